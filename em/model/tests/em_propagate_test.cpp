@@ -112,6 +112,11 @@ TEST(EmPropagate, WorkedExample)
     rated.sw->state = 2;
     rated.m.energise();
     EXPECT_EQ(rated.msgs, (std::vector<std::string>{"Voltage 24 across L > 12!"}));
+
+    Example underRated(100, 48);
+    underRated.sw->state = 2;
+    underRated.m.energise();
+    EXPECT_EQ(underRated.msgs, (std::vector<std::string>{"Voltage 24 across L < 48!"}));
 }
 
 TEST(EmPropagate, NoPowerOrBusyChangesNothing)
