@@ -27,17 +27,13 @@ std::string envText(const char* name)
     return v ? std::string(v) : std::string();
 }
 
-// mkdir -p; errors are left for the later open to find.
+// mkdir -p. Failures are not reported: a later open of a file inside finds them.
 void makeFolders(const std::string& folder, mode_t mode = 0777)
 {
     std::string path = toHostPath(folder);
     for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            std::string part = path.substr(0, i);
-            if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
-                // A missing parent shows up again at the next level; keep going.
-            }
-        }
+        if (i == path.size() || path[i] == '/')
+            (void)::mkdir(path.substr(0, i).c_str(), mode);
     }
 }
 
