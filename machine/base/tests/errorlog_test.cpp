@@ -3,6 +3,7 @@
 
 #include "probe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -142,7 +143,18 @@ TEST_F(UserData, ConcurrentAppendsKeepEveryLineWhole)
         th.join();
     p1.join();
     p2.join();
-    std::string all = read(logs() + "vorn_errors.1.log") + read(logs() + "vorn_errors.log");
+    // Rotation under a race would move a fresh, short log over the older one, or give a new
+    // log two headers.
+    const std::string older = read(logs() + "vorn_errors.1.log");
+    const std::string current = read(logs() + "vorn_errors.log");
+    EXPECT_GT(static_cast<long long>(older.size()), kErrorLogLimit);
+    for (const std::string* file : {&older, &current}) {
+        auto lines = probe::lines(*file);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "---- probe ----");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "---- probe ----"), 1);
+    }
+    std::string all = older + current;
     std::regex whole(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d pid \d+  (\w+) (\d+) (x*) end)");
     std::map<std::string, std::set<int>> seen;
     int headers = 0;
