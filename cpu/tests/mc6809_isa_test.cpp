@@ -266,7 +266,8 @@ TEST(Mc6809Stack, PushAllThenPullAll)
     EXPECT_EQ(b.execute(), 17);
     EXPECT_EQ(b.s, 0x8000u - 12);
     // CC lowest, PC highest, words high byte first in memory.
-    const std::vector<uint8_t> image = {0x0F, 0xA1, 0xB2, 0xC3, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x10, 0x02};
+    const std::vector<uint8_t> image = {0x0F, 0xA1, 0xB2, 0xC3, 0x11, 0x22,
+                                        0x33, 0x44, 0x55, 0x66, 0x10, 0x02};
     for (size_t i = 0; i < image.size(); ++i)
         EXPECT_EQ(b.mem[0x8000 - 12 + i], image[i]) << i;
     // Writes go downwards: for each register its low byte, then its high byte.
