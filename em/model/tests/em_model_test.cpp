@@ -123,8 +123,9 @@ TEST(EmModel, CamProfileText)
         int count = 0;
         for (uint8_t b : p)
             count += b;
-        if (c.set.empty())
+        if (c.set.empty()) {
             EXPECT_EQ(count, 0);
+        }
         std::string f = formatCamProfile(p);
         EXPECT_EQ(f, c.canonical);
         uint8_t back[360] = {};
