@@ -1,10 +1,13 @@
-// Instructions per second of z80cpu and, on the same program in the same run, of libz80ex.
+// Instructions per second of z80cpu and, on the same program in the same run, of libz80ex;
+// run calls per second of Z20Z180 on the same program (one instruction each without DMA).
+#include "cpu/z180.h"
 #include "cpu/z80.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 extern "C" {
 #include <z80ex/z80ex.h>
@@ -104,5 +107,36 @@ void BM_Z80exStep(benchmark::State& state)
     state.SetItemsProcessed(n);
 }
 BENCHMARK(BM_Z80exStep);
+
+class BenchZ180 final : public Z20Z180 {
+public:
+    BenchZ180() : mem(1 << 20, 0)
+    {
+        for (size_t i = 0; i < sizeof kProgram; ++i)
+            mem[i] = kProgram[i];
+        reset();
+        // A running reload timer, as the boards use it for their tick.
+        writeInternal(0x0E, 0x10);
+        writeInternal(0x10, 0x01);
+    }
+    uint8_t readMemory(uint32_t a) override { return mem[a]; }
+    void writeMemory(uint32_t a, uint8_t v) override { mem[a] = v; }
+    uint8_t readPort(uint16_t) override { return 0xFF; }
+    void writePort(uint16_t, uint8_t) override {}
+    std::vector<uint8_t> mem;
+};
+
+void BM_Z180Run(benchmark::State& state)
+{
+    BenchZ180 b;
+    int64_t n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i)
+            benchmark::DoNotOptimize(b.run());
+        n += 1000;
+    }
+    state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_Z180Run);
 
 } // namespace

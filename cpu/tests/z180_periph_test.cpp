@@ -162,10 +162,9 @@ TEST(Z180Asci, Transmit)
     int clock = 0;
     b.asci[0].onTransmit = [&](uint8_t v) { sent.push_back({clock, v}); };
     // Before CNTLA/CNTLB are ever written the character time is 0: never delivered.
-    b.writeInternal(0x00, 0x10 | 0x20);
-    b.asci[0].charTime = 0;
-    b.asci[0].cntla = 0x30;
+    b.asci[0].cntla = 0x30; // TE set without a register write
     b.writeInternal(0x06, 0x41);
+    EXPECT_EQ(b.asci[0].txPending, 1);
     for (int n = 0; n < 10; ++n)
         clock += b.run();
     EXPECT_TRUE(sent.empty());
