@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <z80ex/z80ex_dasm.h>
+}
+
 #include <string>
 #include <vector>
 
@@ -91,6 +95,40 @@ TEST(Z180Dasm, EveryEncodingFitsTheLine)
             EXPECT_LT(line.size(), 64u);
             EXPECT_GE(n, 1);
             EXPECT_LE(n, 4);
+        }
+    }
+}
+
+// Instructions the Z180 shares with the Z80 have the length an independent Z80 disassembler
+// gives them.
+TEST(Z180Dasm, SharedLengthsAgreeWithReference)
+{
+    const std::vector<uint8_t> pages[] = {{}, {0xCB}, {0xED}, {0xDD}, {0xFD}};
+    for (const auto& page : pages) {
+        for (int op = 0; op < 256; ++op) {
+            std::vector<uint8_t> bytes = page;
+            bytes.push_back(static_cast<uint8_t>(op));
+            bytes.resize(8, 0x9C);
+            char text[64];
+            int ours = Z20Z180::disassemble(0x1234, bytes.data(), text);
+            std::string line = text;
+            // Z180-only and undefined encodings have no counterpart.
+            if (line.find(" db ") != std::string::npos || line.find("in0") != std::string::npos ||
+                line.find("out0") != std::string::npos || line.find("tst") != std::string::npos ||
+                line.find("mlt") != std::string::npos || line.find("slp") != std::string::npos ||
+                line.find("otim") != std::string::npos || line.find("otdm") != std::string::npos)
+                continue;
+            if (page.size() == 1 && page[0] == 0xED && op == 0x54)
+                continue;
+            if (page.size() == 1 && page[0] != 0xED && page[0] != 0xCB && op == 0xCB)
+                continue; // the reference miscounts DD CB d op; the golden lines cover it
+            char ref[64];
+            int t1 = 0, t2 = 0;
+            auto rd = [](Z80EX_WORD a, void* u) -> Z80EX_BYTE {
+                return (*static_cast<std::vector<uint8_t>*>(u))[(a - 0x1234) & 7];
+            };
+            int theirs = z80ex_dasm(ref, sizeof ref, 0, &t1, &t2, rd, 0x1234, &bytes);
+            EXPECT_EQ(ours, theirs) << line << " / " << ref;
         }
     }
 }

@@ -247,6 +247,45 @@ TEST(Z180Dma, TransferCountPerRunCall)
     EXPECT_EQ(b.io[Z20Z180::BCR0L], 0);
 }
 
+TEST(Z180Dma, BurstRunsToTheAllowance)
+{
+    struct Case {
+        const char* name;
+        uint8_t dmode;
+        int count;
+        int moved; // bytes that reach the destination in the first run call
+        int32_t cycles;
+    };
+    const Case cases[] = {
+        {"burst overruns by the last transfer", 0x02, 100, 34, 204},
+        {"burst ends with the block", 0x02, 5, 5, 30 + 3},
+        {"memory to I/O waits for a request that never comes", 0x32, 3, 0, 18 + 3},
+        {"fixed to fixed is not served", 0x2A, 2, 0, 12 + 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Z180TestBoard b;
+        for (int n = 0; n < 256; ++n)
+            b.mem[0x20000 + n] = static_cast<uint8_t>(n + 1);
+        b.writeInternal(Z20Z180::SAR0L + 2, 0x02);
+        b.writeInternal(Z20Z180::DAR0L + 2, 0x03);
+        b.writeInternal(Z20Z180::BCR0L, static_cast<uint8_t>(c.count));
+        b.writeInternal(Z20Z180::DMODE, c.dmode);
+        b.writeInternal(Z20Z180::DSTAT, 0x40);
+        int32_t cycles = b.run();
+        if (c.count > 34)
+            EXPECT_EQ(cycles, c.cycles);
+        else
+            EXPECT_GE(cycles, c.cycles);
+        int moved = 0;
+        while (moved < 256 && b.mem[0x30000 + moved] == moved + 1)
+            ++moved;
+        EXPECT_EQ(moved, c.moved);
+        int left = b.io[Z20Z180::BCR0L] | (b.io[Z20Z180::BCR0L + 1] << 8);
+        EXPECT_EQ(left, c.count > 34 ? c.count - 34 : 0);
+    }
+}
+
 TEST(Z180Reset, PeripheralValues)
 {
     Z180TestBoard b;
