@@ -242,6 +242,32 @@ TEST(Z180Core, Z180Instructions)
     EXPECT_EQ(tio.f() & 0x40, (0x80 ^ 0xA5) & 0x0F ? 0 : 0x40);
 }
 
+TEST(Z180Core, BlockIoFlags)
+{
+    struct Case {
+        const char* name;
+        uint8_t op;
+        uint8_t c;
+        uint8_t f;
+    };
+    // B = 0x35 before, the byte moved is 0x03 (the board's port pattern or memory).
+    const Case cases[] = {
+        {"INI", 0xA2, 0xA6, 0x20}, // the board answers port 0x35A6 with 0x03
+        {"OUTI", 0xA3, 0x07, 0x24},
+        {"OUTD", 0xAB, 0x07, 0x20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Z180TestBoard b({0xED, c.op});
+        b.bc = 0x3500 | c.c;
+        b.hl = 0x4000;
+        b.mem[0x4000] = 0x03;
+        b.run();
+        EXPECT_EQ(b.bc >> 8, 0x34u);
+        EXPECT_EQ(b.f(), c.f);
+    }
+}
+
 TEST(Z180Core, InternalPortsStillReachTheBoard)
 {
     Z180TestBoard b({0xDB, 0x34, 0x3E, 0x01, 0xDB, 0x34});

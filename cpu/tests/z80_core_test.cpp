@@ -310,6 +310,34 @@ TEST(Z80Core, BlockTransfers)
     EXPECT_TRUE(cp.f() & 0x04);
 }
 
+// The repeating I/O blocks work H and P/V once more on a pass that repeats.
+TEST(Z80Core, BlockInputRepeatFlags)
+{
+    struct Case {
+        const char* name;
+        uint8_t op;
+        uint32_t bc;
+        int value;
+        uint8_t f;
+    };
+    const Case cases[] = {
+        {"INI: no carry", 0xA2, 0x0210, 0x80, 0x06},
+        {"INIR repeat, carry clear: P/V flips on odd B", 0xB2, 0x0210, 0x80, 0x02},
+        {"INI: carry", 0xA2, 0x02F0, 0x80, 0x17},
+        {"INIR repeat, carry and bit 7 set", 0xB2, 0x02F0, 0x80, 0x07},
+        {"INIR repeat, carry, bit 7 clear: H from B's low nibble", 0xB2, 0x10F0, 0x7F, 0x15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Z80TestBoard b({0xED, c.op});
+        b.regs.BC = c.bc;
+        b.regs.HL = 0x4000;
+        b.inValue = c.value;
+        b.execute();
+        EXPECT_EQ(b.f(), c.f);
+    }
+}
+
 TEST(Z80Core, OutiWithBOneWritesPortC)
 {
     Z80TestBoard b({0xED, 0xA3});

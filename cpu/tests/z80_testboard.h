@@ -28,7 +28,7 @@ public:
             mem[at++] = b;
     }
 
-    int in(uint16_t port) override { return portValue(port); }
+    int in(uint16_t port) override { return inValue >= 0 ? inValue : portValue(port); }
     void out(uint16_t port, uint8_t value) override { outs.push_back({port, value}); }
     int read(uint16_t a) override
     {
@@ -70,6 +70,7 @@ public:
     std::array<uint8_t, 65536> mem{};
     std::vector<PortWrite> outs;
     int request = -1;
+    int inValue = -1; // fixed byte for every port read when set
     bool oneShot = false;
     int reads = 0, writes = 0, fetches = 0, stackWrites = 0, patches = 0, retis = 0, retns = 0;
 };
