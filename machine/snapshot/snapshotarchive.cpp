@@ -386,8 +386,6 @@ void* SnapshotArchive::findContext(std::type_index type) const
 
 void SnapshotArchive::wired(std::string_view name, std::string_view kind, std::uint64_t value)
 {
-    if (mode != Constants)
-        return;
     wiredList.push_back(WiredEntry{pathOf(name), std::string(kind), value});
 }
 

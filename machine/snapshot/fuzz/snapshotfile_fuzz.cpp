@@ -113,6 +113,10 @@ void walk(const SnapshotImage& image)
         ar.attachInput(image.data.data(), image.data.size(), &list);
         ar.visit(m);
         ar.finish();
+        // A load runs only after its check passed, and must then pass too: a load that fails
+        // halfway would leave the machine half changed.
+        if (ar.failed && mode == SnapshotArchive::Load)
+            __builtin_trap();
         if (ar.failed)
             return;
     }

@@ -339,7 +339,10 @@ TEST(SnapshotArchive, DescribeAndConstantsPassesMakeEntriesOnly)
             EXPECT_EQ(ar.wiredList[0].value, 0xCBF43926u);
             EXPECT_EQ(ar.wiredList[1].kind, "wired");
         } else {
-            EXPECT_TRUE(ar.wiredList.empty());
+            // Wiring is recorded wherever a visitor names it; checksums cost a pass over the
+            // bytes and are taken only in the constants pass.
+            ASSERT_EQ(ar.wiredList.size(), 1u);
+            EXPECT_EQ(ar.wiredList[0].path, "bus");
         }
     }
 }
