@@ -217,16 +217,16 @@ public:
 
     // A value that decides the rest of a hand-written visitor's walk (a count, which owner,
     // which union member). It returns the value to walk with in every mode: the member's value
-    // when saving or describing, the stored value when checking or loading. Only a load pass
-    // stores into the member; a check pass keeps the stored value in the archive's scratch, so
-    // that checking never changes the machine.
+    // when saving or describing, the stored value when checking or loading, 0 once the pass
+    // has failed. Only a load pass stores into the member; a check pass hands the stored value
+    // back without storing it, so that checking never changes the machine.
     template <class T>
     requires(std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::int32_t> ||
              std::is_same_v<T, std::uint32_t>) T controlValue(std::string_view name, T& member)
     {
         T scratch = member;
         if (!begin(name, snapshot_detail::kindOf<T>(), Fixed, 1, sizeof(T)))
-            return failed ? T{} : member;
+            return T{};
         if (mode == Save) {
             putRaw(member);
         } else if (reading()) {
