@@ -334,7 +334,8 @@ public:
     }
     template <class P> void objectPresence(std::string_view name, P& owner)
     {
-        objectPresence(name, owner, [this](auto& object) { visit(object); });
+        SnapshotArchive& self = *this;
+        objectPresence(name, owner, [&self](auto& object) { self.visit(object); });
     }
 
     // A pointer into the ROM region, stored as a byte offset (negative for null).
