@@ -123,35 +123,6 @@ void Z20Ptm6840::write(int address, uint8_t value)
     }
 }
 
-void Z20Ptm6840::clock(int32_t cycles)
-{
-    if (t[0].cr & kCrReset) {
-        return;
-    }
-    // Which timers count processor cycles cannot change while clocking: only register writes
-    // change the control registers.
-    bool run[3];
-    bool any = false;
-    for (int i = 0; i < 3; ++i) {
-        run[i] = (t[i].cr & (kCrInternalClk | kCrCompare)) == kCrInternalClk;
-        any |= run[i];
-    }
-    if (!any) {
-        return;
-    }
-    for (int32_t c = 0; c < cycles; ++c) {
-        if (run[0]) {
-            count(0, 0);
-        }
-        if (run[1]) {
-            count(1, 0);
-        }
-        if (run[2]) {
-            count(2, 0);
-        }
-    }
-}
-
 void Z20Ptm6840::countOnce(int timer)
 {
     if (timer >= 0 && timer < 3) {
@@ -177,16 +148,20 @@ void Z20Ptm6840::timeout16(Timer& tm, int timer, int depth)
     }
 }
 
+void Z20Ptm6840::closeSampleWindow()
+{
+    // Timer 1's time-outs per window give the frequency of the tone it makes.
+    Timer& tm = t[0];
+    tm.freq = tm.underflows >> 4;
+    tm.sampleCnt = 0;
+    tm.underflows = 0;
+}
+
 void Z20Ptm6840::count(int timer, int depth)
 {
     Timer& tm = t[timer];
-    if (timer == 0) {
-        // Timer 1's time-outs per window give the frequency of the tone it makes.
-        if (++tm.sampleCnt >= sampleRate) {
-            tm.freq = tm.underflows >> 4;
-            tm.sampleCnt = 0;
-            tm.underflows = 0;
-        }
+    if (timer == 0 && ++tm.sampleCnt >= sampleRate) {
+        closeSampleWindow();
     }
     if (tm.gate && !(tm.cr & kCrSingleShot)) {
         return;
@@ -197,6 +172,13 @@ void Z20Ptm6840::count(int timer, int depth)
             return;
         }
     }
+    countEdge(timer, depth);
+}
+
+// The rest of one count, after the window, the gate and the prescaler let it through.
+void Z20Ptm6840::countEdge(int timer, int depth)
+{
+    Timer& tm = t[timer];
     if (!(tm.cr & kCrDual8)) {
         if ((tm.counter & 0xFFFF) != 0) {
             tm.counter = (tm.counter - 1) & 0xFFFF;

@@ -40,14 +40,51 @@ struct Z20Ptm6840 {
     void reset(int32_t sampleRate);
     uint8_t read(int address);
     void write(int address, uint8_t value);
-    void clock(int32_t cycles);
+    // Called on every processor cycle by some boards: the plain count-down stays inline, time-outs
+    // and the dual 8-bit mode go out of line.
+    void clock(int32_t cycles)
+    {
+        if (t[0].cr & 0x01) {
+            return;
+        }
+        for (int32_t c = 0; c < cycles; ++c) {
+            for (int i = 0; i < 3; ++i) {
+                if ((t[i].cr & 0x0A) == 0x02) {
+                    countInline(i);
+                }
+            }
+        }
+    }
     void countOnce(int timer);
     void outputChanged(int timer);
 
     bool interruptPending() const { return (status & 0x80) != 0; }
 
 private:
+    void countInline(int timer)
+    {
+        Timer& tm = t[timer];
+        if (timer == 0 && ++tm.sampleCnt >= sampleRate) {
+            closeSampleWindow();
+        }
+        if (tm.gate && !(tm.cr & 0x20)) {
+            return;
+        }
+        if (timer == 2 && (tm.cr & 0x01)) {
+            prescale = (prescale + 1) & 7;
+            if (prescale != 0) {
+                return;
+            }
+        }
+        if (!(tm.cr & 0x04) && (tm.counter & 0xFFFF) != 0) {
+            tm.counter = (tm.counter - 1) & 0xFFFF;
+            return;
+        }
+        countEdge(timer, 0);
+    }
+    void closeSampleWindow();
     void count(int timer, int depth);
+    void countEdge(int timer, int depth);
     void propagate(int timer, int depth);
     void timeout16(Timer& tm, int timer, int depth);
     void writeControl(int timer, uint8_t value);
