@@ -223,7 +223,11 @@ TEST_F(PtmTest, LinksInALoopDoNotRecurseForever)
     p.countOnce(5);
     p.countOnce(-1);
     p.outputChanged(3);
-    SUCCEED();
+    for (const auto& tm : p.t) {
+        EXPECT_GE(tm.counter, 0);
+        EXPECT_LE(tm.counter, 0xFFFF);
+    }
+    EXPECT_EQ(p.t[0].underflows, 1000) << "timer 1 still counts every cycle";
 }
 
 TEST_F(PtmTest, Timer1MeasuresItsToneFrequency)
