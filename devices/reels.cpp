@@ -253,4 +253,5 @@ void configureReelType(int platform, Z20Reels::Reel& reel)
     }
     reel.optoStart = start;
     reel.optoEnd = end;
+    reel.turnSteps();
 }

@@ -38,9 +38,15 @@ struct Z20Reels {
         int32_t animSel = 0;
         uint32_t bounceSeq = 0;
 
-        // Steps per turn as used for arithmetic: a reel set up without steps turns as a
-        // standard 96-step reel instead of dividing by zero.
-        int32_t turnSteps() const { return steps > 0 ? steps : kDefaultSteps; }
+        // Steps per turn: a reel set up without steps turns as a standard 96-step reel instead
+        // of dividing by zero, here and for everyone who reads `steps` afterwards.
+        int32_t turnSteps()
+        {
+            if (steps <= 0) {
+                steps = kDefaultSteps;
+            }
+            return steps;
+        }
     };
 
     uint32_t optos = 0;

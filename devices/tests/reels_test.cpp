@@ -97,6 +97,11 @@ TEST(Z20Reels, ReelWithoutStepsTurnsAsAStandardReel)
         EXPECT_EQ(b.r[2].pos, 95);
         EXPECT_TRUE(b.stepAlternating(2, 6));
         EXPECT_EQ(b.r[2].pos, 0);
+        EXPECT_EQ(b.r[2].steps, 96) << "readers of the record see the default too";
+        Z20Reels::Reel fromTable;
+        fromTable.steps = steps;
+        configureReelType(2, fromTable);
+        EXPECT_EQ(fromTable.steps, 96);
     }
 }
 
