@@ -46,6 +46,7 @@ public:
             put32(v * 4, kHandlers + v * 16);
         resetCpuMode = model;
         reset();
+        setCcr(0); // the chip leaves the flags as they were; tests start from clear ones
         log.clear();
     }
 
