@@ -23,16 +23,8 @@ struct Diagnostics {
 
     Diagnostics()
     {
-        if (const char* w = std::getenv("PLUTO5_PCWATCH")) {
-            const char* p = w;
-            while (*p && pcWatchCount < 16) {
-                pcWatch[pcWatchCount++] = static_cast<uint32_t>(std::strtoul(p, nullptr, 16));
-                while (*p && *p != ',')
-                    ++p;
-                if (*p == ',')
-                    ++p;
-            }
-        }
+        if (const char* w = std::getenv("PLUTO5_PCWATCH"))
+            pcWatchCount = m68k::parsePcWatch(w, pcWatch);
         if (const char* s = std::getenv("PLUTO5_PCSAMPLE")) {
             const long n = std::strtol(s, nullptr, 10);
             pcSample = n > 0 ? static_cast<uint32_t>(std::min<long>(n, 0x7FFFFFFF)) : 0;
@@ -93,6 +85,35 @@ constexpr bool validModel(uint32_t code)
 }
 
 } // namespace
+
+int m68k::parsePcWatch(const char* text, uint32_t (&out)[16])
+{
+    // Hex digits up to the first other character (none gives 0), then on past the next comma.
+    int count = 0;
+    const char* p = text;
+    while (*p && count < 16) {
+        uint32_t v = 0;
+        for (;; ++p) {
+            const char ch = *p;
+            int digit;
+            if (ch >= '0' && ch <= '9')
+                digit = ch - '0';
+            else if (ch >= 'a' && ch <= 'f')
+                digit = ch - 'a' + 10;
+            else if (ch >= 'A' && ch <= 'F')
+                digit = ch - 'A' + 10;
+            else
+                break;
+            v = (v << 4) | static_cast<uint32_t>(digit);
+        }
+        out[count++] = v;
+        while (*p && *p != ',')
+            ++p;
+        if (*p == ',')
+            ++p;
+    }
+    return count;
+}
 
 void m68kIllegal(mc68000& c)
 {

@@ -25,6 +25,9 @@ void addRegisterMoveRows(Rows& l);
 void addMoveRows(Rows& l);
 void addMovemRows(Rows& l);
 
+// Parses a comma-separated list of at most 16 hexadecimal addresses (the PC watch list).
+int parsePcWatch(const char* text, uint32_t (&out)[16]);
+
 inline void addRow(Rows& l, m68k_handler h, uint32_t mask, uint32_t match)
 {
     l.push_back({h, static_cast<uint32_t>(std::popcount(mask)), mask, match & mask});

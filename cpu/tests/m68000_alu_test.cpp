@@ -383,3 +383,35 @@ TEST(M68000Logic, Operations)
     EXPECT_EQ(b->a(7), 0x7000u);
     EXPECT_EQ(b->m68k_cpu.sp[1], kStack);
 }
+
+// A read-modify-write instruction sets its flags and adds its cycles after its last bus write.
+TEST(M68000Alu, FlagsAndCyclesFollowTheWrite)
+{
+    const std::vector<uint16_t> ops[] = {
+        {0xD150}, {0x0650, 0x0001}, {0x5250}, {0x4450}, {0x4050},
+        {0xC150}, {0x0A50, 0xFFFF}, {0x4650}, {0x3080}, {0xD308},
+    };
+    for (const auto& code : ops) {
+        SCOPED_TRACE(testing::Message() << std::hex << code[0]);
+        auto b = makeBoard();
+        uint32_t at = kCode;
+        for (auto w : code) {
+            b->put16(at, w);
+            at += 2;
+        }
+        b->a(0) = 0x3000;
+        b->a(1) = 0x3100;
+        b->put16(0x3000, 0x7FFF);
+        b->put16(0x30FE, 0x7FFF);
+        b->put8(0x2FFF, 1);
+        b->d(0) = 0xFFFF;
+        b->setCcr(0x15);
+        b->m68k_cpu.int_cycles = 0;
+        const uint32_t cycles = b->execute();
+        ASSERT_FALSE(b->accesses('W').empty());
+        EXPECT_EQ(b->ccrAtWrite, 0x15u);
+        EXPECT_EQ(b->clksAtWrite, 0u);
+        EXPECT_NE(b->ccrImage(), 0x15u);
+        EXPECT_GT(cycles, 0u);
+    }
+}

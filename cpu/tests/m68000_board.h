@@ -34,6 +34,9 @@ public:
     std::vector<BusAccess> log;
     bool logging = true;
     int resetInstructions = 0;
+    // Condition codes and num_clks as the last write saw them.
+    uint32_t ccrAtWrite = 0;
+    uint32_t clksAtWrite = 0;
 
     TestBoard() = default;
 
@@ -132,6 +135,10 @@ public:
 private:
     uint32_t rec(char kind, uint32_t address, int size, uint32_t value)
     {
+        if (kind == 'W') {
+            ccrAtWrite = ccrImage();
+            clksAtWrite = num_clks;
+        }
         if (logging)
             log.push_back({kind, address, size, value, m68k_cpu.fc});
         return value;

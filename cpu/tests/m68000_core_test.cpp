@@ -421,3 +421,25 @@ TEST(M68000Table, EveryOpcodeRunsOnEveryModel)
         }
     }
 }
+
+TEST(M68000Core, PcWatchList)
+{
+    struct WatchCase {
+        const char* text;
+        std::vector<uint32_t> want;
+    };
+    const WatchCase cases[] = {
+        {"", {}},
+        {"1000,2aB0", {0x1000, 0x2AB0}},
+        {"10,,20", {0x10, 0, 0x20}},
+        {"0x40", {0}},
+        {"12zz,34", {0x12, 0x34}},
+        {"1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,10,11", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint32_t out[16] = {};
+        const int n = m68k::parsePcWatch(c.text, out);
+        EXPECT_EQ(std::vector<uint32_t>(out, out + n), c.want);
+    }
+}
