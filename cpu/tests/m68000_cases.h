@@ -34,6 +34,7 @@ struct Case {
     std::vector<Mem> memOut;
     uint32_t cycles;
     uint32_t model = 1;
+    uint32_t deferred = 0; // exception cycles left for the next execute()
 };
 
 inline void setReg(TestBoard& b, int reg, uint32_t v)
@@ -104,6 +105,7 @@ inline void runCase(const Case& c)
     for (const auto& s : c.in)
         setReg(*b, s.reg, s.value);
     EXPECT_EQ(b->execute(), c.cycles);
+    EXPECT_EQ(b->m68k_cpu.int_cycles, c.deferred);
     for (const auto& s : c.out)
         EXPECT_EQ(getReg(*b, s.reg), s.value) << regName(s.reg);
     for (const auto& m : c.memOut)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 using namespace m68ktest;
 
@@ -441,5 +442,28 @@ TEST(M68000Core, PcWatchList)
         uint32_t out[16] = {};
         const int n = m68k::parsePcWatch(c.text, out);
         EXPECT_EQ(std::vector<uint32_t>(out, out + n), c.want);
+    }
+}
+
+TEST(M68000Table, CoresResetOnSeveralThreadsShareOneTable)
+{
+    std::vector<std::unique_ptr<TestBoard>> boards;
+    for (int i = 0; i < 4; ++i) {
+        boards.push_back(std::make_unique<TestBoard>());
+        boards.back()->logging = false;
+    }
+    std::vector<std::thread> threads;
+    for (auto& b : boards)
+        threads.emplace_back([&b] {
+            b->start(4);
+            b->code({0x7005, 0x51C8, 0xFFFE}); // MOVEQ #5,D0; DBF D0,*
+            for (int i = 0; i < 8; ++i)
+                b->execute();
+        });
+    for (auto& t : threads)
+        t.join();
+    for (auto& b : boards) {
+        EXPECT_EQ(b->opcode_table, m68kSharedOpcodeTable());
+        EXPECT_EQ(b->d(0), 0xFFFFu);
     }
 }

@@ -169,7 +169,13 @@ const char* const kCommon[] = {
     "link %a1,#-8\nmove.l %sp,%d1\nsub.l %a1,%d1\nunlk %a1",
 };
 
-// 68020 forms; qemu accepts some of them on the 68000 too, so they are only run on the 68020.
+// Where qemu departs from the chip, in this one place:
+// - qemu accepts 68020 forms (EXTB.L, TST An, the full extension word ...) under -cpu m68000, where
+//   the chip takes the illegal-instruction exception; they are run on the 68020 only.
+// - qemu raises no address error for odd word and long accesses, and neither does this core; the
+//   tables keep word and long operands even so that the real chip would agree.
+// - User mode only: privileged instructions and traps that the kernel turns into signals (TRAPcc
+//   that fire, CHK, TRAPV with V set) are left to the core's own tests.
 const char* const k68020[] = {
     "extb.l %d0",
     "tst.w %a1",
