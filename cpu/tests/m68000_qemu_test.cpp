@@ -167,6 +167,19 @@ const char* const kCommon[] = {
     "lea (2,%a0,%d2.l),%a1",
     "pea (%a1)\nmove.l (%sp)+,%d0",
     "link %a1,#-8\nmove.l %sp,%d1\nsub.l %a1,%d1\nunlk %a1",
+    // Byte accesses through A7 move it by 2; only differences of stack addresses are recorded.
+    "move.l %sp,%d2\nmove.b %d0,-(%sp)\nsub.l %sp,%d2\nmove.w (%sp)+,%d0\nexg %d2,%a1",
+    "move.b %d1,-(%sp)\nadd.b (%sp)+,%d0",
+    "move.w %d1,-(%sp)\nsub.w (%sp)+,%d0",
+    "move.w %d1,-(%sp)\ncmp.b (%sp)+,%d0\naddq.l #1,%sp",
+    "move.l %d1,-(%sp)\nmovem.w (%sp)+,%d0-%d1",
+    "move.b (-1,%a0,%d2.w),%d0",
+    "move.w (2,%a0),(6,%a0)",
+    "add.l (%a0)+,%d0\nadd.l -(%a0),%d0",
+    "subq.b #1,(%a0)",
+    "addi.l #0x7fffffff,(4,%a0)",
+    "or.w %d0,(%a0)+",
+    "and.b %d0,-(%a0)",
 };
 
 // Where qemu departs from the chip, in this one place:
