@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <thread>
 
 using namespace m68ktest;
@@ -213,8 +214,10 @@ TEST(M68000Core, StopIdlesUntilAnInterrupt)
     b->code({0x4E72, 0x2000, 0x4E71});
     EXPECT_EQ(b->execute(), 4u);
     const uint32_t pc = b->pc();
+    b->m68k_cpu.int_cycles = 9; // stays pending while stopped
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(b->execute(), 12u);
+        EXPECT_EQ(b->m68k_cpu.int_cycles, 9u);
         EXPECT_EQ(b->pc(), pc);
         EXPECT_EQ(b->m68k_cpu.ppc, pc);
     }
@@ -222,7 +225,7 @@ TEST(M68000Core, StopIdlesUntilAnInterrupt)
     EXPECT_FALSE(b->raiseInterrupt(1, 25));
     EXPECT_EQ(b->m68k_cpu.stopped, 0u);
     EXPECT_EQ(b->get32(kStack - 4), kCode + 4);
-    EXPECT_EQ(b->execute(), 44u + 4u);
+    EXPECT_EQ(b->execute(), 9u + 44u + 4u);
 
     auto b2 = makeBoard(2);
     b2->code({0x4E72, 0x2000});
@@ -377,6 +380,12 @@ TEST(M68000Table, Census)
         }
     }
     EXPECT_EQ(m68k_handler_list().size(), total);
+    // Only the masks whose free bits the table builder's runs are known for.
+    for (const auto& [mask, count] : masks) {
+        static const std::set<uint32_t> known = {0xF000, 0xF100, 0xF180, 0xF1C0, 0xFF00,
+                                                 0xF1F8, 0xFFF0, 0xF1FF, 0xFFF8, 0xFFFF};
+        EXPECT_TRUE(known.count(mask)) << std::hex << mask << " used " << std::dec << count << " times";
+    }
     // No two rows share mask and match.
     std::map<std::pair<uint32_t, uint32_t>, int> seen;
     for (const auto& r : m68k_handler_list())
