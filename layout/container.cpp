@@ -120,43 +120,13 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
 
 ContainerRead readImpl(const std::string& path, const std::string* keyText)
 {
-    ContainerRead r;
     Bytes file;
     if (!readFileBytes(path, file)) {
+        ContainerRead r;
         r.status = ContainerStatus::CannotOpen;
         return r;
     }
-    if (file.size() < kHeaderSize) {
-        r.status = ContainerStatus::TooShort;
-        return r;
-    }
-    if (!isContainer(file)) {
-        r.status = ContainerStatus::NotContainer;
-        return r;
-    }
-    if (readLe32(file.data() + 12) > kMaxContainerEntries) {
-        r.status = ContainerStatus::TooManyEntries;
-        return r;
-    }
-    const bool enciphered = file[22] != 0;
-    ContainerKey key;
-    if (enciphered) {
-        bool found;
-        if (keyText) {
-            makeContainerKey(*keyText, key);
-            found = checkBlockMatches(file.data(), key);
-        } else {
-            found = findFileKey(file, key);
-        }
-        if (!found) {
-            r.status = ContainerStatus::UnknownKey;
-            return r;
-        }
-    } else if (keyText) {
-        makeContainerKey(*keyText, key);
-    }
-    walkEntries(file, enciphered ? &key : nullptr, r);
-    return r;
+    return decodeContainer(std::move(file), keyText);
 }
 
 struct CacheState {
@@ -243,6 +213,40 @@ bool writeOut(const std::string& path, const Bytes& bytes, std::string* error)
 }
 
 } // namespace
+
+ContainerRead decodeContainer(Bytes file, const std::string* keyText)
+{
+    ContainerRead r;
+    if (file.size() < kHeaderSize) {
+        r.status = ContainerStatus::TooShort;
+        return r;
+    }
+    if (!isContainer(file)) {
+        r.status = ContainerStatus::NotContainer;
+        return r;
+    }
+    if (readLe32(file.data() + 12) > kMaxContainerEntries) {
+        r.status = ContainerStatus::TooManyEntries;
+        return r;
+    }
+    const bool enciphered = file[22] != 0;
+    ContainerKey key;
+    if (enciphered) {
+        bool found;
+        if (keyText) {
+            makeContainerKey(*keyText, key);
+            found = checkBlockMatches(file.data(), key);
+        } else {
+            found = findFileKey(file, key);
+        }
+        if (!found) {
+            r.status = ContainerStatus::UnknownKey;
+            return r;
+        }
+    }
+    walkEntries(file, enciphered ? &key : nullptr, r);
+    return r;
+}
 
 const char* containerStatusText(ContainerStatus status)
 {

@@ -40,6 +40,9 @@ constexpr const char* kGroupKeyText = "wp47rz9";
 ContainerRead readContainerChecked(const std::string& path);
 ContainerRead readContainerWithKeyChecked(const std::string& path, const std::string& keyText);
 
+// The same on the bytes of a whole file (the key text, when given, is the only candidate).
+ContainerRead decodeContainer(Bytes file, const std::string* keyText = nullptr);
+
 // Decoded bytes; empty on any failure, a damaged file included.
 Bytes readContainer(const std::string& path);
 Bytes readContainerCached(const std::string& path);
