@@ -120,6 +120,55 @@ void dumpComponent(std::uint32_t type, const TagMap& b, const TagMap& t)
     }
 }
 
+void dumpNumbers(const TagMap& m)
+{
+    for (int tag = 1; tag < 256; ++tag)
+        if (const TagValue* v = m.find(tag))
+            std::fprintf(stderr, " %02x=%d", tag, valueAsNumber(*v));
+}
+
+void dumpIntList(const TagValue* v)
+{
+    if (!v)
+        return;
+    for (std::uint32_t i = 0; i + 4 <= v->size; i += 4)
+        std::fprintf(stderr, "%d,", readLeI32(v->data + i));
+}
+
+// The reel lines, written after the record was decoded.
+void dumpReels(const Layout& L, std::uint32_t type, const TagMap& b, const TagMap& t)
+{
+    if (!dumpOn())
+        return;
+    if (type == 3) {
+        std::fprintf(stderr, "[reel num=%d] base:", tagIntOr(b, 5, 0));
+        dumpNumbers(b);
+        std::fprintf(stderr, " | cls:");
+        dumpNumbers(t);
+        const TagValue* lamps = b.find(57);
+        std::fprintf(stderr, " | 39[%zu]={",
+                     lamps ? static_cast<std::size_t>(lamps->size / 4) : std::size_t{0});
+        dumpIntList(lamps);
+        std::fprintf(stderr, "} 3a={");
+        dumpIntList(b.find(58));
+        std::fprintf(stderr, "}\n");
+    } else if (type == 6 && !L.discReels.empty()) {
+        const LayoutDiscReel& d = L.discReels.back();
+        std::fprintf(stderr, "[disc num=%d] N=%d steps=%d r=%d/%d/%d/%d s=%d/%d lamps:", d.number,
+                     d.lampStops, d.steps, d.outerHigh, d.outerLow, d.innerHigh, d.innerLow, d.outerLampSize,
+                     d.innerLampSize);
+        for (int i = 0; i < 64; ++i)
+            if (d.lamps[static_cast<std::size_t>(i)] != -2)
+                std::fprintf(stderr, " %d=%d", i, d.lamps[static_cast<std::size_t>(i)]);
+        std::fprintf(stderr, "\n");
+    } else if (type == 8 && !L.discReels.empty()) {
+        const LayoutDiscReel& d = L.discReels.back();
+        std::fprintf(stderr, "[band num=%d] %d,%d %dx%d cls0A=%s base4C=%s horiz=%d\n", d.number, d.x, d.y,
+                     d.width, d.height, hasTag(t, 10) ? "set" : "absent", hasTag(b, 76) ? "set" : "absent",
+                     d.vertical ? 1 : 0);
+    }
+}
+
 void dumpFailure(std::uint32_t type, std::size_t offset, std::uint32_t length, const std::uint8_t* props,
                  std::size_t n, std::size_t stop)
 {
@@ -224,6 +273,7 @@ bool parseZ20(const std::uint8_t* data, std::size_t size64, Layout& L)
             } else if (tagIntOr(base, 61, 0) == L.group) {
                 dumpComponent(type, base, typeTags);
                 decodeComponent(L, index, type, base, typeTags);
+                dumpReels(L, type, base, typeTags);
                 ++components;
             }
         }

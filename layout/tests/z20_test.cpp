@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 using namespace testz20;
 using tamb::Layout;
@@ -361,6 +364,65 @@ TEST(LayoutDocument, EncodeReportsProgress)
     L.encode();
     tamb::encodeProgress() = nullptr;
     EXPECT_EQ(done, (std::vector<int>{1, 2}));
+}
+
+} // namespace
+
+namespace {
+
+// Runs a parse with the dump switches on and returns what went to the standard error stream.
+std::string dumpOf(const Bytes& stream)
+{
+    std::fflush(stderr);
+    std::FILE* tmp = std::tmpfile();
+    const int saved = dup(fileno(stderr));
+    dup2(fileno(tmp), fileno(stderr));
+    setenv("TAMB_Z20_DUMP", "1", 1);
+    setenv("TAMB_Z20_RECDUMP", "1", 1);
+    Layout L;
+    tamb::parseZ20(stream, L);
+    unsetenv("TAMB_Z20_DUMP");
+    unsetenv("TAMB_Z20_RECDUMP");
+    std::fflush(stderr);
+    dup2(saved, fileno(stderr));
+    close(saved);
+    std::string text;
+    std::rewind(tmp);
+    for (int c; (c = std::fgetc(tmp)) != EOF;)
+        text.push_back(static_cast<char>(c));
+    std::fclose(tmp);
+    return text;
+}
+
+TEST(Z20Stream, DiagnosticLines)
+{
+    Bytes badBitmap = baseOf(0, 0, 5, 5, 0).end().raw({2, 'X', 'M', 70, 0, 0, 0}).end().bytes();
+    Bytes unknownKind = baseOf(0, 0, 5, 5, 0).end().u8(1, 1).end().bytes();
+    Bytes disc = baseOf(0, 0, 5, 5, 2).i(56, 1).ints(57, {9}).end().end().bytes();
+    Bytes s = Stream()
+                  .header(10, le32s({7}))
+                  .endHeader()
+                  .record(11, badBitmap)
+                  .record(0, unknownKind)
+                  .record(6, disc)
+                  .record(8, baseOf(1, 2, 3, 4, 5).end().end())
+                  .record(3, baseOf(1, 2, 3, 4, 6).end().end())
+                  .record(4, Props().i(2, 0).end().end())
+                  .bytes();
+    const std::string text = dumpOf(s);
+    for (const char* line : {
+             "[Z20-HDR] tag=10 len=4 val=7\n",
+             "[Z20] cid=11 record at 20 (47 bytes) not parsed (property walk stopped at 32, ",
+             "size/format at tag 0x0)\n  @8: 00",
+             "[Z20] cid=0 record at",
+             "class tag 0x1)",
+             "[disc num=2] N=12 steps=96 r=0/0/0/0 s=53/53 lamps: 0=9\n",
+             "[band num=5] 1,2 3x4 cls0A=absent base4C=absent horiz=1\n",
+             "[reel num=6] base: 01=1 02=2 03=4 04=3 05=6 3d=0 | cls: | 39[0]={} 3a={}\n",
+             "(unparsed record follows)\n",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+    }
 }
 
 } // namespace
