@@ -496,6 +496,20 @@ Bytes encodePropsUnchecked(const RecTags& tags)
 
 std::optional<LayoutRecord> encodeRecord(const RecTags& tags, std::string* why)
 {
+    // The stream reader ends its walk at such a record, so it and every record after it would
+    // fall out of the editable list.
+    const auto type = static_cast<std::uint32_t>(tags.type);
+    if (tags.type < 0 || type > kMaxComponentType) {
+        if (why)
+            *why = "the component type is out of range";
+        return std::nullopt;
+    }
+    if (type < 48 && isWalkedType(type) &&
+        (tags.base.empty() || (tags.base.front().tag != 61 && tags.base.front().tag != 1))) {
+        if (why)
+            *why = "the component's properties must begin with its group or its position";
+        return std::nullopt;
+    }
     LayoutRecord rec;
     rec.type = static_cast<std::uint32_t>(tags.type);
     rec.props = encodePropsUnchecked(tags);

@@ -163,7 +163,9 @@ struct RecTags {
 
 // Property bytes of tags: base entries, 0, type entries, 0. Refused (nullopt) when the result
 // would not decode back to the same tags (a value whose size does not fit its tag's kind, a
-// tag byte 0), so that an edit can never leave a record the reader skips.
+// tag byte 0) or would end a stream's record walk (a type above 4096, a walked type whose base
+// list does not begin with tag 61 or 1), so that an edit can never leave a record the reader
+// skips.
 [[nodiscard]] std::optional<LayoutRecord> encodeRecord(const RecTags& tags, std::string* why = nullptr);
 // The same bytes without the check, for callers that rebuild known-good tags.
 Bytes encodePropsUnchecked(const RecTags& tags);

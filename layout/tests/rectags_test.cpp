@@ -127,6 +127,46 @@ TEST(RecordEncode, RoundTripsAndRefusesTagsThatWouldNotReadBack)
         {"tag 0", false, 0, {}},
         {"int list longer than the lamp count", true, 57, {1, 0, 0, 0}},
     };
+    struct Walk {
+        const char* name;
+        RecTags tags;
+    } walkEnders[] = {
+        {"type above 4096",
+         [&] {
+             RecTags x = t;
+             x.type = 4097;
+             return x;
+         }()},
+        {"negative type",
+         [&] {
+             RecTags x = t;
+             x.type = -1;
+             return x;
+         }()},
+        {"base list not starting with 61 or 1",
+         [&] {
+             RecTags x = t;
+             x.base.erase(x.base.begin(), x.base.begin() + 2);
+             return x;
+         }()},
+        {"empty base list",
+         [&] {
+             RecTags x = t;
+             x.base.clear();
+             return x;
+         }()},
+    };
+    for (const auto& w : walkEnders) {
+        SCOPED_TRACE(w.name);
+        std::string why;
+        EXPECT_FALSE(tamb::encodeRecord(w.tags, &why));
+        EXPECT_FALSE(why.empty());
+    }
+    RecTags screenless = t;
+    screenless.type = 48;
+    screenless.base.erase(screenless.base.begin(), screenless.base.begin() + 2);
+    screenless.typeTags.clear();
+    EXPECT_TRUE(tamb::encodeRecord(screenless)) << "types the walk skips may start with any tag";
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
         RecTags x = t;
