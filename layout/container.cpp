@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -95,6 +96,18 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
     result.status = ContainerStatus::Ok;
     const std::uint64_t size = file.size();
     const std::uint32_t count = readLe32(file.data() + 12);
+    // One reservation for the whole result, from raw lengths the stored bytes can hold, so
+    // that the output is not copied as it grows.
+    std::uint64_t total = 0;
+    for (std::uint64_t i = 0, q = kHeaderSize; i < count && size - q >= kEntryHead; ++i) {
+        const std::uint64_t stored = readLe32(file.data() + q);
+        if (stored > size - q - kEntryHead)
+            break;
+        total += std::min<std::uint64_t>(readLe32(file.data() + q + 4), stored * kMaxInflateRatio + 64);
+        q += kEntryHead + stored;
+    }
+    if (total <= kMaxEntryRaw)
+        result.data.reserve(static_cast<std::size_t>(total));
     std::uint64_t p = kHeaderSize;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (size - p < kEntryHead) {
