@@ -149,9 +149,19 @@ void Z20CoreStream::span(std::int32_t n)
     }
 }
 
+namespace {
+
+// A tick must last at least one cycle: below 100 Hz there is no frame timing to keep.
+bool timed(const Z20CoreSound& c)
+{
+    return c.clock >= 100;
+}
+
+} // namespace
+
 void Z20CoreStream::runTo(std::uint64_t t)
 {
-    if (core.clock <= 0)
+    if (!timed(core))
         return;
     if (t < pos) {
         // A reset can move machine time back; more than a second back resynchronises.
@@ -169,14 +179,14 @@ void Z20CoreStream::runTo(std::uint64_t t)
 
 void Z20CoreStream::advance(std::int32_t cycles)
 {
-    if (core.clock <= 0 || cycles <= 0)
+    if (!timed(core) || cycles <= 0)
         return;
     runTo(pos + static_cast<std::uint64_t>(cycles));
 }
 
 void Z20CoreStream::setLevel(std::uint64_t t, std::int32_t level)
 {
-    if (core.clock <= 0)
+    if (!timed(core))
         return;
     runTo(t);
     if (!core.buf.buf.empty())

@@ -266,10 +266,9 @@ void Z20SoundManager::loadUpd7759Roms(const std::vector<std::vector<std::uint8_t
         }
         ++decoded;
     }
-    if (decoded == 0 && !bounded)
+    // A bank cut short by the bound counts as decoded: its earlier phrases are in the map.
+    if (decoded == 0)
         return;
-    if (bounded)
-        ++decoded; // the bank cut short counts as decoded: its earlier phrases are in the map
     bankMaskByte = decoded == 1 ? 0 : decoded == 2 ? 1 : 3;
     count = slotNo;
 }
