@@ -100,6 +100,15 @@ void Ay8910::writeRegister(int r, std::uint8_t v)
 {
     if (r < 0 || r > 15)
         return;
+    if (r == 14 || r == 15) {
+        const bool a = r == 14;
+        if (reg[static_cast<std::size_t>(r)] != v)
+            (a ? portAChanged : portBChanged) = 1;
+        reg[static_cast<std::size_t>(r)] = v;
+        if (reg[7] & (a ? 0x40 : 0x80))
+            (a ? portAOut : portBOut) = v;
+        return;
+    }
     reg[static_cast<std::size_t>(r)] = v;
     const auto adjust = [](std::int32_t& counter, std::int32_t oldPeriod, std::int32_t newPeriod) {
         const std::int64_t c = std::int64_t(counter) + newPeriod - oldPeriod;
