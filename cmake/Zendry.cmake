@@ -82,6 +82,8 @@ function(zendry_tests NAME)
     endif()
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE ${Z_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    # GoogleTest's assertion macros expand to an if/else that GCC flags inside an unbraced if.
+    target_compile_options(${target} PRIVATE -Wno-dangling-else)
     foreach(q IN LISTS Z_QT)
         target_link_libraries(${target} PRIVATE Qt6::${q})
     endforeach()

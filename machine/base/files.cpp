@@ -42,15 +42,15 @@ bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-// Linux opens only "/"-separated paths; games written on Windows use "\".
+// A zero byte would cut the path short in the C library and name another file.
+bool hasNul(std::string_view path)
+{
+    return path.find('\0') != std::string_view::npos;
+}
+
 std::string hostPath(std::string_view path)
 {
-    std::string p = toCrtPath(path);
-    for (char& c : p) {
-        if (c == '\\')
-            c = '/';
-    }
-    return p;
+    return toHostPath(path);
 }
 
 bool syncFolderOf(const std::string& file)
@@ -151,6 +151,11 @@ std::u16string toWide(std::string_view narrow)
                 }
                 cp = (cp << 6) | (cb & 0x3F);
             }
+            // Overlong forms, surrogates and values past U+10FFFF are not text: one replacement
+            // character per bad lead byte, as for any other broken sequence.
+            constexpr char32_t kMinForLen[5] = {0, 0, 0x80, 0x800, 0x10000};
+            if (ok && (cp < kMinForLen[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+                ok = false;
             if (!ok) {
                 cp = 0xFFFD;
                 len = 1;
@@ -212,10 +217,16 @@ std::string toCrtPath(std::string_view path)
     if (!high)
         return std::string(path);
     {
-        std::string asIs(path);
+        // Linux names are bytes: a name really stored in Windows-1252 opens as it is. Games
+        // written on Windows separate with "\", so look it up the way the file helpers open it.
+        std::string lookUp(path);
+        for (char& c : lookUp) {
+            if (c == '\\')
+                c = '/';
+        }
         struct stat st {};
-        if (::stat(asIs.c_str(), &st) == 0)
-            return asIs;
+        if (lookUp.find('\0') == std::string::npos && ::stat(lookUp.c_str(), &st) == 0)
+            return std::string(path);
     }
     std::string out;
     out.reserve(path.size() * 2);
@@ -231,6 +242,17 @@ std::string toCrtPath(std::string_view path)
         start = end + 1;
     }
     return out;
+}
+
+// Linux opens only "/"-separated paths; games written on Windows use "\\".
+std::string toHostPath(std::string_view path)
+{
+    std::string p = toCrtPath(path);
+    for (char& c : p) {
+        if (c == '\\')
+            c = '/';
+    }
+    return p;
 }
 
 std::FILE* openFile(const char* path, const char* mode)
@@ -298,6 +320,8 @@ std::vector<std::string> listFolderFiles(std::string_view folder)
 
 bool replaceFile(std::string_view from, std::string_view to)
 {
+    if (hasNul(from) || hasNul(to))
+        return false;
     std::string f = hostPath(from), t = hostPath(to);
     int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -312,11 +336,17 @@ bool replaceFile(std::string_view from, std::string_view to)
 
 bool writeFileAtomic(std::string_view target, const void* bytes, std::size_t length)
 {
-    if (target.empty() || (length > 0 && !bytes))
+    if (target.empty() || hasNul(target) || (length > 0 && !bytes))
         return false;
     std::string t = hostPath(target);
     std::string tmpl = t + ".tmp.XXXXXX";
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0 && errno == ENAMETOOLONG) {
+        // A target name near the length limit still gets its temporary beside it.
+        auto slash = t.find_last_of('/');
+        tmpl = (slash == std::string::npos ? std::string() : t.substr(0, slash + 1)) + ".vorn.tmp.XXXXXX";
+        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    }
     if (fd < 0)
         return false;
     bool ok = true;
@@ -384,6 +414,8 @@ std::string normalizePath(std::string_view path)
 
 bool readWholeFile(std::string_view path, std::string& out, std::uint64_t maxBytes)
 {
+    if (hasNul(path))
+        return false;
     std::FILE* f = std::fopen(hostPath(path).c_str(), "rb");
     if (!f)
         return false;

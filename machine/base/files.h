@@ -30,6 +30,8 @@ bool isValidUtf8(std::string_view bytes);
 // The path the C library should open: a path whose components were stored in Windows-1252
 // (bytes that are not valid UTF-8) is mapped component by component to UTF-8.
 std::string toCrtPath(std::string_view path);
+// toCrtPath with every "\\" turned into "/": the name to hand to the system's own calls.
+std::string toHostPath(std::string_view path);
 
 [[nodiscard]] std::FILE* openFile(const char* path, const char* mode);
 [[nodiscard]] std::FILE* openFileStr(const std::string& path, const char* mode);

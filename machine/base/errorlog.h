@@ -1,0 +1,45 @@
+#pragma once
+// The user data folder (logs, diagnostics, the user's library, copied sound samples) and the
+// error log every subsystem appends one line per problem to. Folders given back end with "/".
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// "VORN_USER_DATA_DIR" when set and not empty (read at every call, created when missing);
+// otherwise "$XDG_DATA_HOME/VORN Desktop/" (fallback "~/.local/share/VORN Desktop/"), set up
+// once per process; the program folder when neither XDG_DATA_HOME nor HOME is usable.
+std::string userDataDir();
+// The "diagnostics" folder of the user data folder, created when missing.
+std::string diagnosticsFolder();
+// Logs folder + "vorn_errors.log"; nothing is created.
+std::string errorLogPath();
+
+// True for runs driven by a script or a test ("TAMB_UITEST" set and not "0"). Read once and
+// kept, so it survives the start-up clean-up of the developer environment.
+bool isScriptedRun();
+// False when nothing may be written into the user data folder: a scripted run that did not
+// name a folder of its own through "VORN_USER_DATA_DIR".
+bool mayWriteUserData();
+
+// Appends "<local time> pid <id>  <message>" to the error log, starting a new file with the
+// header line. Safe from any thread and process; failures are silently skipped.
+void logError(std::string_view message);
+void setLogHeader(std::string_view text);
+std::string logHeader();
+// Size past which the log moves to "vorn_errors.1.log" before the next line.
+constexpr long long kErrorLogLimit = 262144;
+
+// Write probe: creates and deletes "vorn_write_test_<pid>.tmp" in the folder.
+bool isFolderWritable(std::string_view folder);
+// True when folder + "DefaultSounds" is a real folder (no link, no mount point) directly
+// holding at least one ".wav" file (any letter case).
+bool hasDefaultSounds(std::string_view folder);
+std::string soundsFolder();
+bool defaultSoundsInstalled();
+std::string soundsTargetFolder();
+// Copies the ".wav" files directly in source into base + "DefaultSounds". The number copied,
+// or -1 with the error text set.
+int copyDefaultSounds(std::string_view source, std::string_view base, std::string* error);
+
+} // namespace vorn

@@ -1,0 +1,41 @@
+// Runs one platform service in a process of its own, for the tests that need a fresh process
+// (once-per-process values, environment clean-up) or a second process (shared log).
+#include "machine/base/devswitches.h"
+#include "machine/base/errorlog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern char** environ;
+
+int main(int argc, char** argv)
+{
+    std::string cmd = argc > 1 ? argv[1] : "";
+    if (cmd == "clearenv") {
+        // Prints the count removed, then the names left.
+        int removed = vorn::clearDebugEnvironment();
+        std::printf("%d\n", removed);
+        for (char** e = environ; e && *e; ++e) {
+            const char* eq = std::strchr(*e + (**e ? 1 : 0), '=');
+            std::printf("%.*s\n", eq ? static_cast<int>(eq - *e) : static_cast<int>(std::strlen(*e)), *e);
+        }
+        return 0;
+    }
+    if (cmd == "userdata") {
+        std::printf("%s\n", vorn::userDataDir().c_str());
+        return 0;
+    }
+    if (cmd == "log" && argc > 3) {
+        // log <count> <tag>: lines of different lengths, so a torn line shows.
+        int count = std::atoi(argv[2]);
+        vorn::setLogHeader("---- probe ----");
+        for (int i = 0; i < count; ++i)
+            vorn::logError(std::string(argv[3]) + " " + std::to_string(i) + " " + std::string(i % 97, 'x') +
+                           " end");
+        return 0;
+    }
+    std::fprintf(stderr, "usage: base_probe clearenv | userdata | log <count> <tag>\n");
+    return 2;
+}

@@ -1,0 +1,225 @@
+#include "machine/host/settingsstore.h"
+
+#include "machine/base/errorlog.h"
+#include "machine/base/files.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace vorn {
+
+namespace {
+
+struct StoreNames {
+    std::string app;
+    std::string key;
+    std::string older;
+    std::string file;
+};
+
+std::string envOr(const char* name, const char* fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string(fallback);
+}
+
+const StoreNames& names()
+{
+    static const StoreNames n = [] {
+        StoreNames s;
+        s.app = envOr("VORN_SETTINGS_APP", "Zendry");
+        s.key = "Software\\TAMB\\" + s.app;
+        s.older = envOr("VORN_TAMB_SETTINGS_KEY", "Software\\HVK\\TAMB");
+        s.file = userDataDir() + "settings.ini";
+        return s;
+    }();
+    return n;
+}
+
+// A registry key path as a settings group: "\" and "/" both separate, empty parts dropped.
+QString groupOf(std::string_view key)
+{
+    QStringList parts = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))
+                            .split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+    return parts.join(QLatin1Char('/'));
+}
+
+QString qtext(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Qt parses a settings file once per process and reports a parse error only to the object that
+// parsed it, and its sync would write the file anew without the lines it could not read. So a
+// file once found broken stays closed to writes until it changes on disk.
+struct BrokenMark {
+    bool broken = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+};
+
+bool sameFile(const BrokenMark& m, const struct stat& st)
+{
+    return m.dev == st.st_dev && m.ino == st.st_ino && m.size == st.st_size &&
+           m.mtime.tv_sec == st.st_mtim.tv_sec && m.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+struct OpenStore {
+    std::unique_ptr<QSettings> settings;
+    bool writable = false;
+};
+
+OpenStore openFile()
+{
+    static std::mutex markMutex;
+    static BrokenMark mark;
+    const std::string path = toHostPath(names().file);
+    OpenStore o;
+    o.settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+    // The file is parsed on first access; only then does the status tell.
+    (void)o.settings->childGroups();
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    std::lock_guard lock(markMutex);
+    if (o.settings->status() == QSettings::FormatError) {
+        mark = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    } else if (mark.broken && !(exists && sameFile(mark, st))) {
+        mark.broken = false;
+    }
+    o.writable = o.settings->status() == QSettings::NoError && !mark.broken;
+    return o;
+}
+
+// Text, numbers and truth values are kept as text in the file; lists, bytes and other typed
+// values are not text and count as absent.
+bool asText(const QVariant& v, std::string& out)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::Double: out = v.toString().toStdString(); return true;
+    default: return false;
+    }
+}
+
+bool readText(QSettings& s, const QString& group, std::string_view name, std::string& out)
+{
+    if (group.isEmpty() || name.empty())
+        return false;
+    QVariant v = s.value(group + QLatin1Char('/') + qtext(name));
+    std::string text;
+    if (!v.isValid() || !asText(v, text))
+        return false;
+    out = std::move(text);
+    return true;
+}
+
+bool writeText(QSettings& s, const QString& group, std::string_view name, std::string_view value)
+{
+    if (group.isEmpty() || name.empty() || !mayWriteUserData() || !isValidUtf8(value) || !isValidUtf8(name))
+        return false;
+    s.setValue(group + QLatin1Char('/') + qtext(name), qtext(value));
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+} // namespace
+
+std::string settingsAppName()
+{
+    return names().app;
+}
+std::string settingsKey()
+{
+    return names().key;
+}
+std::string olderSettingsKey()
+{
+    return names().older;
+}
+std::string settingsFilePath()
+{
+    return names().file;
+}
+
+bool readRegistryText(std::string_view subKey, std::string_view name, std::string& out)
+{
+    // What did parse of a broken file is still read.
+    return readText(*openFile().settings, groupOf(subKey), name, out);
+}
+
+bool settingsGet(std::string_view name, std::string& out)
+{
+    return readRegistryText(names().key, name, out);
+}
+
+bool settingsSet(std::string_view name, std::string_view value)
+{
+    OpenStore o = openFile();
+    return o.writable && writeText(*o.settings, groupOf(names().key), name, value);
+}
+
+bool hasOlderSettings()
+{
+    OpenStore o = openFile();
+    QString older = groupOf(names().older);
+    if (older.isEmpty())
+        return false;
+    o.settings->beginGroup(older);
+    return !o.settings->childKeys().isEmpty();
+}
+
+unsigned importOlderSettings(std::vector<std::string>* copied)
+{
+    OpenStore o = openFile();
+    QSettings* s = o.settings.get();
+    QString older = groupOf(names().older);
+    if (!o.writable || older.isEmpty())
+        return kImportFailed;
+    s->beginGroup(older);
+    QStringList olderNames = s->childKeys();
+    bool exists = !olderNames.isEmpty() || !s->childGroups().isEmpty();
+    s->endGroup();
+    if (!exists)
+        return kImportFailed;
+    const QString own = groupOf(names().key);
+    unsigned count = 0;
+    for (const QString& qname : olderNames) {
+        // The older program's developer switch must not turn this program's developer
+        // environment on behind the user's back.
+        if (qname.isEmpty() || qname.compare(QLatin1String("DeveloperFeatures"), Qt::CaseInsensitive) == 0)
+            continue;
+        std::string name = qname.toStdString();
+        std::string present, text;
+        if (readText(*s, own, name, present) || !readText(*s, older, name, text))
+            continue;
+        if (writeText(*s, own, name, text)) {
+            ++count;
+            if (copied)
+                copied->push_back(name);
+        }
+    }
+    return count;
+}
+
+std::unique_ptr<QSettings> openSettings()
+{
+    auto s =
+        std::make_unique<QSettings>(QString::fromStdString(toHostPath(names().file)), QSettings::IniFormat);
+    s->beginGroup(groupOf(names().key));
+    return s;
+}
+
+} // namespace vorn

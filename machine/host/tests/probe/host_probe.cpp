@@ -1,0 +1,63 @@
+// Runs settings-store commands in a fresh process, one after another, printing one line each:
+//   key | get NAME | set NAME VALUE | raw KEY NAME | has-older | import | typed NAME KIND VALUE
+#include "machine/host/settingsstore.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string cmd = argv[i];
+        auto arg = [&](int k) { return i + k < argc ? std::string(argv[i + k]) : std::string(); };
+        if (cmd == "key") {
+            std::printf("%s|%s|%s\n", vorn::settingsKey().c_str(), vorn::olderSettingsKey().c_str(),
+                        vorn::settingsFilePath().c_str());
+        } else if (cmd == "get") {
+            std::string v = "(unchanged)";
+            bool ok = vorn::settingsGet(arg(1), v);
+            std::printf("%d %s\n", ok, v.c_str());
+            i += 1;
+        } else if (cmd == "set") {
+            std::printf("%d\n", vorn::settingsSet(arg(1), arg(2)));
+            i += 2;
+        } else if (cmd == "raw") {
+            std::string v = "(unchanged)";
+            bool ok = vorn::readRegistryText(arg(1), arg(2), v);
+            std::printf("%d %s\n", ok, v.c_str());
+            i += 2;
+        } else if (cmd == "has-older") {
+            std::printf("%d\n", vorn::hasOlderSettings());
+        } else if (cmd == "import") {
+            std::vector<std::string> names;
+            unsigned n = vorn::importOlderSettings(&names);
+            std::printf("%d", static_cast<int>(n));
+            for (const auto& name : names)
+                std::printf(" %s", name.c_str());
+            std::printf("\n");
+        } else if (cmd == "typed") {
+            // Values as Qt-side writers store them.
+            auto s = vorn::openSettings();
+            std::string kind = arg(2);
+            QString name = QString::fromStdString(arg(1));
+            QString value = QString::fromStdString(arg(3));
+            if (kind == "int")
+                s->setValue(name, value.toInt());
+            else if (kind == "bytes")
+                s->setValue(name, value.toUtf8());
+            else if (kind == "list")
+                s->setValue(name, value.split(QLatin1Char(',')));
+            else
+                s->setValue(name, value);
+            s->sync();
+            std::printf("%d\n", s->status() == QSettings::NoError);
+            i += 3;
+        } else {
+            std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
