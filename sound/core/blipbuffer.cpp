@@ -19,7 +19,8 @@ void Z20BlipBuffer::setSampleRate(std::int32_t rate, std::int32_t ms)
     sampleRate = rate;
     length = static_cast<std::int32_t>(std::int64_t(size) * 1000 / rate - 1);
     if (clockRate > 0)
-        factor = static_cast<std::int32_t>(std::floor(double(rate) / clockRate * 65536.0 + 0.5));
+        factor = static_cast<std::int32_t>(
+            std::min(std::floor(double(rate) / clockRate * 65536.0 + 0.5), double(INT_MAX)));
     bassShift = 31;
     if (bassFreq > 0) {
         bassShift = 13;

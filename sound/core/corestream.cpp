@@ -3,6 +3,7 @@
 #include "sound/core/soundmanager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,8 @@ void Z20CoreSound::init(std::int32_t R, std::int32_t C)
     buf.clockRate = C;
     buf.frac = 0;
     if (C > 0 && R > 0)
-        buf.factor = static_cast<std::int32_t>(std::floor(double(R) / C * 65536.0 + 0.5));
+        buf.factor =
+            static_cast<std::int32_t>(std::min(std::floor(double(R) / C * 65536.0 + 0.5), double(INT_MAX)));
     synth.buf = &buf;
     synth.lastAmp = 0;
     synth.setVolumeUnit(1.0 / 131072.0);

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-Z20SN76496::Z20SN76496(bool fromTone2)
+Z20SN76496::Z20SN76496()
 {
     reset();
-    noiseFromTone2 = fromTone2 ? 1 : 0;
     buildVolumeTable(0);
 }
 

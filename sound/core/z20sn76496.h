@@ -26,7 +26,9 @@ public:
     std::array<std::int32_t, 8> reg{};
     std::int16_t out = 0;
 
-    explicit Z20SN76496(bool noiseFromTone2 = false);
+    // Construction ends with a reset, which clears `noiseFromTone2`: a board that wants the noise
+    // clocked by tone 2 sets it afterwards (the noise-control register sets it too).
+    Z20SN76496();
     void reset();
     // Boost in steps of 0.2 dB; every board uses 0.
     void buildVolumeTable(int boost);
