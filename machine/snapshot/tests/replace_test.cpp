@@ -1,7 +1,7 @@
 // Writing a snapshot file never leaves a torn target: a failed write keeps the old file, and a
 // writer killed at any point leaves either the old or the new file.
+#include "machine/base/testsupport/tempdir.h"
 #include "machine/snapshot/snapshotfile.h"
-#include "machine/snapshot/tests/tempdir.h"
 
 #include <chrono>
 #include <csignal>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 using Bytes = std::vector<std::uint8_t>;
-using snaptest::TempDir;
+using testsupport::TempDir;
 
 namespace {
 
