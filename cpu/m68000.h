@@ -165,3 +165,7 @@ private:
 
 // The illegal-instruction handler: the default of every opcode without a row.
 void m68kIllegal(mc68000& c);
+
+// LPSTOP and the table lookups of the CPU32 (0xF800-0xF83F); the CPU32 processor puts it in its own
+// opcode table, the other models leave those opcodes illegal.
+void m68kLpstopTbl(mc68000& c);
