@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 class mc68000;
@@ -119,6 +120,24 @@ public:
     virtual void writePortB(uint16_t /*changed*/, uint16_t /*value*/) {}
     virtual void mbusWrite(uint8_t /*device*/, uint8_t /*index*/, uint8_t /*data*/) {}
     virtual uint8_t mbusRead(uint8_t /*device*/, uint8_t /*index*/) { return 0; }
+
+    // Side-effect-free reads for the disassembler and debuggers: no function code is set and no
+    // device is advanced. A board whose data reads have side effects (FIFOs, status registers that
+    // clear on read) or an integrated processor with on-chip windows overrides peek8 to return the
+    // stored bytes.
+    virtual uint8_t peek8(uint32_t address) { return busReadData8(address, 0); }
+    uint16_t peek16(uint32_t address)
+    {
+        return static_cast<uint16_t>(peek8(address) << 8 | peek8(address + 1));
+    }
+    uint32_t peek32(uint32_t address)
+    {
+        return static_cast<uint32_t>(peek16(address)) << 16 | peek16(address + 2);
+    }
+
+    // One line of text for the instruction at address: address, bytes in hexadecimal, mnemonic and
+    // operands. Returns the instruction's length in bytes (at least 2). Reads only through peek8.
+    uint32_t disassemble(uint32_t address, std::string& out);
 
     void reset();
     void setCpuType(uint32_t code);
