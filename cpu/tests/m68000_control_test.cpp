@@ -553,3 +553,29 @@ TEST(M68000Cas, Cas2ReadsBothBeforeComparing)
     EXPECT_EQ(r[1].address, 0x3100u);
     EXPECT_TRUE(b->accesses('W').empty());
 }
+
+// Every CPU32 opcode with extension words of every kind: each either runs or takes an exception,
+// and the sanitizer build sees the extreme table entries.
+TEST(M68000Cpu32, EveryFormRunsOrTraps)
+{
+    auto b = cpu32Board({});
+    b->logging = false;
+    const uint16_t extensions[] = {0x0000, 0x2001, 0x2C81, 0x2D81, 0x2180,
+                                   0x2D80, 0x3DC0, 0xFFFF, 0x01C0, 0x0DC0};
+    for (uint32_t op = 0xF800; op <= 0xF83F; ++op) {
+        for (const uint16_t ext : extensions) {
+            SCOPED_TRACE(testing::Message() << std::hex << op << " " << ext);
+            b->m68k_cpu.stopped = 0;
+            b->setSr(0x2700);
+            b->a(7) = kStack;
+            for (int i = 0; i < 7; ++i) {
+                b->d(i) = 0x80000000u >> i | 0xFF;
+                b->a(i) = 0x3000;
+            }
+            b->code({static_cast<uint16_t>(op), ext, 0x2700, 0x0010, 0x0000}, kCode);
+            b->setPc(kCode);
+            b->execute();
+            EXPECT_TRUE(b->pc() > kCode || b->pc() >= kHandlers);
+        }
+    }
+}
