@@ -608,7 +608,7 @@ struct Row {
     int size;
 };
 
-// The forms. A row with several matches in the manual's tables is written out once per match.
+// The forms, one entry per opcode pattern: a form with several patterns has several entries.
 constexpr Row kRows[] = {
     {fOpcode, 0xF000, 0xA000, 0, "dc.w    $%04x; opcode 1010", 0},
     {fOpcode, 0xF000, 0xF000, 0, "dc.w    $%04x; opcode 1111", 0},
