@@ -17,7 +17,8 @@ using Bytes = std::vector<uint8_t>;
 inline Bytes plainFrame(uint8_t dest, uint8_t header, const Bytes& data = {}, uint8_t source = 1)
 {
     Bytes f{dest, uint8_t(data.size()), source, header};
-    f.insert(f.end(), data.begin(), data.end());
+    for (uint8_t b : data)
+        f.push_back(b);
     uint8_t sum = 0;
     for (uint8_t b : f)
         sum = uint8_t(sum + b);
@@ -28,7 +29,8 @@ inline Bytes plainFrame(uint8_t dest, uint8_t header, const Bytes& data = {}, ui
 inline Bytes encryptedFrame(const uint8_t* key, uint8_t dest, uint8_t header, const Bytes& data = {})
 {
     Bytes f{dest, uint8_t(data.size()), 0, header};
-    f.insert(f.end(), data.begin(), data.end());
+    for (uint8_t b : data)
+        f.push_back(b);
     f.push_back(0);
     uint16_t crc = ccTalkCrc16(f.data(), f.size() - 1, true);
     f[2] = uint8_t(crc);
