@@ -706,6 +706,9 @@ void Z20CcTalkDevice::logEvent(uint8_t resultB, uint8_t resultA)
 
 void Z20CcTalkDevice::raiseEvent(uint8_t resultB, uint8_t resultA)
 {
+    // One pending slot: an event raised before the bus moved the last one must not overwrite it.
+    if (r.evPending[2])
+        logEvent(r.evPending[0], r.evPending[1]);
     r.evPending[0] = resultB;
     r.evPending[1] = resultA;
     r.evPending[2] = 1;

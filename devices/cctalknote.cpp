@@ -157,7 +157,12 @@ bool Z20CcTalkNote::insertNote(int n)
 {
     idle = 0;
     bool enabled = n >= 1 && n <= 16 && ((r.inhibitMask >> (n - 1)) & 1);
-    if (inEscrow || r.masterInhibit == 0 || !enabled) {
+    if (inEscrow) {
+        // The held note stays: the refused one's sound must not release it when it ends.
+        CabinetSounds* fx = bus().effects;
+        return fx && fx->active() && fx->playSample(kSampleReject, [] { return -1; });
+    }
+    if (r.masterInhibit == 0 || !enabled) {
         bool started = playNoteSound(kSampleReject, kReturned);
         if (!started)
             idle = 1;
