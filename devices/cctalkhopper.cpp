@@ -228,7 +228,8 @@ void Z20CcTalkHopper::advance(int32_t cycles)
 {
     if (!(r.state & cctalk::kPayout))
         return;
-    r.deviceTimer -= cycles;
+    // The timer lies in the data-block area: never count down from below zero.
+    r.deviceTimer = std::max(r.deviceTimer, 0) - std::max(cycles, 0);
     while ((r.state & cctalk::kPayout) && r.deviceTimer <= 0) {
         if (coinPhase) {
             coinPhase = 0;

@@ -256,7 +256,7 @@ void Z20CcTalkNote::advance(int32_t cycles)
         }
     }
     if (r.state & cctalk::kPayout) {
-        r.deviceTimer -= cycles;
+        r.deviceTimer = std::max(r.deviceTimer, 0) - std::max(cycles, 0);
         if (r.deviceTimer <= 0) {
             r.deviceTimer = 0;
             endActivity(cctalk::kPayout);

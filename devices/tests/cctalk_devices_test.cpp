@@ -344,6 +344,20 @@ TEST_F(HopperFixture, EmergencyStopReleasesTheOptic)
     EXPECT_EQ(hopper->totalPaid, 1u);
 }
 
+TEST_F(HopperFixture, DataBlockWriteOverTheCoinTimerDuringAPayout)
+{
+    line.ask(3, 167, serialCode(2));
+    // Block 51 covers image bytes 625-632 and on: the coin timer starts at 632.
+    Bytes data{51};
+    for (int i = 0; i < 11; ++i)
+        data.push_back(i >= 7 ? 0x80 : 0);
+    data[8] = 0x01; // timer 0x80808001: far below zero
+    EXPECT_TRUE(isAck(line.ask(3, 214, data)));
+    runPayout();
+    EXPECT_EQ(hopper->totalPaid, 2u);
+    EXPECT_FALSE(hopper->busy());
+}
+
 TEST_F(HopperFixture, ModelAnswers)
 {
     struct Case {
