@@ -186,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 12: pairing.run(host, double(in.word() % 100000)); break;
         case 13: {
             int code = int(in.byte() % 80);
-            auto insert = [&](int c) { return set->coin->insertCoin(c % 17); };
+            // Runs when a sound ends, which may be after the set is gone.
+            auto insert = [&](int c) { return set && set->coin->insertCoin(c % 17); };
             entry.slotKind = in.byte() % 9;
             switch (in.byte() % 3) {
             case 0: entry.coinEntry(code, insert); break;

@@ -481,10 +481,13 @@ TEST_F(PairingFixture, OtherTriggersAndNonTriggers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        set = buildMpu5CcTalk();
         pairing = Z20CcTalkPairing{};
-        SetUp();
+        set->bus.trustedMask = 0;
+        set->hopper1->r.notPresent = 0;
+        for (Z20CcTalkDevice* d : set->bus.devices()) {
+            d->diagBadRun = d->diagKeySwitch = d->diagKeyLost = 0;
+            d->diagKeyRejected = 0;
+        }
         desMask = c.mask;
         c.act(*this);
         pairing.run(host, 1);
