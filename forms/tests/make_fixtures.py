@@ -48,9 +48,22 @@ def main():
             f.write(content)
         entries.append('<file alias="dfm/blobs/%s.bin">%s</file>' % (sha, path))
         names.append("%s=%s:%d" % (key, sha, len(content)))
+    refs = {}
+    for n in names:
+        key, rest = n.split("=")
+        sha, size = rest.split(":")
+        refs["@%s@" % key.upper()] = "{binary %s bytes sha=%s}" % (size, sha)
     for name in sorted(os.listdir(data)):
         if name.endswith(".dfm.txt"):
-            entries.append('<file alias="dfm/%s">%s</file>' % (name, os.path.join(data, name)))
+            # Blob references name the blobs by digest, which only exists once they are written.
+            with open(os.path.join(data, name), encoding="utf-8") as f:
+                text = f.read()
+            for mark, ref in refs.items():
+                text = text.replace(mark, ref)
+            path = os.path.join(out, name)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            entries.append('<file alias="dfm/%s">%s</file>' % (name, path))
     qrc = "<RCC><qresource prefix=\"/\">\n" + "\n".join(entries) + "\n</qresource></RCC>\n"
     with open(os.path.join(out, "fixtures.qrc"), "w") as f:
         f.write(qrc)
