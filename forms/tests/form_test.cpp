@@ -423,3 +423,25 @@ TEST(FormBuilder, UnreadableValuesFallBack)
     EXPECT_EQ(columns->columnWidth(0), 40);
     EXPECT_EQ(columns->headerItem()->text(1), "");
 }
+
+TEST(FormBuilder, EditLabelPositions)
+{
+    struct Case {
+        const char* position;
+        int spacing;
+        QPoint expected;
+    };
+    const QRect edit(57, 19, 28, 21);
+    const Case cases[] = {
+        {"lpLeft", 3, {16, 23}}, {"lpRight", 3, {88, 23}},   {"lpBelow", 5, {57, 45}},
+        {"lpAbove", 3, {57, 3}}, {"lpSideways", 0, {57, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        QLabel label;
+        label.resize(38, 13);
+        dfm::placeEditLabel(&label, edit, c.position, c.spacing);
+        EXPECT_EQ(label.pos(), c.expected);
+    }
+    dfm::placeEditLabel(nullptr, edit, "lpLeft", 3);
+}

@@ -4,10 +4,13 @@
 #include "forms/rocker.h"
 #include "forms/tabs.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -351,6 +354,33 @@ TEST(LookAlikeRadioGroup, IndexHelpersRaiseNothing)
     dfm::setControlItems(&g, {"p", "q", "r"});
     EXPECT_EQ(dfm::controlIndex(&g), 1);
     EXPECT_EQ(dfm::controlIndex(nullptr), -1);
+}
+
+TEST(LookAlikeHelpers, ComboAndSliderChangeSilently)
+{
+    QComboBox combo;
+    combo.addItems({"a", "b", "c"});
+    QSlider slider;
+    slider.setRange(0, 50);
+    QSignalSpy comboSpy(&combo, &QComboBox::currentIndexChanged);
+    QSignalSpy sliderSpy(&slider, &QSlider::valueChanged);
+    dfm::setControlIndex(&combo, 2);
+    dfm::setControlIndex(&slider, 30);
+    dfm::setControlItems(&combo, {"x", "y", "z", "w"});
+    EXPECT_EQ(dfm::controlIndex(&combo), 2);
+    EXPECT_EQ(combo.currentText(), "z");
+    EXPECT_EQ(dfm::controlIndex(&slider), 30);
+    EXPECT_EQ(comboSpy.count(), 0);
+    EXPECT_EQ(sliderSpy.count(), 0);
+    EXPECT_FALSE(combo.signalsBlocked() || slider.signalsBlocked());
+    // The earlier blocking state is restored, not cleared.
+    slider.blockSignals(true);
+    dfm::setControlIndex(&slider, 10);
+    EXPECT_TRUE(slider.signalsBlocked());
+    QLabel other;
+    dfm::setControlIndex(&other, 1);
+    dfm::setControlItems(&other, {"x"});
+    EXPECT_EQ(dfm::controlIndex(&other), -1);
 }
 
 TEST(LookAlikeGroupedButtons, OneDownPerGroupAndParent)
