@@ -11,8 +11,10 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -444,4 +446,73 @@ TEST(FormBuilder, EditLabelPositions)
         EXPECT_EQ(label.pos(), c.expected);
     }
     dfm::placeEditLabel(nullptr, edit, "lpLeft", 3);
+}
+
+TEST(FormBuilder, RangesShapesImagesAndViews)
+{
+    Built b("TViews");
+    auto* track = b.get<QSlider>("Track");
+    EXPECT_EQ(track->orientation(), Qt::Vertical);
+    EXPECT_EQ(track->maximum(), 10);
+    EXPECT_EQ(track->value(), 3);
+    EXPECT_EQ(track->pageStep(), 2);
+    EXPECT_EQ(track->tickPosition(), QSlider::NoTicks);
+    auto* scroll = b.get<QScrollBar>("Scroll");
+    EXPECT_EQ(scroll->orientation(), Qt::Vertical);
+    EXPECT_EQ(scroll->maximum(), 100);
+    EXPECT_EQ(scroll->pageStep(), 20);
+    auto* progress = b.get<QProgressBar>("Progress");
+    EXPECT_EQ(progress->maximum(), 50);
+    EXPECT_EQ(progress->value(), 20);
+    EXPECT_FALSE(progress->isTextVisible());
+
+    auto* many = b.get<dfm::VclShape>("Many");
+    EXPECT_FALSE(many->brushClear);
+    EXPECT_EQ(many->brushColour, QColor(255, 0, 0));
+    EXPECT_EQ(many->penWidth, 4);
+    auto* clear = b.get<dfm::VclShape>("Clear");
+    EXPECT_TRUE(clear->brushClear);
+    EXPECT_EQ(clear->penColour, QColor(255, 0, 0));
+    EXPECT_EQ(clear->shape, "stCircle");
+    auto* line = b.get<dfm::VclBevel>("Line");
+    EXPECT_EQ(line->shape, "bsTopLine");
+    EXPECT_TRUE(line->raised);
+
+    auto* picture = b.get<QLabel>("Picture");
+    EXPECT_EQ(picture->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(picture->property("vclBitmapAlign").toString(), "baTopLeft");
+    EXPECT_EQ(picture->property("vclScaleMode").toString(), "smNormal");
+    EXPECT_FALSE(picture->property("vclCheckerSize").isValid());
+    auto* topLeft = b.get<QLabel>("TopLeftPicture");
+    EXPECT_EQ(topLeft->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_EQ(topLeft->property("vclScaleMode").toString(), "smStretch");
+    EXPECT_EQ(topLeft->property("vclCheckerSize").toInt(), 10);
+    EXPECT_EQ(topLeft->property("vclCheckerOn").value<QColor>(), QColor(192, 192, 192));
+    EXPECT_EQ(topLeft->property("vclCheckerOff").value<QColor>(), QColor(255, 255, 255));
+    EXPECT_EQ(topLeft->frameShadow(), QFrame::Sunken);
+
+    auto* report = b.get<QTreeWidget>("Report");
+    EXPECT_FALSE(report->isHeaderHidden());
+    EXPECT_FALSE(report->rootIsDecorated());
+    EXPECT_TRUE(report->allColumnsShowFocus());
+    ASSERT_EQ(report->columnCount(), 3);
+    EXPECT_EQ(report->headerItem()->text(1), "Size");
+    EXPECT_EQ(report->columnWidth(0), 90);
+    EXPECT_EQ(report->columnWidth(1), 50);
+    EXPECT_TRUE(b.get<QTreeWidget>("Icons")->isHeaderHidden());
+    auto* tree = b.get<QTreeWidget>("Tree");
+    EXPECT_TRUE(tree->isHeaderHidden());
+    EXPECT_TRUE(tree->rootIsDecorated());
+
+    auto* box = b.get<QScrollArea>("Box");
+    ASSERT_NE(box, nullptr);
+    QWidget* inner = box->widget();
+    EXPECT_EQ(inner->size(), QSize(196, 96));
+    EXPECT_EQ(inner->property("vclDesign").toSize(), QSize(196, 96));
+    EXPECT_EQ(b.form->find("InBox")->parent(), inner);
+    EXPECT_STREQ(b.form->find("Split")->metaObject()->className(), "QWidget");
+    auto* memo = b.get<QPlainTextEdit>("Unwrapped");
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
