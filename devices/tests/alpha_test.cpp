@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,6 +256,27 @@ TEST(AlphaState, LegacyBlockRoundTrip)
 TEST(AlphaLog, GoesToTheDiagnosticsFolder)
 {
     EXPECT_EQ(alphaLogPath(), vorn::diagnosticsFolder() + "alpha.txt");
+    // The log switch is read once per process: a fresh child process turns it on.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "zendry-alpha-log-test";
+    EXPECT_EXIT(
+        {
+            std::filesystem::remove_all(data);
+            setenv("VORN_USER_DATA_DIR", data.c_str(), 1);
+            setenv("TAMB_LOG_ALPHA", "1", 1);
+            alpha a;
+            a.setResetLine(1);
+            a.writeByte(0x01);
+            std::fflush(nullptr);
+            std::ifstream in(alphaLogPath());
+            std::stringstream text;
+            text << in.rdbuf();
+            const bool inDiagnostics = alphaLogPath().rfind(data.string(), 0) == 0;
+            const bool cwdClean = !std::filesystem::exists("alpha.txt");
+            std::exit(inDiagnostics && cwdClean && text.str() == "Reset\n               A\n" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(data);
 }
 
 // --- second generation -------------------------------------------------------------------------
