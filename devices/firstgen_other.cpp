@@ -1,7 +1,28 @@
 #include "devices/firstgen_other.h"
 
+#include "cpu/legacystate.h"
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+using legacystate::get;
+using legacystate::put;
+
+namespace {
+
+// Field lists shared by save and load: each record lists its fields once.
+template <class... T> void putFields(uint8_t*& c, const T&... v)
+{
+    (put(c, v), ...);
+}
+
+template <class... T> void getFields(const uint8_t*& c, T&... v)
+{
+    (get(c, v), ...);
+}
+
+} // namespace
 
 // --- 8255 --------------------------------------------------------------------------------------
 
@@ -230,12 +251,15 @@ uint8_t z80ctc::acknowledge()
 
 void spacetimer::SquareWave::tick(int32_t ticks)
 {
-    left -= ticks;
-    while (left <= 0) {
-        left += period > 0 ? period : 1;
-        level ^= 1;
+    const int64_t step = period > 0 ? period : 1;
+    int64_t next = int64_t{left} - ticks;
+    if (next <= 0) {
+        const int64_t toggles = -next / step + 1;
+        next += toggles * step;
+        level = static_cast<uint8_t>(level ^ (toggles & 1));
         changed = 1;
     }
+    left = static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX));
 }
 
 void spacetimer::tick(int32_t cycles, bool clockEdge)
@@ -512,4 +536,94 @@ void sn76496rec::setGain(int gain)
         out /= 1.258925412;
     }
     volTable[15] = 0;
+}
+
+// --- legacy state blocks -----------------------------------------------------------------------
+
+void PPI8255::save(uint8_t*& c) const
+{
+    putFields(c, groupA_mode, groupB_mode, io[0], io[1], io[2], latch[0], latch[1], latch[2], porta, portb,
+              portc, porta_in, portb_in, portc_in, porta_changed, portb_changed, portc_changed, porta_updated,
+              portb_updated, portc_updated);
+}
+
+void PPI8255::load(const uint8_t*& c)
+{
+    getFields(c, groupA_mode, groupB_mode, io[0], io[1], io[2], latch[0], latch[1], latch[2], porta, portb,
+              portc, porta_in, portb_in, portc_in, porta_changed, portb_changed, portc_changed, porta_updated,
+              portb_updated, portc_updated);
+}
+
+void z80pio::save(uint8_t*& c) const
+{
+    for (const Port& p : port) {
+        putFields(c, p.mode, p.output, p.input, p.dir, p.icw, p.mask, p.vector, p.pending, p.strobe, p.next);
+    }
+}
+
+void z80pio::load(const uint8_t*& c)
+{
+    for (Port& p : port) {
+        getFields(c, p.mode, p.output, p.input, p.dir, p.icw, p.mask, p.vector, p.pending, p.strobe, p.next);
+        p.mode &= 3;
+    }
+}
+
+void z80ctc::save(uint8_t*& c) const
+{
+    for (const Channel& k : ch) {
+        putFields(c, k.control, k.constant, k.counter, k.prescale, k.pending, k.inService);
+    }
+    put(c, vector);
+}
+
+void z80ctc::load(const uint8_t*& c)
+{
+    for (Channel& k : ch) {
+        getFields(c, k.control, k.constant, k.counter, k.prescale, k.pending, k.inService);
+        // A damaged block must not leave a channel that can never reload.
+        if (k.constant < 1 || k.constant > 256) {
+            k.constant = 256;
+        }
+        k.counter = std::clamp(k.counter, 1, k.constant);
+        k.prescale = std::clamp(k.prescale, 0, 255);
+    }
+    get(c, vector);
+}
+
+void spacetimer::save(uint8_t*& c) const
+{
+    for (const Channel& k : ch) {
+        putFields(c, k.enable, k.freeRun, k.dual, k.counter, k.reload, k.output, k.noReload);
+    }
+    for (const SquareWave& w : wave) {
+        putFields(c, w.left, w.period, w.level, w.changed);
+    }
+    putFields(c, periods[0], periods[1], periods[2]);
+}
+
+void spacetimer::load(const uint8_t*& c)
+{
+    for (Channel& k : ch) {
+        getFields(c, k.enable, k.freeRun, k.dual, k.counter, k.reload, k.output, k.noReload);
+    }
+    for (SquareWave& w : wave) {
+        getFields(c, w.left, w.period, w.level, w.changed);
+    }
+    getFields(c, periods[0], periods[1], periods[2]);
+}
+
+void tms9902::save(uint8_t*& c) const
+{
+    putFields(c, ctrl, interval, rdr, xdr, rbr, xbr, ldctrl, ldir, lrdr, lxdr, test, rts, brk, rienb, xbienb,
+              timenb, dscenb, rcverr, rper, rover, rfer, rfbd, rsbd, rin, rbrl, xbre, xsre, timerr, timelp,
+              dsr, cts, dsch, flag);
+}
+
+void tms9902::load(const uint8_t*& c)
+{
+    getFields(c, ctrl, interval, rdr, xdr, rbr, xbr, ldctrl, ldir, lrdr, lxdr, test, rts, brk, rienb, xbienb,
+              timenb, dscenb, rcverr, rper, rover, rfer, rfbd, rsbd, rin, rbrl, xbre, xsre, timerr, timelp,
+              dsr, cts, dsch, flag);
+    updateRates();
 }

@@ -32,6 +32,10 @@ struct PPI8255 {
     uint8_t read(int reg) const;
     void write(int reg, uint8_t value);
 
+    static constexpr int kStateSize = 20;
+    void save(uint8_t*& cursor) const;
+    void load(const uint8_t*& cursor);
+
 private:
     void setLevel(int port);
     uint8_t& level(int port);
@@ -62,6 +66,10 @@ struct z80pio {
     void strobe(int p);
     bool irq() const { return port[0].pending || port[1].pending; }
 
+    static constexpr int kStateSize = 20;
+    void save(uint8_t*& cursor) const;
+    void load(const uint8_t*& cursor);
+
 private:
     void evaluate(Port& pt);
 };
@@ -85,6 +93,10 @@ struct z80ctc {
     bool irq() const;
     // Interrupt acknowledge: vector + 2 x the first pending channel, now in service.
     uint8_t acknowledge();
+
+    static constexpr int kStateSize = 61;
+    void save(uint8_t*& cursor) const;
+    void load(const uint8_t*& cursor);
 };
 
 // The spACE board's three-channel timer and its two square-wave sources.
@@ -110,6 +122,10 @@ struct spacetimer {
     std::array<int32_t, 3> periods{820, 500, 10000};
 
     void tick(int32_t cycles, bool clockEdge);
+
+    static constexpr int kStateSize = 71;
+    void save(uint8_t*& cursor) const;
+    void load(const uint8_t*& cursor);
 };
 
 // The MPU5 board's serial settings reader at I/O offsets 0xD4-0xD7.
@@ -200,6 +216,10 @@ struct tms9902 {
     int readCru(int bit) const;
     void writeCru(int bit, int value);
     bool irq() const;
+
+    static constexpr int kStateSize = 35;
+    void save(uint8_t*& cursor) const;
+    void load(const uint8_t*& cursor);
 
 private:
     void updateRates();

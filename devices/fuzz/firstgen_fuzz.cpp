@@ -56,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     loadFrom(g.t, block);
     loadFrom(g.port, block);
     loadFrom(g.bfm, block);
+    loadFrom(g.ppi, block);
+    loadFrom(g.pio, block);
+    loadFrom(g.ctc, block);
+    loadFrom(g.space, block);
+    loadFrom(g.tms, block);
     for (size_t i = 0; i + 2 < size; i += 3) {
         const uint8_t op = data[i], a = data[i + 1], b = data[i + 2];
         switch (op % 20) {

@@ -6,6 +6,28 @@
 
 namespace {
 
+template <class Record> std::vector<uint8_t> saveBlock(const Record& r)
+{
+    std::vector<uint8_t> block(static_cast<size_t>(Record::kStateSize) + 1, 0xEE);
+    uint8_t* w = block.data();
+    r.save(w);
+    EXPECT_EQ(w - block.data(), Record::kStateSize);
+    EXPECT_EQ(block.back(), 0xEE);
+    block.pop_back();
+    return block;
+}
+
+// Loading a saved block into a fresh record and saving again gives the same bytes.
+template <class Record> void expectRoundTrip(const Record& r)
+{
+    const std::vector<uint8_t> block = saveBlock(r);
+    Record copy;
+    const uint8_t* c = block.data();
+    copy.load(c);
+    EXPECT_EQ(c - block.data(), Record::kStateSize);
+    EXPECT_EQ(saveBlock(copy), block);
+}
+
 TEST(FirstGenPpi8255, ModeSetAndPorts)
 {
     PPI8255 p;
@@ -37,6 +59,7 @@ TEST(FirstGenPpi8255, ModeSetAndPorts)
     m.write(3, 0xA0); // group A in mode 1: stored, nothing else
     EXPECT_EQ(m.groupA_mode, 1);
     EXPECT_EQ(m.io[0], 0xFF);
+    expectRoundTrip(p);
 }
 
 TEST(FirstGenZ80Pio, ModesAndInterrupts)
@@ -71,6 +94,8 @@ TEST(FirstGenZ80Pio, ModesAndInterrupts)
     s.strobe(0);
     EXPECT_EQ(s.readData(0), 0);
     EXPECT_TRUE(s.irq());
+    expectRoundTrip(p);
+    expectRoundTrip(s);
 }
 
 TEST(FirstGenZ80Ctc, CountsAndVectors)
@@ -99,6 +124,15 @@ TEST(FirstGenZ80Ctc, CountsAndVectors)
     EXPECT_FALSE(c.ch[2].pending);
     c.tick(100000);
     EXPECT_EQ(c.ch[0].counter, 256) << "channels in reset do not count";
+    expectRoundTrip(c);
+
+    // A damaged block cannot leave a channel without a usable constant.
+    std::vector<uint8_t> bad(z80ctc::kStateSize, 0);
+    const uint8_t* r = bad.data();
+    c.load(r);
+    c.write(0, 0x85);
+    c.tick(1000);
+    EXPECT_EQ(c.ch[0].constant, 256);
 }
 
 TEST(FirstGenSpaceTimer, ChannelsAndSquareWaves)
@@ -146,6 +180,9 @@ TEST(FirstGenSpaceTimer, ChannelsAndSquareWaves)
     EXPECT_EQ(w.level, 0);
     EXPECT_EQ(t.wave[1].period, 600);
     EXPECT_EQ(t.periods, (std::array<int32_t, 3>{820, 500, 10000}));
+    t.wave[1].tick(600 * 1001);
+    EXPECT_EQ(t.wave[1].level, 1) << "an odd number of periods toggles once in all";
+    expectRoundTrip(t);
 }
 
 TEST(FirstGenMpu5Settings, ShiftsPreambleAndFrame)
@@ -245,6 +282,14 @@ TEST(FirstGenTms9902, RegistersThroughTheCru)
     EXPECT_FALSE(t.irq());
     EXPECT_EQ(t.readCru(99), 0);
     t.writeCru(-1, 1);
+    load(0x8B, 8);
+    t.rbrl = 1;
+    const std::vector<uint8_t> block = saveBlock(t);
+    tms9902 copy;
+    const uint8_t* r = block.data();
+    copy.load(r);
+    EXPECT_EQ(saveBlock(copy), block);
+    EXPECT_EQ(copy.receiveRate, t.receiveRate);
 }
 
 TEST(FirstGenSn76496, VolumeTable)
