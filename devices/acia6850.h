@@ -1,0 +1,40 @@
+#pragma once
+// The register side of the MC6850 ACIA: control, status and data registers, the interrupt
+// condition and the character timing that follows from the control register. Held by value by its
+// driver, which moves the characters in and out with that timing.
+#include <cstdint>
+
+struct Z20Acia6850 {
+    uint8_t tdr = 0;
+    uint8_t rdr = 0;
+    uint8_t cr = 0;
+    uint8_t sr = 0;
+    uint8_t dcdLatch = 0;
+    uint8_t bitsPerChar = 0;
+    int32_t bitTime = 0;
+    uint8_t tc = 0;
+    uint8_t rie = 0;
+    uint8_t tdrEmpty = 0;
+    uint8_t rts = 0;
+    uint8_t rtsChanged = 0;
+    uint8_t statusRead = 0;
+    uint8_t dcd = 0; // as its status bit, 0x04
+    uint8_t cts = 0; // as its status bit, 0x08
+    uint8_t inReset = 0;
+    uint8_t rxFull = 0;
+    uint8_t shiftByte = 0;
+    uint8_t lastRx = 0;
+    uint8_t reserved = 0;
+    uint8_t txBits = 0;
+    uint8_t lastStatus = 0;
+    int32_t tickAcc = 0;
+    int32_t id = 0;
+    int32_t divBase = 0;   // processor cycles per receive/transmit clock cycle
+    void* txCtx = nullptr; // the driver's, not owned
+
+    uint8_t read(int rs);
+    bool write(int rs, uint8_t value);
+
+    // Processor cycles per character with the current control register.
+    int64_t charCycles() const { return int64_t{bitTime} * bitsPerChar; }
+};

@@ -1,0 +1,156 @@
+#pragma once
+// The lamp model of the second-generation drivers: 624 lamps with on/off state and level, fed by
+// the writer family that matches the board's lamp hardware. Held by value by its driver; every
+// change is recorded in a change ring that the machine object drains on its own thread.
+#include <array>
+#include <cstdint>
+
+struct Z20Lamps {
+    static constexpr int kLamps = 624;
+    static constexpr int kRing = 1200;
+
+    struct Block16 {
+        struct W {
+            uint32_t data;
+            uint32_t time;
+        };
+        std::array<W, 8> w;
+        uint8_t flags; // the next entry skips one slot
+        uint32_t count;
+        int32_t strobe;
+        uint32_t period;
+        uint32_t last;
+        int32_t bank;
+        std::array<uint32_t, 16> strobeTime;
+        uint32_t lastData;
+        uint8_t superBright;
+        int32_t fade; // bit 0 picks the persistence table
+    };
+
+    struct Lamp {
+        int32_t num;
+        int32_t code;
+        int32_t level; // 0-255, 511 at full strobe drive, below 0 for a still-lit 16-lamp strobe
+        uint32_t history;
+        int32_t hold;
+        uint8_t state;
+        uint8_t turnedOn;
+        uint32_t time;
+        uint8_t group;
+        uint8_t dim;
+        uint8_t phase;
+        uint8_t map;
+        uint8_t pacSent;
+        uint32_t due;
+        uint32_t onSpan;
+        uint32_t offSpan;
+        uint8_t target;
+    };
+
+    struct Rec {
+        int32_t num;
+        int32_t on;
+        int32_t level;
+    };
+
+    struct Block8 {
+        struct W {
+            uint32_t data;
+            uint32_t time;
+        };
+        std::array<W, 8> w;
+        uint32_t count;
+        int32_t strobe;
+        uint32_t period;
+        uint32_t last;
+        int32_t bank;
+        std::array<uint32_t, 16> strobeTime;
+    };
+
+    struct List {
+        int32_t n;
+        std::array<int16_t, 625> item;
+        std::array<uint8_t, 625> in;
+
+        bool contains(int lampNo) const { return lampNo >= 0 && lampNo < 625 && in[lampNo]; }
+        void add(int lampNo);
+        void remove(int lampNo);
+        void moveToEnd(int lampNo);
+        void clear();
+    };
+
+    struct FlashGroup {
+        std::array<int32_t, 2> period;
+        int32_t count;
+        List list;
+        uint8_t phase;
+    };
+
+    std::array<Block16, 2> b16{};
+    uint32_t b16Negative = 0;
+    std::array<Lamp, kLamps> lamp{};
+    std::array<Rec, kRing> q{};
+    int32_t qHead = 0;
+    int32_t qTail = 0;
+    uint8_t levels = 0;
+    std::array<Block8, 4> b8{};
+    std::array<uint8_t, 16> bright{};
+    std::array<uint8_t, 32> onBits{};
+    std::array<uint8_t, 32> mask{};
+    std::array<FlashGroup, 6> grp{};
+    uint8_t dimmer = 0;
+    List dimList{};
+    List pending{};
+    List timed{};
+    uint32_t lastDirect = 0;
+    uint8_t flashOn = 0;
+    int32_t fadeTable = 0;
+    // Ring entries written since the reader last drained, saturating at kRing: at kRing the
+    // writer has lapped the reader and the entries between qHead and qTail no longer tell the
+    // whole story (exactly kRing changes would even look like none).
+    uint32_t qUnread = 0;
+
+    Z20Lamps();
+
+    void reset(bool notify);
+    bool notifyLamp(int n);
+
+    bool setBits(uint32_t bits, int first, int count);
+    bool writeColumn16(uint32_t bits16, int column, int holdByte);
+    bool writeRowColumn(int column, int bank, uint32_t data);
+    bool writeColumn(int pair, int brightness);
+    bool strobe8(int block, int strobe, uint32_t data, uint32_t time);
+    bool integrateStrobe8(int block);
+    bool strobe16(int block, int strobe, uint32_t data, uint32_t time, int brightness);
+    bool integrateStrobe(int block, int brightness);
+    bool strobeColumn(int block);
+    bool setPwm(int n, bool on, uint32_t time, uint32_t window);
+    bool settleTimed(uint32_t now);
+
+    // Reader side of the change ring. True when the reader was lapped since its last drain: the
+    // entries cannot be trusted and every lamp must be re-read from `lamp`.
+    bool ringLapped() const { return qUnread >= static_cast<uint32_t>(kRing); }
+
+    // Hands every entry written since the last drain to f, oldest first, and marks the ring
+    // read. When the writer lapped the reader nothing is handed over, the ring is marked read and
+    // false is returned: the caller re-reads all lamps instead.
+    template <class F> bool drainRing(F&& f)
+    {
+        if (ringLapped() || qHead < 0 || qHead >= kRing || qTail < 0 || qTail >= kRing) {
+            qHead = (qTail >= 0 && qTail < kRing) ? qTail : 0;
+            qTail = qHead;
+            qUnread = 0;
+            return false;
+        }
+        while (qHead != qTail) {
+            f(q[qHead]);
+            qHead = qHead + 1 == kRing ? 0 : qHead + 1;
+        }
+        qUnread = 0;
+        return true;
+    }
+
+private:
+    void writeRing(int n);
+    void sendToCabinet(int n, bool updateSent);
+};

@@ -1,0 +1,108 @@
+#pragma once
+// The stepper-reel bank of the second-generation drivers: up to 10 reels driven by four coil lines
+// each, with the opto bits the program reads back to find each reel's home. Held by value by its
+// driver; the machine object reads the positions to draw the reels.
+#include <array>
+#include <cstdint>
+
+struct Z20Reels {
+    static constexpr int kReels = 10;
+    static constexpr int kDefaultSteps = 96;
+
+    struct Reel {
+        int32_t index = 0;
+        uint32_t bit = 0;
+        int32_t optoType = 0;
+        int32_t steps = kDefaultSteps;
+        int32_t stops = 0;
+        int32_t scale = 1;
+        int32_t pos = 0;
+        int32_t dispPos = 0;
+        int32_t optoStart = 0;
+        int32_t optoEnd = 0;
+        int32_t phase = 0;
+        int32_t emDir = 0;
+        int32_t offset = 0;
+        uint8_t invert = 0;
+        uint8_t emStop = 1;
+        uint8_t lastLatch = 0;
+        int32_t spare = 0;
+        int32_t dir = 0;
+        int32_t kind = 0; // 3: two-phase reel
+        float bounce = 0;
+        uint32_t lastStep = 0;
+        uint8_t moving = 0;
+        int32_t stepCount = 0;
+        int32_t animIdx = 0;
+        int32_t animLeft = 0;
+        int32_t animSel = 0;
+        uint32_t bounceSeq = 0;
+
+        // Steps per turn: a reel set up without steps turns as a standard 96-step reel instead
+        // of dividing by zero, here and for everyone who reads `steps` afterwards.
+        int32_t turnSteps()
+        {
+            if (steps <= 0) {
+                steps = kDefaultSteps;
+            }
+            return steps;
+        }
+    };
+
+    uint32_t optos = 0;
+    uint32_t optosInv = 255;
+    uint32_t fittedMask = 255;
+    int32_t fitted = 0;
+    std::array<Reel, kReels> r{};
+    int32_t optoFreeze = 0;
+    uint32_t soundStart = 0;
+    uint32_t soundStop = 0;
+    uint32_t active = 0;
+    uint32_t now = 0;
+    int32_t hasAnimTable = 0;
+    const int32_t* animTable = nullptr; // owned elsewhere
+    int32_t animTableLen = 0;
+
+    Z20Reels();
+
+    void resetSetup();
+    bool step(int reel, int pattern);
+    bool stepAlternating(int reel, int pattern);
+    bool writePair(int byte, int firstReel);
+    void updateOpto(Reel& reel, int index);
+
+    // Places a reel at a position (loader and saved positions), with phase, drawn position and
+    // opto as a step would leave them.
+    void placeReel(int reel, int position);
+};
+
+// Sets the opto window of one reel from its platform number and opto type.
+void configureReelType(int platform, Z20Reels::Reel& reel);
+
+// Reel controller record of one platform's reel board; its command handling is that driver's.
+struct jpmreels {
+    struct rstruct {
+        int32_t offset = 0;
+        int32_t flag = 0;
+        int32_t steps = 96;
+        int32_t stops = 0;
+        int32_t pos = 0;
+        int32_t reelpos = 0;
+        int32_t startopto = 0;
+        int32_t endopto = 0;
+        int32_t steps_remaining = 0;
+        int32_t adjust = 0;
+        bool inverted = false;
+        bool present = false;
+        uint8_t pat = 0;
+    };
+    uint16_t x1 = 0;
+    uint16_t x2 = 0;
+    uint16_t x3 = 0;
+    std::array<uint8_t, 50> reply{};
+    int32_t scaler = 0;
+    uint8_t optos = 0;
+    int32_t speed = 0;
+    std::array<bool, 6> changed{};
+    std::array<rstruct, 6> reels{};
+};

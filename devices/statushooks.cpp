@@ -1,0 +1,7 @@
+#include "devices/statushooks.h"
+
+StatusHooks& processStatusHooks()
+{
+    static StatusHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,109 @@
+#include "devices/acia6850.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Z20Acia6850, MasterResetWhateverTheOtherBits)
+{
+    for (uint8_t cr : {0x03, 0x57, 0xFF}) {
+        SCOPED_TRACE(int(cr));
+        Z20Acia6850 a;
+        a.sr = 0xA1;
+        a.dcdLatch = 0x04;
+        a.tdr = 0x55;
+        EXPECT_TRUE(a.write(0, cr));
+        EXPECT_EQ(a.read(0) & 0x02, 0x02) << "transmit data register empty";
+        EXPECT_EQ(a.tdrEmpty, 1);
+        EXPECT_EQ(a.tdr, 0);
+        EXPECT_EQ(a.dcdLatch, 0);
+        EXPECT_EQ(a.sr & 0x80, 0);
+    }
+    Z20Acia6850 held;
+    held.inReset = 1;
+    held.write(0, 0x03);
+    EXPECT_EQ(held.rts, 1) << "a reset while the driver holds the line raises RTS";
+    EXPECT_EQ(held.rtsChanged, 1);
+    EXPECT_EQ(held.inReset, 0);
+}
+
+TEST(Z20Acia6850, SecondTransmitByteIsRefused)
+{
+    Z20Acia6850 a;
+    a.write(0, 0x03);
+    a.write(0, 0x15);
+    EXPECT_TRUE(a.write(1, 0x41));
+    EXPECT_FALSE(a.write(1, 0x42));
+    EXPECT_EQ(a.tdr, 0x41);
+    EXPECT_EQ(a.sr & 0x02, 0);
+    a.tdrEmpty = 1; // the driver took the byte
+    EXPECT_TRUE(a.write(1, 0x43));
+    EXPECT_EQ(a.tdr, 0x43);
+}
+
+TEST(Z20Acia6850, FrameAndBitTimeTable)
+{
+    struct Case {
+        uint8_t cr;
+        int bits;
+        int bitTime;
+        uint8_t tc;
+        uint8_t rts;
+    };
+    const Case cases[] = {
+        {0x00, 11, 5, 0, 0},  {0x05, 11, 80, 0, 0}, {0x0A, 10, 320, 0, 0}, {0x0C, 10, 5, 0, 0},
+        {0x11, 11, 80, 0, 0}, {0x15, 10, 80, 0, 0}, {0x19, 11, 80, 0, 0},  {0x1D, 11, 80, 0, 0},
+        {0x35, 10, 80, 1, 0}, {0x55, 10, 80, 2, 1}, {0x75, 10, 80, 3, 0},  {0x95, 10, 80, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.cr));
+        Z20Acia6850 a;
+        a.divBase = 5;
+        a.write(0, c.cr);
+        EXPECT_EQ(a.bitsPerChar, c.bits);
+        EXPECT_EQ(a.bitTime, c.bitTime);
+        EXPECT_EQ(a.tc, c.tc);
+        EXPECT_EQ(a.rts, c.rts);
+        EXPECT_EQ(a.rie, c.cr >> 7);
+        EXPECT_EQ(a.charCycles(), int64_t{c.bits} * c.bitTime);
+    }
+    Z20Acia6850 big;
+    big.divBase = 0x7FFFFFFF;
+    big.write(0, 0x16);
+    EXPECT_EQ(big.bitTime, 0x7FFFFFFF) << "clamped, not wrapped";
+}
+
+TEST(Z20Acia6850, DcdLatchKeepsTheInterruptUntilStatusThenDataRead)
+{
+    Z20Acia6850 a;
+    a.write(0, 0x03);
+    a.write(0, 0x95); // receive interrupts on
+    a.dcdLatch = 0x04;
+    a.sr |= 0x01;
+    a.rdr = 0x77;
+    EXPECT_EQ(a.read(1), 0x77);
+    EXPECT_EQ(a.sr & 0x80, 0x80) << "DCD still latched";
+    EXPECT_EQ(a.sr & 0x01, 0);
+    EXPECT_EQ(a.read(0) & 0x84, 0x84);
+    a.read(1);
+    EXPECT_EQ(a.dcdLatch, 0);
+    EXPECT_EQ(a.sr & 0x80, 0);
+}
+
+TEST(Z20Acia6850, StatusCombinesLinesAndTransmitInterrupt)
+{
+    Z20Acia6850 a;
+    a.write(0, 0x03);
+    a.dcd = 0x04;
+    a.cts = 0x08;
+    EXPECT_EQ(a.read(0), 0x0E);
+    EXPECT_EQ(a.lastStatus, 0x0E);
+    EXPECT_EQ(a.statusRead, 1);
+    a.write(0, 0x35); // transmit interrupt enabled, register empty
+    EXPECT_EQ(a.sr & 0x80, 0x80);
+    a.write(1, 0x10);
+    EXPECT_EQ(a.sr & 0x80, 0);
+    EXPECT_EQ(a.read(3), a.read(1)) << "one register-select line";
+}
+
+} // namespace
