@@ -3,6 +3,7 @@
 // of eight frames (0-3 released, 4-7 pressed: unlit, lamp 1, lamp 2, both), and the visible
 // picture is composed from the strip whenever the button moves or a lamp changes brightness.
 // Held by the cabinet through a shared pointer; GUI thread only.
+#include "layout/layouttypes.h"
 #include "render/core/img32.h"
 #include "render/partinputs.h"
 
@@ -28,6 +29,7 @@ struct ButtonDraw {
     Img32 output; // width x height
 
     static bool setup(ButtonDraw& d, const ButtonPart& part);
+    static bool setup(ButtonDraw& d, const tamb::LayoutButton& entry);
     void setLamp(int lamp, bool on, std::uint8_t value);
     void setDown(bool pressed);
     void compose();

@@ -3,6 +3,7 @@
 // boxes and labels. Each record turns its layout entry into finished pictures once, when the
 // cabinet builds the front; the cabinet owns the records (shared) and composes their pictures.
 // A set-up that returns false leaves the record not ready, and the cabinet drops it.
+#include "layout/layouttypes.h"
 #include "render/core/img32.h"
 #include "render/partinputs.h"
 
@@ -17,6 +18,7 @@ struct BitmapDraw {
     Img32 image;
 
     static bool setup(BitmapDraw& d, const BitmapPart& part);
+    static bool setup(BitmapDraw& d, const tamb::LayoutBitmap& entry);
 };
 
 struct BorderDraw {
@@ -24,6 +26,7 @@ struct BorderDraw {
     Img32 image;
 
     static bool setup(BorderDraw& d, const BorderPart& part);
+    static bool setup(BorderDraw& d, const tamb::LayoutBorder& entry);
 };
 
 struct FrameDraw {
@@ -31,6 +34,7 @@ struct FrameDraw {
     Img32 image;
 
     static bool setup(FrameDraw& d, const FramePart& part);
+    static bool setup(FrameDraw& d, const tamb::LayoutFrame& entry);
 };
 
 struct CheckboxDraw {
@@ -39,6 +43,7 @@ struct CheckboxDraw {
 
     // background: the piece of the front under the check box, or null.
     static bool setup(CheckboxDraw& d, const CheckboxPart& part, const Img32* background);
+    static bool setup(CheckboxDraw& d, const tamb::LayoutCheckbox& entry, const Img32* background);
 };
 
 struct LabelDraw {
@@ -50,6 +55,7 @@ struct LabelDraw {
     Img32 unlitImage; // the blank
 
     static bool setup(LabelDraw& d, const LabelPart& part, const Img32* background);
+    static bool setup(LabelDraw& d, const tamb::LayoutLabel& entry, const Img32* background);
 };
 
 // A label without a lamp is always lit; one with a lamp follows `on`.
