@@ -224,12 +224,19 @@ void stretchFast(Img32& dst, const gr32::Rect& dr, const gr32::Rect& clip, const
                 for (std::int64_t y = y0; y < y1; ++y) {
                     const std::int64_t base = (firstRow + y) * src.width + firstCol;
                     std::uint32_t ra = 0, rr = 0, rg = 0, rb = 0;
-                    for (std::int64_t x = x0; x < x1; ++x) {
-                        const std::uint32_t s = flatAt(src, base + x);
+                    auto add = [&](std::uint32_t s) {
                         ra += s >> 24;
                         rr += (s >> 16) & 0xFF;
                         rg += (s >> 8) & 0xFF;
                         rb += s & 0xFF;
+                    };
+                    if (base + x0 >= 0 && base + x1 <= static_cast<std::int64_t>(src.pixels.size())) {
+                        const std::uint32_t* row = src.pixels.data() + base;
+                        for (std::int64_t x = x0; x < x1; ++x)
+                            add(row[x]);
+                    } else {
+                        for (std::int64_t x = x0; x < x1; ++x)
+                            add(flatAt(src, base + x));
                     }
                     ta += ra;
                     tr += rr;
