@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -55,10 +54,11 @@ void BM_StretchShrink2000To200(benchmark::State& state)
 }
 BENCHMARK(BM_StretchShrink2000To200)->Arg(1)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond);
 
-// Text needs a QGuiApplication; made once, on the offscreen platform unless one is chosen.
+// Text needs a QGuiApplication; made once, on the offscreen platform unless one is chosen, and
+// left to the end of the process (destroying it among the static destructors would come after
+// parts of Qt it needs are gone).
 void ensureGuiApp()
 {
-    static std::unique_ptr<QGuiApplication> app;
     if (QGuiApplication::instance() != nullptr)
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -66,7 +66,8 @@ void ensureGuiApp()
     static int argc = 1;
     static char name[] = "zendry_bench";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
 }
 
 // 300 parts of a 1280 x 720 front: 60 each of bitmaps, frames, labels, check boxes and buttons,
