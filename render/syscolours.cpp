@@ -1,0 +1,60 @@
+#include "render/syscolours.h"
+
+namespace {
+
+// RGB of the default desktop scheme, by system colour index 0..30.
+constexpr std::uint32_t kDefaultRgb[] = {
+    0xC8C8C8, // 0 scroll bar
+    0x000000, // 1 desktop
+    0x99B4D1, // 2 active caption
+    0xBFCDDB, // 3 inactive caption
+    0xF0F0F0, // 4 menu
+    0xFFFFFF, // 5 window
+    0x646464, // 6 window frame
+    0x000000, // 7 menu text
+    0x000000, // 8 window text
+    0x000000, // 9 caption text
+    0xB4B4B4, // 10 active border
+    0xF4F7FC, // 11 inactive border
+    0xABABAB, // 12 application workspace
+    0x0078D7, // 13 highlight
+    0xFFFFFF, // 14 highlight text
+    0xF0F0F0, // 15 button face
+    0xA0A0A0, // 16 button shadow
+    0x6D6D6D, // 17 grey text
+    0x000000, // 18 button text
+    0x000000, // 19 inactive caption text
+    0xFFFFFF, // 20 button highlight
+    0x696969, // 21 dark 3D shadow
+    0xE3E3E3, // 22 light 3D edge
+    0x000000, // 23 tooltip text
+    0xFFFFE1, // 24 tooltip background
+    0x000000, // 25 unused
+    0x0066CC, // 26 hot-tracked item
+    0xB9D1EA, // 27 active caption gradient
+    0xD7E4F2, // 28 inactive caption gradient
+    0x0078D7, // 29 menu highlight
+    0xF0F0F0, // 30 menu bar
+};
+
+} // namespace
+
+std::uint32_t sysColour(int index)
+{
+    if (index < 0 || index >= static_cast<int>(sizeof kDefaultRgb / sizeof kDefaultRgb[0]))
+        return 0;
+    const std::uint32_t rgb = kDefaultRgb[index];
+    return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
+
+std::uint32_t resolveSysColour(std::int32_t c)
+{
+    if (c < 0)
+        return sysColour(c & 0xFF);
+    return static_cast<std::uint32_t>(c);
+}
+
+std::uint32_t vclColourToArgb(std::int32_t c)
+{
+    return colorRefToArgb(resolveSysColour(c) & 0x00FFFFFFu);
+}
