@@ -329,9 +329,7 @@ void MPU4_20::prizeStep()
         busyByte &= static_cast<uint8_t>(~ready);
         prizeTimer = 0;
         break;
-    default:
-        prizeTimer = 0;
-        break;
+    default: prizeTimer = 0; break;
     }
 }
 

@@ -41,8 +41,8 @@ void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
     case 0xB0: {
         const uint8_t dataLine = protocol == 2 ? ic5.ca2 : dataPort.txLine;
         const uint32_t optos = (reels.optos | ~reels.fittedMask) & 0x0F;
-        const uint8_t optoBits = static_cast<uint8_t>(((optos & 1) << 6) | ((optos & 2) << 4) |
-                                                      ((optos & 4) << 2) | (optos & 8));
+        const uint8_t optoBits =
+            static_cast<uint8_t>(((optos & 1) << 6) | ((optos & 2) << 4) | ((optos & 4) << 2) | (optos & 8));
         int sense = 0;
         if (strobe.enable && noSense == 0 && (ic3.ora != 0 || ic3.orb != 0))
             sense = 2;
@@ -68,24 +68,14 @@ void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
         if (auxInvert & 1)
             b = static_cast<uint8_t>(~b);
         switch (hopperType) {
-        case 2:
-            b = static_cast<uint8_t>((b & ~0x08) | (optoOf(hopper[0], 3) << 3));
-            break;
-        case 4:
-            a = static_cast<uint8_t>((a & ~0x04) | (optoOf(hopper[0], 2) << 2));
-            break;
+        case 2: b = static_cast<uint8_t>((b & ~0x08) | (optoOf(hopper[0], 3) << 3)); break;
+        case 4: a = static_cast<uint8_t>((a & ~0x04) | (optoOf(hopper[0], 2) << 2)); break;
         case 6:
-            a = static_cast<uint8_t>((a & ~0x0C) | (optoOf(hopper[0], 3) << 3) |
-                                     (optoOf(hopper[1], 2) << 2));
+            a = static_cast<uint8_t>((a & ~0x0C) | (optoOf(hopper[0], 3) << 3) | (optoOf(hopper[1], 2) << 2));
             break;
-        case 8:
-            a = static_cast<uint8_t>((a & ~0x08) | (optoOf(hopper[0], 3) << 3));
-            break;
-        case 11:
-            b = static_cast<uint8_t>(aux2In & 0x80);
-            break;
-        default:
-            break;
+        case 8: a = static_cast<uint8_t>((a & ~0x08) | (optoOf(hopper[0], 3) << 3)); break;
+        case 11: b = static_cast<uint8_t>(aux2In & 0x80); break;
+        default: break;
         }
         ic5.ina = a;
         ic5.inb = b;
@@ -104,9 +94,7 @@ void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
         ic6.ina = v;
         break;
     }
-    case 0xE0:
-        ic7.inb = static_cast<uint8_t>(meterBank.active ? 0x80 : 0);
-        break;
+    case 0xE0: ic7.inb = static_cast<uint8_t>(meterBank.active ? 0x80 : 0); break;
     case 0xF0: {
         uint8_t a = 0;
         switch (strobe.bits) {
@@ -117,30 +105,17 @@ void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
                 a |= 0x04;
             break;
         case 1:
-        case 5:
-            a = static_cast<uint8_t>(sw[1] | dip[5] | (noPcKey == 0 ? dip[3] << 4 : 0));
-            break;
-        case 2:
-            a = static_cast<uint8_t>(sw[2] ^ doorInvert);
-            break;
-        case 3:
-            a = sw[3];
-            break;
-        case 6:
-            a = dip[0];
-            break;
-        default:
-            a = dip[1];
-            break;
+        case 5: a = static_cast<uint8_t>(sw[1] | dip[5] | (noPcKey == 0 ? dip[3] << 4 : 0)); break;
+        case 2: a = static_cast<uint8_t>(sw[2] ^ doorInvert); break;
+        case 3: a = sw[3]; break;
+        case 6: a = dip[0]; break;
+        default: a = dip[1]; break;
         }
         ic8.ina = a;
         break;
     }
-    case 0x88:
-        pia9.inb = static_cast<uint8_t>((oki.nar ? 0x80 : 0) | (oki.notBusy ? 0x40 : 0));
-        break;
-    default:
-        break;
+    case 0x88: pia9.inb = static_cast<uint8_t>((oki.nar ? 0x80 : 0) | (oki.notBusy ? 0x40 : 0)); break;
+    default: break;
     }
 }
 
@@ -152,8 +127,7 @@ uint8_t MPU4_20::readIo(uint16_t address)
         if (videoMode != 1)
             break;
         return acia.read(address == 0x0800 ? 0 : 1);
-    case 0x85:
-        return last850;
+    case 0x85: return last850;
     case 0x88:
         if (scramble == 1 || scramble == 2) {
             const Z20SoundManager::Voice* v = sm.slot[0];
@@ -162,11 +136,10 @@ uint8_t MPU4_20::readIo(uint16_t address)
         }
         loadPiaInputs(pageNo, address);
         return pia9.read(address & 3);
-    case 0x8C:
-        return ptm2.read(address & 7);
+    case 0x8C: return ptm2.read(address & 7);
     case 0x8E:
-        if (hopperType == 1 || hopperType == 3 || hopperType == 10 || hopperType == 5 ||
-            hopperType == 6 || hopperType == 9) {
+        if (hopperType == 1 || hopperType == 3 || hopperType == 10 || hopperType == 5 || hopperType == 6 ||
+            hopperType == 9) {
             uint8_t ip = static_cast<uint8_t>(optoOf(hopper[0], 4) << 4);
             if (hopperType == 5 || hopperType == 6 || hopperType == 9)
                 ip |= static_cast<uint8_t>(optoOf(hopper[1], 5) << 5);
@@ -177,13 +150,9 @@ uint8_t MPU4_20::readIo(uint16_t address)
             duart.s.ip = 0;
         }
         return duart.readRegister(address & 15);
-    case 0x90:
-        return ptm.read(address & 7);
-    case 0xA0:
-        return ic3.read(address & 3);
-    case 0xB0:
-        loadPiaInputs(pageNo, address);
-        return ic4.read(address & 3);
+    case 0x90: return ptm.read(address & 7);
+    case 0xA0: return ic3.read(address & 3);
+    case 0xB0: loadPiaInputs(pageNo, address); return ic4.read(address & 3);
     case 0xC0:
         loadPiaInputs(pageNo, address);
         {
@@ -192,17 +161,10 @@ uint8_t MPU4_20::readIo(uint16_t address)
                 return (lampSense && strobe.enable) ? 0x40 : 0x00;
             return v;
         }
-    case 0xD0:
-        loadPiaInputs(pageNo, address);
-        return ic6.read(address & 3);
-    case 0xE0:
-        loadPiaInputs(pageNo, address);
-        return ic7.read(address & 3);
-    case 0xF0:
-        loadPiaInputs(pageNo, address);
-        return ic8.read(address & 3);
-    default:
-        break;
+    case 0xD0: loadPiaInputs(pageNo, address); return ic6.read(address & 3);
+    case 0xE0: loadPiaInputs(pageNo, address); return ic7.read(address & 3);
+    case 0xF0: loadPiaInputs(pageNo, address); return ic8.read(address & 3);
+    default: break;
     }
     ++unmappedReads;
     return 0;
@@ -265,13 +227,12 @@ void MPU4_20::writeIo(uint16_t address, uint8_t value)
                 }
                 snd881 = value;
             } else if (mpu4LogOn()) {
-                std::fprintf(stderr, "[MPU4] Crystal Sound write %02x(%04x) @ %04x\n", value,
-                             address, static_cast<unsigned>((uint32_t{page} << 16) + pc));
+                std::fprintf(stderr, "[MPU4] Crystal Sound write %02x(%04x) @ %04x\n", value, address,
+                             static_cast<unsigned>((uint32_t{page} << 16) + pc));
             }
             return;
         case 6:
-        case 7:
-            return;
+        case 7: return;
         default:
             if (address <= 0x0883) {
                 const uint8_t oldCa2 = pia9.ca2;
@@ -283,22 +244,17 @@ void MPU4_20::writeIo(uint16_t address, uint8_t value)
             }
             return;
         }
-    case 0x8C:
-        writePtm2(address & 7, value);
-        return;
+    case 0x8C: writePtm2(address & 7, value); return;
     case 0x8E: {
         const uint8_t oldOp = duart.s.opr;
         duart.writeRegister(address & 15, value);
-        if ((hopperType == 1 || hopperType == 3 || hopperType == 6) &&
-            ((oldOp ^ duart.s.opr) & 0x08)) {
+        if ((hopperType == 1 || hopperType == 3 || hopperType == 6) && ((oldOp ^ duart.s.opr) & 0x08)) {
             const uint8_t inv = (duart.s.op & 0x08) ? 0 : 1;
             hopper[0].invert = hopper[1].invert = inv;
         }
         return;
     }
-    case 0x90:
-        ptm.write(address & 7, value);
-        return;
+    case 0x90: ptm.write(address & 7, value); return;
     case 0xA0:
         ic3.write(address & 3, value);
         afterIc3Write();
@@ -325,8 +281,7 @@ void MPU4_20::writeIo(uint16_t address, uint8_t value)
         ic8.write(address & 3, value);
         afterIc8Write();
         return;
-    default:
-        break;
+    default: break;
     }
     ++unmappedWrites;
 }
@@ -479,21 +434,16 @@ void MPU4_20::afterIc5Write()
             if (strobe.enable)
                 lamps.strobe8(2, pa & 7, static_cast<uint8_t>(~(pa >> 3)) & 0x1F, now);
             break;
-        case 2:
-            extenderLatch(pa, true);
-            break;
+        case 2: extenderLatch(pa, true); break;
         case 3:
             if (extenderLatch(pa, strobe.enable != 0)) {
-                if (led.strobeGroup(ext2Latch ? 1 : 0, strobe.bits,
-                                    static_cast<uint8_t>(~outA(ic4)), now, strobe.enable != 0))
+                if (led.strobeGroup(ext2Latch ? 1 : 0, strobe.bits, static_cast<uint8_t>(~outA(ic4)), now,
+                                    strobe.enable != 0))
                     syncSeg7();
             }
             break;
-        case 4:
-            extenderLatch(pa, strobe.enable != 0);
-            break;
-        default:
-            break;
+        case 4: extenderLatch(pa, strobe.enable != 0); break;
+        default: break;
         }
     }
     if (ic5.chgB) {
@@ -504,6 +454,24 @@ void MPU4_20::afterIc5Write()
             hopper[0].setMotor(pb & 1);
             hopper[0].invert = (pb >> 3) & 1;
         }
+    }
+    if (ic5.orbWr && ledType == 7) {
+        // Bank by the PB7/PB3 edges: bank 0 on PB7 rising alone or both falling, bank 1 on
+        // both rising or PB3 rising alone.
+        const uint8_t c = ic5.chgB & 0x88;
+        const uint8_t lv = pb & 0x88;
+        int bank = -1;
+        if (c == 0x80 && lv == 0x88)
+            bank = 0;
+        else if (c == 0x88 && lv == 0x00)
+            bank = 0;
+        else if (c == 0x88 && lv == 0x88)
+            bank = 1;
+        else if (c == 0x08 && lv == 0x88)
+            bank = 1;
+        if (bank >= 0 &&
+            led.strobeGroup(bank, strobe.bits, static_cast<uint8_t>(~outA(ic4)), now, strobe.enable != 0))
+            syncSeg7();
     }
     if (ic5.ca2Chg) {
         // Data line towards the datapak: a falling edge while idle is a start bit.
@@ -592,8 +560,7 @@ void MPU4_20::afterIc7Write()
         strobeChanged(0, ic7.ca2, ic7.ca2 != 0);
     if (ic7.oraWr && videoMode && ledType == 6) {
         const uint8_t a = outA(ic7);
-        led.strobeGroup(1, strobe.bits, static_cast<uint8_t>((a << 4) | (a >> 4)), now,
-                        strobe.enable != 0);
+        led.strobeGroup(1, strobe.bits, static_cast<uint8_t>((a << 4) | (a >> 4)), now, strobe.enable != 0);
     }
     if (ic7.chgA && !videoMode)
         stepPair(outA(ic7), reelType == 5 ? 5 : 2);
@@ -610,18 +577,13 @@ void MPU4_20::applyIc7()
     const uint8_t v = ic7Byte;
     switch (hopperType) {
     case 1:
-    case 2:
-        hopper[0].setMotor(v & 0x10);
-        break;
+    case 2: hopper[0].setMotor(v & 0x10); break;
     case 6:
         hopper[0].setMotor(v & 0x10);
         hopper[1].setMotor(v & 0x20);
         break;
-    case 13:
-        hopper[0].setMotor(v & 0x80);
-        break;
-    default:
-        break;
+    case 13: hopper[0].setMotor(v & 0x80); break;
+    default: break;
     }
     auto pattern = [](uint8_t b) {
         return ((b >> 7) & 1) << 3 | ((b >> 5) & 1) << 2 | ((b >> 3) & 1) << 1 | (b & 1);
@@ -630,18 +592,14 @@ void MPU4_20::applyIc7()
     const uint8_t diff = v ^ ic7Last;
     switch (reelType) {
     case 0:
-        if (hopperType == 0 || hopperType == 3 || hopperType == 5 || hopperType == 8 ||
-            hopperType == 9 || hopperType == 11)
+        if (hopperType == 0 || hopperType == 3 || hopperType == 5 || hopperType == 8 || hopperType == 9 ||
+            hopperType == 11)
             m = v;
         else if (ledType != 5)
             m = v & 0x0F;
         break;
-    case 1:
-        reels.step(4, pattern(v));
-        break;
-    case 2:
-        stepPair(v, 4);
-        break;
+    case 1: reels.step(4, pattern(v)); break;
+    case 2: stepPair(v, 4); break;
     case 3:
         reels.step(4, v >> 4);
         if (diff & 0x0F)
@@ -652,9 +610,7 @@ void MPU4_20::applyIc7()
         if (diff & 0x03)
             m = v & 0x03;
         break;
-    case 5:
-        reels.step(0, pattern(v));
-        break;
+    case 5: reels.step(0, pattern(v)); break;
     case 6:
         if (diff & 0x0F)
             m = v & 0x0F;
@@ -664,8 +620,7 @@ void MPU4_20::applyIc7()
         if (diff & 0xF0)
             m = v >> 4;
         break;
-    default:
-        break;
+    default: break;
     }
     if (m >= 0 && driveMeters(static_cast<uint16_t>(m)) && meterOut)
         *meterOut = static_cast<uint8_t>(meterBank.last);
@@ -697,19 +652,14 @@ void MPU4_20::hopperOutputs(uint8_t pb, uint8_t changed)
             }
         }
         break;
-    case 8:
-        hopper[0].setMotor(pb & 4);
-        break;
+    case 8: hopper[0].setMotor(pb & 4); break;
     case 9:
         hopper[0].setMotor(pb & 1);
         hopper[1].setMotor(pb & 2);
         hopper[0].invert = hopper[1].invert = (pb & 4) ? 0 : 1;
         break;
-    case 10:
-        hopper[0].setMotor(pb & 1);
-        break;
-    default:
-        break;
+    case 10: hopper[0].setMotor(pb & 1); break;
+    default: break;
     }
 }
 
@@ -736,8 +686,7 @@ void MPU4_20::afterSoundPiaWrite(uint8_t oldCa2)
     if (pia9.chgB) {
         const uint8_t pb = outB(pia9);
         // PB2 falling reloads the sound PTM's timer 3 unless it compares.
-        if ((pia9.chgB & 0x04) && !(pb & 0x04) && !(ptm2.t[0].cr & 0x01) &&
-            !(ptm2.t[2].cr & 0x08)) {
+        if ((pia9.chgB & 0x04) && !(pb & 0x04) && !(ptm2.t[0].cr & 0x01) && !(ptm2.t[2].cr & 0x08)) {
             ptm2.t[2].counter = ptm2.t[2].latch;
             ptm2.t[2].out = 0;
         }

@@ -130,10 +130,10 @@ irq     rti
         org $FFFE
         fdb start
 )");
-    rig.b->step(); // lds
-    rig.b->step(); // orcc
+    rig.b->step();           // lds
+    rig.b->step();           // orcc
     rig.b->piaIrq = 1u << 6; // a PIA request held by the I bit
-    rig.b->step();            // nop
+    rig.b->step();           // nop
     EXPECT_EQ(rig.b->irqs, 0);
     rig.b->step(); // nop
     rig.b->step(); // andcc: the request is taken after it
@@ -381,9 +381,7 @@ TEST(Mpu4Memory, BusWatchSeesEveryAccess)
     Mpu4BusWatch w;
     w.read = true;
     w.write = true;
-    w.callback = [](int, int dir, int, uint32_t, uint32_t, uint32_t, int) {
-        (dir ? writes : reads)++;
-    };
+    w.callback = [](int, int dir, int, uint32_t, uint32_t, uint32_t, int) { (dir ? writes : reads)++; };
     Rig rig(kIdle);
     rig.b->busWatch = &w;
     rig.b->step(); // lds #: four bytes fetched
