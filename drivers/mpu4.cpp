@@ -403,7 +403,9 @@ int32_t MPU4_20::step()
     const bool haveBuf = !sndBuf.buf.empty();
     for (int32_t i = 0; i < cycles; ++i) {
         ptm.clock(1);
-        ic3.setCa1(ptm.t[1].outSeen ? 1 : 0);
+        const uint8_t t2 = ptm.t[1].outSeen ? 1 : 0;
+        if (t2 != ic3.ca1)
+            ic3.setCa1(t2);
         const int32_t tone = ptm.t[2].outSeen;
         if (tone != toneLast) {
             toneLast = tone;
