@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drivers/mpu4.h"
+#include "drivers/mpu4rom.h"
 #include "tools/asm6809.h"
 
 namespace {
@@ -388,4 +389,21 @@ TEST(Mpu4Memory, BusWatchSeesEveryAccess)
     EXPECT_EQ(reads, 4);
     rig.b->write(0x0100, 1);
     EXPECT_EQ(writes, 1);
+}
+
+TEST(Mpu4Rom, DescramblingTableDefaultsToTheIdentity)
+{
+    std::vector<uint8_t> image(0x10010);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 13);
+    EXPECT_TRUE(mpu4DescrambleIsIdentity());
+    std::vector<uint8_t> t0 = image, t1 = image, t2 = image;
+    mpu4Descramble(t0, 0);
+    mpu4Descramble(t1, 1);
+    mpu4Descramble(t2, 2);
+    EXPECT_EQ(t0, image);
+    EXPECT_EQ(t1, image);
+    for (size_t i = 0; i < 0x10000; ++i)
+        ASSERT_EQ(t2[i], static_cast<uint8_t>(t1[i] ^ 0xFF)) << i;
+    EXPECT_EQ(t2[0x10000], image[0x10000]); // only the first 64 KiB
 }
