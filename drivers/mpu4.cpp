@@ -1,0 +1,689 @@
+#include "drivers/mpu4.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "machine/base/diagswitch.h"
+
+namespace {
+
+vorn::DiagSwitch mpu4Log("TAMB_MPU4LOG");
+vorn::DiagSwitch okiClockLog("TAMB_OKICLK");
+
+constexpr int32_t kSoundTick = 17200;
+
+} // namespace
+
+bool MPU4_20::OkiPort::phrasePresent(int32_t phrase)
+{
+    if (!m || phrase < 0 || phrase >= Z20SoundManager::kSlots)
+        return false;
+    const auto& s = m->samples[static_cast<size_t>(phrase)];
+    return s.loaded && !s.data.empty();
+}
+
+bool MPU4_20::OkiPort::channelBusy(int32_t channel)
+{
+    if (!m || channel < 0 || channel > 7)
+        return false;
+    const Z20SoundManager::Voice* v = m->slot[static_cast<size_t>(channel)];
+    return v && v->state == 3 && v->ch == channel;
+}
+
+void MPU4_20::OkiPort::play(int32_t channel, int32_t phrase, int32_t rate, int32_t levelCode)
+{
+    if (m)
+        m->playPhrase(phrase, channel, 0, static_cast<uint32_t>(rate), levelCode);
+}
+
+MPU4_20::MPU4_20() : memory(kMemorySize, 0)
+{
+    for (Z20Pia6821* p : {&ic3, &ic4, &ic5, &ic6, &ic7, &ic8, &pia9}) {
+        p->ca2in = 1;
+        p->cb2in = 1;
+    }
+    ptm.reset(kClock);
+    ptm2.reset(kClock);
+    ay.vol = Z20Ay8913::kVolume;
+    ay.scale = 65536;
+    ay.reset(1);
+    dataPort.bitTime = 1420;
+    oki.reset();
+    for (int i = 0; i < 2; ++i) {
+        Z20Mpu5Hopper& h = hopper[static_cast<size_t>(i)];
+        h.index = i;
+        h.cfgOn = 20;
+        h.cfgGap = 120;
+        h.cfgStart = 120;
+        h.cfgBlock = 5;
+    }
+    acia.tdrEmpty = 1;
+    acia.sr = 0x02;
+}
+
+void MPU4_20::wire(uint32_t* totalCycles)
+{
+    sys = totalCycles;
+    const std::array<Z20Pia6821*, 7> pias = {&ic3, &ic4, &ic5, &ic6, &ic7, &ic8, &pia9};
+    for (size_t i = 0; i < pias.size(); ++i) {
+        pias[i]->irqWord = &piaIrq;
+        pias[i]->id = static_cast<uint8_t>(3 + i);
+    }
+    ic6.setCb1(1);
+    // System PTM: each timer's output clocks the next, the third clocks the first.
+    ptm.t[0].clockLink = 1;
+    ptm.t[1].clockLink = 2;
+    ptm.t[2].clockLink = 0;
+    // Sound PTM: timer 1 clocks timer 2, timer 3 gates timer 1.
+    ptm2.t[0].clockLink = 1;
+    ptm2.t[2].gateLink = 0;
+    dataPort.bitTime = 1433;
+    for (Z20Mpu5Hopper& h : hopper)
+        h.seed = &seed;
+    okiPort.m = &sm;
+    oki.bankMap = sm.map.data();
+    sm.stopHook = [this](int channel) { oki.voiceEnded(channel); };
+}
+
+uint32_t MPU4_20::romMask(uint32_t size)
+{
+    if (size < 0x10000)
+        return 0xFFFF;
+    // A size that is not a multiple of 64 KiB masks as the next multiple up, so that no banked
+    // address wraps into the RAM at the bottom of the image.
+    const uint64_t rounded = (uint64_t{size} + 0xFFFFu) & ~uint64_t{0xFFFF};
+    return static_cast<uint32_t>(rounded - 1);
+}
+
+uint32_t MPU4_20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
+{
+    uint64_t sum = 0;
+    for (const auto& im : images)
+        sum += im.size();
+    uint32_t pos = sum < 0x10000 ? static_cast<uint32_t>(0x10000 - sum) : 0;
+    uint32_t total = 0;
+    for (auto it = images.rbegin(); it != images.rend() && pos < kRomLimit; ++it) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(it->size(), kRomLimit - pos));
+        std::copy_n(it->begin(), n, memory.begin() + pos);
+        pos += n;
+        total += n;
+    }
+    romSize = total;
+    return total;
+}
+
+void MPU4_20::resetPia(Z20Pia6821& p)
+{
+    p.cra = p.crb = p.ora = p.orb = p.ina = p.inb = 0;
+    p.chgA = p.chgB = p.ddra = p.ddrb = 0;
+    p.ca1 = p.ca2 = p.cb1 = p.cb2 = 0;
+    p.ca2Chg = p.cb2Chg = p.rdStrobe = p.wrStrobe = 0;
+    p.irqFlags = p.irqA = p.irqB = 0;
+    p.ca2in = p.cb2in = 1;
+    piaIrq &= ~(3u << (2 * p.id));
+}
+
+void MPU4_20::reset()
+{
+    piaIrq = 0;
+    addrMask = romMask(romSize);
+    if (pageCfg == 0) {
+        page = 0;
+        last850 = 0;
+    } else if (pageCfg == 1 || pageCfg == 2) {
+        page = 1;
+    }
+    mc6809::reset();
+    irqCarry = 0;
+    ptm.reset(kClock);
+    ptm2.reset(kClock);
+    for (Z20Pia6821* p : {&ic3, &ic4, &ic5, &ic6, &ic7, &ic8, &pia9})
+        resetPia(*p);
+    ic6.setCb1(1);
+    pia9.ca2 = 1;
+    ic4.ca1 = 0;
+
+    meterBank.active = 0;
+    meterBank.last = meterBank.rising = meterBank.falling = 0;
+    meterBank.ticks.fill(0);
+    meterBank.pulsing = meterBank.done = 0;
+
+    collector = Z20SerialCollector{};
+    collector.line = 1;
+
+    duart.reset(1);
+    strobe.bits = 0;
+    strobe.enable = 0;
+    strobe.countdown = 0;
+    strobe.f8 = 0;
+    strobe.timeout = 12865;
+
+    dataPort.rxLine = 1;
+    dataPort.rxState = 0;
+    dataPort.rxBits = 0;
+    dataPort.txLine = 1;
+    dataPort.txState = 10;
+    dataPort.rxTimer = dataPort.txTimer = 0;
+
+    for (Z20Mpu5Hopper& h : hopper)
+        h.reset();
+    oki.reset();
+    f3284 = 16000;
+
+    if (acia.inReset)
+        acia.rts = 1;
+    acia.sr = static_cast<uint8_t>((acia.sr & 0x71) | 0x02);
+    acia.tdr = acia.rdr = 0;
+    acia.dcdLatch = acia.statusRead = acia.rxFull = 0;
+    acia.txBits = 0;
+    acia.tickAcc = 0;
+    acia.tdrEmpty = 1;
+    acia.inReset = 1;
+
+    ym.reset();
+    ay.reset(1);
+
+    fiftyHz = curSense = 0;
+    ic7Last = 0;
+    t50 = toneLast = prizeTimer = ymAcc = 0;
+    crystalPend = 0;
+    lampTimer = tMeter = tHopper = 0;
+    volStep = 0;
+    hop11Timer = 0;
+    aux2Shift = aux2In = aux2Last = 0;
+
+    lamps.reset(true);
+    led.reset(true);
+    syncSeg7();
+    if (meterOut)
+        *meterOut = static_cast<uint8_t>(meterBank.last);
+}
+
+uint8_t MPU4_20::read(uint16_t address)
+{
+    const uint8_t v = readMemory(address);
+    if (busWatch && busWatch->read && busWatch->callback)
+        busWatch->callback(0, 0, 1, address, v, pc, 0);
+    return v;
+}
+
+void MPU4_20::write(uint16_t address, uint8_t value)
+{
+    writeMemory(address, value);
+    if (busWatch && busWatch->write && busWatch->callback)
+        busWatch->callback(0, 1, 1, address, value, pc, 0);
+}
+
+uint8_t MPU4_20::readMemory(uint16_t address)
+{
+    if (address < kRamSize)
+        return memory[address];
+    if (ext) {
+        const int32_t v = ext->read(address);
+        if (v >= 0)
+            return static_cast<uint8_t>(v);
+    }
+    if (videoMode == 1 && address >= 0x4000 && address < 0xC000)
+        return memory[kVram + address - 0x4000u];
+    if (address >= 0x1000)
+        return memory[((uint32_t{page} << 16) + address) & addrMask];
+    return readIo(address);
+}
+
+void MPU4_20::writeMemory(uint16_t address, uint8_t value)
+{
+    if (address < kRamSize) {
+        memory[address] = value;
+        return;
+    }
+    if (ext && ext->write(address, value))
+        return;
+    if (videoMode == 1 && address >= 0x4000 && address < 0xC000) {
+        memory[kVram + address - 0x4000u] = value;
+        return;
+    }
+    if (address >= 0x1000) {
+        ++unmappedWrites;
+        return;
+    }
+    writeIo(address, value);
+}
+
+uint8_t MPU4_20::peek(uint16_t address, uint8_t bank)
+{
+    if (address < kRamSize)
+        return memory[address];
+    if (ext) {
+        const int32_t v = ext->peek(address);
+        if (v >= 0)
+            return static_cast<uint8_t>(v);
+    }
+    if (videoMode == 1 && address >= 0x4000 && address < 0xC000)
+        return memory[kVram + address - 0x4000u];
+    if (address < 0x1000)
+        return 0;
+    return memory[((uint32_t{bank} << 16) + address) & addrMask];
+}
+
+void MPU4_20::poke(uint16_t address, uint8_t value)
+{
+    if (ext && address >= 0x1000 && ext->peek(address) >= 0 && ext->write(address, value))
+        return;
+    if (address < 0x1000) {
+        if (address < kRamSize)
+            memory[address] = value;
+        return;
+    }
+    const uint32_t index = (uint32_t{page} << 16) + address;
+    if (index < kMemorySize)
+        memory[index] = value;
+}
+
+void MPU4_20::syncSeg7()
+{
+    if (!seg7)
+        return;
+    for (int i = 0; i < 40; ++i)
+        seg7[i] = static_cast<uint8_t>(led.segs[static_cast<size_t>(i)]);
+}
+
+void MPU4_20::tickMeters()
+{
+    meterBank.tick();
+}
+
+uint8_t MPU4_20::driveMeters(uint16_t lines)
+{
+    return meterBank.write(lines) ? 1 : 0;
+}
+
+void MPU4_20::prizeStep()
+{
+    uint8_t* sw = inputs->switches.data();
+    const bool type7 = hopperType == 7;
+    uint8_t& busyByte = type7 ? sw[2] : sw[4];
+    const uint8_t busy = type7 ? 0x01 : 0x40;
+    const uint8_t ready = type7 ? 0x02 : 0x80;
+    switch (prizeSeq) {
+    case 0:
+        busyByte |= busy;
+        prizeTimer = 344000;
+        break;
+    case 1:
+        busyByte &= static_cast<uint8_t>(~busy);
+        prizeTimer = 1032000;
+        break;
+    case 2:
+        sw[1] |= prize;
+        prizeTimer = 344000;
+        break;
+    case 3:
+        sw[1] &= static_cast<uint8_t>(~prize);
+        prizeTimer = 1032000;
+        break;
+    case 4:
+        busyByte |= ready;
+        prizeTimer = 344000;
+        break;
+    case 5:
+        busyByte &= static_cast<uint8_t>(~ready);
+        prizeTimer = 0;
+        break;
+    default: prizeTimer = 0; break;
+    }
+}
+
+void MPU4_20::okiBusyPoll()
+{
+    bool e0 = false, e1 = false;
+    if (oki.busyPoll(e0, e1)) {
+        setSoundPiaLines();
+        if (e0)
+            oki.voiceEnded(0);
+        if (e1)
+            oki.voiceEnded(1);
+    }
+    setSoundPiaLines();
+}
+
+void MPU4_20::setSoundPiaLines()
+{
+    pia9.setCa1(oki.notBusy);
+    pia9.setCb1(oki.nar);
+}
+
+int32_t MPU4_20::step()
+{
+    if (tOki <= 0) {
+        tOki += 250;
+        okiBusyPoll();
+    }
+    if (tMeter <= 0) {
+        tMeter += 4200;
+        if (meterBank.pulsing)
+            tickMeters();
+    }
+    if (tHopper > 1719) {
+        tHopper -= 1720;
+        for (Z20Mpu5Hopper& h : hopper)
+            if (h.counter != 0)
+                h.tick();
+    }
+    if (tReel <= 0) {
+        tReel += 5000;
+        // Stop detection of the reels waits for the cabinet effects record (reel sounds and
+        // bounce); until then a reel simply stays where its last step left it.
+    }
+    if (t50 <= 0) {
+        t50 += 17200;
+        if (lvdType == 0) {
+            fiftyHz ^= 4;
+            ic4.setCa1(fiftyHz ? 1 : 0);
+        }
+    }
+
+    const int32_t cycles = irqCarry + execute();
+    irqCarry = 0;
+
+    tReel -= cycles;
+    t50 -= cycles;
+    tMeter -= cycles;
+    tOki -= cycles;
+    ymAcc += cycles;
+    tHopper += cycles;
+
+    if (prizeTimer > 0) {
+        prizeTimer -= cycles;
+        if (prizeTimer <= 0) {
+            prizeStep();
+            ++prizeSeq;
+        }
+    }
+
+    const bool haveBuf = !sndBuf.buf.empty();
+    for (int32_t i = 0; i < cycles; ++i) {
+        ptm.clock(1);
+        const uint8_t t2 = ptm.t[1].outSeen ? 1 : 0;
+        if (t2 != ic3.ca1)
+            ic3.setCa1(t2);
+        const int32_t tone = ptm.t[2].outSeen;
+        if (tone != toneLast) {
+            toneLast = tone;
+            if (haveBuf)
+                synth[0].update(sndFrameCycles + i, tone ? 0x4000 : 0);
+        }
+        if (ay.step() && haveBuf)
+            synth[1].update(sndFrameCycles + i, ay.level);
+    }
+
+    if (soundType == 4) {
+        int k = 0;
+        while (ymAcc > 38) {
+            ymAcc -= 39;
+            const int16_t prev = ym.out;
+            const int s = ym.calcSamples();
+            ym.out = static_cast<int16_t>(s);
+            if (s != prev && haveBuf)
+                synth[2].update(sndFrameCycles + 39 * k, s);
+            ++k;
+        }
+    }
+
+    if (!(ptm2.t[0].cr & 0x01))
+        ptm2.clock(cycles);
+
+    if (duart.s.flags != 0)
+        duart.tick(cycles);
+
+    if (strobe.countdown > 0) {
+        strobe.countdown -= cycles;
+        if (strobe.countdown <= 0)
+            strobe.enable = 0;
+    }
+    if (lampTimer > 0)
+        lampTimer -= cycles;
+    if (ic7Timer > 0) {
+        ic7Timer -= cycles;
+        if (ic7Timer <= 0)
+            applyIc7();
+    }
+    if (hop11Timer > 0) {
+        hop11Timer -= cycles;
+        if (hop11Timer <= 0)
+            hop11Timer = 0; // the hopper motor sound waits for the cabinet effects
+    }
+    if (dataPort.rxTimer != 0 || dataPort.txTimer != 0) {
+        // Bytes from the board go to the datapak once it is attached.
+        (void)dataPort.tick(cycles);
+    }
+    if (protocol != 2)
+        ic4.setCb1(dataPort.txLine);
+
+    okiNarTimer(cycles);
+
+    if (videoMode == 1) {
+        if (acia.sr & 0x80) {
+            ctsFlag = 1;
+            takeInterrupt(3);
+        } else if (ctsFlag) {
+            ctsFlag = 0;
+            if (videoAcia) {
+                Z20Acia6850& v = *videoAcia;
+                v.cts = 0;
+                if (v.tdrEmpty && v.txBits == 0)
+                    v.sr |= 0x02;
+                const bool rx = (v.cr & 0x80) && ((v.sr & 0x21) || v.dcdLatch);
+                const bool tx = ((v.cr & 0x60) == 0x20) && (v.sr & 0x02);
+                v.sr = static_cast<uint8_t>((v.sr & 0x7F) | ((rx || tx) ? 0x80 : 0));
+            }
+        }
+    }
+
+    if ((ptm.status & 0x80) || (ptm2.status & 0x80) || piaIrq != 0 || duart.interruptPending())
+        takeInterrupt(videoMode ? 2 : 3);
+
+    sndFrameCycles += cycles;
+    sndTickLeft -= cycles;
+    if (sndTickLeft <= 0) {
+        const int32_t over = -sndTickLeft;
+        sndTickLeft += kSoundTick;
+        soundFrame();
+        if (sndTicks == 0)
+            sndFrameCycles = over;
+    }
+
+    now += static_cast<uint32_t>(cycles);
+    cycles64 += static_cast<uint64_t>(cycles);
+    reels.now = now;
+    if (sys)
+        *sys += static_cast<uint32_t>(cycles);
+    return cycles;
+}
+
+void MPU4_20::okiNarTimer(int32_t cycles)
+{
+    oki.narTick(cycles);
+    pia9.setCb1(oki.nar);
+}
+
+void MPU4_20::setSampleRate(int32_t rate)
+{
+    if (rate <= 0)
+        return;
+    sndBuf.clockRate = 0;
+    sndBuf.bassFreq = 1;
+    sndBuf.setSampleRate(rate, 250);
+    sndBuf.clockRate = kClock;
+    sndBuf.frac = 0;
+    sndBuf.factor = static_cast<int32_t>(static_cast<double>(rate) / kClock * 65536.0 + 0.5);
+    for (Z20BlipSynth& s : synth) {
+        s.buf = &sndBuf;
+        s.lastAmp = 0;
+        s.setVolumeUnit(1.0 / 131072.0);
+    }
+    sndTickLeft = kSoundTick;
+    sndTicks = 0;
+    sndFrameCycles = 0;
+    sndOut.assign(static_cast<size_t>(2 * (rate / 100)), 0);
+    sndRead = 0;
+    sndLast = 0;
+    sndVoices.clear();
+    sndVoices.reserve(static_cast<size_t>(2 * (rate / 100)));
+}
+
+void MPU4_20::soundFrame()
+{
+    const int32_t rate = sndBuf.sampleRate;
+    const bool ready = !sndBuf.buf.empty() && rate > 0;
+    const int32_t perTick = rate / 100;
+    if (ready) {
+        const size_t old = sndVoices.size();
+        sndVoices.resize(old + static_cast<size_t>(perTick), 0.0f);
+        sm.mixVoices(sndVoices.data() + old, perTick, rate);
+    }
+    if (++sndTicks != 2)
+        return;
+    if (!ready) {
+        sndTicks = 0;
+        sndFrameCycles = 0;
+        return;
+    }
+    // End the frame: 34400 cycles of buffer time, with the fractional sample carried.
+    const uint64_t num = uint64_t(uint32_t(rate)) * 34400u * 65536u + sndBuf.frac;
+    sndBuf.offset += static_cast<uint32_t>(num / kClock);
+    sndBuf.frac = static_cast<uint32_t>(num % kClock);
+
+    const int32_t n = 2 * perTick;
+    std::array<int16_t, 2 * 1920> frame{};
+    const int32_t want = std::min<int32_t>(n, static_cast<int32_t>(frame.size()));
+    const int32_t got = sndBuf.readSamples(frame.data(), want);
+    const int16_t fill = got > 0 ? frame[static_cast<size_t>(got - 1)] : sndLastSynth;
+    for (int32_t i = got; i < want; ++i)
+        frame[static_cast<size_t>(i)] = fill;
+    sndLastSynth = fill;
+    if (sndBuf.samplesAvailable() > 0)
+        sndBuf.removeSamples(sndBuf.samplesAvailable());
+
+    const float g = static_cast<float>(sm.master * sm.level / 100) / 255.0f;
+    for (int32_t i = 0; i < n; ++i) {
+        float v = (i < want ? frame[static_cast<size_t>(i)] : fill) * g;
+        if (static_cast<size_t>(i) < sndVoices.size())
+            v += sndVoices[static_cast<size_t>(i)];
+        v = std::clamp(v, -32768.0f, 32767.0f);
+        sndOut.push_back(static_cast<int16_t>(v));
+    }
+    sndVoices.clear();
+    const uint64_t limit = 3u * static_cast<uint64_t>(n);
+    if (sndOut.size() - sndRead > limit)
+        sndRead = sndOut.size() - limit;
+    if (sndRead > 64u * static_cast<uint64_t>(n)) {
+        sndOut.erase(sndOut.begin(), sndOut.begin() + static_cast<std::ptrdiff_t>(sndRead));
+        sndRead = 0;
+    }
+    sndTicks = 0;
+    sndFrameCycles = 0;
+}
+
+void MPU4_20::pullSamples(int16_t* dest, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (sndRead < sndOut.size())
+            sndLast = sndOut[static_cast<size_t>(sndRead++)];
+        dest[i] = sndLast;
+    }
+}
+
+int32_t Z20DataPort::tick(int32_t cycles)
+{
+    if (txTimer != 0) {
+        txTimer -= cycles;
+        if (txTimer <= 0) {
+            if (txState == 11) {
+                txLine = 0;
+                txState = 0;
+                txTimer += bitTime;
+            } else if (txState >= 0 && txState <= 7) {
+                txLine = (txByte >> txState) & 1;
+                ++txState;
+                txTimer += bitTime;
+            } else if (txState == 8) {
+                // Odd parity: 1 when the byte holds an even number of ones.
+                txLine = (__builtin_popcount(txByte) & 1) ? 0 : 1;
+                txState = 9;
+                txTimer += bitTime;
+            } else if (txState == 9) {
+                txLine = 1;
+                txState = 10;
+                txTimer += bitTime;
+            } else {
+                txLine = 1;
+                txTimer = 0;
+            }
+        }
+    }
+    if (rxTimer != 0) {
+        rxTimer -= cycles;
+        if (rxTimer <= 0) {
+            switch (rxState) {
+            case 0:
+                if (rxLine) {
+                    rxTimer = 0;
+                } else {
+                    rxTimer = bitTime;
+                    rxBits = rxStop = 0;
+                    rxState = 1;
+                    rxByte = 0;
+                }
+                break;
+            case 1:
+                rxByte = static_cast<uint8_t>((rxLine << 7) | (rxByte >> 1));
+                if (++rxBits == 8)
+                    rxState = parity ? 2 : 3;
+                rxTimer += bitTime;
+                break;
+            case 2:
+                parityRx = rxLine;
+                rxState = 3;
+                rxTimer += bitTime;
+                break;
+            default:
+                rxState = 0;
+                rxTimer = 0;
+                return rxByte;
+            }
+        }
+    }
+    return -1;
+}
+
+bool Z20DataPort::send(uint8_t byte)
+{
+    if (txState != 10)
+        return false;
+    txByte = byte;
+    txState = 11;
+    txTimer = 2 * bitTime;
+    return true;
+}
+
+void MPU4_20::writePtm2(int reg, uint8_t value)
+{
+    ptm2.write(reg, value);
+    if (reg == 3 || reg == 7) {
+        const int32_t l1 = ptm2.t[0].latch & 0xFFFF;
+        const int32_t l3 = ptm2.t[2].latch & 0xFFFF;
+        int32_t r = okiSampleClock(l1, l3, kClock);
+        if (r == 0 && l3 == 0 && l1 != 0xFFFF)
+            r = (kClock / (2 * l1 + 2)) >> 3;
+        oki.rate = r;
+    }
+    if (okiClockLog.on())
+        std::fprintf(stderr, "[okiclk] ptm2 w%d=%02X lat1=%04X lat3=%04X rate=%d\n", reg, value,
+                     ptm2.t[0].latch & 0xFFFF, ptm2.t[2].latch & 0xFFFF, oki.rate);
+}
+
+// Kept here so the I/O file needs no diagnostics of its own.
+bool mpu4LogOn()
+{
+    return mpu4Log.on();
+}

@@ -1,0 +1,285 @@
+#pragma once
+// The second-generation MPU4 processor board: a 6809 at 1.72 MHz with banked program ROM, two
+// 6840 PTMs, seven 6821 PIAs, a 68681 DUART, an AY-3-8910 or YM2413 and the OKI phrase player,
+// with the cabinet devices behind them. Owned by value by its machine driver (or by the video and
+// plasma drivers), which wires it once, loads the ROM, sets the configuration and resets it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "cpu/mc6809.h"
+#include "devices/acia6850.h"
+#include "devices/duart68681.h"
+#include "devices/hoppers.h"
+#include "devices/lamps.h"
+#include "devices/led.h"
+#include "devices/meters.h"
+#include "devices/pia6821.h"
+#include "devices/ptm6840.h"
+#include "devices/reels.h"
+#include "drivers/mpu4oki.h"
+#include "sound/core/blipbuffer.h"
+#include "sound/core/soundmanager.h"
+#include "sound/core/z20ay8913.h"
+#include "sound/core/z20ym2413.h"
+
+// Expansion board on the MPU4 bus (video and Dealem cabinets). It sees every access above RAM
+// before the board decodes it.
+class MPU4BusExt {
+public:
+    virtual ~MPU4BusExt() = default;
+    // A byte, or a negative number when the expansion does not decode the address.
+    virtual int32_t read(uint16_t address) = 0;
+    // True when the expansion took the write.
+    virtual bool write(uint16_t address, uint8_t value) = 0;
+    // As read, without side effects.
+    virtual int32_t peek(uint16_t address) = 0;
+};
+
+// Debugger bus watch: when the flag for a direction is set, every access of the board's
+// processor is reported after it is decoded. Installed by the debugger; none by default.
+struct Mpu4BusWatch {
+    bool read = false;
+    bool write = false;
+    // (processor, direction 0 read / 1 write, width, address, value, program counter, 0)
+    void (*callback)(int cpu, int dir, int width, uint32_t address, uint32_t value, uint32_t pc,
+                     int extra) = nullptr;
+};
+
+// Lamp and switch strobe of the board.
+struct Z20LampStrobe {
+    uint8_t bits = 0; // bit 0 IC7 CA2, bit 1 IC4 CA2, bit 2 IC8 CA2
+    uint8_t enable = 0;
+    int32_t countdown = 0;
+    int32_t timeout = 12865;
+    uint8_t f8 = 0;
+};
+
+// Bit collector of the serial OKI interface.
+struct Z20SerialCollector {
+    int32_t line = 0;
+    int32_t count = 0;
+    uint8_t shift = 0;
+    uint8_t byte = 0;
+    uint8_t ready = 0;
+    uint8_t f12 = 1;
+};
+
+// Bit-level 1200-baud serial line between the board and the datapak.
+struct Z20DataPort {
+    uint8_t parityRx = 0;
+    uint8_t rxState = 0; // 0 start, 1 data, 2 parity, 3 stop
+    uint8_t rxByte = 0;
+    uint8_t rxLine = 1;
+    int32_t bitTime = 1420;
+    uint8_t rxBits = 0;
+    uint8_t rxStop = 0;
+    uint8_t txByte = 0;
+    uint8_t parity = 0;
+    int32_t txState = 10; // 0-7 data bit, 8 parity, 9 stop, 10 idle, 11 start
+    uint8_t txLine = 1;
+    int32_t rxTimer = 0;
+    int32_t txTimer = 0;
+
+    // Advances both directions; a byte received from the board, or -1.
+    int32_t tick(int32_t cycles);
+    // Queues a byte towards the board; false (dropped) while a byte is still being sent.
+    bool send(uint8_t byte);
+};
+
+// Cabinet inputs the board reads: the host's switch matrix and DIP bytes. The board keeps its own
+// until the driver points it at the machine's.
+struct Mpu4Inputs {
+    std::array<uint8_t, 32> switches{};
+    std::array<uint8_t, 6> dips{};
+};
+
+class MPU4_20 final : public Z20M6809 {
+public:
+    static constexpr int32_t kClock = 1720000;
+    static constexpr uint32_t kMemorySize = 0x88000;
+    static constexpr uint32_t kRamSize = 0x800;
+    static constexpr uint32_t kVram = 0x80000;
+    static constexpr uint32_t kRomLimit = 0x80000;
+
+    // The controller's player port on the board's sound manager.
+    class OkiPort final : public Z20OkiCtl::SamplePort {
+    public:
+        bool phrasePresent(int32_t phrase) override;
+        bool channelBusy(int32_t channel) override;
+        void play(int32_t channel, int32_t phrase, int32_t rate, int32_t levelCode) override;
+        Z20SoundManager* m = nullptr;
+    };
+
+    MPU4_20();
+    ~MPU4_20() = default;
+    MPU4_20(const MPU4_20&) = delete;
+    MPU4_20& operator=(const MPU4_20&) = delete;
+
+    // Binds the board to its driver's cycle counter and ties its devices together.
+    void wire(uint32_t* totalCycles);
+    void reset();
+    int32_t step();
+
+    uint8_t read(uint16_t address) override;
+    void write(uint16_t address, uint8_t value) override;
+    uint8_t readMemory(uint16_t address);
+    void writeMemory(uint16_t address, uint8_t value);
+    uint8_t peek(uint16_t address, uint8_t bank);
+    void poke(uint16_t address, uint8_t value);
+
+    // Loads ROM images top-aligned below 64 KiB (the first listed ends at 0xFFFF) and sets
+    // `romSize`. Returns the bytes read.
+    uint32_t loadRomImages(const std::vector<std::vector<uint8_t>>& images);
+    // The mask of banked ROM addresses for a ROM of `size` bytes.
+    static uint32_t romMask(uint32_t size);
+
+    // I/O helpers.
+    void applyIc7();
+    uint8_t driveMeters(uint16_t lines);
+    void strobeTiming();
+    bool extenderLatch(uint8_t byte, bool record);
+    void syncSeg7();
+    void tickMeters();
+    int32_t stepPair(uint8_t byte, int firstReel);
+
+    // Sound output.
+    void setSampleRate(int32_t rate);
+    void soundFrame();
+    void pullSamples(int16_t* dest, int32_t count);
+
+    uint32_t* sys = nullptr; // the driver's cycle total
+    Z20Pia6821 ic3, ic4, ic5, ic6, ic7, ic8, pia9;
+    uint32_t piaIrq = 0;
+    Z20Ptm6840 ptm;
+    Z20Ptm6840 ptm2;
+    int32_t alphaRecBright = -1;
+    Z20SerialCollector collector;
+    Z20Led led;
+    Z20Reels reels;
+    Z20Meters meterBank;
+    Z20Lamps lamps;
+    Z20Triacs triacBank;
+    Z20LampStrobe strobe;
+    Z20Ay8913 ay;
+    Z20DataPort dataPort;
+    Z20OkiCtl oki;
+    Z20Duart68681 duart;
+    std::array<Z20Mpu5Hopper, 2> hopper;
+    uint32_t seed = 0;
+    Z20Ym2413 ym;
+    uint8_t ymAddr = 0;
+    Z20BlipBuffer sndBuf;
+    std::array<Z20BlipSynth, 3> synth;
+    int32_t sndTickLeft = 17200;
+    int32_t sndTicks = 0;
+    int32_t sndFrameCycles = 0;
+    std::vector<int16_t> sndOut;
+    uint64_t sndRead = 0;
+    int16_t sndLast = 0;
+    int16_t sndLastSynth = 0;
+    Z20SoundManager sm;
+    OkiPort okiPort;
+    std::vector<float> sndVoices;
+    std::vector<uint8_t> memory;
+    uint32_t romSize = 0;
+    int32_t tReel = 5000;
+    uint32_t addrMask = 0xFFFF;
+    uint8_t page = 0;
+    int32_t fiftyHz = 0;
+    int32_t curSense = 0;
+    uint8_t ic7Byte = 0;
+    uint8_t ic7Last = 0;
+    int32_t ic7Timer = 0;
+    uint8_t ext2Latch = 0;
+    uint8_t muxReel = 0;
+    uint8_t lampSense = 0;
+    uint8_t ic4Cb2 = 0;
+    int32_t f3284 = 0;
+    uint32_t dpStart = 0;
+    uint8_t sndSample = 0;
+    uint8_t snd881 = 0;
+    uint8_t volStep = 0;
+    uint8_t prize = 0;
+    uint8_t prizeSeq = 0;
+    uint8_t aux2Shift = 0;
+    uint8_t aux2In = 0;
+    uint8_t aux2Last = 0;
+    uint8_t last850 = 0;
+    int32_t hop11Timer = 0;
+    uint8_t crystalPend = 0;
+    int32_t t50 = 0;
+    int32_t toneLast = 0;
+    uint32_t okiTime = 0;
+    int32_t lampTimer = 0;
+    int32_t tMeter = 0;
+    int32_t tHopper = 0;
+    int32_t tOki = 0;
+    int32_t prizeTimer = 0;
+    int32_t ymAcc = 0;
+    int32_t snd8Shift = 0;
+    uint64_t cycles64 = 0;
+    uint32_t now = 0;
+
+    // Configuration (0 is the plain board).
+    int32_t reelType = 0;
+    int32_t hopperType = 0;
+    int32_t ledType = 0;
+    int32_t extenderType = 0;
+    int32_t soundType = 0;
+    int32_t lvdType = 0;
+    int32_t auxInvert = 0;
+    int32_t doorInvert = 0;
+    int32_t pageCfg = 0;
+    int32_t noSense = 0;
+    int32_t noPcKey = 0;
+    int32_t scramble = 0;
+    int32_t alphaSwap = 0;
+    int32_t ayBus2 = 0;
+    int32_t noVolPot = 0;
+    int32_t videoMode = 0;
+    int32_t protocol = 0;
+
+    // The driver's 7-segment digits (40), meter state byte and triac word; null when absent.
+    uint8_t* seg7 = nullptr;
+    uint8_t* meterOut = nullptr;
+    uint16_t* triacOut = nullptr;
+    Z20Acia6850 acia;
+    Z20Acia6850* videoAcia = nullptr;
+    uint8_t ctsFlag = 0;
+    MPU4BusExt* ext = nullptr;
+    int32_t unmappedReads = 0;
+    int32_t unmappedWrites = 0;
+
+    Mpu4Inputs ownInputs;
+    Mpu4Inputs* inputs = &ownInputs;
+    const Mpu4BusWatch* busWatch = nullptr;
+
+private:
+    uint8_t readIo(uint16_t address);
+    void writeIo(uint16_t address, uint8_t value);
+    void loadPiaInputs(int page, uint16_t address);
+    void afterIc3Write();
+    void afterIc4Write();
+    void afterIc5Write();
+    void afterIc6Write(uint8_t oldCa2, uint8_t oldCb2);
+    void afterIc7Write();
+    void afterIc8Write();
+    void afterSoundPiaWrite(uint8_t oldCa2);
+    void strobeChanged(int bit, int level, bool rising);
+    void ayBus();
+    void ayBusCycle(uint8_t data, int bc2, int bdir, int bc1);
+    void hopperOutputs(uint8_t pb, uint8_t changed);
+    void aux2Hopper(uint8_t p, uint8_t c);
+    void okiBusyPoll();
+    void okiNarTimer(int32_t cycles);
+    void setSoundPiaLines();
+    void writePtm2(int reg, uint8_t value);
+    void prizeStep();
+    void resetPia(Z20Pia6821& p);
+    uint8_t optoOf(const Z20Mpu5Hopper& h, int bit) const
+    {
+        return static_cast<uint8_t>(((h.optic >> bit) & 1) ^ (h.invert ? 1 : 0));
+    }
+};
