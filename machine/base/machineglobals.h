@@ -95,7 +95,8 @@ struct MachineGlobals {
     uint8_t& byteEntry(int entry) const { return *flags[static_cast<size_t>(entry - 1)]; }
     int32_t& intEntry(int entry) const
     {
-        return entry <= 46 ? *ints[static_cast<size_t>(entry - 15)] : *moreInts[static_cast<size_t>(entry - 47)];
+        return entry <= 46 ? *ints[static_cast<size_t>(entry - 15)]
+                           : *moreInts[static_cast<size_t>(entry - 47)];
     }
 
     // Points the table at the process's own instances.

@@ -67,7 +67,10 @@ public:
     // Hands a status byte to the driver's status hooks, or the process's when it has none.
     static void notifyHost(TSystem* driver, int status);
     static void notifyHostThunk(TSystem* driver, int status) { driver->notifyHostSlot(status); }
-    static void soundLatchThunk(TSystem* driver, int sample, int channel) { driver->soundLatch(sample, channel); }
+    static void soundLatchThunk(TSystem* driver, int sample, int channel)
+    {
+        driver->soundLatch(sample, channel);
+    }
     // A classic driver's sample request goes straight to the process's sample player.
     static void playSampleRequest(int sample, int channel);
 

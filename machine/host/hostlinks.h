@@ -36,9 +36,9 @@ struct CabinetEffectsLink {
 // The machine's ccTalk device set. Present when pairing is set.
 struct CcTalkLink {
     std::function<void(double elapsedMs)> pairing;
-    std::function<void()> reloadKeys;             // every device reloads its keys
-    std::function<bool()> hasNoteValidator;       // a note validator is on the bus
-    std::function<bool(int note)> noteAccepted;   // the validator takes note 1-16 now
+    std::function<void()> reloadKeys;           // every device reloads its keys
+    std::function<bool()> hasNoteValidator;     // a note validator is on the bus
+    std::function<bool(int note)> noteAccepted; // the validator takes note 1-16 now
     std::function<int()> desMask;
     std::function<void(int)> setDesMask;
     std::function<int()> pairedMask;

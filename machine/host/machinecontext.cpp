@@ -31,10 +31,10 @@ const MachineGlobals& MachineContext::globals() const
     return d->table;
 }
 
-#define ZENDRY_DEFINE_OP(ret, name, params, args)                                                                     \
-    ret MachineContext::name params                                                                                   \
-    {                                                                                                                 \
-        return d->host.name args;                                                                                     \
+#define ZENDRY_DEFINE_OP(ret, name, params, args)                                                            \
+    ret MachineContext::name params                                                                          \
+    {                                                                                                        \
+        return d->host.name args;                                                                            \
     }
 ZENDRY_MACHINE_OPS(ZENDRY_DEFINE_OP)
 #undef ZENDRY_DEFINE_OP

@@ -13,11 +13,12 @@
 namespace {
 
 constexpr std::array<int32_t, 62> kButtonParams = {
-    8,  28,  11,  14,  13,  26,  31, 16, 56, 208,     176, 88, 248, 88, 248, 1,       2,       4,       8,   16,  32,
-    64, 128, 32,  50,  44,  56,  38, 42, 62, 1,       2,  3,   16,  50,  208, 146,     82,      242,     1,   2,   3,
-    4,  5,   6,   7,   8,   128, 64, 32, 4,  1143071, 129, 2,   4,   1,   1065216, 1085704, 1192226, 204, 205, 206};
-constexpr std::array<int32_t, 23> kCoinTable = {8,   12, 11,  14, 13,  26, 31, 16, 56, 208, 176, 88,
-                                                248, 88, 248, 1,  2, 4,  8,  16, 32, 64,  128};
+    8,  28, 11, 14,      13,  26, 31,  16, 56,      208,     176,     88,  248, 88, 248, 1,
+    2,  4,  8,  16,      32,  64, 128, 32, 50,      44,      56,      38,  42,  62, 1,   2,
+    3,  16, 50, 208,     146, 82, 242, 1,  2,       3,       4,       5,   6,   7,  8,   128,
+    64, 32, 4,  1143071, 129, 2,  4,   1,  1065216, 1085704, 1192226, 204, 205, 206};
+constexpr std::array<int32_t, 23> kCoinTable = {8,   12, 11,  14, 13, 26, 31, 16, 56, 208, 176, 88,
+                                                248, 88, 248, 1,  2,  4,  8,  16, 32, 64,  128};
 
 int32_t clampCycles(int64_t v)
 {
@@ -32,14 +33,54 @@ DebuggerGate& debuggerGate()
     return gate;
 }
 
-const std::array<const char*, MachineHost::kPlatforms> MachineHost::platformNames = {
-    "Unknown",     "MPU3",       "MPU4",       "IMPACT",     "M1AB",       "MPS2",      "SYS1",
-    "SCORPION2",   "DOTMATRIX",  "SYSTEM80",   "SYS5",       "MPU4VIDEO",  "SCORPION1", "SYS85",
-    "spACE",       "PROCONN",    "SCORPION4",  "MACH2000E",  "MPU5",       "SRU",       "EPOCH",
-    "MACH2000S",   "MACH2000A",  "MMM",        "MPU2",       "IGTS+",      "SCORPION5", "ADDER5",
-    "SYS83",       "IGTS2000",   "IGTVFD",     "ACEVIDEO",   "MPU4PLASMA", "MPU6",      "ELECTROCOIN",
-    "ECOINSOUND",  "COINMASTER", "ASTRASYSA1", "PLUTO5",     "PHOENIX",    "BLACKBOX",  "ELECTRO",
-    "M1VIDEO",     "M1REEL",     "INDER",      "PCLMAXI",    "MAYGAYDOTMATRIX", "PHOENIX2"};
+const std::array<const char*, MachineHost::kPlatforms> MachineHost::platformNames = {"Unknown",
+                                                                                     "MPU3",
+                                                                                     "MPU4",
+                                                                                     "IMPACT",
+                                                                                     "M1AB",
+                                                                                     "MPS2",
+                                                                                     "SYS1",
+                                                                                     "SCORPION2",
+                                                                                     "DOTMATRIX",
+                                                                                     "SYSTEM80",
+                                                                                     "SYS5",
+                                                                                     "MPU4VIDEO",
+                                                                                     "SCORPION1",
+                                                                                     "SYS85",
+                                                                                     "spACE",
+                                                                                     "PROCONN",
+                                                                                     "SCORPION4",
+                                                                                     "MACH2000E",
+                                                                                     "MPU5",
+                                                                                     "SRU",
+                                                                                     "EPOCH",
+                                                                                     "MACH2000S",
+                                                                                     "MACH2000A",
+                                                                                     "MMM",
+                                                                                     "MPU2",
+                                                                                     "IGTS+",
+                                                                                     "SCORPION5",
+                                                                                     "ADDER5",
+                                                                                     "SYS83",
+                                                                                     "IGTS2000",
+                                                                                     "IGTVFD",
+                                                                                     "ACEVIDEO",
+                                                                                     "MPU4PLASMA",
+                                                                                     "MPU6",
+                                                                                     "ELECTROCOIN",
+                                                                                     "ECOINSOUND",
+                                                                                     "COINMASTER",
+                                                                                     "ASTRASYSA1",
+                                                                                     "PLUTO5",
+                                                                                     "PHOENIX",
+                                                                                     "BLACKBOX",
+                                                                                     "ELECTRO",
+                                                                                     "M1VIDEO",
+                                                                                     "M1REEL",
+                                                                                     "INDER",
+                                                                                     "PCLMAXI",
+                                                                                     "MAYGAYDOTMATRIX",
+                                                                                     "PHOENIX2"};
 
 const std::array<uint8_t, MachineHost::kPlatforms> MachineHost::platformFlags = {
     0, 3, 3, 1, 3, 3, 3, 3, 0, 5, 3, 3, 3, 3, 3, 1, 3, 3, 3, 0, 3, 0, 3, 0,
@@ -108,9 +149,10 @@ MachineHost::~MachineHost()
         *globals.attachedDriver = nullptr;
 }
 
-void MachineHost::attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps, const uint8_t* ledBlockIn,
-                               const uint8_t* outputBytesIn, const uint16_t* triacPortIn, const ClassicAlpha* alphaIn,
-                               uint8_t* nvramIn, int32_t nvramLengthIn, std::function<int(int)> reelPosition,
+void MachineHost::attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps,
+                               const uint8_t* ledBlockIn, const uint8_t* outputBytesIn,
+                               const uint16_t* triacPortIn, const ClassicAlpha* alphaIn, uint8_t* nvramIn,
+                               int32_t nvramLengthIn, std::function<int(int)> reelPosition,
                                std::function<void()> step, std::function<void()> resetIn)
 {
     driver_ = std::move(driver);
@@ -207,8 +249,17 @@ void MachineHost::runSlice(int32_t cycles)
     if (batchHook && !debugging && !mechActive && !noteActive && !triacPort && !aux1Hook && !aux2Hook) {
         int32_t steps = 0;
         batchHook(startCount, cycles, steps);
+    } else if (!gate && !mechActive && !noteActive && !triacPort && !aux1Hook && !aux2Hook) {
+        // Nothing to serve between steps: the loop a machine spends most of its life in.
+        for (int32_t n = 1; n < kStepCap && d.Total_cycles - startCount < want; ++n)
+            stepHook();
     } else {
+        // The services a step may not change are read once; the step can only move the cycles.
         const bool mech = mechActive && hostMech.present();
+        const bool note = noteActive;
+        const uint16_t* const triac = triacPort;
+        const std::function<uint32_t()>* const aux1 = aux1Hook ? &aux1Hook : nullptr;
+        const std::function<uint32_t()>* const aux2 = aux2Hook ? &aux2Hook : nullptr;
         for (int32_t n = 1; n < kStepCap && d.Total_cycles - startCount < want; ++n) {
             const uint32_t before = d.Total_cycles;
             if (gate && dbg.beforeStep && !dbg.beforeStep(0)) {
@@ -224,7 +275,7 @@ void MachineHost::runSlice(int32_t cycles)
                 if (*hostMech.timer <= 0 && *hostMech.countdown > 0)
                     hostMech.tick(hostMech.mech);
             }
-            if (noteActive && hostNote.timer > 0) {
+            if (note && hostNote.timer > 0) {
                 hostNote.timer -= static_cast<int32_t>(took);
                 if (hostNote.timer <= 0 && hostNote.countdown > 0) {
                     --hostNote.countdown;
@@ -236,12 +287,12 @@ void MachineHost::runSlice(int32_t cycles)
                         hostNote.timer = 0;
                 }
             }
-            if (triacPort)
-                triacSeen |= *triacPort;
-            if (aux1Hook)
-                aux1Seen |= aux1Hook();
-            if (aux2Hook)
-                aux2Seen |= aux2Hook();
+            if (triac)
+                triacSeen |= *triac;
+            if (aux1)
+                aux1Seen |= (*aux1)();
+            if (aux2)
+                aux2Seen |= (*aux2)();
         }
     }
 
@@ -366,12 +417,8 @@ void MachineHost::runCommand(int command)
         silenceSamplePlayer();
         reset(1);
         break;
-    case 9:
-        reset(2);
-        break;
-    case 10:
-        clearNvramAndReset();
-        break;
+    case 9: reset(2); break;
+    case 10: clearNvramAndReset(); break;
     case 11:
         if (!std::getenv("TAMB_SHOT") && !std::getenv("TAMB_UITEST"))
             writeRamFile();
@@ -380,8 +427,7 @@ void MachineHost::runCommand(int command)
         reset(3);
         readRamFile();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

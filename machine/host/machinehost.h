@@ -59,7 +59,8 @@ struct ScreenPlacement {
 };
 
 struct MeterRecord {
-    int32_t totalIn = 0, totalOut = 0, driftIn = 0, driftOut = 0, vtp = 0, percentSetting = 0, timesPlayed = 0;
+    int32_t totalIn = 0, totalOut = 0, driftIn = 0, driftOut = 0, vtp = 0, percentSetting = 0,
+            timesPlayed = 0;
 };
 
 // The 640 on/off bytes of a classic lamp matrix followed by their on-time accumulators.
@@ -147,7 +148,8 @@ public:
     enum class FrameKind { Ace, DotMatrix, AstraMatrix, ColourLed, MaygayMatrix };
     void queueFrame(FrameKind kind, const uint8_t* data, size_t length);
     const FrameCache& frameCache(FrameKind kind) const { return frames_[static_cast<size_t>(kind)]; }
-    void updateCounters(uint32_t& lamp, uint32_t& reel, uint32_t& led, uint32_t& alpha, uint32_t& sound) const;
+    void updateCounters(uint32_t& lamp, uint32_t& reel, uint32_t& led, uint32_t& alpha,
+                        uint32_t& sound) const;
     uint32_t totalCycles() const;
     int peekByte(uint32_t address) const;
     int triacPortValue() const;
@@ -291,7 +293,8 @@ public:
     std::vector<ScreenPlacement> placements;
     bool setSlave = false;
     std::string expectedSetId, resumedSetId_;
-    bool resumeEnabled = false, skipResume = false, snapshotsEnabled = false, held = false, resumeHeld = false;
+    bool resumeEnabled = false, skipResume = false, snapshotsEnabled = false, held = false,
+         resumeHeld = false;
     int64_t clockOverride = -1;
 
     // ---- attached driver state
@@ -305,14 +308,14 @@ public:
         uint32_t sequence = 0;
         std::array<std::array<int32_t, 3>, 640> last{}; // sequence, on, level
     } lampShown;
-    const uint8_t* ledBlock = nullptr; // 40 digit segment bytes of the classic LED record
+    const uint8_t* ledBlock = nullptr;   // 40 digit segment bytes of the classic LED record
     const uint16_t* ledDigits = nullptr; // 64 segment words
     const uint8_t* ledOn = nullptr;      // 512
     const uint32_t* ledValue = nullptr;  // 512, low byte = brightness
     const ClassicAlpha* alpha = nullptr;
-    const uint8_t* alphaChars = nullptr; // 16 seven-bit codes
-    std::array<const uint8_t*, 3> altAlphaChars{}; // other drivers' 16-character arrays
-    const uint8_t* secondAlphaChars = nullptr;      // a second display's 16 characters
+    const uint8_t* alphaChars = nullptr;              // 16 seven-bit codes
+    std::array<const uint8_t*, 3> altAlphaChars{};    // other drivers' 16-character arrays
+    const uint8_t* secondAlphaChars = nullptr;        // a second display's 16 characters
     std::function<int(int position)> alphaDeviceChar; // BFM-style device: -1 while inactive
     std::function<int()> alphaDeviceBrightness;
     const uint16_t* triacPort = nullptr;
@@ -346,7 +349,7 @@ public:
     // ---- sound
     Z20SoundManager* soundManager_ = nullptr;
     std::function<void(float* out, int count, int rate)> soundMixHook; // present = has a sound manager
-    AudioSink audioOutHook; // the process audio output
+    AudioSink audioOutHook;                                            // the process audio output
     int32_t outputRate = 64000;
     float outputGain = 1.0f;
     int32_t volume_ = 100;
@@ -384,7 +387,8 @@ public:
     std::function<void(bool)> doorHook;
 
     // ---- meters
-    int32_t meterTotalIn = 0, meterTotalOut = 0, driftIn = 0, driftOut = 0, percentSetting = 0, timesPlayed = 0;
+    int32_t meterTotalIn = 0, meterTotalOut = 0, driftIn = 0, driftOut = 0, percentSetting = 0,
+            timesPlayed = 0;
     std::array<int32_t, 129> meterValues{};
     std::array<bool, 31> secSeen{};
     std::array<int32_t, 2> secShown{0, 1};
@@ -404,7 +408,8 @@ public:
     std::function<const uint32_t*(int&, int&)> videoFrameHook;
     std::function<bool(int, void*, void*, void*)> videoQueryHook;
     std::function<bool(int&, const uint32_t*&, int&, int&)> dualVideoHook;
-    std::function<bool(uint8_t*)> dotMatrixHook, astraMatrixHook, colourLedHook, maygayMatrixHook, aceMatrixHook;
+    std::function<bool(uint8_t*)> dotMatrixHook, astraMatrixHook, colourLedHook, maygayMatrixHook,
+        aceMatrixHook;
     std::function<int32_t()> outputHook;
     std::function<bool(int, int, int)> buttonHook;
     std::function<int32_t()> buttonEnabledHook;
@@ -437,7 +442,8 @@ private:
     void drainLampRing();
     void meterPulse(int bankIn, int bankOut, int index, int count);
     void addMoney(int32_t in, int32_t out);
-    bool matrixFrame(FrameKind kind, const std::function<bool(uint8_t*)>& hook, uint8_t* buffer, size_t length);
+    bool matrixFrame(FrameKind kind, const std::function<bool(uint8_t*)>& hook, uint8_t* buffer,
+                     size_t length);
     void driveKey(int sw, bool sense) { setCabinetSwitch(sw, sense); }
     void latchBits(uint8_t mask, bool set);
     void callDoorHook(bool on);

@@ -103,7 +103,8 @@ void MachineHost::serviceSound(uint32_t cycles)
             sampleRead = sampleBuffer.size() - 6 * chunk;
     }
     if (sampleRead > static_cast<size_t>(outputRate)) {
-        sampleBuffer.erase(sampleBuffer.begin(), sampleBuffer.begin() + static_cast<std::ptrdiff_t>(sampleRead));
+        sampleBuffer.erase(sampleBuffer.begin(),
+                           sampleBuffer.begin() + static_cast<std::ptrdiff_t>(sampleRead));
         sampleRead = 0;
     }
 }
@@ -220,7 +221,8 @@ void MachineHost::setVtp(int32_t value)
         metersHook();
 }
 
-void MachineHost::setMeterValues(bool in, const int32_t* bankA16, const int32_t* bankB16, const int32_t* bankC32)
+void MachineHost::setMeterValues(bool in, const int32_t* bankA16, const int32_t* bankB16,
+                                 const int32_t* bankC32)
 {
     const size_t a = in ? 0 : 16, b = in ? 32 : 48, c = in ? 64 : 96;
     if (bankA16)

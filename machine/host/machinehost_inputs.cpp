@@ -142,7 +142,8 @@ bool MachineHost::buttonAction(int code, int a, int b, std::function<bool()> bus
         if (key < 0)
             return false;
         if (cabinetEffects.present() && cabinetEffects.coinButton)
-            return cabinetEffects.coinButton(code, b, busy, [this, key](int c) { return keypadHook(key, c); });
+            return cabinetEffects.coinButton(code, b, busy,
+                                             [this, key](int c) { return keypadHook(key, c); });
         if (isFree(busy))
             keypadHook(key, code);
         return true;
@@ -168,7 +169,8 @@ bool MachineHost::keypadPress(int key)
 
 void MachineHost::insertCoin(int coin)
 {
-    if (driver_ && coinHook && coin >= 0 && coin < std::min<int>(coinCount, static_cast<int>(coinTable.size())))
+    if (driver_ && coinHook && coin >= 0 &&
+        coin < std::min<int>(coinCount, static_cast<int>(coinTable.size())))
         coinHook(coin);
 }
 
@@ -262,19 +264,31 @@ void MachineHost::setCabinetKey(int type, bool on)
     switch (type) {
     case 0:
         doorOpen = on;
-        if (ct == 1) drive(kOr(8));
-        else if (ct == 2 || ct == 11) drive(kOr(23));
-        else if (ct == 3) drive(kOr(32));
-        else if (ct == 4 || ct == 12 || ct == 37) driveInv(k);
-        else if (ct == 5) drive(0);
-        else if (ct == 7) driveInv(kOr(25));
-        else if (ct == 10) drive(kOr(40));
-        else if (ct == 13) driveInv(kOr(29));
-        else if (ct == 14) drive(32);
-        else if (ct == 15) drive(kOr(38));
+        if (ct == 1)
+            drive(kOr(8));
+        else if (ct == 2 || ct == 11)
+            drive(kOr(23));
+        else if (ct == 3)
+            drive(kOr(32));
+        else if (ct == 4 || ct == 12 || ct == 37)
+            driveInv(k);
+        else if (ct == 5)
+            drive(0);
+        else if (ct == 7)
+            driveInv(kOr(25));
+        else if (ct == 10)
+            drive(kOr(40));
+        else if (ct == 13)
+            driveInv(kOr(29));
+        else if (ct == 14)
+            drive(32);
+        else if (ct == 15)
+            drive(kOr(38));
         // One door switch, opened and closed by the same key.
-        else if (ct == 17 || ct == 22) drive(kOr(33));
-        else if (ct == 16) latchBits(static_cast<uint8_t>(kOr(6)), !on);
+        else if (ct == 17 || ct == 22)
+            drive(kOr(33));
+        else if (ct == 16)
+            latchBits(static_cast<uint8_t>(kOr(6)), !on);
         else if (ct == 18) {
             if (k == 255) {
                 drive(2);
@@ -283,87 +297,145 @@ void MachineHost::setCabinetKey(int type, bool on)
                     drive(secondDoorSwitch);
                 drive(k);
             }
-        } else if (ct == 20) driveInv(kOr(24));
-        else if (ct == 26 || ct == 27) latchBits(0x06, !on);
-        else if (ct == 28) driveInv(kOr(13));
-        else if (ct == 29) drive(24);
-        else if (ct == 33) latchBits(0x01, on);
-        else if (ct == 36) drive(kOr(7));
-        else plain(k);
+        } else if (ct == 20)
+            driveInv(kOr(24));
+        else if (ct == 26 || ct == 27)
+            latchBits(0x06, !on);
+        else if (ct == 28)
+            driveInv(kOr(13));
+        else if (ct == 29)
+            drive(24);
+        else if (ct == 33)
+            latchBits(0x01, on);
+        else if (ct == 36)
+            drive(kOr(7));
+        else
+            plain(k);
         break;
     case 1:
-        if (ct == 3) drive(kOr(61));
-        else if (ct == 4 || ct == 12 || ct == 37) driveInv(k);
-        else if (ct == 7) driveInv(kOr(24));
-        else if (ct == 10) drive(kOr(41));
-        else if (ct == 13) driveInv(kOr(30));
-        else if (ct == 14) drive(33);
-        else if (ct == 15 || ct == 36) drive(kOr(15));
-        else if (ct == 16) latchBits(static_cast<uint8_t>(kOr(8)), !on);
-        else if (ct == 17 || ct == 22) drive(35);
-        else if (ct == 18) drive(k);
-        else if (ct == 20) driveInv(kOr(39));
-        else if (ct == 26 || ct == 27) latchBits(0x08, !on);
-        else if (ct == 29) drive(25);
-        else if (ct == 33) latchBits(0x02, on);
-        else plain(k);
+        if (ct == 3)
+            drive(kOr(61));
+        else if (ct == 4 || ct == 12 || ct == 37)
+            driveInv(k);
+        else if (ct == 7)
+            driveInv(kOr(24));
+        else if (ct == 10)
+            drive(kOr(41));
+        else if (ct == 13)
+            driveInv(kOr(30));
+        else if (ct == 14)
+            drive(33);
+        else if (ct == 15 || ct == 36)
+            drive(kOr(15));
+        else if (ct == 16)
+            latchBits(static_cast<uint8_t>(kOr(8)), !on);
+        else if (ct == 17 || ct == 22)
+            drive(35);
+        else if (ct == 18)
+            drive(k);
+        else if (ct == 20)
+            driveInv(kOr(39));
+        else if (ct == 26 || ct == 27)
+            latchBits(0x08, !on);
+        else if (ct == 29)
+            drive(25);
+        else if (ct == 33)
+            latchBits(0x02, on);
+        else
+            plain(k);
         break;
     case 2:
-        if (ct == 1) drive(kOr(20));
-        else if (ct == 2 || ct == 11 || ct == 32) drive(kOr(22));
-        else if (ct == 3) drive(kOr(59));
-        else if (ct == 4) drive(25);
-        else if (ct == 5) drive(18);
-        else if (ct == 7) drive(kOr(26));
-        else if (ct == 12) drive(k);
-        else if (ct == 13) drive(kOr(28));
-        else if (ct == 14) drive(kOr(34));
-        else if (ct == 15) drive(kOr(16));
-        else if (ct == 16) drive(19);
-        else if (ct == 17 || ct == 22) drive(kOr(23));
-        else if (ct == 18) drive(kOr(1));
-        else if (ct == 20) drive(kOr(37));
-        else if (ct == 26 || ct == 27) latchBits(0x01, on);
-        else if (ct == 28) drive(kOr(31));
-        else if (ct == 33) drive(8);
-        else if (ct == 36) drive(kOr(14));
-        else drive(k);
+        if (ct == 1)
+            drive(kOr(20));
+        else if (ct == 2 || ct == 11 || ct == 32)
+            drive(kOr(22));
+        else if (ct == 3)
+            drive(kOr(59));
+        else if (ct == 4)
+            drive(25);
+        else if (ct == 5)
+            drive(18);
+        else if (ct == 7)
+            drive(kOr(26));
+        else if (ct == 12)
+            drive(k);
+        else if (ct == 13)
+            drive(kOr(28));
+        else if (ct == 14)
+            drive(kOr(34));
+        else if (ct == 15)
+            drive(kOr(16));
+        else if (ct == 16)
+            drive(19);
+        else if (ct == 17 || ct == 22)
+            drive(kOr(23));
+        else if (ct == 18)
+            drive(kOr(1));
+        else if (ct == 20)
+            drive(kOr(37));
+        else if (ct == 26 || ct == 27)
+            latchBits(0x01, on);
+        else if (ct == 28)
+            drive(kOr(31));
+        else if (ct == 33)
+            drive(8);
+        else if (ct == 36)
+            drive(kOr(14));
+        else
+            drive(k);
         break;
     case 3:
-        if (ct == 16) drive(kOr(108));
-        else if (ct == 18) drive(kOr(3));
-        else if (ct == 26 || ct == 27) drive(kOr(36));
-        else drive(k);
+        if (ct == 16)
+            drive(kOr(108));
+        else if (ct == 18)
+            drive(kOr(3));
+        else if (ct == 26 || ct == 27)
+            drive(kOr(36));
+        else
+            drive(k);
         break;
     case 4:
-        if (ct == 1 || ct == 2 || ct == 37) drive(kOr(21));
+        if (ct == 1 || ct == 2 || ct == 37)
+            drive(kOr(21));
         else if (ct == 3 || ct == 18) {
             if (auxKeySwitch != 255)
                 drive(auxKeySwitch);
             callDoorHook(on);
-        } else if (ct == 26 || ct == 27) callDoorHook(on);
-        else if (ct == 4) drive(8);
-        else if (ct == 7) drive(72);
+        } else if (ct == 26 || ct == 27)
+            callDoorHook(on);
+        else if (ct == 4)
+            drive(8);
+        else if (ct == 7)
+            drive(72);
         else if (ct == 11) {
             if (k != 255)
                 drive(k);
             else
                 callDoorHook(on);
-        } else if (ct == 12) drive(5);
-        else if (ct == 13) drive(kOr(5));
+        } else if (ct == 12)
+            drive(5);
+        else if (ct == 13)
+            drive(kOr(5));
         else if (ct == 14) {
             if (on)
                 callDoorHook(true);
-        } else if (ct == 15) drive(kOr(39));
-        else if (ct == 16) latchBits(0x01, on);
-        else if (ct == 17 || ct == 22) drive(22);
+        } else if (ct == 15)
+            drive(kOr(39));
+        else if (ct == 16)
+            latchBits(0x01, on);
+        else if (ct == 17 || ct == 22)
+            drive(22);
         else if (ct == 20) {
             callDoorHook(on);
             drive(k);
-        } else if (ct == 25) driveInv(21);
-        else if (ct == 28) drive(kOr(12));
-        else if (ct == 29) drive(29);
-        else if (ct == 33) drive(10);
+        } else if (ct == 25)
+            driveInv(21);
+        else if (ct == 28)
+            drive(kOr(12));
+        else if (ct == 29)
+            drive(29);
+        else if (ct == 33)
+            drive(10);
         else if (k >= 0 && k / 8 < 32) {
             // Written straight into the matrix, without the rotary step of the cabinet switches.
             const uint8_t bit = static_cast<uint8_t>(1u << (k % 8));
@@ -374,22 +446,28 @@ void MachineHost::setCabinetKey(int type, bool on)
         }
         break;
     case 5:
-        if (ct == 25) drive(15);      // byte 1 bit 7
-        else if (ct == 29) drive(28); // byte 3 bit 4
-        else drive(k);
+        if (ct == 25)
+            drive(15); // byte 1 bit 7
+        else if (ct == 29)
+            drive(28); // byte 3 bit 4
+        else
+            drive(k);
         break;
     case 6:
         if (ct == 40)
             drive(k);
         break;
     case 7:
-        if (ct == 10) drive(kOr(29));
-        else if (ct == 13) drive(kOr(6));
-        else if (ct == 28) drive(kOr(11));
-        else drive(k);
+        if (ct == 10)
+            drive(kOr(29));
+        else if (ct == 13)
+            drive(kOr(6));
+        else if (ct == 28)
+            drive(kOr(11));
+        else
+            drive(k);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -442,14 +520,12 @@ bool MachineHost::hasCabinetKey(int type) const
         if (among(ct, {25, 29}))
             return true;
         break;
-    case 6:
-        return ct == 40 && set;
+    case 6: return ct == 40 && set;
     case 7:
         if (among(ct, {10, 13, 28}))
             return true;
         break;
-    default:
-        break;
+    default: break;
     }
     return set;
 }

@@ -80,8 +80,9 @@ int MachineHost::alphaBrightness() const
 
 bool MachineHost::alphaIsClassicOnly() const
 {
-    const bool others = alphaChars || alphaDeviceChar ||
-                        std::any_of(altAlphaChars.begin(), altAlphaChars.end(), [](auto* p) { return p != nullptr; });
+    const bool others =
+        alphaChars || alphaDeviceChar ||
+        std::any_of(altAlphaChars.begin(), altAlphaChars.end(), [](auto* p) { return p != nullptr; });
     return alpha && !others;
 }
 

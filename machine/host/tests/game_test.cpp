@@ -121,10 +121,10 @@ TEST(Meters, StatusHooksFeedTheLongTermMeters)
     int calls = 0;
     h.metersHook = [&] { ++calls; };
     StatusHooks& s = *h.globals.statusHooks;
-    s.meterPulseA(2);  // 20 in, 15 out
-    s.meterPulseB(3);  // 100 in
+    s.meterPulseA(2);    // 20 in, 15 out
+    s.meterPulseB(3);    // 100 in
     s.meterCount(31, 4); // 20 in, 4 out
-    s.meterPulseA(16);  // ignored
+    s.meterPulseA(16);   // ignored
     s.meterCount(32, 1); // ignored
     const MeterRecord r = h.meters();
     EXPECT_EQ(r.totalIn, 140);
@@ -233,6 +233,6 @@ TEST(Sound, ServiceKeepsAtMostSixHundredthsUnreadAndPumpsToTheSink)
     h.runSlice(10000);
     heard.clear();
     h.pumpSound();
-    EXPECT_EQ(heard, (std::vector<int16_t>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 22, 22, 22, 22, 22, 22, 22, 22, 22,
-                                           22}));
+    EXPECT_EQ(heard, (std::vector<int16_t>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
+                                           22, 22, 22, 22, 22, 22, 22, 22, 22, 22}));
 }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "fakemachine.h"
@@ -53,20 +53,62 @@ TEST(ButtonAction, CodesReachTheirHooks)
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"code 71 sends the low seven bits plus 256", true, false, false, false, false, 71, 200, 0, false, true,
+        {"code 71 sends the low seven bits plus 256",
+         true,
+         false,
+         false,
+         false,
+         false,
+         71,
+         200,
+         0,
+         false,
+         true,
          {"keypad 328/71"}},
         {"code 62 with a keypad", true, false, false, false, false, 62, 0, 0, false, false, {}},
         {"code 62 without a keypad", false, false, false, false, false, 62, 0, 0, false, false, {}},
-        {"plain key uses its parameter", true, false, false, false, false, 5, 0, 0, false, true, {"keypad 26/5"}},
+        {"plain key uses its parameter",
+         true,
+         false,
+         false,
+         false,
+         false,
+         5,
+         0,
+         0,
+         false,
+         true,
+         {"keypad 26/5"}},
         {"busy key is taken but not pressed", true, false, false, false, false, 5, 0, 0, true, true, {}},
         {"coin code", true, true, false, false, false, 39, 0, 0, false, true, {"coin 1"}},
         {"coin code without coin hook", true, false, false, false, false, 39, 0, 0, false, false, {}},
         {"note to the validator", true, false, true, false, false, 30, 0, 0, false, true, {"validator 1"}},
-        {"note code 50 to the validator", false, false, true, false, false, 50, 0, 0, false, true, {"validator 4"}},
+        {"note code 50 to the validator",
+         false,
+         false,
+         true,
+         false,
+         false,
+         50,
+         0,
+         0,
+         false,
+         true,
+         {"validator 4"}},
         {"pulsed note", false, false, false, true, false, 47, 0, 0, false, true, {"note 128"}},
         {"note codes never reach the keypad", true, false, false, false, false, 31, 0, 0, false, false, {}},
         {"negative code", true, false, false, false, false, -1, 0, 0, false, false, {}},
-        {"effects take the key press", true, false, false, false, true, 5, 0, 9, false, true,
+        {"effects take the key press",
+         true,
+         false,
+         false,
+         false,
+         true,
+         5,
+         0,
+         9,
+         false,
+         true,
          {"fx-coin 5/9", "keypad 26/5"}},
     };
     for (const Case& c : cases) {
@@ -112,8 +154,8 @@ TEST(CabinetKeys, SwitchesPerCabinetType)
         const char* name;
         int cabinet, type, key;
         bool on;
-        int sw;       // switch expected to change
-        bool closed;  // its state afterwards
+        int sw;      // switch expected to change
+        bool closed; // its state afterwards
     };
     const Case cases[] = {
         {"door, type 1 default", 1, 0, 255, true, 8, true},
@@ -227,7 +269,8 @@ TEST(Resets, ModesAndCommands)
         int command;
         int resets, nvramClears, silences, keyReloads;
     };
-    const Case cases[] = {{5, 1, 0, 1, 0}, {9, 1, 0, 0, 0}, {10, 1, 1, 1, 0}, {12, 1, 0, 0, 1}, {7, 0, 0, 0, 0}};
+    const Case cases[] = {
+        {5, 1, 0, 1, 0}, {9, 1, 0, 0, 0}, {10, 1, 1, 1, 0}, {12, 1, 0, 0, 1}, {7, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         ScriptedMachine m;

@@ -225,12 +225,12 @@ TEST(OutputReads, AceMatrixDotsAreDecodedIntoTheOrOfFrames)
     ScriptedMachine m;
     MachineHost& h = m.host();
     std::array<uint8_t, 256> f{};
-    f[212] = 3;        // row 0 shows group 3
-    f[3 * 8 + 2] = 1;  // its dot 2
+    f[212] = 3;          // row 0 shows group 3
+    f[3 * 8 + 2] = 1;    // its dot 2
     f[3 * 8 + 7] = 0x10; // byte 7 counts only in its low four bits
-    f[212 - 1] = 40;   // row 1 names a group above 30: group 20
+    f[212 - 1] = 40;     // row 1 names a group above 30: group 20
     f[20 * 8 + 0] = 1;
-    f[224 + 2] = 1;    // row 2 all lit
+    f[224 + 2] = 1; // row 2 all lit
     h.queueFrame(MachineHost::FrameKind::Ace, f.data(), f.size());
     uint8_t got[256];
     ASSERT_TRUE(h.aceMatrixFrame(got));

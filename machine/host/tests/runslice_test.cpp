@@ -273,12 +273,13 @@ TEST(RunSlice, DebuggerGateStopsTheDefaultMachineOnly)
     long steps = 0;
     auto d = std::make_unique<FakeDriver>();
     FakeDriver* drv = d.get();
-    h.attachDriver(std::move(d), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                   [&] {
-                       ++steps;
-                       drv->Total_cycles += 10;
-                   },
-                   nullptr);
+    h.attachDriver(
+        std::move(d), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+        [&] {
+            ++steps;
+            drv->Total_cycles += 10;
+        },
+        nullptr);
     int32_t remainder = -1;
     h.stopRemainderHook = [&](int32_t c) { remainder = c; };
     gateAnswer = false;
