@@ -1,0 +1,3 @@
+#pragma once
+// Number of global operator new calls so far in this test binary.
+long allocationCount();

@@ -1,0 +1,82 @@
+#include "sound/core/wavfile.h"
+
+#include "machine/base/files.h"
+
+#include <cstring>
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path)
+{
+    std::vector<std::uint8_t> out;
+    std::FILE* f = vorn::openFileStr(path, "rb");
+    if (!f)
+        return out;
+    std::vector<std::uint8_t> piece(65536);
+    for (;;) {
+        const std::size_t n = std::fread(piece.data(), 1, piece.size(), f);
+        if (n == 0)
+            break;
+        out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    std::fclose(f);
+    return out;
+}
+
+namespace {
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
+bool parseWav(const std::uint8_t* bytes, std::size_t size, Z20SoundManager::SampleData& sample)
+{
+    if (!bytes || size <= 11)
+        return false;
+    if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+        return false;
+    bool haveFormat = false;
+    std::int32_t rate = 0;
+    // Every length read from the file is checked in 64 bits against what remains.
+    std::uint64_t pos = 12;
+    while (pos + 8 <= size) {
+        const std::uint8_t* id = bytes + pos;
+        const std::uint64_t len = le32(bytes + pos + 4);
+        const std::uint64_t body = pos + 8;
+        const std::uint64_t present = size - body < len ? size - body : len;
+        if (std::memcmp(id, "fmt ", 4) == 0) {
+            if (present < 16)
+                return false;
+            const unsigned tag = bytes[body] | bytes[body + 1] << 8;
+            if (tag != 1)
+                return false;
+            rate = static_cast<std::int32_t>(le32(bytes + body + 4));
+            haveFormat = true;
+        } else if (std::memcmp(id, "data", 4) == 0 && haveFormat) {
+            const std::size_t count = static_cast<std::size_t>(present / 2);
+            if (count == 0)
+                return false;
+            std::vector<std::int16_t> data(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint8_t* p = bytes + body + 2 * i;
+                data[i] = static_cast<std::int16_t>(p[0] | p[1] << 8);
+            }
+            sample.data = std::move(data);
+            sample.rate = rate;
+            sample.clock = 0;
+            sample.divisor = 0;
+            sample.loaded = 1;
+            return true;
+        }
+        pos = body + len + (len & 1);
+    }
+    return false;
+}
+
+bool readWavFile(const std::string& path, Z20SoundManager::SampleData& sample)
+{
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    return parseWav(bytes.data(), bytes.size(), sample);
+}
