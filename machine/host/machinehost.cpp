@@ -323,8 +323,7 @@ void MachineHost::runSlice(int32_t cycles)
     }
     if (ccTalk.present() && cyclesPerSecond > 0)
         ccTalk.pairing(static_cast<double>(done) * 1000.0 / cyclesPerSecond);
-    if (soundMixHook)
-        serviceSound(done);
+    serviceSound(done);
     if (bootAssistHook)
         bootAssistHook(done);
 

@@ -18,9 +18,9 @@
 #include "machine/base/machineglobals.h"
 #include "machine/base/tsystem.h"
 #include "machine/host/hostlinks.h"
+#include "sound/core/soundmanager.h"
 
 struct Z20Lamps;
-class Z20SoundManager;
 
 // Note pulse generator: raises a bit mask in one switch-matrix byte for a train of periods.
 struct Z20NoteIn {
@@ -223,13 +223,18 @@ public:
     bool isQuiet() const;
 
     int sampleRate() const { return outputRate; }
-    Z20SoundManager* soundManager() const { return soundManager_; }
+    Z20SoundManager* soundManager() { return &sound; }
     int volume() const { return volume_; }
     void setVolume(int percent);
     bool bootAssistBusy() const { return bootAssistBusyHook && bootAssistBusyHook(); }
     void setMuted(bool on);
     void setOutputGain(float factor) { outputGain = factor > 0.0f ? factor : 0.0f; }
-    static int effectSampleCount() { return 55; }
+    static int effectSampleCount() { return Z20SoundManager::kFxSamples; }
+    bool effectSampleInfo(int index, std::string& name, int& length, int& rate) const;
+    void previewEffect(int index, int volume, int loop, bool flag);
+    void stopPreview();
+    bool isPreviewPlaying() const;
+    uint32_t setPreviewLoop(int value);
     void serviceSound(uint32_t cycles);
     void pumpSound();
     uint32_t samplePlayerTriggers() const;
@@ -347,9 +352,12 @@ public:
     std::array<VideoScreen, 2> screens;
 
     // ---- sound
-    Z20SoundManager* soundManager_ = nullptr;
-    std::function<void(float* out, int count, int rate)> soundMixHook; // present = has a sound manager
-    AudioSink audioOutHook;                                            // the process audio output
+    Z20SoundManager sound; // the machine's test voices and mechanical effects
+    // Voices and streams a board keeps of its own, mixed in after the machine's sound manager.
+    std::function<void(float* out, int count, int rate)> soundMixHook;
+    Z20SoundManager::Voice* previewVoice = nullptr;
+    uint32_t previewSerial = 0;
+    AudioSink audioOutHook; // the process audio output
     int32_t outputRate = 64000;
     float outputGain = 1.0f;
     int32_t volume_ = 100;
@@ -432,7 +440,6 @@ public:
     // still drives the machine.
     std::function<void(uint32_t cycles)> bootAssistHook;
     std::function<bool()> bootAssistBusyHook;
-    std::function<void(bool)> soundMuteHook;
 
 private:
     void clearTimedInputs();

@@ -6,6 +6,7 @@
 #include "machine/base/sampleplayer.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
+#include "sound/core/effecttable.h"
 
 int MachineHost::platformIndex(std::string_view system)
 {
@@ -80,13 +81,12 @@ void MachineHost::setVolume(int percent)
 void MachineHost::setMuted(bool on)
 {
     muted = on;
-    if (soundMuteHook)
-        soundMuteHook(on);
+    sound.muted = on ? 1 : 0;
 }
 
 void MachineHost::serviceSound(uint32_t cycles)
 {
-    if (!soundMixHook || outputRate < 100 || cyclesPerSecond < 100)
+    if (outputRate < 100 || cyclesPerSecond < 100)
         return;
     const uint64_t hundredth = static_cast<uint64_t>(cyclesPerSecond) / 100;
     const size_t chunk = static_cast<size_t>(outputRate / 100);
@@ -95,7 +95,9 @@ void MachineHost::serviceSound(uint32_t cycles)
     while (soundCycleRemainder >= hundredth) {
         soundCycleRemainder -= hundredth;
         mixScratch.assign(chunk, 0.0f);
-        soundMixHook(mixScratch.data(), static_cast<int>(chunk), outputRate);
+        sound.mixVoices(mixScratch.data(), static_cast<int>(chunk), outputRate);
+        if (soundMixHook)
+            soundMixHook(mixScratch.data(), static_cast<int>(chunk), outputRate);
         for (float v : mixScratch)
             sampleBuffer.push_back(static_cast<int16_t>(std::clamp(v * gain, -32768.0f, 32767.0f)));
         // At most six hundredths wait unread; older samples are dropped so sound never lags.
@@ -121,6 +123,60 @@ void MachineHost::pumpSound()
         return;
     sink(sampleBuffer.data() + sampleRead, static_cast<int>(n));
     sampleRead += n;
+}
+
+bool MachineHost::effectSampleInfo(int index, std::string& name, int& length, int& rate) const
+{
+    if (index < 0 || index >= Z20SoundManager::kFxSamples)
+        return false;
+    const Z20SoundManager::SampleData& s = sound.fxSamples[static_cast<size_t>(index)];
+    if (!s.loaded || s.data.empty())
+        return false;
+    name = kFxSampleTable[static_cast<size_t>(index)].name;
+    length = static_cast<int>(std::min<size_t>(s.data.size(), INT32_MAX));
+    rate = s.rate;
+    return true;
+}
+
+void MachineHost::previewEffect(int index, int volumeIn, int loop, bool /*flag*/)
+{
+    stopPreview();
+    previewVoice = nullptr;
+    previewSerial = 0;
+    const uint32_t before = sound.fxSerial;
+    sound.playSample(index, nullptr);
+    if (sound.fxSerial == before)
+        return; // not loaded, or no free voice
+    for (Z20SoundManager::Voice& v : sound.fxVoice) {
+        if (v.serial == sound.fxSerial && v.state == 3) {
+            if (volumeIn > 0)
+                v.vol = std::min(volumeIn, 255);
+            v.loop = static_cast<uint8_t>(loop);
+            previewVoice = &v;
+            previewSerial = v.serial;
+            return;
+        }
+    }
+}
+
+void MachineHost::stopPreview()
+{
+    if (previewVoice && previewVoice->serial == previewSerial && previewVoice->state == 3)
+        previewVoice->state = 4;
+}
+
+bool MachineHost::isPreviewPlaying() const
+{
+    return previewVoice && previewVoice->serial == previewSerial && previewVoice->state >= 3 &&
+           previewVoice->state <= 5;
+}
+
+uint32_t MachineHost::setPreviewLoop(int value)
+{
+    if (!previewVoice || previewVoice->serial != previewSerial)
+        return 0;
+    previewVoice->loop = static_cast<uint8_t>(value);
+    return previewSerial;
 }
 
 uint32_t MachineHost::samplePlayerTriggers() const

@@ -119,6 +119,12 @@
     X(void, setMuted, (bool on), (on))                                                                       \
     X(void, setOutputGain, (float factor), (factor))                                                         \
     X(int, effectSampleCount, (), ())                                                                        \
+    X(bool, effectSampleInfo, (int index, std::string& name, int& length, int& rate),                        \
+      (index, name, length, rate))                                                                           \
+    X(void, previewEffect, (int index, int volume, int loop, bool flag), (index, volume, loop, flag))        \
+    X(void, stopPreview, (), ())                                                                             \
+    X(bool, isPreviewPlaying, (), ())                                                                        \
+    X(uint32_t, setPreviewLoop, (int value), (value))                                                        \
     X(void, pumpSound, (), ())                                                                               \
     X(uint32_t, samplePlayerTriggers, (), ())                                                                \
     X(bool, sampleVoiceActive, (int voice), (voice))                                                         \

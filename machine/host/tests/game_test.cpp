@@ -236,3 +236,41 @@ TEST(Sound, ServiceKeepsAtMostSixHundredthsUnreadAndPumpsToTheSink)
     EXPECT_EQ(heard, (std::vector<int16_t>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
                                            22, 22, 22, 22, 22, 22, 22, 22, 22, 22}));
 }
+
+TEST(Sound, EffectSampleInfoAndPreview)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    std::string name;
+    int length = 0, rate = 0;
+    EXPECT_FALSE(h.effectSampleInfo(1, name, length, rate)); // not loaded
+    EXPECT_FALSE(h.effectSampleInfo(55, name, length, rate));
+    Z20SoundManager::SampleData& s = h.soundManager()->fxSamples[1];
+    s.data.assign(400, 1000);
+    s.rate = 16000;
+    s.loaded = 1;
+    ASSERT_TRUE(h.effectSampleInfo(1, name, length, rate));
+    EXPECT_EQ(name, "Solenoid On");
+    EXPECT_EQ(length, 400);
+    EXPECT_EQ(rate, 16000);
+
+    EXPECT_FALSE(h.isPreviewPlaying());
+    h.previewEffect(1, 200, 1, false);
+    ASSERT_TRUE(h.isPreviewPlaying());
+    EXPECT_EQ(h.previewVoice->vol, 200);
+    const uint32_t serial = h.setPreviewLoop(0);
+    EXPECT_NE(serial, 0u);
+    // A second preview ends the first and takes its own voice.
+    Z20SoundManager::Voice* first = h.previewVoice;
+    h.previewEffect(1, 0, 0, false);
+    EXPECT_EQ(first->state, 4);
+    EXPECT_NE(h.previewVoice, first);
+    h.stopPreview();
+    EXPECT_EQ(h.previewVoice->state, 4);
+    h.previewEffect(2, 0, 0, false); // a sample that is not loaded starts nothing
+    EXPECT_FALSE(h.isPreviewPlaying());
+    EXPECT_EQ(h.setPreviewLoop(1), 0u);
+
+    h.setMuted(true);
+    EXPECT_EQ(h.soundManager()->muted, 1);
+}
