@@ -164,6 +164,14 @@ const std::vector<m68k_handler_entry>& m68k_handler_list()
         m68k::addRegisterMoveRows(l);
         m68k::addMoveRows(l);
         m68k::addMovemRows(l);
+        m68k::addShiftRows(l);
+        m68k::addBitRows(l);
+        m68k::addMulDivRows(l);
+        m68k::addBcdRows(l);
+        m68k::addBoundsRows(l);
+        m68k::addControlRows(l);
+        m68k::addBitFieldRows(l);
+        m68k::addCasRows(l);
         return l;
     }();
     return list;

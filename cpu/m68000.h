@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 class mc68000;
@@ -120,6 +121,24 @@ public:
     virtual void mbusWrite(uint8_t /*device*/, uint8_t /*index*/, uint8_t /*data*/) {}
     virtual uint8_t mbusRead(uint8_t /*device*/, uint8_t /*index*/) { return 0; }
 
+    // Side-effect-free reads for the disassembler and debuggers: no function code is set and no
+    // device is advanced. A board whose data reads have side effects (FIFOs, status registers that
+    // clear on read) or an integrated processor with on-chip windows overrides peek8 to return the
+    // stored bytes.
+    virtual uint8_t peek8(uint32_t address) { return busReadData8(address, 0); }
+    uint16_t peek16(uint32_t address)
+    {
+        return static_cast<uint16_t>(peek8(address) << 8 | peek8(address + 1));
+    }
+    uint32_t peek32(uint32_t address)
+    {
+        return static_cast<uint32_t>(peek16(address)) << 16 | peek16(address + 2);
+    }
+
+    // One line of text for the instruction at address: address, bytes in hexadecimal, mnemonic and
+    // operands. Returns the instruction's length in bytes (at least 2). Reads only through peek8.
+    uint32_t disassemble(uint32_t address, std::string& out);
+
     void reset();
     void setCpuType(uint32_t code);
     void setSr(uint32_t value);
@@ -165,3 +184,7 @@ private:
 
 // The illegal-instruction handler: the default of every opcode without a row.
 void m68kIllegal(mc68000& c);
+
+// LPSTOP and the table lookups of the CPU32 (0xF800-0xF83F); the CPU32 processor puts it in its own
+// opcode table, the other models leave those opcodes illegal.
+void m68kLpstopTbl(mc68000& c);

@@ -24,6 +24,20 @@ void addLogicRows(Rows& l);
 void addRegisterMoveRows(Rows& l);
 void addMoveRows(Rows& l);
 void addMovemRows(Rows& l);
+void addShiftRows(Rows& l);
+void addBitRows(Rows& l);
+void addMulDivRows(Rows& l);
+void addBcdRows(Rows& l);
+void addBoundsRows(Rows& l);
+void addControlRows(Rows& l);
+void addBitFieldRows(Rows& l);
+void addCasRows(Rows& l);
+
+// Cycles of the 68000's word divides, from the dividend and the (non-zero) divisor.
+uint32_t divuCycles68000(uint32_t dividend, uint32_t divisor);
+uint32_t divsCycles68000(int32_t dividend, int16_t divisor);
+// The long-divide core of DIVx.L: divides, writes Dr, Dq and the flags, and returns the base cycles.
+uint32_t divideLong(mc68000::m68k_cpu_core& r, uint32_t ext, uint32_t divisor);
 
 // Parses a comma-separated list of at most 16 hexadecimal addresses (the PC watch list).
 int parsePcWatch(const char* text, uint32_t (&out)[16]);

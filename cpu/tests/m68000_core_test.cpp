@@ -352,11 +352,24 @@ TEST(M68000Table, Census)
         int opcodes; // -1: not checked
     };
     const Group groups[] = {
-        {"default", m68k::addDefaultRows, 3, -1},   {"branches", m68k::addBranchRows, 261, -1},
-        {"system", m68k::addSystemRows, 68, -1},    {"add and subtract", m68k::addAddSubRows, 294, 10492},
-        {"compare", m68k::addCompareRows, 99, -1},  {"negate clear test", m68k::addNegClrTstRows, 125, -1},
-        {"logical", m68k::addLogicRows, 252, 6366}, {"register moves", m68k::addRegisterMoveRows, 11, -1},
-        {"move", m68k::addMoveRows, 387, -1},       {"movem", m68k::addMovemRows, 28, -1},
+        {"default", m68k::addDefaultRows, 3, -1},
+        {"branches", m68k::addBranchRows, 261, -1},
+        {"system", m68k::addSystemRows, 68, -1},
+        {"add and subtract", m68k::addAddSubRows, 294, 10492},
+        {"compare", m68k::addCompareRows, 99, -1},
+        {"negate clear test", m68k::addNegClrTstRows, 125, -1},
+        {"logical", m68k::addLogicRows, 252, 6366},
+        {"register moves", m68k::addRegisterMoveRows, 11, -1},
+        {"move", m68k::addMoveRows, 387, -1},
+        {"movem", m68k::addMovemRows, 28, -1},
+        {"shifts", m68k::addShiftRows, 104, -1},
+        {"single bits", m68k::addBitRows, 85, 1826},
+        {"multiply divide", m68k::addMulDivRows, 66, -1},
+        {"decimal", m68k::addBcdRows, 30, -1},
+        {"bounds", m68k::addBoundsRows, 43, -1},
+        {"control", m68k::addControlRows, 25, -1},
+        {"bit fields", m68k::addBitFieldRows, 56, -1},
+        {"compare and swap", m68k::addCasRows, 25, -1},
     };
     std::map<uint32_t, int> masks;
     size_t total = 0;

@@ -45,6 +45,15 @@ std::vector<uint8_t> readAll(FILE* f)
 const uint32_t kValues[] = {0,      1,          0x7F,       0x80,       0xFF,       0x7FFF,     0x8000,
                             0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678, 0x0001FFFE, 0xFFFF8001};
 
+// N and Z are undefined after a divide overflow; both sides clear them so that only defined flags
+// are compared.
+#define kUndefinedNZ "\nbvc.s 9f\nandi.b #0xf3,%ccr\n9:"
+
+// Decimal operands are made valid (digits 0, 1, 8 and 9 only): the two disagree on other digits,
+// which the chip does not define. N and V are undefined after ABCD, SBCD and NBCD.
+#define kDecimal "andi.l #0x99999999,%d0\nandi.l #0x99999999,%d1\nandi.l #0x99999999,(%a0)\n"
+#define kUndefinedNV "\nandi.b #0xf5,%ccr"
+
 // Instructions that both processors run identically on user-mode state. They may use D0-D2, A0 (the
 // buffer: the long at 0 holds D1, the long at 4 holds D0, the long at 12 points at the buffer) and A1
 // (set to D0); D2 holds D0 AND 7.
@@ -180,6 +189,72 @@ const char* const kCommon[] = {
     "addi.l #0x7fffffff,(4,%a0)",
     "or.w %d0,(%a0)+",
     "and.b %d0,-(%a0)",
+    "asl.b %d1,%d0",
+    "asl.w %d1,%d0",
+    "asl.l %d1,%d0",
+    "asr.b %d1,%d0",
+    "asr.l %d1,%d0",
+    "lsl.w %d1,%d0",
+    "lsr.b %d1,%d0",
+    "lsr.l %d1,%d0",
+    "rol.b %d1,%d0",
+    "rol.w %d1,%d0",
+    "ror.l %d1,%d0",
+    "roxl.b %d1,%d0",
+    "roxl.w %d1,%d0",
+    "roxr.b %d1,%d0",
+    "roxr.l %d1,%d0",
+    "asl.l #8,%d0",
+    "asl.b #8,%d0",
+    "asr.w #1,%d0",
+    "lsl.l #5,%d0",
+    "roxl.l #3,%d0",
+    "roxr.w #8,%d0",
+    "ror.b #8,%d0",
+    "rol.l #1,%d0",
+    "moveq #8,%d1\nasl.b %d1,%d0",
+    "moveq #16,%d1\nlsl.w %d1,%d0",
+    "moveq #31,%d1\nasl.l %d1,%d0",
+    "moveq #32,%d1\nlsr.l %d1,%d0",
+    "moveq #33,%d1\nroxl.l %d1,%d0",
+    "moveq #17,%d1\nroxl.w %d1,%d0",
+    "moveq #9,%d1\nroxr.b %d1,%d0",
+    "moveq #40,%d1\nasr.l %d1,%d0",
+    "moveq #16,%d1\nror.w %d1,%d0",
+    "moveq #64,%d1\nroxr.w %d1,%d0",
+    "asr.w (%a0)",
+    "lsr.w (%a0)+",
+    "roxl.w (%a0)",
+    "roxr.w -(%a0)",
+    "rol.w (2,%a0)",
+    "ror.w (%a0)",
+    "btst %d1,%d0",
+    "bchg %d1,%d0",
+    "bclr %d1,%d0",
+    "bset %d1,%d0",
+    "bset %d1,(%a0)",
+    "bchg %d2,(3,%a0)",
+    "bclr %d1,(%a0)+",
+    "btst %d1,#0x5a",
+    "btst #33,%d0",
+    "bchg #9,(%a0)",
+    "bclr #15,%d0",
+    "bset #2,-(%a0)",
+    "mulu.w %d1,%d0",
+    "muls.w %d1,%d0",
+    "mulu.w #0xffff,%d0",
+    "muls.w (%a0),%d0",
+    "divu.w #7,%d0" kUndefinedNZ,
+    "divs.w #-3,%d0" kUndefinedNZ,
+    "divs.w #2,%d0" kUndefinedNZ,
+    "ori.w #1,%d1\ndivu.w %d1,%d0" kUndefinedNZ,
+    "bclr #0,%d1\nbset #1,%d1\ndivs.w %d1,%d0" kUndefinedNZ,
+    kDecimal "abcd %d1,%d0" kUndefinedNV,
+    kDecimal "sbcd %d1,%d0" kUndefinedNV,
+    kDecimal "addq.l #4,%a0\nabcd -(%a0),-(%a0)" kUndefinedNV,
+    kDecimal "addq.l #4,%a0\nsbcd -(%a0),-(%a0)" kUndefinedNV,
+    kDecimal "nbcd %d0" kUndefinedNV,
+    kDecimal "nbcd (3,%a0)" kUndefinedNV,
 };
 
 // Where qemu departs from the chip, in this one place:
@@ -189,6 +264,14 @@ const char* const kCommon[] = {
 //   tables keep word and long operands even so that the real chip would agree.
 // - User mode only: privileged instructions and traps that the kernel turns into signals (TRAPcc
 //   that fire, CHK, TRAPV with V set) are left to the core's own tests.
+// - qemu itself dies of a host fault on a signed divide of 0x80000000 by -1, so register divisors
+//   are made even and non-zero (never 0 or -1); the core's own tests cover that overflow.
+// - qemu leaves V clear on ASL of a memory word whose sign changes; the memory form of ASL is
+//   left to the core's own tests.
+// - qemu's 68020 lacks CMP2 and CHK2 (it has them only for the CPU32); they too are left to the core's
+//   own tests.
+// - qemu does not run PACK and UNPK as the chip does (it faults on some forms and leaves the
+//   destination alone on others); they are left to the core's own tests.
 const char* const k68020[] = {
     "extb.l %d0",
     "tst.w %a1",
@@ -206,6 +289,42 @@ const char* const k68020[] = {
     "link.l %a1,#-8\nmove.l %sp,%d1\nsub.l %a1,%d1\nunlk %a1",
     "trapf.w #1",
     "trapf.l #1",
+    "mulu.l %d1,%d0",
+    "muls.l %d1,%d0",
+    "mulu.l %d1,%d1:%d0",
+    "muls.l %d1,%d1:%d0",
+    "muls.l #-2,%d1:%d0",
+    "divu.l #3,%d0" kUndefinedNZ,
+    "divs.l #-7,%d0" kUndefinedNZ,
+    "divsl.l #-7,%d1:%d0" kUndefinedNZ,
+    "divul.l #10,%d1:%d0" kUndefinedNZ,
+    "divs.l #7,%d1:%d0" kUndefinedNZ,
+    "divu.l #0x10000,%d1:%d0" kUndefinedNZ,
+    "ori.l #1,%d1\ndivu.l %d1,%d0" kUndefinedNZ,
+    "bclr #0,%d1\nbset #1,%d1\ndivs.l %d1,%d1:%d0" kUndefinedNZ,
+    "chk.l #0x7fffffff,%d2",
+    "cas.b %d1,%d0,(%a0)",
+    "cas.w %d0,%d1,(%a0)",
+    "cas.l %d1,%d0,(%a0)",
+    "cas.l %d0,%d1,(4,%a0)",
+    "cas2.w %d0:%d1,%d1:%d0,(%a0):(%a0)",
+    "cas2.l %d1:%d0,%d0:%d1,(%a0):(%a0)",
+    "bftst %d0{%d1:%d2}",
+    "bfextu %d0{%d1:%d2},%d1",
+    "bfexts %d0{#28:#8},%d1",
+    "bfffo %d0{%d1:%d2},%d1",
+    "bfchg %d0{%d1:%d1}",
+    "bfclr %d0{#30:%d1}",
+    "bfset %d0{%d2:#0}",
+    "bfins %d1,%d0{%d2:%d1}",
+    "bfextu (%a0){%d2:%d1},%d0",
+    "bfexts (1,%a0){#5:%d1},%d0",
+    "bfffo (%a0){%d2:%d1},%d0",
+    "bftst (%a0){#3:#30}",
+    "bfchg (%a0){%d2:%d1}",
+    "bfset (%a0){#7:#32}",
+    "bfclr (2,%a0){%d2:#12}",
+    "bfins %d1,(%a0){%d2:%d0}",
 };
 
 std::string makeProgram(bool with68020)

@@ -1,5 +1,7 @@
 #include "cpu/mc6800.h"
 
+#include "machine/base/testsupport/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using testsupport::TempDir;
 
 namespace {
 
@@ -439,28 +443,18 @@ TEST(Mc6800Disassembler, GoldenLines)
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("mc6800_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
 // Assembles with Debian's crasm (run as a tool) into the board's memory; false when it fails.
 bool assemble(const std::string& source, std::vector<uint8_t>& mem)
 {
     TempDir dir;
     {
-        std::ofstream out(dir.path / "p.asm");
+        std::ofstream out(dir.file("p.asm"));
         out << source;
     }
-    std::string cmd = "cd '" + dir.path.string() + "' && crasm -o p.s19 p.asm >p.lst 2>&1";
+    std::string cmd = "cd '" + dir.path() + "' && crasm -o p.s19 p.asm >p.lst 2>&1";
     if (std::system(cmd.c_str()) != 0)
         return false;
-    std::ifstream in(dir.path / "p.s19");
+    std::ifstream in(dir.file("p.s19"));
     std::string line;
     bool any = false;
     while (std::getline(in, line)) {

@@ -7,6 +7,8 @@
 // select banks with ORL/ANL PSW. Our own bank switching by bit is covered by Mcs51Core tests.
 #include "cpu/mcs51.h"
 
+#include "machine/base/testsupport/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+using testsupport::TempDir;
 
 namespace {
 
@@ -269,16 +273,6 @@ bool haveTools()
     return std::system("command -v as31 >/dev/null 2>&1 && command -v s51 >/dev/null 2>&1") == 0;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("mcs51diff_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
 bool loadHex(const fs::path& file, std::vector<uint8_t>& rom)
 {
     std::ifstream in(file);
@@ -345,15 +339,15 @@ TEST(Mcs51Differential, AgreesWithSimulator)
     TempDir dir;
     for (const auto& prog : kPrograms) {
         SCOPED_TRACE(prog.name);
-        const fs::path asmFile = dir.path / "prog.asm";
+        const fs::path asmFile = dir.file("prog.asm");
         {
             std::ofstream out(asmFile);
             out << kPrologue << prog.body << kEpilogue;
         }
-        std::string cmd = "cd '" + dir.path.string() + "' && as31 -Fhex prog.asm >as.log 2>&1";
+        std::string cmd = "cd '" + dir.path() + "' && as31 -Fhex prog.asm >as.log 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << "as31 failed";
         Board b;
-        ASSERT_TRUE(loadHex(dir.path / "prog.hex", b.rom));
+        ASSERT_TRUE(loadHex(dir.file("prog.hex"), b.rom));
         b.reset();
         long steps = 0;
         while (b.pc != kEnd && steps < 2000000) {
@@ -363,12 +357,12 @@ TEST(Mcs51Differential, AgreesWithSimulator)
         ASSERT_EQ(b.pc, kEnd) << "our core never reached the end";
 
         {
-            std::ofstream cmds(dir.path / "cmds");
+            std::ofstream cmds(dir.file("cmds"));
             cmds << "file \"prog.hex\"\nbreak 0x" << std::hex << kEnd << "\nrun\ndump iram 0x00 0x7f\nquit\n";
         }
-        cmd = "cd '" + dir.path.string() + "' && timeout 60 s51 -t 51 -C cmds >sim.log 2>&1 </dev/null";
+        cmd = "cd '" + dir.path() + "' && timeout 60 s51 -t 51 -C cmds >sim.log 2>&1 </dev/null";
         std::system(cmd.c_str());
-        std::ifstream simLog(dir.path / "sim.log");
+        std::ifstream simLog(dir.file("sim.log"));
         std::stringstream text;
         text << simLog.rdbuf();
         std::vector<uint8_t> sim;

@@ -4,6 +4,8 @@
 // halts. Its departures from this core are masked in one place (kFlagMask and the notes there).
 #include "cpu/tests/z180_testboard.h"
 
+#include "machine/base/testsupport/tempdir.h"
+
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -22,6 +24,8 @@ extern "C" {
 #include <string>
 #include <unistd.h>
 
+using testsupport::TempDir;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,15 +36,6 @@ namespace fs = std::filesystem;
 // are left out, as sz80 steps HL the wrong way in them. The other flags of the shared instruction set are
 // compared against z80ex below and the Z180-only ones in the core tests.
 constexpr uint8_t kFlagMask = 0x01;
-
-struct TempDir {
-    fs::path path;
-    TempDir() : path(fs::temp_directory_path() / ("zendry_z180_" + std::to_string(::getpid())))
-    {
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 bool tool(const std::string& cmd)
 {
@@ -347,16 +342,16 @@ TEST(Z180Oracle, ProgramsAgreeWithSz80)
         GTEST_SKIP() << "sz80 or sdasz80 not available";
     for (const auto& prog : kPrograms) {
         SCOPED_TRACE(prog.name);
-        fs::path src = dir.path / (std::string(prog.name) + ".s");
-        fs::path rel = dir.path / (std::string(prog.name) + ".rel");
-        fs::path ihx = dir.path / (std::string(prog.name) + ".ihx");
+        fs::path src = fs::path(dir.path()) / (std::string(prog.name) + ".s");
+        fs::path rel = fs::path(dir.path()) / (std::string(prog.name) + ".rel");
+        fs::path ihx = fs::path(dir.path()) / (std::string(prog.name) + ".ihx");
         {
             std::ofstream out(src);
             out << "\t.hd64\n\t.area CODE (ABS)\n\t.org 0\n" << prog.source;
         }
         ASSERT_TRUE(tool("sdasz80 -o '" + rel.string() + "' '" + src.string() + "'"));
         ASSERT_TRUE(tool("sdldz80 -i '" + ihx.string() + "' '" + rel.string() + "'"));
-        auto ref = runSz80(ihx, prog.from, prog.to, dir.path);
+        auto ref = runSz80(ihx, prog.from, prog.to, fs::path(dir.path()));
         ASSERT_TRUE(ref.has_value());
 
         Z180TestBoard b;

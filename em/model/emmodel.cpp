@@ -149,67 +149,48 @@ void Load::attach(Load* load, Model* m, int listNo, int32_t v, int32_t o)
     load->list = &m->lists[listNo];
 }
 
-namespace {
-template <typename T> void linkLoad(T* node, Model* m, int listNo)
-{
-    node->index = static_cast<int32_t>(m->lists[listNo].size());
-    m->lists[LAll].push_back(node);
-    m->lists[listNo].push_back(node);
-    node->list = &m->lists[listNo];
-}
-} // namespace
-
 Lamp::Lamp(Model* m, const std::string& n, int32_t v, int32_t o, const std::string& a, const std::string& b)
     : Load(m, KLamp, n, a, b)
 {
-    volts = v;
-    ohms = o;
-    linkLoad(this, m, LLamps);
+    attach(this, m, LLamps, v, o);
 }
 
 Meter::Meter(Model* m, const std::string& n, int32_t v, int32_t o, const std::string& a, const std::string& b)
     : Load(m, KMeter, n, a, b)
 {
-    volts = v;
-    ohms = o;
-    linkLoad(this, m, LMeters);
+    attach(this, m, LMeters, v, o);
 }
 
 Bell::Bell(Model* m, const std::string& n, int32_t v, int32_t o, const std::string& a, const std::string& b)
     : Load(m, KBell, n, a, b)
 {
-    volts = v;
-    ohms = o;
-    linkLoad(this, m, LBells);
+    attach(this, m, LBells, v, o);
 }
 
 Relay::Relay(Model* m, const std::string& n, int32_t v, int32_t o, const std::string& a, const std::string& b)
     : Load(m, KRelay, n, a, b)
 {
-    volts = v;
-    ohms = o;
-    linkLoad(this, m, LRelays);
+    attach(this, m, LRelays, v, o);
 }
 
 Capacitor::Capacitor(Model* m, const std::string& n, int32_t microfarads, const std::string& a,
                      const std::string& b)
     : Load(m, KCapacitor, n, a, b)
 {
+    attach(this, m, LPassives, 0, 0);
     uF = microfarads;
-    linkLoad(this, m, LPassives);
 }
 
 Resistor::Resistor(Model* m, const std::string& n, int32_t o, const std::string& a, const std::string& b)
     : Load(m, KResistor, n, a, b)
 {
-    ohms = o;
-    linkLoad(this, m, LPassives);
+    attach(this, m, LPassives, 0, o);
 }
 
 Diode::Diode(Model* m, const std::string& n, const std::string& a, const std::string& b)
     : Load(m, KDiode, n, a, b)
 {
-    linkLoad(this, m, LPassives);
+    attach(this, m, LPassives, 0, 0);
 }
 
 Solenoid::Solenoid(Model* m, const std::string& n, int32_t v, int32_t o, NodeList* inList, Node* owner,

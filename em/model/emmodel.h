@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "sound/core/wavrec.h"
+
 namespace z20em {
 
 struct Node;
@@ -76,15 +78,6 @@ enum ListId {
 const char* kindName(int kind);
 int msPerDegree(int rpm);
 
-// A node's sound: an effect sample number and the voice playing it.
-struct WavRec {
-    int32_t index = -1;
-    uint8_t loop = 0;
-    uint8_t untracked = 0;
-    void* voice = nullptr; // the sound manager's voice; owned by the sound manager
-    uint32_t serial = 0;
-};
-
 // Result of one propagation step.
 struct Flow {
     int32_t volts = 0;
@@ -129,8 +122,8 @@ struct Node {
     std::vector<Terminal*> terms;
     NodeList children;
     int32_t busy = 0;
-    WavRec offSnd;
-    WavRec onSnd;
+    WavRec offSnd{-1, 0, 0, nullptr, 0};
+    WavRec onSnd{-1, 0, 0, nullptr, 0};
     Model* model = nullptr;
     int32_t index = 0;
     NodeList* list = nullptr;

@@ -109,6 +109,40 @@ void checkDrop(Node& n, int32_t drop, int32_t pathRes)
         n.report("Short Circuit on %d rail!", drop);
 }
 
+// Folds along a chain: the member's resistance beyond this node is added, the lowest voltage
+// wins, and a 0 V result ends the walk (the path is grounded through this node).
+struct ChainFold {
+    Flow& r;
+    int32_t known; // the resistance the member's result already includes
+    bool operator()(const Flow& m) const
+    {
+        r.res += m.res - known;
+        r.grounded = m.grounded;
+        if (m.volts < r.volts) {
+            r.volts = m.volts;
+            if (m.volts == 0) {
+                r.grounded = 0;
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// A contact's fold: the walk ends at the first grounded member.
+struct ContactFold {
+    Flow& r;
+    int32_t known;
+    bool operator()(const Flow& m) const
+    {
+        r.res += m.res - known;
+        r.grounded = m.grounded;
+        if (m.volts < r.volts)
+            r.volts = m.volts;
+        return !m.grounded;
+    }
+};
+
 // Member results folded as "lowest voltage wins, resistances add, grounded copied".
 struct SumFold {
     Flow& r;
@@ -137,21 +171,7 @@ Flow Node::propagate(Terminal* from, int32_t v, int32_t r)
     Terminal* exit = (from && from == t0) ? t1 : t0;
     ++busy;
     const int32_t baseRes = r + ohms;
-    feed(
-        exit, out.volts, baseRes,
-        [&](const Flow& m) {
-            out.res += m.res - ohms - r;
-            out.grounded = m.grounded;
-            if (m.volts < out.volts) {
-                out.volts = m.volts;
-                if (m.volts == 0) {
-                    out.grounded = 0;
-                    return false;
-                }
-            }
-            return true;
-        },
-        type == KRelay);
+    feed(exit, out.volts, baseRes, ChainFold{out, ohms + r}, type == KRelay);
     --busy;
     int32_t drop = v - out.volts;
     if (drop <= 0)
@@ -193,23 +213,11 @@ Flow Contact::propagate(Terminal* from, int32_t v, int32_t r)
         if (!exit)
             return out;
         ++busy;
-        feed(exit, v, r, [&](const Flow& m) {
-            out.res += m.res;
-            out.grounded = m.grounded;
-            if (m.volts < out.volts)
-                out.volts = m.volts;
-            return !m.grounded;
-        });
+        feed(exit, v, r, ContactFold{out, 0});
         --busy;
     } else if ((from == no && s == 2) || (from == nc && s == 0)) {
         ++busy;
-        feed(c, v, r, [&](const Flow& m) {
-            out.res += m.res - ohms - r;
-            out.grounded = m.grounded;
-            if (m.volts < out.volts)
-                out.volts = m.volts;
-            return !m.grounded;
-        });
+        feed(c, v, r, ContactFold{out, ohms + r});
         --busy;
     }
     return out;
@@ -245,18 +253,7 @@ Flow ReelMotor::propagate(Terminal* from, int32_t v, int32_t r)
     if (from == t3)
         return out;
     ++busy;
-    feed(t3, out.volts, r + ohms, [&](const Flow& m) {
-        out.res += m.res - ohms - r;
-        out.grounded = m.grounded;
-        if (m.volts < out.volts) {
-            out.volts = m.volts;
-            if (m.volts == 0) {
-                out.grounded = 0;
-                return false;
-            }
-        }
-        return true;
-    });
+    feed(t3, out.volts, r + ohms, ChainFold{out, ohms + r});
     --busy;
     int32_t drop = v - out.volts;
     if (drop <= 0)

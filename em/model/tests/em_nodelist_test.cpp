@@ -2,6 +2,8 @@
 
 #include "machine/base/files.h"
 
+#include "machine/base/testsupport/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,18 +12,9 @@
 using namespace z20em;
 namespace fs = std::filesystem;
 
-namespace {
+using testsupport::TempDir;
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("em_nodelist_" + std::to_string(::getpid()) + "_" +
-                                            std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+namespace {
 
 struct Reading {
     Model m;
@@ -310,7 +303,7 @@ TEST(EmNodeList, BadInputNeverCrashes)
 TEST(EmNodeList, FilesAreReplacedSafely)
 {
     TempDir dir;
-    std::string path = (dir.path / "machine.txt").string();
+    std::string path = dir.file("machine.txt");
     Model m;
     std::vector<std::string> msgs;
     m.reporter = [&](const char* s) { msgs.emplace_back(s); };
@@ -335,11 +328,11 @@ TEST(EmNodeList, FilesAreReplacedSafely)
 
     // A folder that cannot be written keeps the old file and reports failure.
     if (::geteuid() != 0) {
-        fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+        fs::permissions(fs::path(dir.path()), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(m.writeNodeList(path));
-        fs::permissions(dir.path, fs::perms::owner_all);
+        fs::permissions(fs::path(dir.path()), fs::perms::owner_all);
         ASSERT_TRUE(vorn::readWholeFile(path, cur));
         EXPECT_EQ(cur, m.nodeListText());
     }
-    EXPECT_FALSE(m.writeNodeList((dir.path / "missing" / "x.txt").string()));
+    EXPECT_FALSE(m.writeNodeList((fs::path(dir.path()) / "missing" / "x.txt").string()));
 }

@@ -1,7 +1,7 @@
 // Files written here are read by an independent reader in Python, and files written by an
 // independent writer are read here: the two sides share only the file format.
+#include "machine/base/testsupport/tempdir.h"
 #include "machine/snapshot/snapshotfile.h"
-#include "machine/snapshot/tests/tempdir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <random>
 
 using Bytes = std::vector<std::uint8_t>;
-using snaptest::TempDir;
+using testsupport::TempDir;
 
 namespace {
 

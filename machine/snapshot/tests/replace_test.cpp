@@ -1,7 +1,7 @@
 // Writing a snapshot file never leaves a torn target: a failed write keeps the old file, and a
 // writer killed at any point leaves either the old or the new file.
+#include "machine/base/testsupport/tempdir.h"
 #include "machine/snapshot/snapshotfile.h"
-#include "machine/snapshot/tests/tempdir.h"
 
 #include <chrono>
 #include <csignal>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 using Bytes = std::vector<std::uint8_t>;
-using snaptest::TempDir;
+using testsupport::TempDir;
 
 namespace {
 
@@ -112,7 +112,10 @@ TEST(SnapshotReplace, KilledWriterNeverLeavesATornTarget)
     std::mt19937 rng(99);
     const auto start = std::chrono::steady_clock::now();
     int rounds = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500) && rounds < 100) {
+    // At least a few rounds however slow the machine (forking under the sanitizers on a loaded CI
+    // host can take a second), then as many as fit in 1.5 s.
+    while ((rounds < 3 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500)) &&
+           rounds < 100) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -135,6 +138,5 @@ TEST(SnapshotReplace, KilledWriterNeverLeavesATornTarget)
         ASSERT_TRUE(readSnapshot(file, image, error)) << "round " << rounds << ": " << error;
         ASSERT_TRUE(file == versions[0] || file == versions[1]) << "round " << rounds;
     }
-    // Forking is slow under the sanitizers; a few rounds still land at different points.
     EXPECT_GE(rounds, 3);
 }

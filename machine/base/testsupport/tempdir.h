@@ -1,16 +1,17 @@
 #pragma once
-// A folder of its own for one test, removed with everything in it at the end.
+// A folder of its own for one test, removed with everything in it at the end. Header-only, for
+// the tests of every library.
 #include <filesystem>
 #include <stdlib.h>
 #include <string>
 
-namespace snaptest {
+namespace testsupport {
 
 class TempDir {
 public:
     TempDir()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qsnap-XXXXXX").string();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zendry-XXXXXX").string();
         if (::mkdtemp(tmpl.data()))
             path_ = tmpl;
     }
@@ -29,4 +30,4 @@ private:
     std::string path_;
 };
 
-} // namespace snaptest
+} // namespace testsupport
