@@ -58,7 +58,8 @@ bool MachineHost::isCoinSwitch(int sw) const
 
 void MachineHost::setCabinetSwitch(int number, bool on)
 {
-    if (!driver_ || number == 255)
+    // Cabinet keys use switches up to 255; anything beyond cannot be a key (and cannot be negated).
+    if (!driver_ || number == 255 || number > 255 || number < -255)
         return;
     if (number < 0) {
         number = -number;

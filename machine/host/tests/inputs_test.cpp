@@ -238,8 +238,14 @@ TEST(CabinetKeys, DoorOnSecondDoorLatchesHooksAndRotary)
     EXPECT_EQ(h.switchByte20(), 0);
     h.rotateKey(-1);
     EXPECT_EQ(h.switchByte20(), 3);
+    h.rotateKey(0);
+    EXPECT_EQ(h.switchByte20(), 2);
+    h.setCabinetSwitch(5, true);
     h.setCabinetSwitch(-5, true);
     EXPECT_FALSE(m.closed(5));
+    h.setCabinetSwitch(INT32_MIN, true); // no switch: ignored
+    h.setCabinetSwitch(256, true);
+    EXPECT_EQ(h.matrix()[0], 0);
 }
 
 TEST(CabinetKeys, OfferedKeys)
