@@ -1,7 +1,7 @@
 #include "devices/alpha.h"
 #include "devices/bfmdotvfd.h"
 #include "devices/sec.h"
-#include "devices/statushooks.h"
+#include "machine/base/statushooks.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "devices/sec.h"
 
-#include "devices/statushooks.h"
+#include "machine/base/statushooks.h"
 
 #include <cstdio>
 #include <cstdlib>

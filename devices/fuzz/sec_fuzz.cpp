@@ -2,7 +2,7 @@
 // unit's counters and names attached: frames of any length and content, bad checksums and
 // unknown commands must all end in defined states.
 #include "devices/sec.h"
-#include "devices/statushooks.h"
+#include "machine/base/statushooks.h"
 
 #include <array>
 #include <cstddef>

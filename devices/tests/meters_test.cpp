@@ -1,6 +1,6 @@
 #include "devices/cabinethooks.h"
 #include "devices/meters.h"
-#include "devices/statushooks.h"
+#include "machine/base/statushooks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "devices/sec.h"
-#include "devices/statushooks.h"
+#include "machine/base/statushooks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "devices/statushooks.h"
+#include "machine/base/statushooks.h"
 
 StatusHooks& processStatusHooks()
 {

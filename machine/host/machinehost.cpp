@@ -1,0 +1,494 @@
+#include "machine/host/machinehost.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "devices/lamps.h"
+#include "machine/base/errorlog.h"
+#include "machine/base/files.h"
+#include "machine/base/sampleplayer.h"
+
+namespace {
+
+constexpr std::array<int32_t, 62> kButtonParams = {
+    8,  28, 11, 14,      13,  26, 31,  16, 56,      208,     176,     88,  248, 88, 248, 1,
+    2,  4,  8,  16,      32,  64, 128, 32, 50,      44,      56,      38,  42,  62, 1,   2,
+    3,  16, 50, 208,     146, 82, 242, 1,  2,       3,       4,       5,   6,   7,  8,   128,
+    64, 32, 4,  1143071, 129, 2,  4,   1,  1065216, 1085704, 1192226, 204, 205, 206};
+constexpr std::array<int32_t, 23> kCoinTable = {8,   12, 11,  14, 13, 26, 31, 16, 56, 208, 176, 88,
+                                                248, 88, 248, 1,  2,  4,  8,  16, 32, 64,  128};
+
+int32_t clampCycles(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
+}
+
+} // namespace
+
+DebuggerGate& debuggerGate()
+{
+    static DebuggerGate gate;
+    return gate;
+}
+
+const std::array<const char*, MachineHost::kPlatforms> MachineHost::platformNames = {"Unknown",
+                                                                                     "MPU3",
+                                                                                     "MPU4",
+                                                                                     "IMPACT",
+                                                                                     "M1AB",
+                                                                                     "MPS2",
+                                                                                     "SYS1",
+                                                                                     "SCORPION2",
+                                                                                     "DOTMATRIX",
+                                                                                     "SYSTEM80",
+                                                                                     "SYS5",
+                                                                                     "MPU4VIDEO",
+                                                                                     "SCORPION1",
+                                                                                     "SYS85",
+                                                                                     "spACE",
+                                                                                     "PROCONN",
+                                                                                     "SCORPION4",
+                                                                                     "MACH2000E",
+                                                                                     "MPU5",
+                                                                                     "SRU",
+                                                                                     "EPOCH",
+                                                                                     "MACH2000S",
+                                                                                     "MACH2000A",
+                                                                                     "MMM",
+                                                                                     "MPU2",
+                                                                                     "IGTS+",
+                                                                                     "SCORPION5",
+                                                                                     "ADDER5",
+                                                                                     "SYS83",
+                                                                                     "IGTS2000",
+                                                                                     "IGTVFD",
+                                                                                     "ACEVIDEO",
+                                                                                     "MPU4PLASMA",
+                                                                                     "MPU6",
+                                                                                     "ELECTROCOIN",
+                                                                                     "ECOINSOUND",
+                                                                                     "COINMASTER",
+                                                                                     "ASTRASYSA1",
+                                                                                     "PLUTO5",
+                                                                                     "PHOENIX",
+                                                                                     "BLACKBOX",
+                                                                                     "ELECTRO",
+                                                                                     "M1VIDEO",
+                                                                                     "M1REEL",
+                                                                                     "INDER",
+                                                                                     "PCLMAXI",
+                                                                                     "MAYGAYDOTMATRIX",
+                                                                                     "PHOENIX2"};
+
+const std::array<uint8_t, MachineHost::kPlatforms> MachineHost::platformFlags = {
+    0, 3, 3, 1, 3, 3, 3, 3, 0, 5, 3, 3, 3, 3, 3, 1, 3, 3, 3, 0, 3, 0, 3, 0,
+    0, 1, 3, 3, 3, 0, 0, 3, 3, 0, 1, 0, 1, 3, 3, 3, 0, 0, 3, 0, 1, 0, 0, 1};
+
+// ---- small records
+
+bool Z20NoteIn::start(int mask)
+{
+    if (countdown != 0 || row < 0 || row >= 16 || !matrix)
+        return false;
+    value = mask;
+    matrix[row] |= static_cast<uint8_t>(mask);
+    countdown = length;
+    timer += period;
+    return true;
+}
+
+void FrameCache::push(const uint8_t* data, size_t length)
+{
+    if (queue.size() >= kMaxQueued)
+        queue.pop_front();
+    queue.emplace_back(data, data + length);
+}
+
+bool FrameCache::take(uint8_t* out, size_t length)
+{
+    if (queue.empty())
+        return false;
+    std::vector<uint8_t> f = std::move(queue.front());
+    queue.pop_front();
+    if (f.size() != length)
+        return false;
+    std::memcpy(out, f.data(), length);
+    return true;
+}
+
+void FrameCache::store(const uint8_t* data, size_t length)
+{
+    last.assign(data, data + length);
+    if (any.size() != length)
+        any.assign(length, 0);
+    for (size_t i = 0; i < length; ++i)
+        any[i] |= data[i];
+}
+
+void FrameCache::clear()
+{
+    queue.clear();
+    last.clear();
+    any.clear();
+}
+
+// ---- construction and attachment
+
+MachineHost::MachineHost(const MachineGlobals& table, bool process)
+    : globals(table), isProcess(process), buttonParam(kButtonParams), coinTable(kCoinTable)
+{
+    meterValues.back() = -1; // the VTP value is read from the settings on first use
+    hostNote.matrix = globals.matrix;
+}
+
+MachineHost::~MachineHost()
+{
+    if (globals.attachedDriver && *globals.attachedDriver == driver_.get())
+        *globals.attachedDriver = nullptr;
+}
+
+void MachineHost::attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps,
+                               const uint8_t* ledBlockIn, const uint8_t* outputBytesIn,
+                               const uint16_t* triacPortIn, const ClassicAlpha* alphaIn, uint8_t* nvramIn,
+                               int32_t nvramLengthIn, std::function<int(int)> reelPosition,
+                               std::function<void()> step, std::function<void()> resetIn)
+{
+    driver_ = std::move(driver);
+    if (driver_ && !driver_->statusHooks)
+        driver_->statusHooks = globals.statusHooks;
+    *globals.attachedDriver = driver_.get();
+    lampArray = lamps;
+    ledBlock = ledBlockIn;
+    outputBytes = outputBytesIn;
+    triacPort = triacPortIn;
+    alpha = alphaIn;
+    nvram = nvramIn;
+    nvramLength = nvramIn ? std::max(nvramLengthIn, 0) : 0;
+    reelPositionHook = std::move(reelPosition);
+    stepHook = std::move(step);
+    resetHook = std::move(resetIn);
+    aux1Hook = nullptr;
+    aux2Hook = nullptr;
+    triacSeen = aux1Seen = aux2Seen = 0;
+    closed = false;
+}
+
+// ---- status hooks
+
+void MachineHost::installStatusHandlers()
+{
+    StatusHooks& h = *globals.statusHooks;
+    h.meterPulseA = [this](int i) { meterPulse(0, 16, i, 1); };
+    h.meterPulseB = [this](int i) { meterPulse(32, 48, i, 1); };
+    h.meterCount = [this](int i, int count) {
+        if (i >= 0 && i < 32)
+            addMoney(meterValues[64 + i] * count, meterValues[96 + i] * count);
+    };
+    h.statusByte = [this](int status) {
+        if (statusHook)
+            statusHook(status);
+    };
+    h.secEntry = [this](int n) {
+        if (n < 0 || n > 30)
+            return;
+        secSeen[n] = true;
+        if (secEntryHook)
+            secEntryHook(n);
+    };
+    h.secShow = [this](int stringNumber, int counterNumber) {
+        if (stringNumber > 0)
+            secShown = {stringNumber, counterNumber};
+        else if (counterNumber > 0)
+            secShown = {0, counterNumber};
+    };
+}
+
+void MachineHost::meterPulse(int bankIn, int bankOut, int index, int count)
+{
+    if (index < 0 || index > 15)
+        return;
+    addMoney(meterValues[bankIn + index] * count, meterValues[bankOut + index] * count);
+}
+
+void MachineHost::addMoney(int32_t in, int32_t out)
+{
+    if (in != 0) {
+        meterTotalIn += in;
+        driftIn += in;
+        meterValues.back() = meters().vtp + in;
+        if (metersHook)
+            metersHook();
+    }
+    if (out != 0) {
+        meterTotalOut += out;
+        driftOut += out;
+        if (metersHook)
+            metersHook();
+    }
+}
+
+// ---- run slice
+
+void MachineHost::runSlice(int32_t cycles)
+{
+    if (!driver_ || !stepHook || closed || held)
+        return;
+    TSystem& d = *driver_;
+    const DebuggerGate& dbg = debuggerGate();
+    const bool gate = isProcess && dbg.gateEnabled && dbg.gateEnabled();
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t startCount = d.Total_cycles;
+    const uint32_t want = cycles > 0 ? static_cast<uint32_t>(cycles) : 0;
+    if (sliceStartHook)
+        sliceStartHook(cycles);
+
+    bool stoppedByDebugger = false;
+    const bool debugging = isProcess && dbg.active && dbg.active();
+    if (batchHook && !debugging && !mechActive && !noteActive && !triacPort && !aux1Hook && !aux2Hook) {
+        int32_t steps = 0;
+        batchHook(startCount, cycles, steps);
+    } else if (!gate && !mechActive && !noteActive && !triacPort && !aux1Hook && !aux2Hook) {
+        // Nothing to serve between steps: the loop a machine spends most of its life in.
+        for (int32_t n = 1; n < kStepCap && d.Total_cycles - startCount < want; ++n)
+            stepHook();
+    } else {
+        // The services a step may not change are read once; the step can only move the cycles.
+        const bool mech = mechActive && hostMech.present();
+        const bool note = noteActive;
+        const uint16_t* const triac = triacPort;
+        const std::function<uint32_t()>* const aux1 = aux1Hook ? &aux1Hook : nullptr;
+        const std::function<uint32_t()>* const aux2 = aux2Hook ? &aux2Hook : nullptr;
+        for (int32_t n = 1; n < kStepCap && d.Total_cycles - startCount < want; ++n) {
+            const uint32_t before = d.Total_cycles;
+            if (gate && dbg.beforeStep && !dbg.beforeStep(0)) {
+                stoppedByDebugger = true;
+                break;
+            }
+            stepHook();
+            const uint32_t took = d.Total_cycles - before;
+            if (gate && dbg.afterStep)
+                dbg.afterStep(0, took);
+            if (mech && *hostMech.timer > 0) {
+                *hostMech.timer -= static_cast<int32_t>(took);
+                if (*hostMech.timer <= 0 && *hostMech.countdown > 0)
+                    hostMech.tick(hostMech.mech);
+            }
+            if (note && hostNote.timer > 0) {
+                hostNote.timer -= static_cast<int32_t>(took);
+                if (hostNote.timer <= 0 && hostNote.countdown > 0) {
+                    --hostNote.countdown;
+                    if (hostNote.countdown == hostNote.clearAt && hostNote.row >= 0 && hostNote.row < 16)
+                        globals.matrix[hostNote.row] &= static_cast<uint8_t>(~hostNote.value);
+                    if (hostNote.countdown > 0)
+                        hostNote.timer += hostNote.period;
+                    else
+                        hostNote.timer = 0;
+                }
+            }
+            if (triac)
+                triacSeen |= *triac;
+            if (aux1)
+                aux1Seen |= (*aux1)();
+            if (aux2)
+                aux2Seen |= (*aux2)();
+        }
+    }
+
+    const uint32_t done = d.Total_cycles - startCount;
+    if (stoppedByDebugger && stopRemainderHook && done < want)
+        stopRemainderHook(static_cast<int32_t>(want - done));
+    if (clockHook) {
+        cyclesPerSecond = clockHook();
+        if (mechActive && hostMech.period)
+            *hostMech.period = cyclesPerSecond / 1000;
+        if (noteActive)
+            hostNote.period = cyclesPerSecond / 1000;
+    }
+    if (deferredCountdown > 0) {
+        deferredCountdown = clampCycles(int64_t{deferredCountdown} - done);
+        if (deferredCountdown == 0 && deferredHook)
+            deferredHook();
+    }
+    if (done > 0) {
+        for (int sw = 0; sw < kSwitches; ++sw) {
+            int32_t& c = releaseCountdown[sw];
+            if (c > 0) {
+                c = clampCycles(int64_t{c} - done);
+                if (c == 0)
+                    openSwitch(sw);
+            }
+        }
+    }
+    if (ccTalk.present() && cyclesPerSecond > 0)
+        ccTalk.pairing(static_cast<double>(done) * 1000.0 / cyclesPerSecond);
+    serviceSound(done);
+    if (bootAssistHook)
+        bootAssistHook(done);
+
+    const auto end = std::chrono::steady_clock::now();
+    if (isProcess && dbg.noteSliceTiming) {
+        using Ms = std::chrono::duration<double, std::milli>;
+        const double gap = lastSliceEnd.time_since_epoch().count() ? Ms(start - lastSliceEnd).count() : 0.0;
+        dbg.noteSliceTiming(Ms(end - start).count(), gap);
+    }
+    lastSliceEnd = end;
+}
+
+void MachineHost::pressSwitch(int sw)
+{
+    if (!driver_ || sw < 0 || sw >= kSwitches)
+        return;
+    releaseCountdown[sw] = 0;
+    pressedAt[sw] = driver_->Total_cycles;
+    closeSwitch(sw);
+}
+
+void MachineHost::releaseSwitch(int sw)
+{
+    if (!driver_ || sw < 0 || sw >= kSwitches)
+        return;
+    const int ms = minHoldHook ? minHoldHook(sw) : 0;
+    const int64_t need = int64_t{cyclesPerSecond} * std::max(ms, 0) / 1000;
+    const int64_t heldFor = driver_->Total_cycles - pressedAt[sw];
+    if (heldFor < need)
+        releaseCountdown[sw] = clampCycles(need - heldFor);
+    else
+        openSwitch(sw);
+}
+
+void MachineHost::pulseSwitch(int sw)
+{
+    if (!driver_ || sw < 0 || sw >= kSwitches)
+        return;
+    int64_t ms = coinPulseMs;
+    if (const char* env = std::getenv("PLUTO5_COINMS")) {
+        char* end = nullptr;
+        const long v = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && v > 0)
+            ms = v;
+    }
+    closeSwitch(sw);
+    releaseCountdown[sw] = clampCycles(int64_t{cyclesPerSecond} * ms / 1000);
+}
+
+// ---- resets
+
+void MachineHost::clearTimedInputs()
+{
+    deferredCountdown = 0;
+    deferredHook = nullptr;
+    *globals.cointimer = 0;
+    releaseCountdown.fill(0);
+    if (hostMech.present() && hostMech.clear)
+        hostMech.clear(hostMech.mech);
+    hostNote.countdown = 0;
+    hostNote.value = 0;
+    hostNote.timer = 0;
+}
+
+void MachineHost::silenceSamplePlayer()
+{
+    if (globals.sample)
+        globals.sample->silence();
+}
+
+void MachineHost::reset(int mode)
+{
+    if (!driver_ || mode < 1 || mode > 3)
+        return;
+    clearTimedInputs();
+    if (mode == 3 && ccTalk.reloadKeys)
+        ccTalk.reloadKeys();
+    if (resetHook)
+        resetHook();
+    driver_->hard_reset();
+    driver_->state = 0;
+}
+
+void MachineHost::runCommand(int command)
+{
+    if (!driver_)
+        return;
+    switch (command) {
+    case 5:
+        silenceSamplePlayer();
+        reset(1);
+        break;
+    case 9: reset(2); break;
+    case 10: clearNvramAndReset(); break;
+    case 11:
+        if (!std::getenv("TAMB_SHOT") && !std::getenv("TAMB_UITEST"))
+            writeRamFile();
+        break;
+    case 12:
+        reset(3);
+        readRamFile();
+        break;
+    default: break;
+    }
+}
+
+void MachineHost::clearNvramAndReset()
+{
+    if (!driver_)
+        return;
+    driver_->clearNvram();
+    silenceSamplePlayer();
+    driver_->hard_reset();
+    driver_->state = 0;
+}
+
+void MachineHost::powerCycle()
+{
+    if (!driver_)
+        return;
+    std::memset(globals.matrix, 0, 32);
+    for (int sw : defaultSwitches) {
+        if (sw >= 0 && sw < 256)
+            globals.matrix[sw >> 3] |= static_cast<uint8_t>(1u << (sw & 7));
+    }
+    clearTimedInputs();
+    silenceSamplePlayer();
+    readRamFile();
+    if (resetHook)
+        resetHook();
+    driver_->hard_reset();
+    driver_->state = 0;
+}
+
+bool MachineHost::writeRamFile()
+{
+    if (!nvram || nvramLength <= 0 || ramPath.empty() || noSave || resumeHeld)
+        return false;
+    if (vorn::writeFileAtomic(ramPath, nvram, static_cast<size_t>(nvramLength)))
+        return true;
+    vorn::logError("cannot write the RAM file " + ramPath);
+    return false;
+}
+
+bool MachineHost::readRamFile()
+{
+    if (!nvram || nvramLength <= 0 || ramPath.empty())
+        return false;
+    std::string bytes;
+    // One byte more than the NVRAM tells a file that is too long without reading all of it.
+    const bool read = vorn::readWholeFile(ramPath, bytes, static_cast<uint64_t>(nvramLength) + 1);
+    std::error_code ec;
+    if (!read && !std::filesystem::exists(ramPath, ec))
+        return false; // a first run has no RAM file yet
+    if (!read || bytes.size() != static_cast<size_t>(nvramLength)) {
+        // A RAM file of another size belongs to another board or is damaged: keep the NVRAM.
+        vorn::logError("the RAM file " + ramPath + " does not match the machine's NVRAM size; not loaded");
+        return false;
+    }
+    std::memcpy(nvram, bytes.data(), bytes.size());
+    return true;
+}
+
+MachineHost& defaultMachine()
+{
+    static MachineHost host(machineGlobals(), true);
+    return host;
+}

@@ -1,0 +1,465 @@
+#pragma once
+// One emulated machine as the rest of the program sees it: owns the driver of the loaded game and
+// keeps around it the game's names and paths, the switch matrix timing, pointers into the
+// driver's outputs, display frame caches, pulse generators, options, long-term meters, cabinet
+// key wiring and the hooks through which the loader and the windows plug in. One default
+// instance per process (defaultMachine) and one inside every MachineContext. Used by one thread
+// at a time; takes no lock.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/base/machineglobals.h"
+#include "machine/base/tsystem.h"
+#include "machine/host/hostlinks.h"
+#include "sound/core/soundmanager.h"
+
+struct Z20Lamps;
+
+// Note pulse generator: raises a bit mask in one switch-matrix byte for a train of periods.
+struct Z20NoteIn {
+    int32_t countdown = 0; // periods left in the current train, 0 = idle
+    int32_t row = 0;       // switch matrix byte 0-15
+    int32_t length = 0;    // periods in a train
+    int32_t clearAt = 0;   // countdown value at which the bits are released
+    int32_t value = 0;     // bits raised
+    int32_t timer = 0;     // cycles until the current period ends
+    int32_t period = 0;    // cycles per period
+    uint8_t* matrix = nullptr;
+
+    // False (nothing changed) while a train runs or the row is out of range.
+    bool start(int mask);
+};
+
+// Queue of display frames handed over by the platform's wiring plus the last frame read and the
+// OR of every frame read. The queue is bounded: a driver that produces frames faster than the
+// screen reads them loses the oldest, never memory.
+struct FrameCache {
+    static constexpr size_t kMaxQueued = 64;
+    std::deque<std::vector<uint8_t>> queue;
+    std::vector<uint8_t> last;
+    std::vector<uint8_t> any;
+
+    void push(const uint8_t* data, size_t length);
+    // Pops the oldest queued frame; true (copying it) only when its length is the one asked for.
+    bool take(uint8_t* out, size_t length);
+    void store(const uint8_t* data, size_t length);
+    void clear();
+};
+
+struct ScreenPlacement {
+    std::string gamePath;
+    int32_t x = 0, y = 0, width = 0, height = 0, mode = 0;
+};
+
+struct MeterRecord {
+    int32_t totalIn = 0, totalOut = 0, driftIn = 0, driftOut = 0, vtp = 0, percentSetting = 0,
+            timesPlayed = 0;
+};
+
+// The 640 on/off bytes of a classic lamp matrix followed by their on-time accumulators.
+struct ClassicLampArray {
+    std::array<uint8_t, 640> on{};
+    std::array<uint16_t, 640> onTime{};
+};
+
+// The classic alpha display record: 16 character codes and a type byte (1 = dot-matrix VFD).
+struct ClassicAlpha {
+    std::array<uint8_t, 16> chars{};
+    uint8_t type = 0;
+};
+
+using LampChangeList = std::vector<std::array<int32_t, 3>>; // {lamp, on, level}
+using AudioSink = std::function<void(const int16_t*, int)>;
+
+class MachineHost {
+public:
+    static constexpr int kSwitches = 128;
+    static constexpr int kPlatforms = 48;
+    static constexpr int kStepCap = 4000000; // counted from 1: at most 3,999,999 steps a slice
+    static constexpr size_t kMaxLampChanges = 1048575;
+    static const std::array<const char*, kPlatforms> platformNames;
+    static const std::array<uint8_t, kPlatforms> platformFlags;
+
+    MachineHost(const MachineGlobals& table, bool isProcess);
+    ~MachineHost();
+    MachineHost(const MachineHost&) = delete;
+    MachineHost& operator=(const MachineHost&) = delete;
+
+    // Takes ownership of the driver and the pointers into it; lamps, LED block, output bytes,
+    // triac port, alpha record and NVRAM may be null.
+    void attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps, const uint8_t* ledBlock,
+                      const uint8_t* outputBytes, const uint16_t* triacPort, const ClassicAlpha* alpha,
+                      uint8_t* nvram, int32_t nvramLength, std::function<int(int)> reelPosition,
+                      std::function<void()> step, std::function<void()> reset);
+    // The host's handlers for the status hooks (meter pulses, status byte, SEC entry and window).
+    void installStatusHandlers();
+
+    // ---- run slice and switch timing
+    void runSlice(int32_t cycles);
+    void pressSwitch(int sw);
+    void releaseSwitch(int sw);
+    void pulseSwitch(int sw);
+
+    // ---- output reads
+    int alphaChar(int position);
+    bool alphaIsDotVfd() const;
+    int alphaDisplayCount() const;
+    int alphaBrightness() const;
+    bool alphaIsClassicOnly() const;
+    int plutoKind() const;
+    bool lampOn(int lamp);
+    int lampBright(int lamp) const;
+    int lampLevel(int lamp);
+    bool isModelLamp(int lamp) const;
+    bool takeLampChanges(LampChangeList& out);
+    void sampleLampBrightness();
+    bool lampRoute(int lamp, int& a, int& b);
+    int reelLamp(int column, int row) const;
+    bool platformFeature(int bit) const;
+    int ledLevel(int led) const;
+    int ledColour(int led) const;
+    bool ledIsOn(int led) const;
+    int ledDigit(int digit) const;
+    void ledDigitRows(int digit, uint8_t* rows8) const;
+    int reelPosition(int reel) const;
+    bool hasReelPositionHook() const { return static_cast<bool>(reelPositionHook); }
+    int reelDrawPosition(int reel) const;
+    int reelSteps(int reel) const;
+    const uint32_t* videoFrame(int& width, int& height) const;
+    bool videoQuery(int index, void* a, void* b, void* c) const;
+    void pollDualVideo();
+    const uint32_t* dualVideoFrame(int screen, int& width, int& height, uint32_t& sequence) const;
+    bool hasDualVideo() const { return static_cast<bool>(dualVideoHook); }
+    bool aceMatrixFrame(uint8_t* buffer256);
+    bool dotMatrixFrame(uint8_t* buffer);
+    bool astraMatrixFrame(uint8_t* buffer);
+    bool colourLedFrame(uint8_t* buffer);
+    bool maygayMatrixFrame(uint8_t* buffer);
+    bool hasDotMatrixHook() const { return static_cast<bool>(aceMatrixHook); }
+    bool hasDotFrameHook() const { return static_cast<bool>(dotMatrixHook); }
+    // The platform's wiring hands a frame to a cache (kinds as in the matrix frame reads).
+    enum class FrameKind { Ace, DotMatrix, AstraMatrix, ColourLed, MaygayMatrix };
+    void queueFrame(FrameKind kind, const uint8_t* data, size_t length);
+    const FrameCache& frameCache(FrameKind kind) const { return frames_[static_cast<size_t>(kind)]; }
+    void updateCounters(uint32_t& lamp, uint32_t& reel, uint32_t& led, uint32_t& alpha,
+                        uint32_t& sound) const;
+    uint32_t totalCycles() const;
+    int peekByte(uint32_t address) const;
+    int triacPortValue() const;
+    uint32_t readTriacSeen() const { return triacSeen; }
+    uint32_t readAux1Seen() const { return aux1Seen; }
+    uint32_t readAux2Seen() const { return aux2Seen; }
+    int aux1Port() const { return aux1Hook ? aux1Hook() : -1; }
+    int aux2Port() const { return aux2Hook ? aux2Hook() : -1; }
+    void clearSeen();
+    int outputByte() const;
+    int auxNumber(int index) const;
+
+    // ---- inputs
+    void setSwitch(int sw, bool on);
+    int switchByte(int index) const;
+    int switchByte20() const;
+    void rotateKey(int direction);
+    void setMiddleClickSwitch(bool on);
+    bool isCoinSwitch(int sw) const;
+    void setCabinetSwitch(int number, bool on);
+    double setAnalogInput(int index, double x, double y);
+    bool acceptsAnalogInput() const { return analogInput; }
+    bool buttonAction(int code, int a, int b, std::function<bool()> busy);
+    bool isKeypadKeyActive(int key) const;
+    bool keypadPress(int key);
+    void insertCoin(int coin);
+    bool hasCoinHook() const { return static_cast<bool>(coinHook); }
+    bool coinEntry(int code);
+    bool noteAccepted(int note);
+    void playButtonSound(bool pressed);
+    void setEffectsOptions(int a, int b);
+    bool hasNoteValidator() const;
+    bool hasCcTalk() const { return ccTalk.present(); }
+    int ccTalkDesMask() const;
+    void setCcTalkDesMask(int mask);
+    int ccTalkPairedMask() const;
+    void setCcTalkPairedMask(int mask);
+    bool ccTalkAutoPair() const { return ccTalk.autoPair; }
+    void setCcTalkAutoPair(bool on) { ccTalk.autoPair = on; }
+    int ccTalkPairingPhase() const;
+    void setCabinetKey(int type, bool on);
+    bool hasCabinetKey(int type) const;
+    bool isLatchingKey(int type) const;
+    void setKeySwitch(int type, int sw);
+
+    // ---- resets
+    void reset(int mode);
+    void runCommand(int command);
+    void clearNvramAndReset();
+    void powerCycle();
+
+    // ---- game, settings, meters
+    void closeGame();
+    bool isGameClosed() const { return closed; }
+    bool isGameLoaded() const { return driver_ && !closed; }
+    const std::string& gameName() const { return gameName_; }
+    const std::string& gameFilePath() const { return gameFilePath_; }
+    const std::string& layoutPath() const { return layoutPath_; }
+    const std::string& systemName() const { return systemName_; }
+    static int platformIndex(std::string_view system);
+    int platformIndex() const { return platformIndex(systemName_); }
+    std::vector<std::string> missingFiles() const { return missingFiles_; }
+    const std::string& lastLoadError() const { return lastLoadError_; }
+    void setGameExtraLines(std::vector<std::string> lines);
+    bool isHiddenFromManager() const { return hidden; }
+    void setHiddenFromManager(bool on) { hidden = on; }
+    std::vector<ScreenPlacement> screenPlacements() const { return placements; }
+    bool hasScreenPlacements() const { return setSlave || !placements.empty(); }
+    bool writeRamFile();
+    bool readRamFile();
+    bool isQuiet() const;
+
+    int sampleRate() const { return outputRate; }
+    Z20SoundManager* soundManager() { return &sound; }
+    int volume() const { return volume_; }
+    void setVolume(int percent);
+    bool bootAssistBusy() const { return bootAssistBusyHook && bootAssistBusyHook(); }
+    void setMuted(bool on);
+    void setOutputGain(float factor) { outputGain = factor > 0.0f ? factor : 0.0f; }
+    static int effectSampleCount() { return Z20SoundManager::kFxSamples; }
+    bool effectSampleInfo(int index, std::string& name, int& length, int& rate) const;
+    void previewEffect(int index, int volume, int loop, bool flag);
+    void stopPreview();
+    bool isPreviewPlaying() const;
+    uint32_t setPreviewLoop(int value);
+    void serviceSound(uint32_t cycles);
+    void pumpSound();
+    uint32_t samplePlayerTriggers() const;
+    bool sampleVoiceActive(int voice) const;
+    bool sampleVoiceLooping(int voice) const;
+    int sampleVoiceProgress(int voice) const;
+    uint32_t sampleVoiceInfo(int voice) const;
+
+    bool isNoSave() const { return noSave; }
+    void setNoSave(bool on) { noSave = on; }
+    void setBooting(bool on) { booting = on; }
+    void setPersistent(bool on) { persistent = on; }
+    void setHold(bool on) { held = on; }
+    void clearHold();
+    void setLinkedSlave(bool on) { setSlave = on; }
+    void enableResume(bool on) { resumeEnabled = on; }
+    void enableSnapshots(bool on) { snapshotsEnabled = on; }
+    void skipResumeOnce() { skipResume = true; }
+    const std::string& resumedSetId() const { return resumedSetId_; }
+    void setClockOverride(int64_t seconds) { clockOverride = seconds; }
+    int32_t clockRate();
+
+    MeterRecord meters();
+    void resetDrift();
+    void clearDrift();
+    void setMeterTotal(bool in, int32_t value);
+    void setPercentSetting(int32_t value) { percentSetting = value; }
+    void setVtp(int32_t value);
+    void setMeterValues(bool in, const int32_t* bankA16, const int32_t* bankB16, const int32_t* bankC32);
+    int32_t secCounter(int index) const;
+    std::string secString(int index) const;
+    bool secEntrySeen(int index) const;
+    void secShownPair(int& stringNumber, int& counterNumber) const;
+
+    void setMetersHook(std::function<void()> f) { metersHook = std::move(f); }
+    void setStatusHook(std::function<void(int)> f) { statusHook = std::move(f); }
+    void setSecEntryHook(std::function<void(int)> f) { secEntryHook = std::move(f); }
+    void setTicketHook(std::function<void(int)> f) { ticketHook = std::move(f); }
+    void setSaveSettingsHook(std::function<void()> f) { saveSettingsHook = std::move(f); }
+    void setAudioSink(AudioSink f) { audioSinkHook = std::move(f); }
+    void configureReel(int reel, int a, int b, bool flag, int value);
+    int linkHookValue() const { return linkHook ? linkHook() : 0; }
+    void sendLinkByte(int value, bool flag, int channel);
+    std::string statusLine() const { return statusLineHook ? statusLineHook() : std::string(); }
+
+    TSystem* driver() const { return driver_.get(); }
+    uint8_t* matrix() const { return globals.matrix; }
+    uint32_t now() const { return driver_ ? driver_->Total_cycles : 0; }
+
+    // ---- fields: identity
+    MachineGlobals globals;
+    bool isProcess = false;
+    AudioSink audioSinkHook;
+
+    // ---- names and paths (set by the loader)
+    std::string gameName_, layoutPath_, systemName_, gameFilePath_, ramPath, lastLoadError_;
+    std::vector<std::string> missingFiles_;
+    std::vector<std::string> romList;
+    std::vector<std::string> gameExtraLines;
+    bool gameExtraLinesChanged = false;
+    std::vector<ScreenPlacement> placements;
+    bool setSlave = false;
+    std::string expectedSetId, resumedSetId_;
+    bool resumeEnabled = false, skipResume = false, snapshotsEnabled = false, held = false,
+         resumeHeld = false;
+    int64_t clockOverride = -1;
+
+    // ---- attached driver state
+    ClassicLampArray* lampArray = nullptr;
+    std::array<uint8_t, 640> lampBrightness{};
+    Z20Lamps* lampModel = nullptr;
+    int32_t lampModelCount = 0;
+    struct LampShown {
+        std::array<uint8_t, 640> on{};
+        std::array<uint8_t, 640> level{};
+        uint32_t sequence = 0;
+        std::array<std::array<int32_t, 3>, 640> last{}; // sequence, on, level
+    } lampShown;
+    const uint8_t* ledBlock = nullptr;   // 40 digit segment bytes of the classic LED record
+    const uint16_t* ledDigits = nullptr; // 64 segment words
+    const uint8_t* ledOn = nullptr;      // 512
+    const uint32_t* ledValue = nullptr;  // 512, low byte = brightness
+    const ClassicAlpha* alpha = nullptr;
+    const uint8_t* alphaChars = nullptr;              // 16 seven-bit codes
+    std::array<const uint8_t*, 3> altAlphaChars{};    // other drivers' 16-character arrays
+    const uint8_t* secondAlphaChars = nullptr;        // a second display's 16 characters
+    std::function<int(int position)> alphaDeviceChar; // BFM-style device: -1 while inactive
+    std::function<int()> alphaDeviceBrightness;
+    const uint16_t* triacPort = nullptr;
+    const uint8_t* outputBytes = nullptr;
+    uint8_t* nvram = nullptr;
+    int32_t nvramLength = 2048;
+
+    // ---- switches
+    std::array<int32_t, kSwitches> releaseCountdown{};
+    std::array<uint32_t, kSwitches> pressedAt{};
+    int32_t coinPulseMs = 100;
+    std::array<bool, kSwitches> coinSwitch{};
+    uint32_t keypadMask = 255;
+    std::array<int32_t, 62> buttonParam{};
+    std::array<int32_t, 23> coinTable{};
+    int32_t coinCount = 23;
+    std::vector<int> defaultSwitches; // closed at every power cycle
+    bool analogInput = false;
+    uint32_t analogWord = 0; // x in bits 0-15, y in bits 16-30, index bit 0 in bit 31
+    std::array<int32_t, 5> auxNumbers{-1, -1, -1, -1, -1};
+
+    // ---- display frame caches and video
+    std::array<FrameCache, 5> frames_;
+    struct VideoScreen {
+        std::vector<uint32_t> pixels;
+        int32_t width = 0, height = 0;
+        uint32_t sequence = 0;
+    };
+    std::array<VideoScreen, 2> screens;
+
+    // ---- sound
+    Z20SoundManager sound; // the machine's test voices and mechanical effects
+    // Voices and streams a board keeps of its own, mixed in after the machine's sound manager.
+    std::function<void(float* out, int count, int rate)> soundMixHook;
+    Z20SoundManager::Voice* previewVoice = nullptr;
+    uint32_t previewSerial = 0;
+    AudioSink audioOutHook; // the process audio output
+    int32_t outputRate = 64000;
+    float outputGain = 1.0f;
+    int32_t volume_ = 100;
+    bool muted = false;
+    std::vector<int16_t> sampleBuffer;
+    size_t sampleRead = 0;
+    uint64_t soundCycleRemainder = 0;
+    std::vector<float> mixScratch;
+    CabinetEffectsLink cabinetEffects;
+
+    // ---- pulse generators and run slice
+    CoinMechLink hostMech;
+    bool mechActive = false;
+    Z20NoteIn hostNote;
+    bool noteActive = false;
+    int32_t deferredCountdown = 0;
+    int32_t cyclesPerSecond = 1000000;
+    uint32_t triacSeen = 0, aux1Seen = 0, aux2Seen = 0;
+    std::chrono::steady_clock::time_point lastSliceEnd{};
+
+    // ---- ccTalk
+    CcTalkLink ccTalk;
+
+    // ---- flags
+    bool closed = false, noSave = false, booting = false, hidden = false, persistent = false;
+
+    // ---- cabinet keys
+    std::array<int32_t, 8> keySwitch{255, 255, 255, 255, 255, 255, 255, 255};
+    int32_t cabinetType = 0;
+    int32_t auxKeySwitch = 255;
+    int32_t secondDoorSwitch = 255;
+    bool doorInverted = false;
+    uint8_t* keyLatch = nullptr;
+    bool doorOpen = false;
+    std::function<void(bool)> doorHook;
+
+    // ---- meters
+    int32_t meterTotalIn = 0, meterTotalOut = 0, driftIn = 0, driftOut = 0, percentSetting = 0,
+            timesPlayed = 0;
+    std::array<int32_t, 129> meterValues{};
+    std::array<bool, 31> secSeen{};
+    std::array<int32_t, 2> secShown{0, 1};
+
+    // ---- hooks
+    std::function<void()> stepHook, resetHook;
+    std::function<int(int)> reelPositionHook;
+    std::function<void(uint32_t start, int32_t cycles, int32_t& steps)> batchHook;
+    std::function<void(int32_t)> sliceStartHook, stopRemainderHook;
+    std::function<int32_t()> clockHook;
+    std::function<uint32_t()> aux1Hook, aux2Hook;
+    std::function<void()> deferredHook;
+    std::function<int(int)> minHoldHook;
+    std::function<int(int)> reelStepsHook, reelDrawPositionHook;
+    std::function<void(int, int, int, bool, int)> configureReelHook;
+    std::function<bool(int, int&, int&)> lampRouteHook;
+    std::function<const uint32_t*(int&, int&)> videoFrameHook;
+    std::function<bool(int, void*, void*, void*)> videoQueryHook;
+    std::function<bool(int&, const uint32_t*&, int&, int&)> dualVideoHook;
+    std::function<bool(uint8_t*)> dotMatrixHook, astraMatrixHook, colourLedHook, maygayMatrixHook,
+        aceMatrixHook;
+    std::function<int32_t()> outputHook;
+    std::function<bool(int, int, int)> buttonHook;
+    std::function<int32_t()> buttonEnabledHook;
+    std::function<void(int)> coinCodeHook, noteValidatorHook, noteCodeHook;
+    std::function<bool(int digit, uint8_t* rows8)> ledRowsHook; // a dot-LED device's rows
+    std::function<bool(int, int)> keypadHook;
+    std::function<int()> keypadColumnHook;
+    std::function<void(int)> coinHook;
+    std::function<bool(int)> coinInsertHook;
+    std::function<int32_t()> linkHook;
+    std::function<void(int, bool, int)> linkByteHook;
+    std::function<std::string()> statusLineHook;
+    std::function<void()> metersHook;
+    std::function<void(int)> statusHook, secEntryHook, ticketHook;
+    std::function<void()> saveSettingsHook;
+    // Body of the per-game settings flush and of the power-down, installed by the loader and the
+    // save-state code; empty means there is nothing of theirs to run.
+    std::function<void()> flushGameSettingsHook, powerDownHook;
+    // Boot assistance of the platforms that need it; present means on, and busy asks whether it
+    // still drives the machine.
+    std::function<void(uint32_t cycles)> bootAssistHook;
+    std::function<bool()> bootAssistBusyHook;
+
+private:
+    void clearTimedInputs();
+    void silenceSamplePlayer();
+    void openSwitch(int sw) { globals.matrix[sw >> 3] &= static_cast<uint8_t>(~(1u << (sw & 7))); }
+    void closeSwitch(int sw) { globals.matrix[sw >> 3] |= static_cast<uint8_t>(1u << (sw & 7)); }
+    void drainLampRing();
+    void meterPulse(int bankIn, int bankOut, int index, int count);
+    void addMoney(int32_t in, int32_t out);
+    bool matrixFrame(FrameKind kind, const std::function<bool(uint8_t*)>& hook, uint8_t* buffer,
+                     size_t length);
+    void driveKey(int sw, bool sense) { setCabinetSwitch(sw, sense); }
+    void latchBits(uint8_t mask, bool set);
+    void callDoorHook(bool on);
+
+    std::unique_ptr<TSystem> driver_;
+    bool lampChangesWanted = false;
+    bool lampChangesOverflow = false;
+    LampChangeList lampChanges;
+};
+
+// The process's default machine, built on first call.
+MachineHost& defaultMachine();

@@ -1,0 +1,328 @@
+// Game, sound, options, meters and SEC operations of the machine object.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "machine/base/sampleplayer.h"
+#include "machine/host/machinehost.h"
+#include "machine/host/settingsstore.h"
+#include "sound/core/effecttable.h"
+
+int MachineHost::platformIndex(std::string_view system)
+{
+    for (size_t i = 0; i < platformNames.size(); ++i) {
+        if (system == platformNames[i])
+            return static_cast<int>(i);
+    }
+    return 0;
+}
+
+void MachineHost::closeGame()
+{
+    if (!driver_ || closed)
+        return;
+    if (!noSave) {
+        if (flushGameSettingsHook)
+            flushGameSettingsHook();
+        if (persistent) {
+            if (powerDownHook)
+                powerDownHook();
+            else
+                writeRamFile();
+        }
+    }
+    silenceSamplePlayer();
+    closed = true;
+    const DebuggerGate& dbg = debuggerGate();
+    if (isProcess && dbg.detachGame)
+        dbg.detachGame();
+    gameFilePath_.clear();
+    gameName_.clear();
+    layoutPath_.clear();
+    ramPath.clear();
+    secSeen.fill(false);
+    if (secEntryHook)
+        secEntryHook(-1);
+    percentSetting = 0;
+    timesPlayed = 0;
+    driftIn = driftOut = 0;
+    meterTotalIn = meterTotalOut = 0;
+    hidden = false;
+    volume_ = 100;
+    if (metersHook)
+        metersHook();
+    if (statusHook)
+        statusHook(0);
+}
+
+void MachineHost::setGameExtraLines(std::vector<std::string> lines)
+{
+    gameExtraLines = std::move(lines);
+    gameExtraLinesChanged = true;
+}
+
+bool MachineHost::isQuiet() const
+{
+    if (!driver_)
+        return true;
+    const bool coinBusy = mechActive && hostMech.present() && *hostMech.countdown > 0;
+    const bool pulsePending =
+        std::any_of(releaseCountdown.begin(), releaseCountdown.end(), [](int32_t c) { return c > 0; });
+    return !coinBusy && !pulsePending;
+}
+
+// ---- sound
+
+void MachineHost::setVolume(int percent)
+{
+    volume_ = std::clamp(percent, 0, 200);
+}
+
+void MachineHost::setMuted(bool on)
+{
+    muted = on;
+    sound.muted = on ? 1 : 0;
+}
+
+void MachineHost::serviceSound(uint32_t cycles)
+{
+    if (outputRate < 100 || cyclesPerSecond < 100)
+        return;
+    const uint64_t hundredth = static_cast<uint64_t>(cyclesPerSecond) / 100;
+    const size_t chunk = static_cast<size_t>(outputRate / 100);
+    soundCycleRemainder += cycles;
+    const float gain = outputGain * static_cast<float>(volume_) / 100.0f;
+    while (soundCycleRemainder >= hundredth) {
+        soundCycleRemainder -= hundredth;
+        mixScratch.assign(chunk, 0.0f);
+        sound.mixVoices(mixScratch.data(), static_cast<int>(chunk), outputRate);
+        if (soundMixHook)
+            soundMixHook(mixScratch.data(), static_cast<int>(chunk), outputRate);
+        for (float v : mixScratch)
+            sampleBuffer.push_back(static_cast<int16_t>(std::clamp(v * gain, -32768.0f, 32767.0f)));
+        // At most six hundredths wait unread; older samples are dropped so sound never lags.
+        if (sampleBuffer.size() - sampleRead > 6 * chunk)
+            sampleRead = sampleBuffer.size() - 6 * chunk;
+    }
+    if (sampleRead > static_cast<size_t>(outputRate)) {
+        sampleBuffer.erase(sampleBuffer.begin(),
+                           sampleBuffer.begin() + static_cast<std::ptrdiff_t>(sampleRead));
+        sampleRead = 0;
+    }
+}
+
+void MachineHost::pumpSound()
+{
+    if (!driver_ || closed)
+        return;
+    const auto& sink = audioSinkHook ? audioSinkHook : audioOutHook;
+    if (!sink)
+        return;
+    const size_t n = std::min<size_t>(4096, sampleBuffer.size() - sampleRead);
+    if (n == 0)
+        return;
+    sink(sampleBuffer.data() + sampleRead, static_cast<int>(n));
+    sampleRead += n;
+}
+
+bool MachineHost::effectSampleInfo(int index, std::string& name, int& length, int& rate) const
+{
+    if (index < 0 || index >= Z20SoundManager::kFxSamples)
+        return false;
+    const Z20SoundManager::SampleData& s = sound.fxSamples[static_cast<size_t>(index)];
+    if (!s.loaded || s.data.empty())
+        return false;
+    name = kFxSampleTable[static_cast<size_t>(index)].name;
+    length = static_cast<int>(std::min<size_t>(s.data.size(), INT32_MAX));
+    rate = s.rate;
+    return true;
+}
+
+void MachineHost::previewEffect(int index, int volumeIn, int loop, bool /*flag*/)
+{
+    stopPreview();
+    previewVoice = nullptr;
+    previewSerial = 0;
+    const uint32_t before = sound.fxSerial;
+    sound.playSample(index, nullptr);
+    if (sound.fxSerial == before)
+        return; // not loaded, or no free voice
+    for (Z20SoundManager::Voice& v : sound.fxVoice) {
+        if (v.serial == sound.fxSerial && v.state == 3) {
+            if (volumeIn > 0)
+                v.vol = std::min(volumeIn, 255);
+            v.loop = static_cast<uint8_t>(loop);
+            previewVoice = &v;
+            previewSerial = v.serial;
+            return;
+        }
+    }
+}
+
+void MachineHost::stopPreview()
+{
+    if (previewVoice && previewVoice->serial == previewSerial && previewVoice->state == 3)
+        previewVoice->state = 4;
+}
+
+bool MachineHost::isPreviewPlaying() const
+{
+    return previewVoice && previewVoice->serial == previewSerial && previewVoice->state >= 3 &&
+           previewVoice->state <= 5;
+}
+
+uint32_t MachineHost::setPreviewLoop(int value)
+{
+    if (!previewVoice || previewVoice->serial != previewSerial)
+        return 0;
+    previewVoice->loop = static_cast<uint8_t>(value);
+    return previewSerial;
+}
+
+uint32_t MachineHost::samplePlayerTriggers() const
+{
+    return globals.sample ? globals.sample->triggers() : 0;
+}
+
+bool MachineHost::sampleVoiceActive(int voice) const
+{
+    return globals.sample && (voice == 0 || voice == 1) && globals.sample->voice(voice).active;
+}
+
+bool MachineHost::sampleVoiceLooping(int voice) const
+{
+    if (!globals.sample || (voice != 0 && voice != 1))
+        return false;
+    const SampleVoiceState v = globals.sample->voice(voice);
+    return v.active && v.loop;
+}
+
+int MachineHost::sampleVoiceProgress(int voice) const
+{
+    if (!globals.sample || (voice != 0 && voice != 1))
+        return 0;
+    const SampleVoiceState v = globals.sample->voice(voice);
+    if (!v.active || v.length <= 0)
+        return 0;
+    return static_cast<int>(std::clamp<int64_t>(int64_t{v.position} * 100 / v.length, 0, 100));
+}
+
+uint32_t MachineHost::sampleVoiceInfo(int voice) const
+{
+    if (!globals.sample || (voice != 0 && voice != 1))
+        return 0;
+    return globals.sample->voice(voice).dataAddress & 0xFFFFFF;
+}
+
+// ---- options
+
+void MachineHost::clearHold()
+{
+    held = false;
+    if (isProcess)
+        resumeHeld = false;
+}
+
+int32_t MachineHost::clockRate()
+{
+    if (clockHook)
+        cyclesPerSecond = clockHook();
+    return cyclesPerSecond;
+}
+
+// ---- meters and SEC
+
+MeterRecord MachineHost::meters()
+{
+    int32_t& vtp = meterValues.back();
+    if (vtp < 0) {
+        std::string text;
+        int32_t v = 0;
+        if (vorn::settingsGet("VTP", text)) {
+            const char* b = text.data();
+            if (std::from_chars(b, b + text.size(), v).ec != std::errc())
+                v = 0;
+        }
+        vtp = v;
+    }
+    return {meterTotalIn, meterTotalOut, driftIn, driftOut, vtp, percentSetting, timesPlayed};
+}
+
+void MachineHost::resetDrift()
+{
+    meterTotalIn -= driftIn;
+    meterTotalOut -= driftOut;
+    driftIn = driftOut = 0;
+    if (metersHook)
+        metersHook();
+}
+
+void MachineHost::clearDrift()
+{
+    driftIn = driftOut = 0;
+    if (metersHook)
+        metersHook();
+}
+
+void MachineHost::setMeterTotal(bool in, int32_t value)
+{
+    (in ? meterTotalIn : meterTotalOut) = value;
+}
+
+void MachineHost::setVtp(int32_t value)
+{
+    meterValues.back() = value;
+    vorn::settingsSet("VTP", std::to_string(value));
+    if (metersHook)
+        metersHook();
+}
+
+void MachineHost::setMeterValues(bool in, const int32_t* bankA16, const int32_t* bankB16,
+                                 const int32_t* bankC32)
+{
+    const size_t a = in ? 0 : 16, b = in ? 32 : 48, c = in ? 64 : 96;
+    if (bankA16)
+        std::copy(bankA16, bankA16 + 16, meterValues.begin() + a);
+    if (bankB16)
+        std::copy(bankB16, bankB16 + 16, meterValues.begin() + b);
+    if (bankC32)
+        std::copy(bankC32, bankC32 + 32, meterValues.begin() + c);
+}
+
+int32_t MachineHost::secCounter(int index) const
+{
+    return index >= 0 && index <= 30 ? globals.SEC_Counters[index] : 0;
+}
+
+std::string MachineHost::secString(int index) const
+{
+    if (index < 0 || index > 30)
+        return {};
+    const char* s = globals.SEC_Strings + 8 * index;
+    return std::string(s, strnlen(s, 8));
+}
+
+bool MachineHost::secEntrySeen(int index) const
+{
+    return index >= 0 && index <= 30 && secSeen[static_cast<size_t>(index)];
+}
+
+void MachineHost::secShownPair(int& stringNumber, int& counterNumber) const
+{
+    stringNumber = secShown[0];
+    counterNumber = secShown[1];
+}
+
+// ---- hooks and link
+
+void MachineHost::configureReel(int reel, int a, int b, bool flag, int value)
+{
+    if (configureReelHook)
+        configureReelHook(reel, a, b, flag, value);
+}
+
+void MachineHost::sendLinkByte(int value, bool flag, int channel)
+{
+    if (linkByteHook)
+        linkByteHook(value, flag, channel);
+}

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fakemachine.h"
+
+TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
+{
+    struct Case {
+        const char* name;
+        bool noSave, persistent;
+        int flushes, powerDowns;
+    };
+    const Case cases[] = {
+        {"saving", false, false, 1, 0},
+        {"persistent", false, true, 1, 1},
+        {"run without saving", true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMachine m;
+        MachineHost& h = m.host();
+        h.installStatusHandlers();
+        h.noSave = c.noSave;
+        h.persistent = c.persistent;
+        h.gameName_ = "Fake";
+        h.gameFilePath_ = "fake.gam";
+        h.layoutPath_ = "fake.kpw";
+        h.ramPath = "fake.ram";
+        h.hidden = true;
+        h.setVolume(180);
+        h.meterTotalIn = 50;
+        h.driftOut = 3;
+        h.timesPlayed = 9;
+        h.globals.statusHooks->secEntry(4);
+        int flushes = 0, powerDowns = 0, meters = 0;
+        std::vector<int> status, sec;
+        h.flushGameSettingsHook = [&] { ++flushes; };
+        h.powerDownHook = [&] { ++powerDowns; };
+        h.metersHook = [&] { ++meters; };
+        h.statusHook = [&](int s) { status.push_back(s); };
+        h.secEntryHook = [&](int s) { sec.push_back(s); };
+
+        h.closeGame();
+        h.closeGame();
+        EXPECT_EQ(flushes, c.flushes);
+        EXPECT_EQ(powerDowns, c.powerDowns);
+        EXPECT_EQ(meters, 1);
+        EXPECT_EQ(status, std::vector<int>{0});
+        EXPECT_EQ(sec, std::vector<int>{-1});
+        EXPECT_TRUE(h.isGameClosed());
+        EXPECT_FALSE(h.isGameLoaded());
+        EXPECT_TRUE(h.gameName().empty() && h.gameFilePath().empty() && h.layoutPath().empty());
+        EXPECT_TRUE(h.ramPath.empty());
+        EXPECT_FALSE(h.secEntrySeen(4));
+        EXPECT_EQ(h.volume(), 100);
+        EXPECT_FALSE(h.isHiddenFromManager());
+        EXPECT_EQ(h.meterTotalIn + h.driftOut + h.timesPlayed, 0);
+        EXPECT_EQ(m.sample()->silences, 1);
+        // A closed game no longer runs.
+        h.runSlice(100);
+        EXPECT_EQ(m.steps, 0);
+    }
+}
+
+TEST(GameOperations, VolumeIsClampedAndGainNeverNegative)
+{
+    struct Case {
+        int in, stored;
+    };
+    for (const Case& c : {Case{250, 200}, Case{-5, 0}, Case{0, 0}, Case{200, 200}, Case{73, 73}}) {
+        SCOPED_TRACE(c.in);
+        ScriptedMachine m;
+        m.host().setVolume(c.in);
+        EXPECT_EQ(m.host().volume(), c.stored);
+    }
+    ScriptedMachine m;
+    m.host().setOutputGain(-2.0f);
+    EXPECT_EQ(m.host().outputGain, 0.0f);
+}
+
+TEST(Meters, DriftArithmetic)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    h.meterValues.back() = 0;
+    int calls = 0;
+    h.metersHook = [&] { ++calls; };
+    h.meterTotalIn = 1000;
+    h.meterTotalOut = 600;
+    h.driftIn = 100;
+    h.driftOut = 50;
+    h.resetDrift();
+    MeterRecord r = h.meters();
+    EXPECT_EQ(r.totalIn, 900);
+    EXPECT_EQ(r.totalOut, 550);
+    EXPECT_EQ(r.driftIn + r.driftOut, 0);
+    EXPECT_EQ(calls, 1);
+    h.driftIn = 7;
+    h.clearDrift();
+    EXPECT_EQ(h.meters().driftIn, 0);
+    EXPECT_EQ(h.meters().totalIn, 900);
+}
+
+TEST(Meters, StatusHooksFeedTheLongTermMeters)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    h.meterValues.back() = 10;
+    h.installStatusHandlers();
+    int32_t a[16] = {}, b[16] = {}, c[32] = {}, oa[16] = {}, ob[16] = {}, oc[32] = {};
+    a[2] = 20;
+    b[3] = 100;
+    c[31] = 5;
+    oa[2] = 15;
+    oc[31] = 1;
+    h.setMeterValues(true, a, b, c);
+    h.setMeterValues(false, oa, ob, oc);
+    int calls = 0;
+    h.metersHook = [&] { ++calls; };
+    StatusHooks& s = *h.globals.statusHooks;
+    s.meterPulseA(2);    // 20 in, 15 out
+    s.meterPulseB(3);    // 100 in
+    s.meterCount(31, 4); // 20 in, 4 out
+    s.meterPulseA(16);   // ignored
+    s.meterCount(32, 1); // ignored
+    const MeterRecord r = h.meters();
+    EXPECT_EQ(r.totalIn, 140);
+    EXPECT_EQ(r.driftIn, 140);
+    EXPECT_EQ(r.vtp, 150);
+    EXPECT_EQ(r.totalOut, 19);
+    EXPECT_EQ(r.driftOut, 19);
+    EXPECT_EQ(calls, 5);
+}
+
+TEST(Meters, SecEntriesStringsAndWindow)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    h.installStatusHandlers();
+    std::memcpy(h.globals.SEC_Strings + 8 * 2, "ABCDEFGH", 8); // no zero byte: all eight
+    std::memcpy(h.globals.SEC_Strings + 8 * 3, "AB\0X", 4);
+    h.globals.SEC_Counters[30] = 77;
+    EXPECT_EQ(h.secString(2), "ABCDEFGH");
+    EXPECT_EQ(h.secString(3), "AB");
+    EXPECT_EQ(h.secString(31), "");
+    EXPECT_EQ(h.secString(-1), "");
+    EXPECT_EQ(h.secCounter(30), 77);
+    EXPECT_EQ(h.secCounter(31), 0);
+    StatusHooks& s = *h.globals.statusHooks;
+    std::vector<int> seen;
+    h.secEntryHook = [&](int n) { seen.push_back(n); };
+    s.secEntry(31);
+    s.secEntry(5);
+    EXPECT_EQ(seen, std::vector<int>{5});
+    EXPECT_TRUE(h.secEntrySeen(5));
+    EXPECT_FALSE(h.secEntrySeen(31));
+    int str = -1, ctr = -1;
+    h.secShownPair(str, ctr);
+    EXPECT_EQ(str * 10 + ctr, 1);
+    s.secShow(0, 0);
+    s.secShow(0, 6);
+    h.secShownPair(str, ctr);
+    EXPECT_EQ(str * 10 + ctr, 6);
+    s.secShow(3, 9);
+    h.secShownPair(str, ctr);
+    EXPECT_EQ(str, 3);
+    // Hooks the loader has not installed yet do nothing.
+    ScriptedMachine fresh;
+    StatusHooks& none = *fresh.host().globals.statusHooks;
+    EXPECT_FALSE(none.secEntry);
+    TSystem::notifyHost(fresh.drv, 9);
+}
+
+TEST(GameOperations, ClockRateAndOptions)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    EXPECT_EQ(h.clockRate(), 1000000);
+    h.clockHook = [] { return 2000000; };
+    EXPECT_EQ(h.clockRate(), 2000000);
+    EXPECT_EQ(h.cyclesPerSecond, 2000000);
+    EXPECT_FALSE(h.hasScreenPlacements());
+    h.setLinkedSlave(true);
+    EXPECT_TRUE(h.hasScreenPlacements());
+    h.setHold(true);
+    h.resumeHeld = true;
+    h.clearHold();
+    EXPECT_FALSE(h.held);
+    EXPECT_TRUE(h.resumeHeld); // only the default machine clears the resume hold with it
+    EXPECT_EQ(h.effectSampleCount(), 55);
+}
+
+TEST(GameOperations, SamplePlayerFaces)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    EXPECT_EQ(h.samplePlayerTriggers(), 42u);
+    EXPECT_TRUE(h.sampleVoiceActive(0));
+    EXPECT_FALSE(h.sampleVoiceActive(1));
+    EXPECT_FALSE(h.sampleVoiceActive(2));
+    EXPECT_FALSE(h.sampleVoiceLooping(0));
+    EXPECT_EQ(h.sampleVoiceProgress(0), 25);
+    EXPECT_EQ(h.sampleVoiceProgress(1), 0);
+    EXPECT_EQ(h.sampleVoiceInfo(0), 0xABCDEFu);
+}
+
+TEST(Sound, ServiceKeepsAtMostSixHundredthsUnreadAndPumpsToTheSink)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    h.outputRate = 1000; // ten samples a hundredth
+    int mixes = 0;
+    h.soundMixHook = [&](float* out, int count, int) {
+        ++mixes;
+        for (int i = 0; i < count; ++i)
+            out[i] = static_cast<float>(mixes);
+    };
+    std::vector<int16_t> heard;
+    h.setAudioSink([&](const int16_t* s, int n) { heard.insert(heard.end(), s, s + n); });
+    m.cyclesPerStep = 1000;
+    h.runSlice(95000); // 9.5 hundredths at 1 MHz
+    EXPECT_EQ(mixes, 9);
+    h.pumpSound();
+    ASSERT_EQ(heard.size(), 60u);
+    EXPECT_EQ(heard.front(), 4); // the first three hundredths were dropped
+    EXPECT_EQ(heard.back(), 9);
+    h.runSlice(5000);
+    EXPECT_EQ(mixes, 10);
+    h.setVolume(200);
+    h.runSlice(10000);
+    heard.clear();
+    h.pumpSound();
+    EXPECT_EQ(heard, (std::vector<int16_t>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
+                                           22, 22, 22, 22, 22, 22, 22, 22, 22, 22}));
+}
+
+TEST(Sound, EffectSampleInfoAndPreview)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    std::string name;
+    int length = 0, rate = 0;
+    EXPECT_FALSE(h.effectSampleInfo(1, name, length, rate)); // not loaded
+    EXPECT_FALSE(h.effectSampleInfo(55, name, length, rate));
+    Z20SoundManager::SampleData& s = h.soundManager()->fxSamples[1];
+    s.data.assign(400, 1000);
+    s.rate = 16000;
+    s.loaded = 1;
+    ASSERT_TRUE(h.effectSampleInfo(1, name, length, rate));
+    EXPECT_EQ(name, "Solenoid On");
+    EXPECT_EQ(length, 400);
+    EXPECT_EQ(rate, 16000);
+
+    EXPECT_FALSE(h.isPreviewPlaying());
+    h.previewEffect(1, 200, 1, false);
+    ASSERT_TRUE(h.isPreviewPlaying());
+    EXPECT_EQ(h.previewVoice->vol, 200);
+    const uint32_t serial = h.setPreviewLoop(0);
+    EXPECT_NE(serial, 0u);
+    // A second preview ends the first and takes its own voice.
+    Z20SoundManager::Voice* first = h.previewVoice;
+    h.previewEffect(1, 0, 0, false);
+    EXPECT_EQ(first->state, 4);
+    EXPECT_NE(h.previewVoice, first);
+    h.stopPreview();
+    EXPECT_EQ(h.previewVoice->state, 4);
+    h.previewEffect(2, 0, 0, false); // a sample that is not loaded starts nothing
+    EXPECT_FALSE(h.isPreviewPlaying());
+    EXPECT_EQ(h.setPreviewLoop(1), 0u);
+
+    h.setMuted(true);
+    EXPECT_EQ(h.soundManager()->muted, 1);
+}
