@@ -27,7 +27,8 @@ void header(std::vector<std::uint8_t>& rom, std::uint8_t v4, std::uint8_t v5, st
                                 0,
                                 0,
                                 0};
-    rom.insert(rom.end(), h, h + 16);
+    for (std::uint8_t b : h)
+        rom.push_back(b);
 }
 
 void pcm(std::vector<std::uint8_t>& rom, const std::vector<std::int16_t>& s)
@@ -72,7 +73,8 @@ TEST(Mpu5Snd, AdpcmCountsTruncationAndEmptyTunes)
 {
     std::vector<std::uint8_t> rom;
     header(rom, 1, 0, 5, 8000, 1); // odd: three bytes, the last low nibble unused
-    rom.insert(rom.end(), {0x71, 0x9F, 0x3C});
+    for (std::uint8_t b : {0x71, 0x9F, 0x3C})
+        rom.push_back(b);
     header(rom, 1, 0, 0x80000001u, 8000, 0); // bit 31: no data
     header(rom, 1, 0, 3, 8000, 0);           // cut by the scan limit after one sample
     pcm(rom, {7});

@@ -15,7 +15,8 @@ struct MsmFixture : testing::Test {
             const std::size_t start = rom.size();
             rom[4 * t + 1] = static_cast<std::uint8_t>(start >> 8);
             rom[4 * t + 2] = static_cast<std::uint8_t>(start);
-            rom.insert(rom.end(), {2, 0x11, 0x22, 0});
+            for (std::uint8_t b : {2, 0x11, 0x22, 0})
+                rom.push_back(b);
         }
         engine.decodeImage(rom, 15);
         ctl.engine = &engine;
