@@ -20,8 +20,8 @@ SetAudioPump::SetAudioPump(int rate) : rate_(rate) {}
 SetAudioPump::~SetAudioPump()
 {
     stop();
-    // A destructor running on the pump thread (through the sink) cannot join; the thread is left
-    // to end on its own rather than terminating the process.
+    // Destroying the pump from its own sink is a caller error: the thread cannot join itself, so
+    // it is detached rather than taking the whole process down in the thread handle's destructor.
     if (thread_.joinable())
         thread_.detach();
 }
@@ -134,17 +134,19 @@ void SetAudioPump::start(bool toDevice)
 bool SetAudioPump::stop()
 {
     stopFlag_.exchange(true, std::memory_order_acq_rel);
+    if (pumpId_.load(std::memory_order_acquire) == std::this_thread::get_id())
+        return false;
     if (!thread_.joinable())
         return true;
-    if (std::this_thread::get_id() == thread_.get_id())
-        return false;
     thread_.join();
     thread_ = std::thread();
+    pumpId_.store(std::thread::id(), std::memory_order_release);
     return true;
 }
 
 void SetAudioPump::audioPump()
 {
+    pumpId_.store(std::this_thread::get_id(), std::memory_order_release);
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::milliseconds(5);
     auto due = Clock::now();

@@ -71,6 +71,9 @@ private:
     std::array<std::unique_ptr<Source>, kMaxSources> sources_;
     std::atomic<int> sourceCount_{0};
     std::thread thread_;
+    // Written by the pump thread itself, so that stop can tell it is called from there without
+    // touching the thread handle the GUI thread owns.
+    std::atomic<std::thread::id> pumpId_{};
     std::atomic<bool> stopFlag_{false};
     bool useDevice_ = false;
     std::atomic<std::uint64_t> mixedTotal_{0};
