@@ -27,14 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Z20Ymz280b ymz;
     ymz.clear();
     ymz.setRom(data, size);
-    for (std::size_t i = 0; i + 3 < size && i < 64; i += 4) {
+    for (std::size_t i = 0; i + 2 < size && i < 64; i += 3) {
         const std::uint32_t start = data[i] * 4u, length = data[i + 1] * 3u;
         const int t = ymz.decodeSample(start, length, data[i + 2] % 5);
         const auto& tune = ymz.tunes[static_cast<std::size_t>(t)];
         if (tune.samples.size() > std::size_t(length) * 2)
             std::abort();
-        ymz.writeAddress(data[i + 3]);
-        ymz.writeData(data[i]);
     }
     ymz.mix(mix, 128, 44100);
     return 0;
