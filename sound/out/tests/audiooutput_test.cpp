@@ -1,11 +1,16 @@
-// Runs against SDL's dummy driver (the test environment sets SDL_AUDIODRIVER=dummy).
+// Runs against SDL's dummy audio driver unless another one is named.
 #include "sound/out/audiooutput.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
+
+// The device tests need a driver that opens without hardware; a driver named by the caller
+// (disk, for instance) is kept.
+const bool kDummyDriver = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
 
 TEST(AudioOutput, DeviceListStartsWithDefault)
 {
@@ -26,6 +31,7 @@ TEST(AudioOutput, ClosedOutputIgnoresWritesAndAnswersMinusOne)
 
 TEST(AudioOutput, OpenKeepsTheFirstRateAndSelectFallsBackToDefault)
 {
+    ASSERT_TRUE(kDummyDriver);
     if (!audioOpen(64000, 1))
         GTEST_SKIP() << "no audio driver in this environment";
     EXPECT_TRUE(audioOpen(22050, 1));
