@@ -1,0 +1,64 @@
+// Runs against SDL's dummy audio driver unless another one is named.
+#include "sound/out/audiooutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The device tests need a driver that opens without hardware; a driver named by the caller
+// (disk, for instance) is kept.
+const bool kDummyDriver = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
+
+TEST(AudioOutput, DeviceListStartsWithDefault)
+{
+    ASSERT_GE(audioDeviceCount(), 1);
+    EXPECT_EQ(audioDeviceName(0), "Default");
+    EXPECT_EQ(audioDeviceName(-1), "");
+    EXPECT_EQ(audioDeviceName(audioDeviceCount()), "");
+}
+
+TEST(AudioOutput, ClosedOutputIgnoresWritesAndAnswersMinusOne)
+{
+    audioClose();
+    std::vector<std::int16_t> block(100, 1);
+    audioWrite(block.data(), 100);
+    EXPECT_EQ(audioQueuedMs(), -1);
+    EXPECT_FALSE(audioIsOpen());
+}
+
+TEST(AudioOutput, OpenKeepsTheFirstRateAndSelectFallsBackToDefault)
+{
+    ASSERT_TRUE(kDummyDriver);
+    if (!audioOpen(64000, 1))
+        GTEST_SKIP() << "no audio driver in this environment";
+    EXPECT_TRUE(audioOpen(22050, 1));
+    std::vector<std::int16_t> block(640, 1000);
+    audioWrite(block.data(), 640);
+    const int ms = audioQueuedMs();
+    EXPECT_GE(ms, 0);
+    EXPECT_LE(ms, 10) << "640 samples at the first rate (64000 Hz) are 10 ms";
+
+    EXPECT_TRUE(audioSelectDevice(audioDeviceCount() + 5));
+    EXPECT_EQ(audioSelectedDevice(), 0);
+    EXPECT_TRUE(audioIsOpen());
+    EXPECT_EQ(audioQueuedMs(), 0) << "a reopened device starts with a fresh ring";
+    EXPECT_TRUE(audioSelectDevice(-3));
+    EXPECT_EQ(audioSelectedDevice(), 0);
+    audioClose();
+    EXPECT_EQ(audioQueuedMs(), -1);
+}
+
+TEST(AudioOutput, ABadRateIsRefusedAndWritesStayHarmless)
+{
+    audioClose();
+    EXPECT_FALSE(audioOpen(0, 1));
+    std::int16_t s = 3;
+    audioWrite(&s, 1);
+    audioWrite(nullptr, 5);
+    EXPECT_EQ(audioQueuedMs(), -1);
+}
+
+} // namespace
