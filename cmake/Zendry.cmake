@@ -94,10 +94,13 @@ function(zendry_tests NAME)
         ZENDRY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         ZENDRY_BINARY_DIR="${CMAKE_BINARY_DIR}"
         ZENDRY_PYTHON="${Python3_EXECUTABLE}")
+    # The test environment goes in front of the binary through env: test discovery drops all but
+    # the first entry of a list-valued ENVIRONMENT property, and discovery itself needs it too.
+    set_target_properties(${target} PROPERTIES
+        CROSSCOMPILING_EMULATOR "/usr/bin/env;${ZENDRY_TEST_ENV};${Z_ENV}")
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "${ZENDRY_TEST_ENV};${Z_ENV}")
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
 # zendry_fuzz(NAME SOURCE file [DEPS libs...])
