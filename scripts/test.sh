@@ -25,7 +25,10 @@ step "tests (release)"
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 600) || failed+=("tests")
 
 step "build (sanitizers, clang)"
-CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Light optimisation and line tables only: enough for readable sanitizer reports, and it keeps
+# the second build short on a small CI machine.
+CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
     -DZENDRY_SANITIZE=ON -DZENDRY_BENCH=OFF >/dev/null &&
     cmake --build build-san -j "$jobs" || { echo "sanitizer build failed"; exit 1; }
 
