@@ -259,3 +259,11 @@ bool Sample::popFinished(int& v)
     --finishedN;
     return true;
 }
+
+Sample& Sample::instanceOrDefault(Sample* given)
+{
+    if (given)
+        return *given;
+    static Sample processEngine;
+    return processEngine;
+}

@@ -58,6 +58,8 @@ public:
     int decodeImage(const std::vector<std::uint8_t>& image, int gain);
 
     static std::int32_t decodeAdpcm(int code, AdpcmState& state);
+    // The given engine, or the process's own when none is given (the default machine's).
+    static Sample& instanceOrDefault(Sample* given);
 
     void play(int tune, int voiceNumber);
     void playPl5(const std::uint8_t* data, int bytes, int rate, int channel, bool loop);

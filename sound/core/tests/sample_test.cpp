@@ -251,3 +251,12 @@ TEST(IntelHex, RefusesAnythingButAWholeValidFile)
 }
 
 } // namespace
+
+TEST(SampleEngine, InstanceOrDefaultFallsBackToTheProcessEngine)
+{
+    Sample own;
+    EXPECT_EQ(&Sample::instanceOrDefault(&own), &own);
+    Sample& process = Sample::instanceOrDefault(nullptr);
+    EXPECT_EQ(&Sample::instanceOrDefault(nullptr), &process);
+    EXPECT_NE(&process, &own);
+}
