@@ -3,8 +3,8 @@
 #include "machine/loader/gamefile.h"
 
 #include <cstdio>
+#include <stdlib.h>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -28,13 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info.masterVolume < 0 || info.masterVolume > 200)
         __builtin_trap();
 
-    // The same bytes as a file on disk, read whole.
+    // The same bytes as a file on disk, read whole, in a folder of its own so that the search
+    // for names without regard to case looks through a small folder.
     static const std::string path = [] {
-        char name[] = "/tmp/zendry-gamefile-fuzz-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0)
-            ::close(fd);
-        return std::string(name);
+        char folder[] = "/tmp/zendry-gamefile-fuzz-XXXXXX";
+        return std::string(::mkdtemp(folder) ? folder : "/tmp") + "/game.gam";
     }();
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), f);
