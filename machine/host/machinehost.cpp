@@ -1,5 +1,7 @@
 #include "machine/host/machinehost.h"
 
+#include "machine/base/platforms.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -33,54 +35,7 @@ DebuggerGate& debuggerGate()
     return gate;
 }
 
-const std::array<const char*, MachineHost::kPlatforms> MachineHost::platformNames = {"Unknown",
-                                                                                     "MPU3",
-                                                                                     "MPU4",
-                                                                                     "IMPACT",
-                                                                                     "M1AB",
-                                                                                     "MPS2",
-                                                                                     "SYS1",
-                                                                                     "SCORPION2",
-                                                                                     "DOTMATRIX",
-                                                                                     "SYSTEM80",
-                                                                                     "SYS5",
-                                                                                     "MPU4VIDEO",
-                                                                                     "SCORPION1",
-                                                                                     "SYS85",
-                                                                                     "spACE",
-                                                                                     "PROCONN",
-                                                                                     "SCORPION4",
-                                                                                     "MACH2000E",
-                                                                                     "MPU5",
-                                                                                     "SRU",
-                                                                                     "EPOCH",
-                                                                                     "MACH2000S",
-                                                                                     "MACH2000A",
-                                                                                     "MMM",
-                                                                                     "MPU2",
-                                                                                     "IGTS+",
-                                                                                     "SCORPION5",
-                                                                                     "ADDER5",
-                                                                                     "SYS83",
-                                                                                     "IGTS2000",
-                                                                                     "IGTVFD",
-                                                                                     "ACEVIDEO",
-                                                                                     "MPU4PLASMA",
-                                                                                     "MPU6",
-                                                                                     "ELECTROCOIN",
-                                                                                     "ECOINSOUND",
-                                                                                     "COINMASTER",
-                                                                                     "ASTRASYSA1",
-                                                                                     "PLUTO5",
-                                                                                     "PHOENIX",
-                                                                                     "BLACKBOX",
-                                                                                     "ELECTRO",
-                                                                                     "M1VIDEO",
-                                                                                     "M1REEL",
-                                                                                     "INDER",
-                                                                                     "PCLMAXI",
-                                                                                     "MAYGAYDOTMATRIX",
-                                                                                     "PHOENIX2"};
+const std::array<const char*, MachineHost::kPlatforms> MachineHost::platformNames = vorn::kPlatformNames;
 
 const std::array<uint8_t, MachineHost::kPlatforms> MachineHost::platformFlags = {
     0, 3, 3, 1, 3, 3, 3, 3, 0, 5, 3, 3, 3, 3, 3, 1, 3, 3, 3, 0, 3, 0, 3, 0,

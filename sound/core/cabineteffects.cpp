@@ -1,5 +1,7 @@
 #include "sound/core/cabineteffects.h"
 
+#include "machine/base/platforms.h"
+
 #include "machine/base/files.h"
 #include "sound/core/effecttable.h"
 #include "sound/core/soundmanager.h"
@@ -8,55 +10,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr const char* kPlatforms[48] = {"Unknown",
-                                        "MPU3",
-                                        "MPU4",
-                                        "IMPACT",
-                                        "M1AB",
-                                        "MPS2",
-                                        "SYS1",
-                                        "SCORPION2",
-                                        "DOTMATRIX",
-                                        "SYSTEM80",
-                                        "SYS5",
-                                        "MPU4VIDEO",
-                                        "SCORPION1",
-                                        "SYS85",
-                                        "spACE",
-                                        "PROCONN",
-                                        "SCORPION4",
-                                        "MACH2000E",
-                                        "MPU5",
-                                        "SRU",
-                                        "EPOCH",
-                                        "MACH2000S",
-                                        "MACH2000A",
-                                        "MMM",
-                                        "MPU2",
-                                        "IGTS+",
-                                        "SCORPION5",
-                                        "ADDER5",
-                                        "SYS83",
-                                        "IGTS2000",
-                                        "IGTVFD",
-                                        "ACEVIDEO",
-                                        "MPU4PLASMA",
-                                        "MPU6",
-                                        "ELECTROCOIN",
-                                        "ECOINSOUND",
-                                        "COINMASTER",
-                                        "ASTRASYSA1",
-                                        "PLUTO5",
-                                        "PHOENIX",
-                                        "BLACKBOX",
-                                        "ELECTRO",
-                                        "M1VIDEO",
-                                        "M1REEL",
-                                        "INDER",
-                                        "PCLMAXI",
-                                        "MAYGAYDOTMATRIX",
-                                        "PHOENIX2"};
 
 constexpr const char* kStyles[8] = {"",          "Rio\\",   "Genesis\\",  "Eclipse\\",
                                     "Electra\\", "Vogue\\", "Elegance\\", "Horizon\\"};
@@ -70,7 +23,9 @@ bool endsWithSeparator(const std::string& s)
 
 const char* Z20CabinetEffects::platformName(int t)
 {
-    return t >= 0 && t < 48 ? kPlatforms[t] : "";
+    return t >= 0 && t < static_cast<int>(vorn::kPlatformNames.size())
+               ? vorn::kPlatformNames[static_cast<std::size_t>(t)]
+               : "";
 }
 
 const char* Z20CabinetEffects::styleFolder(int style)

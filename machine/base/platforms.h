@@ -1,0 +1,57 @@
+#pragma once
+// The platform names by platform number, as the machine object, the cabinet effects and the
+// settings of older games know them. The order is part of stored settings: never reorder.
+#include <array>
+
+namespace vorn {
+
+inline constexpr std::array<const char*, 48> kPlatformNames = {"Unknown",
+                                                               "MPU3",
+                                                               "MPU4",
+                                                               "IMPACT",
+                                                               "M1AB",
+                                                               "MPS2",
+                                                               "SYS1",
+                                                               "SCORPION2",
+                                                               "DOTMATRIX",
+                                                               "SYSTEM80",
+                                                               "SYS5",
+                                                               "MPU4VIDEO",
+                                                               "SCORPION1",
+                                                               "SYS85",
+                                                               "spACE",
+                                                               "PROCONN",
+                                                               "SCORPION4",
+                                                               "MACH2000E",
+                                                               "MPU5",
+                                                               "SRU",
+                                                               "EPOCH",
+                                                               "MACH2000S",
+                                                               "MACH2000A",
+                                                               "MMM",
+                                                               "MPU2",
+                                                               "IGTS+",
+                                                               "SCORPION5",
+                                                               "ADDER5",
+                                                               "SYS83",
+                                                               "IGTS2000",
+                                                               "IGTVFD",
+                                                               "ACEVIDEO",
+                                                               "MPU4PLASMA",
+                                                               "MPU6",
+                                                               "ELECTROCOIN",
+                                                               "ECOINSOUND",
+                                                               "COINMASTER",
+                                                               "ASTRASYSA1",
+                                                               "PLUTO5",
+                                                               "PHOENIX",
+                                                               "BLACKBOX",
+                                                               "ELECTRO",
+                                                               "M1VIDEO",
+                                                               "M1REEL",
+                                                               "INDER",
+                                                               "PCLMAXI",
+                                                               "MAYGAYDOTMATRIX",
+                                                               "PHOENIX2"};
+
+} // namespace vorn
