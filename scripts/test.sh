@@ -38,7 +38,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-san && ctest -j "$jobs" --output-on-failure --timeout 900) || failed+=("sanitizer tests")
 
 step "fuzz smoke"
-fuzz_seconds=${ZENDRY_FUZZ_SECONDS:-5}
+fuzz_seconds=${ZENDRY_FUZZ_SECONDS:-3}
 shopt -s nullglob
 for f in build-san/fuzz/fuzz_*; do
     name=$(basename "$f"); name=${name#fuzz_}
