@@ -202,6 +202,9 @@ public:
     void powerCycle();
 
     // ---- game, settings, meters
+    // Both go through the game loader's entry points (gameloader.h).
+    bool loadGame(const std::string& path);
+    void flushGameSettings();
     void closeGame();
     bool isGameClosed() const { return closed; }
     bool isGameLoaded() const { return driver_ && !closed; }

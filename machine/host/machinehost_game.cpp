@@ -24,6 +24,8 @@ void MachineHost::closeGame()
     if (!noSave) {
         if (flushGameSettingsHook)
             flushGameSettingsHook();
+        else
+            flushGameSettings();
         if (persistent) {
             if (powerDownHook)
                 powerDownHook();

@@ -95,6 +95,8 @@
     X(void, runCommand, (int command), (command))                                                            \
     X(void, clearNvramAndReset, (), ())                                                                      \
     X(void, powerCycle, (), ())                                                                              \
+    X(bool, loadGame, (const std::string& path), (path))                                                     \
+    X(void, flushGameSettings, (), ())                                                                       \
     X(void, closeGame, (), ())                                                                               \
     X(bool, isGameClosed, (), ())                                                                            \
     X(bool, isGameLoaded, (), ())                                                                            \
