@@ -84,6 +84,13 @@ function(zendry_tests NAME)
     target_link_libraries(${target} PRIVATE ${Z_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     # GoogleTest's assertion macros expand to an if/else that GCC flags inside an unbraced if.
     target_compile_options(${target} PRIVATE -Wno-dangling-else)
+    # Test bodies are mostly assertion macros: optimising them hard costs much build time and
+    # buys no test speed, because the code under test is in the libraries.
+    if(ZENDRY_SANITIZE)
+        target_compile_options(${target} PRIVATE -O0)
+    elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+        target_compile_options(${target} PRIVATE -O1)
+    endif()
     foreach(q IN LISTS Z_QT)
         target_link_libraries(${target} PRIVATE Qt6::${q})
     endforeach()
