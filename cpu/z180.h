@@ -104,65 +104,15 @@ public:
     static constexpr uint32_t TEND0 = 1u << 17;
 
 private:
+    struct Ops; // what the Z80 family's shared instruction handlers see of this core
+
     void step();
     int32_t acceptInterrupt(int index);
     void leaveHalt();
     void executeInstruction(uint8_t op);
-    template <int Op> void opMain();
-    void opCB();
-    void opED();
-    template <bool UseIY> void opXY();
-    void opXYCB(uint32_t xy);
     void prtTick();
     void armFlagClear(int timer);
 
-    uint8_t rm(uint32_t a) { return readMemory(mmu[(a >> 12) & 15] | (a & 0x0FFF)); }
-    void wm(uint32_t a, uint8_t v) { writeMemory(mmu[(a >> 12) & 15] | (a & 0x0FFF), v); }
-    uint16_t rm16(uint32_t a) { return static_cast<uint16_t>(rm(a & 0xFFFF) | (rm((a + 1) & 0xFFFF) << 8)); }
-    void wm16(uint32_t a, uint32_t v)
-    {
-        wm(a & 0xFFFF, static_cast<uint8_t>(v));
-        wm((a + 1) & 0xFFFF, static_cast<uint8_t>(v >> 8));
-    }
-    uint8_t fetch()
-    {
-        uint8_t v = rm(pc);
-        pc = (pc + 1) & 0xFFFF;
-        return v;
-    }
-    uint16_t fetch16()
-    {
-        uint16_t lo = fetch();
-        return static_cast<uint16_t>(lo | (fetch() << 8));
-    }
-    void push(uint32_t v)
-    {
-        sp = (sp - 2) & 0xFFFF;
-        wm16(sp, v);
-    }
-    uint16_t pop()
-    {
-        uint16_t v = rm16(sp);
-        sp = (sp + 2) & 0xFFFF;
-        return v;
-    }
     uint8_t ioIn(uint16_t port);
     void ioOut(uint16_t port, uint8_t value);
-
-    uint8_t A() const { return static_cast<uint8_t>(af >> 8); }
-    uint8_t F() const { return static_cast<uint8_t>(af); }
-    void setA(uint32_t v) { af = (af & 0xFF) | ((v & 0xFF) << 8); }
-    void setF(uint32_t v) { af = (af & 0xFF00) | (v & 0xFF); }
-    uint8_t reg8(int n) const;
-    void setReg8(int n, uint32_t v);
-
-    void alu(int op, uint8_t v);
-    uint8_t inc8(uint8_t v);
-    uint8_t dec8(uint8_t v);
-    uint32_t add16(uint32_t a, uint32_t b);
-    uint8_t rot(int op, uint8_t v);
-    void bit(int n, uint8_t v, uint8_t xy);
-    void blockLd(int dir, bool repeat);
-    void blockCp(int dir, bool repeat);
-    void blockIo(bool input, int dir, bool repeat);
 };

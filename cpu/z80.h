@@ -59,51 +59,7 @@ public:
                              CF = 0x01;
 
 private:
+    struct Ops; // what the Z80 family's shared instruction handlers see of this core
+
     void runInstruction();
-    template <int Op> void opMain();
-    void opCB();
-    void opED();
-    template <bool UseIY> void opXY();
-    template <bool UseIY> void opXYCB();
-
-    // Register access helpers; r is the 3-bit register field of an opcode (6 is never passed).
-    uint8_t A() const { return static_cast<uint8_t>(regs.AF >> 8); }
-    uint8_t F() const { return static_cast<uint8_t>(regs.AF); }
-    void setA(uint32_t v) { regs.AF = (regs.AF & 0xFF) | ((v & 0xFF) << 8); }
-    void setF(uint32_t v) { regs.AF = (regs.AF & 0xFF00) | (v & 0xFF); }
-    void setFlags(uint32_t v)
-    {
-        setF(v);
-        QT = 0;
-    }
-    uint8_t reg8(int r) const;
-    void setReg8(int r, uint32_t v);
-
-    uint16_t fetchByte();
-    uint16_t fetchWord();
-    uint16_t readWord(uint16_t a);
-    void writeWord(uint16_t a, uint32_t v);
-    void push(uint32_t v);
-    uint16_t pop();
-
-    void add8(uint8_t v, int carry);
-    void sub8(uint8_t v, int carry);
-    void cp8(uint8_t v);
-    void and8(uint8_t v);
-    void xor8(uint8_t v);
-    void or8(uint8_t v);
-    void alu(int op, uint8_t v);
-    uint8_t inc8(uint8_t v);
-    uint8_t dec8(uint8_t v);
-    uint32_t add16(uint32_t a, uint32_t b);
-    void adc16(uint32_t v);
-    void sbc16(uint32_t v);
-    uint8_t rot(int op, uint8_t v);
-    void bit(int n, uint8_t v, uint8_t xy);
-
-    void blockLd(int dir, bool repeat);
-    void blockCp(int dir, bool repeat);
-    void blockIn(int dir, bool repeat);
-    void blockOut(int dir, bool repeat);
-    void blockIoRepeat(uint8_t value);
 };

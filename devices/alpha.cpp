@@ -1,7 +1,7 @@
 #include "devices/alpha.h"
 
-#include "cpu/legacystate.h"
 #include "devices/alphafont.h"
+#include "devices/alphastate.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
@@ -301,38 +301,15 @@ void alpha::logCells() const
 
 void alpha::save(uint8_t*& cursor) const
 {
-    using legacystate::put;
-    put(cursor, clk);
-    put(cursor, ch_pos);
-    put(cursor, ch);
-    put(cursor, clks);
-    put(cursor, nbr_digits);
-    for (int32_t c : chs) {
-        put(cursor, c);
-    }
-    put(cursor, enabled);
-    put(cursor, intensity);
+    saveAlphaBlock(*this, cursor);
 }
 
 void alpha::load(const uint8_t*& cursor)
 {
-    using legacystate::get;
-    get(cursor, clk);
-    get(cursor, ch_pos);
-    get(cursor, ch);
-    get(cursor, clks);
-    get(cursor, nbr_digits);
-    for (int32_t& c : chs) {
-        get(cursor, c);
-    }
-    get(cursor, enabled);
-    get(cursor, intensity);
+    loadAlphaBlock(*this, cursor);
     // A block from elsewhere may hold anything: keep the cursor and counts in their ranges.
     ch_pos &= 15;
     clks &= 7;
-    intensity &= 0x1F;
-    ++display_changed;
-    ++intensity_changed;
 }
 
 // --- second-generation serial display --------------------------------------------------------

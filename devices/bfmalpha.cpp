@@ -1,6 +1,6 @@
 #include "devices/bfmalpha.h"
 
-#include "cpu/legacystate.h"
+#include "devices/alphastate.h"
 
 #include <algorithm>
 
@@ -589,33 +589,11 @@ void BFMalpha::flashTick()
 
 void BFMalpha::save(uint8_t*& cursor) const
 {
-    using legacystate::put;
-    put(cursor, clk);
-    put(cursor, ch_pos);
-    put(cursor, ch);
-    put(cursor, clks);
-    put(cursor, nbr_digits);
-    for (int32_t c : chs) {
-        put(cursor, c);
-    }
-    put(cursor, enabled);
-    put(cursor, intensity);
+    saveAlphaBlock(*this, cursor);
 }
 
+// The cursor may rightly stand past the cells in the scrolling modes, so it is kept as read.
 void BFMalpha::load(const uint8_t*& cursor)
 {
-    using legacystate::get;
-    get(cursor, clk);
-    get(cursor, ch_pos);
-    get(cursor, ch);
-    get(cursor, clks);
-    get(cursor, nbr_digits);
-    for (int32_t& c : chs) {
-        get(cursor, c);
-    }
-    get(cursor, enabled);
-    get(cursor, intensity);
-    intensity &= 0x1F;
-    ++display_changed;
-    ++intensity_changed;
+    loadAlphaBlock(*this, cursor);
 }
