@@ -7,10 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "devices/cctalkset.h"
 #include "devices/lamps.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 #include "machine/base/sampleplayer.h"
+#include "machine/host/sampleengine.h"
+#include "sound/core/sample.h"
 
 namespace {
 
@@ -96,6 +99,15 @@ MachineHost::MachineHost(const MachineGlobals& table, bool process)
 {
     meterValues.back() = -1; // the VTP value is read from the settings on first use
     hostNote.matrix = globals.matrix;
+    hostMech.matrix = globals.matrix;
+    hostMech.matrixSize = 32;
+    audio.sampledFlag = globals.flags[0];
+    audio.engine = sampleEngine();
+}
+
+Sample* MachineHost::sampleEngine() const
+{
+    return globals.sample ? globals.sample->engine() : nullptr;
 }
 
 MachineHost::~MachineHost()
@@ -128,6 +140,7 @@ void MachineHost::attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray
     aux2Hook = nullptr;
     triacSeen = aux1Seen = aux2Seen = 0;
     closed = false;
+    audio.gameClosed = false;
 }
 
 // ---- status hooks
@@ -210,7 +223,7 @@ void MachineHost::runSlice(int32_t cycles)
             stepHook();
     } else {
         // The services a step may not change are read once; the step can only move the cycles.
-        const bool mech = mechActive && hostMech.present();
+        const bool mech = mechActive;
         const bool note = noteActive;
         const uint16_t* const triac = triacPort;
         const std::function<uint32_t()>* const aux1 = aux1Hook ? &aux1Hook : nullptr;
@@ -225,10 +238,10 @@ void MachineHost::runSlice(int32_t cycles)
             const uint32_t took = d.Total_cycles - before;
             if (gate && dbg.afterStep)
                 dbg.afterStep(0, took);
-            if (mech && *hostMech.timer > 0) {
-                *hostMech.timer -= static_cast<int32_t>(took);
-                if (*hostMech.timer <= 0 && *hostMech.countdown > 0)
-                    hostMech.tick(hostMech.mech);
+            if (mech && hostMech.timer > 0) {
+                hostMech.timer -= static_cast<int32_t>(took);
+                if (hostMech.timer <= 0 && hostMech.countdown > 0)
+                    hostMech.tick();
             }
             if (note && hostNote.timer > 0) {
                 hostNote.timer -= static_cast<int32_t>(took);
@@ -256,8 +269,8 @@ void MachineHost::runSlice(int32_t cycles)
         stopRemainderHook(static_cast<int32_t>(want - done));
     if (clockHook) {
         cyclesPerSecond = clockHook();
-        if (mechActive && hostMech.period)
-            *hostMech.period = cyclesPerSecond / 1000;
+        if (mechActive)
+            hostMech.period = cyclesPerSecond / 1000;
         if (noteActive)
             hostNote.period = cyclesPerSecond / 1000;
     }
@@ -276,8 +289,8 @@ void MachineHost::runSlice(int32_t cycles)
             }
         }
     }
-    if (ccTalk.present() && cyclesPerSecond > 0)
-        ccTalk.pairing(static_cast<double>(done) * 1000.0 / cyclesPerSecond);
+    if (ccTalkBus && cyclesPerSecond > 0)
+        ccTalkPairing(static_cast<double>(done) * 1000.0 / cyclesPerSecond);
     serviceSound(done);
     if (bootAssistHook)
         bootAssistHook(done);
@@ -336,8 +349,7 @@ void MachineHost::clearTimedInputs()
     deferredHook = nullptr;
     *globals.cointimer = 0;
     releaseCountdown.fill(0);
-    if (hostMech.present() && hostMech.clear)
-        hostMech.clear(hostMech.mech);
+    hostMech.clear();
     hostNote.countdown = 0;
     hostNote.value = 0;
     hostNote.timer = 0;
@@ -354,8 +366,10 @@ void MachineHost::reset(int mode)
     if (!driver_ || mode < 1 || mode > 3)
         return;
     clearTimedInputs();
-    if (mode == 3 && ccTalk.reloadKeys)
-        ccTalk.reloadKeys();
+    if (mode == 3 && ccTalkBus) {
+        for (Z20CcTalkDevice* dev : ccTalkBus->devices())
+            dev->loadKeys();
+    }
     if (resetHook)
         resetHook();
     driver_->hard_reset();
@@ -444,6 +458,62 @@ bool MachineHost::readRamFile()
 
 MachineHost& defaultMachine()
 {
+    installSampleEngine();
     static MachineHost host(machineGlobals(), true);
     return host;
+}
+
+// ---- ccTalk
+
+void MachineHost::setCcTalkSet(std::unique_ptr<Z20Mpu5CcTalk> set)
+{
+    ccTalkSet = std::move(set);
+    ccTalkBus = ccTalkSet ? &ccTalkSet->bus : nullptr;
+    if (ccTalkBus)
+        ccTalkBus->effects = &cabinetSounds;
+    pairing.restart();
+}
+
+void MachineHost::configureCcTalkSet(int mode, int payoutSetting)
+{
+    if (!ccTalkSet)
+        return;
+    Z20Mpu5CcTalk& set = *ccTalkSet;
+    if (mode == 3) {
+        for (Z20CcTalkDevice* dev : set.bus.devices())
+            dev->loadKeys();
+    }
+    if (set.hopper1)
+        set.hopper1->configure(payoutSetting / 6, (ccTalkDes >> 2) & 1);
+    if (set.hopper2)
+        set.hopper2->configure(payoutSetting / 6, (ccTalkDes >> 3) & 1);
+    if (set.note)
+        set.note->configure((ccTalkDes >> 1) & 1);
+    if (set.coin)
+        set.coin->configure(ccTalkDes & 1);
+}
+
+void MachineHost::ccTalkPairing(double elapsedMs)
+{
+    if (!ccTalkBus || !pairing.enabled || pairing.state == 2)
+        return;
+    CcTalkPairingHost ph;
+    ph.bus = ccTalkBus;
+    ph.desMask = &ccTalkDes;
+    ph.moneyIn = [this] { return static_cast<double>(meterTotalIn); };
+    ph.hardReset = [this] {
+        std::memset(globals.matrix, 0, 32);
+        clearTimedInputs();
+        if (driver_) {
+            driver_->hard_reset();
+            driver_->state = 0;
+        }
+    };
+    ph.driverLoaded = [this] { return driver_ != nullptr; };
+    ph.setDoorSwitch = [this](bool open) { setDoorSwitch(open); };
+    ph.setCashDoorSwitch = [this](bool open) { setCashDoorSwitch(open); };
+    ph.cabinetType = cabinetType;
+    ph.cashDoorLatch = keyLatch != nullptr;
+    ph.cashDoorSwitch = keySwitch[1];
+    pairing.run(ph, elapsedMs);
 }

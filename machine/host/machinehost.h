@@ -15,12 +15,17 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/coinentry.h"
+#include "machine/base/displaysources.h"
 #include "machine/base/machineglobals.h"
 #include "machine/base/tsystem.h"
+#include "machine/host/cabinetsounds.h"
 #include "machine/host/hostlinks.h"
-#include "sound/core/soundmanager.h"
+#include "sound/core/machineaudio.h"
 
 struct Z20Lamps;
+struct Z20Mpu5CcTalk;
+class Sample;
 
 // Note pulse generator: raises a bit mask in one switch-matrix byte for a train of periods.
 struct Z20NoteIn {
@@ -182,13 +187,14 @@ public:
     void playButtonSound(bool pressed);
     void setEffectsOptions(int a, int b);
     bool hasNoteValidator() const;
-    bool hasCcTalk() const { return ccTalk.present(); }
+    Z20CcTalkNote* machineNoteValidator() const;
+    bool hasCcTalk() const { return ccTalkBus != nullptr; }
     int ccTalkDesMask() const;
     void setCcTalkDesMask(int mask);
     int ccTalkPairedMask() const;
     void setCcTalkPairedMask(int mask);
-    bool ccTalkAutoPair() const { return ccTalk.autoPair; }
-    void setCcTalkAutoPair(bool on) { ccTalk.autoPair = on; }
+    bool ccTalkAutoPair() const { return pairing.enabled != 0; }
+    void setCcTalkAutoPair(bool on) { pairing.enabled = on ? 1 : 0; }
     int ccTalkPairingPhase() const;
     void setCabinetKey(int type, bool on);
     bool hasCabinetKey(int type) const;
@@ -225,13 +231,22 @@ public:
     bool readRamFile();
     bool isQuiet() const;
 
-    int sampleRate() const { return outputRate; }
-    Z20SoundManager* soundManager() { return &sound; }
-    int volume() const { return volume_; }
+    void openAudio();
+    void closeAudio();
+    void serviceAudio();
+    int sampleRate() const { return audio.audioRate; }
+    Z20SoundManager* soundManager() { return &audio.testVoices; }
+    int volume() const { return audio.volumePercent; }
     void setVolume(int percent);
     bool bootAssistBusy() const { return bootAssistBusyHook && bootAssistBusyHook(); }
     void setMuted(bool on);
-    void setOutputGain(float factor) { outputGain = factor > 0.0f ? factor : 0.0f; }
+    void setOutputGain(float factor) { audio.outputGain = factor > 0.0f ? factor : 0.0f; }
+    void setAutoplay(bool active, int noEffects);
+    // Builds the game's effect manager and cabinet effects (replacing the previous game's) and
+    // points the cabinet sounds, the ccTalk bus and the coin entry at them.
+    Z20CabinetEffects* setupEffects(const Z20SettingReader& read, const Z20EffectsSetup& setup);
+    Z20CabinetEffects* cabinetEffects() const { return audio.hostFx.get(); }
+    bool exportEffect(int index, int value, const std::string& path);
     static int effectSampleCount() { return Z20SoundManager::kFxSamples; }
     bool effectSampleInfo(int index, std::string& name, int& length, int& rate) const;
     void previewEffect(int index, int volume, int loop, bool flag);
@@ -240,6 +255,9 @@ public:
     uint32_t setPreviewLoop(int value);
     void serviceSound(uint32_t cycles);
     void pumpSound();
+    // The machine's sampled-sound engine (the sound library's, behind its sample player).
+    Sample* sampleEngine() const;
+    bool sampledSound() const { return globals.flags[0] && *globals.flags[0] != 0; }
     uint32_t samplePlayerTriggers() const;
     bool sampleVoiceActive(int voice) const;
     bool sampleVoiceLooping(int voice) const;
@@ -277,7 +295,7 @@ public:
     void setSecEntryHook(std::function<void(int)> f) { secEntryHook = std::move(f); }
     void setTicketHook(std::function<void(int)> f) { ticketHook = std::move(f); }
     void setSaveSettingsHook(std::function<void()> f) { saveSettingsHook = std::move(f); }
-    void setAudioSink(AudioSink f) { audioSinkHook = std::move(f); }
+    void setAudioSink(AudioSink f) { audio.audioSink = std::move(f); }
     void configureReel(int reel, int a, int b, bool flag, int value);
     int linkHookValue() const { return linkHook ? linkHook() : 0; }
     void sendLinkByte(int value, bool flag, int channel);
@@ -290,7 +308,6 @@ public:
     // ---- fields: identity
     MachineGlobals globals;
     bool isProcess = false;
-    AudioSink audioSinkHook;
 
     // ---- names and paths (set by the loader)
     std::string gameName_, layoutPath_, systemName_, gameFilePath_, ramPath, lastLoadError_;
@@ -355,24 +372,23 @@ public:
     std::array<VideoScreen, 2> screens;
 
     // ---- sound
-    Z20SoundManager sound; // the machine's test voices and mechanical effects
-    // Voices and streams a board keeps of its own, mixed in after the machine's sound manager.
-    std::function<void(float* out, int count, int rate)> soundMixHook;
+    // Test voices, the game's effect manager and cabinet effects, the render path, levels and the
+    // pump; its output hooks are the process audio output's.
+    Z20MachineAudio audio;
+    bool muted = false;
     Z20SoundManager::Voice* previewVoice = nullptr;
     uint32_t previewSerial = 0;
-    AudioSink audioOutHook; // the process audio output
-    int32_t outputRate = 64000;
-    float outputGain = 1.0f;
-    int32_t volume_ = 100;
-    bool muted = false;
-    std::vector<int16_t> sampleBuffer;
-    size_t sampleRead = 0;
-    uint64_t soundCycleRemainder = 0;
-    std::vector<float> mixScratch;
-    CabinetEffectsLink cabinetEffects;
+    // Closes the process audio output; empty when there is none.
+    void (*audioClose)() = nullptr;
+    HostCabinetSounds cabinetSounds;
+    Z20CoinEntry coinEntrySeq{&cabinetSounds};
+    // Note stacking query of the platform for codes 47-49 with effects (empty: none).
+    std::function<int()> noteStackingHook;
+    // The autoplay settings for the board's own cabinet effects, when it keeps some.
+    std::function<void(int, int)> effectsOptionsHook;
 
     // ---- pulse generators and run slice
-    CoinMechLink hostMech;
+    Z20CoinMech hostMech;
     bool mechActive = false;
     Z20NoteIn hostNote;
     bool noteActive = false;
@@ -382,7 +398,28 @@ public:
     std::chrono::steady_clock::time_point lastSliceEnd{};
 
     // ---- ccTalk
-    CcTalkLink ccTalk;
+    // The standard set the loader builds for games with ccTalk peripherals (owned), or null.
+    std::unique_ptr<Z20Mpu5CcTalk> ccTalkSet;
+    // The bus the machine's ccTalk devices sit on: the set's, or a board's own; null without.
+    Z20CcTalkBus* ccTalkBus = nullptr;
+    // The note validator the loader recorded; else the first one on the bus.
+    Z20CcTalkNote* noteValidator = nullptr;
+    // Device kinds whose games use DES (bits as the bus's trusted mask).
+    uint32_t ccTalkDes = 0;
+    Z20CcTalkPairing pairing;
+    uint32_t noteInhibitLogged = 0;
+    // Takes the standard set and points the host's bus at it.
+    void setCcTalkSet(std::unique_ptr<Z20Mpu5CcTalk> set);
+    // Game load and reset mode 3: keys (mode 3 only), then each device's DES setting and the
+    // hoppers' payout period from the payout setting.
+    void configureCcTalkSet(int mode, int payoutSetting);
+    void ccTalkPairing(double elapsedMs);
+    // Door switches the pairing opens and closes.
+    void setDoorSwitch(bool open) { setCabinetKey(0, open); }
+    void setCashDoorSwitch(bool open) { setCabinetKey(1, open); }
+
+    // ---- display sources of boards whose outputs are read through records
+    DisplaySources displays;
 
     // ---- flags
     bool closed = false, noSave = false, booting = false, hidden = false, persistent = false;

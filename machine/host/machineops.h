@@ -114,6 +114,11 @@
     X(bool, hasScreenPlacements, (), ())                                                                     \
     X(bool, writeRamFile, (), ())                                                                            \
     X(bool, isQuiet, (), ())                                                                                 \
+    X(void, openAudio, (), ())                                                                               \
+    X(void, closeAudio, (), ())                                                                              \
+    X(void, serviceAudio, (), ())                                                                            \
+    X(void, setAutoplay, (bool active, int noEffects), (active, noEffects))                                  \
+    X(bool, exportEffect, (int index, int value, const std::string& path), (index, value, path))             \
     X(int, sampleRate, (), ())                                                                               \
     X(Z20SoundManager*, soundManager, (), ())                                                                \
     X(int, volume, (), ())                                                                                   \
