@@ -89,6 +89,8 @@ public:
     static constexpr int kPlatforms = 48;
     static constexpr int kStepCap = 4000000; // counted from 1: at most 3,999,999 steps a slice
     static constexpr size_t kMaxLampChanges = 1048575;
+    static constexpr int kAwdsFirst = 1408; // AWDS lamps 1,408-2,007
+    static constexpr int kAwdsLamps = 600;
     static const std::array<const char*, kPlatforms> platformNames;
     static const std::array<uint8_t, kPlatforms> platformFlags;
 
@@ -119,6 +121,32 @@ public:
     int alphaBrightness() const;
     bool alphaIsClassicOnly() const;
     int plutoKind() const;
+    int alphaCharOf(int display, int position);
+    int alphaBrightnessOf(int display) const;
+    int alphaPixel(int column, int row) const;
+    bool alphaDeviceState(AlphaDeviceState& out) const;
+    bool epochAlphaDeviceState(AlphaDeviceState& out) const;
+    int textDisplayChar(int position) const;
+    bool hasDotVfdDisplay() const;
+    int reelLampLevel(int lamp) const;
+    bool reelLampOf(int lamp, int& value) const;
+    bool isAwdsLamp(int lamp) const;
+    bool hasMpu6Board() const { return displays.mpu6; }
+    bool reelSmoothPosition(int reel, double& fraction, int32_t& count) const;
+    const uint32_t* videoBuffer(int& width, int& height, uint32_t& state) const;
+    bool dotRow(int row, int32_t& value, uint8_t* dots96, bool& valueFlag, bool& dotsFlag);
+    bool hasDotRows() const;
+    void queueDotRow(int row, const DotRowEntry& entry);
+    bool plasmaFrame(uint8_t* buffer512, bool& takenFromQueue);
+    bool epochFrame(uint8_t* buffer1025);
+    const uint32_t* lcdFrame(int& width, int& height, uint32_t& sequence);
+    const uint8_t* plasmaBoardFrame(int32_t& count) const;
+    bool rawDisplayBlock(uint8_t* out80) const;
+    bool displayRegisters(uint8_t* out384) const;
+    bool mpu6DisplayState(Mpu6DisplayState& out) const;
+    std::string emDescription() const;
+    void* emModel() const;
+    int dataByte(int index) const;
     bool lampOn(int lamp);
     int lampBright(int lamp) const;
     int lampLevel(int lamp);
@@ -150,7 +178,7 @@ public:
     bool hasDotMatrixHook() const { return static_cast<bool>(aceMatrixHook); }
     bool hasDotFrameHook() const { return static_cast<bool>(dotMatrixHook); }
     // The platform's wiring hands a frame to a cache (kinds as in the matrix frame reads).
-    enum class FrameKind { Ace, DotMatrix, AstraMatrix, ColourLed, MaygayMatrix };
+    enum class FrameKind { Ace, DotMatrix, AstraMatrix, ColourLed, MaygayMatrix, Plasma, Epoch };
     void queueFrame(FrameKind kind, const uint8_t* data, size_t length);
     const FrameCache& frameCache(FrameKind kind) const { return frames_[static_cast<size_t>(kind)]; }
     void updateCounters(uint32_t& lamp, uint32_t& reel, uint32_t& led, uint32_t& alpha,
@@ -201,11 +229,24 @@ public:
     bool isLatchingKey(int type) const;
     void setKeySwitch(int type, int sw);
 
+    // Configuration values the configuration window edits, held in the machine's globals: the key
+    // plugs (1 stake, 2 jackpot, 3 percentage), three option bytes, an option word and six values.
+    int keyPlug(int kind) const;
+    void setKeyPlug(int kind, int value);
+    int configByte(int index) const;
+    void setConfigByte(int index, int value);
+    int32_t configWord() const;
+    void setConfigWord(int32_t value);
+    int32_t configValue(int select) const;
+    void setConfigValue(int select, int32_t value);
+
     // ---- resets
     void reset(int mode);
     void runCommand(int command);
     void clearNvramAndReset();
     void powerCycle();
+    void blackboxCommand(int a, int b);
+    void sruCommand(int value);
 
     // ---- game, settings, meters
     // Both go through the game loader's entry points (gameloader.h).
@@ -268,6 +309,7 @@ public:
     void setNoSave(bool on) { noSave = on; }
     void setBooting(bool on) { booting = on; }
     void setPersistent(bool on) { persistent = on; }
+    void setPlasmaFlag(int value);
     void setHold(bool on) { held = on; }
     void clearHold();
     void setLinkedSlave(bool on) { setSlave = on; }
@@ -363,7 +405,24 @@ public:
     std::array<int32_t, 5> auxNumbers{-1, -1, -1, -1, -1};
 
     // ---- display frame caches and video
-    std::array<FrameCache, 5> frames_;
+    std::array<FrameCache, 7> frames_;
+    // The two dot rows: queued entries (bounded like the frame queues), the dots last read, the
+    // OR of every dots read, and the first value, a second differing value and the latest one.
+    struct DotRowShown {
+        std::deque<DotRowEntry> queue;
+        std::array<uint8_t, 96> last{};
+        std::array<uint8_t, 96> any{};
+        std::array<int32_t, 3> values{}; // first, second differing, latest
+        std::array<bool, 3> seen{};
+    };
+    std::array<DotRowShown, 2> dotRows;
+    // The graphic LCD as last rendered.
+    struct LcdShown {
+        std::vector<uint32_t> pixels;
+        int32_t width = 0, height = 0;
+        uint32_t changes = 0;
+        uint32_t sequence = 0;
+    } lcdShown;
     struct VideoScreen {
         std::vector<uint32_t> pixels;
         int32_t width = 0, height = 0;
@@ -451,6 +510,8 @@ public:
     std::function<void()> deferredHook;
     std::function<int(int)> minHoldHook;
     std::function<int(int)> reelStepsHook, reelDrawPositionHook;
+    // Reel r's fractional position and band counter; false when the reel is not present.
+    std::function<bool(int reel, double& fraction, int32_t& count)> reelStateHook;
     std::function<void(int, int, int, bool, int)> configureReelHook;
     std::function<bool(int, int&, int&)> lampRouteHook;
     std::function<const uint32_t*(int&, int&)> videoFrameHook;
@@ -487,6 +548,8 @@ private:
     void openSwitch(int sw) { globals.matrix[sw >> 3] &= static_cast<uint8_t>(~(1u << (sw & 7))); }
     void closeSwitch(int sw) { globals.matrix[sw >> 3] |= static_cast<uint8_t>(1u << (sw & 7)); }
     void drainLampRing();
+    // AWDS lamp n (0-599): how many of the unit's two copies light it.
+    int awdsLevel(int n) const;
     void meterPulse(int bankIn, int bankOut, int index, int count);
     void addMoney(int32_t in, int32_t out);
     bool matrixFrame(FrameKind kind, const std::function<bool(uint8_t*)>& hook, uint8_t* buffer,

@@ -567,3 +567,73 @@ void MachineHost::setKeySwitch(int type, int sw)
     if (driver_ && type <= 2)
         setCabinetKey(type, false);
 }
+
+// ---- configuration values in the globals
+// The loader sets them before it builds a driver, so they do not wait for one.
+
+namespace {
+constexpr int kConfigValueEntries[6] = {19, 20, 22, 23, 26, 24};
+}
+
+int MachineHost::keyPlug(int kind) const
+{
+    return kind >= 1 && kind <= 3 ? globals.byteEntry(8 + kind) : 0;
+}
+
+void MachineHost::setKeyPlug(int kind, int value)
+{
+    if (kind >= 1 && kind <= 3)
+        globals.byteEntry(8 + kind) = static_cast<uint8_t>(value);
+}
+
+int MachineHost::configByte(int index) const
+{
+    return index >= 0 && index <= 2 ? globals.byteEntry(6 + index) : 0;
+}
+
+void MachineHost::setConfigByte(int index, int value)
+{
+    if (index >= 0 && index <= 2)
+        globals.byteEntry(6 + index) = static_cast<uint8_t>(value);
+}
+
+int32_t MachineHost::configWord() const
+{
+    return globals.intEntry(25);
+}
+
+void MachineHost::setConfigWord(int32_t value)
+{
+    globals.intEntry(25) = value;
+}
+
+int32_t MachineHost::configValue(int select) const
+{
+    return select >= 1 && select <= 6 ? globals.intEntry(kConfigValueEntries[select - 1]) : 0;
+}
+
+void MachineHost::setConfigValue(int select, int32_t value)
+{
+    if (select >= 1 && select <= 6)
+        globals.intEntry(kConfigValueEntries[select - 1]) = value;
+}
+
+// ---- commands of particular drivers
+
+void MachineHost::blackboxCommand(int a, int b)
+{
+    if (driver_ && displays.blackboxCommand)
+        displays.blackboxCommand(a, b);
+}
+
+void MachineHost::sruCommand(int value)
+{
+    if (driver_ && displays.sruCommand)
+        displays.sruCommand(value);
+}
+
+void MachineHost::setPlasmaFlag(int value)
+{
+    if (displays.plasmaFlag)
+        *displays.plasmaFlag = static_cast<uint8_t>(value);
+}
