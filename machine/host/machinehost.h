@@ -261,6 +261,9 @@ public:
     const std::string& systemName() const { return systemName_; }
     static int platformIndex(std::string_view system);
     int platformIndex() const { return platformIndex(systemName_); }
+    // The platform number with the other spellings of some System names (SYS80, ACE1, the video
+    // and Dealem variants); 0 for names of no platform. Indexes the cabinet key table.
+    static int platformNumber(std::string_view system);
     std::vector<std::string> missingFiles() const { return missingFiles_; }
     const std::string& lastLoadError() const { return lastLoadError_; }
     void setGameExtraLines(std::vector<std::string> lines);

@@ -18,6 +18,23 @@ int MachineHost::platformIndex(std::string_view system)
     return 0;
 }
 
+int MachineHost::platformNumber(std::string_view system)
+{
+    if (const int n = platformIndex(system); n != 0)
+        return n;
+    struct Alias {
+        std::string_view name, as;
+    };
+    static constexpr Alias kAliases[] = {{"SYS80", "SYSTEM80"},  {"ACE1", "SYS1"},
+                                         {"SYS5VIDEO", "SYS5"},  {"IMPACTVIDEO", "IMPACT"},
+                                         {"MPU4DEALEM", "MPU4"}, {"SCORPION2VIDEO", "SCORPION2"}};
+    for (const Alias& a : kAliases) {
+        if (system == a.name)
+            return platformIndex(a.as);
+    }
+    return 0;
+}
+
 void MachineHost::closeGame()
 {
     if (!driver_ || closed)

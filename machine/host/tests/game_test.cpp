@@ -306,3 +306,18 @@ TEST(Sound, EffectSampleInfoAndPreview)
     EXPECT_EQ(again->sm->muted, 1); // the machine's mute carries over
     EXPECT_EQ(h.cabinetSounds.fx, again);
 }
+
+TEST(GameOperations, PlatformNumbersKnowTheOtherSpellingsIndexesDoNot)
+{
+    struct Case {
+        const char* system;
+        int number, index;
+    };
+    const Case cases[] = {{"SYSTEM80", 9, 9},   {"SYS80", 9, 0}, {"MPU4DEALEM", 2, 0}, {"ACE1", 6, 0},
+                          {"PHOENIX2", 47, 47}, {"MPU1", 0, 0},  {"mpu4", 0, 0},       {"Unknown", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        EXPECT_EQ(MachineHost::platformNumber(c.system), c.number);
+        EXPECT_EQ(MachineHost::platformIndex(c.system), c.index);
+    }
+}
