@@ -444,6 +444,10 @@ public:
     void (*audioClose)() = nullptr;
     HostCabinetSounds cabinetSounds;
     Z20CoinEntry coinEntrySeq{&cabinetSounds};
+    // A board's own voices and streams mixed into float samples; the render path takes it when the
+    // board installs no render hook of its own.
+    std::function<void(float* out, int count, int rate)> soundMixHook;
+    std::vector<float> mixScratch;
     // Note stacking query of the platform for codes 47-49 with effects (empty: none).
     std::function<int()> noteStackingHook;
     // The autoplay settings for the board's own cabinet effects, when it keeps some.

@@ -161,8 +161,12 @@ Z20CabinetEffects* MachineHost::setupEffects(const Z20SettingReader& read, const
     Z20CabinetEffects* fx = audio.setupEffects(read, setup, [this] {
         return cyclesPerSecond > 0 ? static_cast<double>(now()) / cyclesPerSecond : 0.0;
     });
-    if (muted && audio.hostSm)
-        audio.hostSm->muted = 1;
+    if (muted) {
+        // The machine's mute outlasts the game's settings.
+        audio.audioMuted = true;
+        if (audio.hostSm)
+            audio.hostSm->muted = 1;
+    }
     cabinetSounds.fx = fx;
     if (ccTalkBus)
         ccTalkBus->effects = &cabinetSounds;
@@ -182,6 +186,16 @@ void MachineHost::serviceSound(uint32_t cycles)
 
 void MachineHost::pumpSound()
 {
+    if (soundMixHook && !audio.renderHookA) {
+        audio.renderHookA = [this](int16_t* out, int n) {
+            mixScratch.assign(static_cast<size_t>(n), 0.0f);
+            if (soundMixHook)
+                soundMixHook(mixScratch.data(), n, audio.audioRate);
+            for (int i = 0; i < n; ++i)
+                out[i] =
+                    static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768.0f, 32767.0f));
+        };
+    }
     audio.gameClosed = closed;
     audio.pumpAudio(driver_ != nullptr, now(), cyclesPerSecond);
 }

@@ -321,3 +321,27 @@ TEST(GameOperations, PlatformNumbersKnowTheOtherSpellingsIndexesDoNot)
         EXPECT_EQ(MachineHost::platformIndex(c.system), c.index);
     }
 }
+
+TEST(Sound, ABoardsFloatMixIsRenderedWhenItHasNoRenderHook)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    h.audio.audioRate = 1000;
+    h.soundMixHook = [](float* out, int n, int rate) {
+        for (int i = 0; i < n; ++i)
+            out[i] = rate == 1000 ? 40000.0f : 0.0f; // clipped to the 16-bit range
+    };
+    std::vector<int16_t> heard;
+    h.setAudioSink([&](const int16_t* s, int n) { heard.insert(heard.end(), s, s + n); });
+    m.cyclesPerStep = 1000;
+    h.runSlice(10000);
+    h.pumpSound();
+    ASSERT_EQ(heard.size(), 10u);
+    EXPECT_EQ(heard[0], 32767);
+    h.soundMixHook = nullptr; // a new game without one: silence, not a stale board
+    heard.clear();
+    h.runSlice(10000);
+    h.pumpSound();
+    ASSERT_EQ(heard.size(), 10u);
+    EXPECT_EQ(heard[0], 0);
+}
