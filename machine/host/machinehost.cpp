@@ -3,12 +3,14 @@
 #include "machine/base/platforms.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "devices/cctalkset.h"
 #include "devices/lamps.h"
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 #include "machine/base/sampleplayer.h"
@@ -24,6 +26,8 @@ constexpr std::array<int32_t, 62> kButtonParams = {
     64, 32, 4,  1143071, 129, 2,  4,   1,  1065216, 1085704, 1192226, 204, 205, 206};
 constexpr std::array<int32_t, 23> kCoinTable = {8,   12, 11,  14, 13, 26, 31, 16, 56, 208, 176, 88,
                                                 248, 88, 248, 1,  2,  4,  8,  16, 32, 64,  128};
+
+vorn::DiagSwitch awdsLog("MPU6_AWDSLOG");
 
 int32_t clampCycles(int64_t v)
 {
@@ -264,6 +268,9 @@ void MachineHost::runSlice(int32_t cycles)
         }
     }
 
+    if (displays.awdsStatus && displays.awdsData && awdsLog.on())
+        logAwds();
+
     const uint32_t done = d.Total_cycles - startCount;
     if (stoppedByDebugger && stopRemainderHook && done < want)
         stopRemainderHook(static_cast<int32_t>(want - done));
@@ -302,6 +309,39 @@ void MachineHost::runSlice(int32_t cycles)
         dbg.noteSliceTiming(Ms(end - start).count(), gap);
     }
     lastSliceEnd = end;
+}
+
+void MachineHost::logAwds()
+{
+    uint8_t c1 = 0;
+    uint32_t state = 0;
+    if (!displays.awdsStatus(c1, state))
+        return;
+    const double seconds = static_cast<double>(now()) / (cyclesPerSecond > 0 ? cyclesPerSecond : 80000000);
+    if (awdsShown && c1 != awdsC1Shown)
+        std::fprintf(stderr, "[awds %.3f] C1 %02X -> %02X\n", seconds, awdsC1Shown, c1);
+    if (!awdsShown || state != awdsStateShown) {
+        int counts[3][3] = {};
+        const uint8_t* data = displays.awdsData;
+        for (size_t g = 0; g < 3; ++g) {
+            const DisplaySources::LampRange r = displays.awdsGroups[g];
+            for (int n = std::max(r.first, 0); n < std::min(r.first + r.count, kAwdsLamps); ++n) {
+                const size_t byte = static_cast<size_t>((n / 64) * 16 + (n % 64) / 8);
+                const int bit = 7 - n % 8;
+                const bool one = (data[byte] >> bit) & 1, two = (data[byte + 8] >> bit) & 1;
+                if (one || two)
+                    ++counts[g][one && two ? 2 : one ? 0 : 1];
+            }
+        }
+        std::fprintf(stderr,
+                     "[awds %.3f] C1 %02X  surround upper %d/%d/%d  lower %d/%d/%d  digits %d/%d/%d (copy1 "
+                     "only/copy2 only/both)\n",
+                     seconds, c1, counts[0][0], counts[0][1], counts[0][2], counts[1][0], counts[1][1],
+                     counts[1][2], counts[2][0], counts[2][1], counts[2][2]);
+    }
+    awdsShown = true;
+    awdsC1Shown = c1;
+    awdsStateShown = state;
 }
 
 void MachineHost::pressSwitch(int sw)

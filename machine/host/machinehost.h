@@ -557,6 +557,11 @@ private:
     void drainLampRing();
     // AWDS lamp n (0-599): how many of the unit's two copies light it.
     int awdsLevel(int n) const;
+    // The AWDS diagnostic of the slice: the unit's C1 byte and state word when they change.
+    void logAwds();
+    uint8_t awdsC1Shown = 0;
+    uint32_t awdsStateShown = 0;
+    bool awdsShown = false;
     void meterPulse(int bankIn, int bankOut, int index, int count);
     void addMoney(int32_t in, int32_t out);
     bool matrixFrame(FrameKind kind, const std::function<bool(uint8_t*)>& hook, uint8_t* buffer,

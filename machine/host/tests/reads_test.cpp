@@ -721,3 +721,32 @@ TEST(Inputs, ConfigurationValuesLiveInTheGlobals)
     h.setConfigValue(7, 1);
     EXPECT_EQ(h.configValue(0), 0);
 }
+
+TEST(OutputReads, AwdsDiagnosticReportsChangesOfTheUnit)
+{
+    setenv("MPU6_AWDSLOG", "1", 1); // read once, at the first slice that has an AWDS unit
+    Mpu6Rig r;
+    MachineHost& h = r.m.host();
+    uint8_t c1 = 0x10;
+    uint32_t state = 1;
+    h.displays.awdsStatus = [&](uint8_t& c, uint32_t& s) {
+        c = c1;
+        s = state;
+        return true;
+    };
+    h.displays.awdsGroups = {{{0, 8}, {8, 8}, {64, 8}}};
+    r.awds[0] = 0xC0;      // lamps 0 and 1 in copy 1
+    r.awds[8] = 0x40;      // lamp 1 in copy 2
+    r.awds[16 + 8] = 0x80; // lamp 64 in copy 2 only
+    h.cyclesPerSecond = 0; // the time falls back to 80 MHz
+    testing::internal::CaptureStderr();
+    h.runSlice(100);
+    h.runSlice(100); // nothing changed: nothing printed
+    c1 = 0x11;
+    h.runSlice(100);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        out,
+        "[awds 0.000] C1 10  surround upper 1/0/1  lower 0/0/0  digits 0/1/0 (copy1 only/copy2 only/both)\n"
+        "[awds 0.000] C1 10 -> 11\n");
+}
