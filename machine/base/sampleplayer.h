@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class Sample;
+
 struct SampleVoiceState {
     bool active = false;
     int32_t position = 0;
@@ -29,6 +31,9 @@ public:
     virtual uint32_t triggers() const = 0;
     // One of the two direct sample voices; an inactive record for other numbers.
     virtual SampleVoiceState voice(int index) const = 0;
+    // The sound library's engine behind this player, for the drivers and the audio render path
+    // that drive it directly; null for players that are not that engine.
+    virtual Sample* engine() { return nullptr; }
 };
 
 // Makes a new engine, or null when the sound library has not installed a maker.

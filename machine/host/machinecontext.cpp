@@ -1,5 +1,7 @@
 #include "machine/host/machinecontext.h"
 
+#include "machine/host/sampleengine.h"
+
 // The machine block. Members are built in this order and destroyed in reverse: the machine
 // object goes first, then the globals it points into.
 struct MachineContext::Impl {
@@ -17,7 +19,7 @@ struct MachineContext::Impl {
     }
 };
 
-MachineContext::MachineContext() : d(std::make_unique<Impl>()) {}
+MachineContext::MachineContext() : d((installSampleEngine(), std::make_unique<Impl>())) {}
 
 MachineContext::~MachineContext() = default;
 

@@ -3,14 +3,19 @@
 #include "machine/base/platforms.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "devices/cctalkset.h"
 #include "devices/lamps.h"
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 #include "machine/base/sampleplayer.h"
+#include "machine/host/sampleengine.h"
+#include "sound/core/sample.h"
 
 namespace {
 
@@ -21,6 +26,8 @@ constexpr std::array<int32_t, 62> kButtonParams = {
     64, 32, 4,  1143071, 129, 2,  4,   1,  1065216, 1085704, 1192226, 204, 205, 206};
 constexpr std::array<int32_t, 23> kCoinTable = {8,   12, 11,  14, 13, 26, 31, 16, 56, 208, 176, 88,
                                                 248, 88, 248, 1,  2,  4,  8,  16, 32, 64,  128};
+
+vorn::DiagSwitch awdsLog("MPU6_AWDSLOG");
 
 int32_t clampCycles(int64_t v)
 {
@@ -96,6 +103,15 @@ MachineHost::MachineHost(const MachineGlobals& table, bool process)
 {
     meterValues.back() = -1; // the VTP value is read from the settings on first use
     hostNote.matrix = globals.matrix;
+    hostMech.matrix = globals.matrix;
+    hostMech.matrixSize = 32;
+    audio.sampledFlag = globals.flags[0];
+    audio.engine = sampleEngine();
+}
+
+Sample* MachineHost::sampleEngine() const
+{
+    return globals.sample ? globals.sample->engine() : nullptr;
 }
 
 MachineHost::~MachineHost()
@@ -128,6 +144,7 @@ void MachineHost::attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray
     aux2Hook = nullptr;
     triacSeen = aux1Seen = aux2Seen = 0;
     closed = false;
+    audio.gameClosed = false;
 }
 
 // ---- status hooks
@@ -210,7 +227,7 @@ void MachineHost::runSlice(int32_t cycles)
             stepHook();
     } else {
         // The services a step may not change are read once; the step can only move the cycles.
-        const bool mech = mechActive && hostMech.present();
+        const bool mech = mechActive;
         const bool note = noteActive;
         const uint16_t* const triac = triacPort;
         const std::function<uint32_t()>* const aux1 = aux1Hook ? &aux1Hook : nullptr;
@@ -225,10 +242,10 @@ void MachineHost::runSlice(int32_t cycles)
             const uint32_t took = d.Total_cycles - before;
             if (gate && dbg.afterStep)
                 dbg.afterStep(0, took);
-            if (mech && *hostMech.timer > 0) {
-                *hostMech.timer -= static_cast<int32_t>(took);
-                if (*hostMech.timer <= 0 && *hostMech.countdown > 0)
-                    hostMech.tick(hostMech.mech);
+            if (mech && hostMech.timer > 0) {
+                hostMech.timer -= static_cast<int32_t>(took);
+                if (hostMech.timer <= 0 && hostMech.countdown > 0)
+                    hostMech.tick();
             }
             if (note && hostNote.timer > 0) {
                 hostNote.timer -= static_cast<int32_t>(took);
@@ -251,13 +268,16 @@ void MachineHost::runSlice(int32_t cycles)
         }
     }
 
+    if (displays.awdsStatus && displays.awdsData && awdsLog.on())
+        logAwds();
+
     const uint32_t done = d.Total_cycles - startCount;
     if (stoppedByDebugger && stopRemainderHook && done < want)
         stopRemainderHook(static_cast<int32_t>(want - done));
     if (clockHook) {
         cyclesPerSecond = clockHook();
-        if (mechActive && hostMech.period)
-            *hostMech.period = cyclesPerSecond / 1000;
+        if (mechActive)
+            hostMech.period = cyclesPerSecond / 1000;
         if (noteActive)
             hostNote.period = cyclesPerSecond / 1000;
     }
@@ -276,8 +296,8 @@ void MachineHost::runSlice(int32_t cycles)
             }
         }
     }
-    if (ccTalk.present() && cyclesPerSecond > 0)
-        ccTalk.pairing(static_cast<double>(done) * 1000.0 / cyclesPerSecond);
+    if (ccTalkBus && cyclesPerSecond > 0)
+        ccTalkPairing(static_cast<double>(done) * 1000.0 / cyclesPerSecond);
     serviceSound(done);
     if (bootAssistHook)
         bootAssistHook(done);
@@ -289,6 +309,39 @@ void MachineHost::runSlice(int32_t cycles)
         dbg.noteSliceTiming(Ms(end - start).count(), gap);
     }
     lastSliceEnd = end;
+}
+
+void MachineHost::logAwds()
+{
+    uint8_t c1 = 0;
+    uint32_t state = 0;
+    if (!displays.awdsStatus(c1, state))
+        return;
+    const double seconds = static_cast<double>(now()) / (cyclesPerSecond > 0 ? cyclesPerSecond : 80000000);
+    if (awdsShown && c1 != awdsC1Shown)
+        std::fprintf(stderr, "[awds %.3f] C1 %02X -> %02X\n", seconds, awdsC1Shown, c1);
+    if (!awdsShown || state != awdsStateShown) {
+        int counts[3][3] = {};
+        const uint8_t* data = displays.awdsData;
+        for (size_t g = 0; g < 3; ++g) {
+            const DisplaySources::LampRange r = displays.awdsGroups[g];
+            for (int n = std::max(r.first, 0); n < std::min(r.first + r.count, kAwdsLamps); ++n) {
+                const size_t byte = static_cast<size_t>((n / 64) * 16 + (n % 64) / 8);
+                const int bit = 7 - n % 8;
+                const bool one = (data[byte] >> bit) & 1, two = (data[byte + 8] >> bit) & 1;
+                if (one || two)
+                    ++counts[g][one && two ? 2 : one ? 0 : 1];
+            }
+        }
+        std::fprintf(stderr,
+                     "[awds %.3f] C1 %02X  surround upper %d/%d/%d  lower %d/%d/%d  digits %d/%d/%d (copy1 "
+                     "only/copy2 only/both)\n",
+                     seconds, c1, counts[0][0], counts[0][1], counts[0][2], counts[1][0], counts[1][1],
+                     counts[1][2], counts[2][0], counts[2][1], counts[2][2]);
+    }
+    awdsShown = true;
+    awdsC1Shown = c1;
+    awdsStateShown = state;
 }
 
 void MachineHost::pressSwitch(int sw)
@@ -336,8 +389,7 @@ void MachineHost::clearTimedInputs()
     deferredHook = nullptr;
     *globals.cointimer = 0;
     releaseCountdown.fill(0);
-    if (hostMech.present() && hostMech.clear)
-        hostMech.clear(hostMech.mech);
+    hostMech.clear();
     hostNote.countdown = 0;
     hostNote.value = 0;
     hostNote.timer = 0;
@@ -354,8 +406,10 @@ void MachineHost::reset(int mode)
     if (!driver_ || mode < 1 || mode > 3)
         return;
     clearTimedInputs();
-    if (mode == 3 && ccTalk.reloadKeys)
-        ccTalk.reloadKeys();
+    if (mode == 3 && ccTalkBus) {
+        for (Z20CcTalkDevice* dev : ccTalkBus->devices())
+            dev->loadKeys();
+    }
     if (resetHook)
         resetHook();
     driver_->hard_reset();
@@ -444,6 +498,62 @@ bool MachineHost::readRamFile()
 
 MachineHost& defaultMachine()
 {
+    installSampleEngine();
     static MachineHost host(machineGlobals(), true);
     return host;
+}
+
+// ---- ccTalk
+
+void MachineHost::setCcTalkSet(std::unique_ptr<Z20Mpu5CcTalk> set)
+{
+    ccTalkSet = std::move(set);
+    ccTalkBus = ccTalkSet ? &ccTalkSet->bus : nullptr;
+    if (ccTalkBus)
+        ccTalkBus->effects = &cabinetSounds;
+    pairing.restart();
+}
+
+void MachineHost::configureCcTalkSet(int mode, int payoutSetting)
+{
+    if (!ccTalkSet)
+        return;
+    Z20Mpu5CcTalk& set = *ccTalkSet;
+    if (mode == 3) {
+        for (Z20CcTalkDevice* dev : set.bus.devices())
+            dev->loadKeys();
+    }
+    if (set.hopper1)
+        set.hopper1->configure(payoutSetting / 6, (ccTalkDes >> 2) & 1);
+    if (set.hopper2)
+        set.hopper2->configure(payoutSetting / 6, (ccTalkDes >> 3) & 1);
+    if (set.note)
+        set.note->configure((ccTalkDes >> 1) & 1);
+    if (set.coin)
+        set.coin->configure(ccTalkDes & 1);
+}
+
+void MachineHost::ccTalkPairing(double elapsedMs)
+{
+    if (!ccTalkBus || !pairing.enabled || pairing.state == 2)
+        return;
+    CcTalkPairingHost ph;
+    ph.bus = ccTalkBus;
+    ph.desMask = &ccTalkDes;
+    ph.moneyIn = [this] { return static_cast<double>(meterTotalIn); };
+    ph.hardReset = [this] {
+        std::memset(globals.matrix, 0, 32);
+        clearTimedInputs();
+        if (driver_) {
+            driver_->hard_reset();
+            driver_->state = 0;
+        }
+    };
+    ph.driverLoaded = [this] { return driver_ != nullptr; };
+    ph.setDoorSwitch = [this](bool open) { setDoorSwitch(open); };
+    ph.setCashDoorSwitch = [this](bool open) { setCashDoorSwitch(open); };
+    ph.cabinetType = cabinetType;
+    ph.cashDoorLatch = keyLatch != nullptr;
+    ph.cashDoorSwitch = keySwitch[1];
+    pairing.run(ph, elapsedMs);
 }

@@ -15,12 +15,17 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/coinentry.h"
+#include "machine/base/displaysources.h"
 #include "machine/base/machineglobals.h"
 #include "machine/base/tsystem.h"
+#include "machine/host/cabinetsounds.h"
 #include "machine/host/hostlinks.h"
-#include "sound/core/soundmanager.h"
+#include "sound/core/machineaudio.h"
 
 struct Z20Lamps;
+struct Z20Mpu5CcTalk;
+class Sample;
 
 // Note pulse generator: raises a bit mask in one switch-matrix byte for a train of periods.
 struct Z20NoteIn {
@@ -84,6 +89,8 @@ public:
     static constexpr int kPlatforms = 48;
     static constexpr int kStepCap = 4000000; // counted from 1: at most 3,999,999 steps a slice
     static constexpr size_t kMaxLampChanges = 1048575;
+    static constexpr int kAwdsFirst = 1408; // AWDS lamps 1,408-2,007
+    static constexpr int kAwdsLamps = 600;
     static const std::array<const char*, kPlatforms> platformNames;
     static const std::array<uint8_t, kPlatforms> platformFlags;
 
@@ -114,6 +121,32 @@ public:
     int alphaBrightness() const;
     bool alphaIsClassicOnly() const;
     int plutoKind() const;
+    int alphaCharOf(int display, int position);
+    int alphaBrightnessOf(int display) const;
+    int alphaPixel(int column, int row) const;
+    bool alphaDeviceState(AlphaDeviceState& out) const;
+    bool epochAlphaDeviceState(AlphaDeviceState& out) const;
+    int textDisplayChar(int position) const;
+    bool hasDotVfdDisplay() const;
+    int reelLampLevel(int lamp) const;
+    bool reelLampOf(int lamp, int& value) const;
+    bool isAwdsLamp(int lamp) const;
+    bool hasMpu6Board() const { return displays.mpu6; }
+    bool reelSmoothPosition(int reel, double& fraction, int32_t& count) const;
+    const uint32_t* videoBuffer(int& width, int& height, uint32_t& state) const;
+    bool dotRow(int row, int32_t& value, uint8_t* dots96, bool& valueFlag, bool& dotsFlag);
+    bool hasDotRows() const;
+    void queueDotRow(int row, const DotRowEntry& entry);
+    bool plasmaFrame(uint8_t* buffer512, bool& takenFromQueue);
+    bool epochFrame(uint8_t* buffer1025);
+    const uint32_t* lcdFrame(int& width, int& height, uint32_t& sequence);
+    const uint8_t* plasmaBoardFrame(int32_t& count) const;
+    bool rawDisplayBlock(uint8_t* out80) const;
+    bool displayRegisters(uint8_t* out384) const;
+    bool mpu6DisplayState(Mpu6DisplayState& out) const;
+    std::string emDescription() const;
+    void* emModel() const;
+    int dataByte(int index) const;
     bool lampOn(int lamp);
     int lampBright(int lamp) const;
     int lampLevel(int lamp);
@@ -145,7 +178,7 @@ public:
     bool hasDotMatrixHook() const { return static_cast<bool>(aceMatrixHook); }
     bool hasDotFrameHook() const { return static_cast<bool>(dotMatrixHook); }
     // The platform's wiring hands a frame to a cache (kinds as in the matrix frame reads).
-    enum class FrameKind { Ace, DotMatrix, AstraMatrix, ColourLed, MaygayMatrix };
+    enum class FrameKind { Ace, DotMatrix, AstraMatrix, ColourLed, MaygayMatrix, Plasma, Epoch };
     void queueFrame(FrameKind kind, const uint8_t* data, size_t length);
     const FrameCache& frameCache(FrameKind kind) const { return frames_[static_cast<size_t>(kind)]; }
     void updateCounters(uint32_t& lamp, uint32_t& reel, uint32_t& led, uint32_t& alpha,
@@ -182,24 +215,38 @@ public:
     void playButtonSound(bool pressed);
     void setEffectsOptions(int a, int b);
     bool hasNoteValidator() const;
-    bool hasCcTalk() const { return ccTalk.present(); }
+    Z20CcTalkNote* machineNoteValidator() const;
+    bool hasCcTalk() const { return ccTalkBus != nullptr; }
     int ccTalkDesMask() const;
     void setCcTalkDesMask(int mask);
     int ccTalkPairedMask() const;
     void setCcTalkPairedMask(int mask);
-    bool ccTalkAutoPair() const { return ccTalk.autoPair; }
-    void setCcTalkAutoPair(bool on) { ccTalk.autoPair = on; }
+    bool ccTalkAutoPair() const { return pairing.enabled != 0; }
+    void setCcTalkAutoPair(bool on) { pairing.enabled = on ? 1 : 0; }
     int ccTalkPairingPhase() const;
     void setCabinetKey(int type, bool on);
     bool hasCabinetKey(int type) const;
     bool isLatchingKey(int type) const;
     void setKeySwitch(int type, int sw);
 
+    // Configuration values the configuration window edits, held in the machine's globals: the key
+    // plugs (1 stake, 2 jackpot, 3 percentage), three option bytes, an option word and six values.
+    int keyPlug(int kind) const;
+    void setKeyPlug(int kind, int value);
+    int configByte(int index) const;
+    void setConfigByte(int index, int value);
+    int32_t configWord() const;
+    void setConfigWord(int32_t value);
+    int32_t configValue(int select) const;
+    void setConfigValue(int select, int32_t value);
+
     // ---- resets
     void reset(int mode);
     void runCommand(int command);
     void clearNvramAndReset();
     void powerCycle();
+    void blackboxCommand(int a, int b);
+    void sruCommand(int value);
 
     // ---- game, settings, meters
     // Both go through the game loader's entry points (gameloader.h).
@@ -214,6 +261,9 @@ public:
     const std::string& systemName() const { return systemName_; }
     static int platformIndex(std::string_view system);
     int platformIndex() const { return platformIndex(systemName_); }
+    // The platform number with the other spellings of some System names (SYS80, ACE1, the video
+    // and Dealem variants); 0 for names of no platform. Indexes the cabinet key table.
+    static int platformNumber(std::string_view system);
     std::vector<std::string> missingFiles() const { return missingFiles_; }
     const std::string& lastLoadError() const { return lastLoadError_; }
     void setGameExtraLines(std::vector<std::string> lines);
@@ -225,13 +275,22 @@ public:
     bool readRamFile();
     bool isQuiet() const;
 
-    int sampleRate() const { return outputRate; }
-    Z20SoundManager* soundManager() { return &sound; }
-    int volume() const { return volume_; }
+    void openAudio();
+    void closeAudio();
+    void serviceAudio();
+    int sampleRate() const { return audio.audioRate; }
+    Z20SoundManager* soundManager() { return &audio.testVoices; }
+    int volume() const { return audio.volumePercent; }
     void setVolume(int percent);
     bool bootAssistBusy() const { return bootAssistBusyHook && bootAssistBusyHook(); }
     void setMuted(bool on);
-    void setOutputGain(float factor) { outputGain = factor > 0.0f ? factor : 0.0f; }
+    void setOutputGain(float factor) { audio.outputGain = factor > 0.0f ? factor : 0.0f; }
+    void setAutoplay(bool active, int noEffects);
+    // Builds the game's effect manager and cabinet effects (replacing the previous game's) and
+    // points the cabinet sounds, the ccTalk bus and the coin entry at them.
+    Z20CabinetEffects* setupEffects(const Z20SettingReader& read, const Z20EffectsSetup& setup);
+    Z20CabinetEffects* cabinetEffects() const { return audio.hostFx.get(); }
+    bool exportEffect(int index, int value, const std::string& path);
     static int effectSampleCount() { return Z20SoundManager::kFxSamples; }
     bool effectSampleInfo(int index, std::string& name, int& length, int& rate) const;
     void previewEffect(int index, int volume, int loop, bool flag);
@@ -240,6 +299,9 @@ public:
     uint32_t setPreviewLoop(int value);
     void serviceSound(uint32_t cycles);
     void pumpSound();
+    // The machine's sampled-sound engine (the sound library's, behind its sample player).
+    Sample* sampleEngine() const;
+    bool sampledSound() const { return globals.flags[0] && *globals.flags[0] != 0; }
     uint32_t samplePlayerTriggers() const;
     bool sampleVoiceActive(int voice) const;
     bool sampleVoiceLooping(int voice) const;
@@ -250,6 +312,7 @@ public:
     void setNoSave(bool on) { noSave = on; }
     void setBooting(bool on) { booting = on; }
     void setPersistent(bool on) { persistent = on; }
+    void setPlasmaFlag(int value);
     void setHold(bool on) { held = on; }
     void clearHold();
     void setLinkedSlave(bool on) { setSlave = on; }
@@ -277,7 +340,7 @@ public:
     void setSecEntryHook(std::function<void(int)> f) { secEntryHook = std::move(f); }
     void setTicketHook(std::function<void(int)> f) { ticketHook = std::move(f); }
     void setSaveSettingsHook(std::function<void()> f) { saveSettingsHook = std::move(f); }
-    void setAudioSink(AudioSink f) { audioSinkHook = std::move(f); }
+    void setAudioSink(AudioSink f) { audio.audioSink = std::move(f); }
     void configureReel(int reel, int a, int b, bool flag, int value);
     int linkHookValue() const { return linkHook ? linkHook() : 0; }
     void sendLinkByte(int value, bool flag, int channel);
@@ -290,7 +353,6 @@ public:
     // ---- fields: identity
     MachineGlobals globals;
     bool isProcess = false;
-    AudioSink audioSinkHook;
 
     // ---- names and paths (set by the loader)
     std::string gameName_, layoutPath_, systemName_, gameFilePath_, ramPath, lastLoadError_;
@@ -346,7 +408,24 @@ public:
     std::array<int32_t, 5> auxNumbers{-1, -1, -1, -1, -1};
 
     // ---- display frame caches and video
-    std::array<FrameCache, 5> frames_;
+    std::array<FrameCache, 7> frames_;
+    // The two dot rows: queued entries (bounded like the frame queues), the dots last read, the
+    // OR of every dots read, and the first value, a second differing value and the latest one.
+    struct DotRowShown {
+        std::deque<DotRowEntry> queue;
+        std::array<uint8_t, 96> last{};
+        std::array<uint8_t, 96> any{};
+        std::array<int32_t, 3> values{}; // first, second differing, latest
+        std::array<bool, 3> seen{};
+    };
+    std::array<DotRowShown, 2> dotRows;
+    // The graphic LCD as last rendered.
+    struct LcdShown {
+        std::vector<uint32_t> pixels;
+        int32_t width = 0, height = 0;
+        uint32_t changes = 0;
+        uint32_t sequence = 0;
+    } lcdShown;
     struct VideoScreen {
         std::vector<uint32_t> pixels;
         int32_t width = 0, height = 0;
@@ -355,24 +434,27 @@ public:
     std::array<VideoScreen, 2> screens;
 
     // ---- sound
-    Z20SoundManager sound; // the machine's test voices and mechanical effects
-    // Voices and streams a board keeps of its own, mixed in after the machine's sound manager.
-    std::function<void(float* out, int count, int rate)> soundMixHook;
+    // Test voices, the game's effect manager and cabinet effects, the render path, levels and the
+    // pump; its output hooks are the process audio output's.
+    Z20MachineAudio audio;
+    bool muted = false;
     Z20SoundManager::Voice* previewVoice = nullptr;
     uint32_t previewSerial = 0;
-    AudioSink audioOutHook; // the process audio output
-    int32_t outputRate = 64000;
-    float outputGain = 1.0f;
-    int32_t volume_ = 100;
-    bool muted = false;
-    std::vector<int16_t> sampleBuffer;
-    size_t sampleRead = 0;
-    uint64_t soundCycleRemainder = 0;
+    // Closes the process audio output; empty when there is none.
+    void (*audioClose)() = nullptr;
+    HostCabinetSounds cabinetSounds;
+    Z20CoinEntry coinEntrySeq{&cabinetSounds};
+    // A board's own voices and streams mixed into float samples; the render path takes it when the
+    // board installs no render hook of its own.
+    std::function<void(float* out, int count, int rate)> soundMixHook;
     std::vector<float> mixScratch;
-    CabinetEffectsLink cabinetEffects;
+    // Note stacking query of the platform for codes 47-49 with effects (empty: none).
+    std::function<int()> noteStackingHook;
+    // The autoplay settings for the board's own cabinet effects, when it keeps some.
+    std::function<void(int, int)> effectsOptionsHook;
 
     // ---- pulse generators and run slice
-    CoinMechLink hostMech;
+    Z20CoinMech hostMech;
     bool mechActive = false;
     Z20NoteIn hostNote;
     bool noteActive = false;
@@ -382,7 +464,28 @@ public:
     std::chrono::steady_clock::time_point lastSliceEnd{};
 
     // ---- ccTalk
-    CcTalkLink ccTalk;
+    // The standard set the loader builds for games with ccTalk peripherals (owned), or null.
+    std::unique_ptr<Z20Mpu5CcTalk> ccTalkSet;
+    // The bus the machine's ccTalk devices sit on: the set's, or a board's own; null without.
+    Z20CcTalkBus* ccTalkBus = nullptr;
+    // The note validator the loader recorded; else the first one on the bus.
+    Z20CcTalkNote* noteValidator = nullptr;
+    // Device kinds whose games use DES (bits as the bus's trusted mask).
+    uint32_t ccTalkDes = 0;
+    Z20CcTalkPairing pairing;
+    uint32_t noteInhibitLogged = 0;
+    // Takes the standard set and points the host's bus at it.
+    void setCcTalkSet(std::unique_ptr<Z20Mpu5CcTalk> set);
+    // Game load and reset mode 3: keys (mode 3 only), then each device's DES setting and the
+    // hoppers' payout period from the payout setting.
+    void configureCcTalkSet(int mode, int payoutSetting);
+    void ccTalkPairing(double elapsedMs);
+    // Door switches the pairing opens and closes.
+    void setDoorSwitch(bool open) { setCabinetKey(0, open); }
+    void setCashDoorSwitch(bool open) { setCabinetKey(1, open); }
+
+    // ---- display sources of boards whose outputs are read through records
+    DisplaySources displays;
 
     // ---- flags
     bool closed = false, noSave = false, booting = false, hidden = false, persistent = false;
@@ -414,6 +517,8 @@ public:
     std::function<void()> deferredHook;
     std::function<int(int)> minHoldHook;
     std::function<int(int)> reelStepsHook, reelDrawPositionHook;
+    // Reel r's fractional position and band counter; false when the reel is not present.
+    std::function<bool(int reel, double& fraction, int32_t& count)> reelStateHook;
     std::function<void(int, int, int, bool, int)> configureReelHook;
     std::function<bool(int, int&, int&)> lampRouteHook;
     std::function<const uint32_t*(int&, int&)> videoFrameHook;
@@ -450,6 +555,13 @@ private:
     void openSwitch(int sw) { globals.matrix[sw >> 3] &= static_cast<uint8_t>(~(1u << (sw & 7))); }
     void closeSwitch(int sw) { globals.matrix[sw >> 3] |= static_cast<uint8_t>(1u << (sw & 7)); }
     void drainLampRing();
+    // AWDS lamp n (0-599): how many of the unit's two copies light it.
+    int awdsLevel(int n) const;
+    // The AWDS diagnostic of the slice: the unit's C1 byte and state word when they change.
+    void logAwds();
+    uint8_t awdsC1Shown = 0;
+    uint32_t awdsStateShown = 0;
+    bool awdsShown = false;
     void meterPulse(int bankIn, int bankOut, int index, int count);
     void addMoney(int32_t in, int32_t out);
     bool matrixFrame(FrameKind kind, const std::function<bool(uint8_t*)>& hook, uint8_t* buffer,

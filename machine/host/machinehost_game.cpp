@@ -1,6 +1,7 @@
 // Game, sound, options, meters and SEC operations of the machine object.
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "machine/base/sampleplayer.h"
@@ -13,6 +14,23 @@ int MachineHost::platformIndex(std::string_view system)
     for (size_t i = 0; i < platformNames.size(); ++i) {
         if (system == platformNames[i])
             return static_cast<int>(i);
+    }
+    return 0;
+}
+
+int MachineHost::platformNumber(std::string_view system)
+{
+    if (const int n = platformIndex(system); n != 0)
+        return n;
+    struct Alias {
+        std::string_view name, as;
+    };
+    static constexpr Alias kAliases[] = {{"SYS80", "SYSTEM80"},  {"ACE1", "SYS1"},
+                                         {"SYS5VIDEO", "SYS5"},  {"IMPACTVIDEO", "IMPACT"},
+                                         {"MPU4DEALEM", "MPU4"}, {"SCORPION2VIDEO", "SCORPION2"}};
+    for (const Alias& a : kAliases) {
+        if (system == a.name)
+            return platformIndex(a.as);
     }
     return 0;
 }
@@ -50,7 +68,8 @@ void MachineHost::closeGame()
     driftIn = driftOut = 0;
     meterTotalIn = meterTotalOut = 0;
     hidden = false;
-    volume_ = 100;
+    audio.volumePercent = 100;
+    audio.gameClosed = true;
     if (metersHook)
         metersHook();
     if (statusHook)
@@ -67,7 +86,7 @@ bool MachineHost::isQuiet() const
 {
     if (!driver_)
         return true;
-    const bool coinBusy = mechActive && hostMech.present() && *hostMech.countdown > 0;
+    const bool coinBusy = mechActive && hostMech.countdown > 0;
     const bool pulsePending =
         std::any_of(releaseCountdown.begin(), releaseCountdown.end(), [](int32_t c) { return c > 0; });
     return !coinBusy && !pulsePending;
@@ -75,63 +94,118 @@ bool MachineHost::isQuiet() const
 
 // ---- sound
 
+namespace {
+
+bool readSetting(const std::string& name, std::string& value)
+{
+    return vorn::settingsGet(name, value);
+}
+
+bool envSet(const char* name)
+{
+    return std::getenv(name) != nullptr;
+}
+
+} // namespace
+
+void MachineHost::openAudio()
+{
+    audio.openAudio(now(), readSetting, isProcess);
+}
+
+void MachineHost::closeAudio()
+{
+    if (!audio.audioOpenFlag)
+        return;
+    if (audioClose)
+        audioClose();
+    audio.audioOpenFlag = false;
+}
+
+void MachineHost::serviceAudio()
+{
+    if (envSet("TAMB_NOAUDIO") || envSet("TAMB_SHOT"))
+        return;
+    if (driver_ && !closed)
+        pumpSound();
+    else
+        audio.idleAudio();
+}
+
 void MachineHost::setVolume(int percent)
 {
-    volume_ = std::clamp(percent, 0, 200);
+    audio.volumePercent = std::clamp(percent, 0, 200);
 }
 
 void MachineHost::setMuted(bool on)
 {
     muted = on;
-    sound.muted = on ? 1 : 0;
+    audio.audioMuted = on;
+    if (audio.hostSm)
+        audio.hostSm->muted = on ? 1 : 0;
+}
+
+void MachineHost::setAutoplay(bool active, int noEffects)
+{
+    if (Z20CabinetEffects* fx = cabinetEffects()) {
+        fx->autoplay = active;
+        fx->autoplayNoFx = noEffects;
+    }
+}
+
+Z20CabinetEffects* MachineHost::setupEffects(const Z20SettingReader& read, const Z20EffectsSetup& setup)
+{
+    // Voices of the old manager go with it, and so does a preview playing on one of them.
+    previewVoice = nullptr;
+    previewSerial = 0;
+    Z20CabinetEffects* fx = audio.setupEffects(read, setup, [this] {
+        return cyclesPerSecond > 0 ? static_cast<double>(now()) / cyclesPerSecond : 0.0;
+    });
+    if (muted) {
+        // The machine's mute outlasts the game's settings.
+        audio.audioMuted = true;
+        if (audio.hostSm)
+            audio.hostSm->muted = 1;
+    }
+    cabinetSounds.fx = fx;
+    if (ccTalkBus)
+        ccTalkBus->effects = &cabinetSounds;
+    return fx;
+}
+
+bool MachineHost::exportEffect(int index, int value, const std::string& path)
+{
+    return audio.exportEffectSample(index, value, path);
 }
 
 void MachineHost::serviceSound(uint32_t cycles)
 {
-    if (outputRate < 100 || cyclesPerSecond < 100)
-        return;
-    const uint64_t hundredth = static_cast<uint64_t>(cyclesPerSecond) / 100;
-    const size_t chunk = static_cast<size_t>(outputRate / 100);
-    soundCycleRemainder += cycles;
-    const float gain = outputGain * static_cast<float>(volume_) / 100.0f;
-    while (soundCycleRemainder >= hundredth) {
-        soundCycleRemainder -= hundredth;
-        mixScratch.assign(chunk, 0.0f);
-        sound.mixVoices(mixScratch.data(), static_cast<int>(chunk), outputRate);
-        if (soundMixHook)
-            soundMixHook(mixScratch.data(), static_cast<int>(chunk), outputRate);
-        for (float v : mixScratch)
-            sampleBuffer.push_back(static_cast<int16_t>(std::clamp(v * gain, -32768.0f, 32767.0f)));
-        // At most six hundredths wait unread; older samples are dropped so sound never lags.
-        if (sampleBuffer.size() - sampleRead > 6 * chunk)
-            sampleRead = sampleBuffer.size() - 6 * chunk;
-    }
-    if (sampleRead > static_cast<size_t>(outputRate)) {
-        sampleBuffer.erase(sampleBuffer.begin(),
-                           sampleBuffer.begin() + static_cast<std::ptrdiff_t>(sampleRead));
-        sampleRead = 0;
-    }
+    if (audio.hostSm)
+        audio.mixHostVoices(static_cast<int>(std::min<uint32_t>(cycles, INT32_MAX)), cyclesPerSecond);
 }
 
 void MachineHost::pumpSound()
 {
-    if (!driver_ || closed)
-        return;
-    const auto& sink = audioSinkHook ? audioSinkHook : audioOutHook;
-    if (!sink)
-        return;
-    const size_t n = std::min<size_t>(4096, sampleBuffer.size() - sampleRead);
-    if (n == 0)
-        return;
-    sink(sampleBuffer.data() + sampleRead, static_cast<int>(n));
-    sampleRead += n;
+    if (soundMixHook && !audio.renderHookA) {
+        audio.renderHookA = [this](int16_t* out, int n) {
+            mixScratch.assign(static_cast<size_t>(n), 0.0f);
+            if (soundMixHook)
+                soundMixHook(mixScratch.data(), n, audio.audioRate);
+            for (int i = 0; i < n; ++i)
+                out[i] =
+                    static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768.0f, 32767.0f));
+        };
+    }
+    audio.gameClosed = closed;
+    audio.pumpAudio(driver_ != nullptr, now(), cyclesPerSecond);
 }
 
 bool MachineHost::effectSampleInfo(int index, std::string& name, int& length, int& rate) const
 {
-    if (index < 0 || index >= Z20SoundManager::kFxSamples)
+    const Z20CabinetEffects* fx = cabinetEffects();
+    if (!fx || !fx->sm || index < 0 || index >= Z20SoundManager::kFxSamples)
         return false;
-    const Z20SoundManager::SampleData& s = sound.fxSamples[static_cast<size_t>(index)];
+    const Z20SoundManager::SampleData& s = fx->sm->fxSamples[static_cast<size_t>(index)];
     if (!s.loaded || s.data.empty())
         return false;
     name = kFxSampleTable[static_cast<size_t>(index)].name;
@@ -145,12 +219,15 @@ void MachineHost::previewEffect(int index, int volumeIn, int loop, bool /*flag*/
     stopPreview();
     previewVoice = nullptr;
     previewSerial = 0;
-    const uint32_t before = sound.fxSerial;
-    sound.playSample(index, nullptr);
-    if (sound.fxSerial == before)
+    Z20SoundManager* sm = audio.hostSm.get();
+    if (!sm)
+        return;
+    const uint32_t before = sm->fxSerial;
+    sm->playSample(index, nullptr);
+    if (sm->fxSerial == before)
         return; // not loaded, or no free voice
-    for (Z20SoundManager::Voice& v : sound.fxVoice) {
-        if (v.serial == sound.fxSerial && v.state == 3) {
+    for (Z20SoundManager::Voice& v : sm->fxVoice) {
+        if (v.serial == sm->fxSerial && v.state == 3) {
             if (volumeIn > 0)
                 v.vol = std::min(volumeIn, 255);
             v.loop = static_cast<uint8_t>(loop);

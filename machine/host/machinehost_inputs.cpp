@@ -3,7 +3,9 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "devices/cctalknote.h"
 #include "machine/host/machinehost.h"
+#include "sound/core/cabineteffects.h"
 
 namespace {
 
@@ -111,8 +113,20 @@ bool MachineHost::buttonAction(int code, int a, int b, std::function<bool()> bus
     };
 
     if (buttonHook && known && buttonHook(code, a, b)) {
-        if (cabinetEffects.present())
-            return cabinetEffects.noteButton(code, b, entryAction, busy, buttonEnabledHook);
+        if (cabinetEffects()) {
+            // The entry sequence waits on the note sound; a busy caller takes the note another
+            // way (it is dropped), and the button's enabled state decides whether the entry goes
+            // in (without sounds) or is locked out (with them).
+            auto enabled = [this, code] {
+                return code >= 59 || (buttonEnabledHook && buttonEnabledHook() != 0);
+            };
+            const bool sounds = cabinetSounds.active();
+            Z20CoinEntry::QueryFn locked = [enabled, sounds] { return sounds ? !enabled() : enabled(); };
+            auto taken = [busy](int) { return !isFree(busy); };
+            return coinEntrySeq.noteButton(
+                code, b, std::move(locked), taken, [entryAction](int) { return entryAction(); },
+                noteStackingHook);
+        }
         if (isFree(busy) && (code >= 59 || (buttonEnabledHook && buttonEnabledHook() != 0)))
             entryAction();
         return true;
@@ -142,9 +156,8 @@ bool MachineHost::buttonAction(int code, int a, int b, std::function<bool()> bus
             key = p;
         if (key < 0)
             return false;
-        if (cabinetEffects.present() && cabinetEffects.coinButton)
-            return cabinetEffects.coinButton(code, b, busy,
-                                             [this, key](int c) { return keypadHook(key, c); });
+        if (cabinetEffects())
+            return coinEntrySeq.coinButton(code, b, busy, [this, key](int c) { return keypadHook(key, c); });
         if (isFree(busy))
             keypadHook(key, code);
         return true;
@@ -177,60 +190,68 @@ void MachineHost::insertCoin(int coin)
 
 bool MachineHost::coinEntry(int code)
 {
-    if (!driver_ || !cabinetEffects.coinEntry || !coinInsertHook)
+    if (!driver_ || !cabinetEffects() || !coinInsertHook)
         return false;
-    return cabinetEffects.coinEntry(code, coinInsertHook);
+    return coinEntrySeq.coinEntry(code, coinInsertHook);
 }
 
 bool MachineHost::noteAccepted(int note)
 {
-    if (!driver_ || !noteValidatorHook || !ccTalk.noteAccepted || note < 1 || note > 16)
+    if (!driver_ || !noteValidatorHook)
         return false;
-    return ccTalk.noteAccepted(note);
+    return ::noteAccepted(machineNoteValidator(), note, noteInhibitLogged);
 }
 
 void MachineHost::playButtonSound(bool pressed)
 {
-    if (driver_ && cabinetEffects.buttonSound)
-        cabinetEffects.buttonSound(pressed);
+    const Z20CabinetEffects* fx = cabinetEffects();
+    if (driver_ && fx && fx->sm && fx->groupActive(Z20CabinetEffects::kButtons))
+        fx->sm->playSample(pressed ? 9 : 10, {});
 }
 
 void MachineHost::setEffectsOptions(int a, int b)
 {
-    if (cabinetEffects.setOptions)
-        cabinetEffects.setOptions(a, b);
+    // The same two settings reach the board's own effects through the loader's hook.
+    setAutoplay(a != 0, b);
+    if (effectsOptionsHook)
+        effectsOptionsHook(a, b);
 }
 
 bool MachineHost::hasNoteValidator() const
 {
-    return noteValidatorHook && ccTalk.hasNoteValidator && ccTalk.hasNoteValidator();
+    return noteValidatorHook && machineNoteValidator() != nullptr;
+}
+
+Z20CcTalkNote* MachineHost::machineNoteValidator() const
+{
+    return noteValidator ? noteValidator : findNoteValidator(ccTalkBus);
 }
 
 int MachineHost::ccTalkDesMask() const
 {
-    return ccTalk.desMask ? ccTalk.desMask() : -1;
+    return ccTalkBus ? static_cast<int>(ccTalkDes) : -1;
 }
 
 void MachineHost::setCcTalkDesMask(int mask)
 {
-    if (ccTalk.setDesMask)
-        ccTalk.setDesMask(mask);
+    if (ccTalkBus)
+        ccTalkDes = static_cast<uint32_t>(mask);
 }
 
 int MachineHost::ccTalkPairedMask() const
 {
-    return ccTalk.pairedMask ? ccTalk.pairedMask() : 0;
+    return ccTalkBus ? static_cast<int>(ccTalkBus->trustedMask) : 0;
 }
 
 void MachineHost::setCcTalkPairedMask(int mask)
 {
-    if (ccTalk.setPairedMask)
-        ccTalk.setPairedMask(mask);
+    if (ccTalkBus)
+        ccTalkBus->trustedMask = static_cast<uint32_t>(mask);
 }
 
 int MachineHost::ccTalkPairingPhase() const
 {
-    return ccTalk.pairingPhase ? ccTalk.pairingPhase() : 0;
+    return ccTalkBus ? pairing.state : 0;
 }
 
 // ---- cabinet keys
@@ -545,4 +566,74 @@ void MachineHost::setKeySwitch(int type, int sw)
     keySwitch[static_cast<size_t>(type)] = sw;
     if (driver_ && type <= 2)
         setCabinetKey(type, false);
+}
+
+// ---- configuration values in the globals
+// The loader sets them before it builds a driver, so they do not wait for one.
+
+namespace {
+constexpr int kConfigValueEntries[6] = {19, 20, 22, 23, 26, 24};
+}
+
+int MachineHost::keyPlug(int kind) const
+{
+    return kind >= 1 && kind <= 3 ? globals.byteEntry(8 + kind) : 0;
+}
+
+void MachineHost::setKeyPlug(int kind, int value)
+{
+    if (kind >= 1 && kind <= 3)
+        globals.byteEntry(8 + kind) = static_cast<uint8_t>(value);
+}
+
+int MachineHost::configByte(int index) const
+{
+    return index >= 0 && index <= 2 ? globals.byteEntry(6 + index) : 0;
+}
+
+void MachineHost::setConfigByte(int index, int value)
+{
+    if (index >= 0 && index <= 2)
+        globals.byteEntry(6 + index) = static_cast<uint8_t>(value);
+}
+
+int32_t MachineHost::configWord() const
+{
+    return globals.intEntry(25);
+}
+
+void MachineHost::setConfigWord(int32_t value)
+{
+    globals.intEntry(25) = value;
+}
+
+int32_t MachineHost::configValue(int select) const
+{
+    return select >= 1 && select <= 6 ? globals.intEntry(kConfigValueEntries[select - 1]) : 0;
+}
+
+void MachineHost::setConfigValue(int select, int32_t value)
+{
+    if (select >= 1 && select <= 6)
+        globals.intEntry(kConfigValueEntries[select - 1]) = value;
+}
+
+// ---- commands of particular drivers
+
+void MachineHost::blackboxCommand(int a, int b)
+{
+    if (driver_ && displays.blackboxCommand)
+        displays.blackboxCommand(a, b);
+}
+
+void MachineHost::sruCommand(int value)
+{
+    if (driver_ && displays.sruCommand)
+        displays.sruCommand(value);
+}
+
+void MachineHost::setPlasmaFlag(int value)
+{
+    if (displays.plasmaFlag)
+        *displays.plasmaFlag = static_cast<uint8_t>(value);
 }

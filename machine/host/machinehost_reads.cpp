@@ -68,7 +68,7 @@ int MachineHost::alphaDisplayCount() const
 {
     if (systemName_ == "MPU5")
         return 9;
-    return secondAlphaChars ? 2 : 1;
+    return secondAlphaChars || displays.secondSetChar ? 2 : 1;
 }
 
 int MachineHost::alphaBrightness() const
@@ -129,6 +129,10 @@ void MachineHost::drainLampRing()
 
 bool MachineHost::lampOn(int lamp)
 {
+    if (isAwdsLamp(lamp) && displays.awdsData) {
+        const int level = awdsLevel(lamp - kAwdsFirst);
+        return level == 1 || level == 2;
+    }
     if (isModelLamp(lamp)) {
         drainLampRing();
         return lampShown.on[lamp] != 0;
@@ -145,6 +149,10 @@ int MachineHost::lampBright(int lamp) const
 
 int MachineHost::lampLevel(int lamp)
 {
+    if (isAwdsLamp(lamp) && displays.awdsData) {
+        const int level = awdsLevel(lamp - kAwdsFirst);
+        return level == 2 ? 255 : level == 1 ? 128 : 0;
+    }
     if (isModelLamp(lamp)) {
         drainLampRing();
         return lampShown.on[lamp] ? lampShown.level[lamp] : 0;
@@ -429,4 +437,302 @@ int MachineHost::outputByte() const
 int MachineHost::auxNumber(int index) const
 {
     return index >= 0 && index < 5 ? auxNumbers[static_cast<size_t>(index)] : -1;
+}
+
+// ---- displays of the boards read through their source records
+
+int MachineHost::alphaCharOf(int display, int position)
+{
+    if (position < 0 || position > 15)
+        return 0;
+    if (displays.mpu6 && displays.mpu6AlphaChar)
+        return display >= 0 && display <= 3 ? displays.mpu6AlphaChar(display, position) : 0;
+    if (displays.secondSetChar) {
+        if (display == 1)
+            return displays.secondSetChar(position);
+        return display == 0 ? alphaChar(position) : 0;
+    }
+    if (systemName_ == "MPU5") {
+        if (display >= 1 && display <= 8)
+            return displays.mpu5AlphaChar ? displays.mpu5AlphaChar(display, position) : 0;
+        return display == 0 && alpha ? alpha->chars[static_cast<size_t>(position)] & 63 : 0;
+    }
+    if (secondAlphaChars) {
+        if (display == 1)
+            return secondAlphaChars[position] & 63;
+        return display == 0 ? alphaChar(position) : 0;
+    }
+    return alphaChar(position);
+}
+
+int MachineHost::alphaBrightnessOf(int display) const
+{
+    if (displays.mpu6)
+        return display >= 0 && display <= 2 && displays.mpu6AlphaBrightness
+                   ? displays.mpu6AlphaBrightness(display)
+                   : -1;
+    if (systemName_ == "MPU5")
+        return display >= 1 && display <= 8 && displays.mpu5AlphaBrightness
+                   ? displays.mpu5AlphaBrightness(display)
+                   : -1;
+    if (displays.secondSetChar) {
+        if (display == 1)
+            return displays.secondSetBrightness ? displays.secondSetBrightness() : -1;
+        return display == 0 ? alphaBrightness() : -1;
+    }
+    return -1;
+}
+
+int MachineHost::alphaPixel(int column, int row) const
+{
+    if (!alphaIsDotVfd() || !displays.alphaPixel)
+        return 0;
+    return displays.alphaPixel(column, row) ? 1 : 0;
+}
+
+bool MachineHost::alphaDeviceState(AlphaDeviceState& out) const
+{
+    return displays.alphaDevice && displays.alphaDevice(out);
+}
+
+bool MachineHost::epochAlphaDeviceState(AlphaDeviceState& out) const
+{
+    return displays.epochAlphaDevice && displays.epochAlphaDevice(out);
+}
+
+int MachineHost::textDisplayChar(int position) const
+{
+    if (position < 0 || position > 15 || !displays.textDisplayChar)
+        return -1;
+    return displays.textDisplayChar(position);
+}
+
+bool MachineHost::hasDotVfdDisplay() const
+{
+    return alphaIsDotVfd() ||
+           (systemName_ == "PLUTO5" && displays.plutoDotVariant && !*displays.plutoDotVariant);
+}
+
+int MachineHost::awdsLevel(int n) const
+{
+    const uint8_t* data = displays.awdsData;
+    const size_t copy1 = static_cast<size_t>((n / 64) * 16 + (n % 64) / 8);
+    const int bit = 7 - n % 8;
+    return ((data[copy1] >> bit) & 1) + ((data[copy1 + 8] >> bit) & 1);
+}
+
+bool MachineHost::isAwdsLamp(int lamp) const
+{
+    return displays.mpu6 && lamp >= kAwdsFirst && lamp < kAwdsFirst + kAwdsLamps;
+}
+
+int MachineHost::reelLampLevel(int lamp) const
+{
+    if (!displays.reelUnitLampWord || lamp < 480 || lamp > 522)
+        return 0;
+    for (int unit = 0; unit < 8; ++unit) {
+        const int base = unit < 5 ? 480 : 499;
+        const int offset = lamp - base - unit;
+        if (offset < 0 || offset % 8 != 0 || offset / 8 > 2)
+            continue;
+        uint32_t word = 0;
+        return displays.reelUnitLampWord(unit, offset / 8, word) ? static_cast<int>(word >> 8) : 0;
+    }
+    return 0;
+}
+
+bool MachineHost::reelLampOf(int lamp, int& value) const
+{
+    if (!displays.mpu6 || !displays.reelLampMap || !displays.reelUnitLamp)
+        return false;
+    int unit = -1, row = -1;
+    if (!displays.reelLampMap(lamp, unit, row) || unit < 0 || unit > 7 || row < 0 || row > 2)
+        return false;
+    return displays.reelUnitLamp(unit, row, value);
+}
+
+bool MachineHost::reelSmoothPosition(int reel, double& fraction, int32_t& count) const
+{
+    return reel >= 0 && reel <= 9 && reelStateHook && reelStateHook(reel, fraction, count);
+}
+
+const uint32_t* MachineHost::videoBuffer(int& width, int& height, uint32_t& state) const
+{
+    width = height = 0;
+    state = 0;
+    if (!displays.videoBoardPixels || !displays.videoBoardState || *displays.videoBoardState == 0)
+        return nullptr;
+    width = 256;
+    height = 512;
+    state = *displays.videoBoardState;
+    return displays.videoBoardPixels;
+}
+
+void MachineHost::queueDotRow(int row, const DotRowEntry& entry)
+{
+    if (row < 0 || row > 1)
+        return;
+    std::deque<DotRowEntry>& q = dotRows[static_cast<size_t>(row)].queue;
+    if (q.size() >= FrameCache::kMaxQueued)
+        q.pop_front();
+    q.push_back(entry);
+}
+
+bool MachineHost::dotRow(int row, int32_t& value, uint8_t* dots96, bool& valueFlag, bool& dotsFlag)
+{
+    valueFlag = dotsFlag = false;
+    if (row < 0 || row > 1)
+        return false;
+    DotRowShown& shown = dotRows[static_cast<size_t>(row)];
+    if (!shown.queue.empty()) {
+        // A queued entry goes out as the driver queued it; the caches keep to what the
+        // hooks deliver.
+        const DotRowEntry e = shown.queue.front();
+        shown.queue.pop_front();
+        value = e.value;
+        valueFlag = e.hasValue;
+        dotsFlag = e.hasDots;
+        if (e.hasDots)
+            std::copy(e.dots.begin(), e.dots.end(), dots96);
+        return true;
+    }
+    DotRowEntry e;
+    const auto& hook = displays.dotRowHook[static_cast<size_t>(row)];
+    bool ok = false;
+    if (hook)
+        ok = hook(e);
+    else if (row == 0 && displays.dotRowDevice)
+        ok = displays.dotRowDevice(e);
+    if (!ok)
+        return false;
+    value = e.value;
+    valueFlag = e.hasValue;
+    dotsFlag = e.hasDots;
+    if (e.hasDots) {
+        std::copy(e.dots.begin(), e.dots.end(), dots96);
+        shown.last = e.dots;
+        for (size_t i = 0; i < 96; ++i)
+            shown.any[i] |= e.dots[i];
+    }
+    if (e.hasValue) {
+        if (!shown.seen[0]) {
+            shown.values[0] = e.value;
+            shown.seen[0] = true;
+        } else if (!shown.seen[1] && e.value != shown.values[0]) {
+            shown.values[1] = e.value;
+            shown.seen[1] = true;
+        }
+        shown.values[2] = e.value;
+        shown.seen[2] = true;
+    }
+    return true;
+}
+
+bool MachineHost::hasDotRows() const
+{
+    return displays.dotRowDevice || displays.dotRowHook[0] || displays.dotRowHook[1];
+}
+
+bool MachineHost::plasmaFrame(uint8_t* buffer512, bool& takenFromQueue)
+{
+    FrameCache& cache = frames_[static_cast<size_t>(FrameKind::Plasma)];
+    takenFromQueue = false;
+    if (cache.take(buffer512, 512)) {
+        takenFromQueue = true;
+    } else if (!(displays.plasmaPicture && displays.plasmaPicture(buffer512))) {
+        return false;
+    }
+    cache.store(buffer512, 512);
+    return true;
+}
+
+bool MachineHost::epochFrame(uint8_t* buffer1025)
+{
+    constexpr size_t kBytes = EpochFrameRing::kFrameBytes;
+    FrameCache& cache = frames_[static_cast<size_t>(FrameKind::Epoch)];
+    if (cache.take(buffer1025, kBytes))
+        return true;
+    EpochFrameRing* ring = displays.epochFrames;
+    if (!ring)
+        return false;
+    const uint32_t read = ring->readIndex % EpochFrameRing::kFrames;
+    if (read == ring->writeIndex % EpochFrameRing::kFrames)
+        return false;
+    std::copy(ring->frames[read].begin(), ring->frames[read].end(), buffer1025);
+    ring->readIndex = (read + 1) % EpochFrameRing::kFrames;
+    cache.store(buffer1025, kBytes);
+    return true;
+}
+
+const uint32_t* MachineHost::lcdFrame(int& width, int& height, uint32_t& sequence)
+{
+    width = height = 0;
+    sequence = 0;
+    int w = 0, h = 0;
+    uint32_t changes = 0;
+    if (!displays.lcdState || !displays.lcdRender || !displays.lcdState(w, h, changes))
+        return nullptr;
+    // A controller's screen is at most a few hundred dots a side; anything else is a wiring fault.
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096)
+        return nullptr;
+    LcdShown& s = lcdShown;
+    if (w != s.width || h != s.height || changes != s.changes || s.pixels.empty()) {
+        s.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        displays.lcdRender(s.pixels.data(), w, h);
+        s.width = w;
+        s.height = h;
+        s.changes = changes;
+        ++s.sequence;
+    }
+    width = s.width;
+    height = s.height;
+    sequence = s.sequence;
+    return s.pixels.data();
+}
+
+const uint8_t* MachineHost::plasmaBoardFrame(int32_t& count) const
+{
+    count = 0;
+    if (!displays.plasmaBoardData)
+        return nullptr;
+    count = displays.plasmaBoardCount ? *displays.plasmaBoardCount : 0;
+    return displays.plasmaBoardData;
+}
+
+bool MachineHost::rawDisplayBlock(uint8_t* out80) const
+{
+    if (!displays.rawDisplayBlock)
+        return false;
+    std::copy(displays.rawDisplayBlock, displays.rawDisplayBlock + 80, out80);
+    return true;
+}
+
+bool MachineHost::displayRegisters(uint8_t* out384) const
+{
+    if (!displays.displayRegisters)
+        return false;
+    std::copy(displays.displayRegisters, displays.displayRegisters + 384, out384);
+    return true;
+}
+
+bool MachineHost::mpu6DisplayState(Mpu6DisplayState& out) const
+{
+    return displays.mpu6 && displays.mpu6Display && displays.mpu6Display(out);
+}
+
+std::string MachineHost::emDescription() const
+{
+    return displays.emDescription ? displays.emDescription() : std::string();
+}
+
+void* MachineHost::emModel() const
+{
+    return displays.emModel;
+}
+
+int MachineHost::dataByte(int index) const
+{
+    if (!displays.statusBlock || index < 0 || index > 223)
+        return -1;
+    return displays.statusBlock[index];
 }

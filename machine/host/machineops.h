@@ -14,6 +14,43 @@
     X(int, alphaBrightness, (), ())                                                                          \
     X(bool, alphaIsClassicOnly, (), ())                                                                      \
     X(int, plutoKind, (), ())                                                                                \
+    X(int, alphaCharOf, (int display, int position), (display, position))                                    \
+    X(int, alphaBrightnessOf, (int display), (display))                                                      \
+    X(int, alphaPixel, (int column, int row), (column, row))                                                 \
+    X(bool, alphaDeviceState, (AlphaDeviceState & out), (out))                                               \
+    X(bool, epochAlphaDeviceState, (AlphaDeviceState & out), (out))                                          \
+    X(int, textDisplayChar, (int position), (position))                                                      \
+    X(bool, hasDotVfdDisplay, (), ())                                                                        \
+    X(int, reelLampLevel, (int lamp), (lamp))                                                                \
+    X(bool, reelLampOf, (int lamp, int& value), (lamp, value))                                               \
+    X(bool, isAwdsLamp, (int lamp), (lamp))                                                                  \
+    X(bool, hasMpu6Board, (), ())                                                                            \
+    X(bool, reelSmoothPosition, (int reel, double& fraction, int32_t& count), (reel, fraction, count))       \
+    X(const uint32_t*, videoBuffer, (int& width, int& height, uint32_t& state), (width, height, state))      \
+    X(bool, dotRow, (int row, int32_t& value, uint8_t* dots96, bool& valueFlag, bool& dotsFlag),             \
+      (row, value, dots96, valueFlag, dotsFlag))                                                             \
+    X(bool, hasDotRows, (), ())                                                                              \
+    X(bool, plasmaFrame, (uint8_t * buffer, bool& takenFromQueue), (buffer, takenFromQueue))                 \
+    X(bool, epochFrame, (uint8_t * buffer), (buffer))                                                        \
+    X(const uint32_t*, lcdFrame, (int& width, int& height, uint32_t& sequence), (width, height, sequence))   \
+    X(const uint8_t*, plasmaBoardFrame, (int32_t & count), (count))                                          \
+    X(bool, rawDisplayBlock, (uint8_t * out), (out))                                                         \
+    X(bool, displayRegisters, (uint8_t * out), (out))                                                        \
+    X(bool, mpu6DisplayState, (Mpu6DisplayState & out), (out))                                               \
+    X(std::string, emDescription, (), ())                                                                    \
+    X(void*, emModel, (), ())                                                                                \
+    X(int, dataByte, (int index), (index))                                                                   \
+    X(int, keyPlug, (int kind), (kind))                                                                      \
+    X(void, setKeyPlug, (int kind, int value), (kind, value))                                                \
+    X(int, configByte, (int index), (index))                                                                 \
+    X(void, setConfigByte, (int index, int value), (index, value))                                           \
+    X(int32_t, configWord, (), ())                                                                           \
+    X(void, setConfigWord, (int32_t value), (value))                                                         \
+    X(int32_t, configValue, (int select), (select))                                                          \
+    X(void, setConfigValue, (int select, int32_t value), (select, value))                                    \
+    X(void, blackboxCommand, (int a, int b), (a, b))                                                         \
+    X(void, sruCommand, (int value), (value))                                                                \
+    X(void, setPlasmaFlag, (int value), (value))                                                             \
     X(bool, lampOn, (int lamp), (lamp))                                                                      \
     X(int, lampBright, (int lamp), (lamp))                                                                   \
     X(int, lampLevel, (int lamp), (lamp))                                                                    \
@@ -114,6 +151,11 @@
     X(bool, hasScreenPlacements, (), ())                                                                     \
     X(bool, writeRamFile, (), ())                                                                            \
     X(bool, isQuiet, (), ())                                                                                 \
+    X(void, openAudio, (), ())                                                                               \
+    X(void, closeAudio, (), ())                                                                              \
+    X(void, serviceAudio, (), ())                                                                            \
+    X(void, setAutoplay, (bool active, int noEffects), (active, noEffects))                                  \
+    X(bool, exportEffect, (int index, int value, const std::string& path), (index, value, path))             \
     X(int, sampleRate, (), ())                                                                               \
     X(Z20SoundManager*, soundManager, (), ())                                                                \
     X(int, volume, (), ())                                                                                   \

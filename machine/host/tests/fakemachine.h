@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/base/sampleplayer.h"
 #include "machine/base/tsystem.h"
 #include "machine/host/machinecontext.h"
+#include "sound/core/cabineteffects.h"
 
 class FakeDriver final : public TSystem {
 public:
@@ -83,3 +85,8 @@ struct ScriptedMachine {
     bool closed(int sw) { return (host().matrix()[sw / 8] >> (sw % 8)) & 1; }
     FakeSamplePlayer* sample() { return static_cast<FakeSamplePlayer*>(host().globals.sample); }
 };
+
+// Sets up the machine's cabinet effects with every group on and every effect sample a short
+// clip already in memory (so no file is read), and logs each report of the effect manager as
+// "<kind> <number>" into log.
+Z20CabinetEffects* enableEffects(MachineHost& h, std::vector<std::string>& log);

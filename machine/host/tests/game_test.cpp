@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,7 +79,7 @@ TEST(GameOperations, VolumeIsClampedAndGainNeverNegative)
     }
     ScriptedMachine m;
     m.host().setOutputGain(-2.0f);
-    EXPECT_EQ(m.host().outputGain, 0.0f);
+    EXPECT_EQ(m.host().audio.outputGain, 0.0f);
 }
 
 TEST(Meters, DriftArithmetic)
@@ -207,34 +208,51 @@ TEST(GameOperations, SamplePlayerFaces)
     EXPECT_EQ(h.sampleVoiceInfo(0), 0xABCDEFu);
 }
 
-TEST(Sound, ServiceKeepsAtMostSixHundredthsUnreadAndPumpsToTheSink)
+TEST(Sound, EffectVoicesFollowMachineTimeAndThePumpAppliesTheLevels)
 {
     ScriptedMachine m;
     MachineHost& h = m.host();
-    h.outputRate = 1000; // ten samples a hundredth
-    int mixes = 0;
-    h.soundMixHook = [&](float* out, int count, int) {
-        ++mixes;
-        for (int i = 0; i < count; ++i)
-            out[i] = static_cast<float>(mixes);
-    };
+    std::vector<std::string> log;
+    Z20CabinetEffects* fx = enableEffects(h, log);
+    h.audio.audioRate = 1000; // ten samples a hundredth
+    Z20SoundManager::SampleData& clip = fx->sm->fxSamples[0];
+    clip.data.assign(1000, 20000);
+    clip.rate = 1000;
+    ASSERT_FALSE(fx->sm->playSample(0, {})); // started, no continuation
+    h.audio.renderHookA = [](int16_t* out, int n) { std::fill(out, out + n, int16_t{1}); };
     std::vector<int16_t> heard;
     h.setAudioSink([&](const int16_t* s, int n) { heard.insert(heard.end(), s, s + n); });
     m.cyclesPerStep = 1000;
-    h.runSlice(95000); // 9.5 hundredths at 1 MHz
-    EXPECT_EQ(mixes, 9);
+    h.runSlice(95000); // 9.5 hundredths at 1 MHz; at most six wait unread
     h.pumpSound();
-    ASSERT_EQ(heard.size(), 60u);
-    EXPECT_EQ(heard.front(), 4); // the first three hundredths were dropped
-    EXPECT_EQ(heard.back(), 9);
-    h.runSlice(5000);
-    EXPECT_EQ(mixes, 10);
-    h.setVolume(200);
-    h.runSlice(10000);
+    ASSERT_EQ(heard.size(), 95u);
+    EXPECT_GT(heard[59], 1);
+    EXPECT_EQ(heard[60], 1);
+
+    for (Z20SoundManager::Voice& v : fx->sm->fxVoice)
+        v.state = 0; // only the board's render hook is heard from here on
+    struct Case {
+        int volume;
+        bool muted;
+        int16_t expect;
+    };
+    for (const Case& c : {Case{200, false, 2}, Case{250, false, 2}, Case{-5, false, 0}, Case{100, true, 0}}) {
+        SCOPED_TRACE(c.volume);
+        h.setVolume(c.volume);
+        h.setMuted(c.muted);
+        EXPECT_EQ(fx->sm->muted, c.muted ? 1 : 0);
+        heard.clear();
+        h.runSlice(10000);
+        h.pumpSound();
+        ASSERT_EQ(heard.size(), 10u);
+        EXPECT_EQ(heard[9], c.expect);
+    }
+    h.setMuted(false);
+    h.closeGame();
     heard.clear();
+    h.runSlice(10000);
     h.pumpSound();
-    EXPECT_EQ(heard, (std::vector<int16_t>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
-                                           22, 22, 22, 22, 22, 22, 22, 22, 22, 22}));
+    EXPECT_TRUE(heard.empty()); // a closed game pumps nothing
 }
 
 TEST(Sound, EffectSampleInfoAndPreview)
@@ -243,9 +261,15 @@ TEST(Sound, EffectSampleInfoAndPreview)
     MachineHost& h = m.host();
     std::string name;
     int length = 0, rate = 0;
-    EXPECT_FALSE(h.effectSampleInfo(1, name, length, rate)); // not loaded
+    EXPECT_FALSE(h.effectSampleInfo(1, name, length, rate)); // no effects
+    h.previewEffect(1, 0, 0, false);
+    EXPECT_FALSE(h.isPreviewPlaying());
+    std::vector<std::string> log;
+    Z20CabinetEffects* fx = enableEffects(h, log);
+    fx->sm->fxSamples[2] = {}; // not loaded, and no file to load it from
+    EXPECT_FALSE(h.effectSampleInfo(2, name, length, rate));
     EXPECT_FALSE(h.effectSampleInfo(55, name, length, rate));
-    Z20SoundManager::SampleData& s = h.soundManager()->fxSamples[1];
+    Z20SoundManager::SampleData& s = fx->sm->fxSamples[1];
     s.data.assign(400, 1000);
     s.rate = 16000;
     s.loaded = 1;
@@ -272,5 +296,52 @@ TEST(Sound, EffectSampleInfoAndPreview)
     EXPECT_EQ(h.setPreviewLoop(1), 0u);
 
     h.setMuted(true);
-    EXPECT_EQ(h.soundManager()->muted, 1);
+    EXPECT_EQ(fx->sm->muted, 1);
+    EXPECT_TRUE(h.audio.audioMuted);
+    // A new game's effects replace the old ones, and the preview with them.
+    h.previewEffect(1, 0, 0, false);
+    ASSERT_TRUE(h.isPreviewPlaying());
+    Z20CabinetEffects* again = enableEffects(h, log);
+    EXPECT_FALSE(h.isPreviewPlaying());
+    EXPECT_EQ(again->sm->muted, 1); // the machine's mute carries over
+    EXPECT_EQ(h.cabinetSounds.fx, again);
+}
+
+TEST(GameOperations, PlatformNumbersKnowTheOtherSpellingsIndexesDoNot)
+{
+    struct Case {
+        const char* system;
+        int number, index;
+    };
+    const Case cases[] = {{"SYSTEM80", 9, 9},   {"SYS80", 9, 0}, {"MPU4DEALEM", 2, 0}, {"ACE1", 6, 0},
+                          {"PHOENIX2", 47, 47}, {"MPU1", 0, 0},  {"mpu4", 0, 0},       {"Unknown", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        EXPECT_EQ(MachineHost::platformNumber(c.system), c.number);
+        EXPECT_EQ(MachineHost::platformIndex(c.system), c.index);
+    }
+}
+
+TEST(Sound, ABoardsFloatMixIsRenderedWhenItHasNoRenderHook)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    h.audio.audioRate = 1000;
+    h.soundMixHook = [](float* out, int n, int rate) {
+        for (int i = 0; i < n; ++i)
+            out[i] = rate == 1000 ? 40000.0f : 0.0f; // clipped to the 16-bit range
+    };
+    std::vector<int16_t> heard;
+    h.setAudioSink([&](const int16_t* s, int n) { heard.insert(heard.end(), s, s + n); });
+    m.cyclesPerStep = 1000;
+    h.runSlice(10000);
+    h.pumpSound();
+    ASSERT_EQ(heard.size(), 10u);
+    EXPECT_EQ(heard[0], 32767);
+    h.soundMixHook = nullptr; // a new game without one: silence, not a stale board
+    heard.clear();
+    h.runSlice(10000);
+    h.pumpSound();
+    ASSERT_EQ(heard.size(), 10u);
+    EXPECT_EQ(heard[0], 0);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "devices/cctalkset.h"
 #include "fakemachine.h"
 
 namespace {
@@ -28,16 +29,8 @@ struct ButtonRig {
             h.noteValidatorHook = [add](int p) { add("validator " + std::to_string(p)); };
         if (noteCode)
             h.noteCodeHook = [add](int p) { add("note " + std::to_string(p)); };
-        if (effects) {
-            h.cabinetEffects.noteButton = [add](int code, int b, std::function<bool()> entry, auto, auto) {
-                add("fx-note " + std::to_string(code) + "/" + std::to_string(b));
-                return entry();
-            };
-            h.cabinetEffects.coinButton = [add](int code, int b, auto, std::function<bool(int)> insert) {
-                add("fx-coin " + std::to_string(code) + "/" + std::to_string(b));
-                return insert(code);
-            };
-        }
+        if (effects)
+            enableEffects(h, log);
     }
 };
 } // namespace
@@ -98,7 +91,19 @@ TEST(ButtonAction, CodesReachTheirHooks)
         {"pulsed note", false, false, false, true, false, 47, 0, 0, false, true, {"note 128"}},
         {"note codes never reach the keypad", true, false, false, false, false, 31, 0, 0, false, false, {}},
         {"negative code", true, false, false, false, false, -1, 0, 0, false, false, {}},
-        {"effects take the key press",
+        {"effects play the slot sound, then press the key",
+         true,
+         false,
+         false,
+         false,
+         true,
+         5,
+         0,
+         0,
+         false,
+         true,
+         {"wav 22", "keypad 26/5", "coin in 5"}},
+        {"a slot kind without a sound presses at once",
          true,
          false,
          false,
@@ -109,13 +114,27 @@ TEST(ButtonAction, CodesReachTheirHooks)
          9,
          false,
          true,
-         {"fx-coin 5/9", "keypad 26/5"}},
+         {"keypad 26/5"}},
+        {"effects: a busy machine locks the coin out",
+         true,
+         false,
+         false,
+         false,
+         true,
+         5,
+         0,
+         0,
+         true,
+         true,
+         {"wav 22", "coin locked out 5"}},
+        {"effects: codes 59-61 are not coins", true, false, false, false, true, 60, 0, 0, false, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ButtonRig r(c.keypad, c.coin, c.validator, c.noteCode, c.effects);
         const bool busy = c.busy;
         EXPECT_EQ(r.m.host().buttonAction(c.code, c.a, c.b, [busy] { return busy; }), c.result);
+        r.m.host().runSlice(20000); // the slot sound ends within two hundredths
         EXPECT_EQ(r.log, c.log);
     }
 }
@@ -134,7 +153,21 @@ TEST(ButtonAction, ButtonHookEntryNeedsEnabledOrTheLastThreeCodes)
         {"enabled", 5, 1, false, {"keypad 26/5"}},
         {"code 60 always", 60, 0, false, {"keypad 205/60"}},
         {"note code through the entry", 48, 1, false, {"note 64"}},
-        {"effects run the note button", 5, 0, true, {"fx-note 5/3", "keypad 26/5"}},
+        {"effects: a disabled button locks the note out",
+         5,
+         0,
+         true,
+         {"wav 25", "note locked out 5", "wav 24"}},
+        {"effects: an enabled button takes the note when its sound ends",
+         5,
+         1,
+         true,
+         {"wav 25", "keypad 26/5", "note in 5"}},
+        {"effects: a pulsed note without a stacking query is not taken",
+         48,
+         1,
+         true,
+         {"wav 25", "note not taken 48"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +177,7 @@ TEST(ButtonAction, ButtonHookEntryNeedsEnabledOrTheLastThreeCodes)
         const int enabled = c.enabled;
         h.buttonEnabledHook = [enabled] { return enabled; };
         EXPECT_TRUE(h.buttonAction(c.code, 0, 3, nullptr));
+        h.runSlice(20000);
         EXPECT_EQ(r.log, c.log);
     }
 }
@@ -281,9 +315,10 @@ TEST(Resets, ModesAndCommands)
         SCOPED_TRACE(c.command);
         ScriptedMachine m;
         MachineHost& h = m.host();
-        int reloads = 0, hostResets = 0;
-        h.ccTalk.pairing = [](double) {};
-        h.ccTalk.reloadKeys = [&] { ++reloads; };
+        int hostResets = 0;
+        h.setCcTalkSet(buildMpu5CcTalk());
+        // A key reload copies the bus's key slot into the device.
+        h.ccTalkBus->bnvKeys[1][0] = 9;
         h.resetHook = [&] { ++hostResets; };
         h.pulseSwitch(3);
         h.deferredCountdown = 10;
@@ -294,7 +329,7 @@ TEST(Resets, ModesAndCommands)
         EXPECT_EQ(m.drv->resets, c.resets);
         EXPECT_EQ(m.drv->nvramClears, c.nvramClears);
         EXPECT_EQ(m.sample()->silences, c.silences);
-        EXPECT_EQ(reloads, c.keyReloads);
+        EXPECT_EQ(h.ccTalkSet->coin->r.bnvKey[0] == 9, c.keyReloads == 1);
         if (c.resets && !c.nvramClears) {
             EXPECT_EQ(hostResets, 1);
             EXPECT_EQ(h.releaseCountdown[3], 0);

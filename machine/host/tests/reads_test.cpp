@@ -354,8 +354,399 @@ TEST(AbsentValues, AMachineWithoutADriverAnswersAbsentAndIgnoresInputs)
     EXPECT_EQ(a + b + c + d + e, 0u);
     uint8_t frame[48];
     EXPECT_FALSE(h.astraMatrixFrame(frame));
+
+    // The reads of the boards that report through source records.
+    EXPECT_EQ(h.alphaCharOf(1, 0), 0);
+    EXPECT_EQ(h.alphaBrightnessOf(0), -1);
+    EXPECT_EQ(h.alphaBrightness(), -2);
+    EXPECT_EQ(h.alphaPixel(0, 0), 0);
+    AlphaDeviceState ads;
+    EXPECT_FALSE(h.alphaDeviceState(ads));
+    EXPECT_FALSE(h.epochAlphaDeviceState(ads));
+    EXPECT_EQ(h.textDisplayChar(0), -1);
+    EXPECT_FALSE(h.hasDotVfdDisplay());
+    EXPECT_EQ(h.reelLampLevel(480), 0);
+    int value = 0;
+    EXPECT_FALSE(h.reelLampOf(480, value));
+    EXPECT_FALSE(h.isAwdsLamp(1408));
+    EXPECT_FALSE(h.hasMpu6Board());
+    double fraction = 0;
+    int32_t count = 0;
+    EXPECT_FALSE(h.reelSmoothPosition(0, fraction, count));
+    uint32_t state = 1;
+    EXPECT_EQ(h.videoBuffer(w, hh, state), nullptr);
+    EXPECT_EQ(state, 0u);
+    uint8_t dots[96];
+    bool vf = true, df = true;
+    EXPECT_FALSE(h.dotRow(0, value, dots, vf, df));
+    EXPECT_FALSE(h.hasDotRows());
+    uint8_t big[1025];
+    bool queued = true;
+    EXPECT_FALSE(h.plasmaFrame(big, queued));
+    EXPECT_FALSE(h.epochFrame(big));
+    EXPECT_EQ(h.lcdFrame(w, hh, state), nullptr);
+    EXPECT_EQ(h.plasmaBoardFrame(count), nullptr);
+    EXPECT_FALSE(h.rawDisplayBlock(big));
+    EXPECT_FALSE(h.displayRegisters(big));
+    Mpu6DisplayState mds;
+    EXPECT_FALSE(h.mpu6DisplayState(mds));
+    EXPECT_EQ(h.emDescription(), "");
+    EXPECT_EQ(h.emModel(), nullptr);
+    EXPECT_EQ(h.dataByte(0), -1);
+    EXPECT_EQ(h.samplePlayerTriggers(), 42u); // the fake engine's count: the block has its engine
     // The middle-click switch works with or without a driver.
     h.setMiddleClickSwitch(true);
     EXPECT_EQ(h.matrix()[15] & 1, 1);
     h.setMiddleClickSwitch(false);
+}
+
+namespace {
+// The MPU6-style sources of a fake board: four alpha displays, an AWDS unit, reel units.
+struct Mpu6Rig {
+    ScriptedMachine m;
+    std::array<uint8_t, 160> awds{};
+    std::array<std::array<uint32_t, 3>, 8> reelWords{};
+    Mpu6Rig()
+    {
+        DisplaySources& d = m.host().displays;
+        d.mpu6 = true;
+        d.mpu6AlphaChar = [](int display, int position) { return display * 16 + position; };
+        d.mpu6AlphaBrightness = [](int display) { return 10 + display; };
+        d.awdsData = awds.data();
+        d.reelUnitLampWord = [this](int unit, int row, uint32_t& word) {
+            if (unit == 6)
+                return false; // unit 6 not fitted
+            word = reelWords[static_cast<size_t>(unit)][static_cast<size_t>(row)];
+            return true;
+        };
+        d.reelLampMap = [](int lamp, int& unit, int& row) {
+            unit = lamp % 8;
+            row = lamp / 8 % 4;
+            return lamp < 32;
+        };
+        d.reelUnitLamp = [](int unit, int row, int& value) {
+            value = unit * 10 + row;
+            return unit != 7;
+        };
+    }
+};
+} // namespace
+
+TEST(OutputReads, Mpu6DisplaysAwdsLampsAndReelUnits)
+{
+    Mpu6Rig r;
+    MachineHost& h = r.m.host();
+    EXPECT_EQ(h.alphaCharOf(2, 5), 37);
+    EXPECT_EQ(h.alphaCharOf(3, 0), 48);
+    EXPECT_EQ(h.alphaCharOf(4, 0), 0);
+    EXPECT_EQ(h.alphaBrightnessOf(2), 12);
+    EXPECT_EQ(h.alphaBrightnessOf(3), -1);
+    EXPECT_TRUE(h.hasMpu6Board());
+
+    // AWDS lamp n: copy 1 is byte (n/64)*16 + (n%64)/8, copy 2 eight further, bit 7 - n%8.
+    struct AwdsCase {
+        const char* name;
+        int n;
+        bool copy1, copy2;
+        bool on;
+        int level;
+    };
+    const AwdsCase cases[] = {
+        {"dark", 0, false, false, false, 0},
+        {"first copy only", 0, true, false, true, 128},
+        {"second copy only", 70, false, true, true, 128},
+        {"both copies", 599, true, true, true, 255},
+    };
+    for (const AwdsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.awds.fill(0);
+        const size_t byte = static_cast<size_t>((c.n / 64) * 16 + (c.n % 64) / 8);
+        const auto bit = static_cast<uint8_t>(0x80 >> (c.n % 8));
+        if (c.copy1)
+            r.awds[byte] |= bit;
+        if (c.copy2)
+            r.awds[byte + 8] |= bit;
+        EXPECT_TRUE(h.isAwdsLamp(1408 + c.n));
+        EXPECT_EQ(h.lampOn(1408 + c.n), c.on);
+        EXPECT_EQ(h.lampLevel(1408 + c.n), c.level);
+    }
+    EXPECT_FALSE(h.isAwdsLamp(1407));
+    EXPECT_FALSE(h.isAwdsLamp(2008));
+
+    // Reel lamps 480 + unit + 8 row for units 0-4, 499 + unit + 8 row for units 5-7.
+    r.reelWords[2][1] = 0xAB00;
+    r.reelWords[5][2] = 0x1200;
+    r.reelWords[6][0] = 0x3400;
+    EXPECT_EQ(h.reelLampLevel(490), 0xAB);
+    EXPECT_EQ(h.reelLampLevel(520), 0x12);
+    EXPECT_EQ(h.reelLampLevel(505), 0); // unit 6 absent
+    EXPECT_EQ(h.reelLampLevel(485), 0); // not a reel lamp of any unit
+    EXPECT_EQ(h.reelLampLevel(523), 0);
+    int value = -1;
+    ASSERT_TRUE(h.reelLampOf(10, value)); // unit 2, row 1
+    EXPECT_EQ(value, 21);
+    EXPECT_FALSE(h.reelLampOf(15, value)); // unit 7 has made no step
+    EXPECT_FALSE(h.reelLampOf(40, value)); // not mapped
+}
+
+TEST(OutputReads, OtherDisplaySetsAndSources)
+{
+    struct Case {
+        const char* name;
+        const char* system;
+        bool secondSet;
+        int display;
+        int charExpect;
+        int brightExpect;
+        int countExpect;
+    };
+    const Case cases[] = {
+        {"MPU5 barbus unit", "MPU5", false, 3, 3 * 16 + 1, 30, 9},
+        {"MPU5 display 0 is the classic alpha", "MPU5", false, 0, 7, -1, 9},
+        {"second set shows as display 1", "MPU4", true, 1, 100 + 1, 77, 2},
+        {"second set: display 0 as the first", "MPU4", true, 0, 7, 5, 2},
+        {"plain machine", "MPU4", false, 1, 7, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMachine m;
+        MachineHost& h = m.host();
+        h.systemName_ = c.system;
+        ClassicAlpha classic;
+        classic.chars.fill(7);
+        h.alpha = &classic;
+        h.alphaDeviceChar = [](int) { return -1; }; // inactive device, but it has a brightness
+        h.alphaDeviceBrightness = [] { return 5; };
+        h.displays.mpu5AlphaChar = [](int display, int position) { return display * 16 + position; };
+        h.displays.mpu5AlphaBrightness = [](int display) { return display * 10; };
+        if (c.secondSet) {
+            h.displays.secondSetChar = [](int position) { return 100 + position; };
+            h.displays.secondSetBrightness = [] { return 77; };
+        }
+        EXPECT_EQ(h.alphaCharOf(c.display, 1), c.charExpect);
+        EXPECT_EQ(h.alphaBrightnessOf(c.display), c.brightExpect);
+        EXPECT_EQ(h.alphaDisplayCount(), c.countExpect);
+    }
+
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    ClassicAlpha classic;
+    h.alpha = &classic;
+    h.displays.alphaPixel = [](int column, int row) { return column == row ? 1 : 0; };
+    EXPECT_EQ(h.alphaPixel(2, 2), 0); // only a dot-matrix VFD has pixels
+    classic.type = 1;
+    EXPECT_EQ(h.alphaPixel(2, 2), 1);
+    EXPECT_EQ(h.alphaPixel(2, 3), 0);
+    EXPECT_TRUE(h.hasDotVfdDisplay());
+    classic.type = 0;
+    uint8_t variant = 0;
+    h.systemName_ = "PLUTO5";
+    h.displays.plutoDotVariant = &variant;
+    EXPECT_TRUE(h.hasDotVfdDisplay());
+    variant = 1;
+    EXPECT_FALSE(h.hasDotVfdDisplay());
+
+    h.displays.textDisplayChar = [](int position) { return 'A' + position; };
+    EXPECT_EQ(h.textDisplayChar(2), 'C');
+    EXPECT_EQ(h.textDisplayChar(16), -1);
+
+    std::array<uint8_t, 224> status{};
+    status[223] = 9;
+    h.displays.statusBlock = status.data();
+    EXPECT_EQ(h.dataByte(223), 9);
+    EXPECT_EQ(h.dataByte(224), -1);
+
+    std::array<uint32_t, 256 * 512> video{};
+    uint32_t videoState = 0;
+    h.displays.videoBoardPixels = video.data();
+    h.displays.videoBoardState = &videoState;
+    int w = 0, hh = 0;
+    uint32_t state = 0;
+    EXPECT_EQ(h.videoBuffer(w, hh, state), nullptr); // the board is off
+    videoState = 3;
+    EXPECT_EQ(h.videoBuffer(w, hh, state), video.data());
+    EXPECT_EQ(w * 1000 + hh, 256512);
+    EXPECT_EQ(state, 3u);
+
+    h.reelStateHook = [](int reel, double& fraction, int32_t& count) {
+        fraction = reel * 0.5;
+        count = 4;
+        return reel == 1;
+    };
+    double fraction = 0;
+    int32_t count = 0;
+    EXPECT_TRUE(h.reelSmoothPosition(1, fraction, count));
+    EXPECT_EQ(fraction, 0.5);
+    EXPECT_FALSE(h.reelSmoothPosition(2, fraction, count));
+    EXPECT_FALSE(h.reelSmoothPosition(10, fraction, count));
+}
+
+TEST(OutputReads, DotRowsQueueFirstThenHooksAndKeepTheirValues)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    std::vector<DotRowEntry> script;
+    h.displays.dotRowDevice = [&script](DotRowEntry& e) {
+        if (script.empty())
+            return false;
+        e = script.front();
+        script.erase(script.begin());
+        return true;
+    };
+    EXPECT_TRUE(h.hasDotRows());
+    auto entry = [](int value, bool hasValue, uint8_t dot0, bool hasDots) {
+        DotRowEntry e;
+        e.value = value;
+        e.hasValue = hasValue;
+        e.dots[0] = dot0;
+        e.hasDots = hasDots;
+        return e;
+    };
+    script = {entry(5, true, 1, true), entry(5, true, 0, false), entry(8, true, 2, true),
+              entry(9, true, 0, false)};
+    h.queueDotRow(0, entry(77, true, 4, true));
+    int32_t value = 0;
+    uint8_t dots[96] = {};
+    bool vf = false, df = false;
+    ASSERT_TRUE(h.dotRow(0, value, dots, vf, df)); // the queued entry, unchanged and uncached
+    EXPECT_EQ(value, 77);
+    EXPECT_EQ(dots[0], 4);
+    EXPECT_FALSE(h.dotRows[0].seen[0]);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(h.dotRow(0, value, dots, vf, df));
+    EXPECT_FALSE(h.dotRow(0, value, dots, vf, df));
+    const MachineHost::DotRowShown& r = h.dotRows[0];
+    EXPECT_EQ(r.values, (std::array<int32_t, 3>{5, 8, 9})); // first, second differing, latest
+    EXPECT_EQ(r.last[0], 2);
+    EXPECT_EQ(r.any[0], 3);
+    EXPECT_FALSE(h.dotRow(1, value, dots, vf, df)); // row 1 has no device fallback
+    EXPECT_FALSE(h.dotRow(2, value, dots, vf, df));
+}
+
+TEST(OutputReads, PlasmaEpochAndLcdFrames)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    int pictures = 0;
+    h.displays.plasmaPicture = [&pictures](uint8_t* p) {
+        std::fill(p, p + 512, static_cast<uint8_t>(++pictures));
+        return true;
+    };
+    const std::vector<uint8_t> queued(512, 0xEE);
+    h.queueFrame(MachineHost::FrameKind::Plasma, queued.data(), queued.size());
+    uint8_t buffer[1025] = {};
+    bool fromQueue = false;
+    ASSERT_TRUE(h.plasmaFrame(buffer, fromQueue));
+    EXPECT_TRUE(fromQueue);
+    EXPECT_EQ(buffer[511], 0xEE);
+    ASSERT_TRUE(h.plasmaFrame(buffer, fromQueue));
+    EXPECT_FALSE(fromQueue);
+    EXPECT_EQ(buffer[0], 1);
+    EXPECT_EQ(h.frameCache(MachineHost::FrameKind::Plasma).any[0], 0xEF);
+
+    EpochFrameRing ring;
+    h.displays.epochFrames = &ring;
+    EXPECT_FALSE(h.epochFrame(buffer)); // nothing written yet
+    ring.frames[15].fill(3);
+    ring.frames[0].fill(4);
+    ring.readIndex = 15;
+    ring.writeIndex = 1; // two unread: 15 and, past the wrap, 0
+    ASSERT_TRUE(h.epochFrame(buffer));
+    EXPECT_EQ(buffer[1024], 3);
+    ASSERT_TRUE(h.epochFrame(buffer));
+    EXPECT_EQ(buffer[0], 4);
+    EXPECT_EQ(ring.readIndex, 1u);
+    EXPECT_FALSE(h.epochFrame(buffer));
+
+    int renders = 0;
+    int lw = 4, lh = 2;
+    uint32_t changes = 0;
+    h.displays.lcdState = [&](int& w, int& hh, uint32_t& c) {
+        w = lw;
+        hh = lh;
+        c = changes;
+        return true;
+    };
+    h.displays.lcdRender = [&renders](uint32_t* px, int w, int hh) {
+        ++renders;
+        std::fill(px, px + w * hh, 0xFF000000u | static_cast<uint32_t>(renders));
+    };
+    int w = 0, hh = 0;
+    uint32_t seq = 0;
+    const uint32_t* px = h.lcdFrame(w, hh, seq);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(renders, 1);
+    h.lcdFrame(w, hh, seq);
+    EXPECT_EQ(renders, 1); // nothing changed: no new render
+    ++changes;
+    h.lcdFrame(w, hh, seq);
+    lw = 8;
+    px = h.lcdFrame(w, hh, seq);
+    EXPECT_EQ(renders, 3);
+    EXPECT_EQ(seq, 3u);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(px[15], 0xFF000003u);
+    lw = 100000; // not a screen: nothing, and the old picture stays
+    EXPECT_EQ(h.lcdFrame(w, hh, seq), nullptr);
+    EXPECT_EQ(renders, 3);
+}
+
+TEST(Inputs, ConfigurationValuesLiveInTheGlobals)
+{
+    ScriptedMachine m(false); // the loader sets them before it builds a driver
+    MachineHost& h = m.host();
+    const MachineGlobals& g = h.globals;
+    struct Case {
+        int kind, entry;
+    };
+    for (const Case& c : {Case{1, 9}, Case{2, 10}, Case{3, 11}}) {
+        h.setKeyPlug(c.kind, 40 + c.kind);
+        EXPECT_EQ(g.byteEntry(c.entry), 40 + c.kind);
+        EXPECT_EQ(h.keyPlug(c.kind), 40 + c.kind);
+    }
+    h.setKeyPlug(4, 1);
+    EXPECT_EQ(h.keyPlug(0), 0);
+    for (int i = 0; i < 3; ++i) {
+        h.setConfigByte(i, 0x80 + i);
+        EXPECT_EQ(g.byteEntry(6 + i), 0x80 + i);
+    }
+    h.setConfigWord(-7);
+    EXPECT_EQ(g.intEntry(25), -7);
+    const int entries[] = {19, 20, 22, 23, 26, 24};
+    for (int select = 1; select <= 6; ++select) {
+        h.setConfigValue(select, select * 100);
+        EXPECT_EQ(g.intEntry(entries[select - 1]), select * 100);
+        EXPECT_EQ(h.configValue(select), select * 100);
+    }
+    h.setConfigValue(7, 1);
+    EXPECT_EQ(h.configValue(0), 0);
+}
+
+TEST(OutputReads, AwdsDiagnosticReportsChangesOfTheUnit)
+{
+    setenv("MPU6_AWDSLOG", "1", 1); // read once, at the first slice that has an AWDS unit
+    Mpu6Rig r;
+    MachineHost& h = r.m.host();
+    uint8_t c1 = 0x10;
+    uint32_t state = 1;
+    h.displays.awdsStatus = [&](uint8_t& c, uint32_t& s) {
+        c = c1;
+        s = state;
+        return true;
+    };
+    h.displays.awdsGroups = {{{0, 8}, {8, 8}, {64, 8}}};
+    r.awds[0] = 0xC0;      // lamps 0 and 1 in copy 1
+    r.awds[8] = 0x40;      // lamp 1 in copy 2
+    r.awds[16 + 8] = 0x80; // lamp 64 in copy 2 only
+    h.cyclesPerSecond = 0; // the time falls back to 80 MHz
+    testing::internal::CaptureStderr();
+    h.runSlice(100);
+    h.runSlice(100); // nothing changed: nothing printed
+    c1 = 0x11;
+    h.runSlice(100);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        out,
+        "[awds 0.000] C1 10  surround upper 1/0/1  lower 0/0/0  digits 0/1/0 (copy1 only/copy2 only/both)\n"
+        "[awds 0.000] C1 10 -> 11\n");
 }

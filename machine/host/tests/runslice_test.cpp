@@ -170,43 +170,34 @@ TEST(RunSlice, NoteTrainKeepsItsBitsThenStaysBusy)
     EXPECT_FALSE(h.hostNote.start(0x10));
 }
 
-namespace {
-struct FakeMech {
-    int32_t timer = 0, countdown = 0, period = 0;
-    int ticks = 0;
-    static void tick(void* p)
-    {
-        auto* m = static_cast<FakeMech*>(p);
-        ++m->ticks;
-        --m->countdown;
-        m->timer += m->period;
-    }
-    static void clear(void* p) { *static_cast<FakeMech*>(p) = FakeMech{}; }
-};
-} // namespace
-
 TEST(RunSlice, CoinMechTicksOnceAMillisecondOfSteps)
 {
     ScriptedMachine m;
     MachineHost& h = m.host();
-    FakeMech mech;
-    mech.countdown = 3;
+    Z20CoinMech& mech = h.hostMech;
+    mech.configure(2, 3, 1, 0); // byte 2, raised 3 ticks, released 1
     mech.period = 1000;
-    mech.timer = 1000;
-    h.hostMech = {&mech, &mech.timer, &mech.countdown, &mech.period, &FakeMech::tick, &FakeMech::clear};
     h.mechActive = true;
     m.cyclesPerStep = 100;
-    h.runSlice(2500);
-    EXPECT_EQ(mech.ticks, 2);
+    ASSERT_TRUE(mech.insertCoin(0x05, 1));
+    EXPECT_EQ(h.switchByte(2), 0x05);
+    EXPECT_FALSE(mech.insertCoin(0x05, 1)); // busy
+    h.runSlice(2500);                       // two ticks
+    EXPECT_EQ(mech.countdown, 2);
+    EXPECT_EQ(h.switchByte(2), 0x05);
     EXPECT_FALSE(h.isQuiet());
-    h.runSlice(5000);
-    EXPECT_EQ(mech.ticks, 3); // no pulse time left: no more ticks
+    h.runSlice(5000); // the third tick releases, the fourth ends the coin
+    EXPECT_EQ(h.switchByte(2), 0);
+    EXPECT_EQ(mech.state, 0);
+    EXPECT_EQ(mech.timer, 0);
+    EXPECT_TRUE(h.isQuiet());
     h.clockHook = [] { return 4000000; };
     h.runSlice(100);
     EXPECT_EQ(mech.period, 4000);
-    mech.countdown = 2;
+    ASSERT_TRUE(mech.insertCoin(0x01, 1));
     h.reset(1);
     EXPECT_EQ(mech.countdown, 0);
+    EXPECT_EQ(mech.state, 0);
     EXPECT_TRUE(h.isQuiet());
 }
 
