@@ -7,6 +7,7 @@
 #include "devices/coinentry.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/tsystem.h"
+#include "sound/core/effecttable.h"
 
 namespace {
 
@@ -152,8 +153,13 @@ void MPU4_20::wire(uint32_t* totalCycles)
     if (fxLog.on()) {
         sm.logHook = [this](const char* kind, int index, const std::string& detail) {
             const std::string k = kind ? kind : "";
+            const char* name = "";
+            if (k == "effect" && index >= 0 && index < kFxEventCount)
+                name = kFxEventTable[static_cast<size_t>(index)].name;
+            else if (k.rfind("wav", 0) == 0 && index >= 0 && index < kFxSampleCount)
+                name = kFxSampleTable[static_cast<size_t>(index)].name;
             std::fprintf(stderr, "[FX] t=%9.4f %-10s %2d %-18s %s\n", static_cast<double>(cycles64) / kClock,
-                         k.c_str(), index, "", detail.c_str());
+                         k.c_str(), index, name, detail.c_str());
         };
     }
     okiPort.m = &sm;

@@ -153,6 +153,11 @@ public:
     // Loads ROM images top-aligned below 64 KiB (the first listed ends at 0xFFFF) and sets
     // `romSize`. Returns the bytes read.
     uint32_t loadRomImages(const std::vector<std::vector<uint8_t>>& images);
+    // The same from the game's files, read without descrambling; a missing file is skipped and
+    // data past 512 KiB is not read. Each file skipped, cut or of an unusual size adds a line
+    // to messages. Returns the bytes loaded.
+    uint32_t loadRomFiles(const std::vector<std::string>& files,
+                          std::vector<std::string>* messages = nullptr);
     // The mask of banked ROM addresses for a ROM of `size` bytes.
     static uint32_t romMask(uint32_t size);
 
