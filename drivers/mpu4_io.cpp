@@ -333,11 +333,11 @@ void MPU4_20::afterIc3Write()
 {
     // Lamps outside the strobe's enable window read as off.
     if (ic3.oraWr) {
-        lamps.strobe8(0, strobe.bits, strobe.enable ? outA(ic3) : 0, now);
+        lamps.writeStrobe8(0, strobe.bits, outA(ic3), now, strobe.enable);
         if (strobe.enable && outA(ic3) != 0)
             lampTimer = 1000;
     } else if (ic3.orbWr) {
-        lamps.strobe8(1, strobe.bits, strobe.enable ? outB(ic3) : 0, now);
+        lamps.writeStrobe8(1, strobe.bits, outB(ic3), now, strobe.enable);
         if (strobe.enable && outB(ic3) != 0)
             lampTimer = 1000;
     }
@@ -392,7 +392,7 @@ bool MPU4_20::extenderLatch(uint8_t byte, bool record)
     if (byte & 0x3F)
         lampSense = 1;
     if (record)
-        lamps.strobe8((byte & 0x80) ? 2 : 3, strobe.bits, byte & 0x3F, now);
+        lamps.writeStrobe8((byte & 0x80) ? 2 : 3, strobe.bits, byte & 0x3F, now, strobe.enable);
     ext2Latch = byte & 0x80;
     return true;
 }
@@ -461,7 +461,7 @@ void MPU4_20::afterIc5Write()
         case 1:
         case 5:
             if (strobe.enable)
-                lamps.strobe8(2, pa & 7, static_cast<uint8_t>(~(pa >> 3)) & 0x1F, now);
+                lamps.writeStrobe8(2, pa & 7, static_cast<uint8_t>(~(pa >> 3)) & 0x1F, now, 1);
             break;
         case 2: extenderLatch(pa, true); break;
         case 3:
