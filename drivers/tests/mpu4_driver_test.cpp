@@ -376,3 +376,42 @@ put     sta $0A01
     }
     EXPECT_EQ(w.alphaChar(1), ' ');
 }
+
+TEST(Mpu4Machine, UnknownTypeValuesNeverReachOutsideTheBoard)
+{
+    // Every I/O address written and read with configuration values the board does not know.
+    const asm6809::Result r = asm6809::assemble(R"(
+        org $8000
+start   lds #$07F0
+        clra
+again   ldx #$0800
+fill    sta ,x
+        ldb ,x+
+        adda #37
+        cmpx #$1000
+        bne fill
+        bra again
+        org $FFFE
+        fdb start
+)");
+    ASSERT_TRUE(r.ok());
+    for (int value : {99, -5, 0x7FFFFFFF}) {
+        SCOPED_TRACE(value);
+        auto d = makeDriver();
+        Mpu4Options o;
+        o.printTags = false;
+        o.layoutTag = [&](int, int) { return value; };
+        o.reels = {{96, 12, value, value, value, value, value}};
+        const Mpu4HostWiring w = configureMpu4(*d, o);
+        d->board.loadRomImages({r.image(0x8000, 0x8000)});
+        d->hard_reset();
+        const uint32_t start = d->Total_cycles;
+        while (d->Total_cycles - start < 400000)
+            w.step();
+        EXPECT_GT(d->board.unmappedWrites + d->board.unmappedReads, 0);
+        for (int reel = 0; reel < 10; ++reel) {
+            EXPECT_GE(w.reelPosition(reel), 0);
+            EXPECT_LT(w.reelPosition(reel), 96);
+        }
+    }
+}
