@@ -329,6 +329,15 @@ void MPU4_20::strobeChanged(int bit, int level, bool rising)
     strobeTiming();
 }
 
+// A clock edge on the display's serial line; the brightness it sets is recorded for the host.
+void MPU4_20::alphaClock(int level)
+{
+    const uint8_t before = alpha.brightness;
+    alpha.clockBit(level, ic3.ca2, static_cast<int32_t>(now));
+    if (alpha.brightness != before)
+        alphaRecBright = alpha.brightness;
+}
+
 void MPU4_20::afterIc3Write()
 {
     // Lamps outside the strobe's enable window read as off.
@@ -342,13 +351,10 @@ void MPU4_20::afterIc3Write()
             lampTimer = 1000;
     }
     if (!plasma && ic3.cb2Chg) {
-        const uint8_t before = alpha.brightness;
         if (alphaSwap)
-            alpha.clockBit(ic3.cb2, ic3.ca2, static_cast<int32_t>(now));
+            alphaClock(ic3.cb2);
         else
             alpha.setEnable(ic3.cb2, ic8.cb2);
-        if (alpha.brightness != before)
-            alphaRecBright = alpha.brightness;
     }
     if (!(ic3.cra & 0x20)) {
         if (plasma && !plasmaResetSent) {
@@ -726,13 +732,10 @@ void MPU4_20::afterIc8Write(uint8_t oldCb2)
         if (plasma) {
             plasmaClock(ic8.cb2, oldCb2);
         } else {
-            const uint8_t before = alpha.brightness;
             if (alphaSwap)
                 alpha.setEnable(ic8.cb2, ic3.cb2);
             else
-                alpha.clockBit(ic8.cb2, ic3.ca2, static_cast<int32_t>(now));
-            if (alpha.brightness != before)
-                alphaRecBright = alpha.brightness;
+                alphaClock(ic8.cb2);
         }
     }
 }
