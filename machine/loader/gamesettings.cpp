@@ -449,6 +449,9 @@ int jackpotCodeOf(int choice)
 namespace {
 void writeChoice(MachineHost& host, std::string_view key, int choice)
 {
+    const GameSettingsState& st = gameSettingsState(host);
+    if (st.configChanged)
+        st.configChanged(st.config);
     setGameSetting(host, key, choice == 0 ? std::string() : std::to_string(choice - 1));
 }
 } // namespace

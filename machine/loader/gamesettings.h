@@ -29,6 +29,9 @@ struct GameSettingsState {
     GameFileEditState edit;
     // Configuration values the game file's keys set (stake, jackpot, percentage, DIP banks).
     GameFileConfig config;
+    // Called after the stake, jackpot or percentage choice changed config, so that the machine's
+    // own copy of the values follows.
+    std::function<void(const GameFileConfig&)> configChanged;
     // Platform number of the game's System (aliases resolved); -1: the machine's own look-up.
     std::int32_t platformNumber = -1;
     bool settingsDirty = false;

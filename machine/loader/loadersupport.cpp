@@ -206,3 +206,9 @@ int addRomName(std::vector<std::string>& list, std::string name)
     list.push_back(std::move(name));
     return static_cast<int>(list.size()) - 1;
 }
+
+void clearDisplayTrackers(MachineHost& host)
+{
+    for (FrameCache& cache : host.frames_)
+        cache.clear();
+}

@@ -45,5 +45,8 @@ bool soundRomHasSpeechHeader(const GameFileInfo& info);
 // The award display of a 600-lamp board as fifteen four-digit groups and the lit count.
 std::string awardDisplayText(const std::uint8_t* lamps, std::size_t lampCount);
 
+// Before a load: the host's display frame caches forget the last game's frames.
+void clearDisplayTrackers(MachineHost& host);
+
 // Appends a ROM name to the list and gives its index.
 int addRomName(std::vector<std::string>& list, std::string name);

@@ -344,7 +344,10 @@ TEST(Choices, StakeJackpotAndPercentage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsFixture f("System MPU4\nStake 3\nJackpot 4\nPercentage 5\n");
+        int told = 0;
+        f.state().configChanged = [&](const GameFileConfig&) { ++told; };
         c.set(f.h, c.choice);
+        EXPECT_EQ(told, 1);
         EXPECT_EQ(gameSetting(f.h, c.key), c.line);
         const GameFileConfig& cfg = f.state().config;
         const std::string key = c.key;

@@ -204,6 +204,18 @@ TEST(AwardDisplay, SegmentsOfTheLampRange)
     EXPECT_NE(awardDisplayText(lamps.data(), lamps.size()).find("(17 lit)"), std::string::npos);
 }
 
+TEST(DisplayTrackers, ForgetTheLastGamesFrames)
+{
+    MachineContext ctx;
+    MachineHost& h = ctx.host();
+    const std::uint8_t frame[4] = {1, 2, 3, 4};
+    h.queueFrame(MachineHost::FrameKind::DotMatrix, frame, 4);
+    h.queueFrame(MachineHost::FrameKind::ColourLed, frame, 4);
+    clearDisplayTrackers(h);
+    EXPECT_TRUE(h.frameCache(MachineHost::FrameKind::DotMatrix).queue.empty());
+    EXPECT_TRUE(h.frameCache(MachineHost::FrameKind::ColourLed).queue.empty());
+}
+
 TEST(RomNames, IndexOfTheAddedName)
 {
     std::vector<std::string> list;
