@@ -62,6 +62,7 @@ public:
 struct BranchPlan {
     bool tail = true;
     bool clearFresh = true;
+    bool statusLine = true; // the branch offers a status line
 };
 inline BranchPlan& plan()
 {
@@ -89,7 +90,8 @@ inline bool fakeBranch(LoadContext& load)
             drv->Total_cycles += 4;
         },
         [drv] { ++drv->pods; });
-    load.host.statusLineHook = [drv] { return "fake " + drv->name_; };
+    if (plan().statusLine)
+        load.host.statusLineHook = [drv] { return "fake " + drv->name_; };
     return true;
 }
 

@@ -134,6 +134,43 @@ TEST_F(LoadGame, SecondLoadFreesFirstDriverAfterAttachingAndFlushesOldGame)
     EXPECT_EQ(m.driver()->nvram[5], 0);
 }
 
+TEST_F(LoadGame, HooksOfThePreviousDriverAreEmptied)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    const std::string first = g.game("first.gam", "System MPU4\nGame First\nROM prog.bin\n");
+    const std::string second = g.game("second.gam", "System MPU4\nGame Second\nROM prog.bin\n");
+    Machine m;
+    ASSERT_TRUE(m.load(first));
+    m.host->coinInsertHook = [](int) { return true; };
+    m.host->aux1Hook = [] { return 7u; };
+    m.host->matrix()[3] = 0xFF;
+    plan().statusLine = false;
+    ASSERT_TRUE(m.load(second));
+    EXPECT_EQ(m.host->statusLine(), "");
+    EXPECT_FALSE(m.host->coinInsertHook);
+    EXPECT_EQ(m.host->aux1Port(), -1);
+    EXPECT_EQ(m.host->matrix()[3], 0);
+}
+
+TEST_F(LoadGame, NoDefaultSwitchesSkipsTheWholeStep)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    writeLayout(g.dir.path(), "game.kpw", {}, {14});
+    const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\nLayout game.kpw\n");
+    ::setenv("TAMB_NOSWDEF", "", 1);
+    ::setenv("TAMB_SETSW", "3", 1);
+    Machine m;
+    const bool ok = m.load(gam);
+    ::unsetenv("TAMB_NOSWDEF");
+    ::unsetenv("TAMB_SETSW");
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(m.host->defaultSwitches.empty());
+    EXPECT_EQ(m.host->matrix()[0], 0);
+    EXPECT_EQ(m.host->matrix()[1], 0);
+}
+
 TEST_F(LoadGame, RefusalsChangeNothingOfTheRunningGame)
 {
     GameFolder g;
