@@ -356,3 +356,20 @@ TEST(LoaderConfig, GameChoices)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoadGame, InstalledLoaderServesTheMachineObject)
+{
+    GameFolder g;
+    const std::string gam = g.game("old.gam", "System MPU3\nROM prog.bin\n");
+    installGameLoader();
+    Machine m;
+    EXPECT_FALSE(m.host->loadGame(gam));
+    EXPECT_EQ(m.host->lastLoadError(), "the MPU3 board is not emulated in this version");
+    m.host->gameFilePath_ = gam;
+    m.host->flushGameSettings();
+    EXPECT_EQ(flushedPaths(), (std::vector<std::string>{gam}));
+}
+
+} // namespace
