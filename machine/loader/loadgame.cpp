@@ -135,10 +135,12 @@ bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, cons
             const std::string& path)
 {
     if (host.globals.isContext && !canRunInProcessSet(game.system)) {
-        std::fprintf(stderr,
-                     "[ML] %s: the %s board cannot yet run as one machine among several (it uses the process "
-                     "globals)\n",
-                     path.c_str(), game.system.c_str());
+        // The reason goes to the caller as well as to the console, so that a set that fails to
+        // start can say which machine and why.
+        host.lastLoadError_ =
+            path + ": the " + game.system +
+            " board cannot yet run as one machine among several (it uses the process globals)";
+        std::fprintf(stderr, "[ML] %s\n", host.lastLoadError_.c_str());
         return true;
     }
     entry = selectDriver(table, game.system, !game.videoRomFiles.empty());
@@ -270,10 +272,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
                      {},
                      {}};
     host.cyclesPerSecond = entry->clock;
-    if (!entry->branch(load))
-        return false;
-    if (!host.driver() || host.driver() == before) {
-        host.lastLoadError_ = "the " + game->system + " driver could not be built";
+    const bool built = entry->branch(load);
+    if (!built || !host.driver() || host.driver() == before) {
+        if (host.lastLoadError_.empty())
+            host.lastLoadError_ = "the " + game->system + " driver could not be built";
         return false;
     }
 

@@ -95,7 +95,14 @@ inline bool fakeBranch(LoadContext& load)
     return true;
 }
 
+// A branch that gives up before it builds anything.
+inline bool failingBranch(LoadContext&)
+{
+    return false;
+}
+
 inline const DriverEntry kFakeTable[] = {
+    {"PLUTO6", nullptr, -1, -1, "TFAIL", 40000000, false, &failingBranch},
     {"MPU4", nullptr, -1, 0, "TFAKE", 1720000, false, &fakeBranch},
     {"MPU3", nullptr, -1, -1, "TMPU3", 1000000, false, nullptr},
 };

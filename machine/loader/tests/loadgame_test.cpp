@@ -220,13 +220,32 @@ TEST_F(LoadGame, RefusalsChangeNothingOfTheRunningGame)
     }
 }
 
+TEST_F(LoadGame, BranchThatFailsKeepsTheOldDriverRunning)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    const std::string first = g.game("first.gam", "System MPU4\nGame First\nROM prog.bin\n");
+    const std::string bad = g.game("bad.gam", "System PLUTO6\nPluto6Game nosuch\nROM prog.bin\n");
+    Machine m;
+    ASSERT_TRUE(m.load(first));
+    FakeDriver* d = m.driver();
+    EXPECT_FALSE(m.load(bad));
+    EXPECT_EQ(m.host->lastLoadError(), "the PLUTO6 driver could not be built");
+    EXPECT_EQ(m.driver(), d);
+    const int steps = d->steps;
+    m.host->runSlice(40);
+    EXPECT_GT(d->steps, steps);
+}
+
 TEST_F(LoadGame, MachineOfASetRefusesBoardsWithProcessState)
 {
     GameFolder g;
     const std::string gam = g.game("set.gam", "System MPU4\nROM prog.bin\n");
     Machine m(true);
     EXPECT_FALSE(m.load(gam));
-    EXPECT_EQ(m.host->lastLoadError(), "");
+    EXPECT_EQ(
+        m.host->lastLoadError(),
+        gam + ": the MPU4 board cannot yet run as one machine among several (it uses the process globals)");
     EXPECT_EQ(m.host->driver(), nullptr);
     EXPECT_EQ(m.host->gameFilePath(), "");
 }
