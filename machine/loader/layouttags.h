@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/loader/reelentry.h"
+
 namespace tamb {
 class Layout;
 
@@ -15,19 +17,6 @@ int tagArrayValue(const Layout& layout, int tag, int index, int fallback);
 bool hasTag(const Layout& layout, int tag);
 bool hasArrayTag(const Layout& layout, int tag);
 } // namespace tamb
-
-// One reel of the machine's reel table as the platform reel set-ups consume it; a table starts
-// all zero (no reel present).
-struct ReelEntry {
-    std::uint8_t present = 0;
-    std::int32_t opto = 0;
-    std::int32_t steps = 0;
-    std::int32_t stops = 0;
-    std::int32_t stepsPerStop = 0;
-    std::int32_t bounce = 0;
-    std::uint8_t inverted = 0;
-    std::int32_t kind = 0; // 0 reel, 1 disc, 2 band, 3 flip
-};
 
 // Fills table[0..n-1] from the layout's reels, then its disc, band and flip reels, so a disc
 // reel wins over a reel of the same number. Numbers outside 0..n-1 are skipped.

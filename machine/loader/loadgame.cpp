@@ -6,9 +6,12 @@
 #include "machine/base/files.h"
 #include "machine/host/gameloader.h"
 #include "machine/host/machinehost.h"
+#include "machine/loader/gamesettings.h"
 #include "machine/loader/hosthooks.h"
 #include "machine/loader/layouttags.h"
+#include "machine/loader/loadersupport.h"
 #include "machine/loader/machinesetup.h"
+#include "machine/loader/meters.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -94,34 +97,18 @@ void warn(LoaderMachineState& state, const std::string& text)
 
 enum class RamRead { None, Loaded, Refused };
 
-// The NVRAM from the RAM file: a file of the NVRAM's size, or with `tail` the end of a longer
-// one. A file of another size is somebody else's (another board, a damaged copy): it is not
-// loaded, and the caller keeps the machine from overwriting it.
+// A RAM file that does not fit the NVRAM is somebody else's (another board, a damaged copy): it
+// is not loaded, and the caller keeps the machine from overwriting it.
 RamRead readRamForLoad(MachineHost& host, const std::string& path, bool tail, LoaderMachineState& state)
 {
-    const long long size = openableSize(path);
-    if (size <= 0 || !host.nvram || host.nvramLength <= 0)
+    if (!host.nvram || host.nvramLength <= 0)
         return RamRead::None;
-    const long long need = host.nvramLength;
-    if (size < need || (size > need && !tail)) {
-        warn(state, "the RAM file " + path + " holds " + std::to_string(size) +
-                        " bytes where the NVRAM holds " + std::to_string(need) +
-                        "; it is not loaded and not overwritten");
+    const RamFileResult r = readRamImage(path, host.nvram, static_cast<std::size_t>(host.nvramLength), tail);
+    if (!r.ok) {
+        warn(state, r.error + "; the RAM file is not overwritten");
         return RamRead::Refused;
     }
-    std::FILE* f = vorn::openFileStr(path, "rb");
-    if (!f)
-        return RamRead::None;
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(need));
-    const bool ok = ::fseeko(f, static_cast<off_t>(size - need), SEEK_SET) == 0 &&
-                    std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    std::fclose(f);
-    if (!ok) {
-        warn(state, "the RAM file " + path + " cannot be read; it is not loaded and not overwritten");
-        return RamRead::Refused;
-    }
-    std::memcpy(host.nvram, bytes.data(), bytes.size());
-    return RamRead::Loaded;
+    return r.loaded ? RamRead::Loaded : RamRead::None;
 }
 
 void stderrLine(const char* text)
@@ -177,6 +164,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     LoaderMachineState& state = loaderState(host);
     host.lampRouteHook = nullptr;
     flushGameSettings(host);
+    GameSettingsState& settings = gameSettingsState(host);
+    settings.resetForLoad();
+    settings.config = gameConfig;
+    settings.platformNumber = platformNumber(game->system);
     host.setVolume(game->masterVolume);
     state.instances = game->instances;
     state.loadMode = game->loadMode;
@@ -315,9 +306,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     stderrLine("[ML] hard_reset done\n");
 
     host.gameName_ = game->gameName;
-    host.installStatusHandlers();
-    if (gameSettingsOps().load)
-        gameSettingsOps().load(host, *game, layout ? &*layout : nullptr);
+    loadGameMeters(host, layout ? &*layout : nullptr, game->system == "MPS2");
     return true;
 }
 
@@ -348,12 +337,6 @@ LoaderMachineState& loaderState(MachineHost& host)
     return states()[&host];
 }
 
-GameSettingsOps& gameSettingsOps()
-{
-    static GameSettingsOps ops;
-    return ops;
-}
-
 bool loadGameWith(MachineHost& host, const std::string& path, DriverTable table)
 {
     std::lock_guard<std::recursive_mutex> lock(loaderMutex());
@@ -363,12 +346,6 @@ bool loadGameWith(MachineHost& host, const std::string& path, DriverTable table)
 bool loadGame(MachineHost& host, const std::string& path)
 {
     return loadGameWith(host, path, driverTable());
-}
-
-void flushGameSettings(MachineHost& host)
-{
-    if (gameSettingsOps().flush)
-        gameSettingsOps().flush(host);
 }
 
 void installGameLoader()

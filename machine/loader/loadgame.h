@@ -67,20 +67,10 @@ struct LoadContext {
     std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
 };
 
-// The per-game settings and meters that a load reads last and a new load or closing writes
-// back into the game file. Empty entries are skipped.
-struct GameSettingsOps {
-    void (*load)(MachineHost& host, const GameFileInfo& game, const tamb::Layout* layout) = nullptr;
-    void (*flush)(MachineHost& host) = nullptr;
-};
-GameSettingsOps& gameSettingsOps();
-
 // The machine's load with this build's driver table.
 bool loadGame(MachineHost& host, const std::string& path);
 // The same with another table (tests build machines of drivers of their own).
 bool loadGameWith(MachineHost& host, const std::string& path, DriverTable table);
-// Writes the loaded game's changed per-game settings into its game file.
-void flushGameSettings(MachineHost& host);
 // Installs the loader's entry points into the machine object's game operations.
 void installGameLoader();
 

@@ -11,23 +11,6 @@ using namespace std::literals;
 
 namespace {
 
-// Stands in for the per-game settings: the flush marks the game file it writes to.
-std::vector<std::string>& flushedPaths()
-{
-    static std::vector<std::string> p;
-    return p;
-}
-
-void markingFlush(MachineHost& host)
-{
-    if (host.gameFilePath().empty())
-        return;
-    flushedPaths().push_back(host.gameFilePath());
-    GameFileEditState state;
-    state.gamePath = host.gameFilePath();
-    setGameLine(state, "Flushed", true);
-}
-
 struct GameFolder {
     testsupport::TempDir dir;
     std::string path(const std::string& name) const { return dir.file(name); }
@@ -43,14 +26,11 @@ protected:
     void SetUp() override
     {
         events().clear();
-        flushedPaths().clear();
         plan() = BranchPlan{};
-        gameSettingsOps().flush = &markingFlush;
         ::unsetenv("TAMB_NOSWDEF");
         ::unsetenv("TAMB_SETSW");
         ::unsetenv("TAMB_CLRSW");
     }
-    void TearDown() override { gameSettingsOps() = GameSettingsOps{}; }
 };
 
 TEST_F(LoadGame, SyntheticGameLoads)
@@ -120,14 +100,14 @@ TEST_F(LoadGame, SecondLoadFreesFirstDriverAfterAttachingAndFlushesOldGame)
     const std::string first = g.game("first.gam", "System MPU4\nGame First\nROM prog.bin\n");
     const std::string second = g.game("second.gam", "System MPU4\nGame Second\nROM prog.bin\n");
     Machine m;
+    m.host->setPersistent(true);
     ASSERT_TRUE(m.load(first));
-    EXPECT_TRUE(flushedPaths().empty()); // nothing was loaded before
     m.driver()->nvram[5] = 9;
     ASSERT_TRUE(m.load(second));
     EXPECT_EQ(events(), (std::vector<std::string>{"build First", "build Second", "free First"}));
-    EXPECT_EQ(flushedPaths(), (std::vector<std::string>{first}));
-    EXPECT_NE(readBytes(first).find("Flushed"), std::string::npos);
-    EXPECT_EQ(readBytes(second).find("Flushed"), std::string::npos);
+    // The first game's settings went into the first game's file, none into the second's yet.
+    EXPECT_NE(readBytes(first).find("Played 1\n"), std::string::npos) << readBytes(first);
+    EXPECT_EQ(readBytes(second), "System MPU4\nGame Second\nROM prog.bin\n");
     EXPECT_EQ(m.host->gameName(), "Second");
     EXPECT_EQ(m.host->ramPath, g.path("second.ram"));
     // No RAM file: a fresh NVRAM, zeroed as the branch asked.
@@ -198,6 +178,7 @@ TEST_F(LoadGame, RefusalsChangeNothingOfTheRunningGame)
          "the game file (.gam) names no System"},
     };
     Machine m;
+    m.host->setPersistent(true);
     ASSERT_TRUE(m.load(running));
     const TSystem* drv = m.host->driver();
     const std::string runningText = readBytes(running);
@@ -207,13 +188,11 @@ TEST_F(LoadGame, RefusalsChangeNothingOfTheRunningGame)
         const bool hasFile = c.text.data() != nullptr;
         if (hasFile)
             writeBytes(path, std::string(c.text));
-        flushedPaths().clear();
         EXPECT_FALSE(m.load(path));
         EXPECT_EQ(m.host->lastLoadError(), c.error);
         EXPECT_EQ(m.host->driver(), drv);
         EXPECT_EQ(m.host->gameFilePath(), running);
         EXPECT_EQ(m.host->systemName(), "MPU4");
-        EXPECT_TRUE(flushedPaths().empty());
         EXPECT_EQ(readBytes(running), runningText);
         if (hasFile)
             EXPECT_EQ(readBytes(path), std::string(c.text));
@@ -322,11 +301,12 @@ TEST_F(LoadGame, NulBytesInTheGameFileAreReportedAndTheFileIsNotRewritten)
     const std::string gam = g.game("nul.gam", text);
     const std::string other = g.game("other.gam", "System MPU4\nROM prog.bin\n");
     Machine m;
+    m.host->setPersistent(true);
     ASSERT_TRUE(m.load(gam));
     EXPECT_EQ(m.host->gameName(), "");
     ASSERT_TRUE(m.load(other));
-    EXPECT_EQ(flushedPaths(), (std::vector<std::string>{gam}));
     EXPECT_EQ(readBytes(gam), text);
+    EXPECT_NE(readBytes(other).find("System MPU4\nROM prog.bin\n"), std::string::npos);
 }
 
 TEST(LoaderPaths, RamPathFromTheFileName)
@@ -381,14 +361,16 @@ namespace {
 TEST_F(LoadGame, InstalledLoaderServesTheMachineObject)
 {
     GameFolder g;
-    const std::string gam = g.game("old.gam", "System MPU3\nROM prog.bin\n");
+    const std::string old = g.game("old.gam", "System MPU3\nROM prog.bin\n");
+    const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\n");
     installGameLoader();
     Machine m;
-    EXPECT_FALSE(m.host->loadGame(gam));
+    EXPECT_FALSE(m.host->loadGame(old));
     EXPECT_EQ(m.host->lastLoadError(), "the MPU3 board is not emulated in this version");
-    m.host->gameFilePath_ = gam;
+    ASSERT_TRUE(m.load(gam));
+    m.host->setPersistent(true);
     m.host->flushGameSettings();
-    EXPECT_EQ(flushedPaths(), (std::vector<std::string>{gam}));
+    EXPECT_EQ(readBytes(gam), "System MPU4\nROM prog.bin\nSetPercent 0\nTotalIn 0\nTotalOut 0\nPlayed 1\n");
 }
 
 } // namespace

@@ -1,0 +1,208 @@
+#include "machine/loader/loadersupport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "devices/coinentry.h"
+#include "machine/base/errorlog.h"
+#include "machine/base/files.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/gamefile.h"
+
+RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::size_t length, bool tailRule)
+{
+    RamFileResult r;
+    if (!nvram || length == 0 || path.empty())
+        return r;
+    std::error_code ec;
+    if (!std::filesystem::exists(vorn::toHostPath(path), ec))
+        return r; // a first run has no RAM file yet
+    std::string bytes;
+    // A long file is read only as far as the tail rule needs; without it one byte more than the
+    // NVRAM tells the size is wrong.
+    const std::uint64_t cap = tailRule ? UINT64_MAX : static_cast<std::uint64_t>(length) + 1;
+    if (!vorn::readWholeFile(path, bytes, cap)) {
+        r.ok = false;
+        r.error = "the RAM file " + path + " cannot be read";
+    } else if (bytes.size() == length || (tailRule && bytes.size() > length)) {
+        std::memcpy(nvram, bytes.data() + (bytes.size() - length), length);
+        r.loaded = true;
+        return r;
+    } else {
+        // A file of another size belongs to another board or is damaged: the NVRAM stays as the
+        // board left it rather than half filled.
+        r.ok = false;
+        r.error = "the RAM file " + path + " is " + std::to_string(bytes.size()) + " bytes" +
+                  (bytes.size() > length ? " or more" : "") + " but the machine's NVRAM is " +
+                  std::to_string(length) + " bytes; not loaded";
+    }
+    vorn::logError(r.error);
+    return r;
+}
+
+bool writeCompanionFile(const std::string& base, std::string_view name, const void* data, std::size_t length)
+{
+    const std::string path = base + "." + std::string(name);
+    if (vorn::writeFileAtomic(path, data, length))
+        return true;
+    vorn::logError("cannot write the companion file " + path);
+    return false;
+}
+
+int textIntValue(std::string_view text, std::string_view name, int def, std::size_t start)
+{
+    if (start > text.size() || name.empty())
+        return def;
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    const std::size_t at = text.find(quoted, start);
+    if (at == std::string_view::npos)
+        return def;
+    std::size_t i = text.find(':', at + quoted.size());
+    if (i == std::string_view::npos)
+        return def;
+    ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '"'))
+        ++i;
+    // Up to 32 characters of the number; more cannot be an int anyway.
+    const std::string value(text.substr(i, 32));
+    if (value.empty())
+        return def;
+    int base = 0;
+    if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X'))
+        base = 16;
+    else if (!((value[0] >= '0' && value[0] <= '9') || value[0] == '-'))
+        return def;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(value.c_str(), &end, base);
+    if (end == value.c_str())
+        return def;
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+namespace {
+void tickCoinMech(void* mech)
+{
+    static_cast<Z20CoinMech*>(mech)->tick();
+}
+void clearCoinMech(void* mech)
+{
+    static_cast<Z20CoinMech*>(mech)->clear();
+}
+} // namespace
+
+void initCoinMech(MachineHost& host, Z20CoinMech& mech, int row, int closedMs, int openMs, int gapMs)
+{
+    mech.configure(row, closedMs, openMs, gapMs);
+    mech.matrix = host.globals.matrix;
+    mech.period = std::max(host.clockRate() / 1000, 1);
+    host.hostMech.mech = &mech;
+    host.hostMech.timer = &mech.timer;
+    host.hostMech.countdown = &mech.countdown;
+    host.hostMech.period = &mech.period;
+    host.hostMech.tick = &tickCoinMech;
+    host.hostMech.clear = &clearCoinMech;
+    host.mechActive = true;
+}
+
+void initNoteMech(MachineHost& host, int row, int closedMs, int openMs)
+{
+    Z20NoteIn& n = host.hostNote;
+    n = Z20NoteIn{};
+    n.row = row;
+    n.length = closedMs + openMs;
+    n.clearAt = openMs;
+    n.matrix = host.globals.matrix;
+    n.period = std::max(host.clockRate() / 1000, 1);
+    host.noteActive = true;
+}
+
+std::int32_t fixedSoundClock(std::string_view system)
+{
+    struct Entry {
+        std::string_view system;
+        std::int32_t clock;
+    };
+    static constexpr Entry kClocks[] = {
+        {"ACE100", 92589},    {"ACE1000", 400000},      {"ACEVIDEO", 2500000}, {"CLEARTONE", 2000000},
+        {"MARIAN", 3000000},  {"MARIANVIDEO", 3000000}, {"PCLMAXI", 500000},   {"SUMMIT", 333333},
+        {"TRIDENT", 4000000}, {"WHITTAKER", 2000000},
+    };
+    for (const Entry& e : kClocks) {
+        if (e.system == system)
+            return e.clock;
+    }
+    return 0;
+}
+
+bool soundRomHasSpeechHeader(const GameFileInfo& info)
+{
+    if (info.soundRomFiles.empty())
+        return false;
+    std::FILE* f = vorn::openFileStr(info.soundRomFiles.front(), "rb");
+    if (!f)
+        return false;
+    std::uint8_t b[5] = {};
+    const std::size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    return n == 5 && b[1] == 0x5A && b[2] == 0xA5 && b[3] == 0x69 && b[4] == 0x55;
+}
+
+std::string awardDisplayText(const std::uint8_t* lamps, std::size_t lampCount)
+{
+    static constexpr int kBases[15] = {1973, 1934, 1895, 1858, 1819, 1782, 1740, 1701,
+                                       1662, 1623, 1584, 1545, 1506, 1467, 1428};
+    constexpr int kFirst = 1408, kCount = 600;
+    auto lit = [&](int lamp) {
+        return lamp >= kFirst && lamp < kFirst + kCount && static_cast<std::size_t>(lamp) < lampCount &&
+               lamps && lamps[lamp] != 0;
+    };
+    static constexpr std::uint8_t kDigits[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    std::string text;
+    for (int g = 0; g < 15; ++g) {
+        if (g)
+            text += ' ';
+        for (int j = 0; j < 4; ++j) {
+            int bits = 0;
+            for (int s = 0; s < 8; ++s)
+                bits |= lit(kBases[g] + 8 * j + s) ? 1 << s : 0;
+            const int seg = bits & 0x7F;
+            char ch = '?';
+            if (seg == 0)
+                ch = ' ';
+            else if (seg == 0x40)
+                ch = '-';
+            else {
+                for (int d = 0; d < 10; ++d) {
+                    if (kDigits[d] == seg)
+                        ch = static_cast<char>('0' + d);
+                }
+                // Both common forms of 6, 7 and 9 (with and without their tails).
+                if (seg == 0x7C)
+                    ch = '6';
+                else if (seg == 0x27)
+                    ch = '7';
+                else if (seg == 0x67)
+                    ch = '9';
+            }
+            text += ch;
+            if (bits & 0x80)
+                text += '.';
+        }
+    }
+    int count = 0;
+    for (int l = kFirst; l < kFirst + kCount; ++l)
+        count += lit(l) ? 1 : 0;
+    return text + " (" + std::to_string(count) + " lit)";
+}
+
+int addRomName(std::vector<std::string>& list, std::string name)
+{
+    list.push_back(std::move(name));
+    return static_cast<int>(list.size()) - 1;
+}

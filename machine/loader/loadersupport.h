@@ -1,0 +1,49 @@
+#pragma once
+// Small routines the loader's platform branches and the hooks they install share: the NVRAM
+// image and companion files beside the RAM file, a numbered value from a text, the host's coin
+// and note mechs, fixed sound-stream clocks, and the award display text of the status lines.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class MachineHost;
+struct GameFileInfo;
+struct Z20CoinMech;
+
+// Reads the NVRAM image from path. A file of the NVRAM's size loads whole; a longer one loads its
+// last bytes when the tail rule is set. Anything else is refused with a message in error (and
+// logged), leaving the NVRAM untouched. A missing file is no error: loaded stays false.
+struct RamFileResult {
+    bool ok = true;
+    bool loaded = false;
+    std::string error;
+};
+RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::size_t length, bool tailRule);
+
+// Writes base + "." + name atomically; on failure logs "cannot write the companion file" and
+// the path and returns false (the old file stays).
+bool writeCompanionFile(const std::string& base, std::string_view name, const void* data, std::size_t length);
+
+// The number after the quoted name and its colon in text, from position start; def when absent
+// or not a number.
+int textIntValue(std::string_view text, std::string_view name, int def, std::size_t start = 0);
+
+// The host's coin mech (owned by the caller, linked into the machine): pulses drive switch-matrix
+// byte row (-1: none) for closed + open ms, released when open ms remain, then gap ms of dead
+// time. The note mech has no gap. Both tick once per millisecond of machine time.
+void initCoinMech(MachineHost& host, Z20CoinMech& mech, int row, int closedMs, int openMs, int gapMs);
+void initNoteMech(MachineHost& host, int row, int closedMs, int openMs);
+
+// The chip clock a platform's sound stream runs at, 0 for a platform without a fixed one.
+std::int32_t fixedSoundClock(std::string_view system);
+
+// Whether the first Sound file starts with the uPD7759 speech header at byte 1.
+bool soundRomHasSpeechHeader(const GameFileInfo& info);
+
+// The award display of a 600-lamp board as fifteen four-digit groups and the lit count.
+std::string awardDisplayText(const std::uint8_t* lamps, std::size_t lampCount);
+
+// Appends a ROM name to the list and gives its index.
+int addRomName(std::vector<std::string>& list, std::string name);
