@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
-#include <unordered_map>
 
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
@@ -134,15 +132,23 @@ void GameSettingsState::resetForLoad()
     clock = std::move(keepClock);
 }
 
+namespace {
+// The machine's settings flush, holding the loader's state for that machine: kept in the
+// machine's own flush hook, the state lives exactly as long as the machine does.
+struct SettingsFlush {
+    std::shared_ptr<GameSettingsState> state;
+    MachineHost* host = nullptr;
+    void operator()() const { flushGameSettings(*host); }
+};
+} // namespace
+
 GameSettingsState& gameSettingsState(MachineHost& host)
 {
-    static std::mutex lock;
-    static std::unordered_map<const MachineHost*, std::unique_ptr<GameSettingsState>> states;
-    std::lock_guard<std::mutex> guard(lock);
-    auto& slot = states[&host];
-    if (!slot)
-        slot = std::make_unique<GameSettingsState>();
-    return *slot;
+    if (auto* f = host.flushGameSettingsHook.target<SettingsFlush>(); f && f->host == &host)
+        return *f->state;
+    auto state = std::make_shared<GameSettingsState>();
+    host.flushGameSettingsHook = SettingsFlush{state, &host};
+    return *state;
 }
 
 int settingsPlatformNumber(MachineHost& host)
@@ -243,8 +249,9 @@ void saveReelLines(MachineHost& host)
             old.push_back(std::move(l));
             continue;
         }
+        const bool isAnchor = w == "DIP" || w == "System" || w == "Protocol";
         rest.push_back(std::move(l));
-        if (w == "DIP" || w == "System" || w == "Protocol")
+        if (isAnchor)
             anchor = rest.size();
     }
     const std::string newline = newlineOf(rest);
@@ -290,8 +297,9 @@ void saveCcTalkKeyLines(MachineHost& host)
             old.push_back(std::move(l));
             continue;
         }
+        const bool isAnchor = w.substr(0, 3) == "SEC";
         rest.push_back(std::move(l));
-        if (w.substr(0, 3) == "SEC")
+        if (isAnchor)
             anchor = rest.size();
     }
     const std::string newline = newlineOf(rest);
@@ -393,10 +401,10 @@ void saveDipLines(MachineHost& host)
         return stop != rest.c_str() && b >= 1 && b <= 3 ? static_cast<int>(b) : 0;
     };
     std::array<bool, 4> seen{};
-    for (auto& l : lines) {
+    for (const auto& l : lines) {
         const int b = bankOf(l);
         if (b == 0) {
-            out.push_back(std::move(l));
+            out.push_back(l);
         } else if (!seen[static_cast<std::size_t>(b)]) {
             seen[static_cast<std::size_t>(b)] = true;
             out.push_back(dipLine(b));
@@ -477,6 +485,8 @@ void setPercentage(MachineHost& host, int choice)
 
 void clearGameStatistics(MachineHost& host)
 {
+    if (editState(host).gamePath.empty())
+        return;
     {
         // One write for the whole clearing rather than one per line.
         GameFileBatch batch(editState(host));

@@ -23,7 +23,7 @@ struct CcTalkKeys {
 };
 
 // What the loader keeps for one machine besides the machine object's own fields. Created on
-// first use, kept as long as the process; every game load starts it afresh (resetForLoad).
+// first use, kept as long as the machine; every game load starts it afresh (resetForLoad).
 struct GameSettingsState {
     // The game file's edit state; its path follows the machine's game file path.
     GameFileEditState edit;
@@ -53,8 +53,9 @@ struct GameSettingsState {
     void resetForLoad();
 };
 
-// The state of one machine; the same object for the machine's whole life. Thread-safe to reach;
-// the state itself is used by the thread that runs the machine.
+// The state of one machine; the same object for the machine's whole life. It is kept in the
+// machine's flushGameSettingsHook, which it installs on first use (that hook then runs
+// flushGameSettings): leave the hook in place. Used by the thread that runs the machine.
 GameSettingsState& gameSettingsState(MachineHost& host);
 
 // The platform number the settings rules use for the machine's game.
