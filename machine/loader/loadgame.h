@@ -5,6 +5,7 @@
 #include "machine/loader/driverfactory.h"
 #include "machine/loader/gamefile.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +48,8 @@ struct LoaderMachineState {
     std::vector<std::string> warnings;
     // Companion files of the driver beside the RAM file (base path without extension).
     std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
+    // DIP switch banks a board reads through a pointer.
+    std::array<std::uint8_t, 6> dips{};
 };
 LoaderMachineState& loaderState(MachineHost& host);
 

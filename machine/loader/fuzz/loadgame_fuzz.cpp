@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loadertest::writeBytes(f + "/game.ram", std::string(2048, '\x02'));
         return f;
     }();
-    static loadertest::Machine machine;
+    // Kept to the end of the process: its driver logs into a static that may go first.
+    static loadertest::Machine& machine = *new loadertest::Machine;
     const std::string path = folder + "/game.gam";
     loadertest::writeBytes(path, std::string(reinterpret_cast<const char*>(data), size));
     loadertest::events().clear();
