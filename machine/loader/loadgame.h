@@ -2,6 +2,7 @@
 // Loading a game onto a machine: the ".gam" is read, its files checked, the driver its System
 // picks is built by the platform's branch and attached, and the ROMs and NVRAM are loaded. One
 // load at a time in the whole process.
+#include "devices/coinentry.h"
 #include "machine/loader/driverfactory.h"
 #include "machine/loader/gamefile.h"
 
@@ -48,8 +49,9 @@ struct LoaderMachineState {
     std::vector<std::string> warnings;
     // Companion files of the driver beside the RAM file (base path without extension).
     std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
-    // DIP switch banks a board reads through a pointer.
+    // DIP switch banks and the coin mech a board reaches through pointers.
     std::array<std::uint8_t, 6> dips{};
+    Z20CoinMech coinMech;
 };
 LoaderMachineState& loaderState(MachineHost& host);
 

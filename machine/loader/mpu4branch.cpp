@@ -42,6 +42,9 @@ bool loadMpu4(LoadContext& load)
     options.outputRate = host.sampleRate();
     options.switchMatrix = host.matrix();
     options.dips = state.dips.data();
+    // The board times and drives the machine's coin mech itself.
+    state.coinMech = Z20CoinMech{};
+    options.coinMech = &state.coinMech;
 
     const Mpu4HostWiring w = configureMpu4(*d, options);
     host.cyclesPerSecond = w.clockRate;
@@ -66,6 +69,8 @@ bool loadMpu4(LoadContext& load)
     host.reelStepsHook = w.reelSteps;
     host.reelDrawPositionHook = w.reelDrawPosition;
     host.coinInsertHook = w.coinInsert;
+    // Buttons on coin switches are held at least as long as the board's 100 ms coin pulse less 30.
+    host.minHoldHook = [](int) { return 70; };
     host.statusLineHook = w.statusLine;
     host.soundMixHook = w.soundMix;
     return true;

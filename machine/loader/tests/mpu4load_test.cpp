@@ -43,6 +43,12 @@ TEST(Mpu4Load, SyntheticGameLoadsAndRuns)
     EXPECT_EQ(h.nvramLength, 2048);
     EXPECT_EQ(h.nvram[0x10], 5); // from the RAM file, before the program ran
     EXPECT_EQ(h.ramPath, dir.file("synth.ram"));
+    // A coin goes through the board's coin mech into switch byte 5.
+    ASSERT_TRUE(h.coinInsertHook);
+    EXPECT_TRUE(h.coinInsertHook(0));
+    EXPECT_NE(h.matrix()[5], 0);
+    h.runSlice(1720 * 300);
+    EXPECT_EQ(h.matrix()[5], 0);
     EXPECT_EQ(h.reelSteps(0), 200); // the layout's reel reached the board's reel bank
     EXPECT_EQ(h.reelSteps(1), 0);
     h.runSlice(20000);
