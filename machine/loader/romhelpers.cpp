@@ -35,13 +35,14 @@ void setupReelBank(Z20Reels& reels, const ReelEntry* table, int count, int reelT
         r.offset = e.kind == 3 ? 0 : drawOffset; // a flip reel draws from its own origin
         configureReelType(reelType, r);
         if (reelOptions) {
-            const std::int32_t p = (*reelOptions)[static_cast<std::size_t>(i)];
+            std::int32_t p = (*reelOptions)[static_cast<std::size_t>(i)];
             if (p >= 0) {
+                p %= r.steps; // a REEL line beyond the band still lands on the reel
                 r.pos = p;
                 r.phase = p & 7;
                 const std::uint32_t steps = static_cast<std::uint32_t>(r.steps);
                 r.dispPos = static_cast<std::int32_t>(
-                    (2u * steps - static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(drawOffset)) %
+                    (2u * steps - static_cast<std::uint32_t>(p) + static_cast<std::uint32_t>(r.offset)) %
                     steps);
             }
         }
