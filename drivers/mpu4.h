@@ -322,6 +322,12 @@ private:
     void ayBusCycle(uint8_t data, int bc2, int bdir, int bc1);
     void hopperOutputs(uint8_t pb, uint8_t changed);
     void aux2Hopper(uint8_t p, uint8_t c);
+    // Counts PTM IC2 over a whole instruction when no timer can reach its end in it.
+    bool ptmBulk(int32_t cycles);
+    void ptmPerCycle(int32_t cycles, bool haveBuf);
+    // Advances the AY by n cycles in which none of its counters reaches its period; false, with
+    // nothing done, when one would.
+    bool ayBulk(int32_t n);
     void okiBusyPoll();
     void okiNarTimer(int32_t cycles);
     void setSoundPiaLines();
