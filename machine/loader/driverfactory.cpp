@@ -1,0 +1,125 @@
+#include "machine/loader/driverfactory.h"
+
+#include "machine/loader/branches.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::int32_t k1M = 1000000;
+
+// Rows of one System with an environment switch: the switch's row first.
+const DriverEntry kTable[] = {
+    // 6809 and 6800 boards
+    {"MPU4", nullptr, -1, 1, "TMPU4VID", 1720000, false, nullptr},
+    {"MPU4", "TAMB_MPU4_2005", 1, 0, "TMPU4", 1720000, false, nullptr},
+    {"MPU4", nullptr, -1, 0, "TMPU4_20", 1720000, false, kMpu4Branch},
+    {"MPU3", nullptr, -1, -1, "TMPU3", k1M, false, nullptr},
+    {"MPU2", nullptr, -1, -1, "TMPU2_20", k1M, false, nullptr},
+    {"MPU1", nullptr, -1, -1, "TMPU1", k1M, false, nullptr},
+    {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, nullptr},
+    {"spACE", nullptr, -1, -1, "TSPACE20", 2000000, false, nullptr},
+    {"M1AB", nullptr, -1, -1, "TM1A", 2000000, true, nullptr},
+    {"SCORPION1", nullptr, -1, -1, "TSCORPION1_20", k1M, true, nullptr},
+    {"SCORPION2", "TAMB_SC2_2005", 1, -1, "TSCORPION2", 2000000, false, nullptr},
+    {"SCORPION2", nullptr, -1, -1, "TSCORPION2_20", 2000000, true, nullptr},
+    {"SCORPION2VIDEO", nullptr, -1, -1, "TSCORPION2V", 2000000, true, nullptr},
+    {"SYS83", nullptr, -1, -1, "TSYS83_20", k1M, true, nullptr},
+    {"SYS85", nullptr, -1, -1, "TSYS85_20", k1M, true, nullptr},
+    {"BLACKBOX", nullptr, -1, -1, "TBLACKBOX20", k1M, false, nullptr},
+    // 68000-family boards
+    {"MPU4DEALEM", nullptr, -1, -1, "TMPU4DEALEM", 1720000, false, nullptr},
+    {"MPU4VIDEO", nullptr, -1, -1, "TMPU4VID", 1720000, false, nullptr},
+    {"MPU4PLASMA", nullptr, -1, -1, "TMPU4PLASMA", 1720000, false, nullptr},
+    {"IMPACT", nullptr, -1, -1, "TIMPACT", 10000000, true, nullptr},
+    {"IMPACTVIDEO", nullptr, -1, -1, "TIMPACTV", 10000000, true, nullptr},
+    {"SYS5", nullptr, -1, -1, "TSYS5", 8000000, true, nullptr},
+    {"SYS5VIDEO", nullptr, -1, -1, "TSYS5V", 8000000, true, nullptr},
+    {"ASTRASYSA1", nullptr, -1, -1, "TSYSA1", 8389000, true, nullptr},
+    {"GUAB", nullptr, -1, -1, "TGUAB", 8000000, false, nullptr},
+    {"MAYGAYM2", nullptr, -1, -1, "TMAYGAYM2", 16000000, true, nullptr},
+    {"M1VIDEO", nullptr, -1, -1, "TM1VIDEO", 8000000, true, nullptr},
+    {"PLUTO5", nullptr, -1, -1, "TPluto5", 16000000, false, nullptr},
+    {"MPU5", nullptr, -1, -1, "TMPU5", 8389000, false, nullptr},
+    {"MPU6", "TAMB_MPU6_OLD", 1, -1, "TMPU6", 66000000, false, nullptr},
+    {"SCORPION4", nullptr, -1, -1, "TSCORPION4", 16670000, false, nullptr},
+    // ColdFire boards
+    {"MPU6", nullptr, -1, -1, "TMPU6_20", 80000000, false, nullptr},
+    {"SCORPION5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, nullptr},
+    {"ADDER5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, nullptr},
+    {"PLUTO6", nullptr, -1, -1, "TPluto6", 40000000, false, nullptr},
+    // Z80 and Z180 boards
+    {"ACE1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, nullptr},
+    {"SYS1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, nullptr},
+    {"ACE1", nullptr, -1, -1, "TSYS1_20", 4000000, false, nullptr},
+    {"SYS1", nullptr, -1, -1, "TSYS1_20", 4000000, false, nullptr},
+    {"PROCONN", "TAMB_PROCONN_2005", 1, -1, "TProconn", 3686400, false, nullptr},
+    {"PROCONN", nullptr, -1, -1, "TPROCONN20", 3686400, true, nullptr},
+    {"Proconn", nullptr, -1, -1, "TProconn", 3686400, false, nullptr},
+    {"ProConn", nullptr, -1, -1, "TProconn", 3686400, false, nullptr},
+    {"ELECTROCOIN", nullptr, -1, -1, "TECOIN20", 4000000, false, nullptr},
+    {"MMM", nullptr, -1, -1, "TMMM20", 2500000, false, nullptr},
+    {"INDER", nullptr, -1, -1, "TINDER20", 3680000, false, nullptr},
+    {"ACEVIDEO", nullptr, -1, -1, "TACEVIDEO20", 2500000, false, nullptr},
+    {"COINMASTER", nullptr, -1, -1, "TCOINMASTER20", 3500000, false, nullptr},
+    {"WHITTAKER", nullptr, -1, -1, "TWHITTAKER", 2000000, false, nullptr},
+    {"TRIDENT", nullptr, -1, -1, "TTRIDENT", 4000000, false, nullptr},
+    {"CLEARTONE", nullptr, -1, -1, "TCLEARTONE", 2000000, true, nullptr},
+    {"SUMMITVIDEO", nullptr, -1, -1, "TSUMMITVID", 4000000, false, nullptr},
+    {"MARIANVIDEO", nullptr, -1, -1, "TMARIANVID", 3000000, false, nullptr},
+    {"PHOENIX", nullptr, -1, -1, "TPHOENIX20", 6144000, false, nullptr},
+    {"PHOENIX2", nullptr, -1, -1, "TPHOENIX2_20", 6144000, false, nullptr},
+    {"OXO", nullptr, -1, -1, "TOXO", 6144000, false, nullptr},
+    // Other boards
+    {"MPS2", nullptr, -1, -1, "TMPS2", 1500000, false, nullptr},
+    {"SYS80", "TAMB_SYS80_2005", 1, -1, "TSYS80", 2500000, false, nullptr},
+    {"SYSTEM80", "TAMB_SYS80_2005", 1, -1, "TSYS80", 2500000, false, nullptr},
+    {"SYS80", nullptr, -1, -1, "TSYS80_20", 2500000, false, nullptr},
+    {"SYSTEM80", nullptr, -1, -1, "TSYS80_20", 2500000, false, nullptr},
+    {"SRU", nullptr, -1, -1, "TSRU20", 1500000, false, nullptr},
+    {"MARIAN", nullptr, -1, -1, "TMARIAN", 3000000, false, nullptr},
+    {"MACH2000A", nullptr, -1, -1, "TMACH2000A20", 2000000, false, nullptr},
+    {"MACH2000E", nullptr, -1, -1, "TMACH2000E20", k1M, false, nullptr},
+    {"IGTS+", nullptr, -1, -1, "TIGTSPLUS_20", 833000, false, nullptr},
+    {"IGTS2000", nullptr, -1, -1, "TIGTS2000_20", 8000000, false, nullptr},
+    {"ELECTRO", nullptr, -1, -1, "TELECTRO20", k1M, false, nullptr},
+    {"PCLMAXI", nullptr, -1, -1, "TPCLMAXI20", 500000, false, nullptr},
+    {"ACE100", nullptr, -1, -1, "TACE100", 92589, false, nullptr},
+    {"SUMMIT", nullptr, -1, -1, "TSUMMIT", 333333, false, nullptr},
+    {"ACE1000", nullptr, -1, -1, "TACE1000", 400000, false, nullptr},
+    {"EPOCH", nullptr, -1, -1, "TEPOCH20", 16000000, false, nullptr},
+};
+
+} // namespace
+
+DriverTable driverTable()
+{
+    return kTable;
+}
+
+const DriverEntry* selectDriver(DriverTable table, std::string_view system, bool hasVideoRoms)
+{
+    for (const DriverEntry& e : table) {
+        if (e.system != system)
+            continue;
+        if (e.videoRoms >= 0 && (e.videoRoms == 1) != hasVideoRoms)
+            continue;
+        if (e.env && e.envSet >= 0 && (std::getenv(e.env) != nullptr) != (e.envSet == 1))
+            continue;
+        return &e;
+    }
+    return nullptr;
+}
+
+std::string unsupportedSystemMessage(std::string_view system)
+{
+    if (system.empty())
+        return "the game file (.gam) names no System";
+    return "its system \"" + std::string(system) + "\" is not supported by this version of VORN";
+}
+
+std::string notEmulatedMessage(std::string_view system)
+{
+    return "the " + std::string(system) + " board is not emulated in this version";
+}

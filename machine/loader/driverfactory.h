@@ -1,0 +1,37 @@
+#pragma once
+// The driver factory: which driver a game's System name builds, the clock its branch starts
+// from and who decodes its sound ROMs. A table, first matching row wins; rows of platforms whose
+// driver is not in this build have no branch and are refused by name.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct LoadContext;
+
+// Builds, wires and attaches the driver of one platform; false fails the load (lastError says
+// why, or stays empty when the branch printed its own reason).
+using DriverBranch = bool (*)(LoadContext& load);
+
+struct DriverEntry {
+    std::string_view system;    // exact, case-sensitive
+    const char* env = nullptr;  // environment switch the row depends on, or none
+    std::int8_t envSet = -1;    // -1 any, 0 the switch unset, 1 set
+    std::int8_t videoRoms = -1; // -1 any, 0 no VIDROM line, 1 at least one
+    const char* driverClass = "";
+    std::int32_t clock = 1000000;
+    bool ownSound = false; // the branch loads its sound ROMs itself
+    DriverBranch branch = nullptr;
+};
+
+using DriverTable = std::span<const DriverEntry>;
+
+// The table of this build.
+DriverTable driverTable();
+// The row a System picks, or null when no row names it. Environment switches count as set when
+// the variable exists, whatever its value.
+const DriverEntry* selectDriver(DriverTable table, std::string_view system, bool hasVideoRoms);
+// The refusal of a System no row names ("the game file (.gam) names no System" when empty).
+std::string unsupportedSystemMessage(std::string_view system);
+// The refusal of a known System whose driver is not in this build.
+std::string notEmulatedMessage(std::string_view system);

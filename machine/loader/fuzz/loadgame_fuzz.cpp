@@ -1,0 +1,40 @@
+// Loads arbitrary bytes as a game file onto a machine with a driver of the fuzzer's own: every
+// load either fails with a reason or attaches a driver, and the RAM file it keeps for writing
+// never lies outside the game's folder.
+#include "machine/loader/gamefile.h"
+#include "machine/loader/tests/loaderfixture.h"
+
+#include <cstdio>
+#include <stdlib.h>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string folder = [] {
+        char tmpl[] = "/tmp/zendry-loadgame-fuzz-XXXXXX";
+        const std::string f = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+        loadertest::writeBytes(f + "/prog.bin", std::string(64, '\x01'));
+        loadertest::writeBytes(f + "/game.ram", std::string(2048, '\x02'));
+        return f;
+    }();
+    // Kept to the end of the process: its driver logs into a static that may go first.
+    static loadertest::Machine& machine = *new loadertest::Machine;
+    const std::string path = folder + "/game.gam";
+    loadertest::writeBytes(path, std::string(reinterpret_cast<const char*>(data), size));
+    loadertest::events().clear();
+    std::FILE* out = std::freopen("/dev/null", "w", stdout);
+    const bool ok = machine.load(path);
+    if (out)
+        std::fflush(stdout);
+    MachineHost& h = *machine.host;
+    if (!ok && h.lastLoadError().empty())
+        __builtin_trap();
+    if (ok && (!h.driver() || h.gameFilePath() != path))
+        __builtin_trap();
+    if (ok && !h.ramPath.empty()) {
+        if (h.ramPath.compare(0, folder.size() + 1, folder + "/") != 0 ||
+            climbsOutOfFolder(h.ramPath.substr(folder.size() + 1)))
+            __builtin_trap();
+    }
+    return 0;
+}

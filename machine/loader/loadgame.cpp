@@ -1,0 +1,372 @@
+#include "machine/loader/loadgame.h"
+
+#include "layout/container.h"
+#include "layout/layout.h"
+#include "machine/base/errorlog.h"
+#include "machine/base/files.h"
+#include "machine/host/gameloader.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/gamesettings.h"
+#include "machine/loader/hosthooks.h"
+#include "machine/loader/layouttags.h"
+#include "machine/loader/loadersupport.h"
+#include "machine/loader/machinesetup.h"
+#include "machine/loader/meters.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+std::recursive_mutex& loaderMutex()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+std::mutex& statesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<const MachineHost*, LoaderMachineState>& states()
+{
+    static std::map<const MachineHost*, LoaderMachineState> s;
+    return s;
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Size of a file that opens for reading; -1 when it does not.
+long long openableSize(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return -1;
+    std::FILE* f = vorn::openFileStr(path, "rb");
+    if (!f)
+        return -1;
+    struct stat st {};
+    const bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    std::fclose(f);
+    return ok ? static_cast<long long>(st.st_size) : -1;
+}
+
+bool canOpen(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return false;
+    std::FILE* f = vorn::openFileStr(path, "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+// Appends "kind name" for each file that is missing, and "kind name (empty)" for an empty one.
+bool checkFiles(const char* kind, const std::vector<std::string>& paths, std::vector<std::string>& missing)
+{
+    bool all = true;
+    for (const std::string& p : paths) {
+        const long long size = openableSize(p);
+        if (size > 0)
+            continue;
+        all = false;
+        missing.push_back(std::string(kind) + " " + fileNameOf(p) + (size == 0 ? " (empty)" : ""));
+    }
+    return all;
+}
+
+void warn(LoaderMachineState& state, const std::string& text)
+{
+    std::printf("  WARNING: %s\n", text.c_str());
+    vorn::logError(text);
+    state.warnings.push_back(text);
+}
+
+enum class RamRead { None, Loaded, Refused };
+
+// A RAM file that does not fit the NVRAM is somebody else's (another board, a damaged copy): it
+// is not loaded, and the caller keeps the machine from overwriting it.
+RamRead readRamForLoad(MachineHost& host, const std::string& path, bool tail, LoaderMachineState& state)
+{
+    if (!host.nvram || host.nvramLength <= 0)
+        return RamRead::None;
+    const RamFileResult r = readRamImage(path, host.nvram, static_cast<std::size_t>(host.nvramLength), tail);
+    if (!r.ok) {
+        warn(state, r.error + "; the RAM file is not overwritten");
+        return RamRead::Refused;
+    }
+    return r.loaded ? RamRead::Loaded : RamRead::None;
+}
+
+void stderrLine(const char* text)
+{
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+// Refusals that must come before anything of the running game changes.
+bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, const DriverEntry*& entry,
+            const std::string& path)
+{
+    if (host.globals.isContext && !canRunInProcessSet(game.system)) {
+        // The reason goes to the caller as well as to the console, so that a set that fails to
+        // start can say which machine and why.
+        host.lastLoadError_ =
+            path + ": the " + game.system +
+            " board cannot yet run as one machine among several (it uses the process globals)";
+        std::fprintf(stderr, "[ML] %s\n", host.lastLoadError_.c_str());
+        return true;
+    }
+    entry = selectDriver(table, game.system, !game.videoRomFiles.empty());
+    if (!entry) {
+        host.lastLoadError_ = unsupportedSystemMessage(game.system);
+        return true;
+    }
+    if (!entry->branch) {
+        host.lastLoadError_ = notEmulatedMessage(game.system);
+        return true;
+    }
+    return false;
+}
+
+bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
+{
+    host.lastLoadError_.clear();
+    tamb::LayoutFileCacheScope cacheScope;
+
+    // The game file.
+    auto game = std::make_unique<GameFileInfo>();
+    GameFileConfig gameConfig;
+    if (!readGameFile(path, *game, gameConfig)) {
+        host.lastLoadError_ =
+            canOpen(path) ? "the game file (.gam) cannot be read" : "the game file (.gam) does not exist";
+        return false;
+    }
+
+    const DriverEntry* entry = nullptr;
+    if (refuse(host, *game, table, entry, path))
+        return false;
+
+    // From here on the machine belongs to the new game.
+    LoaderMachineState& state = loaderState(host);
+    host.lampRouteHook = nullptr;
+    flushGameSettings(host);
+    GameSettingsState& settings = gameSettingsState(host);
+    settings.resetForLoad();
+    settings.config = gameConfig;
+    settings.platformNumber = platformNumber(game->system);
+    host.setVolume(game->masterVolume);
+    state.instances = game->instances;
+    state.loadMode = game->loadMode;
+    state.warnings.clear();
+    host.linkHook = nullptr;
+    host.linkByteHook = nullptr;
+
+    std::vector<std::string> missing;
+    const bool romsPresent = checkFiles("ROM", game->romFiles, missing);
+    checkFiles("Slave ROM", game->slaveRomFiles, missing);
+    checkFiles("Video ROM", game->videoRomFiles, missing);
+    checkFiles("Sound ROM", game->soundRomFiles, missing);
+    checkFiles("Disk", game->diskFiles, missing);
+    if (!game->layoutPath.empty())
+        checkFiles("Layout", {game->layoutPath}, missing);
+    for (const std::string& m : missing)
+        std::printf("  MISSING FILE: %s\n", m.c_str());
+    host.missingFiles_ = std::move(missing);
+    for (const std::string& w : game->warnings)
+        warn(state, w);
+
+    host.layoutPath_ = game->layoutPath;
+    host.systemName_ = game->system;
+    host.gameFilePath_ = path;
+    state.gameFiles.clear();
+    for (const auto* list : {&game->romFiles, &game->slaveRomFiles, &game->videoRomFiles,
+                             &game->soundRomFiles, &game->diskFiles})
+        state.gameFiles.insert(state.gameFiles.end(), list->begin(), list->end());
+    if (!game->cfImagePath.empty())
+        state.gameFiles.push_back(game->cfImagePath);
+
+    state.config = MachineConfig{};
+    MachineConfig& config = state.config;
+    applyGameChoices(*game, config);
+    std::printf("  config: Extender %d Reel %d LED %d Hopper %d SEC %d Aux %d MeterSense %04X MeterMask %d\n",
+                config.extenderType, config.reelType, config.ledType, config.hopperType,
+                config.secFitted ? 1 : 0, config.aux, static_cast<unsigned>(config.meterSense) & 0xFFFFu,
+                config.meterMask);
+
+    host.romList = game->romFiles;
+
+    // A clean machine for the new driver.
+    if (host.globals.classicMpu4)
+        *host.globals.classicMpu4 = nullptr;
+    clearBranchHooks(host);
+    clearDriverOutputs(host);
+    host.cyclesPerSecond = 1000000;
+    if (uint8_t* m = host.matrix())
+        std::memset(m, 0, 32);
+    host.defaultSwitches.clear();
+    host.keySwitch.fill(255);
+    host.auxKeySwitch = 255;
+    host.secondDoorSwitch = 255;
+    state.platformNumber = platformNumber(game->system);
+    host.cabinetType = state.platformNumber;
+
+    // The layout is read once for the whole load.
+    std::optional<tamb::Layout> layout;
+    if (!game->layoutPath.empty()) {
+        layout.emplace();
+        if (!readLoaderLayout(game->layoutPath, *layout))
+            layout.reset();
+    }
+    if (layout) {
+        static constexpr int kKeyTags[8] = {31, 32, 43, 113, 63, 65, 169, 164};
+        for (std::size_t k = 0; k < 8; ++k)
+            host.keySwitch[k] = tamb::tagValue(*layout, kKeyTags[k], 255);
+        host.auxKeySwitch = tamb::tagValue(*layout, 73, 255);
+        host.secondDoorSwitch = tamb::tagValue(*layout, 86, 255);
+    }
+    if (!std::getenv("TAMB_NOSWDEF")) {
+        if (layout)
+            host.defaultSwitches = layout->checkedSwitches;
+        applyDefaultSwitches(host);
+    }
+    if (host.globals.cointimer)
+        *host.globals.cointimer = 0;
+    host.releaseCountdown.fill(0);
+
+    // The platform's branch builds and attaches the driver.
+    const TSystem* before = host.driver();
+    LoadContext load{host,
+                     *game,
+                     gameConfig,
+                     *entry,
+                     layout ? &*layout : nullptr,
+                     config,
+                     game->gameFolder + "game.",
+                     game->gameFolder,
+                     false,
+                     false,
+                     {},
+                     {},
+                     {}};
+    host.cyclesPerSecond = entry->clock;
+    const bool built = entry->branch(load);
+    if (!built || !host.driver() || host.driver() == before) {
+        if (host.lastLoadError_.empty())
+            host.lastLoadError_ = "the " + game->system + " driver could not be built";
+        return false;
+    }
+
+    // Epilogue.
+    host.setCabinetKey(0, false);
+    host.setCabinetKey(1, false);
+    host.setCabinetKey(2, false);
+    std::fprintf(stderr, "[ML] board constructed (%s); calling load_intelhex\n", game->system.c_str());
+    std::fflush(stderr);
+    host.driver()->load_intelhex();
+    if (load.romsLoaded)
+        load.romsLoaded();
+    stderrLine("[ML] load_intelhex done; loading NVRAM\n");
+
+    std::string ramPath = game->ramPath.empty() ? defaultRamPath(path) : game->ramPath;
+    const RamRead ram = readRamForLoad(host, ramPath, load.ramFileTail, state);
+    if (ram != RamRead::Loaded && load.clearNvramOnFreshStart && host.nvram && host.nvramLength > 0)
+        std::memset(host.nvram, 0, static_cast<std::size_t>(host.nvramLength));
+    if (ram == RamRead::Refused) {
+        ramPath.clear();
+    } else if (!romsPresent) {
+        // Without its program the machine would only write rubbish over the player's NVRAM.
+        warn(state, "a ROM file of the game is missing or empty; the RAM file is not written");
+        ramPath.clear();
+    }
+    host.ramPath = ramPath;
+    state.loadCompanionFiles = load.loadCompanionFiles;
+    state.saveCompanionFiles = load.saveCompanionFiles;
+    if (load.loadCompanionFiles && !ramPath.empty())
+        load.loadCompanionFiles(withoutExtension(ramPath));
+
+    stderrLine("[ML] NVRAM loaded; initPods\n");
+    if (host.resetHook)
+        host.resetHook();
+    stderrLine("[ML] initPods done; hard_reset\n");
+    host.driver()->hard_reset();
+    stderrLine("[ML] hard_reset done\n");
+
+    host.gameName_ = game->gameName;
+    loadGameMeters(host, layout ? &*layout : nullptr, game->system == "MPS2");
+    return true;
+}
+
+} // namespace
+
+void applyGameChoices(const GameFileInfo& game, MachineConfig& config)
+{
+    static constexpr std::int32_t kJackpotCodes[14] = {8, 6, 5, 7, 9, 10, 12, 13, 1, 2, 3, 4, 11, 14};
+    if (game.stake >= 0) {
+        config.stakeCode = game.stake <= 6 ? game.stake : 0;
+        config.stakeIndex = game.stake + 1;
+    }
+    if (game.jackpot >= 0) {
+        config.jackpotCode = game.jackpot <= 13 ? kJackpotCodes[game.jackpot] : 0;
+        config.jackpotIndex = game.jackpot + 1;
+    }
+    if (game.percentage >= 0)
+        config.percentage = game.percentage + 1;
+    if (game.volume >= 0 && game.volume <= 2)
+        config.volumeType = game.volume;
+    if (game.delay >= 0)
+        config.delay = game.delay;
+}
+
+LoaderMachineState& loaderState(MachineHost& host)
+{
+    std::lock_guard<std::mutex> lock(statesMutex());
+    return states()[&host];
+}
+
+bool loadGameWith(MachineHost& host, const std::string& path, DriverTable table)
+{
+    std::lock_guard<std::recursive_mutex> lock(loaderMutex());
+    return loadLocked(host, path, table);
+}
+
+bool loadGame(MachineHost& host, const std::string& path)
+{
+    return loadGameWith(host, path, driverTable());
+}
+
+void installGameLoader()
+{
+    GameLoaderOps& ops = gameLoaderOps();
+    ops.loadGame = [](MachineHost& host, const std::string& path) { return loadGame(host, path); };
+    ops.flushGameSettings = [](MachineHost& host) { flushGameSettings(host); };
+}
+
+std::string withoutExtension(const std::string& path)
+{
+    const std::size_t name = path.find_last_of("\\/");
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (name != std::string::npos && dot < name))
+        return path;
+    return path.substr(0, dot);
+}
+
+std::string defaultRamPath(const std::string& gamePath)
+{
+    const std::string ram = withoutExtension(gamePath) + ".ram";
+    // A game file named like a RAM file must never be taken for its own RAM file.
+    return ram == gamePath ? gamePath + ".ram" : ram;
+}

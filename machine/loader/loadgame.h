@@ -1,0 +1,86 @@
+#pragma once
+// Loading a game onto a machine: the ".gam" is read, its files checked, the driver its System
+// picks is built by the platform's branch and attached, and the ROMs and NVRAM are loaded. One
+// load at a time in the whole process.
+#include "devices/coinentry.h"
+#include "machine/loader/driverfactory.h"
+#include "machine/loader/gamefile.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class MachineHost;
+namespace tamb {
+class Layout;
+}
+
+// The machine configuration values a load prepares for the branches.
+struct MachineConfig {
+    std::int32_t sampleRate = 64000;
+    std::int32_t sampleFreq = 0;
+    std::int32_t volumeType = 0;
+    std::int32_t meterSense = 0x1300;
+    std::int32_t meterMask = 63;
+    std::int32_t aux = 0;
+    std::int32_t extra = 80;
+    std::int32_t extenderType = 0, reelType = 0, ledType = 0, hopperType = 0;
+    bool secFitted = false;
+    std::int32_t stakeCode = 0, stakeIndex = 0;
+    std::int32_t jackpotCode = 0, jackpotIndex = 0;
+    std::int32_t percentage = 0;
+    std::int32_t delay = 0;
+    bool soundDecoded = false;
+};
+
+// Applies the game's stake, jackpot, percentage, volume and delay choices; -1 leaves a value.
+void applyGameChoices(const GameFileInfo& game, MachineConfig& config);
+
+// What the loader keeps of a machine between loads, beside the machine object.
+struct LoaderMachineState {
+    std::int32_t platformNumber = 0;
+    std::vector<std::string> gameFiles;
+    std::vector<InstanceLine> instances;
+    std::int32_t loadMode = 0;
+    MachineConfig config;
+    // Problems of the last load that did not stop it (names outside the folder, odd RAM file).
+    std::vector<std::string> warnings;
+    // Companion files of the driver beside the RAM file (base path without extension).
+    std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
+    // DIP switch banks and the coin mech a board reaches through pointers.
+    std::array<std::uint8_t, 6> dips{};
+    Z20CoinMech coinMech;
+};
+LoaderMachineState& loaderState(MachineHost& host);
+
+// One load in progress, as the platform branch sees it.
+struct LoadContext {
+    MachineHost& host;
+    const GameFileInfo& game;
+    const GameFileConfig& gameConfig;
+    const DriverEntry& entry;
+    const tamb::Layout* layout; // null: the game names none or it does not read
+    MachineConfig& config;
+    std::string fileStem; // the game folder followed by "game."
+    std::string basePath; // the game folder
+    // Set by the branch.
+    bool ramFileTail = false;            // a longer RAM file holds the NVRAM at its end
+    bool clearNvramOnFreshStart = false; // zero the NVRAM when there is no RAM file
+    std::function<void()> romsLoaded;    // after the driver's load_intelhex
+    std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
+};
+
+// The machine's load with this build's driver table.
+bool loadGame(MachineHost& host, const std::string& path);
+// The same with another table (tests build machines of drivers of their own).
+bool loadGameWith(MachineHost& host, const std::string& path, DriverTable table);
+// Installs the loader's entry points into the machine object's game operations.
+void installGameLoader();
+
+// The RAM file of a game without a "RAM" line: the game file's extension (taken from the file
+// name, never from a dotted folder) replaced by ".ram", or ".ram" appended when it has none.
+std::string defaultRamPath(const std::string& gamePath);
+// A path without the extension of its file name.
+std::string withoutExtension(const std::string& path);

@@ -1,0 +1,77 @@
+// The MPU4 platform's branch: builds TMPU4_20, configures it from the layout and the game, and
+// wires it into the machine object.
+#include "machine/loader/branches.h"
+
+#include "drivers/tmpu4.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/layouttags.h"
+#include "machine/loader/loadgame.h"
+#include "machine/loader/romhelpers.h"
+
+#include <array>
+#include <memory>
+
+bool loadMpu4(LoadContext& load)
+{
+    MachineHost& host = load.host;
+    auto driver = std::make_unique<TMPU4_20>(load.fileStem, load.basePath, &host.romList);
+    TMPU4_20* d = driver.get();
+
+    // The board keeps a pointer to the DIP banks: they live with the machine, not this load.
+    LoaderMachineState& state = loaderState(host);
+    state.dips.fill(0);
+    for (std::size_t i = 0; i < load.gameConfig.dip.size(); ++i)
+        state.dips[i] = load.gameConfig.dip[i];
+
+    Mpu4Options options;
+    std::array<ReelEntry, 10> table{};
+    if (load.layout) {
+        const tamb::Layout* layout = load.layout;
+        options.layoutTag = [layout](int tag, int fallback) {
+            return tamb::tagValue(*layout, tag, fallback);
+        };
+        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
+        const std::array<std::int32_t, 10>* positions = &load.game.reelOptions;
+        options.reelSetup = [d, &table, positions](Z20Reels& reels) {
+            setupReelBank(reels, table.data(), static_cast<int>(table.size()), d->board.reelType, 0,
+                          positions);
+        };
+    }
+    options.protocol = load.game.protocol;
+    options.soundRoms = load.game.soundRomFiles;
+    options.outputRate = host.sampleRate();
+    options.switchMatrix = host.matrix();
+    options.dips = state.dips.data();
+    // The board times and drives the machine's coin mech itself.
+    state.coinMech = Z20CoinMech{};
+    options.coinMech = &state.coinMech;
+
+    const Mpu4HostWiring w = configureMpu4(*d, options);
+    host.cyclesPerSecond = w.clockRate;
+    load.ramFileTail = w.ramFileTail;
+    load.clearNvramOnFreshStart = w.clearNvramOnFreshStart;
+
+    host.lampModel = w.lamps;
+    host.lampModelCount = w.lampCount;
+    host.ledDigits = w.ledDigits;
+    host.ledOn = w.ledOn;
+    host.ledValue = w.ledValue;
+    host.alphaDeviceChar = w.alphaChar;
+    host.alphaDeviceBrightness = w.alphaBrightness;
+
+    host.attachDriver(
+        std::move(driver), nullptr, w.ledBlock, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
+        w.reelPosition, w.step, w.reset ? w.reset : [] {});
+    // The attachment empties the AUX port hooks; the board offers both.
+    host.aux1Hook = w.aux1Port;
+    host.aux2Hook = w.aux2Port;
+    host.lampRouteHook = w.lampRoute;
+    host.reelStepsHook = w.reelSteps;
+    host.reelDrawPositionHook = w.reelDrawPosition;
+    host.coinInsertHook = w.coinInsert;
+    // Buttons on coin switches are held at least as long as the board's 100 ms coin pulse less 30.
+    host.minHoldHook = [](int) { return 70; };
+    host.statusLineHook = w.statusLine;
+    host.soundMixHook = w.soundMix;
+    return true;
+}

@@ -1,0 +1,178 @@
+#pragma once
+// A machine, a game folder and a driver of the tests' own for the loader tests: the fake driver
+// logs its life so that the order of building and freeing drivers can be checked.
+#include "layout/container.h"
+#include "layout/layout.h"
+#include "machine/base/machineglobals.h"
+#include "machine/base/testsupport/tempdir.h"
+#include "machine/base/tsystem.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/driverfactory.h"
+#include "machine/loader/layouttags.h"
+#include "machine/loader/loadgame.h"
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace loadertest {
+
+inline std::vector<std::string>& events()
+{
+    static std::vector<std::string> e;
+    return e;
+}
+
+class FakeDriver final : public TSystem {
+public:
+    FakeDriver(const std::string& stem, const std::string& base, std::vector<std::string>* roms,
+               std::string name)
+        : TSystem(stem, base, roms), name_(std::move(name))
+    {
+        events().push_back("build " + name_);
+    }
+    ~FakeDriver() override { events().push_back("free " + name_); }
+    void load_intelhex() override { romsSeen = ROMList ? *ROMList : std::vector<std::string>{}; }
+    void hard_reset() override { ++resets; }
+    uint32_t getPC() override { return 0; }
+    uint8_t peekByte(uint32_t a) override { return nvram[a % nvram.size()]; }
+    void pokeByte(uint32_t a, uint8_t v) override { nvram[a % nvram.size()] = v; }
+    int disassemble(uint32_t, char* text, int size) override
+    {
+        if (size > 0)
+            text[0] = 0;
+        return 1;
+    }
+    void clearNvram() override { nvram.fill(0); }
+
+    std::string name_;
+    std::array<uint8_t, 2048> nvram{};
+    std::vector<std::string> romsSeen;
+    int resets = 0;
+    int steps = 0;
+    int pods = 0;
+    int reelType = -1;
+    std::array<ReelEntry, 10> reels{};
+};
+
+// What the fake branch is told to do by the test.
+struct BranchPlan {
+    bool tail = true;
+    bool clearFresh = true;
+    bool statusLine = true; // the branch offers a status line
+};
+inline BranchPlan& plan()
+{
+    static BranchPlan p;
+    return p;
+}
+
+inline bool fakeBranch(LoadContext& load)
+{
+    auto d =
+        std::make_unique<FakeDriver>(load.fileStem, load.basePath, &load.host.romList, load.game.gameName);
+    FakeDriver* drv = d.get();
+    load.host.cyclesPerSecond = load.entry.clock;
+    if (load.layout) {
+        drv->reelType = tamb::tagValue(*load.layout, 6, 0);
+        reelsFromLayout(*load.layout, drv->reels.data(), 10);
+    }
+    load.ramFileTail = plan().tail;
+    load.clearNvramOnFreshStart = plan().clearFresh;
+    load.host.attachDriver(
+        std::move(d), nullptr, nullptr, nullptr, nullptr, nullptr, drv->nvram.data(), 2048,
+        [drv](int reel) { return reel >= 0 && reel < 10 ? drv->reels[static_cast<size_t>(reel)].steps : 0; },
+        [drv] {
+            ++drv->steps;
+            drv->Total_cycles += 4;
+        },
+        [drv] { ++drv->pods; });
+    if (plan().statusLine)
+        load.host.statusLineHook = [drv] { return "fake " + drv->name_; };
+    return true;
+}
+
+// A branch that gives up before it builds anything.
+inline bool failingBranch(LoadContext&)
+{
+    return false;
+}
+
+inline const DriverEntry kFakeTable[] = {
+    {"PLUTO6", nullptr, -1, -1, "TFAIL", 40000000, false, &failingBranch},
+    {"MPU4", nullptr, -1, 0, "TFAKE", 1720000, false, &fakeBranch},
+    {"MPU3", nullptr, -1, -1, "TMPU3", 1000000, false, nullptr},
+};
+
+inline void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void setScalar(tamb::RecTags& t, int tag, std::int32_t v, bool base)
+{
+    tamb::TagList& list = base ? t.base : t.typeTags;
+    if (tamb::scalarTagWidth(t.type, tag, base) == 1)
+        tamb::setTagByte(list, tag, static_cast<std::uint8_t>(v));
+    else
+        tamb::setTagInt(list, tag, v);
+}
+
+// A layout container: header tags, one reel, one checked check box per default switch.
+inline void writeLayout(const std::string& dir, const std::string& name,
+                        const std::vector<std::pair<int, int>>& tags, const std::vector<int>& checked,
+                        int reelSteps = 200)
+{
+    tamb::Layout l;
+    l.makeBlank(800, 600, 0x101010);
+    for (const auto& [tag, value] : tags)
+        l.setHeaderInt(tag, value);
+    tamb::RecTags reel = tamb::RecTags::make(3, 10, 10, 80, 200, 0);
+    setScalar(reel, 5, reelSteps, false);
+    setScalar(reel, 4, 20, false);
+    setScalar(reel, 1, 1, false);
+    if (auto rec = tamb::encodeRecord(reel))
+        l.records.push_back(*rec);
+    int n = 1;
+    for (int sw : checked) {
+        tamb::RecTags box = tamb::RecTags::make(20, 100 + 20 * n, 10, 16, 16, n);
+        setScalar(box, 24, sw, true);
+        setScalar(box, 1, 1, false);
+        if (auto rec = tamb::encodeRecord(box))
+            l.records.push_back(*rec);
+        ++n;
+    }
+    l.rebuild();
+    const std::string tpl = dir + "/template.kpw";
+    tamb::writeContainerTemplate(tpl, false);
+    tamb::exportContainer(l.encode(), tpl, dir + "/" + name);
+}
+
+// A machine with shared state of its own, as the process's default machine or as one machine
+// of an in-process set.
+struct Machine {
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    std::unique_ptr<MachineHost> host;
+    explicit Machine(bool inSet = false)
+    {
+        MachineGlobals::bindContext(table, store);
+        table.isContext = inSet ? 1 : 0;
+        host = std::make_unique<MachineHost>(table, !inSet);
+    }
+    FakeDriver* driver() const { return dynamic_cast<FakeDriver*>(host->driver()); }
+    bool load(const std::string& path) { return loadGameWith(*host, path, kFakeTable); }
+};
+
+} // namespace loadertest

@@ -1,0 +1,376 @@
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "machine/loader/gamefile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+using namespace std::literals;
+
+namespace {
+
+struct GameFolder {
+    testsupport::TempDir dir;
+    std::string path(const std::string& name) const { return dir.file(name); }
+    std::string game(const std::string& name, const std::string& text) const
+    {
+        writeBytes(path(name), text);
+        return path(name);
+    }
+};
+
+class LoadGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        events().clear();
+        plan() = BranchPlan{};
+        ::unsetenv("TAMB_NOSWDEF");
+        ::unsetenv("TAMB_SETSW");
+        ::unsetenv("TAMB_CLRSW");
+    }
+};
+
+TEST_F(LoadGame, SyntheticGameLoads)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(4096, '\x12'));
+    writeBytes(g.path("empty.bin"), "");
+    writeLayout(g.dir.path(), "game.kpw", {{31, 40}, {73, 41}, {86, 42}, {6, 3}}, {14, 15});
+    std::string ram(2048, '\0');
+    ram[0] = 0x5A;
+    ram[2047] = static_cast<char>(0xA5);
+    writeBytes(g.path("first.ram"), ram);
+    const std::string gam =
+        g.game("first.gam", "System MPU4\r\nGame First\r\nROM prog.bin\r\nROM empty.bin\r\n"
+                            "Sound nosuch.snd\r\nLayout game.kpw\r\nMasterVolume 150\r\n");
+    Machine m;
+    ASSERT_TRUE(m.load(gam)) << m.host->lastLoadError();
+    MachineHost& h = *m.host;
+    FakeDriver* d = m.driver();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.lastLoadError(), "");
+    EXPECT_EQ(h.clockRate(), 1720000);
+    EXPECT_EQ(h.gameName(), "First");
+    EXPECT_EQ(h.systemName(), "MPU4");
+    EXPECT_EQ(h.gameFilePath(), gam);
+    EXPECT_EQ(h.volume(), 150);
+    EXPECT_EQ(h.cabinetType, 2);
+    EXPECT_EQ(loaderState(h).platformNumber, 2);
+    // Key switches and default switches come from the layout's header and check boxes.
+    EXPECT_EQ(h.keySwitch[0], 40);
+    EXPECT_EQ(h.keySwitch[1], 255);
+    EXPECT_EQ(h.auxKeySwitch, 41);
+    EXPECT_EQ(h.secondDoorSwitch, 42);
+    EXPECT_EQ(h.defaultSwitches, (std::vector<int>{14, 15}));
+    EXPECT_EQ(h.matrix()[1], 0xC0);
+    // The branch saw the layout's tags and reels.
+    EXPECT_EQ(d->reelType, 3);
+    EXPECT_EQ(d->reels[0].present, 1);
+    EXPECT_EQ(d->reels[0].steps, 200);
+    EXPECT_EQ(d->reels[0].stops, 20);
+    EXPECT_EQ(d->reels[0].opto, 1);
+    EXPECT_EQ(d->reels[1].present, 0);
+    // Hooks: attachment's and the branch's.
+    ASSERT_TRUE(h.hasReelPositionHook());
+    EXPECT_EQ(h.reelPosition(0), 200);
+    EXPECT_EQ(h.statusLine(), "fake First");
+    EXPECT_EQ(d->pods, 1);
+    EXPECT_EQ(d->resets, 1);
+    h.runSlice(40);
+    EXPECT_GT(d->steps, 0);
+    // ROMs went to the driver in order; missing and empty files are listed, not fatal.
+    EXPECT_EQ(d->romsSeen, (std::vector<std::string>{g.path("prog.bin"), g.path("empty.bin")}));
+    EXPECT_EQ(h.missingFiles(), (std::vector<std::string>{"ROM empty.bin (empty)", "Sound ROM nosuch.snd"}));
+    EXPECT_EQ(loaderState(h).gameFiles.size(), 3u);
+    // NVRAM from the RAM file; an empty ROM keeps the machine from writing the RAM file.
+    EXPECT_EQ(d->nvram[0], 0x5A);
+    EXPECT_EQ(d->nvram[2047], 0xA5);
+    EXPECT_EQ(h.ramPath, "");
+    EXPECT_FALSE(h.writeRamFile());
+    EXPECT_EQ(readBytes(g.path("first.ram")), ram);
+}
+
+TEST_F(LoadGame, SecondLoadFreesFirstDriverAfterAttachingAndFlushesOldGame)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    const std::string first = g.game("first.gam", "System MPU4\nGame First\nROM prog.bin\n");
+    const std::string second = g.game("second.gam", "System MPU4\nGame Second\nROM prog.bin\n");
+    Machine m;
+    m.host->setPersistent(true);
+    ASSERT_TRUE(m.load(first));
+    m.driver()->nvram[5] = 9;
+    ASSERT_TRUE(m.load(second));
+    EXPECT_EQ(events(), (std::vector<std::string>{"build First", "build Second", "free First"}));
+    // The first game's settings went into the first game's file, none into the second's yet.
+    EXPECT_NE(readBytes(first).find("Played 1\n"), std::string::npos) << readBytes(first);
+    EXPECT_EQ(readBytes(second), "System MPU4\nGame Second\nROM prog.bin\n");
+    EXPECT_EQ(m.host->gameName(), "Second");
+    EXPECT_EQ(m.host->ramPath, g.path("second.ram"));
+    // No RAM file: a fresh NVRAM, zeroed as the branch asked.
+    EXPECT_EQ(m.driver()->nvram[5], 0);
+}
+
+TEST_F(LoadGame, HooksOfThePreviousDriverAreEmptied)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    const std::string first = g.game("first.gam", "System MPU4\nGame First\nROM prog.bin\n");
+    const std::string second = g.game("second.gam", "System MPU4\nGame Second\nROM prog.bin\n");
+    Machine m;
+    ASSERT_TRUE(m.load(first));
+    m.host->coinInsertHook = [](int) { return true; };
+    m.host->aux1Hook = [] { return 7u; };
+    m.host->matrix()[3] = 0xFF;
+    plan().statusLine = false;
+    ASSERT_TRUE(m.load(second));
+    EXPECT_EQ(m.host->statusLine(), "");
+    EXPECT_FALSE(m.host->coinInsertHook);
+    EXPECT_EQ(m.host->aux1Port(), -1);
+    EXPECT_EQ(m.host->matrix()[3], 0);
+}
+
+TEST_F(LoadGame, NoDefaultSwitchesSkipsTheWholeStep)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    writeLayout(g.dir.path(), "game.kpw", {}, {14});
+    const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\nLayout game.kpw\n");
+    ::setenv("TAMB_NOSWDEF", "", 1);
+    ::setenv("TAMB_SETSW", "3", 1);
+    Machine m;
+    const bool ok = m.load(gam);
+    ::unsetenv("TAMB_NOSWDEF");
+    ::unsetenv("TAMB_SETSW");
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(m.host->defaultSwitches.empty());
+    EXPECT_EQ(m.host->matrix()[0], 0);
+    EXPECT_EQ(m.host->matrix()[1], 0);
+}
+
+TEST_F(LoadGame, RefusalsChangeNothingOfTheRunningGame)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    const std::string running = g.game("running.gam", "System MPU4\nGame Running\nROM prog.bin\n");
+    std::filesystem::create_directory(g.path("folder.gam"));
+    struct Case {
+        const char* name;
+        std::string_view text; // no data: no file
+        const char* file;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no file", {}, "gone.gam", "the game file (.gam) does not exist"},
+        {"a folder", {}, "folder.gam", "the game file (.gam) cannot be read"},
+        {"empty file", "", "empty.gam", "the game file (.gam) names no System"},
+        {"empty System", "System\nROM prog.bin\n", "nosys.gam", "the game file (.gam) names no System"},
+        {"lower case", "System mpu4\nROM prog.bin\n", "lower.gam",
+         "its system \"mpu4\" is not supported by this version of VORN"},
+        {"unknown", "System FRUITO\nROM prog.bin\n", "unknown.gam",
+         "its system \"FRUITO\" is not supported by this version of VORN"},
+        {"known, not built", "System MPU3\nROM prog.bin\n", "mpu3.gam",
+         "the MPU3 board is not emulated in this version"},
+        {"NUL in System line", "System MPU4\0x\nROM prog.bin\n"sv, "nul.gam",
+         "the game file (.gam) names no System"},
+    };
+    Machine m;
+    m.host->setPersistent(true);
+    ASSERT_TRUE(m.load(running));
+    const TSystem* drv = m.host->driver();
+    const std::string runningText = readBytes(running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = g.path(c.file);
+        const bool hasFile = c.text.data() != nullptr;
+        if (hasFile)
+            writeBytes(path, std::string(c.text));
+        EXPECT_FALSE(m.load(path));
+        EXPECT_EQ(m.host->lastLoadError(), c.error);
+        EXPECT_EQ(m.host->driver(), drv);
+        EXPECT_EQ(m.host->gameFilePath(), running);
+        EXPECT_EQ(m.host->systemName(), "MPU4");
+        EXPECT_EQ(readBytes(running), runningText);
+        if (hasFile)
+            EXPECT_EQ(readBytes(path), std::string(c.text));
+    }
+}
+
+TEST_F(LoadGame, BranchThatFailsKeepsTheOldDriverRunning)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    const std::string first = g.game("first.gam", "System MPU4\nGame First\nROM prog.bin\n");
+    const std::string bad = g.game("bad.gam", "System PLUTO6\nPluto6Game nosuch\nROM prog.bin\n");
+    Machine m;
+    ASSERT_TRUE(m.load(first));
+    FakeDriver* d = m.driver();
+    EXPECT_FALSE(m.load(bad));
+    EXPECT_EQ(m.host->lastLoadError(), "the PLUTO6 driver could not be built");
+    EXPECT_EQ(m.driver(), d);
+    const int steps = d->steps;
+    m.host->runSlice(40);
+    EXPECT_GT(d->steps, steps);
+}
+
+TEST_F(LoadGame, MachineOfASetRefusesBoardsWithProcessState)
+{
+    GameFolder g;
+    const std::string gam = g.game("set.gam", "System MPU4\nROM prog.bin\n");
+    Machine m(true);
+    EXPECT_FALSE(m.load(gam));
+    EXPECT_EQ(
+        m.host->lastLoadError(),
+        gam + ": the MPU4 board cannot yet run as one machine among several (it uses the process globals)");
+    EXPECT_EQ(m.host->driver(), nullptr);
+    EXPECT_EQ(m.host->gameFilePath(), "");
+}
+
+TEST_F(LoadGame, RamFileSizes)
+{
+    struct Case {
+        const char* name;
+        std::size_t size; // 0: no file
+        bool tail;
+        bool loaded;
+        bool keepsPath;
+        uint8_t first; // NVRAM byte 0 after the load
+    };
+    const Case cases[] = {
+        {"exact", 2048, false, true, true, 1},       {"none, zeroed", 0, false, false, true, 0},
+        {"shorter", 100, true, false, false, 0},     {"longer, no tail", 3000, false, false, false, 0},
+        {"longer, tail", 3000, true, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder g;
+        writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+        const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\nRAM saved.nv\n");
+        std::string ram;
+        if (c.size) {
+            // Byte 0 of the file is 1; where a longer file's NVRAM starts, 2.
+            ram.assign(c.size, '\0');
+            ram[0] = 1;
+            if (c.size > 2048)
+                ram[c.size - 2048] = 2;
+            writeBytes(g.path("saved.nv"), ram);
+        }
+        plan().tail = c.tail;
+        Machine m;
+        ASSERT_TRUE(m.load(gam));
+        EXPECT_EQ(m.driver()->nvram[0], c.first);
+        EXPECT_EQ(m.host->ramPath, c.keepsPath ? g.path("saved.nv") : "");
+        EXPECT_EQ(!loaderState(*m.host).warnings.empty(), !c.keepsPath);
+        m.host->setPersistent(true);
+        m.host->closeGame();
+        if (c.size && !c.keepsPath)
+            EXPECT_EQ(readBytes(g.path("saved.nv")), ram);
+    }
+}
+
+TEST_F(LoadGame, NamesOutsideTheFolderAreReportedAndNeverWritten)
+{
+    GameFolder g;
+    std::filesystem::create_directory(g.path("game"));
+    writeBytes(g.path("outside.ram"), std::string(2048, '\x33'));
+    writeBytes(g.path("game/prog.bin"), std::string(64, '\x01'));
+    writeBytes(g.path("prog.bin"), std::string(64, '\x02'));
+    const std::string gam =
+        g.game("game/x.v1.gam", "System MPU4\nROM prog.bin\nROM ../prog.bin\nRAM ../outside.ram\n");
+    Machine m;
+    ASSERT_TRUE(m.load(gam));
+    // The RAM line that leaves the folder is not used: the game's own RAM file is.
+    EXPECT_EQ(m.host->ramPath, g.path("game/x.v1.ram"));
+    EXPECT_EQ(m.driver()->nvram[0], 0);
+    const auto& w = loaderState(*m.host).warnings;
+    EXPECT_EQ(std::count_if(w.begin(), w.end(),
+                            [](const std::string& s) {
+                                return s.find("outside the game's folder") != std::string::npos;
+                            }),
+              2);
+}
+
+TEST_F(LoadGame, NulBytesInTheGameFileAreReportedAndTheFileIsNotRewritten)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    const std::string text("System MPU4\nROM prog.bin\nGame A\0B\n"sv);
+    const std::string gam = g.game("nul.gam", text);
+    const std::string other = g.game("other.gam", "System MPU4\nROM prog.bin\n");
+    Machine m;
+    m.host->setPersistent(true);
+    ASSERT_TRUE(m.load(gam));
+    EXPECT_EQ(m.host->gameName(), "");
+    ASSERT_TRUE(m.load(other));
+    EXPECT_EQ(readBytes(gam), text);
+    EXPECT_NE(readBytes(other).find("System MPU4\nROM prog.bin\n"), std::string::npos);
+}
+
+TEST(LoaderPaths, RamPathFromTheFileName)
+{
+    struct Case {
+        const char* game;
+        const char* ram;
+    };
+    const Case cases[] = {
+        {"/g/x.gam", "/g/x.ram"},           {"/g.v2/x", "/g.v2/x.ram"},   {"/g.v2/x.y.gam", "/g.v2/x.y.ram"},
+        {"C:\\g.v2\\x", "C:\\g.v2\\x.ram"}, {"/g/x.ram", "/g/x.ram.ram"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game);
+        EXPECT_EQ(defaultRamPath(c.game), c.ram);
+    }
+}
+
+TEST(LoaderConfig, GameChoices)
+{
+    struct Case {
+        int stake, jackpot, percentage, volume, delay;
+        int stakeCode, stakeIndex, jackpotCode, jackpotIndex, pct, volumeType, delayOut;
+    };
+    const Case cases[] = {
+        {-1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 2, 5, 0, 1, 8, 1, 1, 2, 5},
+        {6, 13, 4, 3, 0, 6, 7, 14, 14, 5, 0, 0},
+        {7, 14, 9, 1, -1, 0, 8, 0, 15, 10, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stake);
+        GameFileInfo g;
+        g.stake = c.stake, g.jackpot = c.jackpot, g.percentage = c.percentage, g.volume = c.volume,
+        g.delay = c.delay;
+        MachineConfig m;
+        applyGameChoices(g, m);
+        EXPECT_EQ(m.stakeCode, c.stakeCode);
+        EXPECT_EQ(m.stakeIndex, c.stakeIndex);
+        EXPECT_EQ(m.jackpotCode, c.jackpotCode);
+        EXPECT_EQ(m.jackpotIndex, c.jackpotIndex);
+        EXPECT_EQ(m.percentage, c.pct);
+        EXPECT_EQ(m.volumeType, c.volumeType);
+        EXPECT_EQ(m.delay, c.delayOut);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadGame, InstalledLoaderServesTheMachineObject)
+{
+    GameFolder g;
+    const std::string old = g.game("old.gam", "System MPU3\nROM prog.bin\n");
+    const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\n");
+    installGameLoader();
+    Machine m;
+    EXPECT_FALSE(m.host->loadGame(old));
+    EXPECT_EQ(m.host->lastLoadError(), "the MPU3 board is not emulated in this version");
+    ASSERT_TRUE(m.load(gam));
+    m.host->setPersistent(true);
+    m.host->flushGameSettings();
+    EXPECT_EQ(readBytes(gam), "System MPU4\nROM prog.bin\nSetPercent 0\nTotalIn 0\nTotalOut 0\nPlayed 1\n");
+}
+
+} // namespace
