@@ -270,3 +270,47 @@ TEST(Mpu4Demo, SpinsLandOnTheChosenStopsAndPayByTheTable)
     }
     EXPECT_TRUE(sawWin);
 }
+
+TEST(Mpu4Demo, CreditsLiveInTheBatteryBackedRam)
+{
+    struct Case {
+        const char* name;
+        uint8_t sig0, sig1, credits, check;
+        int shown;
+    };
+    // The check byte is the credits XOR 0xA5.
+    const Case cases[] = {
+        {"valid", 'Z', 'D', 42, 42 ^ 0xA5, 42},
+        {"no signature", 0, 0, 42, 42 ^ 0xA5, 0},
+        {"check byte wrong", 'Z', 'D', 42, 42, 0},
+        {"credits out of range", 'Z', 'D', 200, 200 ^ 0xA5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Demo d;
+        d.b->memory[sym("NVSIG")] = c.sig0;
+        d.b->memory[sym("NVSIG") + 1u] = c.sig1;
+        d.b->memory[sym("CREDITS")] = c.credits;
+        d.b->memory[sym("NVSUM")] = c.check;
+        d.b->reset();
+        d.run(200);
+        EXPECT_EQ(d.ram("CREDITS"), c.shown);
+        EXPECT_EQ(d.text(), creditsText(c.shown ? "PRESS START" : "INSERT COIN", c.shown));
+        EXPECT_EQ(d.ram("NVSUM"), c.shown ^ 0xA5);
+    }
+}
+
+TEST(Mpu4Demo, PlayedCreditsSurviveAReset)
+{
+    Demo d;
+    d.run(100);
+    d.press(mpu4demo::kCoinSwitch[2]);
+    d.press(mpu4demo::kStartSwitch);
+    ASSERT_TRUE(d.waitForReels());
+    d.run(2000);
+    const int credits = d.ram("CREDITS");
+    d.b->reset();
+    d.run(200);
+    EXPECT_EQ(d.ram("CREDITS"), credits);
+    EXPECT_EQ(d.text(), creditsText(credits ? "PRESS START" : "INSERT COIN", credits));
+}
