@@ -376,6 +376,43 @@ bool Z20AstraAlpha::clockIn(int enable, int clock, int data)
     return writeByte(shift);
 }
 
+bool Z20AstraAlpha::clockBit(int clock, int data, int32_t time)
+{
+    recTime = time;
+    const uint8_t level = clock != 0;
+    bool published = false;
+    if (level != lastClk && !level && enabled) {
+        shift = static_cast<uint8_t>((shift << 1) | (data ? 1 : 0));
+        if (++bits >= 8) {
+            bits = 0;
+            published = writeByte(shift);
+        }
+    }
+    lastClk = level;
+    return published;
+}
+
+bool Z20AstraAlpha::setEnable(int line, int clockLevel)
+{
+    const uint8_t level = clockLevel != 0;
+    if (line) {
+        const bool was = enabled != 0;
+        enabled = 1;
+        lastClk = level;
+        return was;
+    }
+    if (!enabled) {
+        lastClk = level;
+        return false;
+    }
+    clear();
+    commit(true);
+    ++changes;
+    enabled = 0;
+    lastClk = level;
+    return true;
+}
+
 bool Z20AstraAlpha::writeByte(uint8_t byte)
 {
     if (byte < 0x80) {

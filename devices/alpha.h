@@ -89,6 +89,13 @@ struct Z20AstraAlpha {
     // One sample of the lines; true when a commit published something or the display was
     // cleared by its enable line.
     bool clockIn(int enable, int clock, int data);
+    // The clock and data lines alone, for boards that drive the enable line separately: a byte
+    // is shifted in on falling clock edges while the display is enabled. True when a commit
+    // published something.
+    bool clockBit(int clock, int data, int32_t time);
+    // The enable (reset) line: high enables; low after enabled blanks the display and publishes
+    // the blank. True when the display was already enabled (high) or was blanked (low).
+    bool setEnable(int line, int clockLevel);
     // Bytes delivered whole (same decoding as the bit input).
     bool writeByte(uint8_t byte);
     bool commit(bool force);

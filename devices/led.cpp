@@ -274,6 +274,74 @@ bool Z20Led::strobeGroup(int grp, int strobe, uint32_t data, uint32_t time, bool
     return changed;
 }
 
+bool Z20Led::integrateLatches(int strobe, uint32_t time)
+{
+    bool changed = false;
+    const int64_t window0 = int64_t{static_cast<int32_t>(time - latchTime)} - 300;
+    const uint64_t window = window0 > 0 ? static_cast<uint64_t>(window0) : 1;
+    for (int k = 0; k < 5; ++k) {
+        Latch& l = latch[static_cast<size_t>(k)];
+        const uint32_t count = std::min<uint32_t>(l.count, 8);
+        uint8_t pattern = 0;
+        uint32_t on = 0, off = 0;
+        bool lit = false, wentOff = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!lit) {
+                if (l.data[i] != 0) {
+                    pattern = l.data[i];
+                    on = l.time[i];
+                    lit = true;
+                }
+            } else if (l.data[i] == 0) {
+                off = l.time[i];
+                wentOff = true;
+            }
+        }
+        l.count = 0;
+        const int64_t digit = int64_t{k} * 8 + 7 - strobe;
+        if (digit < 0 || digit >= kDigits) {
+            continue;
+        }
+        uint8_t lev = 255;
+        if (pattern != 0 && wentOff) {
+            const uint64_t share = std::min<uint64_t>(uint64_t{off - on} * 255 / window, 255);
+            lev = kDutyLevel[share / 16];
+        }
+        if (segs[digit] != pattern || level[digit] != lev) {
+            segs[digit] = pattern;
+            level[digit] = lev;
+            ++changes;
+            for (int i = 0; i < 8; ++i) {
+                segOn[digit * 8 + i] = (pattern >> i) & 1;
+            }
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool Z20Led::recordLatch(uint8_t enables, uint8_t data, uint32_t time, int strobe)
+{
+    bool changed = false;
+    if (static_cast<uint32_t>(strobe) != latchSel) {
+        changed = integrateLatches(static_cast<int>(latchSel), time);
+        latchSel = static_cast<uint32_t>(strobe);
+        latchTime = time;
+    }
+    if ((enables & 0x1F) == 0x1F) {
+        return false;
+    }
+    for (int k = 0; k < 5; ++k) {
+        Latch& l = latch[static_cast<size_t>(k)];
+        if (!((enables >> k) & 1) && l.count < 8) {
+            l.data[l.count] = data;
+            l.time[l.count] = time;
+            ++l.count;
+        }
+    }
+    return changed;
+}
+
 void Z20Led::reset(bool countChange)
 {
     segs.fill(0);

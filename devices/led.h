@@ -87,6 +87,11 @@ struct Z20Led {
     bool writeBrightness(int pair, uint8_t brightness);
     bool strobeGroup(int group, int strobe, uint32_t data, uint32_t time, bool enable);
     bool writeDigitLevel(uint16_t pattern, int strobe, int groupId, uint8_t level);
+    // Five-latch wiring: each latch whose enable bit (0-4, active low) is low records the data;
+    // a strobe change turns the recordings of the strobe that ended into digits 8 x latch + 7 -
+    // strobe. True when a digit changed.
+    bool recordLatch(uint8_t enables, uint8_t data, uint32_t time, int strobe);
+    bool integrateLatches(int strobe, uint32_t time);
     void reset(bool countChange);
 
     // Seven-segment code of a 5-bit BCD word field: digit × 2 + decimal point; 20 blank, 21 the

@@ -52,7 +52,7 @@ void Z20Reels::resetSetup()
         reel.invert = 0;
         reel.emStop = 1;
         reel.lastLatch = 0;
-        reel.spare = 0;
+        reel.f88 = 0;
         reel.dir = 0;
         reel.kind = 0;
     }

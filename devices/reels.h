@@ -26,7 +26,7 @@ struct Z20Reels {
         uint8_t invert = 0;
         uint8_t emStop = 1;
         uint8_t lastLatch = 0;
-        int32_t spare = 0;
+        int32_t f88 = 0; // bounce profile of the settle table, 0 none
         int32_t dir = 0;
         int32_t kind = 0; // 3: two-phase reel
         float bounce = 0;

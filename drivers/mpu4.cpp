@@ -1,14 +1,67 @@
 #include "drivers/mpu4.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
+#include "devices/coinentry.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/tsystem.h"
 
 namespace {
 
 vorn::DiagSwitch mpu4Log("TAMB_MPU4LOG");
 vorn::DiagSwitch okiClockLog("TAMB_OKICLK");
+vorn::DiagSwitch fxLog("TAMB_FX_LOG");
+vorn::DiagSwitch frameLog("TAMB_SNDFRAMELOG");
+
+// Frame statistics shared by every board (diagnostics only, unsynchronised).
+struct FrameStats {
+    long frames = 0, shortReads = 0, dropped = 0, edgeEnergy = 0, emptyPulls = 0;
+    long long levelLost = 0;
+    int worst = 0;
+};
+FrameStats frameStats;
+
+void noteFrame(bool shortRead, const Z20BlipBuffer& buf)
+{
+    FrameStats& f = frameStats;
+    ++f.frames;
+    if (shortRead)
+        ++f.shortReads;
+    const int32_t left = buf.samplesAvailable();
+    if (left > 0) {
+        ++f.dropped;
+        int64_t sum = 0;
+        for (int32_t i = 0; i < left && i < static_cast<int32_t>(buf.buf.size()); ++i)
+            sum += buf.buf[static_cast<size_t>(i)];
+        const int64_t level = (sum < 0 ? -sum : sum) >> 14;
+        if (level >= 16) {
+            ++f.edgeEnergy;
+            f.levelLost += level;
+            f.worst = std::max<int>(f.worst, static_cast<int>(std::min<int64_t>(level, INT32_MAX)));
+        }
+    }
+    if (f.frames % 250 == 0)
+        std::fprintf(
+            stderr,
+            "[sndframe] %ld frames: short reads %ld, frames with samples dropped %ld, of those holding "
+            "edge energy %ld (level lost: sum %lld, worst %d); host pulls with the queue empty: %ld "
+            "samples\n",
+            f.frames, f.shortReads, f.dropped, f.edgeEnergy, f.levelLost, f.worst, f.emptyPulls);
+}
+
+// Stop times, bounce threshold, highest profile, then per profile: frame count, five offsets
+// (32-bit floats) and five durations in settle ticks.
+constexpr int32_t floatBits(float f)
+{
+    return std::bit_cast<int32_t>(f);
+}
+constexpr std::array<int32_t, 27> kSettleTable = {
+    75000, 75000, 75000, 7, 2, 3, floatBits(0.15f), floatBits(-0.2f),  floatBits(0.0f), 0, 0,
+    20,    16,    0,     0, 0, 3, floatBits(0.2f),  floatBits(-0.25f), floatBits(0.0f), 0, 0,
+    20,    16,    0,     0, 0,
+};
 
 constexpr int32_t kSoundTick = 17200;
 
@@ -80,9 +133,71 @@ void MPU4_20::wire(uint32_t* totalCycles)
     dataPort.bitTime = 1433;
     for (Z20Mpu5Hopper& h : hopper)
         h.seed = &seed;
+    reels.animTable = kSettleTable.data();
+    reels.animTableLen = static_cast<int32_t>(kSettleTable.size());
+    reels.hasAnimTable = 1;
+    datapak.timeout = 43000;
+    fx.attach(&sm);
+    for (Z20Mpu5Hopper& h : hopper) {
+        h.enabled = [this] { return fx.groupActive(Z20CabinetEffects::kCoinsNotes); };
+        h.event = [this](int kind, int index) {
+            if (kind == 0)
+                sm.playEffect(index == 0 ? 22 : 35, 40 + index);
+            else if (kind == 1)
+                sm.playSample(index == 0 ? 21 : 34, {});
+            else
+                sm.stopEffectSlot(40 + index);
+        };
+    }
+    if (fxLog.on()) {
+        sm.logHook = [this](const char* kind, int index, const std::string& detail) {
+            const std::string k = kind ? kind : "";
+            std::fprintf(stderr, "[FX] t=%9.4f %-10s %2d %-18s %s\n", static_cast<double>(cycles64) / kClock,
+                         k.c_str(), index, "", detail.c_str());
+        };
+    }
     okiPort.m = &sm;
     oki.bankMap = sm.map.data();
     sm.stopHook = [this](int channel) { oki.voiceEnded(channel); };
+    datapak.replyCallback = [this](uint8_t byte) {
+        if (protocol == 1)
+            dataPort.send(byte);
+    };
+    datapak.handler = [this](int length, const uint8_t* message, uint8_t* reply) {
+        return datapakCommand(length, message, reply);
+    };
+}
+
+void MPU4_20::wire(TSystem* driver)
+{
+    wire(driver ? &driver->Total_cycles : nullptr);
+}
+
+void MPU4_20::attachInputs(uint8_t* switchMatrix, const uint8_t* dipBytes)
+{
+    switches = switchMatrix ? switchMatrix : ownInputs.switches.data();
+    dips = dipBytes ? dipBytes : ownInputs.dips.data();
+    if (coinMech)
+        coinMech->matrix = switches;
+}
+
+void MPU4_20::attachCoinMech(Z20CoinMech* mech)
+{
+    coinMech = mech;
+    if (!mech)
+        return;
+    // Switch byte 5; 100 ticks raised then 20 released, 150 ticks of rest after a coin.
+    mech->configure(5, 100, 20, 150);
+    mech->period = 1720;
+    mech->matrix = switches;
+    mech->matrixSize = 32;
+}
+
+bool MPU4_20::insertCoin(int coin)
+{
+    if (!coinMech || coin < 0 || coin >= static_cast<int>(kMpu4CoinPatterns.size()))
+        return false;
+    return coinMech->insertCoin(kMpu4CoinPatterns[static_cast<size_t>(coin)], coin);
 }
 
 uint32_t MPU4_20::romMask(uint32_t size)
@@ -148,6 +263,14 @@ void MPU4_20::reset()
     meterBank.ticks.fill(0);
     meterBank.pulsing = meterBank.done = 0;
 
+    alpha.cursor = 15;
+    alpha.digits = 16;
+    alpha.shift = 0;
+    alpha.bits = 0;
+    alpha.lastClk = 0;
+    alpha.chars.fill(0);
+    alpha.brightness = 0;
+    alpha.commit(false);
     collector = Z20SerialCollector{};
     collector.line = 1;
 
@@ -182,6 +305,12 @@ void MPU4_20::reset()
 
     ym.reset();
     ay.reset(1);
+
+    tbLastX = tbLastY = 0;
+    tbSpeed = 0;
+    tbLatchX = tbLatchY = 0;
+    tbRecentre = 1;
+    plasmaShift = plasmaCount = plasmaResetSent = 0;
 
     fiftyHz = curSense = 0;
     ic7Last = 0;
@@ -289,17 +418,40 @@ void MPU4_20::syncSeg7()
 
 void MPU4_20::tickMeters()
 {
+    uint16_t last = 0;
+    for (int m = 0; m < 16; ++m)
+        if ((meterBank.pulsing >> m) & 1 && meterBank.ticks[static_cast<size_t>(m)] == 1)
+            last |= static_cast<uint16_t>(1u << m);
     meterBank.tick();
+    if (!last || !fx.groupActive(Z20CabinetEffects::kMeters))
+        return;
+    for (int m = 0; m < 16; ++m) {
+        const int32_t on = fx.meterFx[static_cast<size_t>(m)][0];
+        if ((last >> m) & 1 && on > 0)
+            sm.playEffect(on - 1, 8 + m);
+    }
 }
 
 uint8_t MPU4_20::driveMeters(uint16_t lines)
 {
+    // Lines that fall after their click was counted play the meter's release sound.
+    uint16_t released = 0;
+    for (int m = 0; m < 16; ++m)
+        if ((meterBank.last >> m) & 1 && !((lines >> m) & 1) && meterBank.ticks[static_cast<size_t>(m)] == 0)
+            released |= static_cast<uint16_t>(1u << m);
+    if (released && fx.groupActive(Z20CabinetEffects::kMeters)) {
+        for (int m = 0; m < 16; ++m) {
+            const int32_t off = fx.meterFx[static_cast<size_t>(m)][1];
+            if ((released >> m) & 1 && off > 0)
+                sm.playEffect(off - 1, 8 + m);
+        }
+    }
     return meterBank.write(lines) ? 1 : 0;
 }
 
 void MPU4_20::prizeStep()
 {
-    uint8_t* sw = inputs->switches.data();
+    uint8_t* sw = switches;
     const bool type7 = hopperType == 7;
     uint8_t& busyByte = type7 ? sw[2] : sw[4];
     const uint8_t busy = type7 ? 0x01 : 0x40;
@@ -371,8 +523,8 @@ int32_t MPU4_20::step()
     }
     if (tReel <= 0) {
         tReel += 5000;
-        // Stop detection of the reels waits for the cabinet effects record (reel sounds and
-        // bounce); until then a reel simply stays where its last step left it.
+        if (reels.active != 0)
+            settleReels(fx.reelBounce);
     }
     if (t50 <= 0) {
         t50 += 17200;
@@ -392,6 +544,11 @@ int32_t MPU4_20::step()
     ymAcc += cycles;
     tHopper += cycles;
 
+    if (alpha.recTimer > 0) {
+        alpha.recTimer -= cycles;
+        if (alpha.recTimer <= 0)
+            alpha.commit(true);
+    }
     if (prizeTimer > 0) {
         prizeTimer -= cycles;
         if (prizeTimer <= 0) {
@@ -432,6 +589,8 @@ int32_t MPU4_20::step()
     if (!(ptm2.t[0].cr & 0x01))
         ptm2.clock(cycles);
 
+    datapak.tick(cycles);
+
     if (duart.s.flags != 0)
         duart.tick(cycles);
 
@@ -449,12 +608,15 @@ int32_t MPU4_20::step()
     }
     if (hop11Timer > 0) {
         hop11Timer -= cycles;
-        if (hop11Timer <= 0)
-            hop11Timer = 0; // the hopper motor sound waits for the cabinet effects
+        if (hop11Timer <= 0) {
+            hop11Timer = 0;
+            sm.playEffect(17, 20);
+        }
     }
     if (dataPort.rxTimer != 0 || dataPort.txTimer != 0) {
-        // Bytes from the board go to the datapak once it is attached.
-        (void)dataPort.tick(cycles);
+        const int32_t byte = dataPort.tick(cycles);
+        if (byte >= 0)
+            datapak.receiveByte(static_cast<uint8_t>(byte), static_cast<int32_t>(now));
     }
     if (protocol != 2)
         ic4.setCb1(dataPort.txLine);
@@ -481,6 +643,12 @@ int32_t MPU4_20::step()
 
     if ((ptm.status & 0x80) || (ptm2.status & 0x80) || piaIrq != 0 || duart.interruptPending())
         takeInterrupt(videoMode ? 2 : 3);
+
+    if (coinMech && coinMech->timer > 0) {
+        coinMech->timer -= cycles;
+        if (coinMech->timer <= 0 && coinMech->countdown > 0)
+            coinMech->tick();
+    }
 
     sndFrameCycles += cycles;
     sndTickLeft -= cycles;
@@ -561,6 +729,8 @@ void MPU4_20::soundFrame()
     for (int32_t i = got; i < want; ++i)
         frame[static_cast<size_t>(i)] = fill;
     sndLastSynth = fill;
+    if (frameLog.on())
+        noteFrame(got < n, sndBuf);
     if (sndBuf.samplesAvailable() > 0)
         sndBuf.removeSamples(sndBuf.samplesAvailable());
 
@@ -589,7 +759,20 @@ void MPU4_20::pullSamples(int16_t* dest, int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         if (sndRead < sndOut.size())
             sndLast = sndOut[static_cast<size_t>(sndRead++)];
+        else
+            ++frameStats.emptyPulls;
         dest[i] = sndLast;
+    }
+}
+
+void MPU4_20::mixSamples(float* out, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (sndRead < sndOut.size())
+            sndLast = sndOut[static_cast<size_t>(sndRead++)];
+        else
+            ++frameStats.emptyPulls;
+        out[i] += sndLast;
     }
 }
 

@@ -6,10 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "cpu/mc6809.h"
 #include "devices/acia6850.h"
+#include "devices/alpha.h"
+#include "devices/datapak.h"
 #include "devices/duart68681.h"
 #include "devices/hoppers.h"
 #include "devices/lamps.h"
@@ -18,8 +21,10 @@
 #include "devices/pia6821.h"
 #include "devices/ptm6840.h"
 #include "devices/reels.h"
+#include "devices/scc8530.h"
 #include "drivers/mpu4oki.h"
 #include "sound/core/blipbuffer.h"
+#include "sound/core/cabineteffects.h"
 #include "sound/core/soundmanager.h"
 #include "sound/core/z20ay8913.h"
 #include "sound/core/z20ym2413.h"
@@ -39,6 +44,13 @@ public:
 
 // Debugger bus watch: when the flag for a direction is set, every access of the board's
 // processor is reported after it is decoded. Installed by the debugger; none by default.
+class TSystem;
+struct Z20CoinMech;
+
+// Switch patterns of coins 0-22 on the coin mechanism's switch byte.
+inline constexpr std::array<uint8_t, 23> kMpu4CoinPatterns = {
+    8, 28, 11, 14, 13, 26, 31, 16, 56, 208, 176, 88, 248, 88, 248, 1, 2, 4, 8, 16, 32, 64, 128};
+
 struct Mpu4BusWatch {
     bool read = false;
     bool write = false;
@@ -119,6 +131,15 @@ public:
 
     // Binds the board to its driver's cycle counter and ties its devices together.
     void wire(uint32_t* totalCycles);
+    void wire(TSystem* driver);
+    // Points the board at the machine's switch matrix (32 bytes) and DIP bytes (6); null keeps
+    // the board's own.
+    void attachInputs(uint8_t* switchMatrix, const uint8_t* dipBytes);
+    // The machine's coin mechanism: the board times it (1 ms ticks) and it drives switch byte 5.
+    void attachCoinMech(Z20CoinMech* mech);
+    // Coin 0-22 through the coin mechanism; false when there is none, it is busy or the coin
+    // number is out of range.
+    bool insertCoin(int coin);
     void reset();
     int32_t step();
 
@@ -148,12 +169,28 @@ public:
     void setSampleRate(int32_t rate);
     void soundFrame();
     void pullSamples(int16_t* dest, int32_t count);
+    // Adds count pulled samples to a float mix.
+    void mixSamples(float* out, int32_t count);
+    // Reels that have stopped, their bounce and their stepper sounds; true when a bounce offset
+    // changed.
+    bool settleReels(bool bounce);
+    // The sound-card commands of the datapak link; returns the reply length.
+    int datapakCommand(int length, const uint8_t* message, uint8_t* reply);
+    // One trackball poll (video cabinets).
+    void trackball();
+    // IC5 port A input bits of the trackball phases and speed.
+    uint8_t trackballPins() const;
+    // A change of IC8 CB2 with a plasma board attached.
+    void plasmaClock(int level, int previous);
+    std::string statusLine() const;
+    std::string debugStatus() const;
 
     uint32_t* sys = nullptr; // the driver's cycle total
     Z20Pia6821 ic3, ic4, ic5, ic6, ic7, ic8, pia9;
     uint32_t piaIrq = 0;
     Z20Ptm6840 ptm;
     Z20Ptm6840 ptm2;
+    Z20AstraAlpha alpha;
     int32_t alphaRecBright = -1;
     Z20SerialCollector collector;
     Z20Led led;
@@ -170,6 +207,8 @@ public:
     uint32_t seed = 0;
     Z20Ym2413 ym;
     uint8_t ymAddr = 0;
+    Z20Datapak datapak;
+    Z20CoinMech* coinMech = nullptr; // the machine's; null when none
     Z20BlipBuffer sndBuf;
     std::array<Z20BlipSynth, 3> synth;
     int32_t sndTickLeft = 17200;
@@ -180,6 +219,7 @@ public:
     int16_t sndLast = 0;
     int16_t sndLastSynth = 0;
     Z20SoundManager sm;
+    Z20CabinetEffects fx;
     OkiPort okiPort;
     std::vector<float> sndVoices;
     std::vector<uint8_t> memory;
@@ -248,12 +288,22 @@ public:
     Z20Acia6850 acia;
     Z20Acia6850* videoAcia = nullptr;
     uint8_t ctsFlag = 0;
+    // Trackball phases and accounting (video cabinets).
+    uint8_t tbA = 0, tbB = 0, tbSpeed = 0;
+    int32_t tbLastX = 0, tbLastY = 0;
+    uint8_t tbRecentre = 1;
+    int32_t tbLatchX = 0, tbLatchY = 0, tbKeyX = 0, tbKeyY = 0, tbLogX = 0, tbLogY = 0, tbDir = 0;
+    // Plasma display link.
+    uint8_t plasma = 0, plasmaShift = 0, plasma28E = 0, plasmaCount = 0, plasmaResetSent = 0;
+    Z20Scc8530* plasmaScc = nullptr;
+    std::function<void()> plasmaReset; // not saved
     MPU4BusExt* ext = nullptr;
     int32_t unmappedReads = 0;
     int32_t unmappedWrites = 0;
 
     Mpu4Inputs ownInputs;
-    Mpu4Inputs* inputs = &ownInputs;
+    uint8_t* switches = ownInputs.switches.data();
+    const uint8_t* dips = ownInputs.dips.data();
     const Mpu4BusWatch* busWatch = nullptr;
 
 private:
@@ -265,7 +315,7 @@ private:
     void afterIc5Write();
     void afterIc6Write(uint8_t oldCa2, uint8_t oldCb2);
     void afterIc7Write();
-    void afterIc8Write();
+    void afterIc8Write(uint8_t oldCb2);
     void afterSoundPiaWrite(uint8_t oldCa2);
     void strobeChanged(int bit, int level, bool rising);
     void ayBus();

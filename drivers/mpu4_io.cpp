@@ -35,8 +35,8 @@ int32_t MPU4_20::stepPair(uint8_t byte, int firstReel)
 
 void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
 {
-    const uint8_t* sw = inputs->switches.data();
-    const uint8_t* dip = inputs->dips.data();
+    const uint8_t* sw = switches;
+    const uint8_t* dip = dips;
     switch (pageNo) {
     case 0xB0: {
         const uint8_t dataLine = protocol == 2 ? ic5.ca2 : dataPort.txLine;
@@ -52,7 +52,12 @@ void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
     }
     case 0xC0: {
         uint8_t a = 0;
-        if (!videoMode) {
+        if (videoMode) {
+            if ((address & 3) == 0 && (ic5.cra & 0x04)) {
+                a = trackballPins();
+                trackball();
+            }
+        } else {
             a = sw[4];
             if (auxInvert & 2)
                 a = static_cast<uint8_t>(~a);
@@ -277,10 +282,12 @@ void MPU4_20::writeIo(uint16_t address, uint8_t value)
         ic7.write(address & 3, value);
         afterIc7Write();
         return;
-    case 0xF0:
+    case 0xF0: {
+        const uint8_t cb2 = ic8.cb2;
         ic8.write(address & 3, value);
-        afterIc8Write();
+        afterIc8Write(cb2);
         return;
+    }
     default: break;
     }
     ++unmappedWrites;
@@ -324,17 +331,37 @@ void MPU4_20::strobeChanged(int bit, int level, bool rising)
 
 void MPU4_20::afterIc3Write()
 {
+    // Lamps outside the strobe's enable window read as off.
     if (ic3.oraWr) {
-        lamps.strobe8(0, strobe.bits, outA(ic3), now);
+        lamps.strobe8(0, strobe.bits, strobe.enable ? outA(ic3) : 0, now);
         if (strobe.enable && outA(ic3) != 0)
             lampTimer = 1000;
     } else if (ic3.orbWr) {
-        lamps.strobe8(1, strobe.bits, outB(ic3), now);
+        lamps.strobe8(1, strobe.bits, strobe.enable ? outB(ic3) : 0, now);
         if (strobe.enable && outB(ic3) != 0)
             lampTimer = 1000;
     }
-    // The alphanumeric display on IC3 CB2 and IC8 CB2 and the plasma link come with the display
-    // devices.
+    if (!plasma && ic3.cb2Chg) {
+        const uint8_t before = alpha.brightness;
+        if (alphaSwap)
+            alpha.clockBit(ic3.cb2, ic3.ca2, static_cast<int32_t>(now));
+        else
+            alpha.setEnable(ic3.cb2, ic8.cb2);
+        if (alpha.brightness != before)
+            alphaRecBright = alpha.brightness;
+    }
+    if (!(ic3.cra & 0x20)) {
+        if (plasma && !plasmaResetSent) {
+            if (plasmaReset)
+                plasmaReset();
+            if (mpu4LogOn())
+                std::fprintf(stderr, "[MPU4] Plasma Reset @ %05x\n",
+                             static_cast<unsigned>((uint32_t{page} << 16) + pc));
+            plasmaResetSent = 1;
+        }
+    } else if ((ic3.cra & 0x30) == 0x30) {
+        plasmaResetSent = 0;
+    }
 }
 
 void MPU4_20::afterIc4Write()
@@ -423,8 +450,10 @@ void MPU4_20::afterIc5Write()
     if (ic5.oraWr) {
         switch (extenderType) {
         case 0:
-            // The five-latch LED wiring (type 2) waits for the LED latch writer.
-            if (ledType != 1 && ledType != 2 && ledType != 5) {
+            if (ledType == 2) {
+                if (led.recordLatch(pa & 0x1F, static_cast<uint8_t>(~outA(ic4)), now, strobe.bits))
+                    syncSeg7();
+            } else if (ledType != 1 && ledType != 5) {
                 if (led.strobeGroup(1, strobe.bits, pa, now, strobe.enable != 0))
                     syncSeg7();
             }
@@ -454,6 +483,12 @@ void MPU4_20::afterIc5Write()
             hopper[0].setMotor(pb & 1);
             hopper[0].invert = (pb >> 3) & 1;
         }
+    }
+    if (ic5.orbWr && (ledType == 1 || ledType == 4)) {
+        // Three latches enabled by PB0-PB2; type 1 boards invert the segment data.
+        const uint8_t data = ledType == 1 ? static_cast<uint8_t>(~outA(ic4)) : outA(ic4);
+        if (led.recordLatch(static_cast<uint8_t>((pb & 0x07) | 0x18), data, now, strobe.bits))
+            syncSeg7();
     }
     if (ic5.orbWr && ledType == 7) {
         // Bank by the PB7/PB3 edges: bank 0 on PB7 rising alone or both falling, bank 1 on
@@ -502,7 +537,7 @@ void MPU4_20::aux2Hopper(uint8_t p, uint8_t c)
     }
     if (c & 0x20) {
         if (p & 0x40) {
-            const uint8_t s5 = inputs->switches[5];
+            const uint8_t s5 = switches[5];
             uint8_t v = static_cast<uint8_t>(optoOf(hopper[0], 7) << 7);
             for (int i = 0; i < 5; ++i)
                 v |= static_cast<uint8_t>(((s5 >> (4 - i)) & 1) << i);
@@ -649,6 +684,10 @@ void MPU4_20::hopperOutputs(uint8_t pb, uint8_t changed)
                 if (mpu4LogOn())
                     std::fprintf(stderr, "[MPU4] Prize %d @ %05x\n", prize,
                                  static_cast<unsigned>((uint32_t{page} << 16) + pc));
+                if (fx.groupActive(Z20CabinetEffects::kTriacs))
+                    sm.playEffect(39, 22);
+            } else if (fx.groupActive(Z20CabinetEffects::kTriacs)) {
+                sm.stopEffectSlot(22);
             }
         }
         break;
@@ -663,7 +702,7 @@ void MPU4_20::hopperOutputs(uint8_t pb, uint8_t changed)
     }
 }
 
-void MPU4_20::afterIc8Write()
+void MPU4_20::afterIc8Write(uint8_t oldCb2)
 {
     if (ic8.ca2Chg)
         strobeChanged(2, ic8.ca2, false);
@@ -671,9 +710,27 @@ void MPU4_20::afterIc8Write()
         const uint8_t b = outB(ic8);
         hopperOutputs(b, ic8.chgB);
         lamps.setBits(b, 256, 8);
+        const uint16_t before = triacBank.value;
         triacBank.set(b);
+        const uint16_t on = static_cast<uint16_t>(triacBank.value & ~before);
+        const uint16_t off = static_cast<uint16_t>(before & ~triacBank.value);
+        if ((on | off) && fx.groupActive(Z20CabinetEffects::kTriacs))
+            fx.triacEffects(on, off);
         if (triacOut)
             *triacOut = triacBank.value;
+    }
+    if (ic8.cb2 != oldCb2) {
+        if (plasma) {
+            plasmaClock(ic8.cb2, oldCb2);
+        } else {
+            const uint8_t before = alpha.brightness;
+            if (alphaSwap)
+                alpha.setEnable(ic8.cb2, ic3.cb2);
+            else
+                alpha.clockBit(ic8.cb2, ic3.ca2, static_cast<int32_t>(now));
+            if (alpha.brightness != before)
+                alphaRecBright = alpha.brightness;
+        }
     }
 }
 

@@ -94,8 +94,8 @@ TEST(Mpu4Io, SwitchAndDipReadsByStrobe)
         bd.b->noPcKey = c.noPcKey;
         bd.reset();
         bd.b->videoMode = c.video;
-        std::copy(std::begin(c.sw), std::end(c.sw), bd.b->inputs->switches.begin());
-        std::copy(std::begin(c.dip), std::end(c.dip), bd.b->inputs->dips.begin());
+        std::copy(std::begin(c.sw), std::end(c.sw), bd.b->ownInputs.switches.begin());
+        std::copy(std::begin(c.dip), std::end(c.dip), bd.b->ownInputs.dips.begin());
         bd.setStrobe(c.strobe);
         EXPECT_EQ(bd.b->strobe.bits, c.strobe);
         EXPECT_EQ(bd.readPortA(0x0F00), c.want);
@@ -120,6 +120,8 @@ TEST(Mpu4Io, LampNumberingIsBlockStrobeBit)
         bd.reset();
         bd.run(100);
         bd.outputs(0x0A00);
+        // IC7 CA2 rising opens the lamp enable window the writes fall into.
+        bd.setStrobe(1);
         bd.setStrobe(c.strobe);
         bd.b->write(c.reg, static_cast<uint8_t>(1u << c.bit));
         bd.run(400);

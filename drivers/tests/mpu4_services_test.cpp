@@ -93,7 +93,7 @@ TEST(Mpu4Services, PrizeUnitSequence)
     m.run(100);
     m.b->write(0x0F02, 0x10); // request
     EXPECT_EQ(m.b->prize, 3);
-    const uint8_t* sw = m.b->inputs->switches.data();
+    const uint8_t* sw = m.b->switches;
     struct Phase {
         int64_t at;
         uint8_t s1, s2;

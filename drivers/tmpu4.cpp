@@ -1,0 +1,323 @@
+#include "drivers/tmpu4.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "devices/coinentry.h"
+#include "drivers/mpu4rom.h"
+#include "machine/base/files.h"
+
+namespace {
+
+// The disassembler fetches through its processor's read; this one reads the board without side
+// effects, so listing code never clears a PIA flag or pops a FIFO.
+class PeekCpu final : public mc6809 {
+public:
+    explicit PeekCpu(MPU4_20& board) : board_(board) {}
+    ~PeekCpu() = default;
+    uint8_t read(uint16_t address) override { return board_.peek(address, board_.page); }
+    void write(uint16_t, uint8_t) override {}
+
+private:
+    MPU4_20& board_;
+};
+
+std::string fileName(const std::string& path)
+{
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string format(const char* fmt, auto... args)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+// Reads at most `cap` bytes of a file; sets `whole` to its size on disk. False when it cannot be
+// opened.
+bool readCapped(const std::string& path, uint64_t cap, std::vector<uint8_t>& out, uint64_t& whole)
+{
+    std::FILE* f = vorn::openFileStr(path, "rb");
+    if (!f)
+        return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(vorn::toHostPath(path), ec);
+    out.clear();
+    uint8_t buf[65536];
+    while (out.size() < cap) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, cap - out.size()));
+        const size_t n = std::fread(buf, 1, want, f);
+        out.insert(out.end(), buf, buf + n);
+        if (n < want)
+            break;
+    }
+    whole = ec ? out.size() : static_cast<uint64_t>(size);
+    std::fclose(f);
+    return true;
+}
+
+// Opto window of a layout reel type.
+void optoWindow(int type, int32_t& start, int32_t& end)
+{
+    static constexpr int32_t k[11][2] = {{6, 8},   {4, 6}, {1, 4},  {0, 4}, {6, 10}, {0, 2},
+                                         {118, 2}, {2, 4}, {2, 14}, {4, 8}, {0, 7}};
+    const int i = type >= 1 && type <= 10 ? type : 0;
+    start = k[i][0];
+    end = k[i][1];
+}
+
+void applyReelSpecs(Z20Reels& bank, const std::vector<Mpu4ReelSpec>& specs)
+{
+    bank.fittedMask = 0;
+    bank.fitted = 0;
+    for (int n = 0; n < Z20Reels::kReels && n < static_cast<int>(specs.size()); ++n) {
+        const Mpu4ReelSpec& s = specs[static_cast<size_t>(n)];
+        if (s.steps <= 0)
+            continue;
+        Z20Reels::Reel& r = bank.r[static_cast<size_t>(n)];
+        ++bank.fitted;
+        bank.fittedMask |= r.bit;
+        r.optoType = s.optoType;
+        r.steps = s.steps;
+        r.stops = s.stops;
+        r.invert = s.invert ? 1 : 0;
+        r.kind = s.kind;
+        r.f88 = s.bounce;
+        r.offset = 0;
+        optoWindow(s.optoType, r.optoStart, r.optoEnd);
+        if (s.position >= 0) {
+            r.pos = s.position % r.steps;
+            r.phase = r.pos & 7;
+            r.dispPos = (2 * r.steps + r.offset - r.pos) % r.steps;
+        }
+        if (!bank.optoFreeze)
+            bank.updateOpto(r, n);
+    }
+}
+
+} // namespace
+
+TMPU4_20::TMPU4_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
+    : TSystem(fileStem, basePath, romList)
+{
+    board_type = 2;
+    board.wire(this);
+    board.seg7 = seg7.digits.data();
+    board.meterOut = &meter.state;
+    board.triacOut = &triac.value;
+    for (Z20Mpu5Hopper& h : board.hopper) {
+        h.cfgOn = 20;
+        h.cfgGap = 150;
+        h.cfgStart = 150;
+        h.cfgBlock = 1;
+    }
+    Suspended = false;
+}
+
+TMPU4_20::~TMPU4_20() = default;
+
+bool TMPU4_20::loadRoms(const std::vector<std::string>& files)
+{
+    romMessages_.clear();
+    std::vector<std::vector<uint8_t>> images;
+    uint64_t total = 0;
+    for (const std::string& path : files) {
+        std::vector<uint8_t> data;
+        uint64_t whole = 0;
+        // One byte past the ROM area tells a cut file from one that fits exactly.
+        if (!readCapped(path, uint64_t{MPU4_20::kRomLimit} + 1, data, whole)) {
+            romMessages_.push_back(
+                format("ROM file \"%s\" is missing; it is skipped", fileName(path).c_str()));
+            continue;
+        }
+        if (whole == 0) {
+            romMessages_.push_back(format("ROM file \"%s\" is empty", fileName(path).c_str()));
+        } else if (whole % 0x800 != 0) {
+            romMessages_.push_back(format("ROM file \"%s\" has an unusual size of %" PRIu64
+                                          " bytes (not a whole number of 2 KiB); it is loaded as it is",
+                                          fileName(path).c_str(), whole));
+        }
+        if (data.size() > MPU4_20::kRomLimit)
+            data.resize(MPU4_20::kRomLimit);
+        total += whole;
+        images.push_back(std::move(data));
+    }
+    if (total > MPU4_20::kRomLimit)
+        romMessages_.push_back(
+            format("the ROM images hold %" PRIu64 " bytes; only the first 512 KiB are loaded", total));
+    const uint32_t loaded = board.loadRomImages(images);
+    if (loaded == 0)
+        romMessages_.push_back(files.empty() ? "the game names no ROM image" : "no ROM image could be read");
+    mpu4Descramble(board.memory, board.scramble);
+    for (const std::string& m : romMessages_)
+        std::fprintf(stderr, "  MPU4 ROM: %s\n", m.c_str());
+    return loaded != 0;
+}
+
+void TMPU4_20::load_intelhex()
+{
+    loadRoms(ROMList ? *ROMList : std::vector<std::string>{});
+}
+
+void TMPU4_20::hard_reset()
+{
+    board.reset();
+}
+
+uint32_t TMPU4_20::getPC()
+{
+    return board.pc;
+}
+
+uint8_t TMPU4_20::peekByte(uint32_t address)
+{
+    return board.peek(static_cast<uint16_t>(address), board.page);
+}
+
+void TMPU4_20::pokeByte(uint32_t address, uint8_t value)
+{
+    board.poke(static_cast<uint16_t>(address), value);
+}
+
+int TMPU4_20::disassemble(uint32_t address, char* text, int size)
+{
+    PeekCpu cpu(board);
+    char line[mc6809::disassemblyBufferSize];
+    const int length = cpu.disassemble(static_cast<uint16_t>(address), line);
+    if (text && size > 0) {
+        std::snprintf(text, static_cast<size_t>(size), "%s", line);
+    }
+    return length;
+}
+
+void TMPU4_20::clearNvram()
+{
+    std::fill_n(board.memory.begin(), MPU4_20::kRamSize, uint8_t{0});
+}
+
+bool TMPU4_20::reelLampCell(int lamp, int& reel, int& row)
+{
+    const unsigned n = static_cast<unsigned>(lamp);
+    if ((n >> 3) >= 3 || (n & 7) >= 7)
+        return false;
+    reel = static_cast<int>(n & 7);
+    row = static_cast<int>(n >> 3);
+    return true;
+}
+
+std::string TMPU4_20::tagLine() const
+{
+    const MPU4_20& b = board;
+    return format("  z20 MPU4 tags: Reel %d Hopper %d LED %d Extender %d Sound %d LVD %d AuxInvert %d "
+                  "DoorInvert %d Page(59) %d NoSense(72) %d NoPcKey(82) %d Scramble(83) %d "
+                  "AlphaSwap(112) %d AyBus2(128) %d NoVolPot(138) %d Protocol %d\n",
+                  b.reelType, b.hopperType, b.ledType, b.extenderType, b.soundType, b.lvdType, b.auxInvert,
+                  b.doorInvert, b.pageCfg, b.noSense, b.noPcKey, b.scramble, b.alphaSwap, b.ayBus2,
+                  b.noVolPot, b.protocol);
+}
+
+Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
+{
+    MPU4_20& b = driver.board;
+
+    // Configuration from the layout's header tags; without a layout the board keeps its own.
+    if (options.layoutTag) {
+        const auto& tag = options.layoutTag;
+        b.reelType = tag(6, 0);
+        b.hopperType = tag(7, 0);
+        b.ledType = tag(9, 0);
+        b.extenderType = tag(10, 0);
+        b.soundType = tag(14, 0);
+        b.lvdType = tag(22, 0);
+        b.auxInvert = tag(23, 0);
+        b.doorInvert = tag(26, 0);
+        b.pageCfg = tag(59, 0);
+        b.noSense = tag(72, 0);
+        b.noPcKey = tag(82, 0);
+        b.scramble = tag(83, 0);
+        b.alphaSwap = tag(112, 0);
+        b.ayBus2 = tag(128, 0);
+        b.noVolPot = tag(138, 0);
+    }
+    b.protocol = options.protocol;
+    if (options.printTags) {
+        std::fputs(driver.tagLine().c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+    // Reels: with a non-zero reel type the opto multiplexer is the only opto path.
+    b.reels.optoFreeze = b.reelType;
+    if (options.reelSetup)
+        options.reelSetup(b.reels);
+    else if (!options.reels.empty())
+        applyReelSpecs(b.reels, options.reels);
+
+    // Sound ROMs on the board's own sound manager.
+    b.sm.clockOpt = options.layoutTag ? options.layoutTag(163, 128000) : 128000;
+    const int okiRate = b.sm.clockOpt / 8;
+    const bool haveSound = !options.soundRoms.empty() || !options.soundRomImages.empty();
+    if (!options.soundRoms.empty())
+        b.sm.loadSoundRoms(options.soundRoms, b.soundType, okiRate);
+    else if (!options.soundRomImages.empty())
+        b.sm.loadSoundRomImages(options.soundRomImages, b.soundType, okiRate);
+    b.oki.bwbMode = b.sm.okiBanks;
+    b.oki.player = haveSound ? &b.okiPort : nullptr;
+    b.sm.master = 100;
+
+    // Inputs and the coin mechanism.
+    b.attachInputs(options.switchMatrix, options.dips);
+    b.attachCoinMech(options.coinMech);
+    b.setSampleRate(options.outputRate);
+
+    Mpu4HostWiring w;
+    TMPU4_20* d = &driver;
+    w.ledBlock = driver.seg7.digits.data();
+    w.outputBytes = reinterpret_cast<const uint8_t*>(&driver.meter);
+    w.triacPort = &driver.triac.value;
+    w.nvram = b.memory.data();
+    w.nvramLength = static_cast<int32_t>(MPU4_20::kRamSize);
+    w.reelPosition = [d](int reel) {
+        return reel >= 0 && reel < Z20Reels::kReels ? d->board.reels.r[static_cast<size_t>(reel)].dispPos : 0;
+    };
+    w.step = [d] { d->board.step(); };
+    w.lamps = &b.lamps;
+    w.lampCount = 288;
+    w.ledDigits = b.led.segs.data();
+    w.ledOn = b.led.segOn.data();
+    w.ledValue = b.led.segLev.data();
+    w.alphaChar = [d](int position) -> int {
+        if (position < 0 || position >= Z20AstraAlpha::kCells)
+            return -1;
+        const int32_t c = d->board.alpha.shown[static_cast<size_t>(position)];
+        return c & 0xFF;
+    };
+    w.alphaBrightness = [d] { return d->board.alphaRecBright; };
+    w.alphaRecBright = &b.alphaRecBright;
+    w.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
+    w.reelSteps = [d](int reel) {
+        if (reel < 0 || reel >= Z20Reels::kReels || !(d->board.reels.fittedMask & (1u << reel)))
+            return 0;
+        return d->board.reels.r[static_cast<size_t>(reel)].steps;
+    };
+    w.reelDrawPosition = [d](int reel) {
+        if (reel < 0 || reel >= Z20Reels::kReels || !(d->board.reels.fittedMask & (1u << reel)))
+            return -1;
+        return d->board.reels.r[static_cast<size_t>(reel)].dispPos;
+    };
+    w.reels = [d] { return &d->board.reels; };
+    w.coinInsert = [d](int coin) { return d->board.insertCoin(coin); };
+    w.aux1Port = [d] { return static_cast<uint32_t>(d->board.ic5.ora & d->board.ic5.ddra); };
+    w.aux2Port = [d] { return static_cast<uint32_t>(d->board.ic5.orb & d->board.ic5.ddrb); };
+    w.soundFill = [d](int16_t* samples, int count) { d->board.pullSamples(samples, count); };
+    w.soundMix = [d](float* out, int count, int) { d->board.mixSamples(out, count); };
+    w.statusLine = [d] { return d->board.statusLine(); };
+    w.debugStatus = [d] { return d->board.debugStatus(); };
+    w.effects = &b.fx;
+    w.soundManager = &b.sm;
+    return w;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The machine driver of the second-generation MPU4 platform: owns the MPU4 board by value with the
+// three small display records the machine host paints from, loads the game's ROM images into the
+// board, and answers the driver operations (reset, peek and poke, disassembly, NVRAM, reel-lamp
+// cells). Owned by the machine host; the game loader builds it and wires it through
+// configureMpu4, which hands back everything the host attaches.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devices/firstgen.h"
+#include "drivers/mpu4.h"
+#include "machine/base/tsystem.h"
+
+struct Z20CoinMech;
+
+// One reel of a game's layout as the board takes it; `steps` 0 means no reel is fitted there.
+struct Mpu4ReelSpec {
+    int32_t steps = 0;
+    int32_t stops = 0;
+    int32_t optoType = 0; // opto window: 1 (4, 6), 2 (1, 4), 3 (0, 4) ... as the layout's reel type
+    int32_t invert = 0;
+    int32_t kind = 0;      // 3: two-phase reel
+    int32_t bounce = 0;    // bounce profile of the settle table, 0 none
+    int32_t position = -1; // saved position, -1 none
+};
+
+// What the caller knows of the game when it builds the machine.
+struct Mpu4Options {
+    // The layout's integer header tag (tag, fallback); empty when the game has no layout or it
+    // cannot be read: the configuration then keeps the board's constructed values.
+    std::function<int(int tag, int fallback)> layoutTag;
+    int32_t protocol = 0; // the game file's Protocol value
+    // Sound ROM files of the game, or their images already read (tests); paths win when both.
+    std::vector<std::string> soundRoms;
+    std::vector<std::vector<uint8_t>> soundRomImages;
+    int32_t outputRate = 64000;
+    // The machine's switch matrix (32 bytes) and DIP bytes (6); null: the board keeps its own.
+    uint8_t* switchMatrix = nullptr;
+    const uint8_t* dips = nullptr;
+    // The machine's coin mechanism, which the board then times and drives; null: none.
+    Z20CoinMech* coinMech = nullptr;
+    // The loader's own reel set-up from the layout; when empty, `reels` is applied (entries past
+    // the list keep the bank's defaults).
+    std::function<void(Z20Reels&)> reelSetup;
+    std::vector<Mpu4ReelSpec> reels;
+    // Print the "  z20 MPU4 tags: " line on standard output.
+    bool printTags = true;
+};
+
+// Everything the machine host takes of a built MPU4 machine. Pointers point into the driver and
+// stay valid as long as it lives; the functions capture the driver.
+struct Mpu4HostWiring {
+    // MachineHost::attachDriver: no classic lamp or alpha record.
+    const uint8_t* ledBlock = nullptr;    // 40 digit bytes of the classic LED record
+    const uint8_t* outputBytes = nullptr; // meter record; byte 1 holds the meter lines
+    const uint16_t* triacPort = nullptr;  // triac word
+    uint8_t* nvram = nullptr;
+    int32_t nvramLength = 0;
+    std::function<int(int reel)> reelPosition;
+    std::function<void()> step;
+    std::function<void()> reset; // empty: the board has no separate power-on initialisation
+
+    // Display sources the host paints from.
+    Z20Lamps* lamps = nullptr;
+    int32_t lampCount = 288;
+    const uint16_t* ledDigits = nullptr;        // 64 segment words
+    const uint8_t* ledOn = nullptr;             // 512 segment flags
+    const uint32_t* ledValue = nullptr;         // 512 segment levels
+    std::function<int(int position)> alphaChar; // shown character code, -1 while blank
+    std::function<int()> alphaBrightness;       // brightness at the last change, -1 before one
+    const int32_t* alphaRecBright = nullptr;
+
+    // Host hooks.
+    std::function<bool(int lamp, int& reel, int& row)> lampRoute;
+    std::function<int(int reel)> reelSteps;        // 0 for a reel not fitted
+    std::function<int(int reel)> reelDrawPosition; // -1 for a reel not fitted
+    std::function<Z20Reels*()> reels;
+    std::function<bool(int coin)> coinInsert; // coin 0-22 through the coin mechanism
+    std::function<uint32_t()> aux1Port, aux2Port;
+    std::function<void(int16_t* samples, int count)> soundFill;
+    std::function<void(float* out, int count, int rate)> soundMix; // adds the board's samples
+    std::function<std::string()> statusLine;
+    std::function<std::string()> debugStatus;
+
+    // Machine settings.
+    int32_t clockRate = MPU4_20::kClock;
+    bool ramFileTail = true;
+    bool clearNvramOnFreshStart = true;
+    Z20CabinetEffects* effects = nullptr; // the board's own, for the host's effects pointer
+    Z20SoundManager* soundManager = nullptr;
+};
+
+class TMPU4_20 : public TSystem {
+public:
+    TMPU4_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
+    ~TMPU4_20() override;
+
+    void load_intelhex() override;
+    void hard_reset() override;
+    uint32_t getPC() override;
+    uint8_t peekByte(uint32_t address) override;
+    void pokeByte(uint32_t address, uint8_t value) override;
+    int disassemble(uint32_t address, char* text, int size) override;
+    void clearNvram() override;
+    bool reelLampCell(int lamp, int& reel, int& row) override;
+
+    // The ROM loading of load_intelhex from a list of files: top-aligned, at most 512 KiB,
+    // descrambled when the configuration asks. Returns false when no ROM byte could be read;
+    // `romMessages` then says why, and lists files skipped or cut.
+    bool loadRoms(const std::vector<std::string>& files);
+    const std::vector<std::string>& romMessages() const { return romMessages_; }
+
+    // The tag line the loader prints, for the configuration in force.
+    std::string tagLine() const;
+
+    MPU4_20 board;
+    led seg7;
+    meters meter;
+    latchWithChangeMask triac; // the triac record: value and the bits its last latch changed
+
+private:
+    std::vector<std::string> romMessages_;
+};
+
+// Builds a whole machine around a constructed driver, in the loader's order: configuration from
+// the layout tags and the Protocol value, reels, sound ROMs and the OKI player, the sample rate,
+// the coin mechanism and the inputs. ROM loading, NVRAM and reset are left to the caller (the
+// loader's common tail): call load_intelhex (or loadRoms), fill the NVRAM, then hard_reset.
+Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options);

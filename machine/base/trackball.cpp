@@ -1,0 +1,7 @@
+#include "machine/base/trackball.h"
+
+TrackballInput& trackballInput()
+{
+    static TrackballInput input;
+    return input;
+}
