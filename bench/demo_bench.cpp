@@ -25,8 +25,8 @@ void runDemo(benchmark::State& state, bool play)
     }
     b->setSampleRate(44100);
     std::vector<int16_t> pulled(882);
-    uint8_t& coins = b->inputs->switches[static_cast<size_t>(mpu4demo::kCoinSwitch[3] >> 3)];
-    uint8_t& start = b->inputs->switches[static_cast<size_t>(mpu4demo::kStartSwitch >> 3)];
+    uint8_t& coins = b->switches[mpu4demo::kCoinSwitch[3] >> 3];
+    uint8_t& start = b->switches[mpu4demo::kStartSwitch >> 3];
     const auto coinBit = static_cast<uint8_t>(1u << (mpu4demo::kCoinSwitch[3] & 7));
     const auto startBit = static_cast<uint8_t>(1u << (mpu4demo::kStartSwitch & 7));
     int64_t cycles = 0;

@@ -1,7 +1,6 @@
 // The demo program on a bare MPU4 board: boots into attract, takes coins, spins and lands its
 // reels on the stops it picked, pays by its own pay table, clicks its meters, plays its tune and
-// keeps its credits in the battery-backed RAM. The display is read through a probe on the
-// board's display lines (IC8 CB2 clock, IC3 CA2 data, IC3 CB2 enable).
+// keeps its credits in the battery-backed RAM.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <string>
 
 #include "demo/mpu4demo.h"
-#include "devices/alpha.h"
 #include "drivers/mpu4.h"
 #include "machine/base/files.h"
 #include "tools/asm6809.h"
@@ -39,7 +37,6 @@ uint16_t sym(const char* name)
 struct Demo {
     std::unique_ptr<MPU4_20> b = std::make_unique<MPU4_20>();
     uint32_t total = 0;
-    Z20AstraAlpha display;
     uint64_t cycles = 0;
 
     Demo()
@@ -52,12 +49,11 @@ struct Demo {
         const uint64_t end = cycles + static_cast<uint64_t>(ms * MPU4_20::kClock / 1000.0);
         while (cycles < end) {
             cycles += static_cast<uint64_t>(b->step());
-            display.clockIn(b->ic3.cb2, b->ic8.cb2, b->ic3.ca2);
         }
     }
     void setSwitch(int sw, bool on)
     {
-        uint8_t& byte = b->inputs->switches[static_cast<size_t>(sw >> 3)];
+        uint8_t& byte = b->switches[sw >> 3];
         const auto bit = static_cast<uint8_t>(1u << (sw & 7));
         byte = on ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
     }
@@ -72,7 +68,7 @@ struct Demo {
     std::string text() const
     {
         std::string s;
-        for (int32_t c : display.shown) {
+        for (int32_t c : b->alpha.shown) {
             const int code = c & 0x3F;
             s += static_cast<char>(code < 0x20 ? code + 0x40 : code);
         }
@@ -130,7 +126,7 @@ TEST(Mpu4Demo, BootsIntoAttract)
     Demo d;
     d.run(300);
     EXPECT_EQ(d.text(), creditsText("INSERT COIN", 0));
-    EXPECT_EQ(d.display.brightness, 31);
+    EXPECT_EQ(d.b->alpha.brightness, 31);
     // The 1 ms timer interrupt runs the cabinet.
     EXPECT_NEAR(d.b->irqs, 300, 2);
     EXPECT_TRUE(d.lamp(mpu4demo::kCoinLamp));
