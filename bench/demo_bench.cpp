@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "demo/mpu4demo.h"
+#include "demo/mpu4demohost.h"
 #include "drivers/mpu4.h"
+#include "drivers/tmpu4.h"
+#include "machine/host/machinehost.h"
 
 namespace {
 
@@ -68,7 +71,34 @@ void BM_DemoMachinePlaying(benchmark::State& state)
     runDemo(state, true);
 }
 
+// The same machine attached to the process's machine host and run in 20 ms slices, as the
+// program runs it: the host's step loop and its per-step services on top of the board.
+void BM_DemoMachineHostSlices(benchmark::State& state)
+{
+    std::string error;
+    MachineHost& host = defaultMachine();
+    TMPU4_20* drv = mpu4demo::attachToHost(host, error);
+    if (!drv) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<int16_t> pulled(882);
+    int64_t cycles = 0;
+    for (auto _ : state) {
+        const uint32_t start = drv->Total_cycles;
+        for (int slice = 0; slice < 50; ++slice) {
+            host.runSlice(34400);
+            drv->board.pullSamples(pulled.data(), static_cast<int32_t>(pulled.size()));
+        }
+        cycles += drv->Total_cycles - start;
+    }
+    state.counters["machine_s_per_s"] =
+        benchmark::Counter(static_cast<double>(cycles) / MPU4_20::kClock, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(cycles);
+}
+
 BENCHMARK(BM_DemoMachineAttract)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoMachinePlaying)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoMachineHostSlices)->Unit(benchmark::kMillisecond);
 
 } // namespace
