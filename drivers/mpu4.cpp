@@ -7,6 +7,7 @@
 #include "devices/coinentry.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/tsystem.h"
+#include "sound/core/effecttable.h"
 
 namespace {
 
@@ -152,8 +153,13 @@ void MPU4_20::wire(uint32_t* totalCycles)
     if (fxLog.on()) {
         sm.logHook = [this](const char* kind, int index, const std::string& detail) {
             const std::string k = kind ? kind : "";
+            const char* name = "";
+            if (k == "effect" && index >= 0 && index < kFxEventCount)
+                name = kFxEventTable[static_cast<size_t>(index)].name;
+            else if (k.rfind("wav", 0) == 0 && index >= 0 && index < kFxSampleCount)
+                name = kFxSampleTable[static_cast<size_t>(index)].name;
             std::fprintf(stderr, "[FX] t=%9.4f %-10s %2d %-18s %s\n", static_cast<double>(cycles64) / kClock,
-                         k.c_str(), index, "", detail.c_str());
+                         k.c_str(), index, name, detail.c_str());
         };
     }
     okiPort.m = &sm;
@@ -558,19 +564,30 @@ int32_t MPU4_20::step()
     }
 
     const bool haveBuf = !sndBuf.buf.empty();
-    for (int32_t i = 0; i < cycles; ++i) {
-        ptm.clock(1);
+    if (ptmBulk(cycles)) {
+        // No timer output can move within the instruction. A register write may have moved an
+        // output; that shows at the instruction's first cycle.
         const uint8_t t2 = ptm.t[1].outSeen ? 1 : 0;
         if (t2 != ic3.ca1)
             ic3.setCa1(t2);
-        const int32_t tone = ptm.t[2].outSeen;
-        if (tone != toneLast) {
-            toneLast = tone;
+        if (ptm.t[2].outSeen != toneLast) {
+            toneLast = ptm.t[2].outSeen;
             if (haveBuf)
-                synth[0].update(sndFrameCycles + i, tone ? 0x4000 : 0);
+                synth[0].update(sndFrameCycles, toneLast ? 0x4000 : 0);
         }
+    } else {
+        ptmPerCycle(cycles, haveBuf);
+    }
+    // The AY runs apart from the timers: the first cycle takes any register write into account,
+    // the rest go in one stride when no counter of the chip can reach its period in them.
+    if (cycles > 0) {
         if (ay.step() && haveBuf)
-            synth[1].update(sndFrameCycles + i, ay.level);
+            synth[1].update(sndFrameCycles, ay.level);
+        if (!ayBulk(cycles - 1)) {
+            for (int32_t i = 1; i < cycles; ++i)
+                if (ay.step() && haveBuf)
+                    synth[1].update(sndFrameCycles + i, ay.level);
+        }
     }
 
     if (soundType == 4) {
@@ -589,7 +606,8 @@ int32_t MPU4_20::step()
     if (!(ptm2.t[0].cr & 0x01))
         ptm2.clock(cycles);
 
-    datapak.tick(cycles);
+    if (datapak.timer != 0)
+        datapak.tick(cycles);
 
     if (duart.s.flags != 0)
         duart.tick(cycles);
@@ -666,6 +684,68 @@ int32_t MPU4_20::step()
     if (sys)
         *sys += static_cast<uint32_t>(cycles);
     return cycles;
+}
+
+bool MPU4_20::ptmBulk(int32_t cycles)
+{
+    if (ptm.t[0].cr & 0x01)
+        return true; // all three held in reset
+    for (int i = 0; i < 3; ++i) {
+        const Z20Ptm6840::Timer& tm = ptm.t[static_cast<size_t>(i)];
+        if ((tm.cr & 0x0A) != 0x02)
+            continue; // externally clocked or comparing: nothing counts on the E clock
+        if (i == 0 && tm.sampleCnt + cycles >= ptm.sampleRate)
+            return false;
+        if (tm.gate && !(tm.cr & 0x20))
+            continue; // held by its gate
+        if ((tm.cr & 0x04) || (i == 2 && (tm.cr & 0x01)) || (tm.counter & 0xFFFF) < cycles)
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        Z20Ptm6840::Timer& tm = ptm.t[static_cast<size_t>(i)];
+        if ((tm.cr & 0x0A) != 0x02)
+            continue;
+        if (i == 0)
+            tm.sampleCnt += cycles;
+        if (tm.gate && !(tm.cr & 0x20))
+            continue;
+        tm.counter = (tm.counter - cycles) & 0xFFFF;
+    }
+    return true;
+}
+
+void MPU4_20::ptmPerCycle(int32_t cycles, bool haveBuf)
+{
+    for (int32_t i = 0; i < cycles; ++i) {
+        ptm.clock(1);
+        const uint8_t t2 = ptm.t[1].outSeen ? 1 : 0;
+        if (t2 != ic3.ca1)
+            ic3.setCa1(t2);
+        const int32_t tone = ptm.t[2].outSeen;
+        if (tone != toneLast) {
+            toneLast = tone;
+            if (haveBuf)
+                synth[0].update(sndFrameCycles + i, tone ? 0x4000 : 0);
+        }
+    }
+}
+
+bool MPU4_20::ayBulk(int32_t n)
+{
+    const int64_t add = int64_t{8192} * n;
+    if (ay.noiseCount + add >= ay.noisePeriod)
+        return false;
+    if (!ay.envHolding && ay.envCount + add >= ay.envPeriod)
+        return false;
+    for (const Z20Ay8913::Chan& c : ay.ch)
+        if (c.counter + add >= c.period)
+            return false;
+    ay.noiseCount += static_cast<int32_t>(add);
+    if (!ay.envHolding)
+        ay.envCount += static_cast<int32_t>(add);
+    for (Z20Ay8913::Chan& c : ay.ch)
+        c.counter += static_cast<int32_t>(add);
+    return true;
 }
 
 void MPU4_20::okiNarTimer(int32_t cycles)

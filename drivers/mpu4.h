@@ -153,6 +153,11 @@ public:
     // Loads ROM images top-aligned below 64 KiB (the first listed ends at 0xFFFF) and sets
     // `romSize`. Returns the bytes read.
     uint32_t loadRomImages(const std::vector<std::vector<uint8_t>>& images);
+    // The same from the game's files, read without descrambling; a missing file is skipped and
+    // data past 512 KiB is not read. Each file skipped, cut or of an unusual size adds a line
+    // to messages. Returns the bytes loaded.
+    uint32_t loadRomFiles(const std::vector<std::string>& files,
+                          std::vector<std::string>* messages = nullptr);
     // The mask of banked ROM addresses for a ROM of `size` bytes.
     static uint32_t romMask(uint32_t size);
 
@@ -322,6 +327,12 @@ private:
     void ayBusCycle(uint8_t data, int bc2, int bdir, int bc1);
     void hopperOutputs(uint8_t pb, uint8_t changed);
     void aux2Hopper(uint8_t p, uint8_t c);
+    // Counts PTM IC2 over a whole instruction when no timer can reach its end in it.
+    bool ptmBulk(int32_t cycles);
+    void ptmPerCycle(int32_t cycles, bool haveBuf);
+    // Advances the AY by n cycles in which none of its counters reaches its period; false, with
+    // nothing done, when one would.
+    bool ayBulk(int32_t n);
     void okiBusyPoll();
     void okiNarTimer(int32_t cycles);
     void setSoundPiaLines();

@@ -527,9 +527,12 @@ void MPU4_20::afterIc5Write()
 
 void MPU4_20::aux2Hopper(uint8_t p, uint8_t c)
 {
+    // Either motor line high stops the motor sound; both low start it after a short delay.
     if (c & 0x03) {
         if (p & 0x03)
             hop11Timer = 0;
+        else if (fx.groupActive(Z20CabinetEffects::kCoinsNotes))
+            hop11Timer = 100;
     }
     if ((c & 0x40) && !(p & 0x40)) {
         aux2In = static_cast<uint8_t>(aux2In << 1);

@@ -121,38 +121,46 @@ TMPU4_20::TMPU4_20(std::string_view fileStem, std::string_view basePath, std::ve
 
 TMPU4_20::~TMPU4_20() = default;
 
-bool TMPU4_20::loadRoms(const std::vector<std::string>& files)
+uint32_t MPU4_20::loadRomFiles(const std::vector<std::string>& files, std::vector<std::string>* messages)
 {
-    romMessages_.clear();
+    auto note = [&](std::string text) {
+        if (messages)
+            messages->push_back(std::move(text));
+    };
     std::vector<std::vector<uint8_t>> images;
     uint64_t total = 0;
     for (const std::string& path : files) {
         std::vector<uint8_t> data;
         uint64_t whole = 0;
         // One byte past the ROM area tells a cut file from one that fits exactly.
-        if (!readCapped(path, uint64_t{MPU4_20::kRomLimit} + 1, data, whole)) {
-            romMessages_.push_back(
-                format("ROM file \"%s\" is missing; it is skipped", fileName(path).c_str()));
+        if (!readCapped(path, uint64_t{kRomLimit} + 1, data, whole)) {
+            note(format("ROM file \"%s\" is missing; it is skipped", fileName(path).c_str()));
             continue;
         }
         if (whole == 0) {
-            romMessages_.push_back(format("ROM file \"%s\" is empty", fileName(path).c_str()));
+            note(format("ROM file \"%s\" is empty", fileName(path).c_str()));
         } else if (whole % 0x800 != 0) {
-            romMessages_.push_back(format("ROM file \"%s\" has an unusual size of %" PRIu64
-                                          " bytes (not a whole number of 2 KiB); it is loaded as it is",
-                                          fileName(path).c_str(), whole));
+            note(format("ROM file \"%s\" has an unusual size of %" PRIu64
+                        " bytes (not a whole number of 2 KiB); it is loaded as it is",
+                        fileName(path).c_str(), whole));
         }
-        if (data.size() > MPU4_20::kRomLimit)
-            data.resize(MPU4_20::kRomLimit);
+        if (data.size() > kRomLimit)
+            data.resize(kRomLimit);
         total += whole;
         images.push_back(std::move(data));
     }
-    if (total > MPU4_20::kRomLimit)
-        romMessages_.push_back(
-            format("the ROM images hold %" PRIu64 " bytes; only the first 512 KiB are loaded", total));
-    const uint32_t loaded = board.loadRomImages(images);
+    if (total > kRomLimit)
+        note(format("the ROM images hold %" PRIu64 " bytes; only the first 512 KiB are loaded", total));
+    const uint32_t loaded = loadRomImages(images);
     if (loaded == 0)
-        romMessages_.push_back(files.empty() ? "the game names no ROM image" : "no ROM image could be read");
+        note(files.empty() ? "the game names no ROM image" : "no ROM image could be read");
+    return loaded;
+}
+
+bool TMPU4_20::loadRoms(const std::vector<std::string>& files)
+{
+    romMessages_.clear();
+    const uint32_t loaded = board.loadRomFiles(files, &romMessages_);
     mpu4Descramble(board.memory, board.scramble);
     for (const std::string& m : romMessages_)
         std::fprintf(stderr, "  MPU4 ROM: %s\n", m.c_str());
@@ -293,8 +301,9 @@ Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
     w.alphaChar = [d](int position) -> int {
         if (position < 0 || position >= Z20AstraAlpha::kCells)
             return -1;
-        const int32_t c = d->board.alpha.shown[static_cast<size_t>(position)];
-        return c & 0xFF;
+        // A cell never written reads as a space.
+        const int32_t c = d->board.alpha.shown[static_cast<size_t>(position)] & 0xFF;
+        return c == 0 ? 32 : c;
     };
     w.alphaBrightness = [d] { return d->board.alphaRecBright; };
     w.alphaRecBright = &b.alphaRecBright;
@@ -317,6 +326,7 @@ Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
     w.soundMix = [d](float* out, int count, int) { d->board.mixSamples(out, count); };
     w.statusLine = [d] { return d->board.statusLine(); };
     w.debugStatus = [d] { return d->board.debugStatus(); };
+    w.minHoldMs = 90; // the coin pulse of 120 ms less the 30 ms the matrix bit leads it
     w.effects = &b.fx;
     w.soundManager = &b.sm;
     return w;

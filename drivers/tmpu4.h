@@ -80,6 +80,7 @@ struct Mpu4HostWiring {
     std::function<int(int reel)> reelDrawPosition; // -1 for a reel not fitted
     std::function<Z20Reels*()> reels;
     std::function<bool(int coin)> coinInsert; // coin 0-22 through the coin mechanism
+    int32_t minHoldMs = 90;                   // shortest switch hold the host should make
     std::function<uint32_t()> aux1Port, aux2Port;
     std::function<void(int16_t* samples, int count)> soundFill;
     std::function<void(float* out, int count, int rate)> soundMix; // adds the board's samples

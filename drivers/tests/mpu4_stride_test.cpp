@@ -1,0 +1,150 @@
+// The board counts its system timer and its AY over whole instructions when nothing can happen
+// inside them. Chips stepped cycle by cycle beside the board must stay identical to its own.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "drivers/mpu4.h"
+#include "tools/asm6809.h"
+
+namespace {
+
+struct Rig {
+    std::unique_ptr<MPU4_20> b = std::make_unique<MPU4_20>();
+    uint32_t total = 0;
+
+    Rig()
+    {
+        // A loop of instructions of several lengths, long ones included.
+        const asm6809::Result r = asm6809::assemble(R"(
+        org $8000
+start   lds #$07F0
+loop    ldx #$0100
+        lda ,x+
+        mul
+        pshs a,b,x,y,u
+        puls a,b,x,y,u
+        nop
+        bra loop
+        org $FFFE
+        fdb start
+)");
+        EXPECT_TRUE(r.ok());
+        b->wire(&total);
+        b->loadRomImages({r.image(0x8000, 0x8000)});
+        b->reset();
+    }
+};
+
+} // namespace
+
+TEST(Mpu4Stride, AyMatchesCycleByCycleStepping)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint8_t>> regs;
+    };
+    const Case cases[] = {
+        {"tone", {{0, 0x40}, {7, 0x3E}, {8, 0x0F}}},
+        {"short tone", {{0, 0x01}, {7, 0x3E}, {8, 0x0F}}},
+        {"three tones and noise",
+         {{0, 0x33},
+          {2, 0x81},
+          {3, 0x01},
+          {4, 0x07},
+          {6, 0x05},
+          {7, 0x30},
+          {8, 0x0C},
+          {9, 0x0A},
+          {10, 0x0F}}},
+        {"envelope repeating", {{0, 0x20}, {7, 0x3E}, {8, 0x10}, {11, 0x03}, {12, 0x00}, {13, 0x0A}}},
+        {"envelope held", {{0, 0x20}, {7, 0x3E}, {8, 0x10}, {11, 0x40}, {12, 0x00}, {13, 0x09}}},
+        {"period zero", {{0, 0x00}, {1, 0x00}, {7, 0x3E}, {8, 0x0F}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Z20Ay8913 ref = rig.b->ay;
+        for (const auto& [r, v] : c.regs) {
+            rig.b->ay.writeRegister(r, v);
+            ref.writeRegister(r, v);
+        }
+        uint64_t done = 0;
+        int changes = 0;
+        while (done < 200000) {
+            const int32_t n = rig.b->step();
+            for (int32_t i = 0; i < n; ++i)
+                changes += ref.step() ? 1 : 0;
+            done += static_cast<uint64_t>(n);
+            ASSERT_EQ(rig.b->ay.level, ref.level) << done;
+            ASSERT_EQ(rig.b->ay.lfsr, ref.lfsr) << done;
+            ASSERT_EQ(rig.b->ay.envStep, ref.envStep) << done;
+            ASSERT_EQ(rig.b->ay.noiseCount, ref.noiseCount) << done;
+            ASSERT_EQ(rig.b->ay.envCount, ref.envCount) << done;
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(rig.b->ay.ch[static_cast<size_t>(k)].counter,
+                          ref.ch[static_cast<size_t>(k)].counter);
+        }
+        EXPECT_GT(changes, 0);
+    }
+}
+
+TEST(Mpu4Stride, SystemTimerMatchesCycleByCycleCounting)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, uint8_t>> writes;
+    };
+    const Case cases[] = {
+        {"timer 1 continuous", {{0x0901, 0x01}, {0x0902, 0x00}, {0x0903, 0x33}, {0x0900, 0x82}}},
+        {"all three, timer 3 prescaled",
+         {{0x0901, 0x01},
+          {0x0902, 0x01},
+          {0x0903, 0x00},
+          {0x0904, 0x00},
+          {0x0905, 0x11},
+          {0x0906, 0x00},
+          {0x0907, 0x07},
+          {0x0901, 0x83},
+          {0x0900, 0x82},
+          {0x0901, 0x82},
+          {0x0900, 0x83}}},
+        {"timer 2 dual 8-bit",
+         {{0x0901, 0x01}, {0x0904, 0x03}, {0x0905, 0x05}, {0x0900, 0x82}, {0x0901, 0x86}}},
+        {"short latch", {{0x0901, 0x01}, {0x0902, 0x00}, {0x0903, 0x02}, {0x0900, 0x82}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Z20Ptm6840 ref = rig.b->ptm;
+        for (const auto& [a, v] : c.writes) {
+            rig.b->write(a, v);
+            ref.write(a & 7, v);
+        }
+        uint64_t done = 0;
+        int reloads = 0;
+        std::array<int32_t, 3> last{};
+        while (done < 100000) {
+            const int32_t n = rig.b->step();
+            for (int32_t i = 0; i < n; ++i)
+                ref.clock(1);
+            done += static_cast<uint64_t>(n);
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(rig.b->ptm.t[static_cast<size_t>(k)].counter, ref.t[static_cast<size_t>(k)].counter)
+                    << k << " at " << done;
+                ASSERT_EQ(rig.b->ptm.t[static_cast<size_t>(k)].outSeen,
+                          ref.t[static_cast<size_t>(k)].outSeen);
+            }
+            ASSERT_EQ(rig.b->ptm.status, ref.status);
+            ASSERT_EQ(rig.b->ptm.t[0].sampleCnt, ref.t[0].sampleCnt);
+            for (size_t k = 0; k < 3; ++k) {
+                if (rig.b->ptm.t[k].counter > last[k])
+                    ++reloads;
+                last[k] = rig.b->ptm.t[k].counter;
+            }
+        }
+        EXPECT_GT(reloads, 0);
+    }
+}
