@@ -267,12 +267,23 @@ PTMINIT  ldd #PTMLATCH
          sta PTMCR13         ; CR1: E clock, interrupt on, timers out of reset
          rts
 
-AYINIT   lda #AY_MIXER
-         ldb #$3E            ; channel A tone only, both ports inputs
+* Every register of the AY gets a known value: all channels silent and off,
+* every period at its longest, so nothing in the chip toggles while it is
+* not playing.
+AYINIT   ldu #AYTAB
+         clra
+AI1      ldb ,u+
          jsr AYWRITE
-         lda #AY_AVOL
-         clrb
-         jmp AYWRITE
+         inca
+         cmpa #14
+         blo AI1
+         rts
+
+AYTAB    FCB $FF,$0F,$FF,$0F,$FF,$0F ; tone periods A, B, C: longest
+         FCB $1F                     ; noise period: longest
+         FCB $3F                     ; mixer: tones and noise off, ports in
+         FCB 0,0,0                   ; levels A, B, C
+         FCB $FF,$FF,0               ; envelope period longest, shape 0
 
 *------------------------------------------------------------------------------
 * AY bus. A = register, B = value. The board decodes BDIR (IC6 CB2), BC2
@@ -492,14 +503,15 @@ WIN      ldd TICK
          puls b
          lda #AY_ACRS
          jsr AYWRITE
+         lda #AY_MIXER
+         ldb #$3E            ; channel A tone on
+         jsr AYWRITE
          lda #AY_AVOL
          ldb #15
          jsr AYWRITE
          inc NOTE
 WNX      rts
-WNEND    lda #AY_AVOL
-         clrb
-         jsr AYWRITE
+WNEND    jsr AYINIT          ; silence, and the chip back at rest
          clr STATE           ; ST_IDLE
          rts
 

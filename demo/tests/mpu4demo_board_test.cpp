@@ -124,11 +124,13 @@ TEST(Mpu4Demo, ProgramAssemblesIntoTheBuiltImage)
 TEST(Mpu4Demo, BootsIntoAttract)
 {
     Demo d;
-    d.run(300);
+    d.run(100);
+    const int32_t irqs = d.b->irqs;
+    d.run(200);
     EXPECT_EQ(d.text(), creditsText("INSERT COIN", 0));
     EXPECT_EQ(d.b->alpha.brightness, 31);
     // The 1 ms timer interrupt runs the cabinet.
-    EXPECT_NEAR(d.b->irqs, 300, 2);
+    EXPECT_NEAR(d.b->irqs - irqs, 200, 1);
     EXPECT_TRUE(d.lamp(mpu4demo::kCoinLamp));
     EXPECT_FALSE(d.lamp(mpu4demo::kStartLamp));
     // Reel backlights: rows 0-2 of reels 0-2 (lamp = row x 8 + reel).
