@@ -1,5 +1,6 @@
 #include "machine/loader/hosthooks.h"
 
+#include "devices/cctalkset.h"
 #include "machine/host/machinehost.h"
 
 void clearBranchHooks(MachineHost& h)
@@ -44,12 +45,16 @@ void clearBranchHooks(MachineHost& h)
     h.doorHook = nullptr;
     h.bootAssistHook = nullptr;
     h.bootAssistBusyHook = nullptr;
-    // The coin mech and the ccTalk set may live in the driver.
-    h.hostMech = CoinMechLink{};
+    // The coin mech goes back to idle and unconfigured, still pointed at this machine's switch
+    // matrix; the next branch configures it (or hands it to its board). The ccTalk set is the
+    // old game's.
+    Z20CoinMech fresh;
+    fresh.matrix = h.hostMech.matrix;
+    fresh.matrixSize = h.hostMech.matrixSize;
+    h.hostMech = fresh;
     h.mechActive = false;
-    const bool autoPair = h.ccTalk.autoPair;
-    h.ccTalk = CcTalkLink{};
-    h.ccTalk.autoPair = autoPair;
+    h.setCcTalkSet(nullptr);
+    h.noteValidator = nullptr;
 }
 
 void clearDriverOutputs(MachineHost& h)

@@ -85,28 +85,13 @@ int textIntValue(std::string_view text, std::string_view name, int def, std::siz
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-namespace {
-void tickCoinMech(void* mech)
+void initCoinMech(MachineHost& host, int row, int closedMs, int openMs, int gapMs)
 {
-    static_cast<Z20CoinMech*>(mech)->tick();
-}
-void clearCoinMech(void* mech)
-{
-    static_cast<Z20CoinMech*>(mech)->clear();
-}
-} // namespace
-
-void initCoinMech(MachineHost& host, Z20CoinMech& mech, int row, int closedMs, int openMs, int gapMs)
-{
+    Z20CoinMech& mech = host.hostMech;
+    mech.clear();
     mech.configure(row, closedMs, openMs, gapMs);
     mech.matrix = host.globals.matrix;
     mech.period = std::max(host.clockRate() / 1000, 1);
-    host.hostMech.mech = &mech;
-    host.hostMech.timer = &mech.timer;
-    host.hostMech.countdown = &mech.countdown;
-    host.hostMech.period = &mech.period;
-    host.hostMech.tick = &tickCoinMech;
-    host.hostMech.clear = &clearCoinMech;
     host.mechActive = true;
 }
 

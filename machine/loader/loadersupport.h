@@ -30,10 +30,10 @@ bool writeCompanionFile(const std::string& base, std::string_view name, const vo
 // or not a number.
 int textIntValue(std::string_view text, std::string_view name, int def, std::size_t start = 0);
 
-// The host's coin mech (owned by the caller, linked into the machine): pulses drive switch-matrix
-// byte row (-1: none) for closed + open ms, released when open ms remain, then gap ms of dead
-// time. The note mech has no gap. Both tick once per millisecond of machine time.
-void initCoinMech(MachineHost& host, Z20CoinMech& mech, int row, int closedMs, int openMs, int gapMs);
+// The host's coin mech, timed by the host's run slice: pulses drive switch-matrix byte row
+// (-1: none) for closed + open ms, released when open ms remain, then gap ms of dead time. The
+// note mech has no gap. Both tick once per millisecond of machine time.
+void initCoinMech(MachineHost& host, int row, int closedMs, int openMs, int gapMs);
 void initNoteMech(MachineHost& host, int row, int closedMs, int openMs);
 
 // The chip clock a platform's sound stream runs at, 0 for a platform without a fixed one.

@@ -49,9 +49,8 @@ struct LoaderMachineState {
     std::vector<std::string> warnings;
     // Companion files of the driver beside the RAM file (base path without extension).
     std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
-    // DIP switch banks and the coin mech a board reaches through pointers.
+    // DIP switch banks a board reaches through a pointer.
     std::array<std::uint8_t, 6> dips{};
-    Z20CoinMech coinMech;
 };
 LoaderMachineState& loaderState(MachineHost& host);
 

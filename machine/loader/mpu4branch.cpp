@@ -42,9 +42,9 @@ bool loadMpu4(LoadContext& load)
     options.outputRate = host.sampleRate();
     options.switchMatrix = host.matrix();
     options.dips = state.dips.data();
-    // The board times and drives the machine's coin mech itself.
-    state.coinMech = Z20CoinMech{};
-    options.coinMech = &state.coinMech;
+    // The board times and drives the machine's coin mech itself, so the run slice leaves it alone.
+    host.mechActive = false;
+    options.coinMech = &host.hostMech;
 
     const Mpu4HostWiring w = configureMpu4(*d, options);
     host.cyclesPerSecond = w.clockRate;

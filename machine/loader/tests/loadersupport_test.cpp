@@ -134,10 +134,9 @@ TEST(CoinMech, PulsesItsRowForTheClosedTime)
         SCOPED_TRACE(c.name);
         MachineContext ctx;
         MachineHost& h = ctx.host();
-        Z20CoinMech mech;
-        initCoinMech(h, mech, c.row, 50, 30, 20);
+        initCoinMech(h, c.row, 50, 30, 20);
+        Z20CoinMech& mech = h.hostMech;
         EXPECT_TRUE(h.mechActive);
-        EXPECT_TRUE(h.hostMech.present());
         EXPECT_EQ(mech.period, 1000); // a million cycles a second
         EXPECT_EQ(mech.length, 80);
         EXPECT_EQ(mech.clearAt, 30);
