@@ -22,3 +22,62 @@ void MachineHost::flushGameSettings()
     if (gameLoaderOps().flushGameSettings)
         gameLoaderOps().flushGameSettings(*this);
 }
+
+std::string MachineHost::gameSetting(const std::string& key)
+{
+    return gameLoaderOps().gameSetting ? gameLoaderOps().gameSetting(*this, key) : std::string();
+}
+
+bool MachineHost::setGameSetting(const std::string& key, const std::string& value)
+{
+    return gameLoaderOps().setGameSetting && gameLoaderOps().setGameSetting(*this, key, value);
+}
+
+void MachineHost::writeGameMeters()
+{
+    if (gameLoaderOps().writeGameMeters)
+        gameLoaderOps().writeGameMeters(*this);
+}
+
+void MachineHost::applyDips()
+{
+    if (gameLoaderOps().applyDips)
+        gameLoaderOps().applyDips(*this);
+}
+
+namespace {
+void setChoice(MachineHost& host, GameChoice which, int value)
+{
+    if (gameLoaderOps().setChoice)
+        gameLoaderOps().setChoice(host, which, value);
+}
+int choiceOf(MachineHost& host, GameChoice which)
+{
+    return gameLoaderOps().choice ? gameLoaderOps().choice(host, which) : 0;
+}
+} // namespace
+
+void MachineHost::setStake(int index)
+{
+    setChoice(*this, GameChoice::Stake, index);
+}
+void MachineHost::setJackpot(int index)
+{
+    setChoice(*this, GameChoice::Jackpot, index);
+}
+void MachineHost::setPercentage(int value)
+{
+    setChoice(*this, GameChoice::Percentage, value);
+}
+int MachineHost::stakeIndex()
+{
+    return choiceOf(*this, GameChoice::Stake);
+}
+int MachineHost::jackpotIndex()
+{
+    return choiceOf(*this, GameChoice::Jackpot);
+}
+int MachineHost::percentage()
+{
+    return choiceOf(*this, GameChoice::Percentage);
+}

@@ -3,12 +3,22 @@
 // points here once at start-up, so that the machine's game operations reach it without the host
 // depending on it. Empty until installed: loading then fails with a message.
 #include <string>
+#include <string_view>
 
 class MachineHost;
+
+// Which configuration choice a choice operation means.
+enum class GameChoice { Stake, Jackpot, Percentage };
 
 struct GameLoaderOps {
     bool (*loadGame)(MachineHost& host, const std::string& path) = nullptr;
     void (*flushGameSettings)(MachineHost& host) = nullptr;
+    std::string (*gameSetting)(MachineHost& host, std::string_view key) = nullptr;
+    bool (*setGameSetting)(MachineHost& host, std::string_view key, std::string_view value) = nullptr;
+    void (*writeGameMeters)(MachineHost& host) = nullptr;
+    void (*applyDips)(MachineHost& host) = nullptr;
+    void (*setChoice)(MachineHost& host, GameChoice which, int value) = nullptr;
+    int (*choice)(MachineHost& host, GameChoice which) = nullptr;
 };
 
 // The process-wide entry points; every machine, default or in a context, goes through them.

@@ -252,6 +252,17 @@ public:
     // Both go through the game loader's entry points (gameloader.h).
     bool loadGame(const std::string& path);
     void flushGameSettings();
+    // The value of the game file's line that begins with the key; empty without one.
+    std::string gameSetting(const std::string& key);
+    bool setGameSetting(const std::string& key, const std::string& value);
+    void writeGameMeters();
+    void applyDips();
+    void setStake(int index);
+    void setJackpot(int index);
+    void setPercentage(int value);
+    int stakeIndex();
+    int jackpotIndex();
+    int percentage();
     void closeGame();
     bool isGameClosed() const { return closed; }
     bool isGameLoaded() const { return driver_ && !closed; }

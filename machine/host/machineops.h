@@ -134,6 +134,16 @@
     X(void, powerCycle, (), ())                                                                              \
     X(bool, loadGame, (const std::string& path), (path))                                                     \
     X(void, flushGameSettings, (), ())                                                                       \
+    X(std::string, gameSetting, (const std::string& key), (key))                                             \
+    X(bool, setGameSetting, (const std::string& key, const std::string& value), (key, value))                \
+    X(void, writeGameMeters, (), ())                                                                         \
+    X(void, applyDips, (), ())                                                                               \
+    X(void, setStake, (int index), (index))                                                                  \
+    X(void, setJackpot, (int index), (index))                                                                \
+    X(void, setPercentage, (int value), (value))                                                             \
+    X(int, stakeIndex, (), ())                                                                               \
+    X(int, jackpotIndex, (), ())                                                                             \
+    X(int, percentage, (), ())                                                                               \
     X(void, closeGame, (), ())                                                                               \
     X(bool, isGameClosed, (), ())                                                                            \
     X(bool, isGameLoaded, (), ())                                                                            \

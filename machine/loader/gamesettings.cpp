@@ -123,6 +123,11 @@ constexpr std::array<int, 15> kJackpotCodes{0, 8, 6, 5, 7, 9, 10, 12, 13, 1, 2, 
 
 } // namespace
 
+GameFileEditState& gameEditState(MachineHost& host)
+{
+    return editState(host);
+}
+
 // ---- the per-machine state
 
 void GameSettingsState::resetForLoad()

@@ -61,6 +61,10 @@ struct GameSettingsState {
 // flushGameSettings): leave the hook in place. Used by the thread that runs the machine.
 GameSettingsState& gameSettingsState(MachineHost& host);
 
+// The game file's edit state, its path following the machine's game file (a batch of another
+// game's file is dropped).
+GameFileEditState& gameEditState(MachineHost& host);
+
 // The platform number the settings rules use for the machine's game.
 int settingsPlatformNumber(MachineHost& host);
 

@@ -1,5 +1,7 @@
 #include "machine/loader/loadgame.h"
 
+#include "machine/loader/hostforwarders.h"
+
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "machine/base/errorlog.h"
@@ -353,6 +355,7 @@ void installGameLoader()
     GameLoaderOps& ops = gameLoaderOps();
     ops.loadGame = [](MachineHost& host, const std::string& path) { return loadGame(host, path); };
     ops.flushGameSettings = [](MachineHost& host) { flushGameSettings(host); };
+    installHostForwarders();
 }
 
 std::string withoutExtension(const std::string& path)
