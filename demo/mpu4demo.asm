@@ -268,7 +268,7 @@ PTMINIT  ldd #PTMLATCH
          rts
 
 * Every register of the AY gets a known value: all channels silent and off,
-* every period at its longest, so nothing in the chip toggles while it is
+* every period long, so nothing in the chip toggles while it is
 * not playing.
 AYINIT   ldu #AYTAB
          clra
@@ -283,7 +283,7 @@ AYTAB    FCB $FF,$0F,$FF,$0F,$FF,$0F ; tone periods A, B, C: longest
          FCB $1F                     ; noise period: longest
          FCB $3F                     ; mixer: tones and noise off, ports in
          FCB 0,0,0                   ; levels A, B, C
-         FCB $FF,$FF,0               ; envelope period longest, shape 0
+         FCB $FF,$3F,0               ; envelope period long, shape 0
 
 *------------------------------------------------------------------------------
 * AY bus. A = register, B = value. The board decodes BDIR (IC6 CB2), BC2
