@@ -1,13 +1,52 @@
-// Until the main window exists the program's main job is a headless report of what it holds.
+// Until the main window exists the program runs a game headless: it loads the game file named on
+// the command line (or the demo machine built beside the program), runs it for a few machine
+// seconds and prints what its displays show.
+#include "demo/mpu4demo.h"
 #include "machine/base/buildinfo.h"
 #include "machine/base/devswitches.h"
 #include "machine/base/errorlog.h"
+#include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
+#include "machine/loader/loadgame.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 
-int main()
+namespace {
+
+void usage()
+{
+    std::printf("usage: zendry [--seconds N] [game.gam]\n"
+                "Runs the game headless for N machine seconds (default 5) and prints its displays.\n"
+                "Without a game file it runs the demo machine built with the program.\n");
+}
+
+std::string displayText(MachineHost& m)
+{
+    std::string s;
+    for (int i = 0; i < 16; ++i) {
+        const int c = m.alphaChar(i);
+        s += c >= 0x20 && c < 0x7F ? static_cast<char>(c)
+             : c >= 0 && c < 0x20  ? static_cast<char>(c + 0x40)
+                                   : ' ';
+    }
+    return s;
+}
+
+int litLamps(MachineHost& m)
+{
+    int lit = 0;
+    for (int lamp = 0; lamp < 256; ++lamp)
+        lit += m.lampOn(lamp) ? 1 : 0;
+    return lit;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
 {
     // The developer switch is settled and the developer environment cleared before anything
     // else reads a variable; the first settings read also fixes the settings key and file.
@@ -20,5 +59,61 @@ int main()
 
     std::printf("%s\n", vorn::startBanner().c_str());
     std::printf("Zendry: built libraries: %s\n", ZENDRY_LIBRARY_LIST);
+
+    int seconds = 5;
+    std::string game;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+            seconds = std::atoi(argv[++i]);
+            if (seconds < 0 || seconds > 3600) {
+                usage();
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--help") == 0 || argv[i][0] == '-') {
+            usage();
+            return argv[i][1] == '-' && std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+        } else {
+            game = argv[i];
+        }
+    }
+    const bool demo = game.empty();
+    if (demo) {
+        struct stat st {};
+        if (::stat(ZENDRY_DEMO_GAME, &st) != 0) {
+            std::printf("Zendry: no game named and the demo machine was not built.\n");
+            return 0;
+        }
+        game = ZENDRY_DEMO_GAME;
+    }
+
+    installGameLoader();
+    MachineHost& machine = defaultMachine();
+    if (!machine.loadGame(game)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Zendry: %s cannot be loaded: %s\n", game.c_str(),
+                     machine.lastLoadError().c_str());
+        return 1;
+    }
+    std::printf("Zendry: running \"%s\" (%s) headless for %d machine second(s)\n", machine.gameName().c_str(),
+                machine.systemName().c_str(), seconds);
+    const int32_t perSecond = machine.clockRate() > 0 ? machine.clockRate() : 1000000;
+    for (int s = 0; s < seconds; ++s) {
+        // The demo is played a little: a coin in the first second, a spin in the second.
+        const int press = !demo    ? -1
+                          : s == 1 ? mpu4demo::kCoinSwitch[0]
+                          : s == 2 ? mpu4demo::kStartSwitch
+                                   : -1;
+        for (int tick = 0; tick < 100; ++tick) {
+            if (press >= 0 && tick == 0)
+                machine.pressSwitch(press);
+            if (press >= 0 && tick == 15)
+                machine.releaseSwitch(press);
+            machine.runSlice(perSecond / 100);
+        }
+        std::printf("  %2d s  display [%s]  lamps lit %3d  reels %d %d %d\n", s + 1,
+                    displayText(machine).c_str(), litLamps(machine), machine.reelPosition(0),
+                    machine.reelPosition(1), machine.reelPosition(2));
+    }
+    machine.closeGame();
     return 0;
 }
