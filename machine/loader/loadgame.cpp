@@ -12,6 +12,7 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/machinesetup.h"
 #include "machine/loader/meters.h"
+#include "sound/core/sample.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +112,31 @@ RamRead readRamForLoad(MachineHost& host, const std::string& path, bool tail, Lo
     return r.loaded ? RamRead::Loaded : RamRead::None;
 }
 
+// The game's sound ROMs decoded into the machine's shared sample engine, or the engine emptied
+// so that no tune of the previous game plays on. Platforms whose branch decodes its own sound are
+// left out.
+void prepareSharedSound(MachineHost& host, const GameFileInfo& game, const DriverEntry& entry,
+                        MachineConfig& config)
+{
+    Sample* engine = host.sampleEngine();
+    if (game.soundRomFiles.empty() || entry.ownSound) {
+        if (engine)
+            engine->clear();
+        return;
+    }
+    if (config.sampleFreq < 1)
+        config.sampleFreq = 16000;
+    static constexpr int kLevels[3] = {15, 8, 0};
+    const int volumeType = config.volumeType >= 0 && config.volumeType <= 2 ? config.volumeType : 0;
+    const int decoded =
+        engine ? engine->loadRoms(game.soundRomFiles, kLevels[volumeType], config.sampleFreq) : 0;
+    config.soundDecoded = true;
+    if (host.globals.flags[0])
+        *host.globals.flags[0] = 1;
+    std::printf("  sound: %d ROM(s), %d samples decoded, Volume_Type=%d SampleFreq=%d\n",
+                static_cast<int>(game.soundRomFiles.size()), decoded, config.volumeType, config.sampleFreq);
+}
+
 void stderrLine(const char* text)
 {
     std::fputs(text, stderr);
@@ -201,7 +227,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     state.config = MachineConfig{};
     MachineConfig& config = state.config;
+    if (host.globals.flags[0])
+        *host.globals.flags[0] = 0;
     applyGameChoices(*game, config);
+    prepareSharedSound(host, *game, *entry, config);
     std::printf("  config: Extender %d Reel %d LED %d Hopper %d SEC %d Aux %d MeterSense %04X MeterMask %d\n",
                 config.extenderType, config.reelType, config.ledType, config.hopperType,
                 config.secFitted ? 1 : 0, config.aux, static_cast<unsigned>(config.meterSense) & 0xFFFFu,
@@ -277,8 +306,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     std::fprintf(stderr, "[ML] board constructed (%s); calling load_intelhex\n", game->system.c_str());
     std::fflush(stderr);
     host.driver()->load_intelhex();
-    if (load.romsLoaded)
-        load.romsLoaded();
+    if (host.romsLoadedHook)
+        host.romsLoadedHook();
     stderrLine("[ML] load_intelhex done; loading NVRAM\n");
 
     std::string ramPath = game->ramPath.empty() ? defaultRamPath(path) : game->ramPath;
@@ -307,6 +336,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     host.gameName_ = game->gameName;
     loadGameMeters(host, layout ? &*layout : nullptr, game->system == "MPS2");
+    // Only now, with the new game running, may the old driver go.
+    load.previousDriver.reset();
     return true;
 }
 

@@ -3,12 +3,14 @@
 // picks is built by the platform's branch and attached, and the ROMs and NVRAM are loaded. One
 // load at a time in the whole process.
 #include "devices/coinentry.h"
+#include "machine/base/tsystem.h"
 #include "machine/loader/driverfactory.h"
 #include "machine/loader/gamefile.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,8 +69,10 @@ struct LoadContext {
     // Set by the branch.
     bool ramFileTail = false;            // a longer RAM file holds the NVRAM at its end
     bool clearNvramOnFreshStart = false; // zero the NVRAM when there is no RAM file
-    std::function<void()> romsLoaded;    // after the driver's load_intelhex
     std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
+    // The driver the attachment replaced: kept until the new one has loaded its ROMs and NVRAM
+    // and been reset, so that nothing of the new game's start can reach freed memory of the old.
+    std::unique_ptr<TSystem> previousDriver;
 };
 
 // The machine's load with this build's driver table.
