@@ -15,6 +15,7 @@
 #include "sound/core/sample.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +230,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     MachineConfig& config = state.config;
     if (host.globals.flags[0])
         *host.globals.flags[0] = 0;
+    if (!game->layoutPath.empty())
+        applyLayoutConfigOrDat(game->layoutPath, config);
     applyGameChoices(*game, config);
     prepareSharedSound(host, *game, *entry, config);
     std::printf("  config: Extender %d Reel %d LED %d Hopper %d SEC %d Aux %d MeterSense %04X MeterMask %d\n",
@@ -342,6 +345,48 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 }
 
 } // namespace
+
+bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config)
+{
+    tamb::Layout layout;
+    if (!readLoaderLayout(layoutPath, layout)) {
+        std::printf("  .dat: decode failed (missing/encrypted/not ECL)\n");
+        return false;
+    }
+    const auto take = [&layout](int tag, std::int32_t& value) { value = tamb::tagValue(layout, tag, value); };
+    take(6, config.reelType);
+    take(7, config.hopperType);
+    take(9, config.ledType);
+    if (tamb::hasTag(layout, 9) && config.ledType >= 3)
+        config.ledType -= 2;
+    take(10, config.extenderType);
+    take(14, config.soundType);
+    take(16, config.meterSense);
+    // The meter tag holds the mask and a second value the loader has no use for.
+    config.meterMask = tamb::tagArrayValue(layout, 21, 0, tamb::tagValue(layout, 21, config.meterMask));
+    take(24, config.extra);
+    take(26, config.doorInvert);
+    take(31, config.doorSwitch);
+    take(32, config.cashSwitch);
+    take(33, config.aux);
+    std::printf("  .dat: applied Reel_Type=%d LED_Type=%d Hopper_Type=%d Sound_Type=%d DoorSwitch=%d "
+                "CashSwitch=%d DoorInvert=%d\n",
+                config.reelType, config.ledType, config.hopperType, config.soundType, config.doorSwitch,
+                config.cashSwitch, config.doorInvert);
+    return true;
+}
+
+void applyLayoutConfigOrDat(const std::string& layoutPath, MachineConfig& config)
+{
+    if (applyLayoutConfig(layoutPath, config))
+        return;
+    const std::string stem = withoutExtension(layoutPath);
+    std::string extension = layoutPath.substr(stem.size());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".dat")
+        applyLayoutConfig(stem + ".dat", config);
+}
 
 void applyGameChoices(const GameFileInfo& game, MachineConfig& config)
 {

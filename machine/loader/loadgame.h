@@ -28,7 +28,8 @@ struct MachineConfig {
     std::int32_t meterMask = 63;
     std::int32_t aux = 0;
     std::int32_t extra = 80;
-    std::int32_t extenderType = 0, reelType = 0, ledType = 0, hopperType = 0;
+    std::int32_t extenderType = 0, reelType = 0, ledType = 0, hopperType = 0, soundType = 0;
+    std::int32_t doorSwitch = 0, cashSwitch = 0, doorInvert = 0;
     bool secFitted = false;
     std::int32_t stakeCode = 0, stakeIndex = 0;
     std::int32_t jackpotCode = 0, jackpotIndex = 0;
@@ -36,6 +37,12 @@ struct MachineConfig {
     std::int32_t delay = 0;
     bool soundDecoded = false;
 };
+
+// Takes the machine's wiring and options from the layout's header tags; false, with the
+// configuration as it was, when the file does not read as a layout.
+bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config);
+// The same from the layout, or from the ".dat" of the same name when the layout does not read.
+void applyLayoutConfigOrDat(const std::string& layoutPath, MachineConfig& config);
 
 // Applies the game's stake, jackpot, percentage, volume and delay choices; -1 leaves a value.
 void applyGameChoices(const GameFileInfo& game, MachineConfig& config);

@@ -194,6 +194,50 @@ TEST_F(LoadGame, SoundRomsGoThroughTheSharedEngineUnlessTheBoardDecodesItsOwn)
     }
 }
 
+TEST_F(LoadGame, MachineConfigurationFromTheLayoutOrTheDatBesideIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> layoutTags; // empty: no layout file
+        std::vector<std::pair<int, int>> datTags;    // empty: no .dat file
+        const char* layoutName;
+        int reel, led, sound, doorSwitch;
+    };
+    const std::vector<std::pair<int, int>> own = {{6, 3}, {9, 4}, {14, 2}, {31, 50}};
+    const std::vector<std::pair<int, int>> dat = {{6, 5}, {9, 2}, {14, 7}, {32, 9}};
+    const Case cases[] = {
+        {"the layout's own tags win", own, dat, "game.kpw", 3, 2, 2, 50},
+        {"a layout that does not read gives way to the .dat", {}, dat, "game.kpw", 5, 2, 7, 0},
+        {"a .dat layout has no fallback", {}, dat, "other.dat", 0, 0, 0, 0},
+        {"neither reads: defaults", {}, {}, "game.kpw", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder g;
+        writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+        if (!c.layoutTags.empty())
+            writeLayout(g.dir.path(), c.layoutName, c.layoutTags, {});
+        if (!c.datTags.empty())
+            writeLayout(g.dir.path(), "game.dat", c.datTags, {});
+        const std::string gam =
+            g.game("game.gam", "System MPU4\nROM prog.bin\nLayout " + std::string(c.layoutName) + "\n");
+        Machine m;
+        testing::internal::CaptureStdout();
+        const bool ok = m.load(gam);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << m.host->lastLoadError();
+        const MachineConfig& config = loaderState(*m.host).config;
+        EXPECT_EQ(config.reelType, c.reel);
+        EXPECT_EQ(config.ledType, c.led);
+        EXPECT_EQ(config.soundType, c.sound);
+        EXPECT_EQ(config.doorSwitch, c.doorSwitch);
+        EXPECT_NE(
+            out.find("  config: Extender 0 Reel " + std::to_string(c.reel) + " LED " + std::to_string(c.led)),
+            std::string::npos)
+            << out;
+    }
+}
+
 TEST_F(LoadGame, NoDefaultSwitchesSkipsTheWholeStep)
 {
     GameFolder g;
