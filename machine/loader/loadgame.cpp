@@ -132,7 +132,9 @@ void prepareSharedSound(MachineHost& host, const GameFileInfo& game, const Drive
     const int decoded =
         engine ? engine->loadRoms(game.soundRomFiles, kLevels[volumeType], config.sampleFreq) : 0;
     config.soundDecoded = true;
-    if (host.globals.flags[0])
+    // The render path mixes the engine whenever the flag is up, so a machine without an engine
+    // never raises it.
+    if (engine && host.globals.flags[0])
         *host.globals.flags[0] = 1;
     std::printf("  sound: %d ROM(s), %d samples decoded, Volume_Type=%d SampleFreq=%d\n",
                 static_cast<int>(game.soundRomFiles.size()), decoded, config.volumeType, config.sampleFreq);
