@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "devices/cctalkset.h"
 #include "devices/lamps.h"
@@ -120,13 +121,14 @@ MachineHost::~MachineHost()
         *globals.attachedDriver = nullptr;
 }
 
-void MachineHost::attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps,
-                               const uint8_t* ledBlockIn, const uint8_t* outputBytesIn,
-                               const uint16_t* triacPortIn, const ClassicAlpha* alphaIn, uint8_t* nvramIn,
-                               int32_t nvramLengthIn, std::function<int(int)> reelPosition,
-                               std::function<void()> step, std::function<void()> resetIn)
+std::unique_ptr<TSystem> MachineHost::attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps,
+                                                   const uint8_t* ledBlockIn, const uint8_t* outputBytesIn,
+                                                   const uint16_t* triacPortIn, const ClassicAlpha* alphaIn,
+                                                   uint8_t* nvramIn, int32_t nvramLengthIn,
+                                                   std::function<int(int)> reelPosition,
+                                                   std::function<void()> step, std::function<void()> resetIn)
 {
-    driver_ = std::move(driver);
+    std::unique_ptr<TSystem> previous = std::exchange(driver_, std::move(driver));
     if (driver_ && !driver_->statusHooks)
         driver_->statusHooks = globals.statusHooks;
     *globals.attachedDriver = driver_.get();
@@ -145,6 +147,7 @@ void MachineHost::attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray
     triacSeen = aux1Seen = aux2Seen = 0;
     closed = false;
     audio.gameClosed = false;
+    return previous;
 }
 
 // ---- status hooks

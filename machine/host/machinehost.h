@@ -25,6 +25,7 @@
 
 struct Z20Lamps;
 struct Z20Mpu5CcTalk;
+struct Z20Reels;
 class Sample;
 
 // Note pulse generator: raises a bit mask in one switch-matrix byte for a train of periods.
@@ -100,11 +101,14 @@ public:
     MachineHost& operator=(const MachineHost&) = delete;
 
     // Takes ownership of the driver and the pointers into it; lamps, LED block, output bytes,
-    // triac port, alpha record and NVRAM may be null.
-    void attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps, const uint8_t* ledBlock,
-                      const uint8_t* outputBytes, const uint16_t* triacPort, const ClassicAlpha* alpha,
-                      uint8_t* nvram, int32_t nvramLength, std::function<int(int)> reelPosition,
-                      std::function<void()> step, std::function<void()> reset);
+    // triac port, alpha record and NVRAM may be null. Hands back the driver it replaces, so that
+    // a loader can keep the old one alive until the new one has finished loading.
+    std::unique_ptr<TSystem> attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps,
+                                          const uint8_t* ledBlock, const uint8_t* outputBytes,
+                                          const uint16_t* triacPort, const ClassicAlpha* alpha,
+                                          uint8_t* nvram, int32_t nvramLength,
+                                          std::function<int(int)> reelPosition, std::function<void()> step,
+                                          std::function<void()> reset);
     // The host's handlers for the status hooks (meter pulses, status byte, SEC entry and window).
     void installStatusHandlers();
 
@@ -549,6 +553,9 @@ public:
     std::function<int32_t()> linkHook;
     std::function<void(int, bool, int)> linkByteHook;
     std::function<std::string()> statusLineHook;
+    std::function<std::string()> debugStatusHook; // one-line diagnostic state of the board
+    std::function<Z20Reels*()> reelsHook;         // the driver's reel device
+    std::function<void()> romsLoadedHook;         // after the driver's load_intelhex
     std::function<void()> metersHook;
     std::function<void(int)> statusHook, secEntryHook, ticketHook;
     std::function<void()> saveSettingsHook;

@@ -39,6 +39,9 @@ void clearBranchHooks(MachineHost& h)
     h.linkHook = nullptr;
     h.linkByteHook = nullptr;
     h.statusLineHook = nullptr;
+    h.debugStatusHook = nullptr;
+    h.reelsHook = nullptr;
+    h.romsLoadedHook = nullptr;
     h.soundMixHook = nullptr;
     h.alphaDeviceChar = nullptr;
     h.alphaDeviceBrightness = nullptr;

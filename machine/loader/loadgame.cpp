@@ -14,8 +14,10 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/machinesetup.h"
 #include "machine/loader/meters.h"
+#include "sound/core/sample.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +115,33 @@ RamRead readRamForLoad(MachineHost& host, const std::string& path, bool tail, Lo
     return r.loaded ? RamRead::Loaded : RamRead::None;
 }
 
+// The game's sound ROMs decoded into the machine's shared sample engine, or the engine emptied
+// so that no tune of the previous game plays on. Platforms whose branch decodes its own sound are
+// left out.
+void prepareSharedSound(MachineHost& host, const GameFileInfo& game, const DriverEntry& entry,
+                        MachineConfig& config)
+{
+    Sample* engine = host.sampleEngine();
+    if (game.soundRomFiles.empty() || entry.ownSound) {
+        if (engine)
+            engine->clear();
+        return;
+    }
+    if (config.sampleFreq < 1)
+        config.sampleFreq = 16000;
+    static constexpr int kLevels[3] = {15, 8, 0};
+    const int volumeType = config.volumeType >= 0 && config.volumeType <= 2 ? config.volumeType : 0;
+    const int decoded =
+        engine ? engine->loadRoms(game.soundRomFiles, kLevels[volumeType], config.sampleFreq) : 0;
+    config.soundDecoded = true;
+    // The render path mixes the engine whenever the flag is up, so a machine without an engine
+    // never raises it.
+    if (engine && host.globals.flags[0])
+        *host.globals.flags[0] = 1;
+    std::printf("  sound: %d ROM(s), %d samples decoded, Volume_Type=%d SampleFreq=%d\n",
+                static_cast<int>(game.soundRomFiles.size()), decoded, config.volumeType, config.sampleFreq);
+}
+
 void stderrLine(const char* text)
 {
     std::fputs(text, stderr);
@@ -203,7 +232,12 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     state.config = MachineConfig{};
     MachineConfig& config = state.config;
+    if (host.globals.flags[0])
+        *host.globals.flags[0] = 0;
+    if (!game->layoutPath.empty())
+        applyLayoutConfigOrDat(game->layoutPath, config);
     applyGameChoices(*game, config);
+    prepareSharedSound(host, *game, *entry, config);
     std::printf("  config: Extender %d Reel %d LED %d Hopper %d SEC %d Aux %d MeterSense %04X MeterMask %d\n",
                 config.extenderType, config.reelType, config.ledType, config.hopperType,
                 config.secFitted ? 1 : 0, config.aux, static_cast<unsigned>(config.meterSense) & 0xFFFFu,
@@ -279,8 +313,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     std::fprintf(stderr, "[ML] board constructed (%s); calling load_intelhex\n", game->system.c_str());
     std::fflush(stderr);
     host.driver()->load_intelhex();
-    if (load.romsLoaded)
-        load.romsLoaded();
+    if (host.romsLoadedHook)
+        host.romsLoadedHook();
     stderrLine("[ML] load_intelhex done; loading NVRAM\n");
 
     std::string ramPath = game->ramPath.empty() ? defaultRamPath(path) : game->ramPath;
@@ -309,10 +343,54 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     host.gameName_ = game->gameName;
     loadGameMeters(host, layout ? &*layout : nullptr, game->system == "MPS2");
+    // Only now, with the new game running, may the old driver go.
+    load.previousDriver.reset();
     return true;
 }
 
 } // namespace
+
+bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config)
+{
+    tamb::Layout layout;
+    if (!readLoaderLayout(layoutPath, layout)) {
+        std::printf("  .dat: decode failed (missing/encrypted/not ECL)\n");
+        return false;
+    }
+    const auto take = [&layout](int tag, std::int32_t& value) { value = tamb::tagValue(layout, tag, value); };
+    take(6, config.reelType);
+    take(7, config.hopperType);
+    take(9, config.ledType);
+    if (tamb::hasTag(layout, 9) && config.ledType >= 3)
+        config.ledType -= 2;
+    take(10, config.extenderType);
+    take(14, config.soundType);
+    take(16, config.meterSense);
+    // The meter tag holds the mask and a second value the loader has no use for.
+    config.meterMask = tamb::tagArrayValue(layout, 21, 0, tamb::tagValue(layout, 21, config.meterMask));
+    take(24, config.extra);
+    take(26, config.doorInvert);
+    take(31, config.doorSwitch);
+    take(32, config.cashSwitch);
+    take(33, config.aux);
+    std::printf("  .dat: applied Reel_Type=%d LED_Type=%d Hopper_Type=%d Sound_Type=%d DoorSwitch=%d "
+                "CashSwitch=%d DoorInvert=%d\n",
+                config.reelType, config.ledType, config.hopperType, config.soundType, config.doorSwitch,
+                config.cashSwitch, config.doorInvert);
+    return true;
+}
+
+void applyLayoutConfigOrDat(const std::string& layoutPath, MachineConfig& config)
+{
+    if (applyLayoutConfig(layoutPath, config))
+        return;
+    const std::string stem = withoutExtension(layoutPath);
+    std::string extension = layoutPath.substr(stem.size());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".dat")
+        applyLayoutConfig(stem + ".dat", config);
+}
 
 void applyGameChoices(const GameFileInfo& game, MachineConfig& config)
 {

@@ -3,12 +3,14 @@
 // picks is built by the platform's branch and attached, and the ROMs and NVRAM are loaded. One
 // load at a time in the whole process.
 #include "devices/coinentry.h"
+#include "machine/base/tsystem.h"
 #include "machine/loader/driverfactory.h"
 #include "machine/loader/gamefile.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ struct MachineConfig {
     std::int32_t meterMask = 63;
     std::int32_t aux = 0;
     std::int32_t extra = 80;
-    std::int32_t extenderType = 0, reelType = 0, ledType = 0, hopperType = 0;
+    std::int32_t extenderType = 0, reelType = 0, ledType = 0, hopperType = 0, soundType = 0;
+    std::int32_t doorSwitch = 0, cashSwitch = 0, doorInvert = 0;
     bool secFitted = false;
     std::int32_t stakeCode = 0, stakeIndex = 0;
     std::int32_t jackpotCode = 0, jackpotIndex = 0;
@@ -34,6 +37,12 @@ struct MachineConfig {
     std::int32_t delay = 0;
     bool soundDecoded = false;
 };
+
+// Takes the machine's wiring and options from the layout's header tags; false, with the
+// configuration as it was, when the file does not read as a layout.
+bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config);
+// The same from the layout, or from the ".dat" of the same name when the layout does not read.
+void applyLayoutConfigOrDat(const std::string& layoutPath, MachineConfig& config);
 
 // Applies the game's stake, jackpot, percentage, volume and delay choices; -1 leaves a value.
 void applyGameChoices(const GameFileInfo& game, MachineConfig& config);
@@ -67,8 +76,10 @@ struct LoadContext {
     // Set by the branch.
     bool ramFileTail = false;            // a longer RAM file holds the NVRAM at its end
     bool clearNvramOnFreshStart = false; // zero the NVRAM when there is no RAM file
-    std::function<void()> romsLoaded;    // after the driver's load_intelhex
     std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
+    // The driver the attachment replaced: kept until the new one has loaded its ROMs and NVRAM
+    // and been reset, so that nothing of the new game's start can reach freed memory of the old.
+    std::unique_ptr<TSystem> previousDriver;
 };
 
 // The machine's load with this build's driver table.

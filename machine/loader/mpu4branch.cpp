@@ -59,7 +59,7 @@ bool loadMpu4(LoadContext& load)
     host.alphaDeviceChar = w.alphaChar;
     host.alphaDeviceBrightness = w.alphaBrightness;
 
-    host.attachDriver(
+    load.previousDriver = host.attachDriver(
         std::move(driver), nullptr, w.ledBlock, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
         w.reelPosition, w.step, w.reset ? w.reset : [] {});
     // The attachment empties the AUX port hooks; the board offers both.
@@ -69,9 +69,12 @@ bool loadMpu4(LoadContext& load)
     host.reelStepsHook = w.reelSteps;
     host.reelDrawPositionHook = w.reelDrawPosition;
     host.coinInsertHook = w.coinInsert;
-    // Buttons on coin switches are held at least as long as the board's 100 ms coin pulse less 30.
-    host.minHoldHook = [](int) { return 70; };
+    host.reelsHook = w.reels;
+    // Buttons on coin switches are held at least as long as the board's coin pulse less the lead
+    // of its matrix bit; the board says how long that is.
+    host.minHoldHook = [ms = w.minHoldMs](int) { return ms; };
     host.statusLineHook = w.statusLine;
+    host.debugStatusHook = w.debugStatus;
     host.soundMixHook = w.soundMix;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/base/tsystem.h"
 #include "machine/host/machinehost.h"
+#include "machine/host/sampleengine.h"
 #include "machine/loader/driverfactory.h"
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadgame.h"
@@ -35,8 +36,16 @@ public:
         events().push_back("build " + name_);
     }
     ~FakeDriver() override { events().push_back("free " + name_); }
-    void load_intelhex() override { romsSeen = ROMList ? *ROMList : std::vector<std::string>{}; }
-    void hard_reset() override { ++resets; }
+    void load_intelhex() override
+    {
+        events().push_back("roms " + name_);
+        romsSeen = ROMList ? *ROMList : std::vector<std::string>{};
+    }
+    void hard_reset() override
+    {
+        events().push_back("reset " + name_);
+        ++resets;
+    }
     uint32_t getPC() override { return 0; }
     uint8_t peekByte(uint32_t a) override { return nvram[a % nvram.size()]; }
     void pokeByte(uint32_t a, uint8_t v) override { nvram[a % nvram.size()] = v; }
@@ -82,7 +91,7 @@ inline bool fakeBranch(LoadContext& load)
     }
     load.ramFileTail = plan().tail;
     load.clearNvramOnFreshStart = plan().clearFresh;
-    load.host.attachDriver(
+    load.previousDriver = load.host.attachDriver(
         std::move(d), nullptr, nullptr, nullptr, nullptr, nullptr, drv->nvram.data(), 2048,
         [drv](int reel) { return reel >= 0 && reel < 10 ? drv->reels[static_cast<size_t>(reel)].steps : 0; },
         [drv] {
@@ -92,6 +101,7 @@ inline bool fakeBranch(LoadContext& load)
         [drv] { ++drv->pods; });
     if (plan().statusLine)
         load.host.statusLineHook = [drv] { return "fake " + drv->name_; };
+    load.host.romsLoadedHook = [drv] { events().push_back("loaded " + drv->name_); };
     return true;
 }
 
@@ -104,6 +114,7 @@ inline bool failingBranch(LoadContext&)
 inline const DriverEntry kFakeTable[] = {
     {"PLUTO6", nullptr, -1, -1, "TFAIL", 40000000, false, &failingBranch},
     {"MPU4", nullptr, -1, 0, "TFAKE", 1720000, false, &fakeBranch},
+    {"SCORPION2", nullptr, -1, -1, "TFAKEOWN", 2000000, true, &fakeBranch},
     {"MPU3", nullptr, -1, -1, "TMPU3", 1000000, false, nullptr},
 };
 
@@ -162,14 +173,21 @@ inline void writeLayout(const std::string& dir, const std::string& name,
 // A machine with shared state of its own, as the process's default machine or as one machine
 // of an in-process set.
 struct Machine {
-    MachineGlobalsStore store{false};
+    MachineGlobalsStore store;
     MachineGlobals table;
     std::unique_ptr<MachineHost> host;
-    explicit Machine(bool inSet = false)
+    // ownSample: the machine gets a sampled-sound engine of its own.
+    explicit Machine(bool inSet = false, bool ownSample = false) : store(withEngineMaker(ownSample))
     {
         MachineGlobals::bindContext(table, store);
         table.isContext = inSet ? 1 : 0;
         host = std::make_unique<MachineHost>(table, !inSet);
+    }
+    static bool withEngineMaker(bool ownSample)
+    {
+        if (ownSample)
+            installSampleEngine();
+        return ownSample;
     }
     FakeDriver* driver() const { return dynamic_cast<FakeDriver*>(host->driver()); }
     bool load(const std::string& path) { return loadGameWith(*host, path, kFakeTable); }

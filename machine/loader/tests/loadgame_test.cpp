@@ -1,7 +1,9 @@
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "machine/loader/gamefile.h"
+#include "sound/core/sample.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -104,7 +106,10 @@ TEST_F(LoadGame, SecondLoadFreesFirstDriverAfterAttachingAndFlushesOldGame)
     ASSERT_TRUE(m.load(first));
     m.driver()->nvram[5] = 9;
     ASSERT_TRUE(m.load(second));
-    EXPECT_EQ(events(), (std::vector<std::string>{"build First", "build Second", "free First"}));
+    // The first driver lives on until the second has loaded its ROMs and been reset.
+    EXPECT_EQ(events(), (std::vector<std::string>{"build First", "roms First", "loaded First", "reset First",
+                                                  "build Second", "roms Second", "loaded Second",
+                                                  "reset Second", "free First"}));
     // The first game's settings went into the first game's file, none into the second's yet.
     EXPECT_NE(readBytes(first).find("Played 1\n"), std::string::npos) << readBytes(first);
     EXPECT_EQ(readBytes(second), "System MPU4\nGame Second\nROM prog.bin\n");
@@ -124,13 +129,113 @@ TEST_F(LoadGame, HooksOfThePreviousDriverAreEmptied)
     ASSERT_TRUE(m.load(first));
     m.host->coinInsertHook = [](int) { return true; };
     m.host->aux1Hook = [] { return 7u; };
+    m.host->debugStatusHook = [] { return std::string("old"); };
+    m.host->reelsHook = [] { return static_cast<Z20Reels*>(nullptr); };
     m.host->matrix()[3] = 0xFF;
     plan().statusLine = false;
     ASSERT_TRUE(m.load(second));
     EXPECT_EQ(m.host->statusLine(), "");
     EXPECT_FALSE(m.host->coinInsertHook);
+    EXPECT_FALSE(m.host->debugStatusHook);
+    EXPECT_FALSE(m.host->reelsHook);
     EXPECT_EQ(m.host->aux1Port(), -1);
     EXPECT_EQ(m.host->matrix()[3], 0);
+}
+
+// An OKI sound ROM of two tunes: the tune table at the start, the ADPCM runs past it.
+std::string twoTuneSoundRom()
+{
+    std::string rom(512, '\0');
+    const auto tune = [&rom](int t, int start) {
+        rom[static_cast<size_t>(4 * t + 1)] = static_cast<char>(start >> 8);
+        rom[static_cast<size_t>(4 * t + 2)] = static_cast<char>(start & 0xFF);
+        rom[static_cast<size_t>(start)] = 4;
+        for (int i = 1; i <= 4; ++i)
+            rom[static_cast<size_t>(start + i)] = 0x17;
+    };
+    tune(0, 0x1E0);
+    tune(1, 0x1F0);
+    return rom;
+}
+
+TEST_F(LoadGame, SoundRomsGoThroughTheSharedEngineUnlessTheBoardDecodesItsOwn)
+{
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    writeBytes(g.path("sound.bin"), twoTuneSoundRom());
+    struct Case {
+        const char* text;
+        bool shared;  // decoded into the machine's engine
+        bool audible; // the volume type's level is above 0
+    };
+    const Case cases[] = {
+        {"System MPU4\nROM prog.bin\nSound sound.bin\n", true, true},
+        {"System MPU4\nROM prog.bin\nSound sound.bin\nVolume 2\n", true, false},
+        {"System SCORPION2\nROM prog.bin\nSound sound.bin\n", false, false},
+        {"System MPU4\nROM prog.bin\n", false, false},
+    };
+    Machine m(false, true);
+    Sample* engine = m.host->sampleEngine();
+    ASSERT_NE(engine, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Whatever the previous game left in the engine must not survive this load.
+        engine->loadRoms({g.path("sound.bin")}, 15, 16000);
+        ASSERT_TRUE(engine->tuneAvailable(1));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(m.load(g.game("game.gam", c.text))) << m.host->lastLoadError();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(m.host->sampledSound(), c.shared);
+        EXPECT_EQ(engine->tuneAvailable(1), c.shared);
+        EXPECT_EQ(out.find("  sound: 1 ROM(s), 2 samples decoded") != std::string::npos, c.shared) << out;
+        const bool audible =
+            std::any_of(engine->pcm[1].begin(), engine->pcm[1].end(), [](int16_t v) { return v != 0; });
+        EXPECT_EQ(audible, c.audible);
+    }
+}
+
+TEST_F(LoadGame, MachineConfigurationFromTheLayoutOrTheDatBesideIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> layoutTags; // empty: no layout file
+        std::vector<std::pair<int, int>> datTags;    // empty: no .dat file
+        const char* layoutName;
+        int reel, led, sound, doorSwitch;
+    };
+    const std::vector<std::pair<int, int>> own = {{6, 3}, {9, 4}, {14, 2}, {31, 50}};
+    const std::vector<std::pair<int, int>> dat = {{6, 5}, {9, 2}, {14, 7}, {32, 9}};
+    const Case cases[] = {
+        {"the layout's own tags win", own, dat, "game.kpw", 3, 2, 2, 50},
+        {"a layout that does not read gives way to the .dat", {}, dat, "game.kpw", 5, 2, 7, 0},
+        {"a .dat layout has no fallback", {}, dat, "other.dat", 0, 0, 0, 0},
+        {"neither reads: defaults", {}, {}, "game.kpw", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder g;
+        writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+        if (!c.layoutTags.empty())
+            writeLayout(g.dir.path(), c.layoutName, c.layoutTags, {});
+        if (!c.datTags.empty())
+            writeLayout(g.dir.path(), "game.dat", c.datTags, {});
+        const std::string gam =
+            g.game("game.gam", "System MPU4\nROM prog.bin\nLayout " + std::string(c.layoutName) + "\n");
+        Machine m;
+        testing::internal::CaptureStdout();
+        const bool ok = m.load(gam);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << m.host->lastLoadError();
+        const MachineConfig& config = loaderState(*m.host).config;
+        EXPECT_EQ(config.reelType, c.reel);
+        EXPECT_EQ(config.ledType, c.led);
+        EXPECT_EQ(config.soundType, c.sound);
+        EXPECT_EQ(config.doorSwitch, c.doorSwitch);
+        EXPECT_NE(
+            out.find("  config: Extender 0 Reel " + std::to_string(c.reel) + " LED " + std::to_string(c.led)),
+            std::string::npos)
+            << out;
+    }
 }
 
 TEST_F(LoadGame, NoDefaultSwitchesSkipsTheWholeStep)

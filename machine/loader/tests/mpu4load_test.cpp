@@ -39,6 +39,12 @@ TEST(Mpu4Load, SyntheticGameLoadsAndRuns)
     EXPECT_TRUE(h.reelStepsHook);
     EXPECT_TRUE(h.lampRouteHook);
     EXPECT_TRUE(h.statusLineHook);
+    ASSERT_TRUE(h.reelsHook);
+    EXPECT_NE(h.reelsHook(), nullptr);
+    ASSERT_TRUE(h.debugStatusHook);
+    EXPECT_EQ(h.debugStatusHook().rfind("t=", 0), 0u) << h.debugStatusHook();
+    ASSERT_TRUE(h.minHoldHook);
+    EXPECT_EQ(h.minHoldHook(0), 90); // the board's 120 ms coin pulse less the bit's 30 ms lead
     ASSERT_NE(h.nvram, nullptr);
     EXPECT_EQ(h.nvramLength, 2048);
     EXPECT_EQ(h.nvram[0x10], 5); // from the RAM file, before the program ran
