@@ -293,6 +293,30 @@ bool Z20Lamps::strobe8(int block, int strobe, uint32_t data, uint32_t time)
     return changed;
 }
 
+bool Z20Lamps::writeStrobe8(int block, int strobe, uint32_t data, uint32_t time, uint32_t enable)
+{
+    if (block < 0 || block > 3) {
+        return false;
+    }
+    Block8& b = b8[block];
+    b.count = std::min<uint32_t>(b.count, 8);
+    bool changed = false;
+    if (strobe != b.strobe) {
+        if (b.count == 1) {
+            b.w[b.count++] = {0, time};
+        }
+        if (b.count > 0) {
+            changed = integrateStrobe8(block);
+            b.count = 0;
+        }
+        b.strobe = strobe;
+    }
+    if (b.count < 8) {
+        b.w[b.count++] = {(enable & 0xFF) ? data : 0, time};
+    }
+    return changed;
+}
+
 bool Z20Lamps::integrateStrobe8(int block)
 {
     if (block < 0 || block > 3) {

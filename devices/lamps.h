@@ -120,6 +120,11 @@ struct Z20Lamps {
     bool writeRowColumn(int column, int bank, uint32_t data);
     bool writeColumn(int pair, int brightness);
     bool strobe8(int block, int strobe, uint32_t data, uint32_t time);
+    // The strobed 8-lamp blocks of boards that write each strobe's data once or more while the
+    // strobe stands: a change of strobe first integrates what the old strobe collected (a lone
+    // sample gets a closing off sample), then the new data is collected, as off when enable is 0.
+    // Lamp = bank + 8 x strobe + bit. True when a lamp changed.
+    bool writeStrobe8(int block, int strobe, uint32_t data, uint32_t time, uint32_t enable);
     bool integrateStrobe8(int block);
     bool strobe16(int block, int strobe, uint32_t data, uint32_t time, int brightness);
     bool integrateStrobe(int block, int brightness);

@@ -315,6 +315,7 @@ private:
     uint8_t readIo(uint16_t address);
     void writeIo(uint16_t address, uint8_t value);
     void loadPiaInputs(int page, uint16_t address);
+    void alphaClock(int level);
     void afterIc3Write();
     void afterIc4Write();
     void afterIc5Write();

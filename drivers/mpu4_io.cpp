@@ -329,26 +329,32 @@ void MPU4_20::strobeChanged(int bit, int level, bool rising)
     strobeTiming();
 }
 
+// A clock edge on the display's serial line; the brightness it sets is recorded for the host.
+void MPU4_20::alphaClock(int level)
+{
+    const uint8_t before = alpha.brightness;
+    alpha.clockBit(level, ic3.ca2, static_cast<int32_t>(now));
+    if (alpha.brightness != before)
+        alphaRecBright = alpha.brightness;
+}
+
 void MPU4_20::afterIc3Write()
 {
     // Lamps outside the strobe's enable window read as off.
     if (ic3.oraWr) {
-        lamps.strobe8(0, strobe.bits, strobe.enable ? outA(ic3) : 0, now);
+        lamps.writeStrobe8(0, strobe.bits, outA(ic3), now, strobe.enable);
         if (strobe.enable && outA(ic3) != 0)
             lampTimer = 1000;
     } else if (ic3.orbWr) {
-        lamps.strobe8(1, strobe.bits, strobe.enable ? outB(ic3) : 0, now);
+        lamps.writeStrobe8(1, strobe.bits, outB(ic3), now, strobe.enable);
         if (strobe.enable && outB(ic3) != 0)
             lampTimer = 1000;
     }
     if (!plasma && ic3.cb2Chg) {
-        const uint8_t before = alpha.brightness;
         if (alphaSwap)
-            alpha.clockBit(ic3.cb2, ic3.ca2, static_cast<int32_t>(now));
+            alphaClock(ic3.cb2);
         else
             alpha.setEnable(ic3.cb2, ic8.cb2);
-        if (alpha.brightness != before)
-            alphaRecBright = alpha.brightness;
     }
     if (!(ic3.cra & 0x20)) {
         if (plasma && !plasmaResetSent) {
@@ -392,7 +398,7 @@ bool MPU4_20::extenderLatch(uint8_t byte, bool record)
     if (byte & 0x3F)
         lampSense = 1;
     if (record)
-        lamps.strobe8((byte & 0x80) ? 2 : 3, strobe.bits, byte & 0x3F, now);
+        lamps.writeStrobe8((byte & 0x80) ? 2 : 3, strobe.bits, byte & 0x3F, now, strobe.enable);
     ext2Latch = byte & 0x80;
     return true;
 }
@@ -461,7 +467,7 @@ void MPU4_20::afterIc5Write()
         case 1:
         case 5:
             if (strobe.enable)
-                lamps.strobe8(2, pa & 7, static_cast<uint8_t>(~(pa >> 3)) & 0x1F, now);
+                lamps.writeStrobe8(2, pa & 7, static_cast<uint8_t>(~(pa >> 3)) & 0x1F, now, 1);
             break;
         case 2: extenderLatch(pa, true); break;
         case 3:
@@ -726,13 +732,10 @@ void MPU4_20::afterIc8Write(uint8_t oldCb2)
         if (plasma) {
             plasmaClock(ic8.cb2, oldCb2);
         } else {
-            const uint8_t before = alpha.brightness;
             if (alphaSwap)
                 alpha.setEnable(ic8.cb2, ic3.cb2);
             else
-                alpha.clockBit(ic8.cb2, ic3.ca2, static_cast<int32_t>(now));
-            if (alpha.brightness != before)
-                alphaRecBright = alpha.brightness;
+                alphaClock(ic8.cb2);
         }
     }
 }

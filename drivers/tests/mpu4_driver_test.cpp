@@ -298,3 +298,120 @@ TEST(Mpu4Driver, WiringHandsOutTheDriversRecords)
     EXPECT_TRUE(w.coinInsert(15));
     EXPECT_EQ(matrix[5], 1);
 }
+
+TEST(Mpu4Machine, CoinsCountOnTheDisplayThroughTheWiring)
+{
+    // Counts rising edges of the coin input (switch byte 5 on AUX2) and shows the count as a
+    // digit in the first cell of the display.
+    const asm6809::Result r = asm6809::assemble(R"(
+        org $8000
+start   lds #$07F0
+        lda #$34
+        sta $0A01            ; IC3 CA2: display data, low
+        lda #$3C
+        sta $0A03            ; IC3 CB2: display enable, high
+        lda #$34
+        sta $0F03            ; IC8 CB2: display clock, low
+        clr $0C03
+        clr $0C02            ; IC5 port B inputs
+        lda #$04
+        sta $0C03
+        clr $0100
+        clr $0101
+main    lda $0C02
+        anda #$08
+        cmpa $0101
+        beq main
+        sta $0101
+        tsta
+        beq main
+        inc $0100
+        lda #$AF             ; cursor to the last cell: the next character lands in cell 0
+        bsr send
+        lda $0100
+        adda #$30
+        bsr send
+        bra main
+send    ldb #8
+bit     lsla
+        pshs a
+        bcs one
+        lda #$34
+        bra put
+one     lda #$3C
+put     sta $0A01
+        lda #$3C
+        sta $0F03
+        lda #$34
+        sta $0F03
+        puls a
+        decb
+        bne bit
+        rts
+        org $FFFE
+        fdb start
+)");
+    ASSERT_TRUE(r.ok());
+    auto d = makeDriver();
+    uint8_t matrix[32] = {};
+    Z20CoinMech mech;
+    Mpu4Options o;
+    o.printTags = false;
+    o.switchMatrix = matrix;
+    o.coinMech = &mech;
+    const Mpu4HostWiring w = configureMpu4(*d, o);
+    d->board.loadRomImages({r.image(0x8000, 0x8000)});
+    d->hard_reset();
+    auto runMs = [&](int ms) {
+        const uint32_t start = d->Total_cycles;
+        while (d->Total_cycles - start < static_cast<uint32_t>(ms) * 1720u)
+            w.step();
+    };
+    runMs(50);
+    EXPECT_EQ(w.alphaChar(0), ' ');
+    for (char want : {'1', '2', '3'}) {
+        ASSERT_TRUE(w.coinInsert(0));
+        runMs(300); // pulse and rest of the mechanism
+        EXPECT_EQ(w.alphaChar(0), want);
+    }
+    EXPECT_EQ(w.alphaChar(1), ' ');
+}
+
+TEST(Mpu4Machine, UnknownTypeValuesNeverReachOutsideTheBoard)
+{
+    // Every I/O address written and read with configuration values the board does not know.
+    const asm6809::Result r = asm6809::assemble(R"(
+        org $8000
+start   lds #$07F0
+        clra
+again   ldx #$0800
+fill    sta ,x
+        ldb ,x+
+        adda #37
+        cmpx #$1000
+        bne fill
+        bra again
+        org $FFFE
+        fdb start
+)");
+    ASSERT_TRUE(r.ok());
+    for (int value : {99, -5, 0x7FFFFFFF}) {
+        SCOPED_TRACE(value);
+        auto d = makeDriver();
+        Mpu4Options o;
+        o.printTags = false;
+        o.layoutTag = [&](int, int) { return value; };
+        o.reels = {{96, 12, value, value, value, value, value}};
+        const Mpu4HostWiring w = configureMpu4(*d, o);
+        d->board.loadRomImages({r.image(0x8000, 0x8000)});
+        d->hard_reset();
+        const uint32_t start = d->Total_cycles;
+        while (d->Total_cycles - start < 400000)
+            w.step();
+        EXPECT_GT(d->board.unmappedWrites + d->board.unmappedReads, 0);
+        for (int reel = 0; reel < 10; ++reel) {
+            EXPECT_GE(w.reelPosition(reel), 0);
+            EXPECT_LT(w.reelPosition(reel), 96);
+        }
+    }
+}

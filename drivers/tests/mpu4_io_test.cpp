@@ -316,3 +316,61 @@ TEST(Mpu4Io, LedType7BankSelection)
         EXPECT_EQ(bd.b->led.group[1].count != g1, c.group == 1);
     }
 }
+
+TEST(Mpu4Io, LampExtendersLatchOnBit7)
+{
+    // Extenders 2 and 4 take IC5 port A when bit 7 changes: bits 0-5 light lamps of block 2 (bit 7
+    // set) or block 3 at the current strobe; extender 2 also reads its lamp sense on PA6.
+    struct Case {
+        int extender;
+        bool sense;
+    };
+    for (const Case& c : {Case{2, true}, Case{4, false}}) {
+        SCOPED_TRACE(c.extender);
+        Board bd;
+        bd.b->extenderType = c.extender;
+        bd.reset();
+        bd.outputs(0x0C00);
+        bd.setStrobe(1);
+        bd.setStrobe(3);
+        bd.run(200);
+        bd.b->write(0x0C00, 0x85); // bit 7 rises: block 2
+        EXPECT_EQ(bd.b->lampSense, 1);
+        if (c.sense)
+            EXPECT_EQ(bd.b->read(0x0C00), 0x40);
+        bd.b->write(0x0C00, 0x85); // no change of bit 7: nothing latched
+        EXPECT_EQ(bd.b->lampSense, 0);
+        if (c.sense)
+            EXPECT_EQ(bd.b->read(0x0C00), 0x00);
+        bd.run(400);
+        bd.b->write(0x0C00, 0x02); // bit 7 falls: block 3
+        bd.run(400);
+        bd.setStrobe(5);
+        bd.b->write(0x0C00, 0x80); // the next latch of each block closes strobe 3
+        bd.b->write(0x0C00, 0x00);
+        for (int lamp : {128 + 3 * 8 + 0, 128 + 3 * 8 + 2, 192 + 3 * 8 + 1})
+            EXPECT_EQ(bd.b->lamps.lamp[static_cast<size_t>(lamp)].state, 1) << lamp;
+        EXPECT_EQ(bd.b->lamps.lamp[128 + 3 * 8 + 1].state, 0);
+    }
+}
+
+TEST(Mpu4Io, OneLampWritePerStrobeLightsThatStrobesLamps)
+{
+    // A program that writes its lamp data once per strobe: each strobe's data must light that
+    // strobe's lamps, not the previous strobe's.
+    Board bd;
+    bd.reset();
+    bd.outputs(0x0A00);
+    for (int round = 0; round < 2; ++round) {
+        for (int s = 0; s < 8; ++s) {
+            bd.setStrobe(s);
+            bd.b->write(0x0A00, static_cast<uint8_t>(1u << s));
+            bd.run(1700);
+        }
+    }
+    for (int s = 0; s < 8; ++s) {
+        SCOPED_TRACE(s);
+        for (int bit = 0; bit < 8; ++bit)
+            EXPECT_EQ(bd.b->lamps.lamp[static_cast<size_t>(s * 8 + bit)].state, bit == s ? 1 : 0) << bit;
+    }
+}
