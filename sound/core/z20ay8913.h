@@ -71,8 +71,9 @@ public:
             }
         }
         if (!envHolding) {
-            envCount += 8192;
-            if (envCount >= envPeriod) {
+            // Compared before adding: the longest envelope is held at the top of the range, where
+            // adding first would overflow.
+            if (envCount >= envPeriod - 8192) {
                 envCount = 0;
                 --envStep;
                 if (envStep < 0) {
@@ -87,6 +88,8 @@ public:
                         envStep = static_cast<std::int8_t>(envStep & envMax);
                     }
                 }
+            } else {
+                envCount += 8192;
             }
             envVol = static_cast<std::uint8_t>((envStep ^ envXor) * 2);
         }

@@ -196,6 +196,21 @@ TEST(Z20Ay8913, MixerLevelsAndPeriods)
     p.writeRegister(11, 0xFF);
     p.writeRegister(12, 0xFF);
     EXPECT_EQ(p.envPeriod, INT32_MAX) << "a slow envelope is held at the longest period, not wrapped";
+    {
+        // The held period runs its whole length without the counter overflowing, then steps once.
+        Z20Ay8913 slow;
+        slow.writeRegister(11, 0xFF);
+        slow.writeRegister(12, 0xFF);
+        slow.writeRegister(13, 0x08);
+        const int first = slow.envStep;
+        const int clocks = INT32_MAX / 8192 + 1;
+        for (int i = 0; i < clocks - 1; ++i)
+            slow.step();
+        EXPECT_EQ(slow.envStep, first);
+        slow.step();
+        EXPECT_EQ(slow.envStep, first - 1);
+        EXPECT_EQ(slow.envCount, 0);
+    }
     p.writeRegister(13, 0xB5);
     EXPECT_EQ(p.f256, 1);
     EXPECT_EQ(p.f257, 1);
