@@ -129,6 +129,14 @@ bool Model::readNodeListText(const std::string& data)
 
 void Model::readRecords(Reader& r)
 {
+    // A wiper has at most a stud a degree; a larger count in a damaged list would build billions
+    // of terminals.
+    auto wiperStuds = [this](const std::string& wiper, int32_t studs) {
+        if (studs >= 0 && studs <= 360)
+            return studs;
+        report("Wiper %s: %d studs is out of range; 0 used", wiper.c_str(), studs);
+        return int32_t{0};
+    };
     std::vector<int> stack;
     Switch* curSwitch = nullptr;
     Motor* curMotor = nullptr;
@@ -270,11 +278,11 @@ void Model::readRecords(Reader& r)
             }
             case KWiper: {
                 if (curMech && curReel) {
-                    int32_t studs = r.num(), half = r.num();
+                    int32_t studs = wiperStuds(name, r.num()), half = r.num();
                     lastCount = studs;
                     last = new Wiper(this, name, studs, half, &curReel->wipers, curReel);
                 } else if (curMotor) {
-                    int32_t studs = r.num(), half = r.num();
+                    int32_t studs = wiperStuds(name, r.num()), half = r.num();
                     lastCount = studs;
                     last = new Wiper(this, name, studs, half, &curMotor->wipers, curMotor);
                 } else if (curStepper) {

@@ -234,6 +234,12 @@ TEST(EmNodeList, ReaderMessages)
         {"bare End at the end", "Rail \"A\" \"T\" 5\nEnd Rail\nEnd", {}},
         {"stray keyword at the end", "Rail \"A\" \"T\" 5\nEnd Rail\nBogus", {}},
         {"Counter reads as Meter", "Counter \"C\" \"a\" \"b\" 24 10\nEnd Counter\n", {}},
+        {"wiper with more studs than degrees",
+         "Motor \"M\" \"1\" \"2\" 24 50 10 90\n  Wiper \"W\" 2147483647 0\n  End Wiper\nEnd Motor\n",
+         {"Wiper W: 2147483647 studs is out of range; 0 used"}},
+        {"wiper with a negative stud count",
+         "Motor \"M\" \"1\" \"2\" 24 50 10 90\n  Wiper \"W\" -3 0\n  End Wiper\nEnd Motor\n",
+         {"Wiper W: -3 studs is out of range; 0 used"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
