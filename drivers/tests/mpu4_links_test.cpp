@@ -9,52 +9,12 @@
 
 #include "drivers/mpu4.h"
 #include "machine/base/trackball.h"
+#include "mpu4idleboard.h"
 #include "tools/asm6809.h"
 
 namespace {
 
-struct Board {
-    std::unique_ptr<MPU4_20> b = std::make_unique<MPU4_20>();
-    uint32_t total = 0;
-
-    Board()
-    {
-        const asm6809::Result r = asm6809::assemble(R"(
-        org $8000
-start   lds #$07F0
-loop    bra loop
-        org $FFFE
-        fdb start
-)");
-        EXPECT_TRUE(r.ok());
-        b->wire(&total);
-        b->loadRomImages({r.image(0x8000, 0x8000)});
-    }
-    void reset() { b->reset(); }
-    void run(int64_t cycles)
-    {
-        while (cycles > 0)
-            cycles -= b->step();
-    }
-    void outputs(uint16_t base)
-    {
-        b->write(base + 1, 0x00);
-        b->write(base + 0, 0xFF);
-        b->write(base + 1, 0x04);
-        b->write(base + 3, 0x00);
-        b->write(base + 2, 0xFF);
-        b->write(base + 3, 0x04);
-    }
-    void c2(uint16_t base, bool cb, int level)
-    {
-        b->write(base + (cb ? 3 : 1), static_cast<uint8_t>(0x34 | (level ? 0x08 : 0)));
-    }
-    void setStrobe(int s)
-    {
-        c2(0x0E00, false, s & 1);
-        c2(0x0B00, false, (s >> 1) & 1);
-        c2(0x0F00, false, (s >> 2) & 1);
-    }
+struct Board : IdleMpu4Board {
     // Clocks a byte into the display, most significant bit first, on falling clock edges.
     void alphaByte(uint8_t v, bool swap)
     {

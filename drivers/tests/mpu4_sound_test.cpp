@@ -6,26 +6,14 @@
 #include <vector>
 
 #include "drivers/mpu4.h"
+#include "mpu4idleboard.h"
 #include "tools/asm6809.h"
 
 namespace {
 
-struct SoundBoard {
-    std::unique_ptr<MPU4_20> b = std::make_unique<MPU4_20>();
-    uint32_t total = 0;
-
+struct SoundBoard : IdleMpu4Board {
     SoundBoard()
     {
-        const asm6809::Result r = asm6809::assemble(R"(
-        org $8000
-start   lds #$07F0
-loop    bra loop
-        org $FFFE
-        fdb start
-)");
-        EXPECT_TRUE(r.ok());
-        b->wire(&total);
-        b->loadRomImages({r.image(0x8000, 0x8000)});
         b->reset();
         b->oki.player = &b->okiPort;
         // A synthetic sound ROM: phrases 5, 9 and 12 present.
