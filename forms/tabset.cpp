@@ -456,6 +456,8 @@ int VclTabSet::layoutTabs(int start, int limit, int first, bool fullOnly)
             overflow -= step;
         }
     }
+    for (std::size_t j = 0; j < widths.size(); ++j)
+        shrinkList[j].width = static_cast<std::uint16_t>(std::max(widths[j], 0));
     // A negative cap would wrap in the 16-bit positions; no tab gets narrower than nothing.
     const int cap = std::max(widths[0], 0);
     tabPositions.clear();
