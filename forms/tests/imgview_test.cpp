@@ -203,7 +203,7 @@ TEST(ImgView, ControlToBitmapAtSeveralZooms)
         QPoint control, bitmap;
     };
     const Case cases[] = {
-        {1, {30, 40}, {30, 40}}, {2, {50, 50}, {25, 25}}, {2, {-3, -3}, {-1, -1}},
+        {1, {30, 40}, {30, 40}},   {2, {50, 50}, {25, 25}}, {2, {-3, -3}, {-1, -1}},
         {0.5, {10, 10}, {20, 20}}, {4, {7, 9}, {1, 2}},
     };
     for (const auto& c : cases) {

@@ -64,8 +64,17 @@ struct Bar {
 TEST(RoundHalfEven, Values)
 {
     const std::pair<double, int> cases[] = {
-        {0.5, 0},   {1.5, 2},   {2.5, 2},  {3.5, 4},         {-0.5, 0}, {-1.5, -2}, {2.4, 2},
-        {2.6, 3},   {1e20, INT_MAX},       {-1e20, INT_MIN}, {std::numeric_limits<double>::quiet_NaN(), 0},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {3.5, 4},
+        {-0.5, 0},
+        {-1.5, -2},
+        {2.4, 2},
+        {2.6, 3},
+        {1e20, INT_MAX},
+        {-1e20, INT_MIN},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const auto& [v, r] : cases) {
         SCOPED_TRACE(v);
@@ -158,9 +167,9 @@ TEST(RangeBar, HandleGeometry)
 
 TEST(RangeBar, Zones)
 {
-    Bar b(200, 100); // handle 16..58
+    Bar b(200, 100);       // handle 16..58
     b.bar.setPosition(20); // handle moves to 16 + 8
-    const std::pair<int, int> cases[] = {{0, 1},  {15, 1}, {16, 2}, {23, 2},  {24, 3},  {65, 3},
+    const std::pair<int, int> cases[] = {{0, 1},  {15, 1}, {16, 2},  {23, 2},  {24, 3},  {65, 3},
                                          {66, 4}, {99, 4}, {100, 5}, {115, 5}, {116, 0}, {-1, 0}};
     for (const auto& [x, zone] : cases) {
         SCOPED_TRACE(x);

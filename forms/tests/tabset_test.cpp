@@ -1,5 +1,9 @@
 #include "forms/form.h"
 #include "forms/imgview.h"
+#include "forms/inputs.h"
+#include "forms/panels.h"
+#include "forms/rocker.h"
+#include "forms/tabs.h"
 #include "forms/tabset.h"
 #include "render/gdicanvas.h"
 
@@ -294,7 +298,8 @@ TEST(VclTabSet, TextIsCutWithAnEllipsisOrLeftOut)
     EXPECT_TRUE(hasInk(out, 52, 0, 300, 20));
 
     // Tabs shrunk below the width of "X..." show no text at all.
-    Strip s({"A caption far too long", "Another caption too long", "Third long caption", "Fourth one"}, 60, 21);
+    Strip s({"A caption far too long", "Another caption too long", "Third long caption", "Fourth one"}, 60,
+            21);
     s.set.setShrinkToFit(true);
     s.set.setDitherBackground(false);
     const Img32 img = s.set.render();
@@ -525,4 +530,25 @@ TEST(FormBuilder, ImageLabelBecomesImageView)
     EXPECT_FALSE(plain->checkerboard);
     EXPECT_EQ(dfm::replaceImageLabel(*b.form, "NotAPicture"), nullptr);
     EXPECT_EQ(dfm::replaceImageLabel(*b.form, "Nothing"), nullptr);
+}
+
+TEST(FormBuilder, ContainerAndLightDefaults)
+{
+    Built b("TTabSets");
+    auto* bevelless = b.get<dfm::VclPanel>("Bevelless");
+    ASSERT_NE(bevelless, nullptr);
+    EXPECT_EQ(bevelless->caption, "bevel");
+    EXPECT_EQ(bevelless->bevelOuter, 0);
+    EXPECT_EQ(b.get<dfm::VclPanel>("Captionless")->caption, "");
+    EXPECT_EQ(b.get<dfm::VclPanel>("Captionless")->bevelOuter, 1);
+    auto* unpicked = b.get<dfm::VclRadioGroup>("Unpicked");
+    ASSERT_NE(unpicked, nullptr);
+    EXPECT_EQ(unpicked->group.buttons().size(), 2);
+    EXPECT_EQ(unpicked->group.checkedButton(), nullptr);
+    auto* sheets = b.get<dfm::VclPageControl>("Sheets");
+    ASSERT_NE(sheets, nullptr);
+    EXPECT_EQ(sheets->count(), 2);
+    EXPECT_EQ(sheets->currentIndex(), 0);
+    EXPECT_TRUE(dfm::isLightOn(b.get<dfm::ZcLightOnOff>("CheckedLight")));
+    EXPECT_FALSE(dfm::isLightOn(b.get<dfm::ZcLightOnOff>("DarkLight")));
 }
