@@ -292,3 +292,40 @@ TEST(ImgView, ZeroSizeWidget)
     v.view.resize(100, 100);
     EXPECT_FALSE(v.view.imageRect().isEmpty());
 }
+
+namespace {
+
+// Counts the presses that reach it, i.e. those its child did not take.
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+} // namespace
+
+TEST(ImgView, GripTakesPressesInTheCornerOnly)
+{
+    PressCounter top;
+    top.setAttribute(Qt::WA_DontShowOnScreen);
+    top.resize(300, 300);
+    auto* view = new dfm::Gr32ImgView(&top);
+    view->scrollBarSize = 16;
+    view->setGeometry(0, 0, 200, 200);
+    view->setSizeGrip(2);
+    top.show();
+    auto press = [&](QPointF p) {
+        QMouseEvent e(QEvent::MouseButtonPress, p, view->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &e);
+        return e.isAccepted();
+    };
+    EXPECT_TRUE(press(QPointF(190.4, 190.6)));
+    EXPECT_EQ(top.presses, 0);
+    press(QPointF(50, 50));
+    EXPECT_EQ(top.presses, 1);
+    view->setSizeGrip(1);
+    press(QPointF(190, 190));
+    EXPECT_EQ(top.presses, 2);
+}
