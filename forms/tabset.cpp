@@ -89,6 +89,12 @@ constexpr std::int32_t kWindowFrame = static_cast<std::int32_t>(0xFF000006u);
 constexpr std::int32_t kBtnShadow = static_cast<std::int32_t>(0xFF000010u);
 constexpr std::int32_t kBtnHighlight = static_cast<std::int32_t>(0xFF000014u);
 
+// Margins come from form texts; keeping positions within this range keeps their sums in an int.
+int clampPos(long long v)
+{
+    return static_cast<int>(std::clamp(v, -(1LL << 20), 1LL << 20));
+}
+
 void line(GdiCanvas& c, std::int32_t colour, std::initializer_list<CanvasPoint> points)
 {
     c.setPenColor(colour);
@@ -429,11 +435,12 @@ int VclTabSet::layoutTabs(int start, int limit, int first, bool fullOnly)
         if (start >= limit)
             break;
     }
-    if (!shrinkToFit || t >= count)
+    // Tabs are left over when not all of them were laid out. The one that overflowed is already
+    // in the work list; the list goes on with every tab after it.
+    const int next = std::max(first, 0) + laid;
+    if (!shrinkToFit || next >= count)
         return laid;
-
-    // The tab after the last one laid out is left out of the work list, as the tab set always did.
-    for (int k = t + 1; k < count; ++k) {
+    for (int k = t; k < count; ++k) {
         const int w = textSize(tabs[k]).width();
         shrinkList.push_back({static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(w)});
         start += w + edgeWidth;
@@ -474,13 +481,23 @@ int VclTabSet::layoutTabs(int start, int limit, int first, bool fullOnly)
     return laid;
 }
 
+int VclTabSet::stripStart() const
+{
+    return clampPos(static_cast<long long>(startMargin) + edgeWidth);
+}
+
+int VclTabSet::stripLimit() const
+{
+    return clampPos(static_cast<long long>(alongExtent()) - endMargin);
+}
+
 void VclTabSet::layoutForPaint()
 {
     if (!isCreated())
         return;
     const int count = static_cast<int>(tabs.size());
-    const int start = startMargin + edgeWidth;
-    int limit = alongExtent() - endMargin;
+    const int start = stripStart();
+    int limit = stripLimit();
     const int full = layoutTabs(start, limit, firstIndex, true);
     visibleTabs = full;
     if (autoScroll && visibleTabs < count) {
@@ -505,14 +522,14 @@ void VclTabSet::makeSelectedVisible()
     const int count = static_cast<int>(tabs.size());
     if (shrinkToFit || count == 0)
         return;
-    visibleTabs = layoutTabs(startMargin + edgeWidth, alongExtent() - endMargin, firstIndex, true);
+    visibleTabs = layoutTabs(stripStart(), stripLimit(), firstIndex, true);
     if (visibleTabs < count) {
         const int last = firstIndex + visibleTabs - 1;
         if (last > 0 && tabIndex >= last) {
-            int extent = alongExtent() - endMargin;
+            int extent = stripLimit();
             if (autoScroll && visibleTabs < count - 1)
                 extent -= scrollerSpace();
-            int used = startMargin;
+            int used = clampPos(startMargin);
             int earliest = tabIndex;
             for (int t = tabIndex; t >= 0; --t) {
                 used += textSize(tabs[t]).width() + edgeWidth;
@@ -523,7 +540,7 @@ void VclTabSet::makeSelectedVisible()
             firstIndex = earliest;
             // The strip starts one edge further in than the walk above counted.
             if (earliest < tabIndex) {
-                int span = startMargin + edgeWidth;
+                int span = stripStart();
                 for (int t = earliest; t <= tabIndex; ++t)
                     span += textSize(tabs[t]).width() + edgeWidth;
                 if (span > extent)
@@ -539,8 +556,8 @@ void VclTabSet::resizeEvent(QResizeEvent*)
 {
     const int count = static_cast<int>(tabs.size());
     if (!shrinkToFit && count >= 2) {
-        const int extent = alongExtent() - endMargin;
-        int pos = startMargin + edgeWidth;
+        const int extent = stripLimit();
+        int pos = stripStart();
         int n = 0;
         for (int t = count - 1; t >= 0; --t) {
             pos += textSize(tabs[t]).width() + edgeWidth;

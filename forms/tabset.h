@@ -132,6 +132,8 @@ private:
     bool drawsNoTabs() const;
     int alongExtent() const { return sideTabs() ? height() : width(); }
     int scrollerSpace() const { return sideTabs() ? scrollerHeight : scrollerWidth; }
+    int stripStart() const;
+    int stripLimit() const;
     void rebuildEdgeParts();
 };
 

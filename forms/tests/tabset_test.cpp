@@ -332,8 +332,20 @@ TEST(VclTabSet, ShrinkToFitWidths)
         expectedStart += t.tabPositions[i].width + t.edgeWidth;
         EXPECT_LE(expectedStart, limit);
     }
-    // The widest entries were narrowed first, down to a common width.
-    EXPECT_GE(cap, t.shrinkList.back().width);
+
+    // One tab too many is enough to shrink them all into the strip.
+    const QStringList three{"General settings", "Lamps", "Reels and bands"};
+    Strip probe(three, 600, 21);
+    int total = probe.set.startMargin + probe.set.edgeWidth + probe.set.endMargin;
+    for (const QString& tab : three)
+        total += probe.set.textSize(tab).width() + probe.set.edgeWidth;
+    Strip tight(three, total - 10, 21);
+    tight.set.setShrinkToFit(true);
+    tight.set.layoutForPaint();
+    EXPECT_EQ(tight.set.visibleTabs, 3);
+    EXPECT_LT(tight.set.tabPositions[0].width, tight.set.textSize(three[0]).width());
+    EXPECT_EQ(tight.set.tabPositions[1].width, tight.set.textSize(three[1]).width());
+    EXPECT_FALSE(tight.set.scrollerShown);
 
     // Without shrinking, tabs keep their text widths.
     t.setShrinkToFit(false);
@@ -420,6 +432,21 @@ TEST(VclTabSet, DegenerateSizesAndValues)
     s.set.setStartMargin(-50);
     s.set.setEndMargin(100000);
     EXPECT_EQ(s.set.render().height, 20);
+    s.set.setTabIndex(1);
+    s.set.setShrinkToFit(true);
+    for (int margin : {INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(margin);
+        s.set.setStartMargin(margin);
+        s.set.setEndMargin(margin);
+        EXPECT_EQ(s.set.render().width, s.set.width());
+        s.set.resize(s.set.width() + 20, 20);
+        s.set.setShrinkToFit(false);
+        s.set.setTabIndex(0);
+        s.set.setTabIndex(1);
+        s.set.render();
+        EXPECT_GE(s.set.firstIndex, 0);
+        EXPECT_LE(s.set.firstIndex, 1);
+    }
 }
 
 namespace {
