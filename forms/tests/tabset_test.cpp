@@ -376,6 +376,22 @@ TEST(VclTabSet, ScrollerAndSelectedTabVisible)
     t.setAutoScroll(false);
     t.layoutForPaint();
     EXPECT_FALSE(t.scrollerShown);
+
+    // Growing until every tab fits brings the first tab back; the next layout fixes the selection.
+    t.setAutoScroll(true);
+    t.firstIndex = 5;
+    t.pendingFix = false;
+    t.resize(2000, 21);
+    EXPECT_EQ(t.firstIndex, 0);
+    EXPECT_TRUE(t.pendingFix);
+    t.render();
+    EXPECT_FALSE(t.pendingFix);
+    EXPECT_EQ(t.visibleTabs, 12);
+    // Shrunk tab sets and single tabs keep their first tab on a resize.
+    t.firstIndex = 5;
+    t.setShrinkToFit(true);
+    t.resize(1900, 21);
+    EXPECT_EQ(t.firstIndex, 5);
 }
 
 TEST(VclTabSet, HitTestSlack)
