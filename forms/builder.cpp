@@ -6,6 +6,7 @@
 #include "forms/panels.h"
 #include "forms/rocker.h"
 #include "forms/tabs.h"
+#include "forms/tabset.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -441,6 +442,8 @@ QWidget* Form::createControl(const Node& n, QWidget* parent, const QFont& parent
             t->tabBar->addTab(tab);
         t->tabBar->setCurrentIndex(n.intProp("TabIndex", 0));
         widget = container = t;
+    } else if (cls == "TTabSet") {
+        widget = buildTabSet(n, parent);
     } else if (oneOf(cls, {"TShape", "TManyShape"})) {
         auto* s = new VclShape(parent);
         s->shape = n.stringProp("Shape", QStringLiteral("stRectangle"));

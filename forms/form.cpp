@@ -4,6 +4,7 @@
 #include "forms/inputs.h"
 #include "forms/rocker.h"
 #include "forms/tabs.h"
+#include "forms/tabset.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -524,6 +525,8 @@ void Form::wireEvents(const Node& node, QObject* object)
                 QObject::connect(t, &QTabWidget::currentChanged, ctx, raise(change));
             else if (auto* tc = qobject_cast<VclTabControl*>(object))
                 QObject::connect(tc->tabBar, &QTabBar::currentChanged, ctx, raise(change));
+            else if (auto* ts = qobject_cast<VclTabSet*>(object))
+                QObject::connect(ts, &VclTabSet::currentChanged, ctx, raise(change));
             else if (auto* tb = qobject_cast<QTabBar*>(object))
                 QObject::connect(tb, &QTabBar::currentChanged, ctx, raise(change));
             else if (auto* m = qobject_cast<QPlainTextEdit*>(object)) {

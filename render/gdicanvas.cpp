@@ -256,7 +256,9 @@ int GdiCanvas::drawText(const std::u16string& text, int& left, int& top, int& ri
     if (image_.isNull())
         return 0;
     const QFont f = font_ ? *font_ : QFont();
-    const QString s = QString::fromStdU16String(text);
+    QString s = QString::fromStdU16String(text);
+    if (format & textfmt::EndEllipsis)
+        s = QFontMetrics(f).elidedText(s, Qt::ElideRight, std::max(right - left, 0));
     const int flags = qtTextFlags(format);
     const QRect box(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
     const QRect used = QFontMetrics(f).boundingRect(box, flags, s);

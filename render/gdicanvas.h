@@ -27,6 +27,8 @@ enum : unsigned {
     NoClip = 0x100,
     CalcRect = 0x400,
     NoPrefix = 0x800,
+    // A single line cut to the box width with "..." at its end.
+    EndEllipsis = 0x8000,
 };
 }
 
