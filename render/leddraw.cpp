@@ -155,10 +155,12 @@ void LedDraw::redraw()
 void LedDraw::set(bool on, int newLevel)
 {
     const std::int32_t l = on ? 1 : 0;
-    if (l == lit && newLevel == level)
+    // Compared after the limit, so that a repeated over-range level does not redraw.
+    const std::int32_t v = newLevel >= 256 ? 255 : newLevel;
+    if (l == lit && v == level)
         return;
     lit = l;
-    level = newLevel >= 256 ? 255 : newLevel;
+    level = v;
     redraw();
 }
 
