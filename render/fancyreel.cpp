@@ -54,6 +54,22 @@ std::uint32_t productRgb(std::uint32_t a, std::uint32_t b)
     return out;
 }
 
+// Per-channel product / 256 and saturating sum of all four bytes, unrolled for the per-paint
+// passes (the same results as argbModulate and argbAddSat).
+inline std::uint32_t modulate(std::uint32_t a, std::uint32_t b)
+{
+    return ((a >> 24) * (b >> 24) >> 8) << 24 | (((a >> 16) & 0xFF) * ((b >> 16) & 0xFF) >> 8) << 16 |
+           (((a >> 8) & 0xFF) * ((b >> 8) & 0xFF) >> 8) << 8 | ((a & 0xFF) * (b & 0xFF) >> 8);
+}
+
+inline std::uint32_t addSat(std::uint32_t a, std::uint32_t b)
+{
+    auto ch = [a, b](int s) {
+        return std::min<std::uint32_t>(((a >> s) & 0xFF) + ((b >> s) & 0xFF), 255) << s;
+    };
+    return ch(24) | ch(16) | ch(8) | ch(0);
+}
+
 void stretchOver(const Img32& src, Img32& dst)
 {
     src.stretchBlit(0, 0, src.width, src.height, dst, 0, 0, dst.width, dst.height, true, 255);
@@ -378,7 +394,7 @@ void FancyReelDraw::finishFrame(Img32& target) const
             std::uint32_t& p = target.pixels[i];
             const std::uint32_t s = shading.pixels[i];
             if (!isTransparentArgb(p) && !isTransparentArgb(s))
-                p = argbModulate(p, s);
+                p = modulate(p, s);
         }
     }
     if (winLinesOn)
@@ -391,42 +407,50 @@ void FancyReelDraw::lightLamps(Img32& target) const
     const int lw = lampWindow.width(), lh = lampWindow.height();
     if (ow > 0 && oh > 0 && lw > 0 && lh > 0) {
         const bool same = ow == lw && oh == lh;
+        // Nearest-neighbour maps from the output window into the lamp layer and the glow,
+        // computed once per call rather than per pixel.
+        std::vector<int> lampCol(static_cast<std::size_t>(ow)), glowCol(static_cast<std::size_t>(ow));
+        for (int x = 0; x < ow; ++x) {
+            lampCol[static_cast<std::size_t>(x)] =
+                lampWindow.left + static_cast<int>(static_cast<std::int64_t>(x) * lw / ow);
+            glowCol[static_cast<std::size_t>(x)] =
+                static_cast<int>(static_cast<std::int64_t>(x) * glow.width / ow);
+        }
+        const bool glowOn = mirrored && !glow.isEmpty();
+        // The columns that land inside both the output and the lamp layer (the maps are monotonic).
+        int xFirst = 0, xEnd = ow;
+        while (xFirst < xEnd &&
+               (outWindow.left + xFirst < 0 || lampCol[static_cast<std::size_t>(xFirst)] < 0))
+            ++xFirst;
+        while (xEnd > xFirst && (outWindow.left + xEnd - 1 >= target.width ||
+                                 lampCol[static_cast<std::size_t>(xEnd - 1)] >= lampLayer.width))
+            --xEnd;
         for (int y = 0; y < oh; ++y) {
             const int ty = outWindow.top + y;
-            const int sy =
-                lampWindow.top + (same ? y : static_cast<int>(static_cast<std::int64_t>(y) * lh / oh));
-            if (!target.contains(0, ty) || sy < 0 || sy >= lampLayer.height)
+            const int sy = lampWindow.top + static_cast<int>(static_cast<std::int64_t>(y) * lh / oh);
+            if (ty < 0 || ty >= target.height || sy < 0 || sy >= lampLayer.height)
                 continue;
-            for (int x = 0; x < ow; ++x) {
-                const int tx = outWindow.left + x;
-                const int sx =
-                    lampWindow.left + (same ? x : static_cast<int>(static_cast<std::int64_t>(x) * lw / ow));
-                if (tx < 0 || tx >= target.width || sx < 0 || sx >= lampLayer.width)
-                    continue;
-                std::uint32_t& p = target.pixel(tx, ty);
-                const std::uint32_t l = lampLayer.pixel(sx, sy);
-                if (opaque && same) {
+            const std::uint32_t* lampRow =
+                lampLayer.pixels.data() + static_cast<std::size_t>(sy) * lampLayer.width;
+            const std::uint32_t* glowRow =
+                glowOn ? glow.pixels.data() +
+                             static_cast<std::size_t>(static_cast<std::int64_t>(y) * glow.height / oh) *
+                                 glow.width
+                       : nullptr;
+            std::uint32_t* row = target.pixels.data() + static_cast<std::size_t>(ty) * target.width;
+            const bool keyed = opaque && same;
+            for (int x = xFirst; x < xEnd; ++x) {
+                std::uint32_t& p = row[outWindow.left + x];
+                const std::uint32_t l = lampRow[lampCol[static_cast<std::size_t>(x)]];
+                if (keyed) {
                     if (p != keyColour)
-                        p = 0xFF000000u | (argbModulate(l, p) & 0x00FFFFFFu);
+                        p = 0xFF000000u | (modulate(l, p) & 0x00FFFFFFu);
                 } else if (!isTransparentArgb(p) && !isTransparentArgb(l)) {
-                    p = argbModulate(l, p);
+                    p = modulate(l, p);
                 }
-            }
-        }
-        if (mirrored && !glow.isEmpty()) {
-            for (int y = 0; y < oh; ++y) {
-                const int ty = outWindow.top + y;
-                const int gy = static_cast<int>(static_cast<std::int64_t>(y) * glow.height / oh);
-                if (ty < 0 || ty >= target.height)
-                    continue;
-                for (int x = 0; x < ow; ++x) {
-                    const int tx = outWindow.left + x;
-                    if (tx < 0 || tx >= target.width)
-                        continue;
-                    const int gx = static_cast<int>(static_cast<std::int64_t>(x) * glow.width / ow);
-                    std::uint32_t& p = target.pixel(tx, ty);
-                    const std::uint32_t g = glow.pixel(gx, gy);
-                    p = (argbAddSat(p, g) & 0x00FFFFFFu) | ((p | g) & 0xFF000000u);
+                if (glowRow != nullptr) {
+                    const std::uint32_t g = glowRow[glowCol[static_cast<std::size_t>(x)]];
+                    p = (addSat(p, g) & 0x00FFFFFFu) | ((p | g) & 0xFF000000u);
                 }
             }
         }
