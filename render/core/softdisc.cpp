@@ -46,12 +46,15 @@ void blendSprite(const Img32& sprite, Img32& target, int x, int y, int opacity)
 {
     if (sprite.isEmpty() || target.isEmpty())
         return;
-    const int sx0 = std::max(0, -x), sy0 = std::max(0, -y);
-    const int sx1 = std::min(sprite.width, target.width - x),
-              sy1 = std::min(sprite.height, target.height - y);
-    for (int sy = sy0; sy < sy1; ++sy)
-        for (int sx = sx0; sx < sx1; ++sx)
-            blendMasterAlpha(sprite.pixel(sx, sy), target.pixel(x + sx, y + sy), opacity);
+    // Worked in 64 bits: a far-off position must not overflow while it is clipped.
+    const std::int64_t x64 = x, y64 = y;
+    const std::int64_t sx0 = std::max<std::int64_t>(0, -x64), sy0 = std::max<std::int64_t>(0, -y64);
+    const std::int64_t sx1 = std::min<std::int64_t>(sprite.width, target.width - x64);
+    const std::int64_t sy1 = std::min<std::int64_t>(sprite.height, target.height - y64);
+    for (std::int64_t sy = sy0; sy < sy1; ++sy)
+        for (std::int64_t sx = sx0; sx < sx1; ++sx)
+            blendMasterAlpha(sprite.pixel(static_cast<int>(sx), static_cast<int>(sy)),
+                             target.pixel(static_cast<int>(x64 + sx), static_cast<int>(y64 + sy)), opacity);
 }
 
 void blendSameSize(const Img32& top, Img32& target, int opacity)
