@@ -99,9 +99,9 @@ bool DiscReelDraw::setup(const tamb::LayoutReelVariant& e)
         buildRing(0, e.outerHigh, e.outerLow, e.outerLampSize, mask, mask1, e.lampGap);
     if (e.innerHigh != 0 && lampStops <= 16)
         buildRing(1, e.innerHigh, e.innerLow, e.innerLampSize, mask2, mask3, e.lampGap);
-    const int d = lampStops;
-    const int n = (2 * d == 32 || 2 * d <= 30) ? 2 * d : d;
-    for (int s = 0; s < std::min(32, n); ++s)
+    const std::int64_t d = lampStops;
+    const std::int64_t n = (2 * d == 32 || 2 * d <= 30) ? 2 * d : d;
+    for (int s = 0; s < std::min<std::int64_t>(32, n); ++s)
         if (glyph[static_cast<std::size_t>(s)].present)
             drawGlyphFrame(s, 0, 255);
     return true;

@@ -115,7 +115,7 @@ bool FancyReelDraw::setup(const tamb::LayoutFancyReel& e)
         band.setSize(80, 896, 0xFFFFFFFFu);
     if (!horizontal && band.width > band.height) {
         band = quarterTurn(band);
-    } else if (horizontal && band.height >= band.width) {
+    } else if (horizontal && band.height > band.width) {
         const int cell = band.height / stops;
         if (cell <= 0 || !drawableSize(static_cast<std::int64_t>(band.width) * stops, cell))
             return false;

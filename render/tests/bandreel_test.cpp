@@ -177,3 +177,46 @@ TEST(BandReel, BadGeometryIsNotReady)
 }
 
 } // namespace
+
+namespace {
+
+// Each pixel's colour is its column.
+Img32 columnBand()
+{
+    Img32 b = solid(16 * 56, 80, 0);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            b.pixel(x, y) = 0xFF000000u | static_cast<std::uint32_t>(x);
+    return b;
+}
+
+TEST(BandReel, StripLayoutByDirectionAndPicture)
+{
+    struct Case {
+        const char* name;
+        bool horizontal, wide;
+        int width, height;
+        int position;
+        int x, y;
+        int shown;
+    };
+    constexpr Case kCases[] = {
+        {"across, tall picture: cells side by side", true, false, 400, 56, 20, 0, 10, 56 + 10},
+        {"across, wide picture as drawn", true, true, 280, 80, 20, 0, 0, 56},
+        {"down, wide picture turned half a turn", false, true, 56, 400, 0, 0, 0, 895},
+        {"down, wide picture, one cell on", false, true, 56, 400, 20, 0, 0, 895 - 56},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tamb::LayoutReelVariant e = bandEntry();
+        e.horizontal = c.horizontal;
+        e.width = c.width;
+        e.height = c.height;
+        e.bandPicture = bmpBytes(c.wide ? columnBand() : rowBand());
+        BandReelDraw d;
+        ASSERT_TRUE(d.setup(e));
+        EXPECT_EQ(static_cast<int>(d.image(c.position).pixel(c.x, c.y) & 0xFFFF), c.shown);
+    }
+}
+
+} // namespace

@@ -144,14 +144,54 @@ TEST(DiscReel, BadInputIsNotReadyOrIgnored)
         EXPECT_EQ(d.image(3).isEmpty(), !c.ok);
     }
     tamb::LayoutReelVariant e = discEntry();
-    e.discPicture = {'B', 'M', 1};
     e.lampMask = {'B', 'M'};
-    e.lampStops = 1000000;
+    e.lampStops = 1000000000;
     e.outerLampSize = -7;
+    e.innerLampSize = 1000000000;
+    DiscReelDraw huge;
+    ASSERT_TRUE(huge.setup(e)) << "unreadable lamp pictures and odd sizes leave the rings empty";
+    setReelLamp(huge, 3, true, 255);
+    EXPECT_EQ(huge.slotLit[3], 0);
+    e.discPicture = {'B', 'M', 1};
     DiscReelDraw d;
-    ASSERT_TRUE(d.setup(e)) << "unreadable pictures leave parts empty";
+    ASSERT_TRUE(d.setup(e)) << "an unreadable disc leaves the disc empty";
     EXPECT_TRUE(d.disc.isEmpty());
     EXPECT_EQ(d.image(0).pixel(50, 50), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DiscReel, FrontPictureCompositesByAlpha)
+{
+    tamb::LayoutReelVariant e = discEntry();
+    e.lampsShown = false;
+    Img32 front = solid(20, 20, 0x80FF0000u);
+    front.pixel(1, 1) = 0xFF00FF00u;
+    front.pixel(2, 2) = 0x00FFFFFFu;
+    e.extraPicture = bmpBytes(front);
+    DiscReelDraw d;
+    ASSERT_TRUE(d.setup(e));
+    const Img32& out = d.image(0);
+    struct Probe {
+        const char* name;
+        int x, y;
+        std::uint32_t colour;
+    };
+    const Probe probes[] = {
+        {"opaque front replaces", 1, 1, 0xFF00FF00u},
+        // The alpha formula runs for every front pixel below 255 over a visible disc pixel, so
+        // even a transparent one rounds the disc's white (254 at alpha 254) down by one.
+        {"transparent front", 2, 2, 0xFEFDFDFDu},
+        // disc white at alpha 254 under red at alpha 128
+        {"half-transparent front blends", 5, 5, 0xFFFD7E7Eu},
+        {"beyond the front picture", 30, 30, d.stepFrames[0].pixel(30, 30)},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(out.pixel(p.x, p.y), p.colour);
+    }
 }
 
 } // namespace

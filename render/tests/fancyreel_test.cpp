@@ -162,3 +162,39 @@ TEST(FancyReel, BadGeometryIsNotReady)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FancyReel, HorizontalDrumAndWinLines)
+{
+    Img32 wide = solid(16 * 56, 80, 0);
+    for (int y = 0; y < wide.height; ++y)
+        for (int x = 0; x < wide.width; ++x)
+            wide.pixel(x, y) = 0xFF000000u | static_cast<std::uint32_t>(x);
+    tamb::LayoutFancyReel h = drumEntry();
+    h.horizontal = true;
+    h.width = 300;
+    h.height = 80;
+    h.bandPicture = bmpBytes(wide);
+    FancyReelDraw d;
+    ASSERT_TRUE(d.setup(h));
+    EXPECT_EQ(d.display.pixel(150, 40) & 0xFFFF, 28u) << "the centre column shows the middle of cell 0";
+
+    tamb::LayoutFancyReel v = drumEntry();
+    v.winLines = 1;
+    v.winLineWidth = 1;
+    v.winLineColour = 0xFFFF0000u;
+    v.borderWidth = 2;
+    v.borderColour = 0xFF0000FFu;
+    FancyReelDraw w;
+    ASSERT_TRUE(w.setup(v));
+    const gr32::Rect row = w.outRect[2];
+    const int mid = (row.top + row.bottom) / 2;
+    EXPECT_EQ(w.display.pixel(40, mid), 0xFFFF0000u) << "the centre row's win line";
+    EXPECT_NE(w.display.pixel(40, mid + 5), 0xFFFF0000u);
+    EXPECT_EQ(w.display.pixel(0, 100), 0xFF0000FFu);
+    EXPECT_EQ(w.display.pixel(1, 100), 0xFF0000FFu);
+    EXPECT_NE(w.display.pixel(2, 100), 0xFF0000FFu) << "two one-pixel border frames";
+}
+
+} // namespace

@@ -290,3 +290,22 @@ TEST(LampDrawCaptions, LooksNineToTwelveAndShownNumbers)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LampDrawLevels, LayeredInputsLieOverEachOther)
+{
+    tamb::LayoutLampDef d = lampDef();
+    d.layered = true;
+    LampDraw lamp;
+    ASSERT_TRUE(lamp.setup(d));
+    lamp.setLamp(0, true, 255);
+    lamp.setLamp(1, true, 255);
+    EXPECT_EQ(centre(lamp.output), kOn2) << "the higher input lies on top";
+    lamp.setLamp(1, false, 0);
+    EXPECT_EQ(centre(lamp.output), kOn1);
+    lamp.setLamp(0, false, 0);
+    EXPECT_EQ(centre(lamp.output), kOff);
+}
+
+} // namespace
