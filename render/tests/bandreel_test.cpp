@@ -104,6 +104,9 @@ TEST(BandReel, LampsLightTheirCells)
         ASSERT_TRUE(d.setup(e));
         EXPECT_EQ(d.lampBase, 0xFF000000u);
         d.setLamp(c.lamp, true, 255);
+        d.setLamp(-1, true, 255);
+        d.setLamp(40, true, 255);
+        EXPECT_EQ(d.lampMaskA | d.lampMaskB, c.colour == 0 ? 0u : 1u << (c.lamp < 24 ? c.lamp : c.lamp - 24));
         if (c.colour == 0) {
             for (std::uint32_t p : d.lampLayer.pixels)
                 ASSERT_EQ(p, 0xFF000000u);

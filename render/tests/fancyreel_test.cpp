@@ -68,6 +68,10 @@ TEST(FancyReel, ReversedLampsMirrorByRow)
         FancyReelDraw d;
         ASSERT_TRUE(d.setup(e));
         d.setLamp(c.lamp, true, 200);
+        d.setLamp(-1, true, 200);
+        d.setLamp(15, true, 200);
+        d.setLampColour(-1, 0x123456);
+        d.setLampColour(15, 0x123456);
         EXPECT_EQ(d.litMask, 1u << c.bit);
         EXPECT_EQ(d.level[static_cast<std::size_t>(c.bit)], 200);
     }

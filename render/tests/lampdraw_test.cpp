@@ -309,3 +309,23 @@ TEST(LampDrawLevels, LayeredInputsLieOverEachOther)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LampDrawLevels, HighlightWithOverlayAddsTheOverlay)
+{
+    for (bool layered : {false, true}) {
+        SCOPED_TRACE(layered ? "layered" : "single");
+        tamb::LayoutLampDef d = lampDef();
+        d.layered = layered;
+        d.colour[0] = static_cast<std::int32_t>(0xFF102030u);
+        d.overlayPicture = bmpBytes(solid(40, 40, 0xFF010203u));
+        LampDraw lamp;
+        ASSERT_TRUE(lamp.setup(d));
+        ASSERT_FALSE(lamp.overlay.isEmpty());
+        lamp.setLamp(0, true, 0x100 | 255);
+        EXPECT_EQ(centre(lamp.output), 0xFF112233u);
+    }
+}
+
+} // namespace
