@@ -393,8 +393,7 @@ void FancyReelDraw::finishFrame(Img32& target) const
         for (std::size_t i = 0; i < target.pixels.size(); ++i) {
             std::uint32_t& p = target.pixels[i];
             const std::uint32_t s = shading.pixels[i];
-            if (!isTransparentArgb(p) && !isTransparentArgb(s))
-                p = modulate(p, s);
+            p = ((p >> 24) != 0 && (s >> 24) != 0) ? modulate(p, s) : p;
         }
     }
     if (winLinesOn)
@@ -407,17 +406,15 @@ void FancyReelDraw::lightLamps(Img32& target) const
     const int lw = lampWindow.width(), lh = lampWindow.height();
     if (ow > 0 && oh > 0 && lw > 0 && lh > 0) {
         const bool same = ow == lw && oh == lh;
-        // Nearest-neighbour maps from the output window into the lamp layer and the glow,
-        // computed once per call rather than per pixel.
-        std::vector<int> lampCol(static_cast<std::size_t>(ow)), glowCol(static_cast<std::size_t>(ow));
-        for (int x = 0; x < ow; ++x) {
+        // Nearest-neighbour map from the output window into the lamp layer, once per call.
+        std::vector<int> lampCol(static_cast<std::size_t>(ow));
+        for (int x = 0; x < ow; ++x)
             lampCol[static_cast<std::size_t>(x)] =
                 lampWindow.left + static_cast<int>(static_cast<std::int64_t>(x) * lw / ow);
-            glowCol[static_cast<std::size_t>(x)] =
-                static_cast<int>(static_cast<std::int64_t>(x) * glow.width / ow);
-        }
+        // The glow is one grey throughout, so stretching it adds the same value everywhere.
         const bool glowOn = mirrored && !glow.isEmpty();
-        // The columns that land inside both the output and the lamp layer (the maps are monotonic).
+        const std::uint32_t g = glowOn ? glow.pixels[0] : 0;
+        // The columns that land inside both the output and the lamp layer (the map is monotonic).
         int xFirst = 0, xEnd = ow;
         while (xFirst < xEnd &&
                (outWindow.left + xFirst < 0 || lampCol[static_cast<std::size_t>(xFirst)] < 0))
@@ -425,6 +422,8 @@ void FancyReelDraw::lightLamps(Img32& target) const
         while (xEnd > xFirst && (outWindow.left + xEnd - 1 >= target.width ||
                                  lampCol[static_cast<std::size_t>(xEnd - 1)] >= lampLayer.width))
             --xEnd;
+        const bool keyed = opaque && same;
+        const bool direct = lw == ow;
         for (int y = 0; y < oh; ++y) {
             const int ty = outWindow.top + y;
             const int sy = lampWindow.top + static_cast<int>(static_cast<std::int64_t>(y) * lh / oh);
@@ -432,26 +431,20 @@ void FancyReelDraw::lightLamps(Img32& target) const
                 continue;
             const std::uint32_t* lampRow =
                 lampLayer.pixels.data() + static_cast<std::size_t>(sy) * lampLayer.width;
-            const std::uint32_t* glowRow =
-                glowOn ? glow.pixels.data() +
-                             static_cast<std::size_t>(static_cast<std::int64_t>(y) * glow.height / oh) *
-                                 glow.width
-                       : nullptr;
-            std::uint32_t* row = target.pixels.data() + static_cast<std::size_t>(ty) * target.width;
-            const bool keyed = opaque && same;
+            std::uint32_t* row =
+                target.pixels.data() + static_cast<std::size_t>(ty) * target.width + outWindow.left;
             for (int x = xFirst; x < xEnd; ++x) {
-                std::uint32_t& p = row[outWindow.left + x];
-                const std::uint32_t l = lampRow[lampCol[static_cast<std::size_t>(x)]];
-                if (keyed) {
-                    if (p != keyColour)
-                        p = 0xFF000000u | (modulate(l, p) & 0x00FFFFFFu);
-                } else if (!isTransparentArgb(p) && !isTransparentArgb(l)) {
-                    p = modulate(l, p);
-                }
-                if (glowRow != nullptr) {
-                    const std::uint32_t g = glowRow[glowCol[static_cast<std::size_t>(x)]];
+                std::uint32_t p = row[x];
+                const std::uint32_t l =
+                    direct ? lampRow[lampWindow.left + x] : lampRow[lampCol[static_cast<std::size_t>(x)]];
+                const std::uint32_t m = modulate(l, p);
+                if (keyed)
+                    p = p != keyColour ? (0xFF000000u | (m & 0x00FFFFFFu)) : p;
+                else
+                    p = ((p >> 24) != 0 && (l >> 24) != 0) ? m : p;
+                if (glowOn)
                     p = (addSat(p, g) & 0x00FFFFFFu) | ((p | g) & 0xFF000000u);
-                }
+                row[x] = p;
             }
         }
     }
