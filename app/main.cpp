@@ -5,6 +5,8 @@
 #include "machine/base/buildinfo.h"
 #include "machine/base/devswitches.h"
 #include "machine/base/errorlog.h"
+#include "machine/base/extendedlamp.h"
+#include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/loadgame.h"
@@ -87,6 +89,7 @@ int main(int argc, char** argv)
     }
 
     installGameLoader();
+    vorn::extendedLampCheck() = machineapi::isExtendedLamp;
     MachineHost& machine = defaultMachine();
     if (!machine.loadGame(game)) {
         std::fflush(stdout);

@@ -114,37 +114,37 @@ void decodeLamp(Ctx& c)
     LampDetail d;
     d.number = c.number, d.x = c.x, d.y = c.y, d.width = c.width, d.height = c.height;
     d.recordIndex = c.index;
-    readLampSlots(b, 12, d.slotLamps.data(), -2);
-    d.assignedLamps = tagIntOr(b, 28, 0);
+    readLampSlots(b, 12, d.lampNumbers.data(), -2);
+    d.assignedCount = tagIntOr(b, 28, 0);
     for (int i = 0; i < 12; ++i) {
         if (hasTag(t, kColours[i]))
-            d.slotColours[i] = tagIntOr(t, kColours[i], 0);
-        d.slotPictures[i] = tagBytes(t, kPictures[i]);
-        d.slotMasks[i] = tagBytes(t, kMasks[i]);
-        d.firstPage[i] = i < 4;
+            d.colour[i] = tagIntOr(t, kColours[i], 0);
+        d.onPicture[i] = tagBytes(t, kPictures[i]);
+        d.maskPicture[i] = tagBytes(t, kMasks[i]);
+        d.multiplyMask[i] = i < 4;
     }
     d.hasOffColour = hasTag(t, 6);
     d.offColour = tagIntOr(t, 6, 0);
     d.outlineColour = tagIntOr(t, 37, static_cast<std::int32_t>(0xFF000000u));
     d.offPicture = tagBytes(t, 3);
-    d.brightMask = tagBytes(t, 90);
-    d.graphic = flag(t, 7, false);
-    d.noOutline = flag(t, 8, true);
+    d.overlayPicture = tagBytes(t, 90);
+    d.pictureMode = flag(t, 7, false);
+    d.outline = flag(t, 8, true);
     d.transparent = flag(t, 9, false);
     d.shape = tagIntOr(t, 10, 0);
-    d.setting11 = tagIntOr(t, 11, 6);
-    d.setting12 = tagIntOr(t, 12, 10);
-    d.setting13 = tagIntOr(t, 13, 90);
-    d.setting14 = tagIntOr(t, 14, 0);
-    d.offsetX = tagIntOr(t, 33, 0);
-    d.offsetY = tagIntOr(t, 34, 0);
+    d.vertices = tagIntOr(t, 11, 6);
+    d.roundness = tagIntOr(t, 12, 10);
+    d.angle = tagIntOr(t, 13, 90);
+    d.starDepth = tagIntOr(t, 14, 0);
+    d.captionDx = tagIntOr(t, 33, 0);
+    d.captionDy = tagIntOr(t, 34, 0);
     d.clickAll = flag(t, 35);
-    d.ledLamp = flag(t, 36);
-    d.setting106 = tagIntOr(t, 106, 120);
-    d.setting107 = tagIntOr(t, 107, 0);
-    d.rgbLamp = flag(t, 105);
-    d.noStretch = flag(t, 108);
-    d.blend = flag(t, 23);
+    d.ledInputs = flag(t, 36);
+    d.pieSize = tagIntOr(t, 106, 120);
+    d.pieStart = tagIntOr(t, 107, 0);
+    d.mixMode = flag(t, 105);
+    d.keepProportions = flag(t, 108);
+    d.layered = flag(t, 23);
     for (int i = 0; i < 8; ++i) {
         d.texts[i] = tagText(t, kWide[i], 0);
         if (i < 4 && !hasTag(t, kWide[i]) && hasTag(t, kNarrow[i]))
@@ -194,7 +194,7 @@ void decodeLamp(Ctx& c)
         readButtonProps(b, btn);
         btn.x = c.x, btn.y = c.y, btn.width = c.width, btn.height = c.height;
         const LampDetail& det = c.L.lampDetails.back();
-        btn.lamps.assign(det.slotLamps.begin(), det.slotLamps.end());
+        btn.lamps.assign(det.lampNumbers.begin(), det.lampNumbers.end());
         if (btn.switchNumber >= 0 || (btn.coin && btn.coinType >= 0))
             c.L.buttons.push_back(std::move(btn));
     }
@@ -324,8 +324,8 @@ void decodeLed(Ctx& c)
     l.onColour = colour32(t, 1, 0xFFFF0000);
     l.offColour = colour32(t, 2, 0xFF800000);
     l.style = tagIntOr(t, 3, 0);
-    l.segment = tagIntOr(t, 4, -1);
-    l.ledLook = flag(t, 5), l.noOutline = flag(t, 6), l.noShadow = flag(t, 7);
+    l.segmentBit = tagIntOr(t, 4, -1);
+    l.ledLook = flag(t, 5), l.plainOutline = flag(t, 6), l.noHighlights = flag(t, 7);
     readLampSlots(c.b, 1, &l.lamp, -2);
     l.assignedLamps = tagIntOr(c.b, 28, 0);
     c.L.leds.push_back(l);
@@ -339,10 +339,10 @@ void decodeRgbLed(Ctx& c)
     LayoutRgbLed l;
     l.number = c.number, l.x = c.x, l.y = c.y, l.width = c.width, l.height = c.height,
     l.recordIndex = c.index;
-    l.shape = tagIntOr(t, 3, 0);
-    l.multiplexed = flag(t, 6, true);
-    l.noOutline = flag(t, 7);
-    l.noShadow = flag(t, 8);
+    l.style = tagIntOr(t, 3, 0);
+    l.singleChannel = flag(t, 6, true);
+    l.plainOutline = flag(t, 7);
+    l.noHighlights = flag(t, 8);
     for (int i = 0; i < 8; ++i)
         l.colours[i] = static_cast<std::int32_t>(colour32(t, i == 0 ? 2 : 8 + i, kDefaults[i]));
     l.stateColours.fill(l.colours[7]);
@@ -522,7 +522,7 @@ void decodeBandReel(Ctx& c)
     d.borderWidth = tagIntOr(t, 4, 1);
     d.borderColour = colour32(t, 5, 0xFF000000);
     d.bandLampsShown = flag(t, 6);
-    d.vertical = flagOr(t, 10, b, 76, true);
+    d.horizontal = flagOr(t, 10, b, 76, true);
     d.reversed = flagOr(t, 11, b, 64, false);
     d.opaque = flag(t, 12);
     d.bandCustomLamps = flag(t, 16);
@@ -690,10 +690,10 @@ void decodePlasma(Ctx& c)
 void decodeBfmColourLed(Ctx& c)
 {
     auto d = withRect<LayoutBfmColourLed>(c);
-    d.ledSize = tagIntOr(c.t, 1, 7);
-    d.spacing = tagIntOr(c.t, 5, 2);
+    d.pitch = tagIntOr(c.t, 1, 7);
+    d.gap = tagIntOr(c.t, 5, 2);
     d.offColour = colour32(c.t, 3, 0xFF000000);
-    d.backgroundColour = colour32(c.t, 4, 0xFF000000);
+    d.background = colour32(c.t, 4, 0xFF000000);
     c.L.bfmColourLeds.push_back(d);
 }
 

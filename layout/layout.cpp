@@ -165,7 +165,7 @@ void dumpReels(const Layout& L, std::uint32_t type, const TagMap& b, const TagMa
         const LayoutDiscReel& d = L.discReels.back();
         std::fprintf(stderr, "[band num=%d] %d,%d %dx%d cls0A=%s base4C=%s horiz=%d\n", d.number, d.x, d.y,
                      d.width, d.height, hasTag(t, 10) ? "set" : "absent", hasTag(b, 76) ? "set" : "absent",
-                     d.vertical ? 1 : 0);
+                     d.horizontal ? 1 : 0);
     }
 }
 

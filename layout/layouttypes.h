@@ -80,29 +80,29 @@ struct LampDetail {
     std::int32_t number = 0;
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     std::int32_t recordIndex = -1;
-    std::array<std::int32_t, 12> slotLamps{};
-    std::int32_t assignedLamps = 0;
-    std::array<std::int32_t, 12> slotColours{};
+    std::array<std::int32_t, 12> lampNumbers{};
+    std::int32_t assignedCount = 0;
+    std::array<std::int32_t, 12> colour{};
     bool hasOffColour = false;
     std::int32_t offColour = 0;
     std::int32_t outlineColour = static_cast<std::int32_t>(0xFF000000u);
-    std::array<Bytes, 12> slotPictures;
-    std::array<Bytes, 12> slotMasks;
-    std::array<bool, 12> firstPage{};
+    std::array<Bytes, 12> onPicture;
+    std::array<Bytes, 12> maskPicture;
+    std::array<bool, 12> multiplyMask{};
     Bytes offPicture;
-    Bytes brightMask;
-    bool graphic = false;
-    bool noOutline = true;
+    Bytes overlayPicture;
+    bool pictureMode = false;
+    bool outline = true;
     bool transparent = false;
     std::int32_t shape = 0;
-    std::int32_t setting11 = 6, setting12 = 10, setting13 = 90, setting14 = 0;
-    std::int32_t offsetX = 0, offsetY = 0;
+    std::int32_t vertices = 6, roundness = 10, angle = 90, starDepth = 0;
+    std::int32_t captionDx = 0, captionDy = 0;
     bool clickAll = false;
-    bool ledLamp = false;
-    std::int32_t setting106 = 120, setting107 = 0;
-    bool rgbLamp = false;
-    bool noStretch = false;
-    bool blend = false;
+    bool ledInputs = false;
+    std::int32_t pieSize = 120, pieStart = 0;
+    bool mixMode = false;
+    bool keepProportions = false;
+    bool layered = false;
     std::array<TagText, 8> texts;
     std::array<FontBlock, 8> fonts;
     TagText caption;
@@ -159,18 +159,18 @@ struct LayoutLed {
     std::uint32_t onColour = 0xFFFF0000;
     std::uint32_t offColour = 0xFF800000;
     std::int32_t style = 0;
-    std::int32_t segment = -1;
-    bool ledLook = false, noOutline = false, noShadow = false;
+    std::int32_t segmentBit = -1;
+    bool ledLook = false, plainOutline = false, noHighlights = false;
     std::int32_t lamp = -2;
     std::int32_t assignedLamps = 0;
 };
 
 struct LayoutRgbLed {
     std::int32_t number = 0, x = 0, y = 0, width = 0, height = 0, recordIndex = -1;
-    std::int32_t shape = 0;
-    bool multiplexed = true;
-    bool noOutline = false;
-    bool noShadow = false;
+    std::int32_t style = 0;
+    bool singleChannel = true;
+    bool plainOutline = false;
+    bool noHighlights = false;
     std::array<std::int32_t, 8> colours{};
     std::array<std::int32_t, 8> stateColours{-1, -1, -1, -1, -1, -1, -1, -1};
     std::array<std::int32_t, 4> lamps{-2, -2, -2, -2};
@@ -274,7 +274,8 @@ struct LayoutDiscReel {
     std::int32_t bandOffset = 0;
     std::int32_t borderWidth = 1;
     std::uint32_t borderColour = 0xFF000000;
-    bool bandLampsShown = false, bandCustomLamps = false, vertical = true, opaque = false;
+    // horizontal: the band scrolls along x (the designer shows its negation).
+    bool bandLampsShown = false, bandCustomLamps = false, horizontal = true, opaque = false;
     std::int32_t visibleStops = 5;
     std::int32_t offLevel = 128;
     bool offLevelUsed = false;
@@ -345,9 +346,9 @@ struct LayoutPlasma {
 
 struct LayoutBfmColourLed {
     std::int32_t number = 0, x = 0, y = 0, width = 0, height = 0;
-    std::int32_t ledSize = 7;
-    std::int32_t spacing = 2;
-    std::uint32_t offColour = 0xFF000000, backgroundColour = 0xFF000000;
+    std::int32_t pitch = 7;
+    std::int32_t gap = 2;
+    std::uint32_t offColour = 0xFF000000, background = 0xFF000000;
 };
 using LayoutColourLed = LayoutBfmColourLed;
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -185,10 +186,68 @@ void DibCanvas::polyline(const CanvasPoint* points, int count)
 
 void DibCanvas::fillRect(int l, int t, int r, int b)
 {
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
     if (!isValid() || brushClear || r <= l || b <= t)
         return;
     QPainter p(&surface_);
     p.fillRect(QRect(l, t, r - l, b - t), qColour(brushColour));
+}
+
+void DibCanvas::rectangle(int l, int t, int r, int b)
+{
+    if (!isValid() || r - l < 1 || b - t < 1)
+        return;
+    Selection s(surface_, *this, true, true, false);
+    s.p.drawRect(gdiBox(l, t, r, b));
+}
+
+void DibCanvas::roundRect(int l, int t, int r, int b, int cw, int ch)
+{
+    if (!isValid() || r - l < 1 || b - t < 1)
+        return;
+    Selection s(surface_, *this, true, true, false);
+    s.p.drawRoundedRect(gdiBox(l, t, r, b), std::abs(cw) / 2.0, std::abs(ch) / 2.0, Qt::AbsoluteSize);
+}
+
+void DibCanvas::pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    if (!isValid() || r - l < 1 || b - t < 1)
+        return;
+    const auto [start, span] = arcAngles(l, t, r, b, xs, ys, xe, ye);
+    Selection s(surface_, *this, true, true, false);
+    s.p.drawPie(gdiBox(l, t, r, b), static_cast<int>(std::lround(start * 16)),
+                static_cast<int>(std::lround(span * 16)));
+}
+
+void DibCanvas::frameRect(int l, int t, int r, int b)
+{
+    if (!isValid() || brushClear || r <= l || b <= t)
+        return;
+    QPainter p(&surface_);
+    const QColor c = qColour(brushColour);
+    p.fillRect(QRect(l, t, r - l, 1), c);
+    p.fillRect(QRect(l, b - 1, r - l, 1), c);
+    p.fillRect(QRect(l, t, 1, b - t), c);
+    p.fillRect(QRect(r - 1, t, 1, b - t), c);
+}
+
+void DibCanvas::moveTo(int x, int y)
+{
+    curX_ = x;
+    curY_ = y;
+}
+
+void DibCanvas::lineTo(int x, int y)
+{
+    if (isValid() && penStyle != penstyle::Null) {
+        Selection s(surface_, *this, true, false, false);
+        s.p.drawLine(curX_, curY_, x, y);
+    }
+    curX_ = x;
+    curY_ = y;
 }
 
 int DibCanvas::drawText(const std::u16string& text, int& l, int& t, int& r, int& b, unsigned format)

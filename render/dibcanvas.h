@@ -47,7 +47,18 @@ public:
     void ellipse(int left, int top, int right, int bottom);
     void polygon(const CanvasPoint* points, int count);
     void polyline(const CanvasPoint* points, int count);
+    // Corners given in reverse order fill the box they span.
     void fillRect(int left, int top, int right, int bottom);
+    // Outline in the pen, inside in the brush; the box leaves out its right and bottom edges.
+    void rectangle(int left, int top, int right, int bottom);
+    void roundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+    // Counter-clockwise from the start radial to the end radial, closed to the centre.
+    void pie(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+    // A one-pixel border in the brush colour.
+    void frameRect(int left, int top, int right, int bottom);
+    // Lines from the current position in the pen (any width); the end point becomes current.
+    void moveTo(int x, int y);
+    void lineTo(int x, int y);
     int drawText(const std::u16string& text, int& left, int& top, int& right, int& bottom, unsigned format);
 
     // Copies the surface's pixels over the image's (same size, rows from the top).
@@ -60,4 +71,5 @@ public:
 private:
     Img32* image_;
     QImage surface_;
+    int curX_ = 0, curY_ = 0;
 };

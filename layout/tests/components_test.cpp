@@ -63,15 +63,15 @@ TEST(LampRecords, ShapeLampAndDetail)
     EXPECT_EQ(lamp.detailIndex, 0);
     const auto& d = L.lampDetails[0];
     EXPECT_EQ(d.recordIndex, 0);
-    EXPECT_EQ(d.slotLamps[0], 3);
-    EXPECT_EQ(d.slotLamps[1], 4);
-    EXPECT_EQ(d.slotLamps[2], -2);
-    EXPECT_EQ(d.slotColours[0], static_cast<std::int32_t>(0xFF000005));
-    EXPECT_EQ(d.slotColours[1], 0) << "absent colour tags set nothing";
-    EXPECT_EQ(d.slotColours[2], 0x0A0B0C);
+    EXPECT_EQ(d.lampNumbers[0], 3);
+    EXPECT_EQ(d.lampNumbers[1], 4);
+    EXPECT_EQ(d.lampNumbers[2], -2);
+    EXPECT_EQ(d.colour[0], static_cast<std::int32_t>(0xFF000005));
+    EXPECT_EQ(d.colour[1], 0) << "absent colour tags set nothing";
+    EXPECT_EQ(d.colour[2], 0x0A0B0C);
     EXPECT_TRUE(d.hasOffColour);
     EXPECT_EQ(d.outlineColour, 5);
-    EXPECT_FALSE(d.noOutline);
+    EXPECT_FALSE(d.outline);
     EXPECT_EQ(d.texts[0].kind, 0);
     EXPECT_EQ(d.texts[0].wide, u"Wide");
     EXPECT_EQ(d.texts[0 + 0].narrow, "");
@@ -80,10 +80,10 @@ TEST(LampRecords, ShapeLampAndDetail)
     EXPECT_EQ(d.caption.narrow, "narrow");
     EXPECT_EQ(d.fonts[0].present, 1);
     EXPECT_EQ(d.fonts[0].height, -14);
-    EXPECT_TRUE(d.firstPage[3]);
-    EXPECT_FALSE(d.firstPage[4]);
-    EXPECT_EQ(d.setting13, 90);
-    EXPECT_EQ(d.setting106, 120);
+    EXPECT_TRUE(d.multiplyMask[3]);
+    EXPECT_FALSE(d.multiplyMask[4]);
+    EXPECT_EQ(d.angle, 90);
+    EXPECT_EQ(d.pieSize, 120);
 
     // The 8-bit text stands in when the wide one is absent.
     Layout N = one(4, baseOf(0, 0, 1, 1, 0).end().text(27, "old").end());
@@ -100,7 +100,7 @@ TEST(LampRecords, PictureLampAndButtons)
     EXPECT_EQ(P.lampImages[0].onPicture, on);
     EXPECT_TRUE(P.lampImages[0].offPicture.empty());
     EXPECT_EQ(P.lampImages[0].detailIndex, 0);
-    EXPECT_EQ(P.lampDetails[0].slotPictures[0], on);
+    EXPECT_EQ(P.lampDetails[0].onPicture[0], on);
 
     struct Case {
         const char* name;
@@ -247,14 +247,14 @@ TEST(PanelRecords, LedsAndPrismLamps)
     const auto& d = led.leds.at(0);
     EXPECT_EQ(d.onColour, 0xFFFF0000u);
     EXPECT_EQ(d.offColour, 0xFF800000u);
-    EXPECT_EQ(d.segment, 3);
-    EXPECT_TRUE(d.noOutline);
+    EXPECT_EQ(d.segmentBit, 3);
+    EXPECT_TRUE(d.plainOutline);
     EXPECT_EQ(d.lamp, 44) << "older per-slot lamp tag";
     EXPECT_EQ(d.assignedLamps, 1);
 
     Layout rgb = one(38, baseOf(0, 0, 1, 1, 0).i(56, 4).ints(57, {1, 2, 3, 4}).end().i(9, 0x11).end());
     const auto& r = rgb.rgbLeds.at(0);
-    EXPECT_TRUE(r.multiplexed);
+    EXPECT_TRUE(r.singleChannel);
     EXPECT_EQ(r.colours[0], static_cast<std::int32_t>(0xFFC0C0C0));
     EXPECT_EQ(r.colours[1], 0x11);
     for (auto c : r.stateColours)
@@ -358,14 +358,14 @@ TEST(ReelRecords, DiscBandAndFlipReels)
     Layout band = one(8, baseOf(0, 0, 1, 1, 6).u8(64, 1).end().i(1, 20).end());
     const auto& b = band.discReels.at(0);
     EXPECT_EQ(b.kind, 2);
-    EXPECT_TRUE(b.vertical) << "no tag 10 and no base tag 76";
+    EXPECT_TRUE(b.horizontal) << "no tag 10 and no base tag 76";
     EXPECT_TRUE(b.reversed);
     EXPECT_EQ(b.stops, 20);
     EXPECT_EQ(b.steps, 320);
     EXPECT_EQ(b.stepsPerStop, -1);
     EXPECT_EQ(b.visibleStops, 5);
     Layout flat = one(8, baseOf(0, 0, 1, 1, 6).u8(76, 0).end().end());
-    EXPECT_FALSE(flat.discReels.at(0).vertical);
+    EXPECT_FALSE(flat.discReels.at(0).horizontal);
 
     Layout flip = one(45, baseOf(0, 0, 1, 1, 7).end().end());
     const auto& f = flip.discReels.at(0);
@@ -434,7 +434,7 @@ TEST(DisplayRecords, MatricesAndPanels)
     EXPECT_TRUE(ace.aceMatrices.at(0).flip180);
     EXPECT_EQ(one(17, baseOf(0, 0, 1, 1, 0).end().end()).proconnMatrices.at(0).dotSize, 3);
     EXPECT_EQ(one(35, baseOf(0, 0, 1, 1, 0).end().end()).plasmaDisplays.at(0).onColour, 0xFFFF8D1Cu);
-    EXPECT_EQ(one(36, baseOf(0, 0, 1, 1, 0).end().i(5, 4).end()).bfmColourLeds.at(0).spacing, 4);
+    EXPECT_EQ(one(36, baseOf(0, 0, 1, 1, 0).end().i(5, 4).end()).bfmColourLeds.at(0).gap, 4);
     EXPECT_EQ(one(32, baseOf(0, 0, 1, 1, 0).end().end()).igtVfds.at(0).dotSpacing, 2);
     Layout ep = one(34, baseOf(0, 0, 1, 1, 0).end().u8(2, 3).end());
     EXPECT_EQ(ep.epochMatrices.at(0).setting2, 3);

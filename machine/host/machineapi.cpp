@@ -10,4 +10,9 @@ namespace machineapi {
 ZENDRY_MACHINE_OPS(ZENDRY_DEFINE_OP)
 #undef ZENDRY_DEFINE_OP
 
+bool isExtendedLamp(int lamp)
+{
+    return defaultMachine().isAwdsLamp(lamp);
+}
+
 } // namespace machineapi

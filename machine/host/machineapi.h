@@ -10,4 +10,8 @@ namespace machineapi {
 ZENDRY_MACHINE_OPS(ZENDRY_DECLARE_OP)
 #undef ZENDRY_DECLARE_OP
 
+// Whether the default machine has the extended (AWDS) lamp bank and the number lies in
+// 1408..2007: the extended lamp check start-up installs for the renderers.
+bool isExtendedLamp(int lamp);
+
 } // namespace machineapi
