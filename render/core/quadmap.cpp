@@ -138,42 +138,61 @@ std::uint32_t sampleOrZero(const Img32& src, int x, int y)
     return src.contains(x, y) ? src.pixel(x, y) : 0u;
 }
 
+constexpr int kBig = std::numeric_limits<int>::max() / 2;
+
 // Positions in 1/256 pixel stay well inside int, with room for the +1 neighbour.
 constexpr double kMaxFixed = 1 << 30;
 
 } // namespace
 
-void warpQuad(Img32& dst, const Img32& src, QuadMap& quad)
+gr32::Rect warpWindow(QuadMap& quad, int dstWidth, int dstHeight)
 {
     if (!quad.valid)
         quad.solve();
-    if (dst.isEmpty())
+    if (dstWidth <= 0 || dstHeight <= 0)
+        return {};
+    const float minX = std::min({quad.dstX[0], quad.dstX[1], quad.dstX[2], quad.dstX[3]});
+    const float maxX = std::max({quad.dstX[0], quad.dstX[1], quad.dstX[2], quad.dstX[3]});
+    const float minY = std::min({quad.dstY[0], quad.dstY[1], quad.dstY[2], quad.dstY[3]});
+    const float maxY = std::max({quad.dstY[0], quad.dstY[1], quad.dstY[2], quad.dstY[3]});
+    const int x0 = std::max(roundClamped(minX - 0.5, -kBig, kBig), 0);
+    const int x1 = std::min(roundClamped(maxX + 0.5, -kBig, kBig), dstWidth - 1);
+    const int y0 = std::max(roundClamped(minY - 0.5, -kBig, kBig), 0);
+    const int y1 = std::min(roundClamped(maxY + 0.5, -kBig, kBig), dstHeight - 1);
+    if (x0 > x1 || y0 > y1)
+        return {};
+    return {x0, y0, x1 + 1, y1 + 1};
+}
+
+void warpQuad(Img32& dst, const Img32& src, QuadMap& quad)
+{
+    warpQuadInto(dst, 0, 0, dst.width, dst.height, src, quad);
+}
+
+void warpQuadInto(Img32& buffer, int originX, int originY, int dstWidth, int dstHeight, const Img32& src,
+                  QuadMap& quad)
+{
+    gr32::Rect win = warpWindow(quad, dstWidth, dstHeight);
+    win.left = std::max(win.left, originX);
+    win.top = std::max(win.top, originY);
+    win.right = std::min(win.right, originX + std::max(buffer.width, 0));
+    win.bottom = std::min(win.bottom, originY + std::max(buffer.height, 0));
+    if (win.isEmpty() || buffer.isEmpty())
         return;
-    constexpr int kBig = std::numeric_limits<int>::max() / 2;
     int L = std::max(roundClamped(quad.srcX0, -kBig, kBig), 0);
     int T = std::max(roundClamped(quad.srcY0, -kBig, kBig), 0);
     int R = std::min(roundClamped(quad.srcX1, -kBig, kBig), src.width - 1);
     int B = std::min(roundClamped(quad.srcY1, -kBig, kBig), src.height - 1);
     if (L >= R || T >= B)
         L = T = R = B = 0;
-
-    const float minX = std::min({quad.dstX[0], quad.dstX[1], quad.dstX[2], quad.dstX[3]});
-    const float maxX = std::max({quad.dstX[0], quad.dstX[1], quad.dstX[2], quad.dstX[3]});
-    const float minY = std::min({quad.dstY[0], quad.dstY[1], quad.dstY[2], quad.dstY[3]});
-    const float maxY = std::max({quad.dstY[0], quad.dstY[1], quad.dstY[2], quad.dstY[3]});
-    const int x0 = std::max(roundClamped(minX - 0.5, -kBig, kBig), 0);
-    const int x1 = std::min(roundClamped(maxX + 0.5, -kBig, kBig), dst.width - 1);
-    const int y0 = std::max(roundClamped(minY - 0.5, -kBig, kBig), 0);
-    const int y1 = std::min(roundClamped(maxY + 0.5, -kBig, kBig), dst.height - 1);
-    if (x0 > x1 || y0 > y1)
-        return;
+    const int x0 = win.left, x1 = win.right - 1, y0 = win.top, y1 = win.bottom - 1;
 
     const auto& weight = warpWeights();
     const auto& m = quad.inverse.m;
     int N = 0, M = 0;
     for (int y = y0; y <= y1; ++y) {
         const float fy = static_cast<float>(y);
-        std::uint32_t* row = dst.pixels.data() + static_cast<std::size_t>(y) * dst.width;
+        std::uint32_t* row = buffer.pixels.data() + static_cast<std::size_t>(y - originY) * buffer.width;
         for (int x = x0; x <= x1; ++x) {
             const float fxp = static_cast<float>(x);
             const float w = m[0][2] * fxp + m[1][2] * fy + m[2][2];
@@ -197,7 +216,7 @@ void warpQuad(Img32& dst, const Img32& src, QuadMap& quad)
             const int ix = N >> 8, iy = M >> 8;
             const int fx = N & 0xFF, fyw = M & 0xFF;
             if (L < ix && ix < R - 1 && T < iy && iy < B - 1) {
-                row[x] =
+                row[x - originX] =
                     bilinearArgb(weight[static_cast<std::size_t>(255 - fx)],
                                  weight[static_cast<std::size_t>(255 - fyw)], src.pixel(ix, iy),
                                  src.pixel(ix + 1, iy), src.pixel(ix, iy + 1), src.pixel(ix + 1, iy + 1));
@@ -213,7 +232,7 @@ void warpQuad(Img32& dst, const Img32& src, QuadMap& quad)
                     const int c = b + (((255 - fyw) * (t - b) + 128) >> 8);
                     out |= (static_cast<std::uint32_t>(c) & 0xFF) << shift;
                 }
-                row[x] = out;
+                row[x - originX] = out;
             }
         }
     }

@@ -41,3 +41,13 @@ const std::array<std::uint8_t, 256>& warpWeights();
 // first when it is not valid. Pixels whose mapped position is not a finite number in range are
 // left alone.
 void warpQuad(Img32& dst, const Img32& src, QuadMap& quad);
+
+// The destination pixels warpQuad may touch in a dstWidth x dstHeight picture (exclusive right
+// and bottom; empty when it draws nothing). Solves the quad when it is not valid.
+gr32::Rect warpWindow(QuadMap& quad, int dstWidth, int dstHeight);
+
+// warpQuad into a part of a dstWidth x dstHeight picture: buffer holds the pixels from
+// (originX, originY) on. The positions are those of the whole picture, so the pixels come out
+// exactly as warpQuad draws them; pixels outside the buffer are not drawn.
+void warpQuadInto(Img32& buffer, int originX, int originY, int dstWidth, int dstHeight, const Img32& src,
+                  QuadMap& quad);

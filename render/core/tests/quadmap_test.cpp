@@ -199,3 +199,27 @@ TEST(WarpQuad, UnmappablePositionsLeaveThePixel)
             ASSERT_EQ(p, 0x01020304u);
     }
 }
+
+TEST(WarpQuad, IntoAWindowBufferGivesTheSamePixels)
+{
+    std::mt19937 rng(5);
+    Img32 src = make(30, 40, 0);
+    for (auto& p : src.pixels)
+        p = rng();
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        std::uniform_real_distribution<float> d(-8, 60);
+        QuadMap q = makeQuad(3, 0, 4, 40, {d(rng), d(rng), d(rng), d(rng), d(rng), d(rng), d(rng), d(rng)});
+        Img32 whole = make(50, 45, 0);
+        warpQuad(whole, src, q);
+        const gr32::Rect win = warpWindow(q, 50, 45);
+        Img32 part = make(win.width(), win.height(), 0);
+        warpQuadInto(part, win.left, win.top, 50, 45, src, q);
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 50; ++x) {
+                const bool inside = x >= win.left && x < win.right && y >= win.top && y < win.bottom;
+                ASSERT_EQ(whole.pixel(x, y), inside ? part.pixel(x - win.left, y - win.top) : 0u)
+                    << x << "," << y;
+            }
+    }
+}
