@@ -432,9 +432,6 @@ void Lighting::render(const LevelFunction& lampLevel, QImage& out) const
 
 void Lighting::render(const LevelFunction& lampLevel, QImage& out, WorkerPool& pool) const
 {
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    if (accumulators_.size() != pixels * 4)
-        accumulators_.assign(pixels * 4, 0.0f);
     const QImage::Format format = outFormat(front);
     if (out.width() != width || out.height() != height || out.format() != format)
         out = QImage(width, height, format);
@@ -512,21 +509,31 @@ void Lighting::lightOrdinary(const Band& band) const
 {
     const QRect& rect = domainRects[static_cast<std::size_t>(band.domain)];
     const int rw = rect.width();
+    const int rows = band.bottom - band.top + 1;
+    // The band's own accumulators, per thread and reused: a band's light stays in the cache
+    // instead of travelling through a picture-sized buffer.
+    thread_local std::vector<float> scratch;
+    scratch.assign(static_cast<std::size_t>(rw) * rows * 4, 0.0f);
+    // The four accumulators of a pixel as one vector: (w, w R / 255, w G / 255, w B / 255), each
+    // lane rounded exactly as the scalar float expression would be.
+    using Float4 = float __attribute__((vector_size(16)));
     for (int li : domainLamps_[static_cast<std::size_t>(band.domain)]) {
         const LampLight& lamp = lamps[static_cast<std::size_t>(li)];
         const float v = levels_[static_cast<std::size_t>(li)];
-        const float R = static_cast<float>(qRed(lamp.colour)), G = static_cast<float>(qGreen(lamp.colour)),
-                    B = static_cast<float>(qBlue(lamp.colour));
+        const Float4 colour = {1.0f, static_cast<float>(qRed(lamp.colour)),
+                               static_cast<float>(qGreen(lamp.colour)),
+                               static_cast<float>(qBlue(lamp.colour))};
+        const Float4 divisor = {1.0f, 255.0f, 255.0f, 255.0f};
         for (int y = band.top; y <= band.bottom; ++y) {
             const float* fp = lamp.footprint.data() + static_cast<std::size_t>(y - rect.top()) * rw;
-            float* acc = accumulators_.data() + (static_cast<std::size_t>(y) * width + rect.left()) * 4;
+            float* acc = scratch.data() + static_cast<std::size_t>(y - band.top) * rw * 4;
             for (int x = 0; x < rw; ++x, acc += 4) {
                 const float w = v * fp[x];
                 if (w > 0) {
-                    acc[0] += w;
-                    acc[1] += w * R / 255;
-                    acc[2] += w * G / 255;
-                    acc[3] += w * B / 255;
+                    Float4 a;
+                    std::memcpy(&a, acc, sizeof a);
+                    a += w * colour / divisor;
+                    std::memcpy(acc, &a, sizeof a);
                 }
             }
         }
@@ -536,7 +543,8 @@ void Lighting::lightOrdinary(const Band& band) const
         const QRgb* litRow = reinterpret_cast<const QRgb*>(lit.constScanLine(y));
         QRgb* outRow = reinterpret_cast<QRgb*>(outBits_ + y * outStride_);
         for (int x = rect.left(); x <= rect.right(); ++x) {
-            float* acc = accumulators_.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+            const float* acc =
+                scratch.data() + (static_cast<std::size_t>(y - band.top) * rw + (x - rect.left())) * 4;
             const float W = acc[0];
             if (ids[x] != band.domain || !(W > 0))
                 continue;
@@ -550,7 +558,6 @@ void Lighting::lightOrdinary(const Band& band) const
             };
             outRow[x] = qRgba(mix(acc[1], qRed(L), qRed(O)), mix(acc[2], qGreen(L), qGreen(O)),
                               mix(acc[3], qBlue(L), qBlue(O)), alpha);
-            acc[0] = acc[1] = acc[2] = acc[3] = 0.0f;
         }
     }
 }

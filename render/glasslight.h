@@ -115,7 +115,6 @@ private:
     void lightFiltered(const Band& band) const;
 
     // Render scratch, reused from render to render.
-    mutable std::vector<float> accumulators_;
     mutable std::vector<float> levels_;
     mutable std::vector<std::vector<int>> domainLamps_;
     mutable std::vector<std::vector<int>> filteredLamps_;
