@@ -425,6 +425,36 @@ void Lighting::computeFootprint(LampLight& lamp) const
         }
 }
 
+bool Lighting::footprintMatches(const LampLight& lamp) const
+{
+    if (lamp.footprint.empty() || lamp.resolvedDomain < 1 || lamp.resolvedDomain > maxDomain)
+        return false;
+    const QRect& rect = domainRects[static_cast<std::size_t>(lamp.resolvedDomain)];
+    if (lamp.footprintRect != rect ||
+        lamp.footprint.size() != static_cast<std::size_t>(rect.width()) * rect.height())
+        return false;
+    if (lamp.filteredIndex < 0)
+        return true;
+    return lamp.filteredIndex < static_cast<std::int32_t>(filtered.size()) &&
+           filtered[static_cast<std::size_t>(lamp.filteredIndex)].id == lamp.resolvedDomain;
+}
+
+int Lighting::addLamp(std::int32_t number, double x, double y, double brightness, double spread, double fill,
+                      QRgb colour, std::int32_t domain, std::int32_t filter)
+{
+    Lamp lamp;
+    lamp.number = number;
+    lamp.x = x;
+    lamp.y = y;
+    lamp.brightness = brightness;
+    lamp.spread = spread;
+    lamp.fill = fill;
+    lamp.colour = colour;
+    lamp.domain = domain;
+    lamp.filter = filter;
+    return addLamp(lamp);
+}
+
 void Lighting::render(const LevelFunction& lampLevel, QImage& out) const
 {
     render(lampLevel, out, WorkerPool::process());
@@ -435,8 +465,17 @@ void Lighting::render(const LevelFunction& lampLevel, QImage& out, WorkerPool& p
     const QImage::Format format = outFormat(front);
     if (out.width() != width || out.height() != height || out.format() != format)
         out = QImage(width, height, format);
-    if (out.isNull() || base.isNull())
+    if (out.isNull())
         return;
+    // A failed build may leave pictures and domains of different glasses behind; drawing from
+    // them would read past their ends, so such a glass shows black instead.
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    if (base.size() != out.size() || lit.size() != out.size() || base.format() != format ||
+        lit.format() != format || domains.size() != pixels ||
+        domainRects.size() != static_cast<std::size_t>(maxDomain) + 1) {
+        out.fill(front ? 0u : 0xFF000000u);
+        return;
+    }
     // Taken once here: bits() may detach, which must not happen on several threads at once.
     outBits_ = out.bits();
     outStride_ = out.bytesPerLine();
@@ -467,7 +506,7 @@ void Lighting::render(const LevelFunction& lampLevel, QImage& out, WorkerPool& p
     levels_.assign(lamps.size(), 0.0f);
     for (std::size_t i = 0; i < lamps.size(); ++i) {
         const LampLight& lamp = lamps[i];
-        if (lamp.footprint.empty())
+        if (!footprintMatches(lamp))
             continue;
         const float level = clampLevel(lampLevel ? lampLevel(lamp.number) : 1.0);
         if (level <= 0.002f)

@@ -80,6 +80,8 @@ public:
     void setLevel(double offLevel);
     void setPrintLevel(double printLevel);
     int addLamp(const Lamp& lamp);
+    int addLamp(std::int32_t number, double x, double y, double brightness, double spread, double fill,
+                QRgb colour, std::int32_t domain, std::int32_t filter);
     void setLamp(int index, const Lamp& lamp);
 
     using LevelFunction = std::function<double(int)>;
@@ -111,6 +113,9 @@ private:
     bool decodeDomains(const GlassInputs& in, QString* error);
     bool buildFiltered(const GlassInputs& in, QString* error);
     void computeFootprint(LampLight& lamp) const;
+    // The lamp's footprint was made for the glass as it now stands (not left over from a
+    // failed build or edited by hand out of shape).
+    bool footprintMatches(const LampLight& lamp) const;
     void lightOrdinary(const Band& band) const;
     void lightFiltered(const Band& band) const;
 

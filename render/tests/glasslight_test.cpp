@@ -606,3 +606,38 @@ TEST(GlassSmoothing, LevelsMoveTowardTheirTargets)
     EXPECT_NEAR(empty[4], 0.5 * std::exp(-1.0), 1e-6);
     EXPECT_EQ(empty.count(8), 1u);
 }
+
+TEST(GlassRender, AFailedRebuildIsNotDrawnFromStaleData)
+{
+    glow::GlassInputs in;
+    in.art = artOf(4, 1, qRgb(200, 100, 50));
+    in.lastBlack = lastBlackOf({"...."});
+    in.openingMap = openingMapOf({{1, 1, 2, 2}});
+    glow::Lighting lighting;
+    ASSERT_TRUE(lighting.build(in, 1.0, 0.5, nullptr));
+    EXPECT_EQ(lighting.addLamp(7, 2.5, 0.5, 1.0, 4.0, 0.15, qRgb(255, 255, 255), 2, 0), 0);
+    EXPECT_EQ(lighting.lamps[0].number, 7);
+    EXPECT_EQ(lighting.lamps[0].resolvedDomain, 2);
+    QImage out;
+    lighting.render({}, out);
+    EXPECT_NE(at(out, 3, 0), qRgb(100, 50, 25));
+
+    struct Case {
+        const char* name;
+        double scale;
+    };
+    const Case cases[] = {{"same size", 1.0}, {"larger", 3.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        glow::Lighting again = lighting;
+        glow::GlassInputs bad = in;
+        setRgba(bad.openingMap, 0, 0, 0, 0, 9, 9);
+        QString error;
+        EXPECT_FALSE(again.build(bad, c.scale, 0.5, &error));
+        QImage stale;
+        again.render({}, stale);
+        EXPECT_EQ(stale.size(), QSize(again.width, again.height));
+        for (int x = 0; x < stale.width(); ++x)
+            EXPECT_EQ(at(stale, x, 0), qRgb(0, 0, 0));
+    }
+}
