@@ -120,7 +120,12 @@ namespace {
 // Nearest integer, ties to even, for values known to be finite and in int range.
 int roundEven(double v)
 {
-    return static_cast<int>(std::nearbyint(v));
+    // Adding and taking away 1.5 x 2^52 leaves no fraction bits, so the sum is rounded by the
+    // hardware's default mode (nearest, ties to even) without a library call per pixel. Exact
+    // for |v| < 2^51; callers stay far inside that.
+    constexpr double kShift = 6755399441055744.0;
+    const double shifted = v + kShift;
+    return static_cast<int>(shifted - kShift);
 }
 
 // The same, pinned into [lo, hi]; a NaN gives lo.
