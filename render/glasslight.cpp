@@ -74,7 +74,7 @@ bool Lighting::build(const GlassInputs& in, double newScale, double newOffLevel,
     if (!in.coverageMap.isNull() && in.openingMap.isNull())
         return fail(error, QStringLiteral("filtered print needs an opening map"));
 
-    // The lit glass is allocated several times over (lit, base, accumulators): refuse a scale
+    // The lit glass is allocated several times over (lit, base, domain ids): refuse a scale
     // that would make it larger than any picture the renderers draw.
     const double w = std::max(1.0, std::round(art.width() * newScale));
     const double h = std::max(1.0, std::round(art.height() * newScale));
