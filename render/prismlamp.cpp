@@ -30,6 +30,13 @@ gr32c::Mode blendAt(int opacity)
 
 const gr32c::Mode kModulate{1, 2, 255, 0};
 
+// An edge moved by a spacing from the layout, which may hold any 32-bit value.
+int inset(int edge, std::int64_t by)
+{
+    return static_cast<int>(
+        std::clamp<std::int64_t>(edge + by, -kMaxImageSide, 4 * std::int64_t{kMaxImageSide}));
+}
+
 Img32 faceOr(bool present, const tamb::Bytes& bytes, int w, int h, std::uint32_t colour)
 {
     if (present)
@@ -179,10 +186,10 @@ bool PrismDraw::setup(const tamb::LayoutPrismLamp& entry)
             scratch.setSize(width, height, kBlack);
             gr32::Rect dest;
             if (horizontal) {
-                dest = {0, top + entry.spacingV, width, bottom - entry.spacingV};
+                dest = {0, inset(top, entry.spacingV), width, inset(bottom, -std::int64_t{entry.spacingV})};
                 warpRows(scratch, face, entry.spacingH, entry.angle, flip);
             } else {
-                dest = {entry.spacingH, top, width - entry.spacingH, bottom};
+                dest = {inset(0, entry.spacingH), top, inset(width, -std::int64_t{entry.spacingH}), bottom};
                 warpColumns(scratch, face, entry.spacingV, entry.angle, flip);
             }
             if (!dest.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 
 namespace {
@@ -253,5 +254,39 @@ TEST(PrismLamp, SizesThatCannotBeDrawn)
         EXPECT_FALSE(p.setup(prism(w, h)));
         EXPECT_FALSE(p.ready);
         EXPECT_TRUE(p.strip.pixels.empty());
+    }
+}
+
+TEST(PrismLamp, ExtremeSpacingsAndAngles)
+{
+    struct Case {
+        const char* name;
+        int spacingH, spacingV, angle;
+        bool horizontal;
+        bool facesFit;
+    };
+    const Case cases[] = {
+        {"spacing too large, rows", 0, INT_MAX, 40, true, false},
+        {"spacing too large, columns", INT_MAX, 2, 40, false, false},
+        {"spacing far negative", INT_MIN, 2, 40, false, true},
+        {"huge angle", 2, 2, INT_MAX, false, true},
+        {"negative angle", 2, 2, -500, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tamb::LayoutPrismLamp e = prism(16, 12);
+        e.spacingH = c.spacingH;
+        e.spacingV = c.spacingV;
+        e.angle = c.angle;
+        e.horizontal = c.horizontal;
+        PrismDraw p;
+        ASSERT_TRUE(p.setup(e));
+        p.setLamp(0, true, 255);
+        p.setLamp(1, true, 128);
+        EXPECT_EQ(p.output.pixels.size(), 16u * 12u);
+        EXPECT_EQ(p.litBits, 3);
+        // A face squeezed to nothing leaves its frames black.
+        if (!c.facesFit)
+            EXPECT_EQ(p.output.pixels, solid(16, 12, 0xFF000000u).pixels);
     }
 }
