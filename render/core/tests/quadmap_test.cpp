@@ -77,11 +77,11 @@ TEST(QuadMap, RandomConvexQuadsMapCornersBothWays)
         const float sxs[4] = {sx0, sx1, sx1, sx0}, sys[4] = {sy0, sy0, sy1, sy1};
         for (int i = 0; i < 4; ++i) {
             const auto [x, y] = mapPoint(q.forward, sxs[i], sys[i]);
-            EXPECT_NEAR(x, q.dstX[i], 1e-3 * std::max(1.0f, std::fabs(q.dstX[i]) / 100));
-            EXPECT_NEAR(y, q.dstY[i], 1e-3 * std::max(1.0f, std::fabs(q.dstY[i]) / 100));
+            EXPECT_NEAR(x, q.dstX[i], 1e-3);
+            EXPECT_NEAR(y, q.dstY[i], 1e-3);
             const auto [u, v] = mapPoint(q.inverse, q.dstX[i], q.dstY[i]);
-            EXPECT_NEAR(u, sxs[i], 1e-2);
-            EXPECT_NEAR(v, sys[i], 1e-2);
+            EXPECT_NEAR(u, sxs[i], 1e-3);
+            EXPECT_NEAR(v, sys[i], 1e-3);
         }
     }
 }
