@@ -585,7 +585,7 @@ void Lighting::lightOrdinary(const Band& band) const
             const float* acc =
                 scratch.data() + (static_cast<std::size_t>(y - band.top) * rw + (x - rect.left())) * 4;
             const float W = acc[0];
-            if (ids[x] != band.domain || !(W > 0))
+            if (!(W > 0) || ids[x] != band.domain)
                 continue;
             const QRgb L = litRow[x], O = outRow[x];
             const int alpha = qAlpha(L);
