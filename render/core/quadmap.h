@@ -47,7 +47,8 @@ void warpQuad(Img32& dst, const Img32& src, QuadMap& quad);
 gr32::Rect warpWindow(QuadMap& quad, int dstWidth, int dstHeight);
 
 // warpQuad into a part of a dstWidth x dstHeight picture: buffer holds the pixels from
-// (originX, originY) on. The positions are those of the whole picture, so the pixels come out
-// exactly as warpQuad draws them; pixels outside the buffer are not drawn.
+// (originX, originY) on. The positions are those of the whole picture, so a buffer covering the
+// whole warpWindow gets exactly the pixels warpQuad draws; pixels outside the buffer are not
+// drawn.
 void warpQuadInto(Img32& buffer, int originX, int originY, int dstWidth, int dstHeight, const Img32& src,
                   QuadMap& quad);
