@@ -257,7 +257,7 @@ void SevenSegBlockDraw::eraseDisc(gr32::FixedPoint centre, float radius, float s
 void SevenSegBlockDraw::maskPolygons(Img32& target, const gr32::FixedPolygonList& polygons, int q,
                                      bool nonZero)
 {
-    gr32::SpanList spans;
+    thread_local gr32::SpanList spans;
     if (!gr32::buildSpanList(target.width, target.height, polygons, q, spans))
         return;
     gr32::rasterizeSpans(spans, q, nonZero, [&](int y, int x, int count, const std::int32_t* coverage) {
@@ -280,10 +280,10 @@ void SevenSegBlockDraw::maskCoverageSpan(Img32& target, int q, int y, int x, int
 void SevenSegBlockDraw::copyDigit(int n)
 {
     const auto& r = digitPixelRects[static_cast<std::size_t>(n)];
-    for (int y = std::max(r[1], 0); y < r[3]; ++y)
-        for (int x = std::max(r[0], 0); x < r[2]; ++x)
-            if (work.contains(x, y) && output.contains(x, y))
-                output.pixel(x, y) = work.pixel(x, y);
+    const int x0 = std::max(r[0], 0), x1 = std::min({r[2], work.width, output.width});
+    const int y1 = std::min({r[3], work.height, output.height});
+    for (int y = std::max(r[1], 0); y < y1 && x0 < x1; ++y)
+        std::copy_n(&work.pixel(x0, y), x1 - x0, &output.pixel(x0, y));
 }
 
 void SevenSegBlockDraw::buildDigitOutlines(int j, std::int32_t x0, std::int32_t y0, std::int32_t x1,

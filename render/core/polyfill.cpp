@@ -29,25 +29,31 @@ bool toFixed(double v, std::int32_t& out)
 bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int q, SpanList& out)
 {
     out.firstRow = 0;
-    out.rows.clear();
-    if (q < 0 || q > 4 || width <= 0 || height <= 0)
+    const auto nothing = [&out] {
+        out.rows.clear();
         return false;
+    };
+    if (q < 0 || q > 4 || width <= 0 || height <= 0)
+        return nothing();
     const int shift = kQualityShift[q];
     const std::int64_t S = std::int64_t{1} << shift;
     const std::int64_t maxX = width * S - 1, maxY = height * S - 1;
     // Crossings keep their x in 31 bits.
     if (maxX >= 0x7FFFFFFF || maxY >= 0x7FFFFFFF)
-        return false;
+        return nothing();
 
     // The same 2047 is added at every quality, so the coarser grids round slightly less than half.
-    std::vector<std::vector<SubPoint>> subs;
+    thread_local std::vector<std::vector<SubPoint>> subs; // kept between calls with its storage
+    std::size_t kept = 0;
     std::int64_t ymin = std::numeric_limits<std::int64_t>::max(),
                  ymax = std::numeric_limits<std::int64_t>::min();
     for (const FixedPolygon& poly : polygons) {
         if (poly.size() < 3)
             continue;
-        auto& sp = subs.emplace_back();
-        sp.reserve(poly.size());
+        if (kept == subs.size())
+            subs.emplace_back();
+        auto& sp = subs[kept++];
+        sp.clear();
         for (const FixedPoint& p : poly) {
             const SubPoint s{(std::int64_t{p.x} + 2047) >> (16 - shift),
                              (std::int64_t{p.y} + 2047) >> (16 - shift)};
@@ -56,14 +62,19 @@ bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int 
             sp.push_back(s);
         }
     }
-    if (subs.empty())
-        return false;
+    if (kept == 0)
+        return nothing();
     ymin = std::clamp<std::int64_t>(ymin, 0, maxY);
     ymax = std::clamp<std::int64_t>(ymax, 0, maxY);
     if (ymin >= ymax)
-        return false;
+        return nothing();
     out.firstRow = static_cast<std::int32_t>(ymin);
-    out.rows.assign(static_cast<std::size_t>(ymax - ymin + 1), {});
+    // A span table handed in again keeps its rows' storage: filling is allocation-free once warm.
+    out.rows.resize(static_cast<std::size_t>(ymax - ymin + 1));
+    for (auto& row : out.rows) {
+        row.clear();
+        row.reserve(4);
+    }
 
     const auto add = [&](std::int64_t y, std::int64_t x, bool up) {
         if (y < ymin || y > ymax)
@@ -73,7 +84,8 @@ bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int 
                                                                (up ? kCrossingUp : 0u));
     };
 
-    for (const auto& P : subs) {
+    for (std::size_t pi = 0; pi < kept; ++pi) {
+        const auto& P = subs[pi];
         const std::size_t n = P.size();
         int d = 0;
         for (std::size_t i = n - 1; i >= 1; --i) {
@@ -120,10 +132,16 @@ bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int 
             }
         }
     }
-    for (auto& row : out.rows)
-        std::stable_sort(row.begin(), row.end(), [](std::uint32_t a, std::uint32_t b) {
-            return (a & ~kCrossingUp) < (b & ~kCrossingUp);
-        });
+    // Rows hold a handful of crossings: an insertion sort is stable and allocates nothing.
+    for (auto& row : out.rows) {
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            const std::uint32_t c = row[i];
+            std::size_t j = i;
+            for (; j > 0 && (row[j - 1] & ~kCrossingUp) > (c & ~kCrossingUp); --j)
+                row[j] = row[j - 1];
+            row[j] = c;
+        }
+    }
     return true;
 }
 
@@ -135,7 +153,7 @@ void rasterizeSpans(const SpanList& spans, int q, bool nonZero, const SpanSink& 
     const std::int64_t S = std::int64_t{1} << shift;
     const std::int64_t ymin = spans.firstRow;
     const std::int64_t rows = static_cast<std::int64_t>(spans.rows.size());
-    std::vector<std::int32_t> cells;
+    thread_local std::vector<std::int32_t> cells;
     const std::int64_t rEnd = (ymin + rows + S - 1) >> shift;
     for (std::int64_t r = ymin >> shift; r < rEnd; ++r) {
         const std::int64_t base = r * S - ymin;
@@ -198,7 +216,7 @@ void fillPolygonsAA(Img32& target, const FixedPolygonList& polygons, std::uint32
 {
     if (target.isEmpty() || q < 0 || q > 4)
         return;
-    SpanList spans;
+    thread_local SpanList spans;
     if (!buildSpanList(target.width, target.height, polygons, q, spans))
         return;
     const int k = kCoverageGain[q];

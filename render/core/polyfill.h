@@ -40,9 +40,10 @@ inline constexpr int kQualityShift[5] = {5, 4, 3, 2, 1};
 // counts covered sub-samples, 0 .. S * (S - 1).
 using SpanSink = std::function<void(int row, int x, int count, const std::int32_t* coverage)>;
 
-// Converts the polygons to sub-sample units and walks their edges into out. False when there is
-// nothing to fill: q out of range, a size that is not positive, no polygon of three points, or a
-// shape thinner than one sub-sample row.
+// Converts the polygons to sub-sample units and walks their edges into out. False (and out left
+// without rows) when there is nothing to fill: q out of range, a size that is not positive, no
+// polygon of three points, or a shape thinner than one sub-sample row. Passing the same table
+// again reuses its rows' storage.
 bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int q, SpanList& out);
 
 // Turns a span table into per-pixel coverage rows, non-zero winding or even-odd.
