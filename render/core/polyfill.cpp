@@ -114,6 +114,9 @@ bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int 
             std::int64_t err = (dx % dy) / 2;
             std::int64_t x = a.x, y = a.y;
             for (std::int64_t k = 0; k < dy; ++k, y += sy) {
+                // Rows past the stored range in the walk's direction store nothing more.
+                if ((sy > 0 && y > ymax) || (sy < 0 && y < ymin))
+                    break;
                 add(y, x, up);
                 err += dx;
                 if (err > dy) {

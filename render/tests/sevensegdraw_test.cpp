@@ -57,8 +57,17 @@ TEST(SevenSegDraw, PatternLightsItsSegments)
     SevenSegDraw d;
     ASSERT_TRUE(d.setup(digitEntry()));
     expectLit(d.output, 0);
+    const auto composed = [&] {
+        int n = 0;
+        for (const Img32& c : d.patternCells)
+            n += !c.isEmpty();
+        return n;
+    };
+    ASSERT_EQ(d.patternCells.size(), 256u);
+    EXPECT_EQ(composed(), 0) << "cells are composed when first shown";
     d.setDigits(0x06, nullptr);
     expectLit(d.output, 0x06);
+    EXPECT_EQ(composed(), 1);
     d.setDigits(0xFF, nullptr);
     expectLit(d.output, 0xFF);
     // Rotation 0 fills the whole image with the back colour.
@@ -133,6 +142,31 @@ TEST(SevenSegDraw, SixteenSegmentPatternTakesTheFirstMatchingCell)
     for (const Img32& c : d.patternCells)
         composed += !c.isEmpty();
     EXPECT_EQ(composed, 2); // cell 0 at set-up, cell 2 above
+}
+
+TEST(SevenSegDraw, CharacterDigits)
+{
+    tamb::LayoutSevenSeg e = digitEntry();
+    e.digitAlpha = true;
+    e.sixteenSegments = true;
+    SevenSegDraw d;
+    ASSERT_TRUE(d.setup(e));
+    ASSERT_EQ(d.patternCells.size(), 128u);
+    d.setDigits('1' | 0x80, nullptr); // the top bit is not part of the character
+    // '1' is segments 2 and 3, the right-hand side: the cell equals those two segment cells.
+    Img32 want;
+    want.setSize(d.width, d.height, 0);
+    d.segmentAtlas.blit(want, 0, 0, 2 * d.width, 0, 3 * d.width, d.height, true, 255);
+    d.segmentAtlas.blit(want, 0, 0, 3 * d.width, 0, 4 * d.width, d.height, true, 255);
+    EXPECT_EQ(d.patternCells['1'], want);
+    EXPECT_NE(d.output, d.background);
+
+    // Characters on a seven-segment digit have no font: only the background shows.
+    e.sixteenSegments = false;
+    SevenSegDraw seven;
+    ASSERT_TRUE(seven.setup(e));
+    seven.setDigits('8', nullptr);
+    EXPECT_EQ(seven.output, seven.background);
 }
 
 TEST(SevenSegDraw, ProgrammableSegmentsKeepTheirLevels)
