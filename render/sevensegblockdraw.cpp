@@ -127,7 +127,8 @@ void SevenSegBlockDraw::layoutDigits()
             // The corners widen the box by T toward the point, but the point reaches 1.25 T and
             // its edge ramp half a pixel more: the copied rectangle must hold all of it, or the
             // outer part of the point would never change on screen.
-            const auto reach = static_cast<std::int64_t>((std::abs(thickness) / 2.0 + 1.0) * 65536);
+            const auto reach =
+                static_cast<std::int64_t>((std::fabs(static_cast<double>(thickness)) / 2.0 + 1.0) * 65536);
             minX = std::min(minX, d.dpCentre.x - reach), maxX = std::max(maxX, d.dpCentre.x + reach);
             minY = std::min(minY, d.dpCentre.y - reach), maxY = std::max(maxY, d.dpCentre.y + reach);
             auto& pr = digitPixelRects[static_cast<std::size_t>(j)];
