@@ -142,6 +142,18 @@ TEST(SevenSegDraw, SixteenSegmentPatternTakesTheFirstMatchingCell)
     for (const Img32& c : d.patternCells)
         composed += !c.isEmpty();
     EXPECT_EQ(composed, 2); // cell 0 at set-up, cell 2 above
+
+    // The automatic point of a sixteen-segment digit lights with any segment, drawn as its own cell.
+    e.autoPoint = true;
+    SevenSegDraw dp;
+    ASSERT_TRUE(dp.setup(e));
+    const Probe& point = kProbes[7];
+    EXPECT_TRUE(isUnlit(dp.output.pixel(point.x, point.y)));
+    dp.setDigits(0x0C, nullptr);
+    EXPECT_TRUE(isLit(dp.output.pixel(point.x, point.y)));
+    EXPECT_TRUE(dp.patternCells[12].isEmpty());
+    dp.setDigits(0, nullptr);
+    EXPECT_TRUE(isUnlit(dp.output.pixel(point.x, point.y)));
 }
 
 TEST(SevenSegDraw, CharacterDigits)
