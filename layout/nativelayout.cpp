@@ -220,8 +220,15 @@ bool readZendryLayout(const QString& manifestPath, NativeLayout& out, QString& e
         return false;
     case FileRead::Ok: break;
     }
+    return parseZendryManifest(asByteArray(bytes), manifestPath,
+                               QFileInfo(QString::fromStdString(crt)).absoluteFilePath(), out, error);
+}
+
+bool parseZendryManifest(const QByteArray& text, const QString& p, const QString& absolutePath, NativeLayout& out,
+                         QString& error)
+{
     QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(asByteArray(bytes), &pe);
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &pe);
     if (pe.error != QJsonParseError::NoError) {
         fail(error, p + QStringLiteral(": ") + pe.errorString());
         return false;
@@ -245,7 +252,7 @@ bool readZendryLayout(const QString& manifestPath, NativeLayout& out, QString& e
     }
 
     out = NativeLayout{};
-    out.path = QFileInfo(QString::fromStdString(crt)).absoluteFilePath();
+    out.path = absolutePath;
     out.source = o;
     out.version = version;
     out.minVorn = minVorn;
@@ -385,7 +392,7 @@ bool readZendryLayout(const QString& manifestPath, NativeLayout& out, QString& e
     return true;
 }
 
-bool NativeLayout::save(QString& error) const
+QJsonObject NativeLayout::toJson() const
 {
     QJsonObject o = source;
     for (const char* k : {"format", "version", "minVorn", "size", "glass", "lamps", "components", "names",
@@ -511,12 +518,17 @@ bool NativeLayout::save(QString& error) const
         o.insert(QLatin1String("ballUnit"), b);
     }
 
+    return o;
+}
+
+bool NativeLayout::save(QString& error) const
+{
     QSaveFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
         fail(error, QStringLiteral("cannot write ") + path);
         return false;
     }
-    const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Indented);
+    const QByteArray text = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
     if (file.write(text) != text.size() || !file.commit()) {
         fail(error, QStringLiteral("cannot write ") + path);
         return false;

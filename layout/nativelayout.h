@@ -5,6 +5,7 @@
 #include "layout/layouttypes.h"
 #include "layout/rectags.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QRect>
 #include <QRectF>
@@ -84,6 +85,8 @@ struct NativeLayout {
     // newer release's, or a tool's) survive a rewrite.
     QJsonObject source;
 
+    // The manifest as written: the source object with every key this version knows replaced.
+    QJsonObject toJson() const;
     // Writes the manifest to path, atomically; false with "cannot write <path>".
     bool save(QString& error) const;
 };
@@ -105,6 +108,10 @@ bool isPackageFileName(const QString& name);
 QString zendryLayoutPath(const QString& manifestPath, const QString& name);
 
 bool readZendryLayout(const QString& manifestPath, NativeLayout& out, QString& error);
+// The checks and reads of readZendryLayout on a manifest's text; path names it in the messages
+// and absolutePath becomes the layout's path.
+bool parseZendryManifest(const QByteArray& text, const QString& path, const QString& absolutePath,
+                         NativeLayout& out, QString& error);
 // Reads a whole manifest and parses it; false (nothing said) when it does not open, is too big
 // or is no JSON object.
 bool readManifestObject(const std::string& manifestPath, QJsonObject& out);
