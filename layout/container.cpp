@@ -11,7 +11,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tamb {
 
@@ -89,6 +93,26 @@ bool findFileKey(const Bytes& file, ContainerKey& key)
     return checkBlockMatches(file.data(), key);
 }
 
+struct EntrySpan {
+    std::uint64_t offset; // of the stored bytes
+    std::uint32_t stored;
+    std::uint32_t raw;
+};
+
+// Entries at or above this many stored bytes in total are unpacked on several threads: each
+// entry is its own zlib stream and restarts the cipher chaining, so they decode independently.
+constexpr std::uint64_t kParallelStoredBytes = std::uint64_t{1} << 20;
+constexpr unsigned kMaxDecodeThreads = 8;
+
+// Deciphers (when keyed) and unpacks one entry into its own buffer.
+bool decodeEntry(Bytes& file, const EntrySpan& e, const ContainerKey* key, Bytes& out)
+{
+    std::uint8_t* data = file.data() + e.offset;
+    if (key)
+        aacsDecrypt(data, e.stored, key->aes, key->iv);
+    return inflateEntry(data, e.stored, e.raw, out);
+}
+
 // Walks the entries of a whole file. An entry that cannot be unpacked makes the read Damaged;
 // the walk goes on so that a caller can salvage the rest.
 void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
@@ -96,18 +120,8 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
     result.status = ContainerStatus::Ok;
     const std::uint64_t size = file.size();
     const std::uint32_t count = readLe32(file.data() + 12);
-    // One reservation for the whole result, from raw lengths the stored bytes can hold, so
-    // that the output is not copied as it grows.
-    std::uint64_t total = 0;
-    for (std::uint64_t i = 0, q = kHeaderSize; i < count && size - q >= kEntryHead; ++i) {
-        const std::uint64_t stored = readLe32(file.data() + q);
-        if (stored > size - q - kEntryHead)
-            break;
-        total += std::min<std::uint64_t>(readLe32(file.data() + q + 4), stored * kMaxInflateRatio + 64);
-        q += kEntryHead + stored;
-    }
-    if (total <= kMaxEntryRaw)
-        result.data.reserve(static_cast<std::size_t>(total));
+    std::vector<EntrySpan> entries;
+    std::uint64_t storedTotal = 0, rawTotal = 0;
     std::uint64_t p = kHeaderSize;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (size - p < kEntryHead) {
@@ -120,14 +134,58 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
             result.truncated = true;
             break;
         }
-        std::uint8_t* data = file.data() + p + kEntryHead;
-        if (key)
-            aacsDecrypt(data, stored, key->aes, key->iv);
-        if (inflateEntry(data, stored, raw, result.data))
-            ++result.entries;
-        else
-            result.status = ContainerStatus::Damaged;
+        entries.push_back({p + kEntryHead, stored, raw});
+        storedTotal += stored;
+        // Raw lengths the stored bytes can hold only, for one reservation of the whole result.
+        rawTotal += std::min<std::uint64_t>(raw, stored * kMaxInflateRatio + 64);
         p += kEntryHead + stored;
+    }
+    if (rawTotal <= kMaxEntryRaw)
+        result.data.reserve(static_cast<std::size_t>(rawTotal));
+
+    const unsigned threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()),
+                                                 kMaxDecodeThreads, static_cast<unsigned>(entries.size())});
+    if (threads < 2 || storedTotal < kParallelStoredBytes) {
+        for (const EntrySpan& e : entries) {
+            if (decodeEntry(file, e, key, result.data))
+                ++result.entries;
+            else
+                result.status = ContainerStatus::Damaged;
+        }
+        return;
+    }
+    std::vector<Bytes> parts(entries.size());
+    std::vector<char> ok(entries.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < entries.size();) {
+            try {
+                ok[i] = decodeEntry(file, entries[i], key, parts[i]) ? 1 : 0;
+            } catch (const std::bad_alloc&) {
+                parts[i] = Bytes();
+                ok[i] = 0;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    try {
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones running (this one at least) take the rest.
+    }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (ok[i]) {
+            result.data.insert(result.data.end(), parts[i].begin(), parts[i].end());
+            ++result.entries;
+        } else {
+            result.status = ContainerStatus::Damaged;
+        }
+        Bytes().swap(parts[i]);
     }
 }
 
