@@ -455,3 +455,59 @@ TEST(NativeLayout, ComponentStreamAndGraphicLcd)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NativeLayout, HostileManifests)
+{
+    // Every cut of a full manifest: either it reads or it says why, never a crash.
+    const std::filesystem::path layoutFolder =
+        std::filesystem::path(ZENDRY_TEST_DATA_DIR).parent_path().parent_path();
+    const std::string full = readText((layoutFolder / "fuzz/corpus/manifest/full.json").string());
+    ASSERT_GT(full.size(), 100u);
+    NativeLayout n;
+    QString error;
+    ASSERT_TRUE(parseZendryManifest(QByteArray::fromStdString(full), "m.tzk", "/m.tzk", n, error))
+        << error.toStdString();
+    for (std::size_t cut = 0; cut < full.size(); ++cut) {
+        error.clear();
+        const QByteArray text = QByteArray::fromStdString(full.substr(0, cut));
+        if (!parseZendryManifest(text, "m.tzk", "/m.tzk", n, error))
+            ASSERT_FALSE(error.isEmpty()) << cut;
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* error; // the end of the message
+    };
+    const Case cases[] = {
+        {"huge size", manifest("", "[1e300, 5]"), ": no layout size"},
+        {"huge version", manifest(R"("version": 1e300)"),
+         "the latest version is at https://zendry.org/download"},
+        {"huge lamp output", manifest(R"("lamps": [{"output": 1e300, "filter": "blue"}])"),
+         ": lamp -1 has filter \"blue\" (red or green)"},
+        {"absurd minimum", manifest(R"("minVorn": "99999999999999999999999.9")"),
+         "the latest version is at https://zendry.org/download"},
+        {"deep nesting", std::string(100000, '['), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        error.clear();
+        EXPECT_FALSE(parseZendryManifest(QByteArray::fromStdString(c.text), "m.tzk", "/m.tzk", n, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(error.endsWith(QLatin1String(c.error))) << error.toStdString();
+    }
+    // Hugely large files are refused before they are read.
+    TempDir dir;
+    const std::string big = dir.file("big.tzk");
+    std::filesystem::resize_file((std::ofstream(big), big), kMaxManifestBytes + 1);
+    EXPECT_FALSE(readZendryLayout(QString::fromStdString(big), n, error));
+    EXPECT_EQ(error, QString::fromStdString(big) + QStringLiteral(": the manifest is larger than 16 MiB"));
+    const std::string p = dir.file("game.tzk");
+    writeText(p, manifest(R"("components": "huge.z20")"));
+    std::filesystem::resize_file((std::ofstream(dir.file("huge.z20")), dir.file("huge.z20")),
+                                 kMaxComponentStreamBytes + 1);
+    EXPECT_TRUE(readZendryManifest(p).empty());
+}
+
+} // namespace
