@@ -50,8 +50,10 @@ bool checkLayoutVersion(const GameFileInfo& game, std::string& error, std::strin
         error = "its layout " + newerVersionMessage(minimum, running).substr(3);
         return false;
     }
-    const std::string version = keyText(manifest, "version");
-    if (leadingNumber(version) >= 3) {
+    const QJsonValue version = manifest.value(QLatin1String("version"));
+    const bool newerFormat =
+        version.isDouble() ? version.toDouble() >= 3 : leadingNumber(version.toString().toStdString()) >= 3;
+    if (newerFormat) {
         error = "its layout " + newerVersionMessage(minimum, running).substr(3);
         return false;
     }

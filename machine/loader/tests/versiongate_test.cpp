@@ -41,6 +41,7 @@ TEST(VersionGate, GameAndPackageVersions)
          R"({"version": 1, "cabinet": {"profile": "minVorn"}, "names": "\"minVorn\": \"9\""})", ""},
         {"unreadable manifest", "", "h.tzk", nullptr, ""},
         {"not JSON", "", "i.tzk", "\"minVorn\": \"9\", \"version\": 3", ""},
+        {"huge version number", "", "m.tzk", R"({"version": 1e300})", "its layout " + newer.substr(3)},
         {"not a package", "", "j.kpw", R"({"version": 3, "minVorn": "9"})", ""},
         {"game refused first", "3", "k.tzk", R"({"version": 1, "minVorn": "9"})",
          newerVersionMessage("3", running)},
