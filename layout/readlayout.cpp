@@ -35,6 +35,9 @@ std::size_t afterFormSignature(const Bytes& bytes)
 
 bool readLayout(const std::string& path, Layout& layout)
 {
+    // A name cut short at a NUL byte would open some other file.
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return false;
     if (isZendryLayoutName(path)) {
         const Bytes stream = readZendryManifest(path);
         if (stream.empty() || !parseZ20(stream, layout))

@@ -317,6 +317,12 @@ TEST(ReadLayout, PathChoice)
 TEST(ReadLayout, EmptyFormAndEmptyContainer)
 {
     TempDir dir;
+    // A name with a NUL byte never reaches the file behind its first part.
+    formfixtures::writeContainer(dir.path(), dir.file("real.kpw"), twoButtonStream());
+    tamb::Layout cut;
+    EXPECT_FALSE(tamb::readLayout(dir.file("real.kpw") + std::string("\0.tzk", 5), cut));
+    EXPECT_FALSE(tamb::readLayout("", cut));
+    EXPECT_TRUE(cut.records.empty());
     struct Case {
         const char* name;
         tamb::Bytes bytes;
