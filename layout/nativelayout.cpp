@@ -81,15 +81,25 @@ double hundredths(double v)
     return r / 100.0;
 }
 
+// QRect keeps its far corner (x + width - 1), which must fit in an int as well.
+QRect checkedRect(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, const QRect& otherwise)
+{
+    constexpr std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    const std::int64_t right = x + w - 1, bottom = y + h - 1;
+    if (right < lo || right > hi || bottom < lo || bottom > hi)
+        return otherwise;
+    return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+}
+
 QRect intRect(const QJsonValue& v, bool rounded, const QRect& otherwise)
 {
     const QJsonArray a = v.toArray();
     if (a.size() != 4)
         return otherwise;
     if (rounded)
-        return QRect(roundedInt(a[0].toDouble()), roundedInt(a[1].toDouble()), roundedInt(a[2].toDouble()),
-                     roundedInt(a[3].toDouble()));
-    return QRect(a[0].toInt(0), a[1].toInt(0), a[2].toInt(0), a[3].toInt(0));
+        return checkedRect(roundedInt(a[0].toDouble()), roundedInt(a[1].toDouble()),
+                           roundedInt(a[2].toDouble()), roundedInt(a[3].toDouble()), otherwise);
+    return checkedRect(a[0].toInt(0), a[1].toInt(0), a[2].toInt(0), a[3].toInt(0), otherwise);
 }
 
 QRectF realRect(const QJsonValue& v)
@@ -100,6 +110,7 @@ QRectF realRect(const QJsonValue& v)
     return QRectF(a[0].toDouble(0), a[1].toDouble(0), a[2].toDouble(0), a[3].toDouble(0));
 }
 
+// The whole numbers of an array; anything else in it is left out.
 std::vector<std::int32_t> intList(const QJsonValue& v)
 {
     std::vector<std::int32_t> out;
@@ -151,10 +162,9 @@ QJsonObject keptPart(const QJsonObject& source, const char* key, std::initialize
     return o;
 }
 
-QString fail(QString& error, const QString& text)
+void fail(QString& error, const QString& text)
 {
     error = text;
-    return text;
 }
 
 } // namespace
@@ -224,8 +234,8 @@ bool readZendryLayout(const QString& manifestPath, NativeLayout& out, QString& e
                                QFileInfo(QString::fromStdString(crt)).absoluteFilePath(), out, error);
 }
 
-bool parseZendryManifest(const QByteArray& text, const QString& p, const QString& absolutePath, NativeLayout& out,
-                         QString& error)
+bool parseZendryManifest(const QByteArray& text, const QString& p, const QString& absolutePath,
+                         NativeLayout& out, QString& error)
 {
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &pe);
@@ -263,7 +273,8 @@ bool parseZendryManifest(const QByteArray& text, const QString& p, const QString
     out.art = g.value(QLatin1String("art")).toString();
     out.lastBlack = g.value(QLatin1String("lastBlack")).toString();
     out.lastBlackAlpha = g.value(QLatin1String("lastBlackMode")).toString() == QLatin1String("alpha");
-    out.glassRect = intRect(g.value(QLatin1String("rect")), false, QRect(QPoint(0, 0), out.size));
+    out.glassRect = intRect(g.value(QLatin1String("rect")), false,
+                            checkedRect(0, 0, out.size.width(), out.size.height(), QRect()));
     out.offLevel = g.value(QLatin1String("offLevel")).toDouble(0.6);
     out.printLevel = g.value(QLatin1String("printLevel")).toDouble(-1.0);
     out.lampBrightness = g.value(QLatin1String("lampBrightness")).toDouble(1.0);

@@ -489,6 +489,11 @@ TEST(NativeLayout, HostileManifests)
         {"absurd minimum", manifest(R"("minVorn": "99999999999999999999999.9")"),
          "the latest version is at https://zendry.org/download"},
         {"deep nesting", std::string(100000, '['), ""},
+        {"rectangles past the int range",
+         manifest(R"("glass": {"rect": [2147483647, 5, 2147483647, -2147483648]},
+                     "graphicLcd": {"rect": [1e300, 0, 1e300, 1]}, "ballUnit": {"rect": [-2147483648, 0, -5, 1]})",
+                  "[-2147483648, 1]"),
+         ": no layout size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
