@@ -47,6 +47,16 @@ TEST(ContainerParallel, SameBytesAndDamageRules)
         EXPECT_EQ(whole.entries, 10);
         EXPECT_TRUE(whole.data == data);
 
+        // An entry that declares more raw bytes than it holds gives just its bytes, in place.
+        tamb::Bytes generous = bytes;
+        const std::size_t second = 128 + 16 + tamb::readLe32(generous.data() + 128);
+        const std::uint32_t raw = tamb::readLe32(generous.data() + second + 4);
+        for (int k = 0; k < 4; ++k)
+            generous[second + 4 + k] = static_cast<std::uint8_t>((raw + 1000) >> (8 * k));
+        const tamb::ContainerRead roomy = tamb::decodeContainer(generous);
+        EXPECT_EQ(roomy.status, tamb::ContainerStatus::Ok);
+        EXPECT_TRUE(roomy.data == data);
+
         // Damage in the fourth entry: that entry alone is lost, the others keep their order.
         tamb::Bytes damaged = bytes;
         std::size_t p = 128;
