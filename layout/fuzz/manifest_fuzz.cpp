@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (n.size.width() <= 0 || n.size.height() <= 0 || n.version < 1 || n.version > 2)
         std::abort();
-    for (const QString* name : {&n.components, &n.names, &n.art, &n.lastBlack, &n.openingIds, &n.colourResponse})
+    for (const QString* name :
+         {&n.components, &n.names, &n.art, &n.lastBlack, &n.openingIds, &n.colourResponse})
         if (!name->isEmpty() && zendryLayoutPath(path, *name).isEmpty())
             std::abort();
     const QByteArray written = QJsonDocument(n.toJson()).toJson();
