@@ -99,3 +99,35 @@ TEST(VersionGate, RefusedLoadLeavesTheRunningGame)
 }
 
 } // namespace
+
+namespace {
+
+// A package layout, named in any case, gives the machine the tags of its component stream.
+TEST(PackageLayout, MachineTagsFromThePackage)
+{
+    for (const char* name : {"game.tzk", "game.Tzk", "GAME.TZK"}) {
+        SCOPED_TRACE(name);
+        events().clear();
+        plan() = BranchPlan{};
+        testsupport::TempDir dir;
+        writeBytes(dir.file("prog.bin"), std::string(64, '\x01'));
+        tamb::Layout l;
+        l.makeBlank(640, 480, 0);
+        l.setHeaderInt(6, 3);
+        l.setHeaderInt(31, 50);
+        const tamb::Bytes stream = l.encode();
+        writeBytes(dir.file("components.z20"), std::string(stream.begin(), stream.end()));
+        writeBytes(dir.file(name), R"({"format": "tamb-zendry-layout", "version": 1, "size": [640, 480],
+                                       "components": "components.z20"})");
+        writeBytes(dir.file("game.gam"), "System MPU4\nROM prog.bin\nLayout " + std::string(name) + "\n");
+        Machine m;
+        testing::internal::CaptureStdout();
+        const bool ok = m.load(dir.file("game.gam"));
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << m.host->lastLoadError();
+        EXPECT_EQ(loaderState(*m.host).config.reelType, 3);
+        EXPECT_EQ(loaderState(*m.host).config.doorSwitch, 50);
+    }
+}
+
+} // namespace
