@@ -4,6 +4,7 @@
 
 #include "layout/container.h"
 #include "layout/layout.h"
+#include "layout/readlayout.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 #include "machine/host/gameloader.h"
@@ -14,6 +15,7 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/machinesetup.h"
 #include "machine/loader/meters.h"
+#include "machine/loader/versiongate.h"
 #include "sound/core/sample.h"
 
 #include <algorithm>
@@ -186,6 +188,11 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
             canOpen(path) ? "the game file (.gam) cannot be read" : "the game file (.gam) does not exist";
         return false;
     }
+    // A game or layout made for a newer release is refused before the running game changes.
+    if (std::string refusal; !checkLayoutVersion(*game, refusal)) {
+        host.lastLoadError_ = refusal;
+        return false;
+    }
 
     const DriverEntry* entry = nullptr;
     if (refuse(host, *game, table, entry, path))
@@ -264,7 +271,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     std::optional<tamb::Layout> layout;
     if (!game->layoutPath.empty()) {
         layout.emplace();
-        if (!readLoaderLayout(game->layoutPath, *layout))
+        if (!tamb::readLayout(game->layoutPath, *layout))
             layout.reset();
     }
     if (layout) {
@@ -353,7 +360,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config)
 {
     tamb::Layout layout;
-    if (!readLoaderLayout(layoutPath, layout)) {
+    if (!tamb::readLayout(layoutPath, layout)) {
         std::printf("  .dat: decode failed (missing/encrypted/not ECL)\n");
         return false;
     }
