@@ -184,6 +184,15 @@ void LinkBus::setPortName(int port, std::string name)
     }
 }
 
+std::string LinkBus::portName(int port)
+{
+    Port* p = portAt(port);
+    if (!p)
+        return {};
+    std::lock_guard<std::mutex> t(p->traceMutex);
+    return p->name;
+}
+
 void LinkBus::setTraceName(std::string name)
 {
     std::lock_guard<std::mutex> g(mutex_);

@@ -102,6 +102,7 @@ public:
     LinkCounters counters(int port);
     size_t portCount();
     void setPortName(int port, std::string name);
+    std::string portName(int port);
     // Folder of the per-port trace files; empty: no trace.
     void setTraceName(std::string name);
     const LinkTopology& topology() const { return *topology_; }
