@@ -11,6 +11,8 @@ namespace {
 
 constexpr int64_t kPeriodUs = 1000;
 constexpr int kQuietTries = 2000;
+// Larger files are no game files; their instances are not counted.
+constexpr uint64_t kLongestGameFile = 64u << 20;
 // Start delays are capped here, so that the deadline never overflows the clock.
 constexpr int64_t kLongestDelayMs = int64_t{365} * 24 * 3600 * 1000;
 
@@ -360,40 +362,33 @@ StationStatus InProcessSet::stationStatus(int index) const
     return st;
 }
 
-unsigned countGameInstances(const std::string& gamePath)
+unsigned countInstanceLines(std::string_view text)
 {
-    std::FILE* f = vorn::openFileStr(gamePath, "rb");
-    if (!f)
-        return 0;
     // Whole lines, however long, so that the tail of a long line never passes for a line of its
     // own.
     unsigned count = 0;
-    std::string word;
-    bool inWord = false, wordDone = false;
-    const auto endLine = [&] {
-        if (word == "Instance")
-            ++count;
-        word.clear();
-        inWord = wordDone = false;
-    };
-    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
-        if (c == '\n') {
-            endLine();
-            continue;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        const size_t first = line.find_first_not_of(" \t\r\v\f");
+        if (first != std::string_view::npos) {
+            const std::string_view rest = line.substr(first);
+            const std::string_view word = rest.substr(0, rest.find_first_of(" \t\r\v\f"));
+            if (word == "Instance")
+                ++count;
         }
-        if (wordDone)
-            continue;
-        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-        if (blank) {
-            if (inWord)
-                wordDone = true;
-            continue;
-        }
-        inWord = true;
-        if (word.size() < 64) // longer words are never "Instance"
-            word.push_back(static_cast<char>(c));
+        start = end + 1;
     }
-    endLine();
-    std::fclose(f);
     return count;
+}
+
+unsigned countGameInstances(const std::string& gamePath)
+{
+    std::string bytes;
+    if (!vorn::readWholeFile(gamePath, bytes, kLongestGameFile))
+        return 0;
+    return countInstanceLines(bytes);
 }

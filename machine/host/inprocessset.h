@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -104,3 +105,5 @@ private:
 
 // Lines of a game file whose first word is exactly "Instance"; 0 when it does not open.
 unsigned countGameInstances(const std::string& gamePath);
+// The same over a game file's text.
+unsigned countInstanceLines(std::string_view text);

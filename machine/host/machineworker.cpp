@@ -126,14 +126,16 @@ void MachineWorker::start()
 
 void MachineWorker::stop()
 {
-    stop_.exchange(true);
-    if (!thread_.joinable())
-        return;
+    // Asked first, and before the thread handle, which only the owner's thread may touch.
     if (threadId_.load() == std::this_thread::get_id())
         throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
                                 "a machine worker cannot stop itself");
+    stop_.exchange(true);
+    if (!thread_.joinable())
+        return;
     thread_.join();
     thread_ = std::thread();
+    threadId_.store(std::thread::id());
     if (!machine_)
         machineapi::noteDefaultMachineWorker(false);
 }
