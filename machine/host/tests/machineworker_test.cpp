@@ -200,6 +200,7 @@ TEST(MachineWorker, StopBeforeStartAndOnItsOwnThread)
     EXPECT_FALSE(rig.worker.isRunning());
 
     std::atomic<bool> refused{false};
+    rig.m.host().sliceStartHook = nullptr; // this test keeps no log of periods
     rig.worker.setBeforeSliceHook([&](MachineContext*) {
         try {
             rig.worker.stop();
