@@ -36,7 +36,7 @@ void TicketMutex::lock()
     const uint64_t ticket = nextTicket_++;
     if (ticket != nowServing_) {
         // A machine's worker holds the lock for one short slice: a waiter that spins through it
-        // keeps its processor and so never pays for being woken on a busy machine.
+        // keeps its processor and need not wait to be woken on a busy machine.
         g.unlock();
         for (int i = 0; i < kSpins && serving_.load(std::memory_order_acquire) != ticket; ++i)
             relax();
