@@ -188,6 +188,8 @@ void InProcessSet::run()
                      resumedSetId_.c_str(), static_cast<int>(stations_.size()) - 1);
         return;
     }
+    if (startThread_.joinable())
+        return; // already running; a new load stops it first
     startStation(0);
     startThread_ = std::thread([this] { startThreadMain(); });
 }

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int64_t kMs = 1000000;
 constexpr auto kPatience = std::chrono::seconds(10);
+constexpr int32_t kNoRun = -1;
 
 // A clock that stands still while the worker sleeps: each sleep waits until the test moves the
 // clock on by the length of the next period, so the test steps the worker one period at a time.
@@ -91,7 +92,8 @@ struct WorkerRig {
     SteppedClock clock;
     MachineWorker worker{&m.ctx, 1000, &clock};
     // Written on the worker thread, read by the test while the worker sleeps.
-    std::vector<std::vector<int32_t>> periods; // per period: the cycles of each slice, 0 for none
+    // Per period: the cycles each slice ran, kNoRun for a slice that ran the hook only.
+    std::vector<std::vector<int32_t>> periods;
     int hooksOutsideLock = 0;
 
     explicit WorkerRig(int32_t hz)
@@ -102,7 +104,7 @@ struct WorkerRig {
         worker.setBeforeSliceHook([this](MachineContext*) {
             if (worker.lock().owner() != TicketMutex::currentThreadId())
                 ++hooksOutsideLock;
-            periods.back().push_back(0);
+            periods.back().push_back(kNoRun);
         });
     }
     ~WorkerRig()
@@ -143,14 +145,14 @@ TEST(MachineWorker, CyclesDuePerPeriodAndTheirSlices)
         {"4 MHz, 1.0 ms", 4000000, {kMs}, {{4000}}},
         {"4 MHz, 2.5 ms: three lock holds", 4000000, {5 * kMs / 2}, {{4000, 4000, 2000}}},
         {"1,500 Hz carries the fraction", 1500, {kMs, kMs, kMs, kMs}, {{1}, {1, 1}, {1}, {1, 1}}},
-        {"rate 0: one zero-cycle slice", 0, {kMs, kMs}, {{0}, {0}}},
+        {"rate 0: one zero-cycle slice", 0, {kMs, kMs}, {{kNoRun}, {kNoRun}}},
         {"a 300 ms stall makes up 50 ms", 4000000, {300 * kMs}, {stall}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WorkerRig rig(c.hz);
         rig.start();
-        EXPECT_EQ(rig.periods[0], std::vector<int32_t>{0}); // the first period measures nothing
+        EXPECT_EQ(rig.periods[0], std::vector<int32_t>{kNoRun}); // the first period measures nothing
         for (size_t i = 0; i < c.periods.size(); ++i)
             EXPECT_EQ(rig.period(c.periods[i]), c.slices[i]) << "period " << i;
         EXPECT_EQ(rig.hooksOutsideLock, 0);
@@ -175,8 +177,8 @@ TEST(MachineWorker, PauseRunsTheHookOnlyAndDropsTheFraction)
     rig.start();
     EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{1}); // 0.5 carried
     rig.worker.setPaused(true);
-    EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{0});
-    EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{0});
+    EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{kNoRun});
+    EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{kNoRun});
     rig.worker.setPaused(false);
     EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{1}); // 1.5, not 2.0: the fraction went
     EXPECT_EQ(rig.period(kMs), (std::vector<int32_t>{1, 1}));
@@ -190,7 +192,7 @@ TEST(MachineWorker, SpeedFactorMultipliesTheCyclesNotTheSlice)
     EXPECT_EQ(rig.period(kMs), (std::vector<int32_t>{4000, 4000, 2000}));
     rig.worker.setSpeedFactor(-3.0);
     EXPECT_EQ(rig.worker.speedFactor(), 0.0);
-    EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{0});
+    EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{kNoRun});
 }
 
 TEST(MachineWorker, StopBeforeStartAndOnItsOwnThread)
