@@ -14,6 +14,7 @@
 #include "machine/host/machineapi.h"
 #include "machine/host/machinecalls.h"
 #include "machine/host/machineworker.h"
+#include "probe.h"
 
 namespace {
 
@@ -349,4 +350,33 @@ TEST(MachineWorker, DefaultMachineTakesCallsFromAnotherThread)
         EXPECT_FALSE(view.switchByte(sw / 8) & (1 << (sw % 8))) << sw;
     h.attachDriver(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
                    nullptr);
+}
+
+TEST(MachineWorker, SlowSliceLogIsSwitchedByItsVariable)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        const char* ms;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"switched on, 25 ms", {"TAMB_WORKER_LOG=1"}, "25", true},
+        {"switched on, 20 ms is not slow", {"TAMB_WORKER_LOG=1"}, "20", false},
+        {"switched off", {}, "25", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const probe::Result r = probe::run(HOST_PROBE, {"slow-slice", c.ms}, c.env);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<std::string> lines = probe::lines(r.out);
+        ASSERT_EQ(lines.size(), c.logged ? 2u : 1u) << r.out;
+        EXPECT_EQ(lines.back(), "sliced");
+        if (c.logged) {
+            EXPECT_EQ(lines[0].rfind("[worker 0x", 0), 0u) << lines[0];
+            EXPECT_NE(lines[0].find("] slow slice 25.0 ms: step 0.0 (0 cycles), audio 0.0, work 25.0"),
+                      std::string::npos)
+                << lines[0];
+        }
+    }
 }
