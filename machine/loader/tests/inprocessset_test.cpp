@@ -13,6 +13,7 @@
 #include "machine/host/inprocessset.h"
 #include "machine/host/setsnapshots.h"
 #include "machine/loader/driverfactory.h"
+#include "machine/loader/gamefile.h"
 #include "machine/loader/loadgame.h"
 #include "machine/loader/testrig.h"
 
@@ -461,6 +462,16 @@ TEST_F(InProcessSetTest, TheTopBoxThatDoesNotLoad)
     EXPECT_EQ(state(set, 0), StationState::Failed);
     set.run();
     EXPECT_EQ(state(set, 0), StationState::Failed);
+}
+
+TEST_F(InProcessSetTest, TestMachinesMayRunAsASet)
+{
+    game("a.gam");
+    std::string error;
+    EXPECT_TRUE(checkInProcessSet(top({"a.gam"}), error)) << error;
+    std::ofstream(dir.file("b.gam")) << "System MPU4\n";
+    EXPECT_FALSE(checkInProcessSet(top({"a.gam", "b.gam"}), error));
+    EXPECT_EQ(error, dir.file("b.gam") + ": the MPU4 board cannot yet run as one machine among several");
 }
 
 TEST(CountGameInstances, CountsWholeLinesWhoseFirstWordIsInstance)
