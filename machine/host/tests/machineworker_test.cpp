@@ -326,7 +326,9 @@ TEST(MachineWorker, DefaultMachineTakesCallsFromAnotherThread)
         uint32_t seen = before;
         int reads = 0;
         const auto until = std::chrono::steady_clock::now() + kPatience;
-        for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < until; ++i) {
+        // Calls interleave with at least a hundred of the worker's periods (200,000 cycles).
+        for (int i = 0; (i < 20000 || seen - before < 200000) && std::chrono::steady_clock::now() < until;
+             ++i) {
             const int sw = i % 64;
             view.pressSwitch(sw);
             EXPECT_TRUE(view.switchByte(sw / 8) & (1 << (sw % 8)));
@@ -337,10 +339,7 @@ TEST(MachineWorker, DefaultMachineTakesCallsFromAnotherThread)
             EXPECT_GE(now - before, seen - before); // machine time never runs backwards
             seen = now;
         }
-        // Running on until the machine has moved.
-        while (view.totalCycles() == before && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        EXPECT_NE(view.totalCycles(), before);
+        EXPECT_GE(view.totalCycles() - before, 200000u);
         EXPECT_GT(reads, 0);
         worker.stop();
     }
