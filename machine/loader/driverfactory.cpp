@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -93,9 +94,26 @@ const DriverEntry kTable[] = {
 
 } // namespace
 
+namespace {
+std::vector<DriverEntry>& testTable()
+{
+    static std::vector<DriverEntry> table;
+    return table;
+}
+} // namespace
+
 DriverTable driverTable()
 {
-    return kTable;
+    const std::vector<DriverEntry>& t = testTable();
+    return t.empty() ? DriverTable(kTable) : DriverTable(t);
+}
+
+void setTestDriverRows(std::span<const DriverEntry> rows)
+{
+    std::vector<DriverEntry>& t = testTable();
+    t.assign(rows.begin(), rows.end());
+    if (!t.empty())
+        t.insert(t.end(), std::begin(kTable), std::end(kTable));
 }
 
 const DriverEntry* selectDriver(DriverTable table, std::string_view system, bool hasVideoRoms)

@@ -2,6 +2,7 @@
 
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
+#include "machine/loader/machinesetup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -554,7 +555,6 @@ GameFileBatch::~GameFileBatch()
 
 bool checkInProcessSet(std::string_view topPath, std::string& error)
 {
-    static constexpr std::string_view kRunnable[] = {"MPU5", "SCORPION4", "ASTRASYSA1", "PLUTO6"};
     std::vector<std::string> work{std::string(topPath)};
     const std::string topFolder = gameFolderOf(topPath);
     for (std::size_t i = 0; i < work.size(); ++i) {
@@ -579,8 +579,7 @@ bool checkInProcessSet(std::string_view topPath, std::string& error)
                 }
             }
         }
-        if (!hasSystem ||
-            std::find(std::begin(kRunnable), std::end(kRunnable), system) == std::end(kRunnable)) {
+        if (!hasSystem || !canRunInProcessSet(system)) {
             error = work[i] + ": the " + (hasSystem ? system : std::string("(no System line)")) +
                     " board cannot yet run as one machine among several";
             return false;

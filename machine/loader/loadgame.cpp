@@ -208,6 +208,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     settings.platformNumber = platformNumber(game->system);
     host.setVolume(game->masterVolume);
     state.instances = game->instances;
+    // The machines of the set this game is the top box of, where their windows go.
+    host.placements.clear();
+    for (const InstanceLine& i : game->instances)
+        host.placements.push_back({i.gamePath, i.x, i.y, i.width, i.height, i.mode});
     state.loadMode = game->loadMode;
     state.warnings.clear();
     host.linkHook = nullptr;

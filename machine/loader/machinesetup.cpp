@@ -29,7 +29,8 @@ int platformNumber(std::string_view system)
 
 bool canRunInProcessSet(std::string_view system)
 {
-    return system == "MPU5" || system == "SCORPION4" || system == "ASTRASYSA1" || system == "PLUTO6";
+    return system == "MPU5" || system == "SCORPION4" || system == "ASTRASYSA1" || system == "PLUTO6" ||
+           system == "TESTRIG";
 }
 
 namespace {
