@@ -49,7 +49,7 @@ int xtraceMask()
 
 void xtraceSetMask(int m)
 {
-    mask.store(m < 0 ? 0 : m, std::memory_order_relaxed);
+    mask.store(m < 0 ? -1 : m & ((1 << kXtCategories) - 1), std::memory_order_relaxed);
 }
 
 void xtraceSetStream(std::FILE* s)

@@ -30,7 +30,7 @@ inline bool xtraceEnabled(int category)
 {
     return category >= 0 && category < kXtCategories && (xtraceMask() >> category & 1) != 0;
 }
-// Replaces the mask (tests; the environment is then no longer read).
+// Replaces the mask (tests); -1 has the next caller read VORN_TRACE again.
 void xtraceSetMask(int mask);
 
 // The text of one line, without its line end: category, sequence number, pc, the eight stack
