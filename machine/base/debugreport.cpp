@@ -32,6 +32,12 @@ void report(int code, std::string_view text)
     sink()(code, std::string(text.substr(0, kReportMax)));
 }
 
+void report(int code, const char* text)
+{
+    if (text)
+        report(code, std::string_view(text));
+}
+
 void reportf(const char* format, ...)
 {
     if (!sink() || !format)

@@ -15,6 +15,7 @@ using ReportSink = std::function<void(int code, const std::string& text)>;
 void setReportSink(ReportSink sink);
 bool hasReportSink();
 void report(int code, std::string_view text);
+void report(int code, const char* text); // null reports nothing
 // Formats at most kReportMax characters and reports them with kReportCode.
 void reportf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -593,6 +593,7 @@ TEST_F(Core, LongReportsAreCut)
     debugger::reportf("%s", std::string(600, 'r').c_str());
     debugger::report(3, std::string(300, 's'));
     debugger::report(4, "short");
+    debugger::report(5, static_cast<const char*>(nullptr));
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], std::make_pair(debugger::kReportCode, std::string(debugger::kReportMax, 'r')));
     EXPECT_EQ(seen[1], std::make_pair(3, std::string(debugger::kReportMax, 's')));
