@@ -149,6 +149,24 @@ TEST_F(Demo, TheDebuggersOwnReadsNeverTriggerABreakpoint)
     EXPECT_EQ(reports[0].rfind("**** Read BP 1(1) 00 ", 0), 0u) << reports[0];
 }
 
+TEST_F(Demo, EverySliceOfTheDefaultMachineIsTimed)
+{
+    debugger::setActivityCounters([](debugger::SliceStats& s) { s.lampUpdates = 5; });
+    debugger::SliceStats stats;
+    stats.executeMs = -1;
+    host.runSlice(50 * kMs); // the debugger off: the slice is timed all the same
+    debugger::sliceTiming(&stats);
+    EXPECT_TRUE(stats.valid);
+    EXPECT_GT(stats.executeMs, 0.0);
+    EXPECT_GE(stats.freeMs, 0.0);
+    EXPECT_EQ(stats.lampUpdates, 5);
+    EXPECT_EQ(stats.reelUpdates, 0);
+    debugger::setActivityCounters(nullptr);
+    debugger::sliceTiming(nullptr); // nothing to fill
+    debugger::sliceTiming(&stats);
+    EXPECT_EQ(stats.lampUpdates, 0);
+}
+
 TEST_F(Demo, RegisterTracingListsTheInstructionsRun)
 {
     debugger::setEnabled(0, true);

@@ -579,6 +579,22 @@ TEST_F(Core, ServicesReachTheTarget)
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(debugger::annotations(0, list), 1);
 
+    uint32_t from = 1, to = 2;
+    EXPECT_FALSE(debugger::stackRange(0, &from, &to)); // the toy has no stack
+    debugger::DebugTarget stacked;
+    stacked.stackRange = [](uint32_t& a, uint32_t& b) {
+        EXPECT_EQ(a, 0u);
+        EXPECT_EQ(b, 0u);
+        a = 0x7F0;
+        b = 0x7FF;
+        return true;
+    };
+    debugger::attachTarget(1, std::move(stacked));
+    EXPECT_TRUE(debugger::stackRange(1, &from, nullptr));
+    EXPECT_EQ(from, 0x7F0u);
+    EXPECT_TRUE(debugger::stackRange(1, nullptr, &to));
+    EXPECT_EQ(to, 0x7FFu);
+
     debugger::setEnabled(0, true);
     ASSERT_TRUE(toy::run(cpu, 3));
     debugger::markCycles(0);
