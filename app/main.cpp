@@ -1,6 +1,7 @@
 // Until the main window exists the program runs a game headless: it loads the game file named on
 // the command line (or the demo machine built beside the program), runs it for a few machine
 // seconds and prints what its displays show.
+#include "debugger/core/debugger.h"
 #include "demo/mpu4demo.h"
 #include "machine/base/buildinfo.h"
 #include "machine/base/devswitches.h"
@@ -58,6 +59,13 @@ int main(int argc, char** argv)
     vorn::clearDebugEnvironment();
     vorn::setLogHeader(vorn::startBanner());
     (void)vorn::diagnosticsFolder();
+
+    // The debugger serves the default machine; the write watch is a start-up diagnostic that
+    // VORN_WW switches on for the whole run.
+    debugger::installHostLink();
+    debugger::reset();
+    if (debugger::startWriteWatchFromEnvironment())
+        std::printf("Zendry: write watch on\n");
 
     std::printf("%s\n", vorn::startBanner().c_str());
     std::printf("Zendry: built libraries: %s\n", ZENDRY_LIBRARY_LIST);
