@@ -135,7 +135,11 @@ ContainerRead readImpl(const std::string& path, const std::string* keyText)
     Bytes file;
     if (!readFileBytes(path, file)) {
         ContainerRead r;
-        r.status = ContainerStatus::CannotOpen;
+        struct stat st {};
+        r.status = vorn::fileExists(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                           static_cast<std::uint64_t>(st.st_size) > kMaxFileSize
+                       ? ContainerStatus::FileTooLarge
+                       : ContainerStatus::CannotOpen;
         return r;
     }
     return decodeContainer(std::move(file), keyText);
@@ -273,6 +277,7 @@ const char* containerStatusText(ContainerStatus status)
     case ContainerStatus::Damaged: return "the layout file is damaged: a part of it cannot be unpacked";
     case ContainerStatus::TooLarge:
         return "the layout would unpack to more than 512 MiB, or to more than 1,000 times its stored size";
+    case ContainerStatus::FileTooLarge: return "the layout file is 2 GiB or larger";
     }
     return "";
 }
