@@ -385,7 +385,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         ramPath.clear();
     } else if (!romsPresent) {
         // Without its program the machine would only write rubbish over the player's NVRAM.
-        warn(state, "a ROM file of the game is missing or empty; the RAM file is not written");
+        warn(state, "a ROM file of the game is missing, empty or unreadable; the RAM file is not written");
         ramPath.clear();
     }
     host.ramPath = ramPath;
