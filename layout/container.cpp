@@ -24,10 +24,8 @@ constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kEntryHead = 16;
 // Files of 2 GiB or more are not layouts.
 constexpr std::uint64_t kMaxFileSize = 0x7FFFFFFF;
-// Deflate expands at most about 1032:1; a raw length beyond that cannot be true, and no single
-// entry of a layout comes near 1 GiB.
+// Deflate expands at most about 1032:1; a raw length beyond that cannot be true.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-constexpr std::uint64_t kMaxEntryRaw = std::uint64_t{1} << 30;
 
 std::atomic<std::uint64_t> gOpens{0};
 
@@ -39,27 +37,23 @@ void putLe32(std::uint8_t* p, std::uint32_t v)
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-// Reads up to maxBytes of a file (all of it by default); false when it cannot be opened, is
-// too big or the read fails.
+// Reads up to maxBytes of a regular file (all of it by default); false when it cannot be opened,
+// is no regular file, is too big or the read fails.
 bool readFileBytes(const std::string& path, Bytes& out, std::uint64_t maxBytes = kMaxFileSize)
 {
-    std::FILE* f = vorn::openFileStr(path, "rb");
-    if (!f)
+    vorn::RegularFile f = vorn::openRegularFile(path);
+    if (!f.ok())
         return false;
     gOpens.fetch_add(1, std::memory_order_relaxed);
-    struct stat st {};
-    bool ok = ::fstat(fileno(f), &st) == 0 && st.st_size >= 0;
+    // A whole read of a file past the limit is refused before anything is allocated; a read of
+    // the first bytes (a header) takes them from any size.
+    bool ok = !(f.size > kMaxFileSize && maxBytes >= kMaxFileSize);
     if (ok) {
-        const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-        if (size > kMaxFileSize && maxBytes > kMaxFileSize)
-            ok = false;
-        else {
-            const std::size_t want = static_cast<std::size_t>(size < maxBytes ? size : maxBytes);
-            out.resize(want);
-            ok = std::fread(out.data(), 1, want, f) == want;
-        }
+        const std::size_t want = static_cast<std::size_t>(std::min(f.size, maxBytes));
+        out.resize(want);
+        ok = std::fread(out.data(), 1, want, f.file) == want;
     }
-    std::fclose(f);
+    std::fclose(f.file);
     return ok;
 }
 
@@ -95,7 +89,7 @@ bool findFileKey(const Bytes& file, ContainerKey& key)
 // A raw length the stored bytes can hold (deflate's best ratio) and that no layout exceeds.
 bool entryRawFits(std::size_t length, std::uint32_t rawLength)
 {
-    return rawLength <= kMaxEntryRaw &&
+    return rawLength <= kMaxLayoutRaw &&
            rawLength <= static_cast<std::uint64_t>(length) * kMaxInflateRatio + 64;
 }
 
@@ -158,6 +152,21 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
     const std::uint32_t count = readLe32(file.data() + 12);
     std::vector<EntrySpan> entries;
     std::uint64_t storedTotal = 0, rawTotal = 0;
+    // The claimed raw lengths are added up before anything is unpacked: a file whose entries would
+    // unpack past the limits is refused whole, so a small hostile file cannot claim gigabytes.
+    std::uint64_t claimed = 0, claimedStored = 0;
+    for (std::uint64_t i = 0, q = kHeaderSize; i < count && size - q >= kEntryHead; ++i) {
+        const std::uint64_t stored = readLe32(file.data() + q);
+        if (stored > size - q - kEntryHead)
+            break;
+        claimed += readLe32(file.data() + q + 4);
+        claimedStored += stored;
+        q += kEntryHead + stored;
+    }
+    if (claimed > kMaxLayoutRaw || claimed > claimedStored * kMaxLayoutRatio + 64) {
+        result.status = ContainerStatus::TooLarge;
+        return;
+    }
     std::uint64_t p = kHeaderSize;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (size - p < kEntryHead) {
@@ -176,14 +185,14 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
         rawTotal += std::min<std::uint64_t>(raw, stored * kMaxInflateRatio + 64);
         p += kEntryHead + stored;
     }
-    if (rawTotal <= kMaxEntryRaw)
+    if (rawTotal <= kMaxLayoutRaw)
         result.data.reserve(static_cast<std::size_t>(rawTotal));
 
     const unsigned threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()),
                                                  kMaxDecodeThreads, static_cast<unsigned>(entries.size())});
     // The slots are allocated before anything is unpacked, so raw lengths far beyond what such
     // stored bytes usually give (a claim, not yet a fact) are left to the walk that grows as it goes.
-    const bool parallel = threads >= 2 && storedTotal >= kParallelStoredBytes && rawTotal <= kMaxEntryRaw &&
+    const bool parallel = threads >= 2 && storedTotal >= kParallelStoredBytes && rawTotal <= kMaxLayoutRaw &&
                           rawTotal <= storedTotal * kMaxParallelRatio;
     if (!parallel) {
         for (const EntrySpan& e : entries) {
@@ -248,7 +257,11 @@ ContainerRead readImpl(const std::string& path, const std::string* keyText)
     Bytes file;
     if (!readFileBytes(path, file)) {
         ContainerRead r;
-        r.status = ContainerStatus::CannotOpen;
+        struct stat st {};
+        r.status = vorn::fileExists(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                           static_cast<std::uint64_t>(st.st_size) > kMaxFileSize
+                       ? ContainerStatus::FileTooLarge
+                       : ContainerStatus::CannotOpen;
         return r;
     }
     return decodeContainer(std::move(file), keyText);
@@ -384,6 +397,9 @@ const char* containerStatusText(ContainerStatus status)
     case ContainerStatus::UnknownKey:
         return "this layout is enciphered with a key this version does not have";
     case ContainerStatus::Damaged: return "the layout file is damaged: a part of it cannot be unpacked";
+    case ContainerStatus::TooLarge:
+        return "the layout would unpack to more than 512 MiB, or to more than 1,000 times its stored size";
+    case ContainerStatus::FileTooLarge: return "the layout file is 2 GiB or larger";
     }
     return "";
 }
