@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drivers/bfmdm01.h"
+#include "machine/base/buswatch.h"
 #include "tools/asm6809.h"
 
 namespace {
@@ -418,3 +419,49 @@ TEST(BfmDm01Clock, UnloadedBoardAndZeroCycleSteps)
 }
 
 } // namespace
+
+namespace {
+
+struct WatchedAccess {
+    int cpu;
+    bool write;
+    uint32_t address;
+    uint32_t value;
+    uint32_t pc;
+};
+std::vector<WatchedAccess> watched;
+
+} // namespace
+
+TEST(BfmDm01BusWatch, AccessesReportAsProcessorOne)
+{
+    Dm01Rig rig;
+    rig.run(20); // idling at "idle"
+    watched.clear();
+    vorn::busWatch.callback = [](int cpu, bool write, int size, uint32_t address, uint32_t value, uint32_t pc,
+                                 bool) {
+        EXPECT_EQ(size, 1);
+        watched.push_back({cpu, write, address, value, pc});
+    };
+    vorn::busWatch.writeWatch[1] = 1;
+    rig.b->push(0x33);
+    rig.run(60); // the FIFO IRQ: stacking writes, the pop, the store to $0012
+    vorn::busWatch.writeWatch[1] = 0;
+    vorn::busWatch.readWatch[0] = 1; // the main processor's flag does not concern this board
+    rig.run(20);
+    vorn::busWatch.readWatch[0] = 0;
+    vorn::busWatch.callback = nullptr;
+
+    ASSERT_FALSE(watched.empty());
+    bool store = false;
+    for (const auto& w : watched) {
+        EXPECT_EQ(w.cpu, 1);
+        EXPECT_TRUE(w.write);
+        if (w.address == 0x0012) {
+            store = true;
+            EXPECT_EQ(w.value, 0x33u);
+            EXPECT_GT(w.pc, rig.at("irq"));
+        }
+    }
+    EXPECT_TRUE(store);
+}
