@@ -105,7 +105,7 @@ struct Z20BfmDm01Clock {
 
     // After a host instruction of hostCycles at hostClock Hz: runs the board while credit
     // remains. With a gate, a refused step holds the board for one cycle. A board that is not
-    // loaded is not run.
+    // loaded is not run. SCORPION2 hosts pass the board's dbgGate; SCORPION1 hosts pass none.
     void run(Z20BfmDm01& board, int32_t hostCycles, int32_t hostClock, Z20DebugGate* gate = nullptr);
 
     // The credit loop over any board step (a callable returning the step's cycles). A step that
