@@ -59,7 +59,7 @@ AlphaFrame makeAlphaFrame(const AlphaSlot& slot, const std::int32_t values[16], 
         return w;
     };
     for (std::size_t i = 0; i < f.chars.size(); ++i) {
-        const std::int32_t raw = values[i];
+        const std::int32_t raw = values != nullptr ? values[i] : alpha::kBlankCode;
         std::uint32_t w = 0;
         if (raw & alpha::kRawSegments) {
             w = alpha::remapDeviceWord(static_cast<std::uint32_t>(raw) & 0x7FFF);

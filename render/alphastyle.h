@@ -54,7 +54,8 @@ public:
     virtual const Img32& image() const = 0;
 };
 
-// The display state of one paint from the machine's sixteen raw values and brightness index.
+// The display state of one paint from the machine's sixteen raw values (all blank when null) and
+// brightness index.
 [[nodiscard]] AlphaFrame makeAlphaFrame(const AlphaSlot& slot, const std::int32_t values[16],
                                         std::int32_t brightness);
 // The Cabinet's name for the same.

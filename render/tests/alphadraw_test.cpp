@@ -117,6 +117,9 @@ TEST(AlphaFrameTest, FontChoiceByStyle)
     g.entry.sixteenSegment = false; // only style 25 reads it
     EXPECT_EQ(frameOf(g, {27}).chars[0].segments, bits({4, 5, 15, 18}));
     EXPECT_EQ(buildAlphaState(g, std::array<std::int32_t, 16>{}.data(), 3).brightness, 3);
+    const AlphaFrame none = makeAlphaFrame(s, nullptr, 2);
+    EXPECT_EQ(none.chars[15].raw, 32);
+    EXPECT_EQ(none.chars[15].segments, 0);
 }
 
 TEST(AlphaSlotTest, CellRects)
