@@ -138,7 +138,7 @@ bool AlphaDraw::buildSegmentFont()
 
 bool AlphaDraw::addVertex(gr32::FixedPolygon& polygon, float x, float y) const
 {
-    const float xs = static_cast<float>(static_cast<float>(slantTan_ * (bottom - y)) + x);
+    const float xs = static_cast<float>(static_cast<double>(bottom - y) * slantTan_) + x;
     gr32::FixedPoint p;
     if (!gr32::toFixed(static_cast<double>(xs), p.x) || !gr32::toFixed(static_cast<double>(y), p.y))
         return false;
@@ -148,7 +148,7 @@ bool AlphaDraw::addVertex(gr32::FixedPolygon& polygon, float x, float y) const
 
 bool AlphaDraw::buildSegments()
 {
-    slantTan_ = static_cast<float>(std::tan(static_cast<double>(slant) * std::numbers::pi / 180.0));
+    slantTan_ = std::tan(static_cast<double>(slant) * std::numbers::pi / 180.0);
     if (!std::isfinite(slantTan_))
         return false;
     const alpha::CellGeometry p = alpha::cellGeometry(marginX, marginY, static_cast<float>(pitch), height,

@@ -69,7 +69,7 @@ public:
 
 private:
     bool addVertex(gr32::FixedPolygon& polygon, float x, float y) const;
-    float slantTan_ = 0;
+    double slantTan_ = 0;
 };
 
 // Copies rect `from` of source into target at (x, y), clipped: mode 0 plain copy (transparent pixels
