@@ -106,6 +106,54 @@ constexpr std::string_view kAscii[95] = {
     ".....|.....|.#...|#.#.#|...#.|.....|.....", // ~
 };
 
+// Latin-1 letters and signs of the fluorescent display's upper half, drawn here as well: the
+// signs directly, accented letters from an accent (rows 0-1) over the letter, capitals squeezed
+// to rows 2-6 by dropping their rows 1 and 5.
+struct Drawn {
+    int code;
+    std::string_view rows;
+};
+constexpr Drawn kUpperSigns[] = {
+    {161, "..#..|.....|..#..|..#..|..#..|..#..|..#.."}, // inverted !
+    {162, "..#..|.###.|#.#..|#.#..|#.#.#|.###.|..#.."}, // cent
+    {163, "..##.|.#..#|.#...|###..|.#...|.#..#|#.##."}, // pound
+    {176, ".##..|#..#.|#..#.|.##..|.....|.....|....."}, // degree
+    {191, "..#..|.....|..#..|.#...|#....|#...#|.###."}, // inverted ?
+    {198, ".####|#.#..|#.#..|#####|#.#..|#.#..|#.###"}, // AE
+    {199, ".###.|#...#|#....|#...#|.###.|..#..|.##.."}, // C cedilla
+    {208, "###..|#..#.|#...#|###.#|#...#|#..#.|###.."}, // Eth
+    {215, ".....|#...#|.#.#.|..#..|.#.#.|#...#|....."}, // multiplication
+    {216, ".####|#..##|#.#.#|#.#.#|#.#.#|##..#|####."}, // O stroke
+    {222, "#....|####.|#...#|#...#|####.|#....|#...."}, // Thorn
+    {223, ".##..|#..#.|#..#.|#.#..|#..#.|#..#.|#.##."}, // sharp s
+    {230, ".....|.....|##.#.|..#.#|.####|#.#..|.##.#"}, // ae
+    {231, ".....|.###.|#....|#...#|.###.|..#..|.##.."}, // c cedilla
+    {240, ".#.#.|..#..|.#.#.|....#|.####|#...#|.###."}, // eth
+    {247, ".....|..#..|.....|#####|.....|..#..|....."}, // division
+    {248, ".....|.....|.####|#..##|#.#.#|##..#|####."}, // o stroke
+    {254, ".....|#....|####.|#...#|####.|#....|#...."}, // thorn
+};
+
+// Accents over a letter, two rows: grave, acute, circumflex, tilde, diaeresis, ring. A squeezed
+// capital O and a small o look alike, as on the displays.
+constexpr std::string_view kAccents[6] = {".#...|..#..", "...#.|..#..", "..#..|.#.#.",
+                                          ".##.#|#.##.", ".#.#.|.....", ".###.|.#.#."};
+// Latin-1 accented letters 192..255 as (base letter, accent), base 0 for the drawn ones.
+struct Accented {
+    char base;
+    int accent;
+};
+constexpr Accented kAccented[64] = {
+    {'A', 0}, {'A', 1}, {'A', 2}, {'A', 3}, {'A', 4}, {'A', 5}, {0, 0},   {0, 0},   // 192
+    {'E', 0}, {'E', 1}, {'E', 2}, {'E', 4}, {'I', 0}, {'I', 1}, {'I', 2}, {'I', 4}, // 200
+    {0, 0},   {'N', 3}, {'O', 0}, {'O', 1}, {'O', 2}, {'O', 3}, {'O', 4}, {0, 0},   // 208
+    {0, 0},   {'U', 0}, {'U', 1}, {'U', 2}, {'U', 4}, {'Y', 1}, {0, 0},   {0, 0},   // 216
+    {'a', 0}, {'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 5}, {0, 0},   {0, 0},   // 224
+    {'e', 0}, {'e', 1}, {'e', 2}, {'e', 4}, {'i', 0}, {'i', 1}, {'i', 2}, {'i', 4}, // 232
+    {0, 0},   {'n', 3}, {'o', 0}, {'o', 1}, {'o', 2}, {'o', 3}, {'o', 4}, {0, 0},   // 240
+    {0, 0},   {'u', 0}, {'u', 1}, {'u', 2}, {'u', 4}, {'y', 1}, {0, 0},   {'y', 4}, // 248
+};
+
 constexpr Glyph fromRows(std::string_view rows)
 {
     Glyph g{};
@@ -124,6 +172,28 @@ template <std::size_t N> constexpr void putAscii(std::array<Glyph, N>& font)
         font[static_cast<std::size_t>(c)] = fromRows(kAscii[c - 32]);
 }
 
+// Rows 0-1 of an accent over the body of a letter: a small letter keeps rows 2-6, a capital keeps
+// rows 0, 2, 3, 4 and 6 moved down to rows 2-6.
+constexpr Glyph accented(const Glyph& letter, bool capital, std::string_view accent)
+{
+    constexpr int kCapitalRows[5] = {0, 2, 3, 4, 6};
+    Glyph g{};
+    for (int c = 0; c < 5; ++c) {
+        std::uint8_t col = 0;
+        for (int r = 2; r < 7; ++r) {
+            const int from = capital ? kCapitalRows[r - 2] : r;
+            if ((letter[static_cast<std::size_t>(c)] >> from) & 1)
+                col |= static_cast<std::uint8_t>(1 << r);
+        }
+        for (int r = 0; r < 2; ++r) {
+            if (accent[static_cast<std::size_t>(r * 6 + c)] == '#')
+                col |= static_cast<std::uint8_t>(1 << r);
+        }
+        g[static_cast<std::size_t>(c)] = col;
+    }
+    return g;
+}
+
 constexpr std::array<Glyph, kEpochGlyphs> makeEpoch()
 {
     std::array<Glyph, kEpochGlyphs> f{};
@@ -131,6 +201,26 @@ constexpr std::array<Glyph, kEpochGlyphs> makeEpoch()
     // The fluorescent display's zero is slashed and its A pointed.
     f['0'] = fromRows(".###.|#...#|#..##|#.#.#|##..#|#...#|.###.");
     f['A'] = fromRows("..#..|.#.#.|#...#|#...#|#####|#...#|#...#");
+    // Graphic characters: 128-134 a bar rising from the bottom row by row, 136-140 one filling from
+    // the left column by column.
+    for (int n = 1; n <= 7; ++n) {
+        const auto rows = static_cast<std::uint8_t>((0x7F << (7 - n)) & 0x7F);
+        f[static_cast<std::size_t>(127 + n)] = {rows, rows, rows, rows, rows, 0};
+    }
+    for (int n = 1; n <= 5; ++n) {
+        Glyph g{};
+        for (int c = 0; c < n; ++c)
+            g[static_cast<std::size_t>(c)] = 0x7F;
+        f[static_cast<std::size_t>(135 + n)] = g;
+    }
+    for (const Drawn& d : kUpperSigns)
+        f[static_cast<std::size_t>(d.code)] = fromRows(d.rows);
+    for (int i = 0; i < 64; ++i) {
+        const Accented& a = kAccented[i];
+        if (a.base != 0)
+            f[static_cast<std::size_t>(192 + i)] =
+                accented(f[static_cast<std::size_t>(a.base)], a.base < 'a', kAccents[a.accent]);
+    }
     f[127] = fromRows("#.#.#|.#.#.|#.#.#|.#.#.|#.#.#|.#.#.|#.#.#");
     f[kEpochComma] = {0, 0, 0, 0, 0, 0xC0};
     f[kEpochFullStop] = {0, 0, 0, 0, 0, 0x40};

@@ -25,6 +25,27 @@ TEST(DotFonts, PrintableCharactersAreDistinct)
     }
 }
 
+TEST(DotFonts, UpperHalfOfTheFluorescentFont)
+{
+    const auto& f = dotfont::epochFont();
+    for (int first : {192, 224}) {
+        std::set<dotfont::Glyph> seen;
+        for (int c = first; c < first + 32; ++c) {
+            SCOPED_TRACE(c);
+            if (c == 215 || c == 247)
+                continue; // the two arithmetic signs
+            EXPECT_NE(f[static_cast<std::size_t>(c)], dotfont::Glyph{});
+            EXPECT_TRUE(seen.insert(f[static_cast<std::size_t>(c)]).second)
+                << "every letter of a case differs";
+        }
+    }
+    // An accent sits in rows 0-1 over the squeezed capital: E acute keeps the E's three bars.
+    EXPECT_EQ(f[201], (dotfont::Glyph{0x7C, 0x54, 0x56, 0x55, 0x44, 0}));
+    EXPECT_EQ(f[128], (dotfont::Glyph{0x40, 0x40, 0x40, 0x40, 0x40, 0})) << "lowest bar";
+    EXPECT_EQ(f[140], (dotfont::Glyph{0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0})) << "full width";
+    EXPECT_NE(f[163], dotfont::Glyph{}) << "pound sign";
+}
+
 TEST(DotFonts, UserCodesOverlaysAndRepeats)
 {
     const auto& epoch = dotfont::epochFont();
