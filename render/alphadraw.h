@@ -13,7 +13,7 @@
 class AlphaDraw : public AlphaStyle {
 public:
     // Largest single image set-up makes (the atlas is 64 cells wide); beyond it set-up fails.
-    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 22;
     static constexpr std::int32_t kMaxSide = 32768;
 
     bool ready = false;

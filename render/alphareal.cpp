@@ -95,13 +95,16 @@ bool AlphaReal::setup(const AlphaSlot& slot, float s)
         return false;
     buildOutlines(e);
 
-    // Each segment's planes cover the image pixels within one screen pixel of its outline.
+    // Each segment's planes cover the image pixels within one screen pixel of its outline. The boxes
+    // are measured first so that their total is checked before anything is allocated.
     const float margin = 1.5f / scale;
+    std::array<double, 16> cellX{};
     std::int64_t samples = 0;
     for (int n = 0; n < count; ++n) {
         const AlphaCellRect r = slot.cellRect(n);
         Cell& cell = cells[static_cast<std::size_t>(n)];
         const double x = r.x, w = r.w;
+        cellX[static_cast<std::size_t>(n)] = x;
         const double leftD = std::max(std::floor((x - w / 2) * scale), 0.0);
         const double rightD = std::min(std::ceil((x + 2 * w) * scale), static_cast<double>(scaledWidth));
         if (!(leftD < scaledWidth) || !(rightD > leftD))
@@ -110,8 +113,7 @@ bool AlphaReal::setup(const AlphaSlot& slot, float s)
         cell.width = static_cast<std::int32_t>(rightD) - cell.left;
         for (int k = 0; k < alpha::kSegmentCount; ++k) {
             const gr32::SegOutline& o = outlines[static_cast<std::size_t>(k)];
-            const bool polygon = !o.isDisc && o.xs.size() >= 3;
-            if (!o.isDisc && !polygon)
+            if (!o.isDisc && o.xs.size() < 3)
                 continue;
             // Box of the outline in layout units relative to the cell, slant included.
             double mx0 = 0, mx1 = 0, ly0 = 0, ly1 = 0;
@@ -137,16 +139,25 @@ bool AlphaReal::setup(const AlphaSlot& slot, float s)
             plane.x = static_cast<std::int32_t>(c0), plane.y = static_cast<std::int32_t>(r0);
             plane.w = static_cast<std::int32_t>(c1 - c0), plane.h = static_cast<std::int32_t>(r1 - r0);
             samples += std::int64_t{plane.w} * plane.h;
-            if (samples > kMaxSamples)
-                return false;
+        }
+    }
+    if (samples > kMaxSamples)
+        return false;
+    for (int n = 0; n < count; ++n) {
+        const float x = static_cast<float>(cellX[static_cast<std::size_t>(n)]);
+        for (int k = 0; k < alpha::kSegmentCount; ++k) {
+            const gr32::SegOutline& o = outlines[static_cast<std::size_t>(k)];
+            SegmentPlane& plane = cells[static_cast<std::size_t>(n)].segments[static_cast<std::size_t>(k)];
             const std::size_t size = static_cast<std::size_t>(plane.w) * static_cast<std::size_t>(plane.h);
+            if (size == 0)
+                continue;
             plane.coverage.assign(size, 0.0f);
             plane.depth.assign(size, 0.0f);
             const float R = o.isDisc ? std::max(o.radius, 0.5f) : std::max(thickness / 2, 0.5f);
             for (int j = 0; j < plane.h; ++j) {
                 const float L = (static_cast<float>(plane.y + j) + 0.5f) / scale;
                 for (int i = 0; i < plane.w; ++i) {
-                    const float M = (static_cast<float>(plane.x + i) + 0.5f) / scale - static_cast<float>(x);
+                    const float M = (static_cast<float>(plane.x + i) + 0.5f) / scale - x;
                     float O = 0;
                     if (o.isDisc) {
                         O = std::hypot(M - o.cx, L - o.cy) - o.radius;

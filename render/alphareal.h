@@ -19,7 +19,7 @@ public:
     // Largest image rendered, and the most coverage samples kept over all cells and segments.
     static constexpr std::int32_t kMaxSide = 8192;
     static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 22;
-    static constexpr std::int64_t kMaxSamples = std::int64_t{1} << 24;
+    static constexpr std::int64_t kMaxSamples = std::int64_t{1} << 23;
 
     // Coverage (0..1) and depth (0 at the edge, 1 on the centre line) of one segment, kept over
     // the segment's own box of image pixels; zero everywhere outside it.

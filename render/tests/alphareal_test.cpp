@@ -209,6 +209,12 @@ TEST(AlphaRealGlyphs, InnerRendererDrawsGlyphPictures)
     EXPECT_FALSE(r.glyphRenderer) << "a failing inner renderer is dropped";
 }
 
+TEST(AlphaRealSetup, LargeDisplayWithinTheCaps)
+{
+    AlphaReal r;
+    EXPECT_TRUE(r.setup(slot25(250, 1000), 1.0f)) << "the thick-segment refusal below is the plane cap";
+}
+
 TEST(AlphaRealSetup, Refusals)
 {
     struct Case {
@@ -224,6 +230,12 @@ TEST(AlphaRealSetup, Refusals)
         {"NaN bevel", [](AlphaSlot& s) { s.entry.bevel = std::numeric_limits<float>::quiet_NaN(); }},
         {"slant of 90 degrees", [](AlphaSlot& s) { s.entry.slant = 90.0f; }},
         {"huge width", [](AlphaSlot& s) { s.entry.width = 2000000000; }},
+        {"image beyond the cap", [](AlphaSlot& s) { s = slot25(300, 1000); }},
+        {"planes beyond the cap",
+         [](AlphaSlot& s) {
+             s = slot25(250, 1000);
+             s.entry.thickness = 120.0f;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
