@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -162,6 +163,7 @@ TEST(AlphaDrawSegments, SetupDrawsBlankCells)
     EXPECT_EQ(d.cellRects[0], (gr32::Rect{300, 0, 320, 24})) << "not reversed: position 0 rightmost";
     EXPECT_EQ(d.cellRects[15], (gr32::Rect{0, 0, 20, 24}));
     EXPECT_EQ(d.output, d.base) << "blank cells light nothing";
+    EXPECT_TRUE(std::make_shared<AlphaDraw>(s)->ready) << "made and set up in one step";
     // The unlit segments show in the dim colour on the background.
     bool dim = false;
     for (std::uint32_t p : d.base.pixels)
