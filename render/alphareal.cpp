@@ -26,9 +26,12 @@ std::array<float, 3> rgbOf(std::uint32_t c)
             static_cast<float>(c & 0xFF) / 255.0f};
 }
 
+// round(cl(v) * 255), halves away from zero, without a library call per channel.
 std::uint32_t toByte(float v)
 {
-    return static_cast<std::uint32_t>(std::lround(cl(v) * 255.0f));
+    const float x = cl(v) * 255.0f;
+    const auto i = static_cast<std::uint32_t>(x);
+    return x - static_cast<float>(i) >= 0.5f ? i + 1 : i;
 }
 
 std::int32_t scaledSize(float scale, std::int32_t size)
@@ -283,13 +286,21 @@ void AlphaReal::renderSegments()
         std::array<float, 3> base{};
         for (int ch = 0; ch < 3; ++ch)
             base[ch] = 1.0f - (1.0f - cl(backgroundRgb[ch])) * (1.0f - r);
+        // Bare glass: no segment, no glow, no wire shows the lifted background alone.
+        std::uint32_t glass = 0xFF000000u;
+        for (int ch = 0; ch < 3; ++ch)
+            glass |= toByte(base[static_cast<std::size_t>(ch)]) << (16 - 8 * ch);
         const std::size_t row = static_cast<std::size_t>(y) * scaledWidth;
         for (int x = 0; x < scaledWidth; ++x) {
             const std::size_t at = row + x;
             const float shape = shape_[at], lit = lit_[at];
-            const float m = hasMesh ? 1.0f - mesh[at] * 0.22f : 1.0f;
             const float g = cl(glow_[at]) * 0.6f;
             const float wire = hasWires ? wires[at] : 0.0f;
+            if (shape <= 0 && lit <= 0 && g <= 0 && wire <= 0) {
+                output.pixels[at] = glass;
+                continue;
+            }
+            const float m = hasMesh ? 1.0f - mesh[at] * 0.22f : 1.0f;
             const float s = lit > 0 ? std::pow(depth_[at], 1.3f) * 0.3f : 0.0f;
             const float E = std::max(shape, lit);
             std::uint32_t px = 0xFF000000u;
