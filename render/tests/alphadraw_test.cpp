@@ -268,6 +268,11 @@ TEST(AlphaDrawGlyphs, GlyphPictureCellsAndBlankGlyph)
     ASSERT_TRUE(d.setup(s));
     EXPECT_EQ(d.glyphWidth, 17) << "1088 / 64";
     EXPECT_EQ(d.litLayer.width, 17 * 16);
+    // The dim base shows the blank glyph's lit pixels in every cell, glyph colour at 70 on black.
+    EXPECT_EQ(d.unlitCell.pixel(14 * 17 + 31 % 16, 5), 0xFF004600u);
+    EXPECT_EQ(d.unlitCell.pixel(14 * 17 + 3, 5), 0xFF000000u);
+    EXPECT_EQ(d.output.pixel(14 * 17 + 3, 5), 0xFF000000u);
+    EXPECT_EQ(d.atlas.pixel(3, 5) >> 24, 0u) << "dark picture pixels are keyed out";
     // "A" (code 1) is glyph 0: its lit column is x 0 of the cell; position 0 is the rightmost.
     d.update(frameOf(s, {1}));
     EXPECT_EQ(d.lastGlyph[0], 0);
