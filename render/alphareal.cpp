@@ -15,9 +15,10 @@ bool sane(float v)
     return std::isfinite(v) && std::fabs(v) <= kMaxShape;
 }
 
+// Clamp to 0..1 with both comparisons always made, so that the compose loop runs on vector lanes.
 float cl(float v)
 {
-    return std::clamp(v, 0.0f, 1.0f);
+    return std::min(std::max(v, 0.0f), 1.0f);
 }
 
 std::array<float, 3> rgbOf(std::uint32_t c)
@@ -30,8 +31,8 @@ std::array<float, 3> rgbOf(std::uint32_t c)
 std::uint32_t toByte(float v)
 {
     const float x = cl(v) * 255.0f;
-    const auto i = static_cast<std::uint32_t>(x);
-    return x - static_cast<float>(i) >= 0.5f ? i + 1 : i;
+    const auto i = static_cast<std::int32_t>(x);
+    return static_cast<std::uint32_t>(i + static_cast<std::int32_t>(x - static_cast<float>(i) >= 0.5f));
 }
 
 std::int32_t scaledSize(float scale, std::int32_t size)
@@ -279,45 +280,55 @@ void AlphaReal::renderSegments()
     glow_ = lit_;
     gr32::blurPlane(glow_, scaledWidth, scaledHeight, std::max(thickness * 1.5f, 1.0f) * scale);
 
+    // The lit whitening needs a power only where something is lit; the rest of the pass has no
+    // branches, one colour channel at a time over a row, so that it runs on vector lanes.
+    whiten_.assign(pixels, 0.0f);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        if (lit_[i] > 0)
+            whiten_[i] = std::pow(depth_[i], 1.3f) * 0.3f;
+    }
     const bool hasMesh = mesh.size() == pixels, hasWires = wires.size() == pixels;
+    std::vector<float> none;
+    if (!hasMesh || !hasWires)
+        none.assign(static_cast<std::size_t>(scaledWidth), 0.0f);
+    std::array<std::vector<std::uint32_t>, 3> bytes;
+    for (auto& b : bytes)
+        b.resize(static_cast<std::size_t>(scaledWidth));
     for (int y = 0; y < scaledHeight; ++y) {
         const float r =
             cl(1.0f - (static_cast<float>(y) + 0.5f) / (static_cast<float>(scaledHeight) * 0.35f)) * 0.06f;
-        std::array<float, 3> base{};
-        for (int ch = 0; ch < 3; ++ch)
-            base[ch] = 1.0f - (1.0f - cl(backgroundRgb[ch])) * (1.0f - r);
-        // Bare glass: no segment, no glow, no wire shows the lifted background alone.
-        std::uint32_t glass = 0xFF000000u;
-        for (int ch = 0; ch < 3; ++ch)
-            glass |= toByte(base[static_cast<std::size_t>(ch)]) << (16 - 8 * ch);
         const std::size_t row = static_cast<std::size_t>(y) * scaledWidth;
-        for (int x = 0; x < scaledWidth; ++x) {
-            const std::size_t at = row + x;
-            const float shape = shape_[at], lit = lit_[at];
-            const float g = cl(glow_[at]) * 0.6f;
-            const float wire = hasWires ? wires[at] : 0.0f;
-            if (shape <= 0 && lit <= 0 && g <= 0 && wire <= 0) {
-                output.pixels[at] = glass;
-                continue;
+        const float* shapeRow = shape_.data() + row;
+        const float* litRow = lit_.data() + row;
+        const float* glowRow = glow_.data() + row;
+        const float* whitenRow = whiten_.data() + row;
+        const float* meshRow = hasMesh ? mesh.data() + row : none.data();
+        const float* wireRow = hasWires ? wires.data() + row : none.data();
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            const float base = 1.0f - (1.0f - cl(backgroundRgb[ch])) * (1.0f - r);
+            const float on = onRgb[ch], dim = dimRgb[ch];
+            std::uint32_t* out = bytes[ch].data();
+            for (int x = 0; x < scaledWidth; ++x) {
+                const float shape = shapeRow[x], lit = litRow[x], wire = wireRow[x];
+                const float m = 1.0f - meshRow[x] * 0.22f;
+                float body = (m * dim - base) * shape + base;
+                // Unlit (lit 0) leaves the body exactly as it is.
+                body = (((1.0f - on) * whitenRow[x] + on) * m - body) * lit + body;
+                const float g = cl(glowRow[x]) * 0.6f;
+                float v = 1.0f - (1.0f - g * on) * (1.0f - cl(body));
+                const float E = std::max(shape, lit);
+                const float e = (1.0f - E) * wire * 0.06f;
+                const float f = v * (1.0f - 0.3f * E * wire);
+                const float wired = 1.0f - (1.0f - e * dim) * (1.0f - cl(f));
+                const float onWire = wire > 0 ? 1.0f : 0.0f;
+                v = wired * onWire + v * (1.0f - onWire);
+                out[x] = toByte(v);
             }
-            const float m = hasMesh ? 1.0f - mesh[at] * 0.22f : 1.0f;
-            const float s = lit > 0 ? std::pow(depth_[at], 1.3f) * 0.3f : 0.0f;
-            const float E = std::max(shape, lit);
-            std::uint32_t px = 0xFF000000u;
-            for (int ch = 0; ch < 3; ++ch) {
-                float body = (m * dimRgb[ch] - base[ch]) * shape + base[ch];
-                if (lit > 0)
-                    body = (((1.0f - onRgb[ch]) * s + onRgb[ch]) * m - body) * lit + body;
-                float out = 1.0f - (1.0f - g * onRgb[ch]) * (1.0f - cl(body));
-                if (wire > 0) {
-                    const float e = (1.0f - E) * wire * 0.06f;
-                    const float f = out * (1.0f - 0.3f * E * wire);
-                    out = 1.0f - (1.0f - e * dimRgb[ch]) * (1.0f - cl(f));
-                }
-                px |= toByte(out) << (16 - 8 * ch);
-            }
-            output.pixels[at] = px;
         }
+        std::uint32_t* dst = output.pixels.data() + row;
+        for (int x = 0; x < scaledWidth; ++x)
+            dst[x] = 0xFF000000u | bytes[0][static_cast<std::size_t>(x)] << 16 |
+                     bytes[1][static_cast<std::size_t>(x)] << 8 | bytes[2][static_cast<std::size_t>(x)];
     }
     ++renderCount;
 }

@@ -65,5 +65,5 @@ public:
 
 private:
     float y0_ = 0, y1_ = 0, tan_ = 0;
-    std::vector<float> shape_, lit_, depth_, glow_;
+    std::vector<float> shape_, lit_, depth_, glow_, whiten_;
 };
