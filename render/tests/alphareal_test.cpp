@@ -179,6 +179,12 @@ TEST(AlphaRealPlanes, BoxesHoldEveryCoveredPixel)
                         EXPECT_EQ(p.coverage[static_cast<std::size_t>(j) * p.w + i], 0.0f) << k;
                 }
             }
+            for (int j : {0, p.h - 1}) {
+                if (p.y + j <= 0 || p.y + j >= r.scaledHeight - 1)
+                    continue;
+                for (int i = 0; i < p.w; ++i)
+                    EXPECT_EQ(p.coverage[static_cast<std::size_t>(j) * p.w + i], 0.0f) << k;
+            }
         }
         // Dense planes would be 20 segments x cell width x image height per cell.
         EXPECT_LT(samples * 4, std::int64_t{20} * cell.width * r.scaledHeight);
