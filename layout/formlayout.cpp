@@ -266,7 +266,7 @@ void readComponent(const FormObject& o, Layout& L)
         s.y = y;
         s.width = formInt(p, "Width", 0);
         s.height = formInt(p, "Height", 0);
-        s.fromRecord = false;
+        s.valid = false;
         L.sevenSegs.push_back(std::move(s));
     }
 }
