@@ -64,6 +64,46 @@ std::string datText(const std::uint8_t* data, const DatExtents& extents, std::st
     return std::string(reinterpret_cast<const char*>(v + at), n);
 }
 
+// An integer of type 2, 3 or 4, or the text of type 6 or 12, as one comparable value.
+std::optional<std::string> plainValue(const std::uint8_t* v, std::size_t n)
+{
+    if (n == 0)
+        return std::nullopt;
+    auto number = [](std::int64_t x) { return "i" + std::to_string(x); };
+    switch (v[0]) {
+    case kInt8:
+        if (n == 2)
+            return number(static_cast<std::int8_t>(v[1]));
+        break;
+    case kInt16:
+        if (n == 3)
+            return number(static_cast<std::int16_t>(readLe16(v + 1)));
+        break;
+    case kInt32:
+        if (n == 5)
+            return number(readLeI32(v + 1));
+        break;
+    case kString:
+        if (n >= 2 && n == 2u + v[1])
+            return "s" + std::string(reinterpret_cast<const char*>(v + 2), n - 2);
+        break;
+    case kLString:
+        if (n >= 5 && n - 5 == readLe32(v + 1))
+            return "s" + std::string(reinterpret_cast<const char*>(v + 5), n - 5);
+        break;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+// The override says what the value already is: the stored bytes are kept, so that a save
+// without edits gives back the source stream exactly.
+bool sameValue(const std::uint8_t* stored, std::size_t storedSize, const Bytes& replacement)
+{
+    const auto a = plainValue(stored, storedSize);
+    return a && a == plainValue(replacement.data(), replacement.size());
+}
+
 bool holdsBitmap(const std::uint8_t* data, const DatExtents& extents, std::string_view name)
 {
     const auto e = findDatProp(extents, name);
@@ -311,7 +351,8 @@ bool DatRewriter::copyObjectAt(Bytes& out, const Layout& layout, DatPatchCounter
     patchDatObject(layout, counters, className, data_, extents, overrides);
     for (const Prop& p : props) {
         appendShortString(out, p.name);
-        if (const auto it = overrides.find(p.name); it != overrides.end())
+        const auto it = overrides.find(p.name);
+        if (it != overrides.end() && !sameValue(data_ + p.value.start, p.value.length(), it->second))
             out.insert(out.end(), it->second.begin(), it->second.end());
         else
             out.insert(out.end(), data_ + p.value.start, data_ + p.value.end);
@@ -354,11 +395,9 @@ bool saveDatLayout(const Layout& layout, const std::string& sourcePath, const st
     out.reserve(source.size() + 64);
     DatRewriter rewriter(source.data(), source.size(), start);
     DatPatchCounters counters;
-    if (!rewriter.copyObject(out, layout, counters)) {
-        std::fprintf(stderr, "[layout] %s: the stored form ends inside its root object; not saved\n",
-                     sourcePath.c_str());
+    // A stream that ends inside its root object would be written cut off: refused instead.
+    if (!rewriter.copyObject(out, layout, counters))
         return false;
-    }
     out.insert(out.end(), source.begin() + static_cast<std::ptrdiff_t>(rewriter.position()), source.end());
     return writePlainContainer(out, sourcePath, outputPath);
 }
