@@ -129,8 +129,15 @@ TEST(DatSave, EntriesGoToTheObjectsTheReaderTookThemFrom)
     tamb::Layout& L = f.layout;
     ASSERT_EQ(L.labels.size(), 2u);
     ASSERT_EQ(L.lampImages.size(), 2u);
-    ASSERT_EQ(L.lamps.size(), 1u);
+    ASSERT_EQ(L.lamps.size(), 2u);
     ASSERT_EQ(L.reels.size(), 1u);
+    // The lamp's button comes first in the list; the colour button takes the first entry
+    // that is not a lamp's.
+    ASSERT_EQ(L.buttons.size(), 2u);
+    ASSERT_TRUE(L.buttons[0].fromLamp);
+    L.buttons[1].x = 6;
+    L.buttons[1].width = 51;
+    L.alphaY = 3;
     ASSERT_EQ(L.sevenSegs.size(), 1u);
     // The second label has no "Left" or "Top"; it moves right only.
     L.labels[1].x = 7;
@@ -160,7 +167,7 @@ TEST(DatSave, EntriesGoToTheObjectsTheReaderTookThemFrom)
     EXPECT_EQ(back.lampImages[0].number, 44);
     EXPECT_EQ(back.lampImages[1].number, 9);
     EXPECT_EQ(back.lampImages[1].x, 60);
-    ASSERT_EQ(back.lamps.size(), 1u);
+    ASSERT_EQ(back.lamps.size(), 2u);
     EXPECT_EQ(back.lamps[0].y, 72);
     EXPECT_EQ(back.lamps[0].number, 12);
     EXPECT_EQ(back.lamps[0].caption, "Lose");
@@ -168,6 +175,12 @@ TEST(DatSave, EntriesGoToTheObjectsTheReaderTookThemFrom)
     EXPECT_EQ(back.reels[0].x, 111);
     EXPECT_EQ(back.reels[0].lamp1, 6);
     EXPECT_EQ(back.sevenSegs[0].number, 9);
+    ASSERT_EQ(back.buttons.size(), 2u);
+    EXPECT_EQ(back.buttons[0].x, 8);
+    EXPECT_EQ(back.buttons[1].x, 6);
+    EXPECT_EQ(back.buttons[1].y, 150);
+    EXPECT_EQ(back.buttons[1].width, 51);
+    EXPECT_EQ(back.alphaY, 3);
 
     // Only "Left" was added to the second label: its top is where the reader puts it anyway.
     const Bytes saved = tamb::readContainer(out);
