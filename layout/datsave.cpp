@@ -64,35 +64,27 @@ std::string datText(const std::uint8_t* data, const DatExtents& extents, std::st
     return std::string(reinterpret_cast<const char*>(v + at), n);
 }
 
-// An integer of type 2, 3 or 4, or the text of type 6 or 12, as one comparable value.
+// An integer value of type 2, 3 or 4.
+std::optional<std::int32_t> plainInt(const std::uint8_t* v, std::size_t n)
+{
+    if (n == 2 && v[0] == kInt8)
+        return static_cast<std::int8_t>(v[1]);
+    if (n == 3 && v[0] == kInt16)
+        return static_cast<std::int16_t>(readLe16(v + 1));
+    if (n == 5 && v[0] == kInt32)
+        return readLeI32(v + 1);
+    return std::nullopt;
+}
+
+// An integer, or the text of type 6 or 12, as one comparable value.
 std::optional<std::string> plainValue(const std::uint8_t* v, std::size_t n)
 {
-    if (n == 0)
-        return std::nullopt;
-    auto number = [](std::int64_t x) { return "i" + std::to_string(x); };
-    switch (v[0]) {
-    case kInt8:
-        if (n == 2)
-            return number(static_cast<std::int8_t>(v[1]));
-        break;
-    case kInt16:
-        if (n == 3)
-            return number(static_cast<std::int16_t>(readLe16(v + 1)));
-        break;
-    case kInt32:
-        if (n == 5)
-            return number(readLeI32(v + 1));
-        break;
-    case kString:
-        if (n >= 2 && n == 2u + v[1])
-            return "s" + std::string(reinterpret_cast<const char*>(v + 2), n - 2);
-        break;
-    case kLString:
-        if (n >= 5 && n - 5 == readLe32(v + 1))
-            return "s" + std::string(reinterpret_cast<const char*>(v + 5), n - 5);
-        break;
-    default: break;
-    }
+    if (const auto i = plainInt(v, n))
+        return "i" + std::to_string(*i);
+    if (n >= 2 && v[0] == kString && n == 2u + v[1])
+        return "s" + std::string(reinterpret_cast<const char*>(v + 2), n - 2);
+    if (n >= 5 && v[0] == kLString && n - 5 == readLe32(v + 1))
+        return "s" + std::string(reinterpret_cast<const char*>(v + 5), n - 5);
     return std::nullopt;
 }
 
@@ -102,6 +94,20 @@ bool sameValue(const std::uint8_t* stored, std::size_t storedSize, const Bytes& 
 {
     const auto a = plainValue(stored, storedSize);
     return a && a == plainValue(replacement.data(), replacement.size());
+}
+
+std::optional<std::int32_t> datInt(const std::uint8_t* data, const DatExtents& extents, std::string_view name)
+{
+    const auto e = findDatProp(extents, name);
+    if (!e)
+        return std::nullopt;
+    return plainInt(data + e->start, e->length());
+}
+
+std::string datIdentifier(const std::uint8_t* data, const DatExtents& extents, std::string_view name)
+{
+    const auto e = findDatProp(extents, name);
+    return e && data[e->start] == kIdent ? datText(data, extents, name) : std::string{};
 }
 
 bool holdsBitmap(const std::uint8_t* data, const DatExtents& extents, std::string_view name)
@@ -420,7 +426,8 @@ void patchDatObject(const Layout& layout, DatPatchCounters& counters, std::strin
     } else if (c == "TLamp" || c == "TLamp2") {
         if (hintNumber(data, extents) < 0)
             return;
-        if (c == "TLamp2" && datText(data, extents, "SurfaceType") == "stBrushImage" &&
+        // The reader takes the surface as an identifier only, so a text value is a shape lamp.
+        if (c == "TLamp2" && datIdentifier(data, extents, "SurfaceType") == "stBrushImage" &&
             holdsBitmap(data, extents, "OnImage1.Data")) {
             // An exhausted picture-lamp list gives nothing: the shape lamps are other objects.
             if (const LayoutLampImage* e = takeEntry(layout.lampImages, counters.lampImages)) {
@@ -435,7 +442,11 @@ void patchDatObject(const Layout& layout, DatPatchCounters& counters, std::strin
             setDatCaption(overrides, e->caption);
         }
     } else if (c == "TReel") {
-        for (int k = 1; k <= 24; ++k) {
+        // The reader looks for pictures only up to the reel's stop count (12, 16 or 24, else
+        // 16); an object it skipped must not take a reel entry from the one it did read.
+        const auto stops = datInt(data, extents, "Stops");
+        const int n = stops == 12 || stops == 24 ? *stops : 16;
+        for (int k = 1; k <= n; ++k) {
             char name[16];
             std::snprintf(name, sizeof name, "reel%d.Data", k);
             if (holdsBitmap(data, extents, name)) {

@@ -129,8 +129,12 @@ TEST(DatSave, EntriesGoToTheObjectsTheReaderTookThemFrom)
     tamb::Layout& L = f.layout;
     ASSERT_EQ(L.labels.size(), 2u);
     ASSERT_EQ(L.lampImages.size(), 2u);
-    ASSERT_EQ(L.lamps.size(), 2u);
+    // The reel before the read one has its only picture beyond its stop count, and the last
+    // lamp's surface is text rather than an identifier: the reader skipped the one and drew
+    // the other as a shape, and so does the save.
+    ASSERT_EQ(L.lamps.size(), 3u);
     ASSERT_EQ(L.reels.size(), 1u);
+    L.lamps[2].x = 95;
     // The lamp's button comes first in the list; the colour button takes the first entry
     // that is not a lamp's.
     ASSERT_EQ(L.buttons.size(), 2u);
@@ -167,7 +171,8 @@ TEST(DatSave, EntriesGoToTheObjectsTheReaderTookThemFrom)
     EXPECT_EQ(back.lampImages[0].number, 44);
     EXPECT_EQ(back.lampImages[1].number, 9);
     EXPECT_EQ(back.lampImages[1].x, 60);
-    ASSERT_EQ(back.lamps.size(), 2u);
+    ASSERT_EQ(back.lamps.size(), 3u);
+    EXPECT_EQ(back.lamps[2].x, 95);
     EXPECT_EQ(back.lamps[0].y, 72);
     EXPECT_EQ(back.lamps[0].number, 12);
     EXPECT_EQ(back.lamps[0].caption, "Lose");
