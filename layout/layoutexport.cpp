@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 namespace tamb {
 
@@ -35,13 +36,29 @@ void appendFlagIfSet(Bytes& out, std::uint8_t tag, bool on)
         appendByteTag(out, tag, 1);
 }
 
+// Captions are written as the bytes the entry holds: the z20 reader keeps base tag 40's bytes
+// as they are, so whatever it read comes back the same.
+void appendCaption(Bytes& base, const std::string& caption)
+{
+    appendTextTag(base, 40, caption);
+}
+
 void appendCaptionAndFont(Bytes& base, const std::string& caption, const std::string& face, std::int32_t size,
                           std::uint32_t colour, bool bold)
 {
     if (caption.empty())
         return;
-    appendTextTag(base, 40, caption);
+    appendCaption(base, caption);
     appendFontTag(base, face, size, colour, bold ? 1 : 0);
+}
+
+// A lamp colour with its top byte set, as the older program stores it; except where that
+// would read back as a system colour (0xFF000000 to 0xFF0000FF: black and the darkest blues),
+// which the reader replaces by its default. The lamp renderer ignores the top byte.
+std::int32_t lampColour(std::uint32_t rgb)
+{
+    const std::uint32_t c = rgb & 0xFFFFFF;
+    return asInt(c <= 0xFF ? c : c | 0xFF000000u);
 }
 
 void writeBackground(Bytes& out, const Layout& L)
@@ -379,7 +396,7 @@ Bytes buildExportStream(const Layout& L)
     for (const LayoutLabel& l : L.labels) {
         Bytes base, t;
         appendBaseBlock(base, l.x, l.y, l.width, l.height, 0);
-        appendTextTag(base, 40, l.caption);
+        appendCaption(base, l.caption);
         if (!l.caption.empty())
             appendFontTag(base, l.fontName, l.fontHeight, l.fontColour, l.fontBold ? 1 : 0);
         appendByteTag(t, 2, static_cast<std::uint8_t>(l.alignment));
@@ -411,8 +428,8 @@ Bytes buildExportStream(const Layout& L)
         appendBaseBlock(base, l.x, l.y, l.width, l.height, l.number);
         appendSingleLampTags(base, l.number);
         appendCaptionAndFont(base, l.caption, l.fontName, l.fontHeight, l.fontColour, l.fontBold);
-        appendIntTag(t, 4, asInt(l.onColour | 0xFF000000u));
-        appendIntTag(t, 6, asInt(l.offColour | 0xFF000000u));
+        appendIntTag(t, 4, lampColour(l.onColour));
+        appendIntTag(t, 6, lampColour(l.offColour));
         appendIntTag(t, 10, l.shape);
         appendIntTag(t, 12, l.roundPercent);
         appendZ20Record(out, 4, base, t);

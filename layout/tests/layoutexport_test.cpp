@@ -442,6 +442,57 @@ TEST(LayoutExport, ExportThenReadGivesTheSameEntries)
     }
 }
 
+TEST(LayoutExport, CaptionsAndLampColoursSurviveTheReader)
+{
+    TempDir dir;
+    const std::string tpl = writeTemplate(dir, false);
+    struct Case {
+        const char* name;
+        std::string caption; // as held in the entry
+        std::string readBack;
+        std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {"plain", "Hold", "Hold", 0x123456},
+        {"UTF-8",
+         "\xC2\xA3"
+         "1",
+         "\xC2\xA3"
+         "1",
+         0x0000FF},
+        {"8-bit text of a stored form",
+         "\xA3"
+         "1",
+         "\xA3"
+         "1",
+         0x000000},
+        {"not one encoding", "a\xE4\xB8", "a\xE4\xB8", 0x0000FE},
+        {"darkest green", "", "", 0x000100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tamb::Layout L;
+        tamb::LayoutLabel label;
+        label.caption = c.caption;
+        L.labels.push_back(label);
+        tamb::LayoutLamp lamp;
+        lamp.caption = c.caption;
+        lamp.onColour = c.colour;
+        lamp.offColour = c.colour;
+        L.lamps.push_back(lamp);
+        const std::string out = dir.file("captions.kpw");
+        ASSERT_TRUE(tamb::exportLayout(L, tpl, out));
+        tamb::Layout B;
+        ASSERT_TRUE(tamb::readLayout(out, B));
+        ASSERT_EQ(B.labels.size(), 1u);
+        EXPECT_EQ(B.labels[0].caption, c.readBack);
+        ASSERT_EQ(B.lamps.size(), 1u);
+        EXPECT_EQ(B.lamps[0].caption, c.readBack);
+        EXPECT_EQ(B.lamps[0].onColour, c.colour);
+        EXPECT_EQ(B.lamps[0].offColour, c.colour);
+    }
+}
+
 TEST(LayoutExport, UnusableTemplatesWriteNothing)
 {
     TempDir dir;
