@@ -133,18 +133,13 @@ template <typename Entry> const Entry* takeEntry(const std::vector<Entry>& list,
     return at < list.size() ? &list[at] : nullptr;
 }
 
-// Buttons made from a lamp's "Button" belong to that lamp, not to the colour-button objects.
+// Buttons made from a lamp's "Button" belong to that lamp, not to the colour-button objects:
+// the counter passes over them, so it stays a list index.
 const LayoutButton* takeButton(const std::vector<LayoutButton>& list, std::size_t& counter)
 {
-    std::size_t seen = 0;
-    const std::size_t want = counter++;
-    for (const LayoutButton& b : list) {
-        if (b.fromLamp)
-            continue;
-        if (seen++ == want)
-            return &b;
-    }
-    return nullptr;
+    while (counter < list.size() && list[counter].fromLamp)
+        ++counter;
+    return takeEntry(list, counter);
 }
 
 // Position and size; where the object lacks one, the override stays (and is added to the
