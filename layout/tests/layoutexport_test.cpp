@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -522,6 +523,13 @@ TEST(LayoutExport, UnusableTemplatesWriteNothing)
         std::ifstream in(target, std::ios::binary);
         EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), old);
     }
+    // A good template, but a target that cannot be replaced (a folder with a file in it).
+    const std::string folder = dir.file("folder.kpw");
+    std::filesystem::create_directory(folder);
+    write(folder + "/keep", old);
+    EXPECT_FALSE(tamb::exportLayout(L, writeTemplate(dir, false), folder));
+    std::ifstream kept(folder + "/keep", std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), old);
 }
 
 } // namespace
