@@ -94,6 +94,13 @@ TEST(DatSave, UnchangedLayoutSavesTheSourceStream)
     // Saving again from the same layout gives the same file, byte for byte.
     EXPECT_EQ(f.save("twice.dat"), expected);
     EXPECT_EQ(readFile(f.dir.file("once.dat")), readFile(f.dir.file("twice.dat")));
+    // Saving over the source itself works too.
+    f.layout.labels[0].caption = "Go";
+    ASSERT_TRUE(tamb::saveDatLayout(f.layout, f.source, f.source));
+    tamb::Layout back;
+    ASSERT_TRUE(tamb::readLayout(f.source, back));
+    ASSERT_FALSE(back.labels.empty());
+    EXPECT_EQ(back.labels[0].caption, "Go");
 }
 
 TEST(DatSave, MovedFirstLabelChangesOnlyItsPosition)
