@@ -194,7 +194,8 @@ void Z20Mpu5Barbus::receiveByte(uint8_t byte)
             return;
         }
     }
-    if (b.remaining == 0) {
+    // Bytes before the first start byte belong to no frame: they are kept but never expected.
+    if (b.remaining == 0 && b.buf[0] == 0x7F) {
         if (b.len == 2 && (byte & 0x0F) != 0x0F) {
             b.remaining = (byte & 0x0F) + 3;
         } else if (b.len == 3) {

@@ -190,27 +190,69 @@ void Z20Mux5::lampGroups(const uint8_t* data, int n)
     }
 }
 
+void barbusClearDisplay(Z20AstraAlpha& d)
+{
+    d.enabled = 0;
+    d.cursor = 15;
+    d.shift = 0;
+    d.bits = 0;
+    d.digits = 16;
+    d.lastClk = 0;
+    d.chars.fill(0);
+    d.brightness = 0;
+    d.commit(false);
+}
+
+bool barbusDisplayText(Z20AstraAlpha& d, const uint8_t* data, int n)
+{
+    if (!d.enabled) {
+        return false;
+    }
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t b = data[i];
+        if (b >= 0xE0) {
+            const uint8_t level = b & 0x1F;
+            if (level != d.brightness) {
+                d.brightness = level;
+                d.changed = 1;
+                changed = true;
+            }
+        } else if (b >= 0xC0) {
+            d.digits = (b & 0x0F) ? (b & 0x0F) : 16;
+        } else if (b >= 0xA0) {
+            d.cursor = b & 0x0F;
+        } else if (b < 0x80) {
+            const int code = b & d.charMask;
+            if (code == 44 || code == 46) {
+                int32_t& cell = d.chars[d.cursor & 15];
+                const int32_t next = cell | (code << 8);
+                if (next != cell) {
+                    cell = next;
+                    changed |= d.resetArg == 0;
+                }
+            } else {
+                d.cursor = static_cast<uint8_t>((d.cursor + 1) & 15);
+                if (d.chars[d.cursor] != code) {
+                    d.chars[d.cursor] = code;
+                    changed = true;
+                }
+            }
+        }
+    }
+    return changed && d.commit(true);
+}
+
 void Z20Mux5::displayControl(const uint8_t* data, int n)
 {
-    if (!display) {
-        answer(n == 1 ? std::initializer_list<uint8_t>{1, 0} : std::initializer_list<uint8_t>{0});
-        return;
+    if (display) {
+        if (n == 1 && (data[0] & 0x04)) {
+            display->enabled = 1;
+        } else {
+            barbusClearDisplay(*display);
+            ++refreshDisplay;
+        }
     }
-    if (n == 1 && (data[0] & 0x04)) {
-        display->enabled = 1;
-        answer({1, 0});
-        return;
-    }
-    display->enabled = 0;
-    display->cursor = 15;
-    display->shift = 0;
-    display->bits = 0;
-    display->digits = 16;
-    display->lastClk = 0;
-    display->chars.fill(0);
-    display->brightness = 0;
-    display->commit(false);
-    ++refreshDisplay;
     if (n == 1) {
         answer({1, 0});
     } else {
@@ -220,43 +262,7 @@ void Z20Mux5::displayControl(const uint8_t* data, int n)
 
 void Z20Mux5::displayText(const uint8_t* data, int n)
 {
-    Z20AstraAlpha* d = display;
-    if (!d || !d->enabled) {
-        return;
-    }
-    bool changed = false;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t b = data[i];
-        if (b >= 0xE0) {
-            const uint8_t level = b & 0x1F;
-            if (level != d->brightness) {
-                d->brightness = level;
-                d->changed = 1;
-                changed = true;
-            }
-        } else if (b >= 0xC0) {
-            d->digits = (b & 0x0F) ? (b & 0x0F) : 16;
-        } else if (b >= 0xA0) {
-            d->cursor = b & 0x0F;
-        } else if (b < 0x80) {
-            const int code = b & d->charMask;
-            if (code == 44 || code == 46) {
-                int32_t& cell = d->chars[d->cursor & 15];
-                const int32_t next = cell | (code << 8);
-                if (next != cell) {
-                    cell = next;
-                    changed |= d->resetArg == 0;
-                }
-            } else {
-                d->cursor = static_cast<uint8_t>((d->cursor + 1) & 15);
-                if (d->chars[d->cursor] != code) {
-                    d->chars[d->cursor] = code;
-                    changed = true;
-                }
-            }
-        }
-    }
-    if (changed && d->commit(true)) {
+    if (display && barbusDisplayText(*display, data, n)) {
         ++refreshDisplay;
     }
 }

@@ -15,6 +15,12 @@ struct Z20AstraAlpha;
 // Coil pattern of a half-step position, by position & 7.
 inline constexpr std::array<uint8_t, 8> kBarbusHalfStep{9, 1, 3, 2, 6, 4, 12, 8};
 
+// The Mux5's alphanumeric display, which the Mux6 drives the same way: the clear of display
+// control, and text bytes decoded as the display's text mode; true when a forced commit
+// published something.
+void barbusClearDisplay(Z20AstraAlpha& display);
+bool barbusDisplayText(Z20AstraAlpha& display, const uint8_t* data, int n);
+
 class Z20Mux5 : public Z20BarbusDevice {
 public:
     struct Row {

@@ -179,6 +179,7 @@ TEST(BarbusHost, FramingTable)
         {"the longest frame", wire(0x07, 0xBF, longest), 1, 0, 0, 261},
         {"bytes past 300 keep counting", trailing, 1, 0, 0, 405},
         {"bad CRC", wire(0x01, 0x00, {}, kBarbusReplyCrc), 0, 1, 0, 5},
+        {"bytes before any start byte are no frame", {0, 0, 0, 0, 0, 0x6A}, 0, 0, 0, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
