@@ -570,8 +570,8 @@ void Z20Reel5::message(uint8_t type, const uint8_t* data, int n, int unitId)
             break;
         }
         load(r, data + 1, std::max(n - 1, 0));
-        if (barbusByte(data, n, 0) < 5) {
-            optoSet &= static_cast<uint8_t>(~(8u << data[0]));
+        if (const uint8_t which = barbusByte(data, n, 0); which < 5) {
+            optoSet &= static_cast<uint8_t>(~(8u << which));
         }
         answer({0});
         break;

@@ -710,3 +710,143 @@ void Z20ProbeNode::message(uint8_t type, const uint8_t* data, int n, int unitId)
         answer({0});
     }
 }
+
+// --- MPU6 bus ----------------------------------------------------------------------------------
+
+namespace {
+
+vorn::DiagSwitch gMpu6FrameLog("BARBUS_LOG");
+
+// MPU6_NODEPROBE, "type,a,b,c": the unit type that gets probe nodes and their identity.
+bool nodeProbeSetting(int32_t& type, std::array<uint8_t, 3>& identity)
+{
+    static const std::optional<std::string> text = vorn::environmentText("MPU6_NODEPROBE");
+    int t = -1, a = 0, b = 0, c = 0;
+    if (!text || std::sscanf(text->c_str(), "%d,%d,%d,%d", &t, &a, &b, &c) != 4 || t < 0 || t > 15) {
+        return false;
+    }
+    type = t;
+    identity = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c)};
+    return true;
+}
+
+void appendHex(std::string& line, const uint8_t* bytes, int n)
+{
+    char hex[8];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+        line += hex;
+    }
+}
+
+} // namespace
+
+Z20Mpu6Barbus::Z20Mpu6Barbus()
+{
+    nodeProbeSetting(probeType, probeIdentity);
+}
+
+Z20Mpu6Barbus::~Z20Mpu6Barbus() = default;
+
+Z20BarbusDevice* Z20Mpu6Barbus::unit(int number)
+{
+    if (number < 0 || number >= kUnitNumbers) {
+        return nullptr;
+    }
+    if (byNumber[number]) {
+        return byNumber[number];
+    }
+    const int type = number / 8;
+    const int id = number % 8;
+    Z20AstraAlpha* alpha = &display[std::min(id, 3)];
+    std::unique_ptr<Z20BarbusDevice> u;
+    switch (type) {
+    case 0: u = std::make_unique<Z20Mux5>(id, lamp, led, alpha, firstLamp, &tag72, tag51 != 0); break;
+    case 1: u = std::make_unique<Z20Reel5>(id, lamp, &tag72, jumpers.data()); break;
+    case 2: u = std::make_unique<Z20LedUnit>(id, lamp); break;
+    case 3: u = std::make_unique<Z20RgbUnit>(id, lamp, led, &tag72); break;
+    case 6: u = std::make_unique<Z20Eye6>(id, led); break;
+    case 8:
+        u = std::make_unique<Z20Mux6>(id, lamp, led, alpha, &tag72, flash ? &(*flash)[id] : nullptr);
+        break;
+    case 9: u = std::make_unique<Z20Reel6>(id, lamp, &tag72, jumpers.data()); break;
+    case 10: u = std::make_unique<Z20Awds>(id); break;
+    case 14:
+    case 15: return nullptr;
+    default:
+        if (type == probeType) {
+            u = std::make_unique<Z20ProbeNode>(type, id, probeIdentity);
+        }
+        break;
+    }
+    if (!u) {
+        return nullptr;
+    }
+    u->matrix = matrix;
+    u->matrixSize = matrixSize;
+    byNumber[number] = u.get();
+    units.push_back(std::move(u));
+    return byNumber[number];
+}
+
+void Z20Mpu6Barbus::broadcast(int typeSelector, uint8_t* frame)
+{
+    for (auto& u : units) {
+        if (typeSelector == 15 || u->unitNum == typeSelector) {
+            u->dispatch(frame);
+        }
+    }
+}
+
+void Z20Mpu6Barbus::handleFrame(uint8_t* frame, int length, uint64_t cycles)
+{
+    if (!frame || length < 3 || frame[0] != 0x7F) {
+        return;
+    }
+    ++frames;
+    const int type = frame[1] >> 4;
+    const int id = (frame[1] >> 1) & 7;
+    const bool log = gMpu6FrameLog.on();
+    std::string line;
+    if (log) {
+        char head[48];
+        std::snprintf(head, sizeof head, "[BB %.3f] ->", static_cast<double>(cycles) / kLogClock);
+        line = head;
+    }
+    if (type == 14) {
+        return;
+    }
+    if (type == 15) {
+        broadcast(frame[1] & 0x0F, frame);
+        return;
+    }
+    Z20BarbusDevice* u = unit(type * 8 + id);
+    if (!u) {
+        ++noNode;
+        if (log) {
+            std::fprintf(stderr, "%s (no node)\n", line.c_str());
+        }
+        return;
+    }
+    if (log) {
+        appendHex(line, frame, std::min(length, kBarbusFrameBytes));
+    }
+    const int reply = u->dispatch(frame);
+    if (log) {
+        if (reply > 0) {
+            line += "  <-";
+            appendHex(line, frame, reply);
+        }
+        line += '\n';
+        std::fputs(line.c_str(), stderr);
+    }
+    u->refreshLamps = 0;
+    u->refreshLeds = 0;
+    u->refreshDisplay = 0;
+    if (reply > 0) {
+        ++replies;
+        if (replySink) {
+            replySink->barbusReply(frame, reply);
+        }
+    }
+}

@@ -143,3 +143,44 @@ public:
 
     std::array<uint8_t, 3> identity;
 };
+
+// The MPU6 board's Barbus side: complete frames from its UART, units made on first use by unit
+// number (type x 8 + id), replies back through the sink. Owns the units; the board owns the
+// sinks and the flash records.
+class Z20Mpu6Barbus {
+public:
+    static constexpr int kUnitNumbers = 128;
+    static constexpr double kLogClock = 8e7; // cycles per second of the log's time stamps
+
+    Z20Mpu6Barbus();
+    ~Z20Mpu6Barbus();
+
+    // One complete frame (a buffer of kBarbusFrameBytes holding length bytes) at board time
+    // cycles.
+    void handleFrame(uint8_t* frame, int length, uint64_t cycles);
+    // The unit of a number, made on first use; null for numbers that make none.
+    Z20BarbusDevice* unit(int number);
+    // Every unit of one type (15: all), in creation order, without replies.
+    void broadcast(int typeSelector, uint8_t* frame);
+
+    Z20Lamps* lamp = nullptr;
+    Z20Led* led = nullptr;
+    std::array<Z20AstraAlpha, 4> display{}; // ids 0-2 one each, ids 3-7 share the fourth
+    int32_t tag51 = 0;
+    int32_t tag72 = 0;
+    int32_t firstLamp = 0;
+    std::array<int32_t, 9> jumpers{};
+    const uint8_t* matrix = nullptr; // the board's switch table
+    int32_t matrixSize = 0;
+    Z20Mux6Flashes* flash = nullptr;
+    Z20BarbusReplySink* replySink = nullptr;
+    // A unit type that gets probe nodes, with their identity bytes (MPU6_NODEPROBE by default).
+    int32_t probeType = -1;
+    std::array<uint8_t, 3> probeIdentity{};
+
+    std::vector<std::unique_ptr<Z20BarbusDevice>> units; // in creation order
+    std::array<Z20BarbusDevice*, kUnitNumbers> byNumber{};
+    uint32_t frames = 0;
+    uint32_t replies = 0;
+    uint32_t noNode = 0;
+};

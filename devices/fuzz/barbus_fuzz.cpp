@@ -91,5 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             u->powerUp();
         }
     }
+    // And through the MPU6 board's bus, which makes its units from the address bytes.
+    Z20Mpu6Barbus mpu6;
+    mpu6.lamp = lamps.get();
+    mpu6.led = led.get();
+    mpu6.matrix = matrix.data();
+    mpu6.matrixSize = 32;
+    mpu6.flash = &flashes;
+    for (size_t i = 0; i + 2 < size; i += 3) {
+        frame.fill(0);
+        frame[0] = 0x7F;
+        frame[1] = data[i];
+        frame[2] = data[i + 1];
+        frame[3] = data[i + 2];
+        mpu6.handleFrame(frame.data(), 6, i);
+    }
     return 0;
 }

@@ -346,3 +346,96 @@ TEST(OtherMpu6Units, LampsColoursAndData)
 }
 
 } // namespace
+
+namespace {
+
+Bytes payloadOf(const Bytes& reply)
+{
+    if (reply.size() < 5) {
+        ADD_FAILURE() << "short reply";
+        return {};
+    }
+    EXPECT_EQ(barbusCrc(reply.data() + 1, reply.size() - 1, kBarbusReplyCrc), 0);
+    return Bytes(reply.begin() + 2, reply.end() - 2);
+}
+
+struct Collect : Z20BarbusReplySink {
+    std::vector<Bytes> frames;
+    void barbusReply(const uint8_t* f, int n) override { frames.emplace_back(f, f + n); }
+};
+
+TEST(Mpu6Bus, UnitsMadeOnFirstUseByNumber)
+{
+    Sinks s;
+    Z20Mux6Flashes flashes;
+    Collect sink;
+    Z20Mpu6Barbus bus;
+    bus.lamp = s.lamps.get();
+    bus.led = s.led.get();
+    bus.matrix = s.matrix.data();
+    bus.matrixSize = 32;
+    bus.flash = &flashes;
+    bus.replySink = &sink;
+    bus.probeType = 12;
+    bus.probeIdentity = {4, 5, 6};
+    struct Case {
+        const char* name;
+        int type, id;
+        bool made;
+        int unitNum;
+    };
+    const Case cases[] = {
+        {"Mux5", 0, 1, true, 0},
+        {"Reel5", 1, 0, true, 1},
+        {"LED unit", 2, 0, true, 2},
+        {"RGB unit", 3, 2, true, 3},
+        {"Eye6", 6, 0, true, 6},
+        {"Mux6", 8, 3, true, 8},
+        {"Reel6", 9, 7, true, 9},
+        {"AWDS", 10, 3, true, 10},
+        {"probe", 12, 1, true, 12},
+        {"nothing of type 4", 4, 0, false, 0},
+        {"type 14 ignored", 14, 0, false, 0},
+    };
+    std::array<uint8_t, kBarbusFrameBytes> f{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.fill(0);
+        f = {0x7F, static_cast<uint8_t>(c.type << 4 | c.id << 1 | 1), 0x00};
+        const std::size_t before = sink.frames.size();
+        bus.handleFrame(f.data(), 5, 1000);
+        Z20BarbusDevice* u = bus.byNumber[c.type * 8 + c.id];
+        EXPECT_EQ(u != nullptr, c.made);
+        EXPECT_EQ(sink.frames.size(), before + (c.made ? 1 : 0));
+        if (u) {
+            EXPECT_EQ(u->unitNum, c.unitNum);
+            EXPECT_EQ(u->id, c.id);
+            EXPECT_EQ(payloadOf(sink.frames.back()), (Bytes{241, 240}));
+        }
+    }
+    EXPECT_EQ(bus.noNode, 1u);
+    EXPECT_EQ(bus.frames, 11u);
+    auto* mux6 = static_cast<Z20Mux6*>(bus.byNumber[8 * 8 + 3]);
+    EXPECT_EQ(mux6->flash, &flashes[3]);
+    EXPECT_EQ(mux6->display, &bus.display[3]) << "ids 3-7 share the fourth display";
+    EXPECT_EQ(static_cast<Z20Awds*>(bus.byNumber[10 * 8 + 3])->updates, 1u);
+    // A lamp message clears the unit's change flags once it is handled.
+    f = {0x7F, static_cast<uint8_t>(8 << 4 | 3 << 1 | 0), 0xE2, 0x80, 9};
+    bus.handleFrame(f.data(), 7, 2000);
+    EXPECT_EQ(s.lamps->lamp[144 * 3].level, 9);
+    EXPECT_EQ(mux6->refreshLamps, 0u);
+    // A frame not starting with 0x7F is ignored; a broadcast answers nothing.
+    f[0] = 0x00;
+    bus.handleFrame(f.data(), 7, 3000);
+    EXPECT_EQ(bus.frames, 12u);
+    f = {0x7F, static_cast<uint8_t>(8 << 4 | 3 << 1 | 1), 0x00};
+    bus.handleFrame(f.data(), 5, 3500);
+    // Selector 8 carries toggle 0, the other toggle again.
+    const std::size_t before = sink.frames.size();
+    f = {0x7F, 0xF8, typeByte(12, 1), 4};
+    bus.handleFrame(f.data(), 6, 4000);
+    EXPECT_EQ(mux6->statusHold, 4);
+    EXPECT_EQ(sink.frames.size(), before);
+}
+
+} // namespace
