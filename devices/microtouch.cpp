@@ -145,3 +145,8 @@ void MicroTouchSerial::touch(bool down, double fx, double fy, uint64_t now, uint
     }
     dueAtLeast(now);
 }
+
+void MicroTouchSerial::touchWord(uint32_t word, uint64_t now)
+{
+    touch((word >> 31) != 0, (word & 0xFFFF) / 65535.0, ((word >> 16) & 0x7FFF) / 32767.0, now, kPluto6Clock);
+}

@@ -11,6 +11,7 @@ public:
     static constexpr int kCommand = 32;
     static constexpr int kQueue = 64;
     static constexpr int kMaxCoordinate = 16383;
+    static constexpr uint64_t kPluto6Clock = 40000000;
 
     // One byte the program sent on the touch channel, at board time now.
     void receive(uint8_t byte, uint64_t now, uint64_t clockHz);
@@ -20,6 +21,9 @@ public:
     void reply(uint8_t code, uint64_t now, uint64_t clockHz);
     // A touch (down) or its release at x and y, fractions of the screen from 0 to 1.
     void touch(bool down, double x, double y, uint64_t now, uint64_t clockHz);
+    // The Pluto6 board's touch input word: bit 31 down, bits 0-15 x x 65535, bits 16-30 y x
+    // 32767, at the board's 40,000,000 cycles a second.
+    void touchWord(uint32_t word, uint64_t now);
 
     // The board's side of the queue: true when a byte is waiting and due at now.
     bool ready(uint64_t now) const { return outPos < outLen && now >= outDue; }

@@ -120,6 +120,15 @@ TEST(MicroTouch, ReportBytes)
     }
 }
 
+TEST(MicroTouch, Pluto6TouchWord)
+{
+    Screen s;
+    s.t.touchWord(0x80000000u | (32767u << 16) | 65535u, s.now); // bottom right
+    EXPECT_EQ(s.drain(), (Bytes{0xC0, 0x7F, 0x7F, 0x00, 0x00}));
+    s.t.touchWord(0, s.now);
+    EXPECT_EQ(s.drain(), (Bytes{0x80, 0x7F, 0x7F, 0x00, 0x00}));
+}
+
 TEST(MicroTouch, FullQueueDropsReports)
 {
     Screen s;
