@@ -183,6 +183,10 @@ TEST(Mux6File, SaveLoadRoundTrip)
     EXPECT_EQ(b[2].version, 9);
     EXPECT_EQ(b[5].image, a[5].image);
     EXPECT_TRUE(b[6].image.empty());
+    // A save that cannot be written says so and keeps the images marked as changed.
+    a[2].imageChanged = true;
+    EXPECT_FALSE(saveMux6File((dir.path / "no such folder" / "game.mux6").string(), a));
+    EXPECT_TRUE(a[2].imageChanged);
     // A missing file leaves everything empty.
     Z20Mux6Flashes c;
     EXPECT_EQ(loadMux6File((dir.path / "none.mux6").string(), c).records, 0);
