@@ -15,6 +15,9 @@ constexpr int kAttributeMode = 4;
 
 bool Z20GraphicLcd::textPixel(int x, int y) const
 {
+    if (!usablePoint(x, y)) {
+        return false;
+    }
     const int c = x / fontWidth;
     const int r = y / 8;
     const int l = y % 8;
@@ -42,6 +45,9 @@ bool Z20GraphicLcd::textPixel(int x, int y) const
 
 bool Z20GraphicLcd::graphicPixel(int x, int y) const
 {
+    if (!usablePoint(x, y)) {
+        return false;
+    }
     const uint8_t b = ram(graphicHome + static_cast<uint32_t>(y * graphicWidth + x / fontWidth));
     return (b >> (fontWidth - (x % fontWidth) - 1)) & 1;
 }

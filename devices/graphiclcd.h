@@ -41,4 +41,7 @@ struct Z20GraphicLcd {
 
 private:
     uint8_t ram(uint32_t address) const { return displayRam[address % kRam]; }
+    // The driver's own pixel tests may ask anything: a point left of or above the screen, or a
+    // font width that cannot be drawn, shows nothing.
+    bool usablePoint(int x, int y) const { return x >= 0 && y >= 0 && fontWidth >= 1 && fontWidth <= 8; }
 };

@@ -130,6 +130,14 @@ TEST(GraphicLcd, RenderAndUnusableRecords)
         EXPECT_FALSE(e.l.render(buf.data(), buf.size()));
         EXPECT_EQ(buf[0], 9) << "nothing rendered";
     }
+    Lcd odd;
+    odd.l.fontWidth = 0;
+    odd.l.displayFlags = 0x0C;
+    EXPECT_FALSE(odd.l.pixel(3, 3)) << "a pixel test of an unusable record shows nothing";
+    odd.l.fontWidth = 8;
+    odd.l.displayRam.fill(0xFF);
+    EXPECT_FALSE(odd.l.graphicPixel(-1, 0));
+    EXPECT_TRUE(odd.l.graphicPixel(1, 0));
     Lcd none;
     none.l.height = 0;
     EXPECT_TRUE(none.l.render(nullptr, 0)) << "a screen with no rows renders nothing";
