@@ -581,6 +581,17 @@ void EmEditor::detachGame()
     setEdited(keep);
 }
 
+void EmEditor::notPorted(const QString& what)
+{
+    status(QStringLiteral("EM Editor: %1 is not ported yet").arg(what));
+}
+
+void EmEditor::doubleClick()
+{
+    if (doubleClickConnect_ && canConnect())
+        connectTerminals();
+}
+
 // ---- test hook
 
 QString EmEditor::statusLine() const

@@ -167,6 +167,14 @@ public:
     // released).
     bool requestClose();
     void showWindow() { windowOpen_ = true; }
+    // Layout > Check for Errors, Debug > Lock Reels, Simulator and unbound handlers: a status
+    // line naming what is not there yet.
+    void notPorted(const QString& what);
+    // Options > Double Click to Connect flips the option; a double click on a tree item or a
+    // list entry connects only while it is on.
+    void toggleDoubleClickConnect() { doubleClickConnect_ = !doubleClickConnect_; }
+    bool doubleClickConnect() const { return doubleClickConnect_; }
+    void doubleClick();
     QString test(const QString& command);
 
 private:
@@ -201,6 +209,7 @@ private:
     bool rebuilding_ = false;
     bool windowOpen_ = false;
     bool simulatorEnabled_ = true;
+    bool doubleClickConnect_ = false;
     std::vector<std::unique_ptr<Item>> tree_;
     std::array<Item*, kCategories> categories_{};
     Item* current_item_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "drivers/telectro20.h"
 #include "machine/base/testsupport/tempdir.h"
+#include "sound/core/soundmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,53 @@ TEST(EmEditorConnect, MergesGroupsAndRefusesMixedColours)
     ed.t("select:Lamps");
     EXPECT_EQ(ed.t("connect"), "nodes 4 groups 1 edited 1 attached 0");
     EXPECT_EQ(ed.answers.asked.back(), "Error: Invalid from Node!");
+}
+
+TEST(EmEditorConnect, DoubleClickConnectsOnlyWithTheOption)
+{
+    Editor ed;
+    ed.add("Lamps");
+    ed.add("Lamps");
+    ed.t("select:Lamp1.+VE");
+    ed.t("line:Lamp2.+VE");
+    ed.e->doubleClick();
+    EXPECT_TRUE(ed.e->currentModel()->groups.empty());
+    EXPECT_TRUE(ed.e->findControl("Connect")->enabled);
+    ed.e->toggleDoubleClickConnect();
+    ed.e->doubleClick();
+    EXPECT_EQ(ed.e->currentModel()->groups.size(), 1u);
+    EXPECT_FALSE(ed.e->findControl("Connect")->enabled);
+    ed.e->notPorted("Simulator (TSimulatorForm 0x623548)");
+    ASSERT_EQ(ed.statuses.size(), 1u);
+    EXPECT_EQ(ed.statuses[0], "EM Editor: Simulator (TSimulatorForm 0x623548) is not ported yet");
+}
+
+TEST(EmEditorProperties, SoundsPlayAndStopOnTheMachinesManager)
+{
+    Z20SoundManager sm;
+    sm.fxSamples[13].data.assign(1000, 500);
+    sm.fxSamples[13].rate = 16000;
+    sm.fxSamples[13].loaded = 1;
+    EmEditor::Host host;
+    host.soundManager = [&sm] { return &sm; };
+    EmEditor e(std::move(host));
+    e.test("select:Relays");
+    e.test("add");
+    e.test("select:Relay1");
+    e.selectSound(false, 14); // "Relay On" as the off sound
+    Node* relay = e.selectedNode();
+    ASSERT_EQ(relay->offSnd.index, 13);
+    EXPECT_TRUE(e.findControl("SoundPlayOff")->enabled);
+    EXPECT_FALSE(e.findControl("SoundPlayOn")->enabled);
+    e.playSound(true, true); // no on sound: nothing
+    EXPECT_EQ(relay->onSnd.voice, nullptr);
+    e.playSound(false, true);
+    ASSERT_NE(relay->offSnd.voice, nullptr);
+    Z20SoundManager::Voice* v = relay->offSnd.voice;
+    EXPECT_EQ(v->state, 3);
+    e.playSound(false, false);
+    EXPECT_EQ(v->state, 4);
+    EXPECT_EQ(relay->offSnd.voice, nullptr);
 }
 
 TEST(EmEditorCam, ToolsOnTheSelectedCam)
