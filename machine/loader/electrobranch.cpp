@@ -58,6 +58,8 @@ bool loadElectro(LoadContext& load)
     d->sm = host.soundManager();
     d->fx = host.cabinetEffects();
     d->setSwitchInputs(host.matrix());
+    // Meter pulses count on this machine's meters, not the process's.
+    d->meterBank.hooks = host.globals.statusHooks;
 
     host.lampModel = &d->lamps;
     host.lampModelCount = TELECTRO20::kLamps;

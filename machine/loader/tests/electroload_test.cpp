@@ -283,3 +283,41 @@ TEST_F(ElectroGame, DamagedListAndNodesPastTheTablesAreReportedOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ElectroGame, MeterPulsesCountOnTheMachinesMeters)
+{
+    writeBytes(dir.file("circuit.txt"), R"(Rail "Supply" "T" 24
+End Rail
+Rail "Ground" "G" 0
+End Rail
+Switch "S0" 0
+  Contact "K" "c" "no" "nc"
+  End Contact
+End Switch
+Meter "In" "a" "b" 24 100
+End Meter
+Connections 0
+  Node "Supply.T" Rail
+  Node "S0.K.c" Switch.Contact
+End Connections
+Connections 0
+  Node "S0.K.no" Switch.Contact
+  Node "In.a" Meter
+End Connections
+Connections 0
+  Node "Ground.G" Rail
+  Node "In.b" Meter
+End Connections
+)");
+    ASSERT_TRUE(load("electro.gam")) << m.host->lastLoadError();
+    m.host->meterValues[0] = 10; // meter 0 counts 10 in
+    const int32_t before = m.host->meters().totalIn;
+    for (int i = 0; i < 3; ++i)
+        press(0);
+    EXPECT_EQ(driver()->meterBank.counted[0], 3u);
+    EXPECT_EQ(m.host->meters().totalIn - before, 30);
+}
+
+} // namespace
