@@ -698,6 +698,49 @@ TEST_F(Attached, EditsActAtTheNextSettleAndSaveGoesToTheGamesList)
     EXPECT_EQ(readFile(dir.file("other.txt")), "");
 }
 
+TEST_F(Attached, CopyReadsTheGamesListIntoAWorkingCopy)
+{
+    EXPECT_EQ(ed.t("copy"), "nodes 5 groups 2 edited 0 attached 0");
+    EXPECT_EQ(ed.e->fileName().toStdString(), dir.file("game.txt"));
+    EXPECT_TRUE(ed.e->simulatorEnabled());
+    EXPECT_NE(ed.e->currentModel(), &driver->model);
+    // Clearing the copy asks first, then leaves the game's circuit alone.
+    ed.add("Lamps");
+    ed.answers.replies = {EmEditor::No};
+    ed.e->clearLayout();
+    EXPECT_EQ(ed.t("count"), "nodes 6 groups 2 edited 1 attached 0");
+    ed.answers.replies = {EmEditor::Yes};
+    ed.e->clearLayout();
+    EXPECT_EQ(ed.t("count"), "nodes 0 groups 0 edited 1 attached 0");
+    EXPECT_EQ(driver->model.lists[LAll].size(), 5u);
+}
+
+TEST_F(Attached, FindNodeAndTheMenuOnTerminalsAndConnections)
+{
+    ed.t("copy");
+    ed.t("select:S0.K.c");
+    auto menu = ed.e->prepareTreeMenu();
+    EXPECT_TRUE(menu.at("FindTerminal"));
+    EXPECT_TRUE(menu.at("Disconnect"));
+    EXPECT_FALSE(menu.at("FindNode"));
+    EXPECT_FALSE(menu.at("Delete"));
+    // The connection item under S0.K.c shows Supply.T; Find Node goes to that terminal.
+    EmEditor::Item* connection = ed.e->currentItem()->children.at(0).get();
+    EXPECT_EQ(connection->text, "Supply.T");
+    ed.e->setCurrentItem(connection);
+    menu = ed.e->prepareTreeMenu();
+    EXPECT_TRUE(menu.at("FindNode"));
+    EXPECT_FALSE(menu.at("FindTerminal"));
+    ed.e->findNode();
+    EXPECT_EQ(ed.e->currentItem()->kind, EmEditor::KindTerminal);
+    EXPECT_EQ(ed.e->selectedTerminal()->fullName(), "Supply.T");
+    EXPECT_TRUE(ed.e->currentItem()->expanded);
+    ed.t("select:Supply");
+    menu = ed.e->prepareTreeMenu();
+    EXPECT_TRUE(menu.at("Delete"));
+    EXPECT_TRUE(menu.at("SaveNode"));
+}
+
 TEST_F(Attached, DetachThenCloseTheGameLeavesNothingDangling)
 {
     struct Case {
