@@ -87,6 +87,7 @@ Scorpion2HostWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Opt
         r.stops = s.stops;
         r.optoType = s.optoType;
         r.invert = s.invert ? 1 : 0;
+        configureReelType(TSCORPION2_20::kPlatform, r);
         driver.reels.updateOpto(r, static_cast<int>(n));
     }
 

@@ -73,6 +73,10 @@ TSCORPION2_20::TSCORPION2_20(std::string_view fileStem, std::string_view basePat
     reels.hasAnimTable = 1;
     reels.animTable = kSettleTable.data();
     reels.animTableLen = static_cast<int32_t>(kSettleTable.size());
+    for (int n = 0; n < 6; ++n) {
+        configureReelType(kPlatform, reels.r[static_cast<size_t>(n)]);
+        reels.updateOpto(reels.r[static_cast<size_t>(n)], n);
+    }
     acia1.divBase = 26;
     acia1.txCtx = this;
     acia1.tdrEmpty = 1;

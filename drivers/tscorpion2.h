@@ -44,6 +44,7 @@ public:
 class TSCORPION2_20 : public TSystem {
 public:
     static constexpr int32_t kClock = 2000000;
+    static constexpr int kPlatform = 9;           // the reel bank's platform number
     static constexpr int32_t kTimerPeriod = 2048; // 976.6 Hz lamp strobe and IRQ
     static constexpr int32_t kReelTick = 5000;
     static constexpr int32_t kYmPeriod = 45; // one YM2413 sample, 44,444 a second

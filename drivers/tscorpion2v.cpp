@@ -181,7 +181,8 @@ void ADDER2_CPU::render()
 
 const uint32_t* ADDER2_CPU::picture()
 {
-    if (pictureStale)
+    // A board without a program never draws: its picture stays black.
+    if (pictureStale && loaded)
         render();
     return frame.data();
 }

@@ -43,6 +43,8 @@ public:
     // The frame as of the last frame tick, drawn on demand.
     const uint32_t* picture();
     static uint32_t penColour(uint8_t byte);
+    // The frame tick's copy of the displayed page and the pens, which the next picture shows.
+    void frameTick();
 
     TSCORPION2V* card = nullptr;
     std::vector<uint8_t> rom;
@@ -72,7 +74,6 @@ private:
     std::array<uint8_t, kPageSize> shownPage{};
     std::array<uint32_t, 16> shownPen{};
     bool pictureStale = true;
-    void frameTick();
 };
 
 class TSCORPION2V final : public TSCORPION2_20 {
