@@ -49,16 +49,29 @@ private:
 
 } // namespace
 
+// RAM and ROM are the same in every variant's map, so they are read here without the virtual
+// map; everything else goes through it. The bus watch sees every access either way.
 uint8_t SCORPION2_20::read(uint16_t address)
 {
-    const uint8_t v = wired->readMemory(address);
+    TSCORPION2_20& d = *wired;
+    uint8_t v;
+    if (address < 0x2000)
+        v = d.ram[address];
+    else if (address >= 0x8000 || (address >= 0x4000 && address < 0x6000))
+        v = d.rom[address];
+    else
+        v = d.readMemory(address);
     vorn::busWatchRead(0, 1, address, v, pc);
     return v;
 }
 
 void SCORPION2_20::write(uint16_t address, uint8_t value)
 {
-    wired->writeMemory(address, value);
+    TSCORPION2_20& d = *wired;
+    if (address < 0x2000)
+        d.ram[address] = value;
+    else
+        d.writeMemory(address, value);
     vorn::busWatchWrite(0, 1, address, value, pc);
 }
 
@@ -603,8 +616,10 @@ int32_t TSCORPION2_20::step()
         dm01Acc = clock.credit;
     }
 
-    alpha.flashTick(cycles);
-    if (alpha2.flashTick(cycles))
+    // A display that is not flashing has nothing to count.
+    if (alpha.flashLeft)
+        alpha.flashTick(cycles);
+    if (alpha2.flashLeft && alpha2.flashTick(cycles))
         updateLedMirror();
     if (datapak.timer != 0)
         datapak.tick(cycles);

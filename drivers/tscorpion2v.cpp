@@ -113,8 +113,11 @@ void ADDER2_CPU::reset()
 
 void ADDER2_CPU::frameTick()
 {
-    const size_t shown = static_cast<size_t>((screenPage >> 1) & 1) * kPageSize;
-    std::copy_n(screenRam.begin() + static_cast<std::ptrdiff_t>(shown), kPageSize, shownPage.begin());
+    const auto shown = screenRam.begin() + static_cast<std::ptrdiff_t>(((screenPage >> 1) & 1) * kPageSize);
+    // An unchanged page under unchanged pens draws the same picture again.
+    if (!pictureStale && pen == shownPen && std::equal(shownPage.begin(), shownPage.end(), shown))
+        return;
+    std::copy_n(shown, kPageSize, shownPage.begin());
     shownPen = pen;
     pictureStale = true;
 }
