@@ -92,6 +92,7 @@ public:
     Sample* engine = nullptr;
     // The machine's switch matrix (32 bytes) and DIP banks 1 and 2; the board's own until the
     // configuration points it at the host's.
+    std::array<uint8_t, 32> ownMatrix{};
     uint8_t* matrix = ownMatrix.data();
     uint8_t dip1 = 0, dip2 = 0;
     uint8_t pctKey = 0; // the game's percentage setting plus 1
@@ -164,8 +165,6 @@ private:
     void writeMaskRegister(int reg, uint8_t value);
     void tickAcia(Z20Acia6850& acia, int32_t cycles, bool toDatapak);
     void runYm(uint64_t startCycle, int32_t cycles);
-
-    std::array<uint8_t, 32> ownMatrix{};
 };
 
 // One reel of the game's layout as the board takes it.
