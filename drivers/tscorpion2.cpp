@@ -569,6 +569,22 @@ void TSCORPION2_20::load_intelhex()
 
 // ---- step
 
+void TSCORPION2_20::logSound()
+{
+    const bool busy = upd.busy();
+    if (busy && !updWasBusy)
+        updBusySince = cycles64;
+    else if (!busy && updWasBusy)
+        std::fprintf(stderr, "[sc2] upd played %llu cycles\n",
+                     static_cast<unsigned long long>(cycles64 - updBusySince));
+    updWasBusy = busy;
+    const int magnitude = ymOut < 0 ? -ymOut : ymOut;
+    if (magnitude > ymPeak) {
+        ymPeak = magnitude;
+        std::fprintf(stderr, "[sc2] ym peak %d at %llu\n", ymOut, static_cast<unsigned long long>(cycles64));
+    }
+}
+
 void TSCORPION2_20::runYm(uint64_t startCycle, int32_t cycles)
 {
     ymAcc += cycles;
@@ -609,6 +625,9 @@ int32_t TSCORPION2_20::step()
     board.irqCarry = 0;
     Total_cycles += static_cast<uint32_t>(cycles);
     cycles64 += static_cast<uint64_t>(cycles);
+    upd.runTo(cycles64);
+    if (sc2Log.on()) [[unlikely]]
+        logSound();
 
     if (dm01.loaded) {
         Z20BfmDm01Clock clock{dm01Acc};

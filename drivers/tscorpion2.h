@@ -165,6 +165,12 @@ private:
     void writeMaskRegister(int reg, uint8_t value);
     void tickAcia(Z20Acia6850& acia, int32_t cycles, bool toDatapak);
     void runYm(uint64_t startCycle, int32_t cycles);
+    void logSound();
+
+    // Diagnostics only (not saved).
+    bool updWasBusy = false;
+    uint64_t updBusySince = 0;
+    int ymPeak = 0;
 };
 
 // One reel of the game's layout as the board takes it.

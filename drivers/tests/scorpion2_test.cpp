@@ -8,6 +8,7 @@
 
 #include "drivers/romunscramble.h"
 #include "drivers/tests/scorpion2rig.h"
+#include "machine/base/buswatch.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "sound/core/z20ymz280b.h"
 
@@ -427,4 +428,142 @@ TEST(Scorpion2Rom, PlacementOfTheGamesFiles)
     }
     EXPECT_LE(romWiringNotices(), before + 1) << "the identity table is noted once per process";
     EXPECT_GE(romWiringNotices(), 1);
+}
+
+namespace {
+
+struct Access {
+    int cpu;
+    bool write;
+    uint32_t address, value;
+};
+std::vector<Access> sc2Watched;
+
+} // namespace
+
+TEST(Scorpion2Driver, BusWatchSeesBothProcessorsAndPeeksStayQuiet)
+{
+    const asm6809::Result r = asm6809::assemble(R"(
+        org $E000
+start   lds #$9F00
+loop    lda $C103
+        sta $9190
+        bra loop
+        org $FFFE
+        fdb start
+)");
+    ASSERT_TRUE(r.ok());
+    Scorpion2Options o;
+    o.vidRomImages = {r.image(0, 0x10000)};
+    Sc2Rig<TSCORPION2V> m(o);
+    sc2Watched.clear();
+    vorn::busWatch.callback = [](int cpu, bool write, int, uint32_t address, uint32_t value, uint32_t, bool) {
+        sc2Watched.push_back({cpu, write, address, value});
+    };
+    vorn::busWatch.readWatch = {1, 1};
+    vorn::busWatch.writeWatch = {1, 1};
+    m.run(200);
+    vorn::busWatch.readWatch = {0, 0};
+    vorn::busWatch.writeWatch = {0, 0};
+    vorn::busWatch.callback = nullptr;
+    bool mainRead = false, adderWrite = false;
+    for (const Access& a : sc2Watched) {
+        mainRead |= a.cpu == 0 && !a.write && a.address >= 0x8000;
+        adderWrite |= a.cpu == 1 && a.write && a.address == 0x9190;
+    }
+    EXPECT_TRUE(mainRead);
+    EXPECT_TRUE(adderWrite);
+
+    // Listing code over the I/O area reads nothing of it.
+    m.d->datapakReply(0x41);
+    m.d->protocol = 1;
+    m.d->datapakReply(0x42);
+    char line[64];
+    for (uint32_t a = 0x2000; a < 0x4000; a += 0x80)
+        m.d->disassemble(a, line, sizeof line);
+    EXPECT_EQ(m.d->acia1.sr & 0x01, 0x01) << "the received byte is still there";
+    EXPECT_EQ(m.d->unmappedReads, 0u);
+}
+
+TEST(Scorpion2Driver, LedDigitsMirrorTheSecondDisplay)
+{
+    Rig m;
+    m.d->writeMemory(0x2900, 0x01);
+    for (const char c : std::string("7.3"))
+        m.d->writeMemory(0x2F00, static_cast<uint8_t>(c));
+    EXPECT_EQ(m.d->seg7[0], 0x87) << "'7' with its point";
+    EXPECT_EQ(m.d->seg7[1], 0x4F);
+    EXPECT_EQ(m.d->leds.segs[0], 0x87);
+}
+
+TEST(Scorpion2Driver, MissingFilesLeaveAWorkingMachine)
+{
+    testsupport::TempDir dir;
+    const std::string missing = dir.path() + "/missing.bin";
+    struct Case {
+        const char* name;
+        bool rom, slave, sound;
+    };
+    const Case cases[] = {
+        {"ROM", true, false, false}, {"SLAVEROM", false, true, false}, {"Sound", false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scorpion2Options o;
+        if (c.slave)
+            o.slaveRoms = {missing};
+        if (c.sound)
+            o.soundRoms = {missing};
+        Rig m(o);
+        if (c.rom) {
+            EXPECT_EQ(m.d->loadRoms({missing}), 0u);
+            EXPECT_EQ(m.d->rom[0xFFFF], 0x00) << "nothing placed";
+            m.d->hard_reset();
+        }
+        m.run(50000);
+        EXPECT_FALSE(m.d->dm01.loaded);
+        EXPECT_TRUE(m.d->updRom.empty());
+        EXPECT_TRUE(m.w.messages.empty()) << "missing files are the loader's to report";
+        EXPECT_GT(m.d->stepCount, 1000);
+    }
+}
+
+TEST(Scorpion2Driver, HandshakeSwitchFromTheLayout)
+{
+    const struct {
+        const char* name;
+        int tag; // -1: no layout
+        const char* line;
+    } cases[] = {{"no layout", -1, "handshake switch 64"},
+                 {"tag 52 at 255", 255, "handshake switch 64"},
+                 {"tag 52 at 12", 12, "handshake switch 12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scorpion2Options o;
+        o.slaveRomImages = {sc2TestImage("dm01prog.bin")};
+        if (c.tag >= 0)
+            o.layoutTag = [&c](int tag, int fallback) { return tag == 52 ? c.tag : fallback; };
+        Rig m(o);
+        ASSERT_EQ(m.w.messages.size(), 1u);
+        EXPECT_NE(m.w.messages[0].find(c.line), std::string::npos) << m.w.messages[0];
+    }
+}
+
+TEST(Scorpion2Serial, FirstAciaSendsToTheDatapakAfterOneCharacterTime)
+{
+    Rig m;
+    m.d->writeMemory(0x2400, 0x03); // master reset
+    m.d->writeMemory(0x2400, 0x15); // divide by 16, 8 bits, 1 stop: 26 x 16 x 10 cycles a character
+    m.d->writeMemory(0x2500, 0x41);
+    EXPECT_EQ(m.d->readMemory(0x2400) & 0x02, 0) << "the transmit register is full";
+    m.run(26 * 16 * 10 - 20);
+    EXPECT_EQ(m.d->datapak.count, 0);
+    m.run(40);
+    EXPECT_EQ(m.d->datapak.count, 1);
+    EXPECT_EQ(m.d->datapak.buf[0], 0x41);
+    EXPECT_EQ(m.d->readMemory(0x2400) & 0x02, 0x02);
+    // The second ACIA sends to nobody.
+    m.d->writeMemory(0x2600, 0x15);
+    m.d->writeMemory(0x2700, 0x42);
+    m.run(1000);
+    EXPECT_EQ(m.d->datapak.count, 1);
 }
