@@ -567,3 +567,41 @@ TEST(Scorpion2Serial, FirstAciaSendsToTheDatapakAfterOneCharacterTime)
     m.run(1000);
     EXPECT_EQ(m.d->datapak.count, 1);
 }
+
+TEST(Scorpion2Sound, VolumeOverride)
+{
+    const struct {
+        const char* name;
+        uint8_t vol, byte;
+        double gain;
+        int ymzVolume;
+    } cases[] = {{"override", 20, 0x01, 0.5, 255},
+                 {"released at 20", 20, 0x00, 20 * 255.0 / 31.0 * 0.5 / 255.0, 164},
+                 {"released at 31", 31, 0x00, 0.5, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig m;
+        m.d->vol = c.vol;
+        m.d->writeMemory(0x2337, c.byte);
+        EXPECT_DOUBLE_EQ(m.d->upd.gain_, c.gain);
+        EXPECT_EQ(m.d->engine->ymz.volume, c.ymzVolume);
+        EXPECT_EQ(m.d->vol, c.vol);
+    }
+}
+
+TEST(Scorpion2Map, StatusByteBusyFlagAndOptos)
+{
+    Rig m;
+    m.d->board.cc |= mc6809::CC_I | mc6809::CC_F;
+    const uint8_t optos = m.d->readMemory(0x2000) & 0x3F;
+    EXPECT_EQ(optos, m.d->reels.optos & 0x3F);
+    EXPECT_EQ(m.d->readMemory(0x2000) & 0xC0, 0);
+    m.d->writeMemory(0x2900, 0x01);
+    m.d->writeMemory(0x2800, 'A');
+    EXPECT_EQ(m.d->readMemory(0x2000) & 0x40, 0x40) << "display busy";
+    m.run(TSCORPION2_20::kAlphaBusy - 10);
+    EXPECT_EQ(m.d->readMemory(0x2000) & 0x40, 0x40);
+    m.run(20);
+    EXPECT_EQ(m.d->readMemory(0x2000) & 0x40, 0);
+    EXPECT_EQ(m.d->alpha.shown[0] & 0xFF, 'A');
+}
