@@ -31,15 +31,15 @@ uint32_t ADDER2_CPU::penColour(uint8_t byte)
 uint8_t ADDER2_CPU::read(uint16_t a)
 {
     uint8_t v = 0xFF;
-    if (a < 0x8000) {
+    if (a >= 0xE000) {
+        v = a < rom.size() ? rom[a] : 0xFF;
+    } else if (a < 0x8000) {
         const size_t at = static_cast<size_t>(romPage) * 0x8000 + a;
         v = at < rom.size() ? rom[at] : 0xFF;
     } else if (a < 0x9180) {
         v = screenRam[static_cast<size_t>(screenPage & 1) * kPageSize + (a - 0x8000)];
     } else if (a < 0xA000) {
         v = ram[a - 0x9180];
-    } else if (a >= 0xE000) {
-        v = a < rom.size() ? rom[a] : 0xFF;
     } else {
         switch (a) {
         case 0xC101:
