@@ -16,9 +16,9 @@
 #include "sound/core/sample.h"
 #include "tools/asm6809.h"
 
-// An idle loop at $8000, a 5-cycle instruction at `five` followed by a loop, and a 4-cycle one at
-// `four`; a test that interrupts sets S first; the IRQ and FIRQ handlers count into $0100 and $0101 and leave
-// I and F set so that the test sees which one was entered.
+// An idle loop at $8000, a 5-cycle instruction at `five` and a 4-cycle one at `four`, each in a
+// loop of its own. The IRQ and FIRQ handlers count into $0100 and $0101 and then hold, so that a
+// test sees which one was entered. Nothing sets S: a test that interrupts sets it first.
 inline const char* kSc2IdleProgram = R"(
         org $8000
 start   lds #$1F00
