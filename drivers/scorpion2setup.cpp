@@ -173,7 +173,12 @@ Scorpion2HostWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Opt
     w.dotFrame = [d](uint8_t* frame) { return d->dm01.loaded && d->dm01.nextFrame(frame); };
     w.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
     w.soundMix = [d](float* out, int count, int) {
-        std::vector<int32_t> mix(static_cast<size_t>(std::max(count, 0)), 0);
+        if (count <= 0)
+            return;
+        std::vector<int32_t>& mix = d->mixScratch;
+        if (mix.size() < static_cast<size_t>(count))
+            mix.resize(static_cast<size_t>(count));
+        std::fill_n(mix.begin(), count, 0);
         d->ymStream.mixInto(mix.data(), count, d->cycles64);
         d->upd.stream.render(mix.data(), count, d->cycles64);
         for (int i = 0; i < count; ++i)

@@ -147,7 +147,8 @@ public:
     std::array<uint32_t, 16> ledPrev{};
     uint64_t cycles64 = 0;
     uint32_t unmappedReads = 0, unmappedWrites = 0, sndWrites = 0, ymzAccess = 0, irqTaken = 0, firqTaken = 0;
-    double updGain = 0.5; // the uPD7759 gain last set
+    double updGain = 0.5;            // the uPD7759 gain last set
+    std::vector<int32_t> mixScratch; // the sound pull's buffer, grown once (not saved)
 
 protected:
     uint8_t switchInput(int n) const;

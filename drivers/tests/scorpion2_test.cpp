@@ -2,6 +2,7 @@
 // configure function around small programs of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -604,4 +605,30 @@ TEST(Scorpion2Map, StatusByteBusyFlagAndOptos)
     m.run(20);
     EXPECT_EQ(m.d->readMemory(0x2000) & 0x40, 0);
     EXPECT_EQ(m.d->alpha.shown[0] & 0xFF, 'A');
+}
+
+TEST(Scorpion2Sound, FmReachesTheSoundPull)
+{
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed);
+        Rig m;
+        if (keyed) {
+            // Channel 0: F-number 0x40, key on at block 4, instrument 1 at full volume.
+            const uint8_t regs[][2] = {{0x10, 0x40}, {0x30, 0x10}, {0x20, 0x18}};
+            for (const auto& rv : regs) {
+                m.d->writeMemory(0x2D00, rv[0]);
+                m.d->writeMemory(0x2D01, rv[1]);
+            }
+        }
+        m.run(200000);
+        std::vector<float> out(1280, 0.0f);
+        m.w.soundMix(out.data(), static_cast<int>(out.size()), 64000);
+        float peak = 0;
+        for (float v : out)
+            peak = std::max(peak, v < 0 ? -v : v);
+        if (keyed)
+            EXPECT_GT(peak, 100.0f);
+        else
+            EXPECT_EQ(peak, 0.0f);
+    }
 }
