@@ -625,7 +625,10 @@ int32_t TSCORPION2_20::step()
     board.irqCarry = 0;
     Total_cycles += static_cast<uint32_t>(cycles);
     cycles64 += static_cast<uint64_t>(cycles);
-    upd.runTo(cycles64);
+    // An idle speech chip only counts its clock, and every pin operation brings it up to time
+    // first: the same clock reached later in one step.
+    if (upd.busy())
+        upd.runTo(cycles64);
     if (sc2Log.on()) [[unlikely]]
         logSound();
 
