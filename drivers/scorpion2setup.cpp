@@ -1,6 +1,7 @@
 // Building a SCORPION2 machine the way the game loader does, so that tests and benchmarks build
 // whole machines without a game folder.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,11 +23,14 @@ std::string format(const char* fmt, auto... args)
 }
 
 // The whole file, at most cap bytes of it; false when it cannot be opened as a regular file.
-bool readFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out)
+// size, when given, takes the file's size on disk.
+bool readFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out, uint64_t* size = nullptr)
 {
     vorn::RegularFile f = vorn::openRegularFile(path);
     if (!f.ok())
         return false;
+    if (size)
+        *size = f.size;
     out.assign(static_cast<size_t>(std::min(f.size, cap)), 0);
     const size_t n = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f.file);
     out.resize(n);
@@ -47,8 +51,6 @@ std::vector<std::vector<uint8_t>> readAll(const std::vector<std::string>& files,
 
 // Sound ROMs beyond four 128 KiB speech banks are never addressed.
 constexpr uint64_t kSoundCap = 0x80000;
-// The Adder2's program and graphics spaces together.
-constexpr uint64_t kVideoCap = ADDER2_CPU::kRomSize + ADDER2_CPU::kTileSize;
 
 } // namespace
 
@@ -132,12 +134,14 @@ Scorpion2HostWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Opt
             bool first = true;
             for (const std::string& path : options.vidRoms) {
                 std::vector<uint8_t> data;
-                if (!readFile(path, kVideoCap, data)) {
+                uint64_t size = 0;
+                // Only the board's spaces are read: a larger file costs no more than they hold.
+                if (!readFile(path, first ? ADDER2_CPU::kRomSize : ADDER2_CPU::kTileSize, data, &size)) {
                     say(format("  ADDER2: %s not found\n", vorn::printable(path).c_str()));
                     continue;
                 }
                 say(format("  ADDER2: %s, %u bytes\n", vorn::printable(path).c_str(),
-                           static_cast<unsigned>(data.size())));
+                           static_cast<unsigned>(std::min<uint64_t>(size, UINT32_MAX))));
                 if (first)
                     program = std::move(data);
                 else if (graphics.size() < ADDER2_CPU::kTileSize)

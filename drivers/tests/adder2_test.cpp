@@ -376,6 +376,7 @@ TEST(Scorpion2Video, VideoFilesMissingOrTooLarge)
         o.vidRoms = {big, tiles};
         VRig m(o);
         EXPECT_TRUE(m.d->adder.loaded);
+        EXPECT_NE(m.w.messages[0].find("196608 bytes"), std::string::npos) << "the size on disk";
         EXPECT_EQ(m.d->adder.rom.size(), ADDER2_CPU::kRomSize);
         EXPECT_EQ(m.d->adder.rom.back(), 0x12);
         EXPECT_EQ(m.d->adder.tiles.size(), ADDER2_CPU::kTileSize);
