@@ -9,6 +9,7 @@
 #include "devices/coinentry.h"
 #include "drivers/mpu4rom.h"
 #include "machine/base/files.h"
+#include "machine/base/textformat.h"
 
 namespace {
 
@@ -24,19 +25,6 @@ public:
 private:
     MPU4_20& board_;
 };
-
-std::string fileName(const std::string& path)
-{
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string format(const char* fmt, auto... args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 // Reads at most `cap` bytes of a file; sets `whole` to its size on disk. False when it cannot be
 // opened.
@@ -134,15 +122,16 @@ uint32_t MPU4_20::loadRomFiles(const std::vector<std::string>& files, std::vecto
         uint64_t whole = 0;
         // One byte past the ROM area tells a cut file from one that fits exactly.
         if (!readCapped(path, uint64_t{kRomLimit} + 1, data, whole)) {
-            note(format("ROM file \"%s\" is missing; it is skipped", fileName(path).c_str()));
+            note(vorn::formatText("ROM file \"%s\" is missing; it is skipped",
+                                  vorn::fileNameOf(path).c_str()));
             continue;
         }
         if (whole == 0) {
-            note(format("ROM file \"%s\" is empty", fileName(path).c_str()));
+            note(vorn::formatText("ROM file \"%s\" is empty", vorn::fileNameOf(path).c_str()));
         } else if (whole % 0x800 != 0) {
-            note(format("ROM file \"%s\" has an unusual size of %" PRIu64
-                        " bytes (not a whole number of 2 KiB); it is loaded as it is",
-                        fileName(path).c_str(), whole));
+            note(vorn::formatText("ROM file \"%s\" has an unusual size of %" PRIu64
+                                  " bytes (not a whole number of 2 KiB); it is loaded as it is",
+                                  vorn::fileNameOf(path).c_str(), whole));
         }
         if (data.size() > kRomLimit)
             data.resize(kRomLimit);
@@ -150,7 +139,8 @@ uint32_t MPU4_20::loadRomFiles(const std::vector<std::string>& files, std::vecto
         images.push_back(std::move(data));
     }
     if (total > kRomLimit)
-        note(format("the ROM images hold %" PRIu64 " bytes; only the first 512 KiB are loaded", total));
+        note(vorn::formatText("the ROM images hold %" PRIu64 " bytes; only the first 512 KiB are loaded",
+                              total));
     const uint32_t loaded = loadRomImages(images);
     if (loaded == 0)
         note(files.empty() ? "the game names no ROM image" : "no ROM image could be read");
@@ -221,12 +211,13 @@ bool TMPU4_20::reelLampCell(int lamp, int& reel, int& row)
 std::string TMPU4_20::tagLine() const
 {
     const MPU4_20& b = board;
-    return format("  z20 MPU4 tags: Reel %d Hopper %d LED %d Extender %d Sound %d LVD %d AuxInvert %d "
-                  "DoorInvert %d Page(59) %d NoSense(72) %d NoPcKey(82) %d Scramble(83) %d "
-                  "AlphaSwap(112) %d AyBus2(128) %d NoVolPot(138) %d Protocol %d\n",
-                  b.reelType, b.hopperType, b.ledType, b.extenderType, b.soundType, b.lvdType, b.auxInvert,
-                  b.doorInvert, b.pageCfg, b.noSense, b.noPcKey, b.scramble, b.alphaSwap, b.ayBus2,
-                  b.noVolPot, b.protocol);
+    return vorn::formatText(
+        "  z20 MPU4 tags: Reel %d Hopper %d LED %d Extender %d Sound %d LVD %d AuxInvert %d "
+        "DoorInvert %d Page(59) %d NoSense(72) %d NoPcKey(82) %d Scramble(83) %d "
+        "AlphaSwap(112) %d AyBus2(128) %d NoVolPot(138) %d Protocol %d\n",
+        b.reelType, b.hopperType, b.ledType, b.extenderType, b.soundType, b.lvdType, b.auxInvert,
+        b.doorInvert, b.pageCfg, b.noSense, b.noPcKey, b.scramble, b.alphaSwap, b.ayBus2, b.noVolPot,
+        b.protocol);
 }
 
 Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)

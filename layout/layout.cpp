@@ -2,6 +2,7 @@
 
 #include "layout/components.h"
 #include "layout/container.h"
+#include "machine/base/diagswitch.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -15,9 +16,14 @@ namespace {
 
 constexpr std::uint32_t kHeaderEnd = 0xFFFFFFFFu;
 
+// Read once: the parser asks for every header entry and component.
+const vorn::DiagSwitch z20Dump("TAMB_Z20_DUMP", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch dumpAll("TAMB_DUMP_ALL", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch recordDump("TAMB_Z20_RECDUMP", vorn::EnvMeaning::Set);
+
 bool dumpOn()
 {
-    return std::getenv("TAMB_Z20_DUMP") != nullptr;
+    return z20Dump.on();
 }
 
 bool isBlockTag(std::uint32_t tag)
@@ -110,7 +116,7 @@ void dumpComponent(std::uint32_t type, const TagMap& b, const TagMap& t)
         tagByteOr(b, 23, -1), tagIntOr(b, 24, -1), hasTag(t, 5) || hasTag(t, 6),
         hasTag(t, 1) || hasTag(t, 3));
     const bool detailed = type == 5 || type == 7 || type == 11 || type == 20;
-    if (detailed || std::getenv("TAMB_DUMP_ALL")) {
+    if (detailed || dumpAll.on()) {
         std::fprintf(stderr, "[c%d num=%d] base:", static_cast<int>(type), tagIntOr(b, 5, 0));
         dumpTagValues(b);
         std::fprintf(stderr, " | cls:");
@@ -181,7 +187,7 @@ void dumpFailure(std::uint32_t type, std::size_t offset, std::uint32_t length, c
         "[Z20] cid=%d record at %zu (%u bytes) not parsed (property walk stopped at %zu, %s tag 0x%x)\n",
         static_cast<int>(type), offset, length, stop, what,
         f == 0x2000 ? 0u : static_cast<unsigned>(f & 0xFF));
-    if (std::getenv("TAMB_Z20_RECDUMP")) {
+    if (recordDump.on()) {
         const std::size_t from = stop <= 24 ? 0 : stop - 24;
         const std::size_t to = std::min(n, stop + 24);
         std::fprintf(stderr, "  @%zu:", from);

@@ -4,6 +4,7 @@
 
 #include "layout/container.h"
 #include "layout/layout.h"
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 #include "machine/host/gameloader.h"
@@ -47,12 +48,6 @@ std::map<const MachineHost*, LoaderMachineState>& states()
     return s;
 }
 
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // Size of a file that opens for reading; -1 when it does not.
 long long openableSize(const std::string& path)
 {
@@ -87,7 +82,7 @@ bool checkFiles(const char* kind, const std::vector<std::string>& paths, std::ve
         if (size > 0)
             continue;
         all = false;
-        missing.push_back(std::string(kind) + " " + fileNameOf(p) + (size == 0 ? " (empty)" : ""));
+        missing.push_back(std::string(kind) + " " + vorn::fileNameOf(p) + (size == 0 ? " (empty)" : ""));
     }
     return all;
 }
@@ -274,7 +269,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         host.auxKeySwitch = tamb::tagValue(*layout, 73, 255);
         host.secondDoorSwitch = tamb::tagValue(*layout, 86, 255);
     }
-    if (!std::getenv("TAMB_NOSWDEF")) {
+    if (!vorn::environmentSet("TAMB_NOSWDEF")) {
         if (layout)
             host.defaultSwitches = layout->checkedSwitches;
         applyDefaultSwitches(host);
