@@ -144,6 +144,11 @@ function(zendry_tests NAME)
     if(ZENDRY_UNITY_TESTS AND NOT Z_NO_UNITY)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${ZENDRY_UNITY_BATCH})
+        # A fixture in an anonymous namespace is the base of a test class outside it; GCC warns
+        # about that once the file is included into a batch, which changes nothing here.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
         foreach(f IN LISTS Z_NO_UNITY_SOURCES)
             set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/${f}
                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -46,6 +46,9 @@ public:
         return s == kOn;
     }
     const char* variable() const { return variable_; }
+    // Reads the variable again at the next on(): for a switch asked many times within one
+    // operation (a file's parse, say) that is read afresh at the operation's start.
+    void refresh() const { state_.store(kUnread, std::memory_order_relaxed); }
 
 private:
     static constexpr int kUnread = 0, kOff = 1, kOn = 2;

@@ -94,6 +94,8 @@ TEST(DiagSwitch, ReadOnceAndCached)
         EXPECT_EQ(sw.on(), c.on);
         ::setenv("ZENDRY_TEST_DIAG", c.on ? "0" : "1", 1);
         EXPECT_EQ(sw.on(), c.on) << "changed after the first read";
+        sw.refresh();
+        EXPECT_EQ(sw.on(), !c.on) << "read again after a refresh";
     }
     ::unsetenv("ZENDRY_TEST_DIAG");
 }
