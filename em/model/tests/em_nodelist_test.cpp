@@ -298,11 +298,16 @@ TEST(EmNodeList, BadInputNeverCrashes)
         std::string(300, 'K'),
         nested,
     };
+    // Whatever part of a bad text is kept, the model runs and writes it out as a node list that
+    // reads back to the same text.
     for (const auto& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
         Reading r(text);
         r.m.reset();
         r.m.energise();
-        (void)r.m.nodeListText();
+        const std::string written = r.m.nodeListText();
+        Reading again(written);
+        EXPECT_EQ(again.m.nodeListText(), written);
     }
 }
 
