@@ -313,30 +313,21 @@ TEST(BfmAlphaRecord, ResetLineAndState)
     EXPECT_EQ(a.chs[0], kSpace) << "disabled after construction";
     a.setResetLine(1);
     feed(a, {'A', 'B', 0x84, 0x05});
-    std::vector<uint8_t> block(BFMalpha::kStateSize + 1, 0xEE);
-    uint8_t* w = block.data();
-    a.save(w);
-    EXPECT_EQ(w - block.data(), BFMalpha::kStateSize);
-    EXPECT_EQ(block[BFMalpha::kStateSize], 0xEE);
+    const BFMalpha fresh;
+    const auto b = loadBlock<BFMalpha>(saveBlock(a));
+    EXPECT_EQ(b->chs, a.chs);
+    EXPECT_EQ(b->ch_pos, 2);
+    EXPECT_EQ(b->enabled, 1);
+    EXPECT_EQ(b->intensity, 8);
+    EXPECT_NE(b->display_changed, fresh.display_changed);
+    EXPECT_NE(b->intensity_changed, fresh.intensity_changed);
 
-    BFMalpha b;
-    const uint8_t d = b.display_changed, i = b.intensity_changed;
-    const uint8_t* r = block.data();
-    b.load(r);
-    EXPECT_EQ(r - block.data(), BFMalpha::kStateSize);
-    EXPECT_EQ(b.chs, a.chs);
-    EXPECT_EQ(b.ch_pos, 2);
-    EXPECT_EQ(b.enabled, 1);
-    EXPECT_EQ(b.intensity, 8);
-    EXPECT_NE(b.display_changed, d);
-    EXPECT_NE(b.intensity_changed, i);
-
-    const uint8_t d2 = b.display_changed;
-    b.setResetLine(0);
-    EXPECT_EQ(b.enabled, 0);
-    EXPECT_EQ(b.chs[0], kSpace);
-    EXPECT_EQ(b.intensity, 31);
-    EXPECT_NE(b.display_changed, d2);
+    const uint8_t d2 = b->display_changed;
+    b->setResetLine(0);
+    EXPECT_EQ(b->enabled, 0);
+    EXPECT_EQ(b->chs[0], kSpace);
+    EXPECT_EQ(b->intensity, 31);
+    EXPECT_NE(b->display_changed, d2);
 }
 
 // The record's ranges: the cursor on the display or just past a scrolling window's edge (16 to the
