@@ -9,7 +9,7 @@
 
 namespace {
 
-vorn::DiagSwitch gNoteLog("TAMB_NOTE_LOG");
+vorn::DiagSwitch gNoteLog("TAMB_NOTE_LOG", vorn::EnvMeaning::Set);
 
 // Mechanical effect samples.
 enum Sample {

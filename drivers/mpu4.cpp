@@ -11,10 +11,10 @@
 
 namespace {
 
-vorn::DiagSwitch mpu4Log("TAMB_MPU4LOG");
-vorn::DiagSwitch okiClockLog("TAMB_OKICLK");
-vorn::DiagSwitch fxLog("TAMB_FX_LOG");
-vorn::DiagSwitch frameLog("TAMB_SNDFRAMELOG");
+vorn::DiagSwitch mpu4Log("TAMB_MPU4LOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch okiClockLog("TAMB_OKICLK", vorn::EnvMeaning::Set);
+vorn::DiagSwitch fxLog("TAMB_FX_LOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch frameLog("TAMB_SNDFRAMELOG", vorn::EnvMeaning::Set);
 
 // Frame statistics shared by every board (diagnostics only, unsynchronised).
 struct FrameStats {

@@ -29,10 +29,7 @@ std::optional<std::string> environmentText(const char* name);
 
 class DiagSwitch {
 public:
-    explicit constexpr DiagSwitch(const char* variable, EnvMeaning meaning = EnvMeaning::NotZero)
-        : variable_(variable), meaning_(meaning)
-    {
-    }
+    constexpr DiagSwitch(const char* variable, EnvMeaning meaning) : variable_(variable), meaning_(meaning) {}
     DiagSwitch(const DiagSwitch&) = delete;
     DiagSwitch& operator=(const DiagSwitch&) = delete;
 

@@ -28,7 +28,7 @@ constexpr std::array<int32_t, 62> kButtonParams = {
 constexpr std::array<int32_t, 23> kCoinTable = {8,   12, 11,  14, 13, 26, 31, 16, 56, 208, 176, 88,
                                                 248, 88, 248, 1,  2,  4,  8,  16, 32, 64,  128};
 
-vorn::DiagSwitch awdsLog("MPU6_AWDSLOG");
+vorn::DiagSwitch awdsLog("MPU6_AWDSLOG", vorn::EnvMeaning::Set);
 
 int32_t clampCycles(int64_t v)
 {

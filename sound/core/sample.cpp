@@ -17,7 +17,7 @@ constexpr std::int32_t kOkiSteps[49] = {16,  17,  19,  21,  23,  25,   28,   31,
                                         658, 724, 796, 876, 963, 1060, 1166, 1282, 1408, 1552};
 constexpr int kIndexShift[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
-vorn::DiagSwitch gPl5Log("PLUTO5_SNDLOG");
+vorn::DiagSwitch gPl5Log("PLUTO5_SNDLOG", vorn::EnvMeaning::Set);
 
 } // namespace
 

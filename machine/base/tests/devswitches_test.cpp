@@ -90,7 +90,7 @@ TEST(DiagSwitch, ReadOnceAndCached)
             ::setenv("ZENDRY_TEST_DIAG", c.value, 1);
         else
             ::unsetenv("ZENDRY_TEST_DIAG");
-        DiagSwitch sw("ZENDRY_TEST_DIAG");
+        DiagSwitch sw("ZENDRY_TEST_DIAG", EnvMeaning::NotZero);
         EXPECT_EQ(sw.on(), c.on);
         ::setenv("ZENDRY_TEST_DIAG", c.on ? "0" : "1", 1);
         EXPECT_EQ(sw.on(), c.on) << "changed after the first read";
