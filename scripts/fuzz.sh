@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh [-j JOBS] [--no-build] [SECONDS] [NAME...]
 #
 # SECONDS defaults to 600. JOBS (default: the number of cores) targets run at once. NAMEs
-# (e.g. "bmp") limit the run to those targets. The corpus grows in build-san/fuzz-corpus/NAME
+# (e.g. "bmp") limit the run to those targets. ZENDRY_SAN_BUILD names another sanitizer build
+# folder than build-san. The corpus grows in build-san/fuzz-corpus/NAME
 # and is kept between runs, seeded from <folder>/fuzz/corpus/NAME; a crashing input is written
 # to build-san/fuzz-crashes/NAME/ and its report to build-san/fuzz-logs/NAME.log.
 set -uo pipefail
@@ -22,7 +23,7 @@ while [[ $# -gt 0 ]]; do
     -j) jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
     --no-build) build=0; shift ;;
-    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *)
         if [[ "$1" =~ ^[0-9]+$ ]]; then
             seconds=$1
@@ -34,7 +35,7 @@ while [[ $# -gt 0 ]]; do
     esac
 done
 
-san=build-san
+san=${ZENDRY_SAN_BUILD:-build-san}
 if [[ $build -eq 1 ]]; then
     if [[ ! -f $san/build.ninja ]]; then
         CC=clang CXX=clang++ cmake -S . -B $san -G Ninja -DCMAKE_BUILD_TYPE=Debug \
