@@ -3,6 +3,19 @@
 
 set_property(GLOBAL PROPERTY ZENDRY_LIBRARIES "")
 set_property(GLOBAL PROPERTY ZENDRY_SKIPPED "")
+# Libraries that use Qt, directly or through a library they use.
+set_property(GLOBAL PROPERTY ZENDRY_QT_LIBRARIES "")
+
+# Test binaries compile in batches of a few test files each (unity build): a test file is mostly
+# GoogleTest's headers, which then compile once per batch instead of once per file.
+option(ZENDRY_UNITY_TESTS "Compile the test files of a binary in batches" ON)
+set(ZENDRY_UNITY_BATCH 8 CACHE STRING "Test files per batch in the unity build of the tests")
+
+# Qt headers for the precompiled header of the libraries on Qt Gui or Widgets, by module. Only
+# class headers, never a module's umbrella header.
+set(ZENDRY_PCH_Core <QString> <QStringList> <QByteArray> <QVariant> <QObject> <QList> <QHash>)
+set(ZENDRY_PCH_Gui <QImage> <QColor> <QPainter> <QFont> <QFontMetrics>)
+set(ZENDRY_PCH_Widgets <QWidget> <QLabel> <QLayout> <QComboBox> <QPushButton>)
 
 # Environment every test runs with: no window system, no audio device, and a user data folder
 # inside the build tree so that test runs never touch the user's files.
@@ -25,9 +38,31 @@ function(_zendry_deps_present OUT)
     set(${OUT} ${ok} PARENT_SCOPE)
 endfunction()
 
+# True (in OUT) when any of DEPS uses Qt.
+function(_zendry_deps_use_qt OUT)
+    get_property(qtlibs GLOBAL PROPERTY ZENDRY_QT_LIBRARIES)
+    set(uses FALSE)
+    foreach(d IN LISTS ARGN)
+        if(d IN_LIST qtlibs)
+            set(uses TRUE)
+        endif()
+    endforeach()
+    set(${OUT} ${uses} PARENT_SCOPE)
+endfunction()
+
+# ccache caches compiles that use a precompiled header only when it may ignore the header's
+# time stamps and the compiler's predefined macros: the header is built in the same run.
+function(_zendry_pch_launcher TARGET)
+    if(CCACHE_PROGRAM)
+        set_target_properties(${TARGET} PROPERTIES CXX_COMPILER_LAUNCHER
+            "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+    endif()
+endfunction()
+
 # zendry_library(NAME [QT comps...] [DEPS libs...] [SOURCES extra...])
 # Builds a static library from the folder's *.cpp (tests/, fuzz/ excluded). QT names the Qt
-# modules it may use; in the sanitizer build libraries that need more than Qt Core are skipped.
+# modules it may use. The sanitizer build skips libraries that need more than Qt Core, and
+# builds those on Qt Core only where a fuzz target needs them.
 function(zendry_library NAME)
     cmake_parse_arguments(Z "" "" "QT;DEPS;SOURCES" ${ARGN})
     set(target zendry_${NAME})
@@ -41,6 +76,10 @@ function(zendry_library NAME)
     if(NOT ok)
         set_property(GLOBAL APPEND PROPERTY ZENDRY_SKIPPED ${target})
         return()
+    endif()
+    _zendry_deps_use_qt(qt_deps ${Z_DEPS})
+    if(Z_QT OR qt_deps)
+        set_property(GLOBAL APPEND PROPERTY ZENDRY_QT_LIBRARIES ${target})
     endif()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -59,19 +98,40 @@ function(zendry_library NAME)
         set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
         target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
     endif()
+    if(ZENDRY_SANITIZE AND (Z_QT OR qt_deps))
+        set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+    # The Qt layers above Core: their files pull in large Qt headers, parsed once per library.
+    if(("Gui" IN_LIST Z_QT OR "Widgets" IN_LIST Z_QT) AND NOT ZENDRY_SANITIZE)
+        set(pch ${ZENDRY_PCH_Core})
+        foreach(q IN LISTS Z_QT)
+            list(APPEND pch ${ZENDRY_PCH_${q}})
+        endforeach()
+        list(REMOVE_DUPLICATES pch)
+        target_precompile_headers(${target} PRIVATE ${pch})
+        _zendry_pch_launcher(${target})
+    endif()
     set_property(GLOBAL APPEND PROPERTY ZENDRY_LIBRARIES ${target})
 endfunction()
 
-# zendry_tests(NAME [DEPS libs...] [QT comps...] [ENV vars...])
-# One GoogleTest binary from tests/*.cpp, discovered by ctest at test time.
+# zendry_tests(NAME [DEPS libs...] [QT comps...] [ENV vars...] [NO_UNITY]
+#               [NO_UNITY_SOURCES files...])
+# One GoogleTest binary from tests/*.cpp, discovered by ctest at test time. Its files compile in
+# batches (see ZENDRY_UNITY_TESTS), so two files of one binary must not define the same name at
+# file scope, anonymous namespaces and statics included. A file that cannot share a batch is
+# named in NO_UNITY_SOURCES (relative to tests/) and compiles alone; NO_UNITY compiles the
+# whole binary file by file.
+# The sanitizer build has the tests of the libraries without Qt: the cores, devices, sound chips
+# and drivers; the parsers of the Qt libraries are reached there through their fuzz targets.
 function(zendry_tests NAME)
-    cmake_parse_arguments(Z "" "" "DEPS;QT;ENV" ${ARGN})
+    cmake_parse_arguments(Z "NO_UNITY" "" "DEPS;QT;ENV;NO_UNITY_SOURCES" ${ARGN})
     set(target ${NAME}_tests)
-    foreach(q IN LISTS Z_QT)
-        if(ZENDRY_SANITIZE AND NOT q STREQUAL "Core")
+    if(ZENDRY_SANITIZE)
+        _zendry_deps_use_qt(qt_deps ${Z_DEPS})
+        if(Z_QT OR qt_deps)
             return()
         endif()
-    endforeach()
+    endif()
     _zendry_deps_present(ok ${Z_DEPS})
     if(NOT ok)
         return()
@@ -81,6 +141,19 @@ function(zendry_tests NAME)
         return()
     endif()
     add_executable(${target} ${srcs})
+    if(ZENDRY_UNITY_TESTS AND NOT Z_NO_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${ZENDRY_UNITY_BATCH})
+        # A fixture in an anonymous namespace is the base of a test class outside it; GCC warns
+        # about that once the file is included into a batch, which changes nothing here.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+        foreach(f IN LISTS Z_NO_UNITY_SOURCES)
+            set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/${f}
+                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endforeach()
+    endif()
     target_link_libraries(${target} PRIVATE ${Z_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     # GoogleTest's assertion macros expand to an if/else that GCC flags inside an unbraced if.
     target_compile_options(${target} PRIVATE -Wno-dangling-else)

@@ -1,6 +1,7 @@
 #include "cpu/m68000.h"
 
 #include "cpu/m68000_ops.h"
+#include "machine/base/diagswitch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,15 +24,15 @@ struct Diagnostics {
 
     Diagnostics()
     {
-        if (const char* w = std::getenv("PLUTO5_PCWATCH"))
-            pcWatchCount = m68k::parsePcWatch(w, pcWatch);
-        if (const char* s = std::getenv("PLUTO5_PCSAMPLE")) {
-            const long n = std::strtol(s, nullptr, 10);
+        if (const auto w = vorn::environmentText("PLUTO5_PCWATCH"))
+            pcWatchCount = m68k::parsePcWatch(w->c_str(), pcWatch);
+        if (const auto s = vorn::environmentText("PLUTO5_PCSAMPLE")) {
+            const long n = std::strtol(s->c_str(), nullptr, 10);
             pcSample = n > 0 ? static_cast<uint32_t>(std::min<long>(n, 0x7FFFFFFF)) : 0;
         }
-        srLog = std::getenv("PLUTO5_SRLOG") != nullptr;
-        vecLog = std::getenv("PLUTO5_VECLOG") != nullptr;
-        irqLog = std::getenv("PLUTO5_IRQLOG") != nullptr;
+        srLog = vorn::environmentSet("PLUTO5_SRLOG");
+        vecLog = vorn::environmentSet("PLUTO5_VECLOG");
+        irqLog = vorn::environmentSet("PLUTO5_IRQLOG");
         afterInstruction = pcWatchCount > 0 || pcSample > 0;
     }
 };

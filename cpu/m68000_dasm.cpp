@@ -3,10 +3,10 @@
 #include "cpu/m68000_dasm.h"
 
 #include "cpu/m68000.h"
+#include "machine/base/textformat.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,16 +39,7 @@ struct Decoder {
 
 namespace {
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return std::string(buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
-}
+using vorn::formatText;
 
 // The entry texts are formats from the constant list, never outside input.
 template <class... A> void emit(Decoder& d, const char* fmt, A... args)
@@ -77,16 +68,16 @@ const char* cpCc(uint32_t n)
 std::string signed8(uint32_t v)
 {
     v &= 0xFF;
-    return (v & 0x80) ? format("-$%02x", 0x100 - v) : format("$%02x", v);
+    return (v & 0x80) ? formatText("-$%02x", 0x100 - v) : formatText("$%02x", v);
 }
 std::string signed16(uint32_t v)
 {
     v &= 0xFFFF;
-    return (v & 0x8000) ? format("-$%04x", 0x10000 - v) : format("$%04x", v);
+    return (v & 0x8000) ? formatText("-$%04x", 0x10000 - v) : formatText("$%04x", v);
 }
 std::string signed32(uint32_t v)
 {
-    return (v & 0x80000000u) ? format("-$%08x", 0u - v) : format("$%08x", v);
+    return (v & 0x80000000u) ? formatText("-$%08x", 0u - v) : formatText("$%08x", v);
 }
 // A displacement of the full index format: the 16-bit form when it fits, else the 32-bit one.
 std::string displacement(uint32_t v)
@@ -98,10 +89,10 @@ std::string displacement(uint32_t v)
 std::string immediateU(Decoder& d, int size)
 {
     if (size == 0)
-        return format("#$%02x", d.word() & 0xFF);
+        return formatText("#$%02x", d.word() & 0xFF);
     if (size == 1)
-        return format("#$%04x", d.word());
-    return format("#$%04x", d.longWord());
+        return formatText("#$%04x", d.word());
+    return formatText("#$%04x", d.longWord());
 }
 std::string immediateS(Decoder& d, int size)
 {
@@ -116,9 +107,9 @@ std::string indexed(Decoder& d, const std::string& base)
 {
     const uint32_t e = d.word();
     const std::string idx =
-        format("%c%u.%c", (e & 0x8000) ? 'A' : 'D', (e >> 12) & 7, (e & 0x800) ? 'l' : 'w');
+        formatText("%c%u.%c", (e & 0x8000) ? 'A' : 'D', (e >> 12) & 7, (e & 0x800) ? 'l' : 'w');
     const uint32_t scale = (e >> 9) & 3;
-    const std::string scaled = scale ? idx + format("*%d", 1 << scale) : idx;
+    const std::string scaled = scale ? idx + formatText("*%d", 1 << scale) : idx;
     if (!(e & 0x100)) {
         std::string s = (e & 0xFF) ? "(" + signed8(e) + "," + base + "," + scaled : "(" + base + "," + scaled;
         return s + ")";
@@ -171,28 +162,28 @@ std::string ea(Decoder& d, uint32_t field, int size)
 {
     const uint32_t reg = field & 7;
     switch ((field >> 3) & 7) {
-    case 0: return format("D%u", reg);
-    case 1: return format("A%u", reg);
-    case 2: return format("(A%u)", reg);
-    case 3: return format("(A%u)+", reg);
-    case 4: return format("-(A%u)", reg);
-    case 5: return "(" + signed16(d.word()) + format(",A%u)", reg);
-    case 6: return indexed(d, format("A%u", reg));
+    case 0: return formatText("D%u", reg);
+    case 1: return formatText("A%u", reg);
+    case 2: return formatText("(A%u)", reg);
+    case 3: return formatText("(A%u)+", reg);
+    case 4: return formatText("-(A%u)", reg);
+    case 5: return "(" + signed16(d.word()) + formatText(",A%u)", reg);
+    case 6: return indexed(d, formatText("A%u", reg));
     default: break;
     }
     switch (reg) {
-    case 0: return format("$%x.w", d.word());
-    case 1: return format("$%x.l", d.longWord());
+    case 0: return formatText("$%x.w", d.word());
+    case 1: return formatText("$%x.l", d.longWord());
     case 2: {
         const uint32_t at = d.pc;
         const uint32_t disp = d.word();
-        d.comment =
-            format("; ($%x)", at + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(disp))));
+        d.comment = formatText("; ($%x)",
+                               at + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(disp))));
         return "(" + signed16(disp) + ",PC)";
     }
     case 3: return indexed(d, "PC");
     case 4: return immediateU(d, size);
-    default: return format("INVALID %x", field & 0x3F);
+    default: return formatText("INVALID %x", field & 0x3F);
     }
 }
 
@@ -245,9 +236,9 @@ void fCache(Decoder& d, const Entry& e)
     const uint32_t cache = (d.op >> 6) & 3;
     const std::string name = e.text;
     switch ((d.op >> 3) & 3) {
-    case 1: d.text = format("%-8s%u, (A%u); (4)", (name + "l").c_str(), cache, ry(d)); break;
-    case 2: d.text = format("%-8s%u, (A%u); (4)", (name + "p").c_str(), cache, ry(d)); break;
-    case 3: d.text = format("%-8s%u; (4)", (name + "a").c_str(), cache); break;
+    case 1: d.text = formatText("%-8s%u, (A%u); (4)", (name + "l").c_str(), cache, ry(d)); break;
+    case 2: d.text = formatText("%-8s%u, (A%u); (4)", (name + "p").c_str(), cache, ry(d)); break;
+    case 3: d.text = formatText("%-8s%u; (4)", (name + "a").c_str(), cache); break;
     default: d.text = name + " (illegal scope); (4)"; break;
     }
 }
@@ -350,11 +341,11 @@ void fTrapccImm(Decoder& d, const Entry& e)
 std::string fieldPart(uint32_t e, bool isOffset)
 {
     if (isOffset)
-        return (e & 0x800) ? format("D%u", (e >> 6) & 7) : format("%u", (e >> 6) & 31);
+        return (e & 0x800) ? formatText("D%u", (e >> 6) & 7) : formatText("%u", (e >> 6) & 31);
     if (e & 0x20)
-        return format("D%u", e & 7);
+        return formatText("D%u", e & 7);
     const uint32_t w = e & 31;
-    return format("%u", w ? w : 32);
+    return formatText("%u", w ? w : 32);
 }
 void fBitField(Decoder& d, const Entry& e)
 {
@@ -392,11 +383,11 @@ void fDivL(Decoder& d, const Entry&)
     const char sign = (x & 0x800) ? 's' : 'u';
     const uint32_t dq = (x >> 12) & 7, dr = x & 7;
     if (dr == dq)
-        d.text = format("div%c.l  %s, D%u; (2+)", sign, s.c_str(), dq);
+        d.text = formatText("div%c.l  %s, D%u; (2+)", sign, s.c_str(), dq);
     else if (x & 0x400)
-        d.text = format("div%c.l  %s, D%u:D%u; (2+)", sign, s.c_str(), dr, dq);
+        d.text = formatText("div%c.l  %s, D%u:D%u; (2+)", sign, s.c_str(), dr, dq);
     else
-        d.text = format("div%cl.l %s, D%u:D%u; (2+)", sign, s.c_str(), dr, dq);
+        d.text = formatText("div%cl.l %s, D%u:D%u; (2+)", sign, s.c_str(), dr, dq);
 }
 void fMulL(Decoder& d, const Entry&)
 {
@@ -404,9 +395,9 @@ void fMulL(Decoder& d, const Entry&)
     const std::string s = opEa(d, 2);
     const char sign = (x & 0x800) ? 's' : 'u';
     if (x & 0x400)
-        d.text = format("mul%c.l %s, D%u-D%u; (2+)", sign, s.c_str(), x & 7, (x >> 12) & 7);
+        d.text = formatText("mul%c.l %s, D%u-D%u; (2+)", sign, s.c_str(), x & 7, (x >> 12) & 7);
     else
-        d.text = format("mul%c.l  %s, D%u; (2+)", sign, s.c_str(), (x >> 12) & 7);
+        d.text = formatText("mul%c.l  %s, D%u; (2+)", sign, s.c_str(), (x >> 12) & 7);
 }
 void fLink(Decoder& d, const Entry& e)
 {
@@ -438,9 +429,9 @@ void fMoves(Decoder& d, const Entry& e)
     const char sz = "bwl"[e.size];
     const char kind = (x & 0x8000) ? 'A' : 'D';
     if (x & 0x800)
-        d.text = format("moves.%c %c%u, %s; (1+)", sz, kind, (x >> 12) & 7, s.c_str());
+        d.text = formatText("moves.%c %c%u, %s; (1+)", sz, kind, (x >> 12) & 7, s.c_str());
     else
-        d.text = format("moves.%c %s, %c%u; (1+)", sz, s.c_str(), kind, (x >> 12) & 7);
+        d.text = formatText("moves.%c %s, %c%u; (1+)", sz, s.c_str(), kind, (x >> 12) & 7);
 }
 void fMovec(Decoder& d, const Entry&)
 {
@@ -456,7 +447,7 @@ void fMovec(Decoder& d, const Entry&)
         {0x804, "ISP", "2+"},  {0x805, "MMUSR", "4+"}, {0x806, "URP", "4+"},   {0x807, "SRP", "4+"},
     };
     const uint32_t x = d.word();
-    std::string name = format("$%04x", x & 0xFFF);
+    std::string name = formatText("$%04x", x & 0xFFF);
     std::string models = "?";
     for (const auto& c : kControls)
         if (c.code == (x & 0xFFF)) {
@@ -465,9 +456,9 @@ void fMovec(Decoder& d, const Entry&)
         }
     const char kind = (x & 0x8000) ? 'A' : 'D';
     if (d.op & 1)
-        d.text = format("movec %c%u, %s; (%s)", kind, (x >> 12) & 7, name.c_str(), models.c_str());
+        d.text = formatText("movec %c%u, %s; (%s)", kind, (x >> 12) & 7, name.c_str(), models.c_str());
     else
-        d.text = format("movec %s, %c%u; (%s)", name.c_str(), kind, (x >> 12) & 7, models.c_str());
+        d.text = formatText("movec %s, %c%u; (%s)", name.c_str(), kind, (x >> 12) & 7, models.c_str());
 }
 
 // D0 is bit 0 up to A7 bit 15.
@@ -486,9 +477,9 @@ std::string registerList(uint32_t mask)
                 ++j;
             if (!out.empty())
                 out += "/";
-            out += format("%c%d", letter, i);
+            out += formatText("%c%d", letter, i);
             if (j > i)
-                out += format("-%c%d", letter, j);
+                out += formatText("-%c%d", letter, j);
             i = j + 1;
         }
     }
@@ -531,7 +522,7 @@ void fMove16Pi(Decoder& d, const Entry& e)
 }
 void fMove16Abs(Decoder& d, const Entry& e)
 {
-    const std::string a = format("#$%04x", d.longWord());
+    const std::string a = formatText("#$%04x", d.longWord());
     if (d.op & 8)
         emit(d, e.text, a.c_str(), ry(d));
     else
@@ -543,7 +534,7 @@ uint32_t cpNumber(const Decoder& d)
 }
 void fCpGen(Decoder& d, const Entry& e)
 {
-    emit(d, e.text, cpNumber(d), format("#$%04x", d.longWord()).c_str());
+    emit(d, e.text, cpNumber(d), formatText("#$%04x", d.longWord()).c_str());
 }
 void fCpEa(Decoder& d, const Entry& e)
 {
@@ -944,15 +935,15 @@ uint32_t mc68000::disassemble(uint32_t address, std::string& out)
     Decoder d{*this, address, address + 2, peek16(address), {}, {}};
     const int16_t index = sharedDisasmTable()[d.op];
     if (index < 0) {
-        d.text = format("dc.w $%04x; ILLEGAL", d.op);
+        d.text = formatText("dc.w $%04x; ILLEGAL", d.op);
     } else {
         const Entry& e = disasm_list()[static_cast<size_t>(index)];
         e.format(d, e);
     }
     const uint32_t n = d.pc - address;
-    out = format("%08X  ", address);
+    out = formatText("%08X  ", address);
     for (uint32_t i = 0; i < n; ++i)
-        out += format("%02X", peek8(address + i));
+        out += formatText("%02X", peek8(address + i));
     if (n <= 10)
         out.append(2 * (11 - n), ' ');
     out += " ";

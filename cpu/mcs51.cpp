@@ -1,5 +1,7 @@
 #include "cpu/mcs51.h"
 
+#include "machine/base/diagswitch.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,7 +34,7 @@ constexpr std::array<uint8_t, 256> kCycles = [] {
 
 bool logEnabled()
 {
-    static const bool on = std::getenv("MCS51_LOG") != nullptr;
+    static const bool on = vorn::environmentSet("MCS51_LOG");
     return on;
 }
 

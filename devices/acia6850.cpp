@@ -29,11 +29,20 @@ uint8_t Z20Acia6850::read(int rs)
     }
     statusRead = 0;
     sr &= static_cast<uint8_t>(~(kRxFull | kOverrun | kIrq));
-    if (((cr & 0x80) && dcdLatch) || ((cr & 0x60) == 0x20 && (sr & kTxEmpty))) {
-        sr |= kIrq;
-    }
+    updateIrq();
     rxFull = 0;
     return rdr;
+}
+
+bool Z20Acia6850::irqCondition() const
+{
+    return ((cr & 0x80) && ((sr & (kRxFull | kOverrun)) || dcdLatch)) ||
+           ((cr & 0x60) == 0x20 && (sr & kTxEmpty));
+}
+
+void Z20Acia6850::updateIrq()
+{
+    sr = static_cast<uint8_t>(irqCondition() ? sr | kIrq : sr & ~kIrq);
 }
 
 bool Z20Acia6850::write(int rs, uint8_t value)
@@ -57,9 +66,7 @@ bool Z20Acia6850::write(int rs, uint8_t value)
             taken = false;
         }
     }
-    bool irq = ((cr & 0x80) && ((sr & (kRxFull | kOverrun)) || dcdLatch)) ||
-               ((cr & 0x60) == 0x20 && (sr & kTxEmpty));
-    sr = static_cast<uint8_t>(irq ? sr | kIrq : sr & ~kIrq);
+    updateIrq();
     if ((cr & 3) == 3) {
         // Master reset, whatever the other control bits say.
         if (inReset) {

@@ -35,6 +35,12 @@ struct Z20Acia6850 {
     uint8_t read(int rs);
     bool write(int rs, uint8_t value);
 
+    // The chip's IRQ condition: receive interrupts enabled with a character, an overrun or a
+    // latched carrier loss waiting, or transmit interrupts enabled with the data register empty.
+    bool irqCondition() const;
+    // Sets the status register's IRQ bit (0x80) from irqCondition().
+    void updateIrq();
+
     // Processor cycles per character with the current control register.
     int64_t charCycles() const { return int64_t{bitTime} * bitsPerChar; }
 };

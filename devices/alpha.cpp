@@ -12,8 +12,8 @@
 
 namespace {
 
-vorn::DiagSwitch gAlphaLog("TAMB_LOG_ALPHA");
-vorn::DiagSwitch gVfdBytes("PLUTO5_VFDBYTES");
+vorn::DiagSwitch gAlphaLog("TAMB_LOG_ALPHA", vorn::EnvMeaning::Set);
+vorn::DiagSwitch gVfdBytes("PLUTO5_VFDBYTES", vorn::EnvMeaning::Set);
 
 // The text log of every `alpha` in the process. It lives in the diagnostics folder, never the
 // current folder, which may be the program's own or not writable at all.

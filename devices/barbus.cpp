@@ -10,8 +10,8 @@
 
 namespace {
 
-vorn::DiagSwitch gByteLog("BARBUS_BYTELOG");
-vorn::DiagSwitch gFrameLog("BARBUS_LOG");
+vorn::DiagSwitch gByteLog("BARBUS_BYTELOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch gFrameLog("BARBUS_LOG", vorn::EnvMeaning::Set);
 
 constexpr std::array<uint16_t, 256> makeCrcTable()
 {

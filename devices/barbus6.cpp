@@ -715,7 +715,7 @@ void Z20ProbeNode::message(uint8_t type, const uint8_t* data, int n, int unitId)
 
 namespace {
 
-vorn::DiagSwitch gMpu6FrameLog("BARBUS_LOG");
+vorn::DiagSwitch gMpu6FrameLog("BARBUS_LOG", vorn::EnvMeaning::Set);
 
 // MPU6_NODEPROBE, "type,a,b,c": the unit type that gets probe nodes and their identity.
 bool nodeProbeSetting(int32_t& type, std::array<uint8_t, 3>& identity)

@@ -9,7 +9,7 @@
 
 namespace {
 
-vorn::DiagSwitch gCcTalkLog("CCTALK_LOG");
+vorn::DiagSwitch gCcTalkLog("CCTALK_LOG", vorn::EnvMeaning::Set);
 
 constexpr std::array<uint8_t, 6> kDefaultSerial = {3, 1, 4, 1, 5, 9};
 constexpr std::array<uint8_t, 8> kDefaultDes = {0x5E, 0x2A, 0x91, 0x47, 0xC3, 0x0D, 0x68, 0xB4};

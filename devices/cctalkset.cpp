@@ -5,7 +5,7 @@
 #include <cstdio>
 
 namespace {
-vorn::DiagSwitch gSetLog("CCTALK_LOG");
+vorn::DiagSwitch gSetLog("CCTALK_LOG", vorn::EnvMeaning::Set);
 }
 
 std::unique_ptr<Z20Mpu5CcTalk> buildMpu5CcTalk()

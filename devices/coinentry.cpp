@@ -2,14 +2,14 @@
 
 #include "devices/cctalknote.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/textformat.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
 
-vorn::DiagSwitch gNoteLog("TAMB_NOTE_LOG");
+vorn::DiagSwitch gNoteLog("TAMB_NOTE_LOG", vorn::EnvMeaning::Set);
 
 // Mechanical effect samples.
 enum Sample {
@@ -42,15 +42,7 @@ bool isNotCoin(int code)
     return (code >= 30 && code <= 32) || (code >= 47 && code <= 50) || (code >= 59 && code <= 61);
 }
 
-std::string format(const char* fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
+using vorn::formatText;
 
 void writeLine(const CcTalkPairingHost& host, const std::string& line)
 {
@@ -412,9 +404,9 @@ void Z20CcTalkPairing::run(CcTalkPairingHost& host, double ms)
         if (!trigger)
             return;
         if (host.moneyIn && host.moneyIn() > 0) {
-            writeLine(host, format("[ccTalk] address %d not paired, but this session has taken money: no "
-                                   "automatic pairing (pair through the Trusted boxes)\n",
-                                   trigger->r.defAddress));
+            writeLine(host, formatText("[ccTalk] address %d not paired, but this session has taken money: no "
+                                       "automatic pairing (pair through the Trusted boxes)\n",
+                                       trigger->r.defAddress));
             state = 2;
             return;
         }
@@ -423,10 +415,11 @@ void Z20CcTalkPairing::run(CcTalkPairingHost& host, double ms)
             if (pairable(d))
                 bits |= cctalk::pairingBitOf(d->r.defAddress) & desMask;
         }
-        writeLine(host, format("[ccTalk] address %d not paired (%u failed frames, %u key switches, %u frames "
-                               "after a rejected key): pairing every device with DES on\n",
-                               trigger->r.defAddress, trigger->diagBadRun, trigger->diagKeySwitch,
-                               trigger->diagKeyLost));
+        writeLine(host,
+                  formatText("[ccTalk] address %d not paired (%u failed frames, %u key switches, %u frames "
+                             "after a rejected key): pairing every device with DES on\n",
+                             trigger->r.defAddress, trigger->diagBadRun, trigger->diagKeySwitch,
+                             trigger->diagKeyLost));
         bus.trustedMask = bits;
         if (host.hardReset)
             host.hardReset();
@@ -464,8 +457,8 @@ void Z20CcTalkPairing::run(CcTalkPairingHost& host, double ms)
                 if (bit && !(reached & bit)) {
                     reached |= bit;
                     lastChangeMs = timeMs;
-                    writeLine(host, format("[ccTalk] pairing: the game reached address %d at %.1f s\n", dest,
-                                           timeMs / 1000.0));
+                    writeLine(host, formatText("[ccTalk] pairing: the game reached address %d at %.1f s\n",
+                                               dest, timeMs / 1000.0));
                 }
                 break;
             }
@@ -473,10 +466,10 @@ void Z20CcTalkPairing::run(CcTalkPairingHost& host, double ms)
     }
     if (timeMs - lastChangeMs > settleMs) {
         if (bus.trustedMask)
-            writeLine(host,
-                      format("[ccTalk] pairing finished; Trusted bits %d not taken (the game does not use "
-                             "those devices)\n",
-                             int(bus.trustedMask)));
+            writeLine(host, formatText(
+                                "[ccTalk] pairing finished; Trusted bits %d not taken (the game does not use "
+                                "those devices)\n",
+                                int(bus.trustedMask)));
         else
             writeLine(host, "[ccTalk] pairing finished; every device registered\n");
         bus.trustedMask = 0;

@@ -7,7 +7,7 @@
 
 namespace {
 
-vorn::DiagSwitch gDatapakLog("TAMB_DATAPAK_LOG");
+vorn::DiagSwitch gDatapakLog("TAMB_DATAPAK_LOG", vorn::EnvMeaning::Set);
 
 } // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-vorn::DiagSwitch gSecLog("SEC_LOG");
+vorn::DiagSwitch gSecLog("SEC_LOG", vorn::EnvMeaning::Set);
 
 constexpr uint8_t kAddressPoll = 253;
 constexpr uint8_t kAddressClash = 252;

@@ -1,5 +1,7 @@
 #include "devices/reels.h"
 
+#include "machine/base/diagswitch.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,8 +27,8 @@ int32_t wrap(int64_t value, int32_t steps)
 uint32_t reelLogMask()
 {
     static const uint32_t mask = [] {
-        const char* v = std::getenv("REEL_LOG");
-        return v ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10)) : 0u;
+        const auto v = vorn::environmentText("REEL_LOG");
+        return v ? static_cast<uint32_t>(std::strtoul(v->c_str(), nullptr, 10)) : 0u;
     }();
     return mask;
 }

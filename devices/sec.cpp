@@ -1,5 +1,6 @@
 #include "devices/sec.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/statushooks.h"
 
 #include <cstdio>
@@ -11,11 +12,11 @@ namespace {
 int secLogLevel()
 {
     static const int level = [] {
-        const char* v = std::getenv("SEC_LOG");
-        if (v == nullptr) {
+        const auto v = vorn::environmentText("SEC_LOG");
+        if (!v) {
             return 0;
         }
-        return v[0] == '2' ? 2 : 1;
+        return v->starts_with('2') ? 2 : 1;
     }();
     return level;
 }

@@ -12,10 +12,10 @@
 
 namespace {
 
-vorn::DiagSwitch mpu4Log("TAMB_MPU4LOG");
-vorn::DiagSwitch okiClockLog("TAMB_OKICLK");
-vorn::DiagSwitch fxLog("TAMB_FX_LOG");
-vorn::DiagSwitch frameLog("TAMB_SNDFRAMELOG");
+vorn::DiagSwitch mpu4Log("TAMB_MPU4LOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch okiClockLog("TAMB_OKICLK", vorn::EnvMeaning::Set);
+vorn::DiagSwitch fxLog("TAMB_FX_LOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch frameLog("TAMB_SNDFRAMELOG", vorn::EnvMeaning::Set);
 
 // Frame statistics shared by every board (diagnostics only, unsynchronised).
 struct FrameStats {
@@ -513,27 +513,27 @@ void MPU4_20::setSoundPiaLines()
 int32_t MPU4_20::step()
 {
     if (tOki <= 0) {
-        tOki += 250;
+        tOki += kOkiPollPeriod;
         okiBusyPoll();
     }
     if (tMeter <= 0) {
-        tMeter += 4200;
+        tMeter += kMeterTick;
         if (meterBank.pulsing)
             tickMeters();
     }
-    if (tHopper > 1719) {
-        tHopper -= 1720;
+    if (tHopper >= kHopperTick) {
+        tHopper -= kHopperTick;
         for (Z20Mpu5Hopper& h : hopper)
             if (h.counter != 0)
                 h.tick();
     }
     if (tReel <= 0) {
-        tReel += 5000;
+        tReel += kReelTick;
         if (reels.active != 0)
             settleReels(fx.reelBounce);
     }
     if (t50 <= 0) {
-        t50 += 17200;
+        t50 += kMainsHalfPeriod;
         if (lvdType == 0) {
             fiftyHz ^= 4;
             ic4.setCa1(fiftyHz ? 1 : 0);
@@ -592,13 +592,13 @@ int32_t MPU4_20::step()
 
     if (soundType == 4) {
         int k = 0;
-        while (ymAcc > 38) {
-            ymAcc -= 39;
+        while (ymAcc >= kYmSamplePeriod) {
+            ymAcc -= kYmSamplePeriod;
             const int16_t prev = ym.out;
             const int s = ym.calcSamples();
             ym.out = static_cast<int16_t>(s);
             if (s != prev && haveBuf)
-                synth[2].update(sndFrameCycles + 39 * k, s);
+                synth[2].update(sndFrameCycles + kYmSamplePeriod * k, s);
             ++k;
         }
     }
@@ -652,9 +652,7 @@ int32_t MPU4_20::step()
                 v.cts = 0;
                 if (v.tdrEmpty && v.txBits == 0)
                     v.sr |= 0x02;
-                const bool rx = (v.cr & 0x80) && ((v.sr & 0x21) || v.dcdLatch);
-                const bool tx = ((v.cr & 0x60) == 0x20) && (v.sr & 0x02);
-                v.sr = static_cast<uint8_t>((v.sr & 0x7F) | ((rx || tx) ? 0x80 : 0));
+                v.updateIrq();
             }
         }
     }

@@ -107,6 +107,16 @@ public:
     // The sound board's sample ROMs: two OKI banks, each with 21 address lines.
     static constexpr uint32_t kSoundRomSpace = 0x400000;
 
+    // Periods of the board's slow work in processor cycles (1.72 MHz): the OKI busy-line poll,
+    // the meter pulse tick, the hopper tick (1 ms), the reel settle tick, half a period of the
+    // 50 Hz mains input, and one YM2413 sample.
+    static constexpr int32_t kOkiPollPeriod = 250;
+    static constexpr int32_t kMeterTick = 4200;
+    static constexpr int32_t kHopperTick = 1720;
+    static constexpr int32_t kReelTick = 5000;
+    static constexpr int32_t kMainsHalfPeriod = 17200;
+    static constexpr int32_t kYmSamplePeriod = 39;
+
     // The controller's player port on the board's sound manager.
     class OkiPort final : public Z20OkiCtl::SamplePort {
     public:
@@ -221,7 +231,7 @@ public:
     std::vector<float> sndVoices;
     std::vector<uint8_t> memory;
     uint32_t romSize = 0;
-    int32_t tReel = 5000;
+    int32_t tReel = kReelTick;
     uint32_t addrMask = 0xFFFF;
     uint8_t page = 0;
     int32_t fiftyHz = 0;

@@ -193,9 +193,7 @@ void MPU4_20::writeIo(uint16_t address, uint8_t value)
                 v.statusRead = 0;
             }
             v.dcd = level;
-            const bool rx = (v.cr & 0x80) && ((v.sr & 0x21) || v.dcdLatch);
-            const bool tx = ((v.cr & 0x60) == 0x20) && (v.sr & 0x02);
-            v.sr = static_cast<uint8_t>((v.sr & 0x7F) | ((rx || tx) ? 0x80 : 0));
+            v.updateIrq();
         }
         return;
     case 0x85:

@@ -13,7 +13,7 @@ bool mpu4LogOn();
 
 namespace {
 
-vorn::DiagSwitch trackballLog("TAMB_TRACKBALL_LOG");
+vorn::DiagSwitch trackballLog("TAMB_TRACKBALL_LOG", vorn::EnvMeaning::Set);
 
 bool channelPlaying(const Z20SoundManager& sm, int channel)
 {

@@ -12,7 +12,7 @@ using namespace z20em;
 
 namespace {
 
-const vorn::DiagSwitch kElectroLog("ELECTRO_LOG");
+const vorn::DiagSwitch kElectroLog("ELECTRO_LOG", vorn::EnvMeaning::Set);
 
 // A reel turns in degrees; the reel device then shows the same 360 positions.
 constexpr int kReelSteps = 360;

@@ -8,6 +8,7 @@
 #include "devices/coinentry.h"
 #include "drivers/mpu4rom.h"
 #include "machine/base/files.h"
+#include "machine/base/textformat.h"
 
 namespace {
 
@@ -23,19 +24,6 @@ public:
 private:
     MPU4_20& board_;
 };
-
-std::string fileName(const std::string& path)
-{
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string format(const char* fmt, auto... args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 // Reads at most `cap` bytes of a regular file; sets `whole` to its size on disk. False when it
 // cannot be opened or is no regular file.
@@ -132,28 +120,30 @@ uint32_t MPU4_20::loadRomFiles(const std::vector<std::string>& files, std::vecto
     std::vector<bool> readable(files.size(), false);
     uint64_t total = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        const std::string name = vorn::printable(fileName(files[i]));
+        const std::string name = vorn::printable(vorn::fileNameOf(files[i]));
         vorn::RegularFile f = vorn::openRegularFile(files[i]);
         if (!f.ok()) {
             note(f.error == ENOENT
-                     ? format("ROM file \"%s\" is missing; it is skipped", name.c_str())
-                     : format("ROM file \"%s\" %s; it is skipped", name.c_str(), f.problem().c_str()));
+                     ? vorn::formatText("ROM file \"%s\" is missing; it is skipped", name.c_str())
+                     : vorn::formatText("ROM file \"%s\" %s; it is skipped", name.c_str(),
+                                        f.problem().c_str()));
             continue;
         }
         std::fclose(f.file);
         readable[i] = true;
         sizes[i] = f.size;
         if (f.size == 0) {
-            note(format("ROM file \"%s\" is empty", name.c_str()));
+            note(vorn::formatText("ROM file \"%s\" is empty", name.c_str()));
         } else if (f.size % 0x800 != 0) {
-            note(format("ROM file \"%s\" has an unusual size of %" PRIu64
-                        " bytes (not a whole number of 2 KiB); it is loaded as it is",
-                        name.c_str(), f.size));
+            note(vorn::formatText("ROM file \"%s\" has an unusual size of %" PRIu64
+                                  " bytes (not a whole number of 2 KiB); it is loaded as it is",
+                                  name.c_str(), f.size));
         }
         total += f.size;
     }
     if (total > kRomLimit)
-        note(format("the ROM images hold %" PRIu64 " bytes; only the first 512 KiB are loaded", total));
+        note(vorn::formatText("the ROM images hold %" PRIu64 " bytes; only the first 512 KiB are loaded",
+                              total));
     std::vector<bool> needed(files.size(), false);
     uint64_t room = kRomLimit;
     for (size_t i = files.size(); i-- > 0 && room > 0;) {
@@ -245,12 +235,13 @@ bool TMPU4_20::reelLampCell(int lamp, int& reel, int& row)
 std::string TMPU4_20::tagLine() const
 {
     const MPU4_20& b = board;
-    return format("  z20 MPU4 tags: Reel %d Hopper %d LED %d Extender %d Sound %d LVD %d AuxInvert %d "
-                  "DoorInvert %d Page(59) %d NoSense(72) %d NoPcKey(82) %d Scramble(83) %d "
-                  "AlphaSwap(112) %d AyBus2(128) %d NoVolPot(138) %d Protocol %d\n",
-                  b.reelType, b.hopperType, b.ledType, b.extenderType, b.soundType, b.lvdType, b.auxInvert,
-                  b.doorInvert, b.pageCfg, b.noSense, b.noPcKey, b.scramble, b.alphaSwap, b.ayBus2,
-                  b.noVolPot, b.protocol);
+    return vorn::formatText(
+        "  z20 MPU4 tags: Reel %d Hopper %d LED %d Extender %d Sound %d LVD %d AuxInvert %d "
+        "DoorInvert %d Page(59) %d NoSense(72) %d NoPcKey(82) %d Scramble(83) %d "
+        "AlphaSwap(112) %d AyBus2(128) %d NoVolPot(138) %d Protocol %d\n",
+        b.reelType, b.hopperType, b.ledType, b.extenderType, b.soundType, b.lvdType, b.auxInvert,
+        b.doorInvert, b.pageCfg, b.noSense, b.noPcKey, b.scramble, b.alphaSwap, b.ayBus2, b.noVolPot,
+        b.protocol);
 }
 
 Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)

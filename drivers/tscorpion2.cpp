@@ -16,8 +16,8 @@
 
 namespace {
 
-vorn::DiagSwitch sc2Log("SC2_LOG");
-vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG");
+vorn::DiagSwitch sc2Log("SC2_LOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG", vorn::EnvMeaning::Set);
 
 constexpr int32_t f(float v)
 {

@@ -17,7 +17,7 @@ namespace dfm {
 
 namespace {
 
-const vorn::DiagSwitch kClassicScrollBars("VORN_CLASSIC_SCROLLBARS");
+const vorn::DiagSwitch kClassicScrollBars("VORN_CLASSIC_SCROLLBARS", vorn::EnvMeaning::Set);
 
 enum SysIndex {
     kScrollBar = 0,

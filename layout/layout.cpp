@@ -2,6 +2,7 @@
 
 #include "layout/components.h"
 #include "layout/container.h"
+#include "layout/layoutdump.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -14,11 +15,6 @@ namespace tamb {
 namespace {
 
 constexpr std::uint32_t kHeaderEnd = 0xFFFFFFFFu;
-
-bool dumpOn()
-{
-    return std::getenv("TAMB_Z20_DUMP") != nullptr;
-}
 
 bool isBlockTag(std::uint32_t tag)
 {
@@ -68,129 +64,6 @@ void indexHeaderValue(Layout& L, std::uint32_t tag, const std::uint8_t* v, std::
     }
 }
 
-void dumpHeaderEntry(std::uint32_t tag, const std::uint8_t* v, std::uint32_t len, bool whole)
-{
-    if (!dumpOn())
-        return;
-    if (len == 4 && whole) {
-        std::fprintf(stderr, "[Z20-HDR] tag=%u len=%u val=%d\n", tag, len, readLeI32(v));
-    } else if (tag < 128 || (len <= 128 && len % 4 == 0)) {
-        std::fprintf(stderr, "[Z20-HDR] tag=%u len=%u", tag, len);
-        if (whole && len >= 8 && len <= 128 && len % 4 == 0)
-            for (std::uint32_t i = 0; i < len; i += 4)
-                std::fprintf(stderr, " %d", readLeI32(v + i));
-        std::fprintf(stderr, "\n");
-    }
-}
-
-int valueAsNumber(const TagValue& v)
-{
-    if (v.size >= 4)
-        return readLeI32(v.data);
-    if (v.size == 1)
-        return v.data[0];
-    return 0;
-}
-
-void dumpTagValues(const TagMap& m)
-{
-    for (int tag = 1; tag < 256; ++tag)
-        if (const TagValue* v = m.find(tag))
-            std::fprintf(stderr, " %02x(%zu)=%d", tag, static_cast<std::size_t>(v->size), valueAsNumber(*v));
-}
-
-void dumpComponent(std::uint32_t type, const TagMap& b, const TagMap& t)
-{
-    if (!dumpOn())
-        return;
-    auto intOrMinus = [&](int tag) { return tagIntOr(b, tag, -1); };
-    std::fprintf(
-        stderr, "[Z20] cid=%-2d x=%-4d y=%-4d w=%-4d h=%-4d num=%-3d  base17=%d base18=%d c5bmp=%d c4on=%d\n",
-        static_cast<int>(type), intOrMinus(1), intOrMinus(2), intOrMinus(4), intOrMinus(3), intOrMinus(5),
-        tagByteOr(b, 23, -1), tagIntOr(b, 24, -1), hasTag(t, 5) || hasTag(t, 6),
-        hasTag(t, 1) || hasTag(t, 3));
-    const bool detailed = type == 5 || type == 7 || type == 11 || type == 20;
-    if (detailed || std::getenv("TAMB_DUMP_ALL")) {
-        std::fprintf(stderr, "[c%d num=%d] base:", static_cast<int>(type), tagIntOr(b, 5, 0));
-        dumpTagValues(b);
-        std::fprintf(stderr, " | cls:");
-        dumpTagValues(t);
-        std::string caption = hasTag(b, 63) ? tagWideTextUtf8(b, 63) : tagLatin1Text(b, 40);
-        std::fprintf(stderr, " | caption=\"%s\"\n", caption.c_str());
-    }
-}
-
-void dumpNumbers(const TagMap& m)
-{
-    for (int tag = 1; tag < 256; ++tag)
-        if (const TagValue* v = m.find(tag))
-            std::fprintf(stderr, " %02x=%d", tag, valueAsNumber(*v));
-}
-
-void dumpIntList(const TagValue* v)
-{
-    if (!v)
-        return;
-    for (std::uint32_t i = 0; i + 4 <= v->size; i += 4)
-        std::fprintf(stderr, "%d,", readLeI32(v->data + i));
-}
-
-// The reel lines, written after the record was decoded.
-void dumpReels(const Layout& L, std::uint32_t type, const TagMap& b, const TagMap& t)
-{
-    if (!dumpOn())
-        return;
-    if (type == 3) {
-        std::fprintf(stderr, "[reel num=%d] base:", tagIntOr(b, 5, 0));
-        dumpNumbers(b);
-        std::fprintf(stderr, " | cls:");
-        dumpNumbers(t);
-        const TagValue* lamps = b.find(57);
-        std::fprintf(stderr, " | 39[%zu]={",
-                     lamps ? static_cast<std::size_t>(lamps->size / 4) : std::size_t{0});
-        dumpIntList(lamps);
-        std::fprintf(stderr, "} 3a={");
-        dumpIntList(b.find(58));
-        std::fprintf(stderr, "}\n");
-    } else if (type == 6 && !L.discReels.empty()) {
-        const LayoutDiscReel& d = L.discReels.back();
-        std::fprintf(stderr, "[disc num=%d] N=%d steps=%d r=%d/%d/%d/%d s=%d/%d lamps:", d.number,
-                     d.lampStops, d.steps, d.outerHigh, d.outerLow, d.innerHigh, d.innerLow, d.outerLampSize,
-                     d.innerLampSize);
-        for (int i = 0; i < 64; ++i)
-            if (d.lamps[static_cast<std::size_t>(i)] != -2)
-                std::fprintf(stderr, " %d=%d", i, d.lamps[static_cast<std::size_t>(i)]);
-        std::fprintf(stderr, "\n");
-    } else if (type == 8 && !L.discReels.empty()) {
-        const LayoutDiscReel& d = L.discReels.back();
-        std::fprintf(stderr, "[band num=%d] %d,%d %dx%d cls0A=%s base4C=%s horiz=%d\n", d.number, d.x, d.y,
-                     d.width, d.height, hasTag(t, 10) ? "set" : "absent", hasTag(b, 76) ? "set" : "absent",
-                     d.horizontal ? 1 : 0);
-    }
-}
-
-void dumpFailure(std::uint32_t type, std::size_t offset, std::uint32_t length, const std::uint8_t* props,
-                 std::size_t n, std::size_t stop)
-{
-    if (!dumpOn())
-        return;
-    const int f = lastWalkFailure();
-    const char* what = f == 0x2000 ? "size/format at" : (f & 0x1000) ? "base" : "class";
-    std::fprintf(
-        stderr,
-        "[Z20] cid=%d record at %zu (%u bytes) not parsed (property walk stopped at %zu, %s tag 0x%x)\n",
-        static_cast<int>(type), offset, length, stop, what,
-        f == 0x2000 ? 0u : static_cast<unsigned>(f & 0xFF));
-    if (std::getenv("TAMB_Z20_RECDUMP")) {
-        const std::size_t from = stop <= 24 ? 0 : stop - 24;
-        const std::size_t to = std::min(n, stop + 24);
-        std::fprintf(stderr, "  @%zu:", from);
-        for (std::size_t i = from; i < to; ++i)
-            std::fprintf(stderr, i == stop ? " [%02x]" : " %02x", props[i]);
-        std::fprintf(stderr, "\n");
-    }
-}
-
 thread_local SaveProgressHooks tlsHooks;
 
 } // namespace
@@ -209,6 +82,7 @@ bool parseZ20(const std::uint8_t* data, std::size_t size64, Layout& L)
 {
     const std::uint64_t size = size64;
     std::uint64_t p = 0;
+    refreshZ20DumpSwitches();
 
     // Header entries up to the end marker.
     for (;;) {
@@ -281,12 +155,9 @@ bool parseZ20(const std::uint8_t* data, std::size_t size64, Layout& L)
     }
     if (p < size)
         L.tail.assign(data + p, data + size);
-    if (dumpOn()) {
-        const bool unparsed = size - p >= 8 && readLe32(data + p) != kEndRecordType;
-        std::fprintf(stderr, "[Z20] %d components, walk stopped at %zu of %zu%s\n", components,
-                     static_cast<std::size_t>(p), static_cast<std::size_t>(size),
-                     unparsed ? " (unparsed record follows)" : "");
-    }
+    if (z20DumpOn())
+        dumpSummary(components, static_cast<std::size_t>(p), static_cast<std::size_t>(size),
+                    size - p >= 8 && readLe32(data + p) != kEndRecordType);
     return components > 0;
 }
 

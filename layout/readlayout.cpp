@@ -14,7 +14,7 @@ namespace tamb {
 
 namespace {
 
-vorn::DiagSwitch gButtonLines("TAMB_LAYOUT_BUTTONS");
+vorn::DiagSwitch gButtonLines("TAMB_LAYOUT_BUTTONS", vorn::EnvMeaning::Set);
 
 void printButtons(const Layout& L)
 {

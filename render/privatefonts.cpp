@@ -1,5 +1,7 @@
 #include "render/privatefonts.h"
 
+#include "machine/base/diagswitch.h"
+
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QString>
@@ -47,8 +49,7 @@ fs::path programDir()
 std::vector<fs::path> privateFontCandidates(const fs::path& dir)
 {
     std::vector<fs::path> out;
-    const char* env = std::getenv("TAMB_ZID_FONTS");
-    std::string fromEnv = env != nullptr ? env : "";
+    std::string fromEnv = vorn::environmentText("TAMB_ZID_FONTS").value_or("");
     if (fromEnv.size() > 259)
         fromEnv.resize(259);
     out.emplace_back(fromEnv);

@@ -6,7 +6,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 failed=()
-step() { echo; echo "==== $*"; }
+# Each step's heading, and the time the one before it took, so that a slow phase shows.
+phases=()
+phase_name=""
+phase_start=$SECONDS
+end_phase() {
+    [[ -n "$phase_name" ]] && phases+=("$(printf '%5ds  %s' $((SECONDS - phase_start)) "$phase_name")")
+    phase_start=$SECONDS
+}
+step() { end_phase; phase_name="$*"; echo; echo "==== $*"; }
 
 step "dependencies"
 bash scripts/install-deps.sh || { echo "dependency installation failed"; exit 1; }
@@ -38,21 +46,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-san && ctest -j "$jobs" --output-on-failure --timeout 900) || failed+=("sanitizer tests")
 
 step "fuzz smoke"
-fuzz_seconds=${ZENDRY_FUZZ_SECONDS:-3}
-shopt -s nullglob
-for f in build-san/fuzz/fuzz_*; do
-    name=$(basename "$f"); name=${name#fuzz_}
-    work=$(mktemp -d)
-    seeds=()
-    for d in */fuzz/corpus/"$name" */*/fuzz/corpus/"$name"; do seeds+=("$d"); done
-    echo "-- $name"
-    if ! "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" "${seeds[@]}" \
-        >"$work.log" 2>&1; then
-        tail -40 "$work.log"
-        failed+=("fuzz $name")
-    fi
-    rm -rf "$work" "$work.log"
-done
+# The short smoke of every fuzz target; scripts/fuzz.sh with its default runs the deep one.
+if ! bash scripts/fuzz.sh --no-build -j "$jobs" "${ZENDRY_FUZZ_SECONDS:-3}"; then
+    for log in build-san/fuzz-logs/*.log; do
+        [[ "$(cat "${log%.log}.rc" 2>/dev/null)" == 0 ]] || { echo "-- $log"; tail -40 "$log"; }
+    done
+    failed+=("fuzz")
+fi
 
 step "benchmark smoke"
 if [[ -x build/bench/zendry_bench ]]; then
@@ -61,6 +61,10 @@ if [[ -x build/bench/zendry_bench ]]; then
     echo "$(grep -c '^BM_' build/bench-smoke.txt || true) benchmark cases ran"
 fi
 
+end_phase
+echo
+echo "time per step:"
+printf '%s\n' "${phases[@]}"
 echo
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "FAILED: ${failed[*]}"

@@ -5,13 +5,6 @@
 
 using namespace m68ktest;
 
-namespace {
-constexpr uint32_t H(uint32_t v)
-{
-    return kHandlers + v * 16;
-}
-} // namespace
-
 TEST(M68000Alu, AddSubResultsAndFlags)
 {
     runCases({
@@ -149,10 +142,10 @@ TEST(M68000Alu, AddSubResultsAndFlags)
          {{A0, 0x3000}},
          {{0x3000, 4, 2}},
          30},
-        {"ADD.B A0,D0 has no row", {0xD008}, {}, {}, {{PC, H(4)}}, {}, 34},
-        {"ADDQ.B #8,A0 has no row", {0x5008}, {}, {}, {{PC, H(4)}}, {}, 34},
-        {"ADDI.W to A0 has no row", {0x0648}, {}, {}, {{PC, H(4)}}, {}, 34},
-        {"ADD.B D0 to an immediate has no row", {0xD13C}, {}, {}, {{PC, H(4)}}, {}, 34},
+        {"ADD.B A0,D0 has no row", {0xD008}, {}, {}, {{PC, handler(4)}}, {}, 34},
+        {"ADDQ.B #8,A0 has no row", {0x5008}, {}, {}, {{PC, handler(4)}}, {}, 34},
+        {"ADDI.W to A0 has no row", {0x0648}, {}, {}, {{PC, handler(4)}}, {}, 34},
+        {"ADD.B D0 to an immediate has no row", {0xD13C}, {}, {}, {{PC, handler(4)}}, {}, 34},
     });
 }
 
@@ -216,7 +209,7 @@ TEST(M68000Alu, Compare)
          {0x0C7A, 0, 0},
          {},
          {},
-         {{PC, H(4)}},
+         {{PC, handler(4)}},
          {{kStack - 4, 4, kCode}},
          34},
         {"CMPI.W #0,(d16,PC) on the 68020",
@@ -277,10 +270,10 @@ TEST(M68000Alu, NegClrTstTas)
         {"CLR.L D0", {0x4280}, {{D0, 0xFFFFFFFF}}, {}, {{D0, 0}}, {}, 6},
         {"TST.B D0 looks at the low byte", {0x4A00}, {{D0, 0xFFFFFF00}}, {}, {{CCR, Z}}, {}, 4},
         {"TST.L (d16,A0)", {0x4AA8, 0x0010}, {{A0, 0x3000}}, {{0x3010, 4, 0x80000000}}, {{CCR, N}}, {}, 16},
-        {"TST.W A0 on the 68000", {0x4A48}, {}, {}, {{PC, H(4)}}, {}, 34, 1},
+        {"TST.W A0 on the 68000", {0x4A48}, {}, {}, {{PC, handler(4)}}, {}, 34, 1},
         {"TST.W A0 on the 68020", {0x4A48}, {{A0, 0x18000}}, {}, {{CCR, N}}, {}, 4, 4},
         {"TST.L #imm on the CPU32", {0x4ABC, 0, 0}, {}, {}, {{CCR, Z}, {PC, kCode + 6}}, {}, 4, 8},
-        {"TST.B #imm on the 68010", {0x4A3C, 0}, {}, {}, {{PC, H(4)}}, {}, 34, 2},
+        {"TST.B #imm on the 68010", {0x4A3C, 0}, {}, {}, {{PC, handler(4)}}, {}, 34, 2},
         {"TAS D0", {0x4AC0}, {{D0, 0}}, {}, {{D0, 0x80}, {CCR, Z}}, {}, 4},
         {"TAS (A0) on the 68000",
          {0x4AD0},
@@ -373,7 +366,7 @@ TEST(M68000Logic, Operations)
          {},
          20},
         {"EORI #$1000,SR on the 68000", {0x0A7C, 0x1000}, {}, {}, {{SR, 0x2700}, {A7, kStack}}, {}, 20, 1},
-        {"AND.B A0,D0 is not an AND", {0xC008}, {}, {}, {{PC, H(4)}}, {}, 34},
+        {"AND.B A0,D0 is not an AND", {0xC008}, {}, {}, {{PC, handler(4)}}, {}, 34},
     });
     auto b = makeBoard(4);
     b->m68k_cpu.sp[3] = 0x7000;

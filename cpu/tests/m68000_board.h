@@ -24,6 +24,10 @@ constexpr uint32_t kStack = 0x00010000;
 constexpr uint32_t kCode = 0x00001000;
 // Exception vector n points at kHandlers + n * 16.
 constexpr uint32_t kHandlers = 0x00F00000;
+constexpr uint32_t handler(uint32_t vector)
+{
+    return kHandlers + vector * 16;
+}
 
 class TestBoard final : public mc68000 {
 public:

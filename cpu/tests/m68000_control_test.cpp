@@ -6,11 +6,6 @@ using namespace m68ktest;
 
 namespace {
 
-constexpr uint32_t handler(uint32_t vector)
-{
-    return kHandlers + vector * 16;
-}
-
 // A board whose function codes of the alternate-space accessors are logged.
 class SpaceBoard final : public mc68000 {
 public:

@@ -1,6 +1,8 @@
 // Instruction lengths of the disassembler against binutils' m68k objdump (a black-box oracle) over
 // every opcode word followed by the same extension words. The test skips when objdump is missing.
 #include "cpu/tests/m68000_board.h"
+#include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +47,7 @@ bool documented(uint32_t op)
 
 TEST(M68000DasmObjdump, LengthsAgree)
 {
-    if (std::system("command -v m68k-linux-gnu-objdump >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "m68k-linux-gnu-objdump is not installed";
+    ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-objdump");
     char tmpl[] = "/tmp/zendry-dasm-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::filesystem::path dir = tmpl;
@@ -90,7 +91,7 @@ TEST(M68000DasmObjdump, LengthsAgree)
                 starts.push_back(static_cast<uint32_t>(a));
         }
     }
-    if (!std::getenv("ZENDRY_KEEP_TEMP"))
+    if (!vorn::environmentSet("ZENDRY_KEEP_TEMP"))
         std::filesystem::remove_all(dir);
     ASSERT_GT(starts.size(), 65536u);
 

@@ -2,6 +2,7 @@
 // forms, the table's coverage and the side-effect-free reads.
 #include "cpu/m68000_dasm.h"
 #include "cpu/tests/m68000_board.h"
+#include "machine/base/testsupport/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST(M68000Dasm, EveryWordGivesALineWithinItsLength)
     auto b = makeBoard();
     b->logging = false;
     std::string line;
-    for (uint32_t w = 0; w < 65536; ++w) {
+    for (uint32_t w = 0; w < 65536; w += testsupport::kSweepStride) {
         b->put16(0x1000, w);
         for (uint32_t i = 1; i < 11; ++i)
             b->put16(0x1000 + 2 * i, (w * 2654435761u >> (i & 15)) & 0xFFFF);

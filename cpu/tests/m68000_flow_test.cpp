@@ -5,13 +5,6 @@
 
 using namespace m68ktest;
 
-namespace {
-constexpr uint32_t H(uint32_t v)
-{
-    return kHandlers + v * 16;
-}
-} // namespace
-
 TEST(M68000Flow, Conditions)
 {
     // Bcc.B +2 over each condition, with CCR values that make it true and false.
@@ -56,7 +49,7 @@ TEST(M68000Flow, Branches)
         {"BEQ.B falls through", {0x67FE}, {}, {}, {{PC, kCode + 2}}, {}, 8},
         {"BEQ.W taken", {0x6700, 0x0010}, {{CCR, Z}}, {}, {{PC, kCode + 0x12}}, {}, 10},
         {"BEQ.W not taken", {0x6700, 0x0010}, {}, {}, {{PC, kCode + 4}}, {}, 12},
-        {"BEQ.L on the 68000 is illegal", {0x67FF, 0, 0x10}, {{CCR, Z}}, {}, {{PC, H(4)}}, {}, 34},
+        {"BEQ.L on the 68000 is illegal", {0x67FF, 0, 0x10}, {{CCR, Z}}, {}, {{PC, handler(4)}}, {}, 34},
         {"BEQ.L taken on the 68020", {0x67FF, 0, 0x10}, {{CCR, Z}}, {}, {{PC, kCode + 0x12}}, {}, 6, 4},
         {"BEQ.L not taken on the 68020", {0x67FF, 0, 0x10}, {}, {}, {{PC, kCode + 6}}, {}, 6, 4},
         {"BRA.B backwards", {0x60F0}, {}, {}, {{PC, kCode + 2 - 0x10}}, {}, 10},
@@ -72,7 +65,7 @@ TEST(M68000Flow, Branches)
          18,
          1},
         {"BSR.L", {0x61FF, 0, 0x10}, {}, {}, {{PC, kCode + 0x12}}, {}, 7, 4},
-        {"BSR.L on the 68010 is illegal", {0x61FF, 0, 0x10}, {}, {}, {{PC, H(4)}}, {}, 34, 2},
+        {"BSR.L on the 68010 is illegal", {0x61FF, 0, 0x10}, {}, {}, {{PC, handler(4)}}, {}, 34, 2},
     });
     auto b = makeBoard();
     b->code({0x6100, 0x0010});
@@ -173,7 +166,7 @@ TEST(M68000Flow, FramesAndReturns)
          {},
          16,
          4},
-        {"LINK.L on the 68010 is illegal", {0x480E, 0xFFFF, 0xFFF0}, {}, {}, {{PC, H(4)}}, {}, 34, 2},
+        {"LINK.L on the 68010 is illegal", {0x480E, 0xFFFF, 0xFFF0}, {}, {}, {{PC, handler(4)}}, {}, 34, 2},
         {"UNLK A6", {0x4E5E}, {{A6, 0x3000}}, {{0x3000, 4, 0xCAFE}}, {{A6, 0xCAFE}, {A7, 0x3004}}, {}, 12},
         {"UNLK A7", {0x4E5F}, {}, {{kStack, 4, 0x2222}}, {{A7, 0x2222}}, {}, 12},
         {"RTS", {0x4E75}, {}, {{kStack, 4, 0x4000}}, {{PC, 0x4000}, {A7, kStack + 4}}, {}, 16},
@@ -185,7 +178,7 @@ TEST(M68000Flow, FramesAndReturns)
          {},
          20},
         {"RTD #4", {0x4E74, 0x0004}, {}, {{kStack, 4, 0x4000}}, {{PC, 0x4000}, {A7, kStack + 8}}, {}, 16, 2},
-        {"RTD on the 68000 is illegal", {0x4E74, 0x0004}, {}, {}, {{PC, H(4)}}, {}, 34, 1},
+        {"RTD on the 68000 is illegal", {0x4E74, 0x0004}, {}, {}, {{PC, handler(4)}}, {}, 34, 1},
     });
     auto b = makeBoard();
     b->code({0x4E56, 0xFFF8, 0x4E5E});
@@ -203,33 +196,41 @@ TEST(M68000Flow, Traps)
          {0x4E43},
          {},
          {},
-         {{PC, H(35)}, {A7, kStack - 6}},
+         {{PC, handler(35)}, {A7, kStack - 6}},
          {{kStack - 4, 4, kCode + 2}},
          0,
          1,
          34},
         {"TRAPV with V clear", {0x4E76}, {}, {}, {{PC, kCode + 2}}, {}, 4},
-        {"TRAPV with V set", {0x4E76}, {{CCR, V}}, {}, {{PC, H(7)}}, {{kStack - 4, 4, kCode + 2}}, 0, 1, 34},
+        {"TRAPV with V set",
+         {0x4E76},
+         {{CCR, V}},
+         {},
+         {{PC, handler(7)}},
+         {{kStack - 4, 4, kCode + 2}},
+         0,
+         1,
+         34},
         {"TRAPEQ.W with Z set",
          {0x57FA, 0x1234},
          {{CCR, Z}},
          {},
-         {{PC, H(7)}},
+         {{PC, handler(7)}},
          {{kStack - 6, 4, kCode + 4}},
          0,
          4,
          34},
         {"TRAPEQ.W with Z clear", {0x57FA, 0x1234}, {}, {}, {{PC, kCode + 4}}, {}, 6, 4},
-        {"TRAPT.L", {0x50FB, 0, 0}, {}, {}, {{PC, H(7)}}, {{kStack - 6, 4, kCode + 6}}, 0, 4, 34},
+        {"TRAPT.L", {0x50FB, 0, 0}, {}, {}, {{PC, handler(7)}}, {{kStack - 6, 4, kCode + 6}}, 0, 4, 34},
         {"TRAPF", {0x51FC}, {}, {}, {{PC, kCode + 2}}, {}, 4, 8},
-        {"TRAPT on the 68000 is illegal", {0x50FC}, {}, {}, {{PC, H(4)}}, {{kStack - 4, 4, kCode}}, 34},
-        {"BKPT on the 68000", {0x4848}, {}, {}, {{PC, H(4)}}, {}, 34, 1},
-        {"BKPT on the 68010", {0x4848}, {}, {}, {{PC, H(4)}}, {}, 45, 2},
+        {"TRAPT on the 68000 is illegal", {0x50FC}, {}, {}, {{PC, handler(4)}}, {{kStack - 4, 4, kCode}}, 34},
+        {"BKPT on the 68000", {0x4848}, {}, {}, {{PC, handler(4)}}, {}, 34, 1},
+        {"BKPT on the 68010", {0x4848}, {}, {}, {{PC, handler(4)}}, {}, 45, 2},
         {"coprocessor word on the 68020", {0xF200}, {}, {}, {{PC, kCode + 2}}, {}, 0, 4},
-        {"coprocessor word on the 68000", {0xF200}, {}, {}, {{PC, H(11)}}, {}, 34, 1},
+        {"coprocessor word on the 68000", {0xF200}, {}, {}, {{PC, handler(11)}}, {}, 34, 1},
         {"CALLM #0,(A0)", {0x06D0, 0x0000}, {}, {}, {{PC, kCode + 4}}, {}, 38, 4},
         {"CALLM (xxx).L", {0x06F9, 0x0000, 0, 0}, {}, {}, {{PC, kCode + 8}}, {}, 46, 4},
-        {"CALLM on the 68000 is illegal", {0x06D0, 0x0000}, {}, {}, {{PC, H(4)}}, {}, 34, 1},
+        {"CALLM on the 68000 is illegal", {0x06D0, 0x0000}, {}, {}, {{PC, handler(4)}}, {}, 34, 1},
         {"RTM", {0x06C0}, {}, {}, {{PC, kCode + 2}}, {}, 19, 4},
         {"NOP", {0x4E71}, {}, {}, {{PC, kCode + 2}}, {}, 4},
     });
@@ -252,7 +253,7 @@ TEST(M68000Flow, PrivilegedInstructionsInUserMode)
             b->setSr(0x0005);
             b->d(0) = 0x1234;
             EXPECT_EQ(b->execute(), 34u);
-            EXPECT_EQ(b->pc(), H(8));
+            EXPECT_EQ(b->pc(), handler(8));
             EXPECT_EQ(b->get32(b->a(7) + 2), kCode);
             EXPECT_EQ(b->get16(b->a(7)), 0x0005u);
             EXPECT_EQ(b->d(0), 0x1234u);
@@ -293,7 +294,7 @@ TEST(M68000Flow, Rte)
     f->put32(kStack + 2, 0x4000);
     f->put16(kStack + 6, 0x2018);
     EXPECT_EQ(f->execute(), 20u);
-    EXPECT_EQ(f->pc(), H(14));
+    EXPECT_EQ(f->pc(), handler(14));
     EXPECT_EQ(f->a(7), kStack + 8);
     EXPECT_EQ(f->srImage(), 0x2700u);
 }

@@ -6,10 +6,6 @@
 using namespace m68ktest;
 
 namespace {
-constexpr uint32_t H(uint32_t v)
-{
-    return kHandlers + v * 16;
-}
 
 // The 68000's source time S and destination time D of MOVE by mode field and register (byte/word,
 // long), -1 where the mode has no such operand.
@@ -59,7 +55,7 @@ TEST(M68000Move, CycleRuleForEveryRow)
             b->a(i) = 0x3000 + i * 0x100;
         const uint32_t cycles = b->execute();
         if (!valid) {
-            EXPECT_EQ(b->pc(), H(4)) << std::hex << op;
+            EXPECT_EQ(b->pc(), handler(4)) << std::hex << op;
             continue;
         }
         EXPECT_EQ(cycles, static_cast<uint32_t>(4 + s + d)) << std::hex << op;
@@ -144,7 +140,7 @@ TEST(M68000Move, MoveCases)
         {"MOVEA.L #imm,A0", {0x207C, 0, 0}, {}, {}, {}, {}, 12},
         {"MOVEQ #-1,D0", {0x70FF}, {}, {}, {{D0, 0xFFFFFFFF}, {CCR, N}}, {}, 4},
         {"MOVEQ #0,D0", {0x7000}, {{D0, 5}}, {}, {{D0, 0}, {CCR, Z}}, {}, 4},
-        {"MOVEQ with bit 8 set has no row", {0x7100}, {}, {}, {{PC, H(4)}}, {}, 34},
+        {"MOVEQ with bit 8 set has no row", {0x7100}, {}, {}, {{PC, handler(4)}}, {}, 34},
     });
     // The destination's extension words follow the source's, fetched after the source read.
     auto b = makeBoard();
@@ -170,7 +166,7 @@ TEST(M68000Move, StatusRegisterMoves)
          {0x46E0},
          {{A0, 0x3002}, {SR, 0}},
          {},
-         {{A0, 0x3000}, {PC, H(8)}},
+         {{A0, 0x3000}, {PC, handler(8)}},
          {},
          34},
         {"MOVE SR,D0", {0x40C0}, {{D0, 0xFFFFFFFF}, {CCR, X}}, {}, {{D0, 0xFFFF2710}}, {}, 6},
@@ -186,7 +182,7 @@ TEST(M68000Move, StatusRegisterMoves)
          {0x40E0},
          {{A0, 0x3002}, {SR, 0x0004}},
          {},
-         {{A0, 0x3000}, {PC, H(8)}},
+         {{A0, 0x3000}, {PC, handler(8)}},
          {{0x3000, 2, 0}},
          34,
          2},
@@ -195,7 +191,7 @@ TEST(M68000Move, StatusRegisterMoves)
          {0x42C0},
          {{D0, 0x12345678}},
          {},
-         {{D0, 0x12345678}, {PC, H(4)}},
+         {{D0, 0x12345678}, {PC, handler(4)}},
          {},
          34,
          1},
@@ -333,7 +329,7 @@ TEST(M68000Move, MovepExgExtSwap)
         {"EXT.L to zero", {0x48C0}, {{D0, 0xFFFF0000}, {CCR, X | V | C}}, {}, {{D0, 0}, {CCR, X | Z}}, {}, 4},
         {"EXTB.L on the 68020", {0x49C0}, {{D0, 0xFF}}, {}, {{D0, 0xFFFFFFFF}, {CCR, N}}, {}, 4, 4},
         {"EXTB.L on the CPU32", {0x49C0}, {{D0, 0x7F}}, {}, {{D0, 0x7F}}, {}, 4, 8},
-        {"EXTB.L on the 68000", {0x49C0}, {{D0, 0xFF}}, {}, {{D0, 0xFF}, {PC, H(4)}}, {}, 34, 1},
+        {"EXTB.L on the 68000", {0x49C0}, {{D0, 0xFF}}, {}, {{D0, 0xFF}, {PC, handler(4)}}, {}, 34, 1},
         {"SWAP", {0x4840}, {{D0, 0x0000FFFF}, {CCR, V | C}}, {}, {{D0, 0xFFFF0000}, {CCR, N}}, {}, 4},
     });
     auto b = makeBoard();

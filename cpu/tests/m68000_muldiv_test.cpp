@@ -8,10 +8,6 @@ using namespace m68ktest;
 
 namespace {
 
-constexpr uint32_t handler(uint32_t vector)
-{
-    return kHandlers + vector * 16;
-}
 // On the 68000 an exception frame is SR then PC; the 68010 and later add a format word after them.
 constexpr uint32_t kStackedSr = kStack - 6;
 constexpr uint32_t kStackedPc = kStack - 4;

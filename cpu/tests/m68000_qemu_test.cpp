@@ -3,6 +3,8 @@
 // (flags, registers and a memory cell after each instruction over a table of inputs) are compared.
 // The test skips when the cross assembler or qemu is missing.
 #include "cpu/tests/m68000_board.h"
+#include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +23,6 @@ namespace {
 constexpr uint32_t kLoad = 0x80000;
 constexpr uint32_t kSyscall = 0xE00000;
 constexpr int kRecord = 28;
-
-bool haveTool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 bool run(const std::string& cmd)
 {
@@ -455,17 +452,14 @@ class M68000Qemu : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool :
-             {"m68k-linux-gnu-as", "m68k-linux-gnu-ld", "m68k-linux-gnu-objcopy", "qemu-m68k"})
-            if (!haveTool(tool))
-                GTEST_SKIP() << tool << " is not installed";
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as", "m68k-linux-gnu-ld", "m68k-linux-gnu-objcopy", "qemu-m68k");
         char tmpl[] = "/tmp/zendry-m68k-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
     void TearDown() override
     {
-        if (!dir.empty() && !std::getenv("ZENDRY_KEEP_TEMP"))
+        if (!dir.empty() && !vorn::environmentSet("ZENDRY_KEEP_TEMP"))
             std::filesystem::remove_all(dir);
     }
     std::filesystem::path dir;

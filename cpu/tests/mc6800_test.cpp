@@ -1,6 +1,7 @@
 #include "cpu/mc6800.h"
 
 #include "machine/base/testsupport/tempdir.h"
+#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -475,8 +476,7 @@ bool assemble(const std::string& source, std::vector<uint8_t>& mem)
 
 TEST(Mc6800Programs, ChecksumSortAndBcd)
 {
-    if (std::system("command -v crasm >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "crasm not installed";
+    ZENDRY_REQUIRE_TOOLS("crasm");
     const char* source = R"(
         cpu 6800
         code

@@ -8,6 +8,7 @@
 #include "cpu/mcs51.h"
 
 #include "machine/base/testsupport/tempdir.h"
+#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ using testsupport::TempDir;
 
 namespace {
 
-class Board final : public Z20Mcs51 {
+class DiffBoard final : public Z20Mcs51 {
 public:
     std::vector<uint8_t> rom = std::vector<uint8_t>(65536, 0);
     std::vector<uint8_t> xram = std::vector<uint8_t>(65536, 0);
@@ -64,12 +65,12 @@ const char* kEpilogue = R"(
 stop:   sjmp stop
 )";
 
-struct Program {
+struct Mcs51Program {
     const char* name;
     const char* body;
 };
 
-const Program kPrograms[] = {
+const Mcs51Program kMcs51Programs[] = {
     {"add, addc and subb over a grid", R"(
         mov r2,#0
         mov r3,#0
@@ -268,11 +269,6 @@ tw:     nop
 )"},
 };
 
-bool haveTools()
-{
-    return std::system("command -v as31 >/dev/null 2>&1 && command -v s51 >/dev/null 2>&1") == 0;
-}
-
 bool loadHex(const fs::path& file, std::vector<uint8_t>& rom)
 {
     std::ifstream in(file);
@@ -334,10 +330,9 @@ bool parseDump(const std::string& out, std::vector<uint8_t>& ram)
 
 TEST(Mcs51Differential, AgreesWithSimulator)
 {
-    if (!haveTools())
-        GTEST_SKIP() << "as31 or s51 not installed";
+    ZENDRY_REQUIRE_TOOLS("as31", "s51");
     TempDir dir;
-    for (const auto& prog : kPrograms) {
+    for (const auto& prog : kMcs51Programs) {
         SCOPED_TRACE(prog.name);
         const fs::path asmFile = dir.file("prog.asm");
         {
@@ -346,7 +341,7 @@ TEST(Mcs51Differential, AgreesWithSimulator)
         }
         std::string cmd = "cd '" + dir.path() + "' && as31 -Fhex prog.asm >as.log 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << "as31 failed";
-        Board b;
+        DiffBoard b;
         ASSERT_TRUE(loadHex(dir.file("prog.hex"), b.rom));
         b.reset();
         long steps = 0;

@@ -8,14 +8,14 @@
 namespace {
 
 // A board with 64 KiB of program memory, settable port pins and a log of port writes.
-class Board final : public Z20Mcs51 {
+class Mcs51Board final : public Z20Mcs51 {
 public:
     std::vector<uint8_t> rom = std::vector<uint8_t>(65536, 0);
     std::vector<uint8_t> xram = std::vector<uint8_t>(65536, 0);
     uint8_t pins[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<std::pair<int, uint8_t>> portWrites;
 
-    explicit Board(std::initializer_list<uint8_t> code = {}, uint16_t at = 0)
+    explicit Mcs51Board(std::initializer_list<uint8_t> code = {}, uint16_t at = 0)
     {
         load(code, at);
         reset();
@@ -47,7 +47,7 @@ public:
 
 TEST(Mcs51Core, ResetState)
 {
-    Board b;
+    Mcs51Board b;
     b.portWrites.clear();
     b.reset();
     EXPECT_EQ(b.pc, 0);
@@ -70,7 +70,7 @@ TEST(Mcs51Core, CycleTable)
                           {0xA2, 1}, {0xB2, 1}, {0x43, 2}, {0x42, 1}, {0x73, 2}, {0xD5, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.op);
-        Board b({c.op, 0x00, 0x00});
+        Mcs51Board b({c.op, 0x00, 0x00});
         b.sfr[Z20Mcs51::SP] = 0x30;
         EXPECT_EQ(b.execute(), c.cycles);
     }
@@ -98,7 +98,7 @@ TEST(Mcs51Core, ArithmeticFlags)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Board b;
+        Mcs51Board b;
         for (size_t i = 0; i < c.code.size(); ++i)
             b.rom[i] = c.code[i];
         b.run(c.steps);
@@ -114,11 +114,11 @@ TEST(Mcs51Core, ArithmeticFlags)
 
 TEST(Mcs51Core, ParityAndIndirectLimits)
 {
-    Board b({0x74, 0x01, 0xA2, 0xD0}); // MOV A,#1; MOV C,P
+    Mcs51Board b({0x74, 0x01, 0xA2, 0xD0}); // MOV A,#1; MOV C,P
     b.run(2);
     EXPECT_EQ(b.psw() & 0x80, 0x80);
 
-    Board r({0x78, 0x90, 0xE6, 0x74, 0x55, 0xF6}); // MOV R0,#90h; MOV A,@R0; MOV A,#55h; MOV @R0,A
+    Mcs51Board r({0x78, 0x90, 0xE6, 0x74, 0x55, 0xF6}); // MOV R0,#90h; MOV A,@R0; MOV A,#55h; MOV @R0,A
     r.iram[0x90] = 0x12;
     r.run(2);
     EXPECT_EQ(r.a(), 0xFF);
@@ -128,7 +128,7 @@ TEST(Mcs51Core, ParityAndIndirectLimits)
 
 TEST(Mcs51Core, PortsReadLatchOnReadModifyWrite)
 {
-    Board b({0x53, 0x90, 0x0F, 0xE5, 0x90}); // ANL P1,#0Fh; MOV A,P1
+    Mcs51Board b({0x53, 0x90, 0x0F, 0xE5, 0x90}); // ANL P1,#0Fh; MOV A,P1
     b.pins[1] = 0x00;
     b.run(1);
     ASSERT_FALSE(b.portWrites.empty());
@@ -139,7 +139,7 @@ TEST(Mcs51Core, PortsReadLatchOnReadModifyWrite)
 
 TEST(Mcs51Core, UnimplementedSfrReadsFF)
 {
-    Board b({0xE5, 0xA2, 0x75, 0xC5, 0x12}); // MOV A,0A2h; MOV 0C5h,#12h
+    Mcs51Board b({0xE5, 0xA2, 0x75, 0xC5, 0x12}); // MOV A,0A2h; MOV 0C5h,#12h
     b.run(2);
     EXPECT_EQ(b.a(), 0xFF);
     EXPECT_EQ(b.sfr[0xC5], 0);
@@ -150,7 +150,7 @@ TEST(Mcs51Core, InterruptPriorities)
     // Both INT0 and timer 0 pending: the lower source wins at equal level, IP.PT0 reverses it.
     for (bool pt0 : {false, true}) {
         SCOPED_TRACE(pt0);
-        Board b;
+        Mcs51Board b;
         b.rom[0x03] = 0x32; // RETI
         b.rom[0x0B] = 0x32;
         b.sfr[Z20Mcs51::IE] = 0x83;
@@ -171,7 +171,7 @@ TEST(Mcs51Core, WaitForInt0LoopIsSkipped)
 {
     for (bool int0 : {true, false}) {
         SCOPED_TRACE(int0);
-        Board b;
+        Mcs51Board b;
         b.rom[0x100] = 0x20;
         b.rom[0x101] = 0xB2;
         b.rom[0x102] = 0xFD;
@@ -186,7 +186,7 @@ TEST(Mcs51Core, WaitForInt0LoopIsSkipped)
 
 TEST(Mcs51Core, IdleAndRetiWithoutInterrupt)
 {
-    Board b;
+    Mcs51Board b;
     b.features = Z20Mcs51::FPowerMgmt;
     b.sfr[Z20Mcs51::PCON] = 0x01;
     EXPECT_EQ(b.execute(), 1);
@@ -197,12 +197,12 @@ TEST(Mcs51Core, IdleAndRetiWithoutInterrupt)
     b.execute();
     EXPECT_EQ(b.sfr[Z20Mcs51::PCON] & 1, 0);
 
-    Board p;
+    Mcs51Board p;
     p.features = Z20Mcs51::FPowerMgmt;
     p.sfr[Z20Mcs51::PCON] = 0x02;
     EXPECT_EQ(p.execute(), 0);
 
-    Board r({0x32});
+    Mcs51Board r({0x32});
     r.iram[0x08] = 0x12;
     r.iram[0x09] = 0x34;
     r.sfr[Z20Mcs51::SP] = 0x09;
@@ -227,7 +227,7 @@ TEST(Mcs51Timers, EdgeCases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Board b;
+        Mcs51Board b;
         b.sfr[Z20Mcs51::TMOD] = c.tmod;
         b.sfr[Z20Mcs51::TL0] = c.tl0;
         b.sfr[Z20Mcs51::TH0] = c.th0;
@@ -239,7 +239,7 @@ TEST(Mcs51Timers, EdgeCases)
     }
 
     // GATE0 with IT0 = 0: counts only while INT0 is held high.
-    Board g;
+    Mcs51Board g;
     g.sfr[Z20Mcs51::TMOD] = 0x09;
     g.sfr[Z20Mcs51::TCON] = 0x10;
     g.clockPeripherals(5);
@@ -252,7 +252,7 @@ TEST(Mcs51Timers, EdgeCases)
     EXPECT_EQ(g.sfr[Z20Mcs51::TL0], 5);
 
     // Timer 0 in mode 3 with TR1: TH0 counts machine cycles into TF1.
-    Board m3;
+    Mcs51Board m3;
     m3.sfr[Z20Mcs51::TMOD] = 0x03;
     m3.sfr[Z20Mcs51::TH0] = 0xFE;
     m3.sfr[Z20Mcs51::TCON] = 0x40;
@@ -271,7 +271,7 @@ TEST(Mcs51Serial, Transmission)
     for (const Case c :
          {Case{"mode 1 at SMOD 0", false, 930, 990}, Case{"mode 1 at SMOD 1", true, 450, 510}}) {
         SCOPED_TRACE(c.name);
-        Board b;
+        Mcs51Board b;
         b.sfr[Z20Mcs51::TMOD] = 0x20;
         b.sfr[Z20Mcs51::TH1] = 0xFD;
         b.sfr[Z20Mcs51::TL1] = 0xFD;
@@ -291,7 +291,7 @@ TEST(Mcs51Serial, Transmission)
     }
 
     // Mode 0: 8 machine cycles counting those of the writing instruction.
-    Board m0({0x75, 0x99, 0x5A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    Mcs51Board m0({0x75, 0x99, 0x5A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     int cycles = 0;
     while (!(m0.sfr[Z20Mcs51::SCON] & 0x02) && cycles < 100)
         cycles += m0.execute();
@@ -301,7 +301,7 @@ TEST(Mcs51Serial, Transmission)
 
 TEST(Mcs51Serial, Reception)
 {
-    Board b;
+    Mcs51Board b;
     b.sfr[Z20Mcs51::SCON] = 0x00; // mode 0, REN off
     b.rxByte = 0x77;
     b.rxPending = 1;
@@ -316,7 +316,7 @@ TEST(Mcs51Serial, Reception)
     // Mode 3 with SM2: only bytes with the ninth bit set raise RI.
     for (uint8_t ninth : {0, 1}) {
         SCOPED_TRACE(ninth);
-        Board m;
+        Mcs51Board m;
         m.sfr[Z20Mcs51::TMOD] = 0x20;
         m.sfr[Z20Mcs51::TH1] = 0xFF;
         m.sfr[Z20Mcs51::TL1] = 0xFF;
@@ -336,7 +336,7 @@ TEST(Mcs51Serial, Reception)
 
 TEST(Mcs51Lines, EdgeTriggeredInt0)
 {
-    Board b;
+    Mcs51Board b;
     b.sfr[Z20Mcs51::TCON] = 0x01; // IT0
     b.setInputLine(0, 1);
     EXPECT_TRUE(b.sfr[Z20Mcs51::TCON] & 0x02);
@@ -387,7 +387,7 @@ TEST(Mcs51Disassembler, GoldenLines)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        Board b;
+        Mcs51Board b;
         b.features = c.features;
         for (size_t i = 0; i < c.code.size(); ++i)
             b.rom[c.at + i] = c.code[i];
@@ -396,7 +396,7 @@ TEST(Mcs51Disassembler, GoldenLines)
         EXPECT_EQ(text, c.line);
     }
     // Every opcode disassembles to a bounded line.
-    Board all;
+    Mcs51Board all;
     for (int op = 0; op < 256; ++op) {
         all.rom[0] = static_cast<uint8_t>(op);
         std::string text;
@@ -410,7 +410,7 @@ TEST(Mcs51Disassembler, GoldenLines)
 TEST(Mcs51Core, RegisterBanksFollowPswBits)
 {
     // SETB RS0; MOV R0,#99h; SETB RS1; MOV R7,#77h
-    Board b({0xD2, 0xD3, 0x78, 0x99, 0xD2, 0xD4, 0x7F, 0x77});
+    Mcs51Board b({0xD2, 0xD3, 0x78, 0x99, 0xD2, 0xD4, 0x7F, 0x77});
     b.run(4);
     EXPECT_EQ(b.iram[0x08], 0x99);
     EXPECT_EQ(b.iram[0x1F], 0x77);

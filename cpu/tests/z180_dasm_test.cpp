@@ -11,7 +11,7 @@ extern "C" {
 
 namespace {
 
-std::string dasm(std::vector<uint8_t> bytes, uint16_t address, int* length = nullptr)
+std::string z180Dasm(std::vector<uint8_t> bytes, uint16_t address, int* length = nullptr)
 {
     bytes.resize(8, 0);
     char text[64];
@@ -24,13 +24,13 @@ std::string dasm(std::vector<uint8_t> bytes, uint16_t address, int* length = nul
 // The instruction text after the address and byte columns.
 std::string ins(std::vector<uint8_t> bytes, uint16_t address = 0x0100, int* length = nullptr)
 {
-    return dasm(std::move(bytes), address, length).substr(21);
+    return z180Dasm(std::move(bytes), address, length).substr(21);
 }
 
 TEST(Z180Dasm, GoldenLines)
 {
     int n = 0;
-    EXPECT_EQ(dasm({0x3E, 0x12}, 0x0100, &n), "0100  3e 12          ld    a,$12");
+    EXPECT_EQ(z180Dasm({0x3E, 0x12}, 0x0100, &n), "0100  3e 12          ld    a,$12");
     EXPECT_EQ(n, 2);
 
     struct Case {
@@ -91,7 +91,7 @@ TEST(Z180Dasm, EveryEncodingFitsTheLine)
             std::vector<uint8_t> bytes = prefixes[page];
             bytes.push_back(static_cast<uint8_t>(op));
             int n = 0;
-            std::string line = dasm(bytes, 0xFFFF, &n);
+            std::string line = z180Dasm(bytes, 0xFFFF, &n);
             EXPECT_LT(line.size(), 64u);
             EXPECT_GE(n, 1);
             EXPECT_LE(n, 4);

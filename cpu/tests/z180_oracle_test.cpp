@@ -5,6 +5,7 @@
 #include "cpu/tests/z180_testboard.h"
 
 #include "machine/base/testsupport/tempdir.h"
+#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ std::optional<Result> runSz80(const fs::path& ihx, uint32_t from, uint32_t to, c
     return r;
 }
 
-struct Program {
+struct Z180Program {
     const char* name;
     const char* source;
     uint32_t from, to; // memory window compared
@@ -117,7 +118,7 @@ struct Program {
 
 // Programs save A and F with PUSH AF after the instructions they check, so the stack below
 // 0xFF00 holds a flag trace (sz80 stops when SP falls below 0xF000). Data lives at 0xFD00.
-const Program kPrograms[] = {
+const Z180Program kZ180Programs[] = {
     {"alu", R"(
 	ld sp,#0xff00
 	ld a,#0x7f
@@ -338,9 +339,8 @@ done:	ld hl,#0
 TEST(Z180Oracle, ProgramsAgreeWithSz80)
 {
     TempDir dir;
-    if (!tool("command -v sz80") || !tool("command -v sdasz80") || !tool("command -v sdldz80"))
-        GTEST_SKIP() << "sz80 or sdasz80 not available";
-    for (const auto& prog : kPrograms) {
+    ZENDRY_REQUIRE_TOOLS("sz80", "sdasz80", "sdldz80");
+    for (const auto& prog : kZ180Programs) {
         SCOPED_TRACE(prog.name);
         fs::path src = fs::path(dir.path()) / (std::string(prog.name) + ".s");
         fs::path rel = fs::path(dir.path()) / (std::string(prog.name) + ".rel");

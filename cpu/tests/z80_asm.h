@@ -12,7 +12,7 @@
 #include <vector>
 
 // Assembles a test program with Debian's z80asm, run as an outside tool. Returns nothing when
-// the tool is missing or fails, so that callers can skip.
+// the tool fails; callers check first that it is there (ZENDRY_REQUIRE_TOOLS).
 inline std::optional<std::vector<uint8_t>> assembleZ80(const std::string& source, const std::string& name)
 {
     namespace fs = std::filesystem;

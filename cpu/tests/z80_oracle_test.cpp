@@ -4,6 +4,7 @@
 #include "cpu/tests/z80_asm.h"
 #include "cpu/tests/z80_testboard.h"
 #include "cpu/z80tables.h"
+#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +241,7 @@ TEST(Z80Oracle, DaaOverAllInputs)
 
 // Programs that run block moves, compares and I/O over several passes, the rotate and shift
 // groups, and BIT/SET/RES on indexed operands, compared after every instruction.
-constexpr const char* kPrograms[][2] = {
+constexpr const char* kZ80Programs[][2] = {
     {"blocks", R"(
  org 0
  ld sp,0xf000
@@ -374,11 +375,11 @@ sub1: ret
 
 TEST(Z80Oracle, AssembledPrograms)
 {
-    for (const auto& prog : kPrograms) {
+    ZENDRY_REQUIRE_TOOLS("z80asm");
+    for (const auto& prog : kZ80Programs) {
         SCOPED_TRACE(prog[0]);
         auto bin = assembleZ80(prog[1], prog[0]);
-        if (!bin)
-            GTEST_SKIP() << "z80asm not available";
+        ASSERT_TRUE(bin) << "z80asm rejected the program";
         Z80TestBoard b;
         b.mem.fill(0);
         std::copy(bin->begin(), bin->end(), b.mem.begin());

@@ -9,30 +9,20 @@
 #include <string>
 
 #include "demo/mpu4demo.h"
+#include "demo/tests/demotestsupport.h"
 #include "drivers/mpu4.h"
 #include "machine/base/files.h"
 #include "tools/asm6809.h"
 
 namespace {
 
-// The program's symbols, from its source.
-const asm6809::Result& program()
-{
-    static const asm6809::Result r = [] {
-        std::string src;
-        EXPECT_TRUE(vorn::readWholeFile(mpu4demo::sourcePath(), src)) << mpu4demo::sourcePath();
-        return asm6809::assemble(src, mpu4demo::sourcePath());
-    }();
-    return r;
-}
+using demotest::creditsText;
+using demotest::program;
+using demotest::sym;
 
-uint16_t sym(const char* name)
-{
-    const auto& s = program().symbols;
-    const auto it = s.find(name);
-    EXPECT_NE(it, s.end()) << name;
-    return it == s.end() ? 0 : static_cast<uint16_t>(it->second);
-}
+// The pay for three of a symbol, by symbol number, as the game's rules give it: kept here rather
+// than read from the program, so that a wrong table in the program shows.
+constexpr int kThreeOfAKindPays[8] = {5, 4, 6, 8, 10, 12, 20, 50};
 
 struct Demo {
     std::unique_ptr<MPU4_20> b = std::make_unique<MPU4_20>();
@@ -68,10 +58,8 @@ struct Demo {
     std::string text() const
     {
         std::string s;
-        for (int32_t c : b->alpha.shown) {
-            const int code = c & 0x3F;
-            s += static_cast<char>(code < 0x20 ? code + 0x40 : code);
-        }
+        for (int32_t c : b->alpha.shown)
+            s += demotest::alphaLetter(c & 0x3F);
         return s;
     }
     uint8_t ram(const char* name, int offset = 0) const
@@ -99,13 +87,6 @@ struct Demo {
         return !reelsTurning();
     }
 };
-
-std::string creditsText(const char* message, int credits)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%-11s CR%02d", message, credits);
-    return buf;
-}
 
 } // namespace
 
@@ -237,9 +218,10 @@ TEST(Mpu4Demo, SpinsLandOnTheChosenStopsAndPayByTheTable)
             sym[r] = d.rom(r == 0 ? "STRIP1" : r == 1 ? "STRIP2" : "STRIP3", stop);
         }
         int pay = 0;
-        if (sym[0] == sym[1] && sym[1] == sym[2])
-            pay = d.rom("PAYTAB", sym[0]);
-        else if (sym[0] == 0)
+        if (sym[0] == sym[1] && sym[1] == sym[2]) {
+            ASSERT_TRUE(sym[0] >= 0 && sym[0] < 8) << "symbol " << sym[0];
+            pay = kThreeOfAKindPays[sym[0]];
+        } else if (sym[0] == 0)
             pay = sym[1] == 0 ? 2 : 1;
         credits = std::min(credits - 1 + pay, mpu4demo::kMaxCredits);
         d.run(30);

@@ -7,6 +7,7 @@
 
 #include "demo/mpu4demo.h"
 #include "demo/mpu4demohost.h"
+#include "demo/tests/demotestsupport.h"
 #include "drivers/tmpu4.h"
 #include "machine/base/files.h"
 #include "machine/host/machinecalls.h"
@@ -18,17 +19,7 @@ namespace {
 // Unbound: every call goes to the process's default machine, the only one an MPU4 game runs as.
 class Calls : public MachineCalls {};
 
-uint16_t sym(const char* name)
-{
-    static const asm6809::Result r = [] {
-        std::string src;
-        EXPECT_TRUE(vorn::readWholeFile(mpu4demo::sourcePath(), src));
-        return asm6809::assemble(src, mpu4demo::sourcePath());
-    }();
-    const auto it = r.symbols.find(name);
-    EXPECT_NE(it, r.symbols.end()) << name;
-    return it == r.symbols.end() ? 0 : static_cast<uint16_t>(it->second);
-}
+using demotest::sym;
 
 struct HostDemo : Calls {
     TMPU4_20* drv = nullptr;
@@ -54,10 +45,8 @@ struct HostDemo : Calls {
     std::string text()
     {
         std::string s;
-        for (int i = 0; i < 16; ++i) {
-            const int c = alphaChar(i);
-            s += static_cast<char>(c < 0x20 ? c + 0x40 : c);
-        }
+        for (int i = 0; i < 16; ++i)
+            s += demotest::alphaLetter(alphaChar(i));
         return s;
     }
     int ram(const char* name, int offset = 0) { return peekByte(sym(name) + static_cast<uint32_t>(offset)); }
@@ -109,7 +98,5 @@ TEST(Mpu4DemoHost, TakesACoinSpinsLandsItsReelsAndShowsCredits)
     m.run(3000);
     const int credits = m.ram("CREDITS");
     EXPECT_GE(credits, 1);
-    char want[17];
-    std::snprintf(want, sizeof want, "PRESS START CR%02d", credits);
-    EXPECT_EQ(m.text(), want);
+    EXPECT_EQ(m.text(), demotest::creditsText("PRESS START", credits));
 }

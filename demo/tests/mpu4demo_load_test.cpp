@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/mpu4demo.h"
+#include "demo/tests/demotestsupport.h"
 #include "drivers/mpu4.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
@@ -31,10 +32,8 @@ TEST(Mpu4DemoLoad, GameFileLoadsAndRuns)
 
     auto text = [&m] {
         std::string s;
-        for (int i = 0; i < 16; ++i) {
-            const int c = m.alphaChar(i);
-            s += static_cast<char>(c >= 0 && c < 0x20 ? c + 0x40 : c);
-        }
+        for (int i = 0; i < 16; ++i)
+            s += demotest::alphaLetter(m.alphaChar(i));
         return s;
     };
     auto run = [&m](int ms) {

@@ -106,4 +106,36 @@ TEST(Z20Acia6850, StatusCombinesLinesAndTransmitInterrupt)
     EXPECT_EQ(a.read(3), a.read(1)) << "one register-select line";
 }
 
+// The interrupt condition boards ask of the chip, and the status bit it sets.
+TEST(Z20Acia6850, IrqConditionTable)
+{
+    struct Case {
+        const char* name;
+        uint8_t cr, sr, dcdLatch;
+        bool irq;
+    };
+    const Case cases[] = {
+        {"receive enabled, character waiting", 0x80, 0x01, 0, true},
+        {"receive enabled, overrun", 0x80, 0x20, 0, true},
+        {"receive enabled, carrier lost", 0x80, 0x00, 0x04, true},
+        {"receive enabled, nothing waiting", 0x80, 0x02, 0, false},
+        {"receive disabled, character waiting", 0x00, 0x21, 0x04, false},
+        {"transmit enabled, register empty", 0x20, 0x02, 0, true},
+        {"transmit enabled, register full", 0x20, 0x00, 0, false},
+        {"transmit bits 0x60: break, no interrupt", 0x60, 0x02, 0, false},
+        {"IRQ bit alone is no reason", 0x00, 0x80, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Z20Acia6850 a;
+        a.cr = c.cr;
+        a.sr = c.sr;
+        a.dcdLatch = c.dcdLatch;
+        EXPECT_EQ(a.irqCondition(), c.irq);
+        a.updateIrq();
+        EXPECT_EQ((a.sr & 0x80) != 0, c.irq);
+        EXPECT_EQ(a.sr & 0x7F, c.sr & 0x7F) << "only the IRQ bit changes";
+    }
+}
+
 } // namespace

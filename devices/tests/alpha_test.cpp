@@ -2,6 +2,8 @@
 #include "devices/alphafont.h"
 #include "machine/base/errorlog.h"
 
+#include "legacyblock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -220,37 +222,28 @@ TEST(AlphaState, LegacyBlockRoundTrip)
     a.writeBytes(std::vector<uint8_t>{0x01, 0x2E, 0x02, 0xC4, 0xE7}.data(), 5);
     a.clockIn(1, 1);
     a.clockIn(0, 1); // one bit of a half-shifted byte
-    std::vector<uint8_t> block(alpha::kStateSize + 1, 0xEE);
-    uint8_t* w = block.data();
-    a.save(w);
-    EXPECT_EQ(w - block.data(), alpha::kStateSize);
-    EXPECT_EQ(block[alpha::kStateSize], 0xEE);
+    const std::vector<uint8_t> block = saveBlock(a);
     EXPECT_EQ(block[5], 1) << "cells are four bytes each, low byte first";
     EXPECT_EQ(block[9], 0x02);
 
-    alpha b;
-    const uint8_t d = b.display_changed, i = b.intensity_changed;
-    const uint8_t* r = block.data();
-    b.load(r);
-    EXPECT_EQ(r - block.data(), alpha::kStateSize);
-    EXPECT_EQ(b.chs, a.chs);
-    EXPECT_EQ(b.ch_pos, a.ch_pos);
-    EXPECT_EQ(b.ch, a.ch);
-    EXPECT_EQ(b.clks, a.clks);
-    EXPECT_EQ(b.nbr_digits, 4);
-    EXPECT_EQ(b.enabled, 1);
-    EXPECT_EQ(b.intensity, 7);
-    EXPECT_NE(b.display_changed, d);
-    EXPECT_NE(b.intensity_changed, i);
+    const alpha fresh;
+    const auto b = loadBlock<alpha>(block);
+    EXPECT_EQ(b->chs, a.chs);
+    EXPECT_EQ(b->ch_pos, a.ch_pos);
+    EXPECT_EQ(b->ch, a.ch);
+    EXPECT_EQ(b->clks, a.clks);
+    EXPECT_EQ(b->nbr_digits, 4);
+    EXPECT_EQ(b->enabled, 1);
+    EXPECT_EQ(b->intensity, 7);
+    EXPECT_NE(b->display_changed, fresh.display_changed);
+    EXPECT_NE(b->intensity_changed, fresh.intensity_changed);
 
     // A damaged block keeps the cursor and the bit count in range.
-    std::vector<uint8_t> bad(alpha::kStateSize, 0xFF);
-    const uint8_t* rb = bad.data();
-    b.load(rb);
-    EXPECT_LT(b.ch_pos, 16);
-    EXPECT_LT(b.clks, 8);
-    b.writeByte(0x01);
-    EXPECT_EQ(b.chs[0], 1);
+    const auto damaged = loadBlock<alpha>(std::vector<uint8_t>(alpha::kStateSize, 0xFF));
+    EXPECT_LT(damaged->ch_pos, 16);
+    EXPECT_LT(damaged->clks, 8);
+    damaged->writeByte(0x01);
+    EXPECT_EQ(damaged->chs[0], 1);
 }
 
 TEST(AlphaLog, GoesToTheDiagnosticsFolder)

@@ -1,7 +1,11 @@
 #include "devices/bfmalpha.h"
 
+#include "legacyblock.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,6 +197,11 @@ TEST(BfmAlpha, EveryByteValueIsDefined)
         // A window whose start is past its end.
         feed(a, {0xE9, 0xF2, 0xB1, 0xB2, 0x81, 0x82, 0xD1, 0xD2, 'A', 'B', 'C'});
         a.flashTick(INT32_MAX);
+        EXPECT_LT(a.cursor, 16);
+        EXPECT_LT(a.last, 16);
+        EXPECT_LT(a.winStart, 16);
+        EXPECT_LT(a.winEnd, 16);
+        EXPECT_TRUE(a.enabled);
     }
 }
 
@@ -304,44 +313,58 @@ TEST(BfmAlphaRecord, ResetLineAndState)
     EXPECT_EQ(a.chs[0], kSpace) << "disabled after construction";
     a.setResetLine(1);
     feed(a, {'A', 'B', 0x84, 0x05});
-    std::vector<uint8_t> block(BFMalpha::kStateSize + 1, 0xEE);
-    uint8_t* w = block.data();
-    a.save(w);
-    EXPECT_EQ(w - block.data(), BFMalpha::kStateSize);
-    EXPECT_EQ(block[BFMalpha::kStateSize], 0xEE);
+    const BFMalpha fresh;
+    const auto b = loadBlock<BFMalpha>(saveBlock(a));
+    EXPECT_EQ(b->chs, a.chs);
+    EXPECT_EQ(b->ch_pos, 2);
+    EXPECT_EQ(b->enabled, 1);
+    EXPECT_EQ(b->intensity, 8);
+    EXPECT_NE(b->display_changed, fresh.display_changed);
+    EXPECT_NE(b->intensity_changed, fresh.intensity_changed);
 
-    BFMalpha b;
-    const uint8_t d = b.display_changed, i = b.intensity_changed;
-    const uint8_t* r = block.data();
-    b.load(r);
-    EXPECT_EQ(r - block.data(), BFMalpha::kStateSize);
-    EXPECT_EQ(b.chs, a.chs);
-    EXPECT_EQ(b.ch_pos, 2);
-    EXPECT_EQ(b.enabled, 1);
-    EXPECT_EQ(b.intensity, 8);
-    EXPECT_NE(b.display_changed, d);
-    EXPECT_NE(b.intensity_changed, i);
+    const uint8_t d2 = b->display_changed;
+    b->setResetLine(0);
+    EXPECT_EQ(b->enabled, 0);
+    EXPECT_EQ(b->chs[0], kSpace);
+    EXPECT_EQ(b->intensity, 31);
+    EXPECT_NE(b->display_changed, d2);
+}
 
-    const uint8_t d2 = b.display_changed;
-    b.setResetLine(0);
-    EXPECT_EQ(b.enabled, 0);
-    EXPECT_EQ(b.chs[0], kSpace);
-    EXPECT_EQ(b.intensity, 31);
-    EXPECT_NE(b.display_changed, d2);
+// The record's ranges: the cursor on the display or just past a scrolling window's edge (16 to the
+// right, 255 to the left), the last character and the window on the display, the brightness one
+// of the controller's eight steps, and a state block that reloads to the same bytes.
+void expectDefined(const BFMalpha& a)
+{
+    EXPECT_TRUE(a.ch_pos <= 16 || a.ch_pos == 255) << int{a.ch_pos};
+    EXPECT_LT(a.last_pos, 16);
+    EXPECT_LT(a.window_start, 16);
+    EXPECT_LT(a.window_end, 16);
+    EXPECT_LE(a.mode, 3);
+    const uint8_t steps[] = {31, 24, 20, 16, 12, 8, 4, 0};
+    EXPECT_NE(std::find(std::begin(steps), std::end(steps), a.intensity), std::end(steps))
+        << int{a.intensity};
+    expectRoundTrip(a);
 }
 
 TEST(BfmAlphaRecord, EveryByteValueIsDefined)
 {
     for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
         BFMalpha a = enabledRecord();
         a.writeByte(static_cast<uint8_t>(0xA0 | mode));
         for (int b = 0; b < 256; ++b) {
+            SCOPED_TRACE(b);
             a.writeByte(static_cast<uint8_t>(b));
+            expectDefined(a);
+            if (::testing::Test::HasFailure())
+                return;
         }
         feed(a, {0xE9, 0xF2, 0xB1, 0xB2, 0x82, 'A', 'B', 'C', 0xD3, 0xC1});
         for (int t = 0; t < 100; ++t) {
             a.flashTick();
         }
+        expectDefined(a);
+        EXPECT_TRUE(a.enabled);
     }
 }
 

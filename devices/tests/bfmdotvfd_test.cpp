@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kClock = 100;
+constexpr int32_t kDotClock = 100;
 
 struct DotVfd : ::testing::Test {
     std::unique_ptr<Z20BfmDotVfd> owned = std::make_unique<Z20BfmDotVfd>();
@@ -16,7 +16,7 @@ struct DotVfd : ::testing::Test {
 
     void SetUp() override
     {
-        v.reset(kClock);
+        v.reset(kDotClock);
         drain();
     }
     std::vector<Z20BfmDotVfd::RingEntry> drain()
@@ -73,7 +73,7 @@ TEST_F(DotVfd, RawColumnsWithAHeader)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        v.reset(kClock);
+        v.reset(kDotClock);
         feed(c.bytes);
         for (int i = 0; i < 96; ++i) {
             const bool set = i >= c.firstSet && i <= c.lastSet;
@@ -88,7 +88,7 @@ TEST_F(DotVfd, BrightnessByte)
     const std::pair<uint8_t, int> cases[] = {{0x00, 31}, {0x07, 3}, {0x01, 27}, {0x1F, 3}, {0xFF, 3}};
     for (const auto& [byte, level] : cases) {
         SCOPED_TRACE(byte);
-        v.reset(kClock);
+        v.reset(kDotClock);
         drain();
         feed({0x84, byte});
         EXPECT_EQ(v.brightness, level);
@@ -111,20 +111,20 @@ TEST_F(DotVfd, CharactersByMode)
     feed({'.'});
     EXPECT_EQ(v.cols[1 * 6 + 5], 0x40) << "the point goes into the last cell's sixth column";
 
-    v.reset(kClock);
+    v.reset(kDotClock);
     feed({0xA1, 0x90, 'A', 'B'});
     EXPECT_TRUE(cellIs(v.cols, 0, v.font['A']));
     EXPECT_TRUE(cellIs(v.cols, 15, v.font['B']));
 
     // Scrolling left within window 2-4: the fourth character scrolls the window.
-    v.reset(kClock);
+    v.reset(kDotClock);
     feed({0xE2, 0xF4, 0xA2, 0x92, 'A', 'B', 'C', 'D'});
     EXPECT_TRUE(cellIs(v.cols, 2, v.font['B']));
     EXPECT_TRUE(cellIs(v.cols, 3, v.font['C']));
     EXPECT_TRUE(cellIs(v.cols, 4, v.font['D']));
     EXPECT_TRUE(cellBlank(v.cols, 5));
 
-    v.reset(kClock);
+    v.reset(kDotClock);
     feed({0xE2, 0xF4, 0xA3, 0x94, 'A', 'B', 'C', 'D'});
     EXPECT_TRUE(cellIs(v.cols, 4, v.font['B']));
     EXPECT_TRUE(cellIs(v.cols, 3, v.font['C']));
@@ -155,12 +155,12 @@ TEST_F(DotVfd, WindowCommands)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        v.reset(kClock);
+        v.reset(kDotClock);
         feed(c.bytes);
         EXPECT_EQ(v.blankMask, c.blank);
         EXPECT_EQ(v.flashMask, c.flash);
     }
-    v.reset(kClock);
+    v.reset(kDotClock);
     feed({0xE5, 0xF2});
     EXPECT_EQ(v.winMask, 0) << "a window whose start is past its end holds no cells";
     EXPECT_EQ(v.colStart, 30);
@@ -175,12 +175,12 @@ TEST_F(DotVfd, BlankingAndFlashingApplyWhenPublishing)
     EXPECT_TRUE(cellBlank(v.shown, 0));
     EXPECT_TRUE(cellIs(v.cols, 0, v.font['A'])) << "the live screen keeps the characters";
     feed({0x83, 0xE1, 0xF1, 0xD1, 0xC2});
-    EXPECT_EQ(v.flashLeft, 2 * kClock);
+    EXPECT_EQ(v.flashLeft, 2 * kDotClock);
     drain();
-    EXPECT_TRUE(v.flashTick(2 * kClock));
+    EXPECT_TRUE(v.flashTick(2 * kDotClock));
     EXPECT_TRUE(cellBlank(v.shown, 1));
     EXPECT_TRUE(cellIs(v.shown, 0, v.font['A']));
-    EXPECT_TRUE(v.flashTick(2 * kClock));
+    EXPECT_TRUE(v.flashTick(2 * kDotClock));
     EXPECT_TRUE(cellIs(v.shown, 1, v.font['B']));
     EXPECT_EQ(drain().size(), 2u);
 }
@@ -225,7 +225,7 @@ TEST_F(DotVfd, UserCharacters)
     EXPECT_TRUE(cellIs(v.cols, 1, v.font['C']));
 
     // 0xB8 fills outside the window.
-    v.reset(kClock);
+    v.reset(kDotClock);
     feed({0xE1, 0xFE, 0xB8, 'X'});
     EXPECT_TRUE(cellIs(v.cols, 0, v.font['X']));
     EXPECT_TRUE(cellIs(v.cols, 15, v.font['X']));
@@ -259,7 +259,7 @@ TEST_F(DotVfd, DisabledAndEveryByte)
     EXPECT_TRUE(cellBlank(v.cols, 0));
     v.setEnabled(true);
     for (int mode = 0; mode < 4; ++mode) {
-        v.reset(kClock);
+        v.reset(kDotClock);
         feed({static_cast<uint8_t>(0xA0 | mode), 0xE9, 0xF2});
         for (int b = 0; b < 256; ++b) {
             v.write(static_cast<uint8_t>(b));

@@ -577,9 +577,12 @@ TEST_F(NoteFixture, SoundEndingAfterTheValidatorIsGoneIsHarmless)
     enable();
     note->insertNote(1);
     ask(154, {1});
+    ASSERT_FALSE(sounds.playing.empty()) << "the validator's sound is still playing";
+    const std::vector<int> startedBefore = sounds.started;
     note.reset();
     sounds.finishAll();
-    SUCCEED();
+    EXPECT_TRUE(sounds.playing.empty());
+    EXPECT_EQ(sounds.started, startedBefore) << "a validator that is gone starts no follow-on sound";
 }
 
 // ---- recycler ----

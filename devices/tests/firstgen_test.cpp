@@ -1,26 +1,13 @@
 #include "devices/firstgen.h"
 
+#include "legacyblock.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-// Saves a record, loads the block into a fresh one, and checks the block's length both ways.
-template <class Record> std::unique_ptr<Record> roundTrip(const Record& r, int size)
-{
-    std::vector<uint8_t> block(static_cast<size_t>(size) + 1, 0xEE);
-    uint8_t* w = block.data();
-    r.save(w);
-    EXPECT_EQ(w - block.data(), size);
-    EXPECT_EQ(block.back(), 0xEE) << "wrote past its block";
-    auto out = std::make_unique<Record>();
-    const uint8_t* c = block.data();
-    out->load(c);
-    EXPECT_EQ(c - block.data(), size);
-    return out;
-}
 
 TEST(FirstGenLamps, PersistenceAndHeldLamps)
 {
@@ -124,7 +111,7 @@ TEST(FirstGenLamps, LegacyBlock)
     l.sense = 1;
     l.last_b7 = 1;
     l.last_b6 = 1;
-    auto r = roundTrip(l, lamps::kStateSize);
+    auto r = reloaded(l);
     for (int i = 0; i < 320; ++i) {
         EXPECT_EQ(r->lamp[static_cast<size_t>(i)], l.lamp[static_cast<size_t>(i)]) << i;
     }
@@ -220,7 +207,7 @@ TEST(FirstGenLed, DecayPlanesAndState)
     EXPECT_EQ(p.writePlanes(planes, 2, 0, 1), 2);
 
     p.setDigitLong(0x55, 39);
-    auto r = roundTrip(p, led::kStateSize);
+    auto r = reloaded(p);
     EXPECT_EQ(r->digits, p.digits);
     EXPECT_EQ(r->time, p.time);
     EXPECT_EQ(r->updated[0], 2);
@@ -298,7 +285,7 @@ TEST(FirstGenReels, LegacyBlock)
     r.mux = 3;
     r.optos = 0x28;
     r.pos[9] = 77;
-    auto out = roundTrip(r, reels::kStateSize);
+    auto out = reloaded(r);
     EXPECT_EQ(out->pos, r.pos);
     EXPECT_EQ(out->old, r.old);
     EXPECT_EQ(out->reelpos, r.reelpos);
@@ -333,7 +320,7 @@ TEST(FirstGenMeters, CountdownOutputLevelAndState)
     m.state = 2;
     m.delay = 1234567;
     m.changed = 1;
-    auto r = roundTrip(m, meters::kStateSize);
+    auto r = reloaded(m);
     EXPECT_EQ(r->meter_on, 5);
     EXPECT_EQ(r->state, 2);
     EXPECT_EQ(r->delay, 1234567);
@@ -395,7 +382,7 @@ TEST(FirstGenHopper, LegacyBlockHighByteFirst)
     uint8_t* w = block.data();
     h.save(w);
     EXPECT_EQ(block, (std::vector<uint8_t>{0x12, 0x34, 1, 1, 1}));
-    auto r = roundTrip(h, hopper::kStateSize);
+    auto r = reloaded(h);
     EXPECT_EQ(r->timer, 0x1234);
     EXPECT_EQ(r->motor, 1);
     EXPECT_EQ(r->coin, 1);

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Board : IdleMpu4Board {
+struct LinkBoard : IdleMpu4Board {
     // Clocks a byte into the display, most significant bit first, on falling clock edges.
     void alphaByte(uint8_t v, bool swap)
     {
@@ -41,7 +41,7 @@ TEST(Mpu4Display, TextAndBrightnessOnBothWirings)
 {
     for (bool swap : {false, true}) {
         SCOPED_TRACE(swap ? "swapped lines" : "normal lines");
-        Board bd;
+        LinkBoard bd;
         bd.b->alphaSwap = swap ? 1 : 0;
         bd.reset();
         EXPECT_EQ(bd.b->alphaRecBright, -1);
@@ -60,7 +60,7 @@ TEST(Mpu4Display, TextAndBrightnessOnBothWirings)
 
 TEST(Mpu4Display, DisplayIgnoredWhileAPlasmaBoardHoldsTheLines)
 {
-    Board bd;
+    LinkBoard bd;
     bd.reset();
     bd.b->plasma = 1;
     bd.alphaEnable(false, 1);
@@ -86,7 +86,7 @@ TEST(Mpu4Led, FiveLatchWiringsByLedType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Board bd;
+        LinkBoard bd;
         bd.b->ledType = c.ledType;
         bd.reset();
         bd.outputs(0x0B00);
@@ -110,7 +110,7 @@ namespace {
 
 // Bit-bangs one byte from the board towards the datapak on IC5 CA2 at 1433 cycles a bit: start,
 // eight data bits least significant first, stop.
-void sendToDatapak(Board& bd, uint8_t v)
+void sendToDatapak(LinkBoard& bd, uint8_t v)
 {
     bd.c2(0x0C00, false, 0);
     bd.run(1433);
@@ -126,7 +126,7 @@ void sendToDatapak(Board& bd, uint8_t v)
 
 TEST(Mpu4Datapak, MessagesAndSoundCardReplies)
 {
-    Board bd;
+    LinkBoard bd;
     bd.b->protocol = 1;
     bd.reset();
     bd.c2(0x0C00, false, 1);
@@ -143,7 +143,7 @@ TEST(Mpu4Datapak, MessagesAndSoundCardReplies)
     EXPECT_NE(bd.b->dataPort.txState, 10);
 
     // A short message (type below 0x60) completes at its second byte and is acknowledged.
-    Board short_;
+    LinkBoard short_;
     short_.reset();
     short_.c2(0x0C00, false, 1);
     short_.run(3000);
@@ -173,7 +173,7 @@ TEST(Mpu4Datapak, SoundCardCommands)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Board bd;
+        LinkBoard bd;
         uint8_t reply[20] = {};
         EXPECT_EQ(bd.b->datapakCommand(static_cast<int>(c.message.size()), c.message.data(), reply),
                   c.length);
@@ -193,7 +193,7 @@ int32_t polls()
 
 TEST(Mpu4Trackball, PhasesFollowTheCursor)
 {
-    Board bd;
+    LinkBoard bd;
     bd.b->videoMode = 1;
     bd.reset();
     TrackballInput& in = trackballInput();
@@ -240,7 +240,7 @@ TEST(Mpu4Trackball, PhasesFollowTheCursor)
 
 TEST(Mpu4Plasma, BytesTowardsThePlasmaBoard)
 {
-    Board bd;
+    LinkBoard bd;
     Z20Scc8530 scc;
     bd.reset();
     bd.b->plasma = 1;
@@ -288,7 +288,7 @@ TEST(Mpu4Reels, SettleStopsBouncesAndEndsTheirSounds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Board bd;
+        LinkBoard bd;
         bd.reset();
         bd.b->fx.mask = 31; // reel sounds on, so stops are not held behind pending starts
         Z20Reels& rb = bd.b->reels;

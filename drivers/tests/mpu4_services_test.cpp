@@ -5,41 +5,21 @@
 #include <memory>
 
 #include "drivers/mpu4.h"
+#include "mpu4idleboard.h"
 #include "tools/asm6809.h"
 
 namespace {
 
-struct Machine {
-    std::unique_ptr<MPU4_20> b = std::make_unique<MPU4_20>();
-    uint32_t total = 0;
-
-    explicit Machine(const char* src = nullptr)
-    {
-        const asm6809::Result r = asm6809::assemble(src ? src : R"(
+// The services run on a 16 KiB program ROM at 0xC000.
+struct Machine : IdleMpu4Board {
+    explicit Machine(const char* src = kIdleAtC000) : IdleMpu4Board(src, 0xC000) {}
+    static constexpr const char* kIdleAtC000 = R"(
         org $C000
 start   lds #$07F0
 loop    bra loop
         org $FFFE
         fdb start
-)");
-        EXPECT_TRUE(r.ok());
-        b->wire(&total);
-        b->loadRomImages({r.image(0xC000, 0x4000)});
-    }
-    void run(int64_t cycles)
-    {
-        while (cycles > 0)
-            cycles -= b->step();
-    }
-    void outputs(uint16_t base)
-    {
-        b->write(base + 1, 0x00);
-        b->write(base + 0, 0xFF);
-        b->write(base + 1, 0x04);
-        b->write(base + 3, 0x00);
-        b->write(base + 2, 0xFF);
-        b->write(base + 3, 0x04);
-    }
+)";
 };
 
 } // namespace

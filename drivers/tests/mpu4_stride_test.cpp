@@ -11,11 +11,11 @@
 
 namespace {
 
-struct Rig {
+struct StrideRig {
     std::unique_ptr<MPU4_20> b = std::make_unique<MPU4_20>();
     uint32_t total = 0;
 
-    Rig()
+    StrideRig()
     {
         // A loop of instructions of several lengths, long ones included.
         const asm6809::Result r = asm6809::assemble(R"(
@@ -65,7 +65,7 @@ TEST(Mpu4Stride, AyMatchesCycleByCycleStepping)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        StrideRig rig;
         Z20Ay8913 ref = rig.b->ay;
         for (const auto& [r, v] : c.regs) {
             rig.b->ay.writeRegister(r, v);
@@ -117,7 +117,7 @@ TEST(Mpu4Stride, SystemTimerMatchesCycleByCycleCounting)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        StrideRig rig;
         Z20Ptm6840 ref = rig.b->ptm;
         for (const auto& [a, v] : c.writes) {
             rig.b->write(a, v);

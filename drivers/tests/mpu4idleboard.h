@@ -8,14 +8,15 @@
 #include "drivers/mpu4.h"
 #include "tools/asm6809.h"
 
-// A wired board idling in a loop, driven from the test through its bus.
+// A wired board idling in a loop, driven from the test through its bus. A test may hand it a
+// program of its own instead, assembled into a ROM from base to the top of the address space.
 struct IdleMpu4Board {
     std::unique_ptr<MPU4_20> b = std::make_unique<MPU4_20>();
     uint32_t total = 0;
 
-    IdleMpu4Board()
+    explicit IdleMpu4Board(const char* program = nullptr, uint32_t base = 0x8000)
     {
-        const asm6809::Result r = asm6809::assemble(R"(
+        const asm6809::Result r = asm6809::assemble(program ? program : R"(
         org $8000
 start   lds #$07F0
 loop    bra loop
@@ -24,7 +25,7 @@ loop    bra loop
 )");
         EXPECT_TRUE(r.ok());
         b->wire(&total);
-        b->loadRomImages({r.image(0x8000, 0x8000)});
+        b->loadRomImages({r.image(base, 0x10000 - base)});
     }
     void reset() { b->reset(); }
     void run(int64_t cycles)

@@ -1,5 +1,7 @@
 #include "em/model/emmodel.h"
 
+#include "machine/base/textformat.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -123,12 +125,11 @@ void Node::report(const char* fmt, ...) const
 {
     if (!model || !model->reporter)
         return;
-    char buf[512];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    const std::string text = vorn::formatTextV(fmt, ap);
     va_end(ap);
-    model->reporter(buf);
+    model->reporter(text.c_str());
 }
 
 Load::Load(Model* m, int kind, const std::string& n, const std::string& t1Name, const std::string& t2Name)
@@ -554,12 +555,11 @@ void Model::report(const char* fmt, ...) const
 {
     if (!reporter)
         return;
-    char buf[512];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    const std::string text = vorn::formatTextV(fmt, ap);
     va_end(ap);
-    reporter(buf);
+    reporter(text.c_str());
 }
 
 void Model::reportText(const char* text) const

@@ -137,6 +137,13 @@ void Model::readRecords(Reader& r)
         report("Wiper %s: %d studs is out of range; 0 used", wiper.c_str(), studs);
         return int32_t{0};
     };
+    // Likewise a reel has at most a stop a degree: its reel wipers take a stud per stop.
+    auto reelStops = [this](const std::string& reel, int32_t stops) {
+        if (stops >= 0 && stops <= 360)
+            return stops;
+        report("Reel %s: %d stops is out of range; 0 used", reel.c_str(), stops);
+        return int32_t{0};
+    };
     std::vector<int> stack;
     Switch* curSwitch = nullptr;
     Motor* curMotor = nullptr;
@@ -315,7 +322,7 @@ void Model::readRecords(Reader& r)
                 break;
             }
             case KReel: {
-                int32_t stops = r.num();
+                int32_t stops = reelStops(name, r.num());
                 if (curMech) {
                     curReel = new Reel(this, name, stops, &curMech->reels, curMech);
                     last = curReel;

@@ -24,17 +24,9 @@ struct Indexed {
 
 TEST(TagReaders, ScalarsTextsAndDefaults)
 {
-    // Type 4 tags: 27 text, 38 wide text, 23 byte, 10 int.
-    Bytes b = Props()
-                  .end()
-                  .raw({27, 10, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f'})
-                  .wide(38, u"A\u00e9\u20ac")
-                  .u8(23, 0xFE)
-                  .i(10, 0x3F800000)
-                  .end()
-                  .bytes();
-    // A text of declared length 10 holding 6 bytes cannot be walked, so the reader is tried on
-    // a hand-made view as the renderer's callers would meet it in a map.
+    // Type 4 tags: 27 text, 38 wide text, 23 byte, 10 int. A text of declared length 10 holding 6
+    // bytes cannot be walked, so the reader is tried on a hand-made view as the renderer's callers
+    // would meet it in a map.
     tamb::TagMap m;
     const Bytes shortText = {10, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f'};
     m.values[27] = {shortText.data(), static_cast<std::uint32_t>(shortText.size()), true};
@@ -57,7 +49,6 @@ TEST(TagReaders, ScalarsTextsAndDefaults)
     EXPECT_EQ(wide.kind, 0);
     EXPECT_EQ(wide.wide, u"A\u00e9\u20ac");
     EXPECT_TRUE(wide.narrow.empty());
-    (void)b;
 }
 
 TEST(TagReaders, FontBlocks)

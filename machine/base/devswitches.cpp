@@ -1,5 +1,6 @@
 #include "machine/base/devswitches.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 
 #include <array>
@@ -31,10 +32,7 @@ constexpr std::array<std::string_view, 74> kPrefixes = {
 
 std::atomic<bool>& zidSwitch()
 {
-    static std::atomic<bool> on = [] {
-        const char* v = std::getenv("TAMB_ZID_FEATURES");
-        return v && std::strcmp(v, "1") == 0;
-    }();
+    static std::atomic<bool> on = environmentIsOne("TAMB_ZID_FEATURES");
     return on;
 }
 

@@ -1,5 +1,6 @@
 #include "machine/base/errorlog.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
 
 #include <cctype>
@@ -23,8 +24,7 @@ constexpr const char* kFolderName = "VORN Desktop";
 
 std::string envText(const char* name)
 {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
+    return environmentText(name).value_or("");
 }
 
 // mkdir -p. Failures are not reported: a later open of a file inside finds them.

@@ -112,6 +112,12 @@ std::string withTrailingSeparator(std::string_view path)
     return p;
 }
 
+std::string fileNameOf(std::string_view path)
+{
+    const std::size_t cut = path.find_last_of("\\/");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
 std::string toNarrow(std::u16string_view wide)
 {
     std::string out;

@@ -19,6 +19,8 @@ std::string programDirectory();
 std::string baseFolder();
 char pathSeparator();
 std::string withTrailingSeparator(std::string_view path);
+// The last component of a path: what follows its last "\" or "/", or the whole text without one.
+std::string fileNameOf(std::string_view path);
 
 // Text encoding: wide text is UTF-16, narrow text UTF-8.
 std::string toNarrow(std::u16string_view wide);

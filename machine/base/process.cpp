@@ -13,12 +13,6 @@ namespace vorn {
 
 namespace {
 
-std::string fileNameOf(std::string_view path)
-{
-    auto cut = path.find_last_of("/\\");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 bool sameNameIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

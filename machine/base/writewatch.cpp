@@ -1,5 +1,7 @@
 #include "machine/base/writewatch.h"
 
+#include "machine/base/diagswitch.h"
+
 #include <cstdlib>
 
 namespace vorn {
@@ -34,15 +36,10 @@ void writeWatchTest(uint32_t pc, uint32_t address, int size, uint32_t value, uin
 
 bool writeWatchEnvironment(std::string& address, std::string& logPath)
 {
-    const char* ww = std::getenv("VORN_WW");
-    const char* log = std::getenv("VORN_WW_LOG");
-    logPath = log ? log : "";
-    if (!ww) {
-        address.clear();
-        return false;
-    }
-    address = ww;
-    return true;
+    const std::optional<std::string> ww = environmentText("VORN_WW");
+    logPath = environmentText("VORN_WW_LOG").value_or("");
+    address = ww.value_or("");
+    return ww.has_value();
 }
 
 } // namespace vorn

@@ -1,5 +1,7 @@
 #include "machine/base/xtrace.h"
 
+#include "machine/base/diagswitch.h"
+
 #include <array>
 #include <atomic>
 #include <cstdarg>
@@ -40,8 +42,8 @@ int xtraceMask()
 {
     int m = mask.load(std::memory_order_relaxed);
     if (m < 0) {
-        const char* v = std::getenv("VORN_TRACE");
-        m = xtraceParseCategories(v ? std::string_view(v) : std::string_view{});
+        const std::string v = vorn::environmentText("VORN_TRACE").value_or("");
+        m = xtraceParseCategories(v);
         mask.store(m, std::memory_order_relaxed);
     }
     return m;

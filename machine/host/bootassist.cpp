@@ -11,7 +11,7 @@
 
 namespace {
 
-vorn::DiagSwitch keysLog("TAMB_KEYS");
+vorn::DiagSwitch keysLog("TAMB_KEYS", vorn::EnvMeaning::Set);
 
 bool isDigit(char c)
 {

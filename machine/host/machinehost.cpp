@@ -28,7 +28,7 @@ constexpr std::array<int32_t, 62> kButtonParams = {
 constexpr std::array<int32_t, 23> kCoinTable = {8,   12, 11,  14, 13, 26, 31, 16, 56, 208, 176, 88,
                                                 248, 88, 248, 1,  2,  4,  8,  16, 32, 64,  128};
 
-vorn::DiagSwitch awdsLog("MPU6_AWDSLOG");
+vorn::DiagSwitch awdsLog("MPU6_AWDSLOG", vorn::EnvMeaning::Set);
 
 int32_t clampCycles(int64_t v)
 {
@@ -376,10 +376,11 @@ void MachineHost::pulseSwitch(int sw)
     if (!driver_ || sw < 0 || sw >= kSwitches)
         return;
     int64_t ms = coinPulseMs;
-    if (const char* env = std::getenv("PLUTO5_COINMS")) {
+    // Read at every pulse, so that a developer can change it while a machine runs.
+    if (const auto env = vorn::environmentText("PLUTO5_COINMS")) {
         char* end = nullptr;
-        const long v = std::strtol(env, &end, 10);
-        if (end != env && *end == '\0' && v > 0)
+        const long v = std::strtol(env->c_str(), &end, 10);
+        if (end != env->c_str() && *end == '\0' && v > 0)
             ms = v;
     }
     closeSwitch(sw);
@@ -433,7 +434,7 @@ void MachineHost::runCommand(int command)
     case 9: reset(2); break;
     case 10: clearNvramAndReset(); break;
     case 11:
-        if (!std::getenv("TAMB_SHOT") && !std::getenv("TAMB_UITEST"))
+        if (!vorn::environmentSet("TAMB_SHOT") && !vorn::environmentSet("TAMB_UITEST"))
             writeRamFile();
         break;
     case 12:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/sampleplayer.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
@@ -103,7 +104,7 @@ bool readSetting(const std::string& name, std::string& value)
 
 bool envSet(const char* name)
 {
-    return std::getenv(name) != nullptr;
+    return vorn::environmentSet(name);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-vorn::DiagSwitch vfdLog("MPU4_VFDLOG");
+vorn::DiagSwitch vfdLog("MPU4_VFDLOG", vorn::EnvMeaning::Set);
 
 void logClassicText(const ClassicAlpha& a)
 {

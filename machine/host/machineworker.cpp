@@ -14,7 +14,7 @@
 
 namespace {
 
-vorn::DiagSwitch workerLog("TAMB_WORKER_LOG");
+vorn::DiagSwitch workerLog("TAMB_WORKER_LOG", vorn::EnvMeaning::Set);
 
 constexpr int64_t kNsPerSecond = 1000000000;
 

@@ -1,5 +1,6 @@
 #include "machine/host/settingsstore.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 
@@ -25,8 +26,8 @@ struct StoreNames {
 
 std::string envOr(const char* name, const char* fallback)
 {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : std::string(fallback);
+    const auto v = vorn::environmentText(name);
+    return v && !v->empty() ? *v : std::string(fallback);
 }
 
 const StoreNames& names()

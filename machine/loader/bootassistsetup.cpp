@@ -12,7 +12,7 @@
 
 bool bootAssistWanted(const std::string& system, const std::string& ramPath)
 {
-    if (system != "EPOCH" || vorn::environmentFlag("TAMB_NO_BOOTASSIST"))
+    if (system != "EPOCH" || vorn::environmentSet("TAMB_NO_BOOTASSIST"))
         return false;
     std::error_code ec;
     const bool ramFile = !ramPath.empty() && std::filesystem::is_regular_file(ramPath, ec) &&
@@ -30,7 +30,7 @@ void setupBootAssist(MachineHost& host, const tamb::Layout* layout, bool on)
     std::vector<int32_t> keys, more;
     bootAssistKeys(buttons, keys, more);
     host.boot.restart(on, std::move(keys), std::move(more));
-    if (on && vorn::environmentFlag("TAMB_KEYS")) {
+    if (on && vorn::environmentSet("TAMB_KEYS")) {
         std::printf("[boot assist] on, keys");
         for (int32_t k : host.boot.keys)
             std::printf(" %d", k);

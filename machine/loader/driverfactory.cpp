@@ -1,5 +1,6 @@
 #include "machine/loader/driverfactory.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/loader/branches.h"
 
 #include <array>
@@ -123,7 +124,7 @@ const DriverEntry* selectDriver(DriverTable table, std::string_view system, bool
             continue;
         if (e.videoRoms >= 0 && (e.videoRoms == 1) != hasVideoRoms)
             continue;
-        if (e.env && e.envSet >= 0 && (std::getenv(e.env) != nullptr) != (e.envSet == 1))
+        if (e.env && e.envSet >= 0 && vorn::environmentSet(e.env) != (e.envSet == 1))
             continue;
         return &e;
     }

@@ -8,6 +8,7 @@
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 #include "machine/host/gameloader.h"
@@ -53,12 +54,6 @@ std::map<const MachineHost*, LoaderMachineState>& states()
     return s;
 }
 
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // Checks each file the way its reader will open it: without blocking, regular files only. Appends
 // "kind name" for a missing file, "kind name (empty)" for an empty one and "kind name (reason)"
 // for one that cannot be read. Files past space bytes (all together, in list order) are taken
@@ -89,7 +84,7 @@ bool checkFiles(const char* kind, std::vector<std::string>& paths, std::vector<s
             continue;
         }
         all = false;
-        missing.push_back(std::string(kind) + " " + vorn::printable(fileNameOf(*it)) + note);
+        missing.push_back(std::string(kind) + " " + vorn::printable(vorn::fileNameOf(*it)) + note);
         if (f.ok() && f.size > 0)
             it = paths.erase(it);
         else
@@ -132,7 +127,8 @@ bool readGameLayout(const std::string& path, tamb::Layout& layout, std::string& 
         std::fclose(f.file);
     if (!f.ok() && f.error == ENOENT)
         return false;
-    problem = "the layout " + vorn::printable(fileNameOf(path)) + " cannot be read: " + layoutProblem(path);
+    problem =
+        "the layout " + vorn::printable(vorn::fileNameOf(path)) + " cannot be read: " + layoutProblem(path);
     return false;
 }
 
@@ -239,7 +235,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         host.lastLoadError_ =
             !f.ok() && f.error == ENOENT
                 ? std::string("the game file (.gam) does not exist")
-                : "the game file (.gam) " + vorn::printable(fileNameOf(path)) + " " + problem;
+                : "the game file (.gam) " + vorn::printable(vorn::fileNameOf(path)) + " " + problem;
         return false;
     }
     if (!game->systemProblem.empty()) {
@@ -348,7 +344,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         host.auxKeySwitch = tamb::tagValue(*layout, 73, 255);
         host.secondDoorSwitch = tamb::tagValue(*layout, 86, 255);
     }
-    if (!std::getenv("TAMB_NOSWDEF")) {
+    if (!vorn::environmentSet("TAMB_NOSWDEF")) {
         if (layout)
             host.defaultSwitches = layout->checkedSwitches;
         applyDefaultSwitches(host);

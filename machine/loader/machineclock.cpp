@@ -1,5 +1,7 @@
 #include "machine/loader/machineclock.h"
 
+#include "machine/base/diagswitch.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -16,13 +18,13 @@ std::int64_t civilSeconds(std::int64_t year, int month, int day, int hour, int m
 
 std::int64_t fixedClockSeconds()
 {
-    const char* v = std::getenv("TAMB_CLOCK");
-    return v ? std::atoll(v) : -1;
+    const auto v = vorn::environmentText("TAMB_CLOCK");
+    return v ? std::atoll(v->c_str()) : -1;
 }
 
 std::int64_t machineClockSeconds()
 {
-    if (std::getenv("TAMB_CLOCK")) {
+    if (vorn::environmentSet("TAMB_CLOCK")) {
         const std::int64_t fixed = fixedClockSeconds();
         if (fixed >= 0)
             return fixed;

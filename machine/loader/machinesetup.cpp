@@ -1,5 +1,6 @@
 #include "machine/loader/machinesetup.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/platforms.h"
 #include "machine/host/machinehost.h"
 
@@ -72,11 +73,12 @@ void applySwitchList(MachineHost& host, const char* text, bool close)
 
 void applyDefaultSwitches(MachineHost& host)
 {
-    if (!std::getenv("TAMB_NOSWDEF")) {
+    if (!vorn::environmentSet("TAMB_NOSWDEF")) {
         for (int sw : host.defaultSwitches)
             setSwitch(host, sw, true);
     }
-    if (const char* set = std::getenv("TAMB_SETSW"))
-        applySwitchList(host, set, true);
-    applySwitchList(host, std::getenv("TAMB_CLRSW"), false);
+    if (const auto set = vorn::environmentText("TAMB_SETSW"))
+        applySwitchList(host, set->c_str(), true);
+    if (const auto clear = vorn::environmentText("TAMB_CLRSW"))
+        applySwitchList(host, clear->c_str(), false);
 }

@@ -1,4 +1,5 @@
 // Private font registration: which folder is used, which files are offered, and the limits.
+#include "machine/base/testsupport/tools.h"
 #include "render/privatefonts.h"
 
 #include <QFontDatabase>
@@ -118,8 +119,12 @@ TEST_F(FontFolders, LayoutFontsAreRegisteredOncePerPath)
 TEST_F(FontFolders, RealFontReachesTheDatabase)
 {
     const fs::path system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!fs::exists(system))
+    if (!fs::exists(system)) {
+        // The font comes with the build's packages, so CI must have it.
+        if (testsupport::toolsRequired())
+            FAIL() << system << " is missing (Debian fonts-dejavu-core)";
         GTEST_SKIP() << "no DejaVu font on this machine";
+    }
     fs::create_directories(root_ / "real");
     fs::copy_file(system, root_ / "real" / "DejaVuSans.ttf");
     int id = -1;

@@ -1,5 +1,6 @@
 #include "sound/core/ay8910.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ std::int32_t clampEnvelopePeriod(std::int64_t v)
 std::FILE* soundLog()
 {
     static std::FILE* const file =
-        std::getenv("TAMB_LOG_SOUND") ? vorn::openFile("sound.txt", "w+") : nullptr;
+        vorn::environmentSet("TAMB_LOG_SOUND") ? vorn::openFile("sound.txt", "w+") : nullptr;
     return file;
 }
 

@@ -1,5 +1,6 @@
 #include "sound/core/cabineteffects.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/platforms.h"
 
 #include "machine/base/files.h"
@@ -155,7 +156,7 @@ void loadEffectSettings(Z20CabinetEffects& fx, const Z20SettingReader& read, con
         fx.sm->fxVolume = effectSettingInt(read, "EffectsVolume", 127);
         fx.sm->muted = effectSettingInt(read, "Muted", 0) != 0;
     }
-    if (const char* env = std::getenv("TAMB_FX"); env && std::strtol(env, nullptr, 10) == 0)
+    if (const auto env = vorn::environmentText("TAMB_FX"); env && std::strtol(env->c_str(), nullptr, 10) == 0)
         fx.reelEffects = fx.buttonEffects = fx.coinNoteEffects = fx.meterTriacEffects = false;
     fx.mask = setup.effectsMask;
     fx.autoplay = false;
@@ -167,8 +168,8 @@ void loadEffectSettings(Z20CabinetEffects& fx, const Z20SettingReader& read, con
     }
     fx.tech = setup.tech;
     fx.soundFolder = setup.dataFolder;
-    if (const char* dir = std::getenv("TAMB_ZID_DIR"); dir && *dir) {
-        fx.soundFolder = dir;
+    if (const auto dir = vorn::environmentText("TAMB_ZID_DIR"); dir && !dir->empty()) {
+        fx.soundFolder = *dir;
         if (!endsWithSeparator(fx.soundFolder))
             fx.soundFolder += "\\";
     }

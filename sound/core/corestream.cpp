@@ -1,5 +1,6 @@
 #include "sound/core/corestream.h"
 
+#include "machine/base/diagswitch.h"
 #include "sound/core/soundmanager.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 
 bool synthLogOn()
 {
-    static const bool on = std::getenv("TAMB_SYNTHLOG") != nullptr;
+    static const bool on = vorn::environmentSet("TAMB_SYNTHLOG");
     return on;
 }
 

@@ -1,5 +1,6 @@
 #include "sound/core/machineaudio.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
 #include "sound/core/effecttable.h"
 #include "sound/core/sample.h"
@@ -25,7 +26,7 @@ bool anyVoicePlaying(const Z20SoundManager& sm)
 
 bool envSet(const char* name)
 {
-    return std::getenv(name) != nullptr;
+    return vorn::environmentSet(name);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ std::FILE* logFile()
     static std::FILE* file = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        if (vorn::environmentFlag("TAMB_LOG_SOUND"))
+        if (vorn::environmentSet("TAMB_LOG_SOUND"))
             file = vorn::openFile("m6376.txt", "w+");
     });
     return file;

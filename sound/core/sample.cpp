@@ -17,13 +17,7 @@ constexpr std::int32_t kOkiSteps[49] = {16,  17,  19,  21,  23,  25,   28,   31,
                                         658, 724, 796, 876, 963, 1060, 1166, 1282, 1408, 1552};
 constexpr int kIndexShift[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
-vorn::DiagSwitch gPl5Log("PLUTO5_SNDLOG");
-
-std::string baseName(const std::string& path)
-{
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+vorn::DiagSwitch gPl5Log("PLUTO5_SNDLOG", vorn::EnvMeaning::Set);
 
 } // namespace
 
@@ -70,13 +64,14 @@ int Sample::loadRoms(const std::vector<std::string>& files, int gain, int /*defa
 {
     clear();
     std::vector<std::string> sorted = files;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const std::string& a, const std::string& b) { return baseName(a) < baseName(b); });
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        return vorn::fileNameOf(a) < vorn::fileNameOf(b);
+    });
     std::vector<std::uint8_t> image;
     for (const std::string& f : sorted) {
         std::vector<std::uint8_t> bytes = readFileBytes(vorn::toCrtPath(f));
         if (z20sound::decodeIntelHex(bytes))
-            std::printf("  sound ROM %s: Intel HEX, %u bytes\n", baseName(f).c_str(),
+            std::printf("  sound ROM %s: Intel HEX, %u bytes\n", vorn::fileNameOf(f).c_str(),
                         static_cast<unsigned>(bytes.size()));
         image.insert(image.end(), bytes.begin(), bytes.end());
     }

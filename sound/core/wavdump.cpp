@@ -1,5 +1,6 @@
 #include "sound/core/wavdump.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
 
 #include <cstdlib>
@@ -111,9 +112,6 @@ Z20WavDump& Z20WavDump::process()
 
 const std::string& Z20WavDump::processPath()
 {
-    static const std::string path = [] {
-        const char* v = std::getenv("TAMB_WAVDUMP");
-        return std::string(v ? v : "");
-    }();
+    static const std::string path = vorn::environmentText("TAMB_WAVDUMP").value_or("");
     return path;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-vorn::DiagSwitch gSndLog("MPU5_SNDLOG");
+vorn::DiagSwitch gSndLog("MPU5_SNDLOG", vorn::EnvMeaning::Set);
 
 std::uint32_t be32(const std::uint8_t* p)
 {

@@ -240,6 +240,14 @@ TEST(EmNodeList, ReaderMessages)
         {"wiper with a negative stud count",
          "Motor \"M\" \"1\" \"2\" 24 50 10 90\n  Wiper \"W\" -3 0\n  End Wiper\nEnd Motor\n",
          {"Wiper W: -3 studs is out of range; 0 used"}},
+        // A reel wiper takes a stud per stop of its reel: an unbounded count took minutes to map.
+        {"reel with more stops than degrees",
+         "ReelMech \"M\"\n  Reel \"R\" 2333333333333\n    ReelWiper \"RW\" 4\n    End ReelWiper\n  End Reel\n"
+         "End ReelMech\n",
+         {"Reel R: 2147483647 stops is out of range; 0 used"}},
+        {"reel with a negative stop count",
+         "ReelMech \"M\"\n  Reel \"R\" -1\n  End Reel\nEnd ReelMech\n",
+         {"Reel R: -1 stops is out of range; 0 used"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,11 +306,16 @@ TEST(EmNodeList, BadInputNeverCrashes)
         std::string(300, 'K'),
         nested,
     };
+    // Whatever part of a bad text is kept, the model runs and writes it out as a node list that
+    // reads back to the same text.
     for (const auto& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
         Reading r(text);
         r.m.reset();
         r.m.energise();
-        (void)r.m.nodeListText();
+        const std::string written = r.m.nodeListText();
+        Reading again(written);
+        EXPECT_EQ(again.m.nodeListText(), written);
     }
 }
 

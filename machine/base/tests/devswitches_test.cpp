@@ -90,10 +90,12 @@ TEST(DiagSwitch, ReadOnceAndCached)
             ::setenv("ZENDRY_TEST_DIAG", c.value, 1);
         else
             ::unsetenv("ZENDRY_TEST_DIAG");
-        DiagSwitch sw("ZENDRY_TEST_DIAG");
+        DiagSwitch sw("ZENDRY_TEST_DIAG", EnvMeaning::NotZero);
         EXPECT_EQ(sw.on(), c.on);
         ::setenv("ZENDRY_TEST_DIAG", c.on ? "0" : "1", 1);
         EXPECT_EQ(sw.on(), c.on) << "changed after the first read";
+        sw.refresh();
+        EXPECT_EQ(sw.on(), !c.on) << "read again after a refresh";
     }
     ::unsetenv("ZENDRY_TEST_DIAG");
 }
@@ -108,4 +110,40 @@ TEST(DiagSwitch, EnvironmentTextTellsUnsetFromEmpty)
     ::setenv("ZENDRY_TEST_TEXT", "12 threads", 1);
     EXPECT_EQ(environmentText("ZENDRY_TEST_TEXT"), std::string("12 threads"));
     ::unsetenv("ZENDRY_TEST_TEXT");
+}
+
+// Each variable keeps its own meaning: set at all, not "" or "0", or exactly "1".
+TEST(DiagSwitch, MeaningsOfAValue)
+{
+    struct Case {
+        const char* value;
+        bool set, notZero, one;
+    };
+    const Case cases[] = {
+        {nullptr, false, false, false}, {"", true, false, false}, {"0", true, false, false},
+        {"1", true, true, true},        {"2", true, true, false}, {"10", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            ::setenv("ZENDRY_TEST_DIAG", c.value, 1);
+        else
+            ::unsetenv("ZENDRY_TEST_DIAG");
+        EXPECT_EQ(environmentSet("ZENDRY_TEST_DIAG"), c.set);
+        EXPECT_EQ(environmentFlag("ZENDRY_TEST_DIAG"), c.notZero);
+        EXPECT_EQ(environmentIsOne("ZENDRY_TEST_DIAG"), c.one);
+        DiagSwitch set("ZENDRY_TEST_DIAG", EnvMeaning::Set), one("ZENDRY_TEST_DIAG", EnvMeaning::One);
+        EXPECT_EQ(set.on(), c.set);
+        EXPECT_EQ(one.on(), c.one);
+        EXPECT_EQ(environmentText("ZENDRY_TEST_DIAG").has_value(), c.set);
+        DiagText text("ZENDRY_TEST_DIAG");
+        EXPECT_EQ(text.value(), environmentText("ZENDRY_TEST_DIAG"));
+        ::setenv("ZENDRY_TEST_DIAG", "changed", 1);
+        EXPECT_EQ(text.isSet(), c.set) << "a kept text is read once";
+        if (c.value)
+            EXPECT_EQ(*text.value(), c.value);
+    }
+    ::unsetenv("ZENDRY_TEST_DIAG");
+    EXPECT_FALSE(environmentSet(nullptr));
+    EXPECT_FALSE(environmentText(nullptr));
 }

@@ -1,3 +1,4 @@
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 
@@ -23,8 +24,7 @@ class UserData : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("VORN_USER_DATA_DIR");
-        saved_ = old ? old : "";
+        saved_ = vorn::environmentText("VORN_USER_DATA_DIR").value_or("");
         ::setenv("VORN_USER_DATA_DIR", tmp_.path().c_str(), 1);
         setLogHeader("");
     }

@@ -1,4 +1,5 @@
 #include "machine/base/files.h"
+#include "machine/base/textformat.h"
 
 #include "probe.h"
 
@@ -70,6 +71,31 @@ TEST(PathText, TrailingSeparatorAndProgramFolder)
     EXPECT_EQ(folder.back(), '/');
     EXPECT_EQ(moduleFilePath().rfind(folder, 0), 0u);
     EXPECT_EQ(baseFolder(), folder);
+}
+
+TEST(PathText, FileNameOfEitherSeparator)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"game.gam", "game.gam"},
+        {"a/b/rom.p1", "rom.p1"},
+        {"C:\\games\\x.bin", "x.bin"},
+        {"a\\b/c.p2", "c.p2"},
+        {"folder/", ""},
+        {"/", ""},
+    };
+    for (const auto& [path, name] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(fileNameOf(path), name);
+    }
+}
+
+TEST(TextFormat, ShortAndLongTextsAreKeptWhole)
+{
+    EXPECT_EQ(formatText("%s %02X %d", "rom", 0xA, -3), "rom 0A -3");
+    EXPECT_EQ(formatText("%s", ""), "");
+    const std::string longText(1000, 'x');
+    EXPECT_EQ(formatText("[%s]", longText.c_str()), "[" + longText + "]") << "past the stack buffer";
 }
 
 TEST(PathText, WideNarrowRoundTripAndBrokenSequences)

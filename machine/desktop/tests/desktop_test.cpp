@@ -1,3 +1,4 @@
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 #include "machine/desktop/rawmouse.h"
@@ -132,7 +133,7 @@ TEST(WindowHelpers, MissingFeaturesAreLoggedNotFatal)
 {
     std::string folder = std::filesystem::temp_directory_path().string() + "/zendry-desktop-" +
                          std::to_string(QCoreApplication::applicationPid());
-    std::string saved = std::getenv("VORN_USER_DATA_DIR") ? std::getenv("VORN_USER_DATA_DIR") : "";
+    std::string saved = vorn::environmentText("VORN_USER_DATA_DIR").value_or("");
     ::setenv("VORN_USER_DATA_DIR", folder.c_str(), 1);
     QWindow w;
     w.setGeometry(0, 0, 100, 100);

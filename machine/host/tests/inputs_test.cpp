@@ -9,6 +9,7 @@
 
 #include "devices/cctalkset.h"
 #include "fakemachine.h"
+#include "machine/base/diagswitch.h"
 
 namespace {
 struct ButtonRig {
@@ -351,15 +352,14 @@ TEST(Resets, RamFileWrittenOnlyOutsideScriptedRunsAndReadBackWhenItFits)
     std::filesystem::create_directories(dir);
     h.ramPath = dir + "/game.ram";
     m.nvram[0] = 0xA5;
-    const char* was = std::getenv("TAMB_UITEST");
-    const std::string saved = was ? was : "";
+    const auto was = vorn::environmentText("TAMB_UITEST");
     setenv("TAMB_UITEST", "1", 1);
     h.runCommand(11);
     EXPECT_FALSE(std::filesystem::exists(h.ramPath));
     unsetenv("TAMB_UITEST");
     h.runCommand(11);
     if (was)
-        setenv("TAMB_UITEST", saved.c_str(), 1);
+        setenv("TAMB_UITEST", was->c_str(), 1);
     ASSERT_TRUE(std::filesystem::exists(h.ramPath));
 
     m.nvram[0] = 0;

@@ -1,3 +1,4 @@
+#include "machine/base/diagswitch.h"
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "layout/readlayout.h"
@@ -32,11 +33,7 @@ public:
     }
 
 private:
-    void remember(const char* name)
-    {
-        const char* v = std::getenv(name);
-        saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
+    void remember(const char* name) { saved_.emplace_back(name, vorn::environmentText(name)); }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

@@ -1,3 +1,4 @@
+#include "machine/base/diagswitch.h"
 #include "machine/loader/machineclock.h"
 
 #include <array>
@@ -52,8 +53,7 @@ TEST(MachineClock, CivilSecondsAgreeWithPython)
 // The local wall time is counted as it shows, so the result follows the time zone.
 TEST(MachineClock, LocalWallTimeUnderTwoZones)
 {
-    const char* oldTz = std::getenv("TZ");
-    const std::string saved = oldTz ? oldTz : "";
+    const auto oldTz = vorn::environmentText("TZ");
     ::unsetenv("TAMB_CLOCK");
     const std::array<std::pair<const char*, int>, 2> zones{{{"UTC0", 0}, {"XXX-5:30", 5 * 3600 + 1800}}};
     for (const auto& [zone, offset] : zones) {
@@ -67,7 +67,7 @@ TEST(MachineClock, LocalWallTimeUnderTwoZones)
         EXPECT_LE(clock, after + offset);
     }
     if (oldTz)
-        ::setenv("TZ", saved.c_str(), 1);
+        ::setenv("TZ", oldTz->c_str(), 1);
     else
         ::unsetenv("TZ");
     ::tzset();

@@ -32,8 +32,8 @@ TEST(AudioOutput, ClosedOutputIgnoresWritesAndAnswersMinusOne)
 TEST(AudioOutput, OpenKeepsTheFirstRateAndSelectFallsBackToDefault)
 {
     ASSERT_TRUE(kDummyDriver);
-    if (!audioOpen(64000, 1))
-        GTEST_SKIP() << "no audio driver in this environment";
+    // SDL's dummy driver needs no hardware, so failing to open is a fault, not the machine.
+    ASSERT_TRUE(audioOpen(64000, 1)) << "the output did not open on SDL's dummy driver";
     EXPECT_TRUE(audioOpen(22050, 1));
     std::vector<std::int16_t> block(640, 1000);
     audioWrite(block.data(), 640);

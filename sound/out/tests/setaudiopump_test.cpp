@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kRate = 64000;
+constexpr int kPumpRate = 64000;
 
 std::vector<std::int16_t> level(int n, std::int16_t v)
 {
@@ -18,7 +18,7 @@ std::vector<std::int16_t> level(int n, std::int16_t v)
 
 TEST(SetAudioPump, PushKeepsEightyMillisecondsAndDropsTheRest)
 {
-    SetAudioPump pump(kRate);
+    SetAudioPump pump(kPumpRate);
     const int s = pump.addSource();
     auto block = level(6000, 1);
     pump.push(s, block.data(), 6000);
@@ -36,7 +36,7 @@ TEST(SetAudioPump, PushKeepsEightyMillisecondsAndDropsTheRest)
 
 TEST(SetAudioPump, SourceJoinsAfterFifteenMillisecondsAndRefillsAfterStarving)
 {
-    SetAudioPump pump(kRate);
+    SetAudioPump pump(kPumpRate);
     const int a = pump.addSource();
     std::vector<std::int16_t> out(320);
     auto some = level(959, 100);
@@ -68,7 +68,7 @@ TEST(SetAudioPump, SourceJoinsAfterFifteenMillisecondsAndRefillsAfterStarving)
 
 TEST(SetAudioPump, MixesSourcesWithClampAndDiscardsMutedOnes)
 {
-    SetAudioPump pump(kRate);
+    SetAudioPump pump(kPumpRate);
     const int a = pump.addSource(), b = pump.addSource(), c = pump.addSource();
     auto loud = level(1000, 30000);
     auto quiet = level(1000, -5);
@@ -86,7 +86,7 @@ TEST(SetAudioPump, MixesSourcesWithClampAndDiscardsMutedOnes)
 
 TEST(SetAudioPump, SeventeenthSourceIsRefused)
 {
-    SetAudioPump pump(kRate);
+    SetAudioPump pump(kPumpRate);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(pump.addSource(), i);
     EXPECT_EQ(pump.addSource(), -1);
@@ -94,7 +94,7 @@ TEST(SetAudioPump, SeventeenthSourceIsRefused)
 
 TEST(SetAudioPump, ThreadDeliversAboutRealTimeToItsSinkAndStopsCleanly)
 {
-    SetAudioPump pump(kRate);
+    SetAudioPump pump(kPumpRate);
     const int a = pump.addSource();
     std::atomic<std::uint64_t> got{0};
     std::atomic<int> loudest{0};
@@ -128,7 +128,7 @@ TEST(SetAudioPump, ThreadDeliversAboutRealTimeToItsSinkAndStopsCleanly)
 
 TEST(SetAudioPump, StopFromThePumpThreadIsRefusedInsteadOfDeadlocking)
 {
-    SetAudioPump pump(kRate);
+    SetAudioPump pump(kPumpRate);
     std::atomic<int> answer{-1};
     pump.sink = [&](const std::int16_t*, int) {
         if (answer.load() < 0)
