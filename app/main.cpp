@@ -6,6 +6,7 @@
 #include "machine/base/devswitches.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/extendedlamp.h"
+#include "machine/base/files.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
@@ -16,12 +17,13 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 void usage()
 {
-    std::printf("usage: zendry [--seconds N] [game.gam]\n"
+    std::printf("usage: zendry [--seconds N] [--version] [game.gam]\n"
                 "Runs the game headless for N machine seconds (default 5) and prints its displays.\n"
                 "Without a game file it runs the demo machine built with the program.\n");
 }
@@ -59,25 +61,43 @@ int main(int argc, char** argv)
     vorn::setLogHeader(vorn::startBanner());
     (void)vorn::diagnosticsFolder();
 
-    std::printf("%s\n", vorn::startBanner().c_str());
-    std::printf("Zendry: built libraries: %s\n", ZENDRY_LIBRARY_LIST);
-
     int seconds = 5;
     std::string game;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-            seconds = std::atoi(argv[++i]);
-            if (seconds < 0 || seconds > 3600) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds") {
+            // A whole number of seconds and nothing else: "abc" or "3x" is a mistake, not 0.
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+            if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || n < 0 || n > 3600) {
+                std::fprintf(stderr, "Zendry: --seconds takes a number of seconds from 0 to 3600\n");
                 usage();
                 return 2;
             }
-        } else if (std::strcmp(argv[i], "--help") == 0 || argv[i][0] == '-') {
+            seconds = static_cast<int>(n);
+            ++i;
+        } else if (arg == "--version") {
+            std::printf("%s\n", vorn::startBanner().c_str());
+            return 0;
+        } else if (arg == "--help") {
             usage();
-            return argv[i][1] == '-' && std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "Zendry: unknown option %s\n", vorn::printable(arg).c_str());
+            usage();
+            return 2;
+        } else if (!game.empty()) {
+            std::fprintf(stderr, "Zendry: one game at a time: %s and %s are both named\n",
+                         vorn::printable(game).c_str(), vorn::printable(arg).c_str());
+            usage();
+            return 2;
         } else {
-            game = argv[i];
+            game = arg;
         }
     }
+    std::printf("%s\n", vorn::startBanner().c_str());
+    std::printf("Zendry: built libraries: %s\n", ZENDRY_LIBRARY_LIST);
+
     const bool demo = game.empty();
     if (demo) {
         struct stat st {};
@@ -93,12 +113,28 @@ int main(int argc, char** argv)
     MachineHost& machine = defaultMachine();
     if (!machine.loadGame(game)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "Zendry: %s cannot be loaded: %s\n", game.c_str(),
-                     machine.lastLoadError().c_str());
+        std::fprintf(stderr, "Zendry: %s cannot be loaded: %s\n", vorn::printable(game).c_str(),
+                     vorn::printable(machine.lastLoadError()).c_str());
         return 1;
     }
-    std::printf("Zendry: running \"%s\" (%s) headless for %d machine second(s)\n", machine.gameName().c_str(),
-                machine.systemName().c_str(), seconds);
+    // A machine without its program would run rubbish: the load ends with what is missing.
+    std::vector<std::string> romProblems;
+    for (const std::string& m : machine.missingFiles()) {
+        if (m.starts_with("ROM "))
+            romProblems.push_back(m);
+    }
+    if (!romProblems.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Zendry: %s cannot run: ROM files missing or unreadable:\n",
+                     vorn::printable(game).c_str());
+        for (const std::string& m : romProblems)
+            std::fprintf(stderr, "  %s\n", vorn::printable(m).c_str());
+        machine.closeGame();
+        return 1;
+    }
+    std::printf("Zendry: running \"%s\" (%s) headless for %d machine second(s)\n",
+                vorn::printable(machine.gameName()).c_str(), vorn::printable(machine.systemName()).c_str(),
+                seconds);
     const int32_t perSecond = machine.clockRate() > 0 ? machine.clockRate() : 1000000;
     for (int s = 0; s < seconds; ++s) {
         // The demo is played a little: a coin in the first second, a spin in the second.
