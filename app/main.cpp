@@ -1,6 +1,6 @@
-// Until the main window exists the program runs a game headless: it loads the game file named on
-// the command line (or the demo machine built beside the program), runs it for a few machine
-// seconds and prints what its displays show.
+// The program: opens a window with the machine front of the game named on the command line, or of
+// the demo machine built beside the program, and plays it with sound. With --headless it runs the
+// game for a few machine seconds instead and prints what its displays show.
 #include "demo/mpu4demo.h"
 #include "machine/base/buildinfo.h"
 #include "machine/base/devswitches.h"
@@ -11,6 +11,12 @@
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/loadgame.h"
+#include "ui/cabinet/cabinet.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +29,11 @@ namespace {
 
 void usage()
 {
-    std::printf("usage: zendry [--seconds N] [--version] [game.gam]\n"
-                "Runs the game headless for N machine seconds (default 5) and prints its displays.\n"
-                "Without a game file it runs the demo machine built with the program.\n");
+    std::printf(
+        "usage: zendry [--headless] [--seconds N] [--version] [game.gam]\n"
+        "Opens a window that plays the game; with --seconds it closes after N seconds.\n"
+        "With --headless it runs the game for N machine seconds (default 5) and prints its displays.\n"
+        "Without a game file it runs the demo machine built with the program.\n");
 }
 
 std::string displayText(MachineHost& m)
@@ -48,6 +56,34 @@ int litLamps(MachineHost& m)
     return lit;
 }
 
+// The machine front in a plain window (the main window replaces it), for as long as the user keeps
+// it open or, with --seconds, that many seconds.
+int runWindow(int argc, char** argv, const std::string& game, int seconds, bool timed)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("VORN Desktop"));
+    auto* box = new QVBoxLayout(&window);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* cabinet = new Cabinet(game.c_str(), nullptr, true);
+    box->addWidget(cabinet);
+    if (!cabinet->gameLoaded) {
+        std::fprintf(stderr, "Zendry: %s cannot be loaded: %s\n", vorn::printable(game).c_str(),
+                     vorn::printable(defaultMachine().lastLoadError()).c_str());
+        return 1;
+    }
+    cabinet->hostWindow = &window;
+    window.resize(cabinet->naturalSize());
+    cabinet->fitWindowToLayout();
+    window.show();
+    cabinet->setFocus();
+    if (timed)
+        QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    const int rc = QApplication::exec();
+    defaultMachine().closeGame();
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +98,7 @@ int main(int argc, char** argv)
     (void)vorn::diagnosticsFolder();
 
     int seconds = 5;
+    bool timed = false, headless = false;
     std::string game;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -75,7 +112,10 @@ int main(int argc, char** argv)
                 return 2;
             }
             seconds = static_cast<int>(n);
+            timed = true;
             ++i;
+        } else if (arg == "--headless") {
+            headless = true;
         } else if (arg == "--version") {
             std::printf("%s\n", vorn::startBanner().c_str());
             return 0;
@@ -110,6 +150,8 @@ int main(int argc, char** argv)
 
     installGameLoader();
     vorn::extendedLampCheck() = machineapi::isExtendedLamp;
+    if (!headless)
+        return runWindow(argc, argv, game, seconds, timed);
     MachineHost& machine = defaultMachine();
     if (!machine.loadGame(game)) {
         std::fflush(stdout);

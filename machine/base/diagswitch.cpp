@@ -12,3 +12,12 @@ bool environmentFlag(const char* name)
 }
 
 } // namespace vorn
+
+bool vorn::environmentText(const char* name, std::string& out)
+{
+    const char* v = name ? std::getenv(name) : nullptr;
+    if (!v)
+        return false;
+    out = v;
+    return true;
+}
