@@ -2,11 +2,13 @@
 // synthetic layout of 3,000 records and about 30 MB, the size of a large picture-heavy glass.
 #include "layout/container.h"
 #include "layout/layout.h"
+#include "layout/readlayout.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -130,5 +132,49 @@ void BM_ContainerDecode(benchmark::State& state)
     std::remove(file.c_str());
 }
 BENCHMARK(BM_ContainerDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole read of a layout file by name, as the loader and the cabinet do it: the same 30 MB
+// layout as a plain container, an enciphered container and a package (manifest and stream).
+void BM_ReadLayoutFile(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const tamb::Bytes& s = bigStream();
+    const auto folder = std::filesystem::temp_directory_path() / "zendry_bench_read";
+    std::filesystem::create_directories(folder);
+    std::string file;
+    if (kind == 2) {
+        file = (folder / "layout.tzk").string();
+        std::ofstream(folder / "components.z20", std::ios::binary)
+            .write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size()));
+        std::ofstream(file) << R"({"format": "tamb-zendry-layout", "version": 1, "size": [1280, 1024], )"
+                            << R"("components": "components.z20"})";
+    } else {
+        const std::string tmpl = (folder / "template.kpw").string();
+        file = (folder / "layout.kpw").string();
+        if (!tamb::writeContainerTemplate(tmpl, kind == 1, 0x1234) || !tamb::exportContainer(s, tmpl, file)) {
+            state.SkipWithError("cannot write the container");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        tamb::Layout L;
+        if (!tamb::readLayout(file, L)) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(L.records.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+    state.SetItemsProcessed(state.iterations());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_ReadLayoutFile)
+    ->ArgName("plain0_enciphered1_package2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

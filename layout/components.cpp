@@ -739,7 +739,7 @@ void decodeSevenSeg(Ctx& c)
 {
     const TagMap &b = c.b, &t = c.t;
     auto d = withRect<LayoutSevenSeg>(c);
-    d.fromRecord = true;
+    d.valid = true;
     d.thickness = tagIntOr(t, 1, 3);
     d.spacing = tagIntOr(t, 2, 1);
     d.horizontalSpacing = tagIntOr(t, 3, 10);
@@ -752,14 +752,14 @@ void decodeSevenSeg(Ctx& c)
     d.slope = tagIntOr(t, 28, 6);
     d.zeroOn = flag(t, 29);
     d.chop = tagIntOr(t, 30, 75);
-    d.chop2 = tagIntOr(t, 31, 50);
+    d.centre = tagIntOr(t, 31, 50);
     d.style = tagByteOr(t, 32, 0);
     d.autoPoint = flag(t, 33);
-    d.setting34 = tagIntOr(t, 34, 0);
+    d.rotation = tagIntOr(t, 34, 0);
     d.setting35 = tagIntOr(t, 35, 1);
     d.flag36 = flag(t, 36);
-    d.setting37 = tagIntOr(t, 37, 0);
-    d.digitAsAlpha = flag(t, 38), d.pointOff = flag(t, 39);
+    d.shift = tagIntOr(t, 37, 0);
+    d.digitAlpha = flag(t, 38), d.pointOff = flag(t, 39);
     for (int i = 0; i < 16; ++i) {
         d.segmentLamps[i] = tagIntAt(b, 57, i, -2);
         if (hasTag(t, 12 + i))

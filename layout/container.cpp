@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tamb {
 
@@ -21,8 +24,10 @@ constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kEntryHead = 16;
 // Files of 2 GiB or more are not layouts.
 constexpr std::uint64_t kMaxFileSize = 0x7FFFFFFF;
-// Deflate expands at most about 1032:1; a raw length beyond that cannot be true.
+// Deflate expands at most about 1032:1; a raw length beyond that cannot be true, and no single
+// entry of a layout comes near 1 GiB.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
+constexpr std::uint64_t kMaxEntryRaw = std::uint64_t{1} << 30;
 
 std::atomic<std::uint64_t> gOpens{0};
 
@@ -83,6 +88,63 @@ bool findFileKey(const Bytes& file, ContainerKey& key)
     return checkBlockMatches(file.data(), key);
 }
 
+// A raw length the stored bytes can hold (deflate's best ratio) and that no layout exceeds.
+bool entryRawFits(std::size_t length, std::uint32_t rawLength)
+{
+    return rawLength <= kMaxEntryRaw &&
+           rawLength <= static_cast<std::uint64_t>(length) * kMaxInflateRatio + 64;
+}
+
+// Room an entry unpacks into: its raw length, and one byte for an entry that declares none.
+std::size_t entryRoom(std::uint32_t rawLength)
+{
+    return rawLength ? rawLength : 1;
+}
+
+// Unpacks a zlib stream, else raw deflate, into room bytes at out; true when the stream ends
+// within them.
+bool inflateInto(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t room,
+                 std::size_t& produced)
+{
+    for (int windowBits : {15, -15}) {
+        z_stream zs{};
+        if (inflateInit2(&zs, windowBits) != Z_OK)
+            continue;
+        zs.next_in = const_cast<Bytef*>(data);
+        zs.avail_in = static_cast<uInt>(length);
+        zs.next_out = out;
+        zs.avail_out = static_cast<uInt>(room);
+        const int rc = inflate(&zs, Z_FINISH);
+        produced = zs.total_out;
+        inflateEnd(&zs);
+        if (rc == Z_STREAM_END)
+            return true;
+    }
+    produced = 0;
+    return false;
+}
+
+struct EntrySpan {
+    std::uint64_t offset; // of the stored bytes
+    std::uint32_t stored;
+    std::uint32_t raw;
+};
+
+// Entries at or above this many stored bytes in total are unpacked on several threads: each
+// entry is its own zlib stream and restarts the cipher chaining, so they decode independently.
+constexpr std::uint64_t kParallelStoredBytes = std::uint64_t{1} << 20;
+constexpr unsigned kMaxDecodeThreads = 8;
+constexpr std::uint64_t kMaxParallelRatio = 64;
+
+// Deciphers (when keyed) and unpacks one entry into its own buffer.
+bool decodeEntry(Bytes& file, const EntrySpan& e, const ContainerKey* key, Bytes& out)
+{
+    std::uint8_t* data = file.data() + e.offset;
+    if (key)
+        aacsDecrypt(data, e.stored, key->aes, key->iv);
+    return inflateEntry(data, e.stored, e.raw, out);
+}
+
 // Walks the entries of a whole file. An entry that cannot be unpacked makes the read Damaged;
 // the walk goes on so that a caller can salvage the rest.
 void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
@@ -92,21 +154,21 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
     const std::uint32_t count = readLe32(file.data() + 12);
     // The raw lengths are added up before anything is unpacked: a file whose entries would
     // unpack past the limits is refused whole, so a small hostile file cannot claim gigabytes.
-    std::uint64_t total = 0, storedTotal = 0;
+    std::uint64_t claimedRaw = 0, claimedStored = 0;
     for (std::uint64_t i = 0, q = kHeaderSize; i < count && size - q >= kEntryHead; ++i) {
         const std::uint64_t stored = readLe32(file.data() + q);
         if (stored > size - q - kEntryHead)
             break;
-        total += readLe32(file.data() + q + 4);
-        storedTotal += stored;
+        claimedRaw += readLe32(file.data() + q + 4);
+        claimedStored += stored;
         q += kEntryHead + stored;
     }
-    if (total > kMaxLayoutRaw || total > storedTotal * kMaxLayoutRatio + 64) {
+    if (claimedRaw > kMaxLayoutRaw || claimedRaw > claimedStored * kMaxLayoutRatio + 64) {
         result.status = ContainerStatus::TooLarge;
         return;
     }
-    // One reservation for the whole result, so that the output is not copied as it grows.
-    result.data.reserve(static_cast<std::size_t>(total));
+    std::vector<EntrySpan> entries;
+    std::uint64_t storedTotal = 0, rawTotal = 0;
     std::uint64_t p = kHeaderSize;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (size - p < kEntryHead) {
@@ -119,15 +181,77 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
             result.truncated = true;
             break;
         }
-        std::uint8_t* data = file.data() + p + kEntryHead;
-        if (key)
-            aacsDecrypt(data, stored, key->aes, key->iv);
-        if (inflateEntry(data, stored, raw, result.data))
-            ++result.entries;
-        else
-            result.status = ContainerStatus::Damaged;
+        entries.push_back({p + kEntryHead, stored, raw});
+        storedTotal += stored;
+        // Raw lengths the stored bytes can hold only, for one reservation of the whole result.
+        rawTotal += std::min<std::uint64_t>(raw, stored * kMaxInflateRatio + 64);
         p += kEntryHead + stored;
     }
+    if (rawTotal <= kMaxEntryRaw)
+        result.data.reserve(static_cast<std::size_t>(rawTotal));
+
+    const unsigned threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()),
+                                                 kMaxDecodeThreads, static_cast<unsigned>(entries.size())});
+    // The slots are allocated before anything is unpacked, so raw lengths far beyond what such
+    // stored bytes usually give (a claim, not yet a fact) are left to the walk that grows as it goes.
+    const bool parallel = threads >= 2 && storedTotal >= kParallelStoredBytes && rawTotal <= kMaxEntryRaw &&
+                          rawTotal <= storedTotal * kMaxParallelRatio;
+    if (!parallel) {
+        for (const EntrySpan& e : entries) {
+            if (decodeEntry(file, e, key, result.data))
+                ++result.entries;
+            else
+                result.status = ContainerStatus::Damaged;
+        }
+        return;
+    }
+    // Each entry unpacks into its own slot of the result, sized by its raw length; the slots are
+    // then closed up in order, so the bytes are those of the walk one entry after another.
+    std::vector<std::uint64_t> slot(entries.size() + 1, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const EntrySpan& e = entries[i];
+        slot[i + 1] = slot[i] + (entryRawFits(e.stored, e.raw) ? entryRoom(e.raw) : 0);
+    }
+    result.data.resize(static_cast<std::size_t>(slot.back()));
+    std::vector<std::size_t> produced(entries.size(), 0);
+    std::vector<char> ok(entries.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < entries.size();) {
+            const EntrySpan& e = entries[i];
+            if (!entryRawFits(e.stored, e.raw))
+                continue;
+            std::uint8_t* data = file.data() + e.offset;
+            if (key)
+                aacsDecrypt(data, e.stored, key->aes, key->iv);
+            ok[i] = inflateInto(data, e.stored, result.data.data() + slot[i], entryRoom(e.raw), produced[i])
+                        ? 1
+                        : 0;
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    try {
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones running (this one at least) take the rest.
+    }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!ok[i]) {
+            result.status = ContainerStatus::Damaged;
+            continue;
+        }
+        if (end != slot[i])
+            std::memmove(result.data.data() + end, result.data.data() + slot[i], produced[i]);
+        end += produced[i];
+        ++result.entries;
+    }
+    result.data.resize(end);
 }
 
 ContainerRead readImpl(const std::string& path, const std::string* keyText)
@@ -421,29 +545,14 @@ bool writeContainerTemplate(const std::string& path, bool enciphered, std::uint3
 
 bool inflateEntry(const std::uint8_t* data, std::size_t length, std::uint32_t rawLength, Bytes& out)
 {
-    if (rawLength > kMaxLayoutRaw || rawLength > static_cast<std::uint64_t>(length) * kMaxInflateRatio + 64)
+    if (rawLength > kMaxLayoutRaw || !entryRawFits(length, rawLength))
         return false;
     const std::size_t before = out.size();
-    const std::size_t room = rawLength ? rawLength : 1;
-    out.resize(before + room);
-    for (int windowBits : {15, -15}) {
-        z_stream zs{};
-        if (inflateInit2(&zs, windowBits) != Z_OK)
-            continue;
-        zs.next_in = const_cast<Bytef*>(data);
-        zs.avail_in = static_cast<uInt>(length);
-        zs.next_out = out.data() + before;
-        zs.avail_out = static_cast<uInt>(room);
-        const int rc = inflate(&zs, Z_FINISH);
-        const std::size_t produced = zs.total_out;
-        inflateEnd(&zs);
-        if (rc == Z_STREAM_END) {
-            out.resize(before + produced);
-            return true;
-        }
-    }
-    out.resize(before);
-    return false;
+    out.resize(before + entryRoom(rawLength));
+    std::size_t produced = 0;
+    const bool ok = inflateInto(data, length, out.data() + before, entryRoom(rawLength), produced);
+    out.resize(before + (ok ? produced : 0));
+    return ok;
 }
 
 std::uint32_t crc32Raw(const std::uint8_t* data, std::size_t length)

@@ -452,10 +452,12 @@ bool splitHeader(const Bytes& header, std::vector<std::pair<std::uint32_t, Bytes
 
 bool isZendryLayoutName(std::string_view name)
 {
+    // Any mixture of case: a ".Tzk" package read as a container would load without its tags.
     if (name.size() < 5)
         return false;
     const std::string_view ext = name.substr(name.size() - 4);
-    return ext == ".tzk" || ext == ".TZK";
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return ext[0] == '.' && lower(ext[1]) == 't' && lower(ext[2]) == 'z' && lower(ext[3]) == 'k';
 }
 
 Bytes Layout::headerBytes(int tag) const

@@ -45,7 +45,7 @@ inline std::function<void(int, std::uint64_t)>& writeProgressHook()
 // blocks with the length words as their value.
 bool splitHeader(const Bytes& header, std::vector<std::pair<std::uint32_t, Bytes>>& entries);
 
-// True for a name of at least 5 characters ending in ".tzk" or ".TZK".
+// True for a name of at least 5 characters ending in ".tzk" in any mixture of case.
 bool isZendryLayoutName(std::string_view name);
 
 class Layout {

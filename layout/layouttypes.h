@@ -375,7 +375,7 @@ struct LayoutDotLcd {
 
 struct LayoutSevenSeg {
     std::int32_t number = 0, x = 0, y = 0, width = 0, height = 0;
-    bool fromRecord = true;
+    bool valid = true; // the parser filled it from a record
     std::int32_t thickness = 3;
     std::int32_t spacing = 1;
     std::int32_t horizontalSpacing = 10;
@@ -387,14 +387,14 @@ struct LayoutSevenSeg {
     std::int32_t slope = 6;
     bool zeroOn = false;
     std::int32_t chop = 75;
-    std::int32_t chop2 = 50;
+    std::int32_t centre = 50; // x of the sixteen-segment centre column, percent of left + right
     std::int32_t style = 0;
     bool autoPoint = false;
-    std::int32_t setting34 = 0;
+    std::int32_t rotation = 0; // degrees
     std::int32_t setting35 = 1;
     bool flag36 = false;
-    std::int32_t setting37 = 0;
-    bool digitAsAlpha = false, pointOff = false;
+    std::int32_t shift = 0;                    // horizontal shift of the digit box
+    bool digitAlpha = false, pointOff = false; // digitAlpha: the value is a character code
     std::array<std::int32_t, 16> segmentLamps{-2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2};
 };
 

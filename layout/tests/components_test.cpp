@@ -455,7 +455,7 @@ TEST(DisplayRecords, SevenSegments)
     EXPECT_EQ(d.segmentLamps[2], -2);
     EXPECT_TRUE(d.pointRight);
     EXPECT_EQ(d.chop, 75);
-    EXPECT_TRUE(d.fromRecord);
+    EXPECT_TRUE(d.valid);
 
     Bytes entries(1536, 0);
     entries[32 * 2 + 4 * 1] = 7; // digit 2, segment 1

@@ -345,7 +345,7 @@ TEST(LayoutDocument, CheckedSwitchesAndNames)
 
     EXPECT_TRUE(tamb::isZendryLayoutName("a.tzk"));
     EXPECT_TRUE(tamb::isZendryLayoutName("GAME.TZK"));
-    EXPECT_FALSE(tamb::isZendryLayoutName("a.Tzk"));
+    EXPECT_TRUE(tamb::isZendryLayoutName("a.Tzk"));
     EXPECT_FALSE(tamb::isZendryLayoutName(".tzk"));
     EXPECT_FALSE(tamb::isZendryLayoutName("a.kpw"));
 }

@@ -11,13 +11,12 @@ bool environmentFlag(const char* name)
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
-} // namespace vorn
-
-bool vorn::environmentText(const char* name, std::string& out)
+std::optional<std::string> environmentText(const char* name)
 {
     const char* v = name ? std::getenv(name) : nullptr;
     if (!v)
-        return false;
-    out = v;
-    return true;
+        return std::nullopt;
+    return std::string(v);
 }
+
+} // namespace vorn

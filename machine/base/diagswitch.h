@@ -2,14 +2,16 @@
 // A diagnostics family switched on by one environment variable, read once and cached, so that
 // asking costs one relaxed load on a hot path.
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace vorn {
 
 // True when the variable is set to something other than "" or "0".
 bool environmentFlag(const char* name);
-// The variable's text; false (out untouched) when it is not set.
-bool environmentText(const char* name, std::string& out);
+
+// The variable's text, or nothing when it is not set.
+std::optional<std::string> environmentText(const char* name);
 
 class DiagSwitch {
 public:

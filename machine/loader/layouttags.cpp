@@ -1,8 +1,6 @@
 #include "machine/loader/layouttags.h"
 
-#include "layout/container.h"
 #include "layout/layout.h"
-#include "machine/base/files.h"
 
 #include <cstdio>
 #include <string_view>
@@ -101,23 +99,4 @@ void reelsFromLayout(const tamb::Layout& layout, ReelEntry* table, int n)
         e.kind = d.kind;
         table[d.number] = e;
     }
-}
-
-bool readLoaderLayout(const std::string& path, tamb::Layout& layout)
-{
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return false;
-    tamb::Bytes bytes = tamb::readContainerCached(path);
-    if (bytes.empty()) {
-        // A bare component stream (as a layout package keeps it) reads as it is.
-        std::string raw;
-        if (!vorn::readWholeFile(path, raw, 256u << 20) || raw.empty())
-            return false;
-        bytes.assign(raw.begin(), raw.end());
-    }
-    tamb::Layout read;
-    if (!tamb::parseZ20(bytes, read))
-        return false;
-    layout = std::move(read);
-    return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the game loader takes from a game's layout: numbered header tags as machine options, the
-// machine's reel table from the reel components, and the reading of the layout file itself.
+// machine's reel table from the reel components.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -21,7 +21,3 @@ bool hasArrayTag(const Layout& layout, int tag);
 // Fills table[0..n-1] from the layout's reels, then its disc, band and flip reels, so a disc
 // reel wins over a reel of the same number. Numbers outside 0..n-1 are skipped.
 void reelsFromLayout(const tamb::Layout& layout, ReelEntry* table, int n);
-
-// Reads the layout file a game names: a layout container holding a z20 stream, or a bare z20
-// stream. False (layout as it was) when neither reads.
-bool readLoaderLayout(const std::string& path, tamb::Layout& layout);

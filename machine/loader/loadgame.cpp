@@ -7,6 +7,7 @@
 
 #include "layout/container.h"
 #include "layout/layout.h"
+#include "layout/readlayout.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 #include "machine/host/gameloader.h"
@@ -17,6 +18,7 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/machinesetup.h"
 #include "machine/loader/meters.h"
+#include "machine/loader/versiongate.h"
 #include "sound/core/sample.h"
 
 #include <algorithm>
@@ -123,7 +125,7 @@ std::string layoutProblem(const std::string& path)
 // read says so once, naming the file; a missing one is already among the missing files.
 bool readGameLayout(const std::string& path, tamb::Layout& layout, std::string& problem)
 {
-    if (readLoaderLayout(path, layout))
+    if (tamb::readLayout(path, layout))
         return true;
     vorn::RegularFile f = vorn::openRegularFile(path);
     if (f.file)
@@ -236,6 +238,11 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     }
     if (!game->systemProblem.empty()) {
         host.lastLoadError_ = game->systemProblem;
+        return false;
+    }
+    // A game or layout made for a newer release is refused before the running game changes.
+    if (std::string refusal; !checkLayoutVersion(*game, refusal)) {
+        host.lastLoadError_ = refusal;
         return false;
     }
 
@@ -411,7 +418,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config)
 {
     tamb::Layout layout;
-    if (!readLoaderLayout(layoutPath, layout)) {
+    if (!tamb::readLayout(layoutPath, layout)) {
         std::printf("  .dat: decode failed (missing/encrypted/not ECL)\n");
         return false;
     }

@@ -1,10 +1,10 @@
 #include "ui/cabinet/cabinet.h"
 
+#include "layout/readlayout.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
-#include "machine/loader/layouttags.h"
 #include "render/cp1252.h"
 #include "sound/out/audiooutput.h"
 
@@ -161,9 +161,8 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     if (!gameLoaded && !openWithoutGame)
         return;
     setAttribute(Qt::WA_AcceptTouchEvents);
-    std::string bootReset;
-    clock.bootResetAllowed = vorn::environmentText("TAMB_BOOT_RESET", bootReset) &&
-                             std::strtol(bootReset.c_str(), nullptr, 10) != 0;
+    const std::optional<std::string> bootReset = vorn::environmentText("TAMB_BOOT_RESET");
+    clock.bootResetAllowed = bootReset && std::strtol(bootReset->c_str(), nullptr, 10) != 0;
     openAudio();
     if (manifest)
         manifestDir = manifest;
@@ -235,7 +234,7 @@ void Cabinet::initClock()
 
 bool Cabinet::readLayoutInto(const std::string& path, tamb::Layout& out) const
 {
-    return !path.empty() && readLoaderLayout(path, out);
+    return !path.empty() && tamb::readLayout(path, out);
 }
 
 void Cabinet::printLayoutLines(const std::string& path, bool loaded) const

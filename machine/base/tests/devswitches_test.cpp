@@ -97,3 +97,15 @@ TEST(DiagSwitch, ReadOnceAndCached)
     }
     ::unsetenv("ZENDRY_TEST_DIAG");
 }
+
+TEST(DiagSwitch, EnvironmentTextTellsUnsetFromEmpty)
+{
+    ::unsetenv("ZENDRY_TEST_TEXT");
+    EXPECT_EQ(environmentText("ZENDRY_TEST_TEXT"), std::nullopt);
+    EXPECT_EQ(environmentText(nullptr), std::nullopt);
+    ::setenv("ZENDRY_TEST_TEXT", "", 1);
+    EXPECT_EQ(environmentText("ZENDRY_TEST_TEXT"), std::string());
+    ::setenv("ZENDRY_TEST_TEXT", "12 threads", 1);
+    EXPECT_EQ(environmentText("ZENDRY_TEST_TEXT"), std::string("12 threads"));
+    ::unsetenv("ZENDRY_TEST_TEXT");
+}

@@ -1,5 +1,6 @@
 #include "machine/loader/tests/loaderfixture.h"
 
+#include "layout/readlayout.h"
 #include "machine/loader/machinesetup.h"
 
 #include <cstdlib>
@@ -195,7 +196,7 @@ TEST(LayoutTags, TagsAndReelTable)
     testsupport::TempDir dir;
     writeLayout(dir.path(), "l.kpw", {{6, 3}, {31, 40}}, {});
     tamb::Layout l;
-    ASSERT_TRUE(readLoaderLayout(dir.file("l.kpw"), l));
+    ASSERT_TRUE(tamb::readLayout(dir.file("l.kpw"), l));
     l.setHeaderInts(90, {7, 8});
     l.rebuild();
     EXPECT_EQ(tamb::tagValue(l, 6, 0), 3);
@@ -226,9 +227,9 @@ TEST(LayoutTags, TagsAndReelTable)
         EXPECT_EQ(table[i].present, 0) << i;
 
     tamb::Layout none;
-    EXPECT_FALSE(readLoaderLayout(dir.file("nosuch.kpw"), none));
+    EXPECT_FALSE(tamb::readLayout(dir.file("nosuch.kpw"), none));
     writeBytes(dir.file("junk.kpw"), "not a layout at all");
-    EXPECT_FALSE(readLoaderLayout(dir.file("junk.kpw"), none));
+    EXPECT_FALSE(tamb::readLayout(dir.file("junk.kpw"), none));
 }
 
 TEST(LayoutTags, ReelRecordDefaults)

@@ -1,6 +1,7 @@
 #pragma once
 // A TESTRIG game in a folder of its own, with a small layout built in code: the machine whose
 // outputs the cabinet tests set by hand.
+#include "layout/container.h"
 #include "layout/layout.h"
 #include "layout/rectags.h"
 #include "machine/base/testsupport/tempdir.h"
@@ -49,13 +50,16 @@ inline tamb::LayoutRecord alphaRecord(int x, int y, int w, int h)
     return *tamb::encodeRecord(t);
 }
 
+// The older program's layout container around the layout's component stream.
 inline bool writeLayout(const std::string& path, tamb::Layout layout)
 {
     layout.rebuild();
-    const tamb::Bytes bytes = layout.encode();
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    const std::string templatePath = path + ".template";
+    std::string error;
+    const bool ok = tamb::writeContainerTemplate(templatePath, false) &&
+                    tamb::exportContainer(layout.encode(), templatePath, path, &error);
+    std::remove(templatePath.c_str());
+    return ok;
 }
 
 // The rig's standard front: two lamps, a reel and the alpha display on a 200 x 150 glass.
