@@ -1,30 +1,40 @@
-// Until the main window exists the program runs a game headless: it loads the game file named on
-// the command line (or the demo machine built beside the program), runs it for a few machine
-// seconds and prints what its displays show.
+// The program: opens a window with the machine front of the game named on the command line, or of
+// the demo machine built beside the program, and plays it with sound. With --headless it runs the
+// game for a few machine seconds instead and prints what its displays show.
 #include "debugger/core/debugger.h"
 #include "demo/mpu4demo.h"
 #include "machine/base/buildinfo.h"
 #include "machine/base/devswitches.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/extendedlamp.h"
+#include "machine/base/files.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/loadgame.h"
+#include "ui/cabinet/cabinet.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 void usage()
 {
-    std::printf("usage: zendry [--seconds N] [game.gam]\n"
-                "Runs the game headless for N machine seconds (default 5) and prints its displays.\n"
-                "Without a game file it runs the demo machine built with the program.\n");
+    std::printf(
+        "usage: zendry [--headless] [--seconds N] [--version] [game.gam]\n"
+        "Opens a window that plays the game; with --seconds it closes after N seconds.\n"
+        "With --headless it runs the game for N machine seconds (default 5) and prints its displays.\n"
+        "Without a game file it runs the demo machine built with the program.\n");
 }
 
 std::string displayText(MachineHost& m)
@@ -47,6 +57,34 @@ int litLamps(MachineHost& m)
     return lit;
 }
 
+// The machine front in a plain window (the main window replaces it), for as long as the user keeps
+// it open or, with --seconds, that many seconds.
+int runWindow(int argc, char** argv, const std::string& game, int seconds, bool timed)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("VORN Desktop"));
+    auto* box = new QVBoxLayout(&window);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* cabinet = new Cabinet(game.c_str(), nullptr, true);
+    box->addWidget(cabinet);
+    if (!cabinet->gameLoaded) {
+        std::fprintf(stderr, "Zendry: %s cannot be loaded: %s\n", vorn::printable(game).c_str(),
+                     vorn::printable(defaultMachine().lastLoadError()).c_str());
+        return 1;
+    }
+    cabinet->hostWindow = &window;
+    window.resize(cabinet->naturalSize());
+    cabinet->fitWindowToLayout();
+    window.show();
+    cabinet->setFocus();
+    if (timed)
+        QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    const int rc = QApplication::exec();
+    defaultMachine().closeGame();
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,6 +98,44 @@ int main(int argc, char** argv)
     vorn::setLogHeader(vorn::startBanner());
     (void)vorn::diagnosticsFolder();
 
+    int seconds = 5;
+    bool timed = false, headless = false;
+    std::string game;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds") {
+            // A whole number of seconds and nothing else: "abc" or "3x" is a mistake, not 0.
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+            if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || n < 0 || n > 3600) {
+                std::fprintf(stderr, "Zendry: --seconds takes a number of seconds from 0 to 3600\n");
+                usage();
+                return 2;
+            }
+            seconds = static_cast<int>(n);
+            timed = true;
+            ++i;
+        } else if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--version") {
+            std::printf("%s\n", vorn::startBanner().c_str());
+            return 0;
+        } else if (arg == "--help") {
+            usage();
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "Zendry: unknown option %s\n", vorn::printable(arg).c_str());
+            usage();
+            return 2;
+        } else if (!game.empty()) {
+            std::fprintf(stderr, "Zendry: one game at a time: %s and %s are both named\n",
+                         vorn::printable(game).c_str(), vorn::printable(arg).c_str());
+            usage();
+            return 2;
+        } else {
+            game = arg;
+        }
+    }
     // The debugger serves the default machine; the write watch is a start-up diagnostic that
     // VORN_WW switches on for the whole run.
     debugger::installHostLink();
@@ -70,22 +146,6 @@ int main(int argc, char** argv)
     std::printf("%s\n", vorn::startBanner().c_str());
     std::printf("Zendry: built libraries: %s\n", ZENDRY_LIBRARY_LIST);
 
-    int seconds = 5;
-    std::string game;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-            seconds = std::atoi(argv[++i]);
-            if (seconds < 0 || seconds > 3600) {
-                usage();
-                return 2;
-            }
-        } else if (std::strcmp(argv[i], "--help") == 0 || argv[i][0] == '-') {
-            usage();
-            return argv[i][1] == '-' && std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
-        } else {
-            game = argv[i];
-        }
-    }
     const bool demo = game.empty();
     if (demo) {
         struct stat st {};
@@ -98,15 +158,33 @@ int main(int argc, char** argv)
 
     installGameLoader();
     vorn::extendedLampCheck() = machineapi::isExtendedLamp;
+    if (!headless)
+        return runWindow(argc, argv, game, seconds, timed);
     MachineHost& machine = defaultMachine();
     if (!machine.loadGame(game)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "Zendry: %s cannot be loaded: %s\n", game.c_str(),
-                     machine.lastLoadError().c_str());
+        std::fprintf(stderr, "Zendry: %s cannot be loaded: %s\n", vorn::printable(game).c_str(),
+                     vorn::printable(machine.lastLoadError()).c_str());
         return 1;
     }
-    std::printf("Zendry: running \"%s\" (%s) headless for %d machine second(s)\n", machine.gameName().c_str(),
-                machine.systemName().c_str(), seconds);
+    // A machine without its program would run rubbish: the load ends with what is missing.
+    std::vector<std::string> romProblems;
+    for (const std::string& m : machine.missingFiles()) {
+        if (m.starts_with("ROM "))
+            romProblems.push_back(m);
+    }
+    if (!romProblems.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Zendry: %s cannot run: ROM files missing or unreadable:\n",
+                     vorn::printable(game).c_str());
+        for (const std::string& m : romProblems)
+            std::fprintf(stderr, "  %s\n", vorn::printable(m).c_str());
+        machine.closeGame();
+        return 1;
+    }
+    std::printf("Zendry: running \"%s\" (%s) headless for %d machine second(s)\n",
+                vorn::printable(machine.gameName()).c_str(), vorn::printable(machine.systemName()).c_str(),
+                seconds);
     const int32_t perSecond = machine.clockRate() > 0 ? machine.clockRate() : 1000000;
     for (int s = 0; s < seconds; ++s) {
         // The demo is played a little: a coin in the first second, a spin in the second.

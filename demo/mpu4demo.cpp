@@ -24,6 +24,10 @@ std::string gamePath()
 {
     return folder() + "mpu4demo.gam";
 }
+std::string layoutPath()
+{
+    return folder() + "mpu4demo.kpw";
+}
 std::string sourcePath()
 {
     return ZENDRY_DEMO_SOURCE;
@@ -52,7 +56,7 @@ void fitReels(Z20Reels& reels)
     for (int i = 0; i < kReels; ++i) {
         Z20Reels::Reel& r = reels.r[static_cast<size_t>(i)];
         r.optoType = 0;
-        r.steps = Z20Reels::kDefaultSteps;
+        r.steps = kReelSteps;
         configureReelType(kMpu4Platform, r);
     }
     reels.fitted = kReels;

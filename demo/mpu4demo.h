@@ -17,6 +17,9 @@ inline constexpr uint32_t kImageSize = 0x8000;
 
 // The cabinet, as the program drives it. Switches are the host's numbers (byte x 8 + bit).
 inline constexpr int kReels = 3;
+// Each reel: 96 steps, a symbol every 6 steps.
+inline constexpr int kReelSteps = 96;
+inline constexpr int kReelStops = 16;
 inline constexpr int kStartSwitch = 24; // switch column 3, bit 0
 // AUX2 bits 0-3: the 10p, 20p, 50p and pound coin optos.
 inline constexpr std::array<int, 4> kCoinSwitch = {40, 41, 42, 43};
@@ -34,6 +37,8 @@ inline constexpr int kMaxCredits = 99;
 std::string folder();
 std::string imagePath();
 std::string gamePath();
+// The layout the build makes for the demo: its reels, so that the loader fits them.
+std::string layoutPath();
 // The program's source, for the symbols of its RAM and tables.
 std::string sourcePath();
 

@@ -104,6 +104,8 @@ public:
     static constexpr uint32_t kRamSize = 0x800;
     static constexpr uint32_t kVram = 0x80000;
     static constexpr uint32_t kRomLimit = 0x80000;
+    // The sound board's sample ROMs: two OKI banks, each with 21 address lines.
+    static constexpr uint32_t kSoundRomSpace = 0x400000;
 
     // The controller's player port on the board's sound manager.
     class OkiPort final : public Z20OkiCtl::SamplePort {

@@ -1,10 +1,9 @@
 #include "drivers/tmpu4.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "devices/coinentry.h"
 #include "drivers/mpu4rom.h"
@@ -38,26 +37,25 @@ std::string format(const char* fmt, auto... args)
     return buf;
 }
 
-// Reads at most `cap` bytes of a file; sets `whole` to its size on disk. False when it cannot be
-// opened.
+// Reads at most `cap` bytes of a regular file; sets `whole` to its size on disk. False when it
+// cannot be opened or is no regular file.
 bool readCapped(const std::string& path, uint64_t cap, std::vector<uint8_t>& out, uint64_t& whole)
 {
-    std::FILE* f = vorn::openFileStr(path, "rb");
-    if (!f)
+    vorn::RegularFile f = vorn::openRegularFile(path);
+    if (!f.ok())
         return false;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(vorn::toHostPath(path), ec);
     out.clear();
+    out.reserve(static_cast<size_t>(std::min(cap, f.size)));
     uint8_t buf[65536];
     while (out.size() < cap) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, cap - out.size()));
-        const size_t n = std::fread(buf, 1, want, f);
+        const size_t n = std::fread(buf, 1, want, f.file);
         out.insert(out.end(), buf, buf + n);
         if (n < want)
             break;
     }
-    whole = ec ? out.size() : static_cast<uint64_t>(size);
-    std::fclose(f);
+    whole = f.size;
+    std::fclose(f.file);
     return true;
 }
 
@@ -127,30 +125,56 @@ uint32_t MPU4_20::loadRomFiles(const std::vector<std::string>& files, std::vecto
         if (messages)
             messages->push_back(std::move(text));
     };
-    std::vector<std::vector<uint8_t>> images;
+    // The images are laid from the last one down and only the ROM area is kept, so the sizes are
+    // taken first and only the files that land in the area are read: a game naming the same
+    // image a hundred thousand times costs one ROM area, not a hundred thousand images.
+    std::vector<uint64_t> sizes(files.size(), 0);
+    std::vector<bool> readable(files.size(), false);
     uint64_t total = 0;
-    for (const std::string& path : files) {
-        std::vector<uint8_t> data;
-        uint64_t whole = 0;
-        // One byte past the ROM area tells a cut file from one that fits exactly.
-        if (!readCapped(path, uint64_t{kRomLimit} + 1, data, whole)) {
-            note(format("ROM file \"%s\" is missing; it is skipped", fileName(path).c_str()));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string name = vorn::printable(fileName(files[i]));
+        vorn::RegularFile f = vorn::openRegularFile(files[i]);
+        if (!f.ok()) {
+            note(f.error == ENOENT
+                     ? format("ROM file \"%s\" is missing; it is skipped", name.c_str())
+                     : format("ROM file \"%s\" %s; it is skipped", name.c_str(), f.problem().c_str()));
             continue;
         }
-        if (whole == 0) {
-            note(format("ROM file \"%s\" is empty", fileName(path).c_str()));
-        } else if (whole % 0x800 != 0) {
+        std::fclose(f.file);
+        readable[i] = true;
+        sizes[i] = f.size;
+        if (f.size == 0) {
+            note(format("ROM file \"%s\" is empty", name.c_str()));
+        } else if (f.size % 0x800 != 0) {
             note(format("ROM file \"%s\" has an unusual size of %" PRIu64
                         " bytes (not a whole number of 2 KiB); it is loaded as it is",
-                        fileName(path).c_str(), whole));
+                        name.c_str(), f.size));
         }
-        if (data.size() > kRomLimit)
-            data.resize(kRomLimit);
-        total += whole;
-        images.push_back(std::move(data));
+        total += f.size;
     }
     if (total > kRomLimit)
         note(format("the ROM images hold %" PRIu64 " bytes; only the first 512 KiB are loaded", total));
+    std::vector<bool> needed(files.size(), false);
+    uint64_t room = kRomLimit;
+    for (size_t i = files.size(); i-- > 0 && room > 0;) {
+        if (!readable[i])
+            continue;
+        needed[i] = true;
+        room -= std::min(room, sizes[i]);
+    }
+    std::vector<std::vector<uint8_t>> images;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!needed[i])
+            continue;
+        std::vector<uint8_t> data;
+        uint64_t whole = 0;
+        // One byte past the ROM area tells a cut file from one that fits exactly.
+        if (!readCapped(files[i], uint64_t{kRomLimit} + 1, data, whole))
+            continue;
+        if (data.size() > kRomLimit)
+            data.resize(kRomLimit);
+        images.push_back(std::move(data));
+    }
     const uint32_t loaded = loadRomImages(images);
     if (loaded == 0)
         note(files.empty() ? "the game names no ROM image" : "no ROM image could be read");

@@ -39,27 +39,23 @@ void putLe32(std::uint8_t* p, std::uint32_t v)
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-// Reads up to maxBytes of a file (all of it by default); false when it cannot be opened, is
-// too big or the read fails.
+// Reads up to maxBytes of a regular file (all of it by default); false when it cannot be opened,
+// is no regular file, is too big or the read fails.
 bool readFileBytes(const std::string& path, Bytes& out, std::uint64_t maxBytes = kMaxFileSize)
 {
-    std::FILE* f = vorn::openFileStr(path, "rb");
-    if (!f)
+    vorn::RegularFile f = vorn::openRegularFile(path);
+    if (!f.ok())
         return false;
     gOpens.fetch_add(1, std::memory_order_relaxed);
-    struct stat st {};
-    bool ok = ::fstat(fileno(f), &st) == 0 && st.st_size >= 0;
+    // A whole read of a file past the limit is refused before anything is allocated; a read of
+    // the first bytes (a header) takes them from any size.
+    bool ok = !(f.size > kMaxFileSize && maxBytes >= kMaxFileSize);
     if (ok) {
-        const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-        if (size > kMaxFileSize && maxBytes > kMaxFileSize)
-            ok = false;
-        else {
-            const std::size_t want = static_cast<std::size_t>(size < maxBytes ? size : maxBytes);
-            out.resize(want);
-            ok = std::fread(out.data(), 1, want, f) == want;
-        }
+        const std::size_t want = static_cast<std::size_t>(std::min(f.size, maxBytes));
+        out.resize(want);
+        ok = std::fread(out.data(), 1, want, f.file) == want;
     }
-    std::fclose(f);
+    std::fclose(f.file);
     return ok;
 }
 
@@ -156,6 +152,21 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
     result.status = ContainerStatus::Ok;
     const std::uint64_t size = file.size();
     const std::uint32_t count = readLe32(file.data() + 12);
+    // The raw lengths are added up before anything is unpacked: a file whose entries would
+    // unpack past the limits is refused whole, so a small hostile file cannot claim gigabytes.
+    std::uint64_t claimedRaw = 0, claimedStored = 0;
+    for (std::uint64_t i = 0, q = kHeaderSize; i < count && size - q >= kEntryHead; ++i) {
+        const std::uint64_t stored = readLe32(file.data() + q);
+        if (stored > size - q - kEntryHead)
+            break;
+        claimedRaw += readLe32(file.data() + q + 4);
+        claimedStored += stored;
+        q += kEntryHead + stored;
+    }
+    if (claimedRaw > kMaxLayoutRaw || claimedRaw > claimedStored * kMaxLayoutRatio + 64) {
+        result.status = ContainerStatus::TooLarge;
+        return;
+    }
     std::vector<EntrySpan> entries;
     std::uint64_t storedTotal = 0, rawTotal = 0;
     std::uint64_t p = kHeaderSize;
@@ -384,6 +395,8 @@ const char* containerStatusText(ContainerStatus status)
     case ContainerStatus::UnknownKey:
         return "this layout is enciphered with a key this version does not have";
     case ContainerStatus::Damaged: return "the layout file is damaged: a part of it cannot be unpacked";
+    case ContainerStatus::TooLarge:
+        return "the layout would unpack to more than 512 MiB, or to more than 1,000 times its stored size";
     }
     return "";
 }
@@ -532,7 +545,7 @@ bool writeContainerTemplate(const std::string& path, bool enciphered, std::uint3
 
 bool inflateEntry(const std::uint8_t* data, std::size_t length, std::uint32_t rawLength, Bytes& out)
 {
-    if (!entryRawFits(length, rawLength))
+    if (rawLength > kMaxLayoutRaw || !entryRawFits(length, rawLength))
         return false;
     const std::size_t before = out.size();
     out.resize(before + entryRoom(rawLength));

@@ -17,6 +17,7 @@ enum class ContainerStatus {
     TooManyEntries,
     UnknownKey,
     Damaged,
+    TooLarge, // the entries would unpack past kMaxLayoutRaw or kMaxLayoutRatio
 };
 
 // Short user text of a status (empty for Ok).
@@ -32,6 +33,10 @@ struct ContainerRead {
 
 constexpr std::uint32_t kDefaultChunkSize = 0x80000;
 constexpr std::uint32_t kMaxContainerEntries = 100000;
+// Limits on what a container's entries unpack to, all together: a layout is tens of megabytes at
+// most, and real ones compress a few times, not a thousand.
+constexpr std::uint64_t kMaxLayoutRaw = std::uint64_t{512} << 20;
+constexpr std::uint64_t kMaxLayoutRatio = 1000;
 // The fixed key text of component group files.
 constexpr const char* kGroupKeyText = "wp47rz9";
 

@@ -265,6 +265,17 @@ private:
         bool known = true;
         bool failed = false;
 
+        // Values are 32 bits wide; a number or a result past that is an error, never a wrap
+        // or an overflow of the 64-bit arithmetic underneath.
+        bool overflowed = false;
+        void past32()
+        {
+            if (!overflowed)
+                a.error("value past 32 bits: " + s);
+            overflowed = true;
+        }
+        static bool fits32(int64_t v) { return v >= -0x80000000ll && v <= 0xFFFFFFFFll; }
+
         void ws()
         {
             while (p < s.size() && (s[p] == ' ' || s[p] == '\t'))
@@ -341,9 +352,14 @@ private:
                     if (d >= base)
                         break;
                     v = v * base + d;
-                    if (v > 0xFFFFFFFFll)
-                        v = 0xFFFFFFFFll;
                     ++p;
+                    if (v > 0xFFFFFFFFll) {
+                        past32();
+                        // The rest of the digits belong to this number.
+                        while (p < s.size() && std::isxdigit(static_cast<unsigned char>(s[p])))
+                            ++p;
+                        return 0;
+                    }
                 }
                 if (p == start)
                     failed = true;
@@ -407,13 +423,18 @@ private:
                     break;
                 p += op.size();
                 int64_t rhs = expr(pr + 1);
+                if (overflowed)
+                    return 0;
                 if (op == "+")
                     lhs += rhs;
                 else if (op == "-")
                     lhs -= rhs;
-                else if (op == "*")
-                    lhs *= rhs;
-                else if (op == "/" || op == "%") {
+                else if (op == "*") {
+                    if (__builtin_mul_overflow(lhs, rhs, &lhs) || !fits32(lhs)) {
+                        past32();
+                        return 0;
+                    }
+                } else if (op == "/" || op == "%") {
                     if (rhs == 0) {
                         if (known)
                             a.error("division by zero");
@@ -428,9 +449,15 @@ private:
                 else if (op == "^")
                     lhs ^= rhs;
                 else if (op == "<<")
-                    lhs = rhs >= 0 && rhs < 63 ? lhs << rhs : 0;
+                    lhs = rhs < 0 || lhs == 0 ? 0
+                          : rhs < 33          ? static_cast<int64_t>(static_cast<uint64_t>(lhs) << rhs)
+                                              : INT64_MAX; // past 32 bits whatever it was
                 else
                     lhs = rhs >= 0 && rhs < 63 ? lhs >> rhs : 0;
+                if (!fits32(lhs)) {
+                    past32();
+                    return 0;
+                }
                 lhs &= 0xFFFFFFFFll;
                 if (lhs & 0x80000000ll)
                     lhs -= 0x100000000ll;

@@ -73,6 +73,16 @@ if mode == 'build':
     write('toomany.kpw', header(100001) + e1)
     write('damaged.kpw', header(2) + e1 + entry(b, b'not a deflate stream', 0))
     write('hugeraw.kpw', header(1) + struct.pack('<IIII', 8, 0xFFFFFFF0, 0, 0) + zlib.compress(b'')[:8])
+    # A zlib bomb: 570 KB of entries that truly unpack to 550 MiB of zeros.
+    zeros = zlib.compress(bytes(0x80000), 9)
+    bomb = struct.pack('<IIII', len(zeros), 0x80000, 0, 0) + zeros
+    write('bomb.kpw', header(1100) + bomb * 1100)
+    # Entries of a plausible ratio that together claim more than 512 MiB.
+    junk = bytes((i * 131 + 17) & 0xFF for i in range(2048))
+    many = b''.join(struct.pack('<IIII', len(junk), 1 << 20, 0, 0) + junk for _ in range(513))
+    write('toobig.kpw', header(513) + many)
+    # One small entry claiming 1,100 times its stored size.
+    write('ratio.kpw', header(1) + struct.pack('<IIII', 1000, 1100000, 0, 0) + junk[:1000])
     foreign = header(1, 0, 1)
     foreign[28:128] = bytes((i * 31 + 7) & 0xFF for i in range(100))
     write('foreign.kpw', foreign + e1 + b'\x01\x02\x03\x04')
@@ -156,7 +166,10 @@ TEST_F(ContainerTest, IndependentlyBuiltContainersDecode)
         {"empty.kpw", tamb::ContainerStatus::Ok},
         {"toomany.kpw", tamb::ContainerStatus::TooManyEntries},
         {"damaged.kpw", tamb::ContainerStatus::Damaged},
-        {"hugeraw.kpw", tamb::ContainerStatus::Damaged},
+        {"hugeraw.kpw", tamb::ContainerStatus::TooLarge},
+        {"bomb.kpw", tamb::ContainerStatus::TooLarge},
+        {"toobig.kpw", tamb::ContainerStatus::TooLarge},
+        {"ratio.kpw", tamb::ContainerStatus::TooLarge},
         {"foreign.kpw", tamb::ContainerStatus::UnknownKey},
         {"missing.kpw", tamb::ContainerStatus::CannotOpen},
         {"expected.bin", tamb::ContainerStatus::NotContainer},

@@ -180,7 +180,7 @@ TEST(ReadLayout, FormComponents)
 
     ASSERT_EQ(L.sevenSegs.size(), 1u);
     EXPECT_EQ(L.sevenSegs[0].number, 4);
-    EXPECT_FALSE(L.sevenSegs[0].fromRecord);
+    EXPECT_FALSE(L.sevenSegs[0].valid);
     EXPECT_EQ(L.sevenSegs[0].thickness, 3);
     EXPECT_EQ(L.sevenSegs[0].segmentLamps[15], -2);
     EXPECT_TRUE(L.hasAlpha);

@@ -66,8 +66,10 @@ void setZidFeatures(bool on)
 
 int clearDebugEnvironment()
 {
-    // Decided before the variables that say so go away.
+    // Decided before the variables that say so go away; the user data folder the user named
+    // stays where it was pointed.
     (void)isScriptedRun();
+    keepUserDataOverride();
     if (zidFeaturesEnabled())
         return 0;
     std::vector<std::string> names;

@@ -133,14 +133,47 @@ bool isScriptedRun()
     return scripted;
 }
 
+namespace {
+
+std::mutex& overrideMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::string& keptOverride()
+{
+    static std::string folder;
+    return folder;
+}
+
+// The folder the user named: the variable while it is set, else what it held when the start-up
+// clean-up of the developer environment removed it.
+std::string userDataOverride()
+{
+    std::string own = envText("VORN_USER_DATA_DIR");
+    if (!own.empty())
+        return own;
+    std::lock_guard lock(overrideMutex());
+    return keptOverride();
+}
+
+} // namespace
+
+void keepUserDataOverride()
+{
+    std::string own = envText("VORN_USER_DATA_DIR");
+    std::lock_guard lock(overrideMutex());
+    keptOverride() = std::move(own);
+}
+
 bool mayWriteUserData()
 {
-    return !envText("VORN_USER_DATA_DIR").empty() || !isScriptedRun();
+    return !userDataOverride().empty() || !isScriptedRun();
 }
 
 std::string userDataDir()
 {
-    std::string own = envText("VORN_USER_DATA_DIR");
+    std::string own = userDataOverride();
     if (!own.empty()) {
         makeFolders(own);
         return withTrailingSeparator(own);

@@ -10,6 +10,9 @@ namespace vorn {
 // otherwise "$XDG_DATA_HOME/VORN Desktop/" (fallback "~/.local/share/VORN Desktop/"), set up
 // once per process; the program folder when neither XDG_DATA_HOME nor HOME is usable.
 std::string userDataDir();
+// Keeps the value of "VORN_USER_DATA_DIR" for userDataDir, so that the folder the user named
+// still holds after the start-up clean-up removes the variable from the environment.
+void keepUserDataOverride();
 // The "diagnostics" folder of the user data folder, created when missing.
 std::string diagnosticsFolder();
 // Logs folder + "vorn_errors.log"; nothing is created.

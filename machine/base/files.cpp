@@ -1,5 +1,6 @@
 #include "machine/base/files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -412,31 +413,126 @@ std::string normalizePath(std::string_view path)
     return out;
 }
 
-bool readWholeFile(std::string_view path, std::string& out, std::uint64_t maxBytes)
+std::string sizeText(std::uint64_t bytes)
 {
-    if (hasNul(path))
+    if (bytes > 0 && bytes % (1u << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    if (bytes > 0 && bytes % 1024 == 0)
+        return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string systemReason(int error)
+{
+    std::string text = std::strerror(error);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::string RegularFile::problem() const
+{
+    if (file)
+        return {};
+    if (notRegular)
+        return "is not a regular file";
+    return "cannot be opened: " + systemReason(error ? error : ENOENT);
+}
+
+RegularFile openRegularFile(std::string_view path)
+{
+    RegularFile r;
+    if (path.empty() || hasNul(path)) {
+        r.error = ENOENT;
+        return r;
+    }
+    const int fd = ::open(hostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        r.error = errno;
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        r.error = errno;
+        ::close(fd);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.notRegular = true;
+        ::close(fd);
+        return r;
+    }
+    // Reads of a regular file never block, but the stream should behave as an ordinary one.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    r.file = ::fdopen(fd, "rb");
+    if (!r.file) {
+        r.error = errno;
+        ::close(fd);
+        return r;
+    }
+    r.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return r;
+}
+
+bool readWholeFile(std::string_view path, std::string& out, std::uint64_t maxBytes, std::string* problem)
+{
+    RegularFile f = openRegularFile(path);
+    if (!f.ok()) {
+        if (problem)
+            *problem = f.problem();
         return false;
-    std::FILE* f = std::fopen(hostPath(path).c_str(), "rb");
-    if (!f)
+    }
+    if (f.size > maxBytes) {
+        std::fclose(f.file);
+        if (problem)
+            *problem = "is larger than " + sizeText(maxBytes);
         return false;
+    }
     std::string data;
+    // The size is a hint only: files of the system's own folders report 0 and still hold text.
+    if (f.size > 0)
+        data.reserve(static_cast<std::size_t>(f.size));
     char buf[65536];
     bool ok = true;
     for (;;) {
-        std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        std::size_t n = std::fread(buf, 1, sizeof buf, f.file);
         if (n > 0) {
             if (data.size() + n > maxBytes) {
                 ok = false;
+                if (problem)
+                    *problem = "is larger than " + sizeText(maxBytes);
                 break;
             }
             data.append(buf, n);
         }
         if (n < sizeof buf) {
-            ok = !std::ferror(f);
+            ok = !std::ferror(f.file);
+            if (!ok && problem)
+                *problem = "cannot be read: " + systemReason(errno ? errno : EIO);
             break;
         }
     }
-    std::fclose(f);
+    std::fclose(f.file);
     if (ok)
         out = std::move(data);
     return ok;

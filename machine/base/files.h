@@ -55,7 +55,35 @@ inline bool writeFileAtomic(std::string_view target, std::string_view bytes)
 // Removes trailing dots and blanks from path components, as Windows does when it opens them.
 std::string normalizePath(std::string_view path);
 
-// Reads a whole file; false (and out untouched) when it cannot be opened or read.
-bool readWholeFile(std::string_view path, std::string& out, std::uint64_t maxBytes = UINT64_MAX);
+// A file named by a game or the user, opened for reading only when it is a regular file. The
+// name is opened without blocking (a FIFO would otherwise wait for a writer forever) and the
+// kind and size are taken from the open descriptor, so a name swapped between a check and the
+// read cannot slip a device or a pipe past the check.
+struct RegularFile {
+    std::FILE* file = nullptr; // open for binary reading, blocking again; the caller closes it
+    std::uint64_t size = 0;
+    int error = 0;           // the system's error number when the name did not open
+    bool notRegular = false; // a folder, FIFO, device or socket: refused, nothing read
+    bool ok() const { return file != nullptr; }
+    // Why the file cannot be read, ready to follow its name: "is not a regular file",
+    // "cannot be opened: permission denied"; empty when it opened.
+    std::string problem() const;
+};
+[[nodiscard]] RegularFile openRegularFile(std::string_view path);
+// The system's text for an error number in lower case ("too many levels of symbolic links").
+std::string systemReason(int error);
+
+// A byte count for messages: "16 MiB", "512 KiB" when it is a whole number of them, else bytes.
+std::string sizeText(std::uint64_t bytes);
+// Text from a file made safe to print: control bytes become "\xNN", so that a game file cannot
+// drive the terminal or forge lines of the log.
+std::string printable(std::string_view text);
+
+// Reads a whole regular file; false (and out untouched) when it cannot be opened or read, is not
+// a regular file, or holds more than maxBytes (checked before anything is allocated). problem,
+// when given, gets the reason as RegularFile::problem gives it, or "is larger than " and
+// sizeText(maxBytes).
+bool readWholeFile(std::string_view path, std::string& out, std::uint64_t maxBytes = UINT64_MAX,
+                   std::string* problem = nullptr);
 
 } // namespace vorn

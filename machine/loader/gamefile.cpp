@@ -39,6 +39,15 @@ std::string_view firstWord(std::string_view line)
     return line.substr(i, j - i);
 }
 
+// NUL and control bytes other than the tab that may separate a key from its value.
+bool hasControlBytes(std::string_view line)
+{
+    return std::any_of(line.begin(), line.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t') || b == 0x7F;
+    });
+}
+
 bool isAbsoluteName(std::string_view n)
 {
     return n.size() >= 2 && (n[0] == '/' || n[0] == '\\' || n[1] == ':');
@@ -116,7 +125,8 @@ std::string matchWithoutCase(const std::string& folder, const std::string& name)
 
 std::string outsideWarning(std::string_view key, std::string_view name)
 {
-    return "the " + std::string(key) + " file \"" + std::string(name) + "\" lies outside the game's folder";
+    return "the " + std::string(key) + " file \"" + vorn::printable(name) +
+           "\" lies outside the game's folder";
 }
 
 bool isWritableFile(const std::string& path)
@@ -276,7 +286,18 @@ void GameFileReader::parseLine(std::string_view line)
                 return;
             }
         }
-        field = withSlashes(info.gameFolder) + name;
+        const std::string folder = withSlashes(info.gameFolder);
+        field = folder + name;
+        if (written && reachesOutsideFolder(value))
+            info.warnings.push_back("the " + std::string(k) + " name \"" + vorn::printable(value) +
+                                    "\" is absolute; the file is kept inside the game's folder as " +
+                                    vorn::printable(field));
+        // Names are matched without regard to letter case inside the folder, as ROM names are.
+        if (!written && !name.empty() && !exists(field)) {
+            const std::string matched = matchWithoutCase(folder, name);
+            if (!matched.empty())
+                field = matched;
+        }
     };
 
     if (key == "System") {
@@ -381,15 +402,23 @@ void GameFileReader::parseLine(std::string_view line)
     }
 }
 
-bool readGameFile(std::string_view path, GameFileInfo& info, GameFileConfig& config)
+bool readGameFile(std::string_view path, GameFileInfo& info, GameFileConfig& config, std::string* problem)
 {
     std::string bytes;
-    if (path.find('\0') != std::string_view::npos || !vorn::readWholeFile(path, bytes))
+    std::string why;
+    if (path.find('\0') != std::string_view::npos)
+        why = vorn::RegularFile{}.problem();
+    else if (!vorn::readWholeFile(path, bytes, kGameFileLimit, &why) && why.empty())
+        why = "cannot be read";
+    if (problem)
+        *problem = why;
+    if (!why.empty())
         return false;
     config.resetValues();
     info.gameFolder = gameFolderOf(path);
     GameFileReader reader(info, config);
-    std::size_t start = 0;
+    // Editors on Windows may begin a text file with a UTF-8 byte-order mark.
+    std::size_t start = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     int number = 0;
     // Lines are taken whole: a long line must never leave a tail that reads as a line of its own.
     while (start < bytes.size()) {
@@ -400,6 +429,13 @@ bool readGameFile(std::string_view path, GameFileInfo& info, GameFileConfig& con
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (firstWord(line) == "System" && hasControlBytes(line)) {
+            // A damaged System line must not pass for a game without one, nor print its bytes.
+            if (info.systemProblem.empty())
+                info.systemProblem =
+                    "line " + std::to_string(number) + " of the game file (.gam) is not a valid System line";
+            continue;
+        }
         if (line.find('\0') != std::string_view::npos) {
             info.warnings.push_back("line " + std::to_string(number) +
                                     " of the game file holds a NUL byte and is ignored");

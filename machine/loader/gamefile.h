@@ -56,6 +56,8 @@ struct GameFileInfo {
     // Problems the reader let pass but the user should hear of: names that reach outside the
     // game's folder, lines holding NUL bytes or longer than a game file line may be.
     std::vector<std::string> warnings;
+    // Set when a System line holds a NUL or control bytes: the game names no System it can run.
+    std::string systemProblem;
 };
 
 // The machine's configuration values that keys of the game file set, and the ccTalk key table
@@ -95,8 +97,14 @@ private:
 // Longest line a game file line may be, as the older emulator read them.
 constexpr std::size_t kGameLineLimit = 511;
 
-// Reads the ".gam" at path into info, lines whole; false when the file cannot be opened.
-bool readGameFile(std::string_view path, GameFileInfo& info, GameFileConfig& config);
+// Longest game file the reader takes: the biggest real ones are a few kilobytes.
+constexpr std::uint64_t kGameFileLimit = std::uint64_t{16} << 20;
+
+// Reads the ".gam" at path into info, lines whole, past a UTF-8 byte-order mark; false when the
+// file cannot be opened, is no regular file or is over kGameFileLimit, with the reason (ready to
+// follow the file's name) in problem.
+bool readGameFile(std::string_view path, GameFileInfo& info, GameFileConfig& config,
+                  std::string* problem = nullptr);
 
 // The folder part of a path: up to and including its last "\" or "/", empty without one.
 std::string gameFolderOf(std::string_view path);

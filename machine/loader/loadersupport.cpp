@@ -19,27 +19,31 @@ RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::si
     RamFileResult r;
     if (!nvram || length == 0 || path.empty())
         return r;
-    std::error_code ec;
-    if (!std::filesystem::exists(vorn::toHostPath(path), ec))
+    vorn::RegularFile f = vorn::openRegularFile(path);
+    if (!f.ok() && f.error == ENOENT)
         return r; // a first run has no RAM file yet
-    std::string bytes;
-    // A long file is read only as far as the tail rule needs; without it one byte more than the
-    // NVRAM tells the size is wrong.
-    const std::uint64_t cap = tailRule ? UINT64_MAX : static_cast<std::uint64_t>(length) + 1;
-    if (!vorn::readWholeFile(path, bytes, cap)) {
-        r.ok = false;
+    r.ok = false;
+    if (!f.ok()) {
+        r.error = "the RAM file " + path + " " + f.problem();
+    } else if (f.size == length || (tailRule && f.size > length)) {
+        // Only the bytes the NVRAM takes are read, however long the file is.
+        std::vector<std::uint8_t> bytes(length);
+        const bool read = ::fseeko(f.file, static_cast<off_t>(f.size - length), SEEK_SET) == 0 &&
+                          std::fread(bytes.data(), 1, length, f.file) == length;
+        std::fclose(f.file);
+        if (read) {
+            std::memcpy(nvram, bytes.data(), length);
+            r.ok = true;
+            r.loaded = true;
+            return r;
+        }
         r.error = "the RAM file " + path + " cannot be read";
-    } else if (bytes.size() == length || (tailRule && bytes.size() > length)) {
-        std::memcpy(nvram, bytes.data() + (bytes.size() - length), length);
-        r.loaded = true;
-        return r;
     } else {
+        std::fclose(f.file);
         // A file of another size belongs to another board or is damaged: the NVRAM stays as the
         // board left it rather than half filled.
-        r.ok = false;
-        r.error = "the RAM file " + path + " is " + std::to_string(bytes.size()) + " bytes" +
-                  (bytes.size() > length ? " or more" : "") + " but the machine's NVRAM is " +
-                  std::to_string(length) + " bytes; not loaded";
+        r.error = "the RAM file " + path + " is " + std::to_string(f.size) +
+                  " bytes but the machine's NVRAM is " + std::to_string(length) + " bytes; not loaded";
     }
     vorn::logError(r.error);
     return r;

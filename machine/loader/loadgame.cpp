@@ -2,6 +2,9 @@
 
 #include "machine/loader/hostforwarders.h"
 
+#include "drivers/mpu4.h"
+#include "machine/loader/branches.h"
+
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,43 +59,81 @@ std::string fileNameOf(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Size of a file that opens for reading; -1 when it does not.
-long long openableSize(const std::string& path)
-{
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return -1;
-    std::FILE* f = vorn::openFileStr(path, "rb");
-    if (!f)
-        return -1;
-    struct stat st {};
-    const bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    std::fclose(f);
-    return ok ? static_cast<long long>(st.st_size) : -1;
-}
-
-bool canOpen(const std::string& path)
-{
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return false;
-    std::FILE* f = vorn::openFileStr(path, "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
-}
-
-// Appends "kind name" for each file that is missing, and "kind name (empty)" for an empty one.
-bool checkFiles(const char* kind, const std::vector<std::string>& paths, std::vector<std::string>& missing)
+// Checks each file the way its reader will open it: without blocking, regular files only. Appends
+// "kind name" for a missing file, "kind name (empty)" for an empty one and "kind name (reason)"
+// for one that cannot be read. Files past space bytes (all together, in list order) are taken
+// out of the list, so that no reader allocates for them. True when every file can be read.
+bool checkFiles(const char* kind, std::vector<std::string>& paths, std::vector<std::string>& missing,
+                std::uint64_t space = UINT64_MAX)
 {
     bool all = true;
-    for (const std::string& p : paths) {
-        const long long size = openableSize(p);
-        if (size > 0)
+    std::uint64_t used = 0;
+    for (auto it = paths.begin(); it != paths.end();) {
+        vorn::RegularFile f = vorn::openRegularFile(*it);
+        if (f.file)
+            std::fclose(f.file);
+        std::string note;
+        if (!f.ok() && f.error == ENOENT)
+            note.clear();
+        else if (f.notRegular)
+            note = " (not a regular file)";
+        else if (!f.ok())
+            note = " (" + vorn::systemReason(f.error) + ")";
+        else if (f.size == 0)
+            note = " (empty)";
+        else if (f.size > space - used)
+            note = " (past the " + vorn::sizeText(space) + " its board can address)";
+        else {
+            used += f.size;
+            ++it;
             continue;
+        }
         all = false;
-        missing.push_back(std::string(kind) + " " + fileNameOf(p) + (size == 0 ? " (empty)" : ""));
+        missing.push_back(std::string(kind) + " " + vorn::printable(fileNameOf(*it)) + note);
+        if (f.ok() && f.size > 0)
+            it = paths.erase(it);
+        else
+            ++it;
     }
     return all;
+}
+
+// What the sound board of an emulated platform can address: the game's sound ROMs together must
+// fit, and a file past it is never read.
+std::uint64_t soundRomSpace(const DriverEntry& entry)
+{
+    return entry.branch == kMpu4Branch ? MPU4_20::kSoundRomSpace : std::uint64_t{64} << 20;
+}
+
+// The reason a layout that did not read gives, for the one line that names it.
+std::string layoutProblem(const std::string& path)
+{
+    vorn::RegularFile f = vorn::openRegularFile(path);
+    if (f.notRegular)
+        return "it is not a regular file";
+    if (!f.ok())
+        return vorn::systemReason(f.error);
+    std::fclose(f.file);
+    const tamb::ContainerRead r = tamb::readContainerChecked(path);
+    if (r.status != tamb::ContainerStatus::Ok && r.status != tamb::ContainerStatus::NotContainer &&
+        r.status != tamb::ContainerStatus::TooShort)
+        return tamb::containerStatusText(r.status);
+    return "it is neither a layout container nor a component stream";
+}
+
+// The layout of the game, read once for the whole load. A layout that is there but does not
+// read says so once, naming the file; a missing one is already among the missing files.
+bool readGameLayout(const std::string& path, tamb::Layout& layout, std::string& problem)
+{
+    if (tamb::readLayout(path, layout))
+        return true;
+    vorn::RegularFile f = vorn::openRegularFile(path);
+    if (f.file)
+        std::fclose(f.file);
+    if (!f.ok() && f.error == ENOENT)
+        return false;
+    problem = "the layout " + vorn::printable(fileNameOf(path)) + " cannot be read: " + layoutProblem(path);
+    return false;
 }
 
 void warn(LoaderMachineState& state, const std::string& text)
@@ -183,9 +225,19 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     // The game file.
     auto game = std::make_unique<GameFileInfo>();
     GameFileConfig gameConfig;
-    if (!readGameFile(path, *game, gameConfig)) {
+    std::string problem;
+    if (!readGameFile(path, *game, gameConfig, &problem)) {
+        const vorn::RegularFile f = vorn::openRegularFile(path);
+        if (f.file)
+            std::fclose(f.file);
         host.lastLoadError_ =
-            canOpen(path) ? "the game file (.gam) cannot be read" : "the game file (.gam) does not exist";
+            !f.ok() && f.error == ENOENT
+                ? std::string("the game file (.gam) does not exist")
+                : "the game file (.gam) " + vorn::printable(fileNameOf(path)) + " " + problem;
+        return false;
+    }
+    if (!game->systemProblem.empty()) {
+        host.lastLoadError_ = game->systemProblem;
         return false;
     }
     // A game or layout made for a newer release is refused before the running game changes.
@@ -221,15 +273,17 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     const bool romsPresent = checkFiles("ROM", game->romFiles, missing);
     checkFiles("Slave ROM", game->slaveRomFiles, missing);
     checkFiles("Video ROM", game->videoRomFiles, missing);
-    checkFiles("Sound ROM", game->soundRomFiles, missing);
+    checkFiles("Sound ROM", game->soundRomFiles, missing, soundRomSpace(*entry));
     checkFiles("Disk", game->diskFiles, missing);
-    if (!game->layoutPath.empty())
-        checkFiles("Layout", {game->layoutPath}, missing);
+    if (!game->layoutPath.empty()) {
+        std::vector<std::string> layoutFile{game->layoutPath};
+        checkFiles("Layout", layoutFile, missing);
+    }
     for (const std::string& m : missing)
         std::printf("  MISSING FILE: %s\n", m.c_str());
     host.missingFiles_ = std::move(missing);
     for (const std::string& w : game->warnings)
-        warn(state, w);
+        warn(state, vorn::printable(w));
 
     host.layoutPath_ = game->layoutPath;
     host.systemName_ = game->system;
@@ -275,8 +329,11 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     std::optional<tamb::Layout> layout;
     if (!game->layoutPath.empty()) {
         layout.emplace();
-        if (!tamb::readLayout(game->layoutPath, *layout))
+        std::string layoutError;
+        if (!readGameLayout(game->layoutPath, *layout, layoutError))
             layout.reset();
+        if (!layoutError.empty())
+            warn(state, layoutError);
     }
     if (layout) {
         static constexpr int kKeyTags[8] = {31, 32, 43, 113, 63, 65, 169, 164};
@@ -321,7 +378,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.setCabinetKey(0, false);
     host.setCabinetKey(1, false);
     host.setCabinetKey(2, false);
-    std::fprintf(stderr, "[ML] board constructed (%s); calling load_intelhex\n", game->system.c_str());
+    std::fprintf(stderr, "[ML] board constructed (%s); calling load_intelhex\n",
+                 vorn::printable(game->system).c_str());
     std::fflush(stderr);
     host.driver()->load_intelhex();
     if (host.romsLoadedHook)

@@ -11,6 +11,13 @@
 #include <array>
 #include <memory>
 
+namespace {
+
+// The platform reel type whose opto windows the MPU4 reels take.
+constexpr int kMpu4ReelPlatform = 2;
+
+} // namespace
+
 bool loadMpu4(LoadContext& load)
 {
     MachineHost& host = load.host;
@@ -33,7 +40,9 @@ bool loadMpu4(LoadContext& load)
         reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
         const std::array<std::int32_t, 10>* positions = &load.game.reelOptions;
         options.reelSetup = [d, &table, positions](Z20Reels& reels) {
-            setupReelBank(reels, table.data(), static_cast<int>(table.size()), d->board.reelType, 0,
+            // The opto windows are the MPU4 platform's; the layout's reel type only says how
+            // the board reads the optos.
+            setupReelBank(reels, table.data(), static_cast<int>(table.size()), kMpu4ReelPlatform, 0,
                           positions);
         };
     }

@@ -7,17 +7,18 @@
 std::vector<std::uint8_t> readFileBytes(const std::string& path)
 {
     std::vector<std::uint8_t> out;
-    std::FILE* f = vorn::openFileStr(path, "rb");
-    if (!f)
+    // A pipe or a device in place of a sound file would block or never end.
+    vorn::RegularFile f = vorn::openRegularFile(path);
+    if (!f.ok())
         return out;
     std::vector<std::uint8_t> piece(65536);
     for (;;) {
-        const std::size_t n = std::fread(piece.data(), 1, piece.size(), f);
+        const std::size_t n = std::fread(piece.data(), 1, piece.size(), f.file);
         if (n == 0)
             break;
         out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
     }
-    std::fclose(f);
+    std::fclose(f.file);
     return out;
 }
 

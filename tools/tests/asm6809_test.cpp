@@ -125,6 +125,10 @@ TEST(Asm6809, Errors)
         {" fcb 1/0", "division by zero"},
         {" nop 5", "takes no operand"},
         {" org $ffff\n ldd #1", "outside"},
+        {" fdb $85555555555*55555555555", "value past 32 bits"},
+        {" fdb $10000*$10000", "value past 32 bits"},
+        {" fdb $ffffffff+1", "value past 32 bits"},
+        {" fdb 1<<32", "value past 32 bits"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

@@ -347,6 +347,28 @@ TEST(DefaultUserData, FreshProcessFindsItsFolder)
     }
 }
 
+TEST(DefaultUserData, OverrideOutlivesTheEnvironmentCleanUp)
+{
+    // The clean-up removes the variable (developer features off); the log, the diagnostics
+    // folder and the folder itself still go where the user pointed, in a scripted run as well.
+    probe::TempFolder tmp;
+    const std::string own = tmp.path() + "own/";
+    for (const char* scripted : {"0", "1"}) {
+        SCOPED_TRACE(scripted);
+        fs::remove_all(own);
+        auto r = probe::run(BASE_PROBE, {"startup"},
+                            {homeEnv(tmp.path() + "home"), "VORN_USER_DATA_DIR=" + own,
+                             std::string("TAMB_UITEST=") + scripted});
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(probe::lines(r.out), (std::vector<std::string>{own, own + "logs/vorn_errors.log"}));
+        std::string log;
+        EXPECT_TRUE(readWholeFile(own + "logs/vorn_errors.log", log));
+        EXPECT_NE(log.find("  started\n"), std::string::npos) << log;
+        EXPECT_TRUE(fs::is_directory(own + "diagnostics"));
+        EXPECT_FALSE(fs::exists(tmp.path() + "home/.local")) << "something went to the home folder";
+    }
+}
+
 TEST(DefaultUserData, ScriptedRunWritesNoLog)
 {
     probe::TempFolder tmp;

@@ -235,3 +235,57 @@ TEST(ReplaceAndRead, MovesOverTargetAndLimitsSize)
     EXPECT_TRUE(readWholeFile(tmp.path() + "b", out, 5));
     EXPECT_EQ(out, "first");
 }
+
+TEST(RegularFile, OnlyRegularFilesOpenAndEveryOtherKindSaysWhy)
+{
+    probe::TempFolder tmp;
+    ASSERT_TRUE(writeFileAtomic(tmp.path() + "plain", "12345"));
+    ASSERT_EQ(::mkfifo((tmp.path() + "fifo").c_str(), 0644), 0);
+    fs::create_directory(tmp.path() + "folder");
+    fs::create_symlink("/dev/zero", tmp.path() + "zero");
+    fs::create_symlink("loop2", tmp.path() + "loop1");
+    fs::create_symlink("loop1", tmp.path() + "loop2");
+    struct Case {
+        const char* name;
+        const char* problem; // empty: opens
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"plain", "", 5},
+        {"fifo", "is not a regular file", 0}, // opened without waiting for a writer
+        {"folder", "is not a regular file", 0},
+        {"zero", "is not a regular file", 0},
+        {"loop1", "cannot be opened: too many levels of symbolic links", 0},
+        {"none", "cannot be opened: no such file or directory", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegularFile f = openRegularFile(tmp.path() + c.name);
+        EXPECT_EQ(f.problem(), c.problem);
+        EXPECT_EQ(f.ok(), std::string(c.problem).empty());
+        EXPECT_EQ(f.size, c.size);
+        if (f.file) {
+            char buf[8] = {};
+            EXPECT_EQ(std::fread(buf, 1, sizeof buf, f.file), 5u);
+            std::fclose(f.file);
+        }
+        std::string out = "untouched", problem;
+        EXPECT_EQ(readWholeFile(tmp.path() + c.name, out, UINT64_MAX, &problem), c.problem[0] == '\0');
+        EXPECT_EQ(problem, c.problem);
+    }
+    std::string out, problem;
+    EXPECT_TRUE(readWholeFile(tmp.path() + "plain", out, 5, &problem));
+    EXPECT_FALSE(readWholeFile(tmp.path() + "plain", out, 4, &problem));
+    EXPECT_EQ(problem, "is larger than 4 bytes");
+}
+
+TEST(MessageText, SizesAndControlBytes)
+{
+    EXPECT_EQ(sizeText(16u << 20), "16 MiB");
+    EXPECT_EQ(sizeText(512u << 10), "512 KiB");
+    EXPECT_EQ(sizeText(1000), "1000 bytes");
+    EXPECT_EQ(sizeText(0), "0 bytes");
+    EXPECT_EQ(printable("MPU4"), "MPU4");
+    EXPECT_EQ(printable(std::string("\x1b]0;x\x07\n\x7f\0", 9)), "\\x1b]0;x\\x07\\x0a\\x7f\\x00");
+    EXPECT_EQ(printable("caf\xc3\xa9"), "caf\xc3\xa9") << "text beyond ASCII is kept";
+}

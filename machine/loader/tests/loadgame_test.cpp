@@ -262,6 +262,7 @@ TEST_F(LoadGame, RefusalsChangeNothingOfTheRunningGame)
     writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
     const std::string running = g.game("running.gam", "System MPU4\nGame Running\nROM prog.bin\n");
     std::filesystem::create_directory(g.path("folder.gam"));
+    const std::string bigGame = "System MPU4\n" + std::string((16u << 20) - 11, '#') + "\n";
     struct Case {
         const char* name;
         std::string_view text; // no data: no file
@@ -270,7 +271,7 @@ TEST_F(LoadGame, RefusalsChangeNothingOfTheRunningGame)
     };
     const Case cases[] = {
         {"no file", {}, "gone.gam", "the game file (.gam) does not exist"},
-        {"a folder", {}, "folder.gam", "the game file (.gam) cannot be read"},
+        {"a folder", {}, "folder.gam", "the game file (.gam) folder.gam is not a regular file"},
         {"empty file", "", "empty.gam", "the game file (.gam) names no System"},
         {"empty System", "System\nROM prog.bin\n", "nosys.gam", "the game file (.gam) names no System"},
         {"lower case", "System mpu4\nROM prog.bin\n", "lower.gam",
@@ -280,7 +281,11 @@ TEST_F(LoadGame, RefusalsChangeNothingOfTheRunningGame)
         {"known, not built", "System MPU3\nROM prog.bin\n", "mpu3.gam",
          "the MPU3 board is not emulated in this version"},
         {"NUL in System line", "System MPU4\0x\nROM prog.bin\n"sv, "nul.gam",
-         "the game file (.gam) names no System"},
+         "line 1 of the game file (.gam) is not a valid System line"},
+        {"escape in System line", "ROM prog.bin\nSystem \x1b]0;MPU4\x07\n"sv, "esc.gam",
+         "line 2 of the game file (.gam) is not a valid System line"},
+        {"too big", std::string_view(bigGame), "big.gam",
+         "the game file (.gam) big.gam is larger than 16 MiB"},
     };
     Machine m;
     m.host->setPersistent(true);

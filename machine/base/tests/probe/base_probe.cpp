@@ -23,6 +23,16 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (cmd == "startup") {
+        // As the program starts: the developer environment goes, then a line is logged and the
+        // diagnostics folder made. Prints the user data folder and the log's path.
+        vorn::clearDebugEnvironment();
+        vorn::setLogHeader("---- probe ----");
+        (void)vorn::diagnosticsFolder();
+        vorn::logError("started");
+        std::printf("%s\n%s\n", vorn::userDataDir().c_str(), vorn::errorLogPath().c_str());
+        return 0;
+    }
     if (cmd == "userdata") {
         std::printf("%s\n", vorn::userDataDir().c_str());
         return 0;
@@ -36,6 +46,6 @@ int main(int argc, char** argv)
                            " end");
         return 0;
     }
-    std::fprintf(stderr, "usage: base_probe clearenv | userdata | log <count> <tag>\n");
+    std::fprintf(stderr, "usage: base_probe clearenv | startup | userdata | log <count> <tag>\n");
     return 2;
 }

@@ -1,0 +1,117 @@
+// The headless program as a user starts it: what it accepts on its command line, what it refuses,
+// and the demo machine's game played through.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "machine/base/testsupport/tempdir.h"
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out; // standard output and error together
+};
+
+std::string quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+ProgramRun run(const std::vector<std::string>& args, const std::string& userData)
+{
+    std::string cmd = "VORN_USER_DATA_DIR=" + quoted(userData) + " " + quoted(ZENDRY_PROGRAM);
+    for (const std::string& a : args)
+        cmd += " " + quoted(a);
+    cmd += " 2>&1";
+    ProgramRun r;
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST(Headless, CommandLine)
+{
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("prog.bin"), std::ios::binary) << std::string(2048, '\x12');
+    std::ofstream(dir.file("noroms.gam")) << "System MPU4\nGame Lost\nROM gone.bin\nROM prog.bin\n";
+    std::ofstream(dir.file("rude.gam")) << "System MPU4\nGame \x1b]0;owned\x07\nROM prog.bin\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+        const char* never = nullptr;
+    };
+    const Case cases[] = {
+        {"seconds not a number", {"--seconds", "abc"}, 2, "--seconds takes a number", "running"},
+        {"seconds with a tail", {"--seconds", "3x"}, 2, "--seconds takes a number", "running"},
+        {"seconds missing", {"--seconds"}, 2, "--seconds takes a number", "running"},
+        {"version", {"--version"}, 0, "---- VORN Desktop 0.1.2 ", "running"},
+        {"two games", {"a.gam", "b.gam"}, 2, "one game at a time", "running"},
+        {"unknown option", {"--frob"}, 2, "unknown option --frob", "running"},
+        {"missing ROM",
+         {"--headless", "--seconds", "1", dir.file("noroms.gam")},
+         1,
+         "  ROM gone.bin\n",
+         "running"},
+        {"control bytes in the game name",
+         {"--headless", "--seconds", "0", dir.file("rude.gam")},
+         0,
+         "running \"\\x1b]0;owned\\x07\"",
+         "\x1b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run(c.args, dir.file("userdata"));
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        if (c.never)
+            EXPECT_EQ(r.out.find(c.never), std::string::npos) << r.out;
+    }
+}
+
+TEST(Headless, DemoPlaysAWholeGame)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    const ProgramRun r = run({"--headless", "--seconds", "5"}, dir.file("userdata"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    // A coin in the first second, the start in the second; the reels land and the display
+    // returns to its idle text with the credit spent (and whatever the spin paid added).
+    EXPECT_NE(r.out.find(" 2 s  display [PRESS START CR01]"), std::string::npos) << r.out;
+    const std::size_t last = r.out.rfind(" 5 s  display [");
+    ASSERT_NE(last, std::string::npos) << r.out;
+    const std::string end = r.out.substr(last + 15, 16);
+    EXPECT_TRUE(end == "INSERT COIN CR00" || (end.starts_with("PRESS START CR") && end != "PRESS START CR01"))
+        << end;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("userdata"))) << "the log follows the user's folder";
+}
+
+TEST(Window, DemoOpensAndClosesAfterItsSeconds)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    const ProgramRun r = run({"--seconds", "3"}, dir.file("userdata"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[LAYOUT] "), std::string::npos) << "the demo's layout is read: " << r.out;
+    EXPECT_NE(r.out.find("loaded=1"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("display ["), std::string::npos) << "no headless printout: " << r.out;
+}

@@ -1,0 +1,246 @@
+// The Cabinet on the TESTRIG machine: construction, loading and its hooks, the layout lines, the
+// renderers built, the lamp feed and bad layouts.
+#include "machine/host/machinehost.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/tests/rigfixture.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using rigtest::RigGame;
+
+namespace {
+
+TestRig& rig()
+{
+    TestRig* r = testRig(defaultMachine());
+    EXPECT_NE(r, nullptr);
+    static TestRig none;
+    return r ? *r : none;
+}
+
+} // namespace
+
+TEST(Cabinet, Constructors)
+{
+    {
+        Cabinet open(nullptr, nullptr, true);
+        EXPECT_FALSE(open.gameLoaded);
+        EXPECT_EQ(open.kind(), Cabinet::Main);
+        EXPECT_EQ(open.focusPolicy(), Qt::StrongFocus);
+        EXPECT_TRUE(open.testAttribute(Qt::WA_AcceptTouchEvents));
+        EXPECT_FALSE(open.hasLayout) << "no layout read, not even a manifest";
+        EXPECT_EQ(open.layoutWidth, 0);
+    }
+    {
+        Cabinet inert("", nullptr, false);
+        EXPECT_FALSE(inert.gameLoaded);
+        EXPECT_FALSE(inert.testAttribute(Qt::WA_AcceptTouchEvents)) << "an inert cabinet takes no touch";
+        EXPECT_NE(inert.focusPolicy(), Qt::StrongFocus);
+    }
+    {
+        Cabinet picture(nullptr);
+        EXPECT_TRUE(picture.pictureMode);
+        EXPECT_EQ(picture.focusPolicy(), Qt::NoFocus);
+        EXPECT_TRUE(picture.testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    {
+        Cabinet screen(nullptr, 2);
+        EXPECT_EQ(screen.screenIndex, 2);
+        EXPECT_TRUE(screen.isSecondaryView());
+        EXPECT_FALSE(screen.testAttribute(Qt::WA_AcceptTouchEvents));
+    }
+}
+
+TEST(Cabinet, LoadsTheRigAndBuildsItsFront)
+{
+    RigGame g;
+    testing::internal::CaptureStderr();
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(cab.gameLoaded) << defaultMachine().lastLoadError();
+    EXPECT_NE(err.find("[LAYOUT] " + g.dir.file("rig.kpw") + " loaded=1  bmpLamps=0 shapeLamps=2 reels=1"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[LAYOUT] hasAlpha=1 alpha=110x20 @80,40 reversed=0"), std::string::npos) << err;
+    EXPECT_TRUE(cab.hasLayout);
+    EXPECT_EQ(cab.layoutWidth, 200);
+    EXPECT_EQ(cab.lampSlots.size(), 2u);
+    EXPECT_EQ(cab.lampRenderers.size(), 2u);
+    EXPECT_EQ(cab.lampSlots[0].lampRendererIndex, 0);
+    ASSERT_EQ(cab.reelSlots.size(), 1u);
+    EXPECT_EQ(cab.reelSlots[0].symbols, 16);
+    EXPECT_EQ(cab.alphaRect, QRect(80, 40, 110, 20));
+    // The lamp map binds both drawings; only lamp 5 is in the change log's range.
+    ASSERT_EQ(cab.lampMap.size(), 2u);
+    EXPECT_EQ(cab.lampSources.count(5), 1u);
+    // The item rectangles name their slots by kind and index.
+    const auto items = cab.itemRects();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front().kind, 1);
+    EXPECT_EQ(items.front().id, 0);
+    EXPECT_EQ(items.back().kind, 8);
+}
+
+TEST(Cabinet, LoadHooksInOrder)
+{
+    RigGame g;
+    defaultMachine().closeGame();
+    Cabinet cab(nullptr, nullptr, true);
+    std::vector<std::string> calls;
+    cab.onGameLoading = [&](const std::string&) { calls.push_back("loading"); };
+    cab.onLeavingGame = [&] { calls.push_back("leaving"); };
+    cab.onBeforeGameSave = [&] { calls.push_back("save"); };
+    cab.onLayoutLoaded = [&] { calls.push_back("layout"); };
+    cab.onGameLoaded = [&] { calls.push_back("loaded"); };
+    cab.onGameLoadFinished = [&] { calls.push_back("finished"); };
+    ASSERT_TRUE(cab.loadGame(g.game, false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"loading", "layout", "loaded", "finished"}));
+    calls.clear();
+    ASSERT_TRUE(cab.loadGame(g.game, true));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"loading", "leaving", "save", "layout", "loaded", "finished"}));
+    calls.clear();
+    EXPECT_FALSE(cab.loadGame(g.dir.file("missing.gam"), false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"loading", "leaving", "finished"}));
+    EXPECT_EQ(cab.lampSlots.size(), 2u) << "a failed load keeps what is on show";
+}
+
+TEST(Cabinet, DatRetryOnlyForAnExactKpwSuffix)
+{
+    struct Case {
+        const char* name;
+        const char* named; // the Layout line
+        const char* written;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"kpw falls back to dat", "rig.kpw", "rig.dat", true},
+        {"capital KPW gets no retry", "rig.KPW", "rig.dat", false},
+    };
+    for (const auto& [path, dat] : std::vector<std::pair<std::string, std::string>>{
+             {".kpw", ""}, {"a.KPW", ""}, {"a.kpwx", ""}, {"/g/rig.kpw", "/g/rig.dat"}, {"x.kpw", "x.dat"}}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(datFallbackPath(path), dat);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RigGame g(c.named, false);
+        rigtest::writeLayout(g.dir.file(c.written), rigtest::standardLayout());
+        testing::internal::CaptureStderr();
+        Cabinet cab(g.game.c_str(), nullptr, false);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(cab.gameLoaded);
+        EXPECT_EQ(cab.hasLayout, c.loads);
+        if (c.loads)
+            EXPECT_NE(err.find("[LAYOUT] " + g.dir.file(c.written) + " loaded=1"), std::string::npos) << err;
+        else
+            EXPECT_NE(err.find("loaded=0"), std::string::npos) << err;
+    }
+}
+
+TEST(Cabinet, LampFeedHandsOnlyChanges)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    TestRig& r = rig();
+    // The first frame hands every input over once, a steady lamp with a change log included.
+    cab.updateLampOutputs();
+    EXPECT_EQ(cab.lampFeedCalls, 2);
+    cab.updateLampOutputs();
+    EXPECT_EQ(cab.lampFeedCalls, 2) << "a steady frame calls no setter";
+    // Logged lamp 5 flashes on, off, on between two frames: three calls, in the machine's order.
+    r.setLamp(5, true);
+    r.setLamp(5, false);
+    r.setLamp(5, true, 128);
+    cab.updateLampOutputs();
+    EXPECT_EQ(cab.lampFeedCalls, 5);
+    const LampMapEntry& e5 = cab.lampMap[cab.lampSources.at(5).front()];
+    EXPECT_EQ(e5.lastLit, 1);
+    EXPECT_EQ(e5.lastLevel, 128);
+    // Polled lamp 200: one call when it changes.
+    r.setLamp(200, true);
+    cab.updateLampOutputs();
+    EXPECT_EQ(cab.lampFeedCalls, 6);
+    cab.updateLampOutputs();
+    EXPECT_EQ(cab.lampFeedCalls, 6);
+    // A rebuild starts every entry afresh: a steady lit lamp reaches the new renderer.
+    cab.clearComponentRenderers();
+    cab.buildComponentRenderers(cab.layout);
+    const std::int64_t before = cab.lampFeedCalls;
+    cab.updateLampOutputs();
+    EXPECT_EQ(cab.lampFeedCalls - before, 2);
+    EXPECT_EQ(cab.lampMap[cab.lampSources.at(5).front()].lastLit, 1);
+}
+
+TEST(Cabinet, BadLayoutsKeepTheOldOne)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.hasLayout);
+    std::ofstream(g.dir.file("junk.kpw"), std::ios::binary) << std::string(300, '\x7f');
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cab.loadLayoutFile(g.dir.file("junk.kpw")));
+    EXPECT_FALSE(cab.loadLayoutFile(g.dir.file("absent.kpw")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("did not load"), std::string::npos);
+    EXPECT_EQ(cab.layoutWidth, 200) << "the layout on show is kept";
+    EXPECT_EQ(cab.lampSlots.size(), 2u);
+
+    // Components of zero, negative or huge sizes are skipped with a line; the rest is built.
+    tamb::Layout odd;
+    odd.makeBlank(200, 150, 0);
+    odd.records.push_back(rigtest::lampRecord(1, 10, 10, 0, 20));
+    odd.records.push_back(rigtest::lampRecord(2, 10, 10, -5, 20));
+    odd.records.push_back(rigtest::reelRecord(0, 10, 10, 100000, 90));
+    odd.records.push_back(rigtest::lampRecord(3, 10, 10, 20, 20));
+    rigtest::writeLayout(g.dir.file("odd.kpw"), odd);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(cab.loadLayoutFile(g.dir.file("odd.kpw")));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[LAYOUT] lamp 1 skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find("[LAYOUT] lamp 2 skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find("[LAYOUT] reel 0 skipped"), std::string::npos) << err;
+    ASSERT_EQ(cab.lampSlots.size(), 1u);
+    EXPECT_EQ(cab.lampSlots[0].number, 3);
+    EXPECT_TRUE(cab.reelSlots.empty());
+
+    // A huge glass is shown empty rather than allocated.
+    tamb::Layout huge;
+    huge.makeBlank(1000000, 150, 0);
+    huge.records.push_back(rigtest::lampRecord(3, 10, 10, 20, 20));
+    rigtest::writeLayout(g.dir.file("huge.kpw"), huge);
+    testing::internal::CaptureStderr();
+    cab.loadLayoutFile(g.dir.file("huge.kpw"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not drawable"), std::string::npos);
+    EXPECT_EQ(cab.layoutWidth, 0);
+    cab.resize(300, 200);
+    const QImage shot = cab.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(150, 100), QColor(Qt::black));
+}
+
+TEST(Cabinet, PaintsLayersAndWholeScreenVideo)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    cab.clock.setTurbo(false);
+    cab.resize(200, 150);
+    TestRig& r = rig();
+    r.setAlphaText("HELLO");
+    QImage before = cab.grab().toImage();
+    r.setLamp(5, true);
+    QImage lit = cab.grab().toImage();
+    EXPECT_NE(before.pixelColor(20, 20), lit.pixelColor(20, 20)) << "the lamp's renderer shows it lit";
+    EXPECT_EQ(before.pixelColor(100, 140), lit.pixelColor(100, 140));
+    // A video frame and no video components: the frame covers the whole layout.
+    r.video.assign(4 * 4, 0xFF0000FFu);
+    r.videoWidth = r.videoHeight = 4;
+    const QImage video = cab.grab().toImage();
+    EXPECT_EQ(video.pixelColor(100, 140), QColor(0, 0, 255));
+    r.video.clear();
+}
