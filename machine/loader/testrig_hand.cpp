@@ -61,7 +61,9 @@ public:
     // One step: note the switch matrix changes the host made since the last step.
     void step()
     {
+        // The machine's own count moves too, so that a slice ends after its cycles.
         rig.cyclesRun += 100;
+        Total_cycles += 100;
         const uint8_t* m = rig.host->matrix();
         for (int b = 0; b < 16; ++b) {
             const uint8_t now = m[b], was = rig.seenMatrix[static_cast<std::size_t>(b)];
