@@ -255,7 +255,7 @@ void Cabinet::buildReels(const tamb::Layout& from)
             continue;
         }
         if (!isSecondaryView())
-            configureReel(e.number, e.steps, e.optoFlag, e.machineInverted, e.bounce);
+            configureReel(e.number, e.machineSteps, e.optoFlag, e.machineInverted, e.bounce);
         ReelSlot s;
         s.number = e.number, s.x = e.x, s.y = e.y, s.w = e.width, s.h = e.height;
         QImage band;
@@ -294,7 +294,7 @@ void Cabinet::buildReels(const tamb::Layout& from)
             s.symbols = e.stops >= 1 ? e.stops : 16;
         }
         const int machineSteps = reelSteps(e.number);
-        s.steps = machineSteps > 0 ? machineSteps : e.steps;
+        s.steps = machineSteps > 0 ? machineSteps : e.machineSteps;
         s.option1 = e.optoFlag, s.optionFlag = e.machineInverted, s.option2 = e.bounce;
         s.offset = e.offset, s.reversed = e.reversed;
         s.band = band;
