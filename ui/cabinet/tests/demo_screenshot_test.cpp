@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,5 +134,30 @@ TEST(DemoCabinet, PlaysAndPaints)
     for (const char* name :
          {"demo_idle.png", "demo_chase.png", "demo_coin.png", "demo_spin.png", "demo_landed.png"})
         EXPECT_TRUE(fs::exists(out + name)) << name;
+    defaultMachine().closeGame();
+}
+
+TEST(DemoCabinet, BootSettlesInTurbo)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    fs::copy_file(mpu4demo::gamePath(), dir.file("mpu4demo.gam"));
+    fs::copy_file(mpu4demo::imagePath(), dir.file("mpu4demo.bin"));
+    fs::copy_file(mpu4demo::layoutPath(), dir.file("mpu4demo.kpw"));
+    installGameLoader();
+    Cabinet cab(dir.file("mpu4demo.gam").c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    ASSERT_TRUE(cab.clock.turbo) << "a load boots in turbo";
+    std::vector<std::string> reasons;
+    cab.clock.bootSettledHook = [&](const std::string& why) { reasons.push_back(why); };
+    std::int64_t now = cab.clock.lastTickNs;
+    for (int i = 0; i < 20000 && cab.clock.turbo; ++i) {
+        now += 16000000;
+        cab.clock.tick(now);
+    }
+    EXPECT_EQ(reasons, (std::vector<std::string>{"settled"}));
+    EXPECT_TRUE(cab.clock.booted);
+    EXPECT_TRUE(cab.clock.lampsSeen) << "the power-on lamp test lights them all";
+    EXPECT_LT(cab.clock.turboMachineMs, 20000.0);
     defaultMachine().closeGame();
 }
