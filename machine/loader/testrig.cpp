@@ -61,6 +61,8 @@ public:
     // One step: note the switch matrix changes the host made since the last step.
     void step()
     {
+        // A step is 100 cycles of a machine that does nothing but watch its switches.
+        Total_cycles += 100;
         rig.cyclesRun += 100;
         const uint8_t* m = rig.host->matrix();
         for (int b = 0; b < 16; ++b) {
