@@ -1,6 +1,7 @@
 // The program: opens a window with the machine front of the game named on the command line, or of
 // the demo machine built beside the program, and plays it with sound. With --headless it runs the
 // game for a few machine seconds instead and prints what its displays show.
+#include "debugger/core/debugger.h"
 #include "demo/mpu4demo.h"
 #include "machine/base/buildinfo.h"
 #include "machine/base/devswitches.h"
@@ -135,6 +136,13 @@ int main(int argc, char** argv)
             game = arg;
         }
     }
+    // The debugger serves the default machine; the write watch is a start-up diagnostic that
+    // VORN_WW switches on for the whole run.
+    debugger::installHostLink();
+    debugger::reset();
+    if (debugger::startWriteWatchFromEnvironment())
+        std::printf("Zendry: write watch on\n");
+
     std::printf("%s\n", vorn::startBanner().c_str());
     std::printf("Zendry: built libraries: %s\n", ZENDRY_LIBRARY_LIST);
 

@@ -63,7 +63,7 @@ void BM_CabinetFrame(benchmark::State& state)
     }
     rigtest::RigGame g("busy.kpw", true, busyLayout());
     Cabinet cab(g.game.c_str(), nullptr, false);
-    TestRig* rig = testRig(defaultMachine());
+    TTestRig* rig = testRigOf(defaultMachine());
     if (!cab.gameLoaded || !rig) {
         state.SkipWithError("the test machine did not load");
         return;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "devices/coinentry.h"
+#include "machine/base/buswatch.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/effecttable.h"
@@ -334,19 +335,18 @@ void MPU4_20::reset()
         *meterOut = static_cast<uint8_t>(meterBank.last);
 }
 
+// Every access of the processor is reported to the process-wide bus watch after it is decoded.
 uint8_t MPU4_20::read(uint16_t address)
 {
     const uint8_t v = readMemory(address);
-    if (busWatch && busWatch->read && busWatch->callback)
-        busWatch->callback(0, 0, 1, address, v, pc, 0);
+    vorn::busWatchRead(0, 1, address, v, pc);
     return v;
 }
 
 void MPU4_20::write(uint16_t address, uint8_t value)
 {
     writeMemory(address, value);
-    if (busWatch && busWatch->write && busWatch->callback)
-        busWatch->callback(0, 1, 1, address, value, pc, 0);
+    vorn::busWatchWrite(0, 1, address, value, pc);
 }
 
 uint8_t MPU4_20::readMemory(uint16_t address)

@@ -42,22 +42,12 @@ public:
     virtual int32_t peek(uint16_t address) = 0;
 };
 
-// Debugger bus watch: when the flag for a direction is set, every access of the board's
-// processor is reported after it is decoded. Installed by the debugger; none by default.
 class TSystem;
 struct Z20CoinMech;
 
 // Switch patterns of coins 0-22 on the coin mechanism's switch byte.
 inline constexpr std::array<uint8_t, 23> kMpu4CoinPatterns = {
     8, 28, 11, 14, 13, 26, 31, 16, 56, 208, 176, 88, 248, 88, 248, 1, 2, 4, 8, 16, 32, 64, 128};
-
-struct Mpu4BusWatch {
-    bool read = false;
-    bool write = false;
-    // (processor, direction 0 read / 1 write, width, address, value, program counter, 0)
-    void (*callback)(int cpu, int dir, int width, uint32_t address, uint32_t value, uint32_t pc,
-                     int extra) = nullptr;
-};
 
 // Lamp and switch strobe of the board.
 struct Z20LampStrobe {
@@ -311,7 +301,6 @@ public:
     Mpu4Inputs ownInputs;
     uint8_t* switches = ownInputs.switches.data();
     const uint8_t* dips = ownInputs.dips.data();
-    const Mpu4BusWatch* busWatch = nullptr;
 
 private:
     uint8_t readIo(uint16_t address);

@@ -8,6 +8,7 @@
 
 #include "drivers/mpu4.h"
 #include "drivers/mpu4rom.h"
+#include "machine/base/buswatch.h"
 #include "tools/asm6809.h"
 
 namespace {
@@ -379,16 +380,28 @@ TEST(Mpu4Memory, BusWatchSeesEveryAccess)
 {
     static int reads = 0, writes = 0;
     reads = writes = 0;
-    Mpu4BusWatch w;
-    w.read = true;
-    w.write = true;
-    w.callback = [](int, int dir, int, uint32_t, uint32_t, uint32_t, int) { (dir ? writes : reads)++; };
-    Rig rig(kIdle);
-    rig.b->busWatch = &w;
+    Rig rig(kIdle); // its reset reads the vector before anything watches
+    const BusWatch saved = vorn::busWatch;
+    vorn::busWatch.readWatch = {1, 0};
+    vorn::busWatch.writeWatch = {1, 0};
+    vorn::busWatch.callback = [](int cpu, bool write, int size, uint32_t, uint32_t, uint32_t, bool port) {
+        EXPECT_EQ(cpu, 0);
+        EXPECT_EQ(size, 1);
+        EXPECT_FALSE(port);
+        (write ? writes : reads)++;
+    };
     rig.b->step(); // lds #: four bytes fetched
     EXPECT_EQ(reads, 4);
     rig.b->write(0x0100, 1);
     EXPECT_EQ(writes, 1);
+    // The flag of a direction alone decides: nothing is reported while it is 0.
+    vorn::busWatch.readWatch = {0, 1};
+    vorn::busWatch.writeWatch = {0, 1};
+    rig.b->write(0x0100, 2);
+    (void)rig.b->read(0x0100);
+    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(writes, 1);
+    vorn::busWatch = saved;
 }
 
 TEST(Mpu4Rom, DescramblingTableDefaultsToTheIdentity)

@@ -16,3 +16,8 @@
     }
 ZENDRY_MACHINE_OPS(ZENDRY_DEFINE_OP)
 #undef ZENDRY_DEFINE_OP
+
+bool MachineCalls::runsOnWorker() const
+{
+    return machine ? lock != nullptr : machineapi::defaultMachineOnWorker();
+}

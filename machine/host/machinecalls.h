@@ -19,6 +19,8 @@ public:
     }
     MachineContext* boundMachine() const { return machine; }
     TicketMutex* boundLock() const { return lock; }
+    // Whether the machine runs on a worker thread (and every call here waits for its lock).
+    bool runsOnWorker() const;
 
 #define ZENDRY_DECLARE_OP(ret, name, params, args) ret name params;
     ZENDRY_MACHINE_OPS(ZENDRY_DECLARE_OP)

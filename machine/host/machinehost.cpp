@@ -304,6 +304,8 @@ void MachineHost::runSlice(int32_t cycles)
     serviceSound(done);
     if (bootAssistHook)
         bootAssistHook(done);
+    if (boot.on)
+        bootAssist(done);
 
     const auto end = std::chrono::steady_clock::now();
     if (isProcess && dbg.noteSliceTiming) {

@@ -19,6 +19,7 @@
 #include "machine/base/displaysources.h"
 #include "machine/base/machineglobals.h"
 #include "machine/base/tsystem.h"
+#include "machine/host/bootassist.h"
 #include "machine/host/cabinetsounds.h"
 #include "machine/host/hostlinks.h"
 #include "sound/core/machineaudio.h"
@@ -299,7 +300,7 @@ public:
     Z20SoundManager* soundManager() { return &audio.testVoices; }
     int volume() const { return audio.volumePercent; }
     void setVolume(int percent);
-    bool bootAssistBusy() const { return bootAssistBusyHook && bootAssistBusyHook(); }
+    bool bootAssistBusy() const { return bootAssistBusyHook ? bootAssistBusyHook() : boot.busy(); }
     void setMuted(bool on);
     void setOutputGain(float factor) { audio.outputGain = factor > 0.0f ? factor : 0.0f; }
     void setAutoplay(bool active, int noEffects);
@@ -554,6 +555,11 @@ public:
     std::function<bool(int)> coinInsertHook;
     std::function<int32_t()> linkHook;
     std::function<void(int, bool, int)> linkByteHook;
+    // A machine on an in-process link: the driver sends each link byte through linkSendHook
+    // (kind, data byte, parameter, target NetId), which the link bus installs, and takes each
+    // received byte through linkReceiveHook (channel 1-8, data byte, parameter).
+    std::function<void(int kind, int data, int param, int target)> linkSendHook;
+    std::function<void(int channel, int data, int param)> linkReceiveHook;
     std::function<std::string()> statusLineHook;
     std::function<std::string()> debugStatusHook; // one-line diagnostic state of the board
     std::function<Z20Reels*()> reelsHook;         // the driver's reel device
@@ -569,7 +575,12 @@ public:
     std::function<void(uint32_t cycles)> bootAssistHook;
     std::function<bool()> bootAssistBusyHook;
 
+    // ---- boot assistance (bootassist.h): stepped after every slice while on
+    BootAssistState boot;
+    void bootAssist(uint32_t doneCycles);
+
 private:
+    void bootAssistPress();
     void clearTimedInputs();
     void silenceSamplePlayer();
     void openSwitch(int sw) { globals.matrix[sw >> 3] &= static_cast<uint8_t>(~(1u << (sw & 7))); }

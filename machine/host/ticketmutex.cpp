@@ -1,5 +1,23 @@
 #include "machine/host/ticketmutex.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// About 100 microseconds of spinning on a current processor.
+constexpr int kSpins = 4000;
+
+void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+} // namespace
+
 uint32_t TicketMutex::currentThreadId()
 {
     static std::atomic<uint32_t> next{1};
@@ -17,9 +35,17 @@ void TicketMutex::lock()
     std::unique_lock<std::mutex> g(mutex_);
     const uint64_t ticket = nextTicket_++;
     if (ticket != nowServing_) {
-        ++waiters_;
-        cv_.wait(g, [&] { return nowServing_ == ticket; });
-        --waiters_;
+        // A machine's worker holds the lock for one short slice: a waiter that spins through it
+        // keeps its processor and need not wait to be woken on a busy machine.
+        g.unlock();
+        for (int i = 0; i < kSpins && serving_.load(std::memory_order_acquire) != ticket; ++i)
+            relax();
+        g.lock();
+        if (ticket != nowServing_) {
+            ++waiters_;
+            cv_.wait(g, [&] { return nowServing_ == ticket; });
+            --waiters_;
+        }
     }
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
@@ -35,6 +61,7 @@ void TicketMutex::unlock()
     depth_ = 0;
     owner_.store(0, std::memory_order_relaxed);
     ++nowServing_;
+    serving_.store(nowServing_, std::memory_order_release);
     if (waiters_ != 0)
         cv_.notify_all();
 }

@@ -31,6 +31,8 @@ private:
     std::condition_variable cv_;
     uint64_t nextTicket_ = 0;
     uint64_t nowServing_ = 0;
+    // nowServing_ for the short spin a waiter makes before it sleeps; written under mutex_.
+    std::atomic<uint64_t> serving_{0};
     std::atomic<uint32_t> owner_{0};
     uint32_t depth_ = 0;
     uint32_t waiters_ = 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -89,15 +90,30 @@ const DriverEntry kTable[] = {
     {"SUMMIT", nullptr, -1, -1, "TSUMMIT", 333333, false, nullptr},
     {"ACE1000", nullptr, -1, -1, "TACE1000", 400000, false, nullptr},
     {"EPOCH", nullptr, -1, -1, "TEPOCH20", 16000000, false, nullptr},
-    // The window tests' machine of hand-set outputs; it loads only while a test enables it.
-    {"TESTRIG", nullptr, -1, -1, "TTESTRIG", 1000000, false, kTestRigBranch},
 };
 
 } // namespace
 
+namespace {
+std::vector<DriverEntry>& testTable()
+{
+    static std::vector<DriverEntry> table;
+    return table;
+}
+} // namespace
+
 DriverTable driverTable()
 {
-    return kTable;
+    const std::vector<DriverEntry>& t = testTable();
+    return t.empty() ? DriverTable(kTable) : DriverTable(t);
+}
+
+void setTestDriverRows(std::span<const DriverEntry> rows)
+{
+    std::vector<DriverEntry>& t = testTable();
+    t.assign(rows.begin(), rows.end());
+    if (!t.empty())
+        t.insert(t.end(), std::begin(kTable), std::end(kTable));
 }
 
 const DriverEntry* selectDriver(DriverTable table, std::string_view system, bool hasVideoRoms)

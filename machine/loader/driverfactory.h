@@ -26,8 +26,11 @@ struct DriverEntry {
 
 using DriverTable = std::span<const DriverEntry>;
 
-// The table of this build.
+// The table of this build, behind the rows tests added.
 DriverTable driverTable();
+// Rows that tests put ahead of the build's table (the test machine "TESTRIG"); the program adds
+// none. Not to be called while a game loads.
+void setTestDriverRows(std::span<const DriverEntry> rows);
 // The row a System picks, or null when no row names it. Environment switches count as set when
 // the variable exists, whatever its value.
 const DriverEntry* selectDriver(DriverTable table, std::string_view system, bool hasVideoRoms);

@@ -2,6 +2,7 @@
 
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
+#include "machine/loader/machinesetup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -590,14 +591,13 @@ GameFileBatch::~GameFileBatch()
 
 bool checkInProcessSet(std::string_view topPath, std::string& error)
 {
-    static constexpr std::string_view kRunnable[] = {"MPU5", "SCORPION4", "ASTRASYSA1", "PLUTO6"};
     std::vector<std::string> work{std::string(topPath)};
     const std::string topFolder = gameFolderOf(topPath);
     for (std::size_t i = 0; i < work.size(); ++i) {
         std::string bytes;
         std::string system;
         bool hasSystem = false;
-        if (vorn::readWholeFile(work[i], bytes)) {
+        if (vorn::readWholeFile(work[i], bytes, kGameFileLimit)) {
             for (const auto& raw : splitKeepingEnds(bytes)) {
                 const std::string line = raw.substr(0, raw.find('\0'));
                 char keyBuf[64] = {};
@@ -615,8 +615,7 @@ bool checkInProcessSet(std::string_view topPath, std::string& error)
                 }
             }
         }
-        if (!hasSystem ||
-            std::find(std::begin(kRunnable), std::end(kRunnable), system) == std::end(kRunnable)) {
+        if (!hasSystem || !canRunInProcessSet(system)) {
             error = work[i] + ": the " + (hasSystem ? system : std::string("(no System line)")) +
                     " board cannot yet run as one machine among several";
             return false;

@@ -38,6 +38,7 @@ void clearBranchHooks(MachineHost& h)
     h.coinInsertHook = nullptr;
     h.linkHook = nullptr;
     h.linkByteHook = nullptr;
+    h.linkReceiveHook = nullptr;
     h.statusLineHook = nullptr;
     h.debugStatusHook = nullptr;
     h.reelsHook = nullptr;
@@ -48,6 +49,7 @@ void clearBranchHooks(MachineHost& h)
     h.doorHook = nullptr;
     h.bootAssistHook = nullptr;
     h.bootAssistBusyHook = nullptr;
+    h.boot = BootAssistState{};
     // The coin mech goes back to idle and unconfigured, still pointed at this machine's switch
     // matrix; the next branch configures it (or hands it to its board). The ccTalk set is the
     // old game's.
@@ -78,4 +80,5 @@ void clearDriverOutputs(MachineHost& h)
     for (auto& s : h.screens)
         s = MachineHost::VideoScreen{};
     h.analogInput = false;
+    h.displays = DisplaySources{};
 }

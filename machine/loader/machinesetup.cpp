@@ -29,7 +29,6 @@ int platformNumber(std::string_view system)
 
 bool canRunInProcessSet(std::string_view system)
 {
-    // TESTRIG, the tests' machine, keeps all its state in its own driver.
     return system == "MPU5" || system == "SCORPION4" || system == "ASTRASYSA1" || system == "PLUTO6" ||
            system == "TESTRIG";
 }

@@ -1,157 +1,156 @@
 #include "machine/loader/testrig.h"
 
-#include "devices/lamps.h"
-#include "machine/base/tsystem.h"
-#include "machine/loader/branches.h"
+#include "machine/base/files.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/driverfactory.h"
 #include "machine/loader/loadgame.h"
 
-#include <atomic>
-#include <map>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <mutex>
+#include <string>
 
 namespace {
 
-std::atomic<bool> rigEnabled{false};
-
-// Kept for the whole process: the default machine, and the rig with it, outlive every static
-// made after it.
-std::mutex& rigsMutex()
+// The value of the game file's line "key value", or fallback.
+long long gameValue(const std::string& bytes, const std::string& key, long long fallback)
 {
-    static auto* m = new std::mutex;
-    return *m;
-}
-std::map<MachineHost*, TestRig*>& rigs()
-{
-    static auto* r = new std::map<MachineHost*, TestRig*>;
-    return *r;
-}
-
-class TestRigDriver final : public TSystem {
-public:
-    TestRigDriver(MachineHost& host, const std::string& stem, const std::string& base)
-        : TSystem(stem, base, &host.romList)
-    {
-        rig.host = &host;
-        rig.model = &model;
-        model.levels = 1;
-        for (int n = 0; n < Z20Lamps::kLamps; ++n)
-            model.lamp[static_cast<std::size_t>(n)].num = n;
-        std::lock_guard<std::mutex> lock(rigsMutex());
-        rigs()[&host] = &rig;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string line = bytes.substr(start, end - start);
+        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() &&
+            (line[key.size()] == ' ' || line[key.size()] == '\t'))
+            return std::strtoll(line.c_str() + key.size(), nullptr, 10);
+        start = end + 1;
     }
-    ~TestRigDriver() override
-    {
-        std::lock_guard<std::mutex> lock(rigsMutex());
-        auto it = rigs().find(rig.host);
-        if (it != rigs().end() && it->second == &rig)
-            rigs().erase(it);
-    }
-    uint32_t getPC() override { return 0; }
-    uint8_t peekByte(uint32_t) override { return 0; }
-    void pokeByte(uint32_t, uint8_t) override {}
-    int disassemble(uint32_t, char* text, int size) override
-    {
-        if (size > 0)
-            text[0] = '\0';
-        return 1;
-    }
-    void clearNvram() override {}
-
-    // One step: note the switch matrix changes the host made since the last step.
-    void step()
-    {
-        // A step is 100 cycles of a machine that does nothing but watch its switches.
-        Total_cycles += 100;
-        rig.cyclesRun += 100;
-        const uint8_t* m = rig.host->matrix();
-        for (int b = 0; b < 16; ++b) {
-            const uint8_t now = m[b], was = rig.seenMatrix[static_cast<std::size_t>(b)];
-            for (int bit = 0; bit < 8; ++bit)
-                if (((now ^ was) >> bit) & 1)
-                    rig.log.push_back("switch " + std::to_string(b * 8 + bit) +
-                                      ((now >> bit) & 1 ? " on" : " off"));
-            rig.seenMatrix[static_cast<std::size_t>(b)] = now;
-        }
-    }
-
-    TestRig rig;
-    Z20Lamps model;
-};
-
-bool loadTestRig(LoadContext& load)
-{
-    if (!rigEnabled.load()) {
-        load.host.lastLoadError_ = "the TESTRIG machine is for tests only";
-        return false;
-    }
-    MachineHost& host = load.host;
-    auto driver = std::make_unique<TestRigDriver>(host, load.fileStem, load.basePath);
-    TestRigDriver* d = driver.get();
-    TestRig& rig = d->rig;
-    host.cyclesPerSecond = TestRig::kClockRate;
-    host.lampModel = &d->model;
-    host.lampModelCount = TestRig::kLoggedLamps;
-    host.ledDigits = rig.ledDigits.data();
-    host.ledOn = rig.ledOn.data();
-    host.ledValue = rig.ledValue.data();
-    host.alphaChars = rig.alpha.data();
-    load.previousDriver = host.attachDriver(
-        std::move(driver), &rig.lamps, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-        [&rig](int reel) { return reel >= 0 && reel < 10 ? rig.reels[static_cast<std::size_t>(reel)] : 0; },
-        [d] { d->step(); }, [&rig] { ++rig.resets; });
-    host.reelStepsHook = [&rig](int reel) {
-        return reel >= 0 && reel < 10 ? rig.reelSteps[static_cast<std::size_t>(reel)] : 0;
-    };
-    host.videoFrameHook = [&rig](int& w, int& h) -> const uint32_t* {
-        if (rig.video.empty() || rig.videoWidth <= 0 || rig.videoHeight <= 0)
-            return nullptr;
-        w = rig.videoWidth, h = rig.videoHeight;
-        return rig.video.data();
-    };
-    host.aux1Hook = [&rig] { return rig.aux1; };
-    host.coinInsertHook = [&rig](int code) {
-        rig.log.push_back("coin " + std::to_string(code));
-        return true;
-    };
-    host.noteValidatorHook = [&rig](int note) { rig.log.push_back("note " + std::to_string(note)); };
-    host.ticketHook = [&rig](int n) { rig.tickets += n; };
-    return true;
+    return fallback;
 }
 
 } // namespace
 
-void TestRig::setLamp(int lamp, bool on, int level)
+TTestRig::TTestRig(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
+    : TSystem(fileStem, basePath, romList)
 {
-    if (lamp >= 0 && lamp < kLoggedLamps && model) {
-        Z20Lamps::Lamp& l = model->lamp[static_cast<std::size_t>(lamp)];
+    lampModel.levels = 1;
+    for (int n = 0; n < Z20Lamps::kLamps; ++n)
+        lampModel.lamp[static_cast<std::size_t>(n)].num = n;
+    alpha.fill(' ');
+}
+
+void TTestRig::setLamp(int lamp, bool on, int level)
+{
+    if (lamp >= 0 && lamp < kLoggedLamps) {
+        Z20Lamps::Lamp& l = lampModel.lamp[static_cast<std::size_t>(lamp)];
         l.state = on ? 1 : 0;
         l.level = on ? level : 0;
-        model->notifyLamp(lamp);
+        lampModel.notifyLamp(lamp);
     } else if (lamp >= 0 && lamp < 640) {
         lamps.on[static_cast<std::size_t>(lamp)] = on ? 1 : 0;
     }
 }
 
-void TestRig::setAlphaText(const std::string& text)
+void TTestRig::setAlphaText(const std::string& text)
 {
     for (std::size_t i = 0; i < alpha.size(); ++i)
-        alpha[i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
+        alpha[i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
 }
 
-void enableTestRig(bool on)
+void TTestRig::step(MachineHost& host)
 {
-    rigEnabled.store(on);
+    if (firstStepNs.load(std::memory_order_relaxed) < 0)
+        firstStepNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+    steps.fetch_add(1, std::memory_order_relaxed);
+    Total_cycles += stepCycles;
+    // The switches the host moved since the last step, as the machine would read them.
+    if (const uint8_t* m = host.matrix()) {
+        for (int b = 0; b < 16; ++b) {
+            const uint8_t now = m[b], was = seenMatrix[static_cast<std::size_t>(b)];
+            for (int bit = 0; bit < 8; ++bit)
+                if (((now ^ was) >> bit) & 1)
+                    log.push_back("switch " + std::to_string(b * 8 + bit) +
+                                  ((now >> bit) & 1 ? " on" : " off"));
+            seenMatrix[static_cast<std::size_t>(b)] = now;
+        }
+    }
+    while (!toSend.empty()) {
+        const Byte b = toSend.front();
+        toSend.pop_front();
+        if (host.linkSendHook)
+            host.linkSendHook(b.kind, b.data, b.param, b.target);
+    }
 }
 
-TestRig* testRig(MachineHost& host)
+bool loadTestRig(LoadContext& load)
 {
-    std::lock_guard<std::mutex> lock(rigsMutex());
-    auto it = rigs().find(&host);
-    return it == rigs().end() ? nullptr : it->second;
+    MachineHost& host = load.host;
+    auto driver = std::make_unique<TTestRig>(load.fileStem, load.basePath, &host.romList);
+    TTestRig* d = driver.get();
+    std::string bytes;
+    vorn::readWholeFile(host.gameFilePath(), bytes, 1 << 20);
+    d->clock = static_cast<int32_t>(gameValue(bytes, "TestClock", 4000000));
+    d->stepCycles = static_cast<uint32_t>(gameValue(bytes, "TestStep", 100));
+    d->netId = static_cast<int32_t>(gameValue(bytes, "TestNetId", 0));
+    host.cyclesPerSecond = d->clock;
+    host.linkHook = [d] { return d->netId; };
+    host.linkReceiveHook = [d](int channel, int data, int param) {
+        d->received.push_back({channel, data, param});
+    };
+    host.displays.alphaDevice = [d](AlphaDeviceState& out) {
+        out = d->display8;
+        return d->hasDisplay8;
+    };
+    host.displays.epochAlphaDevice = [d](AlphaDeviceState& out) {
+        out = d->display6;
+        return d->hasDisplay6;
+    };
+    host.lampModel = &d->lampModel;
+    host.lampModelCount = TTestRig::kLoggedLamps;
+    host.ledDigits = d->ledDigits.data();
+    host.ledOn = d->ledOn.data();
+    host.ledValue = d->ledValue.data();
+    host.alphaChars = d->alpha.data();
+    load.clearNvramOnFreshStart = true;
+    load.previousDriver = host.attachDriver(
+        std::move(driver), &d->lamps, nullptr, nullptr, nullptr, nullptr, d->nvram.data(),
+        static_cast<int32_t>(d->nvram.size()),
+        [d](int reel) { return reel >= 0 && reel < 10 ? d->reels[static_cast<std::size_t>(reel)] : 0; },
+        [d, &host] { d->step(host); }, [] {});
+    // Hooks the attachment leaves alone or empties, set after it.
+    host.reelStepsHook = [d](int reel) {
+        return reel >= 0 && reel < 10 ? d->reelSteps[static_cast<std::size_t>(reel)] : 0;
+    };
+    host.videoFrameHook = [d](int& w, int& h) -> const uint32_t* {
+        if (d->video.empty() || d->videoWidth <= 0 || d->videoHeight <= 0 ||
+            d->video.size() <
+                static_cast<std::size_t>(d->videoWidth) * static_cast<std::size_t>(d->videoHeight))
+            return nullptr;
+        w = d->videoWidth, h = d->videoHeight;
+        return d->video.data();
+    };
+    host.aux1Hook = [d] { return d->aux1; };
+    host.coinInsertHook = [d](int code) {
+        d->log.push_back("coin " + std::to_string(code));
+        return true;
+    };
+    host.noteValidatorHook = [d](int note) { d->log.push_back("note " + std::to_string(note)); };
+    host.ticketHook = [d](int n) { d->tickets += n; };
+    return true;
 }
 
-bool loadTestRigBranch(LoadContext& load)
+void installTestRig()
 {
-    return loadTestRig(load);
+    static const DriverEntry kRows[] = {
+        {"TESTRIG", nullptr, -1, -1, "TTestRig", 4000000, false, &loadTestRig}};
+    setTestDriverRows(kRows);
+}
+
+TTestRig* testRigOf(MachineHost& host)
+{
+    return dynamic_cast<TTestRig*>(host.driver());
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,12 +16,13 @@ using rigtest::RigGame;
 
 namespace {
 
-TestRig& rig()
+TTestRig& rig()
 {
-    TestRig* r = testRig(defaultMachine());
+    TTestRig* r = testRigOf(defaultMachine());
     EXPECT_NE(r, nullptr);
-    static TestRig none;
-    return r ? *r : none;
+    if (!r)
+        std::abort();
+    return *r;
 }
 
 } // namespace
@@ -148,7 +150,7 @@ TEST(Cabinet, LampFeedHandsOnlyChanges)
     RigGame g;
     Cabinet cab(g.game.c_str(), nullptr, false);
     ASSERT_TRUE(cab.gameLoaded);
-    TestRig& r = rig();
+    TTestRig& r = rig();
     // The first frame hands every input over once, a steady lamp with a change log included.
     cab.updateLampOutputs();
     EXPECT_EQ(cab.lampFeedCalls, 2);
@@ -230,7 +232,7 @@ TEST(Cabinet, PaintsLayersAndWholeScreenVideo)
     ASSERT_TRUE(cab.gameLoaded);
     cab.clock.setTurbo(false);
     cab.resize(200, 150);
-    TestRig& r = rig();
+    TTestRig& r = rig();
     r.setAlphaText("HELLO");
     QImage before = cab.grab().toImage();
     r.setLamp(5, true);

@@ -1,11 +1,27 @@
 // Runs settings-store commands in a fresh process, one after another, printing one line each:
 //   key | get NAME | set NAME VALUE | raw KEY NAME | has-older | import | typed NAME KIND VALUE
+//   | slow-slice MS (one worker slice whose hook takes MS milliseconds, its log on stdout)
+#include "machine/host/machinecontext.h"
+#include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
 
 #include <QSettings>
 #include <QStringList>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
+
+namespace {
+
+// A clock that moves only when told to.
+class ManualClock final : public WorkerClock {
+public:
+    int64_t now() override { return t; }
+    void sleepUntil(int64_t deadline) override { t = deadline; }
+    int64_t t = 0;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,6 +70,18 @@ int main(int argc, char** argv)
             s->sync();
             std::printf("%d\n", s->status() == QSettings::NoError);
             i += 3;
+        } else if (cmd == "slow-slice") {
+            const int64_t ms = std::stoll(arg(1));
+            ManualClock clock;
+            MachineContext machine;
+            MachineWorker worker(&machine, 1000, &clock);
+            worker.setBeforeSliceHook([&](MachineContext*) { clock.t += ms * 1000000; });
+            std::fflush(stdout);
+            ::dup2(1, 2); // the log goes to the standard error stream
+            TicketLock held(worker.lock());
+            worker.workerSlice(0);
+            std::printf("sliced\n");
+            i += 1;
         } else {
             std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
             return 2;

@@ -1,0 +1,53 @@
+#include "machine/host/setsnapshots.h"
+
+#include <cstdio>
+#include <ctime>
+#include <random>
+
+#include "machine/host/machinehost.h"
+
+SetSnapshotOps& setSnapshotOps()
+{
+    static SetSnapshotOps ops;
+    return ops;
+}
+
+bool saveResumeState(MachineHost& host, const std::string& setId, std::string& reason)
+{
+    if (const auto op = setSnapshotOps().saveResumeState)
+        return op(host, setId, reason);
+    reason = "no portable state";
+    return false;
+}
+
+bool resumeFromSnapshot(MachineHost& host)
+{
+    const auto op = setSnapshotOps().resumeFromSnapshot;
+    return op && op(host);
+}
+
+bool saveSnapshot(MachineHost& host)
+{
+    const auto op = setSnapshotOps().saveSnapshot;
+    return op && op(host);
+}
+
+std::string newLinkSetId()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char time[32] = {};
+    std::strftime(time, sizeof time, "%Y%m%dT%H%M%SZ", &utc);
+    std::random_device device;
+    const unsigned long long bits = (static_cast<unsigned long long>(device()) << 32) ^ device();
+    char id[64] = {};
+    std::snprintf(id, sizeof id, "%s-%016llX", time, bits);
+    return id;
+}
+
+void setLinkedSlave(MachineHost& host, bool slave, const std::string& setId)
+{
+    host.setSlave = slave;
+    host.expectedSetId = setId;
+}
