@@ -148,3 +148,5 @@ function(zendry_fuzz_glob)
         zendry_fuzz(${name} SOURCE ${src} DEPS ${Z_DEPS})
     endforeach()
 endfunction()
+# Build-time assemblers for the 6800-family and 8051 test programs.
+include(ZendryAssemble)

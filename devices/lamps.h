@@ -131,6 +131,9 @@ struct Z20Lamps {
     bool strobeColumn(int block);
     bool setPwm(int n, bool on, uint32_t time, uint32_t window);
     bool settleTimed(uint32_t now);
+    // Switches whether queued changes carry the lamps' levels; on a change lamps 0 to count - 1
+    // are queued again so that the reader redraws them. True when it changed.
+    bool showLevels(int count, bool shown);
 
     // Reader side of the change ring. True when the reader was lapped since its last drain: the
     // entries cannot be trusted and every lamp must be re-read from `lamp`.

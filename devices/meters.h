@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct StatusHooks;
+struct Z20CabinetEffects;
 
 struct Z20Meters {
     static constexpr uint8_t kPulseTicks = 5;
@@ -23,6 +24,12 @@ struct Z20Meters {
 
     bool write(uint16_t lines);
     bool tick();
+    // tick, and each meter that counted plays its count sound (the layout's meter sound pair,
+    // first entry; stored plus one, 0 none).
+    bool tickWithSounds(Z20CabinetEffects& fx);
+    // write, and each line switched off after its pulse was counted plays its release sound
+    // (second entry of the pair).
+    bool writeWithSounds(uint16_t lines, Z20CabinetEffects& fx);
 };
 
 struct Z20Triacs {

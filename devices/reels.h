@@ -5,6 +5,33 @@
 #include <array>
 #include <cstdint>
 
+struct Z20CabinetEffects;
+
+// One reel as a layout describes it to the reel bank.
+struct Z20LayoutReel {
+    bool present = false;
+    int32_t type = 0; // picks the opto window
+    int32_t steps = 0;
+    int32_t stops = 0;
+    int32_t f20 = -1; // taken when not negative
+    uint8_t invert = 0;
+    int32_t kind = 0;
+    int32_t f88 = 0; // bounce profile
+};
+
+// How a board fits the layout's reels: how many it drives, the drawn-position offset of its
+// stepper reels, and whether it ignores the layout's opto windows.
+struct Z20ReelFit {
+    int32_t reels = 0;
+    int32_t offset = 0;
+    bool fixedWindow = false;
+};
+inline constexpr Z20ReelFit kReelFitScorpion1{6, 7, false};
+inline constexpr Z20ReelFit kReelFitScorpion2{6, 5, false};
+inline constexpr Z20ReelFit kReelFitSys85{10, 6, false};
+inline constexpr Z20ReelFit kReelFitSys83{4, 7, false};
+inline constexpr Z20ReelFit kReelFitMpu2{3, 7, true};
+
 struct Z20Reels {
     static constexpr int kReels = 10;
     static constexpr int kDefaultSteps = 96;
@@ -37,6 +64,7 @@ struct Z20Reels {
         int32_t animLeft = 0;
         int32_t animSel = 0;
         uint32_t bounceSeq = 0;
+        int32_t f20 = 0; // from the layout record, for the drivers that read it
 
         // Steps per turn: a reel set up without steps turns as a standard 96-step reel instead
         // of dividing by zero, here and for everyone who reads `steps` afterwards.
@@ -74,6 +102,27 @@ struct Z20Reels {
     // Places a reel at a position (loader and saved positions), with phase, drawn position and
     // opto as a step would leave them.
     void placeReel(int reel, int position);
+
+    // Stop times by reel kind, bounce threshold, highest profile, then per profile: frame count,
+    // five offsets (32-bit floats) and five durations in settle ticks. Used without animTable.
+    static const std::array<int32_t, 27> kDefaultSettleTable;
+    // Stops reels that have not stepped for their settle time and plays their bounce frames.
+    // True when a bounce frame was shown.
+    bool settleTick(bool bounce);
+    // settleTick with the stepper sounds: starts wait while reel effects are off, and stops
+    // only follow once no start is pending.
+    bool settleTickWithSounds(bool bounce, Z20CabinetEffects& fx);
+    // Fits the layout's reels (records[0..count-1]) to the board; positions, when given, holds
+    // one saved position per record (negative: none).
+    void applyLayoutReels(const Z20ReelFit& fit, const Z20LayoutReel* records, int count,
+                          const int32_t* positions);
+    // Electromechanical reels 0-3 driven by motors: reels in stopMask are released and move one
+    // position until they reach a symbol. True when any reel moved.
+    bool stepMotors(uint32_t stopMask, bool reverse);
+
+private:
+    int32_t settleEntry(int index) const;
+    bool settleFrames(bool bounce);
 };
 
 // Sets the opto window of one reel from its platform number and opto type.

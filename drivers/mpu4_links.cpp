@@ -15,13 +15,6 @@ namespace {
 
 vorn::DiagSwitch trackballLog("TAMB_TRACKBALL_LOG");
 
-int32_t tableAt(const Z20Reels& bank, int index)
-{
-    if (!bank.animTable || index < 0 || index >= bank.animTableLen)
-        return 0;
-    return bank.animTable[index];
-}
-
 bool channelPlaying(const Z20SoundManager& sm, int channel)
 {
     const Z20SoundManager::Voice* v = sm.slot[static_cast<size_t>(channel)];
@@ -32,60 +25,7 @@ bool channelPlaying(const Z20SoundManager& sm, int channel)
 
 bool MPU4_20::settleReels(bool bounce)
 {
-    bool shown = false;
-    const bool anim = bounce && reels.hasAnimTable;
-    for (int n = 0; n < Z20Reels::kReels; ++n) {
-        const uint32_t bits = 3u << (2 * n);
-        if (!(reels.active & bits))
-            continue;
-        Z20Reels::Reel& r = reels.r[static_cast<size_t>(n)];
-        if (r.moving) {
-            const int32_t wait = anim ? tableAt(reels, r.kind) : 50000;
-            if (static_cast<int32_t>(reels.now - r.lastStep) > wait) {
-                r.moving = 0;
-                reels.active &= ~(1u << (2 * n));
-                reels.soundStop |= r.bit;
-                if (anim && r.f88 != 0 && r.f88 <= tableAt(reels, 4) && tableAt(reels, 3) < r.stepCount) {
-                    r.animSel = r.f88;
-                    r.animIdx = 0;
-                    r.animLeft = 1;
-                    reels.active |= 1u << (2 * n + 1);
-                }
-            }
-        }
-        if (r.animLeft != 0 && --r.animLeft == 0) {
-            const int base = 11 * r.animSel;
-            if (r.animIdx < tableAt(reels, base - 6)) {
-                r.bounce =
-                    static_cast<float>(r.dir) * std::bit_cast<float>(tableAt(reels, base - 5 + r.animIdx));
-                r.animLeft = tableAt(reels, base + r.animIdx);
-                ++r.animIdx;
-                ++r.bounceSeq;
-                shown = true;
-            } else {
-                r.animLeft = 0;
-            }
-        }
-        if (r.animLeft == 0)
-            reels.active &= ~(1u << (2 * n + 1));
-    }
-
-    // Stepper sounds: starts wait while reel effects are off; stops only once no start waits.
-    if (reels.soundStart != 0 && fx.groupActive(Z20CabinetEffects::kReels)) {
-        const uint32_t start = reels.soundStart & reels.fittedMask;
-        for (int k = 0; k < Z20Reels::kReels; ++k)
-            if ((start >> k) & 1)
-                sm.playEffect(21, 32 + k);
-        reels.soundStart = 0;
-    }
-    if (reels.soundStart == 0 && reels.soundStop != 0) {
-        const uint32_t stop = reels.soundStop & reels.fittedMask;
-        for (int k = 0; k < Z20Reels::kReels; ++k)
-            if ((stop >> k) & 1)
-                sm.stopEffectSlot(32 + k);
-        reels.soundStop = 0;
-    }
-    return shown;
+    return reels.settleTickWithSounds(bounce, fx);
 }
 
 int MPU4_20::datapakCommand(int length, const uint8_t* message, uint8_t* reply)

@@ -24,10 +24,8 @@ constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kEntryHead = 16;
 // Files of 2 GiB or more are not layouts.
 constexpr std::uint64_t kMaxFileSize = 0x7FFFFFFF;
-// Deflate expands at most about 1032:1; a raw length beyond that cannot be true, and no single
-// entry of a layout comes near 1 GiB.
+// Deflate expands at most about 1032:1; a raw length beyond that cannot be true.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-constexpr std::uint64_t kMaxEntryRaw = std::uint64_t{1} << 30;
 
 std::atomic<std::uint64_t> gOpens{0};
 
@@ -91,7 +89,7 @@ bool findFileKey(const Bytes& file, ContainerKey& key)
 // A raw length the stored bytes can hold (deflate's best ratio) and that no layout exceeds.
 bool entryRawFits(std::size_t length, std::uint32_t rawLength)
 {
-    return rawLength <= kMaxEntryRaw &&
+    return rawLength <= kMaxLayoutRaw &&
            rawLength <= static_cast<std::uint64_t>(length) * kMaxInflateRatio + 64;
 }
 
@@ -152,23 +150,23 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
     result.status = ContainerStatus::Ok;
     const std::uint64_t size = file.size();
     const std::uint32_t count = readLe32(file.data() + 12);
-    // The raw lengths are added up before anything is unpacked: a file whose entries would
+    std::vector<EntrySpan> entries;
+    std::uint64_t storedTotal = 0, rawTotal = 0;
+    // The claimed raw lengths are added up before anything is unpacked: a file whose entries would
     // unpack past the limits is refused whole, so a small hostile file cannot claim gigabytes.
-    std::uint64_t claimedRaw = 0, claimedStored = 0;
+    std::uint64_t claimed = 0, claimedStored = 0;
     for (std::uint64_t i = 0, q = kHeaderSize; i < count && size - q >= kEntryHead; ++i) {
         const std::uint64_t stored = readLe32(file.data() + q);
         if (stored > size - q - kEntryHead)
             break;
-        claimedRaw += readLe32(file.data() + q + 4);
+        claimed += readLe32(file.data() + q + 4);
         claimedStored += stored;
         q += kEntryHead + stored;
     }
-    if (claimedRaw > kMaxLayoutRaw || claimedRaw > claimedStored * kMaxLayoutRatio + 64) {
+    if (claimed > kMaxLayoutRaw || claimed > claimedStored * kMaxLayoutRatio + 64) {
         result.status = ContainerStatus::TooLarge;
         return;
     }
-    std::vector<EntrySpan> entries;
-    std::uint64_t storedTotal = 0, rawTotal = 0;
     std::uint64_t p = kHeaderSize;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (size - p < kEntryHead) {
@@ -187,14 +185,14 @@ void walkEntries(Bytes& file, const ContainerKey* key, ContainerRead& result)
         rawTotal += std::min<std::uint64_t>(raw, stored * kMaxInflateRatio + 64);
         p += kEntryHead + stored;
     }
-    if (rawTotal <= kMaxEntryRaw)
+    if (rawTotal <= kMaxLayoutRaw)
         result.data.reserve(static_cast<std::size_t>(rawTotal));
 
     const unsigned threads = std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()),
                                                  kMaxDecodeThreads, static_cast<unsigned>(entries.size())});
     // The slots are allocated before anything is unpacked, so raw lengths far beyond what such
     // stored bytes usually give (a claim, not yet a fact) are left to the walk that grows as it goes.
-    const bool parallel = threads >= 2 && storedTotal >= kParallelStoredBytes && rawTotal <= kMaxEntryRaw &&
+    const bool parallel = threads >= 2 && storedTotal >= kParallelStoredBytes && rawTotal <= kMaxLayoutRaw &&
                           rawTotal <= storedTotal * kMaxParallelRatio;
     if (!parallel) {
         for (const EntrySpan& e : entries) {
@@ -259,7 +257,11 @@ ContainerRead readImpl(const std::string& path, const std::string* keyText)
     Bytes file;
     if (!readFileBytes(path, file)) {
         ContainerRead r;
-        r.status = ContainerStatus::CannotOpen;
+        struct stat st {};
+        r.status = vorn::fileExists(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                           static_cast<std::uint64_t>(st.st_size) > kMaxFileSize
+                       ? ContainerStatus::FileTooLarge
+                       : ContainerStatus::CannotOpen;
         return r;
     }
     return decodeContainer(std::move(file), keyText);
@@ -397,6 +399,7 @@ const char* containerStatusText(ContainerStatus status)
     case ContainerStatus::Damaged: return "the layout file is damaged: a part of it cannot be unpacked";
     case ContainerStatus::TooLarge:
         return "the layout would unpack to more than 512 MiB, or to more than 1,000 times its stored size";
+    case ContainerStatus::FileTooLarge: return "the layout file is 2 GiB or larger";
     }
     return "";
 }
@@ -545,7 +548,7 @@ bool writeContainerTemplate(const std::string& path, bool enciphered, std::uint3
 
 bool inflateEntry(const std::uint8_t* data, std::size_t length, std::uint32_t rawLength, Bytes& out)
 {
-    if (rawLength > kMaxLayoutRaw || !entryRawFits(length, rawLength))
+    if (!entryRawFits(length, rawLength))
         return false;
     const std::size_t before = out.size();
     out.resize(before + entryRoom(rawLength));

@@ -17,7 +17,8 @@ enum class ContainerStatus {
     TooManyEntries,
     UnknownKey,
     Damaged,
-    TooLarge, // the entries would unpack past kMaxLayoutRaw or kMaxLayoutRatio
+    TooLarge,     // the entries would unpack past kMaxLayoutRaw or kMaxLayoutRatio
+    FileTooLarge, // the file itself is 2 GiB or more
 };
 
 // Short user text of a status (empty for Ok).

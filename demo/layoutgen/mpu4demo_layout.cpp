@@ -22,11 +22,18 @@ namespace {
 // Component types and the tags written here.
 constexpr int kReelType = 3, kLampType = 4, kButtonType = 5, kAlphaType = 7;
 constexpr int kReelOptoTag = 1, kReelStopsTag = 4, kReelStepsTag = 5, kReelBandTag = 14;
+constexpr int kReelOffsetTag = 10, kReelWindowTag = 17;
 constexpr int kLampOnTag = 4, kLampOffTag = 6, kLampShapeTag = 10, kLampFirstNumberTag = 29,
               kLampAssignedTag = 28;
 constexpr int kButtonKeyFlagTag = 21, kButtonKeyTag = 22, kButtonSwitchTag = 24, kButtonCoinTag = 25;
 constexpr int kButtonColourTag = 2, kCaptionTag = 40, kAlphaColumnsTag = 3;
 constexpr int kSymbolHeight = 40;
+// The drum rows the reel window shows: three symbols of the band, the win line on the middle one.
+constexpr int kReelWindowRows = 113;
+// The machine counts a reel's steps the other way round from the program, from 3 half steps
+// before the program's stop 0: the program's stop k rests at step (3 - 6k) mod 96. The band holds
+// stop k at symbol (16 - k) mod 16 and is drawn 93 steps on, so the win line shows stop k there.
+constexpr int kReelStepOffset = 93;
 
 struct Generator {
     tamb::Layout layout;
@@ -225,13 +232,16 @@ bool parseLine(Generator& g, const std::string& text)
         if (static_cast<int>(symbols.size()) != mpu4demo::kReelStops)
             return g.fail("a reel band has " + std::to_string(mpu4demo::kReelStops) + " symbols");
         Picture band(v[3], kSymbolHeight * mpu4demo::kReelStops, 0xFFFFFFFF);
-        for (std::size_t i = 0; i < symbols.size(); ++i)
-            if (!drawSymbol(band, static_cast<int>(i) * kSymbolHeight, symbols[i]))
-                return g.fail("unknown symbol " + symbols[i]);
+        const int stops = mpu4demo::kReelStops;
+        for (int k = 0; k < stops; ++k)
+            if (!drawSymbol(band, (stops - k) % stops * kSymbolHeight, symbols[static_cast<std::size_t>(k)]))
+                return g.fail("unknown symbol " + symbols[static_cast<std::size_t>(k)]);
         tamb::RecTags reel = tamb::RecTags::make(kReelType, v[1], v[2], v[3], v[4], v[0]);
         setScalar(reel, kReelOptoTag, 0);
         setScalar(reel, kReelStopsTag, mpu4demo::kReelStops);
         setScalar(reel, kReelStepsTag, mpu4demo::kReelSteps);
+        setScalar(reel, kReelOffsetTag, kReelStepOffset);
+        setScalar(reel, kReelWindowTag, kReelWindowRows);
         tamb::setTag(reel.typeTags, kReelBandTag, band.bmp());
         return g.add(reel);
     }

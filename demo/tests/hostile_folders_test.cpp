@@ -31,7 +31,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZENDRY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZENDRY_ASAN 1
+#endif
+#endif
+
+// The address sanitizer keeps up to 256 MiB of freed memory in quarantine and pads every block,
+// so its builds get room for that on top; a bomb still shows as gigabytes.
+#ifdef ZENDRY_ASAN
+constexpr long kPeakLimitKiB = 768 * 1024;
+#else
 constexpr long kPeakLimitKiB = 256 * 1024;
+#endif
 constexpr uid_t kNobody = 65534;
 
 void writeFile(const std::string& path, const std::string& bytes)

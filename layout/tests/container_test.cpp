@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace testz20;

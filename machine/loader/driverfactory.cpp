@@ -90,8 +90,6 @@ const DriverEntry kTable[] = {
     {"SUMMIT", nullptr, -1, -1, "TSUMMIT", 333333, false, nullptr},
     {"ACE1000", nullptr, -1, -1, "TACE1000", 400000, false, nullptr},
     {"EPOCH", nullptr, -1, -1, "TEPOCH20", 16000000, false, nullptr},
-    // The window tests' machine of hand-set outputs; it loads only while a test enables it.
-    {"TESTRIG", nullptr, -1, -1, "TTESTRIG", 1000000, false, kTestRigBranch},
 };
 
 } // namespace

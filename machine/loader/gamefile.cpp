@@ -597,7 +597,7 @@ bool checkInProcessSet(std::string_view topPath, std::string& error)
         std::string bytes;
         std::string system;
         bool hasSystem = false;
-        if (vorn::readWholeFile(work[i], bytes)) {
+        if (vorn::readWholeFile(work[i], bytes, kGameFileLimit)) {
             for (const auto& raw : splitKeepingEnds(bytes)) {
                 const std::string line = raw.substr(0, raw.find('\0'));
                 char keyBuf[64] = {};

@@ -133,12 +133,12 @@ bool soundRomHasSpeechHeader(const GameFileInfo& info)
 {
     if (info.soundRomFiles.empty())
         return false;
-    std::FILE* f = vorn::openFileStr(info.soundRomFiles.front(), "rb");
-    if (!f)
+    vorn::RegularFile f = vorn::openRegularFile(info.soundRomFiles.front());
+    if (!f.ok())
         return false;
     std::uint8_t b[5] = {};
-    const std::size_t n = std::fread(b, 1, sizeof b, f);
-    std::fclose(f);
+    const std::size_t n = std::fread(b, 1, sizeof b, f.file);
+    std::fclose(f.file);
     return n == 5 && b[1] == 0x5A && b[2] == 0xA5 && b[3] == 0x69 && b[4] == 0x55;
 }
 

@@ -136,8 +136,10 @@ bool readGameLayout(const std::string& path, tamb::Layout& layout, std::string& 
     return false;
 }
 
-void warn(LoaderMachineState& state, const std::string& text)
+// Warnings carry names from the game file: they are made safe to print once, here.
+void warn(LoaderMachineState& state, const std::string& raw)
 {
+    const std::string text = vorn::printable(raw);
     std::printf("  WARNING: %s\n", text.c_str());
     vorn::logError(text);
     state.warnings.push_back(text);
@@ -283,7 +285,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         std::printf("  MISSING FILE: %s\n", m.c_str());
     host.missingFiles_ = std::move(missing);
     for (const std::string& w : game->warnings)
-        warn(state, vorn::printable(w));
+        warn(state, w);
 
     host.layoutPath_ = game->layoutPath;
     host.systemName_ = game->system;
@@ -394,7 +396,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         ramPath.clear();
     } else if (!romsPresent) {
         // Without its program the machine would only write rubbish over the player's NVRAM.
-        warn(state, "a ROM file of the game is missing or empty; the RAM file is not written");
+        warn(state, "a ROM file of the game is missing, empty or unreadable; the RAM file is not written");
         ramPath.clear();
     }
     host.ramPath = ramPath;

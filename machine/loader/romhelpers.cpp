@@ -59,12 +59,12 @@ SoundRomSet soundRomSetKind(const std::vector<std::string>& files)
 {
     if (files.empty())
         return SoundRomSet::None;
-    std::FILE* f = vorn::openFileStr(files.front(), "rb");
-    if (!f)
+    vorn::RegularFile f = vorn::openRegularFile(files.front());
+    if (!f.ok())
         return SoundRomSet::None;
     std::uint8_t head[5] = {};
-    const std::size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    const std::size_t n = std::fread(head, 1, sizeof head, f.file);
+    std::fclose(f.file);
     if (n == 5 && head[1] == 0x5A && head[2] == 0xA5 && head[3] == 0x69 && head[4] == 0x55)
         return SoundRomSet::Upd7759;
     return SoundRomSet::Oki;
@@ -90,19 +90,21 @@ bool loadSlaveRomImage(std::uint8_t* memory, const std::vector<std::string>& fil
     constexpr std::uint64_t kSpace = 0x10000;
     std::uint64_t total = 0;
     for (const auto& name : files) {
-        struct stat st {};
-        if (::stat(vorn::toHostPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            total += static_cast<std::uint64_t>(st.st_size);
+        vorn::RegularFile f = vorn::openRegularFile(name);
+        if (f.ok()) {
+            total += f.size;
+            std::fclose(f.file);
+        }
     }
     std::uint64_t address = total < kSpace ? kSpace - total : 0;
     bool any = false;
     for (auto it = files.rbegin(); it != files.rend() && address < kSpace; ++it) {
-        std::FILE* f = vorn::openFileStr(*it, "rb");
-        if (!f)
+        vorn::RegularFile f = vorn::openRegularFile(*it);
+        if (!f.ok())
             continue;
         const std::size_t got =
-            std::fread(memory + address, 1, static_cast<std::size_t>(kSpace - address), f);
-        std::fclose(f);
+            std::fread(memory + address, 1, static_cast<std::size_t>(kSpace - address), f.file);
+        std::fclose(f.file);
         address += got;
         any = any || got > 0;
     }
@@ -194,19 +196,15 @@ void Msm6376PhraseTable::build(const std::vector<std::vector<std::uint8_t>>& ima
 long readFileTail(const std::string& basePath, const std::string& extension, std::uint8_t* buffer,
                   std::size_t length)
 {
-    std::FILE* f = vorn::openFileStr(basePath + "." + extension, "rb");
-    if (!f)
+    // A companion file that is a pipe or a device is not read: it would block or never end.
+    vorn::RegularFile f = vorn::openRegularFile(basePath + "." + extension);
+    if (!f.ok())
         return -1;
     long got = 0;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size >= 0) {
-            const std::size_t take = std::min(static_cast<std::size_t>(size), length);
-            if (std::fseek(f, size - static_cast<long>(take), SEEK_SET) == 0)
-                got = static_cast<long>(std::fread(buffer, 1, take, f));
-        }
-    }
-    std::fclose(f);
+    const std::uint64_t take = std::min<std::uint64_t>(f.size, length);
+    if (::fseeko(f.file, static_cast<off_t>(f.size - take), SEEK_SET) == 0)
+        got = static_cast<long>(std::fread(buffer, 1, static_cast<std::size_t>(take), f.file));
+    std::fclose(f.file);
     return got;
 }
 

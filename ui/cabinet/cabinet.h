@@ -91,6 +91,9 @@ public:
     void drawButton(QPainter& p, const ButtonSlot& slot);
     void drawOrdered(QPainter& p, bool overVideo);
     void drawTextDisplay(QPainter& p, const QRect& r);
+    void drawSegment(QPainter& p, const QRect& r, int word);
+    void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
+    void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
     void drawAlpha(QPainter& p, const QRect& r);
     std::vector<ItemRect> itemRects() const;
     bool onLayout(int x, int y, int w, int h) const;
@@ -126,6 +129,9 @@ public:
     std::vector<LampRenderer> lampRenderers;
     std::vector<LedRenderer> ledRenderers;
     std::vector<RgbLedRenderer> rgbLedRenderers;
+    std::vector<PrismSlot> prismSlots;
+    std::vector<SegmentSlot> segmentSlots;
+    std::vector<SegmentBlockEntry> segmentBlocks;
     std::vector<ButtonSlot> buttonSlots;
     std::vector<LabelSlot> labelSlots;
     std::vector<BitmapSlot> bitmapSlots;

@@ -69,6 +69,9 @@ void Cabinet::clearComponentRenderers()
     lampRenderers.clear();
     ledRenderers.clear();
     rgbLedRenderers.clear();
+    prismSlots.clear();
+    segmentSlots.clear();
+    segmentBlocks.clear();
     buttonSlots.clear();
     labelSlots.clear();
     bitmapSlots.clear();
@@ -172,11 +175,46 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         if (d->setup(led))
             rgbLedRenderers.push_back({d, led});
     }
-    // Prism lamps and segment blocks join here when their renderers land.
+    for (const auto& prism : from.prismLamps) {
+        if (!drawable(prism.width, prism.height)) {
+            skipped("prism lamp", prism.number, prism.width, prism.height);
+            continue;
+        }
+        auto d = std::make_shared<PrismDraw>();
+        if (d->setup(prism))
+            prismSlots.push_back({d, prism});
+    }
+    for (const auto& block : from.sevenSegBlocks) {
+        if (!drawable(block.width, block.height)) {
+            skipped("segment block", block.recordIndex, block.width, block.height);
+            continue;
+        }
+        SegmentBlockEntry e;
+        e.x = block.x, e.y = block.y, e.w = block.width, e.h = block.height,
+        e.recordIndex = block.recordIndex;
+        e.visible = block.visible || showHidden;
+        e.draw = std::make_shared<SevenSegBlockDraw>();
+        if (e.draw->setup(block))
+            segmentBlocks.push_back(std::move(e));
+    }
     buildLampMap();
     buildReels(from);
     // Video, dot-matrix, LCD and segment displays join here when their renderers land.
     buildButtons(from);
+    for (std::size_t i = 0; i < from.sevenSegs.size(); ++i) {
+        const auto& d = from.sevenSegs[i];
+        if (!drawable(d.width, d.height)) {
+            skipped("seven-segment digit", d.number, d.width, d.height);
+            continue;
+        }
+        SegmentSlot s;
+        s.number = d.number, s.x = d.x, s.y = d.y, s.w = d.width, s.h = d.height;
+        s.listIndex = static_cast<int>(i);
+        s.draw = std::make_shared<SevenSegDraw>();
+        if (!s.draw->setup(d))
+            s.draw.reset();
+        segmentSlots.push_back(std::move(s));
+    }
     buildStaticRenderers(from);
     buildDrawOrder(from);
 }
@@ -255,7 +293,7 @@ void Cabinet::buildReels(const tamb::Layout& from)
             continue;
         }
         if (!isSecondaryView())
-            configureReel(e.number, e.steps, e.optoFlag, e.machineInverted, e.bounce);
+            configureReel(e.number, e.machineSteps, e.optoFlag, e.machineInverted, e.bounce);
         ReelSlot s;
         s.number = e.number, s.x = e.x, s.y = e.y, s.w = e.width, s.h = e.height;
         QImage band;
@@ -294,7 +332,7 @@ void Cabinet::buildReels(const tamb::Layout& from)
             s.symbols = e.stops >= 1 ? e.stops : 16;
         }
         const int machineSteps = reelSteps(e.number);
-        s.steps = machineSteps > 0 ? machineSteps : e.steps;
+        s.steps = machineSteps > 0 ? machineSteps : e.machineSteps;
         s.option1 = e.optoFlag, s.optionFlag = e.machineInverted, s.option2 = e.bounce;
         s.offset = e.offset, s.reversed = e.reversed;
         s.band = band;
@@ -426,6 +464,10 @@ void Cabinet::buildDrawOrder(const tamb::Layout&)
         drawOrder.push_back({ledRenderers[i].element.recordIndex, kDrawLed, static_cast<int>(i)});
     for (std::size_t i = 0; i < rgbLedRenderers.size(); ++i)
         drawOrder.push_back({rgbLedRenderers[i].element.recordIndex, kDrawRgbLed, static_cast<int>(i)});
+    for (std::size_t i = 0; i < prismSlots.size(); ++i)
+        drawOrder.push_back({prismSlots[i].element.recordIndex, kDrawPrism, static_cast<int>(i)});
+    for (std::size_t i = 0; i < segmentBlocks.size(); ++i)
+        drawOrder.push_back({segmentBlocks[i].recordIndex, kDrawSegmentBlock, static_cast<int>(i)});
     for (std::size_t i = 0; i < fancyReels.size(); ++i)
         if (fancyReels[i].recordIndex >= 0)
             drawOrder.push_back({fancyReels[i].recordIndex, kDrawFancyReel, static_cast<int>(i)});
@@ -464,6 +506,14 @@ void Cabinet::buildLampMap()
             if (source >= 0 && source < 512)
                 lampMap.push_back({LampMapEntry::RgbLed, static_cast<int>(j), c, source, 1});
         }
+    for (std::size_t k = 0; k < prismSlots.size(); ++k)
+        for (const auto& [input, lamp] : prismSlots[k].draw->lampMap)
+            if (lamp >= 0 && lamp < 624)
+                lampMap.push_back({LampMapEntry::Prism, static_cast<int>(k), input, lamp, 0});
+    for (std::size_t k = 0; k < segmentBlocks.size(); ++k)
+        for (const auto& [input, lamp] : segmentBlocks[k].draw->lampMap)
+            if (lamp >= 0 && lamp < 624)
+                lampMap.push_back({LampMapEntry::SegmentBlock, static_cast<int>(k), input, lamp, 0});
     for (std::size_t k = 0; k < lampMap.size(); ++k)
         if (!lampMap[k].ledFlag)
             lampSources[lampMap[k].source].push_back(static_cast<int>(k));
@@ -479,7 +529,8 @@ void Cabinet::applyLampMapEntry(LampMapEntry& e, int lit, int level)
     case LampMapEntry::Lamp: lampRenderers[i].draw->setLamp(e.input, lit != 0, level); break;
     case LampMapEntry::Led: ledRenderers[i].draw->set(lit != 0, level); break;
     case LampMapEntry::RgbLed: rgbLedRenderers[i].draw->setChannel(e.input, lit != 0, level); break;
-    default: break; // prism lamps and segment blocks join with their renderers
+    case LampMapEntry::Prism: prismSlots[i].draw->setLamp(e.input, lit != 0, level); break;
+    default: segmentBlocks[i].draw->setSegmentLamp(e.input, lit != 0, level); break;
     }
 }
 
@@ -538,4 +589,14 @@ void Cabinet::updateDigitOutputs()
     for (LedRenderer& r : ledRenderers)
         if (r.element.segmentBit != -1 && r.element.number >= 0 && r.element.number < 64)
             r.draw->setFromDigit(static_cast<std::uint16_t>(ledDigit(r.element.number)));
+    for (SegmentBlockEntry& e : segmentBlocks)
+        for (const auto& [position, digit] : e.draw->digitMap) {
+            if (position < 0 || position >= SevenSegBlockDraw::kDigits)
+                continue;
+            const int word = ledDigit(digit);
+            if (word != e.lastWords[static_cast<std::size_t>(position)]) {
+                e.lastWords[static_cast<std::size_t>(position)] = word;
+                e.draw->setDigit(position, word, nullptr);
+            }
+        }
 }

@@ -181,6 +181,9 @@ void Cabinet::drawLayout(QPainter& p)
                                              : Qt::AlignHCenter;
         p.drawText(QRect(l.x, l.y, l.w, l.h), align | Qt::AlignVCenter | Qt::TextWordWrap, l.caption);
     }
+    for (SegmentSlot& s : segmentSlots)
+        if (onLayout(s.x, s.y, s.w, s.h))
+            drawSegmentSlot(p, s);
     for (const ButtonSlot& b : buttonSlots)
         if (!b.hotspot && onLayout(b.x, b.y, b.width, b.height))
             drawButton(p, b);
@@ -215,6 +218,15 @@ void Cabinet::drawOrdered(QPainter& p, bool overVideo)
                           r.draw->output.height, false);
             break;
         }
+        case kDrawPrism: {
+            const PrismSlot& r = prismSlots[i];
+            if (onLayout(r.element.x, r.element.y, r.element.width, r.element.height) &&
+                !r.draw->output.isEmpty())
+                drawImg32(p, r.draw->output, r.element.x, r.element.y, r.draw->output.width,
+                          r.draw->output.height, true);
+            break;
+        }
+        case kDrawSegmentBlock: drawSegmentBlock(p, segmentBlocks[i]); break;
         case kDrawFancyReel: drawFancyReel(p, fancyReels[i]); break;
         case kDrawBandReel: drawBandReel(p, bandReels[i]); break;
         default: break; // the kinds whose renderers land later
@@ -437,6 +449,75 @@ void Cabinet::drawButton(QPainter& p, const ButtonSlot& b)
     }
 }
 
+// A plain digit, drawn by the cabinet itself where the layout's digit has no renderer.
+void Cabinet::drawSegment(QPainter& p, const QRect& rect, int word)
+{
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    const double t = std::min(w, h) * 0.16;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(x, y, w, h), t / 2, t / 2);
+    const double m = t / 4, X = x + m, Y = y + m, W = w - 2 * m, H = h - 2 * m, L = (H - 3 * t) / 2;
+    const QRectF seg[7] = {{X + t, Y, W - 2 * t, t},
+                           {X + W - t, Y + t, t, L},
+                           {X + W - t, Y + H / 2 + t / 2, t, L},
+                           {X + t, Y + H - t, W - 2 * t, t},
+                           {X, Y + H / 2 + t / 2, t, L},
+                           {X, Y + t, t, L},
+                           {X + t, Y + (H - t) / 2, W - 2 * t, t}};
+    const QColor on(255, 48, 32), off(38, 10, 8);
+    for (int b = 0; b < 7; ++b) {
+        p.setBrush((word >> b) & 1 ? on : off);
+        p.drawRoundedRect(seg[b], t * 0.4, t * 0.4);
+    }
+    p.setBrush((word >> 7) & 1 ? on : off);
+    p.drawEllipse(QRectF(x + w - t, y + h - t, t, t));
+    p.restore();
+}
+
+void Cabinet::drawSegmentSlot(QPainter& p, SegmentSlot& s)
+{
+    if (!s.draw) {
+        drawSegment(p, QRect(s.x, s.y, s.w, s.h), ledDigit(s.number));
+        return;
+    }
+    SevenSegDraw& d = *s.draw;
+    const bool lampMode = std::any_of(d.lampNumber.begin(), d.lampNumber.end(), [](int n) { return n >= 0; });
+    if (lampMode) {
+        for (int k = 0; k < 16; ++k) {
+            const int lamp = d.lampNumber[static_cast<std::size_t>(k)];
+            if (lamp < 0)
+                continue;
+            const int level = lampLevel(lamp), lit = level > 0;
+            auto& l = s.lampLit[static_cast<std::size_t>(k)];
+            auto& v = s.lampLevel[static_cast<std::size_t>(k)];
+            if (lit != l || level != v) {
+                l = lit, v = level;
+                d.setLampDigit(k, lit != 0, level);
+            }
+        }
+    } else {
+        const int word = ledDigit(s.number);
+        if (word != s.lastWord) {
+            s.lastWord = word;
+            d.setDigits(word, nullptr);
+        }
+    }
+    if (!d.output.isEmpty())
+        drawImg32(p, d.output, s.x, s.y, d.output.width, d.output.height, true);
+}
+
+void Cabinet::drawSegmentBlock(QPainter& p, SegmentBlockEntry& e)
+{
+    if (!e.draw || !(e.visible || (editMode && !layout.records.empty() && !pictureMode)))
+        return;
+    const Img32& img = e.draw->output;
+    if (img.isEmpty() || !onLayout(e.x, e.y, img.width, img.height))
+        return;
+    drawImg32(p, img, e.x, e.y, img.width, img.height, false);
+}
+
 void Cabinet::drawTextDisplay(QPainter& p, const QRect& r)
 {
     QString text;
@@ -495,6 +576,9 @@ std::vector<ItemRect> Cabinet::itemRects() const
     for (std::size_t i = 0; i < labelSlots.size(); ++i)
         out.push_back(
             {labelSlots[i].x, labelSlots[i].y, labelSlots[i].w, labelSlots[i].h, 4, static_cast<int>(i)});
+    for (std::size_t i = 0; i < segmentSlots.size(); ++i)
+        out.push_back({segmentSlots[i].x, segmentSlots[i].y, segmentSlots[i].w, segmentSlots[i].h, 5,
+                       static_cast<int>(i)});
     for (std::size_t i = 0; i < buttonSlots.size(); ++i)
         out.push_back({buttonSlots[i].x, buttonSlots[i].y, buttonSlots[i].width, buttonSlots[i].height, 6,
                        static_cast<int>(i)});

@@ -7,6 +7,9 @@
 #include "render/fancyreel.h"
 #include "render/lampdraw.h"
 #include "render/leddraw.h"
+#include "render/prismlamp.h"
+#include "render/sevensegblockdraw.h"
+#include "render/sevensegdraw.h"
 
 #include <QColor>
 #include <QFont>
@@ -52,6 +55,36 @@ struct LedRenderer {
 struct RgbLedRenderer {
     std::shared_ptr<RgbLedDraw> draw;
     tamb::LayoutRgbLed element;
+};
+
+struct PrismSlot {
+    std::shared_ptr<PrismDraw> draw;
+    tamb::LayoutPrismLamp element;
+};
+
+// One seven-segment digit; drawn plain by the cabinet when its renderer could not be set up.
+struct SegmentSlot {
+    std::int32_t number = 0, x = 0, y = 0, w = 0, h = 0;
+    std::shared_ptr<SevenSegDraw> draw;
+    // What was last handed to the renderer: the LED digit's segment word, or in lamp mode each
+    // segment lamp's lit flag and level.
+    std::int32_t lastWord = -1;
+    std::array<std::int32_t, 16> lampLit{}, lampLevel{};
+    std::int32_t listIndex = -1;
+    SegmentSlot()
+    {
+        lampLit.fill(-1);
+        lampLevel.fill(-1);
+    }
+};
+
+// A block of up to 48 digits on one picture.
+struct SegmentBlockEntry {
+    std::int32_t x = 0, y = 0, w = 0, h = 0, recordIndex = -1;
+    std::uint8_t visible = 1;
+    std::shared_ptr<SevenSegBlockDraw> draw;
+    std::array<std::int32_t, SevenSegBlockDraw::kDigits> lastWords{};
+    SegmentBlockEntry() { lastWords.fill(-1); }
 };
 
 struct ButtonSlot {

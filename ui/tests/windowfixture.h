@@ -76,7 +76,7 @@ struct RigWindow {
         auto* s = qobject_cast<dfm::VclShape*>(window->mainForm->find(QStringLiteral("Status")));
         return s ? s->brushColour : QColor();
     }
-    TestRig* rig() const { return testRig(defaultMachine()); }
+    TTestRig* rig() const { return testRigOf(defaultMachine()); }
 };
 
 } // namespace windowtest

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "devices/reels.h"
@@ -184,6 +186,14 @@ TEST(RomFiles, TailsSpeechHeadersAndYmzMemory)
     EXPECT_EQ(std::string(big, big + 10), "0123456789");
     EXPECT_EQ(readFileTail(dir.file("game"), "rtc", buf, 4), -1);
     EXPECT_EQ(buf[0], '6');
+    // Companion files and sound ROMs that are pipes or folders are not read (a pipe would wait
+    // for a writer forever).
+    ASSERT_EQ(::mkfifo(dir.file("game.rpk").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.file("game.msp"));
+    EXPECT_EQ(readFileTail(dir.file("game"), "rpk", buf, 4), -1);
+    EXPECT_EQ(readFileTail(dir.file("game"), "msp", buf, 4), -1);
+    EXPECT_EQ(buf[0], '6');
+    EXPECT_EQ(soundRomSetKind({dir.file("game.rpk")}), SoundRomSet::None);
 
     writeText(dir.file("speech.bin"), std::string("\x00\x5A\xA5\x69\x55\x01", 6));
     writeText(dir.file("oki.bin"), std::string("\x00\x00\x00\x00\x00\x01", 6));

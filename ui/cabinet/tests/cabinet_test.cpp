@@ -7,6 +7,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,12 +16,13 @@ using rigtest::RigGame;
 
 namespace {
 
-TestRig& rig()
+TTestRig& rig()
 {
-    TestRig* r = testRig(defaultMachine());
+    TTestRig* r = testRigOf(defaultMachine());
     EXPECT_NE(r, nullptr);
-    static TestRig none;
-    return r ? *r : none;
+    if (!r)
+        std::abort();
+    return *r;
 }
 
 } // namespace
@@ -148,7 +150,7 @@ TEST(Cabinet, LampFeedHandsOnlyChanges)
     RigGame g;
     Cabinet cab(g.game.c_str(), nullptr, false);
     ASSERT_TRUE(cab.gameLoaded);
-    TestRig& r = rig();
+    TTestRig& r = rig();
     // The first frame hands every input over once, a steady lamp with a change log included.
     cab.updateLampOutputs();
     EXPECT_EQ(cab.lampFeedCalls, 2);
@@ -230,7 +232,7 @@ TEST(Cabinet, PaintsLayersAndWholeScreenVideo)
     ASSERT_TRUE(cab.gameLoaded);
     cab.clock.setTurbo(false);
     cab.resize(200, 150);
-    TestRig& r = rig();
+    TTestRig& r = rig();
     r.setAlphaText("HELLO");
     QImage before = cab.grab().toImage();
     r.setLamp(5, true);
@@ -243,4 +245,34 @@ TEST(Cabinet, PaintsLayersAndWholeScreenVideo)
     const QImage video = cab.grab().toImage();
     EXPECT_EQ(video.pixelColor(100, 140), QColor(0, 0, 255));
     r.video.clear();
+}
+
+TEST(Cabinet, SegmentDigitsFollowTheLedDigits)
+{
+    tamb::Layout l;
+    l.makeBlank(120, 60, 0);
+    tamb::RecTags digit = tamb::RecTags::make(14, 10, 10, 30, 40, 3);
+    l.records.push_back(*tamb::encodeRecord(digit));
+    RigGame g("digits.kpw", true, l);
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    ASSERT_EQ(cab.segmentSlots.size(), 1u);
+    ASSERT_TRUE(cab.segmentSlots[0].draw) << "the digit has its renderer";
+    cab.clock.setTurbo(false);
+    cab.resize(120, 60);
+    TTestRig& r = rig();
+    const QImage blank = cab.grab().toImage();
+    EXPECT_EQ(cab.segmentSlots[0].lastWord, 0);
+    r.ledDigits[3] = 0x3F; // "0"
+    const QImage zero = cab.grab().toImage();
+    EXPECT_EQ(cab.segmentSlots[0].lastWord, 0x3F);
+    EXPECT_NE(blank, zero);
+    r.ledDigits[3] = 0x06; // "1"
+    const QImage one = cab.grab().toImage();
+    EXPECT_NE(zero, one);
+    // Item rectangles name the digit as kind 5, index 0.
+    const auto items = cab.itemRects();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].kind, 5);
+    EXPECT_EQ(items[0].id, 0);
 }

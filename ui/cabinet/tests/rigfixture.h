@@ -82,7 +82,7 @@ struct RigGame {
                      const tamb::Layout& layout = standardLayout())
     {
         installGameLoader();
-        enableTestRig(true);
+        installTestRig();
         game = dir.file("rig.gam");
         std::ofstream(game) << "System TESTRIG\nGame Test Rig\nLayout " << layoutName << "\n";
         if (writeIt)

@@ -1,0 +1,56 @@
+# Build-time assembly of test programs for the 6800-family and 8051 cores with Debian's own
+# assemblers, run as tools: crasm (6800, 6801, 6803; objcopy turns its S-records into a binary
+# image) and as31. HD6303-only instructions, which crasm does not know, are written as byte lines
+# with the instruction in a comment ("db $18 ; xgdx"). Images live in the build tree only.
+# A missing assembler fails the build of the target that needs it, with a message naming the
+# Debian package, and leaves every other target alone.
+
+set(ZENDRY_ASSEMBLE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# zendry_assemble_crasm(TARGET name SOURCE file.asm OUTPUT file.bin)
+# The image runs from the lowest address the program writes to its highest, gaps filled with 0xFF.
+function(zendry_assemble_crasm)
+    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT" "" ${ARGN})
+    find_program(ZENDRY_CRASM crasm)
+    find_program(ZENDRY_OBJCOPY objcopy)
+    if(ZENDRY_CRASM AND ZENDRY_OBJCOPY)
+        add_custom_command(OUTPUT ${Z_OUTPUT}
+            COMMAND ${CMAKE_COMMAND} -DCRASM=${ZENDRY_CRASM} -DSOURCE=${Z_SOURCE} -DSREC=${Z_OUTPUT}.s19
+                    -P ${ZENDRY_ASSEMBLE_DIR}/crasm_run.cmake
+            COMMAND ${ZENDRY_OBJCOPY} -I srec -O binary --gap-fill 0xFF ${Z_OUTPUT}.s19 ${Z_OUTPUT}
+            DEPENDS ${Z_SOURCE} ${ZENDRY_ASSEMBLE_DIR}/crasm_run.cmake
+            COMMENT "Assembling ${Z_SOURCE} with crasm")
+    else()
+        _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "crasm and objcopy" "crasm binutils")
+    endif()
+    add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
+endfunction()
+
+# zendry_assemble_as31(TARGET name SOURCE file.asm OUTPUT file.bin)
+function(zendry_assemble_as31)
+    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT" "" ${ARGN})
+    find_program(ZENDRY_AS31 as31)
+    if(ZENDRY_AS31)
+        # as31 writes its listing and object beside the source unless told otherwise: the copy
+        # in the build tree keeps the source folder clean.
+        get_filename_component(stem ${Z_OUTPUT} NAME_WE)
+        get_filename_component(dir ${Z_OUTPUT} DIRECTORY)
+        set(copy ${dir}/${stem}.asm)
+        add_custom_command(OUTPUT ${Z_OUTPUT}
+            COMMAND ${CMAKE_COMMAND} -E copy ${Z_SOURCE} ${copy}
+            COMMAND ${ZENDRY_AS31} -Fbin -O${Z_OUTPUT} ${copy}
+            DEPENDS ${Z_SOURCE}
+            COMMENT "Assembling ${Z_SOURCE} with as31")
+    else()
+        _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "as31" "as31")
+    endif()
+    add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
+endfunction()
+
+function(_zendry_missing_assembler OUTPUT SOURCE TOOLS PACKAGES)
+    add_custom_command(OUTPUT ${OUTPUT}
+        COMMAND ${CMAKE_COMMAND} -E echo
+                "error: ${SOURCE} needs ${TOOLS}; install the Debian packages: ${PACKAGES}"
+        COMMAND ${CMAKE_COMMAND} -E false
+        VERBATIM)
+endfunction()
