@@ -1,5 +1,5 @@
-// The program: opens a window with the machine front of the game named on the command line, or of
-// the demo machine built beside the program, and plays it with sound. With --headless it runs the
+// The program: opens the main window on the game named on the command line, or on the demo
+// machine built beside the program, and plays it with sound. With --headless it runs the
 // game for a few machine seconds instead and prints what its displays show.
 #include "debugger/core/debugger.h"
 #include "demo/mpu4demo.h"
@@ -12,12 +12,11 @@
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/loadgame.h"
-#include "ui/cabinet/cabinet.h"
+#include "ui/maincabinet.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,30 +56,20 @@ int litLamps(MachineHost& m)
     return lit;
 }
 
-// The machine front in a plain window (the main window replaces it), for as long as the user keeps
-// it open or, with --seconds, that many seconds.
+// The main window on the game, for as long as the user keeps it open or, with --seconds, that
+// many seconds. A game that does not load is told in the window, which opens without it.
 int runWindow(int argc, char** argv, const std::string& game, int seconds, bool timed)
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("VORN Desktop"));
-    auto* box = new QVBoxLayout(&window);
-    box->setContentsMargins(0, 0, 0, 0);
-    auto* cabinet = new Cabinet(game.c_str(), nullptr, true);
-    box->addWidget(cabinet);
-    if (!cabinet->gameLoaded) {
-        std::fprintf(stderr, "Zendry: %s cannot be loaded: %s\n", vorn::printable(game).c_str(),
-                     vorn::printable(defaultMachine().lastLoadError()).c_str());
-        return 1;
+    int rc = 0;
+    {
+        MainWindow window(game.c_str(), nullptr);
+        window.show();
+        window.mainCabinet->setFocus();
+        if (timed)
+            QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+        rc = QApplication::exec();
     }
-    cabinet->hostWindow = &window;
-    window.resize(cabinet->naturalSize());
-    cabinet->fitWindowToLayout();
-    window.show();
-    cabinet->setFocus();
-    if (timed)
-        QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
-    const int rc = QApplication::exec();
     defaultMachine().closeGame();
     return rc;
 }
