@@ -420,8 +420,11 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (!restoringGeometry && screenMode == 0 && !shell && isVisible())
         geometryChanged = true;
-    if (mainForm)
+    if (mainForm) {
         fitMeterPanel();
+        // The panel places its right-anchored read-outs once the toolbar has laid it out.
+        QTimer::singleShot(0, this, [this] { fitMeterPanel(); });
+    }
     keepAspect(event);
 }
 

@@ -261,6 +261,25 @@ TEST(MeterPanel, NarrowWindowsHidePairs)
     }
 }
 
+TEST(MeterPanel, ResizingTheWindowFitsThePanel)
+{
+    RigWindow r;
+    r.window->show();
+    windowtest::settle();
+    r.window->resize(640, 480);
+    windowtest::settle();
+    auto hidden = [&](const char* name) {
+        return qobject_cast<QWidget*>(r.window->mainForm->find(QLatin1String(name)))->isHidden();
+    };
+    EXPECT_TRUE(hidden("VTPLabel"));
+    EXPECT_TRUE(hidden("DriftMeter"));
+    EXPECT_FALSE(hidden("PercentMeter"));
+    r.window->resize(1100, 800);
+    windowtest::settle();
+    EXPECT_FALSE(hidden("VTPLabel"));
+    EXPECT_FALSE(hidden("DriftMeter"));
+}
+
 TEST(MeterPanel, MagnifierScaleStaysWithinFiveAndFortyFour)
 {
     RigWindow r;
