@@ -91,6 +91,7 @@ public:
     void drawButton(QPainter& p, const ButtonSlot& slot);
     void drawOrdered(QPainter& p, bool overVideo);
     void drawTextDisplay(QPainter& p, const QRect& r);
+    void drawBackground(QPainter& p, const QImage& picture);
     void drawSegment(QPainter& p, const QRect& r, int word);
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
@@ -169,6 +170,12 @@ public:
     std::map<int, int> heldSwitches; // switch -> presses holding it
     CabinetFit cabinetFit;
     bool fullScreenBlack = true;
+    // Painting: the background key colour (0 none) the main window sets for a see-through
+    // window, and the keyed copy of the background picture made with it.
+    std::uint32_t backgroundKeyColour = 0;
+    QImage keyedBackground;
+    std::uint32_t keyedBackgroundColour = 0;
+    qint64 keyedBackgroundSource = 0;
 
     // ---- hooks (each optional; the Cabinet never owns what it calls)
     std::function<void()> onLayoutLoaded, onGameLoaded, onLeavingGame, onGameLoadFinished, onBeforeGameSave;
@@ -211,6 +218,9 @@ QString decodeLayoutText(const std::string& bytes);
 QImage imageFromBmpBytes(const tamb::Bytes& bytes);
 QImage keyOutCornerColour(const QImage& picture);
 QImage keyOutColourAt(const QImage& picture, int x, int y);
+// The background with every fully transparent pixel set to the key colour and every other made
+// opaque.
+QImage keyBackground(const QImage& picture, std::uint32_t key);
 // Draws a renderer picture unscaled at (x, y) when w, h are its size, else scaled; RGB32 when
 // opaque, else ARGB32.
 void drawImg32(QPainter& p, const Img32& img, int x, int y, int w, int h, bool opaque);

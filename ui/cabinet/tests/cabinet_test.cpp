@@ -7,6 +7,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -75,7 +76,18 @@ TEST(Cabinet, LoadsTheRigAndBuildsItsFront)
     EXPECT_EQ(cab.lampRenderers.size(), 2u);
     EXPECT_EQ(cab.lampSlots[0].lampRendererIndex, 0);
     ASSERT_EQ(cab.reelSlots.size(), 1u);
-    EXPECT_EQ(cab.reelSlots[0].symbols, 16);
+    // The reel without pictures: 16 blank symbols of 24 rows wrapped on a drum of 384 / pi rows,
+    // the window the middle two fifths of it.
+    const ReelSlot& reel = cab.reelSlots[0];
+    EXPECT_EQ(reel.symbols, 16);
+    EXPECT_EQ(reel.bandHeight, 384);
+    EXPECT_EQ(reel.symbolHeight, 24);
+    EXPECT_EQ(reel.drumRows, 122);
+    EXPECT_FLOAT_EQ(reel.drum[0], 0.5f);
+    EXPECT_FLOAT_EQ(reel.drum[61], 96.5f);
+    EXPECT_FLOAT_EQ(reel.drum[121], static_cast<float>(std::acos(-60.0 / 61) / std::acos(-1.0) * 192 + 0.5));
+    EXPECT_EQ(reel.windowTop, 37);
+    EXPECT_EQ(reel.windowBottom, 85);
     EXPECT_EQ(cab.alphaRect, QRect(80, 40, 110, 20));
     // The lamp map binds both drawings; only lamp 5 is in the change log's range.
     ASSERT_EQ(cab.lampMap.size(), 2u);
@@ -200,6 +212,17 @@ TEST(Cabinet, BadLayoutsKeepTheOldOne)
     odd.records.push_back(rigtest::lampRecord(2, 10, 10, -5, 20));
     odd.records.push_back(rigtest::reelRecord(0, 10, 10, 100000, 90));
     odd.records.push_back(rigtest::lampRecord(3, 10, 10, 20, 20));
+    // A band of 8 bits a pixel, which no reel draws.
+    tamb::RecTags badBand = tamb::RecTags::make(3, 10, 10, 60, 90, 1);
+    tamb::Bytes bmp = {'B', 'M'};
+    for (std::uint32_t v : {54u + 16u, 0u, 54u, 40u, 2u, 2u})
+        for (int i = 0; i < 4; ++i)
+            bmp.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    bmp.insert(bmp.end(), {1, 0, 8, 0});
+    bmp.resize(54 + 16, 0);
+    tamb::setTag(badBand.typeTags, 14, bmp);
+    if (auto rec = tamb::encodeRecord(badBand))
+        odd.records.push_back(*rec);
     rigtest::writeLayout(g.dir.file("odd.kpw"), odd);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(cab.loadLayoutFile(g.dir.file("odd.kpw")));
@@ -207,6 +230,7 @@ TEST(Cabinet, BadLayoutsKeepTheOldOne)
     EXPECT_NE(err.find("[LAYOUT] lamp 1 skipped"), std::string::npos) << err;
     EXPECT_NE(err.find("[LAYOUT] lamp 2 skipped"), std::string::npos) << err;
     EXPECT_NE(err.find("[LAYOUT] reel 0 skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find("[LAYOUT] reel 1 skipped: its band does not decode"), std::string::npos) << err;
     ASSERT_EQ(cab.lampSlots.size(), 1u);
     EXPECT_EQ(cab.lampSlots[0].number, 3);
     EXPECT_TRUE(cab.reelSlots.empty());
