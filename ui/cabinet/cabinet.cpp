@@ -264,6 +264,20 @@ void Cabinet::loadGameLayout()
     std::string path = MachineCalls::layoutPath();
     nativeLayoutActive = false;
     cabinetFit.clear();
+    if (hasZendryLayoutSuffix(path)) {
+        // The system's own package: no ".dat" retry, no manifest fallback, no "[LAYOUT]" lines.
+        if (!loadNativeLayout(QString::fromStdString(path), target)) {
+            hasLayout = false;
+            buildComponentRenderers(layout);
+            return;
+        }
+        nativeLayoutActive = true;
+        layout = std::move(target);
+        layoutPath = path;
+        hasLayout = true;
+        buildComponentRenderers(layout);
+        return;
+    }
     bool loaded = readLayoutInto(path, target);
     // The older program wrote ".dat" layouts; a game naming the ".kpw" may have only those. The
     // suffix is compared exactly: ".KPW" and a bare ".kpw" get no second try.
@@ -286,14 +300,41 @@ void Cabinet::loadGameLayout()
     printLayoutLines(path, loaded);
 }
 
+bool Cabinet::loadNativeLayout(const QString& path, tamb::Layout& out)
+{
+    NativeLayout native;
+    QString error;
+    if (!readZendryLayout(path, native, error)) {
+        std::fprintf(stderr, "[native] %s\n", error.toLocal8Bit().constData());
+        return false;
+    }
+    bool components = false;
+    if (!native.components.isEmpty()) {
+        // The components file is read only from inside the package's folder.
+        const tamb::Bytes stream = readZendryManifest(path.toStdString());
+        components = !stream.empty() && tamb::parseZ20(stream, out);
+        if (!components)
+            std::fprintf(stderr, "[native] %s: components %s did not load\n", path.toLocal8Bit().constData(),
+                         native.components.toLocal8Bit().constData());
+    }
+    if (!components)
+        out.makeBlank(std::clamp(native.size.width(), 0, kMaxLayoutSide),
+                      std::clamp(native.size.height(), 0, kMaxLayoutSide), 0);
+    nativeLayout = native;
+    std::fprintf(stderr, "[native] %s: %dx%d, %zu lamps, components %d\n", path.toLocal8Bit().constData(),
+                 native.size.width(), native.size.height(), native.lamps.size(), components ? 1 : 0);
+    return true;
+}
+
 bool Cabinet::loadLayoutFile(const std::string& path)
 {
     tamb::Layout target;
-    if (!readLayoutInto(path, target)) {
+    const bool package = hasZendryLayoutSuffix(path);
+    if (package ? !loadNativeLayout(QString::fromStdString(path), target) : !readLayoutInto(path, target)) {
         std::fprintf(stderr, "[LAYOUT] %s did not load; the layout on show is kept\n", path.c_str());
         return false;
     }
-    nativeLayoutActive = false;
+    nativeLayoutActive = package;
     layout = std::move(target);
     layoutPath = path;
     hasLayout = true;

@@ -5,6 +5,7 @@
 // Cabinet only draws a layout; an extra-screen Cabinet shows one further screen. Owned by its
 // window (Qt parent); owns its slots, renderers and layout by value.
 #include "layout/layout.h"
+#include "layout/nativelayout.h"
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/emulationclock.h"
@@ -56,6 +57,9 @@ public:
     bool loadGame(const std::string& gamePath, bool saveCurrent);
     void loadGameLayout();
     bool loadLayoutFile(const std::string& path);
+    // A ".tzk" package: its manifest into nativeLayout, its components (inside its folder) into
+    // out, or a blank layout of its size when they do not load.
+    bool loadNativeLayout(const QString& path, tamb::Layout& out);
     void resetMachine();
 
     // ---- renderers and lamp feed
@@ -115,6 +119,7 @@ public:
     std::string layoutPath;
     bool hasLayout = false;
     bool nativeLayoutActive = false;
+    NativeLayout nativeLayout;
     int layoutWidth = 0, layoutHeight = 0;
     QImage layoutBackground;
     QColor layoutBackgroundColour{0, 0, 0};

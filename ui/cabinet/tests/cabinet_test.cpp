@@ -300,3 +300,62 @@ TEST(Cabinet, SegmentDigitsFollowTheLedDigits)
     EXPECT_EQ(items[0].kind, 5);
     EXPECT_EQ(items[0].id, 0);
 }
+
+TEST(Cabinet, PackageLayouts)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    // The components as a bare stream beside the manifest, and another outside the folder.
+    tamb::Layout parts = rigtest::standardLayout();
+    parts.rebuild();
+    const tamb::Bytes stream = parts.encode();
+    auto writeBytes = [](const std::string& path, const tamb::Bytes& b) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    };
+    namespace fs = std::filesystem;
+    fs::create_directory(g.dir.file("pkg"));
+    writeBytes(g.dir.file("pkg/parts.z20"), stream);
+    writeBytes(g.dir.file("outside.z20"), stream);
+    auto manifest = [](const std::string& components) {
+        return std::string(R"({"format": "tamb-zendry-layout", "version": 1, "size": [320, 240])") +
+               (components.empty() ? "" : R"(, "components": ")" + components + "\"") + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string components;
+        bool loads, parts;
+    };
+    const Case cases[] = {
+        {"components beside the manifest", "parts.z20", true, true},
+        {"no components: a blank layout of its size", "", true, false},
+        {"components named outside the folder: refused", "../outside.z20", false, false},
+        {"components missing: a blank layout", "gone.z20", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(g.dir.file("pkg/layout.tzk")) << manifest(c.components);
+        const std::size_t before = cab.lampSlots.size();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cab.loadLayoutFile(g.dir.file("pkg/layout.tzk")), c.loads);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[native] " + g.dir.file("pkg/layout.tzk")), std::string::npos) << err;
+        if (!c.loads) {
+            EXPECT_EQ(cab.lampSlots.size(), before) << "the layout on show is kept";
+            continue;
+        }
+        EXPECT_TRUE(cab.nativeLayoutActive);
+        EXPECT_EQ(cab.lampSlots.size(), c.parts ? 2u : 0u);
+        if (!c.parts)
+            EXPECT_EQ(cab.layoutWidth, 320);
+        if (!c.components.empty() && !c.parts)
+            EXPECT_NE(err.find("components " + c.components + " did not load"), std::string::npos) << err;
+    }
+    // A manifest that does not read: a line, and the layout on show is kept.
+    std::ofstream(g.dir.file("pkg/bad.tzk")) << "{ not json";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cab.loadLayoutFile(g.dir.file("pkg/bad.tzk")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[native] "), std::string::npos);
+    EXPECT_EQ(cab.layoutWidth, 320);
+}
