@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPainter;
 class MachineHost;
 
@@ -75,6 +76,13 @@ public:
 
     // ---- clock
     void tickOnce();
+    // The status texts: eight LED digits with the coins and sample plays, the reels with the
+    // symbol under each drum's middle row, and the speed measured over the last half second.
+    QString ledStatusText();
+    QString reelStatusText();
+    QString speedStatusText(double measuredHz) const;
+    // The symbol under the middle drum row of a classic reel at a position; -1 without a drum.
+    static int middleSymbol(const ReelSlot& slot, int position);
     void setTurbo(bool on) { clock.setTurbo(on); }
 
     // ---- view
@@ -159,7 +167,13 @@ public:
     // ---- clock
     EmulationClock clock;
     QElapsedTimer tickClock;
+    QElapsedTimer autosaveClock, speedLabelClock;
+    std::uint32_t autosaveCycles = 0, speedLabelCycles = 0;
     std::int32_t coinsIn = 0;
+    // Status-bar labels the main window hands the main Cabinet; null elsewhere.
+    QLabel* speedLabel = nullptr;
+    QLabel* ledLabel = nullptr;
+    QLabel* reelsLabel = nullptr;
 
     // ---- view and input
     int zoomLevel = 0;
@@ -215,6 +229,8 @@ private:
 std::string datFallbackPath(const std::string& path);
 // The default machine's sound goes to the process audio output (the host cannot name it).
 void connectAudioOutput(MachineHost& host);
+// One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.
+QChar ledDigitChar(int word);
 // The colour 0xRRGGBB of a layout entry, opaque.
 QColor layoutColour(int rgb);
 QFont layoutFont(const std::string& name, int pixelSize, bool bold);

@@ -359,3 +359,26 @@ TEST(Cabinet, PackageLayouts)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[native] "), std::string::npos);
     EXPECT_EQ(cab.layoutWidth, 320);
 }
+
+TEST(Cabinet, StatusTexts)
+{
+    EXPECT_EQ(ledDigitChar(0x3F), QLatin1Char('0'));
+    EXPECT_EQ(ledDigitChar(0xBF), QLatin1Char('0')) << "the point is not part of the digit";
+    EXPECT_EQ(ledDigitChar(0x49), QLatin1Char('.')) << "a pattern that is no decimal digit";
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    TTestRig& r = rig();
+    const int words[8] = {63, 6, 91, 79, 102, 0, 0x49, 111};
+    for (int d = 0; d < 8; ++d)
+        r.ledDigits[static_cast<std::size_t>(d)] = static_cast<std::uint16_t>(words[d]);
+    EXPECT_EQ(cab.ledStatusText(), QStringLiteral("  LED [01234 .9]   coins in: 0   samples: 0  "));
+    r.reels[0] = 12;
+    const int symbol = Cabinet::middleSymbol(cab.reelSlots[0], 12);
+    EXPECT_GE(symbol, 0);
+    EXPECT_EQ(cab.reelStatusText(), QStringLiteral("  reels R0:p12/s%1  ").arg(symbol));
+    ReelSlot empty;
+    EXPECT_EQ(Cabinet::middleSymbol(empty, 3), -1);
+    cab.clock.setTurbo(true);
+    EXPECT_EQ(cab.speedStatusText(1720000.0), QStringLiteral("  12.00x BOOT (measured 1.72 MHz)  "));
+}
