@@ -3,46 +3,15 @@
 #include "render/fancyreel.h"
 #include "render/lampdraw.h"
 
-#include <QGuiApplication>
+#include "bench/benchgui.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// The lamp's looks draw through the canvas, which needs a QGuiApplication (kept to the end).
-void ensureLampGuiApp()
-{
-    if (QGuiApplication::instance() != nullptr)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zendry_bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
-std::vector<std::uint8_t> bmp32(int w, int h, std::uint32_t seed)
-{
-    std::vector<std::uint8_t> b(54 + static_cast<std::size_t>(w) * h * 4, 0);
-    auto put = [&b](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B', b[1] = 'M';
-    put(10, 54), put(14, 40), put(18, static_cast<std::uint32_t>(w)), put(22, static_cast<std::uint32_t>(-h));
-    b[26] = 1, b[28] = 32;
-    for (std::size_t i = 54; i < b.size(); i += 4) {
-        seed = seed * 1664525u + 1013904223u;
-        put(i, 0xFF000000u | seed >> 8);
-    }
-    return b;
-}
-
 void BM_LampLevelChange40x40(benchmark::State& state)
 {
-    ensureLampGuiApp();
+    ensureBenchGuiApp();
     tamb::LayoutLampDef d;
     d.width = d.height = 40;
     d.shape = 4;
@@ -76,17 +45,17 @@ tamb::LayoutFancyReel drum(int steps)
     e.winLines = 3;
     e.winLineWidth = 2;
     e.borderWidth = 2;
-    e.bandPicture = bmp32(80, 896, 7);
-    e.lampMask = bmp32(60, 50, 11);
-    e.lampMask2 = bmp32(60, 50, 13);
-    e.gradientPicture = bmp32(10, 300, 17);
+    e.bandPicture = noiseBmp32(80, 896, 7);
+    e.lampMask = noiseBmp32(60, 50, 11);
+    e.lampMask2 = noiseBmp32(60, 50, 13);
+    e.gradientPicture = noiseBmp32(10, 300, 17);
     e.lamps.fill(-2);
     return e;
 }
 
 void BM_DrumScrollBy120x300(benchmark::State& state)
 {
-    ensureLampGuiApp();
+    ensureBenchGuiApp();
     FancyReelDraw reel;
     if (!reel.setup(drum(96))) {
         state.SkipWithError("set-up failed");
@@ -106,7 +75,7 @@ BENCHMARK(BM_DrumScrollBy120x300)->Unit(benchmark::kMicrosecond);
 
 void BM_DrumSetup96Steps(benchmark::State& state)
 {
-    ensureLampGuiApp();
+    ensureBenchGuiApp();
     const tamb::LayoutFancyReel e = drum(96);
     std::size_t bytes = 0;
     for (auto _ : state) {

@@ -567,30 +567,30 @@ void decodeAlpha(Ctx& c)
         L.alphaColumns = tagIntOr(t, 3, 16);
         if (hasColour)
             L.alphaColour = storedColourToRgb(tagIntOr(t, 1, 0));
-        a.characterPicture = L.alphaPicture;
-        a.componentType = 7;
-        a.rawColour = colour32(t, 1, 0xFF00FF00);
-        a.digitWidth = tagIntOr(t, 2, 17);
+        a.fontPicture = L.alphaPicture;
+        a.style = 7;
+        a.glyphColour = colour32(t, 1, 0xFF00FF00);
+        a.glyphWidth = tagIntOr(t, 2, 17);
     } else {
         L.alphaColumns = tagIntOr(t, 4, 16);
         if (hasColour)
             L.alphaColour = colour24Sys(t, 1, 0x00FF00, 0x00FF00);
-        a.componentType = 25;
+        a.style = 25;
         a.onColour = colour32(t, 1, 0xFF00FF00);
-        a.offColour = colour32(t, 2, 0xFF002000);
-        a.backgroundColour = colour32(t, 3, 0xFF000000);
-        a.float1 = tagFloatOr(t, 6, 2.0f);
-        a.float2 = tagFloatOr(t, 7, 0.0f);
-        a.float3 = tagFloatOr(t, 8, 5.0f);
-        a.float4 = tagFloatOr(t, 9, 4.0f);
-        a.float5 = tagFloatOr(t, 10, 5.0f);
-        a.float6 = tagFloatOr(t, 11, 48.0f);
-        a.characterSet = tagByteOr(t, 12, 1);
-        a.digitSetting = tagIntOr(t, 13, c.width / 16);
-        a.setting14 = tagIntOr(t, 14, 0);
-        a.sixteenSegments = flag(t, 15, true);
+        a.dimColour = colour32(t, 2, 0xFF002000);
+        a.background = colour32(t, 3, 0xFF000000);
+        a.thickness = tagFloatOr(t, 6, 2.0f);
+        a.gap = tagFloatOr(t, 7, 0.0f);
+        a.marginX = tagFloatOr(t, 8, 5.0f);
+        a.marginY = tagFloatOr(t, 9, 4.0f);
+        a.slant = tagFloatOr(t, 10, 5.0f);
+        a.centreRatio = tagFloatOr(t, 11, 48.0f);
+        a.font = tagByteOr(t, 12, 1);
+        a.pitch = tagIntOr(t, 13, c.width / 16);
+        a.offset = tagIntOr(t, 14, 0);
+        a.sixteenSegment = flag(t, 15, true);
     }
-    a.columns = L.alphaColumns;
+    a.count = L.alphaColumns;
     a.reversed = L.alphaReversed;
     a.colour = hasColour ? L.alphaColour : 0;
     L.alphas.push_back(std::move(a));

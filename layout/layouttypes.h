@@ -287,22 +287,23 @@ using LayoutReelVariant = LayoutDiscReel;
 
 struct LayoutAlpha {
     std::int32_t number = 0, x = 0, y = 0, width = 0, height = 0;
-    std::int32_t columns = 16;
+    std::int32_t count = 16; // characters shown
     bool reversed = false;
-    Bytes characterPicture;
+    Bytes fontPicture; // style 7: 64 glyph cells side by side
     std::uint32_t colour = 0;
-    std::int32_t componentType = 7;
+    std::int32_t style = 7; // component type: 7 glyph picture, 25 segments
     std::uint32_t onColour = 0xFF00FF00;
-    std::uint32_t offColour = 0xFF002000;
-    std::uint32_t backgroundColour = 0xFF000000;
-    float float1 = 2.0f, float2 = 0.0f, float3 = 5.0f, float4 = 4.0f, float5 = 5.0f, float6 = 48.0f;
-    float float7 = 90.0f;
-    std::int32_t characterSet = 1;
-    std::int32_t digitSetting = 0;
-    std::int32_t setting14 = 0;
-    bool sixteenSegments = true;
-    std::uint32_t rawColour = 0xFF00FF00;
-    std::int32_t digitWidth = 17;
+    std::uint32_t dimColour = 0xFF002000;
+    std::uint32_t background = 0xFF000000;
+    // Segment shape of style 25, in layout pixels except slant (degrees) and the percentages.
+    float thickness = 2.0f, gap = 0.0f, marginX = 5.0f, marginY = 4.0f, slant = 5.0f, centreRatio = 48.0f;
+    float bevel = 90.0f;
+    std::int32_t font = 1;   // segment font 0..2
+    std::int32_t pitch = 0;  // cell width
+    std::int32_t offset = 0; // x of the first cell
+    bool sixteenSegment = true;
+    std::uint32_t glyphColour = 0xFF00FF00;
+    std::int32_t glyphWidth = 17;
 };
 
 struct LayoutDotAlpha {

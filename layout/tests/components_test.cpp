@@ -384,20 +384,20 @@ TEST(DisplayRecords, Alphas)
     EXPECT_EQ(a7.alphaColumns, 12);
     const auto& e7 = a7.alphas.at(0);
     EXPECT_EQ(e7.colour, 0xFF0000u);
-    EXPECT_EQ(e7.characterPicture, chars);
-    EXPECT_EQ(e7.columns, 12);
-    EXPECT_EQ(e7.rawColour, 0xFFu);
-    EXPECT_EQ(e7.digitWidth, 17);
+    EXPECT_EQ(e7.fontPicture, chars);
+    EXPECT_EQ(e7.count, 12);
+    EXPECT_EQ(e7.glyphColour, 0xFFu);
+    EXPECT_EQ(e7.glyphWidth, 17);
 
     Layout a25 =
         one(25, baseOf(0, 0, 250, 20, 1).end().i(1, static_cast<std::int32_t>(0xFF000005)).u8(5, 1).end());
     EXPECT_EQ(a25.alphaColour, 0x00FF00u) << "a system colour gives green";
     const auto& e25 = a25.alphas.at(0);
-    EXPECT_EQ(e25.componentType, 25);
-    EXPECT_EQ(e25.digitSetting, 15) << "width / 16";
+    EXPECT_EQ(e25.style, 25);
+    EXPECT_EQ(e25.pitch, 15) << "width / 16";
     EXPECT_TRUE(e25.reversed);
     EXPECT_TRUE(a25.alphaReversed);
-    EXPECT_FLOAT_EQ(e25.float6, 48.0f);
+    EXPECT_FLOAT_EQ(e25.centreRatio, 48.0f);
     EXPECT_EQ(e25.onColour, 0xFF000005u);
 
     Layout none = one(7, baseOf(0, 0, 1, 1, 0).u8(64, 1).end().end());

@@ -238,15 +238,18 @@ void Img32::composite(const Img32& src, int x, int y, bool opaque, bool merge)
         return;
     const int x0 = std::max(0, -x), y0 = std::max(0, -y);
     const int x1 = std::min(src.width, width - x), y1 = std::min(src.height, height - y);
+    if (x0 >= x1)
+        return;
     for (int sy = y0; sy < y1; ++sy) {
         const std::uint32_t* s = src.pixels.data() + static_cast<std::size_t>(sy) * src.width;
         std::uint32_t* d = pixels.data() + static_cast<std::size_t>(sy + y) * width + x;
-        for (int sx = x0; sx < x1; ++sx) {
-            if (opaque)
-                d[sx] = s[sx];
-            else if (merge)
+        if (opaque) {
+            std::copy(s + x0, s + x1, d + x0);
+        } else if (merge) {
+            for (int sx = x0; sx < x1; ++sx)
                 d[sx] = argbMerge(s[sx], d[sx]);
-            else
+        } else {
+            for (int sx = x0; sx < x1; ++sx)
                 drawOverArgb(s[sx], d[sx]);
         }
     }

@@ -8,7 +8,9 @@
 #include "render/cp1252.h"
 #include "sound/out/audiooutput.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTimerEvent>
 
@@ -24,6 +26,37 @@ const vorn::DiagSwitch kNoTurbo("TAMB_NOTURBO");
 const vorn::DiagSwitch kDeterministic("TAMB_DETERMINISTIC");
 const vorn::DiagSwitch kKeysLog("TAMB_KEYS");
 const vorn::DiagSwitch kReelDebug("TAMB_REELDBG");
+const vorn::DiagSwitch kTimingLog("TAMB_TIMING");
+
+// The process's clock since the first Cabinet was made: what the quit-after limit counts.
+QElapsedTimer& startupTimer()
+{
+    static QElapsedTimer t;
+    if (!t.isValid())
+        t.start();
+    return t;
+}
+
+// TAMB_QUIT_AFTER in whole milliseconds (read once), or -1.
+qint64 quitAfterMs()
+{
+    static const qint64 ms = [] {
+        const std::optional<std::string> v = vorn::environmentText("TAMB_QUIT_AFTER");
+        return v ? static_cast<qint64>(std::strtod(v->c_str(), nullptr) * 1000) : qint64{-1};
+    }();
+    return ms;
+}
+
+// VORN_AUTOSAVE_MS (read once); a missing value or one below 1 gives a minute.
+qint64 autosaveIntervalMs()
+{
+    static const qint64 ms = [] {
+        const std::optional<std::string> v = vorn::environmentText("VORN_AUTOSAVE_MS");
+        const long long n = v ? std::strtoll(v->c_str(), nullptr, 10) : 0;
+        return n >= 1 ? static_cast<qint64>(n) : qint64{60000};
+    }();
+    return ms;
+}
 
 bool sizeAllowed(int w, int h)
 {
@@ -37,6 +70,24 @@ std::string datFallbackPath(const std::string& path)
     if (path.size() <= 4 || path.compare(path.size() - 4, 4, ".kpw") != 0)
         return {};
     return path.substr(0, path.size() - 4) + ".dat";
+}
+
+QChar ledDigitChar(int word)
+{
+    switch (word & 0x7F) {
+    case 0: return QLatin1Char(' ');
+    case 63: return QLatin1Char('0');
+    case 6: return QLatin1Char('1');
+    case 91: return QLatin1Char('2');
+    case 79: return QLatin1Char('3');
+    case 102: return QLatin1Char('4');
+    case 109: return QLatin1Char('5');
+    case 125: return QLatin1Char('6');
+    case 7: return QLatin1Char('7');
+    case 127: return QLatin1Char('8');
+    case 111: return QLatin1Char('9');
+    default: return QLatin1Char('.');
+    }
 }
 
 void connectAudioOutput(MachineHost& host)
@@ -176,7 +227,10 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     }
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    (void)startupTimer();
     tickClock.start();
+    speedLabelClock.start();
+    autosaveClock.start();
     clock.restart(0);
     timerId_ = startTimer(kMainTickMs, Qt::CoarseTimer);
 }
@@ -264,6 +318,20 @@ void Cabinet::loadGameLayout()
     std::string path = MachineCalls::layoutPath();
     nativeLayoutActive = false;
     cabinetFit.clear();
+    if (hasZendryLayoutSuffix(path)) {
+        // The system's own package: no ".dat" retry, no manifest fallback, no "[LAYOUT]" lines.
+        if (!loadNativeLayout(QString::fromStdString(path), target)) {
+            hasLayout = false;
+            buildComponentRenderers(layout);
+            return;
+        }
+        nativeLayoutActive = true;
+        layout = std::move(target);
+        layoutPath = path;
+        hasLayout = true;
+        buildComponentRenderers(layout);
+        return;
+    }
     bool loaded = readLayoutInto(path, target);
     // The older program wrote ".dat" layouts; a game naming the ".kpw" may have only those. The
     // suffix is compared exactly: ".KPW" and a bare ".kpw" get no second try.
@@ -286,14 +354,41 @@ void Cabinet::loadGameLayout()
     printLayoutLines(path, loaded);
 }
 
+bool Cabinet::loadNativeLayout(const QString& path, tamb::Layout& out)
+{
+    NativeLayout native;
+    QString error;
+    if (!readZendryLayout(path, native, error)) {
+        std::fprintf(stderr, "[native] %s\n", error.toLocal8Bit().constData());
+        return false;
+    }
+    bool components = false;
+    if (!native.components.isEmpty()) {
+        // The components file is read only from inside the package's folder.
+        const tamb::Bytes stream = readZendryManifest(path.toStdString());
+        components = !stream.empty() && tamb::parseZ20(stream, out);
+        if (!components)
+            std::fprintf(stderr, "[native] %s: components %s did not load\n", path.toLocal8Bit().constData(),
+                         native.components.toLocal8Bit().constData());
+    }
+    if (!components)
+        out.makeBlank(std::clamp(native.size.width(), 0, kMaxLayoutSide),
+                      std::clamp(native.size.height(), 0, kMaxLayoutSide), 0);
+    nativeLayout = native;
+    std::fprintf(stderr, "[native] %s: %dx%d, %zu lamps, components %d\n", path.toLocal8Bit().constData(),
+                 native.size.width(), native.size.height(), native.lamps.size(), components ? 1 : 0);
+    return true;
+}
+
 bool Cabinet::loadLayoutFile(const std::string& path)
 {
     tamb::Layout target;
-    if (!readLayoutInto(path, target)) {
+    const bool package = hasZendryLayoutSuffix(path);
+    if (package ? !loadNativeLayout(QString::fromStdString(path), target) : !readLayoutInto(path, target)) {
         std::fprintf(stderr, "[LAYOUT] %s did not load; the layout on show is kept\n", path.c_str());
         return false;
     }
-    nativeLayoutActive = false;
+    nativeLayoutActive = package;
     layout = std::move(target);
     layoutPath = path;
     hasLayout = true;
@@ -384,11 +479,87 @@ void Cabinet::tickOnce()
         update();
         return;
     }
+    if (const qint64 limit = quitAfterMs(); limit >= 0 && startupTimer().elapsed() >= limit) {
+        static bool quitting = false;
+        if (!quitting) {
+            quitting = true;
+            if (kTimingLog.on())
+                std::fprintf(stderr, "[timing] quit at %lld ms\n",
+                             static_cast<long long>(startupTimer().elapsed()));
+            QCoreApplication::quit();
+        }
+        return;
+    }
     if (tickWorkHook)
         tickWorkHook();
     update();
     if (!clock.turbo && !boundMachine())
         serviceAudio();
+    // Autosave: the RAM written once a minute while the machine runs, never in a deterministic
+    // run or for a machine that runs without saving.
+    if (!clock.turbo && !clock.deterministic && !isNoSave() &&
+        autosaveClock.elapsed() >= autosaveIntervalMs()) {
+        autosaveClock.restart();
+        const std::uint32_t cycles = totalCycles();
+        if (cycles != autosaveCycles) {
+            autosaveCycles = cycles;
+            writeRamFile();
+        }
+    }
+    if (ledLabel)
+        ledLabel->setText(ledStatusText());
+    if (reelsLabel)
+        reelsLabel->setText(reelStatusText());
+    if (speedLabel && speedLabelClock.elapsed() >= 500) {
+        const std::uint32_t cycles = totalCycles();
+        const double hz = (cycles - speedLabelCycles) / (speedLabelClock.elapsed() / 1000.0);
+        speedLabelCycles = cycles;
+        speedLabelClock.restart();
+        speedLabel->setText(speedStatusText(hz));
+    }
+}
+
+QString Cabinet::ledStatusText()
+{
+    QString digits;
+    for (int d = 0; d < 8; ++d)
+        digits += ledDigitChar(ledDigit(d));
+    return QStringLiteral("  LED [%1]   coins in: %2   samples: %3  ")
+        .arg(digits)
+        .arg(coinsIn)
+        .arg(samplePlayerTriggers());
+}
+
+int Cabinet::middleSymbol(const ReelSlot& s, int position)
+{
+    if (s.drumRows < 1 || s.bandHeight < 1 || s.symbols < 1 || s.symbolHeight < 1 || s.drum.empty())
+        return -1;
+    const int row =
+        reelBandOffset(s, position) + static_cast<int>(s.drum[static_cast<std::size_t>(s.drumRows / 2)]);
+    return wrapBandRow(row, s.bandHeight) / s.symbolHeight % s.symbols;
+}
+
+QString Cabinet::reelStatusText()
+{
+    QString text = QStringLiteral("  reels ");
+    int highest = -1;
+    for (const ReelSlot& s : reelSlots)
+        highest = std::max(highest, s.number);
+    for (int n = 0; n <= highest; ++n)
+        for (const ReelSlot& s : reelSlots)
+            if (s.number == n) {
+                const int p = reelPosition(n);
+                text += QStringLiteral("R%1:p%2/s%3  ").arg(n).arg(p).arg(middleSymbol(s, p));
+            }
+    return text;
+}
+
+QString Cabinet::speedStatusText(double measuredHz) const
+{
+    return QStringLiteral("  %1x %2 (measured %3 MHz)  ")
+        .arg(clock.speed, 0, 'f', 2)
+        .arg(clock.turbo ? QStringLiteral("BOOT") : QStringLiteral("    "))
+        .arg(measuredHz / 1000000.0, 0, 'f', 2);
 }
 
 // ---------------------------------------------------------------------------------------------

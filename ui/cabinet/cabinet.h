@@ -5,6 +5,7 @@
 // Cabinet only draws a layout; an extra-screen Cabinet shows one further screen. Owned by its
 // window (Qt parent); owns its slots, renderers and layout by value.
 #include "layout/layout.h"
+#include "layout/nativelayout.h"
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/emulationclock.h"
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPainter;
 class MachineHost;
 
@@ -56,6 +58,9 @@ public:
     bool loadGame(const std::string& gamePath, bool saveCurrent);
     void loadGameLayout();
     bool loadLayoutFile(const std::string& path);
+    // A ".tzk" package: its manifest into nativeLayout, its components (inside its folder) into
+    // out, or a blank layout of its size when they do not load.
+    bool loadNativeLayout(const QString& path, tamb::Layout& out);
     void resetMachine();
 
     // ---- renderers and lamp feed
@@ -71,6 +76,13 @@ public:
 
     // ---- clock
     void tickOnce();
+    // The status texts: eight LED digits with the coins and sample plays, the reels with the
+    // symbol under each drum's middle row, and the speed measured over the last half second.
+    QString ledStatusText();
+    QString reelStatusText();
+    QString speedStatusText(double measuredHz) const;
+    // The symbol under the middle drum row of a classic reel at a position; -1 without a drum.
+    static int middleSymbol(const ReelSlot& slot, int position);
     void setTurbo(bool on) { clock.setTurbo(on); }
 
     // ---- view
@@ -91,6 +103,7 @@ public:
     void drawButton(QPainter& p, const ButtonSlot& slot);
     void drawOrdered(QPainter& p, bool overVideo);
     void drawTextDisplay(QPainter& p, const QRect& r);
+    void drawBackground(QPainter& p, const QImage& picture);
     void drawSegment(QPainter& p, const QRect& r, int word);
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
@@ -114,6 +127,7 @@ public:
     std::string layoutPath;
     bool hasLayout = false;
     bool nativeLayoutActive = false;
+    NativeLayout nativeLayout;
     int layoutWidth = 0, layoutHeight = 0;
     QImage layoutBackground;
     QColor layoutBackgroundColour{0, 0, 0};
@@ -153,7 +167,13 @@ public:
     // ---- clock
     EmulationClock clock;
     QElapsedTimer tickClock;
+    QElapsedTimer autosaveClock, speedLabelClock;
+    std::uint32_t autosaveCycles = 0, speedLabelCycles = 0;
     std::int32_t coinsIn = 0;
+    // Status-bar labels the main window hands the main Cabinet; null elsewhere.
+    QLabel* speedLabel = nullptr;
+    QLabel* ledLabel = nullptr;
+    QLabel* reelsLabel = nullptr;
 
     // ---- view and input
     int zoomLevel = 0;
@@ -169,6 +189,12 @@ public:
     std::map<int, int> heldSwitches; // switch -> presses holding it
     CabinetFit cabinetFit;
     bool fullScreenBlack = true;
+    // Painting: the background key colour (0 none) the main window sets for a see-through
+    // window, and the keyed copy of the background picture made with it.
+    std::uint32_t backgroundKeyColour = 0;
+    QImage keyedBackground;
+    std::uint32_t keyedBackgroundColour = 0;
+    qint64 keyedBackgroundSource = 0;
 
     // ---- hooks (each optional; the Cabinet never owns what it calls)
     std::function<void()> onLayoutLoaded, onGameLoaded, onLeavingGame, onGameLoadFinished, onBeforeGameSave;
@@ -203,6 +229,8 @@ private:
 std::string datFallbackPath(const std::string& path);
 // The default machine's sound goes to the process audio output (the host cannot name it).
 void connectAudioOutput(MachineHost& host);
+// One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.
+QChar ledDigitChar(int word);
 // The colour 0xRRGGBB of a layout entry, opaque.
 QColor layoutColour(int rgb);
 QFont layoutFont(const std::string& name, int pixelSize, bool bold);
@@ -211,6 +239,9 @@ QString decodeLayoutText(const std::string& bytes);
 QImage imageFromBmpBytes(const tamb::Bytes& bytes);
 QImage keyOutCornerColour(const QImage& picture);
 QImage keyOutColourAt(const QImage& picture, int x, int y);
+// The background with every fully transparent pixel set to the key colour and every other made
+// opaque.
+QImage keyBackground(const QImage& picture, std::uint32_t key);
 // Draws a renderer picture unscaled at (x, y) when w, h are its size, else scaled; RGB32 when
 // opaque, else ARGB32.
 void drawImg32(QPainter& p, const Img32& img, int x, int y, int w, int h, bool opaque);

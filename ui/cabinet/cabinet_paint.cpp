@@ -34,6 +34,34 @@ void drawImg32(QPainter& p, const Img32& img, int x, int y, int w, int h, bool o
         p.drawImage(QRect(x, y, w, h), q);
 }
 
+QImage keyBackground(const QImage& picture, std::uint32_t key)
+{
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            row[x] = row[x] < 0x01000000u ? key : (row[x] | 0xFF000000u);
+    }
+    return out;
+}
+
+void Cabinet::drawBackground(QPainter& p, const QImage& picture)
+{
+    if (backgroundOffset.isNull()) {
+        p.drawImage(0, 0, picture);
+        return;
+    }
+    const QRect whole(0, 0, layoutWidth, layoutHeight);
+    p.save();
+    p.setClipRect(whole);
+    if (backgroundOffset.x() > 0 || backgroundOffset.y() > 0 ||
+        backgroundOffset.x() + picture.width() < layoutWidth ||
+        backgroundOffset.y() + picture.height() < layoutHeight)
+        p.fillRect(whole, backgroundFillColour);
+    p.drawImage(backgroundOffset, picture);
+    p.restore();
+}
+
 bool Cabinet::onLayout(int x, int y, int w, int h) const
 {
     return layoutWidth > 0 && layoutHeight > 0 && x < layoutWidth && x + w > 0 && y < layoutHeight &&
@@ -122,17 +150,19 @@ void Cabinet::drawLayout(QPainter& p)
     const int W = layoutWidth, H = layoutHeight;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    // Layout background.
+    // Layout background; in play mode with a key colour its see-through pixels take the key.
     if (layoutBackground.isNull()) {
         p.fillRect(QRect(0, 0, W, H), layoutBackgroundColour);
-    } else if (backgroundOffset.isNull()) {
-        p.drawImage(0, 0, layoutBackground);
+    } else if (backgroundKeyColour == 0 || editMode) {
+        drawBackground(p, layoutBackground);
     } else {
-        p.save();
-        p.setClipRect(QRect(0, 0, W, H));
-        p.fillRect(QRect(0, 0, W, H), backgroundFillColour);
-        p.drawImage(backgroundOffset, layoutBackground);
-        p.restore();
+        if (keyedBackground.isNull() || keyedBackgroundColour != backgroundKeyColour ||
+            keyedBackgroundSource != layoutBackground.cacheKey()) {
+            keyedBackground = keyBackground(layoutBackground, backgroundKeyColour);
+            keyedBackgroundColour = backgroundKeyColour;
+            keyedBackgroundSource = layoutBackground.cacheKey();
+        }
+        drawBackground(p, keyedBackground);
     }
     // Reels.
     for (ReelSlot& r : reelSlots)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -75,7 +76,18 @@ TEST(Cabinet, LoadsTheRigAndBuildsItsFront)
     EXPECT_EQ(cab.lampRenderers.size(), 2u);
     EXPECT_EQ(cab.lampSlots[0].lampRendererIndex, 0);
     ASSERT_EQ(cab.reelSlots.size(), 1u);
-    EXPECT_EQ(cab.reelSlots[0].symbols, 16);
+    // The reel without pictures: 16 blank symbols of 24 rows wrapped on a drum of 384 / pi rows,
+    // the window the middle two fifths of it.
+    const ReelSlot& reel = cab.reelSlots[0];
+    EXPECT_EQ(reel.symbols, 16);
+    EXPECT_EQ(reel.bandHeight, 384);
+    EXPECT_EQ(reel.symbolHeight, 24);
+    EXPECT_EQ(reel.drumRows, 122);
+    EXPECT_FLOAT_EQ(reel.drum[0], 0.5f);
+    EXPECT_FLOAT_EQ(reel.drum[61], 96.5f);
+    EXPECT_FLOAT_EQ(reel.drum[121], static_cast<float>(std::acos(-60.0 / 61) / std::acos(-1.0) * 192 + 0.5));
+    EXPECT_EQ(reel.windowTop, 37);
+    EXPECT_EQ(reel.windowBottom, 85);
     EXPECT_EQ(cab.alphaRect, QRect(80, 40, 110, 20));
     // The lamp map binds both drawings; only lamp 5 is in the change log's range.
     ASSERT_EQ(cab.lampMap.size(), 2u);
@@ -200,6 +212,17 @@ TEST(Cabinet, BadLayoutsKeepTheOldOne)
     odd.records.push_back(rigtest::lampRecord(2, 10, 10, -5, 20));
     odd.records.push_back(rigtest::reelRecord(0, 10, 10, 100000, 90));
     odd.records.push_back(rigtest::lampRecord(3, 10, 10, 20, 20));
+    // A band of 8 bits a pixel, which no reel draws.
+    tamb::RecTags badBand = tamb::RecTags::make(3, 10, 10, 60, 90, 1);
+    tamb::Bytes bmp = {'B', 'M'};
+    for (std::uint32_t v : {54u + 16u, 0u, 54u, 40u, 2u, 2u})
+        for (int i = 0; i < 4; ++i)
+            bmp.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    bmp.insert(bmp.end(), {1, 0, 8, 0});
+    bmp.resize(54 + 16, 0);
+    tamb::setTag(badBand.typeTags, 14, bmp);
+    if (auto rec = tamb::encodeRecord(badBand))
+        odd.records.push_back(*rec);
     rigtest::writeLayout(g.dir.file("odd.kpw"), odd);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(cab.loadLayoutFile(g.dir.file("odd.kpw")));
@@ -207,6 +230,7 @@ TEST(Cabinet, BadLayoutsKeepTheOldOne)
     EXPECT_NE(err.find("[LAYOUT] lamp 1 skipped"), std::string::npos) << err;
     EXPECT_NE(err.find("[LAYOUT] lamp 2 skipped"), std::string::npos) << err;
     EXPECT_NE(err.find("[LAYOUT] reel 0 skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find("[LAYOUT] reel 1 skipped: its band does not decode"), std::string::npos) << err;
     ASSERT_EQ(cab.lampSlots.size(), 1u);
     EXPECT_EQ(cab.lampSlots[0].number, 3);
     EXPECT_TRUE(cab.reelSlots.empty());
@@ -275,4 +299,86 @@ TEST(Cabinet, SegmentDigitsFollowTheLedDigits)
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, 5);
     EXPECT_EQ(items[0].id, 0);
+}
+
+TEST(Cabinet, PackageLayouts)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    // The components as a bare stream beside the manifest, and another outside the folder.
+    tamb::Layout parts = rigtest::standardLayout();
+    parts.rebuild();
+    const tamb::Bytes stream = parts.encode();
+    auto writeBytes = [](const std::string& path, const tamb::Bytes& b) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    };
+    namespace fs = std::filesystem;
+    fs::create_directory(g.dir.file("pkg"));
+    writeBytes(g.dir.file("pkg/parts.z20"), stream);
+    writeBytes(g.dir.file("outside.z20"), stream);
+    auto manifest = [](const std::string& components) {
+        return std::string(R"({"format": "tamb-zendry-layout", "version": 1, "size": [320, 240])") +
+               (components.empty() ? "" : R"(, "components": ")" + components + "\"") + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string components;
+        bool loads, parts;
+    };
+    const Case cases[] = {
+        {"components beside the manifest", "parts.z20", true, true},
+        {"no components: a blank layout of its size", "", true, false},
+        {"components named outside the folder: refused", "../outside.z20", false, false},
+        {"components missing: a blank layout", "gone.z20", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(g.dir.file("pkg/layout.tzk")) << manifest(c.components);
+        const std::size_t before = cab.lampSlots.size();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cab.loadLayoutFile(g.dir.file("pkg/layout.tzk")), c.loads);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("[native] " + g.dir.file("pkg/layout.tzk")), std::string::npos) << err;
+        if (!c.loads) {
+            EXPECT_EQ(cab.lampSlots.size(), before) << "the layout on show is kept";
+            continue;
+        }
+        EXPECT_TRUE(cab.nativeLayoutActive);
+        EXPECT_EQ(cab.lampSlots.size(), c.parts ? 2u : 0u);
+        if (!c.parts)
+            EXPECT_EQ(cab.layoutWidth, 320);
+        if (!c.components.empty() && !c.parts)
+            EXPECT_NE(err.find("components " + c.components + " did not load"), std::string::npos) << err;
+    }
+    // A manifest that does not read: a line, and the layout on show is kept.
+    std::ofstream(g.dir.file("pkg/bad.tzk")) << "{ not json";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cab.loadLayoutFile(g.dir.file("pkg/bad.tzk")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[native] "), std::string::npos);
+    EXPECT_EQ(cab.layoutWidth, 320);
+}
+
+TEST(Cabinet, StatusTexts)
+{
+    EXPECT_EQ(ledDigitChar(0x3F), QLatin1Char('0'));
+    EXPECT_EQ(ledDigitChar(0xBF), QLatin1Char('0')) << "the point is not part of the digit";
+    EXPECT_EQ(ledDigitChar(0x49), QLatin1Char('.')) << "a pattern that is no decimal digit";
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    TTestRig& r = rig();
+    const int words[8] = {63, 6, 91, 79, 102, 0, 0x49, 111};
+    for (int d = 0; d < 8; ++d)
+        r.ledDigits[static_cast<std::size_t>(d)] = static_cast<std::uint16_t>(words[d]);
+    EXPECT_EQ(cab.ledStatusText(), QStringLiteral("  LED [01234 .9]   coins in: 0   samples: 0  "));
+    r.reels[0] = 12;
+    const int symbol = Cabinet::middleSymbol(cab.reelSlots[0], 12);
+    EXPECT_GE(symbol, 0);
+    EXPECT_EQ(cab.reelStatusText(), QStringLiteral("  reels R0:p12/s%1  ").arg(symbol));
+    ReelSlot empty;
+    EXPECT_EQ(Cabinet::middleSymbol(empty, 3), -1);
+    cab.clock.setTurbo(true);
+    EXPECT_EQ(cab.speedStatusText(1720000.0), QStringLiteral("  12.00x BOOT (measured 1.72 MHz)  "));
 }
