@@ -182,6 +182,8 @@ MainWindow::~MainWindow()
     setStatusHook({});
     setTicketHook({});
     setSaveSettingsHook({});
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(&trackFilter);
     if (shellMenuBar && !shellMenuBar->parent())
         delete shellMenuBar;
     secForm.reset();
@@ -221,6 +223,7 @@ void MainWindow::buildMenus()
         return;
     }
     mainForm->window->hide();
+    QCoreApplication::instance()->installNativeEventFilter(&trackFilter);
     // Menus of the form text bind later; a handler with no command yet says so.
     mainForm->fallback = [this](const dfm::Event& e) {
         showStatus(QStringLiteral("%1 is not ported yet (TAMB handler %2)").arg(e.handler, e.handler), 6000);
@@ -316,9 +319,17 @@ void MainWindow::attachMachine(MachineContext* m, TicketMutex* l)
     cabinet->bindMachine(boundMachine(), boundLock());
     if (mainCabinet != cabinet)
         mainCabinet->bindMachine(boundMachine(), boundLock());
+    // The default machine's worker rests while another machine is on show and takes up again
+    // when the window comes back to it.
+    if (worker) {
+        if (boundMachine()) {
+            mainCabinet->runOnWorker(nullptr);
+            worker->setPaused(true);
+        } else {
+            mainCabinet->runOnWorker(worker.get());
+        }
+    }
     mainCabinet->clock.runElsewhere = boundMachine() != nullptr || mainCabinet->worker() != nullptr;
-    if (secForm)
-        secForm = std::make_unique<SecForm>(this, this);
     registerMachineHooks();
 }
 

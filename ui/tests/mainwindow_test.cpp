@@ -148,7 +148,11 @@ TEST(MainWindowHooks, AttachMachineGivesEveryViewTheWindowsPair)
     EXPECT_EQ(w.cabinet->boundMachine(), &context);
     EXPECT_EQ(w.cabinet->boundLock(), &lock);
     EXPECT_TRUE(w.mainCabinet->clock.runElsewhere);
+    ASSERT_TRUE(w.worker);
+    EXPECT_TRUE(w.worker->isPaused()) << "the default machine rests while another is on show";
+    EXPECT_EQ(w.mainCabinet->worker(), nullptr);
     w.attachMachine(nullptr, &lock);
+    EXPECT_EQ(w.mainCabinet->worker(), w.worker.get());
     EXPECT_EQ(w.boundMachine(), nullptr);
     EXPECT_EQ(w.boundLock(), nullptr) << "a null machine goes with a null lock";
     EXPECT_EQ(w.cabinet->boundMachine(), nullptr);
