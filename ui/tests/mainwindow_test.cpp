@@ -10,6 +10,9 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <thread>
 
 using windowtest::Boxes;
@@ -118,6 +121,41 @@ TEST(MainWindowHooks, WorkerHooksRunOnTheGuiThreadWithoutWaiting)
     EXPECT_EQ(r.text("TotalInMeter"), "1000");
 }
 
+TEST(MainWindowHooks, HooksFiredByTheWorkerRunOnTheGuiThread)
+{
+    RigWindow r;
+    MachineHost& host = defaultMachine();
+    std::atomic<int> fired{0};
+    std::atomic<bool> onGui{false};
+    const std::thread::id gui = std::this_thread::get_id();
+    {
+        TicketLock held(machineapi::defaultMachineLock());
+        host.setMeterTotal(true, 250);
+        // The machine's own hooks, fired from inside a slice on whatever thread runs it.
+        host.sliceStartHook = [&](int32_t) {
+            if (fired.load() < 3) {
+                onGui = onGui || std::this_thread::get_id() == gui;
+                host.statusHook(0x35);
+                host.metersHook();
+                ++fired;
+            }
+        };
+    }
+    QElapsedTimer t;
+    t.start();
+    while ((fired.load() < 3 || r.window->pendingHandOvers() > 0) && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    {
+        TicketLock held(machineapi::defaultMachineLock());
+        host.sliceStartHook = nullptr;
+    }
+    ASSERT_EQ(fired.load(), 3);
+    EXPECT_FALSE(onGui.load()) << "the worker ran the slices";
+    EXPECT_EQ(r.window->pendingHandOvers(), 0);
+    EXPECT_EQ(r.statusColour(), QColor(255, 255, 0));
+    EXPECT_EQ(r.text("TotalInMeter"), "250");
+}
+
 TEST(MainWindowHooks, HooksOfAGoneWindowAreDropped)
 {
     MachineHost& host = defaultMachine();
@@ -179,6 +217,23 @@ TEST(MainWindowEvents, CancelledCloseChangesNothing)
     w.neighbours.confirmLeaveGame = [](MainWindow&, bool) { return 1; };
     EXPECT_TRUE(w.close());
     EXPECT_EQ(setsClosed, 1);
+}
+
+TEST(MainWindowEvents, ShotRunsCloseWithoutAsking)
+{
+    Boxes boxes;
+    int asked = 0;
+    WindowNeighbours n = boxes.neighbours();
+    n.confirmLeaveGame = [&](MainWindow&, bool) {
+        ++asked;
+        return 2;
+    };
+    qputenv("TAMB_SHOT", "1");
+    MainWindow w(nullptr, nullptr, n);
+    w.show();
+    EXPECT_TRUE(w.close());
+    qunsetenv("TAMB_SHOT");
+    EXPECT_EQ(asked, 0);
 }
 
 TEST(MainWindowEvents, ResizingKeepsTheLayoutsAspect)
@@ -272,14 +327,17 @@ TEST(MainWindowStatusBar, ThreeLabelsWithTheirFirstTexts)
 
 TEST(MainWindowWorker, DeterministicRunsKeepTheGuiClock)
 {
-    qputenv("TAMB_DETERMINISTIC", "1");
-    {
-        Boxes boxes;
-        MainWindow w(nullptr, nullptr, boxes.neighbours());
-        EXPECT_FALSE(w.worker);
-        EXPECT_FALSE(machineapi::defaultMachineOnWorker());
+    for (const char* name : {"TAMB_DETERMINISTIC", "TAMB_SHOT", "VORN_SET_SHOT"}) {
+        SCOPED_TRACE(name);
+        qputenv(name, "1");
+        {
+            Boxes boxes;
+            MainWindow w(nullptr, nullptr, boxes.neighbours());
+            EXPECT_FALSE(w.worker);
+            EXPECT_FALSE(machineapi::defaultMachineOnWorker());
+        }
+        qunsetenv(name);
     }
-    qunsetenv("TAMB_DETERMINISTIC");
     Boxes boxes;
     MainWindow w(nullptr, nullptr, boxes.neighbours());
     ASSERT_TRUE(w.worker);

@@ -307,6 +307,7 @@ TEST(MeterPanel, SecCounters)
         h.globals.SEC_Counters[0] = 7;
         h.globals.SEC_Counters[3] = 42;
         std::memcpy(h.globals.SEC_Strings + 8 * 3, "CASHIN\0\0", 8);
+        h.globals.statusHooks->secShow(0, 1);
     }
     sec.showCounter(3);
     ASSERT_EQ(sec.rows().count(3), 1u);
