@@ -61,10 +61,13 @@ void BM_MainWindowDemoOnWorker(benchmark::State& state)
                     intervals.push_back(static_cast<double>(now - last) / 1e6);
                 last = now;
             };
-            // The boot's turbo and the first layout fit are left behind before measuring.
-            QEventLoop settle;
-            QTimer::singleShot(500, &settle, &QEventLoop::quit);
-            settle.exec();
+            // The boot's turbo (its boot screen is no machine frame) and the first layout fit are
+            // left behind before measuring.
+            QElapsedTimer boot;
+            boot.start();
+            while ((window.mainCabinet->clock.turbo || boot.elapsed() < 500) && boot.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            state.counters["boot_s"] = static_cast<double>(boot.elapsed()) / 1000.0;
             intervals.clear();
             last = -1;
             window.mainCabinet->longestLockWaitNs = 0;
