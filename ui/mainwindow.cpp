@@ -493,6 +493,16 @@ void MainWindow::showStatus(const QString& text, int ms)
     statusBar()->showMessage(text, ms);
 }
 
+bool MainWindow::openTool(const QString& tool, const std::function<void(MainWindow&)>& slot)
+{
+    if (!slot) {
+        showStatus(notAvailableText(tool), kNotAvailableMs);
+        return false;
+    }
+    slot(*this);
+    return true;
+}
+
 void MainWindow::showMachineStatus(int code)
 {
     if (!mainForm)

@@ -139,6 +139,8 @@ public:
     // The magnifier scale the cabinet was last given.
     int magnifierScale = 10;
 
+    // Opens a neighbour's tool through its slot; an empty slot says the tool is not available.
+    bool openTool(const QString& tool, const std::function<void(MainWindow&)>& slot);
     // Shows a status-bar text, for ms milliseconds (0 = until replaced).
     void showStatus(const QString& text, int ms);
     // Hook hand-overs posted and not yet run (for tests and the benchmark).

@@ -48,6 +48,8 @@ struct WindowNeighbours {
     // The game configuration form's door-dependent controls and meter fields.
     std::function<void(bool doorOpen)> configDoorControls;
     std::function<void(int in, int out)> configMeters;
+    // Tool windows opened from the menus.
+    std::function<void(MainWindow&)> showGameManager, showDebugger, showConfiguration, showLayoutDesigner;
     // Message boxes: tests replace them; the default shows a plain-text box.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warningBox;
 };

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include <QElapsedTimer>
@@ -264,6 +265,21 @@ TEST(MainWindowEvents, ResizingKeepsTheLayoutsAspect)
     windowtest::settle();
     EXPECT_EQ(w.width(), before.width());
     EXPECT_EQ(w.height(), before.height() + 150);
+}
+
+TEST(MainWindowNeighbours, EmptySlotsSayTheToolIsMissing)
+{
+    Boxes boxes;
+    WindowNeighbours n = boxes.neighbours();
+    int opened = 0;
+    n.showDebugger = [&](MainWindow&) { ++opened; };
+    MainWindow w(nullptr, nullptr, n);
+    EXPECT_FALSE(w.openTool("Game Manager", w.neighbours.showGameManager));
+    EXPECT_EQ(w.statusBar()->currentMessage(), "Game Manager is not available in this version");
+    w.statusBar()->clearMessage();
+    EXPECT_TRUE(w.openTool("Debugger", w.neighbours.showDebugger));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(w.statusBar()->currentMessage(), "");
 }
 
 TEST(MainWindowTitle, StatesInOrder)
