@@ -108,6 +108,9 @@ public:
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
     void drawAlpha(QPainter& p, const QRect& r);
+    // The alphanumeric displays through their renderers; false when nothing was drawn so that the
+    // plain display is drawn instead.
+    bool drawAlphaRenderers(QPainter& p);
     std::vector<ItemRect> itemRects() const;
     bool onLayout(int x, int y, int w, int h) const;
 
@@ -135,6 +138,9 @@ public:
     QColor backgroundFillColour;
     TextDisplay textDisplay;
     QRect alphaRect;
+    // The layout's alphanumeric displays with their renderers; the last is the main one.
+    std::vector<AlphaSlot> alphaSlots;
+    int mainAlphaIndex = -1;
     bool showLampNumbers = false;
 
     // ---- slots and renderers
