@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 using windowtest::Boxes;
@@ -30,6 +31,52 @@ TEST(MainWindowConstruction, NoGameOpensSilentlyAndHasOneMenuBar)
     EXPECT_EQ(bar, w.activeMenuBar());
     EXPECT_EQ(bar, w.menuBar());
     EXPECT_EQ(w.findChildren<QMenuBar*>().size(), 1);
+}
+
+namespace {
+
+// A desktop shell that records what the window tells it.
+struct FakeShell : DesktopShell {
+    int menuBarsTaken = 0, refreshes = 0;
+    std::map<QString, std::pair<bool, bool>> keys;
+    QString meterIn, meterDrift;
+    void takeMenuBar(QMenuBar*) override { ++menuBarsTaken; }
+    void placeCabinet(Cabinet*) override {}
+    void setKeyState(const QString& key, bool enabled, bool checked) override
+    {
+        keys[key] = {enabled, checked};
+    }
+    void setNoteInput(bool, bool) override {}
+    void setBezelActive(bool) override {}
+    bool libraryShowing() const override { return false; }
+    void setMeters(const QString& in, const QString&, const QString&, const QString& drift, bool,
+                   const QString&) override
+    {
+        meterIn = in, meterDrift = drift;
+    }
+    void refresh() override { ++refreshes; }
+};
+
+} // namespace
+
+TEST(MainWindowConstruction, WithAShellTheMenuBarIsHandedOverOnce)
+{
+    Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    FakeShell shell;
+    w.shell = &shell;
+    QMenuBar* bar = w.activeMenuBar();
+    EXPECT_EQ(bar, w.activeMenuBar());
+    EXPECT_NE(bar, w.menuBar());
+    EXPECT_EQ(shell.menuBarsTaken, 1);
+    w.refreshToolbar();
+    EXPECT_EQ(shell.keys.size(), 8u);
+    EXPECT_EQ(shell.keys["service"], std::make_pair(false, false)) << "no game offers no key";
+    w.refreshMeters();
+    EXPECT_EQ(shell.meterIn, "0");
+    w.updateWindowTitle();
+    EXPECT_EQ(shell.refreshes, 1);
+    w.shell = nullptr;
 }
 
 TEST(MainWindowConstruction, FailingGameLogsAtOnceAndBoxesAfterTheLoop)
@@ -218,6 +265,30 @@ TEST(MainWindowEvents, CancelledCloseChangesNothing)
     w.neighbours.confirmLeaveGame = [](MainWindow&, bool) { return 1; };
     EXPECT_TRUE(w.close());
     EXPECT_EQ(setsClosed, 1);
+}
+
+TEST(MainWindowEvents, OnlyTheUsersMovesMarkTheGeometry)
+{
+    Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.move(10, 10);
+    EXPECT_FALSE(w.geometryChanged) << "hidden";
+    w.show();
+    windowtest::settle();
+    w.geometryChanged = false;
+    w.screenMode = 1;
+    w.move(40, 40);
+    windowtest::settle();
+    EXPECT_FALSE(w.geometryChanged) << "in a screen mode";
+    w.screenMode = 0;
+    w.restoringGeometry = true;
+    w.move(50, 50);
+    windowtest::settle();
+    EXPECT_FALSE(w.geometryChanged) << "while restoring";
+    w.restoringGeometry = false;
+    w.move(60, 60);
+    windowtest::settle();
+    EXPECT_TRUE(w.geometryChanged);
 }
 
 TEST(MainWindowEvents, ShotRunsCloseWithoutAsking)
