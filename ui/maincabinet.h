@@ -11,6 +11,7 @@
 #include <functional>
 
 class MachineWorker;
+class QKeyEvent;
 class QLabel;
 
 class MainCabinet : public Cabinet {
@@ -28,6 +29,9 @@ public:
     MachineWorker* worker() const { return worker_; }
     // The worker's settings from the clock: speed factor and pause. Called every tick.
     void driveWorker();
+    // The window's keys handed to the Cabinet's own handlers (not sent as events, which would
+    // come back up to the window when ignored).
+    void passKey(QKeyEvent* event, bool press) { press ? keyPressEvent(event) : keyReleaseEvent(event); }
     // Longest wait for the machine's lock seen by a tick or a paint, in nanoseconds.
     std::int64_t longestLockWaitNs = 0;
 

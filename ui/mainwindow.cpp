@@ -383,13 +383,13 @@ void MainWindow::pacStart()
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (mainCabinet)
-        QCoreApplication::sendEvent(mainCabinet, event);
+        mainCabinet->passKey(event, true);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event)
 {
     if (mainCabinet)
-        QCoreApplication::sendEvent(mainCabinet, event);
+        mainCabinet->passKey(event, false);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

@@ -7,6 +7,7 @@
 #include "machine/host/machineworker.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -289,6 +290,19 @@ TEST(MainWindowEvents, OnlyTheUsersMovesMarkTheGeometry)
     w.move(60, 60);
     windowtest::settle();
     EXPECT_TRUE(w.geometryChanged);
+}
+
+TEST(MainWindowEvents, KeysTheCabinetIgnoresEndAtTheWindow)
+{
+    Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(w.mainCabinet, &press);
+    EXPECT_FALSE(press.isAccepted())
+        << "passed up once and back to the Cabinet's own handler, not sent again";
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+    EXPECT_FALSE(release.isAccepted());
 }
 
 TEST(MainWindowEvents, ShotRunsCloseWithoutAsking)
