@@ -32,6 +32,10 @@ public:
     // The window's keys handed to the Cabinet's own handlers (not sent as events, which would
     // come back up to the window when ignored).
     void passKey(QKeyEvent* event, bool press) { press ? keyPressEvent(event) : keyReleaseEvent(event); }
+    // The three status-bar texts of a tick (LED digits, reels, measured speed).
+    void writeStatusTexts();
+    // The LED text's character for a digit's segment bits.
+    static char ledCharacter(int segments);
     // Longest wait for the machine's lock seen by a tick or a paint, in nanoseconds.
     std::int64_t longestLockWaitNs = 0;
 
@@ -42,5 +46,7 @@ protected:
 private:
     MachineWorker* worker_ = nullptr;
     QElapsedTimer bootWatch_;
+    QElapsedTimer speedLabelClock_;
+    std::uint32_t speedLabelCycles_ = 0;
     double bootMachineMs_ = 0.0;
 };
