@@ -43,6 +43,14 @@ TEST(Cabinet, Constructors)
         EXPECT_FALSE(open.hasLayout) << "no layout read, not even a manifest";
         EXPECT_EQ(open.layoutWidth, 0);
     }
+    for (const auto& [value, allowed] :
+         {std::pair{"0", false}, std::pair{"2", true}, std::pair{"x", false}}) {
+        SCOPED_TRACE(value);
+        qputenv("TAMB_BOOT_RESET", value);
+        Cabinet c(nullptr, nullptr, true);
+        EXPECT_EQ(c.clock.bootResetAllowed, allowed);
+    }
+    qunsetenv("TAMB_BOOT_RESET");
     {
         Cabinet inert("", nullptr, false);
         EXPECT_FALSE(inert.gameLoaded);
