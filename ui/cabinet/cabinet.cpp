@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimerEvent>
 
@@ -610,4 +612,81 @@ void Cabinet::setZoom(int step)
     update();
     if (zoomChangedHook)
         zoomChangedHook();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+int Cabinet::virtualKey(int qtKey)
+{
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) ||
+        qtKey == Qt::Key_Space)
+        return qtKey;
+    return 0;
+}
+
+void Cabinet::holdSwitch(int sw)
+{
+    if (sw < 0 || sw >= MachineHost::kSwitches)
+        return;
+    if (heldSwitches[sw]++ == 0)
+        pressSwitch(sw);
+    update();
+}
+
+void Cabinet::releaseHeldSwitch(int sw)
+{
+    auto it = heldSwitches.find(sw);
+    if (it == heldSwitches.end())
+        return;
+    if (--it->second <= 0) {
+        heldSwitches.erase(it);
+        releaseSwitch(sw);
+    }
+    update();
+}
+
+void Cabinet::keyPressEvent(QKeyEvent* event)
+{
+    const auto it = keySwitchMap.find(virtualKey(event->key()));
+    if (isSecondaryView() || it == keySwitchMap.end() || event->isAutoRepeat()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    holdSwitch(it->second);
+}
+
+void Cabinet::keyReleaseEvent(QKeyEvent* event)
+{
+    const auto it = keySwitchMap.find(virtualKey(event->key()));
+    if (isSecondaryView() || it == keySwitchMap.end() || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    releaseHeldSwitch(it->second);
+}
+
+void Cabinet::mousePressEvent(QMouseEvent* event)
+{
+    if (isSecondaryView() || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPointF at = windowToLayout(event->position());
+    for (const ButtonSlot& b : buttonSlots)
+        if (QRectF(b.x, b.y, b.width, b.height).contains(at) && b.switchNumber >= 0) {
+            mouseSwitch_ = b.switchNumber;
+            holdSwitch(mouseSwitch_);
+            return;
+        }
+}
+
+void Cabinet::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && mouseSwitch_ >= 0) {
+        releaseHeldSwitch(mouseSwitch_);
+        mouseSwitch_ = -1;
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }

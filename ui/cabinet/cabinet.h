@@ -211,9 +211,22 @@ public:
     std::function<void()> tickWorkHook;
     std::function<void(QPainter&)> frameWorkHook;
 
+    // The Windows virtual-key code of a key event: letters, digits and the space bar carry the
+    // same codes in Qt; 0 for the others.
+    static int virtualKey(int qtKey);
+    // A press of a layout switch from a key, a click or a touch; the switch is held until the
+    // matching release.
+    void holdSwitch(int sw);
+    void releaseHeldSwitch(int sw);
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Until the full input lands: layout keys and clicks on layout buttons press their switches.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void initClock();
@@ -228,6 +241,7 @@ private:
 
     Kind kind_ = Main;
     int timerId_ = 0;
+    int mouseSwitch_ = -1;
 };
 
 // The older program's ".dat" name for a layout path ending exactly in ".kpw" (longer than the
