@@ -4,7 +4,6 @@
 #include "machine/host/machineworker.h"
 
 #include <QElapsedTimer>
-#include <QLabel>
 
 #include <algorithm>
 
@@ -75,81 +74,10 @@ void MainCabinet::driveWorker()
     worker_->setPaused(clock.held || !gameLoaded);
 }
 
-char MainCabinet::ledCharacter(int segments)
-{
-    switch (segments & 0x7F) {
-    case 0: return ' ';
-    case 63: return '0';
-    case 6: return '1';
-    case 91: return '2';
-    case 79: return '3';
-    case 102: return '4';
-    case 109: return '5';
-    case 125: return '6';
-    case 7: return '7';
-    case 127: return '8';
-    case 111: return '9';
-    default: return '.';
-    }
-}
-
-void MainCabinet::writeStatusTexts()
-{
-    if (!gameLoaded)
-        return;
-    if (ledLabel) {
-        QString digits;
-        for (int d = 0; d < 8; ++d)
-            digits += QLatin1Char(ledCharacter(ledDigit(d)));
-        ledLabel->setText(QStringLiteral("  LED [%1]   coins in: %2   samples: %3  ")
-                              .arg(digits)
-                              .arg(coinsIn)
-                              .arg(samplePlayerTriggers()));
-    }
-    if (reelsLabel) {
-        int highest = -1;
-        for (const ReelSlot& r : reelSlots)
-            highest = std::max(highest, r.number);
-        QString text = QStringLiteral("  reels ");
-        for (int n = 0; n <= highest; ++n) {
-            for (const ReelSlot& r : reelSlots) {
-                if (r.number != n)
-                    continue;
-                const int position = reelPosition(n);
-                int symbol = -1;
-                if (r.drumRows >= 1 && r.bandHeight >= 1 && r.symbols >= 1 && r.symbolHeight >= 1 &&
-                    static_cast<int>(r.drum.size()) > r.drumRows / 2) {
-                    const int row = static_cast<int>(reelBandOffset(r, position) +
-                                                     r.drum[static_cast<std::size_t>(r.drumRows / 2)]);
-                    symbol = wrapBandRow(row, r.bandHeight) / r.symbolHeight % r.symbols;
-                }
-                text += QStringLiteral("R%1:p%2/s%3  ").arg(n).arg(position).arg(symbol);
-            }
-        }
-        reelsLabel->setText(text);
-    }
-    if (speedLabel) {
-        if (!speedLabelClock_.isValid()) {
-            speedLabelClock_.start();
-            speedLabelCycles_ = totalCycles();
-        } else if (speedLabelClock_.elapsed() >= 500) {
-            const std::uint32_t now = totalCycles();
-            const double rate = (now - speedLabelCycles_) / (speedLabelClock_.elapsed() / 1000.0);
-            speedLabelCycles_ = now;
-            speedLabelClock_.restart();
-            speedLabel->setText(QStringLiteral("  %1x %2 (measured %3 MHz)  ")
-                                    .arg(clock.speed, 0, 'f', 2)
-                                    .arg(clock.turbo ? QStringLiteral("BOOT") : QStringLiteral("    "))
-                                    .arg(rate / 1e6, 0, 'f', 2));
-        }
-    }
-}
-
 void MainCabinet::timerEvent(QTimerEvent* event)
 {
     if (!worker_) {
         Cabinet::timerEvent(event);
-        writeStatusTexts();
         return;
     }
     // The tick and its frame read the machine under one hold of the lock, so a frame never
@@ -157,7 +85,6 @@ void MainCabinet::timerEvent(QTimerEvent* event)
     TimedLock held(&machineapi::defaultMachineLock(), longestLockWaitNs);
     Cabinet::timerEvent(event);
     driveWorker();
-    writeStatusTexts();
     if (isVisible())
         repaint();
 }

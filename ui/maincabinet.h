@@ -1,9 +1,9 @@
 #pragma once
-// The main window's Cabinet: a Cabinet that also carries the window's cabinet-key hook and the
-// status-bar labels it writes, and that can hand its machine to a MachineWorker. On the worker the
-// Cabinet's clock runs no cycles; its turbo boot and audio trim become the worker's speed factor
-// and its hold the worker's pause flag, and each tick and each paint holds the machine's lock
-// once, so a frame reads the machine's outputs as one consistent picture. Owned by its window.
+// The main window's Cabinet: a Cabinet that also carries the window's cabinet-key hook and that can hand its
+// machine to a MachineWorker. On the worker the Cabinet's clock runs no cycles; its turbo boot and audio trim
+// become the worker's speed factor and its hold the worker's pause flag, and each tick and each paint holds
+// the machine's lock once, so a frame reads the machine's outputs as one consistent picture. Owned by its
+// window.
 #include "ui/cabinet/cabinet.h"
 
 #include <QElapsedTimer>
@@ -20,9 +20,6 @@ public:
 
     // Cabinet key hook (hook letter, pressed) -> whether a usable key button exists.
     std::function<bool(int letter, bool pressed)> onCabinetKey;
-    QLabel* ledLabel = nullptr;
-    QLabel* reelsLabel = nullptr;
-    QLabel* speedLabel = nullptr;
 
     // Hands the machine to the worker (null: back to the widget's own clock). Not owned.
     void runOnWorker(MachineWorker* worker);
@@ -32,10 +29,6 @@ public:
     // The window's keys handed to the Cabinet's own handlers (not sent as events, which would
     // come back up to the window when ignored).
     void passKey(QKeyEvent* event, bool press) { press ? keyPressEvent(event) : keyReleaseEvent(event); }
-    // The three status-bar texts of a tick (LED digits, reels, measured speed).
-    void writeStatusTexts();
-    // The LED text's character for a digit's segment bits.
-    static char ledCharacter(int segments);
     // Longest wait for the machine's lock seen by a tick or a paint, in nanoseconds.
     std::int64_t longestLockWaitNs = 0;
 
@@ -46,7 +39,5 @@ protected:
 private:
     MachineWorker* worker_ = nullptr;
     QElapsedTimer bootWatch_;
-    QElapsedTimer speedLabelClock_;
-    std::uint32_t speedLabelCycles_ = 0;
     double bootMachineMs_ = 0.0;
 };

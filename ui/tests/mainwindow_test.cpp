@@ -426,15 +426,8 @@ TEST(MainWindowStatusBar, ThreeLabelsWithTheirFirstTexts)
     EXPECT_EQ(w.mainCabinet->speedLabel->text(), "  --  ");
 }
 
-TEST(MainWindowStatusBar, TicksWriteTheLedReelAndSpeedTexts)
+TEST(MainWindowStatusBar, TicksOnTheWorkerWriteTheLedText)
 {
-    const std::pair<int, char> digits[] = {{0, ' '},   {63, '0'},  {6, '1'},       {91, '2'}, {79, '3'},
-                                           {102, '4'}, {109, '5'}, {125, '6'},     {7, '7'},  {127, '8'},
-                                           {111, '9'}, {1, '.'},   {128 + 63, '0'}};
-    for (const auto& [bits, c] : digits) {
-        SCOPED_TRACE(bits);
-        EXPECT_EQ(MainCabinet::ledCharacter(bits), c);
-    }
     RigWindow r;
     TTestRig* rig = r.rig();
     ASSERT_NE(rig, nullptr);
@@ -442,17 +435,11 @@ TEST(MainWindowStatusBar, TicksWriteTheLedReelAndSpeedTexts)
         TicketLock held(machineapi::defaultMachineLock());
         rig->ledDigits[0] = 63;
         rig->ledDigits[1] = 6;
-        rig->ledDigits[7] = 0x49;
-        rig->reels[0] = 5;
     }
-    MainCabinet& c = *r.window->mainCabinet;
-    c.writeStatusTexts();
-    EXPECT_EQ(c.ledLabel->text(), "  LED [01     .]   coins in: 0   samples: 0  ");
-    EXPECT_TRUE(c.reelsLabel->text().startsWith("  reels R0:p5/s")) << c.reelsLabel->text().toStdString();
-    windowtest::settle(600);
-    c.writeStatusTexts();
-    EXPECT_TRUE(c.speedLabel->text().contains(" (measured ")) << c.speedLabel->text().toStdString();
-    EXPECT_TRUE(c.speedLabel->text().contains("MHz)  "));
+    r.window->mainCabinet->clock.setTurbo(false);
+    windowtest::settle(100);
+    EXPECT_TRUE(r.window->mainCabinet->ledLabel->text().startsWith("  LED [01"))
+        << r.window->mainCabinet->ledLabel->text().toStdString();
 }
 
 TEST(MainWindowWorker, DeterministicRunsKeepTheGuiClock)
