@@ -444,7 +444,12 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
 
 void Cabinet::resetMachine()
 {
-    reset(0);
+    // A slice running on the machine's own thread finishes first.
+    if (TicketMutex* lock = boundLock()) {
+        lock->lock();
+        lock->unlock();
+    }
+    reset(kHardReset);
     coinsIn = 0;
     for (ReelSlot& r : reelSlots) {
         configureReel(r.number, r.steps, r.option1, r.optionFlag != 0, r.option2);
