@@ -41,6 +41,8 @@ public:
     static constexpr double kMaxScale = 64.0;
     static constexpr int kMainTickMs = 16;
     static constexpr int kSecondaryTickMs = 33;
+    // The machine's reset mode for a hard reset with the RAM kept.
+    static constexpr int kHardReset = 1;
 
     // The main Cabinet: loads gamePath (may be null or empty) and runs it, on the default machine
     // or, with a handle and its lock, on a machine of an in-process set.

@@ -443,3 +443,18 @@ TEST(Cabinet, KeysAndClicksPressLayoutSwitches)
     runFor(300);
     EXPECT_TRUE(logged("switch 24 off"));
 }
+
+TEST(Cabinet, ResetMachineBootsAgain)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    TTestRig& r = rig();
+    cab.clock.setTurbo(false);
+    cab.reelSlots[0].shown = 7;
+    const int before = r.resets;
+    cab.resetMachine();
+    EXPECT_EQ(r.resets, before + 1);
+    EXPECT_EQ(cab.reelSlots[0].shown, -1) << "the reel filter starts afresh";
+    EXPECT_EQ(cab.clock.turbo, !cab.clock.deterministic) << "a reset boots in turbo";
+}
