@@ -96,6 +96,32 @@ TEST(MainWindowConstruction, FailingGameLogsAtOnceAndBoxesAfterTheLoop)
     EXPECT_TRUE(boxes.shown[0].second.contains(QString::fromStdString(missing)));
 }
 
+TEST(MainWindowConstruction, ASetFileOpensOnTheNextTurn)
+{
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        Boxes boxes;
+        WindowNeighbours n = boxes.neighbours();
+        std::vector<std::string> opened;
+        n.inProcessSetUsable = [](const std::string&) { return true; };
+        n.openInProcessSet = [&](MainWindow&, const std::string& path, bool) {
+            opened.push_back(path);
+            return opens;
+        };
+        MainWindow w("/games/pair.gam", nullptr, n);
+        EXPECT_FALSE(w.mainCabinet->gameLoaded) << "the cabinet starts without the set's path";
+        EXPECT_TRUE(opened.empty());
+        windowtest::settle();
+        EXPECT_EQ(opened, std::vector<std::string>{"/games/pair.gam"});
+        if (opens) {
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].second, "Could not load pair.gam (unsupported system?).");
+        }
+    }
+}
+
 TEST(MainWindowRomLoader, GameFileText)
 {
     struct Case {
