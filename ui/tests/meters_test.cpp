@@ -4,6 +4,7 @@
 
 #include "forms/layouter.h"
 #include "machine/host/settingsstore.h"
+#include "render/fancyreel.h"
 
 #include <QAbstractButton>
 #include <QStatusBar>
@@ -12,6 +13,7 @@
 
 #include <cstring>
 
+using windowtest::Boxes;
 using windowtest::RigWindow;
 
 namespace {
@@ -278,6 +280,40 @@ TEST(MeterPanel, ResizingTheWindowFitsThePanel)
     windowtest::settle();
     EXPECT_FALSE(hidden("VTPLabel"));
     EXPECT_FALSE(hidden("DriftMeter"));
+}
+
+TEST(MeterPanel, ReelArcCyclesThroughTwoArcsAndTheLayoutsOwn)
+{
+    Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    Cabinet& c = *w.cabinet;
+    for (int n : {3, 4}) {
+        tamb::LayoutReelDetail d;
+        d.number = n, d.width = 80, d.height = 120, d.reelHeight = 300;
+        if (n == 3)
+            d.bandPicture = {1, 2, 3}; // drawn from a band picture (any bytes: a blank band stands in)
+        c.layout.reelDetails.push_back(d);
+        FancyReelEntry e;
+        e.number = n;
+        e.draw = std::make_shared<FancyReelDraw>();
+        e.draw->setup(d);
+        c.fancyReels.push_back(std::move(e));
+    }
+    FancyReelDraw& draw = *c.fancyReels[0].draw;
+    const float own = draw.radius;
+    std::vector<float> radii;
+    std::vector<int> steps;
+    for (int i = 0; i < 4; ++i) {
+        w.cycleReelArc();
+        radii.push_back(draw.radius);
+        steps.push_back(w.reelArcState[3]);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 0, 1}));
+    EXPECT_NE(radii[0], radii[1]);
+    EXPECT_EQ(radii[2], own) << "the third step is the layout's own arc";
+    EXPECT_EQ(radii[3], radii[0]);
+    EXPECT_EQ(c.layout.reelDetails[0].reelHeight, 300) << "the layout is not changed";
+    EXPECT_EQ(w.reelArcState.count(4), 0u) << "a reel without a band picture is left alone";
 }
 
 TEST(MeterPanel, MagnifierScaleStaysWithinFiveAndFortyFour)
