@@ -100,17 +100,18 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     if (std::string scale; vorn::settingsGet("MagnifierScale2", scale))
         magnifierScale = std::clamp(std::atoi(scale.c_str()), 5, 44);
 
-    // 2-3: a linked set opens on the next turn; anything else loads inside the cabinet.
+    // A linked set opens on the next turn; anything else loads inside the cabinet.
     const std::string path = gamePath ? gamePath : "";
     const bool isSet =
         !path.empty() && !formsTest && neighbours.inProcessSetUsable && neighbours.inProcessSetUsable(path);
     mainCabinet = new MainCabinet(isSet ? "" : path.c_str(), assetsFolder, !formsTest);
     cabinet = mainCabinet;
     mainCabinet->hostWindow = this;
-    // 4: the shell (a neighbour above this library) takes the cabinet when there is one.
+    // The desktop shell, a library above this one, places the cabinet itself once it is wired.
     setCentralWidget(mainCabinet);
 
-    // 5: the game's outcome is told once the event loop runs.
+    // The game's outcome is told once the event loop runs, so that a box never opens inside the
+    // constructor.
     if (isSet) {
         QTimer::singleShot(0, this, [this, path] {
             if (neighbours.closeInProcessSet)
@@ -141,28 +142,24 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
         });
     }
 
-    // 6-7
     setWindowTitle(cabinetTitle(*mainCabinet));
     buildMenus();
     buildToolbar();
     buildStatusBar();
     mainCabinet->onCabinetKey = [this](int letter, bool pressed) { return cabinetKey(letter, pressed); };
 
-    // 8: key hints belong to a later window part; nothing to hide yet.
-    // 10-15: the hosted forms. Only the SEC window is part of this build.
+    // Of the hosted forms only the SEC window is in this build; the others are neighbours.
     secForm = std::make_unique<SecForm>(this, this);
-    // 9, 15: meters, status and SEC hooks (the save-settings hook with them).
     registerMachineHooks();
     if (secForm->built()) {
         for (int n = 0; n <= 30; ++n)
             if (secEntrySeen(n))
                 secForm->showCounter(n);
     }
-    // 16-17
     refreshMeters();
     if (!formsTest && neighbours.managerHost)
         neighbours.managerHost(*this);
-    // 19
+    // Once now and once the window has its frame.
     cabinet->fitWindowToLayout();
     QTimer::singleShot(0, this, [this] { cabinet->fitWindowToLayout(); });
 
@@ -178,10 +175,16 @@ MainWindow::~MainWindow()
         mainCabinet->runOnWorker(nullptr);
         worker.reset();
     }
-    setMetersHook({});
-    setStatusHook({});
-    setTicketHook({});
-    setSaveSettingsHook({});
+    // Every machine the window registered on is cleared: an attached one and the default one.
+    for (int pass = 0; pass < 2; ++pass) {
+        setMetersHook({});
+        setStatusHook({});
+        setTicketHook({});
+        setSaveSettingsHook({});
+        if (!boundMachine())
+            break;
+        bindMachine(nullptr, nullptr);
+    }
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(&trackFilter);
     if (shellMenuBar && !shellMenuBar->parent())

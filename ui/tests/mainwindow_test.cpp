@@ -272,6 +272,24 @@ TEST(MainWindowHooks, AttachMachineGivesEveryViewTheWindowsPair)
     EXPECT_EQ(w.cabinet->boundLock(), nullptr);
 }
 
+TEST(MainWindowHooks, AGoneWindowLeavesNoHookOnEitherMachine)
+{
+    MachineContext context;
+    TicketMutex lock;
+    {
+        Boxes boxes;
+        MainWindow w(nullptr, nullptr, boxes.neighbours());
+        w.attachMachine(&context, &lock);
+        EXPECT_TRUE(context.host().metersHook);
+        EXPECT_TRUE(defaultMachine().metersHook) << "the default machine keeps the window's first hooks";
+    }
+    for (MachineHost* host : {&context.host(), &defaultMachine()}) {
+        EXPECT_FALSE(host->metersHook);
+        EXPECT_FALSE(host->statusHook);
+        EXPECT_FALSE(host->ticketHook);
+    }
+}
+
 TEST(MainWindowEvents, CancelledCloseChangesNothing)
 {
     Boxes boxes;
