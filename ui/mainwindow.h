@@ -74,7 +74,7 @@ public:
         QAbstractButton* button = nullptr;
     };
 
-    // Neighbours are read from the first argument at construction; fill it before.
+    // The neighbours' slots are taken at construction (the window asks some of them there).
     MainWindow(const char* gamePath, const char* assetsFolder, WindowNeighbours neighboursIn = {});
     ~MainWindow() override;
 
