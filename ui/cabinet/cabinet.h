@@ -172,6 +172,9 @@ public:
     std::map<int, std::vector<int>> lampSources;
     std::map<int, int> lampOverrides;
     LampChangeList lampChanges;
+    // TAMB_LAMPTEST, applied to lampOverrides once per Cabinet on its first feed.
+    bool lampTestRead = false;
+    void applyLampTest(const std::string& text);
     // Renderer setter calls made by the feed since construction: a steady frame adds none.
     std::int64_t lampFeedCalls = 0;
 
