@@ -106,6 +106,9 @@ public:
     void drawOrdered(QPainter& p, bool overVideo);
     void drawTextDisplay(QPainter& p, const QRect& r);
     void drawBackground(QPainter& p, const QImage& picture);
+    // Integer type tag `tag` of the layout's Background component of the screen on show, or
+    // fallback without one.
+    std::uint32_t backgroundColour(int tag, std::uint32_t fallback) const;
     void drawSegment(QPainter& p, const QRect& r, int word);
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
@@ -169,6 +172,9 @@ public:
     std::map<int, std::vector<int>> lampSources;
     std::map<int, int> lampOverrides;
     LampChangeList lampChanges;
+    // TAMB_LAMPTEST, applied to lampOverrides once per Cabinet on its first feed.
+    bool lampTestRead = false;
+    void applyLampTest(const std::string& text);
     // Renderer setter calls made by the feed since construction: a steady frame adds none.
     std::int64_t lampFeedCalls = 0;
 
