@@ -1,6 +1,6 @@
-// Until the main window exists the program runs a game headless: it loads the game file named on
-// the command line (or the demo machine built beside the program), runs it for a few machine
-// seconds and prints what its displays show.
+// The program: opens the main window on the game named on the command line, or on the demo
+// machine built beside the program, and plays it with sound. With --headless it runs the
+// game for a few machine seconds instead and prints what its displays show.
 #include "debugger/core/debugger.h"
 #include "demo/mpu4demo.h"
 #include "machine/base/buildinfo.h"
@@ -12,6 +12,11 @@
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/loadgame.h"
+#include "ui/maincabinet.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +29,11 @@ namespace {
 
 void usage()
 {
-    std::printf("usage: zendry [--seconds N] [--version] [game.gam]\n"
-                "Runs the game headless for N machine seconds (default 5) and prints its displays.\n"
-                "Without a game file it runs the demo machine built with the program.\n");
+    std::printf(
+        "usage: zendry [--headless] [--seconds N] [--version] [game.gam]\n"
+        "Opens a window that plays the game; with --seconds it closes after N seconds.\n"
+        "With --headless it runs the game for N machine seconds (default 5) and prints its displays.\n"
+        "Without a game file it runs the demo machine built with the program.\n");
 }
 
 std::string displayText(MachineHost& m)
@@ -49,6 +56,24 @@ int litLamps(MachineHost& m)
     return lit;
 }
 
+// The main window on the game, for as long as the user keeps it open or, with --seconds, that
+// many seconds. A game that does not load is told in the window, which opens without it.
+int runWindow(int argc, char** argv, const std::string& game, int seconds, bool timed)
+{
+    QApplication app(argc, argv);
+    int rc = 0;
+    {
+        MainWindow window(game.c_str(), nullptr);
+        window.show();
+        window.mainCabinet->setFocus();
+        if (timed)
+            QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+        rc = QApplication::exec();
+    }
+    defaultMachine().closeGame();
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +88,7 @@ int main(int argc, char** argv)
     (void)vorn::diagnosticsFolder();
 
     int seconds = 5;
+    bool timed = false, headless = false;
     std::string game;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -76,7 +102,10 @@ int main(int argc, char** argv)
                 return 2;
             }
             seconds = static_cast<int>(n);
+            timed = true;
             ++i;
+        } else if (arg == "--headless") {
+            headless = true;
         } else if (arg == "--version") {
             std::printf("%s\n", vorn::startBanner().c_str());
             return 0;
@@ -118,6 +147,8 @@ int main(int argc, char** argv)
 
     installGameLoader();
     vorn::extendedLampCheck() = machineapi::isExtendedLamp;
+    if (!headless)
+        return runWindow(argc, argv, game, seconds, timed);
     MachineHost& machine = defaultMachine();
     if (!machine.loadGame(game)) {
         std::fflush(stdout);

@@ -89,6 +89,8 @@ MON      EQU 60             ; ms a meter coil is held for one click
 MOFF     EQU 40             ; ms between clicks
 
 CHASEMS  EQU 100            ; attract lamp chase step
+LAMPTMS  EQU 200            ; power-on lamp test
+HOMESTEP EQU 3              ; rest position of a reel, half steps past its flag
 NOTEMS   EQU 120            ; length of one note of the win tune
 BRIGHT   EQU $FF            ; display duty code: full brightness
 
@@ -162,6 +164,7 @@ MSG      RMB 2              ; 11-character message on the display
 TEXT     RMB 16             ; display text wanted
 SHOWN    RMB 16             ; display text as last sent
 ASHIFT   RMB 1              ; display byte being shifted out
+LTDONE   RMB 1              ; non-zero: the power-on lamp test is over
 WORKEND  EQU *
 
 STACKTOP EQU $0800
@@ -185,6 +188,7 @@ CLRW     clr ,x+
          ldx #M_INSERT
          stx MSG
          jsr PTMINIT
+         jsr HOMEREELS
          andcc #$EF          ; IRQ on: the cabinet starts ticking
 
 MAIN     jsr RANDOM          ; stirred on every pass: the player's timing decides
@@ -421,6 +425,34 @@ SU2      ldx #ROPTO
          blo SU1
          rts
 
+* Power-on: every reel turns once round and comes to rest where it stood, as a
+* cabinet finds its reels' opto flags when it is switched on. A reel standing
+* at rest is HOMESTEP half steps past the opto flag's leading edge.
+HOMEREELS
+         clrb
+HR1      lda #HOMESTEP
+         ldx #RTARGET
+         sta b,x
+         lda #STEPS
+         ldx #RMIN
+         sta b,x
+         ldx #RHOME
+         clr b,x
+         ldx #OPTOBIT        ; a reel resting on its flag must leave it first
+         lda b,x
+         anda IC4+PB
+         beq HR2
+         lda #1
+HR2      ldx #ROPTO
+         sta b,x
+         lda #1
+         ldx #RSTATE
+         sta b,x
+         incb
+         cmpb #REELS
+         blo HR1
+         rts
+
 * Spinning: wait for the last reel, then score the line.
 SPIN     lda RSTATE
          ora RSTATE+1
@@ -519,7 +551,19 @@ WNEND    jsr AYINIT          ; silence, and the chip back at rest
 * Lamps (main loop): the interrupt shows LAMPA/LAMPB column by column.
 *------------------------------------------------------------------------------
 SHOWLAMPS
-         lda #L_REEL         ; reel backlights on
+* Power-on lamp test: every lamp lit for the first LAMPTMS ms, as a cabinet
+* shows its bulbs are good (and a cabinet window sees the machine come up).
+         tst LTDONE
+         bne SL0
+         ldd TICK
+         cmpd #LAMPTMS
+         bhs SLT2
+         lda #$FF            ; every lamp on
+         bra LAMPSALL
+SLT2     inc LTDONE
+         clra                ; every lamp off, then the lamps of the state
+         bsr LAMPSALL
+SL0      lda #L_REEL         ; reel backlights on
          sta LAMPA
          sta LAMPA+2
          ldb STATE
@@ -557,6 +601,13 @@ SL5      cmpb #ST_WIN
          bne SL6
          ora #L_WIN
 SL6      sta LAMPA+6
+         rts
+
+* A into every byte of LAMPA and LAMPB.
+LAMPSALL ldx #LAMPA
+LA1      sta ,x+
+         cmpx #LAMPB+8
+         blo LA1
          rts
 
 *------------------------------------------------------------------------------

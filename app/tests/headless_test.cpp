@@ -67,9 +67,13 @@ TEST(Headless, CommandLine)
         {"version", {"--version"}, 0, "---- VORN Desktop 0.1.2 ", "running"},
         {"two games", {"a.gam", "b.gam"}, 2, "one game at a time", "running"},
         {"unknown option", {"--frob"}, 2, "unknown option --frob", "running"},
-        {"missing ROM", {"--seconds", "1", dir.file("noroms.gam")}, 1, "  ROM gone.bin\n", "running"},
+        {"missing ROM",
+         {"--headless", "--seconds", "1", dir.file("noroms.gam")},
+         1,
+         "  ROM gone.bin\n",
+         "running"},
         {"control bytes in the game name",
-         {"--seconds", "0", dir.file("rude.gam")},
+         {"--headless", "--seconds", "0", dir.file("rude.gam")},
          0,
          "running \"\\x1b]0;owned\\x07\"",
          "\x1b"},
@@ -88,7 +92,7 @@ TEST(Headless, DemoPlaysAWholeGame)
 {
     ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
     testsupport::TempDir dir;
-    const ProgramRun r = run({"--seconds", "5"}, dir.file("userdata"));
+    const ProgramRun r = run({"--headless", "--seconds", "5"}, dir.file("userdata"));
     ASSERT_EQ(r.status, 0) << r.out;
     // A coin in the first second, the start in the second; the reels land and the display
     // returns to its idle text with the credit spent (and whatever the spin paid added).
@@ -99,4 +103,15 @@ TEST(Headless, DemoPlaysAWholeGame)
     EXPECT_TRUE(end == "INSERT COIN CR00" || (end.starts_with("PRESS START CR") && end != "PRESS START CR01"))
         << end;
     EXPECT_TRUE(std::filesystem::exists(dir.file("userdata"))) << "the log follows the user's folder";
+}
+
+TEST(Window, DemoOpensAndClosesAfterItsSeconds)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    const ProgramRun r = run({"--seconds", "3"}, dir.file("userdata"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[LAYOUT] "), std::string::npos) << "the demo's layout is read: " << r.out;
+    EXPECT_NE(r.out.find("loaded=1"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("display ["), std::string::npos) << "no headless printout: " << r.out;
 }

@@ -106,6 +106,11 @@ TEST(Mpu4Demo, BootsIntoAttract)
 {
     Demo d;
     d.run(100);
+    // The power-on lamp test: every lamp lit at once for a moment.
+    int litAtPowerOn = 0;
+    for (int lamp = 0; lamp < 128; ++lamp)
+        litAtPowerOn += d.lamp(lamp) ? 1 : 0;
+    EXPECT_EQ(litAtPowerOn, 128);
     const int32_t irqs = d.b->irqs;
     d.run(200);
     EXPECT_EQ(d.text(), creditsText("INSERT COIN", 0));
@@ -182,7 +187,14 @@ TEST(Mpu4Demo, CreditsStopAtNinetyNine)
 TEST(Mpu4Demo, StartWithoutCreditsDoesNothing)
 {
     Demo d;
-    d.run(100);
+    // At power-on every reel finds its opto flag (leaving it first, as it rests on it) and
+    // comes back to where it stood, within 400 ms.
+    d.run(20);
+    EXPECT_TRUE(d.reelsTurning());
+    d.run(380);
+    EXPECT_FALSE(d.reelsTurning());
+    for (int r = 0; r < mpu4demo::kReels; ++r)
+        EXPECT_EQ(d.b->reels.r[static_cast<std::size_t>(r)].pos, 0) << r;
     d.press(mpu4demo::kStartSwitch);
     d.run(100);
     EXPECT_FALSE(d.reelsTurning());

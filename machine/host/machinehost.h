@@ -157,6 +157,8 @@ public:
     int lampLevel(int lamp);
     bool isModelLamp(int lamp) const;
     bool takeLampChanges(LampChangeList& out);
+    // Lamps whose changes reach takeLampChanges: those of the lamp model; the others are polled.
+    bool lampHasChangeLog(int lamp) const { return isModelLamp(lamp); }
     void sampleLampBrightness();
     bool lampRoute(int lamp, int& a, int& b);
     int reelLamp(int column, int row) const;

@@ -56,6 +56,7 @@
     X(int, lampLevel, (int lamp), (lamp))                                                                    \
     X(bool, isModelLamp, (int lamp), (lamp))                                                                 \
     X(bool, takeLampChanges, (LampChangeList & out), (out))                                                  \
+    X(bool, lampHasChangeLog, (int lamp), (lamp))                                                            \
     X(void, sampleLampBrightness, (), ())                                                                    \
     X(bool, lampRoute, (int lamp, int& a, int& b), (lamp, a, b))                                             \
     X(int, reelLamp, (int column, int row), (column, row))                                                   \

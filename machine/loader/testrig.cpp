@@ -32,6 +32,33 @@ long long gameValue(const std::string& bytes, const std::string& key, long long 
 
 } // namespace
 
+TTestRig::TTestRig(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
+    : TSystem(fileStem, basePath, romList)
+{
+    lampModel.levels = 1;
+    for (int n = 0; n < Z20Lamps::kLamps; ++n)
+        lampModel.lamp[static_cast<std::size_t>(n)].num = n;
+    alpha.fill(' ');
+}
+
+void TTestRig::setLamp(int lamp, bool on, int level)
+{
+    if (lamp >= 0 && lamp < kLoggedLamps) {
+        Z20Lamps::Lamp& l = lampModel.lamp[static_cast<std::size_t>(lamp)];
+        l.state = on ? 1 : 0;
+        l.level = on ? level : 0;
+        lampModel.notifyLamp(lamp);
+    } else if (lamp >= 0 && lamp < 640) {
+        lamps.on[static_cast<std::size_t>(lamp)] = on ? 1 : 0;
+    }
+}
+
+void TTestRig::setAlphaText(const std::string& text)
+{
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        alpha[i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+}
+
 void TTestRig::step(MachineHost& host)
 {
     if (firstStepNs.load(std::memory_order_relaxed) < 0)
@@ -40,6 +67,17 @@ void TTestRig::step(MachineHost& host)
                               .count());
     steps.fetch_add(1, std::memory_order_relaxed);
     Total_cycles += stepCycles;
+    // The switches the host moved since the last step, as the machine would read them.
+    if (const uint8_t* m = host.matrix()) {
+        for (int b = 0; b < 16; ++b) {
+            const uint8_t now = m[b], was = seenMatrix[static_cast<std::size_t>(b)];
+            for (int bit = 0; bit < 8; ++bit)
+                if (((now ^ was) >> bit) & 1)
+                    log.push_back("switch " + std::to_string(b * 8 + bit) +
+                                  ((now >> bit) & 1 ? " on" : " off"));
+            seenMatrix[static_cast<std::size_t>(b)] = now;
+        }
+    }
     while (!toSend.empty()) {
         const Byte b = toSend.front();
         toSend.pop_front();
@@ -71,10 +109,37 @@ bool loadTestRig(LoadContext& load)
         out = d->display6;
         return d->hasDisplay6;
     };
+    host.lampModel = &d->lampModel;
+    host.lampModelCount = TTestRig::kLoggedLamps;
+    host.ledDigits = d->ledDigits.data();
+    host.ledOn = d->ledOn.data();
+    host.ledValue = d->ledValue.data();
+    host.alphaChars = d->alpha.data();
     load.clearNvramOnFreshStart = true;
     load.previousDriver = host.attachDriver(
-        std::move(driver), nullptr, nullptr, nullptr, nullptr, nullptr, d->nvram.data(),
-        static_cast<int32_t>(d->nvram.size()), nullptr, [d, &host] { d->step(host); }, [] {});
+        std::move(driver), &d->lamps, nullptr, nullptr, nullptr, nullptr, d->nvram.data(),
+        static_cast<int32_t>(d->nvram.size()),
+        [d](int reel) { return reel >= 0 && reel < 10 ? d->reels[static_cast<std::size_t>(reel)] : 0; },
+        [d, &host] { d->step(host); }, [] {});
+    // Hooks the attachment leaves alone or empties, set after it.
+    host.reelStepsHook = [d](int reel) {
+        return reel >= 0 && reel < 10 ? d->reelSteps[static_cast<std::size_t>(reel)] : 0;
+    };
+    host.videoFrameHook = [d](int& w, int& h) -> const uint32_t* {
+        if (d->video.empty() || d->videoWidth <= 0 || d->videoHeight <= 0 ||
+            d->video.size() <
+                static_cast<std::size_t>(d->videoWidth) * static_cast<std::size_t>(d->videoHeight))
+            return nullptr;
+        w = d->videoWidth, h = d->videoHeight;
+        return d->video.data();
+    };
+    host.aux1Hook = [d] { return d->aux1; };
+    host.coinInsertHook = [d](int code) {
+        d->log.push_back("coin " + std::to_string(code));
+        return true;
+    };
+    host.noteValidatorHook = [d](int note) { d->log.push_back("note " + std::to_string(note)); };
+    host.ticketHook = [d](int n) { d->tickets += n; };
     return true;
 }
 

@@ -1,0 +1,102 @@
+// The main window offscreen with the demo machine on its worker: the intervals between painted
+// frames over five seconds (mean, 99th percentile, longest) and the longest wait of a tick or a
+// paint for the machine's lock, against the worker's slice of 1 ms.
+#include "demo/mpu4demo.h"
+#include "machine/host/machineapi.h"
+#include "machine/host/machineworker.h"
+#include "machine/loader/loadgame.h"
+#include "ui/maincabinet.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+bool widgetApp()
+{
+    if (QCoreApplication::instance())
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "zendry_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    return true;
+}
+
+void BM_MainWindowDemoOnWorker(benchmark::State& state)
+{
+    if (!widgetApp()) {
+        state.SkipWithError("another application object exists");
+        return;
+    }
+    installGameLoader();
+    for (auto _ : state) {
+        std::vector<double> intervals;
+        double lockWaitMs = 0.0, sliceMs = 0.0;
+        {
+            MainWindow window(mpu4demo::gamePath().c_str(), nullptr);
+            if (!window.mainCabinet->gameLoaded || !window.worker) {
+                state.SkipWithError("the demo did not load on a worker");
+                return;
+            }
+            window.show();
+            QElapsedTimer clock;
+            clock.start();
+            qint64 last = -1;
+            window.mainCabinet->frameWorkHook = [&](QPainter&) {
+                const qint64 now = clock.nsecsElapsed();
+                if (last >= 0)
+                    intervals.push_back(static_cast<double>(now - last) / 1e6);
+                last = now;
+            };
+            // The boot's turbo (its boot screen is no machine frame) and the first layout fit are
+            // left behind before measuring.
+            QElapsedTimer boot;
+            boot.start();
+            while ((window.mainCabinet->clock.turbo || boot.elapsed() < 500) && boot.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            state.counters["boot_s"] = static_cast<double>(boot.elapsed()) / 1000.0;
+            intervals.clear();
+            last = -1;
+            window.mainCabinet->longestLockWaitNs = 0;
+            int ticks = 0;
+            window.mainCabinet->tickWorkHook = [&] { ++ticks; };
+            QEventLoop loop;
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+            window.mainCabinet->frameWorkHook = nullptr;
+            window.mainCabinet->tickWorkHook = nullptr;
+            state.counters["ticks"] = ticks;
+            lockWaitMs = static_cast<double>(window.mainCabinet->longestLockWaitNs) / 1e6;
+            sliceMs = static_cast<double>(window.worker->period()) / 1e3;
+        }
+        defaultMachine().closeGame();
+        if (intervals.empty()) {
+            state.SkipWithError("no frames");
+            return;
+        }
+        std::sort(intervals.begin(), intervals.end());
+        state.counters["frames"] = static_cast<double>(intervals.size());
+        state.counters["mean_ms"] =
+            std::accumulate(intervals.begin(), intervals.end(), 0.0) / intervals.size();
+        state.counters["p99_ms"] = intervals[std::min(intervals.size() - 1, intervals.size() * 99 / 100)];
+        state.counters["max_ms"] = intervals.back();
+        state.counters["lock_wait_max_ms"] = lockWaitMs;
+        state.counters["slice_ms"] = sliceMs;
+    }
+}
+BENCHMARK(BM_MainWindowDemoOnWorker)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

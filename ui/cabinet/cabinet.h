@@ -1,0 +1,275 @@
+#pragma once
+// The machine-front widget: holds the layout of the game on show and the slots and renderers
+// built from it, clocks its machine from its own widget timer and paints the whole front every
+// tick from what it reads through MachineCalls. A main Cabinet loads and runs a game; a picture
+// Cabinet only draws a layout; an extra-screen Cabinet shows one further screen. Owned by its
+// window (Qt parent); owns its slots, renderers and layout by value.
+#include "layout/layout.h"
+#include "layout/nativelayout.h"
+#include "machine/host/machinecalls.h"
+#include "ui/cabinet/cabinetslots.h"
+#include "ui/cabinet/emulationclock.h"
+#include "ui/cabinet/viewgeometry.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPainter;
+class MachineHost;
+
+// Stand-in for the cabinet profile fitted around a layout: until profiles exist nothing fits.
+struct CabinetFit {
+    bool fitted() const { return false; }
+    void clear() {}
+};
+
+class Cabinet : public QWidget, public MachineCalls {
+public:
+    enum Kind { Main, Picture, ExtraScreen };
+
+    // Layout sizes past these are refused (the component or layout skipped with a line): a
+    // hostile file cannot make the cabinet allocate pictures of gigabytes.
+    static constexpr int kMaxLayoutSide = 16384;
+    static constexpr double kMaxScale = 64.0;
+    static constexpr int kMainTickMs = 16;
+    static constexpr int kSecondaryTickMs = 33;
+    // The machine's reset mode for a hard reset with the RAM kept.
+    static constexpr int kHardReset = 1;
+
+    // The main Cabinet: loads gamePath (may be null or empty) and runs it, on the default machine
+    // or, with a handle and its lock, on a machine of an in-process set.
+    Cabinet(const char* gamePath, const char* manifestDir, bool openWithoutGame,
+            MachineContext* machine = nullptr, TicketMutex* lock = nullptr);
+    // The picture Cabinet (the argument is ignored).
+    explicit Cabinet(void* picture);
+    // The extra-screen Cabinet for screen number screen.
+    Cabinet(void* extra, int screen);
+    ~Cabinet() override;
+
+    Kind kind() const { return kind_; }
+
+    // ---- loading
+    bool loadGame(const std::string& gamePath, bool saveCurrent);
+    void loadGameLayout();
+    bool loadLayoutFile(const std::string& path);
+    // A ".tzk" package: its manifest into nativeLayout, its components (inside its folder) into
+    // out, or a blank layout of its size when they do not load.
+    bool loadNativeLayout(const QString& path, tamb::Layout& out);
+    void resetMachine();
+
+    // ---- renderers and lamp feed
+    void clearComponentRenderers();
+    void buildComponentRenderers(const tamb::Layout& from);
+    void buildStaticRenderers(const tamb::Layout& from);
+    void buildDrawOrder(const tamb::Layout& from);
+    void buildLampMap();
+    void updateLampOutputs();
+    void updateDigitOutputs();
+    void applyLampMapEntry(LampMapEntry& e, int lit, int level);
+    bool isSecondaryView() const { return pictureMode || screenIndex > 0; }
+
+    // ---- clock
+    void tickOnce();
+    // The status texts: eight LED digits with the coins and sample plays, the reels with the
+    // symbol under each drum's middle row, and the speed measured over the last half second.
+    QString ledStatusText();
+    QString reelStatusText();
+    QString speedStatusText(double measuredHz) const;
+    // The symbol under the middle drum row of a classic reel at a position; -1 without a drum.
+    static int middleSymbol(const ReelSlot& slot, int position);
+    void setTurbo(bool on) { clock.setTurbo(on); }
+
+    // ---- view
+    ViewInputs viewInputs() const;
+    ViewMapping viewMapping() const { return cabinetview::viewMapping(viewInputs()); }
+    QPointF windowToLayout(QPointF p) const { return cabinetview::windowToLayout(viewInputs(), p); }
+    QRectF layoutViewRect() const { return cabinetview::layoutViewRect(viewInputs()); }
+    QSize naturalSize() const { return cabinetview::naturalSize(layoutWidth, layoutHeight); }
+    void fitWindowToLayout();
+    void setZoom(int step);
+
+    // ---- painting
+    void paintContent(QPainter& p);
+    void drawLayout(QPainter& p);
+    void drawReel(QPainter& p, ReelSlot& slot, int position);
+    void drawLamp(QPainter& p, const LampSlot& slot, bool lit);
+    void drawFrame(QPainter& p, const FrameSlot& slot);
+    void drawButton(QPainter& p, const ButtonSlot& slot);
+    void drawOrdered(QPainter& p, bool overVideo);
+    void drawTextDisplay(QPainter& p, const QRect& r);
+    void drawBackground(QPainter& p, const QImage& picture);
+    // Integer type tag `tag` of the layout's Background component of the screen on show, or
+    // fallback without one.
+    std::uint32_t backgroundColour(int tag, std::uint32_t fallback) const;
+    void drawSegment(QPainter& p, const QRect& r, int word);
+    void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
+    void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
+    void drawAlpha(QPainter& p, const QRect& r);
+    // The alphanumeric displays through their renderers; false when nothing was drawn so that the
+    // plain display is drawn instead.
+    bool drawAlphaRenderers(QPainter& p);
+    std::vector<ItemRect> itemRects() const;
+    bool onLayout(int x, int y, int w, int h) const;
+
+    // ---- binding and kind
+    bool pictureMode = false;
+    double pictureScale = 1.0;
+    int screenIndex = 0;
+    bool gameLoaded = true;
+    std::string manifestDir;
+    QWidget* hostWindow = nullptr;
+    int sidePanelWidth = 0;
+    int loadGeneration = 0;
+    std::vector<QPointer<Cabinet>> screenCabinets;
+
+    // ---- layout
+    tamb::Layout layout;
+    std::string layoutPath;
+    bool hasLayout = false;
+    bool nativeLayoutActive = false;
+    NativeLayout nativeLayout;
+    int layoutWidth = 0, layoutHeight = 0;
+    QImage layoutBackground;
+    QColor layoutBackgroundColour{0, 0, 0};
+    QPoint backgroundOffset;
+    QColor backgroundFillColour;
+    TextDisplay textDisplay;
+    QRect alphaRect;
+    // The layout's alphanumeric displays with their renderers; the last is the main one.
+    std::vector<AlphaSlot> alphaSlots;
+    int mainAlphaIndex = -1;
+    bool showLampNumbers = false;
+
+    // ---- slots and renderers
+    std::vector<LampSlot> lampSlots;
+    std::vector<PictureLampSlot> pictureLampSlots;
+    std::vector<LampRenderer> lampRenderers;
+    std::vector<LedRenderer> ledRenderers;
+    std::vector<RgbLedRenderer> rgbLedRenderers;
+    std::vector<PrismSlot> prismSlots;
+    std::vector<SegmentSlot> segmentSlots;
+    std::vector<SegmentBlockEntry> segmentBlocks;
+    std::vector<ButtonSlot> buttonSlots;
+    std::vector<LabelSlot> labelSlots;
+    std::vector<BitmapSlot> bitmapSlots;
+    std::vector<FrameSlot> frameSlots;
+    std::vector<ReelSlot> reelSlots;
+    std::vector<FancyReelEntry> fancyReels;
+    std::vector<BandReelEntry> bandReels;
+    std::vector<DrawOrderEntry> drawOrder;
+    std::map<int, int> keyButtonMap, keySwitchMap;
+
+    // ---- lamp feed
+    std::vector<LampMapEntry> lampMap;
+    std::map<int, std::vector<int>> lampSources;
+    std::map<int, int> lampOverrides;
+    LampChangeList lampChanges;
+    // TAMB_LAMPTEST, applied to lampOverrides once per Cabinet on its first feed.
+    bool lampTestRead = false;
+    void applyLampTest(const std::string& text);
+    // Renderer setter calls made by the feed since construction: a steady frame adds none.
+    std::int64_t lampFeedCalls = 0;
+
+    // ---- clock
+    EmulationClock clock;
+    QElapsedTimer tickClock;
+    QElapsedTimer autosaveClock, speedLabelClock;
+    std::uint32_t autosaveCycles = 0, speedLabelCycles = 0;
+    std::int32_t coinsIn = 0;
+    // Status-bar labels the main window hands the main Cabinet; null elsewhere.
+    QLabel* speedLabel = nullptr;
+    QLabel* ledLabel = nullptr;
+    QLabel* reelsLabel = nullptr;
+
+    // ---- view and input
+    int zoomLevel = 0;
+    int viewMode = 0;
+    QRect viewRect;
+    bool cropEnabled = false;
+    QRect cropRect;
+    bool portraitFit = false;
+    double panFraction = 0.0;
+    bool userZoomEnabled = false;
+    double userZoom = 1.0, userShiftX = 0.0, userShiftY = 0.0;
+    bool editMode = false;
+    std::map<int, int> heldSwitches; // switch -> presses holding it
+    CabinetFit cabinetFit;
+    bool fullScreenBlack = true;
+    // Painting: the background key colour (0 none) the main window sets for a see-through
+    // window, and the keyed copy of the background picture made with it.
+    std::uint32_t backgroundKeyColour = 0;
+    QImage keyedBackground;
+    std::uint32_t keyedBackgroundColour = 0;
+    qint64 keyedBackgroundSource = 0;
+
+    // ---- hooks (each optional; the Cabinet never owns what it calls)
+    std::function<void()> onLayoutLoaded, onGameLoaded, onLeavingGame, onGameLoadFinished, onBeforeGameSave;
+    std::function<void(const std::string&)> onGameLoading;
+    std::function<bool()> fitHook;
+    std::function<void()> zoomChangedHook;
+    // Later issues' work at its place in the tick (feeds, devices, shots ...) and the frame.
+    std::function<void()> tickWorkHook;
+    std::function<void(QPainter&)> frameWorkHook;
+
+    // The Windows virtual-key code of a key event: letters, digits and the space bar carry the
+    // same codes in Qt; 0 for the others.
+    static int virtualKey(int qtKey);
+    // A press of a layout switch from a key, a click or a touch; the switch is held until the
+    // matching release.
+    void holdSwitch(int sw);
+    void releaseHeldSwitch(int sw);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // Until the full input lands: layout keys and clicks on layout buttons press their switches.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void initClock();
+    void buildReels(const tamb::Layout& from);
+    void buildButtons(const tamb::Layout& from);
+    void buildLamps(const tamb::Layout& from);
+    void printLayoutLines(const std::string& path, bool loaded) const;
+    bool readLayoutInto(const std::string& path, tamb::Layout& out) const;
+    void drawBandReel(QPainter& p, BandReelEntry& e);
+    void drawFancyReel(QPainter& p, FancyReelEntry& e);
+    void drawLampRenderer(QPainter& p, LampRenderer& r);
+
+    Kind kind_ = Main;
+    int timerId_ = 0;
+    int mouseSwitch_ = -1;
+};
+
+// The older program's ".dat" name for a layout path ending exactly in ".kpw" (longer than the
+// suffix alone); empty for every other path.
+std::string datFallbackPath(const std::string& path);
+// The default machine's sound goes to the process audio output (the host cannot name it).
+void connectAudioOutput(MachineHost& host);
+// One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.
+QChar ledDigitChar(int word);
+// The colour 0xRRGGBB of a layout entry, opaque.
+QColor layoutColour(int rgb);
+QFont layoutFont(const std::string& name, int pixelSize, bool bold);
+// UTF-8, or Windows-1252 where it does not decode; a backslash-n is a new line.
+QString decodeLayoutText(const std::string& bytes);
+QImage imageFromBmpBytes(const tamb::Bytes& bytes);
+QImage keyOutCornerColour(const QImage& picture);
+QImage keyOutColourAt(const QImage& picture, int x, int y);
+// The background with every fully transparent pixel set to the key colour and every other made
+// opaque.
+QImage keyBackground(const QImage& picture, std::uint32_t key);
+// Draws a renderer picture unscaled at (x, y) when w, h are its size, else scaled; RGB32 when
+// opaque, else ARGB32.
+void drawImg32(QPainter& p, const Img32& img, int x, int y, int w, int h, bool opaque);

@@ -1,0 +1,236 @@
+#pragma once
+// The cabinet's own records of a layout's components: one slot per component with what drawing
+// needs, and for most kinds a shared renderer set up once. Plain values held in the Cabinet's
+// lists; copying a slot shares its renderer. Rebuilt after every load and layout edit.
+#include "layout/layouttypes.h"
+#include "render/alphadraw.h"
+#include "render/alphareal.h"
+#include "render/bandreel.h"
+#include "render/fancyreel.h"
+#include "render/lampdraw.h"
+#include "render/leddraw.h"
+#include "render/prismlamp.h"
+#include "render/sevensegblockdraw.h"
+#include "render/sevensegdraw.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct LampSlot {
+    std::int32_t number = 0, x = 0, y = 0, w = 0, h = 0;
+    std::int32_t shape = 2, borderWidth = 1, roundness = 25;
+    QColor litColour, unlitColour, borderColour, textColour;
+    QString caption;
+    QFont font;
+    std::uint8_t ghost = 0;
+    std::int32_t listIndex = -1;
+    std::int32_t lampRendererIndex = -1;
+};
+
+struct PictureLampSlot {
+    std::int32_t number = 0, x = 0, y = 0, w = 0, h = 0;
+    QImage litPicture, unlitPicture;
+    std::int32_t listIndex = -1;
+    std::int32_t lampRendererIndex = -1;
+};
+
+struct LampRenderer {
+    std::shared_ptr<LampDraw> draw;
+    tamb::LampDetail element;
+    std::int32_t elementIndex = -1;
+    std::int32_t lampSlotIndex = -1;
+    std::int32_t pictureLampSlotIndex = -1;
+};
+
+struct LedRenderer {
+    std::shared_ptr<LedDraw> draw;
+    tamb::LayoutLed element;
+};
+
+struct RgbLedRenderer {
+    std::shared_ptr<RgbLedDraw> draw;
+    tamb::LayoutRgbLed element;
+};
+
+struct PrismSlot {
+    std::shared_ptr<PrismDraw> draw;
+    tamb::LayoutPrismLamp element;
+};
+
+// One seven-segment digit; drawn plain by the cabinet when its renderer could not be set up.
+struct SegmentSlot {
+    std::int32_t number = 0, x = 0, y = 0, w = 0, h = 0;
+    std::shared_ptr<SevenSegDraw> draw;
+    // What was last handed to the renderer: the LED digit's segment word, or in lamp mode each
+    // segment lamp's lit flag and level.
+    std::int32_t lastWord = -1;
+    std::array<std::int32_t, 16> lampLit{}, lampLevel{};
+    std::int32_t listIndex = -1;
+    SegmentSlot()
+    {
+        lampLit.fill(-1);
+        lampLevel.fill(-1);
+    }
+};
+
+// A block of up to 48 digits on one picture.
+struct SegmentBlockEntry {
+    std::int32_t x = 0, y = 0, w = 0, h = 0, recordIndex = -1;
+    std::uint8_t visible = 1;
+    std::shared_ptr<SevenSegBlockDraw> draw;
+    std::array<std::int32_t, SevenSegBlockDraw::kDigits> lastWords{};
+    SegmentBlockEntry() { lastWords.fill(-1); }
+};
+
+struct ButtonSlot {
+    std::int32_t switchNumber = -1;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::int32_t lamp = -1;
+    QColor colour, darkColour;
+    QImage onPicture, offPicture;
+    std::uint8_t shaped = 0, coin = 0, hotspot = 0;
+    std::int32_t shortcut = 0;
+    std::uint8_t latched = 0, lockout = 0;
+    std::int32_t lockoutLamp = -1, coinIndex = -1, coinArg1 = 0, coinArg2 = 0;
+    std::vector<std::int32_t> lamps;
+    QString caption;
+    QFont font;
+    QColor textColour;
+    std::int32_t layoutIndex = -1;
+    std::uint8_t visible = 1;
+};
+
+struct LabelSlot {
+    std::int32_t x = 0, y = 0, w = 0, h = 0, alignment = 2;
+    QColor colour;
+    QString caption;
+    QFont font;
+    std::int32_t listIndex = -1;
+    std::uint8_t visible = 1;
+};
+
+struct BitmapSlot {
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+    QImage picture;
+    std::int32_t listIndex = -1;
+    std::uint8_t visible = 1;
+};
+
+struct FrameSlot {
+    std::int32_t x = 0, y = 0, w = 0, h = 0, shape = 0, style = 0;
+    std::int32_t listIndex = -1;
+    std::uint8_t visible = 1;
+};
+
+// A classic reel the cabinet draws itself from its band, wrapped on a drum.
+struct ReelSlot {
+    std::int32_t number = 0, x = 0, y = 0, w = 0, h = 0;
+    std::int32_t symbols = 1;
+    QImage band, canvas;
+    std::uint8_t darkFlag = 0;
+    std::array<std::int32_t, 3> rowLamps{-1, -1, -1};
+    std::int32_t steps = 96;
+    std::int32_t option1 = 0, option2 = 0;
+    std::uint8_t optionFlag = 0;
+    std::int32_t offset = 0;
+    std::uint8_t reversed = 0;
+    std::vector<float> drum;
+    std::int32_t bandHeight = 0, symbolHeight = 0, drumRows = 0;
+    std::int32_t windowTop = 0, windowBottom = 0;
+    std::int32_t darkness = 255;
+    QImage darkPicture, overlay;
+    std::int32_t winLines = 1;
+    std::array<std::int32_t, 6> boundaries{};
+    // The position filter: shown, last and previous machine positions.
+    std::int32_t shown = -1, last = -1, previous = -1;
+    std::int32_t listIndex = -1;
+    std::uint8_t hasFancyRenderer = 0;
+
+    // A reel that steps A, B, A is shown at A, B, B: a one-step bounce is not drawn.
+    int filter(int position);
+};
+
+struct FancyReelEntry {
+    std::int32_t number = 0, x = 0, y = 0, w = 0, h = 0, recordIndex = -1;
+    std::shared_ptr<FancyReelDraw> draw;
+    std::array<std::int32_t, 15> lampStates{}, lampLevels{};
+    std::int32_t shownPosition = -999;
+    std::int32_t smoothCounter = 0;
+    FancyReelEntry()
+    {
+        lampStates.fill(-1);
+        lampLevels.fill(-1);
+    }
+};
+
+struct BandReelEntry {
+    std::int32_t number = 0, x = 0, y = 0, w = 0, h = 0, recordIndex = -1;
+    std::shared_ptr<BandReelDraw> draw;
+    std::array<std::int32_t, 40> lampStates{};
+    std::int32_t smoothCounter = 0;
+    BandReelEntry() { lampStates.fill(-1); }
+};
+
+// Kinds of the ordered draw list.
+enum DrawKind : std::int32_t {
+    kDrawBitmap = 0,
+    kDrawFrame = 1,
+    kDrawBorder = 2,
+    kDrawButton = 3,
+    kDrawLabel = 4,
+    kDrawCheckbox = 5,
+    kDrawLampRenderer = 6,
+    kDrawLed = 7,
+    kDrawPrism = 8,
+    kDrawSegmentBlock = 9,
+    kDrawRgbLed = 10,
+    kDrawBlock = 11,
+    kDrawMpu4Video = 12,
+    kDrawFancyReel = 13,
+    kDrawDiscReel = 14,
+    kDrawBandReel = 15,
+};
+
+struct DrawOrderEntry {
+    std::int32_t key = 0, kind = 0, index = 0;
+};
+
+// One renderer input bound to a machine lamp or LED.
+struct LampMapEntry {
+    enum Kind : std::int32_t { Lamp = 0, Led = 1, Prism = 2, SegmentBlock = 3, RgbLed = 4 };
+    std::int32_t kind = Lamp, index = 0, input = 0, source = 0;
+    std::uint8_t ledFlag = 0;
+    std::int32_t lastLit = -1, lastLevel = -1;
+};
+
+// An item of the classic layout's hit test: its kind and index in its list, never a pointer.
+struct ItemRect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::int32_t kind = 0; // 0 picture ... 8 alpha display, 9 component record
+    std::int32_t id = 0;
+};
+
+// The scale realistic displays are rendered at: the painter's horizontal scale times the device
+// pixel ratio, in steps of 1/8 from 1 to 6.
+double displayScale(double m11, double devicePixelRatio);
+
+// The layout's 16-character display.
+struct TextDisplay {
+    QRect rect;
+    std::int32_t characters = 16;
+    QColor colour{120, 255, 210};
+    bool reversed = false;
+};
+
+// The band row shown at the top of the drum for a step position. P and Y are the developer
+// offsets of PLUTO5_REELOFF and TAMB_REELYOFF.
+int reelBandOffset(const ReelSlot& slot, int position, int P = 0, int Y = 0);
+// A band row brought into 0 .. band height - 1 however far outside it lies.
+int wrapBandRow(int row, int bandHeight);

@@ -1,0 +1,516 @@
+#include "ui/mainwindow.h"
+
+#include "forms/form.h"
+#include "forms/panels.h"
+#include "machine/base/diagswitch.h"
+#include "machine/base/errorlog.h"
+#include "machine/base/files.h"
+#include "machine/host/machineapi.h"
+#include "machine/host/machineworker.h"
+#include "machine/host/settingsstore.h"
+#include "ui/maincabinet.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+#include <cstdio>
+
+// The form texts live in this static library; the resource must be registered by name.
+static void initUiResources()
+{
+    Q_INIT_RESOURCE(ui);
+}
+
+namespace {
+
+// A machine slice of the default machine's worker: short enough that the interface never waits
+// long for the lock, long enough that the worker's wake-ups cost little.
+constexpr std::int64_t kWorkerPeriodUs = 1000;
+
+void defaultWarningBox(QWidget* parent, const QString& title, const QString& text)
+{
+    // The text may name a file: it is shown as plain text, never as markup.
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool scriptedFormsTest()
+{
+    return vorn::environmentFlag("TAMB_FORMSTEST");
+}
+
+} // namespace
+
+QString notAvailableText(const QString& tool)
+{
+    return QStringLiteral("%1 is not available in this version").arg(tool);
+}
+
+bool deterministicRun()
+{
+    return vorn::environmentFlag("TAMB_DETERMINISTIC") || vorn::environmentFlag("TAMB_SHOT") ||
+           vorn::environmentFlag("VORN_SET_SHOT") || vorn::environmentFlag("TAMB_TOUCH_SHOT");
+}
+
+QString cabinetTitle(const Cabinet& cabinet)
+{
+    const std::string raw = cabinet.layout.headerString(12);
+    const std::string title = raw.substr(0, raw.find('\0'));
+    return title.empty() ? QStringLiteral("VORN Desktop")
+                         : QString::fromLatin1(title.data(), qsizetype(title.size()));
+}
+
+bool MainWindow::TrackFilter::nativeEventFilter(const QByteArray&, void*, qintptr*)
+{
+    // Raw pointer input of the trackball capture arrives through the shell's own devices on this
+    // platform; the filter passes every message on.
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNeighbours neighboursIn)
+    : neighbours(std::move(neighboursIn))
+{
+    initUiResources();
+    if (!neighbours.warningBox)
+        neighbours.warningBox = defaultWarningBox;
+    const bool formsTest = scriptedFormsTest();
+    std::string muteSetting, panelOff;
+    muted = vorn::settingsGet("Muted", muteSetting) && std::atoi(muteSetting.c_str()) != 0;
+    meterPanelShown = !(vorn::settingsGet("MeterPanelOff", panelOff) && std::atoi(panelOff.c_str()) != 0);
+    if (std::string scale; vorn::settingsGet("MagnifierScale2", scale))
+        magnifierScale = std::clamp(std::atoi(scale.c_str()), 5, 44);
+
+    // A linked set opens on the next turn; anything else loads inside the cabinet.
+    const std::string path = gamePath ? gamePath : "";
+    const bool isSet =
+        !path.empty() && !formsTest && neighbours.inProcessSetUsable && neighbours.inProcessSetUsable(path);
+    mainCabinet = new MainCabinet(isSet ? "" : path.c_str(), assetsFolder, !formsTest);
+    cabinet = mainCabinet;
+    mainCabinet->hostWindow = this;
+    // The desktop shell, a library above this one, places the cabinet itself once it is wired.
+    setCentralWidget(mainCabinet);
+
+    // The game's outcome is told once the event loop runs, so that a box never opens inside the
+    // constructor.
+    if (isSet) {
+        QTimer::singleShot(0, this, [this, path] {
+            if (neighbours.closeInProcessSet)
+                neighbours.closeInProcessSet(*this, false);
+            const bool ok = neighbours.openInProcessSet ? neighbours.openInProcessSet(*this, path, false)
+                                                        : mainCabinet->loadGame(path, true);
+            if (!ok)
+                neighbours.warningBox(this, QStringLiteral("Load Game"),
+                                      QStringLiteral("Could not load ") +
+                                          QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName() +
+                                          QStringLiteral(" (unsupported system?)."));
+        });
+    } else if (!mainCabinet->gameLoaded && !path.empty() && !formsTest) {
+        std::fprintf(stderr, "Could not load %s\n", vorn::printable(path).c_str());
+        const QString reason = QString::fromStdString(vorn::printable(lastLoadError()));
+        QTimer::singleShot(0, this, [this, path, reason] {
+            exitGame();
+            updateWindowTitle();
+            QString text = QStringLiteral("Could not load ") + QString::fromLocal8Bit(path.c_str());
+            if (!reason.isEmpty())
+                text += QStringLiteral(":\n") + reason;
+            neighbours.warningBox(this, QStringLiteral("Load Game"), text);
+        });
+    } else if (!mainCabinet->gameLoaded && shell && !formsTest) {
+        QTimer::singleShot(0, this, [this] {
+            exitGame();
+            updateWindowTitle();
+        });
+    }
+
+    setWindowTitle(cabinetTitle(*mainCabinet));
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    mainCabinet->onCabinetKey = [this](int letter, bool pressed) { return cabinetKey(letter, pressed); };
+
+    // Of the hosted forms only the SEC window is in this build; the others are neighbours.
+    secForm = std::make_unique<SecForm>(this, this);
+    registerMachineHooks();
+    if (secForm->built()) {
+        for (int n = 0; n <= 30; ++n)
+            if (secEntrySeen(n))
+                secForm->showCounter(n);
+    }
+    refreshMeters();
+    if (!formsTest && neighbours.managerHost)
+        neighbours.managerHost(*this);
+    // Once now and once the window has its frame.
+    cabinet->fitWindowToLayout();
+    QTimer::singleShot(0, this, [this] { cabinet->fitWindowToLayout(); });
+
+    if (!deterministicRun())
+        startWorker();
+}
+
+MainWindow::~MainWindow()
+{
+    // The machine stops before anything it could call goes: first the worker, then the hooks.
+    if (worker) {
+        worker->stop();
+        mainCabinet->runOnWorker(nullptr);
+        worker.reset();
+    }
+    // Every machine the window registered on is cleared: an attached one and the default one.
+    for (int pass = 0; pass < 2; ++pass) {
+        setMetersHook({});
+        setStatusHook({});
+        setTicketHook({});
+        setSaveSettingsHook({});
+        if (!boundMachine())
+            break;
+        bindMachine(nullptr, nullptr);
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(&trackFilter);
+    if (shellMenuBar && !shellMenuBar->parent())
+        delete shellMenuBar;
+    secForm.reset();
+    mainForm.reset();
+}
+
+void MainWindow::startWorker()
+{
+    worker = std::make_unique<MachineWorker>(nullptr, kWorkerPeriodUs);
+    mainCabinet->runOnWorker(worker.get());
+    try {
+        worker->start();
+    } catch (const std::exception& e) {
+        // Without a thread the window's own clock runs the machine, as in a deterministic run.
+        vorn::logError(std::string("the machine worker could not start: ") + e.what());
+        mainCabinet->runOnWorker(nullptr);
+        worker.reset();
+    }
+}
+
+QMenuBar* MainWindow::activeMenuBar()
+{
+    if (!shell)
+        return menuBar();
+    if (!shellMenuBar) {
+        shellMenuBar = new QMenuBar(nullptr);
+        shell->takeMenuBar(shellMenuBar);
+    }
+    return shellMenuBar;
+}
+
+void MainWindow::buildMenus()
+{
+    mainForm = std::make_unique<dfm::Form>(QStringLiteral("TMainForm"), this, true);
+    if (!mainForm->window) {
+        mainForm.reset();
+        return;
+    }
+    mainForm->window->hide();
+    QCoreApplication::instance()->installNativeEventFilter(&trackFilter);
+    // Menus of the form text bind later; a handler with no command yet says so.
+    mainForm->fallback = [this](const dfm::Event& e) {
+        showStatus(QStringLiteral("%1 is not ported yet (TAMB handler %2)").arg(e.handler, e.handler), 6000);
+    };
+    setSaveSettingsHook([this] {
+        if (neighbours.saveWindowSettings)
+            neighbours.saveWindowSettings(*this);
+    });
+}
+
+void MainWindow::exitGame()
+{
+    profitLossShown = false;
+    if (secForm)
+        secForm->showCounter(-1);
+    refreshMeters();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ROM loader
+
+bool romLoaderGameText(const QString& system, const QList<QString>& roms, const QList<QString>& sounds,
+                       const QList<QString>& videoRoms, const QList<QString>& slaveRoms, QByteArray& out)
+{
+    out.clear();
+    // A line break or NUL inside a name would add lines of its own to the game file.
+    auto safe = [](const QString& s) {
+        return !s.contains(QLatin1Char('\r')) && !s.contains(QLatin1Char('\n')) && !s.contains(QChar(0));
+    };
+    QByteArray text = "System " + system.toLatin1() + "\r\n";
+    if (!safe(system))
+        return false;
+    const std::pair<const char*, const QList<QString>*> lists[] = {
+        {"ROM ", &roms}, {"Sound ", &sounds}, {"VIDROM ", &videoRoms}, {"SLAVEROM ", &slaveRoms}};
+    for (const auto& [key, list] : lists) {
+        for (const QString& p : *list) {
+            if (!safe(p))
+                return false;
+            text += key + QDir::toNativeSeparators(p).toLocal8Bit() + "\r\n";
+        }
+    }
+    out = text;
+    return true;
+}
+
+bool MainWindow::launchRomLoaderGame(const QString& system, const QList<QString>& roms,
+                                     const QList<QString>& sounds, const QList<QString>& videoRoms,
+                                     const QList<QString>& slaveRoms)
+{
+    if (isGameLoaded() && neighbours.confirmLeaveGame && neighbours.confirmLeaveGame(*this, true) == 2)
+        return false;
+    QByteArray text;
+    if (!romLoaderGameText(system, roms, sounds, videoRoms, slaveRoms, text)) {
+        vorn::logError("ROM Loader: a name with a line break or NUL was refused");
+        return false;
+    }
+    // A folder of the user's own, not the shared temporary folder, which others can write to.
+    const QString folder = QString::fromStdString(vorn::userDataDir()) + QStringLiteral("/vorn_romloader");
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString file = folder + QStringLiteral("/ROM Loader.gam");
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        return false;
+    romLoaderGamePath = file;
+
+    const std::string path = file.toLocal8Bit().toStdString();
+    if (neighbours.closeInProcessSet)
+        neighbours.closeInProcessSet(*this, false);
+    const bool ok = mainCabinet->loadGame(path, true);
+    if (!ok) {
+        neighbours.warningBox(this, QStringLiteral("ROM Loader"),
+                              QStringLiteral("Could not start that platform."));
+        return false;
+    }
+    setNoSave(true);
+    if (cabinet->layout.records.empty() && neighbours.addTechPanel) {
+        const std::string added = neighbours.addTechPanel(*cabinet, system.toStdString());
+        if (!added.empty()) {
+            showStatus(QStringLiteral("Added the ") + QString::fromStdString(added), 10000);
+            std::fprintf(stderr, "[ROM Loader] added the %s\n", vorn::printable(added).c_str());
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Machine attachment and hooks
+
+void MainWindow::attachMachine(MachineContext* m, TicketMutex* l)
+{
+    bindMachine(m, l);
+    cabinet->bindMachine(boundMachine(), boundLock());
+    if (mainCabinet != cabinet)
+        mainCabinet->bindMachine(boundMachine(), boundLock());
+    // The default machine's worker rests while another machine is on show and takes up again
+    // when the window comes back to it.
+    if (worker) {
+        if (boundMachine()) {
+            mainCabinet->runOnWorker(nullptr);
+            worker->setPaused(true);
+        } else {
+            mainCabinet->runOnWorker(worker.get());
+        }
+    }
+    mainCabinet->clock.runElsewhere = boundMachine() != nullptr || mainCabinet->worker() != nullptr;
+    registerMachineHooks();
+}
+
+void MainWindow::handOver(std::function<void()> action)
+{
+    // Whenever the machine runs on a thread of its own (the default machine on its worker
+    // included) the action is posted and the machine goes on at once; a window destroyed before
+    // the post runs takes the post with it.
+    if (QThread::currentThread() == thread()) {
+        action();
+        return;
+    }
+    pendingHandOvers_.fetch_add(1);
+    QMetaObject::invokeMethod(
+        this,
+        [this, a = std::move(action)] {
+            pendingHandOvers_.fetch_sub(1);
+            a();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::registerMachineHooks()
+{
+    setMetersHook([this] { handOver([this] { refreshMeters(); }); });
+    setStatusHook([this](int code) { handOver([this, code] { showMachineStatus(code); }); });
+    if (secForm && secForm->built())
+        setTicketHook([this](int n) {
+            handOver([this, n] {
+                if (secForm)
+                    secForm->showCounter(n);
+            });
+        });
+    else
+        setTicketHook({});
+    // Runs where it fires: the machine writes its per-game lines right after it.
+    setSaveSettingsHook([this] {
+        if (neighbours.saveWindowSettings)
+            neighbours.saveWindowSettings(*this);
+    });
+}
+
+void MainWindow::pacStart()
+{
+    // The cabinet hardware is a neighbour of a later build; without it nothing is wired.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (mainCabinet)
+        mainCabinet->passKey(event, true);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    if (mainCabinet)
+        mainCabinet->passKey(event, false);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (!restoringGeometry && screenMode == 0 && !shell && isVisible())
+        geometryChanged = true;
+}
+
+bool MainWindow::keepAspect(QResizeEvent* event)
+{
+    if (sizing_ || screenMode != 0 || shell || !mainCabinet || mainCabinet->editMode ||
+        mainCabinet->layoutWidth <= 0 || mainCabinet->layoutHeight <= 0)
+        return false;
+    double aspect = 1.0;
+    if (mainCabinet->cropEnabled && !mainCabinet->cropRect.isEmpty())
+        aspect = double(mainCabinet->cropRect.width()) / mainCabinet->cropRect.height();
+    else
+        aspect = double(mainCabinet->layoutWidth) / mainCabinet->layoutHeight;
+    const QSize now = event->size(), was = event->oldSize();
+    const int dw = now.width() - mainCabinet->width(), dh = now.height() - mainCabinet->height();
+    int w = now.width(), h = now.height();
+    if (was.isValid() && now.width() == was.width() && now.height() != was.height()) {
+        // The top or bottom edge moved: the width follows.
+        w = dw + static_cast<int>(std::floor((now.height() - dh) * aspect));
+    } else {
+        h = dh + static_cast<int>(std::ceil((now.width() - dw) / aspect));
+    }
+    if (w == now.width() && h == now.height())
+        return false;
+    sizing_ = true;
+    resize(w, h);
+    sizing_ = false;
+    return true;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!restoringGeometry && screenMode == 0 && !shell && isVisible())
+        geometryChanged = true;
+    if (mainForm) {
+        fitMeterPanel();
+        // The panel places its right-anchored read-outs once the toolbar has laid it out.
+        QTimer::singleShot(0, this, [this] { fitMeterPanel(); });
+    }
+    keepAspect(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!scriptedFormsTest() && !vorn::environmentFlag("TAMB_SHOT") && neighbours.confirmLeaveGame &&
+        neighbours.confirmLeaveGame(*this, false) == 2) {
+        event->ignore();
+        return;
+    }
+    if (neighbours.closeInProcessSet)
+        neighbours.closeInProcessSet(*this, false);
+    QMainWindow::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Title and status bar
+
+void MainWindow::updateWindowTitle()
+{
+    static constexpr int kZoom[] = {1, 2, 3, 4, 5, 6, 10, 20};
+    QStringList states;
+    const bool design = mainCabinet->editMode;
+    if (design && (!meterToolBar || meterToolBar->isHidden()))
+        states << QStringLiteral("Edit Mode");
+    if (muted)
+        states << QStringLiteral("Muted");
+    if (layoutEdited)
+        states << QStringLiteral("Edited");
+    if (const int z = mainCabinet->zoomLevel; z != 0)
+        states << QStringLiteral("Zoom x%1").arg(kZoom[std::clamp(z, 0, 7)]);
+    if (mainCabinet->cropEnabled && !design)
+        states << QStringLiteral("Cropped");
+    if (autoplayOn)
+        states << QStringLiteral("Autoplay");
+    const QString suffix =
+        states.isEmpty() ? QString() : QStringLiteral(" [") + states.join(QStringLiteral(", ")) + "]";
+    setWindowTitle(cabinetTitle(*mainCabinet) + suffix);
+    if (shell)
+        shell->refresh();
+}
+
+void MainWindow::buildStatusBar()
+{
+    mainCabinet->ledLabel = new QLabel(QStringLiteral("  LED  "), this);
+    mainCabinet->reelsLabel = new QLabel(QStringLiteral("  reels  "), this);
+    mainCabinet->speedLabel = new QLabel(QStringLiteral("  --  "), this);
+    statusBar()->addWidget(mainCabinet->ledLabel, 0);
+    statusBar()->addWidget(mainCabinet->reelsLabel, 0);
+    statusBar()->addPermanentWidget(mainCabinet->speedLabel, 0);
+}
+
+void MainWindow::showStatus(const QString& text, int ms)
+{
+    statusBar()->showMessage(text, ms);
+}
+
+bool MainWindow::openTool(const QString& tool, const std::function<void(MainWindow&)>& slot)
+{
+    if (!slot) {
+        showStatus(notAvailableText(tool), kNotAvailableMs);
+        return false;
+    }
+    slot(*this);
+    return true;
+}
+
+void MainWindow::showMachineStatus(int code)
+{
+    if (!mainForm)
+        return;
+    static const QColor kColours[4] = {{240, 240, 240}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}};
+    if (auto* w = qobject_cast<QWidget*>(mainForm->find(QStringLiteral("Status"))))
+        dfm::setShapeColour(w, kColours[(code >> 4) & 3]);
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The desktop program's one top-level window: the main Cabinet with the meter toolbar above it and
+// the status bar below, the SEC window, the machine's hooks and, outside deterministic runs, the
+// worker thread that runs the default machine. Owns its forms, its worker and its Cabinet (as Qt
+// child); the neighbours it cannot build yet are reached through `neighbours`.
+#include "machine/host/machinecalls.h"
+#include "ui/neighbours.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Cabinet;
+class MainCabinet;
+class MachineWorker;
+class QAbstractButton;
+class QLabel;
+class QMenuBar;
+class QToolBar;
+class QTimer;
+namespace dfm {
+class Form;
+struct Event;
+} // namespace dfm
+
+// The SEC meter unit's counters in a small tool window (form text TSECFORM). Owned by its window.
+class SecForm {
+public:
+    explicit SecForm(QWidget* parent, MachineCalls* machine);
+    ~SecForm();
+    SecForm(const SecForm&) = delete;
+    SecForm& operator=(const SecForm&) = delete;
+
+    bool built() const;
+    // Counter index 0-30 shown; a negative index removes every row; above 30 nothing happens.
+    void showCounter(int index);
+    void updateTitle();
+    QWidget* window() const;
+    // The rows shown: index -> (name field, value field).
+    struct Row {
+        QLabel* name = nullptr;
+        QLabel* value = nullptr;
+    };
+    const std::map<int, Row>& rows() const { return rows_; }
+
+private:
+    void layoutRows();
+
+    std::unique_ptr<dfm::Form> form_;
+    MachineCalls* machine_;
+    std::map<int, Row> rows_;
+};
+
+class MainWindow : public QMainWindow, public MachineCalls {
+public:
+    // Feeds raw pointer input to the trackball capture; never swallows a message.
+    class TrackFilter : public QAbstractNativeEventFilter {
+    public:
+        bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    };
+
+    struct KeyButton {
+        int type = -1;
+        QAbstractButton* button = nullptr;
+    };
+
+    // The neighbours' slots are taken at construction (the window asks some of them there).
+    MainWindow(const char* gamePath, const char* assetsFolder, WindowNeighbours neighboursIn = {});
+    ~MainWindow() override;
+
+    // ---- members, in the order their destruction must reverse
+    Cabinet* cabinet = nullptr;
+    MainCabinet* mainCabinet = nullptr;
+    DesktopShell* shell = nullptr;
+    QMenuBar* shellMenuBar = nullptr;
+    QRect normalGeometry;
+    bool wasMaximized = false;
+    std::unique_ptr<dfm::Form> mainForm;
+    bool layoutEdited = false;
+    TrackFilter trackFilter;
+    bool cropSelecting = false;
+    bool muted = false;
+    std::map<int, int> reelArcState;
+    bool geometryChanged = false;
+    bool restoringGeometry = false;
+    QToolBar* meterToolBar = nullptr;
+    std::unique_ptr<SecForm> secForm;
+    bool autoplayOn = false;
+    bool profitLossShown = false;
+    int screenMode = 0;
+    bool meterPanelShown = true;
+    std::vector<KeyButton> toolbarButtons;
+    int ccTalkPairingShown = 0;
+    std::string toolbarGameName;
+    WindowNeighbours neighbours;
+    std::unique_ptr<MachineWorker> worker;
+
+    // ---- construction helpers
+    QMenuBar* activeMenuBar();
+    bool launchRomLoaderGame(const QString& system, const QList<QString>& roms, const QList<QString>& sounds,
+                             const QList<QString>& videoRoms, const QList<QString>& slaveRoms);
+    // The ROM loader's game file; empty until the first launch wrote one.
+    QString romLoaderGamePath;
+    void exitGame();
+
+    // ---- machine attachment
+    void attachMachine(MachineContext* machine, TicketMutex* lock);
+    void registerMachineHooks();
+    void pacStart();
+
+    // ---- title and status bar
+    void updateWindowTitle();
+    void buildStatusBar();
+    void showMachineStatus(int code);
+
+    // ---- toolbar and keys
+    void buildToolbar();
+    void refreshToolbar();
+    bool cabinetKey(int letter, bool pressed);
+    void releaseLatchedKeys();
+    // The ccTalk pairing state as the refresh reads it; tests put their own in.
+    std::function<int()> pairingState;
+
+    // ---- meters
+    void refreshMeters();
+    void fitMeterPanel();
+    void cycleReelArc();
+    void stepMagnifier(int step);
+    // The magnifier scale the cabinet was last given.
+    int magnifierScale = 10;
+
+    // Opens a neighbour's tool through its slot; an empty slot says the tool is not available.
+    bool openTool(const QString& tool, const std::function<void(MainWindow&)>& slot);
+    // Shows a status-bar text, for ms milliseconds (0 = until replaced).
+    void showStatus(const QString& text, int ms);
+    // Hook hand-overs posted and not yet run (for tests and the benchmark).
+    int pendingHandOvers() const { return pendingHandOvers_.load(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void startWorker();
+    // Runs action on the GUI thread: at once when called there, else posted without waiting.
+    void handOver(std::function<void()> action);
+    QAbstractButton* keyButton(int type) const;
+    void applyDoor(int type, bool open);
+    void keyDown(const dfm::Event& e);
+    void keyUp(const dfm::Event& e);
+    bool keepAspect(QResizeEvent* event);
+
+    std::atomic<int> pendingHandOvers_{0};
+    bool sizing_ = false;
+    QTimer* toolbarTimer_ = nullptr;
+};
+
+// The title base of a cabinet: its layout's title, or "VORN Desktop".
+QString cabinetTitle(const Cabinet& cabinet);
+// Key type of an object name ("TestLabel" -> 4), -1 for none.
+int keyTypeOfName(const QString& name);
+// Whether a deterministic run keeps the machine on the GUI thread's clock.
+bool deterministicRun();
+// The ROM loader's game file text; false (and no text) when a name holds CR, LF or NUL.
+bool romLoaderGameText(const QString& system, const QList<QString>& roms, const QList<QString>& sounds,
+                       const QList<QString>& videoRoms, const QList<QString>& slaveRoms, QByteArray& out);
