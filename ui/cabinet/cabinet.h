@@ -244,6 +244,8 @@ public:
     void pressVk(int vk, bool down);
     bool shiftKeyShortcut(QKeyEvent* event, bool pressed);
     int eventVirtualKey(const QKeyEvent* event) const;
+    // The button's caption, or the layout's caption of it when its own is empty.
+    QString buttonCaption(const ButtonSlot& b) const;
     int coinButtonIndex();
     int noteButtonIndex();
     bool hasNoteInput();

@@ -5,6 +5,7 @@
 #include "machine/base/trackball.h"
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/coinbuttons.h"
 #include "ui/cabinet/overlaybutton.h"
 #include "ui/cabinet/virtualkeys.h"
 
@@ -70,11 +71,6 @@ bool isDesignKey(int vk)
 bool isLatchSwitch(int sw)
 {
     return sw == 7 || sw == 71 || sw == 83;
-}
-
-QString normalisedCaption(const QString& caption)
-{
-    return caption.simplified().remove(QLatin1Char(' ')).toLower();
 }
 
 } // namespace
@@ -264,70 +260,26 @@ bool Cabinet::clickCoinButton(int n)
     return false;
 }
 
+QString Cabinet::buttonCaption(const ButtonSlot& b) const
+{
+    if (!b.caption.isEmpty() || b.layoutIndex < 0 ||
+        static_cast<std::size_t>(b.layoutIndex) >= layout.buttons.size())
+        return b.caption;
+    return decodeLayoutText(layout.buttons[static_cast<std::size_t>(b.layoutIndex)].caption);
+}
+
 int Cabinet::coinButtonIndex()
 {
-    const int n = static_cast<int>(buttonSlots.size());
-    for (int i = 0; i < n; ++i)
-        if (buttonSlots[static_cast<std::size_t>(i)].shortcut == 48)
-            return i;
-    for (int i = 0; i < n; ++i)
-        if (buttonSlots[static_cast<std::size_t>(i)].coin &&
-            buttonSlots[static_cast<std::size_t>(i)].coinIndex >= 0)
-            return i;
-    auto captionOf = [this](const ButtonSlot& b) {
-        if (!b.caption.isEmpty() || b.layoutIndex < 0 ||
-            static_cast<std::size_t>(b.layoutIndex) >= layout.buttons.size())
-            return b.caption;
-        return decodeLayoutText(layout.buttons[static_cast<std::size_t>(b.layoutIndex)].caption);
-    };
-    for (int i = 0; i < n; ++i) {
-        const ButtonSlot& b = buttonSlots[static_cast<std::size_t>(i)];
-        if (!b.coin && !(b.switchNumber >= 0 && isCoinSwitch(b.switchNumber)))
-            continue;
-        const QString c = normalisedCaption(captionOf(b));
-        if (c == QStringLiteral("\u00a31") || c == QStringLiteral("\u00a31.00") || c == QLatin1String("100p"))
-            return i;
-    }
-    const std::string system = systemName();
-    int first = -1, last = -1, preferred = -1;
-    if (system == "MPU4")
-        first = 40, last = 47, preferred = 47;
-    else if (system == "IMPACT" || system == "IMPACTVIDEO")
-        first = 72, last = 79, preferred = 72;
-    if (preferred < 0)
-        return -1;
-    for (int i = 0; i < n; ++i)
-        if (buttonSlots[static_cast<std::size_t>(i)].switchNumber == preferred)
-            return i;
-    for (int i = 0; i < n; ++i) {
-        const int sw = buttonSlots[static_cast<std::size_t>(i)].switchNumber;
-        if (sw >= first && sw <= last)
-            return i;
-    }
-    return -1;
+    return coinbuttons::coinButton(
+        buttonSlots, systemName(), [this](int sw) { return isCoinSwitch(sw); },
+        [this](const ButtonSlot& b) { return buttonCaption(b); });
 }
 
 int Cabinet::noteButtonIndex()
 {
-    const int n = static_cast<int>(buttonSlots.size());
-    for (int i = 0; i < n; ++i) {
-        const ButtonSlot& b = buttonSlots[static_cast<std::size_t>(i)];
-        if (b.coin && (b.coinIndex == 32 || b.coinIndex == 49 || b.coinIndex == 61))
-            return i;
-    }
-    for (int i = 0; i < n; ++i) {
-        const ButtonSlot& b = buttonSlots[static_cast<std::size_t>(i)];
-        if (!b.coin && !(b.switchNumber >= 0 && isCoinSwitch(b.switchNumber)))
-            continue;
-        QString caption = b.caption;
-        if (caption.isEmpty() && b.layoutIndex >= 0 &&
-            static_cast<std::size_t>(b.layoutIndex) < layout.buttons.size())
-            caption = decodeLayoutText(layout.buttons[static_cast<std::size_t>(b.layoutIndex)].caption);
-        const QString c = normalisedCaption(caption);
-        if (c == QStringLiteral("\u00a320") || c == QStringLiteral("\u00a320.00"))
-            return i;
-    }
-    return -1;
+    return coinbuttons::noteButton(
+        buttonSlots, [this](int sw) { return isCoinSwitch(sw); },
+        [this](const ButtonSlot& b) { return buttonCaption(b); });
 }
 
 bool Cabinet::hasNoteInput()
@@ -392,6 +344,12 @@ void Cabinet::keyPressEvent(QKeyEvent* event)
         return;
     if (recordDesignActive() && designKey(event) == 1)
         return;
+    // Their releases never reach the layout in design mode, so their presses must not either:
+    // a switch closed by one would stay closed.
+    if (editMode && isDesignKey(eventVirtualKey(event))) {
+        event->ignore();
+        return;
+    }
     if (!hotKeyDown(event))
         event->ignore();
 }
