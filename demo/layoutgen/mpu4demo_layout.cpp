@@ -20,13 +20,14 @@
 namespace {
 
 // Component types and the tags written here.
-constexpr int kReelType = 3, kLampType = 4, kButtonType = 5, kAlphaType = 7;
+constexpr int kReelType = 3, kLampType = 4, kButtonType = 5, kAlphaType = 25;
 constexpr int kReelOptoTag = 1, kReelStopsTag = 4, kReelStepsTag = 5, kReelBandTag = 14;
 constexpr int kReelOffsetTag = 10, kReelWindowTag = 17;
 constexpr int kLampOnTag = 4, kLampOffTag = 6, kLampShapeTag = 10, kLampFirstNumberTag = 29,
               kLampAssignedTag = 28;
 constexpr int kButtonKeyFlagTag = 21, kButtonKeyTag = 22, kButtonSwitchTag = 24, kButtonCoinTag = 25;
-constexpr int kButtonColourTag = 2, kCaptionTag = 40, kAlphaColumnsTag = 3;
+constexpr int kButtonColourTag = 2, kCaptionTag = 40, kAlphaOnTag = 1, kAlphaColumnsTag = 4,
+              kAlphaInOrderTag = 5;
 constexpr int kSymbolHeight = 40;
 // The drum rows the reel window shows: three symbols of the band, the win line on the middle one.
 constexpr int kReelWindowRows = 113;
@@ -266,8 +267,11 @@ bool parseLine(Generator& g, const std::string& text)
     if (word == "alpha") {
         if (!readInts(in, v, 4) || v[2] < 16 || v[3] < 4)
             return g.fail("alpha needs x, y, width and height");
+        // A sixteen-segment display whose character 0 is the leftmost.
         tamb::RecTags alpha = tamb::RecTags::make(kAlphaType, v[0], v[1], v[2], v[3], 0);
         setScalar(alpha, kAlphaColumnsTag, 16);
+        setScalar(alpha, kAlphaInOrderTag, 1);
+        setScalar(alpha, kAlphaOnTag, vclColour(0x60FFD0));
         return g.add(alpha);
     }
     if (word == "button" || word == "coin") {

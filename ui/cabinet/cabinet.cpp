@@ -1,4 +1,5 @@
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/virtualkeys.h"
 
 #include "layout/readlayout.h"
 #include "machine/base/diagswitch.h"
@@ -10,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimerEvent>
 
@@ -610,4 +613,33 @@ void Cabinet::setZoom(int step)
     update();
     if (zoomChangedHook)
         zoomChangedHook();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+int Cabinet::virtualKey(int qtKey)
+{
+    return vkeys::fromQtKey(qtKey, false);
+}
+
+void Cabinet::holdSwitch(int sw)
+{
+    if (sw < 0 || sw >= MachineHost::kSwitches)
+        return;
+    if (heldSwitches[sw]++ == 0)
+        pressSwitch(sw);
+    update();
+}
+
+void Cabinet::releaseHeldSwitch(int sw)
+{
+    auto it = heldSwitches.find(sw);
+    if (it == heldSwitches.end())
+        return;
+    if (--it->second <= 0) {
+        heldSwitches.erase(it);
+        releaseSwitch(sw);
+    }
+    update();
 }

@@ -119,6 +119,9 @@ public:
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
     void drawAlpha(QPainter& p, const QRect& r);
+    // The alphanumeric displays through their renderers; false when nothing was drawn so that the
+    // plain display is drawn instead.
+    bool drawAlphaRenderers(QPainter& p);
     std::vector<ItemRect> itemRects() const;
     bool onLayout(int x, int y, int w, int h) const;
 
@@ -146,6 +149,9 @@ public:
     QColor backgroundFillColour;
     TextDisplay textDisplay;
     QRect alphaRect;
+    // The layout's alphanumeric displays with their renderers; the last is the main one.
+    std::vector<AlphaSlot> alphaSlots;
+    int mainAlphaIndex = -1;
     bool showLampNumbers = false;
 
     // ---- slots and renderers
@@ -369,6 +375,13 @@ public:
     std::function<void()> layoutEditedHook, exitHook;
     std::function<void(double, double, double)> pinchEndHook;
     std::function<void(double)> panEndHook;
+
+    // The Windows virtual-key code of a Qt key off the keypad; 0 when it has none.
+    static int virtualKey(int qtKey);
+    // A press of a layout switch from a key, a click or a touch; the switch is held until the
+    // matching release.
+    void holdSwitch(int sw);
+    void releaseHeldSwitch(int sw);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

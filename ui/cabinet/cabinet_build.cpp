@@ -88,6 +88,8 @@ void Cabinet::clearComponentRenderers()
     layoutBackgroundColour = QColor(0, 0, 0);
     textDisplay = TextDisplay{};
     alphaRect = QRect();
+    alphaSlots.clear();
+    mainAlphaIndex = -1;
     layoutWidth = layoutHeight = 0;
 }
 
@@ -127,6 +129,20 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
             skipped("alpha display", 0, from.alphaWidth, from.alphaHeight);
         }
     }
+    for (const tamb::LayoutAlpha& a : from.alphas) {
+        if (!drawable(a.width, a.height)) {
+            skipped("alpha display", a.number, a.width, a.height);
+            continue;
+        }
+        AlphaSlot s;
+        s.entry = a;
+        s.draw = std::make_shared<AlphaDraw>(s);
+        if (!s.draw->ready)
+            s.draw.reset();
+        alphaSlots.push_back(std::move(s));
+    }
+    if (!alphaSlots.empty())
+        mainAlphaIndex = static_cast<int>(alphaSlots.size()) - 1;
     const bool showHidden = editMode && !from.records.empty() && !pictureMode;
     for (std::size_t i = 0; i < from.bitmaps.size(); ++i) {
         const auto& b = from.bitmaps[i];

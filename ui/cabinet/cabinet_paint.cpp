@@ -14,6 +14,7 @@
 namespace {
 
 const vorn::DiagSwitch kReelDebug("TAMB_REELDBG");
+const vorn::DiagSwitch kZorLook("TAMB_ZOR_LOOK");
 
 QImage wrapImg32(const Img32& img, bool opaque)
 {
@@ -217,7 +218,7 @@ void Cabinet::drawLayout(QPainter& p)
     for (const ButtonSlot& b : buttonSlots)
         if (!b.hotspot && onLayout(b.x, b.y, b.width, b.height))
             drawButton(p, b);
-    if (alphaRect.width() > 0)
+    if (alphaRect.width() > 0 && !drawAlphaRenderers(p))
         drawAlpha(p, alphaRect);
     if (frameWorkHook)
         frameWorkHook(p);
@@ -564,12 +565,69 @@ void Cabinet::drawTextDisplay(QPainter& p, const QRect& r)
     p.drawText(r, Qt::AlignCenter, text);
 }
 
-// The 16-character display drawn from the machine's device text, until its own renderers land.
+double displayScale(double m11, double devicePixelRatio)
+{
+    const double s = std::round(devicePixelRatio * m11 * 8) / 8;
+    return std::clamp(s, 1.0, 6.0);
+}
+
+bool Cabinet::drawAlphaRenderers(QPainter& p)
+{
+    int b = alphaBrightness();
+    if (b == -2) {
+        if (!alphaIsDotVfd() && alphaDisplayCount() <= 1)
+            b = -1;
+        else
+            return false;
+    }
+    if (std::none_of(alphaSlots.begin(), alphaSlots.end(),
+                     [](const AlphaSlot& s) { return s.draw != nullptr; }))
+        return false;
+    const bool zor = kZorLook.on();
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const float scale = static_cast<float>(displayScale(p.worldTransform().m11(), ratio));
+    const bool multi = alphaDisplayCount() > 1;
+    for (std::size_t i = 0; i < alphaSlots.size(); ++i) {
+        AlphaSlot& s = alphaSlots[i];
+        if (!s.draw)
+            continue;
+        if (!zor && (!s.real || s.real->scale != scale)) {
+            s.real = std::make_shared<AlphaReal>();
+            if (!s.real->setup(s, scale))
+                s.real.reset();
+        }
+        const int n = s.entry.number;
+        if (n == 0 || (multi && n >= 1 && n <= 3)) {
+            std::int32_t codes[16];
+            for (int k = 0; k < 16; ++k)
+                codes[k] = multi ? alphaCharOf(n, k) : alphaChar(k);
+            const AlphaFrame frame = buildAlphaState(s, codes, multi ? alphaBrightnessOf(n) : b);
+            s.draw->update(frame);
+            if (s.real && !zor)
+                s.real->update(frame);
+        }
+        const tamb::LayoutAlpha& e = s.entry;
+        if (zor || !s.real) {
+            const Img32& img = s.draw->image();
+            if (!img.isEmpty() && onLayout(e.x, e.y, img.width, img.height))
+                drawImg32(p, img, e.x, e.y, img.width, img.height, true);
+        } else {
+            const Img32& img = s.real->image();
+            if (!img.isEmpty() && onLayout(e.x, e.y, e.width, e.height))
+                drawImg32(p, img, e.x, e.y, e.width, e.height, true);
+        }
+    }
+    return true;
+}
+
+// The plain 16-character display, drawn from the machine's device text where the layout's
+// display has no renderer.
 void Cabinet::drawAlpha(QPainter& p, const QRect& r)
 {
     QString text;
     for (int i = 0; i < 16; ++i) {
-        const int c = alphaChar(textDisplay.reversed ? 15 - i : i);
+        // The character-order flag set shows character i in place i; clear fills them in reverse.
+        const int c = alphaChar(textDisplay.reversed ? i : 15 - i);
         text += QChar(c >= 0x20 && c < 0x40 ? c : c >= 0 && c < 0x20 ? c + 0x40 : ' ');
     }
     p.save();

@@ -3,6 +3,8 @@
 // needs, and for most kinds a shared renderer set up once. Plain values held in the Cabinet's
 // lists; copying a slot shares its renderer. Rebuilt after every load and layout edit.
 #include "layout/layouttypes.h"
+#include "render/alphadraw.h"
+#include "render/alphareal.h"
 #include "render/bandreel.h"
 #include "render/fancyreel.h"
 #include "render/lampdraw.h"
@@ -214,6 +216,10 @@ struct ItemRect {
     std::int32_t kind = 0; // 0 picture ... 8 alpha display, 9 component record
     std::int32_t id = 0;
 };
+
+// The scale realistic displays are rendered at: the painter's horizontal scale times the device
+// pixel ratio, in steps of 1/8 from 1 to 6.
+double displayScale(double m11, double devicePixelRatio);
 
 // The layout's 16-character display.
 struct TextDisplay {

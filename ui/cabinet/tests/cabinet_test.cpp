@@ -4,9 +4,13 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +43,14 @@ TEST(Cabinet, Constructors)
         EXPECT_FALSE(open.hasLayout) << "no layout read, not even a manifest";
         EXPECT_EQ(open.layoutWidth, 0);
     }
+    for (const auto& [value, allowed] :
+         {std::pair{"0", false}, std::pair{"2", true}, std::pair{"x", false}}) {
+        SCOPED_TRACE(value);
+        qputenv("TAMB_BOOT_RESET", value);
+        Cabinet c(nullptr, nullptr, true);
+        EXPECT_EQ(c.clock.bootResetAllowed, allowed);
+    }
+    qunsetenv("TAMB_BOOT_RESET");
     {
         Cabinet inert("", nullptr, false);
         EXPECT_FALSE(inert.gameLoaded);
@@ -381,4 +393,53 @@ TEST(Cabinet, StatusTexts)
     EXPECT_EQ(Cabinet::middleSymbol(empty, 3), -1);
     cab.clock.setTurbo(true);
     EXPECT_EQ(cab.speedStatusText(1720000.0), QStringLiteral("  12.00x BOOT (measured 1.72 MHz)  "));
+}
+
+TEST(Cabinet, KeysAndClicksPressLayoutSwitches)
+{
+    tamb::Layout l;
+    l.makeBlank(100, 50, 0);
+    tamb::RecTags start = tamb::RecTags::make(5, 10, 10, 30, 20, 24);
+    rigtest::setScalar(start, 24, 24, true);
+    rigtest::setScalar(start, 21, 1, true);
+    rigtest::setScalar(start, 22, 0x20, true); // the space bar
+    l.records.push_back(*tamb::encodeRecord(start));
+    RigGame g("keys.kpw", true, l);
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    ASSERT_EQ(cab.keySwitchMap.count(0x20), 1u);
+    cab.resize(100, 50);
+    TTestRig& r = rig();
+    auto runFor = [&](int slices) {
+        for (int i = 0; i < slices; ++i)
+            cab.runSlice(cab.clockRate() / 1000);
+    };
+    auto logged = [&](const std::string& line) {
+        return std::find(r.log.begin(), r.log.end(), line) != r.log.end();
+    };
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(&cab, &down);
+    runFor(5);
+    EXPECT_TRUE(logged("switch 24 on"));
+    EXPECT_EQ(cab.switchByte(3) & 1, 1) << "held while the key is down";
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(&cab, &up);
+    runFor(300);
+    EXPECT_TRUE(logged("switch 24 off"));
+    EXPECT_EQ(cab.switchByte(3) & 1, 0);
+
+    // A click on the button presses the same switch until the button is let go.
+    r.log.clear();
+    const ViewMapping m = cab.viewMapping();
+    const QPointF inside(m.offsetX + 20 * m.scaleX, m.offsetY + 15 * m.sy());
+    QMouseEvent press(QEvent::MouseButtonPress, inside, cab.mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&cab, &press);
+    runFor(5);
+    EXPECT_TRUE(logged("switch 24 on"));
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, cab.mapToGlobal(inside), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&cab, &release);
+    runFor(300);
+    EXPECT_TRUE(logged("switch 24 off"));
 }
