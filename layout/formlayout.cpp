@@ -348,6 +348,11 @@ int formFontBold(const FormProps& props)
     return std::find(v->list.begin(), v->list.end(), "fsBold") != v->list.end() ? 1 : 0;
 }
 
+std::int64_t hintLeadingNumber(const std::string& text)
+{
+    return leadingNumber(text);
+}
+
 bool readFormLayout(const std::uint8_t* data, std::size_t size, std::size_t offset, Layout& L)
 {
     std::vector<FormObject> objects;

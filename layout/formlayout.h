@@ -27,6 +27,9 @@ Bytes formPicture(const FormProps& props, std::string_view name);
 std::int32_t formFontHeight(const FormProps& props, std::int32_t fallback);
 // "Font.Style" holds fsBold: 1, else 0.
 int formFontBold(const FormProps& props);
+// The leading decimal number of a text as C's atoi reads it (0 when none), without its
+// overflow: a lamp's "Hint".
+std::int64_t hintLeadingNumber(const std::string& text);
 
 // Reads the form stream that starts at offset (the byte after "TPF0") into the layout's size,
 // background, alpha display and typed lists; false when the stream holds no object.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QString;
+
 namespace tamb {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -158,6 +160,27 @@ struct RecTags {
     static RecTags make(int type, int x, int y, int width, int height, int number);
     // Lamp numbers in n slots (-2 unset): numbers from base tag 57 counted by 56, placed by 58.
     std::vector<int> lampSlots(int n) const;
+
+    // Record accessors of the editors (recaccess.cpp). Setters act on the first entry of a tag,
+    // replacing its value in place or appending it at the end of its list.
+    // Base tag 63 (UTF-16) when it holds text, else base tag 40 (Latin-1), else empty.
+    QString caption() const;
+    // Base tag 63; tag 40 is left alone.
+    void setCaption(const QString& text);
+    // Keeps the caption's encoding: tag 63 when present, else tag 40 (not added for an empty
+    // text on a record without either).
+    void updateCaption(const QString& text);
+    // A copy of the tag's value, empty when absent.
+    static Bytes bytes(const TagList& list, int tag);
+    // The first (base tag 56) numbers of base tag 57.
+    std::vector<int> lampNumbers() const;
+    // The compact form: base 56 = slot count, 57 = every slot, 28 = slots of -1 or more; the
+    // slot positions (58) and the older per-slot lamp tags go.
+    void setLampSlots(const std::vector<int>& slots);
+    // Driven by exactly the one lamp.
+    void setSingleLamp(int number);
+    // The colour of a colour slot; 0x02010201 for a type or slot that has none.
+    std::uint32_t slotColour(int slot) const;
     bool operator==(const RecTags&) const = default;
 };
 
@@ -169,6 +192,11 @@ struct RecTags {
 [[nodiscard]] std::optional<LayoutRecord> encodeRecord(const RecTags& tags, std::string* why = nullptr);
 // The same bytes without the check, for callers that rebuild known-good tags.
 Bytes encodePropsUnchecked(const RecTags& tags);
+
+// The picture tag of an editor's image slot for the component type; 0 when it has none.
+std::uint8_t imageTagFor(int type, int slot);
+// What slotColour returns for a type or slot without a colour.
+constexpr std::uint32_t kNoColourSlot = 0x02010201u;
 
 // Colours as stored (0x00BBGGRR, negative = system colour) turned into 0x00RRGGBB.
 std::uint32_t storedColourToRgb(std::int32_t value);

@@ -84,7 +84,7 @@ const DriverEntry kTable[] = {
     {"MACH2000E", nullptr, -1, -1, "TMACH2000E20", k1M, false, nullptr},
     {"IGTS+", nullptr, -1, -1, "TIGTSPLUS_20", 833000, false, nullptr},
     {"IGTS2000", nullptr, -1, -1, "TIGTS2000_20", 8000000, false, nullptr},
-    {"ELECTRO", nullptr, -1, -1, "TELECTRO20", k1M, false, nullptr},
+    {"ELECTRO", nullptr, -1, -1, "TELECTRO20", k1M, false, kElectroBranch},
     {"PCLMAXI", nullptr, -1, -1, "TPCLMAXI20", 500000, false, nullptr},
     {"ACE100", nullptr, -1, -1, "TACE100", 92589, false, nullptr},
     {"SUMMIT", nullptr, -1, -1, "TSUMMIT", 333333, false, nullptr},

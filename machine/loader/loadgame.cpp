@@ -216,6 +216,10 @@ bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, cons
         host.lastLoadError_ = notEmulatedMessage(game.system);
         return true;
     }
+    if (std::string refusal = branchRefusal(*entry, game); !refusal.empty()) {
+        host.lastLoadError_ = refusal;
+        return true;
+    }
     return false;
 }
 

@@ -129,6 +129,21 @@ void Z20Ymz280b::setVolume(int level)
         v.vol = level * volumePct / 100;
 }
 
+std::uint8_t Z20Ymz280b::readStatus()
+{
+    std::uint8_t status = 0;
+    for (int n = 0; n < kChannels; ++n) {
+        const std::size_t i = static_cast<std::size_t>(n);
+        if (ended[i] && (irqMask & (1u << n))) {
+            status = static_cast<std::uint8_t>(status | (1u << n));
+            ended[i] = 0;
+            release(n);
+        }
+    }
+    irqPending = 0;
+    return status;
+}
+
 std::int16_t Z20Ymz280b::sampleAt(const std::vector<Tune>& list, std::int64_t tuneIndex,
                                   std::int64_t sampleIndex)
 {

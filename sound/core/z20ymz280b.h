@@ -94,6 +94,9 @@ public:
     void clear();
     void resetVoices() { clear(); }
     void setVolume(int level);
+    // The status port: a bit for each channel whose end flag and interrupt enable are both set;
+    // reading clears those flags (once) and releases their voices, and clears the pending status.
+    std::uint8_t readStatus();
     void mix(std::int32_t* buffer, int count, int outRate);
 
     bool chunkValid(const Voice& v) const;

@@ -1,0 +1,84 @@
+#pragma once
+// A SCORPION2 machine (or its video variant) built by its configure function around a small
+// program assembled in the test, with its own sampled-sound engine and switch matrix.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/tscorpion2.h"
+#include "drivers/tscorpion2v.h"
+#include "sound/core/sample.h"
+#include "tools/asm6809.h"
+
+// An idle loop at $8000, a 5-cycle instruction at `five` and a 4-cycle one at `four`, each in a
+// loop of its own. The IRQ and FIRQ handlers count into $0100 and $0101 and then hold, so that a
+// test sees which one was entered. Nothing sets S: a test that interrupts sets it first.
+inline const char* kSc2IdleProgram = R"(
+        org $8000
+start   lds #$1F00
+idle    bra idle
+five    lda $1000
+        bra five
+four    lda <$10
+        bra four
+irq     inc $0100
+irqw    bra irqw
+firq    inc $0101
+firqw   bra firqw
+        org $FFF6
+        fdb firq
+        fdb irq
+        org $FFFE
+        fdb start
+)";
+
+inline std::vector<uint8_t> sc2TestImage(const std::string& name)
+{
+#ifdef ZENDRY_TEST_PROGRAMS
+    std::ifstream in(std::string(ZENDRY_TEST_PROGRAMS) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+#else
+    (void)name;
+    return {};
+#endif
+}
+
+template <class Driver = TSCORPION2_20> struct Sc2Rig {
+    std::unique_ptr<Sample> engine = std::make_unique<Sample>();
+    std::array<uint8_t, 32> matrix{};
+    std::array<uint8_t, 6> dips{};
+    std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
+    Scorpion2HostWiring w;
+    asm6809::Result r;
+
+    explicit Sc2Rig(Scorpion2Options o = {}, std::vector<uint8_t> image = {})
+    {
+        o.engine = engine.get();
+        o.switchMatrix = matrix.data();
+        o.dips = dips.data();
+        o.print = false;
+        w = configureScorpion2(*d, o);
+        if (image.empty()) {
+            r = asm6809::assemble(kSc2IdleProgram);
+            EXPECT_TRUE(r.ok());
+            image = r.image(0x8000, 0x8000);
+        }
+        d->loadRomImages({image});
+        d->hard_reset();
+    }
+    uint16_t at(const char* label) const { return static_cast<uint16_t>(r.symbols.at(label)); }
+    // Runs whole steps until at least the given cycles have passed; returns the cycles run.
+    int64_t run(int64_t cycles)
+    {
+        const uint32_t from = d->Total_cycles;
+        while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
+            w.step();
+        return d->Total_cycles - from;
+    }
+};
