@@ -301,7 +301,6 @@ public:
 
     int reelDrag = -1;
     QPoint reelDragGrab;
-    QPointF reelDragLast; // last layout point of the drag: fancy reels scroll by the step since it
     bool magnifierShown = false;
     QPointF magnifierCentre;
     int magnifierRadius = 0;

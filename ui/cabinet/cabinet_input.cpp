@@ -502,7 +502,6 @@ void Cabinet::mousePressEvent(QMouseEvent* event)
         if (found >= 0) {
             reelDrag = found;
             reelDragGrab = QPoint(x, y);
-            reelDragLast = QPointF(x, y);
             return;
         }
     }
@@ -681,11 +680,14 @@ void Cabinet::dragReelTo(QPointF lp)
 {
     const int x = static_cast<int>(lp.x()), y = static_cast<int>(lp.y());
     for (FancyReelEntry& e : fancyReels) {
+        // A band of no length cannot be scrolled (800 / 0 would divide by zero).
         if (e.number != reelDrag || !e.draw || !e.draw->ready || e.draw->bandLength <= 0)
             continue;
-        // The distance since the last move, not since the grab: the drum is already drawn there.
-        const double along = e.draw->horizontal ? reelDragLast.x() - x : reelDragLast.y() - y;
-        double scroll = along * e.draw->bandLength / 800.0;
+        // The renderer draws the scroll from where the machine has the drum, so each move hands
+        // it the whole distance from the grab; in floating point, as 800 pixels a band length
+        // leaves a fraction of a step per pixel.
+        const int along = e.draw->horizontal ? reelDragGrab.x() - x : reelDragGrab.y() - y;
+        double scroll = along * static_cast<double>(e.draw->bandLength) / 800.0;
         if (e.draw->reversed)
             scroll = -scroll;
         e.draw->scrollBy(static_cast<float>(scroll));
@@ -701,7 +703,6 @@ void Cabinet::dragReelTo(QPointF lp)
             delta = -delta;
         reelDragTo(*e.draw, e.draw->lastPosition + delta);
     }
-    reelDragLast = QPointF(x, y);
     update();
 }
 

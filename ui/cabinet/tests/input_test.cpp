@@ -5,6 +5,7 @@
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/coinbuttons.h"
+#include "ui/cabinet/machinewidget.h"
 #include "ui/cabinet/overlaybutton.h"
 #include "ui/cabinet/tests/rigfixture.h"
 #include "ui/cabinet/virtualkeys.h"
@@ -15,6 +16,7 @@
 #include <QPointingDevice>
 #include <QTest>
 #include <QTouchEvent>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,6 +42,28 @@ QPointingDevice* touchScreen()
 {
     static QPointingDevice* d = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
     return d;
+}
+
+// A 32-bit top-down BMP file of a band whose every pixel's colour is its row.
+tamb::Bytes rowBandBmp(int width, int height)
+{
+    tamb::Bytes b(54 + static_cast<std::size_t>(width) * height * 4, 0);
+    auto put = [&b](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(10, 54);
+    put(14, 40);
+    put(18, static_cast<std::uint32_t>(width));
+    put(22, static_cast<std::uint32_t>(-height));
+    b[26] = 1;
+    b[28] = 32;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            put(54 + (static_cast<std::size_t>(y) * width + x) * 4,
+                0xFF000000u | static_cast<std::uint32_t>(y));
+    return b;
 }
 
 ButtonSlot button(int sw, int x, int y, int shortcut = 0)
@@ -870,4 +894,126 @@ TEST_F(InputRig, BadInputIsIgnoredAndNothingStaysClosed)
     QCoreApplication::sendEvent(&picture, &m);
     EXPECT_TRUE(picture.heldButtons.empty());
     EXPECT_EQ(run(), Log{});
+}
+
+TEST_F(InputRig, DraggingAFancyReelByHand)
+{
+    ASSERT_TRUE(vorn::settingsSet("DragReels", "1"));
+    tamb::LayoutFancyReel entry;
+    entry.width = 80;
+    entry.height = 300;
+    entry.filter = 0;
+    entry.winLines = 0;
+    entry.borderWidth = 0;
+    entry.bandPicture = rowBandBmp(80, 16 * 56);
+    entry.lamps.fill(-2);
+    FancyReelEntry e;
+    e.number = 0, e.x = 10, e.y = 40, e.w = 60, e.h = 90;
+    e.draw = std::make_shared<FancyReelDraw>();
+    ASSERT_TRUE(e.draw->setup(entry));
+    ASSERT_GT(e.draw->bandLength, 0);
+    cab->fancyReels.push_back(e);
+    // A band of no length stays still instead of dividing by zero.
+    FancyReelEntry flat = e;
+    flat.draw = std::make_shared<FancyReelDraw>();
+    flat.draw->ready = true;
+    cab->fancyReels.push_back(flat);
+
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, at({40, 100}));
+    ASSERT_EQ(cab->reelDrag, 0);
+    for (int y : {99, 98, 95}) {
+        SCOPED_TRACE(y);
+        mouse(QEvent::MouseMove, Qt::LeftButton, at({40, static_cast<double>(y)}));
+        FancyReelDraw expected;
+        ASSERT_TRUE(expected.setup(entry));
+        expected.scrollBy(static_cast<float>((100 - y) * e.draw->bandLength / 800.0));
+        EXPECT_EQ(e.draw->display.pixel(40, 150), expected.display.pixel(40, 150))
+            << "drawn the whole distance from the grab on";
+        EXPECT_TRUE(e.draw->moving);
+        EXPECT_FALSE(flat.draw->moving);
+    }
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, at({40, 95}));
+    EXPECT_FALSE(e.draw->moving) << "the release stops it";
+    vorn::settingsSet("DragReels", "0");
+}
+
+TEST_F(InputRig, ProgrammaticClicksWheelAndLeave)
+{
+    add(button(24, 100, 100));
+    ButtonSlot coin = button(25, 140, 100);
+    coin.coin = 1;
+    add(coin);
+    ButtonSlot coin2 = button(26, 140, 50);
+    coin2.coin = 1;
+    coin2.coinIndex = 40; // refused: no coin-code path, so its switch is held
+    add(coin2);
+    EXPECT_FALSE(cab->clickSwitch(25)) << "coin buttons are not clicked by switch";
+    EXPECT_FALSE(cab->clickSwitch(99));
+    EXPECT_TRUE(cab->clickSwitch(24));
+    EXPECT_EQ(run(), (Log{"switch 24 on"}));
+    QTest::qWait(200);
+    EXPECT_EQ(run(), (Log{"switch 24 off"})) << "released 150 ms later";
+    EXPECT_FALSE(cab->clickCoinButton(2));
+    EXPECT_TRUE(cab->clickCoinButton(1));
+    EXPECT_EQ(run(), (Log{"switch 26 on"}));
+    QTest::qWait(150);
+    EXPECT_EQ(run(), Log{});
+    QTest::qWait(250);
+    EXPECT_EQ(run(), (Log{"switch 26 off"})) << "released 300 ms later";
+
+    std::vector<int> wheel, zoom;
+    cab->wheelHook = [&](int d) { wheel.push_back(d); };
+    cab->zoomStepHook = [&](int d) { zoom.push_back(d); };
+    QWheelEvent up(QPointF(50, 50), cab->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(50, 50), cab->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(cab.get(), &up);
+    QCoreApplication::sendEvent(cab.get(), &down);
+    EXPECT_EQ(wheel, (std::vector<int>{1, -1}));
+    EXPECT_TRUE(zoom.empty()) << "no zoom steps outside design mode";
+
+    std::vector<QPoint> positions;
+    cab->pointerPosHook = [&](int x, int y) { positions.emplace_back(x, y); };
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(cab.get(), &leave);
+    EXPECT_EQ(positions, (std::vector<QPoint>{{-1, -1}}));
+}
+
+TEST_F(InputRig, NoteInputAndTheActiveMachineWidget)
+{
+    EXPECT_FALSE(cab->hasNoteInput());
+    EXPECT_FALSE(cab->noteAccepted());
+    ButtonSlot note = button(30, 100, 100);
+    note.coin = 1;
+    note.coinIndex = 49;
+    add(note);
+    EXPECT_TRUE(cab->hasNoteInput());
+    EXPECT_TRUE(cab->noteAccepted());
+
+    Cabinet station(nullptr, 1);
+    QPointer<Cabinet> gone;
+    {
+        auto* temporary = new Cabinet(nullptr, 2);
+        gone = temporary;
+        delete temporary;
+    }
+    const std::vector<QPointer<Cabinet>> stations = {QPointer<Cabinet>(&station),
+                                                     QPointer<Cabinet>(cab.get())};
+    Cabinet* main = cab.get();
+    EXPECT_EQ(machinewidget::active(main, false, stations, &station), main) << "no linked set";
+    EXPECT_EQ(machinewidget::active(main, true, stations, &station), &station) << "the station last focused";
+    EXPECT_EQ(machinewidget::active(main, true, stations, gone), main) << "first station with note input";
+    EXPECT_EQ(machinewidget::active(nullptr, true, {QPointer<Cabinet>(&station)}, gone), nullptr);
+
+    add(button(24, 100, 50, 0x41));
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    EXPECT_TRUE(machinewidget::forwardKey(main, &a));
+    EXPECT_EQ(run(), (Log{"switch 24 on"}));
+    QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier);
+    EXPECT_FALSE(machinewidget::forwardKey(main, &b)) << "a key of no button is left to the window";
+    EXPECT_FALSE(machinewidget::forwardKey(nullptr, &b));
+    QKeyEvent aUp(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    machinewidget::forwardKey(main, &aUp);
+    EXPECT_EQ(run(), (Log{"switch 24 off"}));
 }
