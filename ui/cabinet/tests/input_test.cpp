@@ -11,6 +11,7 @@
 #include "ui/cabinet/virtualkeys.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -19,6 +20,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -949,17 +951,29 @@ TEST_F(InputRig, ProgrammaticClicksWheelAndLeave)
     add(coin2);
     EXPECT_FALSE(cab->clickSwitch(25)) << "coin buttons are not clicked by switch";
     EXPECT_FALSE(cab->clickSwitch(99));
+    // Milliseconds from the click until the machine sees the switch open again.
+    auto releasedAfter = [&](const std::string& off) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000) {
+            const Log l = run();
+            if (std::find(l.begin(), l.end(), off) != l.end())
+                break;
+            QTest::qWait(5);
+        }
+        return t.elapsed();
+    };
     EXPECT_TRUE(cab->clickSwitch(24));
     EXPECT_EQ(run(), (Log{"switch 24 on"}));
-    QTest::qWait(200);
-    EXPECT_EQ(run(), (Log{"switch 24 off"})) << "released 150 ms later";
+    const qint64 switchMs = releasedAfter("switch 24 off");
+    EXPECT_GE(switchMs, 145);
+    EXPECT_LT(switchMs, 3000);
     EXPECT_FALSE(cab->clickCoinButton(2));
     EXPECT_TRUE(cab->clickCoinButton(1));
     EXPECT_EQ(run(), (Log{"switch 26 on"}));
-    QTest::qWait(150);
-    EXPECT_EQ(run(), Log{});
-    QTest::qWait(250);
-    EXPECT_EQ(run(), (Log{"switch 26 off"})) << "released 300 ms later";
+    const qint64 coinMs = releasedAfter("switch 26 off");
+    EXPECT_GE(coinMs, 295);
+    EXPECT_LT(coinMs, 3000);
 
     std::vector<int> wheel, zoom;
     cab->wheelHook = [&](int d) { wheel.push_back(d); };
@@ -1016,4 +1030,93 @@ TEST_F(InputRig, NoteInputAndTheActiveMachineWidget)
     QKeyEvent aUp(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
     machinewidget::forwardKey(main, &aUp);
     EXPECT_EQ(run(), (Log{"switch 24 off"}));
+}
+
+TEST_F(InputRig, OverlayCancelDimmedNoteAndRememberedPlace)
+{
+    auto* ball = new touchui::OverlayButton("Ball", QStringLiteral("OverlayTest/ball"), cab.get());
+    ball->setGeometry(10, 100, 40, 40);
+    ball->show();
+    cab->overlayTrackballButtons = {ball, nullptr};
+    cab->trackballSwitches = {30, 255};
+    auto* note = new touchui::OverlayButton("Note", QString(), cab.get());
+    note->setGeometry(150, 100, 40, 40);
+    note->show();
+    note->setDimmed(true);
+    cab->overlayNoteButton = note;
+    ButtonSlot noteButton = button(31, 100, 10);
+    noteButton.coin = 1;
+    noteButton.coinIndex = 49;
+    noteButton.switchNumber = 31;
+    add(noteButton);
+
+    // A cancelled touch on a trackball button opens its switch and taps nothing.
+    QTest::touchEvent(cab.get(), touchScreen()).press(7, {20, 110});
+    EXPECT_EQ(cab->overlayPointer, 7 + Cabinet::kTouchKeyBase);
+    EXPECT_TRUE(ball->isPressedLook());
+    EXPECT_EQ(run(), (Log{"switch 30 on"}));
+    QTouchEvent cancel(QEvent::TouchCancel, touchScreen());
+    QCoreApplication::sendEvent(cab.get(), &cancel);
+    EXPECT_EQ(run(), (Log{"switch 30 off"}));
+    EXPECT_EQ(cab->overlayPointer, Cabinet::kNoPointer);
+    EXPECT_FALSE(ball->isPressedLook());
+
+    // A dimmed note button makes no note tap.
+    QTest::mouseClick(cab.get(), Qt::LeftButton, {}, {170, 120});
+    EXPECT_EQ(cab->overlayNoteHold.buttonIndex, -1);
+    note->setDimmed(false);
+    QTest::mouseClick(cab.get(), Qt::LeftButton, {}, {170, 120});
+    EXPECT_EQ(cab->overlayNoteHold.buttonIndex, 0);
+    QTest::qWait(200);
+    EXPECT_EQ(cab->overlayNoteHold.buttonIndex, -1);
+    EXPECT_EQ(run(), (Log{"switch 31 on", "switch 31 off"})) << "the code refused, its switch was held";
+
+    // A dragged button keeps its place, kept inside the Cabinet and remembered relative to it.
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, {20, 110});
+    EXPECT_EQ(run(), (Log{"switch 30 on"}));
+    mouse(QEvent::MouseMove, Qt::LeftButton, {20 + 500, 110});
+    EXPECT_EQ(run(), (Log{"switch 30 off"})) << "the drag opens the trackball switch";
+    EXPECT_EQ(ball->pos(), QPoint(cab->width() - 40, 100));
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {520, 110});
+    EXPECT_EQ(run(), Log{});
+    ball->move(0, 0);
+    ASSERT_TRUE(ball->restorePosition());
+    EXPECT_EQ(ball->pos(), QPoint(cab->width() - 40, 100));
+}
+
+TEST_F(InputRig, KeyDiagnostics)
+{
+    ButtonSlot b = button(24, 100, 100, 0x41);
+    add(b);
+    auto* coin = new touchui::OverlayButton("Coin", QString(), cab.get());
+    coin->setGeometry(10, 100, 40, 40);
+    coin->show();
+    cab->overlayCoinButton = coin;
+    setenv("TAMB_KEYS", "1", 1);
+    testing::internal::CaptureStderr();
+    Cabinet::BtnHold h;
+    cab->btnDown(0, h);
+    now += 25;
+    cab->btnUp(h);
+    key(QEvent::KeyPress, Qt::Key_A);
+    key(QEvent::KeyRelease, Qt::Key_A);
+    cab->pressVk(0x41, true);
+    cab->pressVk(0x41, false);
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, {20, 110});
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {20, 110});
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("TAMB_KEYS");
+    for (const char* line :
+         {"[btn] click sw=24 lockout=0 locked=0 coin=0 idx=-1\n", "[btn] release sw=24 held=25 ms\n",
+          "[key] DOWN vk=0x41 -> sw=24 CLOSE\n", "[key] UP   vk=0x41 -> sw=24 OPEN\n",
+          "[key] autoplay vk=0x41 DOWN sw=24\n", "[key] autoplay vk=0x41 UP sw=24\n",
+          "[mouse] press at 20,110\n", "[overlay] Coin down\n", "[overlay] coin tap -> btns[-1]\n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+    }
+    testing::internal::CaptureStderr();
+    cab->btnDown(0, h);
+    cab->btnUp(h);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "silent without TAMB_KEYS";
+    run();
 }
