@@ -284,6 +284,15 @@ void Cabinet::initClock()
         return static_cast<std::int64_t>(wall.nsecsElapsed());
     };
     clock.audioQueuedMs = [] { return audioQueuedMs(); };
+    clock.bootSettledHook = [this](const std::string& reason) {
+        // The state's checksum needs the machine's portable state, which it does not offer yet.
+        if (kTimingLog.on())
+            std::fprintf(
+                stderr,
+                "[timing] boot settled at %lld ms (%.1f s of machine time) %s, %lld quanta, state %08x\n",
+                static_cast<long long>(startupTimer().elapsed()), clock.turboMachineMs / 1000, reason.c_str(),
+                static_cast<long long>(clock.turboSlices), 0u);
+    };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -445,7 +454,12 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
 
 void Cabinet::resetMachine()
 {
-    reset(0);
+    // A slice running on the machine's own thread finishes first.
+    if (TicketMutex* lock = boundLock()) {
+        lock->lock();
+        lock->unlock();
+    }
+    reset(kHardReset);
     coinsIn = 0;
     for (ReelSlot& r : reelSlots) {
         configureReel(r.number, r.steps, r.option1, r.optionFlag != 0, r.option2);

@@ -52,6 +52,8 @@ public:
     static constexpr double kMaxScale = 64.0;
     static constexpr int kMainTickMs = 16;
     static constexpr int kSecondaryTickMs = 33;
+    // The machine's reset mode for a hard reset with the RAM kept.
+    static constexpr int kHardReset = 1;
 
     // The main Cabinet: loads gamePath (may be null or empty) and runs it, on the default machine
     // or, with a handle and its lock, on a machine of an in-process set.
@@ -115,6 +117,9 @@ public:
     void drawOrdered(QPainter& p, bool overVideo);
     void drawTextDisplay(QPainter& p, const QRect& r);
     void drawBackground(QPainter& p, const QImage& picture);
+    // Integer type tag `tag` of the layout's Background component of the screen on show, or
+    // fallback without one.
+    std::uint32_t backgroundColour(int tag, std::uint32_t fallback) const;
     void drawSegment(QPainter& p, const QRect& r, int word);
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
@@ -178,6 +183,9 @@ public:
     std::map<int, std::vector<int>> lampSources;
     std::map<int, int> lampOverrides;
     LampChangeList lampChanges;
+    // TAMB_LAMPTEST, applied to lampOverrides once per Cabinet on its first feed.
+    bool lampTestRead = false;
+    void applyLampTest(const std::string& text);
     // Renderer setter calls made by the feed since construction: a steady frame adds none.
     std::int64_t lampFeedCalls = 0;
 

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -564,6 +566,11 @@ void Cabinet::updateLampOutputs()
         updateDigitOutputs();
         return;
     }
+    if (!lampTestRead) {
+        lampTestRead = true;
+        if (const std::optional<std::string> test = vorn::environmentText("TAMB_LAMPTEST"))
+            applyLampTest(*test);
+    }
     const bool overflow = takeLampChanges(lampChanges);
     for (LampMapEntry& e : lampMap) {
         const int key = e.source + (e.ledFlag ? 65536 : 0);
@@ -598,6 +605,44 @@ void Cabinet::updateLampOutputs()
         }
     }
     updateDigitOutputs();
+}
+
+// Parts "target" or "target:level" separated by ";": "all", "slotN" (input N of every renderer on,
+// every other mapped source off) or a list of lamp numbers ("5,7"; an LED is its number + 65536).
+void Cabinet::applyLampTest(const std::string& text)
+{
+    auto split = [](const std::string& s, char sep) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        while (start <= s.size()) {
+            const std::size_t end = std::min(s.find(sep, start), s.size());
+            if (end > start)
+                out.push_back(s.substr(start, end - start));
+            start = end + 1;
+        }
+        return out;
+    };
+    auto keyOf = [](const LampMapEntry& e) { return e.source + (e.ledFlag ? 65536 : 0); };
+    for (const std::string& part : split(text, ';')) {
+        const std::size_t colon = part.rfind(':');
+        const bool hasLevel = colon != std::string::npos && colon > 0;
+        const int level = hasLevel ? std::atoi(part.c_str() + colon + 1) : 255;
+        const std::string target = hasLevel ? part.substr(0, colon) : part;
+        if (target == "all") {
+            for (const LampMapEntry& e : lampMap)
+                lampOverrides[keyOf(e)] = level;
+        } else if (target.rfind("slot", 0) == 0) {
+            const int input = std::atoi(target.c_str() + 4);
+            for (const LampMapEntry& e : lampMap)
+                if (e.input == input)
+                    lampOverrides[keyOf(e)] = level;
+            for (const LampMapEntry& e : lampMap)
+                lampOverrides.emplace(keyOf(e), 0);
+        } else {
+            for (const std::string& n : split(target, ','))
+                lampOverrides[std::atoi(n.c_str())] = level;
+        }
+    }
 }
 
 void Cabinet::updateDigitOutputs()

@@ -63,6 +63,20 @@ void Cabinet::drawBackground(QPainter& p, const QImage& picture)
     p.restore();
 }
 
+std::uint32_t Cabinet::backgroundColour(int tag, std::uint32_t fallback) const
+{
+    constexpr std::uint32_t kBackgroundType = 1;
+    for (const tamb::LayoutRecord& r : layout.records) {
+        if (r.type != kBackgroundType || r.group() != screenIndex)
+            continue;
+        tamb::RecTags tags;
+        if (!r.decode(tags) || !tamb::findTag(tags.typeTags, tag))
+            return fallback;
+        return static_cast<std::uint32_t>(tamb::tagInt(tags.typeTags, tag, static_cast<int>(fallback)));
+    }
+    return fallback;
+}
+
 bool Cabinet::onLayout(int x, int y, int w, int h) const
 {
     return layoutWidth > 0 && layoutHeight > 0 && x < layoutWidth && x + w > 0 && y < layoutHeight &&
@@ -90,8 +104,10 @@ void Cabinet::paintContent(QPainter& p)
         p.fillRect(whole, palette().window());
     else if (layoutWidth <= 0 || layoutHeight <= 0 || userZoomEnabled)
         p.fillRect(whole, Qt::black);
+    else if (viewMode == 2 && fullScreenBlack)
+        p.fillRect(whole, Qt::black);
     else
-        p.fillRect(whole, viewMode == 2 && fullScreenBlack ? QColor(Qt::black) : layoutBackgroundColour);
+        p.fillRect(whole, QColor::fromRgb(0xFF000000u | backgroundColour(7, 0xFF000000u)));
     if (clock.turbo) {
         // The boot screen: the machine is starting up fast behind it.
         p.setPen(QColor(200, 200, 200));

@@ -146,3 +146,30 @@ TEST(CabinetPaint, KeyedBackground)
     shot = cab.grab().toImage();
     EXPECT_NE(shot.pixelColor(5, 5), QColor(0, 255, 0)) << "design mode shows the picture as it is";
 }
+
+TEST(CabinetPaint, WidgetBackgroundFromTheBackgroundComponent)
+{
+    tamb::Layout l;
+    l.makeBlank(100, 100, 0x000080);
+    rigtest::RigGame plain("plain.kpw", true, l);
+    {
+        Cabinet cab(plain.game.c_str(), nullptr, false);
+        ASSERT_TRUE(cab.gameLoaded);
+        cab.clock.setTurbo(false);
+        cab.resize(200, 100);
+        const QImage shot = cab.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(10, 50), QColor(Qt::black)) << "beside the layout, without a colour";
+        EXPECT_EQ(shot.pixelColor(100, 50), QColor(0, 0, 0x80)) << "the layout";
+    }
+    // Type tag 7 of the Background component colours the widget around the layout.
+    tamb::RecTags tags;
+    ASSERT_TRUE(l.records.front().decode(tags));
+    tamb::setTagInt(tags.typeTags, 7, 0x336699);
+    ASSERT_TRUE(l.records.front().fromRecTags(tags));
+    rigtest::RigGame coloured("coloured.kpw", true, l);
+    Cabinet cab(coloured.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    cab.clock.setTurbo(false);
+    cab.resize(200, 100);
+    EXPECT_EQ(cab.grab().toImage().pixelColor(10, 50), QColor(0x33, 0x66, 0x99));
+}

@@ -443,3 +443,48 @@ TEST(Cabinet, KeysAndClicksPressLayoutSwitches)
     runFor(300);
     EXPECT_TRUE(logged("switch 24 off"));
 }
+
+TEST(Cabinet, ResetMachineBootsAgain)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    TTestRig& r = rig();
+    cab.clock.setTurbo(false);
+    cab.reelSlots[0].shown = 7;
+    const int before = r.resets;
+    cab.resetMachine();
+    EXPECT_EQ(r.resets, before + 1);
+    EXPECT_EQ(cab.reelSlots[0].shown, -1) << "the reel filter starts afresh";
+    EXPECT_EQ(cab.clock.turbo, !cab.clock.deterministic) << "a reset boots in turbo";
+}
+
+TEST(Cabinet, LampTestOverrides)
+{
+    struct Case {
+        const char* value;
+        int lit5, level5, lit200, level200;
+    };
+    const Case cases[] = {
+        {"all:128", 1, 128, 1, 128}, {"5,7:0", 0, 0, 1, 255},    {"200:64", 1, 255, 1, 64},
+        {"slot0", 1, 255, 1, 255},   {";;5:77;", 1, 77, 1, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        RigGame g;
+        qputenv("TAMB_LAMPTEST", c.value);
+        Cabinet cab(g.game.c_str(), nullptr, false);
+        ASSERT_TRUE(cab.gameLoaded);
+        TTestRig& r = rig();
+        r.setLamp(5, true);
+        r.setLamp(200, true);
+        cab.updateLampOutputs();
+        const LampMapEntry& e5 = cab.lampMap[cab.lampSources.at(5).front()];
+        const LampMapEntry& e200 = cab.lampMap[cab.lampSources.at(200).front()];
+        EXPECT_EQ(e5.lastLit, c.lit5);
+        EXPECT_EQ(e5.lastLevel, c.level5);
+        EXPECT_EQ(e200.lastLit, c.lit200);
+        EXPECT_EQ(e200.lastLevel, c.level200);
+    }
+    qunsetenv("TAMB_LAMPTEST");
+}
