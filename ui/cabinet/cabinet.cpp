@@ -1,4 +1,5 @@
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/virtualkeys.h"
 
 #include "layout/readlayout.h"
 #include "machine/base/diagswitch.h"
@@ -633,10 +634,7 @@ void Cabinet::setZoom(int step)
 
 int Cabinet::virtualKey(int qtKey)
 {
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) ||
-        qtKey == Qt::Key_Space)
-        return qtKey;
-    return 0;
+    return vkeys::fromQtKey(qtKey, false);
 }
 
 void Cabinet::holdSwitch(int sw)
@@ -658,49 +656,4 @@ void Cabinet::releaseHeldSwitch(int sw)
         releaseSwitch(sw);
     }
     update();
-}
-
-void Cabinet::keyPressEvent(QKeyEvent* event)
-{
-    const auto it = keySwitchMap.find(virtualKey(event->key()));
-    if (isSecondaryView() || it == keySwitchMap.end() || event->isAutoRepeat()) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    holdSwitch(it->second);
-}
-
-void Cabinet::keyReleaseEvent(QKeyEvent* event)
-{
-    const auto it = keySwitchMap.find(virtualKey(event->key()));
-    if (isSecondaryView() || it == keySwitchMap.end() || event->isAutoRepeat()) {
-        QWidget::keyReleaseEvent(event);
-        return;
-    }
-    releaseHeldSwitch(it->second);
-}
-
-void Cabinet::mousePressEvent(QMouseEvent* event)
-{
-    if (isSecondaryView() || event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    const QPointF at = windowToLayout(event->position());
-    for (const ButtonSlot& b : buttonSlots)
-        if (QRectF(b.x, b.y, b.width, b.height).contains(at) && b.switchNumber >= 0) {
-            mouseSwitch_ = b.switchNumber;
-            holdSwitch(mouseSwitch_);
-            return;
-        }
-}
-
-void Cabinet::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && mouseSwitch_ >= 0) {
-        releaseHeldSwitch(mouseSwitch_);
-        mouseSwitch_ = -1;
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }

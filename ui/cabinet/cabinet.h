@@ -16,13 +16,24 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
+class QMouseEvent;
 class QPainter;
+class QTimer;
+class QTouchEvent;
+class QWheelEvent;
+namespace touchui {
+class OverlayButton;
+}
 class MachineHost;
 
 // Stand-in for the cabinet profile fitted around a layout: until profiles exist nothing fits.
@@ -219,8 +230,160 @@ public:
     std::function<void()> tickWorkHook;
     std::function<void(QPainter&)> frameWorkHook;
 
-    // The Windows virtual-key code of a key event: letters, digits and the space bar carry the
-    // same codes in Qt; 0 for the others.
+    // ---- buttons, keys, pointer, touch, overlay and gestures (cabinet_input.cpp)
+    // One held press of a layout button; a fresh record holds nothing.
+    struct BtnHold {
+        int buttonIndex = -1;
+        int switchNumber = -1;
+        std::int64_t pressTimeMs = 0; // monotonic milliseconds (inputClockMs)
+        bool keypad = false;
+    };
+    // Pointer keys: the mouse, and a touch point's id plus kTouchKeyBase.
+    static constexpr int kMouseKey = -1;
+    static constexpr int kTouchKeyBase = 0x100000;
+    static constexpr int kNoPointer = std::numeric_limits<int>::min();
+
+    bool isLocked(const ButtonSlot& b);
+    int buttonAt(QPointF layoutPoint) const;
+    void btnDown(std::size_t index, BtnHold& hold);
+    void btnUp(const BtnHold& hold);
+    // Inserts coin index n (0-4) through the machine's coin-code hook or its coin switch.
+    void insertCoin(int n);
+    // The switch of coin index n from the machine's coin switch table; -1 when it has none.
+    int coinSwitchFor(int n);
+    bool clickSwitch(int sw);
+    bool clickCoinButton(int n);
+    bool hotKeyDown(QKeyEvent* event);
+    void hotKeyUp(QKeyEvent* event);
+    void pressVk(int vk, bool down);
+    bool shiftKeyShortcut(QKeyEvent* event, bool pressed);
+    int eventVirtualKey(const QKeyEvent* event) const;
+    // The button's caption, or the layout's caption of it when its own is empty.
+    QString buttonCaption(const ButtonSlot& b) const;
+    int coinButtonIndex();
+    int noteButtonIndex();
+    bool hasNoteInput();
+    bool noteAccepted();
+    // Milliseconds of a monotonic clock: press times must not jump with the wall clock.
+    std::int64_t inputClockMs() const;
+
+    void dragReelTo(QPointF layoutPoint);
+    void showMagnifier(QPointF widgetPoint, int size, int scale);
+    void hideMagnifier();
+    bool touchScreenPointer(QPointF layoutPoint, bool down);
+    bool devicePress(QMouseEvent* event, QPointF layoutPoint);
+    bool deviceMove(QMouseEvent* event, QPointF layoutPoint);
+    bool deviceHandleAt(int device, QPoint layoutPoint) const;
+    // The technician device rectangles (1 ball unit, 2 ticket dispenser, 3 graphic LCD).
+    QRect techDeviceRect(int device) const;
+    void setTechDeviceRect(int device, const QRect& r);
+
+    bool overlayPress(int pointer, QPointF widgetPoint);
+    bool overlayMove(int pointer, QPointF widgetPoint);
+    bool overlayRelease(int pointer, bool cancelled);
+    void overlayCoinTap();
+    bool overlayNoteTap();
+    void refillModeOff();
+    void resetExitButton();
+
+    bool panGesture(QTouchEvent* event);
+    bool pinchGesture(QTouchEvent* event);
+    void endPinch();
+    void setupTouchTrackball();
+    void trackballDrag(int pointer, QPointF widgetPoint);
+    // Releases every press held by a touch, and cancels a touch's overlay press.
+    void releaseTouchHolds();
+
+    // Design mode's handlers, which do nothing until design mode lands.
+    void recPress(QMouseEvent* event, QPointF layoutPoint);
+    void designMove(QMouseEvent* event, QPointF layoutPoint);
+    void designRelease(QMouseEvent* event, QPointF layoutPoint);
+    bool pickKey(QKeyEvent* event);
+    int designKey(QKeyEvent* event); // 0 not handled, 1 handled, 2 nudged
+    void centreZoomOn(QPointF widgetPoint);
+    bool recordDesignActive() const { return editMode && !layout.records.empty() && designMenuHook; }
+
+    std::set<int> coinKeysDown;
+    std::map<int, BtnHold> heldButtons;
+    std::function<std::int64_t()> inputClockHook; // tests set it; monotonic clock otherwise
+
+    int reelDrag = -1;
+    QPoint reelDragGrab;
+    bool magnifierShown = false;
+    QPointF magnifierCentre;
+    int magnifierRadius = 0;
+    int magnifierScale = 10;
+    QColor magnifierFill;
+    bool touchScreenCaptured = false;
+    int draggedLight = -1;
+    bool lightDragging = false;
+    QPointF lightGrabOffset;
+    int deviceHover = 0, deviceDrag = 0;
+    QPoint deviceGrab;
+    QRect deviceStartRect;
+    QPointF deviceStartTicket;
+    bool deviceResizing = false;
+    std::array<QRect, 4> techDeviceRects{};
+    // The touch screen's area in layout pixels: the first shown video output's rectangle.
+    QRect touchScreenRect;
+    std::array<bool, 4> techDeviceEnabled{};
+
+    touchui::OverlayButton* overlayCoinButton = nullptr;
+    touchui::OverlayButton* overlayNoteButton = nullptr;
+    touchui::OverlayButton* overlayExitButton = nullptr;
+    std::array<touchui::OverlayButton*, 2> overlayTrackballButtons{};
+    int overlayPointer = kNoPointer;
+    touchui::OverlayButton* overlayPressed = nullptr;
+    QPointF overlayPressPos;
+    QPoint overlayButtonStart;
+    bool overlayMoved = false;
+    QElapsedTimer overlayClock;
+    QTimer* exitLongPressTimer = nullptr;
+    int exitTaps = 0;
+    QTimer* exitTapTimer = nullptr;
+    bool refillMode = false;
+    std::vector<BtnHold> overlayCoinHolds;
+    BtnHold overlayNoteHold;
+
+    struct PanState {
+        bool armed = false, active = false;
+        int fingers = 0;
+        QElapsedTimer clock;
+        double startMean = 0.0, startFraction = 0.0;
+        std::map<int, double> startX;
+    } panState;
+    struct PinchState {
+        bool tracking = false, active = false;
+        int id1 = -1, id2 = -1;
+        double startDistance = 1.0, startCentreX = 0.0, startCentreY = 0.0, startZoom = 1.0;
+        double startShiftX = 0.0, startShiftY = 0.0;
+    } pinch;
+    bool touchTrackball = false;
+    std::array<int, 2> trackballSwitches{255, 255};
+    struct TrackballTouch {
+        QPointF start, last;
+        bool moved = false;
+        double carryX = 0.0, carryY = 0.0;
+    };
+    std::map<int, TrackballTouch> trackballTouches;
+
+    std::function<bool(QKeyEvent*, bool)> keyEventHook;
+    std::function<bool(QKeyEvent*)> keyPressHook, keyReleaseHook;
+    std::function<void(QKeyEvent*)> unhandledKeyHook;
+    std::function<bool(int, bool)> shiftKeyHook;
+    std::function<void(const QPoint&, int)> designMenuHook;
+    std::function<bool(QMouseEvent*, int)> pointerHook, pointerCaptureHook;
+    std::function<void(int, int)> pointerPosHook;
+    std::function<bool()> magnifierAllowedHook;
+    std::function<int()> magnifierSizeHook;
+    std::function<void(int)> wheelHook, zoomStepHook;
+    std::function<void(int)> lightPickedHook, lightMovedHook, lightDroppedHook;
+    std::function<void(QPoint, int)> deviceMenuHook;
+    std::function<void()> layoutEditedHook, exitHook;
+    std::function<void(double, double, double)> pinchEndHook;
+    std::function<void(double)> panEndHook;
+
+    // The Windows virtual-key code of a Qt key off the keypad; 0 when it has none.
     static int virtualKey(int qtKey);
     // A press of a layout switch from a key, a click or a touch; the switch is held until the
     // matching release.
@@ -230,11 +393,15 @@ public:
 protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    // Until the full input lands: layout keys and clicks on layout buttons press their switches.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void initClock();
@@ -249,8 +416,17 @@ private:
 
     Kind kind_ = Main;
     int timerId_ = 0;
-    int mouseSwitch_ = -1;
 };
+
+// The touch trackball's movement not yet read by the machine, process-wide.
+struct TouchTrackballState {
+    int pendingX = 0, pendingY = 0, pendingMoves = 0;
+    bool log = false;
+};
+TouchTrackballState& touchTrackballState();
+// The trackball poll hook of the touch trackball: hands the pending movement to the trackball
+// counters and returns the number of moves since the last poll.
+std::int32_t touchTrackballPoll();
 
 // The older program's ".dat" name for a layout path ending exactly in ".kpw" (longer than the
 // suffix alone); empty for every other path.

@@ -421,12 +421,12 @@ TEST(Cabinet, KeysAndClicksPressLayoutSwitches)
     QApplication::sendEvent(&cab, &down);
     runFor(5);
     EXPECT_TRUE(logged("switch 24 on"));
-    EXPECT_EQ(cab.heldSwitches.count(24), 1u);
+    EXPECT_EQ(cab.switchByte(3) & 1, 1) << "held while the key is down";
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(&cab, &up);
     runFor(300);
     EXPECT_TRUE(logged("switch 24 off"));
-    EXPECT_TRUE(cab.heldSwitches.empty());
+    EXPECT_EQ(cab.switchByte(3) & 1, 0);
 
     // A click on the button presses the same switch until the button is let go.
     r.log.clear();
