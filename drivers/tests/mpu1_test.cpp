@@ -421,6 +421,7 @@ TEST(Mpu1Rom, PlacementAndFolding)
         {"four equal copies fold", {four}, 0, a[0], a[0], 4096, false},
         {"one 4 KiB file", {k4}, 0, k4[0], k4[0x800], 4096, false},
         {"one 8 KiB file", {k8}, k8[0], k8[0x800], k8[0x1000], 6144, false},
+        {"a short file", {std::vector<uint8_t>(100, 0x77)}, 0, 0x77, 0x77, 200, false},
         {"no files", {}, 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {

@@ -396,6 +396,7 @@ TEST(Mpu2Rom, PlacementByRoleAndByOrder)
         {"three by role", {entry, vectors, mask}, 0x22, 0x11, 0x33, 0x1800},
         {"two by role", {mask, entry}, 0x22, 0x11, 0x11, 0x1800},
         {"no mask: by order", {plain, entry}, 0x44, 0x22, 0x22, 0x1800},
+        {"a short second file", {plain, std::vector<uint8_t>(100, 0x66)}, 0x44, 0x66, 0x66, 0x800 + 200},
         // 6,145 bytes from 0xE7FF up, the last file first: the mask, then the odd file, then entry.
         {"a 2,049-byte file", {entry, std::vector<uint8_t>(0x801, 0x55), mask}, 0x11, 0x55, 0x22, 0x1801},
     };
