@@ -42,6 +42,7 @@ Mpu1HostWiring configureMpu1(TMPU1& driver, const Mpu1Options& options)
     w.reelDisplay = [d](int n) {
         return n >= 0 && n < 4 ? static_cast<int>(d->reels[static_cast<size_t>(n)].pos) : -1;
     };
+    w.meterLines = &driver.meterBank.last;
     w.step = [d] { return d->step(); };
     w.soundPull = [d](int16_t* out, int n) { d->speaker.pull(out, n); };
     return w;

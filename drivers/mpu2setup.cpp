@@ -38,6 +38,7 @@ Mpu2HostWiring configureMpu2(TMPU2_20& driver, const Mpu2Options& options)
     w.reelPosition = [d](int n) { return n >= 0 && n < 3 ? d->reels.r[n].pos : 0; };
     w.reelSteps = [d](int n) { return n >= 0 && n < 3 ? d->reels.r[n].steps : 0; };
     w.reelDisplay = [d](int n) { return n >= 0 && n < 3 ? d->reels.r[n].dispPos : -1; };
+    w.reelFitted = &driver.reels.fittedMask;
     w.step = [d] { return d->step(); };
     w.soundPull = [d](int16_t* out, int n) { d->speaker.pull(out, n); };
     return w;

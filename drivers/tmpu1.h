@@ -170,6 +170,7 @@ struct Mpu1HostWiring {
     std::function<int(int reel)> reelPosition;
     std::function<int(int reel)> reelSteps;
     std::function<int(int reel)> reelDisplay;
+    const uint16_t* meterLines = nullptr; // the meter bank's current line state
     std::function<int32_t()> step;
     std::function<void(int16_t* out, int count)> soundPull;
     int32_t clockRate = TMPU1::kClock;

@@ -143,6 +143,7 @@ struct Mpu2HostWiring {
     std::function<int(int reel)> reelPosition;
     std::function<int(int reel)> reelSteps;
     std::function<int(int reel)> reelDisplay;
+    const uint32_t* reelFitted = nullptr; // the reel bank's fitted mask
     std::function<int32_t()> step;
     std::function<void(int16_t* out, int count)> soundPull;
     int32_t clockRate = TMPU2_20::kClock;

@@ -215,6 +215,7 @@ TEST(Mpu1Program, LatchDrivesReelsMetersAndTriacs)
     EXPECT_EQ(r.d->reels[0].pos % 20, 0);
     r.poke(0x20, 0x88); // meter line 1
     r.run(20000);
+    EXPECT_EQ(*r.w.meterLines, 0x02);
     EXPECT_GE(r.d->meterBank.counted[1], 1u);
     EXPECT_EQ(*r.w.triacPort, 0x08u << 7);
 }

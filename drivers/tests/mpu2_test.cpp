@@ -337,6 +337,7 @@ TEST(Mpu2Board, ElectromechanicalReelStepsAndStopsAtTheNextSymbol)
     rec.stops = 12;
     o.reels = {rec};
     Mpu2Rig r(o);
+    EXPECT_EQ(*r.w.reelFitted, 0x01u);
     r.poke(0x20, 0x20); // triac 5: direction +1
     r.run(100);
     r.poke(0x20, 0x22); // triac 1: reel 0's motor
