@@ -435,3 +435,25 @@ TEST(Mpu2Sound, SpeakerEdgesReachTheStream)
         nonZero += s != 0;
     EXPECT_GT(nonZero, 100);
 }
+
+TEST(Mpu2Board, StepperReelsTakeReversedCoilPatterns)
+{
+    Mpu2Options o;
+    o.layoutTag = [](int tag, int fallback) { return tag == 101 ? 1 : fallback; };
+    Mpu2Rig r(o);
+    ASSERT_EQ(r.d->bbReelType, 1);
+    // The program's C2 inputs read high on PIA 2 CA2 and PIA 3 CA2: nibble 0101, reel 0 gets 1010.
+    Z20Reels ref;
+    ref.step(0, 0x0A);
+    EXPECT_EQ(r.d->reels.r[0].pos, ref.r[0].pos);
+    EXPECT_FALSE(r.lamp(104));
+    r.poke(0x23, 0xC4); // reel 1 gets reverse(0100) = 0010, reel 2 reverse(1100) = 0011
+    r.run(500);
+    ref.step(1, 0x02);
+    ref.step(2, 0x03);
+    EXPECT_EQ(r.d->reels.r[1].pos, ref.r[1].pos);
+    EXPECT_EQ(r.d->reels.r[2].pos, ref.r[2].pos);
+    EXPECT_NE(r.d->reels.r[2].pos, 0);
+    for (int n = 96; n < 104; ++n)
+        EXPECT_FALSE(r.lamp(n)) << n;
+}
