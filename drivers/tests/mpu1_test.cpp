@@ -509,3 +509,38 @@ TEST(Mpu1Rom, FilesOnDisk)
     EXPECT_EQ(d.romSize, 0x1800); // a at 0x0800, then the long file cut at 0x2000
     std::filesystem::remove_all(dir);
 }
+
+TEST(Mpu1Program, CoinPulseRestartsAndAResetSwallowsAHeldSwitch)
+{
+    Mpu1Rig r;
+    r.matrix[1] = 0x01;
+    r.run(1000);
+    r.matrix[1] = 0;
+    r.run(1000);
+    r.matrix[1] = 0x01; // again inside the pulse: restarted, no new edge
+    r.w.step();
+    EXPECT_EQ(r.d->coins, 2u);
+    EXPECT_EQ(r.d->irqs, 1u);
+    r.run(33000);
+    EXPECT_EQ(r.d->pia[0].ca1, 1);
+    r.run(1000);
+    EXPECT_EQ(r.d->pia[0].ca1, 0);
+    // Held through a reset: no pulse.
+    r.d->hard_reset();
+    r.run(5000);
+    EXPECT_EQ(r.d->coins, 2u);
+    EXPECT_EQ(r.d->pia[0].ca1, 0);
+}
+
+TEST(Mpu1Board, DebuggerSlots)
+{
+    Mpu1Rig r;
+    char text[64] = {};
+    EXPECT_EQ(r.d->disassemble(0xF800, text, sizeof text), 3); // lds #$007F
+    EXPECT_NE(std::string(text).find("7F"), std::string::npos);
+    r.d->pokeByte(0x0050, 0x12);
+    EXPECT_EQ(r.d->peekByte(0x8050), 0x12); // RAM through the A15 mirror
+    r.d->clearNvram();
+    EXPECT_EQ(r.d->peekByte(0x0050), 0);
+    EXPECT_EQ(r.d->board_type, 30);
+}
