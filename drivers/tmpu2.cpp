@@ -1,6 +1,7 @@
 #include "drivers/tmpu2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -320,10 +321,9 @@ void TMPU2_20::logPc()
 {
     const uint16_t pc = static_cast<uint16_t>(board.regs.pc);
     pcRing[pcHead++ % pcRing.size()] = pc;
-    static bool reported = false; // once per process
-    if (reported || (pc & 0x7800) != 0)
+    static std::atomic<bool> reported{false}; // once per process
+    if ((pc & 0x7800) != 0 || reported.exchange(true))
         return;
-    reported = true;
     std::fprintf(stderr, "[mpu2] PC %04X in the RAM region at %llu cycles, S %04X; last PCs:", pc,
                  static_cast<unsigned long long>(cycles64), board.regs.s & 0xFFFF);
     for (size_t i = 0; i < pcRing.size(); ++i)

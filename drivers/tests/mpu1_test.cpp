@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivers/romcrc.h"
+#include "drivers/tests/forgecrc.h"
 #include "drivers/tmpu1.h"
 #include "sound/core/cabineteffects.h"
 #include "sound/core/soundmanager.h"
@@ -85,46 +86,6 @@ std::vector<uint8_t> filled(size_t n, uint8_t seed)
         v[i] = static_cast<uint8_t>(x >> 24);
     }
     return v;
-}
-
-// An image whose four bytes at `at` make its CRC-32 the wanted value (the reflected CRC runs
-// backwards step by step, since the top bytes of its table entries are unique).
-std::vector<uint8_t> forgeCrc(std::vector<uint8_t> im, uint32_t want, size_t at)
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    auto indexOfTop = [](uint32_t reg) {
-        for (uint32_t i = 0; i < 256; ++i)
-            if ((table[i] >> 24) == (reg >> 24))
-                return i;
-        return 0u;
-    };
-    uint32_t after = ~want;
-    for (size_t p = im.size(); p > at + 4; --p) {
-        const uint32_t i = indexOfTop(after);
-        after = ((after ^ table[i]) << 8) | (i ^ im[p - 1]);
-    }
-    std::array<uint32_t, 4> idx{};
-    uint32_t r = after;
-    for (int k = 3; k >= 0; --k) {
-        idx[static_cast<size_t>(k)] = indexOfTop(r);
-        r = (r ^ table[idx[static_cast<size_t>(k)]]) << 8;
-    }
-    uint32_t reg = ~romCrc32(im.data(), at);
-    for (size_t k = 0; k < 4; ++k) {
-        const uint8_t b = static_cast<uint8_t>(idx[k] ^ (reg & 0xFF));
-        im[at + k] = b;
-        reg = table[(reg ^ b) & 0xFF] ^ (reg >> 8);
-    }
-    return im;
 }
 
 std::vector<uint8_t> maskRom()
