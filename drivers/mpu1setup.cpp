@@ -1,0 +1,49 @@
+// Building an MPU1 machine the way the game loader does, so that tests and benchmarks build
+// whole machines without a game folder.
+#include <cstdio>
+#include <string>
+
+#include "drivers/tmpu1.h"
+#include "machine/base/files.h"
+
+Mpu1HostWiring configureMpu1(TMPU1& driver, const Mpu1Options& options)
+{
+    driver.printLines = options.print;
+    if (options.switchMatrix)
+        driver.matrix = options.switchMatrix;
+    if (!options.variant.empty()) {
+        if (const auto set = TMPU1::findSet(options.variant)) {
+            driver.setName = set->name;
+            driver.setVariant(set->variant);
+        } else {
+            char line[400];
+            std::snprintf(
+                line, sizeof line,
+                "  MPU1: Variant \"%s\" is not a known MPU1 set - the ROMs choose the machine config\n",
+                vorn::printable(options.variant).substr(0, 200).c_str());
+            if (options.print)
+                std::fputs(line, stdout);
+            std::string text = line;
+            text.pop_back();
+            driver.messages.push_back(text);
+        }
+    }
+    driver.applySavedReelPositions(options.reelPositions.empty() ? nullptr : &options.reelPositions);
+    driver.setSampleRate(options.outputRate);
+    driver.fx = options.effects;
+    driver.speaker.smVol = options.soundManager;
+
+    Mpu1HostWiring w;
+    TMPU1* d = &driver;
+    w.lamps = &driver.lamps;
+    w.triacPort = &driver.triac.value;
+    w.reelPosition = [d](int n) { return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].pos : 0; };
+    w.reelSteps = [d](int n) { return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].maxPos + 1 : 0; };
+    w.reelDisplay = [d](int n) {
+        return n >= 0 && n < 4 ? static_cast<int>(d->reels[static_cast<size_t>(n)].pos) : -1;
+    };
+    w.meterLines = &driver.meterBank.last;
+    w.step = [d] { return d->step(); };
+    w.soundPull = [d](int16_t* out, int n) { d->speaker.pull(out, n); };
+    return w;
+}

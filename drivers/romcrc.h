@@ -1,0 +1,20 @@
+#pragma once
+// The standard CRC-32 (reflected 0xEDB88320, all-ones start, final complement) by which the
+// first-generation boards recognise their ROM images.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+uint32_t romCrc32(const uint8_t* data, size_t size);
+inline uint32_t romCrc32(const std::vector<uint8_t>& data)
+{
+    return romCrc32(data.data(), data.size());
+}
+
+// Reads at most cap bytes of a ROM file into out; false (out empty) when it cannot be opened as
+// a regular file.
+bool readRomFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out);
+
+// The board mask ROM of MPU1 and MPU2 machines (2,048 bytes).
+inline constexpr uint32_t kMpuMaskRomCrc = 0x198D77EE;
