@@ -6,6 +6,7 @@
 #include "machine/base/diagswitch.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/cabineteffects.h"
+#include "sound/core/soundmanager.h"
 
 namespace {
 
@@ -537,6 +538,28 @@ bool M1A::writeTriacs(uint16_t word)
     if (fx && fx->groupActive(Z20CabinetEffects::kTriacs))
         fx->triacEffects(z20triacs.on, z20triacs.off);
     return true;
+}
+
+void M1A::attachEffects(Z20CabinetEffects* effects)
+{
+    fx = effects;
+    if (!fx) {
+        hopper.enabled = nullptr;
+        hopper.event = nullptr;
+        return;
+    }
+    hopper.enabled = [this] { return fx->groupActive(Z20CabinetEffects::kCoinsNotes); };
+    hopper.event = [this](int kind) {
+        if (!fx->sm)
+            return;
+        const int n = hopper.number;
+        if (kind == 0)
+            fx->sm->playEffect(n == 0 ? 22 : 35, 40 + n);
+        else if (kind == 1)
+            fx->sm->playSample(n == 0 ? 21 : 34, {});
+        else if (kind == 2)
+            fx->sm->stopEffectSlot(40 + n);
+    };
 }
 
 int32_t M1A::step()

@@ -61,6 +61,8 @@ public:
     bool metersTick();
     void writeMeters(uint16_t lines);
     bool writeTriacs(uint16_t word);
+    // The machine's mechanical-effects record (null: none), with the hopper's sounds.
+    void attachEffects(Z20CabinetEffects* effects);
 
     Z20Pia6821 pia;
     Z20AstraAlpha alpha;

@@ -1,0 +1,177 @@
+// The M1A driver: ROM placement and its mirror rule, the debugger's view, the lamp-to-reel
+// table and the interleaved run of the two processors.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "drivers/tm1a.h"
+#include "machine/base/debuggate.h"
+
+namespace {
+
+std::vector<uint8_t> filled(size_t size, uint8_t value)
+{
+    return std::vector<uint8_t>(size, value);
+}
+
+// A main program of LDS and a loop of NOPs; the 8051 loops on itself.
+void tinyPrograms(TM1A& m, bool withDot)
+{
+    std::vector<uint8_t> rom(0x10000, 0x12); // NOP
+    rom[0xE000] = 0x10;
+    rom[0xE001] = 0xCE;
+    rom[0xE002] = 0x1F;
+    rom[0xE003] = 0x00;
+    rom[0xE004] = 0x7E; // JMP $E004
+    rom[0xE005] = 0xE0;
+    rom[0xE006] = 0x04;
+    rom[0xFFFE] = 0xE0;
+    rom[0xFFFF] = 0x00;
+    m.loadRomImages({rom});
+    if (withDot)
+        m.loadDotImages({{0x00, 0x00, 0x80, 0xFC}}); // NOP, NOP, SJMP back to 0
+    else
+        m.loadDotImages({});
+    m.hard_reset();
+}
+
+class Gate final : public Z20DebugGate {
+public:
+    bool hold = false;
+    int afterMain = 0;
+    bool beforeStep(int cpu) override { return !(hold && cpu == 0); }
+    void afterStep(int cpu, uint32_t) override { afterMain += cpu == 0; }
+};
+
+} // namespace
+
+TEST(M1ARoms, PlacementAndMirror)
+{
+    struct Case {
+        const char* name;
+        std::vector<size_t> sizes; // in list order
+        uint32_t probe;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"32 KiB at the top", {0x8000}, 0x8000, 1},
+        {"32 KiB mirrored above", {0x8000}, 0x10000, 1},
+        {"32 KiB leaves the bottom", {0x8000}, 0x7FFF, 0},
+        {"64 KiB from 0", {0x10000}, 0x0000, 1},
+        {"64 KiB leaves page 1", {0x10000}, 0x10000, 0},
+        {"0x18000 from 0", {0x8000, 0x10000}, 0x0000, 2},
+        {"0x18000 first file after the last", {0x8000, 0x10000}, 0x10000, 1},
+        {"two 64 KiB: last in page 0", {0x10000, 0x10000}, 0xFFFF, 2},
+        {"two 64 KiB: first in page 1", {0x10000, 0x10000}, 0x1FFFF, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TM1A m("", "", nullptr);
+        std::vector<std::vector<uint8_t>> images;
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            images.push_back(filled(c.sizes[i], static_cast<uint8_t>(i + 1)));
+        m.loadRomImages(images);
+        EXPECT_EQ(m.peek(c.probe), c.expected);
+    }
+}
+
+TEST(M1ARoms, PeekPokeAndNvram)
+{
+    TM1A m("", "", nullptr);
+    m.loadRomImages({filled(0x20000, 0x33)});
+    EXPECT_EQ(m.peek(0x1FFFF), 0x33);
+    EXPECT_EQ(m.peek(0x20000), -1);
+    m.pokeByte(0x9000, 0x44); // ROM can be patched from the debugger
+    EXPECT_EQ(m.peek(0x9000), 0x44);
+    m.pokeByte(0x80000, 0x55); // beyond the block: ignored
+    m.pokeByte(0x100, 0x66);
+    m.clearNvram();
+    EXPECT_EQ(m.peek(0x100), 0);
+    EXPECT_EQ(m.peek(0x9000), 0x44);
+}
+
+TEST(M1ARoms, DotRomSitsAtTheTopWithoutMirror)
+{
+    TM1A m("", "", nullptr);
+    EXPECT_EQ(m.loadDotImages({filled(0x100, 0xAA), filled(0x100, 0xBB)}), 0x200u);
+    EXPECT_EQ(m.dot.code[0xFE00], 0xBB); // the last file lowest, as on the main board
+    EXPECT_EQ(m.dot.code[0xFF00], 0xAA);
+    EXPECT_EQ(m.dot.code[0xFD00], 0x00);
+    m.dotRoms = {"/nonexistent/dot.bin"};
+    EXPECT_EQ(m.loadDotRom(), 0u); // a missing file leaves the board idle
+    EXPECT_EQ(m.dot.code[0xFF00], 0x00);
+}
+
+TEST(M1ADriver, ReelLampCells)
+{
+    TM1A m("", "", nullptr);
+    struct Case {
+        int lamp;
+        bool result;
+        int reel, row;
+    };
+    const Case cases[] = {{10, true, 0, 0},  {12, true, 0, 2},  {13, true, 1, 0}, {21, true, 3, 2},
+                          {22, false, 0, 4}, {23, false, 0, 4}, {24, true, 4, 0}, {26, true, 4, 2},
+                          {27, true, 5, 0},  {29, true, 5, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lamp);
+        int reel = -1, row = -1;
+        EXPECT_EQ(m.reelLampCell(c.lamp, reel, row), c.result);
+        EXPECT_EQ(reel, c.reel);
+        EXPECT_EQ(row, c.row);
+    }
+    int reel = -1, row = -1;
+    EXPECT_FALSE(m.reelLampCell(9, reel, row));
+    EXPECT_FALSE(m.reelLampCell(30, reel, row));
+}
+
+TEST(M1AInterleave, SharesEachFrameAndNeverRunsAhead)
+{
+    TM1A m("", "", nullptr);
+    tinyPrograms(m, true);
+    int64_t mainCycles = 0, dotCycles = 0;
+    const int64_t maxMain = 4, maxDot = 2 * 2; // longest instruction of each program, in time units
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        mainCycles = 0;
+        do {
+            mainCycles += m.stepMachine();
+            EXPECT_LE(m.dsTimeM - m.dsTimeD, maxMain + maxDot);
+            EXPECT_LE(m.dsTimeD - m.dsTimeM, maxMain + maxDot);
+        } while (m.dsBudgetM > 0 || m.dsBudgetD > 0);
+        dotCycles = m.dsTimeD / m.dsWD;
+        EXPECT_EQ(m.dsTimeM, mainCycles);
+        EXPECT_GE(mainCycles, 20000);
+        EXPECT_GE(dotCycles, 10000);
+        EXPECT_LT(mainCycles, 20000 + maxMain);
+    }
+}
+
+TEST(M1AInterleave, RefusingGateCountsOneCycle)
+{
+    TM1A m("", "", nullptr);
+    tinyPrograms(m, true);
+    Gate gate;
+    gate.hold = true;
+    m.dbgGate = &gate;
+    const uint32_t pc = m.getPC();
+    const uint32_t before = m.Total_cycles;
+    for (int i = 0; i < 10; ++i)
+        m.stepInterleaved();
+    EXPECT_EQ(m.getPC(), pc);
+    EXPECT_GE(m.Total_cycles - before, 5u);
+    EXPECT_EQ(m.Total_cycles - before, static_cast<uint32_t>(20000 - m.dsBudgetM));
+    EXPECT_EQ(gate.afterMain, 0);
+}
+
+TEST(M1AInterleave, WithoutDotRomTheMainBoardRunsAlone)
+{
+    TM1A m("", "", nullptr);
+    tinyPrograms(m, false);
+    const uint16_t dotPc = m.dot.pc;
+    for (int i = 0; i < 100; ++i)
+        EXPECT_GT(m.stepMachine(), 0);
+    EXPECT_EQ(m.dot.pc, dotPc);
+    EXPECT_EQ(m.dsBudgetM, 0);
+}
