@@ -83,6 +83,7 @@ void i8279Write(Z20I8279& c, int a0, uint8_t byte)
 
 M1A::M1A()
 {
+    oki.out = &okiStream;
     hopper.number = 1;
     hopper.seed = &rng.seed;
 }
@@ -213,19 +214,16 @@ uint8_t M1A::readMemory(uint16_t a)
         case 10: return 0;
         case 4:
             sndCtl &= ~1;
-            if (sampleControl)
-                sampleControl(sndCtl);
+            sampleControl(sndCtl);
             return 0;
         case 6:
             sndCtl |= 1;
-            if (sampleControl)
-                sampleControl(sndCtl);
+            sampleControl(sndCtl);
             return 0;
         case 8:
             if (necMode) {
                 necBusy = necTune = 0;
-                if (necReset)
-                    necReset();
+                necResetPulse();
             }
             return 0;
         case 12:
@@ -244,7 +242,7 @@ uint8_t M1A::readMemory(uint16_t a)
         return 0;
     }
     if (a == 0x2412) {
-        if (nar && *nar)
+        if (snd.nar)
             firq = 1;
         return 0;
     }
@@ -477,17 +475,16 @@ void M1A::writeMemory(uint16_t a, uint8_t v)
         case 1: ym.writeReg(ymAddr, v); return;
         case 4:
         case 6:
-            if (necMode && necPhrase)
-                necPhrase(v, (a & 2) ? 1 : 0);
+            if (necMode)
+                necStart(v, (a & 2) ? 1 : 0);
             return;
         default: unmappedWrite(a, v, true); return;
         }
     }
     if (a == 0x2420) {
         sndCtl = (sndCtl & 1) | ((v >> 6) & 2);
-        sampleLatch = v & 0x7F;
-        if (sampleControl)
-            sampleControl(sndCtl);
+        snd.latch = v & 0x7F;
+        sampleControl(sndCtl);
         return;
     }
     unmappedWrite(a, v, a > 0x2420 && a < 0x2430);
@@ -566,13 +563,24 @@ int32_t M1A::step()
 {
     if (wdReset) {
         wdReset = false;
-        if (soundReset)
-            soundReset();
+        oki.stop(0, cycles64);
+        oki.stop(1, cycles64);
         reset();
     }
     if (++stepCount % 50 == 0) {
-        if (pollSound && pollSound())
+        if (necMode) {
+            if (necTune) {
+                upd.runTo(cycles64);
+                if (!upd.busy()) {
+                    necBusy = necTune = 0;
+                    firq = 1;
+                }
+            } else {
+                necBusy = 0;
+            }
+        } else if (sampleTick()) {
             firq = 1;
+        }
         if (stepCount % 1000 == 0)
             metersTick();
     }
@@ -622,8 +630,7 @@ int32_t M1A::step()
     }
     soundTick(c);
     cycles64 += static_cast<uint64_t>(c);
-    if (renderSound)
-        renderSound();
+    oki.render(cycles64);
 
     vmmCount += c;
     if (vmm) {
@@ -710,8 +717,7 @@ void M1A::reset()
     page = 0;
     ymAcc = 0;
     udi = udiWork = 0x1FF;
-    if (soundResetPulse)
-        soundResetPulse();
+    necResetPulse();
     lamps.reset(true);
     led.reset(true);
 }

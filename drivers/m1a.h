@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "cpu/mc6809.h"
@@ -21,7 +22,9 @@
 #include "devices/ppi8255.h"
 #include "devices/reels.h"
 #include "sound/core/corestream.h"
+#include "sound/core/upd7759.h"
 #include "sound/core/z20ay8913.h"
+#include "sound/core/z20msm6376.h"
 #include "sound/core/z20ym2413.h"
 
 struct Z20CabinetEffects;
@@ -132,19 +135,41 @@ public:
     bool necMode = false;
     uint8_t lastIp = 0;
 
-    // The sample and speech side, wired by the sound unit when the machine is built (empty on a
-    // bare board): the ST/CH2 pins changed, the 7-bit phrase latch, a NEC phrase start and the
-    // RESET pulse, the polling every 50 steps (true: raise FIRQ), rendering after each step and
-    // the stops of a watchdog reset.
-    std::function<void(int control)> sampleControl;
-    int32_t sampleLatch = 0;
-    const int32_t* nar = nullptr; // the sample unit's NAR output
-    std::function<void(uint8_t phrase, int bank)> necPhrase;
-    std::function<void()> necReset;
-    std::function<bool()> pollSound;
-    std::function<void()> renderSound;
-    std::function<void()> soundReset;       // before a watchdog reset
-    std::function<void()> soundResetPulse;  // the uPD7759 RESET pulse of every board reset
+    // The MSM6376's control pins: ST and CH2 in, NAR and BUSY out, and the phrase queue.
+    struct SampleUnit {
+        std::array<uint8_t, 2> playing{};
+        uint8_t st = 1;
+        uint8_t ch2 = 0;
+        int32_t latch = 0;
+        int32_t pend = -1;
+        int32_t ch1Ph = -1;
+        int32_t last = 0;
+        int32_t atten = 0;
+        int32_t stCount = 0;
+        uint8_t echo = 0;
+        int32_t nar = 1;
+        int32_t busy = 1;
+        int32_t narTimer = 0;
+        int32_t cur = 0;
+        uint8_t replay = 0;
+    };
+    void sampleControl(int control);
+    bool phrasePresent(int phrase) const;
+    bool sampleTick();
+    void necStart(uint8_t phrase, int bank);
+    void necResetPulse();
+    // NEC mode, or the MSM6376 ROM, from the game's sound files; returns the loader's line.
+    std::string loadSound(const std::vector<std::vector<uint8_t>>& files);
+    // The machine's sound: count samples (at most 4,096 a call) of the three chips into out.
+    int mixSound(int16_t* out, int count);
+
+    UPD7759 upd;
+    std::vector<uint8_t> updRom;
+    SampleUnit snd;
+    Z20Msm6376 oki;
+    Z20CoreStream okiStream;
+    uint64_t okiPos = 0;
+    std::vector<int32_t> mixScratch;        // the sound pull's accumulators, grown once (not saved)
     std::function<void(int digit)> ledHook; // an LED digit changed
 
 private:

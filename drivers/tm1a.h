@@ -54,3 +54,48 @@ public:
 private:
     void serialTxA(uint8_t byte);
 };
+
+struct Z20CabinetEffects;
+class Z20SoundManager;
+
+struct M1AOptions {
+    int32_t protocol = 0;
+    std::vector<std::string> dotRoms;
+    std::vector<std::vector<uint8_t>> dotRomImages; // the same, already read (tests)
+    std::vector<std::string> soundRoms;
+    std::vector<std::vector<uint8_t>> soundRomImages;
+    std::vector<Z20LayoutReel> reels; // the layout's reel table (up to 10)
+    std::vector<int32_t> savedReelPositions;
+    int32_t optoFreeze = 0; // the layout's header tag 6
+    uint8_t* switchMatrix = nullptr;
+    uint8_t stakeKey = 0, jackpotKey = 0, percentageKey = 0;
+    int32_t hopperFit = 0x50;
+    Z20CabinetEffects* effects = nullptr;
+    Z20SoundManager* soundManager = nullptr;
+    int32_t outputRate = 64000;
+    bool print = true; // the loader's lines on standard output
+};
+
+// What the machine host takes of a built machine; pointers point into the driver.
+struct M1AHostWiring {
+    const uint8_t* outputBytes = nullptr;
+    const uint16_t* triacPort = nullptr;
+    uint8_t* nvram = nullptr;
+    int32_t nvramLength = M1A::kRamSize;
+    std::function<int(int reel)> reelPosition;
+    std::function<int32_t()> step;
+    Z20Lamps* lamps = nullptr;
+    int32_t lampCount = 519;
+    const uint16_t* ledDigits = nullptr;
+    std::function<int(int position)> alphaChar;
+    std::function<bool(uint8_t* frame)> dotFrame; // empty without a dot-matrix program
+    std::function<bool(int lamp, int& reel, int& row)> lampRoute;
+    std::function<int(int16_t* out, int count)> sound;
+    std::function<std::string()> statusLine;
+    int32_t clockRate = M1A::kClock;
+    std::vector<std::string> messages; // the loader's lines
+};
+
+// Builds the machine around a constructed driver in the loader's order, up to but not including
+// load_intelhex, the NVRAM and hard_reset.
+M1AHostWiring configureM1A(TM1A& driver, const M1AOptions& options);
