@@ -175,3 +175,87 @@ TEST(M1AInterleave, WithoutDotRomTheMainBoardRunsAlone)
     EXPECT_EQ(m.dot.pc, dotPc);
     EXPECT_EQ(m.dsBudgetM, 0);
 }
+
+TEST(M1ADriver, DatapakRepliesReachChannelAOnlyWithProtocolOne)
+{
+    for (int protocol : {0, 1}) {
+        SCOPED_TRACE(protocol);
+        TM1A m("", "", nullptr);
+        tinyPrograms(m, false);
+        m.board.protocol = protocol;
+        // A two-byte message (type below 0x60) from the program: the datapak acknowledges it.
+        m.board.duart.transmit[0](0x10);
+        m.board.duart.transmit[0](0x10);
+        EXPECT_EQ(m.board.txA, 2u);
+        for (int i = 0; i < 100000; ++i)
+            m.stepMachine();
+        EXPECT_EQ(m.board.rxA, protocol == 1 ? 1u : 0u);
+    }
+    // An overlong message is abandoned by the collector and the next one still completes.
+    TM1A m("", "", nullptr);
+    tinyPrograms(m, false);
+    m.board.protocol = 1;
+    for (uint8_t b : {0x70, 0xFE, 0x01})
+        m.board.duart.transmit[0](b);
+    EXPECT_EQ(m.board.datapak.count, 1);
+    m.board.duart.transmit[0](0x01); // the checksum of the new message
+    for (int i = 0; i < 100000; ++i)
+        m.stepMachine();
+    EXPECT_EQ(m.board.rxA, 1u);
+}
+
+TEST(M1ADriver, HopperOpticAndMotorFollowTheFittingWord)
+{
+    struct Case {
+        const char* name;
+        int32_t fit;
+        uint8_t bits; // switch-matrix byte 3 bits the optic drives
+    };
+    const Case cases[] = {
+        {"hopper at 0x40", 0x40, 0x80}, {"other hopper", 0x10, 0x14}, {"no hopper", 0x50, 0x00}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TM1A m("", "", nullptr);
+        tinyPrograms(m, false);
+        m.board.hopperFit = c.fit;
+        m.board.hopper.coinInOptic = 1;
+        m.board.readMemory(0x2031);
+        EXPECT_EQ(m.board.matrix[3], c.bits);
+        m.board.hopper.coinInOptic = 0;
+        m.board.readMemory(0x2031);
+        EXPECT_EQ(m.board.matrix[3], 0);
+        // AY port A bit 6 drives the motor unless no hopper is fitted; the rest are meters.
+        m.board.writeMemory(0x2091, 7);
+        m.board.writeMemory(0x2090, 0x40);
+        m.board.writeMemory(0x2091, 14);
+        m.board.writeMemory(0x2090, 0x41);
+        EXPECT_EQ(m.board.hopper.motor, c.fit == 0x50 ? 0 : 1);
+        EXPECT_EQ(m.board.meter.state, c.fit == 0x50 ? 0x41 : 0x01);
+    }
+}
+
+TEST(M1ADriver, TwoPhaseReelStepsOnSixAndNine)
+{
+    TM1A m("", "", nullptr);
+    Z20LayoutReel reel;
+    reel.present = true;
+    reel.steps = 8;
+    reel.kind = 3;
+    m.configureReels({reel}, {});
+    const Z20Reels::Reel& r = m.board.z20reels.r[0];
+    EXPECT_EQ(r.offset, 0);
+    struct Case {
+        uint8_t nibble;
+        int pos;
+    };
+    // 9 after 6 advances only when its bit 0 differs from the position's; repeats and other
+    // patterns are only stored.
+    const Case cases[] = {{0x6, 0}, {0x9, 1}, {0x9, 1}, {0x6, 2}, {0x5, 2}, {0x9, 2}, {0x6, 2}, {0x9, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nibble);
+        m.board.writeMemory(0x2000, c.nibble);
+        EXPECT_EQ(r.pos, c.pos);
+    }
+    EXPECT_EQ(r.dispPos, (16 - 3) % 8);
+    EXPECT_EQ(m.board.reelByte[0], 0x9);
+}
