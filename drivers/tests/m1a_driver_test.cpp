@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "drivers/tm1a.h"
@@ -258,4 +259,23 @@ TEST(M1ADriver, TwoPhaseReelStepsOnSixAndNine)
     }
     EXPECT_EQ(r.dispPos, (16 - 3) % 8);
     EXPECT_EQ(m.board.reelByte[0], 0x9);
+}
+
+TEST(M1ADriver, HardResetStartsANewFrameAndTheStatusLineReportsTheBoard)
+{
+    TM1A m("", "", nullptr);
+    tinyPrograms(m, true);
+    for (int i = 0; i < 1000; ++i)
+        m.stepInterleaved();
+    m.board.writeMemory(0x20C6, 1);
+    const std::string line = m.statusLine();
+    EXPECT_EQ(line.rfind("t=", 0), 0u);
+    EXPECT_NE(line.find("PC=E004 srsel=1"), std::string::npos);
+    EXPECT_NE(line.find("udi=1FF"), std::string::npos);
+    m.hard_reset();
+    EXPECT_EQ(m.dsBudgetM, 0);
+    EXPECT_EQ(m.dsTimeD, 0);
+    EXPECT_EQ(m.dsSliceM, 20000); // the rates survive
+    EXPECT_EQ(m.board.srsel, 0);
+    EXPECT_EQ(m.getPC(), 0xE000u);
 }
