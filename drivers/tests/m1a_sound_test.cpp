@@ -319,3 +319,31 @@ TEST(M1ADot, SecondSerialByteReplacesAnUnreadOne)
     EXPECT_EQ(d.rxPending, 1);
     EXPECT_EQ(d.serialInCount, 2u);
 }
+
+TEST(M1ANec, PhraseEndClearsBusyAndRaisesFirq)
+{
+    std::vector<uint8_t> page = updRom();
+    page[0] = 0;    // one phrase
+    page[5] = 0x00; // phrase 0 starts at 0x41: a short silence, then the end
+    page[6] = 0x20;
+    page[0x41] = 0x40;
+    page[0x42] = 0x70;
+    Machine t({page});
+    std::vector<uint8_t> rom(0x10000, 0x12); // NOPs
+    rom[0xFFFE] = 0xE0;
+    t.m.loadRomImages({rom});
+    t.m.hard_reset();
+    t.b().writeMemory(0x2404, 0);
+    EXPECT_EQ(t.b().necTune, 1);
+    EXPECT_TRUE(t.b().upd.busy());
+    int steps = 0;
+    while (!t.b().firq && steps < 200000) {
+        t.b().step();
+        ++steps;
+    }
+    EXPECT_EQ(t.b().firq, 1);
+    EXPECT_EQ(t.b().necBusy, 0);
+    EXPECT_EQ(t.b().necTune, 0);
+    EXPECT_FALSE(t.b().upd.busy());
+    EXPECT_GT(steps, 50);
+}
