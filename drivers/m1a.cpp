@@ -10,8 +10,8 @@
 
 namespace {
 
-vorn::DiagSwitch m1aLog("TAMB_M1A_LOG");
-vorn::DiagSwitch lampLog("TAMB_M1A_LAMPLOG");
+vorn::DiagSwitch m1aLog("TAMB_M1A_LOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch lampLog("TAMB_M1A_LAMPLOG", vorn::EnvMeaning::Set);
 
 // Reel phases by drive nibble: the board's coils are wired in this order.
 constexpr std::array<uint8_t, 16> kReelPhase = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};

@@ -8,7 +8,7 @@
 
 namespace {
 
-vorn::DiagSwitch dotLog("TAMB_M1ADOT_LOG");
+vorn::DiagSwitch dotLog("TAMB_M1ADOT_LOG", vorn::EnvMeaning::Set);
 
 } // namespace
 

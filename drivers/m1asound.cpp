@@ -8,8 +8,8 @@
 
 namespace {
 
-vorn::DiagSwitch m1aLog("TAMB_M1A_LOG");
-vorn::DiagSwitch okiLog("TAMB_OKI_LOG");
+vorn::DiagSwitch m1aLog("TAMB_M1A_LOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch okiLog("TAMB_OKI_LOG", vorn::EnvMeaning::Set);
 
 constexpr uint32_t kUpdPage = 0x20000;
 constexpr int kMixChunk = 4096;

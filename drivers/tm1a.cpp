@@ -12,7 +12,7 @@
 
 namespace {
 
-vorn::DiagSwitch m1aLog("TAMB_M1A_LOG");
+vorn::DiagSwitch m1aLog("TAMB_M1A_LOG", vorn::EnvMeaning::Set);
 
 constexpr int32_t f(float v)
 {

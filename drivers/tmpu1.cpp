@@ -12,7 +12,7 @@
 
 namespace {
 
-vorn::DiagSwitch mpu1Log("TAMB_MPU1_LOG");
+vorn::DiagSwitch mpu1Log("TAMB_MPU1_LOG", vorn::EnvMeaning::Set);
 
 constexpr uint32_t kMaxRomFile = 0x2000;
 constexpr size_t kMaskSize = 0x800;

@@ -13,7 +13,7 @@
 
 namespace {
 
-vorn::DiagSwitch mpu2Log("MPU2_LOG");
+vorn::DiagSwitch mpu2Log("MPU2_LOG", vorn::EnvMeaning::Set);
 
 constexpr int32_t floatBits(float f)
 {

@@ -25,11 +25,11 @@
 
 namespace {
 
-const vorn::DiagSwitch kNoTurbo("TAMB_NOTURBO");
-const vorn::DiagSwitch kDeterministic("TAMB_DETERMINISTIC");
-const vorn::DiagSwitch kKeysLog("TAMB_KEYS");
-const vorn::DiagSwitch kReelDebug("TAMB_REELDBG");
-const vorn::DiagSwitch kTimingLog("TAMB_TIMING");
+const vorn::DiagSwitch kNoTurbo("TAMB_NOTURBO", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kDeterministic("TAMB_DETERMINISTIC", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kKeysLog("TAMB_KEYS", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kReelDebug("TAMB_REELDBG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kTimingLog("TAMB_TIMING", vorn::EnvMeaning::Set);
 
 // The process's clock since the first Cabinet was made: what the quit-after limit counts.
 QElapsedTimer& startupTimer()

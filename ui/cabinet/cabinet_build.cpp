@@ -17,8 +17,8 @@
 
 namespace {
 
-const vorn::DiagSwitch kKeysLog("TAMB_KEYS");
-const vorn::DiagSwitch kBackgroundDump("TAMB_BGDBG");
+const vorn::DiagSwitch kKeysLog("TAMB_KEYS", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kBackgroundDump("TAMB_BGDBG", vorn::EnvMeaning::Set);
 
 bool drawable(int w, int h)
 {

@@ -13,8 +13,8 @@
 
 namespace {
 
-const vorn::DiagSwitch kReelDebug("TAMB_REELDBG");
-const vorn::DiagSwitch kZorLook("TAMB_ZOR_LOOK");
+const vorn::DiagSwitch kReelDebug("TAMB_REELDBG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kZorLook("TAMB_ZOR_LOOK", vorn::EnvMeaning::Set);
 
 QImage wrapImg32(const Img32& img, bool opaque)
 {
