@@ -174,12 +174,16 @@ Scorpion1HostWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Opt
     w.step = [d] { return d->step(); };
     w.renderSound = [d](int16_t* out, int count) { d->renderSound(out, count); };
     w.statusLine = [d] {
+        const auto& r = d->reels.r;
         return format(
-            "t=%.2fs PC=%04X bank=%d irq=%u firq=%u wdog=%d/%u lock=%d snd=%d phrase=%u busy=%d upd=%d "
-            "| unmapped r/w=%u/%u",
-            d->Total_cycles / 1e6, d->board.pc, d->bank, d->irqTaken, d->firqTaken, d->watchdog,
-            d->watchdogResets, d->lock, d->sampledSound, d->sndWrites, d->sndBusy, d->useUpd ? 1 : 0,
-            d->unmappedReads, d->unmappedWrites);
+            "t=%.2fs PC=%04X bank=%d CC=%02X | irq=%u firq=%u wdog=%d/%u lock=%d | reels %d %d %d %d %d %d "
+            "optos=%02X fitted=%d | snd=%d phrase=%u busy=%d upd=%d sm=%d | meters=%02X triac=%04X en=%02X "
+            "vfd=%02X | dm push=%ld | muxdiff=%u | unmapped r/w=%u/%u",
+            d->Total_cycles / 1e6, d->board.pc, d->bank, d->board.cc, d->irqTaken, d->firqTaken, d->watchdog,
+            d->watchdogResets, d->lock, r[0].pos, r[1].pos, r[2].pos, r[3].pos, r[4].pos, r[5].pos,
+            d->reels.optos, d->reels.fitted, d->sampledSound, d->sndWrites, d->sndBusy, d->useUpd ? 1 : 0,
+            d->sm->count, d->meterBank.last & 0xFF, d->triacBank.value, d->triacEnable, d->vfdLatch,
+            static_cast<long>(d->dm01.pushes), d->muxDiff, d->unmappedReads, d->unmappedWrites);
     };
     return w;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/romunscramble.h"
 #include "drivers/tscorpion1.h"
 #include "sound/core/soundmanager.h"
 #include "tools/asm6809.h"
@@ -236,6 +237,8 @@ TEST(Scorpion1Map, InterlocksUnlockOnTheirLetter)
         TSCORPION1_20& d = *rig.d;
         const auto before = d.reels.r;
         d.writeMemory(c.address, 0x12);
+        for (size_t n = 0; n < 4; ++n)
+            EXPECT_EQ(d.reels.r[n].lastLatch, before[n].lastLatch);
         EXPECT_EQ(d.firqReq, 0);
         EXPECT_EQ(d.meterLatch, 0);
         EXPECT_EQ(d.lock & c.lockBit, c.lockBit);
@@ -523,6 +526,56 @@ TEST(Scorpion1Load, TopAlignedAndMissingFilesSkipped)
     d.encryption = 0;
     EXPECT_EQ(d.loadRoms({a, b}), 0x8000u);
     EXPECT_EQ(d.rom[0xC000], 'A');
+    // The identity wiring is noted once per process, not once per load.
+    const int notices = romWiringNotices();
+    EXPECT_GE(notices, 1);
+    d.loadRoms({a, b});
+    EXPECT_EQ(romWiringNotices(), notices);
+}
+
+TEST(Scorpion1Step, DatapakRepliesReachTheAciaOnlyWithProtocol1)
+{
+    for (int protocol : {0, 1}) {
+        SCOPED_TRACE(protocol);
+        Scorpion1Options o;
+        o.protocol = protocol;
+        Sc1Rig rig(o);
+        TSCORPION1_20& d = *rig.d;
+        d.writeMemory(0x3406, 0x80); // receive interrupt on
+        d.datapakReply(0x42);
+        if (protocol == 1) {
+            EXPECT_EQ(d.readMemory(0x3406) & 0x81, 0x81);
+            EXPECT_EQ(d.readMemory(0x2E00) & 2, 2);
+            d.datapakReply(0x43); // still full: overrun only
+            EXPECT_EQ(d.acia.rdr, 0x42);
+            EXPECT_EQ(d.acia.sr & 0x20, 0x20);
+        } else {
+            EXPECT_EQ(d.acia.sr & 0x01, 0);
+        }
+    }
+}
+
+TEST(Scorpion1Step, WatchdogResetStopsTheVoicesAndResetsTheBoard)
+{
+    Sc1Rig rig;
+    TSCORPION1_20& d = *rig.d;
+    d.sm->voice[3].state = 3;
+    d.sm->voice[3].loop = 1;
+    d.sm->fxVoice[0].state = 3;
+    d.bank = 1;
+    d.lock = 0;
+    d.sndBusy = 1;
+    d.resetReq = true;
+    rig.w.step();
+    EXPECT_EQ(d.watchdogResets, 1u);
+    EXPECT_EQ(d.sm->voice[3].state, 4);
+    EXPECT_EQ(d.sm->voice[3].loop, 0);
+    EXPECT_EQ(d.sm->fxVoice[0].state, 4);
+    EXPECT_EQ(d.bank, 3);
+    EXPECT_EQ(d.lock, 7);
+    EXPECT_EQ(d.sndBusy, 0);
+    EXPECT_EQ(d.watchdog, 0);
+    EXPECT_NE(rig.w.statusLine().find("wdog=0/1"), std::string::npos);
 }
 
 TEST(Scorpion1Load, BadInputIsReportedAndNothingIsLost)
