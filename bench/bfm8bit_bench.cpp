@@ -54,6 +54,7 @@ void runMachineSeconds(benchmark::State& state, Driver& d, const Wiring& w)
         cycles += done;
     }
     benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(d.cycles64);
     state.counters["machine_s_per_s"] =
         benchmark::Counter(static_cast<double>(cycles) / Driver::kClock, benchmark::Counter::kIsRate);
     state.SetItemsProcessed(cycles);

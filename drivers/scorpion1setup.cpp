@@ -30,27 +30,6 @@ bool readFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out)
     return true;
 }
 
-// Opto windows (start, length) by the layout's reel type.
-struct OptoWindow {
-    int32_t start, length;
-};
-OptoWindow optoWindow(int type)
-{
-    switch (type) {
-    case 1: return {4, 6};
-    case 2: return {1, 4};
-    case 3: return {0, 4};
-    case 4: return {6, 10};
-    case 5: return {0, 2};
-    case 6: return {118, 2};
-    case 7: return {2, 4};
-    case 8: return {2, 14};
-    case 9: return {4, 8};
-    case 10: return {0, 7};
-    default: return {6, 8};
-    }
-}
-
 constexpr uint64_t kSoundCap = 0x80000;
 constexpr uint8_t kUpdSignature[4] = {0x5A, 0xA5, 0x69, 0x55};
 
@@ -87,19 +66,11 @@ Scorpion1HostWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Opt
         const int32_t v = i < options.senseList.size() ? options.senseList[i] : 255;
         driver.senseSw[i] = v >= 0 && v <= 254 ? v : 255;
     }
-    for (size_t n = 0; n < options.reels.size() && n < 6; ++n) {
-        const Scorpion1ReelSpec& s = options.reels[n];
-        if (s.steps <= 0)
-            continue;
-        Z20Reels::Reel& r = driver.reels.r[n];
-        r.steps = s.steps;
-        r.stops = s.stops;
-        r.optoType = s.type;
-        r.invert = s.invert ? 1 : 0;
-        const OptoWindow o = optoWindow(s.type);
-        r.optoStart = o.start;
-        r.optoEnd = (o.start + o.length) % r.turnSteps();
-        driver.reels.updateOpto(r, static_cast<int>(n));
+    if (!options.reels.empty()) {
+        std::vector<int32_t> positions = options.reelPositions;
+        positions.resize(options.reels.size(), -1);
+        driver.reels.applyLayoutReels(kReelFitScorpion1, options.reels.data(),
+                                      static_cast<int>(options.reels.size()), positions.data());
     }
     say(format(
         "  z20 Scorpion 1 tags: EncryptionType(83) %d SampledSound(84) %d DM switch(52) %d Sense(99) %d %d "

@@ -2,6 +2,7 @@
 // whole machines without a game folder.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "drivers/tsys85.h"
 
@@ -14,6 +15,12 @@ Sys85HostWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
     driver.dip1 = options.dip1;
     driver.dip2 = options.dip2;
     driver.irqOption = options.layoutTag ? options.layoutTag(159, 0) : 0;
+    if (!options.reels.empty()) {
+        std::vector<int32_t> positions = options.reelPositions;
+        positions.resize(options.reels.size(), -1);
+        driver.reels.applyLayoutReels(kReelFitSys85, options.reels.data(),
+                                      static_cast<int>(options.reels.size()), positions.data());
+    }
     char line[96];
     std::snprintf(line, sizeof line, "  z20 System 85: SYS85Irq(159) %d\n", driver.irqOption);
     if (options.print)

@@ -181,14 +181,6 @@ private:
     std::vector<int32_t> mixScratch; // the render's accumulators, grown once (not saved)
 };
 
-// One reel of the game's layout as the board takes it.
-struct Scorpion1ReelSpec {
-    int32_t steps = 0; // 0: no reel fitted
-    int32_t stops = 0;
-    int32_t type = 0; // the layout's reel type: picks the opto window
-    int32_t invert = 0;
-};
-
 struct Scorpion1Options {
     int32_t protocol = 0;
     std::function<int(int tag, int fallback)> layoutTag; // empty: no layout
@@ -198,7 +190,8 @@ struct Scorpion1Options {
     std::vector<std::vector<uint8_t>> slaveRomImages;
     std::vector<std::string> soundRoms;
     std::vector<std::vector<uint8_t>> soundRomImages;
-    std::vector<Scorpion1ReelSpec> reels;
+    std::vector<Z20LayoutReel> reels;   // the layout's reel records 0-5
+    std::vector<int32_t> reelPositions; // saved positions, one per record (negative: none)
     uint8_t* switchMatrix = nullptr;
     uint8_t stakeKey = 0, jackpotKey = 0, percentKey = 0;
     int32_t outputRate = 64000;

@@ -121,6 +121,8 @@ struct Sys85Options {
     std::function<int(int tag, int fallback)> layoutTag; // empty: no layout
     uint8_t* switchMatrix = nullptr;
     uint8_t dip1 = 0, dip2 = 0;
+    std::vector<Z20LayoutReel> reels;   // the layout's reel records 0-9
+    std::vector<int32_t> reelPositions; // saved positions, one per record (negative: none)
     int32_t outputRate = 64000;
     Z20CabinetEffects* effects = nullptr;
     bool print = true;

@@ -61,7 +61,7 @@ struct Sc1Rig {
         if (!o.layoutTag)
             o.layoutTag = [](int tag, int fallback) { return tag == 83 ? 1 : fallback; }; // stored plain
         if (o.reels.empty())
-            o.reels.assign(6, Scorpion1ReelSpec{96, 12, 0, 0});
+            o.reels.assign(6, Z20LayoutReel{true, 0, 96, 12});
         w = configureScorpion1(*d, o);
         if (image.empty()) {
             r = asm6809::assemble(kIdle);

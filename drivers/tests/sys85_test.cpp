@@ -60,13 +60,8 @@ struct Sys85Rig {
         o.dip2 = 0x30;
         o.print = false;
         o.layoutTag = [irqOption](int tag, int fallback) { return tag == 159 ? irqOption : fallback; };
+        o.reels.assign(6, Z20LayoutReel{true, 1, 96, 12});
         w = configureSys85(*d, o);
-        for (int n = 0; n < 6; ++n) {
-            Z20Reels::Reel& reel = d->reels.r[static_cast<size_t>(n)];
-            reel.optoStart = 4;
-            reel.optoEnd = 12;
-            d->reels.updateOpto(reel, n);
-        }
         if (image.empty()) {
             r = asm6809::assemble(kIdle);
             EXPECT_TRUE(r.ok());
