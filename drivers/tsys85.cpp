@@ -65,6 +65,11 @@ TSYS85_20::TSYS85_20(std::string_view fileStem, std::string_view basePath, std::
     acia.tdrEmpty = 1;
     acia.sr = kAciaTxEmpty;
     datapak.timeout = 25000;
+    // Replies are paced but go nowhere on this board; they are only shown.
+    datapak.replyCallback = [](uint8_t byte) {
+        if (datapakLog.on())
+            std::fprintf(stderr, "[datapak] reply %02X\n", byte);
+    };
     reels.hasAnimTable = 1;
     reels.animTable = kSettleTable.data();
     reels.animTableLen = static_cast<int32_t>(kSettleTable.size());
