@@ -533,6 +533,29 @@ TEST(Scorpion1Load, TopAlignedAndMissingFilesSkipped)
     EXPECT_EQ(romWiringNotices(), notices);
 }
 
+TEST(Scorpion1Step, TimerIrqIsOfferedForTenCycles)
+{
+    Sc1Rig rig;
+    TSCORPION1_20& d = *rig.d;
+    d.board.cc |= mc6809::CC_I | mc6809::CC_F;
+    while (!d.irqPending)
+        rig.w.step();
+    const uint32_t raisedAt = d.Total_cycles;
+    while (d.irqPending)
+        rig.w.step();
+    EXPECT_GE(d.Total_cycles - raisedAt, 7u); // the raising step's own cycles count too
+    EXPECT_LE(d.Total_cycles - raisedAt, 13u);
+    EXPECT_EQ(d.irqLatch & 1, 1); // still seen at 0x2E00
+    EXPECT_EQ(d.readMemory(0x2E00), 3);
+    // Unmasked after the offer: no interrupt until the next tick.
+    d.board.cc &= static_cast<uint8_t>(~mc6809::CC_I);
+    rig.run(500);
+    EXPECT_EQ(d.irqTaken, 0u);
+    rig.run(600);
+    EXPECT_EQ(d.irqTaken, 1u);
+    EXPECT_EQ(d.ram[0x100], 1);
+}
+
 TEST(Scorpion1Step, DatapakRepliesReachTheAciaOnlyWithProtocol1)
 {
     for (int protocol : {0, 1}) {
@@ -598,6 +621,9 @@ TEST(Scorpion1Load, BadInputIsReportedAndNothingIsLost)
     }
     EXPECT_TRUE(slave);
     EXPECT_TRUE(sound);
+    Sc1Rig noTag; // tag 99 missing: no sense switches
+    for (int32_t v : noTag.d->senseSw)
+        EXPECT_EQ(v, 255);
     rig.run(10000);
     EXPECT_EQ(rig.d->soundRead(1), 1); // an empty manager: idle, nothing present
 }
