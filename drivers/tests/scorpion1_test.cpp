@@ -3,8 +3,10 @@
 // page driven directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,8 @@
 #include "drivers/tscorpion1.h"
 #include "sound/core/soundmanager.h"
 #include "tools/asm6809.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -629,3 +633,44 @@ TEST(Scorpion1Load, BadInputIsReportedAndNothingIsLost)
 }
 
 } // namespace
+
+namespace {
+
+// The log switch is read once per process, so the case runs in a fresh one of its own, with the
+// log's standard output sent where the death test can read it.
+constexpr const char* kJumps = R"(
+        org $8000
+start   lds #$1F00
+        orcc #$50
+        jmp $8123
+        org $8123
+        jmp $1000
+        org $FFFE
+        fdb start
+)";
+
+void runLoggedJumps()
+{
+    setenv("SC1_LOG", "1", 1);
+    dup2(2, 1);
+    const asm6809::Result r = asm6809::assemble(kJumps);
+    Sc1Rig rig({}, r.image(0x8000, 0x8000));
+    const std::array<uint8_t, 5> ram = {0x7E, 0x11, 0x00};
+    std::copy(ram.begin(), ram.end(), rig.d->ram.begin() + 0x1000);
+    rig.d->ram[0x1100] = 0x20; // BRA *
+    rig.d->ram[0x1101] = 0xFE;
+    for (int i = 0; i < 10; ++i)
+        rig.w.step();
+    std::fflush(stdout);
+    std::fputs(rig.d->board.pc == 0x1100 ? "at 1100\n" : "lost\n", stderr);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(Scorpion1LogDeathTest, OnePcLineForAJumpOutOfTheRom)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runLoggedJumps(), testing::ExitedWithCode(0),
+                "\\[sc1\\] PC 8123 -> 1000 \\(bank 3, S 1F00, CC 50\\) at [0-9]+\n(at 1100)");
+}
