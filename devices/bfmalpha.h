@@ -54,6 +54,10 @@ struct Z20BfmAlpha {
     // True only when a falling level reset an enabled display.
     bool setResetLine(int level, int line);
     bool writeData(uint8_t byte);
+    // The serial input: reset held (the display blanks once and stays off), else a bit on each
+    // falling clock, data active low, most significant first. True when held in reset or a
+    // completed byte changed the display.
+    bool clockIn(int reset, int clock, int data);
     bool controlByte(uint8_t byte);
     bool commit(bool force);
     // True when a flash step published a change.

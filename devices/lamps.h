@@ -134,6 +134,11 @@ struct Z20Lamps {
     // Switches whether queued changes carry the lamps' levels; on a change lamps 0 to count - 1
     // are queued again so that the reader redraws them. True when it changed.
     bool showLevels(int count, bool shown);
+    // Eight lamps from first (bit 0 lowest) through the per-lamp history filter of the 8-bit BFM
+    // boards: a lamp settles off, fully on or dim (level 60). True when a change was reported.
+    bool writeFiltered(uint8_t byte, int first);
+    // One bit through that filter; true when the lamp changed (and was reported).
+    bool filterBit(int n, int bit);
 
     // Reader side of the change ring. True when the reader was lapped since its last drain: the
     // entries cannot be trusted and every lamp must be re-read from `lamp`.

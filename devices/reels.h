@@ -97,6 +97,9 @@ struct Z20Reels {
     bool step(int reel, int pattern);
     bool stepAlternating(int reel, int pattern);
     bool writePair(int byte, int firstReel);
+    // The 8-bit BFM boards' pair latch: the high nibble drives firstReel, the low one the next,
+    // each with its middle coil lines exchanged, whatever the reels' kind.
+    bool writePairHighFirst(int byte, int firstReel);
     void updateOpto(Reel& reel, int index);
 
     // Places a reel at a position (loader and saved positions), with phase, drawn position and

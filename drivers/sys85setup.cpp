@@ -1,0 +1,55 @@
+// Building a SYS85 machine the way the game loader does, so that tests and benchmarks build
+// whole machines without a game folder.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "drivers/tsys85.h"
+
+Sys85HostWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
+{
+    Sys85HostWiring w;
+    TSYS85_20* d = &driver;
+    if (options.switchMatrix)
+        driver.matrix = options.switchMatrix;
+    driver.dip1 = options.dip1;
+    driver.dip2 = options.dip2;
+    driver.irqOption = options.layoutTag ? options.layoutTag(159, 0) : 0;
+    if (!options.reels.empty()) {
+        std::vector<int32_t> positions = options.reelPositions;
+        positions.resize(options.reels.size(), -1);
+        driver.reels.applyLayoutReels(kReelFitSys85, options.reels.data(),
+                                      static_cast<int>(options.reels.size()), positions.data());
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "  z20 System 85: SYS85Irq(159) %d\n", driver.irqOption);
+    if (options.print)
+        std::fputs(line, stdout);
+    std::string message = line;
+    message.pop_back();
+    w.messages.push_back(message);
+    driver.fx = options.effects;
+    driver.cycles64 = 0;
+    driver.pos = 0;
+    driver.ayStream.core.init(options.outputRate, TSYS85_20::kClock);
+    driver.ayStream.pos = 0;
+
+    w.outputBytes = reinterpret_cast<const uint8_t*>(&driver.meter);
+    w.triacPort = &driver.triac.value;
+    w.nvram = driver.ram.data();
+    w.nvramLength = TSYS85_20::kRamSize;
+    w.lamps = &driver.lamps;
+    w.step = [d] { return d->step(); };
+    w.alphaChar = [d](int position) -> int {
+        if (position < 0 || position >= Z20BfmAlpha::kCells)
+            return -1;
+        return d->alpha.shown[static_cast<size_t>(position)];
+    };
+    w.alpha2Char = [d](int position) -> int {
+        if (position < 0 || position >= Z20AstraAlpha::kCells)
+            return -1;
+        return d->alpha2.shown[static_cast<size_t>(position)];
+    };
+    w.renderSound = [d](int16_t* out, int count) { d->renderSound(out, count); };
+    return w;
+}

@@ -1,0 +1,516 @@
+#include "drivers/tsys85.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+
+#include "drivers/romunscramble.h"
+#include "machine/base/buswatch.h"
+#include "machine/base/diagswitch.h"
+#include "machine/base/files.h"
+#include "sound/core/cabineteffects.h"
+
+namespace {
+
+vorn::DiagSwitch sys85Log("SYS85_LOG");
+vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG");
+
+constexpr int32_t f(float v)
+{
+    return std::bit_cast<int32_t>(v);
+}
+
+constexpr std::array<int32_t, 27> kSettleTable = {
+    70000, 70000, 70000, 4,       2,        3,       f(0.25f),  f(-0.4f), 0, 0, 0, 12, 8, 0,
+    0,     0,     5,     f(0.3f), f(-0.5f), f(0.3f), f(-0.15f), 0,        8, 8, 8, 8,  0};
+
+constexpr uint8_t kAciaRxFull = 0x01;
+constexpr uint8_t kAciaTxEmpty = 0x02;
+constexpr uint8_t kAciaOverrun = 0x20;
+constexpr uint8_t kAciaIrq = 0x80;
+
+class PeekCpu final : public mc6809 {
+public:
+    explicit PeekCpu(TSYS85_20& d) : d_(d) {}
+    ~PeekCpu() = default;
+    uint8_t read(uint16_t address) override { return d_.peekByte(address); }
+    void write(uint16_t, uint8_t) override {}
+
+private:
+    TSYS85_20& d_;
+};
+
+} // namespace
+
+uint8_t SYS85_20::read(uint16_t address)
+{
+    const uint8_t v = wired->readMemory(address);
+    vorn::busWatchRead(0, 1, address, v, pc);
+    return v;
+}
+
+void SYS85_20::write(uint16_t address, uint8_t value)
+{
+    wired->writeMemory(address, value);
+    vorn::busWatchWrite(0, 1, address, value, pc);
+}
+
+TSYS85_20::TSYS85_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
+    : TSystem(fileStem, basePath, romList)
+{
+    board_type = 21;
+    board.wired = this;
+    acia.divBase = 3;
+    acia.txCtx = this;
+    acia.tdrEmpty = 1;
+    acia.sr = kAciaTxEmpty;
+    datapak.timeout = 25000;
+    // Replies are paced but go nowhere on this board; they are only shown.
+    datapak.replyCallback = [](uint8_t byte) {
+        if (datapakLog.on())
+            std::fprintf(stderr, "[datapak] reply %02X\n", byte);
+    };
+    reels.hasAnimTable = 1;
+    reels.animTable = kSettleTable.data();
+    reels.animTableLen = static_cast<int32_t>(kSettleTable.size());
+    ay.reset(1);
+    alpha.reset(kFlashPeriod);
+    Suspended = false;
+}
+
+TSYS85_20::~TSYS85_20() = default;
+
+// ---- memory map
+
+uint8_t TSYS85_20::unmappedRead(uint16_t address)
+{
+    ++unmappedReads;
+    if (sys85Log.on())
+        std::fprintf(stderr, "[sys85] Read @ %04x (PC %04X)\n", address, board.pc);
+    return 0;
+}
+
+void TSYS85_20::unmappedWrite(uint16_t address, uint8_t value)
+{
+    ++unmappedWrites;
+    if (sys85Log.on())
+        std::fprintf(stderr, "[sys85] Write %02x @ %04x (PC %04X)\n", value, address, board.pc);
+}
+
+uint8_t TSYS85_20::sensorRow(int row)
+{
+    ++kdcReads;
+    switch (row & 7) {
+    case 5: return static_cast<uint8_t>(reels.optos);
+    case 6: return static_cast<uint8_t>(dip2 ^ 0xFF);
+    case 7: return static_cast<uint8_t>(dip1 ^ 0xFF);
+    default: return static_cast<uint8_t>(matrix[row & 7] ^ 0xFF);
+    }
+}
+
+uint8_t TSYS85_20::kdcRead()
+{
+    if (kdc.readFifo) {
+        const uint8_t v = sensorRow(kdc.row);
+        if (kdc.fifoInc)
+            kdc.row = static_cast<uint8_t>((kdc.row + 1) & 7);
+        return v;
+    }
+    const uint8_t v = kdc.ram[kdc.addr & 15];
+    if (kdc.ramInc)
+        kdc.addr = static_cast<uint8_t>((kdc.addr + 1) & 15);
+    return v;
+}
+
+uint8_t TSYS85_20::readMemory(uint16_t a)
+{
+    if (a < 0x2000)
+        return ram[a];
+    if (a >= 0x4000) {
+        if (a == 0x6000 && irqOption != 0)
+            return 0x5A;
+        return rom[a];
+    }
+    switch (a) {
+    case 0x2600: return static_cast<uint8_t>(meterBank.last);
+    case 0x2A00: return kdcRead();
+    case 0x2A01: return 0;
+    case 0x2E00:
+        if (irqReq)
+            return 1;
+        return (acia.sr & kAciaIrq) ? 2 : 0;
+    case 0x3402: return acia.read(0);
+    case 0x3403: return acia.read(1);
+    default: return unmappedRead(a);
+    }
+}
+
+void TSYS85_20::setTriacs(uint16_t word)
+{
+    if (word == triacBank.value)
+        return;
+    const uint16_t was = triacBank.value;
+    triacBank.set(word);
+    triac.write(triacBank.value);
+    if (fx)
+        fx->triacEffects(static_cast<uint32_t>(word & ~was), static_cast<uint32_t>(was & ~word));
+    if (sys85Log.on())
+        std::fprintf(stderr, "[sys85] Triac %04X\n", word);
+}
+
+void TSYS85_20::kdcDisplayLamps(int index)
+{
+    const uint8_t v = kdc.ram[static_cast<size_t>(index & 15)];
+    for (int b = 0; b < 8; ++b)
+        if (lamps.filterBit(8 * (index & 15) + b, (v >> b) & 1))
+            ++lampWrites;
+}
+
+void TSYS85_20::kdcCommand(uint8_t v)
+{
+    if (v >= 0xE0)
+        return;
+    switch (v >> 5) {
+    case 0: kdc.mode = v & 0x1F; break;
+    case 1: kdc.clock = v & 0x1F; break;
+    case 2:
+        kdc.readFifo = 1;
+        kdc.row = v & 7;
+        kdc.fifoInc = (v >> 4) & 1;
+        break;
+    case 3:
+        kdc.readFifo = 0;
+        kdc.addr = v & 15;
+        kdc.ramInc = (v >> 4) & 1;
+        break;
+    case 4:
+        kdc.addr = v & 15;
+        kdc.ramInc = (v >> 4) & 1;
+        break;
+    case 6:
+        if (v == 0xC1) {
+            kdc.ram.fill(0);
+            kdc.addr = kdc.row = 0;
+            kdc.ramInc = kdc.fifoInc = kdc.readFifo = 0;
+            for (int i = 0; i < 16; ++i)
+                kdcDisplayLamps(i);
+        }
+        break;
+    default: break;
+    }
+}
+
+void TSYS85_20::writeDisplayLatch(uint8_t v)
+{
+    const uint8_t c = v ^ dispLatch;
+    if (c & 0xA0) {
+        const int clockLevel = (v & 0x80) ? 0 : 1, data = (v & 0x40) ? 0 : 1;
+        if (v & 0x20) {
+            alpha.enabled = 1;
+            alphaRunning = 1;
+            if ((c & 0x80) && (v & 0x80)) {
+                alpha.shift = static_cast<uint8_t>((alpha.shift << 1) | data);
+                if (++alpha.bits >= 8) {
+                    alpha.bits = 0;
+                    alpha.writeData(alpha.shift);
+                }
+            }
+        } else if (alphaRunning) {
+            alpha.reset(kFlashPeriod);
+            alphaRunning = 0;
+        }
+        alphaClock = static_cast<uint8_t>(clockLevel);
+        alpha2.clockIn((v >> 5) & 1, clockLevel, data);
+    }
+    if (c & 0x1F) {
+        inhibits = v & 0x1F;
+        if (sys85Log.on())
+            std::fprintf(stderr, "[sys85] Inhibits %02x\n", inhibits);
+        for (int i = 0; i < 5; ++i) {
+            Z20Lamps::Lamp& l = lamps.lamp[static_cast<size_t>(256 + i)];
+            if ((v >> i) & 1) {
+                if (l.state == 0) {
+                    l.state = 1;
+                    l.level = 255;
+                    lamps.notifyLamp(256 + i);
+                }
+            } else if (l.state != 0 && l.level == 255) {
+                l.state = 0;
+                lamps.notifyLamp(256 + i);
+            }
+        }
+    }
+    dispLatch = v;
+}
+
+void TSYS85_20::writeMemory(uint16_t a, uint8_t v)
+{
+    if (a < 0x2000) {
+        ram[a] = v;
+        return;
+    }
+    if (a >= 0x8000) {
+        irqReq = 0;
+        watchdog = kWatchdog;
+        return;
+    }
+    switch (a) {
+    case 0x2000: reels.writePairHighFirst(v, 2); return;
+    case 0x2200: reels.writePairHighFirst(v, 0); return;
+    case 0x2400: writeDisplayLatch(v); return;
+    case 0x2600: {
+        if (v != 0)
+            firqReq = 1;
+        const bool changed = fx ? meterBank.writeWithSounds(v, *fx) : meterBank.write(v);
+        if (changed) {
+            meter.state = static_cast<uint8_t>(meterBank.last);
+            meter.changed = 1;
+        }
+        return;
+    }
+    case 0x2800:
+        triacEnable = v & 1;
+        setTriacs(triacEnable ? static_cast<uint16_t>(~ay.portA & 0x0F) : 0);
+        return;
+    case 0x2A00:
+        kdc.changed = kdc.ram[kdc.addr & 15] != v;
+        kdc.changedAt = kdc.addr & 15;
+        kdc.lastWrite = v;
+        kdc.ram[kdc.addr & 15] = v;
+        {
+            const int index = kdc.addr & 15;
+            if (kdc.ramInc)
+                kdc.addr = static_cast<uint8_t>((kdc.addr + 1) & 15);
+            kdcDisplayLamps(index);
+        }
+        return;
+    case 0x2A01: kdcCommand(v); return;
+    case 0x3000:
+        ay.busControl(v, 1, 1, 0);
+        ++ayWrites;
+        if (sys85Log.on())
+            std::fprintf(stderr, "[sys85] AY r%d = %02x\n", ay.latch, v);
+        if ((ay.portAChg & 0x0F) && triacEnable)
+            setTriacs(static_cast<uint16_t>(~ay.portA & 0x0F));
+        ay.portAChg = 0;
+        return;
+    case 0x3200: ay.busControl(v, 1, 1, 1); return;
+    case 0x3402:
+    case 0x3403: acia.write(a & 1, v); return;
+    case 0x3404: reels.writePairHighFirst(v, 4); return;
+    default: unmappedWrite(a, v); return;
+    }
+}
+
+void TSYS85_20::datapakSend(uint8_t byte)
+{
+    datapak.receiveByte(byte, static_cast<int32_t>(cycles64));
+}
+
+void TSYS85_20::tickAcia(int32_t cycles)
+{
+    acia.tickAcc += cycles;
+    if (acia.tickAcc < acia.charCycles())
+        return;
+    acia.tickAcc = 0;
+    acia.tdrEmpty = 1;
+    acia.sr |= kAciaTxEmpty;
+    if ((acia.cr & 0x60) == 0x20)
+        acia.sr |= kAciaIrq;
+    datapakSend(acia.tdr);
+}
+
+// ---- ROM
+
+uint32_t TSYS85_20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
+{
+    rom.fill(0);
+    uint64_t total = 0;
+    for (const auto& im : images)
+        total += im.size();
+    uint64_t at = total >= 0x10000 ? 0 : 0x10000 - total;
+    uint32_t placed = 0;
+    for (size_t i = images.size(); i-- > 0 && at < 0x10000;) {
+        const auto& im = images[i];
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(im.size(), 0x10000 - at));
+        std::copy_n(im.begin(), n, rom.begin() + static_cast<std::ptrdiff_t>(at));
+        at += n;
+        placed += static_cast<uint32_t>(n);
+    }
+    std::vector<uint8_t> image(rom.begin(), rom.end());
+    unscrambleRom(Z20ScrambledBoard::Sys85, image);
+    std::copy(image.begin(), image.end(), rom.begin());
+    romLoaded = placed;
+    return placed;
+}
+
+uint32_t TSYS85_20::loadRoms(const std::vector<std::string>& files)
+{
+    std::vector<std::vector<uint8_t>> images;
+    for (const std::string& path : files) {
+        vorn::RegularFile file = vorn::openRegularFile(path);
+        if (!file.ok())
+            continue;
+        std::vector<uint8_t> data(static_cast<size_t>(std::min<uint64_t>(file.size, 0x10000)));
+        const size_t n = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), file.file);
+        std::fclose(file.file);
+        data.resize(n);
+        images.push_back(std::move(data));
+    }
+    return loadRomImages(images);
+}
+
+void TSYS85_20::load_intelhex()
+{
+    loadRoms(ROMList ? *ROMList : std::vector<std::string>{});
+}
+
+// ---- step
+
+int32_t TSYS85_20::step()
+{
+    if (resetReq) {
+        ++watchdogResets;
+        resetReq = false;
+        if (sys85Log.on())
+            std::fprintf(stderr, "[sys85] Watchdog Reset @ %04X\n", board.pc);
+        hard_reset();
+    }
+    if (++stepCount % 1000 == 0) {
+        const bool counted = fx ? meterBank.tickWithSounds(*fx) : meterBank.tick();
+        if (counted)
+            meter.changed = 1;
+    }
+    const uint64_t before = cycles64;
+    const int32_t c = board.irqCarry + board.execute();
+    board.irqCarry = 0;
+    Total_cycles += static_cast<uint32_t>(c);
+    cycles64 += static_cast<uint64_t>(c);
+    if (alpha2.recTimer > 0 && (alpha2.recTimer -= c) <= 0)
+        alpha2.commit(true);
+    if (alpha.flashLeft)
+        alpha.flashTick(c);
+    for (int32_t k = 0; k < c; ++k)
+        if (ay.step())
+            ayStream.setLevel(before + static_cast<uint64_t>(k), ay.level);
+    irqAcc += c;
+    reelAcc -= c;
+    if (!acia.tdrEmpty)
+        tickAcia(c);
+    if (datapak.timer != 0)
+        datapak.tick(c);
+    if (reelAcc <= 0) {
+        reelAcc += kReelTick;
+        reels.now = static_cast<uint32_t>(cycles64);
+        if (reels.active != 0) {
+            if (fx)
+                reels.settleTickWithSounds(false, *fx);
+            else
+                reels.settleTick(false);
+        }
+    }
+    if (irqAcc >= kTimerPeriod) {
+        irqAcc -= kTimerPeriod;
+        irqReq = 1;
+        irqLatch |= 1;
+    }
+    if (watchdog > 0 && (watchdog -= c) <= 0)
+        resetReq = true;
+    if (irqReq || (acia.sr & kAciaIrq)) {
+        const int32_t was = board.irqs;
+        board.takeInterrupt(3);
+        if (board.irqs != was)
+            ++irqTaken;
+    }
+    if (firqReq) {
+        if (!(board.cc & mc6809::CC_F)) {
+            ++firqTaken;
+            board.takeInterrupt(2);
+        }
+        firqReq = 0;
+    }
+    return c;
+}
+
+void TSYS85_20::renderSound(int16_t* out, int count)
+{
+    if (mixScratch.size() < static_cast<size_t>(kRenderChunk))
+        mixScratch.resize(static_cast<size_t>(kRenderChunk));
+    for (int done = 0; done < count;) {
+        const int m = std::min(count - done, kRenderChunk);
+        std::fill_n(mixScratch.begin(), m, 0);
+        ayStream.mixInto(mixScratch.data(), m, cycles64);
+        for (int i = 0; i < m; ++i)
+            out[done + i] =
+                static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768, 32767));
+        done += m;
+    }
+}
+
+// ---- reset and the driver operations
+
+void TSYS85_20::hard_reset()
+{
+    stepCount = 0;
+    board.reset();
+    board.irqCarry = 0;
+    meterBank.last = 0;
+    meterBank.rising = meterBank.falling = meterBank.pulsing = meterBank.done = 0;
+    meterBank.ticks.fill(0);
+    meterBank.active = 0;
+    meter.changed = 0;
+    alpha.reset(kFlashPeriod);
+    alphaRunning = 0;
+    alphaClock = 0;
+    alpha2 = Z20AstraAlpha{};
+    alpha2.commit(true);
+    kdc.fifoInc = kdc.ramInc = kdc.mode = kdc.clock = kdc.row = kdc.addr = kdc.readFifo = 0;
+    kdc.changed = kdc.changedAt = kdc.lastWrite = 0;
+    ay.reset(1);
+    acia.sr = static_cast<uint8_t>((acia.sr & 0x71) | kAciaTxEmpty);
+    acia.tdrEmpty = 1;
+    acia.tickAcc = 0;
+    const bool irq = ((acia.cr & 0x80) && (acia.sr & (kAciaRxFull | kAciaOverrun))) ||
+                     ((acia.cr & 0x60) == 0x20 && (acia.sr & kAciaTxEmpty));
+    acia.sr = static_cast<uint8_t>(irq ? acia.sr | kAciaIrq : acia.sr & ~kAciaIrq);
+    irqReq = triacEnable = dispLatch = inhibits = irqLatch = 0;
+    watchdog = 0;
+    lamps.reset(true);
+}
+
+uint32_t TSYS85_20::getPC()
+{
+    return board.pc;
+}
+
+uint8_t TSYS85_20::peekByte(uint32_t address)
+{
+    const uint16_t a = static_cast<uint16_t>(address);
+    return a < 0x2000 ? ram[a] : rom[a];
+}
+
+void TSYS85_20::pokeByte(uint32_t address, uint8_t value)
+{
+    if (address < 0x2000)
+        ram[address] = value;
+}
+
+int TSYS85_20::disassemble(uint32_t address, char* text, int size)
+{
+    PeekCpu cpu(*this);
+    char line[mc6809::disassemblyBufferSize];
+    const int length = cpu.disassemble(static_cast<uint16_t>(address), line);
+    if (text && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", line);
+    return length;
+}
+
+void TSYS85_20::clearNvram()
+{
+    ram.fill(0);
+}
+
+bool TSYS85_20::reelLampCell(int, int&, int&)
+{
+    return false;
+}
