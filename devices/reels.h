@@ -97,6 +97,9 @@ struct Z20Reels {
     bool step(int reel, int pattern);
     bool stepAlternating(int reel, int pattern);
     bool writePair(int byte, int firstReel);
+    // Reels 0-3 on two lines each (bits 2n and 2n+1): the code picks coil pattern 3, 9, 6 or 12.
+    // True when any reel moved.
+    bool writeTwoBit(int byte);
     void updateOpto(Reel& reel, int index);
 
     // Places a reel at a position (loader and saved positions), with phase, drawn position and
