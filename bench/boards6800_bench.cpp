@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drivers/mpu3.h"
+#include "drivers/tblackbox20.h"
 
 namespace {
 
@@ -66,5 +67,26 @@ void BM_Mpu3TestProgram(benchmark::State& state)
         [&](float* out, int n) { w.soundMix(out, n, 64000); });
 }
 BENCHMARK(BM_Mpu3TestProgram)->Unit(benchmark::kMillisecond);
+
+void BM_BlackboxTestProgram(benchmark::State& state)
+{
+    const std::vector<uint8_t> image = program6800("bbprog.bin");
+    if (image.empty()) {
+        state.SkipWithError("bbprog.bin is missing");
+        return;
+    }
+    std::array<uint8_t, 32> matrix{};
+    auto d = std::make_unique<TBLACKBOX20>("bench.", "", nullptr);
+    BlackboxOptions o;
+    o.romImages = {image};
+    o.switchMatrix = matrix.data();
+    o.boardOptions = {{104, 1}};
+    const BlackboxHostWiring w = configureBlackbox(*d, o);
+    std::vector<int16_t> pcm(1280);
+    runSeconds(
+        state, TBLACKBOX20::kClock, [&] { return d->step(); },
+        [&](float*, int n) { w.soundPull(pcm.data(), n); });
+}
+BENCHMARK(BM_BlackboxTestProgram)->Unit(benchmark::kMillisecond);
 
 } // namespace

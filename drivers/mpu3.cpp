@@ -346,12 +346,21 @@ int32_t MPU3::step()
 
     const uint16_t cb2 = cb2Output(ic3);
     const uint64_t from = snd.pos;
-    for (int32_t i = 0; i < cycles; ++i) {
-        ptm.clock(1);
-        const uint16_t level = cb2 ^ ptmOutputs();
-        if (level != tone) {
-            tone = level;
-            snd.setLevel(from + static_cast<uint64_t>(i), level ? 0x4000 : 0);
+    if (!((ptm.t[0].cr | ptm.t[1].cr | ptm.t[2].cr) & 0x80)) {
+        // No timer drives its output pin: the tone is CB2 alone for the whole step.
+        ptm.clock(cycles);
+        if (cb2 != tone) {
+            tone = cb2;
+            snd.setLevel(from, cb2 ? 0x4000 : 0);
+        }
+    } else {
+        for (int32_t i = 0; i < cycles; ++i) {
+            ptm.clock(1);
+            const uint16_t level = cb2 ^ ptmOutputs();
+            if (level != tone) {
+                tone = level;
+                snd.setLevel(from + static_cast<uint64_t>(i), level ? 0x4000 : 0);
+            }
         }
     }
     snd.runTo(from + static_cast<uint64_t>(cycles));
