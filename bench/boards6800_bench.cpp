@@ -11,6 +11,7 @@
 
 #include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/tsys83_20.h"
 
 namespace {
 
@@ -88,5 +89,25 @@ void BM_BlackboxTestProgram(benchmark::State& state)
         [&](float*, int n) { w.soundPull(pcm.data(), n); });
 }
 BENCHMARK(BM_BlackboxTestProgram)->Unit(benchmark::kMillisecond);
+
+void BM_Sys83TestProgram(benchmark::State& state)
+{
+    const std::vector<uint8_t> image = program6800("sys83prog.bin");
+    if (image.empty()) {
+        state.SkipWithError("sys83prog.bin is missing");
+        return;
+    }
+    std::array<uint8_t, 32> matrix{};
+    auto d = std::make_unique<TSYS83_20>("bench.", "", nullptr);
+    Sys83Options o;
+    o.romImages = {image};
+    o.switchMatrix = matrix.data();
+    const Sys83HostWiring w = configureSys83(*d, o);
+    std::vector<int16_t> pcm(1280);
+    runSeconds(
+        state, TSYS83_20::kClock, [&] { return d->step(); },
+        [&](float*, int n) { w.soundPull(pcm.data(), n); });
+}
+BENCHMARK(BM_Sys83TestProgram)->Unit(benchmark::kMillisecond);
 
 } // namespace
