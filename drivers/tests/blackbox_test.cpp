@@ -2,6 +2,7 @@
 // interface; the map, latches, tones, NVRAM, reels and watchdog are driven directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>

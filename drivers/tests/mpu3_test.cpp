@@ -2,6 +2,7 @@
 // host's calling interface, and the board's map, square waves and outputs are driven directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -345,4 +346,32 @@ TEST(Mpu3Driver, ConfigureReelsSkipsEntriesWithoutSteps)
     EXPECT_EQ(d.board.reels.r[2].offset, 0);
     EXPECT_EQ(d.board.reels.r[2].dispPos, (400 - 50) % 200);
     EXPECT_EQ(d.board.reels.r[2].invert, 1);
+}
+
+TEST(Mpu3Sound, PtmOutputAndCb2MakeTheTone)
+{
+    Mpu3Rig m;
+    MPU3& b = m.b();
+    b.write(0x8804, 0x01);
+    b.write(0x8808, 0x00);
+    b.write(0x880C, 0x63); // timer 1 latch 99: the output toggles every 100 cycles
+    b.write(0x8800, 0x82); // CR1: internal clock, output on, released
+    int edges = 0;
+    uint16_t last = b.tone;
+    while (b.now < 10000) {
+        m.w.step();
+        if (b.tone != last) {
+            ++edges;
+            last = b.tone;
+        }
+    }
+    EXPECT_NEAR(edges, 100, 2);
+    // CB2 high inverts the level.
+    b.write(0x9003, 0x38);
+    m.w.step();
+    EXPECT_EQ(b.tone, b.ptm.t[0].out ? 0 : 1);
+    m.run(50000); // two whole sound frames
+    std::vector<float> out(640, 0.0f);
+    m.w.soundMix(out.data(), static_cast<int>(out.size()), 64000);
+    EXPECT_NE(*std::max_element(out.begin(), out.end()), *std::min_element(out.begin(), out.end()));
 }

@@ -3,6 +3,7 @@
 // and the ROM placement are driven directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -310,4 +311,28 @@ TEST(Sys83Driver, RomPlacementPeekPokeAndNvram)
     e.load_intelhex();
     e.hard_reset();
     EXPECT_EQ(e.getPC(), 0u);
+}
+
+TEST(Sys83Datapak, PtmTimer2ClocksTheAciaIntoTheDatapak)
+{
+    Sys83Rig r;
+    TSYS83_20& m = r.m();
+    m.writeMemory(0x0AC1, 0x83); // CR2: internal clock, output on; register 0 is CR1
+    m.writeMemory(0x0AC0, 0x00); // CR1: timers released
+    m.writeMemory(0x0AC4, 0x00);
+    m.writeMemory(0x0AC5, 0x09); // timer 2: a falling edge every 20 cycles
+    m.writeMemory(0x0B40, 0x14); // ACIA: divide by 1, 8 bits, 1 stop bit
+    m.writeMemory(0x0B41, 0x70);
+    EXPECT_EQ(m.datapak.count, 0);
+    r.run(2000);
+    EXPECT_EQ(m.datapak.count, 1);
+    EXPECT_EQ(m.datapak.type, 0x70);
+    EXPECT_NE(m.readMemory(0x0B40) & 0x02, 0); // the transmit register is empty again
+
+    // Without timer 2's output the ACIA never sends.
+    Sys83Rig q;
+    q.m().writeMemory(0x0B40, 0x14);
+    q.m().writeMemory(0x0B41, 0x70);
+    q.run(2000);
+    EXPECT_EQ(q.m().datapak.count, 0);
 }
