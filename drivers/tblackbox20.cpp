@@ -7,6 +7,7 @@
 #include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
 #include "sound/core/cabineteffects.h"
+#include "sound/core/soundmanager.h"
 
 namespace {
 
@@ -339,6 +340,13 @@ int32_t TBLACKBOX20::step()
 {
     if (stopReason == 5) {
         ++resets;
+        // The machine's sound stops with it: every playing voice, machine and effect alike.
+        if (Z20SoundManager* sm = speaker.smVol) {
+            for (auto* bank : {&sm->voice, &sm->fxVoice})
+                for (Z20SoundManager::Voice& v : *bank)
+                    if (v.state == 3)
+                        v.state = 4;
+        }
         stopReason = 0;
         hard_reset();
         return 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivers/tblackbox20.h"
+#include "sound/core/soundmanager.h"
 
 namespace {
 
@@ -289,7 +290,17 @@ TEST(BlackboxReels, StepperStepsWithTheOptoTable)
     r.portB(0x30); // nibble 3: step reel 1
     const int before = m.reels.r[1].pos;
     m.writeMemory(0x0100, 0);
-    EXPECT_EQ(m.reels.r[1].pos, (before + ((before & 1) - 2) + 200) % 200);
+    const int pos = m.reels.r[1].pos;
+    EXPECT_EQ(pos, (before + ((before & 1) - 2) + 200) % 200);
+    const uint8_t t = TBLACKBOX20::optoTable((200 - pos) % 200);
+    EXPECT_EQ((m.reels.optos >> 1) & 1, (t & 1) ? 0u : 1u);
+    EXPECT_EQ((m.reels.optos >> 5) & 1, (t & 2) ? 0u : 1u);
+    // The reel latch's own bit reverses the step (port B 0x30 also selects latch bit 1 = 1).
+    m.writeMemory(0x0180, 0);
+    EXPECT_EQ(m.reelLatch, 0x02);
+    const int from = m.reels.r[1].pos;
+    m.writeMemory(0x0100, 0);
+    EXPECT_EQ(m.reels.r[1].pos, (from - ((from & 1) - 2)) % 200);
     // A reel with no steps is skipped rather than divided by.
     m.reels.r[1].steps = 0;
     m.writeMemory(0x0100, 0);
@@ -375,4 +386,21 @@ TEST(BlackboxDriver, PeekPokeNvramAndMissingRoms)
     EXPECT_EQ(d.mem[0x40], 0);
     EXPECT_EQ(d.nv[3], 0);
     EXPECT_EQ(d.mem[0xE123], 0x42);
+}
+
+TEST(BlackboxWatchdog, TheResetStopsEveryPlayingVoice)
+{
+    auto sm = std::make_unique<Z20SoundManager>();
+    BlackboxOptions o;
+    o.soundManager = sm.get();
+    BbRig r({}, o);
+    sm->voice[0].state = 3;
+    sm->fxVoice[2].state = 3;
+    sm->voice[1].state = 0;
+    r.m().stopReason = 5;
+    r.w.step();
+    EXPECT_EQ(r.m().resets, 1u);
+    EXPECT_EQ(sm->voice[0].state, 4);
+    EXPECT_EQ(sm->fxVoice[2].state, 4);
+    EXPECT_EQ(sm->voice[1].state, 0);
 }
