@@ -375,3 +375,43 @@ TEST(Mpu3Sound, PtmOutputAndCb2MakeTheTone)
     m.w.soundMix(out.data(), static_cast<int>(out.size()), 64000);
     EXPECT_NE(*std::max_element(out.begin(), out.end()), *std::min_element(out.begin(), out.end()));
 }
+
+TEST(Mpu3Interrupts, PiaLinesFromTheSquareWaves)
+{
+    struct Case {
+        const char* name;
+        uint16_t control;
+        uint8_t value;
+        int64_t cycles;
+    };
+    const Case cases[] = {
+        {"IC3 CB1 on the rise of zero", 0x9003, 0x07, 3100},
+        {"IC4 CA1 on the rise of timer", 0x9801, 0x07, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mpu3Rig m;
+        MPU3& b = m.b();
+        b.regs.s = 0x07F0;
+        b.write(c.control, c.value);
+        b.regs.cc &= static_cast<uint8_t>(~mc6800::CC_I);
+        m.run(c.cycles - 200);
+        EXPECT_EQ(b.irqs, 0u);
+        m.run(200);
+        EXPECT_EQ(b.irqs, 1u);
+    }
+}
+
+TEST(Mpu3Outputs, MetersCountAPulseHeldOverFiveTicks)
+{
+    Mpu3Options o;
+    o.aux = 1;
+    Mpu3Rig m({}, o);
+    MPU3& b = m.b();
+    m.setPiaOutputs(0x9800, 0, 0xFF);
+    b.write(0x9800, 0x7E); // meter line 0
+    for (int i = 0; i < 7 * MPU3::kMeterTickSteps; ++i)
+        m.w.step();
+    EXPECT_EQ(b.z20meters.counted[0], 1u);
+    EXPECT_EQ(b.z20meters.counted[1], 0u);
+}

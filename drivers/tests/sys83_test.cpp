@@ -336,3 +336,21 @@ TEST(Sys83Datapak, PtmTimer2ClocksTheAciaIntoTheDatapak)
     q.run(2000);
     EXPECT_EQ(q.m().datapak.count, 0);
 }
+
+TEST(Sys83Reels, PairStrobesDriveTheirReels)
+{
+    const struct {
+        uint16_t strobe;
+        int reel;
+    } cases[] = {{0x08C0, 0}, {0x08C0, 1}, {0x0880, 2}, {0x0880, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reel);
+        Sys83Rig r;
+        TSYS83_20& m = r.m();
+        m.reels.r[static_cast<size_t>(c.reel)].lastLatch = 0x05;
+        m.writeMemory(0x0B80, (c.reel & 1) ? 0x10 : 0x01);
+        m.writeMemory(c.strobe, 0);
+        EXPECT_NE(m.reels.r[static_cast<size_t>(c.reel)].lastLatch, 0x05);
+        EXPECT_EQ(m.reels.r[static_cast<size_t>(c.reel ^ 1)].lastLatch, 0);
+    }
+}
