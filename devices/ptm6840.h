@@ -56,6 +56,9 @@ struct Z20Ptm6840 {
         }
     }
     void countOnce(int timer);
+    // One pulse on a timer's external clock input (boards that clock the PTM from their own
+    // square waves).
+    void clockTimer(int timer) { countOnce(timer); }
     void outputChanged(int timer);
 
     bool interruptPending() const { return (status & 0x80) != 0; }

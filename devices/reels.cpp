@@ -121,6 +121,16 @@ bool Z20Reels::step(int reel, int pattern)
     return true;
 }
 
+bool Z20Reels::writeTwoBit(int byte)
+{
+    static constexpr int kPattern[4] = {3, 9, 6, 12};
+    bool moved = false;
+    for (int n = 0; n < 4; ++n) {
+        moved |= step(n, kPattern[(byte >> (2 * n)) & 3]);
+    }
+    return moved;
+}
+
 bool Z20Reels::stepAlternating(int reel, int pattern)
 {
     if (reel < 0 || reel >= kReels) {

@@ -100,6 +100,9 @@ struct Z20Reels {
     // The 8-bit BFM boards' pair latch: the high nibble drives firstReel, the low one the next,
     // each with its middle coil lines exchanged, whatever the reels' kind.
     bool writePairHighFirst(int byte, int firstReel);
+    // Reels 0-3 on two lines each (bits 2n and 2n+1): the code picks coil pattern 3, 9, 6 or 12.
+    // True when any reel moved.
+    bool writeTwoBit(int byte);
     void updateOpto(Reel& reel, int index);
 
     // Places a reel at a position (loader and saved positions), with phase, drawn position and
