@@ -368,7 +368,13 @@ void Cabinet::keyReleaseEvent(QKeyEvent* event)
         return;
     if (editMode && isDesignKey(eventVirtualKey(event)))
         return;
+    // A key the layout does not use goes on to the window, as its press did.
+    const int v = eventVirtualKey(event);
+    const bool used = coinKeysDown.count(v) || keySwitchMap.count(v) || keySwitchMap.count(event->key()) ||
+                      keyButtonMap.count(v);
     hotKeyUp(event);
+    if (!used)
+        event->ignore();
 }
 
 bool Cabinet::hotKeyDown(QKeyEvent* event)
