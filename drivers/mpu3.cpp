@@ -1,4 +1,5 @@
 #include "drivers/mpu3.h"
+#include "drivers/romcrc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +12,7 @@
 
 namespace {
 
-const vorn::DiagSwitch kMpu3Log("TAMB_MPU3_LOG");
+const vorn::DiagSwitch kMpu3Log("TAMB_MPU3_LOG", vorn::EnvMeaning::Set);
 
 // The platform number the reel bank's opto windows are keyed by.
 constexpr int kReelPlatform = 1;
@@ -406,19 +407,8 @@ uint32_t TMPU3::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
 
 uint32_t TMPU3::loadRoms(const std::vector<std::string>& files)
 {
-    std::vector<std::vector<uint8_t>> images;
-    for (const std::string& path : files) {
-        vorn::RegularFile f = vorn::openRegularFile(path);
-        if (!f.ok())
-            continue; // a missing ROM is skipped; the rest still end at 0xFFFF
-        // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
-        std::vector<uint8_t> data(static_cast<size_t>(std::min<uint64_t>(f.size, 0x10000)));
-        const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.file);
-        std::fclose(f.file);
-        data.resize(got);
-        images.push_back(std::move(data));
-    }
-    return loadRomImages(images);
+    // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
+    return loadRomImages(readRomImages(files, 0x10000));
 }
 
 void TMPU3::load_intelhex()

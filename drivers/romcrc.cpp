@@ -32,3 +32,14 @@ bool readRomFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& ou
     std::fclose(f.file);
     return true;
 }
+
+std::vector<std::vector<uint8_t>> readRomImages(const std::vector<std::string>& files, uint64_t cap)
+{
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<uint8_t> data;
+    for (const std::string& path : files) {
+        if (readRomFile(path, cap, data))
+            images.push_back(std::move(data));
+    }
+    return images;
+}

@@ -16,5 +16,9 @@ inline uint32_t romCrc32(const std::vector<uint8_t>& data)
 // a regular file.
 bool readRomFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out);
 
+// The images of a game's ROM files in list order, each cut to cap bytes (a larger file costs no
+// more than that); files that cannot be opened as regular files are left out.
+std::vector<std::vector<uint8_t>> readRomImages(const std::vector<std::string>& files, uint64_t cap);
+
 // The board mask ROM of MPU1 and MPU2 machines (2,048 bytes).
 inline constexpr uint32_t kMpuMaskRomCrc = 0x198D77EE;

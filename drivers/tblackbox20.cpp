@@ -1,4 +1,5 @@
 #include "drivers/tblackbox20.h"
+#include "drivers/romcrc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +12,7 @@
 
 namespace {
 
-const vorn::DiagSwitch kBbLog("BB_LOG");
+const vorn::DiagSwitch kBbLog("BB_LOG", vorn::EnvMeaning::Set);
 
 int32_t wrapPos(int64_t v, int32_t n)
 {
@@ -459,18 +460,8 @@ uint32_t TBLACKBOX20::loadRomImages(const std::vector<std::vector<uint8_t>>& ima
 
 uint32_t TBLACKBOX20::loadRoms(const std::vector<std::string>& files)
 {
-    std::vector<std::vector<uint8_t>> images;
-    for (const std::string& path : files) {
-        vorn::RegularFile f = vorn::openRegularFile(path);
-        if (!f.ok())
-            continue;
-        std::vector<uint8_t> data(static_cast<size_t>(std::min<uint64_t>(f.size, 0x10000)));
-        const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.file);
-        std::fclose(f.file);
-        data.resize(got);
-        images.push_back(std::move(data));
-    }
-    return loadRomImages(images);
+    // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
+    return loadRomImages(readRomImages(files, 0x10000));
 }
 
 void TBLACKBOX20::load_intelhex()

@@ -1,4 +1,5 @@
 #include "drivers/tscorpion2.h"
+#include "drivers/romcrc.h"
 
 #include <algorithm>
 #include <bit>
@@ -547,19 +548,8 @@ uint32_t TSCORPION2_20::loadRomImages(const std::vector<std::vector<uint8_t>>& i
 
 uint32_t TSCORPION2_20::loadRoms(const std::vector<std::string>& files)
 {
-    std::vector<std::vector<uint8_t>> images;
-    for (const std::string& path : files) {
-        vorn::RegularFile file = vorn::openRegularFile(path);
-        if (!file.ok())
-            continue;
-        // Only the 64 KiB image is kept: a larger file costs no more than that.
-        std::vector<uint8_t> data(static_cast<size_t>(std::min<uint64_t>(file.size, 0x10000)));
-        const size_t n = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), file.file);
-        std::fclose(file.file);
-        data.resize(n);
-        images.push_back(std::move(data));
-    }
-    return loadRomImages(images);
+    // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
+    return loadRomImages(readRomImages(files, 0x10000));
 }
 
 void TSCORPION2_20::load_intelhex()

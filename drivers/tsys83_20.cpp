@@ -1,4 +1,5 @@
 #include "drivers/tsys83_20.h"
+#include "drivers/romcrc.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const vorn::DiagSwitch kSys83Log("SYS83_LOG");
+const vorn::DiagSwitch kSys83Log("SYS83_LOG", vorn::EnvMeaning::Set);
 
 constexpr int32_t f(float v)
 {
@@ -528,18 +529,8 @@ void TSYS83_20::rewireRom()
 
 uint32_t TSYS83_20::loadRoms(const std::vector<std::string>& files)
 {
-    std::vector<std::vector<uint8_t>> images;
-    for (const std::string& path : files) {
-        vorn::RegularFile file = vorn::openRegularFile(path);
-        if (!file.ok())
-            continue;
-        std::vector<uint8_t> data(static_cast<size_t>(std::min<uint64_t>(file.size, 0x10000)));
-        const size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), file.file);
-        std::fclose(file.file);
-        data.resize(got);
-        images.push_back(std::move(data));
-    }
-    return loadRomImages(images);
+    // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
+    return loadRomImages(readRomImages(files, 0x10000));
 }
 
 void TSYS83_20::load_intelhex()
