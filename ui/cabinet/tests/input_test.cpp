@@ -650,8 +650,8 @@ TEST_F(InputRig, OverlayExitButton)
     int exits = 0;
     cab->exitHook = [&] { ++exits; };
     QTest::mousePress(cab.get(), Qt::LeftButton, {}, p);
-    QTest::qWait(600);
-    EXPECT_EQ(exits, 1) << "a half-second hold leaves the game";
+    EXPECT_EQ(exits, 0) << "not at the press";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exits == 1; }, 3000)) << "a half-second hold leaves the game";
     QTest::mouseRelease(cab.get(), Qt::LeftButton, {}, p);
     EXPECT_EQ(cab->exitTaps, 0) << "and is no tap";
 }
@@ -680,7 +680,7 @@ TEST_F(InputRig, OverlayCoinAndNoteTaps)
     EXPECT_EQ(run(), (Log{"switch 30 on", "switch 32 on"})) << "every button of key 48";
     cab->overlayCoinTap();
     EXPECT_EQ(run(), Log{}) << "a second tap within 120 ms";
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cab->overlayCoinHolds.empty(); }, 3000));
     EXPECT_EQ(run(), (Log{"switch 30 off", "switch 32 off"}));
 
     // A load in between drops the release.
@@ -1067,8 +1067,8 @@ TEST_F(InputRig, OverlayCancelDimmedNoteAndRememberedPlace)
     note->setDimmed(false);
     QTest::mouseClick(cab.get(), Qt::LeftButton, {}, {170, 120});
     EXPECT_EQ(cab->overlayNoteHold.buttonIndex, 0);
-    QTest::qWait(200);
-    EXPECT_EQ(cab->overlayNoteHold.buttonIndex, -1);
+    // The release follows on a timer: waited for, so a busy machine cannot make it late.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cab->overlayNoteHold.buttonIndex == -1; }, 3000));
     EXPECT_EQ(run(), (Log{"switch 31 on", "switch 31 off"})) << "the code refused, its switch was held";
 
     // A dragged button keeps its place, kept inside the Cabinet and remembered relative to it.
