@@ -1,0 +1,218 @@
+// Save and load of the processor cores: a core saved mid-program and loaded into a fresh core
+// over the same memory runs on exactly like the original.
+#include "cpu/corestate.h"
+#include "cpu/mc6800.h"
+#include "cpu/tests/corestate_schema.h"
+#include "cpu/tests/mc6809_testboard.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CoreSaved {
+    std::vector<std::uint8_t> bytes;
+    std::vector<SchemaEntry> schema;
+};
+
+template <class Core> CoreSaved saveCore(Core& core)
+{
+    CoreSaved s;
+    SnapshotArchive ar(SnapshotArchive::Save);
+    ar.attachOutput(s.bytes);
+    ar.visit(core);
+    EXPECT_FALSE(ar.failed) << ar.error;
+    s.schema = ar.schema;
+    return s;
+}
+
+template <class Core> std::string loadCore(std::uint32_t mode, Core& core, const CoreSaved& s)
+{
+    SnapshotArchive ar(mode);
+    ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
+    ar.visit(core);
+    ar.finish();
+    if (!ar.failed && ar.position != s.bytes.size())
+        return "trailing bytes";
+    return ar.error;
+}
+
+// A loop that keeps changing registers and memory: a running sum over a table with MUL, so that
+// a register or flag lost in the round trip shows in the memory soon after.
+const std::vector<std::uint8_t> kProgram6809 = {
+    0x8E, 0x20, 0x00, // LDX #$2000
+    0x86, 0x01,       // LDA #1
+    0xAB, 0x84,       // loop: ADDA ,X
+    0xA7, 0x80,       // STA ,X+
+    0xC8, 0x5A,       // EORB #$5A
+    0x3D,             // MUL
+    0x8B, 0x07,       // ADDA #7
+    0x8C, 0x30, 0x00, // CMPX #$3000
+    0x26, 0xF2,       // BNE loop
+    0x20, 0xEB,       // BRA start
+};
+
+const std::vector<std::uint8_t> kProgram6800 = {
+    0xCE, 0x20, 0x00, // LDX #$2000
+    0x86, 0x01,       // LDAA #1
+    0xAB, 0x00,       // loop: ADDA 0,X
+    0xA7, 0x00,       // STAA 0,X
+    0x08,             // INX
+    0xC8, 0x5A,       // EORB #$5A
+    0x1B,             // ABA
+    0x8C, 0x30, 0x00, // CPX #$3000
+    0x26, 0xF3,       // BNE loop
+    0x20, 0xEC,       // BRA start
+};
+
+class CoreState6800Board final : public Z20M6800 {
+public:
+    std::array<std::uint8_t, 65536> mem{};
+    std::uint8_t read(std::uint16_t a) override { return mem[a]; }
+    void write(std::uint16_t a, std::uint8_t v) override { mem[a] = v; }
+};
+
+struct SixNineRegs {
+    std::uint32_t pc, dd, dp, u, s, x, y;
+    std::uint8_t cc;
+    bool operator==(const SixNineRegs&) const = default;
+};
+SixNineRegs regsOf(const Mc6809TestBoard& b)
+{
+    return {b.pc, b.dd, b.dp, b.u, b.s, b.x, b.y, b.cc};
+}
+
+struct SixEightRegs {
+    std::uint32_t pc, s, x, d;
+    std::uint8_t cc;
+    bool operator==(const SixEightRegs&) const = default;
+};
+SixEightRegs regsOf(const CoreState6800Board& b)
+{
+    return {b.regs.pc, b.regs.s, b.regs.x, b.regs.d, b.regs.cc};
+}
+
+template <class Board> void runFor(Board& b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b.execute();
+}
+
+// Random stopping points, fixed seed so that a failure repeats.
+std::vector<int> stoppingPoints()
+{
+    std::mt19937 rng(60);
+    std::uniform_int_distribution<int> d(1, 20000);
+    std::vector<int> v;
+    for (int i = 0; i < 6; ++i)
+        v.push_back(d(rng));
+    return v;
+}
+
+TEST(CoreState, Mc6809RunsOnAfterLoadAsTheOriginal)
+{
+    for (int at : stoppingPoints()) {
+        SCOPED_TRACE(at);
+        Mc6809TestBoard a;
+        a.load(Mc6809TestBoard::origin, kProgram6809);
+        a.cc = 0x50;
+        runFor(a, at);
+        a.log.clear();
+        const CoreSaved saved = saveCore(a);
+
+        Mc6809TestBoard b;
+        b.mem = a.mem;
+        ASSERT_EQ(loadCore(SnapshotArchive::Load, b, saved), "");
+        ASSERT_EQ(regsOf(b), regsOf(a));
+        runFor(a, 5000);
+        runFor(b, 5000);
+        EXPECT_EQ(regsOf(b), regsOf(a));
+        EXPECT_TRUE(b.mem == a.mem);
+        EXPECT_EQ(saveCore(b).bytes, saveCore(a).bytes);
+    }
+}
+
+TEST(CoreState, Mc6800RunsOnAfterLoadAsTheOriginal)
+{
+    for (int at : stoppingPoints()) {
+        SCOPED_TRACE(at);
+        CoreState6800Board a;
+        std::copy(kProgram6800.begin(), kProgram6800.end(), a.mem.begin() + 0x1000);
+        a.regs.pc = 0x1000;
+        a.regs.s = 0x7FFF;
+        runFor(a, at);
+        const CoreSaved saved = saveCore(a);
+
+        CoreState6800Board b;
+        b.mem = a.mem;
+        ASSERT_EQ(loadCore(SnapshotArchive::Load, b, saved), "");
+        ASSERT_EQ(regsOf(b), regsOf(a));
+        runFor(a, 5000);
+        runFor(b, 5000);
+        EXPECT_EQ(regsOf(b), regsOf(a));
+        EXPECT_TRUE(b.mem == a.mem);
+        EXPECT_EQ(saveCore(b).bytes, saveCore(a).bytes);
+    }
+}
+
+// A check pass reads the whole state but leaves the core as it was; a short state is refused.
+TEST(CoreState, CheckLeavesTheCoreAndShortStateIsRefused)
+{
+    Mc6809TestBoard a;
+    a.load(Mc6809TestBoard::origin, kProgram6809);
+    runFor(a, 777);
+    const CoreSaved saved = saveCore(a);
+    Mc6809TestBoard b;
+    const auto before = saveCore(b).bytes;
+    EXPECT_EQ(loadCore(SnapshotArchive::Check, b, saved), "");
+    EXPECT_EQ(saveCore(b).bytes, before);
+
+    CoreSaved shortState = saved;
+    shortState.bytes.pop_back();
+    EXPECT_NE(loadCore(SnapshotArchive::Load, b, shortState), "");
+}
+
+class CoreState6303Board final : public Z20Hd6303 {
+public:
+    std::uint8_t externalRead(std::uint16_t) override { return 0; }
+    void externalWrite(std::uint16_t, std::uint8_t) override {}
+};
+
+TEST(CoreState, FieldListsMatchTheCommittedOnes)
+{
+    Mc6809TestBoard m6809;
+    CoreState6800Board m6800;
+    CoreState6303Board hd6303;
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"Z20M6809", corestate_test::schemaText(corestate_test::describe(m6809))},
+        {"Z20M6800", corestate_test::schemaText(corestate_test::describe(m6800))},
+        {"Z20Hd6303", corestate_test::schemaText(corestate_test::describe(hd6303))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(corestate_test::firstSchemaDifference(c.name, c.text), "");
+    }
+}
+
+// The comparison must name the member a rename or retype touches.
+TEST(CoreState, ChangedMemberNamesItsPath)
+{
+    Mc6809TestBoard m6809;
+    auto schema = corestate_test::describe(m6809);
+    for (auto& e : schema)
+        if (e.path == "ireg")
+            e.kind = SnapshotArchive::KU16;
+    const std::string d =
+        corestate_test::firstSchemaDifference("Z20M6809", corestate_test::schemaText(schema), false);
+    EXPECT_NE(d.find("first differing path: ireg"), std::string::npos) << d;
+}
+
+} // namespace
