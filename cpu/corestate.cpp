@@ -2,6 +2,11 @@
 
 #include "cpu/mc6800.h"
 #include "cpu/mc6809.h"
+#include "cpu/mcs51.h"
+#include "cpu/z180.h"
+#include "cpu/z80.h"
+
+#include <array>
 
 void snapshotVisit(SnapshotArchive& ar, mc6809& cpu)
 {
@@ -31,6 +36,13 @@ void snapshotVisit(SnapshotArchive& ar, Z20M6809& cpu)
 }
 
 namespace {
+template <class T, std::size_t N>
+void arrayField(SnapshotArchive& ar, std::string_view name, std::array<T, N>& a)
+{
+    static_assert(N <= UINT32_MAX);
+    ar.field(name, a.data(), static_cast<std::uint32_t>(N));
+}
+
 // regs.cycles points at the subtype's constant cycle table and irqAckCallback is the board's
 // hook: both are wiring the constructor and the board set up again, so neither is saved.
 void visitRegs6800(SnapshotArchive& ar, m6800_Regs& r)
@@ -80,6 +92,23 @@ void visitRegs6800(SnapshotArchive& ar, m6800_Regs& r)
     ar.field("irq_depth", r.irq_depth);
     ar.field("timer_over", r.timer_over);
 }
+// A member the core later uses as an index or a shift count: a stored value outside
+// [low, high] is refused in the check pass already, so that it never reaches the core.
+void rangedField(SnapshotArchive& ar, std::string_view name, std::int32_t& member, std::int32_t low,
+                 std::int32_t high)
+{
+    // The stored value in a check pass too, where the member is left alone.
+    std::int32_t scratch = member;
+    const std::int32_t value = ar.controlValue(name, scratch);
+    if (!ar.reading() || ar.failed)
+        return;
+    if (value < low || value > high) {
+        ar.fail("value out of range for this system");
+        return;
+    }
+    if (ar.mode == SnapshotArchive::Load)
+        member = value;
+}
 } // namespace
 
 void snapshotVisit(SnapshotArchive& ar, mc6800& cpu)
@@ -109,4 +138,155 @@ void snapshotVisit(SnapshotArchive& ar, Z20Hd6303& cpu)
     snapshotVisit(ar, static_cast<Z20M6800&>(cpu));
     ar.field("onChip", cpu.onChip);
     ar.field("internalRam", cpu.internalRam);
+}
+
+// PTable, ZSTable and ZSPTable are flag tables the core builds once (InitTables_virgin says
+// whether it has); they are caches, not state.
+void snapshotVisit(SnapshotArchive& ar, z80cpu& cpu)
+{
+    Z80_Regs& r = cpu.regs;
+    ar.pushName("regs");
+    ar.field("AF", r.AF);
+    ar.field("BC", r.BC);
+    ar.field("DE", r.DE);
+    ar.field("HL", r.HL);
+    ar.field("IX", r.IX);
+    ar.field("IY", r.IY);
+    ar.field("PC", r.PC);
+    ar.field("SP", r.SP);
+    ar.field("AF2", r.AF2);
+    ar.field("BC2", r.BC2);
+    ar.field("DE2", r.DE2);
+    ar.field("HL2", r.HL2);
+    ar.field("IFF1", r.IFF1);
+    ar.field("IFF2", r.IFF2);
+    ar.field("HALT", r.HALT);
+    ar.field("IM", r.IM);
+    ar.field("I", r.I);
+    ar.field("R", r.R);
+    ar.field("R_2", r.R_2);
+    ar.popName();
+    ar.field("Z80_Running", cpu.Z80_Running);
+    ar.field("Z80_IPeriod", cpu.Z80_IPeriod);
+    ar.field("Z80_ICount", cpu.Z80_ICount);
+    ar.field("Z80_IRQ", cpu.Z80_IRQ);
+    ar.field("WZ", cpu.WZ);
+    ar.field("Q", cpu.Q);
+    ar.field("QT", cpu.QT);
+    ar.field("IOV", cpu.IOV);
+}
+
+namespace {
+// onTransmit is the board's hook for a sent byte: wiring, not state.
+void visitAsci(SnapshotArchive& ar, Z20Z180::Asci& a)
+{
+    ar.field("txTimer", a.txTimer);
+    ar.field("rxTimer", a.rxTimer);
+    ar.field("cntla", a.cntla);
+    ar.field("cntlb", a.cntlb);
+    ar.field("stat", a.stat);
+    ar.field("tdr", a.tdr);
+    ar.field("tsr", a.tsr);
+    ar.field("rdr", a.rdr);
+    ar.field("rsr", a.rsr);
+    ar.field("rate", a.rate);
+    ar.field("charTime", a.charTime);
+    ar.field("txPending", a.txPending);
+}
+} // namespace
+
+void snapshotVisit(SnapshotArchive& ar, Z20Z180& cpu)
+{
+    ar.field("prepc", cpu.prepc);
+    ar.field("pc", cpu.pc);
+    ar.field("sp", cpu.sp);
+    ar.field("af", cpu.af);
+    ar.field("bc", cpu.bc);
+    ar.field("de", cpu.de);
+    ar.field("hl", cpu.hl);
+    ar.field("ix", cpu.ix);
+    ar.field("iy", cpu.iy);
+    ar.field("af2", cpu.af2);
+    ar.field("bc2", cpu.bc2);
+    ar.field("de2", cpu.de2);
+    ar.field("hl2", cpu.hl2);
+    ar.field("r", cpu.r);
+    ar.field("r2", cpu.r2);
+    ar.field("iff1", cpu.iff1);
+    ar.field("iff2", cpu.iff2);
+    ar.field("halt", cpu.halt);
+    ar.field("im", cpu.im);
+    ar.field("i", cpu.i);
+    ar.field("tmdrLatch", cpu.tmdrLatch);
+    arrayField(ar, "readTcrTmdr", cpu.readTcrTmdr);
+    ar.field("iol", cpu.iol);
+    arrayField(ar, "io", cpu.io);
+    arrayField(ar, "mmu", cpu.mmu);
+    arrayField(ar, "tmdrValue", cpu.tmdrValue);
+    arrayField(ar, "tmdr", cpu.tmdr);
+    arrayField(ar, "tif", cpu.tif);
+    ar.field("nmiState", cpu.nmiState);
+    ar.field("nmiPending", cpu.nmiPending);
+    arrayField(ar, "irqState", cpu.irqState);
+    arrayField(ar, "intPending", cpu.intPending);
+    ar.field("afterEI", cpu.afterEI);
+    ar.field("ea", cpu.ea);
+    ar.field("prescale", cpu.prescale);
+    ar.field("f233", cpu.f233);
+    ar.field("f234", cpu.f234);
+    ar.field("icount", cpu.icount);
+    ar.field("extra", cpu.extra);
+    for (std::uint32_t n = 0; n < cpu.asci.size(); ++n) {
+        ar.pushName("asci");
+        ar.pushIndex(n);
+        visitAsci(ar, cpu.asci[n]);
+        ar.popName();
+        ar.popName();
+    }
+    ar.field("zidQuirks", cpu.zidQuirks);
+    ar.field("illegalOps", cpu.illegalOps);
+    ar.field("slpCount", cpu.slpCount);
+    arrayField(ar, "irqCount", cpu.irqCount);
+}
+
+// features, ramMask and numInterrupts describe the variant the board built: a snapshot of
+// another variant must not load, so they go to the constants pass. The disassembler's name
+// tables are caches.
+void snapshotVisit(SnapshotArchive& ar, Z20Mcs51& cpu)
+{
+    if (ar.mode == SnapshotArchive::Constants) {
+        ar.wired("features", "variant", cpu.features);
+        ar.wired("ramMask", "variant", cpu.ramMask);
+        ar.wired("numInterrupts", "variant", static_cast<std::uint32_t>(cpu.numInterrupts));
+    }
+    ar.field("ppc", cpu.ppc);
+    ar.field("pc", cpu.pc);
+    ar.field("rmw", cpu.rmw);
+    ar.field("instCycles", cpu.instCycles);
+    ar.field("recalcParity", cpu.recalcParity);
+    ar.field("lastLineState", cpu.lastLineState);
+    ar.field("t0Cnt", cpu.t0Cnt);
+    ar.field("t1Cnt", cpu.t1Cnt);
+    ar.field("t2Cnt", cpu.t2Cnt);
+    ar.field("t2exCnt", cpu.t2exCnt);
+    // The level of the interrupt in service, -1 for none; it is a shift count.
+    rangedField(ar, "curIrqPrio", cpu.curIrqPrio, -1, 3);
+    ar.field("irqActive", cpu.irqActive);
+    arrayField(ar, "irqPrio", cpu.irqPrio);
+    ar.field("dpsAddr", cpu.dpsAddr);
+    ar.field("icount", cpu.icount);
+    ar.field("uartOut", cpu.uartOut);
+    ar.field("uartBits", cpu.uartBits);
+    ar.field("smodDiv", cpu.smodDiv);
+    ar.field("rxClk", cpu.rxClk);
+    ar.field("txClk", cpu.txClk);
+    ar.field("rxBits", cpu.rxBits);
+    ar.field("txDone", cpu.txDone);
+    ar.field("rxByte", cpu.rxByte);
+    ar.field("rxPending", cpu.rxPending);
+    ar.field("bit9", cpu.bit9);
+    ar.field("taState", cpu.taState);
+    ar.field("ds320", cpu.ds320);
+    arrayField(ar, "iram", cpu.iram);
+    arrayField(ar, "sfr", cpu.sfr);
 }

@@ -9,9 +9,15 @@ class Z20M6809;
 class mc6800;
 class Z20M6800;
 class Z20Hd6303;
+class z80cpu;
+class Z20Z180;
+class Z20Mcs51;
 
 void snapshotVisit(SnapshotArchive& ar, mc6809& cpu);
 void snapshotVisit(SnapshotArchive& ar, Z20M6809& cpu);
 void snapshotVisit(SnapshotArchive& ar, mc6800& cpu);
 void snapshotVisit(SnapshotArchive& ar, Z20M6800& cpu);
 void snapshotVisit(SnapshotArchive& ar, Z20Hd6303& cpu);
+void snapshotVisit(SnapshotArchive& ar, z80cpu& cpu);
+void snapshotVisit(SnapshotArchive& ar, Z20Z180& cpu);
+void snapshotVisit(SnapshotArchive& ar, Z20Mcs51& cpu);

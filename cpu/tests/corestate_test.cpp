@@ -2,13 +2,17 @@
 // over the same memory runs on exactly like the original.
 #include "cpu/corestate.h"
 #include "cpu/mc6800.h"
+#include "cpu/mcs51.h"
 #include "cpu/tests/corestate_schema.h"
 #include "cpu/tests/mc6809_testboard.h"
+#include "cpu/tests/z180_testboard.h"
+#include "cpu/tests/z80_testboard.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -177,6 +181,126 @@ TEST(CoreState, CheckLeavesTheCoreAndShortStateIsRefused)
     EXPECT_NE(loadCore(SnapshotArchive::Load, b, shortState), "");
 }
 
+// The Z80 program serves the Z180 too; only the step differs.
+#define CORESTATE_Z80_PROGRAM                                                                                \
+    {                                                                                                        \
+        0x21, 0x00, 0x20, /* LD HL,2000h */                                                                  \
+            0x3E, 0x01,   /* LD A,1 */                                                                       \
+            0x86,         /* loop: ADD A,(HL) */                                                             \
+            0x77,         /* LD (HL),A */                                                                    \
+            0x23,         /* INC HL */                                                                       \
+            0xEE, 0x5A,   /* XOR 5Ah */                                                                      \
+            0x07,         /* RLCA */                                                                         \
+            0x47,         /* LD B,A */                                                                       \
+            0x7C,         /* LD A,H */                                                                       \
+            0xFE, 0x30,   /* CP 30h */                                                                       \
+            0x78,         /* LD A,B */                                                                       \
+            0x20, 0xF3,   /* JR NZ,loop */                                                                   \
+            0x18, 0xEC    /* JR start */                                                                     \
+    }
+
+// Timer 0 counts while a loop sums over internal RAM.
+class CoreStateMcs51Board final : public Z20Mcs51 {
+public:
+    std::array<std::uint8_t, 256> rom{
+        0x75, 0x89, 0x01, // MOV TMOD,#1
+        0xD2, 0x8C,       // SETB TR0
+        0x78, 0x30,       // start: MOV R0,#30h
+        0x74, 0x01,       // MOV A,#1
+        0x26,             // loop: ADD A,@R0
+        0xF6,             // MOV @R0,A
+        0x08,             // INC R0
+        0x64, 0x5A,       // XRL A,#5Ah
+        0x23,             // RL A
+        0xB8, 0x70, 0xF7, // CJNE R0,#70h,loop
+        0x80, 0xF1,       // SJMP start
+    };
+    CoreStateMcs51Board() { reset(); }
+    std::uint8_t readCode(std::uint16_t a) override { return rom[a & 0xFF]; }
+};
+
+// Saves a core at a random point of its program, loads it into a fresh board given the same
+// memory, and has both run on.
+template <class Make, class Step, class Memory>
+void expectRunsOnAfterLoad(Make make, Step step, Memory memory)
+{
+    for (int at : stoppingPoints()) {
+        SCOPED_TRACE(at);
+        auto a = make();
+        for (int i = 0; i < at; ++i)
+            step(a);
+        const CoreSaved saved = saveCore(a);
+        auto b = make();
+        memory(b) = memory(a);
+        ASSERT_EQ(loadCore(SnapshotArchive::Load, b, saved), "");
+        EXPECT_EQ(saveCore(b).bytes, saved.bytes);
+        for (int i = 0; i < 5000; ++i) {
+            step(a);
+            step(b);
+        }
+        EXPECT_TRUE(memory(b) == memory(a));
+        EXPECT_EQ(saveCore(b).bytes, saveCore(a).bytes);
+    }
+}
+
+Z80TestBoard coreStateZ80()
+{
+    return Z80TestBoard(CORESTATE_Z80_PROGRAM);
+}
+Z180TestBoard coreStateZ180()
+{
+    return Z180TestBoard(CORESTATE_Z80_PROGRAM);
+}
+CoreStateMcs51Board coreStateMcs51()
+{
+    return CoreStateMcs51Board();
+}
+
+TEST(CoreState, Z80FamilyAndMcs51RunOnAfterLoadAsTheOriginal)
+{
+    {
+        SCOPED_TRACE("Z80");
+        expectRunsOnAfterLoad(
+            coreStateZ80, [](auto& c) { c.execute(); }, [](auto& c) -> auto& { return c.mem; });
+    }
+    {
+        SCOPED_TRACE("Z180");
+        expectRunsOnAfterLoad(
+            coreStateZ180, [](auto& c) { c.run(); }, [](auto& c) -> auto& { return c.mem; });
+    }
+    {
+        SCOPED_TRACE("MCS-51");
+        // Internal RAM is part of the core's state, so the board's memory is its constant ROM.
+        expectRunsOnAfterLoad(
+            coreStateMcs51, [](auto& c) { c.execute(); }, [](auto& c) -> auto& { return c.iram; });
+    }
+}
+
+// A stored interrupt level outside -1..3 would be a shift count past the mask's width.
+TEST(CoreState, Mcs51RefusesAnInterruptLevelOutOfRange)
+{
+    CoreStateMcs51Board a;
+    CoreSaved saved = saveCore(a);
+    std::uint64_t at = 0;
+    for (const auto& e : saved.schema) {
+        if (e.path == "curIrqPrio")
+            break;
+        at += e.count * (e.kind == SnapshotArchive::KU8 || e.kind == SnapshotArchive::KI8     ? 1
+                         : e.kind == SnapshotArchive::KU16 || e.kind == SnapshotArchive::KI16 ? 2
+                                                                                              : 4);
+    }
+    for (std::int32_t bad : {-2, 4, 31, 1 << 30}) {
+        SCOPED_TRACE(bad);
+        std::memcpy(saved.bytes.data() + at, &bad, 4);
+        CoreStateMcs51Board b;
+        b.curIrqPrio = 2;
+        const auto before = saveCore(b).bytes;
+        for (std::uint32_t mode : {SnapshotArchive::Check, SnapshotArchive::Load})
+            EXPECT_EQ(loadCore(mode, b, saved), "value out of range for this system");
+        EXPECT_EQ(saveCore(b).bytes, before);
+    }
+}
+
 class CoreState6303Board final : public Z20Hd6303 {
 public:
     std::uint8_t externalRead(std::uint16_t) override { return 0; }
@@ -188,6 +312,9 @@ TEST(CoreState, FieldListsMatchTheCommittedOnes)
     Mc6809TestBoard m6809;
     CoreState6800Board m6800;
     CoreState6303Board hd6303;
+    auto z80 = coreStateZ80();
+    auto z180 = coreStateZ180();
+    CoreStateMcs51Board mcs51;
     const struct {
         const char* name;
         std::string text;
@@ -195,6 +322,9 @@ TEST(CoreState, FieldListsMatchTheCommittedOnes)
         {"Z20M6809", corestate_test::schemaText(corestate_test::describe(m6809))},
         {"Z20M6800", corestate_test::schemaText(corestate_test::describe(m6800))},
         {"Z20Hd6303", corestate_test::schemaText(corestate_test::describe(hd6303))},
+        {"z80cpu", corestate_test::schemaText(corestate_test::describe(z80))},
+        {"Z20Z180", corestate_test::schemaText(corestate_test::describe(z180))},
+        {"Z20Mcs51", corestate_test::schemaText(corestate_test::describe(mcs51))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
