@@ -1,5 +1,6 @@
 #include "cpu/corestate.h"
 
+#include "cpu/m68000.h"
 #include "cpu/mc6800.h"
 #include "cpu/mc6809.h"
 #include "cpu/mcs51.h"
@@ -94,12 +95,11 @@ void visitRegs6800(SnapshotArchive& ar, m6800_Regs& r)
 }
 // A member the core later uses as an index or a shift count: a stored value outside
 // [low, high] is refused in the check pass already, so that it never reaches the core.
-void rangedField(SnapshotArchive& ar, std::string_view name, std::int32_t& member, std::int32_t low,
-                 std::int32_t high)
+template <class T> void rangedField(SnapshotArchive& ar, std::string_view name, T& member, T low, T high)
 {
     // The stored value in a check pass too, where the member is left alone.
-    std::int32_t scratch = member;
-    const std::int32_t value = ar.controlValue(name, scratch);
+    T scratch = member;
+    const T value = ar.controlValue(name, scratch);
     if (!ar.reading() || ar.failed)
         return;
     if (value < low || value > high) {
@@ -270,7 +270,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Mcs51& cpu)
     ar.field("t2Cnt", cpu.t2Cnt);
     ar.field("t2exCnt", cpu.t2exCnt);
     // The level of the interrupt in service, -1 for none; it is a shift count.
-    rangedField(ar, "curIrqPrio", cpu.curIrqPrio, -1, 3);
+    rangedField<std::int32_t>(ar, "curIrqPrio", cpu.curIrqPrio, -1, 3);
     ar.field("irqActive", cpu.irqActive);
     arrayField(ar, "irqPrio", cpu.irqPrio);
     ar.field("dpsAddr", cpu.dpsAddr);
@@ -289,4 +289,50 @@ void snapshotVisit(SnapshotArchive& ar, Z20Mcs51& cpu)
     ar.field("ds320", cpu.ds320);
     arrayField(ar, "iram", cpu.iram);
     arrayField(ar, "sfr", cpu.sfr);
+}
+
+// The opcode table is built from the handler list at the first reset and the register and
+// MOVEM tables point into m68k_cpu: constants of the build and wiring, never saved. The model
+// a board chose decides which handlers exist, so it goes to the constants pass.
+void snapshotVisit(SnapshotArchive& ar, mc68000& cpu)
+{
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("resetCpuMode", "model", cpu.resetCpuMode);
+    auto& c = cpu.m68k_cpu;
+    ar.pushName("m68k_cpu");
+    ar.field("mode", c.mode);
+    ar.field("dr", c.dr);
+    ar.field("ar", c.ar);
+    ar.field("ppc", c.ppc);
+    ar.field("pc", c.pc);
+    ar.field("sp", c.sp);
+    ar.field("vbr", c.vbr);
+    ar.field("sfc", c.sfc);
+    ar.field("dfc", c.dfc);
+    ar.field("cacr", c.cacr);
+    ar.field("caar", c.caar);
+    ar.field("ir", c.ir);
+    ar.field("t1_flag", c.t1_flag);
+    ar.field("t0_flag", c.t0_flag);
+    // S and M pick the inactive stack pointer slot.
+    rangedField<std::uint32_t>(ar, "s_flag", c.s_flag, 0, 1);
+    rangedField<std::uint32_t>(ar, "m_flag", c.m_flag, 0, 2);
+    ar.field("x_flag", c.x_flag);
+    ar.field("n_flag", c.n_flag);
+    ar.field("not_z_flag", c.not_z_flag);
+    ar.field("v_flag", c.v_flag);
+    ar.field("c_flag", c.c_flag);
+    ar.field("int_mask", c.int_mask);
+    ar.field("int_state", c.int_state);
+    ar.field("stopped", c.stopped);
+    ar.field("halted", c.halted);
+    ar.field("int_cycles", c.int_cycles);
+    ar.field("pref_addr", c.pref_addr);
+    ar.field("pref_data", c.pref_data);
+    ar.field("fc", c.fc);
+    ar.popName();
+    ar.field("num_clks", cpu.num_clks);
+    ar.field("sr_implemented_override", cpu.sr_implemented_override);
+    ar.field("nmiInService", cpu.nmiInService);
+    ar.field("resetInstrPending", cpu.resetInstrPending);
 }

@@ -12,6 +12,7 @@ class Z20Hd6303;
 class z80cpu;
 class Z20Z180;
 class Z20Mcs51;
+class mc68000;
 
 void snapshotVisit(SnapshotArchive& ar, mc6809& cpu);
 void snapshotVisit(SnapshotArchive& ar, Z20M6809& cpu);
@@ -21,3 +22,4 @@ void snapshotVisit(SnapshotArchive& ar, Z20Hd6303& cpu);
 void snapshotVisit(SnapshotArchive& ar, z80cpu& cpu);
 void snapshotVisit(SnapshotArchive& ar, Z20Z180& cpu);
 void snapshotVisit(SnapshotArchive& ar, Z20Mcs51& cpu);
+void snapshotVisit(SnapshotArchive& ar, mc68000& cpu);

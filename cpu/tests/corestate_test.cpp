@@ -4,6 +4,7 @@
 #include "cpu/mc6800.h"
 #include "cpu/mcs51.h"
 #include "cpu/tests/corestate_schema.h"
+#include "cpu/tests/m68000_board.h"
 #include "cpu/tests/mc6809_testboard.h"
 #include "cpu/tests/z180_testboard.h"
 #include "cpu/tests/z80_testboard.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -276,28 +278,108 @@ TEST(CoreState, Z80FamilyAndMcs51RunOnAfterLoadAsTheOriginal)
     }
 }
 
-// A stored interrupt level outside -1..3 would be a shift count past the mask's width.
-TEST(CoreState, Mcs51RefusesAnInterruptLevelOutOfRange)
+// Where a field's value starts in the saved bytes of a core with only fixed fields.
+std::uint64_t coreStateOffsetOf(const CoreSaved& saved, const std::string& path)
 {
-    CoreStateMcs51Board a;
-    CoreSaved saved = saveCore(a);
     std::uint64_t at = 0;
     for (const auto& e : saved.schema) {
-        if (e.path == "curIrqPrio")
-            break;
-        at += e.count * (e.kind == SnapshotArchive::KU8 || e.kind == SnapshotArchive::KI8     ? 1
-                         : e.kind == SnapshotArchive::KU16 || e.kind == SnapshotArchive::KI16 ? 2
-                                                                                              : 4);
+        if (e.path == path)
+            return at;
+        const std::uint8_t k = e.kind;
+        const unsigned size = k <= SnapshotArchive::KI8    ? 1
+                              : k <= SnapshotArchive::KI16 ? 2
+                              : k <= SnapshotArchive::KI32 ? 4
+                                                           : 8;
+        at += std::uint64_t{e.count} * size;
     }
-    for (std::int32_t bad : {-2, 4, 31, 1 << 30}) {
-        SCOPED_TRACE(bad);
-        std::memcpy(saved.bytes.data() + at, &bad, 4);
-        CoreStateMcs51Board b;
-        b.curIrqPrio = 2;
-        const auto before = saveCore(b).bytes;
+    ADD_FAILURE() << "no field " << path;
+    return 0;
+}
+
+// A stored value the core would use as a shift count or an index past its table is refused by
+// the check and the load pass, and the core keeps its state.
+template <class Make>
+void expectCoreRefuses(Make make, const std::string& path, std::initializer_list<std::int64_t> bad)
+{
+    auto a = make();
+    CoreSaved saved = saveCore(*a);
+    const std::uint64_t at = coreStateOffsetOf(saved, path);
+    for (std::int64_t v : bad) {
+        SCOPED_TRACE(v);
+        const auto value = static_cast<std::uint32_t>(v);
+        std::memcpy(saved.bytes.data() + at, &value, 4);
+        auto b = make();
+        const auto before = saveCore(*b).bytes;
         for (std::uint32_t mode : {SnapshotArchive::Check, SnapshotArchive::Load})
-            EXPECT_EQ(loadCore(mode, b, saved), "value out of range for this system");
-        EXPECT_EQ(saveCore(b).bytes, before);
+            EXPECT_EQ(loadCore(mode, *b, saved), "value out of range for this system");
+        EXPECT_EQ(saveCore(*b).bytes, before);
+    }
+}
+
+TEST(CoreState, IndexValuesOutOfRangeAreRefused)
+{
+    {
+        // The level of the interrupt in service is a shift count, -1 for none.
+        SCOPED_TRACE("MCS-51 curIrqPrio");
+        expectCoreRefuses([] { return std::make_unique<CoreStateMcs51Board>(); }, "curIrqPrio",
+                          {-2, 4, 31, std::int64_t{1} << 31});
+    }
+    {
+        // S and M pick the slot of the inactive stack pointer.
+        auto make = [] {
+            auto board = std::make_unique<m68ktest::TestBoard>();
+            board->start();
+            return board;
+        };
+        SCOPED_TRACE("68000 s_flag and m_flag");
+        expectCoreRefuses(make, "m68k_cpu.s_flag", {2, std::int64_t{1} << 31});
+        expectCoreRefuses(make, "m68k_cpu.m_flag", {3, std::int64_t{1} << 31});
+    }
+}
+
+// A byte sum over a table with a rotate, on the 68000 and the CPU32 models.
+constexpr std::uint16_t kProgram68000[] = {
+    0x41F9, 0x0000, 0x2000, // LEA $2000,A0
+    0x7001,                 // MOVEQ #1,D0
+    0xD010,                 // loop: ADD.B (A0),D0
+    0x10C0,                 // MOVE.B D0,(A0)+
+    0x0A00, 0x005A,         // EORI.B #$5A,D0
+    0xE358,                 // ROL.W #1,D0
+    0xB1FC, 0x0000, 0x3000, // CMPA.L #$3000,A0
+    0x66EE,                 // BNE loop
+    0x60E4,                 // BRA start
+};
+
+TEST(CoreState, Mc68000RunsOnAfterLoadAsTheOriginal)
+{
+    for (std::uint32_t model : {mc68000::kModel68000, mc68000::kModelCpu32}) {
+        SCOPED_TRACE(model);
+        auto make = [model] {
+            auto board = std::make_unique<m68ktest::TestBoard>();
+            board->logging = false;
+            for (std::size_t i = 0; i < std::size(kProgram68000); ++i)
+                board->put16(m68ktest::kCode + 2 * static_cast<std::uint32_t>(i), kProgram68000[i]);
+            board->start(model);
+            return board;
+        };
+        for (int at : stoppingPoints()) {
+            SCOPED_TRACE(at);
+            auto a = make();
+            for (int i = 0; i < at; ++i)
+                a->execute();
+            const CoreSaved saved = saveCore(*a);
+            auto b = make();
+            std::memcpy(b->mem, a->mem, 1u << 24);
+            ASSERT_EQ(loadCore(SnapshotArchive::Load, *b, saved), "");
+            for (int i = 0; i < 5000; ++i) {
+                a->execute();
+                b->execute();
+            }
+            EXPECT_EQ(std::memcmp(b->mem, a->mem, 1u << 24), 0);
+            EXPECT_EQ(saveCore(*b).bytes, saveCore(*a).bytes);
+            EXPECT_EQ(b->srImage(), a->srImage());
+            EXPECT_NE(a->get8(0x2000), 0u);
+        }
     }
 }
 
@@ -315,6 +397,7 @@ TEST(CoreState, FieldListsMatchTheCommittedOnes)
     auto z80 = coreStateZ80();
     auto z180 = coreStateZ180();
     CoreStateMcs51Board mcs51;
+    m68ktest::TestBoard m68k;
     const struct {
         const char* name;
         std::string text;
@@ -325,6 +408,7 @@ TEST(CoreState, FieldListsMatchTheCommittedOnes)
         {"z80cpu", corestate_test::schemaText(corestate_test::describe(z80))},
         {"Z20Z180", corestate_test::schemaText(corestate_test::describe(z180))},
         {"Z20Mcs51", corestate_test::schemaText(corestate_test::describe(mcs51))},
+        {"mc68000", corestate_test::schemaText(corestate_test::describe(m68k))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
