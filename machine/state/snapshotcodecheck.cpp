@@ -6,6 +6,7 @@
 #include "cpu/mcs51.h"
 #include "cpu/z180.h"
 #include "cpu/z80.h"
+#include "machine/base/tsystem.h"
 
 #include <cstdio>
 
@@ -18,6 +19,7 @@ namespace {
 #type, sizeof(type), sizeof(type), generated                                                         \
     }
 constexpr SchemaSizeRow kRows[] = {
+    SCHEMA_ROW(TSystem, 64224),
     SCHEMA_ROW(mc6809, 64),
     SCHEMA_ROW(Z20M6809, 72),
     SCHEMA_ROW(mc6800, 176),
