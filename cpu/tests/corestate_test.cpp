@@ -50,7 +50,7 @@ template <class Core> std::string loadCore(std::uint32_t mode, Core& core, const
 
 // A loop that keeps changing registers and memory: a running sum over a table with MUL, so that
 // a register or flag lost in the round trip shows in the memory soon after.
-const std::vector<std::uint8_t> kProgram6809 = {
+const std::vector<std::uint8_t> kCoreState6809 = {
     0x8E, 0x20, 0x00, // LDX #$2000
     0x86, 0x01,       // LDA #1
     0xAB, 0x84,       // loop: ADDA ,X
@@ -63,7 +63,7 @@ const std::vector<std::uint8_t> kProgram6809 = {
     0x20, 0xEB,       // BRA start
 };
 
-const std::vector<std::uint8_t> kProgram6800 = {
+const std::vector<std::uint8_t> kCoreState6800 = {
     0xCE, 0x20, 0x00, // LDX #$2000
     0x86, 0x01,       // LDAA #1
     0xAB, 0x00,       // loop: ADDA 0,X
@@ -83,34 +83,34 @@ public:
     void write(std::uint16_t a, std::uint8_t v) override { mem[a] = v; }
 };
 
-struct SixNineRegs {
+struct CoreState6809Regs {
     std::uint32_t pc, dd, dp, u, s, x, y;
     std::uint8_t cc;
-    bool operator==(const SixNineRegs&) const = default;
+    bool operator==(const CoreState6809Regs&) const = default;
 };
-SixNineRegs regsOf(const Mc6809TestBoard& b)
+CoreState6809Regs coreStateRegs(const Mc6809TestBoard& b)
 {
     return {b.pc, b.dd, b.dp, b.u, b.s, b.x, b.y, b.cc};
 }
 
-struct SixEightRegs {
+struct CoreState6800Regs {
     std::uint32_t pc, s, x, d;
     std::uint8_t cc;
-    bool operator==(const SixEightRegs&) const = default;
+    bool operator==(const CoreState6800Regs&) const = default;
 };
-SixEightRegs regsOf(const CoreState6800Board& b)
+CoreState6800Regs coreStateRegs(const CoreState6800Board& b)
 {
     return {b.regs.pc, b.regs.s, b.regs.x, b.regs.d, b.regs.cc};
 }
 
-template <class Board> void runFor(Board& b, int n)
+template <class Board> void coreStateRun(Board& b, int n)
 {
     for (int i = 0; i < n; ++i)
         b.execute();
 }
 
 // Random stopping points, fixed seed so that a failure repeats.
-std::vector<int> stoppingPoints()
+std::vector<int> coreStateStops()
 {
     std::mt19937 rng(60);
     std::uniform_int_distribution<int> d(1, 20000);
@@ -122,22 +122,22 @@ std::vector<int> stoppingPoints()
 
 TEST(CoreState, Mc6809RunsOnAfterLoadAsTheOriginal)
 {
-    for (int at : stoppingPoints()) {
+    for (int at : coreStateStops()) {
         SCOPED_TRACE(at);
         Mc6809TestBoard a;
-        a.load(Mc6809TestBoard::origin, kProgram6809);
+        a.load(Mc6809TestBoard::origin, kCoreState6809);
         a.cc = 0x50;
-        runFor(a, at);
+        coreStateRun(a, at);
         a.log.clear();
         const CoreSaved saved = saveCore(a);
 
         Mc6809TestBoard b;
         b.mem = a.mem;
         ASSERT_EQ(loadCore(SnapshotArchive::Load, b, saved), "");
-        ASSERT_EQ(regsOf(b), regsOf(a));
-        runFor(a, 5000);
-        runFor(b, 5000);
-        EXPECT_EQ(regsOf(b), regsOf(a));
+        ASSERT_EQ(coreStateRegs(b), coreStateRegs(a));
+        coreStateRun(a, 5000);
+        coreStateRun(b, 5000);
+        EXPECT_EQ(coreStateRegs(b), coreStateRegs(a));
         EXPECT_TRUE(b.mem == a.mem);
         EXPECT_EQ(saveCore(b).bytes, saveCore(a).bytes);
     }
@@ -145,22 +145,22 @@ TEST(CoreState, Mc6809RunsOnAfterLoadAsTheOriginal)
 
 TEST(CoreState, Mc6800RunsOnAfterLoadAsTheOriginal)
 {
-    for (int at : stoppingPoints()) {
+    for (int at : coreStateStops()) {
         SCOPED_TRACE(at);
         CoreState6800Board a;
-        std::copy(kProgram6800.begin(), kProgram6800.end(), a.mem.begin() + 0x1000);
+        std::copy(kCoreState6800.begin(), kCoreState6800.end(), a.mem.begin() + 0x1000);
         a.regs.pc = 0x1000;
         a.regs.s = 0x7FFF;
-        runFor(a, at);
+        coreStateRun(a, at);
         const CoreSaved saved = saveCore(a);
 
         CoreState6800Board b;
         b.mem = a.mem;
         ASSERT_EQ(loadCore(SnapshotArchive::Load, b, saved), "");
-        ASSERT_EQ(regsOf(b), regsOf(a));
-        runFor(a, 5000);
-        runFor(b, 5000);
-        EXPECT_EQ(regsOf(b), regsOf(a));
+        ASSERT_EQ(coreStateRegs(b), coreStateRegs(a));
+        coreStateRun(a, 5000);
+        coreStateRun(b, 5000);
+        EXPECT_EQ(coreStateRegs(b), coreStateRegs(a));
         EXPECT_TRUE(b.mem == a.mem);
         EXPECT_EQ(saveCore(b).bytes, saveCore(a).bytes);
     }
@@ -170,8 +170,8 @@ TEST(CoreState, Mc6800RunsOnAfterLoadAsTheOriginal)
 TEST(CoreState, CheckLeavesTheCoreAndShortStateIsRefused)
 {
     Mc6809TestBoard a;
-    a.load(Mc6809TestBoard::origin, kProgram6809);
-    runFor(a, 777);
+    a.load(Mc6809TestBoard::origin, kCoreState6809);
+    coreStateRun(a, 777);
     const CoreSaved saved = saveCore(a);
     Mc6809TestBoard b;
     const auto before = saveCore(b).bytes;
@@ -226,7 +226,7 @@ public:
 template <class Make, class Step, class Memory>
 void expectRunsOnAfterLoad(Make make, Step step, Memory memory)
 {
-    for (int at : stoppingPoints()) {
+    for (int at : coreStateStops()) {
         SCOPED_TRACE(at);
         auto a = make();
         for (int i = 0; i < at; ++i)
@@ -338,7 +338,7 @@ TEST(CoreState, IndexValuesOutOfRangeAreRefused)
 }
 
 // A byte sum over a table with a rotate, on the 68000 and the CPU32 models.
-constexpr std::uint16_t kProgram68000[] = {
+constexpr std::uint16_t kCoreState68000[] = {
     0x41F9, 0x0000, 0x2000, // LEA $2000,A0
     0x7001,                 // MOVEQ #1,D0
     0xD010,                 // loop: ADD.B (A0),D0
@@ -357,12 +357,12 @@ TEST(CoreState, Mc68000RunsOnAfterLoadAsTheOriginal)
         auto make = [model] {
             auto board = std::make_unique<m68ktest::TestBoard>();
             board->logging = false;
-            for (std::size_t i = 0; i < std::size(kProgram68000); ++i)
-                board->put16(m68ktest::kCode + 2 * static_cast<std::uint32_t>(i), kProgram68000[i]);
+            for (std::size_t i = 0; i < std::size(kCoreState68000); ++i)
+                board->put16(m68ktest::kCode + 2 * static_cast<std::uint32_t>(i), kCoreState68000[i]);
             board->start(model);
             return board;
         };
-        for (int at : stoppingPoints()) {
+        for (int at : coreStateStops()) {
             SCOPED_TRACE(at);
             auto a = make();
             for (int i = 0; i < at; ++i)
@@ -414,6 +414,35 @@ TEST(CoreState, FieldListsMatchTheCommittedOnes)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(corestate_test::firstSchemaDifference(c.name, c.text), "");
     }
+}
+
+template <class Core> std::vector<std::string> coreStateWired(Core& core)
+{
+    SnapshotArchive ar(SnapshotArchive::Constants);
+    ar.visit(core);
+    std::vector<std::string> out;
+    for (const auto& w : ar.wiredList)
+        out.push_back(w.path + "=" + std::to_string(w.value));
+    return out;
+}
+
+// The variant a board built is not loaded from a snapshot but compared: the constants pass
+// records it, and saves none of it as data.
+TEST(CoreState, ConstantsPassRecordsTheVariant)
+{
+    CoreState6800Board m6800;
+    m6800.m6800_subtype = 3;
+    EXPECT_EQ(coreStateWired(m6800), std::vector<std::string>{"m6800_subtype=3"});
+    CoreStateMcs51Board mcs51;
+    mcs51.features = Z20Mcs51::F8052;
+    mcs51.ramMask = 0xFF;
+    mcs51.numInterrupts = 6;
+    EXPECT_EQ(coreStateWired(mcs51),
+              (std::vector<std::string>{"features=1", "ramMask=255", "numInterrupts=6"}));
+    m68ktest::TestBoard m68k;
+    m68k.resetCpuMode = mc68000::kModelCpu32;
+    EXPECT_EQ(coreStateWired(m68k), std::vector<std::string>{"resetCpuMode=8"});
+    EXPECT_TRUE(coreStateWired(*std::make_unique<Mc6809TestBoard>()).empty());
 }
 
 // The comparison must name the member a rename or retype touches.
