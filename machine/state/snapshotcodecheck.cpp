@@ -1,0 +1,104 @@
+#include "machine/state/snapshotcodecheck.h"
+
+#include "cpu/m68000.h"
+#include "cpu/mc6800.h"
+#include "cpu/mc6809.h"
+#include "cpu/mcs51.h"
+#include "cpu/z180.h"
+#include "cpu/z80.h"
+#include "machine/base/tsystem.h"
+
+#include <cstdio>
+
+namespace {
+// The last column is the size each visitor was written for; a type that changed since fails
+// the check until its visitor and this row are brought up to date together (docs/SAVESTATE.md).
+#define SCHEMA_ROW(type, generated)                                                                          \
+    SchemaSizeRow                                                                                            \
+    {                                                                                                        \
+#type, sizeof(type), sizeof(type), generated                                                         \
+    }
+constexpr SchemaSizeRow kRows[] = {
+    SCHEMA_ROW(TSystem, 64224),
+    SCHEMA_ROW(mc6809, 64),
+    SCHEMA_ROW(Z20M6809, 72),
+    SCHEMA_ROW(mc6800, 176),
+    SCHEMA_ROW(Z20M6800, 192),
+    SCHEMA_ROW(Z20Hd6303, 488),
+    SCHEMA_ROW(Z20Mcs51, 4872),
+    SCHEMA_ROW(z80cpu, 1648),
+    SCHEMA_ROW(Z20Z180, 440),
+    SCHEMA_ROW(mc68000, 524784),
+    SchemaSizeRow{"mc6800::m6800_Regs", sizeof(m6800_Regs), sizeof(m6800_Regs), 152},
+    SCHEMA_ROW(Z80_Regs, 76),
+    SCHEMA_ROW(Z20Z180::Asci, 64),
+    SCHEMA_ROW(mc68000::m68k_cpu_core, 184),
+};
+#undef SCHEMA_ROW
+} // namespace
+
+std::span<const SchemaSizeRow> schemaSizeTable()
+{
+    return kRows;
+}
+
+bool snapshotCodeMatchesBuild(std::span<const SchemaSizeRow> rows, std::string& list)
+{
+    list.clear();
+    for (const auto& r : rows) {
+        if (r.generatedSize == 0 || r.generatedSize == r.size)
+            continue;
+        if (!list.empty())
+            list += ", ";
+        list += std::string(r.name) + " (" + std::to_string(r.generatedSize) + " -> " +
+                std::to_string(r.size) + " bytes)";
+    }
+    return list.empty();
+}
+
+bool snapshotCodeMatchesBuild(std::string& list)
+{
+    return snapshotCodeMatchesBuild(schemaSizeTable(), list);
+}
+
+SnapshotCodeCheck::SnapshotCodeCheck(std::span<const SchemaSizeRow> rows,
+                                     std::function<void(std::string_view)> sink)
+    : rows_(rows), sink_(std::move(sink))
+{
+}
+
+void SnapshotCodeCheck::check()
+{
+    std::string list;
+    on_ = snapshotCodeMatchesBuild(rows_, list);
+    if (!on_ && sink_)
+        sink_("[STATE] save state off: the save-state code was generated for other versions of " + list +
+              " (run tools/savestate: docs/SAVESTATE.md 4)\n");
+}
+
+bool SnapshotCodeCheck::available()
+{
+    std::call_once(once_, [this] { check(); });
+    return on_;
+}
+
+namespace {
+SnapshotCodeCheck& processCheck()
+{
+    static SnapshotCodeCheck c(schemaSizeTable(), [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    });
+    return c;
+}
+} // namespace
+
+void checkSnapshotCode()
+{
+    processCheck().available();
+}
+
+bool saveStatesAvailable()
+{
+    return processCheck().available();
+}
