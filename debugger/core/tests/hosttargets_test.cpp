@@ -2,6 +2,7 @@
 // ELECTRO machine's node listing, and the shared builders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -133,6 +134,29 @@ TEST_F(DemoTargets, TheMemoryViewFollowsTheBankAndTheMemoryMode)
     // The page argument picks the bank of a ROM read.
     b.memory[0x18000 & b.addrMask] = 0x3D;
     EXPECT_EQ(debugger::readMemory(0, 0x8000, 0, 1), 0x3D);
+}
+
+// A memory array shorter than the bank and mask reach: reads past it answer -1 and writes past
+// it are dropped, instead of reaching beyond the array.
+TEST_F(DemoTargets, TheViewNeverReachesPastAShortArray)
+{
+    MPU4_20& b = drv->board;
+    const std::vector<uint8_t> saved = b.memory;
+    const uint32_t savedMask = b.addrMask;
+    b.memory.assign(0x20000, 0x11);
+    b.addrMask = 0xFFFFF;
+    EXPECT_EQ(debugger::readMemory(0, 0x8000, 0, 1), 0x11);
+    EXPECT_EQ(debugger::readMemory(0, 0x8000, 0, 5), -1);
+    b.page = 3;
+    debugger::writeMemory(0, 0x8000, 0x22);
+    EXPECT_EQ(b.memory.size(), 0x20000u);
+    EXPECT_EQ(std::count(b.memory.begin(), b.memory.end(), 0x22), 0);
+    b.page = 1;
+    debugger::writeMemory(0, 0x8000, 0x22);
+    EXPECT_EQ(b.memory[0x18000], 0x22);
+    b.page = 0;
+    b.memory = saved;
+    b.addrMask = savedMask;
 }
 
 TEST_F(DemoTargets, StepAndBreakThroughTheRunSlice)
