@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "debugger/core/hosttargets.h"
 #include "debugger/core/state.h"
 #include "machine/base/buswatch.h"
 #include "machine/host/hostlinks.h"
@@ -295,6 +296,7 @@ void installHostLink()
     g.afterStep = afterStep;
     g.noteSliceTiming = setSliceTiming;
     g.detachGame = reset;
+    g.attachGame = attachMachine;
     if (!vorn::busWatch.callback)
         vorn::busWatch.callback = busAccess;
 }

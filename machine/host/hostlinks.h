@@ -3,6 +3,8 @@
 // object in the library order, so it installs its entry points here; empty until it does.
 #include <cstdint>
 
+class MachineHost;
+
 struct DebuggerGate {
     bool (*gateEnabled)() = nullptr;
     bool (*active)() = nullptr;
@@ -10,5 +12,7 @@ struct DebuggerGate {
     void (*afterStep)(int slot, uint32_t cycles) = nullptr;
     void (*noteSliceTiming)(double sliceMs, double gapMs) = nullptr;
     void (*detachGame)() = nullptr;
+    // Builds the debug targets of the host's driver after a load.
+    void (*attachGame)(MachineHost& host) = nullptr;
 };
 DebuggerGate& debuggerGate();

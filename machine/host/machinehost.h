@@ -271,6 +271,9 @@ public:
     int jackpotIndex();
     int percentage();
     void closeGame();
+    // Hands the newly loaded driver to the debugger (the process's machine only), which builds
+    // its processor targets; nothing until the debugger is installed.
+    void attachDebugger();
     bool isGameClosed() const { return closed; }
     bool isGameLoaded() const { return driver_ && !closed; }
     const std::string& gameName() const { return gameName_; }

@@ -406,3 +406,10 @@ void MachineHost::sendLinkByte(int value, bool flag, int channel)
     if (linkByteHook)
         linkByteHook(value, flag, channel);
 }
+
+void MachineHost::attachDebugger()
+{
+    const DebuggerGate& dbg = debuggerGate();
+    if (isProcess && dbg.attachGame)
+        dbg.attachGame(*this);
+}

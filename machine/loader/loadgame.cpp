@@ -414,6 +414,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     host.gameName_ = game->gameName;
     loadGameMeters(host, layout ? &*layout : nullptr, game->system == "MPS2");
+    host.attachDebugger();
     // Only now, with the new game running, may the old driver go.
     load.previousDriver.reset();
     return true;

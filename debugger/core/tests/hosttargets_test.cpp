@@ -1,0 +1,288 @@
+// The debug targets the host builds after a load: the demo machine through the game loader, the
+// ELECTRO machine's node listing, and the shared builders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "debugger/core/debugger.h"
+#include "debugger/core/hosttargets.h"
+#include "debugger/core/registers.h"
+#include "demo/mpu4demo.h"
+#include "drivers/mpu4.h"
+#include "drivers/telectro20.h"
+#include "drivers/tmpu4.h"
+#include "machine/base/files.h"
+#include "machine/base/testsupport/tempdir.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/loadgame.h"
+#include "tools/asm6809.h"
+
+namespace {
+
+uint16_t hostTargetSym(const char* name)
+{
+    static const asm6809::Result r = [] {
+        std::string src;
+        EXPECT_TRUE(vorn::readWholeFile(mpu4demo::sourcePath(), src));
+        return asm6809::assemble(src, mpu4demo::sourcePath());
+    }();
+    const auto it = r.symbols.find(name);
+    EXPECT_NE(it, r.symbols.end()) << name;
+    return it == r.symbols.end() ? 0 : static_cast<uint16_t>(it->second);
+}
+
+struct DemoTargets : ::testing::Test {
+    testsupport::TempDir dir;
+    MachineHost& host = defaultMachine();
+    TMPU4_20* drv = nullptr;
+
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        fs::copy_file(mpu4demo::gamePath(), dir.file("mpu4demo.gam"));
+        fs::copy_file(mpu4demo::imagePath(), dir.file("mpu4demo.bin"));
+        fs::copy_file(mpu4demo::layoutPath(), dir.file("mpu4demo.kpw"));
+        installGameLoader();
+        debugger::installHostLink();
+        debugger::reset();
+        ASSERT_TRUE(host.loadGame(dir.file("mpu4demo.gam"))) << host.lastLoadError();
+        drv = dynamic_cast<TMPU4_20*>(host.driver());
+        ASSERT_NE(drv, nullptr);
+    }
+    void TearDown() override
+    {
+        host.closeGame();
+        debugger::reset();
+    }
+};
+
+TEST_F(DemoTargets, TheLoadAttachesTheMpu4Target)
+{
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 2);
+    EXPECT_FALSE(debugger::cpuInfo(1, &info));
+    ASSERT_EQ(debugger::registerCount(0), 11);
+    const debugger::RegisterInfo* table = debugger::registerTable(0);
+    EXPECT_STREQ(table[10].name, "Pagelatch");
+    EXPECT_TRUE(table[10].writable);
+    debugger::setRegister(0, 10, 1);
+    EXPECT_EQ(drv->board.page, 1);
+    EXPECT_EQ(debugger::page(0), 1);
+    debugger::setRegister(0, 10, 0);
+    EXPECT_EQ(debugger::getRegister(0, 8), drv->board.s & 0xFFFF);
+
+    // Disassembly carries the bank; the stack window runs from S to the end of RAM's mirror.
+    char line[200];
+    const int n = debugger::disassemble(0, debugger::pc(0), line, sizeof line);
+    EXPECT_GE(n, 1);
+    EXPECT_TRUE(std::regex_search(line, std::regex("^00:"))) << line;
+    uint32_t from = 0, to = 0;
+    ASSERT_TRUE(debugger::stackRange(0, &from, &to));
+    EXPECT_EQ(from, drv->board.s & 0xFFFF);
+    EXPECT_EQ(to, 0x2000u);
+    EXPECT_EQ(debugger::memorySize(0, 0), 0x10000u);
+    EXPECT_EQ(debugger::memorySize(0, 2), 2048u);
+    EXPECT_EQ(debugger::memorySize(0, 3), 0u);
+}
+
+TEST_F(DemoTargets, TheMemoryViewFollowsTheBankAndTheMemoryMode)
+{
+    MPU4_20& b = drv->board;
+    ASSERT_GE(b.memory.size(), MPU4_20::kMemorySize);
+    EXPECT_EQ(debugger::readMemory(0, 0x0900), -1); // the I/O page
+    EXPECT_EQ(debugger::readMemory(0, 0x10000), -1);
+    b.memory[0x0123] = 0x42;
+    EXPECT_EQ(debugger::readMemory(0, 0x0123), 0x42);
+    const uint8_t io = b.memory[0x0900];
+    debugger::writeMemory(0, 0x0900, 0x99);
+    EXPECT_EQ(b.memory[0x0900], io);
+
+    struct WriteCase {
+        const char* name;
+        uint8_t latch;
+        uint32_t address;
+        uint32_t index;
+        bool stored;
+    };
+    const WriteCase writes[] = {{"bank 3", 3, 0x2000, 0x32000, true},
+                                {"bank 8, below the array's end", 8, 0x7000, 0x87000, true},
+                                {"bank 9, past the array", 9, 0x7000, 0x97000, false},
+                                {"RAM whatever the bank", 9, 0x0100, 0x0100, true}};
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        b.page = w.latch;
+        const std::vector<uint8_t> before = b.memory;
+        debugger::writeMemory(0, w.address, 0xA7);
+        if (w.stored) {
+            EXPECT_EQ(b.memory[w.index], 0xA7);
+            b.memory[w.index] = before[w.index];
+        }
+        EXPECT_TRUE(b.memory == before);
+    }
+    b.page = 0;
+
+    // Memory mode 1 maps 0x4000-0xBFFF to the video RAM whatever the page.
+    b.memory[0x80000] = 0x5C;
+    b.videoMode = 1;
+    EXPECT_EQ(debugger::readMemory(0, 0x4000, 0, 5), 0x5C);
+    b.videoMode = 0;
+    // The page argument picks the bank of a ROM read.
+    b.memory[0x18000 & b.addrMask] = 0x3D;
+    EXPECT_EQ(debugger::readMemory(0, 0x8000, 0, 1), 0x3D);
+}
+
+// A memory array shorter than the bank and mask reach: reads past it answer -1 and writes past
+// it are dropped, instead of reaching beyond the array.
+TEST_F(DemoTargets, TheViewNeverReachesPastAShortArray)
+{
+    MPU4_20& b = drv->board;
+    const std::vector<uint8_t> saved = b.memory;
+    const uint32_t savedMask = b.addrMask;
+    b.memory.assign(0x20000, 0x11);
+    b.addrMask = 0xFFFFF;
+    EXPECT_EQ(debugger::readMemory(0, 0x8000, 0, 1), 0x11);
+    EXPECT_EQ(debugger::readMemory(0, 0x8000, 0, 5), -1);
+    b.page = 3;
+    debugger::writeMemory(0, 0x8000, 0x22);
+    EXPECT_EQ(b.memory.size(), 0x20000u);
+    EXPECT_EQ(std::count(b.memory.begin(), b.memory.end(), 0x22), 0);
+    b.page = 1;
+    debugger::writeMemory(0, 0x8000, 0x22);
+    EXPECT_EQ(b.memory[0x18000], 0x22);
+    b.page = 0;
+    b.memory = saved;
+    b.addrMask = savedMask;
+}
+
+TEST_F(DemoTargets, StepAndBreakThroughTheRunSlice)
+{
+    constexpr int32_t kMs = MPU4_20::kClock / 1000;
+    debugger::setEnabled(0, true);
+    host.runSlice(50 * kMs);
+    debugger::setRunMode(0, debugger::kStopped);
+    host.runSlice(kMs);
+    const uint32_t pc = drv->board.pc;
+    const uint32_t cycles = drv->Total_cycles;
+    debugger::setRunMode(0, debugger::kSingleStep);
+    host.runSlice(kMs);
+    EXPECT_EQ(debugger::runMode(0), debugger::kStopped);
+    EXPECT_NE(drv->board.pc, pc);
+    EXPECT_EQ(drv->Total_cycles - cycles, debugger::lastStepCycles(0));
+
+    debugger::Breakpoint bp;
+    bp.address = hostTargetSym("IRQ");
+    ASSERT_TRUE(debugger::addBreakpoint(0, bp));
+    debugger::clearBreakHits(0);
+    debugger::setRunMode(0, debugger::kRunning);
+    for (int i = 0; i < 20 && debugger::runMode(0) == debugger::kRunning; ++i)
+        host.runSlice(kMs);
+    int hit = -1;
+    EXPECT_TRUE(debugger::breakHit(0, debugger::kExecute, &hit));
+    EXPECT_EQ(hit, 0);
+    EXPECT_EQ(debugger::pc(0), bp.address);
+    debugger::clearBreakpoints(0, debugger::kExecute);
+    debugger::setEnabled(0, false);
+}
+
+TEST_F(DemoTargets, LoadingAnotherGameResetsBothSlots)
+{
+    debugger::setEnabled(0, true);
+    debugger::Breakpoint bp;
+    bp.address = 0x1234;
+    ASSERT_TRUE(debugger::addBreakpoint(0, bp));
+    ASSERT_TRUE(host.loadGame(dir.file("mpu4demo.gam"))) << host.lastLoadError();
+    EXPECT_EQ(debugger::breakpointCount(0, debugger::kExecute), 0);
+    EXPECT_FALSE(debugger::enabled(0));
+    EXPECT_EQ(debugger::presentCount(), 1);
+    EXPECT_EQ(debugger::registerCount(0), 11);
+}
+
+// Three top-level records, none with parts of its own: nodes 0 to 2.
+const char* kThreeNodes = R"(Rail "Supply" "T" 24
+End Rail
+
+Rail "Ground" "G" 0
+End Rail
+
+Lamp "L1" "A" "B" 24 100
+End Lamp
+)";
+
+} // namespace
+
+TEST(HostTargets, ElectroListsItsNodesAndCounters)
+{
+    TELECTRO20 d("", "", nullptr);
+    ASSERT_TRUE(d.model.readNodeListText(kThreeNodes));
+    ASSERT_EQ(d.model.lists[z20em::LAll].size(), 3u);
+    ASSERT_TRUE(debugger::attachDriver(&d));
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 41);
+    EXPECT_EQ(debugger::readMemory(0, 0), -1);
+    EXPECT_EQ(debugger::memorySize(0, 0), 0u);
+
+    char line[200];
+    EXPECT_EQ(debugger::disassemble(0, 5, line, sizeof line), 1);
+    EXPECT_STREQ(line, "0005  -");
+    EXPECT_EQ(debugger::disassemble(0, 2, line, sizeof line), 1);
+    EXPECT_TRUE(std::regex_match(line, std::regex("0002  \\S+ +L1 +off  24V 100R"))) << line;
+
+    d.swCount = 7;
+    d.swCur = 0x80000001u;
+    d.settles = 12;
+    d.cycles64 = 0x123456789ull;
+    const uint32_t expected[] = {7, 0, 0x80000001u, 0, 3, 12, 0, 0x23456789u};
+    ASSERT_EQ(debugger::registerCount(0), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(debugger::getRegister(0, i), expected[i]) << debugger::registerTable(0)[i].name;
+        EXPECT_FALSE(debugger::registerTable(0)[i].writable);
+    }
+    debugger::reset();
+}
+
+TEST(HostTargets, DriversWithoutARowAndTheSharedBuilders)
+{
+    EXPECT_FALSE(debugger::attachDriver(nullptr));
+    EXPECT_EQ(debugger::presentCount(), 0);
+
+    debugger::DebugTarget t;
+    t.registers.push_back({"X", 2, false, true});
+    debugger::initTarget(
+        t, 9, [] { return 0x1234u; }, [](uint32_t a) { return a < 4 ? int(a) + 10 : -1; }, 0x4000);
+    EXPECT_TRUE(t.registers.empty());
+    EXPECT_EQ(t.kind, 9);
+    EXPECT_EQ(t.read(2, 3, 7), 12);
+    EXPECT_EQ(t.read(9, 0, 0), -1);
+    EXPECT_EQ(t.spaceSize(5), 0x4000u);
+
+    struct StackCase {
+        uint32_t sp;
+        uint64_t limit;
+        uint32_t to;
+    };
+    for (const auto& c : {StackCase{0x100, 0x10000, 0x180}, StackCase{0xFFC0, 0x10000, 0x10000},
+                          StackCase{0x1F90, 0x2000, 0x2000}}) {
+        debugger::stackFromSp(
+            t, [&c] { return c.sp; }, c.limit);
+        uint32_t from = 0, to = 0;
+        ASSERT_TRUE(t.stackRange(from, to));
+        EXPECT_EQ(from, c.sp);
+        EXPECT_EQ(to, c.to);
+    }
+
+    auto banked = debugger::bankedDisassembler(
+        [](uint32_t, std::string& text) {
+            text = "NOP";
+            return 1;
+        },
+        [] { return 0x1AB; });
+    std::string text = "stale";
+    EXPECT_EQ(banked(0, text), 1);
+    EXPECT_EQ(text, "AB:NOP");
+}
