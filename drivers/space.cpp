@@ -165,6 +165,8 @@ void SPACE::shiftPulse()
 
 void SPACE::write(uint16_t address, uint8_t value)
 {
+    if (spaceWriteProbesOn())
+        spaceDiagWrite(*this, address, value);
     if (address < 0x20) {
         if (address == 0x17)
             port6Latch = value;
@@ -258,6 +260,7 @@ void SPACE::afterInstruction(int32_t c)
     if (!sw.noNmi && nmiAcc >= sw.nmiPeriod) {
         nmiAcc -= sw.nmiPeriod;
         ++nmis;
+        spaceDiagNmi(*this);
         takeInterrupt(kNmiVector);
     }
 }

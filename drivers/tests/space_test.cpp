@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivers/space.h"
+#include "drivers/spacediag.h"
 #include "machine/base/testsupport/tempdir.h"
 
 namespace {
@@ -494,4 +495,60 @@ TEST(SpaceDriver, WatchesAndBreakpoint)
     EXPECT_EQ(m.d->state, 2);
     m.w.step();
     EXPECT_EQ(m.d->state, 10);
+}
+
+namespace {
+
+// Each probe is read once per process, so each case runs in a fresh process of its own (the
+// threadsafe death-test style re-runs this binary) with its switch set first.
+void runSpaceProgramWith(const char* variable, const char* value, int64_t cycles)
+{
+    ::setenv(variable, value, 1);
+    SpaceRig m;
+    m.run(cycles);
+    std::fflush(stderr);
+    std::exit(m.b().memory[0x40] == 0xA5 ? 0 : 3);
+}
+
+void sendSpaceReelMessagesWith(const char* variable, const char* value)
+{
+    ::setenv(variable, value, 1);
+    SpaceRig m({}, {});
+    for (int i = 0; i < 3; ++i)
+        sendReelBytes(m.b(), reelMessage(15, {0x00}));
+    sendReelBytes(m.b(), {0x90, 0x91});
+    std::fflush(stderr);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(SpaceDiagnostics, ProbesPrintTheirLinesAtTheProgramsAddresses)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The frame handler: LDX and STX direct, INX, JMP on the HD6303, then RTI at the probe's exit address.
+    EXPECT_EXIT(runSpaceProgramWith("SPACE_ISRLEN", "1", 45000), testing::ExitedWithCode(0),
+                "^\\[ISRLEN\\] 12 cycles  sp=1ff8\n\\[ISRLEN\\] 12 cycles  sp=1ff8\n$");
+    EXPECT_EXIT(runSpaceProgramWith("SPACE_NMI", "1", 3100), testing::ExitedWithCode(0),
+                "^\\[NMI fire\\] sp=1fff\n\\[NMI\\] pc=8054 sp=1ff8 cc=10  8054  DE 43       LDX  \\$0043\n");
+    EXPECT_EXIT(sendSpaceReelMessagesWith("SPACE_REEL_DIAG", ""), testing::ExitedWithCode(0),
+                "^\\[RF-W\\] #1 wc=0 in=0 br=0 a2=00  pc=0000\n\\[RF-W\\] #2 wc=0 in=0 br=0 a2=10  pc=0000\n"
+                "\\[RF-W\\] #3 wc=1 in=0 br=3 a2=f0  pc=0000\n");
+    EXPECT_EXIT(
+        sendSpaceReelMessagesWith("SPACE_REEL_HIST", "2"), testing::ExitedWithCode(0),
+        "^\\[RF-HIST\\] total=2  trig: 15=2  disp: 15=2\n\\[RF-HIST\\] total=4  trig: 9=1 15=3  disp: "
+        "15=3\n$");
+    EXPECT_EXIT(sendSpaceReelMessagesWith("SPACE_REEL_HIST", "0"), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(runSpaceProgramWith("SPACE_HIST", "1", 100000), testing::ExitedWithCode(0), "^$");
+}
+
+TEST(SpaceDiagnostics, DumpFilesStayInTheDiagnosticsFolder)
+{
+    for (const char* bad : {"", ".", "..", "../x.txt", "/tmp/x.txt", "a\\b", "c:x"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(spaceDiagFilePath(bad), "");
+    }
+    const std::string path = spaceDiagFilePath("space_sndseq.txt");
+    EXPECT_NE(path.find("diagnostics"), std::string::npos);
+    EXPECT_EQ(path.substr(path.size() - 17), "/space_sndseq.txt");
 }
