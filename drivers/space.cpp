@@ -61,7 +61,7 @@ SPACE::SPACE()
 void SPACE::watchRead(uint16_t address, uint8_t value)
 {
     if (parent) {
-        TSystem& d = *reinterpret_cast<TSystem*>(parent);
+        TSystem& d = *static_cast<TSystem*>(parent);
         if ((address & d.read_mask) == d.read_bp && (value & d.read_value_mask) == d.read_value_bp) {
             d.read_addr = address;
             d.read_value = value;
@@ -75,7 +75,7 @@ void SPACE::watchRead(uint16_t address, uint8_t value)
 void SPACE::watchWrite(uint16_t address, uint8_t value)
 {
     if (parent) {
-        TSystem& d = *reinterpret_cast<TSystem*>(parent);
+        TSystem& d = *static_cast<TSystem*>(parent);
         if ((address & d.write_mask) == d.write_bp && (value & d.write_value_mask) == d.write_value_bp) {
             d.write_addr = address;
             d.write_value = value;
@@ -269,12 +269,11 @@ int32_t SPACE::step()
 {
     if (++stepCount >= 100000)
         stepCount = 0;
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *static_cast<TSystem*>(parent);
     switch (d.state) {
     case 0: {
         if (stepCount % kDecaySteps == 0) {
-            for (int n = 0; n < lamps::kLamps; ++n)
-                lamps.decay(n);
+            lamps.decay(lamps::kLamps);
             led.decay();
         }
         if (++meterSteps >= kMeterTickSteps) {
@@ -284,15 +283,16 @@ int32_t SPACE::step()
         d.nextTraceEntry().pc = regs.pc & 0xFFFF;
         if (regs.pc == 0x34E9 || regs.pc == 0x34ED)
             regs.irq_depth = 0; // the program's idle loop: back in the foreground
-        spaceDiagBefore(*this);
-        runForcing();
+        if (spaceStepProbesOn())
+            spaceDiagBefore(*this);
+        if (sw.anyForcing())
+            runForcing();
         const int32_t c = execute();
         cycleTotal += static_cast<uint32_t>(c);
         d.Total_cycles += static_cast<uint32_t>(c);
         if (watchdog > 0)
             watchdog -= c;
         afterInstruction(c);
-        spaceDiagAfter(*this);
         if (d.state != 2 && regs.pc == d.bp)
             d.state = 2;
         break;

@@ -34,6 +34,8 @@ struct SpaceSwitches {
     bool forceGate = false;
     bool forceAd = false;
     bool forceAa = false;
+
+    bool anyForcing() const { return force76 >= 0 || forceP67 || forceGate || forceAd || forceAa; }
 };
 const SpaceSwitches& spaceProcessSwitches();
 

@@ -18,6 +18,7 @@ namespace {
 
 const vorn::DiagSwitch kIsrLen("SPACE_ISRLEN", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kReelDiag("SPACE_REEL_DIAG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kNmiProbe("SPACE_NMI", vorn::EnvMeaning::Set);
 
 // The board's interrupt-service addresses the interrupt-length probe watches.
 constexpr uint32_t kIsrEntry = 0x36D8, kIsrExit = 0x377B, kIsrJump = 0x3DF2;
@@ -77,7 +78,11 @@ void spaceDiagBefore(SPACE& b)
     }
 }
 
-void spaceDiagAfter(SPACE&) {}
+bool spaceStepProbesOn()
+{
+    static const bool on = kIsrLen.on() || kNmiProbe.on();
+    return on;
+}
 
 void spaceDiagReelWrite(SPACE& b, uint8_t value)
 {
@@ -111,7 +116,6 @@ void spaceDiagReelMessage(SPACE& b)
 
 namespace {
 
-const vorn::DiagSwitch kNmiProbe("SPACE_NMI", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kAyHunt("SPACE_AYHUNT", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kSndSeq("SPACE_SNDSEQ", vorn::EnvMeaning::Set);
 const vorn::DiagText kAyFile("SPACE_AYFILE");

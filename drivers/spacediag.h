@@ -7,7 +7,8 @@
 class SPACE;
 
 void spaceDiagBefore(SPACE& board);
-void spaceDiagAfter(SPACE& board);
+// True when a probe of the step is on; read once per process.
+bool spaceStepProbesOn();
 void spaceDiagReelWrite(SPACE& board, uint8_t value);
 void spaceDiagReelMessage(SPACE& board);
 void spaceDiagNmi(SPACE& board);

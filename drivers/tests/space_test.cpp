@@ -552,3 +552,38 @@ TEST(SpaceDiagnostics, DumpFilesStayInTheDiagnosticsFolder)
     EXPECT_NE(path.find("diagnostics"), std::string::npos);
     EXPECT_EQ(path.substr(path.size() - 17), "/space_sndseq.txt");
 }
+
+namespace {
+
+// Runs the program with the sound-sequence dump on, written to `name` in the diagnostics folder;
+// exits 0 when the file holds what `expectFile` says.
+void runSpaceSoundDump(const char* name, bool expectFile)
+{
+    ::setenv("SPACE_SNDSEQ", "1", 1);
+    ::setenv("SPACE_SEQFILE", name, 1);
+    const std::string path = spaceDiagFilePath(name);
+    SpaceRig m;
+    m.run(120000);
+    std::ifstream in(path);
+    std::string first;
+    std::getline(in, first);
+    const bool good = first.rfind("pc=80", 0) == 0 && first.find(" <- ") != std::string::npos;
+    std::fflush(stderr);
+    std::exit(good == expectFile ? 0 : 4);
+}
+
+} // namespace
+
+TEST(SpaceDiagnostics, TheSoundSequenceDumpIsWrittenOrSkippedSilently)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::filesystem::remove(spaceDiagFilePath("space_seq_test.txt"));
+    EXPECT_EXIT(runSpaceSoundDump("space_seq_test.txt", true), testing::ExitedWithCode(0), "^$");
+    // A folder where the file should be: it cannot be opened, and nothing is said.
+    const std::string blocked = spaceDiagFilePath("space_seq_blocked");
+    std::filesystem::create_directories(blocked);
+    EXPECT_EXIT(runSpaceSoundDump("space_seq_blocked", false), testing::ExitedWithCode(0), "^$");
+    EXPECT_TRUE(std::filesystem::is_directory(blocked));
+    std::filesystem::remove(blocked);
+    std::filesystem::remove(spaceDiagFilePath("space_seq_test.txt"));
+}
