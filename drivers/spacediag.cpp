@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -118,6 +119,9 @@ namespace {
 
 const vorn::DiagSwitch kAyHunt("SPACE_AYHUNT", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kSndSeq("SPACE_SNDSEQ", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kWrx("SPACE_WRX", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kLamp2Dbg("SPACE_LAMP2DBG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kWatchAa("SPACE_WATCH", vorn::EnvMeaning::Set);
 const vorn::DiagText kAyFile("SPACE_AYFILE");
 const vorn::DiagText kSeqFile("SPACE_SEQFILE");
 
@@ -223,12 +227,24 @@ void spaceDiagTrace(SPACE& b)
 
 bool spaceWriteProbesOn()
 {
-    static const bool on = kAyHunt.on() || kSndSeq.on();
+    static const bool on = kAyHunt.on() || kSndSeq.on() || kWrx.on() || kLamp2Dbg.on() || kWatchAa.on();
     return on;
 }
 
 void spaceDiagWrite(SPACE& b, uint16_t address, uint8_t value)
 {
+    const unsigned pc = static_cast<unsigned>(b.regs.pc & 0xFFFF);
+    if (kWrx.on()) {
+        static constexpr uint16_t kWatched[] = {0x02, 0x03, 0x06, 0x07, 0x11, 0x13, 0x15, 0x16, 0x17, 0x18};
+        if (address >= 0x2000 ||
+            std::find(std::begin(kWatched), std::end(kWatched), address) != std::end(kWatched))
+            std::fprintf(stderr, "[WRX] %04x <- %02x  pc=%04x\n", address, value, pc);
+    }
+    if (kLamp2Dbg.on() && address == 0x36)
+        std::fprintf(stderr, "[$36] %02x  pc=%04x\n", value, pc);
+    // Called before the store: the byte still holds its old value.
+    if (kWatchAa.on() && address >= 0xAA && address <= 0xAD && b.memory[address] != value)
+        std::fprintf(stderr, "[WR] %04x <- %02x  (pc=%04x)\n", address, value, pc);
     if (kAyHunt.on()) {
         AyHuntEntry& e = ayHunt()[address];
         ++e.total;

@@ -540,6 +540,10 @@ TEST(SpaceDiagnostics, ProbesPrintTheirLinesAtTheProgramsAddresses)
         "15=3\n$");
     EXPECT_EXIT(sendSpaceReelMessagesWith("SPACE_REEL_HIST", "0"), testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(runSpaceProgramWith("SPACE_HIST", "1", 100000), testing::ExitedWithCode(0), "^$");
+    // PORT6 and PORT5 in the program's loop; the program counter has passed the store.
+    EXPECT_EXIT(
+        runSpaceProgramWith("SPACE_WRX", "", 200), testing::ExitedWithCode(0),
+        "\\[WRX\\] 0017 <- 07  pc=8035\n\\[WRX\\] 0015 <- b0  pc=8039\n\\[WRX\\] 0015 <- 00  pc=803c\n");
 }
 
 TEST(SpaceDiagnostics, DumpFilesStayInTheDiagnosticsFolder)
