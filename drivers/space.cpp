@@ -42,6 +42,7 @@ SpaceSwitches readSpaceSwitches()
     s.forceGate = vorn::environmentSet("SPACE_FORCEGATE");
     s.forceAd = vorn::environmentSet("SPACE_FORCE_AD");
     s.forceAa = vorn::environmentSet("SPACE_FORCE_AA");
+    s.piaLamp = vorn::environmentSet("SPACE_PIALAMP");
     return s;
 }
 
@@ -189,7 +190,11 @@ void SPACE::write(uint16_t address, uint8_t value)
         case 0x38:
         case 0x39:
         case 0x3A:
-        case 0x3B: pia.write(address & 3, value); break;
+        case 0x3B:
+            pia.write(address & 3, value);
+            if (sw.piaLamp && pia.chgB)
+                lamps.strobeColumn(static_cast<uint8_t>(pia.orb & pia.ddrb), 0, 0, 18);
+            break;
         default: break;
         }
     } else if (address < 0x2000) {

@@ -34,6 +34,7 @@ struct SpaceSwitches {
     bool forceGate = false;
     bool forceAd = false;
     bool forceAa = false;
+    bool piaLamp = false; // a PIA write that changes port B's output also strobes lamps 0-7
 
     bool anyForcing() const { return force76 >= 0 || forceP67 || forceGate || forceAd || forceAa; }
 };

@@ -217,6 +217,37 @@ TEST(SpaceBoard, SerialChainsAndMeters)
     EXPECT_EQ(b.z20meters.last, 0xFF);
 }
 
+TEST(SpaceBoard, ResetHookAndPiaLamps)
+{
+    SpaceRig m;
+    m.run(5000);
+    m.b().reels.step_size.fill(3);
+    m.b().reels.flag.fill(2);
+    m.b().reels.pos[1] = 40;
+    m.w.reset();
+    EXPECT_EQ(m.b().stepCount, 0);
+    EXPECT_EQ(m.b().cycleTotal, 0u);
+    EXPECT_EQ(m.b().nmiAcc, 0);
+    EXPECT_EQ(m.b().reels.step_size[9], 8);
+    EXPECT_EQ(m.b().reels.flag[0], 0);
+    EXPECT_EQ(m.b().reels.pos[1], 40); // positions stay
+
+    for (bool piaLamp : {false, true}) {
+        SCOPED_TRACE(piaLamp);
+        SpaceSwitches sw;
+        sw.piaLamp = piaLamp;
+        SpaceRig n(sw, {});
+        SPACE& b = n.b();
+        b.write(0x3B, 0x00);
+        b.write(0x3A, 0xFF); // port B all outputs
+        b.write(0x3B, 0x04);
+        b.write(0x3A, 0x05);
+        EXPECT_EQ(b.lamps.lamp[0] != 0, piaLamp);
+        EXPECT_EQ(b.lamps.lamp[2] != 0, piaLamp);
+        EXPECT_EQ(b.lamps.lamp[1], 0);
+    }
+}
+
 TEST(SpaceReels, MessagesNeedTheGateEdgeAndAMatchingChecksum)
 {
     SpaceRig m({}, {});
