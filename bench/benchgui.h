@@ -1,22 +1,27 @@
 #pragma once
-// Helpers of the renderer benchmarks: the QGuiApplication that canvas drawing needs (made once,
-// kept to the end) and noise BMP pictures of a given size.
-#include <QGuiApplication>
+// Helpers of the GUI benchmarks: the application object that canvas drawing and widgets need
+// (made once, kept to the end) and noise BMP pictures of a given size.
+#include <QApplication>
 
 #include <cstdint>
 #include <vector>
 
-inline void ensureBenchGuiApp()
+// One QApplication for the whole run, whichever case comes first: widgets cannot live under a
+// plain QGuiApplication, so no case may make one of its own. It is left to the end of the process
+// (destroying it among the static destructors would come after parts of Qt it needs are gone).
+// False when some other kind of application object was made first.
+inline bool ensureBenchGuiApp()
 {
-    if (QGuiApplication::instance() != nullptr)
-        return;
+    if (QCoreApplication::instance() != nullptr)
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "zendry_bench";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    static QApplication* app = new QApplication(argc, argv);
     (void)app;
+    return true;
 }
 
 // A top-down 32-bit BMP of opaque noise.

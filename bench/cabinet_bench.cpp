@@ -1,5 +1,6 @@
 // The Cabinet: one 1024 x 768 frame of about 200 components with lamps changing between frames,
 // and the tick intervals of a Cabinet bound to the demo machine running on a thread of its own.
+#include "bench/benchgui.h"
 #include "demo/mpu4demo.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/ticketmutex.h"
@@ -25,22 +26,6 @@
 
 namespace {
 
-// Widgets need a QApplication; an application object of another kind made earlier in the run
-// leaves the cases skipped.
-bool ensureWidgetApp()
-{
-    if (QCoreApplication::instance())
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zendry_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    return true;
-}
-
 // A 1024 x 768 front: 180 lamps (logged and polled), 6 reels, the alpha display.
 tamb::Layout busyLayout()
 {
@@ -57,7 +42,7 @@ tamb::Layout busyLayout()
 
 void BM_CabinetFrame(benchmark::State& state)
 {
-    if (!ensureWidgetApp()) {
+    if (!ensureBenchGuiApp()) {
         state.SkipWithError("another application object exists");
         return;
     }
@@ -96,7 +81,7 @@ BENCHMARK(BM_CabinetFrame)->Unit(benchmark::kMillisecond);
 // machine with the busy front (range 1) stands in.
 void BM_CabinetBoundTicks(benchmark::State& state)
 {
-    if (!ensureWidgetApp()) {
+    if (!ensureBenchGuiApp()) {
         state.SkipWithError("another application object exists");
         return;
     }

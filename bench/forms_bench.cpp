@@ -1,5 +1,6 @@
 // Parsing and building a large form: the main window's form text has several thousand lines, and
 // every window of the program is built this way when it first opens.
+#include "bench/benchgui.h"
 #include "forms/form.h"
 #include "forms/text/node.h"
 
@@ -36,18 +37,6 @@ QString largeFormText(int count)
     return t + QStringLiteral("end\n");
 }
 
-void ensureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zendry_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
-
 } // namespace
 
 static void BM_FormParse(benchmark::State& state)
@@ -65,7 +54,7 @@ BENCHMARK(BM_FormParse)->Arg(200)->Unit(benchmark::kMillisecond);
 
 static void BM_FormBuild(benchmark::State& state)
 {
-    ensureApplication();
+    ensureBenchGuiApp();
     dfm::Node root;
     dfm::parseFormText(largeFormText(int(state.range(0))), root);
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 // The main window offscreen with the demo machine on its worker: the intervals between painted
 // frames over five seconds (mean, 99th percentile, longest) and the longest wait of a tick or a
 // paint for the machine's lock, against the worker's slice of 1 ms.
+#include "bench/benchgui.h"
 #include "demo/mpu4demo.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
@@ -21,23 +22,9 @@
 
 namespace {
 
-bool widgetApp()
-{
-    if (QCoreApplication::instance())
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zendry_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    return true;
-}
-
 void BM_MainWindowDemoOnWorker(benchmark::State& state)
 {
-    if (!widgetApp()) {
+    if (!ensureBenchGuiApp()) {
         state.SkipWithError("another application object exists");
         return;
     }

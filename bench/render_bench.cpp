@@ -1,5 +1,6 @@
 // Drawing speed: stretched transfers in destination megapixels per second, and building the
 // static layer of a front (300 parts set up and composed) in parts per second.
+#include "bench/benchgui.h"
 #include "render/buttondraw.h"
 #include "render/staticparts.h"
 
@@ -54,27 +55,11 @@ void BM_StretchShrink2000To200(benchmark::State& state)
 }
 BENCHMARK(BM_StretchShrink2000To200)->Arg(1)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond);
 
-// Text needs a QGuiApplication; made once, on the offscreen platform unless one is chosen, and
-// left to the end of the process (destroying it among the static destructors would come after
-// parts of Qt it needs are gone).
-void ensureGuiApp()
-{
-    if (QGuiApplication::instance() != nullptr)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zendry_bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
 // 300 parts of a 1280 x 720 front: 60 each of bitmaps, frames, labels, check boxes and buttons,
 // set up and composed over the background in layout order.
 void BM_StaticLayer300(benchmark::State& state)
 {
-    ensureGuiApp();
+    ensureBenchGuiApp();
     PartCommon plain;
     plain.present = true;
     PartCommon text = plain;

@@ -115,7 +115,7 @@ function(zendry_library NAME)
 endfunction()
 
 # zendry_tests(NAME [DEPS libs...] [QT comps...] [ENV vars...] [NO_UNITY]
-#               [NO_UNITY_SOURCES files...])
+#               [NO_UNITY_SOURCES files...] [LOCK resource])
 # One GoogleTest binary from tests/*.cpp, discovered by ctest at test time. Its files compile in
 # batches (see ZENDRY_UNITY_TESTS), so two files of one binary must not define the same name at
 # file scope, anonymous namespaces and statics included. A file that cannot share a batch is
@@ -124,7 +124,7 @@ endfunction()
 # The sanitizer build has the tests of the libraries without Qt: the cores, devices, sound chips
 # and drivers; the parsers of the Qt libraries are reached there through their fuzz targets.
 function(zendry_tests NAME)
-    cmake_parse_arguments(Z "NO_UNITY" "" "DEPS;QT;ENV;NO_UNITY_SOURCES" ${ARGN})
+    cmake_parse_arguments(Z "NO_UNITY" "LOCK" "DEPS;QT;ENV;NO_UNITY_SOURCES" ${ARGN})
     set(target ${NAME}_tests)
     if(ZENDRY_SANITIZE)
         _zendry_deps_use_qt(qt_deps ${Z_DEPS})
@@ -178,9 +178,16 @@ function(zendry_tests NAME)
     # the first entry of a list-valued ENVIRONMENT property, and discovery itself needs it too.
     set_target_properties(${target} PROPERTIES
         CROSSCOMPILING_EMULATOR "/usr/bin/env;${ZENDRY_TEST_ENV};${Z_ENV}")
+    # LOCK names a resource the binary's tests share with every other binary naming it (the test
+    # user data folder's settings file, say): ctest then never runs two of them at once.
+    set(lock)
+    if(Z_LOCK)
+        set(lock PROPERTIES RESOURCE_LOCK ${Z_LOCK})
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        ${lock})
 endfunction()
 
 # zendry_fuzz(NAME SOURCE file [DEPS libs...])
