@@ -11,6 +11,7 @@
 #include "ui/cabinet/emulationclock.h"
 #include "ui/cabinet/viewgeometry.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
@@ -294,7 +295,83 @@ public:
     // Releases every press held by a touch, and cancels a touch's overlay press.
     void releaseTouchHolds();
 
-    // Design mode's handlers, which do nothing until design mode lands.
+    // ---- design mode (cabinet_design.cpp): the canvas of the layout designer
+    // One indexed component of the current screen, in record order.
+    struct IndexEntry {
+        int x = 0, y = 0, width = 1, height = 1;
+        int record = -1;
+        int type = 0;
+        bool pickable = true, resizable = true, keepSquare = false, visible = true;
+        int sizeLock = 0;
+    };
+    // A group member that follows a dragged Border or Block, with its top-left at the press.
+    struct MemberStart {
+        int record;
+        int x;
+        int y;
+    };
+    void setEditMode(bool on);
+    void setSelection(std::vector<int> records);
+    QRect selectionRect() const;
+    QRect componentRect(int record) const;
+    void rebuildComponentIndex();
+    void refreshRenderers();
+    // Rebuilds the layout from its records, then renderers and index (the full refresh).
+    void refreshAfterRecordEdit(bool notify);
+    int componentAt(QPointF layoutPoint, bool any) const;
+    int handleAt(QPointF layoutPoint) const; // edge bits 1 left, 2 right, 4 top, 8 bottom
+    QCursor hoverCursor(int record) const;
+    static Qt::CursorShape handleCursor(int handle);
+    bool isSelected(int record) const;
+    bool isBorderMember(int record) const;
+    bool isBlockMember(int record) const;
+    std::vector<int> editTargets() const;
+    bool highlightItem(int kind, int number);
+    bool setComponentRect(int record, int x, int y, int width, int height);
+    QPoint clampToLayout(QPoint topLeft, QSize size) const;
+    QPoint snapToGridPoint(QPoint p) const;
+    QRect bandRect() const;
+    bool nudge(int dx, int dy);
+    // Member ids of a Border (type 27) or Block (type 29) record; empty for others.
+    std::vector<std::uint32_t> groupMemberIds(int record) const;
+    int recordWithId(std::uint32_t id) const;
+
+    std::vector<IndexEntry> componentIndex;
+    std::vector<int> selection;
+    int hoverIndex = -1;
+    QPoint menuPoint;
+    bool bandActive = false;
+    QPoint bandStart, bandEnd;
+    bool moveActive = false;
+    QPoint movePressPoint, moveOrigin;
+    std::vector<QPoint> moveStartPositions;
+    int moveSingleIndex = -1;
+    std::vector<MemberStart> moveMemberStarts;
+    bool resizeActive = false;
+    int resizeHandle = 0;
+    QRect resizeStartRect;
+    QPoint resizePressPoint;
+    int dropSource = -1, dropTarget = -1;
+    bool dropAllowed = false;
+    // The item pick holds the item's kind and number; its slot is looked up when used, since
+    // every rebuild replaces the lists the slots live in.
+    bool picked = false;
+    int pickKind = 0, pickNumber = -1, pickWidth = 0, pickHeight = 0;
+    QPoint pickGrabOffset;
+    bool pickDragging = false;
+    bool selectionPeek = false;
+    bool lassoMode = false, lassoActive = false;
+    int gridX = 5, gridY = 5;
+    bool snapToGrid = false, showGrid = false, dragMove = true, dragOffscreen = false;
+    // Border and Block groups: group record id -> member ids in group order.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> borderGroups, blockGroups;
+    std::function<void(int)> componentPickHook, componentClickedHook, componentPressedHook, hoverChangedHook;
+    std::function<void(Cabinet*)> layoutChangedHook;
+    std::function<void()> componentsChangedHook;
+    std::function<void(QRect)> bandCutHook;
+    std::function<bool(int, int)> canDropOntoHook;
+    std::function<void(int, int, QPoint)> dropOntoHook;
+
     void recPress(QMouseEvent* event, QPointF layoutPoint);
     void designMove(QMouseEvent* event, QPointF layoutPoint);
     void designRelease(QMouseEvent* event, QPointF layoutPoint);
