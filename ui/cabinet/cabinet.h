@@ -336,6 +336,28 @@ public:
     std::vector<std::uint32_t> groupMemberIds(int record) const;
     int recordWithId(std::uint32_t id) const;
 
+    // Ids, groups, delete with undo and the component clipboard (the Cabinet's own, not the
+    // system clipboard).
+    void refreshComponentIds();
+    void addGroupMembers(int ownerRecord, const std::vector<int>& members);
+    void gatherBorderMembers(int borderRecord, const std::vector<int>* candidates);
+    void gatherAllBorders(const std::vector<int>* candidates);
+    // Copies of a record and its members, depth first, each record once: a Block gives its
+    // members only, a Border (with withBorderMembers) its members then itself.
+    void appendRecordWithMembers(int record, bool withBorderMembers,
+                                 std::vector<tamb::LayoutRecord>& out) const;
+    bool deleteSelected(bool undoable);
+    void pushDeleteUndo(std::vector<tamb::LayoutRecord>&& group);
+    bool undoDelete();
+    void clearDeleteUndo() { deleteUndo.clear(); }
+    bool copySelected();
+    void pasteAt(QPoint layoutPoint);
+    static constexpr std::size_t kMaxDeleteUndo = 10;
+    std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
+    std::vector<tamb::LayoutRecord> clipboard;
+    QRect clipboardRect;
+    bool clipboardFull = false;
+
     std::vector<IndexEntry> componentIndex;
     std::vector<int> selection;
     int hoverIndex = -1;

@@ -113,6 +113,7 @@ void Cabinet::refreshRenderers()
 
 void Cabinet::refreshAfterRecordEdit(bool notify)
 {
+    refreshComponentIds();
     layout.rebuild();
     if (layoutChangedHook)
         layoutChangedHook(this);
@@ -377,6 +378,7 @@ void Cabinet::setEditMode(bool on)
     selectionPeek = false;
     if (!on) {
         lassoMode = lassoActive = false;
+        clearDeleteUndo();
         if (zoomLevel != 0)
             setZoom(-zoomLevel);
     }
@@ -806,4 +808,268 @@ bool Cabinet::pickKey(QKeyEvent* event)
         highlightItem(9, record);
     }
     return true;
+}
+
+// ---- ids and groups
+
+namespace {
+// Ids are never given twice in a run, whichever Cabinet gives them.
+std::uint32_t nextComponentId = 1;
+
+void pruneGroups(std::vector<tamb::LayoutRecord>& records,
+                 std::map<std::uint32_t, std::vector<std::uint32_t>>& groups,
+                 std::uint8_t tamb::LayoutRecord::*flag)
+{
+    std::map<std::uint32_t, int> byId;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        byId.emplace(records[i].id, static_cast<int>(i));
+    for (auto it = groups.begin(); it != groups.end();) {
+        if (byId.count(it->first)) {
+            std::erase_if(it->second, [&byId](std::uint32_t id) { return !byId.count(id); });
+            ++it;
+            continue;
+        }
+        for (std::uint32_t id : it->second)
+            if (const auto m = byId.find(id); m != byId.end())
+                records[static_cast<std::size_t>(m->second)].*flag = 0;
+        it = groups.erase(it);
+    }
+}
+
+QRect borderTagRect(const tamb::TagList& list, int tag, int bx, int by)
+{
+    const tamb::RecTagEntry* e = tamb::findTag(list, tag);
+    if (!e || e->value.size() < 16)
+        return {};
+    const std::uint8_t* d = e->value.data();
+    return QRect(QPoint(tamb::readLeI32(d), tamb::readLeI32(d + 4)),
+                 QPoint(tamb::readLeI32(d + 8), tamb::readLeI32(d + 12)))
+        .translated(bx, by);
+}
+} // namespace
+
+void Cabinet::refreshComponentIds()
+{
+    for (tamb::LayoutRecord& r : layout.records)
+        if (r.id == 0)
+            r.id = nextComponentId++;
+    pruneGroups(layout.records, borderGroups, &tamb::LayoutRecord::inBorder);
+    pruneGroups(layout.records, blockGroups, &tamb::LayoutRecord::inBlock);
+}
+
+void Cabinet::addGroupMembers(int owner, const std::vector<int>& members)
+{
+    refreshComponentIds();
+    if (owner < 0 || static_cast<std::size_t>(owner) >= layout.records.size())
+        return;
+    auto& group = blockGroups[layout.records[static_cast<std::size_t>(owner)].id];
+    for (int m : members) {
+        if (m < 0 || static_cast<std::size_t>(m) >= layout.records.size() || m == owner)
+            continue;
+        tamb::LayoutRecord& r = layout.records[static_cast<std::size_t>(m)];
+        if (r.inBlock)
+            continue;
+        r.inBlock = 1;
+        group.push_back(r.id);
+    }
+}
+
+void Cabinet::gatherBorderMembers(int border, const std::vector<int>* candidates)
+{
+    refreshComponentIds();
+    if (border < 0 || static_cast<std::size_t>(border) >= layout.records.size())
+        return;
+    tamb::RecTags t;
+    const tamb::LayoutRecord& b = layout.records[static_cast<std::size_t>(border)];
+    if (!b.decode(t))
+        return;
+    const int bx = tamb::tagInt(t.base, 1, 0), by = tamb::tagInt(t.base, 2, 0);
+    const QRect outer = borderTagRect(t.typeTags, 6, bx, by);
+    QRect inner = borderTagRect(t.typeTags, 7, bx, by);
+    if (tamb::findTag(t.typeTags, 8) && tamb::tagInt(t.typeTags, 8, 1) == 0)
+        inner =
+            QRect(QPoint(inner.left() + 1, inner.top() + 1), QPoint(inner.right() - 1, inner.bottom() - 1));
+    const int mode = tamb::tagInt(t.typeTags, 4, 0);
+    auto& group = borderGroups[b.id];
+    std::vector<int> all;
+    if (!candidates) {
+        for (std::size_t i = 0; i < layout.records.size(); ++i)
+            all.push_back(static_cast<int>(i));
+        candidates = &all;
+    }
+    for (int c : *candidates) {
+        if (c < 0 || static_cast<std::size_t>(c) >= layout.records.size())
+            continue;
+        tamb::LayoutRecord& r = layout.records[static_cast<std::size_t>(c)];
+        int x = 0, y = 0, w = 0, h = 0;
+        if (r.type == kBorderType || r.type == 2 || r.inBorder || !r.bounds(x, y, w, h))
+            continue;
+        const QRect cr(QPoint(x, y), QPoint(x + w, y + h));
+        const bool inOuter = !outer.isNull() && outer.contains(cr);
+        const bool inInner = !inner.isNull() && inner.contains(cr);
+        if ((mode == 1 && inOuter) || ((mode == 2 || mode == 3) && inOuter && !inInner)) {
+            r.inBorder = 1;
+            group.push_back(r.id);
+        }
+    }
+}
+
+void Cabinet::gatherAllBorders(const std::vector<int>* candidates)
+{
+    std::vector<int> all;
+    if (!candidates) {
+        for (std::size_t i = 0; i < layout.records.size(); ++i)
+            all.push_back(static_cast<int>(i));
+        candidates = &all;
+    }
+    for (int c : *candidates)
+        if (c >= 0 && static_cast<std::size_t>(c) < layout.records.size() &&
+            layout.records[static_cast<std::size_t>(c)].type == kBorderType)
+            gatherBorderMembers(c, candidates);
+}
+
+namespace {
+void appendWithMembers(const Cabinet& c, int record, bool withBorderMembers,
+                       std::vector<tamb::LayoutRecord>& out, std::set<int>& visited)
+{
+    if (record < 0 || static_cast<std::size_t>(record) >= c.layout.records.size() ||
+        !visited.insert(record).second)
+        return;
+    const tamb::LayoutRecord& r = c.layout.records[static_cast<std::size_t>(record)];
+    const bool block = r.type == kBlockType, border = r.type == kBorderType && withBorderMembers;
+    if (block || border)
+        for (std::uint32_t id : c.groupMemberIds(record))
+            appendWithMembers(c, c.recordWithId(id), true, out, visited);
+    if (!block)
+        out.push_back(r);
+}
+} // namespace
+
+void Cabinet::appendRecordWithMembers(int record, bool withBorderMembers,
+                                      std::vector<tamb::LayoutRecord>& out) const
+{
+    std::set<int> visited;
+    appendWithMembers(*this, record, withBorderMembers, out, visited);
+}
+
+// ---- delete, undo and the clipboard
+
+bool Cabinet::deleteSelected(bool undoable)
+{
+    std::vector<int> targets = editTargets();
+    if (targets.empty())
+        return false;
+    const auto inRange = [this](int r) {
+        return r >= 0 && static_cast<std::size_t>(r) < layout.records.size();
+    };
+    if (undoable && std::any_of(targets.begin(), targets.end(), [&](int r) { return isBorderMember(r); }))
+        return true;
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    // Only the records removed go into the undo group: a group's members stay in the layout, so
+    // restoring copies of them too would duplicate them.
+    std::vector<tamb::LayoutRecord> group;
+    for (int t : targets)
+        if (inRange(t))
+            group.push_back(layout.records[static_cast<std::size_t>(t)]);
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it)
+        if (inRange(*it))
+            layout.records.erase(layout.records.begin() + *it);
+    if (undoable)
+        pushDeleteUndo(std::move(group));
+    selection.clear();
+    picked = false;
+    hoverIndex = -1;
+    refreshAfterRecordEdit(true);
+    if (layoutEditedHook)
+        layoutEditedHook();
+    return true;
+}
+
+void Cabinet::pushDeleteUndo(std::vector<tamb::LayoutRecord>&& group)
+{
+    deleteUndo.push_back(std::move(group));
+    if (deleteUndo.size() > kMaxDeleteUndo)
+        deleteUndo.erase(deleteUndo.begin());
+}
+
+namespace {
+void appendAsNew(std::vector<tamb::LayoutRecord>& records, tamb::LayoutRecord r)
+{
+    r.id = 0;
+    r.inBorder = r.inBlock = 0;
+    records.push_back(std::move(r));
+}
+} // namespace
+
+bool Cabinet::undoDelete()
+{
+    if (deleteUndo.empty())
+        return false;
+    const std::size_t first = layout.records.size();
+    for (const tamb::LayoutRecord& r : deleteUndo.back())
+        appendAsNew(layout.records, r);
+    deleteUndo.pop_back();
+    refreshComponentIds();
+    for (std::size_t i = first; i < layout.records.size(); ++i)
+        if (layout.records[i].type == kBorderType)
+            gatherBorderMembers(static_cast<int>(i), nullptr);
+    gatherAllBorders(nullptr);
+    refreshAfterRecordEdit(true);
+    if (layoutEditedHook)
+        layoutEditedHook();
+    return true;
+}
+
+bool Cabinet::copySelected()
+{
+    std::vector<int> targets = editTargets();
+    if (targets.empty())
+        return false;
+    std::sort(targets.begin(), targets.end());
+    clipboard.clear();
+    clipboardRect = QRect();
+    std::set<int> visited;
+    for (int t : targets) {
+        appendWithMembers(*this, t, true, clipboard, visited);
+        const QRect r = componentRect(t);
+        if (!r.isNull())
+            clipboardRect = clipboardRect.isNull() ? r : clipboardRect.united(r);
+    }
+    clipboardFull = !clipboard.empty();
+    return clipboardFull;
+}
+
+void Cabinet::pasteAt(QPoint point)
+{
+    if (clipboard.empty())
+        return;
+    const std::size_t first = layout.records.size();
+    for (const tamb::LayoutRecord& source : clipboard) {
+        tamb::RecTags t;
+        if (!source.decode(t)) {
+            appendAsNew(layout.records, source);
+            continue;
+        }
+        int x = 0, y = 0, w = 0, h = 0;
+        QPoint at = point;
+        if (source.bounds(x, y, w, h))
+            at = point + (QPoint(x, y) - clipboardRect.topLeft());
+        tamb::setTagInt(t.base, 1, at.x());
+        tamb::setTagInt(t.base, 2, at.y());
+        tamb::setTagByte(t.base, 7, 1);
+        tamb::setTagInt(t.base, 61, layout.group);
+        tamb::LayoutRecord copy = source;
+        if (!copy.fromRecTags(t))
+            copy = source;
+        appendAsNew(layout.records, std::move(copy));
+    }
+    refreshComponentIds();
+    for (std::size_t i = first; i < layout.records.size(); ++i)
+        if (layout.records[i].type == kBorderType)
+            gatherBorderMembers(static_cast<int>(i), nullptr);
+    gatherAllBorders(nullptr);
+    refreshAfterRecordEdit(true);
+    if (layoutEditedHook)
+        layoutEditedHook();
 }

@@ -326,3 +326,124 @@ TEST(CabinetDesign, DesignKeys)
     EXPECT_EQ(c.key(Qt::Key_Tab), 1);
     EXPECT_EQ(clicked, c.rec(0));
 }
+
+namespace {
+// A Border at (bx, by) whose outer and inner rectangles are given relative to it.
+tamb::LayoutRecord borderRecord(int bx, int by, int mode, QRect outer, QRect inner)
+{
+    tamb::RecTags t = tamb::RecTags::make(27, bx, by, outer.width(), outer.height(), 0);
+    auto rect = [](QRect r) {
+        tamb::Bytes b;
+        for (int v : {r.left(), r.top(), r.right(), r.bottom()})
+            tamb::appendLe32(b, static_cast<std::uint32_t>(v));
+        return b;
+    };
+    rigtest::setScalar(t, 4, mode);
+    tamb::setTag(t.typeTags, 6, rect(outer));
+    tamb::setTag(t.typeTags, 7, rect(inner));
+    auto r = tamb::encodeRecord(t);
+    if (!r)
+        ADD_FAILURE() << "the border does not encode";
+    return r ? *r : tamb::LayoutRecord{};
+}
+} // namespace
+
+TEST(CabinetDesign, BorderModesGatherByGeometry)
+{
+    struct ModeCase {
+        int mode;
+        bool inside, onTheRim;
+    };
+    const ModeCase cases[] = {{1, true, true}, {3, false, true}, {0, false, false}};
+    for (const ModeCase& m : cases) {
+        SCOPED_TRACE(m.mode);
+        // Outer 0..99 x 0..59 around (10, 10); inner 10..89 x 10..49.
+        DesignCanvas c({borderRecord(10, 10, m.mode, QRect(0, 0, 100, 60), QRect(10, 10, 80, 40)),
+                        designRecord(3, 40, 30, 10, 10), designRecord(3, 12, 12, 5, 5),
+                        designRecord(3, 150, 10, 5, 5)});
+        Cabinet& cab = *c.cab;
+        cab.gatherAllBorders(nullptr);
+        EXPECT_EQ(cab.isBorderMember(c.rec(1)), m.inside);
+        EXPECT_EQ(cab.isBorderMember(c.rec(2)), m.onTheRim);
+        EXPECT_FALSE(cab.isBorderMember(c.rec(3)));
+    }
+    // A component already in one Border is not taken by a second.
+    DesignCanvas c({borderRecord(0, 0, 1, QRect(0, 0, 100, 100), QRect()),
+                    borderRecord(0, 0, 1, QRect(0, 0, 100, 100), QRect()), designRecord(3, 10, 10, 5, 5)});
+    c.cab->gatherAllBorders(nullptr);
+    const auto& recs = c.cab->layout.records;
+    EXPECT_EQ(c.cab->borderGroups[recs[c.rec(0)].id], std::vector<std::uint32_t>{recs[c.rec(2)].id});
+    EXPECT_TRUE(c.cab->borderGroups[recs[c.rec(1)].id].empty());
+}
+
+TEST(CabinetDesign, ClipboardAndUndo)
+{
+    DesignCanvas c({designRecord(3, 100, 100, 20, 20), designRecord(3, 150, 120, 20, 20)});
+    Cabinet& cab = *c.cab;
+    cab.layout.group = 0;
+    cab.setSelection({c.rec(0), c.rec(1)});
+    ASSERT_TRUE(cab.copySelected());
+    EXPECT_EQ(cab.clipboardRect, QRect(100, 100, 70, 40));
+    cab.setSelection({});
+    cab.pasteAt({10, 10});
+    auto& recs = cab.layout.records;
+    ASSERT_EQ(recs.size(), 5u);
+    EXPECT_EQ(designBounds(recs[3]), QRect(10, 10, 20, 20));
+    EXPECT_EQ(designBounds(recs[4]), QRect(60, 30, 20, 20));
+    EXPECT_NE(recs[3].id, recs[1].id);
+    EXPECT_NE(recs[3].id, 0u);
+    EXPECT_TRUE(cab.selection.empty());
+    EXPECT_EQ(cab.componentAt({15, 15}, false), 3) << "indexed on the current screen";
+
+    // Delete and undo: the eleventh delete drops the oldest group.
+    for (int i = 0; i < 11; ++i) {
+        cab.setSelection({static_cast<int>(recs.size()) - 1});
+        if (i >= 2) // keep something to delete: paste again
+            cab.pasteAt({0, 0}), cab.setSelection({static_cast<int>(recs.size()) - 1});
+        ASSERT_TRUE(cab.deleteSelected(true));
+    }
+    EXPECT_EQ(cab.deleteUndo.size(), 10u);
+    const std::size_t before = recs.size();
+    ASSERT_TRUE(cab.undoDelete());
+    EXPECT_EQ(recs.size(), before + 1);
+    EXPECT_EQ(cab.deleteUndo.size(), 9u);
+    cab.setEditMode(false);
+    EXPECT_TRUE(cab.deleteUndo.empty()) << "leaving design mode empties the undo stack";
+}
+
+TEST(CabinetDesign, GroupsCopyAndDeleteWithTheirMembers)
+{
+    DesignCanvas c({borderRecord(0, 0, 1, QRect(0, 0, 60, 60), QRect()), designRecord(3, 10, 10, 5, 5),
+                    designRecord(29, 100, 10, 50, 50), designRecord(3, 110, 20, 5, 5),
+                    designRecord(3, 120, 20, 5, 5)});
+    Cabinet& cab = *c.cab;
+    cab.gatherAllBorders(nullptr);
+    cab.addGroupMembers(c.rec(2), {c.rec(3), c.rec(4), c.rec(3)});
+    auto& recs = cab.layout.records;
+    ASSERT_TRUE(cab.isBorderMember(c.rec(1)));
+
+    cab.setSelection({c.rec(2)});
+    ASSERT_TRUE(cab.copySelected());
+    ASSERT_EQ(cab.clipboard.size(), 2u) << "a Block copies its members only";
+    EXPECT_EQ(cab.clipboard[0].id, recs[c.rec(3)].id);
+    cab.setSelection({c.rec(0)});
+    ASSERT_TRUE(cab.copySelected());
+    ASSERT_EQ(cab.clipboard.size(), 2u);
+    EXPECT_EQ(cab.clipboard[0].id, recs[c.rec(1)].id) << "a Border copies its members, then itself";
+    EXPECT_EQ(cab.clipboard[1].id, recs[c.rec(0)].id);
+
+    // Delete is refused on a Border member (true, nothing removed); a Border's delete keeps only
+    // itself in the undo group.
+    const std::size_t n = recs.size();
+    cab.setSelection({c.rec(1)});
+    EXPECT_TRUE(cab.deleteSelected(true));
+    EXPECT_EQ(recs.size(), n);
+    cab.setSelection({c.rec(0)});
+    ASSERT_TRUE(cab.deleteSelected(true));
+    ASSERT_EQ(recs.size(), n - 1);
+    ASSERT_EQ(cab.deleteUndo.back().size(), 1u);
+    EXPECT_FALSE(cab.isBorderMember(c.rec(0))) << "the member is freed when its Border goes";
+    ASSERT_TRUE(cab.undoDelete());
+    EXPECT_EQ(recs.size(), n) << "no member duplicated";
+    EXPECT_TRUE(cab.isBorderMember(c.rec(0))) << "the restored Border gathers again";
+}
