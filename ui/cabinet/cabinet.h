@@ -352,6 +352,10 @@ public:
     void clearDeleteUndo() { deleteUndo.clear(); }
     bool copySelected();
     void pasteAt(QPoint layoutPoint);
+    // Ctrl+letter shortcuts of design mode (key is the Qt key of the letter); true when listed.
+    bool designShortcut(int key);
+    void setLassoMode(bool on);
+    std::function<void(bool)> lassoModeHook;
     static constexpr std::size_t kMaxDeleteUndo = 10;
     std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
     std::vector<tamb::LayoutRecord> clipboard;

@@ -1073,3 +1073,56 @@ void Cabinet::pasteAt(QPoint point)
     if (layoutEditedHook)
         layoutEditedHook();
 }
+
+// ---- Ctrl shortcuts
+
+void Cabinet::setLassoMode(bool on)
+{
+    lassoMode = on;
+    if (!on)
+        lassoActive = false;
+    setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    update();
+    if (lassoModeHook)
+        lassoModeHook(on);
+}
+
+bool Cabinet::designShortcut(int key)
+{
+    if (!editMode || layout.records.empty())
+        return false;
+    switch (key) {
+    case Qt::Key_C: copySelected(); return true;
+    case Qt::Key_G:
+        if (gridX >= 2 && gridY >= 2) {
+            showGrid = !showGrid;
+            update();
+        }
+        return true;
+    case Qt::Key_L: setLassoMode(!lassoMode); return true;
+    case Qt::Key_T:
+        showLampNumbers = !showLampNumbers;
+        refreshRenderers();
+        return true;
+    case Qt::Key_V:
+        if (clipboardFull && !clipboard.empty()) {
+            menuPoint = roundedPoint(windowToLayout(mapFromGlobal(QCursor::pos()).toPointF()));
+            pasteAt(menuPoint);
+        }
+        return true;
+    case Qt::Key_X: {
+        const std::vector<int> targets = editTargets();
+        if (selection.empty() && targets.size() == 1 && targets.front() >= 0 &&
+            static_cast<std::size_t>(targets.front()) < layout.records.size()) {
+            const std::uint32_t type = layout.records[static_cast<std::size_t>(targets.front())].type;
+            if (type == kBorderType || type == kBlockType)
+                return true;
+        }
+        if (copySelected())
+            deleteSelected(false);
+        return true;
+    }
+    case Qt::Key_Z: undoDelete(); return true;
+    default: return false;
+    }
+}

@@ -447,3 +447,35 @@ TEST(CabinetDesign, GroupsCopyAndDeleteWithTheirMembers)
     EXPECT_EQ(recs.size(), n) << "no member duplicated";
     EXPECT_TRUE(cab.isBorderMember(c.rec(0))) << "the restored Border gathers again";
 }
+
+TEST(CabinetDesign, CtrlShortcuts)
+{
+    DesignCanvas c({designRecord(3, 10, 10, 20, 20), designRecord(3, 50, 10, 20, 20)});
+    Cabinet& cab = *c.cab;
+    auto& recs = cab.layout.records;
+    recs[c.rec(0)].inBorder = 1; // a Border member: Delete refuses it, Ctrl+X cuts it
+    cab.setSelection({c.rec(0)});
+    EXPECT_TRUE(cab.deleteSelected(true));
+    EXPECT_EQ(recs.size(), 3u);
+    EXPECT_TRUE(cab.designShortcut(Qt::Key_X));
+    EXPECT_EQ(recs.size(), 2u);
+    EXPECT_TRUE(cab.deleteUndo.empty()) << "a cut is no undo step";
+    EXPECT_TRUE(cab.clipboardFull);
+
+    cab.gridX = 1;
+    EXPECT_TRUE(cab.designShortcut(Qt::Key_G)) << "consumed with a grid below 2";
+    EXPECT_FALSE(cab.showGrid);
+    cab.gridX = 5;
+    EXPECT_TRUE(cab.designShortcut(Qt::Key_G));
+    EXPECT_TRUE(cab.showGrid);
+
+    std::vector<bool> lasso;
+    cab.lassoModeHook = [&lasso](bool on) { lasso.push_back(on); };
+    EXPECT_TRUE(cab.designShortcut(Qt::Key_L));
+    EXPECT_TRUE(cab.designShortcut(Qt::Key_L));
+    EXPECT_EQ(lasso, (std::vector<bool>{true, false}));
+    EXPECT_EQ(cab.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(cab.designShortcut(Qt::Key_Q));
+    cab.setEditMode(false);
+    EXPECT_FALSE(cab.designShortcut(Qt::Key_C)) << "only in design mode";
+}
