@@ -356,6 +356,15 @@ public:
     bool designShortcut(int key);
     void setLassoMode(bool on);
     std::function<void(bool)> lassoModeHook;
+    // The hover hint: a component's number shown 750 ms after the pointer settles on it, for
+    // 2000 ms. Timer and window are made on first use and owned by the Cabinet.
+    void showHoverHint(int record, QPointF widgetPoint);
+    void hintStep();
+    QTimer* hintTimer = nullptr;
+    QLabel* hintWindow = nullptr;
+    int hintIndex = -1;
+    bool hintShown = false;
+    QPoint hintPos;
     static constexpr std::size_t kMaxDeleteUndo = 10;
     std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
     std::vector<tamb::LayoutRecord> clipboard;

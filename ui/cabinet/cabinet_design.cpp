@@ -5,7 +5,9 @@
 #include "ui/cabinet/cabinet.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -376,6 +378,11 @@ void Cabinet::setEditMode(bool on)
     bandActive = moveActive = resizeActive = false;
     dropSource = -1;
     selectionPeek = false;
+    if (hintTimer)
+        hintTimer->stop();
+    if (hintWindow)
+        hintWindow->hide();
+    hintShown = false;
     if (!on) {
         lassoMode = lassoActive = false;
         clearDeleteUndo();
@@ -530,6 +537,7 @@ void Cabinet::designMove(QMouseEvent* event, QPointF p)
         hoverIndex = it->record;
         break;
     }
+    showHoverHint(moveActive || resizeActive ? -1 : hoverIndex, event->position());
     if (hoverIndex != before && hoverChangedHook)
         hoverChangedHook(hoverIndex);
 
@@ -1125,4 +1133,74 @@ bool Cabinet::designShortcut(int key)
     case Qt::Key_Z: undoDelete(); return true;
     default: return false;
     }
+}
+
+// ---- hover hint
+
+void Cabinet::showHoverHint(int record, QPointF widgetPoint)
+{
+    if (!editMode || layout.records.empty() || pictureMode)
+        return;
+    auto stop = [this] {
+        if (hintTimer)
+            hintTimer->stop();
+        if (hintWindow)
+            hintWindow->hide();
+        hintShown = false;
+    };
+    if (record < 0) {
+        stop();
+        return;
+    }
+    static constexpr int kHinted[] = {3, 4, 5, 6, 8, 18, 20, 45};
+    const IndexEntry* e = entryOf(componentIndex, record);
+    if (!e || std::find(std::begin(kHinted), std::end(kHinted), e->type) == std::end(kHinted) ||
+        isSelected(record)) {
+        stop();
+        return;
+    }
+    hintPos = mapToGlobal(roundedPoint(widgetPoint)) + QPoint(2, 20);
+    if (!hintTimer) {
+        hintTimer = new QTimer(this);
+        connect(hintTimer, &QTimer::timeout, this, [this] { hintStep(); });
+    }
+    if (!hintShown || record != hintIndex) {
+        hintTimer->start(750);
+        if (hintWindow)
+            hintWindow->hide();
+        hintShown = false;
+    }
+    hintIndex = record;
+}
+
+void Cabinet::hintStep()
+{
+    if (hintShown) {
+        if (hintWindow)
+            hintWindow->hide();
+        if (hintTimer)
+            hintTimer->stop();
+        hintShown = false;
+        return;
+    }
+    if (hintIndex < 0 || static_cast<std::size_t>(hintIndex) >= layout.records.size()) {
+        if (hintTimer)
+            hintTimer->stop();
+        return;
+    }
+    tamb::RecTags t;
+    const bool decoded = layout.records[static_cast<std::size_t>(hintIndex)].decode(t);
+    const int number = decoded ? tamb::tagInt(t.base, 5, -1) : -1;
+    const QString text = number < 0 ? QStringLiteral(" None ") : QStringLiteral(" %1 ").arg(number);
+    if (!hintWindow) {
+        hintWindow = new QLabel(this, Qt::ToolTip);
+        hintWindow->setAutoFillBackground(true);
+    }
+    hintWindow->setText(text);
+    hintWindow->adjustSize();
+    hintWindow->move(hintPos);
+    hintWindow->show();
+    hintShown = true;
+    if (hintTimer)
+        hintTimer->setInterval(2000);
 }

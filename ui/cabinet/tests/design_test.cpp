@@ -5,7 +5,9 @@
 #include "ui/cabinet/tests/rigfixture.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -478,4 +480,36 @@ TEST(CabinetDesign, CtrlShortcuts)
     EXPECT_FALSE(cab.designShortcut(Qt::Key_Q));
     cab.setEditMode(false);
     EXPECT_FALSE(cab.designShortcut(Qt::Key_C)) << "only in design mode";
+}
+
+TEST(CabinetDesign, HoverHint)
+{
+    DesignCanvas c({designRecord(4, 10, 10, 20, 20), designRecord(9, 50, 10, 20, 20)});
+    Cabinet& cab = *c.cab;
+    tamb::RecTags t;
+    ASSERT_TRUE(cab.layout.records[c.rec(0)].decode(t));
+    tamb::setTagInt(t.base, 5, 12);
+    ASSERT_TRUE(cab.layout.records[c.rec(0)].fromRecTags(t));
+    cab.pictureMode = false;
+    c.mouse(QEvent::MouseMove, {15, 15});
+    ASSERT_NE(cab.hintTimer, nullptr);
+    EXPECT_TRUE(cab.hintTimer->isActive());
+    EXPECT_EQ(cab.hintTimer->interval(), 750);
+    cab.hintStep();
+    ASSERT_NE(cab.hintWindow, nullptr);
+    EXPECT_EQ(cab.hintWindow->text(), " 12 ");
+    EXPECT_TRUE(cab.hintShown);
+    EXPECT_EQ(cab.hintTimer->interval(), 2000);
+    cab.hintStep();
+    EXPECT_FALSE(cab.hintShown);
+    EXPECT_FALSE(cab.hintWindow->isVisible());
+    EXPECT_FALSE(cab.hintTimer->isActive());
+    // A frame shows no hint; a record that went stops the timer quietly.
+    c.mouse(QEvent::MouseMove, {55, 15});
+    EXPECT_FALSE(cab.hintTimer->isActive());
+    c.mouse(QEvent::MouseMove, {15, 15});
+    cab.layout.records.resize(1);
+    cab.hintStep();
+    EXPECT_FALSE(cab.hintShown);
+    EXPECT_FALSE(cab.hintTimer->isActive());
 }
