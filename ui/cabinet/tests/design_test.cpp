@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -512,4 +513,20 @@ TEST(CabinetDesign, HoverHint)
     cab.hintStep();
     EXPECT_FALSE(cab.hintShown);
     EXPECT_FALSE(cab.hintTimer->isActive());
+}
+
+TEST(CabinetDesign, WidgetEventsReachTheDesignHandlers)
+{
+    DesignCanvas c({designRecord(3, 10, 10, 20, 20)});
+    Cabinet& cab = *c.cab;
+    cab.resize(200, 100);
+    ASSERT_EQ(cab.windowToLayout(QPointF(15, 15)), QPointF(15, 15)) << "the view maps one to one";
+    ASSERT_TRUE(cab.recordDesignActive());
+    QTest::mousePress(&cab, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QTest::mouseMove(&cab, QPoint(35, 25));
+    QTest::mouseRelease(&cab, Qt::LeftButton, Qt::NoModifier, QPoint(35, 25));
+    EXPECT_EQ(c.stored(0), QRect(30, 20, 20, 20));
+    QTest::mouseClick(&cab, Qt::RightButton, Qt::NoModifier, QPoint(150, 80));
+    ASSERT_FALSE(c.menus.empty());
+    EXPECT_EQ(c.menus.back().second, 2);
 }
