@@ -25,7 +25,11 @@
 #include <string>
 #include <vector>
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
+class QMimeData;
 class QLabel;
 class QMouseEvent;
 class QPainter;
@@ -365,6 +369,9 @@ public:
     int hintIndex = -1;
     bool hintShown = false;
     QPoint hintPos;
+    // Drops of a component group or of a component from the placement panel, in design mode.
+    bool acceptsDrop(const QMimeData* data) const;
+    std::function<void(const QString&, QPoint)> groupDropHook, placeDropHook;
     static constexpr std::size_t kMaxDeleteUndo = 10;
     std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
     std::vector<tamb::LayoutRecord> clipboard;
@@ -514,6 +521,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void initClock();

@@ -2,15 +2,19 @@
 // rubber band, moving and resizing by the pointer, drop-onto drags, nudges and the design keys.
 // During a drag only index entries change; records are written once, at the release.
 #include "layout/rectags.h"
+#include "machine/base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -403,6 +407,9 @@ void Cabinet::setEditMode(bool on)
         refreshRenderers();
     }
     setTurbo(false);
+    // Drops stay switched on once the designer has been used, so that a drop made outside
+    // design mode is refused (and logged) by the Cabinet itself.
+    setAcceptDrops(true);
     setCursor(Qt::ArrowCursor);
     update();
 }
@@ -1203,4 +1210,63 @@ void Cabinet::hintStep()
     hintShown = true;
     if (hintTimer)
         hintTimer->setInterval(2000);
+}
+
+// ---- drag and drop
+
+namespace {
+const vorn::DiagSwitch kDragLog("TAMB_DRAGLOG", vorn::EnvMeaning::Set);
+const QString kGroupMime = QStringLiteral("application/x-tamb-group");
+const QString kPlaceMime = QStringLiteral("application/x-tamb-place");
+} // namespace
+
+bool Cabinet::acceptsDrop(const QMimeData* data) const
+{
+    if (!data || pictureMode || !editMode)
+        return false;
+    if (data->hasFormat(kGroupMime))
+        return true;
+    return placeDropHook && data->hasFormat(kPlaceMime);
+}
+
+void Cabinet::dragEnterEvent(QDragEnterEvent* event)
+{
+    const bool ok = acceptsDrop(event->mimeData());
+    if (kDragLog.on())
+        std::fprintf(stderr, "[drag] enter: formats %s, preview %d edit %d onPlaceDrop %d -> %d\n",
+                     event->mimeData() ? event->mimeData()->formats().join(',').toUtf8().constData() : "",
+                     pictureMode ? 1 : 0, editMode ? 1 : 0, placeDropHook ? 1 : 0, ok ? 1 : 0);
+    if (ok)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Cabinet::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Cabinet::dropEvent(QDropEvent* event)
+{
+    const bool ok = acceptsDrop(event->mimeData());
+    if (kDragLog.on())
+        std::fprintf(stderr, "[drag] drop at %.0f,%.0f -> %d\n", event->position().x(), event->position().y(),
+                     ok ? 1 : 0);
+    if (!ok) {
+        event->ignore();
+        return;
+    }
+    const QPoint p = roundedPoint(windowToLayout(event->position()));
+    const QMimeData* data = event->mimeData();
+    if (data->hasFormat(kPlaceMime)) {
+        if (placeDropHook)
+            placeDropHook(QString::fromUtf8(data->data(kPlaceMime)), p);
+    } else if (groupDropHook) {
+        groupDropHook(QString::fromUtf8(data->data(kGroupMime)), p);
+    }
+    event->acceptProposedAction();
 }

@@ -4,13 +4,17 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -529,4 +533,48 @@ TEST(CabinetDesign, WidgetEventsReachTheDesignHandlers)
     QTest::mouseClick(&cab, Qt::RightButton, Qt::NoModifier, QPoint(150, 80));
     ASSERT_FALSE(c.menus.empty());
     EXPECT_EQ(c.menus.back().second, 2);
+}
+
+TEST(CabinetDesign, DropsOnlyInDesignMode)
+{
+    setenv("TAMB_DRAGLOG", "", 1);
+    DesignCanvas c({designRecord(3, 10, 10, 20, 20)});
+    Cabinet& cab = *c.cab;
+    cab.pictureMode = false;
+    cab.resize(200, 100);
+    std::vector<std::pair<QString, QPoint>> groups;
+    cab.groupDropHook = [&groups](const QString& text, QPoint p) { groups.push_back({text, p}); };
+    QMimeData data;
+    data.setData("application/x-tamb-group", "group.tgp");
+    // Qt hands a drop only to the widget that accepted the drag's entry.
+    auto drop = [&cab, &data] {
+        QDragEnterEvent enter(QPoint(40, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&cab, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent e(QPointF(40, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        e.setAccepted(false);
+        QApplication::sendEvent(&cab, &e);
+        return e.isAccepted();
+    };
+    EXPECT_TRUE(drop());
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].first, "group.tgp");
+    EXPECT_EQ(groups[0].second, QPoint(40, 30));
+
+    cab.setEditMode(false);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(drop());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[drag] enter: formats application/x-tamb-group, preview 0 edit 0 onPlaceDrop 0 -> 0"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(groups.size(), 1u);
+    QMimeData place;
+    place.setData("application/x-tamb-place", "Lamp");
+    cab.setEditMode(true);
+    EXPECT_FALSE(cab.acceptsDrop(&place)) << "without a placement hook";
+    cab.placeDropHook = [](const QString&, QPoint) {};
+    EXPECT_TRUE(cab.acceptsDrop(&place));
+    unsetenv("TAMB_DRAGLOG");
 }
