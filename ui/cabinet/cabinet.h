@@ -372,6 +372,14 @@ public:
     // Drops of a component group or of a component from the placement panel, in design mode.
     bool acceptsDrop(const QMimeData* data) const;
     std::function<void(const QString&, QPoint)> groupDropHook, placeDropHook;
+    // Adding components: a record layout takes the new record; without a layout a blank
+    // 800x600 one is made first. A classic layout (one without records) is refused with a
+    // message rather than replaced, which would lose it. Returns the new record's index or -1.
+    int addComponent(int type, QPoint pos, QSize size, const std::function<void(tamb::RecTags&)>& init,
+                     int number, bool notifyEdited, bool rebuild);
+    void newLayout(int width, int height);
+    // Shown to the user when a design command is refused; the error log when unset.
+    std::function<void(const QString&)> designMessageHook;
     static constexpr std::size_t kMaxDeleteUndo = 10;
     std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
     std::vector<tamb::LayoutRecord> clipboard;

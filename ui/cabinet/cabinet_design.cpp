@@ -3,6 +3,7 @@
 // During a drag only index entries change; records are written once, at the release.
 #include "layout/rectags.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/errorlog.h"
 #include "ui/cabinet/cabinet.h"
 
 #include <QDropEvent>
@@ -1269,4 +1270,68 @@ void Cabinet::dropEvent(QDropEvent* event)
         groupDropHook(QString::fromUtf8(data->data(kGroupMime)), p);
     }
     event->acceptProposedAction();
+}
+
+// ---- adding components
+
+void Cabinet::newLayout(int width, int height)
+{
+    layout = tamb::Layout();
+    layout.makeBlank(width, height, 0xC0C0C0);
+    borderGroups.clear();
+    blockGroups.clear();
+    clearDeleteUndo();
+    layoutPath.clear();
+    hasLayout = true;
+    picked = false;
+    selection.clear();
+    refreshAfterRecordEdit(false);
+    fitWindowToLayout();
+    if (onLayoutLoaded)
+        onLayoutLoaded();
+}
+
+int Cabinet::addComponent(int type, QPoint pos, QSize size, const std::function<void(tamb::RecTags&)>& init,
+                          int number, bool notifyEdited, bool rebuild)
+{
+    if (layout.records.empty()) {
+        if (hasLayout) {
+            const QString text =
+                QStringLiteral("This layout has no component records; components can only be "
+                               "added to it from the classic design menu.");
+            if (designMessageHook)
+                designMessageHook(text);
+            else
+                vorn::logError(text.toStdString());
+            return -1;
+        }
+        newLayout(800, 600);
+    }
+    tamb::RecTags t = tamb::RecTags::make(type, std::max(pos.x(), 0), std::max(pos.y(), 0), size.width(),
+                                          size.height(), number);
+    if (layout.group != 0)
+        tamb::setTagInt(t.base, 61, layout.group);
+    if (init)
+        init(t);
+    std::string why;
+    auto record = tamb::encodeRecord(t, &why);
+    if (!record) {
+        const QString text =
+            QStringLiteral("The component could not be added: %1").arg(QString::fromStdString(why));
+        if (designMessageHook)
+            designMessageHook(text);
+        else
+            vorn::logError(text.toStdString());
+        return -1;
+    }
+    layout.records.push_back(*record);
+    const int index = static_cast<int>(layout.records.size()) - 1;
+    if (!editMode)
+        setEditMode(true);
+    hasLayout = true;
+    if (rebuild)
+        refreshAfterRecordEdit(false);
+    if (notifyEdited && layoutEditedHook)
+        layoutEditedHook();
+    return index;
 }

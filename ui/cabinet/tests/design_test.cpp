@@ -578,3 +578,31 @@ TEST(CabinetDesign, DropsOnlyInDesignMode)
     EXPECT_TRUE(cab.acceptsDrop(&place));
     unsetenv("TAMB_DRAGLOG");
 }
+
+TEST(CabinetDesign, AddingComponents)
+{
+    Cabinet cab(nullptr);
+    cab.designMenuHook = [](const QPoint&, int) {};
+    ASSERT_FALSE(cab.hasLayout);
+    const int at = cab.addComponent(4, QPoint(-20, 30), QSize(40, 40), nullptr, 7, true, true);
+    ASSERT_EQ(at, 1) << "after the new layout's Background";
+    EXPECT_EQ(cab.layout.width, 800);
+    EXPECT_EQ(cab.layout.height, 600);
+    EXPECT_EQ(cab.layout.records[0].type, 1u);
+    EXPECT_EQ(designBounds(cab.layout.records[1]), QRect(0, 30, 40, 40)) << "negative positions become 0";
+    EXPECT_TRUE(cab.editMode);
+    EXPECT_EQ(cab.componentAt({10, 40}, false), 1);
+
+    // A classic layout (no records) is refused, not replaced.
+    Cabinet classic(nullptr);
+    classic.hasLayout = true;
+    classic.layout.width = 320;
+    classic.layout.lamps.resize(2);
+    QString told;
+    classic.designMessageHook = [&told](const QString& t) { told = t; };
+    EXPECT_EQ(classic.addComponent(4, QPoint(10, 10), QSize(20, 20), nullptr, 0, true, true), -1);
+    EXPECT_FALSE(told.isEmpty());
+    EXPECT_EQ(classic.layout.width, 320);
+    EXPECT_EQ(classic.layout.lamps.size(), 2u);
+    EXPECT_TRUE(classic.layout.records.empty());
+}
