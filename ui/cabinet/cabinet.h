@@ -380,6 +380,9 @@ public:
     void newLayout(int width, int height);
     // Shown to the user when a design command is refused; the error log when unset.
     std::function<void(const QString&)> designMessageHook;
+    // An extra-screen or picture Cabinet takes another layout's header, trailing bytes and
+    // records; its own size and current screen stay.
+    void mirrorLayout(const tamb::Layout& source);
     static constexpr std::size_t kMaxDeleteUndo = 10;
     std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
     std::vector<tamb::LayoutRecord> clipboard;

@@ -1335,3 +1335,23 @@ int Cabinet::addComponent(int type, QPoint pos, QSize size, const std::function<
         layoutEditedHook();
     return index;
 }
+
+// ---- layout copies
+
+void Cabinet::mirrorLayout(const tamb::Layout& source)
+{
+    if (&source != &layout) {
+        const std::int32_t width = layout.width, height = layout.height, group = layout.group;
+        layout.headerRaw = source.headerRaw;
+        layout.tail = source.tail;
+        layout.records = source.records;
+        layout.rebuild();
+        layout.width = width, layout.height = height, layout.group = group;
+    } else {
+        layout.rebuild();
+    }
+    std::erase_if(selection,
+                  [this](int r) { return r < 0 || static_cast<std::size_t>(r) >= layout.records.size(); });
+    picked = false;
+    refreshRenderers();
+}

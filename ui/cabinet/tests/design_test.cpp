@@ -606,3 +606,14 @@ TEST(CabinetDesign, AddingComponents)
     EXPECT_EQ(classic.layout.lamps.size(), 2u);
     EXPECT_TRUE(classic.layout.records.empty());
 }
+
+TEST(CabinetDesign, MirrorKeepsOnlySelectionInRange)
+{
+    DesignCanvas source({designRecord(3, 10, 10, 20, 20)});
+    DesignCanvas screen({designRecord(3, 10, 10, 20, 20), designRecord(3, 50, 10, 20, 20)});
+    screen.cab->setSelection({1, 2});
+    screen.cab->mirrorLayout(source.cab->layout);
+    EXPECT_EQ(screen.cab->layout.records.size(), 2u);
+    EXPECT_EQ(screen.cab->selection, std::vector<int>{1});
+    EXPECT_EQ(screen.cab->componentIndex.size(), 1u);
+}
