@@ -392,7 +392,7 @@ void Cabinet::setEditMode(bool on)
         lassoMode = lassoActive = false;
         clearDeleteUndo();
         if (zoomLevel != 0)
-            setZoom(-zoomLevel);
+            setZoom(0);
     }
     if (was && !on) {
         const std::size_t before = layout.records.size();
