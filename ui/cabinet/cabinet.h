@@ -11,6 +11,7 @@
 #include "ui/cabinet/emulationclock.h"
 #include "ui/cabinet/viewgeometry.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
@@ -24,7 +25,11 @@
 #include <string>
 #include <vector>
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
+class QMimeData;
 class QLabel;
 class QMouseEvent;
 class QPainter;
@@ -294,7 +299,132 @@ public:
     // Releases every press held by a touch, and cancels a touch's overlay press.
     void releaseTouchHolds();
 
-    // Design mode's handlers, which do nothing until design mode lands.
+    // ---- design mode (cabinet_design.cpp): the canvas of the layout designer
+    // One indexed component of the current screen, in record order.
+    struct IndexEntry {
+        int x = 0, y = 0, width = 1, height = 1;
+        int record = -1;
+        int type = 0;
+        bool pickable = true, resizable = true, keepSquare = false, visible = true;
+        int sizeLock = 0;
+    };
+    // A group member that follows a dragged Border or Block, with its top-left at the press.
+    struct MemberStart {
+        int record;
+        int x;
+        int y;
+    };
+    void setEditMode(bool on);
+    void setSelection(std::vector<int> records);
+    QRect selectionRect() const;
+    QRect componentRect(int record) const;
+    void rebuildComponentIndex();
+    void refreshRenderers();
+    // Rebuilds the layout from its records, then renderers and index (the full refresh).
+    void refreshAfterRecordEdit(bool notify);
+    int componentAt(QPointF layoutPoint, bool any) const;
+    int handleAt(QPointF layoutPoint) const; // edge bits 1 left, 2 right, 4 top, 8 bottom
+    QCursor hoverCursor(int record) const;
+    static Qt::CursorShape handleCursor(int handle);
+    bool isSelected(int record) const;
+    bool isBorderMember(int record) const;
+    bool isBlockMember(int record) const;
+    std::vector<int> editTargets() const;
+    bool highlightItem(int kind, int number);
+    bool setComponentRect(int record, int x, int y, int width, int height);
+    QPoint clampToLayout(QPoint topLeft, QSize size) const;
+    QPoint snapToGridPoint(QPoint p) const;
+    QRect bandRect() const;
+    bool nudge(int dx, int dy);
+    // Member ids of a Border (type 27) or Block (type 29) record; empty for others.
+    std::vector<std::uint32_t> groupMemberIds(int record) const;
+    int recordWithId(std::uint32_t id) const;
+
+    // Ids, groups, delete with undo and the component clipboard (the Cabinet's own, not the
+    // system clipboard).
+    void refreshComponentIds();
+    void addGroupMembers(int ownerRecord, const std::vector<int>& members);
+    void gatherBorderMembers(int borderRecord, const std::vector<int>* candidates);
+    void gatherAllBorders(const std::vector<int>* candidates);
+    // Copies of a record and its members, depth first, each record once: a Block gives its
+    // members only, a Border (with withBorderMembers) its members then itself.
+    void appendRecordWithMembers(int record, bool withBorderMembers,
+                                 std::vector<tamb::LayoutRecord>& out) const;
+    bool deleteSelected(bool undoable);
+    void pushDeleteUndo(std::vector<tamb::LayoutRecord>&& group);
+    bool undoDelete();
+    void clearDeleteUndo() { deleteUndo.clear(); }
+    bool copySelected();
+    void pasteAt(QPoint layoutPoint);
+    // Ctrl+letter shortcuts of design mode (key is the Qt key of the letter); true when listed.
+    bool designShortcut(int key);
+    void setLassoMode(bool on);
+    std::function<void(bool)> lassoModeHook;
+    // The hover hint: a component's number shown 750 ms after the pointer settles on it, for
+    // 2000 ms. Timer and window are made on first use and owned by the Cabinet.
+    void showHoverHint(int record, QPointF widgetPoint);
+    void hintStep();
+    QTimer* hintTimer = nullptr;
+    QLabel* hintWindow = nullptr;
+    int hintIndex = -1;
+    bool hintShown = false;
+    QPoint hintPos;
+    // Drops of a component group or of a component from the placement panel, in design mode.
+    bool acceptsDrop(const QMimeData* data) const;
+    std::function<void(const QString&, QPoint)> groupDropHook, placeDropHook;
+    // Adding components: a record layout takes the new record; without a layout a blank
+    // 800x600 one is made first. A classic layout (one without records) is refused with a
+    // message rather than replaced, which would lose it. Returns the new record's index or -1.
+    int addComponent(int type, QPoint pos, QSize size, const std::function<void(tamb::RecTags&)>& init,
+                     int number, bool notifyEdited, bool rebuild);
+    void newLayout(int width, int height);
+    // Shown to the user when a design command is refused; the error log when unset.
+    std::function<void(const QString&)> designMessageHook;
+    // An extra-screen or picture Cabinet takes another layout's header, trailing bytes and
+    // records; its own size and current screen stay.
+    void mirrorLayout(const tamb::Layout& source);
+    static constexpr std::size_t kMaxDeleteUndo = 10;
+    std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
+    std::vector<tamb::LayoutRecord> clipboard;
+    QRect clipboardRect;
+    bool clipboardFull = false;
+
+    std::vector<IndexEntry> componentIndex;
+    std::vector<int> selection;
+    int hoverIndex = -1;
+    QPoint menuPoint;
+    bool bandActive = false;
+    QPoint bandStart, bandEnd;
+    bool moveActive = false;
+    QPoint movePressPoint, moveOrigin;
+    std::vector<QPoint> moveStartPositions;
+    int moveSingleIndex = -1;
+    std::vector<MemberStart> moveMemberStarts;
+    bool resizeActive = false;
+    int resizeHandle = 0;
+    QRect resizeStartRect;
+    QPoint resizePressPoint;
+    int dropSource = -1, dropTarget = -1;
+    bool dropAllowed = false;
+    // The item pick holds the item's kind and number; its slot is looked up when used, since
+    // every rebuild replaces the lists the slots live in.
+    bool picked = false;
+    int pickKind = 0, pickNumber = -1, pickWidth = 0, pickHeight = 0;
+    QPoint pickGrabOffset;
+    bool pickDragging = false;
+    bool selectionPeek = false;
+    bool lassoMode = false, lassoActive = false;
+    int gridX = 5, gridY = 5;
+    bool snapToGrid = false, showGrid = false, dragMove = true, dragOffscreen = false;
+    // Border and Block groups: group record id -> member ids in group order.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> borderGroups, blockGroups;
+    std::function<void(int)> componentPickHook, componentClickedHook, componentPressedHook, hoverChangedHook;
+    std::function<void(Cabinet*)> layoutChangedHook;
+    std::function<void()> componentsChangedHook;
+    std::function<void(QRect)> bandCutHook;
+    std::function<bool(int, int)> canDropOntoHook;
+    std::function<void(int, int, QPoint)> dropOntoHook;
+
     void recPress(QMouseEvent* event, QPointF layoutPoint);
     void designMove(QMouseEvent* event, QPointF layoutPoint);
     void designRelease(QMouseEvent* event, QPointF layoutPoint);
@@ -402,6 +532,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void initClock();

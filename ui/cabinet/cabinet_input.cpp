@@ -465,21 +465,6 @@ void Cabinet::pressVk(int v, bool down)
         pressSwitch(sw);
 }
 
-// ---- design mode's handlers (filled in by design mode)
-
-void Cabinet::recPress(QMouseEvent*, QPointF) {}
-void Cabinet::designMove(QMouseEvent*, QPointF) {}
-void Cabinet::designRelease(QMouseEvent*, QPointF) {}
-bool Cabinet::pickKey(QKeyEvent*)
-{
-    return false;
-}
-int Cabinet::designKey(QKeyEvent*)
-{
-    return 0;
-}
-void Cabinet::centreZoomOn(QPointF) {}
-
 // ---- mouse
 
 void Cabinet::mousePressEvent(QMouseEvent* event)
