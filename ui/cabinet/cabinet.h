@@ -8,6 +8,7 @@
 #include "layout/nativelayout.h"
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/cabinetslots.h"
+#include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
 #include "ui/cabinet/viewgeometry.h"
 
@@ -177,6 +178,13 @@ public:
     std::vector<BandReelEntry> bandReels;
     std::vector<DrawOrderEntry> drawOrder;
     std::map<int, int> keyButtonMap, keySwitchMap;
+    // The DotMatrix, plasma and Ace matrix displays fed from the machine's frame queues
+    // (cabinet_feeds.cpp).
+    DisplayFeeds displayFeeds;
+    // Every extra-screen Cabinet of this one that still lives, in list order.
+    std::vector<Cabinet*> mirrorCabinets() const;
+    // Drains the display queues (a live Cabinet only) and draws the fed displays.
+    void drawDisplayFeeds(QPainter& p);
 
     // ---- lamp feed
     std::vector<LampMapEntry> lampMap;

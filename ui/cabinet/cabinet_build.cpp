@@ -67,6 +67,7 @@ void dumpBackground(const tamb::Layout& layout, const QImage& picture)
 void Cabinet::clearComponentRenderers()
 {
     lampSlots.clear();
+    displayFeeds.clear();
     pictureLampSlots.clear();
     lampRenderers.clear();
     ledRenderers.clear();
@@ -116,6 +117,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     }
     backgroundOffset = QPoint(from.backgroundOffsetX, from.backgroundOffsetY);
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
+    displayFeeds.build(from.plasmaDisplays, from.dotMatrices, from.aceMatrices);
     if (kBackgroundDump.on() && !layoutBackground.isNull())
         dumpBackground(from, layoutBackground);
 

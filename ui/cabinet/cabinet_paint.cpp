@@ -236,6 +236,7 @@ void Cabinet::drawLayout(QPainter& p)
             drawButton(p, b);
     if (alphaRect.width() > 0 && !drawAlphaRenderers(p))
         drawAlpha(p, alphaRect);
+    drawDisplayFeeds(p);
     if (frameWorkHook)
         frameWorkHook(p);
 }
