@@ -10,6 +10,7 @@
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
+#include "ui/cabinet/videofeeds.h"
 #include "ui/cabinet/viewgeometry.h"
 
 #include <QElapsedTimer>
@@ -185,6 +186,11 @@ public:
     std::vector<Cabinet*> mirrorCabinets() const;
     // Drains the display queues (a live Cabinet only) and draws the fed displays.
     void drawDisplayFeeds(QPainter& p);
+    // The video screens (cabinet_feeds.cpp): the BFM fetch, then every screen's picture.
+    VideoFeeds videoFeeds;
+    VideoFrameSource videoFrameSource();
+    void pullBfmVideo();
+    void drawVideoFeeds(QPainter& p);
 
     // ---- lamp feed
     std::vector<LampMapEntry> lampMap;

@@ -68,6 +68,7 @@ void Cabinet::clearComponentRenderers()
 {
     lampSlots.clear();
     displayFeeds.clear();
+    videoFeeds.clear();
     pictureLampSlots.clear();
     lampRenderers.clear();
     ledRenderers.clear();
@@ -118,6 +119,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     backgroundOffset = QPoint(from.backgroundOffsetX, from.backgroundOffsetY);
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
     displayFeeds.build(from.plasmaDisplays, from.dotMatrices, from.aceMatrices);
+    videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos);
     if (kBackgroundDump.on() && !layoutBackground.isNull())
         dumpBackground(from, layoutBackground);
 

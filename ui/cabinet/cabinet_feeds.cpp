@@ -2,6 +2,8 @@
 // frame it takes also goes to its extra screens, which never read the machine themselves.
 #include "ui/cabinet/cabinet.h"
 
+#include "machine/base/diagswitch.h"
+
 #include <QPainter>
 
 std::vector<Cabinet*> Cabinet::mirrorCabinets() const
@@ -40,4 +42,32 @@ void Cabinet::drawDisplayFeeds(QPainter& p)
         draw(r.picture, r.x, r.y);
     for (const AceMatrixRecord& r : displayFeeds.aceMatrices)
         draw(r.picture, r.x, r.y);
+}
+
+VideoFrameSource Cabinet::videoFrameSource()
+{
+    VideoFrameSource s;
+    s.videoFrame = [this](int& w, int& h) { return videoFrame(w, h); };
+    s.systemName = [this] { return systemName(); };
+    s.hasVideoQueue = [this] { return hasDualVideo(); };
+    s.pullVideoFrames = [this] { pollDualVideo(); };
+    s.queuedVideoFrame = [this](int output, int& w, int& h, std::uint32_t& serial) {
+        return dualVideoFrame(output, w, h, serial);
+    };
+    return s;
+}
+
+void Cabinet::pullBfmVideo()
+{
+    const std::string dump = vorn::environmentText("TAMB_C31_DUMP").value_or(std::string());
+    videoFeeds.pullBfmVideo(videoFrameSource(), !pictureMode && screenIndex <= 0, dump);
+}
+
+void Cabinet::drawVideoFeeds(QPainter& p)
+{
+    if (videoFeeds.empty())
+        return;
+    pullBfmVideo();
+    videoFeeds.draw(p, videoFrameSource(), !pictureMode,
+                    [this](int x, int y, int w, int h) { return onLayout(x, y, w, h); });
 }

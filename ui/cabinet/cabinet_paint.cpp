@@ -191,6 +191,7 @@ void Cabinet::drawLayout(QPainter& p)
     for (BandReelEntry& e : bandReels)
         if (e.recordIndex < 0)
             drawBandReel(p, e);
+    drawVideoFeeds(p);
     // Ordered components, with the lamp feed first.
     drawOrdered(p, false);
     for (const BitmapSlot& b : bitmapSlots)
