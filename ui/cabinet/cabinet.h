@@ -7,6 +7,7 @@
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
 #include "machine/host/machinecalls.h"
+#include "ui/cabinet/cabinetglass.h"
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
@@ -191,6 +192,15 @@ public:
     VideoFrameSource videoFrameSource();
     void pullBfmVideo();
     void drawVideoFeeds(QPainter& p);
+    // The lit glass of the system's own layouts (cabinet_glass.cpp).
+    CabinetGlass glass;
+    void buildNativeGlass();
+    void addNativeLampLights() { glass.addNativeLampLights(nativeLayout); }
+    void renderGlass();
+    // A glass lamp's target level 0 to 1 from the lamp feed.
+    float glassLampLevel(int lamp);
+    // Lights the glass and draws it behind the components (front false), or draws it over them.
+    void drawGlass(QPainter& p, bool front);
 
     // ---- lamp feed
     std::vector<LampMapEntry> lampMap;

@@ -120,6 +120,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
     displayFeeds.build(from.plasmaDisplays, from.dotMatrices, from.aceMatrices);
     videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos);
+    buildNativeGlass();
     if (kBackgroundDump.on() && !layoutBackground.isNull())
         dumpBackground(from, layoutBackground);
 

@@ -181,6 +181,7 @@ void Cabinet::drawLayout(QPainter& p)
         }
         drawBackground(p, keyedBackground);
     }
+    drawGlass(p, false);
     // Reels.
     for (ReelSlot& r : reelSlots)
         if (!r.hasFancyRenderer && onLayout(r.x, r.y, r.w, r.h))
@@ -238,6 +239,7 @@ void Cabinet::drawLayout(QPainter& p)
     if (alphaRect.width() > 0 && !drawAlphaRenderers(p))
         drawAlpha(p, alphaRect);
     drawDisplayFeeds(p);
+    drawGlass(p, true);
     if (frameWorkHook)
         frameWorkHook(p);
 }
