@@ -201,6 +201,9 @@ public:
     float glassLampLevel(int lamp);
     // Lights the glass and draws it behind the components (front false), or draws it over them.
     void drawGlass(QPainter& p, bool front);
+    // The boot screen over the whole widget while the machine boots in turbo (cabinet_glass.cpp).
+    QElapsedTimer bootAnimClock;
+    void drawBootScreen(QPainter& p);
 
     // ---- lamp feed
     std::vector<LampMapEntry> lampMap;

@@ -1,6 +1,7 @@
 // The lit glass of the system's own layouts, lit from the lamp feed once per painted frame.
 #include "machine/base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/cabinetmarks.h"
 
 #include <QPainter>
 
@@ -52,4 +53,14 @@ void Cabinet::drawGlass(QPainter& p, bool front)
         renderGlass();
     if (front == glass.front() && !glass.lit.isNull())
         p.drawImage(glass.rect, glass.lit);
+}
+
+void Cabinet::drawBootScreen(QPainter& p)
+{
+    if (!bootAnimClock.isValid())
+        bootAnimClock.start();
+    std::string name = gameName();
+    if (name.empty())
+        name = systemName();
+    paintBootScreen(p, size(), QString::fromLatin1(name.c_str()), bootAnimClock.elapsed());
 }
