@@ -7,6 +7,7 @@
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
 #include "machine/host/machinecalls.h"
+#include "ui/cabinet/ballunit.h"
 #include "ui/cabinet/cabinetglass.h"
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
@@ -204,6 +205,12 @@ public:
     // The boot screen over the whole widget while the machine boots in turbo (cabinet_glass.cpp).
     QElapsedTimer bootAnimClock;
     void drawBootScreen(QPainter& p);
+    // The Gamball ball unit (cabinet_devices.cpp): set up per layout and game, stepped every tick.
+    BallUnit ballUnit;
+    std::string ballGame;
+    void setupBallUnit();
+    void stepBallUnit(std::int64_t elapsedMs);
+    void drawBallUnit(QPainter& p);
 
     // ---- lamp feed
     std::vector<LampMapEntry> lampMap;

@@ -121,6 +121,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     displayFeeds.build(from.plasmaDisplays, from.dotMatrices, from.aceMatrices);
     videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos);
     buildNativeGlass();
+    setupBallUnit();
     if (kBackgroundDump.on() && !layoutBackground.isNull())
         dumpBackground(from, layoutBackground);
 

@@ -240,6 +240,7 @@ void Cabinet::drawLayout(QPainter& p)
         drawAlpha(p, alphaRect);
     drawDisplayFeeds(p);
     drawGlass(p, true);
+    drawBallUnit(p);
     if (frameWorkHook)
         frameWorkHook(p);
 }
