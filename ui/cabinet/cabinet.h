@@ -211,6 +211,8 @@ public:
     void setupBallUnit();
     void stepBallUnit(std::int64_t elapsedMs);
     void drawBallUnit(QPainter& p);
+    // The magnifier over a finished off-screen frame, while it is shown.
+    void drawMagnifier(QImage& frame);
 
     // ---- lamp feed
     std::vector<LampMapEntry> lampMap;

@@ -51,3 +51,9 @@ void Cabinet::drawBallUnit(QPainter& p)
     paintBallUnit(p, QRect(ballUnit.x, ballUnit.y, ballUnit.w, ballUnit.h), ballUnit.restCell,
                   ballUnit.flying, QPointF(ballUnit.ballX, ballUnit.ballY));
 }
+
+void Cabinet::drawMagnifier(QImage& frame)
+{
+    if (magnifierShown && !frame.isNull())
+        paintMagnifier(frame, magnifierCentre, magnifierRadius, magnifierScale, magnifierFill);
+}
