@@ -507,6 +507,7 @@ void Cabinet::tickOnce()
         }
         return;
     }
+    stepBallUnit(kMainTickMs);
     if (tickWorkHook)
         tickWorkHook();
     update();

@@ -7,8 +7,12 @@
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
 #include "machine/host/machinecalls.h"
+#include "ui/cabinet/ballunit.h"
+#include "ui/cabinet/cabinetglass.h"
 #include "ui/cabinet/cabinetslots.h"
+#include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
+#include "ui/cabinet/videofeeds.h"
 #include "ui/cabinet/viewgeometry.h"
 
 #include <QCursor>
@@ -182,6 +186,38 @@ public:
     std::vector<BandReelEntry> bandReels;
     std::vector<DrawOrderEntry> drawOrder;
     std::map<int, int> keyButtonMap, keySwitchMap;
+    // The DotMatrix, plasma and Ace matrix displays fed from the machine's frame queues
+    // (cabinet_feeds.cpp).
+    DisplayFeeds displayFeeds;
+    // Every extra-screen Cabinet of this one that still lives, in list order.
+    std::vector<Cabinet*> mirrorCabinets() const;
+    // Drains the display queues (a live Cabinet only) and draws the fed displays.
+    void drawDisplayFeeds(QPainter& p);
+    // The video screens (cabinet_feeds.cpp): the BFM fetch, then every screen's picture.
+    VideoFeeds videoFeeds;
+    VideoFrameSource videoFrameSource();
+    void pullBfmVideo();
+    void drawVideoFeeds(QPainter& p);
+    // The lit glass of the system's own layouts (cabinet_glass.cpp).
+    CabinetGlass glass;
+    void buildNativeGlass();
+    void addNativeLampLights() { glass.addNativeLampLights(nativeLayout); }
+    void renderGlass();
+    // A glass lamp's target level 0 to 1 from the lamp feed.
+    float glassLampLevel(int lamp);
+    // Lights the glass and draws it behind the components (front false), or draws it over them.
+    void drawGlass(QPainter& p, bool front);
+    // The boot screen over the whole widget while the machine boots in turbo (cabinet_glass.cpp).
+    QElapsedTimer bootAnimClock;
+    void drawBootScreen(QPainter& p);
+    // The Gamball ball unit (cabinet_devices.cpp): set up per layout and game, stepped every tick.
+    BallUnit ballUnit;
+    std::string ballGame;
+    void setupBallUnit();
+    void stepBallUnit(std::int64_t elapsedMs);
+    void drawBallUnit(QPainter& p);
+    // The magnifier over a finished off-screen frame, while it is shown.
+    void drawMagnifier(QImage& frame);
 
     // ---- lamp feed
     std::vector<LampMapEntry> lampMap;

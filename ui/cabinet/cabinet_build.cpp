@@ -67,6 +67,8 @@ void dumpBackground(const tamb::Layout& layout, const QImage& picture)
 void Cabinet::clearComponentRenderers()
 {
     lampSlots.clear();
+    displayFeeds.clear();
+    videoFeeds.clear();
     pictureLampSlots.clear();
     lampRenderers.clear();
     ledRenderers.clear();
@@ -116,6 +118,10 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     }
     backgroundOffset = QPoint(from.backgroundOffsetX, from.backgroundOffsetY);
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
+    displayFeeds.build(from.plasmaDisplays, from.dotMatrices, from.aceMatrices);
+    videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos);
+    buildNativeGlass();
+    setupBallUnit();
     if (kBackgroundDump.on() && !layoutBackground.isNull())
         dumpBackground(from, layoutBackground);
 

@@ -181,6 +181,7 @@ void Cabinet::drawLayout(QPainter& p)
         }
         drawBackground(p, keyedBackground);
     }
+    drawGlass(p, false);
     // Reels.
     for (ReelSlot& r : reelSlots)
         if (!r.hasFancyRenderer && onLayout(r.x, r.y, r.w, r.h))
@@ -191,6 +192,7 @@ void Cabinet::drawLayout(QPainter& p)
     for (BandReelEntry& e : bandReels)
         if (e.recordIndex < 0)
             drawBandReel(p, e);
+    drawVideoFeeds(p);
     // Ordered components, with the lamp feed first.
     drawOrdered(p, false);
     for (const BitmapSlot& b : bitmapSlots)
@@ -236,6 +238,9 @@ void Cabinet::drawLayout(QPainter& p)
             drawButton(p, b);
     if (alphaRect.width() > 0 && !drawAlphaRenderers(p))
         drawAlpha(p, alphaRect);
+    drawDisplayFeeds(p);
+    drawGlass(p, true);
+    drawBallUnit(p);
     if (frameWorkHook)
         frameWorkHook(p);
 }

@@ -1,0 +1,144 @@
+#include "ui/cabinet/videofeeds.h"
+
+#include "ui/cabinet/cabinet.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+void VideoFeeds::build(const std::vector<tamb::LayoutVideo>& mpu4,
+                       const std::vector<tamb::LayoutVideo47>& screens,
+                       const std::vector<tamb::LayoutVideoScreen>& m1,
+                       const std::vector<tamb::LayoutScreenVideo>& bfm)
+{
+    clear();
+    for (const auto& e : mpu4) {
+        Mpu4VideoEntry v{e, std::make_shared<Mpu4VideoDraw>()};
+        if (v.draw->setup(e.width, e.height, 0, 0))
+            mpu4Videos.push_back(std::move(v));
+    }
+    videoScreens = screens;
+    for (const auto& e : m1) {
+        M1VideoEntry v{e, std::make_shared<M1VideoDraw>()};
+        if (v.draw->setup(e))
+            m1Videos.push_back(std::move(v));
+    }
+    for (const auto& e : bfm) {
+        BfmVideoEntry v;
+        v.element = e;
+        v.output = std::clamp(e.number, 0, 1);
+        if (e.width > 0 && e.height > 0 && e.width <= Cabinet::kMaxLayoutSide &&
+            e.height <= Cabinet::kMaxLayoutSide)
+            v.picture.setSize(e.width, e.height, 0xFF000000u);
+        if (!e.picture.empty())
+            v.foreground = Img32::fromBmp(e.picture);
+        bfmVideos.push_back(std::move(v));
+    }
+}
+
+void VideoFeeds::clear()
+{
+    mpu4Videos.clear();
+    videoScreens.clear();
+    m1Videos.clear();
+    bfmVideos.clear();
+    bfmFrame = Img32{};
+}
+
+void VideoFeeds::pullBfmVideo(const VideoFrameSource& machine, bool advanceQueue,
+                              const std::string& dumpPrefix)
+{
+    if (bfmVideos.empty() || !machine.hasVideoQueue || !machine.queuedVideoFrame || !machine.hasVideoQueue())
+        return;
+    if (advanceQueue && machine.pullVideoFrames)
+        machine.pullVideoFrames();
+    for (std::size_t i = 0; i < bfmVideos.size(); ++i) {
+        BfmVideoEntry& e = bfmVideos[i];
+        int w = 0, h = 0;
+        std::uint32_t serial = 0;
+        const std::uint32_t* f = machine.queuedVideoFrame(e.output, w, h, serial);
+        if (!f || w <= 0 || h <= 0 || (e.hasSerial && serial == e.serial) || e.picture.isEmpty())
+            continue;
+        e.serial = serial;
+        e.hasSerial = true;
+        bfmFrame.setSize(w, h, 0);
+        std::copy(f, f + static_cast<std::size_t>(w) * h, bfmFrame.pixels.begin());
+        gr32::Rect clip{0, 0, e.picture.width, e.picture.height};
+        e.picture.transfer({0, 0, e.picture.width, e.picture.height}, clip, bfmFrame, {0, 0, w, h}, 2, 0, 0,
+                           255);
+        if (!e.foreground.isEmpty())
+            e.picture.drawWithMode(0, 0, e.foreground, {0, 0, e.foreground.width, e.foreground.height},
+                                   gr32c::Mode{1, 1, 255, 0});
+        if (!dumpPrefix.empty()) {
+            // A dump that cannot be written is only a missed diagnostic picture.
+            const QImage q(reinterpret_cast<const uchar*>(e.picture.pixels.data()), e.picture.width,
+                           e.picture.height, QImage::Format_ARGB32);
+            q.save(QString::fromStdString(dumpPrefix) + QStringLiteral("_%1.png").arg(i));
+        }
+    }
+}
+
+void VideoFeeds::draw(QPainter& p, const VideoFrameSource& machine, bool readMachine,
+                      const std::function<bool(int, int, int, int)>& onLayout)
+{
+    const std::uint32_t* frame = nullptr;
+    int fw = 0, fh = 0;
+    bool frameRead = false;
+    auto currentFrame = [&] {
+        if (!frameRead && readMachine && machine.videoFrame) {
+            frame = machine.videoFrame(fw, fh);
+            frameRead = true;
+        }
+        return frame && fw > 0 && fh > 0;
+    };
+    for (Mpu4VideoEntry& v : mpu4Videos) {
+        const tamb::LayoutVideo& e = v.element;
+        if (!e.visible || !onLayout(e.x, e.y, e.width, e.height))
+            continue;
+        // Only the first MPU4 video board sends frames; further screens keep their first picture.
+        if (e.number == 0 && currentFrame()) {
+            Img32 img;
+            img.setSize(fw, fh, 0);
+            for (std::size_t i = 0; i < img.pixels.size(); ++i)
+                img.pixels[i] = frame[i] | 0xFF000000u;
+            v.draw->setFrame(std::move(img));
+            ++mpu4Frames;
+        }
+        drawImg32(p, v.draw->image, e.x, e.y, e.width, e.height, !v.draw->warp);
+    }
+    bool coinmaster = false, coinmasterAsked = false;
+    for (const tamb::LayoutVideo47& e : videoScreens) {
+        if (!e.visible || !onLayout(e.x, e.y, e.width, e.height))
+            continue;
+        if (!coinmasterAsked) {
+            coinmasterAsked = true;
+            coinmaster = readMachine && machine.systemName && machine.systemName() == "COINMASTER";
+        }
+        const QRect r(e.x, e.y, e.width, e.height);
+        if (coinmaster && currentFrame()) {
+            const QImage q(reinterpret_cast<const uchar*>(frame), fw, fh, QImage::Format_RGB32);
+            p.save();
+            p.drawImage(r, q);
+            p.restore();
+        } else {
+            p.fillRect(r, QColor(0, 0, 0));
+        }
+    }
+    for (M1VideoEntry& v : m1Videos) {
+        const tamb::LayoutVideoScreen& e = v.element;
+        if (!e.visible || !onLayout(e.x, e.y, e.width, e.height))
+            continue;
+        if (readMachine && machine.m1VideoFrame) {
+            std::int32_t number = 0;
+            if (const std::uint32_t* f = machine.m1VideoFrame(number))
+                v.draw->copyFrame(f, std::size_t{M1VideoDraw::kFrameWidth} * M1VideoDraw::kFrameHeight,
+                                  number);
+        }
+        drawImg32(p, v.draw->output, e.x, e.y, e.width, e.height, true);
+    }
+    for (const BfmVideoEntry& v : bfmVideos) {
+        const tamb::LayoutScreenVideo& e = v.element;
+        if (e.visible && onLayout(e.x, e.y, e.width, e.height))
+            drawImg32(p, v.picture, e.x, e.y, e.width, e.height, true);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The video screens of a front: MPU4 video, the COINMASTER screen (type 47), M1 video and the BFM
+// video outputs. Fetches the machine's frames through a small record of calls, keeps each
+// screen's picture and draws it. Owned by the Cabinet by value; rebuilt with its renderers.
+#include "layout/layouttypes.h"
+#include "render/core/img32.h"
+#include "render/videodraw.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+struct VideoFrameSource {
+    std::function<const std::uint32_t*(int&, int&)> videoFrame;
+    std::function<std::string()> systemName;
+    // The M1 board's 640 x 300 frame and its number; null until a machine has one.
+    std::function<const std::uint32_t*(std::int32_t&)> m1VideoFrame;
+    std::function<bool()> hasVideoQueue;
+    std::function<void()> pullVideoFrames;
+    std::function<const std::uint32_t*(int, int&, int&, std::uint32_t&)> queuedVideoFrame;
+};
+
+struct Mpu4VideoEntry {
+    tamb::LayoutVideo element;
+    std::shared_ptr<Mpu4VideoDraw> draw;
+};
+
+struct M1VideoEntry {
+    tamb::LayoutVideoScreen element;
+    std::shared_ptr<M1VideoDraw> draw;
+};
+
+struct BfmVideoEntry {
+    tamb::LayoutScreenVideo element;
+    std::int32_t output = 0;
+    Img32 picture, foreground;
+    std::uint32_t serial = 0;
+    bool hasSerial = false;
+};
+
+struct VideoFeeds {
+    std::vector<Mpu4VideoEntry> mpu4Videos;
+    std::vector<tamb::LayoutVideo47> videoScreens;
+    std::vector<M1VideoEntry> m1Videos;
+    std::vector<BfmVideoEntry> bfmVideos;
+    // One frame picture shared by every BFM entry.
+    Img32 bfmFrame;
+    // Frames handed to the MPU4 renderers since the build, for the tests.
+    std::int64_t mpu4Frames = 0;
+
+    void build(const std::vector<tamb::LayoutVideo>& mpu4, const std::vector<tamb::LayoutVideo47>& screens,
+               const std::vector<tamb::LayoutVideoScreen>& m1,
+               const std::vector<tamb::LayoutScreenVideo>& bfm);
+    void clear();
+    bool empty() const
+    {
+        return mpu4Videos.empty() && videoScreens.empty() && m1Videos.empty() && bfmVideos.empty();
+    }
+
+    // Fetches the BFM outputs' frames into the entries; only a Cabinet that is neither a picture
+    // nor an extra screen advances the machine's queue, every Cabinet reads the outputs.
+    void pullBfmVideo(const VideoFrameSource& machine, bool advanceQueue, const std::string& dumpPrefix);
+    // Feeds and draws every visible screen; a picture Cabinet (readMachine false) fetches nothing.
+    // onLayout is the on-layout test of the front.
+    void draw(QPainter& p, const VideoFrameSource& machine, bool readMachine,
+              const std::function<bool(int, int, int, int)>& onLayout);
+};
