@@ -10,6 +10,17 @@ inline constexpr DriverBranch kMpu4Branch = &loadMpu4;
 bool loadElectro(LoadContext& load);
 inline constexpr DriverBranch kElectroBranch = &loadElectro;
 
+// The MPU1 board (TMPU1): no layout, no NVRAM file.
+bool loadMpu1(LoadContext& load);
+inline constexpr DriverBranch kMpu1Branch = &loadMpu1;
+
+class mc6800;
+class TMPU1;
+// The 6800 register line of the status bar: A, B, X, S and CC.
+std::string formatM6800Registers(const mc6800& cpu);
+// The one-line diagnostic state of a running MPU1.
+std::string mpu1StatusLine(const TMPU1& d);
+
 struct GameFileInfo;
 // Why a game cannot be built before anything of the running game changes (the ELECTRO node list
 // missing, unreadable or empty); empty when the branch can go ahead.
