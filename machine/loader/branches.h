@@ -14,6 +14,19 @@ inline constexpr DriverBranch kElectroBranch = &loadElectro;
 bool loadMpu1(LoadContext& load);
 inline constexpr DriverBranch kMpu1Branch = &loadMpu1;
 
+// The MPU2 board (TMPU2_20): no NVRAM file.
+bool loadMpu2(LoadContext& load);
+inline constexpr DriverBranch kMpu2Branch = &loadMpu2;
+
+class MachineHost;
+struct Z20Reels;
+class TMPU2_20;
+// The reel hooks over a board's reel bank: positions of reels 0-9, steps and drawn positions of
+// the fitted ones, the bank itself.
+void installReelBankHooks(MachineHost& host, Z20Reels& reels);
+// The one-line diagnostic state of a running MPU2.
+std::string mpu2StatusLine(const TMPU2_20& d);
+
 class mc6800;
 class TMPU1;
 // The 6800 register line of the status bar: A, B, X, S and CC.
