@@ -18,8 +18,19 @@ inline constexpr DriverBranch kMpu1Branch = &loadMpu1;
 bool loadMpu2(LoadContext& load);
 inline constexpr DriverBranch kMpu2Branch = &loadMpu2;
 
+// The MPU3 board (TMPU3): 1 KB of NVRAM.
+bool loadMpu3(LoadContext& load);
+inline constexpr DriverBranch kMpu3Branch = &loadMpu3;
+
 class MachineHost;
+class TMPU3;
+struct ReelEntry;
+struct Z20LayoutReel;
 struct Z20Reels;
+// A layout reel record as the boards' reel banks take it.
+Z20LayoutReel layoutReelOf(const ReelEntry& e);
+// The one-line diagnostic state of a running MPU3.
+std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;
 // The reel hooks over a board's reel bank: positions of reels 0-9, steps and drawn positions of
 // the fitted ones, the bank itself.

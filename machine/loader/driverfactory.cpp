@@ -17,7 +17,7 @@ const DriverEntry kTable[] = {
     {"MPU4", nullptr, -1, 1, "TMPU4VID", 1720000, false, nullptr},
     {"MPU4", "TAMB_MPU4_2005", 1, 0, "TMPU4", 1720000, false, nullptr},
     {"MPU4", nullptr, -1, 0, "TMPU4_20", 1720000, false, kMpu4Branch},
-    {"MPU3", nullptr, -1, -1, "TMPU3", k1M, false, nullptr},
+    {"MPU3", nullptr, -1, -1, "TMPU3", k1M, false, kMpu3Branch},
     {"MPU2", nullptr, -1, -1, "TMPU2_20", k1M, false, kMpu2Branch},
     {"MPU1", nullptr, -1, -1, "TMPU1", k1M, false, kMpu1Branch},
     {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, nullptr},

@@ -23,6 +23,8 @@ constexpr int kMpu2CoinGapMs = 50;
 // How far ahead of the end of a coin pulse its switch bit is already seen.
 constexpr int kCoinBitLeadMs = 30;
 
+} // namespace
+
 Z20LayoutReel layoutReelOf(const ReelEntry& e)
 {
     Z20LayoutReel r;
@@ -35,8 +37,6 @@ Z20LayoutReel layoutReelOf(const ReelEntry& e)
     r.f88 = e.bounce;
     return r;
 }
-
-} // namespace
 
 void installReelBankHooks(MachineHost& host, Z20Reels& reels)
 {
