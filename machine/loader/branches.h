@@ -2,6 +2,10 @@
 // The platform branches of this build, one per emulated driver.
 #include "machine/loader/driverfactory.h"
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 // The MPU4 board (TMPU4_20).
 bool loadMpu4(LoadContext& load);
 inline constexpr DriverBranch kMpu4Branch = &loadMpu4;
@@ -29,6 +33,16 @@ struct Z20LayoutReel;
 struct Z20Reels;
 // A layout reel record as the boards' reel banks take it.
 Z20LayoutReel layoutReelOf(const ReelEntry& e);
+// A sound mix hook that adds what a board's 16-bit sample pull gives.
+std::function<void(float*, int, int)> addSamplesOf(std::function<void(std::int16_t*, int)> pull);
+
+// The BLACKBOX board (TBLACKBOX20): 64 bytes of NVRAM at the end of a longer RAM file.
+bool loadBlackbox(LoadContext& load);
+inline constexpr DriverBranch kBlackboxBranch = &loadBlackbox;
+class TBLACKBOX20;
+// The one-line diagnostic state of a running BLACKBOX.
+std::string blackboxStatusLine(const TBLACKBOX20& d);
+
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;

@@ -82,12 +82,6 @@ bool loadMpu1(LoadContext& load)
     host.minHoldHook = [](int) { return kMpu1MinHoldMs; };
     host.statusLineHook = [d] { return formatM6800Registers(d->board); };
     host.debugStatusHook = [d] { return mpu1StatusLine(*d); };
-    host.soundMixHook = [pull = w.soundPull, scratch = std::vector<std::int16_t>()](float* out, int count,
-                                                                                    int) mutable {
-        scratch.resize(static_cast<std::size_t>(count));
-        pull(scratch.data(), count);
-        for (int i = 0; i < count; ++i)
-            out[i] += scratch[static_cast<std::size_t>(i)];
-    };
+    host.soundMixHook = addSamplesOf(w.soundPull);
     return true;
 }

@@ -38,6 +38,19 @@ Z20LayoutReel layoutReelOf(const ReelEntry& e)
     return r;
 }
 
+std::function<void(float*, int, int)> addSamplesOf(std::function<void(std::int16_t*, int)> pull)
+{
+    return
+        [pull = std::move(pull), scratch = std::vector<std::int16_t>()](float* out, int count, int) mutable {
+            if (count <= 0)
+                return;
+            scratch.resize(static_cast<std::size_t>(count));
+            pull(scratch.data(), count);
+            for (int i = 0; i < count; ++i)
+                out[i] += scratch[static_cast<std::size_t>(i)];
+        };
+}
+
 void installReelBankHooks(MachineHost& host, Z20Reels& reels)
 {
     Z20Reels* bank = &reels;
@@ -106,12 +119,6 @@ bool loadMpu2(LoadContext& load)
     host.minHoldHook = [](int) { return kMpu2CoinPulseMs - kCoinBitLeadMs; };
     host.statusLineHook = [d] { return formatM6800Registers(d->board); };
     host.debugStatusHook = [d] { return mpu2StatusLine(*d); };
-    host.soundMixHook = [pull = w.soundPull, scratch = std::vector<std::int16_t>()](float* out, int count,
-                                                                                    int) mutable {
-        scratch.resize(static_cast<std::size_t>(count));
-        pull(scratch.data(), count);
-        for (int i = 0; i < count; ++i)
-            out[i] += scratch[static_cast<std::size_t>(i)];
-    };
+    host.soundMixHook = addSamplesOf(w.soundPull);
     return true;
 }
