@@ -43,6 +43,16 @@ class TBLACKBOX20;
 // The one-line diagnostic state of a running BLACKBOX.
 std::string blackboxStatusLine(const TBLACKBOX20& d);
 
+// The SYS83 board (TSYS83_20): 2 KB of NVRAM at the end of a longer RAM file.
+bool loadSys83(LoadContext& load);
+inline constexpr DriverBranch kSys83Branch = &loadSys83;
+class TSYS83_20;
+struct Z20AstraAlpha;
+// What an alphanumeric display shows now, one character a cell.
+std::string alphaText(const Z20AstraAlpha& alpha);
+// The one-line diagnostic state of a running SYS83.
+std::string sys83StatusLine(const TSYS83_20& d);
+
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;

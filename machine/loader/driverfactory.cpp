@@ -27,7 +27,7 @@ const DriverEntry kTable[] = {
     {"SCORPION2", "TAMB_SC2_2005", 1, -1, "TSCORPION2", 2000000, false, nullptr},
     {"SCORPION2", nullptr, -1, -1, "TSCORPION2_20", 2000000, true, nullptr},
     {"SCORPION2VIDEO", nullptr, -1, -1, "TSCORPION2V", 2000000, true, nullptr},
-    {"SYS83", nullptr, -1, -1, "TSYS83_20", k1M, true, nullptr},
+    {"SYS83", nullptr, -1, -1, "TSYS83_20", k1M, true, kSys83Branch},
     {"SYS85", nullptr, -1, -1, "TSYS85_20", k1M, true, nullptr},
     {"BLACKBOX", nullptr, -1, -1, "TBLACKBOX20", k1M, false, kBlackboxBranch},
     // 68000-family boards
