@@ -53,6 +53,13 @@ std::string alphaText(const Z20AstraAlpha& alpha);
 // The one-line diagnostic state of a running SYS83.
 std::string sys83StatusLine(const TSYS83_20& d);
 
+// The SCORPION1 board (TSCORPION1_20): 8 KB of NVRAM at the end of a longer RAM file.
+bool loadScorpion1(LoadContext& load);
+inline constexpr DriverBranch kScorpion1Branch = &loadScorpion1;
+class mc6809;
+// The 6809 register dump of the status bar, two lines: PC, A, B, D, X, Y, then U, S, DP, CC.
+std::string formatM6809Registers(const mc6809& cpu);
+
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;

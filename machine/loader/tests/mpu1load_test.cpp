@@ -160,4 +160,17 @@ TEST(Mpu1Load, RefusalsLeaveTheRunningGame)
 
 #endif
 
+TEST(M6800Registers, LineOfAFixedState)
+{
+    struct Fixed6800 : mc6800 {
+        uint8_t read(uint16_t) override { return 0; }
+        void write(uint16_t, uint8_t) override {}
+    } cpu;
+    cpu.regs.d = 0x1A2B;
+    cpu.regs.x = 0x3344;
+    cpu.regs.s = 0x007F;
+    cpu.regs.cc = 0xD4;
+    EXPECT_EQ(formatM6800Registers(cpu), "1A 2B 3344 007F D4");
+}
+
 } // namespace
