@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 // The MPU4 board (TMPU4_20).
@@ -47,9 +48,8 @@ std::string blackboxStatusLine(const TBLACKBOX20& d);
 bool loadSys83(LoadContext& load);
 inline constexpr DriverBranch kSys83Branch = &loadSys83;
 class TSYS83_20;
-struct Z20AstraAlpha;
-// What an alphanumeric display shows now, one character a cell.
-std::string alphaText(const Z20AstraAlpha& alpha);
+// What an alphanumeric display shows now (its cells' codes in the low bytes), one character a cell.
+std::string alphaText(std::span<const std::int32_t> cells);
 // The one-line diagnostic state of a running SYS83.
 std::string sys83StatusLine(const TSYS83_20& d);
 
@@ -59,6 +59,13 @@ inline constexpr DriverBranch kScorpion1Branch = &loadScorpion1;
 class mc6809;
 // The 6809 register dump of the status bar, two lines: PC, A, B, D, X, Y, then U, S, DP, CC.
 std::string formatM6809Registers(const mc6809& cpu);
+
+// The SYS85 board (TSYS85_20): 8 KB of NVRAM at the end of a longer RAM file.
+bool loadSys85(LoadContext& load);
+inline constexpr DriverBranch kSys85Branch = &loadSys85;
+class TSYS85_20;
+// The one-line diagnostic state of a running SYS85.
+std::string sys85StatusLine(const TSYS85_20& d);
 
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);

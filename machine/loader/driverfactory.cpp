@@ -28,7 +28,7 @@ const DriverEntry kTable[] = {
     {"SCORPION2", nullptr, -1, -1, "TSCORPION2_20", 2000000, true, nullptr},
     {"SCORPION2VIDEO", nullptr, -1, -1, "TSCORPION2V", 2000000, true, nullptr},
     {"SYS83", nullptr, -1, -1, "TSYS83_20", k1M, true, kSys83Branch},
-    {"SYS85", nullptr, -1, -1, "TSYS85_20", k1M, true, nullptr},
+    {"SYS85", nullptr, -1, -1, "TSYS85_20", k1M, true, kSys85Branch},
     {"BLACKBOX", nullptr, -1, -1, "TBLACKBOX20", k1M, false, kBlackboxBranch},
     // 68000-family boards
     {"MPU4DEALEM", nullptr, -1, -1, "TMPU4DEALEM", 1720000, false, nullptr},

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -24,10 +25,10 @@ constexpr int kSys83LayoutReels = 4;
 
 } // namespace
 
-std::string alphaText(const Z20AstraAlpha& alpha)
+std::string alphaText(std::span<const std::int32_t> cells)
 {
     std::string text;
-    for (const std::int32_t cell : alpha.shown) {
+    for (const std::int32_t cell : cells) {
         const int c = cell & 0xFF;
         text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ';
     }
@@ -46,7 +47,7 @@ std::string sys83StatusLine(const TSYS83_20& d)
         "triac=%04X | E=%02X resets=%u | ptm st=%02X | snd ay=%u tone=%u | unmapped r/w=%u/%u",
         static_cast<double>(d.cycles64) / TSYS83_20::kClock, r.pc & 0xFFFF, d.board.a(), d.board.b(),
         r.x & 0xFFFF, r.s & 0xFFFF, r.cc, static_cast<long>(d.board.nmis), static_cast<long>(d.board.irqs),
-        alphaText(d.alpha).c_str(), d.alphaBytes, d.reels.r[0].pos, d.reels.r[1].pos, d.reels.r[2].pos,
+        alphaText(d.alpha.shown).c_str(), d.alphaBytes, d.reels.r[0].pos, d.reels.r[1].pos, d.reels.r[2].pos,
         d.reels.r[3].pos, d.reels.optos & 0xFF, d.reels.fitted, d.meterBank.last & 0xFF, c[0], c[1], c[2],
         c[3], c[4], c[5], c[6], c[7], d.triac.value, d.latchE, d.timerResets, d.ptm.status & 0xFF, d.ayWrites,
         d.toneEdges, d.unmappedReads, d.unmappedWrites);
