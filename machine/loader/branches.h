@@ -67,6 +67,14 @@ class TSYS85_20;
 // The one-line diagnostic state of a running SYS85.
 std::string sys85StatusLine(const TSYS85_20& d);
 
+// The second-generation SCORPION2 boards (TSCORPION2_20, TSCORPION2V with the Adder 2): 8 KB
+// of NVRAM at the end of a longer RAM file.
+bool loadScorpion2(LoadContext& load);
+inline constexpr DriverBranch kScorpion2Branch = &loadScorpion2;
+class TSCORPION2_20;
+// The one-line diagnostic state of a running SCORPION2, with the Adder 2's part on the video one.
+std::string scorpion2StatusLine(const TSCORPION2_20& d);
+
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;
