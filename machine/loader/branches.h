@@ -75,6 +75,10 @@ class TSCORPION2_20;
 // The one-line diagnostic state of a running SCORPION2, with the Adder 2's part on the video one.
 std::string scorpion2StatusLine(const TSCORPION2_20& d);
 
+// The M1AB board (TM1A) with its dot-matrix board: 8 KB of NVRAM at the end of a longer RAM file.
+bool loadM1ab(LoadContext& load);
+inline constexpr DriverBranch kM1abBranch = &loadM1ab;
+
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;

@@ -22,7 +22,7 @@ const DriverEntry kTable[] = {
     {"MPU1", nullptr, -1, -1, "TMPU1", k1M, false, kMpu1Branch},
     {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, nullptr},
     {"spACE", nullptr, -1, -1, "TSPACE20", 2000000, false, nullptr},
-    {"M1AB", nullptr, -1, -1, "TM1A", 2000000, true, nullptr},
+    {"M1AB", nullptr, -1, -1, "TM1A", 2000000, true, kM1abBranch},
     {"SCORPION1", nullptr, -1, -1, "TSCORPION1_20", k1M, true, kScorpion1Branch},
     {"SCORPION2", "TAMB_SC2_2005", 1, -1, "TSCORPION2", 2000000, false, nullptr},
     {"SCORPION2", nullptr, -1, -1, "TSCORPION2_20", 2000000, true, kScorpion2Branch},
