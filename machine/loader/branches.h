@@ -2,6 +2,11 @@
 // The platform branches of this build, one per emulated driver.
 #include "machine/loader/driverfactory.h"
 
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
 // The MPU4 board (TMPU4_20).
 bool loadMpu4(LoadContext& load);
 inline constexpr DriverBranch kMpu4Branch = &loadMpu4;
@@ -9,6 +14,86 @@ inline constexpr DriverBranch kMpu4Branch = &loadMpu4;
 // The ELECTRO machine (TELECTRO20): no ROM, its node list is its program.
 bool loadElectro(LoadContext& load);
 inline constexpr DriverBranch kElectroBranch = &loadElectro;
+
+// The MPU1 board (TMPU1): no layout, no NVRAM file.
+bool loadMpu1(LoadContext& load);
+inline constexpr DriverBranch kMpu1Branch = &loadMpu1;
+
+// The MPU2 board (TMPU2_20): no NVRAM file.
+bool loadMpu2(LoadContext& load);
+inline constexpr DriverBranch kMpu2Branch = &loadMpu2;
+
+// The MPU3 board (TMPU3): 1 KB of NVRAM.
+bool loadMpu3(LoadContext& load);
+inline constexpr DriverBranch kMpu3Branch = &loadMpu3;
+
+class MachineHost;
+class TMPU3;
+struct ReelEntry;
+struct Z20LayoutReel;
+struct Z20Reels;
+// A layout reel record as the boards' reel banks take it.
+Z20LayoutReel layoutReelOf(const ReelEntry& e);
+// A sound mix hook that adds what a board's 16-bit sample pull gives.
+std::function<void(float*, int, int)> addSamplesOf(std::function<void(std::int16_t*, int)> pull);
+
+// The BLACKBOX board (TBLACKBOX20): 64 bytes of NVRAM at the end of a longer RAM file.
+bool loadBlackbox(LoadContext& load);
+inline constexpr DriverBranch kBlackboxBranch = &loadBlackbox;
+class TBLACKBOX20;
+// The one-line diagnostic state of a running BLACKBOX.
+std::string blackboxStatusLine(const TBLACKBOX20& d);
+
+// The SYS83 board (TSYS83_20): 2 KB of NVRAM at the end of a longer RAM file.
+bool loadSys83(LoadContext& load);
+inline constexpr DriverBranch kSys83Branch = &loadSys83;
+class TSYS83_20;
+// What an alphanumeric display shows now (its cells' codes in the low bytes), one character a cell.
+std::string alphaText(std::span<const std::int32_t> cells);
+// The one-line diagnostic state of a running SYS83.
+std::string sys83StatusLine(const TSYS83_20& d);
+
+// The SCORPION1 board (TSCORPION1_20): 8 KB of NVRAM at the end of a longer RAM file.
+bool loadScorpion1(LoadContext& load);
+inline constexpr DriverBranch kScorpion1Branch = &loadScorpion1;
+class mc6809;
+// The 6809 register dump of the status bar, two lines: PC, A, B, D, X, Y, then U, S, DP, CC.
+std::string formatM6809Registers(const mc6809& cpu);
+
+// The SYS85 board (TSYS85_20): 8 KB of NVRAM at the end of a longer RAM file.
+bool loadSys85(LoadContext& load);
+inline constexpr DriverBranch kSys85Branch = &loadSys85;
+class TSYS85_20;
+// The one-line diagnostic state of a running SYS85.
+std::string sys85StatusLine(const TSYS85_20& d);
+
+// The second-generation SCORPION2 boards (TSCORPION2_20, TSCORPION2V with the Adder 2): 8 KB
+// of NVRAM at the end of a longer RAM file.
+bool loadScorpion2(LoadContext& load);
+inline constexpr DriverBranch kScorpion2Branch = &loadScorpion2;
+class TSCORPION2_20;
+// The one-line diagnostic state of a running SCORPION2, with the Adder 2's part on the video one.
+std::string scorpion2StatusLine(const TSCORPION2_20& d);
+
+// The M1AB board (TM1A) with its dot-matrix board: 8 KB of NVRAM at the end of a longer RAM file.
+bool loadM1ab(LoadContext& load);
+inline constexpr DriverBranch kM1abBranch = &loadM1ab;
+
+// The one-line diagnostic state of a running MPU3.
+std::string mpu3StatusLine(const TMPU3& d);
+class TMPU2_20;
+// The reel hooks over a board's reel bank: positions of reels 0-9, steps and drawn positions of
+// the fitted ones, the bank itself.
+void installReelBankHooks(MachineHost& host, Z20Reels& reels);
+// The one-line diagnostic state of a running MPU2.
+std::string mpu2StatusLine(const TMPU2_20& d);
+
+class mc6800;
+class TMPU1;
+// The 6800 register line of the status bar: A, B, X, S and CC.
+std::string formatM6800Registers(const mc6800& cpu);
+// The one-line diagnostic state of a running MPU1.
+std::string mpu1StatusLine(const TMPU1& d);
 
 struct GameFileInfo;
 // Why a game cannot be built before anything of the running game changes (the ELECTRO node list

@@ -2,6 +2,7 @@
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "layout/readlayout.h"
+#include "machine/loader/branches.h"
 #include "machine/loader/machinesetup.h"
 
 #include <cstdlib>
@@ -90,6 +91,46 @@ TEST(DriverFactory, SelectionByNameSwitchAndVideoRoms)
         EXPECT_STREQ(e->driverClass, c.driver);
         EXPECT_EQ(e->clock, c.clock);
         EXPECT_EQ(e->ownSound, c.ownSound);
+    }
+}
+
+TEST(DriverFactory, EarlyBoardsBuiltInThisVersion)
+{
+    struct Case {
+        const char* system;
+        const char* env;
+        const char* driver;
+        int clock;
+        DriverBranch branch; // null: refused until its driver lands
+    };
+    const Case cases[] = {
+        {"MPU3", nullptr, "TMPU3", 1000000, kMpu3Branch},
+        {"MPU2", nullptr, "TMPU2_20", 1000000, kMpu2Branch},
+        {"MPU1", nullptr, "TMPU1", 1000000, kMpu1Branch},
+        {"SYS83", nullptr, "TSYS83_20", 1000000, kSys83Branch},
+        {"BLACKBOX", nullptr, "TBLACKBOX20", 1000000, kBlackboxBranch},
+        {"SCORPION1", nullptr, "TSCORPION1_20", 1000000, kScorpion1Branch},
+        {"SYS85", nullptr, "TSYS85_20", 1000000, kSys85Branch},
+        {"M1AB", nullptr, "TM1A", 2000000, kM1abBranch},
+        {"SCORPION2", nullptr, "TSCORPION2_20", 2000000, kScorpion2Branch},
+        {"SCORPION2VIDEO", nullptr, "TSCORPION2V", 2000000, kScorpion2Branch},
+        {"SCORPION2", "TAMB_SC2_2005", "TSCORPION2", 2000000, nullptr},
+        {"MPU4", "TAMB_MPU4_2005", "TMPU4", 1720000, nullptr},
+        {"spACE", "TAMB_SPACE_2005", "TSPACE", 2000000, nullptr},
+        {"spACE", nullptr, "TSPACE20", 2000000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.system) + (c.env ? " with " + std::string(c.env) : ""));
+        EnvScope env;
+        for (const char* s : {"TAMB_MPU4_2005", "TAMB_SC2_2005", "TAMB_SPACE_2005"})
+            env.set(s, nullptr);
+        if (c.env)
+            env.set(c.env, "1");
+        const DriverEntry* e = selectDriver(driverTable(), c.system, false);
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->driverClass, c.driver);
+        EXPECT_EQ(e->clock, c.clock);
+        EXPECT_EQ(e->branch, c.branch);
     }
 }
 

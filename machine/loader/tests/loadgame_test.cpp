@@ -471,12 +471,12 @@ namespace {
 TEST_F(LoadGame, InstalledLoaderServesTheMachineObject)
 {
     GameFolder g;
-    const std::string old = g.game("old.gam", "System MPU3\nROM prog.bin\n");
+    const std::string old = g.game("old.gam", "System MPS2\nROM prog.bin\n");
     const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\n");
     installGameLoader();
     Machine m;
     EXPECT_FALSE(m.host->loadGame(old));
-    EXPECT_EQ(m.host->lastLoadError(), "the MPU3 board is not emulated in this version");
+    EXPECT_EQ(m.host->lastLoadError(), "the MPS2 board is not emulated in this version");
     ASSERT_TRUE(m.load(gam));
     m.host->setPersistent(true);
     m.host->flushGameSettings();

@@ -1,0 +1,70 @@
+// The M1AB platform's branch: builds TM1A with its dot-matrix board program, the layout's reels
+// and opto freeze, and the game's sound ROMs, and wires its NVRAM, displays, dot-matrix frames,
+// reels, coin mech, sound and status lines into the machine object.
+#include "machine/loader/branches.h"
+
+#include "devices/reels.h"
+#include "drivers/tm1a.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/layouttags.h"
+#include "machine/loader/loadersupport.h"
+#include "machine/loader/loadgame.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The host's coin mech on the board: input byte 0, a 100 ms pulse, 5 ms released.
+constexpr int kM1aCoinByte = 0;
+constexpr int kM1aCoinPulseMs = 100;
+constexpr int kM1aCoinGapMs = 5;
+constexpr int kCoinBitLeadMs = 30;
+constexpr int kM1aLayoutReels = 10;
+
+} // namespace
+
+bool loadM1ab(LoadContext& load)
+{
+    MachineHost& host = load.host;
+    auto driver = std::make_unique<TM1A>(load.fileStem, load.basePath, &host.romList);
+    TM1A* d = driver.get();
+
+    M1AOptions options;
+    options.protocol = load.game.protocol;
+    options.dotRoms = load.game.extraRomFiles;
+    options.soundRoms = load.game.soundRomFiles;
+    if (load.layout) {
+        options.optoFreeze = tamb::tagValue(*load.layout, 6, 0);
+        std::array<ReelEntry, kM1aLayoutReels> table{};
+        reelsFromLayout(*load.layout, table.data(), static_cast<int>(table.size()));
+        for (const ReelEntry& e : table)
+            options.reels.push_back(layoutReelOf(e));
+        options.savedReelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
+    }
+    options.switchMatrix = host.matrix();
+    options.effects = host.cabinetEffects();
+    options.outputRate = host.sampleRate();
+    const M1AHostWiring w = configureM1A(*d, options);
+    host.cyclesPerSecond = w.clockRate;
+    load.ramFileTail = true;
+    load.clearNvramOnFreshStart = true;
+
+    host.lampModel = w.lamps;
+    host.lampModelCount = w.lampCount;
+    host.ledDigits = w.ledDigits;
+    host.alphaDeviceChar = w.alphaChar;
+    load.previousDriver = host.attachDriver(
+        std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
+        nullptr, [step = w.step] { step(); }, [] {});
+    installReelBankHooks(host, d->board.z20reels);
+    initCoinMech(host, kM1aCoinByte, kM1aCoinPulseMs, kM1aCoinGapMs, 0);
+    host.minHoldHook = [](int) { return kM1aCoinPulseMs - kCoinBitLeadMs; };
+    host.lampRouteHook = w.lampRoute;
+    host.dotMatrixHook = w.dotFrame;
+    host.statusLineHook = [d] { return formatM6809Registers(d->board); };
+    host.debugStatusHook = w.statusLine;
+    host.soundMixHook = addSamplesOf([sound = w.sound](std::int16_t* out, int count) { sound(out, count); });
+    return true;
+}

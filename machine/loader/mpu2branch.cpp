@@ -1,0 +1,124 @@
+// The MPU2 platform's branch: builds TMPU2_20 from the layout's reel type, relay triac and reels,
+// and wires its lamps, reels, coin mech, sound and status lines into the machine object. The
+// board has no NVRAM file.
+#include "machine/loader/branches.h"
+
+#include "devices/reels.h"
+#include "drivers/tmpu2.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/layouttags.h"
+#include "machine/loader/loadersupport.h"
+#include "machine/loader/loadgame.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The host's coin mech on the board: input byte 2, a 100 ms pulse, 50 ms released, no tail.
+constexpr int kMpu2CoinByte = 2;
+constexpr int kMpu2CoinPulseMs = 100;
+constexpr int kMpu2CoinGapMs = 50;
+// How far ahead of the end of a coin pulse its switch bit is already seen.
+constexpr int kCoinBitLeadMs = 30;
+
+} // namespace
+
+Z20LayoutReel layoutReelOf(const ReelEntry& e)
+{
+    Z20LayoutReel r;
+    r.present = e.present != 0;
+    r.type = e.opto;
+    r.steps = e.steps;
+    r.stops = e.stops;
+    r.invert = e.inverted;
+    r.kind = e.kind;
+    r.f88 = e.bounce;
+    return r;
+}
+
+std::function<void(float*, int, int)> addSamplesOf(std::function<void(std::int16_t*, int)> pull)
+{
+    return
+        [pull = std::move(pull), scratch = std::vector<std::int16_t>()](float* out, int count, int) mutable {
+            if (count <= 0)
+                return;
+            scratch.resize(static_cast<std::size_t>(count));
+            pull(scratch.data(), count);
+            for (int i = 0; i < count; ++i)
+                out[i] += scratch[static_cast<std::size_t>(i)];
+        };
+}
+
+void installReelBankHooks(MachineHost& host, Z20Reels& reels)
+{
+    Z20Reels* bank = &reels;
+    auto inBank = [](int n) { return n >= 0 && n < Z20Reels::kReels; };
+    auto fitted = [bank, inBank](int n) { return inBank(n) && (bank->fittedMask >> n & 1u) != 0; };
+    host.reelPositionHook = [bank, inBank](int n) {
+        return inBank(n) ? bank->r[static_cast<size_t>(n)].pos : 0;
+    };
+    host.reelStepsHook = [bank, fitted](int n) {
+        return fitted(n) ? bank->r[static_cast<size_t>(n)].steps : 0;
+    };
+    host.reelDrawPositionHook = [bank, fitted](int n) {
+        return fitted(n) ? bank->r[static_cast<size_t>(n)].dispPos : -1;
+    };
+    host.reelsHook = [bank] { return bank; };
+}
+
+std::string mpu2StatusLine(const TMPU2_20& d)
+{
+    const auto& r = d.board.regs;
+    char line[700];
+    std::snprintf(
+        line, sizeof line,
+        "t=%.2fs PC=%04X S=%04X CC=%02X | nmi=%u irq=%u | pia cr %02X/%02X %02X/%02X %02X/%02X "
+        "%02X/%02X | triac=%04X ticks=%u relay=%d sw=%u | reels %d %d %d optos=%02X sel=%d dir=%d | "
+        "coin acc=%d on=%d | spk=%u | unmapped r/w=%u/%u",
+        static_cast<double>(d.cycles64) / TMPU2_20::kClock, r.pc & 0xFFFF, r.s & 0xFFFF, r.cc, d.nmis, d.irqs,
+        d.pia[0].cra, d.pia[0].crb, d.pia[1].cra, d.pia[1].crb, d.pia[2].cra, d.pia[2].crb, d.pia[3].cra,
+        d.pia[3].crb, d.triac.value, d.triacTicks, d.relay, d.relaySwitches, d.reels.r[0].pos,
+        d.reels.r[1].pos, d.reels.r[2].pos, d.reels.optos & 0xFF, d.reelSel, d.emDir, d.coinAcc, d.coinOn,
+        d.speakerEdges, d.unmappedReads, d.unmappedWrites);
+    return line;
+}
+
+bool loadMpu2(LoadContext& load)
+{
+    MachineHost& host = load.host;
+    auto driver = std::make_unique<TMPU2_20>(load.fileStem, load.basePath, &host.romList);
+    TMPU2_20* d = driver.get();
+
+    Mpu2Options options;
+    if (load.layout) {
+        const tamb::Layout* layout = load.layout;
+        options.layoutTag = [layout](int tag, int fallback) {
+            return tamb::tagValue(*layout, tag, fallback);
+        };
+        std::array<ReelEntry, 3> table{};
+        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
+        for (const ReelEntry& e : table)
+            options.reels.push_back(layoutReelOf(e));
+        options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
+    }
+    options.switchMatrix = host.matrix();
+    options.effects = host.cabinetEffects();
+    options.outputRate = host.sampleRate();
+    const Mpu2HostWiring w = configureMpu2(*d, options);
+    host.cyclesPerSecond = w.clockRate;
+
+    host.lampModel = w.lamps;
+    host.lampModelCount = w.lampCount;
+    load.previousDriver = host.attachDriver(
+        std::move(driver), nullptr, nullptr, nullptr, w.triacPort, nullptr, nullptr, 0, nullptr,
+        [step = w.step] { step(); }, [] {});
+    installReelBankHooks(host, d->reels);
+    initCoinMech(host, kMpu2CoinByte, kMpu2CoinPulseMs, kMpu2CoinGapMs, 0);
+    host.minHoldHook = [](int) { return kMpu2CoinPulseMs - kCoinBitLeadMs; };
+    host.statusLineHook = [d] { return formatM6800Registers(d->board); };
+    host.debugStatusHook = [d] { return mpu2StatusLine(*d); };
+    host.soundMixHook = addSamplesOf(w.soundPull);
+    return true;
+}

@@ -1,0 +1,91 @@
+// The MPU3 platform's branch: builds TMPU3 with the layout's reels and opto freeze, and wires its
+// NVRAM, displays, reels, coin mech, sound and status lines into the machine object.
+#include "machine/loader/branches.h"
+
+#include "devices/reels.h"
+#include "drivers/mpu3.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/layouttags.h"
+#include "machine/loader/loadersupport.h"
+#include "machine/loader/loadgame.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The host's coin mech on the board: coins are switch numbers, a 100 ms pulse, 50 ms released.
+constexpr int kMpu3CoinByte = -1;
+constexpr int kMpu3CoinPulseMs = 100;
+constexpr int kMpu3CoinGapMs = 50;
+constexpr int kCoinBitLeadMs = 30;
+constexpr int kMpu3LayoutReels = 5;
+
+} // namespace
+
+std::string mpu3StatusLine(const TMPU3& d)
+{
+    const MPU3& b = d.board;
+    const auto& r = b.regs;
+    char line[700];
+    std::snprintf(
+        line, sizeof line,
+        "t=%.2fs PC=%04X A=%02X B=%02X X=%04X S=%04X CC=%02X | irqs=%ld | strobe=%d drive=%d | pia cr "
+        "%02X/%02X "
+        "%02X/%02X %02X/%02X %02X/%02X | ptm=%02X | reels %d %d %d %d %d optos=%02X fitted=%X | meters=%02X "
+        "triacs=%04X | alpha en=%d chg=%u | led chg=%u | aux=%d | unmapped w=%u",
+        static_cast<double>(d.Total_cycles) / MPU3::kClock, r.pc & 0xFFFF, b.a(), b.b(), r.x & 0xFFFF,
+        r.s & 0xFFFF, r.cc, static_cast<long>(b.irqs), b.strobe.bits, b.strobe.enable, b.ic3.cra, b.ic3.crb,
+        b.ic4.cra, b.ic4.crb, b.ic5.cra, b.ic5.crb, b.ic6.cra, b.ic6.crb, b.ptm.status & 0xFF,
+        b.reels.r[0].pos, b.reels.r[1].pos, b.reels.r[2].pos, b.reels.r[3].pos, b.reels.r[4].pos,
+        b.reels.optos & 0xFF, b.reels.fittedMask, b.z20meters.last & 0xFF, b.triac.value, b.alpha.enabled,
+        b.alpha.changes, b.led.changes, b.aux, b.unmappedWrites);
+    return line;
+}
+
+bool loadMpu3(LoadContext& load)
+{
+    MachineHost& host = load.host;
+    auto driver = std::make_unique<TMPU3>(load.fileStem, load.basePath, &host.romList);
+    TMPU3* d = driver.get();
+
+    Mpu3Options options;
+    if (load.layout) {
+        std::array<ReelEntry, kMpu3LayoutReels> table{};
+        reelsFromLayout(*load.layout, table.data(), static_cast<int>(table.size()));
+        for (const ReelEntry& e : table)
+            options.reels.push_back(layoutReelOf(e));
+        options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
+        options.optoFreeze = tamb::tagValue(*load.layout, 6, 0);
+    }
+    LoaderMachineState& state = loaderState(host);
+    state.dips.fill(0);
+    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
+        state.dips[i] = load.gameConfig.dip[i];
+    options.dips = state.dips.data();
+    options.switchMatrix = host.matrix();
+    options.aux = load.config.aux;
+    options.meterSense = load.config.meterSense;
+    options.meterMask = load.config.meterMask;
+    options.effects = host.cabinetEffects();
+    options.outputRate = host.sampleRate();
+    options.roms = host.romList;
+    const Mpu3HostWiring w = configureMpu3(*d, options);
+    host.cyclesPerSecond = w.clockRate;
+    load.clearNvramOnFreshStart = true;
+
+    host.lampModel = w.lamps;
+    host.lampModelCount = 96;
+    host.ledDigits = w.ledDigits;
+    host.alphaDeviceChar = w.alphaChar;
+    load.previousDriver = host.attachDriver(std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort,
+                                            nullptr, w.nvram, w.nvramLength, nullptr, w.step, [] {});
+    installReelBankHooks(host, d->board.reels);
+    initCoinMech(host, kMpu3CoinByte, kMpu3CoinPulseMs, kMpu3CoinGapMs, 0);
+    host.minHoldHook = [](int) { return kMpu3CoinPulseMs - kCoinBitLeadMs; };
+    host.statusLineHook = w.registers;
+    host.debugStatusHook = [d] { return mpu3StatusLine(*d); };
+    host.soundMixHook = w.soundMix;
+    return true;
+}

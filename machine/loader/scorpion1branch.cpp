@@ -1,0 +1,88 @@
+// The SCORPION1 platform's branch: builds TSCORPION1_20 with the layout's display-board switch,
+// ROM scrambling, sound choice, sense switches and reels, and wires its NVRAM, displays, display
+// board frames, reels, coin mech, sound and status lines into the machine object.
+#include "machine/loader/branches.h"
+
+#include "cpu/mc6809.h"
+#include "devices/reels.h"
+#include "drivers/tscorpion1.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/layouttags.h"
+#include "machine/loader/loadersupport.h"
+#include "machine/loader/loadgame.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The host's coin mech on the board: input byte 0, a 100 ms pulse, 5 ms released.
+constexpr int kSc1CoinByte = 0;
+constexpr int kSc1CoinPulseMs = 100;
+constexpr int kSc1CoinGapMs = 5;
+constexpr int kCoinBitLeadMs = 30;
+constexpr int kSc1LayoutReels = 6;
+constexpr int kSc1SenseSwitches = 10;
+constexpr int kSenseTag = 99;
+
+} // namespace
+
+std::string formatM6809Registers(const mc6809& cpu)
+{
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "PC=%04X  A=%02X B=%02X (D=%04X)  X=%04X Y=%04X\nU=%04X S=%04X  DP=%02X  CC=%02X",
+                  cpu.pc & 0xFFFF, cpu.a(), cpu.b(), cpu.dd & 0xFFFF, cpu.x & 0xFFFF, cpu.y & 0xFFFF,
+                  cpu.u & 0xFFFF, cpu.s & 0xFFFF, cpu.dp & 0xFF, cpu.cc);
+    return text;
+}
+
+bool loadScorpion1(LoadContext& load)
+{
+    MachineHost& host = load.host;
+    auto driver = std::make_unique<TSCORPION1_20>(load.fileStem, load.basePath, &host.romList);
+    TSCORPION1_20* d = driver.get();
+
+    Scorpion1Options options;
+    options.protocol = load.game.protocol;
+    if (load.layout) {
+        const tamb::Layout* layout = load.layout;
+        options.layoutTag = [layout](int tag, int fallback) {
+            return tamb::tagValue(*layout, tag, fallback);
+        };
+        for (int i = 0; i < kSc1SenseSwitches; ++i)
+            options.senseList.push_back(tamb::tagArrayValue(*layout, kSenseTag, i, 255));
+        std::array<ReelEntry, kSc1LayoutReels> table{};
+        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
+        for (const ReelEntry& e : table)
+            options.reels.push_back(layoutReelOf(e));
+        options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
+    }
+    options.slaveRoms = load.game.slaveRomFiles;
+    options.soundRoms = load.game.soundRomFiles;
+    options.switchMatrix = host.matrix();
+    options.outputRate = host.sampleRate();
+    const Scorpion1HostWiring w = configureScorpion1(*d, options);
+    host.cyclesPerSecond = w.clockRate;
+    load.ramFileTail = true;
+    load.clearNvramOnFreshStart = true;
+
+    host.lampModel = w.lamps;
+    host.lampModelCount = w.lampCount;
+    host.ledDigits = w.ledDigits;
+    host.ledOn = w.ledOn;
+    host.alphaDeviceChar = w.alphaChar;
+    load.previousDriver = host.attachDriver(
+        std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
+        nullptr, [step = w.step] { step(); }, [] {});
+    installReelBankHooks(host, d->reels);
+    initCoinMech(host, kSc1CoinByte, kSc1CoinPulseMs, kSc1CoinGapMs, 0);
+    host.minHoldHook = [](int) { return kSc1CoinPulseMs - kCoinBitLeadMs; };
+    host.lampRouteHook = w.lampRoute;
+    host.dotMatrixHook = w.dotFrame;
+    host.statusLineHook = [d] { return formatM6809Registers(d->board); };
+    host.debugStatusHook = w.statusLine;
+    host.soundMixHook = addSamplesOf(w.renderSound);
+    return true;
+}

@@ -1,0 +1,64 @@
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "drivers/tm1a.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+#ifdef LOADER_6800_PROGRAMS
+
+TEST(M1abLoad, SyntheticGameLoadsAndRunsOneSecond)
+{
+    testsupport::TempDir dir;
+    writeBytes(dir.file("m1a.p1"), readBytes(std::string(LOADER_6800_PROGRAMS) + "/m1aprog.bin"));
+    std::string ram(M1A::kRamSize, '\0');
+    ram[0x1F80] = 0x5A;
+    writeBytes(dir.file("m1a.ram"), ram);
+    writeLayout(dir.path(), "m1a.kpw", {}, {}, 96);
+    writeBytes(dir.file("m1a.gam"),
+               "System M1AB\r\nGame M1a\r\nROM m1a.p1\r\nLayout m1a.kpw\r\nProtocol 2\r\n");
+
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, dir.file("m1a.gam"));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TM1A*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(h.missingFiles().empty());
+    EXPECT_EQ(h.clockRate(), 2000000);
+    EXPECT_EQ(h.lampModelCount, 519);
+    EXPECT_EQ(h.nvramLength, M1A::kRamSize);
+    EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+    EXPECT_TRUE(h.mechActive);
+    ASSERT_TRUE(h.minHoldHook);
+    EXPECT_EQ(h.minHoldHook(0), 70);
+    EXPECT_EQ(h.reelsHook(), &d->board.z20reels);
+    EXPECT_TRUE(h.lampRouteHook);
+    EXPECT_TRUE(h.alphaDeviceChar);
+
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(200000);
+    const std::string line = h.debugStatusHook();
+    EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
+    EXPECT_EQ(h.nvram[0x40], 1); // one boot
+    EXPECT_NE(h.nvram[0x10], 0); // NMIs counted
+    EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+    EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
+
+    writeBytes(dir.file("other.gam"), "System M1AB\r\nGame Other\r\nROM m1a.p1\r\n");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(h.driver(), d);
+    EXPECT_EQ(h.nvram[0x1F80], 0);
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "drivers/tmpu2.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+#ifdef LOADER_6800_PROGRAMS
+
+// A game folder holding a filler ROM and the MPU2 test program, a game file with extra lines and,
+// when tags are given, a layout.
+struct Mpu2Game {
+    testsupport::TempDir dir;
+    explicit Mpu2Game(const std::string& extra = {}, const std::vector<std::pair<int, int>>* tags = nullptr)
+    {
+        writeBytes(dir.file("fill.p1"), std::string(0x800, '\x01'));
+        writeBytes(dir.file("prog.p2"), readBytes(std::string(LOADER_6800_PROGRAMS) + "/mpu2prog.bin"));
+        std::string gam = "System MPU2\r\nGame Two\r\nROM fill.p1\r\nROM prog.p2\r\n" + extra;
+        if (tags) {
+            writeLayout(dir.path(), "two.kpw", *tags, {}, 96);
+            gam += "Layout two.kpw\r\n";
+        }
+        writeBytes(dir.file("two.gam"), gam);
+    }
+    std::string gam() { return dir.file("two.gam"); }
+};
+
+TEST(Mpu2Load, SyntheticGameLoadsAndRunsOneSecond)
+{
+    const std::vector<std::pair<int, int>> tags = {{101, 1}};
+    Mpu2Game game({}, &tags);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, game.gam());
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU2_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(h.missingFiles().empty());
+    EXPECT_NE(out.find("  z20 MPU2: BBReelType(101) 1 MPU2Triac(89) 3\n"), std::string::npos) << out;
+    EXPECT_EQ(h.clockRate(), 1000000);
+    EXPECT_EQ(h.lampModel, &d->lamps);
+    EXPECT_EQ(h.lampModelCount, 108);
+    EXPECT_EQ(h.nvram, nullptr);
+    EXPECT_TRUE(h.mechActive);
+    EXPECT_EQ(h.hostMech.period, 1000);
+    ASSERT_TRUE(h.minHoldHook);
+    EXPECT_EQ(h.minHoldHook(0), 70);
+    ASSERT_TRUE(h.reelsHook);
+    EXPECT_EQ(h.reelsHook(), &d->reels);
+    EXPECT_TRUE(h.soundMixHook);
+
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(100000);
+    const std::string line = h.debugStatusHook();
+    EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
+    EXPECT_GE(d->nmis, 100u) << line;
+    EXPECT_EQ(h.statusLine(), formatM6800Registers(d->board));
+
+    // A second load replaces the board.
+    Mpu2Game second;
+    ASSERT_TRUE(loadGame(h, second.gam())) << h.lastLoadError();
+    EXPECT_NE(h.driver(), d);
+    EXPECT_EQ(dynamic_cast<TMPU2_20*>(h.driver())->nmis, 0u);
+}
+
+TEST(Mpu2Load, TriacAndReelTypeFromTheLayout)
+{
+    struct Case {
+        const char* name;
+        bool layout;
+        std::vector<std::pair<int, int>> tags;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no layout", false, {}, "BBReelType(101) 0 MPU2Triac(89) 3"},
+        {"layout without tag 89", true, {{6, 1}}, "BBReelType(101) 0 MPU2Triac(89) 3"},
+        {"layout with both", true, {{101, 1}, {89, 7}}, "BBReelType(101) 1 MPU2Triac(89) 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mpu2Game game({}, c.layout ? &c.tags : nullptr);
+        Machine m;
+        testing::internal::CaptureStdout();
+        const bool ok = loadGame(*m.host, game.gam());
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << m.host->lastLoadError();
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    }
+}
+
+TEST(Mpu2Load, ReelBankHooks)
+{
+    const std::vector<std::pair<int, int>> tags = {{6, 1}};
+    Mpu2Game game({}, &tags);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadGame(h, game.gam())) << h.lastLoadError();
+    testing::internal::GetCapturedStdout();
+    auto* d = dynamic_cast<TMPU2_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    d->reels.fittedMask = 0x1; // reel 0 fitted, the others absent
+    d->reels.r[0].pos = 12;
+    d->reels.r[0].dispPos = 13;
+    d->reels.r[1].pos = 7;
+    struct Case {
+        int reel, position, steps, draw;
+    };
+    const Case cases[] = {
+        {0, 12, d->reels.r[0].steps, 13},
+        {1, 7, 0, -1}, // absent: its stored position still shows
+        {10, 0, 0, -1},
+        {-1, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reel);
+        EXPECT_EQ(h.reelPosition(c.reel), c.position);
+        EXPECT_EQ(h.reelStepsHook(c.reel), c.steps);
+        EXPECT_EQ(h.reelDrawPositionHook(c.reel), c.draw);
+    }
+}
+
+#endif
+
+} // namespace

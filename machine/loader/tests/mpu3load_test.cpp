@@ -1,0 +1,83 @@
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "drivers/mpu3.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+#ifdef LOADER_6800_PROGRAMS
+
+// The MPU3 test program's game: its 16 KB ROM, a RAM file and, when tags are given, a layout.
+struct Mpu3Game {
+    testsupport::TempDir dir;
+    explicit Mpu3Game(const std::vector<std::pair<int, int>>* tags = nullptr)
+    {
+        writeBytes(dir.file("three.p1"), readBytes(std::string(LOADER_6800_PROGRAMS) + "/mpu3prog.bin"));
+        std::string ram(TMPU3::kNvramSize, '\0');
+        ram[0x300] = 0x5A;
+        writeBytes(dir.file("three.ram"), ram);
+        std::string gam = "System MPU3\r\nGame Three\r\nROM three.p1\r\n";
+        if (tags) {
+            writeLayout(dir.path(), "three.kpw", *tags, {}, 96);
+            gam += "Layout three.kpw\r\n";
+        }
+        writeBytes(dir.file("three.gam"), gam);
+    }
+    std::string gam() { return dir.file("three.gam"); }
+};
+
+TEST(Mpu3Load, SyntheticGameLoadsAndRunsOneSecond)
+{
+    const std::vector<std::pair<int, int>> tags = {{7, 1}};
+    Mpu3Game game(&tags);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU3*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(h.missingFiles().empty());
+    EXPECT_EQ(h.clockRate(), 1000000);
+    EXPECT_EQ(h.lampModel, &d->board.lamps);
+    EXPECT_EQ(h.lampModelCount, 96);
+    EXPECT_EQ(h.nvram, d->board.memory.data());
+    EXPECT_EQ(h.nvramLength, TMPU3::kNvramSize);
+    EXPECT_EQ(h.nvram[0x300], 0x5A);         // from the RAM file
+    EXPECT_EQ(d->board.reels.optoFreeze, 0); // tag 6 absent
+    EXPECT_TRUE(h.mechActive);
+    ASSERT_TRUE(h.minHoldHook);
+    EXPECT_EQ(h.minHoldHook(0), 70);
+    ASSERT_TRUE(h.reelsHook);
+    EXPECT_EQ(h.reelsHook(), &d->board.reels);
+    EXPECT_NE(h.ledDigits, nullptr);
+    EXPECT_TRUE(h.alphaDeviceChar);
+    EXPECT_TRUE(h.soundMixHook);
+
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(100000);
+    const std::string line = h.debugStatusHook();
+    EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
+    EXPECT_EQ(h.nvram[0x10], 0xA5); // the program booted
+    EXPECT_NEAR(h.nvram[0x20] << 8 | h.nvram[0x21], 1000, 2);
+    EXPECT_EQ(h.nvram[0x300], 0x5A);
+    EXPECT_EQ(h.statusLine(), formatM6800Registers(d->board));
+
+    // A second load replaces the board; the first game's NVRAM went to its RAM file.
+    h.setPersistent(true);
+    writeBytes(game.dir.file("other.gam"), "System MPU3\r\nGame Other\r\nROM three.p1\r\n");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadGame(h, game.dir.file("other.gam"))) << h.lastLoadError();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(h.driver(), d);
+    EXPECT_EQ(h.nvram[0x300], 0); // no RAM file: a fresh start clears the NVRAM
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "drivers/tscorpion2.h"
+#include "drivers/tscorpion2v.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+#ifdef LOADER_SC2_PROGRAMS
+
+std::string sc2Program(const char* name)
+{
+    return readBytes(std::string(LOADER_SC2_PROGRAMS) + "/" + name);
+}
+
+TEST(Scorpion2Load, SyntheticGamesLoadAndRunOneSecond)
+{
+    struct Case {
+        const char* system;
+        bool video;
+    };
+    const Case cases[] = {{"SCORPION2", false}, {"SCORPION2VIDEO", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        testsupport::TempDir dir;
+        writeBytes(dir.file("sc2.p1"), sc2Program("sc2prog.bin"));
+        writeBytes(dir.file("adder.v1"), sc2Program("adder2prog.bin"));
+        std::string ram(TSCORPION2_20::kRamSize, '\0');
+        ram[0x1F80] = 0x5A;
+        writeBytes(dir.file("sc2.ram"), ram);
+        writeLayout(dir.path(), "sc2.kpw", {}, {}, 96);
+        std::string gam =
+            std::string("System ") + c.system + "\r\nGame Sc2\r\nROM sc2.p1\r\nLayout sc2.kpw\r\n";
+        if (c.video)
+            gam += "VIDROM adder.v1\r\n";
+        writeBytes(dir.file("sc2.gam"), gam);
+
+        Machine m;
+        MachineHost& h = *m.host;
+        testing::internal::CaptureStdout();
+        const bool ok = loadGame(h, dir.file("sc2.gam"));
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << h.lastLoadError();
+        auto* d = dynamic_cast<TSCORPION2_20*>(h.driver());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(dynamic_cast<TSCORPION2V*>(d) != nullptr, c.video);
+        EXPECT_TRUE(h.missingFiles().empty());
+        EXPECT_EQ(h.clockRate(), 2000000);
+        EXPECT_EQ(h.lampModelCount, 264);
+        EXPECT_EQ(h.nvram, d->ram.data());
+        EXPECT_EQ(h.nvramLength, TSCORPION2_20::kRamSize);
+        EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+        EXPECT_TRUE(h.mechActive);
+        EXPECT_EQ(h.hostMech.position, 10);
+        ASSERT_TRUE(h.minHoldHook);
+        EXPECT_EQ(h.minHoldHook(0), 70);
+        EXPECT_EQ(h.reelsHook(), &d->reels);
+        EXPECT_TRUE(h.lampRouteHook);
+        EXPECT_FALSE(h.dotMatrixHook); // no display board without SLAVEROM files
+        EXPECT_EQ(static_cast<bool>(h.videoFrameHook), c.video);
+
+        for (int i = 0; i < 10; ++i)
+            h.runSlice(200000);
+        const std::string line = h.debugStatusHook();
+        EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
+        EXPECT_EQ(line.find(" | adder PC=") != std::string::npos, c.video) << line;
+        const int irqs = h.nvram[0x10] << 8 | h.nvram[0x11];
+        EXPECT_GE(irqs, 975);
+        EXPECT_LE(irqs, 978);
+        EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+        EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
+        if (c.video) {
+            // The video machine reports every reel at position 0.
+            d->reels.r[0].pos = 17;
+            EXPECT_EQ(h.reelPosition(0), 0);
+        } else {
+            EXPECT_EQ(h.reelPosition(0), d->reels.r[0].pos);
+        }
+
+        writeBytes(dir.file("other.gam"),
+                   std::string("System ") + c.system + "\r\nGame Other\r\nROM sc2.p1\r\n");
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(h.driver(), d);
+        EXPECT_EQ(h.nvram[0x1F80], 0);
+    }
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "drivers/tsys83_20.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+#ifdef LOADER_6800_PROGRAMS
+
+TEST(Sys83Load, SyntheticGameLoadsAndRunsOneSecond)
+{
+    testsupport::TempDir dir;
+    writeBytes(dir.file("s83.p1"), readBytes(std::string(LOADER_6800_PROGRAMS) + "/sys83prog.bin"));
+    std::string ram(TSYS83_20::kRamSize, '\0');
+    ram[0x700] = 0x5A;
+    writeBytes(dir.file("s83.ram"), ram);
+    writeLayout(dir.path(), "s83.kpw", {}, {}, 96);
+    writeBytes(dir.file("s83.gam"), "System SYS83\r\nGame Sys\r\nROM s83.p1\r\nLayout s83.kpw\r\n");
+
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, dir.file("s83.gam"));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TSYS83_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(h.missingFiles().empty());
+    EXPECT_EQ(h.clockRate(), 1000000);
+    EXPECT_EQ(h.lampModelCount, 138);
+    EXPECT_EQ(h.nvram, d->ram.data());
+    EXPECT_EQ(h.nvramLength, TSYS83_20::kRamSize);
+    EXPECT_EQ(h.nvram[0x700], 0x5A);
+    EXPECT_TRUE(h.mechActive);
+    EXPECT_EQ(h.hostMech.position, 3);
+    ASSERT_TRUE(h.minHoldHook);
+    EXPECT_EQ(h.minHoldHook(0), 70);
+    EXPECT_EQ(h.reelsHook(), &d->reels);
+    EXPECT_TRUE(h.alphaDeviceChar);
+    EXPECT_FALSE(h.statusLineHook);
+
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(100000);
+    const std::string line = h.debugStatusHook();
+    EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
+    EXPECT_NE(line.find("| alpha '                ' bytes=0 |"), std::string::npos) << line;
+    EXPECT_EQ(h.nvram[0x10], 0xA5);
+    EXPECT_NEAR(h.nvram[0x20] << 8 | h.nvram[0x21], 100, 1);
+    EXPECT_EQ(d->timerResets, 0u); // the program kept the watchdog fed
+    EXPECT_EQ(h.nvram[0x700], 0x5A);
+
+    writeBytes(dir.file("other.gam"), "System SYS83\r\nGame Other\r\nROM s83.p1\r\n");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(h.driver(), d);
+    EXPECT_EQ(h.nvram[0x700], 0);
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "drivers/tsys85.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+#ifdef LOADER_6800_PROGRAMS
+
+TEST(Sys85Load, SyntheticGameLoadsAndRunsOneSecond)
+{
+    testsupport::TempDir dir;
+    writeBytes(dir.file("s85.p1"), readBytes(std::string(LOADER_6800_PROGRAMS) + "/sys85prog.bin"));
+    std::string ram(TSYS85_20::kRamSize, '\0');
+    ram[0x1F80] = 0x5A;
+    writeBytes(dir.file("s85.ram"), ram);
+    writeLayout(dir.path(), "s85.kpw", {{159, 1}}, {}, 96);
+    writeBytes(dir.file("s85.gam"), "System SYS85\r\nGame S85\r\nROM s85.p1\r\nLayout s85.kpw\r\n");
+
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, dir.file("s85.gam"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TSYS85_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(out.find("  z20 System 85: SYS85Irq(159) 1\n"), std::string::npos) << out;
+    EXPECT_TRUE(h.missingFiles().empty());
+    EXPECT_EQ(h.clockRate(), 1000000);
+    EXPECT_EQ(h.lampModelCount, 261);
+    EXPECT_EQ(h.nvram, d->ram.data());
+    EXPECT_EQ(h.nvramLength, TSYS85_20::kRamSize);
+    EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+    EXPECT_TRUE(h.mechActive);
+    ASSERT_TRUE(h.minHoldHook);
+    EXPECT_EQ(h.minHoldHook(0), 70);
+    EXPECT_EQ(h.reelsHook(), &d->reels);
+    EXPECT_TRUE(h.alphaDeviceChar);
+
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(100000);
+    const std::string line = h.debugStatusHook();
+    EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
+    EXPECT_EQ(h.nvram[0x40], 1); // one boot
+    EXPECT_NEAR(h.nvram[0x10] * 256 + h.nvram[0x11], 977, 3);
+    EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+    EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
+
+    writeBytes(dir.file("other.gam"), "System SYS85\r\nGame Other\r\nROM s85.p1\r\n");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
+    const std::string second = testing::internal::GetCapturedStdout();
+    EXPECT_NE(h.driver(), d);
+    EXPECT_EQ(h.nvram[0x1F80], 0);
+    EXPECT_NE(second.find("  z20 System 85: SYS85Irq(159) 0\n"), std::string::npos) << second;
+}
+
+#endif
+
+} // namespace
