@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -65,8 +66,8 @@ TEST(Headless, CommandLine)
         {"seconds with a tail", {"--seconds", "3x"}, 2, "--seconds takes a number", "running"},
         {"seconds missing", {"--seconds"}, 2, "--seconds takes a number", "running"},
         {"version", {"--version"}, 0, "---- VORN Desktop 0.1.2 ", "running"},
-        {"two games", {"a.gam", "b.gam"}, 2, "one game at a time", "running"},
-        {"unknown option", {"--frob"}, 2, "unknown option --frob", "running"},
+        {"two games", {"--headless", "a.gam", "b.gam"}, 2, "one game at a time", "running"},
+        {"unknown option", {"--headless", "--frob"}, 2, "unknown option --frob", "running"},
         {"missing ROM",
          {"--headless", "--seconds", "1", dir.file("noroms.gam")},
          1,
@@ -114,4 +115,22 @@ TEST(Window, DemoOpensAndClosesAfterItsSeconds)
     EXPECT_NE(r.out.find("[LAYOUT] "), std::string::npos) << "the demo's layout is read: " << r.out;
     EXPECT_NE(r.out.find("loaded=1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("display ["), std::string::npos) << "no headless printout: " << r.out;
+}
+
+TEST(ProgramStartUp, CommandLineProblemsAreLoggedAndTheWindowOpensWithoutAGame)
+{
+    testsupport::TempDir dir;
+    const ProgramRun r =
+        run({"--seconds", "1", "-x", "1", "-x", "2", "-y", "abc", "missing.gam", "-Z"}, dir.file("userdata"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("loaded=1"), std::string::npos) << "no game, not even the demo: " << r.out;
+    std::string log;
+    std::ifstream in(dir.file("userdata") + "/logs/vorn_errors.log");
+    log.assign(std::istreambuf_iterator<char>(in), {});
+    for (const char* line :
+         {"command line: File not found: ", "missing.gam", "command line: Not an TAMB option: -Z",
+          "command line: Option without a usable number: -y abc"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
 }
