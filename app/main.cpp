@@ -15,6 +15,7 @@
 #include "ui/commandline.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/sessionend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,6 +94,8 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
               int seconds, bool timed)
 {
     QApplication app(argc, argv);
+    SessionEndWatch sessionEnd(&app);
+    logSuspendNotAvailable();
     QStringList arguments{QCoreApplication::applicationFilePath()};
     for (const std::string& a : rest)
         arguments << QString::fromLocal8Bit(a.c_str());
@@ -135,7 +138,13 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
             QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
         rc = QApplication::exec();
     }
-    defaultMachine().closeGame();
+    // A scripted run leaves the game's RAM and settings as they were; the audio output closes
+    // whatever the run.
+    MachineHost& machine = defaultMachine();
+    if (vorn::isScriptedRun())
+        machine.setNoSave(true);
+    machine.closeGame();
+    machine.closeAudio();
     return rc;
 }
 

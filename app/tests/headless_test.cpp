@@ -2,12 +2,16 @@
 // and the demo machine's game played through.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "machine/base/testsupport/tempdir.h"
@@ -133,4 +137,34 @@ TEST(ProgramStartUp, CommandLineProblemsAreLoggedAndTheWindowOpensWithoutAGame)
         SCOPED_TRACE(line);
         EXPECT_NE(log.find(line), std::string::npos) << log;
     }
+}
+
+TEST(ProgramStartUp, SessionEndSignalsQuitOnce)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    const std::string userData = "VORN_USER_DATA_DIR=" + dir.file("userdata");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::putenv(const_cast<char*>(userData.c_str()));
+        ::execl(ZENDRY_PROGRAM, ZENDRY_PROGRAM, "--seconds", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(child, SIGTERM);
+    ::kill(child, SIGHUP);
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t done = 0;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the program did not quit on SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of quitting";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
