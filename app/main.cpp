@@ -114,6 +114,7 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     int rc = 0;
     {
         MainWindow window(game.c_str(), assets.isEmpty() ? nullptr : assets.constData());
+        window.buildZendryMenu();
         if (options.slave)
             window.setWindowFlag(Qt::WindowStaysOnTopHint);
         if (options.hasSize && options.w > 0 && options.h > 0)
