@@ -1,5 +1,7 @@
 #include "machine/host/generalsettings.h"
 
+#include "machine/base/files.h"
+
 #include "probe.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +71,20 @@ TEST(GeneralSettings, WritesDecimalText)
     EXPECT_EQ(
         generalSettingsRun(env, {"set-int", "ScreenMode", "-5", "get", "ScreenMode", "flag", "ScreenMode"}),
         (std::vector<std::string>{"1", "1 -5", "-5"}));
+}
+
+TEST(GeneralSettings, NamesMatchWithoutRegardToCase)
+{
+    probe::TempFolder tmp;
+    const std::vector<std::string> env = {"VORN_USER_DATA_DIR=" + tmp.path()};
+    EXPECT_EQ(generalSettingsRun(env, {"set", "TrackballResolution", "3", "flag", "TrackBallResolution",
+                                       "set-int", "TRACKBALLRESOLUTION", "4", "get", "TrackballResolution"}),
+              (std::vector<std::string>{"1", "3", "1", "1 4"}));
+    // One value, in the spelling first stored.
+    const std::vector<std::string> stored = {"1 4"};
+    EXPECT_EQ(generalSettingsRun(env, {"get", "trackballresolution"}), stored);
+    std::string file;
+    ASSERT_TRUE(vorn::readWholeFile(tmp.path() + "settings.ini", file));
+    EXPECT_NE(file.find("TrackballResolution=4"), std::string::npos) << file;
+    EXPECT_EQ(file.find("TRACKBALLRESOLUTION"), std::string::npos) << file;
 }
