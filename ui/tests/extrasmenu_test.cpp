@@ -1,10 +1,13 @@
 #include "windowfixture.h"
 
+#include "machine/host/settingsstore.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTimer>
 
 TEST(ExtrasMenu, ComesAfterTheWindowsMenusAndReachesTheAboutBox)
@@ -23,7 +26,9 @@ TEST(ExtrasMenu, ComesAfterTheWindowsMenusAndReachesTheAboutBox)
     for (QAction* a : extras->actions())
         if (!a->isSeparator())
             texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"Report a problem...", "About VORN Desktop..."}));
+    EXPECT_EQ(texts, (QStringList{"&Reset Machine", "Ca&binet View", "Show Layout &Notes when a game loads",
+                                  "&Black around the machine in full screen", "Report a problem...",
+                                  "About VORN Desktop..."}));
 
     // The About item opens the box; its report button leads to the report with no game named.
     QStringList titles;
@@ -44,4 +49,36 @@ TEST(ExtrasMenu, ComesAfterTheWindowsMenusAndReachesTheAboutBox)
     QTimer::singleShot(0, closeNext);
     extras->actions().back()->trigger();
     EXPECT_EQ(titles, (QStringList{"About VORN Desktop", "Report a problem"}));
+}
+
+TEST(ExtrasMenu, StoredTogglesAndTheCabinetViewSwitch)
+{
+    {
+        auto s = vorn::openSettings();
+        s->setValue(QStringLiteral("cabinetView"), true);
+        s->setValue(QStringLiteral("fullScreenBlack"), false);
+        s->remove(QStringLiteral("layoutNotesOnLoad"));
+        s->sync();
+    }
+    qputenv("TAMB_CABVIEW", "0");
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.buildZendryMenu();
+    qunsetenv("TAMB_CABVIEW");
+    auto* view = w.findChild<QAction*>(QStringLiteral("CabinetView"));
+    auto* black = w.findChild<QAction*>(QStringLiteral("FullScreenBlack"));
+    auto* notes = w.findChild<QAction*>(QStringLiteral("LayoutNotesOnLoad"));
+    ASSERT_TRUE(view && black && notes);
+    EXPECT_FALSE(view->isChecked()) << "TAMB_CABVIEW=0 wins over the setting";
+    EXPECT_FALSE(black->isChecked());
+    EXPECT_FALSE(w.mainCabinet->fullScreenBlack);
+    EXPECT_FALSE(notes->isChecked());
+    view->trigger();
+    black->trigger();
+    notes->trigger();
+    auto s = vorn::openSettings();
+    EXPECT_TRUE(s->value(QStringLiteral("cabinetView")).toBool());
+    EXPECT_TRUE(s->value(QStringLiteral("fullScreenBlack")).toBool());
+    EXPECT_TRUE(s->value(QStringLiteral("layoutNotesOnLoad")).toBool());
+    EXPECT_TRUE(w.mainCabinet->fullScreenBlack);
 }
