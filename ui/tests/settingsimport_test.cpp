@@ -44,6 +44,9 @@ TEST(GeneralSettings, OlderSettingsImportIsOfferedOnce)
         QSettings s(file, QSettings::IniFormat);
         s.remove(QStringLiteral("Software/HVK/TAMB"));
         s.sync();
+        auto own = vorn::openSettings();
+        own->remove(QStringLiteral("ImportedOnce"));
+        own->sync();
     }
     int result = 0;
     EXPECT_EQ(answerImportBoxes([] { return offerOlderSettingsImport(nullptr); }, result),
