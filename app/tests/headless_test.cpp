@@ -168,3 +168,12 @@ TEST(ProgramStartUp, SessionEndSignalsQuitOnce)
     ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of quitting";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(AboutBox, LicenceListLiesBesideTheProgram)
+{
+    const auto list = std::filesystem::path(ZENDRY_PROGRAM).parent_path() / "LICENSES.txt";
+    std::ifstream in(list);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("Qt 6"), std::string::npos) << list;
+    EXPECT_NE(text.find("SDL 2"), std::string::npos) << list;
+}
