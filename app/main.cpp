@@ -5,6 +5,7 @@
 #include "demo/mpu4demo.h"
 #include "machine/base/buildinfo.h"
 #include "machine/base/devswitches.h"
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/extendedlamp.h"
 #include "machine/base/files.h"
@@ -94,6 +95,12 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
               int seconds, bool timed)
 {
     QApplication app(argc, argv);
+    if (vorn::environmentSet("VORN_QT_DIALOGS"))
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // The switch survives the start-up clean-up only with developer features on.
+    if (const auto touch = vorn::environmentText("TAMB_TOUCH_UI"); touch && std::atoi(touch->c_str()) != 0)
+        vorn::logError(
+            "start-up: the touch shell is not available in this version; the desktop window opens");
     SessionEndWatch sessionEnd(&app);
     logSuspendNotAvailable();
     QStringList arguments{QCoreApplication::applicationFilePath()};

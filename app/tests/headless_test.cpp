@@ -177,3 +177,37 @@ TEST(AboutBox, LicenceListLiesBesideTheProgram)
     EXPECT_NE(text.find("Qt 6"), std::string::npos) << list;
     EXPECT_NE(text.find("SDL 2"), std::string::npos) << list;
 }
+
+TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
+{
+    struct Case {
+        const char* name;
+        std::string env;
+        bool told;
+    };
+    const Case cases[] = {
+        {"ordinary run", "TAMB_TOUCH_UI=1", false},
+        {"developer features", "TAMB_ZID_FEATURES=1 TAMB_TOUCH_UI=1", true},
+        {"developer features, touch off", "TAMB_ZID_FEATURES=1 TAMB_TOUCH_UI=0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string cmd = c.env + " VORN_USER_DATA_DIR=" + quoted(dir.file("userdata")) + " " +
+                                quoted(ZENDRY_PROGRAM) + " --seconds 1 2>&1";
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        const int status = ::pclose(p);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+        EXPECT_NE(out.find("loaded=1"), std::string::npos) << "the desktop window plays the demo: " << out;
+        std::ifstream in(dir.file("userdata") + "/logs/vorn_errors.log");
+        const std::string log((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(log.find("the touch shell is not available") != std::string::npos, c.told) << log;
+    }
+}
