@@ -124,9 +124,9 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
         window.buildZendryMenu();
         if (options.slave)
             window.setWindowFlag(Qt::WindowStaysOnTopHint);
-        if (options.hasSize && options.w > 0 && options.h > 0)
+        if (options.wGiven && options.hGiven && options.w > 0 && options.h > 0)
             window.resize(options.w, options.h);
-        if (options.hasPosition)
+        if (options.xGiven && options.yGiven)
             window.move(options.x, options.y);
         if (line.kind == 2 && game.empty()) {
             QTimer::singleShot(0, &window, [&window, file = line.file] {

@@ -134,15 +134,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& startF
 InstanceOptions instanceOptionsOf(const CommandLine& line)
 {
     InstanceOptions o;
-    o.hasPosition = line.xCount == 1 && line.yCount == 1;
+    o.serverName = line.serverName;
     o.x = line.x;
     o.y = line.y;
-    o.hasSize = line.wCount == 1 && line.hCount == 1;
     o.w = line.w;
     o.h = line.h;
-    o.hasMode = line.modeValid;
     o.mode = line.mode;
-    o.serverName = line.serverName;
+    o.xGiven = o.yGiven = line.xCount == 1 && line.yCount == 1;
+    o.wGiven = o.hGiven = line.wCount == 1 && line.hCount == 1;
+    o.modeGiven = line.modeValid;
+    o.geometryGiven = !o.serverName.isEmpty() || o.xGiven || o.wGiven || o.modeGiven;
     o.slave = line.slave;
     o.noHistory = line.noHistory;
     o.linkSetName = line.linkSetName;

@@ -26,15 +26,16 @@ struct CommandLine {
     int argumentCount = 0;
 };
 
-// What the launch values ask of the window: a position or size only when each half was given once.
+// The launch options of this instance: a position or size only when each half was given once.
 struct InstanceOptions {
-    bool hasPosition = false;
-    int x = 0, y = 0;
-    bool hasSize = false;
-    int w = 0, h = 0;
-    bool hasMode = false;
-    int mode = 0;
     QString serverName;
+    int x = 0, y = 0, w = 0, h = 0;
+    int mode = 0;
+    // The server name is set, or a position, a size or a mode was given.
+    bool geometryGiven = false;
+    bool xGiven = false, yGiven = false;
+    bool wGiven = false, hGiven = false;
+    bool modeGiven = false;
     bool slave = false;
     bool noHistory = false;
     QString linkSetName;

@@ -74,7 +74,7 @@ TEST(CommandLine, ValueOptionsAndFlags)
     EXPECT_EQ(l.mode, 7);
     EXPECT_FALSE(l.modeValid);
     EXPECT_TRUE(l.numberErrors.isEmpty());
-    EXPECT_FALSE(instanceOptionsOf(l).hasMode);
+    EXPECT_FALSE(instanceOptionsOf(l).modeGiven);
     l = f.parse({"-MODE", "4"});
     EXPECT_TRUE(l.modeValid);
 
@@ -126,13 +126,14 @@ TEST(CommandLine, ProblemsAndInstanceOptions)
               (QStringList{"File not found: " + QDir::toNativeSeparators(f.path("missing.gam")),
                            "Not an TAMB option: -Z", "Option without a usable number: -y abc"}));
     const InstanceOptions o = instanceOptionsOf(l);
-    EXPECT_FALSE(o.hasPosition) << "two values of -x give no position";
+    EXPECT_FALSE(o.xGiven || o.yGiven) << "two values of -x give no position";
+    EXPECT_FALSE(o.geometryGiven);
 
     const InstanceOptions placed = instanceOptionsOf(f.parse({"-x", "3", "-y", "4", "-w", "5"}));
-    EXPECT_TRUE(placed.hasPosition);
+    EXPECT_TRUE(placed.xGiven && placed.yGiven && placed.geometryGiven);
     EXPECT_EQ(placed.x, 3);
     EXPECT_EQ(placed.y, 4);
-    EXPECT_FALSE(placed.hasSize);
+    EXPECT_FALSE(placed.wGiven || placed.hGiven);
 
     EXPECT_EQ(commandLineProblems(f.parse({"notes.txt"})),
               QStringList{"Not an TAMB game (.gam) or layout (.kpw): " +
