@@ -5,6 +5,7 @@
 #include "demo/mpu4demo.h"
 #include "machine/base/buildinfo.h"
 #include "machine/base/devswitches.h"
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/extendedlamp.h"
 #include "machine/base/files.h"
@@ -12,10 +13,14 @@
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/loadgame.h"
+#include "ui/commandline.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/sessionend.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -30,8 +35,9 @@ namespace {
 void usage()
 {
     std::printf(
-        "usage: zendry [--headless] [--seconds N] [--version] [game.gam]\n"
+        "usage: zendry [--headless] [--seconds N] [--version] [options] [game.gam | layout.kpw [assets]]\n"
         "Opens a window that plays the game; with --seconds it closes after N seconds.\n"
+        "Window options: -x N -y N (position), -w N -h N (size), -slave, -nohistory.\n"
         "With --headless it runs the game for N machine seconds (default 5) and prints its displays.\n"
         "Without a game file it runs the demo machine built with the program.\n");
 }
@@ -56,21 +62,97 @@ int litLamps(MachineHost& m)
     return lit;
 }
 
-// The main window on the game, for as long as the user keeps it open or, with --seconds, that
-// many seconds. A game that does not load is told in the window, which opens without it.
-int runWindow(int argc, char** argv, const std::string& game, int seconds, bool timed)
+// The command line's problems go to the error log; when nothing usable was named they are also
+// told in a box once the event loop runs. Number errors beside a usable game are only logged.
+QString commandLineErrorText(const CommandLine& line)
+{
+    if (line.argumentCount <= 0)
+        return {};
+    const QStringList problems = commandLineProblems(line);
+    for (const QString& p : problems)
+        vorn::logError("command line: " + p.toStdString());
+    if (problems.isEmpty() || (!line.file.isEmpty() && line.kind != 3))
+        return {};
+    return problems.join(QLatin1Char('\n'));
+}
+
+void showCommandLineErrors(QWidget* window, const QString& errors)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("VORN Desktop"),
+                                QStringLiteral("Nothing was loaded from the command line:\n\n") + errors +
+                                    QStringLiteral("\n\nSee ") +
+                                    QDir::toNativeSeparators(QString::fromStdString(vorn::errorLogPath())),
+                                QMessageBox::Ok, window, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+// The main window on the command line's game (the demo when the program was given nothing), for
+// as long as the user keeps it open or, with --seconds, that many seconds. A game that does not
+// load is told in the window, which opens without it.
+int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const std::string& demoGame,
+              int seconds, bool timed)
 {
     QApplication app(argc, argv);
+    if (vorn::environmentSet("VORN_QT_DIALOGS"))
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // The switch survives the start-up clean-up only with developer features on.
+    if (const auto touch = vorn::environmentText("TAMB_TOUCH_UI"); touch && std::atoi(touch->c_str()) != 0)
+        vorn::logError(
+            "start-up: the touch shell is not available in this version; the desktop window opens");
+    SessionEndWatch sessionEnd(&app);
+    logSuspendNotAvailable();
+    QStringList arguments{QCoreApplication::applicationFilePath()};
+    for (const std::string& a : rest)
+        arguments << QString::fromLocal8Bit(a.c_str());
+    const CommandLine line = parseCommandLine(arguments, QDir::currentPath());
+    if (!line.classicSwitches.isEmpty())
+        std::fprintf(stderr,
+                     "[vorn] command line: %s ignored - TAMB's classic window is not in this build "
+                     "(VORN_CLASSIC_UI off)\n",
+                     line.classicSwitches.join(QStringLiteral(", ")).toLocal8Bit().constData());
+    const InstanceOptions options = instanceOptionsOf(line);
+    std::string game = line.kind == 1 ? line.file.toLocal8Bit().toStdString() : std::string();
+    if (game.empty() && line.argumentCount < 1)
+        game = demoGame;
+    const QString errors = commandLineErrorText(line);
+    const QByteArray assets = line.assetsFolder.toLocal8Bit();
     int rc = 0;
     {
-        MainWindow window(game.c_str(), nullptr);
+        MainWindow window(game.c_str(), assets.isEmpty() ? nullptr : assets.constData());
+        window.buildZendryMenu();
+        if (options.slave)
+            window.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (options.wGiven && options.hGiven && options.w > 0 && options.h > 0)
+            window.resize(options.w, options.h);
+        if (options.xGiven && options.yGiven)
+            window.move(options.x, options.y);
+        if (line.kind == 2 && game.empty()) {
+            QTimer::singleShot(0, &window, [&window, file = line.file] {
+                if (window.mainCabinet->loadLayoutFile(file.toLocal8Bit().toStdString()))
+                    return;
+                const QString native = QDir::toNativeSeparators(file);
+                vorn::logError("command line: the layout could not be read: " + native.toStdString());
+                QMessageBox::warning(&window, QStringLiteral("Load Layout"),
+                                     QStringLiteral("The layout could not be read:\n") + native);
+            });
+        }
+        if (!errors.isEmpty())
+            QTimer::singleShot(0, &window, [&window, errors] { showCommandLineErrors(&window, errors); });
         window.show();
-        window.mainCabinet->setFocus();
+        window.mainCabinet->setFocus(Qt::OtherFocusReason);
         if (timed)
             QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
         rc = QApplication::exec();
     }
-    defaultMachine().closeGame();
+    // A scripted run leaves the game's RAM and settings as they were; the audio output closes
+    // whatever the run.
+    MachineHost& machine = defaultMachine();
+    if (vorn::isScriptedRun())
+        machine.setNoSave(true);
+    machine.closeGame();
+    machine.closeAudio();
     return rc;
 }
 
@@ -87,9 +169,11 @@ int main(int argc, char** argv)
     vorn::setLogHeader(vorn::startBanner());
     (void)vorn::diagnosticsFolder();
 
+    // The program's own options come first; everything else is the window's command line, or,
+    // with --headless, at most one game file.
     int seconds = 5;
     bool timed = false, headless = false;
-    std::string game;
+    std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seconds") {
@@ -112,18 +196,24 @@ int main(int argc, char** argv)
         } else if (arg == "--help") {
             usage();
             return 0;
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    std::string game;
+    for (const std::string& arg : headless ? rest : std::vector<std::string>{}) {
+        if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "Zendry: unknown option %s\n", vorn::printable(arg).c_str());
             usage();
             return 2;
-        } else if (!game.empty()) {
+        }
+        if (!game.empty()) {
             std::fprintf(stderr, "Zendry: one game at a time: %s and %s are both named\n",
                          vorn::printable(game).c_str(), vorn::printable(arg).c_str());
             usage();
             return 2;
-        } else {
-            game = arg;
         }
+        game = arg;
     }
     // The debugger serves the default machine; the write watch is a start-up diagnostic that
     // VORN_WW switches on for the whole run.
@@ -135,7 +225,8 @@ int main(int argc, char** argv)
     std::printf("%s\n", vorn::startBanner().c_str());
     std::printf("Zendry: built libraries: %s\n", ZENDRY_LIBRARY_LIST);
 
-    const bool demo = game.empty();
+    // Given nothing, the program plays the demo.
+    const bool demo = headless ? game.empty() : rest.empty();
     if (demo) {
         struct stat st {};
         if (::stat(ZENDRY_DEMO_GAME, &st) != 0) {
@@ -148,7 +239,7 @@ int main(int argc, char** argv)
     installGameLoader();
     vorn::extendedLampCheck() = machineapi::isExtendedLamp;
     if (!headless)
-        return runWindow(argc, argv, game, seconds, timed);
+        return runWindow(argc, argv, rest, game, seconds, timed);
     MachineHost& machine = defaultMachine();
     if (!machine.loadGame(game)) {
         std::fflush(stdout);

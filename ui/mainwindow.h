@@ -118,6 +118,12 @@ public:
     void registerMachineHooks();
     void pacStart();
 
+    // ---- extras and about
+    // The "&Extras" menu after the window's own menus: the About box and the problem report.
+    void buildZendryMenu();
+    void showAbout();
+    void reportProblem();
+
     // ---- title and status bar
     void updateWindowTitle();
     void buildStatusBar();

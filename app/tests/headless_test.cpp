@@ -2,11 +2,16 @@
 // and the demo machine's game played through.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "machine/base/testsupport/tempdir.h"
@@ -65,8 +70,8 @@ TEST(Headless, CommandLine)
         {"seconds with a tail", {"--seconds", "3x"}, 2, "--seconds takes a number", "running"},
         {"seconds missing", {"--seconds"}, 2, "--seconds takes a number", "running"},
         {"version", {"--version"}, 0, "---- VORN Desktop 0.1.2 ", "running"},
-        {"two games", {"a.gam", "b.gam"}, 2, "one game at a time", "running"},
-        {"unknown option", {"--frob"}, 2, "unknown option --frob", "running"},
+        {"two games", {"--headless", "a.gam", "b.gam"}, 2, "one game at a time", "running"},
+        {"unknown option", {"--headless", "--frob"}, 2, "unknown option --frob", "running"},
         {"missing ROM",
          {"--headless", "--seconds", "1", dir.file("noroms.gam")},
          1,
@@ -114,4 +119,95 @@ TEST(Window, DemoOpensAndClosesAfterItsSeconds)
     EXPECT_NE(r.out.find("[LAYOUT] "), std::string::npos) << "the demo's layout is read: " << r.out;
     EXPECT_NE(r.out.find("loaded=1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("display ["), std::string::npos) << "no headless printout: " << r.out;
+}
+
+TEST(ProgramStartUp, CommandLineProblemsAreLoggedAndTheWindowOpensWithoutAGame)
+{
+    testsupport::TempDir dir;
+    const ProgramRun r =
+        run({"--seconds", "1", "-x", "1", "-x", "2", "-y", "abc", "missing.gam", "-Z"}, dir.file("userdata"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("loaded=1"), std::string::npos) << "no game, not even the demo: " << r.out;
+    std::string log;
+    std::ifstream in(dir.file("userdata") + "/logs/vorn_errors.log");
+    log.assign(std::istreambuf_iterator<char>(in), {});
+    for (const char* line :
+         {"command line: File not found: ", "missing.gam", "command line: Not an TAMB option: -Z",
+          "command line: Option without a usable number: -y abc"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+}
+
+TEST(ProgramStartUp, SessionEndSignalsQuitOnce)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    const std::string userData = "VORN_USER_DATA_DIR=" + dir.file("userdata");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::putenv(const_cast<char*>(userData.c_str()));
+        ::execl(ZENDRY_PROGRAM, ZENDRY_PROGRAM, "--seconds", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(child, SIGTERM);
+    ::kill(child, SIGHUP);
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t done = 0;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the program did not quit on SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of quitting";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(AboutBox, LicenceListLiesBesideTheProgram)
+{
+    const auto list = std::filesystem::path(ZENDRY_PROGRAM).parent_path() / "LICENSES.txt";
+    std::ifstream in(list);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("Qt 6"), std::string::npos) << list;
+    EXPECT_NE(text.find("SDL 2"), std::string::npos) << list;
+}
+
+TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
+{
+    struct Case {
+        const char* name;
+        std::string env;
+        bool told;
+    };
+    const Case cases[] = {
+        {"ordinary run", "TAMB_TOUCH_UI=1", false},
+        {"developer features", "TAMB_ZID_FEATURES=1 TAMB_TOUCH_UI=1", true},
+        {"developer features, touch off", "TAMB_ZID_FEATURES=1 TAMB_TOUCH_UI=0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string cmd = c.env + " VORN_USER_DATA_DIR=" + quoted(dir.file("userdata")) + " " +
+                                quoted(ZENDRY_PROGRAM) + " --seconds 1 2>&1";
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        const int status = ::pclose(p);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+        EXPECT_NE(out.find("loaded=1"), std::string::npos) << "the desktop window plays the demo: " << out;
+        std::ifstream in(dir.file("userdata") + "/logs/vorn_errors.log");
+        const std::string log((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(log.find("the touch shell is not available") != std::string::npos, c.told) << log;
+    }
 }

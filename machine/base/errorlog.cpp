@@ -127,8 +127,12 @@ bool writeAll(int fd, const std::string& text)
 bool isScriptedRun()
 {
     static const bool scripted = [] {
-        std::string v = envText("TAMB_UITEST");
-        return !v.empty() && v != "0";
+        const bool selfTest = environmentSet("TAMB_FORMSTEST") || environmentSet("TAMB_UITEST");
+        if ((selfTest && !environmentSet("VORN_TEST_SAVES")) || environmentSet("TAMB_SHOT") ||
+            environmentSet("TAMB_DETERMINISTIC") || environmentSet("VORN_SET_SHOT"))
+            return true;
+        // TAMB_TOUCH_SHOT counts only with the touch shell, which this build does not have.
+        return false;
     }();
     return scripted;
 }

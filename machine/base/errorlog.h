@@ -18,8 +18,10 @@ std::string diagnosticsFolder();
 // Logs folder + "vorn_errors.log"; nothing is created.
 std::string errorLogPath();
 
-// True for runs driven by a script or a test ("TAMB_UITEST" set and not "0"). Read once and
-// kept, so it survives the start-up clean-up of the developer environment.
+// True for runs driven by a script or a test, which save nothing: "TAMB_FORMSTEST" or
+// "TAMB_UITEST" set without "VORN_TEST_SAVES", or "TAMB_SHOT", "TAMB_DETERMINISTIC" or
+// "VORN_SET_SHOT" set. Read once and kept, so it survives the start-up clean-up of the
+// developer environment.
 bool isScriptedRun();
 // False when nothing may be written into the user data folder: a scripted run that did not
 // name a folder of its own through "VORN_USER_DATA_DIR".

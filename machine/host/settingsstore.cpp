@@ -115,11 +115,28 @@ bool asText(const QVariant& v, std::string& out)
     }
 }
 
+// Names match without regard to letter case, as the registry's did: a value stored as
+// "TrackballResolution" is the one asked for as "TrackBallResolution". The spelling first stored
+// is kept.
+QString storedKey(QSettings& s, const QString& group, std::string_view name)
+{
+    const QString wanted = qtext(name);
+    if (s.contains(group + QLatin1Char('/') + wanted))
+        return group + QLatin1Char('/') + wanted;
+    s.beginGroup(group);
+    const QStringList keys = s.childKeys();
+    s.endGroup();
+    for (const QString& k : keys)
+        if (k.compare(wanted, Qt::CaseInsensitive) == 0)
+            return group + QLatin1Char('/') + k;
+    return group + QLatin1Char('/') + wanted;
+}
+
 bool readText(QSettings& s, const QString& group, std::string_view name, std::string& out)
 {
     if (group.isEmpty() || name.empty())
         return false;
-    QVariant v = s.value(group + QLatin1Char('/') + qtext(name));
+    QVariant v = s.value(storedKey(s, group, name));
     std::string text;
     if (!v.isValid() || !asText(v, text))
         return false;
@@ -131,7 +148,7 @@ bool writeText(QSettings& s, const QString& group, std::string_view name, std::s
 {
     if (group.isEmpty() || name.empty() || !mayWriteUserData() || !isValidUtf8(value) || !isValidUtf8(name))
         return false;
-    s.setValue(group + QLatin1Char('/') + qtext(name), qtext(value));
+    s.setValue(storedKey(s, group, name), qtext(value));
     s.sync();
     return s.status() == QSettings::NoError;
 }

@@ -33,6 +33,10 @@ int main(int argc, char** argv)
         std::printf("%s\n%s\n", vorn::userDataDir().c_str(), vorn::errorLogPath().c_str());
         return 0;
     }
+    if (cmd == "scripted") {
+        std::printf("%d\n", vorn::isScriptedRun());
+        return 0;
+    }
     if (cmd == "userdata") {
         std::printf("%s\n", vorn::userDataDir().c_str());
         return 0;

@@ -1,6 +1,8 @@
 // Runs settings-store commands in a fresh process, one after another, printing one line each:
 //   key | get NAME | set NAME VALUE | raw KEY NAME | has-older | import | typed NAME KIND VALUE
-//   | slow-slice MS (one worker slice whose hook takes MS milliseconds, its log on stdout)
+//   | flag NAME | set-int NAME VALUE | slow-slice MS (one worker slice whose hook takes MS milliseconds, its
+//   log on stdout)
+#include "machine/host/generalsettings.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
@@ -43,6 +45,12 @@ int main(int argc, char** argv)
             std::string v = "(unchanged)";
             bool ok = vorn::readRegistryText(arg(1), arg(2), v);
             std::printf("%d %s\n", ok, v.c_str());
+            i += 2;
+        } else if (cmd == "flag") {
+            std::printf("%d\n", vorn::readSettingFlag(arg(1)));
+            i += 1;
+        } else if (cmd == "set-int") {
+            std::printf("%d\n", vorn::writeSettingInt(arg(1), std::stoi(arg(2))));
             i += 2;
         } else if (cmd == "has-older") {
             std::printf("%d\n", vorn::hasOlderSettings());

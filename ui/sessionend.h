@@ -1,0 +1,30 @@
+#pragma once
+// The end of the desktop session seen by the program: the session manager's commit request and
+// the SIGTERM and SIGHUP signals, carried into the event loop through a self-pipe. Both end the
+// run through the ordinary quit path, once: a second notice within 2,000 ms is ignored.
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+class SessionEndWatch final : public QObject {
+public:
+    explicit SessionEndWatch(QObject* parent);
+    ~SessionEndWatch() override;
+
+    // What happens on the first notice; QCoreApplication::quit when not set.
+    void setOnSessionEnd(std::function<void()> f) { onEnd = std::move(f); }
+    // A notice from any source; true when it was acted on.
+    bool notice();
+    int handled() const { return handledCount; }
+
+private:
+    std::function<void()> onEnd;
+    QSocketNotifier* notifier = nullptr;
+    qint64 lastMs = -1;
+    int handledCount = 0;
+};
+
+// Suspend has no portable signal on Linux without D-Bus: says so once in the error log.
+void logSuspendNotAvailable();

@@ -1,0 +1,70 @@
+#include "ui/aboutbox.h"
+
+#include "machine/base/buildinfo.h"
+#include "machine/host/machinehost.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(AboutBox, TextNamesTheBuild)
+{
+    vorn::BuildInfo info = vorn::buildInfo();
+    info.version = "9.8.7<b>";
+    info.dirty = true;
+    const QString text = aboutBoxText(info);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<h3>VORN Desktop 9.8.7&lt;b&gt;</h3>")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" (uncommitted changes)<br>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Qt: ") + QString::fromLatin1(qVersion())));
+    EXPECT_TRUE(text.contains(QStringLiteral("LICENSES.txt")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("<br></small></p>")));
+    info.dirty = false;
+    EXPECT_FALSE(aboutBoxText(info).contains(QStringLiteral("uncommitted")));
+}
+
+TEST(AboutBox, ReportContextWithoutAGame)
+{
+    MachineHost& machine = defaultMachine();
+    machine.closeGame();
+    struct Case {
+        const char* name;
+        QString libraryGame;
+    };
+    const Case cases[] = {{"nothing", QString()}, {"the library's game", QStringLiteral("/games/lib.gam")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const problemreport::Context ctx = problemReportContext(machine, c.libraryGame);
+        EXPECT_EQ(ctx.gameFile, c.libraryGame);
+        EXPECT_FALSE(ctx.gameRunning);
+        EXPECT_TRUE(ctx.system.isEmpty());
+        EXPECT_TRUE(ctx.layoutFile.isEmpty());
+        EXPECT_TRUE(ctx.missingFiles.isEmpty());
+        EXPECT_TRUE(ctx.version.startsWith(QStringLiteral("Version: ")));
+        EXPECT_TRUE(ctx.version.contains(QStringLiteral("\nQt: ")));
+        EXPECT_FALSE(ctx.errorLog.isEmpty());
+    }
+}
+
+TEST(AboutBox, OnlyTheReportButtonOpensTheReport)
+{
+    for (const bool pressReport : {false, true}) {
+        SCOPED_TRACE(pressReport ? "report" : "ok");
+        int reports = 0;
+        QTimer::singleShot(0, [pressReport] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) {
+                const bool isReport = b->text() == QStringLiteral("Report a problem...");
+                if (isReport == pressReport) {
+                    b->click();
+                    return;
+                }
+            }
+        });
+        showAboutBox(nullptr, [&reports] { ++reports; });
+        EXPECT_EQ(reports, pressReport ? 1 : 0);
+    }
+}
