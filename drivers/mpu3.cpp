@@ -11,7 +11,7 @@
 
 namespace {
 
-const vorn::DiagSwitch kMpu3Log("TAMB_MPU3_LOG");
+const vorn::DiagSwitch kMpu3Log("TAMB_MPU3_LOG", vorn::EnvMeaning::Set);
 
 // The platform number the reel bank's opto windows are keyed by.
 constexpr int kReelPlatform = 1;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const vorn::DiagSwitch kBbLog("BB_LOG");
+const vorn::DiagSwitch kBbLog("BB_LOG", vorn::EnvMeaning::Set);
 
 int32_t wrapPos(int64_t v, int32_t n)
 {

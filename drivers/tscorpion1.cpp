@@ -13,8 +13,8 @@
 
 namespace {
 
-vorn::DiagSwitch sc1Log("SC1_LOG");
-vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG");
+vorn::DiagSwitch sc1Log("SC1_LOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG", vorn::EnvMeaning::Set);
 
 constexpr int32_t f(float v)
 {

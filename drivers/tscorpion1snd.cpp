@@ -8,7 +8,7 @@
 #include "sound/core/soundmanager.h"
 
 namespace {
-vorn::DiagSwitch sc1SndLog("SC1_LOG");
+vorn::DiagSwitch sc1SndLog("SC1_LOG", vorn::EnvMeaning::Set);
 } // namespace
 
 bool TSCORPION1_20::channelPlaying(int channel) const

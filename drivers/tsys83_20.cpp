@@ -12,7 +12,7 @@
 
 namespace {
 
-const vorn::DiagSwitch kSys83Log("SYS83_LOG");
+const vorn::DiagSwitch kSys83Log("SYS83_LOG", vorn::EnvMeaning::Set);
 
 constexpr int32_t f(float v)
 {

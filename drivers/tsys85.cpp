@@ -12,8 +12,8 @@
 
 namespace {
 
-vorn::DiagSwitch sys85Log("SYS85_LOG");
-vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG");
+vorn::DiagSwitch sys85Log("SYS85_LOG", vorn::EnvMeaning::Set);
+vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG", vorn::EnvMeaning::Set);
 
 constexpr int32_t f(float v)
 {
