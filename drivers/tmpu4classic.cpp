@@ -106,6 +106,7 @@ void MPU4::resetBoard()
         p->reset();
     ic6.setCb1(1);
     meterRecord.reset();
+    alphaRecord.clear();
     strobe = {};
     hopperCtl = {};
     hopper1 = {};
@@ -290,6 +291,8 @@ void MPU4::writeIc3(int reg, uint8_t value)
         if (ic3.portBWritten)
             lampRecord.strobeColumn(ic3.orb, strobe.column, 0x40, 18);
     }
+    if (ic3.cb2Changed)
+        alphaRecord.setResetLine(ic3.cb2);
 }
 
 void MPU4::writeIc4(int reg, uint8_t value)
@@ -380,6 +383,9 @@ void MPU4::writeIc8(int reg, uint8_t value)
     ic8.write(reg, value);
     if (ic8.ca2Changed)
         setStrobeBit(2, ic8.ca2);
+    // The display shifts in ic3 CA2 as its data on the clock of ic8 CB2.
+    if (ic8.cb2Changed)
+        alphaRecord.clockIn(ic8.cb2, ic3.ca2);
     if (ic8.changeB) {
         if (config.hopperType == 3) {
             hopperCtl.invertA = (ic8.orb & 4) ? 0 : 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu/mc6809.h"
+#include "devices/alpha.h"
 #include "devices/firstgen.h"
 #include "devices/firstgen_mpu4.h"
 #include "machine/base/tsystem.h"
@@ -91,6 +92,7 @@ public:
     ptm ptm1; // the interrupt timer at 0x900
     ptm ptm2;
     lamps lampRecord;
+    alpha alphaRecord;
     led ledRecord;
     reels reelRecord;
     meters meterRecord;

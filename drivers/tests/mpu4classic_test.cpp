@@ -85,6 +85,10 @@ TEST(Mpu4Classic, ProgramBootsAndRoundTripsItsDevices)
     EXPECT_FALSE(rig.d->board.reelRecord.changed[1]);
     // The meter byte carries CB2, an input pulled high, in bit 7.
     EXPECT_EQ(rig.d->board.meterLevel.level, 0x85);
+    const auto& cells = rig.d->board.alphaRecord.chs;
+    EXPECT_EQ(cells[0] & 0xFF, 'M' & 0x3F);
+    EXPECT_EQ(cells[1] & 0xFF, 'P' & 0x3F);
+    EXPECT_EQ(cells[2] & 0xFF, 'U' & 0x3F);
 
     // The timer's period sets the IRQ rate.
     const int before = rig.irqs();

@@ -1,7 +1,7 @@
 ; A first-generation MPU4 test program: counts the PTM timer 1 IRQ (1720 cycles), reads the
 ; eight strobe columns of ic8 port A into RAM, lights lamps through a strobed column, steps reel 0
-; through ic6 port B and sets the meter level through ic7 port B, then keeps the lamps
-; strobed with IRQs on.
+; through ic6 port B, sets the meter level through ic7 port B, sends "MPU" to the alpha
+; display, then keeps the lamps strobed with IRQs on.
 ; RAM map:
 ;   $0010-$0011 IRQ count (big-endian)   $0030-$0037 ic8 port A for strobe columns 0-7
 ;   $0040 boots (kept over a reset)      $0041 reel steps done
@@ -74,6 +74,27 @@ rnext   leax -1,x
         bne reel
         lda #$05
         sta $0E02           ; meter level
+        ldb #$3C
+        stb $0A03           ; ic3 CB2 high: the display out of reset
+        ldx #hello
+amsg    lda ,x+
+        beq aend
+        ldb #8
+abit    pshs b
+        lsla                ; most significant bit first
+        ldb #$34
+        bcc ad0
+        ldb #$3C
+ad0     stb $0A01           ; ic3 CA2: the data bit
+        ldb #$3C
+        stb $0F03           ; ic8 CB2 up, then down: the bit shifts in
+        ldb #$34
+        stb $0F03
+        puls b
+        decb
+        bne abit
+        bra amsg
+aend
         andcc #$EF
 idle    lda #$34            ; keep the column strobed and the lamps lit
         sta $0E01
@@ -90,6 +111,8 @@ irq     lda $0901           ; status, then timer 1's MSB clears its flag
         bne irqend
         inc $0010
 irqend  rti
+hello   fcc "MPU"
+        fcb 0
 phases  fcb $01,$03,$02,$06,$04,$0C,$08,$09,0
         org $FFF8
         fdb irq
