@@ -1,4 +1,5 @@
 #include "drivers/tm1a.h"
+#include "drivers/peekcpu.h"
 
 #include <algorithm>
 #include <bit>
@@ -25,17 +26,7 @@ constexpr std::array<int32_t, 27> kSettleTable = {90000, 90000, 90000, 5,  1, 3,
                                                   0,     0,     24,    16, 0, 0, 0,        0,        0,
                                                   0,     0,     0,     0,  0, 0, 0,        0,        0};
 
-// The disassembler fetches through its processor; this one peeks, so listing has no effects.
-class PeekCpu final : public mc6809 {
-public:
-    explicit PeekCpu(TM1A& d) : d_(d) {}
-    ~PeekCpu() = default;
-    uint8_t read(uint16_t address) override { return d_.peekByte(address); }
-    void write(uint16_t, uint8_t) override {}
-
-private:
-    TM1A& d_;
-};
+using PeekCpu = PeekCpu6809<TM1A>;
 
 bool readFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out)
 {

@@ -1,4 +1,5 @@
 #include "drivers/tscorpion1.h"
+#include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
@@ -31,16 +32,7 @@ constexpr uint8_t kAciaTxEmpty = 0x02;
 constexpr uint8_t kAciaOverrun = 0x20;
 constexpr uint8_t kAciaIrq = 0x80;
 
-class PeekCpu final : public mc6809 {
-public:
-    explicit PeekCpu(TSCORPION1_20& d) : d_(d) {}
-    ~PeekCpu() = default;
-    uint8_t read(uint16_t address) override { return d_.peekByte(address); }
-    void write(uint16_t, uint8_t) override {}
-
-private:
-    TSCORPION1_20& d_;
-};
+using PeekCpu = PeekCpu6809<TSCORPION1_20>;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "drivers/tscorpion2.h"
+#include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
@@ -36,17 +37,7 @@ constexpr uint8_t kAciaTxEmpty = 0x02;
 constexpr uint8_t kAciaOverrun = 0x20;
 constexpr uint8_t kAciaIrq = 0x80;
 
-// The disassembler fetches through its processor; this one peeks, so listing has no effects.
-class PeekCpu final : public mc6809 {
-public:
-    explicit PeekCpu(TSCORPION2_20& d) : d_(d) {}
-    ~PeekCpu() = default;
-    uint8_t read(uint16_t address) override { return d_.peekByte(address); }
-    void write(uint16_t, uint8_t) override {}
-
-private:
-    TSCORPION2_20& d_;
-};
+using PeekCpu = PeekCpu6809<TSCORPION2_20>;
 
 } // namespace
 

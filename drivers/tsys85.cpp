@@ -1,4 +1,5 @@
 #include "drivers/tsys85.h"
+#include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
@@ -30,16 +31,7 @@ constexpr uint8_t kAciaTxEmpty = 0x02;
 constexpr uint8_t kAciaOverrun = 0x20;
 constexpr uint8_t kAciaIrq = 0x80;
 
-class PeekCpu final : public mc6809 {
-public:
-    explicit PeekCpu(TSYS85_20& d) : d_(d) {}
-    ~PeekCpu() = default;
-    uint8_t read(uint16_t address) override { return d_.peekByte(address); }
-    void write(uint16_t, uint8_t) override {}
-
-private:
-    TSYS85_20& d_;
-};
+using PeekCpu = PeekCpu6809<TSYS85_20>;
 
 } // namespace
 
