@@ -45,6 +45,18 @@ void Z20Acia6850::updateIrq()
     sr = static_cast<uint8_t>(irqCondition() ? sr | kIrq : sr & ~kIrq);
 }
 
+void Z20Acia6850::receive(uint8_t byte)
+{
+    if (sr & kRxFull) {
+        sr |= kOverrun;
+        return;
+    }
+    sr |= kRxFull;
+    updateIrq();
+    rdr = byte;
+    rxFull = 1;
+}
+
 bool Z20Acia6850::write(int rs, uint8_t value)
 {
     uint8_t oldRts = rts;

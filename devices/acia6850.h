@@ -40,6 +40,9 @@ struct Z20Acia6850 {
     bool irqCondition() const;
     // Sets the status register's IRQ bit (0x80) from irqCondition().
     void updateIrq();
+    // A character arrives from the line: it is held in the receive register with the interrupt
+    // condition updated, or, while the last one is still unread, it is lost as an overrun.
+    void receive(uint8_t byte);
 
     // Processor cycles per character with the current control register.
     int64_t charCycles() const { return int64_t{bitTime} * bitsPerChar; }

@@ -370,15 +370,7 @@ void TSCORPION1_20::datapakReply(uint8_t byte)
         std::fprintf(stderr, "[datapak] reply %02X\n", byte);
     if (protocol != 1)
         return;
-    if (acia.sr & kAciaRxFull) {
-        acia.sr |= kAciaOverrun;
-        return;
-    }
-    acia.sr |= kAciaRxFull;
-    const bool irq = (acia.cr & 0x80) || ((acia.cr & 0x60) == 0x20 && (acia.sr & kAciaTxEmpty));
-    acia.sr = static_cast<uint8_t>(irq ? acia.sr | kAciaIrq : acia.sr & ~kAciaIrq);
-    acia.rdr = byte;
-    acia.rxFull = 1;
+    acia.receive(byte);
 }
 
 void TSCORPION1_20::tickAcia(int32_t cycles)

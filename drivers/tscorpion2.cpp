@@ -487,16 +487,7 @@ void TSCORPION2_20::datapakReply(uint8_t byte)
         std::fprintf(stderr, "[datapak] reply %02X\n", byte);
     if (protocol != 1)
         return;
-    Z20Acia6850& a = acia1;
-    if (a.sr & kAciaRxFull) {
-        a.sr |= kAciaOverrun;
-        return;
-    }
-    a.sr |= kAciaRxFull;
-    const bool irq = (a.cr & 0x80) || ((a.cr & 0x60) == 0x20 && (a.sr & kAciaTxEmpty));
-    a.sr = static_cast<uint8_t>(irq ? a.sr | kAciaIrq : a.sr & ~kAciaIrq);
-    a.rdr = byte;
-    a.rxFull = 1;
+    acia1.receive(byte);
 }
 
 // A character leaves the transmit register one character time after it was written.
