@@ -14,6 +14,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -181,33 +182,23 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         labelSlots.push_back(std::move(s));
     }
     buildLamps(from);
-    for (const auto& led : from.leds) {
-        if (!drawable(led.width, led.height)) {
-            skipped("LED", led.number, led.width, led.height);
-            continue;
+    // Kinds whose every entry gets a renderer of its own, set up from the entry, when its size can
+    // be drawn; the slot keeps the renderer and the entry.
+    auto buildEach = [&](auto drawType, const auto& entries, auto& slots, const char* kind) {
+        using Draw = typename decltype(drawType)::type;
+        for (const auto& entry : entries) {
+            if (!drawable(entry.width, entry.height)) {
+                skipped(kind, entry.number, entry.width, entry.height);
+                continue;
+            }
+            auto d = std::make_shared<Draw>();
+            if (d->setup(entry))
+                slots.push_back({d, entry});
         }
-        auto d = std::make_shared<LedDraw>();
-        if (d->setup(led))
-            ledRenderers.push_back({d, led});
-    }
-    for (const auto& led : from.rgbLeds) {
-        if (!drawable(led.width, led.height)) {
-            skipped("RGB LED", led.number, led.width, led.height);
-            continue;
-        }
-        auto d = std::make_shared<RgbLedDraw>();
-        if (d->setup(led))
-            rgbLedRenderers.push_back({d, led});
-    }
-    for (const auto& prism : from.prismLamps) {
-        if (!drawable(prism.width, prism.height)) {
-            skipped("prism lamp", prism.number, prism.width, prism.height);
-            continue;
-        }
-        auto d = std::make_shared<PrismDraw>();
-        if (d->setup(prism))
-            prismSlots.push_back({d, prism});
-    }
+    };
+    buildEach(std::type_identity<LedDraw>{}, from.leds, ledRenderers, "LED");
+    buildEach(std::type_identity<RgbLedDraw>{}, from.rgbLeds, rgbLedRenderers, "RGB LED");
+    buildEach(std::type_identity<PrismDraw>{}, from.prismLamps, prismSlots, "prism lamp");
     for (const auto& block : from.sevenSegBlocks) {
         if (!drawable(block.width, block.height)) {
             skipped("segment block", block.recordIndex, block.width, block.height);
