@@ -602,6 +602,14 @@ std::int32_t touchTrackballPoll();
 std::string datFallbackPath(const std::string& path);
 // The default machine's sound goes to the process audio output (the host cannot name it).
 void connectAudioOutput(MachineHost& host);
+// TAMB_LAMPSWAP's value "A|B:period": lamps A lit in even periods and B in odd ones; a value of
+// another form leaves the swap off (period 0).
+struct LampSwap {
+    std::vector<int> listA, listB;
+    int periodMs = 0;
+};
+LampSwap parseLampSwap(const std::string& text);
+
 // One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.
 QChar ledDigitChar(int word);
 // The colour 0xRRGGBB of a layout entry, opaque.

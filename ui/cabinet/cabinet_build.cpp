@@ -6,6 +6,7 @@
 #include "machine/base/errorlog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <algorithm>
@@ -568,6 +569,26 @@ void Cabinet::updateLampOutputs()
         if (const std::optional<std::string> test = vorn::environmentText("TAMB_LAMPTEST"))
             applyLampTest(*test);
     }
+    static const LampSwap swap = [] {
+        const std::optional<std::string> v = vorn::environmentText("TAMB_LAMPSWAP");
+        return v ? parseLampSwap(*v) : LampSwap{};
+    }();
+    if (swap.periodMs > 0) {
+        static QElapsedTimer since;
+        static int lastPhase = -1;
+        if (!since.isValid())
+            since.start();
+        const int phase = static_cast<int>(since.elapsed() / swap.periodMs % 2);
+        for (int n : swap.listA)
+            lampOverrides[n] = phase == 0 ? 255 : 0;
+        for (int n : swap.listB)
+            lampOverrides[n] = phase == 0 ? 0 : 255;
+        if (phase != lastPhase) {
+            std::fprintf(stderr, "[lampswap] %lld ms: %s on\n", static_cast<long long>(since.elapsed()),
+                         phase == 0 ? "A" : "B");
+            lastPhase = phase;
+        }
+    }
     const bool overflow = takeLampChanges(lampChanges);
     for (LampMapEntry& e : lampMap) {
         const int key = e.source + (e.ledFlag ? 65536 : 0);
@@ -640,6 +661,29 @@ void Cabinet::applyLampTest(const std::string& text)
                 lampOverrides[std::atoi(n.c_str())] = level;
         }
     }
+}
+
+LampSwap parseLampSwap(const std::string& text)
+{
+    LampSwap out;
+    const std::size_t bar = text.find('|'), colon = text.rfind(':');
+    if (bar == std::string::npos || colon == std::string::npos || colon < bar)
+        return out;
+    auto numbers = [](const std::string& s) {
+        std::vector<int> v;
+        std::size_t start = 0;
+        while (start <= s.size()) {
+            const std::size_t end = std::min(s.find(',', start), s.size());
+            if (end > start)
+                v.push_back(std::atoi(s.substr(start, end - start).c_str()));
+            start = end + 1;
+        }
+        return v;
+    };
+    out.listA = numbers(text.substr(0, bar));
+    out.listB = numbers(text.substr(bar + 1, colon - bar - 1));
+    out.periodMs = std::atoi(text.c_str() + colon + 1);
+    return out;
 }
 
 void Cabinet::updateDigitOutputs()

@@ -173,3 +173,27 @@ TEST(CabinetPaint, WidgetBackgroundFromTheBackgroundComponent)
     cab.resize(200, 100);
     EXPECT_EQ(cab.grab().toImage().pixelColor(10, 50), QColor(0x33, 0x66, 0x99));
 }
+
+TEST(CabinetBuild, LampSwapValues)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> a, b;
+        int period;
+    };
+    const Case cases[] = {
+        {"1,2,3|4,5:500", {1, 2, 3}, {4, 5}, 500},
+        {"1|2:1000", {1}, {2}, 1000},
+        {"1,,x|:250", {1, 0}, {}, 250},
+        {"1,2:500", {}, {}, 0},
+        {"1:2|3", {}, {}, 0},
+        {"", {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const LampSwap s = parseLampSwap(c.text);
+        EXPECT_EQ(s.listA, c.a);
+        EXPECT_EQ(s.listB, c.b);
+        EXPECT_EQ(s.periodMs, c.period);
+    }
+}
