@@ -182,6 +182,8 @@ struct SpaceOptions {
     std::vector<std::vector<uint8_t>> romImages; // already read; empty: load_intelhex reads ROMList
     std::optional<std::string> vfdBuffer;        // "SPACE_VFDBUF"; unset: the process's value
     bool vfdBufferGiven = false;
+    // False: the caller loads the ROMs and resets the machine itself (the game loader does).
+    bool loadNow = true;
 };
 
 // What the machine host takes of a built machine; pointers point into the driver.
@@ -195,7 +197,12 @@ struct SpaceHostWiring {
     std::function<int(int position)> alphaChar;
     std::function<bool(int x, int y)> dot; // the 60 x 21 dot view
     std::function<uint16_t()> meterLines;
-    std::function<void(float* out, int count, int rate)> soundMix;
+    std::function<void(float* out, int count, int rate)> soundMix;     // both AY chips, added to out
+    std::function<void(int16_t*out, int count)> soundFill, soundFill2; // the first and second AY
+    // The 60 x 21 dot view as the host's 189-byte frame (21 rows of 9 bytes, leftmost dot in bit 7);
+    // false while RAM holds the picture last given.
+    std::function<bool(uint8_t* frame)> dotFrame;
+    const uint8_t* alphaBytes = nullptr; // the 16 display bytes in RAM
     std::function<void()> reset;
     std::function<void()> step;
     int32_t clockRate = SPACE::kClock;

@@ -423,6 +423,13 @@ public:
     std::array<int32_t, 62> buttonParam{};
     std::array<int32_t, 23> coinTable{};
     int32_t coinCount = 23;
+    // The switches the cabinet pulses for coins 0-4 when the board takes no coin hook (-1 none);
+    // one of the host's tables or null.
+    static constexpr std::array<int32_t, 5> kCoinSwitchesPlain{0, 1, 2, 3, 4};
+    static constexpr std::array<int32_t, 5> kCoinSwitchesSpace{35, 39, -1, -1, -1};
+    static constexpr std::array<int32_t, 5> kCoinSwitchesMpu1{8, 9, 10, 11, -1};
+    static constexpr std::array<int32_t, 5> kCoinSwitchesFirst{0, 0, 0, 0, 0};
+    const int32_t* coinSwitchTable = nullptr;
     std::vector<int> defaultSwitches; // closed at every power cycle
     bool analogInput = false;
     uint32_t analogWord = 0; // x in bits 0-15, y in bits 16-30, index bit 0 in bit 31
@@ -469,6 +476,7 @@ public:
     // board installs no render hook of its own.
     std::function<void(float* out, int count, int rate)> soundMixHook;
     std::vector<float> mixScratch;
+    std::vector<int16_t> fill2Scratch;
     // Note stacking query of the platform for codes 47-49 with effects (empty: none).
     std::function<int()> noteStackingHook;
     // The autoplay settings for the board's own cabinet effects, when it keeps some.
@@ -537,6 +545,10 @@ public:
     std::function<uint32_t()> aux1Hook, aux2Hook;
     std::function<void()> deferredHook;
     std::function<int(int)> minHoldHook;
+    // The door key of a board that drives it itself (called when the key changes).
+    std::function<void(bool down)> keySwitchHook;
+    // A second sample pull added to the board's mix (a second sound chip).
+    std::function<void(int16_t* out, int count)> soundFill2Hook;
     std::function<int(int)> reelStepsHook, reelDrawPositionHook;
     // Reel r's fractional position and band counter; false when the reel is not present.
     std::function<bool(int reel, double& fraction, int32_t& count)> reelStateHook;

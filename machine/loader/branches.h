@@ -79,6 +79,10 @@ std::string scorpion2StatusLine(const TSCORPION2_20& d);
 bool loadM1ab(LoadContext& load);
 inline constexpr DriverBranch kM1abBranch = &loadM1ab;
 
+// The first-generation spACE board (TSPACE, with TAMB_SPACE_2005): its RAM's first 2 KB as NVRAM.
+bool loadSpace(LoadContext& load);
+inline constexpr DriverBranch kSpaceBranch = &loadSpace;
+
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;

@@ -20,7 +20,7 @@ const DriverEntry kTable[] = {
     {"MPU3", nullptr, -1, -1, "TMPU3", k1M, false, kMpu3Branch},
     {"MPU2", nullptr, -1, -1, "TMPU2_20", k1M, false, kMpu2Branch},
     {"MPU1", nullptr, -1, -1, "TMPU1", k1M, false, kMpu1Branch},
-    {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, nullptr},
+    {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, kSpaceBranch},
     {"spACE", nullptr, -1, -1, "TSPACE20", 2000000, false, nullptr},
     {"M1AB", nullptr, -1, -1, "TM1A", 2000000, true, kM1abBranch},
     {"SCORPION1", nullptr, -1, -1, "TSCORPION1_20", k1M, true, kScorpion1Branch},
@@ -140,5 +140,8 @@ std::string unsupportedSystemMessage(std::string_view system)
 
 std::string notEmulatedMessage(std::string_view system)
 {
-    return "the " + std::string(system) + " board is not emulated in this version";
+    std::string text = "the " + std::string(system) + " board is not emulated in this version";
+    if (system == "spACE")
+        text += " (set TAMB_SPACE_2005 to run the first-generation spACE driver)";
+    return text;
 }
