@@ -35,6 +35,7 @@ struct SpaceSwitches {
     bool forceAd = false;
     bool forceAa = false;
     bool piaLamp = false; // a PIA write that changes port B's output also strobes lamps 0-7
+    bool oldSeg = false;  // lamp port writes also drive LED digits 6, 5 and 4
 
     bool anyForcing() const { return force76 >= 0 || forceP67 || forceGate || forceAd || forceAa; }
 };
@@ -131,6 +132,16 @@ public:
     // Frame and NMI interrupts taken (tests and diagnostics).
     uint32_t frameIrqs = 0;
     uint32_t nmis = 0;
+
+    // The last note on the bus for a debugging eye: a register read or written, or a write
+    // outside RAM. Kept raw; the text is made only when asked for.
+    enum class Note : uint8_t { None, WroteRegister, WroteOutside, ReadRegister };
+    Note note = Note::None;
+    uint16_t noteAddress = 0;
+    uint8_t noteValue = 0;
+    std::string lastNote() const;
+    // The name of on-chip register 0x00-0x27; empty beyond.
+    static std::string_view registerName(uint16_t address);
 
 private:
     uint8_t readPort6();

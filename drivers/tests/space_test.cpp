@@ -248,6 +248,67 @@ TEST(SpaceBoard, ResetHookAndPiaLamps)
     }
 }
 
+TEST(SpaceBoard, OldSegmentSwitchDrivesDigitsFromTheLampPorts)
+{
+    for (bool oldSeg : {false, true}) {
+        SCOPED_TRACE(oldSeg);
+        SpaceSwitches sw;
+        sw.oldSeg = oldSeg;
+        SpaceRig n(sw, {});
+        SPACE& b = n.b();
+        b.write(0x31, 0x01);                              // bit 0 is segment 2
+        b.write(0x32, 0x44);                              // bits 2 and 6: segments 0 and 4
+        b.write(0x33, 0x00);                              // nothing lit: the digit is left alone
+        EXPECT_EQ(b.led.digits[1], oldSeg ? 0x04 : 0x00); // digit 7 - 6
+        EXPECT_EQ(b.led.digits[2], oldSeg ? 0x11 : 0x00); // digit 7 - 5
+        EXPECT_EQ(b.led.digits[3], 0x00);
+        EXPECT_EQ(b.lamps.lamp[8] != 0, true); // the lamps are lit either way
+    }
+}
+
+TEST(SpaceBoard, BusNotesNameTheRegisters)
+{
+    SpaceRig n({}, {});
+    SPACE& b = n.b();
+    struct NoteCase {
+        const char* name;
+        bool write;
+        uint16_t address;
+        uint8_t value;
+        const char* text; // null: the note before stays
+    };
+    const NoteCase cases[] = {
+        {"read of TCSR1", false, 0x08, 0, "<---- Read %02x from (TCSR1)"},
+        {"read of PORT2", false, 0x03, 0, "<---- Read %02x from (PORT2)"},
+        {"read of RES26", false, 0x26, 0, "<---- Read %02x from (RES26)"},
+        {"write to P5DDR", true, 0x20, 0x5A, "----> Wrote 5a to (P5DDR)"},
+        {"write to RES26", true, 0x26, 0x01, "----> Wrote 01 to (RES26)"},
+        {"write outside RAM", true, 0x8123, 0xC3, "Wrote c3 to 8123 (MMIO?)"},
+        {"RAM write", true, 0x0100, 0x11, nullptr},
+        {"read of PORT1", false, 0x02, 0, nullptr},
+        {"read of RAM", false, 0x0040, 0, nullptr},
+    };
+    std::string before;
+    for (const NoteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t v = c.value;
+        if (c.write)
+            b.write(c.address, c.value);
+        else
+            v = b.read(c.address);
+        if (!c.text) {
+            EXPECT_EQ(b.lastNote(), before);
+            continue;
+        }
+        char expected[64];
+        std::snprintf(expected, sizeof expected, c.text, v);
+        EXPECT_EQ(b.lastNote(), expected);
+        before = b.lastNote();
+    }
+    EXPECT_EQ(SPACE::registerName(0x1F), "TSTREG(**)");
+    EXPECT_EQ(SPACE::registerName(0x28), "");
+}
+
 TEST(SpaceReels, MessagesNeedTheGateEdgeAndAMatchingChecksum)
 {
     SpaceRig m({}, {});
