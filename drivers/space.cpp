@@ -57,6 +57,11 @@ const SpaceSwitches& spaceProcessSwitches()
     return switches;
 }
 
+SpaceProbeGroups spaceProbeGroups()
+{
+    return {spaceStepProbesOn(), spaceAfterProbesOn(), spaceReadProbesOn(), spaceWriteProbesOn()};
+}
+
 SPACE::SPACE()
 {
     reelReset();
@@ -160,12 +165,16 @@ uint8_t SPACE::read(uint16_t address)
         noteAddress = address;
         noteValue = v;
     }
+    if (probes.read)
+        spaceDiagRead(*this, address, v);
     watchRead(address, v);
     return v;
 }
 
 void SPACE::writeRam(uint16_t address, uint8_t value)
 {
+    if (probes.write && spaceDiagVfdPeek(*this, address, value))
+        return; // stored and reported; the display probe leaves the write watch out
     memory[address] = value;
     watchWrite(address, value);
 }
@@ -204,7 +213,7 @@ void SPACE::shiftPulse()
 
 void SPACE::write(uint16_t address, uint8_t value)
 {
-    if (spaceWriteProbesOn())
+    if (probes.write)
         spaceDiagWrite(*this, address, value);
     if (address < 0x20) {
         if (address == 0x17)
@@ -247,6 +256,8 @@ void SPACE::write(uint16_t address, uint8_t value)
             pia.write(address & 3, value);
             if (sw.piaLamp && pia.chgB)
                 lamps.strobeColumn(static_cast<uint8_t>(pia.orb & pia.ddrb), 0, 0, 18);
+            if (probes.write)
+                spaceDiagPia(*this, address & 3, value, pia.chgB != 0);
             break;
         default: break;
         }
@@ -288,6 +299,8 @@ void SPACE::afterInstruction(int32_t c)
     }
     if (frameFlag && (regs.ram_ctrl & 0x02) && !(regs.cc & CC_I)) {
         frameFlag = 0;
+        if (probes.after)
+            spaceDiagFrame(*this);
         ++frameIrqs;
         takeInterrupt(kFrameVector);
     }
@@ -345,7 +358,7 @@ int32_t SPACE::step()
         d.nextTraceEntry().pc = regs.pc & 0xFFFF;
         if (regs.pc == 0x34E9 || regs.pc == 0x34ED)
             regs.irq_depth = 0; // the program's idle loop: back in the foreground
-        if (spaceStepProbesOn())
+        if (probes.step)
             spaceDiagBefore(*this);
         if (sw.anyForcing())
             runForcing();
@@ -354,6 +367,8 @@ int32_t SPACE::step()
         d.Total_cycles += static_cast<uint32_t>(c);
         if (watchdog > 0)
             watchdog -= c;
+        if (probes.after)
+            spaceDiagAfter(*this);
         afterInstruction(c);
         if (d.state != 2 && regs.pc == d.bp)
             d.state = 2;

@@ -41,6 +41,12 @@ struct SpaceSwitches {
 };
 const SpaceSwitches& spaceProcessSwitches();
 
+// Which groups of diagnostic probes are on; read once per process.
+struct SpaceProbeGroups {
+    bool step = false, after = false, read = false, write = false;
+};
+SpaceProbeGroups spaceProbeGroups();
+
 class SPACE final : public mc6800 {
 public:
     static constexpr int32_t kClock = 2000000;
@@ -68,6 +74,8 @@ public:
     void reelReset();
 
     SpaceSwitches sw = spaceProcessSwitches();
+    // Copied here so that a probe that is off costs one test of a board field.
+    SpaceProbeGroups probes = spaceProbeGroups();
 
     Z20Pia6821 pia;
     Ay8910 ay1, ay2;

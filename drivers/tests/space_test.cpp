@@ -638,6 +638,96 @@ TEST(SpaceDiagnostics, ProbesPrintTheirLinesAtTheProgramsAddresses)
         "\\[WRX\\] 0017 <- 07  pc=8035\n\\[WRX\\] 0015 <- b0  pc=8039\n\\[WRX\\] 0015 <- 00  pc=803c\n");
 }
 
+namespace {
+
+struct SpaceEnvPair {
+    const char* name;
+    const char* value;
+};
+
+// The program with several switches set, run for a number of steps in state 0.
+void runSpaceStepsWith(std::initializer_list<SpaceEnvPair> env, int64_t steps)
+{
+    for (const SpaceEnvPair& e : env)
+        ::setenv(e.name, e.value, 1);
+    SpaceRig m;
+    for (int64_t i = 0; i < steps; ++i)
+        m.w.step();
+    std::fflush(stderr);
+    std::exit(m.b().memory[0x40] == 0xA5 ? 0 : 3);
+}
+
+// The board's bus driven by hand with the display, PIA and read probes on.
+void driveSpaceBusWith(const char* variable)
+{
+    ::setenv(variable, "", 1);
+    SpaceRig m({}, {});
+    SPACE& b = m.b();
+    m.d->write_bp = 0x04A1;
+    m.d->write_mask = 0xFFFF;
+    m.d->write_value_mask = 0;
+    m.d->write_value_bp = 0;
+    m.d->writebp = 1;
+    b.write(0x04A1, 'H');
+    const int32_t stateAfterFirst = m.d->state;
+    b.write(0x04A1, 'H'); // unchanged: not reported
+    b.write(0x3B, 0x04);  // PIA control B
+    b.memory[0x9000] = 0x42;
+    b.read(0x9000);
+    b.read(0xC000);
+    std::fflush(stderr);
+    // The display probe's writes skip the write watch; any other write to 0x04A1 fires it.
+    const bool peek = std::string(variable) == "SPACE_VFDPEEK";
+    std::exit(b.memory[0x04A1] == 'H' && (stateAfterFirst == 3) != peek && m.d->state == 3 ? 0 : 5);
+}
+
+} // namespace
+
+TEST(SpaceDiagnostics, HistogramProbesNeedTheHistogramSwitch)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The frame handler at 0x36D8 runs once per 20,000 cycles: its 50th visit after 1,000,000.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_HIST", ""}, {"SPACE_SPDRAIN", ""}}, 400000),
+                testing::ExitedWithCode(0), "^\\[SP@36d8\\] isr#50 sp=1ff8\n$");
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_SPDRAIN", ""}, {"SPACE_TRAMP", ""}, {"SPACE_E42", ""}}, 400000),
+                testing::ExitedWithCode(0), "^$");
+    // Two million counted steps: the trampoline counts, with the handler's entry and exit visits.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_HIST", ""}, {"SPACE_TRAMP", ""}}, 2000000),
+                testing::ExitedWithCode(0),
+                "^\\[TRAMP\\] tramp\\(3762\\)=0 cleanrti\\(377b\\)=300 defer\\(37b1\\)=0 t2isr=300\n$");
+    // Five million: the five summary lines, in order.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_HIST", ""}}, 5000000), testing::ExitedWithCode(0),
+                "^\\[HIST\\] tot=5000000 wait=0 p67req=0 p67tog=0 p67byte=0 p67bit5=0 \\$67=00 69=00 0121=00 "
+                "0122=00 pc=[0-9a-f]{4}\n"
+                "\\[FRAME\\] \\$0100=0000 \\$73=00\\(b5=0\\) t2isr\\(36d8\\)=[0-9]+ scan\\(3e7f\\)=0 "
+                "scall\\(3685\\)=0 wait299d=0\n"
+                "\\[FRAME2\\] ram_ctrl\\(\\$14\\)=02\\(b1=1\\) iram14=[0-9a-f]{2} reqFirst\\(40a5\\)=0 "
+                "reArm\\(3778\\)=0 isrEntry\\(36d8\\)=[0-9]+\n"
+                "\\[REEL73\\] A@223d zero=0 nonzero=0  \\$30=00 \\$82=00 \\$0124=00 \\$73=00\\(b5=0\\)\n"
+                "\\[SEG\\] \\$014F: 00 00 00 00 00 00 00 00  \\$0157: 00 00 00 00 00 00 00 00  "
+                "col\\(\\$6b\\)=00\n$");
+}
+
+TEST(SpaceDiagnostics, FrameTraceAndBusProbes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The first frame interrupt, then the 101st; the foreground is in the program's loop.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_T2", ""}}, 820000), testing::ExitedWithCode(0),
+                "^\\[FRAME\\] fire#0 per=20000 \\$14=02 fg_pc=80[0-9a-f]{2} sp=1fff 0x100=0000\n"
+                "\\[FRAME\\] fire#100 per=20000 \\$14=02 fg_pc=80[0-9a-f]{2} sp=1fff 0x100=0000\n$");
+    // From cycle 0: the first instructions of the program.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_TRACE", "0"}}, 3), testing::ExitedWithCode(0),
+                "^\\[T\\] 8000 cc=[0-9a-f]{2}  8000  8E 1F FF    LDS  #1FFF\n"
+                "\\[T\\] 8003 cc=[0-9a-f]{2}  8003  86 A5       LDA  #A5\n");
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_TRACE", "x"}}, 100), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(driveSpaceBusWith("SPACE_VFDPEEK"), testing::ExitedWithCode(0),
+                "^\\[VFD\\] w 04a1=48 pc=0000\n      \\|\\.H\\.{46}\\|\n      00 48 (00 ){46}\n$");
+    EXPECT_EXIT(driveSpaceBusWith("SPACE_PIADBG"), testing::ExitedWithCode(0),
+                "^\\[PIAW\\] reg=3 val=04 \\| ora=00 orb=00 ca2=0 cb2=0\n$");
+    EXPECT_EXIT(driveSpaceBusWith("SPACE_IOLOG"), testing::ExitedWithCode(0),
+                "^\\[IORD\\] pc=0000 addr=9000\n$");
+}
+
 TEST(SpaceDiagnostics, DumpFilesStayInTheDiagnosticsFolder)
 {
     for (const char* bad : {"", ".", "..", "../x.txt", "/tmp/x.txt", "a\\b", "c:x"}) {
