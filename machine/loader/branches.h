@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 // The MPU4 board (TMPU4_20).
 bool loadMpu4(LoadContext& load);
@@ -89,6 +90,9 @@ class TMPU2_20;
 // The reel hooks over a board's reel bank: positions of reels 0-9, steps and drawn positions of
 // the fitted ones, the bank itself.
 void installReelBankHooks(MachineHost& host, Z20Reels& reels);
+// The MPU2 diagnostic dump of a layout's raw header: tag/length pairs and the values of a few
+// array tags, one line.
+std::string mpu2HeaderDump(const std::vector<std::uint8_t>& header);
 // The one-line diagnostic state of a running MPU2.
 std::string mpu2StatusLine(const TMPU2_20& d);
 

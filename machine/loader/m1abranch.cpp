@@ -60,6 +60,7 @@ bool loadM1ab(LoadContext& load)
         nullptr, [step = w.step] { step(); }, [] {});
     installReelBankHooks(host, d->board.z20reels);
     initCoinMech(host, kM1aCoinByte, kM1aCoinPulseMs, kM1aCoinGapMs, 0);
+    host.coinSwitchTable = MachineHost::kCoinSwitchesPlain.data();
     host.minHoldHook = [](int) { return kM1aCoinPulseMs - kCoinBitLeadMs; };
     host.lampRouteHook = w.lampRoute;
     host.dotMatrixHook = w.dotFrame;

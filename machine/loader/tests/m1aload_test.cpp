@@ -38,6 +38,9 @@ TEST(M1abLoad, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_TRUE(h.mechActive);
     ASSERT_TRUE(h.minHoldHook);
     EXPECT_EQ(h.minHoldHook(0), 70);
+    ASSERT_NE(h.coinSwitchTable, nullptr); // coins 0-4 pulse switches 0-4
+    EXPECT_EQ(h.coinSwitchTable[0], 0);
+    EXPECT_EQ(h.coinSwitchTable[4], 4);
     EXPECT_EQ(h.reelsHook(), &d->board.z20reels);
     EXPECT_TRUE(h.lampRouteHook);
     EXPECT_TRUE(h.alphaDeviceChar);

@@ -87,8 +87,9 @@ struct SpaceGame {
         host[0x0052] = 0x01; // what the program strobes into lamp column 3: lamps 48 and 63
         host[0x0053] = static_cast<char>(0x80);
         writeBytes(dir.file("sp.ram"), host);
-        writeBytes(dir.file("sp.gam"),
-                   "System spACE\r\nGame Sp\r\nROM hi.p1\r\nROM lo.p2\r\nDIP 1 00110000\r\nDIP 2 01000100\r\n");
+        writeBytes(
+            dir.file("sp.gam"),
+            "System spACE\r\nGame Sp\r\nROM hi.p1\r\nROM lo.p2\r\nDIP 1 00110000\r\nDIP 2 01000100\r\n");
     }
     std::string gam() { return dir.file("sp.gam"); }
 };
