@@ -63,8 +63,8 @@ bool loadSpace(LoadContext& load)
     auto mirror = std::make_shared<SpaceLampMirror>();
     SPACE* board = &d->board;
     load.previousDriver = host.attachDriver(
-        std::move(driver), &mirror->array, nullptr, nullptr, w.triacPort, nullptr, w.nvram, kSpaceHostNvram,
-        w.reelPosition,
+        std::move(driver), &mirror->array, board->led.digits.data(), nullptr, w.triacPort, nullptr, w.nvram,
+        kSpaceHostNvram, w.reelPosition,
         [step = w.step, mirror, board] {
             step();
             if (++mirror->steps >= kSpaceLampMirrorSteps) {

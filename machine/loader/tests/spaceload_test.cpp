@@ -118,6 +118,7 @@ TEST(SpaceLoad, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_NE(h.lampArray, nullptr);
     EXPECT_EQ(h.lampModel, nullptr);
     EXPECT_EQ(h.triacPort, &d->board.triacValue);
+    EXPECT_EQ(h.ledBlock, d->board.led.digits.data()); // the digits SPACE_OLDSEG drives
     EXPECT_EQ(h.alphaChars, d->board.memory.data() + TSPACE::kDefaultVfdBuffer);
     EXPECT_TRUE(h.dotMatrixHook);
     EXPECT_TRUE(h.soundMixHook);
