@@ -160,7 +160,7 @@ uint8_t SPACE::read(uint16_t address)
         default: break;
         }
     }
-    if (address == 0x01 || address == 0x03 || (address >= 0x08 && address <= 0x26)) {
+    if (address < 0x27 && (address == 0x01 || address == 0x03 || address >= 0x08)) {
         note = Note::ReadRegister;
         noteAddress = address;
         noteValue = v;

@@ -11,6 +11,7 @@
 #include "machine/loader/loadgame.h"
 
 #include "layout/layout.h"
+#include "layout/rectags.h"
 #include "machine/base/diagswitch.h"
 
 #include <cstdio>
@@ -77,8 +78,7 @@ const vorn::DiagSwitch kMpu2LoaderLog("MPU2_LOG", vorn::EnvMeaning::Set);
 
 std::uint32_t headerWord(const std::vector<std::uint8_t>& h, std::uint64_t at)
 {
-    return static_cast<std::uint32_t>(h[at] | h[at + 1] << 8 | h[at + 2] << 16) |
-           static_cast<std::uint32_t>(h[at + 3]) << 24;
+    return tamb::readLe32(h.data() + at);
 }
 
 } // namespace
@@ -122,7 +122,7 @@ std::string mpu2HeaderDump(const std::vector<std::uint8_t>& header)
             const std::uint64_t values = std::min<std::uint64_t>(length / 4, 64);
             for (std::uint64_t i = 0; i < values; ++i) {
                 std::snprintf(text, sizeof text, "%s%d", i ? "," : "",
-                              static_cast<std::int32_t>(headerWord(header, at + 8 + 4 * i)));
+                              tamb::readLeI32(header.data() + at + 8 + 4 * i));
                 out += text;
             }
             out += "]";
