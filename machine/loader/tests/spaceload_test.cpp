@@ -219,11 +219,11 @@ TEST(SpaceLoad, KeyCoinsReelsAndDisplaysThroughTheMachine)
     d->pokeByte(TSPACE::kDotBuffer, 0x01);              // dot 0 of row 0
     d->pokeByte(TSPACE::kDotBuffer + 8 * 20 + 7, 0x08); // dot 59 of row 20
     std::array<std::uint8_t, 189> frame{};
-    ASSERT_TRUE(h.dotMatrixHook(frame.data()));
+    ASSERT_TRUE(h.dotMatrixFrame(frame.data()));
     EXPECT_EQ(frame[0], 0x80);
     EXPECT_EQ(frame[9 * 20 + 7], 0x10);
     EXPECT_EQ(std::count_if(frame.begin(), frame.end(), [](std::uint8_t v) { return v != 0; }), 2);
-    EXPECT_FALSE(h.dotMatrixHook(frame.data())); // nothing new
+    EXPECT_FALSE(h.dotMatrixFrame(frame.data())); // nothing new
     d->pokeByte(TSPACE::kDotBuffer + 1, 0x80);
     ASSERT_TRUE(h.dotMatrixHook(frame.data()));
     EXPECT_EQ(frame[1], 0x01);
