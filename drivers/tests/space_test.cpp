@@ -1,6 +1,7 @@
 // The first-generation spACE board, its reel controller and its driver: a program of our own
 // assembled at build time runs through the host's calling interface, and the reel controller is
 // driven with messages built here.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -726,6 +727,57 @@ TEST(SpaceDiagnostics, FrameTraceAndBusProbes)
                 "^\\[PIAW\\] reg=3 val=04 \\| ora=00 orb=00 ca2=0 cb2=0\n$");
     EXPECT_EXIT(driveSpaceBusWith("SPACE_IOLOG"), testing::ExitedWithCode(0),
                 "^\\[IORD\\] pc=0000 addr=9000\n$");
+}
+
+namespace {
+
+// A delay loop at the address the delay probe watches: X counts down from 5 in a subroutine at
+// 0x35E0, called again and again; the NMI handler only returns.
+std::vector<std::vector<uint8_t>> spaceDelayLoopImage()
+{
+    std::vector<uint8_t> image(0x10000, 0);
+    const uint8_t main[] = {0x8E, 0x1F, 0xFF, 0xCE, 0x00, 0x05, 0xBD, 0x35, 0xE0, 0x20, 0xF8};
+    std::copy(std::begin(main), std::end(main), image.begin() + 0x8000);
+    const uint8_t delay[] = {0x09, 0x26, 0xFD, 0x39};
+    std::copy(std::begin(delay), std::end(delay), image.begin() + 0x35E0);
+    image[0x9000] = 0x3B;
+    image[0xFFFC] = 0x90;
+    image[0xFFFD] = 0x00;
+    image[0xFFFE] = 0x80;
+    image[0xFFFF] = 0x00;
+    return {image};
+}
+
+void runSpaceDelayLoopWith(std::initializer_list<SpaceEnvPair> env, int steps)
+{
+    for (const SpaceEnvPair& e : env)
+        ::setenv(e.name, e.value, 1);
+    SpaceRig m({}, spaceDelayLoopImage());
+    for (int i = 0; i < steps; ++i)
+        m.w.step();
+    std::fflush(stderr);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(SpaceDiagnostics, TheDelayProbeStartsTheSharedNmiTraceOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The fourth visit finds X at 2 and starts the trace with the next instruction.
+    EXPECT_EXIT(runSpaceDelayLoopWith({{"SPACE_HIST", ""}, {"SPACE_DELAY", ""}}, 12),
+                testing::ExitedWithCode(0),
+                "^\\[DELAY\\] @35e0 X=0005 sp=1ffd\n\\[DLEXIT\\] X=0002\n"
+                "\\[NMI\\] pc=35e1 sp=1ffd cc=[0-9a-f]{2}  35E1  26 FD +BNE  \\$35E0\n\\[NMI\\] pc=35e0");
+    // Without the histogram switch the delay probe is silent.
+    EXPECT_EXIT(runSpaceDelayLoopWith({{"SPACE_DELAY", ""}}, 2000), testing::ExitedWithCode(0), "^$");
+    // With the NMI probe on as well, the trace is already running when the first NMI comes: the
+    // NMI probe says nothing of its own, and the trace is not started again.
+    EXPECT_EXIT(runSpaceDelayLoopWith({{"SPACE_HIST", ""}, {"SPACE_DELAY", ""}, {"SPACE_NMI", ""}}, 2000),
+                testing::ExitedWithCode(0),
+                testing::AllOf(testing::HasSubstr("[DLEXIT] X=0002\n"),
+                               testing::Not(testing::HasSubstr("[NMI fire]")),
+                               testing::Not(testing::HasSubstr("[DLEXIT] X=0001"))));
 }
 
 TEST(SpaceDiagnostics, DumpFilesStayInTheDiagnosticsFolder)
