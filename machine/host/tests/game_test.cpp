@@ -322,6 +322,26 @@ TEST(GameOperations, PlatformNumbersKnowTheOtherSpellingsIndexesDoNot)
     }
 }
 
+TEST(Sound, ASecondChipsPullIsAddedToTheBoardsMix)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    h.audio.audioRate = 1000;
+    h.soundMixHook = [](float* out, int n, int) {
+        for (int i = 0; i < n; ++i)
+            out[i] += 1000.0f;
+    };
+    h.soundFill2Hook = [](int16_t* out, int n) { std::fill(out, out + n, int16_t{234}); };
+    std::vector<int16_t> heard;
+    h.setAudioSink([&](const int16_t* s, int n) { heard.insert(heard.end(), s, s + n); });
+    m.cyclesPerStep = 1000;
+    h.runSlice(10000);
+    h.pumpSound();
+    ASSERT_EQ(heard.size(), 10u);
+    EXPECT_EQ(heard[0], 1234);
+    EXPECT_EQ(heard[9], 1234);
+}
+
 TEST(Sound, ABoardsFloatMixIsRenderedWhenItHasNoRenderHook)
 {
     ScriptedMachine m;
