@@ -240,6 +240,8 @@ TEST(SpaceLoad, MissingRomAndInProcessSetsBuildNothing)
         loadGame(*m.host, dir.file("sp.gam"));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("MISSING FILE: ROM absent.p1"), std::string::npos) << out;
+        // Without its program the machine must not write over the player's RAM file.
+        EXPECT_TRUE(m.host->ramPath.empty());
     }
     {
         SpaceGame game;
