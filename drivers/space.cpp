@@ -254,7 +254,9 @@ void SPACE::write(uint16_t address, uint8_t value)
         case 0x3A:
         case 0x3B:
             pia.write(address & 3, value);
-            if (sw.piaLamp && pia.chgB)
+            // Asked at each change rather than once, so that a developer can switch it while
+            // the machine runs.
+            if (pia.chgB && (sw.piaLamp || vorn::environmentSet("SPACE_PIALAMP")))
                 lamps.strobeColumn(static_cast<uint8_t>(pia.orb & pia.ddrb), 0, 0, 18);
             if (probes.write)
                 spaceDiagPia(*this, address & 3, value, pia.chgB != 0);

@@ -249,6 +249,31 @@ TEST(SpaceBoard, ResetHookAndPiaLamps)
     }
 }
 
+namespace {
+
+// The PIA lamp switch set after the board was built: the next change of port B lights lamps.
+void strobePiaLampsAfterSettingTheSwitch()
+{
+    SpaceRig n({}, {});
+    SPACE& b = n.b();
+    b.write(0x3B, 0x00);
+    b.write(0x3A, 0xFF); // port B all outputs
+    b.write(0x3B, 0x04);
+    b.write(0x3A, 0x01);
+    const bool before = b.lamps.lamp[0] != 0;
+    ::setenv("SPACE_PIALAMP", "", 1);
+    b.write(0x3A, 0x02);
+    std::exit(!before && b.lamps.lamp[1] != 0 ? 0 : 6);
+}
+
+} // namespace
+
+TEST(SpaceBoard, ThePiaLampSwitchIsAskedAtEachChange)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(strobePiaLampsAfterSettingTheSwitch(), testing::ExitedWithCode(0), "");
+}
+
 TEST(SpaceBoard, OldSegmentSwitchDrivesDigitsFromTheLampPorts)
 {
     for (bool oldSeg : {false, true}) {
