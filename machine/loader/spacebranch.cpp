@@ -7,7 +7,6 @@
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -65,8 +64,8 @@ bool loadSpace(LoadContext& load)
     load.previousDriver = host.attachDriver(
         std::move(driver), &mirror->array, board->led.digits.data(), nullptr, w.triacPort, nullptr, w.nvram,
         kSpaceHostNvram, w.reelPosition,
-        [step = w.step, mirror, board] {
-            step();
+        [mirror, board] {
+            board->step();
             if (++mirror->steps >= kSpaceLampMirrorSteps) {
                 mirror->steps = 0;
                 mirror->refresh(board->lamps);
