@@ -220,6 +220,7 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     openAudio();
     if (manifest)
         manifestDir = manifest;
+    readGridSettings();
     initClock();
     if (gameLoaded) {
         loadGameLayout();

@@ -12,6 +12,7 @@
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
+#include "ui/cabinet/techpanel.h"
 #include "ui/cabinet/videofeeds.h"
 #include "ui/cabinet/viewgeometry.h"
 
@@ -419,6 +420,41 @@ public:
     // An extra-screen or picture Cabinet takes another layout's header, trailing bytes and
     // records; its own size and current screen stay.
     void mirrorLayout(const tamb::Layout& source);
+    // Classic layouts (no records) take new entries in their typed lists; record layouts a new
+    // record. Kinds 0 image, 1 reel, 2 shape lamp, 3 bitmap lamp, 4 label, 5 digit, 6 button.
+    void designAddComponent(int kind, QPoint pos);
+    int nextLampNumber() const;
+    // Removes the picked item: a record (kind 9) or a classic entry (kinds 0 to 6).
+    void deleteSelectedItem();
+    // Places a platform's technician panel; a one-line summary, empty when nothing was added.
+    QString designAddTechPanel(const techpanel::Panel& panel);
+    bool setBackgroundImage(const QString& path);
+    bool setBackgroundRecord(const std::vector<std::uint8_t>* bmp, int width, int height,
+                             const std::uint32_t* colour);
+    // The colour command: a classic layout loses its picture, a record layout its picture tag.
+    bool setBackgroundColour(std::uint32_t rgb);
+    // On-screen positions of a classic layout back into its typed lists.
+    void storePositionsInLayout();
+    // The typed-list index of the picked classic item (its slot's source entry); -1 when gone.
+    int pickedListIndex() const;
+    bool layoutModified = false;
+    // The grid settings of the settings store.
+    void readGridSettings();
+    void writeGridSettings() const;
+    // The simple properties dialog of the picked classic item (propertiesdialog.cpp).
+    void editProperties();
+    std::function<void()> itemPropertiesHook;
+    // Pictures of the layout drawn by a picture Cabinet (cabinet_pictures.cpp), 32-bit ARGB.
+    QImage backgroundImage(QRect area) const;
+    QImage componentImage(int record, bool includeAbove) const;
+    QImage regionImage(QRect area, int excludedRecord, QRgb fill) const;
+    // A picture Cabinet leaves its widget background unfilled when this is off.
+    bool fillWidgetBackground = true;
+    // The lasso: points as drawn (start included) and as cut (after the start).
+    std::vector<QPoint> lassoStroke, lassoPolygon;
+    void addLassoPoint(QPoint layoutPoint);
+    void finishLasso();
+    std::function<void(QRect, QImage)> lassoCutHook;
     static constexpr std::size_t kMaxDeleteUndo = 10;
     std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
     std::vector<tamb::LayoutRecord> clipboard;
@@ -610,6 +646,13 @@ struct LampSwap {
 };
 LampSwap parseLampSwap(const std::string& text);
 
+// The lasso-mode cursor: a 32x32 cross hair, made once.
+QCursor designCrossCursor();
+// The designer's cursors "add", "cross", "delete" and "press"; the arrow for other names.
+QCursor designCursor(const QString& name);
+// The Background record (type 1) of the Cabinet's current screen; -1 without one.
+int backgroundComponentIndex(const Cabinet& cabinet);
+
 // One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.
 QChar ledDigitChar(int word);
 // The colour 0xRRGGBB of a layout entry, opaque.
@@ -618,6 +661,8 @@ QFont layoutFont(const std::string& name, int pixelSize, bool bold);
 // UTF-8, or Windows-1252 where it does not decode; a backslash-n is a new line.
 QString decodeLayoutText(const std::string& bytes);
 QImage imageFromBmpBytes(const tamb::Bytes& bytes);
+// The picture as the BMP file (32-bit RGB) that layout entries and records hold.
+tamb::Bytes layoutBmpBytes(const QImage& image);
 QImage keyOutCornerColour(const QImage& picture);
 QImage keyOutColourAt(const QImage& picture, int x, int y);
 // The background with every fully transparent pixel set to the key colour and every other made

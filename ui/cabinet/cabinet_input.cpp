@@ -637,8 +637,23 @@ void Cabinet::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (!editMode)
         return;
-    if (recordDesignActive())
+    if (recordDesignActive()) {
         mousePressEvent(event);
+        return;
+    }
+    const QPointF lp = windowToLayout(event->position());
+    const std::vector<ItemRect> items = itemRects();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (QRectF(it->x, it->y, it->width, it->height).contains(lp)) {
+            highlightItem(it->kind, it->id);
+            if (componentsChangedHook)
+                componentsChangedHook();
+            if (itemPropertiesHook)
+                itemPropertiesHook();
+            else
+                editProperties();
+            return;
+        }
 }
 
 void Cabinet::leaveEvent(QEvent* event)

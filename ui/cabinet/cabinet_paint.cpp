@@ -100,9 +100,10 @@ void Cabinet::paintEvent(QPaintEvent*)
 void Cabinet::paintContent(QPainter& p)
 {
     const QRect whole = rect();
-    if (pictureMode)
-        p.fillRect(whole, palette().window());
-    else if (layoutWidth <= 0 || layoutHeight <= 0 || userZoomEnabled)
+    if (pictureMode) {
+        if (fillWidgetBackground)
+            p.fillRect(whole, palette().window());
+    } else if (layoutWidth <= 0 || layoutHeight <= 0 || userZoomEnabled)
         p.fillRect(whole, Qt::black);
     else if (viewMode == 2 && fullScreenBlack)
         p.fillRect(whole, Qt::black);
