@@ -38,11 +38,15 @@ class QMimeData;
 class QLabel;
 class QMouseEvent;
 class QPainter;
+class QResizeEvent;
 class QTimer;
 class QTouchEvent;
 class QWheelEvent;
 namespace touchui {
 class OverlayButton;
+}
+namespace dfm {
+class Gr32RangeBar;
 }
 class MachineHost;
 
@@ -116,6 +120,16 @@ public:
     QSize naturalSize() const { return cabinetview::naturalSize(layoutWidth, layoutHeight); }
     void fitWindowToLayout();
     void setZoom(int step);
+    // Design zoom (cabinet_zoom.cpp): a zoom level over a record layout in design mode, scrolled
+    // by two bars made on the first zoom.
+    bool designZoomActive() const;
+    int zoomBarThickness() const;
+    int viewportWidth() const { return width() - zoomBarThickness(); }
+    int viewportHeight() const { return height() - zoomBarThickness(); }
+    void layoutZoomBars();
+    dfm::Gr32RangeBar* zoomBarH = nullptr;
+    dfm::Gr32RangeBar* zoomBarV = nullptr;
+    QWidget* zoomCorner = nullptr;
 
     // ---- painting
     void paintContent(QPainter& p);
@@ -604,6 +618,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

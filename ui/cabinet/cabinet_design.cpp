@@ -735,12 +735,6 @@ void Cabinet::designRelease(QMouseEvent* event, QPointF p)
     }
 }
 
-void Cabinet::centreZoomOn(QPointF)
-{
-    // Without zoom bars the view has nothing to scroll; the zoom itself centres the layout.
-    update();
-}
-
 // ---- keys
 
 bool Cabinet::nudge(int dx, int dy)

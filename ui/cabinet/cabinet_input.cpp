@@ -501,7 +501,7 @@ void Cabinet::mousePressEvent(QMouseEvent* event)
             setMiddleClickSwitch(true);
         if (editMode && recordDesignActive()) {
             if (zoomLevel != 0)
-                centreZoomOn(wp);
+                centreZoomOn(lp);
             return;
         }
         if (!editMode)
