@@ -451,6 +451,8 @@ public:
     void storePositionsInLayout();
     // The typed-list index of the picked classic item (its slot's source entry); -1 when gone.
     int pickedListIndex() const;
+    // The slot number of a classic kind's typed-list entry; -1 when it has no slot.
+    int slotOfListIndex(int kind, int index) const;
     bool layoutModified = false;
     // The grid settings of the settings store.
     void readGridSettings();

@@ -135,6 +135,9 @@ void Cabinet::designAddComponent(int kind, QPoint pos)
     case 0: {
         tamb::LayoutBitmap b;
         b.x = x, b.y = y, b.width = k.width, b.height = k.height;
+        // Without a picture only a present entry gets a slot, and without one the new image
+        // could be neither seen in the designer nor picked.
+        b.common.present = true;
         layout.bitmaps.push_back(b);
         count = layout.bitmaps.size();
         break;
@@ -206,7 +209,9 @@ void Cabinet::designAddComponent(int kind, QPoint pos)
     hasLayout = true;
     layoutModified = true;
     refreshRenderers();
-    highlightItem(kind, static_cast<int>(count) - 1);
+    // The new entry's slot: slots of undrawable entries are skipped, so the slot number can be
+    // lower than the entry's index.
+    highlightItem(kind, slotOfListIndex(kind, static_cast<int>(count) - 1));
     if (componentsChangedHook)
         componentsChangedHook();
 }
@@ -332,6 +337,26 @@ int Cabinet::pickedListIndex() const
     case 5: return fromSlots(segmentSlots, [](const SegmentSlot& s) { return s.listIndex; });
     case 6: return fromSlots(buttonSlots, [](const ButtonSlot& s) { return s.layoutIndex; });
     default: return pickNumber;
+    }
+}
+
+int Cabinet::slotOfListIndex(int kind, int index) const
+{
+    auto find = [index](const auto& slots, auto listIndexOf) {
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (listIndexOf(slots[i]) == index)
+                return static_cast<int>(i);
+        return -1;
+    };
+    switch (kind) {
+    case 0: return find(bitmapSlots, [](const BitmapSlot& s) { return s.listIndex; });
+    case 1: return find(reelSlots, [](const ReelSlot& s) { return s.listIndex; });
+    case 2: return find(lampSlots, [](const LampSlot& s) { return s.listIndex; });
+    case 3: return find(pictureLampSlots, [](const PictureLampSlot& s) { return s.listIndex; });
+    case 4: return find(labelSlots, [](const LabelSlot& s) { return s.listIndex; });
+    case 5: return find(segmentSlots, [](const SegmentSlot& s) { return s.listIndex; });
+    case 6: return find(buttonSlots, [](const ButtonSlot& s) { return s.layoutIndex; });
+    default: return -1;
     }
 }
 

@@ -76,7 +76,7 @@ TEST(CabinetAdding, ClassicItemsOnAPointOrOnTheGrid)
         for (int i = 0; i < 3; ++i) {
             tamb::LayoutLamp& l = cab->layout.lamps[static_cast<std::size_t>(i)];
             l.number = 5 * i;
-            l.x = 10 * i, l.y = 10, l.width = l.height = 8;
+            l.x = 10 * i, l.y = 10, l.width = l.height = i == 0 ? 0 : 8; // the first has no slot
         }
         cab->refreshRenderers();
         cab->designAddComponent(2, c.at);
@@ -90,13 +90,19 @@ TEST(CabinetAdding, ClassicItemsOnAPointOrOnTheGrid)
         EXPECT_TRUE(cab->layout.records.empty()) << "the classic layout stays classic";
         EXPECT_TRUE(cab->picked);
         EXPECT_EQ(cab->pickKind, 2);
-        EXPECT_EQ(cab->pickNumber, 3);
+        EXPECT_EQ(cab->pickNumber, 2) << "the slot of the new entry";
+        EXPECT_EQ(cab->pickedListIndex(), 3);
     }
 
     // Every kind lands in its own list with its own size.
     auto cab = classicCanvas();
-    for (int kind : {0, 4, 2, 3, 1, 5, 6})
+    for (int kind : {0, 4, 2, 3, 1, 5, 6}) {
+        SCOPED_TRACE(kind);
         cab->designAddComponent(kind, QPoint(-1, -1));
+        EXPECT_TRUE(cab->picked) << "the new item is picked";
+        EXPECT_EQ(cab->pickKind, kind);
+        EXPECT_EQ(cab->pickedListIndex(), 0);
+    }
     cab->designAddComponent(7, QPoint(10, 10));
     EXPECT_EQ(cab->layout.bitmaps.size(), 1u);
     EXPECT_EQ(cab->layout.reels.size(), 1u);
