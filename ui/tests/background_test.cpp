@@ -1,6 +1,7 @@
 // The main window's background commands on its Cabinet's record layout, driven through Qt's own
 // file and colour dialogs while they are open.
 #include "layout/rectags.h"
+#include "ui/cabinet/tests/modaldriver.h"
 #include "ui/tests/windowfixture.h"
 
 #include <QColorDialog>
@@ -15,33 +16,9 @@
 
 namespace {
 
-// Runs act on the next modal dialog of type T once it shows; one that never comes fails.
-template <typename T> void onNextBackgroundDialog(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-            return;
-        }
-        if (++*ticks > 400) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no dialog of the expected kind";
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                d->reject();
-        }
-    });
-    timer->start();
-}
-
 void chooseFile(MainWindow& w, const QString& path)
 {
-    onNextBackgroundDialog<QFileDialog>([path](QFileDialog* files) {
+    modaltest::onNextModal<QFileDialog>([path](QFileDialog* files) {
         EXPECT_EQ(files->windowTitle(), QStringLiteral("Set Background Image"));
         if (path.isEmpty()) {
             files->reject();
@@ -91,7 +68,7 @@ TEST(MainWindowBackground, PictureAndColourCommands)
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("Background set \u2014 canvas resized to the artwork"));
 
-    onNextBackgroundDialog<QColorDialog>([](QColorDialog* colours) {
+    modaltest::onNextModal<QColorDialog>([](QColorDialog* colours) {
         EXPECT_EQ(colours->windowTitle(), QStringLiteral("Background Colour"));
         colours->setCurrentColor(QColor(0x20, 0x40, 0x60));
         colours->accept();

@@ -1,6 +1,7 @@
 // The simple properties dialog of a classic item, driven while it is open: its rows, what OK
 // writes back and what it leaves alone, the picture and colour rows, and the refusals.
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/tests/modaldriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,31 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Runs act on the next modal window of type T once it shows; a window that never comes fails
-// the test, and a modal left open is closed so that the test cannot hang.
-template <typename T> void onNextModal(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-            return;
-        }
-        if (++*ticks > 400) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal window of the expected kind";
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                d->reject();
-        }
-    });
-    timer->start();
-}
 
 void pressOk(QDialog* d)
 {
@@ -103,7 +79,7 @@ TEST(CabinetProperties, RefusalsTellWhatToDo)
         else
             cab.picked = false;
         QString told, title;
-        onNextModal<QMessageBox>([&](QMessageBox* box) {
+        modaltest::onNextModal<QMessageBox>([&](QMessageBox* box) {
             told = box->text();
             title = box->windowTitle();
             box->accept();
@@ -152,7 +128,7 @@ TEST(CabinetProperties, OkWritesOnlyWhatChanged)
     ASSERT_TRUE(cab.highlightItem(4, 0));
     int shownFont = 0;
     QString title;
-    onNextModal<QDialog>([&](QDialog* d) {
+    modaltest::onNextModal<QDialog>([&](QDialog* d) {
         title = d->windowTitle();
         shownFont = d->findChild<QSpinBox*>(QStringLiteral("Font px"))->value();
         pressOk(d);
@@ -165,7 +141,7 @@ TEST(CabinetProperties, OkWritesOnlyWhatChanged)
 
     // The lamp: colours kept when not picked, a changed X written.
     ASSERT_TRUE(cab.highlightItem(2, 0));
-    onNextModal<QDialog>([](QDialog* d) {
+    modaltest::onNextModal<QDialog>([](QDialog* d) {
         d->findChild<QSpinBox*>(QStringLiteral("X"))->setValue(55);
         auto* caption = d->findChild<QLineEdit*>(QStringLiteral("Caption"));
         caption->setText(QStringLiteral("Win \u00a3"));
@@ -183,19 +159,19 @@ TEST(CabinetProperties, OkWritesOnlyWhatChanged)
 
     // Stored values outside the rows' usual ranges survive an untouched OK.
     ASSERT_TRUE(cab.highlightItem(6, 0));
-    onNextModal<QDialog>([](QDialog* d) { pressOk(d); });
+    modaltest::onNextModal<QDialog>([](QDialog* d) { pressOk(d); });
     cab.editProperties();
     EXPECT_EQ(cab.layout.buttons[0].switchNumber, -1);
     EXPECT_EQ(cab.layout.buttons[0].lamp, 3000);
     EXPECT_EQ(cab.layout.buttons[0].key, 300);
     ASSERT_TRUE(cab.highlightItem(5, 0));
-    onNextModal<QDialog>([](QDialog* d) { pressOk(d); });
+    modaltest::onNextModal<QDialog>([](QDialog* d) { pressOk(d); });
     cab.editProperties();
     EXPECT_EQ(cab.layout.sevenSegs[0].number, 50);
 
     // Cancel writes nothing.
     ASSERT_TRUE(cab.highlightItem(5, 0));
-    onNextModal<QDialog>([](QDialog* d) {
+    modaltest::onNextModal<QDialog>([](QDialog* d) {
         d->findChild<QSpinBox*>(QStringLiteral("Digit index (Tag)"))->setValue(3);
         d->reject();
     });
@@ -229,8 +205,8 @@ TEST(CabinetProperties, PictureAndColourRows)
 
     // Loads the picture through the row's file dialog, then accepts the properties.
     auto loadThenOk = [&](const char* row, QString* buttonText) {
-        onNextModal<QDialog>([=](QDialog* d) {
-            onNextModal<QFileDialog>([=](QFileDialog* files) {
+        modaltest::onNextModal<QDialog>([=](QDialog* d) {
+            modaltest::onNextModal<QFileDialog>([=](QFileDialog* files) {
                 EXPECT_EQ(files->windowTitle(), QStringLiteral("Choose bitmap"));
                 files->selectFile(picture);
                 static_cast<QDialog*>(files)->accept();
@@ -261,8 +237,8 @@ TEST(CabinetProperties, PictureAndColourRows)
     // A picked colour is written; the button takes its style.
     ASSERT_TRUE(cab.highlightItem(4, 0));
     QString style;
-    onNextModal<QDialog>([&](QDialog* d) {
-        onNextModal<QColorDialog>([](QColorDialog* colours) {
+    modaltest::onNextModal<QDialog>([&](QDialog* d) {
+        modaltest::onNextModal<QColorDialog>([](QColorDialog* colours) {
             EXPECT_EQ(colours->windowTitle(), QStringLiteral("Colour"));
             colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
             colours->accept();
@@ -288,7 +264,7 @@ TEST(CabinetProperties, VfdRectangle)
     ASSERT_TRUE(cab.highlightItem(8, 0));
     QString title;
     int spins = 0;
-    onNextModal<QDialog>([&](QDialog* d) {
+    modaltest::onNextModal<QDialog>([&](QDialog* d) {
         title = d->windowTitle();
         spins = static_cast<int>(d->findChildren<QSpinBox*>().size());
         d->findChild<QSpinBox*>(QStringLiteral("Width"))->setValue(200);
