@@ -364,6 +364,11 @@ void Cabinet::keyReleaseEvent(QKeyEvent* event)
         keyEventHook(event, false);
     if (keyReleaseHook && keyReleaseHook(event))
         return;
+    // Without the window's hook the Cabinet ends a lasso itself when Shift is let go.
+    if (!keyReleaseHook && event->key() == Qt::Key_Shift && editMode && lassoMode && lassoActive) {
+        finishLasso();
+        return;
+    }
     if (!keyReleaseHook && shiftKeyShortcut(event, false))
         return;
     if (editMode && isDesignKey(eventVirtualKey(event)))

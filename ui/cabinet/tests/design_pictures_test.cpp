@@ -4,7 +4,9 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -15,9 +17,9 @@ namespace {
 constexpr QRgb kPictureBlue = 0xFF000080u;
 
 // A 100x60 record layout on dark blue with one lamp at (10, 10, 20, 20), in design mode.
-std::unique_ptr<Cabinet> picturedCanvas()
+std::unique_ptr<Cabinet> picturedCanvas(bool main = false)
 {
-    auto cab = std::make_unique<Cabinet>(nullptr);
+    auto cab = main ? std::make_unique<Cabinet>(nullptr, nullptr, true) : std::make_unique<Cabinet>(nullptr);
     cab->layout.makeBlank(100, 60, 0x000080);
     cab->layout.records.push_back(rigtest::lampRecord(1, 10, 10, 20, 20));
     cab->designMenuHook = [](const QPoint&, int) {};
@@ -80,7 +82,8 @@ TEST(CabinetPictures, BackgroundComponentAndRegion)
 
 TEST(CabinetPictures, LassoCutsThePointsAfterItsStart)
 {
-    auto cab = picturedCanvas();
+    auto cab = picturedCanvas(true);
+    cab->resize(100, 60);
     std::vector<bool> modes;
     cab->lassoModeHook = [&modes](bool on) { modes.push_back(on); };
     ASSERT_TRUE(cab->designShortcut(Qt::Key_L));
@@ -110,9 +113,12 @@ TEST(CabinetPictures, LassoCutsThePointsAfterItsStart)
     EXPECT_FALSE(cab->lassoActive);
     EXPECT_TRUE(cab->lassoStroke.empty());
 
-    // A lasso of its start point alone cuts nothing.
+    // A lasso of its start point alone cuts nothing; letting Shift go ends it.
     lassoClick(*cab, QPoint(20, 20));
-    cab->finishLasso();
+    ASSERT_TRUE(cab->lassoActive);
+    QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(cab.get(), &shiftUp);
+    EXPECT_FALSE(cab->lassoActive);
     EXPECT_EQ(cuts, 1);
 
     // A point outside the layout is held at its edge.
