@@ -318,3 +318,57 @@ TEST(CabinetAdding, GridSettingsInTheStore)
     vorn::settingsSet("DragOffscreen", "false");
     vorn::settingsSet("DragMove", "true");
 }
+
+TEST(CabinetAdding, BadRecordsAndStaleGroupsLoseNothing)
+{
+    Cabinet cab(nullptr);
+    cab.designMenuHook = [](const QPoint&, int) {};
+    cab.newLayout(200, 100);
+    cab.setEditMode(true);
+    const int a = cab.addComponent(3, QPoint(10, 10), QSize(20, 20), nullptr, 1, false, true);
+    const int b = cab.addComponent(3, QPoint(40, 10), QSize(20, 20), nullptr, 2, false, true);
+    ASSERT_EQ(b, a + 1);
+    auto& recs = cab.layout.records;
+
+    // A clipboard record that does not decode is pasted as it is, without its old group state.
+    tamb::LayoutRecord broken;
+    broken.type = 3;
+    broken.props = {1, 2, 3};
+    broken.inBorder = 1;
+    broken.inBlock = 1;
+    cab.clipboard = {broken};
+    cab.clipboardFull = true;
+    cab.pasteAt(QPoint(5, 5));
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_EQ(recs.back().props, (tamb::Bytes{1, 2, 3}));
+    EXPECT_EQ(recs.back().inBorder, 0);
+    EXPECT_EQ(recs.back().inBlock, 0);
+    EXPECT_NE(recs.back().id, 0u);
+    EXPECT_EQ(cab.componentIndex.size(), 2u) << "the undecodable record is not indexed";
+
+    // Member ids without a record are pruned; a group without its owner dissolves.
+    const std::uint32_t idA = recs[static_cast<std::size_t>(a)].id,
+                        idB = recs[static_cast<std::size_t>(b)].id;
+    recs[static_cast<std::size_t>(b)].inBorder = 1;
+    cab.blockGroups[idA] = {999999, idB};
+    cab.borderGroups[999998] = {idB};
+    cab.refreshComponentIds();
+    EXPECT_EQ(cab.blockGroups[idA], std::vector<std::uint32_t>{idB});
+    EXPECT_EQ(cab.borderGroups.count(999998), 0u);
+    EXPECT_EQ(recs[static_cast<std::size_t>(b)].inBorder, 0) << "freed from the dissolved Border";
+
+    // Indices out of range are skipped by the group, delete and copy steps.
+    cab.blockGroups.clear();
+    recs[static_cast<std::size_t>(b)].inBlock = 0;
+    cab.addGroupMembers(a, {-1, 99, b});
+    EXPECT_EQ(cab.blockGroups[idA], std::vector<std::uint32_t>{idB});
+    cab.addGroupMembers(99, {a});
+    EXPECT_EQ(recs[static_cast<std::size_t>(a)].inBlock, 0);
+    cab.selection = {a, 99};
+    ASSERT_TRUE(cab.copySelected());
+    EXPECT_EQ(cab.clipboard.size(), 1u);
+    ASSERT_TRUE(cab.deleteSelected(true));
+    EXPECT_EQ(recs.size(), 3u);
+    ASSERT_EQ(cab.deleteUndo.size(), 1u);
+    EXPECT_EQ(cab.deleteUndo.back().size(), 1u) << "only the record removed";
+}
