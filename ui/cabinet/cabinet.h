@@ -26,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -415,8 +416,24 @@ public:
     // 2000 ms. Timer and window are made on first use and owned by the Cabinet.
     void showHoverHint(int record, QPointF widgetPoint);
     void hintStep();
+    // A small frameless tool-tip window showing one picture of a text: the hover hint here and
+    // the main window's key hints. Top-level, so owned by whoever made it.
+    class HintWindow : public QWidget {
+    public:
+        HintWindow();
+        void setText(const QString& text);
+        QString text() const { return text_; }
+        const QImage& picture() const { return picture_; }
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        QString text_;
+        QImage picture_;
+    };
     QTimer* hintTimer = nullptr;
-    QLabel* hintWindow = nullptr;
+    std::unique_ptr<HintWindow> hintWindow;
     int hintIndex = -1;
     bool hintShown = false;
     QPoint hintPos;

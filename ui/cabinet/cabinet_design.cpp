@@ -1265,12 +1265,9 @@ void Cabinet::hintStep()
     const bool decoded = layout.records[static_cast<std::size_t>(hintIndex)].decode(t);
     const int number = decoded ? tamb::tagInt(t.base, 5, -1) : -1;
     const QString text = number < 0 ? QStringLiteral(" None ") : QStringLiteral(" %1 ").arg(number);
-    if (!hintWindow) {
-        hintWindow = new QLabel(this, Qt::ToolTip);
-        hintWindow->setAutoFillBackground(true);
-    }
+    if (!hintWindow)
+        hintWindow = std::make_unique<HintWindow>();
     hintWindow->setText(text);
-    hintWindow->adjustSize();
     hintWindow->move(hintPos);
     hintWindow->show();
     hintShown = true;
