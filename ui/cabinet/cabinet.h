@@ -153,6 +153,9 @@ public:
     // plain display is drawn instead.
     bool drawAlphaRenderers(QPainter& p);
     std::vector<ItemRect> itemRects() const;
+    // Design mode's grid and editing marks (cabinet_designmarks.cpp).
+    void drawDesignGrid(QPainter& p);
+    void drawDesignMarks(QPainter& p);
     bool onLayout(int x, int y, int w, int h) const;
 
     // ---- binding and kind

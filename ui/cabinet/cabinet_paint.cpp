@@ -193,6 +193,7 @@ void Cabinet::drawLayout(QPainter& p)
     for (BandReelEntry& e : bandReels)
         if (e.recordIndex < 0)
             drawBandReel(p, e);
+    drawDesignGrid(p);
     drawVideoFeeds(p);
     // Ordered components, with the lamp feed first.
     drawOrdered(p, false);
@@ -244,6 +245,7 @@ void Cabinet::drawLayout(QPainter& p)
     drawBallUnit(p);
     if (frameWorkHook)
         frameWorkHook(p);
+    drawDesignMarks(p);
 }
 
 void Cabinet::drawOrdered(QPainter& p, bool overVideo)

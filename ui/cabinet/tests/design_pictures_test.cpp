@@ -133,3 +133,50 @@ TEST(CabinetPictures, LassoCutsThePointsAfterItsStart)
     EXPECT_EQ(cab->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(modes, (std::vector<bool>{true, false}));
 }
+
+TEST(CabinetPictures, DesignMarksOverTheLayout)
+{
+    auto cab = picturedCanvas(true);
+    cab->resize(100, 60);
+    ASSERT_EQ(cab->viewMapping().scaleX, 1.0);
+    cab->setSelection({1});
+    cab->bandActive = true;
+    cab->bandStart = QPoint(50, 30);
+    cab->bandEnd = QPoint(70, 50);
+    cab->lassoStroke = {QPoint(80, 5), QPoint(95, 5)};
+    cab->showGrid = true;
+    cab->gridX = cab->gridY = 10;
+    const QImage shot = cab->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(10, 10), QColor(Qt::black)) << "a corner handle of the selection";
+    EXPECT_GT(shot.pixelColor(15, 20).blue(), 200) << "the white veil over the selected lamp";
+    EXPECT_GT(shot.pixelColor(15, 20).red(), 200);
+    EXPECT_GT(shot.pixelColor(60, 40).red(), 150) << "the rubber band";
+    EXPECT_EQ(shot.pixelColor(87, 5), QColor(255, 0, 0)) << "the lasso stroke";
+    EXPECT_EQ(shot.pixelColor(90, 50), QColor(Qt::black)) << "a grid point";
+    EXPECT_EQ(shot.pixelColor(91, 51), QColor(0, 0, 0x80));
+
+    // Alt held: only the corners show, the component shows through.
+    cab->selectionPeek = true;
+    const QImage peek = cab->grab().toImage();
+    EXPECT_EQ(peek.pixelColor(10, 10), QColor(Qt::black));
+    EXPECT_LT(peek.pixelColor(15, 20).red(), 200);
+}
+
+TEST(CabinetPictures, PickedClassicItemIsMarked)
+{
+    Cabinet cab(nullptr, nullptr, true);
+    cab.resize(100, 60);
+    cab.layout.width = 100;
+    cab.layout.height = 60;
+    cab.layout.backgroundColour = 0x000080;
+    tamb::LayoutLamp lamp;
+    lamp.x = 20, lamp.y = 20, lamp.width = lamp.height = 20;
+    cab.layout.lamps.push_back(lamp);
+    cab.hasLayout = true;
+    cab.setEditMode(true);
+    cab.refreshRenderers();
+    ASSERT_TRUE(cab.highlightItem(2, 0));
+    const QImage shot = cab.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(18, 18), QColor(0, 200, 255)) << "a corner square of the picked item";
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(0, 0, 0x80));
+}
