@@ -6,6 +6,7 @@
 // window (Qt parent); owns its slots, renderers and layout by value.
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
+#include "machine/base/errorlog.h"
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/ballunit.h"
 #include "ui/cabinet/cabinetglass.h"
@@ -477,6 +478,8 @@ public:
     // The grid settings of the settings store.
     void readGridSettings();
     void writeGridSettings() const;
+    // Scripted and test runs write no settings from the Cabinet.
+    bool writesSettings = !vorn::isScriptedRun();
     // The simple properties dialog of the picked classic item (propertiesdialog.cpp).
     void editProperties();
     std::function<void()> itemPropertiesHook;

@@ -521,7 +521,7 @@ void Cabinet::readGridSettings()
 
 void Cabinet::writeGridSettings() const
 {
-    if (vorn::isScriptedRun())
+    if (!writesSettings)
         return;
     vorn::settingsSet("XGrid", std::to_string(gridX));
     vorn::settingsSet("YGrid", std::to_string(gridY));

@@ -285,7 +285,16 @@ TEST(CabinetAdding, PickedClassicItemKeys)
 
 TEST(CabinetAdding, GridSettingsInTheStore)
 {
+    // A scripted run keeps the settings as they are.
+    Cabinet scripted(nullptr);
+    scripted.writesSettings = false;
+    scripted.gridX = 13;
+    scripted.writeGridSettings();
+    std::string stored;
+    EXPECT_FALSE(vorn::settingsGet("XGrid", stored) && stored == "13");
+
     Cabinet writer(nullptr);
+    writer.writesSettings = true;
     writer.gridX = 7;
     writer.gridY = 9;
     writer.snapToGrid = true;
@@ -305,6 +314,7 @@ TEST(CabinetAdding, GridSettingsInTheStore)
     // Ctrl+G toggles the shown grid and keeps it.
     reader.newLayout(100, 100);
     reader.setEditMode(true);
+    reader.writesSettings = true;
     ASSERT_TRUE(reader.designShortcut(Qt::Key_G));
     EXPECT_FALSE(reader.showGrid);
     Cabinet again(nullptr);
