@@ -420,7 +420,7 @@ void Cabinet::storePositionsInLayout()
         store(layout.sevenSegs, s.listIndex, s.x, s.y, s.w, s.h);
     for (const ButtonSlot& s : buttonSlots)
         store(layout.buttons, s.layoutIndex, s.x, s.y, s.width, s.height);
-    if (mainAlphaIndex >= 0 && alphaRect.width() > 0) {
+    if (alphaRect.width() > 0) {
         layout.alphaX = alphaRect.x(), layout.alphaY = alphaRect.y();
         layout.alphaWidth = alphaRect.width(), layout.alphaHeight = alphaRect.height();
     }

@@ -281,6 +281,17 @@ TEST(CabinetAdding, PickedClassicItemKeys)
     EXPECT_EQ(cab->lampSlots[0].x, 200);
     cab->deleteSelectedItem();
     EXPECT_EQ(cab->layout.lamps.size(), 1u) << "an index out of range removes nothing";
+
+    // The display rectangle moves too and goes back into the layout.
+    auto vfd = classicCanvas();
+    vfd->layout.hasAlpha = true;
+    vfd->layout.alphaX = 20, vfd->layout.alphaY = 30, vfd->layout.alphaWidth = 160,
+    vfd->layout.alphaHeight = 24;
+    vfd->refreshRenderers();
+    ASSERT_TRUE(vfd->highlightItem(8, 0));
+    EXPECT_EQ(pressPickKey(*vfd, Qt::Key_Down), 1);
+    vfd->storePositionsInLayout();
+    EXPECT_EQ(QPoint(vfd->layout.alphaX, vfd->layout.alphaY), QPoint(20, 31));
 }
 
 TEST(CabinetAdding, GridSettingsInTheStore)
