@@ -149,6 +149,10 @@ public:
     bool openTool(const QString& tool, const std::function<void(MainWindow&)>& slot);
     // Shows a status-bar text, for ms milliseconds (0 = until replaced).
     void showStatus(const QString& text, int ms);
+    // The designer's background commands: a picture file or a colour for the layout's
+    // background, chosen in Qt's own dialogs (mainwindow_design.cpp).
+    void chooseBackgroundImage();
+    void chooseBackgroundColour();
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 

@@ -1,6 +1,7 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/virtualkeys.h"
 
+#include "forms/rangebar.h"
 #include "layout/readlayout.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
@@ -220,6 +221,7 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     openAudio();
     if (manifest)
         manifestDir = manifest;
+    readGridSettings();
     initClock();
     if (gameLoaded) {
         loadGameLayout();
@@ -590,8 +592,11 @@ ViewInputs Cabinet::viewInputs() const
     v.layoutWidth = layoutWidth, v.layoutHeight = layoutHeight;
     v.pictureMode = pictureMode, v.pictureScale = std::clamp(pictureScale, 1.0 / kMaxScale, kMaxScale);
     v.screenIndex = screenIndex, v.editMode = editMode;
-    v.designZoom = editMode && zoomLevel >= 1 && !layout.records.empty() && !pictureMode;
+    v.designZoom = designZoomActive();
     v.zoomLevel = zoomLevel;
+    v.zoomBar = zoomBarThickness();
+    if (v.designZoom && zoomBarH && zoomBarV)
+        v.barX = static_cast<int>(zoomBarH->position), v.barY = static_cast<int>(zoomBarV->position);
     v.viewMode = viewMode, v.viewRect = viewRect;
     v.cropEnabled = cropEnabled, v.cropRect = cropRect;
     v.portraitFit = portraitFit, v.panFraction = panFraction;
@@ -617,17 +622,6 @@ void Cabinet::fitWindowToLayout()
     }
     hostWindow->resize(
         cabinetview::fitWindowSize(naturalSize(), avail.size(), chrome, frameW, frameH, sidePanelWidth));
-}
-
-void Cabinet::setZoom(int step)
-{
-    const int next = cabinetview::steppedZoom(zoomLevel, step);
-    if (next == zoomLevel && step != 0)
-        return;
-    zoomLevel = next;
-    update();
-    if (zoomChangedHook)
-        zoomChangedHook();
 }
 
 // ---------------------------------------------------------------------------------------------

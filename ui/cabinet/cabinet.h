@@ -6,12 +6,14 @@
 // window (Qt parent); owns its slots, renderers and layout by value.
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
+#include "machine/base/errorlog.h"
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/ballunit.h"
 #include "ui/cabinet/cabinetglass.h"
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
+#include "ui/cabinet/techpanel.h"
 #include "ui/cabinet/videofeeds.h"
 #include "ui/cabinet/viewgeometry.h"
 
@@ -25,6 +27,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,11 +40,15 @@ class QMimeData;
 class QLabel;
 class QMouseEvent;
 class QPainter;
+class QResizeEvent;
 class QTimer;
 class QTouchEvent;
 class QWheelEvent;
 namespace touchui {
 class OverlayButton;
+}
+namespace dfm {
+class Gr32RangeBar;
 }
 class MachineHost;
 
@@ -115,6 +122,16 @@ public:
     QSize naturalSize() const { return cabinetview::naturalSize(layoutWidth, layoutHeight); }
     void fitWindowToLayout();
     void setZoom(int step);
+    // Design zoom (cabinet_zoom.cpp): a zoom level over a record layout in design mode, scrolled
+    // by two bars made on the first zoom.
+    bool designZoomActive() const;
+    int zoomBarThickness() const;
+    int viewportWidth() const { return width() - zoomBarThickness(); }
+    int viewportHeight() const { return height() - zoomBarThickness(); }
+    void layoutZoomBars();
+    dfm::Gr32RangeBar* zoomBarH = nullptr;
+    dfm::Gr32RangeBar* zoomBarV = nullptr;
+    QWidget* zoomCorner = nullptr;
 
     // ---- painting
     void paintContent(QPainter& p);
@@ -137,6 +154,9 @@ public:
     // plain display is drawn instead.
     bool drawAlphaRenderers(QPainter& p);
     std::vector<ItemRect> itemRects() const;
+    // Design mode's grid and editing marks (cabinet_designmarks.cpp).
+    void drawDesignGrid(QPainter& p);
+    void drawDesignMarks(QPainter& p);
     bool onLayout(int x, int y, int w, int h) const;
 
     // ---- binding and kind
@@ -400,8 +420,24 @@ public:
     // 2000 ms. Timer and window are made on first use and owned by the Cabinet.
     void showHoverHint(int record, QPointF widgetPoint);
     void hintStep();
+    // A small frameless tool-tip window showing one picture of a text: the hover hint here and
+    // the main window's key hints. Top-level, so owned by whoever made it.
+    class HintWindow : public QWidget {
+    public:
+        HintWindow();
+        void setText(const QString& text);
+        QString text() const { return text_; }
+        const QImage& picture() const { return picture_; }
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        QString text_;
+        QImage picture_;
+    };
     QTimer* hintTimer = nullptr;
-    QLabel* hintWindow = nullptr;
+    std::unique_ptr<HintWindow> hintWindow;
     int hintIndex = -1;
     bool hintShown = false;
     QPoint hintPos;
@@ -419,6 +455,45 @@ public:
     // An extra-screen or picture Cabinet takes another layout's header, trailing bytes and
     // records; its own size and current screen stay.
     void mirrorLayout(const tamb::Layout& source);
+    // Classic layouts (no records) take new entries in their typed lists; record layouts a new
+    // record. Kinds 0 image, 1 reel, 2 shape lamp, 3 bitmap lamp, 4 label, 5 digit, 6 button.
+    void designAddComponent(int kind, QPoint pos);
+    int nextLampNumber() const;
+    // Removes the picked item: a record (kind 9) or a classic entry (kinds 0 to 6).
+    void deleteSelectedItem();
+    // Places a platform's technician panel; a one-line summary, empty when nothing was added.
+    QString designAddTechPanel(const techpanel::Panel& panel);
+    bool setBackgroundImage(const QString& path);
+    bool setBackgroundRecord(const std::vector<std::uint8_t>* bmp, int width, int height,
+                             const std::uint32_t* colour);
+    // The colour command: a classic layout loses its picture, a record layout its picture tag.
+    bool setBackgroundColour(std::uint32_t rgb);
+    // On-screen positions of a classic layout back into its typed lists.
+    void storePositionsInLayout();
+    // The typed-list index of the picked classic item (its slot's source entry); -1 when gone.
+    int pickedListIndex() const;
+    // The slot number of a classic kind's typed-list entry; -1 when it has no slot.
+    int slotOfListIndex(int kind, int index) const;
+    bool layoutModified = false;
+    // The grid settings of the settings store.
+    void readGridSettings();
+    void writeGridSettings() const;
+    // Scripted and test runs write no settings from the Cabinet.
+    bool writesSettings = !vorn::isScriptedRun();
+    // The simple properties dialog of the picked classic item (propertiesdialog.cpp).
+    void editProperties();
+    std::function<void()> itemPropertiesHook;
+    // Pictures of the layout drawn by a picture Cabinet (cabinet_pictures.cpp), 32-bit ARGB.
+    QImage backgroundImage(QRect area) const;
+    QImage componentImage(int record, bool includeAbove) const;
+    QImage regionImage(QRect area, int excludedRecord, QRgb fill) const;
+    // A picture Cabinet leaves its widget background unfilled when this is off.
+    bool fillWidgetBackground = true;
+    // The lasso: points as drawn (start included) and as cut (after the start).
+    std::vector<QPoint> lassoStroke, lassoPolygon;
+    void addLassoPoint(QPoint layoutPoint);
+    void finishLasso();
+    std::function<void(QRect, QImage)> lassoCutHook;
     static constexpr std::size_t kMaxDeleteUndo = 10;
     std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
     std::vector<tamb::LayoutRecord> clipboard;
@@ -568,6 +643,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -610,6 +686,13 @@ struct LampSwap {
 };
 LampSwap parseLampSwap(const std::string& text);
 
+// The lasso-mode cursor: a 32x32 cross hair, made once.
+QCursor designCrossCursor();
+// The designer's cursors "add", "cross", "delete" and "press"; the arrow for other names.
+QCursor designCursor(const QString& name);
+// The Background record (type 1) of the Cabinet's current screen; -1 without one.
+int backgroundComponentIndex(const Cabinet& cabinet);
+
 // One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.
 QChar ledDigitChar(int word);
 // The colour 0xRRGGBB of a layout entry, opaque.
@@ -618,6 +701,8 @@ QFont layoutFont(const std::string& name, int pixelSize, bool bold);
 // UTF-8, or Windows-1252 where it does not decode; a backslash-n is a new line.
 QString decodeLayoutText(const std::string& bytes);
 QImage imageFromBmpBytes(const tamb::Bytes& bytes);
+// The picture as the BMP file (32-bit RGB) that layout entries and records hold.
+tamb::Bytes layoutBmpBytes(const QImage& image);
 QImage keyOutCornerColour(const QImage& picture);
 QImage keyOutColourAt(const QImage& picture, int x, int y);
 // The background with every fully transparent pixel set to the key colour and every other made

@@ -100,9 +100,10 @@ void Cabinet::paintEvent(QPaintEvent*)
 void Cabinet::paintContent(QPainter& p)
 {
     const QRect whole = rect();
-    if (pictureMode)
-        p.fillRect(whole, palette().window());
-    else if (layoutWidth <= 0 || layoutHeight <= 0 || userZoomEnabled)
+    if (pictureMode) {
+        if (fillWidgetBackground)
+            p.fillRect(whole, palette().window());
+    } else if (layoutWidth <= 0 || layoutHeight <= 0 || userZoomEnabled)
         p.fillRect(whole, Qt::black);
     else if (viewMode == 2 && fullScreenBlack)
         p.fillRect(whole, Qt::black);
@@ -192,6 +193,7 @@ void Cabinet::drawLayout(QPainter& p)
     for (BandReelEntry& e : bandReels)
         if (e.recordIndex < 0)
             drawBandReel(p, e);
+    drawDesignGrid(p);
     drawVideoFeeds(p);
     // Ordered components, with the lamp feed first.
     drawOrdered(p, false);
@@ -243,6 +245,7 @@ void Cabinet::drawLayout(QPainter& p)
     drawBallUnit(p);
     if (frameWorkHook)
         frameWorkHook(p);
+    drawDesignMarks(p);
 }
 
 void Cabinet::drawOrdered(QPainter& p, bool overVideo)
