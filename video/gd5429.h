@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vorn {
+class DiagSwitch;
+}
+
 class CirrusGD5429 {
 public:
     static constexpr uint32_t kVramSize = 0x100000;
@@ -114,6 +118,8 @@ public:
     // Combines a source byte with the destination byte by the running raster code and stores the
     // result at `bltDestCurrent`, unless transparency keeps the destination.
     void ropWrite(uint8_t source, uint8_t destination);
+    // TAMB_M2BLT: one line on the standard output for every operation started.
+    static const vorn::DiagSwitch& bltLog();
 
 private:
     uint8_t inputStatus1() const;

@@ -66,6 +66,11 @@ inline bool applyRop(uint8_t code, uint8_t s, uint8_t d, uint8_t& result)
 
 } // namespace
 
+const vorn::DiagSwitch& CirrusGD5429::bltLog()
+{
+    return gBltLog;
+}
+
 void CirrusGD5429::ropWrite(uint8_t source, uint8_t destination)
 {
     uint8_t result = 0;

@@ -83,7 +83,12 @@ int Tms34061::readRegister(uint32_t column)
     uint16_t value = regs[size_t(index)];
     if (index == VerticalCounter) {
         const int total = regs[VerticalTotal];
-        value = total == 0 ? 0 : uint16_t((int64_t(regs[VerticalEndBlank]) + beamLine) % total);
+        if (total == 0) {
+            value = 0;
+        } else {
+            const int64_t line = (int64_t(regs[VerticalEndBlank]) + beamLine) % total;
+            value = uint16_t(line < 0 ? line + total : line);
+        }
     }
     const int byte = high ? value >> 8 : value & 0xFF;
     if (index == Status) {

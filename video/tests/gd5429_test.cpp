@@ -1,5 +1,10 @@
 #include "video/gd5429.h"
 
+#include "machine/base/diagswitch.h"
+
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -421,6 +426,16 @@ TEST(CirrusGD5429, RenderPackedFrame)
     EXPECT_EQ(picture[1], 0xFF000000u);
     EXPECT_EQ(picture[640 + 3], 0xFFFF8204u);
 
+    // A DAC register holds six bits: the top two of a written byte are not seen.
+    g->ioWrite(0x3C8, 2);
+    for (const uint8_t c : {0x40, 0xFF, 0x7F}) {
+        g->ioWrite(0x3C9, c);
+    }
+    g->vram[1] = 2;
+    g->render(picture, w, h);
+    EXPECT_EQ(picture[1], 0xFF00FFFFu);
+    g->vram[1] = 0;
+
     // The DAC mask picks the entry.
     g->ioWrite(0x3C6, 0xFE);
     g->render(picture, w, h);
@@ -671,6 +686,17 @@ TEST(CirrusGD5429Blt, ColourExpansion)
           {0x205, 0xB0},
           {0x206, 0xB0},
           {0x207, 0xB0}}},
+        {"8-bit backwards, 0xA0 from the last byte",
+         {7, 0, 0x10, 0x20F, 0, 0x100, 0x81, 0x0D},
+         0xA0,
+         {{0x208, 0xB0},
+          {0x209, 0xB0},
+          {0x20A, 0xB0},
+          {0x20B, 0xB0},
+          {0x20C, 0xB0},
+          {0x20D, 0xF0},
+          {0x20E, 0xB0},
+          {0x20F, 0xF0}}},
         {"16-bit, bit set at 0x100 and 0x101",
          {1, 0, 0x10, 0x100, 0, 0, 0x90, 0x0D},
          0x80,
@@ -713,7 +739,9 @@ TEST(CirrusGD5429Blt, PatternFill)
             g->vram[0x100 + row * 8 + b] = uint8_t(0x80 | row << 3 | b);
         }
     }
+    const auto before = g->vram;
     gdStartBlt(*g, {15, 9, 0x100, 0x1000, 0, 0x40, 0x40, 0x0D});
+    EXPECT_EQ(gdDiff(before, g->vram).size(), 16u * 10u) << "nothing outside the rectangle";
     for (uint32_t n = 0; n <= 9; ++n) {
         for (uint32_t i = 0; i < 16; ++i) {
             SCOPED_TRACE(testing::Message() << "line " << n << " byte " << i);
@@ -831,4 +859,28 @@ TEST(CirrusGD5429Blt, StartRegisterStatusBits)
     }
     EXPECT_FALSE(g->bltSystemTransfer);
     EXPECT_EQ(g->vram[0x13], 4);
+}
+
+TEST(CirrusGD5429Blt, DiagnosticLine)
+{
+    ::setenv("TAMB_M2BLT", "", 1);
+    CirrusGD5429::bltLog().refresh();
+    auto g = makeGd();
+    gdGcWord(*g, 0x34, 0x1234);
+    gdGcWord(*g, 0x36, 0x00FF);
+    gdGc(*g, 0x00, 0x0A);
+    gdGc(*g, 0x01, 0x0B);
+    gdGc(*g, 0x10, 0x1A);
+    gdGc(*g, 0x11, 0x1B);
+    gdGc(*g, 0x33, 0x5C);
+    testing::internal::CaptureStdout();
+    gdStartBlt(*g, {3, 1, 0x012345, 0x0ABCDE, 0x100, 0x40, 0x00, 0x0D});
+    const std::string out = testing::internal::GetCapturedStdout();
+    ::unsetenv("TAMB_M2BLT");
+    CirrusGD5429::bltLog().refresh();
+    EXPECT_EQ(out, "[blt] mode=00 rop=0D w=3 h=1 src=012345/256 dst=0ABCDE/64 key=1234/00FF gr0/1=0A/0B "
+                   "gr10/11=1A/1B gr33=5C\n");
+    testing::internal::CaptureStdout();
+    gdStartBlt(*g, {3, 1, 0x012345, 0x0ABCDE, 0x100, 0x40, 0x00, 0x0D});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "silent without the variable";
 }

@@ -133,6 +133,7 @@ TEST(Tms34061, VerticalCounterAndTimer)
         {"no total reads 0", 16, 0, 250, 0},
         {"wraps at the total", 16, 256, 250, 10},
         {"inside the frame", 16, 256, 100, 116},
+        {"a beam before the frame wraps forwards", 16, 256, -20, 252},
     };
     for (const auto& c : counters) {
         SCOPED_TRACE(c.name);
