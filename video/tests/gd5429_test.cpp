@@ -406,6 +406,70 @@ TEST(CirrusGD5429, BeamFramesAndInputStatus)
     EXPECT_EQ(g->startAddr, 0x400u) << "latched at the retrace, times 4 in extended mode";
 }
 
+TEST(CirrusGD5429, BeamSteps)
+{
+    // 800 dots a line, 525 lines: frame 420,000 dots, retrace at dot 392,000. The processor clock
+    // equals the dot clock, so a cycle is a dot.
+    struct BeamCase {
+        const char* name;
+        uint32_t start;
+        uint64_t dots;
+        uint32_t end;
+        bool latched, frame;
+    };
+    const BeamCase cases[] = {
+        {"inside the display", 0, 1000, 1000, false, false},
+        {"reaching the retrace latches the start", 391'999, 1, 392'000, true, false},
+        {"already past the retrace", 392'000, 5, 392'005, false, false},
+        {"end of frame", 419'999, 1, 0, false, true},
+        {"past the end and the next retrace", 419'000, 1000 + 392'000, 392'000, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = makeGd();
+        gdSetUpMode(*g);
+        gdCrtc(*g, 0x0C, 0x01);
+        g->beamDot = c.start;
+        g->advance(c.dots, g->dotClock());
+        EXPECT_EQ(g->beamDot, c.end);
+        EXPECT_EQ(g->startAddr, c.latched ? 0x400u : 0u);
+        EXPECT_EQ(g->frameDone, c.frame);
+        EXPECT_EQ(g->frames, c.frame ? 1u : 0u);
+    }
+
+    struct StillCase {
+        const char* name;
+        uint8_t crtcIndex, crtcValue;
+        uint64_t cpuHz;
+    };
+    const StillCase still[] = {
+        {"CR1 of 0", 0x01, 0x00, 16'000'000},
+        {"display end of 0", 0x12, 0x00, 16'000'000},
+        {"no processor clock", 0x13, 80, 0},
+    };
+    for (const auto& c : still) {
+        SCOPED_TRACE(c.name);
+        auto g = makeGd();
+        gdSetUpMode(*g);
+        gdCrtc(*g, 0x07, 0x00);
+        gdCrtc(*g, c.crtcIndex, c.crtcValue);
+        g->advance(1'000'000, c.cpuHz);
+        EXPECT_EQ(g->beamDot, 0u);
+        EXPECT_EQ(g->dotAcc, 0u);
+    }
+
+    // The fraction of a dot is kept for the next step.
+    auto g = makeGd();
+    gdSetUpMode(*g);
+    const uint64_t clock = g->dotClock();
+    g->advance(1, clock * 2);
+    EXPECT_EQ(g->beamDot, 0u);
+    EXPECT_EQ(g->dotAcc, clock);
+    g->advance(1, clock * 2);
+    EXPECT_EQ(g->beamDot, 1u);
+    EXPECT_EQ(g->dotAcc, 0u);
+}
+
 TEST(CirrusGD5429, RenderPackedFrame)
 {
     auto g = makeGd();
