@@ -551,6 +551,16 @@ void meters::load(const uint8_t*& cursor)
     legacystate::get(cursor, changed);
 }
 
+bool meters::setOutputLevel(int32_t level)
+{
+    if (static_cast<uint8_t>(level) == state)
+        return false;
+    state = static_cast<uint8_t>(level);
+    meter_on = level != 0 ? 1 : 0;
+    delay = level != 0 ? 10 : 0;
+    return true;
+}
+
 bool OutputLevel::setOutputLevel(int32_t next)
 {
     if (next == level) {

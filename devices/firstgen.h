@@ -111,6 +111,8 @@ struct meters {
     uint8_t changed = 0;
 
     void reset() { *this = meters{}; }
+    // The meter drive lines; false when they are as they were.
+    bool setOutputLevel(int32_t level);
     // True when the countdown reaches 0: the driver then counts its meters.
     bool tick();
 
