@@ -154,6 +154,24 @@ inline void resetCurrentDriverState(int32_t& word)
     word = 0;
 }
 
+// The bit-serial link of the classic MPU4 board: a transmitter clocked by the program's timer, a
+// receiver fed one bit per write of its line, and a timer that ends a transmission.
+struct SerialLink {
+    uint8_t out = 1; // the output bit, 1 while idle
+    uint8_t txStep = 0;
+    uint8_t txData = 0;
+    uint16_t timer = 0;
+    uint8_t rxState = 0;
+    uint8_t rxData = 0;
+    uint8_t rxParity = 0;
+    uint8_t received = 0; // a whole byte has come in
+
+    void transmitStep();
+    // True when the timer ran out and dropped the transmission.
+    bool tick();
+    void receive(int bit);
+};
+
 struct hopper {
     uint16_t timer = 0;
     uint8_t coin = 0;

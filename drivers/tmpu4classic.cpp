@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "drivers/firstgenrun.h"
+#include "drivers/peekcpu.h"
+#include "sound/core/sample.h"
 
 namespace {
 
@@ -111,6 +113,8 @@ void MPU4::resetBoard()
     hopperCtl = {};
     hopper1 = {};
     hopper2 = {};
+    msm.reset();
+    msmDue = 0;
     cycles = 0;
     page = 0;
     acSense = 0;
@@ -128,6 +132,7 @@ void MPU4::refresh()
     ledRecord.decay();
     if (strobe.hold > 0 && --strobe.hold == 0)
         strobe.active = 0;
+    serialLink.tick();
     hopperCtl.tick();
     hopper1.tick();
     hopper2.tick();
@@ -149,6 +154,12 @@ int32_t MPU4::stepOne()
 
 int32_t MPU4::runOne()
 {
+    if (msmDue) {
+        msmDue = 0;
+        if (msm.playQueued())
+            sys->soundLatch(0, 0);
+    }
+    msm.tick();
     if (instrCount % kRefreshInstructions == 0)
         refresh();
     if (instrCount % kMainsInstructions == 0 && !config.mainsSenseInhibit) {
@@ -156,6 +167,12 @@ int32_t MPU4::runOne()
         ic4.setCa1(acSense == 4 ? 1 : 0);
     }
     const int32_t c = stepOne();
+    // The link's transmitter runs on timer 2 while interrupts are taken.
+    if (config.serialLink == 1 && (ptm1.status & kPtmTimer2Flag) && (ptm1.status & kPtmAnyFlag) &&
+        !(cc & CC_I)) {
+        serialLink.transmitStep();
+        ic4.setCb1(serialLink.out);
+    }
     if (sys->state != firstgen::kReadHit) {
         if (irqAsserted()) {
             irq_state[0] = 1;
@@ -219,7 +236,9 @@ uint8_t MPU4::readMapped(uint16_t a)
     const int reg = a & 3;
     switch (a & 0xFFF0) {
     case 0x0850: return memory[a];
-    case 0x0880: return pia9.read(reg);
+    case 0x0880:
+        pia9.inb = static_cast<uint8_t>((pia9.inb & 0x3F) | (msm.nar * 2 + msm.notBusy) << 6);
+        return pia9.read(reg);
     case 0x08C0: return ptm2.read(a & 7);
     case 0x08E0:
         if (config.hopperType == 1 || config.hopperType == 3 || config.hopperType == 5)
@@ -227,11 +246,16 @@ uint8_t MPU4::readMapped(uint16_t a)
         return 0;
     case 0x0900: return ptm1.read(a & 7);
     case 0x0A00: return ic3.read(reg);
-    case 0x0B00: ic4.inb = static_cast<uint8_t>(reelOpto + acSense); return ic4.read(reg);
+    case 0x0B00:
+        ic4.inb = static_cast<uint8_t>((serialLink.out << 7) + reelOpto + acSense);
+        ic4.cb1 = serialLink.out;
+        return ic4.read(reg);
     case 0x0C00: {
         uint8_t pa = matrix[4];
         if (config.inversion & 2)
             pa = static_cast<uint8_t>(~pa);
+        if (config.extenderType == 2 && lampRecord.sense && strobe.active)
+            pa |= 0x40;
         if (config.hopperType == 4)
             pa = static_cast<uint8_t>(pa + hopper1.senseBits(4));
         uint8_t pb = matrix[5];
@@ -313,20 +337,88 @@ void MPU4::writeIc5(int reg, uint8_t value)
 {
     ic5.write(reg, value);
     if (ic5.changeA) {
+        if (config.hopperType == 2)
+            hopper1.setOptoDrive(ic5.ora & 0x10);
         if (config.reelType == 5)
             stepReelNibbles(ic5.ora, 1);
         else if (config.reelType == 6)
             stepReelNibbles(ic5.ora, 4);
     }
-    if (ic5.portAWritten && config.extenderType == 0 && config.ledType != 1 && config.ledType != 2)
-        ledRecord.setDigit(ic5.ora, strobe.column, 1);
-    if (ic5.changeB && config.hopperType == 4)
+    if (ic5.portAWritten) {
+        const int column = strobe.column;
+        switch (config.extenderType) {
+        case 0:
+            if (config.ledType == 2)
+                ledRecord.strobeRows(ic5.ora & 0x1F, ic4.ora, column);
+            else if (config.ledType != 1)
+                ledRecord.setDigit(ic5.ora, column, 1);
+            break;
+        case 1:
+            if (strobe.active)
+                lampRecord.extenderColumn(ic5.ora);
+            break;
+        case 2: lampRecord.extenderStrobeA(ic5.ora, column, strobe.active); break;
+        case 3:
+            lampRecord.extenderStrobeB(ic5.ora, column, strobe.active);
+            // The extender's clock line also strobes a bank of LED digits.
+            if (lampRecord.toggle && strobe.active)
+                ledRecord.strobeDigitInverted(lampRecord.last_b7, ic4.ora, column);
+            break;
+        case 4: lampRecord.extenderStrobeB(ic5.ora, column, strobe.active); break;
+        default: break;
+        }
+    }
+    if (ic5.changeB && config.hopperType == 4) {
         hopper1.setMotor(ic5.orb & 1);
+        hopper1.setOptoDrive(ic5.orb & 8);
+    }
+    if (ic5.portBWritten && config.ledType == 1)
+        ledRecord.strobeRows(ic5.orb & 7, ic4.ora, strobe.column);
+    if (ic5.ca2Out) {
+        if (config.serialLink == 1)
+            serialLink.receive(ic5.ca2);
+        else
+            serialLink.out = ic5.ca2;
+    }
+    if (ic5.cb2Changed && ic5.cb2 == 0)
+        ay.busWrite(ic6.ora, 1, ic6.cb2, ic6.ca2);
+}
+
+void MPU4::ayBusFromIc6()
+{
+    ay.busWrite(ic6.ora, ic5.cb2 == 0 ? 1 : 0, ic6.cb2, ic6.ca2);
+}
+
+void MPU4::writePia9(int reg, uint8_t value)
+{
+    if (config.soundType == 4) {
+        if (reg & 1)
+            ym.writeData(value);
+        else
+            ym.writeAddress(value);
+        return;
+    }
+    // The PIA answers to the first four of its eight addresses.
+    if (reg > 3)
+        return;
+    pia9.write(reg, value);
+    if (pia9.changeA)
+        msm.data(pia9.ora & 0x7F);
+    if (pia9.changeB)
+        msm.control(pia9.orb);
+    if (pia9.ca2Changed && pia9.ca2 == 0)
+        msm.reset();
 }
 
 void MPU4::writeIc6(int reg, uint8_t value)
 {
     ic6.write(reg, value);
+    if (ic6.writeStrobe)
+        ay.busWrite(ic6.ora, ic5.cb2 == 0 ? 1 : 0, 1, ic6.ca2);
+    if (ic6.ca2Changed)
+        ayBusFromIc6();
+    if (ic6.cb2Changed)
+        ayBusFromIc6();
     if (ic6.changeB) {
         if (config.reelType == 5)
             stepReelNibbles(ic6.orb, 3);
@@ -354,6 +446,14 @@ void MPU4::writeIc7(int reg, uint8_t value)
         const uint8_t v = static_cast<uint8_t>((ic7.orb & 0x7F) | (ic7.cb2 << 7));
         switch (config.reelType) {
         case 0: meterLevel.setOutputLevel(v); break;
+        case 1:
+            if (v)
+                reelRecord.writeReel4(v);
+            break;
+        case 2:
+            if (v)
+                reelRecord.writeReels45(v);
+            break;
         case 3:
             if (v) {
                 reelRecord.stepReel(v >> 4, 4);
@@ -416,7 +516,7 @@ void MPU4::writeMapped(uint16_t a, uint8_t v)
                 page = v & 3;
             }
             return;
-        case 0x0880: pia9.write(a & 7, v); return;
+        case 0x0880: writePia9(a & 7, v); return;
         case 0x08C0: ptm2.write(a & 7, v); return;
         case 0x08E0:
             if (config.hopperType == 1) {
@@ -506,13 +606,7 @@ void TMPU4::pokeByte(uint32_t address, uint8_t value)
 
 int TMPU4::disassemble(uint32_t address, char* text, int size)
 {
-    // The disassembler reads through the bus; a private copy keeps devices and watches still.
-    struct Peek final : mc6809 {
-        TMPU4* d = nullptr;
-        uint8_t read(uint16_t a) override { return d->peekByte(a); }
-        void write(uint16_t, uint8_t) override {}
-    } peek;
-    peek.d = this;
+    PeekCpu6809<TMPU4> peek(*this);
     char line[mc6809::disassemblyBufferSize] = {};
     const int32_t n = peek.disassemble(static_cast<uint16_t>(address), line);
     if (size > 0) {
@@ -520,6 +614,37 @@ int TMPU4::disassemble(uint32_t address, char* text, int size)
         text[size - 1] = 0;
     }
     return n;
+}
+
+void TMPU4::soundLatch(int sample, int channel)
+{
+    (void)sample;
+    (void)channel;
+    Sample::instanceOrDefault(board.config.engine).play(board.msm.current, board.msm.channel);
+}
+
+void TMPU4::timerHook(int channel)
+{
+    Msm6376Ctl& m = board.msm;
+    if (channel != 0 && channel != 1)
+        return;
+    if (channel == 0) {
+        if ((m.st == 0 && m.oe == 1) || m.queued1) {
+            m.queued1 = m.latch1;
+            board.msmDue = 1;
+        }
+    } else if (m.queued2) {
+        board.msmDue = 1;
+    }
+    const int other = 1 - channel;
+    if (m.playing[0] == m.playing[1])
+        m.playing[static_cast<size_t>(other)] = -1;
+    m.playing[static_cast<size_t>(channel)] = -1;
+    if (m.playing[0] == -1) {
+        m.nar = 1;
+        if (m.playing[1] == -1)
+            m.notBusy = 1;
+    }
 }
 
 void TMPU4::clearNvram()
@@ -545,4 +670,9 @@ void configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config, const 
     driver.board.config = config;
     if (switchMatrix)
         driver.board.matrix = switchMatrix;
+    Msm6376Ctl& msm = driver.board.msm;
+    msm.engine = &Sample::instanceOrDefault(config.engine);
+    msm.sampledFlag = config.sampledFlag;
+    msm.soundType = config.soundType;
+    msm.soundLatch = [&driver] { driver.soundLatch(0, 0); };
 }
