@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,8 @@ bool loadMpu4Classic(LoadContext& load)
     config.dip1 = state.dips[0];
     config.dip2 = state.dips[1];
     config.dip3 = state.dips[2];
+    config.engine = host.sampleEngine();
+    config.sampledFlag = host.globals.flags[0];
     configureMpu4Classic(*d, config, host.matrix());
     host.cyclesPerSecond = TMPU4::kClock;
     load.clearNvramOnFreshStart = true;
@@ -141,6 +144,26 @@ bool loadMpu4Classic(LoadContext& load)
     host.coinHook = [&host](int coin) { host.coinInsertHook(coin); };
     host.statusLineHook = [d] { return formatM6809Registers(d->board); };
     host.debugStatusHook = [d] { return mpu4ClassicStatusLine(*d); };
+    // The AY, and the YM2413 of sound type 4, render at the machine's own rate.
+    host.soundMixHook = [d, scratch = std::vector<int16_t>()](float* out, int count, int) mutable {
+        if (count <= 0)
+            return;
+        scratch.resize(static_cast<std::size_t>(count));
+        d->board.ay.update(scratch.data(), count);
+        for (int i = 0; i < count; ++i)
+            out[i] += scratch[static_cast<std::size_t>(i)];
+        if (d->board.config.soundType != 4)
+            return;
+        d->board.ym.fill(scratch.data(), count);
+        for (int i = 0; i < count; ++i)
+            out[i] += scratch[static_cast<std::size_t>(i)];
+    };
+    // A voice of the sampled-sound engine that ends goes to the phrase player's voice-ended
+    // handler. The hook outlives this driver, so it asks the machine which driver runs now.
+    host.audio.sampleEventHook = [&host](int voice) {
+        if (auto* t = dynamic_cast<TMPU4*>(host.driver()))
+            t->timerHook(voice);
+    };
     return true;
 }
 

@@ -140,6 +140,7 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
     testing::internal::GetCapturedStdout();
     EXPECT_NE(h.driver(), d);
     EXPECT_NE(dynamic_cast<TSCORPION2*>(h.driver()), nullptr);
+    EXPECT_TRUE(h.soundMixHook);
 }
 
 TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
@@ -178,6 +179,18 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     h.runSlice(130000);
     EXPECT_EQ(h.matrix()[5] & bits, 0);
     EXPECT_FALSE(h.coinInsertHook(40)) << "no such coin";
+
+    // Sound: the chips' mix, and the engine's ended voices reach the phrase player.
+    ASSERT_TRUE(h.soundMixHook);
+    std::vector<float> mix(64, 0.0f);
+    h.soundMixHook(mix.data(), 64, 64000);
+    EXPECT_EQ(d->board.config.sampledFlag, h.globals.flags[0]);
+    ASSERT_TRUE(h.audio.sampleEventHook);
+    d->board.msm.playing = {5, -1};
+    d->board.msm.nar = 0;
+    h.audio.sampleEventHook(0);
+    EXPECT_EQ(d->board.msm.playing[0], -1);
+    EXPECT_EQ(d->board.msm.nar, 1);
 }
 
 TEST(FirstGenLoad, WithoutTheSwitchesTheSecondGenerationLoads)
