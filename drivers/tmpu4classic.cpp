@@ -102,6 +102,7 @@ void MPU4::resetBoard()
     lampDrive = 0;
     strobeSeen = 0;
     lampDriveCycles = kLampDriveCycles;
+    z20lamps.reset(true);
     ptm1.reset();
     ptm2.reset();
     for (pia* p : {&ic3, &ic4, &ic5, &ic6, &ic7, &ic8, &pia9})
@@ -304,11 +305,31 @@ void MPU4::setStrobeBit(int bit, uint8_t level)
         lampDriveLeft = lampDriveCycles;
         lampDrive = 1;
     }
+    // The brightness of a strobed lamp follows how long its strobe stood: each block keeps the
+    // strobe period and when every strobe last began.
+    const uint32_t now = sys->Total_cycles;
+    for (int b = 0; b < kStrobeBlocks; ++b) {
+        Z20Lamps::Block8& k = z20lamps.b8[static_cast<size_t>(b)];
+        if (now - k.last > kStrobeMinCycles) {
+            k.period = now - k.last;
+            k.strobeTime[static_cast<size_t>(strobeBits & 15)] = now;
+        }
+        k.last = now;
+    }
 }
 
 void MPU4::writeIc3(int reg, uint8_t value)
 {
+    // Turning a port bit into an output whose latch holds 0 drives that lamp column as a write
+    // of the latch would.
+    const bool ddrA = reg == 0 && !(ic3.cra & 0x04) && ((ic3.ddra ^ value) & ~ic3.ora & 0xFF) != 0;
+    const bool ddrB = reg == 2 && !(ic3.crb & 0x04) && ((ic3.ddrb ^ value) & ~ic3.orb & 0xFF) != 0;
     ic3.write(reg, value);
+    const uint32_t now = sys->Total_cycles;
+    if (ic3.portAWritten || ddrA)
+        z20lamps.writeStrobe8(0, strobeBits, lampDrive ? ic3.ora : 0, now, 1);
+    if (ic3.portBWritten || ddrB)
+        z20lamps.writeStrobe8(1, strobeBits, lampDrive ? ic3.orb : 0, now, 1);
     if (strobe.active) {
         if (ic3.portAWritten)
             lampRecord.strobeColumn(ic3.ora, strobe.column, 0, 18);

@@ -13,6 +13,7 @@
 #include "devices/alpha.h"
 #include "devices/firstgen.h"
 #include "devices/firstgen_mpu4.h"
+#include "devices/lamps.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/ay8910.h"
 #include "sound/core/msm6376ctl.h"
@@ -84,6 +85,9 @@ public:
     static constexpr int32_t kMainsInstructions = 4000;
     static constexpr int32_t kLampDriveCycles = 12865;
     static constexpr int32_t kStrobeHold = 5;
+    static constexpr int kStrobeBlocks = 3;
+    static constexpr uint32_t kStrobeMinCycles = 100; // a shorter gap is the same strobe
+    static constexpr int kTimedLamps = 128;
 
     MPU4() : memory(kMemorySize, 0) {}
 
@@ -98,6 +102,7 @@ public:
     ptm ptm1; // the interrupt timer at 0x900
     ptm ptm2;
     lamps lampRecord;
+    Z20Lamps z20lamps; // lamps 0-127 timed by their strobes, for their brightness
     alpha alphaRecord;
     led ledRecord;
     reels reelRecord;

@@ -276,6 +276,36 @@ TEST(Mpu4ClassicOutputs, LampExtendersAndLedTypes)
     EXPECT_EQ(sense.b().read(0x0C00) & 0x40, 0);
 }
 
+TEST(Mpu4ClassicOutputs, TimedLampsFollowTheStrobes)
+{
+    Mpu4IoRig rig;
+    auto& k = rig.b().z20lamps.b8[0];
+    // Making a bit an output while its latch holds 0 counts as a column write; the same DDR again
+    // does not.
+    const uint32_t before = k.count;
+    rig.b().write(0x0A00, 0x0F);
+    EXPECT_EQ(k.count, before + 1);
+    rig.b().write(0x0A00, 0x0F);
+    EXPECT_EQ(k.count, before + 1);
+    rig.b().write(0x0A02, 0x01);
+    EXPECT_EQ(rig.b().z20lamps.b8[1].count, 1u);
+
+    // A strobe change more than 100 cycles after the last one sets the blocks' period.
+    rig.d->Total_cycles = 5000;
+    rig.ca2(0x0E00, 1);
+    rig.d->Total_cycles = 5050;
+    rig.ca2(0x0E00, 0);
+    rig.d->Total_cycles = 7000;
+    rig.ca2(0x0E00, 1);
+    for (int b = 0; b < MPU4::kStrobeBlocks; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(rig.b().z20lamps.b8[static_cast<size_t>(b)].period, 1950u);
+        EXPECT_EQ(rig.b().z20lamps.b8[static_cast<size_t>(b)].last, 7000u);
+        EXPECT_EQ(rig.b().z20lamps.b8[static_cast<size_t>(b)].strobeTime[1], 7000u);
+    }
+    EXPECT_EQ(rig.b().z20lamps.b8[3].period, 0u) << "the fourth block has no strobe of its own";
+}
+
 TEST(Mpu4ClassicOutputs, ReelTypesOneAndTwoOnIc7PortB)
 {
     struct Case {

@@ -50,6 +50,25 @@ int coinBits(const MachineHost& host, int coin)
     return host.coinTable[static_cast<std::size_t>(coin)] & 0xFF;
 }
 
+// The pods' reset: the board's page and counters, the reels back at their start with a step size
+// of 8, and the display, lamps and strobe cleared.
+void resetMpu4ClassicPods(MPU4& b)
+{
+    b.page = 0;
+    b.instrCount = 0;
+    b.acSense = 0;
+    b.reelOpto = 0;
+    b.reelRecord.step_size.fill(8);
+    b.reelRecord.changed.fill(0);
+    b.reelRecord.old.fill(0);
+    b.alphaRecord.clear();
+    b.lampRecord = {};
+    b.strobe = {};
+    b.strobeBits = 0;
+    b.lampDrive = 0;
+    b.lampDriveLeft = 0;
+}
+
 } // namespace
 
 std::string scorpion2ClassicStatusLine(const TSCORPION2& d)
@@ -110,12 +129,9 @@ bool loadMpu4Classic(LoadContext& load)
             return reel >= 0 && reel < reels::kReels ? d->board.reelRecord.pos[static_cast<std::size_t>(reel)]
                                                      : 0;
         },
-        [d] { d->board.step(); },
-        [d] {
-            d->board.alphaRecord.clear();
-            d->board.lampRecord = {};
-            d->board.strobe = {};
-        });
+        [d] { d->board.step(); }, [d] { resetMpu4ClassicPods(d->board); });
+    host.lampModel = &d->board.z20lamps;
+    host.lampModelCount = MPU4::kTimedLamps;
     host.sliceStartHook = [d, lampArray](int32_t) { mirrorClassicLamps(d->board.lampRecord, *lampArray); };
     host.alphaDeviceChar = [d](int position) {
         const alpha& a = d->board.alphaRecord;

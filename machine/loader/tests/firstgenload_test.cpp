@@ -193,6 +193,37 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_EQ(d->board.msm.nar, 1);
 }
 
+TEST(FirstGenLoad, RefusedInsideAnInProcessSetAndListedWithoutTheirRom)
+{
+    for (const char* system : {"MPU4", "SCORPION2"}) {
+        SCOPED_TRACE(system);
+        FirstGenSwitch mpu4("TAMB_MPU4_2005");
+        FirstGenSwitch sc2("TAMB_SC2_2005");
+        FirstGenGame game(system,
+                          std::string(system) == "MPU4" ? "mpu4classicprog.bin" : "sc2classicprog.bin", 2048);
+        {
+            Machine inSet(true);
+            testing::internal::CaptureStdout();
+            const bool ok = loadGame(*inSet.host, game.gam());
+            testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(inSet.host->lastLoadError().empty());
+            EXPECT_EQ(inSet.host->driver(), nullptr) << "nothing is half loaded";
+        }
+        writeBytes(game.dir.file("fg.gam"),
+                   std::string("System ") + system + "\r\nGame First\r\nROM gone.p1\r\n");
+        // A missing ROM is listed and leaves the program space empty.
+        Machine m;
+        testing::internal::CaptureStdout();
+        const bool ok = loadGame(*m.host, game.gam());
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << m.host->lastLoadError();
+        EXPECT_EQ(m.host->missingFiles(), std::vector<std::string>{"ROM gone.p1"});
+        EXPECT_EQ(m.host->driver()->peekByte(0xFFFE), 0);
+        EXPECT_EQ(m.host->driver()->peekByte(0xFFFF), 0);
+    }
+}
+
 TEST(FirstGenLoad, WithoutTheSwitchesTheSecondGenerationLoads)
 {
     FirstGenGame game("SCORPION2", "sc2classicprog.bin", TSCORPION2::kRamSize);
