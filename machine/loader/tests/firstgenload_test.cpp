@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -18,6 +19,37 @@
 using namespace loadertest;
 
 namespace {
+
+TEST(FirstGenLoad, StatusLinesFromAFixedBoardState)
+{
+    TSCORPION2 sc2("game.", "", nullptr);
+    std::array<uint8_t, 32> matrix{};
+    matrix[8] = 0x01;
+    configureScorpion2Classic(sc2, {}, matrix.data());
+    sc2.board.dm01.pushes = 12;
+    sc2.board.dm01.irqs = 34;
+    sc2.board.dm01.badAccess = 5;
+    sc2.board.dm01.pc = 0x4567;
+    sc2.board.pc = 0x89AB;
+    EXPECT_EQ(scorpion2ClassicStatusLine(sc2), "dm push=12 irq=34 bad=5 pc=4567 sw64=1 | main pc=89AB");
+
+    TMPU4 mpu4("game.", "", nullptr);
+    configureMpu4Classic(mpu4, {}, nullptr);
+    mpu4.Total_cycles = TMPU4::kClock * 3 / 2;
+    mpu4.board.pc = 0xC123;
+    mpu4.board.cc = 0x50;
+    mpu4.board.page = 2;
+    mpu4.board.strobe.column = 5;
+    mpu4.board.lampDrive = 1;
+    mpu4.board.reelRecord.pos = {10, 20, 30, 40};
+    mpu4.board.reelOpto = 8;
+    mpu4.board.meterLevel.level = 0x85;
+    mpu4.board.triac.value = 0x1234;
+    mpu4.board.alphaRecord.enabled = 1;
+    EXPECT_EQ(mpu4ClassicStatusLine(mpu4),
+              "t=1.50s PC=C123 CC=50 page=2 | strobe=5 drive=1 | reels 10 20 30 40 "
+              "optos=08 | meters=85 triac=1234 | alpha en=1");
+}
 
 #ifdef LOADER_6800_PROGRAMS
 
