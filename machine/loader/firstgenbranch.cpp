@@ -132,6 +132,9 @@ bool loadMpu4Classic(LoadContext& load)
         [d] { d->board.step(); }, [d] { resetMpu4ClassicPods(d->board); });
     host.lampModel = &d->board.z20lamps;
     host.lampModelCount = MPU4::kTimedLamps;
+    // The AUX ports are ic5's output bits; the attachment emptied their hooks.
+    host.aux1Hook = [d] { return static_cast<uint32_t>(d->board.ic5.ora & d->board.ic5.ddra); };
+    host.aux2Hook = [d] { return static_cast<uint32_t>(d->board.ic5.orb & d->board.ic5.ddrb); };
     host.sliceStartHook = [d, lampArray](int32_t) { mirrorClassicLamps(d->board.lampRecord, *lampArray); };
     host.alphaDeviceChar = [d](int position) {
         const alpha& a = d->board.alphaRecord;

@@ -202,6 +202,14 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
     EXPECT_EQ(h.alphaDeviceChar(0), 'M');
+    EXPECT_EQ(h.lampModel, &d->board.z20lamps);
+    EXPECT_EQ(h.lampModelCount, 128);
+    d->board.ic5.ddra = 0xF0;
+    d->board.ic5.ora = 0x5A;
+    d->board.ic5.ddrb = 0xFF;
+    d->board.ic5.orb = 0x33;
+    EXPECT_EQ(h.aux1Port(), 0x50);
+    EXPECT_EQ(h.aux2Port(), 0x33);
     EXPECT_EQ(h.alphaDeviceChar(16), -1);
 
     // A coin closes its bit in matrix byte 5 for 120,000 cycles.
