@@ -67,7 +67,7 @@ int32_t SCORPION2::runOne(bool stepping)
     parent->Total_cycles += static_cast<uint32_t>(c);
     if (!stepping && dm01.loaded) {
         Z20BfmDm01Clock clock{dm01Acc};
-        clock.run(dm01, c, TSCORPION2::kClock);
+        clock.run(dm01, c, TSCORPION2::kClock, dm01.dbgGate);
         dm01Acc = clock.credit;
     }
     entry.value16 = static_cast<uint16_t>(dd);

@@ -1,8 +1,7 @@
 ; A first-generation SCORPION2 test program: counts the 1 kHz timer IRQ (acknowledged by a write
-; to the program space), copies the eight switch inputs and the coin byte to RAM, lights lamps
-; steps reel 0 one turn, drives the meters (which also asks for a
-; FIRQ), sends "SC2" to the alphanumeric display, then keeps two strobed lamp columns lit
-; and the inputs copied with IRQs on.
+; to the program space), sends "SC2" to the alphanumeric display, steps reel 0 a turn and a
+; symbol, drives the meters (which also asks for a FIRQ), then keeps two strobed lamp columns
+; lit and copies the eight switch inputs and the coin byte to RAM, with IRQs on.
 ; RAM map:
 ;   $0010-$0011 IRQ count (big-endian)   $0012 FIRQ count   $0030-$0037 switch inputs $2300-$2307
 ;   $0038 coin byte ($3FFF)   $0040 boots (kept over a reset)   $0041 reel steps done
