@@ -24,6 +24,7 @@ constexpr int32_t kMpu4ClassicNvram = 2048;
 constexpr int kDm01Scorpion2Type = 7;
 constexpr int kDm01DefaultSwitch = 64;
 constexpr int kTagDm01Switch = 52;
+constexpr int kTagAuxInvert = 23;
 
 // The classic lamp record as the machine's classic lamp array: lit or not, and time lit.
 void mirrorClassicLamps(const lamps& from, ClassicLampArray& to)
@@ -114,6 +115,9 @@ bool loadMpu4Classic(LoadContext& load)
     config.dip1 = state.dips[0];
     config.dip2 = state.dips[1];
     config.dip3 = state.dips[2];
+    // The switch inversion of the AUX inputs is the layout's, as on the second-generation board.
+    if (load.layout)
+        config.inversion = static_cast<uint8_t>(tamb::tagValue(*load.layout, kTagAuxInvert, 0) & 3);
     config.engine = host.sampleEngine();
     config.sampledFlag = host.globals.flags[0];
     configureMpu4Classic(*d, config, host.matrix());

@@ -85,7 +85,8 @@ std::string firstGenProgram(const char* name)
 struct FirstGenGame {
     testsupport::TempDir dir;
     FirstGenGame(const char* system, const char* program, int ramSize,
-                 const std::vector<std::string>& slaveRoms = {}, bool withLayout = false)
+                 const std::vector<std::string>& slaveRoms = {}, bool withLayout = false,
+                 const std::vector<std::pair<int, int>>& tags = {})
     {
         writeBytes(dir.file("prog.p1"), firstGenProgram(program));
         std::string ram(static_cast<std::size_t>(ramSize), '\0');
@@ -98,7 +99,7 @@ struct FirstGenGame {
             gam += "SLAVEROM " + name + "\r\n";
         }
         if (withLayout) {
-            writeLayout(dir.path(), "fg.kpw", {}, {}, 96);
+            writeLayout(dir.path(), "fg.kpw", tags, {}, 96);
             gam += "Layout fg.kpw\r\n";
         }
         writeBytes(dir.file("fg.gam"), gam);
@@ -178,7 +179,7 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
 TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
 {
     FirstGenSwitch sw("TAMB_MPU4_2005");
-    FirstGenGame game("MPU4", "mpu4classicprog.bin", 2048);
+    FirstGenGame game("MPU4", "mpu4classicprog.bin", 2048, {}, true, {{23, 2}});
     Machine m;
     MachineHost& h = *m.host;
     testing::internal::CaptureStdout();
@@ -192,6 +193,7 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.nvramLength, 2048);
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(d->board.matrix, h.matrix());
+    EXPECT_EQ(d->board.config.inversion, 2) << "tag 23";
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(TMPU4::kClock / 10);
