@@ -11,9 +11,13 @@
 #include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 #include "drivers/romunscramble.h"
+#include "machine/base/diagswitch.h"
 #include "sound/core/sample.h"
 
 namespace {
+
+// The board's noted accesses, one "[sc2]" line each on the standard error stream.
+vorn::DiagSwitch sc2ClassicLog("SC2_LOG", vorn::EnvMeaning::Set);
 
 constexpr uint8_t kCtrlLampsOff = 0x01;
 constexpr uint8_t kSoundBusy = 0x80;
@@ -149,6 +153,8 @@ uint8_t SCORPION2::switchByte(int n) const
 void SCORPION2::note(const char* format, uint16_t address, uint8_t value)
 {
     std::snprintf(message.data(), message.size(), format, address, value);
+    if (sc2ClassicLog.on()) [[unlikely]]
+        std::fprintf(stderr, "[sc2] %s\n", message.data());
 }
 
 void SCORPION2::undecoded()
@@ -189,6 +195,8 @@ uint8_t SCORPION2::readMapped(uint16_t a)
     default: break;
     }
     std::snprintf(message.data(), message.size(), "?? %04x Data", a);
+    if (sc2ClassicLog.on()) [[unlikely]]
+        std::fprintf(stderr, "[sc2] %s\n", message.data());
     undecoded();
     return 0;
 }
