@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "drivers/firstgenrun.h"
 #include "drivers/peekcpu.h"
+#include "drivers/romcrc.h"
 #include "sound/core/sample.h"
 
 namespace {
@@ -24,15 +23,6 @@ constexpr std::array<uint8_t, 8> kReelSelect = {0, 4, 2, 6, 1, 5, 3, 7};
 bool piaControlIrq(uint8_t cr)
 {
     return ((cr & 0x81) == 0x81) || ((cr & 0x68) == 0x48);
-}
-
-std::vector<uint8_t> readWholeFile(const std::string& path, bool& opened)
-{
-    std::ifstream in(path, std::ios::binary);
-    opened = static_cast<bool>(in);
-    if (!opened)
-        return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -595,14 +585,11 @@ std::string TMPU4::ramFileName() const
 
 void TMPU4::load_intelhex()
 {
-    std::vector<std::vector<uint8_t>> images;
-    if (ROMList) {
-        for (const auto& name : *ROMList) {
-            bool opened = false;
-            images.push_back(readWholeFile(name, opened));
-        }
-    }
-    placeRoms(images);
+    // No file is read past the board's memory block, whatever its size.
+    if (ROMList)
+        placeRoms(readRomImages(*ROMList, MPU4::kMemorySize));
+    else
+        placeRoms({});
     std::ifstream ram(ramFileName(), std::ios::binary);
     if (ram)
         ram.read(reinterpret_cast<char*>(board.memory.data()), kRamSize);
@@ -627,14 +614,7 @@ void TMPU4::pokeByte(uint32_t address, uint8_t value)
 
 int TMPU4::disassemble(uint32_t address, char* text, int size)
 {
-    PeekCpu6809<TMPU4> peek(*this);
-    char line[mc6809::disassemblyBufferSize] = {};
-    const int32_t n = peek.disassemble(static_cast<uint16_t>(address), line);
-    if (size > 0) {
-        std::strncpy(text, line, static_cast<size_t>(size) - 1);
-        text[size - 1] = 0;
-    }
-    return n;
+    return disassembleByPeek(*this, address, text, size);
 }
 
 void TMPU4::soundLatch(int sample, int channel)

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 
 #include "drivers/firstgenrun.h"
@@ -390,14 +389,7 @@ void TSCORPION2::pokeByte(uint32_t address, uint8_t value)
 
 int TSCORPION2::disassemble(uint32_t address, char* text, int size)
 {
-    PeekCpu6809<TSCORPION2> peek(*this);
-    char line[mc6809::disassemblyBufferSize] = {};
-    const int32_t n = peek.disassemble(static_cast<uint16_t>(address), line);
-    if (size > 0) {
-        std::strncpy(text, line, static_cast<size_t>(size) - 1);
-        text[size - 1] = 0;
-    }
-    return n;
+    return disassembleByPeek(*this, address, text, size);
 }
 
 void TSCORPION2::clearNvram()
