@@ -204,6 +204,10 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
     EXPECT_EQ(h.alphaDeviceChar(0), 'M');
+    // The program keeps lamps 8, 10, 13 and 15 strobed: the timed lamps show them.
+    EXPECT_TRUE(h.lampOn(8));
+    EXPECT_TRUE(h.lampOn(15));
+    EXPECT_FALSE(h.lampOn(9));
     EXPECT_EQ(h.lampModel, &d->board.z20lamps);
     EXPECT_EQ(h.lampModelCount, 128);
     d->board.ic5.ddra = 0xF0;
