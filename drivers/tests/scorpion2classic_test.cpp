@@ -181,6 +181,11 @@ struct FirstGenUnderTest {
     std::function<std::unique_ptr<TSystem>()> make;
     std::function<int32_t(TSystem&)> step;
     uint32_t resetPc;
+    std::function<uint8_t(TSystem&, uint16_t)> read;
+    std::function<void(TSystem&, uint16_t, uint8_t)> write;
+    uint16_t readWatched;   // an address the program reads in its main loop
+    uint16_t undecodedRead; // addresses no device answers
+    uint16_t undecodedWrite;
 };
 
 std::vector<FirstGenUnderTest> firstGenDrivers()
@@ -194,7 +199,10 @@ std::vector<FirstGenUnderTest> firstGenDrivers()
              d->hard_reset();
              return std::unique_ptr<TSystem>(std::move(d));
          },
-         [](TSystem& s) { return static_cast<TMPU4&>(s).board.step(); }, 0xC000},
+         [](TSystem& s) { return static_cast<TMPU4&>(s).board.step(); }, 0xC000,
+         [](TSystem& s, uint16_t a) { return static_cast<TMPU4&>(s).board.read(a); },
+         [](TSystem& s, uint16_t a, uint8_t v) { static_cast<TMPU4&>(s).board.write(a, v); }, 0x0F00, 0x0A10,
+         0x2000},
         {"SCORPION2",
          [] {
              auto d = std::make_unique<TSCORPION2>("game.", "", nullptr);
@@ -202,7 +210,10 @@ std::vector<FirstGenUnderTest> firstGenDrivers()
              d->hard_reset();
              return std::unique_ptr<TSystem>(std::move(d));
          },
-         [](TSystem& s) { return static_cast<TSCORPION2&>(s).board.step(); }, 0x8000},
+         [](TSystem& s) { return static_cast<TSCORPION2&>(s).board.step(); }, 0x8000,
+         [](TSystem& s, uint16_t a) { return static_cast<TSCORPION2&>(s).board.read(a); },
+         [](TSystem& s, uint16_t a, uint8_t v) { static_cast<TSCORPION2&>(s).board.write(a, v); }, 0x3FFF,
+         0x2F00, 0x3000},
     };
 }
 
@@ -239,21 +250,66 @@ TEST(FirstGenRunStates, OneTableForBothDrivers)
     }
 }
 
-TEST(Scorpion2Classic, WatchesBreakpointsAndErrors)
+// Watches, breakpoints and undecoded accesses of both drivers, on their own programs.
+TEST(FirstGenRunStates, WatchesBreakpointsAndErrorsOfBothDrivers)
 {
-    {
-        SCOPED_TRACE("write watch");
-        Sc2ClassicRig rig;
-        rig.d->write_bp = 0x2333;
-        rig.d->write_mask = 0xFFFF;
-        rig.d->write_value_bp = 0;
-        rig.d->write_value_mask = 0;
-        rig.d->writebp = true;
-        rig.runCycles(200000);
-        EXPECT_EQ(rig.d->state, firstgen::kWriteHit);
-        EXPECT_EQ(rig.d->write_addr, 0x2333);
-        EXPECT_EQ(rig.d->write_value, 5);
+    auto runWhileRunning = [](const FirstGenUnderTest& drv, TSystem& d) {
+        for (int i = 0; i < 100000 && d.state == 0; ++i)
+            drv.step(d);
+    };
+    for (const auto& drv : firstGenDrivers()) {
+        {
+            SCOPED_TRACE(std::string(drv.name) + ": write watch on the reel step count");
+            auto d = drv.make();
+            d->write_bp = 0x41;
+            d->write_mask = 0xFFFF;
+            d->write_value_bp = 3;
+            d->write_value_mask = 0xFF;
+            d->writebp = true;
+            runWhileRunning(drv, *d);
+            EXPECT_EQ(d->state, firstgen::kWriteHit);
+            EXPECT_EQ(d->write_addr, 0x41);
+            EXPECT_EQ(d->write_value, 3);
+            EXPECT_EQ(d->peekByte(0x41), 3);
+        }
+        {
+            SCOPED_TRACE(std::string(drv.name) + ": a read watch records without stopping when not armed");
+            auto d = drv.make();
+            d->read_bp = drv.readWatched;
+            d->read_mask = 0xFFFF;
+            d->read_value_bp = 0;
+            d->read_value_mask = 0;
+            for (int i = 0; i < 100000 && d->read_addr == 0; ++i)
+                drv.step(*d);
+            EXPECT_EQ(d->read_addr, drv.readWatched);
+            EXPECT_EQ(d->state, 0);
+        }
+        {
+            SCOPED_TRACE(std::string(drv.name) + ": breakpoint after the first instruction");
+            auto d = drv.make();
+            d->bp = drv.resetPc + 4; // LDS #nnnn
+            drv.step(*d);
+            EXPECT_EQ(d->state, firstgen::kHalt);
+            EXPECT_EQ(d->getPC(), drv.resetPc + 4);
+        }
+        {
+            SCOPED_TRACE(std::string(drv.name) + ": undecoded accesses stop only with errors set");
+            auto d = drv.make();
+            EXPECT_EQ(drv.read(*d, drv.undecodedRead), 0);
+            EXPECT_EQ(d->state, 0);
+            d->errors = true;
+            EXPECT_EQ(drv.read(*d, drv.undecodedRead), 0);
+            EXPECT_EQ(d->state, firstgen::kHalt);
+            d->state = 0;
+            drv.write(*d, drv.undecodedWrite, 0x77);
+            EXPECT_EQ(d->state, firstgen::kHalt);
+            EXPECT_EQ(d->peekByte(drv.undecodedWrite), 0) << "nothing is written";
+        }
     }
+}
+
+TEST(Scorpion2Classic, ReadWatchParksAndNotedTexts)
+{
     {
         SCOPED_TRACE("read watch stops after the instruction");
         Sc2ClassicRig rig;
@@ -275,27 +331,13 @@ TEST(Scorpion2Classic, WatchesBreakpointsAndErrors)
         EXPECT_TRUE(rig.d->Stopped);
     }
     {
-        SCOPED_TRACE("breakpoint");
+        SCOPED_TRACE("the noted texts");
         Sc2ClassicRig rig;
-        rig.d->bp = 0x8004; // after LDS
-        rig.d->board.step();
-        EXPECT_EQ(rig.d->state, firstgen::kHalt);
-        EXPECT_EQ(rig.d->getPC(), 0x8004u);
-    }
-    {
-        SCOPED_TRACE("undecoded access");
-        Sc2ClassicRig rig;
-        EXPECT_EQ(rig.d->board.read(0x2F00), 0);
-        EXPECT_EQ(rig.d->state, 0);
+        rig.d->board.read(0x2F00);
         EXPECT_STREQ(rig.d->board.message.data(), "?? 2f00 Data");
-        rig.d->errors = true;
-        EXPECT_EQ(rig.d->board.read(0x2F00), 0);
-        EXPECT_EQ(rig.d->state, firstgen::kHalt);
-        rig.d->state = 0;
         rig.d->board.write(0x3000, 0x77);
-        EXPECT_EQ(rig.d->state, firstgen::kHalt);
         EXPECT_STREQ(rig.d->board.message.data(), "?? 3000 Data 77");
-        rig.d->state = 0;
+        rig.d->errors = true;
         rig.d->board.write(0x2330, 0x12);
         EXPECT_EQ(rig.d->state, 0) << "a noted latch is not an error";
         EXPECT_STREQ(rig.d->board.message.data(), "paylat 2330 Data 12");
