@@ -166,7 +166,7 @@ TEST(Scorpion2Classic, TimerLevelAndStepPeriod)
     EXPECT_LT(stepped.d->Total_cycles, static_cast<uint32_t>(SCORPION2::kStepTimerPeriod + 3));
 }
 
-struct RunStateCase {
+struct FirstGenRunStateCase {
     const char* name;
     int32_t state;
     int32_t mpu4After;
@@ -219,7 +219,7 @@ std::vector<FirstGenUnderTest> firstGenDrivers()
 
 TEST(FirstGenRunStates, OneTableForBothDrivers)
 {
-    constexpr RunStateCase kCases[] = {
+    constexpr FirstGenRunStateCase kCases[] = {
         {"one step parks", 1, 7, 10, true, false},   {"read hit holds", 2, 2, 10, false, false},
         {"write hit holds", 3, 3, 10, false, false}, {"halt holds", 4, 4, 10, false, false},
         {"resume", 6, 0, 0, false, false},           {"above 6 stops", 8, 8, 8, false, true},
