@@ -17,7 +17,7 @@
 
 namespace {
 
-// A coin stays on its input for 60 ms of the 2 MHz board (120,000 cycles).
+// A coin stays on its input for 120,000 cycles: 60 ms on the 2 MHz SCORPION2, 70 ms on the MPU4.
 constexpr int32_t kFirstGenCoinCycles = 120000;
 constexpr int kMpu4CoinMatrixByte = 5;
 constexpr int32_t kMpu4ClassicNvram = 2048;
