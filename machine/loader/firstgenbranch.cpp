@@ -121,6 +121,8 @@ bool loadMpu4Classic(LoadContext& load)
     config.engine = host.sampleEngine();
     config.sampledFlag = host.globals.flags[0];
     configureMpu4Classic(*d, config, host.matrix());
+    if (host.globals.classicMpu4)
+        *host.globals.classicMpu4 = d;
     host.cyclesPerSecond = TMPU4::kClock;
     load.clearNvramOnFreshStart = true;
 

@@ -194,6 +194,8 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(d->board.matrix, h.matrix());
     EXPECT_EQ(d->board.config.inversion, 2) << "tag 23";
+    ASSERT_NE(h.globals.classicMpu4, nullptr);
+    EXPECT_EQ(*h.globals.classicMpu4, d) << "the machine's classic MPU4";
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(TMPU4::kClock / 10);
