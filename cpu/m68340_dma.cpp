@@ -208,7 +208,7 @@ void dma_module::transferUnit(int ch)
 
 void dma_module::clock(uint32_t cycles)
 {
-    if (cycles == 0 || !parent || (!active(0) && !active(1)))
+    if (cycles == 0 || !parent || idle() || (!active(0) && !active(1)))
         return;
     const auto& sw = m68340Switches();
     bool fast = cycles > 1 && sw.dmaCost <= 0;

@@ -541,6 +541,13 @@ bool serial_module::respond()
 
 void serial_module::clock(uint32_t cycles)
 {
+    // Nothing in a transmitter, nothing waiting to be sent, collected, queued or delivered.
+    const bool txIdle =
+        txa == 0 && !((sra & kTxRdy) == 0 && TxA) && txb == 0 && !((srb & kTxRdy) == 0 && TxB);
+    if (txIdle && lenA == 0 && lenB == 0 && !linkActiveA && !linkActiveB && send_countA == 0) [[likely]] {
+        messageA = messageB = false;
+        return;
+    }
     const auto& sw = m68340Switches();
     const int32_t cyc = cycles > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(cycles);
     // Channel A transmitter.

@@ -62,25 +62,18 @@ M68340Switches readSwitches()
     return s;
 }
 
-M68340Switches& switchStore()
-{
-    // Initialised once under the function-local static's guard, so the first readers on several
-    // machine threads see one complete record.
-    static M68340Switches s = readSwitches();
-    return s;
-}
-
 } // namespace
 
-const M68340Switches& m68340Switches()
-{
-    return switchStore();
-}
+constinit M68340Switches g_m68340Switches{};
 
-M68340Switches& m68340SwitchesForTest()
-{
-    return switchStore();
-}
+namespace {
+// Filled while the program loads: the processors refer to the record defined here, so this
+// initialiser runs before main and before any machine thread exists.
+const bool g_switchesRead = [] {
+    g_m68340Switches = readSwitches();
+    return true;
+}();
+} // namespace
 
 M68340Counters& m68340Counters()
 {

@@ -150,6 +150,10 @@ void timer_module::externalClock(int t, uint32_t pulses)
 void timer_module::count(int t, uint32_t cycles)
 {
     const uint32_t shift = zidShift[t];
+    if (zidMode[t] == 1 && ((zidAcc[t] + cycles) >> shift) == 0 && reg(t, kCntr) != 0) {
+        zidAcc[t] += cycles;
+        return;
+    }
     uint16_t sr = reg(t, kSr);
     const uint16_t cr = reg(t, kCr);
     const uint32_t com = reg(t, kCom);

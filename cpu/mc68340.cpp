@@ -111,32 +111,15 @@ void mc68340::lpstopTbl(mc68000& c)
 
 // ---- chip selects ----------------------------------------------------------------------------------------
 
-uint32_t mc68340::chipSelect(uint32_t address, uint32_t functionCode) const
+void mc68340::logChipSelect(uint32_t address, uint32_t cs) const
 {
     const auto& s = sim40;
-    const uint32_t fc = (functionCode & 7) << 4;
-    auto valid = [&](int n) { return (s.reg8(0x47 + 8 * n) & 1) != 0; };
-    uint32_t result;
-    if (!valid(0))
-        result = 1;
-    else if ((address & s.cs0amaddr) == s.cs0baaddr && (fc & s.cs0amfc) == s.cs0fcmask)
-        result = 1;
-    else if (valid(1) && (address & s.cs1amaddr) == s.cs1baaddr && (fc & s.cs1amfc) == s.cs1fcmask)
-        result = 2;
-    else if (valid(2) && (address & s.cs2amaddr) == s.cs2baaddr && (fc & s.cs2amfc) == s.cs2fcmask)
-        result = 3;
-    else if (valid(3) && (address & s.cs3amaddr) == s.cs3baaddr && (fc & s.cs3amfc) == s.cs3fcmask)
-        result = 4;
-    else
-        result = 0;
-    if (m68340Switches().csLog && address >= 0x01000000 && address <= 0x02FFFFFF) [[unlikely]] {
-        if (g_csLogCount.fetch_add(1, std::memory_order_relaxed) < 16)
-            std::fprintf(stderr,
-                         "[CS] a=%08x -> cs%u | cs0=%08x/%08x cs1=%08x/%08x cs2=%08x/%08x cs3=%08x/%08x\n",
-                         address, result, s.cs0baaddr, s.cs0amaddr, s.cs1baaddr, s.cs1amaddr, s.cs2baaddr,
-                         s.cs2amaddr, s.cs3baaddr, s.cs3amaddr);
-    }
-    return result;
+    if (address >= 0x01000000 && address <= 0x02FFFFFF &&
+        g_csLogCount.fetch_add(1, std::memory_order_relaxed) < 16)
+        std::fprintf(stderr,
+                     "[CS] a=%08x -> cs%u | cs0=%08x/%08x cs1=%08x/%08x cs2=%08x/%08x cs3=%08x/%08x\n",
+                     address, cs, s.cs0baaddr, s.cs0amaddr, s.cs1baaddr, s.cs1amaddr, s.cs2baaddr,
+                     s.cs2amaddr, s.cs3baaddr, s.cs3amaddr);
 }
 
 // ---- the on-chip window ----------------------------------------------------------------------------------
@@ -365,6 +348,12 @@ void mc68340::writeNoFc32(uint32_t address, uint32_t functionCode, uint32_t valu
 uint32_t mc68340::execute()
 {
     const uint32_t n = mc68000::execute();
+    if (modulesQuiet() && !resetInstrPending) [[likely]] {
+        serial.messageA = serial.messageB = false;
+        const auto& sw = m68340Switches();
+        if (!sw.tglLog && !sw.iplLog)
+            return n;
+    }
     if (resetInstrPending) [[unlikely]] {
         serial.reset(true);
         dma.reset(true);
@@ -373,8 +362,10 @@ uint32_t mc68340::execute()
         m68340img::put8(sim40.sim40, 95 - 7, 0x02);
         resetInstrPending = 0;
     }
-    timer.clock(n);
     const auto& sw = m68340Switches();
+    // Idle modules cost a test each; their clocks run only when they have something to count.
+    if (timer.anyOn() || sw.tglLog) [[unlikely]]
+        timer.clock(n);
     if (sw.iplLog) [[unlikely]] {
         if (((g_iplCount.fetch_add(1, std::memory_order_relaxed) + 1) & 0x3FFFF) == 0)
             std::fprintf(
@@ -387,27 +378,33 @@ uint32_t mc68340::execute()
                 dma.reg16(0, dma_module::kIntr));
     }
     for (int t = 0; t < 2; ++t) {
-        if (timer.reg(t, timer_module::kSr) & 0x8000) {
+        if (timer.irqBit(t)) [[unlikely]] {
             const uint16_t ir = timer.reg(t, timer_module::kIr);
             raiseInterrupt((ir >> 8) & 7, ir & 0xFF);
         }
     }
-    sim40.clock(n);
-    if (sim40.interrupt) {
+    if (sim40.counting()) [[unlikely]]
+        sim40.clock(n);
+    if (sim40.interrupt) [[unlikely]] {
         const uint16_t picr = sim40.reg16(0x22);
         sim40.interrupt = raiseInterrupt((picr >> 8) & 7, picr & 0xFF);
     }
-    dma.clock(n);
+    if (!dma.idle()) [[unlikely]]
+        dma.clock(n);
     if (!sw.noDmaIrq) {
         for (int ch = 0; ch < 2; ++ch) {
-            if ((dma.reg16(ch, dma_module::kCcr) & 0x4000) && (dma.reg8(ch, dma_module::kCsr) & 0x40)) {
+            if ((dma.reg8(ch, dma_module::kCsr) & 0x40) && (dma.reg16(ch, dma_module::kCcr) & 0x4000))
+                [[unlikely]] {
                 const uint16_t intr = dma.reg16(ch, dma_module::kIntr);
                 raiseInterrupt((intr >> 8) & 7, intr & 0xFF);
             }
         }
     }
-    serial.clock(n);
-    if (serial.isr & serial.ier) {
+    if (serial.busy()) [[unlikely]]
+        serial.clock(n);
+    else
+        serial.messageA = serial.messageB = false;
+    if (serial.isr & serial.ier) [[unlikely]] {
         if (sw.serLog) [[unlikely]] {
             const uint32_t k = g_serRaiseCount.fetch_add(1, std::memory_order_relaxed) + 1;
             if (k <= 7 || k % 1048576 == 0)

@@ -72,10 +72,18 @@ struct M68340Switches {
 // Parses a whole decimal number (optional sign, nothing else) and clamps it to [lo, hi]; returns
 // fallback for anything else.
 int m68340ParseSwitchNumber(const char* text, int fallback, int lo, int hi);
-// The switches, read on first use. Tests may change them through the mutable form before the
-// modules they tune run.
-const M68340Switches& m68340Switches();
-M68340Switches& m68340SwitchesForTest();
+// The switches, read from the environment once while the program loads (before any machine
+// thread exists), so the modules read them with a plain load. Tests may change them through the
+// mutable form before the modules they tune run.
+extern constinit M68340Switches g_m68340Switches;
+inline const M68340Switches& m68340Switches()
+{
+    return g_m68340Switches;
+}
+inline M68340Switches& m68340SwitchesForTest()
+{
+    return g_m68340Switches;
+}
 
 // Process-wide counters of the modules' refusals, for diagnostics and tests.
 struct M68340Counters {
@@ -141,6 +149,8 @@ struct sim40_module {
     uint32_t reg32(uint32_t offset) const { return m68340img::get32(sim40, 95 - offset); }
     // The cycles of one PIT count, derived from cpu_hz and PITR.
     uint32_t pitPrescale() const;
+    // The watchdog or the PIT has something to count (or a stale PIT counter to clear).
+    bool counting() const { return (sim40[95 - 0x21] & 0x80) || sim40[95 - 0x25] != 0 || modulus != 0; }
 
 private:
     void sideEffects(uint32_t firstOffset, uint32_t size);
@@ -183,6 +193,9 @@ struct timer_module {
     void externalClock(int t, uint32_t pulses);
 
     uint16_t reg(int t, uint32_t r) const { return m68340img::get16(timer, index(t, r)); }
+    // A timer has ON set (SR bit 10): only those count.
+    bool anyOn() const { return (timer[index(0, kSr)] & 0x04) || (timer[index(1, kSr)] & 0x04); }
+    bool irqBit(int t) const { return (timer[index(t, kSr)] & 0x80) != 0; }
     void setReg(int t, uint32_t r, uint32_t v) { m68340img::put16(timer, index(t, r), v); }
 
 private:
@@ -246,6 +259,13 @@ struct serial_module {
     int32_t opto = 0, roto = 0, roto2 = 0, reelpos = 0;
 
     void reset(bool keepConfiguration);
+    // False when a clock step would do nothing but clear the message flags.
+    bool busy() const
+    {
+        const bool txIdle =
+            txa == 0 && !((sra & 0x04) == 0 && TxA) && txb == 0 && !((srb & 0x04) == 0 && TxB);
+        return !txIdle || lenA != 0 || lenB != 0 || linkActiveA || linkActiveB || send_countA != 0;
+    }
     uint8_t readRegister(uint32_t offset);
     // What readRegister would return, without popping a FIFO or logging.
     uint8_t peekRegister(uint32_t offset) const;
@@ -304,8 +324,8 @@ struct dma_module {
     void setReg16(int ch, uint32_t r, uint32_t v) { m68340img::put16(dma, index(ch, r), v); }
     void setReg32(int ch, uint32_t r, uint32_t v) { m68340img::put32(dma, index(ch, r), v); }
     void setReg8(int ch, uint32_t r, uint32_t v) { m68340img::put8(dma, index(ch, r), v); }
-    bool active(int ch) const { return (reg16(ch, kCcr) & 1) && reg32(ch, kBtc) != 0; }
-    bool idle() const { return !active(0) && !active(1); }
+    bool active(int ch) const { return (dma[index(ch, kCcr + 1)] & 1) && reg32(ch, kBtc) != 0; }
+    bool idle() const { return !(dma[index(0, kCcr + 1)] & 1) && !(dma[index(1, kCcr + 1)] & 1); }
 
 private:
     void afterWrite(uint32_t index, uint8_t oldCsr, uint32_t value);
@@ -337,7 +357,35 @@ public:
     uint32_t execute() override;
     void reset();
     // 0 when no chip select decodes the access, else the chip-select number plus one.
-    uint32_t chipSelect(uint32_t address, uint32_t functionCode) const;
+    uint32_t chipSelect(uint32_t address, uint32_t functionCode) const
+    {
+        const uint32_t cs = decodeChipSelect(address, functionCode);
+        if (m68340Switches().csLog) [[unlikely]]
+            logChipSelect(address, cs);
+        return cs;
+    }
+    // True when no module has anything to count, request or deliver after an instruction.
+    bool modulesQuiet() const
+    {
+        const auto& t = timer.timer;
+        const auto& m = sim40.sim40;
+        const auto& d = dma.dma;
+        const auto& s = serial;
+        uint32_t work =
+            (t[timer_module::index(0, timer_module::kSr)] | t[timer_module::index(1, timer_module::kSr)]) &
+            0x84; // ON or IRQ
+        work |= (m[95 - 0x21] & 0x80) | m[95 - 0x25] | sim40.modulus | static_cast<uint32_t>(sim40.interrupt);
+        work |=
+            (d[dma_module::index(0, dma_module::kCcr + 1)] | d[dma_module::index(1, dma_module::kCcr + 1)]) &
+            1;
+        work |=
+            (d[dma_module::index(0, dma_module::kCsr)] | d[dma_module::index(1, dma_module::kCsr)]) & 0x40;
+        work |= s.txa | s.txb | s.lenA | s.lenB | s.send_countA | static_cast<uint32_t>(s.linkActiveA) |
+                static_cast<uint32_t>(s.linkActiveB) | (s.isr & s.ier);
+        work |=
+            (static_cast<uint32_t>(s.TxA) & ~(s.sra >> 2)) | (static_cast<uint32_t>(s.TxB) & ~(s.srb >> 2));
+        return (work & 0xFF) == 0;
+    }
     void patchOpcodeTable();
     // True when a data access of that function code reaches the on-chip window.
     bool inWindow(uint32_t address, uint32_t functionCode) const
@@ -383,6 +431,23 @@ public:
     static void lpstopTbl(mc68000& c);
 
 private:
+    uint32_t decodeChipSelect(uint32_t address, uint32_t functionCode) const
+    {
+        const auto& s = sim40;
+        const uint32_t fc = (functionCode & 7) << 4;
+        const auto& m = s.sim40;
+        if (!(m[95 - 0x47] & 1) ||
+            ((address & s.cs0amaddr) == s.cs0baaddr && (fc & s.cs0amfc) == s.cs0fcmask))
+            return 1;
+        if ((m[95 - 0x4F] & 1) && (address & s.cs1amaddr) == s.cs1baaddr && (fc & s.cs1amfc) == s.cs1fcmask)
+            return 2;
+        if ((m[95 - 0x57] & 1) && (address & s.cs2amaddr) == s.cs2baaddr && (fc & s.cs2amfc) == s.cs2fcmask)
+            return 3;
+        if ((m[95 - 0x5F] & 1) && (address & s.cs3amaddr) == s.cs3baaddr && (fc & s.cs3amfc) == s.cs3fcmask)
+            return 4;
+        return 0;
+    }
+    void logChipSelect(uint32_t address, uint32_t cs) const;
     uint32_t windowRead(uint32_t offset, int size);
     void windowWrite(uint32_t offset, int size, uint32_t value);
     void serialByteWrite(uint32_t offset, uint8_t value);

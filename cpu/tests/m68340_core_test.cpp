@@ -331,3 +331,20 @@ TEST(Mc68340Core, ModuleInterruptsInOrder)
             << "a refused PIT request stays pending";
     }
 }
+
+TEST(Mc68340Core, SwitchNumbersAreParsedStrictlyAndClamped)
+{
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    // PLUTO5_SERPACE's range: 1-255, default 100.
+    const Case cases[] = {
+        {"42", 42}, {"+7", 7},      {"0", 1},     {"-5", 1},     {"300", 255}, {"99999999999999999999", 255},
+        {"", 100},  {"12abc", 100}, {" 12", 100}, {"0x20", 100}, {"1e3", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(m68340ParseSwitchNumber(c.text, 100, 1, 255), c.expected);
+    }
+    EXPECT_EQ(m68340ParseSwitchNumber(nullptr, 100, 1, 255), 100);
+}
