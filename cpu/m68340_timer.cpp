@@ -150,9 +150,15 @@ void timer_module::externalClock(int t, uint32_t pulses)
 void timer_module::count(int t, uint32_t cycles)
 {
     const uint32_t shift = zidShift[t];
-    if (zidMode[t] == 1 && ((zidAcc[t] + cycles) >> shift) == 0 && reg(t, kCntr) != 0) {
-        zidAcc[t] += cycles;
-        return;
+    if (zidMode[t] == 1) {
+        // Most steps only count down, far from the compare value and from zero.
+        const uint32_t cntr = reg(t, kCntr);
+        const uint32_t n = (zidAcc[t] + cycles) >> shift;
+        if (cntr != 0 && n < cntr && cntr - n > reg(t, kCom)) {
+            zidAcc[t] = (zidAcc[t] + cycles) & ((1u << shift) - 1);
+            setReg(t, kCntr, cntr - n);
+            return;
+        }
     }
     uint16_t sr = reg(t, kSr);
     const uint16_t cr = reg(t, kCr);

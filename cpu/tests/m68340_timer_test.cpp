@@ -98,31 +98,39 @@ TEST(Mc68340Timer, VariableDutyCyclePeriods)
     EXPECT_EQ(periods, (std::vector<uint64_t>{3, 3, 5, 3, 5}));
 }
 
-TEST(Mc68340Timer, VariableDutyCycleJumpsLikeCountingOneByOne)
+TEST(Mc68340Timer, LargeStepsCountLikeSingleCycles)
 {
-    for (uint32_t step : {3u, 17u, 250u, 4099u}) {
-        SCOPED_TRACE(step);
-        auto one = timerBoard();
-        auto many = timerBoard();
-        for (auto* b : {one.get(), many.get()}) {
-            timerWrite(b->timer, 1, T::kPrel1, 700);
-            timerWrite(b->timer, 1, T::kPrel2, 90);
-            timerWrite(b->timer, 1, T::kCom, 40);
-            timerWrite(b->timer, 1, T::kCr, 0xF628); // interrupts, prescaler tap 1, mode 2
+    struct Mode {
+        const char* name;
+        uint16_t cr;
+    };
+    // Interrupts, prescaler tap 1; variable duty cycle, then square wave.
+    const Mode modes[] = {{"mode 2", 0xF628}, {"mode 1", 0xF625}};
+    for (const auto& mode : modes)
+        for (uint32_t step : {3u, 17u, 250u, 4099u}) {
+            SCOPED_TRACE(testing::Message() << mode.name << " step " << step);
+            auto one = timerBoard();
+            auto many = timerBoard();
+            for (auto* b : {one.get(), many.get()}) {
+                timerWrite(b->timer, 1, T::kPrel1, 700);
+                timerWrite(b->timer, 1, T::kPrel2, 90);
+                timerWrite(b->timer, 1, T::kCom, 40);
+                timerWrite(b->timer, 1, T::kCr, mode.cr);
+            }
+            const uint64_t total = 200000;
+            for (uint64_t c = 0; c < total; ++c)
+                one->timer.clock(1);
+            uint64_t done = 0;
+            while (done < total) {
+                const uint32_t s = static_cast<uint32_t>(std::min<uint64_t>(step, total - done));
+                many->timer.clock(s);
+                done += s;
+            }
+            EXPECT_EQ(one->timer.reg(1, T::kCntr), many->timer.reg(1, T::kCntr));
+            EXPECT_EQ(one->timer.reg(1, T::kSr), many->timer.reg(1, T::kSr));
+            EXPECT_EQ(one->timer.zidToggle[1], many->timer.zidToggle[1]);
+            EXPECT_EQ(one->timer.zidOut[1], many->timer.zidOut[1]);
         }
-        const uint64_t total = 200000;
-        for (uint64_t c = 0; c < total; ++c)
-            one->timer.clock(1);
-        uint64_t done = 0;
-        while (done < total) {
-            const uint32_t s = static_cast<uint32_t>(std::min<uint64_t>(step, total - done));
-            many->timer.clock(s);
-            done += s;
-        }
-        EXPECT_EQ(one->timer.reg(1, T::kCntr), many->timer.reg(1, T::kCntr));
-        EXPECT_EQ(one->timer.reg(1, T::kSr), many->timer.reg(1, T::kSr));
-        EXPECT_EQ(one->timer.zidToggle[1], many->timer.zidToggle[1]);
-    }
 }
 
 TEST(Mc68340Timer, DutyByte)
