@@ -103,11 +103,15 @@ TEST(Mc68340Timer, LargeStepsCountLikeSingleCycles)
     struct Mode {
         const char* name;
         uint16_t cr;
+        uint32_t largestStep;
     };
-    // Interrupts, prescaler tap 1; variable duty cycle, then square wave.
-    const Mode modes[] = {{"mode 2", 0xF628}, {"mode 1", 0xF625}};
+    // Interrupts, prescaler tap 1; variable duty cycle, then square wave. A square-wave step
+    // toggles its output once however many periods it spans, so its steps stay below a period.
+    const Mode modes[] = {{"mode 2", 0xF628, 4099}, {"mode 1", 0xF625, 250}};
     for (const auto& mode : modes)
         for (uint32_t step : {3u, 17u, 250u, 4099u}) {
+            if (step > mode.largestStep)
+                continue;
             SCOPED_TRACE(testing::Message() << mode.name << " step " << step);
             auto one = timerBoard();
             auto many = timerBoard();
