@@ -1,4 +1,5 @@
 #include "cpu/corestate.h"
+#include "cpu/mc68307.h"
 #include "cpu/mc68340.h"
 
 #include "cpu/m68000.h"
@@ -504,4 +505,142 @@ void snapshotVisit(SnapshotArchive& ar, mc68340& cpu)
     ar.pushName("dma");
     snapshotVisit(ar, cpu.dma);
     ar.popName();
+}
+
+// The 68307's modules. The parent pointers and the UART callback are wiring, not state.
+void snapshotVisit(SnapshotArchive& ar, sim_module& m)
+{
+    arrayField(ar, "message", m.message);
+    arrayField(ar, "sim", m.sim);
+    ar.field("old_pa", m.old_pa);
+    ar.field("old_pb", m.old_pb);
+    ar.field("pain", m.pain);
+    ar.field("pbin", m.pbin);
+    ar.field("ticks", m.ticks);
+    ar.field("modulus", m.modulus);
+    ar.field("interrupt", m.interrupt);
+    ar.field("intEnabled", m.intEnabled);
+}
+
+void snapshotVisit(SnapshotArchive& ar, timer307& m)
+{
+    arrayField(ar, "timer", m.timer);
+    ar.field("prescale", m.prescale);
+    arrayField(ar, "ticks", m.ticks);
+    ar.field("wdogticks", m.wdogticks);
+    arrayField(ar, "enabled", m.enabled);
+    arrayField(ar, "acc", m.acc);
+    // The prescaler divides: never 0.
+    rangedField<std::uint32_t>(ar, "pre0", m.pre[0], 1, 256);
+    rangedField<std::uint32_t>(ar, "pre1", m.pre[1], 1, 256);
+    arrayField(ar, "f40", m.f40);
+    ar.field("wdAcc", m.wdAcc);
+    ar.field("divAcc", m.divAcc);
+    ar.field("wdCount", m.wdCount);
+    ar.field("wdFired", m.wdFired);
+}
+
+void snapshotVisit(SnapshotArchive& ar, serial307& m)
+{
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"umr1", &m.umr1},
+                           {"umr2", &m.umr2},
+                           {"usr", &m.usr},
+                           {"ucsr", &m.ucsr},
+                           {"ucr", &m.ucr},
+                           {"urb", &m.urb},
+                           {"utb", &m.utb},
+                           {"uipcr", &m.uipcr},
+                           {"uacr", &m.uacr},
+                           {"uisr", &m.uisr},
+                           {"uimr", &m.uimr},
+                           {"ubg1", &m.ubg1},
+                           {"ubg2", &m.ubg2},
+                           {"uivr", &m.uivr},
+                           {"uip", &m.uip},
+                           {"uop", &m.uop}})
+        ar.field(name, *v);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Uart307& m)
+{
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"umr1", &m.umr1},
+                           {"umr2", &m.umr2},
+                           {"usr", &m.usr},
+                           {"ucsr", &m.ucsr},
+                           {"ucr", &m.ucr},
+                           {"utb", &m.utb},
+                           {"uipcr", &m.uipcr},
+                           {"uacr", &m.uacr},
+                           {"uisr", &m.uisr},
+                           {"uimr", &m.uimr},
+                           {"ubg1", &m.ubg1},
+                           {"ubg2", &m.ubg2},
+                           {"uivr", &m.uivr},
+                           {"uip", &m.uip},
+                           {"op", &m.op},
+                           {"ptr", &m.ptr}})
+        ar.field(name, *v);
+    ar.field("flags", m.flags);
+    arrayField(ar, "txLog", m.txLog);
+    ar.field("rxEnabled", m.rxEnabled);
+    ar.field("txEnabled", m.txEnabled);
+    ar.field("txCount", m.txCount);
+    rangedField<std::uint8_t>(ar, "txLogPos", m.txLogPos, 0, 59);
+    arrayField(ar, "rxFifo", m.rxFifo);
+    rangedField<std::uint8_t>(ar, "rxCount", m.rxCount, 0, 3);
+    ar.field("txShift", m.txShift);
+}
+
+void snapshotVisit(SnapshotArchive& ar, mbus_module& m)
+{
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"madr", &m.madr},
+                           {"mfdr", &m.mfdr},
+                           {"mbcr", &m.mbcr},
+                           {"mbsr", &m.mbsr},
+                           {"mbdr", &m.mbdr}})
+        ar.field(name, *v);
+    ar.field("ticks", m.ticks);
+    ar.field("timer", m.timer);
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"interrupt", &m.interrupt},
+                           {"start", &m.start},
+                           {"rxack", &m.rxack},
+                           {"calling", &m.calling},
+                           {"rw", &m.rw},
+                           {"data", &m.data}})
+        ar.field(name, *v);
+    ar.field("state", m.state);
+    ar.field("current_block", m.current_block);
+    ar.field("current_addr", m.current_addr);
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"z20men", &m.z20men},
+                           {"z20zid", &m.z20zid},
+                           {"z20rw", &m.z20rw},
+                           {"z20data", &m.z20data},
+                           {"z20state", &m.z20state}})
+        ar.field(name, *v);
+    ar.field("z20index", m.z20index);
+}
+
+void snapshotVisit(SnapshotArchive& ar, mc68307& cpu)
+{
+    snapshotVisit(ar, static_cast<mc68000&>(cpu));
+    ar.pushName("sim");
+    snapshotVisit(ar, cpu.sim);
+    ar.popName();
+    ar.pushName("timer");
+    snapshotVisit(ar, cpu.timer);
+    ar.popName();
+    ar.pushName("serial");
+    snapshotVisit(ar, cpu.serial);
+    ar.popName();
+    ar.pushName("uart");
+    snapshotVisit(ar, cpu.uart);
+    ar.popName();
+    ar.pushName("mbus");
+    snapshotVisit(ar, cpu.mbus);
+    ar.popName();
+    ar.field("mbar_real", cpu.mbar_real);
+    ar.field("mbar", cpu.mbar);
+    ar.field("scr", cpu.scr);
+    ar.field("mbar_valid", cpu.mbar_valid);
+    ar.field("amask", cpu.amask);
 }
