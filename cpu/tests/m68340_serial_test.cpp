@@ -2,6 +2,7 @@
 // queues and the built-in Barbus responder.
 #include "cpu/tests/m68340_board.h"
 #include "machine/base/testsupport/tools.h"
+#include "machine/base/xtrace.h"
 
 #include <gtest/gtest.h>
 
@@ -328,4 +329,22 @@ TEST(Mc68340Serial, ResetKeepsConfigurationOnlyWhenAsked)
     EXPECT_EQ(s.mcr, 0);
     EXPECT_EQ(s.opto, 30);
     EXPECT_EQ(s.reelpos, 94);
+}
+
+TEST(Mc68340Serial, BarbusTraceRecordsTheWritingInstruction)
+{
+    auto b = makeBoard340();
+    loadMbar(*b, 0x00FFF001);
+    b->a(7) = 0x9000;
+    for (uint32_t k = 0; k < 8; ++k)
+        b->put32(0x9000 + 4 * k, 0x1000 * k + 7);
+    b->code({0x13C0, 0x00FF, 0xF713}); // MOVE.B D0,$FFF713 (TBA)
+    const uint64_t before = m68340BarbusTrace().writes;
+    xtraceSetMask(1 << kXtBarbus);
+    b->execute();
+    xtraceSetMask(-1);
+    EXPECT_EQ(m68340BarbusTrace().writes, before + 1);
+    EXPECT_EQ(m68340BarbusTrace().pc, kCode340);
+    for (uint32_t k = 0; k < 8; ++k)
+        EXPECT_EQ(m68340BarbusTrace().stack[k], 0x1000 * k + 7);
 }
