@@ -3,9 +3,9 @@
 // logged with its chip select, and the port, MBUS and UART hooks recorded with the cycle count at
 // which they were called.
 #include "cpu/mc68307.h"
+#include "cpu/tests/m68k_flatmemory.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -35,11 +35,8 @@ constexpr uint32_t handler307(uint32_t vector)
     return kHandlers307 + vector * 16;
 }
 
-class Board307 final : public mc68307 {
+class Board307 final : public mc68307, public m68ktest::FlatMemory16M {
 public:
-    std::unique_ptr<uint8_t, decltype(&std::free)> memory{static_cast<uint8_t*>(std::calloc(1u << 24, 1)),
-                                                          &std::free};
-    uint8_t* mem = memory.get();
     std::vector<Bus307> log;
     bool logging = true;
     std::vector<Hook307> hooks;
@@ -69,26 +66,9 @@ public:
         log.clear();
     }
 
-    void put8(uint32_t a, uint32_t v) { mem[a & 0xFFFFFF] = static_cast<uint8_t>(v); }
-    void put16(uint32_t a, uint32_t v)
-    {
-        put8(a, v >> 8);
-        put8(a + 1, v);
-    }
-    void put32(uint32_t a, uint32_t v)
-    {
-        put16(a, v >> 16);
-        put16(a + 2, v);
-    }
-    uint32_t get8(uint32_t a) const { return mem[a & 0xFFFFFF]; }
-    uint32_t get16(uint32_t a) const { return get8(a) << 8 | get8(a + 1); }
-    uint32_t get32(uint32_t a) const { return get16(a) << 16 | get16(a + 2); }
     void code(std::initializer_list<uint16_t> words, uint32_t at = kCode307)
     {
-        for (uint16_t w : words) {
-            put16(at, w);
-            at += 2;
-        }
+        FlatMemory16M::code(words, at);
     }
     uint32_t pc() const { return m68k_cpu.pc; }
     // Runs instructions until at least n cycles have passed.
