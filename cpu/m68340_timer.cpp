@@ -242,6 +242,8 @@ void timer_module::clock(uint32_t cycles)
 {
     const auto& sw = m68340Switches();
     for (int t = 0; t < 2; ++t) {
+        if (!(timer[index(t, kSr)] & 0x04) && !sw.tglLog)
+            continue;
         if (sw.tglLog) [[unlikely]] {
             const uint32_t k = g_tglCount.fetch_add(1, std::memory_order_relaxed);
             if (k % 524288 <= 1)
