@@ -238,7 +238,7 @@ void timer_module::count(int t, uint32_t cycles)
     setReg(t, kSr, sr);
 }
 
-void timer_module::clock(uint32_t cycles)
+void timer_module::clockSlow(uint32_t cycles)
 {
     const auto& sw = m68340Switches();
     for (int t = 0; t < 2; ++t) {

@@ -189,7 +189,21 @@ struct timer_module {
     void writeByte(uint32_t index, uint8_t value);
     void writeWord(uint32_t index, uint16_t value);
     void writeLong(uint32_t index, uint32_t value);
-    void clock(uint32_t cycles);
+    // One instruction's cycles. A square wave that only counts down, away from its compare value
+    // and from zero, takes the short way here; everything else goes through clockSlow.
+    void clock(uint32_t cycles)
+    {
+        const auto& sw = m68340Switches();
+        if (sw.tglLog || sw.tmrLog) [[unlikely]]
+            return clockSlow(cycles);
+        for (int t = 0; t < 2; ++t) {
+            if (!(timer[index(t, kSr)] & 0x04) || (timer[index(t, kCr)] & 0x0B) != 0x02)
+                continue;
+            if (!countDownOnly(t, cycles) && (zidMode[t] == 1 || zidMode[t] == 2))
+                count(t, cycles);
+        }
+    }
+    void clockSlow(uint32_t cycles);
     void externalClock(int t, uint32_t pulses);
 
     uint16_t reg(int t, uint32_t r) const { return m68340img::get16(timer, index(t, r)); }
@@ -199,6 +213,22 @@ struct timer_module {
     void setReg(int t, uint32_t r, uint32_t v) { m68340img::put16(timer, index(t, r), v); }
 
 private:
+    bool countDownOnly(int t, uint32_t cycles)
+    {
+        if (zidMode[t] != 1)
+            return false;
+        const uint32_t ci = index(t, kCntr), mi = index(t, kCom);
+        const uint32_t cntr = static_cast<uint32_t>(timer[ci] << 8 | timer[ci - 1]);
+        const uint32_t com = static_cast<uint32_t>(timer[mi] << 8 | timer[mi - 1]);
+        const uint32_t acc = zidAcc[t] + cycles;
+        const uint32_t n = acc >> zidShift[t];
+        if (cntr == 0 || n >= cntr || cntr - n <= com)
+            return false;
+        zidAcc[t] = acc & ((1u << zidShift[t]) - 1);
+        timer[ci] = static_cast<uint8_t>((cntr - n) >> 8);
+        timer[ci - 1] = static_cast<uint8_t>(cntr - n);
+        return true;
+    }
     void sideEffects(uint32_t index);
     void count(int t, uint32_t cycles);
     void recomputeIrq(int t);
