@@ -177,22 +177,22 @@ void dma_module::transferUnit(int ch)
     const uint32_t unit = kUnit[srcSize];
     uint32_t btc = reg32(ch, kBtc);
     // A count that is not a whole number of units ends the transfer instead of wrapping below 0.
-    if (unit == 0 || btc < unit) {
+    if (unit == 0 || dstSize == 3 || btc < unit) {
         stopChannel(ch, 0x08);
         return;
     }
     uint32_t sar = reg32(ch, kSar), dar = reg32(ch, kDar);
+    // Both sizes are real ones here: a reserved size stops the channel above.
+    uint32_t value = 0;
     switch (srcSize) {
-    case 0: lastValue[ch] = parent->read32(sar); break;
-    case 1: lastValue[ch] = parent->read8(sar); break;
-    case 2: lastValue[ch] = parent->read16(sar); break;
-    default: break;
+    case 0: value = parent->read32(sar); break;
+    case 1: value = parent->read8(sar); break;
+    default: value = parent->read16(sar); break;
     }
     switch (dstSize) {
-    case 0: parent->write32(dar, lastValue[ch]); break;
-    case 1: parent->write8(dar, static_cast<uint8_t>(lastValue[ch])); break;
-    case 2: parent->write16(dar, static_cast<uint16_t>(lastValue[ch])); break;
-    default: break;
+    case 0: parent->write32(dar, value); break;
+    case 1: parent->write8(dar, static_cast<uint8_t>(value)); break;
+    default: parent->write16(dar, static_cast<uint16_t>(value)); break;
     }
     if (ccr & 0x0800)
         sar += unit;

@@ -355,6 +355,7 @@ struct dma_module {
     void setReg32(int ch, uint32_t r, uint32_t v) { m68340img::put32(dma, index(ch, r), v); }
     void setReg8(int ch, uint32_t r, uint32_t v) { m68340img::put8(dma, index(ch, r), v); }
     bool active(int ch) const { return (dma[index(ch, kCcr + 1)] & 1) && reg32(ch, kBtc) != 0; }
+    // Neither start bit is set: the clock has nothing to look at.
     bool idle() const { return !(dma[index(0, kCcr + 1)] & 1) && !(dma[index(1, kCcr + 1)] & 1); }
 
 private:
@@ -365,7 +366,6 @@ private:
     int64_t internalPace(int ch) const;
     void transferUnit(int ch);
     void stopChannel(int ch, uint8_t csrBits);
-    uint32_t lastValue[2] = {};
 };
 
 class mc68340 : public mc68000 {
