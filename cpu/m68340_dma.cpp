@@ -176,7 +176,8 @@ void dma_module::transferUnit(int ch)
     const uint32_t srcSize = (ccr >> 8) & 3, dstSize = (ccr >> 6) & 3;
     const uint32_t unit = kUnit[srcSize];
     uint32_t btc = reg32(ch, kBtc);
-    // A count that is not a whole number of units ends the transfer instead of wrapping below 0.
+    // A count that is not a whole number of units, or a reserved size, ends the transfer instead of
+    // wrapping the count below 0.
     if (unit == 0 || dstSize == 3 || btc < unit) {
         stopChannel(ch, 0x08);
         return;
