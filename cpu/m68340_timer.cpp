@@ -143,7 +143,8 @@ void timer_module::externalClock(int t, uint32_t pulses)
         return;
     --zidPre[t];
     setReg(t, kSr, (reg(t, kSr) & 0xFF00) | zidPre[t]);
-    if (reg(t, kSr) & 0x0400)
+    // Only the square-wave and duty-cycle modes count; the others keep their registers.
+    if ((reg(t, kSr) & 0x0400) && (zidMode[t] == 1 || zidMode[t] == 2))
         count(t, pulses);
 }
 

@@ -194,6 +194,10 @@ TEST(Mc68340Timer, UncountedModesAndExternalClock)
     EXPECT_EQ(t.reg(1, T::kSr) & 0xFF, 0xFB);
     t.externalClock(0, 100);
     EXPECT_EQ(t.zidPre[0], 0xFF) << "internally clocked timers ignore pulses";
+    timerWrite(t, 1, T::kCr, 0x0300);
+    timerWrite(t, 1, T::kCr, 0x8300); // external clock, mode 0: reloads 4, counts nothing
+    t.externalClock(1, 50);
+    EXPECT_EQ(t.reg(1, T::kCntr), 4u) << "mode 0 does not count pulses either";
     t.externalClock(7, 1);
 }
 
