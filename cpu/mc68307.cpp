@@ -133,18 +133,6 @@ void mc68307::reset()
     mc68000::reset();
 }
 
-uint32_t mc68307::chipSelect(uint32_t address, uint32_t) const
-{
-    for (uint32_t n = 0; n < 4; ++n) {
-        const uint32_t br = sim.reg(sim_module::kBr0 + 4 * n);
-        const uint32_t orr = sim.reg(sim_module::kBr0 + 4 * n + 2);
-        // 8-Kbyte blocks: address bits 23-13 only.
-        if ((br & 1) && ((address ^ (br << 11)) & (orr << 11) & 0x00FFE000) == 0)
-            return n + 1;
-    }
-    return 0;
-}
-
 void mc68307::loadMbar(uint16_t value)
 {
     mbar_valid = true;
@@ -252,7 +240,7 @@ uint8_t mc68307::peek8(uint32_t address)
 
 uint8_t mc68307::read8(uint32_t address)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return static_cast<uint8_t>(windowRead(address - mbar, 1));
@@ -263,7 +251,7 @@ uint8_t mc68307::read8(uint32_t address)
 
 uint16_t mc68307::read16(uint32_t address)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return static_cast<uint16_t>(windowRead(address - mbar, 2));
@@ -274,7 +262,7 @@ uint16_t mc68307::read16(uint32_t address)
 
 uint32_t mc68307::read32(uint32_t address)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return windowRead(address - mbar, 4);
@@ -285,7 +273,7 @@ uint32_t mc68307::read32(uint32_t address)
 
 void mc68307::write8(uint32_t address, uint8_t value)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return windowWrite(address - mbar, 1, value);
@@ -296,7 +284,7 @@ void mc68307::write8(uint32_t address, uint8_t value)
 
 void mc68307::write16(uint32_t address, uint16_t value)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return windowWrite(address - mbar, 2, value);
@@ -307,77 +295,13 @@ void mc68307::write16(uint32_t address, uint16_t value)
 
 void mc68307::write32(uint32_t address, uint32_t value)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return windowWrite(address - mbar, 4, value);
     if (systemRegister(address))
         return systemWrite(address, 4, value);
     busWrite32(address, value, chipSelect(address, fc));
-}
-
-uint8_t mc68307::fetchImmediate8()
-{
-    const uint32_t fc = m68k_cpu.s_flag ? 6 : 2;
-    m68k_cpu.fc = fc;
-    m68k_cpu.pc += 2;
-    const uint32_t a = m68k_cpu.pc - 1;
-    return busReadProgram8(a, chipSelect(a, fc));
-}
-
-uint16_t mc68307::fetchImmediate16()
-{
-    const uint32_t fc = m68k_cpu.s_flag ? 6 : 2;
-    m68k_cpu.fc = fc;
-    const uint32_t a = m68k_cpu.pc;
-    m68k_cpu.pc += 2;
-    return busReadProgram16(a, chipSelect(a, fc));
-}
-
-uint32_t mc68307::fetchImmediate32()
-{
-    const uint32_t fc = m68k_cpu.s_flag ? 6 : 2;
-    m68k_cpu.fc = fc;
-    const uint32_t a = m68k_cpu.pc;
-    m68k_cpu.pc += 4;
-    return busReadProgram32(a, chipSelect(a, fc));
-}
-
-uint16_t mc68307::fetchOpcode()
-{
-    const uint32_t a = m68k_cpu.pc;
-    m68k_cpu.pc += 2;
-    return busReadOpcode16(a, chipSelect(a, m68k_cpu.s_flag ? 6 : 2));
-}
-
-uint8_t mc68307::readNoFc8(uint32_t address, uint32_t functionCode)
-{
-    return busReadData8(address, chipSelect(address, functionCode & 7));
-}
-
-uint16_t mc68307::readNoFc16(uint32_t address, uint32_t functionCode)
-{
-    return busReadData16(address, chipSelect(address, functionCode & 7));
-}
-
-uint32_t mc68307::readNoFc32(uint32_t address, uint32_t functionCode)
-{
-    return busReadData32(address, chipSelect(address, functionCode & 7));
-}
-
-void mc68307::writeNoFc8(uint32_t address, uint32_t functionCode, uint8_t value)
-{
-    busWrite8(address, value, chipSelect(address, functionCode & 7));
-}
-
-void mc68307::writeNoFc16(uint32_t address, uint32_t functionCode, uint16_t value)
-{
-    busWrite16(address, value, chipSelect(address, functionCode & 7));
-}
-
-void mc68307::writeNoFc32(uint32_t address, uint32_t functionCode, uint32_t value)
-{
-    busWrite32(address, value, chipSelect(address, functionCode & 7));
 }
 
 uint32_t mc68307::execute()

@@ -4,6 +4,7 @@
 // its module records by value; a board derives from it, implements the bus operations (which
 // receive the decoded chip select, 1-4, or 0 for none) and the port and MBUS hooks.
 #include "cpu/m68000.h"
+#include "cpu/m68kintegrated.h"
 #include "cpu/mc68340.h"
 
 #include <array>
@@ -141,7 +142,7 @@ struct mbus_module {
     void clock(uint32_t cycles);
 };
 
-class mc68307 : public mc68000 {
+class mc68307 : public m68kIntegrated<mc68307> {
 public:
     using UartTxHook = void (*)(void* ctx, uint8_t byte);
 
@@ -163,7 +164,17 @@ public:
 
     uint32_t execute() override;
     void reset();
-    uint32_t chipSelect(uint32_t address, uint32_t functionCode) const;
+    // Chip selects decode 8-Kbyte blocks, address bits 23-13 only; the function code plays no part.
+    uint32_t chipSelect(uint32_t address, uint32_t /*functionCode*/) const
+    {
+        for (uint32_t n = 0; n < 4; ++n) {
+            const uint32_t br = sim.reg(sim_module::kBr0 + 4 * n);
+            const uint32_t orr = sim.reg(sim_module::kBr0 + 4 * n + 2);
+            if ((br & 1) && ((address ^ (br << 11)) & (orr << 11) & 0x00FFE000) == 0)
+                return n + 1;
+        }
+        return 0;
+    }
     bool inWindow(uint32_t address, uint32_t functionCode) const
     {
         return (address & ~0xFFFu) == mbar && mbar_valid && !((amask >> (functionCode & 7)) & 1);
@@ -175,16 +186,6 @@ public:
     void write8(uint32_t address, uint8_t value) override;
     void write16(uint32_t address, uint16_t value) override;
     void write32(uint32_t address, uint32_t value) override;
-    uint8_t fetchImmediate8() override;
-    uint16_t fetchImmediate16() override;
-    uint32_t fetchImmediate32() override;
-    uint16_t fetchOpcode() override;
-    uint8_t readNoFc8(uint32_t address, uint32_t functionCode) override;
-    uint16_t readNoFc16(uint32_t address, uint32_t functionCode) override;
-    uint32_t readNoFc32(uint32_t address, uint32_t functionCode) override;
-    void writeNoFc8(uint32_t address, uint32_t functionCode, uint8_t value) override;
-    void writeNoFc16(uint32_t address, uint32_t functionCode, uint16_t value) override;
-    void writeNoFc32(uint32_t address, uint32_t functionCode, uint32_t value) override;
 
     // Stored window bytes for a supervisor data address: disassembling advances no device.
     uint8_t peek8(uint32_t address) override;

@@ -218,7 +218,7 @@ uint8_t mc68340::peek8(uint32_t address)
 
 uint8_t mc68340::read8(uint32_t address)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return static_cast<uint8_t>(windowRead(address - mbar, 1));
@@ -227,7 +227,7 @@ uint8_t mc68340::read8(uint32_t address)
 
 uint16_t mc68340::read16(uint32_t address)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return static_cast<uint16_t>(windowRead(address - mbar, 2));
@@ -236,7 +236,7 @@ uint16_t mc68340::read16(uint32_t address)
 
 uint32_t mc68340::read32(uint32_t address)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return windowRead(address - mbar, 4);
@@ -245,7 +245,7 @@ uint32_t mc68340::read32(uint32_t address)
 
 void mc68340::write8(uint32_t address, uint8_t value)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return windowWrite(address - mbar, 1, value);
@@ -254,7 +254,7 @@ void mc68340::write8(uint32_t address, uint8_t value)
 
 void mc68340::write16(uint32_t address, uint16_t value)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return windowWrite(address - mbar, 2, value);
@@ -263,70 +263,11 @@ void mc68340::write16(uint32_t address, uint16_t value)
 
 void mc68340::write32(uint32_t address, uint32_t value)
 {
-    const uint32_t fc = m68k_cpu.s_flag ? 5 : 1;
+    const uint32_t fc = dataFc();
     m68k_cpu.fc = fc;
     if (inWindow(address, fc))
         return windowWrite(address - mbar, 4, value);
     busWrite32(address, value, chipSelect(address, fc));
-}
-
-uint8_t mc68340::fetchImmediate8()
-{
-    const uint32_t fc = m68k_cpu.s_flag ? 6 : 2;
-    m68k_cpu.fc = fc;
-    m68k_cpu.pc += 2;
-    const uint32_t a = m68k_cpu.pc - 1;
-    return busReadProgram8(a, chipSelect(a, fc));
-}
-
-uint16_t mc68340::fetchImmediate16()
-{
-    const uint32_t fc = m68k_cpu.s_flag ? 6 : 2;
-    m68k_cpu.fc = fc;
-    const uint32_t a = m68k_cpu.pc;
-    m68k_cpu.pc += 2;
-    return busReadProgram16(a, chipSelect(a, fc));
-}
-
-uint32_t mc68340::fetchImmediate32()
-{
-    const uint32_t fc = m68k_cpu.s_flag ? 6 : 2;
-    m68k_cpu.fc = fc;
-    const uint32_t a = m68k_cpu.pc;
-    m68k_cpu.pc += 4;
-    return busReadProgram32(a, chipSelect(a, fc));
-}
-
-uint16_t mc68340::fetchOpcode()
-{
-    const uint32_t a = m68k_cpu.pc;
-    m68k_cpu.pc += 2;
-    return busReadOpcode16(a, chipSelect(a, m68k_cpu.s_flag ? 6 : 2));
-}
-
-uint8_t mc68340::readNoFc8(uint32_t address, uint32_t functionCode)
-{
-    return busReadData8(address, chipSelect(address, functionCode & 7));
-}
-
-uint16_t mc68340::readNoFc16(uint32_t address, uint32_t functionCode)
-{
-    return busReadData16(address, chipSelect(address, functionCode & 7));
-}
-
-uint32_t mc68340::readNoFc32(uint32_t address, uint32_t functionCode)
-{
-    return busReadData32(address, chipSelect(address, functionCode & 7));
-}
-
-void mc68340::writeNoFc8(uint32_t address, uint32_t functionCode, uint8_t value)
-{
-    busWrite8(address, value, chipSelect(address, functionCode & 7));
-}
-
-void mc68340::writeNoFc16(uint32_t address, uint32_t functionCode, uint16_t value)
-{
-    busWrite16(address, value, chipSelect(address, functionCode & 7));
 }
 
 void mc68340::writeNoFc32(uint32_t address, uint32_t functionCode, uint32_t value)
@@ -340,7 +281,7 @@ void mc68340::writeNoFc32(uint32_t address, uint32_t functionCode, uint32_t valu
             amask |= 0xFF00;
         return;
     }
-    busWrite32(address, value, chipSelect(address, functionCode & 7));
+    m68kIntegrated::writeNoFc32(address, functionCode, value);
 }
 
 // ---- the instruction cycle --------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // operations, each of which receives the chip select that decoded the access (1-4 for chip selects
 // 0-3, 0 for none).
 #include "cpu/m68000.h"
+#include "cpu/m68kintegrated.h"
 
 #include <array>
 #include <atomic>
@@ -368,7 +369,7 @@ private:
     void stopChannel(int ch, uint8_t csrBits);
 };
 
-class mc68340 : public mc68000 {
+class mc68340 : public m68kIntegrated<mc68340> {
 public:
     sim40_module sim40;
     timer_module timer;
@@ -429,15 +430,6 @@ public:
     void write8(uint32_t address, uint8_t value) override;
     void write16(uint32_t address, uint16_t value) override;
     void write32(uint32_t address, uint32_t value) override;
-    uint8_t fetchImmediate8() override;
-    uint16_t fetchImmediate16() override;
-    uint32_t fetchImmediate32() override;
-    uint16_t fetchOpcode() override;
-    uint8_t readNoFc8(uint32_t address, uint32_t functionCode) override;
-    uint16_t readNoFc16(uint32_t address, uint32_t functionCode) override;
-    uint32_t readNoFc32(uint32_t address, uint32_t functionCode) override;
-    void writeNoFc8(uint32_t address, uint32_t functionCode, uint8_t value) override;
-    void writeNoFc16(uint32_t address, uint32_t functionCode, uint16_t value) override;
     void writeNoFc32(uint32_t address, uint32_t functionCode, uint32_t value) override;
 
     // The stored window bytes for a supervisor data address (no FIFO pops, no port sampling);
