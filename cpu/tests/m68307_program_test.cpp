@@ -13,7 +13,7 @@ using namespace m68307test;
 TEST(Mc68307Program, CountsTimerInterruptsAtTheProgrammedRate)
 {
     Board307 b;
-    std::ifstream in(std::string(M68340_PROGRAMS) + "/m68307_boot.bin", std::ios::binary);
+    std::ifstream in(std::string(M68K_TEST_PROGRAMS) + "/m68307_boot.bin", std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
     for (size_t i = 0; i < bytes.size(); ++i)

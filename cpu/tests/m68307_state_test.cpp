@@ -43,7 +43,7 @@ std::string load307(Board307& b, const Saved307& s)
 std::unique_ptr<Board307> bootBoard307()
 {
     auto b = std::make_unique<Board307>();
-    std::ifstream in(std::string(M68340_PROGRAMS) + "/m68307_boot.bin", std::ios::binary);
+    std::ifstream in(std::string(M68K_TEST_PROGRAMS) + "/m68307_boot.bin", std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(bytes.empty());
     for (size_t i = 0; i < bytes.size(); ++i)

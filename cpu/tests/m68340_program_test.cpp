@@ -14,7 +14,7 @@ namespace {
 
 bool loadProgram340(Board340& b, const std::string& name)
 {
-    std::ifstream in(std::string(M68340_PROGRAMS) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(M68K_TEST_PROGRAMS) + "/" + name, std::ios::binary);
     if (!in)
         return false;
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -43,7 +43,7 @@ std::string load340(Board340& b, const Saved340& s)
 std::unique_ptr<Board340> bootBoard340()
 {
     auto b = std::make_unique<Board340>();
-    std::ifstream in(std::string(M68340_PROGRAMS) + "/m68340_boot.bin", std::ios::binary);
+    std::ifstream in(std::string(M68K_TEST_PROGRAMS) + "/m68340_boot.bin", std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(bytes.empty());
     for (size_t i = 0; i < bytes.size(); ++i)
