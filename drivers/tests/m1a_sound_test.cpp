@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "drivers/tm1a.h"
@@ -226,6 +227,40 @@ TEST(M1ANec, HeaderSelectsNecModeAndPhrasesStart)
     EXPECT_EQ(t.b().firq, 1);
     t.b().readMemory(0x240C);
     EXPECT_EQ(t.b().firq, 0);
+}
+
+// Two sound files of one page each: the second page is bank 1 (0x2406), right after the first,
+// and its phrases start; a second file without the header ends the image after page 0.
+TEST(M1ANec, TwoPageSetsPutBankOneOnPageOne)
+{
+    std::vector<uint8_t> second = updRom();
+    second[0] = 5; // highest phrase of bank 1
+    std::vector<uint8_t> headless(0x20000, 0xAA);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> files;
+        size_t romSize;
+        const char* line;
+        uint8_t bank1Tune;
+    };
+    const Case cases[] = {
+        {"two pages", {updRom(), second}, 0x40000, "2 page(s) with the header, bank step 1", 1},
+        {"second page headless", {updRom(), headless}, 0x20000, "1 page(s) with the header, bank step 1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine t(c.files);
+        ASSERT_TRUE(t.b().necMode);
+        EXPECT_EQ(t.b().updRom.size(), c.romSize);
+        ASSERT_FALSE(t.w.messages.empty());
+        EXPECT_NE(t.w.messages.back().find(c.line), std::string::npos) << t.w.messages.back();
+        t.b().writeMemory(0x2406, 5);
+        EXPECT_EQ(t.b().necTune, c.bank1Tune);
+        t.b().writeMemory(0x2406, 6);
+        EXPECT_EQ(t.b().necTune, 0) << "above bank 1's highest phrase";
+        t.b().writeMemory(0x2404, 3);
+        EXPECT_EQ(t.b().necTune, 1);
+    }
 }
 
 TEST(M1ANec, OutsideNecModePhraseWritesDoNothing)
