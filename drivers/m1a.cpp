@@ -494,10 +494,7 @@ void M1A::writeMemory(uint16_t a, uint8_t v)
 
 void M1A::soundTick(int32_t c)
 {
-    for (int32_t k = 0; k < c; ++k) {
-        if (ay.step())
-            ayStream.setLevel(cycles64 + static_cast<uint64_t>(k), ay.level);
-    }
+    ay.run(c, [this](int32_t k) { ayStream.setLevel(cycles64 + static_cast<uint64_t>(k), ay.level); });
     ymAcc += c;
     int made = 0;
     while (ymAcc >= kYmPeriod) {
