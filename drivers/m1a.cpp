@@ -627,7 +627,8 @@ int32_t M1A::step()
     }
     soundTick(c);
     cycles64 += static_cast<uint64_t>(c);
-    oki.render(cycles64);
+    if (oki.due(cycles64))
+        oki.render(cycles64);
 
     vmmCount += c;
     if (vmm) {

@@ -61,6 +61,7 @@ public:
     bool step()
     {
         quiet_ = 0;
+        silentState_ = 0;
         bool shifted = false;
         noiseCount += kTick;
         if (noiseCount >= noisePeriod) {
@@ -122,11 +123,19 @@ public:
     // clocks are counted in one go, also across calls.
     template <class F> void run(std::int32_t cycles, F&& changed)
     {
-        std::int32_t k = 0;
-        if (silent()) {
-            skipSilent(cycles);
+        if (quiet_ >= cycles) {
+            skipQuiet(cycles);
+            quiet_ -= cycles;
             return;
         }
+        if (silentState_ == 0)
+            silentState_ = silent() ? 1 : 2;
+        if (silentState_ == 1) {
+            skipSilent(cycles);
+            quiet_ = quietClocks();
+            return;
+        }
+        std::int32_t k = 0;
         while (k < cycles) {
             if (quiet_ > 0) {
                 const std::int32_t n = std::min(quiet_, cycles - k);
@@ -168,6 +177,9 @@ private:
     // from the counters, so not part of the chip's state. A register write, a reset or a single
     // step forgets it.
     std::int32_t quiet_ = 0;
+    // Whether silent() holds (1), does not (2) or is to be asked again (0); a silent chip stays
+    // silent until a register write, a reset or a single step.
+    std::uint8_t silentState_ = 0;
 
     // True when no output can sound: every channel at a fixed volume of nothing, the envelope
     // held and the level already 0. Crossings then change only the generators, which advance
@@ -187,6 +199,21 @@ private:
         return true;
     }
 
+    // total mod period and the quotient; a board's instruction rarely crosses more than once.
+    static std::int32_t remainder(std::int64_t total, std::int64_t period, std::int64_t& times)
+    {
+        if (total < period) {
+            times = 0;
+            return static_cast<std::int32_t>(total);
+        }
+        if (total < 2 * period) {
+            times = 1;
+            return static_cast<std::int32_t>(total - period);
+        }
+        times = total / period;
+        return static_cast<std::int32_t>(total - times * period);
+    }
+
     // n clocks while silent: each counter below its period gains one tick a clock and loses its
     // period at each crossing, at most once a clock, so it ends at the remainder; a tone flips
     // once a crossing, the noise toggles once a crossing and shifts on every other one, and an
@@ -195,18 +222,16 @@ private:
     {
         quiet_ = 0;
         const std::int64_t add = std::int64_t{kTick} * n;
-        const std::int64_t noiseTotal = noiseCount + add;
-        const std::int64_t crossings = noiseTotal / noisePeriod;
-        noiseCount = static_cast<std::int32_t>(noiseTotal - crossings * noisePeriod);
+        std::int64_t crossings = 0;
+        noiseCount = remainder(noiseCount + add, noisePeriod, crossings);
         const std::int64_t shifts = noiseToggle == 0 ? (crossings + 1) / 2 : crossings / 2;
         noiseToggle ^= static_cast<std::int32_t>(crossings & 1);
         for (std::int64_t i = 0; i < shifts; ++i)
             lfsr = (lfsr >> 1) | (((lfsr ^ (lfsr >> 3)) & 1) << 16);
         const std::int32_t noiseBit = lfsr & 1;
         for (Chan& c : ch) {
-            const std::int64_t total = c.counter + add;
-            const std::int64_t flips = total / c.period;
-            c.counter = static_cast<std::int32_t>(total - flips * c.period);
+            std::int64_t flips = 0;
+            c.counter = remainder(c.counter + add, c.period, flips);
             c.flip ^= static_cast<std::int32_t>(flips & 1);
             if (flips > 0 || shifts > 0)
                 c.out = static_cast<std::uint8_t>((c.flip | c.toneOff) & (noiseBit | c.noiseOff));
