@@ -90,7 +90,14 @@ M1A::M1A()
 
 uint8_t M1A::read(uint16_t address)
 {
-    const uint8_t v = readMemory(address);
+    // RAM and ROM, most of what the processor reads, without the I/O decode.
+    uint8_t v;
+    if (address < 0x2000)
+        v = memory[address];
+    else if (address >= 0x2800)
+        v = memory[srsel && address < 0xE000 ? 0x10000u + address : address];
+    else
+        v = readMemory(address);
     vorn::busWatchRead(0, 1, address, v, pc);
     return v;
 }
