@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "drivers/tblackbox20.h"
-#include "sound/core/cabineteffects.h"
+#include "drivers/tests/effectprobe.h"
 #include "sound/core/soundmanager.h"
 
 namespace {
@@ -410,22 +410,15 @@ TEST(BlackboxWatchdog, TheResetStopsEveryPlayingVoice)
 // solenoid released before the wait is never heard switching on.
 TEST(BlackboxEffects, SolenoidSoundsWaitForTheEffectTimer)
 {
-    auto sm = std::make_unique<Z20SoundManager>();
-    Z20CabinetEffects fx;
-    fx.attach(sm.get());
-    fx.mask = 0x1F;
-    fx.soundFolder = "/nonexistent-bb-effects/";
+    EffectProbe probe;
+    Z20CabinetEffects& fx = probe.fx;
+    const auto& asked = probe.asked;
     fx.triacFx[8] = {2, 0};    // triac2 bit 0: "Solenoid On" (sample 1)
     fx.triacFx[9] = {1, 0};    // triac2 bit 1: "Motor On" (sample 0), not held
     fx.triacFx[10] = {20, 21}; // triac2 bit 2: "Sol/Wiper On" (samples 1, 3), "Sol/Wiper Off" (2)
-    std::array<int, Z20SoundManager::kFxSamples> asked{};
-    sm->logHook = [&asked](const char* kind, int index, const std::string&) {
-        if (std::string(kind) == "wav missing" && index >= 0 && index < Z20SoundManager::kFxSamples)
-            ++asked[static_cast<size_t>(index)];
-    };
     BlackboxOptions o;
     o.effects = &fx;
-    o.soundManager = sm.get();
+    o.soundManager = probe.sm.get();
     BbRig r({}, o);
     TBLACKBOX20& m = r.m();
 

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "drivers/tests/effectprobe.h"
 #include "drivers/tsys85.h"
-#include "sound/core/cabineteffects.h"
-#include "sound/core/soundmanager.h"
 #include "tools/asm6809.h"
 
 namespace {
@@ -349,19 +348,12 @@ TEST(Sys85Load, TopAlignedMissingSkippedAndRenderFillsTheRequest)
 // being released, each start the effect the layout assigned (seen as the file they ask for).
 TEST(Sys85Effects, TriacsAndMetersPlayTheirAssignedSounds)
 {
-    auto sm = std::make_unique<Z20SoundManager>();
-    Z20CabinetEffects fx;
-    fx.attach(sm.get());
-    fx.mask = 0x1F;
-    fx.soundFolder = "/nonexistent-sys85-effects/";
+    EffectProbe probe;
+    Z20CabinetEffects& fx = probe.fx;
+    const auto& asked = probe.asked;
     fx.triacFx[0] = {1, 0};   // "Motor On" (sample 0, looping), no off sound
     fx.triacFx[2] = {2, 3};   // "Solenoid On" (sample 1), "Solenoid Off" (sample 2)
     fx.meterFx[1] = {13, 14}; // counted: "Meter" (sample 12); released: "Relay On" (sample 13)
-    std::array<int, Z20SoundManager::kFxSamples> asked{};
-    sm->logHook = [&asked](const char* kind, int index, const std::string&) {
-        if (std::string(kind) == "wav missing" && index >= 0 && index < Z20SoundManager::kFxSamples)
-            ++asked[static_cast<size_t>(index)];
-    };
     Sys85Rig rig({}, 0, &fx);
     TSYS85_20& d = *rig.d;
 
