@@ -348,6 +348,7 @@ void M1A::writeAy(uint16_t a, uint8_t value)
         ay.latch = value & 0x0F;
         return;
     }
+    syncAy();
     ay.portAChg = 0;
     ay.portBChg = 0;
     ay.writeRegister(ay.latch, value);
@@ -499,9 +500,26 @@ void M1A::writeMemory(uint16_t a, uint8_t v)
 
 // ---- time
 
+void M1A::syncAy()
+{
+    if (ayOwed <= 0)
+        return;
+    const uint64_t at = ayOwedAt;
+    ay.run(ayOwed, [this, at](int32_t k) { ayStream.setLevel(at + static_cast<uint64_t>(k), ay.level); });
+    ayOwedAt += static_cast<uint64_t>(ayOwed);
+    ayOwed = 0;
+}
+
 void M1A::soundTick(int32_t c)
 {
-    ay.run(c, [this](int32_t k) { ayStream.setLevel(cycles64 + static_cast<uint64_t>(k), ay.level); });
+    // Nothing sees the AY between its register writes and the sound pulls, which sync it first,
+    // so it is clocked in batches: the same level changes at the same times, with far fewer
+    // calls.
+    if (ayOwed == 0)
+        ayOwedAt = cycles64;
+    ayOwed += c;
+    if (ayOwed >= kAyBatch)
+        syncAy();
     ymAcc += c;
     int made = 0;
     while (ymAcc >= kYmPeriod) {
@@ -702,6 +720,7 @@ void M1A::reset()
     alpha = Z20AstraAlpha{};
     alpha.resetArg = 20000;
     ym.reset();
+    syncAy();
     ay.reset(0);
     hopper.reset();
     duart.reset(duart.s.id);
