@@ -234,9 +234,14 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     if (auto* m1a = dynamic_cast<TM1A*>(driver)) {
         attachTarget(0, m1aMainTarget(*m1a, std::move(initPods)));
         attachTarget(1, m1aDotTarget(m1a->dot));
-        // The interleaved step asks the gate for both processors itself.
-        m1a->dbgGate = gate();
-        setDriverGated(true);
+        // The interleaved step asks the gate for both processors itself. Without a dot-matrix
+        // program the main board steps alone, past that step, so the run slice keeps gating it.
+        if (m1a->dot.codeBytes != 0) {
+            m1a->dbgGate = gate();
+            setDriverGated(true);
+        } else {
+            m1a->dbgGate = nullptr;
+        }
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

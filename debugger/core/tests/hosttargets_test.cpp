@@ -352,5 +352,12 @@ TEST(HostTargets, M1aHandsTheGateToItsInterleavedStep)
     for (int i = 0; i < 200; ++i)
         m.stepInterleaved();
     EXPECT_NE(m.dot.pc, dotPc);
+
+    // Without a dot-matrix program the main board steps on its own, and the run slice gates it.
+    m.loadDotImages({});
+    ASSERT_TRUE(debugger::attachDriver(&m));
+    EXPECT_EQ(m.dbgGate, nullptr);
+    debugger::setEnabled(0, true);
+    EXPECT_TRUE(debugger::sliceGates());
     debugger::reset();
 }
