@@ -117,6 +117,8 @@ public:
     void setZoom(int step);
 
     // ---- painting
+    // The frame on the widget: drawn directly, or off screen when the magnifier enlarges part of it.
+    void paintFrame();
     void paintContent(QPainter& p);
     void drawLayout(QPainter& p);
     void drawReel(QPainter& p, ReelSlot& slot, int position);
