@@ -330,6 +330,7 @@ void Cabinet::loadGameLayout()
     std::string path = MachineCalls::layoutPath();
     nativeLayoutActive = false;
     cabinetFit.clear();
+    ticketDispenser = TicketDispenser();
     if (hasZendryLayoutSuffix(path)) {
         // The system's own package: no ".dat" retry, no manifest fallback, no "[LAYOUT]" lines.
         if (!loadNativeLayout(QString::fromStdString(path), target)) {
@@ -387,6 +388,7 @@ bool Cabinet::loadNativeLayout(const QString& path, tamb::Layout& out)
         out.makeBlank(std::clamp(native.size.width(), 0, kMaxLayoutSide),
                       std::clamp(native.size.height(), 0, kMaxLayoutSide), 0);
     nativeLayout = native;
+    setupTicketDispenser();
     std::fprintf(stderr, "[native] %s: %dx%d, %zu lamps, components %d\n", path.toLocal8Bit().constData(),
                  native.size.width(), native.size.height(), native.lamps.size(), components ? 1 : 0);
     return true;
@@ -401,6 +403,8 @@ bool Cabinet::loadLayoutFile(const std::string& path)
         return false;
     }
     nativeLayoutActive = package;
+    if (!package)
+        ticketDispenser = TicketDispenser();
     layout = std::move(target);
     layoutPath = path;
     hasLayout = true;
@@ -508,6 +512,7 @@ void Cabinet::tickOnce()
         return;
     }
     stepBallUnit(kMainTickMs);
+    pollTicketStrip();
     if (tickWorkHook)
         tickWorkHook();
     update();

@@ -12,6 +12,7 @@
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
+#include "ui/cabinet/ticketdispenser.h"
 #include "ui/cabinet/videofeeds.h"
 #include "ui/cabinet/viewgeometry.h"
 
@@ -218,6 +219,25 @@ public:
     void setupBallUnit();
     void stepBallUnit(std::int64_t elapsedMs);
     void drawBallUnit(QPainter& p);
+    // The ticket strip of a system layout (cabinet_tickets.cpp): set up with every layout, fed
+    // from the machine's ticket printer every tick, torn off by a press on it.
+    TicketDispenser ticketDispenser;
+    QElapsedTimer ticketClock;
+    // The device the designer last added (1 ball unit, 2 ticket dispenser, 3 graphic LCD), 0 none.
+    int selectedTechDevice = 0;
+    // Asks the machine's ticket printer for the tickets out, the travel of the next one (a share of
+    // a ticket) and the game's ticket number; false without a printer. Unset, the Cabinet asks
+    // its machine host itself.
+    std::function<bool(std::uint32_t&, double&, std::int32_t&)> ticketPrinterPollHook;
+    QRect ticketSlotRect() const;
+    // The dispenser from the ticket section of nativeLayout, its picture inside the package.
+    void setupTicketDispenser();
+    void reloadTechDevices();
+    bool pollTicketStrip();
+    bool tearTicketAt(QPointF layoutPoint);
+    void drawTicketStrip(QPainter& p);
+    QRect selectedDeviceRect() const;
+    void drawNativeMarks(QPainter& p);
     // The magnifier over a finished off-screen frame, while it is shown.
     void drawMagnifier(QImage& frame);
 

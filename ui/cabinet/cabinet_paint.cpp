@@ -259,7 +259,10 @@ void Cabinet::drawLayout(QPainter& p)
         drawAlpha(p, alphaRect);
     drawDisplayFeeds(p);
     drawGlass(p, true);
+    drawTicketStrip(p);
     drawBallUnit(p);
+    if (editMode)
+        drawNativeMarks(p);
     if (frameWorkHook)
         frameWorkHook(p);
 }
