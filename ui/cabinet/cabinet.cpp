@@ -343,6 +343,7 @@ void Cabinet::loadGameLayout()
         layoutPath = path;
         hasLayout = true;
         buildComponentRenderers(layout);
+        applyCabinetLook();
         return;
     }
     bool loaded = readLayoutInto(path, target);
@@ -410,6 +411,7 @@ bool Cabinet::loadLayoutFile(const std::string& path)
     hasLayout = true;
     clearComponentRenderers();
     buildComponentRenderers(layout);
+    applyCabinetLook();
     fitWindowToLayout();
     update();
     if (onLayoutLoaded)

@@ -9,6 +9,7 @@
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/ballunit.h"
 #include "ui/cabinet/cabinetglass.h"
+#include "ui/cabinet/cabinetlook.h"
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
@@ -45,12 +46,6 @@ namespace touchui {
 class OverlayButton;
 }
 class MachineHost;
-
-// Stand-in for the cabinet profile fitted around a layout: until profiles exist nothing fits.
-struct CabinetFit {
-    bool fitted() const { return false; }
-    void clear() {}
-};
 
 class Cabinet : public QWidget, public MachineCalls {
 public:
@@ -238,6 +233,16 @@ public:
     void drawTicketStrip(QPainter& p);
     QRect selectedDeviceRect() const;
     void drawNativeMarks(QPainter& p);
+    // The cabinet look (cabinet_look.cpp): the profile a system layout names, read once per name
+    // until resetCabinetLook, fitted around the layout after every load.
+    std::map<QString, CabinetProfile> profileCache;
+    bool cabinetLookOn = true;
+    void applyCabinetLook();
+    void resetCabinetLook();
+    // Writes the profile name into the layout's manifest; false with the reader's or the writer's
+    // error, the name in memory then as it was.
+    bool setCabinetProfile(const QString& profile, QString* error);
+    bool cabinetLookActive() const;
     // The magnifier over a finished off-screen frame, while it is shown.
     void drawMagnifier(QImage& frame);
 
