@@ -191,6 +191,10 @@ public:
     std::vector<Cabinet*> mirrorCabinets() const;
     // Drains the display queues (a live Cabinet only) and draws the fed displays.
     void drawDisplayFeeds(QPainter& p);
+    // What the feeds read of this Cabinet's machine; the hook may add or replace sources (the
+    // boards that do not hand over frames yet, and the tests' fake machines).
+    DisplayFrameSource displayFrameSource();
+    std::function<void(DisplayFrameSource&)> displaySourceHook;
     // The video screens (cabinet_feeds.cpp): the BFM fetch, then every screen's picture.
     VideoFeeds videoFeeds;
     VideoFrameSource videoFrameSource();
