@@ -149,6 +149,10 @@ public:
     bool openTool(const QString& tool, const std::function<void(MainWindow&)>& slot);
     // Shows a status-bar text, for ms milliseconds (0 = until replaced).
     void showStatus(const QString& text, int ms);
+    // The technician device dialog (1 ball unit, 2 ticket dispenser, 3 graphic LCD) of the
+    // layout on show, and the ticket picture put beside a system layout (ui/techdevices.h).
+    void editTechDevice(int device);
+    bool placeTicketPicture(const QString& source, QString* fileName, QString* error, bool* copied = nullptr);
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 

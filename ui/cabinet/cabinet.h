@@ -27,6 +27,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ class QMimeData;
 class QLabel;
 class QMouseEvent;
 class QPainter;
+class QSettings;
 class QTimer;
 class QTouchEvent;
 class QWheelEvent;
@@ -218,6 +220,9 @@ public:
     void setupBallUnit();
     void stepBallUnit(std::int64_t elapsedMs);
     void drawBallUnit(QPainter& p);
+    // Stores the unit's rectangle: into a system layout, else under the game's name in the ball
+    // unit's own store.
+    void saveBallUnitGeometry();
     // The ticket strip of a system layout (cabinet_tickets.cpp): set up with every layout, fed
     // from the machine's ticket printer every tick, torn off by a press on it.
     TicketDispenser ticketDispenser;
@@ -627,6 +632,9 @@ TouchTrackballState& touchTrackballState();
 // The trackball poll hook of the touch trackball: hands the pending movement to the trackball
 // counters and returns the number of moves since the last poll.
 std::int32_t touchTrackballPoll();
+
+// The ball unit's store of the classic layouts' unit rectangles, by game name.
+std::unique_ptr<QSettings> openBallUnitStore();
 
 // The older program's ".dat" name for a layout path ending exactly in ".kpw" (longer than the
 // suffix alone); empty for every other path.

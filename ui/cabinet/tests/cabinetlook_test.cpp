@@ -37,7 +37,7 @@ struct LookPackage {
     }
 };
 
-std::string lookLines(Cabinet& cab, const std::function<void()>& action)
+std::string lookLines(const std::function<void()>& action)
 {
     testing::internal::CaptureStderr();
     action();
@@ -51,7 +51,7 @@ TEST(CabinetLook, ProfileReadOnceUntilReset)
     LookPackage pkg(R"({"profile":"oak","top":[0,0,200,80]})");
     pkg.writeProfile("oak", R"({"id":"oak-1"})");
     Cabinet cab(pkg.game.game.c_str(), nullptr, false);
-    std::string lines = lookLines(cab, [&] { ASSERT_TRUE(cab.loadLayoutFile(pkg.manifest)); });
+    std::string lines = lookLines([&] { ASSERT_TRUE(cab.loadLayoutFile(pkg.manifest)); });
     EXPECT_NE(lines.find("[cabinet] the top glass does not map onto the cabinet"), std::string::npos)
         << lines;
     EXPECT_EQ(cab.cabinetFit.profileId, QStringLiteral("oak-1"));
@@ -70,12 +70,12 @@ TEST(CabinetLook, FailuresPrintTheirLineAndCacheNothing)
     Cabinet cab(pkg.game.game.c_str(), nullptr, false);
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
-        const std::string lines = lookLines(cab, [&] { ASSERT_TRUE(cab.loadLayoutFile(pkg.manifest)); });
+        const std::string lines = lookLines([&] { ASSERT_TRUE(cab.loadLayoutFile(pkg.manifest)); });
         EXPECT_NE(lines.find("[cabinet] pine: no such cabinet"), std::string::npos) << lines;
         EXPECT_TRUE(cab.profileCache.empty());
     }
     pkg.writeProfile("pine", "{ not json");
-    std::string lines = lookLines(cab, [&] { cab.applyCabinetLook(); });
+    std::string lines = lookLines([&] { cab.applyCabinetLook(); });
     EXPECT_NE(lines.find("[cabinet] pine: "), std::string::npos);
     EXPECT_NE(lines.find("is not a cabinet profile"), std::string::npos) << lines;
     EXPECT_TRUE(cab.profileCache.empty()) << "an unreadable profile is tried again";
@@ -97,7 +97,7 @@ TEST(CabinetLook, FailuresPrintTheirLineAndCacheNothing)
         LookPackage quiet(section);
         quiet.writeProfile("pine", R"({"id":"pine"})");
         EXPECT_TRUE(cab.loadLayoutFile(quiet.manifest));
-        lines = lookLines(cab, [&] { cab.applyCabinetLook(); });
+        lines = lookLines([&] { cab.applyCabinetLook(); });
         EXPECT_EQ(lines.find("[cabinet]"), std::string::npos) << lines;
         EXPECT_FALSE(cab.cabinetFit.fitted());
         EXPECT_TRUE(cab.cabinetFit.profileId.isEmpty()) << "the fit is not even tried";
