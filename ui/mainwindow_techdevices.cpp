@@ -14,10 +14,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <cmath>
 
@@ -294,8 +296,58 @@ void MainWindow::editTechDevice(int device)
         };
         cab.nativeLayout.graphicLcdDriven = colourOf(driven);
         cab.nativeLayout.graphicLcdClear = colourOf(clear);
+        // The layout document keeps its own copy; an invalid colour leaves its number alone.
+        tamb::LayoutGraphicLcd& copy = cab.layout.graphicLcd;
+        copy.x = r.x();
+        copy.y = r.y();
+        copy.width = r.width();
+        copy.height = r.height();
+        if (cab.nativeLayout.graphicLcdDriven)
+            copy.drivenColour = *cab.nativeLayout.graphicLcdDriven;
+        if (cab.nativeLayout.graphicLcdClear)
+            copy.clearColour = *cab.nativeLayout.graphicLcdClear;
     }
     if (cab.layoutEditedHook)
         cab.layoutEditedHook();
     cab.update();
+}
+
+void MainWindow::deleteTechDevice(int device)
+{
+    Cabinet& cab = *cabinet;
+    if (device == 1) {
+        cab.nativeLayout.ballUnitRect = QRect();
+        cab.setupBallUnit();
+    } else if (device == 2) {
+        cab.nativeLayout.ticketDispenser = TicketNumberStyle();
+        cab.reloadTechDevices();
+    } else if (device == 3) {
+        cab.nativeLayout.graphicLcdRect = QRect();
+        cab.nativeLayout.graphicLcdDriven.reset();
+        cab.nativeLayout.graphicLcdClear.reset();
+        cab.layout.graphicLcd.present = false;
+    }
+    cab.selectedTechDevice = 0;
+    cab.deviceHover = 0;
+    if (cab.layoutEditedHook)
+        cab.layoutEditedHook();
+    cab.update();
+}
+
+void MainWindow::installTechDeviceMenu()
+{
+    cabinet->deviceMenuHook = [this](QPoint global, int device) {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("vornTechDeviceMenu"));
+        QAction* properties = menu.addAction(QStringLiteral("Properties..."));
+        properties->setObjectName(QStringLiteral("VornExtraPropertiesClick"));
+        QAction* remove = menu.addAction(QStringLiteral("Delete"));
+        remove->setObjectName(QStringLiteral("VornExtraDeleteClick"));
+        QAction* chosen = menu.exec(global);
+        // The dialog opens once the menu has gone.
+        if (chosen == properties)
+            QTimer::singleShot(0, this, [this, device] { editTechDevice(device); });
+        else if (chosen == remove)
+            deleteTechDevice(device);
+    };
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -156,4 +158,46 @@ TEST(TechDeviceDialog, GraphicLcdRectangleAndColours)
     EXPECT_FALSE(cab.nativeLayout.graphicLcdDriven.has_value()) << "empty: the module's own";
     ASSERT_TRUE(cab.nativeLayout.graphicLcdClear.has_value());
     EXPECT_EQ(*cab.nativeLayout.graphicLcdClear, 0xFFA0B0C0u);
+}
+
+TEST(TechDeviceDialog, MenuOpensThePropertiesOrDeletes)
+{
+    windowtest::RigWindow w;
+    Cabinet& cab = *w.window->cabinet;
+    const std::string manifest = w.game.dir.file("menu.tzk");
+    std::ofstream(manifest) << R"({"format":"tamb-zendry-layout","version":1,"size":[300,200],)"
+                            << R"("graphicLcd":{"rect":[10,20,100,50]},"ballUnit":{"rect":[5,5,80,60]}})";
+    ASSERT_TRUE(cab.loadLayoutFile(manifest));
+    ASSERT_TRUE(cab.deviceMenuHook);
+    ASSERT_TRUE(cab.ballUnit.on);
+    int edits = 0;
+    cab.layoutEditedHook = [&] { ++edits; };
+    const auto pick = [](const char* action) {
+        QTimer::singleShot(0, [action] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(popup, nullptr);
+            for (QAction* a : popup->actions())
+                if (a->objectName() == QLatin1String(action))
+                    popup->setActiveAction(a);
+            QTest::keyClick(popup, Qt::Key_Return);
+        });
+    };
+    bool dialogSeen = false;
+    pick("VornExtraPropertiesClick");
+    cab.deviceMenuHook(QPoint(10, 10), 3);
+    answerTechDialog([&](QWidget& d) { dialogSeen = d.windowTitle() == QStringLiteral("Graphic LCD panel"); },
+                     false);
+    windowtest::settle(50);
+    EXPECT_TRUE(dialogSeen) << "the dialog opens on the next turn of the event loop";
+
+    cab.selectedTechDevice = 3;
+    pick("VornExtraDeleteClick");
+    cab.deviceMenuHook(QPoint(10, 10), 3);
+    EXPECT_TRUE(cab.nativeLayout.graphicLcdRect.isEmpty());
+    EXPECT_FALSE(cab.layout.graphicLcd.present);
+    EXPECT_EQ(cab.selectedTechDevice, 0);
+    EXPECT_EQ(edits, 1);
+    pick("VornExtraDeleteClick");
+    cab.deviceMenuHook(QPoint(10, 10), 1);
+    EXPECT_FALSE(cab.ballUnit.on) << "the ball unit is set up again without its rectangle";
 }
