@@ -211,6 +211,8 @@ public:
     float glassLampLevel(int lamp);
     // Lights the glass and draws it behind the components (front false), or draws it over them.
     void drawGlass(QPainter& p, bool front);
+    // Design mode: a mark on every glass lamp light, the light picked (draggedLight) with its reach.
+    void drawGlassLights(QPainter& p);
     // The boot screen over the whole widget while the machine boots in turbo (cabinet_glass.cpp).
     QElapsedTimer bootAnimClock;
     void drawBootScreen(QPainter& p);

@@ -261,8 +261,10 @@ void Cabinet::drawLayout(QPainter& p)
     drawGlass(p, true);
     drawTicketStrip(p);
     drawBallUnit(p);
-    if (editMode)
+    if (editMode) {
         drawNativeMarks(p);
+        drawGlassLights(p);
+    }
     if (frameWorkHook)
         frameWorkHook(p);
 }

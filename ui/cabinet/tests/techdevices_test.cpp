@@ -191,3 +191,30 @@ TEST(TicketStripInCabinet, PicturesThatDoNotLoadLeaveNoDispenser)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("lies outside the package"), std::string::npos);
     EXPECT_TRUE(cab.ticketDispenser.picture.isNull());
 }
+
+TEST(DeviceMarks, GlassLightsInDesignMode)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    cab.setTurbo(false);
+    cab.resize(200, 150);
+    const std::string path = g.dir.file("lights.tzk");
+    std::ofstream(path) << R"({"format":"tamb-zendry-layout","version":1,"size":[200,150],)"
+                        << R"("lamps":[{"output":3,"x":50,"y":50,"spread":10},{"output":4,"x":120,"y":50}]})";
+    ASSERT_TRUE(cab.loadLayoutFile(path));
+    const auto at = [&](double x, double y) {
+        const ViewMapping m = cab.viewMapping();
+        return QPoint(static_cast<int>(m.offsetX + x * m.scaleX), static_cast<int>(m.offsetY + y * m.sy()));
+    };
+    EXPECT_NE(cab.grab().toImage().pixelColor(at(50, 50)), QColor(150, 160, 175)) << "no marks in play";
+    cab.editMode = true;
+    cab.glass.warmLevels[4] = 0.9f;
+    cab.draggedLight = 0;
+    const QImage marks = cab.grab().toImage();
+    EXPECT_EQ(marks.pixelColor(at(50, 50)), QColor(150, 160, 175)) << "an unlit light";
+    EXPECT_EQ(marks.pixelColor(at(120, 50)), QColor(255, 210, 90)) << "a warm light";
+    // The picked light shows its reach, lampSpread (1) times its spread.
+    const QColor reach = marks.pixelColor(at(60, 50));
+    EXPECT_GT(reach.red(), 100) << "the dashed circle of radius 10";
+    cab.editMode = false;
+}
