@@ -1,6 +1,6 @@
 #include "ui/cabinet/displaypainters.h"
 
-#include "render/core/dotfonts.h"
+#include "devices/alphafont.h"
 #include "render/core/softdisc.h"
 
 #include <algorithm>
@@ -15,14 +15,25 @@ int scaleOr(int scale, int below, int fallback)
     return scale < below ? fallback : std::min(scale, kMaxScale);
 }
 
-// The glyph of a character code in the display's column coding: a conventional 5 by 7 font for
-// 0x21 to 0x7F, every other code blank.
-const dotfont::Glyph* proconnGlyph(int code)
+// The glyph of a character code in the display's column coding: the shared 5 by 7 font for 0x21
+// to 0x7E (small letters shown as capitals), a few signs of the display's own, every other code
+// blank.
+const AlphaGlyph* proconnGlyph(int code)
 {
-    static const dotfont::Glyph blank{};
-    if (code < 0x21 || code > 0x7F)
+    static const AlphaGlyph blank{};
+    // The display's own signs where its font leaves the conventional one.
+    static const AlphaGlyph yen{0x15, 0x16, 0x7C, 0x16, 0x15, 0};
+    static const AlphaGlyph plusMinus{0x44, 0x44, 0x5F, 0x44, 0x44, 0};
+    static const AlphaGlyph checkerboard{0x2A, 0x55, 0x2A, 0x55, 0x2A, 0};
+    switch (code) {
+    case 0x7F: return &yen;
+    case 0xB1: return &plusMinus;
+    case 0xFE: return &checkerboard;
+    default: break;
+    }
+    if (code < 0x21 || code > 0x7E)
         return &blank;
-    return &dotfont::lcdFont()[static_cast<std::size_t>(code)];
+    return &asciiGlyph(code);
 }
 
 } // namespace
@@ -82,7 +93,7 @@ ProconnRecord makeProconnMatrix(const tamb::LayoutProconnMatrix& e)
     r.picture.setSize(18 * g + 100 * s + 23, 28 * s + 2 * g + 7, e.backgroundColour);
     r.glyphs.setSize(1280 * s, 7 * s, e.backgroundColour);
     for (int c = 0; c < 256; ++c) {
-        const dotfont::Glyph& glyph = *proconnGlyph(c);
+        const AlphaGlyph& glyph = *proconnGlyph(c);
         for (int x = 0; x < 5; ++x)
             for (int y = 0; y < 7; ++y) {
                 const bool on = (glyph[static_cast<std::size_t>(x)] >> y) & 1;

@@ -217,6 +217,28 @@ TEST(DisplayPainters, ProconnCellsFromTheGlyphStrip)
     EXPECT_EQ(r.picture.pixel(cellX, cellY + 3), kLit);
     EXPECT_EQ(r.picture.pixel(2 + 2, 2 + 3), kGround) << "the gap between dots stays";
     EXPECT_EQ(updateProconnMatrix(r, frame.data()), 0);
+
+    // The glyph columns of a few codes, read back from the strip (bit y of a column is row y).
+    struct Glyph {
+        int code;
+        std::array<int, 5> columns;
+    };
+    const Glyph glyphs[] = {{'A', {0x7E, 0x11, 0x11, 0x11, 0x7E}},
+                            {'0', {0x3E, 0x51, 0x49, 0x45, 0x3E}},
+                            {0x7F, {0x15, 0x16, 0x7C, 0x16, 0x15}},
+                            {0xB1, {0x44, 0x44, 0x5F, 0x44, 0x44}},
+                            {0xFE, {0x2A, 0x55, 0x2A, 0x55, 0x2A}},
+                            {0x20, {0, 0, 0, 0, 0}},
+                            {0x80, {0, 0, 0, 0, 0}}};
+    for (const Glyph& g : glyphs) {
+        SCOPED_TRACE(g.code);
+        for (int x = 0; x < 5; ++x) {
+            int column = 0;
+            for (int y = 0; y < 7; ++y)
+                column |= (r.glyphs.pixel((5 * g.code + x) * 3, y * 3) == kLit) << y;
+            EXPECT_EQ(column, g.columns[static_cast<std::size_t>(x)] & 0x7F) << x;
+        }
+    }
 }
 
 TEST(DisplayPainters, AstraAndMaygayDots)
