@@ -1,4 +1,5 @@
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/cabinetmarks.h"
 #include "ui/cabinet/virtualkeys.h"
 
 #include "layout/readlayout.h"
@@ -517,7 +518,7 @@ void Cabinet::tickOnce()
     pollTicketStrip();
     if (tickWorkHook)
         tickWorkHook();
-    update();
+    repaintAfterTick();
     if (!clock.turbo && !boundMachine())
         serviceAudio();
     // Autosave: the RAM written once a minute while the machine runs, never in a deterministic
@@ -541,6 +542,26 @@ void Cabinet::tickOnce()
         speedLabelCycles = cycles;
         speedLabelClock.restart();
         speedLabel->setText(speedStatusText(hz));
+    }
+}
+
+void Cabinet::repaintAfterTick()
+{
+    if (!clock.turbo) {
+        turboRepaintClock.invalidate();
+        update();
+        return;
+    }
+    // While the machine boots only the boot screen's sliding block moves: after the first whole
+    // screen, its strip is repainted ten times a second.
+    if (!turboRepaintClock.isValid()) {
+        turboRepaintClock.start();
+        update();
+    } else if (turboRepaintClock.elapsed() >= 100) {
+        turboRepaintClock.restart();
+        const QRect block = bootBlockRect(size(), 0);
+        const int wt = width() / 3;
+        update(QRect((width() - wt) / 2, block.y(), wt, block.height()).adjusted(-2, -2, 2, 2));
     }
 }
 

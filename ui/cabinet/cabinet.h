@@ -214,7 +214,9 @@ public:
     // Design mode: a mark on every glass lamp light, the light picked (draggedLight) with its reach.
     void drawGlassLights(QPainter& p);
     // The boot screen over the whole widget while the machine boots in turbo (cabinet_glass.cpp).
-    QElapsedTimer bootAnimClock;
+    QElapsedTimer bootAnimClock, turboRepaintClock;
+    // The repaint a tick asks for: the whole front, or during turbo the boot strip now and then.
+    void repaintAfterTick();
     void drawBootScreen(QPainter& p);
     // The Gamball ball unit (cabinet_devices.cpp): set up per layout and game, stepped every tick.
     BallUnit ballUnit;
