@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,4 +201,65 @@ TEST(TechDeviceDialog, MenuOpensThePropertiesOrDeletes)
     pick("VornExtraDeleteClick");
     cab.deviceMenuHook(QPoint(10, 10), 1);
     EXPECT_FALSE(cab.ballUnit.on) << "the ball unit is set up again without its rectangle";
+}
+
+TEST(TechDeviceDialog, ChosenPictureIsCopiedBesideTheLayout)
+{
+    windowtest::RigWindow w;
+    Cabinet& cab = *w.window->cabinet;
+    const std::string manifest = w.game.dir.file("choose.tzk");
+    std::ofstream(manifest) << R"({"format":"tamb-zendry-layout","version":1,"size":[300,200],)"
+                            << R"("ticketDispenser":{"slot":[100,20],"width":30,"ticket":"old.png",)"
+                            << R"("number":{"height":34}}})";
+    ASSERT_TRUE(cab.loadLayoutFile(manifest));
+    testsupport::TempDir elsewhere;
+    const QString source = QString::fromStdString(elsewhere.file("a.png"));
+    QImage a(60, 30, QImage::Format_RGB32);
+    a.fill(Qt::white);
+    ASSERT_TRUE(a.save(source));
+    for (const char* expected : {"a.png", "a_2.png"}) {
+        SCOPED_TRACE(expected);
+        answerTechDialog([&](QWidget& d) {
+            // The file dialog is Qt's own: it is answered once it is shown.
+            QTimer::singleShot(0, [&] {
+                auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(files, nullptr);
+                EXPECT_EQ(files->objectName(), QStringLiteral("vornTicketFiles"));
+                EXPECT_EQ(files->windowTitle(), QStringLiteral("The ticket's picture"));
+                files->selectFile(source);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+            techField<QAbstractButton>(d, "vornTicketChoose")->click();
+            EXPECT_EQ(techField<QLineEdit>(d, "vornTicketPicture")->text(), QStringLiteral("a.png"));
+            EXPECT_EQ(techField<QDoubleSpinBox>(d, "vornTicketZeroHeight")->value(), 0.0);
+        });
+        w.window->editTechDevice(2);
+        EXPECT_EQ(cab.nativeLayout.ticketDispenser.ticket, QLatin1String(expected));
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(w.game.dir.file(expected))));
+        EXPECT_FALSE(cab.ticketDispenser.picture.isNull());
+    }
+
+    // A copy that fails shows a critical box and changes nothing.
+    QString boxTitle;
+    w.window->neighbours.criticalBox = [&](QWidget*, const QString& title, const QString&) {
+        boxTitle = title;
+    };
+    QFile::remove(source);
+    answerTechDialog([&](QWidget& d) {
+        QTimer::singleShot(0, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(files, nullptr);
+            // The file goes between the choice and OK.
+            a.save(source);
+            files->selectFile(source);
+            QMetaObject::invokeMethod(files, "accept");
+            QFile::remove(source);
+        });
+        techField<QAbstractButton>(d, "vornTicketChoose")->click();
+        techField<QDoubleSpinBox>(d, "vornTicketWidth")->setValue(55);
+    });
+    w.window->editTechDevice(2);
+    EXPECT_EQ(boxTitle, QStringLiteral("Ticket dispenser"));
+    EXPECT_EQ(cab.nativeLayout.ticketDispenser.ticket, QStringLiteral("a_2.png"));
+    EXPECT_EQ(cab.nativeLayout.ticketDispenser.width, 30.0);
 }

@@ -1,5 +1,7 @@
 // The technician devices of a system layout as the Cabinet runs them: the ticket dispenser's set-up
 // from its section, its slot, the strip fed from the printer poll and torn by a press.
+#include "machine/host/machinehost.h"
+#include "machine/loader/gamesettings.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
@@ -109,6 +111,17 @@ TEST(TicketStripInCabinet, FedFromThePrinterPollAndTornByAPress)
     // The rig has no ticket printer: the host's own poll answers none and nothing is fed.
     EXPECT_FALSE(cab.pollTicketStrip());
     EXPECT_FALSE(cab.ticketDispenser.feeding);
+    // With a printer the host's poll counts its tickets into the game's number.
+    GameSettingsState& settings = gameSettingsState(defaultMachine());
+    settings.ticketPrinterHook = [](std::uint32_t& count, std::uint32_t& progress) {
+        count = 2;
+        progress = 0;
+    };
+    EXPECT_TRUE(cab.pollTicketStrip());
+    EXPECT_TRUE(cab.ticketDispenser.feeding);
+    EXPECT_DOUBLE_EQ(cab.ticketDispenser.fed, 2.0);
+    EXPECT_EQ(cab.ticketDispenser.ticketNumber, static_cast<int>(settings.ticketNumber));
+    settings.ticketPrinterHook = nullptr;
 
     std::uint32_t printed = 3;
     double travel = 0.25;
