@@ -37,16 +37,22 @@ bool CabinetProfile::read(const QString& folder, CabinetProfile& out, QString* e
         setError(error, file.fileName() + QStringLiteral(" is too large"));
         return false;
     }
-    QJsonParseError parse{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
-    if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
-        setError(error, file.fileName() + QStringLiteral(" is not a cabinet profile"));
+    return parse(file.readAll(), file.fileName(), folder, out, error);
+}
+
+bool CabinetProfile::parse(const QByteArray& text, const QString& name, const QString& folder,
+                           CabinetProfile& out, QString* error)
+{
+    QJsonParseError status{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &status);
+    if (status.error != QJsonParseError::NoError || !doc.isObject()) {
+        setError(error, name + QStringLiteral(" is not a cabinet profile"));
         return false;
     }
     const QJsonObject o = doc.object();
     const QString id = o.value(QLatin1String("id")).toString();
     if (id.isEmpty()) {
-        setError(error, file.fileName() + QStringLiteral(" names no id"));
+        setError(error, name + QStringLiteral(" names no id"));
         return false;
     }
     out = CabinetProfile();

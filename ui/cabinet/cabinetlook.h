@@ -19,6 +19,9 @@ struct CabinetProfile {
 
     // The folder's "cabinet.json": false with an error text when it does not read or names no id.
     static bool read(const QString& folder, CabinetProfile& out, QString* error);
+    // The same on the file's text; name is the file's name for the messages.
+    static bool parse(const QByteArray& text, const QString& name, const QString& folder, CabinetProfile& out,
+                      QString* error);
 };
 
 // The folders searched for profiles, in order: those set, else the user data folder's "cabinets".
