@@ -297,6 +297,12 @@ void drainQueue(const std::function<bool(std::uint8_t*)>& next, Apply apply)
         apply(frame.data());
 }
 
+bool sameDotAlphaFrame(const DotAlphaFrame& a, const DotAlphaFrame& b)
+{
+    return a.hasLevel == b.hasLevel && a.hasColumns == b.hasColumns && (!a.hasLevel || a.level == b.level) &&
+           (!a.hasColumns || a.columns == b.columns);
+}
+
 void applyEpochAlpha(EpochAlphaEntry& e, const EpochAlphaFrame& f, int source)
 {
     const auto s = static_cast<std::size_t>(source);
@@ -330,8 +336,13 @@ void DisplayFeeds::drain(const DisplayFrameSource& machine,
     };
     if (live && !dotAlphas.empty() && machine.dotAlphaFrame) {
         for (int row = 0; row < 2; ++row) {
-            DotAlphaFrame frame;
-            for (int n = 0; n < kMaxFramesPerPaint && machine.dotAlphaFrame(row, frame); ++n)
+            DotAlphaFrame frame, previous;
+            for (int n = 0; n < kMaxFramesPerPaint && machine.dotAlphaFrame(row, frame); ++n) {
+                // Row 0 falls back to the display device's own state, which answers every time:
+                // the same frame again changes nothing, so the row is done.
+                if (n > 0 && sameDotAlphaFrame(frame, previous))
+                    break;
+                previous = frame;
                 forEachFeed([&](DisplayFeeds& f) {
                     for (auto& e : f.dotAlphas) {
                         if (e.number != row || !e.draw || !e.draw->ready)
@@ -342,6 +353,7 @@ void DisplayFeeds::drain(const DisplayFrameSource& machine,
                             e.draw->setBrightness(frame.level);
                     }
                 });
+            }
         }
     }
     if (live && !igtVfds.empty() && machine.igtVfdFrame) {

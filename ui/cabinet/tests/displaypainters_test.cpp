@@ -166,6 +166,21 @@ TEST(DisplayFeedRouting, DotAlphaRowsGoToTheirNumbers)
         EXPECT_EQ(f->dotAlphas[1].draw->columns[0], 0) << "a level without data";
         EXPECT_EQ(f->dotAlphas[1].draw->brightnessIndex, 7);
     }
+
+    // A device that answers its current state every time is read until it repeats itself, not to
+    // the cap; a queue holding the same frame twice loses nothing by it.
+    int asks = 0;
+    DisplayFrameSource device;
+    device.dotAlphaFrame = [&](int row, DotAlphaFrame& f) {
+        ++asks;
+        f = DotAlphaFrame{};
+        f.hasColumns = row == 0;
+        f.columns[1] = 0x33;
+        return row == 0;
+    };
+    feeds.drain(device, {});
+    EXPECT_EQ(asks, 3) << "row 0 twice, row 1 once";
+    EXPECT_EQ(feeds.dotAlphas[0].draw->columns[1], 0x33);
 }
 
 TEST(DisplayPainters, IgtVfdColumnsAndUnchangedBytes)
