@@ -147,6 +147,7 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     buildToolbar();
     buildStatusBar();
     mainCabinet->onCabinetKey = [this](int letter, bool pressed) { return cabinetKey(letter, pressed); };
+    installTechDeviceMenu();
 
     // Of the hosted forms only the SEC window is in this build; the others are neighbours.
     secForm = std::make_unique<SecForm>(this, this);

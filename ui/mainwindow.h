@@ -153,6 +153,13 @@ public:
     // background, chosen in Qt's own dialogs (mainwindow_design.cpp).
     void chooseBackgroundImage();
     void chooseBackgroundColour();
+    // The technician device dialog (1 ball unit, 2 ticket dispenser, 3 graphic LCD) of the
+    // layout on show, and the ticket picture put beside a system layout (ui/techdevices.h).
+    void editTechDevice(int device);
+    bool placeTicketPicture(const QString& source, QString* fileName, QString* error, bool* copied = nullptr);
+    // The device's context menu in design mode ("Properties..." and "Delete"), and the delete.
+    void installTechDeviceMenu();
+    void deleteTechDevice(int device);
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 

@@ -52,6 +52,8 @@ struct WindowNeighbours {
     std::function<void(MainWindow&)> showGameManager, showDebugger, showConfiguration, showLayoutDesigner;
     // Message boxes: tests replace them; the default shows a plain-text box.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warningBox;
+    // Critical boxes; unset, Qt's own box is shown.
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> criticalBox;
 };
 
 // The text of a tool that this version does not have, shown in the status bar.

@@ -1,4 +1,5 @@
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/cabinetmarks.h"
 #include "ui/cabinet/virtualkeys.h"
 
 #include "forms/rangebar.h"
@@ -332,6 +333,7 @@ void Cabinet::loadGameLayout()
     std::string path = MachineCalls::layoutPath();
     nativeLayoutActive = false;
     cabinetFit.clear();
+    ticketDispenser = TicketDispenser();
     if (hasZendryLayoutSuffix(path)) {
         // The system's own package: no ".dat" retry, no manifest fallback, no "[LAYOUT]" lines.
         if (!loadNativeLayout(QString::fromStdString(path), target)) {
@@ -344,6 +346,7 @@ void Cabinet::loadGameLayout()
         layoutPath = path;
         hasLayout = true;
         buildComponentRenderers(layout);
+        applyCabinetLook();
         return;
     }
     bool loaded = readLayoutInto(path, target);
@@ -389,6 +392,7 @@ bool Cabinet::loadNativeLayout(const QString& path, tamb::Layout& out)
         out.makeBlank(std::clamp(native.size.width(), 0, kMaxLayoutSide),
                       std::clamp(native.size.height(), 0, kMaxLayoutSide), 0);
     nativeLayout = native;
+    setupTicketDispenser();
     std::fprintf(stderr, "[native] %s: %dx%d, %zu lamps, components %d\n", path.toLocal8Bit().constData(),
                  native.size.width(), native.size.height(), native.lamps.size(), components ? 1 : 0);
     return true;
@@ -403,11 +407,14 @@ bool Cabinet::loadLayoutFile(const std::string& path)
         return false;
     }
     nativeLayoutActive = package;
+    if (!package)
+        ticketDispenser = TicketDispenser();
     layout = std::move(target);
     layoutPath = path;
     hasLayout = true;
     clearComponentRenderers();
     buildComponentRenderers(layout);
+    applyCabinetLook();
     fitWindowToLayout();
     update();
     if (onLayoutLoaded)
@@ -510,9 +517,10 @@ void Cabinet::tickOnce()
         return;
     }
     stepBallUnit(kMainTickMs);
+    pollTicketStrip();
     if (tickWorkHook)
         tickWorkHook();
-    update();
+    repaintAfterTick();
     if (!clock.turbo && !boundMachine())
         serviceAudio();
     // Autosave: the RAM written once a minute while the machine runs, never in a deterministic
@@ -536,6 +544,26 @@ void Cabinet::tickOnce()
         speedLabelCycles = cycles;
         speedLabelClock.restart();
         speedLabel->setText(speedStatusText(hz));
+    }
+}
+
+void Cabinet::repaintAfterTick()
+{
+    if (!clock.turbo) {
+        turboRepaintClock.invalidate();
+        update();
+        return;
+    }
+    // While the machine boots only the boot screen's sliding block moves: after the first whole
+    // screen, its strip is repainted ten times a second.
+    if (!turboRepaintClock.isValid()) {
+        turboRepaintClock.start();
+        update();
+    } else if (turboRepaintClock.elapsed() >= 100) {
+        turboRepaintClock.restart();
+        const QRect block = bootBlockRect(size(), 0);
+        const int wt = width() / 3;
+        update(QRect((width() - wt) / 2, block.y(), wt, block.height()).adjusted(-2, -2, 2, 2));
     }
 }
 

@@ -10,10 +10,12 @@
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/ballunit.h"
 #include "ui/cabinet/cabinetglass.h"
+#include "ui/cabinet/cabinetlook.h"
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
 #include "ui/cabinet/techpanel.h"
+#include "ui/cabinet/ticketdispenser.h"
 #include "ui/cabinet/videofeeds.h"
 #include "ui/cabinet/viewgeometry.h"
 
@@ -41,6 +43,7 @@ class QLabel;
 class QMouseEvent;
 class QPainter;
 class QResizeEvent;
+class QSettings;
 class QTimer;
 class QTouchEvent;
 class QWheelEvent;
@@ -51,12 +54,6 @@ namespace dfm {
 class Gr32RangeBar;
 }
 class MachineHost;
-
-// Stand-in for the cabinet profile fitted around a layout: until profiles exist nothing fits.
-struct CabinetFit {
-    bool fitted() const { return false; }
-    void clear() {}
-};
 
 class Cabinet : public QWidget, public MachineCalls {
 public:
@@ -134,6 +131,8 @@ public:
     QWidget* zoomCorner = nullptr;
 
     // ---- painting
+    // The frame on the widget: drawn directly, or off screen when the magnifier enlarges part of it.
+    void paintFrame();
     void paintContent(QPainter& p);
     void drawLayout(QPainter& p);
     void drawReel(QPainter& p, ReelSlot& slot, int position);
@@ -213,6 +212,10 @@ public:
     std::vector<Cabinet*> mirrorCabinets() const;
     // Drains the display queues (a live Cabinet only) and draws the fed displays.
     void drawDisplayFeeds(QPainter& p);
+    // What the feeds read of this Cabinet's machine; the hook may add or replace sources (the
+    // boards that do not hand over frames yet, and the tests' fake machines).
+    DisplayFrameSource displayFrameSource();
+    std::function<void(DisplayFrameSource&)> displaySourceHook;
     // The video screens (cabinet_feeds.cpp): the BFM fetch, then every screen's picture.
     VideoFeeds videoFeeds;
     VideoFrameSource videoFrameSource();
@@ -227,8 +230,12 @@ public:
     float glassLampLevel(int lamp);
     // Lights the glass and draws it behind the components (front false), or draws it over them.
     void drawGlass(QPainter& p, bool front);
+    // Design mode: a mark on every glass lamp light, the light picked (draggedLight) with its reach.
+    void drawGlassLights(QPainter& p);
     // The boot screen over the whole widget while the machine boots in turbo (cabinet_glass.cpp).
-    QElapsedTimer bootAnimClock;
+    QElapsedTimer bootAnimClock, turboRepaintClock;
+    // The repaint a tick asks for: the whole front, or during turbo the boot strip now and then.
+    void repaintAfterTick();
     void drawBootScreen(QPainter& p);
     // The Gamball ball unit (cabinet_devices.cpp): set up per layout and game, stepped every tick.
     BallUnit ballUnit;
@@ -236,6 +243,38 @@ public:
     void setupBallUnit();
     void stepBallUnit(std::int64_t elapsedMs);
     void drawBallUnit(QPainter& p);
+    // Stores the unit's rectangle: into a system layout, else under the game's name in the ball
+    // unit's own store.
+    void saveBallUnitGeometry();
+    // The ticket strip of a system layout (cabinet_tickets.cpp): set up with every layout, fed
+    // from the machine's ticket printer every tick, torn off by a press on it.
+    TicketDispenser ticketDispenser;
+    QElapsedTimer ticketClock;
+    // The device the designer last added (1 ball unit, 2 ticket dispenser, 3 graphic LCD), 0 none.
+    int selectedTechDevice = 0;
+    // Asks the machine's ticket printer for the tickets out, the travel of the next one (a share of
+    // a ticket) and the game's ticket number; false without a printer. Unset, the Cabinet asks
+    // its machine host itself.
+    std::function<bool(std::uint32_t&, double&, std::int32_t&)> ticketPrinterPollHook;
+    QRect ticketSlotRect() const;
+    // The dispenser from the ticket section of nativeLayout, its picture inside the package.
+    void setupTicketDispenser();
+    void reloadTechDevices();
+    bool pollTicketStrip();
+    bool tearTicketAt(QPointF layoutPoint);
+    void drawTicketStrip(QPainter& p);
+    QRect selectedDeviceRect() const;
+    void drawNativeMarks(QPainter& p);
+    // The cabinet look (cabinet_look.cpp): the profile a system layout names, read once per name
+    // until resetCabinetLook, fitted around the layout after every load.
+    std::map<QString, CabinetProfile> profileCache;
+    bool cabinetLookOn = true;
+    void applyCabinetLook();
+    void resetCabinetLook();
+    // Writes the profile name into the layout's manifest; false with the reader's or the writer's
+    // error, the name in memory then as it was.
+    bool setCabinetProfile(const QString& profile, QString* error);
+    bool cabinetLookActive() const;
     // The magnifier over a finished off-screen frame, while it is shown.
     void drawMagnifier(QImage& frame);
 
@@ -672,6 +711,9 @@ TouchTrackballState& touchTrackballState();
 // The trackball poll hook of the touch trackball: hands the pending movement to the trackball
 // counters and returns the number of moves since the last poll.
 std::int32_t touchTrackballPoll();
+
+// The ball unit's store of the classic layouts' unit rectangles, by game name.
+std::unique_ptr<QSettings> openBallUnitStore();
 
 // The older program's ".dat" name for a layout path ending exactly in ".kpw" (longer than the
 // suffix alone); empty for every other path.

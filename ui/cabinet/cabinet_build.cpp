@@ -120,7 +120,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     }
     backgroundOffset = QPoint(from.backgroundOffsetX, from.backgroundOffsetY);
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
-    displayFeeds.build(from.plasmaDisplays, from.dotMatrices, from.aceMatrices);
+    displayFeeds.build(from);
     videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos);
     buildNativeGlass();
     setupBallUnit();

@@ -534,6 +534,8 @@ void Cabinet::mousePressEvent(QMouseEvent* event)
         return;
     if (overlayPress(kMouseKey, wp))
         return;
+    if (tearTicketAt(lp))
+        return;
     if (touchScreenPointer(lp, true))
         return;
     // A press without its release (a lost grab) must not leave its switch closed.

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -89,16 +90,40 @@ void Cabinet::paintEvent(QPaintEvent*)
     TicketMutex* lock = boundLock();
     if (lock)
         lock->lock();
-    {
-        QPainter p(this);
-        paintContent(p);
-    }
+    paintFrame();
     if (lock)
         lock->unlock();
 }
 
+void Cabinet::paintFrame()
+{
+    if (!magnifierShown || clock.turbo) {
+        QPainter p(this);
+        paintContent(p);
+        return;
+    }
+    // The magnifier enlarges the finished frame, so the frame is drawn off screen first.
+    const qreal d = devicePixelRatioF();
+    QImage frame(static_cast<int>(std::lround(width() * d)), static_cast<int>(std::lround(height() * d)),
+                 QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(d);
+    frame.fill(0);
+    {
+        QPainter fp(&frame);
+        paintContent(fp);
+    }
+    drawMagnifier(frame);
+    QPainter p(this);
+    p.drawImage(0, 0, frame);
+}
+
 void Cabinet::paintContent(QPainter& p)
 {
+    // The boot screen: the machine is starting up fast behind it.
+    if (clock.turbo) {
+        drawBootScreen(p);
+        return;
+    }
     const QRect whole = rect();
     if (pictureMode) {
         if (fillWidgetBackground)
@@ -109,12 +134,6 @@ void Cabinet::paintContent(QPainter& p)
         p.fillRect(whole, Qt::black);
     else
         p.fillRect(whole, QColor::fromRgb(0xFF000000u | backgroundColour(7, 0xFF000000u)));
-    if (clock.turbo) {
-        // The boot screen: the machine is starting up fast behind it.
-        p.setPen(QColor(200, 200, 200));
-        p.drawText(whole, Qt::AlignCenter, QStringLiteral("Starting up\u2026"));
-        return;
-    }
     if (!pictureMode) {
         int fw = 0, fh = 0;
         const std::uint32_t* frame = videoFrame(fw, fh);
@@ -242,7 +261,12 @@ void Cabinet::drawLayout(QPainter& p)
         drawAlpha(p, alphaRect);
     drawDisplayFeeds(p);
     drawGlass(p, true);
+    drawTicketStrip(p);
     drawBallUnit(p);
+    if (editMode) {
+        drawNativeMarks(p);
+        drawGlassLights(p);
+    }
     if (frameWorkHook)
         frameWorkHook(p);
     drawDesignMarks(p);
