@@ -221,8 +221,10 @@ QMenuBar* MainWindow::activeMenuBar()
 void MainWindow::buildMenus()
 {
     mainForm = std::make_unique<dfm::Form>(QStringLiteral("TMainForm"), this, true);
+    loadRecentGames();
     if (!mainForm->window) {
         mainForm.reset();
+        buildZendryMenu();
         return;
     }
     mainForm->window->hide();
@@ -235,6 +237,8 @@ void MainWindow::buildMenus()
         if (neighbours.saveWindowSettings)
             neighbours.saveWindowSettings(*this);
     });
+    updateHistoryMenu(false);
+    buildZendryMenu();
 }
 
 void MainWindow::exitGame()

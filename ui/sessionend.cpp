@@ -1,6 +1,8 @@
 #include "ui/sessionend.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
+#include "machine/host/machineapi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -89,4 +91,14 @@ void logSuspendNotAvailable()
     told = true;
     vorn::logError("session: suspend notices are not available on this platform; the game is not powered "
                    "down before a suspend");
+}
+
+void powerDownIfRunning()
+{
+    if (vorn::isScriptedRun() || vorn::environmentSet("TAMB_SHOT") ||
+        vorn::environmentSet("TAMB_DETERMINISTIC"))
+        return;
+    if (!machineapi::isGameLoaded() || machineapi::isGameClosed() || machineapi::isNoSave())
+        return;
+    machineapi::powerDown();
 }

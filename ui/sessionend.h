@@ -28,3 +28,8 @@ private:
 
 // Suspend has no portable signal on Linux without D-Bus: says so once in the error log.
 void logSuspendNotAvailable();
+
+// Powers the default machine's game down when a run that may save has one running: not in a
+// scripted run, nor with TAMB_SHOT or TAMB_DETERMINISTIC; the game loaded, not closed, and saving
+// not switched off.
+void powerDownIfRunning();

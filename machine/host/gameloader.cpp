@@ -19,6 +19,8 @@ bool MachineHost::loadGame(const std::string& path)
 
 void MachineHost::flushGameSettings()
 {
+    if (noSave || !savingAllowed)
+        return;
     if (gameLoaderOps().flushGameSettings)
         gameLoaderOps().flushGameSettings(*this);
 }
