@@ -89,9 +89,9 @@ void MainWindow::openPreferences()
     host.refreshMeters = [this] { refreshMeters(); };
     host.toggleMeterPanel = [this] {
         if (meterToolBar)
-            meterToolBar->setVisible(!meterToolBar->isVisible());
+            meterToolBar->setVisible(meterToolBar->isHidden());
     };
-    host.meterPanelVisible = [this] { return meterToolBar && meterToolBar->isVisible(); };
+    host.meterPanelVisible = [this] { return meterToolBar && !meterToolBar->isHidden(); };
     host.clearRecentGames = [this] {
         recentGames.clear();
         updateHistoryMenu(true);

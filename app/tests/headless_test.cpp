@@ -211,3 +211,106 @@ TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
         EXPECT_EQ(log.find("the touch shell is not available") != std::string::npos, c.told) << log;
     }
 }
+
+namespace {
+
+// The program run outside a test script, with extra environment assignments ("A=1 B=2").
+ProgramRun runWithEnvironment(const std::string& env, const std::vector<std::string>& args,
+                              const std::string& userData)
+{
+    // The test runner's own TAMB_UITEST would make every child a scripted run.
+    std::string cmd = "env -u TAMB_UITEST " + env + " VORN_USER_DATA_DIR=" + quoted(userData) + " " +
+                      quoted(ZENDRY_PROGRAM);
+    for (const std::string& a : args)
+        cmd += " " + quoted(a);
+    cmd += " 2>&1";
+    ProgramRun r;
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The demo's game, ROM and layout copied into a folder of the test's own.
+std::string copyDemoInto(const testsupport::TempDir& dir)
+{
+    const std::filesystem::path from = std::filesystem::path(ZENDRY_DEMO_GAME).parent_path();
+    std::filesystem::create_directories(dir.file("game"));
+    for (const char* f : {"mpu4demo.gam", "mpu4demo.bin", "mpu4demo.kpw"})
+        std::filesystem::copy_file(from / f, dir.file("game/") + f);
+    return dir.file("game/mpu4demo.gam");
+}
+
+} // namespace
+
+TEST(ProgramStartUp, ScriptedRunsAndNoHistoryLeaveNoTrace)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    struct Case {
+        const char* name;
+        std::string env;
+        bool noHistory;
+        bool ramWritten, inHistory;
+    };
+    const Case cases[] = {
+        {"ordinary run", "", false, true, true},
+        {"-nohistory", "", true, true, false},
+        {"UI test script", "TAMB_UITEST=none.txt", false, false, false},
+        {"UI test script that may save", "TAMB_ZID_FEATURES=1 TAMB_UITEST=none.txt VORN_TEST_SAVES=1", false,
+         true, true},
+        {"state shot", "VORN_SET_SHOT=1", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string game = copyDemoInto(dir);
+        const std::string gameBefore = fileText(game);
+        std::vector<std::string> args{"--seconds", "1", game};
+        if (c.noHistory)
+            args.push_back("-NoHistory");
+        const ProgramRun r = runWithEnvironment(c.env, args, dir.file("userdata"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("loaded=1"), std::string::npos) << r.out;
+        EXPECT_EQ(std::filesystem::exists(dir.file("game/mpu4demo.ram")), c.ramWritten)
+            << "power-down at quit";
+        EXPECT_EQ(fileText(game), gameBefore) << "the game file keeps its lines";
+        const std::string settings = fileText(dir.file("userdata/settings.ini"));
+        EXPECT_EQ(settings.find("history0=" + game) != std::string::npos, c.inHistory) << settings;
+    }
+}
+
+TEST(ProgramStartUp, LayoutArgumentsOpenAsLayoutsAfterTheWindowShows)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    copyDemoInto(dir);
+    std::ofstream(dir.file("game/broken.KPW")) << "no layout at all";
+    struct Case {
+        const char* file;
+        bool refused;
+    };
+    for (const Case c : {Case{"game/mpu4demo.kpw", false}, Case{"game/broken.KPW", true}}) {
+        SCOPED_TRACE(c.file);
+        const std::string userData = dir.file(std::string("userdata-") + (c.refused ? "bad" : "good"));
+        const ProgramRun r = run({"--seconds", "1", dir.file(c.file)}, userData);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string log = fileText(userData + "/logs/vorn_errors.log");
+        EXPECT_EQ(log.find("command line: the layout could not be read: " + dir.file(c.file)) !=
+                      std::string::npos,
+                  c.refused)
+            << log;
+        EXPECT_EQ(log.find("Not an TAMB game"), std::string::npos) << log;
+    }
+}
