@@ -253,8 +253,29 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
         if (state == Qt::ApplicationSuspended)
             powerDownIfRunning();
     });
-    if (timed)
+    if (timed) {
         QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+        // A timed run says once a second what the machine shows, for whoever started it.
+        auto* report = new QTimer(&app);
+        auto tell = [count = std::make_shared<int>(-1)] {
+            const int second = ++*count;
+            std::string text;
+            int lit = 0;
+            for (int i = 0; i < 16; ++i) {
+                const int c = machineapi::alphaChar(i);
+                text += c >= 0x20 && c < 0x7F ? static_cast<char>(c)
+                        : c >= 0 && c < 0x20  ? static_cast<char>(c + 0x40)
+                                              : ' ';
+            }
+            for (int lamp = 0; lamp < 256; ++lamp)
+                lit += machineapi::lampOn(lamp) ? 1 : 0;
+            std::printf("Zendry: window at %2d s shows [%s], lamps lit %3d\n", second, text.c_str(), lit);
+            std::fflush(stdout);
+        };
+        QObject::connect(report, &QTimer::timeout, &app, tell);
+        QTimer::singleShot(0, &app, tell);
+        report->start(1000);
+    }
     const int rc = QApplication::exec();
     link.reset();
     window.reset();

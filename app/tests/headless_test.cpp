@@ -2,11 +2,14 @@
 // and the demo machine's game played through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -313,4 +316,30 @@ TEST(ProgramStartUp, LayoutArgumentsOpenAsLayoutsAfterTheWindowShows)
             << log;
         EXPECT_EQ(log.find("Not an TAMB game"), std::string::npos) << log;
     }
+}
+
+TEST(Window, DemoRunsInTheMainWindowAndQuitsCleanly)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    // Without the turbo start the first report catches the machine before its program settled.
+    const ProgramRun r =
+        runWithEnvironment("TAMB_ZID_FEATURES=1 TAMB_NOTURBO=1", {"--seconds", "2"}, dir.file("userdata"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> shown;
+    std::vector<int> lamps;
+    for (std::size_t at = r.out.find("Zendry: window at "); at != std::string::npos;
+         at = r.out.find("Zendry: window at ", at + 1)) {
+        const std::size_t open = r.out.find('[', at), close = r.out.find(']', at);
+        const std::size_t lit = r.out.find("lamps lit", at);
+        ASSERT_TRUE(open != std::string::npos && close != std::string::npos && lit != std::string::npos);
+        shown.push_back(r.out.substr(open + 1, close - open - 1));
+        lamps.push_back(std::atoi(r.out.c_str() + lit + 9));
+    }
+    ASSERT_GE(shown.size(), 2u) << r.out;
+    EXPECT_EQ(shown.back(), "INSERT COIN CR00") << r.out;
+    EXPECT_GT(lamps.back(), 0) << r.out;
+    EXPECT_TRUE(std::adjacent_find(lamps.begin(), lamps.end(), std::not_equal_to<>()) != lamps.end() ||
+                shown.front() != shown.back())
+        << "the machine's lamps or text change while it runs: " << r.out;
 }
