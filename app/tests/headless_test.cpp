@@ -187,15 +187,24 @@ TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
         const char* name;
         std::string env;
         bool told;
+        const char* stored = nullptr; // the setting "DeveloperFeatures" as the settings file holds it
     };
     const Case cases[] = {
         {"ordinary run", "TAMB_TOUCH_UI=1", false},
         {"developer features", "TAMB_ZID_FEATURES=1 TAMB_TOUCH_UI=1", true},
         {"developer features, touch off", "TAMB_ZID_FEATURES=1 TAMB_TOUCH_UI=0", false},
+        {"setting 1", "TAMB_TOUCH_UI=1", true, "1"},
+        {"setting 1 and a blank", "TAMB_TOUCH_UI=1", false, "\"1 \""},
+        {"setting true", "TAMB_TOUCH_UI=1", false, "true"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
+        if (c.stored) {
+            std::filesystem::create_directories(dir.file("userdata"));
+            std::ofstream(dir.file("userdata/settings.ini"))
+                << "[Software]\nTAMB\\Zendry\\DeveloperFeatures=" << c.stored << "\n";
+        }
         const std::string cmd = c.env + " VORN_USER_DATA_DIR=" + quoted(dir.file("userdata")) + " " +
                                 quoted(ZENDRY_PROGRAM) + " --seconds 1 2>&1";
         std::FILE* p = ::popen(cmd.c_str(), "r");
