@@ -69,13 +69,20 @@ SessionEndWatch::~SessionEndWatch()
     }
 }
 
-bool SessionEndWatch::notice()
+bool SessionEndWatch::notice(const vorn::WindowMessage& message)
 {
+    const int kind = vorn::sessionEndKind(&message);
+    if (kind == 0)
+        return false;
     const qint64 now = sessionClock().elapsed();
     if (lastMs >= 0 && now - lastMs < 2000)
         return false;
     lastMs = now;
     ++handledCount;
+    if (kind == 1) {
+        powerDownIfRunning();
+        return true;
+    }
     if (onEnd)
         onEnd();
     else
