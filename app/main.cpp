@@ -52,11 +52,13 @@ void usage()
         "Without a game file it runs the demo machine built with the program.\n");
 }
 
-std::string displayText(MachineHost& m)
+// What the default machine's alpha display shows, and how many of its lamps are lit; each read
+// takes the machine's lock, so a worker thread may be running it.
+std::string displayText()
 {
     std::string s;
     for (int i = 0; i < 16; ++i) {
-        const int c = m.alphaChar(i);
+        const int c = machineapi::alphaChar(i);
         s += c >= 0x20 && c < 0x7F ? static_cast<char>(c)
              : c >= 0 && c < 0x20  ? static_cast<char>(c + 0x40)
                                    : ' ';
@@ -64,11 +66,11 @@ std::string displayText(MachineHost& m)
     return s;
 }
 
-int litLamps(MachineHost& m)
+int litLamps()
 {
     int lit = 0;
     for (int lamp = 0; lamp < 256; ++lamp)
-        lit += m.lampOn(lamp) ? 1 : 0;
+        lit += machineapi::lampOn(lamp) ? 1 : 0;
     return lit;
 }
 
@@ -259,17 +261,8 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
         auto* report = new QTimer(&app);
         auto tell = [count = std::make_shared<int>(-1)] {
             const int second = ++*count;
-            std::string text;
-            int lit = 0;
-            for (int i = 0; i < 16; ++i) {
-                const int c = machineapi::alphaChar(i);
-                text += c >= 0x20 && c < 0x7F ? static_cast<char>(c)
-                        : c >= 0 && c < 0x20  ? static_cast<char>(c + 0x40)
-                                              : ' ';
-            }
-            for (int lamp = 0; lamp < 256; ++lamp)
-                lit += machineapi::lampOn(lamp) ? 1 : 0;
-            std::printf("Zendry: window at %2d s shows [%s], lamps lit %3d\n", second, text.c_str(), lit);
+            std::printf("Zendry: window at %2d s shows [%s], lamps lit %3d\n", second, displayText().c_str(),
+                        litLamps());
             std::fflush(stdout);
         };
         QObject::connect(report, &QTimer::timeout, &app, tell);
@@ -411,9 +404,8 @@ int main(int argc, char** argv)
                 machine.releaseSwitch(press);
             machine.runSlice(perSecond / 100);
         }
-        std::printf("  %2d s  display [%s]  lamps lit %3d  reels %d %d %d\n", s + 1,
-                    displayText(machine).c_str(), litLamps(machine), machine.reelPosition(0),
-                    machine.reelPosition(1), machine.reelPosition(2));
+        std::printf("  %2d s  display [%s]  lamps lit %3d  reels %d %d %d\n", s + 1, displayText().c_str(),
+                    litLamps(), machine.reelPosition(0), machine.reelPosition(1), machine.reelPosition(2));
     }
     machine.closeGame();
     return 0;

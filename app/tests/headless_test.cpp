@@ -34,9 +34,12 @@ std::string quoted(const std::string& s)
     return q + "'";
 }
 
-ProgramRun run(const std::vector<std::string>& args, const std::string& userData)
+// The program with the given arguments and environment assignments ("A=1 B=2") in front; the
+// test runner's own environment stays unless the assignments unset it.
+ProgramRun runProgram(const std::string& env, const std::vector<std::string>& args,
+                      const std::string& userData)
 {
-    std::string cmd = "VORN_USER_DATA_DIR=" + quoted(userData) + " " + quoted(ZENDRY_PROGRAM);
+    std::string cmd = env + " VORN_USER_DATA_DIR=" + quoted(userData) + " " + quoted(ZENDRY_PROGRAM);
     for (const std::string& a : args)
         cmd += " " + quoted(a);
     cmd += " 2>&1";
@@ -51,6 +54,18 @@ ProgramRun run(const std::vector<std::string>& args, const std::string& userData
     const int status = ::pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+ProgramRun run(const std::vector<std::string>& args, const std::string& userData)
+{
+    return runProgram("", args, userData);
+}
+
+// The program run outside a test script: the runner's TAMB_UITEST would make every child one.
+ProgramRun runWithEnvironment(const std::string& env, const std::vector<std::string>& args,
+                              const std::string& userData)
+{
+    return runProgram("env -u TAMB_UITEST " + env, args, userData);
 }
 
 } // namespace
@@ -205,18 +220,9 @@ TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
             std::ofstream(dir.file("userdata/settings.ini"))
                 << "[Software]\nTAMB\\Zendry\\DeveloperFeatures=" << c.stored << "\n";
         }
-        const std::string cmd = c.env + " VORN_USER_DATA_DIR=" + quoted(dir.file("userdata")) + " " +
-                                quoted(ZENDRY_PROGRAM) + " --seconds 1 2>&1";
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        const int status = ::pclose(p);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+        const ProgramRun r = runProgram(c.env, {"--seconds", "1"}, dir.file("userdata"));
+        const std::string& out = r.out;
+        EXPECT_EQ(r.status, 0) << out;
         EXPECT_NE(out.find("loaded=1"), std::string::npos) << "the desktop window plays the demo: " << out;
         std::ifstream in(dir.file("userdata") + "/logs/vorn_errors.log");
         const std::string log((std::istreambuf_iterator<char>(in)), {});
@@ -225,29 +231,6 @@ TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
 }
 
 namespace {
-
-// The program run outside a test script, with extra environment assignments ("A=1 B=2").
-ProgramRun runWithEnvironment(const std::string& env, const std::vector<std::string>& args,
-                              const std::string& userData)
-{
-    // The test runner's own TAMB_UITEST would make every child a scripted run.
-    std::string cmd = "env -u TAMB_UITEST " + env + " VORN_USER_DATA_DIR=" + quoted(userData) + " " +
-                      quoted(ZENDRY_PROGRAM);
-    for (const std::string& a : args)
-        cmd += " " + quoted(a);
-    cmd += " 2>&1";
-    ProgramRun r;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 std::string fileText(const std::string& path)
 {
