@@ -257,7 +257,7 @@ TEST(ProgramStartUp, ScriptedRunsAndNoHistoryLeaveNoTrace)
         const char* name;
         std::string env;
         bool noHistory;
-        bool ramWritten, inHistory;
+        bool saved, inHistory; // RAM file and per-game lines written at quit
     };
     const Case cases[] = {
         {"ordinary run", "", false, true, true},
@@ -278,9 +278,11 @@ TEST(ProgramStartUp, ScriptedRunsAndNoHistoryLeaveNoTrace)
         const ProgramRun r = runWithEnvironment(c.env, args, dir.file("userdata"));
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("loaded=1"), std::string::npos) << r.out;
-        EXPECT_EQ(std::filesystem::exists(dir.file("game/mpu4demo.ram")), c.ramWritten)
-            << "power-down at quit";
-        EXPECT_EQ(fileText(game), gameBefore) << "the game file keeps its lines";
+        EXPECT_EQ(std::filesystem::exists(dir.file("game/mpu4demo.ram")), c.saved) << "power-down at quit";
+        const std::string gameAfter = fileText(game);
+        EXPECT_EQ(gameAfter != gameBefore, c.saved) << "per-game lines: " << gameAfter;
+        if (c.saved)
+            EXPECT_NE(gameAfter.find("\nPlayed "), std::string::npos) << gameAfter;
         const std::string settings = fileText(dir.file("userdata/settings.ini"));
         EXPECT_EQ(settings.find("history0=" + game) != std::string::npos, c.inHistory) << settings;
     }
@@ -314,9 +316,10 @@ TEST(Window, DemoRunsInTheMainWindowAndQuitsCleanly)
 {
     ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
     testsupport::TempDir dir;
+    const std::string game = copyDemoInto(dir);
     // Without the turbo start the first report catches the machine before its program settled.
-    const ProgramRun r =
-        runWithEnvironment("TAMB_ZID_FEATURES=1 TAMB_NOTURBO=1", {"--seconds", "2"}, dir.file("userdata"));
+    const ProgramRun r = runWithEnvironment("TAMB_ZID_FEATURES=1 TAMB_NOTURBO=1", {"--seconds", "2", game},
+                                            dir.file("userdata"));
     ASSERT_EQ(r.status, 0) << r.out;
     std::vector<std::string> shown;
     std::vector<int> lamps;

@@ -19,8 +19,6 @@ bool MachineHost::loadGame(const std::string& path)
 
 void MachineHost::flushGameSettings()
 {
-    if (noSave || !savingAllowed)
-        return;
     if (gameLoaderOps().flushGameSettings)
         gameLoaderOps().flushGameSettings(*this);
 }

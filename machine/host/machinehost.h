@@ -341,9 +341,10 @@ public:
     void enableSnapshots(bool on) { snapshotsEnabled = on; }
     void skipResumeOnce() { skipResume = true; }
     // Whether the per-game settings may be written back and the machine powered down when its
-    // game closes: off for runs driven by a script or a screenshot, which must leave no trace.
-    void setSavingAllowed(bool on) { savingAllowed = on; }
-    bool isSavingAllowed() const { return savingAllowed; }
+    // game closes (the machine is persistent): off for runs driven by a script or a screenshot,
+    // which must leave no trace.
+    void setSavingAllowed(bool on) { persistent = on; }
+    bool isSavingAllowed() const { return persistent; }
     // Whether a game load may bring a top box's linked set back from its snapshot.
     void allowSetResume(bool on) { setResumeAllowed = on; }
     // The process was started as a linked instance of the named link set (empty when not linked).
@@ -403,7 +404,7 @@ public:
     std::string expectedSetId, resumedSetId_;
     bool resumeEnabled = false, skipResume = false, snapshotsEnabled = false, held = false,
          resumeHeld = false;
-    bool savingAllowed = true, setResumeAllowed = false, linkedStart = false;
+    bool setResumeAllowed = false, linkedStart = false;
     std::string linkedStartSet;
     int64_t clockOverride = -1;
 

@@ -50,7 +50,7 @@ void MachineHost::closeGame()
 {
     if (!driver_ || closed)
         return;
-    if (!noSave && savingAllowed) {
+    if (!noSave) {
         if (flushGameSettingsHook)
             flushGameSettingsHook();
         else

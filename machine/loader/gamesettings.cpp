@@ -372,7 +372,7 @@ void flushGameSettings(MachineHost& host)
     if (!st.settingsDirty)
         return;
     st.settingsDirty = false;
-    if (host.noSave || !host.savingAllowed || !host.persistent || host.gameFilePath_.empty())
+    if (host.noSave || !host.persistent || host.gameFilePath_.empty())
         return;
     saveVtp(host);
     // A missing or read-only game file is never created or written.

@@ -11,14 +11,13 @@ TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
 {
     struct Case {
         const char* name;
-        bool noSave, persistent, savingAllowed;
+        bool noSave, savingAllowed;
         int flushes, powerDowns;
     };
     const Case cases[] = {
-        {"saving", false, false, true, 1, 0},
-        {"persistent", false, true, true, 1, 1},
-        {"run without saving", true, true, true, 0, 0},
-        {"saving not allowed (scripted run)", false, true, false, 0, 0},
+        {"saving not allowed (scripted run)", false, false, 1, 0},
+        {"saving allowed", false, true, 1, 1},
+        {"run without saving", true, true, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -26,7 +25,6 @@ TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
         MachineHost& h = m.host();
         h.installStatusHandlers();
         h.noSave = c.noSave;
-        h.persistent = c.persistent;
         h.setSavingAllowed(c.savingAllowed);
         h.gameName_ = "Fake";
         h.gameFilePath_ = "fake.gam";
@@ -101,7 +99,9 @@ TEST(GameOperations, LaunchMarksForTheLinkedSetResume)
 {
     ScriptedMachine m;
     MachineHost& h = m.host();
-    EXPECT_TRUE(h.isSavingAllowed());
+    EXPECT_FALSE(h.isSavingAllowed()) << "until the program's start allows it";
+    h.setSavingAllowed(true);
+    EXPECT_TRUE(h.persistent);
     h.setLinkedStart(true, "Bank");
     EXPECT_TRUE(h.linkedStart);
     EXPECT_EQ(h.linkedStartSet, "Bank");
