@@ -100,24 +100,6 @@ void showCommandLineErrors(QWidget* window, const QString& errors)
     box->show();
 }
 
-// Where the window's size is bounded so that, placed at pos, it ends inside the available area of
-// the screen there (else the window's own screen, else the primary screen).
-QSize boundedToScreen(const QWidget& window, QPoint pos, QSize size)
-{
-    QScreen* screen = QGuiApplication::screenAt(pos);
-    if (!screen)
-        screen = window.screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return size;
-    const QRect area = screen->availableGeometry();
-    if (!area.contains(pos))
-        return size;
-    return QSize(std::min(size.width(), area.right() + 1 - pos.x()),
-                 std::min(size.height(), area.bottom() + 1 - pos.y()));
-}
-
 // The desktop front end: the main window on the command line's game (the demo when the program was
 // given nothing) with the machine link, for as long as the user keeps it open or, with --seconds,
 // that many seconds. A game that does not load is told in the window, which opens without it.
@@ -187,27 +169,7 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
         machineapi::skipSetResumeOnce();
         w->mainCabinet->loadGame(machineapi::gameFilePath(), false);
     };
-    if (options.geometryGiven || options.slave) {
-        if (options.xGiven && options.yGiven) {
-            w->linkedPosition = QPoint(options.x, options.y);
-            w->positionGiven = true;
-        }
-        if (options.wGiven && options.hGiven && options.w > 0 && options.h > 0) {
-            w->linkedSize = QSize(options.w, options.h);
-            w->sizeGiven = true;
-        }
-        if (options.modeGiven)
-            w->launchScreenMode = options.mode;
-        if (options.slave)
-            w->setWindowFlag(Qt::WindowStaysOnTopHint);
-        if (w->positionGiven) {
-            const QSize size =
-                w->sizeGiven ? w->linkedSize : boundedToScreen(*w, w->linkedPosition, w->size());
-            w->setGeometry(QRect(w->linkedPosition, size));
-        } else if (w->sizeGiven) {
-            w->resize(w->linkedSize);
-        }
-    }
+    w->applyLaunchOptions(options);
     if (w->mainCabinet->gameLoaded && !game.isEmpty() && !options.noHistory)
         w->addRecentGame(game);
     if (line.kind == 2 && game.isEmpty()) {

@@ -25,6 +25,7 @@
 class Cabinet;
 class MainCabinet;
 class MachineLink;
+struct InstanceOptions;
 class MachineWorker;
 class QAbstractButton;
 class QLabel;
@@ -150,6 +151,10 @@ public:
 
     // ---- start-up, preferences and recent games
     void openPreferences();
+    // The command line's placement: a position or size given exactly once each, the screen mode,
+    // and staying on top for a slave instance. A position without a size keeps the window's size,
+    // cut so that it ends on the screen it starts on.
+    void applyLaunchOptions(const InstanceOptions& options);
     // After every game load and once at start: the game's Position line, then the machine link.
     void startMachineLink(MachineLink& link, const QString& assetsFolder);
     // The library at start: back to a window when in a full-screen mode, focus in its search.

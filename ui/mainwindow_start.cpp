@@ -6,6 +6,7 @@
 #include "machine/host/generalsettings.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
+#include "ui/commandline.h"
 #include "ui/machinelink.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
 
 bool linkedPositionOf(const std::string& line, const QRect& desktop, QPoint& position)
@@ -37,6 +39,51 @@ bool linkedPositionOf(const std::string& line, const QRect& desktop, QPoint& pos
     }
     position = QPoint(x, y);
     return true;
+}
+
+namespace {
+
+// The size cut so that the window, placed at pos, ends inside the available area of the screen
+// there (else the window's own screen, else the primary screen); unchanged when pos lies outside it.
+QSize boundedToScreen(const QWidget& window, QPoint pos, QSize size)
+{
+    QScreen* screen = QGuiApplication::screenAt(pos);
+    if (!screen)
+        screen = window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return size;
+    const QRect area = screen->availableGeometry();
+    if (!area.contains(pos))
+        return size;
+    return QSize(std::min(size.width(), area.right() + 1 - pos.x()),
+                 std::min(size.height(), area.bottom() + 1 - pos.y()));
+}
+
+} // namespace
+
+void MainWindow::applyLaunchOptions(const InstanceOptions& options)
+{
+    if (!options.geometryGiven && !options.slave)
+        return;
+    if (options.xGiven && options.yGiven) {
+        linkedPosition = QPoint(options.x, options.y);
+        positionGiven = true;
+    }
+    if (options.wGiven && options.hGiven && options.w > 0 && options.h > 0) {
+        linkedSize = QSize(options.w, options.h);
+        sizeGiven = true;
+    }
+    if (options.modeGiven)
+        launchScreenMode = options.mode;
+    if (options.slave)
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (positionGiven)
+        setGeometry(
+            QRect(linkedPosition, sizeGiven ? linkedSize : boundedToScreen(*this, linkedPosition, size())));
+    else if (sizeGiven)
+        resize(linkedSize);
 }
 
 void MainWindow::startMachineLink(MachineLink& link, const QString& assetsFolder)

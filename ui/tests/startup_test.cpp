@@ -5,10 +5,14 @@
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/settingsstore.h"
+#include "ui/commandline.h"
 #include "ui/machinelink.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -235,4 +239,52 @@ TEST(ProgramStartUp, StartInTheLibraryFocusesItsSearch)
         EXPECT_EQ(shell.searchFocus, before + 1);
     }
     w.shell = nullptr;
+}
+
+TEST(ProgramStartUp, LaunchOptionsPlaceTheWindow)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        bool positioned;
+        QRect geometry; // when positioned
+        int mode;
+        bool onTop;
+    };
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    const QPoint nearCorner = area.bottomRight() - QPoint(99, 49);
+    const Case cases[] = {
+        {"position and size",
+         {"-x", "20", "-y", "30", "-w", "300", "-h", "200"},
+         true,
+         {20, 30, 300, 200},
+         -1,
+         false},
+        {"position near the corner keeps the window on the screen",
+         {"-x", QString::number(nearCorner.x()), "-y", QString::number(nearCorner.y())},
+         true,
+         {nearCorner, QSize(100, 50)},
+         -1,
+         false},
+        {"two -x and one -y", {"-x", "1", "-x", "2", "-y", "3"}, false, {}, -1, false},
+        {"mode and slave", {"-mode", "3", "-slave"}, false, {}, 3, true},
+        {"mode out of range", {"-mode", "7"}, false, {}, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::Boxes boxes;
+        MainWindow w(nullptr, nullptr, boxes.neighbours());
+        w.resize(640, 480);
+        const CommandLine line = parseCommandLine(QStringList{"zendry"} + c.args, QDir::tempPath());
+        w.applyLaunchOptions(instanceOptionsOf(line));
+        EXPECT_EQ(w.positionGiven, c.positioned);
+        if (c.positioned) {
+            EXPECT_EQ(w.linkedPosition, c.geometry.topLeft());
+            EXPECT_EQ(w.geometry(), c.geometry);
+        }
+        EXPECT_EQ(w.launchScreenMode, c.mode);
+        EXPECT_EQ(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
+    }
 }
