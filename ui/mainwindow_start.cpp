@@ -6,6 +6,7 @@
 #include "machine/host/generalsettings.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
+#include "sound/out/audiooutput.h"
 #include "ui/commandline.h"
 #include "ui/machinelink.h"
 #include "ui/maincabinet.h"
@@ -144,6 +145,13 @@ void MainWindow::openPreferences()
         updateHistoryMenu(true);
     };
     host.gameLoaded = [this] { return isGameLoaded(); };
+    host.audioDevices = [] {
+        QStringList names;
+        for (int i = 0; i < audioDeviceCount(); ++i)
+            names << QString::fromStdString(audioDeviceName(i));
+        return names;
+    };
+    host.selectAudioDevice = [](int index) { audioSelectDevice(index); };
     host.sampleRate = [] { return defaultMachine().sampleRate(); };
 
     auto form = std::make_unique<prefs::Form>(this, std::move(host));
