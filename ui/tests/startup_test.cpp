@@ -18,6 +18,7 @@
 #include <QToolBar>
 
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -211,6 +212,27 @@ TEST(ProgramStartUp, MachineLinkNamesAndStart)
     EXPECT_EQ(link.gameLoads(), 1);
     EXPECT_EQ(w.linkedPosition, QPoint(40, 60));
     EXPECT_FALSE(link.saveLinkedSet());
+
+    // A follower named on the command line is told once that no leader can be reached.
+    auto logText = [] {
+        std::ifstream in(vorn::errorLogPath());
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::size_t before = logText().size();
+    InstanceOptions follower;
+    follower.serverName = QStringLiteral("vorn-link-99-1\x1b");
+    int closes = 0;
+    link.setInstance(follower, [&closes] { ++closes; });
+    link.gameLoaded(QPoint(), QString());
+    link.gameLoaded(QPoint(), QString());
+    const std::string added = logText().substr(before);
+    EXPECT_NE(added.find("machine link: linked play between program instances is not available"),
+              std::string::npos)
+        << added;
+    EXPECT_EQ(added.find("not available", added.find("not available") + 1), std::string::npos) << "told once";
+    EXPECT_EQ(added.find('\x1b'), std::string::npos) << "the name is logged printable";
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(link.serverName(), follower.serverName);
 }
 
 TEST(ProgramStartUp, StartInTheLibraryFocusesItsSearch)
