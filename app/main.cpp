@@ -194,6 +194,17 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     w->mainCabinet->setFocus(Qt::OtherFocusReason);
     if (vorn::environmentSet("TAMB_IOMON"))
         w->openIoMonitor();
+    if (const auto forms = vorn::environmentText("TAMB_FORMSTEST")) {
+        QTimer::singleShot(1500, w, [w, argument = QString::fromLocal8Bit(forms->c_str())] {
+            w->formsTest(argument);
+            QCoreApplication::quit();
+        });
+    }
+    if (const auto script = vorn::environmentText("TAMB_UITEST"))
+        w->scheduleUiTestScript(QString::fromLocal8Bit(script->c_str()));
+    if (const auto top = vorn::environmentText("TAMB_UITEST_TOP");
+        top && options.serverName.isEmpty() && !options.slave)
+        w->scheduleUiTestScript(QString::fromLocal8Bit(top->c_str()));
     if (libraryAtStart ||
         (commandLineGame.isEmpty() && line.argumentCount < 1 &&
          vorn::readSettingFlag("StartInManager") != 0 && !vorn::environmentSet("TAMB_FORMSTEST")))

@@ -160,6 +160,9 @@ public:
     // The library at start: back to a window when in a full-screen mode, focus in its search.
     void startInLibrary();
     void closeInProcessSet(bool save);
+    // The developer self-tests of TAMB_FORMSTEST and TAMB_UITEST; a line says when one is missing.
+    void formsTest(const QString& argument);
+    void scheduleUiTestScript(const QString& script);
     void updateManagerGame();
     void loadRecentGames();
     void addRecentGame(const QString& path);

@@ -115,6 +115,22 @@ void MainWindow::closeInProcessSet(bool save)
         neighbours.closeInProcessSet(*this, save);
 }
 
+void MainWindow::formsTest(const QString& argument)
+{
+    if (neighbours.formsTest)
+        neighbours.formsTest(*this, argument);
+    else
+        std::fprintf(stderr, "[FORMSTEST] the forms self-test is not available in this version\n");
+}
+
+void MainWindow::scheduleUiTestScript(const QString& script)
+{
+    if (neighbours.uiTestScript)
+        neighbours.uiTestScript(*this, script);
+    else
+        std::fprintf(stderr, "[UITEST] the UI test script player is not available in this version\n");
+}
+
 void MainWindow::updateManagerGame()
 {
     if (neighbours.updateManagerGame)

@@ -99,6 +99,9 @@ struct WindowNeighbours {
     CabinetExtras cabinetExtras;
     // The screen modes; the start in the library returns to a window first.
     std::function<void(MainWindow&, int mode)> setScreenMode;
+    // The developer self-tests started from the environment: the forms self-test and the UI test
+    // script player, each with the switch's text.
+    std::function<void(MainWindow&, const QString&argument)> formsTest, uiTestScript;
     // The Game Manager at quit: hand it the running game, then save its settings.
     std::function<void(MainWindow&)> updateManagerGame;
     // Message boxes: tests replace them; the default shows a plain-text box.

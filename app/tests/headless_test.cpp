@@ -338,3 +338,18 @@ TEST(Window, DemoRunsInTheMainWindowAndQuitsCleanly)
                 shown.front() != shown.back())
         << "the machine's lamps or text change while it runs: " << r.out;
 }
+
+TEST(ProgramStartUp, FormsSelfTestRunQuitsByItselfAndSavesNothing)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    const std::string game = copyDemoInto(dir);
+    const std::string gameBefore = fileText(game);
+    // No --seconds: the self-test's own quit ends the run.
+    const ProgramRun r =
+        runWithEnvironment("TAMB_ZID_FEATURES=1 TAMB_FORMSTEST=all", {game}, dir.file("userdata"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[FORMSTEST] "), std::string::npos) << r.out;
+    EXPECT_EQ(fileText(game), gameBefore);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("game/mpu4demo.ram")));
+}
