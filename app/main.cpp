@@ -191,6 +191,8 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     };
     w->show();
     QTimer::singleShot(0, w, [w, l, assets] { w->startMachineLink(*l, assets); });
+    if (vorn::environmentSet("VORN_MAKE_PICTURES") && w->neighbours.makeMissingPictures)
+        QTimer::singleShot(1500, w, [w] { w->neighbours.makeMissingPictures(*w, false); });
     w->mainCabinet->setFocus(Qt::OtherFocusReason);
     if (vorn::environmentSet("TAMB_IOMON"))
         w->openIoMonitor();

@@ -102,6 +102,8 @@ struct WindowNeighbours {
     // The developer self-tests started from the environment: the forms self-test and the UI test
     // script player, each with the switch's text.
     std::function<void(MainWindow&, const QString&argument)> formsTest, uiTestScript;
+    // The library's missing game pictures, made without asking first when ask is false.
+    std::function<void(MainWindow&, bool ask)> makeMissingPictures;
     // The Game Manager at quit: hand it the running game, then save its settings.
     std::function<void(MainWindow&)> updateManagerGame;
     // Message boxes: tests replace them; the default shows a plain-text box.
