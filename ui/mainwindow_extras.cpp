@@ -201,21 +201,18 @@ void MainWindow::fillCabinetMenu(QMenu* menu)
                     showStatus(notAvailableText(QStringLiteral("The cabinet maker")), kNotAvailableMs);
                     return;
                 }
-                {
-                    MainWindow& w = *this;
-                    neighbours.cabinetExtras.openMaker(&w, [&w, applyProfile](const QString& id) {
-                        const CabinetExtras& now = w.neighbours.cabinetExtras;
-                        if (now.resetLook)
-                            now.resetLook();
-                        const bool shown = now.viewAvailable && now.viewAvailable();
-                        if (!shown || (now.currentProfile && now.currentProfile() == id))
-                            return;
-                        if (QMessageBox::question(&w, QStringLiteral("Cabinet Maker"),
-                                                  QStringLiteral("Saved. Show this game in it now?"),
-                                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-                            applyProfile(id);
-                    });
-                }
+                neighbours.cabinetExtras.openMaker(this, [this, applyProfile](const QString& id) {
+                    const CabinetExtras& now = neighbours.cabinetExtras;
+                    if (now.resetLook)
+                        now.resetLook();
+                    const bool shown = now.viewAvailable && now.viewAvailable();
+                    if (!shown || (now.currentProfile && now.currentProfile() == id))
+                        return;
+                    if (QMessageBox::question(this, QStringLiteral("Cabinet Maker"),
+                                              QStringLiteral("Saved. Show this game in it now?"),
+                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                        applyProfile(id);
+                });
             });
     connect(menu->addAction(QStringLiteral("Open the Cabinets Folder...")), &QAction::triggered, this,
             [this] {
