@@ -21,24 +21,39 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 bool linkedPositionOf(const std::string& line, const QRect& desktop, QPoint& position)
 {
-    int v[4] = {0, 0, 0, 0};
-    const int n = std::sscanf(line.c_str(), "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
+    // Up to four decimal numbers, read as far as they go; a number past the int range is no number
+    // (the line comes from a game file that anyone may have written).
+    long long v[4] = {0, 0, 0, 0};
+    int n = 0;
+    const char* p = line.c_str();
+    while (n < 4) {
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(p, &end, 10);
+        if (end == p || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+            break;
+        v[n++] = value;
+        p = end;
+    }
     if (n < 2)
         return false;
-    int x = v[0], y = v[1];
-    const int w = v[2], h = v[3];
+    long long x = v[0], y = v[1];
+    const long long w = v[2], h = v[3];
     // A window left outside every screen opens on the screen instead.
     if (desktop.isValid()) {
-        if (x + w < desktop.left() || x >= desktop.left() + desktop.width())
+        if (x + w < desktop.left() || x >= desktop.left() + static_cast<long long>(desktop.width()))
             x = 0;
-        if (y + h < desktop.top() || y >= desktop.top() + desktop.height())
+        if (y + h < desktop.top() || y >= desktop.top() + static_cast<long long>(desktop.height()))
             y = 0;
     }
-    position = QPoint(x, y);
+    position = QPoint(static_cast<int>(x), static_cast<int>(y));
     return true;
 }
 

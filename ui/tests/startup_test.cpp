@@ -172,6 +172,9 @@ TEST(ProgramStartUp, LaunchPositionFromAPositionLine)
         {"300", false, 0, 0},
         {"", false, 0, 0},
         {"left top", false, 0, 0},
+        {"99999999999 5", false, 0, 0},
+        {"5 6 99999999999", true, 5, 6},
+        {"2147483647 10 2147483647 1", true, 0, 10},
     };
     const QRect desktop(0, 0, 1920, 1080);
     for (const Case& c : cases) {
