@@ -23,6 +23,10 @@ Form::Form(QWidget* parent, Host hostIn) : host(std::move(hostIn))
     }
     form_->bindEvent(QStringLiteral("SettingClick"),
                      [this](const dfm::Event& e) { settingClicked(e.sender); });
+    form_->bind(QStringLiteral("ClearHistoryClick"), [this] {
+        if (host.clearRecentGames)
+            host.clearRecentGames();
+    });
 }
 
 Form::~Form()

@@ -152,6 +152,9 @@ TEST(ProgramStartUp, RecentGamesKeepTenDistinctExistingGames)
     EXPECT_EQ(QString::fromStdString(first), games[0]);
     MainWindow again(nullptr, nullptr, boxes.neighbours());
     EXPECT_EQ(again.recentGames, w.recentGames) << "read back at the next start";
+    // The preferences clear the list.
+    runPreferences(again, {"ClearHistory"});
+    EXPECT_TRUE(again.recentGames.isEmpty());
     for (int i = 0; i < 10; ++i)
         vorn::settingsSet("history" + std::to_string(i), "");
 }
