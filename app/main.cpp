@@ -232,12 +232,13 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     });
     if (timed) {
         QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
-        // A timed run says once a second what the machine shows, for whoever started it.
+        // A timed run says once a second what the machine shows and how far it ran, for whoever
+        // started it.
         auto* report = new QTimer(&app);
         auto tell = [count = std::make_shared<int>(-1)] {
             const int second = ++*count;
-            std::printf("Zendry: window at %2d s shows [%s], lamps lit %3d\n", second, displayText().c_str(),
-                        litLamps());
+            std::printf("Zendry: window at %2d s shows [%s], lamps lit %3d, cycles %u\n", second,
+                        displayText().c_str(), litLamps(), static_cast<unsigned>(machineapi::totalCycles()));
             std::fflush(stdout);
         };
         QObject::connect(report, &QTimer::timeout, &app, tell);

@@ -317,26 +317,27 @@ TEST(Window, DemoRunsInTheMainWindowAndQuitsCleanly)
     ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
     testsupport::TempDir dir;
     const std::string game = copyDemoInto(dir);
-    // Without the turbo start the first report catches the machine before its program settled.
-    const ProgramRun r = runWithEnvironment("TAMB_ZID_FEATURES=1 TAMB_NOTURBO=1", {"--seconds", "2", game},
-                                            dir.file("userdata"));
+    const ProgramRun r = runWithEnvironment("", {"--seconds", "3", game}, dir.file("userdata"));
     ASSERT_EQ(r.status, 0) << r.out;
     std::vector<std::string> shown;
     std::vector<int> lamps;
+    std::vector<unsigned long> cycles;
     for (std::size_t at = r.out.find("Zendry: window at "); at != std::string::npos;
          at = r.out.find("Zendry: window at ", at + 1)) {
         const std::size_t open = r.out.find('[', at), close = r.out.find(']', at);
-        const std::size_t lit = r.out.find("lamps lit", at);
-        ASSERT_TRUE(open != std::string::npos && close != std::string::npos && lit != std::string::npos);
+        const std::size_t lit = r.out.find("lamps lit", at), ran = r.out.find("cycles", at);
+        ASSERT_TRUE(open != std::string::npos && close != std::string::npos && lit != std::string::npos &&
+                    ran != std::string::npos);
         shown.push_back(r.out.substr(open + 1, close - open - 1));
         lamps.push_back(std::atoi(r.out.c_str() + lit + 9));
+        cycles.push_back(std::strtoul(r.out.c_str() + ran + 6, nullptr, 10));
     }
-    ASSERT_GE(shown.size(), 2u) << r.out;
+    ASSERT_GE(shown.size(), 3u) << r.out;
+    // The demo's program drew its idle text and lamps, and the machine kept running in the window.
     EXPECT_EQ(shown.back(), "INSERT COIN CR00") << r.out;
     EXPECT_GT(lamps.back(), 0) << r.out;
-    EXPECT_TRUE(std::adjacent_find(lamps.begin(), lamps.end(), std::not_equal_to<>()) != lamps.end() ||
-                shown.front() != shown.back())
-        << "the machine's lamps or text change while it runs: " << r.out;
+    for (std::size_t i = 1; i < cycles.size(); ++i)
+        EXPECT_GT(cycles[i], cycles[i - 1]) << "report " << i << ": " << r.out;
 }
 
 TEST(ProgramStartUp, FormsSelfTestRunQuitsByItselfAndSavesNothing)
