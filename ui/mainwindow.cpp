@@ -222,8 +222,10 @@ QMenuBar* MainWindow::activeMenuBar()
 void MainWindow::buildMenus()
 {
     mainForm = std::make_unique<dfm::Form>(QStringLiteral("TMainForm"), this, true);
+    loadRecentGames();
     if (!mainForm->window) {
         mainForm.reset();
+        buildZendryMenu();
         return;
     }
     mainForm->window->hide();
@@ -236,6 +238,8 @@ void MainWindow::buildMenus()
         if (neighbours.saveWindowSettings)
             neighbours.saveWindowSettings(*this);
     });
+    updateHistoryMenu(false);
+    buildZendryMenu();
 }
 
 void MainWindow::exitGame()

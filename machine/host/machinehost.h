@@ -340,6 +340,24 @@ public:
     void enableResume(bool on) { resumeEnabled = on; }
     void enableSnapshots(bool on) { snapshotsEnabled = on; }
     void skipResumeOnce() { skipResume = true; }
+    // Whether the per-game settings may be written back and the machine powered down when its
+    // game closes (the machine is persistent): off for runs driven by a script or a screenshot,
+    // which must leave no trace.
+    void setSavingAllowed(bool on) { persistent = on; }
+    bool isSavingAllowed() const { return persistent; }
+    // Whether a game load may bring a top box's linked set back from its snapshot.
+    void allowSetResume(bool on) { setResumeAllowed = on; }
+    // The process was started as a linked instance of the named link set (empty when not linked).
+    void setLinkedStart(bool linked, const std::string& linkSetName)
+    {
+        linkedStart = linked;
+        linkedStartSet = linked ? linkSetName : std::string();
+    }
+    // The next game load does not resume the linked set; that load clears the mark.
+    void skipSetResumeOnce() { skipResume = true; }
+    // The power-down sequence of a running game (its RAM file, or the save-state code's own
+    // sequence once installed); nothing without a game or while running without saving.
+    void powerDown();
     const std::string& resumedSetId() const { return resumedSetId_; }
     void setClockOverride(int64_t seconds) { clockOverride = seconds; }
     int32_t clockRate();
@@ -386,6 +404,8 @@ public:
     std::string expectedSetId, resumedSetId_;
     bool resumeEnabled = false, skipResume = false, snapshotsEnabled = false, held = false,
          resumeHeld = false;
+    bool setResumeAllowed = false, linkedStart = false;
+    std::string linkedStartSet;
     int64_t clockOverride = -1;
 
     // ---- attached driver state

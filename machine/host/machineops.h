@@ -197,6 +197,12 @@
     X(void, enableResume, (bool on), (on))                                                                   \
     X(void, enableSnapshots, (bool on), (on))                                                                \
     X(void, skipResumeOnce, (), ())                                                                          \
+    X(void, setSavingAllowed, (bool on), (on))                                                               \
+    X(bool, isSavingAllowed, (), ())                                                                         \
+    X(void, allowSetResume, (bool on), (on))                                                                 \
+    X(void, setLinkedStart, (bool linked, const std::string& linkSetName), (linked, linkSetName))            \
+    X(void, skipSetResumeOnce, (), ())                                                                       \
+    X(void, powerDown, (), ())                                                                               \
     X(std::string, resumedSetId, (), ())                                                                     \
     X(void, setClockOverride, (int64_t seconds), (seconds))                                                  \
     X(int32_t, clockRate, (), ())                                                                            \

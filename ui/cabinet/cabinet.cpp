@@ -8,6 +8,7 @@
 #include "machine/base/errorlog.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
+#include "machine/host/startupclock.h"
 #include "render/cp1252.h"
 #include "sound/out/audiooutput.h"
 
@@ -31,16 +32,6 @@ const vorn::DiagSwitch kNoTurbo("TAMB_NOTURBO", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kDeterministic("TAMB_DETERMINISTIC", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kKeysLog("TAMB_KEYS", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kReelDebug("TAMB_REELDBG", vorn::EnvMeaning::Set);
-const vorn::DiagSwitch kTimingLog("TAMB_TIMING", vorn::EnvMeaning::Set);
-
-// The process's clock since the first Cabinet was made: what the quit-after limit counts.
-QElapsedTimer& startupTimer()
-{
-    static QElapsedTimer t;
-    if (!t.isValid())
-        t.start();
-    return t;
-}
 
 // TAMB_QUIT_AFTER in whole milliseconds (read once), or -1.
 qint64 quitAfterMs()
@@ -289,7 +280,7 @@ void Cabinet::initClock()
     clock.audioQueuedMs = [] { return audioQueuedMs(); };
     clock.bootSettledHook = [this](const std::string& reason) {
         // The state's checksum needs the machine's portable state, which it does not offer yet.
-        if (kTimingLog.on())
+        if (timingLogEnabled())
             std::fprintf(
                 stderr,
                 "[timing] boot settled at %lld ms (%.1f s of machine time) %s, %lld quanta, state %08x\n",
@@ -509,7 +500,7 @@ void Cabinet::tickOnce()
         static bool quitting = false;
         if (!quitting) {
             quitting = true;
-            if (kTimingLog.on())
+            if (timingLogEnabled())
                 std::fprintf(stderr, "[timing] quit at %lld ms\n",
                              static_cast<long long>(startupTimer().elapsed()));
             QCoreApplication::quit();
