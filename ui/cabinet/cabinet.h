@@ -84,6 +84,9 @@ public:
     // out, or a blank layout of its size when they do not load.
     bool loadNativeLayout(const QString& path, tamb::Layout& out);
     void resetMachine();
+    // TAMB_STATE_LOAD's snapshot, or the machine's own resume; true when the state was restored
+    // (the boot then counts as settled).
+    bool restoreStateAtLoad();
 
     // ---- renderers and lamp feed
     void clearComponentRenderers();
@@ -132,6 +135,17 @@ public:
     void drawSegment(QPainter& p, const QRect& r, int word);
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
+    // The fancy, disc and band reels of the layout (cabinet_reels.cpp): renderers built with the
+    // machine's lamp routing, fed from the machine and drawn.
+    void buildReelRenderers(const tamb::Layout& from);
+    void drawFancyReel(QPainter& p, FancyReelEntry& e);
+    void drawFancyReelGlass(QPainter& p, FancyReelEntry& e);
+    void drawBandReel(QPainter& p, BandReelEntry& e);
+    void drawDiscReel(QPainter& p, DiscReelEntry& e);
+    // The static components drawn from their renderers (cabinet_static.cpp), by draw kind.
+    void drawStaticEntry(QPainter& p, const DrawOrderEntry& d);
+    void drawButtonRenderer(QPainter& p, ButtonSlot& b);
+    bool isSwitchHeld(int sw) const { return sw >= 0 && heldSwitches.count(sw) != 0; }
     void drawAlpha(QPainter& p, const QRect& r);
     // The alphanumeric displays through their renderers; false when nothing was drawn so that the
     // plain display is drawn instead.
@@ -184,6 +198,9 @@ public:
     std::vector<ReelSlot> reelSlots;
     std::vector<FancyReelEntry> fancyReels;
     std::vector<BandReelEntry> bandReels;
+    std::vector<DiscReelEntry> discReels;
+    std::vector<PlacedRenderer<BorderDraw>> borderRenderers;
+    std::vector<PlacedRenderer<CheckboxDraw>> checkboxRenderers;
     std::vector<DrawOrderEntry> drawOrder;
     std::map<int, int> keyButtonMap, keySwitchMap;
     // The DotMatrix, plasma and Ace matrix displays fed from the machine's frame queues
@@ -579,8 +596,6 @@ private:
     void buildLamps(const tamb::Layout& from);
     void printLayoutLines(const std::string& path, bool loaded) const;
     bool readLayoutInto(const std::string& path, tamb::Layout& out) const;
-    void drawBandReel(QPainter& p, BandReelEntry& e);
-    void drawFancyReel(QPainter& p, FancyReelEntry& e);
     void drawLampRenderer(QPainter& p, LampRenderer& r);
 
     Kind kind_ = Main;
@@ -620,6 +635,8 @@ QString decodeLayoutText(const std::string& bytes);
 QImage imageFromBmpBytes(const tamb::Bytes& bytes);
 QImage keyOutCornerColour(const QImage& picture);
 QImage keyOutColourAt(const QImage& picture, int x, int y);
+// The w x h piece of source at (x, y); pixels outside the source are opaque black.
+Img32 cropImg32(const Img32& source, int x, int y, int w, int h);
 // The background with every fully transparent pixel set to the key colour and every other made
 // opaque.
 QImage keyBackground(const QImage& picture, std::uint32_t key);

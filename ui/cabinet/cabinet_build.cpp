@@ -85,6 +85,9 @@ void Cabinet::clearComponentRenderers()
     reelSlots.clear();
     fancyReels.clear();
     bandReels.clear();
+    discReels.clear();
+    borderRenderers.clear();
+    checkboxRenderers.clear();
     drawOrder.clear();
     keyButtonMap.clear();
     keySwitchMap.clear();
@@ -156,20 +159,21 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     const bool showHidden = editMode && !from.records.empty() && !pictureMode;
     for (std::size_t i = 0; i < from.bitmaps.size(); ++i) {
         const auto& b = from.bitmaps[i];
-        BitmapSlot s{b.x,
-                     b.y,
-                     b.width,
-                     b.height,
-                     imageFromBmpBytes(b.picture),
-                     static_cast<int>(i),
-                     static_cast<std::uint8_t>(b.common.visible || showHidden)};
+        BitmapSlot s;
+        s.x = b.x, s.y = b.y, s.w = b.width, s.h = b.height;
+        s.picture = imageFromBmpBytes(b.picture);
+        s.listIndex = static_cast<int>(i);
+        s.visible = b.common.visible || showHidden;
         if (!s.picture.isNull() || b.common.present)
             bitmapSlots.push_back(std::move(s));
     }
     for (std::size_t i = 0; i < from.frames.size(); ++i) {
         const auto& f = from.frames[i];
-        frameSlots.push_back({f.x, f.y, f.width, f.height, f.shape, f.style, static_cast<int>(i),
-                              static_cast<std::uint8_t>(f.common.visible || showHidden)});
+        FrameSlot s;
+        s.x = f.x, s.y = f.y, s.w = f.width, s.h = f.height, s.shape = f.shape, s.style = f.style;
+        s.listIndex = static_cast<int>(i);
+        s.visible = f.common.visible || showHidden;
+        frameSlots.push_back(std::move(s));
     }
     for (std::size_t i = 0; i < from.labels.size(); ++i) {
         const auto& l = from.labels[i];
@@ -226,9 +230,18 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         SegmentSlot s;
         s.number = d.number, s.x = d.x, s.y = d.y, s.w = d.width, s.h = d.height;
         s.listIndex = static_cast<int>(i);
+        s.element = d;
         s.draw = std::make_shared<SevenSegDraw>();
         if (!s.draw->setup(d))
             s.draw.reset();
+        // The realistic digit; the painter makes it again at the scale it is shown at.
+        if (s.draw) {
+            s.real = std::make_shared<SevenSegReal>();
+            if (!s.real->setup(d, 1, 1.0f, nullptr))
+                s.real.reset();
+        }
+        s.realisticMade = s.real ? 1 : 0;
+        s.setupWidth = d.width, s.setupHeight = d.height;
         segmentSlots.push_back(std::move(s));
     }
     buildStaticRenderers(from);
@@ -400,21 +413,7 @@ void Cabinet::buildReels(const tamb::Layout& from)
         s.listIndex = static_cast<int>(m);
         reelSlots.push_back(std::move(s));
     }
-    // Lit band reels of the system's own layouts.
-    for (const auto& v : from.discReels) {
-        if (v.kind != 2)
-            continue;
-        if (!drawable(v.width, v.height)) {
-            skipped("band reel", v.number, v.width, v.height);
-            continue;
-        }
-        BandReelEntry e;
-        e.number = v.number, e.x = v.x, e.y = v.y, e.w = v.width, e.h = v.height,
-        e.recordIndex = v.recordIndex;
-        e.draw = std::make_shared<BandReelDraw>();
-        e.draw->setup(v);
-        bandReels.push_back(std::move(e));
-    }
+    buildReelRenderers(from);
 }
 
 void Cabinet::buildButtons(const tamb::Layout& from)
@@ -465,15 +464,25 @@ void Cabinet::buildButtons(const tamb::Layout& from)
     }
 }
 
-void Cabinet::buildStaticRenderers(const tamb::Layout&)
-{
-    // The static renderers (pictures, frames, borders, buttons, labels, checkboxes drawn once
-    // into pictures) join here; until then these components are drawn in the classic layers.
-}
-
-void Cabinet::buildDrawOrder(const tamb::Layout&)
+void Cabinet::buildDrawOrder(const tamb::Layout& from)
 {
     drawOrder.clear();
+    for (std::size_t i = 0; i < bitmapSlots.size(); ++i)
+        if (bitmapSlots[i].draw)
+            drawOrder.push_back({bitmapSlots[i].recordIndex, kDrawBitmap, static_cast<int>(i)});
+    for (std::size_t i = 0; i < frameSlots.size(); ++i)
+        if (frameSlots[i].draw)
+            drawOrder.push_back({frameSlots[i].recordIndex, kDrawFrame, static_cast<int>(i)});
+    for (std::size_t i = 0; i < borderRenderers.size(); ++i)
+        drawOrder.push_back({borderRenderers[i].recordIndex, kDrawBorder, static_cast<int>(i)});
+    for (std::size_t i = 0; i < buttonSlots.size(); ++i)
+        if (buttonSlots[i].renderer && !buttonSlots[i].hotspot)
+            drawOrder.push_back({buttonSlots[i].recordIndex, kDrawButton, static_cast<int>(i)});
+    for (std::size_t i = 0; i < labelSlots.size(); ++i)
+        if (labelSlots[i].draw)
+            drawOrder.push_back({labelSlots[i].recordIndex, kDrawLabel, static_cast<int>(i)});
+    for (std::size_t i = 0; i < checkboxRenderers.size(); ++i)
+        drawOrder.push_back({checkboxRenderers[i].recordIndex, kDrawCheckbox, static_cast<int>(i)});
     for (std::size_t i = 0; i < lampRenderers.size(); ++i)
         drawOrder.push_back({lampRenderers[i].element.recordIndex, kDrawLampRenderer, static_cast<int>(i)});
     for (std::size_t i = 0; i < ledRenderers.size(); ++i)
@@ -487,9 +496,16 @@ void Cabinet::buildDrawOrder(const tamb::Layout&)
     for (std::size_t i = 0; i < fancyReels.size(); ++i)
         if (fancyReels[i].recordIndex >= 0)
             drawOrder.push_back({fancyReels[i].recordIndex, kDrawFancyReel, static_cast<int>(i)});
+    for (std::size_t i = 0; i < discReels.size(); ++i)
+        if (discReels[i].recordIndex >= 0)
+            drawOrder.push_back({discReels[i].recordIndex, kDrawDiscReel, static_cast<int>(i)});
     for (std::size_t i = 0; i < bandReels.size(); ++i)
         if (bandReels[i].recordIndex >= 0)
             drawOrder.push_back({bandReels[i].recordIndex, kDrawBandReel, static_cast<int>(i)});
+    // Blocks of the screen on show: the record's own index is its key and its list index.
+    for (std::size_t i = 0; i < from.records.size(); ++i)
+        if (from.records[i].type == 29 && from.records[i].group() == screenIndex)
+            drawOrder.push_back({static_cast<int>(i), kDrawBlock, static_cast<int>(i)});
     std::stable_sort(drawOrder.begin(), drawOrder.end(),
                      [](const DrawOrderEntry& a, const DrawOrderEntry& b) { return a.key < b.key; });
 }
