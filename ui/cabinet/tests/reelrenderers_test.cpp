@@ -363,3 +363,49 @@ TEST(StateAtLoad, ASnapshotNamedForTheLoadIsRestoredAndTheBootCountsAsSettled)
         defaultMachine().closeGame();
     }
 }
+
+TEST(ReelRenderers, DiscAndBandLampsAreFedOnlyWhileDrawn)
+{
+    ReelHooks hooks;
+    hooks.h.reelPositionHook = nullptr;
+    hooks.h.lampRouteHook = nullptr;
+    Cabinet cab(nullptr);
+    tamb::Layout l;
+    l.width = 200, l.height = 100;
+    // Lamps past the machine's 640 are never lit by it.
+    tamb::LayoutDiscReel disc = specialReel(1, 0, 0, -1);
+    disc.lamps[0] = 700, disc.lamps[5] = 701;
+    l.discReels.push_back(disc);
+    tamb::LayoutDiscReel band = specialReel(2, 1, 100, -1);
+    band.lamps[4] = 702;
+    l.discReels.push_back(band);
+    cab.buildComponentRenderers(l);
+    ASSERT_EQ(cab.discReels.size(), 1u);
+    ASSERT_EQ(cab.bandReels.size(), 1u);
+    DiscReelEntry& d = cab.discReels[0];
+    BandReelEntry& b = cab.bandReels[0];
+    ASSERT_TRUE(d.draw->ready && b.draw->ready);
+
+    QImage frame(200, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&frame);
+    qunsetenv("TAMB_DISC_LAMPS_ON");
+    cab.drawDiscReel(p, d);
+    cab.drawBandReel(p, b);
+    EXPECT_EQ(d.lampStates[0], 0);
+    EXPECT_EQ(d.lampStates[5], 0);
+    EXPECT_EQ(d.lampStates[1], -1) << "a slot without a lamp is never fed";
+    EXPECT_EQ(b.lampStates[4], 0);
+
+    qputenv("TAMB_DISC_LAMPS_ON", "1");
+    cab.drawDiscReel(p, d);
+    EXPECT_EQ(d.lampStates[0], 1) << "every disc lamp with a number shows lit";
+    EXPECT_EQ(d.lampStates[5], 1);
+    EXPECT_EQ(d.lampStates[1], -1);
+    qunsetenv("TAMB_DISC_LAMPS_ON");
+
+    // Off the layout: drawn nowhere, fed nothing.
+    d.x = 300;
+    cab.drawDiscReel(p, d);
+    EXPECT_EQ(d.lampStates[0], 1);
+    p.end();
+}
