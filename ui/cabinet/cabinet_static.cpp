@@ -227,7 +227,7 @@ void Cabinet::drawStaticEntry(QPainter& p, const DrawOrderEntry& d)
         const tamb::LayoutRecord& rec = layout.records[i];
         tamb::RecTags t;
         int x = 0, y = 0, w = 0, h = 0;
-        if (!rec.decode(t) || !rec.bounds(x, y, w, h) || tamb::tagInt(t.typeTags, 7, 1) == 0 ||
+        if (!rec.decode(t) || !rec.bounds(x, y, w, h) || tamb::tagInt(t.base, 7, 1) == 0 ||
             !onLayout(x, y, w, h))
             break;
         p.save();

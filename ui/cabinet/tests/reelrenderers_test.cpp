@@ -409,3 +409,51 @@ TEST(ReelRenderers, DiscAndBandLampsAreFedOnlyWhileDrawn)
     EXPECT_EQ(d.lampStates[0], 1);
     p.end();
 }
+
+TEST(StaticRenderers, AButtonFollowsItsHeldSwitchAndABlockShadesItsRectangle)
+{
+    Cabinet cab(nullptr);
+    tamb::Layout l;
+    l.width = 200, l.height = 100;
+    tamb::LayoutButton b;
+    b.switchNumber = 5, b.x = 10, b.y = 10, b.width = 60, b.height = 30;
+    b.common.present = 1, b.common.recordIndex = 1;
+    b.common.lamp1 = 700; // never lit by the machine
+    l.buttons.push_back(b);
+    // A Block of screen 0, and one of screen 1 that this screen does not show.
+    for (int group : {0, 1}) {
+        tamb::RecTags t = tamb::RecTags::make(29, 100, 50, 40, 40, 0);
+        tamb::setTagInt(t.base, 61, group);
+        const std::optional<tamb::LayoutRecord> rec = tamb::encodeRecord(t);
+        ASSERT_TRUE(rec);
+        l.records.push_back(*rec);
+    }
+    // A Block is drawn from the Cabinet's own records, as every build is.
+    cab.layout = l;
+    cab.buildComponentRenderers(cab.layout);
+    ASSERT_EQ(cab.buttonSlots.size(), 1u);
+    ButtonSlot& slot = cab.buttonSlots[0];
+    ASSERT_TRUE(slot.renderer && slot.renderer->ready);
+    std::vector<std::pair<int, int>> order;
+    for (const DrawOrderEntry& d : cab.drawOrder)
+        order.push_back({d.key, d.kind});
+    const std::vector<std::pair<int, int>> expected = {{0, kDrawBlock}, {1, kDrawButton}};
+    EXPECT_EQ(order, expected);
+
+    QImage out(200, 100, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    cab.drawOrdered(p, false);
+    EXPECT_FALSE(slot.renderer->down);
+    EXPECT_EQ(slot.lampStateCache[0], 0) << "the lamp's state was handed over once";
+    const QRgb shaded = out.pixel(120, 70);
+    EXPECT_GT(qRed(shaded), 100) << "the block's rectangle is shaded light grey";
+    EXPECT_EQ(qRed(shaded), qGreen(shaded));
+    cab.holdSwitch(5);
+    cab.drawOrdered(p, false);
+    EXPECT_TRUE(slot.renderer->down) << "a held switch shows its button pressed";
+    cab.releaseHeldSwitch(5);
+    cab.drawOrdered(p, false);
+    EXPECT_FALSE(slot.renderer->down);
+    p.end();
+}
