@@ -702,6 +702,14 @@ LampSwap parseLampSwap(const std::string& text)
     return out;
 }
 
+const std::uint8_t* segmentLevels(int word, const std::array<std::uint8_t, 8>& bytes)
+{
+    const auto pattern = static_cast<std::uint8_t>(word & 0xFF);
+    const bool repeated =
+        std::all_of(bytes.begin(), bytes.end(), [pattern](std::uint8_t b) { return b == pattern; });
+    return repeated ? nullptr : bytes.data();
+}
+
 void Cabinet::updateDigitOutputs()
 {
     for (LedRenderer& r : ledRenderers)
@@ -712,9 +720,13 @@ void Cabinet::updateDigitOutputs()
             if (position < 0 || position >= SevenSegBlockDraw::kDigits)
                 continue;
             const int word = ledDigit(digit);
-            if (word != e.lastWords[static_cast<std::size_t>(position)]) {
-                e.lastWords[static_cast<std::size_t>(position)] = word;
-                e.draw->setDigit(position, word, nullptr);
+            std::array<std::uint8_t, 8> bytes{};
+            ledSegments(digit, bytes.data());
+            const auto at = static_cast<std::size_t>(position);
+            if (word != e.lastWords[at] || bytes != e.lastBytes[at]) {
+                e.lastWords[at] = word;
+                e.lastBytes[at] = bytes;
+                e.draw->setDigit(position, word, segmentLevels(word, e.lastBytes[at]));
             }
         }
 }

@@ -590,9 +590,9 @@ void Cabinet::drawSegmentSlot(QPainter& p, SegmentSlot& s)
             s.lastWord = word;
             s.lastBytes = bytes;
             if (realistic)
-                s.real->setState(word, bytes.data());
+                s.real->setState(word, segmentLevels(word, s.lastBytes));
             else
-                d.setDigits(word, bytes.data());
+                d.setDigits(word, segmentLevels(word, s.lastBytes));
         }
     }
     if (realistic) {

@@ -106,7 +106,14 @@ struct SegmentBlockEntry {
     std::uint8_t visible = 1;
     std::shared_ptr<SevenSegBlockDraw> draw;
     std::array<std::int32_t, SevenSegBlockDraw::kDigits> lastWords{};
-    SegmentBlockEntry() { lastWords.fill(-1); }
+    // The eight segment brightness bytes last handed over for each digit.
+    std::array<std::array<std::uint8_t, 8>, SevenSegBlockDraw::kDigits> lastBytes{};
+    SegmentBlockEntry()
+    {
+        lastWords.fill(-1);
+        for (auto& b : lastBytes)
+            b.fill(0xFF);
+    }
 };
 
 struct ButtonSlot {
@@ -278,6 +285,11 @@ struct ItemRect {
     std::int32_t kind = 0; // 0 picture ... 8 alpha display, 9 component record
     std::int32_t id = 0;
 };
+
+// The segment brightness bytes of an LED digit as a renderer takes them: null (every segment at
+// full brightness) when the machine has no per-segment table and answered the digit's own segment
+// byte eight times, which is a pattern, not a brightness.
+const std::uint8_t* segmentLevels(int word, const std::array<std::uint8_t, 8>& bytes);
 
 // The scale realistic displays are rendered at: the painter's horizontal scale times the device
 // pixel ratio, in steps of 1/8 from 1 to 6.

@@ -457,3 +457,42 @@ TEST(StaticRenderers, AButtonFollowsItsHeldSwitchAndABlockShadesItsRectangle)
     EXPECT_FALSE(slot.renderer->down);
     p.end();
 }
+
+TEST(SegmentDigits, APlainLedTableLightsTheDigitAtFullBrightness)
+{
+    MachineHost& h = defaultMachine();
+    const std::uint8_t* oldBlock = h.ledBlock;
+    const std::uint16_t* oldDigits = h.ledDigits;
+    std::uint8_t block[40] = {0x06}; // digit 0 shows "1"
+    h.ledBlock = block;
+    h.ledDigits = nullptr;
+
+    Cabinet cab(nullptr);
+    tamb::Layout l;
+    l.width = 100, l.height = 100;
+    tamb::LayoutSevenSeg d;
+    d.number = 0, d.x = 10, d.y = 10, d.width = 30, d.height = 50;
+    l.sevenSegs.push_back(d);
+    cab.buildComponentRenderers(l);
+    ASSERT_EQ(cab.segmentSlots.size(), 1u);
+    SegmentSlot& s = cab.segmentSlots[0];
+    ASSERT_TRUE(s.real);
+    QImage frame(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&frame);
+    cab.drawSegmentSlot(p, s);
+    p.end();
+    h.ledBlock = oldBlock;
+    h.ledDigits = oldDigits;
+
+    EXPECT_EQ(s.lastWord, 0x06);
+    EXPECT_EQ(s.real->litMask, 0x06u);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(s.real->levels[static_cast<std::size_t>(k)], 255)
+            << "the repeated segment byte is the pattern, not a brightness (segment " << k << ")";
+
+    // A per-segment table with brightness of its own is handed over as it is.
+    const std::array<std::uint8_t, 8> own{10, 20, 30, 40, 50, 60, 70, 80};
+    EXPECT_EQ(segmentLevels(0x06, own), own.data());
+    const std::array<std::uint8_t, 8> repeated{6, 6, 6, 6, 6, 6, 6, 6};
+    EXPECT_EQ(segmentLevels(0x06, repeated), nullptr);
+}
