@@ -78,6 +78,9 @@ struct DisplaySources {
     std::function<int(int position)> secondSetChar;
     std::function<int()> secondSetBrightness;
 
+    // The alphanumeric VFD device's column byte (8 dots, bit 0 the top) at row group 0-1 and
+    // column 0-191; empty without the device.
+    std::function<int(int group, int column)> vfdColumn;
     // Classic display as a dot-matrix VFD: dot (column, row) 0 or 1.
     std::function<int(int column, int row)> alphaPixel;
     std::function<bool(AlphaDeviceState&)> alphaDevice;

@@ -174,6 +174,10 @@ public:
     void normaliseLampLevels() { sampleLampBrightness(); }
     bool hasPluto5Vfd() const { return hasDotVfdDisplay(); }
     bool hasPluto6Board() const { return displays.pluto6; }
+    // Column byte (bit 0 the top dot) of the alphanumeric VFD device at row group 0-1, column
+    // 0-191: from the device, else from the dots of the classic display shown as a dot VFD; 0
+    // without either or outside the ranges.
+    int vfdColumnByte(int group, int column) const;
     // The output of the RGB lamp board channel that drives the lamp; value 0 and false for a
     // negative or unrouted lamp, or without such a board.
     bool reelLampColour(int lamp, uint32_t& value) const;

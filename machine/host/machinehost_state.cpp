@@ -1,4 +1,4 @@
-// The machine object's colour lamp, ticket printer, snapshot and power-down operations. The
+// The machine object's colour lamp, dot VFD column, ticket printer, snapshot and power-down operations. The
 // snapshot bodies belong to the save-state code above this library (SetSnapshotOps); here are
 // the checks, the file handling and the answers a machine gives while it has none.
 #include "machine/host/machinehost.h"
@@ -20,6 +20,18 @@ bool MachineHost::reelLampColour(int lamp, uint32_t& value) const
         return false;
     value = v;
     return true;
+}
+
+int MachineHost::vfdColumnByte(int group, int column) const
+{
+    if (group < 0 || group > 1 || column < 0 || column > 191)
+        return 0;
+    if (displays.vfdColumn)
+        return displays.vfdColumn(group, column) & 0xFF;
+    int v = 0;
+    for (int k = 0; k < 8; ++k)
+        v |= alphaPixel(column, 8 * group + k) << k;
+    return v;
 }
 
 bool MachineHost::pollTicketPrinter(uint32_t& tickets, double& travel, int32_t& number)

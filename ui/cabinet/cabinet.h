@@ -147,6 +147,8 @@ public:
     void drawButtonRenderer(QPainter& p, ButtonSlot& b);
     bool isSwitchHeld(int sw) const { return sw >= 0 && heldSwitches.count(sw) != 0; }
     void drawAlpha(QPainter& p, const QRect& r);
+    // The PLUTO5 dot VFD, 192 by 16 dots, read column by column from the machine.
+    void drawPluto5Vfd(QPainter& p, const QRect& r);
     // The alphanumeric displays through their renderers; false when nothing was drawn so that the
     // plain display is drawn instead.
     bool drawAlphaRenderers(QPainter& p);

@@ -247,8 +247,12 @@ void Cabinet::drawLayout(QPainter& p)
     for (const ButtonSlot& b : buttonSlots)
         if (!b.renderer && !b.hotspot && onLayout(b.x, b.y, b.width, b.height))
             drawButton(p, b);
-    if (alphaRect.width() > 0 && !drawAlphaRenderers(p))
-        drawAlpha(p, alphaRect);
+    if (alphaRect.width() > 0) {
+        if (hasPluto5Vfd())
+            drawPluto5Vfd(p, alphaRect);
+        else if (!drawAlphaRenderers(p))
+            drawAlpha(p, alphaRect);
+    }
     drawDisplayFeeds(p);
     drawGlass(p, true);
     drawBallUnit(p);

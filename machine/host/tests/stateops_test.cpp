@@ -247,3 +247,28 @@ TEST(PowerDown, TheProgramsPowerFailRunsOnlyAfterASavedSnapshotAndTheMachineIsPu
 }
 
 } // namespace
+
+namespace {
+
+TEST(DotVfd, ColumnBytesFromTheDeviceOrTheDotsOfTheClassicDisplay)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    EXPECT_EQ(h.vfdColumnByte(0, 0), 0) << "no device";
+    ClassicAlpha dot;
+    dot.type = 1;
+    h.alpha = &dot;
+    h.displays.alphaPixel = [](int column, int row) { return column == 3 && (row == 0 || row == 9) ? 1 : 0; };
+    EXPECT_EQ(h.vfdColumnByte(0, 3), 0x01);
+    EXPECT_EQ(h.vfdColumnByte(1, 3), 0x02) << "row 9 is bit 1 of the second group";
+    EXPECT_EQ(h.vfdColumnByte(0, 4), 0);
+    h.displays.vfdColumn = [](int group, int column) { return 0x100 | (group * 16 + column); };
+    EXPECT_EQ(h.vfdColumnByte(1, 5), 21) << "the device's own byte";
+    for (const auto& [group, column] :
+         {std::pair{2, 0}, std::pair{-1, 0}, std::pair{0, 192}, std::pair{0, -1}}) {
+        SCOPED_TRACE(group * 1000 + column);
+        EXPECT_EQ(h.vfdColumnByte(group, column), 0);
+    }
+}
+
+} // namespace

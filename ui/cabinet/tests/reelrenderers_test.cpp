@@ -496,3 +496,31 @@ TEST(SegmentDigits, APlainLedTableLightsTheDigitAtFullBrightness)
     const std::array<std::uint8_t, 8> repeated{6, 6, 6, 6, 6, 6, 6, 6};
     EXPECT_EQ(segmentLevels(0x06, repeated), nullptr);
 }
+
+TEST(DotVfd, APluto5DotVfdTakesThePlaceOfTheAlphaDisplay)
+{
+    MachineHost& h = defaultMachine();
+    const ClassicAlpha* oldAlpha = h.alpha;
+    ClassicAlpha dot;
+    dot.type = 1; // the alphanumeric device in its dot VFD mode
+    h.alpha = &dot;
+    h.displays.vfdColumn = [](int group, int column) { return group == 0 && column == 0 ? 0x01 : 0; };
+
+    Cabinet cab(nullptr);
+    tamb::Layout l;
+    l.width = 384, l.height = 64;
+    l.hasAlpha = true;
+    l.alphaX = 0, l.alphaY = 0, l.alphaWidth = 384, l.alphaHeight = 32;
+    cab.buildComponentRenderers(l);
+    QImage out(384, 64, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    cab.drawLayout(p);
+    p.end();
+    h.alpha = oldAlpha;
+    h.displays.vfdColumn = nullptr;
+
+    EXPECT_EQ(out.pixel(0, 0), qRgb(0, 255, 255)) << "the one lit dot: column 0, row 0";
+    EXPECT_EQ(out.pixel(10, 0), qRgb(4, 8, 10)) << "unlit dots show the dark glass";
+    EXPECT_EQ(out.pixel(0, 4), qRgb(4, 8, 10)) << "row 1 is dark";
+}
