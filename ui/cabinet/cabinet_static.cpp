@@ -21,8 +21,9 @@ Img32 cropImg32(const Img32& source, int x, int y, int w, int h)
 void Cabinet::buildStaticRenderers(const tamb::Layout& from)
 {
     const bool showHidden = editMode && !from.records.empty() && !pictureMode;
+    // Within the layout's side cap and the renderers' picture cap.
     auto drawableRect = [](int w, int h) {
-        return w > 0 && h > 0 && w <= kMaxLayoutSide && h <= kMaxLayoutSide;
+        return drawableSize(w, h) && w <= kMaxLayoutSide && h <= kMaxLayoutSide;
     };
     for (BitmapSlot& s : bitmapSlots) {
         if (s.listIndex < 0 || s.listIndex >= static_cast<int>(from.bitmaps.size()))
@@ -120,7 +121,7 @@ void Cabinet::buildStaticRenderers(const tamb::Layout& from)
         QRect(0, 0, std::clamp(layoutWidth, 1, kMaxLayoutSide), std::clamp(layoutHeight, 1, kMaxLayoutSide));
     const int ox = need.x(), oy = need.y();
     Img32 front;
-    if (!need.isEmpty()) {
+    if (drawableSize(need.width(), need.height())) {
         const std::uint32_t fill =
             from.hasBackgroundPicture ? from.fillColour : static_cast<std::uint32_t>(from.backgroundColour);
         front.setSize(need.width(), need.height(), 0xFF000000u | (fill & 0xFFFFFFu));

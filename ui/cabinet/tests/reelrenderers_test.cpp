@@ -524,3 +524,30 @@ TEST(DotVfd, APluto5DotVfdTakesThePlaceOfTheAlphaDisplay)
     EXPECT_EQ(out.pixel(10, 0), qRgb(4, 8, 10)) << "unlit dots show the dark glass";
     EXPECT_EQ(out.pixel(0, 4), qRgb(4, 8, 10)) << "row 1 is dark";
 }
+
+TEST(StaticRenderers, OversizedAndEmptyComponentsGetNoRendererAndNoPicture)
+{
+    Cabinet cab(nullptr);
+    tamb::Layout l;
+    l.width = 16000, l.height = 16000;
+    tamb::LayoutLabel huge;
+    huge.width = 16000, huge.height = 16000;
+    huge.common.present = 1, huge.common.recordIndex = 0;
+    l.labels.push_back(huge);
+    tamb::LayoutCheckbox none;
+    none.width = 0, none.height = 10;
+    none.common.present = 1, none.common.recordIndex = 1;
+    l.checkboxes.push_back(none);
+    tamb::LayoutBitmap negative;
+    negative.width = -5, negative.height = 20;
+    negative.picture = reelTestBmp(4, 4, 0xFF102030u);
+    negative.common.present = 1, negative.common.recordIndex = 2;
+    l.bitmaps.push_back(negative);
+    cab.buildComponentRenderers(l);
+    ASSERT_EQ(cab.labelSlots.size(), 1u);
+    EXPECT_FALSE(cab.labelSlots[0].draw) << "a label past the picture cap is drawn plainly";
+    EXPECT_TRUE(cab.checkboxRenderers.empty());
+    ASSERT_EQ(cab.bitmapSlots.size(), 1u);
+    EXPECT_FALSE(cab.bitmapSlots[0].draw);
+    EXPECT_TRUE(cab.drawOrder.empty());
+}
