@@ -392,11 +392,23 @@ void Cabinet::buildReels(const tamb::Layout& from)
             s.boundaries[static_cast<std::size_t>(k)] =
                 s.h / 2 + (b[static_cast<std::size_t>(k)] - d / 2) * s.h / std::max(H, 1);
         s.canvas = QImage(band.width(), s.h, QImage::Format_RGB32);
+        if (vorn::environmentSet("TAMB_REELDBG"))
+            std::fprintf(
+                stderr,
+                "[reelband n=%d stops=%d nsym=%d steps=%d fOff=%d band=%dx%d symPx=%d bandHpx=%d FReelH=%d "
+                "rect=%dx%d]\n",
+                e.number, e.stops, s.symbols, e.machineSteps, e.offset, band.width(), band.height(),
+                s.symbolHeight, d, H, s.w, s.h);
+        // spACE lights reel n's rows from lamps 16n, 16n + 1 and 16n + 2; other machines name
+        // them through their reel-lamp window.
+        const bool space = systemName() == "spACE";
         const std::array<int, 3> given{e.lamp1, e.lamp2, e.lamp3};
-        for (int r = 0; r < 3; ++r)
-            s.rowLamps[static_cast<std::size_t>(r)] = given[static_cast<std::size_t>(r)] >= 0
-                                                          ? given[static_cast<std::size_t>(r)]
-                                                          : reelLamp(e.number, r);
+        for (int r = 0; r < 3; ++r) {
+            const int g = given[static_cast<std::size_t>(r)];
+            s.rowLamps[static_cast<std::size_t>(r)] = g >= 0  ? g
+                                                      : space ? e.number * 16 + r
+                                                              : reelLamp(e.number, r);
+        }
         s.darkFlag = e.lampsShown;
         s.darkness = e.lampsShown ? 96 : 255;
         if (!e.lampMask.empty()) {
@@ -404,6 +416,8 @@ void Cabinet::buildReels(const tamb::Layout& from)
             s.darkness =
                 s.darkPicture.isNull() ? 255 : qRed(s.darkPicture.pixel(0, s.darkPicture.height() - 1));
         }
+        if (const std::optional<std::string> dark = vorn::environmentText("TAMB_REELDARK"))
+            s.darkness = std::max(0, std::atoi(dark->c_str()));
         if (!e.extraPicture.empty()) {
             const QImage o = imageFromBmpBytes(e.extraPicture);
             if (!o.isNull())

@@ -551,3 +551,33 @@ TEST(StaticRenderers, OversizedAndEmptyComponentsGetNoRendererAndNoPicture)
     EXPECT_FALSE(cab.bitmapSlots[0].draw);
     EXPECT_TRUE(cab.drawOrder.empty());
 }
+
+TEST(ClassicReels, SpaceRowLampsAndTheDarknessOverride)
+{
+    MachineHost& h = defaultMachine();
+    const std::string oldSystem = h.systemName_;
+    tamb::Layout l;
+    l.width = 200, l.height = 200;
+    tamb::LayoutReel r;
+    r.number = 2, r.x = 10, r.y = 10, r.width = 80, r.height = 114;
+    r.lamp1 = r.lamp2 = r.lamp3 = -2;
+    l.reels.push_back(r);
+    r.number = 3, r.x = 100, r.lamp2 = 7; // one row lamp given by the layout
+    l.reels.push_back(r);
+
+    h.systemName_ = "spACE";
+    Cabinet space(nullptr);
+    space.buildComponentRenderers(l);
+    h.systemName_ = oldSystem;
+    ASSERT_EQ(space.reelSlots.size(), 2u);
+    EXPECT_EQ(space.reelSlots[0].rowLamps, (std::array<std::int32_t, 3>{32, 33, 34}));
+    EXPECT_EQ(space.reelSlots[1].rowLamps, (std::array<std::int32_t, 3>{48, 7, 50}));
+    EXPECT_EQ(space.reelSlots[0].darkness, 255) << "no lit-reel flag: no shading";
+
+    qputenv("TAMB_REELDARK", "0");
+    Cabinet dark(nullptr);
+    dark.buildComponentRenderers(l);
+    qunsetenv("TAMB_REELDARK");
+    ASSERT_EQ(dark.reelSlots.size(), 2u);
+    EXPECT_EQ(dark.reelSlots[0].darkness, 0) << "every unlit row black";
+}
