@@ -581,3 +581,61 @@ TEST(ClassicReels, SpaceRowLampsAndTheDarknessOverride)
     ASSERT_EQ(dark.reelSlots.size(), 2u);
     EXPECT_EQ(dark.reelSlots[0].darkness, 0) << "every unlit row black";
 }
+
+TEST(ReelRenderers, GlassBehindTheComponentsIsLaidBackOverTheReelThroughItsFront)
+{
+    ReelHooks hooks;
+    hooks.h.lampRouteHook = nullptr;
+    hooks.h.reelPositionHook = [](int) { return 0; };
+    Cabinet cab(nullptr);
+    tamb::Layout l;
+    l.width = 100, l.height = 100;
+    tamb::LayoutFancyReel f = fancyReel(0, 0, 0);
+    f.width = 60, f.height = 90;
+    // The front: its left half opaque (the cabinet's glass), its right half the reel window.
+    tamb::Bytes front;
+    {
+        auto le32 = [&front](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                front.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        front.push_back('B'), front.push_back('M');
+        le32(54 + 60 * 90 * 4), le32(0), le32(54), le32(40), le32(60), le32(90);
+        front.push_back(1), front.push_back(0), front.push_back(32), front.push_back(0);
+        for (int i = 0; i < 6; ++i)
+            le32(0);
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 60; ++x)
+                le32(x < 30 ? 0xFF404040u : 0x00000000u);
+    }
+    f.extraPicture = front;
+    l.reelDetails.push_back(f);
+    cab.buildComponentRenderers(l);
+    ASSERT_EQ(cab.fancyReels.size(), 1u);
+    FancyReelEntry& e = cab.fancyReels[0];
+    ASSERT_TRUE(e.draw->ready);
+    ASSERT_FALSE(e.draw->front.isEmpty());
+
+    // A system layout whose lit glass (all green) lies behind the components.
+    cab.nativeLayoutActive = true;
+    cab.glass.glassBuilt = true;
+    cab.glass.glassLighting.front = false;
+    cab.glass.rect = QRect(0, 0, 100, 100);
+    cab.glass.lit = QImage(200, 200, QImage::Format_ARGB32_Premultiplied);
+    cab.glass.lit.fill(qRgb(0, 255, 0));
+
+    QImage out(100, 100, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    cab.drawFancyReel(p, e);
+    p.end();
+    EXPECT_TRUE(e.draw->frontHidden) << "the reel drops its own front";
+    EXPECT_EQ(out.pixel(10, 20), qRgb(0, 255, 0)) << "the glass over the front's opaque half";
+    EXPECT_NE(out.pixel(50, 20), qRgb(0, 255, 0)) << "the reel shows through the window";
+    EXPECT_FALSE(e.glassMask.isNull());
+    const qint64 key = e.glassMask.cacheKey();
+    QPainter again(&out);
+    cab.drawFancyReel(again, e);
+    again.end();
+    EXPECT_EQ(e.glassMask.cacheKey(), key) << "the mask is made once per renderer and rectangle";
+}
