@@ -178,6 +178,8 @@ public:
     // 0-191: from the device, else from the dots of the classic display shown as a dot VFD; 0
     // without either or outside the ranges.
     int vfdColumnByte(int group, int column) const;
+    // Byte 0-223 of the ACE dot VFD's buffer (60 x 21 dots, 8 bytes a row); -1 without it.
+    int dotVfdByte(int index) const { return dataByte(index); }
     // The output of the RGB lamp board channel that drives the lamp; value 0 and false for a
     // negative or unrouted lamp, or without such a board.
     bool reelLampColour(int lamp, uint32_t& value) const;

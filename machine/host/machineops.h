@@ -71,6 +71,7 @@
     X(bool, hasPluto5Vfd, (), ())                                                                            \
     X(bool, hasPluto6Board, (), ())                                                                          \
     X(int, vfdColumnByte, (int group, int column), (group, column))                                          \
+    X(int, dotVfdByte, (int index), (index))                                                                 \
     X(bool, reelLampColour, (int lamp, uint32_t& value), (lamp, value))                                      \
     X(bool, pollTicketPrinter, (uint32_t & tickets, double& travel, int32_t& number),                        \
       (tickets, travel, number))                                                                             \

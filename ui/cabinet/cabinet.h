@@ -149,6 +149,10 @@ public:
     void drawAlpha(QPainter& p, const QRect& r);
     // The PLUTO5 dot VFD, 192 by 16 dots, read column by column from the machine.
     void drawPluto5Vfd(QPainter& p, const QRect& r);
+    // The ACE machines' 60 by 21 dot VFD in the rectangle of the layout's ACE dot matrix.
+    void drawDotVfd(QPainter& p, const QRect& r);
+    QRect dotVfdRect;
+    bool dotVfdRectSet = false;
     // The alphanumeric displays through their renderers; false when nothing was drawn so that the
     // plain display is drawn instead.
     bool drawAlphaRenderers(QPainter& p);

@@ -99,6 +99,8 @@ void Cabinet::clearComponentRenderers()
     alphaRect = QRect();
     alphaSlots.clear();
     mainAlphaIndex = -1;
+    dotVfdRect = QRect();
+    dotVfdRectSet = false;
     layoutWidth = layoutHeight = 0;
 }
 
@@ -156,6 +158,25 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     }
     if (!alphaSlots.empty())
         mainAlphaIndex = static_cast<int>(alphaSlots.size()) - 1;
+    // A PLUTO5 layout without an alpha component still shows the dot VFD, at a default place.
+    if (!from.hasAlpha && from.bfmVideos.empty() && (alphaIsDotVfd() || systemName() == "PLUTO5") &&
+        layoutWidth > 0 && layoutHeight > 0) {
+        const int w = static_cast<int>(layoutWidth * 0.42), h = static_cast<int>(layoutHeight * 0.032);
+        const int x = (layoutWidth - w) / 2, y = static_cast<int>(layoutHeight * 0.58);
+        alphaRect = textDisplay.rect = QRect(x, y, w, h);
+        std::fprintf(
+            stderr,
+            "[VFD] PLUTO5 layout has no alpha component -> default dot-VFD rect %dx%d @%d,%d (drag in "
+            "edit mode to reposition)\n",
+            w, h, x, y);
+        std::fflush(stderr);
+    }
+    for (const tamb::LayoutAceMatrix& m : from.aceMatrices)
+        if (m.width > 0 && m.height > 0) {
+            dotVfdRect = QRect(m.x, m.y, m.width, m.height);
+            dotVfdRectSet = true;
+            break;
+        }
     const bool showHidden = editMode && !from.records.empty() && !pictureMode;
     for (std::size_t i = 0; i < from.bitmaps.size(); ++i) {
         const auto& b = from.bitmaps[i];

@@ -240,6 +240,8 @@ void Cabinet::drawLayout(QPainter& p)
     for (SegmentSlot& s : segmentSlots)
         if (onLayout(s.x, s.y, s.w, s.h))
             drawSegmentSlot(p, s);
+    if (dotVfdRectSet && !dotVfdRect.isNull() && !hasDotMatrixHook())
+        drawDotVfd(p, dotVfdRect);
     // The 16-character text display of a board that has one, unless the Pluto6 board shows it.
     if (textDisplayChar(0) >= 0 && !hasPluto6Board())
         drawTextDisplay(p, QRect(static_cast<int>(W * 0.255), static_cast<int>(H * 0.022),

@@ -639,3 +639,37 @@ TEST(ReelRenderers, GlassBehindTheComponentsIsLaidBackOverTheReelThroughItsFront
     again.end();
     EXPECT_EQ(e.glassMask.cacheKey(), key) << "the mask is made once per renderer and rectangle";
 }
+
+TEST(DotVfd, TheAceDotVfdIsDrawnInTheDotMatrixRectangle)
+{
+    MachineHost& h = defaultMachine();
+    const std::uint8_t* oldBlock = h.displays.statusBlock;
+    const std::string oldSystem = h.systemName_;
+    std::uint8_t buffer[224] = {};
+    buffer[0] = 0x01; // row 0, dot 0
+    buffer[9] = 0x02; // row 1, dot 9
+    h.displays.statusBlock = buffer;
+    h.systemName_ = "PLUTO5";
+
+    Cabinet cab(nullptr);
+    tamb::Layout l;
+    l.width = 1000, l.height = 500;
+    tamb::LayoutAceMatrix m;
+    m.x = 0, m.y = 0, m.width = 600, m.height = 210;
+    l.aceMatrices.push_back(m);
+    cab.buildComponentRenderers(l);
+    h.systemName_ = oldSystem;
+    EXPECT_TRUE(cab.dotVfdRectSet);
+    EXPECT_EQ(cab.dotVfdRect, QRect(0, 0, 600, 210));
+    EXPECT_EQ(cab.alphaRect, QRect(290, 290, 420, 16)) << "a PLUTO5 layout without an alpha component";
+
+    QImage out(600, 210, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    cab.drawDotVfd(p, cab.dotVfdRect);
+    p.end();
+    h.displays.statusBlock = oldBlock;
+    EXPECT_EQ(out.pixel(5, 5), qRgb(255, 40, 30)) << "row 0, dot 0 lit";
+    EXPECT_EQ(out.pixel(15, 5), qRgb(40, 8, 8)) << "row 0, dot 1 unlit";
+    EXPECT_EQ(out.pixel(95, 15), qRgb(255, 40, 30)) << "row 1, dot 9 lit";
+}
