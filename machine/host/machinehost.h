@@ -168,6 +168,21 @@ public:
     bool ledIsOn(int led) const;
     int ledDigit(int digit) const;
     void ledDigitRows(int digit, uint8_t* rows8) const;
+    // The Cabinet's names of three reads above: the eight segment bytes of an LED digit, the
+    // lamp brightness taken from the accumulators, and the PLUTO5 dot VFD.
+    void ledSegments(int digit, uint8_t* out8) const { ledDigitRows(digit, out8); }
+    void normaliseLampLevels() { sampleLampBrightness(); }
+    bool hasPluto5Vfd() const { return hasDotVfdDisplay(); }
+    bool hasPluto6Board() const { return displays.pluto6; }
+    // Column byte (bit 0 the top dot) of the alphanumeric VFD device at row group 0-1, column
+    // 0-191: from the device, else from the dots of the classic display shown as a dot VFD; 0
+    // without either or outside the ranges.
+    int vfdColumnByte(int group, int column) const;
+    // Byte 0-223 of the ACE dot VFD's buffer (60 x 21 dots, 8 bytes a row); -1 without it.
+    int dotVfdByte(int index) const { return dataByte(index); }
+    // The output of the RGB lamp board channel that drives the lamp; value 0 and false for a
+    // negative or unrouted lamp, or without such a board.
+    bool reelLampColour(int lamp, uint32_t& value) const;
     int reelPosition(int reel) const;
     bool hasReelPositionHook() const { return static_cast<bool>(reelPositionHook); }
     int reelDrawPosition(int reel) const;
@@ -294,6 +309,29 @@ public:
     bool hasScreenPlacements() const { return setSlave || !placements.empty(); }
     bool writeRamFile();
     bool readRamFile();
+    // The ticket printer: tickets printed so far, the travel of the ticket now leaving (a
+    // fraction of a ticket) and the game's ticket number, advanced by the new tickets; false
+    // when the machine has none. The game loader installs ticketPollHook.
+    bool pollTicketPrinter(uint32_t& tickets, double& travel, int32_t& number);
+    // ---- snapshots: the host's side; the save-state code installs the bodies (SetSnapshotOps)
+    // and until it does every machine answers "no portable state".
+    // The game file's path with ".qsnap" appended; empty without a game file.
+    std::string snapshotPath() const
+    {
+        return gameFilePath_.empty() ? std::string() : gameFilePath_ + ".qsnap";
+    }
+    bool stateBytes(std::vector<uint8_t>& out);
+    // 0 written (text: the size followed by " bytes"); 1 nothing to save ("no snapshot path",
+    // "no portable state"), 2 not now, 4 the archive failed, 6 the file was not written.
+    int writeSnapshotFile(const std::string& path, int kind, std::string& text);
+    // 0 restored; otherwise the reason in error and the machine as it was.
+    int restoreSnapshot(const std::string& path, int kind, std::string& error);
+    bool resumeFromSnapshot();
+    // The autosave's snapshot: refused silently when no snapshot may be taken, with a line while
+    // the boot has not settled.
+    bool queueResumeSnapshot();
+    // The power-down at close: snapshot, RAM file, then the program's own power-fail handling.
+    void powerDown();
     bool isQuiet() const;
 
     void openAudio();
@@ -605,6 +643,7 @@ public:
     // Body of the per-game settings flush and of the power-down, installed by the loader and the
     // save-state code; empty means there is nothing of theirs to run.
     std::function<void()> flushGameSettingsHook, powerDownHook;
+    std::function<bool(uint32_t& tickets, double& travel, int32_t& number)> ticketPollHook;
     // Boot assistance of the platforms that need it; present means on, and busy asks whether it
     // still drives the machine.
     std::function<void(uint32_t cycles)> bootAssistHook;

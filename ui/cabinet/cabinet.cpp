@@ -217,10 +217,12 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     initClock();
     if (gameLoaded) {
         loadGameLayout();
+        const bool restored = restoreStateAtLoad();
         const bool noTurbo = kNoTurbo.on() || kDeterministic.on() || boundMachine() ||
                              (openWithoutGame && hasScreenPlacements());
-        clock.setTurbo(!noTurbo);
+        clock.setTurbo(!(restored || noTurbo));
         clock.startBoot();
+        clock.reelsMoved = clock.lampsSeen = restored;
     }
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -420,22 +422,25 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
     if (onLeavingGame && isGameLoaded() && !isGameClosed())
         onLeavingGame();
     ++loadGeneration;
-    if (saveCurrent && onBeforeGameSave)
-        onBeforeGameSave();
+    if (saveCurrent) {
+        if (onBeforeGameSave)
+            onBeforeGameSave();
+        if (!vorn::isScriptedRun())
+            powerDown();
+    }
     bool ok = MachineCalls::loadGame(gamePath);
     if (ok) {
         gameLoaded = true;
         openAudio();
         clearComponentRenderers();
         loadGameLayout();
+        const bool restored = restoreStateAtLoad();
         const bool noTurbo = kNoTurbo.on() || clock.deterministic || boundMachine();
         coinsIn = 0;
-        clock.tickCount = 0;
-        clock.booted = false;
-        clock.turboSinceLoad = false;
-        clock.setTurbo(!noTurbo);
+        clock.setTurbo(!(restored || noTurbo));
         heldSwitches.clear();
         clock.startBoot();
+        clock.reelsMoved = clock.lampsSeen = restored;
         if (hostWindow)
             fitWindowToLayout();
         if (onLayoutLoaded)
@@ -450,6 +455,29 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
     if (onGameLoadFinished)
         onGameLoadFinished();
     return ok;
+}
+
+bool Cabinet::restoreStateAtLoad()
+{
+    const qint64 at = startupTimer().elapsed();
+    QElapsedTimer took;
+    took.start();
+    bool restored = false;
+    if (const std::optional<std::string> path = vorn::environmentText("TAMB_STATE_LOAD")) {
+        std::string error;
+        restored = restoreSnapshot(*path, 0, error) == 0;
+        std::fprintf(stderr, "[STATE] %s %s: %s\n", restored ? "loaded" : "NOT loaded", path->c_str(),
+                     error.c_str());
+    } else {
+        restored = resumeFromSnapshot();
+    }
+    if (kTimingLog.on())
+        std::fprintf(stderr, "[timing] restore %s in %lld ms (at %lld ms)\n", restored ? "done" : "none",
+                     static_cast<long long>(took.elapsed()), static_cast<long long>(at));
+    clock.tickCount = 0;
+    clock.booted = restored;
+    clock.turboSinceLoad = false;
+    return restored;
 }
 
 void Cabinet::resetMachine()
@@ -522,7 +550,15 @@ void Cabinet::tickOnce()
         const std::uint32_t cycles = totalCycles();
         if (cycles != autosaveCycles) {
             autosaveCycles = cycles;
+            QElapsedTimer took;
+            took.start();
             writeRamFile();
+            queueResumeSnapshot();
+            static int timed = 0;
+            if (kTimingLog.on() && timed < 5) {
+                ++timed;
+                std::fprintf(stderr, "[timing] autosave %lld ms\n", static_cast<long long>(took.elapsed()));
+            }
         }
     }
     if (ledLabel)

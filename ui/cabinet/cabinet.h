@@ -88,6 +88,9 @@ public:
     // out, or a blank layout of its size when they do not load.
     bool loadNativeLayout(const QString& path, tamb::Layout& out);
     void resetMachine();
+    // TAMB_STATE_LOAD's snapshot, or the machine's own resume; true when the state was restored
+    // (the boot then counts as settled).
+    bool restoreStateAtLoad();
 
     // ---- renderers and lamp feed
     void clearComponentRenderers();
@@ -148,7 +151,24 @@ public:
     void drawSegment(QPainter& p, const QRect& r, int word);
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
+    // The fancy, disc and band reels of the layout (cabinet_reels.cpp): renderers built with the
+    // machine's lamp routing, fed from the machine and drawn.
+    void buildReelRenderers(const tamb::Layout& from);
+    void drawFancyReel(QPainter& p, FancyReelEntry& e);
+    void drawFancyReelGlass(QPainter& p, FancyReelEntry& e);
+    void drawBandReel(QPainter& p, BandReelEntry& e);
+    void drawDiscReel(QPainter& p, DiscReelEntry& e);
+    // The static components drawn from their renderers (cabinet_static.cpp), by draw kind.
+    void drawStaticEntry(QPainter& p, const DrawOrderEntry& d);
+    void drawButtonRenderer(QPainter& p, ButtonSlot& b);
+    bool isSwitchHeld(int sw) const { return sw >= 0 && heldSwitches.count(sw) != 0; }
     void drawAlpha(QPainter& p, const QRect& r);
+    // The PLUTO5 dot VFD, 192 by 16 dots, read column by column from the machine.
+    void drawPluto5Vfd(QPainter& p, const QRect& r);
+    // The ACE machines' 60 by 21 dot VFD in the rectangle of the layout's ACE dot matrix.
+    void drawDotVfd(QPainter& p, const QRect& r);
+    QRect dotVfdRect;
+    bool dotVfdRectSet = false;
     // The alphanumeric displays through their renderers; false when nothing was drawn so that the
     // plain display is drawn instead.
     bool drawAlphaRenderers(QPainter& p);
@@ -203,6 +223,9 @@ public:
     std::vector<ReelSlot> reelSlots;
     std::vector<FancyReelEntry> fancyReels;
     std::vector<BandReelEntry> bandReels;
+    std::vector<DiscReelEntry> discReels;
+    std::vector<PlacedRenderer<BorderDraw>> borderRenderers;
+    std::vector<PlacedRenderer<CheckboxDraw>> checkboxRenderers;
     std::vector<DrawOrderEntry> drawOrder;
     std::map<int, int> keyButtonMap, keySwitchMap;
     // The DotMatrix, plasma and Ace matrix displays fed from the machine's frame queues
@@ -694,8 +717,6 @@ private:
     void buildLamps(const tamb::Layout& from);
     void printLayoutLines(const std::string& path, bool loaded) const;
     bool readLayoutInto(const std::string& path, tamb::Layout& out) const;
-    void drawBandReel(QPainter& p, BandReelEntry& e);
-    void drawFancyReel(QPainter& p, FancyReelEntry& e);
     void drawLampRenderer(QPainter& p, LampRenderer& r);
 
     Kind kind_ = Main;
@@ -747,6 +768,8 @@ QImage imageFromBmpBytes(const tamb::Bytes& bytes);
 tamb::Bytes layoutBmpBytes(const QImage& image);
 QImage keyOutCornerColour(const QImage& picture);
 QImage keyOutColourAt(const QImage& picture, int x, int y);
+// The w x h piece of source at (x, y); pixels outside the source are opaque black.
+Img32 cropImg32(const Img32& source, int x, int y, int w, int h);
 // The background with every fully transparent pixel set to the key colour and every other made
 // opaque.
 QImage keyBackground(const QImage& picture, std::uint32_t key);
