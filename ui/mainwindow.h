@@ -146,8 +146,6 @@ public:
     void chooseCabinetColour();
     void cabinetColourAsPhotographed();
     void portSettings();
-    void chooseBackgroundImage();
-    void chooseBackgroundColour();
 
     // ---- start-up, preferences and recent games
     void openPreferences();

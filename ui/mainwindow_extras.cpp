@@ -277,43 +277,6 @@ void MainWindow::portSettings()
     }
 }
 
-void MainWindow::chooseBackgroundImage()
-{
-    if (!neighbours.cabinetExtras.setBackgroundImage) {
-        showStatus(notAvailableText(QStringLiteral("Setting a background image")), kNotAvailableMs);
-        return;
-    }
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Set Background Image"), QString(),
-                                     QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif)"));
-    if (file.isEmpty())
-        return;
-    const CabinetExtras& cx = neighbours.cabinetExtras;
-    if (cx.setBackgroundImage(file))
-        showStatus(QStringLiteral("Background set \u2014 canvas resized to the artwork"), 4000);
-    else
-        neighbours.warningBox(this, QStringLiteral("Set Background"),
-                              QStringLiteral("Couldn't load that image."));
-    if (cabinet)
-        cabinet->setFocus(Qt::OtherFocusReason);
-}
-
-void MainWindow::chooseBackgroundColour()
-{
-    if (!neighbours.cabinetExtras.setBackgroundColour) {
-        showStatus(notAvailableText(QStringLiteral("Setting a background colour")), kNotAvailableMs);
-        return;
-    }
-    const CabinetExtras& cx = neighbours.cabinetExtras;
-    const quint32 rgb = cx.backgroundColour ? cx.backgroundColour() : 0xC0C0C0u;
-    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(QRgb(0xFF000000u | rgb)), this,
-                                                 QStringLiteral("Background Colour"));
-    if (chosen.isValid())
-        cx.setBackgroundColour(chosen.rgb() & 0xFFFFFFu);
-    if (cabinet)
-        cabinet->setFocus(Qt::OtherFocusReason);
-}
-
 void MainWindow::showAbout()
 {
     showAboutBox(this, [this] { reportProblem(); });

@@ -330,7 +330,8 @@ public:
     // The autosave's snapshot: refused silently when no snapshot may be taken, with a line while
     // the boot has not settled.
     bool queueResumeSnapshot();
-    // The power-down at close: snapshot, RAM file, then the program's own power-fail handling.
+    // The power-down at close: snapshot, RAM file, then the program's own power-fail handling;
+    // nothing without a game or while running without saving.
     void powerDown();
     bool isQuiet() const;
 
@@ -393,9 +394,6 @@ public:
     }
     // The next game load does not resume the linked set; that load clears the mark.
     void skipSetResumeOnce() { skipResume = true; }
-    // The power-down sequence of a running game (its RAM file, or the save-state code's own
-    // sequence once installed); nothing without a game or while running without saving.
-    void powerDown();
     const std::string& resumedSetId() const { return resumedSetId_; }
     void setClockOverride(int64_t seconds) { clockOverride = seconds; }
     int32_t clockRate();

@@ -36,16 +36,6 @@ int MachineHost::platformNumber(std::string_view system)
     return 0;
 }
 
-void MachineHost::powerDown()
-{
-    if (!driver_ || closed || noSave)
-        return;
-    if (powerDownHook)
-        powerDownHook();
-    else
-        writeRamFile();
-}
-
 void MachineHost::closeGame()
 {
     if (!driver_ || closed)

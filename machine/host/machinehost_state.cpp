@@ -119,7 +119,7 @@ bool MachineHost::queueResumeSnapshot()
 
 void MachineHost::powerDown()
 {
-    if (!driver_ || closed)
+    if (!driver_ || closed || noSave)
         return;
     const bool saved = ::saveSnapshot(*this);
     writeRamFile();

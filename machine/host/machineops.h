@@ -217,7 +217,6 @@
     X(void, allowSetResume, (bool on), (on))                                                                 \
     X(void, setLinkedStart, (bool linked, const std::string& linkSetName), (linked, linkSetName))            \
     X(void, skipSetResumeOnce, (), ())                                                                       \
-    X(void, powerDown, (), ())                                                                               \
     X(std::string, resumedSetId, (), ())                                                                     \
     X(void, setClockOverride, (int64_t seconds), (seconds))                                                  \
     X(int32_t, clockRate, (), ())                                                                            \

@@ -471,7 +471,7 @@ bool Cabinet::restoreStateAtLoad()
     } else {
         restored = resumeFromSnapshot();
     }
-    if (kTimingLog.on())
+    if (timingLogEnabled())
         std::fprintf(stderr, "[timing] restore %s in %lld ms (at %lld ms)\n", restored ? "done" : "none",
                      static_cast<long long>(took.elapsed()), static_cast<long long>(at));
     clock.tickCount = 0;
@@ -555,7 +555,7 @@ void Cabinet::tickOnce()
             writeRamFile();
             queueResumeSnapshot();
             static int timed = 0;
-            if (kTimingLog.on() && timed < 5) {
+            if (timingLogEnabled() && timed < 5) {
                 ++timed;
                 std::fprintf(stderr, "[timing] autosave %lld ms\n", static_cast<long long>(took.elapsed()));
             }

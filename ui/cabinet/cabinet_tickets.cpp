@@ -67,18 +67,7 @@ bool Cabinet::pollTicketStrip()
     if (ticketPrinterPollHook) {
         printer = ticketPrinterPollHook(out, travel, number);
     } else {
-        // The host's own poll, under the machine's lock for a machine of an in-process set.
-        MachineContext* context = boundMachine();
-        MachineHost& host = context ? context->host() : defaultMachine();
-        TicketMutex* lock = boundLock();
-        if (lock)
-            lock->lock();
-        std::uint32_t progress = 0, ticket = 0;
-        printer = ::pollTicketPrinter(host, out, progress, ticket);
-        if (lock)
-            lock->unlock();
-        travel = std::clamp(static_cast<double>(progress), 0.0, 1.0);
-        number = static_cast<std::int32_t>(ticket);
+        printer = pollTicketPrinter(out, travel, number);
     }
     if (!printer)
         return false;

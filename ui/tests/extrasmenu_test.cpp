@@ -171,9 +171,7 @@ TEST(ExtrasMenu, ToolsReachTheirSlotsOrSayTheyAreMissing)
          }},
         {"Simple &Properties Dialog...", "The simple properties dialog is not available in this version",
          [](WindowNeighbours& n, int& calls) { n.cabinetExtras.editProperties = [&calls] { ++calls; }; }},
-        {"Set Background &Image...", "Setting a background image is not available in this version", nullptr},
-        {"Set Background &Colour...", "Setting a background colour is not available in this version",
-         nullptr},
+        // The background commands act on the window's own Cabinet (background_test.cpp).
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);

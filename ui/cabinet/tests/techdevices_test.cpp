@@ -2,6 +2,7 @@
 // from its section, its slot, the strip fed from the printer poll and torn by a press.
 #include "machine/host/machinehost.h"
 #include "machine/loader/gamesettings.h"
+#include "machine/loader/meters.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
@@ -112,8 +113,9 @@ TEST(TicketStripInCabinet, FedFromThePrinterPollAndTornByAPress)
     EXPECT_FALSE(cab.pollTicketStrip());
     EXPECT_FALSE(cab.ticketDispenser.feeding);
     // With a printer the host's poll counts its tickets into the game's number.
+    setupTicketPrinter(defaultMachine());
     GameSettingsState& settings = gameSettingsState(defaultMachine());
-    settings.ticketPrinterHook = [](std::uint32_t& count, std::uint32_t& progress) {
+    settings.ticketPrinterHook = [](std::uint32_t& count, double& progress) {
         count = 2;
         progress = 0;
     };
@@ -122,6 +124,7 @@ TEST(TicketStripInCabinet, FedFromThePrinterPollAndTornByAPress)
     EXPECT_DOUBLE_EQ(cab.ticketDispenser.fed, 2.0);
     EXPECT_EQ(cab.ticketDispenser.ticketNumber, static_cast<int>(settings.ticketNumber));
     settings.ticketPrinterHook = nullptr;
+    defaultMachine().ticketPollHook = nullptr;
 
     std::uint32_t printed = 3;
     double travel = 0.25;
