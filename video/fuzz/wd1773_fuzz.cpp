@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     w.image.assign(kSizes[data[0] & 3], 0xE5);
     if (data[0] & 4)
         w.fmt = Wd1773::Format{5, 3, 1, 300, 0x30, 3, 2, 1};
-    w.cyl = data[1] % 90;
+    w.cyl = data[1] % 84;
     w.reset(data[0] >> 3);
     uint64_t t = w.now;
     for (size_t i = 2; i + 1 < size; i += 2) {
