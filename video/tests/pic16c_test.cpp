@@ -177,3 +177,226 @@ TEST(Pic16cOracle, Pic16c55AgreesWithGpsimAfterEveryStep)
     }
     EXPECT_EQ(pic.ram[0x10], 0x5C) << "the GOTO into the upper page";
 }
+
+TEST(Pic16cModel, ResetVectorsSleepAndTheTmr0WriteDelay)
+{
+    Pic16c64 a;
+    a.PC = 0x123;
+    a.reset();
+    EXPECT_EQ(a.PC, 0);
+    Pic16c55 b;
+    b.PC = 0x12;
+    b.reset();
+    EXPECT_EQ(b.PC, 0x1FF);
+    picWords(b, 0x1FF, {0xBF0}); // GOTO 0x1F0: the whole 512 words
+    EXPECT_EQ(b.step(), 2);
+    EXPECT_EQ(b.PC, 0x1F0);
+
+    // SLEEP only marks STATUS; the next step runs the next instruction.
+    picWords(a, 0, {0x0063, 0x3005});
+    EXPECT_EQ(a.step(), 1);
+    EXPECT_EQ(a.STATUS & 0x18, 0x10);
+    a.step();
+    EXPECT_EQ(a.W, 5);
+
+    // TMR0 written with 0xFF through a 1:2 prescaler: the writing step and the next do not
+    // count, the third step after it wraps TMR0 and sets T0IF.
+    Pic16c64 t;
+    t.reset();
+    t.OPTION = 0x00;
+    picWords(t, 0, {0x30FF, 0x0081, 0x0000, 0x0000, 0x0000, 0x0000});
+    t.step();
+    t.step();
+    const uint8_t wantTmr0[] = {0xFF, 0xFF, 0x00};
+    for (uint8_t want : wantTmr0) {
+        EXPECT_EQ(t.TMR0, 0xFF);
+        EXPECT_EQ(t.INTCON & 0x04, 0);
+        t.step();
+        EXPECT_EQ(t.TMR0, want);
+    }
+    EXPECT_EQ(t.INTCON & 0x04, 0x04);
+}
+
+TEST(Pic16cModel, InterruptsAndTheEightLevelStack)
+{
+    Pic16c64 p;
+    p.reset();
+    p.PC = 0x10;
+    p.INTCON = 0xA4; // GIE, T0IE, T0IF
+    picWords(p, 4, {0x0009});
+    EXPECT_EQ(p.step(), 2);
+    EXPECT_EQ(p.PC, 4);
+    EXPECT_EQ(p.STACK[7], 0x10);
+    EXPECT_EQ(p.INTCON, 0x24);
+    EXPECT_EQ(p.interrupts, 1u);
+    EXPECT_EQ(p.step(), 2); // RETFIE
+    EXPECT_EQ(p.PC, 0x10);
+    EXPECT_EQ(p.INTCON & 0x80, 0x80);
+
+    // Nine calls: the first return address falls out; extra returns repeat the bottom entry.
+    Pic16c64 s;
+    s.reset();
+    picWords(s, 0x200, {0x0008});
+    for (uint16_t i = 0; i < 9; ++i) {
+        picWords(s, static_cast<uint16_t>(0x10 + i), {0x2200}); // CALL 0x200
+        s.PC = static_cast<uint16_t>(0x10 + i);
+        EXPECT_EQ(s.step(), 2);
+    }
+    std::vector<int> returns;
+    for (int i = 0; i < 10; ++i) {
+        s.PC = 0x200;
+        s.step();
+        returns.push_back(s.PC);
+    }
+    const std::vector<int> want = {0x19, 0x18, 0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x12, 0x12};
+    EXPECT_EQ(returns, want);
+
+    // The 16C55: CALL and a write to PCL land in the first 256 words.
+    Pic16c55 c;
+    c.reset();
+    picWords(c, 0x150, {0x980});        // CALL 0x80
+    picWords(c, 0x180, {0xC40, 0x022}); // MOVLW 0x40; MOVWF PCL
+    picWords(c, 0x80, {0x8AA});         // RETLW 0xAA
+    c.PC = 0x150;
+    EXPECT_EQ(c.step(), 2);
+    EXPECT_EQ(c.PC, 0x80);
+    EXPECT_EQ(c.step(), 2);
+    EXPECT_EQ(c.PC, 0x151);
+    EXPECT_EQ(c.W, 0xAA);
+    c.PC = 0x180;
+    c.step();
+    EXPECT_EQ(c.step(), 2);
+    EXPECT_EQ(c.PC, 0x40);
+}
+
+TEST(Pic16cModel, SlavePortAndTrise)
+{
+    Pic16c64 p;
+    p.reset();
+    p.tris[4] = 0xC7;
+    p.writeRegister(0x89, 0x35);
+    EXPECT_EQ(p.tris[4], 0xF5) << "bits 6 and 7 kept";
+
+    // Outside slave-port mode a host read changes nothing but its count.
+    Pic16c64 q;
+    q.reset();
+    const Pic16c64 before = q;
+    EXPECT_EQ(q.hostRead(), 0xFF);
+    q.hostWrite(0x12);
+    EXPECT_EQ(q.hostReads, 1u);
+    EXPECT_EQ(q.hostWrites, 1u);
+    EXPECT_EQ(q.tris, before.tris);
+    EXPECT_EQ(q.PIR1, before.PIR1);
+    EXPECT_EQ(q.pspIn, before.pspIn);
+
+    // Slave-port mode: the second host byte before a PORTD read overruns and is lost.
+    q.tris[4] = 0x17;
+    q.hostWrite(0x11);
+    EXPECT_EQ(q.tris[4] & 0x80, 0x80);
+    EXPECT_EQ(q.PIR1 & 0x80, 0x80);
+    q.hostWrite(0x22);
+    EXPECT_EQ(q.overruns, 1u);
+    EXPECT_EQ(q.tris[4] & 0xA0, 0xA0);
+    EXPECT_EQ(q.pspIn, 0x11);
+    q.PIR1 = 0;
+    EXPECT_EQ(q.readRegister(0x08), 0x11);
+    EXPECT_EQ(q.tris[4] & 0x80, 0);
+    q.writeRegister(0x08, 0x99);
+    EXPECT_EQ(q.tris[4] & 0x40, 0x40);
+    EXPECT_EQ(q.hostRead(), 0x99);
+    EXPECT_EQ(q.tris[4] & 0x40, 0);
+    EXPECT_EQ(q.PIR1 & 0x80, 0x80);
+    EXPECT_EQ(q.readPort(3), 0x11) << "port D reads the host's byte in slave-port mode";
+}
+
+TEST(Pic16cModel, PortCallbacks)
+{
+    PicPortLog log;
+    Pic16c64 p;
+    p.reset();
+    p.ports = {&PicPortLog::in, &PicPortLog::out, &log};
+    p.writeRegister(0x05, 0xC3);
+    p.writeRegister(0x85, 0xF0);
+    p.writeRegister(0x86, 0x0F);
+    p.writeRegister(0x06, 0x33);
+    p.writeRegister(0x87, 0x00); // TRISC: no callback
+    const std::vector<std::pair<int, int>> want = {{0, 0xC3}, {5, 0xF0}, {6, 0x0F}, {1, 0x33}};
+    EXPECT_EQ(log.writes, want);
+    EXPECT_EQ(p.tris[0], 0x30);
+    // Inputs from the pins, outputs from the latch; port A has 6 bits, port E 3.
+    EXPECT_EQ(p.readPort(0), ((0xA5 & 0x30) | (0xC3 & ~0x30)) & 0x3F);
+    EXPECT_EQ(p.readPort(1), (0x5A & 0x0F) | (0x33 & 0xF0));
+    EXPECT_EQ(p.readPort(4), 0x06);
+    p.ports = {};
+    p.pinsIn[2] = 0x81;
+    EXPECT_EQ(p.readPort(2), 0x00) << "port C all outputs after TRISC 0";
+
+    log.writes.clear();
+    Pic16c55 c;
+    c.reset();
+    c.ports = {&PicPortLog::in, &PicPortLog::out, &log};
+    picWords(c, 0, {0xC3C, 0x005, 0x006, 0xCA5, 0x025}); // MOVLW; TRIS 5; TRIS 6; MOVLW; MOVWF PORTA
+    c.PC = 0;
+    for (int i = 0; i < 5; ++i)
+        c.step();
+    const std::vector<std::pair<int, int>> want55 = {{3, 0x3C}, {4, 0x3C}, {0, 0x05}};
+    EXPECT_EQ(log.writes, want55);
+    EXPECT_EQ(c.tris[0], 0x0C);
+    EXPECT_EQ(c.readRegister(5), 0xF0 | ((0xA5 & 0x0C) | (0x05 & 0x03)));
+}
+
+TEST(Pic16cBadInput, ShortImagesAndIndirectThroughFsrZero)
+{
+    std::vector<uint8_t> image(16400, 0xFF);
+    image[0] = 0x34;
+    image[16398] = 0x39;
+    image[16399] = 0xFF;
+    Pic16c64 p;
+    EXPECT_FALSE(p.loadProgram(image.data(), 4095));
+    EXPECT_EQ(p.word(0), 0) << "a failed load changes nothing";
+    EXPECT_EQ(p.config, 0x3FFF);
+    EXPECT_FALSE(p.loadProgram(nullptr, 5000));
+    ASSERT_TRUE(p.loadProgram(image.data(), 4096));
+    EXPECT_EQ(p.word(0), 0x3F34);
+    EXPECT_EQ(p.config, 0x3FFF) << "no configuration word in a 4,096-byte image";
+    ASSERT_TRUE(p.loadProgram(image.data(), image.size()));
+    EXPECT_EQ(p.config, 0x3F39);
+
+    Pic16c55 c;
+    EXPECT_FALSE(c.loadProgram(image.data(), 1023));
+    EXPECT_EQ(c.word(0), 0);
+    image[1024] = 0x0D;
+    image[1025] = 0xF0;
+    ASSERT_TRUE(c.loadProgram(image.data(), 1025));
+    EXPECT_EQ(c.config, 0xFFF);
+    ASSERT_TRUE(c.loadProgram(image.data(), 1026));
+    EXPECT_EQ(c.config, 0x00D);
+    EXPECT_EQ(c.word(0), 0xF34);
+
+    // INDF through an FSR that points at INDF itself reads 0 and ignores writes.
+    for (const uint8_t fsr : {0x00, 0x80}) {
+        SCOPED_TRACE(static_cast<int>(fsr));
+        Pic16c64 q;
+        q.reset();
+        q.FSR = fsr;
+        q.W = 0x5A;
+        picWords(q, 0, {0x0080, 0x0800}); // MOVWF INDF; MOVF INDF,W
+        const std::array<uint8_t, 256> ram = q.ram;
+        q.step();
+        EXPECT_EQ(q.ram, ram);
+        EXPECT_EQ(q.FSR, fsr);
+        q.step();
+        EXPECT_EQ(q.W, 0);
+        EXPECT_EQ(q.STATUS & 0x04, 0x04);
+    }
+    Pic16c55 r;
+    r.reset();
+    r.W = 0x5A;
+    picWords(r, 0, {0x020, 0x200}); // MOVWF INDF; MOVF INDF,W
+    r.PC = 0;
+    const std::array<uint8_t, 32> ram = r.ram;
+    r.step();
+    EXPECT_EQ(r.ram, ram);
+    r.step();
+    EXPECT_EQ(r.W, 0);
+}
