@@ -432,24 +432,27 @@ void Pic16c64::clockTimers(int n)
         } else if (OPTION & 0x08) {
             TMR0 = static_cast<uint8_t>(TMR0 + n);
         } else {
+            // The rate is a power of two: 2 << (OPTION & 7).
             prescaler = static_cast<uint16_t>(prescaler + n);
-            const unsigned rate = 2u << (OPTION & 7);
-            if (prescaler >= rate) {
-                TMR0 = static_cast<uint8_t>(TMR0 + prescaler / rate);
-                prescaler = static_cast<uint16_t>(prescaler % rate);
+            const unsigned shift = (OPTION & 7u) + 1;
+            if (prescaler >> shift) {
+                TMR0 = static_cast<uint8_t>(TMR0 + (prescaler >> shift));
+                prescaler = static_cast<uint16_t>(prescaler & ((1u << shift) - 1));
             }
         }
         if (TMR0 < old)
             INTCON |= 0x04;
     }
     if ((T1CON & 3) == 1) {
-        const unsigned rate = 1u << ((T1CON >> 4) & 3);
-        for (int i = 0; i < n; ++i) {
-            if (++t1Prescale >= rate) {
-                t1Prescale = 0;
-                if (++TMR1L == 0 && ++TMR1H == 0)
-                    PIR1 |= 0x01;
-            }
+        const unsigned shift = (T1CON >> 4) & 3u;
+        const unsigned counted = t1Prescale + static_cast<unsigned>(n);
+        t1Prescale = static_cast<uint8_t>(counted & ((1u << shift) - 1));
+        if (const unsigned ticks = counted >> shift) {
+            const unsigned v = ((unsigned{TMR1H} << 8) | TMR1L) + ticks;
+            TMR1L = static_cast<uint8_t>(v);
+            TMR1H = static_cast<uint8_t>(v >> 8);
+            if (v > 0xFFFF)
+                PIR1 |= 0x01;
         }
     }
 }
@@ -733,11 +736,12 @@ int Pic16c55::step()
         } else if (OPTION & 0x08) {
             TMR0 = static_cast<uint8_t>(TMR0 + n);
         } else {
+            // The rate is a power of two: 2 << (OPTION & 7).
             prescaler = static_cast<uint16_t>(prescaler + n);
-            const unsigned rate = 2u << (OPTION & 7);
-            if (prescaler >= rate) {
-                TMR0 = static_cast<uint8_t>(TMR0 + prescaler / rate);
-                prescaler = static_cast<uint16_t>(prescaler % rate);
+            const unsigned shift = (OPTION & 7u) + 1;
+            if (prescaler >> shift) {
+                TMR0 = static_cast<uint8_t>(TMR0 + (prescaler >> shift));
+                prescaler = static_cast<uint16_t>(prescaler & ((1u << shift) - 1));
             }
         }
     }

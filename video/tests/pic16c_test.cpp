@@ -400,3 +400,38 @@ TEST(Pic16cBadInput, ShortImagesAndIndirectThroughFsrZero)
     r.step();
     EXPECT_EQ(r.W, 0);
 }
+
+TEST(Pic16cModel, Timer1AndPeripheralInterrupt)
+{
+    struct Case {
+        const char* name;
+        uint8_t t1con;
+        int steps;
+        uint8_t low;
+    };
+    const Case cases[] = {
+        {"off", 0x00, 40, 0}, {"1:1", 0x01, 40, 40}, {"1:8", 0x31, 40, 5}, {"external clock", 0x03, 40, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pic16c64 p;
+        p.reset();
+        p.T1CON = c.t1con;
+        for (int i = 0; i < c.steps; ++i)
+            p.step(); // NOPs of an empty program
+        EXPECT_EQ(p.TMR1L, c.low);
+    }
+    // A wrap of the 16-bit count raises PIR1 bit 0, which with PEIE and PIE1 interrupts.
+    Pic16c64 p;
+    p.reset();
+    p.T1CON = 0x01;
+    p.TMR1L = 0xFF;
+    p.TMR1H = 0xFF;
+    p.PIE1 = 0x01;
+    p.INTCON = 0xC0;
+    p.step();
+    EXPECT_EQ(p.PIR1 & 0x01, 0x01);
+    EXPECT_EQ(p.TMR1H, 0);
+    EXPECT_EQ(p.step(), 2);
+    EXPECT_EQ(p.PC, 4);
+    EXPECT_EQ(p.interrupts, 1u);
+}

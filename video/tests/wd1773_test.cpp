@@ -344,3 +344,55 @@ TEST(Wd1773Failures, NoImageOutsideTheFormatAndLostData)
         EXPECT_EQ(w.readStatus() & 0x05, 0x04);
     }
 }
+
+TEST(Wd1773TypeOne, StepsSeeksAndVerify)
+{
+    struct Case {
+        const char* name;
+        int32_t cylBefore;
+        uint8_t trackBefore, data, command;
+        int32_t cylAfter;
+        uint8_t trackAfter, errorBits;
+    };
+    const Case cases[] = {
+        {"step in, updating the track", 4, 4, 0, 0x50, 5, 5, 0},
+        {"step out, updating the track", 4, 4, 0, 0x70, 3, 3, 0},
+        {"step in, track kept", 4, 4, 0, 0x40, 5, 4, 0},
+        {"step repeats the last direction (out)", 4, 4, 0, 0x30, 3, 3, 0},
+        {"step out stops at cylinder 0", 0, 0, 0, 0x60, 0, 0, 0},
+        {"seek in with verify", 2, 2, 10, 0x14, 10, 10, 0},
+        {"seek out", 10, 10, 3, 0x10, 3, 3, 0},
+        {"seek onto its own track", 7, 7, 7, 0x14, 7, 7, 0},
+        {"seek verify against a wrong track register", 2, 5, 9, 0x14, 6, 9, 0x10},
+        {"restore with verify", 6, 6, 0, 0x04, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wd1773 w = wdReady();
+        w.cyl = c.cylBefore;
+        w.track = c.trackBefore;
+        w.data = c.data;
+        w.writeCommand(c.command);
+        w.runUntil(w.now + 8 * kRev);
+        EXPECT_FALSE(w.status & 1);
+        EXPECT_EQ(w.cyl, c.cylAfter);
+        EXPECT_EQ(w.track, c.trackAfter);
+        EXPECT_TRUE(w.intrq);
+        EXPECT_EQ(w.readStatus() & 0x10, c.errorBits);
+    }
+}
+
+TEST(Wd1773Failures, WriteTrackIsNotCarriedOut)
+{
+    Wd1773 w = wdReady();
+    const std::vector<uint8_t> before = w.image;
+    const uint64_t t = w.now;
+    w.writeCommand(0xF0);
+    w.runUntil(t + 192 + 579);
+    EXPECT_TRUE(w.status & 1);
+    w.runUntil(t + 192 + 580);
+    EXPECT_FALSE(w.status & 1);
+    EXPECT_EQ(w.readStatus() & 0x40, 0x40);
+    EXPECT_EQ(w.unsupported, 1u);
+    EXPECT_EQ(w.image, before);
+}
