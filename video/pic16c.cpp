@@ -106,6 +106,46 @@ inline FileResult fileOp(int code, uint8_t f, uint8_t& w, uint8_t& status, uint8
     return {r, true, false};
 }
 
+// BCF, BSF, BTFSC and BTFSS (KIND 0-3) on register A of either core; a skip advances PC within
+// PCMASK and takes a second cycle.
+template <typename Pic> inline void bitOp(Pic& p, uint8_t a, unsigned bitNo, unsigned kind, uint16_t pcMask)
+{
+    const auto bit = static_cast<uint8_t>(1u << bitNo);
+    switch (kind) {
+    case 0: p.writeRegister(a, static_cast<uint8_t>(p.readRegister(a) & ~bit)); return;
+    case 1: p.writeRegister(a, static_cast<uint8_t>(p.readRegister(a) | bit)); return;
+    default:
+        if (((p.readRegister(a) & bit) != 0) == (kind == 3)) {
+            p.PC = static_cast<uint16_t>((p.PC + 1) & pcMask);
+            p.instCycles = 2;
+        }
+        return;
+    }
+}
+
+// TMR0 after N instruction cycles on either core; true when it wrapped. It stands still on its
+// external clock (not modelled) and for the two steps after a write.
+inline bool timer0(uint8_t option, uint8_t& tmr0, uint16_t& prescaler, uint8_t& delayTimer, int n)
+{
+    if (option & 0x20)
+        return false;
+    const uint8_t old = tmr0;
+    if (delayTimer > 0) {
+        --delayTimer;
+    } else if (option & 0x08) {
+        tmr0 = static_cast<uint8_t>(tmr0 + n);
+    } else {
+        // The rate is a power of two: 2 << (OPTION & 7).
+        prescaler = static_cast<uint16_t>(prescaler + n);
+        const unsigned shift = (option & 7u) + 1;
+        if (prescaler >> shift) {
+            tmr0 = static_cast<uint8_t>(tmr0 + (prescaler >> shift));
+            prescaler = static_cast<uint16_t>(prescaler & ((1u << shift) - 1));
+        }
+    }
+    return tmr0 < old;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -345,27 +385,7 @@ void Pic16c64::execute()
         }
         return;
     }
-    case 1: {
-        const uint8_t a = fileAddress(op & 0x7F);
-        const uint8_t bit = static_cast<uint8_t>(1u << ((op >> 7) & 7));
-        switch ((op >> 10) & 3) {
-        case 0: writeRegister(a, readRegister(a) & ~bit); break;
-        case 1: writeRegister(a, readRegister(a) | bit); break;
-        case 2:
-            if (!(readRegister(a) & bit)) {
-                PC = (PC + 1) & 0x7FF;
-                instCycles = 2;
-            }
-            break;
-        default:
-            if (readRegister(a) & bit) {
-                PC = (PC + 1) & 0x7FF;
-                instCycles = 2;
-            }
-            break;
-        }
-        return;
-    }
+    case 1: bitOp(*this, fileAddress(op & 0x7F), (op >> 7) & 7u, (op >> 10) & 3u, 0x7FF); return;
     case 2:
         if (!(op & 0x0800))
             push(PC);
@@ -425,24 +445,8 @@ void Pic16c64::execute()
 
 void Pic16c64::clockTimers(int n)
 {
-    if (!(OPTION & 0x20)) {
-        const uint8_t old = TMR0;
-        if (delayTimer > 0) {
-            --delayTimer;
-        } else if (OPTION & 0x08) {
-            TMR0 = static_cast<uint8_t>(TMR0 + n);
-        } else {
-            // The rate is a power of two: 2 << (OPTION & 7).
-            prescaler = static_cast<uint16_t>(prescaler + n);
-            const unsigned shift = (OPTION & 7u) + 1;
-            if (prescaler >> shift) {
-                TMR0 = static_cast<uint8_t>(TMR0 + (prescaler >> shift));
-                prescaler = static_cast<uint16_t>(prescaler & ((1u << shift) - 1));
-            }
-        }
-        if (TMR0 < old)
-            INTCON |= 0x04;
-    }
+    if (timer0(OPTION, TMR0, prescaler, delayTimer, n))
+        INTCON |= 0x04;
     if ((T1CON & 3) == 1) {
         const unsigned shift = (T1CON >> 4) & 3u;
         const unsigned counted = t1Prescale + static_cast<unsigned>(n);
@@ -665,27 +669,7 @@ void Pic16c55::execute()
     case 0x4:
     case 0x5:
     case 0x6:
-    case 0x7: {
-        const uint8_t a = fileOf(op & 0x1F);
-        const uint8_t bit = static_cast<uint8_t>(1u << ((op >> 5) & 7));
-        switch ((op >> 8) & 3) {
-        case 0: writeRegister(a, readRegister(a) & ~bit); break;
-        case 1: writeRegister(a, readRegister(a) | bit); break;
-        case 2:
-            if (!(readRegister(a) & bit)) {
-                PC = (PC + 1) & 0x1FF;
-                instCycles = 2;
-            }
-            break;
-        default:
-            if (readRegister(a) & bit) {
-                PC = (PC + 1) & 0x1FF;
-                instCycles = 2;
-            }
-            break;
-        }
-        return;
-    }
+    case 0x7: bitOp(*this, fileOf(op & 0x1F), (op >> 5) & 7u, (op >> 8) & 3u, 0x1FF); return;
     case 0x8: // RETLW
         W = op & 0xFF;
         PC = STACK[1] & 0x1FF;
@@ -730,21 +714,7 @@ int Pic16c55::step()
     instCycles = 1;
     execute();
     const int n = instCycles;
-    if (!(OPTION & 0x20)) {
-        if (delayTimer > 0) {
-            --delayTimer;
-        } else if (OPTION & 0x08) {
-            TMR0 = static_cast<uint8_t>(TMR0 + n);
-        } else {
-            // The rate is a power of two: 2 << (OPTION & 7).
-            prescaler = static_cast<uint16_t>(prescaler + n);
-            const unsigned shift = (OPTION & 7u) + 1;
-            if (prescaler >> shift) {
-                TMR0 = static_cast<uint8_t>(TMR0 + (prescaler >> shift));
-                prescaler = static_cast<uint16_t>(prescaler & ((1u << shift) - 1));
-            }
-        }
-    }
+    timer0(OPTION, TMR0, prescaler, delayTimer, n); // the 16C55 has no overflow flag
     cycles += static_cast<uint64_t>(n);
     return n;
 }
