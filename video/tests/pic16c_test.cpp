@@ -115,10 +115,12 @@ struct PicPortLog {
 
 // gpsim runs the same programs as the oracle. What it cannot stand for is left out here, in one
 // place: SLEEP (gpsim sleeps; our model goes on), the watchdog (not modelled), TMR0 on its
-// external clock (not modelled) and the slave port (no host in gpsim); none of them is in the
-// programs. Two display habits of gpsim are masked: its PCL cell shows the prefetch address one
-// ahead, so the program counter is compared against its PC instead, and it starts a 16C55 at
-// word 0, so our model first executes the GOTO of its reset vector at 0x1FF.
+// external clock (not modelled), the slave port (no host in gpsim) and PORTB's pull-ups with their
+// change flag (pins belong to the board); none of them is in the programs. Nor are taken
+// interrupts: gpsim's vectoring step still shows GIE set and counts TMR0 one cycle short; the
+// model's own tests cover them. Two display habits of gpsim are masked: its PCL cell shows the
+// prefetch address one ahead, so the program counter is compared against its PC instead, and it
+// starts a 16C55 at word 0, so our model first executes the GOTO of its reset vector at 0x1FF.
 TEST(Pic16cOracle, Pic16c64AgreesWithGpsimAfterEveryStep)
 {
     ZENDRY_REQUIRE_TOOLS("gpsim", "gpasm");
