@@ -194,6 +194,25 @@ TEST(Pic16cModel, ResetVectorsSleepAndTheTmr0WriteDelay)
     EXPECT_EQ(b.step(), 2);
     EXPECT_EQ(b.PC, 0x1F0);
 
+    // Words outside the instruction sets take one cycle and change nothing else.
+    for (const uint16_t undefined : {0x3B12, 0x0001, 0x0061}) {
+        SCOPED_TRACE(undefined);
+        Pic16c64 u;
+        u.reset();
+        u.W = 0x42;
+        picWords(u, 0, {undefined});
+        EXPECT_EQ(u.step(), 1);
+        EXPECT_EQ(u.PC, 1);
+        EXPECT_EQ(u.W, 0x42);
+        EXPECT_EQ(u.STATUS, 0x18);
+    }
+    Pic16c55 u;
+    u.reset();
+    picWords(u, 0x1FF, {0x001});
+    EXPECT_EQ(u.step(), 1);
+    EXPECT_EQ(u.PC, 0);
+    EXPECT_EQ(u.STATUS, 0x18);
+
     // SLEEP only marks STATUS; the next step runs the next instruction.
     picWords(a, 0, {0x0063, 0x3005});
     EXPECT_EQ(a.step(), 1);
