@@ -119,6 +119,27 @@ TEST(Wd1773Timing, SecondSideSectorAndSideCompare)
     }
     const size_t off = 256 * (18 * 1 + 17);
     EXPECT_EQ(got, std::vector<uint8_t>(w.image.begin() + off, w.image.begin() + off + 256));
+
+    // Comparing against the other side finds no sector: record not found after five index pulses.
+    const uint64_t t = 4 * kRev;
+    wdCommandAt(w, t + 1000, 0x82);
+    w.runUntil(t + 5 * kRev - 1);
+    EXPECT_TRUE(w.status & 1);
+    w.runUntil(t + 5 * kRev);
+    EXPECT_EQ(w.readStatus() & 0x11, 0x10);
+    EXPECT_EQ(w.sectorsRead, 1u);
+}
+
+TEST(Wd1773Registers, IndexBitShowsTheFirst16000CyclesOfARevolution)
+{
+    Wd1773 w = wdReady();
+    w.runUntil(3 * kRev + 15999);
+    EXPECT_EQ(w.readStatus() & 0x02, 0x02);
+    w.runUntil(3 * kRev + 16000);
+    EXPECT_EQ(w.readStatus() & 0x02, 0);
+    Wd1773 none = wdReady(false);
+    none.runUntil(3 * kRev + 10);
+    EXPECT_EQ(none.readStatus() & 0x82, 0x80) << "no disk, no index";
 }
 
 TEST(Wd1773Registers, RequestsInterruptsAndWriteRules)
