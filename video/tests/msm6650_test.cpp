@@ -288,3 +288,19 @@ TEST(Msm6650BadInput, NoClockMakesNoSamples)
             EXPECT_EQ(m.voice[0].silence, 100);
     }
 }
+
+TEST(Msm6650Phrases, TheTwoVoicesAdd)
+{
+    MsmRom r;
+    r.phrase(1, {std::vector<uint8_t>(64, 0x77)});
+    Msm6650 m = msmWith(r);
+    msmSend(m, 0xE1, 8, 1); // voice 0: attenuation 1
+    msmSend(m, 0x01, 8, 1);
+    msmSend(m, 0x01, 8, 0); // voice 1: full volume
+    const int32_t sum = m.clock(16 * 1000, 16000000);
+    ASSERT_TRUE(m.voice[0].playing && m.voice[1].playing);
+    EXPECT_EQ(m.voice[0].out, m.voice[1].signal >> 1);
+    EXPECT_EQ(m.voice[1].out, m.voice[1].signal);
+    EXPECT_EQ(sum, m.voice[0].out + m.voice[1].out);
+    EXPECT_NE(sum, 0);
+}
