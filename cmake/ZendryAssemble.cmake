@@ -79,3 +79,19 @@ function(zendry_assemble_m68k)
     endif()
     add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
 endfunction()
+
+# zendry_assemble_gpasm(TARGET name SOURCE file.asm OUTPUT file.hex PROCESSOR p16c64)
+# gputils' gpasm for the PIC test programs; the tests read its Intel HEX output.
+function(zendry_assemble_gpasm)
+    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT;PROCESSOR" "" ${ARGN})
+    find_program(ZENDRY_GPASM gpasm)
+    if(ZENDRY_GPASM)
+        add_custom_command(OUTPUT ${Z_OUTPUT}
+            COMMAND ${ZENDRY_GPASM} -q -p ${Z_PROCESSOR} -o ${Z_OUTPUT} ${Z_SOURCE}
+            DEPENDS ${Z_SOURCE}
+            COMMENT "Assembling ${Z_SOURCE} with gpasm")
+    else()
+        _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "gpasm" "gputils")
+    endif()
+    add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
+endfunction()
