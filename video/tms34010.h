@@ -29,7 +29,7 @@ struct bitmap_rgb32 {
     std::vector<uint32_t> px;
 };
 
-// Framework pieces the core relies on.
+// The emulator framework state the core relies on.
 struct tms340x0_compat_base {
     struct {
         // Set while an access is made only to observe it; nothing sets it today.
