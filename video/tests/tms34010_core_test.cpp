@@ -450,3 +450,33 @@ TEST(Tms34010Fuzz, EveryOpcodeFromRandomStates)
         ASSERT_LE(used, 40) << op;
     }
 }
+
+TEST(Tms34010Core, HostControlLowByteBelongsToBothSides)
+{
+    struct Step {
+        const char* name;
+        bool host;
+        uint16_t data;
+        uint16_t want;
+        std::vector<int> outputs; // interrupt output changes this step reports
+    };
+    const Step steps[] = {
+        {"host sets INTIN and MSGIN", true, 0x000D, 0x000D, {}},
+        {"program sets INTOUT and MSGOUT, cannot set MSGIN", false, 0x00FF, 0x00FD, {1}},
+        {"program cannot clear INTOUT, clears INTIN", false, 0x0000, 0x0085, {}},
+        {"host cannot set MSGOUT, clears INTOUT", true, 0x0070, 0x0000, {0}},
+    };
+    Rig rig;
+    rig.cpu.reset();
+    std::vector<int> outputs;
+    rig.cpu.m_outputIntCallback = [&](int s) { outputs.push_back(s); };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        outputs.clear();
+        rig.cpu.m_external_host_access = s.host;
+        rig.cpu.writeIoRegister(tms340x0_device::REG_HSTCTLL, s.data, 0x00FF);
+        rig.cpu.m_external_host_access = false;
+        EXPECT_EQ(rig.cpu.m_IOregs[tms340x0_device::REG_HSTCTLL], s.want);
+        EXPECT_EQ(outputs, s.outputs);
+    }
+}
