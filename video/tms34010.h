@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+class SnapshotArchive;
+
 // The TMS34010 graphics processor of the video boards: a 32-bit processor addressed in bits,
 // owned by value by its video board, which is its only caller.
 
@@ -244,3 +246,7 @@ private:
     bool m_readMissingLogged = false;
     bool m_writeMissingLogged = false;
 };
+
+// The saved state under the members' own names. The callbacks and the single-pixel selection are
+// wiring: after a load the owner calls selectPixelOps.
+void snapshotVisit(SnapshotArchive& ar, tms34010_device& cpu);
