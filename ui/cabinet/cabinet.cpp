@@ -124,7 +124,7 @@ QString decodeLayoutText(const std::string& bytes)
     return s;
 }
 
-QImage imageFromBmpBytes(const tamb::Bytes& bytes)
+QImage cappedImageFromBmp(const tamb::Bytes& bytes)
 {
     if (bytes.empty())
         return {};

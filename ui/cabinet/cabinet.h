@@ -763,7 +763,9 @@ QColor layoutColour(int rgb);
 QFont layoutFont(const std::string& name, int pixelSize, bool bold);
 // UTF-8, or Windows-1252 where it does not decode; a backslash-n is a new line.
 QString decodeLayoutText(const std::string& bytes);
-QImage imageFromBmpBytes(const tamb::Bytes& bytes);
+// A layout picture through our own decoder, refused past the Cabinet's size cap. Named apart from
+// the record-image reader in render/, which decodes through Qt and keeps its own alpha rules.
+QImage cappedImageFromBmp(const tamb::Bytes& bytes);
 // The picture as the BMP file (32-bit RGB) that layout entries and records hold.
 tamb::Bytes layoutBmpBytes(const QImage& image);
 QImage keyOutCornerColour(const QImage& picture);

@@ -115,7 +115,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         return;
     }
     if (from.hasBackgroundPicture) {
-        layoutBackground = imageFromBmpBytes(from.backgroundPicture);
+        layoutBackground = cappedImageFromBmp(from.backgroundPicture);
         if (!layoutBackground.isNull() && layoutWidth < 1)
             layoutWidth = layoutBackground.width();
         if (!layoutBackground.isNull() && layoutHeight < 1)
@@ -182,7 +182,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         const auto& b = from.bitmaps[i];
         BitmapSlot s;
         s.x = b.x, s.y = b.y, s.w = b.width, s.h = b.height;
-        s.picture = imageFromBmpBytes(b.picture);
+        s.picture = cappedImageFromBmp(b.picture);
         s.listIndex = static_cast<int>(i);
         s.visible = b.common.visible || showHidden;
         if (!s.picture.isNull() || b.common.present)
@@ -304,8 +304,8 @@ void Cabinet::buildLamps(const tamb::Layout& from)
         const auto& l = from.lampImages[i];
         PictureLampSlot s;
         s.number = l.number, s.x = l.x, s.y = l.y, s.w = l.width, s.h = l.height;
-        s.litPicture = keyOutCornerColour(imageFromBmpBytes(l.onPicture));
-        s.unlitPicture = keyOutCornerColour(imageFromBmpBytes(l.offPicture));
+        s.litPicture = keyOutCornerColour(cappedImageFromBmp(l.onPicture));
+        s.unlitPicture = keyOutCornerColour(cappedImageFromBmp(l.offPicture));
         s.listIndex = static_cast<int>(i);
         if (l.detailIndex >= 0 && l.detailIndex < static_cast<int>(from.lampDetails.size()) &&
             drawable(l.width, l.height)) {
@@ -350,7 +350,7 @@ void Cabinet::buildReels(const tamb::Layout& from)
         if (e.bandPicture.empty()) {
             std::vector<QImage> symbols;
             for (const auto& b : e.stopPictures) {
-                QImage q = imageFromBmpBytes(b);
+                QImage q = cappedImageFromBmp(b);
                 if (!q.isNull())
                     symbols.push_back(q.convertToFormat(QImage::Format_RGB32));
             }
@@ -374,7 +374,7 @@ void Cabinet::buildReels(const tamb::Layout& from)
                 p.drawImage(0, static_cast<int>(i) * sh, symbols[i]);
             s.symbols = static_cast<int>(symbols.size());
         } else {
-            band = imageFromBmpBytes(e.bandPicture).convertToFormat(QImage::Format_RGB32);
+            band = cappedImageFromBmp(e.bandPicture).convertToFormat(QImage::Format_RGB32);
             if (band.isNull()) {
                 std::fprintf(stderr, "[LAYOUT] reel %d skipped: its band does not decode\n", e.number);
                 continue;
@@ -433,14 +433,14 @@ void Cabinet::buildReels(const tamb::Layout& from)
         s.darkFlag = e.lampsShown;
         s.darkness = e.lampsShown ? 96 : 255;
         if (!e.lampMask.empty()) {
-            s.darkPicture = imageFromBmpBytes(e.lampMask);
+            s.darkPicture = cappedImageFromBmp(e.lampMask);
             s.darkness =
                 s.darkPicture.isNull() ? 255 : qRed(s.darkPicture.pixel(0, s.darkPicture.height() - 1));
         }
         if (const std::optional<std::string> dark = vorn::environmentText("TAMB_REELDARK"))
             s.darkness = std::max(0, std::atoi(dark->c_str()));
         if (!e.extraPicture.empty()) {
-            const QImage o = imageFromBmpBytes(e.extraPicture);
+            const QImage o = cappedImageFromBmp(e.extraPicture);
             if (!o.isNull())
                 s.overlay = keyOutColourAt(o, o.width() / 2, o.height() / 2);
         }
@@ -489,8 +489,8 @@ void Cabinet::buildButtons(const tamb::Layout& from)
             if ((!s.coin || s.coinIndex >= 0) && s.shortcut > 0)
                 keySwitchMap[s.shortcut] = s.switchNumber;
         } else {
-            s.onPicture = keyOutCornerColour(imageFromBmpBytes(b.onPicture));
-            s.offPicture = keyOutCornerColour(imageFromBmpBytes(b.offPicture));
+            s.onPicture = keyOutCornerColour(cappedImageFromBmp(b.onPicture));
+            s.offPicture = keyOutCornerColour(cappedImageFromBmp(b.offPicture));
             if (s.shortcut > 0)
                 keySwitchMap[s.shortcut] = s.switchNumber;
         }
