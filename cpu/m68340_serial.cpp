@@ -2,6 +2,8 @@
 // queues and reply delivery the boards feed, and the built-in Barbus responder.
 #include "cpu/mc68340.h"
 
+#include "machine/base/crc16.h"
+
 #include <cstdio>
 
 namespace {
@@ -458,10 +460,7 @@ void serial_module::writeRegister(uint32_t offset, uint8_t v)
 
 uint16_t serial_module::crcByte(uint16_t crc, uint8_t byte) const
 {
-    crc ^= byte;
-    for (int i = 0; i < 8; ++i)
-        crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
-    return crc;
+    return vorn::crc16ReflectedByte(crc, byte);
 }
 
 bool serial_module::respond()

@@ -1,6 +1,7 @@
 #include "devices/barbus.h"
 
 #include "devices/barbus5.h"
+#include "machine/base/crc16.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/xtrace.h"
 
@@ -13,23 +14,9 @@ namespace {
 vorn::DiagSwitch gByteLog("BARBUS_BYTELOG", vorn::EnvMeaning::Set);
 vorn::DiagSwitch gFrameLog("BARBUS_LOG", vorn::EnvMeaning::Set);
 
-constexpr std::array<uint16_t, 256> makeCrcTable()
-{
-    std::array<uint16_t, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-        uint16_t c = static_cast<uint16_t>(i);
-        for (int b = 0; b < 8; ++b) {
-            c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
-        }
-        t[i] = c;
-    }
-    return t;
-}
-constexpr std::array<uint16_t, 256> kCrcTable = makeCrcTable();
-
 uint16_t crcByte(uint16_t crc, uint8_t b)
 {
-    return static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ b) & 0xFF]);
+    return vorn::crc16ReflectedByte(crc, b);
 }
 
 } // namespace

@@ -1,26 +1,11 @@
 #include "devices/cctalkcrypto.h"
 
+#include "machine/base/crc16.h"
+
 #include <bit>
 #include <utility>
 
 namespace {
-
-// ---- CRC ----
-
-const std::array<uint16_t, 256>& crcTable()
-{
-    static const std::array<uint16_t, 256> table = [] {
-        std::array<uint16_t, 256> t{};
-        for (int i = 0; i < 256; ++i) {
-            uint16_t c = uint16_t(i << 8);
-            for (int b = 0; b < 8; ++b)
-                c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
-            t[i] = c;
-        }
-        return t;
-    }();
-    return table;
-}
 
 // ---- serial cipher ----
 
@@ -217,12 +202,11 @@ void rotateWords(uint8_t* b, const uint8_t (*pairs)[2], const uint8_t* amounts)
 
 uint16_t ccTalkCrc16(const uint8_t* bytes, size_t n, bool skipByte2)
 {
-    const auto& t = crcTable();
     uint16_t crc = 0;
     for (size_t i = 0; i < n; ++i) {
         if (skipByte2 && i == 2)
             continue;
-        crc = uint16_t((crc << 8) ^ t[((crc >> 8) ^ bytes[i]) & 0xFF]);
+        crc = vorn::crc16CcittByte(crc, bytes[i]);
     }
     return crc;
 }

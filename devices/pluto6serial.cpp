@@ -3,6 +3,7 @@
 #include "devices/cctalk.h"
 #include "devices/duart68681.h"
 #include "devices/sec.h"
+#include "machine/base/crc16.h"
 #include "machine/base/diagswitch.h"
 
 #include <algorithm>
@@ -27,15 +28,7 @@ uint16_t frameCrc(const uint8_t* f, int dataLength)
 
 uint16_t pluto6CcCrc16(const uint8_t* data, std::size_t n, uint16_t start)
 {
-    uint16_t crc = start;
-    for (std::size_t i = 0; i < n; ++i) {
-        crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
-        for (int b = 0; b < 8; ++b) {
-            crc =
-                (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
-        }
-    }
-    return crc;
+    return vorn::crc16Ccitt(data, n, start);
 }
 
 void Pluto6Serial::pluto6CcCrcReceive(int device, uint8_t b)

@@ -1,5 +1,7 @@
 #include "video/wd1773.h"
 
+#include "machine/base/crc16.h"
+
 namespace {
 
 constexpr uint64_t kStepRates[4] = {48000, 96000, 160000, 240000};
@@ -76,14 +78,7 @@ const uint8_t* Wd1773::sectorData(int32_t index) const
 
 uint16_t Wd1773::crc16(const uint8_t* bytes, size_t count, uint16_t initial)
 {
-    uint16_t crc = initial;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= static_cast<uint16_t>(bytes[i] << 8);
-        for (int b = 0; b < 8; ++b)
-            crc =
-                (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
-    }
-    return crc;
+    return vorn::crc16Ccitt(bytes, count, initial);
 }
 
 uint8_t Wd1773::trackByte(int32_t position) const
