@@ -226,23 +226,20 @@ void MainWindow::buildMenus()
         return;
     }
     mainForm->window->hide();
-    QCoreApplication::instance()->installNativeEventFilter(&trackFilter);
-    // Menus of the form text bind later; a handler with no command yet says so.
-    mainForm->fallback = [this](const dfm::Event& e) {
-        showStatus(QStringLiteral("%1 is not ported yet (TAMB handler %2)").arg(e.handler, e.handler), 6000);
-    };
+    mainForm->fallback = [this](const dfm::Event& e) { showNotPorted(e); };
+    bindMenuHandlers();
+    installDesignHooks();
+    installLifeCycleHooks();
     setSaveSettingsHook([this] {
         if (neighbours.saveWindowSettings)
             neighbours.saveWindowSettings(*this);
     });
-}
-
-void MainWindow::exitGame()
-{
-    profitLossShown = false;
-    if (secForm)
-        secForm->showCounter(-1);
-    refreshMeters();
+    QCoreApplication::instance()->installNativeEventFilter(&trackFilter);
+    mainForm->buildMenuBar(QStringLiteral("MainMenu"), activeMenuBar());
+    if (QAction* samples = formAction(QStringLiteral("Samples1")))
+        samples->setVisible(false);
+    if (QAction* sound = formAction(QStringLiteral("LoadSoundROMs1")))
+        sound->setVisible(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -493,6 +490,8 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::showStatus(const QString& text, int ms)
 {
+    lastStatusText = text;
+    lastStatusMs = ms;
     statusBar()->showMessage(text, ms);
 }
 

@@ -24,6 +24,8 @@ class Cabinet;
 class MainCabinet;
 class MachineWorker;
 class QAbstractButton;
+class QAction;
+class QImage;
 class QLabel;
 class QMenuBar;
 class QToolBar;
@@ -153,6 +155,25 @@ public:
     // background, chosen in Qt's own dialogs (mainwindow_design.cpp).
     void chooseBackgroundImage();
     void chooseBackgroundColour();
+    // ---- menus, design mode and the game life cycle (mainwindow_menus.cpp)
+    // The status-bar notice of a menu handler that has no command in this version.
+    void showNotPorted(const dfm::Event& e);
+    void setEditMode(bool on);
+    // A form item as an action (a menu as its menu action); null when the form has none.
+    QAction* formAction(const QString& name) const;
+    // Opens one of the form's design popup menus at a global point.
+    void popupDesignMenu(const QString& name, const QPoint& global);
+    // The popup menu last opened and the menu object, for tests.
+    QString lastPopupMenu;
+    // A lamp record cut from a picture in the current cabinet's layout; its index or -1.
+    int addLampFromImage(const QRect& area, const QImage& image, bool transparent);
+    // A design-mode test press of a button record on the current cabinet.
+    void testPress(int record);
+    // Window mode 0: framed, not full screen, not maximised.
+    void returnToNormalWindow();
+    // The status-bar time of the last notice, for tests.
+    int lastStatusMs = 0;
+    QString lastStatusText;
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 
@@ -165,6 +186,9 @@ protected:
 
 private:
     void buildMenus();
+    void bindMenuHandlers();
+    void installDesignHooks();
+    void installLifeCycleHooks();
     void startWorker();
     // Runs action on the GUI thread: at once when called there, else posted without waiting.
     void handOver(std::function<void()> action);

@@ -61,6 +61,14 @@ void MainWindow::buildZendryMenu()
             mainCabinet->update();
         }
     });
+    QAction* simpleProperties = extras->addAction(QStringLiteral("Simple &Properties Dialog..."));
+    simpleProperties->setObjectName(QStringLiteral("SimplePropertiesDialog"));
+    connect(simpleProperties, &QAction::triggered, this, [this] {
+        if (!cabinet)
+            return;
+        cabinet->editProperties();
+        cabinet->setFocus(Qt::OtherFocusReason);
+    });
     extras->addSeparator();
     QAction* notes = extras->addAction(QStringLiteral("Show Layout &Notes when a game loads"));
     notes->setObjectName(QStringLiteral("LayoutNotesOnLoad"));

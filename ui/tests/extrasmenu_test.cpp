@@ -26,9 +26,10 @@ TEST(ExtrasMenu, ComesAfterTheWindowsMenusAndReachesTheAboutBox)
     for (QAction* a : extras->actions())
         if (!a->isSeparator())
             texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"&Reset Machine", "Ca&binet View", "Show Layout &Notes when a game loads",
-                                  "&Black around the machine in full screen", "Report a problem...",
-                                  "About VORN Desktop..."}));
+    EXPECT_EQ(texts,
+              (QStringList{"&Reset Machine", "Ca&binet View", "Simple &Properties Dialog...",
+                           "Show Layout &Notes when a game loads", "&Black around the machine in full screen",
+                           "Report a problem...", "About VORN Desktop..."}));
 
     // The About item opens the box; its report button leads to the report with no game named.
     QStringList titles;
