@@ -10,6 +10,7 @@
 #include "machine/host/settingsstore.h"
 #include "ui/maincabinet.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -240,6 +241,8 @@ void MainWindow::buildMenus()
         samples->setVisible(false);
     if (QAction* sound = formAction(QStringLiteral("LoadSoundROMs1")))
         sound->setVisible(false);
+    loadRecentGames();
+    updateHistoryMenu(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,7 +276,7 @@ bool MainWindow::launchRomLoaderGame(const QString& system, const QList<QString>
                                      const QList<QString>& sounds, const QList<QString>& videoRoms,
                                      const QList<QString>& slaveRoms)
 {
-    if (isGameLoaded() && neighbours.confirmLeaveGame && neighbours.confirmLeaveGame(*this, true) == 2)
+    if (isGameLoaded() && confirmLeaveGame(true) == 2)
         return false;
     QByteArray text;
     if (!romLoaderGameText(system, roms, sounds, videoRoms, slaveRoms, text)) {
@@ -441,8 +444,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!scriptedFormsTest() && !vorn::environmentFlag("TAMB_SHOT") && neighbours.confirmLeaveGame &&
-        neighbours.confirmLeaveGame(*this, false) == 2) {
+    if (!scriptedFormsTest() && !vorn::environmentFlag("TAMB_SHOT") && confirmLeaveGame(false) == 2) {
         event->ignore();
         return;
     }

@@ -174,6 +174,39 @@ public:
     // The status-bar time of the last notice, for tests.
     int lastStatusMs = 0;
     QString lastStatusText;
+
+    // ---- game file commands (mainwindow_files.cpp); 1 goes on, 2 cancels
+    int confirmLeaveGame(bool askExit);
+    bool loadGameFile(const std::string& path, bool saveCurrent);
+    void loadGameClick();
+    void loadRecentGame(int index);
+    void randomGame();
+    void loadLayoutClick();
+    // An empty path asks for the target in a dialog, with the rename question.
+    void saveGame(const QString& path);
+    void showGameInExplorer();
+    // The commands' boxes and dialogs; tests put their own in. The box gets a QMessageBox icon,
+    // its standard buttons and default button, and answers the standard button chosen.
+    std::function<int(int icon, const QString& title, const QString& text, int buttons, int defaultButton)>
+        messageBox;
+    // An open (save false) or save dialog; an empty answer is a cancel.
+    std::function<QString(const QString& caption, const QString& start, const QString& filter, bool save)>
+        fileDialog;
+    // The layout save command, true when the layout was written; empty while this version has none.
+    std::function<bool()> layoutSaver;
+    // The machine's move of the game file and its companions to a new name; empty while this
+    // version has none.
+    std::function<bool(const std::string& target)> renameGameFiles;
+    // Opens a folder in the desktop's file manager; tests record it.
+    std::function<bool(const QString& folder)> openFolder;
+
+    // ---- recent games (recentgames.cpp): absolute paths, most recent first, at most ten
+    QList<QString> recentGames;
+    void loadRecentGames();
+    void addRecentGame(const QString& path);
+    void updateHistoryMenu(bool changed);
+    void saveRecentGames();
+
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 
@@ -205,6 +238,11 @@ private:
 
 // The title base of a cabinet: its layout's title, or "VORN Desktop".
 QString cabinetTitle(const Cabinet& cabinet);
+// A path as files are told apart here: canonical when the file exists, else absolute and clean;
+// letter case counts.
+QString samePathKey(const QString& path);
+// The name the game library shows for a game file: its "Game" line, else the file's base name.
+QString gameDisplayName(const std::string& gamePath);
 // Key type of an object name ("TestLabel" -> 4), -1 for none.
 int keyTypeOfName(const QString& name);
 // Whether a deterministic run keeps the machine on the GUI thread's clock.

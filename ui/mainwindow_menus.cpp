@@ -66,10 +66,17 @@ void MainWindow::bindMenuHandlers()
 {
     dfm::Form& f = *mainForm;
     auto leaveGame = [this] {
-        const int answer = neighbours.confirmLeaveGame ? neighbours.confirmLeaveGame(*this, true) : 1;
-        if (answer != 2)
+        if (confirmLeaveGame(true) != 2)
             exitGame();
     };
+    f.bind(QStringLiteral("LoadGame1Click"), [this] { loadGameClick(); });
+    f.bind(QStringLiteral("RandomGameClick"), [this] { randomGame(); });
+    f.bind(QStringLiteral("SaveGameClick"), [this] { saveGame(QString()); });
+    f.bind(QStringLiteral("LoadLayoutClick"), [this] { loadLayoutClick(); });
+    f.bindEvent(QStringLiteral("LoadHistory"), [this](const dfm::Event& e) {
+        if (e.sender)
+            loadRecentGame(e.sender->property("Tag").toInt());
+    });
     f.bind(QStringLiteral("Exit1Click"), [this] { close(); });
     f.bind(QStringLiteral("GameManager1Click"),
            [this] { openTool(QStringLiteral("Game Manager"), neighbours.showGameManager); });
@@ -294,6 +301,7 @@ void MainWindow::installLifeCycleHooks()
     mainCabinet->onGameLoaded = [this] {
         profitLossShown = false;
         refreshMeters();
+        addRecentGame(QString::fromLocal8Bit(gameFilePath().c_str()));
         if (QAction* a = formAction(QStringLiteral("HiddenFromManager"))) {
             a->setCheckable(true);
             a->setChecked(isHiddenFromManager());
