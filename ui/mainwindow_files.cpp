@@ -46,6 +46,13 @@ QString loadErrorText(const QString& path, const std::string& reason)
     return text + QLatin1Char('.');
 }
 
+// A file without its owner's write permission counts as read-only, also for a user whom the
+// system would let write it anyway.
+bool fileReadOnly(const QFileInfo& info)
+{
+    return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+}
+
 } // namespace
 
 // Files on this system differ by letter case: two paths are the same file only when their
@@ -65,7 +72,7 @@ int MainWindow::confirmLeaveGame(bool askExit)
     if (layoutEdited && c && !c->layout.records.empty()) {
         const QString layoutFile = QString::fromLocal8Bit(c->layoutPath.c_str());
         const QFileInfo info(layoutFile);
-        if (!layoutFile.isEmpty() && info.exists() && !info.isWritable()) {
+        if (!layoutFile.isEmpty() && info.exists() && fileReadOnly(info)) {
             return askBox(*this, QMessageBox::Warning, QStringLiteral("Warning"),
                           QStringLiteral("Layout has changed, But is Read-Only, Exit anyway?"),
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) == QMessageBox::Yes
@@ -167,7 +174,7 @@ void MainWindow::saveGame(const QString& path)
     if (QFileInfo(target).suffix().compare(QLatin1String("gam"), Qt::CaseInsensitive) != 0)
         target += QStringLiteral(".gam");
     QFile targetFile(target);
-    if (targetFile.exists() && !QFileInfo(target).isWritable() &&
+    if (targetFile.exists() && fileReadOnly(QFileInfo(target)) &&
         !targetFile.setPermissions(targetFile.permissions() | QFile::WriteOwner | QFile::WriteUser)) {
         askBox(*this, QMessageBox::Critical, QStringLiteral("Error"),
                QStringLiteral("Cannot set game file writable"), QMessageBox::Ok, QMessageBox::NoButton);
