@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -224,6 +225,7 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     readGridSettings();
     initClock();
     if (gameLoaded) {
+        QTimer::singleShot(0, this, [this] { showMissingFiles(); });
         loadGameLayout();
         const bool noTurbo = kNoTurbo.on() || kDeterministic.on() || boundMachine() ||
                              (openWithoutGame && hasScreenPlacements());
@@ -427,6 +429,7 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
     bool ok = MachineCalls::loadGame(gamePath);
     if (ok) {
         gameLoaded = true;
+        QTimer::singleShot(0, this, [this] { showMissingFiles(); });
         openAudio();
         clearComponentRenderers();
         loadGameLayout();

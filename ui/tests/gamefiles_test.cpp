@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "machine/base/errorlog.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/settingsstore.h"
 
@@ -200,4 +201,50 @@ TEST(RecentGames, DisplayNameOfAGameFile)
         EXPECT_EQ(gameDisplayName(path), QString::fromLatin1(c.name));
     }
     EXPECT_EQ(gameDisplayName(dir.file("absent.gam")), QStringLiteral("absent"));
+}
+
+namespace {
+
+int gameFilesMissingLines()
+{
+    std::ifstream in(vorn::errorLogPath());
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        n += line.find("missing file for ") != std::string::npos;
+    return n;
+}
+
+} // namespace
+
+TEST(GameFileCommands, MissingFilesGiveOneLineEachAndOneBox)
+{
+    windowtest::RigWindow rig;
+    Cabinet& cab = *rig.window->mainCabinet;
+    std::vector<QString> boxes;
+    cab.missingFilesBoxHook = [&boxes](const QString& text) { boxes.push_back(text); };
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        boxes.clear();
+        cab.pictureBatch = batch;
+        const int before = gameFilesMissingLines();
+        cab.reportMissingFiles({"a.bin", "b.bin", "snd.wav"});
+        EXPECT_EQ(gameFilesMissingLines(), before + 3);
+        ASSERT_EQ(boxes.size(), batch ? 0u : 1u);
+        if (!batch) {
+            EXPECT_TRUE(
+                boxes[0].startsWith(QStringLiteral("Some of this game's files are missing, so it may not "
+                                                   "start or may have no sound:\n\n    a.bin\n    "
+                                                   "b.bin\n    snd.wav\n\nVORN looked for them in:\n    ")));
+            EXPECT_TRUE(boxes[0].endsWith(
+                QStringLiteral("\n\nCopy the files into that folder, then load the game again.\n")));
+        }
+    }
+    // Nothing missing, nothing said.
+    cab.pictureBatch = false;
+    boxes.clear();
+    const int before = gameFilesMissingLines();
+    cab.reportMissingFiles({});
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(gameFilesMissingLines(), before);
 }
