@@ -234,6 +234,8 @@ void MainWindow::buildMenus()
     setSaveSettingsHook([this] {
         if (neighbours.saveWindowSettings)
             neighbours.saveWindowSettings(*this);
+        else
+            saveWindowSettings();
     });
     QCoreApplication::instance()->installNativeEventFilter(&trackFilter);
     mainForm->buildMenuBar(QStringLiteral("MainMenu"), activeMenuBar());
@@ -372,6 +374,8 @@ void MainWindow::registerMachineHooks()
     setSaveSettingsHook([this] {
         if (neighbours.saveWindowSettings)
             neighbours.saveWindowSettings(*this);
+        else
+            saveWindowSettings();
     });
 }
 

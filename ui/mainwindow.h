@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,23 @@ public:
     void updateHistoryMenu(bool changed);
     void saveRecentGames();
 
+    // ---- per-game window lines (windowsettings.cpp)
+    // What the save-settings hook writes, as the GUI thread last saw it: the hook runs on the
+    // machine's thread and reads only this copy, under its mutex.
+    struct PlacementSnapshot {
+        QString title, version;
+        QRect crop;          // layout coordinates, empty for none
+        QRect croppedWindow; // relative to its screen; empty when none
+        QRect display;       // relative to its screen
+        bool displayChanged = false;
+        int seed = 0;
+    };
+    void snapshotPlacement();
+    PlacementSnapshot placementSnapshot() const;
+    // Writes Game, Version, DisplayPosition and CroppedPosition into the game file.
+    void saveWindowSettings();
+    QRect croppedGeometry;
+
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 
@@ -232,6 +250,9 @@ private:
     bool keepAspect(QResizeEvent* event);
 
     std::atomic<int> pendingHandOvers_{0};
+    mutable std::mutex placementMutex_;
+    PlacementSnapshot placement_;
+    QTimer* placementTimer_ = nullptr;
     bool sizing_ = false;
     QTimer* toolbarTimer_ = nullptr;
 };
@@ -243,6 +264,10 @@ QString cabinetTitle(const Cabinet& cabinet);
 QString samePathKey(const QString& path);
 // The name the game library shows for a game file: its "Game" line, else the file's base name.
 QString gameDisplayName(const std::string& gamePath);
+// This installation's layout seed: the setting "LayoutSeed", drawn once at random.
+int layoutSeed();
+// A title as a game-file line may hold it: CR, LF and NUL become blanks, trailing blanks go.
+QString gameLineText(const QString& text);
 // Key type of an object name ("TestLabel" -> 4), -1 for none.
 int keyTypeOfName(const QString& name);
 // Whether a deterministic run keeps the machine on the GUI thread's clock.

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 #include <QWindow>
 
 #include <set>
@@ -298,6 +299,11 @@ void MainWindow::installDesignHooks()
 
 void MainWindow::installLifeCycleHooks()
 {
+    // The machine's thread writes the window's lines from a copy that the GUI thread keeps fresh.
+    placementTimer_ = new QTimer(this);
+    placementTimer_->setInterval(500);
+    connect(placementTimer_, &QTimer::timeout, this, [this] { snapshotPlacement(); });
+    placementTimer_->start();
     mainCabinet->onGameLoaded = [this] {
         profitLossShown = false;
         refreshMeters();

@@ -248,3 +248,38 @@ TEST(GameFileCommands, MissingFilesGiveOneLineEachAndOneBox)
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(gameFilesMissingLines(), before);
 }
+
+namespace {
+
+std::string gameFilesText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(RecentGames, WindowLinesInTheGameFile)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    const std::string game = w.gameFilePath();
+    w.setGameSetting("CroppedPosition", "1 2 3 4 5 6 7 8 9");
+    // A title with a line break and a NUL would break the game file's lines.
+    const std::string title("Big\r\nWin\0x", 11);
+    w.mainCabinet->layout.setHeaderBytes(12, tamb::Bytes(title.begin(), title.end()));
+    w.mainCabinet->cropRect = QRect();
+    w.saveWindowSettings();
+    std::string text = gameFilesText(game);
+    EXPECT_EQ(text.find("CroppedPosition"), std::string::npos);
+    EXPECT_NE(text.find("Game Big  Win\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+
+    w.mainCabinet->cropRect = QRect(10, 20, 30, 40);
+    w.croppedGeometry = QRect();
+    w.saveWindowSettings();
+    text = gameFilesText(game);
+    const std::string line = "CroppedPosition 10 20 40 60 0 0 0 0 " + std::to_string(layoutSeed());
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(gameLineText(QStringLiteral("a\nb\r")), QStringLiteral("a b"));
+}
