@@ -292,6 +292,11 @@ void MainWindow::installDesignHooks()
         layoutEdited = true;
         updateWindowTitle();
     };
+    c->zoomChangedHook = [this] {
+        updateWindowTitle();
+        if (mainCabinet->zoomLevel == 0)
+            mainCabinet->fitWindowToLayout();
+    };
 }
 
 // ---------------------------------------------------------------------------------------------

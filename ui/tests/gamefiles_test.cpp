@@ -283,3 +283,30 @@ TEST(RecentGames, WindowLinesInTheGameFile)
     EXPECT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(gameLineText(QStringLiteral("a\nb\r")), QStringLiteral("a b"));
 }
+
+TEST(GameFileCommands, LayoutLoadFailureAndTheGameFolder)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    testsupport::TempDir dir;
+    const std::string broken = dir.file("broken.kpw");
+    std::ofstream(broken) << "not a layout";
+    w.fileDialog = [&broken](const QString& caption, const QString&, const QString& filter, bool save) {
+        EXPECT_EQ(caption, QStringLiteral("Load Layout"));
+        EXPECT_EQ(filter, QStringLiteral("TAMB Layout (*.dat *.kpw);;All files (*.*)"));
+        EXPECT_FALSE(save);
+        return QString::fromStdString(broken);
+    };
+    w.loadLayoutClick();
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.boxes.shown[0].first, QStringLiteral("Load Layout"));
+    EXPECT_EQ(rig.boxes.shown[0].second, QStringLiteral("Could not load/parse that layout file."));
+
+    QString opened;
+    w.openFolder = [&opened](const QString& folder) {
+        opened = folder;
+        return true;
+    };
+    w.showGameInExplorer();
+    EXPECT_EQ(opened, QFileInfo(QString::fromStdString(rig.game.game)).absolutePath());
+}

@@ -382,3 +382,46 @@ TEST(DesignPopups, TestPressOfANonButtonDoesNothing)
                     w.mainCabinet->heldButtons.begin()->second.buttonIndex < 0);
     }
 }
+
+TEST(DesignPopups, LassoCursorIsACrossWithAGap)
+{
+    const QCursor cursor = designCrossCursor();
+    EXPECT_EQ(cursor.hotSpot(), QPoint(15, 15));
+    const QImage image = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    auto inBar = [](int x, int y) {
+        const bool arm = (x >= 2 && x <= 11) || (x >= 19 && x <= 28);
+        const bool armV = (y >= 2 && y <= 11) || (y >= 19 && y <= 28);
+        return (y >= 14 && y <= 16 && arm) || (x >= 14 && x <= 16 && armV);
+    };
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            wrong += (qAlpha(image.pixel(x, y)) != 0) != inBar(x, y);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(GameLifeCycle, LoadCallsTheHooksInOrder)
+{
+    windowtest::RigWindow rig;
+    Cabinet& cab = *rig.window->mainCabinet;
+    std::vector<std::string> calls;
+    auto wrap = [&calls](std::function<void()>& hook, const char* name) {
+        hook = [&calls, name, inner = hook] {
+            calls.push_back(name);
+            if (inner)
+                inner();
+        };
+    };
+    cab.onGameLoading = [&calls](const std::string&) { calls.push_back("loading"); };
+    wrap(cab.onLeavingGame, "leaving");
+    wrap(cab.onLayoutLoaded, "layout");
+    wrap(cab.onGameLoaded, "game");
+    wrap(cab.onGameLoadFinished, "done");
+    ASSERT_TRUE(cab.loadGame(rig.game.game, false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"loading", "leaving", "layout", "game", "done"}));
+    // The loaded game heads the recent games and its item shows.
+    EXPECT_EQ(samePathKey(rig.window->recentGames.value(0)),
+              samePathKey(QString::fromStdString(rig.game.game)));
+    EXPECT_TRUE(rig.window->formAction(QStringLiteral("H1"))->isVisible());
+}
