@@ -5,9 +5,11 @@
 #include "machine/host/settingsstore.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 
 #include <fstream>
 
@@ -309,4 +311,36 @@ TEST(GameFileCommands, LayoutLoadFailureAndTheGameFolder)
     };
     w.showGameInExplorer();
     EXPECT_EQ(opened, QFileInfo(QString::fromStdString(rig.game.game)).absolutePath());
+}
+
+// Run only inside the child process of the test below, where the run counts as scripted.
+TEST(RecentGames, DISABLED_ScriptedChildWritesNoHistory)
+{
+    ASSERT_TRUE(vorn::isScriptedRun());
+    testsupport::TempDir dir;
+    const QString game = QString::fromStdString(dir.file("scripted.gam"));
+    std::ofstream(game.toStdString()) << "Game Scripted\n";
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.addRecentGame(game);
+    EXPECT_EQ(w.recentGames.value(0), game);
+    EXPECT_EQ(gameFilesHistory(0), std::string());
+}
+
+TEST(RecentGames, ScriptedRunsWriteNoHistory)
+{
+    // Whether a run is scripted is settled once per process, so the scripted run is a child.
+    gameFilesClearHistory();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAMB_DETERMINISTIC"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=RecentGames.DISABLED_ScriptedChildWritesNoHistory"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_EQ(gameFilesHistory(0), std::string());
 }
