@@ -139,8 +139,10 @@ TEST(GameFileCommands, SaveGameSuffixAndQuestions)
     }
 }
 
-TEST(RecentGames, ListKeepsTenAndDropsMissingGames)
+// Run inside a child process that may save (see ListKeepsTenAndDropsMissingGames).
+TEST(RecentGames, DISABLED_ChildListKeepsTenAndDropsMissingGames)
 {
+    ASSERT_FALSE(vorn::isScriptedRun());
     gameFilesClearHistory();
     testsupport::TempDir dir;
     std::vector<QString> games;
@@ -313,6 +315,40 @@ TEST(GameFileCommands, LayoutLoadFailureAndTheGameFolder)
     EXPECT_EQ(opened, QFileInfo(QString::fromStdString(rig.game.game)).absolutePath());
 }
 
+// Runs one disabled test of this binary in a child process with the given variables set
+// (an empty value removes the variable); true when it passed.
+static bool gameFilesRunChild(const char* test, const std::vector<std::pair<QString, QString>>& vars,
+                              std::string& out)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : vars) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=RecentGames.") + QLatin1String(test),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    if (!child.waitForFinished(120000))
+        return false;
+    out = child.readAllStandardOutput().toStdString();
+    return child.exitCode() == 0 && out.find("[  PASSED  ] 1 test") != std::string::npos;
+}
+
+TEST(RecentGames, ListKeepsTenAndDropsMissingGames)
+{
+    // Whether a run may save is settled once per process, so the saving run is a child.
+    std::string out;
+    EXPECT_TRUE(gameFilesRunChild("DISABLED_ChildListKeepsTenAndDropsMissingGames",
+                                  {{QStringLiteral("TAMB_UITEST"), QStringLiteral("1")},
+                                   {QStringLiteral("VORN_TEST_SAVES"), QStringLiteral("1")}},
+                                  out))
+        << out;
+}
+
 // Run only inside the child process of the test below, where the run counts as scripted.
 TEST(RecentGames, DISABLED_ScriptedChildWritesNoHistory)
 {
@@ -329,18 +365,12 @@ TEST(RecentGames, DISABLED_ScriptedChildWritesNoHistory)
 
 TEST(RecentGames, ScriptedRunsWriteNoHistory)
 {
-    // Whether a run is scripted is settled once per process, so the scripted run is a child.
     gameFilesClearHistory();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAMB_DETERMINISTIC"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=RecentGames.DISABLED_ScriptedChildWritesNoHistory"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QByteArray out = child.readAllStandardOutput();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    std::string out;
+    EXPECT_TRUE(gameFilesRunChild("DISABLED_ScriptedChildWritesNoHistory",
+                                  {{QStringLiteral("TAMB_UITEST"), QStringLiteral("1")},
+                                   {QStringLiteral("VORN_TEST_SAVES"), QString()}},
+                                  out))
+        << out;
     EXPECT_EQ(gameFilesHistory(0), std::string());
 }
