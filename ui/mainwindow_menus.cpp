@@ -131,6 +131,31 @@ void MainWindow::bindMenuHandlers()
             return;
         showStatus(notAvailableText(QStringLiteral("Lamp Mask/Export")), kNotAvailableMs);
     });
+    // Tools that this version does not have say so rather than "not ported".
+    static const std::pair<const char*, const char*> kMissingTools[] = {
+        {"Diag1Click", "Diag"},
+        {"Effects1Click", "Effects"},
+        {"AutoPlay1Click", "Auto Play"},
+        {"CheckFonts1Click", "Check Fonts"},
+        {"PlatformClick", "ROM Loader"},
+        {"Notes1Click", "Notes"},
+        {"EMEditor1Click", "EM Editor"},
+        {"GraphicEditorClick", "Graphic Editor"},
+        {"ReelEditor1Click", "Reel Symbol Editor"},
+        {"GroupBrowser1Click", "Group Browser"},
+        {"ComponentList1Click", "Component List"},
+        {"LampCreator1Click", "DX Lamp Creator"},
+        {"PictureViewerClick", "Picture Viewer"},
+        {"SpriteViewer1Click", "Sprite Viewer"},
+        {"A5VideoViewer1Click", "A5 Video Viewer"},
+        {"SplitROMClick", "Unpack ROM (MPU5)"},
+    };
+    for (const auto& [handler, tool] : kMissingTools) {
+        const QString name = QLatin1String(tool);
+        f.bind(QLatin1String(handler), [this, name] { showStatus(notAvailableText(name), kNotAvailableMs); });
+    }
+    f.bind(QStringLiteral("DotMatrixBoard1Click"),
+           [this] { openTool(QStringLiteral("Debugger"), neighbours.showDebugger); });
     // Only an extra screen can be deleted; the main layout (screen 0) stays.
     f.bind(QStringLiteral("DeleteScreenClick"), [this] {
         if (cabinet == mainCabinet)

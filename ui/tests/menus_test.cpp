@@ -124,6 +124,21 @@ TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
     menusTestAction(w, "Configuration")->trigger();
     EXPECT_EQ(w.lastStatusText, QStringLiteral("Configuration is not available in this version"));
 
+    struct Tool {
+        const char* item;
+        const char* text;
+    };
+    const Tool tools[] = {{"Diag1", "Diag is not available in this version"},
+                          {"Effects1", "Effects is not available in this version"},
+                          {"MainBoard1", "Debugger is not available in this version"},
+                          {"GameManager1", "Game Manager is not available in this version"}};
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.item);
+        w.lastStatusText.clear();
+        menusTestAction(w, t.item)->trigger();
+        EXPECT_EQ(w.lastStatusText, QLatin1String(t.text));
+        EXPECT_EQ(w.lastStatusMs, 6000);
+    }
     menusTestAction(w, "CheckForUpdates1")->trigger();
     EXPECT_EQ(w.lastStatusText, QStringLiteral("Check For Updates: VORN has no update service yet"));
 }
