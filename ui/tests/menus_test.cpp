@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QWindow>
 
 namespace {
@@ -439,4 +440,62 @@ TEST(GameLifeCycle, LoadCallsTheHooksInOrder)
     EXPECT_EQ(samePathKey(rig.window->recentGames.value(0)),
               samePathKey(QString::fromStdString(rig.game.game)));
     EXPECT_TRUE(rig.window->formAction(QStringLiteral("H1"))->isVisible());
+}
+
+namespace {
+
+// The widget point that shows a layout point, found by search (the view may scale and centre).
+QPoint menusTestWidgetPoint(const Cabinet& cab, QPointF layoutPoint)
+{
+    QPoint best;
+    double bestDistance = 1e9;
+    for (int y = 0; y < cab.height(); ++y)
+        for (int x = 0; x < cab.width(); ++x) {
+            const QPointF l = cab.windowToLayout(QPointF(x, y));
+            const double d = std::abs(l.x() - layoutPoint.x()) + std::abs(l.y() - layoutPoint.y());
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = QPoint(x, y);
+            }
+        }
+    return best;
+}
+
+} // namespace
+
+TEST(DesignPopups, RightClickOpensNewMenuOrPropertiesMenu)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    Cabinet& cab = *w.mainCabinet;
+    w.resize(400, 400);
+    w.show();
+    windowtest::settle();
+    w.setEditMode(true);
+    struct Case {
+        QPointF at;
+        const char* menu;
+        bool highlighted;
+    };
+    // The first lamp record stands at 10,10 (20 x 20); 190,140 is empty space.
+    const Case cases[] = {{{20, 20}, "PropertiesMenu", true}, {{190, 140}, "NewMenu", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        w.lastPopupMenu.clear();
+        const QPoint p = menusTestWidgetPoint(cab, c.at);
+        QTest::mousePress(&cab, Qt::RightButton, Qt::NoModifier, p);
+        QTest::mouseRelease(&cab, Qt::RightButton, Qt::NoModifier, p);
+        EXPECT_EQ(w.lastPopupMenu, QLatin1String(c.menu));
+        if (c.highlighted) {
+            EXPECT_TRUE(cab.picked);
+            EXPECT_EQ(cab.pickKind, 9);
+            EXPECT_EQ(cab.pickNumber, cab.componentAt(c.at, true));
+            tamb::RecTags lamp;
+            ASSERT_TRUE(cab.layout.records.at(std::size_t(cab.pickNumber)).decode(lamp));
+            EXPECT_EQ(lamp.type, 4);
+        }
+        if (QMenu* m = w.mainForm->findMenu(QLatin1String(c.menu)))
+            m->close();
+    }
+    w.setEditMode(false);
 }
