@@ -10,6 +10,7 @@
 #include "machine/host/settingsstore.h"
 #include "ui/maincabinet.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -229,25 +230,25 @@ void MainWindow::buildMenus()
         return;
     }
     mainForm->window->hide();
-    QCoreApplication::instance()->installNativeEventFilter(&trackFilter);
-    // Menus of the form text bind later; a handler with no command yet says so.
-    mainForm->fallback = [this](const dfm::Event& e) {
-        showStatus(QStringLiteral("%1 is not ported yet (TAMB handler %2)").arg(e.handler, e.handler), 6000);
-    };
+    mainForm->fallback = [this](const dfm::Event& e) { showNotPorted(e); };
+    bindMenuHandlers();
+    installDesignHooks();
+    installLifeCycleHooks();
     setSaveSettingsHook([this] {
         if (neighbours.saveWindowSettings)
             neighbours.saveWindowSettings(*this);
+        else
+            saveWindowSettings();
     });
+    QCoreApplication::instance()->installNativeEventFilter(&trackFilter);
+    mainForm->buildMenuBar(QStringLiteral("MainMenu"), activeMenuBar());
+    if (QAction* samples = formAction(QStringLiteral("Samples1")))
+        samples->setVisible(false);
+    if (QAction* sound = formAction(QStringLiteral("LoadSoundROMs1")))
+        sound->setVisible(false);
+    loadRecentGames();
     updateHistoryMenu(false);
     buildZendryMenu();
-}
-
-void MainWindow::exitGame()
-{
-    profitLossShown = false;
-    if (secForm)
-        secForm->showCounter(-1);
-    refreshMeters();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,7 +282,7 @@ bool MainWindow::launchRomLoaderGame(const QString& system, const QList<QString>
                                      const QList<QString>& sounds, const QList<QString>& videoRoms,
                                      const QList<QString>& slaveRoms)
 {
-    if (isGameLoaded() && neighbours.confirmLeaveGame && neighbours.confirmLeaveGame(*this, true) == 2)
+    if (isGameLoaded() && confirmLeaveGame(true) == 2)
         return false;
     QByteArray text;
     if (!romLoaderGameText(system, roms, sounds, videoRoms, slaveRoms, text)) {
@@ -377,6 +378,8 @@ void MainWindow::registerMachineHooks()
     setSaveSettingsHook([this] {
         if (neighbours.saveWindowSettings)
             neighbours.saveWindowSettings(*this);
+        else
+            saveWindowSettings();
     });
 }
 
@@ -449,8 +452,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!scriptedFormsTest() && !vorn::environmentFlag("TAMB_SHOT") && neighbours.confirmLeaveGame &&
-        neighbours.confirmLeaveGame(*this, false) == 2) {
+    if (!scriptedFormsTest() && !vorn::environmentFlag("TAMB_SHOT") && confirmLeaveGame(false) == 2) {
         event->ignore();
         return;
     }
@@ -498,6 +500,8 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::showStatus(const QString& text, int ms)
 {
+    lastStatusText = text;
+    lastStatusMs = ms;
     statusBar()->showMessage(text, ms);
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class MachineLink;
 struct InstanceOptions;
 class MachineWorker;
 class QAbstractButton;
+class QAction;
+class QImage;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -117,8 +120,6 @@ public:
     bool keepLinkedPosition = false;
     // The command line's screen mode, -1 when none was given.
     int launchScreenMode = -1;
-    // Most recent first, at most 10, no two alike (compared without regard to case).
-    QList<QString> recentGames;
 
     // ---- construction helpers
     QMenuBar* activeMenuBar();
@@ -162,10 +163,6 @@ public:
     void formsTest(const QString& argument);
     void scheduleUiTestScript(const QString& script);
     void updateManagerGame();
-    void loadRecentGames();
-    void addRecentGame(const QString& path);
-    void updateHistoryMenu(bool changed);
-    void saveRecentGames();
 
     // ---- title and status bar
     void updateWindowTitle();
@@ -203,6 +200,75 @@ public:
     // The device's context menu in design mode ("Properties..." and "Delete"), and the delete.
     void installTechDeviceMenu();
     void deleteTechDevice(int device);
+    // ---- menus, design mode and the game life cycle (mainwindow_menus.cpp)
+    // The status-bar notice of a menu handler that has no command in this version.
+    void showNotPorted(const dfm::Event& e);
+    void setEditMode(bool on);
+    // A form item as an action (a menu as its menu action); null when the form has none.
+    QAction* formAction(const QString& name) const;
+    // Opens one of the form's design popup menus at a global point.
+    void popupDesignMenu(const QString& name, const QPoint& global);
+    // The popup menu last opened and the menu object, for tests.
+    QString lastPopupMenu;
+    // A lamp record cut from a picture in the current cabinet's layout; its index or -1.
+    int addLampFromImage(const QRect& area, const QImage& image, bool transparent);
+    // A design-mode test press of a button record on the current cabinet.
+    void testPress(int record);
+    // Window mode 0: framed, not full screen, not maximised.
+    void returnToNormalWindow();
+    // The status-bar time of the last notice, for tests.
+    int lastStatusMs = 0;
+    QString lastStatusText;
+
+    // ---- game file commands (mainwindow_files.cpp); 1 goes on, 2 cancels
+    int confirmLeaveGame(bool askExit);
+    bool loadGameFile(const std::string& path, bool saveCurrent);
+    void loadGameClick();
+    void loadRecentGame(int index);
+    void randomGame();
+    void loadLayoutClick();
+    // An empty path asks for the target in a dialog, with the rename question.
+    void saveGame(const QString& path);
+    void showGameInExplorer();
+    // The commands' boxes and dialogs; tests put their own in. The box gets a QMessageBox icon,
+    // its standard buttons and default button, and answers the standard button chosen.
+    std::function<int(int icon, const QString& title, const QString& text, int buttons, int defaultButton)>
+        messageBox;
+    // An open (save false) or save dialog; an empty answer is a cancel.
+    std::function<QString(const QString& caption, const QString& start, const QString& filter, bool save)>
+        fileDialog;
+    // The layout save command, true when the layout was written; empty while this version has none.
+    std::function<bool()> layoutSaver;
+    // The machine's move of the game file and its companions to a new name; empty while this
+    // version has none.
+    std::function<bool(const std::string& target)> renameGameFiles;
+    // Opens a folder in the desktop's file manager; tests record it.
+    std::function<bool(const QString& folder)> openFolder;
+
+    // ---- recent games (recentgames.cpp): absolute paths, most recent first, at most ten
+    QList<QString> recentGames;
+    void loadRecentGames();
+    void addRecentGame(const QString& path);
+    void updateHistoryMenu(bool changed);
+    void saveRecentGames();
+
+    // ---- per-game window lines (windowsettings.cpp)
+    // What the save-settings hook writes, as the GUI thread last saw it: the hook runs on the
+    // machine's thread and reads only this copy, under its mutex.
+    struct PlacementSnapshot {
+        QString title, version;
+        QRect crop;          // layout coordinates, empty for none
+        QRect croppedWindow; // relative to its screen; empty when none
+        QRect display;       // relative to its screen
+        bool displayChanged = false;
+        int seed = 0;
+    };
+    void snapshotPlacement();
+    PlacementSnapshot placementSnapshot() const;
+    // Writes Game, Version, DisplayPosition and CroppedPosition into the game file.
+    void saveWindowSettings();
+    QRect croppedGeometry;
+
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 
@@ -215,6 +281,9 @@ protected:
 
 private:
     void buildMenus();
+    void bindMenuHandlers();
+    void installDesignHooks();
+    void installLifeCycleHooks();
     void startWorker();
     // Runs action on the GUI thread: at once when called there, else posted without waiting.
     void handOver(std::function<void()> action);
@@ -225,12 +294,24 @@ private:
     bool keepAspect(QResizeEvent* event);
 
     std::atomic<int> pendingHandOvers_{0};
+    mutable std::mutex placementMutex_;
+    PlacementSnapshot placement_;
+    QTimer* placementTimer_ = nullptr;
     bool sizing_ = false;
     QTimer* toolbarTimer_ = nullptr;
 };
 
 // The title base of a cabinet: its layout's title, or "VORN Desktop".
 QString cabinetTitle(const Cabinet& cabinet);
+// A path as files are told apart here: canonical when the file exists, else absolute and clean;
+// letter case counts.
+QString samePathKey(const QString& path);
+// The name the game library shows for a game file: its "Game" line, else the file's base name.
+QString gameDisplayName(const std::string& gamePath);
+// This installation's layout seed: the setting "LayoutSeed", drawn once at random.
+int layoutSeed();
+// A title as a game-file line may hold it: CR, LF and NUL become blanks, trailing blanks go.
+QString gameLineText(const QString& text);
 // Key type of an object name ("TestLabel" -> 4), -1 for none.
 int keyTypeOfName(const QString& name);
 // A game's Position line as the launch position: x and y, each put back to 0 when the window

@@ -77,7 +77,7 @@ struct WindowNeighbours {
     std::function<bool(const std::string& path)> inProcessSetUsable;
     std::function<bool(MainWindow&, const std::string& path, bool restore)> openInProcessSet;
     std::function<void(MainWindow&, bool save)> closeInProcessSet;
-    // Game file commands: 1 goes on, 2 cancels; empty means go on.
+    // Game file commands: 1 goes on, 2 cancels; empty, the window asks its own questions.
     std::function<int(MainWindow&, bool askExit)> confirmLeaveGame;
     std::function<void(MainWindow&)> managerHost;
     std::function<void(MainWindow&)> saveWindowSettings;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -216,6 +217,7 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     readGridSettings();
     initClock();
     if (gameLoaded) {
+        QTimer::singleShot(0, this, [this] { showMissingFiles(); });
         loadGameLayout();
         const bool restored = restoreStateAtLoad();
         const bool noTurbo = kNoTurbo.on() || kDeterministic.on() || boundMachine() ||
@@ -431,6 +433,7 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
     bool ok = MachineCalls::loadGame(gamePath);
     if (ok) {
         gameLoaded = true;
+        QTimer::singleShot(0, this, [this] { showMissingFiles(); });
         openAudio();
         clearComponentRenderers();
         loadGameLayout();

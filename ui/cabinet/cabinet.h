@@ -347,6 +347,13 @@ public:
     // ---- hooks (each optional; the Cabinet never owns what it calls)
     std::function<void()> onLayoutLoaded, onGameLoaded, onLeavingGame, onGameLoadFinished, onBeforeGameSave;
     std::function<void(const std::string&)> onGameLoading;
+    // The notice of the game's files that were not found, posted after every load: log lines
+    // always, a box (not modal) unless a picture batch runs (cabinet_missing.cpp).
+    void showMissingFiles();
+    void reportMissingFiles(const std::vector<std::string>& files);
+    bool pictureBatch = false;
+    // Tests take the box's text here instead.
+    std::function<void(const QString&)> missingFilesBoxHook;
     std::function<bool()> fitHook;
     std::function<void()> zoomChangedHook;
     // Later issues' work at its place in the tick (feeds, devices, shots ...) and the frame.

@@ -1,0 +1,237 @@
+// The window's commands on game and layout files: leaving the running game, loading a game, a
+// recent or random game or a layout, saving the game under another name and showing its folder.
+#include "machine/base/errorlog.h"
+#include "machine/base/files.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/maincabinet.h"
+#include "ui/mainwindow.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+int askBox(MainWindow& w, QMessageBox::Icon icon, const QString& title, const QString& text,
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    if (w.messageBox)
+        return w.messageBox(int(icon), title, text, int(buttons), int(defaultButton));
+    QMessageBox box(icon, title, text, buttons, &w);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return box.exec();
+}
+
+QString chooseFile(MainWindow& w, const QString& caption, const QString& start, const QString& filter,
+                   bool save)
+{
+    if (w.fileDialog)
+        return w.fileDialog(caption, start, filter, save);
+    return save ? QFileDialog::getSaveFileName(&w, caption, start, filter)
+                : QFileDialog::getOpenFileName(&w, caption, start, filter);
+}
+
+QString loadErrorText(const QString& path, const std::string& reason)
+{
+    QString text = QStringLiteral("Could not load ") + QFileInfo(path).fileName();
+    if (!reason.empty())
+        text += QStringLiteral(": ") + QString::fromStdString(vorn::printable(reason));
+    vorn::logError("cannot load " + vorn::printable(path.toLocal8Bit().toStdString()));
+    return text + QLatin1Char('.');
+}
+
+// A file without its owner's write permission counts as read-only, also for a user whom the
+// system would let write it anyway.
+bool fileReadOnly(const QFileInfo& info)
+{
+    return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+// Files on this system differ by letter case: two paths are the same file only when their
+// canonical forms match exactly.
+QString samePathKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+int MainWindow::confirmLeaveGame(bool askExit)
+{
+    if (neighbours.confirmLeaveGame)
+        return neighbours.confirmLeaveGame(*this, askExit);
+    Cabinet* c = cabinet ? cabinet : mainCabinet;
+    if (layoutEdited && c && !c->layout.records.empty()) {
+        const QString layoutFile = QString::fromLocal8Bit(c->layoutPath.c_str());
+        const QFileInfo info(layoutFile);
+        if (!layoutFile.isEmpty() && info.exists() && fileReadOnly(info)) {
+            return askBox(*this, QMessageBox::Warning, QStringLiteral("Warning"),
+                          QStringLiteral("Layout has changed, But is Read-Only, Exit anyway?"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) == QMessageBox::Yes
+                       ? 1
+                       : 2;
+        }
+        const int answer = askBox(*this, QMessageBox::Warning, QStringLiteral("Warning"),
+                                  QStringLiteral("Layout has changed, Save before exit?"),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            // A save that fails must not let the edit go.
+            if (!layoutSaver || !layoutSaver()) {
+                neighbours.warningBox(this, QStringLiteral("Warning"),
+                                      layoutSaver ? QStringLiteral("The layout could not be saved.")
+                                                  : notAvailableText(QStringLiteral("Saving the layout")));
+                return 2;
+            }
+            return 1;
+        }
+        return answer == QMessageBox::No ? 1 : 2;
+    }
+    if (askExit && isGameLoaded())
+        return askBox(*this, QMessageBox::Warning, QStringLiteral("Warning"),
+                      QStringLiteral("Exit Game, Are you sure?"), QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::NoButton) == QMessageBox::Yes
+                   ? 1
+                   : 2;
+    return 1;
+}
+
+bool MainWindow::loadGameFile(const std::string& path, bool saveCurrent)
+{
+    // A machine of an in-process set is attached while the set is open.
+    const bool setWasOpen = boundMachine() != nullptr;
+    if (neighbours.closeInProcessSet)
+        neighbours.closeInProcessSet(*this, false);
+    if (neighbours.inProcessSetUsable && neighbours.openInProcessSet && neighbours.inProcessSetUsable(path))
+        return neighbours.openInProcessSet(*this, path, false);
+    Cabinet* c = cabinet ? cabinet : mainCabinet;
+    return c->loadGame(path, saveCurrent && !setWasOpen);
+}
+
+void MainWindow::loadGameClick()
+{
+    if (isGameLoaded() && confirmLeaveGame(false) == 2)
+        return;
+    const QString file =
+        chooseFile(*this, QStringLiteral("Load Game"), QString(), QStringLiteral("TAMB Game (*.gam)"), false);
+    if (file.isEmpty())
+        return;
+    if (!loadGameFile(file.toLocal8Bit().toStdString(), true))
+        neighbours.warningBox(this, QStringLiteral("Load Game"), loadErrorText(file, lastLoadError()));
+}
+
+void MainWindow::loadRecentGame(int index)
+{
+    if (index < 0 || index >= recentGames.size())
+        return;
+    if (isGameLoaded() && confirmLeaveGame(false) == 2)
+        return;
+    layoutEdited = false;
+    updateWindowTitle();
+    const QString file = recentGames[index];
+    if (loadGameFile(file.toLocal8Bit().toStdString(), true))
+        return;
+    recentGames.removeAt(index);
+    updateHistoryMenu(true);
+    neighbours.warningBox(this, QStringLiteral("Load Game"), loadErrorText(file, lastLoadError()));
+}
+
+void MainWindow::randomGame()
+{
+    // The game library draws the game; without it there is nothing to draw from.
+    showStatus(notAvailableText(QStringLiteral("Random Game")), kNotAvailableMs);
+}
+
+void MainWindow::loadLayoutClick()
+{
+    const QString file = chooseFile(*this, QStringLiteral("Load Layout"), QString(),
+                                    QStringLiteral("TAMB Layout (*.dat *.kpw);;All files (*.*)"), false);
+    if (file.isEmpty())
+        return;
+    Cabinet* c = cabinet ? cabinet : mainCabinet;
+    if (!c->loadLayoutFile(file.toLocal8Bit().toStdString()))
+        neighbours.warningBox(this, QStringLiteral("Load Layout"),
+                              QStringLiteral("Could not load/parse that layout file."));
+}
+
+void MainWindow::saveGame(const QString& path)
+{
+    if (!isGameLoaded())
+        return;
+    const QString current = QString::fromLocal8Bit(gameFilePath().c_str());
+    QString target = path.isEmpty()
+                         ? chooseFile(*this, QString(), current, QStringLiteral("TAMB Game (*.gam)"), true)
+                         : path;
+    if (target.isEmpty())
+        return;
+    if (QFileInfo(target).suffix().compare(QLatin1String("gam"), Qt::CaseInsensitive) != 0)
+        target += QStringLiteral(".gam");
+    QFile targetFile(target);
+    if (targetFile.exists() && fileReadOnly(QFileInfo(target)) &&
+        !targetFile.setPermissions(targetFile.permissions() | QFile::WriteOwner | QFile::WriteUser)) {
+        askBox(*this, QMessageBox::Critical, QStringLiteral("Error"),
+               QStringLiteral("Cannot set game file writable"), QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    const bool rename = samePathKey(target) != samePathKey(current);
+    if (rename && path.isEmpty() &&
+        askBox(*this, QMessageBox::Warning, QStringLiteral("Warning"),
+               QStringLiteral("Rename game file, Are you sure?"), QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::NoButton) != QMessageBox::Yes)
+        return;
+    // Renaming onto another game replaces that game's RAM, EEPROM and snapshot files.
+    if (rename && QFileInfo::exists(target) &&
+        askBox(
+            *this, QMessageBox::Warning, QStringLiteral("Warning"),
+            QStringLiteral("%1 is another game; its saved RAM, EEPROM and snapshot will be replaced. Go on?")
+                .arg(QFileInfo(target).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QFile(current).setPermissions(QFile(current).permissions() | QFile::WriteOwner | QFile::WriteUser);
+    bool ok = false;
+    if (!rename) {
+        flushGameSettings();
+        ok = true;
+    } else if (renameGameFiles) {
+        ok = renameGameFiles(target.toLocal8Bit().toStdString());
+    } else {
+        showStatus(notAvailableText(QStringLiteral("Saving a game under another name")), kNotAvailableMs);
+        return;
+    }
+    if (!ok) {
+        askBox(*this, QMessageBox::Critical, QStringLiteral("Error"),
+               QStringLiteral("Game file ") + QFileInfo(target).fileName() + QStringLiteral(" not writable!"),
+               QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    if (rename) {
+        const QString oldKey = samePathKey(current);
+        for (qsizetype i = 0; i < recentGames.size(); ++i)
+            if (samePathKey(recentGames[i]) == oldKey) {
+                recentGames.removeAt(i);
+                break;
+            }
+    }
+    addRecentGame(target);
+    updateWindowTitle();
+}
+
+void MainWindow::showGameInExplorer()
+{
+    const QString game = QString::fromLocal8Bit(gameFilePath().c_str());
+    if (game.isEmpty())
+        return;
+    // The folder opens in the desktop's own file manager; no shell or command line is involved.
+    const QString folder = QFileInfo(game).absolutePath();
+    if (openFolder)
+        openFolder(folder);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}

@@ -1,0 +1,369 @@
+// The main form's menu bar and design popup menus bound to the window's commands, design mode
+// as the menus, meter panel and frame show it, the design hooks of the main Cabinet, and what
+// the window does as a game closes, loads or is left.
+#include "forms/form.h"
+#include "layout/rectags.h"
+#include "machine/desktop/windowhelpers.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/maincabinet.h"
+#include "ui/mainwindow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+#include <QWindow>
+
+#include <set>
+
+namespace {
+
+// Lamp numbers a lasso lamp may take.
+constexpr int kLampNumbers = 624;
+
+// A small value in a tag of the width its kind has; a flag tag is present for a value other
+// than 0 and absent for 0, so that the record always reads back.
+void setSmallTag(tamb::TagList& list, int type, int tag, bool baseList, int value)
+{
+    switch (tamb::scalarTagWidth(type, tag, baseList)) {
+    case 4: tamb::setTagInt(list, tag, value); break;
+    case 1: tamb::setTagByte(list, tag, static_cast<std::uint8_t>(value)); break;
+    default:
+        if (value != 0)
+            tamb::setTag(list, tag, {});
+        else
+            tamb::removeTag(list, tag);
+        break;
+    }
+}
+
+bool layoutPublished(const Cabinet& cabinet)
+{
+    return (cabinet.layout.headerInt(150, 0) & 3) != 0;
+}
+
+} // namespace
+
+QAction* MainWindow::formAction(const QString& name) const
+{
+    if (!mainForm)
+        return nullptr;
+    QObject* o = mainForm->find(name);
+    if (auto* a = qobject_cast<QAction*>(o))
+        return a;
+    if (auto* m = qobject_cast<QMenu*>(o))
+        return m->menuAction();
+    return nullptr;
+}
+
+void MainWindow::showNotPorted(const dfm::Event& e)
+{
+    QString label = e.sender ? e.sender->objectName() : QString();
+    if (auto* a = qobject_cast<QAction*>(e.sender))
+        label = a->text().remove(QLatin1Char('&'));
+    showStatus(QStringLiteral("%1 is not ported yet (TAMB handler %2)").arg(label, e.handler), 6000);
+}
+
+void MainWindow::bindMenuHandlers()
+{
+    dfm::Form& f = *mainForm;
+    auto leaveGame = [this] {
+        if (confirmLeaveGame(true) != 2)
+            exitGame();
+    };
+    f.bind(QStringLiteral("LoadGame1Click"), [this] { loadGameClick(); });
+    f.bind(QStringLiteral("RandomGameClick"), [this] { randomGame(); });
+    f.bind(QStringLiteral("SaveGameClick"), [this] { saveGame(QString()); });
+    f.bind(QStringLiteral("LoadLayoutClick"), [this] { loadLayoutClick(); });
+    f.bindEvent(QStringLiteral("LoadHistory"), [this](const dfm::Event& e) {
+        if (e.sender)
+            loadRecentGame(e.sender->property("Tag").toInt());
+    });
+    f.bind(QStringLiteral("Exit1Click"), [this] { close(); });
+    f.bind(QStringLiteral("GameManager1Click"),
+           [this] { openTool(QStringLiteral("Game Manager"), neighbours.showGameManager); });
+    f.bind(QStringLiteral("EditModeClick"), [this] { setEditMode(!(cabinet && cabinet->editMode)); });
+    f.bind(QStringLiteral("ClearLayoutClick"), leaveGame);
+    f.bind(QStringLiteral("QuitGameClick"), leaveGame);
+    f.bind(QStringLiteral("ExitWithoutSave1Click"), [this] {
+        // A cancelled close leaves the flag as it was: a game that never saves must not start.
+        const bool before = isNoSave();
+        setNoSave(true);
+        if (!close())
+            setNoSave(before);
+    });
+    f.bind(QStringLiteral("HiddenFromManagerClick"), [this] {
+        if (!isGameLoaded()) {
+            // The checkable item toggled itself on the click; without a game nothing changes.
+            if (QAction* a = formAction(QStringLiteral("HiddenFromManager")); a && a->isCheckable())
+                a->setChecked(false);
+            return;
+        }
+        const bool hidden = !isHiddenFromManager();
+        setHiddenFromManager(hidden);
+        if (QAction* a = formAction(QStringLiteral("HiddenFromManager"))) {
+            a->setCheckable(true);
+            a->setChecked(hidden);
+        }
+    });
+    f.bind(QStringLiteral("CheckForUpdates1Click"),
+           [this] { showStatus(QStringLiteral("Check For Updates: VORN has no update service yet"), 6000); });
+    f.bind(QStringLiteral("ConfigurationClick"),
+           [this] { openTool(QStringLiteral("Configuration"), neighbours.showConfiguration); });
+    f.bind(QStringLiteral("SEC1Click"), [this] {
+        if (!secForm || !secForm->built())
+            return;
+        QWidget* w = secForm->window();
+        if (!w->property("vornShownOnce").toBool()) {
+            w->setProperty("vornShownOnce", true);
+            const QRect frame = frameGeometry();
+            w->move(frame.left() + (frame.width() - w->width()) / 2,
+                    frame.top() + (frame.height() - w->height()) / 2);
+        }
+        w->show();
+        w->raise();
+        secForm->updateTitle();
+    });
+    f.bind(QStringLiteral("MainBoard1Click"),
+           [this] { openTool(QStringLiteral("Debugger"), neighbours.showDebugger); });
+    f.bind(QStringLiteral("About1Click"), [this] { showAbout(); });
+    f.bind(QStringLiteral("LampImageEditor1Click"), [this] {
+        if (cabinet && layoutPublished(*cabinet))
+            return;
+        showStatus(notAvailableText(QStringLiteral("Lamp Mask/Export")), kNotAvailableMs);
+    });
+    // Tools that this version does not have say so rather than "not ported".
+    static const std::pair<const char*, const char*> kMissingTools[] = {
+        {"Diag1Click", "Diag"},
+        {"Effects1Click", "Effects"},
+        {"AutoPlay1Click", "Auto Play"},
+        {"CheckFonts1Click", "Check Fonts"},
+        {"PlatformClick", "ROM Loader"},
+        {"Notes1Click", "Notes"},
+        {"EMEditor1Click", "EM Editor"},
+        {"GraphicEditorClick", "Graphic Editor"},
+        {"ReelEditor1Click", "Reel Symbol Editor"},
+        {"GroupBrowser1Click", "Group Browser"},
+        {"ComponentList1Click", "Component List"},
+        {"LampCreator1Click", "DX Lamp Creator"},
+        {"PictureViewerClick", "Picture Viewer"},
+        {"SpriteViewer1Click", "Sprite Viewer"},
+        {"A5VideoViewer1Click", "A5 Video Viewer"},
+        {"SplitROMClick", "Unpack ROM (MPU5)"},
+    };
+    for (const auto& [handler, tool] : kMissingTools) {
+        const QString name = QLatin1String(tool);
+        f.bind(QLatin1String(handler), [this, name] { showStatus(notAvailableText(name), kNotAvailableMs); });
+    }
+    f.bind(QStringLiteral("DotMatrixBoard1Click"),
+           [this] { openTool(QStringLiteral("Debugger"), neighbours.showDebugger); });
+    // Only an extra screen can be deleted; the main layout (screen 0) stays.
+    f.bind(QStringLiteral("DeleteScreenClick"), [this] {
+        if (cabinet == mainCabinet)
+            return;
+        if (QWidget* w = cabinet ? cabinet->window() : nullptr; w && w != this)
+            w->close();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Design mode
+
+void MainWindow::returnToNormalWindow()
+{
+    if (screenMode == 0)
+        return;
+    screenMode = 0;
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    showNormal();
+}
+
+void MainWindow::setEditMode(bool on)
+{
+    cabinet = mainCabinet;
+    if (on) {
+        returnToNormalWindow();
+        if (cropSelecting) {
+            cropSelecting = false;
+            mainCabinet->unsetCursor();
+            mainCabinet->update();
+        }
+    }
+    mainCabinet->setEditMode(on);
+    mainCabinet->setFocus(Qt::OtherFocusReason);
+    if (QAction* a = formAction(QStringLiteral("EditMenu"))) {
+        a->setCheckable(true);
+        a->setChecked(on);
+    }
+    for (const char* name : {"GameManager1", "Window1"})
+        if (QAction* a = formAction(QLatin1String(name)))
+            a->setEnabled(!on);
+    if (QWindow* native = windowHandle()) {
+        vorn::setMaximizeBox(native, !on);
+    } else {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowMaximizeButtonHint, !on);
+        if (shown)
+            show();
+    }
+    if (QObject* panel = mainForm ? mainForm->find(QStringLiteral("MeterPanel")) : nullptr) {
+        panel->setProperty("vclFill", on ? QVariant(QColor(Qt::red)) : QVariant());
+        if (auto* w = qobject_cast<QWidget*>(panel))
+            w->update();
+    }
+    if (on && mainCabinet->magnifierShown)
+        mainCabinet->hideMagnifier();
+    for (const char* name : {"SnapToGrid", "Platform", "GroupBrowser1", "ReelEditor1", "ComponentList1",
+                             "PictureViewer", "LampImageEditor1", "LampCreator1", "Tools"})
+        if (QAction* a = formAction(QLatin1String(name)))
+            a->setVisible(on);
+    if (QAction* a = formAction(QStringLiteral("LampImageEditor1")))
+        a->setEnabled(!layoutPublished(*mainCabinet));
+    updateWindowTitle();
+}
+
+void MainWindow::popupDesignMenu(const QString& name, const QPoint& global)
+{
+    QMenu* menu = mainForm ? mainForm->findMenu(name) : nullptr;
+    if (!menu)
+        return;
+    lastPopupMenu = name;
+    menu->popup(global);
+}
+
+void MainWindow::testPress(int record)
+{
+    Cabinet* c = cabinet;
+    if (!c || record < 0 || record >= static_cast<int>(c->layout.records.size()))
+        return;
+    tamb::RecTags tags;
+    if (!c->layout.records[static_cast<std::size_t>(record)].decode(tags) ||
+        (tags.type != 5 && tags.type != 20))
+        return;
+    const QRect r = c->componentRect(record);
+    const int button = c->buttonAt(QPointF(r.center()));
+    if (button >= 0)
+        c->btnDown(static_cast<std::size_t>(button), c->heldButtons[Cabinet::kMouseKey]);
+}
+
+int MainWindow::addLampFromImage(const QRect& area, const QImage& image, bool transparent)
+{
+    Cabinet* c = cabinet;
+    if (!c)
+        return -1;
+    std::set<int> used;
+    for (const tamb::LayoutRecord& rec : c->layout.records) {
+        tamb::RecTags tags;
+        if (rec.decode(tags) && tags.type == 4)
+            for (int n : tags.lampNumbers())
+                used.insert(n);
+    }
+    int number = 0;
+    while (number < kLampNumbers && used.count(number))
+        ++number;
+    if (number == kLampNumbers)
+        return -1;
+    const std::vector<int> selection = c->selection;
+    const int index = c->addComponent(
+        4, area.topLeft(), area.size(),
+        [&](tamb::RecTags& t) {
+            std::vector<int> slots(12, -2);
+            slots[0] = number;
+            t.setLampSlots(slots);
+            setSmallTag(t.base, t.type, 7, true, 1);
+            setSmallTag(t.base, t.type, 8, true, 0);
+            if (transparent)
+                setSmallTag(t.typeTags, t.type, 9, false, 1);
+            if (const std::uint8_t tag = tamb::imageTagFor(t.type, 1); tag != 0 && !image.isNull())
+                tamb::setTag(t.typeTags, tag, layoutBmpBytes(image));
+        },
+        number, false, false);
+    if (index < 0)
+        return -1;
+    c->refreshAfterRecordEdit(true);
+    c->setSelection(selection);
+    if (c->layoutEditedHook)
+        c->layoutEditedHook();
+    return index;
+}
+
+void MainWindow::installDesignHooks()
+{
+    Cabinet* c = mainCabinet;
+    static const QString kMenus[] = {QStringLiteral("GroupMenu"), QStringLiteral("PropertiesMenu"),
+                                     QStringLiteral("NewMenu")};
+    c->designMenuHook = [this](const QPoint& global, int kind) {
+        if (kind >= 0 && kind <= 2)
+            popupDesignMenu(kMenus[kind], global);
+    };
+    c->lassoModeHook = [this](bool on) {
+        if (QObject* panel = mainForm ? mainForm->find(QStringLiteral("MeterPanel")) : nullptr) {
+            const bool design = mainCabinet->editMode;
+            panel->setProperty("vclFill", on ? QVariant(QColor(Qt::yellow))
+                                             : (design ? QVariant(QColor(Qt::red)) : QVariant()));
+            if (auto* w = qobject_cast<QWidget*>(panel))
+                w->update();
+        }
+    };
+    // A cut from the picture keeps its outline; a rectangle over the background is taken whole.
+    c->lassoCutHook = [this](QRect area, QImage picture) {
+        if (cabinet && cabinet->lassoMode && area.width() > 5 && area.height() > 5)
+            addLampFromImage(area, picture, true);
+    };
+    c->bandCutHook = [this](QRect area) {
+        if (cabinet && cabinet->lassoMode && area.width() > 5 && area.height() > 5)
+            addLampFromImage(area, cabinet->backgroundImage(area), false);
+    };
+    c->layoutEditedHook = [this] {
+        layoutEdited = true;
+        updateWindowTitle();
+    };
+    c->zoomChangedHook = [this] {
+        updateWindowTitle();
+        if (mainCabinet->zoomLevel == 0)
+            mainCabinet->fitWindowToLayout();
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game life cycle
+
+void MainWindow::installLifeCycleHooks()
+{
+    // The machine's thread writes the window's lines from a copy that the GUI thread keeps fresh.
+    placementTimer_ = new QTimer(this);
+    placementTimer_->setInterval(500);
+    connect(placementTimer_, &QTimer::timeout, this, [this] { snapshotPlacement(); });
+    placementTimer_->start();
+    mainCabinet->onGameLoaded = [this] {
+        profitLossShown = false;
+        refreshMeters();
+        addRecentGame(QString::fromLocal8Bit(gameFilePath().c_str()));
+        if (QAction* a = formAction(QStringLiteral("HiddenFromManager"))) {
+            a->setCheckable(true);
+            a->setChecked(isHiddenFromManager());
+        }
+    };
+}
+
+void MainWindow::exitGame()
+{
+    if (mainCabinet->magnifierShown)
+        mainCabinet->hideMagnifier();
+    closeGame();
+    mainCabinet->gameLoaded = false;
+    returnToNormalWindow();
+    mainCabinet->cropEnabled = false;
+    mainCabinet->cropRect = QRect();
+    mainCabinet->newLayout(1024, 768);
+    layoutEdited = false;
+    profitLossShown = false;
+    updateWindowTitle();
+    refreshMeters();
+    updateWindowTitle();
+    if (secForm)
+        secForm->showCounter(-1);
+    if (QAction* a = formAction(QStringLiteral("HiddenFromManager"))) {
+        a->setCheckable(true);
+        a->setChecked(false);
+    }
+}

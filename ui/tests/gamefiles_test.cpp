@@ -1,0 +1,376 @@
+#include "windowfixture.h"
+
+#include "machine/base/errorlog.h"
+#include "machine/base/testsupport/tempdir.h"
+#include "machine/host/settingsstore.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+
+#include <fstream>
+
+namespace {
+
+// The boxes a window asked, each answered from a queue (No when it runs dry).
+struct GameFilesAsked {
+    std::vector<QString> texts;
+    std::vector<int> answers;
+    void install(MainWindow& w)
+    {
+        w.messageBox = [this](int, const QString&, const QString& text, int, int) {
+            texts.push_back(text);
+            if (answers.empty())
+                return int(QMessageBox::No);
+            const int a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+    }
+};
+
+void gameFilesClearHistory()
+{
+    for (int i = 0; i < 10; ++i)
+        vorn::settingsSet("history" + std::to_string(i), "");
+}
+
+std::string gameFilesHistory(int i)
+{
+    std::string v;
+    vorn::settingsGet("history" + std::to_string(i), v);
+    return v;
+}
+
+} // namespace
+
+TEST(GameFileCommands, LeavingAsksByLayoutStateAndRequest)
+{
+    const QString editedQ = QStringLiteral("Layout has changed, Save before exit?");
+    const QString readOnlyQ = QStringLiteral("Layout has changed, But is Read-Only, Exit anyway?");
+    const QString exitQ = QStringLiteral("Exit Game, Are you sure?");
+    struct Case {
+        const char* name;
+        bool edited, readOnly, askExit;
+        int answer;
+        bool saverWorks;
+        QString asked;
+        int result;
+    };
+    const Case cases[] = {
+        {"untouched, no exit question", false, false, false, QMessageBox::Yes, true, QString(), 1},
+        {"untouched, exit yes", false, false, true, QMessageBox::Yes, true, exitQ, 1},
+        {"untouched, exit no", false, false, true, QMessageBox::No, true, exitQ, 2},
+        {"edited, cancel", true, false, true, QMessageBox::Cancel, true, editedQ, 2},
+        {"edited, no leaves without the exit question", true, false, true, QMessageBox::No, true, editedQ, 1},
+        {"edited, yes saves", true, false, false, QMessageBox::Yes, true, editedQ, 1},
+        {"edited, yes but the save fails", true, false, false, QMessageBox::Yes, false, editedQ, 2},
+        {"read-only, yes", true, true, true, QMessageBox::Yes, true, readOnlyQ, 1},
+        {"read-only, no", true, true, false, QMessageBox::No, true, readOnlyQ, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::RigWindow rig;
+        MainWindow& w = *rig.window;
+        GameFilesAsked asked;
+        asked.install(w);
+        asked.answers = {c.answer};
+        int saves = 0;
+        w.layoutSaver = [&saves, &c] {
+            ++saves;
+            return c.saverWorks;
+        };
+        w.layoutEdited = c.edited;
+        const QString layoutFile = QString::fromLocal8Bit(w.mainCabinet->layoutPath.c_str());
+        ASSERT_FALSE(layoutFile.isEmpty());
+        if (c.readOnly)
+            QFile::setPermissions(layoutFile, QFile::ReadOwner | QFile::ReadUser);
+        EXPECT_EQ(w.confirmLeaveGame(c.askExit), c.result);
+        EXPECT_EQ(asked.texts, c.asked.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.asked});
+        EXPECT_EQ(saves, c.edited && !c.readOnly && c.answer == QMessageBox::Yes ? 1 : 0);
+        EXPECT_EQ(rig.boxes.shown.size(), c.saverWorks ? 0u : 1u);
+        QFile::setPermissions(layoutFile, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+TEST(GameFileCommands, SaveGameSuffixAndQuestions)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    const QString current = QString::fromLocal8Bit(w.gameFilePath().c_str());
+    const QString folder = QFileInfo(current).absolutePath();
+    struct Case {
+        QString chosen;
+        bool otherExists;
+        std::vector<int> answers;
+        QString renamedTo; // empty: no rename asked of the machine
+        int questions;
+    };
+    const Case cases[] = {
+        {folder + "/copy", false, {QMessageBox::Yes}, folder + "/copy.gam", 1},
+        {folder + "/upper.GAM", false, {QMessageBox::Yes}, folder + "/upper.GAM", 1},
+        {folder + "/copy", false, {QMessageBox::No}, QString(), 1},
+        {folder + "/other.gam", true, {QMessageBox::Yes, QMessageBox::No}, QString(), 2},
+        {folder + "/other.gam", true, {QMessageBox::Yes, QMessageBox::Yes}, folder + "/other.gam", 2},
+        {current, false, {}, QString(), 0},
+        // A name that differs only by case is another file here.
+        {folder + "/RIG.gam", false, {QMessageBox::Yes}, folder + "/RIG.gam", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        if (c.otherExists)
+            std::ofstream((folder + "/other.gam").toStdString()) << "System TESTRIG\n";
+        GameFilesAsked asked;
+        asked.install(w);
+        asked.answers = c.answers;
+        w.fileDialog = [&c](const QString&, const QString&, const QString&, bool) { return c.chosen; };
+        QString renamed;
+        w.renameGameFiles = [&renamed](const std::string& target) {
+            renamed = QString::fromLocal8Bit(target.c_str());
+            return true;
+        };
+        w.saveGame(QString());
+        EXPECT_EQ(renamed, c.renamedTo);
+        EXPECT_EQ(int(asked.texts.size()), c.questions);
+        QFile::remove(folder + "/other.gam");
+    }
+}
+
+// Run inside a child process that may save (see ListKeepsTenAndDropsMissingGames).
+TEST(RecentGames, DISABLED_ChildListKeepsTenAndDropsMissingGames)
+{
+    ASSERT_FALSE(vorn::isScriptedRun());
+    gameFilesClearHistory();
+    testsupport::TempDir dir;
+    std::vector<QString> games;
+    for (int i = 0; i < 11; ++i) {
+        games.push_back(QString::fromStdString(dir.file("g" + std::to_string(i) + ".gam")));
+        std::ofstream(games.back().toStdString()) << "Game Number " << i << "\n";
+    }
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    for (const QString& g : games)
+        w.addRecentGame(g);
+    ASSERT_EQ(w.recentGames.size(), 10);
+    EXPECT_EQ(w.recentGames.front(), games[10]);
+    EXPECT_EQ(w.recentGames.back(), games[1]);
+    EXPECT_EQ(gameFilesHistory(0), games[10].toStdString());
+    EXPECT_EQ(w.formAction(QStringLiteral("H1"))->text(), QStringLiteral("g10"));
+    EXPECT_TRUE(w.formAction(QStringLiteral("H10"))->isVisible());
+
+    // A game added again moves to the front.
+    w.addRecentGame(games[5]);
+    EXPECT_EQ(w.recentGames.size(), 10);
+    EXPECT_EQ(w.recentGames.front(), games[5]);
+
+    // A vanished game chosen from the menu is dropped, the list stored, and one box says why.
+    QFile::remove(games[10]);
+    const int index = int(w.recentGames.indexOf(games[10]));
+    ASSERT_GE(index, 0);
+    w.loadRecentGame(index);
+    EXPECT_FALSE(w.recentGames.contains(games[10]));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(gameFilesHistory(i), games[10].toStdString());
+
+    // An empty slot in the middle of the stored list is skipped.
+    gameFilesClearHistory();
+    vorn::settingsSet("history1", games[3].toStdString());
+    w.loadRecentGames();
+    EXPECT_EQ(w.recentGames, QList<QString>{games[3]});
+    gameFilesClearHistory();
+}
+
+TEST(RecentGames, DisplayNameOfAGameFile)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"System MPU4\r\nGame  Big Win\r\n", "Big Win"},
+        {"Game First\nGame Second\n", "Second"},
+        {"Game \nSystem SCORPION2\n", "SCORPION2"},
+        {"  Game\tTabbed Name\r\n", "Tabbed Name"},
+        {"Rom a.bin\n", "my game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = dir.file("my game.gam");
+        std::ofstream(path, std::ios::binary) << c.text;
+        EXPECT_EQ(gameDisplayName(path), QString::fromLatin1(c.name));
+    }
+    EXPECT_EQ(gameDisplayName(dir.file("absent.gam")), QStringLiteral("absent"));
+}
+
+namespace {
+
+int gameFilesMissingLines()
+{
+    std::ifstream in(vorn::errorLogPath());
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        n += line.find("missing file for ") != std::string::npos;
+    return n;
+}
+
+} // namespace
+
+TEST(GameFileCommands, MissingFilesGiveOneLineEachAndOneBox)
+{
+    windowtest::RigWindow rig;
+    Cabinet& cab = *rig.window->mainCabinet;
+    std::vector<QString> boxes;
+    cab.missingFilesBoxHook = [&boxes](const QString& text) { boxes.push_back(text); };
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        boxes.clear();
+        cab.pictureBatch = batch;
+        const int before = gameFilesMissingLines();
+        cab.reportMissingFiles({"a.bin", "b.bin", "snd.wav"});
+        EXPECT_EQ(gameFilesMissingLines(), before + 3);
+        ASSERT_EQ(boxes.size(), batch ? 0u : 1u);
+        if (!batch) {
+            EXPECT_TRUE(
+                boxes[0].startsWith(QStringLiteral("Some of this game's files are missing, so it may not "
+                                                   "start or may have no sound:\n\n    a.bin\n    "
+                                                   "b.bin\n    snd.wav\n\nVORN looked for them in:\n    ")));
+            EXPECT_TRUE(boxes[0].endsWith(
+                QStringLiteral("\n\nCopy the files into that folder, then load the game again.\n")));
+        }
+    }
+    // Nothing missing, nothing said.
+    cab.pictureBatch = false;
+    boxes.clear();
+    const int before = gameFilesMissingLines();
+    cab.reportMissingFiles({});
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(gameFilesMissingLines(), before);
+}
+
+namespace {
+
+std::string gameFilesText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(RecentGames, WindowLinesInTheGameFile)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    const std::string game = w.gameFilePath();
+    w.setGameSetting("CroppedPosition", "1 2 3 4 5 6 7 8 9");
+    // A title with a line break and a NUL would break the game file's lines.
+    const std::string title("Big\r\nWin\0x", 11);
+    w.mainCabinet->layout.setHeaderBytes(12, tamb::Bytes(title.begin(), title.end()));
+    w.mainCabinet->cropRect = QRect();
+    w.saveWindowSettings();
+    std::string text = gameFilesText(game);
+    EXPECT_EQ(text.find("CroppedPosition"), std::string::npos);
+    EXPECT_NE(text.find("Game Big  Win\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+
+    w.mainCabinet->cropRect = QRect(10, 20, 30, 40);
+    w.croppedGeometry = QRect();
+    w.saveWindowSettings();
+    text = gameFilesText(game);
+    const std::string line = "CroppedPosition 10 20 40 60 0 0 0 0 " + std::to_string(layoutSeed());
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(gameLineText(QStringLiteral("a\nb\r")), QStringLiteral("a b"));
+}
+
+TEST(GameFileCommands, LayoutLoadFailureAndTheGameFolder)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    testsupport::TempDir dir;
+    const std::string broken = dir.file("broken.kpw");
+    std::ofstream(broken) << "not a layout";
+    w.fileDialog = [&broken](const QString& caption, const QString&, const QString& filter, bool save) {
+        EXPECT_EQ(caption, QStringLiteral("Load Layout"));
+        EXPECT_EQ(filter, QStringLiteral("TAMB Layout (*.dat *.kpw);;All files (*.*)"));
+        EXPECT_FALSE(save);
+        return QString::fromStdString(broken);
+    };
+    w.loadLayoutClick();
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.boxes.shown[0].first, QStringLiteral("Load Layout"));
+    EXPECT_EQ(rig.boxes.shown[0].second, QStringLiteral("Could not load/parse that layout file."));
+
+    QString opened;
+    w.openFolder = [&opened](const QString& folder) {
+        opened = folder;
+        return true;
+    };
+    w.showGameInExplorer();
+    EXPECT_EQ(opened, QFileInfo(QString::fromStdString(rig.game.game)).absolutePath());
+}
+
+// Runs one disabled test of this binary in a child process with the given variables set
+// (an empty value removes the variable); true when it passed.
+static bool gameFilesRunChild(const char* test, const std::vector<std::pair<QString, QString>>& vars,
+                              std::string& out)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : vars) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=RecentGames.") + QLatin1String(test),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    if (!child.waitForFinished(120000))
+        return false;
+    out = child.readAllStandardOutput().toStdString();
+    return child.exitCode() == 0 && out.find("[  PASSED  ] 1 test") != std::string::npos;
+}
+
+TEST(RecentGames, ListKeepsTenAndDropsMissingGames)
+{
+    // Whether a run may save is settled once per process, so the saving run is a child.
+    std::string out;
+    EXPECT_TRUE(gameFilesRunChild("DISABLED_ChildListKeepsTenAndDropsMissingGames",
+                                  {{QStringLiteral("TAMB_UITEST"), QStringLiteral("1")},
+                                   {QStringLiteral("VORN_TEST_SAVES"), QStringLiteral("1")}},
+                                  out))
+        << out;
+}
+
+// Run only inside the child process of the test below, where the run counts as scripted.
+TEST(RecentGames, DISABLED_ScriptedChildWritesNoHistory)
+{
+    ASSERT_TRUE(vorn::isScriptedRun());
+    testsupport::TempDir dir;
+    const QString game = QString::fromStdString(dir.file("scripted.gam"));
+    std::ofstream(game.toStdString()) << "Game Scripted\n";
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.addRecentGame(game);
+    EXPECT_EQ(w.recentGames.value(0), game);
+    EXPECT_EQ(gameFilesHistory(0), std::string());
+}
+
+TEST(RecentGames, ScriptedRunsWriteNoHistory)
+{
+    gameFilesClearHistory();
+    std::string out;
+    EXPECT_TRUE(gameFilesRunChild("DISABLED_ScriptedChildWritesNoHistory",
+                                  {{QStringLiteral("TAMB_UITEST"), QStringLiteral("1")},
+                                   {QStringLiteral("VORN_TEST_SAVES"), QString()}},
+                                  out))
+        << out;
+    EXPECT_EQ(gameFilesHistory(0), std::string());
+}

@@ -1,0 +1,501 @@
+#include "windowfixture.h"
+
+#include "layout/rectags.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+QAction* menusTestAction(const MainWindow& w, const char* name)
+{
+    return w.formAction(QLatin1String(name));
+}
+
+QAction* menusTestPopupItem(const MainWindow& w, const char* menu, const char* caption)
+{
+    QMenu* m = w.mainForm->findMenu(QLatin1String(menu));
+    if (!m)
+        return nullptr;
+    for (QAction* a : m->actions())
+        if (a->text() == QLatin1String(caption))
+            return a;
+    return nullptr;
+}
+
+QColor menusTestPanelFill(const MainWindow& w)
+{
+    return w.mainForm->find(QStringLiteral("MeterPanel"))->property("vclFill").value<QColor>();
+}
+
+// A record layout whose lamp records use the numbers 0 to count-1, twelve to a record.
+void menusTestFillLamps(Cabinet& cab, int count)
+{
+    cab.layout.records.clear();
+    for (int first = 0; first < count; first += 12) {
+        std::vector<int> slots(12, -2);
+        for (int k = 0; k < 12 && first + k < count; ++k)
+            slots[std::size_t(k)] = first + k;
+        tamb::RecTags t = tamb::RecTags::make(4, 1, 1, 4, 4, first);
+        t.setLampSlots(slots);
+        auto rec = tamb::encodeRecord(t);
+        ASSERT_TRUE(rec);
+        cab.layout.records.push_back(*rec);
+    }
+    cab.refreshAfterRecordEdit(false);
+}
+
+} // namespace
+
+TEST(MainMenu, ItemsCarryCaptionTagAndInitialVisibility)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    struct Case {
+        const char* name;
+        const char* caption;
+        int tag;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"LoadGame1", "Load Game...", 0, true},
+        {"RandomGame", "Random Game...", 0, true},
+        {"QuitGame", "Exit Game", 0, true},
+        {"Preferences1", "Preferences", 0, true},
+        {"H1", "&1", 0, false},
+        {"H10", "1&0", 9, false},
+        {"ExitWithoutSave1", "Exit No RAM Save", 0, true},
+        {"GameManager1", "Game Manager", 0, true},
+        {"EditMenu", "Edit Mode", 0, true},
+        {"SnapToGrid", "Snap To / Show Grid", 0, false},
+        {"PublishLayout", "Publish Layout", 1, true},
+        {"ClearPublished1", "UnPublish Layout", 0, false},
+        {"ClearLayout", "New Layout", 0, true},
+        {"HiddenFromManager", "Hide From Manager", 0, true},
+        {"Platform", "ROM Loader", 0, false},
+        {"LoadSoundROMs1", "Load Sound ROM(s)", 0, false},
+        {"YMZ1", "YMZ (S4)", 2, true},
+        {"LampImageEditor1", "Lamp Mask/Export", 0, false},
+        {"Tools", "Misc Tools", 0, false},
+        {"CopyOnImagestoBG", "Copy On Images to BG", 1, true},
+        {"EncodeMPU5Sample", "Encode MPU5 Sample", 0, false},
+        {"SendTrigger2", "Send Trigger 2", 1, false},
+        {"Samples1", "Samples", 0, false},
+        {"Window1", "Window", 0, true},
+        {"FullScreenStretch1", "Full Screen Stretch", 0, true},
+        {"About1", "About", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAction* a = menusTestAction(w, c.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(a->property("Tag").toInt(), c.tag);
+        EXPECT_EQ(a->isVisible(), c.visible);
+    }
+    QStringList titles;
+    for (QAction* a : w.activeMenuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.mid(0, 12),
+              (QStringList{"File", "Game Manager", "Design", "Configuration", "Debug", "Samples", "Effects",
+                           "SEC", "Notes", "Diag", "Window", "About"}));
+    // The separators of the File and Layout menus.
+    for (const char* sep : {"N8", "N10", "N12", "N21"}) {
+        SCOPED_TRACE(sep);
+        QAction* a = menusTestAction(w, sep);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isSeparator());
+    }
+}
+
+TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    QAction* samples = menusTestAction(w, "Samples1");
+    ASSERT_NE(samples, nullptr);
+    samples->setVisible(true);
+    samples->trigger();
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Samples is not ported yet (TAMB handler Samples1Click)"));
+    EXPECT_EQ(w.lastStatusMs, 6000);
+
+    menusTestAction(w, "Configuration")->trigger();
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Configuration is not available in this version"));
+
+    struct Tool {
+        const char* item;
+        const char* text;
+    };
+    const Tool tools[] = {{"Diag1", "Diag is not available in this version"},
+                          {"Effects1", "Effects is not available in this version"},
+                          {"MainBoard1", "Debugger is not available in this version"},
+                          {"GameManager1", "Game Manager is not available in this version"}};
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.item);
+        w.lastStatusText.clear();
+        menusTestAction(w, t.item)->trigger();
+        EXPECT_EQ(w.lastStatusText, QLatin1String(t.text));
+        EXPECT_EQ(w.lastStatusMs, 6000);
+    }
+    menusTestAction(w, "CheckForUpdates1")->trigger();
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Check For Updates: VORN has no update service yet"));
+}
+
+TEST(MainMenu, RipWizardToolsStayHiddenWithoutTheOption)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    for (bool design : {false, true}) {
+        w.setEditMode(design);
+        for (const char* name :
+             {"EncodeMPU5Sample", "OKISoundROMeditor1", "MoveMux2Lamps1", "ReverseReels1"}) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(menusTestAction(w, name), nullptr);
+            EXPECT_FALSE(menusTestAction(w, name)->isVisible());
+        }
+    }
+    w.setEditMode(false);
+}
+
+TEST(MainMenu, ExitNoRamSaveCancelledKeepsTheFormerFlag)
+{
+    for (bool before : {false, true}) {
+        SCOPED_TRACE(before);
+        windowtest::Boxes boxes;
+        WindowNeighbours n = boxes.neighbours();
+        n.confirmLeaveGame = [](MainWindow&, bool) { return 2; };
+        MainWindow w(nullptr, nullptr, std::move(n));
+        w.setNoSave(before);
+        menusTestAction(w, "ExitWithoutSave1")->trigger();
+        EXPECT_EQ(w.isNoSave(), before);
+        w.setNoSave(false);
+    }
+}
+
+TEST(MenuStates, DesignModeShowsItsItemsAndDisablesTheOthers)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    const char* designOnly[] = {"SnapToGrid",       "Platform",       "GroupBrowser1",
+                                "ReelEditor1",      "ComponentList1", "PictureViewer",
+                                "LampImageEditor1", "LampCreator1",   "Tools"};
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        w.setEditMode(on);
+        EXPECT_EQ(w.mainCabinet->editMode, on);
+        EXPECT_EQ(menusTestAction(w, "EditMenu")->isChecked(), on);
+        EXPECT_EQ(menusTestAction(w, "GameManager1")->isEnabled(), !on);
+        EXPECT_EQ(menusTestAction(w, "Window1")->isEnabled(), !on);
+        for (const char* name : designOnly) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(menusTestAction(w, name)->isVisible(), on);
+        }
+        EXPECT_EQ(menusTestPanelFill(w), on ? QColor(Qt::red) : QColor());
+        EXPECT_EQ(bool(w.windowFlags() & Qt::WindowMaximizeButtonHint) ||
+                      (w.windowHandle() && (w.windowHandle()->flags() & Qt::WindowMaximizeButtonHint)),
+                  !on);
+    }
+    // The menu item toggles.
+    menusTestAction(w, "EditMenu")->trigger();
+    EXPECT_TRUE(w.mainCabinet->editMode);
+    menusTestAction(w, "EditMenu")->trigger();
+    EXPECT_FALSE(w.mainCabinet->editMode);
+}
+
+TEST(MenuStates, PublishedLayoutDisablesLampExport)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    for (int flags : {0, 1, 2, 3}) {
+        SCOPED_TRACE(flags);
+        w.mainCabinet->layout.setHeaderInt(150, flags);
+        w.setEditMode(true);
+        EXPECT_EQ(menusTestAction(w, "LampImageEditor1")->isEnabled(), flags == 0);
+        w.setEditMode(false);
+    }
+}
+
+TEST(MenuStates, DesignModeFromBorderlessFullScreenReturnsToTheNormalWindow)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.screenMode = 3;
+    w.setWindowFlag(Qt::FramelessWindowHint, true);
+    w.cropSelecting = true;
+    w.setEditMode(true);
+    EXPECT_EQ(w.screenMode, 0);
+    EXPECT_FALSE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(w.cropSelecting);
+    EXPECT_TRUE(w.mainCabinet->editMode);
+    w.setEditMode(false);
+}
+
+TEST(GameLifeCycle, ExitGameEndsNormalUncroppedAndEmpty)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    w.screenMode = 1;
+    w.mainCabinet->cropEnabled = true;
+    w.mainCabinet->cropRect = QRect(5, 5, 50, 50);
+    w.layoutEdited = true;
+    QAction* hide = menusTestAction(w, "HiddenFromManager");
+    hide->trigger();
+    EXPECT_TRUE(hide->isChecked());
+    w.setHiddenFromManager(false);
+
+    w.exitGame();
+    EXPECT_EQ(w.screenMode, 0);
+    EXPECT_FALSE(w.mainCabinet->cropEnabled);
+    EXPECT_TRUE(w.mainCabinet->cropRect.isEmpty());
+    EXPECT_EQ(w.mainCabinet->layout.width, 1024);
+    EXPECT_EQ(w.mainCabinet->layout.height, 768);
+    EXPECT_FALSE(hide->isChecked());
+    EXPECT_FALSE(w.layoutEdited);
+    EXPECT_FALSE(w.isGameLoaded());
+
+    // Without a game the item changes nothing.
+    hide->trigger();
+    EXPECT_FALSE(hide->isChecked());
+}
+
+TEST(GameLifeCycle, NewLayoutAsksAsExitGame)
+{
+    for (const char* item : {"QuitGame", "ClearLayout"}) {
+        for (int answer : {2, 1}) {
+            SCOPED_TRACE(std::string(item) + " answer " + std::to_string(answer));
+            std::vector<bool> asked;
+            WindowNeighbours n;
+            n.confirmLeaveGame = [&](MainWindow&, bool askExit) {
+                asked.push_back(askExit);
+                return answer;
+            };
+            windowtest::RigWindow rig(std::move(n));
+            menusTestAction(*rig.window, item)->trigger();
+            EXPECT_EQ(asked, std::vector<bool>{true});
+            EXPECT_EQ(rig.window->isGameLoaded(), answer == 2);
+            if (answer == 1)
+                EXPECT_EQ(rig.window->mainCabinet->layout.width, 1024);
+        }
+    }
+}
+
+TEST(DesignPopups, KindsOpenTheirMenus)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    const char* names[] = {"GroupMenu", "PropertiesMenu", "NewMenu"};
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        w.lastPopupMenu.clear();
+        ASSERT_TRUE(w.mainCabinet->designMenuHook);
+        w.mainCabinet->designMenuHook(QPoint(20, 20), kind);
+        EXPECT_EQ(w.lastPopupMenu, QLatin1String(names[kind]));
+        QMenu* m = w.mainForm->findMenu(QLatin1String(names[kind]));
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->isVisible());
+        m->close();
+    }
+    // The popups carry their first items and the designer's handlers.
+    ASSERT_NE(menusTestPopupItem(w, "NewMenu", "Paste"), nullptr);
+    ASSERT_NE(menusTestPopupItem(w, "PropertiesMenu", "Delete"), nullptr);
+    ASSERT_NE(menusTestPopupItem(w, "GroupMenu", "Alignment"), nullptr);
+    // Delete Screen on the main layout leaves the window alone.
+    w.show();
+    QAction* del = menusTestPopupItem(w, "NewMenu", "Delete Screen");
+    ASSERT_NE(del, nullptr);
+    EXPECT_FALSE(del->isVisible());
+    del->trigger();
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST(DesignPopups, LassoModeColoursTheMeterPanel)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.setEditMode(true);
+    w.mainCabinet->setLassoMode(true);
+    EXPECT_EQ(menusTestPanelFill(w), QColor(Qt::yellow));
+    w.mainCabinet->setLassoMode(false);
+    EXPECT_EQ(menusTestPanelFill(w), QColor(Qt::red));
+    w.setEditMode(false);
+}
+
+TEST(DesignPopups, LassoLampTakesTheLowestFreeNumber)
+{
+    struct Case {
+        int used;
+        QSize size;
+        int expected; // lamp number, -1 nothing added
+    };
+    const Case cases[] = {
+        {0, {6, 6}, 0}, {623, {6, 6}, 623}, {624, {6, 6}, -1}, {0, {5, 6}, -1}, {0, {6, 5}, -1}};
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    Cabinet& cab = *w.mainCabinet;
+    QString refused;
+    cab.designMessageHook = [&refused](const QString& text) { refused = text; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.used);
+        SCOPED_TRACE(c.size.width());
+        menusTestFillLamps(cab, c.used == 0 ? 1 : c.used);
+        if (c.used == 0) { // one record whose lamp slots are all unset
+            tamb::RecTags t = tamb::RecTags::make(4, 1, 1, 4, 4, 0);
+            t.setLampSlots(std::vector<int>(12, -2));
+            cab.layout.records.assign(1, *tamb::encodeRecord(t));
+            cab.refreshAfterRecordEdit(false);
+        }
+        w.setEditMode(true);
+        cab.setLassoMode(true);
+        w.layoutEdited = false;
+        const std::size_t before = cab.layout.records.size();
+        QImage picture(c.size, QImage::Format_ARGB32);
+        picture.fill(Qt::green);
+        cab.lassoCutHook(QRect(QPoint(10, 10), c.size), picture);
+        if (c.expected < 0) {
+            EXPECT_EQ(cab.layout.records.size(), before);
+            EXPECT_FALSE(w.layoutEdited);
+        } else {
+            ASSERT_EQ(cab.layout.records.size(), before + 1) << refused.toStdString();
+            tamb::RecTags added;
+            ASSERT_TRUE(cab.layout.records.back().decode(added));
+            EXPECT_EQ(added.type, 4);
+            ASSERT_FALSE(added.lampNumbers().empty());
+            EXPECT_EQ(added.lampNumbers().front(), c.expected);
+            EXPECT_EQ(tamb::tagInt(added.typeTags, 9, 0), 1);
+            EXPECT_TRUE(w.layoutEdited);
+        }
+        cab.setLassoMode(false);
+        w.setEditMode(false);
+    }
+    // Outside lasso mode a cut adds nothing, also over the background.
+    w.setEditMode(true);
+    const std::size_t before = cab.layout.records.size();
+    cab.bandCutHook(QRect(10, 10, 20, 20));
+    EXPECT_EQ(cab.layout.records.size(), before);
+    cab.setLassoMode(true);
+    menusTestFillLamps(cab, 3);
+    cab.bandCutHook(QRect(10, 10, 20, 20));
+    ASSERT_EQ(cab.layout.records.size(), 2u);
+    tamb::RecTags added;
+    ASSERT_TRUE(cab.layout.records.back().decode(added));
+    EXPECT_EQ(added.lampNumbers().front(), 3);
+    EXPECT_EQ(tamb::tagInt(added.typeTags, 9, 0), 0);
+    w.setEditMode(false);
+}
+
+TEST(DesignPopups, TestPressOfANonButtonDoesNothing)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    menusTestFillLamps(*w.mainCabinet, 3);
+    for (int record : {-1, 0, 5}) {
+        SCOPED_TRACE(record);
+        w.testPress(record);
+        EXPECT_TRUE(w.mainCabinet->heldButtons.empty() ||
+                    w.mainCabinet->heldButtons.begin()->second.buttonIndex < 0);
+    }
+}
+
+TEST(DesignPopups, LassoCursorIsACrossWithAGap)
+{
+    const QCursor cursor = designCrossCursor();
+    EXPECT_EQ(cursor.hotSpot(), QPoint(15, 15));
+    const QImage image = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    auto inBar = [](int x, int y) {
+        const bool arm = (x >= 2 && x <= 11) || (x >= 19 && x <= 28);
+        const bool armV = (y >= 2 && y <= 11) || (y >= 19 && y <= 28);
+        return (y >= 14 && y <= 16 && arm) || (x >= 14 && x <= 16 && armV);
+    };
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            wrong += (qAlpha(image.pixel(x, y)) != 0) != inBar(x, y);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(GameLifeCycle, LoadCallsTheHooksInOrder)
+{
+    windowtest::RigWindow rig;
+    Cabinet& cab = *rig.window->mainCabinet;
+    std::vector<std::string> calls;
+    auto wrap = [&calls](std::function<void()>& hook, const char* name) {
+        hook = [&calls, name, inner = hook] {
+            calls.push_back(name);
+            if (inner)
+                inner();
+        };
+    };
+    cab.onGameLoading = [&calls](const std::string&) { calls.push_back("loading"); };
+    wrap(cab.onLeavingGame, "leaving");
+    wrap(cab.onLayoutLoaded, "layout");
+    wrap(cab.onGameLoaded, "game");
+    wrap(cab.onGameLoadFinished, "done");
+    ASSERT_TRUE(cab.loadGame(rig.game.game, false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"loading", "leaving", "layout", "game", "done"}));
+    // The loaded game heads the recent games and its item shows.
+    EXPECT_EQ(samePathKey(rig.window->recentGames.value(0)),
+              samePathKey(QString::fromStdString(rig.game.game)));
+    EXPECT_TRUE(rig.window->formAction(QStringLiteral("H1"))->isVisible());
+}
+
+namespace {
+
+// The widget point that shows a layout point, found by search (the view may scale and centre).
+QPoint menusTestWidgetPoint(const Cabinet& cab, QPointF layoutPoint)
+{
+    QPoint best;
+    double bestDistance = 1e9;
+    for (int y = 0; y < cab.height(); ++y)
+        for (int x = 0; x < cab.width(); ++x) {
+            const QPointF l = cab.windowToLayout(QPointF(x, y));
+            const double d = std::abs(l.x() - layoutPoint.x()) + std::abs(l.y() - layoutPoint.y());
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = QPoint(x, y);
+            }
+        }
+    return best;
+}
+
+} // namespace
+
+TEST(DesignPopups, RightClickOpensNewMenuOrPropertiesMenu)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    Cabinet& cab = *w.mainCabinet;
+    w.resize(400, 400);
+    w.show();
+    windowtest::settle();
+    w.setEditMode(true);
+    struct Case {
+        QPointF at;
+        const char* menu;
+        bool highlighted;
+    };
+    // The first lamp record stands at 10,10 (20 x 20); 190,140 is empty space.
+    const Case cases[] = {{{20, 20}, "PropertiesMenu", true}, {{190, 140}, "NewMenu", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        w.lastPopupMenu.clear();
+        const QPoint p = menusTestWidgetPoint(cab, c.at);
+        QTest::mousePress(&cab, Qt::RightButton, Qt::NoModifier, p);
+        QTest::mouseRelease(&cab, Qt::RightButton, Qt::NoModifier, p);
+        EXPECT_EQ(w.lastPopupMenu, QLatin1String(c.menu));
+        if (c.highlighted) {
+            EXPECT_TRUE(cab.picked);
+            EXPECT_EQ(cab.pickKind, 9);
+            EXPECT_EQ(cab.pickNumber, cab.componentAt(c.at, true));
+            tamb::RecTags lamp;
+            ASSERT_TRUE(cab.layout.records.at(std::size_t(cab.pickNumber)).decode(lamp));
+            EXPECT_EQ(lamp.type, 4);
+        }
+        if (QMenu* m = w.mainForm->findMenu(QLatin1String(c.menu)))
+            m->close();
+    }
+    w.setEditMode(false);
+}

@@ -1,0 +1,138 @@
+// The lines the window writes into its game's file: the layout's title and version, and where
+// the window and its cropped view stood, so that the next load puts them back.
+#include "machine/host/settingsstore.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/maincabinet.h"
+#include "ui/mainwindow.h"
+
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+QString headerText(const Cabinet& cabinet, int tag)
+{
+    const std::string raw = cabinet.layout.headerString(tag);
+    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+}
+
+QScreen* screenAt(const QPoint& p, const QWidget* window)
+{
+    if (QScreen* s = QGuiApplication::screenAt(p))
+        return s;
+    if (window && window->screen())
+        return window->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+QRect relativeToScreen(const QRect& r, const QWidget* window)
+{
+    QScreen* s = screenAt(r.topLeft(), window);
+    const QPoint origin = s ? s->geometry().topLeft() : QPoint();
+    return QRect(r.topLeft() - origin, r.size());
+}
+
+} // namespace
+
+int layoutSeed()
+{
+    static std::atomic<int> cached{0};
+    if (const int known = cached.load())
+        return known;
+    std::string stored;
+    if (vorn::settingsGet("LayoutSeed", stored) && std::atoi(stored.c_str()) != 0) {
+        cached = std::atoi(stored.c_str());
+        return cached;
+    }
+    const int seed = int(QRandomGenerator::global()->bounded(1, INT_MAX));
+    vorn::settingsSet("LayoutSeed", std::to_string(seed));
+    cached = seed;
+    return seed;
+}
+
+QString gameLineText(const QString& text)
+{
+    // The loader refuses a game file whose line holds a NUL, and a line break would start a line
+    // of its own.
+    QString out = text;
+    for (QChar& c : out)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            c = QLatin1Char(' ');
+    while (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
+void MainWindow::snapshotPlacement()
+{
+    PlacementSnapshot s;
+    const Cabinet& c = *mainCabinet;
+    const QString preferred = headerText(c, 44);
+    s.title = gameLineText(
+        !preferred.isEmpty() && !preferred.startsWith(QLatin1Char(' ')) ? preferred : headerText(c, 12));
+    s.version = gameLineText(headerText(c, 13));
+    s.crop = c.cropRect;
+    if (croppedGeometry.isValid())
+        s.croppedWindow = relativeToScreen(croppedGeometry, this);
+    QRect display;
+    if (screenMode != 0 || c.cropEnabled) {
+        display = frameGeometry();
+    } else {
+        const QRect view = c.layoutViewRect().toRect();
+        display = QRect(c.mapToGlobal(view.topLeft()), view.size());
+    }
+    s.display = relativeToScreen(display, this);
+    s.displayChanged = geometryChanged;
+    s.seed = layoutSeed();
+    std::lock_guard<std::mutex> lock(placementMutex_);
+    placement_ = s;
+}
+
+MainWindow::PlacementSnapshot MainWindow::placementSnapshot() const
+{
+    std::lock_guard<std::mutex> lock(placementMutex_);
+    return placement_;
+}
+
+void MainWindow::saveWindowSettings()
+{
+    // On the GUI thread the copy is made fresh; elsewhere the last one is used.
+    if (QThread::currentThread() == thread())
+        snapshotPlacement();
+    const PlacementSnapshot s = placementSnapshot();
+    if (!s.title.isEmpty())
+        setGameSetting("Game", s.title.toLatin1().toStdString());
+    if (!s.version.isEmpty())
+        setGameSetting("Version", s.version.toLatin1().toStdString());
+    if (s.displayChanged)
+        setGameSetting("DisplayPosition", QStringLiteral("%1 %2 %3 %4 %5")
+                                              .arg(s.display.x())
+                                              .arg(s.display.y())
+                                              .arg(s.display.width())
+                                              .arg(s.display.height())
+                                              .arg(s.seed)
+                                              .toStdString());
+    if (s.crop.isEmpty()) {
+        setGameSetting("CroppedPosition", std::string());
+    } else {
+        const QRect w = s.croppedWindow;
+        setGameSetting("CroppedPosition", QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                                              .arg(s.crop.x())
+                                              .arg(s.crop.y())
+                                              .arg(s.crop.x() + s.crop.width())
+                                              .arg(s.crop.y() + s.crop.height())
+                                              .arg(w.x())
+                                              .arg(w.y())
+                                              .arg(w.width())
+                                              .arg(w.height())
+                                              .arg(s.seed)
+                                              .toStdString());
+    }
+}
