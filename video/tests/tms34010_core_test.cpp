@@ -447,7 +447,7 @@ TEST(Tms34010Fuzz, EveryOpcodeFromRandomStates)
         rig.cpu.sp() = kStackTop;
         const int32_t used = rig.cpu.runCycles(1);
         ASSERT_GE(used, 1) << op;
-        ASSERT_LE(used, 40) << op;
+        ASSERT_LE(used, 67) << op; // MMFM of all sixteen registers is the longest
     }
 }
 
