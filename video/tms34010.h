@@ -65,6 +65,7 @@ public:
     using PixelWriter = void (*)(tms340x0_device&, uint32_t, uint32_t);
     using RasterOp = uint32_t (*)(tms340x0_device&, uint32_t s, uint32_t d);
     using PixelOp = uint32_t (*)(uint32_t d, uint32_t m, uint32_t s);
+    using BlockOp = void (*)(tms340x0_device&, bool sourceLinear, bool destinationLinear);
 
     // I/O register numbers (TI's names).
     enum IoReg : int {
@@ -165,8 +166,6 @@ public:
 
     static void noOperation(tms340x0_device& cpu, uint16_t op);
     static void illegalOpcode(tms340x0_device& cpu, uint16_t op);
-    // Entries of the memory, field and graphics instructions until those are built.
-    static void graphicsPending(tms340x0_device& cpu, uint16_t op);
     static const std::array<OpHandler, 4096>& decodeTable();
 
     static const std::array<uint8_t, 32> fieldSizeTable;
@@ -177,6 +176,9 @@ public:
     static const std::array<RasterOp, 32> rasterOpTable;
     static const std::array<PixelOp, 32> pixelOpTable;
     static const std::array<uint8_t, 32> pixelOpTimingTable;
+    // PIXBLT and FILL routines: group kind x 5 + size index of 64, entry PP x 2 + T.
+    static const std::array<BlockOp, 1280> blockOpTable;
+    static const std::array<uint8_t, 32> blockSizeIndexTable;
     static int pixelSizeIndex(uint16_t psize);
 
     // Processor state, under the names its saved state uses.

@@ -47,6 +47,8 @@ void pixtXyToReg(Dev&, uint16_t);
 void pixtXyToXy(Dev&, uint16_t);
 void drav(Dev&, uint16_t);
 void line(Dev&, uint16_t);
+// PIXBLT and FILL, all eight forms.
+void blockFrontEnd(Dev&, uint16_t);
 
 // Linear bit addresses of XY values.
 uint32_t destinationAddress(Dev& cpu, uint32_t xyValue);

@@ -836,7 +836,6 @@ template <std::size_t... I> constexpr void fillJumps(TableBuilder& b, std::index
 constexpr std::array<Dev::OpHandler, 4096> buildDecodeTable()
 {
     TableBuilder b;
-    b.fill(0x0000, 0xFFFF, &Dev::graphicsPending);
 
     constexpr unsigned nops[][2] = {
         {0x0000, 0x001F}, {0x0040, 0x00FF}, {0x0110, 0x011F}, {0x01D0, 0x01DF}, {0x01F0, 0x01FF},
@@ -986,6 +985,8 @@ constexpr std::array<Dev::OpHandler, 4096> buildDecodeTable()
     b.rr(0xF600, &mem::drav);
     b.fill(0xDF10, 0xDF1F, &mem::line);
     b.fill(0xDF90, 0xDF9F, &mem::line);
+    for (unsigned form = 0; form < 8; ++form)
+        b.fill(0x0F00 + form * 0x20, 0x0F0F + form * 0x20, &mem::blockFrontEnd);
     return b.t;
 }
 
@@ -1001,11 +1002,6 @@ void tms340x0_device::noOperation(tms340x0_device& cpu, uint16_t)
 void tms340x0_device::illegalOpcode(tms340x0_device& cpu, uint16_t)
 {
     cpu.takeTrap(kIllegalVector, false);
-}
-
-void tms340x0_device::graphicsPending(tms340x0_device& cpu, uint16_t)
-{
-    cpu.m_icount -= 1;
 }
 
 const std::array<tms340x0_device::OpHandler, 4096>& tms340x0_device::decodeTable()
