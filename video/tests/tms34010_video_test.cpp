@@ -248,3 +248,31 @@ TEST(Tms34010Video, FramesUnderAnyTickSteps)
         EXPECT_EQ(b.frameChecksum(), first);
     }
 }
+
+// The drawing program on the board at its real rates: the same frame whatever the slices.
+TEST(Tms34010Video, DrawingProgramFrameUnderAnySlicing)
+{
+    const std::vector<uint16_t> program = tms34010test::drawingProgram(false);
+    constexpr int64_t kFrameCycles = 624 * 328 / 2;
+    for (const int32_t slice : {1, 997, 50000}) {
+        SCOPED_TRACE(slice);
+        FixtureBoard b;
+        b.boot(program);
+        b.programImpactTiming();
+        b.runFor(8 * kFrameCycles, slice);
+        EXPECT_EQ(b.cpu.m_screenState.w, 624);
+        EXPECT_EQ(b.cpu.m_screenState.visarea.max_y, 313);
+        EXPECT_NEAR(b.displayCalls, 8 * 300, 300);
+        EXPECT_EQ(b.cpu.m_pc, b.cpu.m_ppc) << "the program ended in its spin";
+        // Colours of the panels and the line where they were drawn.
+        const auto at = [&](int x, int y) {
+            return b.cpu.m_bitmap.px[std::size_t(y + 14) * 624 + std::size_t(x + 80)];
+        };
+        EXPECT_EQ(at(100, 60), b.palette[0x22]);
+        EXPECT_EQ(at(300, 200), b.palette[0x47]);
+        EXPECT_EQ(at(10, 290), b.palette[0x9C]);
+        EXPECT_EQ(at(50, 280), b.palette[0xEE]);
+        EXPECT_EQ(b.cpu.m_bitmap.px[0], 0xFF000000u);
+        EXPECT_EQ(b.frameChecksum(), 4257518470u);
+    }
+}
