@@ -1,5 +1,6 @@
 #include "video/tms34010_memops.h"
 
+#include <algorithm>
 #include <utility>
 
 // PIXBLT and FILL: the whole rectangle is drawn when the instruction first runs; later passes of
@@ -89,6 +90,42 @@ template <int B, int Var> int32_t forwardRow(BlockMemory& mem, uint32_t s, uint3
     uint32_t dBuf = (Var != Replace || (d & 15)) ? mem.read(dWord) : 0;
     uint32_t sp = s;
     uint32_t dp = d;
+    if constexpr (Var == Replace) {
+        // Replacing needs no look at the pixels: move whole destination words' worth of source
+        // bits at a time, in the same order of reads and writes as pixel by pixel.
+        const uint32_t end = d + uint32_t(dx) * B;
+        uint32_t left = uint32_t(dx) * B;
+        while (left > 0) {
+            const uint32_t pos = dp & 15;
+            const uint32_t n = std::min<uint32_t>(16 - pos, left);
+            const uint32_t sLast = (sp + n - 1) & ~15u;
+            while (sTop != sLast) {
+                sPrev = sCur;
+                sTop += 16;
+                sCur = mem.read(sTop);
+            }
+            const uint32_t v =
+                (((sp & ~15u) == sTop ? sCur : (sPrev | (sCur << 16))) >> (sp & 15)) & lowBits(n);
+            if ((dp & ~15u) != dWord) {
+                dWord = dp & ~15u;
+                dBuf = 0;
+            }
+            dBuf = (dBuf & ~(lowBits(n) << pos)) | (v << pos);
+            if (pos + n == 16)
+                mem.write(dWord, dBuf);
+            sp += n;
+            dp += n;
+            left -= n;
+        }
+        if (end & 15) {
+            const uint32_t keep = lowBits(end & 15);
+            dBuf = (dBuf & keep) | (mem.read(dWord) & ~keep & 0xFFFF);
+            mem.write(dWord, dBuf);
+        }
+        const int32_t sWords = int32_t(wordsCovered(s, s + uint32_t(dx) * B - 1));
+        const int32_t dWords = int32_t(wordsCovered(d, end - 1));
+        return 2 * (sWords + dWords + ((d & 15) ? 1 : 0) + ((end & 15) ? 1 : 0));
+    }
     for (int32_t i = 0; i < dx; ++i, sp += B, dp += B) {
         const uint32_t sLast = (sp + B - 1) & ~15u;
         while (sTop != sLast) {
