@@ -132,7 +132,8 @@ inline std::vector<uint16_t> drawingProgram(bool loop)
     p("MOVIL", xyOf(0, 0), B2)("MOVIL", xyOf(400, 300), B7)("MOVE", B13, B9).raw(0x0FE0);
     const int panels[][5] = {{20, 20, 180, 120, 0x22}, {150, 90, 200, 150, 0x47}, {-30, 200, 120, 150, 0x9C}};
     for (const auto& r : panels)
-        p("MOVIL", xyOf(r[0], r[1]), B2)("MOVIL", xyOf(r[2], r[3]), B7)("MOVIL", r[4] * 0x01010101, B9)
+        p("MOVIL", xyOf(r[0], r[1]), B2)("MOVIL", xyOf(r[2], r[3]), B7)("MOVIL", int64_t(r[4]) * 0x01010101,
+                                                                        B9)
             .raw(0x0FE0);
     // Six glyph strips of expanded text, the last hanging over the right edge.
     p("MOVIL", 64, B1)("MOVIL", 0x3C3C3C3C, B9)("MOVIL", 0x05050505, B8);

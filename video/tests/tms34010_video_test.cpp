@@ -201,6 +201,17 @@ TEST(Tms34010Video, RegisterTimingAndHostEdges)
              const std::string err = testing::internal::GetCapturedStderr();
              EXPECT_EQ(err, "[TMS34010] Interlaced video configured on the TMS34010 (unsupported)\n");
          }},
+        {"a pixel clock of 0 ticks is refused",
+         [](FixtureBoard& b) {
+             b.cpu.configureScreen(16, 12, {2, 13, 2, 9}, 1);
+             testing::internal::CaptureStderr();
+             b.cpu.configureScreen(32, 12, {2, 13, 2, 9}, 0);
+             EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+             EXPECT_EQ(b.cpu.m_screenState.w, 16);
+             EXPECT_EQ(b.cpu.m_screenState.pixelTicks, 1);
+             b.cpu.advanceVideo(1000);
+             EXPECT_EQ(b.cpu.m_bitmap.px.size(), 16u * 12u);
+         }},
         {"no frame configured: the timer still moves on",
          [](FixtureBoard& b) {
              b.cpu.advanceVideo(1000);
