@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -99,9 +100,59 @@ uint32_t blitPixelAddress(int x, int y, int bitsPerPixel)
     return kBlitOffset + uint32_t(y) * kBlitPitch + uint32_t(x) * uint32_t(bitsPerPixel);
 }
 
+uint32_t blitWords(uint32_t first, uint32_t bits)
+{
+    return (((first + bits - 1) & ~15u) - (first & ~15u)) / 16 + 1;
+}
+
+// The cost table of the block operations, for an unclipped XY destination with W 0 and rows a
+// whole number of words apart; PP 10 where a raster variant runs.
+int32_t blitExpectedCycles(int kind, int b, int variant, uint32_t s, uint32_t d, int w, int h)
+{
+    const int32_t t = Dev::pixelOpTimingTable[10];
+    const uint32_t bits = uint32_t(w * b);
+    const int32_t dWords = int32_t(blitWords(d, bits));
+    if (kind == 0) {
+        const int32_t sWords = int32_t(blitWords(s, bits));
+        const int32_t startPartial = (d & 15) ? 1 : 0;
+        const int32_t endPartial = ((d + bits) & 15) ? 1 : 0;
+        const int32_t perPixel[] = {0, 2, t - 2, t};
+        const int32_t memory = variant == 0 ? 2 * (sWords + dWords + startPartial + endPartial)
+                                            : 2 * (sWords + 2 * dWords + endPartial);
+        return 12 + h * (perPixel[variant] * w + memory);
+    }
+    if (kind == 1) {
+        const int32_t perWord[] = {4, 6, t + 2, t + 4};
+        return 12 + h * (perWord[variant] * dWords + 2);
+    }
+    // Left part, whole words, right part.
+    int32_t left = 0;
+    if (d & 15)
+        left = std::min<int32_t>(w, int32_t(16 - (d & 15)) / b);
+    const int32_t whole = (w - left) * b / 16;
+    const int32_t right = w - left - whole * 16 / b;
+    const int32_t words = b == 16 ? w : (left > 0) + whole + (right > 0);
+    if (kind == 3) {
+        const int32_t per[] = {2, 4, t, t + 2};
+        return 6 + 2 + per[variant] * words * h;
+    }
+    if (b == 16) {
+        const int32_t per[] = {4, 6, t + 2, t + 4};
+        return 6 + per[variant] * words * h + 2;
+    }
+    const int32_t e = words * b / 16;
+    switch (variant) {
+    case 0: return 6 + 2 * ((words + e) * h + 1);
+    case 1: return 6 + 2 * ((2 * words + e) * h + 1);
+    case 2: return 6 + (t * words + 2 * e) * h + 2;
+    default: return 6 + ((t + 2) * words + 2 * e) * h + 2;
+    }
+}
+
 } // namespace
 
-// Every kind, pixel size, variant and vertical direction against a pixel-at-a-time model.
+// Every kind, pixel size, variant and vertical direction against a pixel-at-a-time model and
+// the cost table.
 TEST(Tms34010Blit, KindsSizesVariantsAgainstAPixelModel)
 {
     const uint16_t forms[] = {XYXY, XYXY, BXY, FillXY};
@@ -148,7 +199,8 @@ TEST(Tms34010Blit, KindsSizesVariantsAgainstAPixelModel)
                             model.setBits(da, bpp, out);
                         }
                     const int32_t cycles = rig.run();
-                    EXPECT_GT(cycles, 0);
+                    EXPECT_EQ(cycles, blitExpectedCycles(kind, bpp, variant, blitPixelAddress(sx, sy, bpp),
+                                                         blitPixelAddress(dx0, dy0, bpp), w, h));
                     EXPECT_EQ(rig.b.cpu.m_st & blitP, 0u);
                     EXPECT_EQ(rig.b.mem, model.b.mem);
                     EXPECT_EQ(rig.r(2), blitXy(dx0, dy0 + h));
