@@ -126,6 +126,7 @@ template <int B, int Var> int32_t forwardRow(BlockMemory& mem, uint32_t s, uint3
         const int32_t dWords = int32_t(wordsCovered(d, end - 1));
         return 2 * (sWords + dWords + ((d & 15) ? 1 : 0) + ((end & 15) ? 1 : 0));
     }
+    // The other variants look at every pixel and read every destination word they change.
     for (int32_t i = 0; i < dx; ++i, sp += B, dp += B) {
         const uint32_t sLast = (sp + B - 1) & ~15u;
         while (sTop != sLast) {
@@ -140,7 +141,7 @@ template <int B, int Var> int32_t forwardRow(BlockMemory& mem, uint32_t s, uint3
             v = ((sPrev | (sCur << 16)) >> (sp & 15)) & mask;
         if ((dp & ~15u) != dWord) {
             dWord = dp & ~15u;
-            dBuf = Var != Replace ? mem.read(dWord) : 0;
+            dBuf = mem.read(dWord);
         }
         const uint32_t pos = dp & 15;
         combine<Var>(cpu, dBuf, mask << pos, v << pos);
@@ -158,9 +159,7 @@ template <int B, int Var> int32_t forwardRow(BlockMemory& mem, uint32_t s, uint3
     const int32_t dWords = int32_t(wordsCovered(d, end - 1));
     const int32_t endPartial = (end & 15) ? 1 : 0;
     const int32_t t = cpu.m_pixel_op_timing;
-    if constexpr (Var == Replace)
-        return 2 * (sWords + dWords + ((d & 15) ? 1 : 0) + endPartial);
-    else if constexpr (Var == ReplaceTransparent)
+    if constexpr (Var == ReplaceTransparent)
         return 2 * dx + 2 * (sWords + 2 * dWords + endPartial);
     else if constexpr (Var == Raster)
         return (t - 2) * dx + 2 * (sWords + 2 * dWords + endPartial);
