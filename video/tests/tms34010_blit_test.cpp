@@ -497,7 +497,7 @@ TEST(Tms34010Blit, LongOperationDrawsAtOnceAndPaysLater)
 
 TEST(Tms34010Blit, ShiftRegisterModeTransfersWords)
 {
-    for (const uint16_t form : {uint16_t(FillL), uint16_t(BL)}) {
+    for (const uint16_t form : {uint16_t(FillL), uint16_t(BL), uint16_t(LL)}) {
         SCOPED_TRACE(form);
         BlitRig rig(form, 16, 0);
         rig.b.cpu.writeIoRegister(Dev::REG_DPYCTL, 0x0800, 0xFFFF);
@@ -514,6 +514,8 @@ TEST(Tms34010Blit, ShiftRegisterModeTransfersWords)
             want.push_back({'t', 0x2000}); // the source word, then one more at its end
         }
         for (uint32_t i = 0; i < 16; ++i) {
+            if (form == LL)
+                want.push_back({'t', 0x2000 + i * 16}); // a word of source before each word written
             want.push_back({'f', kBlitOffset + i * 16});
             if (form == BL && i == 15)
                 want.insert(want.end() - 1, {'t', 0x2010});
