@@ -1,3 +1,4 @@
+#include "video/tests/tms34010_board.h"
 #include "video/tms34010.h"
 
 #include <benchmark/benchmark.h>
@@ -53,5 +54,54 @@ void BM_Tms34010CallReturnLoop(benchmark::State& state)
     state.SetItemsProcessed(cycles * 3 / 12);
 }
 BENCHMARK(BM_Tms34010CallReturnLoop);
+
+// One 8-bit replace block op of 400 x 300 pixels, run to completion; items are pixels.
+void runBlock(benchmark::State& state, uint16_t op)
+{
+    tms34010test::FixtureBoard b;
+    b.boot({op});
+    b.cpu.writeIoRegister(tms340x0_device::REG_PSIZE, 8, 0xFFFF);
+    b.cpu.writeIoRegister(tms340x0_device::REG_CONVSP, 0x0012, 0xFFFF);
+    b.cpu.writeIoRegister(tms340x0_device::REG_CONVDP, 0x0012, 0xFFFF);
+    b.cpu.writeIoRegister(tms340x0_device::REG_CONTROL, 0, 0xFFFF);
+    int64_t pixels = 0;
+    for (auto _ : state) {
+        b.cpu.regB(0) = 0x00000000u;       // source (0, 0)
+        b.cpu.regB(2) = (320u << 16) | 8u; // destination (8, 320)
+        b.cpu.regB(7) = (300u << 16) | 400u;
+        b.cpu.regB(9) = 0x5A5A5A5Au;
+        b.cpu.m_pc = tms34010test::FixtureBoard::kDrawCode;
+        b.cpu.m_icount = 1 << 30;
+        b.cpu.dispatch(b.cpu.fetchWord());
+        pixels += 400 * 300;
+    }
+    state.SetItemsProcessed(pixels);
+}
+void BM_Tms34010PixbltXyXy8(benchmark::State& state)
+{
+    runBlock(state, 0x0F60);
+}
+BENCHMARK(BM_Tms34010PixbltXyXy8);
+void BM_Tms34010FillXy8(benchmark::State& state)
+{
+    runBlock(state, 0x0FE0);
+}
+BENCHMARK(BM_Tms34010FillXy8);
+
+// The drawing program on the board at the IMPACT video rates; one iteration is one machine
+// second (5,000,000 cycles, 10,000,000 video ticks) in 20,000-cycle slices. Real time is the
+// machine seconds per wall second.
+void BM_Tms34010DrawingBoardSecond(benchmark::State& state)
+{
+    tms34010test::FixtureBoard b;
+    b.boot(tms34010test::drawingProgram(true));
+    b.programImpactTiming();
+    for (auto _ : state)
+        b.runFor(5000000, 20000);
+    state.counters["machine_s_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines"] = double(b.displayCalls) / double(state.iterations());
+}
+BENCHMARK(BM_Tms34010DrawingBoardSecond)->Unit(benchmark::kMillisecond);
 
 } // namespace

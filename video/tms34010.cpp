@@ -246,16 +246,46 @@ void tms34010_device::dispatch(uint16_t opcode)
 
 uint16_t tms34010_device::readIoRegister(int index)
 {
-    return m_IOregs[index & 31];
+    index &= 31;
+    switch (index) {
+    case REG_INTPEND: {
+        uint16_t v = m_IOregs[REG_INTPEND];
+        // A program polling for DI sees it just before the line that raises it begins.
+        if (uint16_t(m_IOregs[REG_VCOUNT] + 1) == m_IOregs[REG_DPYINT] && m_scanLeft * 1666666 < vorn_tick_hz)
+            v |= 0x0400;
+        return v;
+    }
+    case REG_HCOUNT: {
+        const Tms340Screen& s = m_screenState;
+        if (s.w <= 0)
+            return 0; // no screen yet: nothing to count across
+        const int64_t column = (s.beam / s.pixelTicks) % s.w;
+        const int64_t t = int64_t(m_IOregs[REG_HTOTAL]) + 1;
+        const int64_t r = column * t / s.w + m_IOregs[REG_HEBLNK];
+        return uint16_t(r > t ? r - t : r);
+    }
+    case REG_REFCNT: return uint16_t((uint32_t(m_totalCycles) >> 4) & 0xFFFC);
+    default: return m_IOregs[index];
+    }
 }
 
 void tms34010_device::writeIoRegister(int index, uint16_t data, uint16_t mask)
 {
     index &= 31;
     const uint16_t old = m_IOregs[index];
-    uint16_t value = uint16_t((old & ~mask) | (data & mask));
+    // Every write stores the whole value; the mask only says which side of the control
+    // register the host meant.
+    m_IOregs[index] = data;
     switch (index) {
-    case REG_HSTCTLL:
+    case REG_HEBLNK:
+    case REG_HSBLNK:
+        if (old != data)
+            m_hblank_stable = 0;
+        return;
+    case REG_HSTCTLL: {
+        if (!(mask & 0x00FF))
+            return;
+        uint16_t value;
         if (!m_external_host_access) {
             // The program replaces MSGOUT, can set but not clear INTOUT, can clear but not set
             // INTIN and leaves MSGIN alone.
@@ -272,30 +302,43 @@ void tms34010_device::writeIoRegister(int index, uint16_t data, uint16_t mask)
         m_IOregs[index] = value;
         if ((old ^ value) & 0x0080)
             outputInterrupt((value & 0x0080) ? 1 : 0);
+        if ((old ^ value) & 0x0008) {
+            // The host's request is taken at the next interrupt check.
+            if (value & 0x0008)
+                m_IOregs[REG_INTPEND] |= 0x0200;
+            else
+                m_IOregs[REG_INTPEND] &= uint16_t(~0x0200);
+        }
         return;
+    }
     case REG_HSTCTLH:
-        m_IOregs[index] = value;
         // A halt the program asks for ends its slice after this instruction.
         if ((mask & 0xFF00) && (data & kHalt) && !m_external_host_access && m_executing)
             m_icount = 0;
         return;
-    case REG_INTENB:
+    case REG_INTENB: checkInterrupt(); return;
+    case REG_INTPEND: {
+        // Writes only clear DI and WV.
+        uint16_t value = old;
+        if (!(data & 0x0800))
+            value &= uint16_t(~0x0800);
+        if (!(data & 0x0400))
+            value &= uint16_t(~0x0400);
         m_IOregs[index] = value;
-        checkInterrupt();
         return;
+    }
     case REG_CONTROL:
-        m_IOregs[index] = value;
-        m_raster_op = rasterOpTable[(value >> 10) & 31];
+        m_raster_op = rasterOpTable[(data >> 10) & 31];
         setPixelFunction();
         return;
     case REG_DPYCTL:
-        m_IOregs[index] = value;
+        if ((old ^ data) & 0x4000)
+            m_interlaceLogged = false;
         setPixelFunction();
         return;
     case REG_PSIZE:
-        m_IOregs[index] = value;
         setPixelFunction();
-        switch (value) {
+        switch (data) {
         case 2: m_pixelshift = 1; break;
         case 4: m_pixelshift = 2; break;
         case 8: m_pixelshift = 3; break;
@@ -303,14 +346,8 @@ void tms34010_device::writeIoRegister(int index, uint16_t data, uint16_t mask)
         default: m_pixelshift = 0; break;
         }
         return;
-    case REG_CONVSP:
-        m_IOregs[index] = value;
-        m_convsp = 1u << (~value & 31);
-        return;
-    case REG_CONVDP:
-        m_IOregs[index] = value;
-        m_convdp = 1u << (~value & 31);
-        return;
-    default: m_IOregs[index] = value; return;
+    case REG_CONVSP: m_convsp = 1u << (~data & 31); return;
+    case REG_CONVDP: m_convdp = 1u << (~data & 31); return;
+    default: return;
     }
 }

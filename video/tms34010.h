@@ -10,16 +10,19 @@ class SnapshotArchive;
 // The TMS34010 graphics processor of the video boards: a 32-bit processor addressed in bits,
 // owned by value by its video board, which is its only caller.
 
+// An inclusive rectangle of the screen.
+struct Tms340Rect {
+    int32_t min_x = 0;
+    int32_t max_x = 0;
+    int32_t min_y = 0;
+    int32_t max_y = 0;
+};
+
 // The screen timing model the display callback is handed.
 struct Tms340Screen {
     int32_t w = 0;
     int32_t h = 0;
-    struct {
-        int32_t min_x = 0;
-        int32_t max_x = 0;
-        int32_t min_y = 0;
-        int32_t max_y = 0;
-    } visarea;
+    Tms340Rect visarea;
     int64_t beam = 0;
     int32_t pixelTicks = 1;
 };
@@ -62,11 +65,25 @@ public:
     using PixelWriter = void (*)(tms340x0_device&, uint32_t, uint32_t);
     using RasterOp = uint32_t (*)(tms340x0_device&, uint32_t s, uint32_t d);
     using PixelOp = uint32_t (*)(uint32_t d, uint32_t m, uint32_t s);
+    using BlockOp = void (*)(tms340x0_device&, bool sourceLinear, bool destinationLinear);
 
     // I/O register numbers (TI's names).
     enum IoReg : int {
+        REG_HESYNC = 0,
+        REG_HEBLNK = 1,
+        REG_HSBLNK = 2,
+        REG_HTOTAL = 3,
+        REG_VESYNC = 4,
+        REG_VEBLNK = 5,
+        REG_VSBLNK = 6,
+        REG_VTOTAL = 7,
         REG_DPYCTL = 8,
+        REG_DPYSTRT = 9,
+        REG_DPYINT = 10,
         REG_CONTROL = 11,
+        REG_HSTDATA = 12,
+        REG_HSTADRL = 13,
+        REG_HSTADRH = 14,
         REG_HSTCTLL = 15,
         REG_HSTCTLH = 16,
         REG_INTENB = 17,
@@ -75,6 +92,11 @@ public:
         REG_CONVDP = 20,
         REG_PSIZE = 21,
         REG_PMASK = 22,
+        REG_DPYTAP = 27,
+        REG_HCOUNT = 28,
+        REG_VCOUNT = 29,
+        REG_DPYADR = 30,
+        REG_REFCNT = 31,
     };
     // Status register bits.
     static constexpr uint32_t ST_N = 0x80000000u;
@@ -133,10 +155,17 @@ public:
     // Raises or lowers the processor's interrupt output to the host.
     void outputInterrupt(int state);
 
+    // Video timing. The board sets the first geometry; once the program drives the timing the
+    // registers replace it at line VTOTAL.
+    void configureScreen(int32_t width, int32_t height, const Tms340Rect& visible, int32_t ticks);
+    // Lets board ticks pass, stepping from scanline event to scanline event.
+    void advanceVideo(int64_t ticks);
+    void scanlineCallback(int32_t line);
+    void updateScanline(const Tms340Rect& clip);
+    display_params displayParams() const;
+
     static void noOperation(tms340x0_device& cpu, uint16_t op);
     static void illegalOpcode(tms340x0_device& cpu, uint16_t op);
-    // Entries of the memory, field and graphics instructions until those are built.
-    static void graphicsPending(tms340x0_device& cpu, uint16_t op);
     static const std::array<OpHandler, 4096>& decodeTable();
 
     static const std::array<uint8_t, 32> fieldSizeTable;
@@ -147,6 +176,9 @@ public:
     static const std::array<RasterOp, 32> rasterOpTable;
     static const std::array<PixelOp, 32> pixelOpTable;
     static const std::array<uint8_t, 32> pixelOpTimingTable;
+    // PIXBLT and FILL routines: group kind x 5 + size index of 64, entry PP x 2 + T.
+    static const std::array<BlockOp, 1280> blockOpTable;
+    static const std::array<uint8_t, 32> blockSizeIndexTable;
     static int pixelSizeIndex(uint16_t psize);
 
     // Processor state, under the names its saved state uses.
@@ -193,6 +225,8 @@ protected:
     ~tms340x0_device() = default;
 
     bool m_outputIntMissingLogged = false;
+    // The interlace warning is written once per timing configuration, not once per frame.
+    bool m_interlaceLogged = false;
 };
 
 // The TMS34010: the I/O registers and the memory operations over the board's callbacks.
@@ -232,6 +266,10 @@ public:
     }
     uint16_t peekWord() override { return read16(m_pc); }
     uint32_t peekLong() override { return read32(m_pc); }
+
+    // The host port: 0 HSTADRL, 1 HSTADRH, 2 data, 3 control.
+    uint16_t hostRead(int reg);
+    void hostWrite(int reg, uint16_t data, uint16_t mask);
 
     std::function<uint16_t(uint32_t)> m_readCallback;
     std::function<void(uint32_t, uint16_t)> m_writeCallback;

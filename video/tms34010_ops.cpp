@@ -1,6 +1,8 @@
 #include "video/tms34010.h"
+#include "video/tms34010_memops.h"
 
 #include <bit>
+#include <utility>
 
 // The general instructions: arithmetic, logic, shifts, multiply and divide, moves, XY
 // arithmetic, status and program control. Each handler decodes only its own register fields.
@@ -834,7 +836,6 @@ template <std::size_t... I> constexpr void fillJumps(TableBuilder& b, std::index
 constexpr std::array<Dev::OpHandler, 4096> buildDecodeTable()
 {
     TableBuilder b;
-    b.fill(0x0000, 0xFFFF, &Dev::graphicsPending);
 
     constexpr unsigned nops[][2] = {
         {0x0000, 0x001F}, {0x0040, 0x00FF}, {0x0110, 0x011F}, {0x01D0, 0x01DF}, {0x01F0, 0x01FF},
@@ -944,6 +945,48 @@ constexpr std::array<Dev::OpHandler, 4096> buildDecodeTable()
     b.fill(0x0940, 0x094F, &opReti);
     b.fill(0x0D30, 0x0D3F, &opCallr);
     b.fill(0x0D50, 0x0D5F, &opCalla);
+
+    namespace mem = tms340x0mem;
+    // The MOVE field forms: F in bit 9, so each covers 0x400 opcodes.
+    const std::pair<unsigned, Dev::OpHandler> moves[] = {
+        {0x8000, &mem::moveRegToInd},       {0x8400, &mem::moveIndToReg},
+        {0x8800, &mem::moveIndToInd},       {0x9000, &mem::moveRegToPostinc},
+        {0x9400, &mem::movePostincToReg},   {0x9800, &mem::movePostincToPostinc},
+        {0xA000, &mem::moveRegToPredec},    {0xA400, &mem::movePredecToReg},
+        {0xA800, &mem::movePredecToPredec}, {0xB000, &mem::moveRegToDisp},
+        {0xB400, &mem::moveDispToReg},      {0xB800, &mem::moveDispToDisp},
+        {0xD000, &mem::moveDispToPostinc},
+    };
+    for (const auto& [base, h] : moves)
+        b.fill(base, base + 0x3FF, h);
+    for (unsigned f : {0x0000u, 0x0200u}) {
+        b.fill(0xD400 + f, 0xD41F + f, &mem::moveAbsToPostinc);
+        b.fill(0x0580 + f, 0x059F + f, &mem::moveRegToAbs);
+        b.fill(0x05A0 + f, 0x05BF + f, &mem::moveAbsToReg);
+        b.fill(0x05C0 + f, 0x05CF + f, &mem::moveAbsToAbs);
+    }
+    b.rr(0x8C00, &mem::movbRegToInd);
+    b.rr(0x8E00, &mem::movbIndToReg);
+    b.rr(0x9C00, &mem::movbIndToInd);
+    b.rr(0xAC00, &mem::movbRegToDisp);
+    b.rr(0xAE00, &mem::movbDispToReg);
+    b.rr(0xBC00, &mem::movbDispToDisp);
+    b.r1(0x05E0, &mem::movbRegToAbs);
+    b.r1(0x07E0, &mem::movbAbsToReg);
+    b.fill(0x0340, 0x034F, &mem::movbAbsToAbs);
+    b.r1(0x0980, &mem::mmtm);
+    b.r1(0x09A0, &mem::mmfm);
+    b.rr(0xF800, &mem::pixtRegToInd);
+    b.rr(0xFA00, &mem::pixtIndToReg);
+    b.rr(0xFC00, &mem::pixtIndToInd);
+    b.rr(0xF000, &mem::pixtRegToXy);
+    b.rr(0xF200, &mem::pixtXyToReg);
+    b.rr(0xF400, &mem::pixtXyToXy);
+    b.rr(0xF600, &mem::drav);
+    b.fill(0xDF10, 0xDF1F, &mem::line);
+    b.fill(0xDF90, 0xDF9F, &mem::line);
+    for (unsigned form = 0; form < 8; ++form)
+        b.fill(0x0F00 + form * 0x20, 0x0F0F + form * 0x20, &mem::blockFrontEnd);
     return b.t;
 }
 
@@ -959,11 +1002,6 @@ void tms340x0_device::noOperation(tms340x0_device& cpu, uint16_t)
 void tms340x0_device::illegalOpcode(tms340x0_device& cpu, uint16_t)
 {
     cpu.takeTrap(kIllegalVector, false);
-}
-
-void tms340x0_device::graphicsPending(tms340x0_device& cpu, uint16_t)
-{
-    cpu.m_icount -= 1;
 }
 
 const std::array<tms340x0_device::OpHandler, 4096>& tms340x0_device::decodeTable()

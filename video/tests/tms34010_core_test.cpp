@@ -297,8 +297,7 @@ TEST(Tms34010Decode, CensusOfAllEntries)
         if (std::string(m.name) == "NOP")
             continue;
         const auto h = table[m.opcode >> 4];
-        EXPECT_TRUE(h != &tms340x0_device::noOperation && h != &tms340x0_device::illegalOpcode &&
-                    h != &tms340x0_device::graphicsPending);
+        EXPECT_TRUE(h != &tms340x0_device::noOperation && h != &tms340x0_device::illegalOpcode);
     }
 }
 
@@ -445,9 +444,13 @@ TEST(Tms34010Fuzz, EveryOpcodeFromRandomStates)
             r = rng();
         rig.cpu.m_st = rng() & ~tms340x0_device::ST_IE;
         rig.cpu.sp() = kStackTop;
+        // A random block would be up to 2^30 pixels: keep PIXBLT and FILL small here; their
+        // own tests take the huge ones on a flat memory.
+        if ((op & 0xFF00) == 0x0F00)
+            rig.cpu.regB(7) &= 0x001F001Fu;
         const int32_t used = rig.cpu.runCycles(1);
         ASSERT_GE(used, 1) << op;
-        ASSERT_LE(used, 40) << op;
+        ASSERT_LE(used, 67) << op; // MMFM of all sixteen registers is the longest
     }
 }
 

@@ -100,3 +100,34 @@ TEST(Tms34010State, BadStatesAreRefusedBeforeAnythingChanges)
         EXPECT_EQ(b.cpu.m_screenState.pixelTicks, 1);
     }
 }
+
+TEST(Tms34010State, BlockOperationResumesFromASavedPass)
+{
+    // FILL L of 200 x 20 sixteen-bit pixels: 4 + 2 + 2 x 200 x 20 = 8006 cycles, paid in passes.
+    Rig a;
+    a.boot({0x0FC0});
+    a.cpu.writeIoRegister(tms340x0_device::REG_PSIZE, 16, 0xFFFF);
+    a.cpu.regB(2) = 0x00100000u;
+    a.cpu.regB(3) = 4096;
+    a.cpu.regB(7) = (20u << 16) | 200u;
+    a.cpu.regB(9) = 0x1357;
+    EXPECT_EQ(a.cpu.runCycles(1000), 1000);
+    ASSERT_NE(a.cpu.m_st & tms340x0_device::ST_P, 0u);
+    const Tms34010Saved saved = tmsSave(a.cpu);
+
+    Rig b;
+    b.words = a.words;
+    b.cpu.reset();
+    ASSERT_EQ(tmsLoad(SnapshotArchive::Load, b.cpu, saved), "");
+    b.cpu.selectPixelOps();
+    b.words[(0x00100000u >> 4) + 5] = 0; // no pass after the first draws again
+    a.words[(0x00100000u >> 4) + 5] = 0;
+    for (Rig* r : {&a, &b}) {
+        EXPECT_EQ(r->cpu.runCycles(7006), 7006);
+        EXPECT_EQ(r->cpu.m_st & tms340x0_device::ST_P, 0u);
+        EXPECT_EQ(r->cpu.m_pc, kOrigin + 16);
+        EXPECT_EQ(r->cpu.regB(2), 0x00100000u + 20 * 4096);
+        EXPECT_EQ(r->word(0x00100000u + 5 * 16), 0);
+        EXPECT_EQ(r->word(0x00100000u + 19 * 4096 + 199 * 16), 0x1357);
+    }
+}
