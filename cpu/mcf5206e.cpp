@@ -1,0 +1,950 @@
+// The MCF5206e core object: reset, the step, exceptions and interrupts, MOVEC, the address decode,
+// the register window and the page caches of batch mode.
+#include "cpu/mcf5206e.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Exception cycles by vector number.
+constexpr std::array<uint8_t, 256> kVectorCycles = [] {
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+        uint8_t c = 4;
+        if (v <= 1)
+            c = 32;
+        else if (v <= 3)
+            c = 50;
+        else if (v == 4)
+            c = 34;
+        else if (v == 5)
+            c = 38;
+        else if (v == 6)
+            c = 40;
+        else if (v <= 9)
+            c = 34;
+        else if (v <= 14)
+            c = 4;
+        else if (v == 15)
+            c = 44;
+        else if (v <= 23)
+            c = 4;
+        else if (v <= 31)
+            c = 44;
+        else if (v <= 47)
+            c = 15;
+        t[static_cast<size_t>(v)] = c;
+    }
+    return t;
+}();
+
+constexpr uint8_t kAccept[8] = {254, 252, 248, 240, 224, 192, 128, 128};
+
+inline uint32_t be(const uint8_t* p, int size)
+{
+    if (size == 1)
+        return p[0];
+    if (size == 2)
+        return static_cast<uint32_t>(p[0] << 8 | p[1]);
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+inline void putBe(uint8_t* p, uint32_t v, int size)
+{
+    for (int i = size - 1; i >= 0; --i) {
+        p[i] = static_cast<uint8_t>(v);
+        v >>= 8;
+    }
+}
+
+} // namespace
+
+mcf5206e::mcf5206e()
+{
+    m68k_cpu = {};
+    num_clks = 0;
+    timer.setReg16(1, 0x04, 0xFFFF);
+    timer.setReg16(2, 0x04, 0xFFFF);
+    opcodeTableSource = &coldFireSharedOpcodeTable();
+    sim.currentPc = [this] { return m68k_cpu.pc; };
+    mbus.addressPhase = [this](uint8_t a, uint8_t rw, bool& ack) { mbusAddressByte(a, rw, ack); };
+    mbus.start = [this] { mbusStart(); };
+    mbus.stop = [this](uint8_t a, uint8_t rw) { mbusStop(a, rw); };
+    mbus.dataWritten = [this](uint8_t a, uint8_t i, uint8_t d) { mbusWriteData(a, i, d); };
+    mbus.dataRead = [this](uint8_t a, uint8_t i, uint8_t& d) { mbusReadData(a, i, d); };
+}
+
+// ---- reset ---------------------------------------------------------------------------------------------
+
+void mcf5206e::reset()
+{
+    flushPageCache();
+    // SIM
+    auto& s = sim.regs;
+    s[0x03] = 0xC0;
+    const uint8_t icr[] = {0x04, 0x08, 0x0C, 0x10, 0x14, 0x18, 0x1C, 0x1C, 0x80, 0x80, 0x80, 0, 0};
+    for (int i = 0; i < 13; ++i)
+        s[static_cast<size_t>(0x14 + i)] = icr[i];
+    s[0x36] = 0x3F;
+    s[0x37] = 0xFE;
+    s[0x3A] = s[0x3B] = 0;
+    s[0x40] = 0x80;
+    s[0x41] = 0;
+    s[0x42] = 0x0F;
+    s[0xCA] = 0;
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<size_t>(0x64 + i)] = s[static_cast<size_t>(0x68 + i)] = 0;
+    sim.csProgrammed = 0;
+    sim.cs[0].ws = 15;
+    sim.cs[0].base = 0;
+    sim.cs[0].mask = 0xFFFF0000;
+    for (int i = 1; i < 8; ++i)
+        sim.cs[static_cast<size_t>(i)].ws = sim.cs[static_cast<size_t>(i)].en = 0;
+    sim.sramWait = 1;
+    sim.refillLookup();
+    timer.resetState();
+    uart.resetState();
+    mbus.resetState();
+    rambarValid = 0;
+    icache.enabled = 0;
+    mbarValid = 0;
+    dw180598 = 0x7F010;
+    icache.lastTag = icache.lastIdx = 0;
+    if (!cfTableBuilt) {
+        opcode_table = *opcodeTableSource;
+        opcodeTableBuilt = 1;
+        cfTableBuilt = 1;
+    }
+    resetCore(kModel5206e);
+}
+
+void mcf5206e::resetCore(uint32_t modelCode)
+{
+    auto& r = m68k_cpu;
+    r.stopped = r.halted = 0;
+    r.t1_flag = r.t0_flag = 0;
+    r.vbr = 0;
+    cf_reset_executed = 0;
+    r.int_mask = 7;
+    r.int_state = 0;
+    r.s_flag = 1;
+    r.m_flag = 0;
+    r.ar[7] = read32(0);
+    setPc(read32(4));
+    r.ppc = r.pc;
+    nmiInService = 0;
+    const bool valid = modelCode == 1 || modelCode == 2 || modelCode == 4 || modelCode == 8 ||
+                       modelCode == 16 || modelCode == 32;
+    r.mode = valid ? modelCode : 1;
+}
+
+// ---- the step ------------------------------------------------------------------------------------------
+
+uint32_t mcf5206e::executeCore()
+{
+    auto& r = m68k_cpu;
+    if (r.stopped) {
+        num_clks = 20;
+        return 20;
+    }
+    num_clks = r.int_cycles;
+    r.ppc = r.pc;
+    r.int_cycles = 0;
+    r.ir = fetchOpcode();
+    opcode_table[r.ir](*this);
+    return num_clks;
+}
+
+uint32_t mcf5206e::execute()
+{
+    const uint32_t cycles = executeCore();
+    clockPeripherals(cycles);
+    return cycles;
+}
+
+// ---- status register, exceptions, interrupts ------------------------------------------------------------
+
+void mcf5206e::setSupervisor(uint32_t s, uint32_t m)
+{
+    m68k_cpu.s_flag = s ? 1 : 0;
+    m68k_cpu.m_flag = (m && (m68k_cpu.mode & 0x7C)) ? 2 : 0;
+}
+
+void mcf5206e::setStatusRegister(uint32_t value)
+{
+    auto& r = m68k_cpu;
+    uint32_t mask = 0xF71F;
+    if (r.mode == 1 || r.mode == 2)
+        mask = 0xA71F;
+    else if (r.mode == 16)
+        mask = 0xB71F;
+    value &= mask;
+    r.t1_flag = value & 0x8000;
+    r.t0_flag = value & 0x4000;
+    r.int_mask = (value >> 8) & 7;
+    setCcr(value);
+    setSupervisor(value & 0x2000, value & 0x1000);
+}
+
+void mcf5206e::pushExceptionFrame(uint32_t vector, uint32_t returnAddress, uint32_t sr)
+{
+    auto& r = m68k_cpu;
+    const uint32_t old = r.ar[7];
+    r.ar[7] = (old & ~3u) - 4;
+    write32(r.ar[7], returnAddress);
+    r.ar[7] -= 2;
+    write16(r.ar[7], static_cast<uint16_t>(sr));
+    r.ar[7] -= 2;
+    write16(r.ar[7], static_cast<uint16_t>(((4 + (old & 3)) << 12 | vector * 4) & 0xFFFC));
+}
+
+void mcf5206e::coreException(uint32_t vector)
+{
+    auto& r = m68k_cpu;
+    const uint32_t sr = statusRegister();
+    num_clks += kVectorCycles[vector & 0xFF];
+    r.stopped = 0;
+    r.t1_flag = r.t0_flag = 0;
+    const uint32_t wasS = r.s_flag;
+    r.s_flag = 1;
+    if (!wasS)
+        onSupervisorEntry();
+    pushExceptionFrame(vector, r.ppc, sr);
+    setPc(read32(r.vbr + (vector & 0xFF) * 4));
+}
+
+void mcf5206e::exception(uint32_t vector)
+{
+    coreException(vector);
+}
+
+void mcf5206e::takeException(uint32_t vector)
+{
+    auto& r = m68k_cpu;
+    const uint32_t sr = statusRegister();
+    const uint32_t c = kVectorCycles[vector & 0xFF];
+    num_clks += c;
+    r.int_cycles += c;
+    r.stopped = 0;
+    r.t1_flag = r.t0_flag = 0;
+    r.m_flag = 0;
+    const uint32_t wasS = r.s_flag;
+    r.s_flag = 1;
+    if (!wasS)
+        onSupervisorEntry();
+    pushExceptionFrame(vector, r.pc, sr);
+    setPc(read32(r.vbr + (vector & 0xFF) * 4));
+}
+
+bool mcf5206e::requestInterrupt(uint32_t level, uint32_t vector)
+{
+    level &= 7;
+    if (!((kAccept[m68k_cpu.int_mask & 7] >> level) & 1))
+        return true;
+    takeException(vector);
+    m68k_cpu.int_mask = level;
+    return false;
+}
+
+bool mcf5206e::requestInterruptPacked(uint32_t value)
+{
+    return requestInterrupt((value >> 8) & 7, value & 0xFF);
+}
+
+bool mcf5206e::requestModuleInterrupt(uint8_t icr)
+{
+    const uint32_t level = (icr >> 2) & 7;
+    return requestInterrupt(level, 24 + level);
+}
+
+void mcf5206e::movec()
+{
+    auto& r = m68k_cpu;
+    if (batchMode)
+        syncPendingCycles();
+    flushPageCache();
+    if (!r.s_flag) {
+        exception(8);
+        return;
+    }
+    const uint32_t ext = fetchImmediate16();
+    num_clks += 9;
+    const uint32_t rn = (ext & 0x8000) ? r.ar[(ext >> 12) & 7] : r.dr[(ext >> 12) & 7];
+    switch (ext & 0xFFF) {
+    case 0x002:
+        if (!(r.mode & 0x7C)) {
+            exception(4);
+            return;
+        }
+        r.cacr = rn;
+        icache.enabled = (rn >> 31) & 1;
+        if (rn & (1u << 24)) {
+            icache.tags.fill(0);
+            num_clks += 256;
+        }
+        break;
+    case 0x004: acr0 = rn; break;
+    case 0x005: acr1 = rn; break;
+    case 0x801: r.vbr = rn & 0xFFF00000; break;
+    case 0xC04:
+        rambarRaw = rn;
+        rambarBase = rn & 0xFFFFE000;
+        rambarValid = rn & 1;
+        break;
+    case 0xC0F:
+        mbarRaw = rn;
+        mbarBase = rn & 0xFFFFFC00;
+        mbarValid = rn & 1;
+        mbarLow = (rn >> 1) & 0xF;
+        break;
+    case 0x003:
+    case 0x006:
+    case 0x007:
+    case 0x008:
+    case 0x80F:
+    case 0xC0C:
+    case 0xC0D:
+    case 0xC0E: break;
+    default: exception(4); break;
+    }
+}
+
+// ---- address decode -------------------------------------------------------------------------------------
+
+void Z20Mcf5206Sim::refillLookup()
+{
+    if (lookupOn)
+        lookup.fill(254);
+}
+
+uint32_t mcf5206e::chipSelect(uint32_t address, uint32_t accessType)
+{
+    if ((address & 0xFFFFE000) == rambarBase && rambarValid) {
+        num_clks += sim.sramWait;
+        return 8;
+    }
+    uint32_t r;
+    auto decode = [&] {
+        if ((address & sim.cs[0].mask) == sim.cs[0].base || !sim.csProgrammed)
+            return 0u;
+        for (uint32_t i = 1; i < 8; ++i)
+            if ((address & sim.cs[i].mask) == sim.cs[i].base && sim.cs[i].en)
+                return i;
+        return 255u;
+    };
+    if (sim.lookupOn) {
+        r = sim.lookup[address >> 16];
+        if (r == 254) {
+            r = decode();
+            sim.lookup[address >> 16] = static_cast<uint8_t>(r);
+        }
+    } else {
+        r = decode();
+    }
+    if (r == 255)
+        return 255;
+    if (r != 0) {
+        num_clks += sim.cs[r].ws;
+        return r;
+    }
+    if (accessType == 0)
+        num_clks += sim.cs[0].ws;
+    else if (accessType == 1)
+        num_clks += 1;
+    else if (accessType == 2)
+        num_clks += 4 * sim.cs[0].ws + 4;
+    return 0;
+}
+
+uint32_t mcf5206e::icacheAccessType(uint32_t address)
+{
+    if (!icache.enabled)
+        return 0;
+    const uint32_t page = address & 0xFFFFFE00;
+    const uint32_t slot = (address >> 4) & 31;
+    if (page == icache.lastTag || page == icache.tags[slot])
+        return 1;
+    icache.tags[icache.lastIdx] = icache.lastTag;
+    icache.lastTag = page;
+    icache.lastIdx = slot;
+    return 2;
+}
+
+// ---- SRAM ----------------------------------------------------------------------------------------------
+
+// Bytes of a wide access that run past the SRAM's end read 0 and are dropped on writes.
+uint32_t mcf5206e::sramRead(uint32_t address, int size)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < size; ++i) {
+        const uint32_t a = (address & 0x1FFF) + static_cast<uint32_t>(i);
+        v = v << 8 | (a < sram.size() ? sram[a] : 0);
+    }
+    return v;
+}
+
+void mcf5206e::sramWrite(uint32_t address, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        const uint32_t a = (address & 0x1FFF) + static_cast<uint32_t>(i);
+        if (a < sram.size())
+            sram[a] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+    }
+}
+
+// ---- data accesses --------------------------------------------------------------------------------------
+
+uint8_t mcf5206e::read8(uint32_t address)
+{
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
+        return static_cast<uint8_t>(windowRead(address, 1));
+    const uint32_t before = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    if (batchMode)
+        fillDataPage(address, cs, num_clks - before);
+    if (cs == 8)
+        return static_cast<uint8_t>(sramRead(address, 1));
+    return busReadData8(address, cs);
+}
+
+uint16_t mcf5206e::read16(uint32_t address)
+{
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
+        return static_cast<uint16_t>(windowRead(address, 2));
+    const uint32_t before = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    if (batchMode)
+        fillDataPage(address, cs, num_clks - before);
+    if (cs == 8)
+        return static_cast<uint16_t>(sramRead(address, 2));
+    return busReadData16(address, cs);
+}
+
+uint32_t mcf5206e::read32(uint32_t address)
+{
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
+        return windowRead(address, 4);
+    const uint32_t before = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    if (batchMode)
+        fillDataPage(address, cs, num_clks - before);
+    if (cs == 8)
+        return sramRead(address, 4);
+    return busReadData32(address, cs);
+}
+
+void mcf5206e::write8(uint32_t address, uint8_t value)
+{
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
+        return windowWrite(address, value, 1);
+    const uint32_t before = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    if (batchMode)
+        fillDataPage(address, cs, num_clks - before);
+    if (cs == 8)
+        return sramWrite(address, value, 1);
+    busWrite8(address, value, cs);
+}
+
+void mcf5206e::write16(uint32_t address, uint16_t value)
+{
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
+        return windowWrite(address, value, 2);
+    const uint32_t before = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    if (batchMode)
+        fillDataPage(address, cs, num_clks - before);
+    if (cs == 8)
+        return sramWrite(address, value, 2);
+    busWrite16(address, value, cs);
+}
+
+void mcf5206e::write32(uint32_t address, uint32_t value)
+{
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
+        return windowWrite(address, value, 4);
+    const uint32_t before = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    if (batchMode)
+        fillDataPage(address, cs, num_clks - before);
+    if (cs == 8)
+        return sramWrite(address, value, 4);
+    busWrite32(address, value, cs);
+}
+
+// ---- fetches ---------------------------------------------------------------------------------------------
+
+uint16_t mcf5206e::fetchOpcode()
+{
+    auto& r = m68k_cpu;
+    const uint32_t cs = chipSelect(r.pc, icacheAccessType(r.pc));
+    const uint16_t v = busReadOpcode16(r.pc, cs);
+    if (batchMode)
+        fillFetchPage(r.pc, cs);
+    r.pc += 2;
+    return v;
+}
+
+uint8_t mcf5206e::fetchImmediate8()
+{
+    auto& r = m68k_cpu;
+    r.pc += 1;
+    const uint32_t cs = chipSelect(r.pc, icacheAccessType(r.pc));
+    const uint8_t v = busReadProgram8(r.pc, cs);
+    if (batchMode)
+        fillFetchPage(r.pc, cs);
+    r.pc += 1;
+    return v;
+}
+
+uint16_t mcf5206e::fetchImmediate16()
+{
+    auto& r = m68k_cpu;
+    const uint32_t cs = chipSelect(r.pc, icacheAccessType(r.pc));
+    const uint16_t v = busReadProgram16(r.pc, cs);
+    if (batchMode)
+        fillFetchPage(r.pc, cs);
+    r.pc += 2;
+    return v;
+}
+
+uint32_t mcf5206e::fetchImmediate32()
+{
+    auto& r = m68k_cpu;
+    const uint32_t cs = chipSelect(r.pc, icacheAccessType(r.pc));
+    const uint32_t v = busReadProgram32(r.pc, cs);
+    if (batchMode)
+        fillFetchPage(r.pc, cs);
+    r.pc += 4;
+    return v;
+}
+
+uint8_t mcf5206e::readNoFc8(uint32_t address, uint32_t accessType)
+{
+    return busReadData8(address, chipSelect(address, accessType & 7));
+}
+uint16_t mcf5206e::readNoFc16(uint32_t address, uint32_t accessType)
+{
+    return busReadData16(address, chipSelect(address, accessType & 7));
+}
+uint32_t mcf5206e::readNoFc32(uint32_t address, uint32_t accessType)
+{
+    return busReadData32(address, chipSelect(address, accessType & 7));
+}
+void mcf5206e::writeNoFc8(uint32_t address, uint32_t accessType, uint8_t value)
+{
+    busWrite8(address, value, chipSelect(address, accessType & 7));
+}
+void mcf5206e::writeNoFc16(uint32_t address, uint32_t accessType, uint16_t value)
+{
+    busWrite16(address, value, chipSelect(address, accessType & 7));
+}
+void mcf5206e::writeNoFc32(uint32_t address, uint32_t accessType, uint32_t value)
+{
+    busWrite32(address, value, chipSelect(address, accessType & 7));
+}
+
+uint8_t mcf5206e::peek8(uint32_t address)
+{
+    if ((address & 0xFFFFE000) == rambarBase && rambarValid)
+        return sram[address & 0x1FFF];
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
+        return 0;
+    const uint32_t saved = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    num_clks = saved;
+    return busReadData8(address, cs);
+}
+
+// ---- page caches -----------------------------------------------------------------------------------------
+
+void mcf5206e::flushPageCache()
+{
+    for (auto& e : fetchPages)
+        e.tag = 1;
+    for (auto& e : dataPages)
+        e.tag = 1;
+}
+
+void mcf5206e::fillFetchPage(uint32_t address, uint32_t cs)
+{
+    if (cs > 7 && cs != 255)
+        return;
+    const uint32_t page = address & 0xFFFFFE00;
+    const uint8_t* p = provideFetchPage(page, cs);
+    if (!p)
+        return;
+    auto& e = fetchPages[(address >> 9) & 0xFF];
+    e.tag = page;
+    e.ptr = p;
+    if (cs == 255) {
+        e.plain = e.hit = e.miss = 0;
+    } else if (cs == 0) {
+        e.plain = sim.cs[0].ws;
+        e.hit = 1;
+        e.miss = 4 * sim.cs[0].ws + 4;
+    } else {
+        e.plain = e.hit = e.miss = sim.cs[cs].ws;
+    }
+}
+
+void mcf5206e::fillDataPage(uint32_t address, uint32_t cs, uint32_t wait)
+{
+    const uint32_t page = address & 0xFFFFFE00;
+    uint8_t* rd = nullptr;
+    uint8_t* wd = nullptr;
+    uint8_t* by = nullptr;
+    bool watched = false;
+    if (cs == 8) {
+        if ((page & 0x1FFF) + 0x203 > 0x2000)
+            return;
+        rd = wd = by = sram.data() + (page & 0x1FFF);
+    } else if (cs <= 7 || cs == 255) {
+        provideDataPage(page, cs, rd, wd, by, watched);
+    } else {
+        return;
+    }
+    if (!rd && !wd && !by)
+        return;
+    auto& e = dataPages[(address >> 9) & 0xFF];
+    e.tag = page;
+    e.read = rd;
+    e.word = wd;
+    e.byte = by;
+    e.wait = wait;
+    e.cs = cs;
+    e.watched = (watched && watchAddress && watchCs && watchSize && watchKind) ? 1 : 0;
+}
+
+const uint8_t* mcf5206e::fetchPagePointer(uint32_t address)
+{
+    const auto& e = fetchPages[(address >> 9) & 0xFF];
+    if (e.tag != (address & 0xFFFFFE00))
+        return nullptr;
+    if (!icache.enabled)
+        num_clks += e.plain;
+    else
+        num_clks += icacheAccessType(address) == 1 ? e.hit : e.miss;
+    return e.ptr + (address & 0x1FF);
+}
+
+// A wide access takes the page path only when it ends inside the page, so boards need no bytes
+// readable past their arrays.
+#define CF_FAST_READ(SIZE, TYPE, VIRT)                                                                       \
+    if (lineMode) [[unlikely]] {                                                                             \
+        auto& l = readLines[(a >> 4) & 0xFF];                                                                \
+        if (l.tag == (a >> 4) && l.super == m68k_cpu.s_flag && (a & 0xF) <= 16 - SIZE) {                     \
+            if (l.counted && lineHits)                                                                       \
+                ++*lineHits;                                                                                 \
+            return static_cast<TYPE>(be(l.ptr + (a & 0xF), SIZE));                                           \
+        }                                                                                                    \
+        return VIRT(a);                                                                                      \
+    }                                                                                                        \
+    if (batchMode) {                                                                                         \
+        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
+        if (e.tag == (a & 0xFFFFFE00) && e.read && (a & 0x1FF) <= 0x200 - SIZE) {                            \
+            num_clks += e.wait;                                                                              \
+            if (e.watched) {                                                                                 \
+                *watchAddress = a;                                                                           \
+                *watchCs = e.cs;                                                                             \
+                *watchSize = SIZE * 8;                                                                       \
+                *watchKind = 'R';                                                                            \
+            }                                                                                                \
+            return static_cast<TYPE>(be(e.read + (a & 0x1FF), SIZE));                                        \
+        }                                                                                                    \
+    }                                                                                                        \
+    return VIRT(a);
+
+uint8_t mcf5206e::fastRead8(uint32_t a){
+    CF_FAST_READ(1, uint8_t, read8)} uint16_t mcf5206e::fastRead16(uint32_t a){
+    CF_FAST_READ(2, uint16_t, read16)} uint32_t mcf5206e::fastRead32(uint32_t a)
+{
+    CF_FAST_READ(4, uint32_t, read32)
+}
+#undef CF_FAST_READ
+
+#define CF_FAST_WRITE(SIZE, PAGE, VIRT)                                                                      \
+    if (batchMode) {                                                                                         \
+        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
+        if (e.tag == (a & 0xFFFFFE00) && e.PAGE && (a & 0x1FF) <= 0x200 - SIZE) {                            \
+            num_clks += e.wait;                                                                              \
+            if (e.watched) {                                                                                 \
+                *watchAddress = a;                                                                           \
+                *watchCs = e.cs;                                                                             \
+                *watchSize = SIZE * 8;                                                                       \
+                *watchKind = 'W';                                                                            \
+            }                                                                                                \
+            putBe(e.PAGE + (a & 0x1FF), v, SIZE);                                                            \
+            return;                                                                                          \
+        }                                                                                                    \
+    }                                                                                                        \
+    VIRT(a, v);
+
+void mcf5206e::fastWrite8(uint32_t a, uint8_t v)
+{
+    CF_FAST_WRITE(1, byte, write8)
+}
+void mcf5206e::fastWrite16(uint32_t a, uint16_t v)
+{
+    CF_FAST_WRITE(2, word, write16)
+}
+void mcf5206e::fastWrite32(uint32_t a, uint32_t v)
+{
+    if (lineMode) [[unlikely]] {
+        auto& l = writeLines[(a >> 4) & 0xFF];
+        if (l.tag == (a >> 4) && l.super == m68k_cpu.s_flag && (a & 0xF) <= 12) {
+            if (l.counted && lineHits)
+                ++*lineHits;
+            putBe(l.ptr + (a & 0xF), v, 4);
+            return;
+        }
+        write32(a, v);
+        return;
+    }
+    CF_FAST_WRITE(4, word, write32)
+}
+#undef CF_FAST_WRITE
+
+#define CF_FAST_FETCH(SIZE, TYPE, VIRT)                                                                      \
+    auto& r = m68k_cpu;                                                                                      \
+    if (lineMode) [[unlikely]] {                                                                             \
+        auto& l = fetchLines[(r.pc >> 4) & 0xFF];                                                            \
+        if (l.tag == (r.pc >> 4) && l.super == r.s_flag && (r.pc & 0xF) <= 16 - SIZE) {                      \
+            if (l.counted && lineHits)                                                                       \
+                ++*lineHits;                                                                                 \
+            const TYPE v = static_cast<TYPE>(be(l.ptr + (r.pc & 0xF), SIZE));                                \
+            r.pc += SIZE;                                                                                    \
+            return v;                                                                                        \
+        }                                                                                                    \
+        return VIRT();                                                                                       \
+    }                                                                                                        \
+    if (batchMode && (r.pc & 0x1FF) <= 0x200 - SIZE) {                                                       \
+        if (const uint8_t* p = fetchPagePointer(r.pc)) {                                                     \
+            const TYPE v = static_cast<TYPE>(be(p, SIZE));                                                   \
+            r.pc += SIZE;                                                                                    \
+            return v;                                                                                        \
+        }                                                                                                    \
+    }                                                                                                        \
+    return VIRT();
+
+uint16_t mcf5206e::fastFetch16(){
+    CF_FAST_FETCH(2, uint16_t, fetchImmediate16)} uint32_t mcf5206e::fastFetch32(){
+    CF_FAST_FETCH(4, uint32_t, fetchImmediate32)}
+#undef CF_FAST_FETCH
+
+uint8_t mcf5206e::fastFetch8()
+{
+    // The byte immediate is the low byte of its extension word.
+    return static_cast<uint8_t>(fastFetch16());
+}
+
+// ---- batch runner ----------------------------------------------------------------------------------------
+
+void mcf5206e::syncPendingCycles()
+{
+    if (batchMode && pendingCycles) {
+        batchBudget = batchBudget > pendingCycles ? batchBudget - pendingCycles : 0;
+        timer.pending += pendingCycles;
+        const uint32_t p = pendingCycles;
+        pendingCycles = 0;
+        onPendingCycles(p);
+    }
+    stopFlag = 1;
+}
+
+bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& steps, uint64_t& cycleTotal,
+                        uint32_t stopAddress, uint32_t& lastCycles)
+{
+    auto& r = m68k_cpu;
+    for (;;) {
+        stopFlag = 0;
+        num_clks = r.int_cycles;
+        r.int_cycles = 0;
+        r.ppc = r.pc;
+        const uint8_t* p = (r.pc & 0x1FF) <= 0x1FE ? fetchPagePointer(r.pc) : nullptr;
+        if (p) {
+            r.ir = static_cast<uint32_t>(p[0] << 8 | p[1]);
+            r.pc += 2;
+        } else {
+            r.ir = fetchOpcode();
+        }
+        opcode_table[r.ir](*this);
+        lastCycles = num_clks;
+        if (stopFlag || r.stopped || static_cast<uint64_t>(pendingCycles) + lastCycles >= batchBudget ||
+            r.pc == stopAddress)
+            return true;
+        pendingCycles += lastCycles;
+        cycleTotal += lastCycles;
+        if (cycleTotal - startCycles >= cycleLimit)
+            return false;
+        if (++steps >= kStepLimit)
+            return false;
+    }
+}
+
+uint32_t mcf5206e::cyclesUntilModuleEvent()
+{
+    if (!timer.lazy)
+        return 0;
+    if (timer.pending >= timer.nextEvent)
+        return 0;
+    const uint16_t imr = static_cast<uint16_t>(sim.regs[0x36] << 8 | sim.regs[0x37]);
+    if (timer.interruptCondition(1) && !(imr & (1u << 9)))
+        return 0;
+    if (timer.interruptCondition(2) && !(imr & (1u << 10)))
+        return 0;
+    if (uart.busy & 3)
+        return 0;
+    if ((uart.ch[0].uisr & uart.ch[0].uimr) && !(imr & (1u << 12)))
+        return 0;
+    if ((uart.ch[1].uisr & uart.ch[1].uimr) && !(imr & (1u << 13)))
+        return 0;
+    if (mbus.timer)
+        return 0;
+    if ((mbus.mbsr & 2) && (mbus.mbcr & 0x40) && !(imr & (1u << 11)))
+        return 0;
+    return timer.nextEvent - timer.pending;
+}
+
+// ---- register window -------------------------------------------------------------------------------------
+
+uint32_t mcf5206e::windowRead(uint32_t address, int size)
+{
+    if (batchMode)
+        syncPendingCycles();
+    const uint32_t off = address - mbarBase;
+    if (off < 0x100) {
+        if (iprLive && ((size == 1 && (off == 0x3A || off == 0x3B)) || (size == 2 && off == 0x3A))) {
+            const uint16_t ipr = interruptPending();
+            if (size == 2)
+                return ipr;
+            return off == 0x3A ? ipr >> 8 : ipr & 0xFF;
+        }
+        if (!iprLive && size == 2 && off == 0x3A && sim.log) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "SIM read IPR %02x value %04x", sim.regs[0x3A],
+                          sim.regs[0x3A] << 8 | sim.regs[0x3B]);
+            sim.log(buf);
+        }
+        uint32_t v = 0;
+        for (int i = 0; i < size; ++i)
+            v = v << 8 |
+                (off + static_cast<uint32_t>(i) < 0x100 ? sim.regs[off + static_cast<uint32_t>(i)] : 0);
+        return v;
+    }
+    if (off < 0x140) {
+        if (timer.lazy)
+            syncTimers();
+        uint32_t v = 0;
+        for (int i = 0; i < size; ++i) {
+            const uint32_t o = off - 0x100 + static_cast<uint32_t>(i);
+            v = v << 8 | (o < 0x40 ? timer.regs[o] : 0);
+        }
+        return v;
+    }
+    if (off < 0x1C0)
+        return size == 1 ? uart.read(off - 0x140) : 0;
+    if (off < 0x1E0) {
+        if (size != 1)
+            return 0;
+        if (off == 0x1C5)
+            return ppddr;
+        if (off == 0x1C9)
+            return static_cast<uint8_t>((readParallelPort(ppIn) & ~ppddr) | (ppOut & ppddr));
+        return 0;
+    }
+    if (off < 0x200) {
+        if (size != 1)
+            return 0;
+        if (off == 0x1E0 || off == 0x1E4 || off == 0x1E8 || off == 0x1EC || off == 0x1F0)
+            return mbus.read(off - 0x1E0);
+        return 0;
+    }
+    if (off < 0x280) {
+        uint32_t v = 0;
+        for (int i = 0; i < size; ++i) {
+            const uint32_t o = off - 0x200 + static_cast<uint32_t>(i);
+            v = v << 8 | (o < 0x80 ? dma.raw[o] : 0);
+        }
+        return v;
+    }
+    return 0;
+}
+
+void mcf5206e::windowWrite(uint32_t address, uint32_t value, int size)
+{
+    if (batchMode)
+        syncPendingCycles();
+    stopFlag = 1;
+    flushPageCache();
+    const uint32_t off = address - mbarBase;
+    if (off < 0x100) {
+        for (int i = 0; i < size; ++i) {
+            const uint32_t o = off + static_cast<uint32_t>(i);
+            if (o < 0x100)
+                sim.regs[o] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+        }
+        simWrite(off);
+        if (size == 4)
+            simWrite(off + 2);
+        return;
+    }
+    if (off < 0x140) {
+        if (timer.lazy)
+            syncTimers();
+        const uint8_t oldTer1 = timer.ter(1);
+        const uint8_t oldTer2 = timer.ter(2);
+        uint8_t w1 = 0, w2 = 0;
+        bool c1 = false, c2 = false;
+        for (int i = 0; i < size; ++i) {
+            const uint32_t o = off - 0x100 + static_cast<uint32_t>(i);
+            const uint8_t b = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+            if (o < 0x40)
+                timer.regs[o] = b;
+            if (o == 0x11) {
+                c1 = true;
+                w1 = b;
+            } else if (o == 0x31) {
+                c2 = true;
+                w2 = b;
+            }
+        }
+        timerWrite(off - 0x100, size, w1, w2, c1, c2, oldTer1, oldTer2);
+        if (timer.lazy)
+            timer.nextEvent = timer.cyclesToNextEvent();
+        return;
+    }
+    if (off < 0x1C0) {
+        uart.write(off - 0x140, static_cast<uint8_t>(value));
+        return;
+    }
+    if (off < 0x1E0) {
+        if (size != 1)
+            return;
+        if (off == 0x1C5) {
+            ppddr = static_cast<uint8_t>(value);
+        } else if (off == 0x1C9) {
+            ppOut = static_cast<uint8_t>(value);
+            if (ppOut != ppLast) {
+                const uint8_t changed = static_cast<uint8_t>(ppOut ^ ppLast);
+                ppLast = ppOut;
+                writeParallelPort(changed, ppOut);
+            }
+        }
+        return;
+    }
+    if (off < 0x200) {
+        if (size == 1 && off <= 0x1F0)
+            mbus.write(off - 0x1E0, static_cast<uint8_t>(value));
+        return;
+    }
+    if (off < 0x280) {
+        for (int i = 0; i < size; ++i) {
+            const uint32_t o = off - 0x200 + static_cast<uint32_t>(i);
+            if (o < 0x80)
+                dma.raw[o] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+        }
+    }
+}
