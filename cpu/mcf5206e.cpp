@@ -618,128 +618,6 @@ void mcf5206e::fillDataPage(uint32_t address, uint32_t cs, uint32_t wait)
     e.watched = (watched && watchAddress && watchCs && watchSize && watchKind) ? 1 : 0;
 }
 
-const uint8_t* mcf5206e::fetchPagePointer(uint32_t address)
-{
-    const auto& e = fetchPages[(address >> 9) & 0xFF];
-    if (e.tag != (address & 0xFFFFFE00))
-        return nullptr;
-    if (!icache.enabled)
-        num_clks += e.plain;
-    else
-        num_clks += icacheAccessType(address) == 1 ? e.hit : e.miss;
-    return e.ptr + (address & 0x1FF);
-}
-
-// A wide access takes the page path only when it ends inside the page, so boards need no bytes
-// readable past their arrays.
-#define CF_FAST_READ(SIZE, TYPE, VIRT)                                                                       \
-    if (lineMode) [[unlikely]] {                                                                             \
-        auto& l = readLines[(a >> 4) & 0xFF];                                                                \
-        if (l.tag == (a >> 4) && l.super == m68k_cpu.s_flag && (a & 0xF) <= 16 - SIZE) {                     \
-            if (l.counted && lineHits)                                                                       \
-                ++*lineHits;                                                                                 \
-            return static_cast<TYPE>(be(l.ptr + (a & 0xF), SIZE));                                           \
-        }                                                                                                    \
-        return VIRT(a);                                                                                      \
-    }                                                                                                        \
-    if (batchMode) {                                                                                         \
-        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
-        if (e.tag == (a & 0xFFFFFE00) && e.read && (a & 0x1FF) <= 0x200 - SIZE) {                            \
-            num_clks += e.wait;                                                                              \
-            if (e.watched) {                                                                                 \
-                *watchAddress = a;                                                                           \
-                *watchCs = e.cs;                                                                             \
-                *watchSize = SIZE * 8;                                                                       \
-                *watchKind = 'R';                                                                            \
-            }                                                                                                \
-            return static_cast<TYPE>(be(e.read + (a & 0x1FF), SIZE));                                        \
-        }                                                                                                    \
-    }                                                                                                        \
-    return VIRT(a);
-
-uint8_t mcf5206e::fastRead8(uint32_t a){
-    CF_FAST_READ(1, uint8_t, read8)} uint16_t mcf5206e::fastRead16(uint32_t a){
-    CF_FAST_READ(2, uint16_t, read16)} uint32_t mcf5206e::fastRead32(uint32_t a)
-{
-    CF_FAST_READ(4, uint32_t, read32)
-}
-#undef CF_FAST_READ
-
-#define CF_FAST_WRITE(SIZE, PAGE, VIRT)                                                                      \
-    if (batchMode) {                                                                                         \
-        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
-        if (e.tag == (a & 0xFFFFFE00) && e.PAGE && (a & 0x1FF) <= 0x200 - SIZE) {                            \
-            num_clks += e.wait;                                                                              \
-            if (e.watched) {                                                                                 \
-                *watchAddress = a;                                                                           \
-                *watchCs = e.cs;                                                                             \
-                *watchSize = SIZE * 8;                                                                       \
-                *watchKind = 'W';                                                                            \
-            }                                                                                                \
-            putBe(e.PAGE + (a & 0x1FF), v, SIZE);                                                            \
-            return;                                                                                          \
-        }                                                                                                    \
-    }                                                                                                        \
-    VIRT(a, v);
-
-void mcf5206e::fastWrite8(uint32_t a, uint8_t v)
-{
-    CF_FAST_WRITE(1, byte, write8)
-}
-void mcf5206e::fastWrite16(uint32_t a, uint16_t v)
-{
-    CF_FAST_WRITE(2, word, write16)
-}
-void mcf5206e::fastWrite32(uint32_t a, uint32_t v)
-{
-    if (lineMode) [[unlikely]] {
-        auto& l = writeLines[(a >> 4) & 0xFF];
-        if (l.tag == (a >> 4) && l.super == m68k_cpu.s_flag && (a & 0xF) <= 12) {
-            if (l.counted && lineHits)
-                ++*lineHits;
-            putBe(l.ptr + (a & 0xF), v, 4);
-            return;
-        }
-        write32(a, v);
-        return;
-    }
-    CF_FAST_WRITE(4, word, write32)
-}
-#undef CF_FAST_WRITE
-
-#define CF_FAST_FETCH(SIZE, TYPE, VIRT)                                                                      \
-    auto& r = m68k_cpu;                                                                                      \
-    if (lineMode) [[unlikely]] {                                                                             \
-        auto& l = fetchLines[(r.pc >> 4) & 0xFF];                                                            \
-        if (l.tag == (r.pc >> 4) && l.super == r.s_flag && (r.pc & 0xF) <= 16 - SIZE) {                      \
-            if (l.counted && lineHits)                                                                       \
-                ++*lineHits;                                                                                 \
-            const TYPE v = static_cast<TYPE>(be(l.ptr + (r.pc & 0xF), SIZE));                                \
-            r.pc += SIZE;                                                                                    \
-            return v;                                                                                        \
-        }                                                                                                    \
-        return VIRT();                                                                                       \
-    }                                                                                                        \
-    if (batchMode && (r.pc & 0x1FF) <= 0x200 - SIZE) {                                                       \
-        if (const uint8_t* p = fetchPagePointer(r.pc)) {                                                     \
-            const TYPE v = static_cast<TYPE>(be(p, SIZE));                                                   \
-            r.pc += SIZE;                                                                                    \
-            return v;                                                                                        \
-        }                                                                                                    \
-    }                                                                                                        \
-    return VIRT();
-
-uint16_t mcf5206e::fastFetch16(){
-    CF_FAST_FETCH(2, uint16_t, fetchImmediate16)} uint32_t mcf5206e::fastFetch32(){
-    CF_FAST_FETCH(4, uint32_t, fetchImmediate32)}
-#undef CF_FAST_FETCH
-
-uint8_t mcf5206e::fastFetch8()
-{
-    // The byte immediate is the low byte of its extension word.
-    return static_cast<uint8_t>(fastFetch16());
-}
-
 // ---- batch runner ----------------------------------------------------------------------------------------
 
 void mcf5206e::syncPendingCycles()
@@ -757,31 +635,56 @@ void mcf5206e::syncPendingCycles()
 bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& steps, uint64_t& cycleTotal,
                         uint32_t stopAddress, uint32_t& lastCycles)
 {
+    // The counters live in locals so that they stay in registers across the handler calls; the
+    // members that handlers may change (pending cycles, budget) are written before each call.
     auto& r = m68k_cpu;
+    uint64_t total = cycleTotal;
+    uint32_t stepCount = steps;
+    uint32_t pending = pendingCycles;
+    const uint64_t end = startCycles + cycleLimit < startCycles ? ~0ull : startCycles + cycleLimit;
+    bool result;
     for (;;) {
         stopFlag = 0;
         num_clks = r.int_cycles;
         r.int_cycles = 0;
-        r.ppc = r.pc;
-        const uint8_t* p = (r.pc & 0x1FF) <= 0x1FE ? fetchPagePointer(r.pc) : nullptr;
-        if (p) {
-            r.ir = static_cast<uint32_t>(p[0] << 8 | p[1]);
-            r.pc += 2;
+        const uint32_t pc = r.pc;
+        r.ppc = pc;
+        const auto& fp = fetchPages[(pc >> 9) & 0xFF];
+        if (fp.tag == (pc & 0xFFFFFE00) && (pc & 0x1FF) <= 0x1FE) [[likely]] {
+            if (!icache.enabled)
+                num_clks += fp.plain;
+            else
+                num_clks += icacheAccessType(pc) == 1 ? fp.hit : fp.miss;
+            r.ir = mcf5206e_detail::be(fp.ptr + (pc & 0x1FF), 2);
+            r.pc = pc + 2;
         } else {
             r.ir = fetchOpcode();
         }
+        pendingCycles = pending;
         opcode_table[r.ir](*this);
-        lastCycles = num_clks;
-        if (stopFlag || r.stopped || static_cast<uint64_t>(pendingCycles) + lastCycles >= batchBudget ||
-            r.pc == stopAddress)
-            return true;
-        pendingCycles += lastCycles;
-        cycleTotal += lastCycles;
-        if (cycleTotal - startCycles >= cycleLimit)
-            return false;
-        if (++steps >= kStepLimit)
-            return false;
+        const uint32_t last = num_clks;
+        lastCycles = last;
+        if (stopFlag || r.stopped || static_cast<uint64_t>(pendingCycles) + last >= batchBudget ||
+            r.pc == stopAddress) {
+            result = true;
+            break;
+        }
+        pending += last;
+        total += last;
+        if (total >= end) {
+            result = false;
+            break;
+        }
+        if (++stepCount >= kStepLimit) {
+            result = false;
+            break;
+        }
     }
+    if (!result)
+        pendingCycles = pending;
+    cycleTotal = total;
+    steps = stepCount;
+    return result;
 }
 
 uint32_t mcf5206e::cyclesUntilModuleEvent()

@@ -299,3 +299,5 @@ private:
     void sramWrite(uint32_t address, uint32_t value, int size);
     void moduleRequest(uint8_t icr, uint32_t vector);
 };
+
+#include "cpu/mcf5206e_fast.h"
