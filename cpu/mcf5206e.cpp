@@ -41,24 +41,6 @@ constexpr std::array<uint8_t, 256> kVectorCycles = [] {
 
 constexpr uint8_t kAccept[8] = {254, 252, 248, 240, 224, 192, 128, 128};
 
-inline uint32_t be(const uint8_t* p, int size)
-{
-    if (size == 1)
-        return p[0];
-    if (size == 2)
-        return static_cast<uint32_t>(p[0] << 8 | p[1]);
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-inline void putBe(uint8_t* p, uint32_t v, int size)
-{
-    for (int i = size - 1; i >= 0; --i) {
-        p[i] = static_cast<uint8_t>(v);
-        v >>= 8;
-    }
-}
-
 } // namespace
 
 mcf5206e::mcf5206e()
