@@ -102,6 +102,19 @@ void mcf5206e::reset()
     resetCore(kModel5206e);
 }
 
+void mcf5206e::afterStateLoad()
+{
+    if (cfTableBuilt && !opcodeTableBuilt) {
+        opcode_table = *opcodeTableSource;
+        opcodeTableBuilt = 1;
+    }
+    flushPageCache();
+    sim.refillLookup();
+    for (auto* t : {&fetchLines, &readLines, &writeLines})
+        for (auto& l : *t)
+            l.tag = 0xFFFFFFFF;
+}
+
 void mcf5206e::resetCore(uint32_t modelCode)
 {
     auto& r = m68k_cpu;

@@ -13,6 +13,7 @@
 #include <string>
 
 class mcf5206e;
+class SnapshotArchive;
 
 // The system integration module: its registers in window order (offset 0x00-0xFF) and the decoded
 // chip selects.
@@ -189,6 +190,8 @@ public:
 
     void reset();
     void resetCore(uint32_t modelCode);
+    // After a state load: the handler table the saved core had, and empty caches.
+    void afterStateLoad();
     bool requestModuleInterrupt(uint8_t icr);
     uint16_t statusRegister() const { return srImage(); }
     void setStatusRegister(uint32_t value);
@@ -299,5 +302,8 @@ private:
     void sramWrite(uint32_t address, uint32_t value, int size);
     void moduleRequest(uint8_t icr, uint32_t vector);
 };
+
+// Save-state visitor: the core, its modules and the SRAM.
+void snapshotVisit(SnapshotArchive& ar, mcf5206e& cpu);
 
 #include "cpu/mcf5206e_fast.h"

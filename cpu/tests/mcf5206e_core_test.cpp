@@ -1,10 +1,13 @@
 // The ColdFire 5206e core on a flat test board: exceptions and interrupts, the status register,
 // MOVEC, chip selects and the instruction-cache timing, the register window and its modules, the
 // page caches and the batch runner.
+#include "cpu/corestate.h"
+#include "cpu/tests/corestate_schema.h"
 #include "cpu/tests/mcf5206e_board.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -464,4 +467,87 @@ TEST(Mcf5206eBatch, StopsAtStepLimitAndAfterWindowWrite)
     EXPECT_EQ(steps, 1u);
     EXPECT_EQ(w->pendingHanded, 3u);
     EXPECT_EQ(w->fetchPages[(w->pc() >> 9) & 0xFF].tag, 1u); // flushed
+}
+
+namespace {
+
+struct CfSaved {
+    std::vector<std::uint8_t> bytes;
+    std::vector<SchemaEntry> schema;
+};
+
+CfSaved cfSave(mcf5206e& core)
+{
+    CfSaved s;
+    SnapshotArchive ar(SnapshotArchive::Save);
+    ar.attachOutput(s.bytes);
+    ar.visit(core);
+    EXPECT_FALSE(ar.failed) << ar.error;
+    s.schema = ar.schema;
+    return s;
+}
+
+std::string cfLoad(mcf5206e& core, const CfSaved& s)
+{
+    SnapshotArchive ar(SnapshotArchive::Load);
+    ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
+    ar.visit(core);
+    ar.finish();
+    if (!ar.failed && ar.position != s.bytes.size())
+        return "trailing bytes";
+    return ar.error;
+}
+
+} // namespace
+
+TEST(Mcf5206eState, FieldListMatchesTheCommittedOne)
+{
+    auto b = cfBoard();
+    EXPECT_EQ(corestate_test::firstSchemaDifference("mcf5206e",
+                                                    corestate_test::schemaText(corestate_test::describe(*b))),
+              "");
+}
+
+// A loop with a timer interrupt, SRAM traffic and a UART byte in flight, saved at several points and
+// loaded into a fresh core: both run on to the same registers, memory and module state.
+TEST(Mcf5206eState, RunsOnAfterLoadAsTheOriginal)
+{
+    auto make = [] {
+        auto b = cfBoard();
+        b->logging = false;
+        cfMapWindow(*b);
+        cfMovec(*b, 0x20000001, 0x0C04);
+        b->write8(kMbar + 0x1C, 5 << 2);
+        b->write16(kMbar + 0x36, 0x3DFE);
+        b->write16(kMbar + 0x104, 777);
+        b->write16(kMbar + 0x100, 0x001B);
+        b->write8(kMbar + 0x148, 0x04); // UART 1 transmitter on
+        b->write8(kMbar + 0x14C, 0x41);
+        b->setStatusRegister(0x2000);
+        b->a(0) = 0x20000000;
+        // loop: ADDQ.L #1,D0; MOVE.L D0,(A0)+; CMPA.L #$20001000,A0; BNE loop; LEA $20000000,A0; BRA loop
+        b->code({0x5280, 0x20C0, 0xB1FC, 0x2000, 0x1000, 0x66F4, 0x41F9, 0x2000, 0x0000, 0x60EC}, b->pc());
+        b->code({0x5281, 0x7402, 0x13C2, 0x4000, 0x0111, 0x4E73}, cfHandler(29));
+        return b;
+    };
+    for (int at : {0, 7, 1000, 4321}) {
+        SCOPED_TRACE(at);
+        auto a = make();
+        for (int i = 0; i < at; ++i)
+            a->execute();
+        const CfSaved saved = cfSave(*a);
+        auto b = std::make_unique<CfBoard>();
+        b->logging = false;
+        std::memcpy(b->mem, a->mem, kCfMemSize);
+        ASSERT_EQ(cfLoad(*b, saved), "");
+        for (int i = 0; i < 20000; ++i) {
+            a->execute();
+            b->execute();
+        }
+        EXPECT_EQ(std::memcmp(b->mem, a->mem, kCfMemSize), 0);
+        EXPECT_EQ(cfSave(*b).bytes, cfSave(*a).bytes);
+        EXPECT_GT(a->d(1), 0u);
+        EXPECT_NE(a->sram[0x10], 0u);
+        EXPECT_EQ(a->pc() >> 12, kCfCode >> 12);
+    }
 }
