@@ -693,7 +693,7 @@ uint32_t mcf5206e::cyclesUntilModuleEvent()
         return 0;
     if (timer.interruptCondition(2) && !(imr & (1u << 10)))
         return 0;
-    if (uart.busy & 3)
+    if (uart.busy)
         return 0;
     if ((uart.ch[0].uisr & uart.ch[0].uimr) && !(imr & (1u << 12)))
         return 0;

@@ -96,6 +96,14 @@ void mcf5206e::moduleRequest(uint8_t icr, uint32_t vector)
 
 void mcf5206e::clockPeripherals(uint32_t c)
 {
+    // The common case after most instructions: nothing counts, shifts or asks for service.
+    const bool timersIdle =
+        !((timer.regs[0x01] | timer.regs[0x21]) & 1) && !(timer.regs[0x11] | timer.regs[0x31]);
+    if (timersIdle && !timer.lazy && !uart.busy && !(uart.ch[0].uisr & uart.ch[0].uimr) &&
+        !(uart.ch[1].uisr & uart.ch[1].uimr) && !mbus.timer && !((mbus.mbcr & 0x40) && (mbus.mbsr & 2))) {
+        timer.sysDiv16 = (timer.sysDiv16 + c) & 0xF;
+        return;
+    }
     const auto& s = sim.regs;
     uint32_t mask = static_cast<uint32_t>(s[0x36]) << 8;
     if (rteGrace && m68k_cpu.ir == 0x4E73)
