@@ -391,82 +391,67 @@ void mcf5206e::sramWrite(uint32_t address, uint32_t value, int size)
 
 // ---- data accesses --------------------------------------------------------------------------------------
 
+// Register window first, then the decode; batch mode fills the data page with the wait states the
+// decode just charged.
+template <int S> uint32_t mcf5206e::readData(uint32_t address)
+{
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
+        return windowRead(address, S);
+    const uint32_t before = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    if (batchMode)
+        fillDataPage(address, cs, num_clks - before);
+    if (cs == 8)
+        return sramRead(address, S);
+    if constexpr (S == 1)
+        return busReadData8(address, cs);
+    else if constexpr (S == 2)
+        return busReadData16(address, cs);
+    else
+        return busReadData32(address, cs);
+}
+
+template <int S> void mcf5206e::writeData(uint32_t address, uint32_t value)
+{
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
+        return windowWrite(address, value, S);
+    const uint32_t before = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    if (batchMode)
+        fillDataPage(address, cs, num_clks - before);
+    if (cs == 8)
+        return sramWrite(address, value, S);
+    if constexpr (S == 1)
+        busWrite8(address, static_cast<uint8_t>(value), cs);
+    else if constexpr (S == 2)
+        busWrite16(address, static_cast<uint16_t>(value), cs);
+    else
+        busWrite32(address, value, cs);
+}
+
 uint8_t mcf5206e::read8(uint32_t address)
 {
-    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
-        return static_cast<uint8_t>(windowRead(address, 1));
-    const uint32_t before = num_clks;
-    const uint32_t cs = chipSelect(address, 0);
-    if (batchMode)
-        fillDataPage(address, cs, num_clks - before);
-    if (cs == 8)
-        return static_cast<uint8_t>(sramRead(address, 1));
-    return busReadData8(address, cs);
+    return static_cast<uint8_t>(readData<1>(address));
 }
-
 uint16_t mcf5206e::read16(uint32_t address)
 {
-    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
-        return static_cast<uint16_t>(windowRead(address, 2));
-    const uint32_t before = num_clks;
-    const uint32_t cs = chipSelect(address, 0);
-    if (batchMode)
-        fillDataPage(address, cs, num_clks - before);
-    if (cs == 8)
-        return static_cast<uint16_t>(sramRead(address, 2));
-    return busReadData16(address, cs);
+    return static_cast<uint16_t>(readData<2>(address));
 }
-
 uint32_t mcf5206e::read32(uint32_t address)
 {
-    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
-        return windowRead(address, 4);
-    const uint32_t before = num_clks;
-    const uint32_t cs = chipSelect(address, 0);
-    if (batchMode)
-        fillDataPage(address, cs, num_clks - before);
-    if (cs == 8)
-        return sramRead(address, 4);
-    return busReadData32(address, cs);
+    return readData<4>(address);
 }
-
 void mcf5206e::write8(uint32_t address, uint8_t value)
 {
-    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
-        return windowWrite(address, value, 1);
-    const uint32_t before = num_clks;
-    const uint32_t cs = chipSelect(address, 0);
-    if (batchMode)
-        fillDataPage(address, cs, num_clks - before);
-    if (cs == 8)
-        return sramWrite(address, value, 1);
-    busWrite8(address, value, cs);
+    writeData<1>(address, value);
 }
-
 void mcf5206e::write16(uint32_t address, uint16_t value)
 {
-    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
-        return windowWrite(address, value, 2);
-    const uint32_t before = num_clks;
-    const uint32_t cs = chipSelect(address, 0);
-    if (batchMode)
-        fillDataPage(address, cs, num_clks - before);
-    if (cs == 8)
-        return sramWrite(address, value, 2);
-    busWrite16(address, value, cs);
+    writeData<2>(address, value);
 }
-
 void mcf5206e::write32(uint32_t address, uint32_t value)
 {
-    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
-        return windowWrite(address, value, 4);
-    const uint32_t before = num_clks;
-    const uint32_t cs = chipSelect(address, 0);
-    if (batchMode)
-        fillDataPage(address, cs, num_clks - before);
-    if (cs == 8)
-        return sramWrite(address, value, 4);
-    busWrite32(address, value, cs);
+    writeData<4>(address, value);
 }
 
 // ---- fetches ---------------------------------------------------------------------------------------------
