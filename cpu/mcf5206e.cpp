@@ -621,6 +621,7 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
     uint64_t total = cycleTotal;
     uint32_t stepCount = steps;
     uint32_t pending = pendingCycles;
+    const uint32_t budget = batchBudget;
     const uint64_t end = startCycles + cycleLimit < startCycles ? ~0ull : startCycles + cycleLimit;
     bool result;
     for (;;) {
@@ -643,9 +644,8 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
         pendingCycles = pending;
         opcode_table[r.ir](*this);
         const uint32_t last = num_clks;
-        lastCycles = last;
-        if (stopFlag || r.stopped || static_cast<uint64_t>(pendingCycles) + last >= batchBudget ||
-            r.pc == stopAddress) {
+        // Without the stop flag no handler handed the pending cycles over, so the locals still hold.
+        if (stopFlag || r.stopped || static_cast<uint64_t>(pending) + last >= budget || r.pc == stopAddress) {
             result = true;
             break;
         }
@@ -662,6 +662,7 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
     }
     if (!result)
         pendingCycles = pending;
+    lastCycles = num_clks;
     cycleTotal = total;
     steps = stepCount;
     return result;

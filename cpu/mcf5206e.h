@@ -215,16 +215,16 @@ public:
     uint32_t cyclesUntilModuleEvent();
     void syncPendingCycles();
 
-    // Fast paths of the handlers.
-    uint8_t fastRead8(uint32_t a);
-    uint16_t fastRead16(uint32_t a);
-    uint32_t fastRead32(uint32_t a);
-    void fastWrite8(uint32_t a, uint8_t v);
-    void fastWrite16(uint32_t a, uint16_t v);
-    void fastWrite32(uint32_t a, uint32_t v);
-    uint8_t fastFetch8();
-    uint16_t fastFetch16();
-    uint32_t fastFetch32();
+    // Fast paths of the handlers, inlined into every handler (mcf5206e_fast.h).
+    [[gnu::always_inline]] inline uint8_t fastRead8(uint32_t a);
+    [[gnu::always_inline]] inline uint16_t fastRead16(uint32_t a);
+    [[gnu::always_inline]] inline uint32_t fastRead32(uint32_t a);
+    [[gnu::always_inline]] inline void fastWrite8(uint32_t a, uint8_t v);
+    [[gnu::always_inline]] inline void fastWrite16(uint32_t a, uint16_t v);
+    [[gnu::always_inline]] inline void fastWrite32(uint32_t a, uint32_t v);
+    [[gnu::always_inline]] inline uint8_t fastFetch8();
+    [[gnu::always_inline]] inline uint16_t fastFetch16();
+    [[gnu::always_inline]] inline uint32_t fastFetch32();
 
     // Saved state.
     uint32_t cfTableBuilt = 0;
@@ -288,7 +288,7 @@ public:
     // Fills (used by fetches and data accesses in batch mode).
     void fillFetchPage(uint32_t address, uint32_t cs);
     void fillDataPage(uint32_t address, uint32_t cs, uint32_t wait);
-    const uint8_t* fetchPagePointer(uint32_t address);
+    [[gnu::always_inline]] inline const uint8_t* fetchPagePointer(uint32_t address);
     // 0 data, 1 icache hit, 2 icache miss.
     uint32_t icacheAccessType(uint32_t address);
 
