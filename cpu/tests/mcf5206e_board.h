@@ -37,7 +37,8 @@ public:
     uint8_t* mem = memory.get();
     std::vector<CfAccess> log;
     bool logging = true;
-    bool pages = false; // hand out page pointers in batch mode
+    bool pages = false;      // hand out page pointers in batch mode
+    bool watchPages = false; // and ask for their accesses to be recorded
     int parallelCalls = 0;
     uint8_t parallelChanged = 0;
     uint32_t pendingHanded = 0;
@@ -117,7 +118,7 @@ public:
     {
         uint8_t* p = pages && page < kCfMemSize ? mem + page : nullptr;
         read = word = byte = p;
-        watched = false;
+        watched = watchPages;
     }
 
     uint8_t busReadProgram8(uint32_t address, uint32_t cs) override

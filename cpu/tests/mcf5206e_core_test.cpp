@@ -551,3 +551,60 @@ TEST(Mcf5206eState, RunsOnAfterLoadAsTheOriginal)
         EXPECT_EQ(a->pc() >> 12, kCfCode >> 12);
     }
 }
+
+// The 64 KB lookup table gives the same decode as the plain one and forgets it on every
+// chip-select register write.
+TEST(Mcf5206eDecode, LookupTableFollowsChipSelectWrites)
+{
+    auto b = cfBoard();
+    cfMapWindow(*b);
+    b->sim.lookupOn = 1;
+    b->sim.refillLookup();
+    b->write32(kMbar + 0x68, 0x000F0000); // CSMR0: chip select 0 is the low 1 MB
+    b->write16(kMbar + 0x70, 0x0080);     // CSAR1
+    b->write32(kMbar + 0x74, 0x000F0000); // CSMR1
+    b->write16(kMbar + 0x7A, 0x0801);     // CSCR1: 2 wait states, enabled
+    const uint32_t addresses[] = {0x00000100, 0x00800010, 0x008F0000, 0x00900000};
+    const uint32_t want[] = {0, 1, 1, 255};
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < std::size(addresses); ++i) {
+            SCOPED_TRACE(addresses[i]);
+            EXPECT_EQ(b->chipSelect(addresses[i], 0), want[i]);
+        }
+    EXPECT_EQ(b->sim.lookup[0x0080], 1);
+    b->write16(kMbar + 0x7A, 0x0800); // disabled
+    EXPECT_EQ(b->sim.lookup[0x0080], 254);
+    EXPECT_EQ(b->chipSelect(0x00800010, 0), 255u);
+}
+
+// Pages a board asks to watch record every fast access through the watch pointers; the last SRAM
+// page is never cached.
+TEST(Mcf5206eDecode, WatchedPagesAndSramPages)
+{
+    auto b = cfBoard();
+    b->pages = true;
+    b->watchPages = true;
+    uint32_t lastAddress = 0, lastCs = 0, lastSize = 0;
+    char lastKind = 0;
+    b->watchAddress = &lastAddress;
+    b->watchCs = &lastCs;
+    b->watchSize = &lastSize;
+    b->watchKind = &lastKind;
+    b->batchMode = 1;
+    b->read16(0x5000); // fills the page
+    b->fastWrite16(0x5004, 0xBEEF);
+    EXPECT_EQ(b->get16(0x5004), 0xBEEFu);
+    EXPECT_EQ(lastAddress, 0x5004u);
+    EXPECT_EQ(lastSize, 16u);
+    EXPECT_EQ(lastKind, 'W');
+    // A long at the page's last bytes goes the slow way instead of running past the page.
+    b->log.clear();
+    EXPECT_EQ(b->fastRead32(0x51FE), b->get32(0x51FE));
+    EXPECT_EQ(b->log.size(), 1u);
+    b->rambarBase = 0x20000000;
+    b->rambarValid = 1;
+    b->read8(0x20001E00);
+    EXPECT_EQ(b->dataPages[(0x20001E00 >> 9) & 0xFF].tag, 1u);
+    b->read8(0x20000200);
+    EXPECT_EQ(b->dataPages[(0x20000200 >> 9) & 0xFF].tag, 0x20000200u);
+}

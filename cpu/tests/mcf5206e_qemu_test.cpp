@@ -75,7 +75,7 @@ std::vector<uint8_t> cfRunCore(const std::vector<uint8_t>& image)
 // - Zero divisors and 0x80000000 / -1 are kept out of the program (qemu-user turns the first into a
 //   signal and faults on the second); the core's own tests cover both.
 // - The stack lives at different addresses in qemu's process and on the board, so A1 after LINK
-//   (instruction 87, the last) is not compared.
+//   (instruction 87) is not compared.
 constexpr size_t kCfFirstDivide = 52;
 constexpr size_t kCfLastDivide = 57;
 constexpr size_t kCfLink = 87;

@@ -140,6 +140,13 @@ _start:
         T       "lea (4,%a0,%d2.l*4),%a1"
         T       "pea (%a1)"
         T       "link %a1,#-8"
+        T       "movem.l %d0/%d1,(%a0)"
+        T       "movem.l (%a0),%d0/%d1/%a1"
+        T       "move.l (%pc,%d2.l*4),%d0"
+        T       "bsr 5f; bra 6f; 5: addq.l #3,%d0; rts; 6:"
+        T       "jsr 7f; bra 8f; 7: eor.l %d1,%d0; rts; 8:"
+        T       "cmp.l %d1,%d0; bgt 3f; moveq #1,%d0; 3:"
+        T       "tst.l %d1; bmi 4f; not.l %d0; 4:"
         moveq   #4,%d0
         moveq   #1,%d1
         move.l  #out,%d2
