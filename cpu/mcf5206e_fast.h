@@ -165,5 +165,23 @@ inline uint32_t mcf5206e::fastFetch32()
 inline uint8_t mcf5206e::fastFetch8()
 {
     // The byte immediate is the low byte of its extension word.
-    return static_cast<uint8_t>(fastFetch16());
+    auto& r = m68k_cpu;
+    if (lineMode) [[unlikely]] {
+        const auto& l = fetchLines[(r.pc >> 4) & 0xFF];
+        if (l.tag == (r.pc >> 4) && l.super == r.s_flag && (r.pc & 0xF) <= 14) {
+            if (l.counted && lineHits)
+                ++*lineHits;
+            const uint8_t v = l.ptr[(r.pc & 0xF) + 1];
+            r.pc += 2;
+            return v;
+        }
+        return fetchImmediate8();
+    }
+    if (batchMode && (r.pc & 0x1FF) <= 0x1FE) {
+        if (const uint8_t* p = fetchPagePointer(r.pc)) {
+            r.pc += 2;
+            return p[1];
+        }
+    }
+    return fetchImmediate8();
 }
