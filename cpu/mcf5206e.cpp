@@ -456,49 +456,46 @@ void mcf5206e::write32(uint32_t address, uint32_t value)
 
 // ---- fetches ---------------------------------------------------------------------------------------------
 
-uint16_t mcf5206e::fetchOpcode()
+// Size 0 is the opcode word. Program reads never go to the SRAM: an address inside it reaches the
+// board with chip select 8.
+template <int S> uint32_t mcf5206e::fetchProgram()
 {
     auto& r = m68k_cpu;
     const uint32_t cs = chipSelect(r.pc, icacheAccessType(r.pc));
-    const uint16_t v = busReadOpcode16(r.pc, cs);
+    uint32_t v;
+    if constexpr (S == 0)
+        v = busReadOpcode16(r.pc, cs);
+    else if constexpr (S == 1)
+        v = busReadProgram8(r.pc, cs);
+    else if constexpr (S == 2)
+        v = busReadProgram16(r.pc, cs);
+    else
+        v = busReadProgram32(r.pc, cs);
     if (batchMode)
         fillFetchPage(r.pc, cs);
-    r.pc += 2;
+    r.pc += S == 0 ? 2 : S;
     return v;
+}
+
+uint16_t mcf5206e::fetchOpcode()
+{
+    return static_cast<uint16_t>(fetchProgram<0>());
 }
 
 uint8_t mcf5206e::fetchImmediate8()
 {
-    auto& r = m68k_cpu;
-    r.pc += 1;
-    const uint32_t cs = chipSelect(r.pc, icacheAccessType(r.pc));
-    const uint8_t v = busReadProgram8(r.pc, cs);
-    if (batchMode)
-        fillFetchPage(r.pc, cs);
-    r.pc += 1;
-    return v;
+    m68k_cpu.pc += 1;
+    return static_cast<uint8_t>(fetchProgram<1>());
 }
 
 uint16_t mcf5206e::fetchImmediate16()
 {
-    auto& r = m68k_cpu;
-    const uint32_t cs = chipSelect(r.pc, icacheAccessType(r.pc));
-    const uint16_t v = busReadProgram16(r.pc, cs);
-    if (batchMode)
-        fillFetchPage(r.pc, cs);
-    r.pc += 2;
-    return v;
+    return static_cast<uint16_t>(fetchProgram<2>());
 }
 
 uint32_t mcf5206e::fetchImmediate32()
 {
-    auto& r = m68k_cpu;
-    const uint32_t cs = chipSelect(r.pc, icacheAccessType(r.pc));
-    const uint32_t v = busReadProgram32(r.pc, cs);
-    if (batchMode)
-        fillFetchPage(r.pc, cs);
-    r.pc += 4;
-    return v;
+    return fetchProgram<4>();
 }
 
 uint8_t mcf5206e::readNoFc8(uint32_t address, uint32_t accessType)

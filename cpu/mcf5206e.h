@@ -293,6 +293,7 @@ public:
     uint32_t icacheAccessType(uint32_t address);
 
 private:
+    template <int S> uint32_t fetchProgram();
     template <int S> uint32_t readData(uint32_t address);
     template <int S> void writeData(uint32_t address, uint32_t value);
     uint32_t windowRead(uint32_t address, int size);
