@@ -27,6 +27,22 @@ std::unique_ptr<CfBoard> cfBoard(uint32_t model = mcf5206e::kModel5206e)
 
 constexpr uint32_t kMbar = 0x40000000;
 
+struct CfSaved {
+    std::vector<std::uint8_t> bytes;
+    std::vector<SchemaEntry> schema;
+};
+
+CfSaved cfSave(mcf5206e& core)
+{
+    CfSaved s;
+    SnapshotArchive ar(SnapshotArchive::Save);
+    ar.attachOutput(s.bytes);
+    ar.visit(core);
+    EXPECT_FALSE(ar.failed) << ar.error;
+    s.schema = ar.schema;
+    return s;
+}
+
 // MOVEC D0 to the control register code.
 void cfMovec(CfBoard& b, uint32_t value, uint16_t code)
 {
@@ -425,7 +441,7 @@ TEST(Mcf5206eBatch, LazyTimersMatchPerStep)
                 }
             }
         }
-        return std::make_tuple(trace, b->d(0), b->d(1));
+        return std::make_tuple(trace, b->d(0), b->d(1), cfSave(*b).bytes, b->get32(kCfStack - 8));
     };
     const auto perStep = run(false, false);
     const auto lazy = run(true, false);
@@ -436,6 +452,9 @@ TEST(Mcf5206eBatch, LazyTimersMatchPerStep)
     EXPECT_EQ(std::get<0>(batched), std::get<0>(perStep));
     EXPECT_EQ(std::get<1>(batched), std::get<1>(perStep));
     EXPECT_EQ(std::get<2>(batched), std::get<2>(perStep));
+    // Registers, module state and SRAM as saved, and the last interrupt frame in memory.
+    EXPECT_EQ(std::get<3>(batched), std::get<3>(lazy));
+    EXPECT_EQ(std::get<4>(batched), std::get<4>(perStep));
 }
 
 TEST(Mcf5206eBatch, StopsAtStepLimitAndAfterWindowWrite)
@@ -470,22 +489,6 @@ TEST(Mcf5206eBatch, StopsAtStepLimitAndAfterWindowWrite)
 }
 
 namespace {
-
-struct CfSaved {
-    std::vector<std::uint8_t> bytes;
-    std::vector<SchemaEntry> schema;
-};
-
-CfSaved cfSave(mcf5206e& core)
-{
-    CfSaved s;
-    SnapshotArchive ar(SnapshotArchive::Save);
-    ar.attachOutput(s.bytes);
-    ar.visit(core);
-    EXPECT_FALSE(ar.failed) << ar.error;
-    s.schema = ar.schema;
-    return s;
-}
 
 std::string cfLoad(mcf5206e& core, const CfSaved& s)
 {
