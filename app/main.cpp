@@ -3,29 +3,39 @@
 // game for a few machine seconds instead and prints what its displays show.
 #include "debugger/core/debugger.h"
 #include "demo/mpu4demo.h"
+#include "forms/form.h"
 #include "machine/base/buildinfo.h"
 #include "machine/base/devswitches.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/extendedlamp.h"
 #include "machine/base/files.h"
+#include "machine/host/generalsettings.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
+#include "machine/host/startupclock.h"
 #include "machine/loader/loadgame.h"
+#include "render/programfonts.h"
 #include "ui/commandline.h"
+#include "ui/machinelink.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/sessionend.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -42,11 +52,13 @@ void usage()
         "Without a game file it runs the demo machine built with the program.\n");
 }
 
-std::string displayText(MachineHost& m)
+// What the default machine's alpha display shows, and how many of its lamps are lit; each read
+// takes the machine's lock, so a worker thread may be running it.
+std::string displayText()
 {
     std::string s;
     for (int i = 0; i < 16; ++i) {
-        const int c = m.alphaChar(i);
+        const int c = machineapi::alphaChar(i);
         s += c >= 0x20 && c < 0x7F ? static_cast<char>(c)
              : c >= 0 && c < 0x20  ? static_cast<char>(c + 0x40)
                                    : ' ';
@@ -54,11 +66,11 @@ std::string displayText(MachineHost& m)
     return s;
 }
 
-int litLamps(MachineHost& m)
+int litLamps()
 {
     int lit = 0;
     for (int lamp = 0; lamp < 256; ++lamp)
-        lit += m.lampOn(lamp) ? 1 : 0;
+        lit += machineapi::lampOn(lamp) ? 1 : 0;
     return lit;
 }
 
@@ -88,71 +100,159 @@ void showCommandLineErrors(QWidget* window, const QString& errors)
     box->show();
 }
 
-// The main window on the command line's game (the demo when the program was given nothing), for
-// as long as the user keeps it open or, with --seconds, that many seconds. A game that does not
-// load is told in the window, which opens without it.
+// The desktop front end: the main window on the command line's game (the demo when the program was
+// given nothing) with the machine link, for as long as the user keeps it open or, with --seconds,
+// that many seconds. A game that does not load is told in the window, which opens without it.
 int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const std::string& demoGame,
               int seconds, bool timed)
 {
     QApplication app(argc, argv);
     if (vorn::environmentSet("VORN_QT_DIALOGS"))
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    // The switch survives the start-up clean-up only with developer features on.
-    if (const auto touch = vorn::environmentText("TAMB_TOUCH_UI"); touch && std::atoi(touch->c_str()) != 0)
-        vorn::logError(
-            "start-up: the touch shell is not available in this version; the desktop window opens");
-    SessionEndWatch sessionEnd(&app);
-    logSuspendNotAvailable();
+    dfm::applyApplicationStyle();
+    vorn::extendedLampCheck() = machineapi::isExtendedLamp;
+
     QStringList arguments{QCoreApplication::applicationFilePath()};
     for (const std::string& a : rest)
         arguments << QString::fromLocal8Bit(a.c_str());
     const CommandLine line = parseCommandLine(arguments, QDir::currentPath());
+    // The touch shell is not built, so the touch UI is never what runs.
+    ripWizardTools() = line.ripWizard;
     if (!line.classicSwitches.isEmpty())
         std::fprintf(stderr,
                      "[vorn] command line: %s ignored - TAMB's classic window is not in this build "
                      "(VORN_CLASSIC_UI off)\n",
                      line.classicSwitches.join(QStringLiteral(", ")).toLocal8Bit().constData());
     const InstanceOptions options = instanceOptionsOf(line);
-    std::string game = line.kind == 1 ? line.file.toLocal8Bit().toStdString() : std::string();
-    if (game.empty() && line.argumentCount < 1)
-        game = demoGame;
+    machineapi::setLinkedStart(!options.serverName.isEmpty(), options.linkSetName.toStdString());
+    const QString commandLineGame = line.kind == 1 ? line.file : QString();
+    QString assets = line.assetsFolder;
     const QString errors = commandLineErrorText(line);
-    const QByteArray assets = line.assetsFolder.toLocal8Bit();
-    int rc = 0;
-    {
-        MainWindow window(game.c_str(), assets.isEmpty() ? nullptr : assets.constData());
-        window.buildZendryMenu();
-        if (options.slave)
-            window.setWindowFlag(Qt::WindowStaysOnTopHint);
-        if (options.wGiven && options.hGiven && options.w > 0 && options.h > 0)
-            window.resize(options.w, options.h);
-        if (options.xGiven && options.yGiven)
-            window.move(options.x, options.y);
-        if (line.kind == 2 && game.empty()) {
-            QTimer::singleShot(0, &window, [&window, file = line.file] {
-                if (window.mainCabinet->loadLayoutFile(file.toLocal8Bit().toStdString()))
-                    return;
-                const QString native = QDir::toNativeSeparators(file);
-                vorn::logError("command line: the layout could not be read: " + native.toStdString());
-                QMessageBox::warning(&window, QStringLiteral("Load Layout"),
-                                     QStringLiteral("The layout could not be read:\n") + native);
-            });
-        }
-        if (!errors.isEmpty())
-            QTimer::singleShot(0, &window, [&window, errors] { showCommandLineErrors(&window, errors); });
-        window.show();
-        window.mainCabinet->setFocus(Qt::OtherFocusReason);
-        if (timed)
-            QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
-        rc = QApplication::exec();
+    // Diagnostic files of the run land in the user data's diagnostics folder.
+    QDir::setCurrent(QString::fromStdString(vorn::diagnosticsFolder()));
+    registerProgramFonts(QString::fromStdString(vorn::baseFolder()));
+
+    // The switch survives the start-up clean-up only with developer features on.
+    if (const auto touch = vorn::environmentText("TAMB_TOUCH_UI"); touch && std::atoi(touch->c_str()) != 0)
+        vorn::logError(
+            "start-up: the touch shell is not available in this version; the desktop window opens");
+
+    // ---- the desktop path
+    if (assets.isEmpty() &&
+        QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/assets")).isDir())
+        assets = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
+    QString game = commandLineGame;
+    if (game.isEmpty() && line.argumentCount < 1 && vorn::zidFeaturesEnabled()) {
+        const QFileInfoList games = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/game"))
+                                        .entryInfoList({QStringLiteral("*.gam")}, QDir::Files);
+        if (!games.isEmpty())
+            game = games.first().absoluteFilePath();
     }
-    // A scripted run leaves the game's RAM and settings as they were; the audio output closes
-    // whatever the run.
+    // Given nothing, the program plays the demo.
+    if (game.isEmpty() && line.argumentCount < 1)
+        game = QString::fromLocal8Bit(demoGame.c_str());
+    const bool libraryAtStart = game.isEmpty() && line.argumentCount < 1;
+    machineapi::allowSetResume(true);
+
+    SessionEndWatch sessionEnd(&app);
+    logSuspendNotAvailable();
+    const QByteArray gameBytes = game.toLocal8Bit(), assetBytes = assets.toLocal8Bit();
+    auto window = std::make_unique<MainWindow>(gameBytes.constData(),
+                                               assetBytes.isEmpty() ? nullptr : assetBytes.constData());
+    auto link = std::make_unique<MachineLink>(nullptr);
+    MainWindow* w = window.get();
+    MachineLink* l = link.get();
+    if (!options.serverName.isEmpty())
+        link->setInstance(options, [w] { w->close(); });
+    w->mainCabinet->onBeforeGameSave = [l] { l->saveLinkedSet(); };
+    link->reload = [w] {
+        machineapi::skipSetResumeOnce();
+        w->mainCabinet->loadGame(machineapi::gameFilePath(), false);
+    };
+    w->applyLaunchOptions(options);
+    if (w->mainCabinet->gameLoaded && !game.isEmpty() && !options.noHistory)
+        w->addRecentGame(game);
+    if (line.kind == 2 && game.isEmpty()) {
+        QTimer::singleShot(0, w, [w, file = line.file] {
+            if (w->mainCabinet->loadLayoutFile(file.toLocal8Bit().toStdString()))
+                return;
+            const QString native = QDir::toNativeSeparators(file);
+            vorn::logError("command line: the layout could not be read: " + native.toStdString());
+            QMessageBox::warning(w, QStringLiteral("Load Layout"),
+                                 QStringLiteral("The layout could not be read:\n") + native);
+        });
+    }
+    if (!errors.isEmpty())
+        QTimer::singleShot(0, w, [w, errors] { showCommandLineErrors(w, errors); });
+    w->mainCabinet->onGameLoaded = [w, l, assets, previous = w->mainCabinet->onGameLoaded] {
+        if (previous)
+            previous();
+        w->startMachineLink(*l, assets);
+    };
+    w->show();
+    QTimer::singleShot(0, w, [w, l, assets] { w->startMachineLink(*l, assets); });
+    if (vorn::environmentSet("VORN_MAKE_PICTURES") && w->neighbours.makeMissingPictures)
+        QTimer::singleShot(1500, w, [w] { w->neighbours.makeMissingPictures(*w, false); });
+    w->mainCabinet->setFocus(Qt::OtherFocusReason);
+    if (vorn::environmentSet("TAMB_IOMON"))
+        w->openIoMonitor();
+    if (const auto forms = vorn::environmentText("TAMB_FORMSTEST")) {
+        QTimer::singleShot(1500, w, [w, argument = QString::fromLocal8Bit(forms->c_str())] {
+            w->formsTest(argument);
+            QCoreApplication::quit();
+        });
+    }
+    if (const auto script = vorn::environmentText("TAMB_UITEST"))
+        w->scheduleUiTestScript(QString::fromLocal8Bit(script->c_str()));
+    if (const auto top = vorn::environmentText("TAMB_UITEST_TOP");
+        top && options.serverName.isEmpty() && !options.slave)
+        w->scheduleUiTestScript(QString::fromLocal8Bit(top->c_str()));
+    if (libraryAtStart ||
+        (commandLineGame.isEmpty() && line.argumentCount < 1 &&
+         vorn::readSettingFlag("StartInManager") != 0 && !vorn::environmentSet("TAMB_FORMSTEST")))
+        QTimer::singleShot(0, w, [w] { w->startInLibrary(); });
+    // Runs driven by a script or a screenshot leave the game file as it was.
+    const bool mayLeaveTraces = !vorn::environmentSet("TAMB_SHOT") && !vorn::isScriptedRun() &&
+                                !vorn::environmentSet("TAMB_DETERMINISTIC");
+    machineapi::setSavingAllowed(mayLeaveTraces);
+
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, w, [w] { w->closeInProcessSet(false); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, w, [w] { w->updateManagerGame(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [l, mayLeaveTraces] {
+        if (mayLeaveTraces) {
+            l->saveLinkedSet();
+            machineapi::powerDown();
+        }
+        machineapi::flushGameSettings();
+        machineapi::closeAudio();
+    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationSuspended)
+            powerDownIfRunning();
+    });
+    if (timed) {
+        QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+        // A timed run says once a second what the machine shows and how far it ran, for whoever
+        // started it.
+        auto* report = new QTimer(&app);
+        auto tell = [count = std::make_shared<int>(-1)] {
+            const int second = ++*count;
+            std::printf("Zendry: window at %2d s shows [%s], lamps lit %3d, cycles %u\n", second,
+                        displayText().c_str(), litLamps(), static_cast<unsigned>(machineapi::totalCycles()));
+            std::fflush(stdout);
+        };
+        QObject::connect(report, &QTimer::timeout, &app, tell);
+        QTimer::singleShot(0, &app, tell);
+        report->start(1000);
+    }
+    const int rc = QApplication::exec();
+    link.reset();
+    window.reset();
+    // The quit steps above powered the game down and wrote its settings (or, in a run that may not
+    // save, left them alone); closing it now must not do either again.
     MachineHost& machine = defaultMachine();
-    if (vorn::isScriptedRun())
-        machine.setNoSave(true);
+    machine.setNoSave(true);
     machine.closeGame();
-    machine.closeAudio();
     return rc;
 }
 
@@ -167,7 +267,7 @@ int main(int argc, char** argv)
         vorn::setZidFeatures(true);
     vorn::clearDebugEnvironment();
     vorn::setLogHeader(vorn::startBanner());
-    (void)vorn::diagnosticsFolder();
+    (void)startupTimer();
 
     // The program's own options come first; everything else is the window's command line, or,
     // with --headless, at most one game file.
@@ -225,21 +325,22 @@ int main(int argc, char** argv)
     std::printf("%s\n", vorn::startBanner().c_str());
     std::printf("Zendry: built libraries: %s\n", ZENDRY_LIBRARY_LIST);
 
-    // Given nothing, the program plays the demo.
-    const bool demo = headless ? game.empty() : rest.empty();
+    // Given nothing, the program plays the demo; the window opens without a game when the demo
+    // was not built.
+    struct stat demoStat {};
+    const bool demoBuilt = ::stat(ZENDRY_DEMO_GAME, &demoStat) == 0;
+    installGameLoader();
+    if (!headless)
+        return runWindow(argc, argv, rest, demoBuilt ? ZENDRY_DEMO_GAME : "", seconds, timed);
+    const bool demo = game.empty();
     if (demo) {
-        struct stat st {};
-        if (::stat(ZENDRY_DEMO_GAME, &st) != 0) {
+        if (!demoBuilt) {
             std::printf("Zendry: no game named and the demo machine was not built.\n");
             return 0;
         }
         game = ZENDRY_DEMO_GAME;
     }
-
-    installGameLoader();
     vorn::extendedLampCheck() = machineapi::isExtendedLamp;
-    if (!headless)
-        return runWindow(argc, argv, rest, game, seconds, timed);
     MachineHost& machine = defaultMachine();
     if (!machine.loadGame(game)) {
         std::fflush(stdout);
@@ -279,9 +380,8 @@ int main(int argc, char** argv)
                 machine.releaseSwitch(press);
             machine.runSlice(perSecond / 100);
         }
-        std::printf("  %2d s  display [%s]  lamps lit %3d  reels %d %d %d\n", s + 1,
-                    displayText(machine).c_str(), litLamps(machine), machine.reelPosition(0),
-                    machine.reelPosition(1), machine.reelPosition(2));
+        std::printf("  %2d s  display [%s]  lamps lit %3d  reels %d %d %d\n", s + 1, displayText().c_str(),
+                    litLamps(), machine.reelPosition(0), machine.reelPosition(1), machine.reelPosition(2));
     }
     machine.closeGame();
     return 0;

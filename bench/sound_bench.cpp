@@ -50,6 +50,27 @@ static void BM_Z20Ay8913IntoStream(benchmark::State& state)
 }
 BENCHMARK(BM_Z20Ay8913IntoStream);
 
+// The same chip clocked the way the 1 and 2 MHz boards clock it, a few cycles per instruction
+// through run; arg 1 plays a tone and noise, arg 0 leaves the chip silent as after a reset.
+static void BM_Z20Ay8913RunInSlices(benchmark::State& state)
+{
+    Z20Ay8913 ay;
+    if (state.range(0)) {
+        const std::uint8_t regs[14] = {0x40, 0x01, 0x90, 0x00, 0x13, 0x02, 0x07,
+                                       0x30, 0x0F, 0x10, 0x0C, 0x20, 0x00, 0x0E};
+        for (int r = 0; r < 14; ++r)
+            ay.writeRegister(r, regs[r]);
+    }
+    long changes = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 256; ++i)
+            ay.run(2 + (i & 3), [&changes](std::int32_t) { ++changes; });
+    }
+    benchmark::DoNotOptimize(changes);
+    state.SetItemsProcessed(state.iterations() * 256 * 7 / 2);
+}
+BENCHMARK(BM_Z20Ay8913RunInSlices)->Arg(0)->Arg(1);
+
 static void BM_Ay8910Update(benchmark::State& state)
 {
     Ay8910 ay;

@@ -54,3 +54,44 @@ function(_zendry_missing_assembler OUTPUT SOURCE TOOLS PACKAGES)
         COMMAND ${CMAKE_COMMAND} -E false
         VERBATIM)
 endfunction()
+
+# zendry_assemble_m68k(TARGET name SOURCE file.s OUTPUT file.bin [CPU cpu32|68000])
+# GNU as and ld for the 68000 family (binutils-m68k-linux-gnu); the image is the .text section
+# linked at address 0, so a program places its vectors and code with .org.
+function(zendry_assemble_m68k)
+    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT;CPU" "" ${ARGN})
+    if(NOT Z_CPU)
+        set(Z_CPU 68000)
+    endif()
+    find_program(ZENDRY_M68K_AS m68k-linux-gnu-as)
+    find_program(ZENDRY_M68K_LD m68k-linux-gnu-ld)
+    find_program(ZENDRY_M68K_OBJCOPY m68k-linux-gnu-objcopy)
+    if(ZENDRY_M68K_AS AND ZENDRY_M68K_LD AND ZENDRY_M68K_OBJCOPY)
+        # Linked at address 0 so that vectors and absolute references hold their final values.
+        add_custom_command(OUTPUT ${Z_OUTPUT}
+            COMMAND ${ZENDRY_M68K_AS} -m${Z_CPU} -o ${Z_OUTPUT}.o ${Z_SOURCE}
+            COMMAND ${ZENDRY_M68K_LD} -Ttext=0 -e 0 -o ${Z_OUTPUT}.elf ${Z_OUTPUT}.o
+            COMMAND ${ZENDRY_M68K_OBJCOPY} -O binary -j .text ${Z_OUTPUT}.elf ${Z_OUTPUT}
+            DEPENDS ${Z_SOURCE}
+            COMMENT "Assembling ${Z_SOURCE} with m68k-linux-gnu-as")
+    else()
+        _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "m68k-linux-gnu-as" "binutils-m68k-linux-gnu")
+    endif()
+    add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
+endfunction()
+
+# zendry_assemble_gpasm(TARGET name SOURCE file.asm OUTPUT file.hex PROCESSOR p16c64)
+# gputils' gpasm for the PIC test programs; the tests read its Intel HEX output.
+function(zendry_assemble_gpasm)
+    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT;PROCESSOR" "" ${ARGN})
+    find_program(ZENDRY_GPASM gpasm)
+    if(ZENDRY_GPASM)
+        add_custom_command(OUTPUT ${Z_OUTPUT}
+            COMMAND ${ZENDRY_GPASM} -q -p ${Z_PROCESSOR} -o ${Z_OUTPUT} ${Z_SOURCE}
+            DEPENDS ${Z_SOURCE}
+            COMMENT "Assembling ${Z_SOURCE} with gpasm")
+    else()
+        _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "gpasm" "gputils")
+    endif()
+    add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
+endfunction()

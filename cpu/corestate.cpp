@@ -1,4 +1,6 @@
 #include "cpu/corestate.h"
+#include "cpu/mc68307.h"
+#include "cpu/mc68340.h"
 
 #include "cpu/m68000.h"
 #include "cpu/mc6800.h"
@@ -335,4 +337,310 @@ void snapshotVisit(SnapshotArchive& ar, mc68000& cpu)
     ar.field("sr_implemented_override", cpu.sr_implemented_override);
     ar.field("nmiInService", cpu.nmiInService);
     ar.field("resetInstrPending", cpu.resetInstrPending);
+}
+
+// The 68340's modules. Callbacks, contexts, the switch data and the clock pointer are the board's
+// wiring and the parent pointers the processor's own: none is saved. Positions and counts that
+// index a buffer or shift a value are refused out of range.
+void snapshotVisit(SnapshotArchive& ar, sim40_module& m)
+{
+    arrayField(ar, "sim40", m.sim40);
+    ar.field("ticks", m.ticks);
+    ar.field("prescale", m.prescale);
+    ar.field("modulus", m.modulus);
+    ar.field("cpu_hz", m.cpu_hz);
+    ar.field("syncrClock", m.syncrClock);
+    ar.field("swCount", m.swCount);
+    ar.field("swTimeout", m.swTimeout);
+    ar.field("swLast", m.swLast);
+    ar.field("swFired", m.swFired);
+    ar.field("latchA", m.latchA);
+    ar.field("inA", m.inA);
+    ar.field("chgA", m.chgA);
+    ar.field("latchB", m.latchB);
+    ar.field("inB", m.inB);
+    ar.field("ddraLast", m.ddraLast);
+    ar.field("ddraChg", m.ddraChg);
+    ar.field("ddrbLast", m.ddrbLast);
+    ar.field("ddrbChg", m.ddrbChg);
+    ar.field("interrupt", m.interrupt);
+    std::uint32_t* cs[16] = {&m.cs0amaddr, &m.cs0amfc, &m.cs0baaddr, &m.cs0fcmask,
+                             &m.cs1amaddr, &m.cs1amfc, &m.cs1baaddr, &m.cs1fcmask,
+                             &m.cs2amaddr, &m.cs2amfc, &m.cs2baaddr, &m.cs2fcmask,
+                             &m.cs3amaddr, &m.cs3amfc, &m.cs3baaddr, &m.cs3fcmask};
+    const char* names[16] = {"cs0amaddr", "cs0amfc",   "cs0baaddr", "cs0fcmask", "cs1amaddr", "cs1amfc",
+                             "cs1baaddr", "cs1fcmask", "cs2amaddr", "cs2amfc",   "cs2baaddr", "cs2fcmask",
+                             "cs3amaddr", "cs3amfc",   "cs3baaddr", "cs3fcmask"};
+    for (int i = 0; i < 16; ++i)
+        ar.field(names[i], *cs[i]);
+}
+
+void snapshotVisit(SnapshotArchive& ar, timer_module& m)
+{
+    arrayField(ar, "timer", m.timer);
+    ar.field("prescale", m.prescale);
+    ar.field("ticks", m.ticks);
+    for (int t = 0; t < 2; ++t) {
+        ar.pushName(t == 0 ? "t0" : "t1");
+        rangedField<std::uint32_t>(ar, "zidShift", m.zidShift[static_cast<std::size_t>(t)], 1, 8);
+        ar.popName();
+    }
+    arrayField(ar, "zidMask", m.zidMask);
+    arrayField(ar, "zidAcc", m.zidAcc);
+    arrayField(ar, "zidMode", m.zidMode);
+    arrayField(ar, "zidToggle", m.zidToggle);
+    arrayField(ar, "zidOut", m.zidOut);
+    arrayField(ar, "zidDuty", m.zidDuty);
+    arrayField(ar, "zidPre", m.zidPre);
+    arrayField(ar, "enabled", m.enabled);
+}
+
+void snapshotVisit(SnapshotArchive& ar, serial_module& m)
+{
+    constexpr std::uint8_t kLast = serial_module::kBuffer - 1;
+    ar.field("txShiftB", m.txShiftB);
+    arrayField(ar, "linkBufA", m.linkBufA);
+    rangedField<std::uint8_t>(ar, "linkWrA", m.linkWrA, 0, kLast);
+    rangedField<std::uint8_t>(ar, "linkRdA", m.linkRdA, 0, kLast);
+    ar.field("linkActiveA", m.linkActiveA);
+    ar.field("linkDelayACyc", m.linkDelayACyc);
+    arrayField(ar, "linkBufB", m.linkBufB);
+    rangedField<std::uint8_t>(ar, "linkWrB", m.linkWrB, 0, kLast);
+    rangedField<std::uint8_t>(ar, "linkRdB", m.linkRdB, 0, kLast);
+    ar.field("linkActiveB", m.linkActiveB);
+    ar.field("linkDelayBCyc", m.linkDelayBCyc);
+    ar.field("txShiftA", m.txShiftA);
+    ar.field("sra_before_tx", m.sra_before_tx);
+    ar.field("baudTiming", m.baudTiming);
+    ar.field("txaCyc", m.txaCyc);
+    ar.field("sendDelayACyc", m.sendDelayACyc);
+    ar.field("txbCyc", m.txbCyc);
+    ar.field("mcr", m.mcr);
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"ilr", &m.ilr},
+                           {"ivr", &m.ivr},
+                           {"acr", &m.acr},
+                           {"ipcr", &m.ipcr},
+                           {"ier", &m.ier},
+                           {"isr", &m.isr},
+                           {"opcr", &m.opcr},
+                           {"op", &m.op},
+                           {"ip", &m.ip},
+                           {"mr2a", &m.mr2a},
+                           {"mr2b", &m.mr2b},
+                           {"mr1a", &m.mr1a},
+                           {"mr1b", &m.mr1b},
+                           {"csra", &m.csra},
+                           {"csrb", &m.csrb},
+                           {"sra", &m.sra},
+                           {"srb", &m.srb},
+                           {"cra", &m.cra},
+                           {"crb", &m.crb},
+                           {"tba", &m.tba},
+                           {"tbb", &m.tbb},
+                           {"rba", &m.rba},
+                           {"rbb", &m.rbb},
+                           {"rtsa", &m.rtsa},
+                           {"rtsb", &m.rtsb}})
+        ar.field(name, *v);
+    ar.field("messageA", m.messageA);
+    ar.field("messageB", m.messageB);
+    arrayField(ar, "bufferA", m.bufferA);
+    rangedField<std::uint8_t>(ar, "lenA", m.lenA, 0, serial_module::kBuffer);
+    arrayField(ar, "send_buffA", m.send_buffA);
+    arrayField(ar, "bufferB", m.bufferB);
+    rangedField<std::uint8_t>(ar, "lenB", m.lenB, 0, serial_module::kBuffer);
+    arrayField(ar, "send_buffB", m.send_buffB);
+    for (auto [name, v] : {std::pair<const char*, bool*>{"RxA", &m.RxA},
+                           {"RxB", &m.RxB},
+                           {"TxA", &m.TxA},
+                           {"TxB", &m.TxB},
+                           {"transmitA", &m.transmitA},
+                           {"delayA", &m.delayA},
+                           {"transmitB", &m.transmitB},
+                           {"delayB", &m.delayB}})
+        ar.field(name, *v);
+    ar.field("txa", m.txa);
+    ar.field("txb", m.txb);
+    rangedField<std::uint8_t>(ar, "buffposA", m.buffposA, 0, serial_module::kBuffer);
+    rangedField<std::uint8_t>(ar, "buffposB", m.buffposB, 0, serial_module::kBuffer);
+    rangedField<std::uint8_t>(ar, "send_countA", m.send_countA, 0, serial_module::kBuffer);
+    rangedField<std::uint8_t>(ar, "send_posA", m.send_posA, 0, serial_module::kBuffer);
+    ar.field("send_delayA", m.send_delayA);
+    ar.field("send_countB", m.send_countB);
+    ar.field("send_posB", m.send_posB);
+    ar.field("send_delayB", m.send_delayB);
+    arrayField(ar, "fifoA", m.fifoA);
+    rangedField<std::uint8_t>(ar, "fifo_countA", m.fifo_countA, 0, 3);
+    arrayField(ar, "fifoB", m.fifoB);
+    rangedField<std::uint8_t>(ar, "fifo_countB", m.fifo_countB, 0, 3);
+    ar.field("total", m.total);
+    ar.field("opto", m.opto);
+    ar.field("roto", m.roto);
+    ar.field("roto2", m.roto2);
+    ar.field("reelpos", m.reelpos);
+}
+
+void snapshotVisit(SnapshotArchive& ar, dma_module& m)
+{
+    arrayField(ar, "pacePhase", m.pacePhase);
+    arrayField(ar, "dma", m.dma);
+}
+
+// The CPU32 patch of the opcode table is a constant of the build, applied at the first reset.
+void snapshotVisit(SnapshotArchive& ar, mc68340& cpu)
+{
+    snapshotVisit(ar, static_cast<mc68000&>(cpu));
+    ar.field("mbar", cpu.mbar);
+    ar.field("mbar_valid", cpu.mbar_valid);
+    ar.field("amask", cpu.amask);
+    ar.pushName("sim40");
+    snapshotVisit(ar, cpu.sim40);
+    ar.popName();
+    ar.pushName("timer");
+    snapshotVisit(ar, cpu.timer);
+    ar.popName();
+    ar.pushName("serial");
+    snapshotVisit(ar, cpu.serial);
+    ar.popName();
+    ar.pushName("dma");
+    snapshotVisit(ar, cpu.dma);
+    ar.popName();
+}
+
+// The 68307's modules. The parent pointers and the UART callback are wiring, not state.
+void snapshotVisit(SnapshotArchive& ar, sim_module& m)
+{
+    arrayField(ar, "message", m.message);
+    arrayField(ar, "sim", m.sim);
+    ar.field("old_pa", m.old_pa);
+    ar.field("old_pb", m.old_pb);
+    ar.field("pain", m.pain);
+    ar.field("pbin", m.pbin);
+    ar.field("ticks", m.ticks);
+    ar.field("modulus", m.modulus);
+    ar.field("interrupt", m.interrupt);
+    ar.field("intEnabled", m.intEnabled);
+}
+
+void snapshotVisit(SnapshotArchive& ar, timer307& m)
+{
+    arrayField(ar, "timer", m.timer);
+    ar.field("prescale", m.prescale);
+    arrayField(ar, "ticks", m.ticks);
+    ar.field("wdogticks", m.wdogticks);
+    arrayField(ar, "enabled", m.enabled);
+    arrayField(ar, "acc", m.acc);
+    // The prescaler divides: never 0.
+    rangedField<std::uint32_t>(ar, "pre0", m.pre[0], 1, 256);
+    rangedField<std::uint32_t>(ar, "pre1", m.pre[1], 1, 256);
+    arrayField(ar, "f40", m.f40);
+    ar.field("wdAcc", m.wdAcc);
+    ar.field("divAcc", m.divAcc);
+    ar.field("wdCount", m.wdCount);
+    ar.field("wdFired", m.wdFired);
+}
+
+void snapshotVisit(SnapshotArchive& ar, serial307& m)
+{
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"umr1", &m.umr1},
+                           {"umr2", &m.umr2},
+                           {"usr", &m.usr},
+                           {"ucsr", &m.ucsr},
+                           {"ucr", &m.ucr},
+                           {"urb", &m.urb},
+                           {"utb", &m.utb},
+                           {"uipcr", &m.uipcr},
+                           {"uacr", &m.uacr},
+                           {"uisr", &m.uisr},
+                           {"uimr", &m.uimr},
+                           {"ubg1", &m.ubg1},
+                           {"ubg2", &m.ubg2},
+                           {"uivr", &m.uivr},
+                           {"uip", &m.uip},
+                           {"uop", &m.uop}})
+        ar.field(name, *v);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Uart307& m)
+{
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"umr1", &m.umr1},
+                           {"umr2", &m.umr2},
+                           {"usr", &m.usr},
+                           {"ucsr", &m.ucsr},
+                           {"ucr", &m.ucr},
+                           {"utb", &m.utb},
+                           {"uipcr", &m.uipcr},
+                           {"uacr", &m.uacr},
+                           {"uisr", &m.uisr},
+                           {"uimr", &m.uimr},
+                           {"ubg1", &m.ubg1},
+                           {"ubg2", &m.ubg2},
+                           {"uivr", &m.uivr},
+                           {"uip", &m.uip},
+                           {"op", &m.op},
+                           {"ptr", &m.ptr}})
+        ar.field(name, *v);
+    ar.field("flags", m.flags);
+    arrayField(ar, "txLog", m.txLog);
+    ar.field("rxEnabled", m.rxEnabled);
+    ar.field("txEnabled", m.txEnabled);
+    ar.field("txCount", m.txCount);
+    rangedField<std::uint8_t>(ar, "txLogPos", m.txLogPos, 0, 59);
+    arrayField(ar, "rxFifo", m.rxFifo);
+    rangedField<std::uint8_t>(ar, "rxCount", m.rxCount, 0, 3);
+    ar.field("txShift", m.txShift);
+}
+
+void snapshotVisit(SnapshotArchive& ar, mbus_module& m)
+{
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"madr", &m.madr},
+                           {"mfdr", &m.mfdr},
+                           {"mbcr", &m.mbcr},
+                           {"mbsr", &m.mbsr},
+                           {"mbdr", &m.mbdr}})
+        ar.field(name, *v);
+    ar.field("ticks", m.ticks);
+    ar.field("timer", m.timer);
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"interrupt", &m.interrupt},
+                           {"start", &m.start},
+                           {"rxack", &m.rxack},
+                           {"calling", &m.calling},
+                           {"rw", &m.rw},
+                           {"data", &m.data}})
+        ar.field(name, *v);
+    ar.field("state", m.state);
+    ar.field("current_block", m.current_block);
+    ar.field("current_addr", m.current_addr);
+    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"z20men", &m.z20men},
+                           {"z20zid", &m.z20zid},
+                           {"z20rw", &m.z20rw},
+                           {"z20data", &m.z20data},
+                           {"z20state", &m.z20state}})
+        ar.field(name, *v);
+    ar.field("z20index", m.z20index);
+}
+
+void snapshotVisit(SnapshotArchive& ar, mc68307& cpu)
+{
+    snapshotVisit(ar, static_cast<mc68000&>(cpu));
+    ar.pushName("sim");
+    snapshotVisit(ar, cpu.sim);
+    ar.popName();
+    ar.pushName("timer");
+    snapshotVisit(ar, cpu.timer);
+    ar.popName();
+    ar.pushName("serial");
+    snapshotVisit(ar, cpu.serial);
+    ar.popName();
+    ar.pushName("uart");
+    snapshotVisit(ar, cpu.uart);
+    ar.popName();
+    ar.pushName("mbus");
+    snapshotVisit(ar, cpu.mbus);
+    ar.popName();
+    ar.field("mbar_real", cpu.mbar_real);
+    ar.field("mbar", cpu.mbar);
+    ar.field("scr", cpu.scr);
+    ar.field("mbar_valid", cpu.mbar_valid);
+    ar.field("amask", cpu.amask);
 }

@@ -121,6 +121,11 @@ void m68kIllegal(mc68000& c)
     c.takeException(4);
 }
 
+void m68kLine1111(mc68000& c)
+{
+    c.takeException(11);
+}
+
 void buildOpcodeTable(std::span<const m68k_handler_entry> list, m68k_handler fallback,
                       m68k_opcode_table& table)
 {

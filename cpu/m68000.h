@@ -184,6 +184,8 @@ private:
 
 // The illegal-instruction handler: the default of every opcode without a row.
 void m68kIllegal(mc68000& c);
+// The line-1111 emulator trap (vector 11): every line-F opcode without a row of its own.
+void m68kLine1111(mc68000& c);
 
 // LPSTOP and the table lookups of the CPU32 (0xF800-0xF83F); the CPU32 processor puts it in its own
 // opcode table, the other models leave those opcodes illegal.

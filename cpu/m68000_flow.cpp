@@ -49,10 +49,6 @@ void lineA(mc68000& c)
 {
     c.takeException(10);
 }
-void lineF(mc68000& c)
-{
-    c.takeException(11);
-}
 
 // ---- branches ----
 
@@ -402,7 +398,7 @@ template <int... C> void addAllCondRows(Rows& l, std::integer_sequence<int, C...
 void addDefaultRows(Rows& l)
 {
     addRow(l, &lineA, 0xF000, 0xA000);
-    addRow(l, &lineF, 0xF000, 0xF000);
+    addRow(l, &m68kLine1111, 0xF000, 0xF000);
     addRow(l, &m68kIllegal, 0xFFFF, 0x4AFC);
 }
 

@@ -396,7 +396,8 @@ int32_t Z20Mcs51::execute()
 {
     instCycles = 0;
     icount = 0;
-    checkInterrupts();
+    if (sfr[IE] & 0x80)
+        checkInterrupts();
     const int32_t irqCycles = instCycles;
     const bool pm = features & FPowerMgmt;
     if (pm && (sfr[PCON] & 0x02))
@@ -1077,9 +1078,11 @@ void Z20Mcs51::serialCompletion()
 
 void Z20Mcs51::clockPeripherals(int n)
 {
-    clockTimer0(n);
+    // A stopped timer 0 outside mode 3 and a stopped timer 2 count nothing.
+    if ((sfr[TCON] & 0x10) || (sfr[TMOD] & 3) == 3)
+        clockTimer0(n);
     clockTimer1(n);
-    if (features & F8052)
+    if ((features & F8052) && (sfr[T2CON] & 0x04))
         clockTimer2(n);
     const int mode = sfr[SCON] >> 6;
     if (mode == 0 || mode == 2) {

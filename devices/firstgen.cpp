@@ -551,6 +551,65 @@ void meters::load(const uint8_t*& cursor)
     legacystate::get(cursor, changed);
 }
 
+void SerialLink::transmitStep()
+{
+    // Step 0 is the start of a character; steps 1-8 send the data bits, least significant first.
+    if (txStep >= 1 && txStep <= 8) {
+        out = txData & 1;
+        txData = static_cast<uint8_t>(txData >> 1);
+    } else if (txStep > 8) {
+        out = 1;
+    }
+    if (txStep < 0xFF)
+        ++txStep;
+}
+
+bool SerialLink::tick()
+{
+    if (timer == 0 || --timer != 0)
+        return false;
+    out = 0;
+    txStep = 0;
+    return true;
+}
+
+void SerialLink::receive(int bit)
+{
+    bit &= 1;
+    switch (rxState) {
+    case 0:
+        if (bit == 0) {
+            rxData = 0;
+            rxState = 1;
+        }
+        return;
+    case 9:
+        rxParity = static_cast<uint8_t>(bit);
+        rxState = 10;
+        return;
+    case 10: rxState = bit ? 11 : 0; return;
+    case 11:
+        if (bit)
+            received = 1;
+        rxState = 0;
+        return;
+    default:
+        rxData = static_cast<uint8_t>(rxData | bit << (rxState - 1));
+        ++rxState;
+        return;
+    }
+}
+
+bool meters::setOutputLevel(int32_t level)
+{
+    if (static_cast<uint8_t>(level) == state)
+        return false;
+    state = static_cast<uint8_t>(level);
+    meter_on = level != 0 ? 1 : 0;
+    delay = level != 0 ? 10 : 0;
+    return true;
+}
+
 bool OutputLevel::setOutputLevel(int32_t next)
 {
     if (next == level) {

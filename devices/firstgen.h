@@ -111,6 +111,8 @@ struct meters {
     uint8_t changed = 0;
 
     void reset() { *this = meters{}; }
+    // The meter drive lines; false when they are as they were.
+    bool setOutputLevel(int32_t level);
     // True when the countdown reaches 0: the driver then counts its meters.
     bool tick();
 
@@ -151,6 +153,24 @@ inline void resetCurrentDriverState(int32_t& word)
 {
     word = 0;
 }
+
+// The bit-serial link of the classic MPU4 board: a transmitter clocked by the program's timer, a
+// receiver fed one bit per write of its line, and a timer that ends a transmission.
+struct SerialLink {
+    uint8_t out = 1; // the output bit, 1 while idle
+    uint8_t txStep = 0;
+    uint8_t txData = 0;
+    uint16_t timer = 0;
+    uint8_t rxState = 0;
+    uint8_t rxData = 0;
+    uint8_t rxParity = 0;
+    uint8_t received = 0; // a whole byte has come in
+
+    void transmitStep();
+    // True when the timer ran out and dropped the transmission.
+    bool tick();
+    void receive(int bit);
+};
 
 struct hopper {
     uint16_t timer = 0;

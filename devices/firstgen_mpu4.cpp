@@ -56,6 +56,7 @@ void pia::write(int reg, uint8_t value)
 {
     changeA = changeB = 0;
     ca2Changed = cb2Changed = 0;
+    ca2Out = cb2Out = 0;
     portAWritten = portBWritten = 0;
     writeStrobe = 0;
     switch (reg & 3) {

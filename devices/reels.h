@@ -160,4 +160,20 @@ struct jpmreels {
     int32_t speed = 0;
     std::array<bool, 6> changed{};
     std::array<rstruct, 6> reels{};
+
+    // Back to the constructed state; each reel's steps, offset and flag stay as configured.
+    void reset();
+    // One coil pattern (0-15) on reel 0-5: moves the reel by the phase the pattern stands for
+    // relative to its position, and updates its drawn position and opto bit.
+    void stepReel(int pattern, int reel);
+    void writePair01(uint8_t byte) { writePair(byte, 0); }
+    void writePair23(uint8_t byte) { writePair(byte, 2); }
+    void writePair45(uint8_t byte) { writePair(byte, 4); }
+
+private:
+    void writePair(uint8_t byte, int first)
+    {
+        stepReel(byte & 0x0F, first);
+        stepReel(byte >> 4, first + 1);
+    }
 };

@@ -19,9 +19,12 @@ constexpr int32_t kResume = 6;
 
 // One call of the host's step hook. `run` runs one instruction in the running state, `step`
 // one instruction in the single-step state; both return its cycles. `reset` is the driver's
-// hard reset. Returns the cycles used, 0 when no instruction ran.
+// hard reset. A driver whose held states park (heldParks) moves them on to its stopped-after-step
+// state at the next call, so that the machine then stops; otherwise they hold. Returns the cycles
+// used, 0 when no instruction ran.
 template <class Run, class Step, class Reset>
-int32_t runState(TSystem& sys, int32_t stoppedAfterStep, Run&& run, Step&& step, Reset&& reset)
+int32_t runState(TSystem& sys, int32_t stoppedAfterStep, Run&& run, Step&& step, Reset&& reset,
+                 bool heldParks = false)
 {
     switch (sys.state) {
     case kRun: sys.Stopped = false; return run();
@@ -34,7 +37,10 @@ int32_t runState(TSystem& sys, int32_t stoppedAfterStep, Run&& run, Step&& step,
     }
     case kReadHit:
     case kWriteHit:
-    case kHalt: return 0;
+    case kHalt:
+        if (heldParks)
+            sys.state = stoppedAfterStep;
+        return 0;
     case kResetResume:
         reset();
         sys.state = kRun;

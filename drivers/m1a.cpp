@@ -90,7 +90,14 @@ M1A::M1A()
 
 uint8_t M1A::read(uint16_t address)
 {
-    const uint8_t v = readMemory(address);
+    // RAM and ROM, most of what the processor reads, without the I/O decode.
+    uint8_t v;
+    if (address < 0x2000)
+        v = memory[address];
+    else if (address >= 0x2800)
+        v = memory[srsel && address < 0xE000 ? 0x10000u + address : address];
+    else
+        v = readMemory(address);
     vorn::busWatchRead(0, 1, address, v, pc);
     return v;
 }
@@ -341,6 +348,7 @@ void M1A::writeAy(uint16_t a, uint8_t value)
         ay.latch = value & 0x0F;
         return;
     }
+    syncAy();
     ay.portAChg = 0;
     ay.portBChg = 0;
     ay.writeRegister(ay.latch, value);
@@ -492,12 +500,26 @@ void M1A::writeMemory(uint16_t a, uint8_t v)
 
 // ---- time
 
+void M1A::syncAy()
+{
+    if (ayOwed <= 0)
+        return;
+    const uint64_t at = ayOwedAt;
+    ay.run(ayOwed, [this, at](int32_t k) { ayStream.setLevel(at + static_cast<uint64_t>(k), ay.level); });
+    ayOwedAt += static_cast<uint64_t>(ayOwed);
+    ayOwed = 0;
+}
+
 void M1A::soundTick(int32_t c)
 {
-    for (int32_t k = 0; k < c; ++k) {
-        if (ay.step())
-            ayStream.setLevel(cycles64 + static_cast<uint64_t>(k), ay.level);
-    }
+    // Nothing sees the AY between its register writes and the sound pulls, which sync it first,
+    // so it is clocked in batches: the same level changes at the same times, with far fewer
+    // calls.
+    if (ayOwed == 0)
+        ayOwedAt = cycles64;
+    ayOwed += c;
+    if (ayOwed >= kAyBatch)
+        syncAy();
     ymAcc += c;
     int made = 0;
     while (ymAcc >= kYmPeriod) {
@@ -630,7 +652,8 @@ int32_t M1A::step()
     }
     soundTick(c);
     cycles64 += static_cast<uint64_t>(c);
-    oki.render(cycles64);
+    if (oki.due(cycles64))
+        oki.render(cycles64);
 
     vmmCount += c;
     if (vmm) {
@@ -697,6 +720,7 @@ void M1A::reset()
     alpha = Z20AstraAlpha{};
     alpha.resetArg = 20000;
     ym.reset();
+    syncAy();
     ay.reset(0);
     hopper.reset();
     duart.reset(duart.s.id);

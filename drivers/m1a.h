@@ -45,6 +45,7 @@ public:
     static constexpr int32_t kHopperPeriod = 2000;
     static constexpr int32_t kReelTick = 5000;
     static constexpr int32_t kYmPeriod = 45;
+    static constexpr int32_t kAyBatch = 1024; // most AY cycles owed before they are clocked
     static constexpr std::array<uint8_t, 16> kSegments = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07,
                                                           0x7F, 0x6F, 0,    0,    0,    0,    0xB4, 0};
 
@@ -61,6 +62,9 @@ public:
     int32_t step();
     void reset();
     void soundTick(int32_t cycles);
+    // Clocks the AY through the cycles it is owed (soundTick clocks it in batches); done before
+    // every register write, reset and sound pull, and by anything that reads the chip.
+    void syncAy();
     bool metersTick();
     void writeMeters(uint16_t lines);
     bool writeTriacs(uint16_t word);
@@ -94,6 +98,8 @@ public:
     uint64_t ayPos = 0, ymPos = 0;
     int32_t ymAcc = 0;
     int16_t ymLast = 0;
+    int32_t ayOwed = 0;    // cycles the AY has yet to be clocked through
+    uint64_t ayOwedAt = 0; // the machine time of the first of them
     int32_t protocol = 0;
     uint32_t txA = 0;
     uint32_t rxA = 0;

@@ -116,20 +116,14 @@ void M1ADOT20::writeStrobes(uint8_t v)
     p3 = v;
 }
 
-int32_t M1ADOT20::step()
+void M1ADOT20::sendSerialOut()
 {
-    int32_t c = execute();
-    if (c <= 0)
-        c = 1;
-    if (txDone) {
-        txDone = 0;
-        ++serialOutCount;
-        if (dotLog.on()) [[unlikely]]
-            std::fprintf(stderr, "[M1ADOT] serial out %02x @ %04x\n", uartOut, pc);
-        if (serialOut)
-            serialOut(uartOut);
-    }
-    return c;
+    txDone = 0;
+    ++serialOutCount;
+    if (dotLog.on()) [[unlikely]]
+        std::fprintf(stderr, "[M1ADOT] serial out %02x @ %04x\n", uartOut, pc);
+    if (serialOut)
+        serialOut(uartOut);
 }
 
 void M1ADOT20::serialIn(uint8_t byte)

@@ -25,7 +25,15 @@ public:
     void onInternalRead(uint8_t address, uint8_t value) override;
     void onInternalWrite(uint8_t address, uint8_t value) override;
 
-    int32_t step();
+    int32_t step()
+    {
+        int32_t c = execute();
+        if (c <= 0)
+            c = 1;
+        if (txDone)
+            sendSerialOut();
+        return c;
+    }
     void serialIn(uint8_t byte);
     void resetBoard();
     // The oldest committed frame not yet taken, into buffer (at least 245 bytes).
@@ -52,4 +60,5 @@ public:
 
 private:
     void writeStrobes(uint8_t value);
+    void sendSerialOut(); // the byte the UART finished goes to the main board
 };

@@ -249,6 +249,7 @@ int M1A::mixSound(int16_t* out, int count)
 {
     if (count <= 0 || !out)
         return 0;
+    syncAy();
     mixScratch.resize(kMixChunk);
     // The whole request is filled, a chunk at a time.
     for (int done = 0; done < count;) {

@@ -34,18 +34,19 @@ struct Z20Mpu3Signals {
     int32_t timerCount = 600;
 };
 
-// Strobe lines of the lamp and LED matrix (CA2 of IC3, IC4 and IC5) and the blanking timer that
-// turns the outputs off when the program stops raising IC3's CA2.
-struct Z20LampStrobe {
-    uint8_t bits = 0;
-    uint8_t enable = 0;
-    int32_t countdown = 0;
-    uint8_t f8 = 0;
-    int32_t timeout = 8000;
-};
-
 class MPU3 final : public Z20M6800 {
 public:
+    // Strobe lines of the lamp and LED matrix (CA2 of IC3, IC4 and IC5) and the blanking timer
+    // that turns the outputs off when the program stops raising IC3's CA2. The MPU4 board's strobe
+    // of the same name has another layout, so this one lives inside its board.
+    struct Z20LampStrobe {
+        uint8_t bits = 0;
+        uint8_t enable = 0;
+        int32_t countdown = 0;
+        uint8_t f8 = 0;
+        int32_t timeout = 8000;
+    };
+
     static constexpr int32_t kClock = 1000000;
     static constexpr int32_t kPtmRate = 1720000;
     static constexpr int32_t kZeroHigh = 1800, kZeroLow = 8200, kZeroFirst = 3000;

@@ -4,6 +4,7 @@
 #include "cpu/mc6809.h"
 
 #include <cstdint>
+#include <cstdio>
 
 // Source is any driver with `uint8_t peekByte(uint16_t)`.
 template <class Source> class PeekCpu6809 final : public mc6809 {
@@ -16,3 +17,15 @@ public:
 private:
     Source& source_;
 };
+
+// A driver's disassembly slot: the line at address into text (at most size bytes, terminated);
+// returns the instruction's length in bytes.
+template <class Source> int disassembleByPeek(Source& source, uint32_t address, char* text, int size)
+{
+    PeekCpu6809<Source> cpu(source);
+    char line[mc6809::disassemblyBufferSize] = {};
+    const int length = cpu.disassemble(static_cast<uint16_t>(address), line);
+    if (text && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", line);
+    return length;
+}

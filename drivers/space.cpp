@@ -1,6 +1,8 @@
 #include "drivers/space.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 
 #include "drivers/spacediag.h"
@@ -43,6 +45,7 @@ SpaceSwitches readSpaceSwitches()
     s.forceAd = vorn::environmentSet("SPACE_FORCE_AD");
     s.forceAa = vorn::environmentSet("SPACE_FORCE_AA");
     s.piaLamp = vorn::environmentSet("SPACE_PIALAMP");
+    s.oldSeg = vorn::environmentSet("SPACE_OLDSEG");
     return s;
 }
 
@@ -54,9 +57,44 @@ const SpaceSwitches& spaceProcessSwitches()
     return switches;
 }
 
+SpaceProbeGroups spaceProbeGroups()
+{
+    return {spaceStepProbesOn(), spaceAfterProbesOn(), spaceReadProbesOn(), spaceWriteProbesOn()};
+}
+
 SPACE::SPACE()
 {
     reelReset();
+}
+
+std::string_view SPACE::registerName(uint16_t address)
+{
+    static constexpr std::array<std::string_view, 0x28> kNames = {
+        "P1DDR(*)", "P2DDR",  "PORT1(*)", "PORT2", "P3DDR(*)", "P4DDR(*)", "PORT3(*)", "PORT4(*)",
+        "TCSR1",    "FRCH",   "FRCL",     "OCR1H", "OCR1L",    "ICRH",     "ICRL",     "TCSR2",
+        "RMCR",     "TRCSR1", "RDR",      "TDR",   "RP5CR",    "PORT5",    "P6DDR",    "PORT6",
+        "PORT7",    "OCR2H",  "OCR2L",    "TCSR3", "TCONR",    "T2CNT",    "TRCSR2",   "TSTREG(**)",
+        "P5DDR",    "P6CSR",  "RES22",    "RES23", "RES24",    "RES25",    "RES26",    "RES27"};
+    return address < kNames.size() ? kNames[address] : std::string_view{};
+}
+
+std::string SPACE::lastNote() const
+{
+    char text[64];
+    const std::string name(registerName(noteAddress));
+    switch (note) {
+    case Note::WroteRegister:
+        std::snprintf(text, sizeof text, "----> Wrote %02x to (%s)", noteValue, name.c_str());
+        break;
+    case Note::WroteOutside:
+        std::snprintf(text, sizeof text, "Wrote %02x to %04x (MMIO?)", noteValue, noteAddress);
+        break;
+    case Note::ReadRegister:
+        std::snprintf(text, sizeof text, "<---- Read %02x from (%s)", noteValue, name.c_str());
+        break;
+    default: return {};
+    }
+    return text;
 }
 
 void SPACE::watchRead(uint16_t address, uint8_t value)
@@ -122,12 +160,21 @@ uint8_t SPACE::read(uint16_t address)
         default: break;
         }
     }
+    if (address < 0x27 && (address == 0x01 || address == 0x03 || address >= 0x08)) {
+        note = Note::ReadRegister;
+        noteAddress = address;
+        noteValue = v;
+    }
+    if (probes.read)
+        spaceDiagRead(*this, address, v);
     watchRead(address, v);
     return v;
 }
 
 void SPACE::writeRam(uint16_t address, uint8_t value)
 {
+    if (probes.write && spaceDiagVfdPeek(*this, address, value))
+        return; // stored and reported; the display probe leaves the write watch out
     memory[address] = value;
     watchWrite(address, value);
 }
@@ -166,7 +213,7 @@ void SPACE::shiftPulse()
 
 void SPACE::write(uint16_t address, uint8_t value)
 {
-    if (spaceWriteProbesOn())
+    if (probes.write)
         spaceDiagWrite(*this, address, value);
     if (address < 0x20) {
         if (address == 0x17)
@@ -176,14 +223,29 @@ void SPACE::write(uint16_t address, uint8_t value)
         writeInternalReg(address, value);
     } else if (address < 0x27) {
         // on-chip registers the HD6303 here does not have: nothing is stored
+        note = Note::WroteRegister;
+        noteAddress = address;
+        noteValue = value;
     } else if (address < 0x30) {
         writeRam(address, value);
     } else if (address < 0x40) {
         switch (address) {
         case 0x30: reelNibbleIn(value); break;
-        case 0x31: lamps.strobeColumn(value, column * 2, 8, 18); break;
-        case 0x32: lamps.strobeColumn(value, column * 2, 0, 18); break;
-        case 0x33: column = value & 7; break;
+        case 0x31:
+            lamps.strobeColumn(value, column * 2, 8, 18);
+            if (sw.oldSeg)
+                led.setDigitWired(value, 6);
+            break;
+        case 0x32:
+            lamps.strobeColumn(value, column * 2, 0, 18);
+            if (sw.oldSeg)
+                led.setDigitWired(value, 5);
+            break;
+        case 0x33:
+            column = value & 7;
+            if (sw.oldSeg)
+                led.setDigitWired(value, 4);
+            break;
         case 0x34: loadPulse(); break;
         case 0x35: shiftPulse(); break;
         case 0x37: watchdog = kWatchdogPulse; break;
@@ -192,13 +254,21 @@ void SPACE::write(uint16_t address, uint8_t value)
         case 0x3A:
         case 0x3B:
             pia.write(address & 3, value);
-            if (sw.piaLamp && pia.chgB)
+            // Asked at each change rather than once, so that a developer can switch it while
+            // the machine runs.
+            if (pia.chgB && (sw.piaLamp || vorn::environmentSet("SPACE_PIALAMP")))
                 lamps.strobeColumn(static_cast<uint8_t>(pia.orb & pia.ddrb), 0, 0, 18);
+            if (probes.write)
+                spaceDiagPia(*this, address & 3, value, pia.chgB != 0);
             break;
         default: break;
         }
     } else if (address < 0x2000) {
         writeRam(address, value);
+    } else {
+        note = Note::WroteOutside;
+        noteAddress = address;
+        noteValue = value;
     }
     vorn::busWatchWrite(0, 1, address, value, regs.pc);
 }
@@ -231,6 +301,8 @@ void SPACE::afterInstruction(int32_t c)
     }
     if (frameFlag && (regs.ram_ctrl & 0x02) && !(regs.cc & CC_I)) {
         frameFlag = 0;
+        if (probes.after)
+            spaceDiagFrame(*this);
         ++frameIrqs;
         takeInterrupt(kFrameVector);
     }
@@ -288,7 +360,7 @@ int32_t SPACE::step()
         d.nextTraceEntry().pc = regs.pc & 0xFFFF;
         if (regs.pc == 0x34E9 || regs.pc == 0x34ED)
             regs.irq_depth = 0; // the program's idle loop: back in the foreground
-        if (spaceStepProbesOn())
+        if (probes.step)
             spaceDiagBefore(*this);
         if (sw.anyForcing())
             runForcing();
@@ -297,6 +369,8 @@ int32_t SPACE::step()
         d.Total_cycles += static_cast<uint32_t>(c);
         if (watchdog > 0)
             watchdog -= c;
+        if (probes.after)
+            spaceDiagAfter(*this);
         afterInstruction(c);
         if (d.state != 2 && regs.pc == d.bp)
             d.state = 2;

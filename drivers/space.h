@@ -35,10 +35,17 @@ struct SpaceSwitches {
     bool forceAd = false;
     bool forceAa = false;
     bool piaLamp = false; // a PIA write that changes port B's output also strobes lamps 0-7
+    bool oldSeg = false;  // lamp port writes also drive LED digits 6, 5 and 4
 
     bool anyForcing() const { return force76 >= 0 || forceP67 || forceGate || forceAd || forceAa; }
 };
 const SpaceSwitches& spaceProcessSwitches();
+
+// Which groups of diagnostic probes are on; read once per process.
+struct SpaceProbeGroups {
+    bool step = false, after = false, read = false, write = false;
+};
+SpaceProbeGroups spaceProbeGroups();
 
 class SPACE final : public mc6800 {
 public:
@@ -67,6 +74,8 @@ public:
     void reelReset();
 
     SpaceSwitches sw = spaceProcessSwitches();
+    // Copied here so that a probe that is off costs one test of a board field.
+    SpaceProbeGroups probes = spaceProbeGroups();
 
     Z20Pia6821 pia;
     Ay8910 ay1, ay2;
@@ -132,6 +141,16 @@ public:
     uint32_t frameIrqs = 0;
     uint32_t nmis = 0;
 
+    // The last note on the bus for a debugging eye: a register read or written, or a write
+    // outside RAM. Kept raw; the text is made only when asked for.
+    enum class Note : uint8_t { None, WroteRegister, WroteOutside, ReadRegister };
+    Note note = Note::None;
+    uint16_t noteAddress = 0;
+    uint8_t noteValue = 0;
+    std::string lastNote() const;
+    // The name of on-chip register 0x00-0x27; empty beyond.
+    static std::string_view registerName(uint16_t address);
+
 private:
     uint8_t readPort6();
     void writePort5(uint8_t value);
@@ -182,6 +201,8 @@ struct SpaceOptions {
     std::vector<std::vector<uint8_t>> romImages; // already read; empty: load_intelhex reads ROMList
     std::optional<std::string> vfdBuffer;        // "SPACE_VFDBUF"; unset: the process's value
     bool vfdBufferGiven = false;
+    // False: the caller loads the ROMs and resets the machine itself (the game loader does).
+    bool loadNow = true;
 };
 
 // What the machine host takes of a built machine; pointers point into the driver.
@@ -195,7 +216,12 @@ struct SpaceHostWiring {
     std::function<int(int position)> alphaChar;
     std::function<bool(int x, int y)> dot; // the 60 x 21 dot view
     std::function<uint16_t()> meterLines;
-    std::function<void(float* out, int count, int rate)> soundMix;
+    std::function<void(float* out, int count, int rate)> soundMix;     // both AY chips, added to out
+    std::function<void(int16_t*out, int count)> soundFill, soundFill2; // the first and second AY
+    // The 60 x 21 dot view as the host's 189-byte frame (21 rows of 9 bytes, leftmost dot in bit 7);
+    // false while RAM holds the picture last given.
+    std::function<bool(uint8_t* frame)> dotFrame;
+    const uint8_t* alphaBytes = nullptr; // the 16 display bytes in RAM
     std::function<void()> reset;
     std::function<void()> step;
     int32_t clockRate = SPACE::kClock;

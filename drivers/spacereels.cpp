@@ -145,6 +145,7 @@ void SPACE::reelCommand()
         }
         break;
     case 9:
+        spaceDiagReelStatus();
         if (reelsEnabled()) {
             for (int r = 0; r < 4; ++r)
                 if (stepsLeft[r] != 0)

@@ -190,10 +190,12 @@ void TBLACKBOX20::latchWrite(uint8_t& latch, int which)
     case 0:
     case 1: {
         triacWord = static_cast<uint16_t>(triac1 | triac2 << 8);
+        if (which == 1 && fx)
+            holdSolenoidSounds(changed, next);
         if (triacBank.set(triacWord)) {
             triac.write(triacBank.value);
             if (fx && fx->groupActive(Z20CabinetEffects::kTriacs))
-                fx->triacEffects(triacBank.on, triacBank.off);
+                fx->triacEffects(triacBank.on & ~fxMask, triacBank.off);
         }
         if (kBbLog.on())
             for (int i = 0; i < 8; ++i)
@@ -216,6 +218,26 @@ void TBLACKBOX20::latchWrite(uint8_t& latch, int which)
         setLamp(88, (next >> 7) & 1);
         setLamp(89, (next >> 6) & 1);
         break;
+    }
+}
+
+// A solenoid on triac2 clacks a moment after its triac closes: the switch-on sound of each
+// triac assigned "Solenoid On" or "Sol/Wiper On" is held until the effect timer runs out.
+void TBLACKBOX20::holdSolenoidSounds(uint8_t changed, uint8_t next)
+{
+    for (int i = 0; i < 7; ++i) {
+        if (!((changed >> i) & 1))
+            continue;
+        const int32_t onValue = fx->triacFx[static_cast<size_t>(8 + i)][0];
+        if (onValue != kFxSolWiperOn && onValue != kFxSolenoidOn)
+            continue;
+        const uint32_t bit = 1u << (8 + i);
+        if ((next >> i) & 1) {
+            fxMask |= bit;
+            fxTimer = kFxHold;
+        } else {
+            fxMask &= ~bit;
+        }
     }
 }
 
@@ -398,6 +420,15 @@ int32_t TBLACKBOX20::step()
     } else {
         watchdog = kWatchdog;
     }
+    if (fxTimer != 0) {
+        fxTimer -= cycles;
+        if (fxTimer <= 0) {
+            if (fx)
+                fx->triacEffects(fxMask, 0);
+            fxTimer = 0;
+            fxMask = 0;
+        }
+    }
     if (nmiAcc > kNmiPeriod) {
         nmiAcc -= kNmiPeriod;
         board.takeInterrupt(0xFFFC);
@@ -429,6 +460,8 @@ void TBLACKBOX20::resetBoard()
     meterLatch = lampLatch0 = lampLatch8 = misc = triac1 = triac2 = 0;
     digit = {};
     triacWord = 0;
+    fxTimer = 0;
+    fxMask = 0;
     watchdog = 0;
     leds.reset(true);
     lamps.reset(true);

@@ -42,6 +42,10 @@ public:
     static constexpr int32_t kIrqPeriod = 2000;
     static constexpr int32_t kMotorPeriod = 6000;
     static constexpr int32_t kWatchdog = 2000000;
+    // How long a solenoid's switch-on sound waits after its triac rises.
+    static constexpr int32_t kFxHold = 20100;
+    // Triac effect assignments (effect event + 1) whose switch-on sound is held.
+    static constexpr int32_t kFxSolenoidOn = 2, kFxSolWiperOn = 20;
     static constexpr int32_t kPwmWindow = 12000;
     static constexpr int kLampCount = 90;
     static constexpr int kNvSize = 64;
@@ -95,6 +99,8 @@ public:
     uint8_t soundBits = 0;
     uint8_t nvAddr = 0;
     int32_t toneCount = 0, tonePeriod = 0;
+    int32_t fxTimer = 0; // cycles until the held solenoid sounds are released
+    uint32_t fxMask = 0; // triacs whose switch-on sound is held back
     int32_t watchdog = 0;
     uint16_t triacWord = 0;
     int32_t stopReason = 0;
@@ -117,6 +123,7 @@ private:
     void setLamp(int n, uint8_t on);
     void setLampBits(uint32_t bits, int first, int count);
     void setTone(int32_t period);
+    void holdSolenoidSounds(uint8_t changed, uint8_t next);
     void reelStep();
     void resetBoard();
 };

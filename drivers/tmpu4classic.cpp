@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "drivers/firstgenrun.h"
+#include "drivers/peekcpu.h"
+#include "drivers/romcrc.h"
+#include "sound/core/sample.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ constexpr std::array<uint8_t, 8> kReelSelect = {0, 4, 2, 6, 1, 5, 3, 7};
 bool piaControlIrq(uint8_t cr)
 {
     return ((cr & 0x81) == 0x81) || ((cr & 0x68) == 0x48);
-}
-
-std::vector<uint8_t> readWholeFile(const std::string& path, bool& opened)
-{
-    std::ifstream in(path, std::ios::binary);
-    opened = static_cast<bool>(in);
-    if (!opened)
-        return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -100,6 +92,7 @@ void MPU4::resetBoard()
     lampDrive = 0;
     strobeSeen = 0;
     lampDriveCycles = kLampDriveCycles;
+    z20lamps.reset(true);
     ptm1.reset();
     ptm2.reset();
     for (pia* p : {&ic3, &ic4, &ic5, &ic6, &ic7, &ic8, &pia9})
@@ -111,6 +104,8 @@ void MPU4::resetBoard()
     hopperCtl = {};
     hopper1 = {};
     hopper2 = {};
+    msm.reset();
+    msmDue = 0;
     cycles = 0;
     page = 0;
     acSense = 0;
@@ -128,6 +123,7 @@ void MPU4::refresh()
     ledRecord.decay();
     if (strobe.hold > 0 && --strobe.hold == 0)
         strobe.active = 0;
+    serialLink.tick();
     hopperCtl.tick();
     hopper1.tick();
     hopper2.tick();
@@ -149,6 +145,12 @@ int32_t MPU4::stepOne()
 
 int32_t MPU4::runOne()
 {
+    if (msmDue) {
+        msmDue = 0;
+        if (msm.playQueued())
+            sys->soundLatch(0, 0);
+    }
+    msm.tick();
     if (instrCount % kRefreshInstructions == 0)
         refresh();
     if (instrCount % kMainsInstructions == 0 && !config.mainsSenseInhibit) {
@@ -156,6 +158,12 @@ int32_t MPU4::runOne()
         ic4.setCa1(acSense == 4 ? 1 : 0);
     }
     const int32_t c = stepOne();
+    // The link's transmitter runs on timer 2 while interrupts are taken.
+    if (config.serialLink == 1 && (ptm1.status & kPtmTimer2Flag) && (ptm1.status & kPtmAnyFlag) &&
+        !(cc & CC_I)) {
+        serialLink.transmitStep();
+        ic4.setCb1(serialLink.out);
+    }
     if (sys->state != firstgen::kReadHit) {
         if (irqAsserted()) {
             irq_state[0] = 1;
@@ -219,7 +227,9 @@ uint8_t MPU4::readMapped(uint16_t a)
     const int reg = a & 3;
     switch (a & 0xFFF0) {
     case 0x0850: return memory[a];
-    case 0x0880: return pia9.read(reg);
+    case 0x0880:
+        pia9.inb = static_cast<uint8_t>((pia9.inb & 0x3F) | (msm.nar * 2 + msm.notBusy) << 6);
+        return pia9.read(reg);
     case 0x08C0: return ptm2.read(a & 7);
     case 0x08E0:
         if (config.hopperType == 1 || config.hopperType == 3 || config.hopperType == 5)
@@ -227,11 +237,16 @@ uint8_t MPU4::readMapped(uint16_t a)
         return 0;
     case 0x0900: return ptm1.read(a & 7);
     case 0x0A00: return ic3.read(reg);
-    case 0x0B00: ic4.inb = static_cast<uint8_t>(reelOpto + acSense); return ic4.read(reg);
+    case 0x0B00:
+        ic4.inb = static_cast<uint8_t>((serialLink.out << 7) + reelOpto + acSense);
+        ic4.cb1 = serialLink.out;
+        return ic4.read(reg);
     case 0x0C00: {
         uint8_t pa = matrix[4];
         if (config.inversion & 2)
             pa = static_cast<uint8_t>(~pa);
+        if (config.extenderType == 2 && lampRecord.sense && strobe.active)
+            pa |= 0x40;
         if (config.hopperType == 4)
             pa = static_cast<uint8_t>(pa + hopper1.senseBits(4));
         uint8_t pb = matrix[5];
@@ -280,11 +295,31 @@ void MPU4::setStrobeBit(int bit, uint8_t level)
         lampDriveLeft = lampDriveCycles;
         lampDrive = 1;
     }
+    // The brightness of a strobed lamp follows how long its strobe stood: each block keeps the
+    // strobe period and when every strobe last began.
+    const uint32_t now = sys->Total_cycles;
+    for (int b = 0; b < kStrobeBlocks; ++b) {
+        Z20Lamps::Block8& k = z20lamps.b8[static_cast<size_t>(b)];
+        if (now - k.last > kStrobeMinCycles) {
+            k.period = now - k.last;
+            k.strobeTime[static_cast<size_t>(strobeBits & 15)] = now;
+        }
+        k.last = now;
+    }
 }
 
 void MPU4::writeIc3(int reg, uint8_t value)
 {
+    // Turning a port bit into an output whose latch holds 0 drives that lamp column as a write
+    // of the latch would.
+    const bool ddrA = reg == 0 && !(ic3.cra & 0x04) && ((ic3.ddra ^ value) & ~ic3.ora & 0xFF) != 0;
+    const bool ddrB = reg == 2 && !(ic3.crb & 0x04) && ((ic3.ddrb ^ value) & ~ic3.orb & 0xFF) != 0;
     ic3.write(reg, value);
+    const uint32_t now = sys->Total_cycles;
+    if (ic3.portAWritten || ddrA)
+        z20lamps.writeStrobe8(0, strobeBits, lampDrive ? ic3.ora : 0, now, 1);
+    if (ic3.portBWritten || ddrB)
+        z20lamps.writeStrobe8(1, strobeBits, lampDrive ? ic3.orb : 0, now, 1);
     if (strobe.active) {
         if (ic3.portAWritten)
             lampRecord.strobeColumn(ic3.ora, strobe.column, 0, 18);
@@ -313,20 +348,88 @@ void MPU4::writeIc5(int reg, uint8_t value)
 {
     ic5.write(reg, value);
     if (ic5.changeA) {
+        if (config.hopperType == 2)
+            hopper1.setOptoDrive(ic5.ora & 0x10);
         if (config.reelType == 5)
             stepReelNibbles(ic5.ora, 1);
         else if (config.reelType == 6)
             stepReelNibbles(ic5.ora, 4);
     }
-    if (ic5.portAWritten && config.extenderType == 0 && config.ledType != 1 && config.ledType != 2)
-        ledRecord.setDigit(ic5.ora, strobe.column, 1);
-    if (ic5.changeB && config.hopperType == 4)
+    if (ic5.portAWritten) {
+        const int column = strobe.column;
+        switch (config.extenderType) {
+        case 0:
+            if (config.ledType == 2)
+                ledRecord.strobeRows(ic5.ora & 0x1F, ic4.ora, column);
+            else if (config.ledType != 1)
+                ledRecord.setDigit(ic5.ora, column, 1);
+            break;
+        case 1:
+            if (strobe.active)
+                lampRecord.extenderColumn(ic5.ora);
+            break;
+        case 2: lampRecord.extenderStrobeA(ic5.ora, column, strobe.active); break;
+        case 3:
+            lampRecord.extenderStrobeB(ic5.ora, column, strobe.active);
+            // The extender's clock line also strobes a bank of LED digits.
+            if (lampRecord.toggle && strobe.active)
+                ledRecord.strobeDigitInverted(lampRecord.last_b7, ic4.ora, column);
+            break;
+        case 4: lampRecord.extenderStrobeB(ic5.ora, column, strobe.active); break;
+        default: break;
+        }
+    }
+    if (ic5.changeB && config.hopperType == 4) {
         hopper1.setMotor(ic5.orb & 1);
+        hopper1.setOptoDrive(ic5.orb & 8);
+    }
+    if (ic5.portBWritten && config.ledType == 1)
+        ledRecord.strobeRows(ic5.orb & 7, ic4.ora, strobe.column);
+    if (ic5.ca2Out) {
+        if (config.serialLink == 1)
+            serialLink.receive(ic5.ca2);
+        else
+            serialLink.out = ic5.ca2;
+    }
+    if (ic5.cb2Changed && ic5.cb2 == 0)
+        ay.busWrite(ic6.ora, 1, ic6.cb2, ic6.ca2);
+}
+
+void MPU4::ayBusFromIc6()
+{
+    ay.busWrite(ic6.ora, ic5.cb2 == 0 ? 1 : 0, ic6.cb2, ic6.ca2);
+}
+
+void MPU4::writePia9(int reg, uint8_t value)
+{
+    if (config.soundType == 4) {
+        if (reg & 1)
+            ym.writeData(value);
+        else
+            ym.writeAddress(value);
+        return;
+    }
+    // The PIA answers to the first four of its eight addresses.
+    if (reg > 3)
+        return;
+    pia9.write(reg, value);
+    if (pia9.changeA)
+        msm.data(pia9.ora & 0x7F);
+    if (pia9.changeB)
+        msm.control(pia9.orb);
+    if (pia9.ca2Changed && pia9.ca2 == 0)
+        msm.reset();
 }
 
 void MPU4::writeIc6(int reg, uint8_t value)
 {
     ic6.write(reg, value);
+    if (ic6.writeStrobe)
+        ay.busWrite(ic6.ora, ic5.cb2 == 0 ? 1 : 0, 1, ic6.ca2);
+    if (ic6.ca2Changed)
+        ayBusFromIc6();
+    if (ic6.cb2Changed)
+        ayBusFromIc6();
     if (ic6.changeB) {
         if (config.reelType == 5)
             stepReelNibbles(ic6.orb, 3);
@@ -354,6 +457,14 @@ void MPU4::writeIc7(int reg, uint8_t value)
         const uint8_t v = static_cast<uint8_t>((ic7.orb & 0x7F) | (ic7.cb2 << 7));
         switch (config.reelType) {
         case 0: meterLevel.setOutputLevel(v); break;
+        case 1:
+            if (v)
+                reelRecord.writeReel4(v);
+            break;
+        case 2:
+            if (v)
+                reelRecord.writeReels45(v);
+            break;
         case 3:
             if (v) {
                 reelRecord.stepReel(v >> 4, 4);
@@ -416,7 +527,7 @@ void MPU4::writeMapped(uint16_t a, uint8_t v)
                 page = v & 3;
             }
             return;
-        case 0x0880: pia9.write(a & 7, v); return;
+        case 0x0880: writePia9(a & 7, v); return;
         case 0x08C0: ptm2.write(a & 7, v); return;
         case 0x08E0:
             if (config.hopperType == 1) {
@@ -474,14 +585,11 @@ std::string TMPU4::ramFileName() const
 
 void TMPU4::load_intelhex()
 {
-    std::vector<std::vector<uint8_t>> images;
-    if (ROMList) {
-        for (const auto& name : *ROMList) {
-            bool opened = false;
-            images.push_back(readWholeFile(name, opened));
-        }
-    }
-    placeRoms(images);
+    // No file is read past the board's memory block, whatever its size.
+    if (ROMList)
+        placeRoms(readRomImages(*ROMList, MPU4::kMemorySize));
+    else
+        placeRoms({});
     std::ifstream ram(ramFileName(), std::ios::binary);
     if (ram)
         ram.read(reinterpret_cast<char*>(board.memory.data()), kRamSize);
@@ -506,20 +614,38 @@ void TMPU4::pokeByte(uint32_t address, uint8_t value)
 
 int TMPU4::disassemble(uint32_t address, char* text, int size)
 {
-    // The disassembler reads through the bus; a private copy keeps devices and watches still.
-    struct Peek final : mc6809 {
-        TMPU4* d = nullptr;
-        uint8_t read(uint16_t a) override { return d->peekByte(a); }
-        void write(uint16_t, uint8_t) override {}
-    } peek;
-    peek.d = this;
-    char line[mc6809::disassemblyBufferSize] = {};
-    const int32_t n = peek.disassemble(static_cast<uint16_t>(address), line);
-    if (size > 0) {
-        std::strncpy(text, line, static_cast<size_t>(size) - 1);
-        text[size - 1] = 0;
+    return disassembleByPeek(*this, address, text, size);
+}
+
+void TMPU4::soundLatch(int sample, int channel)
+{
+    (void)sample;
+    (void)channel;
+    Sample::instanceOrDefault(board.config.engine).play(board.msm.current, board.msm.channel);
+}
+
+void TMPU4::timerHook(int channel)
+{
+    Msm6376Ctl& m = board.msm;
+    if (channel != 0 && channel != 1)
+        return;
+    if (channel == 0) {
+        if ((m.st == 0 && m.oe == 1) || m.queued1) {
+            m.queued1 = m.latch1;
+            board.msmDue = 1;
+        }
+    } else if (m.queued2) {
+        board.msmDue = 1;
     }
-    return n;
+    const int other = 1 - channel;
+    if (m.playing[0] == m.playing[1])
+        m.playing[static_cast<size_t>(other)] = -1;
+    m.playing[static_cast<size_t>(channel)] = -1;
+    if (m.playing[0] == -1) {
+        m.nar = 1;
+        if (m.playing[1] == -1)
+            m.notBusy = 1;
+    }
 }
 
 void TMPU4::clearNvram()
@@ -545,4 +671,9 @@ void configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config, const 
     driver.board.config = config;
     if (switchMatrix)
         driver.board.matrix = switchMatrix;
+    Msm6376Ctl& msm = driver.board.msm;
+    msm.engine = &Sample::instanceOrDefault(config.engine);
+    msm.sampledFlag = config.sampledFlag;
+    msm.soundType = config.soundType;
+    msm.soundLatch = [&driver] { driver.soundLatch(0, 0); };
 }

@@ -13,8 +13,13 @@
 #include "devices/alpha.h"
 #include "devices/firstgen.h"
 #include "devices/firstgen_mpu4.h"
+#include "devices/lamps.h"
 #include "machine/base/tsystem.h"
+#include "sound/core/ay8910.h"
+#include "sound/core/msm6376ctl.h"
+#include "sound/core/z20ym2413.h"
 
+class Sample;
 class TMPU4;
 
 // The machine settings the board routes by.
@@ -37,6 +42,8 @@ struct Mpu4ClassicConfig {
     int32_t r0 = 0; // the reel-lamp window: first row, first column, row offset
     int32_t c0 = 0;
     int32_t b = 0;
+    Sample* engine = nullptr;             // the machine's sampled-sound engine; null: the process's
+    const uint8_t* sampledFlag = nullptr; // the machine's sampled-sound flag
 };
 
 // The hopper interface of hopper types 1, 3 and 5.
@@ -78,6 +85,9 @@ public:
     static constexpr int32_t kMainsInstructions = 4000;
     static constexpr int32_t kLampDriveCycles = 12865;
     static constexpr int32_t kStrobeHold = 5;
+    static constexpr int kStrobeBlocks = 3;
+    static constexpr uint32_t kStrobeMinCycles = 100; // a shorter gap is the same strobe
+    static constexpr int kTimedLamps = 128;
 
     MPU4() : memory(kMemorySize, 0) {}
 
@@ -92,6 +102,7 @@ public:
     ptm ptm1; // the interrupt timer at 0x900
     ptm ptm2;
     lamps lampRecord;
+    Z20Lamps z20lamps; // lamps 0-127 timed by their strobes, for their brightness
     alpha alphaRecord;
     led ledRecord;
     reels reelRecord;
@@ -111,6 +122,11 @@ public:
     int32_t acSense = 0;
     uint8_t reelOpto = 0; // 8 while the reel selected through ic4 port B stands at 0
     std::vector<uint8_t> memory;
+    Ay8910 ay;
+    SerialLink serialLink;
+    Msm6376Ctl msm;
+    uint8_t msmDue = 0; // a voice ended: the next step starts what the controller queued
+    Ym2413 ym;          // sound type 4
 
     Mpu4ClassicConfig config;
     std::array<uint8_t, 32> ownMatrix{};
@@ -131,6 +147,8 @@ private:
     void writeIc6(int reg, uint8_t value);
     void writeIc7(int reg, uint8_t value);
     void writeIc8(int reg, uint8_t value);
+    void writePia9(int reg, uint8_t value);
+    void ayBusFromIc6();
     void stepReelNibbles(uint8_t value, int first);
     uint8_t stepReelOpto(int reel) const;
 };
@@ -144,11 +162,15 @@ public:
     TMPU4(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
 
     void load_intelhex() override;
+    // Plays the phrase the sound controller started on its channel.
+    void soundLatch(int sample, int channel) override;
     void hard_reset() override { board.resetBoard(); }
     uint32_t getPC() override { return board.pc & 0xFFFF; }
     uint8_t peekByte(uint32_t address) override;
     void pokeByte(uint32_t address, uint8_t value) override;
     int disassemble(uint32_t address, char* text, int size) override;
+    // A voice of the sampled-sound engine ended: channel 0 or 1 of the sound controller.
+    void timerHook(int channel) override;
     void clearNvram() override;
     bool reelLampCell(int lamp, int& reel, int& row) override;
 

@@ -523,9 +523,7 @@ int32_t TSCORPION1_20::step()
         tickAcia(c);
     if (datapak.timer != 0)
         datapak.tick(c);
-    for (int32_t k = 0; k < c; ++k)
-        if (ay.step())
-            ayStream.setLevel(before + static_cast<uint64_t>(k), ay.level);
+    ay.run(c, [this, before](int32_t k) { ayStream.setLevel(before + static_cast<uint64_t>(k), ay.level); });
 
     if (timerAcc >= kTimerPeriod) {
         timerAcc -= kTimerPeriod;

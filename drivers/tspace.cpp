@@ -1,6 +1,7 @@
 // The first-generation spACE driver: ROM and RAM loading, the debugger's slots and the
 // configure function the loader calls.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -166,9 +167,10 @@ SpaceHostWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
     b.ay2.setClock(1000000);
     if (!o.romImages.empty())
         driver.loadRomImages(o.romImages);
-    else
+    else if (o.loadNow)
         driver.load_intelhex();
-    driver.hard_reset();
+    if (o.loadNow)
+        driver.hard_reset();
 
     SpaceHostWiring w;
     SPACE* p = &b;
@@ -205,12 +207,32 @@ SpaceHostWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
         return ((byte >> (x % 8)) & 1) != 0;
     };
     w.meterLines = [p] { return p->z20meters.last; };
-    w.soundMix = [p](float* out, int count, int) {
-        std::vector<int16_t> a(static_cast<size_t>(count)), c(static_cast<size_t>(count));
+    w.alphaBytes = b.memory.data() + vfd;
+    w.dotFrame = [p, shown = std::array<uint8_t, 168>{}, first = true](uint8_t* frame) mutable {
+        const uint8_t* rows = p->memory.data() + TSPACE::kDotBuffer;
+        if (!first && std::equal(shown.begin(), shown.end(), rows))
+            return false;
+        first = false;
+        std::copy_n(rows, shown.size(), shown.begin());
+        std::fill_n(frame, 189, uint8_t{0});
+        for (int y = 0; y < 21; ++y)
+            for (int x = 0; x < 60; ++x)
+                if ((rows[8 * y + x / 8] >> (x % 8)) & 1)
+                    frame[9 * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        return true;
+    };
+    w.soundFill = [p](int16_t* out, int count) { p->ay1.update(out, count); };
+    w.soundFill2 = [p](int16_t* out, int count) { p->ay2.update(out, count); };
+    w.soundMix = [p, a = std::vector<int16_t>(), c = std::vector<int16_t>()](float* out, int count,
+                                                                             int) mutable {
+        if (count <= 0)
+            return;
+        a.resize(static_cast<size_t>(count));
+        c.resize(static_cast<size_t>(count));
         p->ay1.update(a.data(), count);
         p->ay2.update(c.data(), count);
         for (int i = 0; i < count; ++i)
-            out[i] = (a[static_cast<size_t>(i)] + c[static_cast<size_t>(i)]) / 65536.0f;
+            out[i] += static_cast<float>(a[static_cast<size_t>(i)] + c[static_cast<size_t>(i)]);
     };
     w.reset = [d] { d->resetHook(); };
     w.step = [p] { p->step(); };

@@ -406,9 +406,7 @@ int32_t TSYS83_20::step()
         sndLast = s;
         ptmStream.setLevel(t0, s ? 0x4000 : 0);
     }
-    for (int32_t i = 0; i < cycles; ++i)
-        if (ay.step())
-            ayStream.setLevel(t0 + static_cast<uint64_t>(i), ay.level);
+    ay.run(cycles, [this, t0](int32_t i) { ayStream.setLevel(t0 + static_cast<uint64_t>(i), ay.level); });
     if (resetTimer != 0) {
         resetTimer -= cycles;
         if (resetTimer <= 0) {

@@ -373,9 +373,7 @@ int32_t TSYS85_20::step()
         alpha2.commit(true);
     if (alpha.flashLeft)
         alpha.flashTick(c);
-    for (int32_t k = 0; k < c; ++k)
-        if (ay.step())
-            ayStream.setLevel(before + static_cast<uint64_t>(k), ay.level);
+    ay.run(c, [this, before](int32_t k) { ayStream.setLevel(before + static_cast<uint64_t>(k), ay.level); });
     irqAcc += c;
     reelAcc -= c;
     if (!acia.tdrEmpty)

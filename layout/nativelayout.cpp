@@ -5,13 +5,13 @@
 #include "machine/base/files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -534,13 +534,13 @@ QJsonObject NativeLayout::toJson() const
 
 bool NativeLayout::save(QString& error) const
 {
-    QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-        fail(error, QStringLiteral("cannot write ") + path);
-        return false;
-    }
+    // A write cut short (a full disk, a file size limit) must not replace the manifest: the
+    // atomic writer checks every write, where a partial one can pass through a save file unseen.
     const QByteArray text = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.commit()) {
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() ||
+        !vorn::writeFileAtomic(std::string_view(native.constData(), static_cast<std::size_t>(native.size())),
+                               text.constData(), static_cast<std::size_t>(text.size()))) {
         fail(error, QStringLiteral("cannot write ") + path);
         return false;
     }

@@ -166,3 +166,9 @@ QStringList commandLineProblems(const CommandLine& line)
         out << QStringLiteral("Option without a usable number: ") + e;
     return out;
 }
+
+bool& ripWizardTools()
+{
+    static bool on = false;
+    return on;
+}

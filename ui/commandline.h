@@ -49,3 +49,6 @@ QString resolveArgumentPath(const QString& argument, const QString& startFolder)
 InstanceOptions instanceOptionsOf(const CommandLine& line);
 // The error lines of a command line: the path lists only when no file was found.
 QStringList commandLineProblems(const CommandLine& line);
+
+// --RIPWizard was given (and the touch UI is not what runs): the main menus offer the ROM tools.
+bool& ripWizardTools();

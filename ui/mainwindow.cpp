@@ -147,6 +147,7 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     buildToolbar();
     buildStatusBar();
     mainCabinet->onCabinetKey = [this](int letter, bool pressed) { return cabinetKey(letter, pressed); };
+    installTechDeviceMenu();
 
     // Of the hosted forms only the SEC window is in this build; the others are neighbours.
     secForm = std::make_unique<SecForm>(this, this);
@@ -221,8 +222,10 @@ QMenuBar* MainWindow::activeMenuBar()
 void MainWindow::buildMenus()
 {
     mainForm = std::make_unique<dfm::Form>(QStringLiteral("TMainForm"), this, true);
+    loadRecentGames();
     if (!mainForm->window) {
         mainForm.reset();
+        buildZendryMenu();
         return;
     }
     mainForm->window->hide();
@@ -235,6 +238,8 @@ void MainWindow::buildMenus()
         if (neighbours.saveWindowSettings)
             neighbours.saveWindowSettings(*this);
     });
+    updateHistoryMenu(false);
+    buildZendryMenu();
 }
 
 void MainWindow::exitGame()

@@ -9,8 +9,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -22,9 +24,12 @@
 
 class Cabinet;
 class MainCabinet;
+class MachineLink;
+struct InstanceOptions;
 class MachineWorker;
 class QAbstractButton;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QToolBar;
 class QTimer;
@@ -104,6 +109,16 @@ public:
     std::string toolbarGameName;
     WindowNeighbours neighbours;
     std::unique_ptr<MachineWorker> worker;
+    // Launch placement: the command line's or the game's Position line (linked play).
+    QPoint linkedPosition;
+    QSize linkedSize;
+    bool positionGiven = false;
+    bool sizeGiven = false;
+    bool keepLinkedPosition = false;
+    // The command line's screen mode, -1 when none was given.
+    int launchScreenMode = -1;
+    // Most recent first, at most 10, no two alike (compared without regard to case).
+    QList<QString> recentGames;
 
     // ---- construction helpers
     QMenuBar* activeMenuBar();
@@ -119,10 +134,38 @@ public:
     void pacStart();
 
     // ---- extras and about
-    // The "&Extras" menu after the window's own menus: the About box and the problem report.
+    // The "&Extras" menu after the window's own menus.
     void buildZendryMenu();
     void showAbout();
     void reportProblem();
+    void openIoMonitor();
+    void openPlacement();
+    void saveLayoutAsDat();
+    // The Extras menu's cabinet commands (also reached by tests).
+    void fillCabinetMenu(QMenu* menu);
+    void chooseCabinetColour();
+    void cabinetColourAsPhotographed();
+    void portSettings();
+
+    // ---- start-up, preferences and recent games
+    void openPreferences();
+    // The command line's placement: a position or size given exactly once each, the screen mode,
+    // and staying on top for a slave instance. A position without a size keeps the window's size,
+    // cut so that it ends on the screen it starts on.
+    void applyLaunchOptions(const InstanceOptions& options);
+    // After every game load and once at start: the game's Position line, then the machine link.
+    void startMachineLink(MachineLink& link, const QString& assetsFolder);
+    // The library at start: back to a window when in a full-screen mode, focus in its search.
+    void startInLibrary();
+    void closeInProcessSet(bool save);
+    // The developer self-tests of TAMB_FORMSTEST and TAMB_UITEST; a line says when one is missing.
+    void formsTest(const QString& argument);
+    void scheduleUiTestScript(const QString& script);
+    void updateManagerGame();
+    void loadRecentGames();
+    void addRecentGame(const QString& path);
+    void updateHistoryMenu(bool changed);
+    void saveRecentGames();
 
     // ---- title and status bar
     void updateWindowTitle();
@@ -149,6 +192,17 @@ public:
     bool openTool(const QString& tool, const std::function<void(MainWindow&)>& slot);
     // Shows a status-bar text, for ms milliseconds (0 = until replaced).
     void showStatus(const QString& text, int ms);
+    // The designer's background commands: a picture file or a colour for the layout's
+    // background, chosen in Qt's own dialogs (mainwindow_design.cpp).
+    void chooseBackgroundImage();
+    void chooseBackgroundColour();
+    // The technician device dialog (1 ball unit, 2 ticket dispenser, 3 graphic LCD) of the
+    // layout on show, and the ticket picture put beside a system layout (ui/techdevices.h).
+    void editTechDevice(int device);
+    bool placeTicketPicture(const QString& source, QString* fileName, QString* error, bool* copied = nullptr);
+    // The device's context menu in design mode ("Properties..." and "Delete"), and the delete.
+    void installTechDeviceMenu();
+    void deleteTechDevice(int device);
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 
@@ -179,6 +233,9 @@ private:
 QString cabinetTitle(const Cabinet& cabinet);
 // Key type of an object name ("TestLabel" -> 4), -1 for none.
 int keyTypeOfName(const QString& name);
+// A game's Position line as the launch position: x and y, each put back to 0 when the window
+// (width w, height h) would lie outside the desktop on that axis; false for fewer than two numbers.
+bool linkedPositionOf(const std::string& line, const QRect& desktop, QPoint& position);
 // Whether a deterministic run keeps the machine on the GUI thread's clock.
 bool deterministicRun();
 // The ROM loader's game file text; false (and no text) when a name holds CR, LF or NUL.

@@ -1,14 +1,21 @@
 // The main window's Extras menu, the About box and the problem report.
 #include "machine/base/diagswitch.h"
+#include "machine/base/errorlog.h"
 #include "machine/host/settingsstore.h"
 #include "ui/aboutbox.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
 #include <QAction>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSettings>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -34,6 +41,13 @@ bool cabinetViewAtStart()
     return storedFlag("cabinetView", true);
 }
 
+// The display look at start: the setting, unless TAMB_ZID_LOOK keeps its own reading.
+bool plainDisplayLookAtStart()
+{
+    static const bool fromEnvironment = vorn::environmentSet("TAMB_ZID_LOOK");
+    return fromEnvironment || !storedFlag("cabinetLook", true);
+}
+
 } // namespace
 
 void MainWindow::buildZendryMenu()
@@ -41,6 +55,7 @@ void MainWindow::buildZendryMenu()
     QMenuBar* bar = activeMenuBar();
     if (!bar)
         return;
+    const CabinetExtras& cx = neighbours.cabinetExtras;
     QMenu* extras = bar->addMenu(QStringLiteral("&Extras"));
     extras->setObjectName(QStringLiteral("ExtrasMenu"));
     extras->setToolTipsVisible(true);
@@ -50,18 +65,58 @@ void MainWindow::buildZendryMenu()
         cabinet->resetMachine();
         cabinet->setFocus(Qt::OtherFocusReason);
     });
+    connect(extras->addAction(QStringLiteral("I/O Monitor...")), &QAction::triggered, this,
+            [this] { openIoMonitor(); });
+    connect(extras->addAction(QStringLiteral("Placement &Panel")), &QAction::triggered, this,
+            [this] { openPlacement(); });
+
     QAction* view = extras->addAction(QStringLiteral("Ca&binet View"));
     view->setObjectName(QStringLiteral("CabinetView"));
     view->setCheckable(true);
-    view->setChecked(cabinetViewAtStart());
-    connect(view, &QAction::toggled, this, [this](bool on) {
-        storeFlag("cabinetView", on);
+    auto applyView = [this](bool on) {
+        if (neighbours.cabinetExtras.setCabinetView)
+            neighbours.cabinetExtras.setCabinetView(on);
         if (mainCabinet) {
             mainCabinet->fitWindowToLayout();
             mainCabinet->update();
         }
+    };
+    const bool viewOn = cabinetViewAtStart();
+    view->setChecked(viewOn);
+    applyView(viewOn);
+    connect(view, &QAction::toggled, this, [applyView](bool on) {
+        storeFlag("cabinetView", on);
+        applyView(on);
     });
+    QMenu* cabinets = extras->addMenu(QStringLiteral("Cabine&t"));
+    cabinets->setObjectName(QStringLiteral("CabinetMenu"));
+    connect(cabinets, &QMenu::aboutToShow, this, [this, cabinets] { fillCabinetMenu(cabinets); });
+    connect(extras->addAction(QStringLiteral("Cabinet C&olour...")), &QAction::triggered, this,
+            [this] { chooseCabinetColour(); });
+    connect(extras->addAction(QStringLiteral("Cabinet Colour as &Photographed")), &QAction::triggered, this,
+            [this] { cabinetColourAsPhotographed(); });
+    QAction* ports = extras->addAction(QStringLiteral("Port &Settings..."));
+    ports->setObjectName(QStringLiteral("PortSettings"));
+    connect(ports, &QAction::triggered, this, [this] { portSettings(); });
     extras->addSeparator();
+    connect(extras->addAction(QStringLiteral("Set Background &Image...")), &QAction::triggered, this,
+            [this] { chooseBackgroundImage(); });
+    connect(extras->addAction(QStringLiteral("Set Background &Colour...")), &QAction::triggered, this,
+            [this] { chooseBackgroundColour(); });
+    connect(extras->addAction(QStringLiteral("Save Layout as .&dat (transcribe)...")), &QAction::triggered,
+            this, [this] { saveLayoutAsDat(); });
+    connect(
+        extras->addAction(QStringLiteral("Simple &Properties Dialog...")), &QAction::triggered, this, [this] {
+            const auto& edit = neighbours.cabinetExtras.editProperties;
+            if (!openTool(QStringLiteral("The simple properties dialog"),
+                          edit ? std::function<void(MainWindow&)>([edit](MainWindow&) { edit(); }) : nullptr))
+                return;
+            if (cabinet)
+                cabinet->setFocus(Qt::OtherFocusReason);
+        });
+    extras->addSeparator();
+
+    // This window is the desktop's; the touch shell has no notes window to open.
     QAction* notes = extras->addAction(QStringLiteral("Show Layout &Notes when a game loads"));
     notes->setObjectName(QStringLiteral("LayoutNotesOnLoad"));
     notes->setCheckable(true);
@@ -82,12 +137,144 @@ void MainWindow::buildZendryMenu()
             mainCabinet->update();
         }
     });
+    QAction* look = extras->addAction(QStringLiteral("&Cabinet-look LED and VFD displays"));
+    look->setObjectName(QStringLiteral("CabinetLook"));
+    look->setCheckable(true);
+    const bool plain = plainDisplayLookAtStart();
+    if (cx.setPlainDisplayLook)
+        cx.setPlainDisplayLook(plain);
+    look->setChecked(!plain);
+    connect(look, &QAction::toggled, this, [this](bool on) {
+        if (neighbours.cabinetExtras.setPlainDisplayLook)
+            neighbours.cabinetExtras.setPlainDisplayLook(!on);
+        storeFlag("cabinetLook", on);
+        if (cabinet)
+            cabinet->update();
+    });
     extras->addSeparator();
     connect(extras->addAction(QStringLiteral("Report a problem...")), &QAction::triggered, this,
             [this] { reportProblem(); });
     extras->addSeparator();
     connect(extras->addAction(QStringLiteral("About VORN Desktop...")), &QAction::triggered, this,
             [this] { showAbout(); });
+}
+
+void MainWindow::openIoMonitor()
+{
+    openTool(QStringLiteral("The I/O monitor"), neighbours.openIoMonitor);
+}
+
+void MainWindow::openPlacement()
+{
+    openTool(QStringLiteral("The placement panel"), neighbours.openPlacement);
+}
+
+void MainWindow::saveLayoutAsDat()
+{
+    openTool(QStringLiteral("Saving a layout as .dat"), neighbours.saveLayoutAsDat);
+}
+
+void MainWindow::fillCabinetMenu(QMenu* menu)
+{
+    menu->clear();
+    const CabinetExtras& cx = neighbours.cabinetExtras;
+    const bool available = cx.viewAvailable && cx.viewAvailable();
+    const QString current = cx.currentProfile ? cx.currentProfile() : QString();
+    auto applyProfile = [this](const QString& id) {
+        const CabinetExtras& c = neighbours.cabinetExtras;
+        QString error;
+        if (c.setProfile && !c.setProfile(id, error))
+            neighbours.warningBox(this, QStringLiteral("Cabinet"), error);
+    };
+    for (const CabinetExtras::Profile& p :
+         cx.profiles ? cx.profiles() : std::vector<CabinetExtras::Profile>{}) {
+        QAction* a = menu->addAction(p.label);
+        a->setCheckable(true);
+        a->setEnabled(available);
+        a->setChecked(available && p.id == current);
+        connect(a, &QAction::triggered, this, [applyProfile, id = p.id] { applyProfile(id); });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Make a Cabinet from a Photo...")), &QAction::triggered, this,
+            [this, applyProfile] {
+                if (!neighbours.cabinetExtras.openMaker) {
+                    showStatus(notAvailableText(QStringLiteral("The cabinet maker")), kNotAvailableMs);
+                    return;
+                }
+                neighbours.cabinetExtras.openMaker(this, [this, applyProfile](const QString& id) {
+                    const CabinetExtras& now = neighbours.cabinetExtras;
+                    if (now.resetLook)
+                        now.resetLook();
+                    const bool shown = now.viewAvailable && now.viewAvailable();
+                    if (!shown || (now.currentProfile && now.currentProfile() == id))
+                        return;
+                    if (QMessageBox::question(this, QStringLiteral("Cabinet Maker"),
+                                              QStringLiteral("Saved. Show this game in it now?"),
+                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                        applyProfile(id);
+                });
+            });
+    connect(menu->addAction(QStringLiteral("Open the Cabinets Folder...")), &QAction::triggered, this,
+            [this] {
+                const CabinetExtras& c = neighbours.cabinetExtras;
+                const QString folder = c.cabinetsFolder ? c.cabinetsFolder()
+                                                        : QString::fromStdString(vorn::userDataDir()) +
+                                                              QStringLiteral("cabinets");
+                QDir().mkpath(folder);
+                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            });
+}
+
+void MainWindow::chooseCabinetColour()
+{
+    const CabinetExtras& cx = neighbours.cabinetExtras;
+    if (!cx.hasFittedCabinet || !cx.hasFittedCabinet()) {
+        QMessageBox::information(
+            this, QStringLiteral("Cabinet colour"),
+            QStringLiteral("This layout has no cabinet. The cabinet view is for VORN layouts "
+                           "made with one (Placement Panel > Make VORN layout)."));
+        return;
+    }
+    const QColor start = cx.paint ? cx.paint() : QColor();
+    auto preview = [this](const QColor& c) {
+        if (neighbours.cabinetExtras.setPaint)
+            neighbours.cabinetExtras.setPaint(c);
+        if (mainCabinet)
+            mainCabinet->update();
+    };
+    QColorDialog dialog(start.isValid() ? start : QColor(Qt::white), this);
+    dialog.setWindowTitle(QStringLiteral("Cabinet colour"));
+    connect(&dialog, &QColorDialog::currentColorChanged, this, preview);
+    if (dialog.exec() != QDialog::Accepted) {
+        // Every colour shown while choosing was a preview: the one the cabinet had comes back.
+        preview(start);
+        return;
+    }
+    QString error;
+    if (cx.setColour && !cx.setColour(dialog.selectedColor(), &error))
+        neighbours.warningBox(this, QStringLiteral("Cabinet colour"), error);
+}
+
+void MainWindow::cabinetColourAsPhotographed()
+{
+    const CabinetExtras& cx = neighbours.cabinetExtras;
+    if (!cx.hasFittedCabinet || !cx.hasFittedCabinet())
+        return;
+    QString error;
+    if (cx.setColour && !cx.setColour(QColor(), &error))
+        neighbours.warningBox(this, QStringLiteral("Cabinet colour"), error);
+}
+
+void MainWindow::portSettings()
+{
+    if (!neighbours.portSettings) {
+        showStatus(notAvailableText(QStringLiteral("The port settings dialog")), kNotAvailableMs);
+        return;
+    }
+    if (neighbours.portSettings(*this) && cabinet) {
+        cabinet->resetMachine();
+        cabinet->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::showAbout()
@@ -97,7 +284,8 @@ void MainWindow::showAbout()
 
 void MainWindow::reportProblem()
 {
-    showProblemReport(this, problemReportContext(defaultMachine(), QString()));
+    const QString libraryGame = shell ? shell->currentLibraryGame() : QString();
+    showProblemReport(this, problemReportContext(defaultMachine(), libraryGame));
     if (mainCabinet)
         mainCabinet->setFocus(Qt::OtherFocusReason);
 }

@@ -4,10 +4,12 @@
 // record of replaceable slots. Every slot is empty by default and an empty slot does nothing, so
 // the window works on its own; the neighbour that lands fills its slot. Owned by value by the
 // window.
+#include <QColor>
 #include <QString>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class MainWindow;
 class QMenuBar;
@@ -28,6 +30,46 @@ public:
     virtual void setMeters(const QString& in, const QString& out, const QString& percent,
                            const QString& drift, bool profitShown, const QString& vtp) = 0;
     virtual void refresh() = 0;
+    // Puts the keyboard focus in the library's search field and selects its text.
+    virtual void focusSearch() {}
+    // The game file of the library's current game; empty when none.
+    virtual QString currentLibraryGame() const { return {}; }
+};
+
+// The cabinet commands of the Extras menu that belong to the Cabinet's cabinet profiles, cabinet
+// look and layout records. Each is optional: an empty one leaves its item without effect (or
+// disabled, where the item's state needs it).
+struct CabinetExtras {
+    struct Profile {
+        QString id, label;
+    };
+    // The cabinet profiles on disk, in list order.
+    std::function<std::vector<Profile>()> profiles;
+    // The layout is in the system's own format, names a profile and the fit is not empty.
+    std::function<bool()> viewAvailable;
+    std::function<QString()> currentProfile;
+    std::function<bool(const QString& id, QString& error)> setProfile;
+    // Opens the cabinet maker; the callback gets the id of a saved cabinet.
+    std::function<void(QWidget* parent, std::function<void(const QString& id)> saved)> openMaker;
+    // The folder of the cabinet profiles; the user data folder's "cabinets" when not set.
+    std::function<QString()> cabinetsFolder;
+    std::function<void()> resetLook;
+    // The fitted cabinet and its paint colour (invalid = as photographed).
+    std::function<bool()> hasFittedCabinet;
+    std::function<QColor()> paint;
+    std::function<void(const QColor&)> setPaint;
+    // Paints and stores the colour in the layout package; false with the reason when not stored.
+    std::function<bool(const QColor&, QString* error)> setColour;
+    // The Cabinet's cabinet-view flag, and the process-wide display look (true = displays without
+    // their cabinet look).
+    std::function<void(bool)> setCabinetView;
+    std::function<void(bool)> setPlainDisplayLook;
+    // Background of the layout: a picture file (canvas resized to it), the colour 0xRRGGBB.
+    std::function<bool(const QString& path)> setBackgroundImage;
+    std::function<quint32()> backgroundColour;
+    std::function<void(quint32 rgb)> setBackgroundColour;
+    // The simple component properties dialog.
+    std::function<void()> editProperties;
 };
 
 struct WindowNeighbours {
@@ -50,8 +92,24 @@ struct WindowNeighbours {
     std::function<void(int in, int out)> configMeters;
     // Tool windows opened from the menus.
     std::function<void(MainWindow&)> showGameManager, showDebugger, showConfiguration, showLayoutDesigner;
+    // Tools of the Extras menu: the I/O monitor, the layout designer panel, the port settings
+    // dialog (true when the machine must restart) and the transcribing layout save.
+    std::function<void(MainWindow&)> openIoMonitor, openPlacement, saveLayoutAsDat;
+    std::function<bool(MainWindow&)> portSettings;
+    CabinetExtras cabinetExtras;
+    // The screen modes; the start in the library returns to a window first.
+    std::function<void(MainWindow&, int mode)> setScreenMode;
+    // The developer self-tests started from the environment: the forms self-test and the UI test
+    // script player, each with the switch's text.
+    std::function<void(MainWindow&, const QString&argument)> formsTest, uiTestScript;
+    // The library's missing game pictures, made without asking first when ask is false.
+    std::function<void(MainWindow&, bool ask)> makeMissingPictures;
+    // The Game Manager at quit: hand it the running game, then save its settings.
+    std::function<void(MainWindow&)> updateManagerGame;
     // Message boxes: tests replace them; the default shows a plain-text box.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warningBox;
+    // Critical boxes; unset, Qt's own box is shown.
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> criticalBox;
 };
 
 // The text of a tool that this version does not have, shown in the status bar.

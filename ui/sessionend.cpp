@@ -1,6 +1,8 @@
 #include "ui/sessionend.h"
 
+#include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
+#include "machine/host/machineapi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,13 +69,20 @@ SessionEndWatch::~SessionEndWatch()
     }
 }
 
-bool SessionEndWatch::notice()
+bool SessionEndWatch::notice(const vorn::WindowMessage& message)
 {
+    const int kind = vorn::sessionEndKind(&message);
+    if (kind == 0)
+        return false;
     const qint64 now = sessionClock().elapsed();
     if (lastMs >= 0 && now - lastMs < 2000)
         return false;
     lastMs = now;
     ++handledCount;
+    if (kind == 1) {
+        powerDownIfRunning();
+        return true;
+    }
     if (onEnd)
         onEnd();
     else
@@ -89,4 +98,14 @@ void logSuspendNotAvailable()
     told = true;
     vorn::logError("session: suspend notices are not available on this platform; the game is not powered "
                    "down before a suspend");
+}
+
+void powerDownIfRunning()
+{
+    if (vorn::isScriptedRun() || vorn::environmentSet("TAMB_SHOT") ||
+        vorn::environmentSet("TAMB_DETERMINISTIC"))
+        return;
+    if (!machineapi::isGameLoaded() || machineapi::isGameClosed() || machineapi::isNoSave())
+        return;
+    machineapi::powerDown();
 }

@@ -2,11 +2,14 @@
 // and the demo machine's game played through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -31,9 +34,12 @@ std::string quoted(const std::string& s)
     return q + "'";
 }
 
-ProgramRun run(const std::vector<std::string>& args, const std::string& userData)
+// The program with the given arguments and environment assignments ("A=1 B=2") in front; the
+// test runner's own environment stays unless the assignments unset it.
+ProgramRun runProgram(const std::string& env, const std::vector<std::string>& args,
+                      const std::string& userData)
 {
-    std::string cmd = "VORN_USER_DATA_DIR=" + quoted(userData) + " " + quoted(ZENDRY_PROGRAM);
+    std::string cmd = env + " VORN_USER_DATA_DIR=" + quoted(userData) + " " + quoted(ZENDRY_PROGRAM);
     for (const std::string& a : args)
         cmd += " " + quoted(a);
     cmd += " 2>&1";
@@ -48,6 +54,18 @@ ProgramRun run(const std::vector<std::string>& args, const std::string& userData
     const int status = ::pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+ProgramRun run(const std::vector<std::string>& args, const std::string& userData)
+{
+    return runProgram("", args, userData);
+}
+
+// The program run outside a test script: the runner's TAMB_UITEST would make every child one.
+ProgramRun runWithEnvironment(const std::string& env, const std::vector<std::string>& args,
+                              const std::string& userData)
+{
+    return runProgram("env -u TAMB_UITEST " + env, args, userData);
 }
 
 } // namespace
@@ -184,30 +202,155 @@ TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
         const char* name;
         std::string env;
         bool told;
+        const char* stored = nullptr; // the setting "DeveloperFeatures" as the settings file holds it
     };
     const Case cases[] = {
         {"ordinary run", "TAMB_TOUCH_UI=1", false},
         {"developer features", "TAMB_ZID_FEATURES=1 TAMB_TOUCH_UI=1", true},
         {"developer features, touch off", "TAMB_ZID_FEATURES=1 TAMB_TOUCH_UI=0", false},
+        {"setting 1", "TAMB_TOUCH_UI=1", true, "1"},
+        {"setting 1 and a blank", "TAMB_TOUCH_UI=1", false, "\"1 \""},
+        {"setting true", "TAMB_TOUCH_UI=1", false, "true"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
-        const std::string cmd = c.env + " VORN_USER_DATA_DIR=" + quoted(dir.file("userdata")) + " " +
-                                quoted(ZENDRY_PROGRAM) + " --seconds 1 2>&1";
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        const int status = ::pclose(p);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+        if (c.stored) {
+            std::filesystem::create_directories(dir.file("userdata"));
+            std::ofstream(dir.file("userdata/settings.ini"))
+                << "[Software]\nTAMB\\Zendry\\DeveloperFeatures=" << c.stored << "\n";
+        }
+        const ProgramRun r = runProgram(c.env, {"--seconds", "1"}, dir.file("userdata"));
+        const std::string& out = r.out;
+        EXPECT_EQ(r.status, 0) << out;
         EXPECT_NE(out.find("loaded=1"), std::string::npos) << "the desktop window plays the demo: " << out;
         std::ifstream in(dir.file("userdata") + "/logs/vorn_errors.log");
         const std::string log((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(log.find("the touch shell is not available") != std::string::npos, c.told) << log;
     }
+}
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The demo's game, ROM and layout copied into a folder of the test's own.
+std::string copyDemoInto(const testsupport::TempDir& dir)
+{
+    const std::filesystem::path from = std::filesystem::path(ZENDRY_DEMO_GAME).parent_path();
+    std::filesystem::create_directories(dir.file("game"));
+    for (const char* f : {"mpu4demo.gam", "mpu4demo.bin", "mpu4demo.kpw"})
+        std::filesystem::copy_file(from / f, dir.file("game/") + f);
+    return dir.file("game/mpu4demo.gam");
+}
+
+} // namespace
+
+TEST(ProgramStartUp, ScriptedRunsAndNoHistoryLeaveNoTrace)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    struct Case {
+        const char* name;
+        std::string env;
+        bool noHistory;
+        bool saved, inHistory; // RAM file and per-game lines written at quit
+    };
+    const Case cases[] = {
+        {"ordinary run", "", false, true, true},
+        {"-nohistory", "", true, true, false},
+        {"UI test script", "TAMB_UITEST=none.txt", false, false, false},
+        {"UI test script that may save", "TAMB_ZID_FEATURES=1 TAMB_UITEST=none.txt VORN_TEST_SAVES=1", false,
+         true, true},
+        {"state shot", "VORN_SET_SHOT=1", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string game = copyDemoInto(dir);
+        const std::string gameBefore = fileText(game);
+        std::vector<std::string> args{"--seconds", "1", game};
+        if (c.noHistory)
+            args.push_back("-NoHistory");
+        const ProgramRun r = runWithEnvironment(c.env, args, dir.file("userdata"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("loaded=1"), std::string::npos) << r.out;
+        EXPECT_EQ(std::filesystem::exists(dir.file("game/mpu4demo.ram")), c.saved) << "power-down at quit";
+        const std::string gameAfter = fileText(game);
+        EXPECT_EQ(gameAfter != gameBefore, c.saved) << "per-game lines: " << gameAfter;
+        if (c.saved)
+            EXPECT_NE(gameAfter.find("\nPlayed "), std::string::npos) << gameAfter;
+        const std::string settings = fileText(dir.file("userdata/settings.ini"));
+        EXPECT_EQ(settings.find("history0=" + game) != std::string::npos, c.inHistory) << settings;
+    }
+}
+
+TEST(ProgramStartUp, LayoutArgumentsOpenAsLayoutsAfterTheWindowShows)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    copyDemoInto(dir);
+    std::ofstream(dir.file("game/broken.KPW")) << "no layout at all";
+    struct Case {
+        const char* file;
+        bool refused;
+    };
+    for (const Case c : {Case{"game/mpu4demo.kpw", false}, Case{"game/broken.KPW", true}}) {
+        SCOPED_TRACE(c.file);
+        const std::string userData = dir.file(std::string("userdata-") + (c.refused ? "bad" : "good"));
+        const ProgramRun r = run({"--seconds", "1", dir.file(c.file)}, userData);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string log = fileText(userData + "/logs/vorn_errors.log");
+        EXPECT_EQ(log.find("command line: the layout could not be read: " + dir.file(c.file)) !=
+                      std::string::npos,
+                  c.refused)
+            << log;
+        EXPECT_EQ(log.find("Not an TAMB game"), std::string::npos) << log;
+    }
+}
+
+TEST(Window, DemoRunsInTheMainWindowAndQuitsCleanly)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    const std::string game = copyDemoInto(dir);
+    const ProgramRun r = runWithEnvironment("", {"--seconds", "3", game}, dir.file("userdata"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> shown;
+    std::vector<int> lamps;
+    std::vector<unsigned long> cycles;
+    for (std::size_t at = r.out.find("Zendry: window at "); at != std::string::npos;
+         at = r.out.find("Zendry: window at ", at + 1)) {
+        const std::size_t open = r.out.find('[', at), close = r.out.find(']', at);
+        const std::size_t lit = r.out.find("lamps lit", at), ran = r.out.find("cycles", at);
+        ASSERT_TRUE(open != std::string::npos && close != std::string::npos && lit != std::string::npos &&
+                    ran != std::string::npos);
+        shown.push_back(r.out.substr(open + 1, close - open - 1));
+        lamps.push_back(std::atoi(r.out.c_str() + lit + 9));
+        cycles.push_back(std::strtoul(r.out.c_str() + ran + 6, nullptr, 10));
+    }
+    ASSERT_GE(shown.size(), 3u) << r.out;
+    // The demo's program drew its idle text and lamps, and the machine kept running in the window.
+    EXPECT_EQ(shown.back(), "INSERT COIN CR00") << r.out;
+    EXPECT_GT(lamps.back(), 0) << r.out;
+    for (std::size_t i = 1; i < cycles.size(); ++i)
+        EXPECT_GT(cycles[i], cycles[i - 1]) << "report " << i << ": " << r.out;
+}
+
+TEST(ProgramStartUp, FormsSelfTestRunQuitsByItselfAndSavesNothing)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    const std::string game = copyDemoInto(dir);
+    const std::string gameBefore = fileText(game);
+    // No --seconds: the self-test's own quit ends the run.
+    const ProgramRun r =
+        runWithEnvironment("TAMB_ZID_FEATURES=1 TAMB_FORMSTEST=all", {game}, dir.file("userdata"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[FORMSTEST] "), std::string::npos) << r.out;
+    EXPECT_EQ(fileText(game), gameBefore);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("game/mpu4demo.ram")));
 }

@@ -5,8 +5,11 @@
 #include <cstdio>
 
 #include "debugger/core/registers.h"
+#include "drivers/m1a.h"
+#include "drivers/m1adot20.h"
 #include "drivers/mpu4.h"
 #include "drivers/telectro20.h"
+#include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
 #include "em/model/emmodel.h"
 #include "machine/base/tsystem.h"
@@ -119,6 +122,58 @@ DebugTarget mpu4Target(TMPU4_20& d, std::function<void()> initPods)
     return t;
 }
 
+// M1A main processor: the 6809 seen through the driver's peek, with its ROM page select.
+DebugTarget m1aMainTarget(TM1A& d, std::function<void()> initPods)
+{
+    M1A& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 4, [&b] { return b.pc & 0xFFFFu; },
+        [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; }, 0x10000);
+    driverHooks(t, &d, std::move(initPods));
+    t.page = [&b] { return static_cast<int>(b.srsel); };
+    t.disassemble = bankedDisassembler(t.disassemble, t.page);
+    stackFromSp(
+        t, [&b] { return b.s & 0xFFFFu; }, 0x10000);
+    m6809Registers(
+        t, &b, true, [&b] { return static_cast<int>(b.srsel); }, [&b](int v) { b.srsel = v & 1; });
+    return t;
+}
+
+// M1A dot-matrix 8051: code, external RAM and internal RAM as spaces 0, 1 and 2.
+DebugTarget m1aDotTarget(M1ADOT20& dot)
+{
+    DebugTarget t;
+    t.kind = 46;
+    t.pc = [&dot] { return static_cast<uint32_t>(dot.pc); };
+    t.read = [&dot](uint32_t address, int space, int) -> int {
+        if (space == 0 && address < dot.code.size())
+            return dot.code[address];
+        if (space == 1 && address < dot.xram.size())
+            return dot.xram[address];
+        if (space == 2 && address < dot.iram.size())
+            return dot.iram[address];
+        return -1;
+    };
+    t.write = [&dot](uint32_t address, uint8_t value, int space) {
+        if (space == 0 && address < dot.code.size())
+            dot.code[address] = value;
+        else if (space == 1 && address < dot.xram.size())
+            dot.xram[address] = value;
+        else if (space == 2 && address < dot.iram.size())
+            dot.iram[address] = value;
+    };
+    t.spaceSize = [](int space) -> uint64_t {
+        return space == 0 ? 0x10000 : space == 1 ? 0x2000 : space == 2 ? 256 : 0;
+    };
+    t.disassemble = [&dot](uint32_t address, std::string& text) {
+        return dot.disassemble(static_cast<uint16_t>(address), text);
+    };
+    t.reset = [&dot] { dot.resetBoard(); };
+    mcs51Registers(t, &dot, true);
+    return t;
+}
+
 const char* electroState(int state)
 {
     return state == 2 ? "ON " : state == 1 ? "chg" : "off";
@@ -174,6 +229,19 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
         return false;
     if (auto* mpu4 = dynamic_cast<TMPU4_20*>(driver)) {
         attachTarget(0, mpu4Target(*mpu4, std::move(initPods)));
+        return true;
+    }
+    if (auto* m1a = dynamic_cast<TM1A*>(driver)) {
+        attachTarget(0, m1aMainTarget(*m1a, std::move(initPods)));
+        attachTarget(1, m1aDotTarget(m1a->dot));
+        // The interleaved step asks the gate for both processors itself. Without a dot-matrix
+        // program the main board steps alone, past that step, so the run slice keeps gating it.
+        if (m1a->dot.codeBytes != 0) {
+            m1a->dbgGate = gate();
+            setDriverGated(true);
+        } else {
+            m1a->dbgGate = nullptr;
+        }
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

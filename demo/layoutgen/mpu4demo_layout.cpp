@@ -22,12 +22,12 @@ namespace {
 // Component types and the tags written here.
 constexpr int kReelType = 3, kLampType = 4, kButtonType = 5, kAlphaType = 25;
 constexpr int kReelOptoTag = 1, kReelStopsTag = 4, kReelStepsTag = 5, kReelBandTag = 14;
-constexpr int kReelOffsetTag = 10, kReelWindowTag = 17;
+constexpr int kReelOffsetTag = 3, kReelBorderTag = 10, kReelWindowTag = 17;
 constexpr int kLampOnTag = 4, kLampOffTag = 6, kLampShapeTag = 10, kLampFirstNumberTag = 29,
               kLampAssignedTag = 28;
 constexpr int kButtonKeyFlagTag = 21, kButtonKeyTag = 22, kButtonSwitchTag = 24, kButtonCoinTag = 25;
-constexpr int kButtonColourTag = 2, kCaptionTag = 40, kAlphaOnTag = 1, kAlphaColumnsTag = 4,
-              kAlphaInOrderTag = 5;
+constexpr int kButtonColourTag = 2, kButtonUnlitColourTag = 3, kButtonFontTag = 39, kCaptionTag = 40,
+              kAlphaOnTag = 1, kAlphaColumnsTag = 4, kAlphaInOrderTag = 5;
 constexpr int kSymbolHeight = 40;
 // The drum rows the reel window shows: three symbols of the band, the win line on the middle one.
 constexpr int kReelWindowRows = 113;
@@ -35,6 +35,9 @@ constexpr int kReelWindowRows = 113;
 // before the program's stop 0: the program's stop k rests at step (3 - 6k) mod 96. The band holds
 // stop k at symbol (16 - k) mod 16 and is drawn 93 steps on, so the win line shows stop k there.
 constexpr int kReelStepOffset = 93;
+// The drum's border in pixels: type tag 10 of a component record (older classic layouts kept a
+// step offset there).
+constexpr int kReelBorder = 1;
 
 struct Generator {
     tamb::Layout layout;
@@ -84,6 +87,21 @@ void setCaption(tamb::RecTags& t, const std::string& utf8)
     tamb::appendLe32(value, static_cast<std::uint32_t>(latin1.size()));
     value.insert(value.end(), latin1.begin(), latin1.end());
     tamb::setTag(t.base, kCaptionTag, value);
+}
+
+// The caption font of a button drawn by its renderer (base tag 39): face, height (negative: in
+// pixels), character set, colour and style bytes.
+void setButtonFont(tamb::RecTags& t)
+{
+    static constexpr char kFace[] = "Arial";
+    tamb::Bytes value;
+    tamb::appendLe32(value, sizeof kFace - 1);
+    value.insert(value.end(), kFace, kFace + sizeof kFace - 1);
+    tamb::appendLe32(value, static_cast<std::uint32_t>(-13));
+    value.push_back(1);         // character set
+    tamb::appendLe32(value, 0); // black
+    value.push_back(1);         // bold
+    tamb::setTag(t.base, kButtonFontTag, value);
 }
 
 // A picture of whole pixels 0xAARRGGBB, top row first.
@@ -242,6 +260,7 @@ bool parseLine(Generator& g, const std::string& text)
         setScalar(reel, kReelStopsTag, mpu4demo::kReelStops);
         setScalar(reel, kReelStepsTag, mpu4demo::kReelSteps);
         setScalar(reel, kReelOffsetTag, kReelStepOffset);
+        setScalar(reel, kReelBorderTag, kReelBorder);
         setScalar(reel, kReelWindowTag, kReelWindowRows);
         tamb::setTag(reel.typeTags, kReelBandTag, band.bmp());
         return g.add(reel);
@@ -292,8 +311,13 @@ bool parseLine(Generator& g, const std::string& text)
         if (!coin && v[6] >= 0)
             setScalar(b, kLampFirstNumberTag, v[6], true);
         setScalar(b, kButtonColourTag, vclColour(rgb));
+        // Unlit, a button shows its colour at a little over half strength.
+        const std::uint32_t dim =
+            ((rgb >> 16 & 0xFF) * 5 / 8) << 16 | ((rgb >> 8 & 0xFF) * 5 / 8) << 8 | (rgb & 0xFF) * 5 / 8;
+        setScalar(b, kButtonUnlitColourTag, vclColour(dim));
         (void)kButtonCoinTag; // the coin slot's buttons pulse the opto switches themselves
         setCaption(b, rest(in));
+        setButtonFont(b);
         return g.add(b);
     }
     return g.fail("unknown component " + word);

@@ -389,4 +389,46 @@ TEST(FirstGenHopper, LegacyBlockHighByteFirst)
     EXPECT_EQ(r->opto_drive, 1);
 }
 
+TEST(FirstGenSerialLink, TransmitterReceiverAndTimer)
+{
+    SerialLink link;
+    EXPECT_EQ(link.out, 1);
+    link.txData = 0xB2;
+    std::vector<int> sent;
+    for (int step = 0; step < 11; ++step) {
+        link.transmitStep();
+        sent.push_back(link.out);
+    }
+    // Step 0 only advances; then the eight bits from bit 0; then the line rests high.
+    const std::vector<int> expected = {1, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1};
+    EXPECT_EQ(sent, expected);
+
+    link.timer = 2;
+    EXPECT_FALSE(link.tick());
+    EXPECT_TRUE(link.tick());
+    EXPECT_EQ(link.out, 0);
+    EXPECT_EQ(link.txStep, 0);
+    EXPECT_FALSE(link.tick()) << "a stopped timer stays stopped";
+
+    struct Case {
+        const char* name;
+        std::vector<int> bits;
+        uint8_t received;
+        uint8_t data;
+    };
+    const Case kCases[] = {
+        {"a framed byte", {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1, 1}, 1, 0x55},
+        {"a missing stop bit starts over", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}, 0, 0x00},
+        {"nothing without a start bit", {1, 1, 1, 1}, 0, 0x00},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SerialLink rx;
+        for (int bit : c.bits)
+            rx.receive(bit);
+        EXPECT_EQ(rx.received, c.received);
+        EXPECT_EQ(rx.rxData, c.data);
+    }
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // A reel with opto window 92..3 (exclusive) on a 96-step reel, as fitted on most 96-step boards.
@@ -256,6 +258,55 @@ TEST(Z20Reels, JpmReelsConstructsStandardReels)
         EXPECT_EQ(r.steps, 96);
         EXPECT_EQ(r.pos, 0);
     }
+}
+
+TEST(Z20Reels, JpmReelsStepThroughTheirPhases)
+{
+    struct Case {
+        const char* name;
+        int startPos;
+        std::vector<int> patterns;
+        int pos;
+    };
+    const Case kCases[] = {
+        {"forward half steps", 0, {5, 4, 6, 2}, 4},
+        {"backward half steps", 0, {9, 8}, 96 - 2},
+        {"the same pattern again does nothing", 0, {5, 5, 5}, 1},
+        {"an unknown pattern leaves the reel", 3, {3}, 3},
+        {"half a turn away goes forward", 1, {10}, 5},
+        {"half a turn away goes back on phase 5", 5, {5}, 1},
+        {"half a turn away goes back on phase 7", 7, {6}, 3},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        jpmreels j;
+        j.reels[2].pos = c.startPos;
+        for (int p : c.patterns)
+            j.stepReel(p, 2);
+        EXPECT_EQ(j.reels[2].pos, c.pos);
+        EXPECT_EQ(j.changed[2], c.pos != c.startPos);
+        EXPECT_EQ(j.reels[2].reelpos, (96 - c.pos) % 96);
+    }
+
+    // The opto shows inside the window, and outside it on an inverted reel.
+    jpmreels j;
+    j.reels[1].startopto = 2;
+    j.reels[1].endopto = 6;
+    j.writePair01(0x50); // reel 1 to position 1
+    EXPECT_EQ(j.optos & 2, 0);
+    j.writePair01(0x40); // position 2: the window's edge
+    EXPECT_EQ(j.optos & 2, 0);
+    j.writePair01(0x60); // position 3
+    EXPECT_EQ(j.optos & 2, 2);
+    j.reels[1].inverted = true;
+    j.writePair01(0x20);
+    EXPECT_EQ(j.optos & 2, 0);
+    j.stepReel(5, 9); // no such reel
+    j.reels[1].steps = 120;
+    j.reset();
+    EXPECT_EQ(j.reels[1].pos, 0);
+    EXPECT_EQ(j.reels[1].steps, 120) << "a reset keeps the configured steps";
+    EXPECT_EQ(j.optos, 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivers/tblackbox20.h"
+#include "drivers/tests/effectprobe.h"
 #include "sound/core/soundmanager.h"
 
 namespace {
@@ -403,4 +404,53 @@ TEST(BlackboxWatchdog, TheResetStopsEveryPlayingVoice)
     EXPECT_EQ(sm->voice[0].state, 4);
     EXPECT_EQ(sm->fxVoice[2].state, 4);
     EXPECT_EQ(sm->voice[1].state, 0);
+}
+
+// A solenoid's switch-on sound on triac2 waits 20,100 cycles; other triacs sound at once, and a
+// solenoid released before the wait is never heard switching on.
+TEST(BlackboxEffects, SolenoidSoundsWaitForTheEffectTimer)
+{
+    EffectProbe probe;
+    Z20CabinetEffects& fx = probe.fx;
+    const auto& asked = probe.asked;
+    fx.triacFx[8] = {2, 0};    // triac2 bit 0: "Solenoid On" (sample 1)
+    fx.triacFx[9] = {1, 0};    // triac2 bit 1: "Motor On" (sample 0), not held
+    fx.triacFx[10] = {20, 21}; // triac2 bit 2: "Sol/Wiper On" (samples 1, 3), "Sol/Wiper Off" (2)
+    BlackboxOptions o;
+    o.effects = &fx;
+    o.soundManager = probe.sm.get();
+    BbRig r({}, o);
+    TBLACKBOX20& m = r.m();
+
+    r.latch(0x3000, 0, 1);
+    EXPECT_EQ(m.fxMask, 0x0100u);
+    EXPECT_EQ(m.fxTimer, TBLACKBOX20::kFxHold);
+    EXPECT_EQ(m.triac.value, 0x0100);
+    r.latch(0x3000, 1, 1);
+    EXPECT_EQ(asked[0], 1) << "an unheld triac sounds at once";
+    EXPECT_EQ(asked[1], 0);
+    r.run(TBLACKBOX20::kFxHold - 200);
+    EXPECT_EQ(asked[1], 0) << "the solenoid is still held";
+    r.run(400);
+    EXPECT_EQ(asked[1], 1);
+    EXPECT_EQ(m.fxMask, 0u);
+    EXPECT_EQ(m.fxTimer, 0);
+
+    // Released within the wait: its off sound plays, the held on sound never does.
+    r.latch(0x3000, 2, 1);
+    EXPECT_EQ(m.fxMask, 0x0400u);
+    r.latch(0x3000, 2, 0);
+    EXPECT_EQ(m.fxMask, 0u);
+    EXPECT_EQ(asked[2], 1);
+    r.run(TBLACKBOX20::kFxHold + 200);
+    EXPECT_EQ(asked[1], 1);
+    EXPECT_EQ(asked[3], 0);
+
+    // A reset forgets a held sound.
+    r.latch(0x3000, 0, 0);
+    r.latch(0x3000, 0, 1);
+    EXPECT_NE(m.fxTimer, 0);
+    m.hard_reset();
+    EXPECT_EQ(m.fxTimer, 0);
+    EXPECT_EQ(m.fxMask, 0u);
 }

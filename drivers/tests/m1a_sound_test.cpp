@@ -2,7 +2,10 @@
 // of sound chip, the sound pull, and the dot-matrix board's frame ring and serial input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "drivers/tm1a.h"
@@ -228,6 +231,40 @@ TEST(M1ANec, HeaderSelectsNecModeAndPhrasesStart)
     EXPECT_EQ(t.b().firq, 0);
 }
 
+// Two sound files of one page each: the second page is bank 1 (0x2406), right after the first,
+// and its phrases start; a second file without the header ends the image after page 0.
+TEST(M1ANec, TwoPageSetsPutBankOneOnPageOne)
+{
+    std::vector<uint8_t> second = updRom();
+    second[0] = 5; // highest phrase of bank 1
+    std::vector<uint8_t> headless(0x20000, 0xAA);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> files;
+        size_t romSize;
+        const char* line;
+        uint8_t bank1Tune;
+    };
+    const Case cases[] = {
+        {"two pages", {updRom(), second}, 0x40000, "2 page(s) with the header, bank step 1", 1},
+        {"second page headless", {updRom(), headless}, 0x20000, "1 page(s) with the header, bank step 1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine t(c.files);
+        ASSERT_TRUE(t.b().necMode);
+        EXPECT_EQ(t.b().updRom.size(), c.romSize);
+        ASSERT_FALSE(t.w.messages.empty());
+        EXPECT_NE(t.w.messages.back().find(c.line), std::string::npos) << t.w.messages.back();
+        t.b().writeMemory(0x2406, 5);
+        EXPECT_EQ(t.b().necTune, c.bank1Tune);
+        t.b().writeMemory(0x2406, 6);
+        EXPECT_EQ(t.b().necTune, 0) << "above bank 1's highest phrase";
+        t.b().writeMemory(0x2404, 3);
+        EXPECT_EQ(t.b().necTune, 1);
+    }
+}
+
 TEST(M1ANec, OutsideNecModePhraseWritesDoNothing)
 {
     Machine t({okiRom()});
@@ -346,4 +383,51 @@ TEST(M1ANec, PhraseEndClearsBusyAndRaisesFirq)
     EXPECT_EQ(t.b().necTune, 0);
     EXPECT_FALSE(t.b().upd.busy());
     EXPECT_GT(steps, 50);
+}
+
+// The board clocks its AY in batches; the stream it feeds holds the same samples as one fed
+// clock by clock after each instruction, through register writes made between instructions.
+TEST(M1ASound, AyBatchesMatchClockingEveryInstruction)
+{
+    Machine t({});
+    M1A& b = t.b();
+    b.pc = 0x4000; // zero ROM: NEG direct, over and over
+    Z20Ay8913 twin = b.ay;
+    Z20CoreStream ref;
+    ref.core.init(64000, M1A::kClock);
+    const uint64_t start = b.cycles64;
+    ref.runTo(start);
+    b.ayStream.runTo(start);
+    struct AyWrite {
+        int step;
+        uint8_t reg, value;
+    };
+    const AyWrite writes[] = {{0, 0, 0x30},     {0, 7, 0x3E},    {0, 8, 0x0F},    {700, 2, 0x11},
+                              {700, 9, 0x0C},   {700, 7, 0x3C},  {1500, 8, 0x00}, {1500, 9, 0x00},
+                              {2600, 6, 0x03},  {2600, 7, 0x37}, {2600, 8, 0x0A}, {4000, 8, 0x10},
+                              {4000, 11, 0x20}, {4000, 13, 0x0E}};
+    size_t next = 0;
+    for (int n = 0; n < 20000; ++n) {
+        for (; next < std::size(writes) && writes[next].step == n; ++next) {
+            b.writeMemory(0x2091, writes[next].reg);
+            b.writeMemory(0x2090, writes[next].value);
+            twin.writeRegister(writes[next].reg, writes[next].value);
+        }
+        const uint64_t t0 = b.cycles64;
+        const int32_t c = b.step();
+        for (int32_t k = 0; k < c; ++k)
+            if (twin.step())
+                ref.setLevel(t0 + static_cast<uint64_t>(k), twin.level);
+    }
+    b.syncAy();
+    EXPECT_EQ(b.ay.level, twin.level);
+    EXPECT_EQ(b.ay.lfsr, twin.lfsr);
+    EXPECT_EQ(b.ay.envCount, twin.envCount);
+    EXPECT_EQ(b.ay.ch[1].counter, twin.ch[1].counter);
+    std::vector<int32_t> got(1024, 0), want(1024, 0);
+    b.ayStream.mixInto(got.data(), 1024, b.cycles64);
+    ref.mixInto(want.data(), 1024, b.cycles64);
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(std::any_of(want.begin(), want.end(), [](int32_t v) { return v != 0; }))
+        << "the tones reached the stream";
 }

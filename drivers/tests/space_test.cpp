@@ -1,6 +1,7 @@
 // The first-generation spACE board, its reel controller and its driver: a program of our own
 // assembled at build time runs through the host's calling interface, and the reel controller is
 // driven with messages built here.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -246,6 +247,92 @@ TEST(SpaceBoard, ResetHookAndPiaLamps)
         EXPECT_EQ(b.lamps.lamp[2] != 0, piaLamp);
         EXPECT_EQ(b.lamps.lamp[1], 0);
     }
+}
+
+namespace {
+
+// The PIA lamp switch set after the board was built: the next change of port B lights lamps.
+void strobePiaLampsAfterSettingTheSwitch()
+{
+    SpaceRig n({}, {});
+    SPACE& b = n.b();
+    b.write(0x3B, 0x00);
+    b.write(0x3A, 0xFF); // port B all outputs
+    b.write(0x3B, 0x04);
+    b.write(0x3A, 0x01);
+    const bool before = b.lamps.lamp[0] != 0;
+    ::setenv("SPACE_PIALAMP", "", 1);
+    b.write(0x3A, 0x02);
+    std::exit(!before && b.lamps.lamp[1] != 0 ? 0 : 6);
+}
+
+} // namespace
+
+TEST(SpaceBoard, ThePiaLampSwitchIsAskedAtEachChange)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(strobePiaLampsAfterSettingTheSwitch(), testing::ExitedWithCode(0), "");
+}
+
+TEST(SpaceBoard, OldSegmentSwitchDrivesDigitsFromTheLampPorts)
+{
+    for (bool oldSeg : {false, true}) {
+        SCOPED_TRACE(oldSeg);
+        SpaceSwitches sw;
+        sw.oldSeg = oldSeg;
+        SpaceRig n(sw, {});
+        SPACE& b = n.b();
+        b.write(0x31, 0x01);                              // bit 0 is segment 2
+        b.write(0x32, 0x44);                              // bits 2 and 6: segments 0 and 4
+        b.write(0x33, 0x00);                              // nothing lit: the digit is left alone
+        EXPECT_EQ(b.led.digits[1], oldSeg ? 0x04 : 0x00); // digit 7 - 6
+        EXPECT_EQ(b.led.digits[2], oldSeg ? 0x11 : 0x00); // digit 7 - 5
+        EXPECT_EQ(b.led.digits[3], 0x00);
+        EXPECT_EQ(b.lamps.lamp[8] != 0, true); // the lamps are lit either way
+    }
+}
+
+TEST(SpaceBoard, BusNotesNameTheRegisters)
+{
+    SpaceRig n({}, {});
+    SPACE& b = n.b();
+    struct NoteCase {
+        const char* name;
+        bool write;
+        uint16_t address;
+        uint8_t value;
+        const char* text; // null: the note before stays
+    };
+    const NoteCase cases[] = {
+        {"read of TCSR1", false, 0x08, 0, "<---- Read %02x from (TCSR1)"},
+        {"read of PORT2", false, 0x03, 0, "<---- Read %02x from (PORT2)"},
+        {"read of RES26", false, 0x26, 0, "<---- Read %02x from (RES26)"},
+        {"write to P5DDR", true, 0x20, 0x5A, "----> Wrote 5a to (P5DDR)"},
+        {"write to RES26", true, 0x26, 0x01, "----> Wrote 01 to (RES26)"},
+        {"write outside RAM", true, 0x8123, 0xC3, "Wrote c3 to 8123 (MMIO?)"},
+        {"RAM write", true, 0x0100, 0x11, nullptr},
+        {"read of PORT1", false, 0x02, 0, nullptr},
+        {"read of RAM", false, 0x0040, 0, nullptr},
+    };
+    std::string before;
+    for (const NoteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t v = c.value;
+        if (c.write)
+            b.write(c.address, c.value);
+        else
+            v = b.read(c.address);
+        if (!c.text) {
+            EXPECT_EQ(b.lastNote(), before);
+            continue;
+        }
+        char expected[64];
+        std::snprintf(expected, sizeof expected, c.text, v);
+        EXPECT_EQ(b.lastNote(), expected);
+        before = b.lastNote();
+    }
+    EXPECT_EQ(SPACE::registerName(0x1F), "TSTREG(**)");
+    EXPECT_EQ(SPACE::registerName(0x28), "");
 }
 
 TEST(SpaceReels, MessagesNeedTheGateEdgeAndAMatchingChecksum)
@@ -575,6 +662,147 @@ TEST(SpaceDiagnostics, ProbesPrintTheirLinesAtTheProgramsAddresses)
     EXPECT_EXIT(
         runSpaceProgramWith("SPACE_WRX", "", 200), testing::ExitedWithCode(0),
         "\\[WRX\\] 0017 <- 07  pc=8035\n\\[WRX\\] 0015 <- b0  pc=8039\n\\[WRX\\] 0015 <- 00  pc=803c\n");
+}
+
+namespace {
+
+struct SpaceEnvPair {
+    const char* name;
+    const char* value;
+};
+
+// The program with several switches set, run for a number of steps in state 0.
+void runSpaceStepsWith(std::initializer_list<SpaceEnvPair> env, int64_t steps)
+{
+    for (const SpaceEnvPair& e : env)
+        ::setenv(e.name, e.value, 1);
+    SpaceRig m;
+    for (int64_t i = 0; i < steps; ++i)
+        m.w.step();
+    std::fflush(stderr);
+    std::exit(m.b().memory[0x40] == 0xA5 ? 0 : 3);
+}
+
+// The board's bus driven by hand with the display, PIA and read probes on.
+void driveSpaceBusWith(const char* variable)
+{
+    ::setenv(variable, "", 1);
+    SpaceRig m({}, {});
+    SPACE& b = m.b();
+    m.d->write_bp = 0x04A1;
+    m.d->write_mask = 0xFFFF;
+    m.d->write_value_mask = 0;
+    m.d->write_value_bp = 0;
+    m.d->writebp = 1;
+    b.write(0x04A1, 'H');
+    const int32_t stateAfterFirst = m.d->state;
+    b.write(0x04A1, 'H'); // unchanged: not reported
+    b.write(0x3B, 0x04);  // PIA control B
+    b.memory[0x9000] = 0x42;
+    b.read(0x9000);
+    b.read(0xC000);
+    std::fflush(stderr);
+    // The display probe's writes skip the write watch; any other write to 0x04A1 fires it.
+    const bool peek = std::string(variable) == "SPACE_VFDPEEK";
+    std::exit(b.memory[0x04A1] == 'H' && (stateAfterFirst == 3) != peek && m.d->state == 3 ? 0 : 5);
+}
+
+} // namespace
+
+TEST(SpaceDiagnostics, HistogramProbesNeedTheHistogramSwitch)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The frame handler at 0x36D8 runs once per 20,000 cycles: its 50th visit after 1,000,000.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_HIST", ""}, {"SPACE_SPDRAIN", ""}}, 400000),
+                testing::ExitedWithCode(0), "^\\[SP@36d8\\] isr#50 sp=1ff8\n$");
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_SPDRAIN", ""}, {"SPACE_TRAMP", ""}, {"SPACE_E42", ""}}, 400000),
+                testing::ExitedWithCode(0), "^$");
+    // Two million counted steps: the trampoline counts, with the handler's entry and exit visits.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_HIST", ""}, {"SPACE_TRAMP", ""}}, 2000000),
+                testing::ExitedWithCode(0),
+                "^\\[TRAMP\\] tramp\\(3762\\)=0 cleanrti\\(377b\\)=300 defer\\(37b1\\)=0 t2isr=300\n$");
+    // Five million: the five summary lines, in order.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_HIST", ""}}, 5000000), testing::ExitedWithCode(0),
+                "^\\[HIST\\] tot=5000000 wait=0 p67req=0 p67tog=0 p67byte=0 p67bit5=0 \\$67=00 69=00 0121=00 "
+                "0122=00 pc=[0-9a-f]{4}\n"
+                "\\[FRAME\\] \\$0100=0000 \\$73=00\\(b5=0\\) t2isr\\(36d8\\)=[0-9]+ scan\\(3e7f\\)=0 "
+                "scall\\(3685\\)=0 wait299d=0\n"
+                "\\[FRAME2\\] ram_ctrl\\(\\$14\\)=02\\(b1=1\\) iram14=[0-9a-f]{2} reqFirst\\(40a5\\)=0 "
+                "reArm\\(3778\\)=0 isrEntry\\(36d8\\)=[0-9]+\n"
+                "\\[REEL73\\] A@223d zero=0 nonzero=0  \\$30=00 \\$82=00 \\$0124=00 \\$73=00\\(b5=0\\)\n"
+                "\\[SEG\\] \\$014F: 00 00 00 00 00 00 00 00  \\$0157: 00 00 00 00 00 00 00 00  "
+                "col\\(\\$6b\\)=00\n$");
+}
+
+TEST(SpaceDiagnostics, FrameTraceAndBusProbes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The first frame interrupt, then the 101st; the foreground is in the program's loop.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_T2", ""}}, 820000), testing::ExitedWithCode(0),
+                "^\\[FRAME\\] fire#0 per=20000 \\$14=02 fg_pc=80[0-9a-f]{2} sp=1fff 0x100=0000\n"
+                "\\[FRAME\\] fire#100 per=20000 \\$14=02 fg_pc=80[0-9a-f]{2} sp=1fff 0x100=0000\n$");
+    // From cycle 0: the first instructions of the program.
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_TRACE", "0"}}, 3), testing::ExitedWithCode(0),
+                "^\\[T\\] 8000 cc=[0-9a-f]{2}  8000  8E 1F FF    LDS  #1FFF\n"
+                "\\[T\\] 8003 cc=[0-9a-f]{2}  8003  86 A5       LDA  #A5\n");
+    EXPECT_EXIT(runSpaceStepsWith({{"SPACE_TRACE", "x"}}, 100), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(driveSpaceBusWith("SPACE_VFDPEEK"), testing::ExitedWithCode(0),
+                "^\\[VFD\\] w 04a1=48 pc=0000\n      \\|\\.H\\.{46}\\|\n      00 48 (00 ){46}\n$");
+    EXPECT_EXIT(driveSpaceBusWith("SPACE_PIADBG"), testing::ExitedWithCode(0),
+                "^\\[PIAW\\] reg=3 val=04 \\| ora=00 orb=00 ca2=0 cb2=0\n$");
+    EXPECT_EXIT(driveSpaceBusWith("SPACE_IOLOG"), testing::ExitedWithCode(0),
+                "^\\[IORD\\] pc=0000 addr=9000\n$");
+}
+
+namespace {
+
+// A delay loop at the address the delay probe watches: X counts down from 5 in a subroutine at
+// 0x35E0, called again and again; the NMI handler only returns.
+std::vector<std::vector<uint8_t>> spaceDelayLoopImage()
+{
+    std::vector<uint8_t> image(0x10000, 0);
+    const uint8_t main[] = {0x8E, 0x1F, 0xFF, 0xCE, 0x00, 0x05, 0xBD, 0x35, 0xE0, 0x20, 0xF8};
+    std::copy(std::begin(main), std::end(main), image.begin() + 0x8000);
+    const uint8_t delay[] = {0x09, 0x26, 0xFD, 0x39};
+    std::copy(std::begin(delay), std::end(delay), image.begin() + 0x35E0);
+    image[0x9000] = 0x3B;
+    image[0xFFFC] = 0x90;
+    image[0xFFFD] = 0x00;
+    image[0xFFFE] = 0x80;
+    image[0xFFFF] = 0x00;
+    return {image};
+}
+
+void runSpaceDelayLoopWith(std::initializer_list<SpaceEnvPair> env, int steps)
+{
+    for (const SpaceEnvPair& e : env)
+        ::setenv(e.name, e.value, 1);
+    SpaceRig m({}, spaceDelayLoopImage());
+    for (int i = 0; i < steps; ++i)
+        m.w.step();
+    std::fflush(stderr);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(SpaceDiagnostics, TheDelayProbeStartsTheSharedNmiTraceOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The fourth visit finds X at 2 and starts the trace with the next instruction.
+    EXPECT_EXIT(runSpaceDelayLoopWith({{"SPACE_HIST", ""}, {"SPACE_DELAY", ""}}, 12),
+                testing::ExitedWithCode(0),
+                "^\\[DELAY\\] @35e0 X=0005 sp=1ffd\n\\[DLEXIT\\] X=0002\n"
+                "\\[NMI\\] pc=35e1 sp=1ffd cc=[0-9a-f]{2}  35E1  26 FD +BNE  \\$35E0\n\\[NMI\\] pc=35e0");
+    // Without the histogram switch the delay probe is silent.
+    EXPECT_EXIT(runSpaceDelayLoopWith({{"SPACE_DELAY", ""}}, 2000), testing::ExitedWithCode(0), "^$");
+    // With the NMI probe on as well, the trace is already running when the first NMI comes: the
+    // NMI probe says nothing of its own, and the trace is not started again.
+    EXPECT_EXIT(runSpaceDelayLoopWith({{"SPACE_HIST", ""}, {"SPACE_DELAY", ""}, {"SPACE_NMI", ""}}, 2000),
+                testing::ExitedWithCode(0),
+                testing::AllOf(testing::HasSubstr("[DLEXIT] X=0002\n"),
+                               testing::Not(testing::HasSubstr("[NMI fire]")),
+                               testing::Not(testing::HasSubstr("[DLEXIT] X=0001"))));
 }
 
 TEST(SpaceDiagnostics, DumpFilesStayInTheDiagnosticsFolder)

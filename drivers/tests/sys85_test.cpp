@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/tests/effectprobe.h"
 #include "drivers/tsys85.h"
 #include "tools/asm6809.h"
 
@@ -52,9 +53,11 @@ struct Sys85Rig {
     Sys85HostWiring w;
     asm6809::Result r;
 
-    explicit Sys85Rig(std::vector<uint8_t> image = {}, int irqOption = 0)
+    explicit Sys85Rig(std::vector<uint8_t> image = {}, int irqOption = 0,
+                      Z20CabinetEffects* effects = nullptr)
     {
         Sys85Options o;
+        o.effects = effects;
         o.switchMatrix = matrix.data();
         o.dip1 = 0x0F;
         o.dip2 = 0x30;
@@ -340,3 +343,50 @@ TEST(Sys85Load, TopAlignedMissingSkippedAndRenderFillsTheRequest)
 }
 
 } // namespace
+
+// The cabinet hears the board: triacs switching on and off, and a meter counting its pulse and
+// being released, each start the effect the layout assigned (seen as the file they ask for).
+TEST(Sys85Effects, TriacsAndMetersPlayTheirAssignedSounds)
+{
+    EffectProbe probe;
+    Z20CabinetEffects& fx = probe.fx;
+    const auto& asked = probe.asked;
+    fx.triacFx[0] = {1, 0};   // "Motor On" (sample 0, looping), no off sound
+    fx.triacFx[2] = {2, 3};   // "Solenoid On" (sample 1), "Solenoid Off" (sample 2)
+    fx.meterFx[1] = {13, 14}; // counted: "Meter" (sample 12); released: "Relay On" (sample 13)
+    Sys85Rig rig({}, 0, &fx);
+    TSYS85_20& d = *rig.d;
+
+    d.writeMemory(0x3200, 7);
+    d.writeMemory(0x3000, 0x7F);
+    d.writeMemory(0x3200, 14);
+    d.writeMemory(0x3000, 0xFA); // triacs 0 and 2, active low
+    d.writeMemory(0x2800, 1);
+    ASSERT_EQ(d.triacBank.value, 0x05);
+    EXPECT_EQ(asked[0], 1);
+    EXPECT_EQ(asked[1], 1);
+    EXPECT_EQ(asked[2], 0);
+    d.writeMemory(0x3000, 0xFE); // triac 2 off
+    EXPECT_EQ(asked[2], 1);
+    EXPECT_EQ(asked[1], 1);
+    d.writeMemory(0x2800, 0); // triac 0 off: its motor has no off sound
+    EXPECT_EQ(d.triacBank.value, 0);
+    EXPECT_EQ(asked[0], 1);
+    EXPECT_EQ(asked[2], 1);
+
+    // Without the group nothing new is asked for.
+    fx.meterTriacEffects = false;
+    d.writeMemory(0x2800, 1);
+    EXPECT_EQ(asked[0], 1);
+    d.writeMemory(0x2800, 0);
+    fx.meterTriacEffects = true;
+
+    d.writeMemory(0x2600, 0x02);
+    rig.run(100000);
+    EXPECT_EQ(d.meterBank.counted[1], 1u);
+    EXPECT_EQ(asked[12], 1);
+    EXPECT_EQ(asked[13], 0);
+    d.writeMemory(0x2600, 0x00);
+    EXPECT_EQ(asked[13], 1);
+    EXPECT_EQ(asked[12], 1);
+}

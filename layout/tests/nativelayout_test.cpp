@@ -361,22 +361,27 @@ TEST(NativeLayout, FailedSaveKeepsTheOldFile)
     NativeLayout n;
     QString error;
     ASSERT_TRUE(readZendryLayout(QString::fromStdString(p), n, error));
-    for (int i = 0; i < 200; ++i)
-        n.lamps.push_back(NativeLampLight{});
 
-    // A file size limit below the new manifest makes its write fail whoever runs the test.
-    struct rlimit before {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = before;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = n.save(error);
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(error, QStringLiteral("cannot write ") + n.path);
-    EXPECT_EQ(readText(p), old);
+    // A file size limit below the new manifest makes its write fail whoever runs the test; a
+    // small manifest cut short at its one buffered write must fail as well as a long one.
+    for (const int lamps : {200, 0}) {
+        SCOPED_TRACE(lamps);
+        NativeLayout edited = n;
+        for (int i = 0; i < lamps; ++i)
+            edited.lamps.push_back(NativeLampLight{});
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = lamps > 0 ? 1024 : 8;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = edited.save(error);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, QStringLiteral("cannot write ") + n.path);
+        EXPECT_EQ(readText(p), old);
+    }
 
     NativeLayout nowhere;
     nowhere.path = QString::fromStdString(dir.file("no/such/folder/x.tzk"));

@@ -61,6 +61,13 @@ struct DisplaySources {
     std::function<bool(int lamp, int& unit, int& row)> reelLampMap;
     std::function<bool(int unit, int row, int& value)> reelUnitLamp;
     std::function<bool(Mpu6DisplayState&)> mpu6Display;
+    // Pluto6 board present (its lamp levels, text display and displays 0-3).
+    bool pluto6 = false;
+    // RGB lamp boards 0-7: the board and channel (0-2) a lamp is routed to, and the 32-bit output
+    // of that channel (red bits 24-31, green 16-23, blue 8-15, white 0-7); the output answers
+    // false when the board is not of the RGB lamp kind or drives no lamps.
+    std::function<bool(int lamp, int& board, int& channel)> rgbLampRoute;
+    std::function<bool(int board, int channel, uint32_t& value)> rgbLampOutput;
     // A 16-character text display (either MPU6 driver); -1 for none.
     std::function<int(int position)> textDisplayChar;
 
@@ -71,6 +78,9 @@ struct DisplaySources {
     std::function<int(int position)> secondSetChar;
     std::function<int()> secondSetBrightness;
 
+    // The alphanumeric VFD device's column byte (8 dots, bit 0 the top) at row group 0-1 and
+    // column 0-191; empty without the device.
+    std::function<int(int group, int column)> vfdColumn;
     // Classic display as a dot-matrix VFD: dot (column, row) 0 or 1.
     std::function<int(int column, int row)> alphaPixel;
     std::function<bool(AlphaDeviceState&)> alphaDevice;

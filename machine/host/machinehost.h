@@ -168,6 +168,21 @@ public:
     bool ledIsOn(int led) const;
     int ledDigit(int digit) const;
     void ledDigitRows(int digit, uint8_t* rows8) const;
+    // The Cabinet's names of three reads above: the eight segment bytes of an LED digit, the
+    // lamp brightness taken from the accumulators, and the PLUTO5 dot VFD.
+    void ledSegments(int digit, uint8_t* out8) const { ledDigitRows(digit, out8); }
+    void normaliseLampLevels() { sampleLampBrightness(); }
+    bool hasPluto5Vfd() const { return hasDotVfdDisplay(); }
+    bool hasPluto6Board() const { return displays.pluto6; }
+    // Column byte (bit 0 the top dot) of the alphanumeric VFD device at row group 0-1, column
+    // 0-191: from the device, else from the dots of the classic display shown as a dot VFD; 0
+    // without either or outside the ranges.
+    int vfdColumnByte(int group, int column) const;
+    // Byte 0-223 of the ACE dot VFD's buffer (60 x 21 dots, 8 bytes a row); -1 without it.
+    int dotVfdByte(int index) const { return dataByte(index); }
+    // The output of the RGB lamp board channel that drives the lamp; value 0 and false for a
+    // negative or unrouted lamp, or without such a board.
+    bool reelLampColour(int lamp, uint32_t& value) const;
     int reelPosition(int reel) const;
     bool hasReelPositionHook() const { return static_cast<bool>(reelPositionHook); }
     int reelDrawPosition(int reel) const;
@@ -294,6 +309,30 @@ public:
     bool hasScreenPlacements() const { return setSlave || !placements.empty(); }
     bool writeRamFile();
     bool readRamFile();
+    // The ticket printer: tickets printed so far, the travel of the ticket now leaving (a
+    // fraction of a ticket) and the game's ticket number, advanced by the new tickets; false
+    // when the machine has none. The game loader installs ticketPollHook.
+    bool pollTicketPrinter(uint32_t& tickets, double& travel, int32_t& number);
+    // ---- snapshots: the host's side; the save-state code installs the bodies (SetSnapshotOps)
+    // and until it does every machine answers "no portable state".
+    // The game file's path with ".qsnap" appended; empty without a game file.
+    std::string snapshotPath() const
+    {
+        return gameFilePath_.empty() ? std::string() : gameFilePath_ + ".qsnap";
+    }
+    bool stateBytes(std::vector<uint8_t>& out);
+    // 0 written (text: the size followed by " bytes"); 1 nothing to save ("no snapshot path",
+    // "no portable state"), 2 not now, 4 the archive failed, 6 the file was not written.
+    int writeSnapshotFile(const std::string& path, int kind, std::string& text);
+    // 0 restored; otherwise the reason in error and the machine as it was.
+    int restoreSnapshot(const std::string& path, int kind, std::string& error);
+    bool resumeFromSnapshot();
+    // The autosave's snapshot: refused silently when no snapshot may be taken, with a line while
+    // the boot has not settled.
+    bool queueResumeSnapshot();
+    // The power-down at close: snapshot, RAM file, then the program's own power-fail handling;
+    // nothing without a game or while running without saving.
+    void powerDown();
     bool isQuiet() const;
 
     void openAudio();
@@ -340,6 +379,21 @@ public:
     void enableResume(bool on) { resumeEnabled = on; }
     void enableSnapshots(bool on) { snapshotsEnabled = on; }
     void skipResumeOnce() { skipResume = true; }
+    // Whether the per-game settings may be written back and the machine powered down when its
+    // game closes (the machine is persistent): off for runs driven by a script or a screenshot,
+    // which must leave no trace.
+    void setSavingAllowed(bool on) { persistent = on; }
+    bool isSavingAllowed() const { return persistent; }
+    // Whether a game load may bring a top box's linked set back from its snapshot.
+    void allowSetResume(bool on) { setResumeAllowed = on; }
+    // The process was started as a linked instance of the named link set (empty when not linked).
+    void setLinkedStart(bool linked, const std::string& linkSetName)
+    {
+        linkedStart = linked;
+        linkedStartSet = linked ? linkSetName : std::string();
+    }
+    // The next game load does not resume the linked set; that load clears the mark.
+    void skipSetResumeOnce() { skipResume = true; }
     const std::string& resumedSetId() const { return resumedSetId_; }
     void setClockOverride(int64_t seconds) { clockOverride = seconds; }
     int32_t clockRate();
@@ -386,6 +440,8 @@ public:
     std::string expectedSetId, resumedSetId_;
     bool resumeEnabled = false, skipResume = false, snapshotsEnabled = false, held = false,
          resumeHeld = false;
+    bool setResumeAllowed = false, linkedStart = false;
+    std::string linkedStartSet;
     int64_t clockOverride = -1;
 
     // ---- attached driver state
@@ -423,6 +479,13 @@ public:
     std::array<int32_t, 62> buttonParam{};
     std::array<int32_t, 23> coinTable{};
     int32_t coinCount = 23;
+    // The switches the cabinet pulses for coins 0-4 when the board takes no coin hook (-1 none);
+    // one of the host's tables or null.
+    static constexpr std::array<int32_t, 5> kCoinSwitchesPlain{0, 1, 2, 3, 4};
+    static constexpr std::array<int32_t, 5> kCoinSwitchesSpace{35, 39, -1, -1, -1};
+    static constexpr std::array<int32_t, 5> kCoinSwitchesMpu1{8, 9, 10, 11, -1};
+    static constexpr std::array<int32_t, 5> kCoinSwitchesFirst{0, 0, 0, 0, 0};
+    const int32_t* coinSwitchTable = nullptr;
     std::vector<int> defaultSwitches; // closed at every power cycle
     bool analogInput = false;
     uint32_t analogWord = 0; // x in bits 0-15, y in bits 16-30, index bit 0 in bit 31
@@ -469,6 +532,7 @@ public:
     // board installs no render hook of its own.
     std::function<void(float* out, int count, int rate)> soundMixHook;
     std::vector<float> mixScratch;
+    std::vector<int16_t> fill2Scratch;
     // Note stacking query of the platform for codes 47-49 with effects (empty: none).
     std::function<int()> noteStackingHook;
     // The autoplay settings for the board's own cabinet effects, when it keeps some.
@@ -537,6 +601,10 @@ public:
     std::function<uint32_t()> aux1Hook, aux2Hook;
     std::function<void()> deferredHook;
     std::function<int(int)> minHoldHook;
+    // The door key of a board that drives it itself (called when the key changes).
+    std::function<void(bool down)> keySwitchHook;
+    // A second sample pull added to the board's mix (a second sound chip).
+    std::function<void(int16_t* out, int count)> soundFill2Hook;
     std::function<int(int)> reelStepsHook, reelDrawPositionHook;
     // Reel r's fractional position and band counter; false when the reel is not present.
     std::function<bool(int reel, double& fraction, int32_t& count)> reelStateHook;
@@ -573,6 +641,7 @@ public:
     // Body of the per-game settings flush and of the power-down, installed by the loader and the
     // save-state code; empty means there is nothing of theirs to run.
     std::function<void()> flushGameSettingsHook, powerDownHook;
+    std::function<bool(uint32_t& tickets, double& travel, int32_t& number)> ticketPollHook;
     // Boot assistance of the platforms that need it; present means on, and busy asks whether it
     // still drives the machine.
     std::function<void(uint32_t cycles)> bootAssistHook;

@@ -192,6 +192,12 @@ void MachineHost::pumpSound()
             mixScratch.assign(static_cast<size_t>(n), 0.0f);
             if (soundMixHook)
                 soundMixHook(mixScratch.data(), n, audio.audioRate);
+            if (soundFill2Hook) {
+                fill2Scratch.resize(static_cast<size_t>(n));
+                soundFill2Hook(fill2Scratch.data(), n);
+                for (int i = 0; i < n; ++i)
+                    mixScratch[static_cast<size_t>(i)] += fill2Scratch[static_cast<size_t>(i)];
+            }
             for (int i = 0; i < n; ++i)
                 out[i] =
                     static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768.0f, 32767.0f));

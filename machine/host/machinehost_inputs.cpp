@@ -183,9 +183,15 @@ bool MachineHost::keypadPress(int key)
 
 void MachineHost::insertCoin(int coin)
 {
-    if (driver_ && coinHook && coin >= 0 &&
-        coin < std::min<int>(coinCount, static_cast<int>(coinTable.size())))
-        coinHook(coin);
+    if (!driver_ || coin < 0)
+        return;
+    if (coinHook) {
+        if (coin < std::min<int>(coinCount, static_cast<int>(coinTable.size())))
+            coinHook(coin);
+        return;
+    }
+    if (coinSwitchTable && coin < 5 && coinSwitchTable[coin] >= 0)
+        pulseSwitch(coinSwitchTable[coin]);
 }
 
 bool MachineHost::coinEntry(int code)
@@ -276,6 +282,14 @@ void MachineHost::setCabinetKey(int type, bool on)
 {
     if (!driver_ || type < 0 || type > 7)
         return;
+    if (type == 0 && keySwitchHook) {
+        // The board flips its own input at each change, so a repeated state must not reach it.
+        if (on != doorOpen) {
+            doorOpen = on;
+            keySwitchHook(on);
+        }
+        return;
+    }
     const int ct = cabinetType;
     const int k = keySwitch[static_cast<size_t>(type)];
     auto kOr = [k](int n) { return k != 255 ? k : n; };

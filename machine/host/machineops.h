@@ -66,6 +66,21 @@
     X(bool, ledIsOn, (int led), (led))                                                                       \
     X(int, ledDigit, (int digit), (digit))                                                                   \
     X(void, ledDigitRows, (int digit, uint8_t* rows8), (digit, rows8))                                       \
+    X(void, ledSegments, (int digit, uint8_t* out8), (digit, out8))                                          \
+    X(void, normaliseLampLevels, (), ())                                                                     \
+    X(bool, hasPluto5Vfd, (), ())                                                                            \
+    X(bool, hasPluto6Board, (), ())                                                                          \
+    X(int, vfdColumnByte, (int group, int column), (group, column))                                          \
+    X(int, dotVfdByte, (int index), (index))                                                                 \
+    X(bool, reelLampColour, (int lamp, uint32_t& value), (lamp, value))                                      \
+    X(bool, pollTicketPrinter, (uint32_t & tickets, double& travel, int32_t& number),                        \
+      (tickets, travel, number))                                                                             \
+    X(bool, stateBytes, (std::vector<uint8_t> & out), (out))                                                 \
+    X(int, writeSnapshotFile, (const std::string& path, int kind, std::string& text), (path, kind, text))    \
+    X(int, restoreSnapshot, (const std::string& path, int kind, std::string& error), (path, kind, error))    \
+    X(bool, resumeFromSnapshot, (), ())                                                                      \
+    X(bool, queueResumeSnapshot, (), ())                                                                     \
+    X(void, powerDown, (), ())                                                                               \
     X(int, reelPosition, (int reel), (reel))                                                                 \
     X(bool, hasReelPositionHook, (), ())                                                                     \
     X(int, reelDrawPosition, (int reel), (reel))                                                             \
@@ -197,6 +212,11 @@
     X(void, enableResume, (bool on), (on))                                                                   \
     X(void, enableSnapshots, (bool on), (on))                                                                \
     X(void, skipResumeOnce, (), ())                                                                          \
+    X(void, setSavingAllowed, (bool on), (on))                                                               \
+    X(bool, isSavingAllowed, (), ())                                                                         \
+    X(void, allowSetResume, (bool on), (on))                                                                 \
+    X(void, setLinkedStart, (bool linked, const std::string& linkSetName), (linked, linkSetName))            \
+    X(void, skipSetResumeOnce, (), ())                                                                       \
     X(std::string, resumedSetId, (), ())                                                                     \
     X(void, setClockOverride, (int64_t seconds), (seconds))                                                  \
     X(int32_t, clockRate, (), ())                                                                            \

@@ -3,9 +3,12 @@
 // a save of the whole set, the resume at load, the machine's own snapshot and the id a set is
 // saved under. The save-state code lives above the machine object in the library order and
 // installs the bodies here; until it does, a machine has no portable state.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class MachineHost;
+struct SnapshotImage;
 
 struct SetSnapshotOps {
     // Writes the machine's resume snapshot and RAM file once under the set id; false with the
@@ -14,6 +17,15 @@ struct SetSnapshotOps {
     // Restores the machine from its resume snapshot at load; true when it resumed.
     bool (*resumeFromSnapshot)(MachineHost& host) = nullptr;
     bool (*saveSnapshot)(MachineHost& host) = nullptr;
+    // The machine's portable state as bare bytes; false with the reason.
+    bool (*stateBytes)(MachineHost& host, std::vector<std::uint8_t>& out, std::string& reason) = nullptr;
+    // Fills a snapshot of the running machine (kind 0 manual, 1 resume); 0, or 1 nothing to
+    // save, 2 not now, 4 the archive failed, with the reason.
+    int (*buildSnapshot)(MachineHost& host, int kind, SnapshotImage& image, std::string& reason) = nullptr;
+    // Puts the machine into the state a checked snapshot holds; 0, or non-zero with the reason
+    // and the machine as it was.
+    int (*loadSnapshot)(MachineHost& host, const SnapshotImage& image, int kind,
+                        std::string& reason) = nullptr;
 };
 
 SetSnapshotOps& setSnapshotOps();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 // The MPU4 board (TMPU4_20).
 bool loadMpu4(LoadContext& load);
@@ -79,12 +80,19 @@ std::string scorpion2StatusLine(const TSCORPION2_20& d);
 bool loadM1ab(LoadContext& load);
 inline constexpr DriverBranch kM1abBranch = &loadM1ab;
 
+// The first-generation spACE board (TSPACE, with TAMB_SPACE_2005): its RAM's first 2 KB as NVRAM.
+bool loadSpace(LoadContext& load);
+inline constexpr DriverBranch kSpaceBranch = &loadSpace;
+
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;
 // The reel hooks over a board's reel bank: positions of reels 0-9, steps and drawn positions of
 // the fitted ones, the bank itself.
 void installReelBankHooks(MachineHost& host, Z20Reels& reels);
+// The MPU2 diagnostic dump of a layout's raw header: tag/length pairs and the values of a few
+// array tags, one line.
+std::string mpu2HeaderDump(const std::vector<std::uint8_t>& header);
 // The one-line diagnostic state of a running MPU2.
 std::string mpu2StatusLine(const TMPU2_20& d);
 
@@ -100,3 +108,17 @@ struct GameFileInfo;
 // missing, unreadable or empty); empty when the branch can go ahead.
 std::string branchRefusal(const DriverEntry& entry, const GameFileInfo& game);
 std::string electroNodeListProblem(const GameFileInfo& game);
+
+// The first-generation MPU4 (TMPU4) that TAMB_MPU4_2005 picks: 2 KB of NVRAM.
+bool loadMpu4Classic(LoadContext& load);
+inline constexpr DriverBranch kMpu4ClassicBranch = &loadMpu4Classic;
+class TMPU4;
+// The one-line diagnostic state of a running first-generation MPU4.
+std::string mpu4ClassicStatusLine(const TMPU4& d);
+
+// The first-generation SCORPION2 (TSCORPION2) that TAMB_SC2_2005 picks: 8 KB of NVRAM.
+bool loadScorpion2Classic(LoadContext& load);
+inline constexpr DriverBranch kScorpion2ClassicBranch = &loadScorpion2Classic;
+class TSCORPION2;
+// The display board's state and the main program counter of a running first-generation SCORPION2.
+std::string scorpion2ClassicStatusLine(const TSCORPION2& d);

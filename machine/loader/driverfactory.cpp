@@ -15,16 +15,16 @@ constexpr std::int32_t k1M = 1000000;
 const DriverEntry kTable[] = {
     // 6809 and 6800 boards
     {"MPU4", nullptr, -1, 1, "TMPU4VID", 1720000, false, nullptr},
-    {"MPU4", "TAMB_MPU4_2005", 1, 0, "TMPU4", 1720000, false, nullptr},
+    {"MPU4", "TAMB_MPU4_2005", 1, 0, "TMPU4", 1720000, false, kMpu4ClassicBranch},
     {"MPU4", nullptr, -1, 0, "TMPU4_20", 1720000, false, kMpu4Branch},
     {"MPU3", nullptr, -1, -1, "TMPU3", k1M, false, kMpu3Branch},
     {"MPU2", nullptr, -1, -1, "TMPU2_20", k1M, false, kMpu2Branch},
     {"MPU1", nullptr, -1, -1, "TMPU1", k1M, false, kMpu1Branch},
-    {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, nullptr},
+    {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, kSpaceBranch},
     {"spACE", nullptr, -1, -1, "TSPACE20", 2000000, false, nullptr},
     {"M1AB", nullptr, -1, -1, "TM1A", 2000000, true, kM1abBranch},
     {"SCORPION1", nullptr, -1, -1, "TSCORPION1_20", k1M, true, kScorpion1Branch},
-    {"SCORPION2", "TAMB_SC2_2005", 1, -1, "TSCORPION2", 2000000, false, nullptr},
+    {"SCORPION2", "TAMB_SC2_2005", 1, -1, "TSCORPION2", 2000000, false, kScorpion2ClassicBranch},
     {"SCORPION2", nullptr, -1, -1, "TSCORPION2_20", 2000000, true, kScorpion2Branch},
     {"SCORPION2VIDEO", nullptr, -1, -1, "TSCORPION2V", 2000000, true, kScorpion2Branch},
     {"SYS83", nullptr, -1, -1, "TSYS83_20", k1M, true, kSys83Branch},
@@ -140,5 +140,8 @@ std::string unsupportedSystemMessage(std::string_view system)
 
 std::string notEmulatedMessage(std::string_view system)
 {
-    return "the " + std::string(system) + " board is not emulated in this version";
+    std::string text = "the " + std::string(system) + " board is not emulated in this version";
+    if (system == "spACE")
+        text += " (set TAMB_SPACE_2005 to run the first-generation spACE driver)";
+    return text;
 }

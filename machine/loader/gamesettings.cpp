@@ -342,7 +342,8 @@ void saveGameSettings(MachineHost& host)
     if (host.saveSettingsHook)
         host.saveSettingsHook();
     if (st.ticketPrinterHook) {
-        std::uint32_t count = 0, progress = 0;
+        std::uint32_t count = 0;
+        double progress = 0;
         readTicketPrinter(host, count, progress);
         setGameSetting(host, "TicketNumber", std::to_string(st.ticketNumber));
         st.ticketNumberDirty = false;

@@ -39,7 +39,7 @@ struct GameSettingsState {
     std::string linkedSetName;
 
     // Ticket printer: (count out, progress out); empty when the machine has none.
-    std::function<void(std::uint32_t& count, std::uint32_t& progress)> ticketPrinterHook;
+    std::function<void(std::uint32_t& count, double& progress)> ticketPrinterHook;
     std::uint32_t ticketNumber = 1;
     std::uint32_t ticketCountSeen = 0;
     bool ticketNumberDirty = false;

@@ -13,6 +13,9 @@ void clearBranchHooks(MachineHost& h)
     h.aux2Hook = nullptr;
     h.deferredHook = nullptr;
     h.minHoldHook = nullptr;
+    h.keySwitchHook = nullptr;
+    h.soundFill2Hook = nullptr;
+    h.coinSwitchTable = nullptr;
     h.reelStepsHook = nullptr;
     h.reelDrawPositionHook = nullptr;
     h.configureReelHook = nullptr;

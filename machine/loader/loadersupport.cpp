@@ -97,6 +97,21 @@ void initCoinMech(MachineHost& host, int row, int closedMs, int openMs, int gapM
     mech.matrix = host.globals.matrix;
     mech.period = std::max(host.clockRate() / 1000, 1);
     host.mechActive = true;
+    // A layout coin button drives the mech with its code and switch; the keypad scan reads the
+    // mech's input byte.
+    host.buttonHook = [&host](int code, int switchOrKey, int) {
+        return host.hostMech.insertCoin(static_cast<std::uint32_t>(code), switchOrKey);
+    };
+    host.keypadColumnHook = [row] { return row; };
+}
+
+std::uint32_t m1abCoinPattern(int code, int switchOrKey)
+{
+    if ((code & 0x100) || switchOrKey >= 7)
+        return static_cast<std::uint32_t>(code);
+    // The board wires the coin lines in the other order; bit 4 passes and bit 6 stays clear.
+    const std::uint32_t c = static_cast<std::uint32_t>(code);
+    return (c >> 3 & 1) | (c >> 1 & 2) | (c << 1 & 4) | (c << 3 & 8) | (c & 0x10);
 }
 
 void initNoteMech(MachineHost& host, int row, int closedMs, int openMs)

@@ -4,6 +4,7 @@
 // load at a time in the whole process.
 #include "devices/coinentry.h"
 #include "machine/base/tsystem.h"
+#include "machine/host/machinehost.h"
 #include "machine/loader/driverfactory.h"
 #include "machine/loader/gamefile.h"
 
@@ -60,6 +61,8 @@ struct LoaderMachineState {
     std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
     // DIP switch banks a board reaches through a pointer.
     std::array<std::uint8_t, 6> dips{};
+    // The lamps of a board that keeps the classic lamp record, as the machine reads them.
+    ClassicLampArray classicLamps;
 };
 LoaderMachineState& loaderState(MachineHost& host);
 

@@ -60,6 +60,10 @@ bool loadM1ab(LoadContext& load)
         nullptr, [step = w.step] { step(); }, [] {});
     installReelBankHooks(host, d->board.z20reels);
     initCoinMech(host, kM1aCoinByte, kM1aCoinPulseMs, kM1aCoinGapMs, 0);
+    host.coinSwitchTable = MachineHost::kCoinSwitchesPlain.data();
+    host.buttonHook = [&host](int code, int switchOrKey, int) {
+        return host.hostMech.insertCoin(m1abCoinPattern(code, switchOrKey), switchOrKey);
+    };
     host.minHoldHook = [](int) { return kM1aCoinPulseMs - kCoinBitLeadMs; };
     host.lampRouteHook = w.lampRoute;
     host.dotMatrixHook = w.dotFrame;

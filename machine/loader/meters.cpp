@@ -406,9 +406,16 @@ void setupTicketPrinter(MachineHost& host)
     }
     st.ticketCountSeen = 0;
     st.ticketNumberDirty = false;
+    host.ticketPollHook = [&host](std::uint32_t& tickets, double& travel, std::int32_t& number) {
+        std::uint32_t n = 0;
+        if (!pollTicketPrinter(host, tickets, travel, n))
+            return false;
+        number = static_cast<std::int32_t>(n);
+        return true;
+    };
 }
 
-bool readTicketPrinter(MachineHost& host, std::uint32_t& count, std::uint32_t& progress)
+bool readTicketPrinter(MachineHost& host, std::uint32_t& count, double& progress)
 {
     GameSettingsState& st = gameSettingsState(host);
     if (!st.ticketPrinterHook)
@@ -427,8 +434,7 @@ bool readTicketPrinter(MachineHost& host, std::uint32_t& count, std::uint32_t& p
     return true;
 }
 
-bool pollTicketPrinter(MachineHost& host, std::uint32_t& count, std::uint32_t& progress,
-                       std::uint32_t& ticketNumber)
+bool pollTicketPrinter(MachineHost& host, std::uint32_t& count, double& progress, std::uint32_t& ticketNumber)
 {
     GameSettingsState& st = gameSettingsState(host);
     if (!readTicketPrinter(host, count, progress))

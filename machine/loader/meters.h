@@ -48,8 +48,10 @@ void saveVtp(MachineHost& host);
 // Sets the meters, SEC counters, names and seen flags to zero (the percent setting stays).
 void resetMeters(MachineHost& host);
 
-// Ticket printer: the loader's set-up starts the number from the game's "TicketNumber" line.
+// Ticket printer: the loader's set-up starts the number from the game's "TicketNumber" line
+// and lets the machine's own poll (MachineHost::pollTicketPrinter) reach it. The progress is
+// the travel of the ticket now leaving, a fraction of a ticket.
 void setupTicketPrinter(MachineHost& host);
-bool readTicketPrinter(MachineHost& host, std::uint32_t& count, std::uint32_t& progress);
-bool pollTicketPrinter(MachineHost& host, std::uint32_t& count, std::uint32_t& progress,
+bool readTicketPrinter(MachineHost& host, std::uint32_t& count, double& progress);
+bool pollTicketPrinter(MachineHost& host, std::uint32_t& count, double& progress,
                        std::uint32_t& ticketNumber);

@@ -80,6 +80,7 @@ bool loadMpu1(LoadContext& load)
         return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].pos : -1;
     };
     host.minHoldHook = [](int) { return kMpu1MinHoldMs; };
+    host.coinSwitchTable = MachineHost::kCoinSwitchesMpu1.data();
     host.statusLineHook = [d] { return formatM6800Registers(d->board); };
     host.debugStatusHook = [d] { return mpu1StatusLine(*d); };
     host.soundMixHook = addSamplesOf(w.soundPull);

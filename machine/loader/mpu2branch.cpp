@@ -10,6 +10,10 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 
+#include "layout/layout.h"
+#include "layout/rectags.h"
+#include "machine/base/diagswitch.h"
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -68,6 +72,68 @@ void installReelBankHooks(MachineHost& host, Z20Reels& reels)
     host.reelsHook = [bank] { return bank; };
 }
 
+namespace {
+
+const vorn::DiagSwitch kMpu2LoaderLog("MPU2_LOG", vorn::EnvMeaning::Set);
+
+std::uint32_t headerWord(const std::vector<std::uint8_t>& h, std::uint64_t at)
+{
+    return tamb::readLe32(h.data() + at);
+}
+
+} // namespace
+
+std::string mpu2HeaderDump(const std::vector<std::uint8_t>& header)
+{
+    // Lengths come from the file: every step is checked against the header's end in 64 bits, so
+    // a length near 4 GB cannot wrap the walk back into the header or past it.
+    const std::uint64_t size = header.size();
+    std::string out = "    header:";
+    char text[32];
+    std::uint64_t at = 0;
+    bool walking = true;
+    while (walking && size - at >= 8) {
+        const std::uint32_t tag = headerWord(header, at);
+        if (tag == 67 || tag == 68 || tag == 69) {
+            at += 4;
+            for (int item = 0; item < (tag == 69 ? 4 : 8); ++item) {
+                if (size - at < 4) {
+                    walking = false;
+                    break;
+                }
+                const std::uint64_t length = headerWord(header, at);
+                at += 4;
+                if (length > size - at) {
+                    walking = false;
+                    break;
+                }
+                at += length;
+            }
+            continue;
+        }
+        if (tag == 0xFFFFFFFFu)
+            break;
+        const std::uint64_t length = headerWord(header, at + 4);
+        std::snprintf(text, sizeof text, " %u/%u", tag, static_cast<unsigned>(length));
+        out += text;
+        const bool inside = length <= size - at - 8;
+        if (inside && (tag == 11 || tag == 34 || tag == 58 || tag == 105 || tag == 160)) {
+            out += "[";
+            const std::uint64_t values = std::min<std::uint64_t>(length / 4, 64);
+            for (std::uint64_t i = 0; i < values; ++i) {
+                std::snprintf(text, sizeof text, "%s%d", i ? "," : "",
+                              tamb::readLeI32(header.data() + at + 8 + 4 * i));
+                out += text;
+            }
+            out += "]";
+        }
+        if (!inside)
+            break;
+        at += length + 8;
+    }
+    return out + "\n";
+}
+
 std::string mpu2StatusLine(const TMPU2_20& d)
 {
     const auto& r = d.board.regs;
@@ -99,6 +165,15 @@ bool loadMpu2(LoadContext& load)
         };
         std::array<ReelEntry, 3> table{};
         reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
+        if (kMpu2LoaderLog.on()) {
+            std::fputs(mpu2HeaderDump(layout->headerRaw).c_str(), stdout);
+            for (std::size_t i = 0; i < table.size(); ++i) {
+                const ReelEntry& e = table[i];
+                std::printf("    reel %d present %d opto %d steps %d stops %d invert %d kind %d saved %d\n",
+                            static_cast<int>(i), e.present, e.opto, e.steps, e.stops, e.inverted, e.kind,
+                            i < load.game.reelOptions.size() ? load.game.reelOptions[i] : -1);
+            }
+        }
         for (const ReelEntry& e : table)
             options.reels.push_back(layoutReelOf(e));
         options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());

@@ -79,6 +79,7 @@ bool loadMpu3(LoadContext& load)
     host.lampModelCount = 96;
     host.ledDigits = w.ledDigits;
     host.alphaDeviceChar = w.alphaChar;
+    host.alphaDeviceBrightness = [d] { return static_cast<int>(d->board.alpha.brightness); };
     load.previousDriver = host.attachDriver(std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort,
                                             nullptr, w.nvram, w.nvramLength, nullptr, w.step, [] {});
     installReelBankHooks(host, d->board.reels);

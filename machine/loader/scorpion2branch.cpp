@@ -11,6 +11,7 @@
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
+#include "machine/loader/romhelpers.h"
 
 #include <array>
 #include <cstdio>
@@ -91,6 +92,14 @@ bool loadScorpion2(LoadContext& load)
     options.outputRate = host.sampleRate();
     const Scorpion2HostWiring w = configureScorpion2(*d, options);
     host.cyclesPerSecond = w.clockRate;
+    // The speech ROM joins the Sound files by name; the sample player takes them as the game file
+    // lists them.
+    if (!load.game.soundRomFiles.empty()) {
+        const int panMode = load.layout ? tamb::tagValue(*load.layout, 162, 0) : 0;
+        loadYmz280bSamples(d->ymz(), load.game.soundRomFiles, panMode);
+        if (host.sampleEngine() && host.globals.flags[0])
+            *host.globals.flags[0] = 1;
+    }
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 

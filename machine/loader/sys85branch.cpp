@@ -75,6 +75,10 @@ bool loadSys85(LoadContext& load)
     host.lampModel = w.lamps;
     host.lampModelCount = w.lampCount;
     host.alphaDeviceChar = w.alphaChar;
+    host.alphaDeviceBrightness = [d] { return static_cast<int>(d->alpha.bright); };
+    // The second display shows as display 1.
+    host.displays.secondSetChar = w.alpha2Char;
+    host.displays.secondSetBrightness = [d] { return static_cast<int>(d->alpha2.brightness); };
     load.previousDriver = host.attachDriver(
         std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
         nullptr, [step = w.step] { step(); }, [] {});

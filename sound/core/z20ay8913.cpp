@@ -21,6 +21,8 @@ Z20Ay8913::Z20Ay8913()
 
 void Z20Ay8913::reset(std::int32_t arg)
 {
+    quiet_ = 0;
+    silentState_ = 0;
     resetArg = arg;
     f256 = f257 = latch = 0;
     lfsr = 1;
@@ -55,6 +57,8 @@ void Z20Ay8913::busControl(std::uint8_t data, int bc2, int bdir, int bc1)
 
 void Z20Ay8913::writeRegister(int r, std::uint8_t v)
 {
+    quiet_ = 0;
+    silentState_ = 0;
     if (r < 0 || r > 15)
         return;
     if (r == 7) {

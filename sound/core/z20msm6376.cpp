@@ -6,15 +6,13 @@
 #include <numbers>
 
 #include "sound/core/corestream.h"
+#include "sound/core/okiadpcm.h"
 
 namespace {
 
 // floor(16 x 1.1^i), kept literal (entry 47 is 1411).
-constexpr std::array<int16_t, 49> kStep = {
-    16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,   45,   50,   55,   60,  66,  73,
-    80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209,  230,  253,  279,  307, 337, 371,
-    408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
-constexpr std::array<int, 8> kIndexShift = {-1, -1, -1, -1, 2, 4, 6, 8};
+constexpr const auto& kStep = kOkiAdpcmSteps;
+constexpr const auto& kIndexShift = kOkiAdpcmIndexShift;
 
 uint32_t be24(const std::vector<uint8_t>& rom, uint64_t at)
 {

@@ -51,6 +51,11 @@ public:
     void play(int phrase, int voice, int attenuation, uint64_t t);
     void stop(int voice, uint64_t t);
     void render(uint64_t t);
+    // A voice has a sample due by t (render would make one).
+    bool due(uint64_t t) const
+    {
+        return (voices[0].active && voices[0].next <= t) || (voices[1].active && voices[1].next <= t);
+    }
     static int16_t decodeNibble(Voice& v, int nibble);
 
 private:

@@ -71,6 +71,7 @@ void Z20Ym2413::setPatch(Slot& s, int instrument, int half)
 
 void Z20Ym2413::initSlots()
 {
+    still_ = 0;
     for (Ch& c : ch) {
         c.patch_number = 0;
         c.key_status = 0;
@@ -278,6 +279,15 @@ std::int32_t Z20Ym2413::snare(Slot& s)
     return -t_->linear[static_cast<std::size_t>(std::min(e + ((1 - w) >> 2) + noise, 255))];
 }
 
+// A slot never keyed since the reset, with nothing pending and no phase step: its envelope
+// holds it at full attenuation (output 0) and a sample moves none of its fields. A channel of
+// two such slots stays so until the next register write.
+bool Z20Ym2413::stillSlot(const Slot& s) const
+{
+    return s.eg_mode == Idle && s.dphase == 0 && s.egout == 255 && s.pgout == (s.phase >> 9) &&
+           (s.update | patchOf(s).update) == 0;
+}
+
 int Z20Ym2413::calcSamples()
 {
     pm_phase = (pm_phase + pm_dphase) & 0xFFFF;
@@ -292,7 +302,12 @@ int Z20Ym2413::calcSamples()
         Ch& k = ch[static_cast<std::size_t>(c)];
         if (mask[static_cast<std::size_t>(c)] || k.car.eg_mode == Finish)
             continue;
+        const std::uint32_t bit = 1u << c;
+        if ((still_ & bit) && !evaluateStill_)
+            continue;
         melody += carrier(k.car, modulator(k.mod));
+        if (stillSlot(k.mod) && stillSlot(k.car) && k.mod.output[0] == 0 && k.mod.output[1] == 0)
+            still_ |= bit;
     }
 
     std::int32_t rhythm = 0;
@@ -396,6 +411,7 @@ void Z20Ym2413::setRhythmMode(int on)
 
 void Z20Ym2413::writeReg(int r, std::uint8_t v)
 {
+    still_ = 0;
     if (r < 0 || r >= 0x40)
         return;
     Patch* user = patch[0];

@@ -69,6 +69,9 @@ public:
     void reset();
     void writeReg(int r, std::uint8_t v);
     int calcSamples();
+    // Comparison tests turn this on to work out untouched channels too, which calcSamples
+    // otherwise passes over (their sample is 0 and working it out changes nothing).
+    void evaluateStillChannels(bool on) { evaluateStill_ = on; }
 
     // The process-wide noise seed of this model, saved with the machine as "ym2413NoiseSeed".
     static std::uint32_t noiseSeed();
@@ -104,6 +107,10 @@ private:
     void keyOff(int c);
     void setRhythmMode(int on);
     void initSlots();
+    bool stillSlot(const Slot& s) const;
+
+    bool evaluateStill_ = false;
+    std::uint32_t still_ = 0; // melodic channels found still since the last register write
 };
 
 // First-generation owner-side wrapper: the chip (null when it could not be allocated) and the

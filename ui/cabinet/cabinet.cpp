@@ -1,11 +1,14 @@
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/cabinetmarks.h"
 #include "ui/cabinet/virtualkeys.h"
 
+#include "forms/rangebar.h"
 #include "layout/readlayout.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
+#include "machine/host/startupclock.h"
 #include "render/cp1252.h"
 #include "sound/out/audiooutput.h"
 
@@ -29,16 +32,6 @@ const vorn::DiagSwitch kNoTurbo("TAMB_NOTURBO", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kDeterministic("TAMB_DETERMINISTIC", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kKeysLog("TAMB_KEYS", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kReelDebug("TAMB_REELDBG", vorn::EnvMeaning::Set);
-const vorn::DiagSwitch kTimingLog("TAMB_TIMING", vorn::EnvMeaning::Set);
-
-// The process's clock since the first Cabinet was made: what the quit-after limit counts.
-QElapsedTimer& startupTimer()
-{
-    static QElapsedTimer t;
-    if (!t.isValid())
-        t.start();
-    return t;
-}
 
 // TAMB_QUIT_AFTER in whole milliseconds (read once), or -1.
 qint64 quitAfterMs()
@@ -220,13 +213,16 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     openAudio();
     if (manifest)
         manifestDir = manifest;
+    readGridSettings();
     initClock();
     if (gameLoaded) {
         loadGameLayout();
+        const bool restored = restoreStateAtLoad();
         const bool noTurbo = kNoTurbo.on() || kDeterministic.on() || boundMachine() ||
                              (openWithoutGame && hasScreenPlacements());
-        clock.setTurbo(!noTurbo);
+        clock.setTurbo(!(restored || noTurbo));
         clock.startBoot();
+        clock.reelsMoved = clock.lampsSeen = restored;
     }
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -286,7 +282,7 @@ void Cabinet::initClock()
     clock.audioQueuedMs = [] { return audioQueuedMs(); };
     clock.bootSettledHook = [this](const std::string& reason) {
         // The state's checksum needs the machine's portable state, which it does not offer yet.
-        if (kTimingLog.on())
+        if (timingLogEnabled())
             std::fprintf(
                 stderr,
                 "[timing] boot settled at %lld ms (%.1f s of machine time) %s, %lld quanta, state %08x\n",
@@ -330,6 +326,7 @@ void Cabinet::loadGameLayout()
     std::string path = MachineCalls::layoutPath();
     nativeLayoutActive = false;
     cabinetFit.clear();
+    ticketDispenser = TicketDispenser();
     if (hasZendryLayoutSuffix(path)) {
         // The system's own package: no ".dat" retry, no manifest fallback, no "[LAYOUT]" lines.
         if (!loadNativeLayout(QString::fromStdString(path), target)) {
@@ -342,6 +339,7 @@ void Cabinet::loadGameLayout()
         layoutPath = path;
         hasLayout = true;
         buildComponentRenderers(layout);
+        applyCabinetLook();
         return;
     }
     bool loaded = readLayoutInto(path, target);
@@ -387,6 +385,7 @@ bool Cabinet::loadNativeLayout(const QString& path, tamb::Layout& out)
         out.makeBlank(std::clamp(native.size.width(), 0, kMaxLayoutSide),
                       std::clamp(native.size.height(), 0, kMaxLayoutSide), 0);
     nativeLayout = native;
+    setupTicketDispenser();
     std::fprintf(stderr, "[native] %s: %dx%d, %zu lamps, components %d\n", path.toLocal8Bit().constData(),
                  native.size.width(), native.size.height(), native.lamps.size(), components ? 1 : 0);
     return true;
@@ -401,11 +400,14 @@ bool Cabinet::loadLayoutFile(const std::string& path)
         return false;
     }
     nativeLayoutActive = package;
+    if (!package)
+        ticketDispenser = TicketDispenser();
     layout = std::move(target);
     layoutPath = path;
     hasLayout = true;
     clearComponentRenderers();
     buildComponentRenderers(layout);
+    applyCabinetLook();
     fitWindowToLayout();
     update();
     if (onLayoutLoaded)
@@ -420,22 +422,25 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
     if (onLeavingGame && isGameLoaded() && !isGameClosed())
         onLeavingGame();
     ++loadGeneration;
-    if (saveCurrent && onBeforeGameSave)
-        onBeforeGameSave();
+    if (saveCurrent) {
+        if (onBeforeGameSave)
+            onBeforeGameSave();
+        if (!vorn::isScriptedRun())
+            powerDown();
+    }
     bool ok = MachineCalls::loadGame(gamePath);
     if (ok) {
         gameLoaded = true;
         openAudio();
         clearComponentRenderers();
         loadGameLayout();
+        const bool restored = restoreStateAtLoad();
         const bool noTurbo = kNoTurbo.on() || clock.deterministic || boundMachine();
         coinsIn = 0;
-        clock.tickCount = 0;
-        clock.booted = false;
-        clock.turboSinceLoad = false;
-        clock.setTurbo(!noTurbo);
+        clock.setTurbo(!(restored || noTurbo));
         heldSwitches.clear();
         clock.startBoot();
+        clock.reelsMoved = clock.lampsSeen = restored;
         if (hostWindow)
             fitWindowToLayout();
         if (onLayoutLoaded)
@@ -450,6 +455,29 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
     if (onGameLoadFinished)
         onGameLoadFinished();
     return ok;
+}
+
+bool Cabinet::restoreStateAtLoad()
+{
+    const qint64 at = startupTimer().elapsed();
+    QElapsedTimer took;
+    took.start();
+    bool restored = false;
+    if (const std::optional<std::string> path = vorn::environmentText("TAMB_STATE_LOAD")) {
+        std::string error;
+        restored = restoreSnapshot(*path, 0, error) == 0;
+        std::fprintf(stderr, "[STATE] %s %s: %s\n", restored ? "loaded" : "NOT loaded", path->c_str(),
+                     error.c_str());
+    } else {
+        restored = resumeFromSnapshot();
+    }
+    if (timingLogEnabled())
+        std::fprintf(stderr, "[timing] restore %s in %lld ms (at %lld ms)\n", restored ? "done" : "none",
+                     static_cast<long long>(took.elapsed()), static_cast<long long>(at));
+    clock.tickCount = 0;
+    clock.booted = restored;
+    clock.turboSinceLoad = false;
+    return restored;
 }
 
 void Cabinet::resetMachine()
@@ -500,7 +528,7 @@ void Cabinet::tickOnce()
         static bool quitting = false;
         if (!quitting) {
             quitting = true;
-            if (kTimingLog.on())
+            if (timingLogEnabled())
                 std::fprintf(stderr, "[timing] quit at %lld ms\n",
                              static_cast<long long>(startupTimer().elapsed()));
             QCoreApplication::quit();
@@ -508,9 +536,10 @@ void Cabinet::tickOnce()
         return;
     }
     stepBallUnit(kMainTickMs);
+    pollTicketStrip();
     if (tickWorkHook)
         tickWorkHook();
-    update();
+    repaintAfterTick();
     if (!clock.turbo && !boundMachine())
         serviceAudio();
     // Autosave: the RAM written once a minute while the machine runs, never in a deterministic
@@ -521,7 +550,15 @@ void Cabinet::tickOnce()
         const std::uint32_t cycles = totalCycles();
         if (cycles != autosaveCycles) {
             autosaveCycles = cycles;
+            QElapsedTimer took;
+            took.start();
             writeRamFile();
+            queueResumeSnapshot();
+            static int timed = 0;
+            if (timingLogEnabled() && timed < 5) {
+                ++timed;
+                std::fprintf(stderr, "[timing] autosave %lld ms\n", static_cast<long long>(took.elapsed()));
+            }
         }
     }
     if (ledLabel)
@@ -534,6 +571,26 @@ void Cabinet::tickOnce()
         speedLabelCycles = cycles;
         speedLabelClock.restart();
         speedLabel->setText(speedStatusText(hz));
+    }
+}
+
+void Cabinet::repaintAfterTick()
+{
+    if (!clock.turbo) {
+        turboRepaintClock.invalidate();
+        update();
+        return;
+    }
+    // While the machine boots only the boot screen's sliding block moves: after the first whole
+    // screen, its strip is repainted ten times a second.
+    if (!turboRepaintClock.isValid()) {
+        turboRepaintClock.start();
+        update();
+    } else if (turboRepaintClock.elapsed() >= 100) {
+        turboRepaintClock.restart();
+        const QRect block = bootBlockRect(size(), 0);
+        const int wt = width() / 3;
+        update(QRect((width() - wt) / 2, block.y(), wt, block.height()).adjusted(-2, -2, 2, 2));
     }
 }
 
@@ -590,8 +647,11 @@ ViewInputs Cabinet::viewInputs() const
     v.layoutWidth = layoutWidth, v.layoutHeight = layoutHeight;
     v.pictureMode = pictureMode, v.pictureScale = std::clamp(pictureScale, 1.0 / kMaxScale, kMaxScale);
     v.screenIndex = screenIndex, v.editMode = editMode;
-    v.designZoom = editMode && zoomLevel >= 1 && !layout.records.empty() && !pictureMode;
+    v.designZoom = designZoomActive();
     v.zoomLevel = zoomLevel;
+    v.zoomBar = zoomBarThickness();
+    if (v.designZoom && zoomBarH && zoomBarV)
+        v.barX = static_cast<int>(zoomBarH->position), v.barY = static_cast<int>(zoomBarV->position);
     v.viewMode = viewMode, v.viewRect = viewRect;
     v.cropEnabled = cropEnabled, v.cropRect = cropRect;
     v.portraitFit = portraitFit, v.panFraction = panFraction;
@@ -617,17 +677,6 @@ void Cabinet::fitWindowToLayout()
     }
     hostWindow->resize(
         cabinetview::fitWindowSize(naturalSize(), avail.size(), chrome, frameW, frameH, sidePanelWidth));
-}
-
-void Cabinet::setZoom(int step)
-{
-    const int next = cabinetview::steppedZoom(zoomLevel, step);
-    if (next == zoomLevel && step != 0)
-        return;
-    zoomLevel = next;
-    update();
-    if (zoomChangedHook)
-        zoomChangedHook();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,12 +6,16 @@
 // window (Qt parent); owns its slots, renderers and layout by value.
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
+#include "machine/base/errorlog.h"
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/ballunit.h"
 #include "ui/cabinet/cabinetglass.h"
+#include "ui/cabinet/cabinetlook.h"
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
+#include "ui/cabinet/techpanel.h"
+#include "ui/cabinet/ticketdispenser.h"
 #include "ui/cabinet/videofeeds.h"
 #include "ui/cabinet/viewgeometry.h"
 
@@ -25,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,19 +42,18 @@ class QMimeData;
 class QLabel;
 class QMouseEvent;
 class QPainter;
+class QResizeEvent;
+class QSettings;
 class QTimer;
 class QTouchEvent;
 class QWheelEvent;
 namespace touchui {
 class OverlayButton;
 }
+namespace dfm {
+class Gr32RangeBar;
+}
 class MachineHost;
-
-// Stand-in for the cabinet profile fitted around a layout: until profiles exist nothing fits.
-struct CabinetFit {
-    bool fitted() const { return false; }
-    void clear() {}
-};
 
 class Cabinet : public QWidget, public MachineCalls {
 public:
@@ -84,6 +88,9 @@ public:
     // out, or a blank layout of its size when they do not load.
     bool loadNativeLayout(const QString& path, tamb::Layout& out);
     void resetMachine();
+    // TAMB_STATE_LOAD's snapshot, or the machine's own resume; true when the state was restored
+    // (the boot then counts as settled).
+    bool restoreStateAtLoad();
 
     // ---- renderers and lamp feed
     void clearComponentRenderers();
@@ -115,8 +122,20 @@ public:
     QSize naturalSize() const { return cabinetview::naturalSize(layoutWidth, layoutHeight); }
     void fitWindowToLayout();
     void setZoom(int step);
+    // Design zoom (cabinet_zoom.cpp): a zoom level over a record layout in design mode, scrolled
+    // by two bars made on the first zoom.
+    bool designZoomActive() const;
+    int zoomBarThickness() const;
+    int viewportWidth() const { return width() - zoomBarThickness(); }
+    int viewportHeight() const { return height() - zoomBarThickness(); }
+    void layoutZoomBars();
+    dfm::Gr32RangeBar* zoomBarH = nullptr;
+    dfm::Gr32RangeBar* zoomBarV = nullptr;
+    QWidget* zoomCorner = nullptr;
 
     // ---- painting
+    // The frame on the widget: drawn directly, or off screen when the magnifier enlarges part of it.
+    void paintFrame();
     void paintContent(QPainter& p);
     void drawLayout(QPainter& p);
     void drawReel(QPainter& p, ReelSlot& slot, int position);
@@ -132,11 +151,31 @@ public:
     void drawSegment(QPainter& p, const QRect& r, int word);
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
+    // The fancy, disc and band reels of the layout (cabinet_reels.cpp): renderers built with the
+    // machine's lamp routing, fed from the machine and drawn.
+    void buildReelRenderers(const tamb::Layout& from);
+    void drawFancyReel(QPainter& p, FancyReelEntry& e);
+    void drawFancyReelGlass(QPainter& p, FancyReelEntry& e);
+    void drawBandReel(QPainter& p, BandReelEntry& e);
+    void drawDiscReel(QPainter& p, DiscReelEntry& e);
+    // The static components drawn from their renderers (cabinet_static.cpp), by draw kind.
+    void drawStaticEntry(QPainter& p, const DrawOrderEntry& d);
+    void drawButtonRenderer(QPainter& p, ButtonSlot& b);
+    bool isSwitchHeld(int sw) const { return sw >= 0 && heldSwitches.count(sw) != 0; }
     void drawAlpha(QPainter& p, const QRect& r);
+    // The PLUTO5 dot VFD, 192 by 16 dots, read column by column from the machine.
+    void drawPluto5Vfd(QPainter& p, const QRect& r);
+    // The ACE machines' 60 by 21 dot VFD in the rectangle of the layout's ACE dot matrix.
+    void drawDotVfd(QPainter& p, const QRect& r);
+    QRect dotVfdRect;
+    bool dotVfdRectSet = false;
     // The alphanumeric displays through their renderers; false when nothing was drawn so that the
     // plain display is drawn instead.
     bool drawAlphaRenderers(QPainter& p);
     std::vector<ItemRect> itemRects() const;
+    // Design mode's grid and editing marks (cabinet_designmarks.cpp).
+    void drawDesignGrid(QPainter& p);
+    void drawDesignMarks(QPainter& p);
     bool onLayout(int x, int y, int w, int h) const;
 
     // ---- binding and kind
@@ -184,6 +223,9 @@ public:
     std::vector<ReelSlot> reelSlots;
     std::vector<FancyReelEntry> fancyReels;
     std::vector<BandReelEntry> bandReels;
+    std::vector<DiscReelEntry> discReels;
+    std::vector<PlacedRenderer<BorderDraw>> borderRenderers;
+    std::vector<PlacedRenderer<CheckboxDraw>> checkboxRenderers;
     std::vector<DrawOrderEntry> drawOrder;
     std::map<int, int> keyButtonMap, keySwitchMap;
     // The DotMatrix, plasma and Ace matrix displays fed from the machine's frame queues
@@ -193,6 +235,10 @@ public:
     std::vector<Cabinet*> mirrorCabinets() const;
     // Drains the display queues (a live Cabinet only) and draws the fed displays.
     void drawDisplayFeeds(QPainter& p);
+    // What the feeds read of this Cabinet's machine; the hook may add or replace sources (the
+    // boards that do not hand over frames yet, and the tests' fake machines).
+    DisplayFrameSource displayFrameSource();
+    std::function<void(DisplayFrameSource&)> displaySourceHook;
     // The video screens (cabinet_feeds.cpp): the BFM fetch, then every screen's picture.
     VideoFeeds videoFeeds;
     VideoFrameSource videoFrameSource();
@@ -207,8 +253,12 @@ public:
     float glassLampLevel(int lamp);
     // Lights the glass and draws it behind the components (front false), or draws it over them.
     void drawGlass(QPainter& p, bool front);
+    // Design mode: a mark on every glass lamp light, the light picked (draggedLight) with its reach.
+    void drawGlassLights(QPainter& p);
     // The boot screen over the whole widget while the machine boots in turbo (cabinet_glass.cpp).
-    QElapsedTimer bootAnimClock;
+    QElapsedTimer bootAnimClock, turboRepaintClock;
+    // The repaint a tick asks for: the whole front, or during turbo the boot strip now and then.
+    void repaintAfterTick();
     void drawBootScreen(QPainter& p);
     // The Gamball ball unit (cabinet_devices.cpp): set up per layout and game, stepped every tick.
     BallUnit ballUnit;
@@ -216,6 +266,38 @@ public:
     void setupBallUnit();
     void stepBallUnit(std::int64_t elapsedMs);
     void drawBallUnit(QPainter& p);
+    // Stores the unit's rectangle: into a system layout, else under the game's name in the ball
+    // unit's own store.
+    void saveBallUnitGeometry();
+    // The ticket strip of a system layout (cabinet_tickets.cpp): set up with every layout, fed
+    // from the machine's ticket printer every tick, torn off by a press on it.
+    TicketDispenser ticketDispenser;
+    QElapsedTimer ticketClock;
+    // The device the designer last added (1 ball unit, 2 ticket dispenser, 3 graphic LCD), 0 none.
+    int selectedTechDevice = 0;
+    // Asks the machine's ticket printer for the tickets out, the travel of the next one (a share of
+    // a ticket) and the game's ticket number; false without a printer. Unset, the Cabinet asks
+    // its machine host itself.
+    std::function<bool(std::uint32_t&, double&, std::int32_t&)> ticketPrinterPollHook;
+    QRect ticketSlotRect() const;
+    // The dispenser from the ticket section of nativeLayout, its picture inside the package.
+    void setupTicketDispenser();
+    void reloadTechDevices();
+    bool pollTicketStrip();
+    bool tearTicketAt(QPointF layoutPoint);
+    void drawTicketStrip(QPainter& p);
+    QRect selectedDeviceRect() const;
+    void drawNativeMarks(QPainter& p);
+    // The cabinet look (cabinet_look.cpp): the profile a system layout names, read once per name
+    // until resetCabinetLook, fitted around the layout after every load.
+    std::map<QString, CabinetProfile> profileCache;
+    bool cabinetLookOn = true;
+    void applyCabinetLook();
+    void resetCabinetLook();
+    // Writes the profile name into the layout's manifest; false with the reader's or the writer's
+    // error, the name in memory then as it was.
+    bool setCabinetProfile(const QString& profile, QString* error);
+    bool cabinetLookActive() const;
     // The magnifier over a finished off-screen frame, while it is shown.
     void drawMagnifier(QImage& frame);
 
@@ -400,8 +482,24 @@ public:
     // 2000 ms. Timer and window are made on first use and owned by the Cabinet.
     void showHoverHint(int record, QPointF widgetPoint);
     void hintStep();
+    // A small frameless tool-tip window showing one picture of a text: the hover hint here and
+    // the main window's key hints. Top-level, so owned by whoever made it.
+    class HintWindow : public QWidget {
+    public:
+        HintWindow();
+        void setText(const QString& text);
+        QString text() const { return text_; }
+        const QImage& picture() const { return picture_; }
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        QString text_;
+        QImage picture_;
+    };
     QTimer* hintTimer = nullptr;
-    QLabel* hintWindow = nullptr;
+    std::unique_ptr<HintWindow> hintWindow;
     int hintIndex = -1;
     bool hintShown = false;
     QPoint hintPos;
@@ -419,6 +517,45 @@ public:
     // An extra-screen or picture Cabinet takes another layout's header, trailing bytes and
     // records; its own size and current screen stay.
     void mirrorLayout(const tamb::Layout& source);
+    // Classic layouts (no records) take new entries in their typed lists; record layouts a new
+    // record. Kinds 0 image, 1 reel, 2 shape lamp, 3 bitmap lamp, 4 label, 5 digit, 6 button.
+    void designAddComponent(int kind, QPoint pos);
+    int nextLampNumber() const;
+    // Removes the picked item: a record (kind 9) or a classic entry (kinds 0 to 6).
+    void deleteSelectedItem();
+    // Places a platform's technician panel; a one-line summary, empty when nothing was added.
+    QString designAddTechPanel(const techpanel::Panel& panel);
+    bool setBackgroundImage(const QString& path);
+    bool setBackgroundRecord(const std::vector<std::uint8_t>* bmp, int width, int height,
+                             const std::uint32_t* colour);
+    // The colour command: a classic layout loses its picture, a record layout its picture tag.
+    bool setBackgroundColour(std::uint32_t rgb);
+    // On-screen positions of a classic layout back into its typed lists.
+    void storePositionsInLayout();
+    // The typed-list index of the picked classic item (its slot's source entry); -1 when gone.
+    int pickedListIndex() const;
+    // The slot number of a classic kind's typed-list entry; -1 when it has no slot.
+    int slotOfListIndex(int kind, int index) const;
+    bool layoutModified = false;
+    // The grid settings of the settings store.
+    void readGridSettings();
+    void writeGridSettings() const;
+    // Scripted and test runs write no settings from the Cabinet.
+    bool writesSettings = !vorn::isScriptedRun();
+    // The simple properties dialog of the picked classic item (propertiesdialog.cpp).
+    void editProperties();
+    std::function<void()> itemPropertiesHook;
+    // Pictures of the layout drawn by a picture Cabinet (cabinet_pictures.cpp), 32-bit ARGB.
+    QImage backgroundImage(QRect area) const;
+    QImage componentImage(int record, bool includeAbove) const;
+    QImage regionImage(QRect area, int excludedRecord, QRgb fill) const;
+    // A picture Cabinet leaves its widget background unfilled when this is off.
+    bool fillWidgetBackground = true;
+    // The lasso: points as drawn (start included) and as cut (after the start).
+    std::vector<QPoint> lassoStroke, lassoPolygon;
+    void addLassoPoint(QPoint layoutPoint);
+    void finishLasso();
+    std::function<void(QRect, QImage)> lassoCutHook;
     static constexpr std::size_t kMaxDeleteUndo = 10;
     std::vector<std::vector<tamb::LayoutRecord>> deleteUndo;
     std::vector<tamb::LayoutRecord> clipboard;
@@ -568,6 +705,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -579,8 +717,6 @@ private:
     void buildLamps(const tamb::Layout& from);
     void printLayoutLines(const std::string& path, bool loaded) const;
     bool readLayoutInto(const std::string& path, tamb::Layout& out) const;
-    void drawBandReel(QPainter& p, BandReelEntry& e);
-    void drawFancyReel(QPainter& p, FancyReelEntry& e);
     void drawLampRenderer(QPainter& p, LampRenderer& r);
 
     Kind kind_ = Main;
@@ -597,6 +733,9 @@ TouchTrackballState& touchTrackballState();
 // counters and returns the number of moves since the last poll.
 std::int32_t touchTrackballPoll();
 
+// The ball unit's store of the classic layouts' unit rectangles, by game name.
+std::unique_ptr<QSettings> openBallUnitStore();
+
 // The older program's ".dat" name for a layout path ending exactly in ".kpw" (longer than the
 // suffix alone); empty for every other path.
 std::string datFallbackPath(const std::string& path);
@@ -610,6 +749,13 @@ struct LampSwap {
 };
 LampSwap parseLampSwap(const std::string& text);
 
+// The lasso-mode cursor: a 32x32 cross hair, made once.
+QCursor designCrossCursor();
+// The designer's cursors "add", "cross", "delete" and "press"; the arrow for other names.
+QCursor designCursor(const QString& name);
+// The Background record (type 1) of the Cabinet's current screen; -1 without one.
+int backgroundComponentIndex(const Cabinet& cabinet);
+
 // One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.
 QChar ledDigitChar(int word);
 // The colour 0xRRGGBB of a layout entry, opaque.
@@ -618,8 +764,12 @@ QFont layoutFont(const std::string& name, int pixelSize, bool bold);
 // UTF-8, or Windows-1252 where it does not decode; a backslash-n is a new line.
 QString decodeLayoutText(const std::string& bytes);
 QImage imageFromBmpBytes(const tamb::Bytes& bytes);
+// The picture as the BMP file (32-bit RGB) that layout entries and records hold.
+tamb::Bytes layoutBmpBytes(const QImage& image);
 QImage keyOutCornerColour(const QImage& picture);
 QImage keyOutColourAt(const QImage& picture, int x, int y);
+// The w x h piece of source at (x, y); pixels outside the source are opaque black.
+Img32 cropImg32(const Img32& source, int x, int y, int w, int h);
 // The background with every fully transparent pixel set to the key colour and every other made
 // opaque.
 QImage keyBackground(const QImage& picture, std::uint32_t key);

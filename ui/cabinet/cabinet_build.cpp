@@ -85,6 +85,9 @@ void Cabinet::clearComponentRenderers()
     reelSlots.clear();
     fancyReels.clear();
     bandReels.clear();
+    discReels.clear();
+    borderRenderers.clear();
+    checkboxRenderers.clear();
     drawOrder.clear();
     keyButtonMap.clear();
     keySwitchMap.clear();
@@ -96,6 +99,8 @@ void Cabinet::clearComponentRenderers()
     alphaRect = QRect();
     alphaSlots.clear();
     mainAlphaIndex = -1;
+    dotVfdRect = QRect();
+    dotVfdRectSet = false;
     layoutWidth = layoutHeight = 0;
 }
 
@@ -120,7 +125,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     }
     backgroundOffset = QPoint(from.backgroundOffsetX, from.backgroundOffsetY);
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
-    displayFeeds.build(from.plasmaDisplays, from.dotMatrices, from.aceMatrices);
+    displayFeeds.build(from);
     videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos);
     buildNativeGlass();
     setupBallUnit();
@@ -153,23 +158,43 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     }
     if (!alphaSlots.empty())
         mainAlphaIndex = static_cast<int>(alphaSlots.size()) - 1;
+    // A PLUTO5 layout without an alpha component still shows the dot VFD, at a default place.
+    if (!from.hasAlpha && from.bfmVideos.empty() && (alphaIsDotVfd() || systemName() == "PLUTO5") &&
+        layoutWidth > 0 && layoutHeight > 0) {
+        const int w = static_cast<int>(layoutWidth * 0.42), h = static_cast<int>(layoutHeight * 0.032);
+        const int x = (layoutWidth - w) / 2, y = static_cast<int>(layoutHeight * 0.58);
+        alphaRect = textDisplay.rect = QRect(x, y, w, h);
+        std::fprintf(
+            stderr,
+            "[VFD] PLUTO5 layout has no alpha component -> default dot-VFD rect %dx%d @%d,%d (drag in "
+            "edit mode to reposition)\n",
+            w, h, x, y);
+        std::fflush(stderr);
+    }
+    for (const tamb::LayoutAceMatrix& m : from.aceMatrices)
+        if (m.width > 0 && m.height > 0) {
+            dotVfdRect = QRect(m.x, m.y, m.width, m.height);
+            dotVfdRectSet = true;
+            break;
+        }
     const bool showHidden = editMode && !from.records.empty() && !pictureMode;
     for (std::size_t i = 0; i < from.bitmaps.size(); ++i) {
         const auto& b = from.bitmaps[i];
-        BitmapSlot s{b.x,
-                     b.y,
-                     b.width,
-                     b.height,
-                     imageFromBmpBytes(b.picture),
-                     static_cast<int>(i),
-                     static_cast<std::uint8_t>(b.common.visible || showHidden)};
+        BitmapSlot s;
+        s.x = b.x, s.y = b.y, s.w = b.width, s.h = b.height;
+        s.picture = imageFromBmpBytes(b.picture);
+        s.listIndex = static_cast<int>(i);
+        s.visible = b.common.visible || showHidden;
         if (!s.picture.isNull() || b.common.present)
             bitmapSlots.push_back(std::move(s));
     }
     for (std::size_t i = 0; i < from.frames.size(); ++i) {
         const auto& f = from.frames[i];
-        frameSlots.push_back({f.x, f.y, f.width, f.height, f.shape, f.style, static_cast<int>(i),
-                              static_cast<std::uint8_t>(f.common.visible || showHidden)});
+        FrameSlot s;
+        s.x = f.x, s.y = f.y, s.w = f.width, s.h = f.height, s.shape = f.shape, s.style = f.style;
+        s.listIndex = static_cast<int>(i);
+        s.visible = f.common.visible || showHidden;
+        frameSlots.push_back(std::move(s));
     }
     for (std::size_t i = 0; i < from.labels.size(); ++i) {
         const auto& l = from.labels[i];
@@ -226,9 +251,18 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         SegmentSlot s;
         s.number = d.number, s.x = d.x, s.y = d.y, s.w = d.width, s.h = d.height;
         s.listIndex = static_cast<int>(i);
+        s.element = d;
         s.draw = std::make_shared<SevenSegDraw>();
         if (!s.draw->setup(d))
             s.draw.reset();
+        // The realistic digit; the painter makes it again at the scale it is shown at.
+        if (s.draw) {
+            s.real = std::make_shared<SevenSegReal>();
+            if (!s.real->setup(d, 1, 1.0f, nullptr))
+                s.real.reset();
+        }
+        s.realisticMade = s.real ? 1 : 0;
+        s.setupWidth = d.width, s.setupHeight = d.height;
         segmentSlots.push_back(std::move(s));
     }
     buildStaticRenderers(from);
@@ -379,11 +413,23 @@ void Cabinet::buildReels(const tamb::Layout& from)
             s.boundaries[static_cast<std::size_t>(k)] =
                 s.h / 2 + (b[static_cast<std::size_t>(k)] - d / 2) * s.h / std::max(H, 1);
         s.canvas = QImage(band.width(), s.h, QImage::Format_RGB32);
+        if (vorn::environmentSet("TAMB_REELDBG"))
+            std::fprintf(
+                stderr,
+                "[reelband n=%d stops=%d nsym=%d steps=%d fOff=%d band=%dx%d symPx=%d bandHpx=%d FReelH=%d "
+                "rect=%dx%d]\n",
+                e.number, e.stops, s.symbols, e.machineSteps, e.offset, band.width(), band.height(),
+                s.symbolHeight, d, H, s.w, s.h);
+        // spACE lights reel n's rows from lamps 16n, 16n + 1 and 16n + 2; other machines name
+        // them through their reel-lamp window.
+        const bool space = systemName() == "spACE";
         const std::array<int, 3> given{e.lamp1, e.lamp2, e.lamp3};
-        for (int r = 0; r < 3; ++r)
-            s.rowLamps[static_cast<std::size_t>(r)] = given[static_cast<std::size_t>(r)] >= 0
-                                                          ? given[static_cast<std::size_t>(r)]
-                                                          : reelLamp(e.number, r);
+        for (int r = 0; r < 3; ++r) {
+            const int g = given[static_cast<std::size_t>(r)];
+            s.rowLamps[static_cast<std::size_t>(r)] = g >= 0  ? g
+                                                      : space ? e.number * 16 + r
+                                                              : reelLamp(e.number, r);
+        }
         s.darkFlag = e.lampsShown;
         s.darkness = e.lampsShown ? 96 : 255;
         if (!e.lampMask.empty()) {
@@ -391,6 +437,8 @@ void Cabinet::buildReels(const tamb::Layout& from)
             s.darkness =
                 s.darkPicture.isNull() ? 255 : qRed(s.darkPicture.pixel(0, s.darkPicture.height() - 1));
         }
+        if (const std::optional<std::string> dark = vorn::environmentText("TAMB_REELDARK"))
+            s.darkness = std::max(0, std::atoi(dark->c_str()));
         if (!e.extraPicture.empty()) {
             const QImage o = imageFromBmpBytes(e.extraPicture);
             if (!o.isNull())
@@ -400,21 +448,7 @@ void Cabinet::buildReels(const tamb::Layout& from)
         s.listIndex = static_cast<int>(m);
         reelSlots.push_back(std::move(s));
     }
-    // Lit band reels of the system's own layouts.
-    for (const auto& v : from.discReels) {
-        if (v.kind != 2)
-            continue;
-        if (!drawable(v.width, v.height)) {
-            skipped("band reel", v.number, v.width, v.height);
-            continue;
-        }
-        BandReelEntry e;
-        e.number = v.number, e.x = v.x, e.y = v.y, e.w = v.width, e.h = v.height,
-        e.recordIndex = v.recordIndex;
-        e.draw = std::make_shared<BandReelDraw>();
-        e.draw->setup(v);
-        bandReels.push_back(std::move(e));
-    }
+    buildReelRenderers(from);
 }
 
 void Cabinet::buildButtons(const tamb::Layout& from)
@@ -465,15 +499,25 @@ void Cabinet::buildButtons(const tamb::Layout& from)
     }
 }
 
-void Cabinet::buildStaticRenderers(const tamb::Layout&)
-{
-    // The static renderers (pictures, frames, borders, buttons, labels, checkboxes drawn once
-    // into pictures) join here; until then these components are drawn in the classic layers.
-}
-
-void Cabinet::buildDrawOrder(const tamb::Layout&)
+void Cabinet::buildDrawOrder(const tamb::Layout& from)
 {
     drawOrder.clear();
+    for (std::size_t i = 0; i < bitmapSlots.size(); ++i)
+        if (bitmapSlots[i].draw)
+            drawOrder.push_back({bitmapSlots[i].recordIndex, kDrawBitmap, static_cast<int>(i)});
+    for (std::size_t i = 0; i < frameSlots.size(); ++i)
+        if (frameSlots[i].draw)
+            drawOrder.push_back({frameSlots[i].recordIndex, kDrawFrame, static_cast<int>(i)});
+    for (std::size_t i = 0; i < borderRenderers.size(); ++i)
+        drawOrder.push_back({borderRenderers[i].recordIndex, kDrawBorder, static_cast<int>(i)});
+    for (std::size_t i = 0; i < buttonSlots.size(); ++i)
+        if (buttonSlots[i].renderer && !buttonSlots[i].hotspot)
+            drawOrder.push_back({buttonSlots[i].recordIndex, kDrawButton, static_cast<int>(i)});
+    for (std::size_t i = 0; i < labelSlots.size(); ++i)
+        if (labelSlots[i].draw)
+            drawOrder.push_back({labelSlots[i].recordIndex, kDrawLabel, static_cast<int>(i)});
+    for (std::size_t i = 0; i < checkboxRenderers.size(); ++i)
+        drawOrder.push_back({checkboxRenderers[i].recordIndex, kDrawCheckbox, static_cast<int>(i)});
     for (std::size_t i = 0; i < lampRenderers.size(); ++i)
         drawOrder.push_back({lampRenderers[i].element.recordIndex, kDrawLampRenderer, static_cast<int>(i)});
     for (std::size_t i = 0; i < ledRenderers.size(); ++i)
@@ -487,9 +531,16 @@ void Cabinet::buildDrawOrder(const tamb::Layout&)
     for (std::size_t i = 0; i < fancyReels.size(); ++i)
         if (fancyReels[i].recordIndex >= 0)
             drawOrder.push_back({fancyReels[i].recordIndex, kDrawFancyReel, static_cast<int>(i)});
+    for (std::size_t i = 0; i < discReels.size(); ++i)
+        if (discReels[i].recordIndex >= 0)
+            drawOrder.push_back({discReels[i].recordIndex, kDrawDiscReel, static_cast<int>(i)});
     for (std::size_t i = 0; i < bandReels.size(); ++i)
         if (bandReels[i].recordIndex >= 0)
             drawOrder.push_back({bandReels[i].recordIndex, kDrawBandReel, static_cast<int>(i)});
+    // Blocks of the screen on show: the record's own index is its key and its list index.
+    for (std::size_t i = 0; i < from.records.size(); ++i)
+        if (from.records[i].type == 29 && from.records[i].group() == screenIndex)
+            drawOrder.push_back({static_cast<int>(i), kDrawBlock, static_cast<int>(i)});
     std::stable_sort(drawOrder.begin(), drawOrder.end(),
                      [](const DrawOrderEntry& a, const DrawOrderEntry& b) { return a.key < b.key; });
 }
@@ -686,6 +737,14 @@ LampSwap parseLampSwap(const std::string& text)
     return out;
 }
 
+const std::uint8_t* segmentLevels(int word, const std::array<std::uint8_t, 8>& bytes)
+{
+    const auto pattern = static_cast<std::uint8_t>(word & 0xFF);
+    const bool repeated =
+        std::all_of(bytes.begin(), bytes.end(), [pattern](std::uint8_t b) { return b == pattern; });
+    return repeated ? nullptr : bytes.data();
+}
+
 void Cabinet::updateDigitOutputs()
 {
     for (LedRenderer& r : ledRenderers)
@@ -696,9 +755,13 @@ void Cabinet::updateDigitOutputs()
             if (position < 0 || position >= SevenSegBlockDraw::kDigits)
                 continue;
             const int word = ledDigit(digit);
-            if (word != e.lastWords[static_cast<std::size_t>(position)]) {
-                e.lastWords[static_cast<std::size_t>(position)] = word;
-                e.draw->setDigit(position, word, nullptr);
+            std::array<std::uint8_t, 8> bytes{};
+            ledSegments(digit, bytes.data());
+            const auto at = static_cast<std::size_t>(position);
+            if (word != e.lastWords[at] || bytes != e.lastBytes[at]) {
+                e.lastWords[at] = word;
+                e.lastBytes[at] = bytes;
+                e.draw->setDigit(position, word, segmentLevels(word, e.lastBytes[at]));
             }
         }
 }

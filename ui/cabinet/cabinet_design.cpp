@@ -390,6 +390,8 @@ void Cabinet::setEditMode(bool on)
     hintShown = false;
     if (!on) {
         lassoMode = lassoActive = false;
+        lassoStroke.clear();
+        lassoPolygon.clear();
         clearDeleteUndo();
         if (zoomLevel != 0)
             setZoom(0);
@@ -442,6 +444,8 @@ void Cabinet::recPress(QMouseEvent* event, QPointF p)
             if ((event->buttons() & Qt::LeftButton) && lassoMode) {
                 selection.clear();
                 lassoActive = false;
+                lassoStroke.clear();
+                lassoPolygon.clear();
                 update();
             } else if (!lassoActive) {
                 menuPoint = q;
@@ -449,7 +453,20 @@ void Cabinet::recPress(QMouseEvent* event, QPointF p)
                 if (designMenuHook)
                     designMenuHook(global, 2);
             }
-        } else if (!shift && !ctrl) {
+        } else if (shift) {
+            if (lassoMode && !ctrl) {
+                if (lassoActive) {
+                    addLassoPoint(q);
+                } else {
+                    // The starting point is drawn but not cut: the cut polygon begins after it.
+                    lassoActive = true;
+                    lassoPolygon.clear();
+                    lassoStroke = {QPoint(std::clamp(q.x(), 0, std::max(layoutWidth - 1, 0)),
+                                          std::clamp(q.y(), 0, std::max(layoutHeight - 1, 0)))};
+                    update();
+                }
+            }
+        } else if (!ctrl) {
             selection.clear();
             bandActive = true;
             bandStart = bandEnd = q;
@@ -549,8 +566,10 @@ void Cabinet::designMove(QMouseEvent* event, QPointF p)
     if (hoverIndex != before && hoverChangedHook)
         hoverChangedHook(hoverIndex);
 
-    if (lassoActive && (event->buttons() & Qt::LeftButton) && (event->modifiers() & Qt::ShiftModifier))
+    if (lassoActive && (event->buttons() & Qt::LeftButton) && (event->modifiers() & Qt::ShiftModifier)) {
+        addLassoPoint(q);
         return;
+    }
     if (dropSource >= 0) {
         int target = -1, light = -1;
         for (auto it = componentIndex.rbegin(); it != componentIndex.rend(); ++it) {
@@ -661,7 +680,7 @@ void Cabinet::designRelease(QMouseEvent* event, QPointF p)
         const bool ok = dropAllowed;
         dropSource = dropTarget = -1;
         dropAllowed = false;
-        setCursor(lassoMode ? Qt::CrossCursor : Qt::ArrowCursor);
+        setCursor(lassoMode ? designCrossCursor() : QCursor(Qt::ArrowCursor));
         if (ok && t >= 0 && dropOntoHook)
             dropOntoHook(source, t, q);
         return;
@@ -714,12 +733,6 @@ void Cabinet::designRelease(QMouseEvent* event, QPointF p)
         if (wrote)
             commit();
     }
-}
-
-void Cabinet::centreZoomOn(QPointF)
-{
-    // Without zoom bars the view has nothing to scroll; the zoom itself centres the layout.
-    update();
 }
 
 // ---- keys
@@ -801,28 +814,74 @@ int Cabinet::designKey(QKeyEvent* event)
     }
 }
 
+namespace {
+// The x and y fields of the drawn classic item of that kind and number, looked up afresh each
+// time; null when the item is gone.
+std::pair<int*, int*> classicItemPosition(Cabinet& c, int kind, int number)
+{
+    if (number < 0)
+        return {nullptr, nullptr};
+    const auto n = static_cast<std::size_t>(number);
+    auto at = [n](auto& slots) -> std::pair<int*, int*> {
+        if (n >= slots.size())
+            return {nullptr, nullptr};
+        return {&slots[n].x, &slots[n].y};
+    };
+    switch (kind) {
+    case 0: return at(c.bitmapSlots);
+    case 1: return at(c.reelSlots);
+    case 2: return at(c.lampSlots);
+    case 3: return at(c.pictureLampSlots);
+    case 4: return at(c.labelSlots);
+    case 5: return at(c.segmentSlots);
+    case 6: return at(c.buttonSlots);
+    default: return {nullptr, nullptr};
+    }
+}
+} // namespace
+
 bool Cabinet::pickKey(QKeyEvent* event)
 {
     if (!editMode || !picked || (!layout.records.empty() && designMenuHook))
         return false;
     const int k = event->key();
+    if ((k == Qt::Key_Backspace || k == Qt::Key_Delete) && pickKind != 7) {
+        deleteSelectedItem();
+        return true;
+    }
     if (k != Qt::Key_Left && k != Qt::Key_Right && k != Qt::Key_Up && k != Qt::Key_Down)
         return false;
-    // Only records are moved by keys here; the item is looked up by its number, so a pick that
-    // outlived a rebuild acts on nothing.
-    if (pickKind != 9)
-        return false;
-    const IndexEntry* e = entryOf(componentIndex, pickNumber);
-    if (!e)
-        return false;
     const int step = (event->modifiers() & Qt::ShiftModifier) ? 10 : 1;
-    const int x = e->x + (k == Qt::Key_Left ? -step : k == Qt::Key_Right ? step : 0);
-    const int y = e->y + (k == Qt::Key_Up ? -step : k == Qt::Key_Down ? step : 0);
-    const int record = pickNumber;
-    if (setComponentRect(record, x, y, pickWidth, pickHeight)) {
-        refreshAfterRecordEdit(true);
-        highlightItem(9, record);
+    const int dx = k == Qt::Key_Left ? -step : k == Qt::Key_Right ? step : 0;
+    const int dy = k == Qt::Key_Up ? -step : k == Qt::Key_Down ? step : 0;
+    // The item is looked up by its kind and number, so a pick that outlived a rebuild acts on
+    // nothing.
+    if (pickKind == 9) {
+        const IndexEntry* e = entryOf(componentIndex, pickNumber);
+        if (!e)
+            return true;
+        const int record = pickNumber;
+        if (setComponentRect(record, e->x + dx, e->y + dy, pickWidth, pickHeight)) {
+            refreshAfterRecordEdit(true);
+            highlightItem(9, record);
+        }
+        return true;
     }
+    if (pickKind == 8) {
+        if (alphaRect.width() > 0) {
+            alphaRect.translate(dx, dy);
+            layoutModified = true;
+        }
+        update();
+        return true;
+    }
+    const auto [x, y] = classicItemPosition(*this, pickKind, pickNumber);
+    if (x && y) {
+        *x += dx;
+        *y += dy;
+        layoutModified = true;
+    }
+    update();
     return true;
 }
 
@@ -1095,9 +1154,14 @@ void Cabinet::pasteAt(QPoint point)
 void Cabinet::setLassoMode(bool on)
 {
     lassoMode = on;
-    if (!on)
+    if (on) {
+        setCursor(designCrossCursor());
+    } else {
         lassoActive = false;
-    setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+        lassoStroke.clear();
+        lassoPolygon.clear();
+        setCursor(Qt::ArrowCursor);
+    }
     update();
     if (lassoModeHook)
         lassoModeHook(on);
@@ -1112,6 +1176,7 @@ bool Cabinet::designShortcut(int key)
     case Qt::Key_G:
         if (gridX >= 2 && gridY >= 2) {
             showGrid = !showGrid;
+            writeGridSettings();
             update();
         }
         return true;
@@ -1200,12 +1265,9 @@ void Cabinet::hintStep()
     const bool decoded = layout.records[static_cast<std::size_t>(hintIndex)].decode(t);
     const int number = decoded ? tamb::tagInt(t.base, 5, -1) : -1;
     const QString text = number < 0 ? QStringLiteral(" None ") : QStringLiteral(" %1 ").arg(number);
-    if (!hintWindow) {
-        hintWindow = new QLabel(this, Qt::ToolTip);
-        hintWindow->setAutoFillBackground(true);
-    }
+    if (!hintWindow)
+        hintWindow = std::make_unique<HintWindow>();
     hintWindow->setText(text);
-    hintWindow->adjustSize();
     hintWindow->move(hintPos);
     hintWindow->show();
     hintShown = true;

@@ -1,8 +1,12 @@
 // The technician devices beside the front that run from the Cabinet's clock: the ball unit.
+#include "machine/base/errorlog.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/cabinetmarks.h"
 
 #include <QPainter>
+#include <QSettings>
+
+#include <memory>
 
 void Cabinet::setupBallUnit()
 {
@@ -18,11 +22,45 @@ void Cabinet::setupBallUnit()
     ballUnit.on =
         QString::fromLatin1(ballGame.c_str()).contains(QLatin1String("gamball"), Qt::CaseInsensitive);
     if (ballUnit.on) {
-        ballUnit.x = static_cast<int>(0.28 * layoutWidth);
-        ballUnit.y = static_cast<int>(0.6 * layoutHeight);
-        ballUnit.w = static_cast<int>(0.44 * layoutWidth);
-        ballUnit.h = static_cast<int>(0.22 * layoutHeight);
+        const std::unique_ptr<QSettings> store = openBallUnitStore();
+        const QString key = QString::fromLatin1(ballGame.c_str());
+        ballUnit.x = store->value(key + QStringLiteral("/x"), static_cast<int>(0.28 * layoutWidth)).toInt();
+        ballUnit.y = store->value(key + QStringLiteral("/y"), static_cast<int>(0.6 * layoutHeight)).toInt();
+        ballUnit.w = store->value(key + QStringLiteral("/w"), static_cast<int>(0.44 * layoutWidth)).toInt();
+        ballUnit.h = store->value(key + QStringLiteral("/h"), static_cast<int>(0.22 * layoutHeight)).toInt();
     }
+}
+
+std::unique_ptr<QSettings> openBallUnitStore()
+{
+    // The ball unit keeps a store of its own beside the settings file: organisation "TAMBZendry",
+    // application "ball".
+    return std::make_unique<QSettings>(QString::fromStdString(vorn::userDataDir()) +
+                                           QStringLiteral("TAMBZendry-ball.ini"),
+                                       QSettings::IniFormat);
+}
+
+void Cabinet::saveBallUnitGeometry()
+{
+    if (!ballUnit.on)
+        return;
+    const QRect r(ballUnit.x, ballUnit.y, ballUnit.w, ballUnit.h);
+    if (nativeLayoutActive) {
+        nativeLayout.ballUnitRect = r;
+        if (layoutEditedHook)
+            layoutEditedHook();
+        return;
+    }
+    // A scripted run writes no setting.
+    if (vorn::isScriptedRun())
+        return;
+    const std::unique_ptr<QSettings> store = openBallUnitStore();
+    const QString key = QString::fromLatin1(ballGame.c_str());
+    store->setValue(key + QStringLiteral("/x"), r.x());
+    store->setValue(key + QStringLiteral("/y"), r.y());
+    store->setValue(key + QStringLiteral("/w"), r.width());
+    store->setValue(key + QStringLiteral("/h"), r.height());
+    store->sync();
 }
 
 void Cabinet::stepBallUnit(std::int64_t elapsedMs)

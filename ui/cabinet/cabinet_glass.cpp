@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // TAMB_WARMLOG, read once per process on the first lighting.
@@ -63,4 +65,35 @@ void Cabinet::drawBootScreen(QPainter& p)
     if (name.empty())
         name = systemName();
     paintBootScreen(p, size(), QString::fromLatin1(name.c_str()), bootAnimClock.elapsed());
+}
+
+void Cabinet::drawGlassLights(QPainter& p)
+{
+    if (!nativeLayoutActive)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // The marks keep their size on the screen at every zoom.
+    const double s = std::max(viewMapping().scaleX, 0.05);
+    for (std::size_t i = 0; i < nativeLayout.lamps.size(); ++i) {
+        const NativeLampLight& light = nativeLayout.lamps[i];
+        const auto warm = glass.warmLevels.find(light.output);
+        const bool lit = warm != glass.warmLevels.end() && warm->second > 0.5f;
+        const bool selected = static_cast<int>(i) == draggedLight;
+        QPen pen(selected ? QColor(255, 231, 160) : QColor(20, 20, 20), selected ? 2 : 1);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(lit ? QColor(255, 210, 90) : QColor(150, 160, 175));
+        const QPointF centre(light.x, light.y);
+        p.drawEllipse(centre, 3.5 / s, 3.5 / s);
+        if (selected) {
+            QPen reach(QColor(255, 231, 160), 0, Qt::DashLine);
+            reach.setCosmetic(true);
+            p.setPen(reach);
+            p.setBrush(Qt::NoBrush);
+            const double r = nativeLayout.lampSpread * light.spread;
+            p.drawEllipse(centre, r, r);
+        }
+    }
+    p.restore();
 }

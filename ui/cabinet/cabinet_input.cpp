@@ -364,6 +364,11 @@ void Cabinet::keyReleaseEvent(QKeyEvent* event)
         keyEventHook(event, false);
     if (keyReleaseHook && keyReleaseHook(event))
         return;
+    // Without the window's hook the Cabinet ends a lasso itself when Shift is let go.
+    if (!keyReleaseHook && event->key() == Qt::Key_Shift && editMode && lassoMode && lassoActive) {
+        finishLasso();
+        return;
+    }
     if (!keyReleaseHook && shiftKeyShortcut(event, false))
         return;
     if (editMode && isDesignKey(eventVirtualKey(event)))
@@ -501,7 +506,7 @@ void Cabinet::mousePressEvent(QMouseEvent* event)
             setMiddleClickSwitch(true);
         if (editMode && recordDesignActive()) {
             if (zoomLevel != 0)
-                centreZoomOn(wp);
+                centreZoomOn(lp);
             return;
         }
         if (!editMode)
@@ -528,6 +533,8 @@ void Cabinet::mousePressEvent(QMouseEvent* event)
     if (editMode || pictureMode)
         return;
     if (overlayPress(kMouseKey, wp))
+        return;
+    if (tearTicketAt(lp))
         return;
     if (touchScreenPointer(lp, true))
         return;
@@ -637,8 +644,23 @@ void Cabinet::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (!editMode)
         return;
-    if (recordDesignActive())
+    if (recordDesignActive()) {
         mousePressEvent(event);
+        return;
+    }
+    const QPointF lp = windowToLayout(event->position());
+    const std::vector<ItemRect> items = itemRects();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (QRectF(it->x, it->y, it->width, it->height).contains(lp)) {
+            highlightItem(it->kind, it->id);
+            if (componentsChangedHook)
+                componentsChangedHook();
+            if (itemPropertiesHook)
+                itemPropertiesHook();
+            else
+                editProperties();
+            return;
+        }
 }
 
 void Cabinet::leaveEvent(QEvent* event)

@@ -9,12 +9,14 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 const vorn::DiagSwitch kReelDebug("TAMB_REELDBG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kZorLook("TAMB_ZOR_LOOK", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kDimLamps("TAMB_DIMLAMPS", vorn::EnvMeaning::Set);
 
 QImage wrapImg32(const Img32& img, bool opaque)
 {
@@ -89,31 +91,53 @@ void Cabinet::paintEvent(QPaintEvent*)
     TicketMutex* lock = boundLock();
     if (lock)
         lock->lock();
-    {
-        QPainter p(this);
-        paintContent(p);
-    }
+    paintFrame();
     if (lock)
         lock->unlock();
 }
 
+void Cabinet::paintFrame()
+{
+    if (!magnifierShown || clock.turbo) {
+        QPainter p(this);
+        paintContent(p);
+        return;
+    }
+    // The magnifier enlarges the finished frame, so the frame is drawn off screen first.
+    const qreal d = devicePixelRatioF();
+    QImage frame(static_cast<int>(std::lround(width() * d)), static_cast<int>(std::lround(height() * d)),
+                 QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(d);
+    frame.fill(0);
+    {
+        QPainter fp(&frame);
+        paintContent(fp);
+    }
+    drawMagnifier(frame);
+    QPainter p(this);
+    p.drawImage(0, 0, frame);
+}
+
 void Cabinet::paintContent(QPainter& p)
 {
+    // The boot screen: the machine is starting up fast behind it.
+    if (clock.turbo) {
+        drawBootScreen(p);
+        return;
+    }
+    // Lamp brightness scaled to the brightest lamp, once a frame.
+    if (kDimLamps.on() && !pictureMode && screenIndex <= 0)
+        normaliseLampLevels();
     const QRect whole = rect();
-    if (pictureMode)
-        p.fillRect(whole, palette().window());
-    else if (layoutWidth <= 0 || layoutHeight <= 0 || userZoomEnabled)
+    if (pictureMode) {
+        if (fillWidgetBackground)
+            p.fillRect(whole, palette().window());
+    } else if (layoutWidth <= 0 || layoutHeight <= 0 || userZoomEnabled)
         p.fillRect(whole, Qt::black);
     else if (viewMode == 2 && fullScreenBlack)
         p.fillRect(whole, Qt::black);
     else
         p.fillRect(whole, QColor::fromRgb(0xFF000000u | backgroundColour(7, 0xFF000000u)));
-    if (clock.turbo) {
-        // The boot screen: the machine is starting up fast behind it.
-        p.setPen(QColor(200, 200, 200));
-        p.drawText(whole, Qt::AlignCenter, QStringLiteral("Starting up\u2026"));
-        return;
-    }
     if (!pictureMode) {
         int fw = 0, fh = 0;
         const std::uint32_t* frame = videoFrame(fw, fh);
@@ -189,17 +213,21 @@ void Cabinet::drawLayout(QPainter& p)
     for (FancyReelEntry& e : fancyReels)
         if (e.recordIndex < 0)
             drawFancyReel(p, e);
+    for (DiscReelEntry& e : discReels)
+        if (e.recordIndex < 0)
+            drawDiscReel(p, e);
     for (BandReelEntry& e : bandReels)
         if (e.recordIndex < 0)
             drawBandReel(p, e);
+    drawDesignGrid(p);
     drawVideoFeeds(p);
     // Ordered components, with the lamp feed first.
     drawOrdered(p, false);
     for (const BitmapSlot& b : bitmapSlots)
-        if (b.visible && !b.picture.isNull() && onLayout(b.x, b.y, b.w, b.h))
+        if (!b.draw && b.visible && !b.picture.isNull() && onLayout(b.x, b.y, b.w, b.h))
             p.drawImage(QRect(b.x, b.y, b.w, b.h), b.picture);
     for (const FrameSlot& f : frameSlots)
-        if (f.visible && onLayout(f.x, f.y, f.w, f.h))
+        if (!f.draw && f.visible && onLayout(f.x, f.y, f.w, f.h))
             drawFrame(p, f);
     for (const LampSlot& l : lampSlots)
         if (l.lampRendererIndex < 0 && onLayout(l.x, l.y, l.w, l.h))
@@ -221,7 +249,7 @@ void Cabinet::drawLayout(QPainter& p)
         }
     }
     for (const LabelSlot& l : labelSlots) {
-        if (!l.visible || !onLayout(l.x, l.y, l.w, l.h))
+        if (l.draw || !l.visible || !onLayout(l.x, l.y, l.w, l.h))
             continue;
         p.setPen(l.colour);
         p.setFont(l.font);
@@ -233,16 +261,32 @@ void Cabinet::drawLayout(QPainter& p)
     for (SegmentSlot& s : segmentSlots)
         if (onLayout(s.x, s.y, s.w, s.h))
             drawSegmentSlot(p, s);
+    if (dotVfdRectSet && !dotVfdRect.isNull() && !hasDotMatrixHook())
+        drawDotVfd(p, dotVfdRect);
+    // The 16-character text display of a board that has one, unless the Pluto6 board shows it.
+    if (textDisplayChar(0) >= 0 && !hasPluto6Board())
+        drawTextDisplay(p, QRect(static_cast<int>(W * 0.255), static_cast<int>(H * 0.022),
+                                 static_cast<int>(W * 0.49), static_cast<int>(H * 0.044)));
     for (const ButtonSlot& b : buttonSlots)
-        if (!b.hotspot && onLayout(b.x, b.y, b.width, b.height))
+        if (!b.renderer && !b.hotspot && onLayout(b.x, b.y, b.width, b.height))
             drawButton(p, b);
-    if (alphaRect.width() > 0 && !drawAlphaRenderers(p))
-        drawAlpha(p, alphaRect);
+    if (alphaRect.width() > 0) {
+        if (hasPluto5Vfd())
+            drawPluto5Vfd(p, alphaRect);
+        else if (!drawAlphaRenderers(p))
+            drawAlpha(p, alphaRect);
+    }
     drawDisplayFeeds(p);
     drawGlass(p, true);
+    drawTicketStrip(p);
     drawBallUnit(p);
+    if (editMode) {
+        drawNativeMarks(p);
+        drawGlassLights(p);
+    }
     if (frameWorkHook)
         frameWorkHook(p);
+    drawDesignMarks(p);
 }
 
 void Cabinet::drawOrdered(QPainter& p, bool overVideo)
@@ -280,7 +324,15 @@ void Cabinet::drawOrdered(QPainter& p, bool overVideo)
         }
         case kDrawSegmentBlock: drawSegmentBlock(p, segmentBlocks[i]); break;
         case kDrawFancyReel: drawFancyReel(p, fancyReels[i]); break;
+        case kDrawDiscReel: drawDiscReel(p, discReels[i]); break;
         case kDrawBandReel: drawBandReel(p, bandReels[i]); break;
+        case kDrawBitmap:
+        case kDrawFrame:
+        case kDrawBorder:
+        case kDrawButton:
+        case kDrawLabel:
+        case kDrawCheckbox:
+        case kDrawBlock: drawStaticEntry(p, d); break;
         default: break; // the kinds whose renderers land later
         }
     }
@@ -364,30 +416,6 @@ void Cabinet::drawReel(QPainter& p, ReelSlot& s, int position)
         line((s.boundaries[1] + s.boundaries[2]) / 2);
     if (!s.overlay.isNull())
         p.drawImage(QRect(s.x, s.y, s.w, s.h), s.overlay);
-}
-
-void Cabinet::drawFancyReel(QPainter& p, FancyReelEntry& e)
-{
-    if (!e.draw || !onLayout(e.x, e.y, e.w, e.h))
-        return;
-    const int d = reelDrawPosition(e.number);
-    const int pos = d >= 0 ? d : reelPosition(e.number);
-    if (pos != e.shownPosition) {
-        e.shownPosition = pos;
-        e.draw->setStepPosition(pos);
-    }
-    if (!e.draw->display.isEmpty())
-        drawImg32(p, e.draw->display, e.x, e.y, e.draw->display.width, e.draw->display.height, true);
-}
-
-void Cabinet::drawBandReel(QPainter& p, BandReelEntry& e)
-{
-    if (!e.draw || !onLayout(e.x, e.y, e.w, e.h))
-        return;
-    const int d = reelDrawPosition(e.number);
-    const Img32& img = e.draw->frameAt(d >= 0 ? d : reelPosition(e.number));
-    if (!img.isEmpty())
-        drawImg32(p, img, e.x, e.y, img.width, img.height, false);
 }
 
 void Cabinet::drawLamp(QPainter& p, const LampSlot& s, bool lit)
@@ -534,6 +562,41 @@ void Cabinet::drawSegmentSlot(QPainter& p, SegmentSlot& s)
         drawSegment(p, QRect(s.x, s.y, s.w, s.h), ledDigit(s.number));
         return;
     }
+    // A resized slot sets both renderers up again at its new size.
+    if (s.w != s.setupWidth || s.h != s.setupHeight) {
+        s.setupWidth = s.w, s.setupHeight = s.h;
+        s.element.width = s.w, s.element.height = s.h;
+        s.refreshAll();
+        if (!s.draw->setup(s.element)) {
+            s.draw.reset();
+            s.real.reset();
+        } else if (s.real) {
+            auto real = std::make_shared<SevenSegReal>();
+            s.real = real->setup(s.element, 1, s.real->scale, nullptr) ? real : nullptr;
+        }
+        s.realisticMade = s.real ? 1 : 0;
+        if (!s.draw) {
+            drawSegment(p, QRect(s.x, s.y, s.w, s.h), ledDigit(s.number));
+            return;
+        }
+    }
+    const bool zor = kZorLook.on();
+    // The realistic digit is rendered at the zoom it is shown at, in steps of 1/8.
+    if (s.realisticMade && !zor) {
+        const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const auto scale = static_cast<float>(displayScale(p.worldTransform().m11(), ratio));
+        if (!s.real || s.real->scale != scale) {
+            auto real = std::make_shared<SevenSegReal>();
+            s.real = real->setup(s.element, 1, scale, nullptr) ? real : nullptr;
+            s.realisticMade = s.real ? 1 : 0;
+            s.refreshAll();
+        }
+    }
+    const bool realistic = s.real && !zor;
+    if (static_cast<int>(realistic) != s.lastMode) {
+        s.lastMode = realistic ? 1 : 0;
+        s.refreshAll();
+    }
     SevenSegDraw& d = *s.draw;
     const bool lampMode = std::any_of(d.lampNumber.begin(), d.lampNumber.end(), [](int n) { return n >= 0; });
     if (lampMode) {
@@ -546,18 +609,31 @@ void Cabinet::drawSegmentSlot(QPainter& p, SegmentSlot& s)
             auto& v = s.lampLevel[static_cast<std::size_t>(k)];
             if (lit != l || level != v) {
                 l = lit, v = level;
-                d.setLampDigit(k, lit != 0, level);
+                if (realistic)
+                    s.real->setDigit(k, lit != 0, level);
+                else
+                    d.setLampDigit(k, lit != 0, level);
             }
         }
     } else {
         const int word = ledDigit(s.number);
-        if (word != s.lastWord) {
+        std::array<std::uint8_t, 8> bytes{};
+        ledSegments(s.number, bytes.data());
+        if (word != s.lastWord || bytes != s.lastBytes) {
             s.lastWord = word;
-            d.setDigits(word, nullptr);
+            s.lastBytes = bytes;
+            if (realistic)
+                s.real->setState(word, segmentLevels(word, s.lastBytes));
+            else
+                d.setDigits(word, segmentLevels(word, s.lastBytes));
         }
     }
-    if (!d.output.isEmpty())
+    if (realistic) {
+        if (s.real->image.width > 0 && s.real->image.height > 0)
+            drawImg32(p, s.real->image, s.x, s.y, s.w, s.h, true);
+    } else if (!d.output.isEmpty()) {
         drawImg32(p, d.output, s.x, s.y, d.output.width, d.output.height, true);
+    }
 }
 
 void Cabinet::drawSegmentBlock(QPainter& p, SegmentBlockEntry& e)

@@ -92,7 +92,7 @@ bool Cabinet::event(QEvent* e)
             if (!overlayMove(k, wp) && touchTrackball)
                 trackballDrag(k, wp);
         } else if (p.state() == QEventPoint::Pressed) {
-            if (overlayPress(k, wp))
+            if (overlayPress(k, wp) || tearTicketAt(windowToLayout(wp)))
                 continue;
             if (touchTrackball)
                 trackballTouches[k] = TrackballTouch{wp, wp, false, 0.0, 0.0};

@@ -6,16 +6,21 @@
 #include "render/alphadraw.h"
 #include "render/alphareal.h"
 #include "render/bandreel.h"
+#include "render/buttondraw.h"
+#include "render/discreel.h"
 #include "render/fancyreel.h"
 #include "render/lampdraw.h"
 #include "render/leddraw.h"
 #include "render/prismlamp.h"
 #include "render/sevensegblockdraw.h"
 #include "render/sevensegdraw.h"
+#include "render/sevensegreal.h"
+#include "render/staticparts.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -71,8 +76,23 @@ struct SegmentSlot {
     // What was last handed to the renderer: the LED digit's segment word, or in lamp mode each
     // segment lamp's lit flag and level.
     std::int32_t lastWord = -1;
+    std::array<std::uint8_t, 8> lastBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::array<std::int32_t, 16> lampLit{}, lampLevel{};
     std::int32_t listIndex = -1;
+    // The realistic digit, rendered at the scale it is shown at; the element it is set up from
+    // and the size both renderers were set up for.
+    std::shared_ptr<SevenSegReal> real;
+    tamb::LayoutSevenSeg element;
+    std::uint8_t realisticMade = 0;
+    std::int32_t setupWidth = 0, setupHeight = 0;
+    std::int32_t lastMode = -1;
+    // Forgets what was handed over, so that the next feed hands everything again.
+    void refreshAll()
+    {
+        lastWord = -1;
+        lastBytes.fill(0xFF);
+        lampLit.fill(-1);
+    }
     SegmentSlot()
     {
         lampLit.fill(-1);
@@ -86,7 +106,14 @@ struct SegmentBlockEntry {
     std::uint8_t visible = 1;
     std::shared_ptr<SevenSegBlockDraw> draw;
     std::array<std::int32_t, SevenSegBlockDraw::kDigits> lastWords{};
-    SegmentBlockEntry() { lastWords.fill(-1); }
+    // The eight segment brightness bytes last handed over for each digit.
+    std::array<std::array<std::uint8_t, 8>, SevenSegBlockDraw::kDigits> lastBytes{};
+    SegmentBlockEntry()
+    {
+        lastWords.fill(-1);
+        for (auto& b : lastBytes)
+            b.fill(0xFF);
+    }
 };
 
 struct ButtonSlot {
@@ -105,6 +132,11 @@ struct ButtonSlot {
     QColor textColour;
     std::int32_t layoutIndex = -1;
     std::uint8_t visible = 1;
+    // The static renderer (null: drawn classically), its draw-order key and the lit flags and
+    // levels last handed to its two lamp inputs.
+    std::shared_ptr<ButtonDraw> renderer;
+    std::int32_t recordIndex = -1;
+    std::array<std::int32_t, 4> lampStateCache{-1, -1, -1, -1};
 };
 
 struct LabelSlot {
@@ -114,6 +146,9 @@ struct LabelSlot {
     QFont font;
     std::int32_t listIndex = -1;
     std::uint8_t visible = 1;
+    std::shared_ptr<LabelDraw> draw;
+    std::int32_t lastLit = -1;
+    std::int32_t recordIndex = -1;
 };
 
 struct BitmapSlot {
@@ -121,12 +156,23 @@ struct BitmapSlot {
     QImage picture;
     std::int32_t listIndex = -1;
     std::uint8_t visible = 1;
+    std::shared_ptr<BitmapDraw> draw;
+    std::int32_t recordIndex = -1;
 };
 
 struct FrameSlot {
     std::int32_t x = 0, y = 0, w = 0, h = 0, shape = 0, style = 0;
     std::int32_t listIndex = -1;
     std::uint8_t visible = 1;
+    std::shared_ptr<FrameDraw> draw;
+    std::int32_t recordIndex = -1;
+};
+
+// A border or check box drawn from its static renderer.
+template <class Draw> struct PlacedRenderer {
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+    std::shared_ptr<Draw> draw;
+    std::int32_t listIndex = -1, recordIndex = -1;
 };
 
 // A classic reel the cabinet draws itself from its band, wrapped on a drum.
@@ -161,8 +207,14 @@ struct FancyReelEntry {
     std::int32_t number = 0, x = 0, y = 0, w = 0, h = 0, recordIndex = -1;
     std::shared_ptr<FancyReelDraw> draw;
     std::array<std::int32_t, 15> lampStates{}, lampLevels{};
+    // Last colour (0xRRGGBB) handed to each reel lamp; 0 = none yet.
+    std::array<std::int32_t, 15> lampTints{};
     std::int32_t shownPosition = -999;
     std::int32_t smoothCounter = 0;
+    // The lit glass laid back over the reel window, made for one renderer and rectangle.
+    QImage glassMask;
+    const FancyReelDraw* glassMaskFor = nullptr;
+    QRect glassMaskRect;
     FancyReelEntry()
     {
         lampStates.fill(-1);
@@ -177,6 +229,23 @@ struct BandReelEntry {
     std::int32_t smoothCounter = 0;
     BandReelEntry() { lampStates.fill(-1); }
 };
+
+struct DiscReelEntry {
+    std::int32_t number = 0, x = 0, y = 0, w = 0, h = 0, recordIndex = -1;
+    std::shared_ptr<DiscReelDraw> draw;
+    std::array<std::int32_t, 64> lampStates{};
+    std::int32_t smoothCounter = 0;
+    DiscReelEntry() { lampStates.fill(-1); }
+};
+
+// A colour reel lamp's board output (red, green, blue and white bytes) as the lamp shows it:
+// each channel with the white added, gamma corrected (1/2.2); the level is the brightest channel
+// and the tint the colour at full brightness (0 when the level is 0).
+struct ReelLampShade {
+    int level = 0;
+    std::uint32_t tint = 0;
+};
+ReelLampShade reelLampShade(std::uint32_t boardValue);
 
 // Kinds of the ordered draw list.
 enum DrawKind : std::int32_t {
@@ -216,6 +285,11 @@ struct ItemRect {
     std::int32_t kind = 0; // 0 picture ... 8 alpha display, 9 component record
     std::int32_t id = 0;
 };
+
+// The segment brightness bytes of an LED digit as a renderer takes them: null (every segment at
+// full brightness) when the machine has no per-segment table and answered the digit's own segment
+// byte eight times, which is a pattern, not a brightness.
+const std::uint8_t* segmentLevels(int word, const std::array<std::uint8_t, 8>& bytes);
 
 // The scale realistic displays are rendered at: the painter's horizontal scale times the device
 // pixel ratio, in steps of 1/8 from 1 to 6.

@@ -1,5 +1,6 @@
 #include "ui/cabinet/displayfeeds.h"
 
+#include "layout/layout.h"
 #include "render/core/argb.h"
 
 #include <algorithm>
@@ -216,15 +217,115 @@ void DisplayFeeds::build(const std::vector<tamb::LayoutPlasma>& plasma,
         aceMatrices.push_back(makeAceMatrix(e));
 }
 
-void DisplayFeeds::clear()
+void DisplayFeeds::build(const tamb::Layout& layout)
 {
-    plasmaDisplays.clear();
-    dotMatrices.clear();
-    aceMatrices.clear();
+    build(layout.plasmaDisplays, layout.dotMatrices, layout.aceMatrices);
+    for (const auto& e : layout.dotAlphas) {
+        // A DotAlpha is kept whatever its set-up gives; one not set up is simply never fed.
+        RendererEntry<DotAlphaDraw> entry{e.number, e.x, e.y, std::make_shared<DotAlphaDraw>()};
+        entry.draw->setup(e);
+        dotAlphas.push_back(std::move(entry));
+    }
+    for (const auto& e : layout.igtVfds)
+        if (IgtVfdRecord r = makeIgtVfd(e); r.ready)
+            igtVfds.push_back(std::move(r));
+    for (const auto& e : layout.epochMatrices) {
+        RendererEntry<EpochMatrixDraw> entry{e.number, e.x, e.y, std::make_shared<EpochMatrixDraw>()};
+        if (entry.draw->setup(e) && entry.draw->ready)
+            epochMatrices.push_back(std::move(entry));
+    }
+    for (const auto& e : layout.epochAlphas) {
+        EpochAlphaEntry entry;
+        entry.number = e.number;
+        entry.x = e.x;
+        entry.y = e.y;
+        entry.draw = std::make_shared<EpochAlphaDraw>();
+        if (entry.draw->setup(e) && entry.draw->ready)
+            epochAlphas.push_back(std::move(entry));
+    }
+    for (const auto& e : layout.dotLcds) {
+        RendererEntry<DotLcdDraw> entry{e.number, e.x, e.y, std::make_shared<DotLcdDraw>()};
+        if (entry.draw->setup(e) && entry.draw->ready)
+            dotLcds.push_back(std::move(entry));
+    }
+    for (const auto& e : layout.proconnMatrices)
+        proconnMatrices.push_back(makeProconnMatrix(e));
+    for (const auto& e : layout.astraMatrices)
+        astraMatrices.push_back(makeAstraMatrix(e));
+    for (const auto& e : layout.maygayMatrices)
+        maygayMatrices.push_back(makeMaygayMatrix(e));
+    for (const auto& e : layout.bfmColourLeds) {
+        RendererEntry<BfmColourLedDraw> entry{e.number, e.x, e.y, std::make_shared<BfmColourLedDraw>()};
+        if (entry.draw->setup(e) && entry.draw->ready)
+            bfmColourLeds.push_back(std::move(entry));
+    }
 }
 
+void DisplayFeeds::clear()
+{
+    dotAlphas.clear();
+    igtVfds.clear();
+    plasmaDisplays.clear();
+    epochMatrices.clear();
+    epochAlphas.clear();
+    dotLcds.clear();
+    dotMatrices.clear();
+    proconnMatrices.clear();
+    aceMatrices.clear();
+    astraMatrices.clear();
+    maygayMatrices.clear();
+    bfmColourLeds.clear();
+}
+
+bool DisplayFeeds::empty() const
+{
+    return dotAlphas.empty() && igtVfds.empty() && plasmaDisplays.empty() && epochMatrices.empty() &&
+           epochAlphas.empty() && dotLcds.empty() && dotMatrices.empty() && proconnMatrices.empty() &&
+           aceMatrices.empty() && astraMatrices.empty() && maygayMatrices.empty() && bfmColourLeds.empty();
+}
+
+namespace {
+
+// Asks a queued kind again and again until the machine has no further frame, applying each.
+template <std::size_t N, typename Apply>
+void drainQueue(const std::function<bool(std::uint8_t*)>& next, Apply apply)
+{
+    if (!next)
+        return;
+    std::array<std::uint8_t, N> frame{};
+    for (int n = 0; n < DisplayFeeds::kMaxFramesPerPaint && next(frame.data()); ++n)
+        apply(frame.data());
+}
+
+bool sameDotAlphaFrame(const DotAlphaFrame& a, const DotAlphaFrame& b)
+{
+    return a.hasLevel == b.hasLevel && a.hasColumns == b.hasColumns && (!a.hasLevel || a.level == b.level) &&
+           (!a.hasColumns || a.columns == b.columns);
+}
+
+void applyEpochAlpha(EpochAlphaEntry& e, const EpochAlphaFrame& f, int source)
+{
+    const auto s = static_cast<std::size_t>(source);
+    if (source == 1 && f.userCount != e.userCount) {
+        e.userCount = f.userCount;
+        for (int i = 0; i < 8; ++i)
+            if ((f.userFlags >> i) & 1)
+                e.draw->setUserChar(&f.userChars[static_cast<std::size_t>(i) * 5], i);
+    }
+    if (f.textCount != e.textCount[s]) {
+        e.textCount[s] = f.textCount;
+        e.draw->setText(f.chars.data());
+    }
+    if (f.brightnessCount != e.brightnessCount[s]) {
+        e.brightnessCount[s] = f.brightnessCount;
+        e.draw->setBrightness(f.brightness);
+    }
+}
+
+} // namespace
+
 void DisplayFeeds::drain(const DisplayFrameSource& machine,
-                         const std::function<std::vector<DisplayFeeds*>()>& mirrors)
+                         const std::function<std::vector<DisplayFeeds*>()>& mirrors, bool live)
 {
     auto forEachFeed = [&](auto apply) {
         apply(*this);
@@ -233,7 +334,37 @@ void DisplayFeeds::drain(const DisplayFrameSource& machine,
                 if (m && m != this)
                     apply(*m);
     };
-    if (!plasmaDisplays.empty() && machine.plasmaFrame) {
+    if (live && !dotAlphas.empty() && machine.dotAlphaFrame) {
+        for (int row = 0; row < 2; ++row) {
+            DotAlphaFrame frame, previous;
+            for (int n = 0; n < kMaxFramesPerPaint && machine.dotAlphaFrame(row, frame); ++n) {
+                // Row 0 falls back to the display device's own state, which answers every time:
+                // the same frame again changes nothing, so the row is done.
+                if (n > 0 && sameDotAlphaFrame(frame, previous))
+                    break;
+                previous = frame;
+                forEachFeed([&](DisplayFeeds& f) {
+                    for (auto& e : f.dotAlphas) {
+                        if (e.number != row || !e.draw || !e.draw->ready)
+                            continue;
+                        if (frame.hasColumns)
+                            e.draw->setColumns(frame.columns.data());
+                        if (frame.hasLevel)
+                            e.draw->setBrightness(frame.level);
+                    }
+                });
+            }
+        }
+    }
+    if (live && !igtVfds.empty() && machine.igtVfdFrame) {
+        std::array<std::uint8_t, IgtVfdRecord::kFrameBytes> frame{};
+        if (machine.igtVfdFrame(frame.data()))
+            forEachFeed([&](DisplayFeeds& f) {
+                for (IgtVfdRecord& r : f.igtVfds)
+                    updateIgtVfd(r, frame.data());
+            });
+    }
+    if (live && !plasmaDisplays.empty() && machine.plasmaFrame) {
         std::array<std::uint8_t, PlasmaRecord::kFrameBytes> frame{};
         bool fromQueue = false;
         for (int n = 0; n < kMaxFramesPerPaint && machine.plasmaFrame(frame.data(), fromQueue); ++n) {
@@ -247,23 +378,78 @@ void DisplayFeeds::drain(const DisplayFrameSource& machine,
                 break;
         }
     }
-    if (!dotMatrices.empty() && machine.dotMatrixFrame) {
-        std::array<std::uint8_t, DotMatrixRecord::kFrameBytes> frame{};
-        for (int n = 0; n < kMaxFramesPerPaint && machine.dotMatrixFrame(frame.data()); ++n)
+    if (live && !epochMatrices.empty())
+        drainQueue<1025>(machine.epochMatrixFrame, [&](const std::uint8_t* frame) {
+            forEachFeed([&](DisplayFeeds& f) {
+                for (auto& e : f.epochMatrices)
+                    e.draw->update(frame, 1025);
+            });
+        });
+    if (!epochAlphas.empty()) {
+        EpochAlphaFrame a, b;
+        if (machine.epochAlphaFrameA && machine.epochAlphaFrameA(a))
+            for (EpochAlphaEntry& e : epochAlphas)
+                if (e.number == 0)
+                    applyEpochAlpha(e, a, 0);
+        if (machine.epochAlphaFrameB && machine.epochAlphaFrameB(b))
+            for (EpochAlphaEntry& e : epochAlphas)
+                applyEpochAlpha(e, b, 1);
+    }
+    if (!dotLcds.empty() && machine.dotLcdFrame) {
+        DotLcdFrame frame;
+        if (machine.dotLcdFrame(frame)) {
+            // The display shows 32 cells of which the machine states 31; the last is left as it is.
+            std::array<std::int32_t, 32> words{};
+            std::copy(frame.words.begin(), frame.words.end(), words.begin());
+            words[31] = 0x40000;
+            for (auto& e : dotLcds)
+                if (e.number == 3)
+                    e.draw->update(words.data());
+        }
+    }
+    if (live && !dotMatrices.empty())
+        drainQueue<DotMatrixRecord::kFrameBytes>(machine.dotMatrixFrame, [&](const std::uint8_t* frame) {
             forEachFeed([&](DisplayFeeds& f) {
                 ++f.dotMatrixFrames;
                 for (DotMatrixRecord& r : f.dotMatrices)
-                    updateDotMatrix(r, frame.data());
+                    updateDotMatrix(r, frame);
+            });
+        });
+    if (live && !proconnMatrices.empty() && machine.proconnFrame) {
+        std::array<std::uint8_t, ProconnRecord::kFrameBytes> frame{};
+        if (machine.proconnFrame(frame.data()))
+            forEachFeed([&](DisplayFeeds& f) {
+                for (ProconnRecord& r : f.proconnMatrices)
+                    updateProconnMatrix(r, frame.data());
             });
     }
-    if (!aceMatrices.empty() && machine.aceMatrixFrame && machine.hasDotMatrixHook &&
-        machine.hasDotMatrixHook()) {
-        std::array<std::uint8_t, AceMatrixRecord::kFrameBytes> frame{};
-        for (int n = 0; n < kMaxFramesPerPaint && machine.aceMatrixFrame(frame.data()); ++n)
+    if (live && !aceMatrices.empty() && machine.hasDotMatrixHook && machine.hasDotMatrixHook())
+        drainQueue<AceMatrixRecord::kFrameBytes>(machine.aceMatrixFrame, [&](const std::uint8_t* frame) {
             forEachFeed([&](DisplayFeeds& f) {
                 ++f.aceFrames;
                 for (AceMatrixRecord& r : f.aceMatrices)
-                    updateAceMatrix(r, frame.data());
+                    updateAceMatrix(r, frame);
             });
-    }
+        });
+    if (live && !astraMatrices.empty())
+        drainQueue<AstraRecord::kFrameBytes>(machine.astraFrame, [&](const std::uint8_t* frame) {
+            forEachFeed([&](DisplayFeeds& f) {
+                for (AstraRecord& r : f.astraMatrices)
+                    updateAstraMatrix(r, frame);
+            });
+        });
+    if (live && !maygayMatrices.empty())
+        drainQueue<MaygayRecord::kFrameBytes>(machine.maygayFrame, [&](const std::uint8_t* frame) {
+            forEachFeed([&](DisplayFeeds& f) {
+                for (MaygayRecord& r : f.maygayMatrices)
+                    paintMaygayMatrix(r, frame);
+            });
+        });
+    if (live && !bfmColourLeds.empty())
+        drainQueue<kBfmColourLedFrameBytes>(machine.bfmColourLedFrame, [&](const std::uint8_t* frame) {
+            forEachFeed([&](DisplayFeeds& f) {
+                for (auto& e : f.bfmColourLeds)
+                    e.draw->update(frame, frame + kBfmColourLedControl);
+            });
+        });
 }

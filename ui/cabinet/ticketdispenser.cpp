@@ -19,6 +19,38 @@ constexpr std::size_t kMaxCachedTickets = 48;
 
 } // namespace
 
+bool TicketDispenser::setup(const TicketNumberStyle& section, const QString& picturePath)
+{
+    *this = TicketDispenser();
+    if (!(section.width > 0) || section.ticket.isEmpty() || picturePath.isEmpty())
+        return false;
+    QImage source(picturePath);
+    if (source.isNull() || source.width() <= 0)
+        return false;
+    style = section;
+    picture = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A hostile width cannot make tickets of gigabytes.
+    const double width = std::min(section.width, 4096.0);
+    ticketWidthPx = std::max(static_cast<int>(std::lround(width * 2)), 1);
+    ticketHeightPx = std::max(
+        static_cast<int>(std::lround(static_cast<double>(ticketWidthPx) * source.height() / source.width())),
+        1);
+    ticketHeightPx = std::min(ticketHeightPx, 16384);
+    ticketLength = ticketHeightPx * width / ticketWidthPx;
+    // The shadow: the ticket's outline in black at 90/255 of its alpha, blurred by a scale down
+    // to an eighth and back up.
+    QImage dark = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < dark.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(dark.scanLine(y));
+        for (int x = 0; x < dark.width(); ++x)
+            line[x] = static_cast<QRgb>((qAlpha(line[x]) * 90 / 255) << 24);
+    }
+    shadow = dark.scaled(std::max(dark.width() / 8, 1), std::max(dark.height() / 8, 1), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation)
+                 .scaled(ticketWidthPx, ticketHeightPx, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return true;
+}
+
 double TicketDispenser::uniform(double lo, double hi)
 {
     const std::uint64_t a = random(), b = random();

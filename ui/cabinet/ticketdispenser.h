@@ -44,6 +44,10 @@ struct TicketDispenser {
     int cacheFirst = 0, cacheLast = -1;
     std::int64_t cacheBase = 0;
 
+    // Back to a fresh dispenser, then the ticket picture of a section and its shadow, at two
+    // pixels per layout unit; false (and no picture) without a strip width, a picture name or a
+    // picture that loads.
+    bool setup(const TicketNumberStyle& section, const QString& picturePath);
     void step(unsigned printedCount, double fraction, int number, double time);
     bool hitStrip(QPointF layoutPoint) const;
     bool tearOff();

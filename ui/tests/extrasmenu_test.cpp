@@ -4,31 +4,84 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QColorDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTimer>
 
-TEST(ExtrasMenu, ComesAfterTheWindowsMenusAndReachesTheAboutBox)
+namespace {
+
+QMenu* extrasMenuOf(MainWindow& w)
+{
+    const QList<QAction*> menus = w.activeMenuBar()->actions();
+    return menus.isEmpty() ? nullptr : menus.back()->menu();
+}
+
+QAction* extrasItem(MainWindow& w, const QString& text)
+{
+    QMenu* extras = extrasMenuOf(w);
+    if (!extras)
+        return nullptr;
+    for (QAction* a : extras->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// Closes the next modal box on the next turn of the event loop, keeping its title and text.
+void closeNextBox(QStringList& seen)
+{
+    QTimer::singleShot(0, [&seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+            box->accept();
+        }
+    });
+}
+
+} // namespace
+
+TEST(ExtrasMenu, ComesLastWithItsItemsAndReachesTheAboutBox)
 {
     windowtest::Boxes boxes;
     MainWindow w(nullptr, nullptr, boxes.neighbours());
     windowtest::settle();
-    QMenuBar* bar = w.activeMenuBar();
-    const auto before = bar->actions().size();
-    w.buildZendryMenu();
-    ASSERT_EQ(bar->actions().size(), before + 1);
-    QMenu* extras = bar->actions().back()->menu();
+    QMenu* extras = extrasMenuOf(w);
     ASSERT_NE(extras, nullptr);
     EXPECT_EQ(extras->title(), QStringLiteral("&Extras"));
+    EXPECT_TRUE(extras->toolTipsVisible());
+    int extrasMenus = 0;
+    for (QAction* a : w.activeMenuBar()->actions())
+        extrasMenus += a->menu() && a->menu()->title() == QStringLiteral("&Extras") ? 1 : 0;
+    EXPECT_EQ(extrasMenus, 1) << "built once, by the window";
     QStringList texts;
     for (QAction* a : extras->actions())
-        if (!a->isSeparator())
-            texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"&Reset Machine", "Ca&binet View", "Show Layout &Notes when a game loads",
-                                  "&Black around the machine in full screen", "Report a problem...",
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{"&Reset Machine",
+                                  "I/O Monitor...",
+                                  "Placement &Panel",
+                                  "Ca&binet View",
+                                  "Cabine&t",
+                                  "Cabinet C&olour...",
+                                  "Cabinet Colour as &Photographed",
+                                  "Port &Settings...",
+                                  "-",
+                                  "Set Background &Image...",
+                                  "Set Background &Colour...",
+                                  "Save Layout as .&dat (transcribe)...",
+                                  "Simple &Properties Dialog...",
+                                  "-",
+                                  "Show Layout &Notes when a game loads",
+                                  "&Black around the machine in full screen",
+                                  "&Cabinet-look LED and VFD displays",
+                                  "-",
+                                  "Report a problem...",
+                                  "-",
                                   "About VORN Desktop..."}));
+    EXPECT_NE(w.findChild<QAction*>(QStringLiteral("PortSettings")), nullptr);
 
     // The About item opens the box; its report button leads to the report with no game named.
     QStringList titles;
@@ -51,34 +104,211 @@ TEST(ExtrasMenu, ComesAfterTheWindowsMenusAndReachesTheAboutBox)
     EXPECT_EQ(titles, (QStringList{"About VORN Desktop", "Report a problem"}));
 }
 
-TEST(ExtrasMenu, StoredTogglesAndTheCabinetViewSwitch)
+TEST(ExtrasMenu, StoredTogglesTheCabinetViewSwitchAndTheDisplayLook)
 {
     {
         auto s = vorn::openSettings();
         s->setValue(QStringLiteral("cabinetView"), true);
         s->setValue(QStringLiteral("fullScreenBlack"), false);
+        s->setValue(QStringLiteral("cabinetLook"), false);
         s->remove(QStringLiteral("layoutNotesOnLoad"));
         s->sync();
     }
     qputenv("TAMB_CABVIEW", "0");
     windowtest::Boxes boxes;
-    MainWindow w(nullptr, nullptr, boxes.neighbours());
-    w.buildZendryMenu();
+    WindowNeighbours n = boxes.neighbours();
+    std::vector<bool> viewFlags, plainLook;
+    n.cabinetExtras.setCabinetView = [&viewFlags](bool on) { viewFlags.push_back(on); };
+    n.cabinetExtras.setPlainDisplayLook = [&plainLook](bool on) { plainLook.push_back(on); };
+    MainWindow w(nullptr, nullptr, n);
     qunsetenv("TAMB_CABVIEW");
     auto* view = w.findChild<QAction*>(QStringLiteral("CabinetView"));
     auto* black = w.findChild<QAction*>(QStringLiteral("FullScreenBlack"));
     auto* notes = w.findChild<QAction*>(QStringLiteral("LayoutNotesOnLoad"));
-    ASSERT_TRUE(view && black && notes);
+    auto* look = w.findChild<QAction*>(QStringLiteral("CabinetLook"));
+    ASSERT_TRUE(view && black && notes && look);
     EXPECT_FALSE(view->isChecked()) << "TAMB_CABVIEW=0 wins over the setting";
     EXPECT_FALSE(black->isChecked());
     EXPECT_FALSE(w.mainCabinet->fullScreenBlack);
     EXPECT_FALSE(notes->isChecked());
+    EXPECT_FALSE(look->isChecked());
+    EXPECT_EQ(viewFlags, std::vector<bool>{false});
+    EXPECT_EQ(plainLook, std::vector<bool>{true});
     view->trigger();
     black->trigger();
     notes->trigger();
+    look->trigger();
     auto s = vorn::openSettings();
     EXPECT_TRUE(s->value(QStringLiteral("cabinetView")).toBool());
     EXPECT_TRUE(s->value(QStringLiteral("fullScreenBlack")).toBool());
     EXPECT_TRUE(s->value(QStringLiteral("layoutNotesOnLoad")).toBool());
+    EXPECT_TRUE(s->value(QStringLiteral("cabinetLook")).toBool());
     EXPECT_TRUE(w.mainCabinet->fullScreenBlack);
+    EXPECT_EQ(viewFlags, (std::vector<bool>{false, true}));
+    EXPECT_EQ(plainLook, (std::vector<bool>{true, false}));
+}
+
+TEST(ExtrasMenu, ToolsReachTheirSlotsOrSayTheyAreMissing)
+{
+    struct Case {
+        const char* item;
+        const char* missing; // status text without the slot
+        std::function<void(WindowNeighbours&, int&)> fill;
+    };
+    const Case cases[] = {
+        {"I/O Monitor...", "The I/O monitor is not available in this version",
+         [](WindowNeighbours& n, int& calls) { n.openIoMonitor = [&calls](MainWindow&) { ++calls; }; }},
+        {"Placement &Panel", "The placement panel is not available in this version",
+         [](WindowNeighbours& n, int& calls) { n.openPlacement = [&calls](MainWindow&) { ++calls; }; }},
+        {"Save Layout as .&dat (transcribe)...", "Saving a layout as .dat is not available in this version",
+         [](WindowNeighbours& n, int& calls) { n.saveLayoutAsDat = [&calls](MainWindow&) { ++calls; }; }},
+        {"Port &Settings...", "The port settings dialog is not available in this version",
+         [](WindowNeighbours& n, int& calls) {
+             n.portSettings = [&calls](MainWindow&) {
+                 ++calls;
+                 return false;
+             };
+         }},
+        {"Simple &Properties Dialog...", "The simple properties dialog is not available in this version",
+         [](WindowNeighbours& n, int& calls) { n.cabinetExtras.editProperties = [&calls] { ++calls; }; }},
+        // The background commands act on the window's own Cabinet (background_test.cpp).
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        for (const bool withSlot : {false, true}) {
+            if (withSlot && !c.fill)
+                continue;
+            windowtest::Boxes boxes;
+            WindowNeighbours n = boxes.neighbours();
+            int calls = 0;
+            if (withSlot)
+                c.fill(n, calls);
+            MainWindow w(nullptr, nullptr, n);
+            QAction* item = extrasItem(w, QString::fromLatin1(c.item));
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+            EXPECT_EQ(calls, withSlot ? 1 : 0);
+            EXPECT_EQ(w.statusBar()->currentMessage(), withSlot ? QString() : QString::fromLatin1(c.missing));
+        }
+    }
+}
+
+TEST(ExtrasMenu, CabinetSubMenuListsTheProfiles)
+{
+    struct Case {
+        const char* name;
+        bool available;
+        std::vector<bool> enabled, checked;
+    };
+    const Case cases[] = {
+        {"a TAMB layout: every profile disabled", false, {false, false, false}, {false, false, false}},
+        {"an own layout fitted in profile b", true, {true, true, true}, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::Boxes boxes;
+        WindowNeighbours n = boxes.neighbours();
+        QStringList asked;
+        n.cabinetExtras.profiles = [] {
+            return std::vector<CabinetExtras::Profile>{{"a", "Arcade"}, {"b", "Bar top"}, {"c", "Club"}};
+        };
+        n.cabinetExtras.viewAvailable = [&c] { return c.available; };
+        n.cabinetExtras.currentProfile = [] { return QStringLiteral("b"); };
+        n.cabinetExtras.setProfile = [&asked](const QString& id, QString& error) {
+            asked << id;
+            error = QStringLiteral("the manifest is read-only");
+            return false;
+        };
+        MainWindow w(nullptr, nullptr, n);
+        auto* menu = w.findChild<QMenu*>(QStringLiteral("CabinetMenu"));
+        ASSERT_NE(menu, nullptr);
+        w.fillCabinetMenu(menu);
+        w.fillCabinetMenu(menu); // rebuilt, not added to
+        std::vector<bool> enabled, checked;
+        QStringList rest;
+        for (QAction* a : menu->actions()) {
+            if (a->isCheckable()) {
+                enabled.push_back(a->isEnabled());
+                checked.push_back(a->isChecked());
+            } else if (!a->isSeparator()) {
+                rest << a->text();
+            }
+        }
+        EXPECT_EQ(enabled, c.enabled);
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(rest, (QStringList{"Make a Cabinet from a Photo...", "Open the Cabinets Folder..."}));
+        if (c.available) {
+            menu->actions().front()->trigger();
+            EXPECT_EQ(asked, QStringList{"a"});
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].first, QStringLiteral("Cabinet"));
+            EXPECT_EQ(boxes.shown[0].second, QStringLiteral("the manifest is read-only"));
+        }
+    }
+}
+
+TEST(ExtrasMenu, CabinetColourPreviewsAndACancelRestoresTheColour)
+{
+    windowtest::Boxes boxes;
+    WindowNeighbours n = boxes.neighbours();
+    bool fitted = false;
+    QColor paint(10, 20, 30);
+    std::vector<QColor> stored;
+    n.cabinetExtras.hasFittedCabinet = [&fitted] { return fitted; };
+    n.cabinetExtras.paint = [&paint] { return paint; };
+    n.cabinetExtras.setPaint = [&paint](const QColor& c) { paint = c; };
+    n.cabinetExtras.setColour = [&stored](const QColor& c, QString*) {
+        stored.push_back(c);
+        return true;
+    };
+    MainWindow w(nullptr, nullptr, n);
+
+    // Without a cabinet: the box says so; "as photographed" says nothing.
+    QStringList seen;
+    closeNextBox(seen);
+    w.chooseCabinetColour();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Cabinet colour: This layout has no cabinet.")))
+        << seen[0].toStdString();
+    w.cabinetColourAsPhotographed();
+    EXPECT_TRUE(stored.empty());
+
+    fitted = true;
+    struct Case {
+        const char* name;
+        bool accept;
+        QColor drawn;
+        std::vector<QColor> stored;
+    };
+    const Case cases[] = {
+        {"cancelled after two colours", false, QColor(10, 20, 30), {}},
+        {"accepted", true, QColor(0, 0, 255), {QColor(0, 0, 255)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paint = QColor(10, 20, 30);
+        stored.clear();
+        std::vector<QColor> previews;
+        QTimer::singleShot(0, [&c, &paint, &previews] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Cabinet colour"));
+            dialog->setCurrentColor(QColor(255, 0, 0));
+            previews.push_back(paint);
+            dialog->setCurrentColor(QColor(0, 0, 255));
+            previews.push_back(paint);
+            if (c.accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        w.chooseCabinetColour();
+        EXPECT_EQ(previews, (std::vector<QColor>{QColor(255, 0, 0), QColor(0, 0, 255)})) << "a live preview";
+        EXPECT_EQ(paint, c.drawn);
+        EXPECT_EQ(stored, c.stored);
+    }
+    stored.clear();
+    w.cabinetColourAsPhotographed();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(stored[0].isValid()) << "the profile's own colour";
 }

@@ -14,6 +14,7 @@
 #include "demo/mpu4demo.h"
 #include "drivers/mpu4.h"
 #include "drivers/telectro20.h"
+#include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
 #include "machine/base/files.h"
 #include "machine/base/testsupport/tempdir.h"
@@ -285,4 +286,78 @@ TEST(HostTargets, DriversWithoutARowAndTheSharedBuilders)
     std::string text = "stale";
     EXPECT_EQ(banked(0, text), 1);
     EXPECT_EQ(text, "AB:NOP");
+}
+
+// The M1A's own interleaved step asks the gate for both processors, so the host hands the gate to
+// the driver and keeps the run slice out; each slot sees its own processor's memories.
+TEST(HostTargets, M1aHandsTheGateToItsInterleavedStep)
+{
+    TM1A m("", "", nullptr);
+    std::vector<uint8_t> rom(0x10000, 0x12);                           // NOP
+    const uint8_t boot[] = {0x10, 0xCE, 0x1F, 0x00, 0x7E, 0xE0, 0x04}; // LDS #$1F00; JMP $E004
+    std::copy(std::begin(boot), std::end(boot), rom.begin() + 0xE000);
+    rom[0xFFFE] = 0xE0;
+    rom[0xFFFF] = 0x00;
+    m.loadRomImages({rom});
+    m.loadDotImages({{0x80, 0xFE}}); // top-aligned: the 8051 walks up through zero bytes (NOP)
+    m.hard_reset();
+
+    ASSERT_TRUE(debugger::attachDriver(&m));
+    EXPECT_EQ(debugger::presentCount(), 2);
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 4);
+    ASSERT_TRUE(debugger::cpuInfo(1, &info));
+    EXPECT_EQ(info.kind, 46);
+    EXPECT_EQ(m.dbgGate, debugger::gate());
+    debugger::setEnabled(0, true);
+    EXPECT_FALSE(debugger::sliceGates()) << "the driver gates its main processor itself";
+
+    EXPECT_EQ(debugger::readMemory(0, 0xE000), 0x10);
+    EXPECT_EQ(debugger::readMemory(0, 0x10000), -1);
+    EXPECT_EQ(debugger::memorySize(0, 2), 0x10000u);
+    char line[200];
+    debugger::disassemble(0, 0xE000, line, sizeof line);
+    EXPECT_EQ(std::string(line).rfind("00:", 0), 0u) << line;
+
+    struct SpaceCase {
+        int space;
+        uint32_t address;
+        uint64_t size;
+    };
+    for (const auto& c :
+         {SpaceCase{0, 0x0002, 0x10000}, SpaceCase{1, 0x1FFF, 0x2000}, SpaceCase{2, 0xFF, 256}}) {
+        SCOPED_TRACE(c.space);
+        EXPECT_EQ(debugger::memorySize(1, c.space), c.size);
+        debugger::writeMemory(1, c.address, 0x5A, c.space);
+        EXPECT_EQ(debugger::readMemory(1, c.address, c.space), 0x5A);
+        EXPECT_EQ(debugger::readMemory(1, static_cast<uint32_t>(c.size), c.space), -1);
+    }
+    EXPECT_EQ(m.dot.code[2], 0x5A);
+    EXPECT_EQ(m.dot.xram[0x1FFF], 0x5A);
+    EXPECT_EQ(m.dot.iram[0xFF], 0x5A);
+    EXPECT_EQ(debugger::memorySize(1, 3), 0u);
+    m.dot.code[2] = 0x00;
+
+    // A stopped dot processor stays where it is while the main one runs on.
+    debugger::setEnabled(1, true);
+    debugger::setRunMode(1, debugger::kStopped);
+    const uint16_t dotPc = m.dot.pc;
+    const uint32_t mainPc = m.getPC();
+    for (int i = 0; i < 200; ++i)
+        m.stepInterleaved();
+    EXPECT_EQ(m.dot.pc, dotPc);
+    EXPECT_NE(m.getPC(), mainPc);
+    debugger::setRunMode(1, debugger::kRunning);
+    for (int i = 0; i < 200; ++i)
+        m.stepInterleaved();
+    EXPECT_NE(m.dot.pc, dotPc);
+
+    // Without a dot-matrix program the main board steps on its own, and the run slice gates it.
+    m.loadDotImages({});
+    ASSERT_TRUE(debugger::attachDriver(&m));
+    EXPECT_EQ(m.dbgGate, nullptr);
+    debugger::setEnabled(0, true);
+    EXPECT_TRUE(debugger::sliceGates());
+    debugger::reset();
 }

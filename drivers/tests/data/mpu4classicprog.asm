@@ -96,14 +96,22 @@ ad0     stb $0A01           ; ic3 CA2: the data bit
         bra amsg
 aend
         andcc #$EF
-idle    lda #$34            ; keep the column strobed and the lamps lit
-        sta $0E01
-        lda #$3C
-        sta $0E01
+idle    lda #$3C            ; keep the lamps lit: column 1 for about 600 cycles,
+        sta $0E01           ; then column 0, dark, as long
         lda #$A5
         sta $0A00
         lda #$81
         sta $0A02
+        ldb #200
+on      decb
+        bne on
+        lda #$34
+        sta $0E01
+        clr $0A00
+        clr $0A02
+        ldb #200
+off     decb
+        bne off
         bra idle
 irq     lda $0901           ; status, then timer 1's MSB clears its flag
         lda $0902

@@ -11,12 +11,12 @@ TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
 {
     struct Case {
         const char* name;
-        bool noSave, persistent;
+        bool noSave, savingAllowed;
         int flushes, powerDowns;
     };
     const Case cases[] = {
-        {"saving", false, false, 1, 0},
-        {"persistent", false, true, 1, 1},
+        {"saving not allowed (scripted run)", false, false, 1, 0},
+        {"saving allowed", false, true, 1, 1},
         {"run without saving", true, true, 0, 0},
     };
     for (const Case& c : cases) {
@@ -25,7 +25,7 @@ TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
         MachineHost& h = m.host();
         h.installStatusHandlers();
         h.noSave = c.noSave;
-        h.persistent = c.persistent;
+        h.setSavingAllowed(c.savingAllowed);
         h.gameName_ = "Fake";
         h.gameFilePath_ = "fake.gam";
         h.layoutPath_ = "fake.kpw";
@@ -64,6 +64,55 @@ TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
         h.runSlice(100);
         EXPECT_EQ(m.steps, 0);
     }
+}
+
+TEST(GameOperations, PowerDownOnlyOfARunningGameThatMaySave)
+{
+    struct Case {
+        const char* name;
+        bool closeFirst, noSave;
+        int powerDowns;
+    };
+    const Case cases[] = {
+        // No save-state code is installed: the program's own power-fail handling runs only after
+        // a saved snapshot (the stateops tests cover that order).
+        {"running, no snapshot", false, false, 0},
+        {"closed", true, false, 0},
+        {"run without saving", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMachine m;
+        MachineHost& h = m.host();
+        h.gameFilePath_ = "fake.gam";
+        int powerDowns = 0, flushes = 0;
+        h.powerDownHook = [&] { ++powerDowns; };
+        h.flushGameSettingsHook = [&] { ++flushes; };
+        if (c.closeFirst)
+            h.closeGame();
+        powerDowns = 0;
+        h.noSave = c.noSave;
+        h.powerDown();
+        EXPECT_EQ(powerDowns, c.powerDowns);
+    }
+}
+
+TEST(GameOperations, LaunchMarksForTheLinkedSetResume)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    EXPECT_FALSE(h.isSavingAllowed()) << "until the program's start allows it";
+    h.setSavingAllowed(true);
+    EXPECT_TRUE(h.persistent);
+    h.setLinkedStart(true, "Bank");
+    EXPECT_TRUE(h.linkedStart);
+    EXPECT_EQ(h.linkedStartSet, "Bank");
+    h.setLinkedStart(false, "Bank");
+    EXPECT_TRUE(h.linkedStartSet.empty());
+    h.allowSetResume(true);
+    EXPECT_TRUE(h.setResumeAllowed);
+    h.skipSetResumeOnce();
+    EXPECT_TRUE(h.skipResume);
 }
 
 TEST(GameOperations, VolumeIsClampedAndGainNeverNegative)
@@ -320,6 +369,26 @@ TEST(GameOperations, PlatformNumbersKnowTheOtherSpellingsIndexesDoNot)
         EXPECT_EQ(MachineHost::platformNumber(c.system), c.number);
         EXPECT_EQ(MachineHost::platformIndex(c.system), c.index);
     }
+}
+
+TEST(Sound, ASecondChipsPullIsAddedToTheBoardsMix)
+{
+    ScriptedMachine m;
+    MachineHost& h = m.host();
+    h.audio.audioRate = 1000;
+    h.soundMixHook = [](float* out, int n, int) {
+        for (int i = 0; i < n; ++i)
+            out[i] += 1000.0f;
+    };
+    h.soundFill2Hook = [](int16_t* out, int n) { std::fill(out, out + n, int16_t{234}); };
+    std::vector<int16_t> heard;
+    h.setAudioSink([&](const int16_t* s, int n) { heard.insert(heard.end(), s, s + n); });
+    m.cyclesPerStep = 1000;
+    h.runSlice(10000);
+    h.pumpSound();
+    ASSERT_EQ(heard.size(), 10u);
+    EXPECT_EQ(heard[0], 1234);
+    EXPECT_EQ(heard[9], 1234);
 }
 
 TEST(Sound, ABoardsFloatMixIsRenderedWhenItHasNoRenderHook)

@@ -114,9 +114,9 @@ TEST(DriverFactory, EarlyBoardsBuiltInThisVersion)
         {"M1AB", nullptr, "TM1A", 2000000, kM1abBranch},
         {"SCORPION2", nullptr, "TSCORPION2_20", 2000000, kScorpion2Branch},
         {"SCORPION2VIDEO", nullptr, "TSCORPION2V", 2000000, kScorpion2Branch},
-        {"SCORPION2", "TAMB_SC2_2005", "TSCORPION2", 2000000, nullptr},
-        {"MPU4", "TAMB_MPU4_2005", "TMPU4", 1720000, nullptr},
-        {"spACE", "TAMB_SPACE_2005", "TSPACE", 2000000, nullptr},
+        {"SCORPION2", "TAMB_SC2_2005", "TSCORPION2", 2000000, kScorpion2ClassicBranch},
+        {"MPU4", "TAMB_MPU4_2005", "TMPU4", 1720000, kMpu4ClassicBranch},
+        {"spACE", "TAMB_SPACE_2005", "TSPACE", 2000000, kSpaceBranch},
         {"spACE", nullptr, "TSPACE20", 2000000, nullptr},
     };
     for (const Case& c : cases) {

@@ -160,7 +160,7 @@ TEST(SaveGameSettings, GoldenMpu4Game)
     h.reelDrawPositionHook = [](int r) { return r == 0 ? 3 : r == 1 ? 4 : -1; };
     GameSettingsState& st = f.state();
     std::uint32_t printed = 3;
-    st.ticketPrinterHook = [&](std::uint32_t& count, std::uint32_t& progress) {
+    st.ticketPrinterHook = [&](std::uint32_t& count, double& progress) {
         count = printed;
         progress = 0;
     };

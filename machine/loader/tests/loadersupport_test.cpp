@@ -122,6 +122,38 @@ TEST(TextIntValue, NumbersAfterAQuotedName)
     EXPECT_EQ(textIntValue("x", "id", 4, 100), 4);
 }
 
+TEST(CoinMech, LayoutCoinButtonsDriveTheMech)
+{
+    MachineContext ctx;
+    MachineHost& h = ctx.host();
+    initCoinMech(h, 5, 50, 30, 20);
+    ASSERT_TRUE(h.buttonHook);
+    ASSERT_TRUE(h.keypadColumnHook);
+    EXPECT_EQ(h.keypadColumnHook(), 5);
+    const std::uint8_t before = h.globals.matrix[5];
+    EXPECT_TRUE(h.buttonHook(0x08, 2, 0));
+    EXPECT_EQ(h.globals.matrix[5], before | 0x08);
+    EXPECT_FALSE(h.buttonHook(0x08, 2, 0)); // busy with the first coin
+}
+
+TEST(CoinMech, M1abPatternReversesTheLowNibble)
+{
+    struct Case {
+        int code, sw;
+        std::uint32_t pattern;
+    };
+    const Case cases[] = {
+        {0x01, 0, 0x08},   {0x02, 1, 0x04}, {0x04, 2, 0x02}, {0x08, 3, 0x01},
+        {0x10, 4, 0x10},   {0x1F, 6, 0x1F}, {0x61, 0, 0x08}, // bits 5 and 6 are dropped
+        {0x101, 0, 0x101},                                   // a switch code passes unchanged
+        {0x01, 7, 0x01},                                     // so does a switch of 7 or more
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(m1abCoinPattern(c.code, c.sw), c.pattern);
+    }
+}
+
 TEST(CoinMech, PulsesItsRowForTheClosedTime)
 {
     struct Case {

@@ -38,6 +38,15 @@ TEST(M1abLoad, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_TRUE(h.mechActive);
     ASSERT_TRUE(h.minHoldHook);
     EXPECT_EQ(h.minHoldHook(0), 70);
+    ASSERT_NE(h.coinSwitchTable, nullptr); // coins 0-4 pulse switches 0-4
+    EXPECT_EQ(h.coinSwitchTable[0], 0);
+    EXPECT_EQ(h.coinSwitchTable[4], 4);
+    // A layout coin button's pattern reaches the mech's byte with its low nibble reversed.
+    ASSERT_TRUE(h.buttonHook);
+    EXPECT_TRUE(h.buttonHook(0x01, 0, 0));
+    EXPECT_EQ(h.matrix()[0] & 0x0F, 0x08);
+    h.hostMech.clear();
+    h.matrix()[0] = 0;
     EXPECT_EQ(h.reelsHook(), &d->board.z20reels);
     EXPECT_TRUE(h.lampRouteHook);
     EXPECT_TRUE(h.alphaDeviceChar);

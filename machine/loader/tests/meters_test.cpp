@@ -348,18 +348,27 @@ TEST(Tickets, NumbersGrowWithPrintedTicketsAndAreSavedAfterTwoQuietSeconds)
     auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     st.clock = [&] { return now; };
     std::uint32_t printed = 0;
-    st.ticketPrinterHook = [&](std::uint32_t& count, std::uint32_t& progress) {
+    st.ticketPrinterHook = [&](std::uint32_t& count, double& progress) {
         count = printed;
-        progress = 50;
+        progress = 0.25;
     };
     setupTicketPrinter(h);
     EXPECT_EQ(st.ticketNumber, 10u);
 
-    std::uint32_t count = 0, progress = 0, number = 0;
+    std::uint32_t count = 0, number = 0;
+    double progress = 0;
     printed = 3;
     ASSERT_TRUE(pollTicketPrinter(h, count, progress, number));
     EXPECT_EQ(number, 13u);
-    EXPECT_EQ(progress, 50u);
+    EXPECT_DOUBLE_EQ(progress, 0.25); // a quarter of the next ticket is out
+    // The machine's own poll, as the cabinet reads it, sees the same printer.
+    std::uint32_t tickets = 0;
+    double travel = 0;
+    std::int32_t machineNumber = 0;
+    ASSERT_TRUE(h.pollTicketPrinter(tickets, travel, machineNumber));
+    EXPECT_EQ(tickets, 3u);
+    EXPECT_DOUBLE_EQ(travel, 0.25);
+    EXPECT_EQ(machineNumber, 13);
     now += std::chrono::milliseconds(1999);
     pollTicketPrinter(h, count, progress, number);
     EXPECT_EQ(gameSetting(h, "TicketNumber"), "10"); // not before 2 s
@@ -382,6 +391,7 @@ TEST(Tickets, NumbersGrowWithPrintedTicketsAndAreSavedAfterTwoQuietSeconds)
 
     st.ticketPrinterHook = nullptr;
     EXPECT_FALSE(pollTicketPrinter(h, count, progress, number));
+    EXPECT_FALSE(h.pollTicketPrinter(tickets, travel, machineNumber));
 }
 
 TEST(Tickets, AGameWithoutTheLineStartsAtOne)
@@ -389,8 +399,9 @@ TEST(Tickets, AGameWithoutTheLineStartsAtOne)
     SettingsFixture f("System PLUTO6\n");
     setupTicketPrinter(f.h);
     EXPECT_EQ(f.state().ticketNumber, 1u);
-    f.state().ticketPrinterHook = [](std::uint32_t& count, std::uint32_t&) { count = 3; };
-    std::uint32_t count = 0, progress = 0;
+    f.state().ticketPrinterHook = [](std::uint32_t& count, double&) { count = 3; };
+    std::uint32_t count = 0;
+    double progress = 0;
     readTicketPrinter(f.h, count, progress);
     EXPECT_EQ(f.state().ticketNumber, 4u);
 }

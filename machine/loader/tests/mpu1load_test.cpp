@@ -52,6 +52,10 @@ TEST(Mpu1Load, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.nvramLength, 0);
     ASSERT_TRUE(h.minHoldHook);
     EXPECT_EQ(h.minHoldHook(0), 50);
+    ASSERT_NE(h.coinSwitchTable, nullptr); // coins 0-3 pulse switches 8-11
+    EXPECT_EQ(h.coinSwitchTable[0], 8);
+    EXPECT_EQ(h.coinSwitchTable[3], 11);
+    EXPECT_EQ(h.coinSwitchTable[4], -1);
     EXPECT_FALSE(h.reelsHook);
     EXPECT_TRUE(h.soundMixHook);
     ASSERT_TRUE(h.debugStatusHook);

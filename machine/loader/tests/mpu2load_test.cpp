@@ -9,6 +9,52 @@ using namespace loadertest;
 
 namespace {
 
+// A raw header built from 32-bit words.
+std::vector<std::uint8_t> mpu2Words(std::initializer_list<std::uint32_t> words)
+{
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t w : words)
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    return out;
+}
+
+TEST(Mpu2HeaderDump, WalksTagsSkipsNestedItemsAndStopsAtBadLengths)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> header;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"empty", {}, "    header:\n"},
+        {"plain tags and the end marker", mpu2Words({7, 4, 99, 101, 0, 0xFFFFFFFF, 3, 0}),
+         "    header: 7/4 101/0\n"},
+        {"array tag with values", mpu2Words({11, 12, 1, static_cast<std::uint32_t>(-2), 3, 5, 0}),
+         "    header: 11/12[1,-2,3] 5/0\n"},
+        {"nested items of tag 69 are skipped", mpu2Words({69, 0, 4, 7, 0, 0, 6, 4, 1}), "    header: 6/4\n"},
+        {"nested item longer than the header", mpu2Words({67, 0xFFFFFFF0, 1, 2, 3}), "    header:\n"},
+        {"array tag running past the end", mpu2Words({34, 400, 1, 2}), "    header: 34/400\n"},
+        {"length near 4 GB", mpu2Words({9, 0xFFFFFFF8, 9, 0}), "    header: 9/4294967288\n"},
+        {"short tail", mpu2Words({9, 0, 1}), "    header: 9/0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mpu2HeaderDump(c.header), c.line);
+    }
+    // At most 64 values are shown.
+    std::vector<std::uint32_t> many = {105, 70 * 4};
+    for (std::uint32_t i = 0; i < 70; ++i)
+        many.push_back(i);
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t w : many)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    const std::string line = mpu2HeaderDump(bytes);
+    EXPECT_NE(line.find(",63]"), std::string::npos) << line;
+    EXPECT_EQ(line.find(",64"), std::string::npos) << line;
+}
+
 #ifdef LOADER_6800_PROGRAMS
 
 // A game folder holding a filler ROM and the MPU2 test program, a game file with extra lines and,

@@ -57,6 +57,9 @@ TEST(Mpu3Load, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.reelsHook(), &d->board.reels);
     EXPECT_NE(h.ledDigits, nullptr);
     EXPECT_TRUE(h.alphaDeviceChar);
+    d->board.alpha.brightness = 12;
+    EXPECT_EQ(h.alphaBrightness(), 12);
+    d->board.alpha.brightness = 0;
     EXPECT_TRUE(h.soundMixHook);
 
     for (int i = 0; i < 10; ++i)

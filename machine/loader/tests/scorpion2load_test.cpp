@@ -91,6 +91,32 @@ TEST(Scorpion2Load, SyntheticGamesLoadAndRunOneSecond)
     }
 }
 
+TEST(Scorpion2Load, SoundFilesJoinByNameForSpeechButKeepTheirOrderForTheSamplePlayer)
+{
+    testsupport::TempDir dir;
+    writeBytes(dir.file("sc2.p1"), sc2Program("sc2prog.bin"));
+    writeBytes(dir.file("b.snd"), std::string(16, 'B'));
+    writeBytes(dir.file("a.snd"), std::string(8, 'A'));
+    writeLayout(dir.path(), "sc2.kpw", {{162, 2}}, {}, 96);
+    writeBytes(
+        dir.file("sc2.gam"),
+        "System SCORPION2\r\nGame Sc2\r\nROM sc2.p1\r\nLayout sc2.kpw\r\nSound b.snd\r\nSound a.snd\r\n");
+    Machine m(false, true);
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, dir.file("sc2.gam"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TSCORPION2_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(out.find("  sound: uPD7759 speech ROM 24 bytes from 2 file(s)\n"), std::string::npos) << out;
+    EXPECT_EQ(std::string(d->updRom.begin(), d->updRom.end()), std::string(8, 'A') + std::string(16, 'B'));
+    const Z20Ymz280b& chip = d->ymz();
+    EXPECT_EQ(std::string(chip.rom.begin(), chip.rom.end()), std::string(16, 'B') + std::string(8, 'A'));
+    EXPECT_EQ(chip.panMode, 2);
+    EXPECT_TRUE(h.sampledSound());
+}
+
 #endif
 
 } // namespace

@@ -41,6 +41,15 @@ TEST(Sys85Load, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.minHoldHook(0), 70);
     EXPECT_EQ(h.reelsHook(), &d->reels);
     EXPECT_TRUE(h.alphaDeviceChar);
+    // Both displays, each with its own brightness; the second shows as display 1.
+    EXPECT_EQ(h.alphaDisplayCount(), 2);
+    d->alpha.bright = 9;
+    d->alpha2.brightness = 17;
+    d->alpha2.shown[3] = 'Q';
+    EXPECT_EQ(h.alphaBrightnessOf(0), 9);
+    EXPECT_EQ(h.alphaBrightnessOf(1), 17);
+    EXPECT_EQ(h.alphaCharOf(1, 3), 'Q');
+    d->alpha2.shown[3] = 0;
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(100000);

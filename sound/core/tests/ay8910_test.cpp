@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -321,4 +323,79 @@ TEST(Ay8910, LongBlocksAndNoise)
         changes += out[i] != out[i - 1];
     EXPECT_GT(changes, 1000) << "noise";
     EXPECT_NE(ay.lfsr, 1);
+}
+
+// Counting the quiet clocks in one go gives exactly what clocking one at a time gives: the same
+// level changes at the same clocks and the same state after, over tones, noise and every
+// envelope shape, with the registers rewritten and single clocks made between runs of uneven
+// length.
+TEST(Z20Ay8913, RunMatchesSingleClocks)
+{
+    struct Setup {
+        const char* name;
+        std::vector<std::pair<int, std::uint8_t>> regs;
+    };
+    const Setup setups[] = {
+        {"tone A", {{0, 0x40}, {7, 0x3E}, {8, 15}}},
+        {"three tones",
+         {{0, 0x21}, {2, 0x07}, {3, 1}, {4, 0xFF}, {5, 0x0F}, {7, 0x38}, {8, 9}, {9, 12}, {10, 15}}},
+        {"noise", {{6, 0}, {7, 0x37}, {8, 15}}},
+        {"noise and tone", {{0, 3}, {6, 31}, {7, 0x06}, {8, 15}, {9, 10}}},
+        {"period 0 tones", {{7, 0x38}, {8, 15}, {9, 15}, {10, 15}}},
+        {"envelope saw", {{0, 0x10}, {7, 0x3E}, {8, 0x10}, {11, 3}, {12, 0}, {13, 8}}},
+        {"envelope hold", {{7, 0x3F}, {8, 0x10}, {11, 1}, {12, 0}, {13, 0x0D}}},
+        {"envelope alternate", {{7, 0x3F}, {8, 0x10}, {11, 0}, {12, 0}, {13, 0x0E}}},
+        {"longest envelope", {{7, 0x3F}, {8, 0x10}, {11, 0xFF}, {12, 0xFF}, {13, 0x0A}}},
+        {"all off", {{7, 0xFF}}},
+        {"silent tones and noise", {{0, 0x40}, {2, 0x13}, {3, 2}, {4, 0x07}, {6, 5}, {7, 0x00}}},
+        {"silent after reset", {}},
+        {"silent, noise only", {{6, 1}, {7, 0x07}, {9, 0x0F}, {10, 0x10}}},
+    };
+    for (const Setup& s : setups) {
+        SCOPED_TRACE(s.name);
+        Z20Ay8913 single, bulk;
+        for (const auto& [r, v] : s.regs) {
+            single.writeRegister(r, v);
+            bulk.writeRegister(r, v);
+        }
+        std::uint32_t seed = 12345;
+        for (int chunk = 0; chunk < 400; ++chunk) {
+            seed = seed * 1103515245u + 12345u;
+            const int cycles = static_cast<int>((seed >> 16) % 700);
+            std::vector<std::pair<int, std::int32_t>> a, b;
+            for (int k = 0; k < cycles; ++k)
+                if (single.step())
+                    a.emplace_back(k, single.level);
+            bulk.run(cycles, [&](std::int32_t k) { b.emplace_back(k, bulk.level); });
+            ASSERT_EQ(a, b) << "chunk " << chunk;
+            if (chunk % 97 == 96) { // a register write between runs, as a board's bus makes
+                single.writeRegister(0, static_cast<std::uint8_t>(seed >> 8));
+                bulk.writeRegister(0, static_cast<std::uint8_t>(seed >> 8));
+            }
+            if (chunk % 29 == 28) { // the first channel sounds, then falls silent again
+                const std::uint8_t v = (chunk / 29) % 2 ? 15 : 0;
+                single.writeRegister(8, v);
+                bulk.writeRegister(8, v);
+            }
+            if (chunk % 53 == 52) { // a single clock between runs
+                const bool a1 = single.step();
+                EXPECT_EQ(bulk.step(), a1);
+            }
+            if (chunk % 131 == 130) { // an envelope restart with another shape
+                single.writeRegister(13, static_cast<std::uint8_t>(8 | (chunk & 7)));
+                bulk.writeRegister(13, static_cast<std::uint8_t>(8 | (chunk & 7)));
+            }
+        }
+        EXPECT_EQ(single.noiseCount, bulk.noiseCount);
+        EXPECT_EQ(single.noiseToggle, bulk.noiseToggle);
+        EXPECT_EQ(single.lfsr, bulk.lfsr);
+        EXPECT_EQ(single.envCount, bulk.envCount);
+        EXPECT_EQ(single.envStep, bulk.envStep);
+        EXPECT_EQ(single.envVol, bulk.envVol);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(single.ch[static_cast<size_t>(i)].counter, bulk.ch[static_cast<size_t>(i)].counter);
+            EXPECT_EQ(single.ch[static_cast<size_t>(i)].out, bulk.ch[static_cast<size_t>(i)].out);
+            EXPECT_EQ(single.ch[static_cast<size_t>(i)].flip, bulk.ch[static_cast<size_t>(i)].flip);
+        }
+    }
 }

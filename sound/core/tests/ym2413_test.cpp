@@ -4,6 +4,9 @@
 #include "testutil.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -265,4 +268,51 @@ TEST(Z20Ym2413, NoiseSeedIsShared)
     b.calcSamples();
     EXPECT_NE(Z20Ym2413::noiseSeed(), afterA) << "both chips step one sequence";
     EXPECT_EQ(a.whitenoise, afterA >> 11);
+}
+
+// Channels that were never keyed are passed over; working them out instead gives the same samples
+// and leaves every slot the same, through key-ons, releases, user patches, rhythm mode and writes
+// to channels that stay silent.
+TEST(Z20Ym2413, PassingOverStillChannelsChangesNothing)
+{
+    Z20Ym2413 quick, full;
+    full.evaluateStillChannels(true);
+    struct Write {
+        int sample;
+        int reg;
+        std::uint8_t value;
+    };
+    const Write writes[] = {
+        {0, 0x30, 0x10},   {0, 0x10, 0x80},   {0, 0x20, 0x18},   {50, 0x13, 0x40}, // ch 3: fnum only
+        {80, 0x33, 0x25},  {120, 0x00, 0x21}, {120, 0x01, 0x61}, {130, 0x31, 0x05}, {130, 0x11, 0x90},
+        {140, 0x21, 0x14}, {300, 0x20, 0x08}, {400, 0x16, 0x20}, {450, 0x0E, 0x20}, {460, 0x36, 0x11},
+        {600, 0x0E, 0x3F}, {700, 0x0E, 0x00}, {800, 0x25, 0x10}, {900, 0x15, 0xC0}, {1200, 0x21, 0x04},
+    };
+    size_t next = 0;
+    for (int n = 0; n < 3000; ++n) {
+        while (next < std::size(writes) && writes[next].sample == n) {
+            quick.writeReg(writes[next].reg, writes[next].value);
+            full.writeReg(writes[next].reg, writes[next].value);
+            ++next;
+        }
+        // Both chips draw the same noise: the seed is the process's.
+        const std::uint32_t seed = Z20Ym2413::noiseSeed();
+        const int a = quick.calcSamples();
+        Z20Ym2413::setNoiseSeed(seed);
+        const int b = full.calcSamples();
+        ASSERT_EQ(a, b) << "sample " << n;
+        for (size_t c = 0; c < quick.ch.size(); ++c) {
+            for (const auto& [q, f] : {std::pair{&quick.ch[c].mod, &full.ch[c].mod},
+                                       std::pair{&quick.ch[c].car, &full.ch[c].car}}) {
+                ASSERT_EQ(q->phase, f->phase) << "sample " << n << " channel " << c;
+                ASSERT_EQ(q->pgout, f->pgout);
+                ASSERT_EQ(q->eg_mode, f->eg_mode);
+                ASSERT_EQ(q->eg_phase, f->eg_phase);
+                ASSERT_EQ(q->output, f->output);
+                ASSERT_EQ(q->dphase, f->dphase);
+                ASSERT_EQ(q->tll, f->tll);
+                ASSERT_EQ(q->egout, f->egout);
+            }
+        }
+    }
 }

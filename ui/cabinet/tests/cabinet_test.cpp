@@ -2,6 +2,7 @@
 // renderers built, the lamp feed and bad layouts.
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/cabinetmarks.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
 #include <QApplication>
@@ -257,6 +258,12 @@ TEST(Cabinet, BadLayoutsKeepTheOldOne)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("not drawable"), std::string::npos);
     EXPECT_EQ(cab.layoutWidth, 0);
     cab.resize(300, 200);
+    // The rig's machine is still in its turbo boot (no tick has run), so the boot screen covers
+    // the widget; the empty layout shows once the boot is over.
+    ASSERT_EQ(cab.clock.turbo, !cab.clock.deterministic);
+    if (cab.clock.turbo)
+        EXPECT_NE(cab.grab().toImage().pixelColor(150, 100), QColor(Qt::black)) << "the boot screen";
+    cab.setTurbo(false);
     const QImage shot = cab.grab().toImage();
     EXPECT_EQ(shot.pixelColor(150, 100), QColor(Qt::black));
 }
@@ -281,6 +288,38 @@ TEST(Cabinet, PaintsLayersAndWholeScreenVideo)
     const QImage video = cab.grab().toImage();
     EXPECT_EQ(video.pixelColor(100, 140), QColor(0, 0, 255));
     r.video.clear();
+}
+
+TEST(Cabinet, BootScreenWhileTurboAndMagnifierOverTheFrame)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    cab.resize(300, 200);
+    cab.clock.setTurbo(true);
+    cab.bootAnimClock.invalidate();
+    const QImage boot = cab.grab().toImage();
+    // The boot block starts at the left end of the track, where the track is otherwise dark.
+    const QRect block = bootBlockRect(cab.size(), 0);
+    EXPECT_EQ(boot.pixelColor(block.center()), QColor(78, 158, 240));
+    EXPECT_EQ(boot.pixelColor(block.right() + 20, block.center().y()), QColor(40, 44, 56));
+
+    cab.clock.setTurbo(false);
+    TTestRig& r = rig();
+    r.setLamp(5, true);
+    const QImage plain = cab.grab().toImage();
+    cab.showMagnifier(QPointF(100, 100), 60, 25);
+    const QImage magnified = cab.grab().toImage();
+    EXPECT_EQ(magnified.pixelColor(5, 195), plain.pixelColor(5, 195)) << "outside the magnifier";
+    // showMagnifier takes the diameter: the rim of the 30-pixel radius is white at alpha 160.
+    const QColor rim = magnified.pixelColor(100 - 30, 100);
+    EXPECT_GT(rim.red() + rim.green() + rim.blue(), 3 * 150);
+    cab.clock.setTurbo(true);
+    EXPECT_NE(cab.grab().toImage().pixelColor(100 - 30, 100), rim) << "no magnifier over the boot screen";
+    cab.clock.setTurbo(false);
+    cab.hideMagnifier();
+    EXPECT_EQ(cab.grab().toImage(), plain);
+    r.setLamp(5, false);
 }
 
 TEST(Cabinet, SegmentDigitsFollowTheLedDigits)

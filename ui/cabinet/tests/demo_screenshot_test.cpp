@@ -46,12 +46,11 @@ std::uint16_t demoSymbol(const char* name)
     return it == r.symbols.end() ? 0 : static_cast<std::uint16_t>(it->second);
 }
 
-// The band symbol a classic reel shows on its middle row (the win line) at a position.
-int symbolOnWinLine(const ReelSlot& s, int position)
+// The band symbol a drum reel shows on its centre line (the win line) at its current step: the
+// middle of band cell step * stops / steps.
+int symbolOnWinLine(const FancyReelDraw& d)
 {
-    const int row =
-        reelBandOffset(s, position) + static_cast<int>(s.drum[static_cast<std::size_t>(s.drumRows / 2)]);
-    return wrapBandRow(row, s.bandHeight) / s.symbolHeight % s.symbols;
+    return d.current * d.stops / d.steps % d.stops;
 }
 
 } // namespace
@@ -126,10 +125,13 @@ TEST(DemoCabinet, PlaysAndPaints)
     for (int r = 0; r < mpu4demo::kReels; ++r) {
         SCOPED_TRACE(r);
         const int stop = cab.peekByte(demoSymbol("RSTOP") + r);
-        const ReelSlot& slot = cab.reelSlots[static_cast<std::size_t>(r)];
-        const int symbol = symbolOnWinLine(slot, cab.reelPosition(slot.number));
+        ASSERT_EQ(cab.fancyReels.size(), static_cast<std::size_t>(mpu4demo::kReels));
+        const FancyReelEntry& reel = cab.fancyReels[static_cast<std::size_t>(r)];
+        ASSERT_TRUE(reel.draw && reel.draw->ready);
+        EXPECT_EQ(reel.shownPosition, cab.reelPosition(reel.number)) << "the drum shows the machine's step";
+        const int symbol = symbolOnWinLine(*reel.draw);
         EXPECT_EQ((mpu4demo::kReelStops - symbol) % mpu4demo::kReelStops, stop)
-            << "position " << cab.reelPosition(slot.number);
+            << "position " << cab.reelPosition(reel.number);
     }
     for (const char* name :
          {"demo_idle.png", "demo_chase.png", "demo_coin.png", "demo_spin.png", "demo_landed.png"})

@@ -503,6 +503,11 @@ TEST(CabinetDesign, HoverHint)
     cab.hintStep();
     ASSERT_NE(cab.hintWindow, nullptr);
     EXPECT_EQ(cab.hintWindow->text(), " 12 ");
+    const QImage hint = cab.hintWindow->picture();
+    EXPECT_EQ(cab.hintWindow->size(), hint.size());
+    EXPECT_EQ(hint.pixelColor(0, 0), QColor(180, 180, 180)) << "the raised frame";
+    EXPECT_EQ(hint.pixelColor(hint.width() - 1, hint.height() - 1), QColor(100, 100, 100));
+    EXPECT_EQ(hint.pixelColor(3, 3), QColor(255, 255, 164)) << "the text background";
     EXPECT_TRUE(cab.hintShown);
     EXPECT_EQ(cab.hintTimer->interval(), 2000);
     cab.hintStep();

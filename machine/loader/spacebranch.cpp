@@ -1,0 +1,83 @@
+// The first-generation spACE branch (System "spACE" with TAMB_SPACE_2005): builds TSPACE and wires
+// its RAM, lamps, displays in RAM, reels, coins, both AY chips and the DIP key into the machine
+// object. The board has no status line of its own; the register line is the HD6303's.
+#include "machine/loader/branches.h"
+
+#include "drivers/space.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/loadgame.h"
+
+#include <memory>
+
+namespace {
+
+// The host's RAM file keeps the first 2 KB of the board's RAM; the board's own 8 KB file is its
+// game folder's "game.ram".
+constexpr int kSpaceHostNvram = 2048;
+// The board's lamps decay every 1,000 steps; the host's lamp bytes follow at the same pace.
+constexpr int kSpaceLampMirrorSteps = 1000;
+constexpr uint8_t kSpaceDoorBit = 0x80;
+
+// What the host reads of the board's lamps: the board keeps ticks left per lamp, the host wants
+// on bytes and on-time counts.
+struct SpaceLampMirror {
+    ClassicLampArray array;
+    int steps = 0;
+    void refresh(const lamps& l)
+    {
+        for (std::size_t n = 0; n < array.on.size(); ++n) {
+            const bool lit = l.lamp[n] != 0;
+            array.on[n] = lit ? 1 : 0;
+            if (lit && array.onTime[n] < UINT16_MAX)
+                ++array.onTime[n];
+        }
+    }
+};
+
+} // namespace
+
+bool loadSpace(LoadContext& load)
+{
+    MachineHost& host = load.host;
+    auto driver = std::make_unique<TSPACE>(load.fileStem, load.basePath, &host.romList);
+    TSPACE* d = driver.get();
+
+    // The board keeps a pointer to the DIP banks: they live with the machine, not this load.
+    LoaderMachineState& state = loaderState(host);
+    state.dips.fill(0);
+    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
+        state.dips[i] = load.gameConfig.dip[i];
+    SpaceOptions options;
+    options.switchMatrix = host.matrix();
+    options.dips = state.dips.data();
+    options.loadNow = false; // the loader's own steps load the ROMs and reset the board
+    const SpaceHostWiring w = configureSpace(*d, options);
+    host.cyclesPerSecond = w.clockRate;
+
+    // The cabinet key is bit 7 of DIP bank 2: each change of the key flips it.
+    std::uint8_t* bank2 = &state.dips[1];
+    host.doorOpen = false;
+    host.keySwitchHook = [bank2](bool) { *bank2 ^= kSpaceDoorBit; };
+
+    auto mirror = std::make_shared<SpaceLampMirror>();
+    SPACE* board = &d->board;
+    load.previousDriver = host.attachDriver(
+        std::move(driver), &mirror->array, board->led.digits.data(), nullptr, w.triacPort, nullptr, w.nvram,
+        kSpaceHostNvram, w.reelPosition,
+        [mirror, board] {
+            board->step();
+            if (++mirror->steps >= kSpaceLampMirrorSteps) {
+                mirror->steps = 0;
+                mirror->refresh(board->lamps);
+            }
+        },
+        w.reset);
+    host.outputHook = [meterLines = w.meterLines] { return static_cast<std::int32_t>(meterLines()); };
+    host.dotMatrixHook = w.dotFrame;
+    host.alphaChars = w.alphaBytes;
+    host.soundMixHook = addSamplesOf(w.soundFill);
+    host.soundFill2Hook = w.soundFill2;
+    host.coinSwitchTable = MachineHost::kCoinSwitchesSpace.data();
+    host.statusLineHook = [board] { return formatM6800Registers(*board); };
+    return true;
+}

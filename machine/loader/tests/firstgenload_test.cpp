@@ -1,0 +1,288 @@
+// The first-generation MPU4 and SCORPION2 drivers that TAMB_MPU4_2005 and TAMB_SC2_2005 pick,
+// loaded as games made here around their drivers' own test programs.
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "drivers/tmpu4classic.h"
+#include "drivers/tscorpion2classic.h"
+#include "machine/base/diagswitch.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace loadertest;
+
+namespace {
+
+TEST(FirstGenLoad, StatusLinesFromAFixedBoardState)
+{
+    TSCORPION2 sc2("game.", "", nullptr);
+    std::array<uint8_t, 32> matrix{};
+    matrix[8] = 0x01;
+    configureScorpion2Classic(sc2, {}, matrix.data());
+    sc2.board.dm01.pushes = 12;
+    sc2.board.dm01.irqs = 34;
+    sc2.board.dm01.badAccess = 5;
+    sc2.board.dm01.pc = 0x4567;
+    sc2.board.pc = 0x89AB;
+    EXPECT_EQ(scorpion2ClassicStatusLine(sc2), "dm push=12 irq=34 bad=5 pc=4567 sw64=1 | main pc=89AB");
+
+    TMPU4 mpu4("game.", "", nullptr);
+    configureMpu4Classic(mpu4, {}, nullptr);
+    mpu4.Total_cycles = TMPU4::kClock * 3 / 2;
+    mpu4.board.pc = 0xC123;
+    mpu4.board.cc = 0x50;
+    mpu4.board.page = 2;
+    mpu4.board.strobe.column = 5;
+    mpu4.board.lampDrive = 1;
+    mpu4.board.reelRecord.pos = {10, 20, 30, 40};
+    mpu4.board.reelOpto = 8;
+    mpu4.board.meterLevel.level = 0x85;
+    mpu4.board.triac.value = 0x1234;
+    mpu4.board.alphaRecord.enabled = 1;
+    EXPECT_EQ(mpu4ClassicStatusLine(mpu4),
+              "t=1.50s PC=C123 CC=50 page=2 | strobe=5 drive=1 | reels 10 20 30 40 "
+              "optos=08 | meters=85 triac=1234 | alpha en=1");
+}
+
+#ifdef LOADER_6800_PROGRAMS
+
+// Sets one environment switch for the scope and puts back what was there.
+class FirstGenSwitch {
+public:
+    explicit FirstGenSwitch(const char* name) : name_(name), saved_(vorn::environmentText(name))
+    {
+        ::setenv(name, "1", 1);
+    }
+    ~FirstGenSwitch()
+    {
+        if (saved_)
+            ::setenv(name_, saved_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    FirstGenSwitch(const FirstGenSwitch&) = delete;
+    FirstGenSwitch& operator=(const FirstGenSwitch&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+std::string firstGenProgram(const char* name)
+{
+    return readBytes(std::string(LOADER_6800_PROGRAMS) + "/" + name);
+}
+
+// A game of one of the two Systems: the program's ROM, a RAM file with a mark at 0x300 and,
+// when given, SLAVEROM files.
+struct FirstGenGame {
+    testsupport::TempDir dir;
+    FirstGenGame(const char* system, const char* program, int ramSize,
+                 const std::vector<std::string>& slaveRoms = {}, bool withLayout = false,
+                 const std::vector<std::pair<int, int>>& tags = {})
+    {
+        writeBytes(dir.file("prog.p1"), firstGenProgram(program));
+        std::string ram(static_cast<std::size_t>(ramSize), '\0');
+        ram[0x300] = 0x5A;
+        writeBytes(dir.file("fg.ram"), ram);
+        std::string gam = std::string("System ") + system + "\r\nGame First\r\nROM prog.p1\r\n";
+        for (std::size_t i = 0; i < slaveRoms.size(); ++i) {
+            const std::string name = "slave" + std::to_string(i) + ".bin";
+            writeBytes(dir.file(name), slaveRoms[i]);
+            gam += "SLAVEROM " + name + "\r\n";
+        }
+        if (withLayout) {
+            writeLayout(dir.path(), "fg.kpw", tags, {}, 96);
+            gam += "Layout fg.kpw\r\n";
+        }
+        writeBytes(dir.file("fg.gam"), gam);
+    }
+    std::string gam() const { return dir.file("fg.gam"); }
+};
+
+TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
+{
+    FirstGenSwitch sw("TAMB_SC2_2005");
+    FirstGenGame game("SCORPION2", "sc2classicprog.bin", TSCORPION2::kRamSize,
+                      {firstGenProgram("dm01prog.bin")}, true);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, game.gam());
+    const std::string console = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TSCORPION2*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.clockRate(), TSCORPION2::kClock);
+    EXPECT_EQ(h.nvram, d->board.ram.data());
+    EXPECT_EQ(h.nvramLength, TSCORPION2::kRamSize);
+    EXPECT_EQ(h.nvram[0x300], 0x5A);
+    EXPECT_EQ(d->board.matrix, h.matrix());
+    EXPECT_EQ(d->board.dm01.type, 7);
+    EXPECT_TRUE(d->board.dm01.loaded);
+    EXPECT_TRUE(h.hasDotFrameHook());
+    EXPECT_NE(console.find("  display board: SLAVEROM 1 file(s), handshake switch 64\n"), std::string::npos)
+        << console;
+
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(TSCORPION2::kClock / 10);
+    EXPECT_EQ(h.nvram[0x40], 1) << "the program booted once";
+    EXPECT_NEAR(h.nvram[0x10] << 8 | h.nvram[0x11], 1000, 3);
+    EXPECT_EQ(h.nvram[0x300], 0x5A);
+    EXPECT_EQ(h.debugStatusHook().rfind("dm push=3 ", 0), 0u) << h.debugStatusHook();
+    EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
+    h.runSlice(1000);
+    EXPECT_TRUE(h.lampOn(8));
+    EXPECT_FALSE(h.lampOn(9));
+
+    // Reels: the reel table takes the configured geometry; other reels are left alone.
+    ASSERT_TRUE(h.configureReelHook);
+    h.configureReelHook(2, 0, 3, true, 2);
+    const auto& r = d->board.reelRecord.reels[2];
+    EXPECT_EQ(r.steps, 96);
+    EXPECT_EQ(r.adjust, 3);
+    EXPECT_TRUE(r.inverted);
+    EXPECT_EQ(r.startopto, 1);
+    EXPECT_EQ(r.endopto, 4);
+    h.configureReelHook(6, 200, 0, false, 0);
+    h.configureReelHook(-1, 200, 0, false, 0);
+    EXPECT_EQ(h.reelPositionHook(0), d->board.reelRecord.reels[0].pos);
+    EXPECT_EQ(h.reelPositionHook(10), 0);
+    EXPECT_EQ(h.reelPositionHook(-1), 0);
+
+    // Two coins inside one pulse: the deferred action lets go of both.
+    ASSERT_TRUE(h.coinInsertHook);
+    const int first = h.coinTable[15] & 0xFF, second = h.coinTable[16] & 0xFF;
+    ASSERT_TRUE(h.coinInsertHook(15));
+    ASSERT_TRUE(h.coinInsertHook(16));
+    EXPECT_EQ(d->board.coinByte, first | second);
+    h.runSlice(130000);
+    EXPECT_EQ(d->board.coinByte, 0);
+
+    // A second load replaces the board.
+    h.setPersistent(true);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadGame(h, game.gam())) << h.lastLoadError();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(h.driver(), d);
+    EXPECT_NE(dynamic_cast<TSCORPION2*>(h.driver()), nullptr);
+    EXPECT_TRUE(h.soundMixHook);
+}
+
+TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
+{
+    FirstGenSwitch sw("TAMB_MPU4_2005");
+    FirstGenGame game("MPU4", "mpu4classicprog.bin", 2048, {}, true, {{23, 2}});
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU4*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.clockRate(), TMPU4::kClock);
+    EXPECT_EQ(h.nvram, d->board.memory.data());
+    EXPECT_EQ(h.nvramLength, 2048);
+    EXPECT_EQ(h.nvram[0x300], 0x5A);
+    EXPECT_EQ(d->board.matrix, h.matrix());
+    EXPECT_EQ(d->board.config.inversion, 2) << "tag 23";
+    ASSERT_NE(h.globals.classicMpu4, nullptr);
+    EXPECT_EQ(*h.globals.classicMpu4, d) << "the machine's classic MPU4";
+
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(TMPU4::kClock / 10);
+    const std::string line = h.debugStatusHook();
+    EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
+    EXPECT_EQ(h.nvram[0x40], 1);
+    EXPECT_NEAR(h.nvram[0x10] << 8 | h.nvram[0x11], TMPU4::kClock / 1720, 3);
+    EXPECT_EQ(h.nvram[0x300], 0x5A);
+    EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
+    EXPECT_EQ(h.alphaDeviceChar(0), 'M');
+    // The program keeps lamps 8, 10, 13 and 15 strobed: the timed lamps show them.
+    EXPECT_TRUE(h.lampOn(8));
+    EXPECT_TRUE(h.lampOn(15));
+    EXPECT_FALSE(h.lampOn(9));
+    EXPECT_EQ(h.lampModel, &d->board.z20lamps);
+    EXPECT_EQ(h.lampModelCount, 128);
+    d->board.ic5.ddra = 0xF0;
+    d->board.ic5.ora = 0x5A;
+    d->board.ic5.ddrb = 0xFF;
+    d->board.ic5.orb = 0x33;
+    EXPECT_EQ(h.aux1Port(), 0x50);
+    EXPECT_EQ(h.aux2Port(), 0x33);
+    EXPECT_EQ(h.alphaDeviceChar(16), -1);
+
+    // A coin closes its bit in matrix byte 5 for 120,000 cycles.
+    const int bits = h.coinTable[17] & 0xFF;
+    ASSERT_TRUE(h.coinInsertHook(17));
+    EXPECT_EQ(h.matrix()[5] & bits, bits);
+    h.runSlice(130000);
+    EXPECT_EQ(h.matrix()[5] & bits, 0);
+    EXPECT_FALSE(h.coinInsertHook(40)) << "no such coin";
+
+    // Sound: the chips' mix, and the engine's ended voices reach the phrase player.
+    ASSERT_TRUE(h.soundMixHook);
+    std::vector<float> mix(64, 0.0f);
+    h.soundMixHook(mix.data(), 64, 64000);
+    EXPECT_EQ(d->board.config.sampledFlag, h.globals.flags[0]);
+    ASSERT_TRUE(h.audio.sampleEventHook);
+    d->board.msm.playing = {5, -1};
+    d->board.msm.nar = 0;
+    h.audio.sampleEventHook(0);
+    EXPECT_EQ(d->board.msm.playing[0], -1);
+    EXPECT_EQ(d->board.msm.nar, 1);
+}
+
+TEST(FirstGenLoad, RefusedInsideAnInProcessSetAndListedWithoutTheirRom)
+{
+    for (const char* system : {"MPU4", "SCORPION2"}) {
+        SCOPED_TRACE(system);
+        FirstGenSwitch mpu4("TAMB_MPU4_2005");
+        FirstGenSwitch sc2("TAMB_SC2_2005");
+        FirstGenGame game(system,
+                          std::string(system) == "MPU4" ? "mpu4classicprog.bin" : "sc2classicprog.bin", 2048);
+        {
+            Machine inSet(true);
+            testing::internal::CaptureStdout();
+            const bool ok = loadGame(*inSet.host, game.gam());
+            testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(inSet.host->lastLoadError().empty());
+            EXPECT_EQ(inSet.host->driver(), nullptr) << "nothing is half loaded";
+        }
+        writeBytes(game.dir.file("fg.gam"),
+                   std::string("System ") + system + "\r\nGame First\r\nROM gone.p1\r\n");
+        // A missing ROM is listed and leaves the program space empty.
+        Machine m;
+        testing::internal::CaptureStdout();
+        const bool ok = loadGame(*m.host, game.gam());
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << m.host->lastLoadError();
+        EXPECT_EQ(m.host->missingFiles(), std::vector<std::string>{"ROM gone.p1"});
+        EXPECT_EQ(m.host->driver()->peekByte(0xFFFE), 0);
+        EXPECT_EQ(m.host->driver()->peekByte(0xFFFF), 0);
+    }
+}
+
+TEST(FirstGenLoad, WithoutTheSwitchesTheSecondGenerationLoads)
+{
+    FirstGenGame game("SCORPION2", "sc2classicprog.bin", TSCORPION2::kRamSize);
+    Machine m;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(*m.host, game.gam());
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << m.host->lastLoadError();
+    EXPECT_EQ(dynamic_cast<TSCORPION2*>(m.host->driver()), nullptr);
+}
+
+#endif
+
+} // namespace

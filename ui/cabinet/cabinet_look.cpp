@@ -1,0 +1,96 @@
+// The cabinet look: the profile a system layout names, fitted around the layout with the buttons
+// on its deck and beneath it, and the profile name written back into the layout's manifest.
+#include "ui/cabinet/cabinet.h"
+
+#include <cstdio>
+
+void Cabinet::applyCabinetLook()
+{
+    cabinetFit.clear();
+    const QString name = nativeLayout.cabinetProfile;
+    if (!nativeLayoutActive || name.isEmpty() || nativeLayout.top.isEmpty())
+        return;
+    auto cached = profileCache.find(name);
+    if (cached == profileCache.end()) {
+        const QString folder = findCabinetProfileFolder(name);
+        if (folder.isEmpty()) {
+            std::fprintf(stderr, "[cabinet] %s: %s\n", name.toLocal8Bit().constData(), "no such cabinet");
+            return;
+        }
+        CabinetProfile profile;
+        QString error;
+        if (!CabinetProfile::read(folder, profile, &error)) {
+            // Not cached: the next application tries again.
+            std::fprintf(stderr, "[cabinet] %s: %s\n", name.toLocal8Bit().constData(),
+                         error.toLocal8Bit().constData());
+            return;
+        }
+        cached = profileCache.emplace(name, std::move(profile)).first;
+    }
+    // A button belongs to the deck when its centre lies on it, else beneath it when its centre
+    // lies on the strip; the deck wins where the two overlap.
+    std::vector<QRectF> deck, beneath;
+    for (const tamb::LayoutButton& b : layout.buttons) {
+        const QRectF r(b.x, b.y, b.width, b.height);
+        const QPointF centre(b.x + b.width / 2.0, b.y + b.height / 2.0);
+        if (nativeLayout.deck.contains(centre))
+            deck.push_back(r);
+        else if (nativeLayout.strip.contains(centre))
+            beneath.push_back(r);
+    }
+    QImage art;
+    if (!nativeLayout.coin.isEmpty() && !nativeLayout.art.isEmpty()) {
+        const QString path = zendryLayoutPath(nativeLayout.path, nativeLayout.art);
+        if (path.isEmpty())
+            std::fprintf(stderr, "[native] %s: glass art %s lies outside the package; not used\n",
+                         nativeLayout.path.toLocal8Bit().constData(),
+                         nativeLayout.art.toLocal8Bit().constData());
+        else
+            art = QImage(path);
+    }
+    QString error;
+    if (cabinetFit.fit(cached->second, nativeLayout, QSize(layoutWidth, layoutHeight), deck, beneath, art,
+                       QRectF(nativeLayout.glassRect), &error))
+        std::fprintf(stderr, "[cabinet] %s: %zu deck buttons, %zu beneath\n",
+                     cached->second.id.toLocal8Bit().constData(), deck.size(), beneath.size());
+    else
+        std::fprintf(stderr, "[cabinet] %s\n", error.toLocal8Bit().constData());
+}
+
+void Cabinet::resetCabinetLook()
+{
+    profileCache.clear();
+    applyCabinetLook();
+    fitWindowToLayout();
+    update();
+}
+
+bool Cabinet::setCabinetProfile(const QString& profile, QString* error)
+{
+    NativeLayout fresh;
+    QString text;
+    if (!readZendryLayout(nativeLayout.path, fresh, text)) {
+        if (error)
+            *error = text;
+        return false;
+    }
+    // Only the profile name changes in the file; unsaved edits of the Cabinet's copy stay unsaved.
+    fresh.cabinetProfile = profile;
+    if (!fresh.save(text)) {
+        // The name in memory must keep matching the file it was read from.
+        if (error)
+            *error = text;
+        return false;
+    }
+    nativeLayout.cabinetProfile = profile;
+    applyCabinetLook();
+    fitWindowToLayout();
+    update();
+    return true;
+}
+
+bool Cabinet::cabinetLookActive() const
+{
+    return cabinetLookOn && cabinetFit.fitted() && !editMode && !pictureMode && screenIndex <= 0 &&
+           layoutWidth > 0 && layoutHeight > 0;
+}

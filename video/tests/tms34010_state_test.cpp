@@ -1,0 +1,102 @@
+#include "machine/snapshot/snapshotarchive.h"
+#include "video/tests/tms34010_rig.h"
+
+#include <gtest/gtest.h>
+
+using namespace tms34010test;
+
+namespace {
+
+struct Tms34010Saved {
+    std::vector<std::uint8_t> bytes;
+    std::vector<SchemaEntry> schema;
+};
+
+Tms34010Saved tmsSave(tms34010_device& cpu)
+{
+    Tms34010Saved s;
+    SnapshotArchive ar(SnapshotArchive::Save);
+    ar.attachOutput(s.bytes);
+    ar.visit(cpu);
+    EXPECT_FALSE(ar.failed) << ar.error;
+    s.schema = ar.schema;
+    return s;
+}
+
+std::string tmsLoad(std::uint32_t mode, tms34010_device& cpu, const Tms34010Saved& s)
+{
+    SnapshotArchive ar(mode);
+    ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
+    ar.visit(cpu);
+    ar.finish();
+    if (!ar.failed && ar.position != s.bytes.size())
+        return "trailing bytes";
+    return ar.error;
+}
+
+} // namespace
+
+TEST(Tms34010State, RoundTripRunsOnAsBefore)
+{
+    // A counting loop that keeps changing registers, flags and the stack.
+    Program p;
+    p("MOVIL", 0x1234, A1);
+    p.label("loop")("ADDK", 3, A1)("RL", 5, A1)("PUSHST")("POPST").callr("sub").jr(0, "loop");
+    p.label("sub")("XOR", A1, A2)("RETS", 0);
+    Rig a;
+    a.boot(p.build());
+    a.cpu.writeIoRegister(tms340x0_device::REG_PSIZE, 8, 0xFFFF);
+    a.cpu.writeIoRegister(tms340x0_device::REG_CONTROL, 17 << 10, 0xFFFF);
+    a.cpu.m_pixel_op = tms340x0_device::pixelOpTable[19];
+    a.cpu.m_bitmap = {2, 1, {0xFF000000u, 0xFFFFFFFFu}};
+    a.cpu.runCycles(333);
+    const Tms34010Saved saved = tmsSave(a.cpu);
+
+    Rig b;
+    b.words = a.words;
+    b.cpu.reset();
+    ASSERT_EQ(tmsLoad(SnapshotArchive::Load, b.cpu, saved), "");
+    b.cpu.selectPixelOps();
+    EXPECT_EQ(b.cpu.m_pixel_op, tms340x0_device::pixelOpTable[19]);
+    EXPECT_EQ(b.cpu.m_pixel_write, a.cpu.m_pixel_write);
+    EXPECT_EQ(b.cpu.m_bitmap.px, a.cpu.m_bitmap.px);
+    a.cpu.runCycles(1000);
+    b.cpu.runCycles(1000);
+    EXPECT_EQ(b.cpu.m_regs, a.cpu.m_regs);
+    EXPECT_EQ(b.cpu.m_st, a.cpu.m_st);
+    EXPECT_EQ(b.cpu.m_pc, a.cpu.m_pc);
+    EXPECT_EQ(b.cpu.m_totalCycles, a.cpu.m_totalCycles);
+}
+
+TEST(Tms34010State, BadStatesAreRefusedBeforeAnythingChanges)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(tms34010_device&);
+    };
+    const Case cases[] = {
+        {"no ticks per pixel", [](tms34010_device& c) { c.m_screenState.pixelTicks = 0; }},
+        {"frame larger than its pixels",
+         [](tms34010_device& c) {
+             c.m_bitmap = {2, 2, {1, 2, 3}};
+         }},
+        {"frame too wide",
+         [](tms34010_device& c) {
+             c.m_bitmap = {5000, 0, {}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig a;
+        a.cpu.reset();
+        c.spoil(a.cpu);
+        const Tms34010Saved saved = tmsSave(a.cpu);
+        Rig b;
+        b.cpu.reset();
+        b.cpu.m_pc = 0x1230;
+        EXPECT_NE(tmsLoad(SnapshotArchive::Load, b.cpu, saved), "");
+        if (std::string(c.name) != "frame larger than its pixels")
+            EXPECT_NE(tmsLoad(SnapshotArchive::Check, b.cpu, saved), "");
+        EXPECT_EQ(b.cpu.m_screenState.pixelTicks, 1);
+    }
+}
