@@ -1,0 +1,187 @@
+#pragma once
+// The handlers' fast access paths, inline so that the instruction handlers reach board memory
+// through the page caches without a call. Included by mcf5206e.h only.
+#include <cstdint>
+#include <cstring>
+
+namespace mcf5206e_detail {
+
+inline uint32_t be(const uint8_t* p, int size)
+{
+    if (size == 1)
+        return p[0];
+    if (size == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return __builtin_bswap16(v);
+    }
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
+}
+
+inline void putBe(uint8_t* p, uint32_t v, int size)
+{
+    if (size == 1) {
+        p[0] = static_cast<uint8_t>(v);
+    } else if (size == 2) {
+        const uint16_t w = __builtin_bswap16(static_cast<uint16_t>(v));
+        std::memcpy(p, &w, 2);
+    } else {
+        const uint32_t w = __builtin_bswap32(v);
+        std::memcpy(p, &w, 4);
+    }
+}
+
+} // namespace mcf5206e_detail
+
+inline const uint8_t* mcf5206e::fetchPagePointer(uint32_t address)
+{
+    const auto& e = fetchPages[(address >> 9) & 0xFF];
+    if (e.tag != (address & 0xFFFFFE00))
+        return nullptr;
+    if (!icache.enabled)
+        num_clks += e.plain;
+    else
+        num_clks += icacheAccessType(address) == 1 ? e.hit : e.miss;
+    return e.ptr + (address & 0x1FF);
+}
+
+// A wide access takes the page path only when it ends inside the page, so boards need no bytes
+// readable past their arrays.
+#define CF_FAST_READ(SIZE, TYPE, VIRT)                                                                       \
+    if (lineMode) [[unlikely]] {                                                                             \
+        auto& l = readLines[(a >> 4) & 0xFF];                                                                \
+        if (l.tag == (a >> 4) && l.super == m68k_cpu.s_flag && (a & 0xF) <= 16 - SIZE) {                     \
+            if (l.counted && lineHits)                                                                       \
+                ++*lineHits;                                                                                 \
+            return static_cast<TYPE>(mcf5206e_detail::be(l.ptr + (a & 0xF), SIZE));                          \
+        }                                                                                                    \
+        return VIRT(a);                                                                                      \
+    }                                                                                                        \
+    if (batchMode) {                                                                                         \
+        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
+        if (e.tag == (a & 0xFFFFFE00) && e.read && (a & 0x1FF) <= 0x200 - SIZE) {                            \
+            num_clks += e.wait;                                                                              \
+            if (e.watched) {                                                                                 \
+                *watchAddress = a;                                                                           \
+                *watchCs = e.cs;                                                                             \
+                *watchSize = SIZE * 8;                                                                       \
+                *watchKind = 'R';                                                                            \
+            }                                                                                                \
+            return static_cast<TYPE>(mcf5206e_detail::be(e.read + (a & 0x1FF), SIZE));                       \
+        }                                                                                                    \
+    }                                                                                                        \
+    return VIRT(a)
+
+inline uint8_t mcf5206e::fastRead8(uint32_t a)
+{
+    CF_FAST_READ(1, uint8_t, read8);
+}
+inline uint16_t mcf5206e::fastRead16(uint32_t a)
+{
+    CF_FAST_READ(2, uint16_t, read16);
+}
+inline uint32_t mcf5206e::fastRead32(uint32_t a)
+{
+    CF_FAST_READ(4, uint32_t, read32);
+}
+#undef CF_FAST_READ
+
+#define CF_FAST_WRITE(SIZE, PAGE, VIRT)                                                                      \
+    if (batchMode) {                                                                                         \
+        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
+        if (e.tag == (a & 0xFFFFFE00) && e.PAGE && (a & 0x1FF) <= 0x200 - SIZE) {                            \
+            num_clks += e.wait;                                                                              \
+            if (e.watched) {                                                                                 \
+                *watchAddress = a;                                                                           \
+                *watchCs = e.cs;                                                                             \
+                *watchSize = SIZE * 8;                                                                       \
+                *watchKind = 'W';                                                                            \
+            }                                                                                                \
+            mcf5206e_detail::putBe(e.PAGE + (a & 0x1FF), v, SIZE);                                           \
+            return;                                                                                          \
+        }                                                                                                    \
+    }                                                                                                        \
+    VIRT(a, v)
+
+inline void mcf5206e::fastWrite8(uint32_t a, uint8_t v)
+{
+    CF_FAST_WRITE(1, byte, write8);
+}
+inline void mcf5206e::fastWrite16(uint32_t a, uint16_t v)
+{
+    CF_FAST_WRITE(2, word, write16);
+}
+inline void mcf5206e::fastWrite32(uint32_t a, uint32_t v)
+{
+    if (lineMode) [[unlikely]] {
+        auto& l = writeLines[(a >> 4) & 0xFF];
+        if (l.tag == (a >> 4) && l.super == m68k_cpu.s_flag && (a & 0xF) <= 12) {
+            if (l.counted && lineHits)
+                ++*lineHits;
+            mcf5206e_detail::putBe(l.ptr + (a & 0xF), v, 4);
+            return;
+        }
+        write32(a, v);
+        return;
+    }
+    CF_FAST_WRITE(4, word, write32);
+}
+#undef CF_FAST_WRITE
+
+#define CF_FAST_FETCH(SIZE, TYPE, VIRT)                                                                      \
+    auto& r = m68k_cpu;                                                                                      \
+    if (lineMode) [[unlikely]] {                                                                             \
+        auto& l = fetchLines[(r.pc >> 4) & 0xFF];                                                            \
+        if (l.tag == (r.pc >> 4) && l.super == r.s_flag && (r.pc & 0xF) <= 16 - SIZE) {                      \
+            if (l.counted && lineHits)                                                                       \
+                ++*lineHits;                                                                                 \
+            const TYPE v = static_cast<TYPE>(mcf5206e_detail::be(l.ptr + (r.pc & 0xF), SIZE));               \
+            r.pc += SIZE;                                                                                    \
+            return v;                                                                                        \
+        }                                                                                                    \
+        return VIRT();                                                                                       \
+    }                                                                                                        \
+    if (batchMode && (r.pc & 0x1FF) <= 0x200 - SIZE) {                                                       \
+        if (const uint8_t* p = fetchPagePointer(r.pc)) {                                                     \
+            const TYPE v = static_cast<TYPE>(mcf5206e_detail::be(p, SIZE));                                  \
+            r.pc += SIZE;                                                                                    \
+            return v;                                                                                        \
+        }                                                                                                    \
+    }                                                                                                        \
+    return VIRT()
+
+inline uint16_t mcf5206e::fastFetch16()
+{
+    CF_FAST_FETCH(2, uint16_t, fetchImmediate16);
+}
+inline uint32_t mcf5206e::fastFetch32()
+{
+    CF_FAST_FETCH(4, uint32_t, fetchImmediate32);
+}
+#undef CF_FAST_FETCH
+
+inline uint8_t mcf5206e::fastFetch8()
+{
+    // The byte immediate is the low byte of its extension word.
+    auto& r = m68k_cpu;
+    if (lineMode) [[unlikely]] {
+        const auto& l = fetchLines[(r.pc >> 4) & 0xFF];
+        if (l.tag == (r.pc >> 4) && l.super == r.s_flag && (r.pc & 0xF) <= 14) {
+            if (l.counted && lineHits)
+                ++*lineHits;
+            const uint8_t v = l.ptr[(r.pc & 0xF) + 1];
+            r.pc += 2;
+            return v;
+        }
+        return fetchImmediate8();
+    }
+    if (batchMode && (r.pc & 0x1FF) <= 0x1FE) {
+        if (const uint8_t* p = fetchPagePointer(r.pc)) {
+            r.pc += 2;
+            return p[1];
+        }
+    }
+    return fetchImmediate8();
+}

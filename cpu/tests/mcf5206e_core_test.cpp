@@ -1,0 +1,613 @@
+// The ColdFire 5206e core on a flat test board: exceptions and interrupts, the status register,
+// MOVEC, chip selects and the instruction-cache timing, the register window and its modules, the
+// page caches and the batch runner.
+#include "cpu/corestate.h"
+#include "cpu/tests/corestate_schema.h"
+#include "cpu/tests/mcf5206e_board.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace cftest;
+
+namespace {
+
+std::unique_ptr<CfBoard> cfBoard(uint32_t model = mcf5206e::kModel5206e)
+{
+    auto b = std::make_unique<CfBoard>();
+    b->start(model);
+    b->sim.cs[0].ws = 0; // cycle checks see the handlers' own charges
+    return b;
+}
+
+constexpr uint32_t kMbar = 0x40000000;
+
+struct CfSaved {
+    std::vector<std::uint8_t> bytes;
+    std::vector<SchemaEntry> schema;
+};
+
+CfSaved cfSave(mcf5206e& core)
+{
+    CfSaved s;
+    SnapshotArchive ar(SnapshotArchive::Save);
+    ar.attachOutput(s.bytes);
+    ar.visit(core);
+    EXPECT_FALSE(ar.failed) << ar.error;
+    s.schema = ar.schema;
+    return s;
+}
+
+// MOVEC D0 to the control register code.
+void cfMovec(CfBoard& b, uint32_t value, uint16_t code)
+{
+    b.d(0) = value;
+    b.code({0x4E7B, code}, b.pc());
+    b.execute();
+}
+
+void cfMapWindow(CfBoard& b)
+{
+    cfMovec(b, kMbar | 1, 0x0C0F);
+}
+
+} // namespace
+
+TEST(Mcf5206eCore, ResetLoadsVectorsAndSetsModel)
+{
+    auto b = cfBoard();
+    EXPECT_EQ(b->a(7), kCfStack);
+    EXPECT_EQ(b->pc(), kCfCode);
+    EXPECT_EQ(b->m68k_cpu.mode, 16u);
+    EXPECT_EQ(b->m68k_cpu.int_mask, 7u);
+    EXPECT_EQ(b->dw180598, 0x7F010u);
+    EXPECT_EQ(b->cfTableBuilt, 1u);
+    // A second reset keeps the table that the first one built.
+    b->opcode_table[0x4E71] = nullptr;
+    b->reset();
+    EXPECT_EQ(b->opcode_table[0x4E71], nullptr);
+    b->resetCore(3);
+    EXPECT_EQ(b->m68k_cpu.mode, 1u);
+    b->resetCore(32);
+    EXPECT_EQ(b->m68k_cpu.mode, 32u);
+}
+
+TEST(Mcf5206eCore, MisalignedStackFrameRecordsFormat)
+{
+    auto b = cfBoard();
+    b->a(7) = 0x1001;
+    b->code({0x4AFC}); // ILLEGAL
+    b->execute();
+    EXPECT_EQ(b->a(7), 0xFF8u);
+    EXPECT_EQ(b->get32(0xFFC), kCfCode);
+    EXPECT_EQ(b->get16(0xFFA) & 0x2000, 0x2000u);
+    EXPECT_EQ(b->get16(0xFF8), 0x5000u | 4 * 4);
+    EXPECT_EQ(b->pc(), cfHandler(4));
+    ASSERT_EQ(b->exceptionsSeen.size(), 1u);
+    EXPECT_EQ(b->exceptionsSeen[0], 4u);
+}
+
+TEST(Mcf5206eCore, InterruptAcceptanceByMask)
+{
+    auto b = cfBoard();
+    b->m68k_cpu.int_mask = 7;
+    EXPECT_FALSE(b->requestInterrupt(7, 31));
+    EXPECT_EQ(b->m68k_cpu.int_mask, 7u);
+    EXPECT_EQ(b->pc(), cfHandler(31));
+    auto c = cfBoard();
+    c->m68k_cpu.int_mask = 3;
+    const uint32_t sp = c->a(7);
+    EXPECT_TRUE(c->requestInterrupt(3, 27));
+    EXPECT_EQ(c->a(7), sp);
+    EXPECT_EQ(c->pc(), kCfCode);
+    EXPECT_FALSE(c->requestInterruptPacked(4 << 8 | 28));
+    EXPECT_EQ(c->m68k_cpu.int_mask, 4u);
+}
+
+TEST(Mcf5206eCore, StatusRegisterMasks)
+{
+    auto b = cfBoard();
+    b->setStatusRegister(0xFFFF);
+    EXPECT_EQ(b->m68k_cpu.t0_flag, 0u);
+    EXPECT_EQ(b->m68k_cpu.m_flag, 2u);
+    EXPECT_EQ(b->statusRegister(), 0xB71Fu);
+    b->m68k_cpu.mode = 32;
+    b->setStatusRegister(0xFFFF);
+    EXPECT_NE(b->m68k_cpu.t0_flag, 0u);
+}
+
+TEST(Mcf5206eCore, MovecCases)
+{
+    auto b = cfBoard();
+    cfMovec(*b, 0x12345678, 0x0801);
+    EXPECT_EQ(b->m68k_cpu.vbr, 0x12300000u);
+    EXPECT_EQ(b->num_clks, 9u);
+    b->icache.tags.fill(0x1200);
+    cfMovec(*b, 0x81000000, 0x0002);
+    EXPECT_EQ(b->num_clks, 265u);
+    EXPECT_EQ(b->icache.enabled, 1);
+    for (uint32_t t : b->icache.tags)
+        EXPECT_EQ(t, 0u);
+    cfMovec(*b, 0x20000001, 0x0C04);
+    EXPECT_EQ(b->rambarBase, 0x20000000u);
+    EXPECT_EQ(b->rambarValid, 1);
+    cfMovec(*b, 0, 0x0801);
+    const uint32_t at = b->pc();
+    cfMovec(*b, 0, 0x0123); // no such register
+    EXPECT_EQ(b->pc(), cfHandler(4));
+    EXPECT_EQ(b->get32(b->a(7) + 4), at);
+
+    auto u = cfBoard();
+    u->setStatusRegister(0x0000);
+    u->code({0x4E7B, 0x0801});
+    u->execute();
+    EXPECT_EQ(u->get32(u->a(7) + 4), kCfCode); // stacked: the MOVEC itself
+    EXPECT_EQ(u->pc(), cfHandler(8));
+    // The extension word was not fetched.
+    for (const auto& acc : u->accesses('P'))
+        EXPECT_NE(acc.address, kCfCode + 2);
+}
+
+TEST(Mcf5206eCore, StoppedCoreClocksTimersUntilInterrupt)
+{
+    auto s = cfBoard();
+    cfMapWindow(*s);
+    s->write8(kMbar + 0x1C, 5 << 2);
+    s->write16(kMbar + 0x36, 0x3DFE);
+    s->write16(kMbar + 0x104, 99);
+    s->write16(kMbar + 0x100, 0x001B);
+    s->code({0x4E72, 0x2000}, s->pc());
+    const uint32_t after = s->pc() + 4;
+    s->execute();
+    ASSERT_EQ(s->m68k_cpu.stopped, 1u);
+    int steps = 0;
+    while (s->m68k_cpu.stopped && steps < 100) {
+        EXPECT_EQ(s->execute(), 20u);
+        ++steps;
+    }
+    EXPECT_EQ(s->m68k_cpu.stopped, 0u);
+    EXPECT_EQ(s->pc(), cfHandler(29));
+    EXPECT_EQ(s->get32(s->a(7) + 4), after);
+    // The interrupt's cycles are charged to the next step.
+    EXPECT_EQ(s->m68k_cpu.int_cycles, 44u);
+    s->put16(cfHandler(29), 0x4E71);
+    EXPECT_EQ(s->execute(), 44u + 3u);
+}
+
+TEST(Mcf5206eDecode, GlobalChipSelectAndIcacheTiming)
+{
+    auto b = std::make_unique<CfBoard>();
+    b->start();
+    // Before CSMR0 is written, an address in an enabled chip select 1 still decodes to 0.
+    b->sim.cs[1] = {2, 0x00800000, 0xFFFF0000, 0, 1};
+    b->num_clks = 0;
+    EXPECT_EQ(b->chipSelect(0x00800010, 0), 0u);
+    EXPECT_EQ(b->num_clks, 15u);
+    b->sim.csProgrammed = 1;
+    b->sim.cs[0].mask = 0xFFF00000;
+    EXPECT_EQ(b->chipSelect(0x00800010, 0), 1u);
+    EXPECT_EQ(b->chipSelect(0x00900010, 0), 255u);
+    // Instruction cache: a new page with 3 wait states costs 16, the same page again 1.
+    b->sim.cs[0].ws = 3;
+    b->icache.enabled = 1;
+    b->num_clks = 0;
+    EXPECT_EQ(b->chipSelect(0x1000, b->icacheAccessType(0x1000)), 0u);
+    EXPECT_EQ(b->num_clks, 16u);
+    b->num_clks = 0;
+    b->chipSelect(0x1002, b->icacheAccessType(0x1002));
+    EXPECT_EQ(b->num_clks, 1u);
+    // The SRAM: data reads served inside, fetches handed to the board with chip select 8.
+    b->rambarBase = 0x20000000;
+    b->rambarValid = 1;
+    b->sram[0x10] = 0xAB;
+    b->num_clks = 0;
+    EXPECT_EQ(b->read8(0x20000010), 0xAB);
+    EXPECT_EQ(b->num_clks, 1u);
+    b->log.clear();
+    b->setPc(0x20000010);
+    b->fetchImmediate16();
+    ASSERT_EQ(b->log.size(), 1u);
+    EXPECT_EQ(b->log[0].cs, 8u);
+}
+
+TEST(Mcf5206eDecode, SramEndAndWindowEdges)
+{
+    auto b = cfBoard();
+    b->rambarBase = 0x20000000;
+    b->rambarValid = 1;
+    b->sram[0x1FFF] = 0x12;
+    EXPECT_EQ(b->read32(0x20001FFF), 0x12000000u);
+    b->write32(0x20001FFE, 0xAABBCCDD);
+    EXPECT_EQ(b->sram[0x1FFE], 0xAA);
+    EXPECT_EQ(b->sram[0x1FFF], 0xBB);
+    cfMapWindow(*b);
+    b->sim.regs[0xFF] = 0x5A;
+    EXPECT_EQ(b->read16(kMbar + 0xFF), 0x5A00u);
+    b->write8(kMbar + 0x140 + 0x30, 0); // UIVR
+    b->write16(kMbar + 0x140 + 0x30, 0x1234);
+    EXPECT_EQ(b->uart.ch[0].uivr, 0x34);
+    b->write8(kMbar + 0x1C5, 0xFF);
+    b->write8(kMbar + 0x1C9, 0x81);
+    b->write8(kMbar + 0x1C9, 0x81);
+    EXPECT_EQ(b->parallelCalls, 1);
+    EXPECT_EQ(b->parallelChanged, 0x81);
+    EXPECT_EQ(b->read8(kMbar + 0x1C9), 0x81);
+    // Chip-select registers: CSAR1, CSMR1, CSCR1 decode chip select 1; CSMR0 ends the global select.
+    b->write16(kMbar + 0x70, 0x0080);
+    b->write32(kMbar + 0x74, 0x000F0001);
+    b->write16(kMbar + 0x7A, 0x0C03);
+    EXPECT_EQ(b->sim.cs[1].base, 0x00800000u);
+    EXPECT_EQ(b->sim.cs[1].mask, 0xFFF00000u);
+    EXPECT_EQ(b->sim.cs[1].ws, 3u);
+    EXPECT_EQ(b->sim.cs[1].en, 3u);
+    EXPECT_EQ(b->sim.csProgrammed, 0u);
+    b->write32(kMbar + 0x68, 0x000F0000);
+    EXPECT_EQ(b->sim.csProgrammed, 1u);
+}
+
+TEST(Mcf5206eModules, TimerCases)
+{
+    struct TimerCase {
+        const char* name;
+        uint16_t tmr;
+        uint32_t clocks;
+        uint16_t tcn;
+        uint8_t ter;
+    };
+    const TimerCase cases[] = {
+        {"restart at reference", 0x0019 | 0x02, 25, 5, 2},
+        {"free running past reference", 0x0011 | 0x02, 25, 25, 2},
+        {"stopped clock source", 0x0019, 25, 0, 0},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Z20Mcf5206Timer t;
+        t.resetState();
+        t.setReg16(1, 0, tc.tmr);
+        t.setReg16(1, 4, 9);
+        t.clock(tc.clocks);
+        EXPECT_EQ(t.reg16(1, 0x0C), tc.tcn);
+        EXPECT_EQ(t.ter(1), tc.ter);
+    }
+    auto b = cfBoard();
+    cfMapWindow(*b);
+    b->write16(kMbar + 0x104, 9);
+    b->write16(kMbar + 0x100, 0x001B);
+    b->timer.clock(25);
+    b->write8(kMbar + 0x111, 0x00);
+    EXPECT_EQ(b->timer.ter(1), 2);
+    b->timer.ter(1) = 3;
+    b->write8(kMbar + 0x111, 0x02);
+    EXPECT_EQ(b->timer.ter(1), 1);
+    b->write16(kMbar + 0x100, 0x0000); // RST clear after running: reset
+    EXPECT_EQ(b->timer.reg16(1, 4), 0xFFFF);
+    EXPECT_EQ(b->timer.reg16(1, 0x0C), 0);
+    EXPECT_EQ(b->timer.ter(1), 0);
+    // Never enabled: TMR written with RST clear changes nothing else.
+    b->write16(kMbar + 0x124, 7);
+    b->write16(kMbar + 0x120, 0x0000);
+    EXPECT_EQ(b->timer.reg16(2, 4), 7);
+}
+
+TEST(Mcf5206eModules, MaskedAndGraceInterrupts)
+{
+    auto b = cfBoard();
+    cfMapWindow(*b);
+    b->write8(kMbar + 0x1C, 5 << 2);
+    b->timer.setReg16(1, 0, 0x0010);
+    b->timer.ter(1) = 2;
+    b->setStatusRegister(0x2000);
+    b->clockPeripherals(1); // IMR still masks timer 1
+    EXPECT_EQ(b->pc(), kCfCode + 4);
+    b->sim.regs[0x36] = 0x3D;
+    b->rteGrace = 1;
+    b->m68k_cpu.ir = 0x4E73;
+    b->clockPeripherals(1);
+    EXPECT_EQ(b->m68k_cpu.int_mask, 0u);
+    b->m68k_cpu.ir = 0x4E71;
+    b->clockPeripherals(1);
+    EXPECT_EQ(b->m68k_cpu.int_mask, 5u);
+    EXPECT_EQ(b->pc(), cfHandler(29));
+}
+
+TEST(Mcf5206eModules, UartCharacterTimeFifoAndTransmit)
+{
+    Z20Mcf5206Uart u;
+    u.resetState();
+    u.write(0x08, 0x10); // reset mode pointer
+    u.write(0x00, 0x13);
+    u.write(0x00, 0x07);
+    u.write(0x18, 0x00);
+    u.write(0x1C, 0x41);
+    EXPECT_EQ(u.ch[0].baud, 19230u);
+    EXPECT_EQ(u.ch[0].charTime, 20800u);
+    // A divider of 0 keeps the character time (never divides by a baud of 0).
+    u.write(0x1C, 0x00);
+    EXPECT_EQ(u.ch[0].charTime, 20800u);
+    u.write(0x1C, 0x41);
+    u.write(0x0C, 0x55); // transmitter off: lost
+    EXPECT_EQ(u.busy, 0u);
+    std::vector<uint8_t> sent;
+    u.transmitted[0] = [&](uint8_t v) { sent.push_back(v); };
+    u.write(0x08, 0x05); // receiver and transmitter on
+    u.write(0x0C, 0x41);
+    u.write(0x0C, 0x42); // TxRDY clear: lost
+    u.clock(1);
+    u.clock(20800);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], 0x41);
+    for (uint8_t v : {1, 2, 3, 4})
+        u.receive(0, v);
+    EXPECT_EQ(u.ch[0].usr & 3, 3);
+    EXPECT_EQ(u.read(0x0C), 1);
+    EXPECT_EQ(u.read(0x0C), 2);
+    EXPECT_EQ(u.read(0x0C), 3);
+    EXPECT_EQ(u.ch[0].usr & 1, 0);
+}
+
+TEST(Mcf5206eModules, MbusReadSequence)
+{
+    struct Log {
+        std::vector<std::string> calls;
+    } lg;
+    Z20Mcf5206Mbus m;
+    m.addressPhase = [&](uint8_t a, uint8_t rw, bool&) {
+        lg.calls.push_back("addr " + std::to_string(a) + " " + std::to_string(rw));
+    };
+    m.dataRead = [&](uint8_t a, uint8_t i, uint8_t& d) {
+        lg.calls.push_back("read " + std::to_string(a) + " " + std::to_string(i));
+        d = i;
+    };
+    m.write(0x08, 0x80);
+    m.write(0x08, 0x80);
+    m.write(0x08, 0xB0); // MSTA: start
+    m.write(0x10, 0xA1);
+    m.clock(m.byteTime);
+    m.read(0x10);
+    m.clock(m.byteTime);
+    m.read(0x10);
+    m.clock(m.byteTime);
+    ASSERT_EQ(lg.calls.size(), 3u);
+    EXPECT_EQ(lg.calls[0], "addr 160 1");
+    EXPECT_EQ(lg.calls[1], "read 160 160");
+    EXPECT_EQ(lg.calls[2], "read 160 161");
+}
+
+TEST(Mcf5206eModules, LiveIprShowsMaskedUart)
+{
+    auto b = cfBoard();
+    cfMapWindow(*b);
+    b->iprLive = 1;
+    b->uart.ch[0].uisr = 2;
+    b->uart.ch[0].uimr = 2;
+    EXPECT_EQ(b->read16(kMbar + 0x3A) & (1u << 12), 1u << 12);
+}
+
+TEST(Mcf5206eBatch, LazyTimersMatchPerStep)
+{
+    // A counting loop with a timer interrupt whose handler counts and returns.
+    auto run = [](bool lazy, bool batch) {
+        auto b = cfBoard();
+        b->pages = true;
+        cfMapWindow(*b);
+        b->write8(kMbar + 0x1C, 5 << 2);
+        b->write16(kMbar + 0x36, 0x3DFE);
+        b->write16(kMbar + 0x104, 999);
+        b->write16(kMbar + 0x100, 0x001B);
+        b->setStatusRegister(0x2000);
+        // loop: ADDQ.L #1,D0; BRA loop
+        b->code({0x5280, 0x60FC}, b->pc());
+        // handler: ADDQ.L #1,D1; MOVEQ #2,D2; MOVE.B D2,TER1 (clears REF); RTE
+        b->code({0x5281, 0x7402, 0x13C2, 0x4000, 0x0111, 0x4E73}, cfHandler(29));
+        b->timer.lazy = lazy ? 1 : 0;
+        b->log.clear();
+        b->logging = false;
+        std::vector<std::pair<uint64_t, uint32_t>> trace;
+        uint64_t total = 0;
+        constexpr uint64_t kEnd = 200000;
+        auto stepOnce = [&] {
+            const uint32_t before = b->m68k_cpu.int_mask;
+            total += b->execute();
+            if (b->m68k_cpu.int_mask != before && b->m68k_cpu.int_mask == 5)
+                trace.emplace_back(total, b->pc());
+        };
+        if (!batch) {
+            while (total < kEnd)
+                stepOnce();
+        } else {
+            b->batchMode = 1;
+            while (total < kEnd) {
+                b->batchBudget = b->cyclesUntilModuleEvent();
+                if (b->batchBudget == 0) {
+                    stepOnce();
+                    continue;
+                }
+                b->pendingCycles = 0;
+                uint32_t steps = 0, last = 0;
+                const bool ended = b->runBatch(total, kEnd - total, steps, total, 0xFFFFFFFF, last);
+                b->timer.pending += b->pendingCycles;
+                b->pendingCycles = 0;
+                if (ended) {
+                    const uint32_t before = b->m68k_cpu.int_mask;
+                    total += last;
+                    b->clockPeripherals(last);
+                    if (b->m68k_cpu.int_mask != before && b->m68k_cpu.int_mask == 5)
+                        trace.emplace_back(total, b->pc());
+                }
+            }
+        }
+        return std::make_tuple(trace, b->d(0), b->d(1), cfSave(*b).bytes, b->get32(kCfStack - 8));
+    };
+    const auto perStep = run(false, false);
+    const auto lazy = run(true, false);
+    EXPECT_FALSE(std::get<0>(perStep).empty());
+    EXPECT_EQ(std::get<0>(perStep), std::get<0>(lazy));
+    EXPECT_EQ(std::get<1>(perStep), std::get<1>(lazy));
+    const auto batched = run(true, true);
+    EXPECT_EQ(std::get<0>(batched), std::get<0>(perStep));
+    EXPECT_EQ(std::get<1>(batched), std::get<1>(perStep));
+    EXPECT_EQ(std::get<2>(batched), std::get<2>(perStep));
+    // Registers, module state and SRAM as saved, and the last interrupt frame in memory.
+    EXPECT_EQ(std::get<3>(batched), std::get<3>(lazy));
+    EXPECT_EQ(std::get<4>(batched), std::get<4>(perStep));
+}
+
+TEST(Mcf5206eBatch, StopsAtStepLimitAndAfterWindowWrite)
+{
+    auto b = cfBoard();
+    b->pages = true;
+    b->logging = false;
+    b->code({0x60FE}); // BRA *
+    b->batchMode = 1;
+    b->batchBudget = 0xFFFFFFFF;
+    uint32_t steps = mcf5206e::kStepLimit - 10;
+    uint64_t total = 0;
+    uint32_t last = 0;
+    EXPECT_FALSE(b->runBatch(0, ~0ull, steps, total, 0xFFFFFFFF, last));
+    EXPECT_EQ(steps, mcf5206e::kStepLimit);
+    EXPECT_EQ(b->pendingCycles, 10u * 2);
+    // A register-window write ends the batch and hands over the pending cycles.
+    auto w = cfBoard();
+    w->pages = true;
+    cfMapWindow(*w);
+    w->d(1) = kMbar + 0x1C9;
+    w->code({0x4E71, 0x1281, 0x60FE}, w->pc()); // NOP; MOVE.B D1,(A1)
+    w->a(1) = kMbar + 0x1C9;
+    w->batchMode = 1;
+    w->batchBudget = 1000000;
+    steps = 0;
+    total = 0;
+    EXPECT_TRUE(w->runBatch(0, ~0ull, steps, total, 0xFFFFFFFF, last));
+    EXPECT_EQ(steps, 1u);
+    EXPECT_EQ(w->pendingHanded, 3u);
+    EXPECT_EQ(w->fetchPages[(w->pc() >> 9) & 0xFF].tag, 1u); // flushed
+}
+
+namespace {
+
+std::string cfLoad(mcf5206e& core, const CfSaved& s)
+{
+    SnapshotArchive ar(SnapshotArchive::Load);
+    ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
+    ar.visit(core);
+    ar.finish();
+    if (!ar.failed && ar.position != s.bytes.size())
+        return "trailing bytes";
+    return ar.error;
+}
+
+} // namespace
+
+TEST(Mcf5206eState, FieldListMatchesTheCommittedOne)
+{
+    auto b = cfBoard();
+    EXPECT_EQ(corestate_test::firstSchemaDifference("mcf5206e",
+                                                    corestate_test::schemaText(corestate_test::describe(*b))),
+              "");
+}
+
+// A loop with a timer interrupt, SRAM traffic and a UART byte in flight, saved at several points and
+// loaded into a fresh core: both run on to the same registers, memory and module state.
+TEST(Mcf5206eState, RunsOnAfterLoadAsTheOriginal)
+{
+    auto make = [] {
+        auto b = cfBoard();
+        b->logging = false;
+        cfMapWindow(*b);
+        cfMovec(*b, 0x20000001, 0x0C04);
+        b->write8(kMbar + 0x1C, 5 << 2);
+        b->write16(kMbar + 0x36, 0x3DFE);
+        b->write16(kMbar + 0x104, 777);
+        b->write16(kMbar + 0x100, 0x001B);
+        b->write8(kMbar + 0x148, 0x04); // UART 1 transmitter on
+        b->write8(kMbar + 0x14C, 0x41);
+        b->setStatusRegister(0x2000);
+        b->a(0) = 0x20000000;
+        // loop: ADDQ.L #1,D0; MOVE.L D0,(A0)+; CMPA.L #$20001000,A0; BNE loop; LEA $20000000,A0; BRA loop
+        b->code({0x5280, 0x20C0, 0xB1FC, 0x2000, 0x1000, 0x66F4, 0x41F9, 0x2000, 0x0000, 0x60EC}, b->pc());
+        b->code({0x5281, 0x7402, 0x13C2, 0x4000, 0x0111, 0x4E73}, cfHandler(29));
+        return b;
+    };
+    for (int at : {0, 7, 1000, 4321}) {
+        SCOPED_TRACE(at);
+        auto a = make();
+        for (int i = 0; i < at; ++i)
+            a->execute();
+        const CfSaved saved = cfSave(*a);
+        auto b = std::make_unique<CfBoard>();
+        b->logging = false;
+        std::memcpy(b->mem, a->mem, kCfMemSize);
+        ASSERT_EQ(cfLoad(*b, saved), "");
+        for (int i = 0; i < 20000; ++i) {
+            a->execute();
+            b->execute();
+        }
+        EXPECT_EQ(std::memcmp(b->mem, a->mem, kCfMemSize), 0);
+        EXPECT_EQ(cfSave(*b).bytes, cfSave(*a).bytes);
+        EXPECT_GT(a->d(1), 0u);
+        EXPECT_NE(a->sram[0x10], 0u);
+        EXPECT_EQ(a->pc() >> 12, kCfCode >> 12);
+    }
+}
+
+// The 64 KB lookup table gives the same decode as the plain one and forgets it on every
+// chip-select register write.
+TEST(Mcf5206eDecode, LookupTableFollowsChipSelectWrites)
+{
+    auto b = cfBoard();
+    cfMapWindow(*b);
+    b->sim.lookupOn = 1;
+    b->sim.refillLookup();
+    b->write32(kMbar + 0x68, 0x000F0000); // CSMR0: chip select 0 is the low 1 MB
+    b->write16(kMbar + 0x70, 0x0080);     // CSAR1
+    b->write32(kMbar + 0x74, 0x000F0000); // CSMR1
+    b->write16(kMbar + 0x7A, 0x0801);     // CSCR1: 2 wait states, enabled
+    const uint32_t addresses[] = {0x00000100, 0x00800010, 0x008F0000, 0x00900000};
+    const uint32_t want[] = {0, 1, 1, 255};
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < std::size(addresses); ++i) {
+            SCOPED_TRACE(addresses[i]);
+            EXPECT_EQ(b->chipSelect(addresses[i], 0), want[i]);
+        }
+    EXPECT_EQ(b->sim.lookup[0x0080], 1);
+    b->write16(kMbar + 0x7A, 0x0800); // disabled
+    EXPECT_EQ(b->sim.lookup[0x0080], 254);
+    EXPECT_EQ(b->chipSelect(0x00800010, 0), 255u);
+}
+
+// Pages a board asks to watch record every fast access through the watch pointers; the last SRAM
+// page is never cached.
+TEST(Mcf5206eDecode, WatchedPagesAndSramPages)
+{
+    auto b = cfBoard();
+    b->pages = true;
+    b->watchPages = true;
+    uint32_t lastAddress = 0, lastCs = 0, lastSize = 0;
+    char lastKind = 0;
+    b->watchAddress = &lastAddress;
+    b->watchCs = &lastCs;
+    b->watchSize = &lastSize;
+    b->watchKind = &lastKind;
+    b->batchMode = 1;
+    b->read16(0x5000); // fills the page
+    b->fastWrite16(0x5004, 0xBEEF);
+    EXPECT_EQ(b->get16(0x5004), 0xBEEFu);
+    EXPECT_EQ(lastAddress, 0x5004u);
+    EXPECT_EQ(lastSize, 16u);
+    EXPECT_EQ(lastKind, 'W');
+    // A long at the page's last bytes goes the slow way instead of running past the page.
+    b->log.clear();
+    EXPECT_EQ(b->fastRead32(0x51FE), b->get32(0x51FE));
+    EXPECT_EQ(b->log.size(), 1u);
+    b->rambarBase = 0x20000000;
+    b->rambarValid = 1;
+    b->read8(0x20001E00);
+    EXPECT_EQ(b->dataPages[(0x20001E00 >> 9) & 0xFF].tag, 1u);
+    b->read8(0x20000200);
+    EXPECT_EQ(b->dataPages[(0x20000200 >> 9) & 0xFF].tag, 0x20000200u);
+}
