@@ -851,6 +851,20 @@ bool Cabinet::pickKey(QKeyEvent* event)
     }
     if (k != Qt::Key_Left && k != Qt::Key_Right && k != Qt::Key_Up && k != Qt::Key_Down)
         return false;
+    if (pickKind == 7 && (event->modifiers() & Qt::ControlModifier)) {
+        // Ctrl resizes the ball unit, never below the size its holes can still be told apart at.
+        if (k == Qt::Key_Left)
+            ballUnit.w = std::max(40, ballUnit.w - 4);
+        else if (k == Qt::Key_Right)
+            ballUnit.w += 4;
+        else if (k == Qt::Key_Up)
+            ballUnit.h = std::max(30, ballUnit.h - 4);
+        else
+            ballUnit.h += 4;
+        saveBallUnitGeometry();
+        update();
+        return true;
+    }
     const int step = (event->modifiers() & Qt::ShiftModifier) ? 10 : 1;
     const int dx = k == Qt::Key_Left ? -step : k == Qt::Key_Right ? step : 0;
     const int dy = k == Qt::Key_Up ? -step : k == Qt::Key_Down ? step : 0;
@@ -865,6 +879,15 @@ bool Cabinet::pickKey(QKeyEvent* event)
             refreshAfterRecordEdit(true);
             highlightItem(9, record);
         }
+        return true;
+    }
+    if (pickKind == 7) {
+        if (ballUnit.on) {
+            ballUnit.x += dx;
+            ballUnit.y += dy;
+            saveBallUnitGeometry();
+        }
+        update();
         return true;
     }
     if (pickKind == 8) {

@@ -769,5 +769,7 @@ std::vector<ItemRect> Cabinet::itemRects() const
                        static_cast<int>(i)});
     if (alphaRect.width() > 0)
         out.push_back({alphaRect.x(), alphaRect.y(), alphaRect.width(), alphaRect.height(), 8, 0});
+    if (ballUnit.on)
+        out.push_back({ballUnit.x, ballUnit.y, ballUnit.w, ballUnit.h, 7, 0});
     return out;
 }

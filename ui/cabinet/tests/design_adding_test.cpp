@@ -292,6 +292,24 @@ TEST(CabinetAdding, PickedClassicItemKeys)
     EXPECT_EQ(pressPickKey(*vfd, Qt::Key_Down), 1);
     vfd->storePositionsInLayout();
     EXPECT_EQ(QPoint(vfd->layout.alphaX, vfd->layout.alphaY), QPoint(20, 31));
+
+    // The ball unit: Ctrl resizes it within its floor, arrows move it, Delete never removes it.
+    auto ball = classicCanvas();
+    ball->ballUnit.on = true;
+    ball->ballUnit.x = 300, ball->ballUnit.y = 350, ball->ballUnit.w = 44, ball->ballUnit.h = 32;
+    ASSERT_TRUE(ball->highlightItem(7, 0));
+    EXPECT_EQ(pressPickKey(*ball, Qt::Key_Delete), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pressPickKey(*ball, Qt::Key_Left, Qt::ControlModifier), 1);
+    EXPECT_EQ(ball->ballUnit.w, 40) << "not narrower than 40";
+    EXPECT_EQ(pressPickKey(*ball, Qt::Key_Up, Qt::ControlModifier), 1);
+    EXPECT_EQ(ball->ballUnit.h, 30) << "not lower than 30";
+    EXPECT_EQ(pressPickKey(*ball, Qt::Key_Down, Qt::ControlModifier), 1);
+    EXPECT_EQ(pressPickKey(*ball, Qt::Key_Right, Qt::ControlModifier), 1);
+    EXPECT_EQ(QSize(ball->ballUnit.w, ball->ballUnit.h), QSize(44, 34));
+    EXPECT_EQ(pressPickKey(*ball, Qt::Key_Right, Qt::ShiftModifier), 1);
+    EXPECT_EQ(pressPickKey(*ball, Qt::Key_Up), 1);
+    EXPECT_EQ(QPoint(ball->ballUnit.x, ball->ballUnit.y), QPoint(310, 349));
 }
 
 TEST(CabinetAdding, GridSettingsInTheStore)
