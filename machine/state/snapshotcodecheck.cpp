@@ -19,7 +19,7 @@ namespace {
 #type, sizeof(type), sizeof(type), generated                                                         \
     }
 constexpr SchemaSizeRow kRows[] = {
-    SCHEMA_ROW(TSystem, 64224),
+#include "machine/state/tsystem_generated.inc"
     SCHEMA_ROW(mc6809, 64),
     SCHEMA_ROW(Z20M6809, 72),
     SCHEMA_ROW(mc6800, 176),

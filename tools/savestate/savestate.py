@@ -4,7 +4,7 @@
 Reads tools/savestate/targets.txt: each line names an output stem, a header and the types whose
 `snapshotVisit` overloads go to <stem>.cpp; the rows of `schemaSizeTable` for them go to
 <stem>.inc. Members are visited in declaration order under their own names; pointers and
-references must carry a mark from machine/snapshot/statemarks.h. See docs/SAVESTATE.md.
+references must carry a mark from machine/base/statemarks.h. See docs/SAVESTATE.md.
 
   savestate.py [--root DIR]           regenerate every target
   savestate.py --check [--root DIR]   compare with the committed files; 1 when one is stale

@@ -35,7 +35,9 @@ public:
 void visitDispatchDriver(SnapshotArchive& ar, TSystem& driver)
 {
     auto& d = static_cast<DispatchDriver&>(driver);
+    ar.pushName("^TSystem");
     snapshotVisit(ar, static_cast<TSystem&>(d));
+    ar.popName();
     ar.field("own", d.own);
 }
 

@@ -2,7 +2,7 @@
 // A saved type with every member kind and mark tools/savestate knows; its generated visitor is
 // committed beside it (savestate_fixture_generated.cpp) and its field list in golden/.
 #include "machine/snapshot/snapshotarchive.h"
-#include "machine/snapshot/statemarks.h"
+#include "machine/base/statemarks.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "machine/base/diagswitch.h"
+#include "machine/base/tsystem.h"
 #include "machine/snapshot/snapshotarchive.h"
 #include "machine/state/snapshotcodecheck.h"
 #include "machine/state/tests/savestate_fixture.h"
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -78,7 +81,10 @@ std::string writeFixtureVariant(const std::string& name, const std::string& from
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos)
         s.replace(at, from.size(), to);
-    const std::filesystem::path path = std::filesystem::absolute("savestate_variant_" + name + ".h");
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zendry_savestate_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / ("variant_" + name + ".h");
     std::ofstream(path) << s;
     return path.string();
 }
@@ -233,6 +239,42 @@ TEST(SavestateGenerator, GeneratedRowsCarryTheBuildsSizes)
     };
     std::string list;
     EXPECT_TRUE(snapshotCodeMatchesBuild(rows, list)) << list;
+}
+
+} // namespace
+
+namespace {
+
+class SavestateBareDriver final : public TSystem {
+public:
+    SavestateBareDriver() : TSystem("game.", "", nullptr) {}
+    uint32_t getPC() override { return 0; }
+    uint8_t peekByte(uint32_t) override { return 0; }
+    void pokeByte(uint32_t, uint8_t) override {}
+    int disassemble(uint32_t, char* text, int) override
+    {
+        text[0] = 0;
+        return 1;
+    }
+    void clearNvram() override {}
+};
+
+// The driver base's visitor is generated: its field list is the committed one (the trace ring,
+// the file names and the wired pointers leave no entry).
+TEST(SavestateGenerator, DriverBaseFieldListMatchesTheGoldenOne)
+{
+    SavestateBareDriver driver;
+    SnapshotArchive ar(SnapshotArchive::Describe);
+    snapshotVisit(ar, static_cast<TSystem&>(driver));
+    ASSERT_FALSE(ar.failed) << ar.error;
+    EXPECT_EQ(savestateSchemaText(ar.schema), savestateGolden("TSystem.schm"));
+    EXPECT_EQ(ar.schema.size(), 34u);
+
+    SnapshotArchive constants(SnapshotArchive::Constants);
+    snapshotVisit(constants, static_cast<TSystem&>(driver));
+    ASSERT_EQ(constants.wiredList.size(), 2u);
+    EXPECT_EQ(constants.wiredList[0].path, "ROMList");
+    EXPECT_EQ(constants.wiredList[1].path, "statusHooks");
 }
 
 } // namespace
