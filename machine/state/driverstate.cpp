@@ -1,12 +1,21 @@
 #include "machine/state/driverstate.h"
 
+#include "drivers/tblackbox20.h"
 #include "machine/base/tsystem.h"
+#include "machine/state/blackbox_generated.h"
 
 #include <typeinfo>
 
 namespace {
-// Rows come with the drivers' visitors; none of the landed drivers has one yet.
-const PortableDriverRow* const kNoRows = nullptr;
+template <class D> void visitGenerated(SnapshotArchive& ar, TSystem& driver)
+{
+    snapshotVisit(ar, static_cast<D&>(driver));
+}
+
+// A row comes with a driver's generated visitor (tools/savestate/targets.txt).
+const PortableDriverRow kRows[] = {
+    {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
+};
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)
 {
@@ -20,7 +29,7 @@ const PortableDriverRow* findRow(const TSystem& driver, std::span<const Portable
 
 std::span<const PortableDriverRow> portableDriverTable()
 {
-    return {kNoRows, 0};
+    return kRows;
 }
 
 const char* portableBoardName(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -7,6 +7,8 @@
 #include "cpu/z180.h"
 #include "cpu/z80.h"
 #include "machine/base/tsystem.h"
+#include "machine/state/blackbox_generated.h"
+#include "machine/state/devices_generated.h"
 
 #include <cstdio>
 
@@ -19,6 +21,8 @@ namespace {
 #type, sizeof(type), sizeof(type), generated                                                         \
     }
 constexpr SchemaSizeRow kRows[] = {
+#include "machine/state/blackbox_generated.inc"
+#include "machine/state/devices_generated.inc"
 #include "machine/state/tsystem_generated.inc"
     SCHEMA_ROW(mc6809, 64),
     SCHEMA_ROW(Z20M6809, 72),
