@@ -1,4 +1,6 @@
 #pragma once
+class SnapshotArchive;
+
 // Marks on members of saved types, read by tools/savestate (docs/SAVESTATE.md). They are clang
 // annotations, which the generator's front end sees; a GCC build drops them, so they never
 // change a type's layout or its code.
@@ -29,3 +31,6 @@
 // A value later used as an index or a shift count: a stored value outside [low, high] is refused
 // by the check pass.
 #define ZSTATE_RANGE(low, high) ZSTATE_MARK("state:range:" #low "," #high)
+
+// Inside a class whose saved members are not all public: lets the generated visitor see them.
+#define ZSTATE_VISITOR(type) friend void snapshotVisit(SnapshotArchive& ar, type& o)

@@ -1,8 +1,14 @@
 #include "machine/state/driverstate.h"
 
 #include "drivers/tblackbox20.h"
+#include "drivers/tmpu2.h"
+#include "drivers/tsys83_20.h"
+#include "drivers/tsys85.h"
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
+#include "machine/state/mpu2_generated.h"
+#include "machine/state/sys83_generated.h"
+#include "machine/state/sys85_generated.h"
 
 #include <typeinfo>
 
@@ -15,6 +21,9 @@ template <class D> void visitGenerated(SnapshotArchive& ar, TSystem& driver)
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
+    {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
+    {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
+    {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -9,6 +9,9 @@
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/devices_generated.h"
+#include "machine/state/mpu2_generated.h"
+#include "machine/state/sys83_generated.h"
+#include "machine/state/sys85_generated.h"
 
 #include <cstdio>
 
@@ -23,6 +26,9 @@ namespace {
 constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/blackbox_generated.inc"
 #include "machine/state/devices_generated.inc"
+#include "machine/state/mpu2_generated.inc"
+#include "machine/state/sys83_generated.inc"
+#include "machine/state/sys85_generated.inc"
 #include "machine/state/tsystem_generated.inc"
     SCHEMA_ROW(mc6809, 64),
     SCHEMA_ROW(Z20M6809, 72),
