@@ -85,7 +85,8 @@ public:
     Z20Triacs triacBank;
     Z20Lamps lamps;
     latchWithChangeMask triac; // the classic triac record the host reads
-    std::array<uint8_t, 0x10000> mem{};
+    // RAM is the first 128 bytes; the three program ROMs lie from 0xE800.
+    ZSTATE_RAM("0,128") std::array<uint8_t, 0x10000> mem{};
     int32_t romSize = 0;
     int32_t bbReelType = 0; // 0 triac-driven electromechanical reels, 1 PIA-driven steppers
     int32_t mpu2Triac = 3;  // relay triac number 1-16; anything else: no relay

@@ -93,7 +93,7 @@ public:
     meters meter;
     latchWithChangeMask triac;
     ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
-    std::array<uint8_t, 0x10000> rom{};
+    ZSTATE_CONSTANT std::array<uint8_t, 0x10000> rom{};
     std::array<uint8_t, kRamSize> ram{};
     uint32_t romLoaded = 0;
 

@@ -92,7 +92,7 @@ public:
     latchWithChangeMask triac;
     int32_t irqOption = 0;
     ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
-    std::array<uint8_t, 0x10000> rom{};
+    ZSTATE_CONSTANT std::array<uint8_t, 0x10000> rom{};
     std::array<uint8_t, kRamSize> ram{};
     uint32_t romLoaded = 0;
     int32_t stepCount = 0, irqAcc = 0, watchdog = 0;

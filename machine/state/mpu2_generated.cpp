@@ -44,7 +44,7 @@ void snapshotVisit(SnapshotArchive& ar, TMPU2_20& o)
     ar.pushName("triac");
     ar.visit(o.triac);
     ar.popName();
-    ar.field("mem", o.mem.data(), 65536u);
+    ar.field("mem@0", &o.mem[0], 128u);
     ar.field("romSize", o.romSize);
     ar.field("bbReelType", o.bbReelType);
     ar.field("mpu2Triac", o.mpu2Triac);

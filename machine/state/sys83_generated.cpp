@@ -66,7 +66,7 @@ void snapshotVisit(SnapshotArchive& ar, TSYS83_20& o)
     ar.popName();
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("fx", "wired", savestate_detail::wiredValue(o.fx));
-    ar.field("rom", o.rom.data(), 65536u);
+    savestate_detail::constant(ar, "rom", o.rom);
     ar.field("ram", o.ram.data(), 2048u);
     ar.field("romLoaded", o.romLoaded);
     ar.field("dataLatch", o.dataLatch);

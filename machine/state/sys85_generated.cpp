@@ -70,7 +70,7 @@ void snapshotVisit(SnapshotArchive& ar, TSYS85_20& o)
     ar.field("irqOption", o.irqOption);
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("fx", "wired", savestate_detail::wiredValue(o.fx));
-    ar.field("rom", o.rom.data(), 65536u);
+    savestate_detail::constant(ar, "rom", o.rom);
     ar.field("ram", o.ram.data(), 8192u);
     ar.field("romLoaded", o.romLoaded);
     ar.field("stepCount", o.stepCount);

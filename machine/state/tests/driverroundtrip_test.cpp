@@ -140,6 +140,7 @@ template <class Rig> void checkDriverRoundTrip()
         EXPECT_EQ(saveRoundTripRig(a), saveRoundTripRig(b));
     }
 
+    // No ROM byte enters DATA: no entry is as large as the 64 KiB address space.
     Rig c;
     SnapshotArchive describe(SnapshotArchive::Describe);
     ASSERT_TRUE(visitDriver(describe, *c.d));
@@ -147,6 +148,8 @@ template <class Rig> void checkDriverRoundTrip()
     for (const auto& e : describe.schema)
         text += e.path + ' ' + SnapshotArchive::kindName(e.kind) + ' ' + std::to_string(e.form) + ' ' +
                 std::to_string(e.count) + '\n';
+    for (const auto& e : describe.schema)
+        EXPECT_LT(e.count, 0x10000u) << e.path;
     const std::string name = std::string(Rig::kName) + ".schm";
     std::ifstream in(std::string(SAVESTATE_GOLDEN_DIR) + "/" + name);
     std::stringstream golden;
