@@ -1,5 +1,6 @@
 #include "drivers/tblackbox20.h"
 #include "machine/state/driverstate.h"
+#include "machine/state/tests/stateschema.h"
 
 #include <gtest/gtest.h>
 
@@ -108,21 +109,8 @@ TEST(BlackboxState, TableNamesTheExactClassAndTheFieldListIsTheCommittedOne)
 
     SnapshotArchive ar(SnapshotArchive::Describe);
     ASSERT_TRUE(visitDriver(ar, *a.d));
-    std::string text;
-    for (const auto& e : ar.schema)
-        text += e.path + ' ' + SnapshotArchive::kindName(e.kind) + ' ' + std::to_string(e.form) + ' ' +
-                std::to_string(e.count) + '\n';
-    std::ifstream in(std::string(SAVESTATE_GOLDEN_DIR) + "/TBLACKBOX20.schm");
-    std::stringstream golden;
-    golden << in.rdbuf();
-    if (golden.str() != text) {
-        std::ofstream("TBLACKBOX20.schm.actual") << text;
-        std::istringstream g(golden.str()), t(text);
-        std::string lg, lt;
-        while (std::getline(g, lg) && std::getline(t, lt) && lg == lt) {
-        }
-        ADD_FAILURE() << "first differing entry: " << lt << " (golden: " << lg << ")";
-    }
+    const std::string text = statetest::schemaText(ar.schema);
+    EXPECT_EQ(statetest::goldenDifference("TBLACKBOX20.schm", text), "");
     // The program ROM never enters the field list: only the 128 bytes of RAM.
     EXPECT_NE(text.find("board.mem@0 u8 0 128\n"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include "drivers/tsys85.h"
 #include "machine/base/diagswitch.h"
 #include "machine/state/driverstate.h"
+#include "machine/state/tests/stateschema.h"
 
 #include <gtest/gtest.h>
 
@@ -144,24 +145,11 @@ template <class Rig> void checkDriverRoundTrip()
     Rig c;
     SnapshotArchive describe(SnapshotArchive::Describe);
     ASSERT_TRUE(visitDriver(describe, *c.d));
-    std::string text;
-    for (const auto& e : describe.schema)
-        text += e.path + ' ' + SnapshotArchive::kindName(e.kind) + ' ' + std::to_string(e.form) + ' ' +
-                std::to_string(e.count) + '\n';
     for (const auto& e : describe.schema)
         EXPECT_LT(e.count, 0x10000u) << e.path;
-    const std::string name = std::string(Rig::kName) + ".schm";
-    std::ifstream in(std::string(SAVESTATE_GOLDEN_DIR) + "/" + name);
-    std::stringstream golden;
-    golden << in.rdbuf();
-    if (golden.str() != text) {
-        std::ofstream(name + ".actual") << text;
-        std::istringstream g(golden.str()), t(text);
-        std::string lg, lt;
-        while (std::getline(g, lg) && std::getline(t, lt) && lg == lt) {
-        }
-        ADD_FAILURE() << name << ": first differing entry: " << lt << " (golden: " << lg << ")";
-    }
+    EXPECT_EQ(statetest::goldenDifference(std::string(Rig::kName) + ".schm",
+                                          statetest::schemaText(describe.schema)),
+              "");
 }
 
 TEST(DriverRoundTrip, Mpu2)

@@ -3,6 +3,7 @@
 #include "machine/snapshot/snapshotarchive.h"
 #include "machine/state/snapshotcodecheck.h"
 #include "machine/state/tests/savestate_fixture.h"
+#include "machine/state/tests/stateschema.h"
 
 #include <gtest/gtest.h>
 
@@ -40,23 +41,6 @@ GeneratorRun runSavestateGenerator(const std::string& args)
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
-}
-
-std::string savestateGolden(const std::string& name)
-{
-    std::ifstream in(std::string(SAVESTATE_GOLDEN_DIR) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string savestateSchemaText(const std::vector<SchemaEntry>& schema)
-{
-    std::string t;
-    for (const auto& e : schema)
-        t += e.path + ' ' + SnapshotArchive::kindName(e.kind) + ' ' + std::to_string(e.form) + ' ' +
-             std::to_string(e.count) + '\n';
-    return t;
 }
 
 // The generator needs Debian's libclang bindings: a skip on a developer machine without them,
@@ -105,8 +89,8 @@ TEST(SavestateGenerator, FixtureFieldListMatchesTheGoldenOne)
     SnapshotArchive ar(SnapshotArchive::Describe);
     ar.visit(object);
     ASSERT_FALSE(ar.failed) << ar.error;
-    const std::string golden = savestateGolden("savefixture_Everything.schm");
-    EXPECT_EQ(savestateSchemaText(ar.schema), golden);
+    const std::string golden = statetest::golden("savefixture_Everything.schm");
+    EXPECT_EQ(statetest::schemaText(ar.schema), golden);
 
     SAVESTATE_REQUIRE_GENERATOR();
     const GeneratorRun run = runSavestateGenerator(
@@ -129,7 +113,7 @@ TEST(SavestateGenerator, EditsOfASavedMemberChangeTheFieldList)
         {"retyped", "std::uint16_t word = 0;", "std::uint32_t word = 0;", "word u32 0 1"},
         {"resized", "std::int32_t quad[4] = {};", "std::int32_t quad[5] = {};", "quad i32 0 5"},
     };
-    const std::string golden = savestateGolden("savefixture_Everything.schm");
+    const std::string golden = statetest::golden("savefixture_Everything.schm");
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
         const std::string header = writeFixtureVariant(e.name, e.from, e.to);
@@ -138,6 +122,7 @@ TEST(SavestateGenerator, EditsOfASavedMemberChangeTheFieldList)
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output, golden);
         EXPECT_NE(run.output.find(std::string("\n") + e.changedLine + "\n"), std::string::npos) << run.output;
+        std::filesystem::remove(header);
     }
 }
 
@@ -166,6 +151,7 @@ TEST(SavestateGenerator, UnmarkedMembersFailTheRunNamingThem)
             runSavestateGenerator("--schm savefixture::Everything --header \"" + header + "\"");
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        std::filesystem::remove(header);
     }
 }
 
@@ -267,7 +253,7 @@ TEST(SavestateGenerator, DriverBaseFieldListMatchesTheGoldenOne)
     SnapshotArchive ar(SnapshotArchive::Describe);
     snapshotVisit(ar, static_cast<TSystem&>(driver));
     ASSERT_FALSE(ar.failed) << ar.error;
-    EXPECT_EQ(savestateSchemaText(ar.schema), savestateGolden("TSystem.schm"));
+    EXPECT_EQ(statetest::schemaText(ar.schema), statetest::golden("TSystem.schm"));
     EXPECT_EQ(ar.schema.size(), 34u);
 
     SnapshotArchive constants(SnapshotArchive::Constants);
