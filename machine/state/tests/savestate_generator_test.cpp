@@ -1,6 +1,7 @@
 #include "machine/base/diagswitch.h"
 #include "machine/base/tsystem.h"
 #include "machine/snapshot/snapshotarchive.h"
+#include "machine/state/driverstate.h"
 #include "machine/state/snapshotcodecheck.h"
 #include "machine/state/tests/savestate_fixture.h"
 #include "machine/state/tests/stateschema.h"
