@@ -2,6 +2,7 @@
 // The register side of the MC6850 ACIA: control, status and data registers, the interrupt
 // condition and the character timing that follows from the control register. Held by value by its
 // driver, which moves the characters in and out with that timing.
+#include "machine/base/statemarks.h"
 #include <cstdint>
 
 struct Z20Acia6850 {
@@ -29,8 +30,8 @@ struct Z20Acia6850 {
     uint8_t lastStatus = 0;
     int32_t tickAcc = 0;
     int32_t id = 0;
-    int32_t divBase = 0;   // processor cycles per receive/transmit clock cycle
-    void* txCtx = nullptr; // the driver's, not owned
+    int32_t divBase = 0;                // processor cycles per receive/transmit clock cycle
+    ZSTATE_WIRED void* txCtx = nullptr; // the driver's, not owned
 
     uint8_t read(int rs);
     bool write(int rs, uint8_t value);

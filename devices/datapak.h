@@ -3,6 +3,7 @@
 // frames the program's bytes into messages, checks their checksum, acknowledges them or hands them
 // to the driver's handler, and paces the reply bytes back. Held by value by its driver, which
 // installs the two callbacks and sets `timeout`.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -32,8 +33,8 @@ struct Z20Datapak {
     uint8_t idle = 0;
     int32_t timeout = 0;
 
-    ReplyCallback replyCallback; // not saved
-    Handler handler;             // not saved
+    ZSTATE_NOT_SAVED ReplyCallback replyCallback;
+    ZSTATE_NOT_SAVED Handler handler;
 
     void receiveByte(uint8_t byte, int32_t time);
     void tick(int32_t cycles);

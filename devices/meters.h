@@ -2,6 +2,7 @@
 // Electromechanical meters (16 lines that count a pulse held for 5 ticks) and triac outputs
 // (16 motor and solenoid drivers). Held by value by their driver, which writes the output port
 // and ticks the meters at its own rate.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 
@@ -11,7 +12,7 @@ struct Z20CabinetEffects;
 struct Z20Meters {
     static constexpr uint8_t kPulseTicks = 5;
 
-    StatusHooks* hooks = nullptr; // the machine's; null means the process's own
+    ZSTATE_WIRED StatusHooks* hooks = nullptr; // the machine's; null means the process's own
     uint8_t active = 0;
     uint16_t last = 0;
     uint16_t rising = 0;
@@ -33,7 +34,7 @@ struct Z20Meters {
 };
 
 struct Z20Triacs {
-    StatusHooks* hooks = nullptr; // the machine's; null means the process's own
+    ZSTATE_WIRED StatusHooks* hooks = nullptr; // the machine's; null means the process's own
     uint16_t value = 0;
     uint16_t on = 0;
     uint16_t off = 0;

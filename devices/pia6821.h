@@ -2,6 +2,7 @@
 // The MC6821 PIA: two 8-bit ports with direction registers, two control registers, control lines
 // CA1/CA2 and CB1/CB2 and two interrupt outputs. Held by value by its driver, which reads the
 // per-write change flags right after each write.
+#include "machine/base/statemarks.h"
 #include <cstdint>
 
 struct Z20Pia6821 {
@@ -32,7 +33,7 @@ struct Z20Pia6821 {
     uint8_t irqFlags = 0; // bit 0 IRQA, bit 1 IRQB
     uint8_t irqA = 0;
     uint8_t irqB = 0;
-    uint32_t* irqWord = nullptr; // the driver's interrupt word: bits 2 × id and 2 × id + 1
+    ZSTATE_WIRED uint32_t* irqWord = nullptr; // the driver's interrupt word: bits 2 × id and 2 × id + 1
     uint8_t id = 0;
 
     uint8_t read(int address);

@@ -2,6 +2,7 @@
 // The Intel 8255 PPI in mode 0 (ports A, B and C, C in two nibbles) and the state record of the
 // Intel 8279 keyboard/display controller. Held by value by their driver. Modes 1 and 2 are kept but
 // not run, and a mode set keeps the output latches.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -38,7 +39,7 @@ struct Z20I8279 {
     uint8_t changed = 0;
     uint8_t changedAt = 0;
     uint8_t lastWrite = 0;
-    std::function<void(int address, uint8_t data)> display; // display data to the driver
+    ZSTATE_NOT_SAVED std::function<void(int address, uint8_t data)> display; // display data to the driver
 
     ~Z20I8279();
 };

@@ -2,6 +2,7 @@
 // The stepper-reel bank of the second-generation drivers: up to 10 reels driven by four coil lines
 // each, with the opto bits the program reads back to find each reel's home. Held by value by its
 // driver; the machine object reads the positions to draw the reels.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 
@@ -88,7 +89,7 @@ struct Z20Reels {
     uint32_t active = 0;
     uint32_t now = 0;
     int32_t hasAnimTable = 0;
-    const int32_t* animTable = nullptr; // owned elsewhere
+    ZSTATE_WIRED const int32_t* animTable = nullptr; // owned elsewhere
     int32_t animTableLen = 0;
 
     Z20Reels();

@@ -3,6 +3,7 @@
 // one ACIA, a 64-nibble serial NVRAM and addressable output latches (a PIA port picks the latch
 // bit and its value, a write to a latch's block sets that one bit). TBLACKBOX20 owns the board
 // and every device by value; configureBlackbox builds the whole machine as the loader does.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,7 +32,7 @@ public:
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 
-    TBLACKBOX20* wired = nullptr;
+    ZSTATE_WIRED TBLACKBOX20* wired = nullptr;
     bool peek = false; // the disassembler's reads: straight from memory, no decode
 };
 
@@ -88,11 +89,14 @@ public:
     Z20Triacs triacBank;
     meters meter;
     latchWithChangeMask triac;
-    std::array<uint8_t, 0x10000> mem{};
+    // RAM is the first 128 bytes; the program ROM lies from 0x8000.
+    ZSTATE_RAM("0,128") std::array<uint8_t, 0x10000> mem{};
     std::array<uint8_t, kNvSize> nv{};
     int32_t romSize = 0;
     int32_t bbNVRam = 0, bbReelType = 0, bbSoundType = 0, bbMotorType = 0, bbRelayType = 0, bbTestRunType = 0;
-    uint8_t latchIdx = 0, latchSet = 0, latchMask = 1, latchBit = 0, nibble = 0;
+    // The selected output latch bit, 0-7: an index into the latches and lamps.
+    ZSTATE_RANGE(0, 7) uint8_t latchIdx = 0;
+    uint8_t latchSet = 0, latchMask = 1, latchBit = 0, nibble = 0;
     uint8_t triac1 = 0, triac2 = 0, meterLatch = 0, lampLatch0 = 0, lampLatch8 = 0, misc = 0, reelLatch = 0;
     int16_t toneLevel = 0;
     std::array<uint8_t, 5> digit{};
@@ -108,13 +112,13 @@ public:
     uint64_t cycles64 = 0;
     int32_t stepCount = 0, irqAcc = 0, nmiAcc = 0, emAcc = 0;
     Z20SpeakerStream speaker;
-    Z20CabinetEffects* fx = nullptr;
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
     uint32_t resets = 0;
     uint32_t unmappedReads = 0, unmappedWrites = 0, lampWrites = 0, toneChanges = 0, nvWrites = 0;
 
     // Cabinet inputs.
     std::array<uint8_t, 32> ownMatrix{};
-    uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
 
 private:
     void piaWrite(int reg, uint8_t value);

@@ -4,6 +4,7 @@
 // triac outputs selected seven at a time, electromechanical or stepper reels and a speaker. The
 // driver owns the board and its devices by value and is owned by the machine host;
 // configureMpu2 builds it the way the loader does.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,7 @@ public:
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 
-    TMPU2_20* sys = nullptr;
+    ZSTATE_WIRED TMPU2_20* sys = nullptr;
 };
 
 class TMPU2_20 final : public TSystem {
@@ -76,7 +77,7 @@ public:
     // The machine's switch matrix; the board's own until the configuration points it at the
     // host's.
     std::array<uint8_t, 32> ownMatrix{};
-    uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
 
     MPU2_20 board;
     std::array<Z20Pia6821, 4> pia{};
@@ -84,7 +85,8 @@ public:
     Z20Triacs triacBank;
     Z20Lamps lamps;
     latchWithChangeMask triac; // the classic triac record the host reads
-    std::array<uint8_t, 0x10000> mem{};
+    // RAM is the first 128 bytes; the three program ROMs lie from 0xE800.
+    ZSTATE_RAM("0,128") std::array<uint8_t, 0x10000> mem{};
     int32_t romSize = 0;
     int32_t bbReelType = 0; // 0 triac-driven electromechanical reels, 1 PIA-driven steppers
     int32_t mpu2Triac = 3;  // relay triac number 1-16; anything else: no relay
@@ -105,7 +107,7 @@ public:
     uint16_t triacLast = 0;
     uint64_t cycles64 = 0;
     Z20SpeakerStream speaker;
-    Z20CabinetEffects* fx = nullptr;
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
     uint32_t irqWord = 0; // PIA 0 and PIA 1 interrupt outputs
     uint32_t nmis = 0, irqs = 0, triacTicks = 0, relaySwitches = 0, speakerEdges = 0;
     uint32_t unmappedReads = 0, unmappedWrites = 0;
@@ -119,9 +121,10 @@ private:
     void setCoinLines(uint8_t closed, bool high);
     void logPc();
 
-    std::array<uint16_t, 64> pcRing{};
-    uint32_t pcHead = 0;
-    bool triacSelect = false; // for the select line's log only
+    // The diagnostics' own: not machine state.
+    ZSTATE_NOT_SAVED std::array<uint16_t, 64> pcRing{};
+    ZSTATE_NOT_SAVED uint32_t pcHead = 0;
+    ZSTATE_NOT_SAVED bool triacSelect = false; // for the select line's log only
 };
 
 struct Mpu2Options {

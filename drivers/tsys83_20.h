@@ -3,6 +3,7 @@
 // (the IRQ, the speaker and the ACIA's baud clock), an AY-3-8910 reading the DIP banks, an ACIA to
 // the datapak, and a data latch feeding two channels of addressable latches. TSYS83_20 owns the
 // board and every device by value; configureSys83 builds the whole machine as the loader does.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -34,7 +35,7 @@ public:
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 
-    TSYS83_20* sys = nullptr;
+    ZSTATE_WIRED TSYS83_20* sys = nullptr;
 };
 
 class TSYS83_20 final : public TSystem {
@@ -91,8 +92,8 @@ public:
     Z20CoreStream ayStream, ptmStream;
     meters meter;
     latchWithChangeMask triac;
-    Z20CabinetEffects* fx = nullptr;
-    std::array<uint8_t, 0x10000> rom{};
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
+    ZSTATE_CONSTANT std::array<uint8_t, 0x10000> rom{};
     std::array<uint8_t, kRamSize> ram{};
     uint32_t romLoaded = 0;
 
@@ -111,7 +112,7 @@ public:
 
     // Cabinet inputs.
     std::array<uint8_t, 32> ownMatrix{};
-    uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
     uint8_t dip1 = 0, dip2 = 0;
 
 private:

@@ -4,6 +4,7 @@
 // switches and drives 128 filtered lamps, a serially fed VFD (with a second display model on the
 // same lines), reels, meters with a FIRQ, five coin inhibits and the datapak on a 6850.
 // configureSys85 builds it the way the loader does.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,7 @@ public:
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 
-    TSYS85_20* wired = nullptr;
+    ZSTATE_WIRED TSYS85_20* wired = nullptr;
 };
 
 class TSYS85_20 final : public TSystem {
@@ -71,7 +72,7 @@ public:
     void renderSound(int16_t* out, int count);
 
     std::array<uint8_t, 32> ownMatrix{};
-    uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
     uint8_t dip1 = 0, dip2 = 0;
 
     SYS85_20 board;
@@ -90,8 +91,8 @@ public:
     meters meter;
     latchWithChangeMask triac;
     int32_t irqOption = 0;
-    Z20CabinetEffects* fx = nullptr;
-    std::array<uint8_t, 0x10000> rom{};
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
+    ZSTATE_CONSTANT std::array<uint8_t, 0x10000> rom{};
     std::array<uint8_t, kRamSize> ram{};
     uint32_t romLoaded = 0;
     int32_t stepCount = 0, irqAcc = 0, watchdog = 0;
@@ -103,6 +104,7 @@ public:
              lampWrites = 0, kdcReads = 0, ayWrites = 0;
 
 private:
+    ZSTATE_VISITOR(TSYS85_20);
     uint8_t unmappedRead(uint16_t address);
     void unmappedWrite(uint16_t address, uint8_t value);
     void setTriacs(uint16_t word);
@@ -114,7 +116,7 @@ private:
 
     uint8_t alphaClock = 0;   // the serial clock as last seen
     uint8_t alphaRunning = 0; // the serial link runs (select high)
-    std::vector<int32_t> mixScratch;
+    ZSTATE_NOT_SAVED std::vector<int32_t> mixScratch;
 };
 
 struct Sys85Options {

@@ -3,6 +3,8 @@
 // machine object, which runs it through the step callback the game loader wires and reads only
 // the cycle total kept here. The base holds the bookkeeping that every driver shares: run flags,
 // the debugger's watch block, the instruction trace ring, change counters and file names.
+#include "machine/base/statemarks.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -112,9 +114,10 @@ public:
     bool writebp = false;
     uint32_t write_value_bp = 0xFFFFFFFF;
     uint32_t write_value_mask = 0xFFFFFFFF;
-    uint32_t sts = 0;
+    // The trace ring's write position: an index into the ring.
+    ZSTATE_RANGE(0, TSystem::kTraceEntries - 1) uint32_t sts = 0;
     bool errors = false;
-    std::array<TraceEntry, kTraceEntries> trace{};
+    ZSTATE_NOT_SAVED std::array<TraceEntry, kTraceEntries> trace{};
     bool Stopped = false;
     uint32_t Total_cycles = 0; // wraps; only differences mean anything
     uint32_t Last_cycles = 0;
@@ -125,14 +128,14 @@ public:
     uint32_t sound_updates = 0;
 
 private:
-    std::string basePath_;
-    std::string fileStem_;
+    ZSTATE_NOT_SAVED std::string basePath_;
+    ZSTATE_NOT_SAVED std::string fileStem_;
 
 public:
-    std::vector<std::string>* ROMList = nullptr;
+    ZSTATE_WIRED std::vector<std::string>* ROMList = nullptr;
     int32_t Delay = 0;
     int32_t Delay2 = 0;
-    StatusHooks* statusHooks = nullptr; // null: the process's own
+    ZSTATE_WIRED StatusHooks* statusHooks = nullptr; // null: the process's own
 };
 
 // Reads a binary string whose first character is bit 0: "1" adds the position's weight, any

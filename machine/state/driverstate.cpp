@@ -1,13 +1,30 @@
 #include "machine/state/driverstate.h"
 
+#include "drivers/tblackbox20.h"
+#include "drivers/tmpu2.h"
+#include "drivers/tsys83_20.h"
+#include "drivers/tsys85.h"
 #include "machine/base/tsystem.h"
+#include "machine/state/blackbox_generated.h"
+#include "machine/state/mpu2_generated.h"
+#include "machine/state/sys83_generated.h"
+#include "machine/state/sys85_generated.h"
 
-#include <cstdint>
 #include <typeinfo>
 
 namespace {
-// Rows come with the drivers' visitors; none of the landed drivers has one yet.
-const PortableDriverRow* const kNoRows = nullptr;
+template <class D> void visitGenerated(SnapshotArchive& ar, TSystem& driver)
+{
+    snapshotVisit(ar, static_cast<D&>(driver));
+}
+
+// A row comes with a driver's generated visitor (tools/savestate/targets.txt).
+const PortableDriverRow kRows[] = {
+    {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
+    {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
+    {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
+    {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},
+};
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)
 {
@@ -21,7 +38,7 @@ const PortableDriverRow* findRow(const TSystem& driver, std::span<const Portable
 
 std::span<const PortableDriverRow> portableDriverTable()
 {
-    return {kNoRows, 0};
+    return kRows;
 }
 
 const char* portableBoardName(const TSystem& driver, std::span<const PortableDriverRow> rows)
@@ -49,56 +66,4 @@ bool visitDriver(SnapshotArchive& ar, TSystem& driver, std::span<const PortableD
 bool visitDriver(SnapshotArchive& ar, TSystem& driver)
 {
     return visitDriver(ar, driver, portableDriverTable());
-}
-
-void snapshotVisit(SnapshotArchive& ar, TSystem& s)
-{
-    ar.pushName("^TSystem");
-    if (ar.mode == SnapshotArchive::Constants) {
-        ar.wired("ROMList", "machine", reinterpret_cast<std::uintptr_t>(s.ROMList) != 0);
-        ar.wired("statusHooks", "machine", reinterpret_cast<std::uintptr_t>(s.statusHooks) != 0);
-    }
-    ar.field("Terminated", s.Terminated);
-    ar.field("Suspended", s.Suspended);
-    ar.field("board_type", s.board_type);
-    ar.field("state", s.state);
-    ar.field("in_int", s.in_int);
-    ar.field("bp", s.bp);
-    ar.field("read_bp", s.read_bp);
-    ar.field("read_mask", s.read_mask);
-    ar.field("read_addr", s.read_addr);
-    ar.field("read_value", s.read_value);
-    ar.field("read_count", s.read_count);
-    ar.field("readbp", s.readbp);
-    ar.field("read_value_bp", s.read_value_bp);
-    ar.field("read_value_mask", s.read_value_mask);
-    ar.field("write_bp", s.write_bp);
-    ar.field("write_mask", s.write_mask);
-    ar.field("write_addr", s.write_addr);
-    ar.field("write_value", s.write_value);
-    ar.field("write_count", s.write_count);
-    ar.field("writebp", s.writebp);
-    ar.field("write_value_bp", s.write_value_bp);
-    ar.field("write_value_mask", s.write_value_mask);
-    // The trace ring's write position indexes the ring: refused out of range.
-    std::uint32_t sts = s.sts;
-    const std::uint32_t stored = ar.controlValue("sts", sts);
-    if (ar.reading() && !ar.failed) {
-        if (stored >= static_cast<std::uint32_t>(TSystem::kTraceEntries))
-            ar.fail("value out of range for this system");
-        else if (ar.mode == SnapshotArchive::Load)
-            s.sts = stored;
-    }
-    ar.field("errors", s.errors);
-    ar.field("Stopped", s.Stopped);
-    ar.field("Total_cycles", s.Total_cycles);
-    ar.field("Last_cycles", s.Last_cycles);
-    ar.field("lamp_updates", s.lamp_updates);
-    ar.field("led_updates", s.led_updates);
-    ar.field("alpha_updates", s.alpha_updates);
-    ar.field("reel_updates", s.reel_updates);
-    ar.field("sound_updates", s.sound_updates);
-    ar.field("Delay", s.Delay);
-    ar.field("Delay2", s.Delay2);
-    ar.popName();
 }

@@ -28,6 +28,8 @@ const char* portableBoardName(const TSystem& driver);
 bool visitDriver(SnapshotArchive& ar, TSystem& driver, std::span<const PortableDriverRow> rows);
 bool visitDriver(SnapshotArchive& ar, TSystem& driver);
 
-// The members every driver shares, under "^TSystem". The trace ring and the file names are not
-// state of the machine; the ROM list and the status hooks belong to the machine object (wired).
+// The members every driver shares, visited by a driver's visitor inside "^TSystem"; generated
+// by tools/savestate (machine/state/tsystem_generated.cpp). The trace ring and the file names
+// are not state of the machine; the ROM list and the status hooks belong to the machine object
+// (wired).
 void snapshotVisit(SnapshotArchive& ar, TSystem& system);

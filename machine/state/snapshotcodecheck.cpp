@@ -7,6 +7,11 @@
 #include "cpu/z180.h"
 #include "cpu/z80.h"
 #include "machine/base/tsystem.h"
+#include "machine/state/blackbox_generated.h"
+#include "machine/state/devices_generated.h"
+#include "machine/state/mpu2_generated.h"
+#include "machine/state/sys83_generated.h"
+#include "machine/state/sys85_generated.h"
 
 #include <cstdio>
 
@@ -19,7 +24,12 @@ namespace {
 #type, sizeof(type), sizeof(type), generated                                                         \
     }
 constexpr SchemaSizeRow kRows[] = {
-    SCHEMA_ROW(TSystem, 64224),
+#include "machine/state/blackbox_generated.inc"
+#include "machine/state/devices_generated.inc"
+#include "machine/state/mpu2_generated.inc"
+#include "machine/state/sys83_generated.inc"
+#include "machine/state/sys85_generated.inc"
+#include "machine/state/tsystem_generated.inc"
     SCHEMA_ROW(mc6809, 64),
     SCHEMA_ROW(Z20M6809, 72),
     SCHEMA_ROW(mc6800, 176),

@@ -2,6 +2,7 @@
 // Band-limited synthesis: Z20BlipSynth turns each change of a chip's output level into a
 // windowed-sinc step (16 taps in 64 phases) added into a Z20BlipBuffer, which integrates the steps
 // and reads them out through a one-pole high-pass filter. Owned by a sample stream or a board.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -44,7 +45,7 @@ public:
     std::array<std::int16_t, 516> imp{};
     double volumeUnit = 0.0;
     std::int32_t kernelUnit = 0;
-    Z20BlipBuffer* buf = nullptr;
+    ZSTATE_WIRED Z20BlipBuffer* buf = nullptr;
     std::int32_t lastAmp = 0;
     std::int32_t deltaFactor = 0;
 

@@ -3,6 +3,7 @@
 // Z20CoreStream: each output-level change becomes a band-limited step; a buffer frame is closed
 // every 1/50 s of machine time and its samples are queued for the render path. Owned by a board
 // by value and used on its machine's thread only.
+#include "machine/base/statemarks.h"
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct Z20CoreSound {
     std::uint64_t rd = 0;
     std::int16_t last16 = 0;
     std::int16_t lastSynth = 0;
-    Z20SoundManager* smVol = nullptr;
+    ZSTATE_WIRED Z20SoundManager* smVol = nullptr;
 
     // Sets the stream up for output rate R and chip clock C (cycles per second).
     void init(std::int32_t outputRate, std::int32_t chipClock);

@@ -3,6 +3,7 @@
 // level changes become band-limited steps, read out in 20,000-cycle frames and queued for the
 // host's sound pull. Owned by value by its driver, which reports each level change and clocks it
 // with every step's cycles.
+#include "machine/base/statemarks.h"
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct Z20SpeakerStream {
     uint64_t sndRead = 0; // next sample of sndOut the host takes
     int16_t sndLast16 = 0;
     int16_t sndLastSynth = 0;
-    Z20SoundManager* smVol = nullptr; // gain source; null: unity
+    ZSTATE_WIRED Z20SoundManager* smVol = nullptr; // gain source; null: unity
     int32_t clockRate = 1000000;
     uint32_t framesRendered = 0;
 

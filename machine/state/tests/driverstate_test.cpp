@@ -35,7 +35,9 @@ public:
 void visitDispatchDriver(SnapshotArchive& ar, TSystem& driver)
 {
     auto& d = static_cast<DispatchDriver&>(driver);
+    ar.pushName("^TSystem");
     snapshotVisit(ar, static_cast<TSystem&>(d));
+    ar.popName();
     ar.field("own", d.own);
 }
 
@@ -89,7 +91,7 @@ TEST(DriverState, OnlyTheExactListedTypeHasANameAndIsVisited)
     EXPECT_EQ(l.schema.front().path, "board.^TSystem.Terminated");
     EXPECT_EQ(l.schema.back().path, "board.own");
 
-    // No landed driver has a visitor yet, so the process table names none.
+    // A test class is never in the process table.
     EXPECT_EQ(portableBoardName(listed), nullptr);
 }
 

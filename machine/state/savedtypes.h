@@ -1,0 +1,7 @@
+#pragma once
+// The driver headers tools/savestate reads for the generated visitors of drivers, boards and
+// devices (tools/savestate/targets.txt).
+#include "drivers/tblackbox20.h"
+#include "drivers/tmpu2.h"
+#include "drivers/tsys83_20.h"
+#include "drivers/tsys85.h"

@@ -1,0 +1,170 @@
+// The generated driver visitors of MPU2, SYS83 and SYS85: each machine runs its own test program
+// to some cycle count, is saved and loaded over a fresh machine of its kind, and both run on in
+// step; each field list is the committed one.
+#include "drivers/tmpu2.h"
+#include "drivers/tsys83_20.h"
+#include "drivers/tsys85.h"
+#include "machine/base/diagswitch.h"
+#include "machine/state/driverstate.h"
+#include "machine/state/tests/stateschema.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> roundTripProgram(const std::string& name)
+{
+#ifdef STATE_TEST_PROGRAMS
+    std::ifstream in(std::string(STATE_TEST_PROGRAMS) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+#else
+    (void)name;
+    return {};
+#endif
+}
+
+struct Mpu2RoundTripRig {
+    static constexpr const char* kName = "TMPU2_20";
+    static constexpr const char* kProgram = "mpu2prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TMPU2_20> d = std::make_unique<TMPU2_20>("game.", ".", nullptr);
+    Mpu2HostWiring w;
+    Mpu2RoundTripRig()
+    {
+        Mpu2Options o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        w = configureMpu2(*d, o);
+        d->loadRomImages({std::vector<uint8_t>(0x800, 0x01), roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step() { w.step(); }
+};
+
+struct Sys83RoundTripRig {
+    static constexpr const char* kName = "TSYS83_20";
+    static constexpr const char* kProgram = "sys83prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::array<uint8_t, 2> dips{};
+    std::unique_ptr<TSYS83_20> d = std::make_unique<TSYS83_20>("game.", ".", nullptr);
+    Sys83HostWiring w;
+    Sys83RoundTripRig()
+    {
+        Sys83Options o;
+        o.romImages = {roundTripProgram(kProgram)};
+        o.switchMatrix = matrix.data();
+        o.dips = dips.data();
+        w = configureSys83(*d, o);
+    }
+    void step() { w.step(); }
+};
+
+struct Sys85RoundTripRig {
+    static constexpr const char* kName = "TSYS85_20";
+    static constexpr const char* kProgram = "sys85prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TSYS85_20> d = std::make_unique<TSYS85_20>("game.", ".", nullptr);
+    Sys85HostWiring w;
+    Sys85RoundTripRig()
+    {
+        Sys85Options o;
+        o.switchMatrix = matrix.data();
+        o.dip1 = 0x0F;
+        o.dip2 = 0x30;
+        o.print = false;
+        o.reels.assign(6, Z20LayoutReel{true, 1, 96, 12});
+        w = configureSys85(*d, o);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step() { w.step(); }
+};
+
+template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
+{
+    const uint32_t from = r.d->Total_cycles;
+    while (r.d->Total_cycles - from < cycles)
+        r.step();
+}
+
+template <class Rig> std::vector<uint8_t> saveRoundTripRig(Rig& r, std::vector<SchemaEntry>* schema = nullptr)
+{
+    std::vector<uint8_t> bytes;
+    SnapshotArchive ar(SnapshotArchive::Save);
+    ar.attachOutput(bytes);
+    EXPECT_TRUE(visitDriver(ar, *r.d));
+    EXPECT_FALSE(ar.failed) << ar.error;
+    if (schema)
+        *schema = ar.schema;
+    return bytes;
+}
+
+template <class Rig> void checkDriverRoundTrip()
+{
+    if (roundTripProgram(Rig::kProgram).empty()) {
+        if (vorn::environmentFlag("CI"))
+            FAIL() << "the drivers' test programs were not assembled";
+        GTEST_SKIP() << "the drivers' test programs were not assembled";
+    }
+    {
+        Rig a;
+        EXPECT_STREQ(portableBoardName(*a.d), Rig::kName);
+    }
+    for (const uint32_t cycles : {1u, 4999u, 123457u, 600001u}) {
+        SCOPED_TRACE(cycles);
+        Rig a;
+        runRoundTripRig(a, cycles);
+        std::vector<SchemaEntry> schema;
+        const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+
+        Rig b;
+        runRoundTripRig(b, 3000); // another state to load over
+        SnapshotArchive load(SnapshotArchive::Load);
+        load.attachInput(saved.data(), saved.size(), &schema);
+        ASSERT_TRUE(visitDriver(load, *b.d));
+        ASSERT_FALSE(load.failed) << load.error;
+        EXPECT_EQ(saveRoundTripRig(b), saved);
+
+        runRoundTripRig(a, 200000);
+        runRoundTripRig(b, 200000);
+        EXPECT_EQ(a.d->getPC(), b.d->getPC());
+        EXPECT_EQ(a.d->Total_cycles, b.d->Total_cycles);
+        EXPECT_EQ(saveRoundTripRig(a), saveRoundTripRig(b));
+    }
+
+    // No ROM byte enters DATA: no entry is as large as the 64 KiB address space.
+    Rig c;
+    SnapshotArchive describe(SnapshotArchive::Describe);
+    ASSERT_TRUE(visitDriver(describe, *c.d));
+    for (const auto& e : describe.schema)
+        EXPECT_LT(e.count, 0x10000u) << e.path;
+    EXPECT_EQ(statetest::goldenDifference(std::string(Rig::kName) + ".schm",
+                                          statetest::schemaText(describe.schema)),
+              "");
+}
+
+TEST(DriverRoundTrip, Mpu2)
+{
+    checkDriverRoundTrip<Mpu2RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Sys83)
+{
+    checkDriverRoundTrip<Sys83RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Sys85)
+{
+    checkDriverRoundTrip<Sys85RoundTripRig>();
+}
+
+} // namespace

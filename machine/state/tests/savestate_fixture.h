@@ -1,0 +1,57 @@
+#pragma once
+// A saved type with every member kind and mark tools/savestate knows; its generated visitor is
+// committed beside it (savestate_fixture_generated.cpp) and its field list in golden/.
+#include "machine/base/statemarks.h"
+#include "machine/snapshot/snapshotarchive.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace savefixture {
+
+enum class Lamp : std::uint16_t { Off, On };
+
+struct Inner {
+    std::uint16_t x = 0;
+    std::int32_t y[3] = {};
+};
+
+struct Base {
+    std::uint8_t baseByte = 0;
+};
+
+struct Everything : Base {
+    bool flag = false;
+    std::int8_t s8 = 0;
+    std::uint16_t word = 0;
+    std::int32_t quad[4] = {};
+    std::uint8_t grid[2][3] = {};
+    float ratio = 0;
+    double scale = 0;
+    long along = 0;
+    std::size_t count = 0;
+    Lamp lamp = Lamp::Off;
+    std::vector<std::uint16_t> samples;
+    Inner inner;
+    Inner inners[2];
+    std::uint8_t buffer[8] = {};
+    ZSTATE_INDEX("buffer") std::uint8_t* cursor = nullptr;
+    ZSTATE_NOT_SAVED qlm::rules::RomSpan rom;
+    ZSTATE_ROM_OFFSET("rom") const std::uint8_t* romPointer = nullptr;
+    ZSTATE_OPTIONAL std::unique_ptr<Inner> extra;
+    ZSTATE_WIRED Inner* owner = nullptr;
+    ZSTATE_NOT_SAVED std::function<void()> hook;
+    ZSTATE_NOT_SAVED std::int32_t cache[4] = {};
+    ZSTATE_RAM("16,16;48,8") std::uint8_t memory[64] = {};
+    ZSTATE_CONSTANT std::uint8_t table[4] = {};
+    ZSTATE_RANGE(0, 7) std::uint8_t slot = 0;
+};
+
+} // namespace savefixture
+
+void snapshotVisit(SnapshotArchive& ar, savefixture::Base& o);
+void snapshotVisit(SnapshotArchive& ar, savefixture::Inner& o);
+void snapshotVisit(SnapshotArchive& ar, savefixture::Everything& o);
