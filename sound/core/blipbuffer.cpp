@@ -44,7 +44,7 @@ std::int32_t Z20BlipBuffer::readSamples(std::int16_t* out, std::int32_t max)
 {
     if (buf.empty() || max <= 0)
         return 0;
-    const std::int32_t n = std::min({max, samplesAvailable(), size});
+    const std::int32_t n = std::min({max, samplesAvailable(), held()});
     // Unsigned arithmetic: the integrator wraps like the hardware adder instead of overflowing.
     std::uint32_t a = static_cast<std::uint32_t>(accum);
     for (std::int32_t k = 0; k < n; ++k) {
@@ -63,7 +63,7 @@ void Z20BlipBuffer::removeSamples(std::int32_t n)
 {
     if (buf.empty() || n <= 0)
         return;
-    n = std::min({n, samplesAvailable(), size});
+    n = std::min({n, samplesAvailable(), held()});
     offset -= static_cast<std::uint32_t>(n) << 16;
     const std::size_t remain = std::min<std::size_t>(static_cast<std::size_t>(samplesAvailable()) + kExtra,
                                                      buf.size() - std::size_t(n));

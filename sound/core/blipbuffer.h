@@ -3,6 +3,7 @@
 // windowed-sinc step (16 taps in 64 phases) added into a Z20BlipBuffer, which integrates the steps
 // and reads them out through a one-pole high-pass filter. Owned by a sample stream or a board.
 #include "machine/base/statemarks.h"
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -34,6 +35,12 @@ public:
     // Reads up to max samples through the high-pass filter, clamped to 16 bits, and removes them.
     std::int32_t readSamples(std::int16_t* out, std::int32_t max);
     void removeSamples(std::int32_t count);
+    // The samples the buffer really holds: a restored state can carry a size and a buffer that
+    // disagree, and reading must stay inside the buffer whichever is the smaller.
+    std::int32_t held() const
+    {
+        return std::min(size, static_cast<std::int32_t>(std::min<std::size_t>(buf.size(), INT32_MAX)));
+    }
 };
 
 class Z20BlipSynth {

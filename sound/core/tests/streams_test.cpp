@@ -3,6 +3,7 @@
 #include "sound/core/soundmanager.h"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,21 @@ TEST(BlipBuffer, SizesAndBassShift)
     std::int16_t out[4];
     EXPECT_EQ(none.readSamples(out, 4), 0);
     none.removeSamples(3);
+}
+
+TEST(BlipBuffer, RestoredSizeLargerThanItsBufferReadsOnlyWhatIsHeld)
+{
+    // What a damaged or crafted saved state can leave: a size and an offset past the buffer.
+    Z20BlipBuffer b;
+    b.buf.assign(8, 1 << 14);
+    b.size = 60000;
+    b.offset = 50000u << 16;
+    std::vector<std::int16_t> out(60000);
+    EXPECT_EQ(b.readSamples(out.data(), 60000), 8);
+    EXPECT_EQ(b.samplesAvailable(), 50000 - 8);
+    b.removeSamples(60000);
+    EXPECT_EQ(b.samplesAvailable(), 50000 - 16);
+    EXPECT_EQ(b.buf.size(), 8u);
 }
 
 TEST(BlipSynth, DefaultKernelAtTheStreamVolumeUnit)
