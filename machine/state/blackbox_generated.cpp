@@ -77,6 +77,8 @@ void snapshotVisit(SnapshotArchive& ar, TBLACKBOX20& o)
     ar.field("nvAddr", o.nvAddr);
     ar.field("toneCount", o.toneCount);
     ar.field("tonePeriod", o.tonePeriod);
+    ar.field("fxTimer", o.fxTimer);
+    ar.field("fxMask", o.fxMask);
     ar.field("watchdog", o.watchdog);
     ar.field("triacWord", o.triacWord);
     ar.field("stopReason", o.stopReason);

@@ -580,6 +580,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ay8913& o)
     ar.field("portAChg", o.portAChg);
     ar.field("portBChg", o.portBChg);
     ar.field("level", o.level);
+    ar.field("quiet_", o.quiet_);
+    ar.field("silentState_", o.silentState_);
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20AstraAlpha& o)

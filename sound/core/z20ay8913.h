@@ -1,6 +1,8 @@
 #pragma once
 // AY-3-8910/8913 sound generator, clocked model: the owning board calls step once per processor
 // clock and hands `level` to its sample stream whenever step reports a change. Owned by the board.
+#include "machine/base/statemarks.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -171,6 +173,9 @@ public:
     }
 
 private:
+    // The two run caches below are saved with the chip: a chip loaded over another would
+    // otherwise keep the other's cache and drift from the one that was saved.
+    ZSTATE_VISITOR(Z20Ay8913);
     static constexpr std::int32_t kTick = 8192;
 
     // Clocks known to pass before the next crossing, carried from one run to the next; derived
