@@ -1076,7 +1076,7 @@ void Z20Mcs51::serialCompletion()
     }
 }
 
-void Z20Mcs51::clockPeripherals(int n)
+void Z20Mcs51::clockPeripheralsGeneral(int n)
 {
     // A stopped timer 0 outside mode 3 and a stopped timer 2 count nothing.
     if ((sfr[TCON] & 0x10) || (sfr[TMOD] & 3) == 3)
