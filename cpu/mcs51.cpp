@@ -1040,14 +1040,7 @@ void Z20Mcs51::serialClock()
     const int mode = sfr[SCON] >> 6;
     if (mode != 1 && mode != 3)
         return;
-    const int smod = (sfr[PCON] >> 7) & 1;
-    smodDiv = (smodDiv + 1) & (smod + 1);
-    const uint8_t t2con = (features & F8052) ? sfr[T2CON] : 0;
-    if (!(t2con & 0x10) && smodDiv == 0)
-        ++txClk;
-    if (!(t2con & 0x20) && smodDiv == 0)
-        ++rxClk;
-    serialCompletion();
+    serialBaudTick();
 }
 
 void Z20Mcs51::serialCompletion()

@@ -47,18 +47,7 @@ public:
             if (v > 0xFF) {
                 sfr[TL1] = static_cast<uint8_t>(v + sfr[TH1]);
                 sfr[TCON] = static_cast<uint8_t>(tcon | 0x80);
-                // serialClock for a port known to be in mode 1 or 3.
-                const int smod = (sfr[PCON] >> 7) & 1;
-                smodDiv = (smodDiv + 1) & (smod + 1);
-                if (smodDiv == 0) {
-                    const uint8_t t2con = (features & F8052) ? sfr[T2CON] : 0;
-                    if (!(t2con & 0x10))
-                        ++txClk;
-                    if (!(t2con & 0x20))
-                        ++rxClk;
-                }
-                if (txClk >= 16 || rxClk >= 16)
-                    serialCompletion();
+                serialBaudTick();
             } else {
                 sfr[TL1] = static_cast<uint8_t>(v);
             }
@@ -164,6 +153,21 @@ private:
     void clockTimer2(int cycles);
     void startTransmit(uint8_t value);
     void serialClock();
+    // One tick of the baud clock of a port in mode 1 or 3.
+    void serialBaudTick()
+    {
+        const int smod = (sfr[PCON] >> 7) & 1;
+        smodDiv = (smodDiv + 1) & (smod + 1);
+        if (smodDiv == 0) {
+            const uint8_t t2con = (features & F8052) ? sfr[T2CON] : 0;
+            if (!(t2con & 0x10))
+                ++txClk;
+            if (!(t2con & 0x20))
+                ++rxClk;
+        }
+        if (txClk >= 16 || rxClk >= 16)
+            serialCompletion();
+    }
     void serialCompletion();
 
     uint8_t& reg(int n) { return iram[(sfr[PSW] & 0x18) | n]; }
