@@ -84,6 +84,11 @@ public:
     uint8_t nmi_state = 0;
     uint32_t ea = 0;
     int32_t cycles = 0;
+    // The board's table of plain memory pages, by address >> 8: a non-null entry holds the page's
+    // 256 bytes, which the core reads directly instead of calling read. Only pages whose reads have
+    // no side effect belong in it, and the board withdraws the table while its reads are watched.
+    // Null: every read goes through read. Not part of the processor's state.
+    const uint8_t* const* readPages = nullptr;
 
 protected:
     // Boards are never deleted through a core pointer.

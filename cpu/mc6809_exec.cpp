@@ -84,9 +84,22 @@ struct mc6809::Exec {
     static uint16_t w(uint32_t v) { return static_cast<uint16_t>(v); }
     static uint8_t lo(uint32_t v) { return static_cast<uint8_t>(v); }
 
-    static uint8_t fetch(mc6809& c)
+    [[gnu::always_inline]] static uint8_t rd(mc6809& c, uint16_t a)
     {
-        const uint8_t v = c.read(w(c.pc));
+        if (c.readPages) {
+            if (const uint8_t* page = c.readPages[a >> 8])
+                return page[a & 0xFF];
+        }
+        return c.read(a);
+    }
+    static uint16_t rdWord(mc6809& c, uint16_t a)
+    {
+        const uint16_t hi = rd(c, a);
+        return static_cast<uint16_t>((hi << 8) | rd(c, static_cast<uint16_t>(a + 1)));
+    }
+    [[gnu::always_inline]] static uint8_t fetch(mc6809& c)
+    {
+        const uint8_t v = rd(c, w(c.pc));
         c.pc = (c.pc + 1) & 0xFFFF;
         return v;
     }
@@ -112,7 +125,7 @@ struct mc6809::Exec {
             return fetch(c);
         } else {
             address<M>(c);
-            return c.read(w(c.ea));
+            return rd(c, w(c.ea));
         }
     }
     template <Mode M> static uint16_t operand16(mc6809& c)
@@ -121,7 +134,7 @@ struct mc6809::Exec {
             return fetchWord(c);
         } else {
             address<M>(c);
-            return c.readWord(w(c.ea));
+            return rdWord(c, w(c.ea));
         }
     }
 
@@ -242,12 +255,12 @@ struct mc6809::Exec {
     {
         address<M>(c);
         const uint16_t at = w(c.ea);
-        c.write(at, Op(c, c.read(at)));
+        c.write(at, Op(c, rd(c, at)));
     }
     template <Mode M> static void test(mc6809& c)
     {
         address<M>(c);
-        logic8(c, c.read(w(c.ea)));
+        logic8(c, rd(c, w(c.ea)));
     }
     // Writes without reading the location first.
     template <Mode M> static void clear(mc6809& c)
@@ -374,7 +387,7 @@ struct mc6809::Exec {
     }
     static uint8_t pull8(mc6809& c, uint32_t& sp)
     {
-        const uint8_t v = c.read(w(sp));
+        const uint8_t v = rd(c, w(sp));
         sp = (sp + 1) & 0xFFFF;
         return v;
     }

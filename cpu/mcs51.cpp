@@ -1040,14 +1040,7 @@ void Z20Mcs51::serialClock()
     const int mode = sfr[SCON] >> 6;
     if (mode != 1 && mode != 3)
         return;
-    const int smod = (sfr[PCON] >> 7) & 1;
-    smodDiv = (smodDiv + 1) & (smod + 1);
-    const uint8_t t2con = (features & F8052) ? sfr[T2CON] : 0;
-    if (!(t2con & 0x10) && smodDiv == 0)
-        ++txClk;
-    if (!(t2con & 0x20) && smodDiv == 0)
-        ++rxClk;
-    serialCompletion();
+    serialBaudTick();
 }
 
 void Z20Mcs51::serialCompletion()
@@ -1076,7 +1069,7 @@ void Z20Mcs51::serialCompletion()
     }
 }
 
-void Z20Mcs51::clockPeripherals(int n)
+void Z20Mcs51::clockPeripheralsGeneral(int n)
 {
     // A stopped timer 0 outside mode 3 and a stopped timer 2 count nothing.
     if ((sfr[TCON] & 0x10) || (sfr[TMOD] & 3) == 3)

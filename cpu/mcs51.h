@@ -33,7 +33,28 @@ public:
 
     uint8_t readSfr(uint8_t address);
     void writeSfr(uint8_t address, uint8_t value);
-    void clockPeripherals(int cycles);
+    void clockPeripherals(int cycles)
+    {
+        // The usual set-up of a serial link: timer 0 stopped outside mode 3, timer 1 an
+        // auto-reload baud clock run by TR1 alone, timer 2 stopped, the port in mode 1 or 3. This
+        // does exactly what the general path does for it, without its mode decode.
+        const uint8_t tmod = sfr[TMOD];
+        const uint8_t tcon = sfr[TCON];
+        if ((tcon & 0x50) == 0x40 && (tmod & 0xF0) == 0x20 && (tmod & 3) != 3 && (sfr[SCON] & 0x40) &&
+            !((features & F8052) && (sfr[T2CON] & 0x04))) [[likely]] {
+            t1Cnt = 0;
+            const unsigned v = sfr[TL1] + static_cast<unsigned>(cycles);
+            if (v > 0xFF) {
+                sfr[TL1] = static_cast<uint8_t>(v + sfr[TH1]);
+                sfr[TCON] = static_cast<uint8_t>(tcon | 0x80);
+                serialBaudTick();
+            } else {
+                sfr[TL1] = static_cast<uint8_t>(v);
+            }
+            return;
+        }
+        clockPeripheralsGeneral(cycles);
+    }
     void setPriorities();
 
     // State, in save order.
@@ -67,6 +88,9 @@ public:
     uint8_t bit9 = 0;
     uint8_t taState = 0;
     uint8_t ds320 = 0;
+    // The board's program memory when it is one plain 64 KiB block: instruction fetches read it
+    // directly instead of calling readCode. Null: every fetch calls readCode. Not saved.
+    const uint8_t* codeMemory = nullptr;
     std::array<uint8_t, 256> iram{};
     std::array<uint8_t, 256> sfr{};
     // Disassembler symbol table (built on first use) and text buffers.
@@ -121,6 +145,7 @@ public:
     };
 
 private:
+    void clockPeripheralsGeneral(int cycles);
     void checkInterrupts();
     void executeOpcode(uint8_t op);
     void clockTimer0(int cycles);
@@ -128,6 +153,21 @@ private:
     void clockTimer2(int cycles);
     void startTransmit(uint8_t value);
     void serialClock();
+    // One tick of the baud clock of a port in mode 1 or 3.
+    void serialBaudTick()
+    {
+        const int smod = (sfr[PCON] >> 7) & 1;
+        smodDiv = (smodDiv + 1) & (smod + 1);
+        if (smodDiv == 0) {
+            const uint8_t t2con = (features & F8052) ? sfr[T2CON] : 0;
+            if (!(t2con & 0x10))
+                ++txClk;
+            if (!(t2con & 0x20))
+                ++rxClk;
+        }
+        if (txClk >= 16 || rxClk >= 16)
+            serialCompletion();
+    }
     void serialCompletion();
 
     uint8_t& reg(int n) { return iram[(sfr[PSW] & 0x18) | n]; }
@@ -137,7 +177,11 @@ private:
         sfr[ACC] = v;
         recalcParity = 1;
     }
-    uint8_t fetch() { return readCode(pc++); }
+    uint8_t fetch()
+    {
+        const uint16_t at = pc++;
+        return codeMemory ? codeMemory[at] : readCode(at);
+    }
     uint8_t readDirect(uint8_t a);
     void writeDirect(uint8_t a, uint8_t v);
     uint8_t readIndirect(uint8_t a);

@@ -108,6 +108,34 @@ void M1A::write(uint16_t address, uint8_t value)
     vorn::busWatchWrite(0, 1, address, value, pc);
 }
 
+void M1A::mapReadPages()
+{
+    mappedMemory = memory.data();
+    mappedSrsel = srsel;
+    readPageTable.fill(nullptr);
+    // A block too short for the second page keeps every read on the decode.
+    if (memory.size() < 0x20000)
+        return;
+    for (uint32_t page = 0; page < 0x100; ++page) {
+        const uint32_t at = page << 8;
+        if (at >= 0x2000 && at < 0x2800)
+            continue;
+        const uint32_t offset = srsel && at >= 0x2800 && at < 0xE000 ? 0x10000u + at : at;
+        readPageTable[page] = memory.data() + offset;
+    }
+}
+
+void M1A::selectReadPages()
+{
+    if (vorn::busWatch.readWatch[0] != 0) [[unlikely]] {
+        readPages = nullptr;
+        return;
+    }
+    if (mappedMemory != memory.data() || mappedSrsel != srsel) [[unlikely]]
+        mapReadPages();
+    readPages = readPageTable.data();
+}
+
 uint8_t M1A::unmappedRead(uint16_t address)
 {
     ++unmappedReads;
@@ -337,7 +365,11 @@ void M1A::writeControl(int n, uint8_t value)
             watchdog = kWatchdog;
         }
         break;
-    case 6: srsel = bit; break;
+    case 6:
+        srsel = bit;
+        if (readPages)
+            mapReadPages();
+        break;
     default: unmappedWrite(static_cast<uint16_t>(0x20C0 + n), value, true); break;
     }
 }
@@ -633,6 +665,7 @@ int32_t M1A::step()
     const int32_t carry = irqCarry;
     carrySum += static_cast<uint32_t>(carry);
     irqCarry = 0;
+    selectReadPages();
     const int32_t c = carry + execute();
     reelTimer -= c;
     hopperAcc += c;

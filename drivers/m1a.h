@@ -129,6 +129,12 @@ public:
     uint32_t carrySum = 0;
     // RAM then ROM in one block indexed by the CPU address (page 1 at 0x10000 + address).
     std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
+    // The processor's direct read pages over memory: RAM and ROM (through the srsel page), never
+    // the I/O block. Rebuilt when srsel or the memory block changes; withdrawn while reads are
+    // watched.
+    std::array<const uint8_t*, 256> readPageTable{};
+    const uint8_t* mappedMemory = nullptr;
+    int32_t mappedSrsel = -1;
     TSystem* parent = nullptr;
 
     // What the machine's settings supply: the switch matrix (at least 8 bytes), the key bytes
@@ -179,6 +185,8 @@ public:
     std::function<void(int digit)> ledHook; // an LED digit changed
 
 private:
+    void mapReadPages();
+    void selectReadPages();
     uint8_t unmappedRead(uint16_t address);
     void unmappedWrite(uint16_t address, uint8_t value, bool shortForm);
     void writeReels(int k, uint8_t value);

@@ -27,6 +27,8 @@ public:
 
     int32_t step()
     {
+        // The program block never shrinks below 64 KiB, but it may be replaced between steps.
+        codeMemory = code.size() >= 0x10000 ? code.data() : nullptr;
         int32_t c = execute();
         if (c <= 0)
             c = 1;

@@ -21,6 +21,7 @@
 #include "machine/base/tsystem.h"
 #include "sound/core/corestream.h"
 
+class Sample;
 class TMPU3;
 class Z20SoundManager;
 struct Z20CabinetEffects;
@@ -134,6 +135,8 @@ public:
     static constexpr int kNvramSize = 1024;
 
     MPU3 board;
+    // The machine's sampled-sound engine, bound by the loader (null: none).
+    Sample* sampleEngine = nullptr;
 };
 
 struct Mpu3Options {

@@ -22,6 +22,7 @@
 #include "machine/base/tsystem.h"
 #include "sound/core/speakerstream.h"
 
+class Sample;
 class TBLACKBOX20;
 class Z20SoundManager;
 struct Z20CabinetEffects;
@@ -80,6 +81,8 @@ public:
     static uint8_t optoTable(int position);
 
     BLACKBOX20 board;
+    // The machine's sampled-sound engine, bound by the loader (null: none).
+    Sample* sampleEngine = nullptr;
     Z20Pia6821 pia;
     Z20Acia6850 acia;
     Z20Led leds;

@@ -12,6 +12,7 @@
 #include "drivers/m1adot20.h"
 #include "machine/base/tsystem.h"
 
+class Sample;
 class Z20DebugGate;
 
 class TM1A : public TSystem {
@@ -44,6 +45,9 @@ public:
     std::string statusLine() const;
 
     M1A board;
+    // The machine's sampled-sound engine, bound by the loader (null: none).
+    void setSampleEngine(Sample* engine) { sampleEngine = engine; }
+    Sample* sampleEngine = nullptr;
     M1ADOT20 dot;
     Z20DebugGate* dbgGate = nullptr;
     int32_t dsSliceM = 0, dsSliceD = 0, dsWM = 0, dsWD = 0;

@@ -21,6 +21,7 @@
 #include "machine/base/tsystem.h"
 #include "sound/core/speakerstream.h"
 
+class Sample;
 class TMPU1;
 struct Z20CabinetEffects;
 class Z20SoundManager;
@@ -118,6 +119,8 @@ public:
     uint8_t* matrix = ownMatrix.data();
 
     MPU1_CPU board;
+    // The machine's sampled-sound engine, bound by the loader (null: none).
+    Sample* sampleEngine = nullptr;
     std::array<Z20Pia6821, 2> pia{};
     std::array<Mpu1EmReel, 4> reels{};
     Z20Lamps lamps;

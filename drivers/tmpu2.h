@@ -21,6 +21,7 @@
 #include "machine/base/tsystem.h"
 #include "sound/core/speakerstream.h"
 
+class Sample;
 class TMPU2_20;
 struct Z20CabinetEffects;
 class Z20SoundManager;
@@ -80,6 +81,8 @@ public:
     ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
 
     MPU2_20 board;
+    // The machine's sampled-sound engine, bound by the loader (null: none).
+    Sample* sampleEngine = nullptr;
     std::array<Z20Pia6821, 4> pia{};
     Z20Reels reels;
     Z20Triacs triacBank;

@@ -25,6 +25,7 @@
 #include "sound/core/corestream.h"
 #include "sound/core/z20ay8913.h"
 
+class Sample;
 class TSYS83_20;
 class Z20SoundManager;
 struct Z20CabinetEffects;
@@ -79,6 +80,8 @@ public:
     static uint8_t digitPattern(int value);
 
     SYS83_20 board;
+    // The machine's sampled-sound engine, bound by the loader (null: none).
+    Sample* sampleEngine = nullptr;
     Z20AstraAlpha alpha;
     Z20Reels reels;
     Z20Meters meterBank;

@@ -26,6 +26,7 @@
 #include "sound/core/corestream.h"
 #include "sound/core/z20ay8913.h"
 
+class Sample;
 class TSYS85_20;
 struct Z20CabinetEffects;
 
@@ -76,6 +77,8 @@ public:
     uint8_t dip1 = 0, dip2 = 0;
 
     SYS85_20 board;
+    // The machine's sampled-sound engine, bound by the loader (null: none).
+    Sample* sampleEngine = nullptr;
     Z20BfmAlpha alpha;
     Z20AstraAlpha alpha2;
     Z20Reels reels;

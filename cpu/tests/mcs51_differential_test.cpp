@@ -267,6 +267,18 @@ tw:     nop
         clr tr0
         clr tr1
 )"},
+    {"auto-reload baud clock beside a mode 1 port", R"(
+        mov scon,#0x40
+        mov tmod,#0x20
+        mov th1,#0xfd
+        mov tl1,#0xf8
+        setb tr1
+        mov r7,#40
+tb:     nop
+        djnz r7,tb
+        clr tr1
+        mov 0x40,scon
+)"},
 };
 
 bool loadHex(const fs::path& file, std::vector<uint8_t>& rom)

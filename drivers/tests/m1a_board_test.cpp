@@ -2,10 +2,12 @@
 // few instructions of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "drivers/m1a.h"
+#include "machine/base/buswatch.h"
 
 namespace {
 
@@ -71,6 +73,73 @@ TEST(M1AMap, RomPagesFollowSrsel)
     t.b.writeMemory(0xE000, 0x55);
     EXPECT_EQ(t.b.memory[0xE000], 0x10);
     EXPECT_EQ(t.b.unmappedWrites, before + 1);
+}
+
+namespace {
+
+std::vector<uint16_t> m1aWatchedReads;
+
+void m1aRecordRead(int cpu, bool write, int, uint32_t address, uint32_t, uint32_t, bool)
+{
+    if (cpu == 0 && !write)
+        m1aWatchedReads.push_back(static_cast<uint16_t>(address));
+}
+
+} // namespace
+
+// The processor's own reads (not only the map's) follow srsel from the instruction after the
+// switch, see a replaced memory block, and reach the bus watch while it watches.
+TEST(M1AMap, ProcessorReadsFollowSrselAndTheWatch)
+{
+    // LDA $C000; STA $0100; LDB #1; STB $20C6; LDA $C000; STA $0101; CLR $20C6; LDA $C000;
+    // STA $0102; BRA *
+    const std::vector<uint8_t> program = {0xB6, 0xC0, 0x00, 0xB7, 0x01, 0x00, 0xC6, 0x01, 0xF7, 0x20,
+                                          0xC6, 0xB6, 0xC0, 0x00, 0xB7, 0x01, 0x01, 0x7F, 0x20, 0xC6,
+                                          0xB6, 0xC0, 0x00, 0xB7, 0x01, 0x02, 0x20, 0xFE};
+    struct Case {
+        const char* name;
+        bool watched;
+        bool replaceMemory;
+    };
+    const Case cases[] = {
+        {"unwatched", false, false},
+        {"watched", true, false},
+        {"memory block replaced after a step", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board t;
+        t.put(0xE100, program);
+        t.b.memory[0xC000] = 0x11;
+        t.b.memory[0x1C000] = 0x22;
+        t.b.pc = 0xE100;
+        t.b.step();
+        if (c.replaceMemory) {
+            std::vector<uint8_t> other(t.b.memory);
+            other[0xC000] = 0x33;
+            t.b.memory.swap(other);
+        }
+        m1aWatchedReads.clear();
+        const BusWatch saved = vorn::busWatch;
+        if (c.watched) {
+            vorn::busWatch.readWatch[0] = 1;
+            vorn::busWatch.callback = &m1aRecordRead;
+        }
+        for (int i = 0; i < 10; ++i)
+            t.b.step();
+        vorn::busWatch = saved;
+        EXPECT_EQ(t.b.memory[0x0100], 0x11);
+        EXPECT_EQ(t.b.memory[0x0101], 0x22);
+        EXPECT_EQ(t.b.memory[0x0102], c.replaceMemory ? 0x33 : 0x11);
+        EXPECT_EQ(t.b.pc, 0xE11A);
+        if (c.watched) {
+            // The two later reads of the window and the opcode fetches are all reported.
+            EXPECT_EQ(std::count(m1aWatchedReads.begin(), m1aWatchedReads.end(), 0xC000), 2);
+            EXPECT_EQ(std::count(m1aWatchedReads.begin(), m1aWatchedReads.end(), 0xE111), 1);
+        } else {
+            EXPECT_TRUE(m1aWatchedReads.empty());
+        }
+    }
 }
 
 TEST(M1AMap, AyPortAReadsComplemented)

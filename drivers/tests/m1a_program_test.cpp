@@ -2,6 +2,7 @@
 // dot-matrix (8051) programs, assembled at build time, and run through the host's wiring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "drivers/tm1a.h"
+#include "machine/base/buswatch.h"
 
 namespace {
 
@@ -141,4 +143,52 @@ TEST(M1AProgram, WatchdogResetsFiftyThousandCyclesAfterTheLastKick)
     EXPECT_EQ(r.ram(0x0040), 1);
     r.run(200);
     EXPECT_EQ(r.ram(0x0040), 2); // reset and booted again
+}
+
+namespace {
+
+uint32_t m1aWatchCalls = 0;
+
+void m1aCountWatch(int, bool, int, uint32_t, uint32_t, uint32_t, bool)
+{
+    ++m1aWatchCalls;
+}
+
+} // namespace
+
+// A watched machine reads every byte through the board's decode, an unwatched one straight from
+// its pages: both run the two programs to the same state.
+TEST(M1AProgram, DirectReadsLeaveTheRunAsTheDecodeDoes)
+{
+    M1AProgramRig plain;
+    M1AProgramRig watched;
+    if (!needPrograms(plain) || !needPrograms(watched))
+        return;
+    plain.run(200000);
+    const BusWatch saved = vorn::busWatch;
+    m1aWatchCalls = 0;
+    vorn::busWatch.readWatch = {1, 1};
+    vorn::busWatch.callback = &m1aCountWatch;
+    watched.run(200000);
+    vorn::busWatch = saved;
+    EXPECT_GT(m1aWatchCalls, 100000u);
+
+    const M1A& a = plain.d->board;
+    const M1A& b = watched.d->board;
+    EXPECT_EQ(plain.d->Total_cycles, watched.d->Total_cycles);
+    EXPECT_EQ(a.pc, b.pc);
+    EXPECT_EQ(a.dd, b.dd);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.s, b.s);
+    EXPECT_EQ(a.cc, b.cc);
+    EXPECT_EQ(a.nmiTaken, b.nmiTaken);
+    EXPECT_TRUE(std::equal(a.memory.begin(), a.memory.begin() + M1A::kRamSize, b.memory.begin()));
+    const M1ADOT20& p = plain.d->dot;
+    const M1ADOT20& q = watched.d->dot;
+    EXPECT_EQ(p.pc, q.pc);
+    EXPECT_EQ(p.sfr, q.sfr);
+    EXPECT_EQ(p.iram, q.iram);
+    EXPECT_EQ(p.framesMade, q.framesMade);
+    EXPECT_EQ(p.serialOutCount, q.serialOutCount);
+    EXPECT_GT(p.framesMade, 0u);
 }

@@ -486,6 +486,9 @@ public:
     static constexpr std::array<int32_t, 5> kCoinSwitchesMpu1{8, 9, 10, 11, -1};
     static constexpr std::array<int32_t, 5> kCoinSwitchesFirst{0, 0, 0, 0, 0};
     const int32_t* coinSwitchTable = nullptr;
+    // Bits of the coin mech's input byte that are coin inputs (255: all of them). Boards whose coin
+    // lines share that byte with other inputs narrow it; nothing on these boards reads it yet.
+    uint32_t coinBitMask = 255;
     std::vector<int> defaultSwitches; // closed at every power cycle
     bool analogInput = false;
     uint32_t analogWord = 0; // x in bits 0-15, y in bits 16-30, index bit 0 in bit 31

@@ -70,6 +70,7 @@ bool loadBlackbox(LoadContext& load)
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
     const BlackboxHostWiring w = configureBlackbox(*d, options);
+    d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Blackbox);
     std::fputs(w.message.c_str(), stdout);
     host.cyclesPerSecond = w.clockRate;
     load.ramFileTail = true;

@@ -16,6 +16,7 @@ void clearBranchHooks(MachineHost& h)
     h.keySwitchHook = nullptr;
     h.soundFill2Hook = nullptr;
     h.coinSwitchTable = nullptr;
+    h.coinBitMask = 255;
     h.reelStepsHook = nullptr;
     h.reelDrawPositionHook = nullptr;
     h.configureReelHook = nullptr;

@@ -114,6 +114,13 @@ std::uint32_t m1abCoinPattern(int code, int switchOrKey)
     return (c >> 3 & 1) | (c >> 1 & 2) | (c << 1 & 4) | (c << 3 & 8) | (c & 0x10);
 }
 
+Sample* bindSampleEngine(MachineHost& host, std::string_view system, SampleEngineKind kind)
+{
+    (void)system;
+    (void)kind;
+    return host.sampleEngine();
+}
+
 void initNoteMech(MachineHost& host, int row, int closedMs, int openMs)
 {
     Z20NoteIn& n = host.hostNote;

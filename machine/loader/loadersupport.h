@@ -9,6 +9,7 @@
 #include <vector>
 
 class MachineHost;
+class Sample;
 struct GameFileInfo;
 struct Z20CoinMech;
 
@@ -40,6 +41,19 @@ void initCoinMech(MachineHost& host, int row, int closedMs, int openMs, int gapM
 // have their low nibble reversed and keep bit 4; the rest pass unchanged.
 std::uint32_t m1abCoinPattern(int code, int switchOrKey);
 void initNoteMech(MachineHost& host, int row, int closedMs, int openMs);
+
+// The sound kinds the early boards bind the machine's sampled-sound engine under.
+enum class SampleEngineKind : int {
+    Mpu3 = 1,
+    M1a = 4,
+    Sys85 = 13,
+    Mpu2 = 24, // the MPU1 shares it
+    Sys83 = 28,
+    Blackbox = 40,
+};
+// The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
+// none). Every kind binds the same engine, the one the loader decoded the game's sound into.
+[[nodiscard]] Sample* bindSampleEngine(MachineHost& host, std::string_view system, SampleEngineKind kind);
 
 // The chip clock a platform's sound stream runs at, 0 for a platform without a fixed one.
 std::int32_t fixedSoundClock(std::string_view system);

@@ -47,6 +47,7 @@ bool loadM1ab(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     const M1AHostWiring w = configureM1A(*d, options);
+    d->setSampleEngine(bindSampleEngine(host, load.entry.system, SampleEngineKind::M1a));
     host.cyclesPerSecond = w.clockRate;
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
@@ -61,6 +62,7 @@ bool loadM1ab(LoadContext& load)
     installReelBankHooks(host, d->board.z20reels);
     initCoinMech(host, kM1aCoinByte, kM1aCoinPulseMs, kM1aCoinGapMs, 0);
     host.coinSwitchTable = MachineHost::kCoinSwitchesPlain.data();
+    host.coinBitMask = 0;
     host.buttonHook = [&host](int code, int switchOrKey, int) {
         return host.hostMech.insertCoin(m1abCoinPattern(code, switchOrKey), switchOrKey);
     };

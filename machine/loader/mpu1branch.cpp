@@ -5,6 +5,7 @@
 
 #include "drivers/tmpu1.h"
 #include "machine/host/machinehost.h"
+#include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 
 #include <cstdio>
@@ -68,6 +69,7 @@ bool loadMpu1(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     const Mpu1HostWiring w = configureMpu1(*d, options);
+    d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu2);
     host.cyclesPerSecond = w.clockRate;
 
     host.lampModel = w.lamps;

@@ -182,6 +182,7 @@ bool loadMpu2(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     const Mpu2HostWiring w = configureMpu2(*d, options);
+    d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu2);
     host.cyclesPerSecond = w.clockRate;
 
     host.lampModel = w.lamps;

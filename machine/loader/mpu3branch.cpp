@@ -72,6 +72,7 @@ bool loadMpu3(LoadContext& load)
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
     const Mpu3HostWiring w = configureMpu3(*d, options);
+    d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu3);
     host.cyclesPerSecond = w.clockRate;
     load.clearNvramOnFreshStart = true;
 

@@ -78,6 +78,7 @@ bool loadSys83(LoadContext& load)
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
     const Sys83HostWiring w = configureSys83(*d, options);
+    d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Sys83);
     host.cyclesPerSecond = w.clockRate;
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;

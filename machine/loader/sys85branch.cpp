@@ -68,6 +68,7 @@ bool loadSys85(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     const Sys85HostWiring w = configureSys85(*d, options);
+    d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Sys85);
     host.cyclesPerSecond = w.clockRate;
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
