@@ -103,18 +103,16 @@ bool loadMpu4Classic(LoadContext& load)
     TMPU4* d = driver.get();
 
     LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
+    std::uint8_t* dips = loadDipBanks(load);
     Mpu4ClassicConfig config;
     config.hopperType = load.config.hopperType;
     config.extenderType = load.config.extenderType;
     config.reelType = load.config.reelType;
     config.ledType = load.config.ledType;
     config.soundType = load.config.soundType;
-    config.dip1 = state.dips[0];
-    config.dip2 = state.dips[1];
-    config.dip3 = state.dips[2];
+    config.dip1 = dips[0];
+    config.dip2 = dips[1];
+    config.dip3 = dips[2];
     // The switch inversion of the AUX inputs is the layout's, as on the second-generation board.
     if (load.layout)
         config.inversion = static_cast<uint8_t>(tamb::tagValue(*load.layout, kTagAuxInvert, 0) & 3);
@@ -199,12 +197,10 @@ bool loadScorpion2Classic(LoadContext& load)
     TSCORPION2* d = driver.get();
 
     LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
+    std::uint8_t* dips = loadDipBanks(load);
     Scorpion2ClassicConfig config;
-    config.dip1 = state.dips[0];
-    config.dip2 = state.dips[1];
+    config.dip1 = dips[0];
+    config.dip2 = dips[1];
     config.engine = host.sampleEngine();
     config.sampledSound = load.config.soundDecoded;
     configureScorpion2Classic(*d, config, host.matrix());

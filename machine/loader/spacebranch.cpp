@@ -43,19 +43,16 @@ bool loadSpace(LoadContext& load)
     TSPACE* d = driver.get();
 
     // The board keeps a pointer to the DIP banks: they live with the machine, not this load.
-    LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
+    std::uint8_t* dips = loadDipBanks(load);
     SpaceOptions options;
     options.switchMatrix = host.matrix();
-    options.dips = state.dips.data();
+    options.dips = dips;
     options.loadNow = false; // the loader's own steps load the ROMs and reset the board
     const SpaceHostWiring w = configureSpace(*d, options);
     host.cyclesPerSecond = w.clockRate;
 
     // The cabinet key is bit 7 of DIP bank 2: each change of the key flips it.
-    std::uint8_t* bank2 = &state.dips[1];
+    std::uint8_t* bank2 = &dips[1];
     host.doorOpen = false;
     host.keySwitchHook = [bank2](bool) { *bank2 ^= kSpaceDoorBit; };
 
