@@ -26,17 +26,6 @@ constexpr int kDm01DefaultSwitch = 64;
 constexpr int kTagDm01Switch = 52;
 constexpr int kTagAuxInvert = 23;
 
-// The classic lamp record as the machine's classic lamp array: lit or not, and time lit.
-void mirrorClassicLamps(const lamps& from, ClassicLampArray& to)
-{
-    for (std::size_t n = 0; n < to.on.size(); ++n) {
-        const bool lit = from.lamp[n] != 0;
-        to.on[n] = lit ? 1 : 0;
-        if (lit && to.onTime[n] < 0xFFFF)
-            ++to.onTime[n];
-    }
-}
-
 // A display cell as the machine draws it: codes 1-31 are the letters of the 6-bit set.
 int classicAlphaChar(int32_t cell)
 {
@@ -71,6 +60,16 @@ void resetMpu4ClassicPods(MPU4& b)
 }
 
 } // namespace
+
+void mirrorClassicLamps(const lamps& from, ClassicLampArray& to)
+{
+    for (std::size_t n = 0; n < to.on.size(); ++n) {
+        const bool lit = from.lamp[n] != 0;
+        to.on[n] = lit ? 1 : 0;
+        if (lit && to.onTime[n] < 0xFFFF)
+            ++to.onTime[n];
+    }
+}
 
 std::string scorpion2ClassicStatusLine(const TSCORPION2& d)
 {

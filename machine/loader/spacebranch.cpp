@@ -23,15 +23,6 @@ constexpr uint8_t kSpaceDoorBit = 0x80;
 struct SpaceLampMirror {
     ClassicLampArray array;
     int steps = 0;
-    void refresh(const lamps& l)
-    {
-        for (std::size_t n = 0; n < array.on.size(); ++n) {
-            const bool lit = l.lamp[n] != 0;
-            array.on[n] = lit ? 1 : 0;
-            if (lit && array.onTime[n] < UINT16_MAX)
-                ++array.onTime[n];
-        }
-    }
 };
 
 } // namespace
@@ -65,7 +56,7 @@ bool loadSpace(LoadContext& load)
             board->step();
             if (++mirror->steps >= kSpaceLampMirrorSteps) {
                 mirror->steps = 0;
-                mirror->refresh(board->lamps);
+                mirrorClassicLamps(board->lamps, mirror->array);
             }
         },
         w.reset);
