@@ -10,6 +10,8 @@
 #include "cpu/z80.h"
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 
 void snapshotVisit(SnapshotArchive& ar, mc6809& cpu)
 {
@@ -110,6 +112,13 @@ template <class T> void rangedField(SnapshotArchive& ar, std::string_view name, 
     }
     if (ar.mode == SnapshotArchive::Load)
         member = value;
+}
+// Same-typed members saved one after another under their names, in the order listed.
+template <class T>
+void namedFields(SnapshotArchive& ar, std::initializer_list<std::pair<const char*, T*>> fields)
+{
+    for (auto [name, v] : fields)
+        ar.field(name, *v);
 }
 } // namespace
 
@@ -416,32 +425,12 @@ void snapshotVisit(SnapshotArchive& ar, serial_module& m)
     ar.field("sendDelayACyc", m.sendDelayACyc);
     ar.field("txbCyc", m.txbCyc);
     ar.field("mcr", m.mcr);
-    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"ilr", &m.ilr},
-                           {"ivr", &m.ivr},
-                           {"acr", &m.acr},
-                           {"ipcr", &m.ipcr},
-                           {"ier", &m.ier},
-                           {"isr", &m.isr},
-                           {"opcr", &m.opcr},
-                           {"op", &m.op},
-                           {"ip", &m.ip},
-                           {"mr2a", &m.mr2a},
-                           {"mr2b", &m.mr2b},
-                           {"mr1a", &m.mr1a},
-                           {"mr1b", &m.mr1b},
-                           {"csra", &m.csra},
-                           {"csrb", &m.csrb},
-                           {"sra", &m.sra},
-                           {"srb", &m.srb},
-                           {"cra", &m.cra},
-                           {"crb", &m.crb},
-                           {"tba", &m.tba},
-                           {"tbb", &m.tbb},
-                           {"rba", &m.rba},
-                           {"rbb", &m.rbb},
-                           {"rtsa", &m.rtsa},
-                           {"rtsb", &m.rtsb}})
-        ar.field(name, *v);
+    namedFields<std::uint8_t>(
+        ar, {{"ilr", &m.ilr},   {"ivr", &m.ivr},   {"acr", &m.acr},   {"ipcr", &m.ipcr}, {"ier", &m.ier},
+             {"isr", &m.isr},   {"opcr", &m.opcr}, {"op", &m.op},     {"ip", &m.ip},     {"mr2a", &m.mr2a},
+             {"mr2b", &m.mr2b}, {"mr1a", &m.mr1a}, {"mr1b", &m.mr1b}, {"csra", &m.csra}, {"csrb", &m.csrb},
+             {"sra", &m.sra},   {"srb", &m.srb},   {"cra", &m.cra},   {"crb", &m.crb},   {"tba", &m.tba},
+             {"tbb", &m.tbb},   {"rba", &m.rba},   {"rbb", &m.rbb},   {"rtsa", &m.rtsa}, {"rtsb", &m.rtsb}});
     ar.field("messageA", m.messageA);
     ar.field("messageB", m.messageB);
     arrayField(ar, "bufferA", m.bufferA);
@@ -450,15 +439,14 @@ void snapshotVisit(SnapshotArchive& ar, serial_module& m)
     arrayField(ar, "bufferB", m.bufferB);
     rangedField<std::uint8_t>(ar, "lenB", m.lenB, 0, serial_module::kBuffer);
     arrayField(ar, "send_buffB", m.send_buffB);
-    for (auto [name, v] : {std::pair<const char*, bool*>{"RxA", &m.RxA},
+    namedFields<bool>(ar, {{"RxA", &m.RxA},
                            {"RxB", &m.RxB},
                            {"TxA", &m.TxA},
                            {"TxB", &m.TxB},
                            {"transmitA", &m.transmitA},
                            {"delayA", &m.delayA},
                            {"transmitB", &m.transmitB},
-                           {"delayB", &m.delayB}})
-        ar.field(name, *v);
+                           {"delayB", &m.delayB}});
     ar.field("txa", m.txa);
     ar.field("txb", m.txb);
     rangedField<std::uint8_t>(ar, "buffposA", m.buffposA, 0, serial_module::kBuffer);
@@ -542,44 +530,42 @@ void snapshotVisit(SnapshotArchive& ar, timer307& m)
 
 void snapshotVisit(SnapshotArchive& ar, serial307& m)
 {
-    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"umr1", &m.umr1},
-                           {"umr2", &m.umr2},
-                           {"usr", &m.usr},
-                           {"ucsr", &m.ucsr},
-                           {"ucr", &m.ucr},
-                           {"urb", &m.urb},
-                           {"utb", &m.utb},
-                           {"uipcr", &m.uipcr},
-                           {"uacr", &m.uacr},
-                           {"uisr", &m.uisr},
-                           {"uimr", &m.uimr},
-                           {"ubg1", &m.ubg1},
-                           {"ubg2", &m.ubg2},
-                           {"uivr", &m.uivr},
-                           {"uip", &m.uip},
-                           {"uop", &m.uop}})
-        ar.field(name, *v);
+    namedFields<std::uint8_t>(ar, {{"umr1", &m.umr1},
+                                   {"umr2", &m.umr2},
+                                   {"usr", &m.usr},
+                                   {"ucsr", &m.ucsr},
+                                   {"ucr", &m.ucr},
+                                   {"urb", &m.urb},
+                                   {"utb", &m.utb},
+                                   {"uipcr", &m.uipcr},
+                                   {"uacr", &m.uacr},
+                                   {"uisr", &m.uisr},
+                                   {"uimr", &m.uimr},
+                                   {"ubg1", &m.ubg1},
+                                   {"ubg2", &m.ubg2},
+                                   {"uivr", &m.uivr},
+                                   {"uip", &m.uip},
+                                   {"uop", &m.uop}});
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20Uart307& m)
 {
-    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"umr1", &m.umr1},
-                           {"umr2", &m.umr2},
-                           {"usr", &m.usr},
-                           {"ucsr", &m.ucsr},
-                           {"ucr", &m.ucr},
-                           {"utb", &m.utb},
-                           {"uipcr", &m.uipcr},
-                           {"uacr", &m.uacr},
-                           {"uisr", &m.uisr},
-                           {"uimr", &m.uimr},
-                           {"ubg1", &m.ubg1},
-                           {"ubg2", &m.ubg2},
-                           {"uivr", &m.uivr},
-                           {"uip", &m.uip},
-                           {"op", &m.op},
-                           {"ptr", &m.ptr}})
-        ar.field(name, *v);
+    namedFields<std::uint8_t>(ar, {{"umr1", &m.umr1},
+                                   {"umr2", &m.umr2},
+                                   {"usr", &m.usr},
+                                   {"ucsr", &m.ucsr},
+                                   {"ucr", &m.ucr},
+                                   {"utb", &m.utb},
+                                   {"uipcr", &m.uipcr},
+                                   {"uacr", &m.uacr},
+                                   {"uisr", &m.uisr},
+                                   {"uimr", &m.uimr},
+                                   {"ubg1", &m.ubg1},
+                                   {"ubg2", &m.ubg2},
+                                   {"uivr", &m.uivr},
+                                   {"uip", &m.uip},
+                                   {"op", &m.op},
+                                   {"ptr", &m.ptr}});
     ar.field("flags", m.flags);
     arrayField(ar, "txLog", m.txLog);
     ar.field("rxEnabled", m.rxEnabled);
@@ -593,30 +579,24 @@ void snapshotVisit(SnapshotArchive& ar, Z20Uart307& m)
 
 void snapshotVisit(SnapshotArchive& ar, mbus_module& m)
 {
-    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"madr", &m.madr},
-                           {"mfdr", &m.mfdr},
-                           {"mbcr", &m.mbcr},
-                           {"mbsr", &m.mbsr},
-                           {"mbdr", &m.mbdr}})
-        ar.field(name, *v);
+    namedFields<std::uint8_t>(
+        ar, {{"madr", &m.madr}, {"mfdr", &m.mfdr}, {"mbcr", &m.mbcr}, {"mbsr", &m.mbsr}, {"mbdr", &m.mbdr}});
     ar.field("ticks", m.ticks);
     ar.field("timer", m.timer);
-    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"interrupt", &m.interrupt},
-                           {"start", &m.start},
-                           {"rxack", &m.rxack},
-                           {"calling", &m.calling},
-                           {"rw", &m.rw},
-                           {"data", &m.data}})
-        ar.field(name, *v);
+    namedFields<std::uint8_t>(ar, {{"interrupt", &m.interrupt},
+                                   {"start", &m.start},
+                                   {"rxack", &m.rxack},
+                                   {"calling", &m.calling},
+                                   {"rw", &m.rw},
+                                   {"data", &m.data}});
     ar.field("state", m.state);
     ar.field("current_block", m.current_block);
     ar.field("current_addr", m.current_addr);
-    for (auto [name, v] : {std::pair<const char*, std::uint8_t*>{"z20men", &m.z20men},
-                           {"z20zid", &m.z20zid},
-                           {"z20rw", &m.z20rw},
-                           {"z20data", &m.z20data},
-                           {"z20state", &m.z20state}})
-        ar.field(name, *v);
+    namedFields<std::uint8_t>(ar, {{"z20men", &m.z20men},
+                                   {"z20zid", &m.z20zid},
+                                   {"z20rw", &m.z20rw},
+                                   {"z20data", &m.z20data},
+                                   {"z20state", &m.z20state}});
     ar.field("z20index", m.z20index);
 }
 

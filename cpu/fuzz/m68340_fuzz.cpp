@@ -1,48 +1,15 @@
 // Any sequence of window accesses, received bytes, reply frames and module clocks must keep the
 // 68340's modules inside their buffers: FIFO counts, link and reply positions, collected lengths.
+#include "cpu/fuzz/ram64k68k.h"
 #include "cpu/mc68340.h"
 
-#include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-class FuzzBoard340 final : public mc68340 {
-public:
-    std::array<uint8_t, 0x10000> mem{};
-    uint8_t busReadProgram8(uint32_t a, uint32_t) override { return mem[a & 0xFFFF]; }
-    uint16_t busReadProgram16(uint32_t a, uint32_t) override { return r16(a); }
-    uint32_t busReadProgram32(uint32_t a, uint32_t) override { return r16(a) << 16 | r16(a + 2); }
-    uint16_t busReadOpcode16(uint32_t a, uint32_t) override { return r16(a); }
-    void busWrite8(uint32_t a, uint8_t v, uint32_t) override { mem[a & 0xFFFF] = v; }
-    void busWrite16(uint32_t a, uint16_t v, uint32_t) override
-    {
-        mem[a & 0xFFFF] = static_cast<uint8_t>(v >> 8);
-        mem[(a + 1) & 0xFFFF] = static_cast<uint8_t>(v);
-    }
-    void busWrite32(uint32_t a, uint32_t v, uint32_t cs) override
-    {
-        busWrite16(a, static_cast<uint16_t>(v >> 16), cs);
-        busWrite16(a + 2, static_cast<uint16_t>(v), cs);
-    }
-    uint8_t busReadData8(uint32_t a, uint32_t) override { return mem[a & 0xFFFF]; }
-    uint16_t busReadData16(uint32_t a, uint32_t) override { return r16(a); }
-    uint32_t busReadData32(uint32_t a, uint32_t) override { return r16(a) << 16 | r16(a + 2); }
-
-private:
-    uint32_t r16(uint32_t a) const
-    {
-        return static_cast<uint32_t>(mem[a & 0xFFFF] << 8 | mem[(a + 1) & 0xFFFF]);
-    }
-};
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+using FuzzBoard340 = fuzz68k::Ram64k<mc68340>;
+using fuzz68k::check;
 
 constexpr uint32_t kFuzzWindow = 0x00FFF000;
 

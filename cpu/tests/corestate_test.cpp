@@ -3,6 +3,7 @@
 #include "cpu/corestate.h"
 #include "cpu/mc6800.h"
 #include "cpu/mcs51.h"
+#include "cpu/tests/corestate_roundtrip.h"
 #include "cpu/tests/corestate_schema.h"
 #include "cpu/tests/m68000_board.h"
 #include "cpu/tests/mc6809_testboard.h"
@@ -20,33 +21,6 @@
 #include <vector>
 
 namespace {
-
-struct CoreSaved {
-    std::vector<std::uint8_t> bytes;
-    std::vector<SchemaEntry> schema;
-};
-
-template <class Core> CoreSaved saveCore(Core& core)
-{
-    CoreSaved s;
-    SnapshotArchive ar(SnapshotArchive::Save);
-    ar.attachOutput(s.bytes);
-    ar.visit(core);
-    EXPECT_FALSE(ar.failed) << ar.error;
-    s.schema = ar.schema;
-    return s;
-}
-
-template <class Core> std::string loadCore(std::uint32_t mode, Core& core, const CoreSaved& s)
-{
-    SnapshotArchive ar(mode);
-    ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
-    ar.visit(core);
-    ar.finish();
-    if (!ar.failed && ar.position != s.bytes.size())
-        return "trailing bytes";
-    return ar.error;
-}
 
 // A loop that keeps changing registers and memory: a running sum over a table with MUL, so that
 // a register or flag lost in the round trip shows in the memory soon after.

@@ -55,12 +55,7 @@ public:
 
     void start()
     {
-        put32(0, kStack307);
-        put32(4, kCode307);
-        for (uint32_t v = 2; v < 256; ++v) {
-            put32(v * 4, handler307(v));
-            put16(handler307(v), 0x4E73); // RTE
-        }
+        rteVectors(kStack307, kCode307, kHandlers307);
         reset();
         setCcr(0);
         log.clear();

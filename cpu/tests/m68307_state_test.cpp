@@ -2,52 +2,22 @@
 // loaded into a fresh processor over the same memory, it runs on exactly like the original; its
 // field list is the committed one; a prescaler of 0 is refused.
 #include "cpu/corestate.h"
+#include "cpu/tests/corestate_roundtrip.h"
 #include "cpu/tests/corestate_schema.h"
 #include "cpu/tests/m68307_board.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
 
 using namespace m68307test;
 
 namespace {
 
-struct Saved307 {
-    std::vector<std::uint8_t> bytes;
-    std::vector<SchemaEntry> schema;
-};
-
-Saved307 save307(Board307& b)
-{
-    Saved307 s;
-    SnapshotArchive ar(SnapshotArchive::Save);
-    ar.attachOutput(s.bytes);
-    ar.visit(static_cast<mc68307&>(b));
-    EXPECT_FALSE(ar.failed) << ar.error;
-    s.schema = ar.schema;
-    return s;
-}
-
-std::string load307(Board307& b, const Saved307& s)
-{
-    SnapshotArchive ar(SnapshotArchive::Load);
-    ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
-    ar.visit(static_cast<mc68307&>(b));
-    ar.finish();
-    return ar.error;
-}
-
 std::unique_ptr<Board307> bootBoard307()
 {
     auto b = std::make_unique<Board307>();
-    std::ifstream in(std::string(M68K_TEST_PROGRAMS) + "/m68307_boot.bin", std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(bytes.empty());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        b->put8(static_cast<uint32_t>(i), static_cast<uint8_t>(bytes[i]));
+    EXPECT_TRUE(b->loadImage(std::string(M68K_TEST_PROGRAMS) + "/m68307_boot.bin"));
     b->logging = false;
     b->reset();
     return b;
@@ -62,14 +32,14 @@ TEST(Mc68307State, RunsOnAfterLoadAsTheOriginal)
         auto a = bootBoard307();
         for (int i = 0; i < at; ++i)
             a->execute();
-        const Saved307 saved = save307(*a);
+        const CoreSaved saved = saveCore(static_cast<mc68307&>(*a));
         auto b = bootBoard307();
         std::memcpy(b->mem, a->mem, 1u << 24);
-        ASSERT_EQ(load307(*b, saved), "");
+        ASSERT_EQ(loadCore(SnapshotArchive::Load, static_cast<mc68307&>(*b), saved), "");
         for (int i = 0; i < 30000; ++i)
             ASSERT_EQ(a->execute(), b->execute()) << i;
         EXPECT_EQ(std::memcmp(b->mem, a->mem, 1u << 24), 0);
-        EXPECT_EQ(save307(*b).bytes, save307(*a).bytes);
+        EXPECT_EQ(saveCore(static_cast<mc68307&>(*b)).bytes, saveCore(static_cast<mc68307&>(*a)).bytes);
         EXPECT_GT(a->get32(0x100000), 0u) << "the timer interrupt ran";
     }
 }
@@ -86,7 +56,7 @@ TEST(Mc68307State, ZeroPrescalerIsRefused)
 {
     auto a = bootBoard307();
     a->timer.pre[1] = 0;
-    const Saved307 saved = save307(*a);
+    const CoreSaved saved = saveCore(static_cast<mc68307&>(*a));
     auto b = bootBoard307();
-    EXPECT_NE(load307(*b, saved), "");
+    EXPECT_NE(loadCore(SnapshotArchive::Load, static_cast<mc68307&>(*b), saved), "");
 }

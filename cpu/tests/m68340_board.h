@@ -46,12 +46,7 @@ public:
     // Vectors and a reset. Each vector n points at a STOP-free handler slot holding RTE.
     void start()
     {
-        put32(0, kStack340);
-        put32(4, kCode340);
-        for (uint32_t v = 2; v < 256; ++v) {
-            put32(v * 4, handler340(v));
-            put16(handler340(v), 0x4E73); // RTE
-        }
+        rteVectors(kStack340, kCode340, kHandlers340);
         reset();
         setCcr(0);
         log.clear();

@@ -2,52 +2,22 @@
 // and interrupts run, loaded into a fresh one over the same memory, runs on exactly like the
 // original; its field list is the committed one; indexes outside their buffers are refused.
 #include "cpu/corestate.h"
+#include "cpu/tests/corestate_roundtrip.h"
 #include "cpu/tests/corestate_schema.h"
 #include "cpu/tests/m68340_board.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
 
 using namespace m68340test;
 
 namespace {
 
-struct Saved340 {
-    std::vector<std::uint8_t> bytes;
-    std::vector<SchemaEntry> schema;
-};
-
-Saved340 save340(Board340& b)
-{
-    Saved340 s;
-    SnapshotArchive ar(SnapshotArchive::Save);
-    ar.attachOutput(s.bytes);
-    ar.visit(static_cast<mc68340&>(b));
-    EXPECT_FALSE(ar.failed) << ar.error;
-    s.schema = ar.schema;
-    return s;
-}
-
-std::string load340(Board340& b, const Saved340& s)
-{
-    SnapshotArchive ar(SnapshotArchive::Load);
-    ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
-    ar.visit(static_cast<mc68340&>(b));
-    ar.finish();
-    return ar.error;
-}
-
 std::unique_ptr<Board340> bootBoard340()
 {
     auto b = std::make_unique<Board340>();
-    std::ifstream in(std::string(M68K_TEST_PROGRAMS) + "/m68340_boot.bin", std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(bytes.empty());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        b->put8(static_cast<uint32_t>(i), static_cast<uint8_t>(bytes[i]));
+    EXPECT_TRUE(b->loadImage(std::string(M68K_TEST_PROGRAMS) + "/m68340_boot.bin"));
     b->logging = false;
     b->reset();
     return b;
@@ -65,14 +35,14 @@ TEST(Mc68340State, RunsOnAfterLoadAsTheOriginal)
         a->serial.receiveA(0x33);
         a->serial.writeRegister(0x12, 0x01);
         a->serial.queueReceiveA(0x44);
-        const Saved340 saved = save340(*a);
+        const CoreSaved saved = saveCore(static_cast<mc68340&>(*a));
         auto b = bootBoard340();
         std::memcpy(b->mem, a->mem, 1u << 24);
-        ASSERT_EQ(load340(*b, saved), "");
+        ASSERT_EQ(loadCore(SnapshotArchive::Load, static_cast<mc68340&>(*b), saved), "");
         for (int i = 0; i < 20000; ++i)
             ASSERT_EQ(a->execute(), b->execute()) << i;
         EXPECT_EQ(std::memcmp(b->mem, a->mem, 1u << 24), 0);
-        EXPECT_EQ(save340(*b).bytes, save340(*a).bytes);
+        EXPECT_EQ(saveCore(static_cast<mc68340&>(*b)).bytes, saveCore(static_cast<mc68340&>(*a)).bytes);
         EXPECT_GT(a->get32(0x100004), 0u) << "the timer interrupt ran";
     }
 }
@@ -101,8 +71,8 @@ TEST(Mc68340State, IndexesOutsideTheirBuffersAreRefused)
         SCOPED_TRACE(c.name);
         auto a = bootBoard340();
         c.spoil(*a);
-        const Saved340 saved = save340(*a);
+        const CoreSaved saved = saveCore(static_cast<mc68340&>(*a));
         auto b = bootBoard340();
-        EXPECT_NE(load340(*b, saved), "");
+        EXPECT_NE(loadCore(SnapshotArchive::Load, static_cast<mc68340&>(*b), saved), "");
     }
 }

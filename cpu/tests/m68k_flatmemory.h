@@ -3,8 +3,12 @@
 // use to place words and programs.
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace m68ktest {
 
@@ -34,6 +38,25 @@ struct FlatMemory16M {
             put16(at, w);
             at += 2;
         }
+    }
+    // The reset vectors, and every other vector n pointing at its own RTE at handlers + 16 n.
+    void rteVectors(uint32_t stack, uint32_t start, uint32_t handlers)
+    {
+        put32(0, stack);
+        put32(4, start);
+        for (uint32_t v = 2; v < 256; ++v) {
+            put32(v * 4, handlers + v * 16);
+            put16(handlers + v * 16, 0x4E73); // RTE
+        }
+    }
+    // A program image from a file, placed from address 0; false when the file is missing or empty.
+    bool loadImage(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t i = 0; i < bytes.size(); ++i)
+            put8(static_cast<uint32_t>(i), static_cast<uint8_t>(bytes[i]));
+        return !bytes.empty();
     }
 };
 

@@ -2,42 +2,17 @@
 // whatever program they make must run through both memory maps without reaching past a board's
 // memory, whatever it writes to the devices.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "drivers/fuzz/romimagesplit.h"
 #include "drivers/tmpu4classic.h"
 #include "drivers/tscorpion2classic.h"
 #include "sound/core/sample.h"
 
-namespace {
-
-void firstGenCheck(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-// The input is split into up to four images at each pair of bytes 0xF0 0x0D.
-std::vector<std::vector<uint8_t>> firstGenSplit(const uint8_t* data, size_t size)
-{
-    std::vector<std::vector<uint8_t>> images(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (i + 1 < size && data[i] == 0xF0 && data[i + 1] == 0x0D && images.size() < 4) {
-            images.emplace_back();
-            ++i;
-            continue;
-        }
-        images.back().push_back(data[i]);
-    }
-    return images;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<std::vector<uint8_t>> images = firstGenSplit(data, size);
+    const std::vector<std::vector<uint8_t>> images = romfuzz::splitImages(data, size);
     static Sample engine;
     static uint8_t sampled = 1;
 
@@ -59,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (i % 500 == 0)
             mpu4->timerHook(i / 500 % 2);
     }
-    firstGenCheck(mpu4->board.page <= 3);
+    romfuzz::check(mpu4->board.page <= 3);
 
     Scorpion2ClassicConfig sc2Config;
     sc2Config.engine = &engine;
@@ -70,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sc2->hard_reset();
     for (int i = 0; i < 3000; ++i)
         sc2->board.step();
-    firstGenCheck(sc2->board.sndBank >= 0 && sc2->board.sndBank <= 3);
+    romfuzz::check(sc2->board.sndBank >= 0 && sc2->board.sndBank <= 3);
     return 0;
 }

@@ -162,7 +162,7 @@ TEST(Adder2Render, TileFlipsAndPages)
 
 TEST(Adder2Program, MailboxFrameInterruptAndPicture)
 {
-    const std::vector<uint8_t> program = sc2TestImage("adder2prog.bin");
+    const std::vector<uint8_t> program = assembledTestProgram("adder2prog.bin");
     ASSERT_EQ(program.size(), 0x10000u);
     VRig m(videoOptions(program));
     TSCORPION2V& d = *m.d;
@@ -238,7 +238,7 @@ TEST(Adder2Run, DebuggerGateHoldsTheBoardOneCycleAtATime)
         }
         void afterStep(int, uint32_t cycles) override { heard += cycles; }
     } gate;
-    const std::vector<uint8_t> program = sc2TestImage("adder2prog.bin");
+    const std::vector<uint8_t> program = assembledTestProgram("adder2prog.bin");
     ASSERT_FALSE(program.empty());
     VRig m(videoOptions(program));
     ADDER2_CPU& a = m.d->adder;

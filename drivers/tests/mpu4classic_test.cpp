@@ -13,19 +13,10 @@
 #include <unistd.h>
 
 #include "drivers/firstgenrun.h"
+#include "drivers/tests/testprogram.h"
 #include "drivers/tmpu4classic.h"
 
 namespace {
-
-std::vector<uint8_t> mpu4ClassicImage()
-{
-#ifdef ZENDRY_TEST_PROGRAMS
-    std::ifstream in(std::string(ZENDRY_TEST_PROGRAMS) + "/mpu4classicprog.bin", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-#else
-    return {};
-#endif
-}
 
 struct Mpu4ClassicRig {
     std::unique_ptr<TMPU4> d = std::make_unique<TMPU4>("game.", "", nullptr);
@@ -34,7 +25,7 @@ struct Mpu4ClassicRig {
     explicit Mpu4ClassicRig(const Mpu4ClassicConfig& config = {})
     {
         configureMpu4Classic(*d, config, matrix.data());
-        const auto image = mpu4ClassicImage();
+        const auto image = assembledTestProgram("mpu4classicprog.bin");
         if (!image.empty())
             d->placeRoms({image});
         d->hard_reset();
@@ -52,7 +43,8 @@ struct Mpu4ClassicRig {
 
 TEST(Mpu4Classic, ProgramBootsAndRoundTripsItsDevices)
 {
-    ASSERT_EQ(mpu4ClassicImage().size(), 0x4000u) << "the test program was not assembled";
+    ASSERT_EQ(assembledTestProgram("mpu4classicprog.bin").size(), 0x4000u)
+        << "the test program was not assembled";
     Mpu4ClassicConfig config;
     config.dip1 = 0x5A;
     config.dip2 = 0xC3;

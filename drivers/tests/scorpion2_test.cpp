@@ -540,7 +540,7 @@ TEST(Scorpion2Driver, HandshakeSwitchFromTheLayout)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Scorpion2Options o;
-        o.slaveRomImages = {sc2TestImage("dm01prog.bin")};
+        o.slaveRomImages = {assembledTestProgram("dm01prog.bin")};
         if (c.tag >= 0)
             o.layoutTag = [&c](int tag, int fallback) { return tag == 52 ? c.tag : fallback; };
         Rig m(o);

@@ -13,38 +13,20 @@
 #include <unistd.h>
 
 #include "drivers/firstgenrun.h"
+#include "drivers/tests/testprogram.h"
 #include "drivers/tmpu4classic.h"
 #include "drivers/tscorpion2classic.h"
 #include "sound/core/sample.h"
 
 namespace {
 
-std::vector<uint8_t> sc2ClassicImage()
-{
-#ifdef ZENDRY_TEST_PROGRAMS
-    std::ifstream in(std::string(ZENDRY_TEST_PROGRAMS) + "/sc2classicprog.bin", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-#else
-    return {};
-#endif
-}
-
-std::vector<uint8_t> mpu4ClassicProgram()
-{
-#ifdef ZENDRY_TEST_PROGRAMS
-    std::ifstream in(std::string(ZENDRY_TEST_PROGRAMS) + "/mpu4classicprog.bin", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-#else
-    return {};
-#endif
-}
-
 struct Sc2ClassicRig {
     std::unique_ptr<Sample> engine = std::make_unique<Sample>();
     std::unique_ptr<TSCORPION2> d;
     std::array<uint8_t, 32> matrix{};
 
-    explicit Sc2ClassicRig(Scorpion2ClassicConfig config = {}, std::vector<uint8_t> image = sc2ClassicImage(),
+    explicit Sc2ClassicRig(Scorpion2ClassicConfig config = {},
+                           std::vector<uint8_t> image = assembledTestProgram("sc2classicprog.bin"),
                            const std::string& stem = "game.")
         : d(std::make_unique<TSCORPION2>(stem, "", nullptr))
     {
@@ -76,7 +58,8 @@ std::vector<uint8_t> sc2Bytes(std::initializer_list<uint8_t> code)
 
 TEST(Scorpion2Classic, ProgramBootsAndRoundTripsItsDevices)
 {
-    ASSERT_EQ(sc2ClassicImage().size(), 0x8000u) << "the test program was not assembled";
+    ASSERT_EQ(assembledTestProgram("sc2classicprog.bin").size(), 0x8000u)
+        << "the test program was not assembled";
     Scorpion2ClassicConfig config;
     config.dip1 = 0xA5;
     config.dip2 = 0x5A;
@@ -195,7 +178,7 @@ std::vector<FirstGenUnderTest> firstGenDrivers()
          [] {
              auto d = std::make_unique<TMPU4>("game.", "", nullptr);
              configureMpu4Classic(*d, {}, nullptr);
-             d->placeRoms({mpu4ClassicProgram()});
+             d->placeRoms({assembledTestProgram("mpu4classicprog.bin")});
              d->hard_reset();
              return std::unique_ptr<TSystem>(std::move(d));
          },
@@ -206,7 +189,7 @@ std::vector<FirstGenUnderTest> firstGenDrivers()
         {"SCORPION2",
          [] {
              auto d = std::make_unique<TSCORPION2>("game.", "", nullptr);
-             d->placeRoms({sc2ClassicImage()});
+             d->placeRoms({assembledTestProgram("sc2classicprog.bin")});
              d->hard_reset();
              return std::unique_ptr<TSystem>(std::move(d));
          },
@@ -497,7 +480,7 @@ TEST(Scorpion2Classic, RomPlacementAndRamFile)
     auto romPath = (dir / "prog.bin").string();
     {
         std::ofstream rom(romPath, std::ios::binary);
-        const auto image = sc2ClassicImage();
+        const auto image = assembledTestProgram("sc2classicprog.bin");
         rom.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     }
     std::vector<std::string> roms = {romPath, (dir / "missing.bin").string()};

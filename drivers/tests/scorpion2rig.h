@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/tests/testprogram.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
 #include "sound/core/sample.h"
@@ -37,17 +38,6 @@ firqw   bra firqw
         org $FFFE
         fdb start
 )";
-
-inline std::vector<uint8_t> sc2TestImage(const std::string& name)
-{
-#ifdef ZENDRY_TEST_PROGRAMS
-    std::ifstream in(std::string(ZENDRY_TEST_PROGRAMS) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-#else
-    (void)name;
-    return {};
-#endif
-}
 
 template <class Driver = TSCORPION2_20> struct Sc2Rig {
     std::unique_ptr<Sample> engine = std::make_unique<Sample>();

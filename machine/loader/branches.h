@@ -37,6 +37,14 @@ struct Z20Reels;
 Z20LayoutReel layoutReelOf(const ReelEntry& e);
 // A sound mix hook that adds what a board's 16-bit sample pull gives.
 std::function<void(float*, int, int)> addSamplesOf(std::function<void(std::int16_t*, int)> pull);
+// The game's DIP banks copied into the machine's own, the rest cleared; boards keep a pointer to
+// them, so they live with the machine, not the load.
+std::uint8_t* loadDipBanks(LoadContext& load);
+struct ClassicLampArray;
+struct lamps;
+// The first-generation boards' lamp record as the machine's classic lamp array: lit or not, and
+// the time lit.
+void mirrorClassicLamps(const lamps& from, ClassicLampArray& to);
 
 // The BLACKBOX board (TBLACKBOX20): 64 bytes of NVRAM at the end of a longer RAM file.
 bool loadBlackbox(LoadContext& load);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,17 +27,6 @@ constexpr int kDm01DefaultSwitch = 64;
 constexpr int kTagDm01Switch = 52;
 constexpr int kTagAuxInvert = 23;
 
-// The classic lamp record as the machine's classic lamp array: lit or not, and time lit.
-void mirrorClassicLamps(const lamps& from, ClassicLampArray& to)
-{
-    for (std::size_t n = 0; n < to.on.size(); ++n) {
-        const bool lit = from.lamp[n] != 0;
-        to.on[n] = lit ? 1 : 0;
-        if (lit && to.onTime[n] < 0xFFFF)
-            ++to.onTime[n];
-    }
-}
-
 // A display cell as the machine draws it: codes 1-31 are the letters of the 6-bit set.
 int classicAlphaChar(int32_t cell)
 {
@@ -49,6 +39,30 @@ int coinBits(const MachineHost& host, int coin)
     if (coin < 0 || coin >= static_cast<int>(host.coinTable.size()))
         return 0;
     return host.coinTable[static_cast<std::size_t>(coin)] & 0xFF;
+}
+
+// A coin ORs its bits into the board's coin byte for 120,000 cycles. The host has one deferred
+// action, so a second coin before it runs replaces it: the action lets go of the bits of every
+// coin still held, not only the last one's.
+void holdCoinBits(MachineHost& host, std::function<uint8_t&()> coinByte)
+{
+    auto held = std::make_shared<uint8_t>(0);
+    host.coinInsertHook = [&host, coinByte, held](int coin) {
+        const int bits = coinBits(host, coin);
+        if (bits == 0)
+            return false;
+        *held = static_cast<uint8_t>(*held | bits);
+        uint8_t& byte = coinByte();
+        byte = static_cast<uint8_t>(byte | bits);
+        host.deferredCountdown = kFirstGenCoinCycles;
+        host.deferredHook = [coinByte, held] {
+            uint8_t& byte = coinByte();
+            byte = static_cast<uint8_t>(byte & ~*held);
+            *held = 0;
+        };
+        return true;
+    };
+    host.coinHook = [&host](int coin) { host.coinInsertHook(coin); };
 }
 
 // The pods' reset: the board's page and counters, the reels back at their start with a step size
@@ -71,6 +85,16 @@ void resetMpu4ClassicPods(MPU4& b)
 }
 
 } // namespace
+
+void mirrorClassicLamps(const lamps& from, ClassicLampArray& to)
+{
+    for (std::size_t n = 0; n < to.on.size(); ++n) {
+        const bool lit = from.lamp[n] != 0;
+        to.on[n] = lit ? 1 : 0;
+        if (lit && to.onTime[n] < 0xFFFF)
+            ++to.onTime[n];
+    }
+}
 
 std::string scorpion2ClassicStatusLine(const TSCORPION2& d)
 {
@@ -103,18 +127,16 @@ bool loadMpu4Classic(LoadContext& load)
     TMPU4* d = driver.get();
 
     LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
+    std::uint8_t* dips = loadDipBanks(load);
     Mpu4ClassicConfig config;
     config.hopperType = load.config.hopperType;
     config.extenderType = load.config.extenderType;
     config.reelType = load.config.reelType;
     config.ledType = load.config.ledType;
     config.soundType = load.config.soundType;
-    config.dip1 = state.dips[0];
-    config.dip2 = state.dips[1];
-    config.dip3 = state.dips[2];
+    config.dip1 = dips[0];
+    config.dip2 = dips[1];
+    config.dip3 = dips[2];
     // The switch inversion of the AUX inputs is the layout's, as on the second-generation board.
     if (load.layout)
         config.inversion = static_cast<uint8_t>(tamb::tagValue(*load.layout, kTagAuxInvert, 0) & 3);
@@ -148,25 +170,8 @@ bool loadMpu4Classic(LoadContext& load)
             return -1;
         return classicAlphaChar(a.chs[static_cast<std::size_t>(position)]);
     };
-    // A coin closes its bit in the coin byte of the switch matrix for 120,000 cycles; a coin
-    // before that runs takes the place of the one still held and both sets of bits are let go.
-    auto held = std::make_shared<uint8_t>(0);
-    host.coinInsertHook = [&host, held](int coin) {
-        const int bits = coinBits(host, coin);
-        if (bits == 0)
-            return false;
-        uint8_t* matrix = host.matrix();
-        *held = static_cast<uint8_t>(*held | bits);
-        matrix[kMpu4CoinMatrixByte] = static_cast<uint8_t>(matrix[kMpu4CoinMatrixByte] | bits);
-        host.deferredCountdown = kFirstGenCoinCycles;
-        host.deferredHook = [&host, held] {
-            uint8_t* m = host.matrix();
-            m[kMpu4CoinMatrixByte] = static_cast<uint8_t>(m[kMpu4CoinMatrixByte] & ~*held);
-            *held = 0;
-        };
-        return true;
-    };
-    host.coinHook = [&host](int coin) { host.coinInsertHook(coin); };
+    // A coin closes its bit in the coin byte of the switch matrix.
+    holdCoinBits(host, [&host]() -> uint8_t& { return host.matrix()[kMpu4CoinMatrixByte]; });
     host.statusLineHook = [d] { return formatM6809Registers(d->board); };
     host.debugStatusHook = [d] { return mpu4ClassicStatusLine(*d); };
     // The AY, and the YM2413 of sound type 4, render at the machine's own rate.
@@ -199,12 +204,10 @@ bool loadScorpion2Classic(LoadContext& load)
     TSCORPION2* d = driver.get();
 
     LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
+    std::uint8_t* dips = loadDipBanks(load);
     Scorpion2ClassicConfig config;
-    config.dip1 = state.dips[0];
-    config.dip2 = state.dips[1];
+    config.dip1 = dips[0];
+    config.dip2 = dips[1];
     config.engine = host.sampleEngine();
     config.sampledSound = load.config.soundDecoded;
     configureScorpion2Classic(*d, config, host.matrix());
@@ -255,24 +258,7 @@ bool loadScorpion2Classic(LoadContext& load)
         default: r.startopto = 6, r.endopto = 8; break;
         }
     };
-    // A coin ORs its bits into the board's coin byte for 120,000 cycles. The host has one deferred
-    // action, so a second coin before it runs replaces it: the action lets go of the bits of every
-    // coin still held, not only the last one's.
-    auto held = std::make_shared<uint8_t>(0);
-    host.coinInsertHook = [&host, d, held](int coin) {
-        const int bits = coinBits(host, coin);
-        if (bits == 0)
-            return false;
-        *held = static_cast<uint8_t>(*held | bits);
-        d->board.coinByte = static_cast<uint8_t>(d->board.coinByte | bits);
-        host.deferredCountdown = kFirstGenCoinCycles;
-        host.deferredHook = [d, held] {
-            d->board.coinByte = static_cast<uint8_t>(d->board.coinByte & ~*held);
-            *held = 0;
-        };
-        return true;
-    };
-    host.coinHook = [&host](int coin) { host.coinInsertHook(coin); };
+    holdCoinBits(host, [d]() -> uint8_t& { return d->board.coinByte; });
     host.statusLineHook = [d] { return formatM6809Registers(d->board); };
     host.debugStatusHook = [d] { return scorpion2ClassicStatusLine(*d); };
     // The YM2413 renders at the machine's own rate.

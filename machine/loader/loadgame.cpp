@@ -489,6 +489,15 @@ LoaderMachineState& loaderState(MachineHost& host)
     return states()[&host];
 }
 
+std::uint8_t* loadDipBanks(LoadContext& load)
+{
+    LoaderMachineState& state = loaderState(load.host);
+    state.dips.fill(0);
+    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
+        state.dips[i] = load.gameConfig.dip[i];
+    return state.dips.data();
+}
+
 bool loadGameWith(MachineHost& host, const std::string& path, DriverTable table)
 {
     std::lock_guard<std::recursive_mutex> lock(loaderMutex());

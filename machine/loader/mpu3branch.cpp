@@ -59,11 +59,8 @@ bool loadMpu3(LoadContext& load)
         options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
         options.optoFreeze = tamb::tagValue(*load.layout, 6, 0);
     }
-    LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
-    options.dips = state.dips.data();
+    std::uint8_t* dips = loadDipBanks(load);
+    options.dips = dips;
     options.switchMatrix = host.matrix();
     options.aux = load.config.aux;
     options.meterSense = load.config.meterSense;

@@ -25,10 +25,7 @@ bool loadMpu4(LoadContext& load)
     TMPU4_20* d = driver.get();
 
     // The board keeps a pointer to the DIP banks: they live with the machine, not this load.
-    LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
+    std::uint8_t* dips = loadDipBanks(load);
 
     Mpu4Options options;
     std::array<ReelEntry, 10> table{};
@@ -50,7 +47,7 @@ bool loadMpu4(LoadContext& load)
     options.soundRoms = load.game.soundRomFiles;
     options.outputRate = host.sampleRate();
     options.switchMatrix = host.matrix();
-    options.dips = state.dips.data();
+    options.dips = dips;
     // The board times and drives the machine's coin mech itself, so the run slice leaves it alone.
     host.mechActive = false;
     options.coinMech = &host.hostMech;

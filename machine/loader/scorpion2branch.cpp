@@ -78,11 +78,8 @@ bool loadScorpion2(LoadContext& load)
         for (const ReelEntry& e : table)
             options.reels.push_back({e.present ? e.steps : 0, e.stops, e.opto, e.inverted});
     }
-    LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
-    options.dips = state.dips.data();
+    std::uint8_t* dips = loadDipBanks(load);
+    options.dips = dips;
     options.slaveRoms = load.game.slaveRomFiles;
     options.soundRoms = load.game.soundRomFiles;
     options.vidRoms = load.game.videoRomFiles;

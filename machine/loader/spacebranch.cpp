@@ -23,15 +23,6 @@ constexpr uint8_t kSpaceDoorBit = 0x80;
 struct SpaceLampMirror {
     ClassicLampArray array;
     int steps = 0;
-    void refresh(const lamps& l)
-    {
-        for (std::size_t n = 0; n < array.on.size(); ++n) {
-            const bool lit = l.lamp[n] != 0;
-            array.on[n] = lit ? 1 : 0;
-            if (lit && array.onTime[n] < UINT16_MAX)
-                ++array.onTime[n];
-        }
-    }
 };
 
 } // namespace
@@ -43,19 +34,16 @@ bool loadSpace(LoadContext& load)
     TSPACE* d = driver.get();
 
     // The board keeps a pointer to the DIP banks: they live with the machine, not this load.
-    LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
+    std::uint8_t* dips = loadDipBanks(load);
     SpaceOptions options;
     options.switchMatrix = host.matrix();
-    options.dips = state.dips.data();
+    options.dips = dips;
     options.loadNow = false; // the loader's own steps load the ROMs and reset the board
     const SpaceHostWiring w = configureSpace(*d, options);
     host.cyclesPerSecond = w.clockRate;
 
     // The cabinet key is bit 7 of DIP bank 2: each change of the key flips it.
-    std::uint8_t* bank2 = &state.dips[1];
+    std::uint8_t* bank2 = &dips[1];
     host.doorOpen = false;
     host.keySwitchHook = [bank2](bool) { *bank2 ^= kSpaceDoorBit; };
 
@@ -68,7 +56,7 @@ bool loadSpace(LoadContext& load)
             board->step();
             if (++mirror->steps >= kSpaceLampMirrorSteps) {
                 mirror->steps = 0;
-                mirror->refresh(board->lamps);
+                mirrorClassicLamps(board->lamps, mirror->array);
             }
         },
         w.reset);

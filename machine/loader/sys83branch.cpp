@@ -68,11 +68,8 @@ bool loadSys83(LoadContext& load)
             options.reels.push_back(layoutReelOf(e));
         options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
     }
-    LoaderMachineState& state = loaderState(host);
-    state.dips.fill(0);
-    for (std::size_t i = 0; i < load.gameConfig.dip.size() && i < state.dips.size(); ++i)
-        state.dips[i] = load.gameConfig.dip[i];
-    options.dips = state.dips.data();
+    std::uint8_t* dips = loadDipBanks(load);
+    options.dips = dips;
     options.switchMatrix = host.matrix();
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();

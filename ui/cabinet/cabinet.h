@@ -773,8 +773,6 @@ QString decodeLayoutText(const std::string& bytes);
 // A layout picture through our own decoder, refused past the Cabinet's size cap. Named apart from
 // the record-image reader in render/, which decodes through Qt and keeps its own alpha rules.
 QImage cappedImageFromBmp(const tamb::Bytes& bytes);
-// The picture as the BMP file (32-bit RGB) that layout entries and records hold.
-tamb::Bytes layoutBmpBytes(const QImage& image);
 QImage keyOutCornerColour(const QImage& picture);
 QImage keyOutColourAt(const QImage& picture, int x, int y);
 // The w x h piece of source at (x, y); pixels outside the source are opaque black.

@@ -4,27 +4,15 @@
 #include "layout/rectags.h"
 #include "machine/base/errorlog.h"
 #include "machine/host/settingsstore.h"
+#include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
-
-tamb::Bytes layoutBmpBytes(const QImage& image)
-{
-    if (image.isNull())
-        return {};
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"))
-        return {};
-    return tamb::Bytes(data.begin(), data.end());
-}
 
 std::string platformPanelButtonLabel(const techpanel::PanelButton& button)
 {
@@ -434,7 +422,7 @@ bool Cabinet::setBackgroundImage(const QString& path)
     if (picture.isNull())
         return false;
     picture = picture.convertToFormat(QImage::Format_RGB32);
-    const tamb::Bytes bmp = layoutBmpBytes(picture);
+    const tamb::Bytes bmp = imageToBmpBytes(picture);
     if (bmp.empty())
         return false;
     if (layout.records.empty()) {

@@ -2,6 +2,7 @@
 // built in code that writes back into the item's typed entry on OK. Only the fields the user
 // changed are written, and every number row's range reaches the value stored, so opening and
 // accepting the dialog never alters a field the user did not touch.
+#include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"
 
 #include <QCheckBox>
@@ -77,7 +78,7 @@ public:
             const QImage image(chooser.selectedFiles().front());
             if (image.isNull())
                 return;
-            tamb::Bytes bmp = layoutBmpBytes(image);
+            tamb::Bytes bmp = imageToBmpBytes(image);
             if (bmp.empty())
                 return;
             pictureBuffer = std::move(bmp);

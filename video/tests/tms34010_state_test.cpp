@@ -1,40 +1,10 @@
+#include "cpu/tests/corestate_roundtrip.h"
 #include "machine/snapshot/snapshotarchive.h"
 #include "video/tests/tms34010_rig.h"
 
 #include <gtest/gtest.h>
 
 using namespace tms34010test;
-
-namespace {
-
-struct Tms34010Saved {
-    std::vector<std::uint8_t> bytes;
-    std::vector<SchemaEntry> schema;
-};
-
-Tms34010Saved tmsSave(tms34010_device& cpu)
-{
-    Tms34010Saved s;
-    SnapshotArchive ar(SnapshotArchive::Save);
-    ar.attachOutput(s.bytes);
-    ar.visit(cpu);
-    EXPECT_FALSE(ar.failed) << ar.error;
-    s.schema = ar.schema;
-    return s;
-}
-
-std::string tmsLoad(std::uint32_t mode, tms34010_device& cpu, const Tms34010Saved& s)
-{
-    SnapshotArchive ar(mode);
-    ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
-    ar.visit(cpu);
-    ar.finish();
-    if (!ar.failed && ar.position != s.bytes.size())
-        return "trailing bytes";
-    return ar.error;
-}
-
-} // namespace
 
 TEST(Tms34010State, RoundTripRunsOnAsBefore)
 {
@@ -50,12 +20,12 @@ TEST(Tms34010State, RoundTripRunsOnAsBefore)
     a.cpu.m_pixel_op = tms340x0_device::pixelOpTable[19];
     a.cpu.m_bitmap = {2, 1, {0xFF000000u, 0xFFFFFFFFu}};
     a.cpu.runCycles(333);
-    const Tms34010Saved saved = tmsSave(a.cpu);
+    const CoreSaved saved = saveCore(a.cpu);
 
     Rig b;
     b.words = a.words;
     b.cpu.reset();
-    ASSERT_EQ(tmsLoad(SnapshotArchive::Load, b.cpu, saved), "");
+    ASSERT_EQ(loadCore(SnapshotArchive::Load, b.cpu, saved), "");
     b.cpu.selectPixelOps();
     EXPECT_EQ(b.cpu.m_pixel_op, tms340x0_device::pixelOpTable[19]);
     EXPECT_EQ(b.cpu.m_pixel_write, a.cpu.m_pixel_write);
@@ -90,13 +60,13 @@ TEST(Tms34010State, BadStatesAreRefusedBeforeAnythingChanges)
         Rig a;
         a.cpu.reset();
         c.spoil(a.cpu);
-        const Tms34010Saved saved = tmsSave(a.cpu);
+        const CoreSaved saved = saveCore(a.cpu);
         Rig b;
         b.cpu.reset();
         b.cpu.m_pc = 0x1230;
-        EXPECT_NE(tmsLoad(SnapshotArchive::Load, b.cpu, saved), "");
+        EXPECT_NE(loadCore(SnapshotArchive::Load, b.cpu, saved), "");
         if (std::string(c.name) != "frame larger than its pixels")
-            EXPECT_NE(tmsLoad(SnapshotArchive::Check, b.cpu, saved), "");
+            EXPECT_NE(loadCore(SnapshotArchive::Check, b.cpu, saved), "");
         EXPECT_EQ(b.cpu.m_screenState.pixelTicks, 1);
     }
 }

@@ -1,4 +1,5 @@
 #include "machine/base/diagswitch.h"
+#include "machine/loader/tests/envscope.h"
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "layout/readlayout.h"
@@ -11,32 +12,6 @@
 using namespace loadertest;
 
 namespace {
-
-// Sets or clears environment variables for one scope and puts back what was there.
-class EnvScope {
-public:
-    void set(const char* name, const char* value)
-    {
-        remember(name);
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvScope()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    void remember(const char* name) { saved_.emplace_back(name, vorn::environmentText(name)); }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(DriverFactory, SelectionByNameSwitchAndVideoRoms)
 {

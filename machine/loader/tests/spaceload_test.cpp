@@ -1,3 +1,4 @@
+#include "machine/loader/tests/envscope.h"
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "drivers/space.h"
@@ -12,34 +13,9 @@ using namespace loadertest;
 
 namespace {
 
-// Sets one environment variable for a scope and puts back what was there.
-class SpaceEnvSwitch {
-public:
-    SpaceEnvSwitch(const char* name, const char* value) : name_(name), saved_(vorn::environmentText(name))
-    {
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~SpaceEnvSwitch()
-    {
-        if (saved_)
-            ::setenv(name_, saved_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    SpaceEnvSwitch(const SpaceEnvSwitch&) = delete;
-    SpaceEnvSwitch& operator=(const SpaceEnvSwitch&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 TEST(SpaceLoad, WithoutItsSwitchSpaceStaysRefusedAndSaysWhy)
 {
-    SpaceEnvSwitch off("TAMB_SPACE_2005", nullptr);
+    EnvScope off("TAMB_SPACE_2005", nullptr);
     const DriverEntry* e = selectDriver(driverTable(), "spACE", false);
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->driverClass, "TSPACE20");
@@ -57,7 +33,7 @@ TEST(SpaceLoad, WithoutItsSwitchSpaceStaysRefusedAndSaysWhy)
     EXPECT_EQ(m.host->driver(), nullptr);
     EXPECT_NE(m.host->lastLoadError().find("TAMB_SPACE_2005"), std::string::npos) << m.host->lastLoadError();
 
-    SpaceEnvSwitch on("TAMB_SPACE_2005", "");
+    EnvScope on("TAMB_SPACE_2005", "");
     e = selectDriver(driverTable(), "spACE", false);
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->driverClass, "TSPACE");
@@ -104,7 +80,7 @@ bool spaceQuietLoad(MachineHost& h, const std::string& path)
 
 TEST(SpaceLoad, SyntheticGameLoadsAndRunsOneSecond)
 {
-    SpaceEnvSwitch on("TAMB_SPACE_2005", "1");
+    EnvScope on("TAMB_SPACE_2005", "1");
     SpaceGame game;
     Machine m;
     MachineHost& h = *m.host;
@@ -166,7 +142,7 @@ TEST(SpaceLoad, SyntheticGameLoadsAndRunsOneSecond)
 
 TEST(SpaceLoad, KeyCoinsReelsAndDisplaysThroughTheMachine)
 {
-    SpaceEnvSwitch on("TAMB_SPACE_2005", "1");
+    EnvScope on("TAMB_SPACE_2005", "1");
     SpaceGame game;
     Machine m;
     MachineHost& h = *m.host;
@@ -231,7 +207,7 @@ TEST(SpaceLoad, KeyCoinsReelsAndDisplaysThroughTheMachine)
 
 TEST(SpaceLoad, MissingRomAndInProcessSetsBuildNothing)
 {
-    SpaceEnvSwitch on("TAMB_SPACE_2005", "1");
+    EnvScope on("TAMB_SPACE_2005", "1");
     testsupport::TempDir dir;
     writeBytes(dir.file("sp.gam"), "System spACE\r\nGame Sp\r\nROM absent.p1\r\n");
     {

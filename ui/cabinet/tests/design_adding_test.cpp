@@ -3,6 +3,7 @@
 // settings kept in the settings store.
 #include "layout/rectags.h"
 #include "machine/host/settingsstore.h"
+#include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"
 
 #include <QFile>
@@ -250,6 +251,15 @@ TEST(CabinetAdding, BackgroundPictureAndColour)
     ASSERT_TRUE(classic->setBackgroundImage(path));
     EXPECT_TRUE(classic->layout.hasBackgroundPicture);
     EXPECT_EQ(classic->layout.width, 1024);
+    // The stored picture is the record editors' BMP, byte for byte, and reads back as the art.
+    const tamb::Bytes& stored = classic->layout.backgroundPicture;
+    EXPECT_EQ(stored, imageToBmpBytes(art));
+    ASSERT_GE(stored.size(), 54u);
+    EXPECT_EQ(stored[0], 'B');
+    EXPECT_EQ(stored[1], 'M');
+    const QImage storedBack = cappedImageFromBmp(stored);
+    ASSERT_EQ(storedBack.size(), art.size());
+    EXPECT_EQ(storedBack.pixel(17, 400), art.pixel(17, 400));
     ASSERT_TRUE(classic->setBackgroundColour(0xABCDEF));
     EXPECT_FALSE(classic->layout.hasBackgroundPicture);
     EXPECT_TRUE(classic->layout.backgroundPicture.empty());
