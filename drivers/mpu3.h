@@ -18,6 +18,7 @@
 #include "devices/pia6821.h"
 #include "devices/ptm6840.h"
 #include "devices/reels.h"
+#include "machine/base/statemarks.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/corestream.h"
 
@@ -136,7 +137,7 @@ public:
 
     MPU3 board;
     // The machine's sampled-sound engine, bound by the loader (null: none).
-    Sample* sampleEngine = nullptr;
+    ZSTATE_WIRED Sample* sampleEngine = nullptr;
 };
 
 struct Mpu3Options {

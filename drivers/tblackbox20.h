@@ -82,7 +82,7 @@ public:
 
     BLACKBOX20 board;
     // The machine's sampled-sound engine, bound by the loader (null: none).
-    Sample* sampleEngine = nullptr;
+    ZSTATE_WIRED Sample* sampleEngine = nullptr;
     Z20Pia6821 pia;
     Z20Acia6850 acia;
     Z20Led leds;

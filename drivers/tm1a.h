@@ -10,6 +10,7 @@
 
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
+#include "machine/base/statemarks.h"
 #include "machine/base/tsystem.h"
 
 class Sample;
@@ -47,7 +48,7 @@ public:
     M1A board;
     // The machine's sampled-sound engine, bound by the loader (null: none).
     void setSampleEngine(Sample* engine) { sampleEngine = engine; }
-    Sample* sampleEngine = nullptr;
+    ZSTATE_WIRED Sample* sampleEngine = nullptr;
     M1ADOT20 dot;
     Z20DebugGate* dbgGate = nullptr;
     int32_t dsSliceM = 0, dsSliceD = 0, dsWM = 0, dsWD = 0;

@@ -18,6 +18,7 @@
 #include "devices/lamps.h"
 #include "devices/meters.h"
 #include "devices/pia6821.h"
+#include "machine/base/statemarks.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/speakerstream.h"
 
@@ -120,7 +121,7 @@ public:
 
     MPU1_CPU board;
     // The machine's sampled-sound engine, bound by the loader (null: none).
-    Sample* sampleEngine = nullptr;
+    ZSTATE_WIRED Sample* sampleEngine = nullptr;
     std::array<Z20Pia6821, 2> pia{};
     std::array<Mpu1EmReel, 4> reels{};
     Z20Lamps lamps;

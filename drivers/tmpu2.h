@@ -82,7 +82,7 @@ public:
 
     MPU2_20 board;
     // The machine's sampled-sound engine, bound by the loader (null: none).
-    Sample* sampleEngine = nullptr;
+    ZSTATE_WIRED Sample* sampleEngine = nullptr;
     std::array<Z20Pia6821, 4> pia{};
     Z20Reels reels;
     Z20Triacs triacBank;

@@ -81,7 +81,7 @@ public:
 
     SYS83_20 board;
     // The machine's sampled-sound engine, bound by the loader (null: none).
-    Sample* sampleEngine = nullptr;
+    ZSTATE_WIRED Sample* sampleEngine = nullptr;
     Z20AstraAlpha alpha;
     Z20Reels reels;
     Z20Meters meterBank;

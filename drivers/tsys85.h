@@ -78,7 +78,7 @@ public:
 
     SYS85_20 board;
     // The machine's sampled-sound engine, bound by the loader (null: none).
-    Sample* sampleEngine = nullptr;
+    ZSTATE_WIRED Sample* sampleEngine = nullptr;
     Z20BfmAlpha alpha;
     Z20AstraAlpha alpha2;
     Z20Reels reels;

@@ -4,6 +4,7 @@
 #include "forms/form.h"
 #include "layout/rectags.h"
 #include "machine/desktop/windowhelpers.h"
+#include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
@@ -274,7 +275,7 @@ int MainWindow::addLampFromImage(const QRect& area, const QImage& image, bool tr
             if (transparent)
                 setSmallTag(t.typeTags, t.type, 9, false, 1);
             if (const std::uint8_t tag = tamb::imageTagFor(t.type, 1); tag != 0 && !image.isNull())
-                tamb::setTag(t.typeTags, tag, layoutBmpBytes(image));
+                tamb::setTag(t.typeTags, tag, imageToBmpBytes(image));
         },
         number, false, false);
     if (index < 0)

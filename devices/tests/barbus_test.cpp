@@ -2,6 +2,7 @@
 #include "devices/barbus5.h"
 #include "devices/lamps.h"
 #include "devices/led.h"
+#include "machine/base/diagswitch.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST(BarbusCrc, MatchesCrcmodAndPublishedVector)
     }
     const int rc = pclose(p);
     if (rc != 0 || out.empty()) {
-        if (std::getenv("CI")) {
+        if (vorn::environmentSet("CI")) {
             FAIL() << "python3 with crcmod is needed";
         }
         GTEST_SKIP() << "python3 with crcmod is not installed";

@@ -14,6 +14,7 @@
 
 #include "drivers/tm1a.h"
 #include "machine/base/buswatch.h"
+#include "machine/base/diagswitch.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ bool needPrograms(const M1AProgramRig& r)
 {
     if (r.ready)
         return true;
-    if (std::getenv("CI"))
+    if (vorn::environmentSet("CI"))
         ADD_FAILURE() << "the M1A test programs were not assembled";
     return false;
 }

@@ -16,6 +16,7 @@
 
 #include "drivers/romunscramble.h"
 #include "drivers/tscorpion1.h"
+#include "machine/base/diagswitch.h"
 #include "sound/core/soundmanager.h"
 #include "tools/asm6809.h"
 
@@ -88,7 +89,7 @@ struct Sc1Rig {
 std::vector<uint8_t> programImage()
 {
     std::vector<uint8_t> im = testImage("sc1prog.bin");
-    if (im.empty() && std::getenv("CI"))
+    if (im.empty() && vorn::environmentSet("CI"))
         ADD_FAILURE() << "sc1prog.bin was not assembled";
     return im;
 }

@@ -13,6 +13,7 @@
 
 #include "drivers/tests/effectprobe.h"
 #include "drivers/tsys85.h"
+#include "machine/base/diagswitch.h"
 #include "tools/asm6809.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::vector<uint8_t> programImage()
 #else
     std::vector<uint8_t> im;
 #endif
-    if (im.empty() && std::getenv("CI"))
+    if (im.empty() && vorn::environmentSet("CI"))
         ADD_FAILURE() << "sys85prog.bin was not assembled";
     return im;
 }

@@ -23,6 +23,8 @@ void snapshotVisit(SnapshotArchive& ar, TBLACKBOX20& o)
     ar.pushName("board");
     ar.visit(o.board);
     ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("sampleEngine", "wired", savestate_detail::wiredValue(o.sampleEngine));
     ar.pushName("pia");
     ar.visit(o.pia);
     ar.popName();

@@ -25,6 +25,8 @@ void snapshotVisit(SnapshotArchive& ar, TMPU2_20& o)
     ar.pushName("board");
     ar.visit(o.board);
     ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("sampleEngine", "wired", savestate_detail::wiredValue(o.sampleEngine));
     ar.pushName("pia");
     for (std::uint32_t i = 0; i < 4u; ++i) {
         ar.pushIndex(i);

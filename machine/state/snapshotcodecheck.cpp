@@ -30,12 +30,12 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/sys83_generated.inc"
 #include "machine/state/sys85_generated.inc"
 #include "machine/state/tsystem_generated.inc"
-    SCHEMA_ROW(mc6809, 64),
-    SCHEMA_ROW(Z20M6809, 72),
+    SCHEMA_ROW(mc6809, 72),
+    SCHEMA_ROW(Z20M6809, 80),
     SCHEMA_ROW(mc6800, 176),
     SCHEMA_ROW(Z20M6800, 192),
     SCHEMA_ROW(Z20Hd6303, 488),
-    SCHEMA_ROW(Z20Mcs51, 4872),
+    SCHEMA_ROW(Z20Mcs51, 4888),
     SCHEMA_ROW(z80cpu, 1648),
     SCHEMA_ROW(Z20Z180, 440),
     SCHEMA_ROW(mc68000, 524784),

@@ -22,6 +22,8 @@ void snapshotVisit(SnapshotArchive& ar, TSYS83_20& o)
     ar.pushName("board");
     ar.visit(o.board);
     ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("sampleEngine", "wired", savestate_detail::wiredValue(o.sampleEngine));
     ar.pushName("alpha");
     ar.visit(o.alpha);
     ar.popName();

@@ -27,6 +27,8 @@ void snapshotVisit(SnapshotArchive& ar, TSYS85_20& o)
     ar.pushName("board");
     ar.visit(o.board);
     ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("sampleEngine", "wired", savestate_detail::wiredValue(o.sampleEngine));
     ar.pushName("alpha");
     ar.visit(o.alpha);
     ar.popName();

@@ -83,12 +83,12 @@ TEST(Tms34010State, BlockOperationResumesFromASavedPass)
     a.cpu.regB(9) = 0x1357;
     EXPECT_EQ(a.cpu.runCycles(1000), 1000);
     ASSERT_NE(a.cpu.m_st & tms340x0_device::ST_P, 0u);
-    const Tms34010Saved saved = tmsSave(a.cpu);
+    const CoreSaved saved = saveCore(a.cpu);
 
     Rig b;
     b.words = a.words;
     b.cpu.reset();
-    ASSERT_EQ(tmsLoad(SnapshotArchive::Load, b.cpu, saved), "");
+    ASSERT_EQ(loadCore(SnapshotArchive::Load, b.cpu, saved), "");
     b.cpu.selectPixelOps();
     b.words[(0x00100000u >> 4) + 5] = 0; // no pass after the first draws again
     a.words[(0x00100000u >> 4) + 5] = 0;
