@@ -360,6 +360,8 @@ void Cabinet::loadGameLayout()
         hasLayout = false;
         // The layout kept is shown as before.
         buildComponentRenderers(layout);
+        if (!manifestDir.empty())
+            readManifest(manifestDir);
     }
     printLayoutLines(path, loaded);
 }

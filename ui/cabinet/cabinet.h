@@ -54,6 +54,9 @@ namespace dfm {
 class Gr32RangeBar;
 }
 class MachineHost;
+namespace cabinetmanifest {
+struct Item;
+}
 
 class Cabinet : public QWidget, public MachineCalls {
 public:
@@ -91,6 +94,10 @@ public:
     // TAMB_STATE_LOAD's snapshot, or the machine's own resume; true when the state was restored
     // (the boot then counts as settled).
     bool restoreStateAtLoad();
+    // The folder's "manifest.txt" appended to the slot lists; no file changes nothing.
+    void readManifest(const std::string& folder);
+    void addManifestItem(const cabinetmanifest::Item& item, const std::string& folder,
+                         const QString& caption);
 
     // ---- renderers and lamp feed
     void clearComponentRenderers();
@@ -756,6 +763,8 @@ QCursor designCursor(const QString& name);
 // The Background record (type 1) of the Cabinet's current screen; -1 without one.
 int backgroundComponentIndex(const Cabinet& cabinet);
 
+// The caption of a manifest line: after the first '|', "\\n" a line break.
+QString manifestCaption(const char* line);
 // One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.
 QChar ledDigitChar(int word);
 // The colour 0xRRGGBB of a layout entry, opaque.
