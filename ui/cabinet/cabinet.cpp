@@ -258,6 +258,7 @@ void Cabinet::initClock()
 {
     clock.deterministic = kDeterministic.on();
     clock.runElsewhere = boundMachine() != nullptr;
+    clock.deterministicHook = [this] { return deterministicStep(); };
     clock.machine.clockRate = [this] { return clockRate(); };
     clock.machine.run = [this](std::int32_t c) { runSlice(c); };
     clock.machine.reelPosition = [this](int r) { return reelPosition(r); };
@@ -526,6 +527,8 @@ void Cabinet::tickOnce()
         update();
         return;
     }
+    if (t.ended)
+        return;
     if (const qint64 limit = quitAfterMs(); limit >= 0 && startupTimer().elapsed() >= limit) {
         static bool quitting = false;
         if (!quitting) {
@@ -537,6 +540,8 @@ void Cabinet::tickOnce()
         }
         return;
     }
+    if (!clock.turbo && quizBotWanted())
+        quizBotStep();
     stepBallUnit(kMainTickMs);
     pollTicketStrip();
     if (tickWorkHook)
@@ -544,6 +549,8 @@ void Cabinet::tickOnce()
     repaintAfterTick();
     if (!clock.turbo && !boundMachine())
         serviceAudio();
+    if (pictureShotStep())
+        return;
     // Autosave: the RAM written once a minute while the machine runs, never in a deterministic
     // run or for a machine that runs without saving.
     if (!clock.turbo && !clock.deterministic && !isNoSave() &&

@@ -121,6 +121,23 @@ public:
     static int middleSymbol(const ReelSlot& slot, int position);
     void setTurbo(bool on) { clock.setTurbo(on); }
 
+    // ---- scripted runs (cabinet_scripted.cpp) and the quiz bot (quizbot.cpp)
+    // The save and pictures of TAMB_EMU_SAVE and TAMB_EMU_SHOT at this deterministic tick; true
+    // when the run ended here.
+    bool deterministicStep();
+    // The wall-clock picture (or lit-glass series) of TAMB_SHOT; true when the run ended here.
+    bool pictureShotStep();
+    // A left click at a layout point, released holdMs later, as a scripted player makes it.
+    void clickAtLayoutPoint(QPointF layoutPoint, int holdMs);
+    // The scripted texts are read once per process; tests start them afresh with their own
+    // millisecond clock and a hook that takes the run's exit code instead of the application.
+    static void resetScriptedRun(std::function<qint64()> clockMs = {},
+                                 std::function<void(int)> exitHook = {});
+    // The picture views of scripted shots may paint without the layout's background.
+    bool shotNoBackground = false;
+    static bool quizBotWanted();
+    void quizBotStep();
+
     // ---- view
     ViewInputs viewInputs() const;
     ViewMapping viewMapping() const { return cabinetview::viewMapping(viewInputs()); }
