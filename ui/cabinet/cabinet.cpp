@@ -551,9 +551,9 @@ void Cabinet::tickOnce()
         serviceAudio();
     if (pictureShotStep())
         return;
-    // Autosave: the RAM written once a minute while the machine runs, never in a deterministic
-    // run or for a machine that runs without saving.
-    if (!clock.turbo && !clock.deterministic && !isNoSave() &&
+    // Autosave: the RAM written once a minute while the machine runs, never in a scripted or
+    // deterministic run or for a machine that runs without saving.
+    if (!clock.turbo && !clock.deterministic && !vorn::isScriptedRun() && !isNoSave() &&
         autosaveClock.elapsed() >= autosaveIntervalMs()) {
         autosaveClock.restart();
         const std::uint32_t cycles = totalCycles();

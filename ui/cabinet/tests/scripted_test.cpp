@@ -3,6 +3,7 @@
 // click through the pointer handlers.
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/scriptedrun.h"
+#include "ui/cabinet/tests/glasspackage.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
 #include <QElapsedTimer>
@@ -254,4 +255,54 @@ TEST(ScriptedRun, ClickPressesThenReleases)
     EXPECT_TRUE(pressed());
     QTRY_VERIFY_WITH_TIMEOUT(!pressed(), 2000);
     EXPECT_GE(held.elapsed(), 200);
+}
+
+TEST(ScriptedRun, LitGlassSeries)
+{
+    const struct {
+        const char* name;
+        const char* base; // inside the package folder
+        int exitCode;
+        int framesSaved;
+    } cases[] = {{"three frames", "out", 0, 3}, {"a frame not saved fails the run", "no/such/out", 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        glasstest::GlassPackage pkg;
+        ScriptEnv env;
+        env.set("TAMB_SHOT", (pkg.file(c.base) + QStringLiteral(".png,1")).toStdString());
+        env.set("TAMB_SHOT_LAYOUT", "1");
+        env.set("TAMB_SHOT_SERIES", "3,10,5,20,10");
+        Cabinet cab(nullptr);
+        cab.nativeLayoutActive = true;
+        cab.nativeLayout = pkg.native;
+        cab.layoutWidth = 40, cab.layoutHeight = 20;
+        testing::internal::CaptureStderr();
+        cab.glass.build(pkg.native, QSize(40, 20));
+        ASSERT_TRUE(cab.glass.glassBuilt);
+        qint64 now = 0;
+        std::vector<int> exits;
+        Cabinet::resetScriptedRun([&now] { return now; }, [&exits](int code) { exits.push_back(code); });
+        cab.pictureShotStep();
+        now = 1001;
+        cab.pictureShotStep();
+        EXPECT_EQ(cab.glass.seriesCount, 3);
+        EXPECT_EQ(cab.size(), QSize(40, 20));
+        for (int frame = 0; frame < 5 && exits.empty(); ++frame) {
+            cab.renderGlass();
+            cab.pictureShotStep();
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(exits, std::vector<int>{c.exitCode}) << err;
+        int saved = 0;
+        for (const char* n : {"_000.png", "_001.png", "_002.png"}) {
+            const QImage frame(pkg.file(c.base) + QLatin1String(n));
+            saved += frame.isNull() ? 0 : 1;
+            if (!frame.isNull())
+                EXPECT_EQ(frame.size(), QSize(20, 10));
+        }
+        EXPECT_EQ(saved, c.framesSaved);
+        if (c.exitCode != 0)
+            EXPECT_NE(err.find("out_000.png NOT SAVED"), std::string::npos) << err;
+        EXPECT_FALSE(QFileInfo::exists(pkg.file(c.base) + QStringLiteral("_003.png")));
+    }
 }
