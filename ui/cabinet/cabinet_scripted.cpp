@@ -190,7 +190,7 @@ bool Cabinet::pictureShotStep()
         return false;
     if (clock.turbo && vorn::environmentSet("TAMB_SHOT_AFTER_BOOT"))
         st.shotStartMs = shotClockMs();
-    if (st.picture.delaySeconds <= 0 || boundMachine())
+    if (st.picture.delaySeconds <= 0 || hostedView || boundMachine())
         return false;
     if (shotClockMs() - st.shotStartMs <= static_cast<qint64>(st.picture.delaySeconds * 1000))
         return false;

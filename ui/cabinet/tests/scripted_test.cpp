@@ -196,6 +196,7 @@ TEST(ScriptedRun, PictureShotOnTheWallClock)
         {"after 2.5 s", g.dir.file("out.png") + ",2.5", true, 2501},
         {"window picture", g.dir.file("win.png") + ",1", false, 1001},
         {"no delay", g.dir.file("none.png"), true, -1},
+        {"hosted view", g.dir.file("hosted.png") + ",1", true, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +206,7 @@ TEST(ScriptedRun, PictureShotOnTheWallClock)
             env.set("TAMB_SHOT_LAYOUT", "1");
         Cabinet cab(g.game.c_str(), nullptr, false);
         cab.clock.setTurbo(false);
+        cab.hostedView = std::string(c.name) == "hosted view";
         qint64 now = 0;
         std::vector<int> exits;
         Cabinet::resetScriptedRun([&now] { return now; }, [&exits](int code) { exits.push_back(code); });
