@@ -124,9 +124,9 @@ TEST(ScriptedRun, ShotsAtTheirTicksThenQuit)
 {
     rigtest::RigGame g;
     ScriptEnv env;
-    const std::string a = g.dir.file("a.png"), b = g.dir.file("b.png");
-    env.set("TAMB_EMU_SHOT", a + "@100;;" + b + "@100");
-    env.set("TAMB_EMU_SHOT_VIEWS", ";800x600,touch,z2:0.1:0");
+    const std::string a = g.dir.file("a.png"), b = g.dir.file("b.png"), clip = g.dir.file("clip.png");
+    env.set("TAMB_EMU_SHOT", clip + "@40;" + a + "@100;;" + b + "@100");
+    env.set("TAMB_EMU_SHOT_VIEWS", "50x40,nobg,clip;;800x600,touch,z2:0.1:0");
     Cabinet cab(g.game.c_str(), nullptr, false);
     ASSERT_TRUE(cab.gameLoaded);
     const std::vector<int> exits = runScriptedTicks(cab, 150);
@@ -134,6 +134,10 @@ TEST(ScriptedRun, ShotsAtTheirTicksThenQuit)
     EXPECT_EQ(cab.clock.tickCount, 100) << "the run ends at the shots' tick";
     EXPECT_EQ(QImage(QString::fromStdString(a)).size(), QSize(200, 150)) << "the layout at its own size";
     EXPECT_EQ(QImage(QString::fromStdString(b)).size(), QSize(800, 600));
+    const QImage clipped(QString::fromStdString(clip));
+    EXPECT_EQ(clipped.size(), QSize(50, 40));
+    EXPECT_TRUE(clipped.hasAlphaChannel()) << "rendered into a see-through picture";
+    EXPECT_FALSE(cab.shotNoBackground) << "each sized view sets its options afresh";
     EXPECT_TRUE(cab.userZoomEnabled);
     EXPECT_DOUBLE_EQ(cab.userZoom, 2.0);
     EXPECT_DOUBLE_EQ(cab.userShiftX, 0.1);
