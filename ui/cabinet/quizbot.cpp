@@ -269,7 +269,7 @@ void QuizBot::answer()
         if (std::sscanf(item.c_str(), "%x:%d", &address, &count) != 2)
             break;
         say("    %X:", address);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < std::min(count, kMaxPeekBytes); ++i)
             say(" %02X", peek(address + static_cast<std::uint32_t>(i)) & 0xFF);
         say("\n");
         if (comma == std::string::npos)

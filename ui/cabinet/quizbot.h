@@ -82,6 +82,8 @@ public:
 
     // Boards larger than this are refused: the board text is one character a box.
     static constexpr std::int64_t kMaxBoxes = 4096;
+    // A peek item dumps at most this many bytes: a mistyped count must not fill the memory.
+    static constexpr int kMaxPeekBytes = 4096;
     static constexpr std::uint32_t kOutcomes = 0x824B8;
 
     void step();

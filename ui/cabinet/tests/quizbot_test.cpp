@@ -126,6 +126,17 @@ TEST(QuizBot, PeeksAfterAnAnswer)
     m.lightAnswerLamps(true);
     m.stepAt(2.0);
     EXPECT_EQ(m.take(), "t=  2.00  quiz bot 1: answer byte 2 -> C (switch 5)\n    20: 00 AB 00\n");
+
+    FakeQuizMachine big(Vars{{"QUIZ_BOT", "1F00,3,4,5,0"}, {"QUIZ_BOT_PEEK", "0:2000000000"}});
+    big.stepAt(0.0);
+    big.take();
+    big.lightAnswerLamps(true);
+    big.stepAt(2.0);
+    const std::string dump = big.take();
+    EXPECT_EQ(dump.size(),
+              std::string("t=  2.00  quiz bot 1: answer byte 0 -> A (switch 3)\n    0:\n").size() +
+                  3 * QuizBot::kMaxPeekBytes)
+        << "a huge count is cut";
 }
 
 TEST(QuizBot, MalformedVariablesKeepTheDefaults)
