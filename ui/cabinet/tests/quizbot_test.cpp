@@ -3,6 +3,9 @@
 // whole.
 #include "ui/cabinet/quizbot.h"
 
+#include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/tests/rigfixture.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -329,4 +332,31 @@ TEST(QuizBot, PlayEndGameAndForcing)
     EXPECT_EQ(m.take(), "t= 26.00  quiz bot force: outcomes 08 09 09 -> 01 02 03\n");
     EXPECT_EQ(m.memory[0x824B8], 1);
     EXPECT_EQ(m.memory[0x824BA], 3);
+}
+
+TEST(QuizBotOnTheCabinet, ButtonLampsFromTheGameLayout)
+{
+    tamb::Layout l;
+    l.makeBlank(120, 80, 0);
+    for (const auto& [sw, lamp] : {std::pair{3, 10}, {4, -1}, {4, 11}, {5, 12}}) {
+        tamb::RecTags t = tamb::RecTags::make(5, 10 * sw, 10, 8, 8, 0);
+        rigtest::setScalar(t, 24, sw, true);
+        if (lamp >= 0) { // one lamp: the count, then the list of little-endian ints
+            rigtest::setScalar(t, 56, 1, true);
+            tamb::setTag(t.base, 57, tamb::Bytes{static_cast<std::uint8_t>(lamp), 0, 0, 0});
+        }
+        l.records.push_back(*tamb::encodeRecord(t));
+    }
+    rigtest::RigGame g("quiz.kpw", true, l);
+    qputenv("QUIZ_BOT", "1F,3,4,5");
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    ASSERT_EQ(cab.layout.buttons.size(), 4u);
+    testing::internal::CaptureStdout();
+    cab.quizBotStep();
+    const std::string out = testing::internal::GetCapturedStdout();
+    qunsetenv("QUIZ_BOT");
+    EXPECT_EQ(out, "quiz bot on: answer byte 0x1F, buttons 3 4 5, lamps 10 11 12, delay 0.50 s\n")
+        << "the first button of a switch with a lamp gives the lamp";
+    EXPECT_TRUE(quizBot().on);
 }
