@@ -8,6 +8,7 @@
 #include "ui/cabinet/quizbot.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -17,7 +18,17 @@ QuizBotMachine defaultMachineForQuizBot()
     m.totalCycles = [] { return machineapi::totalCycles(); };
     m.clockRate = [] { return machineapi::clockRate(); };
     m.peekByte = [](std::uint32_t a) { return machineapi::peekByte(a); };
-    m.writeByte = [](std::uint32_t a, int v) { debugger::writeMemory(0, a, v); };
+    // Through the debugger's processor 0 when it is attached to the machine, else through the
+    // driver's own poke under the machine's lock.
+    m.writeByte = [](std::uint32_t a, int v) {
+        if (debugger::registerTable(0)) {
+            debugger::writeMemory(0, a, v);
+            return;
+        }
+        std::lock_guard<TicketMutex> hold(machineapi::defaultMachineLock());
+        if (TSystem* driver = defaultMachine().driver())
+            driver->pokeByte(a, static_cast<std::uint8_t>(v));
+    };
     m.lampOn = [](int lamp) { return machineapi::lampOn(lamp); };
     m.pressSwitch = [](int sw) { machineapi::pressSwitch(sw); };
     m.releaseSwitch = [](int sw) { machineapi::releaseSwitch(sw); };

@@ -3,6 +3,7 @@
 // whole.
 #include "ui/cabinet/quizbot.h"
 
+#include "machine/host/machinehost.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
@@ -359,4 +360,7 @@ TEST(QuizBotOnTheCabinet, ButtonLampsFromTheGameLayout)
     EXPECT_EQ(out, "quiz bot on: answer byte 0x1F, buttons 3 4 5, lamps 10 11 12, delay 0.50 s\n")
         << "the first button of a switch with a lamp gives the lamp";
     EXPECT_TRUE(quizBot().on);
+    // Without the debugger attached, forced bytes go through the driver's poke.
+    quizBot().machine.writeByte(0x42, 0x5A);
+    EXPECT_EQ(defaultMachine().peekByte(0x42), 0x5A);
 }
