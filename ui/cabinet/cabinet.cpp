@@ -260,6 +260,7 @@ void Cabinet::initClock()
 {
     clock.deterministic = kDeterministic.on();
     clock.runElsewhere = boundMachine() != nullptr;
+    clock.deterministicHook = [this] { return deterministicStep(); };
     clock.machine.clockRate = [this] { return clockRate(); };
     clock.machine.run = [this](std::int32_t c) { runSlice(c); };
     clock.machine.reelPosition = [this](int r) { return reelPosition(r); };
@@ -362,6 +363,8 @@ void Cabinet::loadGameLayout()
         hasLayout = false;
         // The layout kept is shown as before.
         buildComponentRenderers(layout);
+        if (!manifestDir.empty())
+            readManifest(manifestDir);
     }
     printLayoutLines(path, loaded);
 }
@@ -527,6 +530,8 @@ void Cabinet::tickOnce()
         update();
         return;
     }
+    if (t.ended)
+        return;
     if (const qint64 limit = quitAfterMs(); limit >= 0 && startupTimer().elapsed() >= limit) {
         static bool quitting = false;
         if (!quitting) {
@@ -538,6 +543,8 @@ void Cabinet::tickOnce()
         }
         return;
     }
+    if (!clock.turbo && quizBotWanted())
+        quizBotStep();
     stepBallUnit(kMainTickMs);
     pollTicketStrip();
     if (tickWorkHook)
@@ -545,9 +552,11 @@ void Cabinet::tickOnce()
     repaintAfterTick();
     if (!clock.turbo && !boundMachine())
         serviceAudio();
-    // Autosave: the RAM written once a minute while the machine runs, never in a deterministic
-    // run or for a machine that runs without saving.
-    if (!clock.turbo && !clock.deterministic && !isNoSave() &&
+    if (pictureShotStep())
+        return;
+    // Autosave: the RAM written once a minute while the machine runs, never in a scripted or
+    // deterministic run or for a machine that runs without saving.
+    if (!clock.turbo && !clock.deterministic && !vorn::isScriptedRun() && !isNoSave() &&
         autosaveClock.elapsed() >= autosaveIntervalMs()) {
         autosaveClock.restart();
         const std::uint32_t cycles = totalCycles();

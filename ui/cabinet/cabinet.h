@@ -54,6 +54,9 @@ namespace dfm {
 class Gr32RangeBar;
 }
 class MachineHost;
+namespace cabinetmanifest {
+struct Item;
+}
 
 class Cabinet : public QWidget, public MachineCalls {
 public:
@@ -91,6 +94,10 @@ public:
     // TAMB_STATE_LOAD's snapshot, or the machine's own resume; true when the state was restored
     // (the boot then counts as settled).
     bool restoreStateAtLoad();
+    // The folder's "manifest.txt" appended to the slot lists; no file changes nothing.
+    void readManifest(const std::string& folder);
+    void addManifestItem(const cabinetmanifest::Item& item, const std::string& folder,
+                         const QString& caption);
 
     // ---- renderers and lamp feed
     void clearComponentRenderers();
@@ -113,6 +120,26 @@ public:
     // The symbol under the middle drum row of a classic reel at a position; -1 without a drum.
     static int middleSymbol(const ReelSlot& slot, int position);
     void setTurbo(bool on) { clock.setTurbo(on); }
+
+    // ---- scripted runs (cabinet_scripted.cpp) and the quiz bot (quizbot.cpp)
+    // The save and pictures of TAMB_EMU_SAVE and TAMB_EMU_SHOT at this deterministic tick; true
+    // when the run ended here.
+    bool deterministicStep();
+    // The wall-clock picture (or lit-glass series) of TAMB_SHOT; true when the run ended here.
+    bool pictureShotStep();
+    // A left click at a layout point, released holdMs later, as a scripted player makes it.
+    void clickAtLayoutPoint(QPointF layoutPoint, int holdMs);
+    // The scripted texts are read once per process; tests start them afresh with their own
+    // millisecond clock and a hook that takes the run's exit code instead of the application.
+    static void resetScriptedRun(std::function<qint64()> clockMs = {},
+                                 std::function<void(int)> exitHook = {});
+    // The picture views of scripted shots may paint without the layout's background.
+    bool shotNoBackground = false;
+    // Set by the station windows, in-process sets and the touch shell that host this Cabinet's
+    // game view: a hosted Cabinet never takes the TAMB_SHOT picture.
+    bool hostedView = false;
+    static bool quizBotWanted();
+    void quizBotStep();
 
     // ---- view
     ViewInputs viewInputs() const;
@@ -763,6 +790,8 @@ QCursor designCursor(const QString& name);
 // The Background record (type 1) of the Cabinet's current screen; -1 without one.
 int backgroundComponentIndex(const Cabinet& cabinet);
 
+// The caption of a manifest line: after the first '|', "\\n" a line break.
+QString manifestCaption(const char* line);
 // One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.
 QChar ledDigitChar(int word);
 // The colour 0xRRGGBB of a layout entry, opaque.

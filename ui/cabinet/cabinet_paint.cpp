@@ -192,7 +192,9 @@ void Cabinet::drawLayout(QPainter& p)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
     // Layout background; in play mode with a key colour its see-through pixels take the key.
-    if (layoutBackground.isNull()) {
+    if (shotNoBackground) {
+        // A scripted picture of the components alone.
+    } else if (layoutBackground.isNull()) {
         p.fillRect(QRect(0, 0, W, H), layoutBackgroundColour);
     } else if (backgroundKeyColour == 0 || editMode) {
         drawBackground(p, layoutBackground);

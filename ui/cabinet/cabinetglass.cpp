@@ -166,12 +166,17 @@ void CabinetGlass::render(const NativeLayout& native, double dt, const std::func
                      saved ? "drawn" : "NOT SAVED",
                      seriesClock.isValid() ? static_cast<double>(seriesClock.nsecsElapsed()) / 1e6 : 0.0);
         --seriesCount;
+        if (!saved) {
+            seriesFailed = true;
+            seriesCount = 0;
+        }
     }
 }
 
 void CabinetGlass::startSeries(int count, const QRect& layoutRect, const QString& baseName)
 {
     seriesCount = count;
+    seriesFailed = false;
     seriesNext = 0;
     seriesRect = layoutRect;
     seriesBase = baseName;

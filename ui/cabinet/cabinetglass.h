@@ -34,6 +34,8 @@ struct CabinetGlass {
     QRect seriesRect;
     QString seriesBase;
     QElapsedTimer seriesClock;
+    // A frame that could not be saved ends the series: the run then fails.
+    bool seriesFailed = false;
 
     // Builds the lighting from the package; every failure prints a "[native] glass not built" line
     // and leaves the glass unbuilt. layoutSize is the glass rectangle when the package names none.

@@ -66,6 +66,11 @@ EmulationClock::Tick EmulationClock::tick(std::int64_t nowNs)
     t.cycles = static_cast<std::int32_t>(c);
     cycleCarry = c - t.cycles;
     if (deterministic) {
+        if (deterministicHook && deterministicHook()) {
+            t.ended = true;
+            t.cycles = 0;
+            return t;
+        }
         t.cycles = rate / 100;
         t.elapsedMs = 10;
         ++tickCount;

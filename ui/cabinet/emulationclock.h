@@ -37,6 +37,9 @@ public:
     std::function<int()> audioQueuedMs;
     // Called with the reason when a turbo boot ends ("settled", "time limit", "video display up").
     std::function<void(const std::string&)> bootSettledHook;
+    // In the deterministic mode, before the tick is counted: the scripted save and pictures of
+    // that tick; true when they ended the run (the tick then runs nothing).
+    std::function<bool()> deterministicHook;
 
     double speed = 1.0;
     bool turbo = false;
@@ -62,6 +65,7 @@ public:
 
     struct Tick {
         bool skipped = false; // held: the time was thrown away
+        bool ended = false;   // the deterministic hook ended the run
         std::int64_t elapsedMs = 0;
         std::int32_t cycles = 0; // cycles owed by the wall time (10 ms worth when deterministic)
         bool ran = false;        // a normal slice ran
