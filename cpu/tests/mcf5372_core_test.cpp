@@ -1,0 +1,330 @@
+// The ColdFire 5372 core: the clock ratio, the interrupt controllers, MOVEC, the SRAM and chip selects,
+// the added instructions and the programmable interrupt timers, on a flat test board.
+#include "cpu/tests/mcf5372_board.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using cf5372test::Board5372;
+using cf5372test::handler5372;
+using cf5372test::kCode5372;
+
+namespace {
+
+// The vector of the exception frame on top of the stack.
+uint32_t frameVector5372(const Board5372& b)
+{
+    return (b.get16(b.m68k_cpu.ar[7]) & 0x3FC) >> 2;
+}
+
+} // namespace
+
+TEST(Mcf5372Clock, CoreCyclesBecomeBusTicksCarryingTheRest)
+{
+    struct Case {
+        const char* name;
+        uint8_t podr;
+        bool zid;
+        uint32_t cycles[3];
+        uint32_t ticks[3];
+        uint32_t carry[3];
+    };
+    const Case cases[] = {
+        {"reset ratio 2:6", 0x26, false, {7, 2, 3}, {2, 1, 1}, {2, 0, 0}},
+        {"CPUDIV 0 runs 1:1", 0x0F, false, {7, 2, 3}, {7, 2, 3}, {0, 0, 0}},
+        {"peripheral clock equals core clock", 0x26, true, {7, 2, 3}, {7, 2, 3}, {0, 0, 0}},
+        {"ratio 1:4", 0x14, false, {5, 1, 2}, {1, 0, 1}, {1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board5372 b;
+        b.zidClock = c.zid;
+        b.start();
+        b.write8(0xFC0C0000, c.podr);
+        EXPECT_EQ(b.read8(0xFC0C0000), c.podr);
+        b.busCarry = 0;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(b.coreToBus(c.cycles[i]), c.ticks[i]);
+            EXPECT_EQ(b.busCarry, c.carry[i]);
+        }
+    }
+}
+
+TEST(Mcf5372Clock, ExecuteReturnsBusTicksAndAdvancesBusClock)
+{
+    Board5372 b;
+    b.start();
+    b.code({0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71});
+    uint64_t cycles = 0, ticks = 0;
+    for (int i = 0; i < 6; ++i) {
+        const uint64_t before = b.coreClock;
+        ticks += b.execute();
+        cycles += b.coreClock - before;
+    }
+    EXPECT_GT(cycles, 0u);
+    EXPECT_EQ(ticks, (cycles * 2) / 6);
+    EXPECT_EQ(b.busClock, ticks);
+    EXPECT_EQ(b.busCarry, (cycles * 2) % 6);
+}
+
+TEST(Mcf5372Interrupts, HighestLevelWinsAndTiesGoToIntc0AndTheHigherSource)
+{
+    struct Pending {
+        int controller, source;
+        uint8_t level;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Pending> pending;
+        uint32_t vector; // 0: nothing taken
+    };
+    const Case cases[] = {
+        {"INTC0 beats INTC1 at equal level", {{0, 5, 4}, {1, 49, 4}}, 69},
+        {"higher source wins within a controller", {{0, 5, 4}, {0, 7, 4}}, 71},
+        {"a higher level on INTC1 wins", {{0, 5, 3}, {1, 43, 5}}, 171},
+        {"a high source number above 31", {{0, 40, 2}, {0, 3, 2}}, 104},
+        {"level 0 raises nothing", {{0, 5, 0}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board5372 b;
+        b.start();
+        for (auto& ic : b.intc)
+            ic.imr[0] = ic.imr[1] = 0;
+        for (const auto& p : c.pending) {
+            auto& ic = b.intc[p.controller];
+            ic.ipr[p.source < 32] |= 1u << (p.source & 31);
+            ic.icr[static_cast<size_t>(p.source)] = p.level;
+        }
+        b.raiseHighestInterrupt();
+        if (c.vector) {
+            EXPECT_EQ(b.pc(), handler5372(c.vector));
+            EXPECT_EQ(frameVector5372(b), c.vector);
+        } else {
+            EXPECT_EQ(b.pc(), kCode5372);
+        }
+    }
+}
+
+TEST(Mcf5372Interrupts, MaskedOrBelowMaskIsNotTaken)
+{
+    Board5372 b;
+    b.start();
+    b.intc[1].ipr[0] = 1u << 11;
+    b.intc[1].icr[43] = 3;
+    EXPECT_FALSE(b.interruptPendingAboveMask()); // IMR still all ones
+    b.write8(0xFC04C01D, 0x2B);                  // CIMR: unmask source 43
+    EXPECT_EQ(b.intc[1].imr[0], ~(1u << 11));
+    EXPECT_TRUE(b.interruptPendingAboveMask());
+    EXPECT_EQ(b.ticksToNextEvent(), 0u);
+    b.m68k_cpu.int_mask = 3;
+    EXPECT_FALSE(b.interruptPendingAboveMask());
+    EXPECT_TRUE(b.requestInterrupt(3, 171));
+    EXPECT_EQ(b.pc(), kCode5372);
+    b.m68k_cpu.int_mask = 2;
+    EXPECT_FALSE(b.requestInterrupt(3, 171));
+    EXPECT_EQ(b.pc(), handler5372(171));
+    EXPECT_EQ(b.m68k_cpu.int_mask, 3u);
+}
+
+TEST(Mcf5372Interrupts, ControllerRegisters)
+{
+    struct Case {
+        const char* name;
+        uint32_t address;
+        uint8_t value;
+        uint32_t imrh, imrl; // INTC0 afterwards, from all clear
+    };
+    const Case cases[] = {
+        {"SIMR 0x40 masks everything", 0xFC04801C, 0x40, 0xFFFFFFFF, 0xFFFFFFFF},
+        {"SIMR 0x25 masks IMRH bit 5", 0xFC04801C, 0x25, 1u << 5, 0},
+        {"SIMR 0x05 masks IMRL bit 5", 0xFC04801C, 0x05, 0, 1u << 5},
+        {"CIMR 0x2B on all set clears IMRH bit 11", 0xFC04801D, 0x2B, ~(1u << 11), 0xFFFFFFFF},
+        {"CIMR 0x40 unmasks everything", 0xFC04801D, 0x40, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board5372 b;
+        b.start();
+        const bool fromSet = c.address == 0xFC04801D && c.value != 0x40;
+        b.write32(0xFC048008, fromSet ? 0xFFFFFFFF : 0);
+        b.write32(0xFC04800C, fromSet ? 0xFFFFFFFF : 0);
+        b.write8(c.address, c.value);
+        EXPECT_EQ(b.read32(0xFC048008), c.imrh);
+        EXPECT_EQ(b.read32(0xFC04800C), c.imrl);
+        EXPECT_EQ(b.read8(c.address), 0u);
+    }
+    Board5372 b;
+    b.start();
+    b.write8(0xFC048040 + 26, 5);
+    EXPECT_EQ(b.read8(0xFC048040 + 26), 5u);
+    EXPECT_EQ(b.read8(0xFC04801E), 0x0Fu);
+    EXPECT_EQ(b.read8(0xFC0480E8), 0x18u);
+    b.write32(0xFC048000, 0x1234); // IPRH is read-only
+    EXPECT_EQ(b.read32(0xFC048000), 0u);
+    b.reset();
+    EXPECT_EQ(b.read8(0xFC048040 + 26), 0u);
+    EXPECT_EQ(b.read32(0xFC048008), 0xFFFFFFFFu);
+}
+
+TEST(Mcf5372Control, MovecCodesAndSupervisorMode)
+{
+    Board5372 b;
+    b.start();
+    b.d(0) = 0x20000001;
+    b.code({0x4E7B, 0x0C05, 0x4E7B, 0x0C04, 0x46FC, 0x0000});
+    b.execute();
+    EXPECT_EQ(b.rambar, 0x20000001u);
+    EXPECT_EQ(b.excCount, 0u);
+    b.execute(); // the 5206e's RAMBAR code is not this chip's
+    EXPECT_EQ(b.pc(), handler5372(4));
+    EXPECT_EQ(b.excCount, 1u);
+    EXPECT_EQ(b.excVector, 4u);
+    EXPECT_EQ(b.excPc, kCode5372 + 4);
+    b.setPc(kCode5372 + 8);
+    b.execute(); // MOVE #0,SR
+    EXPECT_EQ(b.m68k_cpu.s_flag, 1u);
+    EXPECT_EQ(b.m68k_cpu.int_mask, 0u);
+}
+
+TEST(Mcf5372Control, CpushlAndWdebugReadTheirOperand)
+{
+    Board5372 b;
+    b.start();
+    b.a(0) = 0x4000;
+    b.a(1) = 0x5000;
+    b.a(2) = 0x6000;
+    b.code({0xF4E8, 0xFBD1, 0x0003, 0xFBEA, 0x0003, 0x0010, 0x4E71});
+    struct Step {
+        uint32_t readAt, pcAfter;
+    };
+    const Step steps[] = {{0x4000, kCode5372 + 2}, {0x5000, kCode5372 + 6}, {0x6010, kCode5372 + 12}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.readAt);
+        b.log.clear();
+        b.execute();
+        EXPECT_EQ(b.pc(), s.pcAfter);
+        bool read = false;
+        for (const auto& a : b.log)
+            read |= a.kind == 'R' && a.address == s.readAt && a.size == 4;
+        EXPECT_TRUE(read);
+    }
+    EXPECT_EQ(b.excCount, 0u);
+}
+
+TEST(Mcf5372Memory, SramChipSelectsAndTheBoardsAnswers)
+{
+    Board5372 b;
+    b.start();
+    b.rambar = 0x80000001;
+    b.write32(0x80000010, 0x11223344);
+    EXPECT_EQ(b.read32(0x80000010), 0x11223344u);
+    EXPECT_EQ(b.log.back().cs, 0u); // the board saw the access with number 0
+    // The unchecked read asks the board and returns its answer.
+    EXPECT_EQ(b.readNoFc32(0x80000010, 0), 0xA5A5A5A5u);
+    // A long word at the SRAM's end: the bytes past it read 0 and are not stored anywhere.
+    b.write32(0x80007FFE, 0xAABBCCDD);
+    EXPECT_EQ(b.read32(0x80007FFE), 0xAABB0000u);
+    EXPECT_EQ(b.read16(0x80007FFE), 0xAABBu);
+    EXPECT_EQ(b.read32(0x80000000), 0u);
+    // RAMBAR with bit 0 clear: the address falls to chip select 0.
+    b.rambar = 0x80000000;
+    b.read32(0x80000010);
+    EXPECT_EQ(b.log.back().cs, 1u);
+
+    // Chip select 1 at 0x00400000 with 3 wait states, chip select 0 then valid and small.
+    b.write32(0xFC008000, 0x00000000);
+    b.write32(0xFC008004, 0x000F0001);
+    b.write32(0xFC00800C, 0x00400000);
+    b.write32(0xFC008010, 0x000F0001);
+    b.write32(0xFC008014, 3u << 10);
+    struct Case {
+        uint32_t address, cs, waits;
+    };
+    // Chip selects 2-5 have V clear and so take every other address, the first of them winning.
+    const Case cases[] = {{0x00001000, 1, 0}, {0x00400010, 2, 9}, {0x00900000, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        b.num_clks = 0;
+        b.read16(c.address);
+        EXPECT_EQ(b.log.back().cs, c.cs);
+        EXPECT_EQ(b.num_clks, c.waits);
+    }
+}
+
+TEST(Mcf5372Timers, FirstCountOutReloadAndFlag)
+{
+    Board5372 b;
+    b.start();
+    b.write16(0xFC080002, 100);    // PMR
+    b.write16(0xFC080000, 0x000B); // EN, RLD, PIE, PRE 0
+    b.clockModules(1);
+    EXPECT_EQ(b.read16(0xFC080004), 99u);
+    EXPECT_TRUE(b.read16(0xFC080000) & 4);
+    EXPECT_EQ(b.intc[1].ipr[0], 1u << 11);
+    EXPECT_EQ(b.ticksToNextEvent(), 99u);
+    b.write16(0xFC080000, 0x000F); // writing PIF clears it and the pending bit
+    EXPECT_FALSE(b.read16(0xFC080000) & 4);
+    EXPECT_EQ(b.intc[1].ipr[0], 0u);
+    b.clockModules(98);
+    EXPECT_EQ(b.intc[1].ipr[0], 0u);
+    b.clockModules(1);
+    EXPECT_EQ(b.intc[1].ipr[0], 1u << 11);
+    EXPECT_EQ(b.read16(0xFC080004), 100u);
+    // Byte and long accesses do not reach the timers.
+    EXPECT_EQ(b.read8(0xFC080001), 0u);
+    b.write32(0xFC080000, 0);
+    EXPECT_TRUE(b.read16(0xFC080000) & 1);
+}
+
+TEST(Mcf5372Timers, PrescaledCountAndDisabledTimerStays)
+{
+    Board5372 b;
+    b.start();
+    b.write16(0xFC084000, 0x0310); // PRE 3, OVW, disabled
+    b.write16(0xFC084002, 10);     // PMR with OVW: counter 10, accumulator 0xFFFF
+    EXPECT_EQ(b.read16(0xFC084004), 10u);
+    b.clockModules(1000);
+    EXPECT_EQ(b.read16(0xFC084004), 10u);
+    b.write16(0xFC084000, 0x0311);
+    b.clockModules(1); // (0xFFFF + 1) >> 3 = 8192 counts: out, and reloaded with 0xFFFF
+    EXPECT_TRUE(b.read16(0xFC084000) & 4);
+    EXPECT_EQ(b.intc[1].ipr[0], 0u); // PIE clear
+    EXPECT_EQ(b.pit[1].acc, 0u);
+    EXPECT_EQ(b.pit[1].pcntr, 10 - 8192 + 0xFFFF);
+}
+
+TEST(Mcf5372Program, TimerInterruptsDriveTheWaitLoop)
+{
+    std::ifstream in(std::string(M68K_TEST_PROGRAMS) + "/mcf5372_pit.bin", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(image.size(), 0x450u);
+    Board5372 b;
+    for (size_t i = 0; i < image.size(); ++i)
+        b.put8(static_cast<uint32_t>(i), static_cast<uint8_t>(image[i]));
+    b.reset();
+    std::vector<uint64_t> entries;
+    const uint32_t isr = b.get32(0x2AC);
+    for (int i = 0; i < 100000 && b.pc() != 0x44A; ++i) {
+        b.execute();
+        if (b.pc() == isr)
+            entries.push_back(b.busClock);
+    }
+    ASSERT_EQ(b.pc(), 0x44Au);
+    EXPECT_EQ(b.d(7), 10u);
+    EXPECT_EQ(b.d(6), 10u);
+    EXPECT_EQ(b.sram5372[3], 10u);
+    EXPECT_EQ(b.excCount, 0u);
+    ASSERT_EQ(entries.size(), 10u);
+    for (size_t k = 1; k < entries.size(); ++k) {
+        SCOPED_TRACE(k);
+        // PMR 99: count-outs 98 ticks after the first, then every 99; an interrupt is taken at the end
+        // of the step that counted out.
+        EXPECT_GE(entries[k] - entries[0] + 10, 99 * k - 1);
+        EXPECT_LE(entries[k] - entries[0], 99 * k - 1 + 10);
+    }
+}
