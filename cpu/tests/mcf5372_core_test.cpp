@@ -328,3 +328,49 @@ TEST(Mcf5372Program, TimerInterruptsDriveTheWaitLoop)
         EXPECT_LE(entries[k] - entries[0], 99 * k - 1 + 10);
     }
 }
+
+// Every opcode with a few operand values: the added records execute, every other line A and F word
+// raises its vector, and the sanitizer build catches host undefined behaviour.
+TEST(Mcf5372Isa, AllOpcodesWithTheAddedRecords)
+{
+    Board5372 b;
+    b.start();
+    const m68k_handler illegal = b.opcode_table[0x4AFC];
+    const auto added = [](uint32_t op) {
+        const uint32_t m = op & 0xFFF8;
+        return m == 0xF468 || m == 0xF4A8 || m == 0xF4E8 || m == 0xFBD0 || m == 0xFBE8;
+    };
+    uint32_t addedSeen = 0;
+    for (uint32_t op = 0; op < 0x10000; ++op) {
+        SCOPED_TRACE(op);
+        b.log.clear();
+        b.setPc(kCode5372);
+        b.code({static_cast<uint16_t>(op), 0x0800, 0x0000, 0xFFFF});
+        for (int i = 0; i < 8; ++i) {
+            b.d(i) = i & 1 ? 0x80000000u : 0xFFFFFFFFu;
+            b.a(i) = 0x4000 + 0x100 * static_cast<uint32_t>(i);
+        }
+        b.a(7) = cf5372test::kStack5372;
+        b.m68k_cpu.vbr = 0;
+        b.setStatusRegister(0x2700);
+        b.m68k_cpu.stopped = 0;
+        b.execute();
+        uint32_t vector = 0;
+        if (added(op))
+            ++addedSeen;
+        else if ((op & 0xF000) == 0xA000)
+            vector = 10;
+        else if ((op & 0xF000) == 0xF000)
+            vector = 11;
+        else if (b.opcode_table[op] == illegal || op == 0x4AFC)
+            vector = 4;
+        if (vector) {
+            ASSERT_EQ(b.pc(), handler5372(vector));
+            ASSERT_EQ(b.get32(b.a(7) + 4), kCode5372);
+        } else if (added(op)) {
+            ASSERT_NE(b.pc(), handler5372(11));
+        }
+        ASSERT_EQ(b.m68k_cpu.s_flag, 1u);
+    }
+    EXPECT_EQ(addedSeen, 40u);
+}
