@@ -4,6 +4,7 @@
 
 #include "machine/base/diagswitch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -91,6 +92,7 @@ mcf5372::mcf5372()
     opcodeTableSource = &mcf5372OpcodeTable();
     for (auto& c : intc)
         c.reset();
+    gpio.reset();
     resetChipSelects();
     setClockRatio();
 }
@@ -112,6 +114,10 @@ void mcf5372::reset()
         c.reset();
     for (auto& p : pit)
         p.reset();
+    gpio.reset();
+    i2c.reset();
+    edge.reset();
+    wdog.reset();
     resetChipSelects();
     rcr = 0;
     otgCmd = 0x00080000;
@@ -172,6 +178,8 @@ void mcf5372::clockModules(uint32_t ticks)
     for (int n = 0; n < 4; ++n)
         if (pit[static_cast<size_t>(n)].pcsr & 1)
             clockPit(n, ticks);
+    if (i2c.running)
+        clockI2c(ticks);
 }
 
 void mcf5372::syncOnIoWrite()
@@ -187,17 +195,27 @@ void mcf5372::syncOnIoWrite()
 
 // ---- interrupt controllers -------------------------------------------------------------------------------
 
-// The UART, I2C and SSI sources follow their modules' states; none of those modules is modelled yet, so
-// their pending bits stay clear.
+// The UART and SSI sources follow their modules' states; those modules are not modelled yet, so their
+// pending bits stay clear.
+namespace {
+constexpr uint32_t kIntc0Refreshed = (7u << 26) | (1u << 30);
+constexpr uint32_t kIntc1Refreshed = 1u << 17;
+} // namespace
+
 void mcf5372::refreshSources()
 {
-    intc[0].ipr[1] &= ~((7u << 26) | (1u << 30));
-    intc[1].ipr[0] &= ~(1u << 17);
+    uint32_t low = intc[0].ipr[1] & ~kIntc0Refreshed;
+    if ((i2c.i2cr & 0x40) && (i2c.i2sr & 0x02))
+        low |= 1u << 30;
+    intc[0].ipr[1] = low;
+    intc[1].ipr[0] &= ~kIntc1Refreshed;
 }
 
 bool mcf5372::interruptSourcesSettled() const
 {
-    return !(intc[0].ipr[1] & ((7u << 26) | (1u << 30))) && !(intc[1].ipr[0] & (1u << 17));
+    const bool i2cPending = (i2c.i2cr & 0x40) && (i2c.i2sr & 0x02);
+    return ((intc[0].ipr[1] >> 30) & 1) == (i2cPending ? 1u : 0u) && !(intc[0].ipr[1] & (7u << 26)) &&
+           !(intc[1].ipr[0] & kIntc1Refreshed);
 }
 
 namespace {
@@ -247,6 +265,8 @@ uint32_t mcf5372::ticksToNextEvent() const
         const int64_t t = (int64_t{p.pcntr} << p.pre) - int64_t{p.acc};
         best = std::min<uint64_t>(best, t > 0 ? static_cast<uint64_t>(t) : 0);
     }
+    if (i2c.running)
+        best = std::min<uint64_t>(best, i2c.timer > 0 ? static_cast<uint64_t>(i2c.timer) : 0);
     if (best == UINT64_MAX)
         return kIdleTicks;
     return static_cast<uint32_t>(std::min<uint64_t>(best, 0xFFFFFFFF));

@@ -97,6 +97,31 @@ public:
         void reset() { *this = Pit{}; }
     };
 
+    // General-purpose ports 0-17 (8 and 12 absent): the board sets `ext` of ports 6, 9 and 10.
+    struct Gpio {
+        std::array<uint8_t, 18> podr{}, pddr{}, pins{}, ext{};
+        std::array<uint8_t, 0x80> par{};
+        std::array<uint16_t, 3> par16{}; // +0x58, +0x5A, +0x60
+        void reset();
+    };
+    struct I2c {
+        uint8_t i2adr = 0, i2fdr = 0, i2cr = 0, i2sr = 0x81, i2dr = 0;
+        uint8_t state = 0, slave = 0, rw = 0, latch = 0, index = 0;
+        bool running = false;
+        int32_t timer = 0;
+        void reset() { *this = I2c{}; }
+    };
+    struct EdgePort {
+        uint16_t eppar = 0;
+        uint8_t epddr = 0, epier = 0, epdr = 0xFF, eppdr = 0, epfr = 0;
+        void reset() { *this = EdgePort{}; }
+    };
+    struct Watchdog {
+        uint16_t wcr = 0x000F, wmr = 0xFFFF, wcntr = 0xFFFF, wsr = 0, seq = 0xAAAA;
+        bool wcrWritten = false, wmrWritten = false;
+        void reset() { *this = Watchdog{}; }
+    };
+
     std::function<void(int, uint8_t)> uartByteSink;
     std::function<void(int16_t, int16_t, bool, uint64_t)> ssiFrameSink;
     uint64_t busClock = 0;
@@ -120,7 +145,12 @@ public:
     std::array<uint32_t, 3> ecWords{};
     uint16_t reg26 = 0;
     uint32_t otgCmd = 0x00080000, hostCmd = 0x00080B00, hostSts = 0x1000;
-    uint8_t rcr = 0;
+    uint8_t rcr = 0, rsr = 0;
+    uint16_t misccr = 0, cdr = 0, uhcsr = 0, uocsr = 0;
+    Gpio gpio;
+    I2c i2c;
+    EdgePort edge;
+    Watchdog wdog;
     std::array<uint8_t, kSramSize> sram5372{};
 
     // Runner state (not saved).
@@ -144,6 +174,14 @@ private:
     uint32_t pitRead(int n, uint32_t offset, int size);
     void pitWrite(int n, uint32_t offset, uint32_t value, int size);
     void clockPit(int n, uint32_t ticks);
+    uint32_t systemRead(uint32_t module, uint32_t offset, int size);
+    void systemWrite(uint32_t module, uint32_t offset, uint32_t value, int size);
+    uint8_t gpioRead(uint32_t offset);
+    void gpioWrite(uint32_t offset, uint8_t value);
+    void gpioWrite16(uint32_t offset, uint16_t value);
+    uint8_t i2cRead(uint32_t offset);
+    void i2cWrite(uint32_t offset, uint8_t value);
+    void clockI2c(uint32_t ticks);
     void csWrite(uint32_t offset, uint32_t value);
     void resetChipSelects();
     void refreshSources();

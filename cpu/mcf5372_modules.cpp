@@ -47,6 +47,11 @@ uint32_t mcf5372::windowRead(uint32_t address, int size)
         case 0x0C: return pfdr;
         default: return 0;
         }
+    case 0x16:
+    case 0x25:
+    case 0x26:
+    case 0x28:
+    case 0x29: return systemRead(module5372(address), off, size);
     default: return 0;
     }
 }
@@ -101,6 +106,11 @@ void mcf5372::windowWrite(uint32_t address, uint32_t value, int size)
         default: break;
         }
         break;
+    case 0x16:
+    case 0x25:
+    case 0x26:
+    case 0x28:
+    case 0x29: systemWrite(module5372(address), off, value, size); break;
     default: break;
     }
 }

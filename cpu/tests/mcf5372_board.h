@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace cf5372test {
@@ -33,6 +34,32 @@ public:
     uint8_t* mem = memory.get();
     std::vector<Bus5372> log;
     uint32_t sramBoardAnswer = 0xA5A5A5A5;
+    struct PortChange {
+        uint8_t pins, changed;
+        int port;
+    };
+    std::vector<PortChange> portChanges;
+    std::vector<std::string> i2cLog;
+    bool i2cAck = true;
+    uint8_t i2cAnswer = 0x5A;
+
+    void portOutput6(uint8_t v, uint8_t c, int p) override { portChanges.push_back({v, c, p}); }
+    void portOutput9(uint8_t v, uint8_t c, int p) override { portChanges.push_back({v, c, p}); }
+    void portOutput10(uint8_t v, uint8_t c, int p) override { portChanges.push_back({v, c, p}); }
+    void mbusAddressByte(uint8_t a, uint8_t rw, bool& ack) override
+    {
+        i2cLog.push_back("A" + std::to_string(a) + (rw ? "r" : "w"));
+        ack = i2cAck;
+    }
+    void mbusWriteData(uint8_t a, uint8_t i, uint8_t d) override
+    {
+        i2cLog.push_back("W" + std::to_string(a) + ":" + std::to_string(i) + "=" + std::to_string(d));
+    }
+    void mbusReadData(uint8_t a, uint8_t i, uint8_t& d) override
+    {
+        i2cLog.push_back("R" + std::to_string(a) + ":" + std::to_string(i));
+        d = i2cAnswer;
+    }
 
     // Vectors at 0 pointing at one slot per vector, a reset, and the status register's mask cleared.
     void start()

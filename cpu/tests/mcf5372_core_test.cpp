@@ -374,3 +374,133 @@ TEST(Mcf5372Isa, AllOpcodesWithTheAddedRecords)
     }
     EXPECT_EQ(addedSeen, 40u);
 }
+
+TEST(Mcf5372System, PortsWithTheirMasksAndPinOutputs)
+{
+    Board5372 b;
+    b.start();
+    constexpr uint32_t kGpio = 0xFC0A4000;
+    struct Case {
+        const char* name;
+        uint32_t offset;
+        uint8_t value;
+        uint32_t readOffset;
+        uint8_t readBack;
+    };
+    const Case cases[] = {
+        {"PODR masked to the port's bits", 2, 0xFF, 2, 0x1F},
+        {"port 6 reads PODR & 0x3C", 6, 0xFF, 6, 0x3C},
+        {"PDDR masked", 0x14 + 10, 0xFF, 0x14 + 10, 0x3F},
+        {"missing port 8 ignores writes", 8, 0xFF, 8, 0},
+        {"missing port 12 ignores writes", 0x14 + 12, 0xFF, 0x14 + 12, 0},
+        {"clear register ands PODR", 0x3C + 0, 0x0F, 0, 0x0F},
+        {"pin-assignment byte +0x55 reads back", 0x55, 0x12, 0x55, 0x12},
+        {"pin-assignment byte +0x56 does not", 0x56, 0x12, 0x56, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.write8(kGpio + c.offset, c.value);
+        EXPECT_EQ(b.read8(kGpio + c.readOffset), c.readBack);
+    }
+    // Port 9: PODR reset 0xFF, pins follow PDDR, and a PDDR write alone reports the change.
+    b.portChanges.clear();
+    b.gpio.ext[9] = 0x00;
+    b.write8(kGpio + 0x14 + 9, 0x0F);
+    ASSERT_EQ(b.portChanges.size(), 1u);
+    EXPECT_EQ(b.portChanges[0].pins, 0x0F);
+    EXPECT_EQ(b.portChanges[0].changed, 0x0F);
+    EXPECT_EQ(b.portChanges[0].port, 9);
+    b.gpio.ext[9] = 0xA0;
+    EXPECT_EQ(b.read8(kGpio + 0x28 + 9), 0xAFu);
+    b.write8(kGpio + 0x3C + 9, 0xFE); // clear bit 0
+    EXPECT_EQ(b.portChanges.back().pins, 0x0E);
+    EXPECT_EQ(b.portChanges.back().changed, 0x01);
+    // 16-bit pin-assignment registers, also set by a byte write.
+    b.write8(kGpio + 0x58, 0x34);
+    EXPECT_EQ(b.read16(kGpio + 0x58), 0x34u);
+    b.write16(kGpio + 0x60, 0x1234);
+    EXPECT_EQ(b.read16(kGpio + 0x60), 0x1234u);
+}
+
+TEST(Mcf5372System, WatchdogEdgePortAndChipConfiguration)
+{
+    Board5372 b;
+    b.start();
+    constexpr uint32_t kWdog = 0xFC098000, kEdge = 0xFC094000, kCcm = 0xFC0A0000;
+    EXPECT_EQ(b.read16(kWdog), 0x000Fu);
+    b.write16(kWdog, 0x0001);
+    b.write16(kWdog, 0x000E); // the second write changes nothing
+    EXPECT_EQ(b.read16(kWdog), 0x0001u);
+    b.write16(kWdog + 2, 0x1000);
+    b.write16(kWdog + 2, 0x2000);
+    EXPECT_EQ(b.read16(kWdog + 2), 0x1000u);
+    b.wdog.wcntr = 5;
+    b.write16(kWdog + 6, 0xAAAA); // out of order: nothing
+    EXPECT_EQ(b.read16(kWdog + 4), 5u);
+    b.write16(kWdog + 6, 0x5555);
+    b.write16(kWdog + 6, 0xAAAA);
+    EXPECT_EQ(b.read16(kWdog + 4), 0x1000u);
+
+    EXPECT_EQ(b.read8(kEdge + 4), 0xFFu);
+    b.edge.epfr = 0xF0;
+    b.write8(kEdge + 6, 0x30);
+    EXPECT_EQ(b.read8(kEdge + 6), 0xC0u);
+
+    b.write16(kCcm + 0x10, 0x0010);
+    EXPECT_EQ(b.misccr, 0x0010u);
+    EXPECT_EQ(b.read16(kCcm + 0x10), 0x2000u);
+
+    // RCR 0x80 from a program: the chip resets, and the program restarts from the vectors.
+    b.write8(0xFC048040 + 3, 7);
+    b.a(0) = kCcm;
+    b.d(0) = 0x80;
+    b.code({0x4E71, 0x1080}); // nop; move.b d0,(a0)
+    b.execute();
+    b.execute();
+    EXPECT_EQ(b.softResets, 1u);
+    EXPECT_EQ(b.softResetPc, kCode5372 + 2);
+    EXPECT_EQ(b.pc(), kCode5372);
+    EXPECT_EQ(b.m68k_cpu.int_mask, 7u);
+    EXPECT_EQ(b.read8(0xFC048040 + 3), 0u);
+    EXPECT_EQ(b.read16(kWdog), 0x000Fu);
+}
+
+TEST(Mcf5372System, I2cMasterTransfers)
+{
+    Board5372 b;
+    b.start();
+    constexpr uint32_t kI2c = 0xFC058000;
+    b.intc[0].imr[1] = 0;
+    b.intc[0].icr[30] = 2;
+    b.m68k_cpu.int_mask = 7;
+    b.write8(kI2c + 0x08, 0xF0); // IEN, IIEN, MSTA, MTX
+    b.write8(kI2c + 0x10, 0xA0); // address byte, write
+    EXPECT_EQ(b.ticksToNextEvent(), 80000u);
+    b.finishStep(79999);
+    EXPECT_TRUE(b.i2cLog.empty());
+    b.finishStep(1);
+    ASSERT_EQ(b.i2cLog.size(), 1u);
+    EXPECT_EQ(b.i2cLog[0], "A160w");
+    EXPECT_EQ(b.read8(kI2c + 0x0C), 0x82u); // ICF, IIF, acknowledged
+    EXPECT_EQ(b.intc[0].ipr[1], 1u << 30);
+    b.write8(kI2c + 0x0C, 0x00); // clear IIF
+    b.finishStep(0);
+    EXPECT_EQ(b.intc[0].ipr[1], 0u);
+    b.write8(kI2c + 0x10, 0x42);
+    b.finishStep(80000);
+    EXPECT_EQ(b.i2cLog.back(), "W160:160=66");
+    // A repeated start and a read: reading I2DR returns the byte and starts the next one.
+    b.write8(kI2c + 0x08, 0xF4);
+    b.write8(kI2c + 0x10, 0xA1);
+    b.finishStep(80000);
+    EXPECT_EQ(b.i2cLog.back(), "A160r");
+    b.write8(kI2c + 0x08, 0xE0); // receive
+    (void)b.read8(kI2c + 0x10);
+    b.finishStep(80000);
+    EXPECT_EQ(b.i2cLog.back(), "R160:160");
+    EXPECT_EQ(b.read8(kI2c + 0x10), 0x5Au);
+    // In slave mode the read only returns the byte.
+    b.write8(kI2c + 0x08, 0xC0);
+    (void)b.read8(kI2c + 0x10);
+    EXPECT_FALSE(b.i2c.running);
+}
