@@ -93,6 +93,8 @@ mcf5372::mcf5372()
     for (auto& c : intc)
         c.reset();
     gpio.reset();
+    for (int n = 0; n < 3; ++n)
+        uart5372[static_cast<size_t>(n)].channel = static_cast<uint8_t>(n + 1);
     resetChipSelects();
     setClockRatio();
 }
@@ -116,6 +118,8 @@ void mcf5372::reset()
         p.reset();
     gpio.reset();
     i2c.reset();
+    for (int n = 0; n < 3; ++n)
+        resetUart(n);
     edge.reset();
     wdog.reset();
     resetChipSelects();
@@ -178,6 +182,9 @@ void mcf5372::clockModules(uint32_t ticks)
     for (int n = 0; n < 4; ++n)
         if (pit[static_cast<size_t>(n)].pcsr & 1)
             clockPit(n, ticks);
+    for (int n = 0; n < 3; ++n)
+        if (uart5372[static_cast<size_t>(n)].activity)
+            clockUart(n, ticks);
     if (i2c.running)
         clockI2c(ticks);
 }
@@ -195,8 +202,8 @@ void mcf5372::syncOnIoWrite()
 
 // ---- interrupt controllers -------------------------------------------------------------------------------
 
-// The UART and SSI sources follow their modules' states; those modules are not modelled yet, so their
-// pending bits stay clear.
+// The SSI source follows its module's state; the SSI is not modelled yet, so its pending bit stays
+// clear.
 namespace {
 constexpr uint32_t kIntc0Refreshed = (7u << 26) | (1u << 30);
 constexpr uint32_t kIntc1Refreshed = 1u << 17;
@@ -205,6 +212,9 @@ constexpr uint32_t kIntc1Refreshed = 1u << 17;
 void mcf5372::refreshSources()
 {
     uint32_t low = intc[0].ipr[1] & ~kIntc0Refreshed;
+    for (uint32_t n = 0; n < 3; ++n)
+        if (uart5372[n].uisr & uart5372[n].uimr)
+            low |= 1u << (26 + n);
     if ((i2c.i2cr & 0x40) && (i2c.i2sr & 0x02))
         low |= 1u << 30;
     intc[0].ipr[1] = low;
@@ -213,9 +223,11 @@ void mcf5372::refreshSources()
 
 bool mcf5372::interruptSourcesSettled() const
 {
-    const bool i2cPending = (i2c.i2cr & 0x40) && (i2c.i2sr & 0x02);
-    return ((intc[0].ipr[1] >> 30) & 1) == (i2cPending ? 1u : 0u) && !(intc[0].ipr[1] & (7u << 26)) &&
-           !(intc[1].ipr[0] & kIntc1Refreshed);
+    uint32_t want = (i2c.i2cr & 0x40) && (i2c.i2sr & 0x02) ? 1u << 30 : 0;
+    for (uint32_t n = 0; n < 3; ++n)
+        if (uart5372[n].uisr & uart5372[n].uimr)
+            want |= 1u << (26 + n);
+    return (intc[0].ipr[1] & kIntc0Refreshed) == want && !(intc[1].ipr[0] & kIntc1Refreshed);
 }
 
 namespace {
@@ -264,6 +276,16 @@ uint32_t mcf5372::ticksToNextEvent() const
             continue;
         const int64_t t = (int64_t{p.pcntr} << p.pre) - int64_t{p.acc};
         best = std::min<uint64_t>(best, t > 0 ? static_cast<uint64_t>(t) : 0);
+    }
+    for (const auto& u : uart5372) {
+        if (!u.activity)
+            continue;
+        if (u.txLeft > 0)
+            best = std::min<uint64_t>(best, static_cast<uint64_t>(u.txLeft));
+        else if (u.txEn && !(u.usr & 4))
+            best = 0;
+        if (u.feedLeft > 0)
+            best = std::min<uint64_t>(best, static_cast<uint64_t>(u.feedLeft));
     }
     if (i2c.running)
         best = std::min<uint64_t>(best, i2c.timer > 0 ? static_cast<uint64_t>(i2c.timer) : 0);

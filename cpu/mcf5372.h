@@ -7,6 +7,7 @@
 #include "cpu/mcf5206e.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -122,6 +123,29 @@ public:
         void reset() { *this = Watchdog{}; }
     };
 
+    struct Uart {
+        uint8_t umr1 = 0, umr2 = 0, usr = 0, ucsr = 0, ucr = 0, utb = 0, uipcr = 0, uacr = 0, uisr = 0,
+                uimr = 0, ubg1 = 0, ubg2 = 0, uop = 0, change = 0;
+        uint8_t modePtr = 0, rxEn = 0, txEn = 0;
+        std::array<uint8_t, 3> fifo{};
+        uint8_t fifoCount = 0, txShift = 0;
+        int32_t txLeft = 0;
+        std::array<uint8_t, 60> feed{};
+        uint8_t feedLen = 0, feedPos = 0;
+        int32_t feedLeft = 0;
+        std::array<uint8_t, 300> txLog{};
+        uint32_t logCount = 0;
+        uint8_t escape = 0, frameLen = 0;
+        uint32_t divider = 0, inputClock = 0, baud = 0;
+        uint32_t activity = 0; // bit 0 feeding, bit 1 shifting, bit 2 holding register full
+        uint8_t channel = 0;
+    };
+    // A byte arriving at the receiver of UART n (0-2).
+    void pushUartByte(int n, uint8_t byte);
+    // A whole frame to be received byte by byte, 0x7F bytes after the first doubled.
+    void feedUartFrame(int n, const uint8_t* bytes, size_t length);
+    void resetUart(int n);
+
     std::function<void(int, uint8_t)> uartByteSink;
     std::function<void(int16_t, int16_t, bool, uint64_t)> ssiFrameSink;
     uint64_t busClock = 0;
@@ -148,6 +172,7 @@ public:
     uint8_t rcr = 0, rsr = 0;
     uint16_t misccr = 0, cdr = 0, uhcsr = 0, uocsr = 0;
     Gpio gpio;
+    std::array<Uart, 3> uart5372{};
     I2c i2c;
     EdgePort edge;
     Watchdog wdog;
@@ -182,6 +207,10 @@ private:
     uint8_t i2cRead(uint32_t offset);
     void i2cWrite(uint32_t offset, uint8_t value);
     void clockI2c(uint32_t ticks);
+    uint8_t uartRead(int n, uint32_t offset);
+    void uartWrite(int n, uint32_t offset, uint8_t value);
+    void clockUart(int n, uint32_t ticks);
+    void uartDisableTransmitter(Uart& u);
     void csWrite(uint32_t offset, uint32_t value);
     void resetChipSelects();
     void refreshSources();

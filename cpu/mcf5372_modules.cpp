@@ -52,6 +52,9 @@ uint32_t mcf5372::windowRead(uint32_t address, int size)
     case 0x26:
     case 0x28:
     case 0x29: return systemRead(module5372(address), off, size);
+    case 0x18:
+    case 0x19:
+    case 0x1A: return size == 1 ? uartRead(static_cast<int>(module5372(address) - 0x18), off) : 0;
     default: return 0;
     }
 }
@@ -111,6 +114,12 @@ void mcf5372::windowWrite(uint32_t address, uint32_t value, int size)
     case 0x26:
     case 0x28:
     case 0x29: systemWrite(module5372(address), off, value, size); break;
+    case 0x18:
+    case 0x19:
+    case 0x1A:
+        if (size == 1)
+            uartWrite(static_cast<int>(module5372(address) - 0x18), off, static_cast<uint8_t>(value));
+        break;
     default: break;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -503,4 +504,128 @@ TEST(Mcf5372System, I2cMasterTransfers)
     b.write8(kI2c + 0x08, 0xC0);
     (void)b.read8(kI2c + 0x10);
     EXPECT_FALSE(b.i2c.running);
+}
+
+namespace {
+
+constexpr uint32_t kUart0 = 0xFC060000;
+
+// Runs t ticks through the modules one step at a time, as a board's run slice would.
+void runUartTicks(Board5372& b, uint32_t t, uint32_t step = 1000)
+{
+    while (t) {
+        const uint32_t n = std::min(t, step);
+        b.finishStep(n);
+        t -= n;
+    }
+}
+
+} // namespace
+
+TEST(Mcf5372Uart, TransmitTimesByRate)
+{
+    struct Case {
+        const char* name;
+        uint8_t ubg1, ubg2;
+        uint32_t ticks;
+    };
+    const Case cases[] = {{"any rate but 1200", 0x00, 0x2B, 4000}, {"1200 baud", 0x08, 0x23, 666660}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board5372 b;
+        b.start();
+        std::vector<std::pair<int, uint8_t>> sent;
+        b.uartByteSink = [&](int ch, uint8_t v) { sent.emplace_back(ch, v); };
+        b.uart5372[1].inputClock = 80000000;
+        b.write8(kUart0 + 0x4000 + 0x18, c.ubg1);
+        b.write8(kUart0 + 0x4000 + 0x1C, c.ubg2);
+        b.write8(kUart0 + 0x4000 + 0x08, 0x04); // transmitter on
+        EXPECT_EQ(b.read8(kUart0 + 0x4000 + 0x04) & 0x0C, 0x0C);
+        b.write8(kUart0 + 0x4000 + 0x0C, 0x41);
+        b.write8(kUart0 + 0x4000 + 0x0C, 0x42); // holding register full: dropped
+        b.finishStep(1);                        // into the shifter
+        EXPECT_EQ(b.ticksToNextEvent(), c.ticks);
+        runUartTicks(b, c.ticks - 1, 997);
+        EXPECT_TRUE(sent.empty());
+        b.finishStep(1);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], std::make_pair(1, uint8_t{0x41}));
+        EXPECT_EQ(b.uart5372[1].activity, 0u);
+        EXPECT_EQ(b.read8(kUart0 + 0x4000 + 0x04) & 0x0C, 0x0C);
+    }
+}
+
+TEST(Mcf5372Uart, FeedEscapesAndPacesTheFrame)
+{
+    Board5372 b;
+    b.start();
+    const uint8_t frame[] = {0x10, 0x7F, 0x20};
+    b.feedUartFrame(0, frame, sizeof frame);
+    std::vector<uint8_t> got;
+    std::vector<uint64_t> when;
+    for (int i = 0; i < 40; ++i) {
+        b.finishStep(1000);
+        while (b.read8(kUart0 + 0x04) & 1) {
+            got.push_back(b.read8(kUart0 + 0x0C));
+            when.push_back(b.busClock);
+        }
+    }
+    EXPECT_EQ(got, (std::vector<uint8_t>{0x10, 0x7F, 0x7F, 0x20}));
+    EXPECT_EQ(when, (std::vector<uint64_t>{8000, 16000, 24000, 32000}));
+    EXPECT_EQ(b.uart5372[0].activity, 0u);
+    // A full FIFO drops the byte and flags the overrun.
+    for (uint8_t v : {1, 2, 3, 4})
+        b.pushUartByte(2, v);
+    EXPECT_EQ(b.uart5372[2].fifoCount, 3u);
+    EXPECT_EQ(b.read8(kUart0 + 0x8000 + 0x04) & 0x03, 0x03);
+    // A receiver holding bytes raises INTC0 source 28 while UIMR asks for it.
+    b.write8(kUart0 + 0x8000 + 0x14, 0x02);
+    b.finishStep(0);
+    EXPECT_EQ(b.intc[0].ipr[1], 1u << 28);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(b.read8(kUart0 + 0x8000 + 0x0C), i + 1u);
+    b.finishStep(0);
+    EXPECT_EQ(b.intc[0].ipr[1], 0u);
+}
+
+TEST(Mcf5372Uart, LoopbackAndTheOutgoingFrameLog)
+{
+    Board5372 b;
+    b.start();
+    int sinkCalls = 0;
+    b.uartByteSink = [&](int, uint8_t) { ++sinkCalls; };
+    // Local loopback: UMR2 bits 7-6 = 10.
+    b.write8(kUart0 + 0x00, 0x13);
+    b.write8(kUart0 + 0x00, 0x80);
+    b.write8(kUart0 + 0x08, 0x05);
+    b.write8(kUart0 + 0x0C, 0x66);
+    runUartTicks(b, 5000); // one step loads the shifter, 4,000 ticks shift it
+    EXPECT_EQ(sinkCalls, 0);
+    EXPECT_EQ(b.read8(kUart0 + 0x0C), 0x66u);
+    b.write8(kUart0 + 0x08, 0x10); // mode pointer back to UMR1
+    EXPECT_EQ(b.read8(kUart0 + 0x00), 0x13u);
+    EXPECT_EQ(b.read8(kUart0 + 0x00), 0x80u);
+
+    // A frame with RTS control: UOP1 starts it, a doubled 0x7F is logged once, and disabling the
+    // transmitter latches the frame length and reports the change.
+    b.write8(kUart0 + 0x08, 0x10);
+    b.write8(kUart0 + 0x00, 0x13);
+    b.write8(kUart0 + 0x00, 0x20);
+    b.write8(kUart0 + 0x38, 0x01);
+    EXPECT_EQ(b.uart5372[0].change, 0x01);
+    for (uint8_t v : {0x55, 0x7F, 0x7F, 0x01}) {
+        b.write8(kUart0 + 0x0C, v);
+        runUartTicks(b, 5000); // one step loads the shifter, 4,000 ticks shift it
+    }
+    EXPECT_EQ(sinkCalls, 4);
+    EXPECT_EQ(b.uart5372[0].logCount, 3u);
+    EXPECT_EQ(b.uart5372[0].txLog[0], 0x55);
+    EXPECT_EQ(b.uart5372[0].txLog[1], 0x7F);
+    EXPECT_EQ(b.uart5372[0].txLog[2], 0x01);
+    b.uart5372[0].change = 0;
+    b.write8(kUart0 + 0x08, 0x08);
+    EXPECT_EQ(b.uart5372[0].frameLen, 3u);
+    EXPECT_EQ(b.uart5372[0].change, 0x01);
+    EXPECT_EQ(b.uart5372[0].uop, 0u);
+    EXPECT_EQ(b.read8(kUart0 + 0x04) & 0x0C, 0);
 }
