@@ -158,10 +158,7 @@ uint32_t mcf5372::coreToBus(uint32_t cycles)
 
 uint32_t mcf5372::execute()
 {
-    inCore = true;
-    const uint32_t cycles = executeCore();
-    coreClock += cycles;
-    const uint32_t ticks = coreToBus(cycles);
+    const uint32_t ticks = runInstruction();
     finishStep(ticks);
     return ticks;
 }

@@ -146,6 +146,21 @@ public:
     void feedUartFrame(int n, const uint8_t* bytes, size_t length);
     void resetUart(int n);
 
+    // The firmware's PIT wait loop as the board found it, and what is known of its timing.
+    struct FastWait {
+        uint32_t head = 0, pitAddr = 0;
+        uint64_t tHead = 0, C = 0, c1 = 0, bOff = 0;
+        int32_t steps = 99, conf = 0;
+        bool c1ok = false;
+        uint64_t runs = 0, iters = 0;
+        int32_t chkLeft = -1;
+        uint64_t chkTime = 0;
+        uint32_t chkV = 0, chkA1 = 0, chkCcr = 0;
+    };
+    // One instruction, a fast-forward over the wait loop, or an idle step of a stopped core: bus ticks.
+    uint32_t runInstruction();
+    uint32_t fastForwardWait(uint32_t cpuDivNow, uint32_t busDivNow);
+
     std::function<void(int, uint8_t)> uartByteSink;
     std::function<void(int16_t, int16_t, bool, uint64_t)> ssiFrameSink;
     uint64_t busClock = 0;
@@ -153,6 +168,8 @@ public:
     bool zidClock = false;
     bool cacheModel = true;
     bool noIdleSkip = false;
+    FastWait fastWait;
+    bool fastWaitCheck = false, fastWaitLog = false, noFastWait = false;
     bool inCore = false;
     uint32_t busCarry = 0;
     uint32_t softResets = 0, softResetPc = 0;

@@ -41,6 +41,9 @@ public:
     std::vector<PortChange> portChanges;
     std::vector<std::string> i2cLog;
     bool i2cAck = true;
+    uint32_t budget = 0xFFFFFFFF; // what idleBudget answers
+
+    uint32_t idleBudget() override { return budget; }
     uint8_t i2cAnswer = 0x5A;
 
     void portOutput6(uint8_t v, uint8_t c, int p) override { portChanges.push_back({v, c, p}); }

@@ -629,3 +629,147 @@ TEST(Mcf5372Uart, LoopbackAndTheOutgoingFrameLog)
     EXPECT_EQ(b.uart5372[0].uop, 0u);
     EXPECT_EQ(b.read8(kUart0 + 0x04) & 0x0C, 0);
 }
+
+TEST(Mcf5372Idle, StoppedCoreSkipsToJustBeforeTheNextEvent)
+{
+    struct Case {
+        const char* name;
+        bool noIdleSkip;
+        uint32_t budget;
+        uint32_t firstCycles;
+    };
+    const Case cases[] = {
+        {"timer due in 1,000 ticks", false, 0xFFFFFFFF, 2980},
+        {"the board's event comes first", false, 500, 1480},
+        {"board cannot tell", false, 0, 20},
+        {"idle skip off", true, 0xFFFFFFFF, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board5372 b;
+        b.start();
+        b.noIdleSkip = c.noIdleSkip;
+        b.budget = c.budget;
+        b.pit[0].pcsr = 1;
+        b.pit[0].pcntr = 1000;
+        b.pit[0].acc = 0;
+        b.code({0x4E72, 0x2000}); // STOP #$2000
+        b.execute();
+        ASSERT_TRUE(b.m68k_cpu.stopped);
+        const uint64_t clock0 = b.coreClock, bus0 = b.busClock;
+        b.busCarry = 0;
+        b.execute();
+        EXPECT_EQ(b.coreClock - clock0, c.firstCycles);
+        EXPECT_EQ(b.busClock - bus0, c.firstCycles * 2 / 6);
+        // Up to the event the steps are plain ones.
+        const uint64_t clock1 = b.coreClock;
+        if (c.firstCycles == 2980) {
+            b.execute();
+            EXPECT_EQ(b.coreClock - clock1, 20u);
+        }
+    }
+}
+
+namespace {
+
+// A PIT wait loop in the firmware's shape: nine instructions from the head, the counter read at head +
+// 6, the counts passed in A1 and a BGT back from head + 38; it waits for 5,000 counts of PIT 0.
+constexpr uint32_t kWaitHead = kCode5372 + 0x22;
+constexpr uint32_t kWaitDone = kCode5372 + 0x4C;
+
+void loadWaitLoop(Board5372& b)
+{
+    b.start();
+    b.code({0x247C, 0xFC08, 0x0000, 0x34BC, 0x0001, 0x3239, 0xFC08, 0x0004, 0x0281, 0x0000,
+            0xFFFF, 0x23C1, 0x0001, 0x3000, 0x243C, 0x0000, 0x1388, 0x207C, 0xFC08, 0x0004,
+            0x3039, 0xFC08, 0x0004, 0x0280, 0x0000, 0xFFFF, 0x2279, 0x0001, 0x3000, 0x93C0,
+            0xB3FC, 0x0000, 0x0000, 0x6B00, 0x0006, 0xB489, 0x6ED8, 0x4E71, 0x60FE});
+    b.fastWait = {};
+    b.fastWait.head = kWaitHead;
+    b.fastWait.pitAddr = 0xFC080004;
+}
+
+struct WaitOutcome {
+    uint32_t d0, d1, d2, a0, a1, ccr;
+    uint64_t coreClock, busClock;
+    uint32_t busCarry;
+    bool operator==(const WaitOutcome&) const = default;
+};
+
+WaitOutcome runWaitLoop(Board5372& b)
+{
+    for (int i = 0; i < 200000 && b.pc() != kWaitDone; ++i)
+        b.execute();
+    return {b.d(0), b.d(1), b.d(2), b.a(0), b.a(1), b.ccrImage(), b.coreClock, b.busClock, b.busCarry};
+}
+
+} // namespace
+
+TEST(Mcf5372FastWait, SkippingTheWaitLoopLeavesTheSameState)
+{
+    Board5372 plain;
+    loadWaitLoop(plain);
+    plain.noFastWait = true;
+    const WaitOutcome expected = runWaitLoop(plain);
+    ASSERT_EQ(plain.pc(), kWaitDone);
+    EXPECT_EQ(plain.fastWait.runs, 0u);
+    EXPECT_GE(plain.a(1), 5000u);
+
+    struct Case {
+        const char* name;
+        uint32_t budget;
+        bool skips;
+    };
+    const Case cases[] = {
+        {"no other event", 0xFFFFFFFF, true},
+        {"a board event every 3,000 ticks", 3000, true},
+        {"board cannot tell", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board5372 b;
+        loadWaitLoop(b);
+        b.budget = c.budget;
+        EXPECT_EQ(runWaitLoop(b), expected);
+        EXPECT_EQ(b.fastWait.runs > 0, c.skips);
+        if (c.skips)
+            EXPECT_GT(b.fastWait.iters, 100u);
+    }
+}
+
+TEST(Mcf5372FastWait, SelfCheckIsSilentUnlessAHandlerDisturbsTheLoop)
+{
+    {
+        Board5372 b;
+        loadWaitLoop(b);
+        b.fastWaitCheck = true;
+        testing::internal::CaptureStderr();
+        bool checked = false;
+        for (int i = 0; i < 200000 && b.pc() != kWaitDone; ++i) {
+            b.execute();
+            checked |= b.fastWait.chkLeft > 0;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(b.fastWait.chkLeft, -1); // the prediction was compared
+        EXPECT_EQ(b.fastWait.runs, 0u);
+    }
+    Board5372 b;
+    loadWaitLoop(b);
+    b.fastWaitCheck = true;
+    b.code({0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E73}, handler5372(200)); // a handler of a few NOPs
+    // After the wait the program waits again, as firmware does, so the loop's head is reached anew.
+    b.code({0x60B2}, kWaitDone);
+    testing::internal::CaptureStderr();
+    bool disturbed = false;
+    for (int i = 0; i < 400000 && !(disturbed && b.fastWait.chkLeft < 0); ++i) {
+        b.execute();
+        if (!disturbed && b.fastWait.chkLeft > 2) {
+            EXPECT_FALSE(b.requestInterrupt(7, 200));
+            disturbed = true;
+        }
+    }
+    const std::string out = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(disturbed);
+    EXPECT_NE(out.find("[fwcheck] "), std::string::npos) << out;
+}
