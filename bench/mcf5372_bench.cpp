@@ -36,6 +36,8 @@ public:
         for (int i = n - 1; i >= 0; --i, v >>= 8)
             mem[(a + static_cast<uint32_t>(i)) & kMask] = static_cast<uint8_t>(v);
     }
+    // The board has no devices of its own, so only the chip's events bound a skip.
+    uint32_t idleBudget() override { return 0xFFFFFFFF; }
     uint8_t busReadProgram8(uint32_t a, uint32_t) override { return static_cast<uint8_t>(rd(a, 1)); }
     uint16_t busReadProgram16(uint32_t a, uint32_t) override { return static_cast<uint16_t>(rd(a, 2)); }
     uint32_t busReadProgram32(uint32_t a, uint32_t) override { return rd(a, 4); }
@@ -130,5 +132,29 @@ void BM_Mcf5372ExecuteTimerFirmware(benchmark::State& state)
     state.counters["interrupts"] = static_cast<double>(b->m68k_cpu.dr[7]);
 }
 BENCHMARK(BM_Mcf5372ExecuteTimerFirmware);
+
+// The firmware's PIT wait loop in the shape the board finds, waiting 5,000 counts again and again,
+// with the fast-forward on (range 1) or off (range 0).
+void BM_Mcf5372WaitLoopFirmware(benchmark::State& state)
+{
+    auto b = cf5372Board();
+    b->code(0x1000, {0x247C, 0xFC08, 0x0000, 0x34BC, 0x0001, 0x3239, 0xFC08, 0x0004, 0x0281, 0x0000,
+                     0xFFFF, 0x23C1, 0x0001, 0x3000, 0x243C, 0x0000, 0x1388, 0x207C, 0xFC08, 0x0004,
+                     0x3039, 0xFC08, 0x0004, 0x0280, 0x0000, 0xFFFF, 0x2279, 0x0001, 0x3000, 0x93C0,
+                     0xB3FC, 0x0000, 0x0000, 0x6B00, 0x0006, 0xB489, 0x6ED8, 0x4E71, 0x60B2});
+    b->reset();
+    b->fastWait.head = 0x1022;
+    b->fastWait.pitAddr = 0xFC080004;
+    b->noFastWait = state.range(0) == 0;
+    uint64_t ticks = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i)
+            ticks += b->execute();
+    }
+    state.counters["bus ticks/s"] =
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+    state.counters["skips"] = static_cast<double>(b->fastWait.runs);
+}
+BENCHMARK(BM_Mcf5372WaitLoopFirmware)->Arg(0)->Arg(1);
 
 } // namespace
