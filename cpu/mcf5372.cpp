@@ -120,6 +120,7 @@ void mcf5372::reset()
     i2c.reset();
     for (int n = 0; n < 3; ++n)
         resetUart(n);
+    resetSsi();
     edge.reset();
     wdog.reset();
     resetChipSelects();
@@ -184,6 +185,8 @@ void mcf5372::clockModules(uint32_t ticks)
             clockUart(n, ticks);
     if (i2c.running)
         clockI2c(ticks);
+    if (ssi.ticksToEvent > 0)
+        clockSsi(ticks);
 }
 
 void mcf5372::syncOnIoWrite()
@@ -199,8 +202,6 @@ void mcf5372::syncOnIoWrite()
 
 // ---- interrupt controllers -------------------------------------------------------------------------------
 
-// The SSI source follows its module's state; the SSI is not modelled yet, so its pending bit stays
-// clear.
 namespace {
 constexpr uint32_t kIntc0Refreshed = (7u << 26) | (1u << 30);
 constexpr uint32_t kIntc1Refreshed = 1u << 17;
@@ -215,7 +216,7 @@ void mcf5372::refreshSources()
     if ((i2c.i2cr & 0x40) && (i2c.i2sr & 0x02))
         low |= 1u << 30;
     intc[0].ipr[1] = low;
-    intc[1].ipr[0] &= ~kIntc1Refreshed;
+    intc[1].ipr[0] = (intc[1].ipr[0] & ~kIntc1Refreshed) | (ssiInterruptCondition() ? kIntc1Refreshed : 0);
 }
 
 bool mcf5372::interruptSourcesSettled() const
@@ -224,7 +225,8 @@ bool mcf5372::interruptSourcesSettled() const
     for (uint32_t n = 0; n < 3; ++n)
         if (uart5372[n].uisr & uart5372[n].uimr)
             want |= 1u << (26 + n);
-    return (intc[0].ipr[1] & kIntc0Refreshed) == want && !(intc[1].ipr[0] & kIntc1Refreshed);
+    return (intc[0].ipr[1] & kIntc0Refreshed) == want &&
+           ((intc[1].ipr[0] & kIntc1Refreshed) != 0) == ssiInterruptCondition();
 }
 
 namespace {
@@ -284,6 +286,8 @@ uint32_t mcf5372::ticksToNextEvent() const
         if (u.feedLeft > 0)
             best = std::min<uint64_t>(best, static_cast<uint64_t>(u.feedLeft));
     }
+    if (ssi.ticksToEvent > 0)
+        best = std::min<uint64_t>(best, static_cast<uint64_t>(ssi.ticksToEvent));
     if (i2c.running)
         best = std::min<uint64_t>(best, i2c.timer > 0 ? static_cast<uint64_t>(i2c.timer) : 0);
     if (best == UINT64_MAX)

@@ -161,6 +161,24 @@ public:
     uint32_t runInstruction();
     uint32_t fastForwardWait(uint32_t cpuDivNow, uint32_t busDivNow);
 
+    struct SsiTx {
+        uint32_t phase = 0, slotUnits = 0;
+        uint8_t slot = 0, run = 0;
+        int16_t txsr[2]{}, word[2]{};
+        uint64_t frames = 0, underruns = 0;
+    };
+    struct SsiRegs {
+        uint32_t tx[2]{}, rx[2]{}, cr = 0, isr = 0x3003, ier = 0x3003, tcr = 0x200, rcr = 0x200,
+                                   ccr = 0x40000, fcsr = 0x810081, acr = 0, acadd = 0, acdat = 0, atag = 0,
+                                   tmask = 0, rmask = 0;
+        int32_t ticksToEvent = 0;
+    };
+    uint32_t ssiSlotUnits() const;
+    void scheduleSsiEvent();
+    void refreshSsiClock();
+    void resetSsi();
+    bool ssiInterruptCondition() const;
+
     std::function<void(int, uint8_t)> uartByteSink;
     std::function<void(int16_t, int16_t, bool, uint64_t)> ssiFrameSink;
     uint64_t busClock = 0;
@@ -190,6 +208,8 @@ public:
     uint16_t misccr = 0, cdr = 0, uhcsr = 0, uocsr = 0;
     Gpio gpio;
     std::array<Uart, 3> uart5372{};
+    SsiTx ssiTx;
+    SsiRegs ssi;
     I2c i2c;
     EdgePort edge;
     Watchdog wdog;
@@ -227,6 +247,10 @@ private:
     uint8_t uartRead(int n, uint32_t offset);
     void uartWrite(int n, uint32_t offset, uint8_t value);
     void clockUart(int n, uint32_t ticks);
+    uint32_t ssiRead(uint32_t address, int size);
+    void ssiWrite(uint32_t offset, uint32_t value, int size);
+    void clockSsi(uint32_t ticks);
+    void ssiSlotEnd(uint64_t busTick);
     void uartDisableTransmitter(Uart& u);
     void csWrite(uint32_t offset, uint32_t value);
     void resetChipSelects();

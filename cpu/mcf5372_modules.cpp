@@ -52,6 +52,7 @@ uint32_t mcf5372::windowRead(uint32_t address, int size)
     case 0x26:
     case 0x28:
     case 0x29: return systemRead(module5372(address), off, size);
+    case 0x2F: return ssiRead(address, size);
     case 0x18:
     case 0x19:
     case 0x1A: return size == 1 ? uartRead(static_cast<int>(module5372(address) - 0x18), off) : 0;
@@ -61,8 +62,14 @@ uint32_t mcf5372::windowRead(uint32_t address, int size)
 
 void mcf5372::windowWrite(uint32_t address, uint32_t value, int size)
 {
-    syncOnIoWrite();
     const uint32_t off = address & 0x3FFF;
+    // The sound interrupt's sample writes are kept cheap: TX0 always, TX1 while its interrupts are off.
+    if (module5372(address) == 0x2F && size == 4 &&
+        (off == 0x00 || (off == 0x04 && (!(ssi.ier & 0x2200) || !(ssi.ier & (1u << 19)))))) {
+        ssiWrite(off, value, size);
+        return;
+    }
+    syncOnIoWrite();
     switch (module5372(address)) {
     case 0x00:
         if (size == 4)
@@ -102,6 +109,7 @@ void mcf5372::windowWrite(uint32_t address, uint32_t value, int size)
         case 0x00:
             podr = static_cast<uint8_t>(value);
             setClockRatio();
+            refreshSsiClock();
             break;
         case 0x04: pcr = static_cast<uint8_t>(value); break;
         case 0x08: pmdr = static_cast<uint8_t>(value); break;
@@ -114,6 +122,7 @@ void mcf5372::windowWrite(uint32_t address, uint32_t value, int size)
     case 0x26:
     case 0x28:
     case 0x29: systemWrite(module5372(address), off, value, size); break;
+    case 0x2F: ssiWrite(off, value, size); break;
     case 0x18:
     case 0x19:
     case 0x1A:

@@ -143,8 +143,14 @@ void mcf5372::systemWrite(uint32_t module, uint32_t offset, uint32_t value, int 
             }
         } else if (size == 2) {
             switch (offset) {
-            case 0x10: misccr = w; break;
-            case 0x12: cdr = w; break;
+            case 0x10:
+                misccr = w;
+                refreshSsiClock();
+                break;
+            case 0x12:
+                cdr = w;
+                refreshSsiClock();
+                break;
             case 0x14: uhcsr = w; break;
             case 0x16: uocsr = w; break;
             default: break;

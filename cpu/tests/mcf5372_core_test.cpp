@@ -773,3 +773,54 @@ TEST(Mcf5372FastWait, SelfCheckIsSilentUnlessAHandlerDisturbsTheLoop)
     ASSERT_TRUE(disturbed);
     EXPECT_NE(out.find("[fwcheck] "), std::string::npos) << out;
 }
+
+TEST(Mcf5372Ssi, SlotsFramesUnderrunsAndStop)
+{
+    constexpr uint32_t kSsi = 0xFC0BC000;
+    Board5372 b;
+    b.start();
+    struct Frame {
+        int16_t l, r;
+        bool flag;
+        uint64_t tick;
+    };
+    std::vector<Frame> frames;
+    b.ssiFrameSink = [&](int16_t l, int16_t r, bool f, uint64_t t) { frames.push_back({l, r, f, t}); };
+    b.write16(0xFC0A0010, 0x0010);          // MISCCR: SSI clock on
+    b.write16(0xFC0A0012, 0x0001);          // CDR: SSIDIV 1
+    b.write32(kSsi + 0x1C, 0x220);          // TCR: TFS direction bit, and words taken from the low bits
+    b.write32(kSsi + 0x24, 0xE000 | 0x100); // CCR: WL 7 (16 bits), DC 1
+    EXPECT_EQ(b.ssiSlotUnits(), 32u);       // 16 bits x 1 x CPUDIV 2 x SSIDIV 1
+    b.write32(kSsi + 0x10, 0x103);          // two channels, SSI and transmitter on
+    b.write32(kSsi + 0x00, 0x00001234);
+    EXPECT_EQ(b.read32(kSsi + 0x14) & 0x1000, 0u);
+    b.finishStep(3); // 36 units: slot 0 ends after 32
+    EXPECT_EQ(b.ssiTx.slot, 1u);
+    EXPECT_EQ(b.ssiTx.txsr[0], 0x1234);
+    EXPECT_TRUE(frames.empty());
+    b.finishStep(3); // slot 1 finds TX1 empty
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].l, 0x1234);
+    EXPECT_EQ(frames[0].r, 0);
+    EXPECT_TRUE(frames[0].flag);
+    EXPECT_EQ(frames[0].tick, 6u); // 64 units end inside the sixth tick
+    EXPECT_EQ(b.ssiTx.underruns, 1u);
+    EXPECT_EQ(b.read32(kSsi + 0x14) & 0x3300, 0x3200u);
+    EXPECT_EQ(b.read32(kSsi + 0x28), 0xFC0BC028u);
+    EXPECT_EQ(b.read16(kSsi + 0x00), 0u);
+
+    // An empty TX0 with its interrupt enabled raises INTC1 source 49 (vector 177).
+    b.write8(0xFC04C040 + 49, 6);
+    b.write32(0xFC04C008, 0);
+    b.write32(kSsi + 0x18, (1u << 19) | 0x1000);
+    b.finishStep(0);
+    EXPECT_EQ(b.pc(), handler5372(177));
+
+    // Stopping the transmitter tells the board once.
+    b.write32(kSsi + 0x10, 0x100);
+    b.write32(kSsi + 0x10, 0x100);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_FALSE(frames[1].flag);
+    EXPECT_EQ(frames[1].tick, b.busClock);
+    EXPECT_EQ(b.ssi.ticksToEvent, 0);
+}
