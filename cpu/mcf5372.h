@@ -262,3 +262,7 @@ private:
 
 // The ColdFire handler list with the 5372's own records (CPUSHL, WDEBUG) appended; built once.
 const m68k_opcode_table& mcf5372OpcodeTable();
+
+class SnapshotArchive;
+// Save-state visitor: the core, its modules and the SRAM.
+void snapshotVisit(SnapshotArchive& ar, mcf5372& cpu);

@@ -205,7 +205,7 @@ void mcf5372::clockUart(int n, uint32_t ticks)
         u.feedLeft -= t;
         if (u.feedLeft <= 0) {
             u.feedLeft = 0;
-            if (!(u.uop & 1) && u.feedLen) {
+            if (!(u.uop & 1) && u.feedLen && u.feedPos < u.feed.size()) {
                 pushUartByte(n, u.feed[u.feedPos]);
                 ++u.feedPos;
                 --u.feedLen;
