@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -156,5 +158,49 @@ void BM_Mcf5372WaitLoopFirmware(benchmark::State& state)
     state.counters["skips"] = static_cast<double>(b->fastWait.runs);
 }
 BENCHMARK(BM_Mcf5372WaitLoopFirmware)->Arg(0)->Arg(1);
+
+#ifdef ZENDRY_CF5372_FIRMWARE
+// The cpu tests' synthetic firmware (PIT tick and SSI interrupts, the PIT wait loop, UART traffic and
+// STOP), restarted whenever it finishes its rounds. Range: bit 0 fast-forward, bit 1 idle skip.
+void BM_Mcf5372SyntheticFirmware(benchmark::State& state)
+{
+    auto b = cf5372Board();
+    std::ifstream in(ZENDRY_CF5372_FIRMWARE, std::ios::binary);
+    const std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (image.size() < 0x400) {
+        state.SkipWithError("firmware image missing");
+        return;
+    }
+    uint32_t head = 0, done = 0;
+    for (size_t i = 0; i < image.size(); ++i)
+        b->wr(static_cast<uint32_t>(i), static_cast<uint8_t>(image[i]), 1);
+    for (uint32_t a = 0x400; a + 1 < image.size(); a += 2) {
+        if (b->rd(a, 2) == 0x6ED8)
+            head = a - 38;
+        if (b->rd(a, 2) == 0x60FE && !done)
+            done = a;
+    }
+    const auto restart = [&] {
+        b->reset();
+        b->fastWait = {};
+        b->fastWait.head = head;
+        b->fastWait.pitAddr = 0xFC084004;
+        b->noFastWait = !(state.range(0) & 1);
+        b->noIdleSkip = !(state.range(0) & 2);
+    };
+    restart();
+    uint64_t ticks = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            ticks += b->execute();
+            if (b->m68k_cpu.pc == done)
+                restart();
+        }
+    }
+    state.counters["bus ticks/s"] =
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mcf5372SyntheticFirmware)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+#endif
 
 } // namespace
