@@ -824,3 +824,45 @@ TEST(Mcf5372Ssi, SlotsFramesUnderrunsAndStop)
     EXPECT_EQ(frames[1].tick, b.busClock);
     EXPECT_EQ(b.ssi.ticksToEvent, 0);
 }
+
+TEST(Mcf5372Uart, FeedAndLogEdges)
+{
+    // A long frame is fed as its first 60 escaped bytes.
+    {
+        Board5372 b;
+        b.start();
+        std::vector<uint8_t> frame(100, 0x7F);
+        frame[0] = 0x01;
+        b.feedUartFrame(0, frame.data(), frame.size());
+        EXPECT_EQ(b.uart5372[0].feedLen, 60u);
+        EXPECT_EQ(b.uart5372[0].feed[0], 0x01);
+        EXPECT_EQ(b.uart5372[0].feed[59], 0x7F);
+        // UOP bit 0 set when a byte is due abandons the rest of the feed.
+        b.write8(kUart0 + 0x38, 0x01);
+        b.finishStep(8000);
+        EXPECT_EQ(b.uart5372[0].fifoCount, 0u);
+        EXPECT_EQ(b.uart5372[0].activity, 0u);
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> sent, logged;
+    };
+    const Case cases[] = {
+        {"0x7F at the start of a frame is logged", {0x7F, 0x02}, {0x7F, 0x02}},
+        {"a doubled 0x7F is logged once", {0x02, 0x7F, 0x7F}, {0x02, 0x7F}},
+        {"0x7F 0x01 logs only 0x01", {0x02, 0x7F, 0x01}, {0x02, 0x01}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board5372 b;
+        b.start();
+        b.write8(kUart0 + 0x08, 0x04);
+        b.write8(kUart0 + 0x38, 0x01);
+        for (uint8_t v : c.sent) {
+            b.write8(kUart0 + 0x0C, v);
+            runUartTicks(b, 5000);
+        }
+        const auto& u = b.uart5372[0];
+        EXPECT_EQ(std::vector<uint8_t>(u.txLog.begin(), u.txLog.begin() + u.logCount), c.logged);
+    }
+}
