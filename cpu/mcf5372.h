@@ -1,0 +1,268 @@
+#pragma once
+// mcf5372: the ColdFire MCF5372 (V3 core) on the mcf5206e's register file and handler table, with the
+// PLL's core-to-bus clock ratio, its two interrupt controllers, 32 KB of SRAM behind RAMBAR, six chip
+// selects and the register window at 0xFC000000 with its programmable interrupt timers. Time handed
+// out by `execute` is in bus ticks. The MPU6 board derives from it and implements the pure bus
+// operations (chip-select numbers: 0 the SRAM, 1-6 chip selects 0-5, 7 none).
+#include "cpu/mcf5206e.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+class mcf5372 : public mcf5206e {
+public:
+    static constexpr uint32_t kSramSize = 0x8000;
+    static constexpr uint32_t kWindowBase = 0xFC000000;
+    static constexpr uint32_t kIdleTicks = 0x100000;
+
+    mcf5372();
+
+    // One step; the result is in bus ticks.
+    uint32_t execute() override;
+    // Everything `execute` does after the instruction, for a runner that executed it itself.
+    void finishStep(uint32_t ticks);
+    void clockModules(uint32_t ticks);
+    // Converts core cycles into bus ticks, carrying the remainder.
+    uint32_t coreToBus(uint32_t cycles);
+    void setClockRatio();
+    void raiseHighestInterrupt();
+    bool interruptSourcesSettled() const;
+    bool interruptPendingAboveMask() const;
+    uint32_t ticksToNextEvent() const;
+    void reset();
+
+    void exception(uint32_t vector) override;
+    bool requestInterrupt(uint32_t level, uint32_t vector) override;
+    void movec() override;
+    // Status-register writes never leave supervisor mode on this core.
+    void setSupervisor(uint32_t, uint32_t) override {}
+
+    uint8_t read8(uint32_t address) override;
+    uint16_t read16(uint32_t address) override;
+    uint32_t read32(uint32_t address) override;
+    void write8(uint32_t address, uint8_t value) override;
+    void write16(uint32_t address, uint16_t value) override;
+    void write32(uint32_t address, uint32_t value) override;
+    uint8_t fetchImmediate8() override;
+    uint16_t fetchImmediate16() override;
+    uint32_t fetchImmediate32() override;
+    uint16_t fetchOpcode() override;
+    uint8_t readNoFc8(uint32_t address, uint32_t accessType) override;
+    uint16_t readNoFc16(uint32_t address, uint32_t accessType) override;
+    uint32_t readNoFc32(uint32_t address, uint32_t accessType) override;
+    void writeNoFc8(uint32_t address, uint32_t accessType, uint8_t value) override;
+    void writeNoFc16(uint32_t address, uint32_t accessType, uint16_t value) override;
+    void writeNoFc32(uint32_t address, uint32_t accessType, uint32_t value) override;
+    uint8_t peek8(uint32_t address) override;
+
+    // The six operations the board may override.
+    virtual void portOutput6(uint8_t /*value*/, uint8_t /*changed*/, int /*port*/) {}
+    virtual void portOutput9(uint8_t /*value*/, uint8_t /*changed*/, int /*port*/) {}
+    virtual void portOutput10(uint8_t /*value*/, uint8_t /*changed*/, int /*port*/) {}
+    virtual uint32_t idleBudget() { return 0; }
+    virtual void advanceDevices(uint32_t /*ticks*/) {}
+    struct PageEntry {
+        uint32_t tag = 0xFFFFFFFF;
+        uint32_t cs = 7;
+        const uint8_t* read = nullptr;
+        uint8_t* write32 = nullptr;
+        uint8_t* write16 = nullptr;
+        uint8_t* write8 = nullptr;
+        uint32_t protectFirst = 0, protectEnd = 0;
+    };
+    virtual void memoryWindow(uint32_t /*cs*/, uint32_t /*pageBase*/, PageEntry& /*entry*/) {}
+
+    // Chip-select decode: 0 the SRAM, 1-6 chip selects 0-5, 7 none; adds the wait states.
+    uint32_t decodeChipSelect(uint32_t address);
+    // The held-back device ticks are run and a running block is told to stop.
+    void syncOnIoWrite();
+
+    struct Intc {
+        uint32_t ipr[2]{}; // [0] IPRH (sources 63-32), [1] IPRL (31-0)
+        uint32_t imr[2]{0xFFFFFFFF, 0xFFFFFFFF};
+        uint32_t frc[2]{};
+        uint16_t iconfig = 0;
+        uint8_t clmask = 0x0F, slmask = 0x0F;
+        std::array<uint8_t, 64> icr{};
+        bool pending(int source) const { return (ipr[source < 32] >> (source & 31)) & 1; }
+        bool masked(int source) const { return (imr[source < 32] >> (source & 31)) & 1; }
+        void reset();
+    };
+    struct Pit {
+        uint16_t pcsr = 0, pmr = 0xFFFF;
+        int32_t pcntr = 0xFFFF;
+        uint32_t acc = 0xFFFF;
+        uint32_t pre = 0, preMask = 0;
+        void reset() { *this = Pit{}; }
+    };
+
+    // General-purpose ports 0-17 (8 and 12 absent): the board sets `ext` of ports 6, 9 and 10.
+    struct Gpio {
+        std::array<uint8_t, 18> podr{}, pddr{}, pins{}, ext{};
+        std::array<uint8_t, 0x80> par{};
+        std::array<uint16_t, 3> par16{}; // +0x58, +0x5A, +0x60
+        void reset();
+    };
+    struct I2c {
+        uint8_t i2adr = 0, i2fdr = 0, i2cr = 0, i2sr = 0x81, i2dr = 0;
+        uint8_t state = 0, slave = 0, rw = 0, latch = 0, index = 0;
+        bool running = false;
+        int32_t timer = 0;
+        void reset() { *this = I2c{}; }
+    };
+    struct EdgePort {
+        uint16_t eppar = 0;
+        uint8_t epddr = 0, epier = 0, epdr = 0xFF, eppdr = 0, epfr = 0;
+        void reset() { *this = EdgePort{}; }
+    };
+    struct Watchdog {
+        uint16_t wcr = 0x000F, wmr = 0xFFFF, wcntr = 0xFFFF, wsr = 0, seq = 0xAAAA;
+        bool wcrWritten = false, wmrWritten = false;
+        void reset() { *this = Watchdog{}; }
+    };
+
+    struct Uart {
+        uint8_t umr1 = 0, umr2 = 0, usr = 0, ucsr = 0, ucr = 0, utb = 0, uipcr = 0, uacr = 0, uisr = 0,
+                uimr = 0, ubg1 = 0, ubg2 = 0, uop = 0, change = 0;
+        uint8_t modePtr = 0, rxEn = 0, txEn = 0;
+        std::array<uint8_t, 3> fifo{};
+        uint8_t fifoCount = 0, txShift = 0;
+        int32_t txLeft = 0;
+        std::array<uint8_t, 60> feed{};
+        uint8_t feedLen = 0, feedPos = 0;
+        int32_t feedLeft = 0;
+        std::array<uint8_t, 300> txLog{};
+        uint32_t logCount = 0;
+        uint8_t escape = 0, frameLen = 0;
+        uint32_t divider = 0, inputClock = 0, baud = 0;
+        uint32_t activity = 0; // bit 0 feeding, bit 1 shifting, bit 2 holding register full
+        uint8_t channel = 0;
+    };
+    // A byte arriving at the receiver of UART n (0-2).
+    void pushUartByte(int n, uint8_t byte);
+    // A whole frame to be received byte by byte, 0x7F bytes after the first doubled.
+    void feedUartFrame(int n, const uint8_t* bytes, size_t length);
+    void resetUart(int n);
+
+    // The firmware's PIT wait loop as the board found it, and what is known of its timing.
+    struct FastWait {
+        uint32_t head = 0, pitAddr = 0;
+        uint64_t tHead = 0, C = 0, c1 = 0, bOff = 0;
+        int32_t steps = 99, conf = 0;
+        bool c1ok = false;
+        uint64_t runs = 0, iters = 0;
+        int32_t chkLeft = -1;
+        uint64_t chkTime = 0;
+        uint32_t chkV = 0, chkA1 = 0, chkCcr = 0;
+    };
+    // One instruction, a fast-forward over the wait loop, or an idle step of a stopped core: bus ticks.
+    uint32_t runInstruction();
+    uint32_t fastForwardWait(uint32_t cpuDivNow, uint32_t busDivNow);
+
+    struct SsiTx {
+        uint32_t phase = 0, slotUnits = 0;
+        uint8_t slot = 0, run = 0;
+        int16_t txsr[2]{}, word[2]{};
+        uint64_t frames = 0, underruns = 0;
+    };
+    struct SsiRegs {
+        uint32_t tx[2]{}, rx[2]{}, cr = 0, isr = 0x3003, ier = 0x3003, tcr = 0x200, rcr = 0x200,
+                                   ccr = 0x40000, fcsr = 0x810081, acr = 0, acadd = 0, acdat = 0, atag = 0,
+                                   tmask = 0, rmask = 0;
+        int32_t ticksToEvent = 0;
+    };
+    uint32_t ssiSlotUnits() const;
+    void scheduleSsiEvent();
+    void refreshSsiClock();
+    void resetSsi();
+    bool ssiInterruptCondition() const;
+
+    std::function<void(int, uint8_t)> uartByteSink;
+    std::function<void(int16_t, int16_t, bool, uint64_t)> ssiFrameSink;
+    uint64_t busClock = 0;
+    uint32_t excCount = 0, excVector = 0, excPc = 0;
+    bool zidClock = false;
+    bool cacheModel = true;
+    bool noIdleSkip = false;
+    FastWait fastWait;
+    bool fastWaitCheck = false, fastWaitLog = false, noFastWait = false;
+    bool inCore = false;
+    uint32_t busCarry = 0;
+    uint32_t softResets = 0, softResetPc = 0;
+    uint64_t coreClock = 0;
+
+    Intc intc[2];
+    std::array<Pit, 4> pit{};
+    uint32_t rambar = 0;
+    uint8_t podr = 0x26, pcr = 0, pmdr = 0, pfdr = 0;
+    std::array<uint32_t, 6> csar{}, csmr{}, cscr{};
+    std::array<uint32_t, 6> csBase{}, csMask{}, csWait{};
+    std::array<uint32_t, 8> csSize{};
+    std::array<uint32_t, 9> sysRegs{};
+    std::array<uint32_t, 3> ecWords{};
+    uint16_t reg26 = 0;
+    uint32_t otgCmd = 0x00080000, hostCmd = 0x00080B00, hostSts = 0x1000;
+    uint8_t rcr = 0, rsr = 0;
+    uint16_t misccr = 0, cdr = 0, uhcsr = 0, uocsr = 0;
+    Gpio gpio;
+    std::array<Uart, 3> uart5372{};
+    SsiTx ssiTx;
+    SsiRegs ssi;
+    I2c i2c;
+    EdgePort edge;
+    Watchdog wdog;
+    std::array<uint8_t, kSramSize> sram5372{};
+
+    // Runner state (not saved).
+    uint32_t cpuDiv = 2, busDiv = 6, busQuot = 3;
+    uint64_t busRecip = 0;
+    uint32_t eventCount = 0;
+    uint32_t lazyTicks = 0;
+
+    // Process-wide diagnostics.
+    static uint32_t cacheInvalidations();
+    static uint64_t ssiInterruptTakenAt();
+
+private:
+    template <int S> uint32_t memRead(uint32_t address);
+    template <int S> void memWrite(uint32_t address, uint32_t value);
+    template <int S> uint32_t fetch();
+    uint32_t windowRead(uint32_t address, int size);
+    void windowWrite(uint32_t address, uint32_t value, int size);
+    uint32_t intcRead(Intc& c, bool first, uint32_t offset, int size);
+    void intcWrite(Intc& c, bool first, uint32_t offset, uint32_t value, int size);
+    uint32_t pitRead(int n, uint32_t offset, int size);
+    void pitWrite(int n, uint32_t offset, uint32_t value, int size);
+    void clockPit(int n, uint32_t ticks);
+    uint32_t systemRead(uint32_t module, uint32_t offset, int size);
+    void systemWrite(uint32_t module, uint32_t offset, uint32_t value, int size);
+    uint8_t gpioRead(uint32_t offset);
+    void gpioWrite(uint32_t offset, uint8_t value);
+    void gpioWrite16(uint32_t offset, uint16_t value);
+    uint8_t i2cRead(uint32_t offset);
+    void i2cWrite(uint32_t offset, uint8_t value);
+    void clockI2c(uint32_t ticks);
+    uint8_t uartRead(int n, uint32_t offset);
+    void uartWrite(int n, uint32_t offset, uint8_t value);
+    void clockUart(int n, uint32_t ticks);
+    uint32_t ssiRead(uint32_t address, int size);
+    void ssiWrite(uint32_t offset, uint32_t value, int size);
+    void clockSsi(uint32_t ticks);
+    void ssiSlotEnd(uint64_t busTick);
+    void uartDisableTransmitter(Uart& u);
+    void csWrite(uint32_t offset, uint32_t value);
+    void resetChipSelects();
+    void refreshSources();
+    bool inSram(uint32_t address) const { return (rambar & 1) && (address >> 15) == (rambar >> 15); }
+    uint32_t sramRead(uint32_t address, int size) const;
+    void sramWrite(uint32_t address, uint32_t value, int size);
+};
+
+// The ColdFire handler list with the 5372's own records (CPUSHL, WDEBUG) appended; built once.
+const m68k_opcode_table& mcf5372OpcodeTable();
+
+class SnapshotArchive;
+// Save-state visitor: the core, its modules and the SRAM.
+void snapshotVisit(SnapshotArchive& ar, mcf5372& cpu);
