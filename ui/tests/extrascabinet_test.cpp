@@ -165,7 +165,6 @@ TEST(ExtrasMenu, CabinetColourPreviewsCancelsAndStores)
 
     // Without a fitted cabinet "as photographed" says nothing and writes nothing.
     rig.cab().cabinetFit.clear();
-    const NativeLayout before = rig.onDisk();
     photographed->trigger();
     EXPECT_TRUE(rig.w.boxes.shown.empty());
     EXPECT_FALSE(rig.onDisk().cabinetColour.has_value());
