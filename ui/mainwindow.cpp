@@ -108,6 +108,7 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     mainCabinet = new MainCabinet(isSet ? "" : path.c_str(), assetsFolder, !formsTest);
     cabinet = mainCabinet;
     mainCabinet->hostWindow = this;
+    wireCabinetExtras();
     // The desktop shell, a library above this one, places the cabinet itself once it is wired.
     setCentralWidget(mainCabinet);
 

@@ -137,6 +137,9 @@ public:
     // ---- extras and about
     // The "&Extras" menu after the window's own menus.
     void buildZendryMenu();
+    // Fills the cabinet slots of the Extras menu that the caller left empty with this window's
+    // own Cabinet.
+    void wireCabinetExtras();
     void showAbout();
     void reportProblem();
     void openIoMonitor();

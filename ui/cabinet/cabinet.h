@@ -144,9 +144,10 @@ public:
     // ---- view
     ViewInputs viewInputs() const;
     ViewMapping viewMapping() const { return cabinetview::viewMapping(viewInputs()); }
-    QPointF windowToLayout(QPointF p) const { return cabinetview::windowToLayout(viewInputs(), p); }
+    // Through the fitted cabinet while its look is shown (a point on no glass hits nothing).
+    QPointF windowToLayout(QPointF p) const;
     QRectF layoutViewRect() const { return cabinetview::layoutViewRect(viewInputs()); }
-    QSize naturalSize() const { return cabinetview::naturalSize(layoutWidth, layoutHeight); }
+    QSize naturalSize() const;
     void fitWindowToLayout();
     void setZoom(int step);
     // Design zoom (cabinet_zoom.cpp): a zoom level over a record layout in design mode, scrolled
@@ -325,6 +326,15 @@ public:
     // error, the name in memory then as it was.
     bool setCabinetProfile(const QString& profile, QString* error);
     bool cabinetLookActive() const;
+    // Paints the fitted cabinet and sets the colour into the layout's manifest (invalid = as
+    // photographed); false with the reader's or writer's error, the colour then drawn but not kept.
+    bool setCabinetColour(const QColor& colour, QString* error);
+    // The layout drawn into cabinetPicture at the fit's picture scale, then through the cabinet.
+    void paintWithCabinetLook(QPainter& p);
+    QImage cabinetPicture;
+    // TAMB_CABINET_TIMING sums of layout and cabinet milliseconds over frames.
+    double cabinetLayoutMs = 0.0, cabinetDrawMs = 0.0;
+    int cabinetTimedFrames = 0;
     // The magnifier over a finished off-screen frame, while it is shown.
     void drawMagnifier(QImage& frame);
 

@@ -2,7 +2,19 @@
 // on its deck and beneath it, and the profile name written back into the layout's manifest.
 #include "ui/cabinet/cabinet.h"
 
+#include "machine/base/diagswitch.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <cmath>
 #include <cstdio>
+
+namespace {
+
+const vorn::DiagSwitch kCabinetTiming("TAMB_CABINET_TIMING", vorn::EnvMeaning::Set);
+
+} // namespace
 
 void Cabinet::applyCabinetLook()
 {
@@ -93,4 +105,84 @@ bool Cabinet::cabinetLookActive() const
 {
     return cabinetLookOn && cabinetFit.fitted() && !editMode && !pictureMode && screenIndex <= 0 &&
            layoutWidth > 0 && layoutHeight > 0;
+}
+
+bool Cabinet::setCabinetColour(const QColor& colour, QString* error)
+{
+    // Drawn at once; kept only when the manifest takes it.
+    cabinetFit.setPaint(colour);
+    update();
+    NativeLayout fresh;
+    QString text;
+    if (!readZendryLayout(nativeLayout.path, fresh, text)) {
+        if (error)
+            *error = text;
+        return false;
+    }
+    std::optional<std::uint32_t> stored;
+    if (colour.isValid())
+        stored = colour.rgba();
+    fresh.cabinetColour = stored;
+    if (!fresh.save(text)) {
+        if (error)
+            *error = text;
+        return false;
+    }
+    nativeLayout.cabinetColour = stored;
+    return true;
+}
+
+void Cabinet::paintWithCabinetLook(QPainter& p)
+{
+    cabinetFit.setViewSize(QSizeF(width(), height()));
+    const double a = cabinetFit.pictureScale();
+    const QSize size(static_cast<int>(std::ceil(layoutWidth * a)),
+                     static_cast<int>(std::ceil(layoutHeight * a)));
+    if (cabinetPicture.size() != size)
+        cabinetPicture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    cabinetPicture.fill(Qt::black);
+    const bool timed = kCabinetTiming.on();
+    QElapsedTimer watch;
+    if (timed)
+        watch.start();
+    {
+        QPainter q(&cabinetPicture);
+        q.scale(a, a);
+        drawLayout(q);
+    }
+    const double layoutMs = timed ? watch.nsecsElapsed() / 1e6 : 0.0;
+    cabinetFit.draw(p, cabinetPicture, a);
+    if (!timed)
+        return;
+    cabinetLayoutMs += layoutMs;
+    cabinetDrawMs += watch.nsecsElapsed() / 1e6 - layoutMs;
+    if (++cabinetTimedFrames < 200)
+        return;
+    std::fprintf(stderr, "[cabinet] layout %.2f ms + cabinet %.2f ms a frame (x%.2f, 200 frames)\n",
+                 cabinetLayoutMs / 200, cabinetDrawMs / 200, a);
+    cabinetLayoutMs = cabinetDrawMs = 0.0;
+    cabinetTimedFrames = 0;
+}
+
+QPointF Cabinet::windowToLayout(QPointF p) const
+{
+    const ViewInputs v = viewInputs();
+    if (cabinetLookActive() && !v.designZoom) {
+        // The fit is placed for the widget on every paint; a copy placed here keeps this const.
+        CabinetFit placed = cabinetFit;
+        placed.setViewSize(QSizeF(width(), height()));
+        QPointF out;
+        return placed.mapToLayout(p, &out) ? out : QPointF(-1000000, -1000000);
+    }
+    return cabinetview::windowToLayout(v, p);
+}
+
+QSize Cabinet::naturalSize() const
+{
+    if (cabinetLookActive()) {
+        const double s = cabinetFit.layoutScale();
+        return QSize(static_cast<int>(std::lround(cabinetFit.size.width() * s)),
+                     static_cast<int>(std::lround(cabinetFit.size.height() * s)));
+    }
+    return cabinetview::naturalSize(layoutWidth, layoutHeight);
 }

@@ -3,6 +3,7 @@
 #include "ui/cabinet/cabinet.h"
 
 #include "machine/base/diagswitch.h"
+#include "ui/cabinet/displaylook.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -174,6 +175,10 @@ void Cabinet::paintContent(QPainter& p)
             const int w = std::min(width() - 60, 680);
             drawTextDisplay(p, QRect((width() - w) / 2, (height() - w / 5) / 2, w, w / 5));
         }
+        return;
+    }
+    if (cabinetLookActive()) {
+        paintWithCabinetLook(p);
         return;
     }
     const ViewMapping m = viewMapping();
@@ -582,7 +587,7 @@ void Cabinet::drawSegmentSlot(QPainter& p, SegmentSlot& s)
             return;
         }
     }
-    const bool zor = kZorLook.on();
+    const bool zor = kZorLook.on() || zidLookEnabled();
     // The realistic digit is rendered at the zoom it is shown at, in steps of 1/8.
     if (s.realisticMade && !zor) {
         const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
@@ -682,7 +687,7 @@ bool Cabinet::drawAlphaRenderers(QPainter& p)
     if (std::none_of(alphaSlots.begin(), alphaSlots.end(),
                      [](const AlphaSlot& s) { return s.draw != nullptr; }))
         return false;
-    const bool zor = kZorLook.on();
+    const bool zor = kZorLook.on() || zidLookEnabled();
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const float scale = static_cast<float>(displayScale(p.worldTransform().m11(), ratio));
     const bool multi = alphaDisplayCount() > 1;

@@ -152,7 +152,7 @@ TEST(ExtrasMenu, ToolsReachTheirSlotsOrSayTheyAreMissing)
 {
     struct Case {
         const char* item;
-        const char* missing; // status text without the slot
+        const char* missing; // status text without the slot; null: the window's Cabinet answers
         std::function<void(WindowNeighbours&, int&)> fill;
     };
     const Case cases[] = {
@@ -169,14 +169,15 @@ TEST(ExtrasMenu, ToolsReachTheirSlotsOrSayTheyAreMissing)
                  return false;
              };
          }},
-        {"Simple &Properties Dialog...", "The simple properties dialog is not available in this version",
+        // Without a slot the window's own Cabinet opens its dialog (extrascabinet_test.cpp).
+        {"Simple &Properties Dialog...", nullptr,
          [](WindowNeighbours& n, int& calls) { n.cabinetExtras.editProperties = [&calls] { ++calls; }; }},
         // The background commands act on the window's own Cabinet (background_test.cpp).
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         for (const bool withSlot : {false, true}) {
-            if (withSlot && !c.fill)
+            if ((withSlot && !c.fill) || (!withSlot && !c.missing))
                 continue;
             windowtest::Boxes boxes;
             WindowNeighbours n = boxes.neighbours();

@@ -1,0 +1,9 @@
+#include "ui/cabinet/displaylook.h"
+
+#include "machine/base/diagswitch.h"
+
+bool& zidLookEnabled()
+{
+    static bool plain = vorn::environmentSet("TAMB_ZID_LOOK");
+    return plain;
+}
