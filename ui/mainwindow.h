@@ -5,8 +5,10 @@
 // child); the neighbours it cannot build yet are reached through `neighbours`.
 #include "machine/host/machinecalls.h"
 #include "ui/neighbours.h"
+#include "ui/screenmodes.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -214,8 +216,28 @@ public:
     int addLampFromImage(const QRect& area, const QImage& image, bool transparent);
     // A design-mode test press of a button record on the current cabinet.
     void testPress(int record);
-    // Window mode 0: framed, not full screen, not maximised.
-    void returnToNormalWindow();
+    // ---- screen modes (screenmodes.cpp): every change of frame, chrome or placement
+    void setScreenMode(int mode);
+    void showChrome(bool on);
+    double layoutAspect() const;
+    void placeCabinetAt(const QRect& r);
+    int findScreenRecord(int screenNumber) const;
+    void showScreenModeHint();
+    void applyBackgroundTransparency(bool allowed);
+    void setColourKeyTransparency(bool on, std::uint32_t key);
+    // The picture around the layout in modes 3 and 4.
+    void chooseSurroundPicture();
+    std::vector<int> gameSettingInts(const std::string& name);
+    int previousScreenMode = 0;
+    QRect layoutScreenRect;
+    QRect borderlessRect;
+    QImage surroundPicture;
+    bool surroundTiled = false;
+    QImage tilePicture, backdropPicture;
+    bool colourKeyOn = false;
+    std::uint32_t colourKey = 0;
+    bool colourKeyNoticeGiven = false;
+    ScreenModeHint lastScreenModeHint;
     // The status-bar time of the last notice, for tests.
     int lastStatusMs = 0;
     QString lastStatusText;

@@ -157,6 +157,15 @@ void MainWindow::bindMenuHandlers()
     f.bind(QStringLiteral("DotMatrixBoard1Click"),
            [this] { openTool(QStringLiteral("Debugger"), neighbours.showDebugger); });
     // Only an extra screen can be deleted; the main layout (screen 0) stays.
+    // The Window menu's screen modes; the full-screen window is not offered while designing.
+    f.bind(QStringLiteral("FullScreen1Click"), [this] {
+        if (!mainCabinet->editMode)
+            setScreenMode(screenMode == 1 ? 0 : 1);
+    });
+    f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });
+    f.bind(QStringLiteral("FullScreenBorderlessClick"), [this] { setScreenMode(3); });
+    f.bind(QStringLiteral("FullScreenBorderlessMaxClick"), [this] { setScreenMode(4); });
+    f.bind(QStringLiteral("FullScreenStretch1Click"), [this] { setScreenMode(5); });
     f.bind(QStringLiteral("DeleteScreenClick"), [this] {
         if (cabinet == mainCabinet)
             return;
@@ -168,20 +177,11 @@ void MainWindow::bindMenuHandlers()
 // ---------------------------------------------------------------------------------------------
 // Design mode
 
-void MainWindow::returnToNormalWindow()
-{
-    if (screenMode == 0)
-        return;
-    screenMode = 0;
-    setWindowFlag(Qt::FramelessWindowHint, false);
-    showNormal();
-}
-
 void MainWindow::setEditMode(bool on)
 {
     cabinet = mainCabinet;
     if (on) {
-        returnToNormalWindow();
+        setScreenMode(0);
         if (cropSelecting) {
             cropSelecting = false;
             mainCabinet->unsetCursor();
@@ -351,7 +351,7 @@ void MainWindow::exitGame()
         mainCabinet->hideMagnifier();
     closeGame();
     mainCabinet->gameLoaded = false;
-    returnToNormalWindow();
+    setScreenMode(0);
     mainCabinet->cropEnabled = false;
     mainCabinet->cropRect = QRect();
     mainCabinet->newLayout(1024, 768);
