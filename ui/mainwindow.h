@@ -238,6 +238,19 @@ public:
     std::uint32_t colourKey = 0;
     bool colourKeyNoticeGiven = false;
     ScreenModeHint lastScreenModeHint;
+
+    // ---- display placement (displaysettings.cpp), run once after each game load
+    void applyDisplaySettings();
+    bool displaySettingsPending = false;
+    // The game's "LoadMode" line, -1 when absent.
+    int loadMode = -1;
+    // This window leads a linked set (the window link sets it); a leader with screen placements
+    // starts borderless.
+    bool leadingLinkedSet = false;
+
+    // ---- crop and pointer (cropview.cpp)
+    void setCropped(bool on);
+    QRect geometryBeforeCrop;
     // The status-bar time of the last notice, for tests.
     int lastStatusMs = 0;
     QString lastStatusText;

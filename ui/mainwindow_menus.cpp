@@ -335,6 +335,12 @@ void MainWindow::installLifeCycleHooks()
     connect(placementTimer_, &QTimer::timeout, this, [this] { snapshotPlacement(); });
     placementTimer_->start();
     mainCabinet->onGameLoaded = [this] {
+        // Placed on the next turn of the loop, once the load has finished drawing.
+        displaySettingsPending = true;
+        QTimer::singleShot(0, this, [this] {
+            if (displaySettingsPending)
+                applyDisplaySettings();
+        });
         profitLossShown = false;
         refreshMeters();
         addRecentGame(QString::fromLocal8Bit(gameFilePath().c_str()));

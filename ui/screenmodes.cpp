@@ -360,6 +360,24 @@ void MainWindow::showScreenModeHint()
                    4000);
 }
 
+namespace {
+
+// A flag or number tag of a record: present and, when it holds bytes, not all of them 0.
+bool tagOn(const tamb::TagList& list, int tag)
+{
+    const tamb::RecTagEntry* e = tamb::findTag(list, tag);
+    if (!e)
+        return false;
+    if (e->value.empty())
+        return true;
+    for (auto b : e->value)
+        if (b != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::vector<int> gameSettingIntsOf(const std::string& value)
 {
     std::vector<int> out;
@@ -407,14 +425,14 @@ void MainWindow::chooseSurroundPicture()
         if (const auto* bmp = tamb::findTag(tags.typeTags, 12); bmp && !bmp->value.empty())
             border = imageFromBmpBytes(bmp->value);
     if (vorn::readSettingFlag("IgnoreLayoutBackgrounds") == 0) {
-        if (decoded && tamb::tagInt(tags.typeTags, 14, 0) != 0 && !tilePicture.isNull()) {
+        if (decoded && tagOn(tags.typeTags, 14) && !tilePicture.isNull()) {
             surroundPicture = tilePicture;
             surroundTiled = true;
             return;
         }
         if (!border.isNull()) {
             surroundPicture = border;
-            surroundTiled = decoded && tamb::tagInt(tags.typeTags, 13, 0) != 0;
+            surroundTiled = decoded && tagOn(tags.typeTags, 13);
             return;
         }
     }

@@ -66,3 +66,12 @@ std::vector<int> gameSettingIntsOf(const std::string& value);
 // of the program folder.
 QImage randomFolderImage(const QString& folder);
 QImage randomFolderImage(const char* name);
+
+// A game's DisplayPosition numbers as a window rectangle on a screen: empty unless there are
+// five numbers, the fifth is this installation's seed, the stored place is not ignored and the
+// size is positive; a rectangle off the screen moves to its top-left corner.
+QRect displayPositionRect(const std::vector<int>& d, int seed, bool ignoreStored, const QRect& screen);
+// The natural size scaled down to fit the available size, never up; sides rounded.
+QSize scaledNaturalSize(QSize natural, QSize available);
+// The command line's mode, else the game's LoadMode, else the setting (each when 0 or more).
+int chosenScreenMode(int launchMode, int loadMode, int settingMode);
