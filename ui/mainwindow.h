@@ -251,6 +251,21 @@ public:
     // ---- crop and pointer (cropview.cpp)
     void setCropped(bool on);
     QRect geometryBeforeCrop;
+    void bindCropMenus(dfm::Form& f);
+    void installPointerHooks();
+    void startCropSelection();
+    void endCropSelection();
+    void uncrop();
+    // The Cabinet's mouse: kind 0 press, 1 release, 2 move; true when consumed.
+    bool cropMouse(int kind, Qt::MouseButton button, Qt::MouseButtons held, QPoint p);
+    bool hotCorner(int kind, Qt::MouseButton button, QPoint p);
+    void pointerActivity();
+    void wheelStep(int step);
+    int magnifierSize() const;
+    QPoint cropAnchor;
+    QRect cropDrag;
+    bool hotCornerShown = false;
+    QTimer* hideCursorTimer = nullptr;
     // The status-bar time of the last notice, for tests.
     int lastStatusMs = 0;
     QString lastStatusText;
@@ -308,6 +323,7 @@ public:
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -162,6 +162,7 @@ void MainWindow::bindMenuHandlers()
         if (!mainCabinet->editMode)
             setScreenMode(screenMode == 1 ? 0 : 1);
     });
+    bindCropMenus(f);
     f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });
     f.bind(QStringLiteral("FullScreenBorderlessClick"), [this] { setScreenMode(3); });
     f.bind(QStringLiteral("FullScreenBorderlessMaxClick"), [this] { setScreenMode(4); });

@@ -75,3 +75,10 @@ QRect displayPositionRect(const std::vector<int>& d, int seed, bool ignoreStored
 QSize scaledNaturalSize(QSize natural, QSize available);
 // The command line's mode, else the game's LoadMode, else the setting (each when 0 or more).
 int chosenScreenMode(int launchMode, int loadMode, int settingMode);
+
+// The hot corner's side: 20 pixels in borderless normal mode, 60 otherwise.
+int hotCornerSize(int screenMode);
+// The crop drag from anchor to point, inside bounds.
+QRect cropDragRect(QPoint anchor, QPoint point, const QRect& bounds);
+// The magnifier's side: a tenth of the frame's shorter screen axis plus 300.
+int magnifierSizeFor(QSize screen, QSize frame);
