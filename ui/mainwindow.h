@@ -248,6 +248,25 @@ public:
     // starts borderless.
     bool leadingLinkedSet = false;
 
+    // ---- extra screen windows (screenwindows.cpp, ui/screenwindow.h)
+    class ScreenWindow;
+    struct ScreenWin {
+        QPointer<ScreenWindow> window;
+        Cabinet* cabinet = nullptr;
+        // The Cabinet's top-left in global coordinates as last seen.
+        QPoint topLeft;
+    };
+    std::vector<ScreenWin> screens;
+    // A screen window whose outer frame lies on r, for screen number number.
+    ScreenWin& addScreenWindow(int number, const QRect& r);
+    void wireScreen(Cabinet* s);
+    // Runs action with `cabinet` set to s, restored afterwards also when action throws.
+    void withCabinet(Cabinet* s, const std::function<void()>& action);
+    void toggleScreensHidden();
+    void closeScreenWindows();
+    void screenClosed(Cabinet* s);
+    void removeScreenHeader(int number);
+
     // ---- crop and pointer (cropview.cpp)
     void setCropped(bool on);
     QRect geometryBeforeCrop;

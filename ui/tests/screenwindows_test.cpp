@@ -1,0 +1,148 @@
+#include "windowfixture.h"
+
+#include "layout/rectags.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/screenmodes.h"
+#include "ui/screenwindow.h"
+
+#include <QMessageBox>
+
+#include <stdexcept>
+
+namespace {
+
+// A main window whose layout declares extra screens 1..count.
+struct ScreensWindow {
+    windowtest::Boxes boxes;
+    MainWindow w{nullptr, nullptr, boxes.neighbours()};
+    int asked = 0;
+    int answer = QMessageBox::No;
+    explicit ScreensWindow(int count)
+    {
+        w.mainCabinet->newLayout(800, 600);
+        for (int n = 1; n <= count; ++n) {
+            tamb::ScreenHeader h;
+            h.number = n;
+            h.width = 640;
+            h.height = 480;
+            w.mainCabinet->layout.records.push_back(tamb::LayoutRecord::fromScreenHeader(h));
+        }
+        w.messageBox = [this](int, const QString& title, const QString& text, int, int defaultButton) {
+            ++asked;
+            EXPECT_EQ(title, QStringLiteral("Confirm Delete"));
+            EXPECT_EQ(text, QStringLiteral("Are you sure?"));
+            EXPECT_EQ(defaultButton, int(QMessageBox::No));
+            return answer;
+        };
+    }
+    bool hiddenFlag(int number) const
+    {
+        tamb::ScreenHeader h;
+        const int index = w.findScreenRecord(number);
+        EXPECT_GE(index, 0);
+        return index >= 0 && w.mainCabinet->layout.records[std::size_t(index)].toScreenHeader(h) && h.hidden;
+    }
+};
+
+} // namespace
+
+TEST(ScreenWindows, OuterFrameLiesOnTheAskedRectangle)
+{
+    ScreensWindow sw(1);
+    MainWindow::ScreenWin& s = sw.w.addScreenWindow(1, QRect(100, 100, 800, 600));
+    ASSERT_TRUE(s.window);
+    windowtest::settle();
+    EXPECT_EQ(nativeFrameRect(s.window), QRect(100, 100, 800, 600));
+    EXPECT_EQ(s.cabinet->screenIndex, 1);
+    EXPECT_EQ(s.cabinet->parentWidget(), s.window.data());
+    EXPECT_EQ(sw.w.mainCabinet->screenCabinets.back().data(), s.cabinet);
+    EXPECT_EQ(s.cabinet->layout.records.size(), sw.w.mainCabinet->layout.records.size())
+        << "the layout mirrored";
+    EXPECT_TRUE(s.window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(s.window->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST(ScreenWindows, ClosingByHandKeepsTheScreenOutsideDesignMode)
+{
+    struct Case {
+        const char* name;
+        bool design;
+        int answer;
+        int asked;
+        bool windowStays;
+        bool headerStays;
+    };
+    const Case cases[] = {
+        {"outside design mode", false, QMessageBox::Yes, 0, false, true},
+        {"design mode, No", true, QMessageBox::No, 1, true, true},
+        {"design mode, Yes", true, QMessageBox::Yes, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreensWindow sw(2);
+        sw.answer = c.answer;
+        sw.w.addScreenWindow(1, QRect(10, 10, 300, 200));
+        QPointer<MainWindow::ScreenWindow> window = sw.w.addScreenWindow(2, QRect(400, 10, 300, 200)).window;
+        sw.w.mainCabinet->editMode = c.design;
+        window->close();
+        windowtest::settle();
+        EXPECT_EQ(sw.asked, c.asked);
+        EXPECT_EQ(!window.isNull() && window->isVisible(), c.windowStays);
+        EXPECT_EQ(sw.w.screens.size(), c.windowStays ? 2u : 1u);
+        EXPECT_EQ(sw.w.findScreenRecord(2) >= 0, c.headerStays);
+        EXPECT_EQ(sw.w.layoutEdited, !c.headerStays);
+        sw.w.mainCabinet->editMode = false;
+    }
+}
+
+TEST(ScreenWindows, HidingTwiceRestoresWindowsAndHeaders)
+{
+    ScreensWindow sw(2);
+    sw.w.addScreenWindow(1, QRect(10, 10, 300, 200));
+    sw.w.addScreenWindow(2, QRect(400, 10, 300, 200));
+    sw.w.toggleScreensHidden();
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(sw.hiddenFlag(n));
+        EXPECT_FALSE(sw.w.screens[std::size_t(n - 1)].window->isVisible());
+        tamb::ScreenHeader h;
+        ASSERT_TRUE(
+            sw.w.screens[0].cabinet->layout.records[std::size_t(sw.w.findScreenRecord(n))].toScreenHeader(h));
+        EXPECT_TRUE(h.hidden) << "the screens' own layouts follow";
+    }
+    sw.w.toggleScreensHidden();
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(sw.hiddenFlag(n));
+        EXPECT_TRUE(sw.w.screens[std::size_t(n - 1)].window->isVisible());
+    }
+    EXPECT_FALSE(sw.w.layoutEdited);
+    // A window without a header is shown.
+    sw.w.mainCabinet->layout.records.pop_back();
+    sw.w.toggleScreensHidden();
+    EXPECT_TRUE(sw.w.screens[1].window->isVisible());
+    EXPECT_FALSE(sw.w.screens[0].window->isVisible());
+}
+
+TEST(ScreenWindows, CurrentCabinetIsRestoredAfterAHookThrows)
+{
+    ScreensWindow sw(1);
+    Cabinet* s = sw.w.addScreenWindow(1, QRect(10, 10, 300, 200)).cabinet;
+    Cabinet* seen = nullptr;
+    sw.w.withCabinet(s, [&] { seen = sw.w.cabinet; });
+    EXPECT_EQ(seen, s);
+    EXPECT_EQ(sw.w.cabinet, sw.w.mainCabinet);
+    EXPECT_THROW(sw.w.withCabinet(s, [] { throw std::runtime_error("hook failed"); }), std::runtime_error);
+    EXPECT_EQ(sw.w.cabinet, sw.w.mainCabinet);
+    // A design hook of the screen runs on the screen's Cabinet.
+    ASSERT_TRUE(s->designMenuHook);
+    s->layoutEditedHook();
+    EXPECT_TRUE(sw.w.layoutEdited);
+    // Closing all by the program asks nothing and keeps the screens.
+    sw.w.mainCabinet->editMode = true;
+    sw.w.closeScreenWindows();
+    EXPECT_TRUE(sw.w.screens.empty());
+    EXPECT_EQ(sw.asked, 0);
+    EXPECT_GE(sw.w.findScreenRecord(1), 0);
+    sw.w.mainCabinet->editMode = false;
+}
