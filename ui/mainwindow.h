@@ -267,6 +267,14 @@ public:
     void screenClosed(Cabinet* s);
     void removeScreenHeader(int number);
 
+    // ---- trackball capture (trackballcapture.cpp)
+    void readTrackballLayout();
+    void setTrackballCapture(bool on);
+    void setupTrackball();
+    void clipCursorToWindow(bool on);
+    // The captured mouse as trackball motion and buttons; true when consumed.
+    bool trackballMouse(int kind, Qt::MouseButton button, QPoint p);
+
     // ---- crop and pointer (cropview.cpp)
     void setCropped(bool on);
     QRect geometryBeforeCrop;
@@ -343,6 +351,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -190,6 +190,8 @@ void MainWindow::setEditMode(bool on)
         }
     }
     mainCabinet->setEditMode(on);
+    // Designing needs the pointer; playing again takes the trackball back.
+    setTrackballCapture(!on);
     mainCabinet->setFocus(Qt::OtherFocusReason);
     if (QAction* a = formAction(QStringLiteral("EditMenu"))) {
         a->setCheckable(true);
@@ -341,6 +343,8 @@ void MainWindow::installLifeCycleHooks()
         QTimer::singleShot(0, this, [this] {
             if (displaySettingsPending)
                 applyDisplaySettings();
+            setupTrackball();
+            setTrackballCapture(true);
         });
         profitLossShown = false;
         refreshMeters();

@@ -230,6 +230,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     auto* m = static_cast<QMouseEvent*>(event);
     const QPointF pf = m->position();
     const QPoint p(int(std::lround(pf.x())), int(std::lround(pf.y())));
+    if (trackballMouse(kind, m->button(), p))
+        return true;
     if (kind != 1)
         pointerActivity();
     if (cropSelecting)

@@ -246,6 +246,7 @@ void MainWindow::setScreenMode(int mode)
     if (old == 6) {
         if (neighbours.hideGameManager)
             neighbours.hideGameManager(*this);
+        setTrackballCapture(true);
     }
     const QSize cabinetSize = mainCabinet->size();
     bool shown = false;
@@ -317,6 +318,7 @@ void MainWindow::setScreenMode(int mode)
         break;
     }
     case 6:
+        setTrackballCapture(false);
         if (neighbours.showGameManager)
             neighbours.showGameManager(*this);
         hide();
