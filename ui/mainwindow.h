@@ -263,6 +263,8 @@ public:
     // Runs action with `cabinet` set to s, restored afterwards also when action throws.
     void withCabinet(Cabinet* s, const std::function<void()>& action);
     void toggleScreensHidden();
+    // Every layout load: one window per screen header of the main Cabinet's layout.
+    void rebuildScreenWindows();
     void closeScreenWindows();
     void screenClosed(Cabinet* s);
     void removeScreenHeader(int number);

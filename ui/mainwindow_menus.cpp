@@ -337,6 +337,11 @@ void MainWindow::installLifeCycleHooks()
     placementTimer_->setInterval(500);
     connect(placementTimer_, &QTimer::timeout, this, [this] { snapshotPlacement(); });
     placementTimer_->start();
+    // Every layout load or new layout replaces the extra screens' windows.
+    mainCabinet->onLayoutLoaded = [this] {
+        rebuildScreenWindows();
+        setupTrackball();
+    };
     mainCabinet->onGameLoaded = [this] {
         // Placed on the next turn of the loop, once the load has finished drawing.
         displaySettingsPending = true;

@@ -195,10 +195,35 @@ void MainWindow::closeScreenWindows()
     // Closed by the program, not by the user: nothing is asked and no screen leaves the layout.
     std::vector<ScreenWin> all;
     all.swap(screens);
+    mainCabinet->screenCabinets.clear();
     for (const ScreenWin& w : all)
         if (w.window) {
             w.window->mayClose = nullptr;
             w.window->onClosed = nullptr;
+            w.window->onGeometryChanged = nullptr;
             w.window->close();
         }
+    cabinet = mainCabinet;
+}
+
+void MainWindow::rebuildScreenWindows()
+{
+    closeScreenWindows();
+    std::vector<tamb::ScreenHeader> headers;
+    for (const tamb::LayoutRecord& r : mainCabinet->layout.records) {
+        tamb::ScreenHeader h;
+        if (r.type == tamb::kScreenHeaderType && r.toScreenHeader(h))
+            headers.push_back(h);
+    }
+    for (const tamb::ScreenHeader& h : headers) {
+        ScreenWin& w = addScreenWindow(h.number, QRect(h.left, h.top, h.width, h.height));
+        if (w.cabinet->layoutWidth > 0 && w.cabinet->layoutHeight > 0)
+            w.window->resize(w.cabinet->layoutWidth, w.cabinet->layoutHeight);
+        w.topLeft = w.cabinet->mapToGlobal(QPoint(0, 0));
+        if (h.hidden)
+            w.window->hide();
+        if (mainCabinet->editMode)
+            w.cabinet->setEditMode(true);
+    }
+    updateWindowTitle();
 }

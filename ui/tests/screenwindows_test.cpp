@@ -146,3 +146,38 @@ TEST(ScreenWindows, CurrentCabinetIsRestoredAfterAHookThrows)
     EXPECT_GE(sw.w.findScreenRecord(1), 0);
     sw.w.mainCabinet->editMode = false;
 }
+
+TEST(ScreenWindows, EveryHeaderGetsAWindowOnRebuild)
+{
+    struct Case {
+        const char* name;
+        int count;
+        bool design;
+    };
+    for (const Case& c : {Case{"no headers", 0, false}, Case{"three headers", 3, false},
+                          Case{"design mode carried", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        ScreensWindow sw(c.count);
+        if (c.count > 0) {
+            // Screen 1 starts hidden ('G').
+            tamb::ScreenHeader h;
+            const std::size_t index = std::size_t(sw.w.findScreenRecord(1));
+            ASSERT_TRUE(sw.w.mainCabinet->layout.records[index].toScreenHeader(h));
+            h.hidden = true;
+            sw.w.mainCabinet->layout.records[index] = tamb::LayoutRecord::fromScreenHeader(h);
+        }
+        sw.w.mainCabinet->editMode = c.design;
+        sw.w.addScreenWindow(9, QRect(0, 0, 100, 100));
+        sw.w.rebuildScreenWindows();
+        ASSERT_EQ(sw.w.screens.size(), std::size_t(c.count)) << "the old window closed";
+        EXPECT_EQ(sw.w.mainCabinet->screenCabinets.size(), std::size_t(c.count));
+        EXPECT_EQ(sw.w.cabinet, sw.w.mainCabinet);
+        for (int i = 0; i < c.count; ++i) {
+            const MainWindow::ScreenWin& s = sw.w.screens[std::size_t(i)];
+            EXPECT_EQ(s.cabinet->screenIndex, i + 1);
+            EXPECT_EQ(s.window->isVisible(), i != 0);
+            EXPECT_EQ(s.cabinet->editMode, c.design);
+        }
+        sw.w.mainCabinet->editMode = false;
+    }
+}
