@@ -267,7 +267,13 @@ public:
     void rebuildScreenWindows();
     void closeScreenWindows();
     void screenClosed(Cabinet* s);
-    void removeScreenHeader(int number);
+    // Takes screen s out of the layout: its header and components go, higher screens move down.
+    void removeScreen(Cabinet* s);
+    // Copies a changed layout into the main Cabinet and every other screen.
+    void mirrorLayoutToViews(Cabinet* source);
+    bool mirroring = false;
+    // The design command: a 1024 x 768 screen centred on the window's screen.
+    void newScreen();
 
     // ---- trackball capture (trackballcapture.cpp)
     void readTrackballLayout();

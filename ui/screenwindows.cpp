@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -78,6 +79,7 @@ void MainWindow::wireScreen(Cabinet* s)
         };
     if (auto h = m->bandCutHook)
         s->bandCutHook = [this, s, h](QRect area) { withCabinet(s, [&] { h(area); }); };
+    s->layoutChangedHook = [this](Cabinet* changed) { mirrorLayoutToViews(changed); };
     s->layoutEditedHook = [this] {
         layoutEdited = true;
         updateWindowTitle();
@@ -135,31 +137,120 @@ MainWindow::ScreenWin& MainWindow::addScreenWindow(int number, const QRect& r)
 
 void MainWindow::screenClosed(Cabinet* s)
 {
-    // Closing a screen window outside design mode only closes it: its screen stays in the layout,
-    // so that the next save keeps it. In design mode (after "Confirm Delete") the screen goes.
-    const bool remove = mainCabinet->editMode;
+    // Closing a screen window outside design mode only closes it: its screen and components stay
+    // in the layout, so that the next save keeps them. In design mode (after "Confirm Delete") the
+    // screen goes.
+    if (mainCabinet->editMode) {
+        removeScreen(s);
+        return;
+    }
     const auto it =
         std::find_if(screens.begin(), screens.end(), [s](const ScreenWin& w) { return w.cabinet == s; });
-    const int number = s->screenIndex;
     if (it != screens.end())
         screens.erase(it);
-    if (remove)
-        removeScreenHeader(number);
+    auto& views = mainCabinet->screenCabinets;
+    views.erase(std::remove(views.begin(), views.end(), s), views.end());
+    if (cabinet == s)
+        cabinet = mainCabinet;
 }
 
-void MainWindow::removeScreenHeader(int number)
+void MainWindow::removeScreen(Cabinet* s)
 {
-    const int index = findScreenRecord(number);
-    if (index < 0)
+    const auto it =
+        std::find_if(screens.begin(), screens.end(), [s](const ScreenWin& w) { return w.cabinet == s; });
+    if (it == screens.end())
         return;
-    auto erase = [index](Cabinet& c) {
-        if (index < static_cast<int>(c.layout.records.size()))
-            c.layout.records.erase(c.layout.records.begin() + index);
-    };
-    erase(*mainCabinet);
-    for (const ScreenWin& w : screens)
+    const int n = s->screenIndex;
+    if (it->window)
+        it->window->onClosed = nullptr;
+    screens.erase(it);
+    auto& views = mainCabinet->screenCabinets;
+    views.erase(std::remove(views.begin(), views.end(), s), views.end());
+    if (cabinet == s)
+        cabinet = mainCabinet;
+
+    // The screens above n move down one; the removed screen's header and components go.
+    std::vector<tamb::LayoutRecord> kept;
+    for (const tamb::LayoutRecord& r : mainCabinet->layout.records) {
+        tamb::ScreenHeader h;
+        if (r.type == tamb::kScreenHeaderType && r.toScreenHeader(h)) {
+            if (h.number == n)
+                continue;
+            if (h.number > n)
+                --h.number;
+            kept.push_back(tamb::LayoutRecord::fromScreenHeader(h));
+            continue;
+        }
+        tamb::RecTags tags;
+        if (r.decode(tags) && tamb::findTag(tags.base, 61)) {
+            const int screen = tamb::tagInt(tags.base, 61, 0);
+            if (screen == n)
+                continue;
+            if (screen > n) {
+                tamb::setTagInt(tags.base, 61, screen - 1);
+                tamb::LayoutRecord moved = r;
+                if (moved.fromRecTags(tags)) {
+                    kept.push_back(moved);
+                    continue;
+                }
+            }
+        }
+        kept.push_back(r);
+    }
+    mainCabinet->layout.records = std::move(kept);
+    for (ScreenWin& w : screens)
+        if (w.cabinet && w.cabinet->screenIndex > n)
+            --w.cabinet->screenIndex;
+    mainCabinet->refreshAfterRecordEdit(false);
+    for (ScreenWin& w : screens)
         if (w.cabinet)
-            erase(*w.cabinet);
+            w.cabinet->mirrorLayout(mainCabinet->layout);
+    if (mainCabinet->editMode)
+        layoutEdited = true;
+    updateWindowTitle();
+}
+
+void MainWindow::mirrorLayoutToViews(Cabinet* source)
+{
+    // A copy's own layout-changed hook would start another pass of copies.
+    if (mirroring || screens.empty() || !source)
+        return;
+    mirroring = true;
+    if (source != mainCabinet)
+        mainCabinet->mirrorLayout(source->layout);
+    for (ScreenWin& w : screens)
+        if (w.cabinet && w.cabinet != source)
+            w.cabinet->mirrorLayout(source->layout);
+    mirroring = false;
+}
+
+void MainWindow::newScreen()
+{
+    if (mainCabinet->layout.records.empty())
+        return;
+    QScreen* shown = windowScreen(this);
+    const QRect area = shown ? shown->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect rect(area.x() + (area.width() - 1024) / 2, area.y() + (area.height() - 768) / 2, 1024, 768);
+    const int n = static_cast<int>(screens.size()) + 1;
+    tamb::ScreenHeader h;
+    h.number = n;
+    h.width = 1024;
+    h.height = 768;
+    h.left = rect.x();
+    h.top = rect.y();
+    h.title = u"VORN Desktop";
+    mainCabinet->layout.records.push_back(tamb::LayoutRecord::fromScreenHeader(h));
+    ScreenWin& w = addScreenWindow(n, rect);
+    tamb::RecTags tags = tamb::RecTags::make(1, 0, 0, w.window->width(), w.window->height(), 0);
+    tamb::setTagInt(tags.base, 61, n);
+    tamb::LayoutRecord background;
+    background.type = 1;
+    if (background.fromRecTags(tags))
+        mainCabinet->layout.records.push_back(background);
+    mainCabinet->refreshAfterRecordEdit(false);
+    w.cabinet->mirrorLayout(mainCabinet->layout);
+    w.topLeft = w.cabinet->mapToGlobal(QPoint(0, 0));
+    w.cabinet->setEditMode(true);
     layoutEdited = true;
     updateWindowTitle();
 }

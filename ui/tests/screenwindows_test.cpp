@@ -181,3 +181,77 @@ TEST(ScreenWindows, EveryHeaderGetsAWindowOnRebuild)
         sw.w.mainCabinet->editMode = false;
     }
 }
+
+TEST(ScreenWindows, RemovingAScreenRenumbersHeadersComponentsAndWindows)
+{
+    ScreensWindow sw(4);
+    // One component on each screen (tag 61), one on the main glass.
+    for (int n = 0; n <= 4; ++n) {
+        tamb::RecTags tags = tamb::RecTags::make(2, 10 * n, 10, 20, 20, 0);
+        if (n > 0)
+            tamb::setTagInt(tags.base, 61, n);
+        tamb::LayoutRecord r;
+        r.type = 2;
+        ASSERT_TRUE(r.fromRecTags(tags));
+        sw.w.mainCabinet->layout.records.push_back(r);
+    }
+    sw.w.rebuildScreenWindows();
+    ASSERT_EQ(sw.w.screens.size(), 4u);
+    sw.answer = QMessageBox::Yes;
+    sw.w.mainCabinet->editMode = true;
+    sw.w.screens[1].window->close();
+    windowtest::settle();
+    sw.w.mainCabinet->editMode = false;
+    ASSERT_EQ(sw.w.screens.size(), 3u);
+    std::vector<int> headers, componentScreens;
+    for (const tamb::LayoutRecord& r : sw.w.mainCabinet->layout.records) {
+        tamb::ScreenHeader h;
+        tamb::RecTags tags;
+        if (r.type == tamb::kScreenHeaderType && r.toScreenHeader(h))
+            headers.push_back(h.number);
+        else if (r.decode(tags) && tamb::tagInt(tags.base, 61, 0) != 0)
+            componentScreens.push_back(tamb::tagInt(tags.base, 61, 0));
+    }
+    EXPECT_EQ(headers, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(componentScreens, (std::vector<int>{1, 2, 3}))
+        << "screen 2's component went, 3 and 4 moved down";
+    std::vector<int> shown;
+    for (const MainWindow::ScreenWin& s : sw.w.screens)
+        shown.push_back(s.cabinet->screenIndex);
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(sw.w.screens[2].cabinet->layout.records.size(), sw.w.mainCabinet->layout.records.size());
+    EXPECT_TRUE(sw.w.layoutEdited);
+}
+
+TEST(ScreenWindows, NewScreenIsCentredAndMirroringStopsAtOnePass)
+{
+    ScreensWindow empty(0);
+    empty.w.mainCabinet->layout.records.clear();
+    empty.w.newScreen();
+    EXPECT_TRUE(empty.w.screens.empty()) << "nothing without component records";
+
+    ScreensWindow sw(1);
+    sw.w.rebuildScreenWindows();
+    sw.w.newScreen();
+    ASSERT_EQ(sw.w.screens.size(), 2u);
+    const QRect area = screenAreasOf(&sw.w).available;
+    tamb::ScreenHeader h;
+    ASSERT_TRUE(sw.w.mainCabinet->layout.records[std::size_t(sw.w.findScreenRecord(2))].toScreenHeader(h));
+    EXPECT_EQ(QRect(h.left, h.top, h.width, h.height),
+              QRect(area.x() + (area.width() - 1024) / 2, area.y() + (area.height() - 768) / 2, 1024, 768));
+    EXPECT_TRUE(sw.w.screens[1].cabinet->editMode);
+    EXPECT_TRUE(sw.w.layoutEdited);
+    // A copy's own hook coming back during the pass does nothing.
+    Cabinet* first = sw.w.screens[0].cabinet;
+    int passes = 0;
+    sw.w.mainCabinet->layoutChangedHook = [&](Cabinet* c) {
+        ++passes;
+        sw.w.mirrorLayoutToViews(c);
+    };
+    first->layout.records.pop_back();
+    sw.w.mirrorLayoutToViews(first);
+    EXPECT_EQ(sw.w.mainCabinet->layout.records.size(), first->layout.records.size());
+    EXPECT_EQ(sw.w.screens[1].cabinet->layout.records.size(), first->layout.records.size());
+    EXPECT_FALSE(sw.w.mirroring);
+    EXPECT_LE(passes, 1);
+}
