@@ -282,6 +282,8 @@ public:
     void clipCursorToWindow(bool on);
     // The captured mouse as trackball motion and buttons; true when consumed.
     bool trackballMouse(int kind, Qt::MouseButton button, QPoint p);
+    // Escape gives the captured mouse back; the arrow keys are the trackball's directions.
+    bool trackballKey(int key, Qt::KeyboardModifiers modifiers, bool pressed);
 
     // ---- crop and pointer (cropview.cpp)
     void setCropped(bool on);

@@ -8,6 +8,7 @@
 #include "ui/mainwindow.h"
 #include "ui/screenmodes.h"
 
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
@@ -219,6 +220,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress: kind = 0; break;
     case QEvent::MouseButtonRelease: kind = 1; break;
     case QEvent::MouseMove: kind = 2; break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool pressed = event->type() == QEvent::KeyPress;
+        if (k->isAutoRepeat() && !pressed)
+            return false;
+        if (pressed && mainCabinet->editMode)
+            return false;
+        return trackballKey(k->key(), k->modifiers(), pressed);
+    }
     case QEvent::Wheel: {
         const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
         if (dy != 0)

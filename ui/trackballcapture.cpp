@@ -160,3 +160,25 @@ bool MainWindow::trackballMouse(int kind, Qt::MouseButton button, QPoint p)
     }
     return true;
 }
+
+bool MainWindow::trackballKey(int key, Qt::KeyboardModifiers modifiers, bool pressed)
+{
+    TrackballState& s = trackballState();
+    if (pressed && key == Qt::Key_Escape && s.captured) {
+        if (s.trackballLayout != 0)
+            setTrackballCapture(false);
+        return true;
+    }
+    if (pressed && (modifiers & Qt::ShiftModifier))
+        return false;
+    TrackballInput& in = trackballInput();
+    const std::uint8_t held = pressed ? 1 : 0;
+    switch (key) {
+    case Qt::Key_Left: in.left = held; break;
+    case Qt::Key_Up: in.up = held; break;
+    case Qt::Key_Right: in.right = held; break;
+    case Qt::Key_Down: in.down = held; break;
+    default: break;
+    }
+    return false;
+}

@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 
 namespace {
 
@@ -119,6 +120,33 @@ TEST(TrackballCapture, LayoutWithoutTrackballNeverCaptures)
 {
     TrackballWindow tw(false);
     tw.w.setTrackballCapture(true);
+    EXPECT_FALSE(trackballState().captured);
+    EXPECT_EQ(trackballInput().poll, nullptr);
+    EXPECT_NE(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
+}
+
+TEST(TrackballCapture, ArrowsSteerAndEscapeReleases)
+{
+    TrackballWindow tw;
+    tw.w.setTrackballCapture(true);
+    ASSERT_TRUE(trackballState().captured);
+    struct Case {
+        Qt::Key key;
+        std::uint8_t TrackballInput::*flag;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_Left, &TrackballInput::left}, Case{Qt::Key_Up, &TrackballInput::up},
+          Case{Qt::Key_Right, &TrackballInput::right}, Case{Qt::Key_Down, &TrackballInput::down}}) {
+        SCOPED_TRACE(int(c.key));
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(tw.w.mainCabinet, &press);
+        EXPECT_EQ(trackballInput().*c.flag, 1);
+        QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        QApplication::sendEvent(tw.w.mainCabinet, &release);
+        EXPECT_EQ(trackballInput().*c.flag, 0);
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(tw.w.mainCabinet, &escape);
     EXPECT_FALSE(trackballState().captured);
     EXPECT_EQ(trackballInput().poll, nullptr);
     EXPECT_NE(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
