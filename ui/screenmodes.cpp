@@ -249,7 +249,6 @@ void MainWindow::setScreenMode(int mode)
         setTrackballCapture(true);
     }
     const QSize cabinetSize = mainCabinet->size();
-    bool shown = false;
 
     switch (mode) {
     case 0:
@@ -261,7 +260,6 @@ void MainWindow::setScreenMode(int mode)
         if (shell && old != 1 && wasMaximized) {
             showMaximized();
             show();
-            shown = true;
             break;
         }
         if (shell && isMaximized())
@@ -325,7 +323,6 @@ void MainWindow::setScreenMode(int mode)
         break;
     default: break;
     }
-    (void)shown;
 
     if (shell && mode >= 2 && mode <= 5 && !(old >= 2 && old <= 5))
         QTimer::singleShot(250, this, [this] { showScreenModeHint(); });
