@@ -235,6 +235,7 @@ void MainWindow::buildMenus()
     bindMenuHandlers();
     installDesignHooks();
     installLifeCycleHooks();
+    installPointerHooks();
     setSaveSettingsHook([this] {
         if (neighbours.saveWindowSettings)
             neighbours.saveWindowSettings(*this);

@@ -5,8 +5,10 @@
 // child); the neighbours it cannot build yet are reached through `neighbours`.
 #include "machine/host/machinecalls.h"
 #include "ui/neighbours.h"
+#include "ui/screenmodes.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -217,8 +219,93 @@ public:
     int addLampFromImage(const QRect& area, const QImage& image, bool transparent);
     // A design-mode test press of a button record on the current cabinet.
     void testPress(int record);
-    // Window mode 0: framed, not full screen, not maximised.
-    void returnToNormalWindow();
+    // ---- screen modes (screenmodes.cpp): every change of frame, chrome or placement
+    void setScreenMode(int mode);
+    void showChrome(bool on);
+    double layoutAspect() const;
+    void placeCabinetAt(const QRect& r);
+    int findScreenRecord(int screenNumber) const;
+    void showScreenModeHint();
+    void applyBackgroundTransparency(bool allowed);
+    void setColourKeyTransparency(bool on, std::uint32_t key);
+    // The picture around the layout in modes 3 and 4.
+    void chooseSurroundPicture();
+    std::vector<int> gameSettingInts(const std::string& name);
+    int previousScreenMode = 0;
+    QRect layoutScreenRect;
+    QRect borderlessRect;
+    QImage surroundPicture;
+    bool surroundTiled = false;
+    QImage tilePicture, backdropPicture;
+    bool colourKeyOn = false;
+    std::uint32_t colourKey = 0;
+    bool colourKeyNoticeGiven = false;
+    ScreenModeHint lastScreenModeHint;
+
+    // ---- display placement (displaysettings.cpp), run once after each game load
+    void applyDisplaySettings();
+    bool displaySettingsPending = false;
+    // The game's "LoadMode" line, -1 when absent.
+    int loadMode = -1;
+    // This window leads a linked set (the window link sets it); a leader with screen placements
+    // starts borderless.
+    bool leadingLinkedSet = false;
+
+    // ---- extra screen windows (screenwindows.cpp, ui/screenwindow.h)
+    class ScreenWindow;
+    struct ScreenWin {
+        QPointer<ScreenWindow> window;
+        Cabinet* cabinet = nullptr;
+        // The Cabinet's top-left in global coordinates as last seen.
+        QPoint topLeft;
+    };
+    std::vector<ScreenWin> screens;
+    // A screen window whose outer frame lies on r, for screen number number.
+    ScreenWin& addScreenWindow(int number, const QRect& r);
+    void wireScreen(Cabinet* s);
+    // Runs action with `cabinet` set to s, restored afterwards also when action throws.
+    void withCabinet(Cabinet* s, const std::function<void()>& action);
+    void toggleScreensHidden();
+    // Every layout load: one window per screen header of the main Cabinet's layout.
+    void rebuildScreenWindows();
+    void closeScreenWindows();
+    void screenClosed(Cabinet* s);
+    // Takes screen s out of the layout: its header and components go, higher screens move down.
+    void removeScreen(Cabinet* s);
+    // Copies a changed layout into the main Cabinet and every other screen.
+    void mirrorLayoutToViews(Cabinet* source);
+    bool mirroring = false;
+    // The design command: a 1024 x 768 screen centred on the window's screen.
+    void newScreen();
+
+    // ---- trackball capture (trackballcapture.cpp)
+    void readTrackballLayout();
+    void setTrackballCapture(bool on);
+    void setupTrackball();
+    void clipCursorToWindow(bool on);
+    // The captured mouse as trackball motion and buttons; true when consumed.
+    bool trackballMouse(int kind, Qt::MouseButton button, QPoint p);
+    // Escape gives the captured mouse back; the arrow keys are the trackball's directions.
+    bool trackballKey(int key, Qt::KeyboardModifiers modifiers, bool pressed);
+
+    // ---- crop and pointer (cropview.cpp)
+    void setCropped(bool on);
+    QRect geometryBeforeCrop;
+    void bindCropMenus(dfm::Form& f);
+    void installPointerHooks();
+    void startCropSelection();
+    void endCropSelection();
+    void uncrop();
+    // The Cabinet's mouse: kind 0 press, 1 release, 2 move; true when consumed.
+    bool cropMouse(int kind, Qt::MouseButton button, Qt::MouseButtons held, QPoint p);
+    bool hotCorner(int kind, Qt::MouseButton button, QPoint p);
+    void pointerActivity();
+    void wheelStep(int step);
+    int magnifierSize() const;
+    QPoint cropAnchor;
+    QRect cropDrag;
+    bool hotCornerShown = false;
+    QTimer* hideCursorTimer = nullptr;
     // The status-bar time of the last notice, for tests.
     int lastStatusMs = 0;
     QString lastStatusText;
@@ -276,6 +363,8 @@ public:
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

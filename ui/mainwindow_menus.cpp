@@ -158,6 +158,17 @@ void MainWindow::bindMenuHandlers()
     f.bind(QStringLiteral("DotMatrixBoard1Click"),
            [this] { openTool(QStringLiteral("Debugger"), neighbours.showDebugger); });
     // Only an extra screen can be deleted; the main layout (screen 0) stays.
+    // The Window menu's screen modes; the full-screen window is not offered while designing.
+    f.bind(QStringLiteral("FullScreen1Click"), [this] {
+        if (!mainCabinet->editMode)
+            setScreenMode(screenMode == 1 ? 0 : 1);
+    });
+    bindCropMenus(f);
+    f.bind(QStringLiteral("Screen1Click"), [this] { newScreen(); });
+    f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });
+    f.bind(QStringLiteral("FullScreenBorderlessClick"), [this] { setScreenMode(3); });
+    f.bind(QStringLiteral("FullScreenBorderlessMaxClick"), [this] { setScreenMode(4); });
+    f.bind(QStringLiteral("FullScreenStretch1Click"), [this] { setScreenMode(5); });
     f.bind(QStringLiteral("DeleteScreenClick"), [this] {
         if (cabinet == mainCabinet)
             return;
@@ -169,20 +180,11 @@ void MainWindow::bindMenuHandlers()
 // ---------------------------------------------------------------------------------------------
 // Design mode
 
-void MainWindow::returnToNormalWindow()
-{
-    if (screenMode == 0)
-        return;
-    screenMode = 0;
-    setWindowFlag(Qt::FramelessWindowHint, false);
-    showNormal();
-}
-
 void MainWindow::setEditMode(bool on)
 {
     cabinet = mainCabinet;
     if (on) {
-        returnToNormalWindow();
+        setScreenMode(0);
         if (cropSelecting) {
             cropSelecting = false;
             mainCabinet->unsetCursor();
@@ -190,6 +192,8 @@ void MainWindow::setEditMode(bool on)
         }
     }
     mainCabinet->setEditMode(on);
+    // Designing needs the pointer; playing again takes the trackball back.
+    setTrackballCapture(!on);
     mainCabinet->setFocus(Qt::OtherFocusReason);
     if (QAction* a = formAction(QStringLiteral("EditMenu"))) {
         a->setCheckable(true);
@@ -335,7 +339,20 @@ void MainWindow::installLifeCycleHooks()
     placementTimer_->setInterval(500);
     connect(placementTimer_, &QTimer::timeout, this, [this] { snapshotPlacement(); });
     placementTimer_->start();
+    // Every layout load or new layout replaces the extra screens' windows.
+    mainCabinet->onLayoutLoaded = [this] {
+        rebuildScreenWindows();
+        setupTrackball();
+    };
     mainCabinet->onGameLoaded = [this] {
+        // Placed on the next turn of the loop, once the load has finished drawing.
+        displaySettingsPending = true;
+        QTimer::singleShot(0, this, [this] {
+            if (displaySettingsPending)
+                applyDisplaySettings();
+            setupTrackball();
+            setTrackballCapture(true);
+        });
         profitLossShown = false;
         refreshMeters();
         addRecentGame(QString::fromLocal8Bit(gameFilePath().c_str()));
@@ -352,7 +369,7 @@ void MainWindow::exitGame()
         mainCabinet->hideMagnifier();
     closeGame();
     mainCabinet->gameLoaded = false;
-    returnToNormalWindow();
+    setScreenMode(0);
     mainCabinet->cropEnabled = false;
     mainCabinet->cropRect = QRect();
     mainCabinet->newLayout(1024, 768);

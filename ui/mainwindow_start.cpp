@@ -118,8 +118,8 @@ void MainWindow::startMachineLink(MachineLink& link, const QString& assetsFolder
 
 void MainWindow::startInLibrary()
 {
-    if (screenMode > 1 && neighbours.setScreenMode)
-        neighbours.setScreenMode(*this, 0);
+    if (screenMode > 1)
+        setScreenMode(0);
     if (shell)
         shell->focusSearch();
 }

@@ -97,8 +97,8 @@ struct WindowNeighbours {
     std::function<void(MainWindow&)> openIoMonitor, openPlacement, saveLayoutAsDat;
     std::function<bool(MainWindow&)> portSettings;
     CabinetExtras cabinetExtras;
-    // The screen modes; the start in the library returns to a window first.
-    std::function<void(MainWindow&, int mode)> setScreenMode;
+    // The library view's Game Manager hidden again when the window comes back from it.
+    std::function<void(MainWindow&)> hideGameManager;
     // The developer self-tests started from the environment: the forms self-test and the UI test
     // script player, each with the switch's text.
     std::function<void(MainWindow&, const QString&argument)> formsTest, uiTestScript;

@@ -245,25 +245,19 @@ TEST(ProgramStartUp, StartInTheLibraryFocusesItsSearch)
 {
     windowtest::Boxes boxes;
     WindowNeighbours n = boxes.neighbours();
-    std::vector<int> modes;
-    n.setScreenMode = [&modes](MainWindow& w, int mode) {
-        modes.push_back(mode);
-        w.screenMode = mode;
-    };
     MainWindow w(nullptr, nullptr, n);
     LibraryShell shell;
     w.shell = &shell;
     struct Case {
         int modeBefore;
-        std::vector<int> modesSet;
+        int modeAfter;
     };
-    for (const Case& c : {Case{0, {}}, Case{1, {}}, Case{3, {0}}}) {
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{3, 0}}) {
         SCOPED_TRACE(c.modeBefore);
-        modes.clear();
         w.screenMode = c.modeBefore;
         const int before = shell.searchFocus;
         w.startInLibrary();
-        EXPECT_EQ(modes, c.modesSet);
+        EXPECT_EQ(w.screenMode, c.modeAfter);
         EXPECT_EQ(shell.searchFocus, before + 1);
     }
     w.shell = nullptr;

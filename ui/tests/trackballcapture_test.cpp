@@ -1,0 +1,153 @@
+#include "windowfixture.h"
+
+#include "machine/base/trackball.h"
+#include "machine/host/settingsstore.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/trackballcapture.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace {
+
+// A window on a layout with a trackball (header tag 116) and buttons on switches 40 and 41.
+struct TrackballWindow {
+    windowtest::Boxes boxes;
+    MainWindow w{nullptr, nullptr, boxes.neighbours()};
+    explicit TrackballWindow(bool trackball = true)
+    {
+        trackballInput() = TrackballInput{};
+        trackballState() = TrackballState{};
+        w.mainCabinet->newLayout(400, 300);
+        w.mainCabinet->layout.setHeaderInt(116, trackball ? 1 : 0);
+        w.mainCabinet->layout.setHeaderInts(115, {40, 41});
+        w.show();
+        windowtest::settle();
+    }
+    ~TrackballWindow()
+    {
+        w.setTrackballCapture(false);
+        trackballInput() = TrackballInput{};
+        trackballState() = TrackballState{};
+    }
+};
+
+} // namespace
+
+TEST(TrackballCapture, SetUpReadsResolutionButtonsAndWritesTheLayoutLine)
+{
+    struct Case {
+        const char* stored;
+        std::vector<std::int32_t> buttons;
+        int step;
+        int button0, button1;
+    };
+    const Case cases[] = {
+        {"0", {40, 41}, 1, 40, 41},
+        {"-3", {40, 41, 42}, 1, 255, 255},
+        {"4", {7}, 4, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TrackballWindow tw;
+        tw.w.mainCabinet->layout.setHeaderInts(115, c.buttons);
+        ASSERT_TRUE(vorn::settingsSet("TrackballResolution", c.stored));
+        testing::internal::CaptureStderr();
+        tw.w.setupTrackball();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(trackballInput().step, c.step);
+        EXPECT_EQ(trackballInput().threshold, c.step * 500);
+        EXPECT_EQ(trackballState().buttons[0], c.button0);
+        EXPECT_EQ(trackballState().buttons[1], c.button1);
+        EXPECT_NE(err.find("[TRACKBALL] layout: No Cursor, buttons " + std::to_string(c.button0) + " / " +
+                           std::to_string(c.button1) + ", resolution " + std::to_string(c.step)),
+                  std::string::npos)
+            << err;
+    }
+    vorn::settingsSet("TrackballResolution", "1");
+}
+
+TEST(TrackballCapture, CapturedPointerBecomesTrackballMotion)
+{
+    TrackballWindow tw;
+    tw.w.setTrackballCapture(true);
+    const TrackballState& s = trackballState();
+    ASSERT_TRUE(s.captured);
+    EXPECT_EQ(trackballInput().poll, &readMouseTrackball);
+    EXPECT_EQ(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
+    EXPECT_EQ(s.captureCentre, tw.w.mainCabinet->rect().center())
+        << "without raw input the pointer goes to the centre";
+    EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, s.captureCentre + QPoint(5, -3)));
+    EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, s.captureCentre + QPoint(2, 0)));
+    EXPECT_EQ(readMouseTrackball(), 3);
+    EXPECT_EQ(trackballInput().x, 7);
+    EXPECT_EQ(trackballInput().y, -3);
+    EXPECT_EQ(readMouseTrackball(), 0) << "the motion was taken";
+    // Design mode gives the pointer back; leaving it captures again.
+    tw.w.setEditMode(true);
+    EXPECT_FALSE(s.captured);
+    EXPECT_EQ(trackballInput().poll, nullptr);
+    EXPECT_FALSE(tw.w.trackballMouse(2, Qt::NoButton, QPoint(1, 1)));
+    tw.w.setEditMode(false);
+    EXPECT_TRUE(s.captured);
+}
+
+TEST(TrackballCapture, ActivationReleasesAndCapturesUnlessDesigning)
+{
+    TrackballWindow tw;
+    tw.w.setTrackballCapture(true);
+    ASSERT_TRUE(trackballState().captured);
+    // Another window takes the activation.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    windowtest::settle();
+    QEvent change(QEvent::ActivationChange);
+    if (tw.w.isActiveWindow())
+        GTEST_SKIP() << "the platform keeps the window active";
+    QApplication::sendEvent(&tw.w, &change);
+    EXPECT_FALSE(trackballState().captured);
+    EXPECT_NE(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
+    tw.w.activateWindow();
+    windowtest::settle();
+    QApplication::sendEvent(&tw.w, &change);
+    if (tw.w.isActiveWindow())
+        EXPECT_TRUE(trackballState().captured);
+}
+
+TEST(TrackballCapture, LayoutWithoutTrackballNeverCaptures)
+{
+    TrackballWindow tw(false);
+    tw.w.setTrackballCapture(true);
+    EXPECT_FALSE(trackballState().captured);
+    EXPECT_EQ(trackballInput().poll, nullptr);
+    EXPECT_NE(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
+}
+
+TEST(TrackballCapture, ArrowsSteerAndEscapeReleases)
+{
+    TrackballWindow tw;
+    tw.w.setTrackballCapture(true);
+    ASSERT_TRUE(trackballState().captured);
+    struct Case {
+        Qt::Key key;
+        std::uint8_t TrackballInput::*flag;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_Left, &TrackballInput::left}, Case{Qt::Key_Up, &TrackballInput::up},
+          Case{Qt::Key_Right, &TrackballInput::right}, Case{Qt::Key_Down, &TrackballInput::down}}) {
+        SCOPED_TRACE(int(c.key));
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(tw.w.mainCabinet, &press);
+        EXPECT_EQ(trackballInput().*c.flag, 1);
+        QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        QApplication::sendEvent(tw.w.mainCabinet, &release);
+        EXPECT_EQ(trackballInput().*c.flag, 0);
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(tw.w.mainCabinet, &escape);
+    EXPECT_FALSE(trackballState().captured);
+    EXPECT_EQ(trackballInput().poll, nullptr);
+    EXPECT_NE(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
+}

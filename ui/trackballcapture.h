@@ -1,0 +1,25 @@
+#pragma once
+// The window's side of the trackball: whether the mouse is captured, the layout's trackball and
+// button switches, and the motion the pointer-warp method collected. The record the board polls
+// is TrackballInput (machine/base/trackball.h); the capture callback put there reads this one.
+#include <QPoint>
+
+#include <vector>
+
+struct TrackballState {
+    bool captured = false;
+    bool rawInput = false;
+    int trackballLayout = 0;
+    int buttons[2] = {255, 255};
+    int resolution = 1;
+    bool logging = false;
+    int mouseX = 0, mouseY = 0, mouseReports = 0;
+    QPoint captureCentre;
+};
+
+TrackballState& trackballState();
+// The capture callback while the mouse is captured: moves the collected motion into the totals
+// the board reads and returns the number of reports taken.
+int readMouseTrackball();
+// Layout header tag 115 as the two button switches: 255 each unless it holds exactly two ints.
+void trackballButtonsOf(const std::vector<unsigned char>& bytes, int out[2]);
