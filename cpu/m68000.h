@@ -190,3 +190,27 @@ void m68kLine1111(mc68000& c);
 // LPSTOP and the table lookups of the CPU32 (0xF800-0xF83F); the CPU32 processor puts it in its own
 // opcode table, the other models leave those opcodes illegal.
 void m68kLpstopTbl(mc68000& c);
+
+// The sixteen condition codes of the family (Bcc, DBcc, Scc, TRAPcc) on the core's flags.
+inline bool m68kCondition(const mc68000::m68k_cpu_core& r, uint32_t cc)
+{
+    const bool cf = r.c_flag != 0, zf = r.not_z_flag == 0, nf = r.n_flag != 0, vf = r.v_flag != 0;
+    switch (cc & 15) {
+    case 0: return true;
+    case 1: return false;
+    case 2: return !cf && !zf;
+    case 3: return cf || zf;
+    case 4: return !cf;
+    case 5: return cf;
+    case 6: return !zf;
+    case 7: return zf;
+    case 8: return !vf;
+    case 9: return vf;
+    case 10: return !nf;
+    case 11: return nf;
+    case 12: return nf == vf;
+    case 13: return nf != vf;
+    case 14: return !zf && nf == vf;
+    default: return zf || nf != vf;
+    }
+}

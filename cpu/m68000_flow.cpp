@@ -7,29 +7,7 @@ namespace {
 
 template <int Cond> inline bool testCond(const mc68000& c)
 {
-    const auto& r = c.m68k_cpu;
-    const bool z = r.not_z_flag == 0;
-    const bool n = r.n_flag != 0;
-    const bool v = r.v_flag != 0;
-    const bool cf = r.c_flag != 0;
-    switch (Cond) {
-    case 0: return true;
-    case 1: return false;
-    case 2: return !cf && !z;
-    case 3: return cf || z;
-    case 4: return !cf;
-    case 5: return cf;
-    case 6: return !z;
-    case 7: return z;
-    case 8: return !v;
-    case 9: return v;
-    case 10: return !n;
-    case 11: return n;
-    case 12: return n == v;
-    case 13: return n != v;
-    case 14: return !z && n == v;
-    default: return z || n != v;
-    }
+    return m68kCondition(c.m68k_cpu, Cond);
 }
 
 template <int... C> inline bool testCondDyn(const mc68000& c, uint32_t cond, std::integer_sequence<int, C...>)

@@ -310,29 +310,6 @@ template <int S> inline void setLogic(mc68000::m68k_cpu_core& r, uint32_t v)
     r.c_flag = 0;
 }
 
-inline bool condition(const mc68000::m68k_cpu_core& r, uint32_t cc)
-{
-    const bool cf = r.c_flag, zf = !r.not_z_flag, nf = r.n_flag, vf = r.v_flag;
-    switch (cc & 15) {
-    case 0: return true;
-    case 1: return false;
-    case 2: return !cf && !zf;
-    case 3: return cf || zf;
-    case 4: return !cf;
-    case 5: return cf;
-    case 6: return !zf;
-    case 7: return zf;
-    case 8: return !vf;
-    case 9: return vf;
-    case 10: return !nf;
-    case 11: return nf;
-    case 12: return nf == vf;
-    case 13: return nf != vf;
-    case 14: return !zf && nf == vf;
-    default: return zf || nf != vf;
-    }
-}
-
 void addRow(Rows& l, m68k_handler h, uint32_t mask, uint32_t match)
 {
     l.push_back({h, static_cast<uint32_t>(std::popcount(mask)), mask, match & mask});
@@ -1226,7 +1203,7 @@ template <uint32_t Cc> void opBranch(mc68000& base)
         c.setPc(target);
         c.num_clks += 3;
     } else {
-        const bool taken = condition(r, Cc);
+        const bool taken = m68kCondition(r, Cc);
         c.setPc(taken ? target : next);
         const bool neg = disp >> 31;
         if (width == 32 || !(r.mode & 16))
@@ -1240,7 +1217,7 @@ template <uint32_t Cc> void opScc(mc68000& base)
 {
     C& c = cf(base);
     auto& r = c.m68k_cpu;
-    setDn<1>(r.dr[r.ir & 7], condition(r, Cc) ? 0xFF : 0);
+    setDn<1>(r.dr[r.ir & 7], m68kCondition(r, Cc) ? 0xFF : 0);
     c.num_clks += 1;
 }
 
