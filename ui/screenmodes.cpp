@@ -86,7 +86,7 @@ FittedWindow fitFullScreenWindow(const QRect& area, const QRect& screen, const Q
     return {QPoint(x, y), QSize(W - fw, H - fh)};
 }
 
-QScreen* windowScreen(QWidget* widget)
+QScreen* windowScreen(const QWidget* widget)
 {
     if (widget)
         if (QScreen* s = widget->screen())
@@ -94,7 +94,7 @@ QScreen* windowScreen(QWidget* widget)
     return QGuiApplication::primaryScreen();
 }
 
-QScreen* screenAtPoint(QWidget* widget, QPoint point)
+QScreen* screenAtPoint(const QWidget* widget, QPoint point)
 {
     if (QScreen* s = QGuiApplication::screenAt(point))
         return s;

@@ -41,8 +41,8 @@ struct FittedWindow {
 FittedWindow fitFullScreenWindow(const QRect& area, const QRect& screen, const QRect& frame, QSize client,
                                  int chrome, double aspect);
 
-QScreen* windowScreen(QWidget* widget);
-QScreen* screenAtPoint(QWidget* widget, QPoint point);
+QScreen* windowScreen(const QWidget* widget);
+QScreen* screenAtPoint(const QWidget* widget, QPoint point);
 // The areas of the widget's screen as ScreenAreas.
 ScreenAreas screenAreasOf(QWidget* widget);
 QRect screenTargetRect(QWidget* widget, int mode);

@@ -4,6 +4,7 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/screenmodes.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -23,18 +24,9 @@ QString headerText(const Cabinet& cabinet, int tag)
     return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
 }
 
-QScreen* screenAt(const QPoint& p, const QWidget* window)
-{
-    if (QScreen* s = QGuiApplication::screenAt(p))
-        return s;
-    if (window && window->screen())
-        return window->screen();
-    return QGuiApplication::primaryScreen();
-}
-
 QRect relativeToScreen(const QRect& r, const QWidget* window)
 {
-    QScreen* s = screenAt(r.topLeft(), window);
+    QScreen* s = screenAtPoint(window, r.topLeft());
     const QPoint origin = s ? s->geometry().topLeft() : QPoint();
     return QRect(r.topLeft() - origin, r.size());
 }
