@@ -417,11 +417,7 @@ bool MainWindow::keepAspect(QResizeEvent* event)
     if (sizing_ || screenMode != 0 || shell || !mainCabinet || mainCabinet->editMode ||
         mainCabinet->layoutWidth <= 0 || mainCabinet->layoutHeight <= 0)
         return false;
-    double aspect = 1.0;
-    if (mainCabinet->cropEnabled && !mainCabinet->cropRect.isEmpty())
-        aspect = double(mainCabinet->cropRect.width()) / mainCabinet->cropRect.height();
-    else
-        aspect = double(mainCabinet->layoutWidth) / mainCabinet->layoutHeight;
+    const double aspect = layoutAspect();
     const QSize now = event->size(), was = event->oldSize();
     const int dw = now.width() - mainCabinet->width(), dh = now.height() - mainCabinet->height();
     int w = now.width(), h = now.height();
