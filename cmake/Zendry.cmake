@@ -10,12 +10,27 @@ set_property(GLOBAL PROPERTY ZENDRY_QT_LIBRARIES "")
 # GoogleTest's headers, which then compile once per batch instead of once per file.
 option(ZENDRY_UNITY_TESTS "Compile the test files of a binary in batches" ON)
 set(ZENDRY_UNITY_BATCH 8 CACHE STRING "Test files per batch in the unity build of the tests")
+# Test binaries run as this many shards each instead of one process per test; 0 runs every test
+# in its own process. The sanitizer build shards by default: its binaries are slow to start.
+if(ZENDRY_SANITIZE)
+    set(ZENDRY_TEST_SHARDS 4 CACHE STRING "Shards per test binary (0: a process per test)")
+else()
+    set(ZENDRY_TEST_SHARDS 0 CACHE STRING "Shards per test binary (0: a process per test)")
+endif()
 
 # Qt headers for the precompiled header of the libraries on Qt Gui or Widgets, by module. Only
 # class headers, never a module's umbrella header.
 set(ZENDRY_PCH_Core <QString> <QStringList> <QByteArray> <QVariant> <QObject> <QList> <QHash>)
 set(ZENDRY_PCH_Gui <QImage> <QColor> <QPainter> <QFont> <QFontMetrics>)
 set(ZENDRY_PCH_Widgets <QWidget> <QLabel> <QLayout> <QComboBox> <QPushButton>)
+# The precompiled header of the test binaries: GoogleTest and the standard headers nearly every
+# test file includes, and for the window tests the Qt classes they drive. A window test file
+# compiled alone spent most of its time in these.
+set(ZENDRY_TEST_PCH <gtest/gtest.h> <string> <vector> <memory> <functional> <filesystem>)
+set(ZENDRY_TEST_PCH_Core <QTimer> <QFile> <QDir> <QTemporaryDir>)
+set(ZENDRY_TEST_PCH_Gui <QKeyEvent> <QMouseEvent> <QAction>)
+set(ZENDRY_TEST_PCH_Widgets <QApplication> <QMessageBox> <QMenu>)
+set(ZENDRY_TEST_PCH_Test <QTest>)
 
 # Environment every test runs with: no window system, no audio device, and a user data folder
 # inside the build tree so that test runs never touch the user's files.
@@ -59,12 +74,13 @@ function(_zendry_pch_launcher TARGET)
     endif()
 endfunction()
 
-# zendry_library(NAME [QT comps...] [DEPS libs...] [SOURCES extra...])
+# zendry_library(NAME [QT comps...] [DEPS libs...] [SOURCES extra...] [PCH headers...])
 # Builds a static library from the folder's *.cpp (tests/, fuzz/ excluded). QT names the Qt
-# modules it may use. The sanitizer build skips libraries that need more than Qt Core, and
+# modules it may use. PCH names headers of our own (paths from the source root) that most of the
+# folder's files include: they go into the library's precompiled header. The sanitizer build skips libraries that need more than Qt Core, and
 # builds those on Qt Core only where a fuzz target needs them.
 function(zendry_library NAME)
-    cmake_parse_arguments(Z "" "" "QT;DEPS;SOURCES" ${ARGN})
+    cmake_parse_arguments(Z "" "" "QT;DEPS;SOURCES;PCH" ${ARGN})
     set(target zendry_${NAME})
     foreach(q IN LISTS Z_QT)
         if(ZENDRY_SANITIZE AND NOT q STREQUAL "Core")
@@ -102,11 +118,17 @@ function(zendry_library NAME)
         set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
     # The Qt layers above Core: their files pull in large Qt headers, parsed once per library.
+    set(pch)
     if(("Gui" IN_LIST Z_QT OR "Widgets" IN_LIST Z_QT) AND NOT ZENDRY_SANITIZE)
         set(pch ${ZENDRY_PCH_Core})
         foreach(q IN LISTS Z_QT)
             list(APPEND pch ${ZENDRY_PCH_${q}})
         endforeach()
+    endif()
+    foreach(h IN LISTS Z_PCH)
+        list(APPEND pch ${CMAKE_SOURCE_DIR}/${h})
+    endforeach()
+    if(pch)
         list(REMOVE_DUPLICATES pch)
         target_precompile_headers(${target} PRIVATE ${pch})
         _zendry_pch_launcher(${target})
@@ -115,16 +137,17 @@ function(zendry_library NAME)
 endfunction()
 
 # zendry_tests(NAME [DEPS libs...] [QT comps...] [ENV vars...] [NO_UNITY]
-#               [NO_UNITY_SOURCES files...] [LOCK resource])
+#               [NO_UNITY_SOURCES files...] [LOCK resource] [PCH headers...])
 # One GoogleTest binary from tests/*.cpp, discovered by ctest at test time. Its files compile in
 # batches (see ZENDRY_UNITY_TESTS), so two files of one binary must not define the same name at
 # file scope, anonymous namespaces and statics included. A file that cannot share a batch is
 # named in NO_UNITY_SOURCES (relative to tests/) and compiles alone; NO_UNITY compiles the
-# whole binary file by file.
+# whole binary file by file. PCH adds headers of our own that most of the binary's files include
+# (a path from the source root) to its precompiled header.
 # The sanitizer build has the tests of the libraries without Qt: the cores, devices, sound chips
 # and drivers; the parsers of the Qt libraries are reached there through their fuzz targets.
 function(zendry_tests NAME)
-    cmake_parse_arguments(Z "NO_UNITY" "LOCK" "DEPS;QT;ENV;NO_UNITY_SOURCES" ${ARGN})
+    cmake_parse_arguments(Z "NO_UNITY" "LOCK" "DEPS;QT;ENV;NO_UNITY_SOURCES;PCH" ${ARGN})
     set(target ${NAME}_tests)
     if(ZENDRY_SANITIZE)
         _zendry_deps_use_qt(qt_deps ${Z_DEPS})
@@ -158,11 +181,12 @@ function(zendry_tests NAME)
     # GoogleTest's assertion macros expand to an if/else that GCC flags inside an unbraced if.
     target_compile_options(${target} PRIVATE -Wno-dangling-else)
     # Test bodies are mostly assertion macros: optimising them hard costs much build time and
-    # buys no test speed, because the code under test is in the libraries.
+    # buys no test speed, because the code under test is in the libraries. -Og compiles about a
+    # third faster than -O1 and still keeps the test's own model loops quick.
     if(ZENDRY_SANITIZE)
         target_compile_options(${target} PRIVATE -O0)
     elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
-        target_compile_options(${target} PRIVATE -O1)
+        target_compile_options(${target} PRIVATE -Og)
     endif()
     foreach(q IN LISTS Z_QT)
         target_link_libraries(${target} PRIVATE Qt6::${q})
@@ -170,6 +194,16 @@ function(zendry_tests NAME)
     if(Z_QT)
         set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
     endif()
+    set(pch ${ZENDRY_TEST_PCH})
+    foreach(q IN LISTS Z_QT)
+        list(APPEND pch ${ZENDRY_PCH_${q}} ${ZENDRY_TEST_PCH_${q}})
+    endforeach()
+    foreach(h IN LISTS Z_PCH)
+        list(APPEND pch ${CMAKE_SOURCE_DIR}/${h})
+    endforeach()
+    list(REMOVE_DUPLICATES pch)
+    target_precompile_headers(${target} PRIVATE ${pch})
+    _zendry_pch_launcher(${target})
     target_compile_definitions(${target} PRIVATE
         ZENDRY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         ZENDRY_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -184,10 +218,25 @@ function(zendry_tests NAME)
     if(Z_LOCK)
         set(lock PROPERTIES RESOURCE_LOCK ${Z_LOCK})
     endif()
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        ${lock})
+    if(ZENDRY_TEST_SHARDS GREATER 1)
+        # A few shards per binary instead of a process per test: a sanitized binary takes a
+        # tenth of a second to start, which over a thousand small tests was most of the run.
+        math(EXPR last "${ZENDRY_TEST_SHARDS} - 1")
+        foreach(i RANGE ${last})
+            add_test(NAME ${target}/shard${i} COMMAND ${target}
+                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+            set_tests_properties(${target}/shard${i} PROPERTIES
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${ZENDRY_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+            if(Z_LOCK)
+                set_tests_properties(${target}/shard${i} PROPERTIES RESOURCE_LOCK ${Z_LOCK})
+            endif()
+        endforeach()
+    else()
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            ${lock})
+    endif()
 endfunction()
 
 # zendry_fuzz(NAME SOURCE file [DEPS libs...])
