@@ -23,9 +23,9 @@ endif()
 set(ZENDRY_PCH_Core <QString> <QStringList> <QByteArray> <QVariant> <QObject> <QList> <QHash>)
 set(ZENDRY_PCH_Gui <QImage> <QColor> <QPainter> <QFont> <QFontMetrics>)
 set(ZENDRY_PCH_Widgets <QWidget> <QLabel> <QLayout> <QComboBox> <QPushButton>)
-# The precompiled header of the test binaries: GoogleTest and the standard headers nearly every
-# test file includes, and for the window tests the Qt classes they drive. A window test file
-# compiled alone spent most of its time in these.
+# The precompiled header of the test binaries on Qt: GoogleTest, the standard headers nearly
+# every test file includes and the Qt classes the tests drive. A window test file compiled alone
+# spent most of its time in these.
 set(ZENDRY_TEST_PCH <gtest/gtest.h> <string> <vector> <memory> <functional> <filesystem>)
 set(ZENDRY_TEST_PCH_Core <QTimer> <QFile> <QDir> <QTemporaryDir>)
 set(ZENDRY_TEST_PCH_Gui <QKeyEvent> <QMouseEvent> <QAction>)
@@ -194,16 +194,20 @@ function(zendry_tests NAME)
     if(Z_QT)
         set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
     endif()
-    set(pch ${ZENDRY_TEST_PCH})
-    foreach(q IN LISTS Z_QT)
-        list(APPEND pch ${ZENDRY_PCH_${q}} ${ZENDRY_TEST_PCH_${q}})
-    endforeach()
-    foreach(h IN LISTS Z_PCH)
-        list(APPEND pch ${CMAKE_SOURCE_DIR}/${h})
-    endforeach()
-    list(REMOVE_DUPLICATES pch)
-    target_precompile_headers(${target} PRIVATE ${pch})
-    _zendry_pch_launcher(${target})
+    # Only the binaries on Qt get a precompiled header: the others' batches parse GoogleTest once
+    # per batch already.
+    if(Z_QT)
+        set(pch ${ZENDRY_TEST_PCH})
+        foreach(q IN LISTS Z_QT)
+            list(APPEND pch ${ZENDRY_PCH_${q}} ${ZENDRY_TEST_PCH_${q}})
+        endforeach()
+        foreach(h IN LISTS Z_PCH)
+            list(APPEND pch ${CMAKE_SOURCE_DIR}/${h})
+        endforeach()
+        list(REMOVE_DUPLICATES pch)
+        target_precompile_headers(${target} PRIVATE ${pch})
+        _zendry_pch_launcher(${target})
+    endif()
     target_compile_definitions(${target} PRIVATE
         ZENDRY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         ZENDRY_BINARY_DIR="${CMAKE_BINARY_DIR}"
