@@ -194,6 +194,7 @@ TEST(Mcf5372Control, MovecCodesAndSupervisorMode)
 TEST(Mcf5372Control, CpushlAndWdebugReadTheirOperand)
 {
     Board5372 b;
+    b.cacheModel = false; // timed mode: CPUSHL reads the line's long word
     b.start();
     b.a(0) = 0x4000;
     b.a(1) = 0x5000;
@@ -236,7 +237,8 @@ TEST(Mcf5372Memory, SramChipSelectsAndTheBoardsAnswers)
     b.read32(0x80000010);
     EXPECT_EQ(b.log.back().cs, 1u);
 
-    // Chip select 1 at 0x00400000 with 3 wait states, chip select 0 then valid and small.
+    // Chip select 1 at 0x00400000 with 3 wait states, chip select 0 then valid and small; timed mode.
+    b.cacheModel = false;
     b.write32(0xFC008000, 0x00000000);
     b.write32(0xFC008004, 0x000F0001);
     b.write32(0xFC00800C, 0x00400000);

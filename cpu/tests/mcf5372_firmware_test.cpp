@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,8 +15,11 @@ using cf5372test::Board5372;
 
 namespace {
 
+enum class Runner5372 { Execute, Blocks, LazyOnly };
+
 struct FirmwareRun {
     std::vector<uint32_t> regs;
+    std::vector<std::pair<uint32_t, uint64_t>> taken; // vector, bus tick
     std::vector<uint8_t> sram;
     std::vector<std::pair<uint32_t, uint64_t>> interrupts; // handler, bus tick
     std::vector<std::pair<uint8_t, uint64_t>> uartBytes;
@@ -24,7 +29,9 @@ struct FirmwareRun {
     std::string diagnostics;
 };
 
-FirmwareRun runFirmware5372(bool fastWait, bool idleSkip, bool check)
+// Plain execute runs to the firmware's end; the batch runners run as many bus ticks as `busTarget`.
+FirmwareRun runFirmware5372(bool fastWait, bool idleSkip, bool check, Runner5372 runner = Runner5372::Execute,
+                            uint64_t busTarget = 0, std::array<uint64_t, 3>* keep = nullptr)
 {
     Board5372 b;
     std::ifstream in(std::string(M68K_TEST_PROGRAMS) + "/mcf5372_firmware.bin", std::ios::binary);
@@ -51,12 +58,25 @@ FirmwareRun runFirmware5372(bool fastWait, bool idleSkip, bool check)
     b.ssiFrameSink = [&](int16_t l, int16_t rr, bool f, uint64_t t) { r.frames.emplace_back(l, rr, f, t); };
     const uint32_t pitIsr = b.get32(0x2AC), ssiIsr = b.get32(0x2C4);
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 5000000 && b.pc() != done; ++i) {
-        b.execute();
-        if (b.pc() == pitIsr || b.pc() == ssiIsr)
-            r.interrupts.emplace_back(b.pc(), b.busClock);
+    if (runner == Runner5372::Execute) {
+        for (int i = 0; i < 5000000 && b.pc() != done; ++i) {
+            b.execute();
+            if (b.pc() == pitIsr || b.pc() == ssiIsr)
+                r.interrupts.emplace_back(b.pc(), b.busClock);
+        }
+    } else {
+        b.hostPages = true;
+        b.noBlocks = runner == Runner5372::LazyOnly;
+        for (int i = 0; i < 100000 && b.busClock < busTarget; ++i)
+            b.runBatchTicks(static_cast<uint32_t>(std::min<uint64_t>(busTarget - b.busClock, 20000)));
+        // An instruction of too few cycles to finish a bus tick may still be left before the end.
+        for (int i = 0; i < 4 && b.pc() != done; ++i)
+            b.execute();
     }
     r.diagnostics = testing::internal::GetCapturedStderr();
+    r.taken = b.taken;
+    if (keep)
+        *keep = {b.made, b.runs, b.ops};
     EXPECT_EQ(b.pc(), done);
     for (int i = 0; i < 8; ++i) {
         r.regs.push_back(b.d(i));
@@ -102,5 +122,46 @@ TEST(Mcf5372Firmware, TimeSaversLeaveTheSameMachine)
         EXPECT_EQ(r.busClock, plain.busClock);
         EXPECT_EQ(r.diagnostics, "");
         EXPECT_EQ(r.skips > 0, c.fastWait && !c.check);
+    }
+}
+
+// The batch runner, with and without recorded traces, ends where plain stepping ends after as many bus
+// ticks: the same registers, SRAM, interrupt times, UART bytes and SSI frames.
+TEST(Mcf5372Firmware, BlockRunnerLeavesTheSameMachine)
+{
+    const FirmwareRun plain = runFirmware5372(true, true, false);
+    ASSERT_EQ(plain.regs[10], 40u);
+    ASSERT_GT(plain.taken.size(), 40u);
+    struct Case {
+        const char* name;
+        Runner5372 runner;
+        bool fastWait, idleSkip, check;
+    };
+    const Case cases[] = {
+        {"traces, both savers", Runner5372::Blocks, true, true, false},
+        {"traces, no savers", Runner5372::Blocks, false, false, false},
+        {"traces, self-check", Runner5372::Blocks, true, true, true},
+        {"lazy clock only", Runner5372::LazyOnly, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<uint64_t, 3> counts{}; // made, runs, ops
+        const FirmwareRun r =
+            runFirmware5372(c.fastWait, c.idleSkip, c.check, c.runner, plain.busClock, &counts);
+        EXPECT_EQ(r.regs, plain.regs);
+        EXPECT_EQ(r.sram, plain.sram);
+        EXPECT_EQ(r.taken, plain.taken);
+        EXPECT_EQ(r.uartBytes, plain.uartBytes);
+        EXPECT_EQ(r.frames, plain.frames);
+        EXPECT_EQ(r.coreClock, plain.coreClock);
+        EXPECT_EQ(r.busClock, plain.busClock);
+        EXPECT_EQ(r.diagnostics, "");
+        if (c.runner == Runner5372::Blocks) {
+            EXPECT_GT(counts[0], 0u);
+            EXPECT_GT(counts[1], 0u);
+            EXPECT_GT(counts[2], counts[1]);
+        } else {
+            EXPECT_EQ(counts[1], 0u);
+        }
     }
 }
