@@ -236,16 +236,21 @@ namespace {
 // The highest candidate: level in the high byte, vector in the low; 0 when none.
 uint32_t highestCandidate(const mcf5372::Intc (&intc)[2])
 {
+    // Only the pending and unmasked sources are visited, highest source first.
     uint32_t bestLevel = 0, bestVector = 0;
     for (int c = 0; c < 2; ++c) {
         const auto& ic = intc[c];
-        for (int source = 63; source >= 0; --source) {
-            if (!ic.pending(source) || ic.masked(source))
-                continue;
-            const uint32_t level = ic.icr[static_cast<size_t>(source)];
-            if (level > bestLevel) {
-                bestLevel = level;
-                bestVector = static_cast<uint32_t>((c ? 128 : 64) + source);
+        for (int half = 0; half < 2; ++half) {
+            uint32_t bits = ic.ipr[half] & ~ic.imr[half];
+            while (bits) {
+                const int bit = 31 - __builtin_clz(bits);
+                bits &= ~(1u << bit);
+                const int source = bit + (half == 0 ? 32 : 0);
+                const uint32_t level = ic.icr[static_cast<size_t>(source)];
+                if (level > bestLevel) {
+                    bestLevel = level;
+                    bestVector = static_cast<uint32_t>((c ? 128 : 64) + source);
+                }
             }
         }
     }

@@ -152,7 +152,7 @@ public:
     bool lookupCodeLine(uint32_t address, const uint8_t*& pointer, bool& counted);
     // The batch loop of a board whose only devices are `advanceDevices` and `idleBudget`: steps through
     // `runBlocks` (or `execute` with `blocks` off) until `budget` bus ticks have run; the ticks run.
-    uint32_t runBatchTicks(uint32_t budget, bool blocks = true);
+    uint32_t runBatchTicks(uint32_t budget, bool blocks = true, uint32_t* stepsOut = nullptr);
     void onSupervisorEntry() override { ++eventCount; }
     // CPUSHL of the line that An names (set in bits 11-4, way in bits 1-0).
     void cpushLine(uint32_t an);

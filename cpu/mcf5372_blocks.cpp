@@ -376,7 +376,7 @@ int mcf5372::runBlocks(uint32_t startTicks, uint32_t budget, uint32_t& steps, ui
     }
 }
 
-uint32_t mcf5372::runBatchTicks(uint32_t budget, bool blocks)
+uint32_t mcf5372::runBatchTicks(uint32_t budget, bool blocks, uint32_t* stepsOut)
 {
     uint32_t ticks = 0, steps = 0;
     if (!blocks) {
@@ -384,7 +384,10 @@ uint32_t mcf5372::runBatchTicks(uint32_t budget, bool blocks)
             const uint32_t t = execute();
             advanceDevices(t);
             ticks += t;
+            ++steps;
         }
+        if (stepsOut)
+            *stepsOut = steps;
         return ticks;
     }
     beginBatch();
@@ -416,6 +419,8 @@ uint32_t mcf5372::runBatchTicks(uint32_t budget, bool blocks)
         ++steps;
     }
     endBatch();
+    if (stepsOut)
+        *stepsOut = steps;
     return ticks;
 }
 
