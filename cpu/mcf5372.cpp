@@ -89,6 +89,7 @@ mcf5372::mcf5372()
 {
     opcodeTableSource = &mcf5372OpcodeTable();
     lineHits = &cache.hits;
+    readSsiDiagnostics();
     acrMemo.fill(0xFF);
     for (auto& c : intc)
         c.reset();
@@ -309,8 +310,10 @@ bool mcf5372::requestInterrupt(uint32_t level, uint32_t vector)
         return true;
     takeException(vector);
     m68k_cpu.int_mask = level;
-    if (vector == 177)
+    if (vector == 177) {
         gSsiTakenAt.store(coreClock, std::memory_order_relaxed);
+        ssiIsrTakenAt = coreClock;
+    }
     return false;
 }
 

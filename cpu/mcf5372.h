@@ -259,6 +259,16 @@ public:
     void resetSsi();
     bool ssiInterruptCondition() const;
 
+    // SSI diagnostics (MPU6_SSILOG, MPU6_SSIUNDER level 1 or 2, MPU6_SSIISR), copied from the process's
+    // switches at construction.
+    bool ssiCrLog = false, ssiIsrStats = false;
+    uint8_t ssiUnderLevel = 0;
+    uint64_t ssiIsrTakenAt = 0; // core clock when the SSI interrupt was last taken, 0 once measured
+    void readSsiDiagnostics();
+    void logSsiCr(uint32_t oldCr, uint32_t newCr) const;
+    void logSsiUnderrun(uint32_t ch, uint64_t busTick);
+    void measureSsiLatency();
+
     std::function<void(int, uint8_t)> uartByteSink;
     std::function<void(int16_t, int16_t, bool, uint64_t)> ssiFrameSink;
     uint64_t busClock = 0;

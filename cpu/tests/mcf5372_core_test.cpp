@@ -1030,3 +1030,66 @@ TEST(Mcf5372Memory, ProtectedRangeAndHostPages)
     }
     b.lineMode = 0;
 }
+
+// The SSI's diagnostic lines: a CR write, an underrun with the stack's return addresses, and the
+// latency of the sound interrupt sorted into its bin once a second of bus time has passed.
+TEST(Mcf5372Ssi, DiagnosticLogs)
+{
+    constexpr uint32_t kSsi = 0xFC0BC000;
+    Board5372 b;
+    b.start();
+    b.ssiCrLog = true;
+    b.ssiUnderLevel = 2;
+    b.ssiIsrStats = true;
+    b.rambar = 0x20000001;
+    b.a(7) = 0x20000100;
+    b.write32(0x20000104, 0x00100040); // a return address into the program
+    b.write32(0x20000108, 0x00200000); // not one
+    b.write16(0xFC0A0010, 0x0010);
+    b.write16(0xFC0A0012, 0x0001);
+    b.write32(kSsi + 0x1C, 0x220);
+    b.write32(kSsi + 0x24, 0xE000 | 0x100);
+    testing::internal::CaptureStderr();
+    b.write32(kSsi + 0x10, 0x103);
+    b.write32(kSsi + 0x00, 0x00001234);
+    b.finishStep(6); // the second slot underruns
+    b.coreClock = 1000;
+    b.ssiIsrTakenAt = 500;
+    b.busClock = 80000000;
+    b.write32(kSsi + 0x04, 0);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("[ssicr 0.0000] 00000000 -> 00000103 pc"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ssiu] ch 1 pc"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ssiu-stack] 100040\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ssiisr 0 s] 1: <2us 0, <5 1, <10 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("max 500 cycles"), std::string::npos) << out;
+    EXPECT_EQ(b.ssiIsrTakenAt, 0u);
+}
+
+// The second system-control block keeps the bytes, the word and the long words the firmware stores.
+TEST(Mcf5372System, SecondControlBlockStores)
+{
+    Board5372 b;
+    b.start();
+    struct Store {
+        uint32_t offset;
+        int size;
+        uint32_t value;
+    };
+    const Store stores[] = {{0x13, 1, 0x11},   {0x1B, 1, 0x22},       {0x1F, 1, 0x33},
+                            {0x75, 1, 0x44},   {0x76, 1, 0x55},       {0x77, 1, 0x66},
+                            {0x16, 2, 0x7788}, {0x24, 4, 0x99AABBCC}, {0x70, 4, 0xDDEEFF00},
+                            {0x14, 1, 0xEE},   {0x16, 4, 0xEEEEEEEE}};
+    for (const auto& s : stores) {
+        if (s.size == 1)
+            b.write8(0xFC040000 + s.offset, static_cast<uint8_t>(s.value));
+        else if (s.size == 2)
+            b.write16(0xFC040000 + s.offset, static_cast<uint16_t>(s.value));
+        else
+            b.write32(0xFC040000 + s.offset, s.value);
+    }
+    EXPECT_EQ(b.scm2Bytes, (std::array<uint8_t, 6>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+    EXPECT_EQ(b.scm2Word, 0x7788u);
+    EXPECT_EQ(b.scm2Longs, (std::array<uint32_t, 2>{0x99AABBCC, 0xDDEEFF00}));
+    EXPECT_EQ(b.read32(0xFC040024), 0u);
+}
