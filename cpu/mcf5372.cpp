@@ -90,6 +90,7 @@ mcf5372::mcf5372()
     opcodeTableSource = &mcf5372OpcodeTable();
     lineHits = &cache.hits;
     readSsiDiagnostics();
+    readRunnerDiagnostics();
     acrMemo.fill(0xFF);
     for (auto& c : intc)
         c.reset();

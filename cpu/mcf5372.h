@@ -277,6 +277,8 @@ public:
     bool cacheModel = true;
     bool noIdleSkip = false;
     bool noBlocks = false; // batches run without traces, as with MPU6_NOBLOCKS
+    // Runner diagnostics, copied from MPU6_BLKCHECK, MPU6_SPEEDLOG and MPU6_TOUCHPC at construction.
+    bool blockCheck = false, speedLog = false, touchPc = false;
     FastWait fastWait;
     bool fastWaitCheck = false, fastWaitLog = false, noFastWait = false;
     bool inCore = false;
@@ -346,6 +348,7 @@ public:
     static uint64_t blockEndReason(int reason);
     static void clearBlockEndReasons();
     static uint64_t examinedFetches();
+    void readRunnerDiagnostics();
 
 private:
     uint32_t spareTicks = 0, spareCounter[2] = {0, 0}, spareInstrStart = 0;

@@ -25,21 +25,7 @@ bool noBlocksSwitch()
     static const vorn::DiagSwitch s("MPU6_NOBLOCKS", vorn::EnvMeaning::Set);
     return s.on();
 }
-bool blockCheckSwitch()
-{
-    static const vorn::DiagSwitch s("MPU6_BLKCHECK", vorn::EnvMeaning::Set);
-    return s.on();
-}
-bool speedLogSwitch()
-{
-    static const vorn::DiagSwitch s("MPU6_SPEEDLOG", vorn::EnvMeaning::Set);
-    return s.on();
-}
-bool touchPcSwitch()
-{
-    static const vorn::DiagSwitch s("MPU6_TOUCHPC", vorn::EnvMeaning::Set);
-    return s.on();
-}
+std::atomic<bool> gNoTraceMemoryLogged{false};
 
 void countEnd(bool on, int reason)
 {
@@ -73,6 +59,16 @@ TouchHistogram& touchHistogram()
 }
 
 } // namespace
+
+void mcf5372::readRunnerDiagnostics()
+{
+    static const vorn::DiagSwitch check("MPU6_BLKCHECK", vorn::EnvMeaning::Set);
+    static const vorn::DiagSwitch speed("MPU6_SPEEDLOG", vorn::EnvMeaning::Set);
+    static const vorn::DiagSwitch touch("MPU6_TOUCHPC", vorn::EnvMeaning::Set);
+    blockCheck = check.on();
+    speedLog = speed.on();
+    touchPc = touch.on();
+}
 
 uint64_t mcf5372::blockEndReason(int reason)
 {
@@ -165,7 +161,8 @@ void mcf5372::beginBatch()
         traces.reset(new (std::nothrow) Trace[kTraceSlots]);
         if (!traces) {
             tracesUnavailable = true;
-            std::fprintf(stderr, "mcf5372: no memory for the trace table, running without traces\n");
+            if (!gNoTraceMemoryLogged.exchange(true, std::memory_order_relaxed))
+                std::fprintf(stderr, "mcf5372: no memory for the trace table, running without traces\n");
             return;
         }
         tracesStop = 1;
@@ -203,7 +200,6 @@ void mcf5372::synchroniseAfter(uint32_t cycles, uint32_t& lastTicks)
 int mcf5372::runBlocks(uint32_t startTicks, uint32_t budget, uint32_t& steps, uint32_t& ticks,
                        uint32_t& lastTicks, bool single)
 {
-    const bool speedLog = speedLogSwitch();
     auto& r = m68k_cpu;
     if (!quiet) {
         countEnd(speedLog, 0);
@@ -221,7 +217,7 @@ int mcf5372::runBlocks(uint32_t startTicks, uint32_t budget, uint32_t& steps, ui
     lazyRunning = 1;
     deadline = quietDeadline();
     const bool traceable = blocksOn && !single && traces;
-    const bool check = blockCheckSwitch();
+    const bool check = blockCheck;
     const auto leave = [&](int result) {
         boardTicks = &spareTicks;
         return result;
@@ -370,7 +366,7 @@ int mcf5372::runBlocks(uint32_t startTicks, uint32_t budget, uint32_t& steps, ui
             return leave(kBlocksBatchOver);
         }
         countEnd(speedLog, stopFlag ? 2 : r.stopped ? 3 : 5);
-        if (stopFlag && touchPcSwitch())
+        if (stopFlag && touchPc)
             recordTouch(r.ppc);
         return leave(kBlocksFinishStep);
     }

@@ -455,3 +455,54 @@ TEST(Mcf5372Blocks, StepLimit)
     EXPECT_EQ(steps, mcf5206e::kStepLimit);
     EXPECT_EQ(b.runs, runs) << "a replay would have reached the limit";
 }
+
+// The runner's diagnostics: the fresh look at every replayed entry is silent until a trace entry
+// disagrees with memory, the end reasons are counted, and the instructions that touch the board are
+// listed once a second of bus time.
+TEST(Mcf5372Blocks, DiagnosticsCheckCountAndList)
+{
+    Board5372 b;
+    b.start();
+    b.code({
+        0x7000,                 // moveq #0,d0
+        0x5280,                 // loop: addq.l #1,d0
+        0x33C0, 0xFC0A, 0x8026, // move.w d0,0xFC0A8026
+        0x0C80, 0x0000, 0x2710, // cmpi.l #10000,d0
+        0x66F0,                 // bne.s loop
+        0x60FE,                 // bra.s self
+    });
+    b.hostPages = true;
+    b.blockCheck = b.speedLog = b.touchPc = true;
+    mcf5372::clearBlockEndReasons();
+    const uint64_t examined = mcf5372::examinedFetches();
+    testing::internal::CaptureStderr();
+    b.runBatchTicks(600);
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_GT(b.runs, 0u);
+    EXPECT_GT(mcf5372::examinedFetches(), examined);
+    EXPECT_GT(mcf5372::blockEndReason(2), 0u); // the window writes
+    // A replayed entry whose handler is not its opcode's (revalidation re-points entries at memory but
+    // keeps their handlers).
+    uint32_t spoiled = 0;
+    for (uint32_t i = 0; i < mcf5372::kTraceSlots; ++i) {
+        auto& t = b.traces[i];
+        for (uint32_t k = 0; t.start != 1 && k < t.entries; ++k) {
+            if (t.entry[k].opcode == 0x5280) {
+                t.entry[k].handler = b.opcode_table[0x4E71];
+                ++spoiled;
+            }
+        }
+    }
+    ASSERT_GT(spoiled, 0u);
+    b.busClock = 80000000;
+    testing::internal::CaptureStderr();
+    b.runBatchTicks(600);
+    out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("[blkcheck] MISMATCH pc 0000"), std::string::npos) << out;
+    EXPECT_NE(out.find("ir 5280/5280"), std::string::npos) << out;
+    EXPECT_NE(out.find("[touchpc 1 s] 001004:"), std::string::npos) << out;
+    EXPECT_LT(b.d(0), 10000u);
+    mcf5372::clearBlockEndReasons();
+    EXPECT_EQ(mcf5372::blockEndReason(2), 0u);
+}
