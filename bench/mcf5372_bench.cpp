@@ -1,6 +1,6 @@
-// The ColdFire 5372 core on a flat RAM board: instructions per second of the plain execute() step on
-// the 5206e's realistic mix, and bus ticks per wall second of a small timer-driven firmware (a PIT
-// wait loop reading the counter, with a timer interrupt every 100 ticks).
+// The ColdFire 5372 core on a flat RAM board: instructions per second on the 5206e's realistic mix
+// through the plain execute() step and through batches (lazy peripheral clock, with and without
+// recorded traces), and bus ticks per wall second of small timer-driven firmwares.
 #include "cpu/mcf5372.h"
 
 #include <benchmark/benchmark.h>
@@ -236,8 +236,12 @@ void BM_Mcf5372SyntheticFirmware(benchmark::State& state)
     // The batches stop where the firmware's rounds end rather than spin at its end.
     restart();
     uint64_t end = 0;
-    while (b->m68k_cpu.pc != done)
+    for (int i = 0; i < 10000000 && b->m68k_cpu.pc != done; ++i)
         end += b->execute();
+    if (b->m68k_cpu.pc != done) {
+        state.SkipWithError("firmware never finished");
+        return;
+    }
     b->hostPages = runner != 0;
     b->noBlocks = runner == 1;
     const uint64_t busStart = b->busClock;
@@ -249,7 +253,7 @@ void BM_Mcf5372SyntheticFirmware(benchmark::State& state)
                 const uint64_t left = base + end - b->busClock;
                 ticks += b->runBatchTicks(static_cast<uint32_t>(std::min<uint64_t>(left, 20000)));
                 if (b->busClock >= base + end) {
-                    while (b->m68k_cpu.pc != done)
+                    for (int k = 0; k < 16 && b->m68k_cpu.pc != done; ++k)
                         ticks += b->execute();
                     base = b->busClock;
                     restart();
