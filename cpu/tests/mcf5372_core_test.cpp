@@ -334,10 +334,35 @@ TEST(Mcf5372Program, TimerInterruptsDriveTheWaitLoop)
 
 // Every opcode with a few operand values: the added records execute, every other line A and F word
 // raises its vector, and the sanitizer build catches host undefined behaviour.
+// Every opcode on plain steps, and in line mode on host pages both untimed and under the cache model.
+namespace {
+void allOpcodes5372(int setup);
+} // namespace
+
 TEST(Mcf5372Isa, AllOpcodesWithTheAddedRecords)
+{
+    for (int setup = 0; setup < 3; ++setup) {
+        SCOPED_TRACE(setup);
+        allOpcodes5372(setup);
+    }
+}
+
+namespace {
+
+void allOpcodes5372(int setup)
 {
     Board5372 b;
     b.start();
+    if (setup > 0) {
+        b.hostPages = true;
+        b.runnerLineMode = 1;
+    }
+    if (setup == 2) {
+        b.write32(0xFC008000, 0);
+        b.write32(0xFC008008, 0x00050500);
+        b.write32(0xFC008004, 0x00FF0001);
+        b.m68k_cpu.cacr = 0xA0000100;
+    }
     const m68k_handler illegal = b.opcode_table[0x4AFC];
     const auto added = [](uint32_t op) {
         const uint32_t m = op & 0xFFF8;
@@ -377,6 +402,8 @@ TEST(Mcf5372Isa, AllOpcodesWithTheAddedRecords)
     }
     EXPECT_EQ(addedSeen, 40u);
 }
+
+} // namespace
 
 TEST(Mcf5372System, PortsWithTheirMasksAndPinOutputs)
 {
