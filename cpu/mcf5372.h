@@ -356,6 +356,9 @@ private:
     void synchroniseAfter(uint32_t cycles, uint32_t& lastTicks);
     void recordTouch(uint32_t pc);
     void checkTraceEntry(const TraceEntry& en);
+    Trace* usableTrace(uint32_t u, uint32_t steps);
+    void countWaitLoopStep(uint32_t u);
+    bool replayTrace(Trace& tr, uint32_t& steps, uint32_t& endCycles, bool check);
     void linePageTiming(PageEntry& e, uint32_t address, int kind, int size, std::array<Line, 256>& lines);
     template <int S> uint32_t memRead(uint32_t address);
     template <int S> void memWrite(uint32_t address, uint32_t value);

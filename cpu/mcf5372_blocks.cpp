@@ -237,74 +237,16 @@ int mcf5372::runBlocks(uint32_t startTicks, uint32_t budget, uint32_t& steps, ui
             bool replayed = false, endRun = false;
             uint32_t endCycles = 0;
             if (traceable && r.int_cycles == 0 && building.entries == 0) {
-                Trace& tr = traces[(u >> 1) & (kTraceSlots - 1)];
-                if (tr.start == u && tr.super == r.s_flag) {
-                    bool current = tr.generation == generation;
-                    for (uint32_t i = 0; current && i < tr.lines; ++i)
-                        current = tr.lineGeneration[i] == setGeneration[(tr.lineAddress[i] >> 4) & 0xFF];
-                    if (!current)
-                        revalidateTrace(tr);
-                    if (tr.usable && uint64_t{steps} + tr.usable < kTraceStepMargin) {
-                        replayed = true;
-                        const uint32_t events = eventCount;
-                        uint32_t executed = 0, consumed = 0;
-                        for (uint32_t k = 0; k < tr.usable; ++k) {
-                            const TraceEntry& en = tr.entry[k];
-                            if (opcodeAt(en.host) != en.opcode) {
-                                tr.start = 1;
-                                break;
-                            }
-                            if (check)
-                                checkTraceEntry(en);
-                            ++consumed;
-                            num_clks = 0;
-                            r.ppc = en.address;
-                            r.pc = en.address + 2;
-                            cache.hits += en.counted;
-                            r.ir = en.opcode;
-                            en.handler(*this);
-                            coreClock += num_clks;
-                            const bool calm =
-                                coreClock < deadline && !r.stopped && r.int_mask == maskSnapshot;
-                            if (calm && eventCount == events) {
-                                lastCycles = num_clks;
-                                ++executed;
-                                if (k + 1 == tr.usable || r.pc != en.next)
-                                    break;
-                                continue;
-                            }
-                            if (calm && !stopFlag) {
-                                lastCycles = num_clks;
-                                ++executed;
-                                break;
-                            }
-                            endRun = true;
-                            endCycles = num_clks;
-                            break;
-                        }
-                        steps += executed;
-                        if (fastWaitStepping)
-                            fastWait.steps += static_cast<int32_t>(consumed);
-                        ops += consumed;
-                        ++runs;
-                    }
+                if (Trace* tr = usableTrace(u, steps)) {
+                    replayed = true;
+                    endRun = replayTrace(*tr, steps, endCycles, check);
                 }
             }
             if (replayed && !endRun)
                 continue;
             if (!replayed) {
-                auto& fw = fastWait;
-                if (fastWaitStepping) {
-                    if (u == fw.head + 6 && fw.steps == 1 && r.ppc == fw.head) {
-                        const uint64_t d = coreClock - fw.tHead;
-                        if (fw.c1ok && d != fw.c1)
-                            fw.conf = 0;
-                        else
-                            fw.c1ok = true;
-                        fw.c1 = d;
-                    }
-                    ++fw.steps;
-                }
+                if (fastWaitStepping)
+                    countWaitLoopStep(u);
                 const uint32_t super = r.s_flag;
                 num_clks = r.int_cycles;
                 r.int_cycles = 0;
@@ -421,6 +363,88 @@ uint32_t mcf5372::runBatchTicks(uint32_t budget, bool blocks, uint32_t* stepsOut
 }
 
 // ---- traces -----------------------------------------------------------------------------------------------
+
+// The wait loop's bookkeeping for an instruction the runner steps itself: the time from the loop's head
+// to its second instruction, and the count of instructions since the head.
+void mcf5372::countWaitLoopStep(uint32_t u)
+{
+    auto& fw = fastWait;
+    if (u == fw.head + 6 && fw.steps == 1 && m68k_cpu.ppc == fw.head) {
+        const uint64_t d = coreClock - fw.tHead;
+        if (fw.c1ok && d != fw.c1)
+            fw.conf = 0;
+        else
+            fw.c1ok = true;
+        fw.c1 = d;
+    }
+    ++fw.steps;
+}
+
+// The trace stored for `u`, brought up to date, if it may be replayed now.
+mcf5372::Trace* mcf5372::usableTrace(uint32_t u, uint32_t steps)
+{
+    Trace& tr = traces[(u >> 1) & (kTraceSlots - 1)];
+    if (tr.start != u || tr.super != m68k_cpu.s_flag)
+        return nullptr;
+    bool current = tr.generation == generation;
+    for (uint32_t i = 0; current && i < tr.lines; ++i)
+        current = tr.lineGeneration[i] == setGeneration[(tr.lineAddress[i] >> 4) & 0xFF];
+    if (!current)
+        revalidateTrace(tr);
+    if (!tr.usable || uint64_t{steps} + tr.usable >= kTraceStepMargin)
+        return nullptr;
+    return &tr;
+}
+
+// Runs a trace's entries while nothing happens that the trace cannot reproduce. True when the last
+// instruction run must end the quiet run (its cycles in `endCycles`); false when the runner goes on.
+bool mcf5372::replayTrace(Trace& tr, uint32_t& steps, uint32_t& endCycles, bool check)
+{
+    auto& r = m68k_cpu;
+    const uint32_t events = eventCount;
+    uint32_t executed = 0, consumed = 0;
+    bool endRun = false;
+    for (uint32_t k = 0; k < tr.usable; ++k) {
+        const TraceEntry& en = tr.entry[k];
+        if (opcodeAt(en.host) != en.opcode) {
+            tr.start = 1; // the code changed under the trace
+            break;
+        }
+        if (check)
+            checkTraceEntry(en);
+        ++consumed;
+        num_clks = 0;
+        r.ppc = en.address;
+        r.pc = en.address + 2;
+        cache.hits += en.counted;
+        r.ir = en.opcode;
+        en.handler(*this);
+        coreClock += num_clks;
+        const bool calm = coreClock < deadline && !r.stopped && r.int_mask == maskSnapshot;
+        if (calm && eventCount == events) {
+            lastCycles = num_clks;
+            ++executed;
+            if (k + 1 == tr.usable || r.pc != en.next)
+                break;
+            continue;
+        }
+        if (calm && !stopFlag) {
+            // Something the trace rests on changed (a line, the tables): stop replaying, run on.
+            lastCycles = num_clks;
+            ++executed;
+            break;
+        }
+        endRun = true;
+        endCycles = num_clks;
+        break;
+    }
+    steps += executed;
+    if (fastWaitStepping)
+        fastWait.steps += static_cast<int32_t>(consumed);
+    ops += consumed;
+    ++runs;
+    return endRun;
+}
 
 bool mcf5372::lookupCodeLine(uint32_t address, const uint8_t*& pointer, bool& counted)
 {
