@@ -1,9 +1,11 @@
-// The ColdFire 5372 core on a flat RAM board: instructions per second of the plain execute() step on
-// the 5206e's realistic mix, and bus ticks per wall second of a small timer-driven firmware (a PIT
-// wait loop reading the counter, with a timer interrupt every 100 ticks).
+// The ColdFire 5372 core on a flat RAM board: instructions per second on the 5206e's realistic mix
+// through the plain execute() step and through batches (lazy peripheral clock, with and without
+// recorded traces), and bus ticks per wall second of small timer-driven firmwares.
 #include "cpu/mcf5372.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <fstream>
@@ -38,8 +40,17 @@ public:
         for (int i = n - 1; i >= 0; --i, v >>= 8)
             mem[(a + static_cast<uint32_t>(i)) & kMask] = static_cast<uint8_t>(v);
     }
+    bool hostPages = false;
     // The board has no devices of its own, so only the chip's events bound a skip.
     uint32_t idleBudget() override { return 0xFFFFFFFF; }
+    void memoryWindow(uint32_t cs, uint32_t base, PageEntry& e) override
+    {
+        if (!hostPages)
+            return;
+        uint8_t* p = cs == 0 ? sram5372.data() : mem.data() + (base & kMask);
+        e.read = p;
+        e.write32 = e.write16 = e.write8 = p;
+    }
     uint8_t busReadProgram8(uint32_t a, uint32_t) override { return static_cast<uint8_t>(rd(a, 1)); }
     uint16_t busReadProgram16(uint32_t a, uint32_t) override { return static_cast<uint16_t>(rd(a, 2)); }
     uint32_t busReadProgram32(uint32_t a, uint32_t) override { return rd(a, 4); }
@@ -72,27 +83,32 @@ std::unique_ptr<Cf5372BenchBoard> cf5372Board()
     return b;
 }
 
+void loadMix5372(Cf5372BenchBoard& b)
+{
+    b.code(0x1000, {
+                       0x41F9, 0x0002, 0x0000, // top: LEA $20000,A0
+                       0x43F9, 0x0003, 0x0000, //      LEA $30000,A1
+                       0x7010,                 //      MOVEQ #16,D0
+                       0x22D8,                 // loop: MOVE.L (A0)+,(A1)+
+                       0xD283,                 //      ADD.L D3,D1
+                       0x8481,                 //      OR.L D1,D2
+                       0x5380,                 //      SUBQ.L #1,D0
+                       0xB084,                 //      CMP.L D4,D0
+                       0x66F4,                 //      BNE loop
+                       0x48D0, 0x00FF,         //      MOVEM.L D0-D7,(A0)
+                       0x4C01, 0x0800,         //      MULS.L D1,D0
+                       0x4EB9, 0x0000, 0x1100, //      JSR sub
+                       0x60D6,                 //      BRA top
+                   });
+    b.code(0x1100, {0x5285, 0x4E75}); // sub: ADDQ.L #1,D5; RTS
+    b.reset();
+    b.m68k_cpu.dr[3] = 3;
+}
+
 void BM_Mcf5372ExecuteMix(benchmark::State& state)
 {
     auto b = cf5372Board();
-    b->code(0x1000, {
-                        0x41F9, 0x0002, 0x0000, // top: LEA $20000,A0
-                        0x43F9, 0x0003, 0x0000, //      LEA $30000,A1
-                        0x7010,                 //      MOVEQ #16,D0
-                        0x22D8,                 // loop: MOVE.L (A0)+,(A1)+
-                        0xD283,                 //      ADD.L D3,D1
-                        0x8481,                 //      OR.L D1,D2
-                        0x5380,                 //      SUBQ.L #1,D0
-                        0xB084,                 //      CMP.L D4,D0
-                        0x66F4,                 //      BNE loop
-                        0x48D0, 0x00FF,         //      MOVEM.L D0-D7,(A0)
-                        0x4C01, 0x0800,         //      MULS.L D1,D0
-                        0x4EB9, 0x0000, 0x1100, //      JSR sub
-                        0x60D6,                 //      BRA top
-                    });
-    b->code(0x1100, {0x5285, 0x4E75}); // sub: ADDQ.L #1,D5; RTS
-    b->reset();
-    b->m68k_cpu.dr[3] = 3;
+    loadMix5372(*b);
     uint64_t instructions = 0;
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i)
@@ -103,6 +119,27 @@ void BM_Mcf5372ExecuteMix(benchmark::State& state)
         benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Mcf5372ExecuteMix);
+
+// The same mix in batches of 100,000 bus ticks on host pages: range 0 plain execute, 1 the lazy
+// clock without traces, 2 with traces.
+void BM_Mcf5372BatchMix(benchmark::State& state)
+{
+    auto b = cf5372Board();
+    loadMix5372(*b);
+    b->hostPages = true;
+    b->noBlocks = state.range(0) == 1;
+    uint64_t instructions = 0, ticks = 0;
+    for (auto _ : state) {
+        uint32_t steps = 0;
+        ticks += b->runBatchTicks(100000, state.range(0) != 0, &steps);
+        instructions += steps;
+    }
+    state.counters["instr/s"] =
+        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+    state.counters["bus ticks/s"] =
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mcf5372BatchMix)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_Mcf5372ExecuteTimerFirmware(benchmark::State& state)
 {
@@ -161,7 +198,8 @@ BENCHMARK(BM_Mcf5372WaitLoopFirmware)->Arg(0)->Arg(1);
 
 #ifdef ZENDRY_CF5372_FIRMWARE
 // The cpu tests' synthetic firmware (PIT tick and SSI interrupts, the PIT wait loop, UART traffic and
-// STOP), restarted whenever it finishes its rounds. Range: bit 0 fast-forward, bit 1 idle skip.
+// STOP), restarted whenever it finishes its rounds. Range: bit 0 fast-forward, bit 1 idle skip; bits
+// 3-2 the runner: 0 plain execute, 1 batches with the lazy clock only, 2 batches with traces.
 void BM_Mcf5372SyntheticFirmware(benchmark::State& state)
 {
     auto b = cf5372Board();
@@ -180,7 +218,13 @@ void BM_Mcf5372SyntheticFirmware(benchmark::State& state)
         if (b->rd(a, 2) == 0x60FE && !done)
             done = a;
     }
+    uint64_t skips = 0, rounds = 0;
     const auto restart = [&] {
+        skips += b->fastWait.runs;
+        ++rounds;
+        // Reset leaves the data and address registers alone; the firmware counts its rounds in them.
+        std::fill(std::begin(b->m68k_cpu.dr), std::end(b->m68k_cpu.dr), 0u);
+        std::fill(std::begin(b->m68k_cpu.ar), std::end(b->m68k_cpu.ar), 0u);
         b->reset();
         b->fastWait = {};
         b->fastWait.head = head;
@@ -188,9 +232,35 @@ void BM_Mcf5372SyntheticFirmware(benchmark::State& state)
         b->noFastWait = !(state.range(0) & 1);
         b->noIdleSkip = !(state.range(0) & 2);
     };
+    const auto runner = state.range(0) >> 2;
+    // The batches stop where the firmware's rounds end rather than spin at its end.
     restart();
-    uint64_t ticks = 0;
+    uint64_t end = 0;
+    for (int i = 0; i < 10000000 && b->m68k_cpu.pc != done; ++i)
+        end += b->execute();
+    if (b->m68k_cpu.pc != done) {
+        state.SkipWithError("firmware never finished");
+        return;
+    }
+    b->hostPages = runner != 0;
+    b->noBlocks = runner == 1;
+    const uint64_t busStart = b->busClock;
+    restart();
+    uint64_t ticks = 0, base = busStart;
     for (auto _ : state) {
+        if (runner) {
+            for (int i = 0; i < 5; ++i) {
+                const uint64_t left = base + end - b->busClock;
+                ticks += b->runBatchTicks(static_cast<uint32_t>(std::min<uint64_t>(left, 20000)));
+                if (b->busClock >= base + end) {
+                    for (int k = 0; k < 16 && b->m68k_cpu.pc != done; ++k)
+                        ticks += b->execute();
+                    base = b->busClock;
+                    restart();
+                }
+            }
+            continue;
+        }
         for (int i = 0; i < 1000; ++i) {
             ticks += b->execute();
             if (b->m68k_cpu.pc == done)
@@ -199,8 +269,10 @@ void BM_Mcf5372SyntheticFirmware(benchmark::State& state)
     }
     state.counters["bus ticks/s"] =
         benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+    state.counters["skips/round"] = static_cast<double>(skips) / static_cast<double>(rounds);
+    state.counters["runs"] = static_cast<double>(b->runs);
 }
-BENCHMARK(BM_Mcf5372SyntheticFirmware)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_Mcf5372SyntheticFirmware)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(7)->Arg(11)->Arg(8);
 #endif
 
 } // namespace

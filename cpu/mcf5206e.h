@@ -76,9 +76,14 @@ struct Z20Mcf5206Uart {
                 uimr = 0, ubg1 = 0, ubg2 = 2, uivr = 0, uip = 0, uop = 0, modePtr = 0;
         uint32_t txHold = 0;
         uint32_t baud = 0;
+        // The paced receive queue: bytes handed over one character time apart.
+        int32_t queueLeft = 0; // cycles until the next byte moves on
+        uint32_t queueCount = 0;
+        std::array<uint8_t, 100> queue{};
     };
+    static constexpr uint32_t kQueueSize = 100;
     Channel ch[2];
-    uint32_t busy = 0; // bit 0/1 shifting, bit 4/5 holding a byte
+    uint32_t busy = 0; // bit 0/1 shifting, bit 2/3 a paced queue draining, bit 4/5 holding a byte
     std::function<void(uint8_t)> transmitted[2];
     std::function<void(const std::string&)> log;
 
@@ -87,6 +92,9 @@ struct Z20Mcf5206Uart {
     void clock(uint32_t cycles);
     // A byte arriving at channel n (0 or 1) from the board's serial device.
     void receive(int n, uint8_t byte);
+    // Bytes that reach channel n's receiver one character time apart, as a device sending at the
+    // channel's rate would deliver them; the bytes that fit the queue (the count is returned).
+    size_t queueReceive(int n, const uint8_t* bytes, size_t length);
     void resetState();
 
 private:

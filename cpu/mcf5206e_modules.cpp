@@ -2,6 +2,8 @@
 // the two UARTs, the MBUS controller, and the clocking after every instruction.
 #include "cpu/mcf5206e.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace {
@@ -302,8 +304,24 @@ void Z20Mcf5206Uart::resetState()
         c.ubg2 = 2;
         c.baud = 0;
         c.rxReady = 1;
+        c.queueLeft = 0;
+        c.queueCount = 0;
     }
     busy = 0;
+}
+
+size_t Z20Mcf5206Uart::queueReceive(int n, const uint8_t* bytes, size_t length)
+{
+    auto& c = ch[n & 1];
+    const size_t take = std::min<size_t>(length, kQueueSize - c.queueCount);
+    for (size_t i = 0; i < take; ++i)
+        c.queue[c.queueCount++] = bytes[i];
+    const uint32_t queueBit = 4u << (n & 1);
+    if (c.queueCount && !(busy & queueBit)) {
+        busy |= queueBit;
+        c.queueLeft = static_cast<int32_t>(c.charTime ? c.charTime : 1);
+    }
+    return take;
 }
 
 // A divider of 0 leaves the character time alone rather than dividing by a baud rate of 0.
@@ -459,6 +477,20 @@ void Z20Mcf5206Uart::clock(uint32_t cycles)
             c.usr |= 4;
             c.uisr |= 1;
             busy = (busy & ~holdBit) | shiftBit;
+        }
+        const uint32_t queueBit = 4u << n;
+        if (busy & queueBit) {
+            c.queueLeft -= static_cast<int32_t>(cycles);
+            while (c.queueLeft <= 0 && c.queueCount) {
+                receive(n, c.queue[0]);
+                std::copy(c.queue.begin() + 1, c.queue.begin() + c.queueCount, c.queue.begin());
+                --c.queueCount;
+                c.queueLeft += static_cast<int32_t>(c.charTime ? c.charTime : 1);
+            }
+            if (!c.queueCount) {
+                busy &= ~queueBit;
+                c.queueLeft = 0;
+            }
         }
     }
 }

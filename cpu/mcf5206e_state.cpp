@@ -38,6 +38,17 @@ void visitChannel(SnapshotArchive& ar, Z20Mcf5206Uart::Channel& c)
     ar.field("modePtr", c.modePtr);
     ar.field("txHold", c.txHold);
     ar.field("baud", c.baud);
+    ar.field("queueLeft", c.queueLeft);
+    // The count indexes the queue: a stored count past its end is refused before it reaches the core.
+    uint32_t count = c.queueCount;
+    count = ar.controlValue("queueCount", count);
+    if (ar.reading() && !ar.failed) {
+        if (count > Z20Mcf5206Uart::kQueueSize)
+            ar.fail("value out of range for this system");
+        else if (ar.mode == SnapshotArchive::Load)
+            c.queueCount = count;
+    }
+    arrayField(ar, "queue", c.queue);
 }
 
 } // namespace

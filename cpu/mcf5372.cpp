@@ -22,12 +22,10 @@ mcf5372& core5372(mc68000& c)
     return static_cast<mcf5372&>(c);
 }
 
-// CPUSHL: without the cache model the line's long word is read and the push costs its cycles.
 void opCpushl(mc68000& base)
 {
     auto& c = core5372(base);
-    (void)c.read32(c.m68k_cpu.ar[c.m68k_cpu.ir & 7]);
-    c.num_clks += 11;
+    c.cpushLine(c.m68k_cpu.ar[c.m68k_cpu.ir & 7]);
 }
 
 void opWdebugIndirect(mc68000& base)
@@ -90,6 +88,10 @@ void mcf5372::Intc::reset()
 mcf5372::mcf5372()
 {
     opcodeTableSource = &mcf5372OpcodeTable();
+    lineHits = &cache.hits;
+    readSsiDiagnostics();
+    readRunnerDiagnostics();
+    acrMemo.fill(0xFF);
     for (auto& c : intc)
         c.reset();
     gpio.reset();
@@ -97,6 +99,8 @@ mcf5372::mcf5372()
         uart5372[static_cast<size_t>(n)].channel = static_cast<uint8_t>(n + 1);
     resetChipSelects();
     setClockRatio();
+    flushPageTable();
+    flushLineTables();
 }
 
 void mcf5372::resetChipSelects()
@@ -132,7 +136,8 @@ void mcf5372::reset()
         cfTableBuilt = 1;
     }
     setClockRatio();
-    ++eventCount;
+    flushPageTable();
+    flushLineTables();
     resetCore(kModel5372);
 }
 
@@ -191,11 +196,10 @@ void mcf5372::clockModules(uint32_t ticks)
 
 void mcf5372::syncOnIoWrite()
 {
-    if (lazyTicks) {
-        const uint32_t t = lazyTicks;
-        lazyTicks = 0;
-        advanceDevices(t);
-    }
+    if (lazyRunning)
+        catchUpPeripheralClock();
+    if (lazyTicks)
+        runPendingPeripheralCycles();
     ++eventCount;
     stopFlag = 1;
 }
@@ -234,16 +238,21 @@ namespace {
 // The highest candidate: level in the high byte, vector in the low; 0 when none.
 uint32_t highestCandidate(const mcf5372::Intc (&intc)[2])
 {
+    // Only the pending and unmasked sources are visited, highest source first.
     uint32_t bestLevel = 0, bestVector = 0;
     for (int c = 0; c < 2; ++c) {
         const auto& ic = intc[c];
-        for (int source = 63; source >= 0; --source) {
-            if (!ic.pending(source) || ic.masked(source))
-                continue;
-            const uint32_t level = ic.icr[static_cast<size_t>(source)];
-            if (level > bestLevel) {
-                bestLevel = level;
-                bestVector = static_cast<uint32_t>((c ? 128 : 64) + source);
+        for (int half = 0; half < 2; ++half) {
+            uint32_t bits = ic.ipr[half] & ~ic.imr[half];
+            while (bits) {
+                const int bit = 31 - __builtin_clz(bits);
+                bits &= ~(1u << bit);
+                const int source = bit + (half == 0 ? 32 : 0);
+                const uint32_t level = ic.icr[static_cast<size_t>(source)];
+                if (level > bestLevel) {
+                    bestLevel = level;
+                    bestVector = static_cast<uint32_t>((c ? 128 : 64) + source);
+                }
             }
         }
     }
@@ -302,8 +311,10 @@ bool mcf5372::requestInterrupt(uint32_t level, uint32_t vector)
         return true;
     takeException(vector);
     m68k_cpu.int_mask = level;
-    if (vector == 177)
+    if (vector == 177) {
         gSsiTakenAt.store(coreClock, std::memory_order_relaxed);
+        ssiIsrTakenAt = coreClock;
+    }
     return false;
 }
 
@@ -320,8 +331,8 @@ void mcf5372::exception(uint32_t vector)
 void mcf5372::movec()
 {
     auto& r = m68k_cpu;
-    if (lazyTicks)
-        syncOnIoWrite();
+    if (lazyRunning)
+        catchUpPeripheralClock();
     if (!r.s_flag) {
         exception(8);
         return;
@@ -340,6 +351,10 @@ void mcf5372::movec()
         r.cacr = rn;
         if (rn & (1u << 24)) {
             num_clks += 256;
+            if (cachedMode()) {
+                cache.line.fill(0);
+                flushLineTables();
+            }
             gCacheInvalidations.fetch_add(1, std::memory_order_relaxed);
         }
         if (ssiIsr.on() && lastLogged.exchange(rn, std::memory_order_relaxed) != rn)
@@ -358,198 +373,7 @@ void mcf5372::movec()
     case 0xC05: rambar = rn; break;
     default: exception(4); return;
     }
-    ++eventCount;
+    flushLineTables();
+    flushPageTable();
     stopFlag = 1;
-}
-
-// ---- memory
-// ------------------------------------------------------------------------------------------------
-
-uint32_t mcf5372::decodeChipSelect(uint32_t address)
-{
-    if (inSram(address))
-        return 0;
-    for (uint32_t n = 0; n < 6; ++n) {
-        if (!(csmr[n] & 1) || (address & csMask[n]) == csBase[n]) {
-            // Wait states scaled from bus cycles to core cycles; the cache timing model is not built
-            // yet, so every access is charged this way.
-            num_clks += busDiv * csWait[n] / cpuDiv;
-            return n + 1;
-        }
-    }
-    return 7;
-}
-
-// Bytes of an access that runs past the SRAM's end read 0 and are dropped on write, rather than
-// reaching whatever the host keeps behind the array.
-uint32_t mcf5372::sramRead(uint32_t address, int size) const
-{
-    uint32_t v = 0;
-    const uint32_t off = address & (kSramSize - 1);
-    for (int i = 0; i < size; ++i) {
-        const uint32_t o = off + static_cast<uint32_t>(i);
-        v = v << 8 | (o < kSramSize ? sram5372[o] : 0);
-    }
-    return v;
-}
-
-void mcf5372::sramWrite(uint32_t address, uint32_t value, int size)
-{
-    const uint32_t off = address & (kSramSize - 1);
-    for (int i = 0; i < size; ++i) {
-        const uint32_t o = off + static_cast<uint32_t>(i);
-        if (o < kSramSize)
-            sram5372[o] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
-    }
-}
-
-template <int S> uint32_t mcf5372::memRead(uint32_t address)
-{
-    if ((address & 0xFFF00000) == kWindowBase)
-        return windowRead(address, S);
-    if ((address & 0xFFF00000) == 0xEC000000)
-        return 0;
-    if (lazyTicks)
-        syncOnIoWrite();
-    const uint32_t cs = decodeChipSelect(address);
-    uint32_t v;
-    if constexpr (S == 1)
-        v = busReadData8(address, cs);
-    else if constexpr (S == 2)
-        v = busReadData16(address, cs);
-    else
-        v = busReadData32(address, cs);
-    return cs == 0 ? sramRead(address, S) : v;
-}
-
-template <int S> void mcf5372::memWrite(uint32_t address, uint32_t value)
-{
-    if ((address & 0xFFF00000) == kWindowBase)
-        return windowWrite(address, value, S);
-    if ((address & 0xFFF00000) == 0xEC000000) {
-        if constexpr (S == 4) {
-            syncOnIoWrite();
-            const uint32_t off = address & 0xFFFFF;
-            if (off == 0x00)
-                ecWords[0] = value;
-            else if (off == 0x40)
-                ecWords[1] = value;
-            else if (off == 0x54)
-                ecWords[2] = value;
-        }
-        return;
-    }
-    if (lazyTicks)
-        syncOnIoWrite();
-    const uint32_t cs = decodeChipSelect(address);
-    if constexpr (S == 1)
-        busWrite8(address, static_cast<uint8_t>(value), cs);
-    else if constexpr (S == 2)
-        busWrite16(address, static_cast<uint16_t>(value), cs);
-    else
-        busWrite32(address, value, cs);
-    if (cs == 0)
-        sramWrite(address, value, S);
-}
-
-uint8_t mcf5372::read8(uint32_t address)
-{
-    return static_cast<uint8_t>(memRead<1>(address));
-}
-uint16_t mcf5372::read16(uint32_t address)
-{
-    return static_cast<uint16_t>(memRead<2>(address));
-}
-uint32_t mcf5372::read32(uint32_t address)
-{
-    return memRead<4>(address);
-}
-void mcf5372::write8(uint32_t address, uint8_t value)
-{
-    memWrite<1>(address, value);
-}
-void mcf5372::write16(uint32_t address, uint16_t value)
-{
-    memWrite<2>(address, value);
-}
-void mcf5372::write32(uint32_t address, uint32_t value)
-{
-    memWrite<4>(address, value);
-}
-
-// Size 0 is the opcode word. Fetches from the SRAM take its bytes without asking the board.
-template <int S> uint32_t mcf5372::fetch()
-{
-    auto& r = m68k_cpu;
-    const uint32_t a = r.pc;
-    const uint32_t cs = decodeChipSelect(a);
-    uint32_t v;
-    if (cs == 0)
-        v = sramRead(a, S == 0 ? 2 : S);
-    else if constexpr (S == 0)
-        v = busReadOpcode16(a, cs);
-    else if constexpr (S == 1)
-        v = busReadProgram8(a, cs);
-    else if constexpr (S == 2)
-        v = busReadProgram16(a, cs);
-    else
-        v = busReadProgram32(a, cs);
-    r.pc += S == 0 ? 2 : S;
-    return v;
-}
-
-uint16_t mcf5372::fetchOpcode()
-{
-    return static_cast<uint16_t>(fetch<0>());
-}
-uint8_t mcf5372::fetchImmediate8()
-{
-    m68k_cpu.pc += 1;
-    return static_cast<uint8_t>(fetch<1>());
-}
-uint16_t mcf5372::fetchImmediate16()
-{
-    return static_cast<uint16_t>(fetch<2>());
-}
-uint32_t mcf5372::fetchImmediate32()
-{
-    return fetch<4>();
-}
-
-// The unchecked accesses go to the board for the SRAM too.
-uint8_t mcf5372::readNoFc8(uint32_t address, uint32_t)
-{
-    return busReadData8(address, decodeChipSelect(address));
-}
-uint16_t mcf5372::readNoFc16(uint32_t address, uint32_t)
-{
-    return busReadData16(address, decodeChipSelect(address));
-}
-uint32_t mcf5372::readNoFc32(uint32_t address, uint32_t)
-{
-    return busReadData32(address, decodeChipSelect(address));
-}
-void mcf5372::writeNoFc8(uint32_t address, uint32_t, uint8_t value)
-{
-    busWrite8(address, value, decodeChipSelect(address));
-}
-void mcf5372::writeNoFc16(uint32_t address, uint32_t, uint16_t value)
-{
-    busWrite16(address, value, decodeChipSelect(address));
-}
-void mcf5372::writeNoFc32(uint32_t address, uint32_t, uint32_t value)
-{
-    busWrite32(address, value, decodeChipSelect(address));
-}
-
-uint8_t mcf5372::peek8(uint32_t address)
-{
-    if (inSram(address))
-        return sram5372[address & (kSramSize - 1)];
-    if ((address & 0xFFF00000) == kWindowBase || (address & 0xFFF00000) == 0xEC000000)
-        return 0;
-    const uint32_t saved = num_clks;
-    const uint32_t cs = decodeChipSelect(address);
-    num_clks = saved;
-    return busReadData8(address, cs);
 }

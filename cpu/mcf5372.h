@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class mcf5372 : public mcf5206e {
 public:
@@ -63,9 +64,13 @@ public:
     virtual void portOutput10(uint8_t /*value*/, uint8_t /*changed*/, int /*port*/) {}
     virtual uint32_t idleBudget() { return 0; }
     virtual void advanceDevices(uint32_t /*ticks*/) {}
+    // One 32 KB page of the decode: where its accesses go and what they cost. `mode` 0 untimed, 1 wait
+    // states, 2 the cache model; the cache modes (user, supervisor) are 0 write-through, 1 copyback,
+    // 2 and 3 cache-inhibited. 8- and 16-bit writes inside [protectFirst, protectEnd) go to the board.
     struct PageEntry {
         uint32_t tag = 0xFFFFFFFF;
         uint32_t cs = 7;
+        uint8_t valid = 0, mode = 0, cacheUser = 2, cacheSuper = 2;
         const uint8_t* read = nullptr;
         uint8_t* write32 = nullptr;
         uint8_t* write16 = nullptr;
@@ -74,10 +79,85 @@ public:
     };
     virtual void memoryWindow(uint32_t /*cs*/, uint32_t /*pageBase*/, PageEntry& /*entry*/) {}
 
-    // Chip-select decode: 0 the SRAM, 1-6 chip selects 0-5, 7 none; adds the wait states.
-    uint32_t decodeChipSelect(uint32_t address);
+    // Chip-select decode: 0 the SRAM, 1-6 chip selects 0-5, 7 none; charges the access (kind 0 read,
+    // 1 write, 2 fetch; size in bytes) by wait states or by the cache timing model.
+    uint32_t decodeChipSelect(uint32_t address, int kind, int size);
     // The held-back device ticks are run and a running block is told to stop.
     void syncOnIoWrite();
+
+    // ---- memory system: page table, line tables, tag-only cache and bus timing ----
+    // The 16 KB four-way cache by its tags (address bits 31-12 | dirty 2 | valid 1; set = bits 11-4),
+    // the external bus's next free core cycle and the four-entry store buffer.
+    struct CacheTiming {
+        std::array<uint32_t, 1024> line{};
+        uint8_t rr = 0;
+        uint64_t busFree = 0;
+        std::array<uint64_t, 4> sb{};
+        uint32_t sbN = 0;
+        uint32_t hits = 0, misses = 0, pushes = 0, stalls = 0;
+    };
+    enum AccessKind { kRead = 0, kWrite = 1, kFetch = 2 };
+    void fillPageEntry(PageEntry& entry, uint32_t address);
+    PageEntry& pageFor(uint32_t address)
+    {
+        auto& e = pageTable[(address >> 15) & 0x3F];
+        if (e.tag != address >> 15) [[unlikely]]
+            fillPageEntry(e, address);
+        return e;
+    }
+    // The cached-mode cost of one access through chip select n (0-5).
+    void accessTiming(uint32_t address, uint32_t n, int kind, int size);
+    // 0 write-through, 1 copyback, 2/3 cache-inhibited: the mode of an access at this address.
+    uint8_t cacheModeFor(uint32_t address, uint32_t supervisor) const;
+    uint8_t accessCacheMode(uint32_t address);
+    // The way of the cache holding this address's line, or -1.
+    int cacheWay(uint32_t address) const;
+    void flushPageTable();
+    void flushLineTables();
+    // Empties the three line-table entries of one cache set and marks the set changed.
+    void lineChanged(uint32_t set);
+    bool cachedMode() const { return cacheModel && !zidClock; }
+
+    // ---- block runner: lazy peripheral clock and recorded traces ----
+    static constexpr uint32_t kTraceSlots = 16384;
+    static constexpr uint32_t kTraceEntries = 24;
+    static constexpr uint32_t kTraceLines = 6;
+    static constexpr uint32_t kNoCycles = 0xFFFFFFFF;
+    struct TraceEntry {
+        m68k_handler handler = nullptr;
+        const uint8_t* host = nullptr; // the opcode word in board memory
+        uint32_t address = 0, next = 0;
+        uint16_t raw = 0, opcode = 0;
+        uint8_t counted = 0, line = 0;
+    };
+    struct Trace {
+        uint32_t start = 1, super = 0, generation = 0;
+        uint8_t entries = 0, lines = 0, usable = 0;
+        std::array<uint32_t, kTraceLines> lineAddress{}, lineGeneration{};
+        std::array<TraceEntry, kTraceEntries> entry{};
+    };
+    // runBlocks results.
+    enum BlockResult { kBlocksNotQuiet = 0, kBlocksBatchOver = 1, kBlocksFinishStep = 2, kBlocksSingle = 3 };
+    void beginBatch();
+    int runBlocks(uint32_t startTicks, uint32_t budget, uint32_t& steps, uint32_t& ticks, uint32_t& lastTicks,
+                  bool single);
+    void endBatch();
+    void catchUpPeripheralClock();
+    void runPendingPeripheralCycles();
+    uint64_t quietDeadline() const;
+    // After a single step of the instruction `opcode` at `address`.
+    void recordTraceStep(uint32_t address, uint32_t supervisor, bool end, uint16_t opcode);
+    void commitTrace();
+    void revalidateTrace(Trace& trace);
+    bool lookupCodeLine(uint32_t address, const uint8_t*& pointer, bool& counted);
+    // The batch loop of a board whose only devices are `advanceDevices` and `idleBudget`: steps through
+    // `runBlocks` (or `execute` with `blocks` off) until `budget` bus ticks have run; the ticks run.
+    uint32_t runBatchTicks(uint32_t budget, bool blocks = true, uint32_t* stepsOut = nullptr);
+    void onSupervisorEntry() override { ++eventCount; }
+    // CPUSHL of the line that An names (set in bits 11-4, way in bits 1-0).
+    void cpushLine(uint32_t an);
+    // Chip select 0-5 that claims an address outside the SRAM, or -1: no timing, no side effects.
+    int chipSelectIndex(uint32_t address) const;
 
     struct Intc {
         uint32_t ipr[2]{}; // [0] IPRH (sources 63-32), [1] IPRL (31-0)
@@ -179,6 +259,16 @@ public:
     void resetSsi();
     bool ssiInterruptCondition() const;
 
+    // SSI diagnostics (MPU6_SSILOG, MPU6_SSIUNDER level 1 or 2, MPU6_SSIISR), copied from the process's
+    // switches at construction.
+    bool ssiCrLog = false, ssiIsrStats = false;
+    uint8_t ssiUnderLevel = 0;
+    uint64_t ssiIsrTakenAt = 0; // core clock when the SSI interrupt was last taken, 0 once measured
+    void readSsiDiagnostics();
+    void logSsiCr(uint32_t oldCr, uint32_t newCr) const;
+    void logSsiUnderrun(uint32_t ch, uint64_t busTick);
+    void measureSsiLatency();
+
     std::function<void(int, uint8_t)> uartByteSink;
     std::function<void(int16_t, int16_t, bool, uint64_t)> ssiFrameSink;
     uint64_t busClock = 0;
@@ -186,6 +276,9 @@ public:
     bool zidClock = false;
     bool cacheModel = true;
     bool noIdleSkip = false;
+    bool noBlocks = false; // batches run without traces, as with MPU6_NOBLOCKS
+    // Runner diagnostics, copied from MPU6_BLKCHECK, MPU6_SPEEDLOG and MPU6_TOUCHPC at construction.
+    bool blockCheck = false, speedLog = false, touchPc = false;
     FastWait fastWait;
     bool fastWaitCheck = false, fastWaitLog = false, noFastWait = false;
     bool inCore = false;
@@ -215,17 +308,58 @@ public:
     Watchdog wdog;
     std::array<uint8_t, kSramSize> sram5372{};
 
+    CacheTiming cache;
+    // Second system-control block: bytes at +0x13, +0x1B, +0x1F, +0x75-0x77, the word at +0x16 and the
+    // long words at +0x24 and +0x70.
+    std::array<uint8_t, 6> scm2Bytes{};
+    uint16_t scm2Word = 0;
+    std::array<uint32_t, 2> scm2Longs{};
+
     // Runner state (not saved).
     uint32_t cpuDiv = 2, busDiv = 6, busQuot = 3;
     uint64_t busRecip = 0;
     uint32_t eventCount = 0;
     uint32_t lazyTicks = 0;
+    std::array<PageEntry, 64> pageTable{};
+    std::array<uint8_t, 512> acrMemo{}; // [super * 256 + address bits 31-24], 0xFF unknown
+    uint32_t generation = 1;
+    std::array<uint32_t, 256> setGeneration{};
+    uint8_t runnerLineMode = 0, quiet = 0, blocksOn = 0, lazyRunning = 0, fastWaitStepping = 0;
+    uint32_t stopAddress = 1, hz = 0, maskSnapshot = 0, lastCycles = kNoCycles;
+    uint64_t syncCycle = 0, deadline = 0;
+    uint32_t batchStartTicks = 0, batchBudgetTicks = 0;
+    // The board's counters the lazy clock advances; they point at spares until the board aims them.
+    uint32_t* boardTicks = &spareTicks;
+    uint64_t* boardTotal = &spareTotal;
+    uint32_t* boardCounter[2] = {&spareCounter[0], &spareCounter[1]};
+    uint32_t* boardInstrStart = &spareInstrStart;
+    uint64_t quietSteps = 0, syncs = 0, lazyFlushes = 0, ops = 0, runs = 0, made = 0, checks = 0;
+    std::unique_ptr<Trace[]> traces;
+    uint32_t tracesStop = 1;
+    Trace building;
+    uint32_t buildingNext = 1;
+    bool tracesUnavailable = false;
 
     // Process-wide diagnostics.
     static uint32_t cacheInvalidations();
     static uint64_t ssiInterruptTakenAt();
 
+    // Process-wide end-reason counters of runBlocks (kept with MPU6_SPEEDLOG), and the touch histogram.
+    static uint64_t blockEndReason(int reason);
+    static void clearBlockEndReasons();
+    static uint64_t examinedFetches();
+    void readRunnerDiagnostics();
+
 private:
+    uint32_t spareTicks = 0, spareCounter[2] = {0, 0}, spareInstrStart = 0;
+    uint64_t spareTotal = 0;
+    void synchroniseAfter(uint32_t cycles, uint32_t& lastTicks);
+    void recordTouch(uint32_t pc);
+    void checkTraceEntry(const TraceEntry& en);
+    Trace* usableTrace(uint32_t u, uint32_t steps);
+    void countWaitLoopStep(uint32_t u);
+    bool replayTrace(Trace& tr, uint32_t& steps, uint32_t& endCycles, bool check);
+    void linePageTiming(PageEntry& e, uint32_t address, int kind, int size, std::array<Line, 256>& lines);
     template <int S> uint32_t memRead(uint32_t address);
     template <int S> void memWrite(uint32_t address, uint32_t value);
     template <int S> uint32_t fetch();
@@ -253,6 +387,7 @@ private:
     void ssiSlotEnd(uint64_t busTick);
     void uartDisableTransmitter(Uart& u);
     void csWrite(uint32_t offset, uint32_t value);
+    void scm2Write(uint32_t offset, uint32_t value, int size);
     void resetChipSelects();
     void refreshSources();
     bool inSram(uint32_t address) const { return (rambar & 1) && (address >> 15) == (rambar >> 15); }

@@ -23,6 +23,7 @@ template <class Regs> uint32_t ccrBits(const Regs& r)
 uint32_t mcf5372::runInstruction()
 {
     inCore = true;
+    lineMode = runnerLineMode;
     uint32_t cpu = cpuDiv, bus = busDiv;
     auto& r = m68k_cpu;
     const bool wasStopped = r.stopped != 0;
@@ -30,8 +31,7 @@ uint32_t mcf5372::runInstruction()
     uint32_t e = 0;
     if (fw.head && cacheModel && !zidClock && !wasStopped) {
         if (r.pc == fw.head) {
-            // Without the bus timing model the bus is never busy past the core clock.
-            const uint64_t b = 0;
+            const uint64_t b = cache.busFree > coreClock ? cache.busFree - coreClock : 0;
             if (fw.steps == 9 && r.ppc == fw.head + kBranchOffset) {
                 const uint64_t d = coreClock - fw.tHead;
                 if (d == fw.C && b == fw.bOff) {
@@ -111,6 +111,9 @@ uint32_t mcf5372::fastForwardWait(uint32_t cpu, uint32_t bus)
     const auto& p = pit[(fw.pitAddr >> 14) & 3];
     if (!(p.pcsr & 1) || !fw.C || fw.c1 >= fw.C || !interruptSourcesSettled())
         return 0;
+    for (uint32_t k = 0; k < cache.sbN; ++k)
+        if (cache.sb[k] > coreClock)
+            return 0;
     uint64_t n = ticksToNextEvent();
     if (n) {
         const uint32_t m = idleBudget();
@@ -169,6 +172,8 @@ uint32_t mcf5372::fastForwardWait(uint32_t cpu, uint32_t bus)
                      static_cast<unsigned long long>(fw.tHead), static_cast<unsigned long long>(i),
                      static_cast<unsigned long long>(fw.C), static_cast<unsigned long long>(fw.c1),
                      static_cast<uint32_t>(n), d1, d2, v);
+    if (fw.bOff)
+        cache.busFree = coreClock + fw.bOff + i * fw.C;
     const uint64_t cycles = i * fw.C;
     num_clks = static_cast<uint32_t>(cycles);
     ++fw.runs;

@@ -10,13 +10,14 @@ uint32_t module5372(uint32_t address)
 }
 
 constexpr uint32_t kSysOffsets[9] = {0x00, 0x20, 0x24, 0x28, 0x2C, 0x40, 0x44, 0x48, 0x54};
+constexpr uint32_t kScm2ByteOffsets[6] = {0x13, 0x1B, 0x1F, 0x75, 0x76, 0x77};
 
 } // namespace
 
 uint32_t mcf5372::windowRead(uint32_t address, int size)
 {
-    if (lazyTicks)
-        syncOnIoWrite();
+    if (lazyRunning)
+        catchUpPeripheralClock();
     const uint32_t off = address & 0x3FFF;
     switch (module5372(address)) {
     case 0x12: return intcRead(intc[0], true, off, size);
@@ -81,6 +82,7 @@ void mcf5372::windowWrite(uint32_t address, uint32_t value, int size)
         if (size == 4)
             csWrite(off, value);
         break;
+    case 0x10: scm2Write(off, value, size); break;
     case 0x12: intcWrite(intc[0], true, off, value, size); break;
     case 0x13: intcWrite(intc[1], false, off, value, size); break;
     case 0x20:
@@ -133,6 +135,23 @@ void mcf5372::windowWrite(uint32_t address, uint32_t value, int size)
     }
 }
 
+// The second system-control block keeps what the firmware stores there; nothing reads it back.
+void mcf5372::scm2Write(uint32_t offset, uint32_t value, int size)
+{
+    if (size == 1) {
+        for (size_t i = 0; i < 6; ++i)
+            if (offset == kScm2ByteOffsets[i])
+                scm2Bytes[i] = static_cast<uint8_t>(value);
+    } else if (size == 2) {
+        if (offset == 0x16)
+            scm2Word = static_cast<uint16_t>(value);
+    } else if (offset == 0x24) {
+        scm2Longs[0] = value;
+    } else if (offset == 0x70) {
+        scm2Longs[1] = value;
+    }
+}
+
 void mcf5372::csWrite(uint32_t offset, uint32_t value)
 {
     const uint32_t n = offset / 12, k = offset % 12;
@@ -149,7 +168,7 @@ void mcf5372::csWrite(uint32_t offset, uint32_t value)
         cscr[n] = value;
         csWait[n] = (value >> 10) & 0x3F;
     }
-    ++eventCount;
+    flushPageTable();
 }
 
 // ---- interrupt controllers -------------------------------------------------------------------------------

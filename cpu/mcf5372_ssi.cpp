@@ -111,6 +111,8 @@ void mcf5372::ssiSlotEnd(uint64_t busTick)
         ssi.isr |= (0x100u << ch) | (0x1000u << ch);
         ++ssiTx.underruns;
         sample = ssiTx.txsr[ch];
+        if (ssiUnderLevel)
+            logSsiUnderrun(ch, busTick);
     } else {
         const uint32_t bits = ((ssi.ccr >> 13) & 0xF) * 2 + 2;
         uint32_t w = ssi.tx[ch];
@@ -169,8 +171,12 @@ void mcf5372::ssiWrite(uint32_t offset, uint32_t value, int size)
     case 0x04:
         ssi.tx[1] = value;
         ssi.isr &= ~0x2200u;
+        if (ssiIsrStats)
+            measureSsiLatency();
         break;
     case 0x10:
+        if (ssiCrLog)
+            logSsiCr(ssi.cr, value);
         ssi.cr = value;
         if ((value & 3) == 3) {
             ssi.isr |= 0x1000;

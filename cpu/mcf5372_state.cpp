@@ -167,6 +167,22 @@ void snapshotVisit(SnapshotArchive& ar, mcf5372& cpu)
     ar.field("cdr", cpu.cdr);
     ar.field("uhcsr", cpu.uhcsr);
     ar.field("uocsr", cpu.uocsr);
+    arrayField5372(ar, "scm2Bytes", cpu.scm2Bytes);
+    ar.field("scm2Word", cpu.scm2Word);
+    arrayField5372(ar, "scm2Longs", cpu.scm2Longs);
+
+    ar.pushName("cache");
+    auto& c = cpu.cache;
+    arrayField5372(ar, "line", c.line);
+    rangedField5372(ar, "rr", c.rr, 3);
+    ar.field("busFree", c.busFree);
+    arrayField5372(ar, "sb", c.sb);
+    rangedField5372(ar, "sbN", c.sbN, 4);
+    ar.field("hits", c.hits);
+    ar.field("misses", c.misses);
+    ar.field("pushes", c.pushes);
+    ar.field("stalls", c.stalls);
+    ar.popName();
 
     ar.pushName("gpio");
     arrayField5372(ar, "podr", cpu.gpio.podr);
@@ -254,5 +270,7 @@ void snapshotVisit(SnapshotArchive& ar, mcf5372& cpu)
     if (ar.mode == SnapshotArchive::Load) {
         cpu.afterStateLoad();
         cpu.setClockRatio();
+        cpu.flushPageTable();
+        cpu.flushLineTables();
     }
 }

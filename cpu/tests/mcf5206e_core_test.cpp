@@ -350,6 +350,50 @@ TEST(Mcf5206eModules, UartCharacterTimeFifoAndTransmit)
     EXPECT_EQ(u.ch[0].usr & 1, 0);
 }
 
+// The paced receive queue hands its bytes to the receiver one character time apart, overrunning a
+// full FIFO like any other byte, and stops clocking when it is empty.
+TEST(Mcf5206eModules, UartPacedReceiveQueue)
+{
+    Z20Mcf5206Uart u;
+    u.resetState();
+    u.write(0x08, 0x10);
+    u.write(0x00, 0x13);
+    u.write(0x00, 0x07);
+    u.write(0x18, 0x00);
+    u.write(0x1C, 0x41); // 20,800 cycles a character
+    u.write(0x08, 0x01); // receiver on
+    const uint8_t bytes[] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(u.queueReceive(0, bytes, 5), 5u);
+    EXPECT_EQ(u.busy, 4u);
+    struct Step {
+        uint32_t cycles;
+        uint8_t fifoCount, overrun;
+        uint32_t queued, busy;
+    };
+    const Step steps[] = {
+        {20799, 0, 0, 5, 4}, {1, 1, 0, 4, 4}, {41600, 3, 0, 2, 4}, {20800, 3, 2, 1, 4}, {20800, 3, 2, 0, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.queued);
+        u.clock(s.cycles);
+        EXPECT_EQ(u.ch[0].fifoCount, s.fifoCount);
+        EXPECT_EQ(u.ch[0].usr & 2, s.overrun);
+        EXPECT_EQ(u.ch[0].queueCount, s.queued);
+        EXPECT_EQ(u.busy, s.busy);
+    }
+    EXPECT_EQ(u.read(0x0C), 1);
+    EXPECT_EQ(u.read(0x0C), 2);
+    EXPECT_EQ(u.read(0x0C), 3);
+    // A queue takes 100 bytes; reset empties it.
+    const std::vector<uint8_t> many(150, 0x7E);
+    EXPECT_EQ(u.queueReceive(1, many.data(), many.size()), 100u);
+    EXPECT_EQ(u.queueReceive(1, many.data(), 1), 0u);
+    EXPECT_EQ(u.busy, 8u);
+    u.resetState();
+    EXPECT_EQ(u.ch[1].queueCount, 0u);
+    EXPECT_EQ(u.busy, 0u);
+}
+
 TEST(Mcf5206eModules, MbusReadSequence)
 {
     struct Log {
@@ -552,6 +596,22 @@ TEST(Mcf5206eState, RunsOnAfterLoadAsTheOriginal)
         EXPECT_GT(a->d(1), 0u);
         EXPECT_NE(a->sram[0x10], 0u);
         EXPECT_EQ(a->pc() >> 12, kCfCode >> 12);
+    }
+}
+
+// A saved queue count past the queue's end is refused and never reaches the core.
+TEST(Mcf5206eState, QueueCountPastTheQueueIsRefused)
+{
+    auto a = cfBoard();
+    const uint8_t bytes[] = {0x31, 0x32};
+    a->uart.queueReceive(0, bytes, 2);
+    for (uint32_t count : {101u, 0x80000000u}) {
+        SCOPED_TRACE(count);
+        a->uart.ch[0].queueCount = count;
+        const CfSaved saved = cfSave(*a);
+        auto b = cfBoard();
+        EXPECT_EQ(cfLoad(*b, saved), "value out of range for this system");
+        EXPECT_EQ(b->uart.ch[0].queueCount, 0u);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cf5372test {
@@ -43,7 +44,31 @@ public:
     bool i2cAck = true;
     uint32_t budget = 0xFFFFFFFF; // what idleBudget answers
 
+    // With host pages on, every page is handed to the core as plain memory (the SRAM's as the core's
+    // own array), but 8- and 16-bit writes inside [protectFirst, protectEnd) still reach the board.
+    bool hostPages = false;
+    uint32_t protectFirst = 0, protectEnd = 0;
+    // Each interrupt taken: vector and bus tick.
+    std::vector<std::pair<uint32_t, uint64_t>> taken;
+
     uint32_t idleBudget() override { return budget; }
+    void memoryWindow(uint32_t cs, uint32_t base, PageEntry& e) override
+    {
+        if (!hostPages)
+            return;
+        uint8_t* p = cs == 0 ? sram5372.data() : mem + (base & (kMem5372 - 1));
+        e.read = p;
+        e.write32 = e.write16 = e.write8 = p;
+        e.protectFirst = protectFirst;
+        e.protectEnd = protectEnd;
+    }
+    bool requestInterrupt(uint32_t level, uint32_t vector) override
+    {
+        const bool refused = mcf5372::requestInterrupt(level, vector);
+        if (!refused)
+            taken.emplace_back(vector, busClock);
+        return refused;
+    }
     uint8_t i2cAnswer = 0x5A;
 
     void portOutput6(uint8_t v, uint8_t c, int p) override { portChanges.push_back({v, c, p}); }

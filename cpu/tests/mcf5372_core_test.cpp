@@ -194,6 +194,7 @@ TEST(Mcf5372Control, MovecCodesAndSupervisorMode)
 TEST(Mcf5372Control, CpushlAndWdebugReadTheirOperand)
 {
     Board5372 b;
+    b.cacheModel = false; // timed mode: CPUSHL reads the line's long word
     b.start();
     b.a(0) = 0x4000;
     b.a(1) = 0x5000;
@@ -236,7 +237,8 @@ TEST(Mcf5372Memory, SramChipSelectsAndTheBoardsAnswers)
     b.read32(0x80000010);
     EXPECT_EQ(b.log.back().cs, 1u);
 
-    // Chip select 1 at 0x00400000 with 3 wait states, chip select 0 then valid and small.
+    // Chip select 1 at 0x00400000 with 3 wait states, chip select 0 then valid and small; timed mode.
+    b.cacheModel = false;
     b.write32(0xFC008000, 0x00000000);
     b.write32(0xFC008004, 0x000F0001);
     b.write32(0xFC00800C, 0x00400000);
@@ -332,10 +334,35 @@ TEST(Mcf5372Program, TimerInterruptsDriveTheWaitLoop)
 
 // Every opcode with a few operand values: the added records execute, every other line A and F word
 // raises its vector, and the sanitizer build catches host undefined behaviour.
+// Every opcode on plain steps, and in line mode on host pages both untimed and under the cache model.
+namespace {
+void allOpcodes5372(int setup);
+} // namespace
+
 TEST(Mcf5372Isa, AllOpcodesWithTheAddedRecords)
+{
+    for (int setup = 0; setup < 3; ++setup) {
+        SCOPED_TRACE(setup);
+        allOpcodes5372(setup);
+    }
+}
+
+namespace {
+
+void allOpcodes5372(int setup)
 {
     Board5372 b;
     b.start();
+    if (setup > 0) {
+        b.hostPages = true;
+        b.runnerLineMode = 1;
+    }
+    if (setup == 2) {
+        b.write32(0xFC008000, 0);
+        b.write32(0xFC008008, 0x00050500);
+        b.write32(0xFC008004, 0x00FF0001);
+        b.m68k_cpu.cacr = 0xA0000100;
+    }
     const m68k_handler illegal = b.opcode_table[0x4AFC];
     const auto added = [](uint32_t op) {
         const uint32_t m = op & 0xFFF8;
@@ -375,6 +402,8 @@ TEST(Mcf5372Isa, AllOpcodesWithTheAddedRecords)
     }
     EXPECT_EQ(addedSeen, 40u);
 }
+
+} // namespace
 
 TEST(Mcf5372System, PortsWithTheirMasksAndPinOutputs)
 {
@@ -865,4 +894,229 @@ TEST(Mcf5372Uart, FeedAndLogEdges)
         const auto& u = b.uart5372[0];
         EXPECT_EQ(std::vector<uint8_t>(u.txLog.begin(), u.txLog.begin() + u.logCount), c.logged);
     }
+}
+
+namespace {
+
+// Chip select 0 valid over 16 MB with the given control register, and the cache control register.
+void cacheBoard5372(Board5372& b, uint32_t cscr, uint32_t cacr)
+{
+    b.start();
+    b.write32(0xFC008000, 0);
+    b.write32(0xFC008008, cscr);
+    b.write32(0xFC008004, 0x00FF0001);
+    b.m68k_cpu.cacr = cacr;
+}
+
+struct CacheStep5372 {
+    const char* name;
+    int kind;
+    uint32_t address;
+    int size;
+    uint64_t at; // the core clock when the access starts
+    uint32_t cycles;
+    uint64_t busFree;
+    uint32_t hits, misses, pushes, stalls;
+};
+
+void runCacheSteps5372(Board5372& b, std::initializer_list<CacheStep5372> steps)
+{
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        b.coreClock = s.at;
+        b.num_clks = 0;
+        b.accessTiming(s.address, 0, s.kind, s.size);
+        EXPECT_EQ(b.num_clks, s.cycles);
+        EXPECT_EQ(b.cache.busFree, s.busFree);
+        EXPECT_EQ(b.cache.hits, s.hits);
+        EXPECT_EQ(b.cache.misses, s.misses);
+        EXPECT_EQ(b.cache.pushes, s.pushes);
+        EXPECT_EQ(b.cache.stalls, s.stalls);
+    }
+}
+
+} // namespace
+
+// CSCR 0x100 (no wait states, 32-bit port, no bursts) at PODR 0x26: a line fill is 16 bus cycles of
+// 3 core cycles, and the core waits for the critical long word 6 cycles after the fill starts.
+TEST(Mcf5372Cache, CopybackFillsHitsAndPushes)
+{
+    Board5372 b;
+    cacheBoard5372(b, 0x100, 0x80000100);
+    constexpr int R = mcf5372::kRead, W = mcf5372::kWrite;
+    runCacheSteps5372(b, {
+                             {"read miss fills", R, 0x1000, 4, 1000, 6, 1048, 0, 1, 0, 1},
+                             {"the same line hits", R, 0x1004, 4, 1100, 0, 1048, 1, 1, 0, 1},
+                             {"copyback write hit", W, 0x1008, 4, 1100, 0, 1048, 2, 1, 0, 1},
+                             {"second way", R, 0x2000, 2, 1100, 6, 1148, 2, 2, 0, 2},
+                             {"third way", R, 0x3000, 1, 1200, 6, 1248, 2, 3, 0, 3},
+                             {"fourth way", R, 0x4000, 4, 1300, 6, 1348, 2, 4, 0, 4},
+                             {"eviction pushes the dirty line", R, 0x5000, 4, 1400, 6, 1496, 2, 5, 1, 5},
+                             {"a busy bus delays the fill", R, 0x6000, 4, 1450, 52, 1544, 2, 6, 1, 6},
+                         });
+    EXPECT_EQ(b.cache.line[0], 0x5001u);
+    EXPECT_EQ(b.cache.line[1], 0x6001u);
+    EXPECT_EQ(b.cacheWay(0x1000), -1);
+    EXPECT_EQ(b.cacheWay(0x3004), 2);
+}
+
+// Write-through with the store buffer: misses write without allocating, and only the fifth store in
+// flight makes the core wait for the oldest.
+TEST(Mcf5372Cache, StoreBufferHoldsFourWrites)
+{
+    Board5372 b;
+    cacheBoard5372(b, 0x100, 0xA0000000);
+    constexpr int W = mcf5372::kWrite;
+    runCacheSteps5372(b, {
+                             {"first", W, 0x1000, 4, 2000, 0, 2012, 0, 0, 0, 0},
+                             {"second", W, 0x1010, 4, 2000, 0, 2024, 0, 0, 0, 0},
+                             {"third", W, 0x1020, 4, 2000, 0, 2036, 0, 0, 0, 0},
+                             {"fourth", W, 0x1030, 4, 2000, 0, 2048, 0, 0, 0, 0},
+                             {"fifth waits", W, 0x1040, 4, 2000, 12, 2060, 0, 0, 0, 1},
+                         });
+    EXPECT_EQ(b.cache.sbN, 4u);
+    EXPECT_EQ(b.cacheWay(0x1000), -1);
+    // Without the store buffer a write waits for its data phase (T - 2 bus cycles).
+    b.m68k_cpu.cacr = 0x80000000;
+    runCacheSteps5372(b, {{"unbuffered", W, 0x1050, 2, 3000, 6, 3012, 0, 0, 0, 2}});
+}
+
+// With HLCK the fills of a full set replace only ways 2 and 3; CPUSHL pushes a dirty line and keeps it
+// clean with DPI, or drops it without.
+TEST(Mcf5372Cache, HalfLockAndCpushl)
+{
+    Board5372 b;
+    cacheBoard5372(b, 0x100, 0x88000100);
+    for (uint32_t k = 1; k <= 7; ++k) {
+        b.coreClock = 10000 * k;
+        b.num_clks = 0;
+        b.accessTiming(k * 0x1000, 0, k == 1 ? mcf5372::kWrite : mcf5372::kRead, 4);
+    }
+    EXPECT_EQ(b.cacheWay(0x1000), 0);
+    EXPECT_EQ(b.cacheWay(0x2000), 1);
+    EXPECT_EQ(b.cacheWay(0x7000), 2);
+    EXPECT_EQ(b.cacheWay(0x6000), 3);
+    EXPECT_EQ(b.cache.line[0], 0x1003u); // valid and dirty
+
+    struct Push {
+        const char* name;
+        uint32_t cacr;
+        uint32_t wayAfter;
+        uint32_t pushes;
+    };
+    const Push pushes[] = {
+        {"DPI keeps the line, clean", 0x98000100, 0x1001, 1},
+        {"without DPI the line goes", 0x88000100, 0, 1},
+    };
+    for (const auto& p : pushes) {
+        SCOPED_TRACE(p.name);
+        b.m68k_cpu.cacr = p.cacr;
+        b.num_clks = 0;
+        const uint32_t generation = b.setGeneration[0];
+        b.cpushLine(0x1000);
+        EXPECT_EQ(b.cache.line[0], p.wayAfter);
+        EXPECT_EQ(b.cache.pushes, p.pushes);
+        EXPECT_EQ(b.num_clks, 11u);
+        EXPECT_GT(b.setGeneration[0], generation);
+    }
+}
+
+// In line mode: a 16-bit write inside the board's protected range reaches the board although the page
+// has a write pointer; a 32-bit write there goes to memory directly.
+TEST(Mcf5372Memory, ProtectedRangeAndHostPages)
+{
+    Board5372 b;
+    b.start();
+    b.hostPages = true;
+    b.protectFirst = 0x3000;
+    b.protectEnd = 0x3010;
+    b.lineMode = 1;
+    struct Case {
+        const char* name;
+        uint32_t address;
+        int size;
+        bool boardSees;
+    };
+    const Case cases[] = {
+        {"16 bits inside", 0x3004, 2, true},
+        {"8 bits inside", 0x300F, 1, true},
+        {"16 bits just past", 0x3010, 2, false},
+        {"32 bits inside", 0x3008, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.log.clear();
+        if (c.size == 1)
+            b.write8(c.address, 0x5A);
+        else if (c.size == 2)
+            b.write16(c.address, 0x5A5A);
+        else
+            b.write32(c.address, 0x5A5A5A5A);
+        EXPECT_EQ(!b.log.empty(), c.boardSees);
+        EXPECT_EQ(b.get8(c.address), 0x5Au);
+    }
+    b.lineMode = 0;
+}
+
+// The SSI's diagnostic lines: a CR write, an underrun with the stack's return addresses, and the
+// latency of the sound interrupt sorted into its bin once a second of bus time has passed.
+TEST(Mcf5372Ssi, DiagnosticLogs)
+{
+    constexpr uint32_t kSsi = 0xFC0BC000;
+    Board5372 b;
+    b.start();
+    b.ssiCrLog = true;
+    b.ssiUnderLevel = 2;
+    b.ssiIsrStats = true;
+    b.rambar = 0x20000001;
+    b.a(7) = 0x20000100;
+    b.write32(0x20000104, 0x00100040); // a return address into the program
+    b.write32(0x20000108, 0x00200000); // not one
+    b.write16(0xFC0A0010, 0x0010);
+    b.write16(0xFC0A0012, 0x0001);
+    b.write32(kSsi + 0x1C, 0x220);
+    b.write32(kSsi + 0x24, 0xE000 | 0x100);
+    testing::internal::CaptureStderr();
+    b.write32(kSsi + 0x10, 0x103);
+    b.write32(kSsi + 0x00, 0x00001234);
+    b.finishStep(6); // the second slot underruns
+    b.coreClock = 1000;
+    b.ssiIsrTakenAt = 500;
+    b.busClock = 80000000;
+    b.write32(kSsi + 0x04, 0);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("[ssicr 0.0000] 00000000 -> 00000103 pc"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ssiu] ch 1 pc"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ssiu-stack] 100040\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ssiisr 0 s] 1: <2us 0, <5 1, <10 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("max 500 cycles"), std::string::npos) << out;
+    EXPECT_EQ(b.ssiIsrTakenAt, 0u);
+}
+
+// The second system-control block keeps the bytes, the word and the long words the firmware stores.
+TEST(Mcf5372System, SecondControlBlockStores)
+{
+    Board5372 b;
+    b.start();
+    struct Store {
+        uint32_t offset;
+        int size;
+        uint32_t value;
+    };
+    const Store stores[] = {{0x13, 1, 0x11},   {0x1B, 1, 0x22},       {0x1F, 1, 0x33},
+                            {0x75, 1, 0x44},   {0x76, 1, 0x55},       {0x77, 1, 0x66},
+                            {0x16, 2, 0x7788}, {0x24, 4, 0x99AABBCC}, {0x70, 4, 0xDDEEFF00},
+                            {0x14, 1, 0xEE},   {0x16, 4, 0xEEEEEEEE}};
+    for (const auto& s : stores) {
+        if (s.size == 1)
+            b.write8(0xFC040000 + s.offset, static_cast<uint8_t>(s.value));
+        else if (s.size == 2)
+            b.write16(0xFC040000 + s.offset, static_cast<uint16_t>(s.value));
+        else
+            b.write32(0xFC040000 + s.offset, s.value);
+    }
+    EXPECT_EQ(b.scm2Bytes, (std::array<uint8_t, 6>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+    EXPECT_EQ(b.scm2Word, 0x7788u);
+    EXPECT_EQ(b.scm2Longs, (std::array<uint32_t, 2>{0x99AABBCC, 0xDDEEFF00}));
+    EXPECT_EQ(b.read32(0xFC040024), 0u);
 }
