@@ -234,6 +234,14 @@ class Generator:
             arg = t.get_template_argument_type(0)
             k = scalar_kind(arg)
             n_elems = t.get_size() // arg.get_canonical().get_size()
+            if k is None and template_name(arg) == "std::array":
+                # Arrays of arrays of scalars are one block of their elements, in memory order.
+                inner = arg.get_canonical().get_template_argument_type(0)
+                k = scalar_kind(inner)
+                if k is None or k in ("long", "ulong"):
+                    raise GeneratorError("%s: a std::array of %s has no generated form" % (where, arg.spelling))
+                total = t.get_size() // inner.get_canonical().get_size()
+                return ("block", name, k, total)
             if k is None and arg.get_canonical().kind == TK.RECORD and template_name(arg) is None:
                 return ("records", name, arg.get_canonical().get_declaration(), n_elems)
             if k is None or k in ("long", "ulong"):
@@ -242,6 +250,8 @@ class Generator:
         if tmpl == "std::vector":
             arg = t.get_template_argument_type(0)
             k = scalar_kind(arg)
+            if k is None and arg.get_canonical().kind == TK.RECORD and template_name(arg) is None:
+                return ("recvector", name, arg.get_canonical().get_declaration())
             if k is None or k == "bool":
                 raise GeneratorError("%s: a vector of %s has no generated form" % (where, arg.spelling))
             return ("vector", name, k)
@@ -299,6 +309,10 @@ class Generator:
             return ['savestate_detail::ranged<%s>(ar, "%s", o.%s, %s, %s);' % (RANGED_KINDS[s[2]], n, n, s[3], s[4])]
         if kind == "vector":
             return ['ar.vector("%s", o.%s, %s);' % (n, n, VECTOR_MAXIMUM)]
+        if kind == "recvector":
+            return ['ar.recordVector("%s", o.%s, %s);' % (n, n, VECTOR_MAXIMUM)]
+        if kind == "block":
+            return ['ar.field("%s", o.%s.front().data(), %du);' % (n, n, s[3])]
         if kind == "longfield":
             return ['ar.rangeChecked("%s", o.%s);' % (n, n)]
         if kind == "sizet":
@@ -348,6 +362,11 @@ class Generator:
                 out.append((p, s[2], 0, 1))
             elif kind == "vector":
                 out.append((p, s[2], 1, 0))
+            elif kind == "recvector":
+                out.append((p, "group", 1, 0))
+                out += self.schema(s[2], p + "[]")
+            elif kind == "block":
+                out.append((p, s[2], 0, s[3]))
             elif kind == "longfield":
                 out.append((p, s[2], 0, 1))
             elif kind == "sizet":
