@@ -677,3 +677,72 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840& o)
     ar.field("outXor", o.outXor);
     ar.field("prescale", o.prescale);
 }
+
+void snapshotVisit(SnapshotArchive& ar, Z20BfmVfdShift& o)
+{
+    ar.field("clk", o.clk);
+    ar.field("count", o.count);
+    ar.field("shift", o.shift);
+    ar.field("inReset", o.inReset);
+    ar.field("byte", o.byte);
+    ar.field("ready", o.ready);
+    ar.field("resetSeen", o.resetSeen);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20PsgStream::Step& o)
+{
+    ar.field("cyc", o.cyc);
+    ar.field("level", o.level);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20PsgStream& o)
+{
+    ar.recordVector("steps", o.steps, 0x10000000u);
+    ar.field("level", o.level);
+    ar.field("renderPos", o.renderPos);
+}
+
+void snapshotVisit(SnapshotArchive& ar, UPD7759& o)
+{
+    ar.pushName("stream");
+    ar.visit(o.stream);
+    ar.popName();
+    ar.field("startDelay", o.startDelay);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("rom_", "wired", savestate_detail::wiredValue(o.rom_));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("romSize_", "wired", savestate_detail::wiredValue(o.romSize_));
+    ar.field("bankBase_", o.bankBase_);
+    ar.field("chipHz_", o.chipHz_);
+    ar.field("cpuHz_", o.cpuHz_);
+    ar.field("gain_", o.gain_);
+    ar.field("chipClk_", o.chipClk_);
+    ar.field("lastCpu_", o.lastCpu_);
+    ar.field("pos_", o.pos_);
+    ar.field("fifoIn_", o.fifoIn_);
+    ar.field("reset_", o.reset_);
+    ar.field("start_", o.start_);
+    ar.field("drq_", o.drq_);
+    ar.field("state_", o.state_);
+    ar.field("clocksLeft_", o.clocksLeft_);
+    ar.field("nibblesLeft_", o.nibblesLeft_);
+    ar.field("repeatCount_", o.repeatCount_);
+    ar.field("postDrqState_", o.postDrqState_);
+    ar.field("postDrqClocks_", o.postDrqClocks_);
+    ar.field("reqSample_", o.reqSample_);
+    ar.field("lastSample_", o.lastSample_);
+    ar.field("blockHeader_", o.blockHeader_);
+    ar.field("sampleRate_", o.sampleRate_);
+    ar.field("firstValidHeader_", o.firstValidHeader_);
+    ar.field("offset_", o.offset_);
+    ar.field("repeatOffset_", o.repeatOffset_);
+    ar.field("adpcmState_", o.adpcmState_);
+    ar.field("adpcmData_", o.adpcmData_);
+    ar.field("sample_", o.sample_);
+    ar.field("lastLevel_", o.lastLevel_);
+    ar.field("remainder_", o.remainder_);
+    ar.field("remBase_", o.remBase_);
+    ar.field("remChipHz_", o.remChipHz_);
+    ar.field("remCpuHz_", o.remCpuHz_);
+    ar.field("remValid_", o.remValid_);
+}

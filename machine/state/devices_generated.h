@@ -39,3 +39,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20AstraAlpha& o);
 void snapshotVisit(SnapshotArchive& ar, Z20BfmAlpha& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840::Timer& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840& o);
+void snapshotVisit(SnapshotArchive& ar, Z20BfmVfdShift& o);
+void snapshotVisit(SnapshotArchive& ar, Z20PsgStream::Step& o);
+void snapshotVisit(SnapshotArchive& ar, Z20PsgStream& o);
+void snapshotVisit(SnapshotArchive& ar, UPD7759& o);

@@ -2,11 +2,13 @@
 
 #include "drivers/tblackbox20.h"
 #include "drivers/tmpu2.h"
+#include "drivers/tscorpion1.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/mpu2_generated.h"
+#include "machine/state/scorpion1_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
 
@@ -18,12 +20,21 @@ template <class D> void visitGenerated(SnapshotArchive& ar, TSystem& driver)
     snapshotVisit(ar, static_cast<D&>(driver));
 }
 
+// The sound manager's output queue is read from smRead on: never past its end.
+void scorpion1AfterLoad(TSystem& driver)
+{
+    auto& d = static_cast<TSCORPION1_20&>(driver);
+    if (d.smRead > d.smOut.size())
+        d.smRead = d.smOut.size();
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
     {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
     {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
     {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},
+    {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)
@@ -60,6 +71,8 @@ bool visitDriver(SnapshotArchive& ar, TSystem& driver, std::span<const PortableD
     ar.pushName("board");
     r->visit(ar, driver);
     ar.popName();
+    if (ar.mode == SnapshotArchive::Load && !ar.failed && r->afterLoad)
+        r->afterLoad(driver);
     return true;
 }
 

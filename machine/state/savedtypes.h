@@ -3,5 +3,6 @@
 // devices (tools/savestate/targets.txt).
 #include "drivers/tblackbox20.h"
 #include "drivers/tmpu2.h"
+#include "drivers/tscorpion1.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"

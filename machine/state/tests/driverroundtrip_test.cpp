@@ -1,7 +1,8 @@
-// The generated driver visitors of MPU2, SYS83 and SYS85: each machine runs its own test program
+// The generated driver visitors of MPU2, SCORPION1, SYS83 and SYS85: each machine runs its own test program
 // to some cycle count, is saved and loaded over a fresh machine of its kind, and both run on in
 // step; each field list is the committed one.
 #include "drivers/tmpu2.h"
+#include "drivers/tscorpion1.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/base/diagswitch.h"
@@ -89,6 +90,30 @@ struct Sys85RoundTripRig {
     void step() { w.step(); }
 };
 
+struct Scorpion1RoundTripRig {
+    static constexpr const char* kName = "TSCORPION1_20";
+    static constexpr const char* kProgram = "sc1prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TSCORPION1_20> d = std::make_unique<TSCORPION1_20>("game.", ".", nullptr);
+    Scorpion1HostWiring w;
+    Scorpion1RoundTripRig()
+    {
+        Scorpion1Options o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        o.layoutTag = [](int tag, int fallback) { return tag == 83 ? 1 : fallback; };
+        o.reels.assign(6, Z20LayoutReel{true, 0, 96, 12});
+        // With the DM01 fitted, so that its processor, FIFO and frame ring are saved too.
+        o.slaveRomImages = {roundTripProgram("dm01prog.bin")};
+        w = configureScorpion1(*d, o);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step() { w.step(); }
+    // The ROM bank selects an 8 KiB page of the 64 KiB ROM.
+    void corrupt() { d->bank = 8; }
+};
+
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
 {
     const uint32_t from = r.d->Total_cycles;
@@ -141,6 +166,24 @@ template <class Rig> void checkDriverRoundTrip()
         EXPECT_EQ(saveRoundTripRig(a), saveRoundTripRig(b));
     }
 
+    if constexpr (requires(Rig r) { r.corrupt(); }) {
+        // A stored value outside its range is refused by the check pass: nothing is loaded.
+        Rig a;
+        runRoundTripRig(a, 4999);
+        a.corrupt();
+        std::vector<SchemaEntry> schema;
+        const std::vector<uint8_t> bad = saveRoundTripRig(a, &schema);
+        Rig b;
+        runRoundTripRig(b, 3000);
+        const std::vector<uint8_t> before = saveRoundTripRig(b);
+        SnapshotArchive check(SnapshotArchive::Check);
+        check.attachInput(bad.data(), bad.size(), &schema);
+        visitDriver(check, *b.d);
+        EXPECT_TRUE(check.failed);
+        EXPECT_NE(check.error.find("value out of range for this system"), std::string::npos) << check.error;
+        EXPECT_EQ(saveRoundTripRig(b), before);
+    }
+
     // No ROM byte enters DATA: no entry is as large as the 64 KiB address space.
     Rig c;
     SnapshotArchive describe(SnapshotArchive::Describe);
@@ -155,6 +198,11 @@ template <class Rig> void checkDriverRoundTrip()
 TEST(DriverRoundTrip, Mpu2)
 {
     checkDriverRoundTrip<Mpu2RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Scorpion1)
+{
+    checkDriverRoundTrip<Scorpion1RoundTripRig>();
 }
 
 TEST(DriverRoundTrip, Sys83)
