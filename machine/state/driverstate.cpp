@@ -1,13 +1,17 @@
 #include "machine/state/driverstate.h"
 
+#include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
+#include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
+#include "machine/state/mpu3_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
@@ -34,6 +38,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
     {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
     {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},
+    {typeid(TMPU1), "TMPU1", &visitGenerated<TMPU1>},
+    {typeid(TMPU3), "TMPU3", &visitGenerated<TMPU3>},
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
 };
 

@@ -1,6 +1,8 @@
-// The generated driver visitors of MPU2, SCORPION1, SYS83 and SYS85: each machine runs its own test program
-// to some cycle count, is saved and loaded over a fresh machine of its kind, and both run on in
+// The generated driver visitors of MPU1, MPU2, MPU3, SCORPION1, SYS83 and SYS85: each machine runs its own
+// test program to some cycle count, is saved and loaded over a fresh machine of its kind, and both run on in
 // step; each field list is the committed one.
+#include "drivers/mpu3.h"
+#include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tsys83_20.h"
@@ -86,6 +88,42 @@ struct Sys85RoundTripRig {
         w = configureSys85(*d, o);
         d->loadRomImages({roundTripProgram(kProgram)});
         d->hard_reset();
+    }
+    void step() { w.step(); }
+};
+
+struct Mpu1RoundTripRig {
+    static constexpr const char* kName = "TMPU1";
+    static constexpr const char* kProgram = "mpu1prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TMPU1> d = std::make_unique<TMPU1>("game.", ".", nullptr);
+    Mpu1HostWiring w;
+    Mpu1RoundTripRig()
+    {
+        Mpu1Options o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        w = configureMpu1(*d, o);
+        d->placeRoms({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step() { w.step(); }
+};
+
+struct Mpu3RoundTripRig {
+    static constexpr const char* kName = "TMPU3";
+    static constexpr const char* kProgram = "mpu3prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::array<uint8_t, 2> dips{};
+    std::unique_ptr<TMPU3> d = std::make_unique<TMPU3>("game.", ".", nullptr);
+    Mpu3HostWiring w;
+    Mpu3RoundTripRig()
+    {
+        Mpu3Options o;
+        o.romImages = {roundTripProgram(kProgram)};
+        o.switchMatrix = matrix.data();
+        o.dips = dips.data();
+        w = configureMpu3(*d, o);
     }
     void step() { w.step(); }
 };
@@ -198,6 +236,16 @@ template <class Rig> void checkDriverRoundTrip()
 TEST(DriverRoundTrip, Mpu2)
 {
     checkDriverRoundTrip<Mpu2RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Mpu1)
+{
+    checkDriverRoundTrip<Mpu1RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Mpu3)
+{
+    checkDriverRoundTrip<Mpu3RoundTripRig>();
 }
 
 TEST(DriverRoundTrip, Scorpion1)
