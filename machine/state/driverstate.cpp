@@ -2,6 +2,7 @@
 
 #include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tscorpion1.h"
@@ -9,6 +10,7 @@
 #include "drivers/tsys85.h"
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
+#include "machine/state/m1a_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
@@ -32,12 +34,22 @@ void scorpion1AfterLoad(TSystem& driver)
         d.smRead = d.smOut.size();
 }
 
+// The main processor's direct read pages point into the board's memory for the srsel page it
+// was mapped for: the next step maps them again for the loaded page.
+void m1aAfterLoad(TSystem& driver)
+{
+    auto& d = static_cast<TM1A&>(driver);
+    d.board.mappedSrsel = -1;
+    d.board.readPages = nullptr;
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
     {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
     {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
     {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},
+    {typeid(TM1A), "TM1A", &visitGenerated<TM1A>, &m1aAfterLoad},
     {typeid(TMPU1), "TMPU1", &visitGenerated<TMPU1>},
     {typeid(TMPU3), "TMPU3", &visitGenerated<TMPU3>},
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},

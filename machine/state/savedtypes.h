@@ -3,6 +3,7 @@
 // devices (tools/savestate/targets.txt).
 #include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tscorpion1.h"

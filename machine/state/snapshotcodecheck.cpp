@@ -9,6 +9,7 @@
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/devices_generated.h"
+#include "machine/state/m1a_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/blackbox_generated.inc"
 #include "machine/state/devices_generated.inc"
+#include "machine/state/m1a_generated.inc"
 #include "machine/state/mpu1_generated.inc"
 #include "machine/state/mpu2_generated.inc"
 #include "machine/state/mpu3_generated.inc"

@@ -1,7 +1,8 @@
-// The generated driver visitors of MPU1, MPU2, MPU3, SCORPION1, SYS83 and SYS85: each machine runs its own
-// test program to some cycle count, is saved and loaded over a fresh machine of its kind, and both run on in
-// step; each field list is the committed one.
+// The generated driver visitors of M1A, MPU1, MPU2, MPU3, SCORPION1, SYS83 and SYS85: each machine runs its
+// own test program to some cycle count, is saved and loaded over a fresh machine of its kind, and both run on
+// in step; each field list is the committed one.
 #include "drivers/mpu3.h"
+#include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tscorpion1.h"
@@ -10,6 +11,7 @@
 #include "machine/base/diagswitch.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
+#include "sound/core/z20ym2413.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,34 @@ struct Sys85RoundTripRig {
         d->hard_reset();
     }
     void step() { w.step(); }
+};
+
+struct M1ARoundTripRig {
+    static constexpr const char* kName = "TM1A";
+    static constexpr const char* kProgram = "m1aprog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TM1A> d = std::make_unique<TM1A>("game.", ".", nullptr);
+    M1AHostWiring w;
+    M1ARoundTripRig()
+    {
+        std::vector<uint8_t> dot = roundTripProgram("m1adotprog.bin");
+        dot.resize(0x10000, 0);
+        M1AOptions o;
+        o.dotRomImages = {dot};
+        Z20LayoutReel reel;
+        reel.present = true;
+        reel.steps = 96;
+        reel.stops = 16;
+        o.reels = {reel};
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        w = configureM1A(*d, o);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step() { w.step(); }
+    // The display ring has 16 frames.
+    void corrupt() { d->dot.ringRead = 16; }
 };
 
 struct Mpu1RoundTripRig {
@@ -188,6 +218,8 @@ template <class Rig> void checkDriverRoundTrip()
         runRoundTripRig(a, cycles);
         std::vector<SchemaEntry> schema;
         const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+        // The YM2413's noise seed is the process's, saved beside the machine by the snapshot.
+        const uint32_t noiseSeed = Z20Ym2413::noiseSeed();
 
         Rig b;
         runRoundTripRig(b, 3000); // another state to load over
@@ -197,7 +229,9 @@ template <class Rig> void checkDriverRoundTrip()
         ASSERT_FALSE(load.failed) << load.error;
         EXPECT_EQ(saveRoundTripRig(b), saved);
 
+        Z20Ym2413::setNoiseSeed(noiseSeed);
         runRoundTripRig(a, 200000);
+        Z20Ym2413::setNoiseSeed(noiseSeed);
         runRoundTripRig(b, 200000);
         EXPECT_EQ(a.d->getPC(), b.d->getPC());
         EXPECT_EQ(a.d->Total_cycles, b.d->Total_cycles);
@@ -238,6 +272,11 @@ TEST(DriverRoundTrip, Mpu2)
     checkDriverRoundTrip<Mpu2RoundTripRig>();
 }
 
+TEST(DriverRoundTrip, M1A)
+{
+    checkDriverRoundTrip<M1ARoundTripRig>();
+}
+
 TEST(DriverRoundTrip, Mpu1)
 {
     checkDriverRoundTrip<Mpu1RoundTripRig>();
@@ -261,6 +300,38 @@ TEST(DriverRoundTrip, Sys83)
 TEST(DriverRoundTrip, Sys85)
 {
     checkDriverRoundTrip<Sys85RoundTripRig>();
+}
+
+} // namespace
+
+namespace {
+
+// The main processor's direct read pages are not saved: a load over a machine mapped for the
+// other ROM page maps them again for the loaded page before the next instruction reads them.
+TEST(DriverRoundTrip, M1AReadPagesFollowTheLoadedPage)
+{
+    if (roundTripProgram(M1ARoundTripRig::kProgram).empty()) {
+        if (vorn::environmentFlag("CI"))
+            FAIL() << "the drivers' test programs were not assembled";
+        GTEST_SKIP() << "the drivers' test programs were not assembled";
+    }
+    M1ARoundTripRig a;
+    runRoundTripRig(a, 1000);
+    a.d->board.srsel = 1;
+    std::vector<SchemaEntry> schema;
+    const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+
+    M1ARoundTripRig b;
+    runRoundTripRig(b, 1000);
+    ASSERT_EQ(b.d->board.readPageTable[0x30], b.d->board.memory.data() + 0x3000);
+    SnapshotArchive load(SnapshotArchive::Load);
+    load.attachInput(saved.data(), saved.size(), &schema);
+    ASSERT_TRUE(visitDriver(load, *b.d));
+    ASSERT_FALSE(load.failed) << load.error;
+    EXPECT_EQ(b.d->board.readPages, nullptr);
+    b.step();
+    EXPECT_EQ(b.d->board.readPageTable[0x30], b.d->board.memory.data() + 0x13000);
+    EXPECT_EQ(b.d->board.readPages, b.d->board.readPageTable.data());
 }
 
 } // namespace
