@@ -6,6 +6,8 @@
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tscorpion1.h"
+#include "drivers/tscorpion2.h"
+#include "drivers/tscorpion2v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/base/tsystem.h"
@@ -15,6 +17,7 @@
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
 #include "machine/state/scorpion1_generated.h"
+#include "machine/state/scorpion2_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
 
@@ -46,6 +49,8 @@ void m1aAfterLoad(TSystem& driver)
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
+    {typeid(TSCORPION2_20), "TSCORPION2_20", &visitGenerated<TSCORPION2_20>},
+    {typeid(TSCORPION2V), "TSCORPION2V", &visitGenerated<TSCORPION2V>},
     {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
     {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
     {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},

@@ -14,6 +14,7 @@
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
 #include "machine/state/scorpion1_generated.h"
+#include "machine/state/scorpion2_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
 
@@ -37,6 +38,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/mpu2_generated.inc"
 #include "machine/state/mpu3_generated.inc"
 #include "machine/state/scorpion1_generated.inc"
+#include "machine/state/scorpion2_generated.inc"
 #include "machine/state/sys83_generated.inc"
 #include "machine/state/sys85_generated.inc"
 #include "machine/state/tsystem_generated.inc"

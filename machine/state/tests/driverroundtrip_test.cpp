@@ -1,16 +1,19 @@
-// The generated driver visitors of M1A, MPU1, MPU2, MPU3, SCORPION1, SYS83 and SYS85: each machine runs its
-// own test program to some cycle count, is saved and loaded over a fresh machine of its kind, and both run on
-// in step; each field list is the committed one.
+// The generated driver visitors of M1A, MPU1, MPU2, MPU3, SCORPION1, SCORPION2 (with its video variant),
+// SYS83 and SYS85: each machine runs its own test program to some cycle count, is saved and loaded over a
+// fresh machine of its kind, and both run on in step; each field list is the committed one.
 #include "drivers/mpu3.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tscorpion1.h"
+#include "drivers/tscorpion2.h"
+#include "drivers/tscorpion2v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/base/diagswitch.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
+#include "sound/core/sample.h"
 #include "sound/core/z20ym2413.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -182,6 +186,47 @@ struct Scorpion1RoundTripRig {
     void corrupt() { d->bank = 8; }
 };
 
+// The second-generation board with the DM01, or its video variant with the Adder2 and its own
+// program.
+template <class Driver> struct Scorpion2RoundTripRigOf {
+    static constexpr const char* kProgram = "sc2prog.bin";
+    std::unique_ptr<Sample> engine = std::make_unique<Sample>();
+    std::array<uint8_t, 32> matrix{};
+    std::array<uint8_t, 6> dips{};
+    std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
+    Scorpion2HostWiring w;
+    Scorpion2RoundTripRigOf()
+    {
+        Scorpion2Options o;
+        o.engine = engine.get();
+        o.switchMatrix = matrix.data();
+        o.dips = dips.data();
+        o.print = false;
+        if constexpr (std::is_same_v<Driver, TSCORPION2V>) {
+            std::vector<uint8_t> tiles(0x400);
+            for (size_t i = 0; i < tiles.size(); ++i)
+                tiles[i] = static_cast<uint8_t>(i * 7);
+            o.vidRomImages = {roundTripProgram("adder2prog.bin"), tiles};
+        } else {
+            o.slaveRomImages = {roundTripProgram("dm01prog.bin")};
+        }
+        w = configureScorpion2(*d, o);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step() { w.step(); }
+    // The ROM bank selects an 8 KiB page of the 64 KiB ROM.
+    void corrupt() { d->bank = 9; }
+};
+
+struct Scorpion2RoundTripRig : Scorpion2RoundTripRigOf<TSCORPION2_20> {
+    static constexpr const char* kName = "TSCORPION2_20";
+};
+
+struct Scorpion2VideoRoundTripRig : Scorpion2RoundTripRigOf<TSCORPION2V> {
+    static constexpr const char* kName = "TSCORPION2V";
+};
+
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
 {
     const uint32_t from = r.d->Total_cycles;
@@ -290,6 +335,16 @@ TEST(DriverRoundTrip, Mpu3)
 TEST(DriverRoundTrip, Scorpion1)
 {
     checkDriverRoundTrip<Scorpion1RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Scorpion2)
+{
+    checkDriverRoundTrip<Scorpion2RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Scorpion2Video)
+{
+    checkDriverRoundTrip<Scorpion2VideoRoundTripRig>();
 }
 
 TEST(DriverRoundTrip, Sys83)
