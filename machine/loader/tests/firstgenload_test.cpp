@@ -137,6 +137,11 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
     EXPECT_NEAR(h.nvram[0x10] << 8 | h.nvram[0x11], 1000, 3);
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(h.debugStatusHook().rfind("dm push=3 ", 0), 0u) << h.debugStatusHook();
+    // The meter lines reach the machine: as its output byte, and as pulses through its hooks.
+    EXPECT_EQ(h.outputByte(), 0x05);
+    EXPECT_EQ(d->board.meterBank.hooks, h.globals.statusHooks);
+    EXPECT_EQ(d->board.meterBank.counted[0], 1u);
+    EXPECT_EQ(d->board.meterBank.counted[2], 1u);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
     h.runSlice(1000);
     EXPECT_TRUE(h.lampOn(8));
@@ -206,6 +211,11 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
     EXPECT_EQ(h.alphaDeviceChar(0), 'M');
+    // The meter lines reach the machine: as its output byte, and as pulses through its hooks.
+    EXPECT_EQ(h.outputByte(), 0x85);
+    EXPECT_EQ(d->board.meterBank.hooks, h.globals.statusHooks);
+    EXPECT_EQ(d->board.meterBank.counted[0], 1u);
+    EXPECT_EQ(d->board.meterBank.counted[7], 1u);
     // The program keeps lamps 8, 10, 13 and 15 strobed: the timed lamps show them.
     EXPECT_TRUE(h.lampOn(8));
     EXPECT_TRUE(h.lampOn(15));
