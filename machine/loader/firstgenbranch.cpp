@@ -137,6 +137,18 @@ bool loadMpu4Classic(LoadContext& load)
     config.dip1 = dips[0];
     config.dip2 = dips[1];
     config.dip3 = dips[2];
+    config.serialLink = load.config.serialLink;
+    config.mainsSenseInhibit = load.config.mainsSenseInhibit;
+    // The key bytes are the machine's DIP bytes 3-5 and the column-2 mask its door inversion,
+    // which the second-generation board reads in the same switch columns.
+    config.k3 = dips[3];
+    config.k4 = dips[4];
+    config.k5 = dips[5];
+    config.column2Mask = static_cast<uint8_t>(load.config.doorInvert);
+    // The reel-lamp window is the machine's, so the driver and the host agree on it.
+    config.r0 = host.globals.intEntry(39);
+    config.c0 = host.globals.intEntry(40);
+    config.b = host.globals.intEntry(41);
     // The switch inversion of the AUX inputs is the layout's, as on the second-generation board.
     if (load.layout)
         config.inversion = static_cast<uint8_t>(tamb::tagValue(*load.layout, kTagAuxInvert, 0) & 3);

@@ -184,9 +184,13 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
 TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
 {
     FirstGenSwitch sw("TAMB_MPU4_2005");
-    FirstGenGame game("MPU4", "mpu4classicprog.bin", 2048, {}, true, {{23, 2}});
+    FirstGenGame game("MPU4", "mpu4classicprog.bin", 2048, {}, true, {{23, 2}, {26, 0x0F}, {72, 1}});
     Machine m;
     MachineHost& h = *m.host;
+    // The machine's reel-lamp window.
+    h.globals.intEntry(39) = 2;
+    h.globals.intEntry(40) = 1;
+    h.globals.intEntry(41) = 0;
     testing::internal::CaptureStdout();
     const bool ok = loadGame(h, game.gam());
     testing::internal::GetCapturedStdout();
@@ -199,6 +203,19 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(d->board.matrix, h.matrix());
     EXPECT_EQ(d->board.config.inversion, 2) << "tag 23";
+    // The board's settings come from the machine's configuration.
+    EXPECT_EQ(d->board.config.column2Mask, 0x0F) << "tag 26";
+    EXPECT_TRUE(d->board.config.mainsSenseInhibit) << "tag 72";
+    EXPECT_EQ(d->board.config.serialLink, 0);
+    EXPECT_EQ(d->board.config.k3, 0);
+    EXPECT_EQ(d->board.config.r0, 2);
+    EXPECT_EQ(d->board.config.c0, 1);
+    EXPECT_EQ(d->board.config.b, 0);
+    int reel = -1, row = -1;
+    ASSERT_TRUE(d->reelLampCell(2 * 8 + 1, reel, row));
+    EXPECT_EQ(reel, 0);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(h.reelLamp(0, 0), 2 * 8 + 1) << "the host finds the same lamp";
     ASSERT_NE(h.globals.classicMpu4, nullptr);
     EXPECT_EQ(*h.globals.classicMpu4, d) << "the machine's classic MPU4";
 
