@@ -50,20 +50,20 @@ public:
 
     std::array<uint8_t, kRamSize> ram{};
     ZSTATE_CONSTANT std::array<uint8_t, 0x10000> rom{}; // indexed by the full address; 0x4000-0xFFFF visible
-    bool loaded = false;
-    int32_t type = 16;                      // host kind: 7 SCORPION2, 12 SCORPION1, 16 SCORPION4
-    int32_t switchTag = 255;                // handshake switch; 255: the default of type
+    ZSTATE_WIRED bool loaded = false;
+    ZSTATE_WIRED int32_t type = 16;         // host kind: 7 SCORPION2, 12 SCORPION1, 16 SCORPION4
+    ZSTATE_WIRED int32_t switchTag = 255;   // handshake switch; 255: the default of type
     ZSTATE_WIRED uint8_t* matrix = nullptr; // the machine's switch matrix (32 bytes), owned by the host
     int32_t acc = 0;                        // timer accumulator in board cycles
     uint8_t fifoReq = 0;                    // taken as IRQ
     uint8_t timerReq = 0;                   // a level taken as NMI until 0x3800 is written
     uint8_t dirty = 0;                      // the frame under assembly differs from the last one
     uint8_t f781057 = 0;                    // cleared at reset, used by nothing
-    ZSTATE_RANGE(0, 189) int32_t pos = 0;   // next frame byte (0-188)
+    ZSTATE_RANGE(0, 188) int32_t pos = 0;   // next frame byte (0-188)
     int32_t ctrl = 0;                       // last control latch value
     int32_t busy = 0;                       // 1 after a push, 0 when the program writes control bit 0
-    int32_t col = 0;                        // byte within the row (0-8)
-    int32_t row = 0;                        // row (0-20)
+    ZSTATE_RANGE(0, 8) int32_t col = 0;     // byte within the row (0-8)
+    ZSTATE_RANGE(0, 20) int32_t row = 0;    // row (0-20)
     std::array<uint8_t, kFrameBytes> frame{};
     std::array<uint8_t, kFifoSize> fifo{};
     ZSTATE_RANGE(0, 9) int32_t fifoRd = 0;

@@ -56,7 +56,7 @@ public:
     ZSTATE_RANGE(0, 15) int32_t ringRead = 0;
     ZSTATE_RANGE(0, 15) int32_t ringWrite = 0;
     uint8_t ctorArg = 4;
-    uint32_t codeBytes = 0;
+    ZSTATE_WIRED uint32_t codeBytes = 0; // the program's bytes, placed when the machine is built
     uint32_t framesMade = 0;
     uint32_t overruns = 0;
     uint32_t serialInCount = 0, serialOutCount = 0;

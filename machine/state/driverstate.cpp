@@ -29,12 +29,24 @@ template <class D> void visitGenerated(SnapshotArchive& ar, TSystem& driver)
     snapshotVisit(ar, static_cast<D&>(driver));
 }
 
+// The display board writes its frame at pos, which follows its row and column.
+void dm01AfterLoad(Z20BfmDm01& dm)
+{
+    dm.pos = dm.row * Z20BfmDm01::kRowBytes + dm.col;
+}
+
 // The sound manager's output queue is read from smRead on: never past its end.
 void scorpion1AfterLoad(TSystem& driver)
 {
     auto& d = static_cast<TSCORPION1_20&>(driver);
     if (d.smRead > d.smOut.size())
         d.smRead = d.smOut.size();
+    dm01AfterLoad(d.dm01);
+}
+
+void scorpion2AfterLoad(TSystem& driver)
+{
+    dm01AfterLoad(static_cast<TSCORPION2_20&>(driver).dm01);
 }
 
 // The main processor's direct read pages point into the board's memory for the srsel page it
@@ -49,8 +61,8 @@ void m1aAfterLoad(TSystem& driver)
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
-    {typeid(TSCORPION2_20), "TSCORPION2_20", &visitGenerated<TSCORPION2_20>},
-    {typeid(TSCORPION2V), "TSCORPION2V", &visitGenerated<TSCORPION2V>},
+    {typeid(TSCORPION2_20), "TSCORPION2_20", &visitGenerated<TSCORPION2_20>, &scorpion2AfterLoad},
+    {typeid(TSCORPION2V), "TSCORPION2V", &visitGenerated<TSCORPION2V>, &scorpion2AfterLoad},
     {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
     {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
     {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},

@@ -189,7 +189,8 @@ void snapshotVisit(SnapshotArchive& ar, M1ADOT20& o)
     savestate_detail::ranged<std::int32_t>(ar, "ringRead", o.ringRead, 0, 15);
     savestate_detail::ranged<std::int32_t>(ar, "ringWrite", o.ringWrite, 0, 15);
     ar.field("ctorArg", o.ctorArg);
-    ar.field("codeBytes", o.codeBytes);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("codeBytes", "wired", savestate_detail::wiredValue(o.codeBytes));
     ar.field("framesMade", o.framesMade);
     ar.field("overruns", o.overruns);
     ar.field("serialInCount", o.serialInCount);

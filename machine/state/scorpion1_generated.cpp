@@ -31,9 +31,12 @@ void snapshotVisit(SnapshotArchive& ar, Z20BfmDm01& o)
     ar.popName();
     ar.field("ram", o.ram.data(), 8192u);
     savestate_detail::constant(ar, "rom", o.rom);
-    ar.field("loaded", o.loaded);
-    ar.field("type", o.type);
-    ar.field("switchTag", o.switchTag);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("loaded", "wired", savestate_detail::wiredValue(o.loaded));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("type", "wired", savestate_detail::wiredValue(o.type));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("switchTag", "wired", savestate_detail::wiredValue(o.switchTag));
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("matrix", "wired", savestate_detail::wiredValue(o.matrix));
     ar.field("acc", o.acc);
@@ -41,11 +44,11 @@ void snapshotVisit(SnapshotArchive& ar, Z20BfmDm01& o)
     ar.field("timerReq", o.timerReq);
     ar.field("dirty", o.dirty);
     ar.field("f781057", o.f781057);
-    savestate_detail::ranged<std::int32_t>(ar, "pos", o.pos, 0, 189);
+    savestate_detail::ranged<std::int32_t>(ar, "pos", o.pos, 0, 188);
     ar.field("ctrl", o.ctrl);
     ar.field("busy", o.busy);
-    ar.field("col", o.col);
-    ar.field("row", o.row);
+    savestate_detail::ranged<std::int32_t>(ar, "col", o.col, 0, 8);
+    savestate_detail::ranged<std::int32_t>(ar, "row", o.row, 0, 20);
     ar.field("frame", o.frame.data(), 189u);
     ar.field("fifo", o.fifo.data(), 10u);
     savestate_detail::ranged<std::int32_t>(ar, "fifoRd", o.fifoRd, 0, 9);

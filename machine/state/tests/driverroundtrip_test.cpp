@@ -110,6 +110,16 @@ struct M1ARoundTripRig {
         dot.resize(0x10000, 0);
         M1AOptions o;
         o.dotRomImages = {dot};
+        // A sound ROM with one long ADPCM phrase, which step keeps playing.
+        std::vector<uint8_t> sound(0x10000, 0);
+        sound[5] = 0x02;
+        sound[6] = 0x20; // phrase 1 at 0x220
+        for (size_t at = 0x220; at + 128 < sound.size();) {
+            sound[at++] = 0xFF;
+            for (int i = 0; i < 127; ++i)
+                sound[at++] = static_cast<uint8_t>(0x17 + i);
+        }
+        o.soundRomImages = {sound};
         Z20LayoutReel reel;
         reel.present = true;
         reel.steps = 96;
@@ -121,7 +131,12 @@ struct M1ARoundTripRig {
         d->loadRomImages({roundTripProgram(kProgram)});
         d->hard_reset();
     }
-    void step() { w.step(); }
+    void step()
+    {
+        if (!d->board.oki.voices[0].active)
+            d->board.oki.play(1, 0, 0, d->board.cycles64);
+        w.step();
+    }
     // The display ring has 16 frames.
     void corrupt() { d->dot.ringRead = 16; }
 };
