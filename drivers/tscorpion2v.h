@@ -74,7 +74,8 @@ private:
     // only when it is read, so running the board costs no drawing.
     std::array<uint8_t, kPageSize> shownPage{};
     std::array<uint32_t, 16> shownPen{};
-    bool pictureStale = true;
+    // Whether frame lags the page and pens; a load draws the picture again, so it is not saved.
+    ZSTATE_NOT_SAVED bool pictureStale = true;
 };
 
 class TSCORPION2V final : public TSCORPION2_20 {

@@ -49,6 +49,15 @@ void scorpion2AfterLoad(TSystem& driver)
     dm01AfterLoad(static_cast<TSCORPION2_20&>(driver).dm01);
 }
 
+// The Adder2's picture is drawn from the saved page and pens, not saved itself.
+void scorpion2VideoAfterLoad(TSystem& driver)
+{
+    scorpion2AfterLoad(driver);
+    ADDER2_CPU& adder = static_cast<TSCORPION2V&>(driver).adder;
+    if (adder.loaded)
+        adder.render();
+}
+
 // The main processor's direct read pages point into the board's memory for the srsel page it
 // was mapped for: the next step maps them again for the loaded page.
 void m1aAfterLoad(TSystem& driver)
@@ -62,7 +71,7 @@ void m1aAfterLoad(TSystem& driver)
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
     {typeid(TSCORPION2_20), "TSCORPION2_20", &visitGenerated<TSCORPION2_20>, &scorpion2AfterLoad},
-    {typeid(TSCORPION2V), "TSCORPION2V", &visitGenerated<TSCORPION2V>, &scorpion2AfterLoad},
+    {typeid(TSCORPION2V), "TSCORPION2V", &visitGenerated<TSCORPION2V>, &scorpion2VideoAfterLoad},
     {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
     {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
     {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},

@@ -163,7 +163,6 @@ void snapshotVisit(SnapshotArchive& ar, ADDER2_CPU& o)
         ar.wired("dbgGate", "wired", savestate_detail::wiredValue(o.dbgGate));
     ar.field("shownPage", o.shownPage.data(), 4480u);
     ar.field("shownPen", o.shownPen.data(), 16u);
-    ar.field("pictureStale", o.pictureStale);
 }
 
 void snapshotVisit(SnapshotArchive& ar, TSCORPION2V& o)

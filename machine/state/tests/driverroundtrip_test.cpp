@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -375,6 +376,35 @@ TEST(DriverRoundTrip, Sys85)
 } // namespace
 
 namespace {
+
+// The Adder2's picture is not saved: a load draws it again from the loaded page and pens.
+TEST(DriverRoundTrip, Scorpion2VideoPictureFollowsTheLoad)
+{
+    if (roundTripProgram("adder2prog.bin").empty()) {
+        if (vorn::environmentFlag("CI"))
+            FAIL() << "the drivers' test programs were not assembled";
+        GTEST_SKIP() << "the drivers' test programs were not assembled";
+    }
+    constexpr size_t kPixels = size_t{ADDER2_CPU::kWidth} * ADDER2_CPU::kHeight;
+    Scorpion2VideoRoundTripRig a;
+    ASSERT_TRUE(a.d->adder.loaded);
+    runRoundTripRig(a, 400000);
+    a.d->adder.pen[1] = 0x00FF8040; // a picture that differs from a fresh machine's
+    a.d->adder.frameTick();
+    const std::vector<uint32_t> want(a.d->adder.picture(), a.d->adder.picture() + kPixels);
+    std::vector<SchemaEntry> schema;
+    const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+
+    Scorpion2VideoRoundTripRig b;
+    runRoundTripRig(b, 3000);
+    b.d->adder.picture(); // drawn, and so no longer stale
+    SnapshotArchive load(SnapshotArchive::Load);
+    load.attachInput(saved.data(), saved.size(), &schema);
+    ASSERT_TRUE(visitDriver(load, *b.d));
+    ASSERT_FALSE(load.failed) << load.error;
+    const uint32_t* got = b.d->adder.picture();
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got));
+}
 
 // The main processor's direct read pages are not saved: a load over a machine mapped for the
 // other ROM page maps them again for the loaded page before the next instruction reads them.
