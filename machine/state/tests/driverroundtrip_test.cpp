@@ -191,13 +191,30 @@ struct Scorpion1RoundTripRig {
         o.print = false;
         o.layoutTag = [](int tag, int fallback) { return tag == 83 ? 1 : fallback; };
         o.reels.assign(6, Z20LayoutReel{true, 0, 96, 12});
-        // With the DM01 fitted, so that its processor, FIFO and frame ring are saved too.
+        // With the DM01 fitted, so that its processor, FIFO and frame ring are saved too, and a
+        // uPD7759 bank whose one phrase step keeps playing.
         o.slaveRomImages = {roundTripProgram("dm01prog.bin")};
+        std::vector<uint8_t> upd = {0, 0x5A, 0xA5, 0x69, 0x55, 0, 4, 0, 0xFF, 0x5F};
+        for (int i = 0; i < 2000; ++i)
+            upd.push_back(static_cast<uint8_t>(0x53 + (i & 7)));
+        upd.push_back(0x00);
+        o.soundRomImages = {upd};
         w = configureScorpion1(*d, o);
         d->loadRomImages({roundTripProgram(kProgram)});
         d->hard_reset();
     }
-    void step() { w.step(); }
+    void step()
+    {
+        if (!d->upd.busy())
+            d->soundWrite(1, 0x80);
+        const uint32_t before = d->Total_cycles;
+        w.step();
+        // The host's sound pull, which drains the chip's steps, at fixed machine times.
+        if (before / 4096 != d->Total_cycles / 4096) {
+            std::array<int16_t, 256> pcm{};
+            w.renderSound(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
     // The ROM bank selects an 8 KiB page of the 64 KiB ROM.
     void corrupt() { d->bank = 8; }
 };
@@ -350,6 +367,12 @@ TEST(DriverRoundTrip, Mpu3)
 
 TEST(DriverRoundTrip, Scorpion1)
 {
+    {
+        Scorpion1RoundTripRig r;
+        ASSERT_TRUE(r.d->useUpd);
+        runRoundTripRig(r, 1000);
+        EXPECT_TRUE(r.d->upd.busy()) << "the round trips run with the uPD7759 playing";
+    }
     checkDriverRoundTrip<Scorpion1RoundTripRig>();
 }
 
