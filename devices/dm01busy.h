@@ -2,6 +2,7 @@
 // The busy line of the BFM dot-matrix display board: the board's control register raises or
 // drops it, and the main board reads it as one switch of the machine's switch matrix. Held by
 // value by the display board; the machine host points it at the machine's matrix.
+#include "machine/base/statemarks.h"
 #include <cstdint>
 
 struct Z20BfmDm01BusyLine {
@@ -11,8 +12,8 @@ struct Z20BfmDm01BusyLine {
 
     uint8_t busySwitch = kNoSwitch; // configured by the driver; 255: by board kind
     int32_t boardKind = 0;
-    uint8_t control = 0;       // last value written to the control register
-    uint8_t* matrix = nullptr; // the machine's switch matrix (32 bytes), owned by the host
+    uint8_t control = 0;                    // last value written to the control register
+    ZSTATE_WIRED uint8_t* matrix = nullptr; // the machine's switch matrix (32 bytes), owned by the host
 
     // The switch the line drives, or -1 when this board has none.
     int switchNumber() const;

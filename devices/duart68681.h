@@ -3,6 +3,7 @@
 // input and output ports and an interrupt status/mask pair. Held by value by its driver, which
 // ticks it with processor cycles, derives the interrupt from isr & imr and fills the receive
 // queues.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -65,7 +66,7 @@ struct Z20Duart68681 {
     static constexpr uint32_t kCounterRunning = 1u << 6;
 
     State s{};
-    std::array<std::function<void(uint8_t)>, 2> transmit; // per channel; may be empty
+    ZSTATE_NOT_SAVED std::array<std::function<void(uint8_t)>, 2> transmit; // per channel; may be empty
 
     Z20Duart68681();
 

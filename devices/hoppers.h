@@ -2,6 +2,7 @@
 // Coin hoppers: the motor pays coins past one or two exit optos. Three models share a random
 // stretch of the time between coins so that payouts sound and count like a real hopper. Held by
 // value by their driver, which ticks them at a fixed rate.
+#include "machine/base/statemarks.h"
 #include <cstdint>
 #include <functional>
 
@@ -76,10 +77,10 @@ struct Z20Hopper {
     uint8_t lastSense = 0;
     uint8_t forced = 0;
     uint32_t coinsOut = 0;
-    uint32_t* seed = nullptr;
+    ZSTATE_WIRED uint32_t* seed = nullptr;
 
-    std::function<bool()> enabled;
-    std::function<void(int kind)> event;
+    ZSTATE_NOT_SAVED std::function<bool()> enabled;
+    ZSTATE_NOT_SAVED std::function<void(int kind)> event;
 
     void setMotor(bool on, bool forced);
     void tick();

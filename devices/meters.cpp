@@ -60,6 +60,15 @@ bool Z20Meters::tick()
     return any;
 }
 
+void clearMeterPulses(Z20Meters& bank)
+{
+    const auto counted = bank.counted;
+    StatusHooks* hooks = bank.hooks;
+    bank = Z20Meters{};
+    bank.counted = counted;
+    bank.hooks = hooks;
+}
+
 bool Z20Triacs::set(uint16_t newValue)
 {
     changed = newValue ^ value;

@@ -33,6 +33,9 @@ struct Z20Meters {
     bool writeWithSounds(uint16_t lines, Z20CabinetEffects& fx);
 };
 
+// Drops the lines and pulses in progress (a board reset); the counts and the hooks stay.
+void clearMeterPulses(Z20Meters& bank);
+
 struct Z20Triacs {
     ZSTATE_WIRED StatusHooks* hooks = nullptr; // the machine's; null means the process's own
     uint16_t value = 0;

@@ -11,6 +11,7 @@
 #include "cpu/mc6809.h"
 #include "devices/dm01busy.h"
 #include "machine/base/debuggate.h"
+#include "machine/base/statemarks.h"
 
 class Z20BfmDm01 final : public Z20M6809 {
 public:
@@ -48,37 +49,38 @@ public:
     int handshakeSwitch() const;
 
     std::array<uint8_t, kRamSize> ram{};
-    std::array<uint8_t, 0x10000> rom{}; // indexed by the full address; 0x4000-0xFFFF visible
-    bool loaded = false;
-    int32_t type = 16;         // host kind: 7 SCORPION2, 12 SCORPION1, 16 SCORPION4
-    int32_t switchTag = 255;   // handshake switch; 255: the default of type
-    uint8_t* matrix = nullptr; // the machine's switch matrix (32 bytes), owned by the host
-    int32_t acc = 0;           // timer accumulator in board cycles
-    uint8_t fifoReq = 0;       // taken as IRQ
-    uint8_t timerReq = 0;      // a level taken as NMI until 0x3800 is written
-    uint8_t dirty = 0;         // the frame under assembly differs from the last one
-    uint8_t f781057 = 0;       // cleared at reset, used by nothing
-    int32_t pos = 0;           // next frame byte (0-188)
-    int32_t ctrl = 0;          // last control latch value
-    int32_t busy = 0;          // 1 after a push, 0 when the program writes control bit 0
-    int32_t col = 0;           // byte within the row (0-8)
-    int32_t row = 0;           // row (0-20)
+    ZSTATE_CONSTANT std::array<uint8_t, 0x10000> rom{}; // indexed by the full address; 0x4000-0xFFFF visible
+    ZSTATE_WIRED bool loaded = false;
+    ZSTATE_WIRED int32_t type = 16;         // host kind: 7 SCORPION2, 12 SCORPION1, 16 SCORPION4
+    ZSTATE_WIRED int32_t switchTag = 255;   // handshake switch; 255: the default of type
+    ZSTATE_WIRED uint8_t* matrix = nullptr; // the machine's switch matrix (32 bytes), owned by the host
+    int32_t acc = 0;                        // timer accumulator in board cycles
+    uint8_t fifoReq = 0;                    // taken as IRQ
+    uint8_t timerReq = 0;                   // a level taken as NMI until 0x3800 is written
+    uint8_t dirty = 0;                      // the frame under assembly differs from the last one
+    uint8_t f781057 = 0;                    // cleared at reset, used by nothing
+    ZSTATE_RANGE(0, 188) int32_t pos = 0;   // next frame byte (0-188)
+    int32_t ctrl = 0;                       // last control latch value
+    int32_t busy = 0;                       // 1 after a push, 0 when the program writes control bit 0
+    ZSTATE_RANGE(0, 8) int32_t col = 0;     // byte within the row (0-8)
+    ZSTATE_RANGE(0, 20) int32_t row = 0;    // row (0-20)
     std::array<uint8_t, kFrameBytes> frame{};
     std::array<uint8_t, kFifoSize> fifo{};
-    int32_t fifoRd = 0;
-    int32_t fifoWr = 0;
+    ZSTATE_RANGE(0, 9) int32_t fifoRd = 0;
+    ZSTATE_RANGE(0, 9) int32_t fifoWr = 0;
     std::array<std::array<uint8_t, 256>, kRingSize> rec{}; // frames in their first 189 bytes
-    int32_t recRd = 0;
-    int32_t recWr = 0;
+    ZSTATE_RANGE(0, 15) int32_t recRd = 0;
+    ZSTATE_RANGE(0, 15) int32_t recWr = 0;
     int32_t state = 0; // 0 running, kResetRequested
     uint32_t badAccess = 0;
     uint32_t fifoMismatch = 0; // pops that left further bytes queued
     uint32_t pushes = 0;
-    Z20DebugGate* dbgGate = nullptr; // debugger gate of this processor; null runs freely
-    uint32_t fifoDrops = 0;          // bytes pushed into a full FIFO
-    uint32_t frameOverruns = 0;      // frames that pushed the oldest unread frame out of the ring
+    ZSTATE_WIRED Z20DebugGate* dbgGate = nullptr; // debugger gate of this processor; null runs freely
+    uint32_t fifoDrops = 0;                       // bytes pushed into a full FIFO
+    uint32_t frameOverruns = 0; // frames that pushed the oldest unread frame out of the ring
 
 private:
+    ZSTATE_VISITOR(Z20BfmDm01);
     void writeControl(uint8_t value);
     void writeDisplay(uint8_t value);
     uint8_t popFifo();

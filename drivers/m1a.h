@@ -3,6 +3,7 @@
 // two pages, two 8279s (lamp matrix and switches), a 68681 DUART (datapak and dot-matrix board),
 // an AY-3-8913 whose ports drive meters, hopper and inhibits, a 6821 PIA (alphanumeric display,
 // two LED digits, triacs) and a YM2413. Held by value by its driver.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -81,7 +82,7 @@ public:
     Z20Ay8913 ay;
     Z20Duart68681 duart;
     Z20Hopper hopper;
-    struct {
+    struct Rng {
         uint32_t seed = 0;
     } rng;
     Z20Ym2413 ym;
@@ -89,11 +90,11 @@ public:
     Z20Datapak datapak;
     Z20I8279 io1, io2;
     meters meter;
-    struct {
+    struct TriacLatch {
         uint16_t value = 0;
         uint16_t changed = 0;
     } triac;
-    Z20CabinetEffects* fx = nullptr;
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
     Z20CoreStream ayStream, ymStream;
     uint64_t ayPos = 0, ymPos = 0;
     int32_t ymAcc = 0;
@@ -128,19 +129,19 @@ public:
     uint32_t nmiTaken = 0, firqTaken = 0, irqTaken = 0;
     uint32_t carrySum = 0;
     // RAM then ROM in one block indexed by the CPU address (page 1 at 0x10000 + address).
-    std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
+    ZSTATE_RAM("0,8192") std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
     // The processor's direct read pages over memory: RAM and ROM (through the srsel page), never
     // the I/O block. Rebuilt when srsel or the memory block changes; withdrawn while reads are
-    // watched.
-    std::array<const uint8_t*, 256> readPageTable{};
-    const uint8_t* mappedMemory = nullptr;
-    int32_t mappedSrsel = -1;
-    TSystem* parent = nullptr;
+    // watched. A load sets mappedSrsel to -1, so that the next step maps them again.
+    ZSTATE_NOT_SAVED std::array<const uint8_t*, 256> readPageTable{};
+    ZSTATE_NOT_SAVED const uint8_t* mappedMemory = nullptr;
+    ZSTATE_NOT_SAVED int32_t mappedSrsel = -1;
+    ZSTATE_WIRED TSystem* parent = nullptr;
 
     // What the machine's settings supply: the switch matrix (at least 8 bytes), the key bytes
     // and the hopper-fitting word (0x50: no hopper).
     std::array<uint8_t, 32> ownMatrix{};
-    uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
     uint8_t stakeKey = 0, jackpotKey = 0, pctKey = 0;
     int32_t hopperFit = 0x50;
     // NEC mode: the game's sound ROM is a uPD7759 image (set when the machine is built).
@@ -176,13 +177,13 @@ public:
     int mixSound(int16_t* out, int count);
 
     UPD7759 upd;
-    std::vector<uint8_t> updRom;
+    ZSTATE_CONSTANT std::vector<uint8_t> updRom;
     SampleUnit snd;
     Z20Msm6376 oki;
     Z20CoreStream okiStream;
     uint64_t okiPos = 0;
-    std::vector<int32_t> mixScratch;        // the sound pull's accumulators, grown once (not saved)
-    std::function<void(int digit)> ledHook; // an LED digit changed
+    ZSTATE_NOT_SAVED std::vector<int32_t> mixScratch;        // the sound pull's accumulators, grown once
+    ZSTATE_NOT_SAVED std::function<void(int digit)> ledHook; // an LED digit changed
 
 private:
     void mapReadPages();

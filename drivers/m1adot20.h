@@ -3,6 +3,7 @@
 // external RAM, talking to the main board over one serial line and writing display bytes on
 // port 1 strobed by port 3. Held by value by the M1A driver, which steps it beside the main
 // board.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -41,7 +42,7 @@ public:
     // The oldest committed frame not yet taken, into buffer (at least 245 bytes).
     bool frameHook(uint8_t* buffer);
 
-    std::vector<uint8_t> code = std::vector<uint8_t>(0x10000, 0);
+    ZSTATE_CONSTANT std::vector<uint8_t> code = std::vector<uint8_t>(0x10000, 0);
     std::array<uint8_t, 0x2000> xram{};
     std::array<uint8_t, kFrameBytes> frame{};
     uint8_t count = 0;
@@ -49,16 +50,17 @@ public:
     uint8_t changed = 0;
     uint8_t p1 = 0;
     uint8_t p3 = 0;
-    int32_t pos = 0;
+    ZSTATE_RANGE(0, 245) int32_t pos = 0;
     int32_t f793920 = 0, f793924 = 0;
     std::array<std::array<uint8_t, kFrameBytes>, kRingFrames> ring{};
-    int32_t ringRead = 0, ringWrite = 0;
+    ZSTATE_RANGE(0, 15) int32_t ringRead = 0;
+    ZSTATE_RANGE(0, 15) int32_t ringWrite = 0;
     uint8_t ctorArg = 4;
-    uint32_t codeBytes = 0;
+    ZSTATE_WIRED uint32_t codeBytes = 0; // the program's bytes, placed when the machine is built
     uint32_t framesMade = 0;
     uint32_t overruns = 0;
     uint32_t serialInCount = 0, serialOutCount = 0;
-    std::function<void(uint8_t)> serialOut; // to DUART channel B's receiver
+    ZSTATE_NOT_SAVED std::function<void(uint8_t)> serialOut; // to DUART channel B's receiver
 
 private:
     void writeStrobes(uint8_t value);

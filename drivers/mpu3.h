@@ -79,23 +79,25 @@ public:
     Z20Mpu3Signals signals;
     meters meter;
     latchWithChangeMask triac;
-    Z20CabinetEffects* fx = nullptr;
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
     Z20CoreStream snd;
     uint16_t tone = 0;
     int32_t meterSteps = 0;
     int32_t reelTimer = 0;
     uint8_t ic5B56 = 0;
     uint32_t now = 0;
-    std::array<uint8_t, 256> tabLed{};
-    std::array<uint8_t, 256> tabLedAlt{};
-    std::array<uint8_t, 64> tabDip{};
+    // Built by initTables.
+    ZSTATE_NOT_SAVED std::array<uint8_t, 256> tabLed{};
+    ZSTATE_NOT_SAVED std::array<uint8_t, 256> tabLedAlt{};
+    ZSTATE_NOT_SAVED std::array<uint8_t, 64> tabDip{};
     uint32_t unmappedWrites = 0;
-    std::array<uint8_t, 0x10000> memory{};
-    TMPU3* parent = nullptr;
+    // 2 KiB of RAM at 0, the program ROM from 0x8000.
+    ZSTATE_RAM("0,2048") std::array<uint8_t, 0x10000> memory{};
+    ZSTATE_WIRED TMPU3* parent = nullptr;
 
     // Cabinet inputs and machine settings the board reads.
     std::array<uint8_t, 32> ownMatrix{};
-    uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
     uint8_t dip1 = 0, dip2 = 0;
     int32_t aux = 0;        // what IC4 port A drives: 0 LEDs, 1 meters, 2 LEDs with the other wiring
     int32_t meterSense = 0; // bits 8-14: the switch that senses a driven meter

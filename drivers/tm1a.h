@@ -50,11 +50,11 @@ public:
     void setSampleEngine(Sample* engine) { sampleEngine = engine; }
     ZSTATE_WIRED Sample* sampleEngine = nullptr;
     M1ADOT20 dot;
-    Z20DebugGate* dbgGate = nullptr;
+    ZSTATE_WIRED Z20DebugGate* dbgGate = nullptr;
     int32_t dsSliceM = 0, dsSliceD = 0, dsWM = 0, dsWD = 0;
     int32_t dsBudgetM = 0, dsBudgetD = 0;
     int64_t dsTimeM = 0, dsTimeD = 0;
-    std::vector<std::string> dotRoms;
+    ZSTATE_NOT_SAVED std::vector<std::string> dotRoms; // the loader's file names
 
 private:
     void serialTxA(uint8_t byte);

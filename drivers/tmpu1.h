@@ -33,7 +33,7 @@ public:
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 
-    TMPU1* sys = nullptr;
+    ZSTATE_WIRED TMPU1* sys = nullptr;
 };
 
 // A motor-driven reel: a position counter that a timer moves while the motor runs, and that
@@ -117,7 +117,7 @@ public:
     void writeLatch(uint8_t v);
 
     std::array<uint8_t, 32> ownMatrix{};
-    uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
 
     MPU1_CPU board;
     // The machine's sampled-sound engine, bound by the loader (null: none).
@@ -128,10 +128,11 @@ public:
     Z20Meters meterBank;
     Z20Triacs triacBank;
     latchWithChangeMask triac; // the classic triac record the host reads
-    std::array<uint8_t, kImageSize> memory{};
-    int32_t romSize = 0;
-    uint8_t variant = 0;
-    std::string setName;
+    ZSTATE_RAM("0,128") std::array<uint8_t, kImageSize> memory{};
+    ZSTATE_WIRED int32_t romSize = 0;
+    ZSTATE_WIRED uint8_t variant = 0;
+    // The set the ROM was matched with: fixed by the machine's files.
+    ZSTATE_NOT_SAVED std::string setName;
     uint8_t pia2aSelect = 0, reelSelect = 0, pia2aBit7 = 0x80;
     int32_t bit7Left = 0;
     int32_t nmiLeft = kFirstNmi;
@@ -143,12 +144,13 @@ public:
     int32_t meterTickLeft = 0;
     uint64_t cycles64 = 0;
     Z20SpeakerStream speaker;
-    Z20CabinetEffects* fx = nullptr;
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
     uint32_t irqWord = 0;
     uint32_t nmis = 0, irqs = 0, speakerEdges = 0, coins = 0, unmappedReads = 0, unmappedWrites = 0;
     std::array<uint32_t, 2> payouts{};
-    std::vector<std::string> messages;
-    bool printLines = true;
+    // The loader's lines and where they go: not machine state.
+    ZSTATE_NOT_SAVED std::vector<std::string> messages;
+    ZSTATE_NOT_SAVED bool printLines = true;
 
 private:
     void say(const std::string& line);

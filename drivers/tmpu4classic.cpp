@@ -99,6 +99,8 @@ void MPU4::resetBoard()
         p->reset();
     ic6.setCb1(1);
     meterRecord.reset();
+    meterLines.reset();
+    clearMeterPulses(meterBank);
     alphaRecord.clear();
     strobe = {};
     hopperCtl = {};
@@ -128,6 +130,15 @@ void MPU4::refresh()
     hopper1.tick();
     hopper2.tick();
     meterRecord.tick();
+    if (meterBank.tick())
+        meterLines.state = static_cast<uint8_t>(meterBank.last);
+}
+
+void MPU4::driveMeters(int32_t lines)
+{
+    meterLevel.setOutputLevel(lines);
+    meterBank.write(static_cast<uint16_t>(lines & 0xFF));
+    meterLines.state = static_cast<uint8_t>(meterBank.last);
 }
 
 int32_t MPU4::stepOne()
@@ -456,7 +467,7 @@ void MPU4::writeIc7(int reg, uint8_t value)
             hopper1.setMotor((ic7.orb & 0x10) != 0);
         const uint8_t v = static_cast<uint8_t>((ic7.orb & 0x7F) | (ic7.cb2 << 7));
         switch (config.reelType) {
-        case 0: meterLevel.setOutputLevel(v); break;
+        case 0: driveMeters(v); break;
         case 1:
             if (v)
                 reelRecord.writeReel4(v);
@@ -468,7 +479,7 @@ void MPU4::writeIc7(int reg, uint8_t value)
         case 3:
             if (v) {
                 reelRecord.stepReel(v >> 4, 4);
-                meterLevel.setOutputLevel(ic7.orb & 0x0F);
+                driveMeters(ic7.orb & 0x0F);
             }
             break;
         case 4:

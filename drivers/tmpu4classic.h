@@ -14,6 +14,7 @@
 #include "devices/firstgen.h"
 #include "devices/firstgen_mpu4.h"
 #include "devices/lamps.h"
+#include "devices/meters.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/ay8910.h"
 #include "sound/core/msm6376ctl.h"
@@ -108,6 +109,9 @@ public:
     reels reelRecord;
     meters meterRecord;
     OutputLevel meterLevel;
+    // The meter lines as pulses the machine counts, and as the output byte it shows (state).
+    Z20Meters meterBank;
+    meters meterLines;
     latchWithChangeMask triac;
     Mpu4Strobe strobe;
     uint8_t strobeBits = 0;
@@ -137,6 +141,7 @@ private:
     int32_t runOne();
     int32_t stepOne();
     void refresh();
+    void driveMeters(int32_t lines);
     bool irqAsserted() const;
     uint8_t readMapped(uint16_t address);
     void writeMapped(uint16_t address, uint8_t value);

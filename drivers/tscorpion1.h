@@ -6,6 +6,7 @@
 // cycle, the datapak on a 6850, a serially fed VFD (or the DM01 dot-matrix board) and a second
 // VFD mirrored onto LED digits, and sampled sound from a uPD7759 or the board's own sound
 // manager. configureScorpion1 builds it the way the loader does.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -38,7 +39,7 @@ public:
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 
-    TSCORPION1_20* sys = nullptr;
+    ZSTATE_WIRED TSCORPION1_20* sys = nullptr;
 };
 
 class TSCORPION1_20 final : public TSystem {
@@ -97,7 +98,7 @@ public:
     // The machine's switch matrix (32 bytes) and key values; the board's own until the
     // configuration points it at the host's.
     std::array<uint8_t, 32> ownMatrix{};
-    uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
     uint8_t stakeKey = 0, jackpotKey = 0, percentKey = 0;
 
     SCORPION1_20 board;
@@ -115,8 +116,8 @@ public:
     Z20Acia6850 acia;
     Z20Datapak datapak;
     UPD7759 upd;
-    std::vector<uint8_t> updRom;
-    std::unique_ptr<Z20SoundManager> sm;
+    ZSTATE_CONSTANT std::vector<uint8_t> updRom;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20SoundManager> sm;
     bool useUpd = false;
     Z20CoreStream ayStream;
     std::vector<float> smOut;
@@ -131,8 +132,8 @@ public:
     std::array<int32_t, 10> senseSw{};
     int32_t outRate = 64000;
     std::array<uint8_t, kRamSize> ram{};
-    std::array<uint8_t, 0x10000> rom{};
-    uint8_t bank = 3;
+    ZSTATE_CONSTANT std::array<uint8_t, 0x10000> rom{};
+    ZSTATE_RANGE(0, 7) uint8_t bank = 3;
     uint8_t vfdLatch = 0;
     uint8_t sndBusy = 0;
     int32_t sample = 0;
@@ -162,6 +163,7 @@ public:
     uint32_t muxDiff = 0;
 
 private:
+    ZSTATE_VISITOR(TSCORPION1_20);
     uint8_t unmappedRead(uint16_t address);
     void unmappedWrite(uint16_t address, uint8_t value);
     uint8_t switchRow() const;
@@ -178,7 +180,7 @@ private:
     void stopUpd();
 
     std::array<uint32_t, 16> ledPrev{};
-    std::vector<int32_t> mixScratch; // the render's accumulators, grown once (not saved)
+    ZSTATE_NOT_SAVED std::vector<int32_t> mixScratch; // the render's accumulators, grown once
 };
 
 struct Scorpion1Options {

@@ -5,6 +5,7 @@
 // the DM01 dot-matrix board, a uPD7759, a YM2413 and a digital volume. The YMZ280B it drives is
 // the machine's sampled-sound engine's. The driver owns the board state by value and is owned by
 // the machine host; configureScorpion2 builds it the way the loader does.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -38,7 +39,7 @@ public:
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
 
-    TSCORPION2_20* wired = nullptr;
+    ZSTATE_WIRED TSCORPION2_20* wired = nullptr;
 };
 
 class TSCORPION2_20 : public TSystem {
@@ -89,11 +90,11 @@ public:
 
     // The YMZ280B of the machine's sampled-sound engine (the process's when none is given).
     Z20Ymz280b& ymz() const;
-    Sample* engine = nullptr;
+    ZSTATE_WIRED Sample* engine = nullptr;
     // The machine's switch matrix (32 bytes) and DIP banks 1 and 2; the board's own until the
     // configuration points it at the host's.
     std::array<uint8_t, 32> ownMatrix{};
-    uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
     uint8_t dip1 = 0, dip2 = 0;
     uint8_t pctKey = 0; // the game's percentage setting plus 1
 
@@ -113,7 +114,7 @@ public:
     Z20Acia6850 acia1, acia2;
     Z20Datapak datapak;
     UPD7759 upd;
-    std::vector<uint8_t> updRom;
+    ZSTATE_CONSTANT std::vector<uint8_t> updRom;
     Z20CoreStream ymStream;
     uint64_t pos = 0;
     meters meter;
@@ -121,9 +122,9 @@ public:
     std::array<uint8_t, 16> seg7{};
     int32_t protocol = 0;
     std::array<uint8_t, kRamSize> ram{};
-    std::array<uint8_t, 0x10000> rom{};
+    ZSTATE_CONSTANT std::array<uint8_t, 0x10000> rom{};
     std::array<uint8_t, 32> ram32{};
-    uint8_t bank = 0;
+    ZSTATE_RANGE(0, 7) uint8_t bank = 0; // the 8 KiB ROM page at 0x6000
     uint8_t vol = 31;
     uint8_t blank = 1;
     int32_t blankTimer = 0;
@@ -147,8 +148,8 @@ public:
     std::array<uint32_t, 16> ledPrev{};
     uint64_t cycles64 = 0;
     uint32_t unmappedReads = 0, unmappedWrites = 0, sndWrites = 0, ymzAccess = 0, irqTaken = 0, firqTaken = 0;
-    double updGain = 0.5;            // the uPD7759 gain last set
-    std::vector<int32_t> mixScratch; // the sound pull's buffer, grown once (not saved)
+    double updGain = 0.5;                             // the uPD7759 gain last set
+    ZSTATE_NOT_SAVED std::vector<int32_t> mixScratch; // the sound pull's buffer, grown once
 
 protected:
     uint8_t switchInput(int n) const;
@@ -158,6 +159,7 @@ protected:
     void ymzWrite(uint16_t address, uint8_t value);
 
 private:
+    ZSTATE_VISITOR(TSCORPION2_20);
     void writeControl(uint8_t value);
     void writeInhibits(uint8_t value);
     void writeMeters(uint8_t value);

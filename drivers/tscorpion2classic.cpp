@@ -62,6 +62,7 @@ int32_t SCORPION2::runOne(bool stepping)
         lampRecord.decay(lamps::kLamps);
         ledRecord.decay();
         meterRecord.tick();
+        meterBank.tick();
         display.flashTick();
     }
     TSystem::TraceEntry& entry = parent->nextTraceEntry();
@@ -261,6 +262,7 @@ void SCORPION2::writeMapped(uint16_t a, uint8_t v)
     case 0x2331: note("triacen %04x Data %02x", a, v); return;
     case 0x2333:
         meterRecord.setOutputLevel(v);
+        meterBank.write(v);
         if (v)
             firqPending = 1;
         return;
@@ -322,6 +324,7 @@ void TSCORPION2::hard_reset()
     board.stepCount = 0;
     board.reset();
     board.meterRecord.reset();
+    clearMeterPulses(board.meterBank);
     board.display.reset();
     board.text.clear();
     board.ym.reset();

@@ -14,6 +14,7 @@
 #include "devices/alpha.h"
 #include "devices/bfmalpha.h"
 #include "devices/firstgen.h"
+#include "devices/meters.h"
 #include "devices/reels.h"
 #include "drivers/bfmdm01.h"
 #include "machine/base/tsystem.h"
@@ -57,6 +58,7 @@ public:
     led ledRecord;
     jpmreels reelRecord;
     meters meterRecord;
+    Z20Meters meterBank; // the meter lines as pulses the machine counts
     lamps lampRecord;
     latchWithChangeMask triac;
     Ym2413 ym;

@@ -46,9 +46,9 @@ public:
     // The frame tick's copy of the displayed page and the pens, which the next picture shows.
     void frameTick();
 
-    TSCORPION2V* card = nullptr;
-    std::vector<uint8_t> rom;
-    std::vector<uint8_t> tiles;
+    ZSTATE_WIRED TSCORPION2V* card = nullptr;
+    ZSTATE_CONSTANT std::vector<uint8_t> rom;
+    ZSTATE_CONSTANT std::vector<uint8_t> tiles;
     std::array<uint8_t, 2 * kPageSize> screenRam{};
     std::array<uint8_t, 0xA000 - 0x9180> ram{};
     std::array<uint32_t, 16> pen{};
@@ -63,17 +63,19 @@ public:
     uint8_t data = 0;
     int32_t frameLeft = kFrameCycles;
     int64_t cycleDebt = 0;
-    std::vector<uint32_t> frame;
+    ZSTATE_NOT_SAVED std::vector<uint32_t> frame; // drawn from the saved page and pens
     uint32_t frames = 0, bytesIn = 0, bytesOut = 0;
-    bool loaded = false;
-    Z20DebugGate* dbgGate = nullptr;
+    ZSTATE_WIRED bool loaded = false;
+    ZSTATE_WIRED Z20DebugGate* dbgGate = nullptr;
 
 private:
+    ZSTATE_VISITOR(ADDER2_CPU);
     // The displayed page and the pens as of the last frame tick; the picture is drawn from them
     // only when it is read, so running the board costs no drawing.
     std::array<uint8_t, kPageSize> shownPage{};
     std::array<uint32_t, 16> shownPen{};
-    bool pictureStale = true;
+    // Whether frame lags the page and pens; a load draws the picture again, so it is not saved.
+    ZSTATE_NOT_SAVED bool pictureStale = true;
 };
 
 class TSCORPION2V final : public TSCORPION2_20 {
@@ -95,7 +97,7 @@ public:
     ADDER2_CPU adder;
     std::array<uint8_t, 8> forced{};
     bool hasHopper = false;
-    std::string variant;
+    ZSTATE_NOT_SAVED std::string variant; // the game file's, applied when the machine is built
     uint8_t reel12Latch = 0;
     bool hopperRunning = false;
     bool hopperCoinSense = false;

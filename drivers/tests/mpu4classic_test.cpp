@@ -15,6 +15,7 @@
 #include "drivers/firstgenrun.h"
 #include "drivers/tests/testprogram.h"
 #include "drivers/tmpu4classic.h"
+#include "machine/base/statushooks.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ TEST(Mpu4Classic, ProgramBootsAndRoundTripsItsDevices)
     Mpu4ClassicRig rig(config);
     for (int c = 0; c < 8; ++c)
         rig.matrix[static_cast<size_t>(c)] = static_cast<uint8_t>(0x01 << (c % 4));
+    // Meter pulses go to the machine's status hooks.
+    StatusHooks meterHooks;
+    std::vector<int> meterPulses;
+    meterHooks.meterPulseA = [&meterPulses](int m) { meterPulses.push_back(m); };
+    rig.d->board.meterBank.hooks = &meterHooks;
     rig.runCycles(200000);
     EXPECT_EQ(rig.ram(0x40), 1);
     const uint8_t expected[8] = {0x21, 0x1A, 0x04 ^ 0x0F, 0x08, 0x21, 0x1A, 0x5A, 0xC3};
@@ -77,6 +83,10 @@ TEST(Mpu4Classic, ProgramBootsAndRoundTripsItsDevices)
     EXPECT_FALSE(rig.d->board.reelRecord.changed[1]);
     // The meter byte carries CB2, an input pulled high, in bit 7.
     EXPECT_EQ(rig.d->board.meterLevel.level, 0x85);
+    // Bit 7 (CB2) is high from the first write of the port, before the program's meter byte.
+    EXPECT_EQ(meterPulses, (std::vector<int>{7, 0, 2})) << "each held line counts once";
+    EXPECT_EQ(rig.d->board.meterLines.state, 0x85);
+    rig.d->board.meterBank.hooks = nullptr;
     const auto& cells = rig.d->board.alphaRecord.chs;
     EXPECT_EQ(cells[0] & 0xFF, 'M' & 0x3F);
     EXPECT_EQ(cells[1] & 0xFF, 'P' & 0x3F);

@@ -16,6 +16,7 @@
 #include "drivers/tests/testprogram.h"
 #include "drivers/tmpu4classic.h"
 #include "drivers/tscorpion2classic.h"
+#include "machine/base/statushooks.h"
 #include "sound/core/sample.h"
 
 namespace {
@@ -67,6 +68,11 @@ TEST(Scorpion2Classic, ProgramBootsAndRoundTripsItsDevices)
     for (int n = 0; n < 10; ++n)
         rig.matrix[static_cast<size_t>(n)] = static_cast<uint8_t>(0x11 * (n + 1));
     rig.d->board.coinByte = 0x24;
+    // Meter pulses go to the machine's status hooks.
+    StatusHooks meterHooks;
+    std::vector<int> meterPulses;
+    meterHooks.meterPulseA = [&meterPulses](int m) { meterPulses.push_back(m); };
+    rig.d->board.meterBank.hooks = &meterHooks;
     rig.runCycles(200000);
     EXPECT_EQ(rig.ram(0x40), 1);
 
@@ -104,6 +110,8 @@ TEST(Scorpion2Classic, ProgramBootsAndRoundTripsItsDevices)
     EXPECT_FALSE(rig.d->board.reelRecord.changed[1]);
 
     EXPECT_EQ(rig.d->board.meterRecord.state, 0x05);
+    EXPECT_EQ(meterPulses, (std::vector<int>{0, 2})) << "each held line counts once";
+    rig.d->board.meterBank.hooks = nullptr;
     EXPECT_EQ(rig.ram(0x12), 1) << "a meter write asks for one FIRQ";
 
     const auto& cells = rig.d->board.display.chs;

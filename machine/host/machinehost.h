@@ -223,6 +223,8 @@ public:
     int switchByte20() const;
     void rotateKey(int direction);
     void setMiddleClickSwitch(bool on);
+    // A switch the cabinet pulses instead of holding: one the loader marked, or a coin input of
+    // the running coin mech's input byte.
     bool isCoinSwitch(int sw) const;
     void setCabinetSwitch(int number, bool on);
     double setAnalogInput(int index, double x, double y);
@@ -486,8 +488,8 @@ public:
     static constexpr std::array<int32_t, 5> kCoinSwitchesMpu1{8, 9, 10, 11, -1};
     static constexpr std::array<int32_t, 5> kCoinSwitchesFirst{0, 0, 0, 0, 0};
     const int32_t* coinSwitchTable = nullptr;
-    // Bits of the coin mech's input byte that are coin inputs (255: all of them). Boards whose coin
-    // lines share that byte with other inputs narrow it; nothing on these boards reads it yet.
+    // Bits of the coin mech's input byte that are coin inputs (255: all of them); isCoinSwitch
+    // reads it. Boards whose coin lines share that byte with other inputs narrow it.
     uint32_t coinBitMask = 255;
     std::vector<int> defaultSwitches; // closed at every power cycle
     bool analogInput = false;

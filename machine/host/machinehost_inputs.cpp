@@ -55,7 +55,14 @@ void MachineHost::setMiddleClickSwitch(bool on)
 
 bool MachineHost::isCoinSwitch(int sw) const
 {
-    return sw >= 0 && sw < kSwitches && coinSwitch[sw];
+    if (sw < 0 || sw >= kSwitches)
+        return false;
+    if (coinSwitch[sw])
+        return true;
+    // A switch of the running coin mech's input byte is a coin input when the board counts its
+    // bit as one (coinBitMask) and the keypad does not claim it.
+    return mechActive && hostMech.position >= 0 && sw / 8 == hostMech.position &&
+           ((coinBitMask >> (sw % 8)) & 1) && !isKeypadKeyActive(sw);
 }
 
 void MachineHost::setCabinetSwitch(int number, bool on)

@@ -137,6 +137,18 @@ bool loadMpu4Classic(LoadContext& load)
     config.dip1 = dips[0];
     config.dip2 = dips[1];
     config.dip3 = dips[2];
+    config.serialLink = load.config.serialLink;
+    config.mainsSenseInhibit = load.config.mainsSenseInhibit;
+    // The key bytes are the machine's DIP bytes 3-5 and the column-2 mask its door inversion,
+    // which the second-generation board reads in the same switch columns.
+    config.k3 = dips[3];
+    config.k4 = dips[4];
+    config.k5 = dips[5];
+    config.column2Mask = static_cast<uint8_t>(load.config.doorInvert);
+    // The reel-lamp window is the machine's, so the driver and the host agree on it.
+    config.r0 = host.globals.intEntry(39);
+    config.c0 = host.globals.intEntry(40);
+    config.b = host.globals.intEntry(41);
     // The switch inversion of the AUX inputs is the layout's, as on the second-generation board.
     if (load.layout)
         config.inversion = static_cast<uint8_t>(tamb::tagValue(*load.layout, kTagAuxInvert, 0) & 3);
@@ -151,13 +163,16 @@ bool loadMpu4Classic(LoadContext& load)
     ClassicLampArray* lampArray = &state.classicLamps;
     *lampArray = {};
     load.previousDriver = host.attachDriver(
-        std::move(driver), lampArray, d->board.ledRecord.digits.data(), nullptr, &d->board.triac.value,
-        nullptr, d->board.memory.data(), kMpu4ClassicNvram,
+        std::move(driver), lampArray, d->board.ledRecord.digits.data(),
+        reinterpret_cast<const uint8_t*>(&d->board.meterLines), &d->board.triac.value, nullptr,
+        d->board.memory.data(), kMpu4ClassicNvram,
         [d](int reel) {
             return reel >= 0 && reel < reels::kReels ? d->board.reelRecord.pos[static_cast<std::size_t>(reel)]
                                                      : 0;
         },
         [d] { d->board.step(); }, [d] { resetMpu4ClassicPods(d->board); });
+    // Meter pulses count into the machine's money meters.
+    d->board.meterBank.hooks = host.globals.statusHooks;
     host.lampModel = &d->board.z20lamps;
     host.lampModelCount = MPU4::kTimedLamps;
     // The AUX ports are ic5's output bits; the attachment emptied their hooks.
@@ -224,12 +239,14 @@ bool loadScorpion2Classic(LoadContext& load)
     ClassicLampArray* lampArray = &state.classicLamps;
     *lampArray = {};
     load.previousDriver = host.attachDriver(
-        std::move(driver), lampArray, d->board.ledRecord.digits.data(), nullptr, &d->board.triac.value,
-        nullptr, d->board.ram.data(), TSCORPION2::kRamSize,
+        std::move(driver), lampArray, d->board.ledRecord.digits.data(),
+        reinterpret_cast<const uint8_t*>(&d->board.meterRecord), &d->board.triac.value, nullptr,
+        d->board.ram.data(), TSCORPION2::kRamSize,
         [d](int reel) {
             return reel >= 0 && reel < 6 ? d->board.reelRecord.reels[static_cast<std::size_t>(reel)].pos : 0;
         },
         [d] { d->board.step(); }, [d] { d->board.clearLatches(); });
+    d->board.meterBank.hooks = host.globals.statusHooks;
     if (dm.loaded) {
         host.dotMatrixHook = [d](uint8_t* frame) { return d->board.dm01.nextFrame(frame); };
         std::printf("  display board: SLAVEROM %zu file(s), handshake switch %d\n",

@@ -442,6 +442,7 @@ bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config)
     config.meterMask = tamb::tagArrayValue(layout, 21, 0, tamb::tagValue(layout, 21, config.meterMask));
     take(24, config.extra);
     take(26, config.doorInvert);
+    config.mainsSenseInhibit = tamb::tagValue(layout, 72, config.mainsSenseInhibit ? 1 : 0) != 0;
     take(31, config.doorSwitch);
     take(32, config.cashSwitch);
     take(33, config.aux);

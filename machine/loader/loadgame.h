@@ -31,6 +31,10 @@ struct MachineConfig {
     std::int32_t extra = 80;
     std::int32_t extenderType = 0, reelType = 0, ledType = 0, hopperType = 0, soundType = 0;
     std::int32_t doorSwitch = 0, cashSwitch = 0, doorInvert = 0;
+    // The first-generation MPU4's serial-link switch (1: the board's serial link runs) and its
+    // mains-sense inhibit (the layout's "no mains sense" tag, as the second generation reads it).
+    std::int32_t serialLink = 0;
+    bool mainsSenseInhibit = false;
     bool secFitted = false;
     std::int32_t stakeCode = 0, stakeIndex = 0;
     std::int32_t jackpotCode = 0, jackpotIndex = 0;

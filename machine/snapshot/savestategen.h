@@ -2,6 +2,7 @@
 // Helpers the visitors written by tools/savestate call (docs/SAVESTATE.md).
 #include "machine/snapshot/snapshotarchive.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,28 @@ void ranged(SnapshotArchive& ar, std::string_view name, T& member, std::type_ide
     }
     if (ar.mode == SnapshotArchive::Load)
         member = value;
+}
+
+// The RAM range [first, first + n) of a byte block sized when the machine was built.
+template <class B>
+void ramRange(SnapshotArchive& ar, std::string_view name, B& block, std::uint32_t first, std::uint32_t n)
+{
+    if (block.size() < std::uint64_t{first} + n) {
+        ar.fail("RAM block " + std::string(name) + " is smaller than its saved range");
+        return;
+    }
+    ar.field(name, block.data() + first, n);
+}
+
+// Element i of a nested array, counted in memory order.
+template <class T, std::size_t N> auto& element(T (&array)[N], std::uint32_t i)
+{
+    if constexpr (std::is_array_v<T>) {
+        constexpr std::uint32_t inner = sizeof(T) / sizeof(std::remove_all_extents_t<T>);
+        return element(array[i / inner], i % inner);
+    } else {
+        return array[i];
+    }
 }
 
 } // namespace savestate_detail

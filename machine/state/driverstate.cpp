@@ -1,12 +1,23 @@
 #include "machine/state/driverstate.h"
 
+#include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/tm1a.h"
+#include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
+#include "drivers/tscorpion1.h"
+#include "drivers/tscorpion2.h"
+#include "drivers/tscorpion2v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
+#include "machine/state/m1a_generated.h"
+#include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
+#include "machine/state/mpu3_generated.h"
+#include "machine/state/scorpion1_generated.h"
+#include "machine/state/scorpion2_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
 
@@ -18,12 +29,56 @@ template <class D> void visitGenerated(SnapshotArchive& ar, TSystem& driver)
     snapshotVisit(ar, static_cast<D&>(driver));
 }
 
+// The display board writes its frame at pos, which follows its row and column.
+void dm01AfterLoad(Z20BfmDm01& dm)
+{
+    dm.pos = dm.row * Z20BfmDm01::kRowBytes + dm.col;
+}
+
+// The sound manager's output queue is read from smRead on: never past its end.
+void scorpion1AfterLoad(TSystem& driver)
+{
+    auto& d = static_cast<TSCORPION1_20&>(driver);
+    if (d.smRead > d.smOut.size())
+        d.smRead = d.smOut.size();
+    dm01AfterLoad(d.dm01);
+}
+
+void scorpion2AfterLoad(TSystem& driver)
+{
+    dm01AfterLoad(static_cast<TSCORPION2_20&>(driver).dm01);
+}
+
+// The Adder2's picture is drawn from the saved page and pens, not saved itself.
+void scorpion2VideoAfterLoad(TSystem& driver)
+{
+    scorpion2AfterLoad(driver);
+    ADDER2_CPU& adder = static_cast<TSCORPION2V&>(driver).adder;
+    if (adder.loaded)
+        adder.render();
+}
+
+// The main processor's direct read pages point into the board's memory for the srsel page it
+// was mapped for: the next step maps them again for the loaded page.
+void m1aAfterLoad(TSystem& driver)
+{
+    auto& d = static_cast<TM1A&>(driver);
+    d.board.mappedSrsel = -1;
+    d.board.readPages = nullptr;
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
+    {typeid(TSCORPION2_20), "TSCORPION2_20", &visitGenerated<TSCORPION2_20>, &scorpion2AfterLoad},
+    {typeid(TSCORPION2V), "TSCORPION2V", &visitGenerated<TSCORPION2V>, &scorpion2VideoAfterLoad},
     {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
     {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
     {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},
+    {typeid(TM1A), "TM1A", &visitGenerated<TM1A>, &m1aAfterLoad},
+    {typeid(TMPU1), "TMPU1", &visitGenerated<TMPU1>},
+    {typeid(TMPU3), "TMPU3", &visitGenerated<TMPU3>},
+    {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)
@@ -60,6 +115,8 @@ bool visitDriver(SnapshotArchive& ar, TSystem& driver, std::span<const PortableD
     ar.pushName("board");
     r->visit(ar, driver);
     ar.popName();
+    if (ar.mode == SnapshotArchive::Load && !ar.failed && r->afterLoad)
+        r->afterLoad(driver);
     return true;
 }
 

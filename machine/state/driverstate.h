@@ -14,6 +14,9 @@ struct PortableDriverRow {
     std::type_index type;
     const char* name;
     void (*visit)(SnapshotArchive& ar, TSystem& driver);
+    // Rebuilds what the driver derives from its saved state (caches, clamps), after a load that
+    // succeeded; null when nothing is derived.
+    void (*afterLoad)(TSystem& driver) = nullptr;
 };
 
 // The rows of every driver class whose visitor covers all of its state.
@@ -24,7 +27,7 @@ const char* portableBoardName(const TSystem& driver, std::span<const PortableDri
 const char* portableBoardName(const TSystem& driver);
 
 // Visits the driver under "board" when its exact type has a row and answers true; else visits
-// nothing, latches nothing and answers false.
+// nothing, latches nothing and answers false. A load that succeeded runs the row's afterLoad.
 bool visitDriver(SnapshotArchive& ar, TSystem& driver, std::span<const PortableDriverRow> rows);
 bool visitDriver(SnapshotArchive& ar, TSystem& driver);
 

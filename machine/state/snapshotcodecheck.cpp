@@ -9,9 +9,16 @@
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/devices_generated.h"
+#include "machine/state/m1a_generated.h"
+#include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
+#include "machine/state/mpu3_generated.h"
+#include "machine/state/scorpion1_generated.h"
+#include "machine/state/scorpion2_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
+
+#include "sound/core/soundmanager.h"
 
 #include <cstdio>
 
@@ -26,10 +33,16 @@ namespace {
 constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/blackbox_generated.inc"
 #include "machine/state/devices_generated.inc"
+#include "machine/state/m1a_generated.inc"
+#include "machine/state/mpu1_generated.inc"
 #include "machine/state/mpu2_generated.inc"
+#include "machine/state/mpu3_generated.inc"
+#include "machine/state/scorpion1_generated.inc"
+#include "machine/state/scorpion2_generated.inc"
 #include "machine/state/sys83_generated.inc"
 #include "machine/state/sys85_generated.inc"
 #include "machine/state/tsystem_generated.inc"
+    SCHEMA_ROW(Z20SoundManager, 33400),
     SCHEMA_ROW(mc6809, 72),
     SCHEMA_ROW(Z20M6809, 80),
     SCHEMA_ROW(mc6800, 176),

@@ -4,14 +4,16 @@
 // becomes a step in the chip's level stream. Owned by the board; the ROM is the board's.
 #include <cstdint>
 
+#include "machine/base/statemarks.h"
+
 #include "sound/core/corestream.h"
 
 class UPD7759 {
 public:
     Z20PsgStream stream;
     std::int32_t startDelay = 0;
-    const std::uint8_t* rom_ = nullptr;
-    std::uint64_t romSize_ = 0;
+    ZSTATE_WIRED const std::uint8_t* rom_ = nullptr; // the board's sound ROM
+    ZSTATE_WIRED std::uint64_t romSize_ = 0;
     std::uint32_t bankBase_ = 0;
     std::uint32_t chipHz_ = 640000;
     std::uint32_t cpuHz_ = 10000000;
@@ -58,7 +60,9 @@ public:
     void installRom(const std::uint8_t* rom, std::uint64_t size);
 
 private:
-    // Transient: the remainder of the last cycle-to-clock conversion (not saved).
+    ZSTATE_VISITOR(UPD7759);
+    // The remainder of the last cycle-to-clock conversion, saved so that a loaded chip
+    // continues exactly.
     std::uint64_t remainder_ = 0;
     std::uint64_t remBase_ = 0;
     std::uint32_t remChipHz_ = 0;

@@ -2,6 +2,7 @@
 // The OKI MSM6376 ADPCM sample player of the M1A board: a phrase table at the ROM's phrase area,
 // two voices timed in the board's CPU cycles, eight test tones and a silent phrase; the voices'
 // sum goes to the board's sample stream as level steps. Held by value by its board.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -35,14 +36,15 @@ public:
     static constexpr int kPhrases = 120;
     static constexpr uint32_t kBankMark = 0x022000;
 
-    std::vector<uint8_t> rom;
-    uint64_t bank0 = 0;
-    bool loaded = false;
+    // The sound files and what load found in them.
+    ZSTATE_CONSTANT std::vector<uint8_t> rom;
+    ZSTATE_WIRED uint64_t bank0 = 0;
+    ZSTATE_WIRED bool loaded = false;
     int32_t clock = 128000;
     uint32_t cpuHz = 2000000;
-    Z20CoreStream* out = nullptr;
-    bool log = false;
-    std::array<Phrase, kPhrases> phrases{};
+    ZSTATE_WIRED Z20CoreStream* out = nullptr;
+    ZSTATE_NOT_SAVED bool log = false;
+    ZSTATE_NOT_SAVED std::array<Phrase, kPhrases> phrases{}; // found in rom by load
     std::array<Voice, 2> voices{};
     int32_t lastOut = 0;
 

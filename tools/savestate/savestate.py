@@ -211,12 +211,19 @@ class Generator:
                 elem = t.get_template_argument_type(0)
                 count = t.get_size() // elem.get_canonical().get_size()
             k = scalar_kind(elem)
+            if template_name(t) == "std::vector":
+                # A block sized when the machine is built: its size is checked when it is saved or
+                # loaded.
+                k = scalar_kind(t.get_template_argument_type(0))
+                if k not in ("u8", "i8"):
+                    raise GeneratorError("%s: RAM ranges need an array of bytes" % where)
+                return ("ram", name, k, ranges, True)
             if k not in ("u8", "i8") or (t.kind != TK.CONSTANTARRAY and template_name(t) != "std::array"):
                 raise GeneratorError("%s: RAM ranges need an array of bytes" % where)
             for first, n in ranges:
                 if first < 0 or n <= 0 or first + n > count:
                     raise GeneratorError("%s: RAM range %d,%d lies outside the member" % (where, first, n))
-            return ("ram", name, k, ranges)
+            return ("ram", name, k, ranges, False)
         if is_pointer:
             raise GeneratorError(
                 "%s is a pointer or reference without a mark (wired, index, ROM offset or optional)" % where)
@@ -234,6 +241,14 @@ class Generator:
             arg = t.get_template_argument_type(0)
             k = scalar_kind(arg)
             n_elems = t.get_size() // arg.get_canonical().get_size()
+            if k is None and template_name(arg) == "std::array":
+                # Arrays of arrays of scalars are one block of their elements, in memory order.
+                inner = arg.get_canonical().get_template_argument_type(0)
+                k = scalar_kind(inner)
+                if k is None or k in ("long", "ulong"):
+                    raise GeneratorError("%s: a std::array of %s has no generated form" % (where, arg.spelling))
+                total = t.get_size() // inner.get_canonical().get_size()
+                return ("block", name, k, total)
             if k is None and arg.get_canonical().kind == TK.RECORD and template_name(arg) is None:
                 return ("records", name, arg.get_canonical().get_declaration(), n_elems)
             if k is None or k in ("long", "ulong"):
@@ -242,6 +257,8 @@ class Generator:
         if tmpl == "std::vector":
             arg = t.get_template_argument_type(0)
             k = scalar_kind(arg)
+            if k is None and arg.get_canonical().kind == TK.RECORD and template_name(arg) is None:
+                return ("recvector", name, arg.get_canonical().get_declaration())
             if k is None or k == "bool":
                 raise GeneratorError("%s: a vector of %s has no generated form" % (where, arg.spelling))
             return ("vector", name, k)
@@ -258,7 +275,8 @@ class Generator:
             decl = elem.get_declaration()
             if t.kind == TK.CONSTANTARRAY:
                 if t.element_type.get_canonical().kind == TK.CONSTANTARRAY:
-                    raise GeneratorError("%s: nested arrays of records have no generated form" % where)
+                    # Nested arrays of records are visited as one row of their elements.
+                    return ("flatrecords", name, decl, count)
                 return ("records", name, decl, count)
             return ("record", name, decl)
         raise GeneratorError("%s: %s has no generated form; mark it" % (where, t.spelling))
@@ -294,11 +312,18 @@ class Generator:
         if kind == "rom":
             return ['ar.romOffset("%s", o.%s, %so.%s);' % (n, n, "" if s[3] else "&", s[2])]
         if kind == "ram":
+            if s[4]:
+                return ['savestate_detail::ramRange(ar, "%s@%d", o.%s, %du, %du);' % (n, first, n, first, cnt)
+                        for first, cnt in s[3]]
             return ['ar.field("%s@%d", &o.%s[%d], %du);' % (n, first, n, first, cnt) for first, cnt in s[3]]
         if kind == "ranged":
             return ['savestate_detail::ranged<%s>(ar, "%s", o.%s, %s, %s);' % (RANGED_KINDS[s[2]], n, n, s[3], s[4])]
         if kind == "vector":
             return ['ar.vector("%s", o.%s, %s);' % (n, n, VECTOR_MAXIMUM)]
+        if kind == "recvector":
+            return ['ar.recordVector("%s", o.%s, %s);' % (n, n, VECTOR_MAXIMUM)]
+        if kind == "block":
+            return ['ar.field("%s", o.%s.front().data(), %du);' % (n, n, s[3])]
         if kind == "longfield":
             return ['ar.rangeChecked("%s", o.%s);' % (n, n)]
         if kind == "sizet":
@@ -315,6 +340,10 @@ class Generator:
             return ['ar.pushName("%s");' % n, "for (std::uint32_t i = 0; i < %du; ++i) {" % s[3],
                     "    ar.pushIndex(i);", "    ar.visit(o.%s[i]);" % n, "    ar.popName();", "}",
                     "ar.popName();"]
+        if kind == "flatrecords":
+            return ['ar.pushName("%s");' % n, "for (std::uint32_t i = 0; i < %du; ++i) {" % s[3],
+                    "    ar.pushIndex(i);", "    ar.visit(savestate_detail::element(o.%s, i));" % n,
+                    "    ar.popName();", "}", "ar.popName();"]
         raise AssertionError(kind)
 
     # ---- field list, as the describe pass lists it ----
@@ -348,6 +377,11 @@ class Generator:
                 out.append((p, s[2], 0, 1))
             elif kind == "vector":
                 out.append((p, s[2], 1, 0))
+            elif kind == "recvector":
+                out.append((p, "group", 1, 0))
+                out += self.schema(s[2], p + "[]")
+            elif kind == "block":
+                out.append((p, s[2], 0, s[3]))
             elif kind == "longfield":
                 out.append((p, s[2], 0, 1))
             elif kind == "sizet":
@@ -356,7 +390,7 @@ class Generator:
                 out.append((p, s[2], 0, s[3]))
             elif kind == "record":
                 out += self.schema(s[2], p)
-            elif kind == "records":
+            elif kind in ("records", "flatrecords"):
                 for i in range(s[3]):
                     out += self.schema(s[2], "%s[%d]" % (p, i))
         return out

@@ -442,3 +442,46 @@ TEST(Inputs, SwitchNumbersOutsideTheMatrixAreIgnored)
     EXPECT_EQ(h.switchByte(16), 0);
     EXPECT_EQ(h.switchByte(-1), 0);
 }
+
+// The coin mech's input byte: its bits in coinBitMask are coin switches (pulsed by the cabinet)
+// unless the keypad claims them; the loader's marks stand on their own.
+TEST(Inputs, CoinBitMaskMarksTheCoinMechsInputs)
+{
+    struct Case {
+        const char* name;
+        bool mechActive;
+        uint32_t mask;
+        bool keypad;      // a keypad on the mech's byte with keys at bits 0 and 1
+        uint8_t expected; // bit n: switch 24 + n is a coin switch
+    };
+    const Case cases[] = {
+        {"all bits", true, 255, false, 0xFF},
+        {"no coin bits (M1AB)", true, 0, false, 0x00},
+        {"alternative arrangement", true, 116, false, 0x74},
+        {"keypad keys stay keys", true, 255, true, 0xFC},
+        {"mech not running", false, 255, false, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMachine m;
+        MachineHost& h = m.host();
+        h.hostMech.configure(3, 100, 30, 0);
+        h.mechActive = c.mechActive;
+        h.coinBitMask = c.mask;
+        if (c.keypad) {
+            h.keypadHook = [](int, int) { return true; };
+            h.keypadColumnHook = [] { return 3; };
+            h.keypadMask = 0x03;
+        }
+        uint8_t got = 0;
+        for (int n = 0; n < 8; ++n)
+            got |= static_cast<uint8_t>(h.isCoinSwitch(24 + n) ? 1 << n : 0);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_FALSE(h.isCoinSwitch(23));
+        EXPECT_FALSE(h.isCoinSwitch(32));
+        h.coinSwitch[40] = true;
+        EXPECT_TRUE(h.isCoinSwitch(40)) << "a switch the loader marked";
+        EXPECT_FALSE(h.isCoinSwitch(-1));
+        EXPECT_FALSE(h.isCoinSwitch(128));
+    }
+}

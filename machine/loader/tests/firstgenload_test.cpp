@@ -137,6 +137,11 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
     EXPECT_NEAR(h.nvram[0x10] << 8 | h.nvram[0x11], 1000, 3);
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(h.debugStatusHook().rfind("dm push=3 ", 0), 0u) << h.debugStatusHook();
+    // The meter lines reach the machine: as its output byte, and as pulses through its hooks.
+    EXPECT_EQ(h.outputByte(), 0x05);
+    EXPECT_EQ(d->board.meterBank.hooks, h.globals.statusHooks);
+    EXPECT_EQ(d->board.meterBank.counted[0], 1u);
+    EXPECT_EQ(d->board.meterBank.counted[2], 1u);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
     h.runSlice(1000);
     EXPECT_TRUE(h.lampOn(8));
@@ -179,9 +184,13 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
 TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
 {
     FirstGenSwitch sw("TAMB_MPU4_2005");
-    FirstGenGame game("MPU4", "mpu4classicprog.bin", 2048, {}, true, {{23, 2}});
+    FirstGenGame game("MPU4", "mpu4classicprog.bin", 2048, {}, true, {{23, 2}, {26, 0x0F}, {72, 1}});
     Machine m;
     MachineHost& h = *m.host;
+    // The machine's reel-lamp window.
+    h.globals.intEntry(39) = 2;
+    h.globals.intEntry(40) = 1;
+    h.globals.intEntry(41) = 0;
     testing::internal::CaptureStdout();
     const bool ok = loadGame(h, game.gam());
     testing::internal::GetCapturedStdout();
@@ -194,6 +203,19 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(d->board.matrix, h.matrix());
     EXPECT_EQ(d->board.config.inversion, 2) << "tag 23";
+    // The board's settings come from the machine's configuration.
+    EXPECT_EQ(d->board.config.column2Mask, 0x0F) << "tag 26";
+    EXPECT_TRUE(d->board.config.mainsSenseInhibit) << "tag 72";
+    EXPECT_EQ(d->board.config.serialLink, 0);
+    EXPECT_EQ(d->board.config.k3, 0);
+    EXPECT_EQ(d->board.config.r0, 2);
+    EXPECT_EQ(d->board.config.c0, 1);
+    EXPECT_EQ(d->board.config.b, 0);
+    int reel = -1, row = -1;
+    ASSERT_TRUE(d->reelLampCell(2 * 8 + 1, reel, row));
+    EXPECT_EQ(reel, 0);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(h.reelLamp(0, 0), 2 * 8 + 1) << "the host finds the same lamp";
     ASSERT_NE(h.globals.classicMpu4, nullptr);
     EXPECT_EQ(*h.globals.classicMpu4, d) << "the machine's classic MPU4";
 
@@ -206,6 +228,11 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.nvram[0x300], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
     EXPECT_EQ(h.alphaDeviceChar(0), 'M');
+    // The meter lines reach the machine: as its output byte, and as pulses through its hooks.
+    EXPECT_EQ(h.outputByte(), 0x85);
+    EXPECT_EQ(d->board.meterBank.hooks, h.globals.statusHooks);
+    EXPECT_EQ(d->board.meterBank.counted[0], 1u);
+    EXPECT_EQ(d->board.meterBank.counted[7], 1u);
     // The program keeps lamps 8, 10, 13 and 15 strobed: the timed lamps show them.
     EXPECT_TRUE(h.lampOn(8));
     EXPECT_TRUE(h.lampOn(15));

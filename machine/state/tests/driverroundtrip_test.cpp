@@ -1,15 +1,24 @@
-// The generated driver visitors of MPU2, SYS83 and SYS85: each machine runs its own test program
-// to some cycle count, is saved and loaded over a fresh machine of its kind, and both run on in
-// step; each field list is the committed one.
+// The generated driver visitors of M1A, MPU1, MPU2, MPU3, SCORPION1, SCORPION2 (with its video variant),
+// SYS83 and SYS85: each machine runs its own test program to some cycle count, is saved and loaded over a
+// fresh machine of its kind, and both run on in step; each field list is the committed one.
+#include "drivers/mpu3.h"
+#include "drivers/tm1a.h"
+#include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
+#include "drivers/tscorpion1.h"
+#include "drivers/tscorpion2.h"
+#include "drivers/tscorpion2v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/base/diagswitch.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
+#include "sound/core/sample.h"
+#include "sound/core/z20ym2413.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -17,6 +26,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -89,6 +99,167 @@ struct Sys85RoundTripRig {
     void step() { w.step(); }
 };
 
+struct M1ARoundTripRig {
+    static constexpr const char* kName = "TM1A";
+    static constexpr const char* kProgram = "m1aprog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TM1A> d = std::make_unique<TM1A>("game.", ".", nullptr);
+    M1AHostWiring w;
+    M1ARoundTripRig()
+    {
+        std::vector<uint8_t> dot = roundTripProgram("m1adotprog.bin");
+        dot.resize(0x10000, 0);
+        M1AOptions o;
+        o.dotRomImages = {dot};
+        // A sound ROM with one long ADPCM phrase, which step keeps playing.
+        std::vector<uint8_t> sound(0x10000, 0);
+        sound[5] = 0x02;
+        sound[6] = 0x20; // phrase 1 at 0x220
+        for (size_t at = 0x220; at + 128 < sound.size();) {
+            sound[at++] = 0xFF;
+            for (int i = 0; i < 127; ++i)
+                sound[at++] = static_cast<uint8_t>(0x17 + i);
+        }
+        o.soundRomImages = {sound};
+        Z20LayoutReel reel;
+        reel.present = true;
+        reel.steps = 96;
+        reel.stops = 16;
+        o.reels = {reel};
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        w = configureM1A(*d, o);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step()
+    {
+        if (!d->board.oki.voices[0].active)
+            d->board.oki.play(1, 0, 0, d->board.cycles64);
+        w.step();
+    }
+    // The display ring has 16 frames.
+    void corrupt() { d->dot.ringRead = 16; }
+};
+
+struct Mpu1RoundTripRig {
+    static constexpr const char* kName = "TMPU1";
+    static constexpr const char* kProgram = "mpu1prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TMPU1> d = std::make_unique<TMPU1>("game.", ".", nullptr);
+    Mpu1HostWiring w;
+    Mpu1RoundTripRig()
+    {
+        Mpu1Options o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        w = configureMpu1(*d, o);
+        d->placeRoms({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step() { w.step(); }
+};
+
+struct Mpu3RoundTripRig {
+    static constexpr const char* kName = "TMPU3";
+    static constexpr const char* kProgram = "mpu3prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::array<uint8_t, 2> dips{};
+    std::unique_ptr<TMPU3> d = std::make_unique<TMPU3>("game.", ".", nullptr);
+    Mpu3HostWiring w;
+    Mpu3RoundTripRig()
+    {
+        Mpu3Options o;
+        o.romImages = {roundTripProgram(kProgram)};
+        o.switchMatrix = matrix.data();
+        o.dips = dips.data();
+        w = configureMpu3(*d, o);
+    }
+    void step() { w.step(); }
+};
+
+struct Scorpion1RoundTripRig {
+    static constexpr const char* kName = "TSCORPION1_20";
+    static constexpr const char* kProgram = "sc1prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TSCORPION1_20> d = std::make_unique<TSCORPION1_20>("game.", ".", nullptr);
+    Scorpion1HostWiring w;
+    Scorpion1RoundTripRig()
+    {
+        Scorpion1Options o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        o.layoutTag = [](int tag, int fallback) { return tag == 83 ? 1 : fallback; };
+        o.reels.assign(6, Z20LayoutReel{true, 0, 96, 12});
+        // With the DM01 fitted, so that its processor, FIFO and frame ring are saved too, and a
+        // uPD7759 bank whose one phrase step keeps playing.
+        o.slaveRomImages = {roundTripProgram("dm01prog.bin")};
+        std::vector<uint8_t> upd = {0, 0x5A, 0xA5, 0x69, 0x55, 0, 4, 0, 0xFF, 0x5F};
+        for (int i = 0; i < 2000; ++i)
+            upd.push_back(static_cast<uint8_t>(0x53 + (i & 7)));
+        upd.push_back(0x00);
+        o.soundRomImages = {upd};
+        w = configureScorpion1(*d, o);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step()
+    {
+        if (!d->upd.busy())
+            d->soundWrite(1, 0x80);
+        const uint32_t before = d->Total_cycles;
+        w.step();
+        // The host's sound pull, which drains the chip's steps, at fixed machine times.
+        if (before / 4096 != d->Total_cycles / 4096) {
+            std::array<int16_t, 256> pcm{};
+            w.renderSound(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+    // The ROM bank selects an 8 KiB page of the 64 KiB ROM.
+    void corrupt() { d->bank = 8; }
+};
+
+// The second-generation board with the DM01, or its video variant with the Adder2 and its own
+// program.
+template <class Driver> struct Scorpion2RoundTripRigOf {
+    static constexpr const char* kProgram = "sc2prog.bin";
+    std::unique_ptr<Sample> engine = std::make_unique<Sample>();
+    std::array<uint8_t, 32> matrix{};
+    std::array<uint8_t, 6> dips{};
+    std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
+    Scorpion2HostWiring w;
+    Scorpion2RoundTripRigOf()
+    {
+        Scorpion2Options o;
+        o.engine = engine.get();
+        o.switchMatrix = matrix.data();
+        o.dips = dips.data();
+        o.print = false;
+        if constexpr (std::is_same_v<Driver, TSCORPION2V>) {
+            std::vector<uint8_t> tiles(0x400);
+            for (size_t i = 0; i < tiles.size(); ++i)
+                tiles[i] = static_cast<uint8_t>(i * 7);
+            o.vidRomImages = {roundTripProgram("adder2prog.bin"), tiles};
+        } else {
+            o.slaveRomImages = {roundTripProgram("dm01prog.bin")};
+        }
+        w = configureScorpion2(*d, o);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step() { w.step(); }
+    // The ROM bank selects an 8 KiB page of the 64 KiB ROM.
+    void corrupt() { d->bank = 9; }
+};
+
+struct Scorpion2RoundTripRig : Scorpion2RoundTripRigOf<TSCORPION2_20> {
+    static constexpr const char* kName = "TSCORPION2_20";
+};
+
+struct Scorpion2VideoRoundTripRig : Scorpion2RoundTripRigOf<TSCORPION2V> {
+    static constexpr const char* kName = "TSCORPION2V";
+};
+
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
 {
     const uint32_t from = r.d->Total_cycles;
@@ -125,6 +296,8 @@ template <class Rig> void checkDriverRoundTrip()
         runRoundTripRig(a, cycles);
         std::vector<SchemaEntry> schema;
         const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+        // The YM2413's noise seed is the process's, saved beside the machine by the snapshot.
+        const uint32_t noiseSeed = Z20Ym2413::noiseSeed();
 
         Rig b;
         runRoundTripRig(b, 3000); // another state to load over
@@ -134,11 +307,31 @@ template <class Rig> void checkDriverRoundTrip()
         ASSERT_FALSE(load.failed) << load.error;
         EXPECT_EQ(saveRoundTripRig(b), saved);
 
+        Z20Ym2413::setNoiseSeed(noiseSeed);
         runRoundTripRig(a, 200000);
+        Z20Ym2413::setNoiseSeed(noiseSeed);
         runRoundTripRig(b, 200000);
         EXPECT_EQ(a.d->getPC(), b.d->getPC());
         EXPECT_EQ(a.d->Total_cycles, b.d->Total_cycles);
         EXPECT_EQ(saveRoundTripRig(a), saveRoundTripRig(b));
+    }
+
+    if constexpr (requires(Rig r) { r.corrupt(); }) {
+        // A stored value outside its range is refused by the check pass: nothing is loaded.
+        Rig a;
+        runRoundTripRig(a, 4999);
+        a.corrupt();
+        std::vector<SchemaEntry> schema;
+        const std::vector<uint8_t> bad = saveRoundTripRig(a, &schema);
+        Rig b;
+        runRoundTripRig(b, 3000);
+        const std::vector<uint8_t> before = saveRoundTripRig(b);
+        SnapshotArchive check(SnapshotArchive::Check);
+        check.attachInput(bad.data(), bad.size(), &schema);
+        visitDriver(check, *b.d);
+        EXPECT_TRUE(check.failed);
+        EXPECT_NE(check.error.find("value out of range for this system"), std::string::npos) << check.error;
+        EXPECT_EQ(saveRoundTripRig(b), before);
     }
 
     // No ROM byte enters DATA: no entry is as large as the 64 KiB address space.
@@ -157,6 +350,42 @@ TEST(DriverRoundTrip, Mpu2)
     checkDriverRoundTrip<Mpu2RoundTripRig>();
 }
 
+TEST(DriverRoundTrip, M1A)
+{
+    checkDriverRoundTrip<M1ARoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Mpu1)
+{
+    checkDriverRoundTrip<Mpu1RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Mpu3)
+{
+    checkDriverRoundTrip<Mpu3RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Scorpion1)
+{
+    {
+        Scorpion1RoundTripRig r;
+        ASSERT_TRUE(r.d->useUpd);
+        runRoundTripRig(r, 1000);
+        EXPECT_TRUE(r.d->upd.busy()) << "the round trips run with the uPD7759 playing";
+    }
+    checkDriverRoundTrip<Scorpion1RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Scorpion2)
+{
+    checkDriverRoundTrip<Scorpion2RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Scorpion2Video)
+{
+    checkDriverRoundTrip<Scorpion2VideoRoundTripRig>();
+}
+
 TEST(DriverRoundTrip, Sys83)
 {
     checkDriverRoundTrip<Sys83RoundTripRig>();
@@ -165,6 +394,67 @@ TEST(DriverRoundTrip, Sys83)
 TEST(DriverRoundTrip, Sys85)
 {
     checkDriverRoundTrip<Sys85RoundTripRig>();
+}
+
+} // namespace
+
+namespace {
+
+// The Adder2's picture is not saved: a load draws it again from the loaded page and pens.
+TEST(DriverRoundTrip, Scorpion2VideoPictureFollowsTheLoad)
+{
+    if (roundTripProgram("adder2prog.bin").empty()) {
+        if (vorn::environmentFlag("CI"))
+            FAIL() << "the drivers' test programs were not assembled";
+        GTEST_SKIP() << "the drivers' test programs were not assembled";
+    }
+    constexpr size_t kPixels = size_t{ADDER2_CPU::kWidth} * ADDER2_CPU::kHeight;
+    Scorpion2VideoRoundTripRig a;
+    ASSERT_TRUE(a.d->adder.loaded);
+    runRoundTripRig(a, 400000);
+    a.d->adder.pen[1] = 0x00FF8040; // a picture that differs from a fresh machine's
+    a.d->adder.frameTick();
+    const std::vector<uint32_t> want(a.d->adder.picture(), a.d->adder.picture() + kPixels);
+    std::vector<SchemaEntry> schema;
+    const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+
+    Scorpion2VideoRoundTripRig b;
+    runRoundTripRig(b, 3000);
+    b.d->adder.picture(); // drawn, and so no longer stale
+    SnapshotArchive load(SnapshotArchive::Load);
+    load.attachInput(saved.data(), saved.size(), &schema);
+    ASSERT_TRUE(visitDriver(load, *b.d));
+    ASSERT_FALSE(load.failed) << load.error;
+    const uint32_t* got = b.d->adder.picture();
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got));
+}
+
+// The main processor's direct read pages are not saved: a load over a machine mapped for the
+// other ROM page maps them again for the loaded page before the next instruction reads them.
+TEST(DriverRoundTrip, M1AReadPagesFollowTheLoadedPage)
+{
+    if (roundTripProgram(M1ARoundTripRig::kProgram).empty()) {
+        if (vorn::environmentFlag("CI"))
+            FAIL() << "the drivers' test programs were not assembled";
+        GTEST_SKIP() << "the drivers' test programs were not assembled";
+    }
+    M1ARoundTripRig a;
+    runRoundTripRig(a, 1000);
+    a.d->board.srsel = 1;
+    std::vector<SchemaEntry> schema;
+    const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+
+    M1ARoundTripRig b;
+    runRoundTripRig(b, 1000);
+    ASSERT_EQ(b.d->board.readPageTable[0x30], b.d->board.memory.data() + 0x3000);
+    SnapshotArchive load(SnapshotArchive::Load);
+    load.attachInput(saved.data(), saved.size(), &schema);
+    ASSERT_TRUE(visitDriver(load, *b.d));
+    ASSERT_FALSE(load.failed) << load.error;
+    EXPECT_EQ(b.d->board.readPages, nullptr);
+    b.step();
+    EXPECT_EQ(b.d->board.readPageTable[0x30], b.d->board.memory.data() + 0x13000);
+    EXPECT_EQ(b.d->board.readPages, b.d->board.readPageTable.data());
 }
 
 } // namespace

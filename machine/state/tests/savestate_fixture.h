@@ -4,6 +4,7 @@
 #include "machine/base/statemarks.h"
 #include "machine/snapshot/snapshotarchive.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,8 @@ struct Everything : Base {
     std::size_t count = 0;
     Lamp lamp = Lamp::Off;
     std::vector<std::uint16_t> samples;
+    std::vector<Inner> steps;
+    std::array<std::array<std::uint8_t, 3>, 2> frames{};
     Inner inner;
     Inner inners[2];
     std::uint8_t buffer[8] = {};

@@ -34,6 +34,8 @@ void snapshotVisit(SnapshotArchive& ar, savefixture::Everything& o)
     }
     ar.field("lamp", o.lamp);
     ar.vector("samples", o.samples, 0x10000000u);
+    ar.recordVector("steps", o.steps, 0x10000000u);
+    ar.field("frames", o.frames.front().data(), 6u);
     ar.pushName("inner");
     ar.visit(o.inner);
     ar.popName();

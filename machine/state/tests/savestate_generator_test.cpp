@@ -168,6 +168,8 @@ TEST(SavestateGenerator, FixtureRoundTripKeepsMarkedMembersApart)
     a.romPointer = romBytes + 5;
     a.cursor = a.buffer + 3;
     a.samples = {1, 2, 3};
+    a.steps = {{7, {1, 2, 3}}, {8, {4, 5, 6}}};
+    a.frames = {{{1, 2, 3}, {4, 5, 6}}};
     a.count = 0x1'0000'0001ull;
     a.slot = 7;
     for (int i = 0; i < 64; ++i)
@@ -197,6 +199,10 @@ TEST(SavestateGenerator, FixtureRoundTripKeepsMarkedMembersApart)
     EXPECT_EQ(b.cursor, b.buffer + 3);
     EXPECT_EQ(b.romPointer, romBytes + 5);
     EXPECT_EQ(b.samples, a.samples);
+    ASSERT_EQ(b.steps.size(), 2u);
+    EXPECT_EQ(b.steps[1].x, 8);
+    EXPECT_EQ(b.steps[1].y[2], 6);
+    EXPECT_EQ(b.frames, a.frames);
     EXPECT_EQ(b.count, a.count);
     EXPECT_EQ(b.slot, 7);
     EXPECT_EQ(b.memory[20], 0x20);
