@@ -169,11 +169,6 @@ void MainWindow::openPlacement()
     openTool(QStringLiteral("The placement panel"), neighbours.openPlacement);
 }
 
-void MainWindow::saveLayoutAsDat()
-{
-    openTool(QStringLiteral("Saving a layout as .dat"), neighbours.saveLayoutAsDat);
-}
-
 void MainWindow::fillCabinetMenu(QMenu* menu)
 {
     menu->clear();

@@ -33,19 +33,16 @@ QRect relativeToScreen(const QRect& r, const QWidget* window)
 
 } // namespace
 
-int layoutSeed()
+unsigned int layoutSeed()
 {
-    static std::atomic<int> cached{0};
-    if (const int known = cached.load())
-        return known;
+    // Read every time: the setting is this installation's and may be set by hand to its old
+    // value, whose leading digits count (none gives 0, which stays as it is).
     std::string stored;
-    if (vorn::settingsGet("LayoutSeed", stored) && std::atoi(stored.c_str()) != 0) {
-        cached = std::atoi(stored.c_str());
-        return cached;
-    }
-    const int seed = int(QRandomGenerator::global()->bounded(1, INT_MAX));
+    if (vorn::settingsGet("LayoutSeed", stored) && !stored.empty())
+        return static_cast<unsigned int>(std::strtoul(stored.c_str(), nullptr, 10) & 0xFFFFFFFFu);
+    const std::uint64_t r = QRandomGenerator::global()->generate();
+    const auto seed = static_cast<unsigned int>((r * 2147483647ull) >> 32);
     vorn::settingsSet("LayoutSeed", std::to_string(seed));
-    cached = seed;
     return seed;
 }
 
