@@ -131,7 +131,7 @@ tamb::Layout MainWindow::layoutToSave()
         if (!s.window || !s.cabinet)
             continue;
         const QRect r = s.window->frameGeometry();
-        const int index = findScreenRecord(s.cabinet->layout.group);
+        const int index = findScreenRecord(s.cabinet->screenIndex);
         if (index < 0)
             continue;
         auto& rec = mainCabinet->layout.records[std::size_t(index)];
@@ -162,6 +162,7 @@ bool MainWindow::saveWithProgress(const tamb::Layout& layout, const std::string&
         return false;
     }
     savingLayout = true;
+    progressPainted.clear();
     if (!progressForm) {
         progressForm = std::make_unique<dfm::Form>(QStringLiteral("TPROGRESSFORM"), this, false);
         if (QWidget* pw = progressForm->window) {
@@ -188,6 +189,7 @@ bool MainWindow::saveWithProgress(const tamb::Layout& layout, const std::string&
         if (!window || percent == lastEncode)
             return;
         lastEncode = percent;
+        progressPainted.push_back(percent);
         paintBar(form, "Bar1", done, total);
         setFormLabel(form, "Size", QString::number(bytes));
         QApplication::processEvents();
@@ -234,7 +236,15 @@ bool MainWindow::saveLayoutDialog()
         return false;
     if (!path.endsWith(QLatin1String(".kpw"), Qt::CaseInsensitive))
         path += QStringLiteral(".kpw");
-    const bool ok = saveWithProgress(layoutToSave(), templatePath, path.toLocal8Bit().toStdString());
+    // Publishing over an existing layout keeps the unpublished one beside it.
+    const QFileInfo target(path);
+    const QString backup = publishing ? target.absolutePath() + QLatin1Char('/') + target.completeBaseName() +
+                                            QStringLiteral("_unpub.kpw.bak")
+                                      : QString();
+    const tamb::Layout layout = layoutToSave();
+    const bool ok = replaceWithBackup(
+        path.toLocal8Bit().toStdString(), backup.toLocal8Bit().toStdString(),
+        [&](const std::string& tmp) { return saveWithProgress(layout, templatePath, tmp); }, nullptr);
     if (ok) {
         if (c->layoutPath.empty())
             c->layoutPath = path.toLocal8Bit().toStdString();

@@ -353,6 +353,8 @@ public:
     // A save runs (the progress hooks serve events meanwhile): a second one and closing wait.
     bool savingLayout = false;
     std::unique_ptr<dfm::Form> progressForm;
+    // The encoding percentages the last save painted into its bar.
+    std::vector<int> progressPainted;
     // ---- own layout packages (ownlayout.cpp)
     bool saveOwnLayout();
     QString writeNativeLayoutCopy(QString& error);
