@@ -19,7 +19,6 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSettings>
 
 #include <cmath>
 #include <cstdio>
@@ -142,8 +141,7 @@ bool MainWindow::loadArtworkPackage(const QString& path, bool fitLayout)
     artworkScale = scale;
     const std::size_t openings = art.openings.size();
     glassArtwork = std::move(art);
-    QSettings(QStringLiteral("TAMB"), QString::fromStdString(vorn::settingsAppName()))
-        .setValue(designerPackageKey(), path);
+    vorn::openSettings()->setValue(designerPackageKey(), path);
     if (panel && designer.setArtworkStatus)
         designer.setArtworkStatus(QStringLiteral("Artwork: %1 \u00b7 %2 openings \u00b7 %3 reels placed")
                                       .arg(artworkDisplayName(path))
