@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSettings>
 
 #include <cmath>
 #include <cstdio>
