@@ -63,8 +63,6 @@ void setGroupDirSetting(const QString& folder)
 
 } // namespace
 
-// The picture of a group file; null when the file is no group or its picture claims more bytes
-// than the payload holds.
 QImage groupPicture(const QString& path)
 {
     const tamb::Bytes payload = readGroupPayload(path);

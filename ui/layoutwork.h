@@ -88,5 +88,8 @@ QString ownLayoutFolderFor(const QString& gamePath);
 QString rtfToPlainText(const QByteArray& bytes);
 // The version title of the notes window from the builder-version tags.
 QString notesVersionText(int tag167, int tag136, const std::string& tag168);
+// The picture of a group file; null when the file is no group or its picture claims more bytes
+// than the file holds.
+QImage groupPicture(const QString& path);
 // artworkDisplayName: the glass picture's file name, or the package folder's name.
 QString artworkDisplayName(const QString& path);
