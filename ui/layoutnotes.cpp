@@ -48,6 +48,12 @@ QImage notesPicture(const tamb::Layout& l)
 }
 
 // A named form control, or null.
+// Tag 42 when it holds exactly two int32 values (height, width), else nothing.
+std::vector<std::int32_t> notesSize(const tamb::Layout& l)
+{
+    return l.headerBytes(kNotesSize).size() == 8 ? l.headerInts(kNotesSize, 2) : std::vector<std::int32_t>{};
+}
+
 template <typename T> T* notesControl(const std::unique_ptr<dfm::Form>& form, const char* name)
 {
     return form ? qobject_cast<T*>(form->find(QLatin1String(name))) : nullptr;
@@ -254,7 +260,7 @@ void MainWindow::notesOpen()
             if (notesView != 1 || !cab->editMode || notesUpdating > 0 || !w || notesLocked(layoutOf()))
                 return;
             const std::vector<std::int32_t> size{w->height(), w->width()};
-            if (layoutOf().headerInts(kNotesSize, 2) == size)
+            if (notesSize(layoutOf()) == size)
                 return;
             layoutOf().setHeaderInts(kNotesSize, size);
             edited();
@@ -292,7 +298,7 @@ void MainWindow::showNotesWindow()
     UpdateScope scope(notesUpdating);
     const tamb::Layout& layout = (cabinet ? cabinet : mainCabinet)->layout;
     int h = 266, w = 584;
-    const std::vector<std::int32_t> size = layout.headerInts(kNotesSize, 2);
+    const std::vector<std::int32_t> size = notesSize(layout);
     if (size.size() == 2) {
         h = size[0] > 0 ? size[0] : 266;
         w = size[1] > 0 ? size[1] : 584;

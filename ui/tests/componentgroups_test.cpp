@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QSettings>
 
@@ -63,7 +63,8 @@ struct GroupWindow {
 tamb::GroupPayload readGroup(const QString& path)
 {
     tamb::GroupPayload g;
-    EXPECT_TRUE(tamb::parseGroupPayload(tamb::readContainerWithKey(path.toStdString(), tamb::kGroupKeyText), g));
+    EXPECT_TRUE(
+        tamb::parseGroupPayload(tamb::readContainerWithKey(path.toStdString(), tamb::kGroupKeyText), g));
     return g;
 }
 
@@ -87,7 +88,8 @@ TEST(ComponentGroups, SavedGroupLandsAtThePastePoint)
         const QString path = gw.file("two.grp");
         ASSERT_TRUE(gw.w().writeGroupFile(path));
         const tamb::GroupPayload g = readGroup(path);
-        EXPECT_EQ(QRect(QPoint(g.left, g.top), QPoint(g.right, g.bottom)), QRect(QPoint(100, 40), QPoint(180, 90)));
+        EXPECT_EQ(QRect(QPoint(g.left, g.top), QPoint(g.right, g.bottom)),
+                  QRect(QPoint(100, 40), QPoint(180, 90)));
         ASSERT_EQ(g.records.size(), 2u);
         EXPECT_EQ(groupPicture(path).size(), QSize(80, 50));
         const std::size_t before = gw.cab().layout.records.size();

@@ -69,7 +69,11 @@ TEST(DesignerImport, ArtworkFitsTheLayoutAndPlacesReels)
     const Case cases[] = {
         {"empty layout takes half the artwork", true, {QRect(100, 40, 300, 200)}, QRect(), 0},
         {"opening 0 moves reel 0", false, {QRect(100, 40, 300, 200)}, QRect(50, 20, 150, 100), 1},
-        {"an opening no reel carries places nothing", false, {QRect(), QRect(0, 0, 10, 10)}, QRect(10, 40, 60, 90), 0},
+        {"an opening no reel carries places nothing",
+         false,
+         {QRect(), QRect(0, 0, 10, 10)},
+         QRect(10, 40, 60, 90),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +118,9 @@ TEST(DesignerImport, KeepModeAndUnreadableArtwork)
     panel.attach(lw.w());
     lw.cab().newLayout(400, 300);
     const auto records = lw.cab().layout.records;
-    lw.w().designer.loadGlassArtwork = [](const QString&) { return fakeArtwork(800, 400, {QRect(1, 1, 5, 5)}); };
+    lw.w().designer.loadGlassArtwork = [](const QString&) {
+        return fakeArtwork(800, 400, {QRect(1, 1, 5, 5)});
+    };
     lw.cab().layout.records.push_back(rigtest::lampRecord(1, 1, 1, 4, 4));
     ASSERT_TRUE(lw.w().loadArtworkPackage(QStringLiteral("/packages/machine"), false));
     EXPECT_EQ(lw.cab().layout.width, 400) << "keep mode leaves the layout";
@@ -181,15 +187,18 @@ TEST(DesignerImport, ProjectPlacementsBecomeLightSources)
                   QStringLiteral("Imported 3 lamps as light sources (1 reel lamps wait for the drum reels)"));
     }
     QString error;
-    EXPECT_TRUE(lw.w().readDesignerPlacements(QString::fromStdString(dir.file("missing.json")), error).empty());
+    EXPECT_TRUE(
+        lw.w().readDesignerPlacements(QString::fromStdString(dir.file("missing.json")), error).empty());
     EXPECT_EQ(error, QStringLiteral("Cannot read ") + QString::fromStdString(dir.file("missing.json")));
 }
 
 TEST(DesignerImport, NamesMakeLayoutAndDropList)
 {
-    EXPECT_EQ(artworkDisplayName(QStringLiteral("/a/b/glass.png|/a/b/black.png")), QStringLiteral("glass.png"));
+    EXPECT_EQ(artworkDisplayName(QStringLiteral("/a/b/glass.png|/a/b/black.png")),
+              QStringLiteral("glass.png"));
     EXPECT_EQ(artworkDisplayName(QStringLiteral("/a/b/package")), QStringLiteral("package"));
-    EXPECT_EQ(artworkDisplayName(QStringLiteral("|/a/b")), QStringLiteral("b")) << "a bar first is a folder name";
+    EXPECT_EQ(artworkDisplayName(QStringLiteral("|/a/b")), QStringLiteral("b"))
+        << "a bar first is a folder name";
 
     LayoutWindow lw;
     FakePanel panel;
@@ -199,7 +208,8 @@ TEST(DesignerImport, NamesMakeLayoutAndDropList)
     EXPECT_EQ(lw.asked.boxes[0].text, QStringLiteral("Load the artwork package first (Load artwork...)."));
 
     lw.cab().nativeLayoutActive = true;
-    lw.cab().nativeLayout.lamps = {{1, QStringLiteral("Start"), 0, 0}, {2, QString(), 0, 0}, {1, QStringLiteral("Go"), 0, 0}};
+    lw.cab().nativeLayout.lamps = {
+        {1, QStringLiteral("Start"), 0, 0}, {2, QString(), 0, 0}, {1, QStringLiteral("Go"), 0, 0}};
     lw.w().sendLampNamesToPanel();
     EXPECT_EQ(panel.added, (std::map<int, QString>{{1, QStringLiteral("Go")}})) << "a later name replaces";
 
@@ -212,5 +222,6 @@ TEST(DesignerImport, NamesMakeLayoutAndDropList)
     EXPECT_EQ(panel.opened, 1);
     ASSERT_EQ(panel.drops.size(), 2u);
     EXPECT_EQ(panel.drops[0], std::make_pair(QStringLiteral("lamp"), QPoint(10, 20)));
-    EXPECT_EQ(panel.drops[1], std::make_pair(QStringLiteral("reel"), QPoint(0, 5))) << "not a number reads as 0";
+    EXPECT_EQ(panel.drops[1], std::make_pair(QStringLiteral("reel"), QPoint(0, 5)))
+        << "not a number reads as 0";
 }

@@ -29,14 +29,15 @@ struct UndoWindow : LayoutWindow {
 
 bool sameRecords(const std::vector<tamb::LayoutRecord>& a, const std::vector<tamb::LayoutRecord>& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-               return x.type == y.type && x.props == y.props;
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const auto& x, const auto& y) { return x.type == y.type && x.props == y.props; });
 }
 
 bool sameLights(const std::vector<NativeLampLight>& a, const std::vector<NativeLampLight>& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
                return x.output == y.output && x.name == y.name && x.x == y.x && x.y == y.y &&
                       x.brightness == y.brightness && x.spread == y.spread && x.colour == y.colour;
            });
@@ -125,7 +126,8 @@ TEST(DesignerUndo, UndoRedoRestoresRecordsLightsAndLevels)
             EXPECT_DOUBLE_EQ(cab.nativeLayout.lampSpread, 1.0);
             EXPECT_EQ(u.glassLevels, std::vector<double>{0.6});
         } else {
-            EXPECT_TRUE(sameLights(cab.nativeLayout.lamps, afterLamps)) << "lights are not the older layout's";
+            EXPECT_TRUE(sameLights(cab.nativeLayout.lamps, afterLamps))
+                << "lights are not the older layout's";
             EXPECT_TRUE(u.glassLevels.empty());
         }
         u.redo();

@@ -26,7 +26,8 @@ inline bool writeKpw(const std::string& path, tamb::Layout l, bool enciphered = 
 {
     l.rebuild();
     const std::string tmpl = path + ".tmpl";
-    const bool ok = tamb::writeContainerTemplate(tmpl, enciphered, 7) && tamb::exportContainer(l.encode(), tmpl, path);
+    const bool ok =
+        tamb::writeContainerTemplate(tmpl, enciphered, 7) && tamb::exportContainer(l.encode(), tmpl, path);
     std::remove(tmpl.c_str());
     return ok;
 }

@@ -60,14 +60,16 @@ TEST(LayoutSaveCommands, TemplateOfSaveLayout)
         lw.asked.files.push_back(QString::fromStdString(target));
         EXPECT_TRUE(lw.w().saveLayoutDialog());
         const std::vector<QString> expected =
-            c.asksTemplate ? std::vector<QString>{QStringLiteral("Container template (.kpw)"), QStringLiteral("Save Layout")}
+            c.asksTemplate ? std::vector<QString>{QStringLiteral("Container template (.kpw)"),
+                                                  QStringLiteral("Save Layout")}
                            : std::vector<QString>{QStringLiteral("Save Layout")};
         EXPECT_EQ(lw.asked.captions, expected);
         EXPECT_EQ(lw.asked.boxes.size(), c.asksTemplate ? 1u : 0u);
         EXPECT_EQ(savedLayoutOf(target + ".kpw").records.size(), lw.cab().layout.records.size())
             << "\".kpw\" appended to the chosen name";
         EXPECT_EQ(lw.cab().layoutPath, dir.file(c.layoutName)) << "a layout with a path keeps it";
-        EXPECT_EQ(lw.w().lastStatusText, QStringLiteral("Saved layout to ") + QString::fromStdString(target + ".kpw"));
+        EXPECT_EQ(lw.w().lastStatusText,
+                  QStringLiteral("Saved layout to ") + QString::fromStdString(target + ".kpw"));
     }
 }
 
@@ -128,7 +130,8 @@ TEST(LayoutSaveCommands, FailedInPlaceSavesLeaveTheLayout)
             EXPECT_EQ(lw.asked.boxes[0].title, QStringLiteral("Error"));
             EXPECT_EQ(lw.asked.boxes[0].text, QStringLiteral("Cannot save layout file!"));
         }
-        const QStringList left = QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden);
+        const QStringList left =
+            QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden);
         for (const QString& name : left)
             EXPECT_FALSE(name.endsWith(QLatin1String(".saving"))) << "temporary left: " << name.toStdString();
     }

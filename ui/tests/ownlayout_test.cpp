@@ -111,7 +111,8 @@ TEST(OwnLayoutWriting, NativeCopyBesideTheGame)
         MainWindow& w = *rig.window;
         const QFileInfo game(QString::fromLocal8Bit(w.gameFilePath().c_str()));
         if (names)
-            std::ofstream((game.absolutePath() + QStringLiteral("/rig.placement.tsv")).toStdString()) << "5\tWin\n";
+            std::ofstream((game.absolutePath() + QStringLiteral("/rig.placement.tsv")).toStdString())
+                << "5\tWin\n";
         QString error;
         const QString path = w.writeNativeLayoutCopy(error);
         ASSERT_FALSE(path.isEmpty()) << error.toStdString();
@@ -166,8 +167,8 @@ TEST(OwnLayoutWriting, DesignerPackageCabinetSection)
             w.mainCabinet->layout.buttons.push_back(lb);
         }
         QString error;
-        const QString path =
-            w.writeDesignerLayoutPackage(QString::fromStdString(out.file("pkg")), QStringLiteral("rig"), {}, error);
+        const QString path = w.writeDesignerLayoutPackage(QString::fromStdString(out.file("pkg")),
+                                                          QStringLiteral("rig"), {}, error);
         ASSERT_FALSE(path.isEmpty()) << error.toStdString();
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out.file("pkg/glass.png"))));
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out.file("pkg/lastblack.png"))));
