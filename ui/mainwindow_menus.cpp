@@ -215,6 +215,8 @@ void MainWindow::setEditMode(bool on)
     }
     if (on && mainCabinet->magnifierShown)
         mainCabinet->hideMagnifier();
+    if (!on && groupBrowserForm && groupBrowserForm->window)
+        groupBrowserForm->window->hide();
     for (const char* name : {"SnapToGrid", "Platform", "GroupBrowser1", "ReelEditor1", "ComponentList1",
                              "PictureViewer", "LampImageEditor1", "LampCreator1", "Tools"})
         if (QAction* a = formAction(QLatin1String(name)))

@@ -359,3 +359,32 @@ TEST(LayoutSaveCommands, KilledSaveLeavesOldOrNew)
             EXPECT_TRUE(backup == encoded[0] || backup == encoded[1]);
     }
 }
+
+TEST(LayoutSaveCommands, MenuEntriesReachTheCommands)
+{
+    testsupport::TempDir dir;
+    const std::string g = dir.file("G.kpw");
+    ASSERT_TRUE(layouttest::writeKpw(g, rigtest::standardLayout()));
+    LayoutWindow lw(g);
+    MainWindow& w = lw.w();
+    // Publish (tag 1) asks its question; the answer No ends it.
+    lw.asked.answers.push_back(QMessageBox::No);
+    ASSERT_NE(w.formAction(QStringLiteral("PublishLayout")), nullptr);
+    w.formAction(QStringLiteral("PublishLayout"))->trigger();
+    ASSERT_EQ(lw.asked.boxes.size(), 1u);
+    EXPECT_EQ(lw.asked.boxes[0].title, QStringLiteral("Warning"));
+    // Save Layout on a record layout goes to its save dialog (cancelled here).
+    w.formAction(QStringLiteral("SaveLayout1"))->trigger();
+    EXPECT_EQ(lw.asked.captions, std::vector<QString>{QStringLiteral("Save Layout")});
+    // Notes opens its window; the Group Browser waits for design mode and goes when it ends.
+    w.formAction(QStringLiteral("Notes1"))->trigger();
+    ASSERT_TRUE(w.notesForm && w.notesForm->window);
+    EXPECT_TRUE(w.notesForm->window->isVisible());
+    w.notesForm->window->close();
+    w.setEditMode(true);
+    w.groupBrowserOpen();
+    ASSERT_TRUE(w.groupBrowserForm && w.groupBrowserForm->window);
+    EXPECT_TRUE(w.groupBrowserForm->window->isVisible());
+    w.setEditMode(false);
+    EXPECT_FALSE(w.groupBrowserForm->window->isVisible());
+}
