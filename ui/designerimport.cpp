@@ -47,20 +47,6 @@ QString designerEnv(const char* name)
     return v ? QString::fromLocal8Bit(v->c_str()) : QString();
 }
 
-void rebuildCabinet(Cabinet& c)
-{
-    c.refreshComponentIds();
-    c.layout.rebuild();
-    if (c.layoutChangedHook)
-        c.layoutChangedHook(&c);
-    c.clearComponentRenderers();
-    c.buildComponentRenderers(c.layout);
-    c.rebuildComponentIndex();
-    c.update();
-    if (c.layoutEditedHook)
-        c.layoutEditedHook();
-}
-
 } // namespace
 
 QString artworkDisplayName(const QString& path)
@@ -134,7 +120,7 @@ bool MainWindow::loadArtworkPackage(const QString& path, bool fitLayout)
             break;
         }
     }
-    rebuildCabinet(*c);
+    rebuildAfterRecordChange(*c);
     artworkOverlay =
         art.blackoutPicture.scaled(w, std::max(hs, 1), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (designer.setArtworkOverlay)
@@ -249,25 +235,18 @@ void MainWindow::makeDesignerLayout()
                   QStringLiteral("Made ") + path + QStringLiteral(" but it did not load."), QMessageBox::Ok);
         return;
     }
-    resetPlacementUndo();
-    if (designer.panelExists && designer.panelExists()) {
-        if (designer.setLightsEditable)
-            designer.setLightsEditable(true);
-        if (designer.refresh)
-            designer.refresh();
-    }
+    ownLayoutLoaded(*this);
     if (layoutBox(*this, QMessageBox::Question, title,
                   QStringLiteral("Made ") + path + QStringLiteral(" with ") +
                       QString::number(mainCabinet->nativeLayout.lamps.size()) +
                       QStringLiteral(
                           " light sources.\n\nMake it this game's layout? (the .gam is kept as .gam.bak)"),
-                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        const QString g = QFileInfo(game).absoluteFilePath();
-        if (copyFileAtomic(g.toLocal8Bit().toStdString(),
-                           (g + QStringLiteral(".bak")).toLocal8Bit().toStdString()))
-            setGameSetting("Layout",
-                           QFileInfo(g).absoluteDir().relativeFilePath(path).toLocal8Bit().toStdString());
-    }
+                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+        !makeGameLayout(*this, path))
+        layoutBox(*this, QMessageBox::Warning, title,
+                  QStringLiteral("Cannot copy ") + game +
+                      QStringLiteral(" to its .bak: the game file is not changed."),
+                  QMessageBox::Ok);
 }
 
 QString MainWindow::layoutNamesFile()
@@ -326,11 +305,7 @@ void MainWindow::designerRun(const QString& game)
         if (path.isEmpty()) {
             std::fprintf(stderr, "[designer] make: %s\n", qPrintable(error));
         } else if (mainCabinet->loadLayoutFile(path.toLocal8Bit().toStdString())) {
-            resetPlacementUndo();
-            if (designer.setLightsEditable)
-                designer.setLightsEditable(true);
-            if (designer.refresh)
-                designer.refresh();
+            ownLayoutLoaded(*this);
             std::fprintf(stderr, "[designer] made %s with %zu sources\n", qPrintable(path),
                          mainCabinet->nativeLayout.lamps.size());
         }

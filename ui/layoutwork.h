@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+class Cabinet;
 class MainWindow;
 
 // A machine's glass artwork as the designer's artwork reader gives it. Pixel values are in the
@@ -81,6 +82,16 @@ bool replaceWithBackup(const std::string& path, const std::string& backup,
                        const std::function<bool(const std::string& tmp)>& write, std::string* error);
 // Copies a file whole to target through a temporary, replacing target; false when either fails.
 bool copyFileAtomic(const std::string& from, const std::string& to);
+
+// After a designer command loaded a new own layout into the main Cabinet: the undo history
+// starts afresh and the panel (when there is one) hears that the layout has light sources.
+void ownLayoutLoaded(MainWindow& w);
+// Makes the manifest the game's layout: the game file's ".bak" copy first, then its "Layout"
+// line. False when the copy failed, the game file then unchanged.
+bool makeGameLayout(MainWindow& w, const QString& manifest);
+// Refreshes a Cabinet after its records changed: ids, layout, the changed hook, renderers,
+// index, repaint and the edited hook.
+void rebuildAfterRecordChange(Cabinet& c);
 
 // The first free own-layout folder beside a game: base + "_zendry", then "_zendry_2", ...
 QString ownLayoutFolderFor(const QString& gamePath);

@@ -62,6 +62,29 @@ QRectF scaledRect(const QRect& r, double scale, QPointF origin)
 
 } // namespace
 
+void ownLayoutLoaded(MainWindow& w)
+{
+    w.resetPlacementUndo();
+    const DesignerSlots& d = w.designer;
+    if (!d.panelExists || !d.panelExists())
+        return;
+    if (d.setLightsEditable)
+        d.setLightsEditable(true);
+    if (d.refresh)
+        d.refresh();
+}
+
+bool makeGameLayout(MainWindow& w, const QString& manifest)
+{
+    const QFileInfo game(QFileInfo(gamePathOf(w)).absoluteFilePath());
+    // The game file changes only once its copy is safe.
+    const std::string path = game.absoluteFilePath().toLocal8Bit().toStdString();
+    if (!copyFileAtomic(path, path + ".bak"))
+        return false;
+    return w.setGameSetting("Layout",
+                            game.absoluteDir().relativeFilePath(manifest).toLocal8Bit().toStdString());
+}
+
 QString ownLayoutFolderFor(const QString& gamePath)
 {
     const QFileInfo info(gamePath);
@@ -232,28 +255,15 @@ bool MainWindow::ensureNativeLayout(const QString& kind)
                   QStringLiteral("Made ") + path + QStringLiteral(" but it did not load."), QMessageBox::Ok);
         return false;
     }
-    resetPlacementUndo();
-    if (designer.panelExists && designer.panelExists()) {
-        if (designer.setLightsEditable)
-            designer.setLightsEditable(true);
-        if (designer.refresh)
-            designer.refresh();
-    }
+    ownLayoutLoaded(*this);
     if (layoutBox(*this, QMessageBox::Question, kind,
                   QStringLiteral("Made ") + path +
                       QStringLiteral(".\n\nMake it this game's layout? (the .gam is kept as .gam.bak)"),
-                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        const QString game = QFileInfo(gamePathOf(*this)).absoluteFilePath();
-        // The game file changes only once its copy is safe.
-        if (copyFileAtomic(game.toLocal8Bit().toStdString(),
-                           (game + QStringLiteral(".bak")).toLocal8Bit().toStdString()))
-            setGameSetting("Layout",
-                           QFileInfo(game).absoluteDir().relativeFilePath(path).toLocal8Bit().toStdString());
-        else
-            layoutBox(*this, QMessageBox::Warning, kind,
-                      QStringLiteral("Cannot copy ") + game +
-                          QStringLiteral(" to its .bak: the game file is not changed."),
-                      QMessageBox::Ok);
-    }
+                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+        !makeGameLayout(*this, path))
+        layoutBox(*this, QMessageBox::Warning, kind,
+                  QStringLiteral("Cannot copy ") + gamePathOf(*this) +
+                      QStringLiteral(" to its .bak: the game file is not changed."),
+                  QMessageBox::Ok);
     return true;
 }

@@ -12,6 +12,20 @@ constexpr std::size_t kMaxUndoStates = 30;
 
 } // namespace
 
+void rebuildAfterRecordChange(Cabinet& c)
+{
+    c.refreshComponentIds();
+    c.layout.rebuild();
+    if (c.layoutChangedHook)
+        c.layoutChangedHook(&c);
+    c.clearComponentRenderers();
+    c.buildComponentRenderers(c.layout);
+    c.rebuildComponentIndex();
+    c.update();
+    if (c.layoutEditedHook)
+        c.layoutEditedHook();
+}
+
 PlacementState MainWindow::placementUndoSnapshot()
 {
     const Cabinet* c = mainCabinet;
@@ -69,16 +83,7 @@ void MainWindow::stepPlacementHistory(std::vector<PlacementState>& from, std::ve
     }
     c->selection.clear();
     c->moveActive = c->resizeActive = c->bandActive = false;
-    c->refreshComponentIds();
-    c->layout.rebuild();
-    if (c->layoutChangedHook)
-        c->layoutChangedHook(c);
-    c->clearComponentRenderers();
-    c->buildComponentRenderers(c->layout);
-    c->rebuildComponentIndex();
-    c->update();
-    if (c->layoutEditedHook)
-        c->layoutEditedHook();
+    rebuildAfterRecordChange(*c);
     restoringState = false;
 }
 
