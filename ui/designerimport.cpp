@@ -249,6 +249,17 @@ void MainWindow::makeDesignerLayout()
                   QMessageBox::Ok);
 }
 
+void MainWindow::openedPlacement()
+{
+    resetPlacementUndo();
+    sendLampNamesToPanel();
+    if (glassArtwork.valid)
+        return;
+    const QString remembered = vorn::openSettings()->value(designerPackageKey()).toString();
+    if (!remembered.isEmpty())
+        loadArtworkPackage(remembered, false);
+}
+
 QString MainWindow::layoutNamesFile()
 {
     const Cabinet* c = mainCabinet;
@@ -279,8 +290,7 @@ void MainWindow::designerRun(const QString& game)
         loaded.compare(QFileInfo(game).fileName(), Qt::CaseInsensitive) != 0 &&
         loaded.compare(game, Qt::CaseInsensitive) != 0)
         return;
-    if (designer.openPlacement)
-        designer.openPlacement(*this);
+    openPlacement();
     const QString pkgValue = designerEnv("TAMB_DESIGNER_PKG");
     if (vorn::environmentSet("TAMB_DESIGNER_PKG")) {
         QString package = pkgValue;

@@ -49,7 +49,6 @@ struct DesignerSlots {
     std::function<void(bool)> setLightsEditable;
     std::function<void(const QString&)> setArtworkStatus;
     std::function<void()> refresh;
-    std::function<void(MainWindow&)> openPlacement;
     std::function<void(const QString& kind, QPoint point)> placeDrop;
     // The cabinet maker: a test description read into a canvas and saved as a profile.
     std::function<bool(const QString& description, QString& profileId, QString& error)> makeCabinetProfile;

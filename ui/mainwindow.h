@@ -374,6 +374,8 @@ public:
     void makeDesignerLayout();
     QString layoutNamesFile();
     void sendLampNamesToPanel();
+    // The panel just opened: a fresh history, the lamp names, the game's remembered artwork.
+    void openedPlacement();
     void designerRun(const QString& game);
     void cabinetMakerRun(const QString& description);
     // One step of the history (placementSnapshot names the window-position copy).

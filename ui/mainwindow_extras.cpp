@@ -166,7 +166,9 @@ void MainWindow::openIoMonitor()
 
 void MainWindow::openPlacement()
 {
-    openTool(QStringLiteral("The placement panel"), neighbours.openPlacement);
+    if (!openTool(QStringLiteral("The placement panel"), neighbours.openPlacement))
+        return;
+    openedPlacement();
 }
 
 void MainWindow::fillCabinetMenu(QMenu* menu)

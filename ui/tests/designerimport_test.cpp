@@ -29,7 +29,7 @@ struct FakePanel {
         w.designer.panelHasNamesFile = [] { return true; };
         w.designer.setArtworkStatus = [this](const QString& s) { status = s; };
         w.designer.addLampNames = [this](const std::map<int, QString>& m) { added = m; };
-        w.designer.openPlacement = [this](MainWindow&) { ++opened; };
+        w.neighbours.openPlacement = [this](MainWindow&) { ++opened; };
         w.designer.placeDrop = [this](const QString& kind, QPoint p) { drops.emplace_back(kind, p); };
     }
 };
@@ -224,4 +224,29 @@ TEST(DesignerImport, NamesMakeLayoutAndDropList)
     EXPECT_EQ(panel.drops[0], std::make_pair(QStringLiteral("lamp"), QPoint(10, 20)));
     EXPECT_EQ(panel.drops[1], std::make_pair(QStringLiteral("reel"), QPoint(0, 5)))
         << "not a number reads as 0";
+}
+
+TEST(DesignerImport, OpeningThePanelReloadsTheRememberedArtwork)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    FakePanel panel;
+    panel.attach(w);
+    std::vector<QString> loaded;
+    w.designer.loadGlassArtwork = [&loaded](const QString& path) {
+        loaded.push_back(path);
+        return fakeArtwork(400, 300, {});
+    };
+    vorn::openSettings()->setValue(w.designerPackageKey(), QStringLiteral("/packages/rig"));
+    const int width = w.mainCabinet->layout.width;
+    w.undoStates.resize(3);
+    w.openPlacement();
+    EXPECT_EQ(panel.opened, 1);
+    EXPECT_TRUE(w.undoStates.empty()) << "a fresh history";
+    ASSERT_EQ(loaded, std::vector<QString>{QStringLiteral("/packages/rig")});
+    EXPECT_EQ(w.mainCabinet->layout.width, width) << "kept, not fitted";
+    EXPECT_DOUBLE_EQ(w.artworkScale, double(width) / 400);
+    w.openPlacement();
+    EXPECT_EQ(loaded.size(), 1u) << "an artwork on hand is not read again";
+    vorn::openSettings()->remove(w.designerPackageKey());
 }
