@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -40,9 +39,14 @@ unsigned int layoutSeed()
     std::string stored;
     if (vorn::settingsGet("LayoutSeed", stored) && !stored.empty())
         return static_cast<unsigned int>(std::strtoul(stored.c_str(), nullptr, 10) & 0xFFFFFFFFu);
+    // A run that stores no settings keeps the number it drew for the rest of the process.
+    static std::atomic<long long> unstored{-1};
+    if (const long long kept = unstored.load(); kept >= 0)
+        return static_cast<unsigned int>(kept);
     const std::uint64_t r = QRandomGenerator::global()->generate();
     const auto seed = static_cast<unsigned int>((r * 2147483647ull) >> 32);
-    vorn::settingsSet("LayoutSeed", std::to_string(seed));
+    if (!vorn::settingsSet("LayoutSeed", std::to_string(seed)))
+        unstored = seed;
     return seed;
 }
 
