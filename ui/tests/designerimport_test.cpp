@@ -4,6 +4,7 @@
 #include "machine/host/settingsstore.h"
 #include "ui/tests/layoutfixture.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSettings>
 
@@ -249,4 +250,54 @@ TEST(DesignerImport, OpeningThePanelReloadsTheRememberedArtwork)
     w.openPlacement();
     EXPECT_EQ(loaded.size(), 1u) << "an artwork on hand is not read again";
     vorn::openSettings()->remove(w.designerPackageKey());
+}
+
+TEST(DesignerImport, MakeVornLayoutFromTheArtwork)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    layouttest::Asked asked;
+    asked.attach(w);
+    FakePanel panel;
+    panel.attach(w);
+    GlassArtwork art = fakeArtwork(400, 300, {});
+    art.fromGlassPictures = true;
+    art.glassPicture = art.offPicture;
+    art.lastBlackPicture = art.offPicture;
+    w.glassArtwork = art;
+    w.artworkScale = 0.5;
+    testsupport::TempDir out;
+    const std::string project = out.file("project.json");
+    std::ofstream(project) << R"({"placements": {"a": {"tambIndex": 5, "x": 10, "y": 10}}})";
+
+    // The developer run: a project that cannot be read writes no manifest.
+    qputenv("TAMB_DESIGNER_MAKE",
+            QByteArray::fromStdString(out.file("broken") + "|" + out.file("missing.json")));
+    w.designerRun(QStringLiteral("1"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out.file("broken/rig.tzk"))));
+    EXPECT_FALSE(w.mainCabinet->nativeLayoutActive);
+    qputenv("TAMB_DESIGNER_MAKE", QByteArray::fromStdString(out.file("made") + "|" + project));
+    w.designerRun(QStringLiteral("1"));
+    qunsetenv("TAMB_DESIGNER_MAKE");
+    EXPECT_TRUE(w.mainCabinet->nativeLayoutActive);
+    EXPECT_EQ(w.mainCabinet->layoutPath, out.file("made/rig.tzk"));
+    ASSERT_EQ(w.mainCabinet->nativeLayout.lamps.size(), 1u);
+    EXPECT_EQ(w.mainCabinet->nativeLayout.lamps[0].output, 5);
+
+    // The command: the package beside the game, then the offer (No keeps the game file).
+    const std::string game = w.gameFilePath();
+    const QByteArray before = layouttest::fileBytes(game);
+    asked.answers = {QMessageBox::No};
+    w.makeDesignerLayout();
+    ASSERT_FALSE(asked.boxes.empty());
+    const QString made =
+        QFileInfo(QString::fromStdString(game)).absolutePath() + QStringLiteral("/rig_zendry/rig.tzk");
+    EXPECT_EQ(
+        asked.boxes.back().text,
+        QStringLiteral("Made ") + made +
+            QStringLiteral(
+                " with 0 light sources.\n\nMake it this game's layout? (the .gam is kept as .gam.bak)"));
+    EXPECT_EQ(QString::fromStdString(w.mainCabinet->layoutPath), made);
+    EXPECT_EQ(layouttest::fileBytes(game), before);
+    EXPECT_TRUE(asked.captions.empty()) << "glass pictures: no project asked for";
 }
