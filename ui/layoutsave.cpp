@@ -130,7 +130,7 @@ tamb::Layout MainWindow::layoutToSave()
     for (const ScreenWin& s : screens) {
         if (!s.window || !s.cabinet)
             continue;
-        const QRect r = s.window->frameGeometry();
+        const QRect r = nativeFrameRect(s.window);
         const int index = findScreenRecord(s.cabinet->screenIndex);
         if (index < 0)
             continue;
