@@ -223,3 +223,20 @@ TEST(OwnLayoutWriting, OfferingAnOwnLayout)
             EXPECT_TRUE(w.ensureNativeLayout(QStringLiteral("Ticket Dispenser"))) << "already an own layout";
     }
 }
+
+TEST(OwnLayoutWriting, GameFileUnchangedWithoutItsBackup)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    layouttest::Asked asked;
+    asked.attach(w);
+    asked.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    const std::string game = w.gameFilePath();
+    const QByteArray before = layouttest::fileBytes(game);
+    // A folder where the backup would go: the copy cannot be made.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(game + ".bak/blocked")));
+    EXPECT_TRUE(w.ensureNativeLayout(QStringLiteral("Ball Unit")));
+    EXPECT_EQ(layouttest::fileBytes(game), before) << "no Layout line without the backup";
+    ASSERT_EQ(asked.boxes.size(), 3u);
+    EXPECT_TRUE(asked.boxes[2].text.endsWith(QStringLiteral(" to its .bak: the game file is not changed.")));
+}
