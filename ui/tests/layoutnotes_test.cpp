@@ -128,3 +128,35 @@ TEST(LayoutNotes, EditingInDesignModeAndThePublishLock)
     lw.w().notesForm->window->close();
     lw.w().setEditMode(false);
 }
+
+TEST(LayoutNotes, LoadedRtfStaysRtfAndResizingFixesTheSize)
+{
+    testsupport::TempDir dir;
+    const std::string rtf = dir.file("notes.rtf");
+    const QByteArray bytes = "{\\rtf1{\\fonttbl{\\f0 Arial;}}Line one\\par Line two}";
+    {
+        QFile f(QString::fromStdString(rtf));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    LayoutWindow lw;
+    lw.cab().newLayout(300, 200);
+    lw.w().setEditMode(true);
+    lw.w().notesOpen();
+    lw.asked.files.push_back(QString::fromStdString(rtf));
+    lw.w().layoutEdited = false;
+    lw.w().notesForm->dispatch(QStringLiteral("LoadNotes1Click"), QStringLiteral("OnClick"), nullptr,
+                               nullptr);
+    const tamb::Bytes stored = lw.cab().layout.headerBytes(118);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(stored.data()), qsizetype(stored.size())), bytes);
+    auto* editor = qobject_cast<QPlainTextEdit*>(lw.w().notesForm->find(QStringLiteral("Notes")));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Line one\nLine two"));
+    EXPECT_TRUE(lw.w().layoutEdited);
+
+    lw.w().notesForm->window->resize(500, 220);
+    lw.w().notesForm->dispatch(QStringLiteral("FormResize"), QStringLiteral("OnResize"), nullptr, nullptr);
+    EXPECT_EQ(lw.cab().layout.headerInts(42, 2), (std::vector<std::int32_t>{220, 500}));
+    lw.w().notesForm->window->close();
+    lw.w().setEditMode(false);
+}

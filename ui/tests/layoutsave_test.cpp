@@ -388,3 +388,21 @@ TEST(LayoutSaveCommands, MenuEntriesReachTheCommands)
     w.setEditMode(false);
     EXPECT_FALSE(w.groupBrowserForm->window->isVisible());
 }
+
+TEST(LayoutSaveCommands, ClassicLayoutExportsOnItsOwnContainer)
+{
+    testsupport::TempDir dir;
+    const std::string g = dir.file("G.kpw");
+    ASSERT_TRUE(layouttest::writeKpw(g, rigtest::standardLayout()));
+    LayoutWindow lw(g);
+    // TAMB's typed lists only: Save Layout becomes the classic export.
+    lw.cab().layout.records.clear();
+    const std::string out = dir.file("classic");
+    lw.asked.files.push_back(QString::fromStdString(out));
+    lw.w().formAction(QStringLiteral("SaveLayout1"))->trigger();
+    EXPECT_EQ(lw.asked.captions, std::vector<QString>{QStringLiteral("Export TAMB Layout (.kpw)")});
+    EXPECT_TRUE(lw.asked.boxes.empty());
+    EXPECT_FALSE(tamb::readContainer(out + ".kpw").empty());
+    EXPECT_EQ(lw.w().lastStatusText,
+              QStringLiteral("Exported TAMB .kpw to ") + QString::fromStdString(out + ".kpw"));
+}
