@@ -233,6 +233,7 @@ void MainWindow::buildMenus()
     mainForm->window->hide();
     mainForm->fallback = [this](const dfm::Event& e) { showNotPorted(e); };
     bindMenuHandlers();
+    bindLayoutCommands();
     installDesignHooks();
     installLifeCycleHooks();
     installPointerHooks();
@@ -450,6 +451,11 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A layout save serves events while it writes; the window it writes from stays.
+    if (savingLayout) {
+        event->ignore();
+        return;
+    }
     if (!scriptedFormsTest() && !vorn::environmentFlag("TAMB_SHOT") && confirmLeaveGame(false) == 2) {
         event->ignore();
         return;

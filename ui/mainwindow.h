@@ -4,6 +4,7 @@
 // worker thread that runs the default machine. Owns its forms, its worker and its Cabinet (as Qt
 // child); the neighbours it cannot build yet are reached through `neighbours`.
 #include "machine/host/machinecalls.h"
+#include "ui/layoutwork.h"
 #include "ui/neighbours.h"
 #include "ui/screenmodes.h"
 
@@ -38,6 +39,9 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 class QTimer;
+namespace tamb {
+class Layout;
+}
 namespace dfm {
 class Form;
 struct Event;
@@ -335,6 +339,79 @@ public:
     // Opens a folder in the desktop's file manager; tests record it.
     std::function<bool(const QString& folder)> openFolder;
 
+    // ---- layout save and export (layoutsave.cpp)
+    tamb::Layout layoutToSave();
+    bool saveWithProgress(const tamb::Layout& layout, const std::string& templatePath,
+                          const std::string& outPath);
+    // True when the layout was written.
+    bool saveLayoutDialog();
+    bool saveLayoutTo(const QString& path);
+    bool saveEditedLayout();
+    void exportClassicLayout();
+    void publishLayout();
+    bool publishing = false;
+    // A save runs (the progress hooks serve events meanwhile): a second one and closing wait.
+    bool savingLayout = false;
+    std::unique_ptr<dfm::Form> progressForm;
+    // The encoding percentages the last save painted into its bar.
+    std::vector<int> progressPainted;
+    // ---- own layout packages (ownlayout.cpp)
+    bool saveOwnLayout();
+    QString writeNativeLayoutCopy(QString& error);
+    QString writeDesignerLayoutPackage(const QString& folder, const QString& name,
+                                       const QString& designerProject, QString& error);
+    bool ensureNativeLayout(const QString& kind);
+    // ---- designer import and undo (designerimport.cpp, placementundo.cpp)
+    DesignerSlots designer;
+    GlassArtwork glassArtwork;
+    double artworkScale = 0.0;
+    // The artwork's blackout picture drawn over the layout, as last handed to setArtworkOverlay.
+    QImage artworkOverlay;
+    bool loadArtworkPackage(const QString& path, bool fitLayout);
+    QString designerPackageKey();
+    std::vector<NativeLampLight> readDesignerPlacements(const QString& path, QString& error);
+    QString learnedLampName(int lamp);
+    void makeDesignerLayout();
+    QString layoutNamesFile();
+    void sendLampNamesToPanel();
+    // The panel just opened: a fresh history, the lamp names, the game's remembered artwork.
+    void openedPlacement();
+    void designerRun(const QString& game);
+    void cabinetMakerRun(const QString& description);
+    // One step of the history (placementSnapshot names the window-position copy).
+    PlacementState placementUndoSnapshot();
+    void pushPlacementUndo();
+    void placementEdited();
+    void stepPlacementHistory(std::vector<PlacementState>& from, std::vector<PlacementState>& to);
+    void resetPlacementUndo();
+    std::vector<PlacementState> undoStates, redoStates;
+    PlacementState lastState;
+    bool restoringState = false;
+    // ---- component groups (componentgroups.cpp)
+    class DragSource;
+    void groupBrowserOpen();
+    void saveGroupClick();
+    void openGroupClick();
+    void loadGroupFile(const QString& path);
+    bool writeGroupFile(const QString& path);
+    QString groupDir();
+    void fillGroupBrowser(const QString& folder);
+    QString selectedGroupFile();
+    void copyGroupToClipboard();
+    void dropGroup(const QString& path, QPoint layoutPoint);
+    std::unique_ptr<dfm::Form> groupBrowserForm;
+    QString groupBrowserFolder;
+    // ---- layout notes (layoutnotes.cpp)
+    void notesOpen();
+    void showNotesWindow();
+    void refreshNotesForm();
+    void showNotesOnLoad();
+    std::unique_ptr<dfm::Form> notesForm;
+    int notesUpdating = 0;
+    int notesView = 1;
+    // Binds the layout commands above to the main form's handlers.
+    void bindLayoutCommands();
+
     // ---- recent games (recentgames.cpp): absolute paths, most recent first, at most ten
     QList<QString> recentGames;
     void loadRecentGames();
@@ -400,8 +477,11 @@ QString cabinetTitle(const Cabinet& cabinet);
 QString samePathKey(const QString& path);
 // The name the game library shows for a game file: its "Game" line, else the file's base name.
 QString gameDisplayName(const std::string& gamePath);
-// This installation's layout seed: the setting "LayoutSeed", drawn once at random.
-int layoutSeed();
+// This installation's layout seed: the setting "LayoutSeed" (its leading digits), drawn once
+// at random when it is absent or empty.
+unsigned int layoutSeed();
+// Whether the layout notes open on their own after a load.
+bool notesOnLoadEnabled();
 // A title as a game-file line may hold it: CR, LF and NUL become blanks, trailing blanks go.
 QString gameLineText(const QString& text);
 // Key type of an object name ("TestLabel" -> 4), -1 for none.

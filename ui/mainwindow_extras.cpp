@@ -166,12 +166,9 @@ void MainWindow::openIoMonitor()
 
 void MainWindow::openPlacement()
 {
-    openTool(QStringLiteral("The placement panel"), neighbours.openPlacement);
-}
-
-void MainWindow::saveLayoutAsDat()
-{
-    openTool(QStringLiteral("Saving a layout as .dat"), neighbours.saveLayoutAsDat);
+    if (!openTool(QStringLiteral("The placement panel"), neighbours.openPlacement))
+        return;
+    openedPlacement();
 }
 
 void MainWindow::fillCabinetMenu(QMenu* menu)

@@ -139,11 +139,9 @@ void MainWindow::bindMenuHandlers()
         {"AutoPlay1Click", "Auto Play"},
         {"CheckFonts1Click", "Check Fonts"},
         {"PlatformClick", "ROM Loader"},
-        {"Notes1Click", "Notes"},
         {"EMEditor1Click", "EM Editor"},
         {"GraphicEditorClick", "Graphic Editor"},
         {"ReelEditor1Click", "Reel Symbol Editor"},
-        {"GroupBrowser1Click", "Group Browser"},
         {"ComponentList1Click", "Component List"},
         {"LampCreator1Click", "DX Lamp Creator"},
         {"PictureViewerClick", "Picture Viewer"},
@@ -217,6 +215,8 @@ void MainWindow::setEditMode(bool on)
     }
     if (on && mainCabinet->magnifierShown)
         mainCabinet->hideMagnifier();
+    if (!on && groupBrowserForm && groupBrowserForm->window)
+        groupBrowserForm->window->hide();
     for (const char* name : {"SnapToGrid", "Platform", "GroupBrowser1", "ReelEditor1", "ComponentList1",
                              "PictureViewer", "LampImageEditor1", "LampCreator1", "Tools"})
         if (QAction* a = formAction(QLatin1String(name)))
@@ -343,6 +343,7 @@ void MainWindow::installLifeCycleHooks()
     mainCabinet->onLayoutLoaded = [this] {
         rebuildScreenWindows();
         setupTrackball();
+        sendLampNamesToPanel();
     };
     mainCabinet->onGameLoaded = [this] {
         // Placed on the next turn of the loop, once the load has finished drawing.
@@ -360,6 +361,7 @@ void MainWindow::installLifeCycleHooks()
             a->setCheckable(true);
             a->setChecked(isHiddenFromManager());
         }
+        showNotesOnLoad();
     };
 }
 

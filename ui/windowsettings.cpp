@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -33,19 +32,21 @@ QRect relativeToScreen(const QRect& r, const QWidget* window)
 
 } // namespace
 
-int layoutSeed()
+unsigned int layoutSeed()
 {
-    static std::atomic<int> cached{0};
-    if (const int known = cached.load())
-        return known;
+    // Read every time: the setting is this installation's and may be set by hand to its old
+    // value, whose leading digits count (none gives 0, which stays as it is).
     std::string stored;
-    if (vorn::settingsGet("LayoutSeed", stored) && std::atoi(stored.c_str()) != 0) {
-        cached = std::atoi(stored.c_str());
-        return cached;
-    }
-    const int seed = int(QRandomGenerator::global()->bounded(1, INT_MAX));
-    vorn::settingsSet("LayoutSeed", std::to_string(seed));
-    cached = seed;
+    if (vorn::settingsGet("LayoutSeed", stored) && !stored.empty())
+        return static_cast<unsigned int>(std::strtoul(stored.c_str(), nullptr, 10) & 0xFFFFFFFFu);
+    // A run that stores no settings keeps the number it drew for the rest of the process.
+    static std::atomic<long long> unstored{-1};
+    if (const long long kept = unstored.load(); kept >= 0)
+        return static_cast<unsigned int>(kept);
+    const std::uint64_t r = QRandomGenerator::global()->generate();
+    const auto seed = static_cast<unsigned int>((r * 2147483647ull) >> 32);
+    if (!vorn::settingsSet("LayoutSeed", std::to_string(seed)))
+        unstored = seed;
     return seed;
 }
 

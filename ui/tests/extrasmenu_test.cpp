@@ -160,7 +160,8 @@ TEST(ExtrasMenu, ToolsReachTheirSlotsOrSayTheyAreMissing)
          [](WindowNeighbours& n, int& calls) { n.openIoMonitor = [&calls](MainWindow&) { ++calls; }; }},
         {"Placement &Panel", "The placement panel is not available in this version",
          [](WindowNeighbours& n, int& calls) { n.openPlacement = [&calls](MainWindow&) { ++calls; }; }},
-        {"Save Layout as .&dat (transcribe)...", "Saving a layout as .dat is not available in this version",
+        // Without a slot the window writes the .dat itself (layoutsave_test.cpp).
+        {"Save Layout as .&dat (transcribe)...", nullptr,
          [](WindowNeighbours& n, int& calls) { n.saveLayoutAsDat = [&calls](MainWindow&) { ++calls; }; }},
         {"Port &Settings...", "The port settings dialog is not available in this version",
          [](WindowNeighbours& n, int& calls) {
