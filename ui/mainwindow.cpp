@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include "debugger/core/debugger.h"
 #include "forms/form.h"
 #include "forms/panels.h"
 #include "machine/base/diagswitch.h"
@@ -160,8 +161,13 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
                 secForm->showCounter(n);
     }
     refreshMeters();
-    if (!formsTest && neighbours.managerHost)
-        neighbours.managerHost(*this);
+    if (!formsTest) {
+        managerHost();
+        if (neighbours.managerHost)
+            neighbours.managerHost(*this);
+    }
+    if (shell)
+        shellWire();
     // Once now and once the window has its frame.
     cabinet->fitWindowToLayout();
     QTimer::singleShot(0, this, [this] { cabinet->fitWindowToLayout(); });
@@ -188,6 +194,8 @@ MainWindow::~MainWindow()
             break;
         bindMachine(nullptr, nullptr);
     }
+    if (debugNotifyInstalled)
+        debugger::setStopNotifier({});
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(&trackFilter);
     if (shellMenuBar && !shellMenuBar->parent())
@@ -233,6 +241,8 @@ void MainWindow::buildMenus()
     mainForm->window->hide();
     mainForm->fallback = [this](const dfm::Event& e) { showNotPorted(e); };
     bindMenuHandlers();
+    bindHostCommands();
+    installHotKeys();
     installDesignHooks();
     installLifeCycleHooks();
     installPointerHooks();

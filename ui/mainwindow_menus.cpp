@@ -344,6 +344,7 @@ void MainWindow::installLifeCycleHooks()
         rebuildScreenWindows();
         setupTrackball();
     };
+    mainCabinet->onLeavingGame = [this] { updateManagerGame(); };
     mainCabinet->onGameLoaded = [this] {
         // Placed on the next turn of the loop, once the load has finished drawing.
         displaySettingsPending = true;
@@ -356,6 +357,8 @@ void MainWindow::installLifeCycleHooks()
         profitLossShown = false;
         refreshMeters();
         addRecentGame(QString::fromLocal8Bit(gameFilePath().c_str()));
+        noteLayoutTitles();
+        armSnapReminder();
         if (QAction* a = formAction(QStringLiteral("HiddenFromManager"))) {
             a->setCheckable(true);
             a->setChecked(isHiddenFromManager());

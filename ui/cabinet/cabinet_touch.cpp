@@ -156,6 +156,7 @@ bool Cabinet::overlayPress(int k, QPointF p)
     overlayButtonStart = hit->pos();
     overlayMoved = false;
     overlayClock.start();
+    overlayPressMs = inputClockMs();
     hit->setPressedLook(true);
     for (int t = 0; t < 2; ++t)
         if (hit == overlayTrackballButtons[static_cast<std::size_t>(t)])
