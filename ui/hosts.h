@@ -193,7 +193,8 @@ struct WindowHosts {
     std::function<void(QWidget* parent, const updatecheck::Host& host)> checkForUpdates;
     std::function<int()> otherInstances;
     // The debugger windows.
-    std::function<std::unique_ptr<DebugFormSlot>(MainWindow&, int slot, DebugFormSlot::Host host)> makeDebugForm;
+    std::function<std::unique_ptr<DebugFormSlot>(MainWindow&, int slot, DebugFormSlot::Host host)>
+        makeDebugForm;
     std::function<MachineDebuggerSlot*(MainWindow&)> makeMachineDebugger;
     // The window link; not owned.
     WindowLink* windowLink = nullptr;

@@ -285,7 +285,8 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
         case Qt::Key_Q:
             if (link && link->ready()) {
                 if (link->following)
-                    link->sendMessage(link->leaderPid(), kLinkClose, static_cast<int>(QCoreApplication::applicationPid()));
+                    link->sendMessage(link->leaderPid(), kLinkClose,
+                                      static_cast<int>(QCoreApplication::applicationPid()));
                 else
                     close();
             }

@@ -97,9 +97,11 @@ void MainWindow::managerHost()
             return;
         }
         const QString name = QFileInfo(path).fileName();
-        QString text = QStringLiteral("Could not load ") + (name.isEmpty() ? QStringLiteral("that game") : name);
+        QString text =
+            QStringLiteral("Could not load ") + (name.isEmpty() ? QStringLiteral("that game") : name);
         const std::string error = lastLoadError();
-        text += error.empty() ? QStringLiteral(".") : QStringLiteral(": ") + QString::fromStdString(error) + ".";
+        text +=
+            error.empty() ? QStringLiteral(".") : QStringLiteral(": ") + QString::fromStdString(error) + ".";
         vorn::logError("cannot load " + QDir::toNativeSeparators(path).toStdString() +
                        (error.empty() ? std::string() : ": " + error));
         neighbours.warningBox(this, QStringLiteral("Game Manager"), text);
@@ -211,9 +213,10 @@ void MainWindow::showGameListNotice(QWidget* parent)
         QStringLiteral("VORN keeps its own Game Manager list, so it never changes TAMB's.\n\nYour main game "
                        "folder\n    ") +
             folder +
-            QStringLiteral("\nhas a list (gamesZ20.0.db) from TAMB or an earlier VORN. VORN does not change it. "
-                           "To copy its games into VORN's list: Library menu (the three dots) > Import a Game "
-                           "Manager list."),
+            QStringLiteral(
+                "\nhas a list (gamesZ20.0.db) from TAMB or an earlier VORN. VORN does not change it. "
+                "To copy its games into VORN's list: Library menu (the three dots) > Import a Game "
+                "Manager list."),
         QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

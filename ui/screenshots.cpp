@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPointer>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -38,7 +38,8 @@ QStringList gamePictureFiles(const QString& base)
     firstOf({base + QStringLiteral(".jpg"), base + QStringLiteral(".bmp"), base + QStringLiteral(".png")});
     for (int n = 1; n <= 10; ++n) {
         const QString k = QString::number(n);
-        firstOf({base + QLatin1Char('_') + k + QStringLiteral(".jpg"), base + QLatin1Char('_') + k + QStringLiteral(".bmp"),
+        firstOf({base + QLatin1Char('_') + k + QStringLiteral(".jpg"),
+                 base + QLatin1Char('_') + k + QStringLiteral(".bmp"),
                  base + QLatin1Char('_') + k + QStringLiteral(".png"), base + k + QStringLiteral(".bmp"),
                  base + k + QStringLiteral(".png")});
     }
@@ -140,9 +141,10 @@ QString MainWindow::takeScreenshot()
     }
     // A picture that could not be written is told, not passed over in silence.
     if (target.isEmpty() || !image.save(target, "JPG", kJpegQuality)) {
-        showStatus(QStringLiteral("The screenshot could not be saved") +
-                       (target.isEmpty() ? QString() : QStringLiteral(" as ") + QDir::toNativeSeparators(target)),
-                   6000);
+        showStatus(
+            QStringLiteral("The screenshot could not be saved") +
+                (target.isEmpty() ? QString() : QStringLiteral(" as ") + QDir::toNativeSeparators(target)),
+            6000);
         return {};
     }
     return target;

@@ -94,7 +94,8 @@ void MainWindow::shellWire()
         };
         h->onFullScreen = [this] {
             WindowLink* link = hosts.windowLink;
-            if (!mainCabinet->editMode && !cropSelecting && !shellIdle() && !(link && (link->leading || link->following)))
+            if (!mainCabinet->editMode && !cropSelecting && !shellIdle() &&
+                !(link && (link->leading || link->following)))
                 setScreenMode(4);
         };
         h->onCoin = [this, focusMain] {
@@ -128,7 +129,9 @@ void MainWindow::shellWire()
             if (!pressed)
                 focusMain();
         };
-        h->windowMenu = [this]() -> QMenu* { return mainForm ? mainForm->findMenu(QStringLiteral("Window1")) : nullptr; };
+        h->windowMenu = [this]() -> QMenu* {
+            return mainForm ? mainForm->findMenu(QStringLiteral("Window1")) : nullptr;
+        };
         h->onShowFile = [this](const QString& path) { showInFolder(path); };
         h->onCommand = [this](const QString& path, const QString& command) {
             GameManagerSlot* g = hosts.gameManager ? hosts.gameManager() : nullptr;
@@ -255,8 +258,8 @@ void MainWindow::refreshShell()
 bool MainWindow::shellIdle() const
 {
     auto* self = const_cast<MainWindow*>(this);
-    return shell && !(self->isGameLoaded() && !self->isGameClosed()) && !mainCabinet->editMode && !layoutEdited &&
-           mainCabinet->layoutPath.empty();
+    return shell && !(self->isGameLoaded() && !self->isGameClosed()) && !mainCabinet->editMode &&
+           !layoutEdited && mainCabinet->layoutPath.empty();
 }
 
 bool MainWindow::sizeShellWindow()

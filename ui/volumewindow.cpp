@@ -86,7 +86,8 @@ void MainWindow::refreshVolumeWindow()
         QImage picture(w, h, QImage::Format_RGB32);
         picture.fill(shell ? QColor(11, 12, 14) : kPaper);
         QPainter p(&picture);
-        p.fillRect(QRect(1, 0, v * (w - 2) / kMaxVolume, h), shell ? QColor(242, 178, 60) : QColor(0, 255, 0));
+        p.fillRect(QRect(1, 0, v * (w - 2) / kMaxVolume, h),
+                   shell ? QColor(242, 178, 60) : QColor(0, 255, 0));
         p.setPen(shell ? QColor(90, 95, 102) : QColor(Qt::black));
         p.setBrush(Qt::NoBrush);
         p.drawRect(0, 0, w - 1, h - 1);
@@ -108,8 +109,9 @@ void MainWindow::volumeKey(const dfm::Event& e)
     if (!e.qevent || e.qevent->type() != QEvent::KeyPress)
         return;
     auto* k = static_cast<QKeyEvent*>(e.qevent);
-    const int vk = vkeys::syntheticKeyCode ? vkeys::syntheticKeyCode
-                                           : vkeys::fromQtKey(k->key(), k->modifiers().testFlag(Qt::KeypadModifier));
+    const int vk = vkeys::syntheticKeyCode
+                       ? vkeys::syntheticKeyCode
+                       : vkeys::fromQtKey(k->key(), k->modifiers().testFlag(Qt::KeypadModifier));
     const bool shift = k->modifiers().testFlag(Qt::ShiftModifier);
     const int v = volume();
     int next;

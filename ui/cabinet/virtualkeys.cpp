@@ -2,8 +2,8 @@
 
 #include <QKeySequence>
 
-#include <utility>
 #include <Qt>
+#include <utility>
 
 namespace vkeys {
 
@@ -89,8 +89,8 @@ int toQtKey(int vk, bool* keypad)
     } else {
         // Only these are typed: the others have no single Qt key to stand for them.
         static constexpr Pair kTyped[] = {
-            {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},  {Qt::Key_Return, 0x0D}, {Qt::Key_Escape, 0x1B},
-            {Qt::Key_Space, 0x20},     {Qt::Key_Left, 0x25}, {Qt::Key_Up, 0x26},     {Qt::Key_Right, 0x27},
+            {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},   {Qt::Key_Return, 0x0D}, {Qt::Key_Escape, 0x1B},
+            {Qt::Key_Space, 0x20},     {Qt::Key_Left, 0x25},  {Qt::Key_Up, 0x26},     {Qt::Key_Right, 0x27},
             {Qt::Key_Down, 0x28},      {Qt::Key_Equal, 0xBB}, {Qt::Key_Minus, 0xBD},
         };
         static constexpr Pair kTypedKeypad[] = {
@@ -119,7 +119,7 @@ QString keyNameText(int vk)
         {0x6A, "Num *"}, {0x6B, "Num +"}, {0x6D, "Num -"}, {0x6E, "Num Del"}, {0x6F, "Num /"},
         {0x10, "Shift"}, {0x11, "Ctrl"},  {0x12, "Alt"},   {0x20, "Space"},   {0x0D, "Enter"},
         {0xBA, ";"},     {0xBB, "="},     {0xBC, ","},     {0xBD, "-"},       {0xBE, "."},
-        {0xBF, "/"},     {0xC0, "'"},     {0xDB, "["},     {0xDC, "\\"},     {0xDD, "]"},
+        {0xBF, "/"},     {0xC0, "'"},     {0xDB, "["},     {0xDC, "\\"},      {0xDD, "]"},
         {0xDE, "#"},
     };
     for (const auto& [code, name] : kNames)
