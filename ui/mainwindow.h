@@ -479,6 +479,9 @@ bool linkedPositionOf(const std::string& line, const QRect& desktop, QPoint& pos
 // The shell window's first rectangle on an available screen area; sizeText is VORN_SHELL_SIZE's
 // "WxH", used when it holds two integers above 0.
 QRect shellWindowRect(const QRect& available, const QString& sizeText);
+// Whether the Game Manager's list notice is due for a main game folder: once per folder, kept
+// in the setting "GameListNotice".
+bool takeGameListNotice(const QString& folder);
 // Sends one key press and its release to target as virtual key vk, with the packed modifiers
 // (Shift 1, Alt 2, Ctrl 4); syntheticKeyCode holds vk meanwhile.
 void sendSyntheticKey(QObject* target, int vk, int modifiers);

@@ -198,16 +198,23 @@ void MainWindow::noteLayoutTitles()
     layoutHadVersion = !layoutHeaderText(*mainCabinet, 13).isEmpty();
 }
 
+bool takeGameListNotice(const QString& folder)
+{
+    std::string seen;
+    if (vorn::settingsGet("GameListNotice", seen) && QString::fromLocal8Bit(seen.c_str()) == folder)
+        return false;
+    vorn::settingsSet("GameListNotice", folder.toLocal8Bit().toStdString());
+    return true;
+}
+
 void MainWindow::showGameListNotice(QWidget* parent)
 {
     GameManagerSlot* manager = hosts.gameManager ? hosts.gameManager() : nullptr;
     if (vorn::isScriptedRun() || !manager || !manager->hasOlderList())
         return;
     const QString folder = QDir::toNativeSeparators(manager->mainFolder());
-    std::string seen;
-    if (vorn::settingsGet("GameListNotice", seen) && QString::fromLocal8Bit(seen.c_str()) == folder)
+    if (!takeGameListNotice(folder))
         return;
-    vorn::settingsSet("GameListNotice", folder.toLocal8Bit().toStdString());
     auto* box = new QMessageBox(
         QMessageBox::Information, QStringLiteral("Game Manager list"),
         QStringLiteral("VORN keeps its own Game Manager list, so it never changes TAMB's.\n\nYour main game "

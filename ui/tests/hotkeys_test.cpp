@@ -176,6 +176,11 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
 
 TEST(HotKeys, LongTermMetersKeys)
 {
+    // The setting goes back to what the other tests expect.
+    struct Restore {
+        int before = vorn::readSettingFlag("LongTermMeters");
+        ~Restore() { vorn::writeSettingInt("LongTermMeters", before); }
+    } restore;
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
     for (int longTerm : {1, 0}) {
