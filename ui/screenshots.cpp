@@ -91,6 +91,15 @@ void MainWindow::snapReminder()
             QTimer::singleShot(0, this, [this] { randomGame(); });
         }
     });
+    // Closed from its frame, it goes as a No would.
+    deleteAfterClose(w, [this, form = snapshotForm.get()] {
+        if (snapshotForm.get() != form)
+            return;
+        QPointer<QWidget> window = snapshotForm->window;
+        snapshotForm.reset();
+        if (window)
+            window->deleteLater();
+    });
     w->move(x() + (width() - w->width()) / 2, y() + (height() - w->height()) / 2);
     w->show();
     w->raise();

@@ -143,4 +143,15 @@ TEST(WindowScreenshots, ReminderOnlyWithoutAPictureAndItsKeys)
     EXPECT_FALSE(w.snapshotForm);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(rw.game.dir.file("rig_1.jpg"))));
     windowtest::settle();
+
+    // Closed from its frame it goes on the next turn.
+    std::filesystem::remove(rw.game.dir.file("rig_1.jpg"));
+    w.snapReminder();
+    ASSERT_TRUE(w.snapshotForm);
+    QPointer<QWidget> framed = w.snapshotForm->window.data();
+    framed->close();
+    EXPECT_TRUE(w.snapshotForm) << "not inside the close";
+    windowtest::settle();
+    EXPECT_FALSE(w.snapshotForm);
+    EXPECT_FALSE(framed);
 }
