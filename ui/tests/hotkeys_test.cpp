@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QToolBar>
+
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,4 +271,81 @@ TEST(HotKeys, ExitHoldProgressGrowsToOneOverHalfASecond)
     }
     Cabinet cab(nullptr, nullptr, true);
     EXPECT_DOUBLE_EQ(cab.exitHoldProgress(), -1.0) << "no touch on the overlay";
+}
+
+TEST(HotKeys, LinkKeysLinkUnlinkAndNudge)
+{
+    hostfakes::FakeLink link;
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    w.hosts.windowLink = &link;
+    QStringList toasts;
+    w.hosts.toast = [&](const QString& text) { toasts << text; };
+    std::vector<QString> boxes;
+    w.messageBox = [&](int, const QString& title, const QString& text, int, int) {
+        boxes.push_back(title + ": " + text);
+        return 0;
+    };
+
+    // No peers: nothing is linked.
+    EXPECT_TRUE(pressKey(w, Qt::Key_L, Qt::AltModifier));
+    EXPECT_FALSE(link.leading);
+    EXPECT_TRUE(link.sent.empty());
+    link.peers = 2;
+    EXPECT_TRUE(pressKey(w, Qt::Key_L, Qt::AltModifier));
+    EXPECT_TRUE(link.leading);
+    EXPECT_TRUE(w.keepLinkedPosition);
+    EXPECT_EQ(w.loadMode, 0);
+    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"announce", 1, 0, 0}}));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("2 Games Linked")});
+
+    // The borderless window moves by a pixel and takes its linked windows along.
+    w.setScreenMode(2);
+    link.isReady = true;
+    link.sent.clear();
+    const QPoint before = w.pos();
+    EXPECT_TRUE(pressKey(w, Qt::Key_Right, Qt::ShiftModifier));
+    EXPECT_EQ(w.pos(), before + QPoint(1, 0));
+    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"move", 1, 0, 0}}));
+    w.setScreenMode(0);
+
+    link.hadPeers = true;
+    link.sent.clear();
+    EXPECT_TRUE(pressKey(w, Qt::Key_U, Qt::AltModifier));
+    EXPECT_FALSE(w.keepLinkedPosition);
+    EXPECT_EQ(w.loadMode, -1) << "the game has no LoadMode line";
+    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"unlink", 0, 0, 0}}));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Game Unlinked"));
+
+    // A slave machine cannot lead a link.
+    std::ofstream(rw.game.game, std::ios::app) << "LinkType 2\n";
+    link.sent.clear();
+    EXPECT_TRUE(pressKey(w, Qt::Key_L, Qt::AltModifier));
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Info: Not Available on Slave")});
+    EXPECT_TRUE(link.sent.empty());
+    w.hosts = WindowHosts{};
+}
+
+TEST(HotKeys, FunctionKeysOfThePanelAndMeters)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    w.show();
+    ASSERT_TRUE(w.meterToolBar);
+    const bool shown = w.meterPanelShown;
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    w.handleFunctionKey(&f9);
+    EXPECT_EQ(w.meterPanelShown, !shown);
+    EXPECT_EQ(w.meterToolBar->isVisible(), !shown);
+    w.handleFunctionKey(&f9);
+    EXPECT_EQ(w.meterPanelShown, shown);
+    const bool profit = w.profitLossShown;
+    QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+    w.handleFunctionKey(&f11);
+    EXPECT_EQ(w.profitLossShown, !profit);
+    // In design mode F9 leaves the panel alone.
+    w.setEditMode(true);
+    w.handleFunctionKey(&f9);
+    EXPECT_EQ(w.meterPanelShown, shown);
+    w.setEditMode(false);
 }
