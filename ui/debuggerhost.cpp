@@ -1,6 +1,8 @@
 // The debugger windows the main window hosts (the classic form of each processor slot and the
 // machine debugger) and the debugger core's stop notice, which reaches them on the GUI thread.
 #include "debugger/core/debugger.h"
+#include "machine/base/debugreport.h"
+#include "machine/host/machineworker.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
@@ -59,11 +61,38 @@ void MainWindow::openMachineDebugger()
 
 void MainWindow::debugNotify()
 {
-    // The core calls this on the thread that runs the machine; the windows are the GUI thread's,
-    // so the notice is handed over (at once when it already runs there). The window removes it
-    // when it goes.
-    debugger::setStopNotifier([this](int slot) { handOver([this, slot] { debugStopped(slot); }); });
-    debugNotifyInstalled = true;
+    // The core calls these on the thread that runs the machine; the windows are the GUI
+    // thread's, so the notice and the report lines are handed over (at once when they already
+    // run there). They are put in while the machine is held, and the window removes them when it
+    // goes.
+    setDebugHooks(true);
+}
+
+void MainWindow::setDebugHooks(bool on)
+{
+    auto install = [this, on] {
+        if (!on) {
+            debugger::setStopNotifier({});
+            debugger::setReportSink({});
+            return;
+        }
+        debugger::setStopNotifier([this](int slot) { handOver([this, slot] { debugStopped(slot); }); });
+        debugger::setReportSink([this](int code, const std::string& text) {
+            handOver([this, code, text] {
+                if (neighbours.dataWindowLog)
+                    neighbours.dataWindowLog(code, text);
+            });
+        });
+    };
+    if (worker) {
+        TicketMutex& machine = worker->lock();
+        machine.lock();
+        install();
+        machine.unlock();
+    } else {
+        install();
+    }
+    debugNotifyInstalled = on;
 }
 
 void MainWindow::debugStopped(int slot)

@@ -195,7 +195,7 @@ MainWindow::~MainWindow()
         bindMachine(nullptr, nullptr);
     }
     if (debugNotifyInstalled)
-        debugger::setStopNotifier({});
+        setDebugHooks(false);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(&trackFilter);
     if (shellMenuBar && !shellMenuBar->parent())

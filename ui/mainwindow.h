@@ -407,6 +407,8 @@ public:
     void openDebugger(int slot);
     void openMachineDebugger();
     void debugNotify();
+    // Puts in (or takes out) the core's stop notice and report lines for the debugger windows.
+    void setDebugHooks(bool on);
     void debugStopped(int slot);
     std::array<std::unique_ptr<DebugFormSlot>, 2> debugForms;
     MachineDebuggerSlot* machineDebugger = nullptr;

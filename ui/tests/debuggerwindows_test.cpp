@@ -2,6 +2,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/state.h"
 #include "hostfakes.h"
+#include "machine/base/debugreport.h"
 #include "windowfixture.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,19 @@ TEST(DebuggerWindows, StopNoticeArrivesOnTheGuiThread)
     d.stopFromMachineThread(2);
     windowtest::settle();
     EXPECT_EQ(d.forms[0]->notified + d.forms[1]->notified, 1) << "slot 2 has no form";
-    // The window removes its hook when it goes.
+    // Report lines (breakpoint logs) reach the diagnostics window the same way.
+    std::vector<std::pair<int, std::string>> lines;
+    d.w->neighbours.dataWindowLog = [&](int code, const std::string& text) {
+        lines.emplace_back(code, text);
+    };
+    std::thread([] { debugger::report(debugger::kReportCode, "bp hit"); }).join();
+    EXPECT_TRUE(lines.empty());
+    windowtest::settle();
+    EXPECT_EQ(lines, (std::vector<std::pair<int, std::string>>{{debugger::kReportCode, "bp hit"}}));
+    // The window removes its hooks when it goes.
     d.w.reset();
     EXPECT_FALSE(debugger::state().stopNotifier);
+    EXPECT_FALSE(debugger::hasReportSink());
 }
 
 TEST(DebuggerWindows, StopRemovesTheRunToBreakpointAndPendingStepsGoOn)
