@@ -85,10 +85,8 @@ void MainWindow::setDebugHooks(bool on)
         });
     };
     if (worker) {
-        TicketMutex& machine = worker->lock();
-        machine.lock();
+        TicketLock held(worker->lock());
         install();
-        machine.unlock();
     } else {
         install();
     }

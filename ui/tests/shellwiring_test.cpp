@@ -1,6 +1,8 @@
 // The desktop shell's hooks as the window fills them, its library and game panel, its first size
 // and the coin tap.
 #include "hostfakes.h"
+#include "machine/host/machineapi.h"
+#include "machine/host/ticketmutex.h"
 #include "ui/cabinet/cabinet.h"
 #include "windowfixture.h"
 
@@ -201,4 +203,48 @@ TEST(ShellWiring, CoinTapReleasesOnceUnlessAnotherGameLoaded)
     }
     c->buttonSlots.clear();
     EXPECT_FALSE(c->tapCoin()) << "no coin button";
+}
+
+TEST(ShellWiring, MachineKeysWorkTheToolbar)
+{
+    constexpr int kDoor = 10, kTest = 11, kTest2 = 12, kRefill = 13;
+    hostfakes::FakeShell shell;
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    {
+        TicketLock held(machineapi::defaultMachineLock());
+        MachineHost& h = defaultMachine();
+        h.cabinetType = 40; // test keys 4 and 6 latch
+        h.keySwitch = {kDoor, 255, kRefill, 255, kTest, 255, kTest2, 255};
+    }
+    w.shell = &shell;
+    w.shellWire();
+    w.refreshToolbar();
+    auto on = [](int sw) { return ((defaultMachine().matrix()[sw / 8] >> (sw % 8)) & 1) != 0; };
+    const ShellHooks& h = shell.shellHooks;
+    h.onService();
+    EXPECT_TRUE(on(kDoor));
+    h.onService();
+    EXPECT_FALSE(on(kDoor));
+    h.onRefill();
+    EXPECT_TRUE(on(kRefill));
+    h.onMachineKey(QStringLiteral("test2"), true);
+    EXPECT_FALSE(on(kTest2)) << "a latching key turns on its release";
+    h.onMachineKey(QStringLiteral("test2"), false);
+    EXPECT_TRUE(on(kTest2));
+    h.onMachineKey(QStringLiteral("test2"), true);
+    h.onMachineKey(QStringLiteral("test2"), false);
+    EXPECT_FALSE(on(kTest2));
+    h.onTestKey(true);
+    EXPECT_TRUE(on(kTest));
+    h.onTestKey(false);
+    EXPECT_TRUE(on(kTest)) << "latched";
+    // Keys the cabinet lacks, and names the shell does not have, change nothing.
+    const std::vector<std::uint8_t> before(defaultMachine().matrix(), defaultMachine().matrix() + 32);
+    h.onMachineKey(QStringLiteral("topup"), true);
+    h.onMachineKey(QStringLiteral("topup"), false);
+    h.onMachineKey(QStringLiteral("cdoor"), true);
+    h.onMachineKey(QStringLiteral("bogus"), true);
+    EXPECT_EQ(std::vector<std::uint8_t>(defaultMachine().matrix(), defaultMachine().matrix() + 32), before);
+    w.shell = nullptr;
 }
