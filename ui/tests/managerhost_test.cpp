@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -244,4 +245,41 @@ TEST(ManagerHost, UpdateHostClosesOnlyWhatMayClose)
     EXPECT_TRUE(host.closeGame());
     EXPECT_FALSE(w.layoutEdited);
     EXPECT_EQ(asked, 2);
+}
+
+TEST(ManagerHost, PlayAsksFirstAndTellsAFailure)
+{
+    ManagerRig m;
+    int asked = 0, answer = 2;
+    m.w.neighbours.confirmLeaveGame = [&](MainWindow&, bool askExit) {
+        EXPECT_FALSE(askExit);
+        ++asked;
+        return answer;
+    };
+    const std::string running = m.w.gameFilePath();
+    const QString missing = QString::fromStdString(m.rw.game.dir.file("missing.gam"));
+    m.manager.host.play(missing);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m.w.gameFilePath(), running) << "cancelled: the game goes on";
+    EXPECT_TRUE(m.rw.boxes.shown.empty());
+
+    answer = 1;
+    m.w.layoutEdited = true;
+    m.manager.host.play(missing);
+    EXPECT_FALSE(m.w.layoutEdited);
+    ASSERT_EQ(m.rw.boxes.shown.size(), 1u);
+    EXPECT_EQ(m.rw.boxes.shown[0].first, QStringLiteral("Game Manager"));
+    EXPECT_TRUE(m.rw.boxes.shown[0].second.startsWith(QStringLiteral("Could not load missing.gam")))
+        << m.rw.boxes.shown[0].second.toStdString();
+
+    m.manager.host.play(QString::fromStdString(m.rw.game.game));
+    EXPECT_EQ(m.w.gameFilePath(), running);
+    EXPECT_TRUE(m.w.isGameLoaded());
+    EXPECT_EQ(m.rw.boxes.shown.size(), 1u);
+
+    // Ctrl+A puts the running game's folder into the manager's list.
+    m.w.hosts.gameManagerInstance = [&m] { return &m.manager; };
+    QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(m.w.handleKeyPress(&ctrlA));
+    EXPECT_EQ(m.manager.scans, 1);
 }
