@@ -1,6 +1,5 @@
 #include "ui/mainwindow.h"
 
-#include "debugger/core/debugger.h"
 #include "forms/form.h"
 #include "forms/panels.h"
 #include "machine/base/diagswitch.h"
