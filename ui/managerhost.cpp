@@ -41,7 +41,7 @@ void MainWindow::bindHostCommands()
     dfm::Form& f = *mainForm;
     // Each command keeps its notice while the window it reaches is not in this build.
     f.bind(QStringLiteral("GameManager1Click"), [this] {
-        if (shell || (hosts.gameManager && hosts.gameManager()))
+        if (shell || hosts.gameManager || hosts.gameManagerInstance)
             requestLibrary(false);
         else
             openTool(QStringLiteral("Game Manager"), neighbours.showGameManager);
@@ -234,6 +234,12 @@ void MainWindow::showGameListNotice(QWidget* parent)
 void MainWindow::showLibrary()
 {
     if (!shell) {
+        // The library view hides the window behind the Game Manager: without one it would hide
+        // the window with nothing in its place.
+        if (!hosts.gameManager && !hosts.gameManagerInstance) {
+            showStatus(notAvailableText(QStringLiteral("Game Manager")), kNotAvailableMs);
+            return;
+        }
         setScreenMode(6);
         return;
     }

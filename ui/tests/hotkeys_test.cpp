@@ -326,6 +326,18 @@ TEST(HotKeys, LinkKeysLinkUnlinkAndNudge)
     w.hosts = WindowHosts{};
 }
 
+TEST(HotKeys, LibraryKeyWithoutAGameManagerKeepsTheWindow)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.show();
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    w.handleFunctionKey(&f4);
+    EXPECT_EQ(w.screenMode, 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Game Manager is not available in this version"));
+}
+
 TEST(HotKeys, FunctionKeysOfThePanelAndMeters)
 {
     windowtest::RigWindow rw;
