@@ -1,4 +1,5 @@
 // The shortcut hints over the layout's buttons.
+#include "layout/rectags.h"
 #include "ui/cabinet/cabinet.h"
 #include "windowfixture.h"
 
@@ -93,4 +94,28 @@ TEST(KeyHints, CtrlYShowsThemUntilYIsLetGoOrTheProgramIsLeft)
     ASSERT_EQ(hw.w.keyHints.size(), 1);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_TRUE(hw.w.keyHints.isEmpty());
+}
+
+TEST(KeyHints, BuiltForTheScreenThatHasTheKey)
+{
+    HintWindow hw;
+    hw.w.mainCabinet->layout.records.push_back(tamb::LayoutRecord::fromScreenHeader([] {
+        tamb::ScreenHeader h;
+        h.number = 1;
+        h.width = 320;
+        h.height = 240;
+        return h;
+    }()));
+    MainWindow::ScreenWin& screen = hw.w.addScreenWindow(1, QRect(50, 50, 320, 240));
+    windowtest::settle();
+    Cabinet* s = screen.cabinet;
+    ASSERT_TRUE(s->keyPressHook) << "the screen's Cabinet has the window's key hooks";
+    hw.w.mainCabinet->buttonSlots = {keyButton(10, 10, 20, 20, 65)};
+    s->buttonSlots = {keyButton(10, 10, 20, 20, 66), keyButton(40, 10, 20, 20, 67)};
+    QKeyEvent ctrlY(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier);
+    QApplication::sendEvent(s, &ctrlY);
+    ASSERT_EQ(hw.w.keyHints.size(), 2);
+    EXPECT_EQ(static_cast<Cabinet::HintWindow*>(hw.w.keyHints[0])->text(), QStringLiteral("B"));
+    EXPECT_EQ(hw.w.cabinet, hw.w.mainCabinet) << "the window's current cabinet is put back";
+    hw.w.closeScreenWindows();
 }
