@@ -452,6 +452,10 @@ private:
     void applyDoor(int type, bool open);
     void keyDown(const dfm::Event& e);
     void keyUp(const dfm::Event& e);
+    // A toolbar key of that type pressed and let go (a latching key turns on its release); the
+    // release answers the button when the key was usable.
+    void toolbarKeyDown(int type);
+    QAbstractButton* toolbarKeyUp(int type);
     bool keepAspect(QResizeEvent* event);
 
     std::atomic<int> pendingHandOvers_{0};

@@ -145,23 +145,10 @@ void MainWindow::shellWire()
                 return;
             }
             const int type = machineKeyType(key);
-            QAbstractButton* b = type >= 0 ? keyButton(type) : nullptr;
-            if (!b || !b->isEnabled())
-                return;
-            if (pressed) {
-                if (isLatchingKey(type))
-                    return;
-                setCabinetKey(type, true);
-                b->setChecked(true);
-                return;
-            }
-            bool state = false;
-            if (isLatchingKey(type)) {
-                state = !b->property("latched").toBool();
-                b->setProperty("latched", state);
-            }
-            setCabinetKey(type, state);
-            b->setChecked(state);
+            if (pressed)
+                toolbarKeyDown(type);
+            else if (QAbstractButton* b = toolbarKeyUp(type))
+                b->setChecked(b->property("latched").toBool());
         };
         h->onKeyHints = [this, focusMain](bool pressed) {
             showKeyHints(pressed);
