@@ -160,8 +160,13 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
                 secForm->showCounter(n);
     }
     refreshMeters();
-    if (!formsTest && neighbours.managerHost)
-        neighbours.managerHost(*this);
+    if (!formsTest) {
+        managerHost();
+        if (neighbours.managerHost)
+            neighbours.managerHost(*this);
+    }
+    if (shell)
+        shellWire();
     // Once now and once the window has its frame.
     cabinet->fitWindowToLayout();
     QTimer::singleShot(0, this, [this] { cabinet->fitWindowToLayout(); });
@@ -188,6 +193,8 @@ MainWindow::~MainWindow()
             break;
         bindMachine(nullptr, nullptr);
     }
+    if (debugNotifyInstalled)
+        setDebugHooks(false);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(&trackFilter);
     if (shellMenuBar && !shellMenuBar->parent())
@@ -234,6 +241,8 @@ void MainWindow::buildMenus()
     mainForm->fallback = [this](const dfm::Event& e) { showNotPorted(e); };
     bindMenuHandlers();
     bindLayoutCommands();
+    bindHostCommands();
+    installHotKeys();
     installDesignHooks();
     installLifeCycleHooks();
     installPointerHooks();

@@ -18,6 +18,7 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -34,6 +35,7 @@ class MachineWorker;
 class QAbstractButton;
 class QAction;
 class QImage;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -439,6 +441,70 @@ public:
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
 
+    // ---- hot keys (mainwindow_hotkeys.cpp): the key hooks of every Cabinet the window shows
+    void installKeyHooks(Cabinet* c);
+    bool handleKeyPress(QKeyEvent* event);
+    void handleFunctionKey(QKeyEvent* event);
+    bool handleKeyRelease(QKeyEvent* event);
+    void setReelHighlight(bool on);
+    bool reelHighlightOn = false;
+    // The window link's slots and the other neighbours of this group (ui/hosts.h).
+    WindowHosts hosts;
+    // ---- shortcut hints (keyhints.cpp): the hint windows shown, owned, in the order made
+    void showKeyHints(bool show);
+    QList<QWidget*> keyHints;
+    // ---- volume window (volumewindow.cpp)
+    class FnFilter;
+    void volumeWindow();
+    void refreshVolumeWindow();
+    void volumeShellStyle(QWidget* window);
+    void setVolumeFromBar(int value);
+    void volumeKey(const dfm::Event& e);
+    std::unique_ptr<dfm::Form> volumeForm;
+    QTimer* volumeTimer = nullptr;
+    // ---- snapshot reminder and screenshots (screenshots.cpp)
+    void armSnapReminder();
+    void snapReminder();
+    void closeSnapReminder();
+    // The picture file written, empty when none was.
+    QString takeScreenshot();
+    QTimer* snapReminderTimer = nullptr;
+    std::unique_ptr<dfm::Form> snapshotForm;
+    // ---- Game Manager and update hosts (managerhost.cpp)
+    void managerHost();
+    gamemgr::ManagerHost managerCallbacks;
+    void updateHost(updatecheck::Host& host);
+    bool fillLiveGame(gamemgr::LiveGame& live);
+    void noteLayoutTitles();
+    void showGameListNotice(QWidget* parent);
+    void showLibrary();
+    void requestLibrary(bool toPeer);
+    bool layoutHadTitle = false, layoutHadVersion = false;
+    // ---- debugger windows (debuggerhost.cpp)
+    void openDebugger(int slot);
+    void openMachineDebugger();
+    void debugNotify();
+    // Puts in (or takes out) the core's stop notice and report lines for the debugger windows.
+    void setDebugHooks(bool on);
+    void debugStopped(int slot);
+    std::array<std::unique_ptr<DebugFormSlot>, 2> debugForms;
+    MachineDebuggerSlot* machineDebugger = nullptr;
+    QPointer<QWidget> machineDebuggerWidget;
+    bool debugNotifyInstalled = false;
+    // ---- desktop shell wiring (shellwiring.cpp)
+    void shellWire();
+    void refreshShell();
+    void refreshShellLibrary();
+    bool sizeShellWindow();
+    bool shellIdle() const;
+    void showInFolder(const QString& path);
+    QTimer* shellTimer = nullptr;
+    bool shellWindowSized = false;
+    QPointer<QWidget> focusedStation;
+    // Runs release (which deletes a hosted tool and empties its member) on the next turn after
+    // the tool's window closed or was destroyed, so that the handler that closed it returns first.
+    void deleteAfterClose(QWidget* window, std::function<void()> release);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -451,6 +517,9 @@ protected:
 private:
     void buildMenus();
     void bindMenuHandlers();
+    // The commands of the hot keys, hosts and debugger in the menus, and the window's key hooks.
+    void bindHostCommands();
+    void installHotKeys();
     void installDesignHooks();
     void installLifeCycleHooks();
     void startWorker();
@@ -460,6 +529,10 @@ private:
     void applyDoor(int type, bool open);
     void keyDown(const dfm::Event& e);
     void keyUp(const dfm::Event& e);
+    // A toolbar key of that type pressed and let go (a latching key turns on its release); the
+    // release answers the button when the key was usable.
+    void toolbarKeyDown(int type);
+    QAbstractButton* toolbarKeyUp(int type);
     bool keepAspect(QResizeEvent* event);
 
     std::atomic<int> pendingHandOvers_{0};
@@ -489,6 +562,17 @@ int keyTypeOfName(const QString& name);
 // A game's Position line as the launch position: x and y, each put back to 0 when the window
 // (width w, height h) would lie outside the desktop on that axis; false for fewer than two numbers.
 bool linkedPositionOf(const std::string& line, const QRect& desktop, QPoint& position);
+// The shell window's first rectangle on an available screen area; sizeText is VORN_SHELL_SIZE's
+// "WxH", used when it holds two integers above 0.
+QRect shellWindowRect(const QRect& available, const QString& sizeText);
+// Whether the Game Manager's list notice is due for a main game folder: once per folder, kept
+// in the setting "GameListNotice".
+bool takeGameListNotice(const QString& folder);
+// Sends one key press and its release to target as virtual key vk, with the packed modifiers
+// (Shift 1, Alt 2, Ctrl 4); syntheticKeyCode holds vk meanwhile.
+void sendSyntheticKey(QObject* target, int vk, int modifiers);
+// A key event's modifiers packed the same way.
+int packedModifiers(Qt::KeyboardModifiers m);
 // Whether a deterministic run keeps the machine on the GUI thread's clock.
 bool deterministicRun();
 // The ROM loader's game file text; false (and no text) when a name holds CR, LF or NUL.

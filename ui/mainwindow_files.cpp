@@ -6,13 +6,11 @@
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QUrl>
 
 namespace {
 
@@ -228,10 +226,5 @@ void MainWindow::showGameInExplorer()
     const QString game = QString::fromLocal8Bit(gameFilePath().c_str());
     if (game.isEmpty())
         return;
-    // The folder opens in the desktop's own file manager; no shell or command line is involved.
-    const QString folder = QFileInfo(game).absolutePath();
-    if (openFolder)
-        openFolder(folder);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    showInFolder(game);
 }

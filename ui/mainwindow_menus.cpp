@@ -345,6 +345,7 @@ void MainWindow::installLifeCycleHooks()
         setupTrackball();
         sendLampNamesToPanel();
     };
+    mainCabinet->onLeavingGame = [this] { updateManagerGame(); };
     mainCabinet->onGameLoaded = [this] {
         // Placed on the next turn of the loop, once the load has finished drawing.
         displaySettingsPending = true;
@@ -357,6 +358,8 @@ void MainWindow::installLifeCycleHooks()
         profitLossShown = false;
         refreshMeters();
         addRecentGame(QString::fromLocal8Bit(gameFilePath().c_str()));
+        noteLayoutTitles();
+        armSnapReminder();
         if (QAction* a = formAction(QStringLiteral("HiddenFromManager"))) {
             a->setCheckable(true);
             a->setChecked(isHiddenFromManager());

@@ -134,11 +134,8 @@ void MainWindow::applyDoor(int type, bool open)
     setCabinetKey(type, open);
 }
 
-void MainWindow::keyDown(const dfm::Event& e)
+void MainWindow::toolbarKeyDown(int type)
 {
-    if (e.mouseButton() != Qt::LeftButton || !e.sender)
-        return;
-    const int type = keyTypeOfName(e.sender->objectName());
     QAbstractButton* b = keyButton(type);
     if (type < 0 || !b || !b->isEnabled() || isLatchingKey(type))
         return;
@@ -146,20 +143,34 @@ void MainWindow::keyDown(const dfm::Event& e)
     b->setChecked(true);
 }
 
-void MainWindow::keyUp(const dfm::Event& e)
+QAbstractButton* MainWindow::toolbarKeyUp(int type)
 {
-    if (e.mouseButton() != Qt::LeftButton || !e.sender)
-        return;
-    const int type = keyTypeOfName(e.sender->objectName());
     QAbstractButton* b = keyButton(type);
     if (type < 0 || !b || !b->isEnabled())
-        return;
+        return nullptr;
     bool state = false;
     if (isLatchingKey(type)) {
         state = !b->property("latched").toBool();
         b->setProperty("latched", state);
     }
     setCabinetKey(type, state);
+    return b;
+}
+
+void MainWindow::keyDown(const dfm::Event& e)
+{
+    if (e.mouseButton() != Qt::LeftButton || !e.sender)
+        return;
+    toolbarKeyDown(keyTypeOfName(e.sender->objectName()));
+}
+
+void MainWindow::keyUp(const dfm::Event& e)
+{
+    if (e.mouseButton() != Qt::LeftButton || !e.sender)
+        return;
+    QAbstractButton* b = toolbarKeyUp(keyTypeOfName(e.sender->objectName()));
+    if (!b)
+        return;
     // Qt toggles a clicked button after the release: its state is put back on the next turn.
     QPointer<QAbstractButton> guard(b);
     QTimer::singleShot(0, this, [guard] {

@@ -146,12 +146,6 @@ void MainWindow::scheduleUiTestScript(const QString& script)
         std::fprintf(stderr, "[UITEST] the UI test script player is not available in this version\n");
 }
 
-void MainWindow::updateManagerGame()
-{
-    if (neighbours.updateManagerGame)
-        neighbours.updateManagerGame(*this);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Preferences
 

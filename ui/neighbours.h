@@ -4,6 +4,8 @@
 // record of replaceable slots. Every slot is empty by default and an empty slot does nothing, so
 // the window works on its own; the neighbour that lands fills its slot. Owned by value by the
 // window.
+#include "ui/hosts.h"
+
 #include <QColor>
 #include <QString>
 
@@ -34,6 +36,23 @@ public:
     virtual void focusSearch() {}
     // The game file of the library's current game; empty when none.
     virtual QString currentLibraryGame() const { return {}; }
+    // The hooks the window fills once; null for a shell that takes none.
+    virtual ShellHooks* hooks() { return nullptr; }
+    virtual void setGameInfo(const QString& title, const QString& system, const QString& gamePath,
+                             const QString& romPath, const QString& layoutPath, const QString& played)
+    {
+        (void)title, (void)system, (void)gamePath, (void)romPath, (void)layoutPath, (void)played;
+    }
+    virtual void setGames(const QList<ShellGame>& games) { (void)games; }
+    // A control by its key ("coin", "focus", ...); null when the shell has none.
+    virtual QWidget* controlWidget(const QString& key) const
+    {
+        (void)key;
+        return nullptr;
+    }
+    // The machine-controls column.
+    virtual bool controlsVisible() const { return false; }
+    virtual void setControlsVisible(bool on) { (void)on; }
 };
 
 // The cabinet commands of the Extras menu that belong to the Cabinet's cabinet profiles, cabinet

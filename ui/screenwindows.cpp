@@ -79,6 +79,7 @@ void MainWindow::wireScreen(Cabinet* s)
         };
     if (auto h = m->bandCutHook)
         s->bandCutHook = [this, s, h](QRect area) { withCabinet(s, [&] { h(area); }); };
+    installKeyHooks(s);
     s->layoutChangedHook = [this](Cabinet* changed) { mirrorLayoutToViews(changed); };
     s->layoutEditedHook = [this] {
         layoutEdited = true;

@@ -164,7 +164,9 @@ bool MainWindow::trackballMouse(int kind, Qt::MouseButton button, QPoint p)
 bool MainWindow::trackballKey(int key, Qt::KeyboardModifiers modifiers, bool pressed)
 {
     TrackballState& s = trackballState();
-    if (pressed && key == Qt::Key_Escape && s.captured) {
+    // In a screen mode Escape first leaves the mode (the window's function keys); the next one
+    // gives the mouse back.
+    if (pressed && key == Qt::Key_Escape && s.captured && screenMode == 0) {
         if (s.trackballLayout != 0)
             setTrackballCapture(false);
         return true;

@@ -427,6 +427,7 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
     if (onLeavingGame && isGameLoaded() && !isGameClosed())
         onLeavingGame();
     ++loadGeneration;
+    tapHeld.clear();
     if (saveCurrent) {
         if (onBeforeGameSave)
             onBeforeGameSave();

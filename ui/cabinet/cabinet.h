@@ -445,6 +445,17 @@ public:
     QRect techDeviceRect(int device) const;
     void setTechDeviceRect(int device, const QRect& r);
 
+    // The exit button's hold as a share of the half second that ends it (at most 1.0); -1.0
+    // without a press on it, or once the press has moved. The touch shell paints it.
+    double exitHoldProgress() const;
+    static double exitHoldShare(bool pressedOnExit, bool moved, std::int64_t heldMs);
+    std::int64_t overlayPressMs = 0;
+    // Presses the coin button (every button on the '0' key when that is its key) unless an
+    // earlier tap still holds buttons; 120 ms later they are released, unless another game was
+    // loaded meanwhile. False when nothing was pressed.
+    bool tapCoin();
+    std::vector<BtnHold> tapHeld;
+    static constexpr int kCoinTapMs = 120;
     bool overlayPress(int pointer, QPointF widgetPoint);
     bool overlayMove(int pointer, QPointF widgetPoint);
     bool overlayRelease(int pointer, bool cancelled);

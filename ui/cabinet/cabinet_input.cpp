@@ -298,7 +298,7 @@ bool Cabinet::noteAccepted()
 
 int Cabinet::eventVirtualKey(const QKeyEvent* event) const
 {
-    if (const int vk = vkeys::synthesisedKey())
+    if (const int vk = vkeys::syntheticKeyCode)
         return vk;
 #ifdef Q_OS_WIN
     if (event->nativeVirtualKey())

@@ -4,7 +4,9 @@
 #include "machine/base/diagswitch.h"
 #include "machine/base/trackball.h"
 #include "ui/cabinet/cabinet.h"
+
 #include "ui/cabinet/overlaybutton.h"
+#include <QKeyEvent>
 
 #include <QPointingDevice>
 #include <QTimer>
@@ -60,6 +62,16 @@ int32_t touchTrackballPoll()
 
 bool Cabinet::event(QEvent* e)
 {
+    // Tab belongs to the machine front (its hooks light the reels or pick a component): it does
+    // not move the focus on.
+    if (e->type() == QEvent::KeyPress && !pictureMode) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(k);
+            return k->isAccepted();
+        }
+    }
     if (pictureMode || !isTouch(e->type()))
         return QWidget::event(e);
     auto* te = static_cast<QTouchEvent*>(e);
@@ -156,6 +168,7 @@ bool Cabinet::overlayPress(int k, QPointF p)
     overlayButtonStart = hit->pos();
     overlayMoved = false;
     overlayClock.start();
+    overlayPressMs = inputClockMs();
     hit->setPressedLook(true);
     for (int t = 0; t < 2; ++t)
         if (hit == overlayTrackballButtons[static_cast<std::size_t>(t)])

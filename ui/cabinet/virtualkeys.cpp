@@ -1,12 +1,15 @@
 #include "ui/cabinet/virtualkeys.h"
 
+#include <QKeySequence>
+
 #include <Qt>
+#include <utility>
 
 namespace vkeys {
 
-namespace {
+int syntheticKeyCode = 0;
 
-int synthesised = 0;
+namespace {
 
 struct Pair {
     int qt, vk;
@@ -72,14 +75,67 @@ int fromQtKey(int key, bool keypad)
     return keypad ? 0 : lookUp(kMainKeys, key);
 }
 
-int synthesisedKey()
+int toQtKey(int vk, bool* keypad)
 {
-    return synthesised;
+    bool pad = false;
+    int key = 0;
+    if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A)) {
+        key = vk; // digits and letters share their codes
+    } else if (vk >= 0x60 && vk <= 0x69) {
+        key = Qt::Key_0 + (vk - 0x60);
+        pad = true;
+    } else if (vk >= 0x70 && vk <= 0x7B) {
+        key = Qt::Key_F1 + (vk - 0x70);
+    } else {
+        // Only these are typed: the others have no single Qt key to stand for them.
+        static constexpr Pair kTyped[] = {
+            {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},   {Qt::Key_Return, 0x0D}, {Qt::Key_Escape, 0x1B},
+            {Qt::Key_Space, 0x20},     {Qt::Key_Left, 0x25},  {Qt::Key_Up, 0x26},     {Qt::Key_Right, 0x27},
+            {Qt::Key_Down, 0x28},      {Qt::Key_Equal, 0xBB}, {Qt::Key_Minus, 0xBD},
+        };
+        static constexpr Pair kTypedKeypad[] = {
+            {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B},  {Qt::Key_Minus, 0x6D},
+            {Qt::Key_Period, 0x6E},   {Qt::Key_Slash, 0x6F},
+        };
+        for (const Pair& p : kTyped)
+            if (p.vk == vk)
+                key = p.qt;
+        for (const Pair& p : kTypedKeypad)
+            if (p.vk == vk) {
+                key = p.qt;
+                pad = true;
+            }
+    }
+    if (keypad)
+        *keypad = key != 0 && pad;
+    return key;
 }
 
-void setSynthesisedKey(int vk)
+QString keyNameText(int vk)
 {
-    synthesised = vk;
+    if (vk >= 0x60 && vk <= 0x69)
+        return QStringLiteral("Num %1").arg(vk - 0x60);
+    static constexpr std::pair<int, const char*> kNames[] = {
+        {0x6A, "Num *"}, {0x6B, "Num +"}, {0x6D, "Num -"}, {0x6E, "Num Del"}, {0x6F, "Num /"},
+        {0x10, "Shift"}, {0x11, "Ctrl"},  {0x12, "Alt"},   {0x20, "Space"},   {0x0D, "Enter"},
+        {0xBA, ";"},     {0xBB, "="},     {0xBC, ","},     {0xBD, "-"},       {0xBE, "."},
+        {0xBF, "/"},     {0xC0, "'"},     {0xDB, "["},     {0xDC, "\\"},      {0xDD, "]"},
+        {0xDE, "#"},
+    };
+    for (const auto& [code, name] : kNames)
+        if (code == vk)
+            return QString::fromLatin1(name);
+    int key = 0;
+    for (const Pair& p : kKeys)
+        if (p.vk == vk) {
+            key = p.qt;
+            break;
+        }
+    if (key == 0)
+        key = toQtKey(vk, nullptr);
+    if (key == 0)
+        return {};
+    return QKeySequence(key).toString(QKeySequence::NativeText);
 }
 
 } // namespace vkeys

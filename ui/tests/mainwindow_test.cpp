@@ -340,11 +340,12 @@ TEST(MainWindowEvents, KeysTheCabinetIgnoresEndAtTheWindow)
 {
     Boxes boxes;
     MainWindow w(nullptr, nullptr, boxes.neighbours());
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    // F13 has no use in the window (F1 to F12 are its function keys).
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F13, Qt::NoModifier);
     QApplication::sendEvent(w.mainCabinet, &press);
     EXPECT_FALSE(press.isAccepted())
         << "passed up once and back to the Cabinet's own handler, not sent again";
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F9, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F13, Qt::NoModifier);
     QApplication::sendEvent(&w, &release);
     EXPECT_FALSE(release.isAccepted());
 }

@@ -434,7 +434,7 @@ TEST_F(InputRig, EventVirtualKeyTakesTheKeypadFlagAndTheSynthesisedKey)
     QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier);
     EXPECT_EQ(cab->eventVirtualKey(&five), 0x65);
     {
-        vkeys::SynthesisedKeyScope scope(0x70);
+        vkeys::SyntheticKeyScope scope(0x70);
         EXPECT_EQ(cab->eventVirtualKey(&five), 0x70);
     }
     EXPECT_EQ(cab->eventVirtualKey(&five), 0x65);

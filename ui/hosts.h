@@ -1,0 +1,216 @@
+#pragma once
+// The records the window lends to, and the slots through which it reaches, the neighbours that
+// sit above it or are built later: the Game Manager, the update check, the debugger windows, the
+// window link between program instances and the desktop shell's hooks. Each neighbour implements
+// its slot; tests put fakes in. Nothing here is owned by the window unless said so.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class MainWindow;
+class QMenu;
+class QWidget;
+
+namespace gamemgr {
+
+// The running game as the window describes it to the Game Manager.
+struct LiveGame {
+    QString path;
+    QString layoutName;
+    QString title;
+    QString version;
+    int rating = -1;
+    int lastMeter = 0;
+    int totalIn = 0;
+    int totalOut = 0;
+    int linkType = 0;
+    bool wip = false;
+    bool dx = false;
+    bool loTech = false;
+    bool readOnly = false;
+};
+
+// The nine callbacks the window lends the Game Manager, in the manager's order.
+struct ManagerHost {
+    std::function<QString()> currentGame;
+    std::function<bool()> hiddenFromManager;
+    std::function<bool(LiveGame&)> fillLiveGame;
+    std::function<void(const QString& path)> play;
+    std::function<void()> back;
+    std::function<void()> randomGame;
+    std::function<void(int vtp)> setVtp;
+    std::function<void()> hideThisGame;
+    std::function<void(const QString& path)> forget;
+};
+
+} // namespace gamemgr
+
+namespace updatecheck {
+
+// The five callbacks the window lends an update check, in its order.
+struct Host {
+    std::function<bool()> closeGame;
+    std::function<void()> hide;
+    std::function<void()> show;
+    std::function<void()> closeAndQuit;
+    std::function<int()> otherInstances;
+};
+
+} // namespace updatecheck
+
+// What the window asks of the Game Manager.
+class GameManagerSlot {
+public:
+    virtual ~GameManagerSlot() = default;
+    virtual void setHost(gamemgr::ManagerHost host) = 0;
+    // Updates the entry of the game's path and marks the list changed; nothing when read-only.
+    virtual void updateLiveGame(const gamemgr::LiveGame& live) = 0;
+    // The changed mark; takeChanged answers it and clears it.
+    virtual bool changed() const = 0;
+    virtual bool takeChanged() = 0;
+    virtual void saveIfChanged() = 0;
+    // An older list file was found in the main game folder.
+    virtual bool hasOlderList() const { return false; }
+    // The main game folder (native separators); set at all, and set to another folder than the
+    // user data folder.
+    virtual QString mainFolder() const { return {}; }
+    virtual bool hasMainFolder() const { return false; }
+    // The game list: thirteen strings per game.
+    virtual QList<QStringList> games() const { return {}; }
+    // Called after every change of the list.
+    virtual void setListChanged(std::function<void()> changed) { (void)changed; }
+    virtual bool runCommand(const QString& value, const QString& command)
+    {
+        (void)value;
+        (void)command;
+        return false;
+    }
+    virtual QVariant lastScanResult() const { return {}; }
+    // Scans the running game's folder into the list.
+    virtual void scanGameFolder() {}
+};
+
+// The classic debugger form of one processor slot.
+class DebugFormSlot {
+public:
+    // What the form asks of the window.
+    struct Host {
+        std::function<QString()> gameFolder;
+        std::function<int()> loadCount;
+    };
+    virtual ~DebugFormSlot() = default;
+    virtual void show() = 0;
+    // A processor stopped or a step ended: refresh when open and watching.
+    virtual void onNotify() = 0;
+};
+
+// The product's own debugger window; its widget is a child of the main window.
+class MachineDebuggerSlot {
+public:
+    virtual ~MachineDebuggerSlot() = default;
+    virtual QWidget* widget() = 0;
+    virtual void refresh() = 0;
+    // Starts the next pending single step.
+    virtual void stepTick() = 0;
+    virtual void fillCpuList() = 0;
+    // A text command ("cpu1" selects processor slot 1); its answer.
+    virtual QString test(const QString& command)
+    {
+        (void)command;
+        return {};
+    }
+    int currentSlot = 0;
+    int stepsLeft = 0;
+    // The "run to" breakpoint: its index in the execute list (-1 none) and its slot.
+    int tempBreakpoint = -1;
+    int tempBreakpointSlot = 0;
+};
+
+// The window link between program instances.
+class WindowLink {
+public:
+    virtual ~WindowLink() = default;
+    bool leading = false;
+    bool following = false;
+    // A link is up.
+    virtual bool linked() const { return leading || following; }
+    // The link is ready for moves and messages.
+    virtual bool ready() const { return linked(); }
+    // This instance is the link's top box, and its table of linked windows is empty.
+    virtual bool topBox() const { return false; }
+    virtual bool tableEmpty() const { return true; }
+    virtual int leaderPid() const { return 0; }
+    virtual void forwardKey(int key, int modifiers) = 0;
+    virtual void broadcast(int code, int value) = 0;
+    virtual void sendMessage(int pid, int code, int value) = 0;
+    virtual void sendMove(int dx, int dy) = 0;
+    // True when there were peers.
+    virtual bool unlink() = 0;
+    virtual int discoverPeers() = 0;
+    virtual void announce(int code) = 0;
+    // The running game's totals to the peer that keeps the list; false when they did not go.
+    virtual bool sendGameUpdate(const QString& path, int totalIn, int totalOut, int played) = 0;
+};
+
+// A library row handed to the shell: fifteen strings and two ints.
+struct ShellGame {
+    std::array<QString, 15> text;
+    int first = 0, second = 0;
+};
+
+// The shell's hooks: what it cannot do itself, filled by the window.
+struct ShellHooks {
+    std::function<void(const QString& path)> onPlay;
+    std::function<void()> onBorderless, onFullScreen, onCoin, onNotes, onConfig, onSound, onSettings;
+    std::function<void()> onService, onRefill, onNoteIn;
+    std::function<void(bool pressed)> onTestKey;
+    std::function<QMenu*()> windowMenu;
+    std::function<void(const QString& path)> onShowFile;
+    std::function<bool(const QString& path, const QString& command)> onCommand;
+    std::function<void()> onBezelChanged;
+    std::function<void(const QString& key, bool pressed)> onMachineKey;
+    std::function<void(bool pressed)> onKeyHints;
+    std::function<bool()> canImportSettings;
+    std::function<void()> onImportSettings, onMakePictures, onAbout;
+    std::function<QVariant()> lastScan;
+    std::function<QString()> mainFolder;
+    std::function<void()> onReportProblem, onCheckUpdates;
+};
+
+// The window's slots for these neighbours. Empty slots do nothing.
+struct WindowHosts {
+    // The Game Manager when it has been made (asking does not make it), and made on first use.
+    std::function<GameManagerSlot*()> gameManager;
+    std::function<GameManagerSlot*()> gameManagerInstance;
+    // The update feed's address (empty: no update check), the interactive check, and the count
+    // of other running instances of the program.
+    std::function<QString()> updateFeedUrl;
+    std::function<void(QWidget* parent, const updatecheck::Host& host)> checkForUpdates;
+    std::function<int()> otherInstances;
+    // The debugger windows.
+    std::function<std::unique_ptr<DebugFormSlot>(MainWindow&, int slot, DebugFormSlot::Host host)>
+        makeDebugForm;
+    std::function<MachineDebuggerSlot*(MainWindow&)> makeMachineDebugger;
+    // The window link; not owned.
+    WindowLink* windowLink = nullptr;
+    // The cabinet hardware's opto hopper keys (virtual keys 219 and 221) and refill key; true
+    // when taken.
+    std::function<bool(int vk)> hopperKey, hopperKeyUp;
+    std::function<void()> refillKeyUp;
+    // Tools of other windows the keys open: the layout notes, the diagnostics window, the
+    // autoplay (started or stopped) and the picture preview. Each does nothing when unset.
+    std::function<void()> openNotes, showDataWindow, toggleAutoplay, showPreview;
+    // A short notice over the window; unset, the status bar shows it.
+    std::function<void(const QString& text)> toast;
+    // The picture files of a game's base path; unset, the window's own list.
+    std::function<QStringList(const QString& base)> pictureFiles;
+};
+
+// The picture files of a game's base path (folder and base name, no suffix): the first of
+// base.jpg, .bmp, .png, then for n = 1 to 10 the first of base_n.jpg, _n.bmp, _n.png, n.bmp, n.png.
+QStringList gamePictureFiles(const QString& base);

@@ -1,0 +1,148 @@
+// The debugger windows the main window hosts and the core's stop notice reaching them.
+#include "debugger/core/debugger.h"
+#include "debugger/core/state.h"
+#include "hostfakes.h"
+#include "machine/base/debugreport.h"
+#include "windowfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct DebugWindow {
+    windowtest::Boxes boxes;
+    std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(nullptr, nullptr, boxes.neighbours());
+    std::vector<hostfakes::FakeDebugForm*> forms;
+    std::vector<int> formSlots;
+    hostfakes::FakeMachineDebugger* machine = nullptr;
+    int machinesMade = 0;
+    DebugWindow()
+    {
+        debugger::reset();
+        w->hosts.makeDebugForm = [this](MainWindow&, int slot, DebugFormSlot::Host host) {
+            auto f = std::make_unique<hostfakes::FakeDebugForm>();
+            f->host = std::move(host);
+            forms.push_back(f.get());
+            formSlots.push_back(slot);
+            return f;
+        };
+        w->hosts.makeMachineDebugger = [this](MainWindow& window) -> MachineDebuggerSlot* {
+            ++machinesMade;
+            machine = new hostfakes::FakeMachineDebugger(&window);
+            return machine;
+        };
+    }
+    ~DebugWindow()
+    {
+        w.reset();
+        debugger::reset();
+    }
+    // The core's notice as a machine thread raises it.
+    static void stopFromMachineThread(int slot)
+    {
+        std::thread t([slot] { debugger::state().stopNotifier(slot); });
+        t.join();
+    }
+};
+
+} // namespace
+
+TEST(DebuggerWindows, OneFormPerSlotMadeOnce)
+{
+    DebugWindow d;
+    d.w->openDebugger(1);
+    d.w->openDebugger(0);
+    d.w->openDebugger(1);
+    d.w->openDebugger(2);
+    ASSERT_EQ(d.forms.size(), 2u);
+    EXPECT_EQ(d.formSlots, (std::vector<int>{1, 0}));
+    EXPECT_EQ(d.forms[0]->shown, 2);
+    EXPECT_EQ(d.forms[1]->shown, 1);
+    EXPECT_EQ(d.forms[0]->host.loadCount(), d.w->mainCabinet->loadGeneration);
+}
+
+TEST(DebuggerWindows, WithoutTheWindowsTheCommandsSaySo)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.openMachineDebugger();
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Debugger is not available in this version"));
+    w.lastStatusText.clear();
+    w.openDebugger(0);
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Debugger is not available in this version"));
+    EXPECT_FALSE(w.debugForms[0]);
+}
+
+TEST(DebuggerWindows, StopNoticeArrivesOnTheGuiThread)
+{
+    DebugWindow d;
+    d.w->openDebugger(0);
+    d.w->openDebugger(1);
+    ASSERT_TRUE(debugger::state().stopNotifier);
+    d.stopFromMachineThread(0);
+    EXPECT_EQ(d.forms[0]->notified, 0) << "posted, not run on the machine's thread";
+    windowtest::settle();
+    EXPECT_EQ(d.forms[0]->notified, 1);
+    EXPECT_EQ(d.forms[1]->notified, 0);
+    d.stopFromMachineThread(2);
+    windowtest::settle();
+    EXPECT_EQ(d.forms[0]->notified + d.forms[1]->notified, 1) << "slot 2 has no form";
+    // Report lines (breakpoint logs) reach the diagnostics window the same way.
+    std::vector<std::pair<int, std::string>> lines;
+    d.w->neighbours.dataWindowLog = [&](int code, const std::string& text) {
+        lines.emplace_back(code, text);
+    };
+    std::thread([] { debugger::report(debugger::kReportCode, "bp hit"); }).join();
+    EXPECT_TRUE(lines.empty());
+    windowtest::settle();
+    EXPECT_EQ(lines, (std::vector<std::pair<int, std::string>>{{debugger::kReportCode, "bp hit"}}));
+    // The window removes its hooks when it goes.
+    d.w.reset();
+    EXPECT_FALSE(debugger::state().stopNotifier);
+    EXPECT_FALSE(debugger::hasReportSink());
+}
+
+TEST(DebuggerWindows, StopRemovesTheRunToBreakpointAndPendingStepsGoOn)
+{
+    DebugWindow d;
+    debugger::attachTarget(0, debugger::DebugTarget{});
+    debugger::attachTarget(1, debugger::DebugTarget{});
+    d.w->openMachineDebugger();
+    ASSERT_TRUE(d.machine);
+    EXPECT_EQ(d.machine->filled, 1);
+    EXPECT_TRUE(d.machine->isVisible());
+    d.w->openMachineDebugger();
+    EXPECT_EQ(d.machinesMade, 1);
+    EXPECT_EQ(d.machine->filled, 1) << "already visible: the processor list stays";
+
+    debugger::Breakpoint bp;
+    bp.address = 0x1234;
+    ASSERT_TRUE(debugger::addBreakpoint(0, bp));
+    d.machine->tempBreakpoint = 0;
+    d.machine->tempBreakpointSlot = 0;
+    d.machine->currentSlot = 1;
+    d.w->debugStopped(0);
+    EXPECT_EQ(debugger::breakpointCount(0, debugger::kExecute), 0) << "removed although another slot shows";
+    EXPECT_EQ(d.machine->tempBreakpoint, -1);
+    windowtest::settle();
+    EXPECT_EQ(d.machine->refreshed, 0) << "not the slot on show";
+
+    d.machine->currentSlot = 0;
+    d.machine->stepsLeft = 2;
+    d.w->debugStopped(0);
+    EXPECT_EQ(d.machine->stepped, 0) << "on the next turn";
+    windowtest::settle();
+    EXPECT_EQ(d.machine->stepped, 1);
+    EXPECT_EQ(d.machine->refreshed, 0);
+    d.machine->stepsLeft = 0;
+    d.w->debugStopped(0);
+    windowtest::settle();
+    EXPECT_EQ(d.machine->refreshed, 1);
+
+    d.machine->hide();
+    d.w->debugStopped(0);
+    windowtest::settle();
+    EXPECT_EQ(d.machine->refreshed, 1) << "a hidden debugger ignores the notice";
+}

@@ -1,0 +1,363 @@
+// The window's hot keys: which keys the window takes, what they do to the machine, the window
+// and the linked windows, and the synthetic keys typed into the window.
+#include "hostfakes.h"
+#include "machine/base/trackball.h"
+#include "machine/host/generalsettings.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/virtualkeys.h"
+#include "ui/trackballcapture.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolBar>
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool pressKey(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QKeyEvent e(QEvent::KeyPress, key, m);
+    return w.handleKeyPress(&e);
+}
+
+void sendKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, m);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, m);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
+TEST(HotKeys, KeyTableRoundTripsEveryTypedKey)
+{
+    std::vector<int> typed = {8, 9, 13, 27, 32, 37, 38, 39, 40, 106, 107, 109, 110, 111, 187, 189};
+    for (int vk = 48; vk <= 57; ++vk)
+        typed.push_back(vk);
+    for (int vk = 65; vk <= 90; ++vk)
+        typed.push_back(vk);
+    for (int vk = 96; vk <= 105; ++vk)
+        typed.push_back(vk);
+    for (int vk = 112; vk <= 123; ++vk)
+        typed.push_back(vk);
+    for (int vk : typed) {
+        SCOPED_TRACE(vk);
+        bool keypad = false;
+        const int qt = vkeys::toQtKey(vk, &keypad);
+        ASSERT_NE(qt, 0);
+        EXPECT_EQ(vkeys::fromQtKey(qt, keypad), vk);
+        EXPECT_EQ(keypad, (vk >= 96 && vk <= 111));
+    }
+    // Codes without a single key to type stand for nothing.
+    for (int vk : {0, 16, 91, 188, 219, 252, 400}) {
+        SCOPED_TRACE(vk);
+        bool keypad = true;
+        EXPECT_EQ(vkeys::toQtKey(vk, &keypad), 0);
+        EXPECT_FALSE(keypad);
+    }
+    EXPECT_EQ(vkeys::keyNameText(65), QStringLiteral("A"));
+    EXPECT_EQ(vkeys::keyNameText(107), QStringLiteral("Num +"));
+    EXPECT_EQ(vkeys::keyNameText(116), QStringLiteral("F5"));
+    EXPECT_TRUE(vkeys::keyNameText(400).isEmpty());
+}
+
+TEST(HotKeys, VolumeKeysOpenTheWindowThenStepTheVolume)
+{
+    hostfakes::FakeLink link;
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    w.hosts.windowLink = &link;
+    w.setVolume(100);
+    sendSyntheticKey(w.mainCabinet, 107, 0);
+    ASSERT_TRUE(w.volumeForm);
+    EXPECT_EQ(w.volume(), 100) << "the first press only shows the window";
+    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"key", 107, 0, 0}}));
+    sendSyntheticKey(w.volumeForm->window, 107, 0);
+    EXPECT_EQ(w.volume(), 101);
+    sendSyntheticKey(w.volumeForm->window, 109, 0);
+    EXPECT_EQ(w.volume(), 100);
+    EXPECT_EQ(vkeys::syntheticKeyCode, 0);
+
+    // '=' is a volume key only with Shift; without it the key goes on to the machine.
+    EXPECT_FALSE(pressKey(w, Qt::Key_Equal));
+    EXPECT_TRUE(pressKey(w, Qt::Key_Equal, Qt::ShiftModifier));
+    sendSyntheticKey(w.volumeForm->window, 187, 0);
+    EXPECT_EQ(w.volume(), 100);
+    w.hosts.windowLink = nullptr;
+}
+
+TEST(HotKeys, ModifierTablesTakeOrDeclineKeys)
+{
+    hostfakes::FakeLink link;
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.hosts.windowLink = &link;
+    w.show();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Alt+Q is not an Alt key", Qt::Key_Q, Qt::AltModifier, false},
+        {"Alt+R without a game", Qt::Key_R, Qt::AltModifier, true},
+        {"Ctrl+Q with the link not ready", Qt::Key_Q, Qt::ControlModifier, true},
+        {"Ctrl+R without a game", Qt::Key_R, Qt::ControlModifier, false},
+        {"Shift+Z", Qt::Key_Z, Qt::ShiftModifier, false},
+        {"plain letter", Qt::Key_Z, Qt::NoModifier, false},
+        {"Shift+F3 unlinked", Qt::Key_F3, Qt::ShiftModifier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pressKey(w, c.key, c.mods), c.taken);
+    }
+    {
+        // The code some keyboards send for a key without a meaning is taken and dropped.
+        vkeys::SyntheticKeyScope ignored(252);
+        EXPECT_TRUE(pressKey(w, Qt::Key_Z));
+    }
+    EXPECT_TRUE(w.isVisible()) << "Ctrl+Q closes nothing while the link is not ready";
+    EXPECT_EQ(w.screenMode, 5) << "Shift+F3 stretched the front";
+    w.setScreenMode(0);
+    EXPECT_TRUE(link.sent.empty());
+
+    // Ctrl+E leaves design mode alone in the borderless mode.
+    w.setScreenMode(2);
+    EXPECT_TRUE(pressKey(w, Qt::Key_E, Qt::ControlModifier));
+    EXPECT_FALSE(w.mainCabinet->editMode);
+    w.setScreenMode(0);
+    EXPECT_TRUE(pressKey(w, Qt::Key_E, Qt::ControlModifier));
+    EXPECT_TRUE(w.mainCabinet->editMode);
+    w.setEditMode(false);
+
+    // With the link ready a follower asks its leader to close it.
+    link.isReady = true;
+    link.following = true;
+    EXPECT_TRUE(pressKey(w, Qt::Key_Q, Qt::ControlModifier));
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].a, link.leader);
+    EXPECT_EQ(link.sent[0].b, 9);
+    EXPECT_TRUE(w.isVisible());
+    w.hosts.windowLink = nullptr;
+}
+
+TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
+{
+    hostfakes::FakeLink link;
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    w.hosts.windowLink = &link;
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int resets;
+        std::vector<hostfakes::Sent> sent;
+    };
+    const Case cases[] = {
+        {Qt::Key_R, Qt::ControlModifier, 1, {{"broadcast", 20, 0, 0}}},
+        {Qt::Key_K, Qt::ControlModifier, 1, {}},
+        {Qt::Key_S, Qt::ControlModifier, 0, {}},
+        {Qt::Key_R, Qt::AltModifier, 1, {{"broadcast", 10, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(int(c.key) | int(c.mods)).toString().toStdString());
+        link.sent.clear();
+        w.mainCabinet->clock.held = true;
+        const int before = rw.rig()->resets;
+        EXPECT_TRUE(pressKey(w, c.key, c.mods));
+        EXPECT_EQ(rw.rig()->resets - before, c.resets);
+        EXPECT_EQ(link.sent, c.sent);
+        EXPECT_FALSE(w.mainCabinet->clock.held) << "the clock runs again after the command";
+    }
+    w.hosts.windowLink = nullptr;
+}
+
+TEST(HotKeys, LongTermMetersKeys)
+{
+    // The setting goes back to what the other tests expect.
+    struct Restore {
+        int before = vorn::readSettingFlag("LongTermMeters");
+        ~Restore() { vorn::writeSettingInt("LongTermMeters", before); }
+    } restore;
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    for (int longTerm : {1, 0}) {
+        SCOPED_TRACE(longTerm);
+        vorn::writeSettingInt("LongTermMeters", longTerm);
+        defaultMachine().driftIn = 7;
+        EXPECT_TRUE(pressKey(w, Qt::Key_F12, Qt::ShiftModifier));
+        EXPECT_EQ(defaultMachine().driftIn, longTerm ? 7 : 0);
+    }
+    // F12 flips the setting each time.
+    for (int expected : {1, 0}) {
+        QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
+        w.handleFunctionKey(&f12);
+        EXPECT_EQ(vorn::readSettingFlag("LongTermMeters"), expected);
+    }
+}
+
+TEST(HotKeys, EscapeLeavesTheScreenModeBeforeTheCapture)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    trackballInput() = TrackballInput{};
+    trackballState() = TrackballState{};
+    w.mainCabinet->newLayout(400, 300);
+    w.mainCabinet->layout.setHeaderInt(116, 1);
+    w.show();
+    windowtest::settle();
+    w.setTrackballCapture(true);
+    ASSERT_TRUE(trackballState().captured);
+    w.setScreenMode(3);
+    ASSERT_EQ(w.screenMode, 3);
+    // The mode change may take the window's activation; the capture is taken again as the user's
+    // click would.
+    w.setTrackballCapture(true);
+    ASSERT_TRUE(trackballState().captured);
+    sendKey(w.mainCabinet, Qt::Key_Escape);
+    EXPECT_EQ(w.screenMode, 0);
+    EXPECT_TRUE(trackballState().captured);
+    sendKey(w.mainCabinet, Qt::Key_Escape);
+    EXPECT_EQ(w.screenMode, 0);
+    EXPECT_FALSE(trackballState().captured);
+    EXPECT_TRUE(w.isVisible());
+    trackballInput() = TrackballInput{};
+    trackballState() = TrackballState{};
+}
+
+TEST(HotKeys, SyntheticTabLightsAndClearsTheReelHighlight)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    std::vector<bool> seen;
+    w.mainCabinet->keyReleaseHook = [&, inner = w.mainCabinet->keyReleaseHook](QKeyEvent* e) {
+        seen.push_back(w.reelHighlightOn);
+        return inner(e);
+    };
+    sendSyntheticKey(w.mainCabinet, 9, 0);
+    EXPECT_EQ(seen, std::vector<bool>{true}) << "lit while Tab was down";
+    EXPECT_FALSE(w.reelHighlightOn);
+    EXPECT_EQ(vkeys::syntheticKeyCode, 0);
+
+    // A nested send puts the outer code back.
+    {
+        vkeys::SyntheticKeyScope outer(65);
+        sendSyntheticKey(w.mainCabinet, 9, 0);
+        EXPECT_EQ(vkeys::syntheticKeyCode, 65);
+    }
+    sendSyntheticKey(nullptr, 9, 0);
+    EXPECT_EQ(vkeys::syntheticKeyCode, 0);
+}
+
+TEST(HotKeys, ExitHoldProgressGrowsToOneOverHalfASecond)
+{
+    struct Case {
+        bool onExit, moved;
+        std::int64_t ms;
+        double expected;
+    };
+    const Case cases[] = {
+        {true, false, 0, 0.0},   {true, false, 250, 0.5},   {true, false, 500, 1.0},
+        {true, false, 900, 1.0}, {false, false, 250, -1.0}, {true, true, 250, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_DOUBLE_EQ(Cabinet::exitHoldShare(c.onExit, c.moved, c.ms), c.expected);
+    }
+    Cabinet cab(nullptr, nullptr, true);
+    EXPECT_DOUBLE_EQ(cab.exitHoldProgress(), -1.0) << "no touch on the overlay";
+}
+
+TEST(HotKeys, LinkKeysLinkUnlinkAndNudge)
+{
+    hostfakes::FakeLink link;
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    w.hosts.windowLink = &link;
+    QStringList toasts;
+    w.hosts.toast = [&](const QString& text) { toasts << text; };
+    std::vector<QString> boxes;
+    w.messageBox = [&](int, const QString& title, const QString& text, int, int) {
+        boxes.push_back(title + ": " + text);
+        return 0;
+    };
+
+    // No peers: nothing is linked.
+    EXPECT_TRUE(pressKey(w, Qt::Key_L, Qt::AltModifier));
+    EXPECT_FALSE(link.leading);
+    EXPECT_TRUE(link.sent.empty());
+    link.peers = 2;
+    EXPECT_TRUE(pressKey(w, Qt::Key_L, Qt::AltModifier));
+    EXPECT_TRUE(link.leading);
+    EXPECT_TRUE(w.keepLinkedPosition);
+    EXPECT_EQ(w.loadMode, 0);
+    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"announce", 1, 0, 0}}));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("2 Games Linked")});
+
+    // The borderless window moves by a pixel and takes its linked windows along.
+    w.setScreenMode(2);
+    link.isReady = true;
+    link.sent.clear();
+    const QPoint before = w.pos();
+    EXPECT_TRUE(pressKey(w, Qt::Key_Right, Qt::ShiftModifier));
+    EXPECT_EQ(w.pos(), before + QPoint(1, 0));
+    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"move", 1, 0, 0}}));
+    w.setScreenMode(0);
+
+    link.hadPeers = true;
+    link.sent.clear();
+    EXPECT_TRUE(pressKey(w, Qt::Key_U, Qt::AltModifier));
+    EXPECT_FALSE(w.keepLinkedPosition);
+    EXPECT_EQ(w.loadMode, -1) << "the game has no LoadMode line";
+    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"unlink", 0, 0, 0}}));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Game Unlinked"));
+
+    // A slave machine cannot lead a link.
+    std::ofstream(rw.game.game, std::ios::app) << "LinkType 2\n";
+    link.sent.clear();
+    EXPECT_TRUE(pressKey(w, Qt::Key_L, Qt::AltModifier));
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Info: Not Available on Slave")});
+    EXPECT_TRUE(link.sent.empty());
+    w.hosts = WindowHosts{};
+}
+
+TEST(HotKeys, LibraryKeyWithoutAGameManagerKeepsTheWindow)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.show();
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    w.handleFunctionKey(&f4);
+    EXPECT_EQ(w.screenMode, 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Game Manager is not available in this version"));
+}
+
+TEST(HotKeys, FunctionKeysOfThePanelAndMeters)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    w.show();
+    ASSERT_TRUE(w.meterToolBar);
+    const bool shown = w.meterPanelShown;
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    w.handleFunctionKey(&f9);
+    EXPECT_EQ(w.meterPanelShown, !shown);
+    EXPECT_EQ(w.meterToolBar->isVisible(), !shown);
+    w.handleFunctionKey(&f9);
+    EXPECT_EQ(w.meterPanelShown, shown);
+    const bool profit = w.profitLossShown;
+    QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+    w.handleFunctionKey(&f11);
+    EXPECT_EQ(w.profitLossShown, !profit);
+    // In design mode F9 leaves the panel alone.
+    w.setEditMode(true);
+    w.handleFunctionKey(&f9);
+    EXPECT_EQ(w.meterPanelShown, shown);
+    w.setEditMode(false);
+}
