@@ -251,6 +251,8 @@ void MainWindow::buildMenus()
     loadRecentGames();
     updateHistoryMenu(false);
     buildZendryMenu();
+    linkSetup();
+    startTimedActions();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -410,6 +412,8 @@ void MainWindow::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (!restoringGeometry && screenMode == 0 && !shell && isVisible())
         geometryChanged = true;
+    scheduleGeometryAnnounce();
+    scheduleLinkedScreens();
 }
 
 bool MainWindow::keepAspect(QResizeEvent* event)
@@ -446,6 +450,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         QTimer::singleShot(0, this, [this] { fitMeterPanel(); });
     }
     keepAspect(event);
+    scheduleGeometryAnnounce();
+    scheduleLinkedScreens();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -360,6 +360,7 @@ void MainWindow::installLifeCycleHooks()
             a->setCheckable(true);
             a->setChecked(isHiddenFromManager());
         }
+        armPictureWatch();
     };
 }
 

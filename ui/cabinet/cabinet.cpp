@@ -13,6 +13,7 @@
 #include "sound/out/audiooutput.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -526,6 +527,9 @@ void Cabinet::tickOnce()
         return;
     }
     const EmulationClock::Tick t = clock.tick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0);
+    if (t.ran || t.turboSlicesRun > 0)
+        noteLinkClockTick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0,
+                          QDateTime::currentMSecsSinceEpoch() * 1000);
     if (t.skipped) {
         update();
         return;

@@ -1,0 +1,429 @@
+// The forms self-test's phases. Each acts on the window as a user would and reports what it finds;
+// a missing action, menu or window gives its own line and the test goes on.
+#include "ui/formstest.h"
+
+#include "forms/form.h"
+#include "layout/layout.h"
+#include "layout/readlayout.h"
+#include "layout/rectags.h"
+#include "machine/base/diagswitch.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/maincabinet.h"
+#include "ui/mainwindow.h"
+#include "ui/uitestscript.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct FormsTestRun {
+    MainWindow& w;
+    QString folder;
+
+    Cabinet& view() const { return *w.mainCabinet; }
+    std::size_t count() const { return view().layout.records.size(); }
+
+    void shot(QWidget* widget, const QString& name) const
+    {
+        if (!widget)
+            return;
+        QApplication::processEvents();
+        widget->grab(widget->rect()).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        formsTestLine("[FORMSTEST] %s %dx%d\n", name.toLocal8Bit().constData(), widget->width(),
+                      widget->height());
+    }
+    bool action(const char* name) const
+    {
+        QObject* o = w.mainForm ? w.mainForm->find(QLatin1String(name)) : nullptr;
+        if (auto* a = qobject_cast<QAction*>(o)) {
+            a->trigger();
+            return true;
+        }
+        formsTestLine("[FORMSTEST] no action %s\n", name);
+        return false;
+    }
+    void insertAt(int x, int y) const { view().menuPoint = QPoint(x, y); }
+    void select(int record) const { view().highlightItem(9, record); }
+    void clearHighlight() const
+    {
+        view().picked = false;
+        view().update();
+    }
+    void clearSelection() const { view().setSelection({}); }
+    int countType(std::uint32_t type) const
+    {
+        return static_cast<int>(
+            std::count_if(view().layout.records.begin(), view().layout.records.end(),
+                          [type](const tamb::LayoutRecord& r) { return r.type == type; }));
+    }
+    int firstOfType(std::uint32_t type) const
+    {
+        const auto& recs = view().layout.records;
+        for (std::size_t i = 0; i < recs.size(); ++i)
+            if (recs[i].type == type)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<int> ofType(std::uint32_t type, std::size_t most) const
+    {
+        std::vector<int> out;
+        const auto& recs = view().layout.records;
+        for (std::size_t i = 0; i < recs.size() && out.size() < most; ++i)
+            if (recs[i].type == type)
+                out.push_back(static_cast<int>(i));
+        return out;
+    }
+    std::uint32_t lastType() const { return count() ? view().layout.records.back().type : 0; }
+    void viewMouse(QEvent::Type type, double x, double y, Qt::MouseButton button,
+                   Qt::MouseButtons buttons) const
+    {
+        const ViewMapping m = view().viewMapping();
+        sendViewMouseEvent(w, type, QPointF(x * m.scaleX + m.offsetX + 0.5, y * m.scaleY + m.offsetY + 0.5),
+                           button, buttons);
+    }
+    int baseTag(int record, int tag, int fallback) const
+    {
+        if (record < 0 || static_cast<std::size_t>(record) >= count())
+            return fallback;
+        tamb::RecTags t;
+        if (!view().layout.records[static_cast<std::size_t>(record)].decode(t) || !tamb::findTag(t.base, tag))
+            return fallback;
+        return tamb::tagInt(t.base, tag, fallback);
+    }
+};
+
+std::function<void(const QByteArray&)>& formsTestSink()
+{
+    static std::function<void(const QByteArray&)> sink;
+    return sink;
+}
+
+void phasesMain(FormsTestRun& t)
+{
+    MainWindow& w = t.w;
+    // 1. The main window, then in edit mode.
+    t.shot(&w, QStringLiteral("main"));
+    t.action("EditMenu");
+    t.shot(&w, QStringLiteral("main_edit"));
+
+    // 2. NewMenu adds.
+    t.insertAt(40, 60);
+    t.action("NewLamp1");
+    t.insertAt(120, 60);
+    t.action("BitmapButton1");
+    t.insertAt(220, 60);
+    t.action("FancyReel1");
+    formsTestLine("[FORMSTEST] NewMenu adds: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
+    t.shot(&w, QStringLiteral("main_added"));
+
+    // 3. Properties pages: the properties window is not in this build.
+    t.action("Properties1");
+
+    // 4. Popup menus.
+    for (const char* name : {"NewMenu", "PropertiesMenu"}) {
+        QMenu* menu = w.mainForm ? w.mainForm->findMenu(QLatin1String(name)) : nullptr;
+        if (!menu) {
+            formsTestLine("[FORMSTEST] no menu %s\n", name);
+            continue;
+        }
+        menu->adjustSize();
+        t.shot(menu, QLatin1String(name));
+    }
+
+    // 5. Every NewMenu item on a fresh layout.
+    t.view().newLayout(900, 700);
+    formsTestLine("[FORMSTEST] new layout: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
+    const std::vector<const char*>& items = formsTestNewMenuItems();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        int x = 0, y = 0;
+        formsTestGridPoint(static_cast<int>(i), x, y);
+        t.insertAt(x, y);
+        t.action(items[i]);
+    }
+    formsTestLine("[FORMSTEST] NewMenu devices: %d asked, %zu records (with the background)\n",
+                  static_cast<int>(items.size()), t.count());
+    w.setEditMode(true);
+    t.clearHighlight();
+    t.shot(&w, QStringLiteral("rec_layout"));
+
+    // 6. The record lamp in the properties window: not in this build.
+    const int a = t.firstOfType(4);
+
+    // 7. Copy and paste.
+    if (a >= 0) {
+        t.select(a);
+        const QRect src = t.view().componentRect(a);
+        const std::size_t before = t.count();
+        t.action("CopyComponent");
+        t.insertAt(700, 600);
+        t.action("Paste1");
+        const QRect last = t.count() ? t.view().componentRect(static_cast<int>(t.count()) - 1) : QRect();
+        formsTestLine(
+            "[FORMSTEST] copy+paste: %zu -> %zu records, pasted at %d,%d (copied from %d,%d) class %u\n",
+            before, t.count(), last.x(), last.y(), src.x(), src.y(), t.lastType());
+    }
+
+    // 8. Bring to front.
+    if (t.count() > 1) {
+        const std::uint32_t type = t.view().layout.records[1].type;
+        t.select(1);
+        t.action("BringToFront1");
+        formsTestLine("[FORMSTEST] bring to front: class %u now last %d\n", type,
+                      t.lastType() == type ? 1 : 0);
+    }
+
+    // 9. Visibility of the last record.
+    if (t.count()) {
+        t.select(static_cast<int>(t.count()) - 1);
+        t.action("Visible2");
+        formsTestLine("[FORMSTEST] visible toggled: base 0x07 = %d\n",
+                      t.baseTag(static_cast<int>(t.count()) - 1, 7, -1));
+    }
+
+    // 10. Delete and undo.
+    if (t.count() > 1) {
+        const std::uint32_t k = t.view().layout.records[1].type;
+        const std::size_t before = t.count();
+        t.select(1);
+        t.action("Delete1");
+        const std::size_t afterDelete = t.count();
+        if (QMenu* menu = w.mainForm ? w.mainForm->findMenu(QStringLiteral("NewMenu")) : nullptr)
+            Q_EMIT menu->aboutToShow();
+        t.action("Undo2");
+        formsTestLine(
+            "[FORMSTEST] delete: %zu -> %zu, undo -> %zu, class %u back at the end %d, undo slots now %zu\n",
+            before, afterDelete, t.count(), k, t.lastType() == k ? 1 : 0, t.view().deleteUndo.size());
+    }
+
+    // 11. Lamp matrices.
+    t.clearHighlight();
+    t.insertAt(20, 300);
+    int lamps = t.countType(4);
+    t.action("NewLampMatrixStd1");
+    const int mpu4 = t.countType(4) - lamps;
+    lamps = t.countType(4);
+    t.action("LampMatrixMPU1");
+    formsTestLine("[FORMSTEST] lamp matrix MPU4: +%d lamps; MPU5 after it: +%d\n", mpu4,
+                  t.countType(4) - lamps);
+
+    // 12. Button matrix, twice.
+    t.insertAt(200, 300);
+    int buttons = t.countType(5);
+    t.action("NewButtonMatrix1");
+    const int first = t.countType(5) - buttons;
+    buttons = t.countType(5);
+    t.action("NewButtonMatrix1");
+    formsTestLine("[FORMSTEST] button matrix MPU4: +%d buttons; again: +%d\n", first,
+                  t.countType(5) - buttons);
+
+    // 13-15. Align, swap and nudge three lamps.
+    const std::vector<int> l = t.ofType(4, 3);
+    if (l.size() == 3) {
+        const QRect r1 = t.view().componentRect(l[1]);
+        t.view().setComponentRect(l[1], 400, 37, 17, 17);
+        t.view().refreshAfterRecordEdit(true);
+        t.view().setSelection(l);
+        t.action("AlignTops");
+        formsTestLine("[FORMSTEST] align tops: %d %d %d (member 2 was %d)\n",
+                      t.view().componentRect(l[0]).y(), t.view().componentRect(l[1]).y(),
+                      t.view().componentRect(l[2]).y(), 37);
+        t.action("UndoAlign");
+        formsTestLine("[FORMSTEST] undo align: member 2 top %d\n", t.view().componentRect(l[1]).y());
+        (void)r1;
+        const QRect a1 = t.view().componentRect(l[0]), a3 = t.view().componentRect(l[2]);
+        t.view().setSelection({l[0], l[2]});
+        t.action("Swap1");
+        const QRect b1 = t.view().componentRect(l[0]), b3 = t.view().componentRect(l[2]);
+        formsTestLine("[FORMSTEST] swap: %d,%d <-> %d,%d now %d,%d / %d,%d\n", a1.x(), a1.y(), a3.x(), a3.y(),
+                      b1.x(), b1.y(), b3.x(), b3.y());
+        const int x0 = t.view().componentRect(l[0]).x();
+        t.view().nudge(1, 0);
+        formsTestLine("[FORMSTEST] nudge group right: %d -> %d\n", x0, t.view().componentRect(l[0]).x());
+    }
+
+    // 16. A rubber band over a fresh lamp matrix.
+    t.view().newLayout(900, 700);
+    w.setEditMode(true);
+    t.insertAt(20, 300);
+    t.action("NewLampMatrixStd1");
+    t.clearSelection();
+    t.clearHighlight();
+    t.viewMouse(QEvent::MouseButtonPress, 12, 292, Qt::LeftButton, Qt::LeftButton);
+    t.viewMouse(QEvent::MouseMove, 100, 450, Qt::NoButton, Qt::LeftButton);
+    t.viewMouse(QEvent::MouseMove, 185, 625, Qt::NoButton, Qt::LeftButton);
+    t.viewMouse(QEvent::MouseButtonRelease, 185, 625, Qt::LeftButton, Qt::NoButton);
+    const std::vector<int> sel = t.view().selection;
+    const int selLamps = static_cast<int>(std::count_if(sel.begin(), sel.end(), [&t](int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < t.count() &&
+               t.view().layout.records[static_cast<std::size_t>(i)].type == 4;
+    }));
+    formsTestLine("[FORMSTEST] rubber band: %zu members, %d lamps\n", sel.size(), selLamps);
+
+    // 17. Dragging the group 40 to the right.
+    if (!sel.empty()) {
+        const QRect f0 = t.view().componentRect(sel.front()), l0 = t.view().componentRect(sel.back());
+        const QPointF c = QRectF(f0).center();
+        t.viewMouse(QEvent::MouseButtonPress, c.x(), c.y(), Qt::LeftButton, Qt::LeftButton);
+        t.viewMouse(QEvent::MouseMove, c.x() + 40, c.y(), Qt::NoButton, Qt::LeftButton);
+        t.viewMouse(QEvent::MouseButtonRelease, c.x() + 40, c.y(), Qt::LeftButton, Qt::NoButton);
+        formsTestLine("[FORMSTEST] group drag +40: first %d -> %d, last %d -> %d, still %zu members\n",
+                      f0.x(), t.view().componentRect(sel.front()).x(), l0.x(),
+                      t.view().componentRect(sel.back()).x(), t.view().selection.size());
+        t.shot(&w, QStringLiteral("rec_group"));
+    }
+
+    // 18. The layout's window size.
+    t.clearSelection();
+    t.clearHighlight();
+    t.action("N1280x800");
+    formsTestLine("[FORMSTEST] window size 1280x800: layout %dx%d\n", t.view().layout.width,
+                  t.view().layout.height);
+    formsTestLine("[FORMSTEST] edited %d, title '%s'\n", w.layoutEdited ? 1 : 0,
+                  w.windowTitle().toLocal8Bit().constData());
+}
+
+void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
+{
+    // 19. Save in the older format and read it back.
+    const QString out = t.folder + QStringLiteral("/new_layout.kpw");
+    const bool saved = t.view().layout.saveWithTemplate(templatePath.toLocal8Bit().toStdString(),
+                                                        out.toLocal8Bit().toStdString());
+    tamb::Layout back;
+    const bool reloaded = saved && tamb::readLayout(out.toLocal8Bit().toStdString(), back);
+    const bool identical = reloaded && t.view().layout.encode() == back.encode();
+    formsTestLine("[FORMSTEST] save %d reload %d: %zu records -> %zu, identical %d\n", saved ? 1 : 0,
+                  reloaded ? 1 : 0, t.count(), back.records.size(), identical ? 1 : 0);
+    // 20. The template in the view; the phases that need the properties, configuration and tool
+    // windows are left out while those windows are not in this build.
+    if (!t.view().loadLayoutFile(templatePath.toLocal8Bit().toStdString())) {
+        formsTestLine("[FORMSTEST] template %s did not load\n", templatePath.toLocal8Bit().constData());
+        return;
+    }
+    t.w.setEditMode(true);
+    formsTestLine(
+        "[FORMSTEST] template loaded: %zu records; properties, configuration and tool windows not in "
+        "this version\n",
+        t.count());
+}
+
+void phaseAwardLadder(FormsTestRun& t)
+{
+    // 42. The award ladder and its records as the z20 stream holds them.
+    const std::size_t c = t.count();
+    t.insertAt(400, 20);
+    t.clearHighlight();
+    QAction* ladder = nullptr;
+    if (QMenu* menu = t.w.mainForm ? t.w.mainForm->findMenu(QStringLiteral("NewMenu")) : nullptr)
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String("AWDS Award Ladder (MPU6)"))
+                ladder = a;
+    if (ladder)
+        ladder->trigger();
+    else
+        formsTestLine("[FORMSTEST] no NewMenu item AWDS Award Ladder\n");
+    t.shot(&t.w, QStringLiteral("awds_added"));
+    tamb::Bytes bytes;
+    int digits = 0, lampCount = 0, blocks = 0;
+    for (std::size_t i = c; i < t.count(); ++i) {
+        const tamb::LayoutRecord& r = t.view().layout.records[i];
+        digits += r.type == 14 ? 1 : 0;
+        lampCount += r.type == 4 ? 1 : 0;
+        blocks += r.type == 29 ? 1 : 0;
+        if (r.type == 29)
+            continue;
+        tamb::appendLe32(bytes, r.type);
+        tamb::appendLe32(bytes, static_cast<std::uint32_t>(r.props.size() + 8));
+        bytes.insert(bytes.end(), r.props.begin(), r.props.end());
+    }
+    QSaveFile file(t.folder + QStringLiteral("/awds_ladder.bin"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        file.commit();
+    }
+    const std::size_t inBlock =
+        t.view().blockGroups.empty() ? 0 : t.view().blockGroups.begin()->second.size();
+    formsTestLine("[FORMSTEST] AWDS ladder: +%zu records (%d digits, %d lamps, %d Block), %zu in the Block\n",
+                  t.count() - c, digits, lampCount, blocks, inBlock);
+}
+
+} // namespace
+
+const std::vector<const char*>& formsTestNewMenuItems()
+{
+    static const std::vector<const char*> items = {"NewLamp1",
+                                                   "PrismLamp",
+                                                   "LightSource",
+                                                   "BitmapButton1",
+                                                   "NewCheckBox1",
+                                                   "NewDisplay1",
+                                                   "NewAlphaDisplay1",
+                                                   "BFMAlphaDisplay1",
+                                                   "DotAlpha1",
+                                                   "ProconnAlpha1",
+                                                   "EpochAlphaDisplay1",
+                                                   "IGTVFD1",
+                                                   "BarcrestPlasmaDisplay1",
+                                                   "NewLCDClick",
+                                                   "FancyReel1",
+                                                   "DiscReel1",
+                                                   "BandReel1",
+                                                   "FlipReel1",
+                                                   "JPMReelBonusReel1",
+                                                   "NewLED1",
+                                                   "SevenSegBlock1",
+                                                   "DotMatrixDisplay1",
+                                                   "BFMLEDDisplay1",
+                                                   "BFMColourLed",
+                                                   "ACELEDDisplay1",
+                                                   "EpochLEDDisplay",
+                                                   "AstraLEDDisplay1",
+                                                   "LED2",
+                                                   "RGBLED",
+                                                   "VideoScreen1",
+                                                   "BFMVideo",
+                                                   "ACEVideo",
+                                                   "NewLabel1",
+                                                   "Bitmap1",
+                                                   "Frame1"};
+    return items;
+}
+
+void formsTestLine(const char* format, ...)
+{
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    const QByteArray line(buffer, std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1));
+    if (formsTestSink())
+        formsTestSink()(line);
+    else
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+}
+
+void setFormsTestSink(std::function<void(const QByteArray&)> sink)
+{
+    formsTestSink() = std::move(sink);
+}
+
+void runFormsTest(MainWindow& window, const QString& folder)
+{
+    QDir().mkpath(folder);
+    FormsTestRun t{window, folder};
+    phasesMain(t);
+    if (const auto kpw = vorn::environmentText("TAMB_FORMSTEST_KPW"))
+        phasesWithLayout(t, QString::fromLocal8Bit(kpw->c_str()));
+    phaseAwardLadder(t);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The forms self-test of the main window and the layout designer: drives menu actions, the design
+// view and the tool windows in a fixed order, saves screenshots into an output folder and reports
+// one fact a line beginning "[FORMSTEST] ". It judges nothing.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class MainWindow;
+
+void runFormsTest(MainWindow& window, const QString& folder);
+// Writes one line (printf format) where the test's lines go.
+void formsTestLine(const char* format, ...);
+// Tests take the lines here; an empty sink writes them to standard error.
+void setFormsTestSink(std::function<void(const QByteArray&)> sink);
+// The insertion point of item i of the test's list of new components: seven to a row.
+inline void formsTestGridPoint(int i, int& x, int& y)
+{
+    x = (i % 7) * 125 + 10;
+    y = (i / 7) * 130 + 10;
+}
+// The NewMenu items the test adds, in order.
+const std::vector<const char*>& formsTestNewMenuItems();
