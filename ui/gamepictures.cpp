@@ -304,7 +304,7 @@ void MainWindow::armPictureWatch()
     pictureReadyStart = -1;
     const QString path = QString::fromLocal8Bit(gameFilePath().c_str());
     if (isGameLoaded() && !isGameClosed() && !path.isEmpty() &&
-        (picturesRunning || (!vorn::isScriptedRun() && !libraryHasPicture(*this, path))))
+        (picturesRunning || (!picturesScripted && !libraryHasPicture(*this, path))))
         pictureWatchedGame = path;
     else
         pictureWatchedGame.clear();

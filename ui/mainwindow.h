@@ -3,6 +3,7 @@
 // the status bar below, the SEC window, the machine's hooks and, outside deterministic runs, the
 // worker thread that runs the default machine. Owns its forms, its worker and its Cabinet (as Qt
 // child); the neighbours it cannot build yet are reached through `neighbours`.
+#include "machine/base/errorlog.h"
 #include "machine/host/machinecalls.h"
 #include "ui/gamepictures.h"
 #include "ui/neighbours.h"
@@ -420,6 +421,8 @@ public:
     QTimer* pictureTimer = nullptr;
     PictureLibrary pictureLibrary;
     std::function<qint64()> pictureClockMs;
+    // A scripted run takes no picture of a normal load.
+    bool picturesScripted = vorn::isScriptedRun();
     // The run's last report, as the closing box showed it.
     QString lastPictureReport;
     void makeMissingPictures(bool ask);

@@ -83,7 +83,7 @@ void WindowLink::handleHostRect(long long from, const QRect& rect, std::size_t h
 {
     std::fprintf(stderr, "[wlink] %lld <- %lld host %d,%d %dx%d\n", currentProcessId(), from, rect.x(),
                  rect.y(), rect.width(), rect.height());
-    if (rect.isValid() && desktop.isValid() && !desktop.contains(rect))
+    if (rect.isValid() && desktop.isValid() && !desktop.intersects(rect))
         return;
     if (hostRect)
         hostRect(rect.isValid() ? rect : QRect(), rect.isValid() ? hostWindow : 0);

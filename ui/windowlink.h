@@ -85,7 +85,7 @@ public:
     // ---- incoming messages, as a transport hands them over
     // A type-1 message. Codes outside the table are ignored: they come from another process.
     void handleMessage(long long from, int code, int value);
-    // A type-5 host rectangle: a valid one outside the virtual desktop is ignored, an empty one
+    // A type-5 host rectangle: a valid one on no part of the virtual desktop is ignored, an empty one
     // releases.
     void handleHostRect(long long from, const QRect& rect, std::size_t hostWindow, const QRect& desktop);
     // The end of one batch of messages read from a socket.

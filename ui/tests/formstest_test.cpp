@@ -1,0 +1,55 @@
+// The forms self-test offscreen: the phases without a layout file run, report and write their
+// pictures.
+#include "windowfixture.h"
+
+#include "machine/base/testsupport/tempdir.h"
+#include "ui/formstest.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+TEST(FormsSelfTest, NewMenuGridPoints)
+{
+    struct Case {
+        int i, x, y;
+    };
+    for (const Case c : {Case{0, 10, 10}, Case{6, 760, 10}, Case{7, 10, 140}, Case{34, 760, 530}}) {
+        SCOPED_TRACE(c.i);
+        int x = 0, y = 0;
+        formsTestGridPoint(c.i, x, y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+    EXPECT_EQ(formsTestNewMenuItems().size(), 35u);
+    EXPECT_STREQ(formsTestNewMenuItems()[34], "Frame1");
+}
+
+TEST(FormsSelfTest, PhasesWithoutLayoutFileRunAndWritePictures)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    w.resize(900, 700);
+    testsupport::TempDir dir;
+    QStringList lines;
+    setFormsTestSink([&lines](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); });
+    const QString folder = QString::fromStdString(dir.file("out/sub"));
+    w.formsTest(folder);
+    setFormsTestSink({});
+    const QString all = lines.join(QLatin1Char('\n'));
+    SCOPED_TRACE(all.toStdString());
+    EXPECT_EQ(lines.filter(QStringLiteral("[FORMSTEST] NewMenu devices: 35 asked, ")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("[FORMSTEST] new layout: record mode 1, 1 records")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("[FORMSTEST] window size 1280x800: layout ")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("[FORMSTEST] AWDS ladder: +")).size(), 1);
+    for (const char* name : {"main", "main_edit", "main_added", "rec_layout", "awds_added"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\[FORMSTEST\\] %1 \\d+x\\d+$").arg(name)))
+                      .size(),
+                  1);
+    }
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/awds_ladder.bin")));
+    // Every action the test asks for is either there or named as missing; nothing else is said.
+    for (const QString& l : lines)
+        EXPECT_TRUE(l.startsWith(QStringLiteral("[FORMSTEST] "))) << l.toStdString();
+}
