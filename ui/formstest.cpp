@@ -45,8 +45,7 @@ struct FormsTestRun {
     }
     bool action(const char* name) const
     {
-        QObject* o = w.mainForm ? w.mainForm->find(QLatin1String(name)) : nullptr;
-        if (auto* a = qobject_cast<QAction*>(o)) {
+        if (QAction* a = w.mainForm ? formItemAction(*w.mainForm, QLatin1String(name)) : nullptr) {
             a->trigger();
             return true;
         }
@@ -358,6 +357,35 @@ void phaseAwardLadder(FormsTestRun& t)
 }
 
 } // namespace
+
+namespace {
+
+const dfm::Node* itemWithHandler(const dfm::Node& node, const std::string& handler)
+{
+    // An explicit stack: form texts are outside input and may nest deeply.
+    std::vector<const dfm::Node*> stack{&node};
+    while (!stack.empty()) {
+        const dfm::Node* n = stack.back();
+        stack.pop_back();
+        if (const std::string* h = n->findProp("OnClick"); h && *h == handler && n->className == "TMenuItem")
+            return n;
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back(&*it);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QAction* formItemAction(const dfm::Form& form, const QString& name)
+{
+    if (auto* a = qobject_cast<QAction*>(form.find(name)))
+        return a;
+    if (!form.root)
+        return nullptr;
+    const dfm::Node* n = itemWithHandler(*form.root, (name + QStringLiteral("Click")).toStdString());
+    return n ? qobject_cast<QAction*>(form.find(QString::fromStdString(n->name))) : nullptr;
+}
 
 const std::vector<const char*>& formsTestNewMenuItems()
 {

@@ -9,6 +9,10 @@
 #include <vector>
 
 class MainWindow;
+class QAction;
+namespace dfm {
+class Form;
+}
 
 void runFormsTest(MainWindow& window, const QString& folder);
 // Writes one line (printf format) where the test's lines go.
@@ -21,5 +25,8 @@ inline void formsTestGridPoint(int i, int& x, int& y)
     x = (i % 7) * 125 + 10;
     y = (i / 7) * 130 + 10;
 }
+// A menu item of a form by its object name, else the first item whose OnClick handler is the name
+// followed by "Click" (the form texts name many items by number only); null when there is none.
+QAction* formItemAction(const dfm::Form& form, const QString& name);
 // The NewMenu items the test adds, in order.
 const std::vector<const char*>& formsTestNewMenuItems();

@@ -6,6 +6,7 @@
 #include "layout/rectags.h"
 #include "machine/base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/formstest.h"
 #include "ui/gamepictures.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
@@ -108,12 +109,9 @@ QAction* mainAction(MainWindow& w, const QString& name)
 {
     if (!w.mainForm)
         return nullptr;
-    QObject* o = w.mainForm->find(name);
-    if (auto* a = qobject_cast<QAction*>(o))
-        return a;
-    if (auto* m = qobject_cast<QMenu*>(o))
+    if (auto* m = w.mainForm->findMenu(name))
         return m->menuAction();
-    return nullptr;
+    return formItemAction(*w.mainForm, name);
 }
 
 void sendKeyPair(QWidget* receiver, int key, Qt::KeyboardModifiers mods)

@@ -136,3 +136,28 @@ TEST(DiagnosticHooks, ConversionLinesStopAtTheSmallerReelCount)
     EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 1);
     EXPECT_EQ(none.rfind("[KPWTEST:kpw] Game: shapes 0->0", 0), 0u);
 }
+
+TEST(DiagnosticHooks, RoundTripsThroughTheGameLayoutAsTemplate)
+{
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    std::string out;
+    auto previous = diagnosticOutput();
+    diagnosticOutput() = [&out](const QByteArray& line) { out += line.toStdString(); };
+    {
+        windowtest::RigWindow rw;
+        runKpwCheck(*rw.window->mainCabinet, folder, false);
+        EXPECT_EQ(out.rfind("[KPWTEST:kpw] Test Rig: shapes 2->2 ", 0), 0u) << out;
+        EXPECT_NE(out.find(" reels 1->1 "), std::string::npos) << out;
+        EXPECT_NE(out.find("[KPWTEST:kpw]   reel0 band "), std::string::npos) << out;
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/tamb_kpwtest.kpw")));
+
+        out.clear();
+        runDesignerCheck(*rw.window->mainCabinet, folder);
+        EXPECT_EQ(out.rfind("[DESIGNTEST] kpw round-trip: imgs 1->1 labels 1->1 shapes ", 0), 0u) << out;
+        EXPECT_NE(out.find(" W=700 H=500"), std::string::npos) << out;
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/tamb_designtest.kpw")));
+        EXPECT_TRUE(rw.window->mainCabinet->editMode);
+    }
+    diagnosticOutput() = previous;
+}
