@@ -10,6 +10,7 @@
 #include "ui/cabinet/linkclock.h"
 #include "ui/machinelink.h"
 #include "ui/mainwindow.h"
+#include "ui/selftestoutput.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -21,16 +22,6 @@
 #include <memory>
 
 namespace {
-
-void diagLine(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    diagnosticOutput()(QByteArray(buffer, std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1)));
-}
 
 std::string appendLine(std::string text, const char* format, ...)
 {
@@ -110,14 +101,6 @@ KindCounts countsOf(const tamb::Layout& l)
 }
 
 } // namespace
-
-std::function<void(const QByteArray&)>& diagnosticOutput()
-{
-    static std::function<void(const QByteArray&)> sink = [](const QByteArray& line) {
-        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
-    };
-    return sink;
-}
 
 std::string linkLogAlphaText(const std::function<int(int)>& alphaChar)
 {
@@ -207,7 +190,7 @@ std::string layoutConversionText(const tamb::Layout& a, const char* tag, const t
 void checkLayoutConversion(const tamb::Layout& source, const char* tag, const tamb::Layout& readBack)
 {
     const std::string text = layoutConversionText(source, tag, readBack, machineapi::gameName());
-    diagnosticOutput()(QByteArray::fromStdString(text));
+    selfTestOutput()(QByteArray::fromStdString(text));
 }
 
 void runDesignerCheck(Cabinet& c, const QString& folder)
@@ -241,17 +224,18 @@ void runDesignerCheck(Cabinet& c, const QString& folder)
         tamb::Layout back;
         if (tamb::readLayout(output, back)) {
             const KindCounts x = countsOf(c.layout), y = countsOf(back);
-            diagLine("[DESIGNTEST] kpw round-trip: imgs %zu->%zu labels %zu->%zu shapes %zu->%zu bmplamps "
-                     "%zu->%zu "
-                     "reels %zu->%zu segs %zu->%zu btns %zu->%zu bg=%d W=%d H=%d\n",
-                     x.imgs, y.imgs, x.labels, y.labels, x.shapes, y.shapes, x.bmplamps, y.bmplamps, x.reels,
-                     y.reels, x.segs, y.segs, x.btns, y.btns, back.hasBackgroundPicture ? 1 : 0, back.width,
-                     back.height);
+            selfTestLine(
+                "[DESIGNTEST] kpw round-trip: imgs %zu->%zu labels %zu->%zu shapes %zu->%zu bmplamps "
+                "%zu->%zu "
+                "reels %zu->%zu segs %zu->%zu btns %zu->%zu bg=%d W=%d H=%d\n",
+                x.imgs, y.imgs, x.labels, y.labels, x.shapes, y.shapes, x.bmplamps, y.bmplamps, x.reels,
+                y.reels, x.segs, y.segs, x.btns, y.btns, back.hasBackgroundPicture ? 1 : 0, back.width,
+                back.height);
         } else {
-            diagLine("[DESIGNTEST] kpw RELOAD FAILED\n");
+            selfTestLine("[DESIGNTEST] kpw RELOAD FAILED\n");
         }
     } else {
-        diagLine("[DESIGNTEST] kpw save FAILED (tmpl=%s)\n", templatePath.c_str());
+        selfTestLine("[DESIGNTEST] kpw save FAILED (tmpl=%s)\n", templatePath.c_str());
     }
     c.setEditMode(true);
 }
@@ -261,12 +245,12 @@ void runKpwCheck(Cabinet& c, const QString& folder, bool show)
     const std::string templatePath = machineapi::layoutPath();
     const std::string output = (folder + QStringLiteral("/tamb_kpwtest.kpw")).toLocal8Bit().toStdString();
     if (templatePath.empty() || !tamb::exportLayout(c.layout, templatePath, output)) {
-        diagLine("[KPWTEST:kpw] export FAILED (tmpl=%s)\n", templatePath.c_str());
+        selfTestLine("[KPWTEST:kpw] export FAILED (tmpl=%s)\n", templatePath.c_str());
         return;
     }
     tamb::Layout back;
     if (!tamb::readLayout(output, back)) {
-        diagLine("[KPWTEST:kpw] reload FAILED\n");
+        selfTestLine("[KPWTEST:kpw] reload FAILED\n");
         return;
     }
     checkLayoutConversion(c.layout, "kpw", back);

@@ -18,9 +18,6 @@ namespace tamb {
 class Layout;
 }
 
-// Where the round trips' lines go: standard error unless a test takes them.
-std::function<void(const QByteArray&)>& diagnosticOutput();
-
 // The alpha display as the link log shows it: 16 characters, code c (taken modulo 64) as c + 64
 // below 32 and as itself from 32.
 std::string linkLogAlphaText(const std::function<int(int)>& alphaChar);

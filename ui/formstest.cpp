@@ -10,6 +10,7 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/selftestoutput.h"
 #include "ui/uitestscript.h"
 
 #include <QAction>
@@ -21,7 +22,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <functional>
 
@@ -40,8 +40,8 @@ struct FormsTestRun {
             return;
         QApplication::processEvents();
         widget->grab(widget->rect()).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-        formsTestLine("[FORMSTEST] %s %dx%d\n", name.toLocal8Bit().constData(), widget->width(),
-                      widget->height());
+        selfTestLine("[FORMSTEST] %s %dx%d\n", name.toLocal8Bit().constData(), widget->width(),
+                     widget->height());
     }
     bool action(const char* name) const
     {
@@ -49,7 +49,7 @@ struct FormsTestRun {
             a->trigger();
             return true;
         }
-        formsTestLine("[FORMSTEST] no action %s\n", name);
+        selfTestLine("[FORMSTEST] no action %s\n", name);
         return false;
     }
     void insertAt(int x, int y) const { view().menuPoint = QPoint(x, y); }
@@ -102,12 +102,6 @@ struct FormsTestRun {
     }
 };
 
-std::function<void(const QByteArray&)>& formsTestSink()
-{
-    static std::function<void(const QByteArray&)> sink;
-    return sink;
-}
-
 void phasesMain(FormsTestRun& t)
 {
     MainWindow& w = t.w;
@@ -123,7 +117,7 @@ void phasesMain(FormsTestRun& t)
     t.action("BitmapButton1");
     t.insertAt(220, 60);
     t.action("FancyReel1");
-    formsTestLine("[FORMSTEST] NewMenu adds: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
+    selfTestLine("[FORMSTEST] NewMenu adds: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
     t.shot(&w, QStringLiteral("main_added"));
 
     // 3. Properties pages: the properties window is not in this build.
@@ -133,7 +127,7 @@ void phasesMain(FormsTestRun& t)
     for (const char* name : {"NewMenu", "PropertiesMenu"}) {
         QMenu* menu = w.mainForm ? w.mainForm->findMenu(QLatin1String(name)) : nullptr;
         if (!menu) {
-            formsTestLine("[FORMSTEST] no menu %s\n", name);
+            selfTestLine("[FORMSTEST] no menu %s\n", name);
             continue;
         }
         menu->adjustSize();
@@ -142,7 +136,7 @@ void phasesMain(FormsTestRun& t)
 
     // 5. Every NewMenu item on a fresh layout.
     t.view().newLayout(900, 700);
-    formsTestLine("[FORMSTEST] new layout: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
+    selfTestLine("[FORMSTEST] new layout: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
     const std::vector<const char*>& items = formsTestNewMenuItems();
     for (std::size_t i = 0; i < items.size(); ++i) {
         int x = 0, y = 0;
@@ -150,8 +144,8 @@ void phasesMain(FormsTestRun& t)
         t.insertAt(x, y);
         t.action(items[i]);
     }
-    formsTestLine("[FORMSTEST] NewMenu devices: %d asked, %zu records (with the background)\n",
-                  static_cast<int>(items.size()), t.count());
+    selfTestLine("[FORMSTEST] NewMenu devices: %d asked, %zu records (with the background)\n",
+                 static_cast<int>(items.size()), t.count());
     w.setEditMode(true);
     t.clearHighlight();
     t.shot(&w, QStringLiteral("rec_layout"));
@@ -168,7 +162,7 @@ void phasesMain(FormsTestRun& t)
         t.insertAt(700, 600);
         t.action("Paste1");
         const QRect last = t.count() ? t.view().componentRect(static_cast<int>(t.count()) - 1) : QRect();
-        formsTestLine(
+        selfTestLine(
             "[FORMSTEST] copy+paste: %zu -> %zu records, pasted at %d,%d (copied from %d,%d) class %u\n",
             before, t.count(), last.x(), last.y(), src.x(), src.y(), t.lastType());
     }
@@ -178,16 +172,16 @@ void phasesMain(FormsTestRun& t)
         const std::uint32_t type = t.view().layout.records[1].type;
         t.select(1);
         t.action("BringToFront1");
-        formsTestLine("[FORMSTEST] bring to front: class %u now last %d\n", type,
-                      t.lastType() == type ? 1 : 0);
+        selfTestLine("[FORMSTEST] bring to front: class %u now last %d\n", type,
+                     t.lastType() == type ? 1 : 0);
     }
 
     // 9. Visibility of the last record.
     if (t.count()) {
         t.select(static_cast<int>(t.count()) - 1);
         t.action("Visible2");
-        formsTestLine("[FORMSTEST] visible toggled: base 0x07 = %d\n",
-                      t.baseTag(static_cast<int>(t.count()) - 1, 7, -1));
+        selfTestLine("[FORMSTEST] visible toggled: base 0x07 = %d\n",
+                     t.baseTag(static_cast<int>(t.count()) - 1, 7, -1));
     }
 
     // 10. Delete and undo.
@@ -200,7 +194,7 @@ void phasesMain(FormsTestRun& t)
         if (QMenu* menu = w.mainForm ? w.mainForm->findMenu(QStringLiteral("NewMenu")) : nullptr)
             Q_EMIT menu->aboutToShow();
         t.action("Undo2");
-        formsTestLine(
+        selfTestLine(
             "[FORMSTEST] delete: %zu -> %zu, undo -> %zu, class %u back at the end %d, undo slots now %zu\n",
             before, afterDelete, t.count(), k, t.lastType() == k ? 1 : 0, t.view().deleteUndo.size());
     }
@@ -213,8 +207,8 @@ void phasesMain(FormsTestRun& t)
     const int mpu4 = t.countType(4) - lamps;
     lamps = t.countType(4);
     t.action("LampMatrixMPU1");
-    formsTestLine("[FORMSTEST] lamp matrix MPU4: +%d lamps; MPU5 after it: +%d\n", mpu4,
-                  t.countType(4) - lamps);
+    selfTestLine("[FORMSTEST] lamp matrix MPU4: +%d lamps; MPU5 after it: +%d\n", mpu4,
+                 t.countType(4) - lamps);
 
     // 12. Button matrix, twice.
     t.insertAt(200, 300);
@@ -223,8 +217,8 @@ void phasesMain(FormsTestRun& t)
     const int first = t.countType(5) - buttons;
     buttons = t.countType(5);
     t.action("NewButtonMatrix1");
-    formsTestLine("[FORMSTEST] button matrix MPU4: +%d buttons; again: +%d\n", first,
-                  t.countType(5) - buttons);
+    selfTestLine("[FORMSTEST] button matrix MPU4: +%d buttons; again: +%d\n", first,
+                 t.countType(5) - buttons);
 
     // 13-15. Align, swap and nudge three lamps.
     const std::vector<int> l = t.ofType(4, 3);
@@ -234,21 +228,20 @@ void phasesMain(FormsTestRun& t)
         t.view().refreshAfterRecordEdit(true);
         t.view().setSelection(l);
         t.action("AlignTops");
-        formsTestLine("[FORMSTEST] align tops: %d %d %d (member 2 was %d)\n",
-                      t.view().componentRect(l[0]).y(), t.view().componentRect(l[1]).y(),
-                      t.view().componentRect(l[2]).y(), 37);
+        selfTestLine("[FORMSTEST] align tops: %d %d %d (member 2 was %d)\n", t.view().componentRect(l[0]).y(),
+                     t.view().componentRect(l[1]).y(), t.view().componentRect(l[2]).y(), 37);
         t.action("UndoAlign");
-        formsTestLine("[FORMSTEST] undo align: member 2 top %d\n", t.view().componentRect(l[1]).y());
+        selfTestLine("[FORMSTEST] undo align: member 2 top %d\n", t.view().componentRect(l[1]).y());
         (void)r1;
         const QRect a1 = t.view().componentRect(l[0]), a3 = t.view().componentRect(l[2]);
         t.view().setSelection({l[0], l[2]});
         t.action("Swap1");
         const QRect b1 = t.view().componentRect(l[0]), b3 = t.view().componentRect(l[2]);
-        formsTestLine("[FORMSTEST] swap: %d,%d <-> %d,%d now %d,%d / %d,%d\n", a1.x(), a1.y(), a3.x(), a3.y(),
-                      b1.x(), b1.y(), b3.x(), b3.y());
+        selfTestLine("[FORMSTEST] swap: %d,%d <-> %d,%d now %d,%d / %d,%d\n", a1.x(), a1.y(), a3.x(), a3.y(),
+                     b1.x(), b1.y(), b3.x(), b3.y());
         const int x0 = t.view().componentRect(l[0]).x();
         t.view().nudge(1, 0);
-        formsTestLine("[FORMSTEST] nudge group right: %d -> %d\n", x0, t.view().componentRect(l[0]).x());
+        selfTestLine("[FORMSTEST] nudge group right: %d -> %d\n", x0, t.view().componentRect(l[0]).x());
     }
 
     // 16. A rubber band over a fresh lamp matrix.
@@ -267,7 +260,7 @@ void phasesMain(FormsTestRun& t)
         return i >= 0 && static_cast<std::size_t>(i) < t.count() &&
                t.view().layout.records[static_cast<std::size_t>(i)].type == 4;
     }));
-    formsTestLine("[FORMSTEST] rubber band: %zu members, %d lamps\n", sel.size(), selLamps);
+    selfTestLine("[FORMSTEST] rubber band: %zu members, %d lamps\n", sel.size(), selLamps);
 
     // 17. Dragging the group 40 to the right.
     if (!sel.empty()) {
@@ -276,9 +269,9 @@ void phasesMain(FormsTestRun& t)
         t.viewMouse(QEvent::MouseButtonPress, c.x(), c.y(), Qt::LeftButton, Qt::LeftButton);
         t.viewMouse(QEvent::MouseMove, c.x() + 40, c.y(), Qt::NoButton, Qt::LeftButton);
         t.viewMouse(QEvent::MouseButtonRelease, c.x() + 40, c.y(), Qt::LeftButton, Qt::NoButton);
-        formsTestLine("[FORMSTEST] group drag +40: first %d -> %d, last %d -> %d, still %zu members\n",
-                      f0.x(), t.view().componentRect(sel.front()).x(), l0.x(),
-                      t.view().componentRect(sel.back()).x(), t.view().selection.size());
+        selfTestLine("[FORMSTEST] group drag +40: first %d -> %d, last %d -> %d, still %zu members\n", f0.x(),
+                     t.view().componentRect(sel.front()).x(), l0.x(), t.view().componentRect(sel.back()).x(),
+                     t.view().selection.size());
         t.shot(&w, QStringLiteral("rec_group"));
     }
 
@@ -286,10 +279,10 @@ void phasesMain(FormsTestRun& t)
     t.clearSelection();
     t.clearHighlight();
     t.action("N1280x800");
-    formsTestLine("[FORMSTEST] window size 1280x800: layout %dx%d\n", t.view().layout.width,
-                  t.view().layout.height);
-    formsTestLine("[FORMSTEST] edited %d, title '%s'\n", w.layoutEdited ? 1 : 0,
-                  w.windowTitle().toLocal8Bit().constData());
+    selfTestLine("[FORMSTEST] window size 1280x800: layout %dx%d\n", t.view().layout.width,
+                 t.view().layout.height);
+    selfTestLine("[FORMSTEST] edited %d, title '%s'\n", w.layoutEdited ? 1 : 0,
+                 w.windowTitle().toLocal8Bit().constData());
 }
 
 void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
@@ -301,16 +294,16 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
     tamb::Layout back;
     const bool reloaded = saved && tamb::readLayout(out.toLocal8Bit().toStdString(), back);
     const bool identical = reloaded && t.view().layout.encode() == back.encode();
-    formsTestLine("[FORMSTEST] save %d reload %d: %zu records -> %zu, identical %d\n", saved ? 1 : 0,
-                  reloaded ? 1 : 0, t.count(), back.records.size(), identical ? 1 : 0);
+    selfTestLine("[FORMSTEST] save %d reload %d: %zu records -> %zu, identical %d\n", saved ? 1 : 0,
+                 reloaded ? 1 : 0, t.count(), back.records.size(), identical ? 1 : 0);
     // 20. The template in the view; the phases that need the properties, configuration and tool
     // windows are left out while those windows are not in this build.
     if (!t.view().loadLayoutFile(templatePath.toLocal8Bit().toStdString())) {
-        formsTestLine("[FORMSTEST] template %s did not load\n", templatePath.toLocal8Bit().constData());
+        selfTestLine("[FORMSTEST] template %s did not load\n", templatePath.toLocal8Bit().constData());
         return;
     }
     t.w.setEditMode(true);
-    formsTestLine(
+    selfTestLine(
         "[FORMSTEST] template loaded: %zu records; properties, configuration and tool windows not in "
         "this version\n",
         t.count());
@@ -330,7 +323,7 @@ void phaseAwardLadder(FormsTestRun& t)
     if (ladder)
         ladder->trigger();
     else
-        formsTestLine("[FORMSTEST] no NewMenu item AWDS Award Ladder\n");
+        selfTestLine("[FORMSTEST] no NewMenu item AWDS Award Ladder\n");
     t.shot(&t.w, QStringLiteral("awds_added"));
     tamb::Bytes bytes;
     int digits = 0, lampCount = 0, blocks = 0;
@@ -352,8 +345,8 @@ void phaseAwardLadder(FormsTestRun& t)
     }
     const std::size_t inBlock =
         t.view().blockGroups.empty() ? 0 : t.view().blockGroups.begin()->second.size();
-    formsTestLine("[FORMSTEST] AWDS ladder: +%zu records (%d digits, %d lamps, %d Block), %zu in the Block\n",
-                  t.count() - c, digits, lampCount, blocks, inBlock);
+    selfTestLine("[FORMSTEST] AWDS ladder: +%zu records (%d digits, %d lamps, %d Block), %zu in the Block\n",
+                 t.count() - c, digits, lampCount, blocks, inBlock);
 }
 
 } // namespace
@@ -425,25 +418,6 @@ const std::vector<const char*>& formsTestNewMenuItems()
                                                    "Bitmap1",
                                                    "Frame1"};
     return items;
-}
-
-void formsTestLine(const char* format, ...)
-{
-    char buffer[2048];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    const QByteArray line(buffer, std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1));
-    if (formsTestSink())
-        formsTestSink()(line);
-    else
-        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
-}
-
-void setFormsTestSink(std::function<void(const QByteArray&)> sink)
-{
-    formsTestSink() = std::move(sink);
 }
 
 void runFormsTest(MainWindow& window, const QString& folder)

@@ -15,10 +15,6 @@ class Form;
 }
 
 void runFormsTest(MainWindow& window, const QString& folder);
-// Writes one line (printf format) where the test's lines go.
-void formsTestLine(const char* format, ...);
-// Tests take the lines here; an empty sink writes them to standard error.
-void setFormsTestSink(std::function<void(const QByteArray&)> sink);
 // The insertion point of item i of the test's list of new components: seven to a row.
 inline void formsTestGridPoint(int i, int& x, int& y)
 {

@@ -43,7 +43,7 @@ void resumeCabinetClock(Cabinet* c)
 
 int roundHalfAway(double v)
 {
-    return static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+    return static_cast<int>(std::lround(v));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/gamepictures.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/selftestoutput.h"
 #include "ui/settingsimport.h"
 
 #include <QAbstractButton>
@@ -50,7 +51,7 @@ namespace {
 void say(const QString& line)
 {
     const QByteArray bytes = QByteArrayLiteral("[UITEST] ") + line.toLocal8Bit() + '\n';
-    uiTestOutput()(bytes);
+    selfTestOutput()(bytes);
 }
 
 QString hexUpper(unsigned value, int width)
@@ -143,7 +144,7 @@ QPointF layoutToView(const Cabinet& c, double x, double y)
 
 int roundAway(double v)
 {
-    return static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+    return static_cast<int>(std::lround(v));
 }
 
 void mouseOnWidget(QWidget* widget, QPoint p, const QString& action, bool right)
@@ -197,15 +198,6 @@ QString tagText(const tamb::TagList& list, int tag)
 void stepCommand(MainWindow& w, const QString& cmd, const QString& arg);
 
 } // namespace
-
-std::function<void(const QByteArray&)>& uiTestOutput()
-{
-    static std::function<void(const QByteArray&)> sink = [](const QByteArray& line) {
-        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
-        std::fflush(stderr);
-    };
-    return sink;
-}
 
 int uiTestMemCount(const QString& field, bool present)
 {

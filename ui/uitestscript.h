@@ -29,8 +29,6 @@ void runUiTestScript(const UiTestStep& step);
 // A mouse event at a point of the window's cabinet view, sent to it synchronously.
 void sendViewMouseEvent(MainWindow& window, QEvent::Type type, QPointF point, Qt::MouseButton button,
                         Qt::MouseButtons buttons);
-// Where the player's lines go: standard error unless a test takes them.
-std::function<void(const QByteArray& line)>& uiTestOutput();
 // The count field of "mem": 16 when absent, else clamped to 1..64.
 int uiTestMemCount(const QString& field, bool present);
 // A slot number of "dbg" clamped to 0..1.

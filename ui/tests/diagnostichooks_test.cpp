@@ -6,6 +6,7 @@
 #include "ui/cabinet/linkclock.h"
 #include "ui/diagnostichooks.h"
 #include "ui/machinelink.h"
+#include "ui/selftestoutput.h"
 
 #include <QFile>
 
@@ -94,10 +95,10 @@ TEST(DiagnosticHooks, DesignerCheckWithoutGameLeavesSevenComponentsInDesignMode)
     ASSERT_FALSE(w.isGameLoaded());
     testsupport::TempDir dir;
     std::string out;
-    auto previous = diagnosticOutput();
-    diagnosticOutput() = [&out](const QByteArray& line) { out += line.toStdString(); };
+    auto previous = selfTestOutput();
+    selfTestOutput() = [&out](const QByteArray& line) { out += line.toStdString(); };
     runDesignerCheck(*w.mainCabinet, QString::fromStdString(dir.path()));
-    diagnosticOutput() = previous;
+    selfTestOutput() = previous;
     EXPECT_EQ(out, "[DESIGNTEST] kpw save FAILED (tmpl=)\n");
     EXPECT_TRUE(w.mainCabinet->editMode);
     const tamb::Layout& l = w.mainCabinet->layout;
@@ -142,8 +143,8 @@ TEST(DiagnosticHooks, RoundTripsThroughTheGameLayoutAsTemplate)
     testsupport::TempDir dir;
     const QString folder = QString::fromStdString(dir.path());
     std::string out;
-    auto previous = diagnosticOutput();
-    diagnosticOutput() = [&out](const QByteArray& line) { out += line.toStdString(); };
+    auto previous = selfTestOutput();
+    selfTestOutput() = [&out](const QByteArray& line) { out += line.toStdString(); };
     {
         windowtest::RigWindow rw;
         runKpwCheck(*rw.window->mainCabinet, folder, false);
@@ -159,5 +160,5 @@ TEST(DiagnosticHooks, RoundTripsThroughTheGameLayoutAsTemplate)
         EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/tamb_designtest.kpw")));
         EXPECT_TRUE(rw.window->mainCabinet->editMode);
     }
-    diagnosticOutput() = previous;
+    selfTestOutput() = previous;
 }

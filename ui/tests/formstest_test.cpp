@@ -4,6 +4,7 @@
 
 #include "machine/base/testsupport/tempdir.h"
 #include "ui/formstest.h"
+#include "ui/selftestoutput.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -31,10 +32,11 @@ TEST(FormsSelfTest, PhasesWithoutLayoutFileRunAndWritePictures)
     w.resize(900, 700);
     testsupport::TempDir dir;
     QStringList lines;
-    setFormsTestSink([&lines](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); });
+    auto previous = selfTestOutput();
+    selfTestOutput() = [&lines](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); };
     const QString folder = QString::fromStdString(dir.file("out/sub"));
     w.formsTest(folder);
-    setFormsTestSink({});
+    selfTestOutput() = previous;
     const QString all = lines.join(QLatin1Char('\n'));
     SCOPED_TRACE(all.toStdString());
     EXPECT_EQ(lines.filter(QStringLiteral("[FORMSTEST] NewMenu devices: 35 asked, ")).size(), 1);

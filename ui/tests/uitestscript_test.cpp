@@ -2,6 +2,7 @@
 #include "windowfixture.h"
 
 #include "machine/base/testsupport/tempdir.h"
+#include "ui/selftestoutput.h"
 #include "ui/uitestscript.h"
 
 #include <QFile>
@@ -13,12 +14,12 @@ namespace {
 // Takes the player's lines for the life of the object.
 struct UiLines {
     QStringList lines;
-    std::function<void(const QByteArray&)> previous = uiTestOutput();
+    std::function<void(const QByteArray&)> previous = selfTestOutput();
     UiLines()
     {
-        uiTestOutput() = [this](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); };
+        selfTestOutput() = [this](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); };
     }
-    ~UiLines() { uiTestOutput() = previous; }
+    ~UiLines() { selfTestOutput() = previous; }
     bool has(const QString& line) const { return lines.contains(line); }
 };
 
