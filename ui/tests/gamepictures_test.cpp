@@ -215,6 +215,18 @@ TEST(GamePictures, PictureIsScaledToAtMost680Wide)
         QImageReader reader(path);
         EXPECT_EQ(reader.size(), c.out);
     }
+    // Quality 85: the bytes are those of Qt's own JPEG writer at that quality.
+    QImage gradient(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            gradient.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+    const QString written = QString::fromStdString(dir.file("q.jpg"));
+    const QString reference = QString::fromStdString(dir.file("r.jpg"));
+    ASSERT_TRUE(writeGamePicture(gradient, written));
+    ASSERT_TRUE(gradient.save(reference, "JPG", 85));
+    QFile a(written), b(reference);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
     EXPECT_FALSE(writeGamePicture(QImage(), QString::fromStdString(dir.file("null.jpg"))));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("null.jpg"))));
 }

@@ -5,8 +5,12 @@
 #include "ui/selftestoutput.h"
 #include "ui/uitestscript.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -214,4 +218,37 @@ TEST(UiTestScript, ShotNamesTheFileWithTheProcessId)
                   .size(),
               1)
         << out.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(UiTestScript, MessageAndEditStepsActOnTheModalWindow)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    UiLines out;
+    int answer = -1;
+    QTimer::singleShot(0, &w, [&w] {
+        run(w, "msg", QStringLiteral("Nope"));
+        run(w, "msg", QStringLiteral("No"));
+    });
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("Go on?"),
+                    QMessageBox::Yes | QMessageBox::No, &w);
+    answer = box.exec();
+    EXPECT_EQ(answer, int(QMessageBox::No));
+    EXPECT_EQ(out.lines.filter(QStringLiteral("[UITEST] message 'Go on?'")).size(), 1)
+        << out.lines.join(QLatin1Char('\n')).toStdString();
+
+    QDialog dialog(&w);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("Name"));
+    QString edited;
+    QObject::connect(edit, &QLineEdit::textEdited, [&edited](const QString& t) { edited = t; });
+    QTimer::singleShot(0, &w, [&w, &dialog] {
+        run(w, "type", QStringLiteral("Name=a:b"));
+        run(w, "close", QString());
+        (void)dialog;
+    });
+    dialog.exec();
+    EXPECT_EQ(edit->text(), QStringLiteral("a:b"));
+    EXPECT_EQ(edited, QStringLiteral("a:b"));
+    EXPECT_FALSE(dialog.isVisible());
 }
