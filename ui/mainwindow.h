@@ -357,6 +357,9 @@ public:
         QRect display;       // relative to its screen
         bool displayChanged = false;
         int seed = 0;
+        // The Instance lines a leader writes; only when instancesValid.
+        std::vector<std::string> instances;
+        bool instancesValid = false;
     };
     void snapshotPlacement();
     PlacementSnapshot placementSnapshot() const;
@@ -389,6 +392,8 @@ public:
     // Embeds this window in a leader's display area (a valid rectangle) or releases it (an empty one).
     void embedInHost(const QRect& rect, std::size_t hostWindow);
     int linkType();
+    // The Instance lines of a leader whose every follower is known; false (out untouched) otherwise.
+    bool instanceLines(std::vector<std::string>& out);
     void writeInstanceLines();
     // What linked play asks of neighbours not in this build; each optional.
     struct LinkHooks {

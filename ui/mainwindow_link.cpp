@@ -325,23 +325,32 @@ int MainWindow::linkType()
     return static_cast<int>(std::strtol(line.c_str(), nullptr, 10));
 }
 
-void MainWindow::writeInstanceLines()
+bool MainWindow::instanceLines(std::vector<std::string>& out)
 {
     if (!windowLink || !windowLink->leading || windowLink->peers.empty() ||
         static_cast<int>(windowLink->peers.size()) != windowLink->expected)
-        return;
+        return false;
     const QString gameFile = QString::fromLocal8Bit(gameFilePath().c_str());
     const QDir base = QFileInfo(gameFile).absoluteDir();
     std::vector<std::string> lines;
     for (const WindowLink::Peer& p : windowLink->peers) {
         // One follower without a known place or game leaves the old lines as they are.
         if (!p.geometryKnown || p.gamePath.isEmpty())
-            return;
+            return false;
         lines.push_back(instanceLineText(base.relativeFilePath(p.gamePath), p.rect.topLeft() - linkedPosition,
                                          p.mode, p.rect.size())
                             .toLocal8Bit()
                             .toStdString());
     }
+    out = std::move(lines);
+    return true;
+}
+
+void MainWindow::writeInstanceLines()
+{
+    std::vector<std::string> lines;
+    if (!instanceLines(lines))
+        return;
     if (linkHooks.setInstanceLines)
         linkHooks.setInstanceLines(lines);
     else

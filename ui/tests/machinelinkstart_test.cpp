@@ -192,7 +192,8 @@ TEST(MachineLinkStart, InstanceLinesReachTheGameFile)
     l.expected = 1;
     const QString folder = QFileInfo(QString::fromStdString(rw.game.game)).absolutePath();
     l.peers = {{1, folder + QStringLiteral("/b.gam"), 0, 1, QRect(10, 20, 30, 40), 0, true}};
-    w.writeInstanceLines();
+    // Through the save-settings hook's own writer, as a game save runs it.
+    w.saveWindowSettings();
     w.flushGameSettings();
     QFile f(QString::fromStdString(rw.game.game));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
