@@ -10,6 +10,7 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/screenwindow.h"
 #include "ui/selftestoutput.h"
 #include "ui/uitestscript.h"
 
@@ -304,9 +305,108 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
     }
     t.w.setEditMode(true);
     selfTestLine(
-        "[FORMSTEST] template loaded: %zu records; properties, configuration and tool windows not in "
-        "this version\n",
+        "[FORMSTEST] template loaded: %zu records; the properties, configuration and tool windows are "
+        "not in this version\n",
         t.count());
+    MainWindow& w = t.w;
+    Cabinet& v = t.view();
+
+    // 23. A lamp to an LED and back.
+    if (const int lamp = t.firstOfType(4); lamp >= 0) {
+        const std::size_t before = t.count();
+        t.clearSelection();
+        t.select(lamp);
+        t.action("LampLED1");
+        const std::uint32_t once = t.lastType();
+        t.select(static_cast<int>(t.count()) - 1);
+        t.action("LampLED1");
+        selfTestLine(
+            "[FORMSTEST] lamp -> LED -> lamp: classes %u then %u, records %zu -> %zu, lamp slots %d\n", once,
+            t.lastType(), before, t.count(), t.baseTag(static_cast<int>(t.count()) - 1, 56, -1));
+    }
+    // 24. A button to a lamp.
+    if (const int button = t.firstOfType(5); button >= 0) {
+        t.clearSelection();
+        t.select(button);
+        t.action("ButtonLamp1");
+        selfTestLine("[FORMSTEST] button -> lamp: last class %u\n", t.lastType());
+        w.layoutEdited = false;
+    }
+    // 25. A border around three lamps.
+    if (const std::vector<int> l = t.ofType(4, 3); l.size() == 3) {
+        v.setSelection(l);
+        t.action("OuterBorder");
+        selfTestLine("[FORMSTEST] create border: last class %u\n", t.lastType());
+        int members = 0;
+        for (int i : l)
+            members += v.isBorderMember(i) ? 1 : 0;
+        selfTestLine("[FORMSTEST] border members: %d of 3\n", members);
+        t.clearSelection();
+    }
+
+    // 32. Layout views.
+    t.shot(&w, QStringLiteral("real_layout_edit"));
+    v.setSelection(t.ofType(4, 6));
+    t.shot(&w, QStringLiteral("real_layout_group"));
+    t.clearSelection();
+    v.showLampNumbers = true;
+    t.shot(&w, QStringLiteral("real_layout_numbers"));
+    v.showLampNumbers = false;
+
+    // 33. Zoom in two steps.
+    v.setZoom(1);
+    v.setZoom(1);
+    selfTestLine("[FORMSTEST] zoom: index %d, title '%s'\n", v.zoomLevel,
+                 w.windowTitle().toLocal8Bit().constData());
+    t.shot(&w, QStringLiteral("real_layout_zoom3"));
+    while (v.zoomLevel > 0)
+        v.setZoom(-1);
+
+    // 34. A lamp cut from the layout by a lasso; points beyond the layout are moved onto its edge.
+    {
+        const std::size_t before = t.count();
+        v.setLassoMode(true);
+        const int maxX = std::max(0, v.layout.width - 1), maxY = std::max(0, v.layout.height - 1);
+        auto onLayout = [maxX, maxY](QPoint p) {
+            return QPoint(std::clamp(p.x(), 0, maxX), std::clamp(p.y(), 0, maxY));
+        };
+        v.lassoActive = true;
+        v.lassoStroke = {onLayout(QPoint(100, 100))};
+        v.lassoPolygon.clear();
+        for (const QPoint p : {QPoint(100, 100), QPoint(140, 100), QPoint(140, 130), QPoint(100, 130)}) {
+            v.lassoStroke.push_back(onLayout(p));
+            v.lassoPolygon.push_back(onLayout(p));
+        }
+        v.finishLasso();
+        const QRect last = t.count() ? v.componentRect(static_cast<int>(t.count()) - 1) : QRect();
+        selfTestLine("[FORMSTEST] lamp cut: %zu -> %zu records, last class %u at %d,%d %dx%d\n", before,
+                     t.count(), t.lastType(), last.x(), last.y(), last.width(), last.height());
+        t.shot(&w, QStringLiteral("real_layout_lampmode"));
+        v.setLassoMode(false);
+        w.layoutEdited = false;
+    }
+
+    // 38. An extra screen with a lamp of its own, closed again.
+    {
+        const std::size_t before = t.count();
+        const std::size_t screensBefore = w.screens.size();
+        w.newScreen();
+        const bool made = w.screens.size() > screensBefore && w.screens.back().cabinet;
+        bool onScreen = false;
+        if (made) {
+            Cabinet* s = w.screens.back().cabinet;
+            const int added = s->addComponent(4, QPoint(10, 10), QSize(40, 30), {}, 0, true, true);
+            onScreen = added >= 0 && static_cast<std::size_t>(added) < s->layout.records.size() &&
+                       s->layout.records[static_cast<std::size_t>(added)].group() == s->screenIndex;
+            if (w.screens.back().window)
+                t.shot(w.screens.back().window, QStringLiteral("extra_screen"));
+            w.removeScreen(s);
+        }
+        selfTestLine(
+            "[FORMSTEST] extra screen: made %d, lamp on the screen %d; closed: %zu -> %zu records, %zu "
+            "screens\n",
+            made ? 1 : 0, onScreen ? 1 : 0, before, t.count(), w.screens.size());
+    }
 }
 
 void phaseAwardLadder(FormsTestRun& t)
@@ -422,10 +522,16 @@ const std::vector<const char*>& formsTestNewMenuItems()
 
 void runFormsTest(MainWindow& window, const QString& folder)
 {
+    const auto kpw = vorn::environmentText("TAMB_FORMSTEST_KPW");
+    runFormsTest(window, folder, kpw ? QString::fromLocal8Bit(kpw->c_str()) : QString());
+}
+
+void runFormsTest(MainWindow& window, const QString& folder, const QString& layoutFile)
+{
     QDir().mkpath(folder);
     FormsTestRun t{window, folder};
     phasesMain(t);
-    if (const auto kpw = vorn::environmentText("TAMB_FORMSTEST_KPW"))
-        phasesWithLayout(t, QString::fromLocal8Bit(kpw->c_str()));
+    if (!layoutFile.isEmpty())
+        phasesWithLayout(t, layoutFile);
     phaseAwardLadder(t);
 }

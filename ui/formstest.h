@@ -14,7 +14,10 @@ namespace dfm {
 class Form;
 }
 
+// TAMB_FORMSTEST_KPW names the older-format layout of the phases that need one.
 void runFormsTest(MainWindow& window, const QString& folder);
+// With layoutFile not empty, the phases that save, reload and edit a real layout run as well.
+void runFormsTest(MainWindow& window, const QString& folder, const QString& layoutFile);
 // The insertion point of item i of the test's list of new components: seven to a row.
 inline void formsTestGridPoint(int i, int& x, int& y)
 {
