@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QMessageBox>
@@ -267,4 +268,24 @@ TEST(GamePictures, MissingTilePicturesAreCounted)
     std::ofstream(dir.file("a.gam.jpg")) << "x";
     std::ofstream(dir.file("sub/d.gam.png")) << "x";
     EXPECT_EQ(countMissingTilePictures(QString::fromStdString(dir.path())), 2);
+}
+
+TEST(GamePictures, QueuedPathsCompareAsTheFileSystemDoes)
+{
+    PictureRig r;
+    MainWindow& w = *r.rw.window;
+    const QFileInfo rig(r.rigGame);
+    const QString upper = rig.absolutePath() + QStringLiteral("/RIG.gam");
+    ASSERT_TRUE(QFile::copy(r.rigGame, upper));
+    const QString dotted = rig.absolutePath() + QStringLiteral("/./") + rig.fileName();
+    w.pictureLibrary.games = [&] {
+        return std::vector<PictureLibrary::Entry>{
+            {r.rigGame, QStringLiteral("OK")}, {dotted, QStringLiteral("OK")}, {upper, QStringLiteral("OK")}};
+    };
+    w.makeMissingPictures(false);
+    ASSERT_TRUE(w.picturesRunning);
+    EXPECT_EQ(w.picturesTotal, 2)
+        << "one file under two spellings once; another file differing in case counts";
+    w.finishPictures(true);
+    EXPECT_TRUE(w.lastPictureReport.startsWith(QStringLiteral("Stopped. Pictures made: 0 of 2.")));
 }
