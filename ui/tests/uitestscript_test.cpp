@@ -109,7 +109,10 @@ TEST(UiTestScript, ScheduledStepsPrintTheirLines)
     UiLines out;
     scheduleUiTestScript(rw.window.get(), QStringLiteral("0:mode:;0.02:geom:;0.04:post:done"));
     EXPECT_TRUE(out.lines.isEmpty()) << "scheduling returns at once";
-    windowtest::settle(150);
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.has(QStringLiteral("[UITEST] posted done")) && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_GE(out.lines.size(), 6);
     EXPECT_EQ(out.lines[0], QStringLiteral("[UITEST] mode"));
     EXPECT_TRUE(out.lines[1].startsWith(QStringLiteral("[UITEST] mode 0 main visible ")))

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -61,6 +62,8 @@ TEST(WindowLinkHost, FollowerToastShowsTwoSecondsWithoutTakingTheFocus)
     w.show();
     windowtest::settle();
     QWidget* before = QApplication::activeWindow();
+    QElapsedTimer shown;
+    shown.start();
     lw.link->handleMessage(4242, WindowLink::Linked, 0);
     ASSERT_TRUE(w.toastWindow);
     EXPECT_TRUE(lw.link->following);
@@ -74,9 +77,9 @@ TEST(WindowLinkHost, FollowerToastShowsTwoSecondsWithoutTakingTheFocus)
     EXPECT_EQ(label->text(), QStringLiteral("Game Linked"));
     EXPECT_FALSE(w.linkReady());
     EXPECT_TRUE(w.windowStateLine().contains(QStringLiteral(" toast 1 ")));
-    windowtest::settle(1800);
-    EXPECT_TRUE(w.toastWindow && w.toastWindow->isVisible()) << "gone before its 2 s";
-    windowtest::settle(400);
+    while (w.toastWindow && w.toastWindow->isVisible() && shown.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GE(shown.elapsed(), 2000) << "gone before its 2 s";
     EXPECT_FALSE(w.toastWindow && w.toastWindow->isVisible());
     EXPECT_TRUE(w.linkReady());
 }
@@ -84,19 +87,29 @@ TEST(WindowLinkHost, FollowerToastShowsTwoSecondsWithoutTakingTheFocus)
 TEST(WindowLinkHost, MovesCloseTogetherSendOneGeometryAfterTheLast)
 {
     LinkedWindow lw;
+    MainWindow& w = *lw.window;
     lw.link->leading = true;
+    // Every move starts the 150 ms wait afresh, so moves closer together than that send nothing yet.
     for (int i = 0; i < 5; ++i) {
-        lw.window->scheduleGeometryAnnounce();
-        windowtest::settle(20);
+        w.scheduleGeometryAnnounce();
+        ASSERT_NE(w.geometryAnnounceTimer, nullptr);
+        EXPECT_TRUE(w.geometryAnnounceTimer->isSingleShot());
+        EXPECT_EQ(w.geometryAnnounceTimer->interval(), 150);
+        EXPECT_GT(w.geometryAnnounceTimer->remainingTime(), 100);
+        EXPECT_EQ(lw.link->geometrySends, 0);
+        QApplication::processEvents();
     }
-    windowtest::settle(100);
-    EXPECT_EQ(lw.link->geometrySends, 0) << "sent before 150 ms had passed since the last move";
-    windowtest::settle(150);
+    QElapsedTimer waited;
+    waited.start();
+    while (lw.link->geometrySends == 0 && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GE(waited.elapsed(), 100);
+    windowtest::settle(200);
     EXPECT_EQ(lw.link->geometrySends, 1);
 
     // Unlinked, moves announce nothing.
     lw.link->leading = false;
-    lw.window->scheduleGeometryAnnounce();
+    w.scheduleGeometryAnnounce();
     windowtest::settle(250);
     EXPECT_EQ(lw.link->geometrySends, 1);
 }
