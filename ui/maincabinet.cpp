@@ -3,7 +3,6 @@
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -75,8 +74,7 @@ void MainCabinet::driveWorker()
     worker_->setPaused(clock.held || !gameLoaded);
     // The run statistics count the worker's runs as the clock's own: one per tick it runs.
     if (!clock.held && gameLoaded && !linkClockActive())
-        noteLinkClockTick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0,
-                          QDateTime::currentMSecsSinceEpoch() * 1000);
+        noteLinkClockTick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0);
 }
 
 void MainCabinet::timerEvent(QTimerEvent* event)

@@ -13,7 +13,6 @@
 #include "sound/out/audiooutput.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -528,8 +527,7 @@ void Cabinet::tickOnce()
     }
     const EmulationClock::Tick t = clock.tick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0);
     if (t.ran || t.turboSlicesRun > 0)
-        noteLinkClockTick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0,
-                          QDateTime::currentMSecsSinceEpoch() * 1000);
+        noteLinkClockTick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0);
     if (t.skipped) {
         update();
         return;

@@ -2,7 +2,6 @@
 // the Cabinet's own tick only repaints.
 #include "ui/cabinet/cabinet.h"
 
-#include <QDateTime>
 #include <QTimer>
 
 void Cabinet::setLinkClock(bool on)
@@ -49,7 +48,7 @@ void Cabinet::linkClockTick()
     const std::int32_t n = linkClock.tick(now, clockRate(), clock.speed, running);
     if (n <= 0)
         return;
-    noteLinkClockTick(now, QDateTime::currentMSecsSinceEpoch() * 1000);
+    noteLinkClockTick(now);
     if (linkLockStepHook)
         linkLockStepHook(n);
 }

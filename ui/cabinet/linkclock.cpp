@@ -1,6 +1,7 @@
 #include "ui/cabinet/linkclock.h"
 
 #include <algorithm>
+#include <chrono>
 
 std::int32_t LinkClock::tick(std::int64_t nowNs, std::int32_t rate, double speed, bool running)
 {
@@ -28,11 +29,13 @@ LinkRunStats& linkRunStats()
     return stats;
 }
 
-void noteLinkClockTick(std::int64_t nowNs, long long epochUs)
+void noteLinkClockTick(std::int64_t nowNs)
 {
     LinkRunStats& s = linkRunStats();
     if (s.firstRunUs == 0)
-        s.firstRunUs = epochUs;
+        s.firstRunUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
     if (s.previousRunNs >= 0)
         s.longestGapMs = std::max(s.longestGapMs, static_cast<double>(nowNs - s.previousRunNs) / 1e6);
     s.previousRunNs = nowNs;

@@ -35,5 +35,5 @@ struct LinkRunStats {
     std::int64_t previousRunNs = -1;
 };
 LinkRunStats& linkRunStats();
-// One machine run at monotonic time nowNs (wall time epochUs for the first run's stamp).
-void noteLinkClockTick(std::int64_t nowNs, long long epochUs);
+// One machine run at monotonic time nowNs; the first run is stamped with the wall time.
+void noteLinkClockTick(std::int64_t nowNs);
