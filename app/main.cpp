@@ -18,6 +18,7 @@
 #include "machine/loader/loadgame.h"
 #include "render/programfonts.h"
 #include "ui/commandline.h"
+#include "ui/diagnostichooks.h"
 #include "ui/machinelink.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
@@ -165,6 +166,11 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     if (!options.serverName.isEmpty())
         link->setInstance(options, [w] { w->close(); });
     w->mainCabinet->onBeforeGameSave = [l] { l->saveLinkedSet(); };
+    // The link clock runs the linked machines; this instance's own machine runs from it unless a
+    // worker thread runs it already.
+    w->mainCabinet->linkLockStepHook = [l](int cycles) { l->runLockStep(cycles); };
+    if (!w->worker)
+        l->runMachine = [w](int cycles) { w->mainCabinet->runSlice(cycles); };
     link->reload = [w] {
         machineapi::skipSetResumeOnce();
         w->mainCabinet->loadGame(machineapi::gameFilePath(), false);
@@ -191,8 +197,25 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     };
     w->show();
     QTimer::singleShot(0, w, [w, l, assets] { w->startMachineLink(*l, assets); });
-    if (vorn::environmentSet("VORN_MAKE_PICTURES") && w->neighbours.makeMissingPictures)
-        QTimer::singleShot(1500, w, [w] { w->neighbours.makeMissingPictures(*w, false); });
+    if (vorn::environmentSet("VORN_MAKE_PICTURES"))
+        QTimer::singleShot(1500, w, [w] {
+            if (w->neighbours.makeMissingPictures)
+                w->neighbours.makeMissingPictures(*w, false);
+            else
+                w->makeMissingPictures(false);
+        });
+    // The start-up diagnostics; their files go to the diagnostics folder, which is the current one.
+    const QString diagnostics = QString::fromStdString(vorn::diagnosticsFolder());
+    if (const auto folder = vorn::environmentText("TAMB_LINK_LOG")) {
+        const auto secs = vorn::environmentText("TAMB_LINK_SECS");
+        startLinkLog(*w, *l, QString::fromLocal8Bit(folder->c_str()),
+                     secs ? QString::fromLocal8Bit(secs->c_str()) : QString());
+    }
+    if (vorn::environmentSet("TAMB_DESIGNTEST"))
+        runDesignerCheck(*w->mainCabinet, diagnostics);
+    if (vorn::environmentSet("TAMB_KPWTEST") && w->mainCabinet->hasLayout &&
+        !w->mainCabinet->layoutPath.empty())
+        runKpwCheck(*w->mainCabinet, diagnostics, vorn::environmentSet("TAMB_KPWTEST_SHOW"));
     w->mainCabinet->setFocus(Qt::OtherFocusReason);
     if (vorn::environmentSet("TAMB_IOMON"))
         w->openIoMonitor();

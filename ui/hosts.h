@@ -131,10 +131,12 @@ public:
     int tempBreakpointSlot = 0;
 };
 
-// The window link between program instances.
-class WindowLink {
+// What the keys, the Game Manager host, the shell and the volume window ask of the link between
+// program instances. Until a transport speaks for the window link, nothing fills the slot and
+// these commands act on this instance alone.
+class LinkPort {
 public:
-    virtual ~WindowLink() = default;
+    virtual ~LinkPort() = default;
     bool leading = false;
     bool following = false;
     // A link is up.
@@ -196,8 +198,8 @@ struct WindowHosts {
     std::function<std::unique_ptr<DebugFormSlot>(MainWindow&, int slot, DebugFormSlot::Host host)>
         makeDebugForm;
     std::function<MachineDebuggerSlot*(MainWindow&)> makeMachineDebugger;
-    // The window link; not owned.
-    WindowLink* windowLink = nullptr;
+    // The link between instances as the keys see it; not owned.
+    LinkPort* linkPort = nullptr;
     // The cabinet hardware's opto hopper keys (virtual keys 219 and 221) and refill key; true
     // when taken.
     std::function<bool(int vk)> hopperKey, hopperKeyUp;

@@ -43,3 +43,16 @@ int MachineLink::topPidFromName(const QString& serverName)
     const int pid = parts[2].toInt(&ok);
     return ok ? pid : 0;
 }
+
+void MachineLink::runLockStep(int cycles)
+{
+    if (cycles > 0 && runMachine)
+        runMachine(cycles);
+}
+
+QString MachineLink::statusText() const
+{
+    if (!serverName_.isEmpty())
+        return QStringLiteral("linked machine (not connected)");
+    return QStringLiteral("top box, %1 linked machine(s)").arg(machineCount());
+}

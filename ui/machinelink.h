@@ -35,6 +35,14 @@ public:
 
     int gameLoads() const { return gameLoads_; }
 
+    // The link clock's lock step: n cycles of the linked machines in 1 ms slices. With no linked
+    // machine connected in this build, only this instance's machine runs, through runMachine
+    // (left empty while another thread runs it).
+    void runLockStep(int cycles);
+    std::function<void(int cycles)> runMachine;
+    // One line on the link's state for the link log.
+    QString statusText() const;
+
 private:
     QString serverName_;
     InstanceOptions options_;

@@ -72,6 +72,9 @@ void MainCabinet::driveWorker()
     }
     worker_->setSpeedFactor(factor);
     worker_->setPaused(clock.held || !gameLoaded);
+    // The run statistics count the worker's runs as the clock's own: one per tick it runs.
+    if (!clock.held && gameLoaded && !linkClockActive())
+        noteLinkClockTick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0);
 }
 
 void MainCabinet::timerEvent(QTimerEvent* event)
@@ -92,5 +95,9 @@ void MainCabinet::timerEvent(QTimerEvent* event)
 void MainCabinet::paintEvent(QPaintEvent* event)
 {
     TimedLock held(worker_ ? &machineapi::defaultMachineLock() : nullptr, longestLockWaitNs);
+    QElapsedTimer took;
+    took.start();
     Cabinet::paintEvent(event);
+    LinkRunStats& stats = linkRunStats();
+    stats.longestPaintMs = std::max(stats.longestPaintMs, static_cast<double>(took.nsecsElapsed()) / 1e6);
 }

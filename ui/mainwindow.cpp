@@ -261,6 +261,8 @@ void MainWindow::buildMenus()
     loadRecentGames();
     updateHistoryMenu(false);
     buildZendryMenu();
+    linkSetup();
+    startTimedActions();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -420,6 +422,8 @@ void MainWindow::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (!restoringGeometry && screenMode == 0 && !shell && isVisible())
         geometryChanged = true;
+    scheduleGeometryAnnounce();
+    scheduleLinkedScreens();
 }
 
 bool MainWindow::keepAspect(QResizeEvent* event)
@@ -456,6 +460,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         QTimer::singleShot(0, this, [this] { fitMeterPanel(); });
     }
     keepAspect(event);
+    scheduleGeometryAnnounce();
+    scheduleLinkedScreens();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

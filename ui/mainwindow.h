@@ -3,10 +3,13 @@
 // the status bar below, the SEC window, the machine's hooks and, outside deterministic runs, the
 // worker thread that runs the default machine. Owns its forms, its worker and its Cabinet (as Qt
 // child); the neighbours it cannot build yet are reached through `neighbours`.
+#include "machine/base/errorlog.h"
 #include "machine/host/machinecalls.h"
 #include "ui/layoutwork.h"
+#include "ui/gamepictures.h"
 #include "ui/neighbours.h"
 #include "ui/screenmodes.h"
+#include "ui/windowlink.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QImage>
@@ -25,12 +28,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Cabinet;
 class MainCabinet;
 class MachineLink;
 struct InstanceOptions;
+struct StartActionSwitches;
 class MachineWorker;
 class QAbstractButton;
 class QAction;
@@ -431,12 +436,98 @@ public:
         QRect display;       // relative to its screen
         bool displayChanged = false;
         int seed = 0;
+        // The Instance lines a leader writes; only when instancesValid.
+        std::vector<std::string> instances;
+        bool instancesValid = false;
     };
     void snapshotPlacement();
     PlacementSnapshot placementSnapshot() const;
     // Writes Game, Version, DisplayPosition and CroppedPosition into the game file.
     void saveWindowSettings();
     QRect croppedGeometry;
+
+    // ---- linked play from the window (mainwindow_link.cpp)
+    std::unique_ptr<WindowLink> windowLink;
+    QPointer<QWidget> toastWindow;
+    bool peersEmbedded = false;
+    bool embeddedInHost = false;
+    int savedScreenMode = 0;
+    QRect hostGeometry;
+    QRect savedWindowRect;
+    QTimer* geometryAnnounceTimer = nullptr;
+    QTimer* linkArrangeTimer = nullptr;
+    // The native id of the window that owns this one while it is embedded; 0 for none.
+    std::size_t ownerWindow = 0;
+    // Installs the window link's callbacks, then makes it listen.
+    void linkSetup();
+    void showToast(const QString& text);
+    WindowLink::Geometry linkGeometry();
+    QRect displayRect();
+    void scheduleGeometryAnnounce();
+    void scheduleLinkedScreens();
+    void arrangeLinkedScreens();
+    bool linkReady() const;
+    QString windowStateLine() const;
+    // Embeds this window in a leader's display area (a valid rectangle) or releases it (an empty one).
+    void embedInHost(const QRect& rect, std::size_t hostWindow);
+    int linkType();
+    // The Instance lines of a leader whose every follower is known; false (out untouched) otherwise.
+    bool instanceLines(std::vector<std::string>& out);
+    void writeInstanceLines();
+    // What linked play asks of neighbours not in this build; each optional.
+    struct LinkHooks {
+        std::function<QWidget*()> volumeWindow;
+        // Types one key into a widget as the key hooks see the virtual-key code vk.
+        std::function<void(QWidget* receiver, int vk, int modifiers)> sendKey;
+        std::function<bool()> inProcessSetOpen;
+        std::function<void()> arrangeInProcessSet;
+        std::function<void(const QRect& area, const QRect& own)> setLinkedArea;
+        std::function<QRect(const QRect&)> mapLinkedRect;
+        std::function<void(std::size_t hostWindow, bool topmost)> setWindowOwner;
+        std::function<bool(const QString& path)> libraryHasGame;
+        std::function<void(const QString& path, int in, int out, int played)> updateMeters;
+        // The Instance lines written into the game file; the machine's own when unset.
+        std::function<bool(const std::vector<std::string>& lines)> setInstanceLines;
+    } linkHooks;
+
+    // ---- game pictures (gamepictures.cpp)
+    bool picturesRunning = false;
+    bool picturesFirstGame = false;
+    bool picturesSwitching = false;
+    QList<QString> pictureQueue;
+    int picturesTotal = 0, picturesMade = 0, picturesLinked = 0;
+    QString pictureWatchedGame;
+    // Milliseconds on pictureClockMs when the game finished loading and when it became ready;
+    // -1 when not running.
+    qint64 pictureGameStart = -1;
+    qint64 pictureReadyStart = -1;
+    QPointer<QWidget> pictureProgress;
+    QTimer* pictureTimer = nullptr;
+    PictureLibrary pictureLibrary;
+    std::function<qint64()> pictureClockMs;
+    // A scripted run takes no picture of a normal load.
+    bool picturesScripted = vorn::isScriptedRun();
+    // The run's last report, as the closing box showed it.
+    QString lastPictureReport;
+    void makeMissingPictures(bool ask);
+    void makeNextPicture();
+    void armPictureWatch();
+    void pictureTick();
+    QImage grabGamePicture();
+    void finishPictures(bool stopped);
+
+    // ---- timed start-up actions (startactions.cpp), run once at the end of the menus' build
+    void startTimedActions();
+    void runStartActions(const StartActionSwitches& switches);
+    // The forms whose handler parity the parity file's second stage appends (prefix, form); the
+    // properties and configuration forms, which this build does not have yet.
+    std::function<std::vector<std::pair<QString, dfm::Form*>>()> parityForms;
+    // Single-shot timers of the start-up actions; tests take them instead.
+    std::function<void(int ms, std::function<void()>)> startActionTimer;
+    // Neighbours of the start-up follow-up; each optional.
+    std::function<void(const QString& gamePath)> addGameToManager;
+    std::function<void()> openDesignerAutomation;
+    std::function<void(const QString& path)> makeTestCabinet;
 
     // Hook hand-overs posted and not yet run (for tests and the benchmark).
     int pendingHandOvers() const { return pendingHandOvers_.load(); }
@@ -573,6 +664,9 @@ bool takeGameListNotice(const QString& folder);
 void sendSyntheticKey(QObject* target, int vk, int modifiers);
 // A key event's modifiers packed the same way.
 int packedModifiers(Qt::KeyboardModifiers m);
+// One Instance line: the follower's game path relative to the leader's game folder (written with
+// backslashes), its offset from the leader's position, its mode and its size.
+QString instanceLineText(const QString& relativePath, QPoint offset, int mode, QSize size);
 // Whether a deterministic run keeps the machine on the GUI thread's clock.
 bool deterministicRun();
 // The ROM loader's game file text; false (and no text) when a name holds CR, LF or NUL.

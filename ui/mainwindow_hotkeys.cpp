@@ -130,7 +130,7 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
     const bool shift = m.testFlag(Qt::ShiftModifier), ctrl = m.testFlag(Qt::ControlModifier),
                alt = m.testFlag(Qt::AltModifier);
     const bool design = c->editMode;
-    WindowLink* link = hosts.windowLink;
+    LinkPort* link = hosts.linkPort;
 
     if (key == Qt::Key_Space && snapshotForm)
         closeSnapReminder();
@@ -345,7 +345,7 @@ void MainWindow::handleFunctionKey(QKeyEvent* e)
     if (!c)
         return;
     const bool free = !c->editMode && !cropSelecting;
-    WindowLink* link = hosts.windowLink;
+    LinkPort* link = hosts.linkPort;
     const bool unlinked = !(link && (link->leading || link->following));
     switch (e->key()) {
     case Qt::Key_Escape:

@@ -365,6 +365,7 @@ void MainWindow::installLifeCycleHooks()
             a->setChecked(isHiddenFromManager());
         }
         showNotesOnLoad();
+        armPictureWatch();
     };
 }
 

@@ -8,10 +8,12 @@
 #include "machine/host/settingsstore.h"
 #include "sound/out/audiooutput.h"
 #include "ui/commandline.h"
+#include "ui/formstest.h"
 #include "ui/machinelink.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/preferences.h"
+#include "ui/uitestscript.h"
 
 #include <QAction>
 #include <QDialog>
@@ -102,20 +104,6 @@ void MainWindow::applyLaunchOptions(const InstanceOptions& options)
         resize(linkedSize);
 }
 
-void MainWindow::startMachineLink(MachineLink& link, const QString& assetsFolder)
-{
-    if (!positionGiven) {
-        const std::string line = gameSetting("Position");
-        QScreen* primary = QGuiApplication::primaryScreen();
-        const QRect desktop = primary ? primary->virtualGeometry() : QRect();
-        if (!line.empty() && linkedPositionOf(line, desktop, linkedPosition)) {
-            positionGiven = true;
-            keepLinkedPosition = true;
-        }
-    }
-    link.gameLoaded(linkedPosition, assetsFolder);
-}
-
 void MainWindow::startInLibrary()
 {
     if (screenMode > 1)
@@ -135,7 +123,7 @@ void MainWindow::formsTest(const QString& argument)
     if (neighbours.formsTest)
         neighbours.formsTest(*this, argument);
     else
-        std::fprintf(stderr, "[FORMSTEST] the forms self-test is not available in this version\n");
+        runFormsTest(*this, argument);
 }
 
 void MainWindow::scheduleUiTestScript(const QString& script)
@@ -143,7 +131,7 @@ void MainWindow::scheduleUiTestScript(const QString& script)
     if (neighbours.uiTestScript)
         neighbours.uiTestScript(*this, script);
     else
-        std::fprintf(stderr, "[UITEST] the UI test script player is not available in this version\n");
+        ::scheduleUiTestScript(this, script);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -175,7 +175,7 @@ void MainWindow::updateManagerGame()
     const bool filled = fillLiveGame(live);
     if (filled)
         manager->updateLiveGame(live);
-    WindowLink* link = hosts.windowLink;
+    LinkPort* link = hosts.linkPort;
     if (!link || !link->linked()) {
         manager->saveIfChanged();
         return;
@@ -250,7 +250,7 @@ void MainWindow::showLibrary()
 
 void MainWindow::requestLibrary(bool toPeer)
 {
-    WindowLink* link = hosts.windowLink;
+    LinkPort* link = hosts.linkPort;
     if (link && link->following) {
         if (toPeer)
             link->sendMessage(link->leaderPid(), kLinkLibrary, 0);

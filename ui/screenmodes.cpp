@@ -333,6 +333,9 @@ void MainWindow::setScreenMode(int mode)
         activateWindow();
         mainCabinet->setFocus(Qt::OtherFocusReason);
     }
+    // Linked windows learn the new geometry; a leader re-arranges its followers.
+    scheduleGeometryAnnounce();
+    scheduleLinkedScreens();
 }
 
 ScreenModeHint screenModeHintOf(bool escapeFree, bool following)

@@ -84,6 +84,7 @@ void MainWindow::snapshotPlacement()
     s.display = relativeToScreen(display, this);
     s.displayChanged = geometryChanged;
     s.seed = layoutSeed();
+    s.instancesValid = instanceLines(s.instances);
     std::lock_guard<std::mutex> lock(placementMutex_);
     placement_ = s;
 }
@@ -100,6 +101,8 @@ void MainWindow::saveWindowSettings()
     if (QThread::currentThread() == thread())
         snapshotPlacement();
     const PlacementSnapshot s = placementSnapshot();
+    if (s.instancesValid)
+        setGameSettingLines("Instance", s.instances);
     if (!s.title.isEmpty())
         setGameSetting("Game", s.title.toLatin1().toStdString());
     if (!s.version.isEmpty())

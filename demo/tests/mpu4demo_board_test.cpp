@@ -242,7 +242,7 @@ TEST(Mpu4Demo, SpinsLandOnTheChosenStopsAndPayByTheTable)
             // The win: the tune plays on AY channel A and the win lamp is lit.
             sawWin = true;
             EXPECT_EQ(d.ram("STATE"), 2);
-            char msg[12];
+            char msg[24];
             std::snprintf(msg, sizeof msg, "YOU WIN %02d", pay);
             EXPECT_EQ(d.text(), creditsText(msg, credits));
             EXPECT_TRUE(d.lamp(mpu4demo::kWinLamp));

@@ -33,6 +33,11 @@ bool MachineHost::setGameSetting(const std::string& key, const std::string& valu
     return gameLoaderOps().setGameSetting && gameLoaderOps().setGameSetting(*this, key, value);
 }
 
+bool MachineHost::setGameSettingLines(const std::string& key, const std::vector<std::string>& values)
+{
+    return gameLoaderOps().setGameSettingLines && gameLoaderOps().setGameSettingLines(*this, key, values);
+}
+
 void MachineHost::writeGameMeters()
 {
     if (gameLoaderOps().writeGameMeters)

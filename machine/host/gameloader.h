@@ -4,6 +4,7 @@
 // depending on it. Empty until installed: loading then fails with a message.
 #include <string>
 #include <string_view>
+#include <vector>
 
 class MachineHost;
 
@@ -15,6 +16,9 @@ struct GameLoaderOps {
     void (*flushGameSettings)(MachineHost& host) = nullptr;
     std::string (*gameSetting)(MachineHost& host, std::string_view key) = nullptr;
     bool (*setGameSetting)(MachineHost& host, std::string_view key, std::string_view value) = nullptr;
+    // Every line of the key replaced by one line per value (none for an empty list).
+    bool (*setGameSettingLines)(MachineHost& host, std::string_view key,
+                                const std::vector<std::string>& values) = nullptr;
     void (*writeGameMeters)(MachineHost& host) = nullptr;
     void (*applyDips)(MachineHost& host) = nullptr;
     void (*setChoice)(MachineHost& host, GameChoice which, int value) = nullptr;

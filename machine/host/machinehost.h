@@ -279,6 +279,7 @@ public:
     // The value of the game file's line that begins with the key; empty without one.
     std::string gameSetting(const std::string& key);
     bool setGameSetting(const std::string& key, const std::string& value);
+    bool setGameSettingLines(const std::string& key, const std::vector<std::string>& values);
     void writeGameMeters();
     void applyDips();
     void setStake(int index);

@@ -152,6 +152,8 @@
     X(void, flushGameSettings, (), ())                                                                       \
     X(std::string, gameSetting, (const std::string& key), (key))                                             \
     X(bool, setGameSetting, (const std::string& key, const std::string& value), (key, value))                \
+    X(bool, setGameSettingLines, (const std::string& key, const std::vector<std::string>& values),           \
+      (key, values))                                                                                         \
     X(void, writeGameMeters, (), ())                                                                         \
     X(void, applyDips, (), ())                                                                               \
     X(void, setStake, (int index), (index))                                                                  \

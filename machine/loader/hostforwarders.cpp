@@ -46,6 +46,10 @@ void installHostForwarders()
     ops.setGameSetting = [](MachineHost& host, std::string_view key, std::string_view value) {
         return setGameSetting(host, key, value);
     };
+    ops.setGameSettingLines = [](MachineHost& host, std::string_view key,
+                                 const std::vector<std::string>& values) {
+        return setGameSettingLines(host, key, values);
+    };
     ops.writeGameMeters = [](MachineHost& host) { writeGameMeters(host); };
     ops.applyDips = [](MachineHost& host) { (void)applyDips(host); };
     ops.setChoice = [](MachineHost& host, GameChoice which, int value) {

@@ -527,6 +527,8 @@ void Cabinet::tickOnce()
         return;
     }
     const EmulationClock::Tick t = clock.tick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0);
+    if (t.ran || t.turboSlicesRun > 0)
+        noteLinkClockTick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0);
     if (t.skipped) {
         update();
         return;

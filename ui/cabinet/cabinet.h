@@ -14,6 +14,7 @@
 #include "ui/cabinet/cabinetslots.h"
 #include "ui/cabinet/displayfeeds.h"
 #include "ui/cabinet/emulationclock.h"
+#include "ui/cabinet/linkclock.h"
 #include "ui/cabinet/techpanel.h"
 #include "ui/cabinet/ticketdispenser.h"
 #include "ui/cabinet/videofeeds.h"
@@ -120,6 +121,18 @@ public:
     // The symbol under the middle drum row of a classic reel at a position; -1 without a drum.
     static int middleSymbol(const ReelSlot& slot, int position);
     void setTurbo(bool on) { clock.setTurbo(on); }
+    // The 1 ms clock of linked play (cabinet_linkclock.cpp): while it runs, the 16 ms tick only
+    // repaints and the linked machines run in lock step through linkLockStepHook.
+    void setLinkClock(bool on);
+    bool linkClockActive() const;
+    void linkClockTick();
+    std::function<void(int cycles)> linkLockStepHook;
+    // Monotonic nanoseconds for the link clock; tests set it, the elapsed timer otherwise.
+    std::function<std::int64_t()> linkClockNowHook;
+    QTimer* linkClockTimer = nullptr;
+    QElapsedTimer linkClockElapsed;
+    LinkClock linkClock;
+    bool runElsewhereBeforeLink = false;
 
     // ---- scripted runs (cabinet_scripted.cpp) and the quiz bot (quizbot.cpp)
     // The save and pictures of TAMB_EMU_SAVE and TAMB_EMU_SHOT at this deterministic tick; true

@@ -20,7 +20,7 @@ struct Sent {
     bool operator==(const Sent& o) const = default;
 };
 
-struct FakeLink : WindowLink {
+struct FakeLink : LinkPort {
     bool isReady = false;
     bool top = false, empty = true;
     int leader = 4242;

@@ -70,7 +70,7 @@ TEST(HotKeys, VolumeKeysOpenTheWindowThenStepTheVolume)
     hostfakes::FakeLink link;
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
-    w.hosts.windowLink = &link;
+    w.hosts.linkPort = &link;
     w.setVolume(100);
     sendSyntheticKey(w.mainCabinet, 107, 0);
     ASSERT_TRUE(w.volumeForm);
@@ -87,7 +87,7 @@ TEST(HotKeys, VolumeKeysOpenTheWindowThenStepTheVolume)
     EXPECT_TRUE(pressKey(w, Qt::Key_Equal, Qt::ShiftModifier));
     sendSyntheticKey(w.volumeForm->window, 187, 0);
     EXPECT_EQ(w.volume(), 100);
-    w.hosts.windowLink = nullptr;
+    w.hosts.linkPort = nullptr;
 }
 
 TEST(HotKeys, ModifierTablesTakeOrDeclineKeys)
@@ -95,7 +95,7 @@ TEST(HotKeys, ModifierTablesTakeOrDeclineKeys)
     hostfakes::FakeLink link;
     windowtest::Boxes boxes;
     MainWindow w(nullptr, nullptr, boxes.neighbours());
-    w.hosts.windowLink = &link;
+    w.hosts.linkPort = &link;
     w.show();
     struct Case {
         const char* name;
@@ -143,7 +143,7 @@ TEST(HotKeys, ModifierTablesTakeOrDeclineKeys)
     EXPECT_EQ(link.sent[0].a, link.leader);
     EXPECT_EQ(link.sent[0].b, 9);
     EXPECT_TRUE(w.isVisible());
-    w.hosts.windowLink = nullptr;
+    w.hosts.linkPort = nullptr;
 }
 
 TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
@@ -151,7 +151,7 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
     hostfakes::FakeLink link;
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
-    w.hosts.windowLink = &link;
+    w.hosts.linkPort = &link;
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -174,7 +174,7 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
         EXPECT_EQ(link.sent, c.sent);
         EXPECT_FALSE(w.mainCabinet->clock.held) << "the clock runs again after the command";
     }
-    w.hosts.windowLink = nullptr;
+    w.hosts.linkPort = nullptr;
 }
 
 TEST(HotKeys, LongTermMetersKeys)
@@ -278,7 +278,7 @@ TEST(HotKeys, LinkKeysLinkUnlinkAndNudge)
     hostfakes::FakeLink link;
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
-    w.hosts.windowLink = &link;
+    w.hosts.linkPort = &link;
     QStringList toasts;
     w.hosts.toast = [&](const QString& text) { toasts << text; };
     std::vector<QString> boxes;

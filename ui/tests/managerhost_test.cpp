@@ -115,7 +115,7 @@ TEST(ManagerHost, GameEndGoesToThePeerOrIsSavedHere)
         ManagerRig m;
         m.link.following = c.linked;
         m.link.updateGoes = c.sendWorks;
-        m.w.hosts.windowLink = &m.link;
+        m.w.hosts.linkPort = &m.link;
         m.w.updateManagerGame();
         ASSERT_EQ(m.manager.updates.size(), 1u);
         EXPECT_EQ(m.link.count("update"), c.sent);
@@ -127,7 +127,7 @@ TEST(ManagerHost, GameEndGoesToThePeerOrIsSavedHere)
     // A read-only game changes nothing, so nothing goes and nothing is saved.
     ManagerRig m;
     m.link.following = true;
-    m.w.hosts.windowLink = &m.link;
+    m.w.hosts.linkPort = &m.link;
     m.w.setNoSave(true);
     m.w.updateManagerGame();
     EXPECT_TRUE(m.manager.updates.empty());
@@ -207,14 +207,14 @@ TEST(ManagerHost, LibraryRequestFollowsTheLink)
         windowtest::Boxes boxes;
         MainWindow w(nullptr, nullptr, boxes.neighbours());
         w.shell = &shell;
-        w.hosts.windowLink = &link;
+        w.hosts.linkPort = &link;
         link.following = c.following;
         link.top = c.top;
         link.empty = c.empty;
         w.requestLibrary(c.toPeer);
         EXPECT_EQ(link.sent, c.sent);
         EXPECT_EQ(shell.focused, c.shown ? 1 : 0);
-        w.hosts.windowLink = nullptr;
+        w.hosts.linkPort = nullptr;
         w.shell = nullptr;
     }
 }

@@ -14,10 +14,10 @@ struct VolumeRig {
     hostfakes::FakeLink link;
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
-    VolumeRig() { w.hosts.windowLink = &link; }
+    VolumeRig() { w.hosts.linkPort = &link; }
     ~VolumeRig()
     {
-        w.hosts.windowLink = nullptr;
+        w.hosts.linkPort = nullptr;
         w.shell = nullptr;
         w.setVolume(100);
     }

@@ -1,0 +1,537 @@
+// The forms self-test's phases. Each acts on the window as a user would and reports what it finds;
+// a missing action, menu or window gives its own line and the test goes on.
+#include "ui/formstest.h"
+
+#include "forms/form.h"
+#include "layout/layout.h"
+#include "layout/readlayout.h"
+#include "layout/rectags.h"
+#include "machine/base/diagswitch.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/maincabinet.h"
+#include "ui/mainwindow.h"
+#include "ui/screenwindow.h"
+#include "ui/selftestoutput.h"
+#include "ui/uitestscript.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct FormsTestRun {
+    MainWindow& w;
+    QString folder;
+
+    Cabinet& view() const { return *w.mainCabinet; }
+    std::size_t count() const { return view().layout.records.size(); }
+
+    void shot(QWidget* widget, const QString& name) const
+    {
+        if (!widget)
+            return;
+        QApplication::processEvents();
+        widget->grab(widget->rect()).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        selfTestLine("[FORMSTEST] %s %dx%d\n", name.toLocal8Bit().constData(), widget->width(),
+                     widget->height());
+    }
+    bool action(const char* name) const
+    {
+        if (QAction* a = w.mainForm ? formItemAction(*w.mainForm, QLatin1String(name)) : nullptr) {
+            a->trigger();
+            return true;
+        }
+        selfTestLine("[FORMSTEST] no action %s\n", name);
+        return false;
+    }
+    void insertAt(int x, int y) const { view().menuPoint = QPoint(x, y); }
+    void select(int record) const { view().highlightItem(9, record); }
+    void clearHighlight() const
+    {
+        view().picked = false;
+        view().update();
+    }
+    void clearSelection() const { view().setSelection({}); }
+    int countType(std::uint32_t type) const
+    {
+        return static_cast<int>(
+            std::count_if(view().layout.records.begin(), view().layout.records.end(),
+                          [type](const tamb::LayoutRecord& r) { return r.type == type; }));
+    }
+    int firstOfType(std::uint32_t type) const
+    {
+        const auto& recs = view().layout.records;
+        for (std::size_t i = 0; i < recs.size(); ++i)
+            if (recs[i].type == type)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<int> ofType(std::uint32_t type, std::size_t most) const
+    {
+        std::vector<int> out;
+        const auto& recs = view().layout.records;
+        for (std::size_t i = 0; i < recs.size() && out.size() < most; ++i)
+            if (recs[i].type == type)
+                out.push_back(static_cast<int>(i));
+        return out;
+    }
+    std::uint32_t lastType() const { return count() ? view().layout.records.back().type : 0; }
+    void viewMouse(QEvent::Type type, double x, double y, Qt::MouseButton button,
+                   Qt::MouseButtons buttons) const
+    {
+        const ViewMapping m = view().viewMapping();
+        sendViewMouseEvent(w, type, QPointF(x * m.scaleX + m.offsetX + 0.5, y * m.scaleY + m.offsetY + 0.5),
+                           button, buttons);
+    }
+    int baseTag(int record, int tag, int fallback) const
+    {
+        if (record < 0 || static_cast<std::size_t>(record) >= count())
+            return fallback;
+        tamb::RecTags t;
+        if (!view().layout.records[static_cast<std::size_t>(record)].decode(t) || !tamb::findTag(t.base, tag))
+            return fallback;
+        return tamb::tagInt(t.base, tag, fallback);
+    }
+};
+
+void phasesMain(FormsTestRun& t)
+{
+    MainWindow& w = t.w;
+    // 1. The main window, then in edit mode.
+    t.shot(&w, QStringLiteral("main"));
+    t.action("EditMenu");
+    t.shot(&w, QStringLiteral("main_edit"));
+
+    // 2. NewMenu adds.
+    t.insertAt(40, 60);
+    t.action("NewLamp1");
+    t.insertAt(120, 60);
+    t.action("BitmapButton1");
+    t.insertAt(220, 60);
+    t.action("FancyReel1");
+    selfTestLine("[FORMSTEST] NewMenu adds: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
+    t.shot(&w, QStringLiteral("main_added"));
+
+    // 3. Properties pages: the properties window is not in this build.
+    t.action("Properties1");
+
+    // 4. Popup menus.
+    for (const char* name : {"NewMenu", "PropertiesMenu"}) {
+        QMenu* menu = w.mainForm ? w.mainForm->findMenu(QLatin1String(name)) : nullptr;
+        if (!menu) {
+            selfTestLine("[FORMSTEST] no menu %s\n", name);
+            continue;
+        }
+        menu->adjustSize();
+        t.shot(menu, QLatin1String(name));
+    }
+
+    // 5. Every NewMenu item on a fresh layout.
+    t.view().newLayout(900, 700);
+    selfTestLine("[FORMSTEST] new layout: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
+    const std::vector<const char*>& items = formsTestNewMenuItems();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        int x = 0, y = 0;
+        formsTestGridPoint(static_cast<int>(i), x, y);
+        t.insertAt(x, y);
+        t.action(items[i]);
+    }
+    selfTestLine("[FORMSTEST] NewMenu devices: %d asked, %zu records (with the background)\n",
+                 static_cast<int>(items.size()), t.count());
+    w.setEditMode(true);
+    t.clearHighlight();
+    t.shot(&w, QStringLiteral("rec_layout"));
+
+    // 6. The record lamp in the properties window: not in this build.
+    const int a = t.firstOfType(4);
+
+    // 7. Copy and paste.
+    if (a >= 0) {
+        t.select(a);
+        const QRect src = t.view().componentRect(a);
+        const std::size_t before = t.count();
+        t.action("CopyComponent");
+        t.insertAt(700, 600);
+        t.action("Paste1");
+        const QRect last = t.count() ? t.view().componentRect(static_cast<int>(t.count()) - 1) : QRect();
+        selfTestLine(
+            "[FORMSTEST] copy+paste: %zu -> %zu records, pasted at %d,%d (copied from %d,%d) class %u\n",
+            before, t.count(), last.x(), last.y(), src.x(), src.y(), t.lastType());
+    }
+
+    // 8. Bring to front.
+    if (t.count() > 1) {
+        const std::uint32_t type = t.view().layout.records[1].type;
+        t.select(1);
+        t.action("BringToFront1");
+        selfTestLine("[FORMSTEST] bring to front: class %u now last %d\n", type,
+                     t.lastType() == type ? 1 : 0);
+    }
+
+    // 9. Visibility of the last record.
+    if (t.count()) {
+        t.select(static_cast<int>(t.count()) - 1);
+        t.action("Visible2");
+        selfTestLine("[FORMSTEST] visible toggled: base 0x07 = %d\n",
+                     t.baseTag(static_cast<int>(t.count()) - 1, 7, -1));
+    }
+
+    // 10. Delete and undo.
+    if (t.count() > 1) {
+        const std::uint32_t k = t.view().layout.records[1].type;
+        const std::size_t before = t.count();
+        t.select(1);
+        t.action("Delete1");
+        const std::size_t afterDelete = t.count();
+        if (QMenu* menu = w.mainForm ? w.mainForm->findMenu(QStringLiteral("NewMenu")) : nullptr)
+            Q_EMIT menu->aboutToShow();
+        t.action("Undo2");
+        selfTestLine(
+            "[FORMSTEST] delete: %zu -> %zu, undo -> %zu, class %u back at the end %d, undo slots now %zu\n",
+            before, afterDelete, t.count(), k, t.lastType() == k ? 1 : 0, t.view().deleteUndo.size());
+    }
+
+    // 11. Lamp matrices.
+    t.clearHighlight();
+    t.insertAt(20, 300);
+    int lamps = t.countType(4);
+    t.action("NewLampMatrixStd1");
+    const int mpu4 = t.countType(4) - lamps;
+    lamps = t.countType(4);
+    t.action("LampMatrixMPU1");
+    selfTestLine("[FORMSTEST] lamp matrix MPU4: +%d lamps; MPU5 after it: +%d\n", mpu4,
+                 t.countType(4) - lamps);
+
+    // 12. Button matrix, twice.
+    t.insertAt(200, 300);
+    int buttons = t.countType(5);
+    t.action("NewButtonMatrix1");
+    const int first = t.countType(5) - buttons;
+    buttons = t.countType(5);
+    t.action("NewButtonMatrix1");
+    selfTestLine("[FORMSTEST] button matrix MPU4: +%d buttons; again: +%d\n", first,
+                 t.countType(5) - buttons);
+
+    // 13-15. Align, swap and nudge three lamps.
+    const std::vector<int> l = t.ofType(4, 3);
+    if (l.size() == 3) {
+        const QRect r1 = t.view().componentRect(l[1]);
+        t.view().setComponentRect(l[1], 400, 37, 17, 17);
+        t.view().refreshAfterRecordEdit(true);
+        t.view().setSelection(l);
+        t.action("AlignTops");
+        selfTestLine("[FORMSTEST] align tops: %d %d %d (member 2 was %d)\n", t.view().componentRect(l[0]).y(),
+                     t.view().componentRect(l[1]).y(), t.view().componentRect(l[2]).y(), 37);
+        t.action("UndoAlign");
+        selfTestLine("[FORMSTEST] undo align: member 2 top %d\n", t.view().componentRect(l[1]).y());
+        (void)r1;
+        const QRect a1 = t.view().componentRect(l[0]), a3 = t.view().componentRect(l[2]);
+        t.view().setSelection({l[0], l[2]});
+        t.action("Swap1");
+        const QRect b1 = t.view().componentRect(l[0]), b3 = t.view().componentRect(l[2]);
+        selfTestLine("[FORMSTEST] swap: %d,%d <-> %d,%d now %d,%d / %d,%d\n", a1.x(), a1.y(), a3.x(), a3.y(),
+                     b1.x(), b1.y(), b3.x(), b3.y());
+        const int x0 = t.view().componentRect(l[0]).x();
+        t.view().nudge(1, 0);
+        selfTestLine("[FORMSTEST] nudge group right: %d -> %d\n", x0, t.view().componentRect(l[0]).x());
+    }
+
+    // 16. A rubber band over a fresh lamp matrix.
+    t.view().newLayout(900, 700);
+    w.setEditMode(true);
+    t.insertAt(20, 300);
+    t.action("NewLampMatrixStd1");
+    t.clearSelection();
+    t.clearHighlight();
+    t.viewMouse(QEvent::MouseButtonPress, 12, 292, Qt::LeftButton, Qt::LeftButton);
+    t.viewMouse(QEvent::MouseMove, 100, 450, Qt::NoButton, Qt::LeftButton);
+    t.viewMouse(QEvent::MouseMove, 185, 625, Qt::NoButton, Qt::LeftButton);
+    t.viewMouse(QEvent::MouseButtonRelease, 185, 625, Qt::LeftButton, Qt::NoButton);
+    const std::vector<int> sel = t.view().selection;
+    const int selLamps = static_cast<int>(std::count_if(sel.begin(), sel.end(), [&t](int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < t.count() &&
+               t.view().layout.records[static_cast<std::size_t>(i)].type == 4;
+    }));
+    selfTestLine("[FORMSTEST] rubber band: %zu members, %d lamps\n", sel.size(), selLamps);
+
+    // 17. Dragging the group 40 to the right.
+    if (!sel.empty()) {
+        const QRect f0 = t.view().componentRect(sel.front()), l0 = t.view().componentRect(sel.back());
+        const QPointF c = QRectF(f0).center();
+        t.viewMouse(QEvent::MouseButtonPress, c.x(), c.y(), Qt::LeftButton, Qt::LeftButton);
+        t.viewMouse(QEvent::MouseMove, c.x() + 40, c.y(), Qt::NoButton, Qt::LeftButton);
+        t.viewMouse(QEvent::MouseButtonRelease, c.x() + 40, c.y(), Qt::LeftButton, Qt::NoButton);
+        selfTestLine("[FORMSTEST] group drag +40: first %d -> %d, last %d -> %d, still %zu members\n", f0.x(),
+                     t.view().componentRect(sel.front()).x(), l0.x(), t.view().componentRect(sel.back()).x(),
+                     t.view().selection.size());
+        t.shot(&w, QStringLiteral("rec_group"));
+    }
+
+    // 18. The layout's window size.
+    t.clearSelection();
+    t.clearHighlight();
+    t.action("N1280x800");
+    selfTestLine("[FORMSTEST] window size 1280x800: layout %dx%d\n", t.view().layout.width,
+                 t.view().layout.height);
+    selfTestLine("[FORMSTEST] edited %d, title '%s'\n", w.layoutEdited ? 1 : 0,
+                 w.windowTitle().toLocal8Bit().constData());
+}
+
+void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
+{
+    // 19. Save in the older format and read it back.
+    const QString out = t.folder + QStringLiteral("/new_layout.kpw");
+    const bool saved = t.view().layout.saveWithTemplate(templatePath.toLocal8Bit().toStdString(),
+                                                        out.toLocal8Bit().toStdString());
+    tamb::Layout back;
+    const bool reloaded = saved && tamb::readLayout(out.toLocal8Bit().toStdString(), back);
+    const bool identical = reloaded && t.view().layout.encode() == back.encode();
+    selfTestLine("[FORMSTEST] save %d reload %d: %zu records -> %zu, identical %d\n", saved ? 1 : 0,
+                 reloaded ? 1 : 0, t.count(), back.records.size(), identical ? 1 : 0);
+    // 20. The template in the view; the phases that need the properties, configuration and tool
+    // windows are left out while those windows are not in this build.
+    if (!t.view().loadLayoutFile(templatePath.toLocal8Bit().toStdString())) {
+        selfTestLine("[FORMSTEST] template %s did not load\n", templatePath.toLocal8Bit().constData());
+        return;
+    }
+    t.w.setEditMode(true);
+    selfTestLine(
+        "[FORMSTEST] template loaded: %zu records; the properties, configuration and tool windows are "
+        "not in this version\n",
+        t.count());
+    MainWindow& w = t.w;
+    Cabinet& v = t.view();
+
+    // 23. A lamp to an LED and back.
+    if (const int lamp = t.firstOfType(4); lamp >= 0) {
+        const std::size_t before = t.count();
+        t.clearSelection();
+        t.select(lamp);
+        t.action("LampLED1");
+        const std::uint32_t once = t.lastType();
+        t.select(static_cast<int>(t.count()) - 1);
+        t.action("LampLED1");
+        selfTestLine(
+            "[FORMSTEST] lamp -> LED -> lamp: classes %u then %u, records %zu -> %zu, lamp slots %d\n", once,
+            t.lastType(), before, t.count(), t.baseTag(static_cast<int>(t.count()) - 1, 56, -1));
+    }
+    // 24. A button to a lamp.
+    if (const int button = t.firstOfType(5); button >= 0) {
+        t.clearSelection();
+        t.select(button);
+        t.action("ButtonLamp1");
+        selfTestLine("[FORMSTEST] button -> lamp: last class %u\n", t.lastType());
+        w.layoutEdited = false;
+    }
+    // 25. A border around three lamps.
+    if (const std::vector<int> l = t.ofType(4, 3); l.size() == 3) {
+        v.setSelection(l);
+        t.action("OuterBorder");
+        selfTestLine("[FORMSTEST] create border: last class %u\n", t.lastType());
+        int members = 0;
+        for (int i : l)
+            members += v.isBorderMember(i) ? 1 : 0;
+        selfTestLine("[FORMSTEST] border members: %d of 3\n", members);
+        t.clearSelection();
+    }
+
+    // 32. Layout views.
+    t.shot(&w, QStringLiteral("real_layout_edit"));
+    v.setSelection(t.ofType(4, 6));
+    t.shot(&w, QStringLiteral("real_layout_group"));
+    t.clearSelection();
+    v.showLampNumbers = true;
+    t.shot(&w, QStringLiteral("real_layout_numbers"));
+    v.showLampNumbers = false;
+
+    // 33. Zoom in two steps.
+    v.setZoom(1);
+    v.setZoom(1);
+    selfTestLine("[FORMSTEST] zoom: index %d, title '%s'\n", v.zoomLevel,
+                 w.windowTitle().toLocal8Bit().constData());
+    t.shot(&w, QStringLiteral("real_layout_zoom3"));
+    while (v.zoomLevel > 0)
+        v.setZoom(-1);
+
+    // 34. A lamp cut from the layout by a lasso; points beyond the layout are moved onto its edge.
+    {
+        const std::size_t before = t.count();
+        v.setLassoMode(true);
+        const int maxX = std::max(0, v.layout.width - 1), maxY = std::max(0, v.layout.height - 1);
+        auto onLayout = [maxX, maxY](QPoint p) {
+            return QPoint(std::clamp(p.x(), 0, maxX), std::clamp(p.y(), 0, maxY));
+        };
+        v.lassoActive = true;
+        v.lassoStroke = {onLayout(QPoint(100, 100))};
+        v.lassoPolygon.clear();
+        for (const QPoint p : {QPoint(100, 100), QPoint(140, 100), QPoint(140, 130), QPoint(100, 130)}) {
+            v.lassoStroke.push_back(onLayout(p));
+            v.lassoPolygon.push_back(onLayout(p));
+        }
+        v.finishLasso();
+        const QRect last = t.count() ? v.componentRect(static_cast<int>(t.count()) - 1) : QRect();
+        selfTestLine("[FORMSTEST] lamp cut: %zu -> %zu records, last class %u at %d,%d %dx%d\n", before,
+                     t.count(), t.lastType(), last.x(), last.y(), last.width(), last.height());
+        t.shot(&w, QStringLiteral("real_layout_lampmode"));
+        v.setLassoMode(false);
+        w.layoutEdited = false;
+    }
+
+    // 38. An extra screen with a lamp of its own, closed again.
+    {
+        const std::size_t before = t.count();
+        const std::size_t screensBefore = w.screens.size();
+        w.newScreen();
+        const bool made = w.screens.size() > screensBefore && w.screens.back().cabinet;
+        bool onScreen = false;
+        if (made) {
+            Cabinet* s = w.screens.back().cabinet;
+            const int added = s->addComponent(4, QPoint(10, 10), QSize(40, 30), {}, 0, true, true);
+            onScreen = added >= 0 && static_cast<std::size_t>(added) < s->layout.records.size() &&
+                       s->layout.records[static_cast<std::size_t>(added)].group() == s->screenIndex;
+            if (w.screens.back().window)
+                t.shot(w.screens.back().window, QStringLiteral("extra_screen"));
+            w.removeScreen(s);
+        }
+        selfTestLine(
+            "[FORMSTEST] extra screen: made %d, lamp on the screen %d; closed: %zu -> %zu records, %zu "
+            "screens\n",
+            made ? 1 : 0, onScreen ? 1 : 0, before, t.count(), w.screens.size());
+    }
+}
+
+void phaseAwardLadder(FormsTestRun& t)
+{
+    // 42. The award ladder and its records as the z20 stream holds them.
+    const std::size_t c = t.count();
+    t.insertAt(400, 20);
+    t.clearHighlight();
+    QAction* ladder = nullptr;
+    if (QMenu* menu = t.w.mainForm ? t.w.mainForm->findMenu(QStringLiteral("NewMenu")) : nullptr)
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String("AWDS Award Ladder (MPU6)"))
+                ladder = a;
+    if (ladder)
+        ladder->trigger();
+    else
+        selfTestLine("[FORMSTEST] no NewMenu item AWDS Award Ladder\n");
+    t.shot(&t.w, QStringLiteral("awds_added"));
+    tamb::Bytes bytes;
+    int digits = 0, lampCount = 0, blocks = 0;
+    for (std::size_t i = c; i < t.count(); ++i) {
+        const tamb::LayoutRecord& r = t.view().layout.records[i];
+        digits += r.type == 14 ? 1 : 0;
+        lampCount += r.type == 4 ? 1 : 0;
+        blocks += r.type == 29 ? 1 : 0;
+        if (r.type == 29)
+            continue;
+        tamb::appendLe32(bytes, r.type);
+        tamb::appendLe32(bytes, static_cast<std::uint32_t>(r.props.size() + 8));
+        bytes.insert(bytes.end(), r.props.begin(), r.props.end());
+    }
+    QSaveFile file(t.folder + QStringLiteral("/awds_ladder.bin"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        file.commit();
+    }
+    const std::size_t inBlock =
+        t.view().blockGroups.empty() ? 0 : t.view().blockGroups.begin()->second.size();
+    selfTestLine("[FORMSTEST] AWDS ladder: +%zu records (%d digits, %d lamps, %d Block), %zu in the Block\n",
+                 t.count() - c, digits, lampCount, blocks, inBlock);
+}
+
+} // namespace
+
+namespace {
+
+const dfm::Node* itemWithHandler(const dfm::Node& node, const std::string& handler)
+{
+    // An explicit stack: form texts are outside input and may nest deeply.
+    std::vector<const dfm::Node*> stack{&node};
+    while (!stack.empty()) {
+        const dfm::Node* n = stack.back();
+        stack.pop_back();
+        if (const std::string* h = n->findProp("OnClick"); h && *h == handler && n->className == "TMenuItem")
+            return n;
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back(&*it);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QAction* formItemAction(const dfm::Form& form, const QString& name)
+{
+    if (auto* a = qobject_cast<QAction*>(form.find(name)))
+        return a;
+    if (!form.root)
+        return nullptr;
+    const dfm::Node* n = itemWithHandler(*form.root, (name + QStringLiteral("Click")).toStdString());
+    return n ? qobject_cast<QAction*>(form.find(QString::fromStdString(n->name))) : nullptr;
+}
+
+const std::vector<const char*>& formsTestNewMenuItems()
+{
+    static const std::vector<const char*> items = {"NewLamp1",
+                                                   "PrismLamp",
+                                                   "LightSource",
+                                                   "BitmapButton1",
+                                                   "NewCheckBox1",
+                                                   "NewDisplay1",
+                                                   "NewAlphaDisplay1",
+                                                   "BFMAlphaDisplay1",
+                                                   "DotAlpha1",
+                                                   "ProconnAlpha1",
+                                                   "EpochAlphaDisplay1",
+                                                   "IGTVFD1",
+                                                   "BarcrestPlasmaDisplay1",
+                                                   "NewLCDClick",
+                                                   "FancyReel1",
+                                                   "DiscReel1",
+                                                   "BandReel1",
+                                                   "FlipReel1",
+                                                   "JPMReelBonusReel1",
+                                                   "NewLED1",
+                                                   "SevenSegBlock1",
+                                                   "DotMatrixDisplay1",
+                                                   "BFMLEDDisplay1",
+                                                   "BFMColourLed",
+                                                   "ACELEDDisplay1",
+                                                   "EpochLEDDisplay",
+                                                   "AstraLEDDisplay1",
+                                                   "LED2",
+                                                   "RGBLED",
+                                                   "VideoScreen1",
+                                                   "BFMVideo",
+                                                   "ACEVideo",
+                                                   "NewLabel1",
+                                                   "Bitmap1",
+                                                   "Frame1"};
+    return items;
+}
+
+void runFormsTest(MainWindow& window, const QString& folder)
+{
+    const auto kpw = vorn::environmentText("TAMB_FORMSTEST_KPW");
+    runFormsTest(window, folder, kpw ? QString::fromLocal8Bit(kpw->c_str()) : QString());
+}
+
+void runFormsTest(MainWindow& window, const QString& folder, const QString& layoutFile)
+{
+    QDir().mkpath(folder);
+    FormsTestRun t{window, folder};
+    phasesMain(t);
+    if (!layoutFile.isEmpty())
+        phasesWithLayout(t, layoutFile);
+    phaseAwardLadder(t);
+}

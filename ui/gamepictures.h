@@ -1,0 +1,36 @@
+#pragma once
+// The game library as the window's picture maker needs it: the listed games with their run
+// status, whether a game has a picture, and forgetting a cached picture. The library is not part of
+// this build; every entry is optional and the defaults look at the files themselves. Owned by
+// value by the main window.
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+struct PictureLibrary {
+    struct Entry {
+        QString path;
+        // The library's run status of the game: exactly "OK" for a game that runs.
+        QString status;
+    };
+    // The listed games; unset, there is no Game Manager and nothing is queued.
+    std::function<std::vector<Entry>()> games;
+    // Unset: gamePictureExists.
+    std::function<bool(const QString& gamePath)> hasPicture;
+    std::function<void(const QString& gamePath)> forget;
+    // Instance lines of a game file (a linked set); unset: counted in the file.
+    std::function<unsigned(const QString& gamePath)> instanceCount;
+};
+
+// Whether a picture exists for a game file: its base name with ".jpg", ".bmp" or ".png" (also
+// with "_1" to "_10" before the suffix), or the game path with ".jpg" or ".png" appended.
+bool gamePictureExists(const QString& gamePath);
+// A picture viewer's file name: accepted as it is with a ".bmp", ".jpg" or ".png" suffix (any
+// case), else completed with ".bmp" or ".jpg" when such a file exists; false and unchanged else.
+bool completeImageFileName(QString& path);
+// The touch shell's count of games below a folder without their own path + ".jpg" or ".png";
+// logged and returned.
+int countMissingTilePictures(const QString& gamesFolder);
+// A game picture as it is written: at most 680 pixels wide, 32-bit RGB, JPEG of quality 85.
+bool writeGamePicture(const QImage& picture, const QString& path);

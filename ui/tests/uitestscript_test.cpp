@@ -1,0 +1,257 @@
+// The UI test script player: parsing the script, scheduling its steps and what each step reports.
+#include "windowfixture.h"
+
+#include "machine/base/testsupport/tempdir.h"
+#include "ui/selftestoutput.h"
+#include "ui/uitestscript.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+
+// Takes the player's lines for the life of the object.
+struct UiLines {
+    QStringList lines;
+    std::function<void(const QByteArray&)> previous = selfTestOutput();
+    UiLines()
+    {
+        selfTestOutput() = [this](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); };
+    }
+    ~UiLines() { selfTestOutput() = previous; }
+    bool has(const QString& line) const { return lines.contains(line); }
+};
+
+// Counts the mouse and wheel events a widget receives.
+struct EventCounter : QObject {
+    std::vector<std::pair<QEvent::Type, Qt::MouseButton>> mouse;
+    std::vector<int> wheel;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+            e->type() == QEvent::MouseMove)
+            mouse.emplace_back(e->type(), static_cast<QMouseEvent*>(e)->button());
+        if (e->type() == QEvent::Wheel)
+            wheel.push_back(static_cast<QWheelEvent*>(e)->angleDelta().y());
+        return false;
+    }
+};
+
+void run(MainWindow& w, const char* command, const QString& argument)
+{
+    UiTestStep s;
+    s.window = &w;
+    s.command = QLatin1String(command);
+    s.argument = argument;
+    runUiTestScript(s);
+}
+
+} // namespace
+
+TEST(UiTestScript, ScriptSteps)
+{
+    struct Step {
+        int ms;
+        const char* command;
+        const char* argument;
+    };
+    struct Case {
+        const char* script;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"2:act:LoadGame1;;5:quit", {{2000, "act", "LoadGame1"}, {5000, "quit", ""}}},
+        {"1.25:post:x", {{1250, "post", "x"}}},
+        {"0.0019:post:x", {{1, "post", "x"}}},
+        {"abc:post:x", {{0, "post", "x"}}},
+        {"3:type:Name=a:b", {{3000, "type", "Name=a:b"}}},
+        {"no colon at all", {}},
+        {"1:mode", {{1000, "mode", ""}}},
+        {" 1: mode : x", {{1000, " mode ", " x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::vector<UiTestStep> steps = parseUiTestScript(QString::fromLatin1(c.script));
+        ASSERT_EQ(steps.size(), c.steps.size());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_EQ(steps[i].delayMs, c.steps[i].ms);
+            EXPECT_EQ(steps[i].command, QLatin1String(c.steps[i].command));
+            EXPECT_EQ(steps[i].argument, QLatin1String(c.steps[i].argument));
+        }
+    }
+}
+
+TEST(UiTestScript, FieldClamps)
+{
+    struct Case {
+        const char* field;
+        bool present;
+        int count;
+    };
+    for (const Case c :
+         {Case{"200", true, 64}, Case{"0", true, 1}, Case{"", false, 16}, Case{"5", true, 5}}) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(uiTestMemCount(QLatin1String(c.field), c.present), c.count);
+    }
+    EXPECT_EQ(uiTestDebugSlot(QStringLiteral("7")), 1);
+    EXPECT_EQ(uiTestDebugSlot(QStringLiteral("-2")), 0);
+    EXPECT_EQ(uiTestDebugSlot(QStringLiteral("1")), 1);
+}
+
+TEST(UiTestScript, ScheduledStepsPrintTheirLines)
+{
+    windowtest::RigWindow rw;
+    UiLines out;
+    scheduleUiTestScript(rw.window.get(), QStringLiteral("0:mode:;0.02:geom:;0.04:post:done"));
+    EXPECT_TRUE(out.lines.isEmpty()) << "scheduling returns at once";
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.has(QStringLiteral("[UITEST] posted done")) && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_GE(out.lines.size(), 6);
+    EXPECT_EQ(out.lines[0], QStringLiteral("[UITEST] mode"));
+    EXPECT_TRUE(out.lines[1].startsWith(QStringLiteral("[UITEST] mode 0 main visible ")))
+        << out.lines[1].toStdString();
+    EXPECT_EQ(out.lines[2], QStringLiteral("[UITEST] geom"));
+    EXPECT_TRUE(out.lines[3].startsWith(QStringLiteral("[UITEST] geom state=0x")))
+        << out.lines[3].toStdString();
+    EXPECT_TRUE(out.has(QStringLiteral("[UITEST] posted done")));
+}
+
+TEST(UiTestScript, MouseNeedsThreeFieldsAndRightButtonsByPrefix)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    auto* probe = new QWidget(w.centralWidget());
+    probe->setObjectName(QStringLiteral("Probe"));
+    w.show();
+    windowtest::settle();
+    EventCounter counter;
+    probe->installEventFilter(&counter);
+    UiLines out;
+    run(w, "mouse", QStringLiteral("Probe=1,2"));
+    EXPECT_TRUE(counter.mouse.empty());
+    run(w, "mouse", QStringLiteral("Probe=1,2,rdown"));
+    run(w, "mouse", QStringLiteral("Probe=1,2,up"));
+    ASSERT_EQ(counter.mouse.size(), 2u) << out.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(counter.mouse[0], std::make_pair(QEvent::MouseButtonPress, Qt::RightButton));
+    EXPECT_EQ(counter.mouse[1], std::make_pair(QEvent::MouseButtonRelease, Qt::LeftButton));
+    run(w, "mouse", QStringLiteral("Nobody=1,2,down"));
+    EXPECT_TRUE(out.has(QStringLiteral("[UITEST] no widget Nobody")));
+}
+
+TEST(UiTestScript, WheelSendsOneEventPerStepAndReadsTheRotary)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    EventCounter counter;
+    w.mainCabinet->installEventFilter(&counter);
+    UiLines out;
+    run(w, "wheel", QStringLiteral("0"));
+    EXPECT_TRUE(counter.wheel.empty());
+    run(w, "wheel", QStringLiteral("-3"));
+    EXPECT_EQ(counter.wheel, (std::vector<int>{-120, -120, -120}));
+    EXPECT_EQ(out.lines.filter(QRegularExpression(QStringLiteral("^\\[UITEST\\] rotary \\d+$"))).size(), 2);
+}
+
+TEST(UiTestScript, MissingThingsSayNo)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    UiLines out;
+    run(w, "act", QStringLiteral("NoSuchAction"));
+    run(w, "vis", QStringLiteral("NoSuchAction"));
+    run(w, "click", QStringLiteral("NoButton"));
+    run(w, "type", QStringLiteral("NoEdit=x"));
+    run(w, "popup", QStringLiteral("NoMenu"));
+    run(w, "dbg", QStringLiteral("7:open"));
+    run(w, "dbg", QStringLiteral("-2:state"));
+    run(w, "em", QStringLiteral("open"));
+    run(w, "trigger", QStringLiteral("NoSuchAction"));
+    for (const char* line : {"[UITEST] no action NoSuchAction", "[UITEST] vis NoSuchAction missing",
+                             "[UITEST] no button NoButton", "[UITEST] no edit NoEdit",
+                             "[UITEST] no popup NoMenu", "[UITEST] dbg1 not open", "[UITEST] dbg0 not open",
+                             "[UITEST] em no editor", "[UITEST] trigger none"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(out.has(QLatin1String(line)));
+    }
+}
+
+TEST(UiTestScript, ReadingSteps)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    UiLines out;
+    run(w, "mem", QStringLiteral("0,200"));
+    run(w, "mem", QStringLiteral("10,0"));
+    run(w, "mem", QStringLiteral("A"));
+    run(w, "recs", QString());
+    run(w, "link", QString());
+    run(w, "money", QString());
+    const QStringList mem =
+        out.lines.filter(QRegularExpression(QStringLiteral("^\\[UITEST\\] mem [0-9A-F]{6}:")));
+    ASSERT_EQ(mem.size(), 3);
+    EXPECT_EQ(mem[0].section(QLatin1Char('|'), 0, 0).count(QLatin1Char(' ')), 3 + 64);
+    EXPECT_TRUE(mem[1].startsWith(QStringLiteral("[UITEST] mem 000010: "))) << mem[1].toStdString();
+    EXPECT_EQ(mem[1].section(QLatin1Char('|'), 0, 0).count(QLatin1Char(' ')), 3 + 1);
+    EXPECT_EQ(mem[2].section(QLatin1Char('|'), 0, 0).count(QLatin1Char(' ')), 3 + 16);
+    EXPECT_TRUE(out.has(QStringLiteral("[UITEST] recs c1=1 c3=1 c4=2 c7=1 hotkeys=0 withLamps=2 edited=0")))
+        << out.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(out.lines.filter(QStringLiteral("[UITEST] link window ")).size(), 1);
+    EXPECT_EQ(out.lines.filter(QStringLiteral("[UITEST] money in ")).size(), 1);
+}
+
+TEST(UiTestScript, ShotNamesTheFileWithTheProcessId)
+{
+    windowtest::RigWindow rw;
+    testsupport::TempDir dir;
+    UiLines out;
+    run(*rw.window, "shot", QString::fromStdString(dir.file("win_%p.png")));
+    const QString file = QString::fromStdString(dir.file("win_")) +
+                         QString::number(QCoreApplication::applicationPid()) + ".png";
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(out.lines
+                  .filter(QRegularExpression(
+                      QStringLiteral("^\\[UITEST\\] shot \\w+ \\d+x\\d+ at -?\\d+,-?\\d+ pid \\d+$")))
+                  .size(),
+              1)
+        << out.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(UiTestScript, MessageAndEditStepsActOnTheModalWindow)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    UiLines out;
+    int answer = -1;
+    QTimer::singleShot(0, &w, [&w] {
+        run(w, "msg", QStringLiteral("Nope"));
+        run(w, "msg", QStringLiteral("No"));
+    });
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("Go on?"),
+                    QMessageBox::Yes | QMessageBox::No, &w);
+    answer = box.exec();
+    EXPECT_EQ(answer, int(QMessageBox::No));
+    EXPECT_EQ(out.lines.filter(QStringLiteral("[UITEST] message 'Go on?'")).size(), 1)
+        << out.lines.join(QLatin1Char('\n')).toStdString();
+
+    QDialog dialog(&w);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("Name"));
+    QString edited;
+    QObject::connect(edit, &QLineEdit::textEdited, [&edited](const QString& t) { edited = t; });
+    QTimer::singleShot(0, &w, [&w, &dialog] {
+        run(w, "type", QStringLiteral("Name=a:b"));
+        run(w, "close", QString());
+        (void)dialog;
+    });
+    dialog.exec();
+    EXPECT_EQ(edit->text(), QStringLiteral("a:b"));
+    EXPECT_EQ(edited, QStringLiteral("a:b"));
+    EXPECT_FALSE(dialog.isVisible());
+}

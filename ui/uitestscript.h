@@ -1,0 +1,35 @@
+#pragma once
+// The UI test script player: a timed script of steps that drive the main window's own interface
+// (clicks, keys, mouse, menu actions, edits, tool windows) and report what they find, one fact a
+// line beginning "[UITEST] ". It judges nothing.
+#include <QEvent>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class MainWindow;
+class QObject;
+
+struct UiTestStep {
+    QPointer<MainWindow> window;
+    QString command;
+    QString argument;
+    int delayMs = 0;
+};
+
+// "seconds:command:argument" steps separated by ";": empty steps dropped, a step without ":"
+// ignored; everything after the second ":" is the argument.
+std::vector<UiTestStep> parseUiTestScript(const QString& script);
+// One precise single-shot timer per step, owned by the window, each delay counted from now.
+void scheduleUiTestScript(QObject* window, const QString& script);
+void runUiTestScript(const UiTestStep& step);
+// A mouse event at a point of the window's cabinet view, sent to it synchronously.
+void sendViewMouseEvent(MainWindow& window, QEvent::Type type, QPointF point, Qt::MouseButton button,
+                        Qt::MouseButtons buttons);
+// The count field of "mem": 16 when absent, else clamped to 1..64.
+int uiTestMemCount(const QString& field, bool present);
+// A slot number of "dbg" clamped to 0..1.
+int uiTestDebugSlot(const QString& field);

@@ -1,0 +1,150 @@
+#include "ui/windowlink.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+
+long long currentProcessId()
+{
+    return static_cast<long long>(QCoreApplication::applicationPid());
+}
+
+QString WindowLink::serverName(long long pid)
+{
+    return QStringLiteral("vorn-window-%1").arg(pid);
+}
+
+bool WindowLink::listen(QString* error)
+{
+    if (error)
+        *error = QStringLiteral("linked play between program instances is not in this build");
+    return false;
+}
+
+void WindowLink::sendMessage(long long, int, int) {}
+
+void WindowLink::sendGeometry() {}
+
+void WindowLink::sendHostRect(long long, const QRect&, std::size_t) {}
+
+void WindowLink::handleMessage(long long from, int code, int value)
+{
+    switch (code) {
+    case Linked:
+        linkedFollower = true;
+        following = true;
+        leaderPid = from;
+        if (toast)
+            toast(QStringLiteral("Game Linked"));
+        break;
+    case Unlinked:
+        linkedFollower = false;
+        following = false;
+        if (toast)
+            toast(QStringLiteral("Game Unlinked"));
+        break;
+    case Key:
+        if (forwardedKey)
+            forwardedKey(value & 0xFFFF, (value >> 16) & 0x7);
+        break;
+    case Library:
+        if (library && value >= 0 && value <= 2)
+            library(value);
+        break;
+    case RandomGame:
+        if (!following && randomGame)
+            randomGame();
+        break;
+    case Close:
+        if (closeWindow)
+            closeWindow();
+        break;
+    case ResetReload:
+        if (resetReload)
+            resetReload();
+        break;
+    case StayOnTop:
+        if (!leading && (value == 0 || value == 1) && stayOnTop)
+            stayOnTop(value == 0);
+        break;
+    case Reset:
+        if (reset)
+            reset();
+        break;
+    default:
+        // Another process's message with a code of no meaning here.
+        break;
+    }
+}
+
+void WindowLink::handleHostRect(long long from, const QRect& rect, std::size_t hostWindow,
+                                const QRect& desktop)
+{
+    std::fprintf(stderr, "[wlink] %lld <- %lld host %d,%d %dx%d\n", currentProcessId(), from, rect.x(),
+                 rect.y(), rect.width(), rect.height());
+    if (rect.isValid() && desktop.isValid() && !desktop.intersects(rect))
+        return;
+    if (hostRect)
+        hostRect(rect.isValid() ? rect : QRect(), rect.isValid() ? hostWindow : 0);
+}
+
+void WindowLink::batchDone()
+{
+    if (batchRead)
+        batchRead();
+}
+
+QString WindowLink::stateText() const
+{
+    const char* role = leading ? "master" : following ? "slave" : "unlinked";
+    QString s = QStringLiteral("window %1 %2 master-window %3 expected %4 table %5:")
+                    .arg(currentProcessId())
+                    .arg(QLatin1String(role))
+                    .arg(leaderPid)
+                    .arg(expected)
+                    .arg(peers.size());
+    for (const Peer& p : peers)
+        s += QStringLiteral(" [%1 role %2 NetId %3 pid %4 %5]")
+                 .arg(p.gamePath)
+                 .arg(p.role)
+                 .arg(p.netId)
+                 .arg(p.pid)
+                 .arg(p.geometryKnown ? QStringLiteral("%1,%2 %3x%4")
+                                            .arg(p.rect.x())
+                                            .arg(p.rect.y())
+                                            .arg(p.rect.width())
+                                            .arg(p.rect.height())
+                                      : QStringLiteral("-"));
+    return s;
+}
+
+void WindowLink::resetState()
+{
+    leading = following = linkedFollower = otherActive = false;
+    leaderPid = 0;
+    expected = 0;
+    peers.clear();
+}
+
+bool WindowLink::unlink()
+{
+    const bool had = !peers.empty();
+    for (const Peer& p : peers)
+        sendMessage(p.pid, Unlinked, static_cast<int>(currentProcessId()));
+    leading = following = false;
+    peers.clear();
+    expected = 0;
+    return had;
+}
+
+WindowLink::Peer* WindowLink::peer(long long pid)
+{
+    auto it = std::find_if(peers.begin(), peers.end(), [pid](const Peer& p) { return p.pid == pid; });
+    return it == peers.end() ? nullptr : &*it;
+}
+
+bool WindowLink::everyPeerGeometryKnown() const
+{
+    return std::all_of(peers.begin(), peers.end(), [](const Peer& p) { return p.geometryKnown; });
+}
