@@ -277,6 +277,9 @@ public:
     bool mirroring = false;
     // The design command: a 1024 x 768 screen centred on the window's screen.
     void newScreen();
+    // A screen window moved or resized in design mode: its Background takes the window's size and
+    // a move leaves the screen's components where they were on the desktop.
+    void syncScreenWindow(Cabinet* screen);
 
     // ---- trackball capture (trackballcapture.cpp)
     void readTrackballLayout();

@@ -117,11 +117,7 @@ MainWindow::ScreenWin& MainWindow::addScreenWindow(int number, const QRect& r)
         return answer == QMessageBox::Yes;
     };
     window->onClosed = [this, s] { screenClosed(s); };
-    window->onGeometryChanged = [this, s] {
-        for (ScreenWin& w : screens)
-            if (w.cabinet == s)
-                w.topLeft = s->mapToGlobal(QPoint(0, 0));
-    };
+    window->onGeometryChanged = [this, s] { syncScreenWindow(s); };
 
     window->resize(r.size());
     window->show();
@@ -131,7 +127,7 @@ MainWindow::ScreenWin& MainWindow::addScreenWindow(int number, const QRect& r)
     window->setGeometry(r.x() + c.left() - f.left(), r.y() + c.top() - f.top(),
                         std::max(1, r.width() + c.width() - f.width()),
                         std::max(1, r.height() + c.height() - f.height()));
-    screens.push_back({window, s, QPoint(0, 0)});
+    screens.push_back({window, s, s->mapToGlobal(QPoint(0, 0))});
     return screens.back();
 }
 
@@ -199,8 +195,10 @@ void MainWindow::removeScreen(Cabinet* s)
     }
     mainCabinet->layout.records = std::move(kept);
     for (ScreenWin& w : screens)
-        if (w.cabinet && w.cabinet->screenIndex > n)
+        if (w.cabinet && w.cabinet->screenIndex > n) {
             --w.cabinet->screenIndex;
+            w.cabinet->layout.group = w.cabinet->screenIndex;
+        }
     mainCabinet->refreshAfterRecordEdit(false);
     for (ScreenWin& w : screens)
         if (w.cabinet)
