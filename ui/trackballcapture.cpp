@@ -26,8 +26,7 @@ int readMouseTrackball()
     TrackballState& s = trackballState();
     TrackballInput& in = trackballInput();
     // No raw mouse input on this platform: the pointer-warp method's motion is all there is.
-    const int x = s.mouseX, y = s.mouseY, reports = s.mouseReports;
-    s.mouseX = s.mouseY = s.mouseReports = 0;
+    const int x = s.mouseX.exchange(0), y = s.mouseY.exchange(0), reports = s.mouseReports.exchange(0);
     in.x += x;
     in.y += y;
     if (s.logging && reports != 0)

@@ -2,6 +2,8 @@
 // The window's side of the trackball: whether the mouse is captured, the layout's trackball and
 // button switches, and the motion the pointer-warp method collected. The record the board polls
 // is TrackballInput (machine/base/trackball.h); the capture callback put there reads this one.
+#include "machine/base/atomicfield.h"
+
 #include <QPoint>
 
 #include <vector>
@@ -13,7 +15,8 @@ struct TrackballState {
     int buttons[2] = {255, 255};
     int resolution = 1;
     bool logging = false;
-    int mouseX = 0, mouseY = 0, mouseReports = 0;
+    // Added on the interface's thread, taken by the board's poll on the machine's worker.
+    vorn::AtomicField<int> mouseX = 0, mouseY = 0, mouseReports = 0;
     QPoint captureCentre;
 };
 

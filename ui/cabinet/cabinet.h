@@ -6,6 +6,7 @@
 // window (Qt parent); owns its slots, renderers and layout by value.
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
+#include "machine/base/atomicfield.h"
 #include "machine/base/errorlog.h"
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/ballunit.h"
@@ -769,7 +770,8 @@ private:
 
 // The touch trackball's movement not yet read by the machine, process-wide.
 struct TouchTrackballState {
-    int pendingX = 0, pendingY = 0, pendingMoves = 0;
+    // Added on the interface's thread, taken by the board's poll on the machine's worker.
+    vorn::AtomicField<int> pendingX = 0, pendingY = 0, pendingMoves = 0;
     bool log = false;
 };
 TouchTrackballState& touchTrackballState();
