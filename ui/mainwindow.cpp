@@ -330,6 +330,8 @@ void MainWindow::attachMachine(MachineContext* m, TicketMutex* l)
     cabinet->bindMachine(boundMachine(), boundLock());
     if (mainCabinet != cabinet)
         mainCabinet->bindMachine(boundMachine(), boundLock());
+    // A view of a set's machine is hosted by the set's window: it takes no picture of its own.
+    cabinet->hostedView = mainCabinet->hostedView = boundMachine() != nullptr;
     // The default machine's worker rests while another machine is on show and takes up again
     // when the window comes back to it.
     if (worker) {

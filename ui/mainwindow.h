@@ -355,10 +355,15 @@ public:
         QRect display;       // relative to its screen
         bool displayChanged = false;
         int seed = 0;
+        // The Position line's point and size, while the window keeps its linked position.
+        bool keepPosition = false;
+        QRect position;
+        int loadMode = -1;
     };
     void snapshotPlacement();
     PlacementSnapshot placementSnapshot() const;
-    // Writes Game, Version, DisplayPosition and CroppedPosition into the game file.
+    // Writes Game, Version, Position, DisplayPosition, CroppedPosition and LoadMode into the game
+    // file.
     void saveWindowSettings();
     QRect croppedGeometry;
 
