@@ -8,6 +8,7 @@
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
+#include "ui/commandline.h"
 #include "ui/maincabinet.h"
 
 #include <QAction>
@@ -248,6 +249,11 @@ void MainWindow::buildMenus()
         samples->setVisible(false);
     if (QAction* sound = formAction(QStringLiteral("LoadSoundROMs1")))
         sound->setVisible(false);
+    // The ROM tools are offered only to those who asked for them on the command line.
+    if (ripWizardTools())
+        for (const char* name : {"EncodeMPU5Sample", "OKISoundROMeditor1", "MoveMux2Lamps1", "ReverseReels1"})
+            if (QAction* a = formAction(QLatin1String(name)))
+                a->setVisible(true);
     loadRecentGames();
     updateHistoryMenu(false);
     buildZendryMenu();

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "layout/rectags.h"
+#include "ui/commandline.h"
 
 #include <QAction>
 #include <QMenu>
@@ -157,6 +158,25 @@ TEST(MainMenu, RipWizardToolsStayHiddenWithoutTheOption)
             EXPECT_FALSE(menusTestAction(w, name)->isVisible());
         }
     }
+    w.setEditMode(false);
+}
+
+TEST(MainMenu, RipWizardToolsShowWithTheOption)
+{
+    ripWizardTools() = true;
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    ripWizardTools() = false;
+    for (const char* name : {"EncodeMPU5Sample", "OKISoundROMeditor1", "MoveMux2Lamps1", "ReverseReels1"}) {
+        SCOPED_TRACE(name);
+        QAction* a = menusTestAction(w, name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isVisible());
+    }
+    EXPECT_FALSE(menusTestAction(w, "MaygayM1FTU1")->isVisible()) << "not one of the ROM tools";
+    // Inside "Tools", so they are seen in design mode.
+    w.setEditMode(true);
+    EXPECT_TRUE(menusTestAction(w, "Tools")->isVisible());
     w.setEditMode(false);
 }
 
