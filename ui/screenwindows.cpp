@@ -73,6 +73,8 @@ void MainWindow::wireScreen(Cabinet* s)
             withCabinet(s, [&] { h(global, kind); });
         };
     s->lassoModeHook = m->lassoModeHook;
+    if (m->componentPressedHook)
+        s->componentPressedHook = [this, s](int record) { withCabinet(s, [&] { testPress(record); }); };
     if (auto h = m->lassoCutHook)
         s->lassoCutHook = [this, s, h](QRect area, QImage picture) {
             withCabinet(s, [&] { h(area, picture); });
