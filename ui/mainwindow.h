@@ -247,6 +247,10 @@ public:
     bool displaySettingsPending = false;
     // The game's "LoadMode" line, -1 when absent.
     int loadMode = -1;
+    // The loaded layout carried a title or a version: a title removed since removes the game
+    // file's line too.
+    bool layoutHadTitle = false, layoutHadVersion = false;
+    void noteLayoutTitles();
     // This window leads a linked set (the window link sets it); a leader with screen placements
     // starts borderless.
     bool leadingLinkedSet = false;
@@ -359,6 +363,7 @@ public:
         bool keepPosition = false;
         QRect position;
         int loadMode = -1;
+        bool hadTitle = false, hadVersion = false;
     };
     void snapshotPlacement();
     PlacementSnapshot placementSnapshot() const;

@@ -355,7 +355,9 @@ void MainWindow::installLifeCycleHooks()
         rebuildScreenWindows();
         setupTrackball();
     };
+    mainCabinet->onLeavingGame = [this] { updateManagerGame(); };
     mainCabinet->onGameLoaded = [this] {
+        noteLayoutTitles();
         // Placed on the next turn of the loop, once the load has finished drawing.
         displaySettingsPending = true;
         QTimer::singleShot(0, this, [this] {

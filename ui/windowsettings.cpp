@@ -63,6 +63,14 @@ QString gameLineText(const QString& text)
     return out;
 }
 
+void MainWindow::noteLayoutTitles()
+{
+    const QString preferred = headerText(*mainCabinet, 44);
+    layoutHadTitle = (!preferred.isEmpty() && !preferred.startsWith(QLatin1Char(' '))) ||
+                     !headerText(*mainCabinet, 12).isEmpty();
+    layoutHadVersion = !headerText(*mainCabinet, 13).isEmpty();
+}
+
 void MainWindow::snapshotPlacement()
 {
     PlacementSnapshot s;
@@ -105,6 +113,8 @@ void MainWindow::snapshotPlacement()
         s.position = QRect(at, r.size());
     }
     s.loadMode = loadMode;
+    s.hadTitle = layoutHadTitle;
+    s.hadVersion = layoutHadVersion;
     std::lock_guard<std::mutex> lock(placementMutex_);
     placement_ = s;
 }
@@ -121,9 +131,10 @@ void MainWindow::saveWindowSettings()
     if (QThread::currentThread() == thread())
         snapshotPlacement();
     const PlacementSnapshot s = placementSnapshot();
-    if (!s.title.isEmpty())
+    // An empty value removes the line: a title taken out of the layout leaves the game file too.
+    if (!s.title.isEmpty() || s.hadTitle)
         setGameSetting("Game", s.title.toLatin1().toStdString());
-    if (!s.version.isEmpty())
+    if (!s.version.isEmpty() || s.hadVersion)
         setGameSetting("Version", s.version.toLatin1().toStdString());
     if (s.keepPosition)
         setGameSetting("Position", QStringLiteral("%1 %2 %3 %4")

@@ -1,10 +1,12 @@
 #include "windowfixture.h"
 
+#include "layout/layout.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/neighbours.h"
 
 #include <QRect>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -107,5 +109,55 @@ TEST(RecentGames, PositionAndLoadModeLines)
         EXPECT_EQ(!w.gameSetting("DisplayPosition").empty(), c.display);
         EXPECT_EQ(w.gameSetting("LoadMode"), c.load ? std::to_string(c.loadMode) : std::string());
         w.shell = nullptr;
+    }
+}
+
+TEST(RecentGames, ATitleTakenOutOfTheLayoutLeavesTheGameFile)
+{
+    struct Case {
+        const char* name;
+        const char* title44;
+        const char* title12;
+        const char* version;
+        bool hadTitle, hadVersion;
+    };
+    const Case cases[] = {
+        {"tag 12", "", "Big Win", "1.2", true, true},
+        {"tag 44 before 12", "Bigger", "Big Win", "", true, false},
+        {"tag 44 starting with a blank does not count", " x", "", "", false, false},
+        {"nothing", "", "", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int managerUpdates = 0;
+        WindowNeighbours n;
+        n.updateManagerGame = [&managerUpdates](MainWindow&) { ++managerUpdates; };
+        windowtest::RigWindow rig(std::move(n));
+        MainWindow& w = *rig.window;
+        Cabinet& cab = *w.mainCabinet;
+        const auto setText = [&cab](int tag, const char* text) {
+            cab.layout.setHeaderBytes(tag, tamb::Bytes(text, text + std::strlen(text)));
+        };
+        setText(44, c.title44);
+        setText(12, c.title12);
+        setText(13, c.version);
+        ASSERT_TRUE(cab.onGameLoaded);
+        cab.onGameLoaded();
+        EXPECT_EQ(w.layoutHadTitle, c.hadTitle);
+        EXPECT_EQ(w.layoutHadVersion, c.hadVersion);
+        ASSERT_TRUE(w.setGameSetting("Game", "Old title"));
+        ASSERT_TRUE(w.setGameSetting("Version", "Old version"));
+        // The title and version are taken out in the editor; the game file follows only when the
+        // layout had them.
+        setText(44, "");
+        setText(12, "");
+        setText(13, "");
+        w.saveWindowSettings();
+        EXPECT_EQ(w.gameSetting("Game"), c.hadTitle ? std::string() : std::string("Old title"));
+        EXPECT_EQ(w.gameSetting("Version"), c.hadVersion ? std::string() : std::string("Old version"));
+        // Leaving the game tells the Game Manager.
+        ASSERT_TRUE(cab.onLeavingGame);
+        cab.onLeavingGame();
+        EXPECT_EQ(managerUpdates, 1);
     }
 }
