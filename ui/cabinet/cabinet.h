@@ -375,6 +375,11 @@ public:
     std::map<int, int> heldSwitches; // switch -> presses holding it
     CabinetFit cabinetFit;
     bool fullScreenBlack = true;
+    // The picture round the layout that the main window picks (a screen mode's surround), tiled
+    // unscaled or cut to the widget's shape and stretched; null for the plain fill.
+    QImage widgetBackground;
+    bool widgetBackgroundTiled = false;
+    void paintWidgetBackground(QPainter& p);
     // Painting: the background key colour (0 none) the main window sets for a see-through
     // window, and the keyed copy of the background picture made with it.
     std::uint32_t backgroundKeyColour = 0;
