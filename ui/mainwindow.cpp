@@ -10,6 +10,7 @@
 #include "machine/host/settingsstore.h"
 #include "ui/commandline.h"
 #include "ui/maincabinet.h"
+#include "ui/rawmouse.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -79,10 +80,11 @@ QString cabinetTitle(const Cabinet& cabinet)
                          : QString::fromLatin1(title.data(), qsizetype(title.size()));
 }
 
-bool MainWindow::TrackFilter::nativeEventFilter(const QByteArray&, void*, qintptr*)
+bool MainWindow::TrackFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    // Raw pointer input of the trackball capture arrives through the shell's own devices on this
-    // platform; the filter passes every message on.
+    // The trackball capture's raw motion is taken into its totals; every message goes on.
+    if (eventType == "xcb_generic_event_t")
+        takeNativeRawMouseEvent(message);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/rawmouse.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -25,8 +26,14 @@ int readMouseTrackball()
 {
     TrackballState& s = trackballState();
     TrackballInput& in = trackballInput();
-    // No raw mouse input on this platform: the pointer-warp method's motion is all there is.
-    const int x = s.mouseX.exchange(0), y = s.mouseY.exchange(0), reports = s.mouseReports.exchange(0);
+    int x = 0, y = 0, reports = 0;
+    if (s.rawInput) {
+        const RawMouseMotion m = takeRawMouseMotion();
+        x = m.x, y = m.y, reports = m.reports;
+    } else {
+        // Without raw input the pointer-warp method's motion is all there is.
+        x = s.mouseX.exchange(0), y = s.mouseY.exchange(0), reports = s.mouseReports.exchange(0);
+    }
     in.x += x;
     in.y += y;
     if (s.logging && reports != 0)
@@ -80,11 +87,16 @@ void MainWindow::setTrackballCapture(bool on)
     if (!on) {
         clipCursorToWindow(false);
         mainCabinet->unsetCursor();
+        if (s.rawInput)
+            stopRawMouse();
         s.rawInput = false;
         return;
     }
     clipCursorToWindow(true);
     mainCabinet->setCursor(Qt::BlankCursor);
+    if (s.rawInput)
+        return;
+    s.rawInput = registerRawMouse(windowHandle());
     if (s.rawInput)
         return;
     // No raw mouse input here: the pointer goes to the centre and comes back after every move.

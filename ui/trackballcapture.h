@@ -10,7 +10,8 @@
 
 struct TrackballState {
     bool captured = false;
-    bool rawInput = false;
+    // Read by the board's poll on the machine's worker.
+    vorn::AtomicField<bool> rawInput = false;
     int trackballLayout = 0;
     int buttons[2] = {255, 255};
     int resolution = 1;
