@@ -122,6 +122,7 @@ void MainWindow::setupTrackball()
     in.threshold = resolution * 500;
     static const vorn::DiagSwitch trackballLog("TAMB_TRACKBALL_LOG", vorn::EnvMeaning::Set);
     s.logging = trackballLog.on();
+    in.logging = s.logging;
     if (s.trackballLayout != 0)
         std::fprintf(stderr, "[TRACKBALL] layout: No Cursor, buttons %d / %d, resolution %d\n", s.buttons[0],
                      s.buttons[1], resolution);
