@@ -82,8 +82,9 @@ void MPU4_20::trackball()
     TrackballInput& in = trackballInput();
     const int32_t s = in.step;
     const int32_t limit = in.threshold;
-    ++in.polls;
-    const int32_t p = in.poll ? in.poll() : -1;
+    in.polls += 1;
+    int32_t (*const reader)() = in.poll.load();
+    const int32_t p = reader ? reader() : -1;
     tbSpeed = 0;
     if (tbRecentre || p == -1) {
         tbLastX = tbLogX = in.x;
@@ -92,10 +93,11 @@ void MPU4_20::trackball()
         tbRecentre = 0;
         return;
     }
-    const bool log = trackballLog.on();
+    const bool log = trackballLog.on() || in.logging;
 
     // Arrow keys move the shared cursor a step at a time; a reversal latches the new direction.
-    auto keyAxis = [&](bool minus, bool plus, int32_t& cursor, int32_t& last, int32_t& key, int32_t& latch) {
+    auto keyAxis = [&](bool minus, bool plus, vorn::AtomicField<int32_t>& cursor, int32_t& last, int32_t& key,
+                       int32_t& latch) {
         if (minus == plus) {
             if (key != 0) {
                 last = cursor;

@@ -8,7 +8,9 @@
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
+#include "ui/commandline.h"
 #include "ui/maincabinet.h"
+#include "ui/rawmouse.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -78,10 +80,11 @@ QString cabinetTitle(const Cabinet& cabinet)
                          : QString::fromLatin1(title.data(), qsizetype(title.size()));
 }
 
-bool MainWindow::TrackFilter::nativeEventFilter(const QByteArray&, void*, qintptr*)
+bool MainWindow::TrackFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    // Raw pointer input of the trackball capture arrives through the shell's own devices on this
-    // platform; the filter passes every message on.
+    // The trackball capture's raw motion is taken into its totals; every message goes on.
+    if (eventType == "xcb_generic_event_t")
+        takeNativeRawMouseEvent(message);
     return false;
 }
 
@@ -258,6 +261,11 @@ void MainWindow::buildMenus()
         samples->setVisible(false);
     if (QAction* sound = formAction(QStringLiteral("LoadSoundROMs1")))
         sound->setVisible(false);
+    // The ROM tools are offered only to those who asked for them on the command line.
+    if (ripWizardTools())
+        for (const char* name : {"EncodeMPU5Sample", "OKISoundROMeditor1", "MoveMux2Lamps1", "ReverseReels1"})
+            if (QAction* a = formAction(QLatin1String(name)))
+                a->setVisible(true);
     loadRecentGames();
     updateHistoryMenu(false);
     buildZendryMenu();
@@ -342,6 +350,8 @@ void MainWindow::attachMachine(MachineContext* m, TicketMutex* l)
     cabinet->bindMachine(boundMachine(), boundLock());
     if (mainCabinet != cabinet)
         mainCabinet->bindMachine(boundMachine(), boundLock());
+    // A view of a set's machine is hosted by the set's window: it takes no picture of its own.
+    cabinet->hostedView = mainCabinet->hostedView = boundMachine() != nullptr;
     // The default machine's worker rests while another machine is on show and takes up again
     // when the window comes back to it.
     if (worker) {

@@ -258,6 +258,10 @@ public:
     bool displaySettingsPending = false;
     // The game's "LoadMode" line, -1 when absent.
     int loadMode = -1;
+    // The loaded layout carried a title or a version: a title removed since removes the game
+    // file's line too.
+    bool layoutHadTitle = false, layoutHadVersion = false;
+    void noteLayoutTitles();
     // This window leads a linked set (the window link sets it); a leader with screen placements
     // starts borderless.
     bool leadingLinkedSet = false;
@@ -288,6 +292,9 @@ public:
     bool mirroring = false;
     // The design command: a 1024 x 768 screen centred on the window's screen.
     void newScreen();
+    // A screen window moved or resized in design mode: its Background takes the window's size and
+    // a move leaves the screen's components where they were on the desktop.
+    void syncScreenWindow(Cabinet* screen);
 
     // ---- trackball capture (trackballcapture.cpp)
     void readTrackballLayout();
@@ -439,10 +446,16 @@ public:
         // The Instance lines a leader writes; only when instancesValid.
         std::vector<std::string> instances;
         bool instancesValid = false;
+        // The Position line's point and size, while the window keeps its linked position.
+        bool keepPosition = false;
+        QRect position;
+        int loadMode = -1;
+        bool hadTitle = false, hadVersion = false;
     };
     void snapshotPlacement();
     PlacementSnapshot placementSnapshot() const;
-    // Writes Game, Version, DisplayPosition and CroppedPosition into the game file.
+    // Writes Game, Version, Position, DisplayPosition, CroppedPosition and LoadMode into the game
+    // file.
     void saveWindowSettings();
     QRect croppedGeometry;
 

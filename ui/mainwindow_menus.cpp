@@ -244,10 +244,20 @@ void MainWindow::testPress(int record)
     if (!c->layout.records[static_cast<std::size_t>(record)].decode(tags) ||
         (tags.type != 5 && tags.type != 20))
         return;
+    // A record that is not on show has no centre to press (the origin would press another button).
     const QRect r = c->componentRect(record);
+    if (r.isEmpty())
+        return;
     const int button = c->buttonAt(QPointF(r.center()));
-    if (button >= 0)
-        c->btnDown(static_cast<std::size_t>(button), c->heldButtons[Cabinet::kMouseKey]);
+    if (button < 0)
+        return;
+    // A press still held (its release lost) lets its switch go first.
+    if (auto it = c->heldButtons.find(Cabinet::kMouseKey); it != c->heldButtons.end()) {
+        const Cabinet::BtnHold old = it->second;
+        c->heldButtons.erase(it);
+        c->btnUp(old);
+    }
+    c->btnDown(static_cast<std::size_t>(button), c->heldButtons[Cabinet::kMouseKey]);
 }
 
 int MainWindow::addLampFromImage(const QRect& area, const QImage& image, bool transparent)
@@ -322,6 +332,7 @@ void MainWindow::installDesignHooks()
         layoutEdited = true;
         updateWindowTitle();
     };
+    c->componentPressedHook = [this](int record) { testPress(record); };
     c->zoomChangedHook = [this] {
         updateWindowTitle();
         if (mainCabinet->zoomLevel == 0)
@@ -347,6 +358,7 @@ void MainWindow::installLifeCycleHooks()
     };
     mainCabinet->onLeavingGame = [this] { updateManagerGame(); };
     mainCabinet->onGameLoaded = [this] {
+        noteLayoutTitles();
         // Placed on the next turn of the loop, once the load has finished drawing.
         displaySettingsPending = true;
         QTimer::singleShot(0, this, [this] {

@@ -327,6 +327,9 @@ void MainWindow::setScreenMode(int mode)
     if (shell && mode >= 2 && mode <= 5 && !(old >= 2 && old <= 5))
         QTimer::singleShot(250, this, [this] { showScreenModeHint(); });
 
+    // The Cabinet draws the surround itself, behind the layout.
+    mainCabinet->widgetBackground = surroundPicture;
+    mainCabinet->widgetBackgroundTiled = surroundTiled;
     mainCabinet->update();
     updateWindowTitle();
     if (mode != 6) {

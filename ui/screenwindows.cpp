@@ -73,6 +73,8 @@ void MainWindow::wireScreen(Cabinet* s)
             withCabinet(s, [&] { h(global, kind); });
         };
     s->lassoModeHook = m->lassoModeHook;
+    if (m->componentPressedHook)
+        s->componentPressedHook = [this, s](int record) { withCabinet(s, [&] { testPress(record); }); };
     if (auto h = m->lassoCutHook)
         s->lassoCutHook = [this, s, h](QRect area, QImage picture) {
             withCabinet(s, [&] { h(area, picture); });
@@ -118,11 +120,7 @@ MainWindow::ScreenWin& MainWindow::addScreenWindow(int number, const QRect& r)
         return answer == QMessageBox::Yes;
     };
     window->onClosed = [this, s] { screenClosed(s); };
-    window->onGeometryChanged = [this, s] {
-        for (ScreenWin& w : screens)
-            if (w.cabinet == s)
-                w.topLeft = s->mapToGlobal(QPoint(0, 0));
-    };
+    window->onGeometryChanged = [this, s] { syncScreenWindow(s); };
 
     window->resize(r.size());
     window->show();
@@ -132,7 +130,7 @@ MainWindow::ScreenWin& MainWindow::addScreenWindow(int number, const QRect& r)
     window->setGeometry(r.x() + c.left() - f.left(), r.y() + c.top() - f.top(),
                         std::max(1, r.width() + c.width() - f.width()),
                         std::max(1, r.height() + c.height() - f.height()));
-    screens.push_back({window, s, QPoint(0, 0)});
+    screens.push_back({window, s, s->mapToGlobal(QPoint(0, 0))});
     return screens.back();
 }
 
@@ -200,8 +198,10 @@ void MainWindow::removeScreen(Cabinet* s)
     }
     mainCabinet->layout.records = std::move(kept);
     for (ScreenWin& w : screens)
-        if (w.cabinet && w.cabinet->screenIndex > n)
+        if (w.cabinet && w.cabinet->screenIndex > n) {
             --w.cabinet->screenIndex;
+            w.cabinet->layout.group = w.cabinet->screenIndex;
+        }
     mainCabinet->refreshAfterRecordEdit(false);
     for (ScreenWin& w : screens)
         if (w.cabinet)

@@ -8,6 +8,7 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/rawmouse.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -25,9 +26,14 @@ int readMouseTrackball()
 {
     TrackballState& s = trackballState();
     TrackballInput& in = trackballInput();
-    // No raw mouse input on this platform: the pointer-warp method's motion is all there is.
-    const int x = s.mouseX, y = s.mouseY, reports = s.mouseReports;
-    s.mouseX = s.mouseY = s.mouseReports = 0;
+    int x = 0, y = 0, reports = 0;
+    if (s.rawInput) {
+        const RawMouseMotion m = takeRawMouseMotion();
+        x = m.x, y = m.y, reports = m.reports;
+    } else {
+        // Without raw input the pointer-warp method's motion is all there is.
+        x = s.mouseX.exchange(0), y = s.mouseY.exchange(0), reports = s.mouseReports.exchange(0);
+    }
     in.x += x;
     in.y += y;
     if (s.logging && reports != 0)
@@ -81,11 +87,16 @@ void MainWindow::setTrackballCapture(bool on)
     if (!on) {
         clipCursorToWindow(false);
         mainCabinet->unsetCursor();
+        if (s.rawInput)
+            stopRawMouse();
         s.rawInput = false;
         return;
     }
     clipCursorToWindow(true);
     mainCabinet->setCursor(Qt::BlankCursor);
+    if (s.rawInput)
+        return;
+    s.rawInput = registerRawMouse(windowHandle());
     if (s.rawInput)
         return;
     // No raw mouse input here: the pointer goes to the centre and comes back after every move.
@@ -111,6 +122,7 @@ void MainWindow::setupTrackball()
     in.threshold = resolution * 500;
     static const vorn::DiagSwitch trackballLog("TAMB_TRACKBALL_LOG", vorn::EnvMeaning::Set);
     s.logging = trackballLog.on();
+    in.logging = s.logging;
     if (s.trackballLayout != 0)
         std::fprintf(stderr, "[TRACKBALL] layout: No Cursor, buttons %d / %d, resolution %d\n", s.buttons[0],
                      s.buttons[1], resolution);

@@ -2,18 +2,22 @@
 // The window's side of the trackball: whether the mouse is captured, the layout's trackball and
 // button switches, and the motion the pointer-warp method collected. The record the board polls
 // is TrackballInput (machine/base/trackball.h); the capture callback put there reads this one.
+#include "machine/base/atomicfield.h"
+
 #include <QPoint>
 
 #include <vector>
 
 struct TrackballState {
     bool captured = false;
-    bool rawInput = false;
+    // Read by the board's poll on the machine's worker.
+    vorn::AtomicField<bool> rawInput = false;
     int trackballLayout = 0;
     int buttons[2] = {255, 255};
     int resolution = 1;
     bool logging = false;
-    int mouseX = 0, mouseY = 0, mouseReports = 0;
+    // Added on the interface's thread, taken by the board's poll on the machine's worker.
+    vorn::AtomicField<int> mouseX = 0, mouseY = 0, mouseReports = 0;
     QPoint captureCentre;
 };
 

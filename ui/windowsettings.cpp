@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -63,6 +65,14 @@ QString gameLineText(const QString& text)
     return out;
 }
 
+void MainWindow::noteLayoutTitles()
+{
+    const QString preferred = headerText(*mainCabinet, 44);
+    layoutHadTitle = (!preferred.isEmpty() && !preferred.startsWith(QLatin1Char(' '))) ||
+                     !headerText(*mainCabinet, 12).isEmpty();
+    layoutHadVersion = !headerText(*mainCabinet, 13).isEmpty();
+}
+
 void MainWindow::snapshotPlacement()
 {
     PlacementSnapshot s;
@@ -85,6 +95,29 @@ void MainWindow::snapshotPlacement()
     s.displayChanged = geometryChanged;
     s.seed = layoutSeed();
     s.instancesValid = instanceLines(s.instances);
+    if (keepLinkedPosition) {
+        // With the shell in a windowed mode the window's frame is the shell's: the place is where
+        // the layout is shown. Otherwise it is the cabinet's own top-left.
+        QRect r = frameGeometry();
+        QPoint at = c.mapToGlobal(QPoint(0, 0));
+        if (shell && (screenMode == 0 || screenMode == 1)) {
+            if (normalGeometry.isValid()) {
+                r = normalGeometry;
+            } else {
+                const QRectF view = c.layoutViewRect();
+                const QPoint corner(int(std::lround(view.x())), int(std::lround(view.y())));
+                r = QRect(c.mapToGlobal(corner),
+                          QSize(int(std::lround(view.width())), int(std::lround(view.height()))));
+            }
+            at = r.topLeft();
+        }
+        linkedPosition = at;
+        s.keepPosition = true;
+        s.position = QRect(at, r.size());
+    }
+    s.loadMode = loadMode;
+    s.hadTitle = layoutHadTitle;
+    s.hadVersion = layoutHadVersion;
     std::lock_guard<std::mutex> lock(placementMutex_);
     placement_ = s;
 }
@@ -103,11 +136,20 @@ void MainWindow::saveWindowSettings()
     const PlacementSnapshot s = placementSnapshot();
     if (s.instancesValid)
         setGameSettingLines("Instance", s.instances);
-    if (!s.title.isEmpty())
+    // An empty value removes the line: a title taken out of the layout leaves the game file too.
+    if (!s.title.isEmpty() || s.hadTitle)
         setGameSetting("Game", s.title.toLatin1().toStdString());
-    if (!s.version.isEmpty())
+    if (!s.version.isEmpty() || s.hadVersion)
         setGameSetting("Version", s.version.toLatin1().toStdString());
-    if (s.displayChanged)
+    if (s.keepPosition)
+        setGameSetting("Position", QStringLiteral("%1 %2 %3 %4")
+                                       .arg(s.position.x())
+                                       .arg(s.position.y())
+                                       .arg(s.position.width())
+                                       .arg(s.position.height())
+                                       .toStdString());
+    // A window that keeps its linked position is placed by that line, not by where it was shown.
+    if (s.displayChanged && !s.keepPosition)
         setGameSetting("DisplayPosition", QStringLiteral("%1 %2 %3 %4 %5")
                                               .arg(s.display.x())
                                               .arg(s.display.y())
@@ -131,4 +173,6 @@ void MainWindow::saveWindowSettings()
                                               .arg(s.seed)
                                               .toStdString());
     }
+    if (s.loadMode >= 0)
+        setGameSetting("LoadMode", std::to_string(s.loadMode));
 }

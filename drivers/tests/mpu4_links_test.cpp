@@ -238,6 +238,34 @@ TEST(Mpu4Trackball, PhasesFollowTheCursor)
     in = TrackballInput{};
 }
 
+TEST(Mpu4Trackball, TheRecordsLoggingFlagTracesThePoll)
+{
+    LinkBoard bd;
+    bd.b->videoMode = 1;
+    bd.reset();
+    TrackballInput& in = trackballInput();
+    in = TrackballInput{};
+    in.poll = polls;
+    in.step = 4;
+    in.threshold = 2000;
+    auto readPins = [&] {
+        bd.b->write(0x0C01, 0x04);
+        return bd.b->read(0x0C00);
+    };
+    for (bool logging : {false, true}) {
+        SCOPED_TRACE(logging);
+        in.logging = logging;
+        readPins();
+        in.x += 4;
+        testing::internal::CaptureStderr();
+        readPins();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("[TRACKBALL] Cursor") != std::string::npos, logging) << err;
+        EXPECT_GT(in.polls.load(), 0);
+    }
+    in = TrackballInput{};
+}
+
 TEST(Mpu4Plasma, BytesTowardsThePlasmaBoard)
 {
     LinkBoard bd;

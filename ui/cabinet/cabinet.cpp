@@ -248,6 +248,8 @@ Cabinet::Cabinet(void*) : kind_(Picture)
 Cabinet::Cabinet(void*, int screen) : kind_(ExtraScreen)
 {
     screenIndex = screen;
+    // The layout document indexes the components of the screen this Cabinet shows.
+    layout.group = screen;
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     tickClock.start();

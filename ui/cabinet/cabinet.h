@@ -6,6 +6,7 @@
 // window (Qt parent); owns its slots, renderers and layout by value.
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
+#include "machine/base/atomicfield.h"
 #include "machine/base/errorlog.h"
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/ballunit.h"
@@ -387,6 +388,11 @@ public:
     std::map<int, int> heldSwitches; // switch -> presses holding it
     CabinetFit cabinetFit;
     bool fullScreenBlack = true;
+    // The picture round the layout that the main window picks (a screen mode's surround), tiled
+    // unscaled or cut to the widget's shape and stretched; null for the plain fill.
+    QImage widgetBackground;
+    bool widgetBackgroundTiled = false;
+    void paintWidgetBackground(QPainter& p);
     // Painting: the background key colour (0 none) the main window sets for a see-through
     // window, and the keyed copy of the background picture made with it.
     std::uint32_t backgroundKeyColour = 0;
@@ -793,7 +799,8 @@ private:
 
 // The touch trackball's movement not yet read by the machine, process-wide.
 struct TouchTrackballState {
-    int pendingX = 0, pendingY = 0, pendingMoves = 0;
+    // Added on the interface's thread, taken by the board's poll on the machine's worker.
+    vorn::AtomicField<int> pendingX = 0, pendingY = 0, pendingMoves = 0;
     bool log = false;
 };
 TouchTrackballState& touchTrackballState();

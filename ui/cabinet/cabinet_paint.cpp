@@ -119,6 +119,42 @@ void Cabinet::paintFrame()
     p.drawImage(0, 0, frame);
 }
 
+void Cabinet::paintWidgetBackground(QPainter& p)
+{
+    const QRect whole = rect();
+    if (widgetBackground.isNull()) {
+        if (viewMode == 2 && fullScreenBlack)
+            p.fillRect(whole, Qt::black);
+        else
+            p.fillRect(whole, QColor::fromRgb(0xFF000000u | backgroundColour(7, 0xFF000000u)));
+        return;
+    }
+    p.fillRect(whole, Qt::black);
+    const int w = widgetBackground.width(), h = widgetBackground.height();
+    if (widgetBackgroundTiled) {
+        for (int x = 0; x < whole.width(); x += w)
+            for (int y = 0; y < whole.height(); y += h)
+                p.drawImage(x, y, widgetBackground);
+        return;
+    }
+    if (whole.width() <= 0 || whole.height() <= 0)
+        return;
+    // Cut to the widget's shape first, so the picture is stretched without distortion.
+    const double r = static_cast<double>(whole.width()) / whole.height();
+    QRect source(0, 0, w, h);
+    if (w > h * r) {
+        const int cut = static_cast<int>((w - h * r) / 2);
+        source.adjust(cut, 0, -cut, 0);
+    } else if (h > w / r) {
+        const int cut = static_cast<int>((h - w / r) / 2);
+        source.adjust(0, cut, 0, -cut);
+    }
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(whole, widgetBackground, source);
+    p.restore();
+}
+
 void Cabinet::paintContent(QPainter& p)
 {
     // The boot screen: the machine is starting up fast behind it.
@@ -133,12 +169,11 @@ void Cabinet::paintContent(QPainter& p)
     if (pictureMode) {
         if (fillWidgetBackground)
             p.fillRect(whole, palette().window());
-    } else if (layoutWidth <= 0 || layoutHeight <= 0 || userZoomEnabled)
+    } else if (layoutWidth <= 0 || layoutHeight <= 0 || userZoomEnabled) {
         p.fillRect(whole, Qt::black);
-    else if (viewMode == 2 && fullScreenBlack)
-        p.fillRect(whole, Qt::black);
-    else
-        p.fillRect(whole, QColor::fromRgb(0xFF000000u | backgroundColour(7, 0xFF000000u)));
+    } else {
+        paintWidgetBackground(p);
+    }
     if (!pictureMode) {
         int fw = 0, fh = 0;
         const std::uint32_t* frame = videoFrame(fw, fh);

@@ -233,12 +233,23 @@ bool Cabinet::pictureShotStep()
 
 void Cabinet::clickAtLayoutPoint(QPointF layoutPoint, int holdMs)
 {
-    // The cabinet look's fit maps no points yet; its layout is reached through the view mapping.
-    const ViewMapping m = viewMapping();
-    const QPointF w(m.scaleX * layoutPoint.x() + m.offsetX, m.sy() * layoutPoint.y() + m.offsetY);
+    QPointF w;
+    const bool throughCabinet = cabinetLookActive();
+    if (throughCabinet) {
+        cabinetFit.setViewSize(QSizeF(width(), height()));
+        if (!cabinetFit.mapFromLayout(layoutPoint, &w)) {
+            std::fprintf(stderr, "[click] (%.0f,%.0f) is not seen\n", layoutPoint.x(), layoutPoint.y());
+            std::fflush(stderr);
+            return;
+        }
+    } else {
+        const ViewMapping m = viewMapping();
+        w = QPointF(m.scaleX * layoutPoint.x() + m.offsetX, m.sy() * layoutPoint.y() + m.offsetY);
+    }
     const QPointF back = windowToLayout(w);
     std::fprintf(stderr, "[click] layout (%.1f,%.1f) -> window (%.1f,%.1f) -> layout (%.1f,%.1f)%s\n",
-                 layoutPoint.x(), layoutPoint.y(), w.x(), w.y(), back.x(), back.y(), "");
+                 layoutPoint.x(), layoutPoint.y(), w.x(), w.y(), back.x(), back.y(),
+                 throughCabinet ? " [cabinet view]" : "");
     std::fflush(stderr);
     QMouseEvent press(QEvent::MouseButtonPress, w, mapToGlobal(w), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier, QPointingDevice::primaryPointingDevice());

@@ -51,12 +51,11 @@ int32_t touchTrackballPoll()
 {
     TouchTrackballState& s = trackballState();
     TrackballInput& t = trackballInput();
-    t.x += s.pendingX;
-    t.y += s.pendingY;
-    const int moves = s.pendingMoves;
+    const int x = s.pendingX.exchange(0), y = s.pendingY.exchange(0), moves = s.pendingMoves.exchange(0);
+    t.x += x;
+    t.y += y;
     if (s.log && moves)
-        std::fprintf(stderr, "[TRACKBALL] touch %d %d (%d moves)\n", s.pendingX, s.pendingY, moves);
-    s.pendingX = s.pendingY = s.pendingMoves = 0;
+        std::fprintf(stderr, "[TRACKBALL] touch %d %d (%d moves)\n", x, y, moves);
     return moves;
 }
 

@@ -70,6 +70,58 @@ bool readRect(const QJsonObject& o, const char* key, QRectF& out, bool& bad)
     return true;
 }
 
+// The corners of r clockwise from the top-left.
+QPolygonF cornersOf(const QRectF& r)
+{
+    return QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
+}
+
+// Four corners that bound a convex shape of some area, turning one way all round.
+bool convexQuad(const QPolygonF& q)
+{
+    if (q.size() != 4)
+        return false;
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF a = q[i], b = q[(i + 1) % 4], c = q[(i + 2) % 4];
+        const double cross = (b.x() - a.x()) * (c.y() - b.y()) - (b.y() - a.y()) * (c.x() - b.x());
+        if (!(std::abs(cross) > 1e-6))
+            return false;
+        const int s = cross > 0 ? 1 : -1;
+        if (sign != 0 && s != sign)
+            return false;
+        sign = s;
+    }
+    return true;
+}
+
+// An opening as [x, y, w, h] or as four [x, y] corners; absent gives an empty rectangle.
+bool readOpening(const QJsonObject& o, const char* key, QRectF& rect, QPolygonF& shape, bool& bad)
+{
+    const QJsonArray a = o.value(QLatin1String(key)).toArray();
+    if (a.size() != 4 || !a[0].isArray())
+        return readRect(o, key, rect, bad);
+    QPolygonF q;
+    for (const QJsonValue& corner : a) {
+        const QJsonArray xy = corner.toArray();
+        if (!corner.isArray() || xy.size() != 2 || !xy[0].isDouble() || !xy[1].isDouble() ||
+            !finiteIn(xy[0].toDouble(), CabinetProfile::kMaxSide) ||
+            !finiteIn(xy[1].toDouble(), CabinetProfile::kMaxSide)) {
+            bad = true;
+            return false;
+        }
+        q << QPointF(xy[0].toDouble(), xy[1].toDouble());
+    }
+    QTransform unused;
+    if (!convexQuad(q) || !QTransform::quadToQuad(cornersOf(QRectF(0, 0, 1, 1)), q, unused)) {
+        bad = true;
+        return false;
+    }
+    shape = q;
+    rect = q.boundingRect();
+    return true;
+}
+
 // Half-open, so a point on the edge two parts share belongs to one of them only: the one it
 // starts.
 bool holds(const QRectF& r, QPointF p)
@@ -156,15 +208,20 @@ bool CabinetProfile::parse(const QByteArray& text, const QString& name, const QS
     p.label = o.value(QLatin1String("label")).toString(id);
     p.folder = folder;
     bool bad = false;
-    for (const auto& [key, rect] : {std::pair<const char*, QRectF*>{"top", &p.top},
-                                    {"lower", &p.lower},
-                                    {"deck", &p.deck},
-                                    {"strip", &p.strip}}) {
-        readRect(o, key, *rect, bad);
+    const struct {
+        const char* key;
+        QRectF* rect;
+        QPolygonF* shape;
+    } openings[] = {{"top", &p.top, &p.topShape},
+                    {"lower", &p.lower, &p.lowerShape},
+                    {"deck", &p.deck, &p.deckShape},
+                    {"strip", &p.strip, &p.stripShape}};
+    for (const auto& opening : openings) {
+        readOpening(o, opening.key, *opening.rect, *opening.shape, bad);
         if (bad) {
-            setError(error,
-                     name +
-                         QStringLiteral(": \"%1\" is not a rectangle [x, y, w, h]").arg(QLatin1String(key)));
+            setError(error, name + QStringLiteral(": \"%1\" is not a rectangle [x, y, w, h] nor four convex "
+                                                  "corners [[x, y], ...]")
+                                       .arg(QLatin1String(opening.key)));
             return false;
         }
     }
@@ -253,33 +310,37 @@ bool CabinetFit::fit(const CabinetProfile& profile, const NativeLayout& section,
     }
     const QRectF whole(0, 0, layout.width(), layout.height());
     std::vector<Part> placed;
-    // A part of the layout goes into its opening; only the piece of it on the layout is shown.
-    auto place = [&](const QRectF& part, const QRectF& opening) {
+    // A part of the layout goes into its opening, its corners onto the opening's corners; only
+    // the piece of it on the layout is shown, in the share of the opening it takes.
+    auto place = [&](const QRectF& part, const QRectF& opening, const QPolygonF& corners) {
         const QRectF shown = part & whole;
         if (shown.isEmpty() || opening.isEmpty())
             return false;
-        // The piece cut off the part leaves the same share of the opening unused.
-        const double sx = opening.width() / part.width(), sy = opening.height() / part.height();
-        placed.push_back({shown, QRectF(opening.x() + (shown.x() - part.x()) * sx,
-                                        opening.y() + (shown.y() - part.y()) * sy, shown.width() * sx,
-                                        shown.height() * sy)});
+        Part placedPart;
+        if (!QTransform::quadToQuad(cornersOf(part), corners.size() == 4 ? corners : cornersOf(opening),
+                                    placedPart.toOpening))
+            return false;
+        placedPart.layout = shown;
+        placedPart.shape = placedPart.toOpening.map(cornersOf(shown));
+        placedPart.opening = placedPart.shape.boundingRect();
+        placed.push_back(placedPart);
         return true;
     };
-    if (!place(section.top, profile.top)) {
+    if (!place(section.top, profile.top, profile.topShape)) {
         setError(error, QStringLiteral("the top glass does not map onto the cabinet"));
         return false;
     }
-    if (!section.lower.isEmpty() && !place(section.lower, profile.lower)) {
+    if (!section.lower.isEmpty() && !place(section.lower, profile.lower, profile.lowerShape)) {
         setError(error, QStringLiteral("the lower glass does not map onto the cabinet"));
         return false;
     }
-    if (!section.deck.isEmpty() && !place(section.deck, profile.deck)) {
+    if (!section.deck.isEmpty() && !place(section.deck, profile.deck, profile.deckShape)) {
         setError(error, QStringLiteral("the deck does not map onto the cabinet"));
         return false;
     }
     // The strip beneath the deck shows only where the cabinet has room for it.
     if (!section.strip.isEmpty() && !profile.strip.isEmpty())
-        place(section.strip, profile.strip);
+        place(section.strip, profile.strip, profile.stripShape);
     parts = std::move(placed);
     size = profile.size;
     layoutSize = layout;
@@ -373,12 +434,16 @@ void CabinetFit::draw(QPainter& p, const QImage& layoutPicture, double a) const
         p.fillRect(body, paint_.isValid()         ? paint_
                          : photographed.isValid() ? photographed
                                                   : QColor(48, 36, 28));
+    const QTransform view = QTransform::fromTranslate(offset.x(), offset.y()).scale(scale, scale);
+    const QTransform base = p.worldTransform();
     for (const Part& part : parts) {
         const QRectF source(part.layout.x() * a, part.layout.y() * a, part.layout.width() * a,
                             part.layout.height() * a);
-        const QRectF target(offset + part.opening.topLeft() * scale, part.opening.size() * scale);
-        p.drawImage(target, layoutPicture, source);
+        // Layout units through the opening's perspective, then into the view.
+        p.setWorldTransform(part.toOpening * view * base);
+        p.drawImage(part.layout, layoutPicture, source);
     }
+    p.setWorldTransform(base);
     p.restore();
 }
 
@@ -389,9 +454,7 @@ bool CabinetFit::mapFromLayout(QPointF lp, QPointF* viewPoint) const
     for (const Part& part : parts) {
         if (!holds(part.layout, lp))
             continue;
-        const QPointF c(
-            part.opening.x() + (lp.x() - part.layout.x()) * part.opening.width() / part.layout.width(),
-            part.opening.y() + (lp.y() - part.layout.y()) * part.opening.height() / part.layout.height());
+        const QPointF c = part.toOpening.map(lp);
         if (viewPoint)
             *viewPoint = offset + c * scale;
         return true;
@@ -405,12 +468,17 @@ bool CabinetFit::mapToLayout(QPointF vp, QPointF* layoutPoint) const
         return false;
     const QPointF c = (vp - offset) / scale;
     for (const Part& part : parts) {
-        if (!holds(part.opening, c))
+        // An upright opening keeps the half-open rule of the layout's parts; a slanted one is
+        // its shape.
+        const bool upright = part.toOpening.type() <= QTransform::TxScale;
+        if (upright ? !holds(part.opening, c) : !part.shape.containsPoint(c, Qt::OddEvenFill))
+            continue;
+        bool invertible = false;
+        const QPointF l = part.toOpening.inverted(&invertible).map(c);
+        if (!invertible)
             continue;
         if (layoutPoint)
-            *layoutPoint = QPointF(
-                part.layout.x() + (c.x() - part.opening.x()) * part.layout.width() / part.opening.width(),
-                part.layout.y() + (c.y() - part.opening.y()) * part.layout.height() / part.opening.height());
+            *layoutPoint = l;
         return true;
     }
     return false;

@@ -9,11 +9,13 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 #include <vector>
 
@@ -23,6 +25,8 @@ class QPainter;
 //   {"id": "oak", "label": "Oak upright", "picture": "cabinet.png", "size": [w, h],
 //    "colour": "#rrggbb", "top": [x, y, w, h], "lower": [...], "deck": [...], "strip": [...]}
 // "id" and "top" are needed; "size" only without a picture (the picture's size wins otherwise).
+// An opening seen at an angle is given by its four corners instead, clockwise from the top-left:
+// [[x, y], [x, y], [x, y], [x, y]], a convex shape; its rectangle is then the shape's bounds.
 // "colour" is the cabinet's own colour, used for a cabinet without a picture.
 struct CabinetProfile {
     QString id, label, folder;
@@ -31,6 +35,8 @@ struct CabinetProfile {
     QSizeF size;
     QColor colour;
     QRectF top, lower, deck, strip;
+    // The openings' corners, clockwise from the top-left; empty for one given as a rectangle.
+    QPolygonF topShape, lowerShape, deckShape, stripShape;
     bool loaded = false;
 
     static constexpr int kMaxSide = 16384;
@@ -58,7 +64,11 @@ struct CabinetFit {
     // One part of the layout shown through one opening of the cabinet.
     struct Part {
         QRectF layout;  // layout units, inside the layout
-        QRectF opening; // cabinet picture pixels
+        QRectF opening; // cabinet picture pixels: the bounds of shape
+        // The four corners the layout part's corners land on, clockwise from the top-left, and
+        // the perspective taking layout units to cabinet pixels.
+        QPolygonF shape;
+        QTransform toOpening;
     };
 
     bool valid = false;

@@ -3,6 +3,7 @@
 // the Proconn character matrix and the Astra and Maygay dot matrices, and the frames the machine
 // hands over for the displays whose renderers draw themselves (DotAlpha, Epoch alpha, DotLCD).
 // Plain records held by value in the Cabinet's DisplayFeeds; no Qt.
+#include "devices/alphafont.h"
 #include "layout/layouttypes.h"
 #include "render/core/img32.h"
 
@@ -55,6 +56,8 @@ struct ProconnRecord {
     std::array<std::uint8_t, kFrameBytes> last{};
     Img32 picture, glyphs;
 };
+// The 5 by 7 glyph of a character code, in columns with bit 0 the top row.
+const AlphaGlyph& proconnGlyph(int code);
 ProconnRecord makeProconnMatrix(const tamb::LayoutProconnMatrix& e);
 int updateProconnMatrix(ProconnRecord& r, const std::uint8_t* frame);
 

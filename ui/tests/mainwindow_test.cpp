@@ -264,7 +264,9 @@ TEST(MainWindowHooks, AttachMachineGivesEveryViewTheWindowsPair)
     ASSERT_TRUE(w.worker);
     EXPECT_TRUE(w.worker->isPaused()) << "the default machine rests while another is on show";
     EXPECT_EQ(w.mainCabinet->worker(), nullptr);
+    EXPECT_TRUE(w.mainCabinet->hostedView) << "a set's view takes no picture shot";
     w.attachMachine(nullptr, &lock);
+    EXPECT_FALSE(w.mainCabinet->hostedView);
     EXPECT_EQ(w.mainCabinet->worker(), w.worker.get());
     EXPECT_EQ(w.boundMachine(), nullptr);
     EXPECT_EQ(w.boundLock(), nullptr) << "a null machine goes with a null lock";

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "layout/rectags.h"
+#include "ui/commandline.h"
 
 #include <QAction>
 #include <QMenu>
@@ -157,6 +158,25 @@ TEST(MainMenu, RipWizardToolsStayHiddenWithoutTheOption)
             EXPECT_FALSE(menusTestAction(w, name)->isVisible());
         }
     }
+    w.setEditMode(false);
+}
+
+TEST(MainMenu, RipWizardToolsShowWithTheOption)
+{
+    ripWizardTools() = true;
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    ripWizardTools() = false;
+    for (const char* name : {"EncodeMPU5Sample", "OKISoundROMeditor1", "MoveMux2Lamps1", "ReverseReels1"}) {
+        SCOPED_TRACE(name);
+        QAction* a = menusTestAction(w, name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isVisible());
+    }
+    EXPECT_FALSE(menusTestAction(w, "MaygayM1FTU1")->isVisible()) << "not one of the ROM tools";
+    // Inside "Tools", so they are seen in design mode.
+    w.setEditMode(true);
+    EXPECT_TRUE(menusTestAction(w, "Tools")->isVisible());
     w.setEditMode(false);
 }
 
@@ -397,6 +417,64 @@ TEST(DesignPopups, TestPressOfANonButtonDoesNothing)
         EXPECT_TRUE(w.mainCabinet->heldButtons.empty() ||
                     w.mainCabinet->heldButtons.begin()->second.buttonIndex < 0);
     }
+}
+
+TEST(DesignPopups, ADesignClickOnAButtonPressesItOnItsOwnCabinet)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    Cabinet& cab = *w.mainCabinet;
+    cab.layout.records.clear();
+    for (int type : {4, 5}) {
+        auto rec = tamb::encodeRecord(tamb::RecTags::make(type, 100, 100, 40, 30, 0));
+        ASSERT_TRUE(rec);
+        cab.layout.records.push_back(*rec);
+    }
+    cab.refreshAfterRecordEdit(false);
+    const auto pressWith = [](Cabinet& c, int switchNumber) {
+        c.buttonSlots.clear();
+        ButtonSlot b;
+        b.switchNumber = switchNumber;
+        b.x = 100, b.y = 100, b.width = 40, b.height = 30;
+        c.buttonSlots.push_back(b);
+    };
+    const auto held = [](const Cabinet& c) {
+        const auto it = c.heldButtons.find(Cabinet::kMouseKey);
+        return it == c.heldButtons.end() ? -1 : it->second.switchNumber;
+    };
+    pressWith(cab, 9);
+    ASSERT_TRUE(cab.componentPressedHook) << "bound with the design hooks";
+    cab.componentPressedHook(0);
+    EXPECT_EQ(held(cab), -1) << "a lamp is no button";
+    cab.componentPressedHook(1);
+    EXPECT_EQ(held(cab), 9);
+    cab.componentPressedHook(1);
+    EXPECT_EQ(held(cab), 9) << "a second press lets the first go and holds again";
+    cab.heldButtons.clear();
+
+    // An extra screen's click presses on that screen's Cabinet, and the current one comes back.
+    tamb::ScreenHeader h;
+    h.number = 1;
+    h.width = 640;
+    h.height = 480;
+    cab.layout.records.push_back(tamb::LayoutRecord::fromScreenHeader(h));
+    tamb::RecTags onScreen = tamb::RecTags::make(5, 100, 100, 40, 30, 0);
+    tamb::setTagInt(onScreen.base, 61, 1);
+    auto rec = tamb::encodeRecord(onScreen);
+    ASSERT_TRUE(rec);
+    cab.layout.records.push_back(*rec);
+    cab.refreshAfterRecordEdit(false);
+    w.rebuildScreenWindows();
+    ASSERT_EQ(w.screens.size(), 1u);
+    Cabinet& screen = *w.screens[0].cabinet;
+    pressWith(screen, 12);
+    ASSERT_TRUE(screen.componentPressedHook);
+    screen.componentPressedHook(3);
+    EXPECT_EQ(held(screen), 12);
+    EXPECT_EQ(held(cab), -1);
+    EXPECT_EQ(w.cabinet, w.mainCabinet);
+    screen.heldButtons.clear();
+    w.closeScreenWindows();
 }
 
 TEST(DesignPopups, LassoCursorIsACrossWithAGap)

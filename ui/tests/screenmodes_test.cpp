@@ -152,6 +152,8 @@ TEST(ScreenModes, FullScreenModesPlaceTheFrontAndPickASurround)
         EXPECT_EQ(w.mainCabinet->viewMode, 2);
         EXPECT_EQ(w.surroundPicture.isNull(), !c.surround);
         EXPECT_EQ(w.surroundTiled, c.surround);
+        EXPECT_EQ(w.mainCabinet->widgetBackground.isNull(), !c.surround) << "the Cabinet draws it";
+        EXPECT_EQ(w.mainCabinet->widgetBackgroundTiled, c.surround);
         if (c.mode == 5)
             EXPECT_EQ(w.mainCabinet->viewRect, QRect(0, 0, t.width(), t.height()));
         if (c.mode == 3)
@@ -161,6 +163,7 @@ TEST(ScreenModes, FullScreenModesPlaceTheFrontAndPickASurround)
     }
     w.setScreenMode(0);
     EXPECT_TRUE(w.surroundPicture.isNull());
+    EXPECT_TRUE(w.mainCabinet->widgetBackground.isNull());
     vorn::writeSettingInt("RandomTiles", 0);
 }
 

@@ -9,6 +9,10 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 namespace {
 
 // A window on a layout with a trackball (header tag 116) and buttons on switches 40 and 41.
@@ -132,7 +136,7 @@ TEST(TrackballCapture, ArrowsSteerAndEscapeReleases)
     ASSERT_TRUE(trackballState().captured);
     struct Case {
         Qt::Key key;
-        std::uint8_t TrackballInput::*flag;
+        vorn::AtomicField<std::uint8_t> TrackballInput::*flag;
     };
     for (const Case& c :
          {Case{Qt::Key_Left, &TrackballInput::left}, Case{Qt::Key_Up, &TrackballInput::up},
@@ -150,4 +154,59 @@ TEST(TrackballCapture, ArrowsSteerAndEscapeReleases)
     EXPECT_FALSE(trackballState().captured);
     EXPECT_EQ(trackballInput().poll, nullptr);
     EXPECT_NE(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
+}
+
+TEST(TrackballCapture, MotionAddedWhileTheBoardPollsIsNeverLost)
+{
+    // The interface adds motion on its thread while the board's poll takes it on the machine's
+    // worker: every unit added reaches the totals once, whichever way the two interleave.
+    struct Source {
+        const char* name;
+        std::function<void(int)> add;
+        std::int32_t (*reader)();
+    };
+    const Source sources[] = {
+        {"mouse",
+         [](int d) {
+             trackballState().mouseX += d;
+             trackballState().mouseY -= d;
+             trackballState().mouseReports += 1;
+         },
+         &readMouseTrackball},
+        {"touch",
+         [](int d) {
+             touchTrackballState().pendingX += d;
+             touchTrackballState().pendingY -= d;
+             touchTrackballState().pendingMoves += 1;
+         },
+         &touchTrackballPoll},
+    };
+    constexpr int kAdds = 20000;
+    for (const Source& c : sources) {
+        SCOPED_TRACE(c.name);
+        trackballInput() = TrackballInput{};
+        trackballState() = TrackballState{};
+        touchTrackballState() = TouchTrackballState{};
+        std::atomic<bool> done{false};
+        long long reports = 0;
+        std::thread board([&] {
+            while (!done.load())
+                reports += c.reader();
+        });
+        for (int i = 0; i < kAdds; ++i)
+            c.add(1 + i % 3);
+        done = true;
+        board.join();
+        reports += c.reader();
+        long long expected = 0;
+        for (int i = 0; i < kAdds; ++i)
+            expected += 1 + i % 3;
+        EXPECT_EQ(trackballInput().x.load(), expected);
+        EXPECT_EQ(trackballInput().y.load(), -expected);
+        EXPECT_EQ(reports, kAdds);
+        EXPECT_EQ(c.reader(), 0) << "nothing left behind";
+    }
+    trackballInput() = TrackballInput{};
+    trackballState() = TrackballState{};
+    touchTrackballState() = TouchTrackballState{};
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
+#include <set>
 #include <vector>
 
 namespace {
@@ -324,4 +326,32 @@ TEST(DisplayFeedRouting, QueuedBoardsDrainInOrder)
     EXPECT_EQ(feeds.maygayMatrices[0].last[0], 0xEE) << "the bits no dot shows are never kept";
     EXPECT_EQ(feeds.bfmColourLeds[0].draw->previous[0], 0xC0);
     EXPECT_EQ(feeds.bfmColourLeds[0].draw->groupValue[0], 200);
+}
+
+TEST(DisplayPainters, ProconnSignsStandAtTheirCodesOnly)
+{
+    // Codes with a sign of the display's own; between 0x80 and 0xFF every other code is blank.
+    std::vector<int> signs = {0x92, 0x93, 0x94, 0x96, 0x98, 0x99, 0x9F, 0xA3, 0xA8, 0xAB, 0xAC,
+                              0xAF, 0xB0, 0xB1, 0xB7, 0xBB, 0xBE, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE};
+    for (int c = 0xEC; c <= 0xF8; ++c)
+        signs.push_back(c);
+    const auto blank = [](const AlphaGlyph& g) {
+        return std::all_of(g.begin(), g.begin() + 5,
+                           [](std::uint8_t column) { return (column & 0x7F) == 0; });
+    };
+    std::set<std::array<std::uint8_t, 5>> shapes;
+    for (int code = 0x80; code <= 0xFF; ++code) {
+        SCOPED_TRACE(code);
+        const bool sign = std::find(signs.begin(), signs.end(), code) != signs.end();
+        const AlphaGlyph& g = proconnGlyph(code);
+        EXPECT_EQ(!blank(g), sign);
+        EXPECT_TRUE(std::all_of(g.begin(), g.begin() + 5, [](std::uint8_t column) { return column < 0x80; }))
+            << "seven rows only";
+        if (sign)
+            EXPECT_TRUE(shapes.insert({g[0], g[1], g[2], g[3], g[4]}).second) << "each sign its own shape";
+    }
+    EXPECT_EQ(proconnGlyph(0xA3), (AlphaGlyph{0x48, 0x7E, 0x49, 0x41, 0x42, 0})) << "the pound sign";
+    for (int code : {0x00, 0x20, 0x7F + 1, 0x100, -1})
+        EXPECT_TRUE(blank(proconnGlyph(code))) << code;
+    EXPECT_EQ(proconnGlyph('A'), asciiGlyph('A'));
 }
