@@ -258,10 +258,6 @@ public:
     bool displaySettingsPending = false;
     // The game's "LoadMode" line, -1 when absent.
     int loadMode = -1;
-    // The loaded layout carried a title or a version: a title removed since removes the game
-    // file's line too.
-    bool layoutHadTitle = false, layoutHadVersion = false;
-    void noteLayoutTitles();
     // This window leads a linked set (the window link sets it); a leader with screen placements
     // starts borderless.
     bool leadingLinkedSet = false;
@@ -583,6 +579,8 @@ public:
     void showGameListNotice(QWidget* parent);
     void showLibrary();
     void requestLibrary(bool toPeer);
+    // The loaded layout carried a title or a version: a title removed since removes the game
+    // file's line too.
     bool layoutHadTitle = false, layoutHadVersion = false;
     // ---- debugger windows (debuggerhost.cpp)
     void openDebugger(int slot);

@@ -370,7 +370,6 @@ void MainWindow::installLifeCycleHooks()
         profitLossShown = false;
         refreshMeters();
         addRecentGame(QString::fromLocal8Bit(gameFilePath().c_str()));
-        noteLayoutTitles();
         armSnapReminder();
         if (QAction* a = formAction(QStringLiteral("HiddenFromManager"))) {
             a->setCheckable(true);

@@ -65,14 +65,6 @@ QString gameLineText(const QString& text)
     return out;
 }
 
-void MainWindow::noteLayoutTitles()
-{
-    const QString preferred = headerText(*mainCabinet, 44);
-    layoutHadTitle = (!preferred.isEmpty() && !preferred.startsWith(QLatin1Char(' '))) ||
-                     !headerText(*mainCabinet, 12).isEmpty();
-    layoutHadVersion = !headerText(*mainCabinet, 13).isEmpty();
-}
-
 void MainWindow::snapshotPlacement()
 {
     PlacementSnapshot s;
