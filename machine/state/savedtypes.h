@@ -3,5 +3,8 @@
 // devices (tools/savestate/targets.txt).
 #include "drivers/tblackbox20.h"
 #include "drivers/tmpu2.h"
+#include "drivers/tmpu4.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
+#include "sound/core/upd7759.h"
+#include "sound/core/z20sn76496.h"

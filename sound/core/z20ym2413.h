@@ -2,6 +2,7 @@
 // YM2413 (OPLL) FM synthesizer, second-generation model: one 44100 Hz sample per calcSamples; the
 // owner pushes changes of the output into its stream. Owned by the board. The first-generation
 // model (Ym2413) runs the same algorithm at 64000 Hz.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -87,8 +88,9 @@ protected:
     Z20Ym2413(std::int32_t rate, std::atomic<std::uint32_t>* seed);
 
 private:
-    const Ym2413Tables* t_;
-    std::atomic<std::uint32_t>* seed_;
+    ZSTATE_VISITOR(Z20Ym2413);
+    ZSTATE_WIRED const Ym2413Tables* t_;
+    ZSTATE_WIRED std::atomic<std::uint32_t>* seed_;
 
     const Patch& patchOf(const Slot& s) const;
     void setPatch(Slot& s, int instrument, int half);
@@ -109,8 +111,8 @@ private:
     void initSlots();
     bool stillSlot(const Slot& s) const;
 
-    bool evaluateStill_ = false;
-    std::uint32_t still_ = 0; // melodic channels found still since the last register write
+    ZSTATE_NOT_SAVED bool evaluateStill_ = false;
+    ZSTATE_RESET std::uint32_t still_ = 0; // melodic channels found still since the last register write
 };
 
 // First-generation owner-side wrapper: the chip (null when it could not be allocated) and the
