@@ -7,3 +7,4 @@ void snapshotVisit(SnapshotArchive& ar, Z20Duart68681::State& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Duart68681& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Mpu5Hopper& o);
 void snapshotVisit(SnapshotArchive& ar, Z20OkiCtl& o);
+void snapshotVisit(SnapshotArchive& ar, Z20CcTalkRegs& o);

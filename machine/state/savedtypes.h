@@ -1,10 +1,12 @@
 #pragma once
 // The driver headers tools/savestate reads for the generated visitors of drivers, boards and
 // devices (tools/savestate/targets.txt).
+#include "devices/cctalk.h"
 #include "drivers/tblackbox20.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
+#include "sound/core/sample.h"
 #include "sound/core/upd7759.h"
 #include "sound/core/z20sn76496.h"

@@ -97,8 +97,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ym2413& o)
     ar.field("prevOut", o.prevOut);
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("t_", "wired", savestate_detail::wiredValue(o.t_));
-    if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("seed_", "wired", savestate_detail::wiredValue(o.seed_));
+    savestate_steps::ym2413Seed(ar, "seed_", o);
     if (ar.mode == SnapshotArchive::Load && !ar.failed)
         o.still_ = {};
 }
@@ -246,4 +245,160 @@ void snapshotVisit(SnapshotArchive& ar, Z20CabinetEffects& o)
     ar.field("mask", o.mask);
     ar.field("autoplay", o.autoplay);
     ar.field("autoplayNoFx", o.autoplayNoFx);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Ymz280b::Chan& o)
+{
+    ar.field("start", o.start);
+    ar.field("loopStart", o.loopStart);
+    ar.field("loopEnd", o.loopEnd);
+    ar.field("end", o.end);
+    ar.field("fn", o.fn);
+    ar.field("ch", o.ch);
+    ar.field("bit", o.bit);
+    ar.field("pan", o.pan);
+    ar.field("tune", o.tune);
+    ar.field("rate", o.rate);
+    ar.field("mode", o.mode);
+    ar.field("key", o.key);
+    ar.field("tl", o.tl);
+    ar.field("L", o.L);
+    ar.field("R", o.R);
+    ar.field("loop", o.loop);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Ymz280b::Voice& o)
+{
+    ar.field("state", o.state);
+    ar.field("done", o.done);
+    ar.field("loop", o.loop);
+    ar.field("busy", o.busy);
+    ar.field("loopStarted", o.loopStarted);
+    ar.field("streamEnded", o.streamEnded);
+    ar.field("stalled", o.stalled);
+    ar.field("ch", o.ch);
+    ar.field("hz", o.hz);
+    ar.field("L", o.L);
+    ar.field("R", o.R);
+    ar.field("vol", o.vol);
+    ar.field("tune", o.tune);
+    ar.field("loopTune", o.loopTune);
+    ar.field("total", o.total);
+    ar.field("cursor", o.cursor);
+    ar.field("chunk", o.chunk);
+    ar.field("loopStartOff", o.loopStartOff);
+    ar.field("loopEndOff", o.loopEndOff);
+    ar.field("last", o.last);
+    ar.field("inTail", o.inTail);
+    ar.field("data", o.data);
+    ar.field("audioBytes", o.audioBytes);
+    ar.field("playBegin", o.playBegin);
+    ar.field("playLen", o.playLen);
+    ar.field("tail", o.tail.data(), 100u);
+    ar.field("pos", o.pos);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Ymz280b& o)
+{
+    savestate_detail::constant(ar, "rom", o.rom);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("haveRom", "wired", savestate_detail::wiredValue(o.haveRom));
+    ar.field("index", o.index);
+    ar.field("readAddr", o.readAddr);
+    ar.field("irqMask", o.irqMask);
+    ar.field("irqEnable", o.irqEnable);
+    ar.field("irqPending", o.irqPending);
+    ar.field("ended", o.ended.data(), 8u);
+    ar.field("busy", o.busy);
+    ar.field("keyEnable", o.keyEnable);
+    ar.field("volume", o.volume);
+    ar.field("volumePct", o.volumePct);
+    ar.field("panMode", o.panMode);
+    ar.field("mute", o.mute);
+    ar.pushName("c");
+    for (std::uint32_t i = 0; i < 8u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.c[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.pushName("voice");
+    for (std::uint32_t i = 0; i < 16u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.voice[i]);
+        ar.popName();
+    }
+    ar.popName();
+    savestate_detail::rangedArray(ar, "slot", o.slot, -1, 15);
+    savestate_steps::ymzTunes(ar, "tunes", o);
+    ar.field("plays", o.plays);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Mpu5Snd::Voice& o)
+{
+    ar.field("state", o.state);
+    ar.field("ended", o.ended);
+    ar.field("busy", o.busy);
+    ar.field("reusable", o.reusable);
+    ar.field("ch", o.ch);
+    ar.field("tune", o.tune);
+    ar.field("dataEnd", o.dataEnd);
+    ar.field("tail", o.tail.data(), 100u);
+    ar.field("pos", o.pos);
+    ar.field("hz", o.hz);
+    ar.field("L", o.L);
+    ar.field("R", o.R);
+    ar.field("vol", o.vol);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Mpu5Snd& o)
+{
+    ar.pushName("voice");
+    for (std::uint32_t i = 0; i < 16u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.voice[i]);
+        ar.popName();
+    }
+    ar.popName();
+    savestate_detail::rangedArray(ar, "slot", o.slot, -1, 15);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("channels", "wired", savestate_detail::wiredValue(o.channels));
+    ar.field("volumePct", o.volumePct);
+    ar.field("mute", o.mute);
+    ar.field("plays", o.plays);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Sample::Voice& o)
+{
+    ar.field("active", o.active);
+    savestate_detail::ranged<std::int32_t>(ar, "tune", o.tune, 0, 119);
+    ar.field("pos", o.pos);
+    ar.field("rate", o.rate);
+    ar.field("len", o.len);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Sample& o)
+{
+    savestate_steps::samplePcm(ar, "pcm", o);
+    savestate_detail::constant(ar, "Length", o.Length);
+    savestate_detail::constant(ar, "RealLength", o.RealLength);
+    savestate_detail::constant(ar, "rates", o.rates);
+    ar.pushName("voice");
+    for (std::uint32_t i = 0; i < 2u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.voice[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.pushName("mpu5");
+    ar.visit(o.mpu5);
+    ar.popName();
+    ar.pushName("ymz");
+    ar.visit(o.ymz);
+    ar.popName();
+    savestate_steps::pl5Samples(ar, "pl5pcm", o);
+    savestate_steps::pl5Voices(ar, "pl5voice", o);
+    ar.field("finishedQ", o.finishedQ.data(), 8u);
+    savestate_detail::ranged<std::int32_t>(ar, "finishedN", o.finishedN, 0, 8);
+    ar.field("plays_", o.plays_);
 }

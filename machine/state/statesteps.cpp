@@ -118,4 +118,96 @@ void effectSlots(SnapshotArchive& ar, std::string_view name, Z20SoundManager& ma
     ar.popName();
 }
 
+void ym2413Seed(SnapshotArchive& ar, std::string_view name, Z20Ym2413& chip)
+{
+    std::atomic<std::uint32_t>* word = chip.noiseSeedWord();
+    std::uint32_t seed = word ? word->load(std::memory_order_relaxed) : 0;
+    ar.field(name, seed);
+    if (ar.mode == SnapshotArchive::Load && !ar.failed && word)
+        word->store(seed, std::memory_order_relaxed);
+}
+
+namespace {
+struct YmzTuneKey {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint8_t mode = 0;
+};
+
+void snapshotVisit(SnapshotArchive& ar, YmzTuneKey& k)
+{
+    ar.field("start", k.start);
+    ar.field("end", k.end);
+    ar.field("mode", k.mode);
+}
+} // namespace
+
+void ymzTunes(SnapshotArchive& ar, std::string_view name, Z20Ymz280b& chip)
+{
+    if (ar.failed)
+        return;
+    std::vector<YmzTuneKey> keys;
+    if (ar.mode == SnapshotArchive::Save) {
+        keys.reserve(chip.tunes.size());
+        for (const auto& t : chip.tunes)
+            keys.push_back({t.start, t.end, t.mode});
+    }
+    ar.recordVector(name, keys, static_cast<std::uint32_t>(Z20Ymz280b::kMaxTunes),
+                    [&ar](YmzTuneKey& k) { snapshotVisit(ar, k); });
+    if (!ar.reading() || ar.failed)
+        return;
+    std::uint64_t total = 0;
+    for (const auto& k : keys) {
+        const std::uint64_t bytes = std::uint64_t(k.end) - k.start;
+        total += bytes;
+        if (k.mode < 1 || k.mode > 6 || k.end < k.start || bytes > kMaxTuneBytes || total > kMaxTunesTotal) {
+            ar.fail("value out of range for this system");
+            return;
+        }
+    }
+    if (ar.mode != SnapshotArchive::Load)
+        return;
+    chip.tunes.clear();
+    for (const auto& k : keys)
+        chip.rebuildTune(k.start, k.end, k.mode);
+}
+
+void samplePcm(SnapshotArchive& ar, std::string_view name, Sample& engine)
+{
+    if (ar.mode != SnapshotArchive::Constants)
+        return;
+    std::vector<std::int16_t> all;
+    for (const auto& tune : engine.pcm)
+        all.insert(all.end(), tune.begin(), tune.end());
+    ar.constantCrc(name, all.data(), all.size() * sizeof(std::int16_t));
+}
+
+void pl5Samples(SnapshotArchive& ar, std::string_view name, Sample& engine)
+{
+    ar.pushName(name);
+    for (std::uint32_t i = 0; i < engine.pl5pcm.size() && !ar.failed; ++i) {
+        ar.pushIndex(i);
+        ar.vector("v", engine.pl5pcm[i], 0x10000000u);
+        ar.popName();
+    }
+    ar.popName();
+}
+
+void pl5Voices(SnapshotArchive& ar, std::string_view name, Sample& engine)
+{
+    ar.pushName(name);
+    for (std::uint32_t i = 0; i < engine.pl5voice.size() && !ar.failed; ++i) {
+        Sample::Pl5Voice& v = engine.pl5voice[i];
+        ar.pushIndex(i);
+        ar.field("active", v.active);
+        ar.field("pos", v.pos);
+        ar.field("rate", v.rate);
+        ar.field("len", v.len);
+        ar.romOffset("src", v.src, &engine.pl5Rom);
+        ar.field("loop", v.loop);
+        ar.popName();
+    }
+    ar.popName();
+}
+
 } // namespace savestate_steps
