@@ -4,6 +4,7 @@
 #include "machine/state/sound_generated.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -152,10 +153,24 @@ void ymzTunes(SnapshotArchive& ar, std::string_view name, Z20Ymz280b& chip)
         for (const auto& t : chip.tunes)
             keys.push_back({t.start, t.end, t.mode});
     }
+    const std::uint64_t at = ar.position;
     ar.recordVector(name, keys, static_cast<std::uint32_t>(Z20Ymz280b::kMaxTunes),
                     [&ar](YmzTuneKey& k) { snapshotVisit(ar, k); });
     if (!ar.reading() || ar.failed)
         return;
+    if (ar.mode == SnapshotArchive::Check) {
+        // A check pass stores nothing: the keys are read from the input, which the pass has just
+        // measured (a count, then start, end and mode of each).
+        std::uint32_t n = 0;
+        std::memcpy(&n, ar.input + at, 4);
+        keys.resize(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint8_t* p = ar.input + at + 4 + 9ull * i;
+            std::memcpy(&keys[i].start, p, 4);
+            std::memcpy(&keys[i].end, p + 4, 4);
+            keys[i].mode = p[8];
+        }
+    }
     std::uint64_t total = 0;
     for (const auto& k : keys) {
         const std::uint64_t bytes = std::uint64_t(k.end) - k.start;
