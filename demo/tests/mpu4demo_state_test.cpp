@@ -230,7 +230,7 @@ TEST(Mpu4DemoState, IndicesOutOfRangeAreRefusedBeforeLoading)
         {"board.board.led.fDimList.item", -2},
         {"board.board.pia9.id", 16},
         {"board.board.sm.voice[0].src.list", 2},
-        {"board.board.sm.fxVoice[3].src.index", 55},
+        {"board.board.sm.fxVoice[3].src.list", -2},
         {"board.board.sm.slot[2].v", 16},
         {"board.board.sm.fxSlot[7].v", -2},
         {"board.board.datapak.replyPos", 21},

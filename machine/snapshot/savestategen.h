@@ -70,10 +70,24 @@ template <class T, std::size_t N> struct FlatScalars<T[N]> {
     static Element* first(T (&member)[N]) { return FlatScalars<T>::first(member[0]); }
 };
 template <class T, std::size_t N> struct FlatScalars<std::array<T, N>> {
-    using Element = T;
-    static constexpr std::uint32_t count = static_cast<std::uint32_t>(N);
-    static T* first(std::array<T, N>& member) { return member.data(); }
+    using Element = typename FlatScalars<T>::Element;
+    static constexpr std::uint32_t count = static_cast<std::uint32_t>(N) * FlatScalars<T>::count;
+    static_assert(sizeof(std::array<T, N>) == N * sizeof(T));
+    static Element* first(std::array<T, N>& member) { return FlatScalars<T>::first(member[0]); }
 };
+// A pair of two equal scalars, stored as two elements.
+template <class T> struct FlatScalars<std::pair<T, T>> {
+    using Element = T;
+    static constexpr std::uint32_t count = 2;
+    static_assert(sizeof(std::pair<T, T>) == 2 * sizeof(T));
+    static T* first(std::pair<T, T>& member) { return &member.first; }
+};
+
+// A member of pairs of scalars (or an array of them), as one plain field of its scalars.
+template <class M> void flatField(SnapshotArchive& ar, std::string_view name, M& member)
+{
+    ar.field(name, FlatScalars<M>::first(member), FlatScalars<M>::count);
+}
 
 // Every element of an array later used as an index: one stored element outside [low, high]
 // refuses the whole member in the check pass, and the member is left alone until the load.

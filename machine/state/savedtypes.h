@@ -3,6 +3,7 @@
 // devices (tools/savestate/targets.txt).
 #include "devices/cctalk.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/telectro20.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tsys83_20.h"

@@ -9,6 +9,7 @@
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/devices_generated.h"
+#include "machine/state/electro_generated.h"
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu4_generated.h"
 #include "machine/state/peripherals_generated.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/blackbox_generated.inc"
 #include "machine/state/devices_generated.inc"
+#include "machine/state/electro_generated.inc"
 #include "machine/state/mpu2_generated.inc"
 #include "machine/state/mpu4_generated.inc"
 #include "machine/state/peripherals_generated.inc"

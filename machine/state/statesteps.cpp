@@ -1,7 +1,12 @@
 #include "machine/state/statesteps.h"
 
+#include "drivers/telectro20.h"
 #include "machine/snapshot/postloadfixups.h"
+#include "machine/state/electro_generated.h"
 #include "machine/state/sound_generated.h"
+
+#include <typeindex>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -63,11 +68,10 @@ void SnapshotArchive::voiceSource<Z20SoundManager::Voice>(std::string_view name,
     popName();
     if (!reading() || failed)
         return;
-    const bool inRange = (list == -1 && index == -1) ||
-                         (list == 0 && index >= 0 && index < Z20SoundManager::kSlots) ||
+    const bool inRange = list == -1 || (list == 0 && index >= 0 && index < Z20SoundManager::kSlots) ||
                          (list == 1 && index >= 0 && index < Z20SoundManager::kFxSamples);
     if (!inRange) {
-        fail("value out of range for this system");
+        fail("sound voice source out of range");
         return;
     }
     if (mode != Load)
@@ -90,6 +94,110 @@ void SnapshotArchive::voiceSource<Z20SoundManager::Voice>(std::string_view name,
             postLoadFixups().push_back([v] { v->loop = 0; });
         }
     }
+}
+
+template <> void SnapshotArchive::visitEmModelWiring<z20em::Model>(std::string_view name, z20em::Model& model)
+{
+    if (failed)
+        return;
+    static constexpr const char* kWiredOtherwise =
+        "the EM model is wired differently from the snapshot's (node list changed)";
+    pushName(name);
+    std::uint32_t structure = savestate_steps::emStructureChecksum(model);
+    const std::uint32_t stored = controlValue("structure", structure);
+    if (reading() && !failed && stored != savestate_steps::emStructureChecksum(model))
+        fail(kWiredOtherwise);
+    auto& nodes = model.lists[z20em::LAll];
+    const std::uint32_t nodeCount = count("nodes", static_cast<std::uint32_t>(nodes.size()), 0x100000u);
+    if (reading() && !failed && nodeCount != nodes.size())
+        fail("the EM model has a different number of nodes");
+    pushName("node");
+    for (std::uint32_t i = 0; i < nodes.size() && !failed; ++i) {
+        pushIndex(i);
+        visitEmNode(*nodes[i]);
+        popName();
+    }
+    popName();
+    const std::uint32_t groupCount =
+        count("groups", static_cast<std::uint32_t>(model.groups.size()), 0x100000u);
+    if (reading() && !failed && groupCount != model.groups.size())
+        fail("the EM model has a different number of groups");
+    pushName("group");
+    for (std::uint32_t i = 0; i < model.groups.size() && !failed; ++i) {
+        z20em::Group& g = *model.groups[i];
+        pushIndex(i);
+        pushName("");
+        constantCrc("members", g.members.data(), g.members.size() * sizeof(g.members[0]));
+        constantCrc("caption", g.caption.data(), g.caption.size());
+        field("colour", g.colour);
+        field("busy", g.busy);
+        if (mode == Constants)
+            wired("model", "wired", reinterpret_cast<std::uintptr_t>(g.model));
+        popName();
+        popName();
+    }
+    popName();
+    pushName("rnd");
+    pushName("");
+    field("seed", model.seed);
+    popName();
+    popName();
+    popName();
+}
+
+namespace {
+template <class N> void visitEmNodeAs(SnapshotArchive& ar, z20em::Node& node)
+{
+    snapshotVisit(ar, static_cast<N&>(node));
+}
+
+using EmNodeVisit = void (*)(SnapshotArchive&, z20em::Node&);
+struct EmNodeRow {
+    std::type_index type;
+    EmNodeVisit visit;
+};
+
+// Every node class, by its exact type: a class derived from a listed one has members the listed
+// visitor does not know, so it gets no row of its own by inheritance.
+const EmNodeRow kEmNodeRows[] = {
+    {typeid(z20em::Rail), &visitEmNodeAs<z20em::Rail>},
+    {typeid(z20em::Contact), &visitEmNodeAs<z20em::Contact>},
+    {typeid(z20em::Motor), &visitEmNodeAs<z20em::Motor>},
+    {typeid(z20em::ReelMotor), &visitEmNodeAs<z20em::ReelMotor>},
+    {typeid(z20em::Switch), &visitEmNodeAs<z20em::Switch>},
+    {typeid(z20em::ReelMech), &visitEmNodeAs<z20em::ReelMech>},
+    {typeid(z20em::Relay), &visitEmNodeAs<z20em::Relay>},
+    {typeid(z20em::Lamp), &visitEmNodeAs<z20em::Lamp>},
+    {typeid(z20em::Meter), &visitEmNodeAs<z20em::Meter>},
+    {typeid(z20em::Bell), &visitEmNodeAs<z20em::Bell>},
+    {typeid(z20em::Solenoid), &visitEmNodeAs<z20em::Solenoid>},
+    {typeid(z20em::Resistor), &visitEmNodeAs<z20em::Resistor>},
+    {typeid(z20em::Diode), &visitEmNodeAs<z20em::Diode>},
+    {typeid(z20em::CreditCounter), &visitEmNodeAs<z20em::CreditCounter>},
+    {typeid(z20em::Stepper), &visitEmNodeAs<z20em::Stepper>},
+    {typeid(z20em::Hopper), &visitEmNodeAs<z20em::Hopper>},
+    {typeid(z20em::Fuse), &visitEmNodeAs<z20em::Fuse>},
+    {typeid(z20em::Cam), &visitEmNodeAs<z20em::Cam>},
+    {typeid(z20em::Reel), &visitEmNodeAs<z20em::Reel>},
+    {typeid(z20em::Wiper), &visitEmNodeAs<z20em::Wiper>},
+    {typeid(z20em::ReelWiper), &visitEmNodeAs<z20em::ReelWiper>},
+    {typeid(z20em::WiperContact), &visitEmNodeAs<z20em::WiperContact>},
+    {typeid(z20em::Capacitor), &visitEmNodeAs<z20em::Capacitor>},
+};
+} // namespace
+
+template <> void SnapshotArchive::visitEmNode<z20em::Node>(z20em::Node& node)
+{
+    if (failed)
+        return;
+    const std::type_index exact(typeid(node));
+    for (const EmNodeRow& row : kEmNodeRows) {
+        if (row.type == exact) {
+            row.visit(*this, node);
+            return;
+        }
+    }
+    fail(std::string("a z20em::Node of a class the save state does not know: ") + typeid(node).name());
 }
 
 namespace savestate_steps {
@@ -117,6 +225,47 @@ void effectSlots(SnapshotArchive& ar, std::string_view name, Z20SoundManager& ma
         }
     }
     ar.popName();
+}
+
+std::uint32_t emStructureChecksum(const z20em::Model& model)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    auto bytes = [&crc](const void* p, std::size_t n) {
+        crc = crc32(crc, static_cast<const Bytef*>(p), static_cast<uInt>(n));
+    };
+    auto i32 = [&bytes](std::int32_t v) { bytes(&v, 4); };
+    for (const z20em::Node* n : model.lists[z20em::LAll]) {
+        bytes(&n->type, 1);
+        bytes(n->name.data(), n->name.size());
+        for (const z20em::Terminal* t : n->terms) {
+            bytes(t->name.data(), t->name.size());
+            std::int32_t at = -1;
+            for (std::size_t g = 0; t->group && g < model.groups.size(); ++g) {
+                if (model.groups[g] == t->group) {
+                    at = static_cast<std::int32_t>(g);
+                    break;
+                }
+            }
+            i32(at);
+        }
+    }
+    i32(static_cast<std::int32_t>(model.groups.size()));
+    return static_cast<std::uint32_t>(crc);
+}
+
+void electroModel(SnapshotArchive& ar, std::string_view name, TELECTRO20& machine)
+{
+    if (machine.sm)
+        ar.pushContext(machine.sm);
+    ar.visitEmModelWiring(name, machine.model);
+    if (machine.sm)
+        ar.popContext();
+}
+
+void nodeSoundVoice(SnapshotArchive& ar, std::string_view name, z20em::WavRec& sound)
+{
+    Z20SoundManager* m = ar.findContext<Z20SoundManager>();
+    ar.pointerIntoArray(name, sound.voice, m ? m->fxVoice.data() : nullptr, m ? Z20SoundManager::kVoices : 0);
 }
 
 void ym2413Seed(SnapshotArchive& ar, std::string_view name, Z20Ym2413& chip)

@@ -1,6 +1,7 @@
 #pragma once
 // The hand-written steps the generated visitors call for members whose stored form is not the
 // member itself (ZSTATE_STEP in machine/base/statemarks.h).
+#include "em/model/emmodel.h"
 #include "machine/snapshot/snapshotarchive.h"
 #include "sound/core/sample.h"
 #include "sound/core/soundmanager.h"
@@ -13,7 +14,22 @@ template <>
 void SnapshotArchive::voiceSource<Z20SoundManager::Voice>(std::string_view name,
                                                           Z20SoundManager::Voice& voice);
 
+template <>
+void SnapshotArchive::visitEmModelWiring<z20em::Model>(std::string_view name, z20em::Model& model);
+template <> void SnapshotArchive::visitEmNode<z20em::Node>(z20em::Node& node);
+
+class TELECTRO20;
+
 namespace savestate_steps {
+
+// The structure checksum of an electromechanical model: every node's type and name, every
+// terminal's name and the position of its connection group, then the number of groups.
+std::uint32_t emStructureChecksum(const z20em::Model& model);
+// The ELECTRO machine's model, with the machine's sound manager on the context stack for the
+// nodes' sounds.
+void electroModel(SnapshotArchive& ar, std::string_view name, TELECTRO20& machine);
+// A node sound's voice: its position in the innermost sound manager's effect voices.
+void nodeSoundVoice(SnapshotArchive& ar, std::string_view name, z20em::WavRec& sound);
 
 // The manager's two voice banks, each voice under NAME[i], with the manager on the context
 // stack for the voices' sources.

@@ -93,6 +93,18 @@ def array_shape(t):
     return t, count
 
 
+def pair_kind(t):
+    """The scalar kind of a std::pair of two equal scalars; None for anything else."""
+    t = t.get_canonical()
+    if template_name(t) != "std::pair":
+        return None
+    a, b = t.get_template_argument_type(0), t.get_template_argument_type(1)
+    k = scalar_kind(a)
+    if k is None or k != scalar_kind(b) or k in ("bool", "long", "ulong") or t.get_size() != 2 * a.get_size():
+        return None
+    return k
+
+
 def array_length(t):
     """The element count of a fixed array or std::array member; None for anything else."""
     t = t.get_canonical()
@@ -264,10 +276,15 @@ class Generator:
                 if arg.get_canonical().kind != TK.RECORD or low != "0":
                     raise GeneratorError("%s: a range mark on a vector needs records and a low of 0" % where)
                 return ("recordvector", name, arg.get_canonical().get_declaration(), high)
+            if tmpl == "std::pair":
+                k = pair_kind(t)
+                if k not in INTEGER_KINDS:
+                    raise GeneratorError("%s: a range mark needs integer members" % where)
+                return ("rangedarray", name, k, low, high, 2, True)
             if tmpl == "std::array":
                 arg = t.get_template_argument_type(0)
-                k = scalar_kind(arg)
-                n_elems = t.get_size() // arg.get_canonical().get_size()
+                k = scalar_kind(arg) or pair_kind(arg)
+                n_elems = t.get_size() // arg.get_canonical().get_size() * (2 if pair_kind(arg) else 1)
                 if k not in INTEGER_KINDS:
                     raise GeneratorError("%s: a range mark needs integer members" % where)
                 return ("rangedarray", name, k, low, high, n_elems, True)
@@ -279,6 +296,11 @@ class Generator:
             return ("ranged", name, k, low, high)
         if mark is not None:
             raise GeneratorError("%s carries an unknown mark '%s'" % (where, mark))
+        if tmpl == "std::pair" and pair_kind(t):
+            return ("flat", name, pair_kind(t), 2)
+        if tmpl == "std::array" and pair_kind(t.get_template_argument_type(0)):
+            arg = t.get_template_argument_type(0)
+            return ("flat", name, pair_kind(arg), 2 * (t.get_size() // arg.get_canonical().get_size()))
         if tmpl == "std::array":
             arg = t.get_template_argument_type(0)
             k = scalar_kind(arg)
@@ -351,6 +373,8 @@ class Generator:
                     (n, n, ", ".join("{%du, %du}" % r for r in s[3]))]
         if kind == "rangedarray":
             return ['savestate_detail::rangedArray(ar, "%s", o.%s, %s, %s);' % (n, n, s[3], s[4])]
+        if kind == "flat":
+            return ['savestate_detail::flatField(ar, "%s", o.%s);' % (n, n)]
         if kind == "recordvector":
             return ['ar.recordVector("%s", o.%s, %s);' % (n, n, s[3])]
         if kind == "flatrecords":
@@ -422,6 +446,9 @@ class Generator:
                 continue
             if kind == "rangedarray":
                 out.append((p, s[2], 0, s[5]))
+                continue
+            if kind == "flat":
+                out.append((p, s[2], 0, s[3]))
                 continue
             if kind == "recordvector":
                 out.append((p, "group", 1, 0))

@@ -3,6 +3,7 @@
 #include "machine/snapshot/postloadfixups.h"
 #include "machine/snapshot/snapshotarchive.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -56,8 +57,10 @@ template <class T> std::vector<SchemaEntry> describeObject(T& object)
 }
 
 // The byte position and width of the stored field at PATH; false when the list has none (or it
-// lies behind a vector of records).
-inline bool fieldAt(const Saved& s, const std::string& path, std::size_t& offset, std::size_t& width)
+// lies behind a vector of records). A count and a vector of u32 look alike in the field list:
+// COUNTS names the paths that are counts (a bare u32).
+inline bool fieldAt(const Saved& s, const std::string& path, std::size_t& offset, std::size_t& width,
+                    const std::vector<std::string>& counts = {})
 {
     static const std::size_t kSizes[] = {0, 1, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
     offset = 0;
@@ -69,6 +72,10 @@ inline bool fieldAt(const Saved& s, const std::string& path, std::size_t& offset
         if (e.kind == SnapshotArchive::KGroup) {
             if (e.form & SnapshotArchive::Variable)
                 return false;
+            continue;
+        }
+        if (std::find(counts.begin(), counts.end(), e.path) != counts.end()) {
+            offset += 4;
             continue;
         }
         if (e.form & SnapshotArchive::Variable) {

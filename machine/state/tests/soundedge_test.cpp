@@ -101,8 +101,8 @@ TEST(SoundStateEdges, StoredVoiceSourcesOutOfRangeAreRefused)
         const char* path;
         std::int32_t value;
     } cases[] = {
-        {"voice[0].src.list", 2},   {"voice[0].src.list", -2},   {"fxVoice[0].src.index", 55},
-        {"fxVoice[0].src.list", 3}, {"fxVoice[1].src.index", 7}, {"slot[0].v", 16},
+        {"voice[0].src.list", 2},   {"voice[0].src.list", -2},    {"fxVoice[0].src.index", 55},
+        {"fxVoice[0].src.list", 3}, {"fxVoice[0].src.index", -1}, {"slot[0].v", 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " = " + std::to_string(c.value));
@@ -113,7 +113,10 @@ TEST(SoundStateEdges, StoredVoiceSourcesOutOfRangeAreRefused)
         std::memcpy(bad.bytes.data() + offset, &c.value, width);
         auto fresh = edgeManager(true);
         const auto before = statetest::saveObject(*fresh).bytes;
-        EXPECT_NE(statetest::readObject(SnapshotArchive::Check, *fresh, bad), "");
+        const std::string error = statetest::readObject(SnapshotArchive::Check, *fresh, bad);
+        EXPECT_NE(error, "");
+        if (std::string(c.path).find("src") != std::string::npos)
+            EXPECT_EQ(error, "sound voice source out of range");
         EXPECT_EQ(statetest::saveObject(*fresh).bytes, before);
     }
 }
