@@ -62,7 +62,7 @@ struct Z20HopperB {
     int32_t number = 0;
     uint16_t timer = 0;
     uint32_t coinsOut = 0;
-    uint32_t* seed = nullptr;
+    ZSTATE_WIRED uint32_t* seed = nullptr;
 
     void setMotor(bool on);
     void tick();
@@ -78,10 +78,10 @@ struct Z20Hopper {
     uint8_t lastSense = 0;
     uint8_t forced = 0;
     uint32_t coinsOut = 0;
-    uint32_t* seed = nullptr;
+    ZSTATE_WIRED uint32_t* seed = nullptr;
 
-    std::function<bool()> enabled;
-    std::function<void(int kind)> event;
+    ZSTATE_NOT_SAVED std::function<bool()> enabled;
+    ZSTATE_NOT_SAVED std::function<void(int kind)> event;
 
     void setMotor(bool on, bool forced);
     void tick();

@@ -1,7 +1,13 @@
 #pragma once
 // The driver headers tools/savestate reads for the generated visitors of drivers, boards and
 // devices (tools/savestate/targets.txt).
+#include "devices/bfmdotvfd.h"
 #include "devices/cctalk.h"
+#include "devices/coinentry.h"
+#include "devices/hoppers.h"
+#include "devices/ppi8255.h"
+#include "devices/scc8530.h"
+#include "devices/sec.h"
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tmpu2.h"

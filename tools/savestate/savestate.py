@@ -298,6 +298,12 @@ class Generator:
             raise GeneratorError("%s carries an unknown mark '%s'" % (where, mark))
         if tmpl == "std::pair" and pair_kind(t):
             return ("flat", name, pair_kind(t), 2)
+        nested = t.get_template_argument_type(0) if tmpl == "std::array" else None
+        if nested is not None and template_name(nested) == "std::array":
+            inner = nested.get_template_argument_type(0)
+            k = scalar_kind(inner)
+            if k is not None and k not in ("bool", "long", "ulong"):
+                return ("flat", name, k, t.get_size() // inner.get_canonical().get_size())
         if tmpl == "std::array" and pair_kind(t.get_template_argument_type(0)):
             arg = t.get_template_argument_type(0)
             return ("flat", name, pair_kind(arg), 2 * (t.get_size() // arg.get_canonical().get_size()))

@@ -1,10 +1,17 @@
 // Every saved sound chip and peripheral type on its own: populated by a short script, saved,
 // loaded into a fresh object and saved again with equal bytes; driven on by the same script,
 // both give equal outputs. Their field lists are the committed ones.
+#include "devices/bfmdotvfd.h"
 #include "devices/cctalk.h"
+#include "devices/coinentry.h"
 #include "devices/duart68681.h"
+#include "devices/firstgen.h"
 #include "devices/hoppers.h"
+#include "devices/ppi8255.h"
+#include "devices/scc8530.h"
+#include "devices/sec.h"
 #include "drivers/mpu4oki.h"
+#include "machine/state/extras_generated.h"
 #include "machine/state/peripherals_generated.h"
 #include "machine/state/sound_generated.h"
 #include "machine/state/tests/roundtrip.h"
@@ -415,6 +422,120 @@ TEST(TypeState, EachTypeRoundTripsAndRunsOnAlike)
                      return out;
                  });
          }},
+        {"Z20CoinMech",
+         [] {
+             auto matrices = std::make_shared<std::vector<std::array<std::uint8_t, 32>>>();
+             matrices->reserve(8);
+             expectTypeRoundTrip<Z20CoinMech>(
+                 "Z20CoinMech",
+                 [matrices] {
+                     auto c = std::make_unique<Z20CoinMech>();
+                     matrices->emplace_back();
+                     c->matrix = matrices->back().data();
+                     c->configure(5, 20, 15, 30);
+                     return c;
+                 },
+                 [](Z20CoinMech& c) {
+                     c.insertCoin(0x1C, 1);
+                     for (int i = 0; i < 7; ++i)
+                         c.tick();
+                 },
+                 [](Z20CoinMech& c) {
+                     // The matrix is the machine's: its bytes are compared once the pulse under
+                     // way has let go of them.
+                     Outputs o;
+                     for (int i = 0; i < 80; ++i) {
+                         c.tick();
+                         o.push_back(c.state);
+                         o.push_back(c.countdown);
+                     }
+                     c.insertCoin(0x0B, 2);
+                     for (int i = 0; i < 120; ++i) {
+                         c.tick();
+                         o.push_back(c.matrix[5]);
+                         o.push_back(c.state);
+                     }
+                     return o;
+                 });
+         }},
+        {"Z20HopperB",
+         [] {
+             expectTypeRoundTrip<Z20HopperB>(
+                 "Z20HopperB",
+                 [] {
+                     auto h = std::make_unique<Z20HopperB>();
+                     h->cfgOn = 12;
+                     h->cfgGap = 25;
+                     h->cfgStart = 4;
+                     h->cfgEdge = 3;
+                     return h;
+                 },
+                 [](Z20HopperB& h) {
+                     h.setMotor(true);
+                     for (int i = 0; i < 23; ++i)
+                         h.tick();
+                 },
+                 [](Z20HopperB& h) {
+                     Outputs o;
+                     for (int i = 0; i < 200; ++i) {
+                         h.tick();
+                         o.push_back(h.optic);
+                         o.push_back(h.coinsOut);
+                     }
+                     return o;
+                 });
+         }},
+        {"Z20BfmDotVfd",
+         [] {
+             expectTypeRoundTrip<Z20BfmDotVfd>(
+                 "Z20BfmDotVfd",
+                 [] {
+                     auto v = std::make_unique<Z20BfmDotVfd>();
+                     v->reset(20000);
+                     v->setEnabled(true);
+                     return v;
+                 },
+                 [](Z20BfmDotVfd& v) {
+                     for (char ch : std::string("HELLO"))
+                         v.write(static_cast<std::uint8_t>(ch));
+                     v.publish();
+                 },
+                 [](Z20BfmDotVfd& v) {
+                     Outputs o;
+                     for (char ch : std::string(" WORLD 12"))
+                         o.push_back(v.write(static_cast<std::uint8_t>(ch)));
+                     for (int i = 0; i < 20; ++i) {
+                         o.push_back(v.flashTick(5000));
+                         o.push_back(v.publish());
+                     }
+                     o.insert(o.end(), v.shown.begin(), v.shown.end());
+                     return o;
+                 });
+         }},
+        {"SerialLink",
+         [] {
+             expectTypeRoundTrip<SerialLink>(
+                 "SerialLink", [] { return std::make_unique<SerialLink>(); },
+                 [](SerialLink& l) {
+                     l.txData = 0xA5;
+                     l.txStep = 1;
+                     l.timer = 40;
+                     l.transmitStep();
+                     l.receive(0);
+                     l.receive(1);
+                 },
+                 [](SerialLink& l) {
+                     Outputs o;
+                     for (int i = 0; i < 30; ++i) {
+                         o.push_back(l.tick());
+                         l.transmitStep();
+                         l.receive(i % 3 == 0);
+                         o.push_back(l.out);
+                         o.push_back(l.rxData);
+                     }
+                     return o;
+                 });
+         }},
         {"Z20CcTalkRegs",
          [] {
              expectTypeRoundTrip<Z20CcTalkRegs>(
@@ -439,6 +560,55 @@ TEST(TypeState, EachTypeRoundTripsAndRunsOnAlike)
         SCOPED_TRACE(name);
         run();
     }
+}
+
+// The remaining generated types, driven by their boards: their field lists and a save, load and
+// save again of a default object with equal bytes.
+template <class T> void expectRecordFieldList(const std::string& golden)
+{
+    auto a = std::make_unique<T>();
+    EXPECT_EQ(
+        statetest::goldenDifference(golden + ".schm", statetest::schemaText(statetest::describeObject(*a))),
+        "");
+    const statetest::Saved s = statetest::saveObject(*a);
+    ASSERT_EQ(s.error, "");
+    auto b = std::make_unique<T>();
+    ASSERT_EQ(statetest::readObject(SnapshotArchive::Load, *b, s), "");
+    EXPECT_EQ(statetest::saveObject(*b).bytes, s.bytes);
+}
+
+TEST(TypeState, BoardRecordsHaveTheCommittedFieldLists)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"Z20Scc8530", [] { expectRecordFieldList<Z20Scc8530>("Z20Scc8530"); }},
+        {"Z20Ppi8255", [] { expectRecordFieldList<Z20Ppi8255>("Z20Ppi8255"); }},
+        {"Z20Sec", [] { expectRecordFieldList<Z20Sec>("Z20Sec"); }},
+        {"Z20Hopper", [] { expectRecordFieldList<Z20Hopper>("Z20Hopper"); }},
+        {"lamps", [] { expectRecordFieldList<lamps>("lamps"); }},
+        {"reels", [] { expectRecordFieldList<reels>("reels"); }},
+        {"hopper", [] { expectRecordFieldList<hopper>("hopper"); }},
+        {"OutputLevel", [] { expectRecordFieldList<OutputLevel>("OutputLevel"); }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        run();
+    }
+}
+
+// A stored receive count past the SCC's three-byte FIFO is refused before loading.
+TEST(TypeState, SccReceiveCountIsRangeChecked)
+{
+    Z20Scc8530 a;
+    a.ch[1].rxCount = 3;
+    statetest::Saved s = statetest::saveObject(a);
+    std::size_t offset = 0;
+    std::size_t width = 0;
+    ASSERT_TRUE(statetest::fieldAt(s, "ch[1].rxCount", offset, width));
+    s.bytes[offset] = 4;
+    Z20Scc8530 b;
+    b.ch[1].rxCount = 2;
+    EXPECT_EQ(statetest::readObject(SnapshotArchive::Check, b, s), "value out of range for this system");
+    EXPECT_EQ(b.ch[1].rxCount, 2);
 }
 
 // The ccTalk key members are plain byte arrays in the field list.
