@@ -3,6 +3,9 @@
 // devices (tools/savestate/targets.txt).
 #include "devices/bfmdotvfd.h"
 #include "devices/cctalk.h"
+#include "devices/cctalkcoin.h"
+#include "devices/cctalkhopper.h"
+#include "devices/cctalknote.h"
 #include "devices/coinentry.h"
 #include "devices/hoppers.h"
 #include "devices/ppi8255.h"

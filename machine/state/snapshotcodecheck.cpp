@@ -8,6 +8,7 @@
 #include "cpu/z80.h"
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
+#include "machine/state/cctalk_generated.h"
 #include "machine/state/devices_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/extras_generated.h"
@@ -30,6 +31,7 @@ namespace {
     }
 constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/blackbox_generated.inc"
+#include "machine/state/cctalk_generated.inc"
 #include "machine/state/devices_generated.inc"
 #include "machine/state/electro_generated.inc"
 #include "machine/state/extras_generated.inc"

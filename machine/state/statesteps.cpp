@@ -1,7 +1,11 @@
 #include "machine/state/statesteps.h"
 
+#include "devices/cctalkcoin.h"
+#include "devices/cctalkhopper.h"
+#include "devices/cctalknote.h"
 #include "drivers/telectro20.h"
 #include "machine/snapshot/postloadfixups.h"
+#include "machine/state/cctalk_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/sound_generated.h"
 
@@ -260,6 +264,55 @@ void electroModel(SnapshotArchive& ar, std::string_view name, TELECTRO20& machin
     ar.visitEmModelWiring(name, machine.model);
     if (machine.sm)
         ar.popContext();
+}
+
+namespace {
+template <class D> void visitCcTalkAs(SnapshotArchive& ar, Z20CcTalkDevice& device)
+{
+    snapshotVisit(ar, static_cast<D&>(device));
+}
+
+struct CcTalkRow {
+    std::type_index type;
+    void (*visit)(SnapshotArchive&, Z20CcTalkDevice&);
+};
+
+const CcTalkRow kCcTalkRows[] = {
+    {typeid(Z20CcTalkDevice), &visitCcTalkAs<Z20CcTalkDevice>},
+    {typeid(Z20CcTalkCoin), &visitCcTalkAs<Z20CcTalkCoin>},
+    {typeid(Z20CcTalkHopper), &visitCcTalkAs<Z20CcTalkHopper>},
+    {typeid(Z20CcTalkNote), &visitCcTalkAs<Z20CcTalkNote>},
+};
+} // namespace
+
+void ccTalkDevices(SnapshotArchive& ar, std::string_view name, Z20CcTalkBus& bus)
+{
+    const auto& devices = bus.devices();
+    const std::uint32_t n = ar.count(name, static_cast<std::uint32_t>(devices.size()), 64u);
+    if (ar.failed)
+        return;
+    if (ar.reading() && n != devices.size()) {
+        ar.fail("the ccTalk line has a different number of devices");
+        return;
+    }
+    ar.pushName("device");
+    for (std::uint32_t i = 0; i < devices.size() && !ar.failed; ++i) {
+        Z20CcTalkDevice& d = *devices[i];
+        const std::type_index exact(typeid(d));
+        const CcTalkRow* row = nullptr;
+        for (const CcTalkRow& r : kCcTalkRows)
+            if (r.type == exact)
+                row = &r;
+        if (!row) {
+            ar.fail(std::string("a ccTalk device of a class the save state does not know: ") +
+                    typeid(d).name());
+            break;
+        }
+        ar.pushIndex(i);
+        row->visit(ar, d);
+        ar.popName();
+    }
+    ar.popName();
 }
 
 void nodeSoundVoice(SnapshotArchive& ar, std::string_view name, z20em::WavRec& sound)

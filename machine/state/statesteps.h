@@ -19,6 +19,7 @@ void SnapshotArchive::visitEmModelWiring<z20em::Model>(std::string_view name, z2
 template <> void SnapshotArchive::visitEmNode<z20em::Node>(z20em::Node& node);
 
 class TELECTRO20;
+class Z20CcTalkBus;
 
 namespace savestate_steps {
 
@@ -28,6 +29,9 @@ std::uint32_t emStructureChecksum(const z20em::Model& model);
 // The ELECTRO machine's model, with the machine's sound manager on the context stack for the
 // nodes' sounds.
 void electroModel(SnapshotArchive& ar, std::string_view name, TELECTRO20& machine);
+// The devices on a ccTalk line, in the bus's order, each by its exact class; a line with another
+// number of devices is refused.
+void ccTalkDevices(SnapshotArchive& ar, std::string_view name, Z20CcTalkBus& bus);
 // A node sound's voice: its position in the innermost sound manager's effect voices.
 void nodeSoundVoice(SnapshotArchive& ar, std::string_view name, z20em::WavRec& sound);
 
