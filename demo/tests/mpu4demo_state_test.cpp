@@ -16,16 +16,12 @@
 #include "machine/snapshot/postloadfixups.h"
 #include "machine/snapshot/snapshotarchive.h"
 #include "machine/state/driverstate.h"
+#include "machine/state/tests/roundtrip.h"
 #include "machine/state/tests/stateschema.h"
 
 namespace {
 
-struct DemoStateSaved {
-    std::vector<uint8_t> bytes;
-    std::vector<SchemaEntry> schema;
-    std::string error;
-    bool busy = false;
-};
+using DemoStateSaved = statetest::Saved;
 
 // The whole demo machine as the loader builds it: driver, board, 7-segment, meter and triac
 // records, with the host's switch matrix.
@@ -179,33 +175,6 @@ TEST(Mpu4DemoState, TheDriverHasItsRowAndItsFieldListIsTheCommittedOne)
     EXPECT_EQ(statetest::goldenDifference("TMPU4_20.schm", statetest::schemaText(ar.schema)), "");
 }
 
-// The byte position and width of the stored field at PATH in S.
-bool demoStateFieldAt(const DemoStateSaved& s, const std::string& path, std::size_t& offset,
-                      std::size_t& width)
-{
-    static const std::size_t kSizes[] = {0, 1, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
-    offset = 0;
-    for (const auto& e : s.schema) {
-        if (e.path == path) {
-            width = kSizes[e.kind];
-            return true;
-        }
-        if (e.kind == SnapshotArchive::KGroup) {
-            if (e.form & SnapshotArchive::Variable)
-                return false; // record vectors: no case needs a field behind one
-            continue;
-        }
-        if (e.form & SnapshotArchive::Variable) {
-            std::uint32_t n = 0;
-            std::memcpy(&n, s.bytes.data() + offset, 4);
-            offset += 4 + kSizes[e.kind] * n;
-            continue;
-        }
-        offset += kSizes[e.kind] * e.count;
-    }
-    return false;
-}
-
 // Stored indices and counts out of range are refused in the check pass, with the machine's state
 // bytes left as they were.
 TEST(Mpu4DemoState, IndicesOutOfRangeAreRefusedBeforeLoading)
@@ -239,7 +208,7 @@ TEST(Mpu4DemoState, IndicesOutOfRangeAreRefusedBeforeLoading)
         SCOPED_TRACE(c.path);
         std::size_t offset = 0;
         std::size_t width = 0;
-        ASSERT_TRUE(demoStateFieldAt(s, c.path, offset, width));
+        ASSERT_TRUE(statetest::fieldAt(s, c.path, offset, width));
         DemoStateSaved bad = s;
         std::memcpy(bad.bytes.data() + offset, &c.value, width);
         DemoStateMachine fresh;
