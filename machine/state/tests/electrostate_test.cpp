@@ -315,9 +315,8 @@ TEST(ElectroState, TheDriverHasItsRowAndItsFieldListIsTheCommittedOne)
     // A cam saves its whole 360-byte profile; the links between nodes leave no entry.
     bool profile = false;
     for (const auto& e : ar.schema) {
-        if (e.path.find("Cam") == std::string::npos && e.path.ends_with(".profile")) {
+        if (e.path.ends_with(".profile"))
             profile = profile || (e.kind == SnapshotArchive::KU8 && e.count == 360);
-        }
         EXPECT_EQ(e.path.find("solenoids"), std::string::npos) << e.path;
         EXPECT_EQ(e.path.find("contacts"), std::string::npos) << e.path;
     }
