@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace savefixture {
@@ -69,6 +70,10 @@ struct Steps {
     Slotted grid[2][2];
     Slotted ring[4];
     ZSTATE_INDEX("ring") std::array<Slotted*, 2> heads{};
+    std::array<std::pair<std::int16_t, std::int16_t>, 2> pairs{};
+    std::array<std::array<std::uint8_t, 3>, 2> rows{};
+    std::int32_t limit = 4;
+    ZSTATE_RANGE(-1, o.limit) std::pair<std::int32_t, std::int32_t> cur{-1, -1};
     ZSTATE_BUSY("the fixture is busy") std::uint8_t armed = 0;
     ZSTATE_RESET std::function<void()> next;
     ZSTATE_STEP("savefixture::visitTotal") std::uint32_t total = 0;

@@ -90,6 +90,10 @@ void snapshotVisit(SnapshotArchive& ar, savefixture::Steps& o)
         ar.popName();
     }
     ar.popName();
+    savestate_detail::flatField(ar, "pairs", o.pairs);
+    savestate_detail::flatField(ar, "rows", o.rows);
+    ar.field("limit", o.limit);
+    savestate_detail::rangedArray(ar, "cur", o.cur, -1, o.limit);
     ar.field("armed", o.armed);
     if (ar.mode == SnapshotArchive::Save && o.armed && !ar.failed)
         ar.failBusy("the fixture is busy");

@@ -1,5 +1,6 @@
 // The later generated forms on the fixture: RAM ranges of a byte vector, ranged arrays, bounded
 // record vectors, nested record arrays, pointer arrays, a busy flag, a reset callback and a step.
+#include "machine/state/tests/roundtrip.h"
 #include "machine/state/tests/savestate_fixture.h"
 #include "machine/state/tests/stateschema.h"
 
@@ -32,6 +33,9 @@ savefixture::Steps populatedSteps()
     a.grid[1][0] = {10, 1};
     a.ring[2] = {22, 2};
     a.heads = {&a.ring[3], nullptr};
+    a.pairs = {{{-5, 6}, {7, -8}}};
+    a.rows = {{{1, 2, 3}, {4, 5, 6}}};
+    a.cur = {2, 4};
     a.total = 1234;
     return a;
 }
@@ -104,6 +108,9 @@ TEST(SavestateSteps, RoundTripCarriesEveryForm)
     EXPECT_EQ(b.heads[0], &b.ring[3]);
     EXPECT_EQ(b.heads[1], nullptr);
     EXPECT_EQ(b.total, 1234u);
+    EXPECT_EQ(b.pairs, a.pairs);
+    EXPECT_EQ(b.rows, a.rows);
+    EXPECT_EQ(b.cur, a.cur);
     EXPECT_FALSE(b.next) << "a callback of the old run is emptied by the load";
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(saveSteps(b), data);
@@ -150,6 +157,23 @@ TEST(SavestateSteps, OutOfRangeValuesAreRefusedBeforeLoading)
         const std::string error = readSteps(SnapshotArchive::Check, fresh, bad, schema);
         EXPECT_NE(error.find(c.text), std::string::npos) << error;
         EXPECT_EQ(saveSteps(fresh), before);
+    }
+    // A pair bounded by another member of the receiver: the stud past its limit.
+    {
+        savefixture::Steps withCur = populatedSteps();
+        statetest::Saved saved = statetest::saveObject(withCur);
+        // The record vectors come first; behind cur stand only armed (u8) and total (f64).
+        const std::size_t second = saved.bytes.size() - 1 - 8 - 4;
+        std::int32_t stored = 0;
+        std::memcpy(&stored, saved.bytes.data() + second, 4);
+        ASSERT_EQ(stored, 4);
+        const std::int32_t past = 5;
+        std::memcpy(saved.bytes.data() + second, &past, 4);
+        savefixture::Steps fresh = populatedSteps();
+        EXPECT_EQ(statetest::readObject(SnapshotArchive::Check, fresh, saved),
+                  "value out of range for this system");
+        fresh.limit = 5;
+        EXPECT_EQ(statetest::readObject(SnapshotArchive::Check, fresh, saved), "");
     }
     savefixture::Steps small;
     small.memory.assign(8, 0);
