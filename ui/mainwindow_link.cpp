@@ -149,7 +149,8 @@ void MainWindow::showToast(const QString& text)
     w->show();
     toastWindow = w;
     std::fprintf(stderr, "[wlink] toast '%s'\n", text.toLocal8Bit().constData());
-    QTimer::singleShot(kToastMs, this, [form, guard = QPointer<QWidget>(w)] {
+    // A coarse timer may fire up to 5% early; the notice promises its whole two seconds.
+    QTimer::singleShot(kToastMs, Qt::PreciseTimer, this, [form, guard = QPointer<QWidget>(w)] {
         if (guard) {
             guard->hide();
             guard->deleteLater();

@@ -33,7 +33,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Pia6821& o)
     ar.field("irqB", o.irqB);
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("irqWord", "wired", savestate_detail::wiredValue(o.irqWord));
-    ar.field("id", o.id);
+    savestate_detail::ranged<std::uint8_t>(ar, "id", o.id, 0, 15);
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20Acia6850& o)
@@ -75,8 +75,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20Led::Group::W& o)
 
 void snapshotVisit(SnapshotArchive& ar, Z20Led::List& o)
 {
-    ar.field("n", o.n);
-    ar.field("item", o.item.data(), 512u);
+    savestate_detail::ranged<std::int32_t>(ar, "n", o.n, 0, 512);
+    savestate_detail::rangedArray(ar, "item", o.item, -1, 511);
     ar.field("in", o.in.data(), 512u);
 }
 
@@ -89,7 +89,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Led::Group& o)
         ar.popName();
     }
     ar.popName();
-    ar.field("count", o.count);
+    savestate_detail::ranged<std::uint32_t>(ar, "count", o.count, 0, 8);
     ar.field("strobe", o.strobe);
     ar.field("period", o.period);
     ar.field("last", o.last);
@@ -99,7 +99,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Led::Group& o)
 
 void snapshotVisit(SnapshotArchive& ar, Z20Led::Latch& o)
 {
-    ar.field("count", o.count);
+    savestate_detail::ranged<std::uint32_t>(ar, "count", o.count, 0, 8);
     ar.field("time", o.time.data(), 8u);
     ar.field("data", o.data.data(), 8u);
 }
@@ -266,8 +266,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps::Block8::W& o)
 
 void snapshotVisit(SnapshotArchive& ar, Z20Lamps::List& o)
 {
-    ar.field("n", o.n);
-    ar.field("item", o.item.data(), 625u);
+    savestate_detail::ranged<std::int32_t>(ar, "n", o.n, 0, 625);
+    savestate_detail::rangedArray(ar, "item", o.item, -1, 624);
     ar.field("in", o.in.data(), 625u);
 }
 
@@ -281,7 +281,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps::Block16& o)
     }
     ar.popName();
     ar.field("flags", o.flags);
-    ar.field("count", o.count);
+    savestate_detail::ranged<std::uint32_t>(ar, "count", o.count, 0, 8);
     ar.field("strobe", o.strobe);
     ar.field("period", o.period);
     ar.field("last", o.last);
@@ -329,7 +329,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps::Block8& o)
         ar.popName();
     }
     ar.popName();
-    ar.field("count", o.count);
+    savestate_detail::ranged<std::uint32_t>(ar, "count", o.count, 0, 8);
     ar.field("strobe", o.strobe);
     ar.field("period", o.period);
     ar.field("last", o.last);
@@ -371,8 +371,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps& o)
         ar.popName();
     }
     ar.popName();
-    ar.field("qHead", o.qHead);
-    ar.field("qTail", o.qTail);
+    savestate_detail::ranged<std::int32_t>(ar, "qHead", o.qHead, 0, 1199);
+    savestate_detail::ranged<std::int32_t>(ar, "qTail", o.qTail, 0, 1199);
     ar.field("levels", o.levels);
     ar.pushName("b8");
     for (std::uint32_t i = 0; i < 4u; ++i) {
@@ -405,6 +405,15 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps& o)
     ar.field("flashOn", o.flashOn);
     ar.field("fadeTable", o.fadeTable);
     ar.field("qUnread", o.qUnread);
+}
+
+void snapshotVisit(SnapshotArchive& ar, led& o)
+{
+    ar.field("old_latch", o.old_latch);
+    ar.field("time", o.time.data(), 40u);
+    ar.field("segcount", o.segcount.data(), 64u);
+    ar.field("digits", o.digits.data(), 40u);
+    ar.field("updated", o.updated.data(), 40u);
 }
 
 void snapshotVisit(SnapshotArchive& ar, meters& o)
@@ -504,7 +513,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Datapak& o)
     ar.field("type", o.type);
     ar.field("buf", o.buf.data(), 256u);
     ar.field("reply", o.reply.data(), 20u);
-    ar.field("replyPos", o.replyPos);
+    savestate_detail::ranged<std::uint8_t>(ar, "replyPos", o.replyPos, 0, 20);
     ar.field("replyLeft", o.replyLeft);
     ar.field("pace", o.pace);
     ar.field("acked", o.acked);
@@ -586,7 +595,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ay8913& o)
 
 void snapshotVisit(SnapshotArchive& ar, Z20AstraAlpha& o)
 {
-    ar.field("cursor", o.cursor);
+    savestate_detail::ranged<std::uint8_t>(ar, "cursor", o.cursor, 0, 15);
     ar.field("shift", o.shift);
     ar.field("bits", o.bits);
     ar.field("digits", o.digits);
@@ -645,8 +654,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840::Timer& o)
     ar.field("oneShotDone", o.oneShotDone);
     ar.field("gate", o.gate);
     ar.field("reserved", o.reserved);
-    ar.field("clockLink", o.clockLink);
-    ar.field("gateLink", o.gateLink);
+    savestate_detail::ranged<std::int32_t>(ar, "clockLink", o.clockLink, -1, 2);
+    savestate_detail::ranged<std::int32_t>(ar, "gateLink", o.gateLink, -1, 2);
     ar.field("sampleCnt", o.sampleCnt);
     ar.field("underflows", o.underflows);
     ar.field("counter", o.counter);
@@ -656,7 +665,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840::Timer& o)
     ar.field("freq", o.freq);
     ar.field("fallEdge", o.fallEdge);
     ar.field("mask", o.mask);
-    ar.field("index", o.index);
+    savestate_detail::ranged<std::int32_t>(ar, "index", o.index, 0, 2);
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840& o)
@@ -675,7 +684,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840& o)
     ar.popName();
     ar.field("sampleRate", o.sampleRate);
     ar.field("outXor", o.outXor);
-    ar.field("prescale", o.prescale);
+    savestate_detail::ranged<std::int32_t>(ar, "prescale", o.prescale, 0, 7);
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20BfmVfdShift& o)
@@ -687,274 +696,4 @@ void snapshotVisit(SnapshotArchive& ar, Z20BfmVfdShift& o)
     ar.field("byte", o.byte);
     ar.field("ready", o.ready);
     ar.field("resetSeen", o.resetSeen);
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20PsgStream::Step& o)
-{
-    ar.field("cyc", o.cyc);
-    ar.field("level", o.level);
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20PsgStream& o)
-{
-    ar.recordVector("steps", o.steps, 0x10000000u);
-    ar.field("level", o.level);
-    ar.field("renderPos", o.renderPos);
-}
-
-void snapshotVisit(SnapshotArchive& ar, UPD7759& o)
-{
-    ar.pushName("stream");
-    ar.visit(o.stream);
-    ar.popName();
-    ar.field("startDelay", o.startDelay);
-    if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("rom_", "wired", savestate_detail::wiredValue(o.rom_));
-    if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("romSize_", "wired", savestate_detail::wiredValue(o.romSize_));
-    ar.field("bankBase_", o.bankBase_);
-    ar.field("chipHz_", o.chipHz_);
-    ar.field("cpuHz_", o.cpuHz_);
-    ar.field("gain_", o.gain_);
-    ar.field("chipClk_", o.chipClk_);
-    ar.field("lastCpu_", o.lastCpu_);
-    ar.field("pos_", o.pos_);
-    ar.field("fifoIn_", o.fifoIn_);
-    ar.field("reset_", o.reset_);
-    ar.field("start_", o.start_);
-    ar.field("drq_", o.drq_);
-    ar.field("state_", o.state_);
-    ar.field("clocksLeft_", o.clocksLeft_);
-    ar.field("nibblesLeft_", o.nibblesLeft_);
-    ar.field("repeatCount_", o.repeatCount_);
-    ar.field("postDrqState_", o.postDrqState_);
-    ar.field("postDrqClocks_", o.postDrqClocks_);
-    ar.field("reqSample_", o.reqSample_);
-    ar.field("lastSample_", o.lastSample_);
-    ar.field("blockHeader_", o.blockHeader_);
-    ar.field("sampleRate_", o.sampleRate_);
-    ar.field("firstValidHeader_", o.firstValidHeader_);
-    ar.field("offset_", o.offset_);
-    ar.field("repeatOffset_", o.repeatOffset_);
-    ar.field("adpcmState_", o.adpcmState_);
-    ar.field("adpcmData_", o.adpcmData_);
-    ar.field("sample_", o.sample_);
-    ar.field("lastLevel_", o.lastLevel_);
-    ar.field("remainder_", o.remainder_);
-    ar.field("remBase_", o.remBase_);
-    ar.field("remChipHz_", o.remChipHz_);
-    ar.field("remCpuHz_", o.remCpuHz_);
-    ar.field("remValid_", o.remValid_);
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20Duart68681::State& o)
-{
-    ar.field("mr1", o.mr1.data(), 2u);
-    ar.field("sr", o.sr.data(), 2u);
-    ar.field("mr2", o.mr2.data(), 2u);
-    ar.field("csr", o.csr.data(), 2u);
-    ar.field("cr", o.cr.data(), 2u);
-    ar.field("opr", o.opr);
-    ar.field("prescale", o.prescale);
-    ar.field("toggle", o.toggle);
-    ar.field("rxFifo", o.rxFifo.data(), 6u);
-    ar.field("rxCount", o.rxCount.data(), 2u);
-    ar.field("txShift", o.txShift.data(), 2u);
-    ar.field("ip", o.ip);
-    ar.field("ipLast", o.ipLast);
-    ar.field("queueEscB", o.queueEscB);
-    ar.field("queueEscPendB", o.queueEscPendB);
-    ar.field("ipcrDelta", o.ipcrDelta);
-    ar.field("opcr", o.opcr);
-    ar.field("acr", o.acr);
-    ar.field("ctur", o.ctur);
-    ar.field("ctlr", o.ctlr);
-    ar.field("isr", o.isr);
-    ar.field("imr", o.imr);
-    ar.field("ivr", o.ivr);
-    ar.field("op", o.op);
-    ar.field("thr", o.thr.data(), 2u);
-    ar.field("thrPending", o.thrPending.data(), 2u);
-    ar.field("lastTx", o.lastTx.data(), 2u);
-    ar.field("op_changed", o.op_changed);
-    ar.field("counter", o.counter);
-    ar.field("queue", o.queue.data(), 200u);
-    ar.field("inCallback", o.inCallback.data(), 2u);
-    ar.field("baud", o.baud.data(), 2u);
-    ar.field("charTime", o.charTime.data(), 2u);
-    ar.field("rxEnabled", o.rxEnabled.data(), 2u);
-    ar.field("txEnabled", o.txEnabled.data(), 2u);
-    ar.field("queueRd", o.queueRd.data(), 2u);
-    ar.field("queueWr", o.queueWr.data(), 2u);
-    ar.field("flags", o.flags);
-    ar.field("id", o.id);
-    ar.field("mrPtr", o.mrPtr.data(), 2u);
-    ar.field("counterStarted", o.counterStarted);
-    ar.field("chanFlags", o.chanFlags.data(), 2u);
-    ar.field("clk64", o.clk64);
-    ar.field("txTimer", o.txTimer.data(), 2u);
-    ar.field("queueDelay", o.queueDelay.data(), 2u);
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20Duart68681& o)
-{
-    ar.pushName("s");
-    ar.visit(o.s);
-    ar.popName();
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20Hopper& o)
-{
-    ar.field("number", o.number);
-    ar.field("timer", o.timer);
-    ar.field("coinInOptic", o.coinInOptic);
-    ar.field("motor", o.motor);
-    ar.field("coinTicks", o.coinTicks);
-    ar.field("gapTicks", o.gapTicks);
-    ar.field("lastSense", o.lastSense);
-    ar.field("forced", o.forced);
-    ar.field("coinsOut", o.coinsOut);
-    if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("seed", "wired", savestate_detail::wiredValue(o.seed));
-}
-
-void snapshotVisit(SnapshotArchive& ar, Ym2413Patch& o)
-{
-    ar.field("TL", o.TL);
-    ar.field("FB", o.FB);
-    ar.field("EG", o.EG);
-    ar.field("ML", o.ML);
-    ar.field("AR", o.AR);
-    ar.field("DR", o.DR);
-    ar.field("SL", o.SL);
-    ar.field("RR", o.RR);
-    ar.field("KR", o.KR);
-    ar.field("KL", o.KL);
-    ar.field("AM", o.AM);
-    ar.field("PM", o.PM);
-    ar.field("WF", o.WF);
-    ar.field("update", o.update);
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20Ym2413::Slot& o)
-{
-    ar.field("patch", o.patch);
-    ar.field("type", o.type);
-    ar.field("update", o.update);
-    ar.field("output", o.output.data(), 2u);
-    ar.field("sintbl", o.sintbl);
-    ar.field("phase", o.phase);
-    ar.field("dphase", o.dphase);
-    ar.field("pgout", o.pgout);
-    ar.field("fnum", o.fnum);
-    ar.field("block", o.block);
-    ar.field("volume", o.volume);
-    ar.field("sustine", o.sustine);
-    ar.field("tll", o.tll);
-    ar.field("rks", o.rks);
-    ar.field("eg_mode", o.eg_mode);
-    ar.field("eg_phase", o.eg_phase);
-    ar.field("eg_dphase", o.eg_dphase);
-    ar.field("egout", o.egout);
-    ar.field("plfoAm", o.plfoAm);
-    ar.field("plfoPm", o.plfoPm);
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20Ym2413::Ch& o)
-{
-    ar.field("patch_number", o.patch_number);
-    ar.field("key_status", o.key_status);
-    ar.pushName("mod");
-    ar.visit(o.mod);
-    ar.popName();
-    ar.pushName("car");
-    ar.visit(o.car);
-    ar.popName();
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20Ym2413& o)
-{
-    ar.field("f0", o.f0);
-    ar.field("f4", o.f4);
-    ar.field("f8", o.f8);
-    ar.field("f12", o.f12);
-    ar.field("reg", o.reg.data(), 64u);
-    ar.field("slot_on_flag", o.slot_on_flag.data(), 18u);
-    ar.field("rythm_mode", o.rythm_mode);
-    ar.field("pm_phase", o.pm_phase);
-    ar.field("pm_dphase", o.pm_dphase);
-    ar.field("lfoPm", o.lfoPm);
-    ar.field("am_phase", o.am_phase);
-    ar.field("am_dphase", o.am_dphase);
-    ar.field("lfoAm", o.lfoAm);
-    ar.field("whitenoise", o.whitenoise);
-    ar.pushName("ch");
-    for (std::uint32_t i = 0; i < 9u; ++i) {
-        ar.pushIndex(i);
-        ar.visit(o.ch[i]);
-        ar.popName();
-    }
-    ar.popName();
-    ar.pushName("patch");
-    for (std::uint32_t i = 0; i < 38u; ++i) {
-        ar.pushIndex(i);
-        ar.visit(savestate_detail::element(o.patch, i));
-        ar.popName();
-    }
-    ar.popName();
-    ar.field("f3896", o.f3896);
-    ar.field("f3900", o.f3900);
-    ar.field("mask", o.mask.data(), 10u);
-    ar.field("masterVolume", o.masterVolume);
-    ar.field("rythmVolume", o.rythmVolume);
-    ar.field("adr", o.adr);
-    ar.field("out", o.out);
-    ar.field("prevOut", o.prevOut);
-    if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("t_", "wired", savestate_detail::wiredValue(o.t_));
-    if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("seed_", "wired", savestate_detail::wiredValue(o.seed_));
-    ar.field("still_", o.still_);
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20Msm6376::Voice& o)
-{
-    ar.field("active", o.active);
-    ar.field("tone", o.tone);
-    ar.field("phrase", o.phrase);
-    ar.field("pos", o.pos);
-    ar.field("left", o.left);
-    ar.field("cur", o.cur);
-    ar.field("low", o.low);
-    ar.field("pred", o.pred);
-    ar.field("idx", o.idx);
-    ar.field("next", o.next);
-    ar.field("frac", o.frac);
-    ar.field("rate", o.rate);
-    ar.field("gain", o.gain);
-    ar.field("value", o.value);
-    ar.field("toneN", o.toneN);
-    ar.field("toneLen", o.toneLen);
-    ar.field("toneF", o.toneF);
-}
-
-void snapshotVisit(SnapshotArchive& ar, Z20Msm6376& o)
-{
-    savestate_detail::constant(ar, "rom", o.rom);
-    if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("bank0", "wired", savestate_detail::wiredValue(o.bank0));
-    if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("loaded", "wired", savestate_detail::wiredValue(o.loaded));
-    ar.field("clock", o.clock);
-    ar.field("cpuHz", o.cpuHz);
-    if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("out", "wired", savestate_detail::wiredValue(o.out));
-    ar.pushName("voices");
-    for (std::uint32_t i = 0; i < 2u; ++i) {
-        ar.pushIndex(i);
-        ar.visit(o.voices[i]);
-        ar.popName();
-    }
-    ar.popName();
-    ar.field("lastOut", o.lastOut);
 }

@@ -2,9 +2,11 @@
 
 #include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
+#include "drivers/tmpu4.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
@@ -12,10 +14,12 @@
 #include "drivers/tsys85.h"
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
+#include "machine/state/electro_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
+#include "machine/state/mpu4_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
 #include "machine/state/sys83_generated.h"
@@ -79,6 +83,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TMPU1), "TMPU1", &visitGenerated<TMPU1>},
     {typeid(TMPU3), "TMPU3", &visitGenerated<TMPU3>},
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
+    {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
+    {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

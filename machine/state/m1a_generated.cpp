@@ -3,6 +3,9 @@
 #include "cpu/corestate.h"
 #include "machine/snapshot/savestategen.h"
 #include "machine/state/devices_generated.h"
+#include "machine/state/extras_generated.h"
+#include "machine/state/peripherals_generated.h"
+#include "machine/state/sound_generated.h"
 #include "machine/state/tsystem_generated.h"
 
 void snapshotVisit(SnapshotArchive& ar, M1A::Rng& o)
@@ -141,7 +144,7 @@ void snapshotVisit(SnapshotArchive& ar, M1A& o)
     ar.field("firqTaken", o.firqTaken);
     ar.field("irqTaken", o.irqTaken);
     ar.field("carrySum", o.carrySum);
-    savestate_detail::ramRange(ar, "memory@0", o.memory, 0u, 8192u);
+    savestate_detail::ramRanges(ar, "memory", o.memory, {{0u, 8192u}});
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("parent", "wired", savestate_detail::wiredValue(o.parent));
     ar.field("ownMatrix", o.ownMatrix.data(), 32u);
@@ -185,7 +188,7 @@ void snapshotVisit(SnapshotArchive& ar, M1ADOT20& o)
     savestate_detail::ranged<std::int32_t>(ar, "pos", o.pos, 0, 245);
     ar.field("f793920", o.f793920);
     ar.field("f793924", o.f793924);
-    ar.field("ring", o.ring.front().data(), 3920u);
+    savestate_detail::flatField(ar, "ring", o.ring);
     savestate_detail::ranged<std::int32_t>(ar, "ringRead", o.ringRead, 0, 15);
     savestate_detail::ranged<std::int32_t>(ar, "ringWrite", o.ringWrite, 0, 15);
     ar.field("ctorArg", o.ctorArg);

@@ -3,6 +3,9 @@
 #include "cpu/corestate.h"
 #include "machine/snapshot/savestategen.h"
 #include "machine/state/devices_generated.h"
+#include "machine/state/extras_generated.h"
+#include "machine/state/peripherals_generated.h"
+#include "machine/state/sound_generated.h"
 #include "machine/state/tsystem_generated.h"
 
 void snapshotVisit(SnapshotArchive& ar, MPU3::Z20LampStrobe& o)

@@ -3,7 +3,9 @@
 #include "cpu/corestate.h"
 #include "machine/snapshot/savestategen.h"
 #include "machine/state/devices_generated.h"
-#include "machine/state/soundmanagerstate.h"
+#include "machine/state/extras_generated.h"
+#include "machine/state/peripherals_generated.h"
+#include "machine/state/sound_generated.h"
 #include "machine/state/tsystem_generated.h"
 
 void snapshotVisit(SnapshotArchive& ar, SCORPION1_20& o)
@@ -53,7 +55,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20BfmDm01& o)
     ar.field("fifo", o.fifo.data(), 10u);
     savestate_detail::ranged<std::int32_t>(ar, "fifoRd", o.fifoRd, 0, 9);
     savestate_detail::ranged<std::int32_t>(ar, "fifoWr", o.fifoWr, 0, 9);
-    ar.field("rec", o.rec.front().data(), 4096u);
+    savestate_detail::flatField(ar, "rec", o.rec);
     savestate_detail::ranged<std::int32_t>(ar, "recRd", o.recRd, 0, 15);
     savestate_detail::ranged<std::int32_t>(ar, "recWr", o.recWr, 0, 15);
     ar.field("state", o.state);

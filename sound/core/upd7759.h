@@ -38,7 +38,8 @@ public:
     std::uint8_t firstValidHeader_ = 0;
     std::uint32_t offset_ = 0;
     std::uint32_t repeatOffset_ = 0;
-    std::int8_t adpcmState_ = 0;
+    // Picks one of the 16 rows of the ADPCM step table.
+    ZSTATE_RANGE(0, 15) std::int8_t adpcmState_ = 0;
     std::uint8_t adpcmData_ = 0;
     std::int16_t sample_ = 0;
     std::int16_t lastLevel_ = 0;

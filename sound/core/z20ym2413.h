@@ -75,6 +75,8 @@ public:
     void evaluateStillChannels(bool on) { evaluateStill_ = on; }
 
     // The process-wide noise seed of this model, saved with the machine as "ym2413NoiseSeed".
+    // The seed word this chip's rhythm noise runs on.
+    std::atomic<std::uint32_t>* noiseSeedWord() const { return seed_; }
     static std::uint32_t noiseSeed();
     static void setNoiseSeed(std::uint32_t seed);
 
@@ -90,7 +92,9 @@ protected:
 private:
     ZSTATE_VISITOR(Z20Ym2413);
     ZSTATE_WIRED const Ym2413Tables* t_;
-    ZSTATE_WIRED std::atomic<std::uint32_t>* seed_;
+    // The rhythm noise runs on this seed word, shared by the chips built on it: saved with the
+    // chip, as the noise goes on from it.
+    ZSTATE_STEP("savestate_steps::ym2413Seed") std::atomic<std::uint32_t>* seed_;
 
     const Patch& patchOf(const Slot& s) const;
     void setPatch(Slot& s, int instrument, int half);
@@ -112,7 +116,7 @@ private:
     bool stillSlot(const Slot& s) const;
 
     ZSTATE_NOT_SAVED bool evaluateStill_ = false;
-    std::uint32_t still_ = 0; // melodic channels found still since the last register write
+    ZSTATE_RESET std::uint32_t still_ = 0; // melodic channels found still since the last register write
 };
 
 // First-generation owner-side wrapper: the chip (null when it could not be allocated) and the

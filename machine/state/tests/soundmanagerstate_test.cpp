@@ -1,7 +1,7 @@
 // A board's own sound manager in saved state: its machine voices keep their places in the
 // sample tables and the channel slots their voices; a stored step index out of range is refused
 // before anything is loaded.
-#include "machine/state/soundmanagerstate.h"
+#include "machine/state/sound_generated.h"
 #include "sound/core/soundmanager.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,9 @@ TEST(SoundManagerState, VoicesKeepTheirSamplesAndSlots)
     std::vector<SchemaEntry> schema;
     const std::vector<std::uint8_t> saved = saveSoundManager(*a, schema);
 
+    // The sample count comes from the game's sound ROMs, the same in both managers.
     auto b = std::make_unique<Z20SoundManager>();
+    b->count = 7;
     b->voice[1].src = &b->samples[0];
     SnapshotArchive load(SnapshotArchive::Load);
     load.attachInput(saved.data(), saved.size(), &schema);
