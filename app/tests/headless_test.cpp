@@ -115,7 +115,7 @@ TEST(Headless, DemoPlaysAWholeGame)
 {
     ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
     testsupport::TempDir dir;
-    const ProgramRun r = run({"--headless", "--seconds", "5"}, dir.file("userdata"));
+    const ProgramRun r = run({"--headless", "--no-save", "--seconds", "5"}, dir.file("userdata"));
     ASSERT_EQ(r.status, 0) << r.out;
     // A coin in the first second, the start in the second; the reels land and the display
     // returns to its idle text with the credit spent (and whatever the spin paid added).
