@@ -585,6 +585,9 @@ public:
     // ---- pulse generators and run slice
     Z20CoinMech hostMech;
     bool mechActive = false;
+    // The board times the coin mech itself (the run slice leaves it alone); it is still the
+    // machine's state.
+    bool mechTimedByBoard = false;
     Z20NoteIn hostNote;
     bool noteActive = false;
     int32_t deferredCountdown = 0;

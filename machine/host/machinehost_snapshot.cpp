@@ -269,7 +269,7 @@ bool MachineHost::canSnapshot() const
 
 bool MachineHost::checkNoCoinPulse(std::string& reason) const
 {
-    if (mechActive && hostMech.countdown > 0) {
+    if ((mechActive || mechTimedByBoard) && hostMech.countdown > 0) {
         reason = "a coin pulse is in progress";
         return false;
     }
@@ -340,7 +340,7 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
     if (load && !ar.failed && isProcess)
         Z20Ym2413::setNoiseSeed(ymSeed);
 
-    if (mechActive) {
+    if (mechActive || mechTimedByBoard) {
         ar.pushName("hostMech");
         ar.field("countdown", hostMech.countdown);
         ar.field("position", hostMech.position);
