@@ -50,6 +50,51 @@ std::map<std::string, IdentityEntry>& identityCache()
     return cache;
 }
 
+// Field list texts by the shape of the walk that made them (SnapshotArchive::shape): a machine
+// whose shape did not change since its last save or restore saves and checks without names.
+struct SchemaText {
+    std::string text;
+    uint32_t count = 0;
+    uint32_t crc = 0;
+};
+
+std::mutex& schemaCacheMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<uint64_t, SchemaText>& schemaCache()
+{
+    static std::map<uint64_t, SchemaText> cache;
+    return cache;
+}
+
+bool cachedSchema(uint64_t shape, SchemaText& out)
+{
+    std::lock_guard lock(schemaCacheMutex());
+    const auto it = schemaCache().find(shape);
+    if (it == schemaCache().end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+uint32_t textCrc(const std::string& text)
+{
+    return crc32Large(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void keepSchema(uint64_t shape, const std::string& text, uint32_t count)
+{
+    const uint32_t crc = textCrc(text);
+    std::lock_guard lock(schemaCacheMutex());
+    auto& cache = schemaCache();
+    if (cache.size() >= 16 && !cache.count(shape))
+        cache.erase(cache.begin());
+    cache[shape] = SchemaText{text, count, crc};
+}
+
 std::string hex8(uint32_t v)
 {
     char buf[16];
@@ -503,18 +548,39 @@ int MachineHost::buildSnapshot(SnapshotImage& image, bool resume, std::string* e
         return 2;
     }
     image = SnapshotImage{};
-    SnapshotArchive ar(SnapshotArchive::Save);
-    ar.attachOutput(image.data);
-    visitMachine(ar);
-    ar.finish();
-    if (ar.failed) {
-        say(ar.error);
-        return ar.busy ? 2 : 4;
+    // The data without names first; the field list comes from the last walk of the same shape,
+    // or from a second walk with names when there was none.
+    SchemaText list;
+    {
+        SnapshotArchive ar(SnapshotArchive::Save);
+        ar.namesOn = false;
+        ar.attachOutput(image.data);
+        visitMachine(ar);
+        ar.finish();
+        if (ar.failed) {
+            say(ar.error);
+            return ar.busy ? 2 : 4;
+        }
+        if (!cachedSchema(ar.shape, list)) {
+            image.data.clear();
+            SnapshotArchive named(SnapshotArchive::Save);
+            named.attachOutput(image.data);
+            visitMachine(named);
+            named.finish();
+            if (named.failed) {
+                say(named.error);
+                return named.busy ? 2 : 4;
+            }
+            list.text = snapshotSchemaText(named.schema);
+            list.count = static_cast<uint32_t>(named.schema.size());
+            list.crc = textCrc(list.text);
+            if (named.shape == ar.shape)
+                keepSchema(named.shape, list.text, list.count);
+        }
     }
-    image.schm = snapshotSchemaText(ar.schema);
+    image.schm = std::move(list.text);
     char schema[32];
-    std::snprintf(schema, sizeof schema, "%u:%08X", static_cast<unsigned>(ar.schema.size()),
-                  crc32Large(reinterpret_cast<const uint8_t*>(image.schm.data()), image.schm.size()));
+    std::snprintf(schema, sizeof schema, "%u:%08X", static_cast<unsigned>(list.count), list.crc);
     image.setMeta("format", "1");
     image.setMeta("kind", resume ? "resume" : "manual");
     if (!setId.empty())
@@ -688,12 +754,24 @@ int MachineHost::restoreSnapshot(const std::string& path, bool resumeChecks, std
     if (resumeChecks && differsExactly("nvram", nvramIdentity(), "the RAM file"))
         return 4;
 
+    // A walk without names over the data: when its shape has a kept field list that is the
+    // snapshot's own, the field lists agree and the named check is not needed.
+    bool listsAgree = false;
+    {
+        SnapshotArchive quick(SnapshotArchive::Check);
+        quick.attachInput(image.data.data(), image.data.size(), nullptr);
+        visitMachine(quick);
+        quick.finish();
+        SchemaText kept;
+        listsAgree = !quick.failed && quick.position == image.data.size() &&
+                     cachedSchema(quick.shape, kept) && kept.text == image.schm;
+    }
     std::vector<SchemaEntry> schema;
-    if (!parseSnapshotSchema(image.schm, schema)) {
+    if (!listsAgree && !parseSnapshotSchema(image.schm, schema)) {
         message = "snapshot schema damaged";
         return 5;
     }
-    {
+    if (!listsAgree) {
         SnapshotArchive check(SnapshotArchive::Check);
         check.attachInput(image.data.data(), image.data.size(), &schema);
         visitMachine(check);
@@ -706,6 +784,7 @@ int MachineHost::restoreSnapshot(const std::string& path, bool resumeChecks, std
             message = "snapshot data longer than the machine's state";
             return 5;
         }
+        keepSchema(check.shape, image.schm, static_cast<uint32_t>(schema.size()));
     }
     {
         // A load pass that fails half way would leave a machine of two states: it is put back
@@ -715,8 +794,10 @@ int MachineHost::restoreSnapshot(const std::string& path, bool resumeChecks, std
         const bool haveBefore = bareState(*this, before, reason);
         std::lock_guard lock(restoreLock());
         postLoadFixups().clear();
+        // The field lists agree: the load needs no names.
         SnapshotArchive load(SnapshotArchive::Load);
-        load.attachInput(image.data.data(), image.data.size(), &schema);
+        load.namesOn = false;
+        load.attachInput(image.data.data(), image.data.size(), nullptr);
         visitMachine(load);
         load.finish();
         if (load.failed) {

@@ -687,3 +687,26 @@ TEST(GameCompanionPaths, ExtensionsNamesFoldersAndSamePaths)
     EXPECT_FALSE(vorn::samePath("/games/Club.gam", "/games/CLUB.GAM")) << "Linux names keep their case";
     EXPECT_FALSE(vorn::samePath("/games/Club.gam", "/games/Club.ga"));
 }
+
+TEST(SnapshotContents, TheFieldListFollowsTheMachinesShapeFromSaveToSave)
+{
+    FlowStateOps ops;
+    FlowGame g;
+    auto fieldList = [&g] {
+        SnapshotImage image;
+        std::string error;
+        EXPECT_EQ(g.h.buildSnapshot(image, true, &error, ""), 0) << error;
+        return std::make_pair(image.schm, image.metaValue("schema"));
+    };
+    const auto plain = fieldList();
+    EXPECT_EQ(plain.second.substr(0, plain.second.find(':')),
+              std::to_string(std::count(plain.first.begin(), plain.first.end(), '\n')));
+    g.m.drv->state = 77; // other values, the same shape: the same list
+    EXPECT_EQ(fieldList(), plain);
+    FlowStateOps::extraField = true; // another shape: its own list
+    const auto wider = fieldList();
+    EXPECT_NE(wider.first.find("board.extra"), std::string::npos);
+    EXPECT_EQ(plain.first.find("board.extra"), std::string::npos);
+    FlowStateOps::extraField = false;
+    EXPECT_EQ(fieldList(), plain);
+}
