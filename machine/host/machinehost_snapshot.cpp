@@ -410,6 +410,27 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
         ar.popName();
     }
 
+    const SetSnapshotOps& ops = setSnapshotOps();
+    if (audio.hostSm && ops.visitSoundManager) {
+        ar.pushName("hostSm");
+        ops.visitSoundManager(ar, *audio.hostSm);
+        ar.popName();
+        ar.vector("hostSmOut", audio.hostSmOut, 268435456u);
+        uint64_t read = audio.hostSmRd;
+        ar.field("hostSmRd", read);
+        int64_t cyc = audio.hostSmCyc;
+        ar.field("hostSmCyc", cyc);
+        if (load && !ar.failed) {
+            audio.hostSmRd = read;
+            audio.hostSmCyc = static_cast<int32_t>(cyc);
+        }
+    }
+    if (audio.hostFx && ops.visitCabinetEffects) {
+        ar.pushName("hostFx");
+        ops.visitCabinetEffects(ar, *audio.hostFx);
+        ar.popName();
+    }
+
     if (lampModel) {
         ar.pushName("z20LampShown");
         std::array<uint32_t, 640> seq{};
@@ -524,6 +545,17 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
         ar.popName();
     }
     ar.popName();
+
+    // The sampled-sound engine; sample positions inside a ROM are kept as offsets into the span
+    // on the context stack (empty here: no board of this library lends its ROM to the engine).
+    if (sampledSound() && sampleEngine() && ops.visitSample) {
+        qlm::rules::RomSpan rom;
+        ar.pushContext(&rom);
+        ar.pushName("sample");
+        ops.visitSample(ar, *sampleEngine());
+        ar.popName();
+        ar.popContext();
+    }
     ar.popName();
 }
 
@@ -593,7 +625,7 @@ int MachineHost::buildSnapshot(SnapshotImage& image, bool resume, std::string* e
     image.setMeta("gam", gameFileIdentity(false));
     image.setMeta("nvram", nvramIdentity());
     image.setMeta("cycles", std::to_string(driver_->Total_cycles));
-    image.setMeta("cpu_hz", std::to_string(cyclesPerSecond));
+    image.setMeta("cpu_hz", std::to_string(clockRate()));
     image.setMeta("game", asUtf8(gameName_));
     image.setMeta("host", abiDescription());
     const vorn::BuildInfo& build = vorn::buildInfo();

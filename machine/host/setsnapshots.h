@@ -12,12 +12,20 @@
 class MachineHost;
 class SnapshotArchive;
 class TSystem;
+class Sample;
+class Z20SoundManager;
+class Z20CabinetEffects;
 
 struct SetSnapshotOps {
     const char* (*boardName)(const TSystem& driver) = nullptr;
     bool (*available)() = nullptr;
     // Visits the driver under "board"; false (visiting nothing) for a driver without a row.
     bool (*visitDriver)(SnapshotArchive& ar, TSystem& driver) = nullptr;
+    // The visits of the machine object's own sound parts; a part without one is left out of the
+    // snapshot (in every pass alike).
+    void (*visitSoundManager)(SnapshotArchive& ar, Z20SoundManager& manager) = nullptr;
+    void (*visitCabinetEffects)(SnapshotArchive& ar, Z20CabinetEffects& effects) = nullptr;
+    void (*visitSample)(SnapshotArchive& ar, Sample& engine) = nullptr;
     // What a linked set calls on each of its machines (the free functions below); empty means
     // the machine's own flows, and a set's tests put stand-ins here.
     bool (*saveResumeState)(MachineHost& host, const std::string& setId, std::string& reason) = nullptr;
