@@ -3,6 +3,7 @@
 // display record of the first-generation drivers (with its dot-graphics mode), and
 // `Z20AstraAlpha`, the second-generation one that publishes whole frames to the renderer and
 // can hold text changes back. Both are held by value by their driver.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -65,7 +66,8 @@ private:
 struct Z20AstraAlpha {
     static constexpr int kCells = 16;
 
-    uint8_t cursor = 15;
+    // The cell the next character lands in.
+    ZSTATE_RANGE(0, 15) uint8_t cursor = 15;
     uint8_t shift = 0;
     uint8_t bits = 0;
     uint8_t digits = 16;

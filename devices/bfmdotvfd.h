@@ -3,6 +3,7 @@
 // fed with the alphanumeric controller's command bytes plus raw dot columns, user-defined
 // characters and a saved screen. Held by value by its driver; every published frame goes into a
 // change ring that the renderer drains on the machine's thread.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,7 @@ struct Z20BfmDotVfd {
     Screen shadow{};  // the saved screen
     uint8_t hold = 0; // raw writes go to the saved screen only
     uint8_t pending = 0;
+    // Built from the character set, but the program defines its own characters in it.
     std::array<Glyph, 256> font{};
     uint8_t altOrder = 0; // the font is built in the alternative dot order
 
@@ -79,8 +81,9 @@ struct Z20BfmDotVfd {
     uint8_t enabled = 0;
 
     std::array<RingEntry, kRing> ring{};
-    int32_t ringW = 0;
-    int32_t ringR = 0;
+    // The ring's write and read positions.
+    ZSTATE_RANGE(0, 999) int32_t ringW = 0;
+    ZSTATE_RANGE(0, 999) int32_t ringR = 0;
     // Entries written since the reader last drained, saturating at kRing: at kRing the writer
     // has lapped the reader and older frames were overwritten unseen.
     uint32_t ringUnread = 0;

@@ -3,6 +3,7 @@
 // frame receiver, reply builder, reply timing, event log and the commands every peripheral answers
 // alike, and the process-wide default key table. Devices live on the heap, register themselves
 // with their bus and are owned by whoever built them (a board or the standard set).
+#include "machine/base/statemarks.h"
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -166,14 +167,17 @@ public:
     std::array<std::array<uint8_t, 6>, 4> bnvKeys{};
     std::array<std::array<uint8_t, 8>, 4> desKeys{};
     uint32_t trustedMask = 0;
-    CabinetSounds* effects = nullptr;
+    ZSTATE_WIRED CabinetSounds* effects = nullptr;
     uint32_t seed = 0x2F6B1D07;
-    bool ownRng = true;
+    ZSTATE_WIRED bool ownRng = true;
 
 private:
     friend class Z20CcTalkDevice;
-    std::vector<Z20CcTalkDevice*> devices_;
-    uint32_t* rng_ = &seed;
+    ZSTATE_VISITOR(Z20CcTalkBus);
+    // The devices are the machine's: each is visited by its exact class.
+    ZSTATE_STEP("savestate_steps::ccTalkDevices") std::vector<Z20CcTalkDevice*> devices_;
+    // Points at seed, or at a source shared with the machine (saved there).
+    ZSTATE_WIRED uint32_t* rng_ = &seed;
 };
 
 // Base of the emulated peripherals.
@@ -249,6 +253,7 @@ protected:
     std::weak_ptr<Z20CcTalkDevice*> aliveToken() const { return alive_; }
     // Length in bytes of the frame being decoded (N + 5).
     int frameLength = 0;
+    ZSTATE_VISITOR(Z20CcTalkDevice);
     // Whether device logging ("CCTALK_LOG") is on.
     static bool logging();
 
@@ -261,6 +266,6 @@ private:
     void readDataBlock(const uint8_t* data, int n);
     void storeKeysInSlot();
 
-    Z20CcTalkBus* bus_;
-    std::shared_ptr<Z20CcTalkDevice*> alive_;
+    ZSTATE_WIRED Z20CcTalkBus* bus_;
+    ZSTATE_NOT_SAVED std::shared_ptr<Z20CcTalkDevice*> alive_;
 };

@@ -3,6 +3,7 @@
 // coin becomes a credit or error event that the game reads back. Built by a board or the standard
 // set, which owns it.
 #include "devices/cctalk.h"
+#include "machine/base/statemarks.h"
 
 struct Z20CcTalkCoinTable {
     uint8_t count;
@@ -29,9 +30,9 @@ public:
     uint8_t defaultPath = 4;
     uint8_t paths[16][4] = {};
     uint8_t sorterOverride = 0;
-    const int32_t* tableSel = nullptr;
-    const int32_t* typeSel = nullptr;
-    const Z20CcTalkCoinTable* xTable = nullptr;
+    ZSTATE_WIRED const int32_t* tableSel = nullptr;
+    ZSTATE_WIRED const int32_t* typeSel = nullptr;
+    ZSTATE_WIRED const Z20CcTalkCoinTable* xTable = nullptr;
     uint32_t unrecognised = 0;
 
 private:

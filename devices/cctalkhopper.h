@@ -3,6 +3,7 @@
 // from the hopper's challenge and pays coins one by one past its exit optic. Built by a board or
 // the standard set, which owns it.
 #include "devices/cctalk.h"
+#include "machine/base/statemarks.h"
 
 #include <functional>
 
@@ -34,9 +35,9 @@ public:
     int32_t period = 100000;
     uint32_t totalPaid = 0;
     uint8_t coinPhase = 0;
-    const int32_t* typeSel = nullptr;
+    ZSTATE_WIRED const int32_t* typeSel = nullptr;
     // Told (hopper index = default address - 3, coin in optic) as each coin passes.
-    std::function<void(int, bool)> opticListener;
+    ZSTATE_NOT_SAVED std::function<void(int, bool)> opticListener;
     uint32_t unrecognised = 0;
     uint32_t invalidDispense = 0;
 

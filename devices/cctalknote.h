@@ -3,6 +3,7 @@
 // routes it, plays the note sounds and reports bill events; models 2 and 3 also keep stacked notes
 // in a recycler and pay them out again. Built by a board or the standard set, which owns it.
 #include "devices/cctalk.h"
+#include "machine/base/statemarks.h"
 
 #include <array>
 
@@ -15,8 +16,8 @@ struct Z20CcTalkNoteTable {
 class Z20CcTalkNote : public Z20CcTalkDevice {
 public:
     struct Recycler {
-        std::array<uint8_t, 30> notes{}; // oldest first
-        uint8_t count = 0;               // notes held
+        std::array<uint8_t, 30> notes{};       // oldest first
+        ZSTATE_RANGE(0, 30) uint8_t count = 0; // notes held
         uint8_t denomination = 0;
         uint16_t routes = 0;
         uint8_t multi = 0;
@@ -62,8 +63,8 @@ public:
     int32_t escrowTimer = 0;
     uint8_t inEscrow = 0;
     uint8_t idle = 1;
-    const int32_t* tableSel = nullptr;
-    const int32_t* typeSel = nullptr;
+    ZSTATE_WIRED const int32_t* tableSel = nullptr;
+    ZSTATE_WIRED const int32_t* typeSel = nullptr;
     uint32_t ignored = 0;
     uint32_t unrecognised = 0;
     Recycler rc;

@@ -4,6 +4,7 @@
 // inhibit query and the automatic pairing of the ccTalk devices with the game. The machine host
 // owns one of each and runs them on its machine's thread.
 #include "devices/cctalk.h"
+#include "machine/base/statemarks.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,9 +24,10 @@ struct Z20CoinMech {
     uint32_t value = 0;
     int32_t timer = 0;
     int32_t period = 0;
-    uint8_t* matrix = nullptr;
+    ZSTATE_WIRED uint8_t* matrix = nullptr;
     // Bytes of the switch matrix; pulses addressed outside it touch nothing but keep their timing.
-    int32_t matrixSize = 32;
+    // The size of the machine's matrix, never taken from a snapshot.
+    ZSTATE_WIRED int32_t matrixSize = 32;
 
     void configure(int32_t matrixPosition, int32_t onTicks, int32_t offTicks, int32_t tailTicks);
     bool insertCoin(uint32_t pattern, int coinNumber);

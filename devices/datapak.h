@@ -21,7 +21,7 @@ struct Z20Datapak {
     uint8_t type = 0;
     std::array<uint8_t, 256> buf{};
     std::array<uint8_t, kReplySize> reply{};
-    uint8_t replyPos = 0;
+    ZSTATE_RANGE(0, 20) uint8_t replyPos = 0;
     uint8_t replyLeft = 0;
     uint8_t pace = 0;
     uint8_t acked = 0;

@@ -3,6 +3,7 @@
 // input and output ports and an interrupt status/mask pair. Held by value by its driver, which
 // ticks it with processor cycles, derives the interrupt from isr & imr and fills the receive
 // queues.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,7 @@ struct Z20Duart68681 {
         int32_t prescale;
         uint8_t toggle;
         std::array<uint8_t, 6> rxFifo;
-        std::array<uint8_t, 2> rxCount;
+        ZSTATE_RANGE(0, 3) std::array<uint8_t, 2> rxCount;
         std::array<uint8_t, 2> txShift;
         uint8_t ip;
         uint8_t ipLast;
@@ -46,8 +47,9 @@ struct Z20Duart68681 {
         std::array<int32_t, 2> charTime; // 1/64-cycle units per character
         std::array<uint8_t, 2> rxEnabled;
         std::array<uint8_t, 2> txEnabled;
-        std::array<int32_t, 2> queueRd;
-        std::array<int32_t, 2> queueWr;
+        // Read and write positions of each channel's queue.
+        ZSTATE_RANGE(0, 99) std::array<int32_t, 2> queueRd;
+        ZSTATE_RANGE(0, 99) std::array<int32_t, 2> queueWr;
         uint32_t flags;
         uint32_t id;
         std::array<uint8_t, 2> mrPtr;
@@ -65,7 +67,7 @@ struct Z20Duart68681 {
     static constexpr uint32_t kCounterRunning = 1u << 6;
 
     State s{};
-    std::array<std::function<void(uint8_t)>, 2> transmit; // per channel; may be empty
+    ZSTATE_NOT_SAVED std::array<std::function<void(uint8_t)>, 2> transmit; // per channel; may be empty
 
     Z20Duart68681();
 

@@ -3,6 +3,7 @@
 // the meter countdown and a two-opto hopper. Their model is persistence: a strobed lamp or digit
 // stays lit for a number of driver ticks after its last strobe, so multiplexed outputs look
 // steady. Each is held by value by its driver and has a fixed legacy state block.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 
@@ -85,7 +86,7 @@ struct reels {
     std::array<uint8_t, kReels> reelpos{}; // as drawn
     uint8_t mux = 0;
     // The machine's classic reel wiring value; non-zero leaves the optos alone. Not saved.
-    const int32_t* classicWiring = nullptr;
+    ZSTATE_WIRED const int32_t* classicWiring = nullptr;
 
     reels();
     void reset();

@@ -2,6 +2,7 @@
 // Coin hoppers: the motor pays coins past one or two exit optos. Three models share a random
 // stretch of the time between coins so that payouts sound and count like a real hopper. Held by
 // value by their driver, which ticks them at a fixed rate.
+#include "machine/base/statemarks.h"
 #include <cstdint>
 #include <functional>
 
@@ -28,11 +29,12 @@ struct Z20Mpu5Hopper {
     uint8_t soundOn = 0;
     int32_t index = 0;
     uint16_t counter = 0;
-    uint32_t* seed = nullptr; // the driver's
+    ZSTATE_WIRED uint32_t* seed = nullptr; // the driver's
 
-    std::function<void(int index, int level)> optoChanged;
-    std::function<bool()> enabled;
-    std::function<void(int kind, int index)> event; // 0 motor sound, 1 coin in opto, 2 motor stopped
+    ZSTATE_NOT_SAVED std::function<void(int index, int level)> optoChanged;
+    ZSTATE_NOT_SAVED std::function<bool()> enabled;
+    ZSTATE_NOT_SAVED std::function<void(int kind, int index)>
+        event; // 0 motor sound, 1 coin in opto, 2 motor stopped
 
     void setMotor(bool on);
     void tick();
@@ -60,7 +62,7 @@ struct Z20HopperB {
     int32_t number = 0;
     uint16_t timer = 0;
     uint32_t coinsOut = 0;
-    uint32_t* seed = nullptr;
+    ZSTATE_WIRED uint32_t* seed = nullptr;
 
     void setMotor(bool on);
     void tick();
@@ -76,10 +78,10 @@ struct Z20Hopper {
     uint8_t lastSense = 0;
     uint8_t forced = 0;
     uint32_t coinsOut = 0;
-    uint32_t* seed = nullptr;
+    ZSTATE_WIRED uint32_t* seed = nullptr;
 
-    std::function<bool()> enabled;
-    std::function<void(int kind)> event;
+    ZSTATE_NOT_SAVED std::function<bool()> enabled;
+    ZSTATE_NOT_SAVED std::function<void(int kind)> event;
 
     void setMotor(bool on, bool forced);
     void tick();

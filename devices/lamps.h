@@ -2,6 +2,7 @@
 // The lamp model of the second-generation drivers: 624 lamps with on/off state and level, fed by
 // the writer family that matches the board's lamp hardware. Held by value by its driver; every
 // change is recorded in a change ring that the machine object drains on its own thread.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 
@@ -16,7 +17,7 @@ struct Z20Lamps {
         };
         std::array<W, 8> w;
         uint8_t flags; // the next entry skips one slot
-        uint32_t count;
+        ZSTATE_RANGE(0, 8) uint32_t count;
         int32_t strobe;
         uint32_t period;
         uint32_t last;
@@ -59,7 +60,7 @@ struct Z20Lamps {
             uint32_t time;
         };
         std::array<W, 8> w;
-        uint32_t count;
+        ZSTATE_RANGE(0, 8) uint32_t count;
         int32_t strobe;
         uint32_t period;
         uint32_t last;
@@ -68,8 +69,9 @@ struct Z20Lamps {
     };
 
     struct List {
-        int32_t n;
-        std::array<int16_t, 625> item;
+        // n counts the items, each a lamp number the drivers index with.
+        ZSTATE_RANGE(0, 625) int32_t n;
+        ZSTATE_RANGE(-1, 624) std::array<int16_t, 625> item;
         std::array<uint8_t, 625> in;
 
         bool contains(int lampNo) const { return lampNo >= 0 && lampNo < 625 && in[lampNo]; }
@@ -90,8 +92,9 @@ struct Z20Lamps {
     uint32_t b16Negative = 0;
     std::array<Lamp, kLamps> lamp{};
     std::array<Rec, kRing> q{};
-    int32_t qHead = 0;
-    int32_t qTail = 0;
+    // The ring's read and write positions.
+    ZSTATE_RANGE(0, 1199) int32_t qHead = 0;
+    ZSTATE_RANGE(0, 1199) int32_t qTail = 0;
     uint8_t levels = 0;
     std::array<Block8, 4> b8{};
     std::array<uint8_t, 16> bright{};

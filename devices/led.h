@@ -2,6 +2,7 @@
 // Seven-segment digits and single LEDs of a machine: 64 digit patterns and 512 segments with
 // state and level, fed by the writer that matches the board's LED hardware. Held by value by its
 // driver; the display side compares `changes` to notice that anything moved.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 
@@ -15,7 +16,7 @@ struct Z20Led {
             uint32_t time;
         };
         std::array<W, 8> w;
-        uint32_t count;
+        ZSTATE_RANGE(0, 8) uint32_t count;
         int32_t strobe;
         uint32_t period;
         uint32_t last;
@@ -24,14 +25,15 @@ struct Z20Led {
     };
 
     struct Latch {
-        uint32_t count;
+        ZSTATE_RANGE(0, 8) uint32_t count;
         std::array<uint32_t, 8> time;
         std::array<uint8_t, 8> data;
     };
 
     struct List {
-        int32_t n;
-        std::array<int16_t, 512> item;
+        // n counts the items, each a segment number the drivers index with.
+        ZSTATE_RANGE(0, 512) int32_t n;
+        ZSTATE_RANGE(-1, 511) std::array<int16_t, 512> item;
         std::array<uint8_t, 512> in;
     };
 

@@ -34,7 +34,8 @@ struct Z20Pia6821 {
     uint8_t irqA = 0;
     uint8_t irqB = 0;
     ZSTATE_WIRED uint32_t* irqWord = nullptr; // the driver's interrupt word: bits 2 × id and 2 × id + 1
-    uint8_t id = 0;
+    // Picks the pair of bits in the driver's interrupt word.
+    ZSTATE_RANGE(0, 15) uint8_t id = 0;
 
     uint8_t read(int address);
     void write(int address, uint8_t value);

@@ -2,6 +2,7 @@
 // The MC6840 PTM: three 16-bit timers with latches, control registers, a status register and a
 // composite interrupt (status bit 7). Held by value by its driver, which clocks it with processor
 // cycles and wires the timer chaining of its board through the links.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 
@@ -11,8 +12,8 @@ struct Z20Ptm6840 {
         int32_t oneShotDone = 0;
         int32_t gate = 0;
         int32_t reserved = 0;
-        int32_t clockLink = -1; // timer whose external clock this output drives, -1 none
-        int32_t gateLink = -1;  // timer whose gate this output drives, -1 none
+        ZSTATE_RANGE(-1, 2) int32_t clockLink = -1; // timer whose external clock this output drives, -1 none
+        ZSTATE_RANGE(-1, 2) int32_t gateLink = -1;  // timer whose gate this output drives, -1 none
         int32_t sampleCnt = 0;
         int32_t underflows = 0;
         int32_t counter = 0;
@@ -22,7 +23,7 @@ struct Z20Ptm6840 {
         int32_t freq = 0;
         int32_t fallEdge = 0;
         int32_t mask = 0;
-        int32_t index = 0;
+        ZSTATE_RANGE(0, 2) int32_t index = 0;
     };
 
     int32_t msbBuf = 0;
@@ -33,7 +34,7 @@ struct Z20Ptm6840 {
     std::array<Timer, 3> t{};
     int32_t sampleRate = 0;
     int32_t outXor = 0;
-    int32_t prescale = 0;
+    ZSTATE_RANGE(0, 7) int32_t prescale = 0;
 
     Z20Ptm6840();
 

@@ -3,6 +3,7 @@
 // and a data line, and it clocks replies back on a data-out line the driver returns to the
 // program. Its 31 counters and names belong to the machine (passed in as pointers); money counted
 // and the display choice go to the machine's status hooks. Held by value by its driver.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 
@@ -13,7 +14,7 @@ struct Z20Sec {
     static constexpr int kCounters = 31;
     static constexpr int kNameBytes = 8;
 
-    StatusHooks* hooks = nullptr; // the machine's; null means the process's own
+    ZSTATE_WIRED StatusHooks* hooks = nullptr; // the machine's; null means the process's own
     uint8_t clk = 0;
     uint8_t shiftIn = 0;
     uint8_t bitCount = 0;
@@ -39,10 +40,11 @@ struct Z20Sec {
     uint8_t counter = 0;
     int32_t increment = 0;
     uint8_t changed = 0;
-    int32_t* counters = nullptr; // kCounters values, the machine's
-    uint8_t* texts = nullptr;    // kCounters names of kNameBytes, the machine's
-    int32_t nameShown = 0;       // 0: none, else name number + 1
-    int32_t valueShown = 1;      // 0: none, else counter number + 1
+    // The machine's own records, saved with the machine.
+    ZSTATE_WIRED int32_t* counters = nullptr; // kCounters values, the machine's
+    ZSTATE_WIRED uint8_t* texts = nullptr;    // kCounters names of kNameBytes, the machine's
+    int32_t nameShown = 0;                    // 0: none, else name number + 1
+    int32_t valueShown = 1;                   // 0: none, else counter number + 1
 
     void reset(int clockLevel);
     void receiveByte(int dataBit, int clock, int32_t time);

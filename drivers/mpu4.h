@@ -3,6 +3,7 @@
 // 6840 PTMs, seven 6821 PIAs, a 68681 DUART, an AY-3-8910 or YM2413 and the OKI phrase player,
 // with the cabinet devices behind them. Owned by value by its machine driver (or by the video and
 // plasma drivers), which wires it once, loads the ROM, sets the configuration and resets it.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -192,7 +193,7 @@ public:
     std::string statusLine() const;
     std::string debugStatus() const;
 
-    uint32_t* sys = nullptr; // the driver's cycle total
+    ZSTATE_WIRED uint32_t* sys = nullptr; // the driver's cycle total
     Z20Pia6821 ic3, ic4, ic5, ic6, ic7, ic8, pia9;
     uint32_t piaIrq = 0;
     Z20Ptm6840 ptm;
@@ -215,7 +216,7 @@ public:
     Z20Ym2413 ym;
     uint8_t ymAddr = 0;
     Z20Datapak datapak;
-    Z20CoinMech* coinMech = nullptr; // the machine's; null when none
+    ZSTATE_WIRED Z20CoinMech* coinMech = nullptr; // the machine's; null when none
     Z20BlipBuffer sndBuf;
     std::array<Z20BlipSynth, 3> synth;
     int32_t sndTickLeft = 17200;
@@ -227,12 +228,13 @@ public:
     int16_t sndLastSynth = 0;
     Z20SoundManager sm;
     Z20CabinetEffects fx;
-    OkiPort okiPort;
+    ZSTATE_WIRED OkiPort okiPort;
     std::vector<float> sndVoices;
-    std::vector<uint8_t> memory;
-    uint32_t romSize = 0;
+    // RAM and the video RAM; the program ROM between them is the game's.
+    ZSTATE_RAM("0,0x800;0x80000,0x8000") std::vector<uint8_t> memory;
+    ZSTATE_WIRED uint32_t romSize = 0;
     int32_t tReel = kReelTick;
-    uint32_t addrMask = 0xFFFF;
+    ZSTATE_WIRED uint32_t addrMask = 0xFFFF;
     uint8_t page = 0;
     int32_t fiftyHz = 0;
     int32_t curSense = 0;
@@ -269,31 +271,32 @@ public:
     uint64_t cycles64 = 0;
     uint32_t now = 0;
 
-    // Configuration (0 is the plain board).
-    int32_t reelType = 0;
-    int32_t hopperType = 0;
-    int32_t ledType = 0;
-    int32_t extenderType = 0;
-    int32_t soundType = 0;
-    int32_t lvdType = 0;
-    int32_t auxInvert = 0;
-    int32_t doorInvert = 0;
-    int32_t pageCfg = 0;
-    int32_t noSense = 0;
-    int32_t noPcKey = 0;
-    int32_t scramble = 0;
-    int32_t alphaSwap = 0;
-    int32_t ayBus2 = 0;
-    int32_t noVolPot = 0;
-    int32_t videoMode = 0;
-    int32_t protocol = 0;
+    // Configuration (0 is the plain board), set by the game's set-up: recorded by the constants
+    // pass, so that a snapshot of a differently configured board is refused.
+    ZSTATE_WIRED int32_t reelType = 0;
+    ZSTATE_WIRED int32_t hopperType = 0;
+    ZSTATE_WIRED int32_t ledType = 0;
+    ZSTATE_WIRED int32_t extenderType = 0;
+    ZSTATE_WIRED int32_t soundType = 0;
+    ZSTATE_WIRED int32_t lvdType = 0;
+    ZSTATE_WIRED int32_t auxInvert = 0;
+    ZSTATE_WIRED int32_t doorInvert = 0;
+    ZSTATE_WIRED int32_t pageCfg = 0;
+    ZSTATE_WIRED int32_t noSense = 0;
+    ZSTATE_WIRED int32_t noPcKey = 0;
+    ZSTATE_WIRED int32_t scramble = 0;
+    ZSTATE_WIRED int32_t alphaSwap = 0;
+    ZSTATE_WIRED int32_t ayBus2 = 0;
+    ZSTATE_WIRED int32_t noVolPot = 0;
+    ZSTATE_WIRED int32_t videoMode = 0;
+    ZSTATE_WIRED int32_t protocol = 0;
 
     // The driver's 7-segment digits (40), meter state byte and triac word; null when absent.
-    uint8_t* seg7 = nullptr;
-    uint8_t* meterOut = nullptr;
-    uint16_t* triacOut = nullptr;
+    ZSTATE_WIRED uint8_t* seg7 = nullptr;
+    ZSTATE_WIRED uint8_t* meterOut = nullptr;
+    ZSTATE_WIRED uint16_t* triacOut = nullptr;
     Z20Acia6850 acia;
-    Z20Acia6850* videoAcia = nullptr;
+    ZSTATE_WIRED Z20Acia6850* videoAcia = nullptr;
     uint8_t ctsFlag = 0;
     // Trackball phases and accounting (video cabinets).
     uint8_t tbA = 0, tbB = 0, tbSpeed = 0;
@@ -302,15 +305,15 @@ public:
     int32_t tbLatchX = 0, tbLatchY = 0, tbKeyX = 0, tbKeyY = 0, tbLogX = 0, tbLogY = 0, tbDir = 0;
     // Plasma display link.
     uint8_t plasma = 0, plasmaShift = 0, plasma28E = 0, plasmaCount = 0, plasmaResetSent = 0;
-    Z20Scc8530* plasmaScc = nullptr;
-    std::function<void()> plasmaReset; // not saved
-    MPU4BusExt* ext = nullptr;
+    ZSTATE_WIRED Z20Scc8530* plasmaScc = nullptr;
+    ZSTATE_NOT_SAVED std::function<void()> plasmaReset;
+    ZSTATE_WIRED MPU4BusExt* ext = nullptr;
     int32_t unmappedReads = 0;
     int32_t unmappedWrites = 0;
 
     Mpu4Inputs ownInputs;
-    uint8_t* switches = ownInputs.switches.data();
-    const uint8_t* dips = ownInputs.dips.data();
+    ZSTATE_WIRED uint8_t* switches = ownInputs.switches.data();
+    ZSTATE_WIRED const uint8_t* dips = ownInputs.dips.data();
 
 private:
     uint8_t readIo(uint16_t address);

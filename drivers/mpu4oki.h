@@ -2,6 +2,7 @@
 // The OKI-style two-channel phrase controller of the MPU4 sound board: the program latches a
 // phrase byte and pulses the ST and OE lines, and reads back BUSY and NAR. Held by value by the
 // board, which starts the phrases on its sound manager through the player port.
+#include "machine/base/statemarks.h"
 #include <cstdint>
 
 struct Z20OkiCtl {
@@ -14,9 +15,9 @@ struct Z20OkiCtl {
         virtual ~SamplePort() = default;
     };
 
-    SamplePort* player = nullptr; // null without a sound ROM
+    ZSTATE_WIRED SamplePort* player = nullptr; // null without a sound ROM
     int32_t bwbMode = 0;
-    const uint8_t* bankMap = nullptr; // entry bank x 256 + phrase = sample slot
+    ZSTATE_WIRED const uint8_t* bankMap = nullptr; // entry bank x 256 + phrase = sample slot
     int32_t rate = 0;
     uint8_t playing0 = 0;
     uint8_t playing1 = 0;

@@ -3,6 +3,7 @@
 // is its program. Owns its circuit model, lamps, meters and reels by value and runs the circuit:
 // switch inputs every 20 ms, motors, cams, wipers and reels every millisecond, and a settle after
 // every change. Owned by the machine host; the game loader builds and wires it.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -57,7 +58,8 @@ public:
     // The 32 switch inputs (bit i = byte i / 8, bit i % 8); null reads them all open.
     void setSwitchInputs(const uint8_t* bytes) { switchInputs_ = bytes; }
 
-    z20em::Model model;
+    // Saved through the model visit, which checks the node structure first.
+    ZSTATE_STEP("savestate_steps::electroModel") z20em::Model model;
     Z20Reels reels;
     std::array<uint8_t, kReels> reelHold{}; // reel solenoid energised: the reel is clutched to its motor
     Z20Meters meterBank;
@@ -68,14 +70,15 @@ public:
     uint32_t swCur = 0;
     uint32_t swLast = 0;
     uint16_t meterWord = 0;
-    Z20SoundManager* sm = nullptr; // the machine's, for node sounds; null plays nothing
-    Z20CabinetEffects* fx = nullptr;
+    ZSTATE_WIRED Z20SoundManager* sm = nullptr; // the machine's, for node sounds; null plays nothing
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
     bool listLoaded = false;
     uint32_t settles = 0, solves = 0, motorTicks = 0, swSamples = 0, swChanges = 0, lampWrites = 0,
              reelMoves = 0;
     uint64_t cycles64 = 0;
 
 private:
+    ZSTATE_VISITOR(TELECTRO20);
     void sampleSwitches();
     // Acts on a node whose state changed; true when the change alters the circuit (a relay
     // changing over, a stepper or counter moving), which needs another settle round.
@@ -85,6 +88,6 @@ private:
     void placeReel(z20em::Reel* reel);
     void reportTableLimits();
 
-    std::string nodeListPath_;
-    const uint8_t* switchInputs_ = nullptr;
+    ZSTATE_NOT_SAVED std::string nodeListPath_;
+    ZSTATE_WIRED const uint8_t* switchInputs_ = nullptr;
 };

@@ -4,6 +4,7 @@
 // board, and answers the driver operations (reset, peek and poke, disassembly, NVRAM, reel-lamp
 // cells). Owned by the machine host; the game loader builds it and wires it through
 // configureMpu4, which hands back everything the host attaches.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -124,7 +125,8 @@ public:
     latchWithChangeMask triac; // the triac record: value and the bits its last latch changed
 
 private:
-    std::vector<std::string> romMessages_;
+    // The loader's report on the ROM files, not state of the machine.
+    ZSTATE_NOT_SAVED std::vector<std::string> romMessages_;
 };
 
 // Builds a whole machine around a constructed driver, in the loader's order: configuration from

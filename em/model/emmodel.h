@@ -3,6 +3,7 @@
 // motors with cams and wipers, reel mechanisms, steppers, counters and loads, joined by
 // connection groups. The model owns every node and group; the ELECTRO driver (or the circuit
 // editor) owns the model and uses it from one thread at a time.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine/base/statemarks.h"
 #include "sound/core/wavrec.h"
 
 namespace z20em {
@@ -105,9 +107,11 @@ struct Group {
     void remove(Terminal* t);
 };
 
+// The marks below give the generated save-state visitors: the wiring of the circuit (links between
+// nodes, terminals, names) is fixed by the node list and never saved.
 struct Node {
     int8_t type = 0;
-    std::string name;
+    ZSTATE_CONSTANT std::string name;
     int8_t state = 0;
     int32_t ohms = 0;
     int32_t uF = 0;
@@ -118,16 +122,16 @@ struct Node {
     uint8_t inverted = 0;
     int32_t across = 0;
     int32_t res = 0;
-    Node* parent = nullptr;
-    std::vector<Terminal*> terms;
-    NodeList children;
+    ZSTATE_WIRED Node* parent = nullptr;
+    ZSTATE_CONSTANT std::vector<Terminal*> terms;
+    ZSTATE_CONSTANT NodeList children;
     int32_t busy = 0;
     WavRec offSnd{-1, 0, 0, nullptr, 0};
     WavRec onSnd{-1, 0, 0, nullptr, 0};
-    Model* model = nullptr;
+    ZSTATE_WIRED Model* model = nullptr;
     int32_t index = 0;
-    NodeList* list = nullptr;
-    void* ui = nullptr;
+    ZSTATE_WIRED NodeList* list = nullptr;
+    ZSTATE_WIRED void* ui = nullptr;
 
     Node(Model* m, int kind, const std::string& nodeName);
     Node(const Node&) = delete;
@@ -150,8 +154,8 @@ protected:
 };
 
 struct Load : Node {
-    Terminal* t1 = nullptr;
-    Terminal* t2 = nullptr;
+    ZSTATE_WIRED Terminal* t1 = nullptr;
+    ZSTATE_WIRED Terminal* t2 = nullptr;
     Load(Model* m, int kind, const std::string& n, const std::string& t1Name, const std::string& t2Name);
     static void attach(Load* load, Model* m, int listNo, int32_t volts, int32_t ohms);
 };
@@ -166,7 +170,7 @@ struct Bell : Load {
     Bell(Model* m, const std::string& n, int32_t v, int32_t o, const std::string& a, const std::string& b);
 };
 struct Relay : Load {
-    NodeList contacts;
+    ZSTATE_CONSTANT NodeList contacts;
     Relay(Model* m, const std::string& n, int32_t v, int32_t o, const std::string& a, const std::string& b);
 };
 struct Capacitor : Load {
@@ -187,15 +191,15 @@ struct Solenoid : Load {
 };
 
 struct Rail : Node {
-    Terminal* t = nullptr;
+    ZSTATE_WIRED Terminal* t = nullptr;
     Rail(Model* m, const std::string& n, int32_t v, const std::string& terminalName);
     Flow propagate(Terminal* from, int32_t volts, int32_t res) override;
 };
 
 struct Contact : Node {
-    Terminal* c = nullptr;
-    Terminal* no = nullptr;
-    Terminal* nc = nullptr;
+    ZSTATE_WIRED Terminal* c = nullptr;
+    ZSTATE_WIRED Terminal* no = nullptr;
+    ZSTATE_WIRED Terminal* nc = nullptr;
     uint8_t pending = 0;
     int8_t next = 0;
     Contact(Model* m, const std::string& n, NodeList* inList, Node* owner, const std::string& cName,
@@ -205,36 +209,36 @@ struct Contact : Node {
 };
 
 struct Switch : Node {
-    NodeList contacts;
+    ZSTATE_CONSTANT NodeList contacts;
     Switch(Model* m, const std::string& n, bool inv);
 };
 
 struct Fuse : Node {
     int32_t amps = 0;
-    Terminal* t1 = nullptr;
-    Terminal* t2 = nullptr;
+    ZSTATE_WIRED Terminal* t1 = nullptr;
+    ZSTATE_WIRED Terminal* t2 = nullptr;
     Fuse(Model* m, const std::string& n, int32_t a, const std::string& t1Name, const std::string& t2Name);
     Flow propagate(Terminal* from, int32_t volts, int32_t res) override;
 };
 
 struct Motor : Node {
-    Terminal* t1 = nullptr;
-    Terminal* t2 = nullptr;
+    ZSTATE_WIRED Terminal* t1 = nullptr;
+    ZSTATE_WIRED Terminal* t2 = nullptr;
     int32_t dir = 1;
     int32_t rpm = 0;
     int32_t angle = 0;
     int32_t countdown = 0;
     int32_t msPerDeg = 0;
     int32_t initial = 0;
-    NodeList cams;
-    NodeList wipers;
+    ZSTATE_CONSTANT NodeList cams;
+    ZSTATE_CONSTANT NodeList wipers;
     Motor(Model* m, const std::string& n, int kind, int32_t v, int32_t o, int32_t r, int32_t direction,
           int32_t initialAngle, const std::string& t1Name, const std::string& t2Name);
     bool isMotor() const override { return true; }
 };
 
 struct ReelMotor : Motor {
-    Terminal* t3 = nullptr;
+    ZSTATE_WIRED Terminal* t3 = nullptr;
     ReelMotor(Model* m, const std::string& n, int32_t v, int32_t o, int32_t r, int32_t initialAngle,
               NodeList* inList, Node* owner, const std::string& t1Name, const std::string& t2Name,
               const std::string& t3Name);
@@ -243,18 +247,19 @@ struct ReelMotor : Motor {
 };
 
 struct ReelMech : Node {
-    NodeList motors;
-    NodeList reels;
+    ZSTATE_CONSTANT NodeList motors;
+    ZSTATE_CONSTANT NodeList reels;
     ReelMech(Model* m, const std::string& n);
 };
 
 struct Reel : Node {
-    int32_t pos = 0;
+    // In degrees; it places the reel's wipers on their stud map.
+    ZSTATE_RANGE(0, 359) int32_t pos = 0;
     int32_t stops = 0;
     int32_t step = 0;
     int32_t lock = 0;
-    NodeList solenoids;
-    NodeList wipers;
+    ZSTATE_CONSTANT NodeList solenoids;
+    ZSTATE_CONSTANT NodeList wipers;
     Reel(Model* m, const std::string& n, int32_t stopCount, NodeList* inList, Node* owner);
 };
 
@@ -262,32 +267,33 @@ struct CreditCounter : Node {
     int32_t count = 0;
     int32_t maximum = 0;
     uint8_t endStop = 0;
-    NodeList solenoids;
-    NodeList contacts;
+    ZSTATE_CONSTANT NodeList solenoids;
+    ZSTATE_CONSTANT NodeList contacts;
     CreditCounter(Model* m, const std::string& n, int32_t max, bool end);
     int stateOf() override;
 };
 
 struct Stepper : Node {
-    int32_t pos = 0;
+    // The stepper's wipers take it as their stud.
+    ZSTATE_RANGE(0, o.positions > 0 ? o.positions - 1 : 0) int32_t pos = 0;
     int32_t positions = 0;
     uint8_t endStop = 0;
-    NodeList solenoids;
-    NodeList contacts;
-    NodeList wipers;
+    ZSTATE_CONSTANT NodeList solenoids;
+    ZSTATE_CONSTANT NodeList contacts;
+    ZSTATE_CONSTANT NodeList wipers;
     Stepper(Model* m, const std::string& n, int32_t count, bool end);
     int stateOf() override;
 };
 
 struct Hopper : Node {
-    NodeList motors;
-    NodeList contacts;
+    ZSTATE_CONSTANT NodeList motors;
+    ZSTATE_CONSTANT NodeList contacts;
     Hopper(Model* m, const std::string& n);
 };
 
 struct Cam : Node {
     std::array<uint8_t, 360> profile{};
-    NodeList contacts;
+    ZSTATE_CONSTANT NodeList contacts;
     Cam(Model* m, const std::string& n, const uint8_t* prof, NodeList* inList, Node* owner);
 };
 
@@ -295,31 +301,40 @@ struct WiperBase : Node {
     int32_t studs = 0;
     int32_t half = 0;
     int32_t spacing = 0;
-    int32_t position = 0;
+    // The angle: an index of the stud map.
+    ZSTATE_RANGE(0, 359) int32_t position = 0;
     std::array<std::pair<int32_t, int32_t>, 360> map{};
-    std::pair<int32_t, int32_t> cur{-1, -1};
+    // The studs touched, -1 none.
+    ZSTATE_RANGE(-1, o.studLimit()) std::pair<int32_t, int32_t> cur{-1, -1};
     WiperBase(Model* m, const std::string& n, int kind, int32_t studCount, int32_t halfWidth,
               NodeList* inList, Node* owner);
     void buildStudMap();
     bool updateStuds();
+    // The highest stud cur may name: a stepper's wiper follows the stepper's position.
+    int32_t studLimit() const
+    {
+        if (parent && parent->type == KStepper)
+            return std::max<int32_t>(359, static_cast<const Stepper*>(parent)->positions - 1);
+        return 359;
+    }
 };
 
 struct Wiper : WiperBase {
-    std::vector<Terminal*> studTerms;
+    ZSTATE_CONSTANT std::vector<Terminal*> studTerms;
     Wiper(Model* m, const std::string& n, int32_t studCount, int32_t halfWidth, NodeList* inList,
           Node* owner);
     Flow propagate(Terminal* from, int32_t volts, int32_t res) override;
 };
 
 struct ReelWiper : WiperBase {
-    NodeList contactList;
-    NodeList contacts;
+    ZSTATE_CONSTANT NodeList contactList;
+    ZSTATE_CONSTANT NodeList contacts;
     ReelWiper(Model* m, const std::string& n, int32_t studCount, int32_t halfWidth, NodeList* inList,
               Node* owner);
 };
 
 struct WiperContact : Node {
-    std::array<Terminal*, 8> tc{};
+    ZSTATE_WIRED std::array<Terminal*, 8> tc{};
     int32_t stud = 0;
     WiperContact(Model* m, const std::string& n, NodeList* inList, Node* owner);
     Flow propagate(Terminal* from, int32_t volts, int32_t res) override;

@@ -29,8 +29,20 @@ class SnapshotArchive;
 // "first,count;first,count" in elements.
 #define ZSTATE_RAM(ranges) ZSTATE_MARK("state:ram:" ranges)
 // A value later used as an index or a shift count: a stored value outside [low, high] is refused
-// by the check pass.
+// by the check pass. On an array of integers every element is checked; on a vector of records at
+// most `high` records are accepted (`low` is 0).
 #define ZSTATE_RANGE(low, high) ZSTATE_MARK("state:range:" #low "," #high)
+
+// Not saved, and set back to its empty value by a load (a callback that belonged to the old run,
+// a cache worked out again from the state).
+#define ZSTATE_RESET ZSTATE_MARK("state:reset")
+// Saved as it is; while it is non-zero the machine is in a passing state that cannot be saved,
+// and the save is refused as busy with the text.
+#define ZSTATE_BUSY(text) ZSTATE_MARK("state:busy:" text)
+// Stored by a hand-written step: "ns::function" is called as function(ar, "member", owner),
+// "ar.function" as ar.function("member", owner). For the few members whose stored form is not
+// the member itself (a pointer into one of several lists, a pointer into an owner's array).
+#define ZSTATE_STEP(function) ZSTATE_MARK("state:step:" function)
 
 // Inside a class whose saved members are not all public: lets the generated visitor see them.
 #define ZSTATE_VISITOR(type) friend void snapshotVisit(SnapshotArchive& ar, type& o)

@@ -8,6 +8,7 @@
 #include "machine/base/buildinfo.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
+#include "machine/snapshot/postloadfixups.h"
 #include "machine/snapshot/snapshotfile.h"
 #include "machine/snapshot/snapshotwriter.h"
 #include "sound/core/z20ym2413.h"
@@ -701,12 +702,6 @@ std::mutex& restoreLock()
 
 } // namespace
 
-std::vector<std::function<void()>>& postLoadFixups()
-{
-    static std::vector<std::function<void()>> list;
-    return list;
-}
-
 int MachineHost::restoreSnapshot(const std::string& path, bool resumeChecks, std::string& message,
                                  const std::string& expectedSetId)
 {
@@ -825,7 +820,7 @@ int MachineHost::restoreSnapshot(const std::string& path, bool resumeChecks, std
         std::string reason;
         const bool haveBefore = bareState(*this, before, reason);
         std::lock_guard lock(restoreLock());
-        postLoadFixups().clear();
+        clearPostLoadFixups();
         // The field lists agree: the load needs no names.
         SnapshotArchive load(SnapshotArchive::Load);
         load.namesOn = false;
@@ -833,7 +828,7 @@ int MachineHost::restoreSnapshot(const std::string& path, bool resumeChecks, std
         visitMachine(load);
         load.finish();
         if (load.failed) {
-            postLoadFixups().clear();
+            clearPostLoadFixups();
             message = load.error;
             if (haveBefore) {
                 SnapshotArchive back(SnapshotArchive::Load);
@@ -841,13 +836,10 @@ int MachineHost::restoreSnapshot(const std::string& path, bool resumeChecks, std
                 back.attachInput(before.data(), before.size(), nullptr);
                 visitMachine(back);
             }
-            postLoadFixups().clear();
+            clearPostLoadFixups();
             return 5;
         }
-        std::vector<std::function<void()>> fixups;
-        fixups.swap(postLoadFixups());
-        for (auto& f : fixups)
-            f();
+        runPostLoadFixups();
     }
     alignAfterLoad();
     message = std::to_string(file.size()) + " bytes, saved " + image.metaValue("saved") + " on " +

@@ -34,10 +34,6 @@ struct SetSnapshotOps {
 
 SetSnapshotOps& setSnapshotOps();
 
-// Actions that visitors register during a load pass, run once after it succeeded (under the
-// process-wide restore lock).
-std::vector<std::function<void()>>& postLoadFixups();
-
 // The snapshot description's helpers: text as UTF-8 (Windows-1252 bytes converted); the build's
 // operating system, processor, compiler and data model ("linux-x64-gcc12-lp64"); an identity
 // list with each item cut to its size and CRC.

@@ -451,6 +451,18 @@ public:
         return static_cast<T*>(findContext(std::type_index(typeid(T))));
     }
 
+    // --- special steps of saved types above this library, defined with their visitors
+    // (machine/state/statesteps.cpp) and declared there for each type they take.
+    // A sound voice's sample source under NAME: which list (-1 none, 0 the machine samples, 1 the
+    // effect samples) and the position in it; needs the voice's sound manager on the context
+    // stack. A source in neither list (a test sound) refuses the save as busy.
+    template <class Voice> void voiceSource(std::string_view name, Voice& voice);
+    // An electromechanical model under NAME: its structure checksum first (a model wired otherwise
+    // than the snapshot's is refused), then the node and group counts, each node by its exact
+    // class (visitEmNode), the groups and the random seed.
+    template <class Model> void visitEmModelWiring(std::string_view name, Model& model);
+    template <class Node> void visitEmNode(Node& node);
+
     // --- errors and the end of a pass
     // Latches the first failure; a later one never replaces it.
     void fail(std::string_view text);

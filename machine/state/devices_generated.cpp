@@ -33,7 +33,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Pia6821& o)
     ar.field("irqB", o.irqB);
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("irqWord", "wired", savestate_detail::wiredValue(o.irqWord));
-    ar.field("id", o.id);
+    savestate_detail::ranged<std::uint8_t>(ar, "id", o.id, 0, 15);
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20Acia6850& o)
@@ -75,8 +75,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20Led::Group::W& o)
 
 void snapshotVisit(SnapshotArchive& ar, Z20Led::List& o)
 {
-    ar.field("n", o.n);
-    ar.field("item", o.item.data(), 512u);
+    savestate_detail::ranged<std::int32_t>(ar, "n", o.n, 0, 512);
+    savestate_detail::rangedArray(ar, "item", o.item, -1, 511);
     ar.field("in", o.in.data(), 512u);
 }
 
@@ -89,7 +89,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Led::Group& o)
         ar.popName();
     }
     ar.popName();
-    ar.field("count", o.count);
+    savestate_detail::ranged<std::uint32_t>(ar, "count", o.count, 0, 8);
     ar.field("strobe", o.strobe);
     ar.field("period", o.period);
     ar.field("last", o.last);
@@ -99,7 +99,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Led::Group& o)
 
 void snapshotVisit(SnapshotArchive& ar, Z20Led::Latch& o)
 {
-    ar.field("count", o.count);
+    savestate_detail::ranged<std::uint32_t>(ar, "count", o.count, 0, 8);
     ar.field("time", o.time.data(), 8u);
     ar.field("data", o.data.data(), 8u);
 }
@@ -266,8 +266,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps::Block8::W& o)
 
 void snapshotVisit(SnapshotArchive& ar, Z20Lamps::List& o)
 {
-    ar.field("n", o.n);
-    ar.field("item", o.item.data(), 625u);
+    savestate_detail::ranged<std::int32_t>(ar, "n", o.n, 0, 625);
+    savestate_detail::rangedArray(ar, "item", o.item, -1, 624);
     ar.field("in", o.in.data(), 625u);
 }
 
@@ -281,7 +281,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps::Block16& o)
     }
     ar.popName();
     ar.field("flags", o.flags);
-    ar.field("count", o.count);
+    savestate_detail::ranged<std::uint32_t>(ar, "count", o.count, 0, 8);
     ar.field("strobe", o.strobe);
     ar.field("period", o.period);
     ar.field("last", o.last);
@@ -329,7 +329,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps::Block8& o)
         ar.popName();
     }
     ar.popName();
-    ar.field("count", o.count);
+    savestate_detail::ranged<std::uint32_t>(ar, "count", o.count, 0, 8);
     ar.field("strobe", o.strobe);
     ar.field("period", o.period);
     ar.field("last", o.last);
@@ -371,8 +371,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps& o)
         ar.popName();
     }
     ar.popName();
-    ar.field("qHead", o.qHead);
-    ar.field("qTail", o.qTail);
+    savestate_detail::ranged<std::int32_t>(ar, "qHead", o.qHead, 0, 1199);
+    savestate_detail::ranged<std::int32_t>(ar, "qTail", o.qTail, 0, 1199);
     ar.field("levels", o.levels);
     ar.pushName("b8");
     for (std::uint32_t i = 0; i < 4u; ++i) {
@@ -405,6 +405,15 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps& o)
     ar.field("flashOn", o.flashOn);
     ar.field("fadeTable", o.fadeTable);
     ar.field("qUnread", o.qUnread);
+}
+
+void snapshotVisit(SnapshotArchive& ar, led& o)
+{
+    ar.field("old_latch", o.old_latch);
+    ar.field("time", o.time.data(), 40u);
+    ar.field("segcount", o.segcount.data(), 64u);
+    ar.field("digits", o.digits.data(), 40u);
+    ar.field("updated", o.updated.data(), 40u);
 }
 
 void snapshotVisit(SnapshotArchive& ar, meters& o)
@@ -504,7 +513,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Datapak& o)
     ar.field("type", o.type);
     ar.field("buf", o.buf.data(), 256u);
     ar.field("reply", o.reply.data(), 20u);
-    ar.field("replyPos", o.replyPos);
+    savestate_detail::ranged<std::uint8_t>(ar, "replyPos", o.replyPos, 0, 20);
     ar.field("replyLeft", o.replyLeft);
     ar.field("pace", o.pace);
     ar.field("acked", o.acked);
@@ -586,7 +595,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ay8913& o)
 
 void snapshotVisit(SnapshotArchive& ar, Z20AstraAlpha& o)
 {
-    ar.field("cursor", o.cursor);
+    savestate_detail::ranged<std::uint8_t>(ar, "cursor", o.cursor, 0, 15);
     ar.field("shift", o.shift);
     ar.field("bits", o.bits);
     ar.field("digits", o.digits);
@@ -645,8 +654,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840::Timer& o)
     ar.field("oneShotDone", o.oneShotDone);
     ar.field("gate", o.gate);
     ar.field("reserved", o.reserved);
-    ar.field("clockLink", o.clockLink);
-    ar.field("gateLink", o.gateLink);
+    savestate_detail::ranged<std::int32_t>(ar, "clockLink", o.clockLink, -1, 2);
+    savestate_detail::ranged<std::int32_t>(ar, "gateLink", o.gateLink, -1, 2);
     ar.field("sampleCnt", o.sampleCnt);
     ar.field("underflows", o.underflows);
     ar.field("counter", o.counter);
@@ -656,7 +665,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840::Timer& o)
     ar.field("freq", o.freq);
     ar.field("fallEdge", o.fallEdge);
     ar.field("mask", o.mask);
-    ar.field("index", o.index);
+    savestate_detail::ranged<std::int32_t>(ar, "index", o.index, 0, 2);
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840& o)
@@ -675,5 +684,5 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ptm6840& o)
     ar.popName();
     ar.field("sampleRate", o.sampleRate);
     ar.field("outXor", o.outXor);
-    ar.field("prescale", o.prescale);
+    savestate_detail::ranged<std::int32_t>(ar, "prescale", o.prescale, 0, 7);
 }

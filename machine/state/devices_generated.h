@@ -24,6 +24,7 @@ void snapshotVisit(SnapshotArchive& ar, Z20Lamps::Rec& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Lamps::Block8& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Lamps::FlashGroup& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Lamps& o);
+void snapshotVisit(SnapshotArchive& ar, led& o);
 void snapshotVisit(SnapshotArchive& ar, meters& o);
 void snapshotVisit(SnapshotArchive& ar, latchWithChangeMask& o);
 void snapshotVisit(SnapshotArchive& ar, Z20BlipBuffer& o);

@@ -1,12 +1,16 @@
 #include "machine/state/driverstate.h"
 
 #include "drivers/tblackbox20.h"
+#include "drivers/telectro20.h"
 #include "drivers/tmpu2.h"
+#include "drivers/tmpu4.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
+#include "machine/state/electro_generated.h"
 #include "machine/state/mpu2_generated.h"
+#include "machine/state/mpu4_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
 
@@ -24,6 +28,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TSYS85_20), "TSYS85_20", &visitGenerated<TSYS85_20>},
     {typeid(TSYS83_20), "TSYS83_20", &visitGenerated<TSYS83_20>},
     {typeid(TMPU2_20), "TMPU2_20", &visitGenerated<TMPU2_20>},
+    {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
+    {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -4,6 +4,7 @@
 // found (the game's folder, then a custom folder per platform and style, then the defaults).
 // Owned by the machine host, one per loaded game; boards and devices call it on the machine's
 // thread.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -14,24 +15,26 @@ class Z20SoundManager;
 struct Z20CabinetEffects {
     enum Group { kReels = 1, kMeters = 2, kTriacs = 4, kButtons = 8, kCoinsNotes = 16 };
 
-    Z20SoundManager* sm = nullptr;
-    bool reelEffects = true;
-    bool buttonEffects = true;
-    bool coinNoteEffects = true;
-    bool meterTriacEffects = true;
-    bool reelBounce = true;
-    bool ignoreLocal = false;
+    ZSTATE_WIRED Z20SoundManager* sm = nullptr;
+    // The settings below are the host's, applied to every machine it runs; only the running mask
+    // and the autoplay state belong to the machine.
+    ZSTATE_NOT_SAVED bool reelEffects = true;
+    ZSTATE_NOT_SAVED bool buttonEffects = true;
+    ZSTATE_NOT_SAVED bool coinNoteEffects = true;
+    ZSTATE_NOT_SAVED bool meterTriacEffects = true;
+    ZSTATE_NOT_SAVED bool reelBounce = true;
+    ZSTATE_NOT_SAVED bool ignoreLocal = false;
     std::int32_t mask = 0;
     bool autoplay = false;
     std::int32_t autoplayNoFx = 0;
-    std::array<std::array<std::int32_t, 2>, 16> triacFx{};
-    std::array<std::array<std::int32_t, 2>, 16> meterFx{};
-    std::int32_t cabinetStyle = 0;
-    std::int32_t tech = 0;
-    std::string soundFolder;
-    std::string gameFolder;
+    ZSTATE_NOT_SAVED std::array<std::array<std::int32_t, 2>, 16> triacFx{};
+    ZSTATE_NOT_SAVED std::array<std::array<std::int32_t, 2>, 16> meterFx{};
+    ZSTATE_NOT_SAVED std::int32_t cabinetStyle = 0;
+    ZSTATE_NOT_SAVED std::int32_t tech = 0;
+    ZSTATE_NOT_SAVED std::string soundFolder;
+    ZSTATE_NOT_SAVED std::string gameFolder;
     // Kept for the record's shape; nothing in the sound code sets or calls it.
-    std::function<void()> callback;
+    ZSTATE_NOT_SAVED std::function<void()> callback;
 
     // Links the effects to their manager, which then finds its files through samplePath.
     void attach(Z20SoundManager* manager);

@@ -55,7 +55,8 @@ public:
         std::uint64_t cyc = 0;
         std::int16_t level = 0;
     };
-    std::vector<Step> steps;
+    // At most the chip's kMaxSteps (upd7759.h) are ever queued.
+    ZSTATE_RANGE(0, 1048576) std::vector<Step> steps;
     std::int16_t level = 0;
     std::uint64_t renderPos = 0;
 

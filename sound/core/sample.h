@@ -2,12 +2,14 @@
 // A machine's sampled-sound engine: the 120 OKI ADPCM tunes of the game's sound ROM decoded at
 // load, two tune voices, the YMZ280B model, the MPU5 sample sound and two directly fed ADPCM
 // voices, all mixed into the machine's output block. One per machine, used from its thread.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "machine/snapshot/snapshotarchive.h"
 #include "sound/core/z20mpu5snd.h"
 #include "sound/core/z20ymz280b.h"
 
@@ -17,7 +19,7 @@ public:
 
     struct Voice {
         bool active = false;
-        std::int32_t tune = 0;
+        ZSTATE_RANGE(0, 119) std::int32_t tune = 0;
         double pos = 0.0;
         std::int32_t rate = 0;
         std::int32_t len = 0;
@@ -37,17 +39,21 @@ public:
         std::int32_t index = 0;
     };
 
-    std::array<std::vector<std::int16_t>, kTunes> pcm;
-    std::array<std::int32_t, kTunes> Length{};
-    std::array<std::int32_t, kTunes> RealLength{};
-    std::array<std::int32_t, kTunes> rates{};
+    // Decoded from the sound ROMs: a checksum in the constants pass, never saved.
+    ZSTATE_STEP("savestate_steps::samplePcm") std::array<std::vector<std::int16_t>, kTunes> pcm;
+    ZSTATE_CONSTANT std::array<std::int32_t, kTunes> Length{};
+    ZSTATE_CONSTANT std::array<std::int32_t, kTunes> RealLength{};
+    ZSTATE_CONSTANT std::array<std::int32_t, kTunes> rates{};
     std::array<Voice, 2> voice{};
     Z20Mpu5Snd mpu5;
     Z20Ymz280b ymz;
-    std::array<std::vector<std::int16_t>, 2> pl5pcm;
-    std::array<Pl5Voice, 2> pl5voice{};
+    ZSTATE_STEP("savestate_steps::pl5Samples") std::array<std::vector<std::int16_t>, 2> pl5pcm;
+    // Each voice's source is saved as its offset in pl5Rom.
+    ZSTATE_STEP("savestate_steps::pl5Voices") std::array<Pl5Voice, 2> pl5voice{};
     std::array<std::int32_t, 8> finishedQ{};
-    std::int32_t finishedN = 0;
+    ZSTATE_RANGE(0, 8) std::int32_t finishedN = 0;
+    // The sound ROM the board plays its Pluto 5 voices from, set by the board with the ROM.
+    ZSTATE_NOT_SAVED qlm::rules::RomSpan pl5Rom;
     std::uint32_t plays_ = 0;
 
     void clear();

@@ -3,6 +3,7 @@
 // the sound ROMs with their phrase map, 55 mechanical effect samples, and 16 voices for each bank
 // mixed with linear interpolation. Owned by the machine host (test voices, cabinet effects) or by a
 // board (its sample port). Used from its machine's thread only; takes no lock.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -42,13 +43,14 @@ public:
         std::array<std::int16_t, 100> tail{};
         std::uint8_t streamEnded = 1;
         std::int32_t ch = 255;
-        SampleData* src = nullptr;
+        // The sample played: a position in the manager's machine or effect samples.
+        ZSTATE_STEP("ar.voiceSource") SampleData* src = nullptr;
         std::uint8_t inTail = 0;
         double frac = 0.0;
         std::uint32_t serial = 0;
         std::int32_t vol = 0;
-        std::uint8_t cbArmed = 0;
-        NextFn next;
+        ZSTATE_BUSY("a coin / note effect sound is still playing") std::uint8_t cbArmed = 0;
+        ZSTATE_RESET NextFn next;
     };
 
     struct FxPair {
@@ -62,27 +64,29 @@ public:
     static constexpr int kFxSamples = 55;
     static constexpr int kFxSlots = 45;
 
-    std::array<SampleData, kSlots> samples;
-    std::int32_t count = 0;
-    std::uint8_t bankMaskByte = 0;
-    std::int32_t okiBanks = 0;
-    std::array<std::uint8_t, kMapRows * 256> map{};
+    // Decoded from the sound ROMs: the same in every machine of the game.
+    ZSTATE_NOT_SAVED std::array<SampleData, kSlots> samples;
+    ZSTATE_WIRED std::int32_t count = 0;
+    ZSTATE_WIRED std::uint8_t bankMaskByte = 0;
+    ZSTATE_WIRED std::int32_t okiBanks = 0;
+    ZSTATE_CONSTANT std::array<std::uint8_t, kMapRows * 256> map{};
     std::int32_t level = 255;
     std::int32_t master = 100;
-    std::int32_t clockOpt = 128000;
-    std::function<void(int)> stopHook;
+    ZSTATE_WIRED std::int32_t clockOpt = 128000;
+    ZSTATE_NOT_SAVED std::function<void(int)> stopHook;
     std::int32_t plays = 0;
-    std::array<Voice, kVoices> voice;
-    std::array<Voice*, 8> slot{};
-    std::array<SampleData, kFxSamples> fxSamples;
-    std::array<std::string, kFxSamples> fxPaths;
-    std::array<Voice, kVoices> fxVoice;
-    std::array<std::array<FxPair, 2>, kFxSlots> fxSlot{};
+    ZSTATE_STEP("savestate_steps::machineVoices") std::array<Voice, kVoices> voice;
+    ZSTATE_INDEX("voice") std::array<Voice*, 8> slot{};
+    // Read from the effect WAV files, again on demand after a load.
+    ZSTATE_NOT_SAVED std::array<SampleData, kFxSamples> fxSamples;
+    ZSTATE_NOT_SAVED std::array<std::string, kFxSamples> fxPaths;
+    ZSTATE_STEP("savestate_steps::effectVoices") std::array<Voice, kVoices> fxVoice;
+    ZSTATE_STEP("savestate_steps::effectSlots") std::array<std::array<FxPair, 2>, kFxSlots> fxSlot{};
     std::uint32_t fxSerial = 0;
     std::int32_t fxVolume = 127;
     std::uint8_t muted = 0;
-    std::function<std::string(const std::string&)> pathResolver;
-    std::function<void(const char* kind, int index, const std::string& detail)> logHook;
+    ZSTATE_NOT_SAVED std::function<std::string(const std::string&)> pathResolver;
+    ZSTATE_NOT_SAVED std::function<void(const char* kind, int index, const std::string& detail)> logHook;
     std::int32_t fxPlays = 0;
     std::int16_t okiPred = -2;
     std::int32_t okiIdx = 0;

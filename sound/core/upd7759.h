@@ -10,8 +10,8 @@ class UPD7759 {
 public:
     Z20PsgStream stream;
     std::int32_t startDelay = 0;
-    const std::uint8_t* rom_ = nullptr;
-    std::uint64_t romSize_ = 0;
+    ZSTATE_WIRED const std::uint8_t* rom_ = nullptr;
+    ZSTATE_WIRED std::uint64_t romSize_ = 0;
     std::uint32_t bankBase_ = 0;
     std::uint32_t chipHz_ = 640000;
     std::uint32_t cpuHz_ = 10000000;
@@ -36,7 +36,8 @@ public:
     std::uint8_t firstValidHeader_ = 0;
     std::uint32_t offset_ = 0;
     std::uint32_t repeatOffset_ = 0;
-    std::int8_t adpcmState_ = 0;
+    // Picks one of the 16 rows of the ADPCM step table.
+    ZSTATE_RANGE(0, 15) std::int8_t adpcmState_ = 0;
     std::uint8_t adpcmData_ = 0;
     std::int16_t sample_ = 0;
     std::int16_t lastLevel_ = 0;
@@ -58,12 +59,13 @@ public:
     void installRom(const std::uint8_t* rom, std::uint64_t size);
 
 private:
+    ZSTATE_VISITOR(UPD7759);
     // Transient: the remainder of the last cycle-to-clock conversion (not saved).
-    std::uint64_t remainder_ = 0;
-    std::uint64_t remBase_ = 0;
-    std::uint32_t remChipHz_ = 0;
-    std::uint32_t remCpuHz_ = 0;
-    bool remValid_ = false;
+    ZSTATE_NOT_SAVED std::uint64_t remainder_ = 0;
+    ZSTATE_NOT_SAVED std::uint64_t remBase_ = 0;
+    ZSTATE_NOT_SAVED std::uint32_t remChipHz_ = 0;
+    ZSTATE_NOT_SAVED std::uint32_t remCpuHz_ = 0;
+    ZSTATE_RESET bool remValid_ = false;
 
     std::uint8_t romByte(std::uint32_t offset) const;
     std::uint8_t nextByte();

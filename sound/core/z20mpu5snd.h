@@ -3,6 +3,7 @@
 // 4-bit ADPCM), started on one of up to four channels when the board asks for a tune's ROM
 // address, ended on request with a short fade, and mixed on sixteen voices. Held by the
 // sampled-sound engine; used from the machine's thread only.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,10 +36,11 @@ public:
     static constexpr int kVoices = 16;
     static constexpr int kMaxChannels = 4;
 
-    std::vector<Tune> tunes;
+    // Scanned from the sound ROM when the machine is built: the same in every machine of the game.
+    ZSTATE_NOT_SAVED std::vector<Tune> tunes;
     std::array<Voice, kVoices> voice{};
-    std::array<std::int32_t, kMaxChannels> slot{-1, -1, -1, -1}; // voice index, -1 none
-    std::int32_t channels = 3;
+    ZSTATE_RANGE(-1, 15) std::array<std::int32_t, kMaxChannels> slot{-1, -1, -1, -1}; // voice index, -1 none
+    ZSTATE_WIRED std::int32_t channels = 3;
     std::int32_t volumePct = 100;
     bool mute = false;
     std::uint32_t plays = 0;

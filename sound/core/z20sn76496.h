@@ -2,6 +2,7 @@
 // SN76496 tone generator: three square-wave tones and a noise channel with 4-bit attenuators,
 // written through one 8-bit port. The owning board calls clock once per chip clock and passes
 // `out` to its sample stream when it changes. Owned by the board.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
 
@@ -9,7 +10,8 @@ class Z20SN76496 {
 public:
     std::int32_t rate = 8192;
     std::array<std::int32_t, 16> volTable{};
-    std::int32_t latched = 0;
+    // The register the next data byte goes to.
+    ZSTATE_RANGE(0, 7) std::int32_t latched = 0;
     std::array<std::int32_t, 4> vol{};
     std::int32_t lfsr = 0x4000;
     std::int32_t fbBit = 0x4000;

@@ -2,6 +2,7 @@
 // YM2413 (OPLL) FM synthesizer, second-generation model: one 44100 Hz sample per calcSamples; the
 // owner pushes changes of the output into its stream. Owned by the board. The first-generation
 // model (Ym2413) runs the same algorithm at 64000 Hz.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -74,6 +75,8 @@ public:
     void evaluateStillChannels(bool on) { evaluateStill_ = on; }
 
     // The process-wide noise seed of this model, saved with the machine as "ym2413NoiseSeed".
+    // The seed word this chip's rhythm noise runs on.
+    std::atomic<std::uint32_t>* noiseSeedWord() const { return seed_; }
     static std::uint32_t noiseSeed();
     static void setNoiseSeed(std::uint32_t seed);
 
@@ -87,8 +90,11 @@ protected:
     Z20Ym2413(std::int32_t rate, std::atomic<std::uint32_t>* seed);
 
 private:
-    const Ym2413Tables* t_;
-    std::atomic<std::uint32_t>* seed_;
+    ZSTATE_VISITOR(Z20Ym2413);
+    ZSTATE_WIRED const Ym2413Tables* t_;
+    // The rhythm noise runs on this seed word, shared by the chips built on it: saved with the
+    // chip, as the noise goes on from it.
+    ZSTATE_STEP("savestate_steps::ym2413Seed") std::atomic<std::uint32_t>* seed_;
 
     const Patch& patchOf(const Slot& s) const;
     void setPatch(Slot& s, int instrument, int half);
@@ -109,8 +115,8 @@ private:
     void initSlots();
     bool stillSlot(const Slot& s) const;
 
-    bool evaluateStill_ = false;
-    std::uint32_t still_ = 0; // melodic channels found still since the last register write
+    ZSTATE_NOT_SAVED bool evaluateStill_ = false;
+    ZSTATE_RESET std::uint32_t still_ = 0; // melodic channels found still since the last register write
 };
 
 // First-generation owner-side wrapper: the chip (null when it could not be allocated) and the

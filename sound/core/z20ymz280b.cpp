@@ -92,6 +92,29 @@ int Z20Ymz280b::decodeSample(std::uint32_t start, std::uint32_t length, int form
     return static_cast<int>(tunes.size()) - 1;
 }
 
+std::uint64_t Z20Ymz280b::decodedCount(int mode, std::uint32_t length)
+{
+    if (mode == 1 || mode == 4)
+        return std::uint64_t(length) * 2;
+    if (mode == 3 || mode == 6)
+        return (std::uint64_t(length) + 1) / 2;
+    return length;
+}
+
+void Z20Ymz280b::rebuildTune(std::uint32_t start, std::uint32_t end, int mode)
+{
+    if (mode >= 1 && mode <= 3) {
+        const int k = decodeSample(start, end - start, mode);
+        tunes[static_cast<std::size_t>(k)].end = end;
+        return;
+    }
+    Tune t;
+    t.start = start;
+    t.end = end;
+    t.mode = static_cast<std::uint8_t>(mode);
+    tunes.push_back(std::move(t));
+}
+
 void Z20Ymz280b::clear()
 {
     tunes.clear();
@@ -167,7 +190,11 @@ std::uint32_t Z20Ymz280b::tuneBytes(int t) const
 {
     if (t < 0 || t >= static_cast<int>(tunes.size()))
         return 0;
-    return static_cast<std::uint32_t>(tunes[static_cast<std::size_t>(t)].samples.size() * 2);
+    const Tune& tune = tunes[static_cast<std::size_t>(t)];
+    // A silent tune rebuilt after a load has no buffer; it plays as long as its decoded zeros.
+    if (tune.samples.empty() && tune.mode >= 4 && tune.mode <= 6)
+        return static_cast<std::uint32_t>(decodedCount(tune.mode, tune.end - tune.start) * 2);
+    return static_cast<std::uint32_t>(tune.samples.size() * 2);
 }
 
 void Z20Ymz280b::levels(int n)

@@ -3,6 +3,7 @@
 // decodes the addressed ROM range once into a cached 16-bit tune, and one of sixteen voices plays
 // it at the channel's pitch, looping or fading out. Held by the sampled-sound engine, driven by
 // the board through its address/data port; used from the machine's thread only.
+#include "machine/base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -59,8 +60,8 @@ public:
     static constexpr int kVoices = 16;
     static constexpr std::size_t kMaxTunes = 400;
 
-    std::vector<std::uint8_t> rom;
-    bool haveRom = false;
+    ZSTATE_CONSTANT std::vector<std::uint8_t> rom;
+    ZSTATE_WIRED bool haveRom = false;
     std::int32_t index = 0;
     std::uint32_t readAddr = 0;
     std::uint8_t irqMask = 0;
@@ -75,8 +76,11 @@ public:
     bool mute = false;
     std::array<Chan, kChannels> c{};
     std::array<Voice, kVoices> voice{};
-    std::array<std::int32_t, kChannels> slot{};
-    std::vector<Tune> tunes;
+    // The voice each channel plays on, -1 none.
+    ZSTATE_RANGE(-1, 15) std::array<std::int32_t, kChannels> slot{};
+    // Decoded from the ROM as channels key on: saved as their ROM ranges and modes and decoded
+    // again after a load.
+    ZSTATE_STEP("savestate_steps::ymzTunes") std::vector<Tune> tunes;
     // Voice starts; the engine's play count.
     std::uint32_t plays = 0;
 
@@ -87,6 +91,12 @@ public:
     // new cache entry and returns its index. Ranges outside the ROM or wholly erased (0xFF) decode
     // as silence of the same length.
     int decodeSample(std::uint32_t start, std::uint32_t length, int format);
+    // Appends a tune of a loaded list: modes 1-3 decoded from the ROM as a key-on decodes them
+    // (silent when the ROM cannot back them), modes 4-6 silent without a sample buffer, which play
+    // as the zeros a decoded silent tune holds.
+    void rebuildTune(std::uint32_t start, std::uint32_t end, int mode);
+    // Decoded samples of LENGTH ROM bytes in MODE (1-6).
+    static std::uint64_t decodedCount(int mode, std::uint32_t length);
 
     void writeAddress(std::uint8_t v) { index = v; }
     void writeData(std::uint8_t v);

@@ -59,6 +59,8 @@ SCALARS = {
     TK.DOUBLE: "f64",
 }
 RANGED_KINDS = {"u8": "std::uint8_t", "i32": "std::int32_t", "u32": "std::uint32_t"}
+INTEGER_KINDS = {"u8": "std::uint8_t", "i8": "std::int8_t", "u16": "std::uint16_t", "i16": "std::int16_t",
+                 "i32": "std::int32_t", "u32": "std::uint32_t"}
 
 
 def marks_of(cursor):
@@ -89,6 +91,28 @@ def array_shape(t):
         count *= t.element_count
         t = t.element_type.get_canonical()
     return t, count
+
+
+def pair_kind(t):
+    """The scalar kind of a std::pair of two equal scalars; None for anything else."""
+    t = t.get_canonical()
+    if template_name(t) != "std::pair":
+        return None
+    a, b = t.get_template_argument_type(0), t.get_template_argument_type(1)
+    k = scalar_kind(a)
+    if k is None or k != scalar_kind(b) or k in ("bool", "long", "ulong") or t.get_size() != 2 * a.get_size():
+        return None
+    return k
+
+
+def array_length(t):
+    """The element count of a fixed array or std::array member; None for anything else."""
+    t = t.get_canonical()
+    if t.kind == TK.CONSTANTARRAY:
+        return t.element_count
+    if template_name(t) == "std::array":
+        return t.get_size() // t.get_template_argument_type(0).get_canonical().get_size()
+    return None
 
 
 def template_name(t):
@@ -181,6 +205,15 @@ class Generator:
             raise GeneratorError("%s carries more than one state mark" % where)
         if mark == "skip":
             return ("skip", name)
+        if mark == "reset":
+            return ("reset", name)
+        if mark and mark.startswith("step:"):
+            return ("step", name, mark[len("step:"):])
+        if mark and mark.startswith("busy:"):
+            k = scalar_kind(t)
+            if k is None or t.kind == TK.CONSTANTARRAY:
+                raise GeneratorError("%s: a busy mark needs a scalar member" % where)
+            return ("busy", name, mark[len("busy:"):])
         if mark == "wired":
             return ("wired", name, t.kind == TK.CONSTANTARRAY)
         if mark == "constant":
@@ -192,9 +225,15 @@ class Generator:
         if mark and mark.startswith("index:"):
             array = mark[len("index:"):]
             target = fields.get(array)
-            if not is_pointer or target is None or target.type.get_canonical().kind != TK.CONSTANTARRAY:
+            length = array_length(target.type) if target is not None else None
+            if tmpl == "std::array" and t.get_template_argument_type(0).get_canonical().kind == TK.POINTER:
+                if length is None:
+                    raise GeneratorError("%s: index mark needs an array member '%s'" % (where, array))
+                pointers = t.get_size() // t.get_template_argument_type(0).get_canonical().get_size()
+                return ("indices", name, array, length, pointers)
+            if not is_pointer or length is None:
                 raise GeneratorError("%s: index mark needs a pointer and an array member '%s'" % (where, array))
-            return ("index", name, array, target.type.get_canonical().element_count)
+            return ("index", name, array, length)
         if mark and mark.startswith("rom:"):
             span = mark[len("rom:"):]
             target = fields.get(span)
@@ -207,6 +246,14 @@ class Generator:
             for part in mark[len("ram:"):].split(";"):
                 first, n = (int(v, 0) for v in part.split(","))
                 ranges.append((first, n))
+            if template_name(t) == "std::vector":
+                k = scalar_kind(t.get_template_argument_type(0))
+                if k not in ("u8", "i8"):
+                    raise GeneratorError("%s: RAM ranges need an array of bytes" % where)
+                for first, n in ranges:
+                    if first < 0 or n <= 0:
+                        raise GeneratorError("%s: RAM range %d,%d lies outside the member" % (where, first, n))
+                return ("ramvector", name, k, ranges)
             if template_name(t) == "std::array":
                 elem = t.get_template_argument_type(0)
                 count = t.get_size() // elem.get_canonical().get_size()
@@ -223,13 +270,43 @@ class Generator:
         if tmpl == "std::function":
             raise GeneratorError("%s is a std::function without a mark (not saved)" % where)
         if mark and mark.startswith("range:"):
-            low, high = mark[len("range:"):].split(",", 1)
-            k = scalar_kind(t)
-            if k not in RANGED_KINDS:
-                raise GeneratorError("%s: a range mark needs a u8, i32 or u32 member" % where)
-            return ("ranged", name, k, low.strip(), high.strip())
+            low, high = (v.strip() for v in mark[len("range:"):].split(",", 1))
+            if tmpl == "std::vector":
+                arg = t.get_template_argument_type(0)
+                if arg.get_canonical().kind != TK.RECORD or low != "0":
+                    raise GeneratorError("%s: a range mark on a vector needs records and a low of 0" % where)
+                return ("recordvector", name, arg.get_canonical().get_declaration(), high)
+            if tmpl == "std::pair":
+                k = pair_kind(t)
+                if k not in INTEGER_KINDS:
+                    raise GeneratorError("%s: a range mark needs integer members" % where)
+                return ("rangedarray", name, k, low, high, 2, True)
+            if tmpl == "std::array":
+                arg = t.get_template_argument_type(0)
+                k = scalar_kind(arg) or pair_kind(arg)
+                n_elems = t.get_size() // arg.get_canonical().get_size() * (2 if pair_kind(arg) else 1)
+                if k not in INTEGER_KINDS:
+                    raise GeneratorError("%s: a range mark needs integer members" % where)
+                return ("rangedarray", name, k, low, high, n_elems, True)
+            k = scalar_kind(elem)
+            if t.kind == TK.CONSTANTARRAY or k not in RANGED_KINDS:
+                if k not in INTEGER_KINDS:
+                    raise GeneratorError("%s: a range mark needs integer members" % where)
+                return ("rangedarray", name, k, low, high, count, t.kind == TK.CONSTANTARRAY)
+            return ("ranged", name, k, low, high)
         if mark is not None:
             raise GeneratorError("%s carries an unknown mark '%s'" % (where, mark))
+        if tmpl == "std::pair" and pair_kind(t):
+            return ("flat", name, pair_kind(t), 2)
+        nested = t.get_template_argument_type(0) if tmpl == "std::array" else None
+        if nested is not None and template_name(nested) == "std::array":
+            inner = nested.get_template_argument_type(0)
+            k = scalar_kind(inner)
+            if k is not None and k not in ("bool", "long", "ulong"):
+                return ("flat", name, k, t.get_size() // inner.get_canonical().get_size())
+        if tmpl == "std::array" and pair_kind(t.get_template_argument_type(0)):
+            arg = t.get_template_argument_type(0)
+            return ("flat", name, pair_kind(arg), 2 * (t.get_size() // arg.get_canonical().get_size()))
         if tmpl == "std::array":
             arg = t.get_template_argument_type(0)
             k = scalar_kind(arg)
@@ -241,6 +318,8 @@ class Generator:
             return ("field", name, k, t.get_size() // arg.get_canonical().get_size(), True)
         if tmpl == "std::vector":
             arg = t.get_template_argument_type(0)
+            if arg.get_canonical().kind == TK.RECORD and template_name(arg) is None:
+                return ("recordvector", name, arg.get_canonical().get_declaration(), VECTOR_MAXIMUM)
             k = scalar_kind(arg)
             if k is None or k == "bool":
                 raise GeneratorError("%s: a vector of %s has no generated form" % (where, arg.spelling))
@@ -258,7 +337,8 @@ class Generator:
             decl = elem.get_declaration()
             if t.kind == TK.CONSTANTARRAY:
                 if t.element_type.get_canonical().kind == TK.CONSTANTARRAY:
-                    raise GeneratorError("%s: nested arrays of records have no generated form" % where)
+                    # Flattened: element [i][j] of an N x M array is entry i * M + j.
+                    return ("flatrecords", name, decl, count)
                 return ("records", name, decl, count)
             return ("record", name, decl)
         raise GeneratorError("%s: %s has no generated form; mark it" % (where, t.spelling))
@@ -280,6 +360,33 @@ class Generator:
         n = s[1]
         if kind == "skip":
             return []
+        if kind == "reset":
+            return ["if (ar.mode == SnapshotArchive::Load && !ar.failed)", "    o.%s = {};" % n]
+        if kind == "step":
+            if s[2].startswith("ar."):
+                return ['%s("%s", o);' % (s[2], n)]
+            return ['%s(ar, "%s", o);' % (s[2], n)]
+        if kind == "busy":
+            return ['ar.field("%s", o.%s);' % (n, n),
+                    "if (ar.mode == SnapshotArchive::Save && o.%s && !ar.failed)" % n,
+                    '    ar.failBusy("%s");' % s[2]]
+        if kind == "indices":
+            return ['ar.pushName("%s");' % n, "for (std::uint32_t i = 0; i < %du; ++i) {" % s[4],
+                    "    ar.pushIndex(i);", '    ar.pointerIntoArray("v", o.%s[i], std::data(o.%s), %du);' % (n, s[2], s[3]),
+                    "    ar.popName();", "}", "ar.popName();"]
+        if kind == "ramvector":
+            return ['savestate_detail::ramRanges(ar, "%s", o.%s, {%s});' %
+                    (n, n, ", ".join("{%du, %du}" % r for r in s[3]))]
+        if kind == "rangedarray":
+            return ['savestate_detail::rangedArray(ar, "%s", o.%s, %s, %s);' % (n, n, s[3], s[4])]
+        if kind == "flat":
+            return ['savestate_detail::flatField(ar, "%s", o.%s);' % (n, n)]
+        if kind == "recordvector":
+            return ['ar.recordVector("%s", o.%s, %s);' % (n, n, s[3])]
+        if kind == "flatrecords":
+            return ['ar.pushName("%s");' % n, "for (std::uint32_t i = 0; i < %du; ++i) {" % s[3],
+                    "    ar.pushIndex(i);", "    ar.visit(savestate_detail::flatElement(o.%s, i));" % n,
+                    "    ar.popName();", "}", "ar.popName();"]
         if kind == "wired":
             value = ("reinterpret_cast<std::uintptr_t>(&o.%s)" % n) if s[2] else \
                 "savestate_detail::wiredValue(o.%s)" % n
@@ -328,7 +435,34 @@ class Generator:
                 continue
             n = s[1]
             p = join(prefix, n)
-            if kind in ("skip", "wired", "constant"):
+            if kind in ("skip", "wired", "constant", "reset"):
+                continue
+            if kind == "step":
+                # Written by hand: --schm cannot list what a special step stores.
+                out.append((p, "step", 0, 0))
+                continue
+            if kind == "busy":
+                out.append((p, scalar_kind([c for c in decl.get_children() if c.spelling == n][0].type), 0, 1))
+                continue
+            if kind == "indices":
+                out += [("%s[%d].v" % (p, i), "i32", 2, 1) for i in range(s[4])]
+                continue
+            if kind == "ramvector":
+                out += [(p + "@%d" % first, s[2], 0, cnt) for first, cnt in s[3]]
+                continue
+            if kind == "rangedarray":
+                out.append((p, s[2], 0, s[5]))
+                continue
+            if kind == "flat":
+                out.append((p, s[2], 0, s[3]))
+                continue
+            if kind == "recordvector":
+                out.append((p, "group", 1, 0))
+                out += self.schema(s[2], p + "[]")
+                continue
+            if kind == "flatrecords":
+                for i in range(s[3]):
+                    out += self.schema(s[2], "%s[%d]" % (p, i))
                 continue
             if kind == "optional":
                 out.append((p, "u8", 4, 1))

@@ -16,6 +16,7 @@
 #include "machine/base/files.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/setsnapshots.h"
+#include "machine/snapshot/postloadfixups.h"
 #include "machine/snapshot/snapshotarchive.h"
 #include "machine/snapshot/snapshotfile.h"
 #include "machine/snapshot/snapshotwriter.h"

@@ -4,10 +4,12 @@
 #include "machine/base/statemarks.h"
 #include "machine/snapshot/snapshotarchive.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace savefixture {
@@ -50,8 +52,35 @@ struct Everything : Base {
     ZSTATE_RANGE(0, 7) std::uint8_t slot = 0;
 };
 
+struct Slotted {
+    std::uint16_t a = 0;
+    std::int8_t b = 0;
+};
+
+// The forms of the later marks: RAM ranges of a byte vector, ranged arrays and records, records in
+// vectors and nested arrays, pointers into a records array, a busy flag, a reset callback and a
+// hand-written step.
+struct Steps {
+    ZSTATE_RAM("4,4;12,2") std::vector<std::uint8_t> memory;
+    ZSTATE_RANGE(-1, 5) std::array<std::int16_t, 3> links{};
+    ZSTATE_RANGE(0, 3) std::int8_t small = 0;
+    ZSTATE_RANGE(0, 2) std::vector<Slotted> queue;
+    std::vector<Slotted> log;
+    Slotted grid[2][2];
+    Slotted ring[4];
+    ZSTATE_INDEX("ring") std::array<Slotted*, 2> heads{};
+    ZSTATE_BUSY("the fixture is busy") std::uint8_t armed = 0;
+    ZSTATE_RESET std::function<void()> next;
+    ZSTATE_STEP("savefixture::visitTotal") std::uint32_t total = 0;
+};
+
+// The fixture's hand-written step: the total is stored as its double.
+void visitTotal(SnapshotArchive& ar, std::string_view name, Steps& owner);
+
 } // namespace savefixture
 
 void snapshotVisit(SnapshotArchive& ar, savefixture::Base& o);
 void snapshotVisit(SnapshotArchive& ar, savefixture::Inner& o);
 void snapshotVisit(SnapshotArchive& ar, savefixture::Everything& o);
+void snapshotVisit(SnapshotArchive& ar, savefixture::Slotted& o);
+void snapshotVisit(SnapshotArchive& ar, savefixture::Steps& o);

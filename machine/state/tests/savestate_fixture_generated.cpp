@@ -55,3 +55,45 @@ void snapshotVisit(SnapshotArchive& ar, savefixture::Everything& o)
     savestate_detail::constant(ar, "table", o.table);
     savestate_detail::ranged<std::uint8_t>(ar, "slot", o.slot, 0, 7);
 }
+
+void snapshotVisit(SnapshotArchive& ar, savefixture::Slotted& o)
+{
+    ar.field("a", o.a);
+    ar.field("b", o.b);
+}
+
+void snapshotVisit(SnapshotArchive& ar, savefixture::Steps& o)
+{
+    savestate_detail::ramRanges(ar, "memory", o.memory, {{4u, 4u}, {12u, 2u}});
+    savestate_detail::rangedArray(ar, "links", o.links, -1, 5);
+    savestate_detail::rangedArray(ar, "small", o.small, 0, 3);
+    ar.recordVector("queue", o.queue, 2);
+    ar.recordVector("log", o.log, 0x10000000u);
+    ar.pushName("grid");
+    for (std::uint32_t i = 0; i < 4u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(savestate_detail::flatElement(o.grid, i));
+        ar.popName();
+    }
+    ar.popName();
+    ar.pushName("ring");
+    for (std::uint32_t i = 0; i < 4u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.ring[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.pushName("heads");
+    for (std::uint32_t i = 0; i < 2u; ++i) {
+        ar.pushIndex(i);
+        ar.pointerIntoArray("v", o.heads[i], std::data(o.ring), 4u);
+        ar.popName();
+    }
+    ar.popName();
+    ar.field("armed", o.armed);
+    if (ar.mode == SnapshotArchive::Save && o.armed && !ar.failed)
+        ar.failBusy("the fixture is busy");
+    if (ar.mode == SnapshotArchive::Load && !ar.failed)
+        o.next = {};
+    savefixture::visitTotal(ar, "total", o);
+}

@@ -6,3 +6,5 @@
 void snapshotVisit(SnapshotArchive& ar, savefixture::Base& o);
 void snapshotVisit(SnapshotArchive& ar, savefixture::Inner& o);
 void snapshotVisit(SnapshotArchive& ar, savefixture::Everything& o);
+void snapshotVisit(SnapshotArchive& ar, savefixture::Slotted& o);
+void snapshotVisit(SnapshotArchive& ar, savefixture::Steps& o);

@@ -1,0 +1,222 @@
+// The demo machine saved at an odd moment of play and loaded into a freshly built machine: both
+// then run on the same inputs exactly alike, through the portable driver table.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "demo/mpu4demo.h"
+#include "drivers/mpu4.h"
+#include "drivers/tmpu4.h"
+#include "machine/snapshot/postloadfixups.h"
+#include "machine/snapshot/snapshotarchive.h"
+#include "machine/state/driverstate.h"
+#include "machine/state/tests/roundtrip.h"
+#include "machine/state/tests/stateschema.h"
+
+namespace {
+
+using DemoStateSaved = statetest::Saved;
+
+// The whole demo machine as the loader builds it: driver, board, 7-segment, meter and triac
+// records, with the host's switch matrix.
+struct DemoStateMachine {
+    std::vector<std::string> roms{mpu4demo::imagePath()};
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TMPU4_20> d =
+        std::make_unique<TMPU4_20>(mpu4demo::folder() + "mpu4demo.", mpu4demo::folder(), &roms);
+    Mpu4HostWiring w;
+    std::vector<float> mix;
+
+    DemoStateMachine()
+    {
+        Mpu4Options options;
+        options.protocol = 1;
+        options.switchMatrix = matrix.data();
+        options.printTags = false;
+        options.reelSetup = [](Z20Reels& reels) { mpu4demo::fitReels(reels); };
+        w = configureMpu4(*d, options);
+        EXPECT_TRUE(d->loadRoms(roms));
+        d->clearNvram();
+        d->hard_reset();
+        d->board.setSampleRate(48000);
+    }
+    // Runs at least n processor cycles and mixes the sound of each millisecond.
+    void run(uint64_t n)
+    {
+        uint64_t done = 0;
+        uint64_t sinceMix = 0;
+        while (done < n) {
+            const uint32_t before = d->Total_cycles;
+            w.step();
+            const uint64_t c = d->Total_cycles - before;
+            done += c;
+            sinceMix += c;
+            if (sinceMix >= MPU4_20::kClock / 1000) {
+                sinceMix = 0;
+                std::vector<float> out(48, 0.0f);
+                w.soundMix(out.data(), 48, 48000);
+                mix.insert(mix.end(), out.begin(), out.end());
+            }
+        }
+    }
+    void setSwitch(int sw, bool on)
+    {
+        uint8_t& byte = matrix[static_cast<std::size_t>(sw >> 3)];
+        const auto bit = static_cast<uint8_t>(1u << (sw & 7));
+        byte = on ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
+    }
+    DemoStateSaved save()
+    {
+        DemoStateSaved s;
+        SnapshotArchive ar(SnapshotArchive::Save);
+        ar.attachOutput(s.bytes);
+        EXPECT_TRUE(visitDriver(ar, *d));
+        s.schema = ar.schema;
+        s.error = ar.error;
+        s.busy = ar.busy;
+        return s;
+    }
+    std::string read(std::uint32_t mode, const DemoStateSaved& s)
+    {
+        SnapshotArchive ar(mode);
+        ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
+        EXPECT_TRUE(visitDriver(ar, *d));
+        ar.finish();
+        if (!ar.failed && ar.position != s.bytes.size())
+            return "trailing bytes";
+        if (mode == SnapshotArchive::Load) {
+            if (ar.failed)
+                clearPostLoadFixups();
+            else
+                runPostLoadFixups();
+        }
+        return ar.error;
+    }
+};
+
+// The script both machines follow from the save on: a coin, a start, then play to the end.
+void demoStateScript(DemoStateMachine& m, uint64_t total)
+{
+    m.setSwitch(mpu4demo::kCoinSwitch[1], true);
+    m.run(MPU4_20::kClock / 10);
+    m.setSwitch(mpu4demo::kCoinSwitch[1], false);
+    m.run(MPU4_20::kClock / 20);
+    m.setSwitch(mpu4demo::kStartSwitch, true);
+    m.run(MPU4_20::kClock / 10);
+    m.setSwitch(mpu4demo::kStartSwitch, false);
+    m.run(total - MPU4_20::kClock / 4);
+}
+
+void expectDemoMachinesAlike(DemoStateMachine& a, DemoStateMachine& b)
+{
+    const MPU4_20& x = a.d->board;
+    const MPU4_20& y = b.d->board;
+    EXPECT_EQ(x.pc, y.pc);
+    EXPECT_EQ(x.s, y.s);
+    EXPECT_EQ(x.u, y.u);
+    EXPECT_EQ(x.x, y.x);
+    EXPECT_EQ(x.y, y.y);
+    EXPECT_EQ(x.dd, y.dd);
+    EXPECT_EQ(x.cc, y.cc);
+    EXPECT_EQ(x.memory, y.memory);
+    EXPECT_EQ(a.d->Total_cycles, b.d->Total_cycles);
+    EXPECT_EQ(x.lamps.onBits, y.lamps.onBits);
+    EXPECT_EQ(x.alpha.shown, y.alpha.shown);
+    EXPECT_EQ(x.led.segs, y.led.segs);
+    EXPECT_EQ(a.d->seg7.digits, b.d->seg7.digits);
+    for (int r = 0; r < mpu4demo::kReels; ++r)
+        EXPECT_EQ(x.reels.r[static_cast<size_t>(r)].pos, y.reels.r[static_cast<size_t>(r)].pos);
+    EXPECT_EQ(x.meterBank.counted, y.meterBank.counted);
+    EXPECT_EQ(a.mix, b.mix);
+    EXPECT_EQ(a.save().bytes, b.save().bytes) << "every device byte";
+}
+
+TEST(Mpu4DemoState, WholeMachineRunsTenSecondsAlikeAfterALoad)
+{
+    std::mt19937 random(61);
+    DemoStateMachine a;
+    const uint64_t at = MPU4_20::kClock / 2 + random() % (MPU4_20::kClock * 2);
+    a.setSwitch(mpu4demo::kCoinSwitch[0], true);
+    a.run(at / 2);
+    a.setSwitch(mpu4demo::kCoinSwitch[0], false);
+    a.run(at / 2);
+    const DemoStateSaved s = a.save();
+    ASSERT_EQ(s.error, "");
+
+    DemoStateMachine b;
+    b.run(random() % 5000); // the fresh machine is somewhere else
+    ASSERT_EQ(b.read(SnapshotArchive::Check, s), "");
+    ASSERT_EQ(b.read(SnapshotArchive::Load, s), "");
+    EXPECT_EQ(b.save().bytes, s.bytes);
+
+    a.mix.clear();
+    b.mix.clear();
+    demoStateScript(a, MPU4_20::kClock * 10ull);
+    demoStateScript(b, MPU4_20::kClock * 10ull);
+    ASSERT_GT(a.mix.size(), 9000u);
+    expectDemoMachinesAlike(a, b);
+    EXPECT_NE(a.save().bytes, s.bytes) << "the machine moved on";
+}
+
+TEST(Mpu4DemoState, TheDriverHasItsRowAndItsFieldListIsTheCommittedOne)
+{
+    DemoStateMachine m;
+    EXPECT_STREQ(portableBoardName(*m.d), "TMPU4_20");
+    SnapshotArchive ar(SnapshotArchive::Describe);
+    EXPECT_TRUE(visitDriver(ar, *m.d));
+    ASSERT_FALSE(ar.schema.empty());
+    EXPECT_EQ(ar.schema.front().path, "board.^TSystem.Terminated");
+    EXPECT_EQ(statetest::goldenDifference("TMPU4_20.schm", statetest::schemaText(ar.schema)), "");
+}
+
+// Stored indices and counts out of range are refused in the check pass, with the machine's state
+// bytes left as they were.
+TEST(Mpu4DemoState, IndicesOutOfRangeAreRefusedBeforeLoading)
+{
+    DemoStateMachine a;
+    a.run(MPU4_20::kClock / 2);
+    const DemoStateSaved s = a.save();
+    ASSERT_EQ(s.error, "");
+    const struct {
+        const char* path;
+        int32_t value;
+    } cases[] = {
+        {"board.board.lamps.qHead", 1200},
+        {"board.board.lamps.qTail", -1},
+        {"board.board.duart.s.queueRd", 100},
+        {"board.board.duart.s.rxCount", 4},
+        {"board.board.ptm.t[1].clockLink", 3},
+        {"board.board.ptm.prescale", 8},
+        {"board.board.alpha.cursor", 16},
+        {"board.board.lamps.dimList.n", 626},
+        {"board.board.lamps.dimList.item", 625},
+        {"board.board.led.fDimList.item", -2},
+        {"board.board.pia9.id", 16},
+        {"board.board.sm.voice[0].src.list", 2},
+        {"board.board.sm.fxVoice[3].src.list", -2},
+        {"board.board.sm.slot[2].v", 16},
+        {"board.board.sm.fxSlot[7].v", -2},
+        {"board.board.datapak.replyPos", 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::size_t offset = 0;
+        std::size_t width = 0;
+        ASSERT_TRUE(statetest::fieldAt(s, c.path, offset, width));
+        DemoStateSaved bad = s;
+        std::memcpy(bad.bytes.data() + offset, &c.value, width);
+        DemoStateMachine fresh;
+        fresh.run(1000);
+        const DemoStateSaved before = fresh.save();
+        EXPECT_NE(fresh.read(SnapshotArchive::Check, bad), "");
+        EXPECT_EQ(fresh.save().bytes, before.bytes);
+    }
+}
+
+} // namespace

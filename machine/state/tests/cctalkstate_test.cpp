@@ -1,0 +1,81 @@
+// A ccTalk line with a coin acceptor, a hopper and a note validator: saved in the middle of its
+// traffic and loaded into a freshly built line, both answer the same frames alike.
+#include "devices/cctalkcoin.h"
+#include "devices/cctalkhopper.h"
+#include "devices/cctalknote.h"
+#include "devices/tests/cctalk_harness.h"
+#include "machine/state/cctalk_generated.h"
+#include "machine/state/tests/roundtrip.h"
+#include "machine/state/tests/stateschema.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CcTalkStateLine {
+    Z20CcTalkBus bus;
+    Z20CcTalkCoin coin{bus, 0, 2};
+    Z20CcTalkHopper hopper{bus, 0, 3};
+    Z20CcTalkNote note{bus, 0, 40};
+    Line line{bus};
+};
+
+// The traffic both lines get after the save: polls of every device and reads of their event
+// logs, with the time between.
+std::vector<Bytes> ccTalkStateTraffic(CcTalkStateLine& l)
+{
+    std::vector<Bytes> replies;
+    for (int round = 0; round < 6; ++round) {
+        if (round == 2)
+            l.coin.insertCoin(3);
+        replies.push_back(l.line.ask(2, 229));  // the coin acceptor's credit log
+        replies.push_back(l.line.ask(40, 159)); // the note validator's event log
+        replies.push_back(l.line.ask(3, 166));  // the hopper's status
+        replies.push_back(l.line.ask(2, 254));
+        l.line.tick(12345);
+    }
+    return replies;
+}
+
+TEST(CcTalkState, LineRoundTripsAndAnswersAlike)
+{
+    auto a = std::make_unique<CcTalkStateLine>();
+    a->coin.insertCoin(1);
+    a->line.ask(2, 229);
+    a->line.send(plainFrame(3, 254));
+    a->line.tick(777); // a reply is under way
+    const statetest::Saved s = statetest::saveObject(a->bus);
+    ASSERT_EQ(s.error, "");
+
+    auto b = std::make_unique<CcTalkStateLine>();
+    ASSERT_EQ(statetest::readObject(SnapshotArchive::Check, b->bus, s), "");
+    ASSERT_EQ(statetest::readObject(SnapshotArchive::Load, b->bus, s), "");
+    EXPECT_EQ(statetest::saveObject(b->bus).bytes, s.bytes);
+    b->line.now = a->line.now; // the machine's clock, saved with the machine
+    const auto ra = ccTalkStateTraffic(*a);
+    const auto rb = ccTalkStateTraffic(*b);
+    EXPECT_EQ(ra, rb);
+    EXPECT_FALSE(ra.front().empty());
+    EXPECT_EQ(statetest::saveObject(a->bus).bytes, statetest::saveObject(b->bus).bytes);
+    EXPECT_EQ(statetest::goldenDifference("Z20CcTalkBus.schm",
+                                          statetest::schemaText(statetest::describeObject(a->bus))),
+              "");
+}
+
+TEST(CcTalkState, ALineOfOtherDevicesIsRefused)
+{
+    auto a = std::make_unique<CcTalkStateLine>();
+    const statetest::Saved s = statetest::saveObject(a->bus);
+    Z20CcTalkBus other;
+    Z20CcTalkCoin only{other, 0, 2};
+    const auto before = statetest::saveObject(other).bytes;
+    EXPECT_EQ(statetest::readObject(SnapshotArchive::Check, other, s),
+              "the ccTalk line has a different number of devices");
+    EXPECT_EQ(statetest::saveObject(other).bytes, before);
+}
+
+} // namespace
