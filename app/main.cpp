@@ -64,7 +64,7 @@ void usage()
         "Opens a window that plays the game; with --seconds it closes after N seconds.\n"
         "Window options: -x N -y N (position), -w N -h N (size), -slave, -nohistory.\n"
         "With --headless it runs the game for N machine seconds (default 5) and prints its displays;\n"
-        "it goes on where the last run stopped and saves where it stops, unless --no-save is given.\n"
+        "it goes on where the last run stopped and saves where it stops; --no-save does neither.\n"
         "Without a game file it runs the demo machine built with the program.\n");
 }
 
@@ -387,8 +387,9 @@ int main(int argc, char** argv)
         return 1;
     }
     // The machine goes on where the last run stopped: the run leaves its snapshot and RAM file
-    // beside the game at the end (not with --no-save).
-    const bool resumed = machine.resumeFromSnapshot();
+    // beside the game at the end. A run without saving starts clean, so that it shows the same
+    // whatever an earlier run left.
+    const bool resumed = !noSave && machine.resumeFromSnapshot();
     std::printf("Zendry: running \"%s\" (%s) headless for %d machine second(s)%s\n",
                 vorn::printable(machine.gameName()).c_str(), vorn::printable(machine.systemName()).c_str(),
                 seconds, resumed ? ", resumed" : "");
