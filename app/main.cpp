@@ -16,6 +16,8 @@
 #include "machine/host/settingsstore.h"
 #include "machine/host/startupclock.h"
 #include "machine/loader/loadgame.h"
+#include "machine/snapshot/snapshotwriter.h"
+#include "machine/state/savestates.h"
 #include "render/programfonts.h"
 #include "ui/commandline.h"
 #include "ui/diagnostichooks.h"
@@ -33,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,13 +46,26 @@
 
 namespace {
 
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void noteStopRequest(int)
+{
+    stopRequested = 1;
+}
+
+} // namespace
+
+namespace {
+
 void usage()
 {
     std::printf(
-        "usage: zendry [--headless] [--seconds N] [--version] [options] [game.gam | layout.kpw [assets]]\n"
+        "usage: zendry [--headless [--no-save]] [--seconds N] [--version] [options] [game.gam | layout.kpw "
+        "[assets]]\n"
         "Opens a window that plays the game; with --seconds it closes after N seconds.\n"
         "Window options: -x N -y N (position), -w N -h N (size), -slave, -nohistory.\n"
-        "With --headless it runs the game for N machine seconds (default 5) and prints its displays.\n"
+        "With --headless it runs the game for N machine seconds (default 5) and prints its displays;\n"
+        "it goes on where the last run stopped and saves where it stops; --no-save does neither.\n"
         "Without a game file it runs the demo machine built with the program.\n");
 }
 
@@ -295,7 +311,7 @@ int main(int argc, char** argv)
     // The program's own options come first; everything else is the window's command line, or,
     // with --headless, at most one game file.
     int seconds = 5;
-    bool timed = false, headless = false;
+    bool timed = false, headless = false, noSave = false;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -313,6 +329,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--headless") {
             headless = true;
+        } else if (arg == "--no-save") {
+            noSave = true;
         } else if (arg == "--version") {
             std::printf("%s\n", vorn::startBanner().c_str());
             return 0;
@@ -353,8 +371,12 @@ int main(int argc, char** argv)
     struct stat demoStat {};
     const bool demoBuilt = ::stat(ZENDRY_DEMO_GAME, &demoStat) == 0;
     installGameLoader();
-    if (!headless)
-        return runWindow(argc, argv, rest, demoBuilt ? ZENDRY_DEMO_GAME : "", seconds, timed);
+    installSaveStates();
+    if (!headless) {
+        const int rc = runWindow(argc, argv, rest, demoBuilt ? ZENDRY_DEMO_GAME : "", seconds, timed);
+        SnapshotWriter::instance().shutdown();
+        return rc;
+    }
     const bool demo = game.empty();
     if (demo) {
         if (!demoBuilt) {
@@ -365,6 +387,7 @@ int main(int argc, char** argv)
     }
     vorn::extendedLampCheck() = machineapi::isExtendedLamp;
     MachineHost& machine = defaultMachine();
+    machine.setNoSave(noSave);
     if (!machine.loadGame(game)) {
         std::fflush(stdout);
         std::fprintf(stderr, "Zendry: %s cannot be loaded: %s\n", vorn::printable(game).c_str(),
@@ -386,17 +409,25 @@ int main(int argc, char** argv)
         machine.closeGame();
         return 1;
     }
-    std::printf("Zendry: running \"%s\" (%s) headless for %d machine second(s)\n",
+    // The machine goes on where the last run stopped: the run leaves its snapshot and RAM file
+    // beside the game at the end. A run without saving starts clean, so that it shows the same
+    // whatever an earlier run left.
+    const bool resumed = !noSave && machine.resumeFromSnapshot();
+    std::printf("Zendry: running \"%s\" (%s) headless for %d machine second(s)%s\n",
                 vorn::printable(machine.gameName()).c_str(), vorn::printable(machine.systemName()).c_str(),
-                seconds);
+                seconds, resumed ? ", resumed" : "");
+    // A termination request only raises a flag; the run loop stops at the next slice and the
+    // machine is saved and powered down on the way out.
+    std::signal(SIGTERM, noteStopRequest);
+    std::signal(SIGINT, noteStopRequest);
     const int32_t perSecond = machine.clockRate() > 0 ? machine.clockRate() : 1000000;
-    for (int s = 0; s < seconds; ++s) {
+    for (int s = 0; s < seconds && !stopRequested; ++s) {
         // The demo is played a little: a coin in the first second, a spin in the second.
         const int press = !demo    ? -1
                           : s == 1 ? mpu4demo::kCoinSwitch[0]
                           : s == 2 ? mpu4demo::kStartSwitch
                                    : -1;
-        for (int tick = 0; tick < 100; ++tick) {
+        for (int tick = 0; tick < 100 && !stopRequested; ++tick) {
             if (press >= 0 && tick == 0)
                 machine.pressSwitch(press);
             if (press >= 0 && tick == 15)
@@ -406,6 +437,11 @@ int main(int argc, char** argv)
         std::printf("  %2d s  display [%s]  lamps lit %3d  reels %d %d %d\n", s + 1, displayText().c_str(),
                     litLamps(), machine.reelPosition(0), machine.reelPosition(1), machine.reelPosition(2));
     }
+    if (stopRequested)
+        std::printf("Zendry: stopped by a termination request\n");
+    std::fflush(stdout);
+    machine.powerDown();
     machine.closeGame();
+    SnapshotWriter::instance().shutdown();
     return 0;
 }

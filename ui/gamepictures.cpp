@@ -353,7 +353,7 @@ void MainWindow::pictureTick()
         ++picturesMade;
         setNoSave(false);
         writeRamFile();
-        queueResumeSnapshot();
+        autosaveSnapshot();
         setNoSave(true);
     }
     makeNextPicture();

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,7 +116,7 @@ TEST(Headless, DemoPlaysAWholeGame)
 {
     ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
     testsupport::TempDir dir;
-    const ProgramRun r = run({"--headless", "--seconds", "5"}, dir.file("userdata"));
+    const ProgramRun r = run({"--headless", "--no-save", "--seconds", "5"}, dir.file("userdata"));
     ASSERT_EQ(r.status, 0) << r.out;
     // A coin in the first second, the start in the second; the reels land and the display
     // returns to its idle text with the credit spent (and whatever the spin paid added).
@@ -353,4 +354,82 @@ TEST(ProgramStartUp, FormsSelfTestRunQuitsByItselfAndSavesNothing)
     EXPECT_NE(r.out.find("[FORMSTEST] "), std::string::npos) << r.out;
     EXPECT_EQ(fileText(game), gameBefore);
     EXPECT_FALSE(std::filesystem::exists(dir.file("game/mpu4demo.ram")));
+}
+
+namespace {
+
+// A SYS85 game on the drivers' own test program in a folder of its own.
+std::string headlessSys85Game(const testsupport::TempDir& dir)
+{
+#ifdef APP_TEST_PROGRAMS
+    std::filesystem::copy_file(std::string(APP_TEST_PROGRAMS) + "/sys85prog.bin", dir.file("sys85prog.bin"));
+#endif
+    std::ofstream(dir.file("club.gam")) << "System SYS85\nGame Club\nROM sys85prog.bin\n";
+    return dir.file("club.gam");
+}
+
+} // namespace
+
+TEST(Headless, ASecondRunGoesOnWhereTheFirstStopped)
+{
+    testsupport::TempDir dir;
+    const std::string game = headlessSys85Game(dir);
+    ASSERT_TRUE(std::filesystem::exists(dir.file("sys85prog.bin"))) << "build the target drivers_sys85prog";
+    const std::string userData = dir.file("userdata");
+
+    // Without saving: nothing is left beside the game.
+    ProgramRun r = run({"--headless", "--no-save", "--seconds", "1", game}, userData);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(game + ".qsnap"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("club.ram")));
+
+    r = run({"--headless", "--seconds", "2", game}, userData);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find(", resumed"), std::string::npos) << r.out;
+    ASSERT_TRUE(std::filesystem::exists(game + ".qsnap")) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("club.ram")));
+
+    r = run({"--headless", "--seconds", "1", game}, userData);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("machine second(s), resumed\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[STATE] resumed from snapshot ("), std::string::npos) << r.out;
+}
+
+TEST(Headless, ATerminationRequestStopsTheRunAndSavesIt)
+{
+    testsupport::TempDir dir;
+    const std::string game = headlessSys85Game(dir);
+    ASSERT_TRUE(std::filesystem::exists(dir.file("sys85prog.bin"))) << "build the target drivers_sys85prog";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(game + ".qsnap");
+        const std::string userData = "VORN_USER_DATA_DIR=" + dir.file("userdata");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::putenv(const_cast<char*>(userData.c_str()));
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(ZENDRY_PROGRAM, ZENDRY_PROGRAM, "--headless", "--seconds", "3600", game.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::kill(child, signal);
+        int status = 0;
+        const auto start = std::chrono::steady_clock::now();
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the program did not stop on the signal";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(std::filesystem::exists(game + ".qsnap")) << "saved on the way out";
+    }
 }

@@ -544,4 +544,38 @@ bool readWholeFile(std::string_view path, std::string& out, std::uint64_t maxByt
     return ok;
 }
 
+std::string stripExtension(std::string_view path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::string(path);
+    if (path.find_first_of("/\\", dot) != std::string_view::npos)
+        return std::string(path);
+    return std::string(path.substr(0, dot));
+}
+
+bool samePath(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] == '\\' ? '/' : a[i];
+        const char y = b[i] == '\\' ? '/' : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string fileNamePart(std::string_view path)
+{
+    return fileNameOf(path);
+}
+
+std::string folderPart(std::string_view path)
+{
+    const size_t sep = path.find_last_of("/\\");
+    return sep == std::string_view::npos ? std::string() : std::string(path.substr(0, sep + 1));
+}
+
 } // namespace vorn

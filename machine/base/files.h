@@ -22,6 +22,14 @@ std::string withTrailingSeparator(std::string_view path);
 // The last component of a path: what follows its last "\" or "/", or the whole text without one.
 std::string fileNameOf(std::string_view path);
 
+// The game's companion file names: the path before its last "." (the whole path when it has
+// none, or when a separator follows it, so a dot in a folder name is no extension); whether two
+// paths name the same file (byte for byte once "\\" is taken as "/"; names keep their case, as
+// the file system does); the name after the last separator; the folder up to and including it.
+std::string stripExtension(std::string_view path);
+bool samePath(std::string_view a, std::string_view b);
+std::string fileNamePart(std::string_view path);
+std::string folderPart(std::string_view path);
 // Text encoding: wide text is UTF-16, narrow text UTF-8.
 std::string toNarrow(std::u16string_view wide);
 std::u16string toWide(std::string_view narrow);

@@ -145,7 +145,7 @@ bool InProcessSet::loadStation(int index, SetStation& station, std::string* erro
             if (station.topBox) {
                 m.enableResume(true);
                 if (options_.bootFresh)
-                    m.skipResumeOnce();
+                    m.skipSetResumeOnce();
             }
         }
         setLinkedSlave(m.host(), !station.topBox, station.topBox ? std::string() : resumedSetId_);
@@ -300,11 +300,11 @@ bool InProcessSet::save(std::string* error)
                 bus_->deliver(s.port);
             const int32_t perMs = m.clockRate() / 1000;
             if (perMs > 0) {
-                for (int n = 0; n < kQuietTries && !m.isQuiet(); ++n)
+                for (int n = 0; n < kQuietTries && !m.isQuietMoment(); ++n)
                     m.runSlice(perMs);
             }
             m.setHold(true);
-            return m.isQuiet();
+            return m.isQuietMoment();
         });
         if (!quiet) {
             releaseHolds(i);

@@ -208,7 +208,7 @@ void MachineHost::addMoney(int32_t in, int32_t out)
 
 void MachineHost::runSlice(int32_t cycles)
 {
-    if (!driver_ || !stepHook || closed || held)
+    if (!driver_ || !stepHook || closed || setPaused)
         return;
     TSystem& d = *driver_;
     const DebuggerGate& dbg = debuggerGate();
@@ -475,12 +475,18 @@ void MachineHost::powerCycle()
 
 bool MachineHost::writeRamFile()
 {
-    if (!nvram || nvramLength <= 0 || ramPath.empty() || noSave || resumeHeld)
+    if (!nvram || nvramLength <= 0 || ramPath.empty() || noSave || resumeStateSaved)
         return false;
-    if (vorn::writeFileAtomic(ramPath, nvram, static_cast<size_t>(nvramLength)))
-        return true;
-    vorn::logError("cannot write the RAM file " + ramPath);
-    return false;
+    const bool written = vorn::writeFileAtomic(ramPath, nvram, static_cast<size_t>(nvramLength));
+    if (!written)
+        vorn::logError("cannot write the RAM file " + ramPath);
+    // The driver's other files go beside it even when the RAM file could not be written; only
+    // the last "." of the RAM file's path counts here.
+    if (saveCompanionsHook) {
+        const size_t dot = ramPath.rfind('.');
+        saveCompanionsHook(dot == std::string::npos ? ramPath : ramPath.substr(0, dot));
+    }
+    return written;
 }
 
 bool MachineHost::readRamFile()

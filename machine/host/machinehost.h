@@ -26,6 +26,8 @@
 
 struct Z20Lamps;
 struct Z20Mpu5CcTalk;
+struct SnapshotImage;
+class SnapshotArchive;
 struct Z20Reels;
 class Sample;
 
@@ -309,34 +311,68 @@ public:
     bool isHiddenFromManager() const { return hidden; }
     void setHiddenFromManager(bool on) { hidden = on; }
     std::vector<ScreenPlacement> screenPlacements() const { return placements; }
-    bool hasScreenPlacements() const { return setSlave || !placements.empty(); }
+    bool hasScreenPlacements() const { return resumeAsSetMember || !placements.empty(); }
+    // The NVRAM image to the RAM file, then the driver's other files beside it; nothing while
+    // running without saving or once the set saved this run's state. False when not written.
     bool writeRamFile();
     bool readRamFile();
     // The ticket printer: tickets printed so far, the travel of the ticket now leaving (a
     // fraction of a ticket) and the game's ticket number, advanced by the new tickets; false
     // when the machine has none. The game loader installs ticketPollHook.
     bool pollTicketPrinter(uint32_t& tickets, double& travel, int32_t& number);
-    // ---- snapshots: the host's side; the save-state code installs the bodies (SetSnapshotOps)
-    // and until it does every machine answers "no portable state".
+    // ---- snapshots (machinehost_snapshot.cpp, machinehost_flows.cpp). The driver's own visit,
+    // its board name and the code check belong to the save-state code above this library,
+    // which installs them (SetSnapshotOps); until it does every machine has no portable state.
+    static constexpr int kSnapshotManual = 0;
+    static constexpr int kSnapshotResume = 1;
     // The game file's path with ".qsnap" appended; empty without a game file.
     std::string snapshotPath() const
     {
         return gameFilePath_.empty() ? std::string() : gameFilePath_ + ".qsnap";
     }
-    bool stateBytes(std::vector<uint8_t>& out);
-    // 0 written (text: the size followed by " bytes"); 1 nothing to save ("no snapshot path",
-    // "no portable state"), 2 not now, 4 the archive failed, 6 the file was not written.
+    // A snapshot may be taken: the default machine or one whose set saves, with a driver that has
+    // portable state and save-state code that fits the build.
+    bool canSnapshot() const;
+    // False with "a coin pulse is in progress" or "switch N is being pulsed" while either runs.
+    bool checkNoCoinPulse(std::string& reason) const;
+    bool isQuietMoment() const;
+    // 0 built; 1 refused, 2 not now, 4 the walk failed (the reason in error when given).
+    int buildSnapshot(SnapshotImage& image, bool resume, std::string* error, const std::string& setId);
+    void visitMachine(SnapshotArchive& ar);
+    void visitGlobals(SnapshotArchive& ar);
+    static std::string fileIdentity(const std::string& path);
+    std::string romsIdentity() const;
+    std::string gameFileIdentity(bool keepGameAndVersion) const;
+    std::string nvramIdentity() const;
+    // The linked set a snapshot file was saved for; empty with the reason in message.
+    static std::string snapshotSummary(const std::string& path, std::string& message);
+    // 0 restored; 1 nothing to try, 3 no file, 4 does not fit, 5 damaged, 7 another set. Every
+    // refusal leaves the machine as it was, a failed load pass included.
+    int restoreSnapshot(const std::string& path, bool resumeChecks, std::string& message,
+                        const std::string& expectedSetId = std::string());
+    // 0 written (text: the size followed by " bytes"); 1 nothing to save, 2 not now, 4 the
+    // archive failed, 6 the file was not written.
+    int buildAndWriteSnapshot(const std::string& path, int kind, std::string& text, const std::string& setId);
     int writeSnapshotFile(const std::string& path, int kind, std::string& text);
-    // 0 restored; otherwise the reason in error and the machine as it was.
-    int restoreSnapshot(const std::string& path, int kind, std::string& error);
+    bool saveSnapshot();
+    bool autosaveSnapshot();
+    bool saveResumeState(const std::string& setId, std::string& status);
     bool resumeFromSnapshot();
-    // The autosave's snapshot: refused silently when no snapshot may be taken, with a line while
-    // the boot has not settled.
-    bool queueResumeSnapshot();
-    // The power-down at close: snapshot, RAM file, then the program's own power-fail handling;
-    // nothing without a game or while running without saving.
+    std::string checkSetSnapshots(std::string& reason);
+    // The power-down at close: snapshot, RAM file, then the program's own power-fail handling
+    // and the machine put back as the snapshot holds it.
     void powerDown();
-    bool isQuiet() const;
+    bool stateBytes(std::vector<uint8_t>& out, std::string& reason);
+    bool stateBytes(std::vector<uint8_t>& out)
+    {
+        std::string reason;
+        return stateBytes(out, reason);
+    }
+    void waitSnapshotWriter();
+    // Saves the game under a new file name and takes its companion files along.
+    bool renameGameFiles(const std::string& newPath);
+    // The restore's derived state: the lamp change list and the display queues rebuilt.
+    void alignAfterLoad();
 
     void openAudio();
     void closeAudio();
@@ -376,28 +412,28 @@ public:
     void setBooting(bool on) { booting = on; }
     void setPersistent(bool on) { persistent = on; }
     void setPlasmaFlag(int value);
-    void setHold(bool on) { held = on; }
+    void setHold(bool on) { setPaused = on; }
+    // The set's run message: the machine runs and may save again.
     void clearHold();
-    void setLinkedSlave(bool on) { setSlave = on; }
-    void enableResume(bool on) { resumeEnabled = on; }
+    void setLinkedSlave(bool on) { resumeAsSetMember = on; }
+    void enableResume(bool on) { topBoxResume = on; }
     void enableSnapshots(bool on) { snapshotsEnabled = on; }
-    void skipResumeOnce() { skipResume = true; }
     // Whether the per-game settings may be written back and the machine powered down when its
     // game closes (the machine is persistent): off for runs driven by a script or a screenshot,
     // which must leave no trace.
     void setSavingAllowed(bool on) { persistent = on; }
     bool isSavingAllowed() const { return persistent; }
     // Whether a game load may bring a top box's linked set back from its snapshot.
-    void allowSetResume(bool on) { setResumeAllowed = on; }
-    // The process was started as a linked instance of the named link set (empty when not linked).
+    void allowSetResume(bool on) { topBoxResume = on; }
+    // The process was started as a member of the named link set (empty when not linked).
     void setLinkedStart(bool linked, const std::string& linkSetName)
     {
-        linkedStart = linked;
-        linkedStartSet = linked ? linkSetName : std::string();
+        resumeAsSetMember = linked;
+        pendingSetId = linked ? linkSetName : std::string();
     }
-    // The next game load does not resume the linked set; that load clears the mark.
-    void skipSetResumeOnce() { skipResume = true; }
-    const std::string& resumedSetId() const { return resumedSetId_; }
+    // The next resume of a top box is skipped, so that its set boots; that resume clears it.
+    void skipSetResumeOnce() { skipResumeOnce = true; }
+    const std::string& resumedSetId() const { return currentSetId; }
     void setClockOverride(int64_t seconds) { clockOverride = seconds; }
     int32_t clockRate();
 
@@ -439,12 +475,17 @@ public:
     std::vector<std::string> gameExtraLines;
     bool gameExtraLinesChanged = false;
     std::vector<ScreenPlacement> placements;
-    bool setSlave = false;
-    std::string expectedSetId, resumedSetId_;
-    bool resumeEnabled = false, skipResume = false, snapshotsEnabled = false, held = false,
-         resumeHeld = false;
-    bool setResumeAllowed = false, linkedStart = false;
-    std::string linkedStartSet;
+    // The resolved ROM, sound and other image files of the game, in the loader's order.
+    std::vector<std::string> gameFiles;
+    // The game files of the other machines of this top box's set.
+    std::vector<std::string> setMembers;
+    // Linked sets and snapshots: held still by the set; this run's state saved by the set (no
+    // RAM file or snapshot written after it); the next top-box resume skipped; a member of a
+    // set and the set id its snapshot must carry; a top box may resume its set; the set id the
+    // machine was resumed from; a machine of an in-process set whose set saves.
+    bool setPaused = false, resumeStateSaved = false, skipResumeOnce = false, resumeAsSetMember = false,
+         topBoxResume = false, snapshotsEnabled = false;
+    std::string pendingSetId, currentSetId;
     int64_t clockOverride = -1;
 
     // ---- attached driver state
@@ -547,6 +588,9 @@ public:
     // ---- pulse generators and run slice
     Z20CoinMech hostMech;
     bool mechActive = false;
+    // The board times the coin mech itself (the run slice leaves it alone); it is still the
+    // machine's state.
+    bool mechTimedByBoard = false;
     Z20NoteIn hostNote;
     bool noteActive = false;
     int32_t deferredCountdown = 0;
@@ -646,7 +690,16 @@ public:
     std::function<void()> saveSettingsHook;
     // Body of the per-game settings flush and of the power-down, installed by the loader and the
     // save-state code; empty means there is nothing of theirs to run.
-    std::function<void()> flushGameSettingsHook, powerDownHook;
+    std::function<void()> flushGameSettingsHook;
+    // The driver's power-fail handling (true when it finished, its NVRAM then holds the
+    // powered-down RAM); the driver's further non-volatile files written beside the RAM file's
+    // base; its machine seconds since power-on for the real-time clock.
+    std::function<bool()> powerDownHook;
+    std::function<void(const std::string& base)> saveCompanionsHook;
+    std::function<int64_t()> machineSecondsHook;
+    int64_t rtcOffset = 0;
+    // The cycle of the last sound mix, kept as a distance in snapshots.
+    uint32_t lastMixCycle = 0;
     std::function<bool(uint32_t& tickets, double& travel, int32_t& number)> ticketPollHook;
     // Boot assistance of the platforms that need it; present means on, and busy asks whether it
     // still drives the machine.

@@ -45,12 +45,8 @@ void MachineHost::closeGame()
             flushGameSettingsHook();
         else
             flushGameSettings();
-        if (persistent) {
-            if (powerDownHook)
-                powerDownHook();
-            else
-                writeRamFile();
-        }
+        if (persistent)
+            powerDown();
     }
     silenceSamplePlayer();
     closed = true;
@@ -81,16 +77,6 @@ void MachineHost::setGameExtraLines(std::vector<std::string> lines)
 {
     gameExtraLines = std::move(lines);
     gameExtraLinesChanged = true;
-}
-
-bool MachineHost::isQuiet() const
-{
-    if (!driver_)
-        return true;
-    const bool coinBusy = mechActive && hostMech.countdown > 0;
-    const bool pulsePending =
-        std::any_of(releaseCountdown.begin(), releaseCountdown.end(), [](int32_t c) { return c > 0; });
-    return !coinBusy && !pulsePending;
 }
 
 // ---- sound
@@ -304,9 +290,8 @@ uint32_t MachineHost::sampleVoiceInfo(int voice) const
 
 void MachineHost::clearHold()
 {
-    held = false;
-    if (isProcess)
-        resumeHeld = false;
+    setPaused = false;
+    resumeStateSaved = false;
 }
 
 int32_t MachineHost::clockRate()

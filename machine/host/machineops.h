@@ -77,10 +77,16 @@
       (tickets, travel, number))                                                                             \
     X(bool, stateBytes, (std::vector<uint8_t> & out), (out))                                                 \
     X(int, writeSnapshotFile, (const std::string& path, int kind, std::string& text), (path, kind, text))    \
-    X(int, restoreSnapshot, (const std::string& path, int kind, std::string& error), (path, kind, error))    \
+    X(int, restoreSnapshot, (const std::string& path, bool resumeChecks, std::string& message),              \
+      (path, resumeChecks, message))                                                                         \
     X(bool, resumeFromSnapshot, (), ())                                                                      \
-    X(bool, queueResumeSnapshot, (), ())                                                                     \
+    X(bool, autosaveSnapshot, (), ())                                                                        \
+    X(bool, saveSnapshot, (), ())                                                                            \
+    X(bool, saveResumeState, (const std::string& setId, std::string& status), (setId, status))               \
     X(void, powerDown, (), ())                                                                               \
+    X(void, waitSnapshotWriter, (), ())                                                                      \
+    X(bool, renameGameFiles, (const std::string& newPath), (newPath))                                        \
+    X(bool, canSnapshot, (), ())                                                                             \
     X(int, reelPosition, (int reel), (reel))                                                                 \
     X(bool, hasReelPositionHook, (), ())                                                                     \
     X(int, reelDrawPosition, (int reel), (reel))                                                             \
@@ -178,7 +184,7 @@
     X(std::vector<ScreenPlacement>, screenPlacements, (), ())                                                \
     X(bool, hasScreenPlacements, (), ())                                                                     \
     X(bool, writeRamFile, (), ())                                                                            \
-    X(bool, isQuiet, (), ())                                                                                 \
+    X(bool, isQuietMoment, (), ())                                                                           \
     X(void, openAudio, (), ())                                                                               \
     X(void, closeAudio, (), ())                                                                              \
     X(void, serviceAudio, (), ())                                                                            \
@@ -213,7 +219,6 @@
     X(void, setLinkedSlave, (bool on), (on))                                                                 \
     X(void, enableResume, (bool on), (on))                                                                   \
     X(void, enableSnapshots, (bool on), (on))                                                                \
-    X(void, skipResumeOnce, (), ())                                                                          \
     X(void, setSavingAllowed, (bool on), (on))                                                               \
     X(bool, isSavingAllowed, (), ())                                                                         \
     X(void, allowSetResume, (bool on), (on))                                                                 \

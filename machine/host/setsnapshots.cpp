@@ -16,20 +16,19 @@ bool saveResumeState(MachineHost& host, const std::string& setId, std::string& r
 {
     if (const auto op = setSnapshotOps().saveResumeState)
         return op(host, setId, reason);
-    reason = "no portable state";
-    return false;
+    return host.saveResumeState(setId, reason);
 }
 
 bool resumeFromSnapshot(MachineHost& host)
 {
-    const auto op = setSnapshotOps().resumeFromSnapshot;
-    return op && op(host);
+    if (const auto op = setSnapshotOps().resumeFromSnapshot)
+        return op(host);
+    return host.resumeFromSnapshot();
 }
 
 bool saveSnapshot(MachineHost& host)
 {
-    const auto op = setSnapshotOps().saveSnapshot;
-    return op && op(host);
+    return host.saveSnapshot();
 }
 
 std::string newLinkSetId()
@@ -48,6 +47,6 @@ std::string newLinkSetId()
 
 void setLinkedSlave(MachineHost& host, bool slave, const std::string& setId)
 {
-    host.setSlave = slave;
-    host.expectedSetId = setId;
+    host.resumeAsSetMember = slave;
+    host.pendingSetId = setId;
 }

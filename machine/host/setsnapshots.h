@@ -1,39 +1,50 @@
 #pragma once
-// The snapshot operations a linked set needs of a machine: the resume snapshot written once at
-// a save of the whole set, the resume at load, the machine's own snapshot and the id a set is
-// saved under. The save-state code lives above the machine object in the library order and
-// installs the bodies here; until it does, a machine has no portable state.
+// What the machine object needs of the save-state code, which lives above it in the library
+// order and installs these at start (installSaveStates): the driver's board name for snapshots
+// (null: no portable state), whether the save-state code fits this build, and the visit of the
+// driver's fields. Until they are installed every machine has no portable state. Also the
+// snapshot operations a linked set calls on a machine.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class MachineHost;
-struct SnapshotImage;
+class SnapshotArchive;
+class TSystem;
+class Sample;
+class Z20SoundManager;
+class Z20CabinetEffects;
 
 struct SetSnapshotOps {
-    // Writes the machine's resume snapshot and RAM file once under the set id; false with the
-    // reason ("no game", "run without saving", "already saved", a snapshot error) when it cannot.
+    const char* (*boardName)(const TSystem& driver) = nullptr;
+    bool (*available)() = nullptr;
+    // Visits the driver under "board"; false (visiting nothing) for a driver without a row.
+    bool (*visitDriver)(SnapshotArchive& ar, TSystem& driver) = nullptr;
+    // The visits of the machine object's own sound parts; a part without one is left out of the
+    // snapshot (in every pass alike).
+    void (*visitSoundManager)(SnapshotArchive& ar, Z20SoundManager& manager) = nullptr;
+    void (*visitCabinetEffects)(SnapshotArchive& ar, Z20CabinetEffects& effects) = nullptr;
+    void (*visitSample)(SnapshotArchive& ar, Sample& engine) = nullptr;
+    // What a linked set calls on each of its machines (the free functions below); empty means
+    // the machine's own flows, and a set's tests put stand-ins here.
     bool (*saveResumeState)(MachineHost& host, const std::string& setId, std::string& reason) = nullptr;
-    // Restores the machine from its resume snapshot at load; true when it resumed.
     bool (*resumeFromSnapshot)(MachineHost& host) = nullptr;
-    bool (*saveSnapshot)(MachineHost& host) = nullptr;
-    // The machine's portable state as bare bytes; false with the reason.
-    bool (*stateBytes)(MachineHost& host, std::vector<std::uint8_t>& out, std::string& reason) = nullptr;
-    // Fills a snapshot of the running machine (kind 0 manual, 1 resume); 0, or 1 nothing to
-    // save, 2 not now, 4 the archive failed, with the reason.
-    int (*buildSnapshot)(MachineHost& host, int kind, SnapshotImage& image, std::string& reason) = nullptr;
-    // Puts the machine into the state a checked snapshot holds; 0, or non-zero with the reason
-    // and the machine as it was.
-    int (*loadSnapshot)(MachineHost& host, const SnapshotImage& image, int kind,
-                        std::string& reason) = nullptr;
 };
 
 SetSnapshotOps& setSnapshotOps();
+
+// The snapshot description's helpers: text as UTF-8 (Windows-1252 bytes converted); the build's
+// operating system, processor, compiler and data model ("linux-x64-gcc12-lp64"); an identity
+// list with each item cut to its size and CRC.
+std::string asUtf8(const std::string& text);
+std::string abiDescription();
+std::string identityWithoutNames(const std::string& list);
 
 bool saveResumeState(MachineHost& host, const std::string& setId, std::string& reason);
 bool resumeFromSnapshot(MachineHost& host);
 bool saveSnapshot(MachineHost& host);
 // A new set id: the current UTC time and 16 hexadecimal digits.
 std::string newLinkSetId();
-// Marks a machine as a slave of a set, which resumes only from a snapshot saved under setId.
+// Marks a machine as a member of a set, which resumes only from a snapshot saved under setId.
 void setLinkedSlave(MachineHost& host, bool slave, const std::string& setId);

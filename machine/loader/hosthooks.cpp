@@ -62,6 +62,7 @@ void clearBranchHooks(MachineHost& h)
     fresh.matrixSize = h.hostMech.matrixSize;
     h.hostMech = fresh;
     h.mechActive = false;
+    h.mechTimedByBoard = false;
     h.setCcTalkSet(nullptr);
     h.noteValidator = nullptr;
 }

@@ -221,6 +221,9 @@ bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, cons
 
 bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 {
+    // A snapshot still being written (of this game or another) lands before the game file and
+    // its snapshot are read again.
+    host.waitSnapshotWriter();
     host.lastLoadError_.clear();
     tamb::LayoutFileCacheScope cacheScope;
 
@@ -255,6 +258,15 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     // From here on the machine belongs to the new game.
     LoaderMachineState& state = loaderState(host);
     host.lampRouteHook = nullptr;
+    // A new run: no set holds the machine or has saved its state, and the driver's save-state
+    // hooks are set again by its branch.
+    host.setPaused = false;
+    host.resumeStateSaved = false;
+    host.currentSetId.clear();
+    host.powerDownHook = nullptr;
+    host.saveCompanionsHook = nullptr;
+    host.machineSecondsHook = nullptr;
+    host.rtcOffset = 0;
     flushGameSettings(host);
     GameSettingsState& settings = gameSettingsState(host);
     settings.resetForLoad();
@@ -264,8 +276,11 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     state.instances = game->instances;
     // The machines of the set this game is the top box of, where their windows go.
     host.placements.clear();
-    for (const InstanceLine& i : game->instances)
+    host.setMembers.clear();
+    for (const InstanceLine& i : game->instances) {
         host.placements.push_back({i.gamePath, i.x, i.y, i.width, i.height, i.mode});
+        host.setMembers.push_back(i.gamePath);
+    }
     state.loadMode = game->loadMode;
     state.warnings.clear();
     host.linkHook = nullptr;
@@ -296,6 +311,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         state.gameFiles.insert(state.gameFiles.end(), list->begin(), list->end());
     if (!game->cfImagePath.empty())
         state.gameFiles.push_back(game->cfImagePath);
+    host.gameFiles = state.gameFiles;
 
     state.config = MachineConfig{};
     MachineConfig& config = state.config;
@@ -402,6 +418,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.ramPath = ramPath;
     state.loadCompanionFiles = load.loadCompanionFiles;
     state.saveCompanionFiles = load.saveCompanionFiles;
+    host.saveCompanionsHook = load.saveCompanionFiles;
     if (load.loadCompanionFiles && !ramPath.empty())
         load.loadCompanionFiles(withoutExtension(ramPath));
 

@@ -50,6 +50,7 @@ bool loadMpu4(LoadContext& load)
     options.dips = dips;
     // The board times and drives the machine's coin mech itself, so the run slice leaves it alone.
     host.mechActive = false;
+    host.mechTimedByBoard = true;
     options.coinMech = &host.hostMech;
 
     const Mpu4HostWiring w = configureMpu4(*d, options);

@@ -28,8 +28,28 @@ int SnapshotArchive::kindFromName(std::string_view name)
     return -1;
 }
 
+void SnapshotArchive::foldShape(char tag, std::string_view name, std::uint64_t a, std::uint64_t b)
+{
+    if (shapeQuiet_ > 0)
+        return;
+    // FNV-1a over the step: its tag, its name with a terminator, then the two numbers.
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    std::uint64_t h = shape;
+    auto byte = [&h](std::uint8_t v) { h = (h ^ v) * kPrime; };
+    byte(static_cast<std::uint8_t>(tag));
+    for (const char c : name)
+        byte(static_cast<std::uint8_t>(c));
+    byte(0);
+    for (int i = 0; i < 8; ++i)
+        byte(static_cast<std::uint8_t>(a >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        byte(static_cast<std::uint8_t>(b >> (8 * i)));
+    shape = h;
+}
+
 void SnapshotArchive::pushName(std::string_view name)
 {
+    foldShape('P', name, 0, 0);
     if (!tracking())
         return;
     pathStack.emplace_back(name);
@@ -43,15 +63,19 @@ void SnapshotArchive::pushName(std::string_view name)
 
 void SnapshotArchive::pushIndex(std::uint64_t n)
 {
+    foldShape('I', {}, n, 0);
     if (!tracking())
         return;
     char text[32];
     std::snprintf(text, sizeof text, "[%llu]", static_cast<unsigned long long>(n));
+    ++shapeQuiet_;
     pushName(text);
+    --shapeQuiet_;
 }
 
 void SnapshotArchive::popName()
 {
+    foldShape('O', {}, 0, 0);
     if (!tracking() || pathStack.empty())
         return;
     pathStack.pop_back();
@@ -139,6 +163,7 @@ bool SnapshotArchive::begin(std::string_view name, std::uint8_t kind, std::uint8
 {
     if (failed)
         return false;
+    foldShape('F', name, (std::uint64_t{kind} << 8) | form, n);
     if (tracking()) {
         addSchemaEntry(name, kind, form, n);
         if (failed)

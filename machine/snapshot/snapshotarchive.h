@@ -367,6 +367,8 @@ public:
                 return;
         }
         // Register the element's entries (or, untracked, only measure its stored size) once.
+        // The walk's shape takes the vector as one step, whatever its length.
+        ++shapeQuiet_;
         const std::uint64_t outerDescribed = describedBytes_;
         R scratch{};
         mode = Describe;
@@ -407,6 +409,8 @@ public:
                 }
             }
         }
+        --shapeQuiet_;
+        foldShape('V', name, elementBytes, 0);
         namesOn = savedNames;
     }
     template <class R> void recordVector(std::string_view name, std::vector<R>& v, std::uint32_t maximum)
@@ -489,6 +493,10 @@ public:
     const std::uint8_t* input = nullptr;
     std::uint64_t inputSize = 0;
     std::uint64_t position = 0;
+    // A hash of the walk's steps (names, kinds, forms, counts), kept with or without names: two
+    // walks with the same shape make the same field list, so a machine's field list text can be
+    // kept and reused while its shape stays.
+    std::uint64_t shape = 14695981039346656037ull;
 
 private:
     // Steps 1 to 3 of every typed operation: false when the operation must do nothing more.
@@ -513,4 +521,7 @@ private:
     std::vector<std::size_t> prefixLengths_;
     // Bytes the typed operations of a describe pass would have stored.
     std::uint64_t describedBytes_ = 0;
+    // Above 0 inside a record vector, whose elements count as one step of the shape.
+    int shapeQuiet_ = 0;
+    void foldShape(char tag, std::string_view name, std::uint64_t a, std::uint64_t b);
 };

@@ -474,7 +474,7 @@ bool Cabinet::restoreStateAtLoad()
     bool restored = false;
     if (const std::optional<std::string> path = vorn::environmentText("TAMB_STATE_LOAD")) {
         std::string error;
-        restored = restoreSnapshot(*path, 0, error) == 0;
+        restored = restoreSnapshot(*path, false, error) == 0;
         std::fprintf(stderr, "[STATE] %s %s: %s\n", restored ? "loaded" : "NOT loaded", path->c_str(),
                      error.c_str());
     } else {
@@ -570,7 +570,7 @@ void Cabinet::tickOnce()
             QElapsedTimer took;
             took.start();
             writeRamFile();
-            queueResumeSnapshot();
+            autosaveSnapshot();
             static int timed = 0;
             if (timingLogEnabled() && timed < 5) {
                 ++timed;

@@ -6,19 +6,21 @@
 #include <vector>
 
 #include "fakemachine.h"
+#include "machine/base/testsupport/tempdir.h"
 
 TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
 {
     struct Case {
         const char* name;
         bool noSave, savingAllowed;
-        int flushes, powerDowns;
+        int flushes, powerDowns; // power-downs: RAM files written with the driver's companions
     };
     const Case cases[] = {
         {"saving not allowed (scripted run)", false, false, 1, 0},
         {"saving allowed", false, true, 1, 1},
         {"run without saving", true, true, 0, 0},
     };
+    testsupport::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedMachine m;
@@ -29,7 +31,7 @@ TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
         h.gameName_ = "Fake";
         h.gameFilePath_ = "fake.gam";
         h.layoutPath_ = "fake.kpw";
-        h.ramPath = "fake.ram";
+        h.ramPath = dir.file("fake.ram");
         h.hidden = true;
         h.setVolume(180);
         h.meterTotalIn = 50;
@@ -39,7 +41,7 @@ TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
         int flushes = 0, powerDowns = 0, meters = 0;
         std::vector<int> status, sec;
         h.flushGameSettingsHook = [&] { ++flushes; };
-        h.powerDownHook = [&] { ++powerDowns; };
+        h.saveCompanionsHook = [&](const std::string&) { ++powerDowns; };
         h.metersHook = [&] { ++meters; };
         h.statusHook = [&](int s) { status.push_back(s); };
         h.secEntryHook = [&](int s) { sec.push_back(s); };
@@ -86,7 +88,10 @@ TEST(GameOperations, PowerDownOnlyOfARunningGameThatMaySave)
         MachineHost& h = m.host();
         h.gameFilePath_ = "fake.gam";
         int powerDowns = 0, flushes = 0;
-        h.powerDownHook = [&] { ++powerDowns; };
+        h.powerDownHook = [&] {
+            ++powerDowns;
+            return true;
+        };
         h.flushGameSettingsHook = [&] { ++flushes; };
         if (c.closeFirst)
             h.closeGame();
@@ -105,14 +110,14 @@ TEST(GameOperations, LaunchMarksForTheLinkedSetResume)
     h.setSavingAllowed(true);
     EXPECT_TRUE(h.persistent);
     h.setLinkedStart(true, "Bank");
-    EXPECT_TRUE(h.linkedStart);
-    EXPECT_EQ(h.linkedStartSet, "Bank");
+    EXPECT_TRUE(h.resumeAsSetMember);
+    EXPECT_EQ(h.pendingSetId, "Bank");
     h.setLinkedStart(false, "Bank");
-    EXPECT_TRUE(h.linkedStartSet.empty());
+    EXPECT_TRUE(h.pendingSetId.empty());
     h.allowSetResume(true);
-    EXPECT_TRUE(h.setResumeAllowed);
+    EXPECT_TRUE(h.topBoxResume);
     h.skipSetResumeOnce();
-    EXPECT_TRUE(h.skipResume);
+    EXPECT_TRUE(h.skipResumeOnce);
 }
 
 TEST(GameOperations, VolumeIsClampedAndGainNeverNegative)
@@ -236,10 +241,10 @@ TEST(GameOperations, ClockRateAndOptions)
     h.setLinkedSlave(true);
     EXPECT_TRUE(h.hasScreenPlacements());
     h.setHold(true);
-    h.resumeHeld = true;
-    h.clearHold();
-    EXPECT_FALSE(h.held);
-    EXPECT_TRUE(h.resumeHeld); // only the default machine clears the resume hold with it
+    h.resumeStateSaved = true;
+    h.clearHold(); // the set's run message: the machine runs and may save again
+    EXPECT_FALSE(h.setPaused);
+    EXPECT_FALSE(h.resumeStateSaved);
     EXPECT_EQ(h.effectSampleCount(), 55);
 }
 

@@ -48,9 +48,9 @@ TEST(RunSlice, NothingRunsWithoutStepHookWhenClosedOrHeld)
 {
     ScriptedMachine m;
     MachineHost& h = m.host();
-    h.held = true;
+    h.setPaused = true;
     h.runSlice(100);
-    h.held = false;
+    h.setPaused = false;
     h.closed = true;
     h.runSlice(100);
     h.closed = false;
@@ -185,12 +185,12 @@ TEST(RunSlice, CoinMechTicksOnceAMillisecondOfSteps)
     h.runSlice(2500);                       // two ticks
     EXPECT_EQ(mech.countdown, 2);
     EXPECT_EQ(h.switchByte(2), 0x05);
-    EXPECT_FALSE(h.isQuiet());
+    EXPECT_FALSE(h.isQuietMoment());
     h.runSlice(5000); // the third tick releases, the fourth ends the coin
     EXPECT_EQ(h.switchByte(2), 0);
     EXPECT_EQ(mech.state, 0);
     EXPECT_EQ(mech.timer, 0);
-    EXPECT_TRUE(h.isQuiet());
+    EXPECT_TRUE(h.isQuietMoment());
     h.clockHook = [] { return 4000000; };
     h.runSlice(100);
     EXPECT_EQ(mech.period, 4000);
@@ -198,7 +198,7 @@ TEST(RunSlice, CoinMechTicksOnceAMillisecondOfSteps)
     h.reset(1);
     EXPECT_EQ(mech.countdown, 0);
     EXPECT_EQ(mech.state, 0);
-    EXPECT_TRUE(h.isQuiet());
+    EXPECT_TRUE(h.isQuietMoment());
 }
 
 TEST(RunSlice, BatchPathOnlyWithoutPerStepServices)

@@ -11,6 +11,7 @@
 #include "fakemachine.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/setsnapshots.h"
+#include "machine/snapshot/snapshotarchive.h"
 #include "machine/snapshot/snapshotfile.h"
 
 namespace {
@@ -80,38 +81,28 @@ TEST(BoardFlags, PlutoBoardsAndTheirDisplays)
     EXPECT_TRUE(h.hasPluto5Vfd());
 }
 
-// Save-state bodies a test installs: a one-byte image whose byte is the fake driver's state.
+// Save-state code a test installs: the fake driver's state and cycle count are its fields; a
+// state of 99 is a passing moment that cannot be saved.
 struct FakeStateOps {
     static inline int loads = 0;
     FakeStateOps()
     {
         loads = 0;
         SetSnapshotOps& ops = setSnapshotOps();
-        ops.buildSnapshot = [](MachineHost& host, int kind, SnapshotImage& image, std::string& reason) {
-            if (host.driver()->state == 99) {
-                reason = "a coin is in flight";
-                return 2;
-            }
-            image.setMeta("kind", kind == 0 ? "manual" : "resume");
-            image.data = {static_cast<uint8_t>(host.driver()->state)};
-            return 0;
+        ops.boardName = [](const TSystem& d) -> const char* {
+            return dynamic_cast<const FakeDriver*>(&d) ? "FakeDriver" : nullptr;
         };
-        ops.loadSnapshot = [](MachineHost& host, const SnapshotImage& image, int, std::string& reason) {
-            if (image.data.size() != 1) {
-                reason = "does not fit the machine";
-                return 5;
-            }
-            ++loads;
-            host.driver()->state = image.data[0];
-            return 0;
-        };
-        ops.stateBytes = [](MachineHost& host, std::vector<uint8_t>& out, std::string&) {
-            out = {static_cast<uint8_t>(host.driver()->state)};
+        ops.available = [] { return true; };
+        ops.visitDriver = [](SnapshotArchive& ar, TSystem& d) {
+            ar.pushName("board");
+            if (ar.mode == SnapshotArchive::Save && d.state == 99)
+                ar.failBusy("a coin is in flight");
+            ar.field("state", d.state);
+            ar.field("Total_cycles", d.Total_cycles);
+            ar.popName();
+            if (ar.mode == SnapshotArchive::Load && !ar.failed)
+                ++loads;
             return true;
-        };
-        ops.saveSnapshot = [](MachineHost& host) {
-            std::string text;
-            return host.writeSnapshotFile(host.snapshotPath(), 1, text) == 0;
         };
     }
     ~FakeStateOps() { setSnapshotOps() = SetSnapshotOps{}; }
@@ -124,14 +115,15 @@ TEST(Snapshots, WithoutSaveStateCodeEveryMachineHasNoPortableState)
     MachineHost& h = m.host();
     h.gameFilePath_ = dir.file("game.gam");
     EXPECT_EQ(h.snapshotPath(), dir.file("game.gam") + ".qsnap");
+    h.snapshotsEnabled = true;
     std::string text;
     EXPECT_EQ(h.writeSnapshotFile("", 0, text), 1);
     EXPECT_EQ(text, "no snapshot path");
     EXPECT_EQ(h.writeSnapshotFile(h.snapshotPath(), 0, text), 1);
-    EXPECT_EQ(text, "no portable state");
+    EXPECT_EQ(text, "this board has no portable state yet");
     std::vector<uint8_t> bytes{1, 2};
     EXPECT_FALSE(h.stateBytes(bytes));
-    EXPECT_FALSE(h.queueResumeSnapshot());
+    EXPECT_FALSE(h.autosaveSnapshot());
     EXPECT_FALSE(h.resumeFromSnapshot());
     std::string error;
     EXPECT_NE(h.restoreSnapshot(h.snapshotPath(), 1, error), 0);
@@ -140,7 +132,7 @@ TEST(Snapshots, WithoutSaveStateCodeEveryMachineHasNoPortableState)
 
     ScriptedMachine empty(false);
     EXPECT_EQ(empty.host().writeSnapshotFile("x.qsnap", 0, text), 1);
-    EXPECT_EQ(text, "no game");
+    EXPECT_EQ(text, "no game loaded");
 }
 
 TEST(Snapshots, AWrittenSnapshotRestoresAndABadOneLeavesTheMachineAsItWas)
@@ -149,6 +141,7 @@ TEST(Snapshots, AWrittenSnapshotRestoresAndABadOneLeavesTheMachineAsItWas)
     testsupport::TempDir dir;
     ScriptedMachine m;
     MachineHost& h = m.host();
+    h.snapshotsEnabled = true;
     h.gameFilePath_ = dir.file("game.gam");
     m.drv->state = 5;
     std::string text;
@@ -158,7 +151,8 @@ TEST(Snapshots, AWrittenSnapshotRestoresAndABadOneLeavesTheMachineAsItWas)
     EXPECT_EQ(text, std::to_string(file.size()) + " bytes");
     std::vector<uint8_t> state;
     ASSERT_TRUE(h.stateBytes(state));
-    EXPECT_EQ(state, std::vector<uint8_t>{5});
+    ASSERT_GE(state.size(), 4u);
+    EXPECT_EQ(state[0], 5);
 
     m.drv->state = 6;
     std::string error;
@@ -209,10 +203,12 @@ TEST(Snapshots, TheAutosaveSnapshotIsRefusedWhileTheBootHasNotSettled)
         SCOPED_TRACE(c.name);
         ScriptedMachine m;
         MachineHost& h = m.host();
+        h.snapshotsEnabled = true;
         h.gameFilePath_ = dir.file(std::string(c.name) + ".gam");
         h.noSave = c.noSave;
         h.setBooting(c.booting);
-        EXPECT_EQ(h.queueResumeSnapshot(), c.saved);
+        EXPECT_EQ(h.autosaveSnapshot(), c.saved);
+        h.waitSnapshotWriter();
         EXPECT_EQ(std::filesystem::exists(h.snapshotPath()), c.saved);
     }
 }
@@ -227,6 +223,7 @@ TEST(PowerDown, TheProgramsPowerFailRunsOnlyAfterASavedSnapshotAndTheMachineIsPu
             ops.emplace();
         ScriptedMachine m;
         MachineHost& h = m.host();
+        h.snapshotsEnabled = true;
         h.gameFilePath_ = dir.file(withState ? "a.gam" : "b.gam");
         h.ramPath = dir.file(withState ? "a.ram" : "b.ram");
         m.drv->state = 3;
@@ -235,6 +232,7 @@ TEST(PowerDown, TheProgramsPowerFailRunsOnlyAfterASavedSnapshotAndTheMachineIsPu
             ++hooks;
             m.drv->state = 40; // the program's power-fail routine ran
             m.nvram[0] = 0xA5;
+            return true;
         };
         h.powerDown();
         EXPECT_EQ(hooks, withState ? 1 : 0);

@@ -69,8 +69,8 @@ struct FakeSnapshots {
             const auto it = resumes().find(h.gameFilePath());
             if (it == resumes().end())
                 return false;
-            h.resumedSetId_ = it->second;
-            h.held = true; // a machine of a resumed set waits for the others
+            h.currentSetId = it->second;
+            h.setPaused = true; // a machine of a resumed set waits for the others
             return true;
         };
         ops.saveResumeState = [](MachineHost& h, const std::string& id, std::string&) {
@@ -250,8 +250,8 @@ TEST_F(InProcessSetTest, ASavedSetIsHeldUntilReleased)
     EXPECT_TRUE(set.isHeld());
     for (int i = 0; i < 2; ++i) {
         TicketLock held(set.station(i).worker->lock());
-        EXPECT_TRUE(set.station(i).machine->host().held) << i;
-        EXPECT_TRUE(set.station(i).machine->isQuiet()) << i;
+        EXPECT_TRUE(set.station(i).machine->host().setPaused) << i;
+        EXPECT_TRUE(set.station(i).machine->isQuietMoment()) << i;
     }
 
     std::string error;
@@ -264,7 +264,7 @@ TEST_F(InProcessSetTest, ASavedSetIsHeldUntilReleased)
     EXPECT_FALSE(set.isHeld());
     {
         TicketLock held(set.station(1).worker->lock());
-        EXPECT_FALSE(set.station(1).machine->host().held);
+        EXPECT_FALSE(set.station(1).machine->host().setPaused);
     }
     testing::internal::CaptureStderr();
     EXPECT_TRUE(set.save());
@@ -323,9 +323,9 @@ TEST_F(InProcessSetTest, ASlowClockIsHeldAtOnceAndFailsWhenNotQuiet)
     EXPECT_NE(err.find(error), std::string::npos);
     EXPECT_FALSE(set.isHeld());
     TicketLock held(slow.worker->lock());
-    EXPECT_EQ(rig(slow)->steps.load(), steps); // no quiet-moment run
-    EXPECT_FALSE(slow.machine->host().held);   // every hold taken is released
-    EXPECT_FALSE(set.station(0).machine->host().held);
+    EXPECT_EQ(rig(slow)->steps.load(), steps);    // no quiet-moment run
+    EXPECT_FALSE(slow.machine->host().setPaused); // every hold taken is released
+    EXPECT_FALSE(set.station(0).machine->host().setPaused);
     EXPECT_TRUE(FakeSnapshots::saved().empty());
 }
 
@@ -381,7 +381,7 @@ TEST_F(InProcessSetTest, ResumeCheck)
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(state(set, i), StationState::Running) << i;
                 TicketLock held(set.station(i).worker->lock());
-                EXPECT_FALSE(set.station(i).machine->host().held) << i;
+                EXPECT_FALSE(set.station(i).machine->host().setPaused) << i;
             }
         } else if (c.state == 2) {
             EXPECT_EQ(state(set, 0), StationState::Loaded); // the caller loads it again to boot

@@ -3,6 +3,7 @@
 // the state restored at a game load.
 #include "machine/host/machinehost.h"
 #include "machine/host/setsnapshots.h"
+#include "machine/snapshot/snapshotarchive.h"
 #include "machine/snapshot/snapshotfile.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
@@ -301,24 +302,21 @@ TEST(SegmentDigits, TheRealisticDigitFollowsTheZoomInEighths)
 
 namespace {
 
-// Save-state bodies for the rig: a one-byte snapshot of its reset count.
+// Save-state code for the rig: one field, and a count of the loads that stored it.
 struct RigStateOps {
     static inline int loads = 0;
     RigStateOps()
     {
         loads = 0;
         SetSnapshotOps& ops = setSnapshotOps();
-        ops.buildSnapshot = [](MachineHost&, int, SnapshotImage& image, std::string&) {
-            image.data = {42};
-            return 0;
-        };
-        ops.loadSnapshot = [](MachineHost&, const SnapshotImage& image, int, std::string& reason) {
-            if (image.data != std::vector<std::uint8_t>{42}) {
-                reason = "does not fit the machine";
-                return 5;
-            }
-            ++loads;
-            return 0;
+        ops.boardName = [](const TSystem&) { return "TESTRIG"; };
+        ops.available = [] { return true; };
+        ops.visitDriver = [](SnapshotArchive& ar, TSystem&) {
+            std::uint8_t x = 42;
+            ar.field("x", x);
+            if (ar.mode == SnapshotArchive::Load && !ar.failed)
+                ++loads;
+            return true;
         };
     }
     ~RigStateOps() { setSnapshotOps() = SetSnapshotOps{}; }
@@ -332,12 +330,12 @@ TEST(StateAtLoad, ASnapshotNamedForTheLoadIsRestoredAndTheBootCountsAsSettled)
     rigtest::RigGame rig;
     const std::string good = rig.dir.file("good.qsnap");
     {
-        SnapshotImage image;
-        image.data = {42};
-        std::vector<std::uint8_t> bytes;
-        ASSERT_TRUE(writeSnapshot(image, bytes));
-        std::string error;
-        ASSERT_TRUE(writeFileReplacing(good, bytes, error));
+        // A snapshot of this very game, taken by the machine itself.
+        Cabinet cab(rig.game.c_str(), nullptr, false);
+        ASSERT_TRUE(cab.gameLoaded);
+        std::string text;
+        ASSERT_EQ(defaultMachine().writeSnapshotFile(good, MachineHost::kSnapshotManual, text), 0) << text;
+        defaultMachine().closeGame();
     }
     struct Case {
         const char* name;

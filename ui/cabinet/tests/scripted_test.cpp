@@ -185,7 +185,7 @@ TEST(ScriptedRun, SaveAtItsTickOnce)
     ASSERT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "saved once";
     // Without the save-state code the machine has no portable state: the reason, and the run goes on.
-    EXPECT_NE(err.find("FAILED no portable state", at), std::string::npos) << err;
+    EXPECT_NE(err.find("FAILED this board has no portable state yet", at), std::string::npos) << err;
 }
 
 TEST(ScriptedRun, PictureShotOnTheWallClock)
