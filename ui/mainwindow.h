@@ -5,8 +5,8 @@
 // child); the neighbours it cannot build yet are reached through `neighbours`.
 #include "machine/base/errorlog.h"
 #include "machine/host/machinecalls.h"
-#include "ui/layoutwork.h"
 #include "ui/gamepictures.h"
+#include "ui/layoutwork.h"
 #include "ui/neighbours.h"
 #include "ui/screenmodes.h"
 #include "ui/windowlink.h"
