@@ -137,7 +137,7 @@ function(zendry_library NAME)
 endfunction()
 
 # zendry_tests(NAME [DEPS libs...] [QT comps...] [ENV vars...] [NO_UNITY]
-#               [NO_UNITY_SOURCES files...] [LOCK resource] [PCH headers...])
+#               [NO_UNITY_SOURCES files...] [LOCK resource] [PCH headers...] [SANITIZE_QT_CORE])
 # One GoogleTest binary from tests/*.cpp, discovered by ctest at test time. Its files compile in
 # batches (see ZENDRY_UNITY_TESTS), so two files of one binary must not define the same name at
 # file scope, anonymous namespaces and statics included. A file that cannot share a batch is
@@ -146,12 +146,13 @@ endfunction()
 # (a path from the source root) to its precompiled header.
 # The sanitizer build has the tests of the libraries without Qt: the cores, devices, sound chips
 # and drivers; the parsers of the Qt libraries are reached there through their fuzz targets.
+# SANITIZE_QT_CORE keeps a binary whose libraries use no more than Qt Core in that build too.
 function(zendry_tests NAME)
-    cmake_parse_arguments(Z "NO_UNITY" "LOCK" "DEPS;QT;ENV;NO_UNITY_SOURCES;PCH" ${ARGN})
+    cmake_parse_arguments(Z "NO_UNITY;SANITIZE_QT_CORE" "LOCK" "DEPS;QT;ENV;NO_UNITY_SOURCES;PCH" ${ARGN})
     set(target ${NAME}_tests)
     if(ZENDRY_SANITIZE)
         _zendry_deps_use_qt(qt_deps ${Z_DEPS})
-        if(Z_QT OR qt_deps)
+        if((Z_QT OR qt_deps) AND NOT Z_SANITIZE_QT_CORE)
             return()
         endif()
     endif()

@@ -232,6 +232,9 @@ TEST(SnapshotKeyBar, TheDemoMachinePlayedResumesInStepWithItsTwin)
             ::setenv("KEYBAR_GAME", game.c_str(), 1);
             ::setenv("KEYBAR_FROM", std::to_string(savedAt).c_str(), 1);
             ::setenv("KEYBAR_OUT", out.c_str(), 1);
+            // A sharded run's shard would filter the child's own test out of the new process.
+            ::unsetenv("GTEST_TOTAL_SHARDS");
+            ::unsetenv("GTEST_SHARD_INDEX");
             const char* argv[] = {"/proc/self/exe", "--gtest_filter=SnapshotKeyBarChild.ResumesAndRuns",
                                   nullptr};
             ::execv("/proc/self/exe", const_cast<char* const*>(argv));

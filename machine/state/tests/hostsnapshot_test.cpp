@@ -178,6 +178,9 @@ TEST(HostSnapshot, AKilledAutosaverLeavesNoSnapshotTheOldOrANewOneAlwaysWhole)
         const std::string fds = std::to_string(toHelper[0]) + "," + std::to_string(fromHelper[1]);
         ::setenv("STATE_KILL_FOLDER", dir.path().c_str(), 1);
         ::setenv("STATE_KILL_FDS", fds.c_str(), 1);
+        // A sharded run's shard would filter the helper's own test out of the new process.
+        ::unsetenv("GTEST_TOTAL_SHARDS");
+        ::unsetenv("GTEST_SHARD_INDEX");
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
