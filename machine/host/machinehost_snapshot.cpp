@@ -9,6 +9,7 @@
 #include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
 #include "machine/snapshot/postloadfixups.h"
+#include "machine/snapshot/savestategen.h"
 #include "machine/snapshot/snapshotfile.h"
 #include "machine/snapshot/snapshotwriter.h"
 #include "sound/core/z20ym2413.h"
@@ -402,7 +403,8 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
     if (noteActive) {
         ar.pushName("hostNote");
         ar.field("countdown", hostNote.countdown);
-        ar.field("row", hostNote.row);
+        // The row addresses a byte of the switch matrix.
+        savestate_detail::ranged<int32_t>(ar, "row", hostNote.row, 0, 15);
         ar.field("length", hostNote.length);
         ar.field("clearAt", hostNote.clearAt);
         ar.field("value", hostNote.value);
@@ -461,8 +463,14 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
 
     if (ccTalkBus) {
         ar.pushName("ccAutoPair");
+        // The phase picks the fields that follow and the pairing's next step: 0 watching,
+        // 1 pairing, 2 finished.
         uint8_t phase = pairing.state;
-        ar.controlValue("phase", phase);
+        phase = ar.controlValue("phase", phase);
+        if (ar.reading() && !ar.failed && phase > 2)
+            ar.fail("value out of range for this system");
+        if (load && !ar.failed)
+            pairing.state = phase;
         ar.field("lastMask", pairing.maskSeen);
         ar.field("ms", pairing.timeMs);
         ar.field("lastChange", pairing.lastChangeMs);

@@ -1,6 +1,7 @@
 // The machine's snapshots on a scripted machine with stand-in save-state code: what the
 // description holds and identifies, every refusal of a restore (each leaving the machine as it
-// was), a load that fails half way, the resume with its set rules and ".unused" names, the
+// power-down with the program's power-fail handling, a game saved under a new name, and the host's note and
+// coin pulses and ccTalk pairing resumed half way.
 // power-down with the program's power-fail handling, and a game saved under a new name.
 #include <gtest/gtest.h>
 
@@ -710,4 +711,123 @@ TEST(SnapshotContents, TheFieldListFollowsTheMachinesShapeFromSaveToSave)
     EXPECT_EQ(plain.first.find("board.extra"), std::string::npos);
     FlowStateOps::extraField = false;
     EXPECT_EQ(fieldList(), plain);
+}
+
+namespace {
+
+// A machine with a note pulse on switch byte 2, a coin mech on byte 4 (two pulses: 0x03, then
+// 0x05) and a ccTalk line whose automatic pairing can run.
+void pulseStateSetUp(ScriptedMachine& m, Z20CcTalkBus& bus)
+{
+    MachineHost& h = m.host();
+    m.cyclesPerStep = 100;
+    h.noteActive = true;
+    h.hostNote.row = 2;
+    h.hostNote.length = 6;
+    h.hostNote.clearAt = 2;
+    h.hostNote.period = 1000;
+    h.mechActive = true;
+    h.hostMech.configure(4, 3, 1, 2);
+    h.hostMech.period = 1000;
+    h.ccTalkBus = &bus;
+}
+
+std::vector<uint8_t> pulseStateBytes(MachineHost& h)
+{
+    std::vector<uint8_t> bytes;
+    SnapshotArchive ar(SnapshotArchive::Save);
+    ar.namesOn = false;
+    ar.attachOutput(bytes);
+    h.visitMachine(ar);
+    EXPECT_FALSE(ar.failed) << ar.error;
+    return bytes;
+}
+
+std::string pulseStateRead(MachineHost& h, const std::vector<uint8_t>& bytes, uint32_t mode)
+{
+    SnapshotArchive ar(mode);
+    ar.namesOn = false;
+    ar.attachInput(bytes.data(), bytes.size(), nullptr);
+    h.visitMachine(ar);
+    return ar.failed ? ar.error : std::string();
+}
+
+} // namespace
+
+TEST(HostPulseState, NoteAndCoinPulsesAndThePairingResumeHalfWayAndFinishAlike)
+{
+    FlowStateOps ops;
+    Z20CcTalkBus busA, busB;
+    ScriptedMachine a, b;
+    pulseStateSetUp(a, busA);
+    pulseStateSetUp(b, busB);
+    MachineHost& ha = a.host();
+    MachineHost& hb = b.host();
+    ASSERT_TRUE(ha.hostNote.start(0x24));
+    ASSERT_TRUE(ha.hostMech.insertCoin(0x5003, 7));
+    ha.pairing.state = 1;
+    ha.pairing.reached = 0x3;
+    ha.pairing.addressSeen = 2;
+    ha.runSlice(2500);
+    ASSERT_GT(ha.hostNote.countdown, 0);
+    ASSERT_GT(ha.hostMech.countdown, 0);
+
+    const std::vector<uint8_t> saved = pulseStateBytes(ha);
+    ASSERT_EQ(pulseStateRead(hb, saved, SnapshotArchive::Load), "");
+    EXPECT_EQ(pulseStateBytes(hb), saved);
+    EXPECT_EQ(hb.hostNote.row, 2);
+    EXPECT_EQ(hb.pairing.state, 1);
+    EXPECT_EQ(hb.pairing.reached, 0x3u);
+    EXPECT_EQ(hb.pairing.addressSeen, 2);
+
+    for (int slice = 0; slice < 12; ++slice) {
+        SCOPED_TRACE(slice);
+        ha.runSlice(1000);
+        hb.runSlice(1000);
+        EXPECT_EQ(hb.matrix()[2], ha.matrix()[2]);
+        EXPECT_EQ(hb.matrix()[4], ha.matrix()[4]);
+        EXPECT_EQ(hb.hostNote.countdown, ha.hostNote.countdown);
+        EXPECT_EQ(hb.hostMech.state, ha.hostMech.state);
+        EXPECT_EQ(hb.pairing.timeMs, ha.pairing.timeMs);
+    }
+    // Both pulses ran out, their bits released, and the pairing still counts.
+    EXPECT_EQ(hb.hostNote.countdown, 0);
+    EXPECT_EQ(hb.hostMech.state, 0);
+    EXPECT_EQ(hb.matrix()[2], 0);
+    EXPECT_EQ(hb.matrix()[4], 0);
+    EXPECT_GT(hb.pairing.timeMs, 12.0);
+    EXPECT_EQ(pulseStateBytes(hb), pulseStateBytes(ha));
+}
+
+TEST(HostPulseState, AStoredRowOrPhaseOutOfRangeIsRefusedBeforeTheLoad)
+{
+    FlowStateOps ops;
+    struct Case {
+        const char* what;
+        int32_t row;
+        uint8_t phase;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"lowest row", 0, 0, true}, {"highest row", 15, 2, true}, {"row 16", 16, 0, false},
+        {"row -1", -1, 0, false},   {"phase 3", 3, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Z20CcTalkBus busA, busB;
+        ScriptedMachine a, b;
+        pulseStateSetUp(a, busA);
+        pulseStateSetUp(b, busB);
+        a.host().hostNote.row = c.row;
+        a.host().pairing.state = c.phase;
+        const std::vector<uint8_t> saved = pulseStateBytes(a.host());
+        const std::vector<uint8_t> before = pulseStateBytes(b.host());
+        const std::string checked = pulseStateRead(b.host(), saved, SnapshotArchive::Check);
+        EXPECT_EQ(checked.empty(), c.accepted) << checked;
+        if (!c.accepted)
+            EXPECT_EQ(checked, "value out of range for this system");
+        EXPECT_EQ(pulseStateBytes(b.host()), before);
+        EXPECT_EQ(b.host().hostNote.row, 2);
+        EXPECT_EQ(b.host().pairing.state, 0);
+    }
 }
