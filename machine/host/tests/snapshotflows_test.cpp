@@ -1,8 +1,8 @@
 // The machine's snapshots on a scripted machine with stand-in save-state code: what the
 // description holds and identifies, every refusal of a restore (each leaving the machine as it
-// power-down with the program's power-fail handling, a game saved under a new name, and the host's note and
-// coin pulses and ccTalk pairing resumed half way.
-// power-down with the program's power-fail handling, and a game saved under a new name.
+// was), a load that fails half way, the resume with its set rules and ".unused" names, the
+// power-down with the program's power-fail handling, a game saved under a new name, and the host's
+// note and coin pulses and ccTalk pairing resumed half way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
