@@ -93,3 +93,107 @@ TEST(FormsSelfTest, LayoutFilePhasesSaveReloadAndEdit)
         EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")))
             << name;
 }
+
+namespace {
+
+// What each report line is about: a screenshot's name, the words before a colon, or the whole of a
+// "no ..." line; the numbers are the other tests' business.
+QStringList formsTestPhaseKeys(const QStringList& lines)
+{
+    static const QRegularExpression shot(QStringLiteral("^(\\S+) \\d+x\\d+$"));
+    QStringList keys;
+    for (QString l : lines) {
+        l.remove(0, QStringLiteral("[FORMSTEST] ").size());
+        if (const QRegularExpressionMatch m = shot.match(l); m.hasMatch())
+            keys << m.captured(1);
+        else if (l.startsWith(QStringLiteral("no ")))
+            keys << l;
+        else
+            keys << l.left(l.indexOf(QRegularExpression(QStringLiteral("[:,]"))));
+    }
+    return keys;
+}
+
+QStringList runFormsTestLines(const QString& layout)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    w.resize(900, 700);
+    testsupport::TempDir dir;
+    QStringList lines;
+    auto previous = selfTestOutput();
+    selfTestOutput() = [&lines](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); };
+    const QString file = layout.isEmpty()
+                             ? QString()
+                             : QFileInfo(QString::fromStdString(rw.game.game)).absolutePath() + layout;
+    runFormsTest(w, QString::fromStdString(dir.path()), file);
+    selfTestOutput() = previous;
+    return lines;
+}
+
+} // namespace
+
+TEST(FormsSelfTest, EveryPhaseReportsInOrder)
+{
+    struct Case {
+        const char* name;
+        QString layout;
+        QStringList keys;
+    };
+    const QString noProps = QStringLiteral("no properties window");
+    const QString noConfig = QStringLiteral("no configuration window");
+    // Phases 1 to 18; the rig's cabinet has no lamps, so those that need one are quiet.
+    const QStringList mainPhases = {"main",
+                                    "main_edit",
+                                    "NewMenu adds",
+                                    "main_added",
+                                    noProps,
+                                    "NewMenu",
+                                    "PropertiesMenu",
+                                    "new layout",
+                                    "NewMenu devices",
+                                    "rec_layout",
+                                    noProps,
+                                    "visible toggled",
+                                    "lamp matrix MPU4",
+                                    "button matrix MPU4",
+                                    "rubber band",
+                                    "no action N1280x800",
+                                    "window size 1280x800",
+                                    "edited 0"};
+    // Phases 19 to 41 on the rig's layout, which has too few lamps for 25 to 30.
+    const QStringList layoutPhases = {"save 1 reload 1",
+                                      "template loaded",
+                                      noProps,
+                                      noProps,
+                                      noProps,
+                                      "lamp -> LED -> lamp",
+                                      noProps,
+                                      "real_layout_edit",
+                                      "real_layout_group",
+                                      "real_layout_numbers",
+                                      "zoom",
+                                      "real_layout_zoom3",
+                                      "lamp cut",
+                                      "real_layout_lampmode",
+                                      "no drop command",
+                                      "no component list",
+                                      "layout_notes",
+                                      "group_browser",
+                                      "extra_screen",
+                                      "extra screen",
+                                      noConfig,
+                                      noConfig,
+                                      noConfig};
+    const QStringList award = {"no NewMenu item AWDS Award Ladder", "awds_added", "AWDS ladder"};
+    const Case cases[] = {
+        {"without a layout file", QString(), mainPhases + award},
+        {"with the rig's layout", QStringLiteral("/rig.kpw"), mainPhases + layoutPhases + award},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = runFormsTestLines(c.layout);
+        EXPECT_EQ(formsTestPhaseKeys(lines).join(QLatin1Char('|')).toStdString(),
+                  c.keys.join(QLatin1Char('|')).toStdString());
+    }
+}
