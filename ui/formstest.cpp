@@ -435,9 +435,9 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
 
         // 29. The graphic editor and the lamp creator.
         auto topLevels = [] {
-            return static_cast<int>(std::count_if(QApplication::topLevelWidgets().begin(),
-                                                  QApplication::topLevelWidgets().end(),
-                                                  [](QWidget* x) { return x->isVisible(); }));
+            const QWidgetList all = QApplication::topLevelWidgets();
+            return static_cast<int>(
+                std::count_if(all.begin(), all.end(), [](QWidget* x) { return x->isVisible(); }));
         };
         const int windowsBefore = topLevels();
         t.action("GraphicEditor");

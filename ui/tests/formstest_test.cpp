@@ -3,6 +3,7 @@
 #include "windowfixture.h"
 
 #include "machine/base/testsupport/tempdir.h"
+#include "ui/cabinet/cabinet.h"
 #include "ui/formstest.h"
 #include "ui/selftestoutput.h"
 
@@ -114,18 +115,27 @@ QStringList formsTestPhaseKeys(const QStringList& lines)
     return keys;
 }
 
-QStringList runFormsTestLines(const QString& layout)
+// `lamps` lamps are added to the rig's layout and saved next to it first.
+QStringList runFormsTestLines(const QString& layout, int lamps = 0)
 {
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
     w.resize(900, 700);
     testsupport::TempDir dir;
+    QString file = layout.isEmpty() ? QString()
+                                    : QFileInfo(QString::fromStdString(rw.game.game)).absolutePath() + layout;
+    if (lamps > 0) {
+        Cabinet& v = *w.mainCabinet;
+        EXPECT_TRUE(v.loadLayoutFile(file.toStdString()));
+        for (int i = 0; i < lamps; ++i)
+            v.addComponent(4, QPoint(20 + 50 * i, 200), QSize(40, 30), {}, 0, false, true);
+        const QString withLamps = QString::fromStdString(dir.file("lamps.kpw"));
+        EXPECT_TRUE(v.layout.saveWithTemplate(file.toStdString(), withLamps.toStdString()));
+        file = withLamps;
+    }
     QStringList lines;
     auto previous = selfTestOutput();
     selfTestOutput() = [&lines](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); };
-    const QString file = layout.isEmpty()
-                             ? QString()
-                             : QFileInfo(QString::fromStdString(rw.game.game)).absolutePath() + layout;
     runFormsTest(w, QString::fromStdString(dir.path()), file);
     selfTestOutput() = previous;
     return lines;
@@ -139,6 +149,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         const char* name;
         QString layout;
         QStringList keys;
+        int lamps = 0;
     };
     const QString noProps = QStringLiteral("no properties window");
     const QString noConfig = QStringLiteral("no configuration window");
@@ -185,14 +196,31 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                       noConfig,
                                       noConfig,
                                       noConfig};
+    // With three lamps more, phases 25 to 30 run too.
+    QStringList layoutWithLamps = layoutPhases;
+    const QStringList lampPhases = {"no action OuterBorder",
+                                    "create border",
+                                    "border members",
+                                    "block",
+                                    "no colour modifier",
+                                    "disco",
+                                    "graphic editor 0 (windows 0 -> 0)",
+                                    "group file",
+                                    "no action Size1",
+                                    "no action GroupApply",
+                                    "copy size / apply"};
+    const qsizetype at = layoutWithLamps.indexOf(QStringLiteral("real_layout_edit")) - 1;
+    for (qsizetype k = 0; k < lampPhases.size(); ++k)
+        layoutWithLamps.insert(at + k, lampPhases[k]);
     const QStringList award = {"no NewMenu item AWDS Award Ladder", "awds_added", "AWDS ladder"};
     const Case cases[] = {
         {"without a layout file", QString(), mainPhases + award},
         {"with the rig's layout", QStringLiteral("/rig.kpw"), mainPhases + layoutPhases + award},
+        {"with three lamps", QStringLiteral("/rig.kpw"), mainPhases + layoutWithLamps + award, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList lines = runFormsTestLines(c.layout);
+        const QStringList lines = runFormsTestLines(c.layout, c.lamps);
         EXPECT_EQ(formsTestPhaseKeys(lines).join(QLatin1Char('|')).toStdString(),
                   c.keys.join(QLatin1Char('|')).toStdString());
     }
