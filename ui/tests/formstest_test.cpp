@@ -2,6 +2,7 @@
 // pictures.
 #include "windowfixture.h"
 
+#include "layout/container.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/formstest.h"
@@ -128,9 +129,12 @@ QStringList runFormsTestLines(const QString& layout, int lamps = 0)
         Cabinet& v = *w.mainCabinet;
         EXPECT_TRUE(v.loadLayoutFile(file.toStdString()));
         for (int i = 0; i < lamps; ++i)
-            v.addComponent(4, QPoint(20 + 50 * i, 200), QSize(40, 30), {}, 0, false, true);
+            v.addComponent(4, QPoint(10 + 45 * i, 110), QSize(40, 30), {}, 0, false, true);
+        // Group files take their container from an enciphered layout.
+        const std::string sealed = dir.file("sealed.kpw");
+        EXPECT_TRUE(tamb::writeContainerTemplate(sealed, true, 3));
         const QString withLamps = QString::fromStdString(dir.file("lamps.kpw"));
-        EXPECT_TRUE(v.layout.saveWithTemplate(file.toStdString(), withLamps.toStdString()));
+        EXPECT_TRUE(v.layout.saveWithTemplate(sealed, withLamps.toStdString()));
         file = withLamps;
     }
     QStringList lines;
@@ -150,6 +154,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         QString layout;
         QStringList keys;
         int lamps = 0;
+        QStringList facts;
     };
     const QString noProps = QStringLiteral("no properties window");
     const QString noConfig = QStringLiteral("no configuration window");
@@ -216,12 +221,20 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
     const Case cases[] = {
         {"without a layout file", QString(), mainPhases + award},
         {"with the rig's layout", QStringLiteral("/rig.kpw"), mainPhases + layoutPhases + award},
-        {"with three lamps", QStringLiteral("/rig.kpw"), mainPhases + layoutWithLamps + award, 3},
+        {"with three lamps",
+         QStringLiteral("/rig.kpw"),
+         mainPhases + layoutWithLamps + award,
+         3,
+         // The three lamps go out as a group file and come back as three more records, selected.
+         {"[FORMSTEST] group file: written 1, 8 -> 11 records, group 3",
+          "[FORMSTEST] graphic editor 0 (windows 0 -> 0), lamp creator 0", "[FORMSTEST] disco: form 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QStringList lines = runFormsTestLines(c.layout, c.lamps);
         EXPECT_EQ(formsTestPhaseKeys(lines).join(QLatin1Char('|')).toStdString(),
                   c.keys.join(QLatin1Char('|')).toStdString());
+        for (const QString& fact : c.facts)
+            EXPECT_TRUE(lines.contains(fact)) << fact.toStdString();
     }
 }
