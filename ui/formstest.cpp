@@ -113,6 +113,14 @@ struct FormsTestRun {
             u = u.isNull() ? view().componentRect(i) : u.united(view().componentRect(i));
         return u.adjusted(-2, -2, 3, 3);
     }
+    bool hasBaseTag(int record, int tag) const
+    {
+        if (record < 0 || static_cast<std::size_t>(record) >= count())
+            return false;
+        tamb::RecTags t;
+        return view().layout.records[static_cast<std::size_t>(record)].decode(t) &&
+               tamb::findTag(t.base, tag);
+    }
     int baseTag(int record, int tag, int fallback) const
     {
         if (record < 0 || static_cast<std::size_t>(record) >= count())
@@ -476,8 +484,18 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
         t.clearSelection();
     }
 
-    // 31. The real lamp in the properties window.
-    FormsTestRun::missing("properties window");
+    // 31. The real lamp: its pictures in the properties window need that window; the view's own
+    // pictures of it do not.
+    for (int i : t.ofType(4, t.count())) {
+        if (!t.hasBaseTag(i, 57))
+            continue;
+        t.select(i);
+        t.action("Properties1");
+        FormsTestRun::missing("properties window");
+        v.componentImage(i, false).save(t.folder + QStringLiteral("/behind_lamp.png"));
+        v.componentImage(i, true).save(t.folder + QStringLiteral("/capture_all_lamp.png"));
+        break;
+    }
 
     // 32. Layout views.
     t.shot(&w, QStringLiteral("real_layout_edit"));

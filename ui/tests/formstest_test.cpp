@@ -8,6 +8,7 @@
 #include "ui/formstest.h"
 #include "ui/selftestoutput.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -117,7 +118,8 @@ QStringList formsTestPhaseKeys(const QStringList& lines)
 }
 
 // `lamps` lamps are added to the rig's layout and saved next to it first.
-QStringList runFormsTestLines(const QString& layout, int lamps = 0)
+// The pictures left in the folder go to `pictures`.
+QStringList runFormsTestLines(const QString& layout, int lamps, QStringList& pictures)
 {
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
@@ -129,7 +131,13 @@ QStringList runFormsTestLines(const QString& layout, int lamps = 0)
         Cabinet& v = *w.mainCabinet;
         EXPECT_TRUE(v.loadLayoutFile(file.toStdString()));
         for (int i = 0; i < lamps; ++i)
-            v.addComponent(4, QPoint(10 + 45 * i, 110), QSize(40, 30), {}, 0, false, true);
+            v.addComponent(
+                4, QPoint(10 + 45 * i, 110), QSize(40, 30),
+                [i](tamb::RecTags& tags) {
+                    tamb::setTagInt(tags.base, 56, 1);
+                    tamb::setTag(tags.base, 57, tamb::Bytes{std::uint8_t(i + 1), 0, 0, 0});
+                },
+                0, false, true);
         // Group files take their container from an enciphered layout.
         const std::string sealed = dir.file("sealed.kpw");
         EXPECT_TRUE(tamb::writeContainerTemplate(sealed, true, 3));
@@ -142,6 +150,7 @@ QStringList runFormsTestLines(const QString& layout, int lamps = 0)
     selfTestOutput() = [&lines](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); };
     runFormsTest(w, QString::fromStdString(dir.path()), file);
     selfTestOutput() = previous;
+    pictures = QDir(QString::fromStdString(dir.path())).entryList({QStringLiteral("*.png")});
     return lines;
 }
 
@@ -184,7 +193,6 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                       noProps,
                                       noProps,
                                       "lamp -> LED -> lamp",
-                                      noProps,
                                       "real_layout_edit",
                                       "real_layout_group",
                                       "real_layout_numbers",
@@ -213,8 +221,9 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                     "group file",
                                     "no action Size1",
                                     "no action GroupApply",
-                                    "copy size / apply"};
-    const qsizetype at = layoutWithLamps.indexOf(QStringLiteral("real_layout_edit")) - 1;
+                                    "copy size / apply",
+                                    noProps};
+    const qsizetype at = layoutWithLamps.indexOf(QStringLiteral("real_layout_edit"));
     for (qsizetype k = 0; k < lampPhases.size(); ++k)
         layoutWithLamps.insert(at + k, lampPhases[k]);
     const QStringList award = {"no NewMenu item AWDS Award Ladder", "awds_added", "AWDS ladder"};
@@ -231,10 +240,15 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList lines = runFormsTestLines(c.layout, c.lamps);
+        QStringList pictures;
+        const QStringList lines = runFormsTestLines(c.layout, c.lamps, pictures);
         EXPECT_EQ(formsTestPhaseKeys(lines).join(QLatin1Char('|')).toStdString(),
                   c.keys.join(QLatin1Char('|')).toStdString());
         for (const QString& fact : c.facts)
             EXPECT_TRUE(lines.contains(fact)) << fact.toStdString();
+        // The view's own pictures of a numbered lamp are made without the properties window.
+        EXPECT_EQ(pictures.contains(QStringLiteral("behind_lamp.png")), c.lamps > 0);
+        EXPECT_EQ(pictures.contains(QStringLiteral("capture_all_lamp.png")), c.lamps > 0);
+        EXPECT_TRUE(pictures.contains(QStringLiteral("awds_added.png")));
     }
 }
