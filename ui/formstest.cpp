@@ -331,8 +331,8 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
     const bool identical = reloaded && t.view().layout.encode() == back.encode();
     selfTestLine("[FORMSTEST] save %d reload %d: %zu records -> %zu, identical %d\n", saved ? 1 : 0,
                  reloaded ? 1 : 0, t.count(), back.records.size(), identical ? 1 : 0);
-    // 20. The template in the view; the phases that need the properties, configuration and tool
-    // windows are left out while those windows are not in this build.
+    // 20. The template in the view. A phase whose window is not in this build says so in one line
+    // and the test goes on.
     if (!t.view().loadLayoutFile(templatePath.toLocal8Bit().toStdString())) {
         selfTestLine("[FORMSTEST] template %s did not load\n", templatePath.toLocal8Bit().constData());
         return;
