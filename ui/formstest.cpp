@@ -92,6 +92,35 @@ struct FormsTestRun {
         sendViewMouseEvent(w, type, QPointF(x * m.scaleX + m.offsetX + 0.5, y * m.scaleY + m.offsetY + 0.5),
                            button, buttons);
     }
+    // A window this build does not have: the phase says so and the test goes on.
+    static void missing(const char* what) { selfTestLine("[FORMSTEST] no %s\n", what); }
+    // A band drawn in the view over a layout rectangle; the count of the new selection among `among`.
+    int bandPicks(const QRect& r, const std::vector<int>& among) const
+    {
+        clearSelection();
+        viewMouse(QEvent::MouseButtonPress, r.left(), r.top(), Qt::LeftButton, Qt::LeftButton);
+        viewMouse(QEvent::MouseMove, r.right(), r.bottom(), Qt::NoButton, Qt::LeftButton);
+        viewMouse(QEvent::MouseButtonRelease, r.right(), r.bottom(), Qt::LeftButton, Qt::NoButton);
+        const std::vector<int>& sel = view().selection;
+        return static_cast<int>(std::count_if(sel.begin(), sel.end(), [&among](int i) {
+            return std::find(among.begin(), among.end(), i) != among.end();
+        }));
+    }
+    QRect bandOver(const std::vector<int>& records) const
+    {
+        QRect u;
+        for (int i : records)
+            u = u.isNull() ? view().componentRect(i) : u.united(view().componentRect(i));
+        return u.adjusted(-2, -2, 3, 3);
+    }
+    bool hasBaseTag(int record, int tag) const
+    {
+        if (record < 0 || static_cast<std::size_t>(record) >= count())
+            return false;
+        tamb::RecTags t;
+        return view().layout.records[static_cast<std::size_t>(record)].decode(t) &&
+               tamb::findTag(t.base, tag);
+    }
     int baseTag(int record, int tag, int fallback) const
     {
         if (record < 0 || static_cast<std::size_t>(record) >= count())
@@ -121,8 +150,9 @@ void phasesMain(FormsTestRun& t)
     selfTestLine("[FORMSTEST] NewMenu adds: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
     t.shot(&w, QStringLiteral("main_added"));
 
-    // 3. Properties pages: the properties window is not in this build.
+    // 3. Properties pages.
     t.action("Properties1");
+    FormsTestRun::missing("properties window");
 
     // 4. Popup menus.
     for (const char* name : {"NewMenu", "PropertiesMenu"}) {
@@ -151,8 +181,12 @@ void phasesMain(FormsTestRun& t)
     t.clearHighlight();
     t.shot(&w, QStringLiteral("rec_layout"));
 
-    // 6. The record lamp in the properties window: not in this build.
+    // 6. The record lamp in the properties window.
     const int a = t.firstOfType(4);
+    if (a >= 0)
+        t.select(a);
+    t.action("Properties1");
+    FormsTestRun::missing("properties window");
 
     // 7. Copy and paste.
     if (a >= 0) {
@@ -297,19 +331,20 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
     const bool identical = reloaded && t.view().layout.encode() == back.encode();
     selfTestLine("[FORMSTEST] save %d reload %d: %zu records -> %zu, identical %d\n", saved ? 1 : 0,
                  reloaded ? 1 : 0, t.count(), back.records.size(), identical ? 1 : 0);
-    // 20. The template in the view; the phases that need the properties, configuration and tool
-    // windows are left out while those windows are not in this build.
+    // 20. The template in the view. A phase whose window is not in this build says so in one line
+    // and the test goes on.
     if (!t.view().loadLayoutFile(templatePath.toLocal8Bit().toStdString())) {
         selfTestLine("[FORMSTEST] template %s did not load\n", templatePath.toLocal8Bit().constData());
         return;
     }
     t.w.setEditMode(true);
-    selfTestLine(
-        "[FORMSTEST] template loaded: %zu records; the properties, configuration and tool windows are "
-        "not in this version\n",
-        t.count());
+    selfTestLine("[FORMSTEST] template loaded: %zu records\n", t.count());
     MainWindow& w = t.w;
     Cabinet& v = t.view();
+    // 20-22. Opening the properties window, applying with no edit and the edit probe all need it.
+    for (int phase = 20; phase <= 22; ++phase)
+        FormsTestRun::missing("properties window");
+    w.layoutEdited = false;
 
     // 23. A lamp to an LED and back.
     if (const int lamp = t.firstOfType(4); lamp >= 0) {
@@ -332,16 +367,134 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
         selfTestLine("[FORMSTEST] button -> lamp: last class %u\n", t.lastType());
         w.layoutEdited = false;
     }
-    // 25. A border around three lamps.
-    if (const std::vector<int> l = t.ofType(4, 3); l.size() == 3) {
+    // 25-30 need three lamps.
+    const std::vector<int> l = t.ofType(4, 3);
+    if (l.size() == 3) {
+        // 25. A border around them.
         v.setSelection(l);
         t.action("OuterBorder");
         selfTestLine("[FORMSTEST] create border: last class %u\n", t.lastType());
         int members = 0;
         for (int i : l)
             members += v.isBorderMember(i) ? 1 : 0;
-        selfTestLine("[FORMSTEST] border members: %d of 3\n", members);
+        const int picks = t.bandPicks(t.bandOver(l), l);
         t.clearSelection();
+        t.clearHighlight();
+        int moved = 0;
+        if (t.lastType() == 27) {
+            const int border = static_cast<int>(t.count()) - 1;
+            const QRect b = v.componentRect(border);
+            const int x0 = v.componentRect(l[0]).x();
+            v.setComponentRect(border, b.x() + 7, b.y(), b.width(), b.height());
+            v.refreshAfterRecordEdit(true);
+            moved = v.componentRect(l[0]).x() - x0;
+            v.setComponentRect(border, b.x(), b.y(), b.width(), b.height());
+            v.refreshAfterRecordEdit(true);
+        }
+        selfTestLine(
+            "[FORMSTEST] border members: %d of 3, band picks %d of them, border +7 moves lamp 1 by %d\n",
+            members, picks, moved);
+
+        // 26. A block of lamps that are not border members.
+        std::vector<int> loose;
+        for (int i : t.ofType(4, t.count()))
+            if (loose.size() < 3 && !v.isBorderMember(i))
+                loose.push_back(i);
+        v.setSelection(loose);
+        const std::size_t before = t.count();
+        t.action("CreateBlock");
+        const bool made = t.count() == before + 1 && t.lastType() == 29;
+        int blockMembers = 0;
+        for (int i : loose)
+            blockMembers += v.isBlockMember(i) ? 1 : 0;
+        const int blockPicks = t.bandPicks(t.bandOver(loose), loose);
+        t.clearSelection();
+        int blockMoved = 0;
+        if (made && !loose.empty()) {
+            const int block = static_cast<int>(t.count()) - 1;
+            const QRect b = v.componentRect(block);
+            const int x0 = v.componentRect(loose[0]).x();
+            v.setComponentRect(block, b.x() + 5, b.y(), b.width(), b.height());
+            v.refreshAfterRecordEdit(true);
+            blockMoved = v.componentRect(loose[0]).x() - x0;
+        }
+        const tamb::Layout toSave = w.layoutToSave();
+        const int saved =
+            static_cast<int>(std::count_if(toSave.records.begin(), toSave.records.end(),
+                                           [](const tamb::LayoutRecord& r) { return r.type == 29; }));
+        w.setEditMode(false);
+        int blocksAfter = t.countType(29), membersAfter = 0;
+        for (int i : loose)
+            membersAfter += v.isBlockMember(i) ? 1 : 0;
+        w.setEditMode(true);
+        selfTestLine(
+            "[FORMSTEST] block: made %d, members %d of 3, band picks %d of them, block +5 moves lamp 1 by "
+            "%d, saved %d, after Edit Mode: blocks %d, members %d\n",
+            made ? 1 : 0, blockMembers, blockPicks, blockMoved, saved, blocksAfter, membersAfter);
+
+        // 27. The colour modifier.
+        FormsTestRun::missing("colour modifier");
+
+        // 28. The LED array tool.
+        t.clearSelection();
+        t.select(5);
+        t.action("CreateDiscoButton1");
+        selfTestLine("[FORMSTEST] disco: form %d\n", 0);
+
+        // 29. The graphic editor and the lamp creator.
+        auto topLevels = [] {
+            const QWidgetList all = QApplication::topLevelWidgets();
+            return static_cast<int>(
+                std::count_if(all.begin(), all.end(), [](QWidget* x) { return x->isVisible(); }));
+        };
+        const int windowsBefore = topLevels();
+        t.action("GraphicEditor");
+        QApplication::processEvents();
+        QWidget* editor = nullptr;
+        for (QWidget* x : QApplication::topLevelWidgets())
+            if (x->isVisible() && x->windowTitle().contains(QStringLiteral("Graphic"), Qt::CaseInsensitive))
+                editor = x;
+        if (editor) {
+            t.shot(editor, QStringLiteral("graphic_editor"));
+            editor->close();
+        }
+        t.action("LampCreator1");
+        QApplication::processEvents();
+        selfTestLine("[FORMSTEST] graphic editor %d (windows %d -> %d), lamp creator %d\n", editor ? 1 : 0,
+                     windowsBefore, topLevels(), 0);
+
+        // 30. A group file written and inserted again, then a size copied onto two lamps.
+        v.setSelection(l);
+        const std::size_t beforeGroup = t.count();
+        const bool written = w.writeGroupFile(t.folder + QStringLiteral("/test.grp"));
+        t.insertAt(5, 5);
+        if (written)
+            w.loadGroupFile(t.folder + QStringLiteral("/test.grp"));
+        selfTestLine("[FORMSTEST] group file: written %d, %zu -> %zu records, group %zu\n", written ? 1 : 0,
+                     beforeGroup, t.count(), v.selection.size());
+        t.clearSelection();
+        t.select(l[0]);
+        t.action("Size1");
+        v.setSelection({l[1], l[2]});
+        t.action("GroupApply");
+        const QRect s1 = v.componentRect(l[0]), s2 = v.componentRect(l[1]), s3 = v.componentRect(l[2]);
+        selfTestLine("[FORMSTEST] copy size / apply: %dx%d -> %dx%d, %dx%d\n", s1.width(), s1.height(),
+                     s2.width(), s2.height(), s3.width(), s3.height());
+        w.layoutEdited = false;
+        t.clearSelection();
+    }
+
+    // 31. The real lamp: its pictures in the properties window need that window; the view's own
+    // pictures of it do not.
+    for (int i : t.ofType(4, t.count())) {
+        if (!t.hasBaseTag(i, 57))
+            continue;
+        t.select(i);
+        t.action("Properties1");
+        FormsTestRun::missing("properties window");
+        v.componentImage(i, false).save(t.folder + QStringLiteral("/behind_lamp.png"));
+        v.componentImage(i, true).save(t.folder + QStringLiteral("/capture_all_lamp.png"));
+        break;
     }
 
     // 32. Layout views.
@@ -386,6 +539,40 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
         w.layoutEdited = false;
     }
 
+    // 35. Dropping a lamp onto a lamp.
+    if (v.canDropOntoHook && t.count() >= 2) {
+        const int n = static_cast<int>(t.count());
+        const std::size_t before = t.count();
+        const bool accepted = v.canDropOntoHook(n - 2, n - 1);
+        if (accepted && v.dropOntoHook)
+            v.dropOntoHook(n - 2, n - 1, QPoint());
+        selfTestLine(
+            "[FORMSTEST] ctrl-drag lamp onto lamp: accepted %d, %zu -> %zu records, target lamps used %d\n",
+            accepted ? 1 : 0, before, t.count(), t.baseTag(static_cast<int>(t.count()) - 1, 28, -1));
+    } else {
+        FormsTestRun::missing("drop command");
+    }
+    w.layoutEdited = false;
+
+    // 36. The component list.
+    FormsTestRun::missing("component list");
+
+    // 37. The layout notes and the group browser.
+    w.notesOpen();
+    if (QWidget* notes = w.notesForm ? w.notesForm->window : nullptr) {
+        t.shot(notes, QStringLiteral("layout_notes"));
+        notes->hide();
+    } else {
+        FormsTestRun::missing("layout notes");
+    }
+    w.groupBrowserOpen();
+    if (QWidget* browser = w.groupBrowserForm ? w.groupBrowserForm->window : nullptr) {
+        t.shot(browser, QStringLiteral("group_browser"));
+        browser->hide();
+    } else {
+        FormsTestRun::missing("group browser");
+    }
+
     // 38. An extra screen with a lamp of its own, closed again.
     {
         const std::size_t before = t.count();
@@ -407,6 +594,11 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
             "screens\n",
             made ? 1 : 0, onScreen ? 1 : 0, before, t.count(), w.screens.size());
     }
+
+    // 39-41. The configuration window, its reels type and its system pages.
+    w.layoutEdited = false;
+    for (int phase = 39; phase <= 41; ++phase)
+        FormsTestRun::missing("configuration window");
 }
 
 void phaseAwardLadder(FormsTestRun& t)

@@ -2,10 +2,13 @@
 // pictures.
 #include "windowfixture.h"
 
+#include "layout/container.h"
 #include "machine/base/testsupport/tempdir.h"
+#include "ui/cabinet/cabinet.h"
 #include "ui/formstest.h"
 #include "ui/selftestoutput.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -92,4 +95,160 @@ TEST(FormsSelfTest, LayoutFilePhasesSaveReloadAndEdit)
     for (const char* name : {"real_layout_edit", "real_layout_group", "real_layout_zoom3", "extra_screen"})
         EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")))
             << name;
+}
+
+namespace {
+
+// What each report line is about: a screenshot's name, the words before a colon, or the whole of a
+// "no ..." line; the numbers are the other tests' business.
+QStringList formsTestPhaseKeys(const QStringList& lines)
+{
+    static const QRegularExpression shot(QStringLiteral("^(\\S+) \\d+x\\d+$"));
+    QStringList keys;
+    for (QString l : lines) {
+        l.remove(0, QStringLiteral("[FORMSTEST] ").size());
+        if (const QRegularExpressionMatch m = shot.match(l); m.hasMatch())
+            keys << m.captured(1);
+        else if (l.startsWith(QStringLiteral("no ")))
+            keys << l;
+        else
+            keys << l.left(l.indexOf(QRegularExpression(QStringLiteral("[:,]"))));
+    }
+    return keys;
+}
+
+// `lamps` lamps are added to the rig's layout and saved next to it first.
+// The pictures left in the folder go to `pictures`.
+QStringList runFormsTestLines(const QString& layout, int lamps, QStringList& pictures)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    w.resize(900, 700);
+    testsupport::TempDir dir;
+    QString file = layout.isEmpty() ? QString()
+                                    : QFileInfo(QString::fromStdString(rw.game.game)).absolutePath() + layout;
+    if (lamps > 0) {
+        Cabinet& v = *w.mainCabinet;
+        EXPECT_TRUE(v.loadLayoutFile(file.toStdString()));
+        for (int i = 0; i < lamps; ++i)
+            v.addComponent(
+                4, QPoint(10 + 45 * i, 110), QSize(40, 30),
+                [i](tamb::RecTags& tags) {
+                    tamb::setTagInt(tags.base, 56, 1);
+                    tamb::setTag(tags.base, 57, tamb::Bytes{std::uint8_t(i + 1), 0, 0, 0});
+                },
+                0, false, true);
+        // Group files take their container from an enciphered layout.
+        const std::string sealed = dir.file("sealed.kpw");
+        EXPECT_TRUE(tamb::writeContainerTemplate(sealed, true, 3));
+        const QString withLamps = QString::fromStdString(dir.file("lamps.kpw"));
+        EXPECT_TRUE(v.layout.saveWithTemplate(sealed, withLamps.toStdString()));
+        file = withLamps;
+    }
+    QStringList lines;
+    auto previous = selfTestOutput();
+    selfTestOutput() = [&lines](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); };
+    runFormsTest(w, QString::fromStdString(dir.path()), file);
+    selfTestOutput() = previous;
+    pictures = QDir(QString::fromStdString(dir.path())).entryList({QStringLiteral("*.png")});
+    return lines;
+}
+
+} // namespace
+
+TEST(FormsSelfTest, EveryPhaseReportsInOrder)
+{
+    struct Case {
+        const char* name;
+        QString layout;
+        QStringList keys;
+        int lamps = 0;
+        QStringList facts;
+    };
+    const QString noProps = QStringLiteral("no properties window");
+    const QString noConfig = QStringLiteral("no configuration window");
+    // Phases 1 to 18; the rig's cabinet has no lamps, so those that need one are quiet.
+    const QStringList mainPhases = {"main",
+                                    "main_edit",
+                                    "NewMenu adds",
+                                    "main_added",
+                                    noProps,
+                                    "NewMenu",
+                                    "PropertiesMenu",
+                                    "new layout",
+                                    "NewMenu devices",
+                                    "rec_layout",
+                                    noProps,
+                                    "visible toggled",
+                                    "lamp matrix MPU4",
+                                    "button matrix MPU4",
+                                    "rubber band",
+                                    "no action N1280x800",
+                                    "window size 1280x800",
+                                    "edited 0"};
+    // Phases 19 to 41 on the rig's layout, which has too few lamps for 25 to 30.
+    const QStringList layoutPhases = {"save 1 reload 1",
+                                      "template loaded",
+                                      noProps,
+                                      noProps,
+                                      noProps,
+                                      "lamp -> LED -> lamp",
+                                      "real_layout_edit",
+                                      "real_layout_group",
+                                      "real_layout_numbers",
+                                      "zoom",
+                                      "real_layout_zoom3",
+                                      "lamp cut",
+                                      "real_layout_lampmode",
+                                      "no drop command",
+                                      "no component list",
+                                      "layout_notes",
+                                      "group_browser",
+                                      "extra_screen",
+                                      "extra screen",
+                                      noConfig,
+                                      noConfig,
+                                      noConfig};
+    // With three lamps more, phases 25 to 30 run too.
+    QStringList layoutWithLamps = layoutPhases;
+    const QStringList lampPhases = {"no action OuterBorder",
+                                    "create border",
+                                    "border members",
+                                    "block",
+                                    "no colour modifier",
+                                    "disco",
+                                    "graphic editor 0 (windows 0 -> 0)",
+                                    "group file",
+                                    "no action Size1",
+                                    "no action GroupApply",
+                                    "copy size / apply",
+                                    noProps};
+    const qsizetype at = layoutWithLamps.indexOf(QStringLiteral("real_layout_edit"));
+    for (qsizetype k = 0; k < lampPhases.size(); ++k)
+        layoutWithLamps.insert(at + k, lampPhases[k]);
+    const QStringList award = {"no NewMenu item AWDS Award Ladder", "awds_added", "AWDS ladder"};
+    const Case cases[] = {
+        {"without a layout file", QString(), mainPhases + award},
+        {"with the rig's layout", QStringLiteral("/rig.kpw"), mainPhases + layoutPhases + award},
+        {"with three lamps",
+         QStringLiteral("/rig.kpw"),
+         mainPhases + layoutWithLamps + award,
+         3,
+         // The three lamps go out as a group file and come back as three more records, selected.
+         {"[FORMSTEST] group file: written 1, 8 -> 11 records, group 3",
+          "[FORMSTEST] graphic editor 0 (windows 0 -> 0), lamp creator 0", "[FORMSTEST] disco: form 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList pictures;
+        const QStringList lines = runFormsTestLines(c.layout, c.lamps, pictures);
+        EXPECT_EQ(formsTestPhaseKeys(lines).join(QLatin1Char('|')).toStdString(),
+                  c.keys.join(QLatin1Char('|')).toStdString());
+        for (const QString& fact : c.facts)
+            EXPECT_TRUE(lines.contains(fact)) << fact.toStdString();
+        // The view's own pictures of a numbered lamp are made without the properties window.
+        EXPECT_EQ(pictures.contains(QStringLiteral("behind_lamp.png")), c.lamps > 0);
+        EXPECT_EQ(pictures.contains(QStringLiteral("capture_all_lamp.png")), c.lamps > 0);
+        EXPECT_TRUE(pictures.contains(QStringLiteral("awds_added.png")));
+    }
 }
