@@ -11,7 +11,9 @@
 #include <QMessageBox>
 #include <QProcess>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -136,6 +138,81 @@ TEST(GameFileCommands, SaveGameSuffixAndQuestions)
         EXPECT_EQ(renamed, c.renamedTo);
         EXPECT_EQ(int(asked.texts.size()), c.questions);
         QFile::remove(folder + "/other.gam");
+    }
+}
+
+std::string gameFilesRead(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
+}
+
+TEST(GameFileCommands, SaveGameMovesTheCompanionsThroughTheMachine)
+{
+    enum Target { NewName, OtherGame, MissingFolder };
+    struct Case {
+        const char* name;
+        Target target;
+        bool throughDialog;
+        std::vector<int> answers;
+        bool moved;
+        int errorBoxes;
+    };
+    const Case cases[] = {
+        {"named by the test player", NewName, false, {}, true, 0},
+        {"chosen and confirmed", NewName, true, {QMessageBox::Yes}, true, 0},
+        {"rename refused", NewName, true, {QMessageBox::No}, false, 0},
+        {"another game kept", OtherGame, true, {QMessageBox::Yes, QMessageBox::No}, false, 0},
+        {"another game replaced", OtherGame, true, {QMessageBox::Yes, QMessageBox::Yes}, true, 0},
+        {"folder that does not exist", MissingFolder, false, {}, false, 1},
+    };
+    const char* const companions[] = {".ram", ".eep", ".gam.qsnap"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::RigWindow rig;
+        MainWindow& w = *rig.window;
+        const QString current = QString::fromLocal8Bit(w.gameFilePath().c_str());
+        const QString folder = QFileInfo(current).absolutePath();
+        const QString oldBase = folder + "/rig";
+        const QString newBase = c.target == MissingFolder ? folder + "/gone/saved"
+                                : c.target == OtherGame   ? folder + "/other"
+                                                          : folder + "/saved";
+        for (const char* ext : companions)
+            std::ofstream((oldBase + ext).toStdString()) << "old" << ext;
+        if (c.target == OtherGame) {
+            std::ofstream((newBase + ".gam").toStdString()) << "System TESTRIG\nGame Other\n";
+            for (const char* ext : companions)
+                std::ofstream((newBase + ext).toStdString()) << "other" << ext;
+        }
+        GameFilesAsked asked;
+        asked.install(w);
+        asked.answers = c.answers;
+        w.fileDialog = [&newBase](const QString&, const QString&, const QString&, bool) { return newBase; };
+        ASSERT_FALSE(w.renameGameFiles);
+        w.saveGame(c.throughDialog ? QString() : newBase + ".gam");
+
+        const QString expectedGame = c.moved ? newBase + ".gam" : current;
+        EXPECT_EQ(QString::fromLocal8Bit(w.gameFilePath().c_str()), expectedGame);
+        for (const char* ext : companions) {
+            SCOPED_TRACE(ext);
+            if (c.moved) {
+                EXPECT_EQ(gameFilesRead(newBase + ext), std::string("old") + ext);
+                EXPECT_FALSE(QFileInfo::exists(oldBase + ext));
+            } else {
+                EXPECT_EQ(gameFilesRead(oldBase + ext), std::string("old") + ext);
+                EXPECT_EQ(gameFilesRead(newBase + ext),
+                          c.target == OtherGame ? std::string("other") + ext : std::string("<none>"));
+            }
+        }
+        if (c.moved) {
+            EXPECT_NE(gameFilesRead(newBase + ".gam").find("Game Test Rig"), std::string::npos);
+            EXPECT_EQ(w.recentGames.value(0), newBase + ".gam");
+        } else if (c.target == OtherGame) {
+            EXPECT_NE(gameFilesRead(newBase + ".gam").find("Game Other"), std::string::npos);
+        }
+        EXPECT_EQ(std::count_if(asked.texts.begin(), asked.texts.end(),
+                                [](const QString& t) { return t.endsWith(" not writable!"); }),
+                  c.errorBoxes);
     }
 }
 
