@@ -1,7 +1,10 @@
 #include "windowfixture.h"
 
+#include "ui/sessionend.h"
+
 #include "machine/base/errorlog.h"
 #include "machine/base/testsupport/tempdir.h"
+#include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
 
 #include <QAction>
@@ -12,6 +15,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -407,7 +411,9 @@ static bool gameFilesRunChild(const char* test, const std::vector<std::pair<QStr
     }
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=RecentGames.") + QLatin1String(test),
+                {QStringLiteral("--gtest_filter=") +
+                     (std::strchr(test, '.') ? QString() : QStringLiteral("RecentGames.")) +
+                     QLatin1String(test),
                  QStringLiteral("--gtest_also_run_disabled_tests")});
     if (!child.waitForFinished(120000))
         return false;
@@ -424,6 +430,48 @@ TEST(RecentGames, ListKeepsTenAndDropsMissingGames)
                                    {QStringLiteral("VORN_TEST_SAVES"), QStringLiteral("1")}},
                                   out))
         << out;
+}
+
+// Run inside the child processes of DeactivationSavesOnlyWhenTheRunMaySave.
+TEST(ProgramStartUp, DISABLED_ChildDeactivationSave)
+{
+    windowtest::RigWindow rig;
+    const QString game = QString::fromLocal8Bit(rig.window->gameFilePath().c_str());
+    const QString ram = QFileInfo(game).absolutePath() + "/rig.ram";
+    const QString snapshot = game + ".qsnap";
+    struct Case {
+        bool gameClosed, setView, saves;
+    };
+    const bool mayWrite = !vorn::isScriptedRun();
+    const Case cases[] = {
+        {true, false, false}, {false, true, false}, {true, true, false}, {false, false, mayWrite}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gameClosed) + "/" + std::to_string(c.setView));
+        QFile::remove(ram);
+        QFile::remove(snapshot);
+        const bool saved = saveOnDeactivate(c.gameClosed, c.setView);
+        machineapi::waitSnapshotWriter();
+        // A machine without a portable state writes its RAM file alone and says it did not save both.
+        const bool snapshots = machineapi::canSnapshot();
+        EXPECT_EQ(saved, c.saves && snapshots);
+        EXPECT_EQ(QFileInfo::exists(ram), c.saves);
+        EXPECT_EQ(QFileInfo::exists(snapshot), c.saves && snapshots);
+    }
+}
+
+TEST(ProgramStartUp, DeactivationSavesOnlyWhenTheRunMaySave)
+{
+    // Whether a run may save is settled once per process, so each kind of run is a child.
+    const std::vector<std::pair<QString, QString>> runs[] = {
+        {{QStringLiteral("TAMB_UITEST"), QStringLiteral("1")},
+         {QStringLiteral("VORN_TEST_SAVES"), QStringLiteral("1")}},
+        {{QStringLiteral("TAMB_UITEST"), QStringLiteral("1")}},
+    };
+    for (const auto& vars : runs) {
+        SCOPED_TRACE(int(vars.size()));
+        std::string out;
+        EXPECT_TRUE(gameFilesRunChild("ProgramStartUp.DISABLED_ChildDeactivationSave", vars, out)) << out;
+    }
 }
 
 // Run only inside the child process of the test below, where the run counts as scripted.
