@@ -343,8 +343,7 @@ public:
         fileDialog;
     // The layout save command, true when the layout was written; empty while this version has none.
     std::function<bool()> layoutSaver;
-    // The machine's move of the game file and its companions to a new name; empty while this
-    // version has none.
+    // The move of the game file and its companions to a new name; empty: the machine's own.
     std::function<bool(const std::string& target)> renameGameFiles;
     // Opens a folder in the desktop's file manager; tests record it.
     std::function<bool(const QString& folder)> openFolder;

@@ -197,11 +197,9 @@ void MainWindow::saveGame(const QString& path)
     if (!rename) {
         flushGameSettings();
         ok = true;
-    } else if (renameGameFiles) {
-        ok = renameGameFiles(target.toLocal8Bit().toStdString());
     } else {
-        showStatus(notAvailableText(QStringLiteral("Saving a game under another name")), kNotAvailableMs);
-        return;
+        const std::string newPath = target.toLocal8Bit().toStdString();
+        ok = renameGameFiles ? renameGameFiles(newPath) : MachineCalls::renameGameFiles(newPath);
     }
     if (!ok) {
         askBox(*this, QMessageBox::Critical, QStringLiteral("Error"),

@@ -109,3 +109,12 @@ void powerDownIfRunning()
         return;
     machineapi::powerDown();
 }
+
+bool saveOnDeactivate(bool gameClosed, bool setView)
+{
+    if (gameClosed || setView || vorn::isScriptedRun())
+        return false;
+    const bool ram = machineapi::writeRamFile();
+    const bool snapshot = machineapi::saveSnapshot();
+    return ram && snapshot;
+}

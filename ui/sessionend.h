@@ -37,3 +37,8 @@ void logSuspendNotAvailable();
 // scripted run, nor with TAMB_SHOT or TAMB_DETERMINISTIC; the game loaded, not closed, and saving
 // not switched off.
 void powerDownIfRunning();
+
+// The save made when the application stops being active while a machine view is shown: the RAM
+// file, then a snapshot. Nothing when the view's game is already closed, when the view shows a
+// linked set, or in a scripted run. True when both were written.
+bool saveOnDeactivate(bool gameClosed, bool setView);

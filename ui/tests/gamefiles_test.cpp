@@ -1,7 +1,10 @@
 #include "windowfixture.h"
 
+#include "ui/sessionend.h"
+
 #include "machine/base/errorlog.h"
 #include "machine/base/testsupport/tempdir.h"
+#include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
 
 #include <QAction>
@@ -11,7 +14,10 @@
 #include <QMessageBox>
 #include <QProcess>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -136,6 +142,81 @@ TEST(GameFileCommands, SaveGameSuffixAndQuestions)
         EXPECT_EQ(renamed, c.renamedTo);
         EXPECT_EQ(int(asked.texts.size()), c.questions);
         QFile::remove(folder + "/other.gam");
+    }
+}
+
+std::string gameFilesRead(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
+}
+
+TEST(GameFileCommands, SaveGameMovesTheCompanionsThroughTheMachine)
+{
+    enum Target { NewName, OtherGame, MissingFolder };
+    struct Case {
+        const char* name;
+        Target target;
+        bool throughDialog;
+        std::vector<int> answers;
+        bool moved;
+        int errorBoxes;
+    };
+    const Case cases[] = {
+        {"named by the test player", NewName, false, {}, true, 0},
+        {"chosen and confirmed", NewName, true, {QMessageBox::Yes}, true, 0},
+        {"rename refused", NewName, true, {QMessageBox::No}, false, 0},
+        {"another game kept", OtherGame, true, {QMessageBox::Yes, QMessageBox::No}, false, 0},
+        {"another game replaced", OtherGame, true, {QMessageBox::Yes, QMessageBox::Yes}, true, 0},
+        {"folder that does not exist", MissingFolder, false, {}, false, 1},
+    };
+    const char* const companions[] = {".ram", ".eep", ".gam.qsnap"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::RigWindow rig;
+        MainWindow& w = *rig.window;
+        const QString current = QString::fromLocal8Bit(w.gameFilePath().c_str());
+        const QString folder = QFileInfo(current).absolutePath();
+        const QString oldBase = folder + "/rig";
+        const QString newBase = c.target == MissingFolder ? folder + "/gone/saved"
+                                : c.target == OtherGame   ? folder + "/other"
+                                                          : folder + "/saved";
+        for (const char* ext : companions)
+            std::ofstream((oldBase + ext).toStdString()) << "old" << ext;
+        if (c.target == OtherGame) {
+            std::ofstream((newBase + ".gam").toStdString()) << "System TESTRIG\nGame Other\n";
+            for (const char* ext : companions)
+                std::ofstream((newBase + ext).toStdString()) << "other" << ext;
+        }
+        GameFilesAsked asked;
+        asked.install(w);
+        asked.answers = c.answers;
+        w.fileDialog = [&newBase](const QString&, const QString&, const QString&, bool) { return newBase; };
+        ASSERT_FALSE(w.renameGameFiles);
+        w.saveGame(c.throughDialog ? QString() : newBase + ".gam");
+
+        const QString expectedGame = c.moved ? newBase + ".gam" : current;
+        EXPECT_EQ(QString::fromLocal8Bit(w.gameFilePath().c_str()), expectedGame);
+        for (const char* ext : companions) {
+            SCOPED_TRACE(ext);
+            if (c.moved) {
+                EXPECT_EQ(gameFilesRead(newBase + ext), std::string("old") + ext);
+                EXPECT_FALSE(QFileInfo::exists(oldBase + ext));
+            } else {
+                EXPECT_EQ(gameFilesRead(oldBase + ext), std::string("old") + ext);
+                EXPECT_EQ(gameFilesRead(newBase + ext),
+                          c.target == OtherGame ? std::string("other") + ext : std::string("<none>"));
+            }
+        }
+        if (c.moved) {
+            EXPECT_NE(gameFilesRead(newBase + ".gam").find("Game Test Rig"), std::string::npos);
+            EXPECT_EQ(w.recentGames.value(0), newBase + ".gam");
+        } else if (c.target == OtherGame) {
+            EXPECT_NE(gameFilesRead(newBase + ".gam").find("Game Other"), std::string::npos);
+        }
+        EXPECT_EQ(std::count_if(asked.texts.begin(), asked.texts.end(),
+                                [](const QString& t) { return t.endsWith(" not writable!"); }),
+                  c.errorBoxes);
     }
 }
 
@@ -330,7 +411,9 @@ static bool gameFilesRunChild(const char* test, const std::vector<std::pair<QStr
     }
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=RecentGames.") + QLatin1String(test),
+                {QStringLiteral("--gtest_filter=") +
+                     (std::strchr(test, '.') ? QString() : QStringLiteral("RecentGames.")) +
+                     QLatin1String(test),
                  QStringLiteral("--gtest_also_run_disabled_tests")});
     if (!child.waitForFinished(120000))
         return false;
@@ -347,6 +430,48 @@ TEST(RecentGames, ListKeepsTenAndDropsMissingGames)
                                    {QStringLiteral("VORN_TEST_SAVES"), QStringLiteral("1")}},
                                   out))
         << out;
+}
+
+// Run inside the child processes of DeactivationSavesOnlyWhenTheRunMaySave.
+TEST(ProgramStartUp, DISABLED_ChildDeactivationSave)
+{
+    windowtest::RigWindow rig;
+    const QString game = QString::fromLocal8Bit(rig.window->gameFilePath().c_str());
+    const QString ram = QFileInfo(game).absolutePath() + "/rig.ram";
+    const QString snapshot = game + ".qsnap";
+    struct Case {
+        bool gameClosed, setView, saves;
+    };
+    const bool mayWrite = !vorn::isScriptedRun();
+    const Case cases[] = {
+        {true, false, false}, {false, true, false}, {true, true, false}, {false, false, mayWrite}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gameClosed) + "/" + std::to_string(c.setView));
+        QFile::remove(ram);
+        QFile::remove(snapshot);
+        const bool saved = saveOnDeactivate(c.gameClosed, c.setView);
+        machineapi::waitSnapshotWriter();
+        // A machine without a portable state writes its RAM file alone and says it did not save both.
+        const bool snapshots = machineapi::canSnapshot();
+        EXPECT_EQ(saved, c.saves && snapshots);
+        EXPECT_EQ(QFileInfo::exists(ram), c.saves);
+        EXPECT_EQ(QFileInfo::exists(snapshot), c.saves && snapshots);
+    }
+}
+
+TEST(ProgramStartUp, DeactivationSavesOnlyWhenTheRunMaySave)
+{
+    // Whether a run may save is settled once per process, so each kind of run is a child.
+    const std::vector<std::pair<QString, QString>> runs[] = {
+        {{QStringLiteral("TAMB_UITEST"), QStringLiteral("1")},
+         {QStringLiteral("VORN_TEST_SAVES"), QStringLiteral("1")}},
+        {{QStringLiteral("TAMB_UITEST"), QStringLiteral("1")}},
+    };
+    for (const auto& vars : runs) {
+        SCOPED_TRACE(int(vars.size()));
+        std::string out;
+        EXPECT_TRUE(gameFilesRunChild("ProgramStartUp.DISABLED_ChildDeactivationSave", vars, out)) << out;
+    }
 }
 
 // Run only inside the child process of the test below, where the run counts as scripted.

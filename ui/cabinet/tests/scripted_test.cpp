@@ -1,6 +1,12 @@
 // Scripted runs: the texts of the variables, and a rig game in the deterministic mode taking its
 // save and pictures at exact ticks, the wall-clock picture on an injected clock, and a scripted
 // click through the pointer handlers.
+#include "demo/mpu4demo.h"
+#include "machine/base/testsupport/tempdir.h"
+#include "machine/host/machinehost.h"
+#include "machine/host/setsnapshots.h"
+#include "machine/loader/loadgame.h"
+#include "machine/state/savestates.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/scriptedrun.h"
 #include "ui/cabinet/tests/glasspackage.h"
@@ -12,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -311,4 +318,36 @@ TEST(ScriptedRun, LitGlassSeries)
             EXPECT_NE(err.find("out_000.png NOT SAVED"), std::string::npos) << err;
         EXPECT_FALSE(QFileInfo::exists(pkg.file(c.base) + QStringLiteral("_003.png")));
     }
+}
+
+TEST(ScriptedRun, DemoSaveWritesASnapshotThatRestores)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    ASSERT_TRUE(fs::exists(mpu4demo::layoutPath())) << "build the target zendry_demo_rom";
+    fs::copy_file(mpu4demo::gamePath(), dir.file("mpu4demo.gam"));
+    fs::copy_file(mpu4demo::imagePath(), dir.file("mpu4demo.bin"));
+    fs::copy_file(mpu4demo::layoutPath(), dir.file("mpu4demo.kpw"));
+    installGameLoader();
+    installSaveStates();
+    // The other runs of this binary play the rig, which has no portable state.
+    struct Uninstall {
+        ~Uninstall() { setSnapshotOps() = SetSnapshotOps{}; }
+    } uninstall;
+
+    const std::string snapshot = dir.file("s.qsnap");
+    ScriptEnv env;
+    env.set("TAMB_EMU_SAVE", snapshot + "@50");
+    Cabinet cab(dir.file("mpu4demo.gam").c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded) << defaultMachine().lastLoadError();
+    testing::internal::CaptureStderr();
+    const std::vector<int> exits = runScriptedTicks(cab, 60);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(exits.empty());
+    EXPECT_NE(err.find("[STATE] save at tick 50: ok"), std::string::npos) << err;
+    EXPECT_EQ(err.find("FAILED"), std::string::npos) << err;
+    ASSERT_TRUE(fs::exists(snapshot));
+    EXPECT_GT(fs::file_size(snapshot), 0u);
+    std::string message;
+    EXPECT_EQ(cab.restoreSnapshot(snapshot, false, message), 0) << message;
 }
