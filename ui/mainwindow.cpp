@@ -163,6 +163,10 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
                 secForm->showCounter(n);
     }
     refreshMeters();
+    // The keys' notices and Ctrl+N use the window's own toast and notes window; a neighbour set up
+    // below may put its own in their place.
+    hosts.toast = [this](const QString& text) { showToast(text); };
+    hosts.openNotes = [this] { notesOpen(); };
     if (!formsTest) {
         managerHost();
         if (neighbours.managerHost)

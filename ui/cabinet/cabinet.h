@@ -193,6 +193,8 @@ public:
     void drawSegment(QPainter& p, const QRect& r, int word);
     void drawSegmentSlot(QPainter& p, SegmentSlot& slot);
     void drawSegmentBlock(QPainter& p, SegmentBlockEntry& e);
+    // Makes the block's realistic digits at this scale, each with the digit's present state.
+    void buildRealDigits(SegmentBlockEntry& e, float scale);
     // The fancy, disc and band reels of the layout (cabinet_reels.cpp): renderers built with the
     // machine's lamp routing, fed from the machine and drawn.
     void buildReelRenderers(const tamb::Layout& from);

@@ -762,6 +762,8 @@ void Cabinet::updateDigitOutputs()
                 e.lastWords[at] = word;
                 e.lastBytes[at] = bytes;
                 e.draw->setDigit(position, word, segmentLevels(word, e.lastBytes[at]));
+                if (at < e.realDigits.size() && e.realDigits[at])
+                    e.realDigits[at]->setState(word, segmentLevels(word, e.lastBytes[at]));
             }
         }
 }

@@ -685,7 +685,59 @@ void Cabinet::drawSegmentBlock(QPainter& p, SegmentBlockEntry& e)
     const Img32& img = e.draw->output;
     if (img.isEmpty() || !onLayout(e.x, e.y, img.width, img.height))
         return;
-    drawImg32(p, img, e.x, e.y, img.width, img.height, false);
+    if (!e.realistic || kZorLook.on() || zidLookEnabled()) {
+        drawImg32(p, img, e.x, e.y, img.width, img.height, false);
+        return;
+    }
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const auto scale = static_cast<float>(displayScale(p.worldTransform().m11(), ratio));
+    if (e.realDigits.empty() || e.realScale != scale)
+        buildRealDigits(e, scale);
+    for (std::size_t i = 0; i < e.realDigits.size(); ++i) {
+        const SevenSegReal* real = e.realDigits[i].get();
+        std::int32_t cell[4];
+        float box[4];
+        if (!real || !e.draw->digitRects(static_cast<int>(i), cell, box) || real->image.isEmpty())
+            continue;
+        drawImg32(p, real->image, e.x + cell[0], e.y + cell[1], cell[2] - cell[0], cell[3] - cell[1], true);
+    }
+}
+
+void Cabinet::buildRealDigits(SegmentBlockEntry& e, float scale)
+{
+    e.realDigits.assign(SevenSegBlockDraw::kDigits, nullptr);
+    e.realScale = scale;
+    if (!e.draw)
+        return;
+    const SevenSegBlockDraw& d = *e.draw;
+    for (int i = 0; i < SevenSegBlockDraw::kDigits; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        std::int32_t cell[4];
+        float box[4];
+        if (!d.enabled[at] || !d.digitRects(i, cell, box))
+            continue;
+        // A fresh element keeps the values a block does not carry at their usual settings.
+        tamb::LayoutSevenSeg el;
+        el.number = -1;
+        el.x = e.x + cell[0], el.y = e.y + cell[1];
+        el.width = cell[2] - cell[0], el.height = cell[3] - cell[1];
+        el.backgroundColour = d.backColour, el.onColour = d.onColour, el.offColour = d.offColour;
+        el.thickness = d.thickness, el.spacing = d.spacing, el.slope = d.slant, el.chop = d.chop;
+        el.centre = d.centre, el.style = d.style, el.pointRight = d.dpRight, el.sixteenSegments = d.sixteen;
+        el.pointOn = d.dpOn[at], el.zeroOn = d.zeroOn[at], el.autoPoint = d.autoDp[at],
+        el.pointOff = d.dpOff[at];
+        el.segmentLamps.fill(-2);
+        // The segment area, from the block's picture into the digit's own.
+        const float area[4] = {box[0] - static_cast<float>(cell[0]), box[1] - static_cast<float>(cell[1]),
+                               box[2] - static_cast<float>(cell[0]), box[3] - static_cast<float>(cell[1])};
+        auto real = std::make_shared<SevenSegReal>();
+        if (!real->setup(el, 1, scale, area))
+            continue;
+        // A digit never handed a word shows at full brightness.
+        const bool unfed = e.lastWords[at] == -1;
+        real->setState(d.patterns[at], unfed ? nullptr : segmentLevels(d.patterns[at], e.lastBytes[at]));
+        e.realDigits[at] = std::move(real);
+    }
 }
 
 void Cabinet::drawTextDisplay(QPainter& p, const QRect& r)

@@ -108,6 +108,13 @@ struct SegmentBlockEntry {
     std::array<std::int32_t, SevenSegBlockDraw::kDigits> lastWords{};
     // The eight segment brightness bytes last handed over for each digit.
     std::array<std::array<std::uint8_t, 8>, SevenSegBlockDraw::kDigits> lastBytes{};
+    // Drawn digit by digit through realistic renderers instead of the block's own picture. No
+    // layout sets it yet, so blocks draw plain unless a caller asks.
+    std::uint8_t realistic = 0;
+    // The realistic digits (48 once made, empty entries for digits without one) and the scale they
+    // were made at.
+    std::vector<std::shared_ptr<SevenSegReal>> realDigits;
+    float realScale = 0;
     SegmentBlockEntry()
     {
         lastWords.fill(-1);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QToolBar>
 
 #include <fstream>
@@ -323,6 +324,40 @@ TEST(HotKeys, LinkKeysLinkUnlinkAndNudge)
     EXPECT_TRUE(pressKey(w, Qt::Key_L, Qt::AltModifier));
     EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Info: Not Available on Slave")});
     EXPECT_TRUE(link.sent.empty());
+    w.hosts = WindowHosts{};
+}
+
+TEST(HotKeys, TheWindowsOwnToastAndNotesServeTheKeys)
+{
+    hostfakes::FakeLink link;
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    ASSERT_TRUE(w.hosts.toast) << "the window fills its own notice slot";
+    ASSERT_TRUE(w.hosts.openNotes) << "and its notes slot";
+    w.hosts.linkPort = &link;
+    w.lastStatusText.clear();
+
+    // Ctrl+N opens the layout notes window.
+    EXPECT_TRUE(pressKey(w, Qt::Key_N, Qt::ControlModifier));
+    ASSERT_TRUE(w.notesForm && w.notesForm->window);
+    EXPECT_TRUE(w.notesForm->window->isVisible());
+    w.notesForm->window->close();
+
+    // A link notice shows in the window's toast, not on the status bar.
+    link.peers = 2;
+    EXPECT_TRUE(pressKey(w, Qt::Key_L, Qt::AltModifier));
+    ASSERT_TRUE(w.toastWindow);
+    EXPECT_TRUE(w.toastWindow->isVisible());
+    const auto* label = w.toastWindow->findChild<QLabel*>(QStringLiteral("Label"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("2 Games Linked"));
+    EXPECT_TRUE(w.lastStatusText.isEmpty());
+
+    // With the slot cleared the status bar takes the notice.
+    w.hosts.toast = nullptr;
+    link.hadPeers = true;
+    EXPECT_TRUE(pressKey(w, Qt::Key_U, Qt::AltModifier));
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Game Unlinked"));
     w.hosts = WindowHosts{};
 }
 

@@ -6,6 +6,7 @@
 #include "machine/snapshot/snapshotarchive.h"
 #include "machine/snapshot/snapshotfile.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/displaylook.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
 #include <QImage>
@@ -298,6 +299,89 @@ TEST(SegmentDigits, TheRealisticDigitFollowsTheZoomInEighths)
     ASSERT_EQ(plain.segmentSlots.size(), 1u);
     EXPECT_TRUE(plain.segmentSlots[0].draw);
     EXPECT_FALSE(plain.segmentSlots[0].real);
+}
+
+TEST(SegmentDigits, TheRealisticBlockBuildsADigitPerCellAtTheShownScale)
+{
+    // Four 20 x 40 cells in a row; the third is switched off.
+    tamb::Layout l;
+    l.width = 200, l.height = 200;
+    tamb::LayoutSevenSegBlock b;
+    b.x = 10, b.y = 10, b.width = 80, b.height = 40;
+    b.columns = 4, b.digitWidth = 20, b.digitHeight = 40, b.slant = 0;
+    b.digitTables[5][2] = 0;
+    b.digitLamps[0] = 5; // cell 0 shows the machine's digit 5
+    l.sevenSegBlocks.push_back(b);
+    Cabinet cab(nullptr);
+    cab.buildComponentRenderers(l);
+    ASSERT_EQ(cab.segmentBlocks.size(), 1u);
+    SegmentBlockEntry& e = cab.segmentBlocks[0];
+    ASSERT_TRUE(e.draw);
+    EXPECT_EQ(e.realistic, 0) << "a layout's block draws plain";
+
+    auto paintBlock = [&cab, &e](double viewScale) {
+        QImage frame(400, 400, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::black);
+        QPainter p(&frame);
+        p.scale(viewScale, viewScale);
+        cab.drawSegmentBlock(p, e);
+        p.end();
+        return frame;
+    };
+    const QImage plain = paintBlock(1.0);
+    EXPECT_TRUE(e.realDigits.empty()) << "the plain block makes no realistic digits";
+
+    // The display look keeps the plain picture even when the block is realistic.
+    e.realistic = 1;
+    zidLookEnabled() = true;
+    const QImage looked = paintBlock(1.0);
+    zidLookEnabled() = false;
+    EXPECT_TRUE(e.realDigits.empty());
+    EXPECT_EQ(looked, plain);
+
+    // Digit 0 was never fed; digit 1 was, with its own brightness bytes.
+    e.draw->setDigit(0, 0x3F, nullptr);
+    e.draw->setDigit(1, 0x06, nullptr);
+    e.lastWords[1] = 0x06;
+    e.lastBytes[1] = {10, 20, 30, 40, 50, 60, 70, 80};
+    paintBlock(1.0);
+    ASSERT_EQ(e.realDigits.size(), 48u);
+    EXPECT_EQ(e.realScale, 1.0f);
+    struct Case {
+        std::size_t digit;
+        bool made;
+    };
+    for (const Case& c :
+         {Case{0, true}, Case{1, true}, Case{2, false}, Case{3, true}, Case{4, false}, Case{47, false}}) {
+        SCOPED_TRACE(c.digit);
+        EXPECT_EQ(e.realDigits[c.digit] != nullptr, c.made);
+    }
+    ASSERT_TRUE(e.realDigits[0] && e.realDigits[1]);
+    const SevenSegReal& first = *e.realDigits[0];
+    EXPECT_EQ(first.width, 20);
+    EXPECT_EQ(first.height, 40);
+    EXPECT_EQ(first.litMask, 0x3Fu);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(first.levels[static_cast<std::size_t>(k)], 0xFF) << "an unfed digit is at full brightness";
+    EXPECT_EQ(e.realDigits[1]->litMask, 0x06u);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(e.realDigits[1]->levels[static_cast<std::size_t>(k)], 10 * (k + 1));
+
+    // The same scale keeps the digits; another makes them again.
+    const SevenSegReal* before = e.realDigits[0].get();
+    const QImage real = paintBlock(1.0);
+    EXPECT_EQ(e.realDigits[0].get(), before);
+    EXPECT_NE(real, plain) << "the realistic digits are drawn instead of the block's picture";
+    paintBlock(2.0);
+    ASSERT_TRUE(e.realDigits[0]);
+    EXPECT_EQ(e.realScale, 2.0f);
+    EXPECT_EQ(e.realDigits[0]->scale, 2.0f);
+    EXPECT_EQ(e.realDigits[0]->litMask, 0x3Fu);
+
+    // The machine's digit reaches the realistic digit as well as the block's picture.
+    cab.updateDigitOutputs();
+    EXPECT_EQ(e.lastWords[0], cab.ledDigit(5));
+    EXPECT_EQ(e.realDigits[0]->litMask, static_cast<std::uint32_t>(cab.ledDigit(5)));
 }
 
 namespace {
