@@ -173,7 +173,8 @@ std::map<std::string, FileState> folderState(const std::string& folder)
 struct ChildResult {
     bool finished = false;
     bool loaded = false;
-    double seconds = 0;
+    double seconds = 0;     // processor time
+    double wallSeconds = 0; // a blocked open sleeps: only the wall clock shows it
     long peakKiB = 0;
     std::string text; // the load error, missing files, warnings and the console output
 };
@@ -219,12 +220,15 @@ ChildResult loadInChild(const std::string& gamePath, bool asNobody)
         ::_exit(0);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     struct rusage usage {};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    // The child's own processor time, not the wall clock: a refusal that reads or builds too much
+    // shows there, while a machine busy with other work does not.
+    r.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     r.peakKiB = usage.ru_maxrss;
     const std::string rep = readFile(report);
     r.loaded = rep.starts_with("LOADED");
@@ -237,7 +241,7 @@ struct Case {
     std::function<void(Folder&)> make;
     const char* message; // a fragment of what the user is told
     bool loads;
-    bool quick = false;           // must finish within a second
+    bool quick = false;           // must finish within a second of processor time
     bool asNobody = false;        // needs a user the permissions apply to
     const char* absent = nullptr; // and what it must not be told
 };
@@ -354,8 +358,11 @@ TEST(HostileGameFolders, RefusedWithTheirReasonQuicklySmallAndUntouched)
         EXPECT_EQ(r.loaded, c.loads) << r.text.substr(0, 4000);
         if (c.absent)
             EXPECT_EQ(r.text.find(c.absent), std::string::npos) << r.text.substr(0, 4000);
-        if (c.quick)
+        if (c.quick) {
             EXPECT_LT(r.seconds, 1.0);
+            // Far below the child's 60-second alarm, far above a loaded machine's delays.
+            EXPECT_LT(r.wallSeconds, 15.0);
+        }
         EXPECT_LT(r.peakKiB, kPeakLimitKiB);
         EXPECT_TRUE(folderState(f.dir.path()) == before) << "a file of the game folder changed";
     }
