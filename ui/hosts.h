@@ -132,13 +132,15 @@ public:
 };
 
 // What the keys, the Game Manager host, the shell and the volume window ask of the link between
-// program instances. Until a transport speaks for the window link, nothing fills the slot and
-// these commands act on this instance alone.
+// program instances. The window's own window link answers it; a test may put a stand-in in the
+// window's slot.
 class LinkPort {
 public:
     virtual ~LinkPort() = default;
     bool leading = false;
     bool following = false;
+    // The number of followers a leading window waits for.
+    int expected = 0;
     // A link is up.
     virtual bool linked() const { return leading || following; }
     // The link is ready for moves and messages.
@@ -146,10 +148,10 @@ public:
     // This instance is the link's top box, and its table of linked windows is empty.
     virtual bool topBox() const { return false; }
     virtual bool tableEmpty() const { return true; }
-    virtual int leaderPid() const { return 0; }
+    virtual long long leaderProcess() const { return 0; }
     virtual void forwardKey(int key, int modifiers) = 0;
     virtual void broadcast(int code, int value) = 0;
-    virtual void sendMessage(int pid, int code, int value) = 0;
+    virtual void sendMessage(long long pid, int code, int value) = 0;
     virtual void sendMove(int dx, int dy) = 0;
     // True when there were peers.
     virtual bool unlink() = 0;
@@ -198,7 +200,7 @@ struct WindowHosts {
     std::function<std::unique_ptr<DebugFormSlot>(MainWindow&, int slot, DebugFormSlot::Host host)>
         makeDebugForm;
     std::function<MachineDebuggerSlot*(MainWindow&)> makeMachineDebugger;
-    // The link between instances as the keys see it; not owned.
+    // A stand-in for the window's own window link (not owned); unset, the window link answers.
     LinkPort* linkPort = nullptr;
     // The cabinet hardware's opto hopper keys (virtual keys 219 and 221) and refill key; true
     // when taken.

@@ -33,10 +33,13 @@ struct FakeLink : LinkPort {
     bool ready() const override { return isReady; }
     bool topBox() const override { return top; }
     bool tableEmpty() const override { return empty; }
-    int leaderPid() const override { return leader; }
+    long long leaderProcess() const override { return leader; }
     void forwardKey(int key, int modifiers) override { sent.push_back({"key", key, modifiers, 0}); }
     void broadcast(int code, int value) override { sent.push_back({"broadcast", code, value, 0}); }
-    void sendMessage(int pid, int code, int value) override { sent.push_back({"message", pid, code, value}); }
+    void sendMessage(long long pid, int code, int value) override
+    {
+        sent.push_back({"message", static_cast<int>(pid), code, value});
+    }
     void sendMove(int dx, int dy) override { sent.push_back({"move", dx, dy, 0}); }
     bool unlink() override
     {
