@@ -93,6 +93,15 @@ public:
     virtual QVariant lastScanResult() const { return {}; }
     // Scans the running game's folder into the list.
     virtual void scanGameFolder() {}
+    // Where the list is kept, and whether the manager offers a list of game folders.
+    virtual QString listLocation() const { return {}; }
+    virtual bool offersFolderList() const { return false; }
+    // A UI test step for the manager; it writes its own "[UITEST] gm:" lines.
+    virtual void uiTest(const QString& command, const QString& text)
+    {
+        (void)command;
+        (void)text;
+    }
 };
 
 // The classic debugger form of one processor slot.
@@ -107,6 +116,13 @@ public:
     virtual void show() = 0;
     // A processor stopped or a step ended: refresh when open and watching.
     virtual void onNotify() = 0;
+    // A UI test command and its text; the form's answer.
+    virtual QString test(const QString& command, const QString& text)
+    {
+        (void)command;
+        (void)text;
+        return {};
+    }
 };
 
 // The product's own debugger window; its widget is a child of the main window.

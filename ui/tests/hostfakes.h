@@ -95,6 +95,15 @@ struct FakeManager : GameManagerSlot {
     QList<QStringList> games() const override { return list; }
     void setListChanged(std::function<void()> changed) override { listChanged = std::move(changed); }
     void scanGameFolder() override { ++scans; }
+    std::vector<std::pair<QString, QString>> commands;
+    bool commandResult = true;
+    bool runCommand(const QString& value, const QString& command) override
+    {
+        commands.emplace_back(command, value);
+        return commandResult;
+    }
+    QStringList uiTests;
+    void uiTest(const QString& command, const QString& text) override { uiTests << command + '|' + text; }
 };
 
 struct FakeShell : DesktopShell {
@@ -139,6 +148,10 @@ struct FakeDebugForm : DebugFormSlot {
     Host host;
     void show() override { ++shown; }
     void onNotify() override { ++notified; }
+    QString test(const QString& command, const QString& text) override
+    {
+        return QStringLiteral("%1/%2").arg(command, text);
+    }
 };
 
 struct FakeMachineDebugger : QWidget, MachineDebuggerSlot {
@@ -156,7 +169,7 @@ struct FakeMachineDebugger : QWidget, MachineDebuggerSlot {
     QString test(const QString& command) override
     {
         commands << command;
-        return {};
+        return QStringLiteral("answer ") + command;
     }
 };
 
