@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QToolBar>
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -153,20 +156,37 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
     w.hosts.linkPort = &link;
+    // A scripted run writes no RAM file; these keys are told apart by the file they write or read.
+    struct Unscripted {
+        QByteArray was = qgetenv("TAMB_UITEST");
+        Unscripted() { qunsetenv("TAMB_UITEST"); }
+        ~Unscripted()
+        {
+            if (!was.isNull())
+                qputenv("TAMB_UITEST", was);
+        }
+    } unscripted;
+    MachineHost& host = defaultMachine();
+    ASSERT_FALSE(host.ramPath.empty());
+    ASSERT_TRUE(host.nvram && host.nvramLength > 0);
+    const auto length = static_cast<std::size_t>(host.nvramLength);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
         int resets;
         std::vector<hostfakes::Sent> sent;
+        bool writesRam, readsRam;
     };
     const Case cases[] = {
-        {Qt::Key_R, Qt::ControlModifier, 1, {{"broadcast", 20, 0, 0}}},
-        {Qt::Key_K, Qt::ControlModifier, 1, {}},
-        {Qt::Key_S, Qt::ControlModifier, 0, {}},
-        {Qt::Key_R, Qt::AltModifier, 1, {{"broadcast", 10, 0, 0}}},
+        {Qt::Key_R, Qt::ControlModifier, 1, {{"broadcast", 20, 0, 0}}, false, false}, // command 5
+        {Qt::Key_K, Qt::ControlModifier, 1, {}, false, false},                        // command 9
+        {Qt::Key_S, Qt::ControlModifier, 0, {}, true, false},                         // command 11
+        {Qt::Key_R, Qt::AltModifier, 1, {{"broadcast", 10, 0, 0}}, false, true},      // command 12
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(int(c.key) | int(c.mods)).toString().toStdString());
+        std::ofstream(host.ramPath, std::ios::binary) << std::string(length, '\x5A');
+        std::fill_n(host.nvram, length, std::uint8_t(0x11));
         link.sent.clear();
         w.mainCabinet->clock.held = true;
         const int before = rw.rig()->resets;
@@ -174,6 +194,10 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
         EXPECT_EQ(rw.rig()->resets - before, c.resets);
         EXPECT_EQ(link.sent, c.sent);
         EXPECT_FALSE(w.mainCabinet->clock.held) << "the clock runs again after the command";
+        std::ifstream in(host.ramPath, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(file == std::string(length, '\x11'), c.writesRam) << "the RAM file written";
+        EXPECT_EQ(host.nvram[length - 1], c.readsRam ? 0x5A : 0x11) << "the RAM file read back";
     }
     w.hosts.linkPort = nullptr;
 }
