@@ -125,6 +125,24 @@ TEST(UiTestScript, ScheduledStepsPrintTheirLines)
     EXPECT_TRUE(out.has(QStringLiteral("[UITEST] posted done")));
 }
 
+TEST(UiTestScript, ModeGeomQuitScriptPrintsItsLines)
+{
+    windowtest::RigWindow rw;
+    UiLines out;
+    scheduleUiTestScript(rw.window.get(), QStringLiteral("0:mode:;1:geom:;2:quit:"));
+    // The quit step ends the program's main loop, which a test does not run: the lines tell.
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.has(QStringLiteral("[UITEST] quit")) && waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(out.lines.size(), 5) << out.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(out.lines[0], QStringLiteral("[UITEST] mode"));
+    EXPECT_TRUE(out.lines[1].startsWith(QStringLiteral("[UITEST] mode 0 main visible ")));
+    EXPECT_EQ(out.lines[2], QStringLiteral("[UITEST] geom"));
+    EXPECT_TRUE(out.lines[3].startsWith(QStringLiteral("[UITEST] geom state=0x")));
+    EXPECT_EQ(out.lines[4], QStringLiteral("[UITEST] quit"));
+}
+
 TEST(UiTestScript, MouseNeedsThreeFieldsAndRightButtonsByPrefix)
 {
     windowtest::RigWindow rw;
