@@ -1,5 +1,6 @@
 // The UI test script player's steps: lookups by object name, input, reading state, pictures and the
-// tool windows. Every missing widget, action or tool gives its own "no" line and nothing else.
+// tool windows. A missing widget, action or tool gives its command's "no" line, where the command
+// has one, and nothing else.
 #include "ui/uitestscript.h"
 
 #include "forms/form.h"
