@@ -562,5 +562,12 @@ TEST(HotKeys, TheWindowLinkCarriesTheKeysToItsPeers)
                                          {"msg", 444, 2, 333},
                                          {"msg", 444, 2, self}}));
     EXPECT_EQ(toasts.last(), QStringLiteral("2 Games Linked"));
+
+    // Alone again, Ctrl+Q closes the window itself.
+    link.resetState();
+    link.wire.clear();
+    EXPECT_TRUE(pressKey(w, Qt::Key_Q, Qt::ControlModifier));
+    EXPECT_FALSE(w.isVisible()) << "an unlinked window closes";
+    EXPECT_TRUE(link.wire.empty());
     w.hosts = WindowHosts{};
 }
