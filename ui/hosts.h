@@ -93,6 +93,15 @@ public:
     virtual QVariant lastScanResult() const { return {}; }
     // Scans the running game's folder into the list.
     virtual void scanGameFolder() {}
+    // Where the list is kept, and whether the manager offers a list of game folders.
+    virtual QString listLocation() const { return {}; }
+    virtual bool offersFolderList() const { return false; }
+    // A UI test step for the manager; it writes its own "[UITEST] gm:" lines.
+    virtual void uiTest(const QString& command, const QString& text)
+    {
+        (void)command;
+        (void)text;
+    }
 };
 
 // The classic debugger form of one processor slot.
@@ -107,6 +116,13 @@ public:
     virtual void show() = 0;
     // A processor stopped or a step ended: refresh when open and watching.
     virtual void onNotify() = 0;
+    // A UI test command and its text; the form's answer.
+    virtual QString test(const QString& command, const QString& text)
+    {
+        (void)command;
+        (void)text;
+        return {};
+    }
 };
 
 // The product's own debugger window; its widget is a child of the main window.
@@ -132,13 +148,15 @@ public:
 };
 
 // What the keys, the Game Manager host, the shell and the volume window ask of the link between
-// program instances. Until a transport speaks for the window link, nothing fills the slot and
-// these commands act on this instance alone.
+// program instances. The window's own window link answers it; a test may put a stand-in in the
+// window's slot.
 class LinkPort {
 public:
     virtual ~LinkPort() = default;
     bool leading = false;
     bool following = false;
+    // The number of followers a leading window waits for.
+    int expected = 0;
     // A link is up.
     virtual bool linked() const { return leading || following; }
     // The link is ready for moves and messages.
@@ -146,10 +164,10 @@ public:
     // This instance is the link's top box, and its table of linked windows is empty.
     virtual bool topBox() const { return false; }
     virtual bool tableEmpty() const { return true; }
-    virtual int leaderPid() const { return 0; }
+    virtual long long leaderProcess() const { return 0; }
     virtual void forwardKey(int key, int modifiers) = 0;
     virtual void broadcast(int code, int value) = 0;
-    virtual void sendMessage(int pid, int code, int value) = 0;
+    virtual void sendMessage(long long pid, int code, int value) = 0;
     virtual void sendMove(int dx, int dy) = 0;
     // True when there were peers.
     virtual bool unlink() = 0;
@@ -198,7 +216,7 @@ struct WindowHosts {
     std::function<std::unique_ptr<DebugFormSlot>(MainWindow&, int slot, DebugFormSlot::Host host)>
         makeDebugForm;
     std::function<MachineDebuggerSlot*(MainWindow&)> makeMachineDebugger;
-    // The link between instances as the keys see it; not owned.
+    // A stand-in for the window's own window link (not owned); unset, the window link answers.
     LinkPort* linkPort = nullptr;
     // The cabinet hardware's opto hopper keys (virtual keys 219 and 221) and refill key; true
     // when taken.

@@ -468,6 +468,9 @@ public:
     std::size_t ownerWindow = 0;
     // Installs the window link's callbacks, then makes it listen.
     void linkSetup();
+    // Types a key that a peer forwarded or a test script asked for into the open volume window,
+    // else into the main cabinet.
+    void typeForwardedKey(int vk, int modifiers);
     void showToast(const QString& text);
     WindowLink::Geometry linkGeometry();
     QRect displayRect();
@@ -475,6 +478,9 @@ public:
     void scheduleLinkedScreens();
     void arrangeLinkedScreens();
     bool linkReady() const;
+    // What the keys, the hosts and the volume window reach the linked windows through: the stand-in
+    // in hosts.linkPort when one is set, else the window link.
+    LinkPort* linkPort() const;
     QString windowStateLine() const;
     // Embeds this window in a leader's display area (a valid rectangle) or releases it (an empty one).
     void embedInHost(const QRect& rect, std::size_t hostWindow);

@@ -56,11 +56,6 @@ bool isVolumeKey(int vk, bool shift)
     return vk == kKeypadPlus || vk == kKeypadMinus || ((vk == kMainPlus || vk == kMainMinus) && shift);
 }
 
-int firstInt(const std::string& text, int fallback)
-{
-    return text.empty() ? fallback : std::atoi(text.c_str());
-}
-
 } // namespace
 
 int packedModifiers(Qt::KeyboardModifiers m)
@@ -130,7 +125,7 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
     const bool shift = m.testFlag(Qt::ShiftModifier), ctrl = m.testFlag(Qt::ControlModifier),
                alt = m.testFlag(Qt::AltModifier);
     const bool design = c->editMode;
-    LinkPort* link = hosts.linkPort;
+    LinkPort* link = linkPort();
 
     if (key == Qt::Key_Space && snapshotForm)
         closeSnapReminder();
@@ -154,12 +149,13 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
             link->forwardKey(vk, packedModifiers(m));
         return true;
     }
-    if (shift && screenMode == 2 && link && link->ready() &&
+    if (shift && screenMode == 2 && linkReady() &&
         (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
         const int dx = key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0;
         const int dy = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : 0;
         move(pos() + QPoint(dx, dy));
-        link->sendMove(dx, dy);
+        if (link)
+            link->sendMove(dx, dy);
         return true;
     }
     if (key == Qt::Key_Tab && !design) {
@@ -209,7 +205,7 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
             return true;
         case Qt::Key_L:
             if (gameRunning(*this) && (screenMode == 0 || screenMode == 2)) {
-                if (firstInt(gameSetting("LinkType"), 0) > 1) {
+                if (linkType() > 1) {
                     if (messageBox)
                         messageBox(int(QMessageBox::Information), QStringLiteral("Info"),
                                    QStringLiteral("Not Available on Slave"), int(QMessageBox::Ok),
@@ -221,6 +217,7 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
                     const int n = link->discoverPeers();
                     if (n > 0) {
                         link->leading = true;
+                        link->expected = n;
                         const QString text = QString::number(n) + QStringLiteral(" Games Linked");
                         if (hosts.toast)
                             hosts.toast(text);
@@ -283,9 +280,9 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
                 hosts.openNotes();
             return true;
         case Qt::Key_Q:
-            if (link && link->ready()) {
-                if (link->following)
-                    link->sendMessage(link->leaderPid(), kLinkClose,
+            if (linkReady()) {
+                if (link && link->following)
+                    link->sendMessage(link->leaderProcess(), kLinkClose,
                                       static_cast<int>(QCoreApplication::applicationPid()));
                 else
                     close();
@@ -345,7 +342,7 @@ void MainWindow::handleFunctionKey(QKeyEvent* e)
     if (!c)
         return;
     const bool free = !c->editMode && !cropSelecting;
-    LinkPort* link = hosts.linkPort;
+    LinkPort* link = linkPort();
     const bool unlinked = !(link && (link->leading || link->following));
     switch (e->key()) {
     case Qt::Key_Escape:

@@ -60,12 +60,7 @@ void MainWindow::linkSetup()
     };
     l.linkType = [this] { return linkType(); };
     l.toast = [this](const QString& text) { showToast(text); };
-    l.forwardedKey = [this](int key, int modifiers) {
-        QWidget* volume = linkHooks.volumeWindow ? linkHooks.volumeWindow() : nullptr;
-        QWidget* receiver = volume && volume->isVisible() ? volume : static_cast<QWidget*>(mainCabinet);
-        if (linkHooks.sendKey)
-            linkHooks.sendKey(receiver, key, modifiers);
-    };
+    l.forwardedKey = [this](int key, int modifiers) { typeForwardedKey(key, modifiers); };
     l.library = [this](int request) {
         switch (request) {
         case 0:
@@ -124,6 +119,20 @@ void MainWindow::linkSetup()
                      WindowLink::serverName(currentProcessId()).toLocal8Bit().constData(),
                      error.toLocal8Bit().constData());
     }
+}
+
+void MainWindow::typeForwardedKey(int vk, int modifiers)
+{
+    QWidget* volume = nullptr;
+    if (linkHooks.volumeWindow)
+        volume = linkHooks.volumeWindow();
+    else if (volumeForm)
+        volume = volumeForm->window;
+    QWidget* receiver = volume && volume->isVisible() ? volume : static_cast<QWidget*>(mainCabinet);
+    if (linkHooks.sendKey)
+        linkHooks.sendKey(receiver, vk, modifiers);
+    else
+        sendSyntheticKey(receiver, vk, modifiers);
 }
 
 void MainWindow::showToast(const QString& text)
@@ -295,10 +304,13 @@ bool MainWindow::linkReady() const
 {
     if (toastWindow && toastWindow->isVisible())
         return false;
-    if (windowLink && windowLink->leading &&
-        static_cast<int>(windowLink->peers.size()) != windowLink->expected)
-        return false;
-    return true;
+    const LinkPort* link = linkPort();
+    return !link || link->ready();
+}
+
+LinkPort* MainWindow::linkPort() const
+{
+    return hosts.linkPort ? hosts.linkPort : windowLink.get();
 }
 
 QString MainWindow::windowStateLine() const

@@ -95,6 +95,12 @@ void MainWindow::applyLaunchOptions(const InstanceOptions& options)
     }
     if (options.modeGiven)
         launchScreenMode = options.mode;
+    // A slave started by a top box follows the top box's window: its keys and requests go there.
+    if (windowLink) {
+        windowLink->leaderPid = MachineLink::topPidFromName(options.serverName);
+        if (options.slave)
+            windowLink->following = true;
+    }
     if (options.slave)
         setWindowFlag(Qt::WindowStaysOnTopHint);
     if (positionGiven)

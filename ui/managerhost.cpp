@@ -175,7 +175,7 @@ void MainWindow::updateManagerGame()
     const bool filled = fillLiveGame(live);
     if (filled)
         manager->updateLiveGame(live);
-    LinkPort* link = hosts.linkPort;
+    LinkPort* link = linkPort();
     if (!link || !link->linked()) {
         manager->saveIfChanged();
         return;
@@ -250,10 +250,10 @@ void MainWindow::showLibrary()
 
 void MainWindow::requestLibrary(bool toPeer)
 {
-    LinkPort* link = hosts.linkPort;
+    LinkPort* link = linkPort();
     if (link && link->following) {
         if (toPeer)
-            link->sendMessage(link->leaderPid(), kLinkLibrary, 0);
+            link->sendMessage(link->leaderProcess(), kLinkLibrary, 0);
         else
             link->broadcast(kLinkLibrary, 0);
         return;

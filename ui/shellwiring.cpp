@@ -93,7 +93,7 @@ void MainWindow::shellWire()
                 setScreenMode(2);
         };
         h->onFullScreen = [this] {
-            LinkPort* link = hosts.linkPort;
+            LinkPort* link = linkPort();
             if (!mainCabinet->editMode && !cropSelecting && !shellIdle() &&
                 !(link && (link->leading || link->following)))
                 setScreenMode(4);

@@ -1,5 +1,6 @@
 // The UI test script player's steps: lookups by object name, input, reading state, pictures and the
-// tool windows. Every missing widget, action or tool gives its own "no" line and nothing else.
+// tool windows. A missing widget, action or tool gives its command's "no" line, where the command
+// has one, and nothing else.
 #include "ui/uitestscript.h"
 
 #include "forms/form.h"
@@ -19,6 +20,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -34,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPointingDevice>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -206,6 +210,30 @@ int uiTestMemCount(const QString& field, bool present)
     return std::clamp(field.toInt(), 1, 64);
 }
 
+QStringList splitRomParts(const QByteArray& data, const QString& folder, const QString& name,
+                          const QString& suffix)
+{
+    constexpr qsizetype kPart = 512 * 1024;
+    constexpr qsizetype kBank = 2 * kPart;
+    QStringList written;
+    for (qsizetype p = 0;; ++p) {
+        const qsizetype start = (p / 2) * kBank + (p % 2);
+        // The part's last byte must be in the data: only whole parts are written.
+        if (start + 2 * (kPart - 1) >= data.size())
+            break;
+        QByteArray part(kPart, '\0');
+        for (qsizetype j = 0; j < kPart; ++j)
+            part[j] = data[start + 2 * j];
+        const QString path = p == 0 ? folder + name + suffix + QStringLiteral(".p1")
+                                    : folder + name + QStringLiteral(".p%1").arg(p + 1);
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(part) != kPart || !out.commit())
+            break;
+        written << path;
+    }
+    return written;
+}
+
 int uiTestDebugSlot(const QString& field)
 {
     return std::clamp(field.toInt(), 0, 1);
@@ -334,12 +362,7 @@ void stepInput(MainWindow& w, const QString& cmd, const QString& arg, bool& done
             sendKeyPair(popup, key, mods);
     } else if (cmd == QLatin1String("vkey")) {
         const QStringList f = arg.split(QLatin1Char(','));
-        QWidget* volume = w.linkHooks.volumeWindow ? w.linkHooks.volumeWindow() : nullptr;
-        QWidget* receiver = volume && volume->isVisible() ? volume : static_cast<QWidget*>(view);
-        if (w.linkHooks.sendKey)
-            w.linkHooks.sendKey(receiver, num(f.value(0)), f.size() > 1 ? num(f[1]) : 0);
-        else
-            say(QStringLiteral("vkey: no key sender"));
+        w.typeForwardedKey(num(f.value(0)), f.size() > 1 ? num(f[1]) : 0);
     } else if (cmd == QLatin1String("type")) {
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? arg : arg.left(eq);
@@ -694,7 +717,11 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
             viewer->adjustSize();
             viewer->show();
         }
-    } else if (cmd == QLatin1String("oki") || cmd == QLatin1String("em") || cmd == QLatin1String("reel")) {
+    } else if (cmd == QLatin1String("oki")) {
+        // The sound-ROM editor is not in this build: it has no ROM or added samples, and its voices,
+        // which only it starts, are silent.
+        say(QStringLiteral("oki rom=0 available=0 voices=0"));
+    } else if (cmd == QLatin1String("em") || cmd == QLatin1String("reel")) {
         say(QStringLiteral("%1 no editor").arg(cmd));
     } else if (cmd == QLatin1String("encode")) {
         say(QStringLiteral("encode failed 0 samples -> %1 no editor")
@@ -708,7 +735,18 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
             f.size() > 2 ? f[2].split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList(), {}, {});
         say(QStringLiteral("romload %1").arg(ok ? 1 : 0));
     } else if (cmd == QLatin1String("unpack")) {
-        say(QStringLiteral("unpacked "));
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return;
+        QFile file(arg.left(eq));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QString rest = arg.mid(eq + 1);
+        const qsizetype comma = rest.indexOf(QLatin1Char(','));
+        const QString folder = QFileInfo(file).absolutePath() + QLatin1Char('/');
+        const QStringList written = splitRomParts(file.readAll(), folder, comma < 0 ? rest : rest.left(comma),
+                                                  comma < 0 ? QString() : rest.mid(comma + 1));
+        say(QStringLiteral("unpacked %1").arg(written.join(QLatin1Char(' '))));
     } else if (cmd == QLatin1String("lens")) {
         const QStringList f = arg.split(QLatin1Char(','));
         if (!view)
@@ -727,23 +765,52 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
     } else if (cmd == QLatin1String("loadgame")) {
         say(QStringLiteral("loadgame %1").arg(w.loadGameFile(arg.toLocal8Bit().toStdString(), true) ? 1 : 0));
     } else if (cmd == QLatin1String("snapremind")) {
-        say(QStringLiteral("snapremind not shown"));
+        w.snapReminder();
+        say(QStringLiteral("snapremind %1")
+                .arg(w.snapshotForm ? QStringLiteral("shown") : QStringLiteral("not shown")));
     } else if (cmd == QLatin1String("importsettings")) {
         offerOlderSettingsImport(&w);
     } else if (cmd == QLatin1String("xdbg")) {
-        say(QStringLiteral("xdbg not open"));
+        // Without the debugger window a command has nobody to answer it.
+        if (arg == QLatin1String("open"))
+            w.openMachineDebugger();
+        else if (w.machineDebugger)
+            say(QStringLiteral("xdbg %1").arg(w.machineDebugger->test(arg)));
     } else if (cmd == QLatin1String("dbg")) {
-        say(QStringLiteral("dbg%1 not open").arg(uiTestDebugSlot(field(QLatin1Char(':'), 0))));
+        const int slot = uiTestDebugSlot(field(QLatin1Char(':'), 0));
+        const QString sub = field(QLatin1Char(':'), 1);
+        const qsizetype second = arg.indexOf(QLatin1Char(':'), arg.indexOf(QLatin1Char(':')) + 1);
+        const QString text =
+            second < 0 || arg.indexOf(QLatin1Char(':')) < 0 ? QString() : arg.mid(second + 1);
+        auto& form = w.debugForms[static_cast<std::size_t>(slot)];
+        if (sub == QLatin1String("open"))
+            w.openDebugger(slot);
+        else if (form)
+            say(QStringLiteral("dbg%1 %2 -> %3").arg(slot).arg(sub, form->test(sub, text)));
+        if (!form)
+            say(QStringLiteral("dbg%1 not open").arg(slot));
     } else if (cmd == QLatin1String("diag")) {
         say(QStringLiteral("diag none"));
     } else if (cmd == QLatin1String("gm")) {
-        say(QStringLiteral("gm: no manager"));
-    } else if (cmd == QLatin1String("gmcmd")) {
-        say(QStringLiteral("gmcmd 0"));
-    } else if (cmd == QLatin1String("importlist")) {
-        say(QStringLiteral("importlist 0"));
+        // The manager writes its own lines; without one there is nobody to write them.
+        if (GameManagerSlot* m = w.hosts.gameManagerInstance ? w.hosts.gameManagerInstance() : nullptr) {
+            const qsizetype colon = arg.indexOf(QLatin1Char(':'));
+            m->uiTest(colon < 0 ? arg : arg.left(colon), colon < 0 ? QString() : arg.mid(colon + 1));
+        }
+    } else if (cmd == QLatin1String("gmcmd") || cmd == QLatin1String("importlist")) {
+        const bool list = cmd == QLatin1String("importlist");
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        const QString command = list ? QStringLiteral("VornImportGameList") : eq < 0 ? arg : arg.left(eq);
+        const QString value = list ? arg : eq < 0 ? QString() : arg.mid(eq + 1);
+        GameManagerSlot* m = w.hosts.gameManagerInstance ? w.hosts.gameManagerInstance() : nullptr;
+        say(QStringLiteral("%1 %2").arg(cmd).arg(m && m->runCommand(value, command) ? 1 : 0));
     } else if (cmd == QLatin1String("gmlist")) {
-        say(QStringLiteral("gmlist  | 0 games | main folder  | folder list offered 0"));
+        GameManagerSlot* m = w.hosts.gameManagerInstance ? w.hosts.gameManagerInstance() : nullptr;
+        say(QStringLiteral("gmlist %1 | %2 games | main folder %3 | folder list offered %4")
+                .arg(m ? m->listLocation() : QString())
+                .arg(m ? m->games().size() : 0)
+                .arg(m ? m->mainFolder() : QString())
+                .arg(m && m->offersFolderList() ? 1 : 0));
     } else if (cmd == QLatin1String("quit")) {
         QCoreApplication::quit();
     }

@@ -125,8 +125,8 @@ void MainWindow::volumeKey(const dfm::Event& e)
     k->accept();
     setVolume(next);
     refreshVolumeWindow();
-    if (hosts.linkPort)
-        hosts.linkPort->forwardKey(vk, packedModifiers(k->modifiers()));
+    if (LinkPort* link = linkPort())
+        link->forwardKey(vk, packedModifiers(k->modifiers()));
 }
 
 void MainWindow::volumeShellStyle(QWidget* window)
@@ -188,7 +188,7 @@ void MainWindow::setVolumeFromBar(int value)
         return;
     setVolume(value);
     refreshVolumeWindow();
-    if (LinkPort* link = hosts.linkPort)
+    if (LinkPort* link = linkPort())
         for (int i = 0; i < std::abs(value - old); ++i)
             link->forwardKey(value > old ? kKeypadPlus : kKeypadMinus, 0);
 }

@@ -28,6 +28,88 @@ void WindowLink::sendGeometry() {}
 
 void WindowLink::sendHostRect(long long, const QRect&, std::size_t) {}
 
+bool WindowLink::sendMoveMessage(long long, int, int)
+{
+    return false;
+}
+
+bool WindowLink::sendGameUpdateMessage(long long, const QString&, int, int, int)
+{
+    return false;
+}
+
+std::vector<long long> WindowLink::findPeers()
+{
+    return {};
+}
+
+bool WindowLink::ready() const
+{
+    return !(leading && static_cast<int>(peers.size()) != expected);
+}
+
+bool WindowLink::topBox() const
+{
+    return leading && expected > 0;
+}
+
+bool WindowLink::tableEmpty() const
+{
+    return peers.empty();
+}
+
+long long WindowLink::leaderProcess() const
+{
+    return leaderPid;
+}
+
+void WindowLink::forwardKey(int key, int modifiers)
+{
+    if (handlingForwardedKey)
+        return;
+    const int value = (modifiers << 16) | (key & 0xFFFF);
+    for (const Peer& p : peers)
+        sendMessage(p.pid, Key, value);
+}
+
+void WindowLink::broadcast(int code, int value)
+{
+    for (const Peer& p : peers)
+        sendMessage(p.pid, code, value);
+}
+
+void WindowLink::sendMove(int dx, int dy)
+{
+    for (const Peer& p : peers)
+        sendMoveMessage(p.pid, dx, dy);
+}
+
+int WindowLink::discoverPeers()
+{
+    peers.clear();
+    for (long long pid : findPeers())
+        if (pid != currentProcessId() && !peer(pid))
+            peers.push_back(Peer{pid, {}, 0, 0, {}, 0, false});
+    return static_cast<int>(peers.size());
+}
+
+void WindowLink::announce(int code)
+{
+    const long long self = currentProcessId();
+    for (const Peer& to : peers) {
+        sendMessage(to.pid, code, static_cast<int>(self));
+        for (const Peer& member : peers)
+            sendMessage(to.pid, Member, static_cast<int>(member.pid == to.pid ? self : member.pid));
+    }
+}
+
+bool WindowLink::sendGameUpdate(const QString& path, int totalIn, int totalOut, int played)
+{
+    if (!following || leaderPid == 0)
+        return false;
+    return sendGameUpdateMessage(leaderPid, path, totalIn, totalOut, played);
+}
+
 void WindowLink::handleMessage(long long from, int code, int value)
 {
     switch (code) {
@@ -45,8 +127,12 @@ void WindowLink::handleMessage(long long from, int code, int value)
             toast(QStringLiteral("Game Unlinked"));
         break;
     case Key:
-        if (forwardedKey)
+        if (forwardedKey) {
+            const bool outer = handlingForwardedKey;
+            handlingForwardedKey = true;
             forwardedKey(value & 0xFFFF, (value >> 16) & 0x7);
+            handlingForwardedKey = outer;
+        }
         break;
     case Library:
         if (library && value >= 0 && value <= 2)

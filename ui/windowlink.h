@@ -4,7 +4,10 @@
 // of the followers' windows in the leader's display area). This build carries no sockets between
 // instances; the link keeps its state, its peer table and the fifteen callbacks the main window
 // gives it, dispatches the messages a transport hands it and sends through virtual operations that
-// a transport (or a test) overrides. Owned by the main window.
+// a transport (or a test) overrides. It is also the port through which the keys, the Game Manager
+// host, the shell and the volume window reach the linked windows. Owned by the main window.
+#include "ui/hosts.h"
+
 #include <QRect>
 #include <QString>
 
@@ -12,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-class WindowLink {
+class WindowLink : public LinkPort {
 public:
     struct Geometry {
         QRect rect;
@@ -64,23 +67,48 @@ public:
     std::function<void(const QRect& rect, std::size_t hostWindow)> hostRect;      // 14
     std::function<void()> batchRead;                                              // 15
 
-    // ---- state
-    bool leading = false;
-    bool following = false;
+    // ---- state (leading, following and the expected number of followers are the port's)
     // The two state bytes the main window reads: linked as a follower of another instance's
     // window ("Game Linked" until "Game Unlinked"), and the link's other active flag.
     bool linkedFollower = false;
     bool otherActive = false;
     long long leaderPid = 0;
-    int expected = 0;
     std::vector<Peer> peers;
 
     // ---- transport: this build has none; a transport or a test overrides these
     // Opens the local server "vorn-window-" + process id; false with the reason when it cannot.
     virtual bool listen(QString* error);
-    virtual void sendMessage(long long pid, int code, int value);
+    // A type-1 message to one window.
+    void sendMessage(long long pid, int code, int value) override;
     virtual void sendGeometry();
     virtual void sendHostRect(long long pid, const QRect& rect, std::size_t hostWindow);
+    // A type-3 move message to one window; false when that window cannot be reached.
+    virtual bool sendMoveMessage(long long pid, int dx, int dy);
+    // A type-2 game update to one window; false when it did not go.
+    virtual bool sendGameUpdateMessage(long long pid, const QString& path, int totalIn, int totalOut,
+                                       int played);
+    // The process ids of the other running instances of the program that answer a connection.
+    virtual std::vector<long long> findPeers();
+
+    // ---- the port the keys, the Game Manager host, the shell and the volume window use
+    // Ready unless this window leads and not every expected follower has joined.
+    bool ready() const override;
+    // A window that leads a set and waits for its followers.
+    bool topBox() const override;
+    bool tableEmpty() const override;
+    long long leaderProcess() const override;
+    // Code 6 to every peer; nothing while a key that a peer forwarded is being handled, so that
+    // forwarded keys do not travel on.
+    void forwardKey(int key, int modifiers) override;
+    void broadcast(int code, int value) override;
+    void sendMove(int dx, int dy) override;
+    // Empties the peer table and fills it with the instances that answer; their number.
+    int discoverPeers() override;
+    // To each peer: the code with this process's id, then code 2 once per member of the table with
+    // that member's id (this process's id standing in for the receiving peer's own).
+    void announce(int code) override;
+    // A follower's totals go to its leader, who keeps the list; elsewhere nothing goes.
+    bool sendGameUpdate(const QString& path, int totalIn, int totalOut, int played) override;
 
     // ---- incoming messages, as a transport hands them over
     // A type-1 message. Codes outside the table are ignored: they come from another process.
@@ -95,11 +123,14 @@ public:
     QString stateText() const;
     void resetState();
     // Clears leading and following, tells every peer, empties the table; true when there were peers.
-    bool unlink();
+    bool unlink() override;
     Peer* peer(long long pid);
     bool everyPeerGeometryKnown() const;
 
     static QString serverName(long long pid);
+
+private:
+    bool handlingForwardedKey = false;
 };
 
 // This program's process id.

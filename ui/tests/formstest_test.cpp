@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 
 TEST(FormsSelfTest, NewMenuGridPoints)
@@ -78,18 +79,21 @@ TEST(FormsSelfTest, LayoutFilePhasesSaveReloadAndEdit)
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\[FORMSTEST\\] save 1 reload 1: "))).size(),
               1);
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/new_layout.kpw")));
-    EXPECT_EQ(lines.filter(QStringLiteral("[FORMSTEST] template loaded: 5 records")).size(), 1);
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\[FORMSTEST\\] zoom: index 2, "))).size(), 1);
+    // A lasso cut keeps what lies outside its outline transparent.
     EXPECT_EQ(lines
                   .filter(QRegularExpression(
                       QStringLiteral("^\\[FORMSTEST\\] lamp cut: 5 -> 6 records, last class 4 "
-                                     "at 100,100 41x31$")))
+                                     "at 100,100 41x31 transparent 1$")))
                   .size(),
               1);
-    // The lamp's screen group is the view's business; the test only reports it.
+    // The screen's lamp belongs to it alone and is saved after the main screen's components and
+    // the screen's header.
     EXPECT_EQ(lines
-                  .filter(QRegularExpression(
-                      QStringLiteral("^\\[FORMSTEST\\] extra screen: made 1, .*, 0 screens$")))
+                  .filter(QRegularExpression(QStringLiteral(
+                      "^\\[FORMSTEST\\] extra screen: made 1, lamp on screen 1 1, not in the main view 1, in "
+                      "the screen view 1, saved after the main components 1, header 1; closed: \\d+ -> \\d+ "
+                      "records, 0 screens$")))
                   .size(),
               1);
     for (const char* name : {"real_layout_edit", "real_layout_group", "real_layout_zoom3", "extra_screen"})
@@ -118,8 +122,10 @@ QStringList formsTestPhaseKeys(const QStringList& lines)
 }
 
 // `lamps` lamps are added to the rig's layout and saved next to it first.
-// The pictures left in the folder go to `pictures`.
-QStringList runFormsTestLines(const QString& layout, int lamps, QStringList& pictures)
+// The pictures left in the folder go to `pictures`, the two pictures of the selected lamps to `group`
+// and `groupAlt`.
+QStringList runFormsTestLines(const QString& layout, int lamps, QStringList& pictures, QImage& group,
+                              QImage& groupAlt)
 {
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
@@ -151,6 +157,8 @@ QStringList runFormsTestLines(const QString& layout, int lamps, QStringList& pic
     runFormsTest(w, QString::fromStdString(dir.path()), file);
     selfTestOutput() = previous;
     pictures = QDir(QString::fromStdString(dir.path())).entryList({QStringLiteral("*.png")});
+    group = QImage(QString::fromStdString(dir.file("real_layout_group.png")));
+    groupAlt = QImage(QString::fromStdString(dir.file("real_layout_group_alt.png")));
     return lines;
 }
 
@@ -165,64 +173,42 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         int lamps = 0;
         QStringList facts;
     };
-    const QString noProps = QStringLiteral("no properties window");
-    const QString noConfig = QStringLiteral("no configuration window");
-    // Phases 1 to 18; the rig's cabinet has no lamps, so those that need one are quiet.
-    const QStringList mainPhases = {"main",
-                                    "main_edit",
-                                    "NewMenu adds",
-                                    "main_added",
-                                    noProps,
-                                    "NewMenu",
-                                    "PropertiesMenu",
-                                    "new layout",
-                                    "NewMenu devices",
-                                    "rec_layout",
-                                    noProps,
-                                    "visible toggled",
-                                    "lamp matrix MPU4",
-                                    "button matrix MPU4",
-                                    "rubber band",
-                                    "no action N1280x800",
-                                    "window size 1280x800",
-                                    "edited 0"};
+    // Phases 1 to 18; the rig's cabinet has no lamps, so those that need one are quiet. The
+    // properties, configuration, component list and colour windows are not in this build: their
+    // phases say nothing.
+    const QStringList mainPhases = {
+        "main",        "main_edit",           "NewMenu adds",         "main_added",
+        "NewMenu",     "PropertiesMenu",      "new layout",           "NewMenu devices",
+        "rec_layout",  "visible toggled",     "lamp matrix MPU4",     "button matrix MPU4",
+        "rubber band", "no action N1280x800", "window size 1280x800", "edited 0"};
     // Phases 19 to 41 on the rig's layout, which has too few lamps for 25 to 30.
     const QStringList layoutPhases = {"save 1 reload 1",
-                                      "template loaded",
-                                      noProps,
-                                      noProps,
-                                      noProps,
                                       "lamp -> LED -> lamp",
                                       "real_layout_edit",
                                       "real_layout_group",
+                                      "real_layout_group_alt",
                                       "real_layout_numbers",
                                       "zoom",
                                       "real_layout_zoom3",
                                       "lamp cut",
                                       "real_layout_lampmode",
-                                      "no drop command",
-                                      "no component list",
+                                      "ctrl-drag lamp onto lamp",
                                       "layout_notes",
                                       "group_browser",
                                       "extra_screen",
-                                      "extra screen",
-                                      noConfig,
-                                      noConfig,
-                                      noConfig};
+                                      "extra screen"};
     // With three lamps more, phases 25 to 30 run too.
     QStringList layoutWithLamps = layoutPhases;
     const QStringList lampPhases = {"no action OuterBorder",
                                     "create border",
                                     "border members",
                                     "block",
-                                    "no colour modifier",
                                     "disco",
                                     "graphic editor 0 (windows 0 -> 0)",
                                     "group file",
                                     "no action Size1",
                                     "no action GroupApply",
-                                    "copy size / apply",
-                                    noProps};
+                                    "copy size / apply"};
     const qsizetype at = layoutWithLamps.indexOf(QStringLiteral("real_layout_edit"));
     for (qsizetype k = 0; k < lampPhases.size(); ++k)
         layoutWithLamps.insert(at + k, lampPhases[k]);
@@ -241,7 +227,8 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList pictures;
-        const QStringList lines = runFormsTestLines(c.layout, c.lamps, pictures);
+        QImage group, groupAlt;
+        const QStringList lines = runFormsTestLines(c.layout, c.lamps, pictures, group, groupAlt);
         EXPECT_EQ(formsTestPhaseKeys(lines).join(QLatin1Char('|')).toStdString(),
                   c.keys.join(QLatin1Char('|')).toStdString());
         for (const QString& fact : c.facts)
@@ -250,5 +237,12 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         EXPECT_EQ(pictures.contains(QStringLiteral("behind_lamp.png")), c.lamps > 0);
         EXPECT_EQ(pictures.contains(QStringLiteral("capture_all_lamp.png")), c.lamps > 0);
         EXPECT_TRUE(pictures.contains(QStringLiteral("awds_added.png")));
+        // The alternate marking drops the veil over the selected lamps.
+        EXPECT_EQ(pictures.contains(QStringLiteral("real_layout_group_alt.png")), !c.layout.isEmpty());
+        if (c.lamps > 0) {
+            ASSERT_FALSE(group.isNull());
+            ASSERT_EQ(group.size(), groupAlt.size());
+            EXPECT_NE(group, groupAlt);
+        }
     }
 }

@@ -33,10 +33,13 @@ struct FakeLink : LinkPort {
     bool ready() const override { return isReady; }
     bool topBox() const override { return top; }
     bool tableEmpty() const override { return empty; }
-    int leaderPid() const override { return leader; }
+    long long leaderProcess() const override { return leader; }
     void forwardKey(int key, int modifiers) override { sent.push_back({"key", key, modifiers, 0}); }
     void broadcast(int code, int value) override { sent.push_back({"broadcast", code, value, 0}); }
-    void sendMessage(int pid, int code, int value) override { sent.push_back({"message", pid, code, value}); }
+    void sendMessage(long long pid, int code, int value) override
+    {
+        sent.push_back({"message", static_cast<int>(pid), code, value});
+    }
     void sendMove(int dx, int dy) override { sent.push_back({"move", dx, dy, 0}); }
     bool unlink() override
     {
@@ -92,6 +95,15 @@ struct FakeManager : GameManagerSlot {
     QList<QStringList> games() const override { return list; }
     void setListChanged(std::function<void()> changed) override { listChanged = std::move(changed); }
     void scanGameFolder() override { ++scans; }
+    std::vector<std::pair<QString, QString>> commands;
+    bool commandResult = true;
+    bool runCommand(const QString& value, const QString& command) override
+    {
+        commands.emplace_back(command, value);
+        return commandResult;
+    }
+    QStringList uiTests;
+    void uiTest(const QString& command, const QString& text) override { uiTests << command + '|' + text; }
 };
 
 struct FakeShell : DesktopShell {
@@ -136,6 +148,10 @@ struct FakeDebugForm : DebugFormSlot {
     Host host;
     void show() override { ++shown; }
     void onNotify() override { ++notified; }
+    QString test(const QString& command, const QString& text) override
+    {
+        return QStringLiteral("%1/%2").arg(command, text);
+    }
 };
 
 struct FakeMachineDebugger : QWidget, MachineDebuggerSlot {
@@ -153,7 +169,7 @@ struct FakeMachineDebugger : QWidget, MachineDebuggerSlot {
     QString test(const QString& command) override
     {
         commands << command;
-        return {};
+        return QStringLiteral("answer ") + command;
     }
 };
 

@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QToolBar>
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -153,20 +156,37 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
     w.hosts.linkPort = &link;
+    // A scripted run writes no RAM file; these keys are told apart by the file they write or read.
+    struct Unscripted {
+        QByteArray was = qgetenv("TAMB_UITEST");
+        Unscripted() { qunsetenv("TAMB_UITEST"); }
+        ~Unscripted()
+        {
+            if (!was.isNull())
+                qputenv("TAMB_UITEST", was);
+        }
+    } unscripted;
+    MachineHost& host = defaultMachine();
+    ASSERT_FALSE(host.ramPath.empty());
+    ASSERT_TRUE(host.nvram && host.nvramLength > 0);
+    const auto length = static_cast<std::size_t>(host.nvramLength);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
         int resets;
         std::vector<hostfakes::Sent> sent;
+        bool writesRam, readsRam;
     };
     const Case cases[] = {
-        {Qt::Key_R, Qt::ControlModifier, 1, {{"broadcast", 20, 0, 0}}},
-        {Qt::Key_K, Qt::ControlModifier, 1, {}},
-        {Qt::Key_S, Qt::ControlModifier, 0, {}},
-        {Qt::Key_R, Qt::AltModifier, 1, {{"broadcast", 10, 0, 0}}},
+        {Qt::Key_R, Qt::ControlModifier, 1, {{"broadcast", 20, 0, 0}}, false, false}, // command 5
+        {Qt::Key_K, Qt::ControlModifier, 1, {}, false, false},                        // command 9
+        {Qt::Key_S, Qt::ControlModifier, 0, {}, true, false},                         // command 11
+        {Qt::Key_R, Qt::AltModifier, 1, {{"broadcast", 10, 0, 0}}, false, true},      // command 12
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(int(c.key) | int(c.mods)).toString().toStdString());
+        std::ofstream(host.ramPath, std::ios::binary) << std::string(length, '\x5A');
+        std::fill_n(host.nvram, length, std::uint8_t(0x11));
         link.sent.clear();
         w.mainCabinet->clock.held = true;
         const int before = rw.rig()->resets;
@@ -174,6 +194,10 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
         EXPECT_EQ(rw.rig()->resets - before, c.resets);
         EXPECT_EQ(link.sent, c.sent);
         EXPECT_FALSE(w.mainCabinet->clock.held) << "the clock runs again after the command";
+        std::ifstream in(host.ramPath, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(file == std::string(length, '\x11'), c.writesRam) << "the RAM file written";
+        EXPECT_EQ(host.nvram[length - 1], c.readsRam ? 0x5A : 0x11) << "the RAM file read back";
     }
     w.hosts.linkPort = nullptr;
 }
@@ -395,4 +419,155 @@ TEST(HotKeys, FunctionKeysOfThePanelAndMeters)
     w.handleFunctionKey(&f9);
     EXPECT_EQ(w.meterPanelShown, shown);
     w.setEditMode(false);
+}
+
+namespace {
+
+// The window's own window link with a transport that records what would go on the wire.
+struct WireLink : WindowLink {
+    struct Wire {
+        const char* what;
+        long long pid;
+        int a, b;
+        bool operator==(const Wire& o) const = default;
+    };
+    std::vector<Wire> wire;
+    std::vector<long long> answering;
+    bool listen(QString*) override { return true; }
+    void sendMessage(long long pid, int code, int value) override
+    {
+        wire.push_back({"msg", pid, code, value});
+    }
+    bool sendMoveMessage(long long pid, int dx, int dy) override
+    {
+        wire.push_back({"move", pid, dx, dy});
+        return true;
+    }
+    std::vector<long long> findPeers() override { return answering; }
+    void setPeers(std::initializer_list<long long> pids)
+    {
+        peers.clear();
+        for (long long pid : pids)
+            peers.push_back(Peer{pid, {}, 0, 0, {}, 0, false});
+    }
+};
+
+} // namespace
+
+TEST(HotKeys, TheWindowLinkCarriesTheKeysToItsPeers)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    auto owned = std::make_unique<WireLink>();
+    WireLink& link = *owned;
+    w.windowLink = std::move(owned);
+    w.linkSetup();
+    ASSERT_EQ(w.hosts.linkPort, nullptr) << "no stand-in: the window link itself answers";
+    ASSERT_EQ(w.linkPort(), &link);
+    QStringList toasts;
+    w.hosts.toast = [&](const QString& text) { toasts << text; };
+    const int self = static_cast<int>(currentProcessId());
+
+    // A leader with both of its followers: the keys reach every peer.
+    link.leading = true;
+    link.expected = 2;
+    link.setPeers({111, 222});
+    using W = WireLink::Wire;
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        std::vector<W> wire;
+    };
+    const Case cases[] = {
+        {"Ctrl+R resets the peers",
+         Qt::Key_R,
+         Qt::ControlModifier,
+         {{"msg", 111, 20, 0}, {"msg", 222, 20, 0}}},
+        {"Alt+R resets and reloads them",
+         Qt::Key_R,
+         Qt::AltModifier,
+         {{"msg", 111, 10, 0}, {"msg", 222, 10, 0}}},
+        {"Ctrl+K stays here", Qt::Key_K, Qt::ControlModifier, {}},
+        {"Ctrl+S stays here", Qt::Key_S, Qt::ControlModifier, {}},
+        {"Ctrl+M mutes the peers too",
+         Qt::Key_M,
+         Qt::ControlModifier,
+         {{"msg", 111, 6, (4 << 16) | 'M'}, {"msg", 222, 6, (4 << 16) | 'M'}}},
+        {"keypad plus", Qt::Key_Plus, Qt::KeypadModifier, {{"msg", 111, 6, 107}, {"msg", 222, 6, 107}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.wire.clear();
+        EXPECT_TRUE(pressKey(w, c.key, c.mods));
+        EXPECT_EQ(link.wire, c.wire);
+    }
+    if (w.volumeForm && w.volumeForm->window)
+        w.volumeForm->window->hide();
+
+    // The borderless window takes its peers along by a pixel.
+    w.setScreenMode(2);
+    link.wire.clear();
+    EXPECT_TRUE(pressKey(w, Qt::Key_Left, Qt::ShiftModifier));
+    EXPECT_EQ(link.wire, (std::vector<W>{{"move", 111, -1, 0}, {"move", 222, -1, 0}}));
+    // With a follower still missing the link is not ready: the window stays put.
+    link.expected = 3;
+    link.wire.clear();
+    const QPoint at = w.pos();
+    EXPECT_FALSE(w.linkReady());
+    EXPECT_FALSE(pressKey(w, Qt::Key_Left, Qt::ShiftModifier));
+    EXPECT_EQ(w.pos(), at);
+    EXPECT_TRUE(link.wire.empty());
+    w.setScreenMode(0);
+
+    // A key a peer forwarded is typed here but not sent on again.
+    link.expected = 2;
+    link.wire.clear();
+    link.handleMessage(111, WindowLink::Key, 107);
+    EXPECT_TRUE(link.wire.empty());
+    ASSERT_TRUE(w.volumeForm && w.volumeForm->window);
+    EXPECT_TRUE(w.volumeForm->window->isVisible()) << "the forwarded keypad plus opened the volume window";
+    w.volumeForm->window->hide();
+
+    // A follower asks its leader to close it.
+    link.leading = false;
+    link.following = true;
+    link.leaderPid = 4242;
+    link.wire.clear();
+    w.show();
+    EXPECT_TRUE(pressKey(w, Qt::Key_Q, Qt::ControlModifier));
+    EXPECT_EQ(link.wire, (std::vector<W>{{"msg", 4242, 9, self}}));
+    EXPECT_TRUE(w.isVisible());
+
+    // Alt+U unlinks: every peer hears it and the table empties.
+    link.wire.clear();
+    EXPECT_TRUE(pressKey(w, Qt::Key_U, Qt::AltModifier));
+    EXPECT_EQ(link.wire, (std::vector<W>{{"msg", 111, 3, self}, {"msg", 222, 3, self}}));
+    EXPECT_FALSE(link.following);
+    EXPECT_TRUE(link.peers.empty());
+    EXPECT_EQ(toasts.last(), QStringLiteral("Game Unlinked"));
+
+    // Alt+L finds the other instances, leads them and tells each who is in the set; this
+    // process's id stands in for the receiving peer's own.
+    link.answering = {333, 444};
+    link.wire.clear();
+    EXPECT_TRUE(pressKey(w, Qt::Key_L, Qt::AltModifier));
+    EXPECT_TRUE(link.leading);
+    EXPECT_EQ(link.expected, 2);
+    EXPECT_TRUE(w.linkReady()) << "both followers are in the table";
+    EXPECT_EQ(link.wire, (std::vector<W>{{"msg", 333, 1, self},
+                                         {"msg", 333, 2, self},
+                                         {"msg", 333, 2, 444},
+                                         {"msg", 444, 1, self},
+                                         {"msg", 444, 2, 333},
+                                         {"msg", 444, 2, self}}));
+    EXPECT_EQ(toasts.last(), QStringLiteral("2 Games Linked"));
+
+    // Alone again, Ctrl+Q closes the window itself.
+    link.resetState();
+    link.wire.clear();
+    EXPECT_TRUE(pressKey(w, Qt::Key_Q, Qt::ControlModifier));
+    EXPECT_FALSE(w.isVisible()) << "an unlinked window closes";
+    EXPECT_TRUE(link.wire.empty());
+    w.hosts = WindowHosts{};
 }

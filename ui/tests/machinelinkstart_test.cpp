@@ -3,9 +3,11 @@
 #include "windowfixture.h"
 
 #include "ui/cabinet/linkclock.h"
+#include "ui/commandline.h"
 #include "ui/machinelink.h"
 #include "ui/windowlink.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -200,4 +202,31 @@ TEST(MachineLinkStart, InstanceLinesReachTheGameFile)
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.contains("Instance \"b.gam\" -X 10 -Y 20 -Mode 0 -W 30 -H 40")) << text.toStdString();
     EXPECT_TRUE(text.contains("System TESTRIG")) << "other lines stay";
+}
+
+TEST(MachineLinkStart, ASlaveFollowsTheTopBoxThatStartedIt)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        bool following;
+        long long leader;
+    };
+    const Case cases[] = {
+        {"slave of a top box", {"-i", "vorn-link-4321-2", "-slave"}, true, 4321},
+        {"linked machine that is no slave", {"-i", "vorn-link-4321-2"}, false, 4321},
+        {"a server name of another form", {"-i", "other-link-4321-2", "-slave"}, true, 0},
+        {"a plain start", {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::Boxes boxes;
+        MainWindow w(nullptr, nullptr, boxes.neighbours());
+        ASSERT_TRUE(w.windowLink);
+        w.applyLaunchOptions(
+            instanceOptionsOf(parseCommandLine(QStringList{"zendry"} + c.args, QDir::tempPath())));
+        EXPECT_EQ(w.windowLink->following, c.following);
+        EXPECT_EQ(w.windowLink->leaderPid, c.leader);
+        EXPECT_EQ(w.linkPort()->leaderProcess(), c.leader) << "the keys ask the same link";
+    }
 }

@@ -1,4 +1,5 @@
 // The UI test script player: parsing the script, scheduling its steps and what each step reports.
+#include "hostfakes.h"
 #include "windowfixture.h"
 
 #include "machine/base/testsupport/tempdir.h"
@@ -6,6 +7,7 @@
 #include "ui/uitestscript.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -121,6 +123,24 @@ TEST(UiTestScript, ScheduledStepsPrintTheirLines)
     EXPECT_TRUE(out.lines[3].startsWith(QStringLiteral("[UITEST] geom state=0x")))
         << out.lines[3].toStdString();
     EXPECT_TRUE(out.has(QStringLiteral("[UITEST] posted done")));
+}
+
+TEST(UiTestScript, ModeGeomQuitScriptPrintsItsLines)
+{
+    windowtest::RigWindow rw;
+    UiLines out;
+    scheduleUiTestScript(rw.window.get(), QStringLiteral("0:mode:;1:geom:;2:quit:"));
+    // The quit step ends the program's main loop, which a test does not run: the lines tell.
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.has(QStringLiteral("[UITEST] quit")) && waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(out.lines.size(), 5) << out.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(out.lines[0], QStringLiteral("[UITEST] mode"));
+    EXPECT_TRUE(out.lines[1].startsWith(QStringLiteral("[UITEST] mode 0 main visible ")));
+    EXPECT_EQ(out.lines[2], QStringLiteral("[UITEST] geom"));
+    EXPECT_TRUE(out.lines[3].startsWith(QStringLiteral("[UITEST] geom state=0x")));
+    EXPECT_EQ(out.lines[4], QStringLiteral("[UITEST] quit"));
 }
 
 TEST(UiTestScript, MouseNeedsThreeFieldsAndRightButtonsByPrefix)
@@ -254,4 +274,116 @@ TEST(UiTestScript, MessageAndEditStepsActOnTheModalWindow)
     EXPECT_EQ(edit->text(), QStringLiteral("a:b"));
     EXPECT_EQ(edited, QStringLiteral("a:b"));
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(UiTestScript, ToolStepsReachTheirHosts)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    hostfakes::FakeManager manager;
+    manager.folder = QStringLiteral("/games");
+    manager.list = {QStringList(13), QStringList(13)};
+    std::vector<hostfakes::FakeDebugForm*> forms;
+    hostfakes::FakeMachineDebugger* machine = nullptr;
+    w.hosts.gameManagerInstance = [&manager]() -> GameManagerSlot* { return &manager; };
+    w.hosts.makeDebugForm = [&forms](MainWindow&, int, DebugFormSlot::Host) {
+        auto f = std::make_unique<hostfakes::FakeDebugForm>();
+        forms.push_back(f.get());
+        return f;
+    };
+    w.hosts.makeMachineDebugger = [&machine](MainWindow& window) -> MachineDebuggerSlot* {
+        machine = new hostfakes::FakeMachineDebugger(&window);
+        return machine;
+    };
+    UiLines out;
+    struct Case {
+        const char* command;
+        const char* argument;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"dbg", "5:state", {"[UITEST] dbg1 not open"}},
+        {"dbg", "5:open", {}},
+        {"dbg", "1:bp:10:20", {"[UITEST] dbg1 bp -> bp/10:20"}},
+        {"xdbg", "cpu1", {}},
+        {"xdbg", "open", {}},
+        {"xdbg", "cpu1", {"[UITEST] xdbg answer cpu1"}},
+        {"gm", "scan:now", {}},
+        {"gmcmd", "VornAdd=/x.gam", {"[UITEST] gmcmd 1"}},
+        {"importlist", "/old.db", {"[UITEST] importlist 1"}},
+        {"gmlist", "", {"[UITEST] gmlist  | 2 games | main folder /games | folder list offered 0"}},
+        {"oki", "open", {"[UITEST] oki rom=0 available=0 voices=0"}},
+        {"snapremind", "", {"[UITEST] snapremind shown"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.argument);
+        out.lines.clear();
+        run(w, c.command, QString::fromLatin1(c.argument));
+        const QStringList said = out.lines.mid(1);
+        EXPECT_EQ(said.join(QLatin1Char('\n')).toStdString(), c.said.join(QLatin1Char('\n')).toStdString());
+    }
+    ASSERT_EQ(forms.size(), 1u) << "one debugger form, for slot 1";
+    EXPECT_EQ(forms[0]->shown, 1);
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(manager.uiTests, QStringList{QStringLiteral("scan|now")});
+    EXPECT_EQ(manager.commands, (std::vector<std::pair<QString, QString>>{
+                                    {QStringLiteral("VornAdd"), QStringLiteral("/x.gam")},
+                                    {QStringLiteral("VornImportGameList"), QStringLiteral("/old.db")}}));
+    ASSERT_TRUE(w.snapshotForm) << "the rig's game has no picture";
+    w.closeSnapReminder();
+    w.hosts = WindowHosts{};
+}
+
+TEST(UiTestScript, UnpackSplitsWholeBanksIntoEvenAndOddParts)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path()) + QLatin1Char('/');
+    struct Case {
+        const char* name;
+        qsizetype size;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {"half a bank is no whole part", 512 * 1024, {}},
+        {"one bank", 1024 * 1024, {"rom_a.p1", "rom.p2"}},
+        {"a bank and a half", 3 * 512 * 1024, {"rom_a.p1", "rom.p2"}},
+        {"two banks", 2 * 1024 * 1024, {"rom_a.p1", "rom.p2", "rom.p3", "rom.p4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QByteArray image(c.size, '\0');
+        for (qsizetype i = 0; i < c.size; ++i)
+            image[i] = static_cast<char>((i * 7 + i / 4099) & 0xFF);
+        {
+            QFile f(folder + QStringLiteral("image.bin"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(image);
+        }
+        UiLines out;
+        run(w, "unpack", folder + QStringLiteral("image.bin=rom,_a"));
+        QStringList paths;
+        for (const QString& p : c.parts)
+            paths << folder + p;
+        EXPECT_TRUE(out.has((QStringLiteral("[UITEST] unpacked ") + paths.join(QLatin1Char(' '))).trimmed()))
+            << out.lines.join(QLatin1Char('\n')).toStdString();
+        for (qsizetype p = 0; p < c.parts.size(); ++p) {
+            QFile part(paths[p]);
+            ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+            const QByteArray bytes = part.readAll();
+            ASSERT_EQ(bytes.size(), 512 * 1024);
+            const qsizetype start = (p / 2) * 1024 * 1024 + (p % 2);
+            for (qsizetype j : {qsizetype(0), qsizetype(1), qsizetype(4097), qsizetype(512 * 1024 - 1)})
+                EXPECT_EQ(bytes[j], image[start + 2 * j]) << "part " << p << " byte " << j;
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), c.parts.size() + 1) << "nothing else written";
+    }
+    // A missing file or a name before nothing unpacks nothing.
+    UiLines out;
+    run(w, "unpack", folder + QStringLiteral("absent.bin=rom"));
+    run(w, "unpack", QStringLiteral("=rom"));
+    EXPECT_TRUE(out.lines.filter(QStringLiteral("[UITEST] unpacked")).isEmpty());
 }
