@@ -143,8 +143,40 @@ void MainWindow::loadRecentGame(int index)
 
 void MainWindow::randomGame()
 {
+    // A window that follows another leaves the draw to its leader, which loads the set's game.
+    if (windowLink && windowLink->following) {
+        windowLink->sendMessage(windowLink->leaderPid, WindowLink::RandomGame, 0);
+        return;
+    }
+    GameManagerSlot* manager = hosts.gameManagerInstance ? hosts.gameManagerInstance()
+                               : hosts.gameManager       ? hosts.gameManager()
+                                                         : nullptr;
     // The game library draws the game; without it there is nothing to draw from.
-    showStatus(notAvailableText(QStringLiteral("Random Game")), kNotAvailableMs);
+    if (!manager) {
+        showStatus(notAvailableText(QStringLiteral("Random Game")), kNotAvailableMs);
+        return;
+    }
+    // In the library view the main window is hidden: the boxes stand over the library.
+    QWidget* parent = this;
+    if (QWidget* library = screenMode == 6 ? manager->window() : nullptr)
+        parent = library;
+    if (!manager->hasGames(parent))
+        return;
+    if (isGameLoaded() && confirmLeaveGame(false) == 2)
+        return;
+    // Drawn before the edit mark goes, so that a draw of nothing leaves the edited layout marked.
+    const QString file = manager->randomGame();
+    if (file.isEmpty())
+        return;
+    layoutEdited = false;
+    updateWindowTitle();
+    if (loadGameFile(file.toLocal8Bit().toStdString(), true)) {
+        // The library view shows no window to place on the next turn; the game is placed now.
+        if (displaySettingsPending && screenMode == 6)
+            applyDisplaySettings();
+        return;
+    }
+    neighbours.warningBox(parent, QStringLiteral("Random Game"), loadErrorText(file, lastLoadError()));
 }
 
 void MainWindow::loadLayoutClick()
