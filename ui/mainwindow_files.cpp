@@ -53,6 +53,14 @@ bool fileReadOnly(const QFileInfo& info)
 
 } // namespace
 
+bool MainWindow::makeWritable(const QString& file)
+{
+    if (makeFileWritable)
+        return makeFileWritable(file);
+    QFile f(file);
+    return f.setPermissions(f.permissions() | QFile::WriteOwner | QFile::WriteUser);
+}
+
 // Files on this system differ by letter case: two paths are the same file only when their
 // canonical forms match exactly.
 QString samePathKey(const QString& path)
@@ -203,9 +211,7 @@ void MainWindow::saveGame(const QString& path)
         return;
     if (QFileInfo(target).suffix().compare(QLatin1String("gam"), Qt::CaseInsensitive) != 0)
         target += QStringLiteral(".gam");
-    QFile targetFile(target);
-    if (targetFile.exists() && fileReadOnly(QFileInfo(target)) &&
-        !targetFile.setPermissions(targetFile.permissions() | QFile::WriteOwner | QFile::WriteUser)) {
+    if (QFileInfo::exists(target) && fileReadOnly(QFileInfo(target)) && !makeWritable(target)) {
         askBox(*this, QMessageBox::Critical, QStringLiteral("Error"),
                QStringLiteral("Cannot set game file writable"), QMessageBox::Ok, QMessageBox::NoButton);
         return;
@@ -224,7 +230,7 @@ void MainWindow::saveGame(const QString& path)
                 .arg(QFileInfo(target).fileName()),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    QFile(current).setPermissions(QFile(current).permissions() | QFile::WriteOwner | QFile::WriteUser);
+    makeWritable(current);
     bool ok = false;
     if (!rename) {
         flushGameSettings();

@@ -669,3 +669,52 @@ TEST(GameFileCommands, TheLibraryDrawsEveryListedGame)
     EXPECT_FALSE(library.GameManagerSlot::hasGames(&parent));
     EXPECT_EQ(library.noGamesParents, std::vector<QWidget*>{&parent});
 }
+
+TEST(GameFileCommands, SaveGameOntoAReadOnlyFileMakesItWritableFirst)
+{
+    struct Case {
+        const char* name;
+        bool madeWritable;
+        std::vector<QString> texts; // the boxes in order
+        bool renamed;
+    };
+    const QString renameQ = QStringLiteral("Rename game file, Are you sure?");
+    const Case cases[] = {
+        {"permission refused", false, {QStringLiteral("Cannot set game file writable")}, false},
+        {"permission given",
+         true,
+         {renameQ, QStringLiteral("locked.gam is another game; its saved RAM, EEPROM and snapshot will be "
+                                  "replaced. Go on?")},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::RigWindow rig;
+        MainWindow& w = *rig.window;
+        const QString current = QString::fromLocal8Bit(w.gameFilePath().c_str());
+        const QString locked = QFileInfo(current).absolutePath() + "/locked.gam";
+        std::ofstream(locked.toStdString()) << "System TESTRIG\nGame Locked\n";
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadUser));
+        QStringList asked;
+        w.makeFileWritable = [&](const QString& file) {
+            asked << file;
+            return c.madeWritable || file != locked;
+        };
+        GameFilesAsked boxes;
+        boxes.install(w);
+        boxes.answers = {QMessageBox::Yes, QMessageBox::Yes};
+        QString renamed;
+        w.renameGameFiles = [&renamed](const std::string& target) {
+            renamed = QString::fromLocal8Bit(target.c_str());
+            return true;
+        };
+        w.fileDialog = [&locked](const QString&, const QString&, const QString&, bool) { return locked; };
+        w.saveGame(QString());
+        EXPECT_EQ(boxes.texts, c.texts);
+        EXPECT_EQ(renamed, c.renamed ? locked : QString());
+        // The current game file is made writable too before its text moves.
+        EXPECT_EQ(asked, (c.renamed ? QStringList{locked, current} : QStringList{locked}));
+        EXPECT_NE(gameFilesRead(locked).find("Game Locked"), std::string::npos)
+            << "a refused save writes nothing";
+    }
+}
