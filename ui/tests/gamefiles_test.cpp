@@ -265,6 +265,10 @@ TEST(RecentGames, DISABLED_ChildListKeepsTenAndDropsMissingGames)
     vorn::settingsSet("history1", games[3].toStdString());
     w.loadRecentGames();
     EXPECT_EQ(w.recentGames, QList<QString>{games[3]});
+    // The next change stores the list from the first slot on.
+    w.updateHistoryMenu(true);
+    EXPECT_EQ(gameFilesHistory(0), games[3].toStdString());
+    EXPECT_EQ(gameFilesHistory(1), std::string());
     gameFilesClearHistory();
 }
 
