@@ -1,6 +1,8 @@
+#include "hostfakes.h"
 #include "windowfixture.h"
 
 #include "layout/rectags.h"
+#include "machine/host/generalsettings.h"
 #include "ui/commandline.h"
 
 #include <QAction>
@@ -260,16 +262,27 @@ TEST(GameLifeCycle, ExitGameEndsNormalUncroppedAndEmpty)
     w.screenMode = 1;
     w.mainCabinet->cropEnabled = true;
     w.mainCabinet->cropRect = QRect(5, 5, 50, 50);
+    w.croppedGeometry = QRect(30, 40, 200, 150);
     w.layoutEdited = true;
+    w.windowLink->following = true;
+    w.windowLink->leaderPid = 99;
+    hostfakes::FakeManager library;
+    w.hosts.gameManager = [&library]() -> GameManagerSlot* { return &library; };
     QAction* hide = menusTestAction(w, "HiddenFromManager");
     hide->trigger();
     EXPECT_TRUE(hide->isChecked());
     w.setHiddenFromManager(false);
 
     w.exitGame();
+    // The library got the game's record while it was still running.
+    ASSERT_EQ(library.updates.size(), 1u);
+    EXPECT_EQ(library.updates[0].path, QString::fromStdString(rig.game.game));
+    EXPECT_FALSE(w.windowLink->following);
+    EXPECT_EQ(w.windowLink->leaderPid, 0);
     EXPECT_EQ(w.screenMode, 0);
     EXPECT_FALSE(w.mainCabinet->cropEnabled);
     EXPECT_TRUE(w.mainCabinet->cropRect.isEmpty());
+    EXPECT_TRUE(w.croppedGeometry.isEmpty());
     EXPECT_EQ(w.mainCabinet->layout.width, 1024);
     EXPECT_EQ(w.mainCabinet->layout.height, 768);
     EXPECT_FALSE(hide->isChecked());
@@ -576,4 +589,84 @@ TEST(DesignPopups, RightClickOpensNewMenuOrPropertiesMenu)
             m->close();
     }
     w.setEditMode(false);
+}
+
+namespace {
+
+struct LifeCycleLibrary : hostfakes::FakeManager {
+    QStringList added;
+    void addGame(const QString& path) override { added << path; }
+};
+
+struct ReminderOn {
+    ReminderOn() { vorn::writeSettingInt("SnapShotReminders", 1); }
+    ~ReminderOn() { vorn::writeSettingInt("SnapShotReminders", 0); }
+};
+
+} // namespace
+
+TEST(GameLifeCycle, ALoadTakesUpTheNewGame)
+{
+    ReminderOn reminders;
+    for (bool pictureRun : {false, true}) {
+        SCOPED_TRACE(pictureRun);
+        windowtest::RigWindow rig;
+        MainWindow& w = *rig.window;
+        const QString game = QString::fromLocal8Bit(w.gameFilePath().c_str());
+        LifeCycleLibrary library;
+        w.hosts.gameManager = [&library]() -> GameManagerSlot* { return &library; };
+        hostfakes::FakeMachineDebugger* debugger = nullptr;
+        w.hosts.makeMachineDebugger = [&debugger](MainWindow& window) -> MachineDebuggerSlot* {
+            debugger = new hostfakes::FakeMachineDebugger(&window);
+            return debugger;
+        };
+        w.openMachineDebugger();
+        ASSERT_NE(debugger, nullptr);
+        ASSERT_EQ(debugger->filled, 1);
+        // What the previous game left: a link, glass artwork, a designer panel and its history.
+        w.windowLink->leading = true;
+        w.windowLink->peers.push_back({});
+        w.glassArtwork.valid = true;
+        w.artworkScale = 0.5;
+        w.artworkOverlay = QImage(4, 4, QImage::Format_ARGB32);
+        std::vector<QImage> overlays;
+        QStringList panel;
+        w.designer.panelExists = [] { return true; };
+        w.designer.setArtworkOverlay = [&overlays](const QImage& image) { overlays.push_back(image); };
+        w.designer.setGame = [&panel](const QString& path, const QString& names) {
+            panel << QStringLiteral("game ") + path + QStringLiteral(" names ") + names;
+        };
+        w.designer.setArtworkStatus = [&panel](const QString& text) { panel << text; };
+        w.undoStates.resize(2);
+        w.recentGames.clear();
+        w.picturesRunning = pictureRun;
+
+        ASSERT_TRUE(w.mainCabinet->loadGame(rig.game.game, false));
+        w.picturesRunning = false;
+
+        EXPECT_FALSE(w.windowLink->leading);
+        EXPECT_TRUE(w.windowLink->peers.empty());
+        EXPECT_EQ(library.added, QStringList{game});
+        // A picture run's games are not the user's: no recent game, no snapshot reminder.
+        EXPECT_EQ(w.recentGames.isEmpty(), pictureRun);
+        EXPECT_EQ(w.snapReminderTimer && w.snapReminderTimer->isActive(), !pictureRun);
+        EXPECT_FALSE(w.glassArtwork.valid);
+        EXPECT_EQ(w.artworkScale, 0.0);
+        EXPECT_TRUE(w.artworkOverlay.isNull());
+        ASSERT_EQ(overlays.size(), 1u);
+        EXPECT_TRUE(overlays[0].isNull());
+        EXPECT_EQ(panel, (QStringList{QStringLiteral("game ") + game + QStringLiteral(" names "),
+                                      QStringLiteral("No artwork loaded")}));
+        EXPECT_TRUE(w.undoStates.empty());
+        EXPECT_EQ(debugger->filled, 2) << "the visible debugger lists the new machine's processors";
+        EXPECT_TRUE(w.displaySettingsPending);
+        windowtest::settle();
+        EXPECT_FALSE(w.displaySettingsPending);
+
+        // The game that goes takes its reminder with it.
+        if (!pictureRun) {
+            w.mainCabinet->onLeavingGame();
+            EXPECT_FALSE(w.snapReminderTimer->isActive());
+        }
+    }
 }
