@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -185,9 +186,18 @@ void MainWindow::setEditMode(bool on)
         setScreenMode(0);
         if (cropSelecting) {
             cropSelecting = false;
+            cropDrag = QRect();
             mainCabinet->unsetCursor();
             mainCabinet->update();
         }
+    }
+    // The extra screens design with the main one; each remembers where it stands as it changes.
+    for (ScreenWin& s : screens) {
+        if (!s.cabinet)
+            continue;
+        s.cabinet->setEditMode(on);
+        s.topLeft = s.cabinet->mapToGlobal(QPoint(0, 0));
+        s.cabinet->update();
     }
     mainCabinet->setEditMode(on);
     // Designing needs the pointer; playing again takes the trackball back.
@@ -223,6 +233,13 @@ void MainWindow::setEditMode(bool on)
             a->setVisible(on);
     if (QAction* a = formAction(QStringLiteral("LampImageEditor1")))
         a->setEnabled(!layoutPublished(*mainCabinet));
+    // Open notes are written only while designing, and never once publishing locked them.
+    if (notesForm && notesForm->window && notesForm->window->isVisible())
+        if (auto* notes = qobject_cast<QPlainTextEdit*>(notesForm->find(QStringLiteral("Notes")))) {
+            const bool readOnly = !on || (mainCabinet->layout.headerInt(150, 0) & 2) != 0;
+            notes->setReadOnly(readOnly);
+            notes->setContextMenuPolicy(readOnly ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+        }
     updateWindowTitle();
 }
 

@@ -4,10 +4,12 @@
 #include "layout/rectags.h"
 #include "machine/host/generalsettings.h"
 #include "ui/commandline.h"
+#include "ui/screenwindow.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWindow>
 
@@ -247,10 +249,12 @@ TEST(MenuStates, DesignModeFromBorderlessFullScreenReturnsToTheNormalWindow)
     w.screenMode = 3;
     w.setWindowFlag(Qt::FramelessWindowHint, true);
     w.cropSelecting = true;
+    w.cropDrag = QRect(10, 10, 40, 30);
     w.setEditMode(true);
     EXPECT_EQ(w.screenMode, 0);
     EXPECT_FALSE(w.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(w.cropSelecting);
+    EXPECT_TRUE(w.cropDrag.isNull()) << "the selection's rectangle goes with it";
     EXPECT_TRUE(w.mainCabinet->editMode);
     w.setEditMode(false);
 }
@@ -669,4 +673,58 @@ TEST(GameLifeCycle, ALoadTakesUpTheNewGame)
             EXPECT_FALSE(w.snapReminderTimer->isActive());
         }
     }
+}
+
+TEST(MenuStates, ExtraScreensDesignWithTheMainOne)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    tamb::ScreenHeader h;
+    h.number = 1;
+    h.width = 320;
+    h.height = 240;
+    w.mainCabinet->layout.records.push_back(tamb::LayoutRecord::fromScreenHeader(h));
+    w.mainCabinet->refreshAfterRecordEdit(false);
+    w.rebuildScreenWindows();
+    ASSERT_EQ(w.screens.size(), 1u);
+    Cabinet& screen = *w.screens[0].cabinet;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        w.screens[0].window->move(w.screens[0].window->pos() + QPoint(7, 3));
+        w.setEditMode(on);
+        EXPECT_EQ(screen.editMode, on);
+        EXPECT_EQ(w.screens[0].topLeft, screen.mapToGlobal(QPoint(0, 0)));
+    }
+    w.closeScreenWindows();
+}
+
+TEST(MenuStates, PublishFlagsLockTheOpenNotes)
+{
+    struct Case {
+        int flags;
+        bool design;
+        bool readOnly;
+    };
+    const Case cases[] = {{0, false, true}, {0, true, false}, {1, true, false},
+                          {2, true, true},  {3, true, true},  {1, false, true}};
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.mainCabinet->newLayout(300, 200);
+    w.notesOpen();
+    ASSERT_TRUE(w.notesForm && w.notesForm->window);
+    auto* notes = qobject_cast<QPlainTextEdit*>(w.notesForm->find(QStringLiteral("Notes")));
+    ASSERT_NE(notes, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.flags) + (c.design ? " designing" : " playing"));
+        w.mainCabinet->layout.setHeaderInt(150, c.flags);
+        w.setEditMode(!c.design);
+        w.notesForm->window->show();
+        w.setEditMode(c.design);
+        EXPECT_EQ(notes->isReadOnly(), c.readOnly);
+        // Hidden outside design mode, where a hidden action counts as disabled.
+        if (c.design)
+            EXPECT_EQ(menusTestAction(w, "LampImageEditor1")->isEnabled(), c.flags == 0);
+    }
+    w.notesForm->window->close();
+    w.setEditMode(false);
 }
