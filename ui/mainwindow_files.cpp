@@ -115,7 +115,10 @@ bool MainWindow::loadGameFile(const std::string& path, bool saveCurrent)
     const bool setWasOpen = boundMachine() != nullptr;
     if (neighbours.closeInProcessSet)
         neighbours.closeInProcessSet(*this, false);
-    if (neighbours.inProcessSetUsable && neighbours.openInProcessSet && neighbours.inProcessSetUsable(path))
+    // A window that follows another plays its one machine; the leader opens the set.
+    const bool following = windowLink && windowLink->following;
+    if (!following && neighbours.inProcessSetUsable && neighbours.openInProcessSet &&
+        neighbours.inProcessSetUsable(path))
         return neighbours.openInProcessSet(*this, path, false);
     Cabinet* c = cabinet ? cabinet : mainCabinet;
     return c->loadGame(path, saveCurrent && !setWasOpen);

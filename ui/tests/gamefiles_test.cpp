@@ -722,3 +722,27 @@ TEST(GameFileCommands, SaveGameOntoAReadOnlyFileMakesItWritableFirst)
             << "a refused save writes nothing";
     }
 }
+
+TEST(GameFileCommands, ALinkedSetFileOpensAsASetOnlyOutsideAFollower)
+{
+    for (bool following : {false, true}) {
+        SCOPED_TRACE(following);
+        std::vector<std::string> opened;
+        WindowNeighbours n;
+        n.inProcessSetUsable = [](const std::string& path) { return path.ends_with("/set.gam"); };
+        n.openInProcessSet = [&opened](MainWindow&, const std::string& path, bool) {
+            opened.push_back(path);
+            return true;
+        };
+        windowtest::RigWindow rig(std::move(n));
+        MainWindow& w = *rig.window;
+        const std::string game = w.gameFilePath();
+        const std::string copy =
+            QFileInfo(QString::fromStdString(game)).absolutePath().toStdString() + "/set.gam";
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(game), QString::fromStdString(copy)));
+        w.windowLink->following = following;
+        EXPECT_TRUE(w.loadGameFile(copy, false));
+        EXPECT_EQ(opened, following ? std::vector<std::string>{} : std::vector<std::string>{copy});
+        EXPECT_EQ(w.gameFilePath(), following ? copy : game);
+    }
+}
