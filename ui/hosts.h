@@ -102,7 +102,24 @@ public:
         (void)command;
         (void)text;
     }
+    // Adds a loaded game that the list does not hold yet (when the manager's settings ask for it).
+    virtual void addGame(const QString& path) { (void)path; }
+    // The manager's own window, the parent of boxes while the library view stands in for the main
+    // window; null when it has none.
+    virtual QWidget* window() const { return nullptr; }
+    // Whether the list holds a game. A manager that can refresh its list does so once when it is
+    // empty; an empty list warns in a box over parent and answers false.
+    virtual bool hasGames(QWidget* parent);
+    // The game file of a game drawn uniformly from the list; empty for an empty list.
+    virtual QString randomGame();
+
+protected:
+    // The "No Games Found!" box of hasGames; managers and tests may show it their own way.
+    virtual void noGamesBox(QWidget* parent);
 };
+
+// The column of a game list entry that holds the game file path.
+inline constexpr int kGameListPath = 12;
 
 // The classic debugger form of one processor slot.
 class DebugFormSlot {

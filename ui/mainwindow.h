@@ -347,6 +347,10 @@ public:
     std::function<bool(const std::string& target)> renameGameFiles;
     // Opens a folder in the desktop's file manager; tests record it.
     std::function<bool(const QString& folder)> openFolder;
+    // Gives a file's owner and user write permission; false when it could not. Tests put their
+    // own in (a process that may change every file's permissions cannot be refused here).
+    std::function<bool(const QString& file)> makeFileWritable;
+    bool makeWritable(const QString& file);
 
     // ---- layout save and export (layoutsave.cpp)
     tamb::Layout layoutToSave();

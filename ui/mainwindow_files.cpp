@@ -53,6 +53,14 @@ bool fileReadOnly(const QFileInfo& info)
 
 } // namespace
 
+bool MainWindow::makeWritable(const QString& file)
+{
+    if (makeFileWritable)
+        return makeFileWritable(file);
+    QFile f(file);
+    return f.setPermissions(f.permissions() | QFile::WriteOwner | QFile::WriteUser);
+}
+
 // Files on this system differ by letter case: two paths are the same file only when their
 // canonical forms match exactly.
 QString samePathKey(const QString& path)
@@ -107,7 +115,10 @@ bool MainWindow::loadGameFile(const std::string& path, bool saveCurrent)
     const bool setWasOpen = boundMachine() != nullptr;
     if (neighbours.closeInProcessSet)
         neighbours.closeInProcessSet(*this, false);
-    if (neighbours.inProcessSetUsable && neighbours.openInProcessSet && neighbours.inProcessSetUsable(path))
+    // A window that follows another plays its one machine; the leader opens the set.
+    const bool following = windowLink && windowLink->following;
+    if (!following && neighbours.inProcessSetUsable && neighbours.openInProcessSet &&
+        neighbours.inProcessSetUsable(path))
         return neighbours.openInProcessSet(*this, path, false);
     Cabinet* c = cabinet ? cabinet : mainCabinet;
     return c->loadGame(path, saveCurrent && !setWasOpen);
@@ -143,8 +154,40 @@ void MainWindow::loadRecentGame(int index)
 
 void MainWindow::randomGame()
 {
+    // A window that follows another leaves the draw to its leader, which loads the set's game.
+    if (windowLink && windowLink->following) {
+        windowLink->sendMessage(windowLink->leaderPid, WindowLink::RandomGame, 0);
+        return;
+    }
+    GameManagerSlot* manager = hosts.gameManagerInstance ? hosts.gameManagerInstance()
+                               : hosts.gameManager       ? hosts.gameManager()
+                                                         : nullptr;
     // The game library draws the game; without it there is nothing to draw from.
-    showStatus(notAvailableText(QStringLiteral("Random Game")), kNotAvailableMs);
+    if (!manager) {
+        showStatus(notAvailableText(QStringLiteral("Random Game")), kNotAvailableMs);
+        return;
+    }
+    // In the library view the main window is hidden: the boxes stand over the library.
+    QWidget* parent = this;
+    if (QWidget* library = screenMode == 6 ? manager->window() : nullptr)
+        parent = library;
+    if (!manager->hasGames(parent))
+        return;
+    if (isGameLoaded() && confirmLeaveGame(false) == 2)
+        return;
+    // Drawn before the edit mark goes, so that a draw of nothing leaves the edited layout marked.
+    const QString file = manager->randomGame();
+    if (file.isEmpty())
+        return;
+    layoutEdited = false;
+    updateWindowTitle();
+    if (loadGameFile(file.toLocal8Bit().toStdString(), true)) {
+        // The library view shows no window to place on the next turn; the game is placed now.
+        if (displaySettingsPending && screenMode == 6)
+            applyDisplaySettings();
+        return;
+    }
+    neighbours.warningBox(parent, QStringLiteral("Random Game"), loadErrorText(file, lastLoadError()));
 }
 
 void MainWindow::loadLayoutClick()
@@ -171,9 +214,7 @@ void MainWindow::saveGame(const QString& path)
         return;
     if (QFileInfo(target).suffix().compare(QLatin1String("gam"), Qt::CaseInsensitive) != 0)
         target += QStringLiteral(".gam");
-    QFile targetFile(target);
-    if (targetFile.exists() && fileReadOnly(QFileInfo(target)) &&
-        !targetFile.setPermissions(targetFile.permissions() | QFile::WriteOwner | QFile::WriteUser)) {
+    if (QFileInfo::exists(target) && fileReadOnly(QFileInfo(target)) && !makeWritable(target)) {
         askBox(*this, QMessageBox::Critical, QStringLiteral("Error"),
                QStringLiteral("Cannot set game file writable"), QMessageBox::Ok, QMessageBox::NoButton);
         return;
@@ -192,7 +233,7 @@ void MainWindow::saveGame(const QString& path)
                 .arg(QFileInfo(target).fileName()),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    QFile(current).setPermissions(QFile(current).permissions() | QFile::WriteOwner | QFile::WriteUser);
+    makeWritable(current);
     bool ok = false;
     if (!rename) {
         flushGameSettings();

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -185,9 +186,18 @@ void MainWindow::setEditMode(bool on)
         setScreenMode(0);
         if (cropSelecting) {
             cropSelecting = false;
+            cropDrag = QRect();
             mainCabinet->unsetCursor();
             mainCabinet->update();
         }
+    }
+    // The extra screens design with the main one; each remembers where it stands as it changes.
+    for (ScreenWin& s : screens) {
+        if (!s.cabinet)
+            continue;
+        s.cabinet->setEditMode(on);
+        s.topLeft = s.cabinet->mapToGlobal(QPoint(0, 0));
+        s.cabinet->update();
     }
     mainCabinet->setEditMode(on);
     // Designing needs the pointer; playing again takes the trackball back.
@@ -223,6 +233,13 @@ void MainWindow::setEditMode(bool on)
             a->setVisible(on);
     if (QAction* a = formAction(QStringLiteral("LampImageEditor1")))
         a->setEnabled(!layoutPublished(*mainCabinet));
+    // Open notes are written only while designing, and never once publishing locked them.
+    if (notesForm && notesForm->window && notesForm->window->isVisible())
+        if (auto* notes = qobject_cast<QPlainTextEdit*>(notesForm->find(QStringLiteral("Notes")))) {
+            const bool readOnly = !on || (mainCabinet->layout.headerInt(150, 0) & 2) != 0;
+            notes->setReadOnly(readOnly);
+            notes->setContextMenuPolicy(readOnly ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+        }
     updateWindowTitle();
 }
 
@@ -354,41 +371,86 @@ void MainWindow::installLifeCycleHooks()
     mainCabinet->onLayoutLoaded = [this] {
         rebuildScreenWindows();
         setupTrackball();
+        // The panel edits light sources only in a layout of the system's own format.
+        if (designer.panelExists && designer.panelExists() && designer.setLightsEditable)
+            designer.setLightsEditable(mainCabinet->nativeLayoutActive);
         sendLampNamesToPanel();
     };
-    mainCabinet->onLeavingGame = [this] { updateManagerGame(); };
+    mainCabinet->onLeavingGame = [this] {
+        updateManagerGame();
+        // The reminder belongs to the game that goes.
+        if (snapReminderTimer)
+            snapReminderTimer->stop();
+        closeSnapReminder();
+    };
+    // What a load brings is taken up in a fixed order. The cabinet hardware's output assignments,
+    // the font check and the sample player are not in this build, so their steps are left out.
     mainCabinet->onGameLoaded = [this] {
+        const QString game = QString::fromLocal8Bit(gameFilePath().c_str());
+        // A picture run loads one library game after another: none of them is the user's, so
+        // they open no notes, join no recent games, remind of no snapshot and take no pointer.
+        const bool pictureRun = picturesRunning;
+        // A new game starts unlinked; the machine link links it again once it is up.
+        if (windowLink)
+            windowLink->resetState();
         noteLayoutTitles();
-        // Placed on the next turn of the loop, once the load has finished drawing.
-        displaySettingsPending = true;
-        QTimer::singleShot(0, this, [this] {
-            if (displaySettingsPending)
-                applyDisplaySettings();
-            setupTrackball();
-            setTrackballCapture(true);
-        });
+        if (!pictureRun)
+            showNotesOnLoad();
         profitLossShown = false;
         refreshMeters();
-        addRecentGame(QString::fromLocal8Bit(gameFilePath().c_str()));
-        armSnapReminder();
+        if (!pictureRun)
+            addRecentGame(game);
+        if (GameManagerSlot* manager = hosts.gameManager ? hosts.gameManager() : nullptr)
+            manager->addGame(game);
         if (QAction* a = formAction(QStringLiteral("HiddenFromManager"))) {
             a->setCheckable(true);
             a->setChecked(isHiddenFromManager());
         }
-        showNotesOnLoad();
+        // Placed on the next turn of the loop, once the load has finished drawing.
+        displaySettingsPending = true;
+        QTimer::singleShot(0, this, [this, pictureRun] {
+            if (displaySettingsPending)
+                applyDisplaySettings();
+            setupTrackball();
+            if (!pictureRun)
+                setTrackballCapture(true);
+        });
+        // The glass artwork fitted to the previous game does not belong to this one.
+        glassArtwork = GlassArtwork{};
+        artworkScale = 0.0;
+        artworkOverlay = QImage();
+        if (designer.setArtworkOverlay)
+            designer.setArtworkOverlay(QImage());
+        if (designer.panelExists && designer.panelExists()) {
+            if (designer.setGame)
+                designer.setGame(game, layoutNamesFile());
+            if (designer.setArtworkStatus)
+                designer.setArtworkStatus(QStringLiteral("No artwork loaded"));
+            resetPlacementUndo();
+        }
+        if (!pictureRun)
+            armSnapReminder();
+        // The new machine may have other processors than the one the debugger lists.
+        if (machineDebugger && machineDebuggerWidget && machineDebuggerWidget->isVisible())
+            machineDebugger->fillCpuList();
         armPictureWatch();
     };
 }
 
 void MainWindow::exitGame()
 {
+    // The library keeps the game's meters and play count from before it closes.
+    updateManagerGame();
     if (mainCabinet->magnifierShown)
         mainCabinet->hideMagnifier();
     closeGame();
     mainCabinet->gameLoaded = false;
+    if (windowLink)
+        windowLink->resetState();
     setScreenMode(0);
     mainCabinet->cropEnabled = false;
     mainCabinet->cropRect = QRect();
+    croppedGeometry = QRect();
     mainCabinet->newLayout(1024, 768);
     layoutEdited = false;
     profitLossShown = false;

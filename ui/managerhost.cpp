@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <cstdlib>
@@ -70,6 +71,32 @@ void MainWindow::bindHostCommands()
         updateHost(host);
         hosts.checkForUpdates(this, host);
     });
+}
+
+bool GameManagerSlot::hasGames(QWidget* parent)
+{
+    if (!games().isEmpty())
+        return true;
+    noGamesBox(parent);
+    return false;
+}
+
+QString GameManagerSlot::randomGame()
+{
+    const QList<QStringList> list = games();
+    if (list.isEmpty())
+        return {};
+    const QStringList& entry = list[qsizetype(QRandomGenerator::global()->bounded(quint32(list.size())))];
+    return entry.value(kGameListPath);
+}
+
+void GameManagerSlot::noGamesBox(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Game Manager"),
+                    QStringLiteral("No Games Found!\r\n\r\nPerform a Database Scan or Clear Filters"),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void MainWindow::managerHost()

@@ -1,6 +1,8 @@
+#include "hostfakes.h"
 #include "windowfixture.h"
 
 #include "ui/sessionend.h"
+#include "ui/windowlink.h"
 
 #include "machine/base/errorlog.h"
 #include "machine/base/testsupport/tempdir.h"
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -262,6 +265,10 @@ TEST(RecentGames, DISABLED_ChildListKeepsTenAndDropsMissingGames)
     vorn::settingsSet("history1", games[3].toStdString());
     w.loadRecentGames();
     EXPECT_EQ(w.recentGames, QList<QString>{games[3]});
+    // The next change stores the list from the first slot on.
+    w.updateHistoryMenu(true);
+    EXPECT_EQ(gameFilesHistory(0), games[3].toStdString());
+    EXPECT_EQ(gameFilesHistory(1), std::string());
     gameFilesClearHistory();
 }
 
@@ -498,4 +505,244 @@ TEST(RecentGames, ScriptedRunsWriteNoHistory)
                                   out))
         << out;
     EXPECT_EQ(gameFilesHistory(0), std::string());
+}
+
+namespace {
+
+// A library that lists what the test gives it and records its "No Games Found!" boxes.
+struct RandomLibrary : hostfakes::FakeManager {
+    QWidget* own = nullptr;
+    std::vector<QWidget*> noGamesParents;
+    QWidget* window() const override { return own; }
+    void noGamesBox(QWidget* parent) override { noGamesParents.push_back(parent); }
+    static QStringList entry(const QString& path)
+    {
+        QStringList e;
+        for (int i = 0; i < 13; ++i)
+            e << QStringLiteral("c%1").arg(i);
+        e[kGameListPath] = path;
+        return e;
+    }
+};
+
+// Records the messages a window link would send to other instances.
+struct RandomLink : WindowLink {
+    struct Message {
+        long long pid;
+        int code, value;
+        bool operator==(const Message&) const = default;
+    };
+    std::vector<Message> sent;
+    void sendMessage(long long pid, int code, int value) override { sent.push_back({pid, code, value}); }
+};
+
+struct BoxParents {
+    std::vector<std::pair<QWidget*, QString>> shown;
+    WindowNeighbours neighbours()
+    {
+        WindowNeighbours n;
+        n.warningBox = [this](QWidget* parent, const QString& title, const QString& text) {
+            shown.emplace_back(parent, title + QStringLiteral(": ") + text);
+        };
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(GameFileCommands, RandomGameDrawsFromTheLibrary)
+{
+    enum Draw { Drawn, Missing };
+    struct Case {
+        const char* name;
+        bool library, listed, follower;
+        Draw draw;
+        int answer; // to "Layout has changed, Save before exit?"
+        bool loads;
+        const char* box; // start of the failure box, empty for none
+        int noGamesBoxes;
+        bool asked, sentToLeader;
+    };
+    const Case cases[] = {
+        {"no library", false, true, false, Drawn, QMessageBox::No, false, "", 0, false, false},
+        {"an empty library warns", true, false, false, Drawn, QMessageBox::No, false, "", 1, false, false},
+        {"leaving cancelled", true, true, false, Drawn, QMessageBox::Cancel, false, "", 0, true, false},
+        {"the drawn game loads", true, true, false, Drawn, QMessageBox::No, true, "", 0, true, false},
+        {"a game that does not load", true, true, false, Missing, QMessageBox::No, false,
+         "Random Game: Could not load missing.gam", 0, true, false},
+        {"a follower asks its leader", true, true, true, Drawn, QMessageBox::No, false, "", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxParents boxes;
+        windowtest::RigWindow rig(boxes.neighbours());
+        MainWindow& w = *rig.window;
+        const QString original = QString::fromLocal8Bit(w.gameFilePath().c_str());
+        const QString folder = QFileInfo(original).absolutePath();
+        const QString drawn = folder + (c.draw == Drawn ? "/drawn.gam" : "/missing.gam");
+        if (c.draw == Drawn)
+            ASSERT_TRUE(QFile::copy(original, drawn));
+        RandomLibrary library;
+        if (c.listed)
+            library.list = {RandomLibrary::entry(drawn)};
+        if (c.library)
+            w.hosts.gameManagerInstance = [&library]() -> GameManagerSlot* { return &library; };
+        auto link = std::make_unique<RandomLink>();
+        RandomLink& sent = *link;
+        link->following = c.follower;
+        link->leaderPid = c.follower ? 4711 : 0;
+        w.windowLink = std::move(link);
+        GameFilesAsked asked;
+        asked.install(w);
+        asked.answers = {c.answer};
+        w.layoutEdited = true;
+        w.lastStatusText.clear();
+
+        w.randomGame();
+
+        // A load that fails leaves what the machine's load left.
+        if (!*c.box)
+            EXPECT_EQ(QString::fromLocal8Bit(w.gameFilePath().c_str()), c.loads ? drawn : original);
+        EXPECT_EQ(w.recentGames.value(0) == drawn, c.loads);
+        // The edit mark goes once the game is left, whether or not the new one loads.
+        EXPECT_EQ(w.layoutEdited, !(c.loads || *c.box));
+        EXPECT_EQ(asked.texts.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(int(library.noGamesParents.size()), c.noGamesBoxes);
+        for (QWidget* parent : library.noGamesParents)
+            EXPECT_EQ(parent, &w);
+        if (*c.box) {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].first, &w);
+            EXPECT_TRUE(boxes.shown[0].second.startsWith(QLatin1String(c.box)))
+                << boxes.shown[0].second.toStdString();
+        } else {
+            EXPECT_TRUE(boxes.shown.empty());
+        }
+        EXPECT_EQ(sent.sent, (c.sentToLeader ? std::vector<RandomLink::Message>{{4711, 8, 0}}
+                                             : std::vector<RandomLink::Message>{}));
+        EXPECT_EQ(w.lastStatusText,
+                  c.library ? QString() : QStringLiteral("Random Game is not available in this version"));
+    }
+}
+
+TEST(GameFileCommands, RandomGameFromTheLibraryView)
+{
+    BoxParents boxes;
+    windowtest::RigWindow rig(boxes.neighbours());
+    MainWindow& w = *rig.window;
+    const QString original = QString::fromLocal8Bit(w.gameFilePath().c_str());
+    const QString folder = QFileInfo(original).absolutePath();
+    QWidget libraryWindow;
+    RandomLibrary library;
+    library.own = &libraryWindow;
+    w.hosts.gameManagerInstance = [&library]() -> GameManagerSlot* { return &library; };
+    w.screenMode = 6;
+
+    // Boxes stand over the library while it shows in place of the window.
+    w.randomGame();
+    EXPECT_EQ(library.noGamesParents, std::vector<QWidget*>{&libraryWindow});
+    library.list = {RandomLibrary::entry(folder + "/missing.gam")};
+    w.randomGame();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].first, &libraryWindow);
+
+    // A game that loads there is placed at once: no window turns the event loop for it.
+    ASSERT_TRUE(QFile::copy(original, folder + "/drawn.gam"));
+    library.list = {RandomLibrary::entry(folder + "/drawn.gam")};
+    w.screenMode = 6;
+    w.randomGame();
+    EXPECT_EQ(QString::fromLocal8Bit(w.gameFilePath().c_str()), folder + "/drawn.gam");
+    EXPECT_FALSE(w.displaySettingsPending);
+    EXPECT_EQ(w.screenMode, 0) << "the placement leaves the library view";
+}
+
+TEST(GameFileCommands, TheLibraryDrawsEveryListedGame)
+{
+    RandomLibrary library;
+    EXPECT_EQ(library.GameManagerSlot::randomGame(), QString()) << "an empty list draws nothing";
+    library.list = {RandomLibrary::entry("a.gam"), RandomLibrary::entry("b.gam"),
+                    RandomLibrary::entry("c.gam")};
+    std::set<QString> drawn;
+    for (int i = 0; i < 200; ++i)
+        drawn.insert(library.GameManagerSlot::randomGame());
+    EXPECT_EQ(drawn, (std::set<QString>{"a.gam", "b.gam", "c.gam"}));
+    QWidget parent;
+    EXPECT_TRUE(library.GameManagerSlot::hasGames(&parent));
+    EXPECT_TRUE(library.noGamesParents.empty());
+    library.list.clear();
+    EXPECT_FALSE(library.GameManagerSlot::hasGames(&parent));
+    EXPECT_EQ(library.noGamesParents, std::vector<QWidget*>{&parent});
+}
+
+TEST(GameFileCommands, SaveGameOntoAReadOnlyFileMakesItWritableFirst)
+{
+    struct Case {
+        const char* name;
+        bool madeWritable;
+        std::vector<QString> texts; // the boxes in order
+        bool renamed;
+    };
+    const QString renameQ = QStringLiteral("Rename game file, Are you sure?");
+    const Case cases[] = {
+        {"permission refused", false, {QStringLiteral("Cannot set game file writable")}, false},
+        {"permission given",
+         true,
+         {renameQ, QStringLiteral("locked.gam is another game; its saved RAM, EEPROM and snapshot will be "
+                                  "replaced. Go on?")},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::RigWindow rig;
+        MainWindow& w = *rig.window;
+        const QString current = QString::fromLocal8Bit(w.gameFilePath().c_str());
+        const QString locked = QFileInfo(current).absolutePath() + "/locked.gam";
+        std::ofstream(locked.toStdString()) << "System TESTRIG\nGame Locked\n";
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadUser));
+        QStringList asked;
+        w.makeFileWritable = [&](const QString& file) {
+            asked << file;
+            return c.madeWritable || file != locked;
+        };
+        GameFilesAsked boxes;
+        boxes.install(w);
+        boxes.answers = {QMessageBox::Yes, QMessageBox::Yes};
+        QString renamed;
+        w.renameGameFiles = [&renamed](const std::string& target) {
+            renamed = QString::fromLocal8Bit(target.c_str());
+            return true;
+        };
+        w.fileDialog = [&locked](const QString&, const QString&, const QString&, bool) { return locked; };
+        w.saveGame(QString());
+        EXPECT_EQ(boxes.texts, c.texts);
+        EXPECT_EQ(renamed, c.renamed ? locked : QString());
+        // The current game file is made writable too before its text moves.
+        EXPECT_EQ(asked, (c.renamed ? QStringList{locked, current} : QStringList{locked}));
+        EXPECT_NE(gameFilesRead(locked).find("Game Locked"), std::string::npos)
+            << "a refused save writes nothing";
+    }
+}
+
+TEST(GameFileCommands, ALinkedSetFileOpensAsASetOnlyOutsideAFollower)
+{
+    for (bool following : {false, true}) {
+        SCOPED_TRACE(following);
+        std::vector<std::string> opened;
+        WindowNeighbours n;
+        n.inProcessSetUsable = [](const std::string& path) { return path.ends_with("/set.gam"); };
+        n.openInProcessSet = [&opened](MainWindow&, const std::string& path, bool) {
+            opened.push_back(path);
+            return true;
+        };
+        windowtest::RigWindow rig(std::move(n));
+        MainWindow& w = *rig.window;
+        const std::string game = w.gameFilePath();
+        const std::string copy =
+            QFileInfo(QString::fromStdString(game)).absolutePath().toStdString() + "/set.gam";
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(game), QString::fromStdString(copy)));
+        w.windowLink->following = following;
+        EXPECT_TRUE(w.loadGameFile(copy, false));
+        EXPECT_EQ(opened, following ? std::vector<std::string>{} : std::vector<std::string>{copy});
+        EXPECT_EQ(w.gameFilePath(), following ? copy : game);
+    }
 }

@@ -1,11 +1,15 @@
+#include "hostfakes.h"
 #include "windowfixture.h"
 
 #include "layout/rectags.h"
+#include "machine/host/generalsettings.h"
 #include "ui/commandline.h"
+#include "ui/screenwindow.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWindow>
 
@@ -65,28 +69,95 @@ TEST(MainMenu, ItemsCarryCaptionTagAndInitialVisibility)
         {"LoadGame1", "Load Game...", 0, true},
         {"RandomGame", "Random Game...", 0, true},
         {"QuitGame", "Exit Game", 0, true},
+        {"CheckForUpdates1", "Check For Updates", 0, true},
         {"Preferences1", "Preferences", 0, true},
         {"H1", "&1", 0, false},
+        {"H2", "&2", 1, false},
+        {"H3", "&3", 2, false},
+        {"H4", "&4", 3, false},
+        {"H5", "&5", 4, false},
+        {"H6", "&6", 5, false},
+        {"H7", "&7", 6, false},
+        {"H8", "&8", 7, false},
+        {"H9", "&9", 8, false},
         {"H10", "1&0", 9, false},
         {"ExitWithoutSave1", "Exit No RAM Save", 0, true},
+        {"Exit", "Exit", 0, true},
         {"GameManager1", "Game Manager", 0, true},
         {"EditMenu", "Edit Mode", 0, true},
         {"SnapToGrid", "Snap To / Show Grid", 0, false},
+        {"LayoutGame1", "Layout / Game", 0, true},
+        {"SaveGame1", "Save Game", 0, true},
+        {"LoadLayout2", "Load Layout", 0, true},
+        {"SaveLayout1", "Save Layout", 0, true},
         {"PublishLayout", "Publish Layout", 1, true},
         {"ClearPublished1", "UnPublish Layout", 0, false},
         {"ClearLayout", "New Layout", 0, true},
         {"HiddenFromManager", "Hide From Manager", 0, true},
         {"Platform", "ROM Loader", 0, false},
+        {"GroupBrowser1", "Group Browser", 0, false},
+        {"ReelEditor1", "Reel Symbol Editor", 0, false},
+        {"CheckFonts1", "Check Fonts", 0, true},
+        {"AutoPlay1", "Auto Play", 0, true},
+        {"ComponentList1", "Component List", 0, false},
         {"LoadSoundROMs1", "Load Sound ROM(s)", 0, false},
+        {"OKI1", "OKI (MPU4)", 0, true},
+        {"NEC1", "NEC (IMPACT)", 1, true},
         {"YMZ1", "YMZ (S4)", 2, true},
+        {"DSPMPU51", "DSP (MPU5)", 3, true},
+        {"EMEditor1", "EM Editor", 0, true},
+        {"GraphicEditor", "Graphic Editor", 0, true},
+        {"PictureViewer", "Picture Viewer", 0, false},
         {"LampImageEditor1", "Lamp Mask/Export", 0, false},
+        {"LampCreator1", "DX Lamp Creator", 0, false},
         {"Tools", "Misc Tools", 0, false},
+        {"ReverseReels1", "ReverseReels", 0, false},
+        {"ReverseReelsMPU51", "Reverse Reels (MPU5)", 0, true},
+        {"ReverseReelsMPS21", "Reverse Reels (MPS2)", 0, true},
+        {"ConvertAlpha", "Convert Alpha", 0, true},
+        {"ConvertButtonstoLamps1", "Convert Buttons to Lamps", 0, true},
+        {"ConsolidateLamps1", "Amalgamate Lamps", 0, true},
+        {"UnpackBlendedLamps3", "Unpack Blended Lamps", 0, true},
+        {"DeleteAllBorders", "Delete all Borders", 0, true},
+        {"DeleteAllOverlays1", "Delete all Overlays", 0, true},
+        {"DeleteOffScreenComps", "Delete off screen Comps", 0, true},
+        {"DeleteUnusedBitmaps", "Delete Unused Bitmaps", 0, true},
+        {"DeleteAllShortcuts1", "Delete all Shortcuts", 0, true},
+        {"ClearAllLampNumbers", "Clear all Lamp Numbers", 0, true},
+        {"RebaseLamps", "Rebase Lamps", 0, true},
+        {"CopyOffImagestoBG", "Copy Off Images to BG", 0, true},
         {"CopyOnImagestoBG", "Copy On Images to BG", 1, true},
+        {"SpriteViewer1", "Sprite Viewer", 0, true},
         {"EncodeMPU5Sample", "Encode MPU5 Sample", 0, false},
+        {"OKISoundROMeditor1", "OKI Sound ROM editor", 0, false},
+        {"MaygayM1FTU1", "Maygay M1 FTU", 0, false},
+        {"SplitROM", "Unpack ROM (MPU5)", 0, true},
+        {"MoveMux2Lamps1", "Move Mux2 Lamps", 0, false},
+        {"A5VideoViewer1", "A5 Video Viewer", 0, true},
+        {"Configuration", "Configuration", 0, true},
+        {"MainBoard1", "Main Board", 0, true},
+        {"DotMatrixBoard1", "Slave Board", 0, true},
+        {"GetFile1", "Get Game 1", 0, false},
+        {"GetGame21", "Get Game 2", 0, false},
+        {"GetGame31", "Get Game 3", 0, false},
+        {"SendTrigger", "Send Trigger", 0, false},
         {"SendTrigger2", "Send Trigger 2", 1, false},
         {"Samples1", "Samples", 0, false},
+        {"Effects1", "Effects", 0, true},
+        {"SEC1", "SEC", 0, true},
+        {"Notes1", "Notes", 0, true},
+        {"Diag1", "Diag", 0, true},
         {"Window1", "Window", 0, true},
+        {"FullScreen1", "Full Screen", 0, true},
+        {"Cropped1", "Cropped", 0, true},
+        {"OriginalSize", "Original Size", 0, true},
+        {"Borderless1", "Borderless", 0, true},
+        {"Normal", "Normal", 0, true},
+        {"FullScreen2", "Full Screen", 0, true},
+        {"FullScreenMax", "Full Screen Max", 0, true},
         {"FullScreenStretch1", "Full Screen Stretch", 0, true},
+        {"SetCrop1", "Set Cropped Region", 0, true},
+        {"ResetCrop1", "Reset Crop", 0, true},
         {"About1", "About", 0, true},
     };
     for (const Case& c : cases) {
@@ -245,10 +316,12 @@ TEST(MenuStates, DesignModeFromBorderlessFullScreenReturnsToTheNormalWindow)
     w.screenMode = 3;
     w.setWindowFlag(Qt::FramelessWindowHint, true);
     w.cropSelecting = true;
+    w.cropDrag = QRect(10, 10, 40, 30);
     w.setEditMode(true);
     EXPECT_EQ(w.screenMode, 0);
     EXPECT_FALSE(w.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(w.cropSelecting);
+    EXPECT_TRUE(w.cropDrag.isNull()) << "the selection's rectangle goes with it";
     EXPECT_TRUE(w.mainCabinet->editMode);
     w.setEditMode(false);
 }
@@ -260,16 +333,27 @@ TEST(GameLifeCycle, ExitGameEndsNormalUncroppedAndEmpty)
     w.screenMode = 1;
     w.mainCabinet->cropEnabled = true;
     w.mainCabinet->cropRect = QRect(5, 5, 50, 50);
+    w.croppedGeometry = QRect(30, 40, 200, 150);
     w.layoutEdited = true;
+    w.windowLink->following = true;
+    w.windowLink->leaderPid = 99;
+    hostfakes::FakeManager library;
+    w.hosts.gameManager = [&library]() -> GameManagerSlot* { return &library; };
     QAction* hide = menusTestAction(w, "HiddenFromManager");
     hide->trigger();
     EXPECT_TRUE(hide->isChecked());
     w.setHiddenFromManager(false);
 
     w.exitGame();
+    // The library got the game's record while it was still running.
+    ASSERT_EQ(library.updates.size(), 1u);
+    EXPECT_EQ(library.updates[0].path, QString::fromStdString(rig.game.game));
+    EXPECT_FALSE(w.windowLink->following);
+    EXPECT_EQ(w.windowLink->leaderPid, 0);
     EXPECT_EQ(w.screenMode, 0);
     EXPECT_FALSE(w.mainCabinet->cropEnabled);
     EXPECT_TRUE(w.mainCabinet->cropRect.isEmpty());
+    EXPECT_TRUE(w.croppedGeometry.isEmpty());
     EXPECT_EQ(w.mainCabinet->layout.width, 1024);
     EXPECT_EQ(w.mainCabinet->layout.height, 768);
     EXPECT_FALSE(hide->isChecked());
@@ -575,5 +659,139 @@ TEST(DesignPopups, RightClickOpensNewMenuOrPropertiesMenu)
         if (QMenu* m = w.mainForm->findMenu(QLatin1String(c.menu)))
             m->close();
     }
+    w.setEditMode(false);
+}
+
+namespace {
+
+struct LifeCycleLibrary : hostfakes::FakeManager {
+    QStringList added;
+    void addGame(const QString& path) override { added << path; }
+};
+
+struct ReminderOn {
+    ReminderOn() { vorn::writeSettingInt("SnapShotReminders", 1); }
+    ~ReminderOn() { vorn::writeSettingInt("SnapShotReminders", 0); }
+};
+
+} // namespace
+
+TEST(GameLifeCycle, ALoadTakesUpTheNewGame)
+{
+    ReminderOn reminders;
+    for (bool pictureRun : {false, true}) {
+        SCOPED_TRACE(pictureRun);
+        windowtest::RigWindow rig;
+        MainWindow& w = *rig.window;
+        const QString game = QString::fromLocal8Bit(w.gameFilePath().c_str());
+        LifeCycleLibrary library;
+        w.hosts.gameManager = [&library]() -> GameManagerSlot* { return &library; };
+        hostfakes::FakeMachineDebugger* debugger = nullptr;
+        w.hosts.makeMachineDebugger = [&debugger](MainWindow& window) -> MachineDebuggerSlot* {
+            debugger = new hostfakes::FakeMachineDebugger(&window);
+            return debugger;
+        };
+        w.openMachineDebugger();
+        ASSERT_NE(debugger, nullptr);
+        ASSERT_EQ(debugger->filled, 1);
+        // What the previous game left: a link, glass artwork, a designer panel and its history.
+        w.windowLink->leading = true;
+        w.windowLink->peers.push_back({});
+        w.glassArtwork.valid = true;
+        w.artworkScale = 0.5;
+        w.artworkOverlay = QImage(4, 4, QImage::Format_ARGB32);
+        std::vector<QImage> overlays;
+        QStringList panel;
+        w.designer.panelExists = [] { return true; };
+        w.designer.setArtworkOverlay = [&overlays](const QImage& image) { overlays.push_back(image); };
+        w.designer.setGame = [&panel](const QString& path, const QString& names) {
+            panel << QStringLiteral("game ") + path + QStringLiteral(" names ") + names;
+        };
+        w.designer.setArtworkStatus = [&panel](const QString& text) { panel << text; };
+        w.undoStates.resize(2);
+        w.recentGames.clear();
+        w.picturesRunning = pictureRun;
+
+        ASSERT_TRUE(w.mainCabinet->loadGame(rig.game.game, false));
+        w.picturesRunning = false;
+
+        EXPECT_FALSE(w.windowLink->leading);
+        EXPECT_TRUE(w.windowLink->peers.empty());
+        EXPECT_EQ(library.added, QStringList{game});
+        // A picture run's games are not the user's: no recent game, no snapshot reminder.
+        EXPECT_EQ(w.recentGames.isEmpty(), pictureRun);
+        EXPECT_EQ(w.snapReminderTimer && w.snapReminderTimer->isActive(), !pictureRun);
+        EXPECT_FALSE(w.glassArtwork.valid);
+        EXPECT_EQ(w.artworkScale, 0.0);
+        EXPECT_TRUE(w.artworkOverlay.isNull());
+        ASSERT_EQ(overlays.size(), 1u);
+        EXPECT_TRUE(overlays[0].isNull());
+        EXPECT_EQ(panel, (QStringList{QStringLiteral("game ") + game + QStringLiteral(" names "),
+                                      QStringLiteral("No artwork loaded")}));
+        EXPECT_TRUE(w.undoStates.empty());
+        EXPECT_EQ(debugger->filled, 2) << "the visible debugger lists the new machine's processors";
+        EXPECT_TRUE(w.displaySettingsPending);
+        windowtest::settle();
+        EXPECT_FALSE(w.displaySettingsPending);
+
+        // The game that goes takes its reminder with it.
+        if (!pictureRun) {
+            w.mainCabinet->onLeavingGame();
+            EXPECT_FALSE(w.snapReminderTimer->isActive());
+        }
+    }
+}
+
+TEST(MenuStates, ExtraScreensDesignWithTheMainOne)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    tamb::ScreenHeader h;
+    h.number = 1;
+    h.width = 320;
+    h.height = 240;
+    w.mainCabinet->layout.records.push_back(tamb::LayoutRecord::fromScreenHeader(h));
+    w.mainCabinet->refreshAfterRecordEdit(false);
+    w.rebuildScreenWindows();
+    ASSERT_EQ(w.screens.size(), 1u);
+    Cabinet& screen = *w.screens[0].cabinet;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        w.screens[0].window->move(w.screens[0].window->pos() + QPoint(7, 3));
+        w.setEditMode(on);
+        EXPECT_EQ(screen.editMode, on);
+        EXPECT_EQ(w.screens[0].topLeft, screen.mapToGlobal(QPoint(0, 0)));
+    }
+    w.closeScreenWindows();
+}
+
+TEST(MenuStates, PublishFlagsLockTheOpenNotes)
+{
+    struct Case {
+        int flags;
+        bool design;
+        bool readOnly;
+    };
+    const Case cases[] = {{0, false, true}, {0, true, false}, {1, true, false},
+                          {2, true, true},  {3, true, true},  {1, false, true}};
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    w.mainCabinet->newLayout(300, 200);
+    w.notesOpen();
+    ASSERT_TRUE(w.notesForm && w.notesForm->window);
+    auto* notes = qobject_cast<QPlainTextEdit*>(w.notesForm->find(QStringLiteral("Notes")));
+    ASSERT_NE(notes, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.flags) + (c.design ? " designing" : " playing"));
+        w.mainCabinet->layout.setHeaderInt(150, c.flags);
+        w.setEditMode(!c.design);
+        w.notesForm->window->show();
+        w.setEditMode(c.design);
+        EXPECT_EQ(notes->isReadOnly(), c.readOnly);
+        // Hidden outside design mode, where a hidden action counts as disabled.
+        if (c.design)
+            EXPECT_EQ(menusTestAction(w, "LampImageEditor1")->isEnabled(), c.flags == 0);
+    }
+    w.notesForm->window->close();
     w.setEditMode(false);
 }
