@@ -133,6 +133,10 @@ public:
     bool keepLinkedPosition = false;
     // The command line's screen mode, -1 when none was given.
     int launchScreenMode = -1;
+    // The top box that started this instance and whether it follows it: a game load resets the
+    // window link, and the machine link's start after each load gives these back.
+    long long launchLeaderPid = 0;
+    bool launchFollowing = false;
 
     // ---- construction helpers
     QMenuBar* activeMenuBar();

@@ -394,6 +394,10 @@ void MainWindow::startMachineLink(MachineLink& link, const QString& assetsFolder
     }
     if (linkHooks.inProcessSetOpen && linkHooks.inProcessSetOpen())
         return;
+    if (windowLink && (launchLeaderPid != 0 || launchFollowing)) {
+        windowLink->leaderPid = launchLeaderPid;
+        windowLink->following = windowLink->following || launchFollowing;
+    }
     const bool leader = !(windowLink && windowLink->following) && hasScreenPlacements();
     link.gameLoaded(linkedPosition, assetsFolder);
     mainCabinet->setLinkClock(!link.serverName().isEmpty() || link.machineCount() > 0);

@@ -96,9 +96,11 @@ void MainWindow::applyLaunchOptions(const InstanceOptions& options)
     if (options.modeGiven)
         launchScreenMode = options.mode;
     // A slave started by a top box follows the top box's window: its keys and requests go there.
+    launchLeaderPid = MachineLink::topPidFromName(options.serverName);
+    launchFollowing = options.slave;
     if (windowLink) {
-        windowLink->leaderPid = MachineLink::topPidFromName(options.serverName);
-        if (options.slave)
+        windowLink->leaderPid = launchLeaderPid;
+        if (launchFollowing)
             windowLink->following = true;
     }
     if (options.slave)

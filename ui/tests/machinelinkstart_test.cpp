@@ -228,5 +228,13 @@ TEST(MachineLinkStart, ASlaveFollowsTheTopBoxThatStartedIt)
         EXPECT_EQ(w.windowLink->following, c.following);
         EXPECT_EQ(w.windowLink->leaderPid, c.leader);
         EXPECT_EQ(w.linkPort()->leaderProcess(), c.leader) << "the keys ask the same link";
+        // A reload resets the link with the game; the machine link's start after it gives the
+        // launch's leader and following back.
+        w.windowLink->resetState();
+        MachineLink link("");
+        w.startMachineLink(link, QString());
+        EXPECT_EQ(w.windowLink->following, c.following) << "after a reload";
+        EXPECT_EQ(w.windowLink->leaderPid, c.leader) << "after a reload";
+        w.mainCabinet->setLinkClock(false);
     }
 }
