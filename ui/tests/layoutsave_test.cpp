@@ -229,6 +229,17 @@ TEST(LayoutSaveCommands, SavedCopyLeavesBlocksAndHardwareTagsInTheView)
         EXPECT_EQ(QRect(h.left, h.top, h.width, h.height), frame);
         EXPECT_NE(frame.size(), QSize(320, 240)) << "the windows did move";
     }
+    // The file the in-place save writes leaves them out too; the view keeps them.
+    w.layoutEdited = true;
+    ASSERT_TRUE(w.saveEditedLayout());
+    const tamb::Layout file = savedLayoutOf(g);
+    EXPECT_EQ(countType(file, 29), 0u);
+    EXPECT_EQ(file.headerInt(107, -1), -1);
+    EXPECT_EQ(file.headerInt(108, -1), -1);
+    EXPECT_EQ(file.records.size(), saved.records.size());
+    EXPECT_EQ(countType(lw.cab().layout, 29), 1u);
+    EXPECT_EQ(lw.cab().layout.headerInt(107, -1), 1);
+    EXPECT_EQ(lw.cab().layout.headerInt(108, -1), 2);
 }
 
 TEST(LayoutSaveCommands, PublishLocksOnlyWhatWasSaved)
