@@ -174,8 +174,12 @@ TEST(OwnLayoutWriting, DesignerPackageCabinetSection)
         const QString path = w.writeDesignerLayoutPackage(QString::fromStdString(out.file("pkg")),
                                                           QStringLiteral("rig"), {}, error);
         ASSERT_FALSE(path.isEmpty()) << error.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out.file("pkg/glass.png"))));
-        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out.file("pkg/lastblack.png"))));
+        EXPECT_EQ(QImage(QString::fromStdString(out.file("pkg/glass.png"))).pixel(3, 3),
+                  QColor(Qt::blue).rgb());
+        EXPECT_EQ(QImage(QString::fromStdString(out.file("pkg/lastblack.png"))).size(), QSize(40, 20));
+        for (const QString& name :
+             QDir(QString::fromStdString(out.file("pkg"))).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(name.contains(QLatin1String(".tmp."))) << "temporary left: " << name.toStdString();
         const NativeLayout n = manifestAt(path);
         EXPECT_EQ(n.glassRect, QRect(0, 0, 200, 100));
         EXPECT_EQ(n.art, QStringLiteral("glass.png"));
