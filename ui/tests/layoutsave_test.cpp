@@ -358,7 +358,14 @@ TEST(LayoutSaveCommands, DatSaveKeepsTheRecordsItReadBack)
         ASSERT_TRUE(dw.moveFirstLabel(300, 120));
         const std::string target = *c.target ? dw.dir.file(c.target) : dw.source;
         dw.lw->asked.files.push_back(QString::fromStdString(target));
-        dw.lw->w().saveLayoutAsDat();
+        // The Extras entry of the program itself: no neighbour fills its slot there.
+        QAction* entry = nullptr;
+        for (QAction* a : dw.lw->w().findChildren<QAction*>())
+            if (a->text() == QLatin1String("Save Layout as .&dat (transcribe)..."))
+                entry = a;
+        ASSERT_NE(entry, nullptr);
+        ASSERT_FALSE(dw.lw->w().neighbours.saveLayoutAsDat);
+        entry->trigger();
 
         EXPECT_EQ(dw.lw->asked.captions, std::vector<QString>{QStringLiteral("Save Layout (.dat)")});
         EXPECT_TRUE(dw.lw->asked.boxes.empty());
