@@ -410,7 +410,8 @@ void MainWindow::addTechDevice(int device)
             cab.selectedTechDevice = 2;
         } else {
             QString name, error;
-            if (!placeTicketPicture(QString(), &name, &error)) {
+            if (!placeTicketPictureIn(QFileInfo(cab.nativeLayout.path).absolutePath(), QString(), &name,
+                                      &error, nullptr)) {
                 if (neighbours.criticalBox)
                     neighbours.criticalBox(this, QStringLiteral("Ticket dispenser"), error);
                 else
