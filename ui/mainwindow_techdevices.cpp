@@ -2,6 +2,7 @@
 // and the design commands that add them.
 #include "forms/form.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/layoutwork.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/techdevices.h"
@@ -412,10 +413,8 @@ void MainWindow::addTechDevice(int device)
             QString name, error;
             if (!placeTicketPictureIn(QFileInfo(cab.nativeLayout.path).absolutePath(), QString(), &name,
                                       &error, nullptr)) {
-                if (neighbours.criticalBox)
-                    neighbours.criticalBox(this, QStringLiteral("Ticket dispenser"), error);
-                else
-                    QMessageBox::critical(this, QStringLiteral("Ticket dispenser"), error);
+                layoutBox(*this, QMessageBox::Critical, QStringLiteral("Ticket dispenser"), error,
+                          QMessageBox::Ok);
                 return;
             }
             // The picture is always the stock ticket here, so its number style comes with it.

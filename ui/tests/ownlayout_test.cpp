@@ -367,6 +367,33 @@ TEST(OwnLayoutWriting, DeviceAddsOfferTheOwnLayoutFirst)
     }
 }
 
+// A stock ticket that cannot be put beside the layout is reported, and the layout gets no dispenser.
+TEST(OwnLayoutWriting, TicketDispenserWithoutItsPictureIsNotAdded)
+{
+    testsupport::TempDir dir;
+    const QString manifest = writeOwnPackage(dir.file("pkg"), rigtest::standardLayout());
+    LayoutWindow lw(manifest.toStdString());
+    ASSERT_TRUE(lw.cab().nativeLayoutActive);
+    // The package's folder went away under the window.
+    lw.cab().nativeLayout.path = QString::fromStdString(dir.file("gone/own.tzk"));
+    lw.w().layoutEdited = false;
+    QAction* item = nullptr;
+    for (QAction* a : lw.w().mainForm->findMenu(QStringLiteral("NewMenu"))->actions())
+        if (a->objectName() == QLatin1String("VornTicketDispenserClick"))
+            item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(lw.asked.boxes.size(), 1u);
+    EXPECT_EQ(lw.asked.boxes[0].icon, int(QMessageBox::Critical));
+    EXPECT_EQ(lw.asked.boxes[0].title, QStringLiteral("Ticket dispenser"));
+    EXPECT_TRUE(lw.asked.boxes[0].text.startsWith(QStringLiteral("Cannot write ")))
+        << lw.asked.boxes[0].text.toStdString();
+    EXPECT_DOUBLE_EQ(lw.cab().nativeLayout.ticketDispenser.width, 0.0);
+    EXPECT_TRUE(lw.cab().nativeLayout.ticketDispenser.ticket.isEmpty());
+    EXPECT_EQ(lw.cab().selectedTechDevice, 0);
+    EXPECT_FALSE(lw.w().layoutEdited);
+}
+
 TEST(OwnLayoutWriting, GameFileUnchangedWithoutItsBackup)
 {
     windowtest::RigWindow rig;
