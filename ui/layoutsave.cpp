@@ -445,6 +445,7 @@ void MainWindow::bindLayoutCommands()
     f.bindEvent(QStringLiteral("LoadGroupClick"), recordCommand(&MainWindow::openGroupClick));
     f.bind(QStringLiteral("GroupBrowser1Click"), [this] { groupBrowserOpen(); });
     f.bind(QStringLiteral("Notes1Click"), [this] { notesOpen(); });
+    bindTechDeviceAdds();
     if (!layoutSaver)
         layoutSaver = [this] { return saveEditedLayout(); };
     // The designer's history follows every change of the main Cabinet's records.

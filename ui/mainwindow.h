@@ -220,6 +220,11 @@ public:
     // The device's context menu in design mode ("Properties..." and "Delete"), and the delete.
     void installTechDeviceMenu();
     void deleteTechDevice(int device);
+    // The design commands that add a device (1 ball unit, 2 ticket dispenser, 3 graphic LCD) at
+    // the last right-click point; they live only in the program's own layout, which is offered
+    // first. Their three items go at the end of the form's "NewMenu".
+    void addTechDevice(int device);
+    void bindTechDeviceAdds();
     // ---- menus, design mode and the game life cycle (mainwindow_menus.cpp)
     // The status-bar notice of a menu handler that has no command in this version.
     void showNotPorted(const dfm::Event& e);

@@ -1,8 +1,13 @@
-// The technician device dialog of a system layout's ball unit, ticket dispenser and graphic LCD.
+// The technician device dialog of a system layout's ball unit, ticket dispenser and graphic LCD,
+// and the design commands that add them.
+#include "forms/form.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/layoutwork.h"
+#include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/techdevices.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -21,6 +26,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 QString freeFileName(const QString& folder, const QString& base, const QString& suffix)
@@ -350,4 +356,109 @@ void MainWindow::installTechDeviceMenu()
         else if (chosen == remove)
             deleteTechDevice(device);
     };
+}
+
+void MainWindow::addTechDevice(int device)
+{
+    const QString kind = device == 1   ? QStringLiteral("Gamball ball unit")
+                         : device == 2 ? QStringLiteral("Ticket dispenser")
+                                       : QStringLiteral("Graphic LCD panel");
+    if (!ensureNativeLayout(kind))
+        return;
+    // The offer may have loaded a new package into the main view: everything below works on it.
+    Cabinet& cab = *mainCabinet;
+    const QPoint at = cab.menuPoint.x() < 0 || cab.menuPoint.y() < 0 ? QPoint(0, 0) : cab.menuPoint;
+    const auto edited = [&cab] {
+        if (cab.layoutEditedHook)
+            cab.layoutEditedHook();
+    };
+    if (device == 1) {
+        if (cab.nativeLayout.ballUnitRect.isEmpty()) {
+            cab.nativeLayout.ballUnitRect =
+                QRect(at, QSize(std::max(120, static_cast<int>(cab.layout.width * 0.44)),
+                                std::max(90, static_cast<int>(cab.layout.height * 0.22))));
+            cab.setupBallUnit();
+            cab.selectedTechDevice = 1;
+            edited();
+        } else {
+            showStatus(QStringLiteral("This layout has its ball unit already"), 6000);
+            cab.selectedTechDevice = 1;
+        }
+    } else if (device == 3) {
+        if (cab.nativeLayout.graphicLcdRect.isEmpty()) {
+            const QRect r(at, QSize(480, 128));
+            cab.nativeLayout.graphicLcdRect = r;
+            tamb::LayoutGraphicLcd& copy = cab.layout.graphicLcd;
+            copy.present = true;
+            copy.x = r.x();
+            copy.y = r.y();
+            copy.width = r.width();
+            copy.height = r.height();
+            cab.selectedTechDevice = 3;
+            edited();
+            showStatus(
+                QStringLiteral("Graphic LCD panel added: a ProConn board fits its T6963C module (PIO 6) "
+                               "when the game loads with this layout saved"),
+                8000);
+        } else {
+            showStatus(QStringLiteral("This layout has its graphic LCD already"), 6000);
+            cab.selectedTechDevice = 3;
+        }
+    } else {
+        const TicketNumberStyle& present = cab.nativeLayout.ticketDispenser;
+        if (present.width > 0 && !present.ticket.isEmpty()) {
+            showStatus(QStringLiteral("This layout has its ticket dispenser already"), 6000);
+            cab.selectedTechDevice = 2;
+        } else {
+            QString name, error;
+            if (!placeTicketPictureIn(QFileInfo(cab.nativeLayout.path).absolutePath(), QString(), &name,
+                                      &error, nullptr)) {
+                layoutBox(*this, QMessageBox::Critical, QStringLiteral("Ticket dispenser"), error,
+                          QMessageBox::Ok);
+                return;
+            }
+            // The picture is always the stock ticket here, so its number style comes with it.
+            TicketNumberStyle t;
+            t.slotX = at.x() + 40.0;
+            t.slotY = at.y() + 16;
+            t.width = 80.0;
+            t.ticket = name;
+            t.baseline = 95;
+            t.height = 34;
+            t.zeroWidth = 20.5;
+            t.prefixCentre = 56;
+            t.firstCentre = 90;
+            t.pitch = 27.5;
+            cab.nativeLayout.ticketDispenser = t;
+            cab.reloadTechDevices();
+            cab.selectedTechDevice = 2;
+            edited();
+            showStatus(QStringLiteral("Ticket dispenser added with the stock ticket: right-click it, "
+                                      "Properties..., to give it another picture"),
+                       8000);
+        }
+    }
+    cab.update();
+}
+
+void MainWindow::bindTechDeviceAdds()
+{
+    QMenu* menu = mainForm ? mainForm->findMenu(QStringLiteral("NewMenu")) : nullptr;
+    if (!menu)
+        return;
+    menu->addSeparator();
+    const struct {
+        const char* text;
+        const char* name;
+        int device;
+    } items[] = {
+        {"Gamball Ball Unit (VORN)", "VornBallUnitClick", 1},
+        {"Ticket Dispenser (VORN)", "VornTicketDispenserClick", 2},
+        {"Graphic LCD Panel (VORN, ProConn)", "VornGraphicLcdClick", 3},
+    };
+    for (const auto& item : items) {
+        QAction* a = menu->addAction(QLatin1String(item.text));
+        a->setObjectName(QLatin1String(item.name));
+        connect(a, &QAction::triggered, this, [this, device = item.device] { addTechDevice(device); });
+    }
 }

@@ -8,6 +8,7 @@
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +51,17 @@ bool copyNamesFile(MainWindow& w, const QString& folder, NativeLayout& manifest,
     }
     manifest.names = QStringLiteral("names.tsv");
     return true;
+}
+
+// A picture goes in as its PNG bytes through a temporary beside it: a save that fails or is
+// cut short leaves the picture of an earlier package in the folder whole.
+bool savePictureAtomic(const QImage& picture, const QString& path)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        return false;
+    return vorn::writeFileAtomic(path.toLocal8Bit().toStdString(), png.constData(), std::size_t(png.size()));
 }
 
 QRectF scaledRect(const QRect& r, double scale, QPointF origin)
@@ -169,7 +181,8 @@ QString MainWindow::writeDesignerLayoutPackage(const QString& folder, const QStr
     const QString glass = folder + QStringLiteral("/glass.png"),
                   lastBlack = folder + QStringLiteral("/lastblack.png");
     if (art.fromGlassPictures) {
-        if (!art.glassPicture.save(glass) || !art.lastBlackPicture.save(lastBlack)) {
+        if (!savePictureAtomic(art.glassPicture, glass) ||
+            !savePictureAtomic(art.lastBlackPicture, lastBlack)) {
             error = QStringLiteral("Cannot write the glass art / last black into ") + folder;
             return {};
         }

@@ -296,3 +296,42 @@ TEST(ComponentGroups, LoadedRecordsTakeThisScreenAndSkipTheUndecodable)
     EXPECT_EQ(gw.cab().layout.records[before].group(), gw.cab().layout.group);
     EXPECT_EQ(groupRecordRect(gw.cab().layout.records[before]).topLeft(), QPoint(42, 43));
 }
+
+// A length word below 8 ends the records of a group file: what comes after it is not loaded,
+// whatever it holds, and what came before it is.
+TEST(ComponentGroups, ALengthBelowEightEndsTheRecords)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t length;
+        std::size_t loaded;
+    };
+    const Case cases[] = {
+        {"length 8: an empty record, and the walk goes on", 8, 3},
+        {"length 7 ends the walk", 7, 1},
+        {"length 0 ends the walk", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupWindow gw;
+        tamb::Bytes payload = tamb::groupRectBytes(0, 0, 10, 10);
+        const tamb::Bytes header = tamb::groupPictureHeader(1, 1);
+        payload.insert(payload.end(), header.begin(), header.end());
+        tamb::appendLe32(payload, 0xFF000000u);
+        tamb::appendGroupRecord(payload, rigtest::lampRecord(5, 1, 1, 4, 4));
+        tamb::appendLe32(payload, 4);
+        tamb::appendLe32(payload, c.length);
+        tamb::appendGroupRecord(payload, rigtest::lampRecord(6, 6, 1, 4, 4));
+        const QString path = gw.file("short.grp");
+        ASSERT_TRUE(
+            tamb::writeContainer(payload, gw.cab().layoutPath, tamb::kGroupKeyText, path.toStdString()));
+        const std::size_t before = gw.cab().layout.records.size();
+        gw.cab().menuPoint = QPoint(20, 20);
+        gw.w().loadGroupFile(path);
+        ASSERT_EQ(gw.cab().layout.records.size(), before + c.loaded) << "records loaded";
+        EXPECT_EQ(groupRecordRect(gw.cab().layout.records[before]).topLeft(), QPoint(21, 21));
+        if (c.loaded == 3)
+            EXPECT_EQ(groupRecordRect(gw.cab().layout.records[before + 2]).topLeft(), QPoint(26, 21));
+        EXPECT_TRUE(gw.lw->asked.boxes.empty());
+    }
+}

@@ -1,6 +1,7 @@
 // The layout save commands: which template a save takes, the in-place save's backup, what the
 // saved copy leaves out, Publish, the progress window, the layout seed, and a save killed in the
 // middle, which must leave the old file or the new one whole.
+#include "layout/tests/formfixtures.h"
 #include "machine/host/settingsstore.h"
 #include "ui/screenwindow.h"
 #include "ui/tests/layoutfixture.h"
@@ -12,6 +13,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +34,51 @@ std::size_t countType(const tamb::Layout& l, std::uint32_t type)
 {
     return std::size_t(std::count_if(l.records.begin(), l.records.end(),
                                      [type](const tamb::LayoutRecord& r) { return r.type == type; }));
+}
+
+// Temporaries a save may leave behind beside its target.
+QStringList leftovers(const std::string& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden))
+        if (name.contains(QLatin1String(".tmp.")) || name.endsWith(QLatin1String(".saving")))
+            found << name;
+    return found;
+}
+
+// An older stored-form layout as the window loads it: the form inside a plain container at G.dat.
+struct DatWindow {
+    testsupport::TempDir dir;
+    std::string source;
+    std::unique_ptr<LayoutWindow> lw;
+
+    bool make(const tamb::Bytes& form)
+    {
+        source = dir.file("G.dat");
+        if (!formfixtures::writeContainer(dir.path(), source, form))
+            return false;
+        lw = std::make_unique<LayoutWindow>(source);
+        return lw->cab().hasLayout && lw->cab().layout.records.empty();
+    }
+    // Moves the first label as a drag in design mode does: its slot moves, the list follows on save.
+    bool moveFirstLabel(int x, int y)
+    {
+        for (LabelSlot& s : lw->cab().labelSlots)
+            if (s.listIndex == 0) {
+                s.x = x, s.y = y;
+                lw->cab().layoutModified = true;
+                return true;
+            }
+        return false;
+    }
+};
+
+template <typename Entry> std::vector<QRect> rectsOf(const std::vector<Entry>& list)
+{
+    std::vector<QRect> out;
+    for (const Entry& e : list)
+        out.emplace_back(e.x, e.y, e.width, e.height);
+    return out;
 }
 
 } // namespace
@@ -181,6 +229,17 @@ TEST(LayoutSaveCommands, SavedCopyLeavesBlocksAndHardwareTagsInTheView)
         EXPECT_EQ(QRect(h.left, h.top, h.width, h.height), frame);
         EXPECT_NE(frame.size(), QSize(320, 240)) << "the windows did move";
     }
+    // The file the in-place save writes leaves them out too; the view keeps them.
+    w.layoutEdited = true;
+    ASSERT_TRUE(w.saveEditedLayout());
+    const tamb::Layout file = savedLayoutOf(g);
+    EXPECT_EQ(countType(file, 29), 0u);
+    EXPECT_EQ(file.headerInt(107, -1), -1);
+    EXPECT_EQ(file.headerInt(108, -1), -1);
+    EXPECT_EQ(file.records.size(), saved.records.size());
+    EXPECT_EQ(countType(lw.cab().layout, 29), 1u);
+    EXPECT_EQ(lw.cab().layout.headerInt(107, -1), 1);
+    EXPECT_EQ(lw.cab().layout.headerInt(108, -1), 2);
 }
 
 TEST(LayoutSaveCommands, PublishLocksOnlyWhatWasSaved)
@@ -273,6 +332,109 @@ TEST(LayoutSaveCommands, ClassicAndDatCommandsNeedALayout)
     EXPECT_EQ(lw.asked.boxes[1].text,
               QStringLiteral("No editable layout is loaded (this game uses a manifest/asset fallback)."));
     EXPECT_TRUE(lw.asked.captions.empty());
+}
+
+// The .dat transcription writes the loaded form back with the moved label, and keeps every other
+// object the reader took out of it.
+TEST(LayoutSaveCommands, DatSaveKeepsTheRecordsItReadBack)
+{
+    LOAD_FORM_OR_SKIP(form, "datsave.bin");
+    struct Case {
+        const char* name;
+        const char* target; // empty: over the loaded file itself, the dialog's offer
+    };
+    const Case cases[] = {
+        {"a new file beside the layout", "copy.dat"},
+        {"over the loaded file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatWindow dw;
+        ASSERT_TRUE(dw.make(form));
+        const tamb::Layout loaded = dw.lw->cab().layout;
+        ASSERT_EQ(loaded.labels.size(), 2u);
+        ASSERT_FALSE(loaded.lampImages.empty());
+        ASSERT_FALSE(loaded.reels.empty());
+        ASSERT_TRUE(dw.moveFirstLabel(300, 120));
+        const std::string target = *c.target ? dw.dir.file(c.target) : dw.source;
+        dw.lw->asked.files.push_back(QString::fromStdString(target));
+        // The Extras entry of the program itself: no neighbour fills its slot there.
+        QAction* entry = nullptr;
+        for (QAction* a : dw.lw->w().findChildren<QAction*>())
+            if (a->text() == QLatin1String("Save Layout as .&dat (transcribe)..."))
+                entry = a;
+        ASSERT_NE(entry, nullptr);
+        ASSERT_FALSE(dw.lw->w().neighbours.saveLayoutAsDat);
+        entry->trigger();
+
+        EXPECT_EQ(dw.lw->asked.captions, std::vector<QString>{QStringLiteral("Save Layout (.dat)")});
+        EXPECT_TRUE(dw.lw->asked.boxes.empty());
+        EXPECT_EQ(dw.lw->w().lastStatusText,
+                  QStringLiteral("Saved layout to ") + QString::fromStdString(target));
+        tamb::Layout back;
+        ASSERT_TRUE(tamb::readLayout(target, back));
+        ASSERT_EQ(back.labels.size(), loaded.labels.size());
+        EXPECT_EQ(QRect(back.labels[0].x, back.labels[0].y, back.labels[0].width, back.labels[0].height),
+                  QRect(300, 120, loaded.labels[0].width, loaded.labels[0].height));
+        for (std::size_t i = 0; i < back.labels.size(); ++i)
+            EXPECT_EQ(back.labels[i].caption, loaded.labels[i].caption) << i;
+        EXPECT_EQ(rectsOf(back.labels).back(), rectsOf(loaded.labels).back()) << "the other label stays";
+        EXPECT_EQ(rectsOf(back.bitmaps), rectsOf(loaded.bitmaps));
+        EXPECT_EQ(rectsOf(back.lamps), rectsOf(loaded.lamps));
+        EXPECT_EQ(rectsOf(back.lampImages), rectsOf(loaded.lampImages));
+        EXPECT_EQ(rectsOf(back.reels), rectsOf(loaded.reels));
+        EXPECT_EQ(rectsOf(back.sevenSegs), rectsOf(loaded.sevenSegs));
+        EXPECT_EQ(rectsOf(back.buttons), rectsOf(loaded.buttons));
+        EXPECT_EQ(leftovers(dw.dir.path()), QStringList());
+    }
+}
+
+// A .dat save that cannot be made says so and leaves the file it would have replaced as it was.
+TEST(LayoutSaveCommands, FailedDatSaveLeavesTheOldFile)
+{
+    LOAD_FORM_OR_SKIP(form, "datsave.bin");
+    struct Case {
+        const char* name;
+        std::function<void(DatWindow&)> spoil;
+        bool targetIsFolder;
+    };
+    const Case cases[] = {
+        {"the loaded file is gone", [](DatWindow& dw) { std::remove(dw.source.c_str()); }, false},
+        {"the loaded file is no container any more",
+         [](DatWindow& dw) { std::ofstream(dw.source, std::ios::trunc) << "scribbled over"; }, false},
+        {"the target is a folder", [](DatWindow&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatWindow dw;
+        ASSERT_TRUE(dw.make(form));
+        ASSERT_TRUE(dw.moveFirstLabel(250, 90));
+        const std::string target = dw.dir.file("old.dat");
+        const std::string kept = c.targetIsFolder ? target + "/inside" : target;
+        if (c.targetIsFolder)
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(target)));
+        const QByteArray old("the previous transcription, whole");
+        {
+            QFile f(QString::fromStdString(kept));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(old), old.size());
+        }
+        c.spoil(dw);
+        dw.lw->asked.files.push_back(QString::fromStdString(target));
+        dw.lw->w().saveLayoutAsDat();
+
+        ASSERT_EQ(dw.lw->asked.boxes.size(), 1u);
+        EXPECT_EQ(dw.lw->asked.boxes[0].icon, int(QMessageBox::Warning));
+        EXPECT_EQ(dw.lw->asked.boxes[0].title, QStringLiteral("Save Layout"));
+        EXPECT_EQ(dw.lw->asked.boxes[0].text, QStringLiteral("Failed to write the layout file."));
+        EXPECT_EQ(layouttest::fileBytes(kept), old);
+        EXPECT_EQ(leftovers(dw.dir.path()), QStringList());
+        EXPECT_FALSE(dw.lw->w().lastStatusText.startsWith(QStringLiteral("Saved layout to")));
+        // The move is still in the layout on show, ready for another try.
+        ASSERT_FALSE(dw.lw->cab().layout.labels.empty());
+        EXPECT_EQ(dw.lw->cab().layout.labels[0].x, 250);
+        EXPECT_EQ(dw.lw->cab().layout.labels[0].y, 90);
+    }
 }
 
 TEST(LayoutSaveCommands, LayoutSeedSetting)

@@ -3,10 +3,14 @@
 // the offer to make the package the game's layout.
 #include "ui/tests/layoutfixture.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
 using layouttest::LayoutWindow;
 
@@ -170,8 +174,12 @@ TEST(OwnLayoutWriting, DesignerPackageCabinetSection)
         const QString path = w.writeDesignerLayoutPackage(QString::fromStdString(out.file("pkg")),
                                                           QStringLiteral("rig"), {}, error);
         ASSERT_FALSE(path.isEmpty()) << error.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out.file("pkg/glass.png"))));
-        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out.file("pkg/lastblack.png"))));
+        EXPECT_EQ(QImage(QString::fromStdString(out.file("pkg/glass.png"))).pixel(3, 3),
+                  QColor(Qt::blue).rgb());
+        EXPECT_EQ(QImage(QString::fromStdString(out.file("pkg/lastblack.png"))).size(), QSize(40, 20));
+        for (const QString& name :
+             QDir(QString::fromStdString(out.file("pkg"))).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(name.contains(QLatin1String(".tmp."))) << "temporary left: " << name.toStdString();
         const NativeLayout n = manifestAt(path);
         EXPECT_EQ(n.glassRect, QRect(0, 0, 200, 100));
         EXPECT_EQ(n.art, QStringLiteral("glass.png"));
@@ -222,6 +230,168 @@ TEST(OwnLayoutWriting, OfferingAnOwnLayout)
         if (c.result)
             EXPECT_TRUE(w.ensureNativeLayout(QStringLiteral("Ticket Dispenser"))) << "already an own layout";
     }
+}
+
+// Where no own layout can be made from the layout on show, the offer only says where the
+// component belongs: nothing is asked, written or loaded.
+TEST(OwnLayoutWriting, OfferRefusedWhereNoOwnLayoutCanBeMade)
+{
+    struct Case {
+        const char* name;
+        bool game;
+        std::function<void(MainWindow&)> arrange;
+    };
+    const Case cases[] = {
+        {"no game loaded", false, [](MainWindow&) {}},
+        {"a layout without component records", true,
+         [](MainWindow& w) { w.mainCabinet->layout.records.clear(); }},
+        {"an extra screen's view", true,
+         [](MainWindow& w) { w.cabinet = w.addScreenWindow(1, QRect(20, 20, 200, 150)).cabinet; }},
+    };
+    const QString kind = QStringLiteral("Graphic LCD Panel");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        std::unique_ptr<windowtest::RigWindow> rig;
+        std::unique_ptr<LayoutWindow> plain;
+        MainWindow* w = nullptr;
+        if (c.game) {
+            rig = std::make_unique<windowtest::RigWindow>();
+            w = rig->window.get();
+        } else {
+            const std::string g = dir.file("G.kpw");
+            ASSERT_TRUE(layouttest::writeKpw(g, rigtest::standardLayout()));
+            plain = std::make_unique<LayoutWindow>(g);
+            w = &plain->w();
+        }
+        layouttest::Asked asked;
+        asked.attach(*w);
+        asked.answers = {QMessageBox::Yes, QMessageBox::Yes};
+        c.arrange(*w);
+        ASSERT_NE(w->cabinet, nullptr);
+        const QFileInfo game(QString::fromLocal8Bit(w->gameFilePath().c_str()));
+        EXPECT_FALSE(w->ensureNativeLayout(kind));
+        ASSERT_EQ(asked.boxes.size(), 1u);
+        EXPECT_EQ(asked.boxes[0].icon, int(QMessageBox::Information));
+        EXPECT_EQ(asked.boxes[0].title, kind);
+        EXPECT_EQ(asked.boxes[0].text,
+                  kind +
+                      QStringLiteral(" is an VORN component: it is kept in VORN's own layout (.tzk). Open it "
+                                     "on the running game's own layout."));
+        EXPECT_FALSE(w->mainCabinet->nativeLayoutActive);
+        if (c.game)
+            EXPECT_FALSE(QFileInfo::exists(game.absolutePath() + QLatin1Char('/') + game.completeBaseName() +
+                                           QStringLiteral("_zendry")))
+                << "no package made";
+    }
+}
+
+// The design commands that add the devices of the own layout offer it first, and add their
+// device at the last right-click point only once the view shows one.
+TEST(OwnLayoutWriting, DeviceAddsOfferTheOwnLayoutFirst)
+{
+    struct Case {
+        const char* name;
+        const char* item;
+        const char* kind;
+        int device;
+    };
+    const Case cases[] = {
+        {"ball unit", "VornBallUnitClick", "Gamball ball unit", 1},
+        {"ticket dispenser", "VornTicketDispenserClick", "Ticket dispenser", 2},
+        {"graphic LCD", "VornGraphicLcdClick", "Graphic LCD panel", 3},
+    };
+    for (const Case& c : cases) {
+        for (const bool accepted : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << (accepted ? ", own layout made" : ", offer declined"));
+            windowtest::RigWindow rig;
+            MainWindow& w = *rig.window;
+            layouttest::Asked asked;
+            asked.attach(w);
+            asked.answers = {accepted ? QMessageBox::Yes : QMessageBox::No, QMessageBox::No};
+            w.mainCabinet->menuPoint = QPoint(30, 40);
+            QMenu* menu = w.mainForm->findMenu(QStringLiteral("NewMenu"));
+            ASSERT_NE(menu, nullptr);
+            QAction* item = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->objectName() == QLatin1String(c.item))
+                    item = a;
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+            ASSERT_FALSE(asked.boxes.empty());
+            EXPECT_EQ(asked.boxes[0].title, QLatin1String(c.kind));
+            Cabinet& cab = *w.mainCabinet;
+            EXPECT_EQ(cab.nativeLayoutActive, accepted);
+            const NativeLayout& n = cab.nativeLayout;
+            const bool ticket = n.ticketDispenser.width > 0 && !n.ticketDispenser.ticket.isEmpty();
+            EXPECT_EQ(!n.ballUnitRect.isEmpty(), accepted && c.device == 1);
+            EXPECT_EQ(ticket, accepted && c.device == 2);
+            EXPECT_EQ(!n.graphicLcdRect.isEmpty(), accepted && c.device == 3);
+            EXPECT_EQ(cab.selectedTechDevice, accepted ? c.device : 0);
+            if (!accepted)
+                continue;
+            // The rig's layout is 200 x 150: the ball unit takes its smallest size.
+            if (c.device == 1) {
+                EXPECT_EQ(n.ballUnitRect, QRect(30, 40, 120, 90));
+                EXPECT_TRUE(cab.ballUnit.on);
+            } else if (c.device == 2) {
+                EXPECT_DOUBLE_EQ(n.ticketDispenser.slotX, 70.0);
+                EXPECT_DOUBLE_EQ(n.ticketDispenser.slotY, 56.0);
+                EXPECT_DOUBLE_EQ(n.ticketDispenser.width, 80.0);
+                EXPECT_DOUBLE_EQ(n.ticketDispenser.pitch, 27.5);
+                EXPECT_TRUE(QFileInfo::exists(QFileInfo(n.path).absolutePath() + QLatin1Char('/') +
+                                              n.ticketDispenser.ticket));
+            } else {
+                EXPECT_EQ(n.graphicLcdRect, QRect(30, 40, 480, 128));
+                EXPECT_TRUE(cab.layout.graphicLcd.present);
+                EXPECT_EQ(QRect(cab.layout.graphicLcd.x, cab.layout.graphicLcd.y, cab.layout.graphicLcd.width,
+                                cab.layout.graphicLcd.height),
+                          QRect(30, 40, 480, 128));
+            }
+            EXPECT_TRUE(w.layoutEdited);
+            // A second add only points at the device there is.
+            const std::size_t boxes = asked.boxes.size();
+            const NativeLayout first = cab.nativeLayout;
+            cab.menuPoint = QPoint(5, 5);
+            cab.selectedTechDevice = 0;
+            item->trigger();
+            EXPECT_EQ(asked.boxes.size(), boxes) << "no second offer";
+            EXPECT_EQ(cab.selectedTechDevice, c.device);
+            EXPECT_EQ(cab.nativeLayout.ballUnitRect, first.ballUnitRect);
+            EXPECT_EQ(cab.nativeLayout.graphicLcdRect, first.graphicLcdRect);
+            EXPECT_DOUBLE_EQ(cab.nativeLayout.ticketDispenser.slotX, first.ticketDispenser.slotX);
+            EXPECT_TRUE(w.lastStatusText.startsWith(QStringLiteral("This layout has its ")))
+                << w.lastStatusText.toStdString();
+        }
+    }
+}
+
+// A stock ticket that cannot be put beside the layout is reported, and the layout gets no dispenser.
+TEST(OwnLayoutWriting, TicketDispenserWithoutItsPictureIsNotAdded)
+{
+    testsupport::TempDir dir;
+    const QString manifest = writeOwnPackage(dir.file("pkg"), rigtest::standardLayout());
+    LayoutWindow lw(manifest.toStdString());
+    ASSERT_TRUE(lw.cab().nativeLayoutActive);
+    // The package's folder went away under the window.
+    lw.cab().nativeLayout.path = QString::fromStdString(dir.file("gone/own.tzk"));
+    lw.w().layoutEdited = false;
+    QAction* item = nullptr;
+    for (QAction* a : lw.w().mainForm->findMenu(QStringLiteral("NewMenu"))->actions())
+        if (a->objectName() == QLatin1String("VornTicketDispenserClick"))
+            item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(lw.asked.boxes.size(), 1u);
+    EXPECT_EQ(lw.asked.boxes[0].icon, int(QMessageBox::Critical));
+    EXPECT_EQ(lw.asked.boxes[0].title, QStringLiteral("Ticket dispenser"));
+    EXPECT_TRUE(lw.asked.boxes[0].text.startsWith(QStringLiteral("Cannot write ")))
+        << lw.asked.boxes[0].text.toStdString();
+    EXPECT_DOUBLE_EQ(lw.cab().nativeLayout.ticketDispenser.width, 0.0);
+    EXPECT_TRUE(lw.cab().nativeLayout.ticketDispenser.ticket.isEmpty());
+    EXPECT_EQ(lw.cab().selectedTechDevice, 0);
+    EXPECT_FALSE(lw.w().layoutEdited);
 }
 
 TEST(OwnLayoutWriting, GameFileUnchangedWithoutItsBackup)
