@@ -168,3 +168,34 @@ TEST(DisplayPlacement, SurroundPictureFollowsLayoutAndSettings)
     vorn::writeSettingInt("IgnoreLayoutBackgrounds", 0);
     vorn::writeSettingInt("RandomTiles", 0);
 }
+
+TEST(DisplayPlacement, GivenPositionWithoutSizeShrinksTheNaturalSizeOnly)
+{
+    // A position from the command line without a size: the window takes the layout's natural
+    // size, scaled down to the screen's available area and never up.
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    const QSize available = screenAreasOf(&w).available.size();
+    struct Case {
+        const char* name;
+        QSize layout;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"small layout keeps its size", {200, 100}, {200, 100}},
+        {"twice the screen is halved",
+         {available.width() * 2, available.width()},
+         QSize(available.width(), available.width() / 2)},
+    };
+    ASSERT_LE(available.width() / 2, available.height());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.mainCabinet->newLayout(c.layout.width(), c.layout.height());
+        w.positionGiven = true;
+        w.sizeGiven = false;
+        w.linkedPosition = QPoint(5, 7);
+        w.applyDisplaySettings();
+        EXPECT_EQ(w.normalGeometry, QRect(QPoint(5, 7), c.expected));
+        EXPECT_EQ(w.geometry(), w.normalGeometry);
+    }
+}
