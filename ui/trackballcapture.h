@@ -19,6 +19,9 @@ struct TrackballState {
     // Added on the interface's thread, taken by the board's poll on the machine's worker.
     vorn::AtomicField<int> mouseX = 0, mouseY = 0, mouseReports = 0;
     QPoint captureCentre;
+    // The pointer could be put back on the centre when the capture began; where it cannot
+    // (Wayland lets no client move it) each move is measured from the one before.
+    bool pointerWarps = true;
 };
 
 TrackballState& trackballState();
