@@ -248,3 +248,32 @@ TEST(TrackballCapture, PointerThatCannotBePutBackKeepsTheMotion)
     EXPECT_EQ(child.exitCode(), 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
+
+TEST(TrackballCapture, LoadingATrackballGameWritesTheLayoutLine)
+{
+    // The line comes from the window's own load path, without the trackball log switched on.
+    trackballInput() = TrackballInput{};
+    trackballState() = TrackballState{};
+    ASSERT_TRUE(vorn::settingsSet("TrackballResolution", "3"));
+    tamb::Layout layout = rigtest::standardLayout();
+    layout.setHeaderInt(116, 1);
+    layout.setHeaderInts(115, {40, 41});
+    rigtest::RigGame game("rig.kpw", true, layout);
+    testing::internal::CaptureStderr();
+    {
+        windowtest::Boxes boxes;
+        MainWindow w(game.game.c_str(), nullptr, boxes.neighbours());
+        windowtest::settle(100);
+        EXPECT_TRUE(w.mainCabinet->gameLoaded);
+        EXPECT_EQ(trackballState().trackballLayout, 1);
+        EXPECT_EQ(trackballInput().step, 3);
+        w.setTrackballCapture(false);
+    }
+    defaultMachine().closeGame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[TRACKBALL] layout: No Cursor, buttons 40 / 41, resolution 3\n"), std::string::npos)
+        << err;
+    vorn::settingsSet("TrackballResolution", "1");
+    trackballInput() = TrackballInput{};
+    trackballState() = TrackballState{};
+}
