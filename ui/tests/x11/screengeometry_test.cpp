@@ -93,7 +93,8 @@ TEST(ScreenModes, X11BorderlessCoversTheFrontAndEscapeRestoresTheWindow)
     const QPoint origin = xw.w.mainCabinet->mapToGlobal(QPoint(0, 0));
     const QRect front(origin.x() + int(std::lround(view.x())), origin.y() + int(std::lround(view.y())),
                       int(std::lround(view.width())), int(std::lround(view.height())));
-    xw.w.setScreenMode(2);
+    QTest::keyClick(xw.w.mainCabinet, Qt::Key_F1);
+    EXPECT_EQ(xw.w.screenMode, 2);
     ASSERT_TRUE(xw.placed(front)) << qPrintable(rectText(xw.w.geometry())) << " for the front at "
                                   << qPrintable(rectText(front));
     EXPECT_TRUE(x11test::waitFor([&] { return xw.cabinetOnScreen() == front; }))
