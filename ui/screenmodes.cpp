@@ -265,9 +265,11 @@ void MainWindow::setScreenMode(int mode)
         if (shell && isMaximized())
             showNormal();
         if (normalGeometry.isValid()) {
-            restoringSize_ = normalGeometry.size();
-            // A window system that never reports that size must not keep the aspect off.
-            QTimer::singleShot(1000, this, [this] { restoringSize_ = QSize(); });
+            if (normalGeometry.size() != size()) {
+                restoringSize_ = normalGeometry.size();
+                // A window system that never reports that size must not keep the aspect off.
+                QTimer::singleShot(1000, this, [this] { restoringSize_ = QSize(); });
+            }
             setGeometry(normalGeometry);
         }
         show();
