@@ -2,6 +2,8 @@
 // The window's side of the trackball: whether the mouse is captured, the layout's trackball and
 // button switches, and the motion the pointer-warp method collected. The record the board polls
 // is TrackballInput (machine/base/trackball.h); the capture callback put there reads this one.
+// Touch motion has its own reader, the Cabinet's touchTrackballPoll (readTouchTrackball by its
+// other name), which the Cabinet installs for its touch trackball.
 #include "machine/base/atomicfield.h"
 
 #include <QPoint>
