@@ -442,6 +442,11 @@ void MainWindow::moveEvent(QMoveEvent* event)
 
 bool MainWindow::keepAspect(QResizeEvent* event)
 {
+    if (restoringSize_.isValid()) {
+        if (event->size() == restoringSize_)
+            restoringSize_ = QSize();
+        return false;
+    }
     if (sizing_ || screenMode != 0 || shell || !mainCabinet || mainCabinet->editMode ||
         mainCabinet->layoutWidth <= 0 || mainCabinet->layoutHeight <= 0)
         return false;

@@ -660,6 +660,9 @@ private:
     PlacementSnapshot placement_;
     QTimer* placementTimer_ = nullptr;
     bool sizing_ = false;
+    // The size mode 0 goes back to: the window system's report of it is taken as it is, not
+    // fitted to the layout again (the Cabinet's size lags behind while the chrome comes back).
+    QSize restoringSize_;
     QTimer* toolbarTimer_ = nullptr;
 };
 

@@ -141,7 +141,8 @@ void selectRawMotion(Display* d, bool on)
     mask.mask_len = sizeof bits;
     mask.mask = bits;
     XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
-    XFlush(d);
+    // A round trip: motion that follows the capture at once is already selected.
+    XSync(d, False);
 }
 
 } // namespace
@@ -154,7 +155,9 @@ bool registerRawMouse(QWindow* window)
     int opcode = 0, firstEvent = 0, firstError = 0;
     if (!XQueryExtension(d, "XInputExtension", &opcode, &firstEvent, &firstError))
         return false;
-    int major = 2, minor = 0;
+    // The toolkit has announced its own version of the extension on this connection already; the
+    // server refuses a lower one, and answers a higher one with the version in force.
+    int major = XI_2_Major, minor = XI_2_Minor;
     if (XIQueryVersion(d, &major, &minor) != Success)
         return false;
     selectRawMotion(d, true);

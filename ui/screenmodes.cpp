@@ -264,8 +264,14 @@ void MainWindow::setScreenMode(int mode)
         }
         if (shell && isMaximized())
             showNormal();
-        if (normalGeometry.isValid())
+        if (normalGeometry.isValid()) {
+            if (normalGeometry.size() != size()) {
+                restoringSize_ = normalGeometry.size();
+                // A window system that never reports that size must not keep the aspect off.
+                QTimer::singleShot(1000, this, [this] { restoringSize_ = QSize(); });
+            }
             setGeometry(normalGeometry);
+        }
         show();
         break;
     case 1:

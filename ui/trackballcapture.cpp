@@ -101,7 +101,9 @@ void MainWindow::setTrackballCapture(bool on)
         return;
     // No raw mouse input here: the pointer goes to the centre and comes back after every move.
     s.captureCentre = mainCabinet->rect().center();
-    QCursor::setPos(mainCabinet->mapToGlobal(s.captureCentre));
+    const QPoint centre = mainCabinet->mapToGlobal(s.captureCentre);
+    QCursor::setPos(centre);
+    s.pointerWarps = QCursor::pos() == centre;
 }
 
 void MainWindow::setupTrackball()
@@ -160,7 +162,10 @@ bool MainWindow::trackballMouse(int kind, Qt::MouseButton button, QPoint p)
         s.mouseX += d.x();
         s.mouseY += d.y();
         s.mouseReports += (d.x() != 0) + (d.y() != 0);
-        QCursor::setPos(mainCabinet->mapToGlobal(s.captureCentre));
+        if (s.pointerWarps)
+            QCursor::setPos(mainCabinet->mapToGlobal(s.captureCentre));
+        else
+            s.captureCentre = p;
         return true;
     }
     const int index = button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : -1;

@@ -2,6 +2,8 @@
 // The window's side of the trackball: whether the mouse is captured, the layout's trackball and
 // button switches, and the motion the pointer-warp method collected. The record the board polls
 // is TrackballInput (machine/base/trackball.h); the capture callback put there reads this one.
+// Touch motion has its own reader, the Cabinet's touchTrackballPoll (readTouchTrackball by its
+// other name), which the Cabinet installs for its touch trackball.
 #include "machine/base/atomicfield.h"
 
 #include <QPoint>
@@ -19,6 +21,9 @@ struct TrackballState {
     // Added on the interface's thread, taken by the board's poll on the machine's worker.
     vorn::AtomicField<int> mouseX = 0, mouseY = 0, mouseReports = 0;
     QPoint captureCentre;
+    // The pointer could be put back on the centre when the capture began; where it cannot
+    // (Wayland lets no client move it) each move is measured from the one before.
+    bool pointerWarps = true;
 };
 
 TrackballState& trackballState();

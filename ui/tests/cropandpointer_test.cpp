@@ -163,3 +163,35 @@ TEST(CropAndPointer, WheelTurnsTheRotaryAndSizesTheMagnifier)
     EXPECT_EQ(magnifierSizeFor({1920, 1080}, {800, 600}), 360);
     EXPECT_EQ(magnifierSizeFor({1080, 1920}, {800, 600}), 380);
 }
+
+TEST(CropAndPointer, HotCornerOnALayoutButtonPressesTheButton)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    w.show();
+    windowtest::settle();
+    Cabinet& cab = *w.mainCabinet;
+    // The layout stretched over the Cabinet, a button in its top-left corner on switch 24.
+    cab.viewMode = 1;
+    ButtonSlot b;
+    b.switchNumber = 24;
+    b.x = 0, b.y = 0, b.width = 30, b.height = 30;
+    cab.buttonSlots.assign(1, b);
+    w.screenMode = 4;
+    const ViewMapping m = cab.viewMapping();
+    const QPoint onButton(int(5 * m.scaleX + m.offsetX), int(5 * m.sy() + m.offsetY));
+    ASSERT_LT(onButton.x(), hotCornerSize(4));
+    ASSERT_LT(onButton.y(), hotCornerSize(4));
+    ASSERT_EQ(cab.buttonAt(cab.windowToLayout(QPointF(onButton))), 0);
+    EXPECT_FALSE(w.hotCorner(0, Qt::LeftButton, onButton)) << "not the corner's";
+    cab.runSlice(1000);
+    rig.rig()->log.clear();
+    QTest::mousePress(&cab, Qt::LeftButton, Qt::NoModifier, onButton);
+    cab.runSlice(1000);
+    EXPECT_EQ(rig.rig()->log, (std::vector<std::string>{"switch 24 on"}));
+    QTest::mouseRelease(&cab, Qt::LeftButton, Qt::NoModifier, onButton);
+    cab.runSlice(1000);
+    EXPECT_EQ(w.screenMode, 4) << "full screen stays";
+    EXPECT_TRUE(w.isVisible());
+    w.screenMode = 0;
+}

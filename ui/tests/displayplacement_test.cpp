@@ -168,3 +168,82 @@ TEST(DisplayPlacement, SurroundPictureFollowsLayoutAndSettings)
     vorn::writeSettingInt("IgnoreLayoutBackgrounds", 0);
     vorn::writeSettingInt("RandomTiles", 0);
 }
+
+TEST(DisplayPlacement, GivenPositionWithoutSizeShrinksTheNaturalSizeOnly)
+{
+    // A position from the command line without a size: the window takes the layout's natural
+    // size, scaled down to the screen's available area and never up.
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    const QSize available = screenAreasOf(&w).available.size();
+    struct Case {
+        const char* name;
+        QSize layout;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"small layout keeps its size", {200, 100}, {200, 100}},
+        {"twice the screen is halved",
+         {available.width() * 2, available.width()},
+         QSize(available.width(), available.width() / 2)},
+    };
+    ASSERT_LE(available.width() / 2, available.height());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.mainCabinet->newLayout(c.layout.width(), c.layout.height());
+        w.positionGiven = true;
+        w.sizeGiven = false;
+        w.linkedPosition = QPoint(5, 7);
+        w.applyDisplaySettings();
+        EXPECT_EQ(w.normalGeometry, QRect(QPoint(5, 7), c.expected));
+        EXPECT_EQ(w.geometry(), w.normalGeometry);
+    }
+}
+
+TEST(DisplayPlacement, BorderlessModeKeysTheLayoutsTransparentColour)
+{
+    struct Case {
+        const char* name;
+        int t8, t15;
+        bool keyed;
+        std::uint32_t fill;
+    };
+    const Case cases[] = {
+        {"no transparency asked", 0, 0, false, 0},
+        {"see-through without a key fill", 1, 0, true, 0},
+        {"see-through with the key fill", 0, 1, true, 0xFF123456u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::Boxes boxes;
+        MainWindow w(nullptr, nullptr, boxes.neighbours());
+        w.mainCabinet->newLayout(200, 100);
+        tamb::RecTags tags = tamb::RecTags::make(1, 0, 0, 200, 100, 0);
+        rigtest::setScalar(tags, 8, c.t8);
+        rigtest::setScalar(tags, 15, c.t15);
+        rigtest::setScalar(tags, 9, 0x123456);
+        tamb::LayoutRecord r;
+        r.type = 1;
+        ASSERT_TRUE(r.fromRecTags(tags));
+        w.mainCabinet->layout.records.assign(1, r);
+        w.show();
+        windowtest::settle();
+        testing::internal::CaptureStderr();
+        for (int pass = 0; pass < 2; ++pass) {
+            w.setScreenMode(2);
+            EXPECT_EQ(w.colourKeyOn, c.keyed);
+            EXPECT_EQ(w.mainCabinet->backgroundKeyColour, c.fill);
+            // The full-screen modes and the window are never see-through.
+            w.setScreenMode(4);
+            EXPECT_FALSE(w.colourKeyOn);
+            EXPECT_EQ(w.mainCabinet->backgroundKeyColour, 0u);
+            w.setScreenMode(0);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::size_t notices = 0;
+        for (std::size_t at = err.find("no colour-keyed windows"); at != std::string::npos;
+             at = err.find("no colour-keyed windows", at + 1))
+            ++notices;
+        EXPECT_EQ(notices, c.keyed ? 1u : 0u) << "said once per window: " << err;
+    }
+}

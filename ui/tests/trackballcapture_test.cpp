@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QProcess>
 
 #include <atomic>
 #include <functional>
@@ -82,6 +83,8 @@ TEST(TrackballCapture, CapturedPointerBecomesTrackballMotion)
     EXPECT_EQ(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
     EXPECT_EQ(s.captureCentre, tw.w.mainCabinet->rect().center())
         << "without raw input the pointer goes to the centre";
+    EXPECT_EQ(QCursor::pos(), tw.w.mainCabinet->mapToGlobal(s.captureCentre));
+    EXPECT_TRUE(s.pointerWarps);
     EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, s.captureCentre + QPoint(5, -3)));
     EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, s.captureCentre + QPoint(2, 0)));
     EXPECT_EQ(readMouseTrackball(), 3);
@@ -209,4 +212,68 @@ TEST(TrackballCapture, MotionAddedWhileTheBoardPollsIsNeverLost)
     trackballInput() = TrackballInput{};
     trackballState() = TrackballState{};
     touchTrackballState() = TouchTrackballState{};
+}
+
+TEST(TrackballCapture, DISABLED_ChildPointerThatCannotBePutBack)
+{
+    // Run by the test below on a platform that moves no pointer, as Wayland does.
+    TrackballWindow tw;
+    tw.w.setTrackballCapture(true);
+    const TrackballState& s = trackballState();
+    ASSERT_TRUE(s.captured);
+    ASSERT_FALSE(s.rawInput);
+    EXPECT_FALSE(s.pointerWarps);
+    const QPoint centre = s.captureCentre;
+    // The pointer stays where each move left it: the next move counts only its own distance.
+    EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, centre + QPoint(5, 0)));
+    EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, centre + QPoint(8, -2)));
+    EXPECT_EQ(readMouseTrackball(), 3);
+    EXPECT_EQ(trackballInput().x, 8);
+    EXPECT_EQ(trackballInput().y, -2);
+}
+
+TEST(TrackballCapture, PointerThatCannotBePutBackKeepsTheMotion)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=TrackballCapture.DISABLED_ChildPointerThatCannotBePutBack"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string out = child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+TEST(TrackballCapture, LoadingATrackballGameWritesTheLayoutLine)
+{
+    // The line comes from the window's own load path, without the trackball log switched on.
+    trackballInput() = TrackballInput{};
+    trackballState() = TrackballState{};
+    ASSERT_TRUE(vorn::settingsSet("TrackballResolution", "3"));
+    tamb::Layout layout = rigtest::standardLayout();
+    layout.setHeaderInt(116, 1);
+    layout.setHeaderInts(115, {40, 41});
+    rigtest::RigGame game("rig.kpw", true, layout);
+    testing::internal::CaptureStderr();
+    {
+        windowtest::Boxes boxes;
+        MainWindow w(game.game.c_str(), nullptr, boxes.neighbours());
+        windowtest::settle(100);
+        EXPECT_TRUE(w.mainCabinet->gameLoaded);
+        EXPECT_EQ(trackballState().trackballLayout, 1);
+        EXPECT_EQ(trackballInput().step, 3);
+        w.setTrackballCapture(false);
+    }
+    defaultMachine().closeGame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[TRACKBALL] layout: No Cursor, buttons 40 / 41, resolution 3\n"), std::string::npos)
+        << err;
+    vorn::settingsSet("TrackballResolution", "1");
+    trackballInput() = TrackballInput{};
+    trackballState() = TrackballState{};
 }
