@@ -671,3 +671,79 @@ TEST(Mcf5206eDecode, WatchedPagesAndSramPages)
     b->read8(0x20000200);
     EXPECT_EQ(b->dataPages[(0x20000200 >> 9) & 0xFF].tag, 0x20000200u);
 }
+
+// In batch mode an access that fits its page is served from the page without reaching the bus; one
+// that runs past the page's end, a write to a page handed out for reads only, and an extension word
+// at the page's end go to the board. Either way the value, the memory and the wait states agree.
+TEST(Mcf5206eDecode, PageFastPathsStopAtThePageEnd)
+{
+    struct PageCase {
+        char kind; // 'R' read, 'W' write, 'P' extension word
+        uint32_t offset;
+        int size;
+        bool readOnly;
+    };
+    std::vector<PageCase> cases;
+    for (char kind : {'R', 'W'})
+        for (int size : {1, 2, 4})
+            for (uint32_t offset = 0x1F8; offset < 0x200; ++offset)
+                cases.push_back({kind, offset, size, false});
+    for (int size : {1, 2, 4})
+        cases.push_back({'W', 0x100, size, true});
+    for (int size : {2, 4})
+        for (uint32_t offset : {0x1F8u, 0x1FAu, 0x1FCu, 0x1FEu})
+            cases.push_back({'P', offset, size, false});
+    constexpr uint32_t kPage = 0x5000;
+    for (const PageCase& tc : cases) {
+        SCOPED_TRACE(std::string(1, tc.kind) + " size " + std::to_string(tc.size) + " at " +
+                     std::to_string(tc.offset) + (tc.readOnly ? " read-only" : ""));
+        auto b = cfBoard();
+        b->pages = true;
+        b->readOnlyPages = tc.readOnly;
+        b->batchMode = 1;
+        b->sim.cs[0].ws = 2;
+        for (uint32_t i = 0; i < 0x400; ++i)
+            b->put8(kPage + i, 0x11 * i + 3);
+        const uint32_t a = kPage + tc.offset;
+        b->read8(kPage); // fills the data page
+        b->setPc(kPage);
+        b->fetchImmediate16(); // and the fetch page
+        b->log.clear();
+        b->num_clks = 0;
+        const bool crosses = tc.offset + static_cast<uint32_t>(tc.size) > 0x200;
+        const bool bus = crosses || (tc.kind == 'W' && tc.readOnly);
+        if (tc.kind == 'R') {
+            const uint32_t got = tc.size == 1   ? b->fastRead8(a)
+                                 : tc.size == 2 ? b->fastRead16(a)
+                                                : b->fastRead32(a);
+            EXPECT_EQ(got, tc.size == 1 ? b->get8(a) : tc.size == 2 ? b->get16(a) : b->get32(a));
+        } else if (tc.kind == 'W') {
+            if (tc.size == 1)
+                b->fastWrite8(a, 0xA5);
+            else if (tc.size == 2)
+                b->fastWrite16(a, 0xA55A);
+            else
+                b->fastWrite32(a, 0xA55AC33C);
+            EXPECT_EQ(tc.size == 1   ? b->get8(a)
+                      : tc.size == 2 ? b->get16(a)
+                                     : b->get32(a),
+                      tc.size == 1   ? 0xA5u
+                      : tc.size == 2 ? 0xA55Au
+                                     : 0xA55AC33Cu);
+        } else {
+            b->setPc(a);
+            const uint32_t got = tc.size == 2 ? b->fastFetch16() : b->fastFetch32();
+            EXPECT_EQ(got, tc.size == 2 ? b->get16(a) : b->get32(a));
+            EXPECT_EQ(b->pc(), a + static_cast<uint32_t>(tc.size));
+        }
+        EXPECT_EQ(b->log.size(), bus ? 1u : 0u);
+        if (!b->log.empty()) {
+            EXPECT_EQ(b->log[0].kind, tc.kind);
+            EXPECT_EQ(b->log[0].address, a);
+        }
+        EXPECT_EQ(b->num_clks, 2u);
+        // The neighbours of the access are untouched.
+        EXPECT_EQ(b->get8(a - 1), (0x11 * (tc.offset - 1) + 3) & 0xFF);
+        EXPECT_EQ(b->get8(a + static_cast<uint32_t>(tc.size)), (0x11 * (tc.offset + tc.size) + 3) & 0xFF);
+    }
+}
