@@ -222,7 +222,7 @@ template <int S> constexpr uint32_t msb(uint32_t v)
     return (v >> (S * 8 - 1)) & 1;
 }
 
-template <int S> inline uint32_t rd(C& c, uint32_t a)
+template <int S> [[gnu::always_inline]] inline uint32_t rd(C& c, uint32_t a)
 {
     if constexpr (S == 1)
         return c.fastRead8(a);
@@ -231,7 +231,7 @@ template <int S> inline uint32_t rd(C& c, uint32_t a)
     else
         return c.fastRead32(a);
 }
-template <int S> inline void wr(C& c, uint32_t a, uint32_t v)
+template <int S> [[gnu::always_inline]] inline void wr(C& c, uint32_t a, uint32_t v)
 {
     if constexpr (S == 1)
         c.fastWrite8(a, static_cast<uint8_t>(v));
@@ -426,18 +426,39 @@ inline void subFlags(mc68000::m68k_cpu_core& r, uint32_t s, uint32_t d, uint32_t
 
 enum AluOp { kAdd, kSub, kCmp, kAnd, kOr, kAdda, kSuba, kCmpa, kEor, kAddq, kSubq };
 
+// The plain (no extend) forms: with res = d + s the carry is res < s, with res = d - s the borrow is
+// d < s, and V needs only the sign bits.
+inline void addFlagsPlain(mc68000::m68k_cpu_core& r, uint32_t s, uint32_t d, uint32_t res)
+{
+    r.n_flag = res >> 31;
+    r.not_z_flag = res;
+    r.v_flag = ((s ^ res) & (d ^ res)) >> 31;
+    r.c_flag = r.x_flag = res < s;
+}
+
+template <bool SetX>
+inline void subFlagsPlain(mc68000::m68k_cpu_core& r, uint32_t s, uint32_t d, uint32_t res)
+{
+    r.n_flag = res >> 31;
+    r.not_z_flag = res;
+    r.v_flag = ((s ^ d) & (res ^ d)) >> 31;
+    r.c_flag = d < s;
+    if constexpr (SetX)
+        r.x_flag = r.c_flag;
+}
+
 template <int Op> inline uint32_t alu(mc68000::m68k_cpu_core& r, uint32_t d, uint32_t s)
 {
     uint32_t res;
     if constexpr (Op == kAdd || Op == kAddq) {
         res = d + s;
-        addFlags(r, s, d, res, false);
+        addFlagsPlain(r, s, d, res);
     } else if constexpr (Op == kSub || Op == kSubq) {
         res = d - s;
-        subFlags(r, s, d, res, false, true);
+        subFlagsPlain<true>(r, s, d, res);
     } else if constexpr (Op == kCmp || Op == kCmpa) {
         res = d - s;
-        subFlags(r, s, d, res, false, false);
+        subFlagsPlain<false>(r, s, d, res);
         res = d;
     } else if constexpr (Op == kAnd) {
         res = d & s;
