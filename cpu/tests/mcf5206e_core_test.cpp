@@ -747,3 +747,87 @@ TEST(Mcf5206eDecode, PageFastPathsStopAtThePageEnd)
         EXPECT_EQ(b->get8(a + static_cast<uint32_t>(tc.size)), (0x11 * (tc.offset + tc.size) + 3) & 0xFF);
     }
 }
+
+// MOVEM in batch mode moves what it moves in single steps, with the same cycles: inside a page, up to
+// its last byte, across its end, into a page handed out for reads only, and on a watched page (whose
+// last access is recorded).
+TEST(Mcf5206eDecode, MovemOnThePageCachesMatchesTheBus)
+{
+    struct MovemCase {
+        const char* name;
+        bool load;
+        uint32_t base; // A0
+        int16_t disp;  // 0: the (A0) form
+        bool readOnly;
+        bool watched;
+        bool onBus; // the batch run reaches the bus
+    };
+    const MovemCase cases[] = {
+        {"store inside", false, 0x5100, 0, false, false, false},
+        {"load inside", true, 0x5100, 0, false, false, false},
+        {"store to the page end", false, 0x51C8, 0, false, false, false},
+        {"load to the page end", true, 0x51C8, 0, false, false, false},
+        {"store across the end", false, 0x51D0, 0, false, false, true},
+        {"load across the end", true, 0x51D2, 0, false, false, true},
+        {"store with displacement", false, 0x5180, -0x40, false, false, false},
+        {"load with displacement across", true, 0x5180, 0x60, false, false, true},
+        {"store to a read-only page", false, 0x5100, 0, true, false, true},
+        {"load from a read-only page", true, 0x5100, 0, true, false, false},
+        {"store on a watched page", false, 0x5100, 0, false, true, false},
+    };
+    for (const MovemCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        // MOVEM.L D1-D7/A1-A6,(A0) or (d16,A0); the loads from the same place.
+        const uint16_t op = static_cast<uint16_t>((tc.load ? 0x4CC0 : 0x48C0) | (tc.disp ? 0x28 : 0x10));
+        const uint16_t list = 0x7EFE;
+        auto run = [&](bool batch) {
+            auto b = cfBoard();
+            b->sim.cs[0].ws = 1;
+            b->pages = batch;
+            b->batchMode = batch ? 1 : 0;
+            b->readOnlyPages = tc.readOnly;
+            b->watchPages = tc.watched;
+            uint32_t lastAddress = 0, lastCs = 0, lastSize = 0;
+            char lastKind = 0;
+            b->watchAddress = &lastAddress;
+            b->watchCs = &lastCs;
+            b->watchSize = &lastSize;
+            b->watchKind = &lastKind;
+            for (uint32_t i = 0; i < 0x400; ++i)
+                b->put8(0x5000 + i, 0x37 * i + 1);
+            for (int n = 1; n < 8; ++n)
+                b->d(n) = 0x01010101u * static_cast<uint32_t>(n);
+            for (int n = 1; n < 7; ++n)
+                b->a(n) = 0x10101010u * static_cast<uint32_t>(n);
+            b->a(0) = tc.base;
+            if (tc.disp)
+                b->code({op, list, static_cast<uint16_t>(tc.disp)});
+            else
+                b->code({op, list});
+            b->read8(0x5000); // fills the data page
+            b->log.clear();
+            const uint32_t cycles = b->execute();
+            uint32_t busData = 0;
+            for (const auto& acc : b->log)
+                busData += acc.kind == 'R' || acc.kind == 'W';
+            std::vector<uint32_t> regs;
+            for (int n = 0; n < 8; ++n) {
+                regs.push_back(b->d(n));
+                regs.push_back(b->a(n));
+            }
+            std::vector<uint8_t> mem(b->mem + 0x5000, b->mem + 0x5400);
+            return std::make_tuple(cycles, regs, mem, busData, lastAddress, lastKind);
+        };
+        const auto plain = run(false);
+        const auto batched = run(true);
+        EXPECT_EQ(std::get<0>(batched), std::get<0>(plain));
+        EXPECT_EQ(std::get<1>(batched), std::get<1>(plain));
+        EXPECT_TRUE(std::get<2>(batched) == std::get<2>(plain));
+        EXPECT_EQ(std::get<3>(plain), 13u);
+        EXPECT_EQ(std::get<3>(batched) != 0, tc.onBus);
+        if (tc.watched) {
+            EXPECT_EQ(std::get<4>(batched), tc.base + 12 * 4);
+            EXPECT_EQ(std::get<5>(batched), 'W');
+        }
+    }
+}
