@@ -690,7 +690,7 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
     // start of every step.
     stopFlag = 0;
     for (;;) {
-        num_clks = r.int_cycles;
+        const uint32_t carried = r.int_cycles;
         r.int_cycles = 0;
         const uint32_t pc = r.pc;
         r.ppc = pc;
@@ -699,12 +699,13 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
         const auto& fp = fetchPages[(pc >> 9) & 0xFF];
         if (fp.tag == ((pc + 1) & 0xFFFFFE00)) [[likely]] {
             if (!icache.enabled)
-                num_clks += fp.plain;
+                num_clks = carried + fp.plain;
             else
-                num_clks += icacheAccessType(pc) == 1 ? fp.hit : fp.miss;
+                num_clks = carried + (icacheAccessType(pc) == 1 ? fp.hit : fp.miss);
             r.ir = mcf5206e_detail::be(fp.ptr + (pc & 0x1FF), 2);
             r.pc = pc + 2;
         } else {
+            num_clks = carried;
             r.ir = fetchOpcode();
         }
         pendingCycles = pending;
