@@ -684,7 +684,7 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
                                   : steps == 0xFFFFFFFFu ? kStepLimit + 1
                                                          : 1;
     uint32_t pending = pending0;
-    uint32_t done = 0;
+    uint32_t stepsLeft = stepsAllowed;
     bool result;
     // A batch ends as soon as a handler raises the flag, so clearing it once keeps it clear at the
     // start of every step.
@@ -712,7 +712,7 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
         opcode_table[r.ir](*this);
         const uint32_t last = num_clks;
         // Without the stop flag no handler handed the pending cycles over, so the locals still hold.
-        if (stopFlag || r.stopped || r.pc == stopAddress) {
+        if ((stopFlag | r.stopped) || r.pc == stopAddress) {
             result = true;
             break;
         }
@@ -728,7 +728,7 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
         }
         left -= last;
         pending += last;
-        if (++done >= stepsAllowed) {
+        if (--stepsLeft == 0) {
             result = false;
             break;
         }
@@ -737,7 +737,7 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
         pendingCycles = pending;
     lastCycles = num_clks;
     cycleTotal = total0 + (pending - pending0);
-    steps += done;
+    steps += stepsAllowed - stepsLeft;
     return result;
 }
 
