@@ -320,6 +320,8 @@ private:
     uint32_t sramRead(uint32_t address, int size);
     void sramWrite(uint32_t address, uint32_t value, int size);
     void moduleRequest(uint8_t icr, uint32_t vector);
+    // clockPeripherals past its idle test.
+    [[gnu::noinline]] void clockModules(uint32_t cycles);
 };
 
 // Save-state visitor: the core, its modules and the SRAM.
