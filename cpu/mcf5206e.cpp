@@ -696,7 +696,7 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
         r.ppc = pc;
         // The tag is compared with the page of the opcode's last byte, so an opcode word that runs
         // past the page misses.
-        const auto& fp = fetchPages[(pc >> 9) & 0xFF];
+        const auto& fp = mcf5206e_detail::pageEntry(fetchPages, pc);
         if (fp.tag == ((pc + 1) & 0xFFFFFE00)) [[likely]] {
             if (!icache.enabled)
                 num_clks = carried + fp.plain;

@@ -1,6 +1,7 @@
 #pragma once
 // The handlers' fast access paths, inline so that the instruction handlers reach board memory
 // through the page caches without a call. Included by mcf5206e.h only.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,16 @@ inline void putBe(uint8_t* p, uint32_t v, int size)
     }
 }
 
+// The entry of a 256-entry page table for an address: the page number's low byte times the entry
+// size, taken from the address in one shift and mask instead of a shift, a mask and a multiply.
+template <class E> inline const E& pageEntry(const std::array<E, 256>& table, uint32_t address)
+{
+    static_assert(sizeof(E) == 32 || sizeof(E) == 64);
+    constexpr int shift = sizeof(E) == 32 ? 4 : 3;
+    const uint32_t offset = (address >> shift) & static_cast<uint32_t>(0xFF * sizeof(E));
+    return *reinterpret_cast<const E*>(reinterpret_cast<const char*>(table.data()) + offset);
+}
+
 } // namespace mcf5206e_detail
 
 inline const uint8_t* mcf5206e::fetchPagePointer(uint32_t address)
@@ -61,7 +72,7 @@ inline const uint8_t* mcf5206e::fetchPagePointer(uint32_t address)
         return VIRT(a);                                                                                      \
     }                                                                                                        \
     if (batchMode) {                                                                                         \
-        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
+        const auto& e = mcf5206e_detail::pageEntry(dataPages, a);                                            \
         if (e.readTag == ((a + (SIZE - 1)) & 0xFFFFFE00)) [[likely]] {                                       \
             num_clks += e.wait;                                                                              \
             return static_cast<TYPE>(mcf5206e_detail::be(e.read + (a & 0x1FF), SIZE));                       \
@@ -86,7 +97,7 @@ inline uint32_t mcf5206e::fastRead32(uint32_t a)
 
 #define CF_FAST_WRITE(SIZE, TAG, PAGE)                                                                       \
     if (batchMode) {                                                                                         \
-        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
+        const auto& e = mcf5206e_detail::pageEntry(dataPages, a);                                            \
         if (e.TAG == ((a + (SIZE - 1)) & 0xFFFFFE00)) [[likely]] {                                           \
             num_clks += e.wait;                                                                              \
             mcf5206e_detail::putBe(e.PAGE + (a & 0x1FF), v, SIZE);                                           \
@@ -138,7 +149,7 @@ inline void mcf5206e::fastWrite32(uint32_t a, uint32_t v)
     }                                                                                                        \
     if (batchMode) {                                                                                         \
         const uint32_t pc = r.pc;                                                                            \
-        const auto& e = fetchPages[(pc >> 9) & 0xFF];                                                        \
+        const auto& e = mcf5206e_detail::pageEntry(fetchPages, pc);                                          \
         if (e.tag == ((pc + (SIZE - 1)) & 0xFFFFFE00)) [[likely]] {                                          \
             if (!icache.enabled)                                                                             \
                 num_clks += e.plain;                                                                         \

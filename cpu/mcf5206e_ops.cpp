@@ -944,7 +944,7 @@ template <bool Load, bool Disp> void opMovem(mc68000& base)
         // The whole block inside one fast page: each long is what the page path would move, with
         // the page's wait states for each.
         const uint32_t last = a + 4 * count - 1;
-        const auto& e = c.dataPages[(a >> 9) & 0xFF];
+        const auto& e = mcf5206e_detail::pageEntry(c.dataPages, a);
         const uint32_t page = last & 0xFFFFFE00;
         if ((a & 0xFFFFFE00) == page && (Load ? e.readTag : e.wordTag) == page) {
             c.num_clks += e.wait * count;
