@@ -542,7 +542,7 @@ void mcf5206e::flushPageCache()
     for (auto& e : fetchPages)
         e.tag = 1;
     for (auto& e : dataPages)
-        e.tag = 1;
+        e.tag = e.readTag = e.wordTag = e.byteTag = 1;
 }
 
 void mcf5206e::fillFetchPage(uint32_t address, uint32_t cs)
@@ -593,7 +593,61 @@ void mcf5206e::fillDataPage(uint32_t address, uint32_t cs, uint32_t wait)
     e.wait = wait;
     e.cs = cs;
     e.watched = (watched && watchAddress && watchCs && watchSize && watchKind) ? 1 : 0;
+    e.readTag = rd && !e.watched ? page : 1;
+    e.wordTag = wd && !e.watched ? page : 1;
+    e.byteTag = by && !e.watched ? page : 1;
 }
+
+template <int S> uint32_t mcf5206e::pageRead(uint32_t a)
+{
+    const auto& e = dataPages[(a >> 9) & 0xFF];
+    if (e.tag == (a & 0xFFFFFE00) && e.read && (a & 0x1FF) <= 0x200 - S) {
+        num_clks += e.wait;
+        if (e.watched) {
+            *watchAddress = a;
+            *watchCs = e.cs;
+            *watchSize = S * 8;
+            *watchKind = 'R';
+        }
+        return mcf5206e_detail::be(e.read + (a & 0x1FF), S);
+    }
+    if constexpr (S == 1)
+        return read8(a);
+    else if constexpr (S == 2)
+        return read16(a);
+    else
+        return read32(a);
+}
+
+template <int S> void mcf5206e::pageWrite(uint32_t a, uint32_t v)
+{
+    const auto& e = dataPages[(a >> 9) & 0xFF];
+    uint8_t* const p = S == 1 ? e.byte : e.word;
+    if (e.tag == (a & 0xFFFFFE00) && p && (a & 0x1FF) <= 0x200 - S) {
+        num_clks += e.wait;
+        if (e.watched) {
+            *watchAddress = a;
+            *watchCs = e.cs;
+            *watchSize = S * 8;
+            *watchKind = 'W';
+        }
+        mcf5206e_detail::putBe(p + (a & 0x1FF), v, S);
+        return;
+    }
+    if constexpr (S == 1)
+        write8(a, static_cast<uint8_t>(v));
+    else if constexpr (S == 2)
+        write16(a, static_cast<uint16_t>(v));
+    else
+        write32(a, v);
+}
+
+template uint32_t mcf5206e::pageRead<1>(uint32_t);
+template uint32_t mcf5206e::pageRead<2>(uint32_t);
+template uint32_t mcf5206e::pageRead<4>(uint32_t);
+template void mcf5206e::pageWrite<1>(uint32_t, uint32_t);
+template void mcf5206e::pageWrite<2>(uint32_t, uint32_t);
+template void mcf5206e::pageWrite<4>(uint32_t, uint32_t);
 
 // ---- batch runner ----------------------------------------------------------------------------------------
 
@@ -613,46 +667,68 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
                         uint32_t stopAddress, uint32_t& lastCycles)
 {
     // The counters live in locals so that they stay in registers across the handler calls; the
-    // members that handlers may change (pending cycles, budget) are written before each call.
+    // pending cycles that handlers may hand over are written before each call. One countdown, the
+    // cycles left before the budget or the end of the batch, is all a step has to test; which of the
+    // two it reached is sorted out once, when it runs out.
     auto& r = m68k_cpu;
-    uint64_t total = cycleTotal;
-    uint32_t stepCount = steps;
-    uint32_t pending = pendingCycles;
+    const uint64_t total0 = cycleTotal;
+    const uint32_t pending0 = pendingCycles;
     const uint32_t budget = batchBudget;
     const uint64_t end = startCycles + cycleLimit < startCycles ? ~0ull : startCycles + cycleLimit;
+    const uint64_t budgetLeft = budget > pending0 ? budget - pending0 : 0;
+    const uint64_t endLeft = end > total0 ? end - total0 : 0;
+    uint64_t left = budgetLeft < endLeft ? budgetLeft : endLeft;
+    // Steps until the count reaches the limit: a count already past it stops after one step, one
+    // about to wrap only once it has wrapped and climbed back.
+    const uint32_t stepsAllowed = steps < kStepLimit     ? kStepLimit - steps
+                                  : steps == 0xFFFFFFFFu ? kStepLimit + 1
+                                                         : 1;
+    uint32_t pending = pending0;
+    uint32_t stepsLeft = stepsAllowed;
     bool result;
+    // A batch ends as soon as a handler raises the flag, so clearing it once keeps it clear at the
+    // start of every step.
+    stopFlag = 0;
     for (;;) {
-        stopFlag = 0;
-        num_clks = r.int_cycles;
+        const uint32_t carried = r.int_cycles;
         r.int_cycles = 0;
         const uint32_t pc = r.pc;
         r.ppc = pc;
-        const auto& fp = fetchPages[(pc >> 9) & 0xFF];
-        if (fp.tag == (pc & 0xFFFFFE00) && (pc & 0x1FF) <= 0x1FE) [[likely]] {
+        // The tag is compared with the page of the opcode's last byte, so an opcode word that runs
+        // past the page misses.
+        const auto& fp = mcf5206e_detail::pageEntry(fetchPages, pc);
+        if (fp.tag == ((pc + 1) & 0xFFFFFE00)) [[likely]] {
             if (!icache.enabled)
-                num_clks += fp.plain;
+                num_clks = carried + fp.plain;
             else
-                num_clks += icacheAccessType(pc) == 1 ? fp.hit : fp.miss;
+                num_clks = carried + (icacheAccessType(pc) == 1 ? fp.hit : fp.miss);
             r.ir = mcf5206e_detail::be(fp.ptr + (pc & 0x1FF), 2);
             r.pc = pc + 2;
         } else {
+            num_clks = carried;
             r.ir = fetchOpcode();
         }
         pendingCycles = pending;
         opcode_table[r.ir](*this);
         const uint32_t last = num_clks;
         // Without the stop flag no handler handed the pending cycles over, so the locals still hold.
-        if (stopFlag || r.stopped || static_cast<uint64_t>(pending) + last >= budget || r.pc == stopAddress) {
+        if ((stopFlag | r.stopped) || r.pc == stopAddress) {
             result = true;
             break;
         }
-        pending += last;
-        total += last;
-        if (total >= end) {
+        if (last >= left) [[unlikely]] {
+            // The budget is tested first: pending + last >= budget.
+            if (last >= budgetLeft - (pending - pending0)) {
+                result = true;
+                break;
+            }
+            pending += last;
             result = false;
             break;
         }
-        if (++stepCount >= kStepLimit) {
+        left -= last;
+        pending += last;
+        if (--stepsLeft == 0) {
             result = false;
             break;
         }
@@ -660,8 +736,8 @@ bool mcf5206e::runBatch(uint64_t startCycles, uint64_t cycleLimit, uint32_t& ste
     if (!result)
         pendingCycles = pending;
     lastCycles = num_clks;
-    cycleTotal = total;
-    steps = stepCount;
+    cycleTotal = total0 + (pending - pending0);
+    steps += stepsAllowed - stepsLeft;
     return result;
 }
 

@@ -263,12 +263,17 @@ public:
         const uint8_t* ptr = nullptr;
         uint32_t plain = 0, hit = 0, miss = 0;
     };
-    struct DataPage {
-        uint32_t tag = 1;
+    // One cache line each. The fast tags hold the page only while it has a pointer of that kind and
+    // is not watched (1 otherwise), so that the handlers' fast paths test a single word.
+    struct alignas(64) DataPage {
+        uint32_t readTag = 1;
+        uint32_t wordTag = 1;
+        uint32_t byteTag = 1;
+        uint32_t wait = 0;
         const uint8_t* read = nullptr;
         uint8_t* word = nullptr;
         uint8_t* byte = nullptr;
-        uint32_t wait = 0;
+        uint32_t tag = 1;
         uint32_t cs = 0;
         uint8_t watched = 0;
     };
@@ -301,6 +306,9 @@ public:
     uint32_t icacheAccessType(uint32_t address);
 
 private:
+    // The page path behind the fast tags: watched pages, accesses across a page end, misses.
+    template <int S> uint32_t pageRead(uint32_t address);
+    template <int S> void pageWrite(uint32_t address, uint32_t value);
     template <int S> uint32_t fetchProgram();
     template <int S> uint32_t readData(uint32_t address);
     template <int S> void writeData(uint32_t address, uint32_t value);
@@ -312,6 +320,8 @@ private:
     uint32_t sramRead(uint32_t address, int size);
     void sramWrite(uint32_t address, uint32_t value, int size);
     void moduleRequest(uint8_t icr, uint32_t vector);
+    // clockPeripherals past its idle test.
+    [[gnu::noinline]] void clockModules(uint32_t cycles);
 };
 
 // Save-state visitor: the core, its modules and the SRAM.

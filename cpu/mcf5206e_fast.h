@@ -1,6 +1,7 @@
 #pragma once
 // The handlers' fast access paths, inline so that the instruction handlers reach board memory
 // through the page caches without a call. Included by mcf5206e.h only.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,16 @@ inline void putBe(uint8_t* p, uint32_t v, int size)
     }
 }
 
+// The entry of a 256-entry page table for an address: the page number's low byte times the entry
+// size, taken from the address in one shift and mask instead of a shift, a mask and a multiply.
+template <class E> inline const E& pageEntry(const std::array<E, 256>& table, uint32_t address)
+{
+    static_assert(sizeof(E) == 32 || sizeof(E) == 64);
+    constexpr int shift = sizeof(E) == 32 ? 4 : 3;
+    const uint32_t offset = (address >> shift) & static_cast<uint32_t>(0xFF * sizeof(E));
+    return *reinterpret_cast<const E*>(reinterpret_cast<const char*>(table.data()) + offset);
+}
+
 } // namespace mcf5206e_detail
 
 inline const uint8_t* mcf5206e::fetchPagePointer(uint32_t address)
@@ -47,8 +58,9 @@ inline const uint8_t* mcf5206e::fetchPagePointer(uint32_t address)
     return e.ptr + (address & 0x1FF);
 }
 
-// A wide access takes the page path only when it ends inside the page, so boards need no bytes
-// readable past their arrays.
+// The page tags are compared with the page of an access's last byte: a wide access that runs past
+// its page misses, so boards need no bytes readable past their arrays. The fast tags are set only
+// for pages with a pointer of that kind and no watch; everything else takes the full page path.
 #define CF_FAST_READ(SIZE, TYPE, VIRT)                                                                       \
     if (lineMode) [[unlikely]] {                                                                             \
         auto& l = readLines[(a >> 4) & 0xFF];                                                                \
@@ -60,17 +72,12 @@ inline const uint8_t* mcf5206e::fetchPagePointer(uint32_t address)
         return VIRT(a);                                                                                      \
     }                                                                                                        \
     if (batchMode) {                                                                                         \
-        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
-        if (e.tag == (a & 0xFFFFFE00) && e.read && (a & 0x1FF) <= 0x200 - SIZE) {                            \
+        const auto& e = mcf5206e_detail::pageEntry(dataPages, a);                                            \
+        if (e.readTag == ((a + (SIZE - 1)) & 0xFFFFFE00)) [[likely]] {                                       \
             num_clks += e.wait;                                                                              \
-            if (e.watched) {                                                                                 \
-                *watchAddress = a;                                                                           \
-                *watchCs = e.cs;                                                                             \
-                *watchSize = SIZE * 8;                                                                       \
-                *watchKind = 'R';                                                                            \
-            }                                                                                                \
             return static_cast<TYPE>(mcf5206e_detail::be(e.read + (a & 0x1FF), SIZE));                       \
         }                                                                                                    \
+        return static_cast<TYPE>(pageRead<SIZE>(a));                                                         \
     }                                                                                                        \
     return VIRT(a)
 
@@ -88,30 +95,26 @@ inline uint32_t mcf5206e::fastRead32(uint32_t a)
 }
 #undef CF_FAST_READ
 
-#define CF_FAST_WRITE(SIZE, PAGE, VIRT)                                                                      \
+#define CF_FAST_WRITE(SIZE, TAG, PAGE)                                                                       \
     if (batchMode) {                                                                                         \
-        const auto& e = dataPages[(a >> 9) & 0xFF];                                                          \
-        if (e.tag == (a & 0xFFFFFE00) && e.PAGE && (a & 0x1FF) <= 0x200 - SIZE) {                            \
+        const auto& e = mcf5206e_detail::pageEntry(dataPages, a);                                            \
+        if (e.TAG == ((a + (SIZE - 1)) & 0xFFFFFE00)) [[likely]] {                                           \
             num_clks += e.wait;                                                                              \
-            if (e.watched) {                                                                                 \
-                *watchAddress = a;                                                                           \
-                *watchCs = e.cs;                                                                             \
-                *watchSize = SIZE * 8;                                                                       \
-                *watchKind = 'W';                                                                            \
-            }                                                                                                \
             mcf5206e_detail::putBe(e.PAGE + (a & 0x1FF), v, SIZE);                                           \
             return;                                                                                          \
         }                                                                                                    \
-    }                                                                                                        \
-    VIRT(a, v)
+        return pageWrite<SIZE>(a, v);                                                                        \
+    }
 
 inline void mcf5206e::fastWrite8(uint32_t a, uint8_t v)
 {
-    CF_FAST_WRITE(1, byte, write8);
+    CF_FAST_WRITE(1, byteTag, byte)
+    write8(a, v);
 }
 inline void mcf5206e::fastWrite16(uint32_t a, uint16_t v)
 {
-    CF_FAST_WRITE(2, word, write16);
+    CF_FAST_WRITE(2, wordTag, word)
+    write16(a, v);
 }
 inline void mcf5206e::fastWrite32(uint32_t a, uint32_t v)
 {
@@ -126,7 +129,8 @@ inline void mcf5206e::fastWrite32(uint32_t a, uint32_t v)
         write32(a, v);
         return;
     }
-    CF_FAST_WRITE(4, word, write32);
+    CF_FAST_WRITE(4, wordTag, word)
+    write32(a, v);
 }
 #undef CF_FAST_WRITE
 
@@ -143,10 +147,16 @@ inline void mcf5206e::fastWrite32(uint32_t a, uint32_t v)
         }                                                                                                    \
         return VIRT();                                                                                       \
     }                                                                                                        \
-    if (batchMode && (r.pc & 0x1FF) <= 0x200 - SIZE) {                                                       \
-        if (const uint8_t* p = fetchPagePointer(r.pc)) {                                                     \
-            const TYPE v = static_cast<TYPE>(mcf5206e_detail::be(p, SIZE));                                  \
-            r.pc += SIZE;                                                                                    \
+    if (batchMode) {                                                                                         \
+        const uint32_t pc = r.pc;                                                                            \
+        const auto& e = mcf5206e_detail::pageEntry(fetchPages, pc);                                          \
+        if (e.tag == ((pc + (SIZE - 1)) & 0xFFFFFE00)) [[likely]] {                                          \
+            if (!icache.enabled)                                                                             \
+                num_clks += e.plain;                                                                         \
+            else                                                                                             \
+                num_clks += icacheAccessType(pc) == 1 ? e.hit : e.miss;                                      \
+            const TYPE v = static_cast<TYPE>(mcf5206e_detail::be(e.ptr + (pc & 0x1FF), SIZE));               \
+            r.pc = pc + SIZE;                                                                                \
             return v;                                                                                        \
         }                                                                                                    \
     }                                                                                                        \

@@ -106,6 +106,12 @@ void mcf5206e::clockPeripherals(uint32_t c)
         timer.sysDiv16 = (timer.sysDiv16 + c) & 0xF;
         return;
     }
+    // Out of line, so that the idle test above needs no stack frame.
+    clockModules(c);
+}
+
+void mcf5206e::clockModules(uint32_t c)
+{
     const auto& s = sim.regs;
     uint32_t mask = static_cast<uint32_t>(s[0x36]) << 8;
     if (rteGrace && m68k_cpu.ir == 0x4E73)

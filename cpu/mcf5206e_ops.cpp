@@ -222,7 +222,7 @@ template <int S> constexpr uint32_t msb(uint32_t v)
     return (v >> (S * 8 - 1)) & 1;
 }
 
-template <int S> inline uint32_t rd(C& c, uint32_t a)
+template <int S> [[gnu::always_inline]] inline uint32_t rd(C& c, uint32_t a)
 {
     if constexpr (S == 1)
         return c.fastRead8(a);
@@ -231,7 +231,7 @@ template <int S> inline uint32_t rd(C& c, uint32_t a)
     else
         return c.fastRead32(a);
 }
-template <int S> inline void wr(C& c, uint32_t a, uint32_t v)
+template <int S> [[gnu::always_inline]] inline void wr(C& c, uint32_t a, uint32_t v)
 {
     if constexpr (S == 1)
         c.fastWrite8(a, static_cast<uint8_t>(v));
@@ -426,18 +426,39 @@ inline void subFlags(mc68000::m68k_cpu_core& r, uint32_t s, uint32_t d, uint32_t
 
 enum AluOp { kAdd, kSub, kCmp, kAnd, kOr, kAdda, kSuba, kCmpa, kEor, kAddq, kSubq };
 
+// The plain (no extend) forms: with res = d + s the carry is res < s, with res = d - s the borrow is
+// d < s, and V needs only the sign bits.
+inline void addFlagsPlain(mc68000::m68k_cpu_core& r, uint32_t s, uint32_t d, uint32_t res)
+{
+    r.n_flag = res >> 31;
+    r.not_z_flag = res;
+    r.v_flag = ((s ^ res) & (d ^ res)) >> 31;
+    r.c_flag = r.x_flag = res < s;
+}
+
+template <bool SetX>
+inline void subFlagsPlain(mc68000::m68k_cpu_core& r, uint32_t s, uint32_t d, uint32_t res)
+{
+    r.n_flag = res >> 31;
+    r.not_z_flag = res;
+    r.v_flag = ((s ^ d) & (res ^ d)) >> 31;
+    r.c_flag = d < s;
+    if constexpr (SetX)
+        r.x_flag = r.c_flag;
+}
+
 template <int Op> inline uint32_t alu(mc68000::m68k_cpu_core& r, uint32_t d, uint32_t s)
 {
     uint32_t res;
     if constexpr (Op == kAdd || Op == kAddq) {
         res = d + s;
-        addFlags(r, s, d, res, false);
+        addFlagsPlain(r, s, d, res);
     } else if constexpr (Op == kSub || Op == kSubq) {
         res = d - s;
-        subFlags(r, s, d, res, false, true);
+        subFlagsPlain<true>(r, s, d, res);
     } else if constexpr (Op == kCmp || Op == kCmpa) {
         res = d - s;
-        subFlags(r, s, d, res, false, false);
+        subFlagsPlain<false>(r, s, d, res);
         res = d;
     } else if constexpr (Op == kAnd) {
         res = d & s;
@@ -881,11 +902,13 @@ template <int Kind, int Mo> void opEa(mc68000& base)
         r.ar[7] -= 4;
         c.fastWrite32(r.ar[7], a);
     } else if constexpr (Kind == 2) {
-        c.setPc(a);
+        charge(c, kMisc[Mo][4 + Kind]);
+        return c.setPc(a);
     } else {
         r.ar[7] -= 4;
         c.fastWrite32(r.ar[7], r.pc);
-        c.setPc(a);
+        charge(c, kMisc[Mo][4 + Kind]);
+        return c.setPc(a);
     }
     charge(c, kMisc[Mo][4 + Kind]);
 }
@@ -910,17 +933,40 @@ template <bool Load, bool Disp> void opMovem(mc68000& base)
     uint32_t a = r.ar[r.ir & 7];
     if (Disp)
         a += sext16(c.fastFetch16());
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < 16; ++i) {
-        if (!((mask >> i) & 1))
-            continue;
-        uint32_t& reg = i < 8 ? r.dr[i] : r.ar[i - 8];
+    // The bit count without a library call on targets that lack the instruction.
+    uint32_t count = mask - ((mask >> 1) & 0x5555);
+    count = (count & 0x3333) + ((count >> 2) & 0x3333);
+    count = (count + (count >> 4)) & 0x0F0F;
+    count = (count + (count >> 8)) & 0x1F;
+    // Bits 0-7 are D0-D7, bits 8-15 A0-A7.
+    auto reg = [&r](uint32_t i) -> uint32_t& { return i < 8 ? r.dr[i] : r.ar[i - 8]; };
+    if (c.batchMode && !c.lineMode && count) {
+        // The whole block inside one fast page: each long is what the page path would move, with
+        // the page's wait states for each.
+        const uint32_t last = a + 4 * count - 1;
+        const auto& e = mcf5206e_detail::pageEntry(c.dataPages, a);
+        const uint32_t page = last & 0xFFFFFE00;
+        if ((a & 0xFFFFFE00) == page && (Load ? e.readTag : e.wordTag) == page) {
+            c.num_clks += e.wait * count;
+            const uint32_t off = a & 0x1FF;
+            for (uint32_t m = mask, k = 0; m; m &= m - 1, k += 4) {
+                uint32_t& x = reg(static_cast<uint32_t>(std::countr_zero(m)));
+                if constexpr (Load)
+                    x = mcf5206e_detail::be(e.read + off + k, 4);
+                else
+                    mcf5206e_detail::putBe(e.word + off + k, x, 4);
+            }
+            c.num_clks += count + 1;
+            return;
+        }
+    }
+    for (uint32_t m = mask; m; m &= m - 1) {
+        uint32_t& x = reg(static_cast<uint32_t>(std::countr_zero(m)));
         if (Load)
-            reg = c.fastRead32(a);
+            x = c.fastRead32(a);
         else
-            c.fastWrite32(a, reg);
+            c.fastWrite32(a, x);
         a += 4;
-        ++count;
     }
     c.num_clks += count + 1;
 }
@@ -1134,8 +1180,9 @@ void opRts(mc68000& base)
     auto& r = c.m68k_cpu;
     const uint32_t old = r.ar[7];
     r.ar[7] += 4;
-    c.setPc(c.fastRead32(old));
+    const uint32_t to = c.fastRead32(old);
     c.num_clks += 5;
+    c.setPc(to);
 }
 
 void opMovecFrom(mc68000& base)
@@ -1169,47 +1216,46 @@ void opMovecTo(mc68000& base)
 // ---- branches and Scc
 // ----------------------------------------------------------------------------------------
 
-template <uint32_t Cc> void opBranch(mc68000& base)
+// W is the displacement's width: 8 in the opcode, 16 or 32 in the words after it (low byte 0x00 or
+// 0xFF), each form its own handler so that the step does not sort them out.
+template <uint32_t Cc, int W> void opBranch(mc68000& base)
 {
     C& c = cf(base);
     auto& r = c.m68k_cpu;
-    const uint32_t low = r.ir & 0xFF;
     uint32_t disp, target, next;
-    int width;
-    if (low == 0) {
+    if constexpr (W == 16) {
         const uint32_t at = r.pc;
         disp = sext16(c.fastRead16(at));
         target = at + disp;
         next = at + 2;
-        width = 16;
-    } else if (low == 0xFF) {
+    } else if constexpr (W == 32) {
         const uint32_t at = r.pc;
         disp = c.fastRead32(at);
         target = at + disp;
         next = at + 4;
-        width = 32;
     } else {
-        disp = sext8(low);
+        disp = sext8(r.ir);
         target = r.pc + disp;
         next = r.pc;
-        width = 8;
     }
+    // The cycles are charged before the jump so that the board's setPc, when it has one, is the
+    // handler's last call and the handler needs no frame of its own.
     if constexpr (Cc == 0) {
-        c.setPc(target);
         c.num_clks += 2;
+        c.setPc(target);
     } else if constexpr (Cc == 1) {
         r.ar[7] -= 4;
         c.fastWrite32(r.ar[7], next);
-        c.setPc(target);
         c.num_clks += 3;
+        c.setPc(target);
     } else {
         const bool taken = m68kCondition(r, Cc);
-        c.setPc(taken ? target : next);
         const bool neg = disp >> 31;
-        if (width == 32 || !(r.mode & 16))
+        if (W == 32 || !(r.mode & 16))
             c.num_clks += taken ? 3 : 1;
         else
             c.num_clks += taken ? (neg ? 2 : 3) : (neg ? 3 : 1);
+        c.setPc(taken ? target : next);
     }
 }
 
@@ -1223,7 +1269,9 @@ template <uint32_t Cc> void opScc(mc68000& base)
 
 template <uint32_t... Cs> void addBranchesAndScc(Rows& l, std::integer_sequence<uint32_t, Cs...>)
 {
-    (addRow(l, &opBranch<Cs>, 0xFF00, 0x6000 | Cs << 8), ...);
+    (addRow(l, &opBranch<Cs, 8>, 0xFF00, 0x6000 | Cs << 8), ...);
+    (addRow(l, &opBranch<Cs, 16>, 0xFFFF, 0x6000 | Cs << 8), ...);
+    (addRow(l, &opBranch<Cs, 32>, 0xFFFF, 0x60FF | Cs << 8), ...);
     (addRow(l, &opScc<Cs>, 0xFFF8, 0x50C0 | Cs << 8), ...);
 }
 

@@ -37,8 +37,9 @@ public:
     uint8_t* mem = memory.get();
     std::vector<CfAccess> log;
     bool logging = true;
-    bool pages = false;      // hand out page pointers in batch mode
-    bool watchPages = false; // and ask for their accesses to be recorded
+    bool pages = false;         // hand out page pointers in batch mode
+    bool watchPages = false;    // and ask for their accesses to be recorded
+    bool readOnlyPages = false; // hand out data pages for reads only
     int parallelCalls = 0;
     uint8_t parallelChanged = 0;
     uint32_t pendingHanded = 0;
@@ -118,6 +119,8 @@ public:
     {
         uint8_t* p = pages && page < kCfMemSize ? mem + page : nullptr;
         read = word = byte = p;
+        if (readOnlyPages)
+            word = byte = nullptr;
         watched = watchPages;
     }
 

@@ -671,3 +671,163 @@ TEST(Mcf5206eDecode, WatchedPagesAndSramPages)
     b->read8(0x20000200);
     EXPECT_EQ(b->dataPages[(0x20000200 >> 9) & 0xFF].tag, 0x20000200u);
 }
+
+// In batch mode an access that fits its page is served from the page without reaching the bus; one
+// that runs past the page's end, a write to a page handed out for reads only, and an extension word
+// at the page's end go to the board. Either way the value, the memory and the wait states agree.
+TEST(Mcf5206eDecode, PageFastPathsStopAtThePageEnd)
+{
+    struct PageCase {
+        char kind; // 'R' read, 'W' write, 'P' extension word
+        uint32_t offset;
+        int size;
+        bool readOnly;
+    };
+    std::vector<PageCase> cases;
+    for (char kind : {'R', 'W'})
+        for (int size : {1, 2, 4})
+            for (uint32_t offset = 0x1F8; offset < 0x200; ++offset)
+                cases.push_back({kind, offset, size, false});
+    for (int size : {1, 2, 4})
+        cases.push_back({'W', 0x100, size, true});
+    for (int size : {2, 4})
+        for (uint32_t offset : {0x1F8u, 0x1FAu, 0x1FCu, 0x1FEu})
+            cases.push_back({'P', offset, size, false});
+    constexpr uint32_t kPage = 0x5000;
+    for (const PageCase& tc : cases) {
+        SCOPED_TRACE(std::string(1, tc.kind) + " size " + std::to_string(tc.size) + " at " +
+                     std::to_string(tc.offset) + (tc.readOnly ? " read-only" : ""));
+        auto b = cfBoard();
+        b->pages = true;
+        b->readOnlyPages = tc.readOnly;
+        b->batchMode = 1;
+        b->sim.cs[0].ws = 2;
+        for (uint32_t i = 0; i < 0x400; ++i)
+            b->put8(kPage + i, 0x11 * i + 3);
+        const uint32_t a = kPage + tc.offset;
+        b->read8(kPage); // fills the data page
+        b->setPc(kPage);
+        b->fetchImmediate16(); // and the fetch page
+        b->log.clear();
+        b->num_clks = 0;
+        const bool crosses = tc.offset + static_cast<uint32_t>(tc.size) > 0x200;
+        const bool bus = crosses || (tc.kind == 'W' && tc.readOnly);
+        if (tc.kind == 'R') {
+            const uint32_t got = tc.size == 1   ? b->fastRead8(a)
+                                 : tc.size == 2 ? b->fastRead16(a)
+                                                : b->fastRead32(a);
+            EXPECT_EQ(got, tc.size == 1 ? b->get8(a) : tc.size == 2 ? b->get16(a) : b->get32(a));
+        } else if (tc.kind == 'W') {
+            if (tc.size == 1)
+                b->fastWrite8(a, 0xA5);
+            else if (tc.size == 2)
+                b->fastWrite16(a, 0xA55A);
+            else
+                b->fastWrite32(a, 0xA55AC33C);
+            EXPECT_EQ(tc.size == 1   ? b->get8(a)
+                      : tc.size == 2 ? b->get16(a)
+                                     : b->get32(a),
+                      tc.size == 1   ? 0xA5u
+                      : tc.size == 2 ? 0xA55Au
+                                     : 0xA55AC33Cu);
+        } else {
+            b->setPc(a);
+            const uint32_t got = tc.size == 2 ? b->fastFetch16() : b->fastFetch32();
+            EXPECT_EQ(got, tc.size == 2 ? b->get16(a) : b->get32(a));
+            EXPECT_EQ(b->pc(), a + static_cast<uint32_t>(tc.size));
+        }
+        EXPECT_EQ(b->log.size(), bus ? 1u : 0u);
+        if (!b->log.empty()) {
+            EXPECT_EQ(b->log[0].kind, tc.kind);
+            EXPECT_EQ(b->log[0].address, a);
+        }
+        EXPECT_EQ(b->num_clks, 2u);
+        // The neighbours of the access are untouched.
+        EXPECT_EQ(b->get8(a - 1), (0x11 * (tc.offset - 1) + 3) & 0xFF);
+        EXPECT_EQ(b->get8(a + static_cast<uint32_t>(tc.size)), (0x11 * (tc.offset + tc.size) + 3) & 0xFF);
+    }
+}
+
+// MOVEM in batch mode moves what it moves in single steps, with the same cycles: inside a page, up to
+// its last byte, across its end, into a page handed out for reads only, and on a watched page (whose
+// last access is recorded).
+TEST(Mcf5206eDecode, MovemOnThePageCachesMatchesTheBus)
+{
+    struct MovemCase {
+        const char* name;
+        bool load;
+        uint32_t base; // A0
+        int16_t disp;  // 0: the (A0) form
+        bool readOnly;
+        bool watched;
+        bool onBus; // the batch run reaches the bus
+    };
+    const MovemCase cases[] = {
+        {"store inside", false, 0x5100, 0, false, false, false},
+        {"load inside", true, 0x5100, 0, false, false, false},
+        {"store to the page end", false, 0x51C8, 0, false, false, false},
+        {"load to the page end", true, 0x51C8, 0, false, false, false},
+        {"store across the end", false, 0x51D0, 0, false, false, true},
+        {"load across the end", true, 0x51D2, 0, false, false, true},
+        {"store with displacement", false, 0x5180, -0x40, false, false, false},
+        {"load with displacement across", true, 0x5180, 0x60, false, false, true},
+        {"store to a read-only page", false, 0x5100, 0, true, false, true},
+        {"load from a read-only page", true, 0x5100, 0, true, false, false},
+        {"store on a watched page", false, 0x5100, 0, false, true, false},
+    };
+    for (const MovemCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        // MOVEM.L D1-D7/A1-A6,(A0) or (d16,A0); the loads from the same place.
+        const uint16_t op = static_cast<uint16_t>((tc.load ? 0x4CC0 : 0x48C0) | (tc.disp ? 0x28 : 0x10));
+        const uint16_t list = 0x7EFE;
+        auto run = [&](bool batch) {
+            auto b = cfBoard();
+            b->sim.cs[0].ws = 1;
+            b->pages = batch;
+            b->batchMode = batch ? 1 : 0;
+            b->readOnlyPages = tc.readOnly;
+            b->watchPages = tc.watched;
+            uint32_t lastAddress = 0, lastCs = 0, lastSize = 0;
+            char lastKind = 0;
+            b->watchAddress = &lastAddress;
+            b->watchCs = &lastCs;
+            b->watchSize = &lastSize;
+            b->watchKind = &lastKind;
+            for (uint32_t i = 0; i < 0x400; ++i)
+                b->put8(0x5000 + i, 0x37 * i + 1);
+            for (int n = 1; n < 8; ++n)
+                b->d(n) = 0x01010101u * static_cast<uint32_t>(n);
+            for (int n = 1; n < 7; ++n)
+                b->a(n) = 0x10101010u * static_cast<uint32_t>(n);
+            b->a(0) = tc.base;
+            if (tc.disp)
+                b->code({op, list, static_cast<uint16_t>(tc.disp)});
+            else
+                b->code({op, list});
+            b->read8(0x5000); // fills the data page
+            b->log.clear();
+            const uint32_t cycles = b->execute();
+            uint32_t busData = 0;
+            for (const auto& acc : b->log)
+                busData += acc.kind == 'R' || acc.kind == 'W';
+            std::vector<uint32_t> regs;
+            for (int n = 0; n < 8; ++n) {
+                regs.push_back(b->d(n));
+                regs.push_back(b->a(n));
+            }
+            std::vector<uint8_t> mem(b->mem + 0x5000, b->mem + 0x5400);
+            return std::make_tuple(cycles, regs, mem, busData, lastAddress, lastKind);
+        };
+        const auto plain = run(false);
+        const auto batched = run(true);
+        EXPECT_EQ(std::get<0>(batched), std::get<0>(plain));
+        EXPECT_EQ(std::get<1>(batched), std::get<1>(plain));
+        EXPECT_TRUE(std::get<2>(batched) == std::get<2>(plain));
+        EXPECT_EQ(std::get<3>(plain), 13u);
+        EXPECT_EQ(std::get<3>(batched) != 0, tc.onBus);
+        if (tc.watched) {
+            EXPECT_EQ(std::get<4>(batched), tc.base + 12 * 4);
+            EXPECT_EQ(std::get<5>(batched), 'W');
+        }
+    }
+}

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace cftest;
@@ -223,6 +226,51 @@ TEST(Mcf5206eIsa, BranchesAndSystem)
          [](CfBoard& b) { EXPECT_EQ(b.pc(), kCfCode + 2 + 0x100); },
          2,
          2},
+        {"BEQ.W +16 taken",
+         {0x6700, 0x0010},
+         [](CfBoard& b) { b.m68k_cpu.not_z_flag = 0; },
+         [](CfBoard& b) { EXPECT_EQ(b.pc(), kCfCode + 2 + 0x10); },
+         3,
+         3},
+        {"BEQ.W -4 taken",
+         {0x6700, 0xFFFC},
+         [](CfBoard& b) { b.m68k_cpu.not_z_flag = 0; },
+         [](CfBoard& b) { EXPECT_EQ(b.pc(), kCfCode - 2); },
+         2,
+         3},
+        {"BEQ.W -4 not taken",
+         {0x6700, 0xFFFC},
+         nullptr,
+         [](CfBoard& b) { EXPECT_EQ(b.pc(), kCfCode + 4); },
+         3,
+         1},
+        {"BEQ.W +16 not taken",
+         {0x6700, 0x0010},
+         nullptr,
+         [](CfBoard& b) { EXPECT_EQ(b.pc(), kCfCode + 4); },
+         1,
+         1},
+        {"BEQ.L -4 taken",
+         {0x67FF, 0xFFFF, 0xFFFC},
+         [](CfBoard& b) { b.m68k_cpu.not_z_flag = 0; },
+         [](CfBoard& b) { EXPECT_EQ(b.pc(), kCfCode - 2); },
+         3,
+         3},
+        {"BEQ.L not taken",
+         {0x67FF, 0xFFFF, 0xFFFC},
+         nullptr,
+         [](CfBoard& b) { EXPECT_EQ(b.pc(), kCfCode + 6); },
+         1,
+         1},
+        {"BSR.L pushes next",
+         {0x61FF, 0x0000, 0x0100},
+         nullptr,
+         [](CfBoard& b) {
+             EXPECT_EQ(b.get32(b.a(7)), kCfCode + 6);
+             EXPECT_EQ(b.pc(), kCfCode + 2 + 0x100);
+         },
+         3,
+         3},
         {"BSR.W pushes next",
          {0x6100, 0x0010},
          nullptr,
@@ -581,6 +629,53 @@ TEST(Mcf5206eIsa, AllOpcodesOnBothModels)
                 ASSERT_EQ(b->a(7), kCfStack - 8);
             }
             ASSERT_EQ(b->m68k_cpu.s_flag | 1u, 1u);
+        }
+    }
+}
+
+// Every opcode on both models, once in a single step on the bus and once through the batch runner on
+// the page caches: the same registers, status register, cycles and memory (low memory with the
+// vectors, the operand areas, the code and the stack).
+TEST(Mcf5206eIsa, AllOpcodesRunTheSameThroughTheBatchRunner)
+{
+    const std::pair<uint32_t, uint32_t> areas[] = {{0, 0x1400}, {0x3F00, 0x1000}, {kCfStack - 0x100, 0x100}};
+    for (uint32_t model : {mcf5206e::kModel5206e, mcf5206e::kModel5372}) {
+        auto plain = isaBoard(model);
+        auto batched = isaBoard(model);
+        plain->logging = batched->logging = false;
+        batched->pages = true;
+        batched->batchMode = 1;
+        for (uint32_t op = 0; op < 0x10000; ++op) {
+            SCOPED_TRACE(std::to_string(op) + " model " + std::to_string(model));
+            for (CfBoard* b : {plain.get(), batched.get()}) {
+                b->setPc(kCfCode);
+                b->code({static_cast<uint16_t>(op), 0x0800, 0x0000, 0xFFFF});
+                for (int i = 0; i < 8; ++i) {
+                    b->d(i) = i & 1 ? 0x80000000u : 0xFFFFFFFFu;
+                    b->a(i) = 0x4000 + 0x100 * static_cast<uint32_t>(i) + (i & 2);
+                }
+                b->a(7) = kCfStack;
+                b->m68k_cpu.vbr = 0;
+                b->setStatusRegister(0x2700);
+                b->m68k_cpu.stopped = 0;
+            }
+            const uint32_t cycles = plain->execute();
+            batched->batchBudget = 0xFFFFFFFF;
+            batched->pendingCycles = 0;
+            uint32_t steps = mcf5206e::kStepLimit - 1, last = 0;
+            uint64_t total = 0;
+            const bool stopped = batched->runBatch(0, ~0ull, steps, total, 0xFFFFFFFF, last);
+            ASSERT_EQ(stopped ? last : total, cycles);
+            ASSERT_EQ(batched->pc(), plain->pc());
+            ASSERT_EQ(batched->statusRegister(), plain->statusRegister());
+            ASSERT_EQ(batched->m68k_cpu.stopped, plain->m68k_cpu.stopped);
+            for (int i = 0; i < 8; ++i) {
+                ASSERT_EQ(batched->d(i), plain->d(i)) << "D" << i;
+                ASSERT_EQ(batched->a(i), plain->a(i)) << "A" << i;
+            }
+            for (const auto& [from, size] : areas)
+                ASSERT_EQ(std::memcmp(batched->mem + from, plain->mem + from, size), 0)
+                    << "memory at " << from;
         }
     }
 }

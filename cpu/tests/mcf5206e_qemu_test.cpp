@@ -39,9 +39,24 @@ std::vector<uint8_t> cfRunQemu(const std::string& elf)
     return out;
 }
 
+// What a run of the program leaves: its output, the registers, the status register, the cycles and
+// the steps it took, and the program's data (buffer and output records).
+struct CfRun {
+    std::vector<uint8_t> out;
+    std::vector<uint32_t> regs;
+    uint16_t sr = 0;
+    uint64_t cycles = 0;
+    uint64_t steps = 0;
+    std::vector<uint8_t> data;
+};
+
+constexpr uint32_t kCfData = 0xA0000;
+constexpr uint32_t kCfDataSize = 0x100000;
+
 // TRAP #0 lands on an RTE at kCfSyscall, where the program's two Linux calls (write, exit) are
-// served before the RTE runs.
-std::vector<uint8_t> cfRunCore(const std::vector<uint8_t>& image)
+// served before the RTE runs. In batch mode the core runs on its page caches through runBatch,
+// which stops at kCfSyscall.
+CfRun cfRunCore(const std::vector<uint8_t>& image, bool batch = false)
 {
     auto b = std::make_unique<CfBoard>();
     b->logging = false;
@@ -53,19 +68,44 @@ std::vector<uint8_t> cfRunCore(const std::vector<uint8_t>& image)
     b->a(7) = 0x00F80000;
     b->setStatusRegister(0x0000);
     b->setPc(kCfLoad);
-    std::vector<uint8_t> out;
-    for (long step = 0; step < 50'000'000; ++step) {
+    b->pages = batch;
+    b->batchMode = batch ? 1 : 0;
+    CfRun run;
+    auto finish = [&] {
+        for (int i = 0; i < 8; ++i) {
+            run.regs.push_back(b->d(i));
+            run.regs.push_back(b->a(i));
+        }
+        run.sr = b->statusRegister();
+        for (uint32_t a = kCfData; a < kCfData + kCfDataSize; ++a)
+            run.data.push_back(static_cast<uint8_t>(b->get8(a)));
+    };
+    while (run.steps < 50'000'000) {
         if (b->pc() == kCfSyscall) {
-            if (b->d(0) == 1)
-                return out;
+            if (b->d(0) == 1) {
+                finish();
+                return run;
+            }
             if (b->d(0) == 4)
                 for (uint32_t i = 0; i < b->d(3); ++i)
-                    out.push_back(static_cast<uint8_t>(b->get8(b->d(2) + i)));
+                    run.out.push_back(static_cast<uint8_t>(b->get8(b->d(2) + i)));
         }
-        b->execute();
+        if (!batch) {
+            run.cycles += b->execute();
+            ++run.steps;
+            continue;
+        }
+        b->batchBudget = 0xFFFFFFFF;
+        b->pendingCycles = 0;
+        uint32_t steps = 0, last = 0;
+        if (b->runBatch(run.cycles, ~0ull, steps, run.cycles, kCfSyscall, last)) {
+            run.cycles += last;
+            ++run.steps;
+        }
+        run.steps += steps;
     }
     ADD_FAILURE() << "program did not exit";
-    return out;
+    return run;
 }
 
 // Where qemu departs from the chip, in this one place (record offsets: 0 flags long, 4 D0, 8 D1,
@@ -106,7 +146,7 @@ TEST(Mcf5206eQemu, NonPrivilegedInstructionsMatch)
     const std::vector<uint8_t> image{std::istreambuf_iterator<char>(bin), {}};
     ASSERT_FALSE(image.empty());
     auto want = cfRunQemu(elf);
-    auto got = cfRunCore(image);
+    auto got = cfRunCore(image).out;
     ASSERT_FALSE(want.empty());
     ASSERT_EQ(got.size(), want.size());
     cfMaskDeviations(want);
@@ -124,5 +164,29 @@ TEST(Mcf5206eQemu, NonPrivilegedInstructionsMatch)
         ADD_FAILURE() << m.str();
         ++reported;
     }
+#endif
+}
+
+// The batch runner on the page caches leaves what single steps leave: the same output, registers,
+// status register, data, cycles and step count, over every handler the program runs (its code and
+// output records cross many page ends).
+TEST(Mcf5206eQemu, BatchRunMatchesSingleSteps)
+{
+#ifndef ZENDRY_CF_DIFF_PROGRAM
+    ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as", "m68k-linux-gnu-ld", "m68k-linux-gnu-objcopy");
+    GTEST_SKIP() << "the differential program was not built";
+#else
+    std::ifstream bin(std::string(ZENDRY_CF_DIFF_PROGRAM) + ".bin", std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(bin), {}};
+    ASSERT_FALSE(image.empty());
+    const CfRun stepped = cfRunCore(image, false);
+    const CfRun batched = cfRunCore(image, true);
+    ASSERT_FALSE(stepped.out.empty());
+    EXPECT_TRUE(stepped.out == batched.out);
+    EXPECT_EQ(stepped.regs, batched.regs);
+    EXPECT_EQ(stepped.sr, batched.sr);
+    EXPECT_EQ(stepped.cycles, batched.cycles);
+    EXPECT_EQ(stepped.steps, batched.steps);
+    EXPECT_TRUE(stepped.data == batched.data);
 #endif
 }
