@@ -150,7 +150,7 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     registerProgramFonts(QString::fromStdString(vorn::baseFolder()));
 
     // The switch survives the start-up clean-up only with developer features on.
-    if (const auto touch = vorn::environmentText("TAMB_TOUCH_UI"); touch && std::atoi(touch->c_str()) != 0)
+    if (vorn::touchUiRequested())
         vorn::logError(
             "start-up: the touch shell is not available in this version; the desktop window opens");
 

@@ -185,7 +185,7 @@ public:
     // The sound-card commands of the datapak link; returns the reply length.
     int datapakCommand(int length, const uint8_t* message, uint8_t* reply);
     // One trackball poll (video cabinets).
-    void trackball();
+    void pollTrackball();
     // IC5 port A input bits of the trackball phases and speed.
     uint8_t trackballPins() const;
     // A change of IC8 CB2 with a plasma board attached.

@@ -55,7 +55,7 @@ void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
         if (videoMode) {
             if ((address & 3) == 0 && (ic5.cra & 0x04)) {
                 a = trackballPins();
-                trackball();
+                pollTrackball();
             }
         } else {
             a = sw[4];

@@ -77,18 +77,18 @@ int MPU4_20::datapakCommand(int length, const uint8_t* message, uint8_t* reply)
     }
 }
 
-void MPU4_20::trackball()
+void MPU4_20::pollTrackball()
 {
-    TrackballInput& in = trackballInput();
-    const int32_t s = in.step;
-    const int32_t limit = in.threshold;
+    TrackballState& in = trackballState();
+    const int32_t s = in.resolution;
+    const int32_t limit = in.resolution500;
     in.polls += 1;
-    int32_t (*const reader)() = in.poll.load();
+    int32_t (*const reader)() = in.captureCallback.load();
     const int32_t p = reader ? reader() : -1;
     tbSpeed = 0;
     if (tbRecentre || p == -1) {
-        tbLastX = tbLogX = in.x;
-        tbLastY = tbLogY = in.y;
+        tbLastX = tbLogX = in.totalX;
+        tbLastY = tbLogY = in.totalY;
         tbLatchX = tbLatchY = tbKeyX = tbKeyY = 0;
         tbRecentre = 0;
         return;
@@ -115,8 +115,8 @@ void MPU4_20::trackball()
         key = dir;
         return true;
     };
-    const bool keyX = keyAxis(in.left, in.right, in.x, tbLastX, tbKeyX, tbLatchX);
-    const bool keyY = keyAxis(in.up, in.down, in.y, tbLastY, tbKeyY, tbLatchY);
+    const bool keyX = keyAxis(in.left, in.right, in.totalX, tbLastX, tbKeyX, tbLatchX);
+    const bool keyY = keyAxis(in.up, in.down, in.totalY, tbLastY, tbKeyY, tbLatchY);
     auto driftAxis = [&](int32_t cursor, int32_t& last, int32_t& latch, const char* name) {
         int32_t dir = 0;
         if (cursor >= last + s)
@@ -135,11 +135,11 @@ void MPU4_20::trackball()
         }
     };
     if (!keyX)
-        driftAxis(in.x, tbLastX, tbLatchX, "X");
+        driftAxis(in.totalX, tbLastX, tbLatchX, "X");
     if (!keyY)
-        driftAxis(in.y, tbLastY, tbLatchY, "Y");
+        driftAxis(in.totalY, tbLastY, tbLatchY, "Y");
 
-    const int32_t X = in.x, Y = in.y;
+    const int32_t X = in.totalX, Y = in.totalY;
     int32_t d = 0;
     if (X >= tbLastX + s)
         d |= 2;

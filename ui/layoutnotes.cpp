@@ -156,7 +156,7 @@ QString notesVersionText(int tag167, int tag136, const std::string& tag168)
 
 bool notesOnLoadEnabled()
 {
-    if (vorn::environmentSet("TAMB_TOUCH_UI"))
+    if (vorn::touchUiRequested())
         return false;
     return vorn::openSettings()->value(QStringLiteral("layoutNotesOnLoad"), false).toBool();
 }

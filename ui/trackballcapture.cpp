@@ -16,16 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-TrackballState& trackballState()
-{
-    static TrackballState state;
-    return state;
-}
-
 int readMouseTrackball()
 {
     TrackballState& s = trackballState();
-    TrackballInput& in = trackballInput();
     int x = 0, y = 0, reports = 0;
     if (s.rawInput) {
         const RawMouseMotion m = takeRawMouseMotion();
@@ -34,8 +27,8 @@ int readMouseTrackball()
         // Without raw input the pointer-warp method's motion is all there is.
         x = s.mouseX.exchange(0), y = s.mouseY.exchange(0), reports = s.mouseReports.exchange(0);
     }
-    in.x += x;
-    in.y += y;
+    s.totalX += x;
+    s.totalY += y;
     if (s.logging && reports != 0)
         std::fprintf(stderr, "[TRACKBALL] mouse %d %d (%d reports)\n", x, y, reports);
     return reports;
@@ -77,11 +70,12 @@ void MainWindow::setTrackballCapture(bool on)
     TrackballState& s = trackballState();
     if (on)
         readTrackballLayout();
-    if (s.trackballLayout == 0)
+    // A layout without a trackball, and the touch shell, never capture the mouse.
+    if (s.trackballLayout == 0 || vorn::touchUiRequested())
         return;
     s.captured = on;
     readTrackballLayout();
-    trackballInput().poll = on ? &readMouseTrackball : nullptr;
+    s.captureCallback = on ? &readMouseTrackball : nullptr;
     if (s.logging)
         std::fprintf(stderr, "[TRACKBALL] capture %s\n", on ? "on" : "off");
     if (!on) {
@@ -100,8 +94,8 @@ void MainWindow::setTrackballCapture(bool on)
     if (s.rawInput)
         return;
     // No raw mouse input here: the pointer goes to the centre and comes back after every move.
-    s.captureCentre = mainCabinet->rect().center();
-    const QPoint centre = mainCabinet->mapToGlobal(s.captureCentre);
+    s.captureCentre = toTrackballPoint(mainCabinet->rect().center());
+    const QPoint centre = mainCabinet->mapToGlobal(toQPoint(s.captureCentre));
     QCursor::setPos(centre);
     s.pointerWarps = QCursor::pos() == centre;
 }
@@ -109,7 +103,7 @@ void MainWindow::setTrackballCapture(bool on)
 void MainWindow::setupTrackball()
 {
     TrackballState& s = trackballState();
-    if (s.captured && s.trackballLayout != 0)
+    if (s.captured && s.trackballLayout != 0 && !vorn::touchUiRequested())
         setTrackballCapture(false);
     readTrackballLayout();
     std::string stored;
@@ -119,17 +113,14 @@ void MainWindow::setupTrackball()
     if (resolution <= 0)
         resolution = 1;
     s.resolution = resolution;
-    TrackballInput& in = trackballInput();
-    in.step = resolution;
-    in.threshold = resolution * 500;
+    s.resolution500 = resolution * 500;
     static const vorn::DiagSwitch trackballLog("TAMB_TRACKBALL_LOG", vorn::EnvMeaning::Set);
     s.logging = trackballLog.on();
-    in.logging = s.logging;
     if (s.trackballLayout != 0)
         std::fprintf(stderr, "[TRACKBALL] layout: No Cursor, buttons %d / %d, resolution %d\n", s.buttons[0],
                      s.buttons[1], resolution);
     else
-        in.poll = nullptr;
+        s.captureCallback = nullptr;
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -140,12 +131,13 @@ void MainWindow::changeEvent(QEvent* event)
     TrackballState& s = trackballState();
     readTrackballLayout();
     if (isActiveWindow()) {
-        if (s.trackballLayout != 0)
-            trackballInput().poll = &readMouseTrackball;
+        if (s.trackballLayout != 0 && !vorn::touchUiRequested())
+            s.captureCallback = &readMouseTrackball;
         if (!mainCabinet->editMode)
             setTrackballCapture(true);
     } else if (s.trackballLayout != 0) {
-        trackballInput().poll = nullptr;
+        if (!vorn::touchUiRequested())
+            s.captureCallback = nullptr;
         setTrackballCapture(false);
     }
 }
@@ -156,16 +148,17 @@ bool MainWindow::trackballMouse(int kind, Qt::MouseButton button, QPoint p)
     if (!s.captured)
         return false;
     if (kind == 2) {
-        if (s.rawInput || p == s.captureCentre)
+        const QPoint centre = toQPoint(s.captureCentre);
+        if (s.rawInput || p == centre)
             return true;
-        const QPoint d = p - s.captureCentre;
+        const QPoint d = p - centre;
         s.mouseX += d.x();
         s.mouseY += d.y();
         s.mouseReports += (d.x() != 0) + (d.y() != 0);
         if (s.pointerWarps)
-            QCursor::setPos(mainCabinet->mapToGlobal(s.captureCentre));
+            QCursor::setPos(mainCabinet->mapToGlobal(centre));
         else
-            s.captureCentre = p;
+            s.captureCentre = toTrackballPoint(p);
         return true;
     }
     const int index = button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : -1;
@@ -190,13 +183,12 @@ bool MainWindow::trackballKey(int key, Qt::KeyboardModifiers modifiers, bool pre
     }
     if (pressed && (modifiers & Qt::ShiftModifier))
         return false;
-    TrackballInput& in = trackballInput();
     const std::uint8_t held = pressed ? 1 : 0;
     switch (key) {
-    case Qt::Key_Left: in.left = held; break;
-    case Qt::Key_Up: in.up = held; break;
-    case Qt::Key_Right: in.right = held; break;
-    case Qt::Key_Down: in.down = held; break;
+    case Qt::Key_Left: s.left = held; break;
+    case Qt::Key_Up: s.up = held; break;
+    case Qt::Key_Right: s.right = held; break;
+    case Qt::Key_Down: s.down = held; break;
     default: break;
     }
     return false;

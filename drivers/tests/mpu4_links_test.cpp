@@ -196,11 +196,11 @@ TEST(Mpu4Trackball, PhasesFollowTheCursor)
     LinkBoard bd;
     bd.b->videoMode = 1;
     bd.reset();
-    TrackballInput& in = trackballInput();
-    in = TrackballInput{};
-    in.poll = polls;
-    in.step = 4;
-    in.threshold = 10;
+    TrackballState& in = trackballState();
+    in = TrackballState{};
+    in.captureCallback = polls;
+    in.resolution = 4;
+    in.resolution500 = 10;
     auto readPins = [&] {
         bd.b->write(0x0C01, 0x04);
         return bd.b->read(0x0C00);
@@ -208,34 +208,34 @@ TEST(Mpu4Trackball, PhasesFollowTheCursor)
     readPins(); // the first poll centres on the cursor
     EXPECT_EQ(bd.b->tbA, 0);
 
-    in.x += 4; // one step right
+    in.totalX += 4; // one step right
     readPins();
     EXPECT_EQ(bd.b->tbA, 1);
     EXPECT_EQ(bd.b->tbB, 1);
     EXPECT_EQ(readPins() & 0xF0, 0x40 | 0x20);
 
-    in.x += 12; // three steps, beyond the threshold: two phase steps and the speed code
+    in.totalX += 12; // three steps, beyond the threshold: two phase steps and the speed code
     readPins();
     EXPECT_EQ(bd.b->tbA, 3);
     EXPECT_EQ(bd.b->tbLastX, 4 + 8);
     EXPECT_EQ(readPins() & 0x0C, 12);
 
     // Reversing re-centres the accounting for one poll; the left movement after it counts.
-    in.x -= 12;
+    in.totalX -= 12;
     const uint8_t a = bd.b->tbA;
     readPins();
     EXPECT_EQ(bd.b->tbA, a);
-    in.x -= 4;
+    in.totalX -= 4;
     readPins();
     EXPECT_EQ(bd.b->tbA, (a + 3) & 3);
 
     // Without a captured trackball nothing moves.
-    in.poll = nullptr;
+    in.captureCallback = nullptr;
     const uint8_t held = bd.b->tbA;
-    in.x += 40;
+    in.totalX += 40;
     readPins();
     EXPECT_EQ(bd.b->tbA, held);
-    in = TrackballInput{};
+    in = TrackballState{};
 }
 
 TEST(Mpu4Trackball, TheRecordsLoggingFlagTracesThePoll)
@@ -243,11 +243,11 @@ TEST(Mpu4Trackball, TheRecordsLoggingFlagTracesThePoll)
     LinkBoard bd;
     bd.b->videoMode = 1;
     bd.reset();
-    TrackballInput& in = trackballInput();
-    in = TrackballInput{};
-    in.poll = polls;
-    in.step = 4;
-    in.threshold = 2000;
+    TrackballState& in = trackballState();
+    in = TrackballState{};
+    in.captureCallback = polls;
+    in.resolution = 4;
+    in.resolution500 = 2000;
     auto readPins = [&] {
         bd.b->write(0x0C01, 0x04);
         return bd.b->read(0x0C00);
@@ -256,14 +256,14 @@ TEST(Mpu4Trackball, TheRecordsLoggingFlagTracesThePoll)
         SCOPED_TRACE(logging);
         in.logging = logging;
         readPins();
-        in.x += 4;
+        in.totalX += 4;
         testing::internal::CaptureStderr();
         readPins();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("[TRACKBALL] Cursor") != std::string::npos, logging) << err;
         EXPECT_GT(in.polls.load(), 0);
     }
-    in = TrackballInput{};
+    in = TrackballState{};
 }
 
 TEST(Mpu4Plasma, BytesTowardsThePlasmaBoard)

@@ -40,4 +40,10 @@ std::optional<std::string> environmentText(const char* name)
     return std::string(v);
 }
 
+bool touchUiRequested()
+{
+    const char* v = std::getenv("TAMB_TOUCH_UI");
+    return v && std::atoi(v) != 0;
+}
+
 } // namespace vorn

@@ -26,6 +26,9 @@ bool environmentIsOne(const char* name);
 bool environmentMeans(const char* name, EnvMeaning meaning);
 // The variable's text, or nothing when it is unset. Read at every call.
 std::optional<std::string> environmentText(const char* name);
+// The touch shell was asked for: TAMB_TOUCH_UI read as a number is not 0 ("0", "" and text that
+// is no number ask for nothing). Read at every call.
+bool touchUiRequested();
 
 class DiagSwitch {
 public:

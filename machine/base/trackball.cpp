@@ -1,7 +1,7 @@
 #include "machine/base/trackball.h"
 
-TrackballInput& trackballInput()
+TrackballState& trackballState()
 {
-    static TrackballInput input;
-    return input;
+    static TrackballState state;
+    return state;
 }

@@ -799,15 +799,8 @@ private:
     int timerId_ = 0;
 };
 
-// The touch trackball's movement not yet read by the machine, process-wide.
-struct TouchTrackballState {
-    // Added on the interface's thread, taken by the board's poll on the machine's worker.
-    vorn::AtomicField<int> pendingX = 0, pendingY = 0, pendingMoves = 0;
-    bool log = false;
-};
-TouchTrackballState& touchTrackballState();
-// The trackball poll hook of the touch trackball: hands the pending movement to the trackball
-// counters and returns the number of moves since the last poll.
+// The trackball poll hook of the touch trackball: hands the touch motion collected in the
+// process-wide trackball record to its totals and returns the number of moves since the last poll.
 std::int32_t touchTrackballPoll();
 
 // The ball unit's store of the classic layouts' unit rectangles, by game name.

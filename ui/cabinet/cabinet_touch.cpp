@@ -34,27 +34,15 @@ double manhattan(QPointF d)
     return std::abs(d.x()) + std::abs(d.y());
 }
 
-TouchTrackballState& trackballState()
-{
-    static TouchTrackballState s;
-    return s;
-}
-
 } // namespace
-
-TouchTrackballState& touchTrackballState()
-{
-    return trackballState();
-}
 
 int32_t touchTrackballPoll()
 {
-    TouchTrackballState& s = trackballState();
-    TrackballInput& t = trackballInput();
-    const int x = s.pendingX.exchange(0), y = s.pendingY.exchange(0), moves = s.pendingMoves.exchange(0);
-    t.x += x;
-    t.y += y;
-    if (s.log && moves)
+    TrackballState& s = trackballState();
+    const int x = s.touchX.exchange(0), y = s.touchY.exchange(0), moves = s.touchMoves.exchange(0);
+    s.totalX += x;
+    s.totalY += y;
+    if (s.logging && moves)
         std::fprintf(stderr, "[TRACKBALL] touch %d %d (%d moves)\n", x, y, moves);
     return moves;
 }
@@ -522,10 +510,10 @@ void Cabinet::setupTouchTrackball()
     const auto on = layout.headerIntMap.find(116);
     touchTrackball = on != layout.headerIntMap.end() && on->second != 0;
     trackballTouches.clear();
-    TouchTrackballState& s = trackballState();
-    s.pendingX = s.pendingY = s.pendingMoves = 0;
-    s.log = vorn::environmentFlag("TAMB_TRACKBALL_LOG");
-    trackballInput().poll = touchTrackball ? &touchTrackballPoll : nullptr;
+    TrackballState& s = trackballState();
+    s.touchX = s.touchY = s.touchMoves = 0;
+    s.logging = vorn::environmentSet("TAMB_TRACKBALL_LOG");
+    s.captureCallback = touchTrackball ? &touchTrackballPoll : nullptr;
     for (int t = 0; t < 2; ++t)
         if (touchui::OverlayButton* b = overlayTrackballButtons[static_cast<std::size_t>(t)])
             b->setVisible(touchTrackball && trackballSwitches[static_cast<std::size_t>(t)] != 255);
@@ -555,8 +543,8 @@ void Cabinet::trackballDrag(int k, QPointF p)
     const int wy = static_cast<int>(std::trunc(t.carryY));
     t.carryX -= wx;
     t.carryY -= wy;
-    TouchTrackballState& s = trackballState();
-    s.pendingX += wx;
-    s.pendingY += wy;
-    s.pendingMoves += (wx != 0 ? 1 : 0) + (wy != 0 ? 1 : 0);
+    TrackballState& s = trackballState();
+    s.touchX += wx;
+    s.touchY += wy;
+    s.touchMoves += (wx != 0 ? 1 : 0) + (wy != 0 ? 1 : 0);
 }

@@ -230,7 +230,6 @@ TEST(HotKeys, EscapeLeavesTheScreenModeBeforeTheCapture)
 {
     windowtest::Boxes boxes;
     MainWindow w(nullptr, nullptr, boxes.neighbours());
-    trackballInput() = TrackballInput{};
     trackballState() = TrackballState{};
     w.mainCabinet->newLayout(400, 300);
     w.mainCabinet->layout.setHeaderInt(116, 1);
@@ -251,7 +250,6 @@ TEST(HotKeys, EscapeLeavesTheScreenModeBeforeTheCapture)
     EXPECT_EQ(w.screenMode, 0);
     EXPECT_FALSE(trackballState().captured);
     EXPECT_TRUE(w.isVisible());
-    trackballInput() = TrackballInput{};
     trackballState() = TrackballState{};
 }
 

@@ -1,10 +1,13 @@
 // The Layout Notes window and the RTF reader behind it: sizes from the layout's header, the
 // version title, what an RTF text shows, and read-only play outside design mode.
+#include "machine/base/diagswitch.h"
+#include "machine/host/settingsstore.h"
 #include "render/recimages.h"
 #include "ui/tests/layoutfixture.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSettings>
 
 using layouttest::LayoutWindow;
 
@@ -159,4 +162,31 @@ TEST(LayoutNotes, LoadedRtfStaysRtfAndResizingFixesTheSize)
     EXPECT_EQ(lw.cab().layout.headerInts(42, 2), (std::vector<std::int32_t>{220, 500}));
     lw.w().notesForm->window->close();
     lw.w().setEditMode(false);
+}
+
+TEST(LayoutNotes, OnlyATouchShellNumberTurnsTheNotesOnLoadOff)
+{
+    // TAMB_TOUCH_UI asks for the touch shell only as a number other than 0; "0" leaves the
+    // desktop's notes on load as they were.
+    const QByteArray before = qgetenv("TAMB_TOUCH_UI");
+    const bool wasSet = qEnvironmentVariableIsSet("TAMB_TOUCH_UI");
+    vorn::openSettings()->setValue(QStringLiteral("layoutNotesOnLoad"), true);
+    struct Case {
+        const char* value; // nullptr: unset
+        bool notes;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"0", true}, Case{"1", false}, Case{"2", false}}) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            qputenv("TAMB_TOUCH_UI", c.value);
+        else
+            qunsetenv("TAMB_TOUCH_UI");
+        EXPECT_EQ(vorn::touchUiRequested(), !c.notes);
+        EXPECT_EQ(notesOnLoadEnabled(), c.notes);
+    }
+    if (wasSet)
+        qputenv("TAMB_TOUCH_UI", before);
+    else
+        qunsetenv("TAMB_TOUCH_UI");
+    vorn::openSettings()->remove(QStringLiteral("layoutNotesOnLoad"));
 }

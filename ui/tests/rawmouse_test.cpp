@@ -102,18 +102,16 @@ TEST(TrackballCapture, RawTotalsAreTakenOnceAndFeedTheTrackball)
     EXPECT_EQ(m.reports, 0);
 
     // With raw input the reader takes the raw totals and leaves the warp motion alone.
-    trackballInput() = TrackballInput{};
     trackballState() = TrackballState{};
     trackballState().rawInput = true;
     trackballState().mouseX += 100;
     accumulateRawMouse(4, -1);
     EXPECT_EQ(readMouseTrackball(), 2);
-    EXPECT_EQ(trackballInput().x.load(), 4);
-    EXPECT_EQ(trackballInput().y.load(), -1);
+    EXPECT_EQ(trackballState().totalX.load(), 4);
+    EXPECT_EQ(trackballState().totalY.load(), -1);
     EXPECT_EQ(trackballState().mouseX.load(), 100);
     trackballState().rawInput = false;
     EXPECT_EQ(readMouseTrackball(), 0);
-    EXPECT_EQ(trackballInput().x.load(), 104);
-    trackballInput() = TrackballInput{};
+    EXPECT_EQ(trackballState().totalX.load(), 104);
     trackballState() = TrackballState{};
 }

@@ -22,7 +22,6 @@ struct TrackballWindow {
     MainWindow w{nullptr, nullptr, boxes.neighbours()};
     explicit TrackballWindow(bool trackball = true)
     {
-        trackballInput() = TrackballInput{};
         trackballState() = TrackballState{};
         w.mainCabinet->newLayout(400, 300);
         w.mainCabinet->layout.setHeaderInt(116, trackball ? 1 : 0);
@@ -33,7 +32,6 @@ struct TrackballWindow {
     ~TrackballWindow()
     {
         w.setTrackballCapture(false);
-        trackballInput() = TrackballInput{};
         trackballState() = TrackballState{};
     }
 };
@@ -61,8 +59,8 @@ TEST(TrackballCapture, SetUpReadsResolutionButtonsAndWritesTheLayoutLine)
         testing::internal::CaptureStderr();
         tw.w.setupTrackball();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(trackballInput().step, c.step);
-        EXPECT_EQ(trackballInput().threshold, c.step * 500);
+        EXPECT_EQ(trackballState().resolution, c.step);
+        EXPECT_EQ(trackballState().resolution500, c.step * 500);
         EXPECT_EQ(trackballState().buttons[0], c.button0);
         EXPECT_EQ(trackballState().buttons[1], c.button1);
         EXPECT_NE(err.find("[TRACKBALL] layout: No Cursor, buttons " + std::to_string(c.button0) + " / " +
@@ -79,22 +77,22 @@ TEST(TrackballCapture, CapturedPointerBecomesTrackballMotion)
     tw.w.setTrackballCapture(true);
     const TrackballState& s = trackballState();
     ASSERT_TRUE(s.captured);
-    EXPECT_EQ(trackballInput().poll, &readMouseTrackball);
+    EXPECT_EQ(trackballState().captureCallback, &readMouseTrackball);
     EXPECT_EQ(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
-    EXPECT_EQ(s.captureCentre, tw.w.mainCabinet->rect().center())
+    EXPECT_EQ(toQPoint(s.captureCentre), tw.w.mainCabinet->rect().center())
         << "without raw input the pointer goes to the centre";
-    EXPECT_EQ(QCursor::pos(), tw.w.mainCabinet->mapToGlobal(s.captureCentre));
+    EXPECT_EQ(QCursor::pos(), tw.w.mainCabinet->mapToGlobal(toQPoint(s.captureCentre)));
     EXPECT_TRUE(s.pointerWarps);
-    EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, s.captureCentre + QPoint(5, -3)));
-    EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, s.captureCentre + QPoint(2, 0)));
+    EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, toQPoint(s.captureCentre) + QPoint(5, -3)));
+    EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, toQPoint(s.captureCentre) + QPoint(2, 0)));
     EXPECT_EQ(readMouseTrackball(), 3);
-    EXPECT_EQ(trackballInput().x, 7);
-    EXPECT_EQ(trackballInput().y, -3);
+    EXPECT_EQ(trackballState().totalX, 7);
+    EXPECT_EQ(trackballState().totalY, -3);
     EXPECT_EQ(readMouseTrackball(), 0) << "the motion was taken";
     // Design mode gives the pointer back; leaving it captures again.
     tw.w.setEditMode(true);
     EXPECT_FALSE(s.captured);
-    EXPECT_EQ(trackballInput().poll, nullptr);
+    EXPECT_EQ(trackballState().captureCallback, nullptr);
     EXPECT_FALSE(tw.w.trackballMouse(2, Qt::NoButton, QPoint(1, 1)));
     tw.w.setEditMode(false);
     EXPECT_TRUE(s.captured);
@@ -128,8 +126,36 @@ TEST(TrackballCapture, LayoutWithoutTrackballNeverCaptures)
     TrackballWindow tw(false);
     tw.w.setTrackballCapture(true);
     EXPECT_FALSE(trackballState().captured);
-    EXPECT_EQ(trackballInput().poll, nullptr);
+    EXPECT_EQ(trackballState().captureCallback, nullptr);
     EXPECT_NE(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
+}
+
+TEST(TrackballCapture, TheTouchShellNeverCaptures)
+{
+    // Only TAMB_TOUCH_UI as a number other than 0 is the touch shell; there the mouse stays free.
+    const QByteArray before = qgetenv("TAMB_TOUCH_UI");
+    const bool wasSet = qEnvironmentVariableIsSet("TAMB_TOUCH_UI");
+    struct Case {
+        const char* value; // nullptr: unset
+        bool captured;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"0", true}, Case{"1", false}, Case{"2", false}}) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            qputenv("TAMB_TOUCH_UI", c.value);
+        else
+            qunsetenv("TAMB_TOUCH_UI");
+        TrackballWindow tw;
+        tw.w.setTrackballCapture(true);
+        const TrackballState& s = trackballState();
+        EXPECT_EQ(s.captured, c.captured);
+        EXPECT_EQ(s.captureCallback == &readMouseTrackball, c.captured);
+        EXPECT_EQ(tw.w.mainCabinet->cursor().shape() == Qt::BlankCursor, c.captured);
+    }
+    if (wasSet)
+        qputenv("TAMB_TOUCH_UI", before);
+    else
+        qunsetenv("TAMB_TOUCH_UI");
 }
 
 TEST(TrackballCapture, ArrowsSteerAndEscapeReleases)
@@ -139,23 +165,23 @@ TEST(TrackballCapture, ArrowsSteerAndEscapeReleases)
     ASSERT_TRUE(trackballState().captured);
     struct Case {
         Qt::Key key;
-        vorn::AtomicField<std::uint8_t> TrackballInput::*flag;
+        vorn::AtomicField<std::uint8_t> TrackballState::*flag;
     };
     for (const Case& c :
-         {Case{Qt::Key_Left, &TrackballInput::left}, Case{Qt::Key_Up, &TrackballInput::up},
-          Case{Qt::Key_Right, &TrackballInput::right}, Case{Qt::Key_Down, &TrackballInput::down}}) {
+         {Case{Qt::Key_Left, &TrackballState::left}, Case{Qt::Key_Up, &TrackballState::up},
+          Case{Qt::Key_Right, &TrackballState::right}, Case{Qt::Key_Down, &TrackballState::down}}) {
         SCOPED_TRACE(int(c.key));
         QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
         QApplication::sendEvent(tw.w.mainCabinet, &press);
-        EXPECT_EQ(trackballInput().*c.flag, 1);
+        EXPECT_EQ(trackballState().*c.flag, 1);
         QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
         QApplication::sendEvent(tw.w.mainCabinet, &release);
-        EXPECT_EQ(trackballInput().*c.flag, 0);
+        EXPECT_EQ(trackballState().*c.flag, 0);
     }
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(tw.w.mainCabinet, &escape);
     EXPECT_FALSE(trackballState().captured);
-    EXPECT_EQ(trackballInput().poll, nullptr);
+    EXPECT_EQ(trackballState().captureCallback, nullptr);
     EXPECT_NE(tw.w.mainCabinet->cursor().shape(), Qt::BlankCursor);
 }
 
@@ -178,18 +204,16 @@ TEST(TrackballCapture, MotionAddedWhileTheBoardPollsIsNeverLost)
          &readMouseTrackball},
         {"touch",
          [](int d) {
-             touchTrackballState().pendingX += d;
-             touchTrackballState().pendingY -= d;
-             touchTrackballState().pendingMoves += 1;
+             trackballState().touchX += d;
+             trackballState().touchY -= d;
+             trackballState().touchMoves += 1;
          },
          &touchTrackballPoll},
     };
     constexpr int kAdds = 20000;
     for (const Source& c : sources) {
         SCOPED_TRACE(c.name);
-        trackballInput() = TrackballInput{};
         trackballState() = TrackballState{};
-        touchTrackballState() = TouchTrackballState{};
         std::atomic<bool> done{false};
         long long reports = 0;
         std::thread board([&] {
@@ -204,14 +228,12 @@ TEST(TrackballCapture, MotionAddedWhileTheBoardPollsIsNeverLost)
         long long expected = 0;
         for (int i = 0; i < kAdds; ++i)
             expected += 1 + i % 3;
-        EXPECT_EQ(trackballInput().x.load(), expected);
-        EXPECT_EQ(trackballInput().y.load(), -expected);
+        EXPECT_EQ(trackballState().totalX.load(), expected);
+        EXPECT_EQ(trackballState().totalY.load(), -expected);
         EXPECT_EQ(reports, kAdds);
         EXPECT_EQ(c.reader(), 0) << "nothing left behind";
     }
-    trackballInput() = TrackballInput{};
     trackballState() = TrackballState{};
-    touchTrackballState() = TouchTrackballState{};
 }
 
 TEST(TrackballCapture, DISABLED_ChildPointerThatCannotBePutBack)
@@ -223,13 +245,13 @@ TEST(TrackballCapture, DISABLED_ChildPointerThatCannotBePutBack)
     ASSERT_TRUE(s.captured);
     ASSERT_FALSE(s.rawInput);
     EXPECT_FALSE(s.pointerWarps);
-    const QPoint centre = s.captureCentre;
+    const QPoint centre = toQPoint(s.captureCentre);
     // The pointer stays where each move left it: the next move counts only its own distance.
     EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, centre + QPoint(5, 0)));
     EXPECT_TRUE(tw.w.trackballMouse(2, Qt::NoButton, centre + QPoint(8, -2)));
     EXPECT_EQ(readMouseTrackball(), 3);
-    EXPECT_EQ(trackballInput().x, 8);
-    EXPECT_EQ(trackballInput().y, -2);
+    EXPECT_EQ(trackballState().totalX, 8);
+    EXPECT_EQ(trackballState().totalY, -2);
 }
 
 TEST(TrackballCapture, PointerThatCannotBePutBackKeepsTheMotion)
@@ -252,7 +274,6 @@ TEST(TrackballCapture, PointerThatCannotBePutBackKeepsTheMotion)
 TEST(TrackballCapture, LoadingATrackballGameWritesTheLayoutLine)
 {
     // The line comes from the window's own load path, without the trackball log switched on.
-    trackballInput() = TrackballInput{};
     trackballState() = TrackballState{};
     ASSERT_TRUE(vorn::settingsSet("TrackballResolution", "3"));
     tamb::Layout layout = rigtest::standardLayout();
@@ -266,7 +287,7 @@ TEST(TrackballCapture, LoadingATrackballGameWritesTheLayoutLine)
         windowtest::settle(100);
         EXPECT_TRUE(w.mainCabinet->gameLoaded);
         EXPECT_EQ(trackballState().trackballLayout, 1);
-        EXPECT_EQ(trackballInput().step, 3);
+        EXPECT_EQ(trackballState().resolution, 3);
         w.setTrackballCapture(false);
     }
     defaultMachine().closeGame();
@@ -274,6 +295,5 @@ TEST(TrackballCapture, LoadingATrackballGameWritesTheLayoutLine)
     EXPECT_NE(err.find("[TRACKBALL] layout: No Cursor, buttons 40 / 41, resolution 3\n"), std::string::npos)
         << err;
     vorn::settingsSet("TrackballResolution", "1");
-    trackballInput() = TrackballInput{};
     trackballState() = TrackballState{};
 }

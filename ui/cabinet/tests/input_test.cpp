@@ -702,30 +702,30 @@ TEST_F(InputRig, TouchTrackball)
 {
     cab->touchTrackball = true;
     add(button(24, 100, 100));
-    TouchTrackballState& s = touchTrackballState();
-    s = TouchTrackballState{};
+    TrackballState& s = trackballState();
+    s = TrackballState{};
     QTest::touchEvent(cab.get(), touchScreen()).press(1, at({110, 110}));
     EXPECT_EQ(run(), (Log{"switch 24 on"}));
     const QPoint start = at({110, 110});
     QTest::touchEvent(cab.get(), touchScreen()).move(1, start + QPoint(11, 0));
     EXPECT_EQ(run(), Log{}) << "11 pixels keep the button";
-    EXPECT_EQ(s.pendingX, 0);
+    EXPECT_EQ(s.touchX, 0);
     QTest::touchEvent(cab.get(), touchScreen()).move(1, start + QPoint(20, 0));
     EXPECT_EQ(run(), (Log{"switch 24 off"})) << "a drag releases it";
-    EXPECT_EQ(s.pendingX, 28);
-    EXPECT_EQ(s.pendingMoves, 1);
+    EXPECT_EQ(s.touchX, 28);
+    EXPECT_EQ(s.touchMoves, 1);
     int x = 20;
     for (int counts : {1, 1, 2, 1}) {
         SCOPED_TRACE(x);
-        const int before = s.pendingX;
+        const int before = s.touchX;
         QTest::touchEvent(cab.get(), touchScreen()).move(1, start + QPoint(++x, 0));
-        EXPECT_EQ(s.pendingX - before, counts);
+        EXPECT_EQ(s.touchX - before, counts);
     }
-    TrackballInput& t = trackballInput();
-    const int tx = t.x;
+    TrackballState& t = trackballState();
+    const int tx = t.totalX;
     EXPECT_EQ(touchTrackballPoll(), 5);
-    EXPECT_EQ(t.x - tx, 33);
-    EXPECT_EQ(s.pendingX, 0);
+    EXPECT_EQ(t.totalX - tx, 33);
+    EXPECT_EQ(s.touchX, 0);
     EXPECT_EQ(touchTrackballPoll(), 0);
     QTest::touchEvent(cab.get(), touchScreen()).release(1, start + QPoint(x, 0));
     EXPECT_TRUE(cab->trackballTouches.empty());
@@ -752,7 +752,7 @@ TEST_F(InputRig, TrackballSetupFromTheLayout)
         EXPECT_EQ(cab->trackballSwitches, c.switches);
         EXPECT_EQ(cab->touchTrackball, c.tag116 != 0);
         EXPECT_EQ(a->isVisibleTo(cab.get()), c.shown);
-        EXPECT_EQ(trackballInput().poll != nullptr, c.tag116 != 0);
+        EXPECT_EQ(trackballState().captureCallback != nullptr, c.tag116 != 0);
     }
     cab->layout.headerIntListMap[115] = {30, 31};
     cab->layout.headerIntMap[116] = 1;

@@ -38,7 +38,6 @@ struct X11TrackballWindow {
     MainWindow w{nullptr, nullptr, boxes.neighbours()};
     X11TrackballWindow()
     {
-        trackballInput() = TrackballInput{};
         trackballState() = TrackballState{};
         w.mainCabinet->newLayout(400, 300);
         w.mainCabinet->layout.setHeaderInt(116, 1);
@@ -51,7 +50,6 @@ struct X11TrackballWindow {
     ~X11TrackballWindow()
     {
         w.setTrackballCapture(false);
-        trackballInput() = TrackballInput{};
         trackballState() = TrackballState{};
     }
 };
@@ -83,9 +81,9 @@ TEST(TrackballCapture, X11RawMotionReachesTheTotalsAndStopsWithTheCapture)
     int reports = 0;
     EXPECT_TRUE(x11test::waitFor([&] {
         reports += readMouseTrackball();
-        return trackballInput().x == 10 && trackballInput().y == -4;
-    })) << trackballInput().x.load()
-        << ", " << trackballInput().y.load();
+        return trackballState().totalX == 10 && trackballState().totalY == -4;
+    })) << trackballState().totalX.load()
+        << ", " << trackballState().totalY.load();
     EXPECT_EQ(reports, 3);
     EXPECT_EQ(readMouseTrackball(), 0) << "the motion was taken";
 
@@ -100,7 +98,7 @@ TEST(TrackballCapture, X11RawMotionReachesTheTotalsAndStopsWithTheCapture)
     windowtest::settle(100);
     const RawMouseMotion after = takeRawMouseMotion();
     EXPECT_EQ(after.reports, 0);
-    EXPECT_EQ(trackballInput().x, 10);
+    EXPECT_EQ(trackballState().totalX, 10);
 
     // A second capture registers again and collects again.
     tw.w.setTrackballCapture(true);
@@ -108,9 +106,9 @@ TEST(TrackballCapture, X11RawMotionReachesTheTotalsAndStopsWithTheCapture)
     mouse.move(-2, 6);
     EXPECT_TRUE(x11test::waitFor([&] {
         readMouseTrackball();
-        return trackballInput().x == 8 && trackballInput().y == 2;
-    })) << trackballInput().x.load()
-        << ", " << trackballInput().y.load();
+        return trackballState().totalX == 8 && trackballState().totalY == 2;
+    })) << trackballState().totalX.load()
+        << ", " << trackballState().totalY.load();
 }
 
 TEST(TrackballCapture, X11WindowStillTakesThePointerAfterTheCapture)
@@ -164,7 +162,7 @@ TEST(TrackballCapture, X11ActivationReleasesAndCapturesUnlessDesigning)
         EXPECT_EQ(tw.w.mainCabinet->cursor().shape() == Qt::BlankCursor, c.captured);
         EXPECT_EQ(QWidget::mouseGrabber() == tw.w.mainCabinet, c.captured);
         if (!c.design)
-            EXPECT_EQ(trackballInput().poll == &readMouseTrackball, c.captured);
+            EXPECT_EQ(trackballState().captureCallback == &readMouseTrackball, c.captured);
     }
     tw.w.setEditMode(false);
     EXPECT_TRUE(s.captured) << "leaving design mode captures";
