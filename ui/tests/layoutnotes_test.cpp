@@ -1,6 +1,7 @@
 // The Layout Notes window and the RTF reader behind it: sizes from the layout's header, the
 // version title, what an RTF text shows, and read-only play outside design mode.
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/settingsstore.h"
 #include "render/recimages.h"
 #include "ui/tests/layoutfixture.h"
@@ -168,8 +169,7 @@ TEST(LayoutNotes, OnlyATouchShellNumberTurnsTheNotesOnLoadOff)
 {
     // TAMB_TOUCH_UI asks for the touch shell only as a number other than 0; "0" leaves the
     // desktop's notes on load as they were.
-    const QByteArray before = qgetenv("TAMB_TOUCH_UI");
-    const bool wasSet = qEnvironmentVariableIsSet("TAMB_TOUCH_UI");
+    const testsupport::ScopedEnv touch("TAMB_TOUCH_UI");
     vorn::openSettings()->setValue(QStringLiteral("layoutNotesOnLoad"), true);
     struct Case {
         const char* value; // nullptr: unset
@@ -177,16 +177,9 @@ TEST(LayoutNotes, OnlyATouchShellNumberTurnsTheNotesOnLoadOff)
     };
     for (const Case& c : {Case{nullptr, true}, Case{"0", true}, Case{"1", false}, Case{"2", false}}) {
         SCOPED_TRACE(c.value ? c.value : "unset");
-        if (c.value)
-            qputenv("TAMB_TOUCH_UI", c.value);
-        else
-            qunsetenv("TAMB_TOUCH_UI");
+        touch.set(c.value);
         EXPECT_EQ(vorn::touchUiRequested(), !c.notes);
         EXPECT_EQ(notesOnLoadEnabled(), c.notes);
     }
-    if (wasSet)
-        qputenv("TAMB_TOUCH_UI", before);
-    else
-        qunsetenv("TAMB_TOUCH_UI");
     vorn::openSettings()->remove(QStringLiteral("layoutNotesOnLoad"));
 }

@@ -1,3 +1,4 @@
+#include "machine/base/testsupport/scopedenv.h"
 #include "windowfixture.h"
 
 #include "machine/base/trackball.h"
@@ -133,18 +134,14 @@ TEST(TrackballCapture, LayoutWithoutTrackballNeverCaptures)
 TEST(TrackballCapture, TheTouchShellNeverCaptures)
 {
     // Only TAMB_TOUCH_UI as a number other than 0 is the touch shell; there the mouse stays free.
-    const QByteArray before = qgetenv("TAMB_TOUCH_UI");
-    const bool wasSet = qEnvironmentVariableIsSet("TAMB_TOUCH_UI");
+    const testsupport::ScopedEnv touch("TAMB_TOUCH_UI");
     struct Case {
         const char* value; // nullptr: unset
         bool captured;
     };
     for (const Case& c : {Case{nullptr, true}, Case{"0", true}, Case{"1", false}, Case{"2", false}}) {
         SCOPED_TRACE(c.value ? c.value : "unset");
-        if (c.value)
-            qputenv("TAMB_TOUCH_UI", c.value);
-        else
-            qunsetenv("TAMB_TOUCH_UI");
+        touch.set(c.value);
         TrackballWindow tw;
         tw.w.setTrackballCapture(true);
         const TrackballState& s = trackballState();
@@ -152,10 +149,6 @@ TEST(TrackballCapture, TheTouchShellNeverCaptures)
         EXPECT_EQ(s.captureCallback == &readMouseTrackball, c.captured);
         EXPECT_EQ(tw.w.mainCabinet->cursor().shape() == Qt::BlankCursor, c.captured);
     }
-    if (wasSet)
-        qputenv("TAMB_TOUCH_UI", before);
-    else
-        qunsetenv("TAMB_TOUCH_UI");
 }
 
 TEST(TrackballCapture, ArrowsSteerAndEscapeReleases)
