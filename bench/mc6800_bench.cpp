@@ -6,7 +6,7 @@
 
 namespace {
 
-class BenchBoard final : public mc6800 {
+class Mc6800BenchBoard final : public mc6800 {
 public:
     std::vector<uint8_t> mem = std::vector<uint8_t>(65536, 0);
     uint8_t read(uint16_t a) override { return mem[a]; }
@@ -19,7 +19,7 @@ public:
 // branch), the shape of a 6800 game's main loop.
 static void BM_Mc6800Mix(benchmark::State& state)
 {
-    BenchBoard b;
+    Mc6800BenchBoard b;
     b.m6800_subtype = state.range(0);
     const uint8_t code[] = {
         0x8E, 0x01, 0xFF, // lds #$01ff

@@ -10,6 +10,7 @@ set_property(GLOBAL PROPERTY ZENDRY_QT_LIBRARIES "")
 # GoogleTest's headers, which then compile once per batch instead of once per file.
 option(ZENDRY_UNITY_TESTS "Compile the test files of a binary in batches" ON)
 set(ZENDRY_UNITY_BATCH 8 CACHE STRING "Test files per batch in the unity build of the tests")
+option(ZENDRY_UNITY_LIBS "Compile the files of a library with a precompiled header, and the benchmarks, in batches" ON)
 # Test binaries run as this many shards each instead of one process per test; 0 runs every test
 # in its own process. The sanitizer build shards by default: its binaries are slow to start.
 if(ZENDRY_SANITIZE)
@@ -78,7 +79,9 @@ endfunction()
 # Builds a static library from the folder's *.cpp (tests/, fuzz/ excluded). QT names the Qt
 # modules it may use. PCH names headers of our own (paths from the source root) that most of the
 # folder's files include: they go into the library's precompiled header. The sanitizer build skips libraries that need more than Qt Core, and
-# builds those on Qt Core only where a fuzz target needs them.
+# builds those on Qt Core only where a fuzz target needs them. A library with a precompiled header
+# compiles in batches (ZENDRY_UNITY_LIBS), so two of its files must not define the same name at
+# file scope; a file that cannot share a batch sets SKIP_UNITY_BUILD_INCLUSION.
 function(zendry_library NAME)
     cmake_parse_arguments(Z "" "" "QT;DEPS;SOURCES;PCH" ${ARGN})
     set(target zendry_${NAME})
@@ -132,6 +135,11 @@ function(zendry_library NAME)
         list(REMOVE_DUPLICATES pch)
         target_precompile_headers(${target} PRIVATE ${pch})
         _zendry_pch_launcher(${target})
+        # Their files are small next to the Qt headers and the inline code they instantiate:
+        # compiled in batches, that work is done once per batch instead of once per file.
+        if(ZENDRY_UNITY_LIBS)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZENDRY_UNITY_BATCH})
+        endif()
     endif()
     set_property(GLOBAL APPEND PROPERTY ZENDRY_LIBRARIES ${target})
 endfunction()

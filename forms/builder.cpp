@@ -34,11 +34,6 @@ namespace dfm {
 
 namespace {
 
-QString text(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 bool oneOf(const std::string& v, std::initializer_list<std::string_view> names)
 {
     for (std::string_view n : names)
@@ -140,7 +135,7 @@ void Form::buildChildren(const Node& node, QWidget* parent, const QFont& parentF
     for (const Node& child : node.children) {
         if (child.className != "TUpDown")
             continue;
-        auto* upDown = qobject_cast<VclUpDown*>(find(text(child.name)));
+        auto* upDown = qobject_cast<VclUpDown*>(find(QString::fromStdString(child.name)));
         const std::string* assoc = child.findProp("Associate");
         if (!upDown || !assoc)
             continue;
@@ -165,7 +160,7 @@ void Form::buildChildren(const Node& node, QWidget* parent, const QFont& parentF
         parent->setProperty("vclDesign", QSize(design[0].toInt(), design[1].toInt()));
 
     for (const Node& child : node.children) {
-        QObject* o = find(text(child.name));
+        QObject* o = find(QString::fromStdString(child.name));
         if (!o || !o->isWidgetType() || static_cast<QWidget*>(o)->parentWidget() != parent)
             continue;
         QString align = child.stringProp("Align");
@@ -197,7 +192,7 @@ void Form::buildChildren(const Node& node, QWidget* parent, const QFont& parentF
 QWidget* Form::createControl(const Node& n, QWidget* parent, const QFont& parentFont)
 {
     const std::string& cls = n.className;
-    const QString name = text(n.name);
+    const QString name = QString::fromStdString(n.name);
     if (isNonVisual(cls)) {
         nodes_[name] = &n;
         return nullptr;
@@ -544,7 +539,7 @@ QWidget* Form::createControl(const Node& n, QWidget* parent, const QFont& parent
     } else if (n.findProp("Left") && n.findProp("Width")) {
         // A component this interpreter has no rule for still shows where it sits, and holds its children.
         auto* p = new VclPanel(parent);
-        p->caption = text(cls);
+        p->caption = QString::fromStdString(cls);
         p->bevelOuter = 2;
         widget = container = p;
     } else {

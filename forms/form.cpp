@@ -30,14 +30,9 @@ namespace dfm {
 
 namespace {
 
-QString text(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 QString nodeName(const Node& n)
 {
-    return text(n.name);
+    return QString::fromStdString(n.name);
 }
 
 bool hasMenuItems(const Node& n)
@@ -317,7 +312,8 @@ QList<QString> Form::parityLines() const
                 continue;
             const QString handler = propertyText(value);
             lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
-                         .arg(nodeName(n), text(n.className), text(name), handler, caption,
+                         .arg(nodeName(n), QString::fromStdString(n.className), QString::fromStdString(name),
+                              handler, caption,
                               handlers_.contains(handler) ? QStringLiteral("1") : QStringLiteral("0"));
         }
     };
@@ -487,7 +483,7 @@ void Form::wireEvents(const Node& node, QObject* object)
         if (!isOnProperty(propName))
             continue;
         const QString handler = propertyText(value);
-        const QString prop = text(propName);
+        const QString prop = QString::fromStdString(propName);
         auto raise = [this, handler, sender](const QString& eventName) {
             return [this, handler, sender, eventName] { dispatch(handler, eventName, sender, nullptr); };
         };

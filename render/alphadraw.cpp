@@ -18,7 +18,7 @@ bool sane(float v)
     return std::isfinite(v) && std::fabs(v) <= kMaxShape;
 }
 
-bool fits(std::int64_t w, std::int64_t h)
+bool alphaPictureFits(std::int64_t w, std::int64_t h)
 {
     return w > 0 && h > 0 && w <= AlphaDraw::kMaxSide && h <= AlphaDraw::kMaxSide &&
            w * h <= AlphaDraw::kMaxPixels;
@@ -61,7 +61,7 @@ bool AlphaDraw::setup(const AlphaSlot& slot)
     drawnOnce = false;
     if (e.width <= 0 || e.height <= 0 || static_cast<std::uint32_t>(e.count - 1) > 15u)
         return false;
-    if (!fits(e.width, e.height))
+    if (!alphaPictureFits(e.width, e.height))
         return false;
     width = e.width, height = e.height, count = e.count, reversed = e.reversed, style = e.style;
     output.setSize(width, height, 0);
@@ -71,7 +71,7 @@ bool AlphaDraw::setup(const AlphaSlot& slot)
     if (style == 25) {
         if (e.pitch <= 0 || static_cast<std::uint32_t>(e.font) > 2u)
             return false;
-        if (!fits(std::int64_t{64} * e.pitch, height))
+        if (!alphaPictureFits(std::int64_t{64} * e.pitch, height))
             return false;
         for (float v : {e.thickness, e.gap, e.marginX, e.marginY, e.slant, e.centreRatio, e.bevel}) {
             if (!sane(v))
@@ -92,7 +92,7 @@ bool AlphaDraw::setup(const AlphaSlot& slot)
         fontPicture = Img32::fromBmp(e.fontPicture);
         if (fontPicture.width <= 63)
             return false;
-        if (!fits(std::int64_t{fontPicture.width / 64} * count, fontPicture.height))
+        if (!alphaPictureFits(std::int64_t{fontPicture.width / 64} * count, fontPicture.height))
             return false;
         glyphColour = e.glyphColour, glyphWidth = e.glyphWidth;
         dimLevel = 70;

@@ -7,15 +7,6 @@
 
 namespace {
 
-// Every image a band reel holds is checked against this before it is allocated.
-constexpr std::int64_t kBudgetBytes = std::int64_t{1} << 30;
-
-std::int64_t wrap(std::int64_t v, std::int64_t n)
-{
-    const std::int64_t r = v % n;
-    return r < 0 ? r + n : r;
-}
-
 // A quarter turn clockwise: new pixel (H-1-y, x) = old (x, y).
 Img32 quarterTurn(const Img32& in)
 {
@@ -98,7 +89,7 @@ bool BandReelDraw::setup(const tamb::LayoutReelVariant& e)
     const int across = horizontal ? (wide ? bw : t) : (wide ? t : bw);
     const std::int64_t stripLength = static_cast<std::int64_t>(along) * (stops + view);
     const std::int64_t stripW = horizontal ? stripLength : across, stripH = horizontal ? across : stripLength;
-    if (!drawableSize(stripW, stripH) || stripW * stripH * 4 > kBudgetBytes)
+    if (!drawableSize(stripW, stripH) || stripW * stripH * 4 > kReelBudgetBytes)
         return false;
     strip.setSize(static_cast<int>(stripW), static_cast<int>(stripH), 0xFF000000u);
     const Img32 source = horizontal ? picture : (wide ? halfTurn(picture) : picture);
@@ -202,8 +193,8 @@ const Img32& BandReelDraw::image(int p)
     if (p != lastPosition) {
         lastPosition = (p < 0 || p >= steps) ? 0 : p;
         const std::int64_t n = steps;
-        const std::int64_t s = reversed ? wrap(static_cast<std::int64_t>(offset) - lastPosition, n)
-                                        : wrap(static_cast<std::int64_t>(lastPosition) - offset, n);
+        const std::int64_t s = reversed ? wrapReelStep(static_cast<std::int64_t>(offset) - lastPosition, n)
+                                        : wrapReelStep(static_cast<std::int64_t>(lastPosition) - offset, n);
         placeWindow(static_cast<std::int64_t>(bandLength) * s / n);
     }
     strip.copyRect(windowRect.left, windowRect.top, windowRect.width(), windowRect.height(), window, 0, 0);
@@ -233,7 +224,7 @@ void reelDragTo(BandReelDraw& reel, int p)
     const std::int64_t n = reel.steps;
     const std::int64_t d = static_cast<std::int64_t>(p) - reel.offset;
     const std::int64_t s = reel.reversed ? n - d : d;
-    const std::int64_t start = static_cast<std::int64_t>(reel.bandLength) * wrap(s, n) / n;
+    const std::int64_t start = static_cast<std::int64_t>(reel.bandLength) * wrapReelStep(s, n) / n;
     if (reel.horizontal) {
         reel.windowRect.left = static_cast<int>(start);
         reel.windowRect.right = static_cast<int>(start) + reel.windowLength;

@@ -10,19 +10,7 @@
 
 namespace {
 
-constexpr std::int64_t kBudgetBytes = std::int64_t{1} << 30;
 constexpr std::uint32_t kOverlayHole = 0xFFC9B1D3u;
-
-std::int64_t wrap(std::int64_t v, std::int64_t n)
-{
-    const std::int64_t r = v % n;
-    return r < 0 ? r + n : r;
-}
-
-std::uint32_t argbToColorRef(std::uint32_t argb)
-{
-    return (argb >> 16 & 0xFF) | (argb & 0xFF00) | (argb & 0xFF) << 16;
-}
 
 // The picture sampled at width x height by integer scaling.
 void sampleInto(const Img32& pic, Img32& out, bool over)
@@ -66,7 +54,7 @@ bool DiscReelDraw::setup(const tamb::LayoutReelVariant& e)
     stepFrames.clear();
     // Every step frame may be made: their total is checked before any is allocated.
     if (!drawableSize(width, height) ||
-        std::int64_t{width} * height * 4 * (std::int64_t{steps} + 6) > kBudgetBytes)
+        std::int64_t{width} * height * 4 * (std::int64_t{steps} + 6) > kReelBudgetBytes)
         return false;
     stepFrames.assign(static_cast<std::size_t>(steps), Img32{});
     output.setSize(width, height, 0);
@@ -322,7 +310,8 @@ void DiscReelDraw::setSmoothPosition(int p, float f)
     if (!ready || disc.isEmpty())
         return;
     const std::int64_t n = steps;
-    const double q = static_cast<double>(reversed ? wrap(-static_cast<std::int64_t>(p), n) : wrap(p, n));
+    const double q =
+        static_cast<double>(reversed ? wrapReelStep(-static_cast<std::int64_t>(p), n) : wrapReelStep(p, n));
     double x = reversed ? q - f : q + f;
     if (!std::isfinite(x))
         x = q;
@@ -342,8 +331,8 @@ const Img32& DiscReelDraw::image(int p)
     } else {
         smoothActive = false;
         const std::int64_t n = steps;
-        const auto k =
-            static_cast<std::size_t>(reversed ? wrap(-static_cast<std::int64_t>(p), n) : wrap(p, n));
+        const auto k = static_cast<std::size_t>(reversed ? wrapReelStep(-static_cast<std::int64_t>(p), n)
+                                                         : wrapReelStep(p, n));
         Img32& cached = stepFrames[k];
         if (cached.isEmpty() && !disc.isEmpty())
             cached = turned(static_cast<double>(k) / n * 360.0 + offsetDeg);

@@ -23,11 +23,6 @@ bool saneDots(std::initializer_list<std::int64_t> values)
     return true;
 }
 
-bool fits(std::int64_t w, std::int64_t h)
-{
-    return w > 0 && h > 0 && w <= kDotMaxSide && h <= kDotMaxSide && w * h <= kDotMaxPixels;
-}
-
 gr32::Rect rect(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
 {
     // Only positions inside the (capped) images matter; clamping keeps the rest from overflowing.
@@ -76,7 +71,7 @@ bool DotAlphaDraw::setup(const tamb::LayoutDotAlpha& e)
     const std::int64_t h = (kind == 19 ? f : g) + 6;
     if (w < 1 || h < 1 || dw < 1 || g < 1)
         return false;
-    if (!fits(w, h) || !fits(256 * dw, g))
+    if (!dotPictureFits(w, h) || !dotPictureFits(256 * dw, g))
         return false;
     width = static_cast<std::int32_t>(w), height = static_cast<std::int32_t>(h);
     litLayer.setSize(width, height, 0);
@@ -172,7 +167,7 @@ bool EpochAlphaDraw::setup(const tamb::LayoutEpochAlpha& e)
     const std::int64_t stripW = std::int64_t{dotfont::kEpochGlyphs} * 6 * f, stripH = 8 * ds + 8 * dh + 2;
     if (W < 0 || h <= 0 || dw <= 0 || dh <= 0 || stripW <= 3 || stripH < 0)
         return false;
-    if (!fits(W + 3, h) || !fits(stripW, std::max<std::int64_t>(stripH, 1)))
+    if (!dotPictureFits(W + 3, h) || !dotPictureFits(stripW, std::max<std::int64_t>(stripH, 1)))
         return false;
     width = static_cast<std::int32_t>(W + 3), height = static_cast<std::int32_t>(h);
     litLayer.setSize(width, height, 0);

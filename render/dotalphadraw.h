@@ -17,6 +17,11 @@
 inline constexpr std::int32_t kDotMaxSide = 16384;
 inline constexpr std::int64_t kDotMaxPixels = std::int64_t{1} << 24;
 
+inline bool dotPictureFits(std::int64_t w, std::int64_t h)
+{
+    return w > 0 && h > 0 && w <= kDotMaxSide && h <= kDotMaxSide && w * h <= kDotMaxPixels;
+}
+
 struct DotAlphaDraw {
     bool ready = false;
     std::int32_t kind = 19; // 19 DotAlpha, 26 MatrixAlpha

@@ -11,11 +11,6 @@ std::int32_t clampSide(std::int64_t v)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -kDotMaxSide, 2 * kDotMaxSide));
 }
 
-bool fits(std::int64_t w, std::int64_t h)
-{
-    return w > 0 && h > 0 && w <= kDotMaxSide && h <= kDotMaxSide && w * h <= kDotMaxPixels;
-}
-
 } // namespace
 
 bool DotLcdDraw::setup(const tamb::LayoutDotLcd& e)
@@ -29,7 +24,8 @@ bool DotLcdDraw::setup(const tamb::LayoutDotLcd& e)
     if (W < 0 || W > 4080 || h <= 0 || h > 4096)
         return false;
     // The font strip grows with the dot size alone: refuse sizes that no display of this width has.
-    if (a < 0 || b < 0 || a > 4096 || b > 4096 || !fits(std::max<std::int64_t>(144 * 6 * a, 1), 7 * b + 2))
+    if (a < 0 || b < 0 || a > 4096 || b > 4096 ||
+        !dotPictureFits(std::max<std::int64_t>(144 * 6 * a, 1), 7 * b + 2))
         return false;
     width = static_cast<std::int32_t>(W + 3), height = static_cast<std::int32_t>(h);
     composite.setSize(width, height, 0);
@@ -114,7 +110,7 @@ const Img32& DotLcdDraw::image()
 bool EpochMatrixDraw::setup(const tamb::LayoutEpochMatrix& e)
 {
     ready = false;
-    if (!fits(e.width, e.height))
+    if (!dotPictureFits(e.width, e.height))
         return false;
     colour = {e.offColour, e.dimColour, e.middleColour, e.brightColour, e.backgroundColour};
     image.setSize(e.width, e.height, colour[4]);

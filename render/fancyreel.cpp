@@ -10,14 +10,7 @@
 
 namespace {
 
-constexpr std::int64_t kBudgetBytes = std::int64_t{1} << 30;
 constexpr std::uint32_t kKey = 0xFFC9B1D3u;
-
-std::int64_t wrap(std::int64_t v, std::int64_t n)
-{
-    const std::int64_t r = v % n;
-    return r < 0 ? r + n : r;
-}
 
 // A projection line index from a float position, wrapped into [0, n).
 std::int32_t lineIndex(double v, std::int32_t n)
@@ -39,11 +32,6 @@ Img32 quarterTurn(const Img32& in)
         for (int x = 0; x < in.width; ++x)
             out.pixel(in.height - 1 - y, x) = in.pixel(x, y);
     return out;
-}
-
-std::uint32_t argbToColorRef(std::uint32_t argb)
-{
-    return (argb >> 16 & 0xFF) | (argb & 0xFF00) | (argb & 0xFF) << 16;
 }
 
 std::uint32_t productRgb(std::uint32_t a, std::uint32_t b)
@@ -179,7 +167,7 @@ bool FancyReelDraw::setup(const tamb::LayoutFancyReel& e)
     const std::int64_t frameBytes = std::int64_t{width} * height * 4;
     const std::int64_t bytes = projW * projH * 4 + frameBytes * (steps + 5) + std::int64_t{steps} * len * 4 +
                                std::max<std::int64_t>(layerW * layerH, 0) * 8 * 4;
-    if (bytes > kBudgetBytes)
+    if (bytes > kReelBudgetBytes)
         return false;
 
     projection.setSize(static_cast<int>(projW), static_cast<int>(projH), e.backgroundColour);
@@ -473,10 +461,11 @@ void FancyReelDraw::setPosition(int p)
     if (!ready)
         return;
     const std::int64_t n = steps;
-    std::int64_t c = wrap(p, n);
+    std::int64_t c = wrapReelStep(p, n);
     if (reversed)
-        c = wrap(-c, n);
-    const auto k = static_cast<std::int32_t>(wrap(static_cast<std::int64_t>(lineOffset) + offset + c, n));
+        c = wrapReelStep(-c, n);
+    const auto k =
+        static_cast<std::int32_t>(wrapReelStep(static_cast<std::int64_t>(lineOffset) + offset + c, n));
     if (k == current && !moving)
         return;
     moving = false;

@@ -1,6 +1,7 @@
 #include "render/lampdraw.h"
 
 #include "machine/base/extendedlamp.h"
+#include "render/core/argb.h"
 #include "render/dibcanvas.h"
 #include "render/partinputs.h"
 #include "render/staticparts.h"
@@ -17,11 +18,6 @@ constexpr std::uint32_t kFrameKey = 0xFFC9B1D3u;
 // The shape of a picture-mode look is filled with this and cut out afterwards.
 constexpr std::uint32_t kShapeKey = 0xFFFDFDF2u;
 constexpr int kLooks = 13;
-
-std::uint32_t argbToColorRef(std::uint32_t argb)
-{
-    return (argb >> 16 & 0xFF) | (argb & 0xFF00) | (argb & 0xFF) << 16;
-}
 
 FontRecord fontRecord(const tamb::FontBlock& f)
 {

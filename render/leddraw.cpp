@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::uint32_t kGrey = 0x808080, kWhite = 0xFFFFFF, kSilver = 0xC0C0C0; // COLORREF
 
-std::uint32_t argbToColorRef(std::uint32_t argb)
-{
-    return (argb >> 16 & 0xFF) | (argb & 0xFF00) | (argb & 0xFF) << 16;
-}
-
 void line(DibCanvas& c, std::uint32_t colour, std::initializer_list<CanvasPoint> pts)
 {
     c.penColour = colour;

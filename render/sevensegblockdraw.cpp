@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int kHighestLamp = 623;
 
 std::int64_t canvasFor(std::int64_t w, std::int64_t h)
@@ -329,7 +328,7 @@ void SevenSegBlockDraw::buildDigitOutlines(int j, std::int32_t x0, std::int32_t 
 
 gr32::FixedPoint SevenSegBlockDraw::mapPoint(float x, float y)
 {
-    const double tanSlant = std::tan(slant * kPi / 180);
+    const double tanSlant = std::tan(slant * std::numbers::pi / 180);
     const float b = currentBox[3];
     const float xs = x + static_cast<float>(tanSlant * (b - y)) + static_cast<float>(offset / 10.0);
     return rotatePoint(xs, y);
@@ -342,7 +341,8 @@ gr32::FixedPoint SevenSegBlockDraw::rotatePoint(float x, float y)
     double rx = x, ry = y;
     if (angle != 0 && !(x == k && y == k)) {
         const float dist = static_cast<float>(std::hypot(k - y, x - k));
-        const float phi = static_cast<float>(std::atan2(k - y, k - x) - kPi / 2 + (angle / 10.0) * kPi / 180);
+        const float phi = static_cast<float>(std::atan2(k - y, k - x) - std::numbers::pi / 2 +
+                                             (angle / 10.0) * std::numbers::pi / 180);
         rx = static_cast<float>(k + std::sin(phi) * dist);
         ry = static_cast<float>(k - std::cos(phi) * dist);
     }

@@ -26,8 +26,6 @@ const std::uint16_t SevenSegDraw::kSixteenFont[128] = {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 // Rotation of the digit about the image centre; also used with rotation 0, where float rounding
 // may move a vertex slightly.
 struct DigitMapper {
@@ -38,7 +36,8 @@ struct DigitMapper {
     gr32::FixedPoint rotate(float x, float y)
     {
         const float dist = static_cast<float>(std::hypot(cy - y, x - cx));
-        const double phi = std::atan2(cy - y, cx - x) - kPi / 2 + rotation * kPi / 180;
+        const double phi =
+            std::atan2(cy - y, cx - x) - std::numbers::pi / 2 + rotation * std::numbers::pi / 180;
         gr32::FixedPoint p;
         ok = gr32::toFixed(static_cast<float>(std::sin(phi) * dist + cx), p.x) &&
              gr32::toFixed(static_cast<float>(cy - std::cos(phi) * dist), p.y) && ok;
@@ -81,7 +80,8 @@ bool SevenSegDraw::setup(const tamb::LayoutSevenSeg& e)
     // The unrotated frame: the largest box of the image's proportions that, turned by the
     // rotation, still fits the image.
     const double w2 = width / 2.0, h2 = height / 2.0;
-    const double A = std::atan2(h2, w2), rr = std::fabs(static_cast<double>(rotation)) * kPi / 180;
+    const double A = std::atan2(h2, w2),
+                 rr = std::fabs(static_cast<double>(rotation)) * std::numbers::pi / 180;
     const double R = w2 / std::cos(A - rr);
     frameLeft = static_cast<float>(w2 - R * std::cos(A));
     frameRight = static_cast<float>(w2 + R * std::cos(A));
@@ -92,8 +92,8 @@ bool SevenSegDraw::setup(const tamb::LayoutSevenSeg& e)
     Y0 = frameTop + static_cast<float>(vertSpacing) / 2;
     Y1 = frameBottom - static_cast<float>(vertSpacing) / 2;
 
-    DigitMapper mp{static_cast<float>(w2), static_cast<float>(h2), Y1, std::tan(slope * kPi / 180),
-                   static_cast<double>(rotation)};
+    DigitMapper mp{static_cast<float>(w2), static_cast<float>(h2), Y1,
+                   std::tan(slope * std::numbers::pi / 180), static_cast<double>(rotation)};
 
     if (rotation == 0) {
         background.fillRect(0, 0, width, height, backColour);

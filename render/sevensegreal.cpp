@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // Outline coordinates are kept well inside the range where float keeps sub-pixel precision.
 constexpr double kMaxCoordinate = 32767.0;
 
@@ -79,7 +78,7 @@ bool SevenSegReal::buildMasks(const tamb::LayoutSevenSeg& e)
 {
     thickness = static_cast<float>(e.thickness);
     spacing = static_cast<float>(e.spacing);
-    slopeTan = static_cast<float>(std::tan(e.slope * kPi / 180));
+    slopeTan = static_cast<float>(std::tan(e.slope * std::numbers::pi / 180));
     if (!std::isfinite(slopeTan))
         return false;
     boxLeft = static_cast<float>(e.horizontalSpacing / 2.0 + e.shift);

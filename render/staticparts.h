@@ -12,6 +12,16 @@
 // Colour of the frame's pixels that nothing was drawn on.
 inline constexpr std::uint32_t kFrameClearKey = 0xFFFFFF00u;
 
+// The most memory one reel renderer's pictures may take; a layout that asks more fails set-up.
+inline constexpr std::int64_t kReelBudgetBytes = std::int64_t{1} << 30;
+
+// A reel position modulo its step count, never negative: positions run backwards past 0.
+inline std::int64_t wrapReelStep(std::int64_t v, std::int64_t n)
+{
+    const std::int64_t r = v % n;
+    return r < 0 ? r + n : r;
+}
+
 struct BitmapDraw {
     bool ready = false;
     bool transparent = false; // the picture keeps its own alpha

@@ -21,7 +21,6 @@ namespace {
 constexpr int kBbCoinByte = 0;
 constexpr int kBbCoinPulseMs = 100;
 constexpr int kBbCoinGapMs = 5;
-constexpr int kCoinBitLeadMs = 30;
 constexpr int kBbLayoutReels = 5;
 // NVRAM type, reel type, sound type, motor type, relay type, test-run type.
 constexpr std::array<int, 6> kBbBoardOptionTags = {100, 101, 104, 121, 122, 123};

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// How far ahead of the end of a coin pulse the boards already see its switch bit: the host holds
+// a coin switch for the pulse less this.
+inline constexpr int kCoinBitLeadMs = 30;
+
 // The MPU4 board (TMPU4_20).
 bool loadMpu4(LoadContext& load);
 inline constexpr DriverBranch kMpu4Branch = &loadMpu4;

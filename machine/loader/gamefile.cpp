@@ -22,23 +22,6 @@ std::int32_t toInt32(const std::string& text, int base = 10)
     return static_cast<std::int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The first word of a line (up to 63 characters), as the key of a line is taken.
-std::string_view firstWord(std::string_view line)
-{
-    std::size_t i = 0;
-    while (i < line.size() && isBlank(line[i]))
-        ++i;
-    std::size_t j = i;
-    while (j < line.size() && j - i < 63 && !isBlank(line[j]) && line[j] != '\0')
-        ++j;
-    return line.substr(i, j - i);
-}
-
 // NUL and control bytes other than the tab that may separate a key from its value.
 bool hasControlBytes(std::string_view line)
 {
@@ -429,7 +412,7 @@ bool readGameFile(std::string_view path, GameFileInfo& info, GameFileConfig& con
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (firstWord(line) == "System" && hasControlBytes(line)) {
+        if (gameLineKey(line) == "System" && hasControlBytes(line)) {
             // A damaged System line must not pass for a game without one, nor print its bytes.
             if (info.systemProblem.empty())
                 info.systemProblem =
@@ -507,7 +490,7 @@ bool setGameLine(GameFileEditState& state, std::string_view key, bool present)
     gameFileLines(state, lines, newline);
     bool seen = false;
     for (auto& l : lines) {
-        if (firstWord(l) == key) {
+        if (gameLineKey(l) == key) {
             seen = true;
             if (!present)
                 continue;
@@ -542,7 +525,7 @@ bool replaceRomLines(GameFileEditState& state)
         romLines.push_back("ROM " + name + newline);
     bool placed = false;
     for (auto& l : lines) {
-        if (firstWord(l) == "ROM") {
+        if (gameLineKey(l) == "ROM") {
             if (!placed) {
                 out.insert(out.end(), romLines.begin(), romLines.end());
                 placed = true;
@@ -622,4 +605,22 @@ bool checkInProcessSet(std::string_view topPath, std::string& error)
         }
     }
     return true;
+}
+
+bool isGameLineBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view gameLineKey(std::string_view line, std::size_t* end)
+{
+    std::size_t i = 0;
+    while (i < line.size() && isGameLineBlank(line[i]))
+        ++i;
+    std::size_t j = i;
+    while (j < line.size() && j - i < 63 && !isGameLineBlank(line[j]) && line[j] != '\0')
+        ++j;
+    if (end)
+        *end = j;
+    return line.substr(i, j - i);
 }

@@ -155,6 +155,12 @@ private:
     bool active_ = false;
 };
 
+// The blanks between the words of a game-file line.
+bool isGameLineBlank(char c);
+// The first word of a game-file line (up to 63 characters), as the key of a line is taken; end,
+// when given, gets the position just past it.
+std::string_view gameLineKey(std::string_view line, std::size_t* end = nullptr);
+
 // Whether every machine of the linked set whose top game is topPath can run in one process;
 // when not, error names the first file that cannot.
 bool checkInProcessSet(std::string_view topPath, std::string& error);

@@ -15,25 +15,6 @@
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The first word of a line (up to 63 characters) and where it ends.
-std::string_view firstWord(std::string_view line, std::size_t* end = nullptr)
-{
-    std::size_t i = 0;
-    while (i < line.size() && isBlank(line[i]))
-        ++i;
-    std::size_t j = i;
-    while (j < line.size() && j - i < 63 && !isBlank(line[j]) && line[j] != '\0')
-        ++j;
-    if (end)
-        *end = j;
-    return line.substr(i, j - i);
-}
-
 bool endsInLf(const std::string& line)
 {
     return !line.empty() && line.back() == '\n';
@@ -95,7 +76,7 @@ bool isUsableKey(std::string_view key)
 {
     if (key.empty() || key.size() > 63 || !isSafeGameText(key))
         return false;
-    return std::none_of(key.begin(), key.end(), [](char c) { return isBlank(c); });
+    return std::none_of(key.begin(), key.end(), [](char c) { return isGameLineBlank(c); });
 }
 
 // The edit state with its path following the machine's game file; a batch of another game's
@@ -174,7 +155,7 @@ std::string gameSetting(MachineHost& host, std::string_view key)
     gameFileLines(edit, lines, newline);
     for (const auto& l : lines) {
         std::size_t end = 0;
-        if (firstWord(l, &end) != key)
+        if (gameLineKey(l, &end) != key)
             continue;
         std::string_view v(l);
         v.remove_prefix(end);
@@ -209,7 +190,7 @@ bool setGameSettingLines(MachineHost& host, std::string_view key, const std::vec
     }
     bool seen = false;
     for (auto& l : lines) {
-        if (firstWord(l) == key) {
+        if (gameLineKey(l) == key) {
             if (!seen)
                 out.insert(out.end(), fresh.begin(), fresh.end());
             seen = true;
@@ -247,7 +228,7 @@ void saveReelLines(MachineHost& host)
     gameFileLines(edit, lines, ignored);
     std::size_t firstOld = SIZE_MAX, anchor = SIZE_MAX;
     for (auto& l : lines) {
-        const std::string_view w = firstWord(l);
+        const std::string_view w = gameLineKey(l);
         if (w == "REEL") {
             if (firstOld == SIZE_MAX)
                 firstOld = rest.size();
@@ -295,7 +276,7 @@ void saveCcTalkKeyLines(MachineHost& host)
     gameFileLines(edit, lines, ignored);
     std::size_t firstOld = SIZE_MAX, anchor = SIZE_MAX;
     for (auto& l : lines) {
-        const std::string_view w = firstWord(l);
+        const std::string_view w = gameLineKey(l);
         if (isKey(w)) {
             if (firstOld == SIZE_MAX)
                 firstOld = rest.size();
@@ -398,7 +379,7 @@ void saveDipLines(MachineHost& host)
     };
     auto bankOf = [](const std::string& l) {
         std::size_t end = 0;
-        if (firstWord(l, &end) != "DIP")
+        if (gameLineKey(l, &end) != "DIP")
             return 0;
         const std::string rest = l.substr(end);
         char* stop = nullptr;
@@ -429,7 +410,7 @@ void saveDipLines(MachineHost& host)
             const int lb = bankOf(out[i]);
             if (lb > 0 && lb < b)
                 place = i + 1;
-            if (system == SIZE_MAX && firstWord(out[i]) == "System")
+            if (system == SIZE_MAX && gameLineKey(out[i]) == "System")
                 system = i + 1;
         }
         if (place == SIZE_MAX)

@@ -20,7 +20,6 @@ namespace {
 constexpr int kM1aCoinByte = 0;
 constexpr int kM1aCoinPulseMs = 100;
 constexpr int kM1aCoinGapMs = 5;
-constexpr int kCoinBitLeadMs = 30;
 constexpr int kM1aLayoutReels = 10;
 
 } // namespace

@@ -24,8 +24,6 @@ namespace {
 constexpr int kMpu2CoinByte = 2;
 constexpr int kMpu2CoinPulseMs = 100;
 constexpr int kMpu2CoinGapMs = 50;
-// How far ahead of the end of a coin pulse its switch bit is already seen.
-constexpr int kCoinBitLeadMs = 30;
 
 } // namespace
 

@@ -19,7 +19,6 @@ namespace {
 constexpr int kMpu3CoinByte = -1;
 constexpr int kMpu3CoinPulseMs = 100;
 constexpr int kMpu3CoinGapMs = 50;
-constexpr int kCoinBitLeadMs = 30;
 constexpr int kMpu3LayoutReels = 5;
 
 } // namespace

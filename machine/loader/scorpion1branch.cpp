@@ -21,7 +21,6 @@ namespace {
 constexpr int kSc1CoinByte = 0;
 constexpr int kSc1CoinPulseMs = 100;
 constexpr int kSc1CoinGapMs = 5;
-constexpr int kCoinBitLeadMs = 30;
 constexpr int kSc1LayoutReels = 6;
 constexpr int kSc1SenseSwitches = 10;
 constexpr int kSenseTag = 99;

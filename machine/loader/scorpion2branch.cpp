@@ -23,7 +23,6 @@ namespace {
 constexpr int kSc2CoinByte = 10;
 constexpr int kSc2CoinPulseMs = 100;
 constexpr int kSc2CoinGapMs = 5;
-constexpr int kCoinBitLeadMs = 30;
 constexpr int kSc2LayoutReels = 6;
 
 } // namespace

@@ -20,7 +20,6 @@ namespace {
 constexpr int kSys83CoinByte = 3;
 constexpr int kSys83CoinPulseMs = 100;
 constexpr int kSys83CoinGapMs = 50;
-constexpr int kCoinBitLeadMs = 30;
 constexpr int kSys83LayoutReels = 4;
 
 } // namespace

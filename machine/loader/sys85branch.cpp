@@ -20,7 +20,6 @@ namespace {
 constexpr int kSys85CoinByte = 0;
 constexpr int kSys85CoinPulseMs = 100;
 constexpr int kSys85CoinGapMs = 50;
-constexpr int kCoinBitLeadMs = 30;
 constexpr int kSys85LayoutReels = 10;
 
 } // namespace

@@ -4,6 +4,12 @@
 // contract because stored pictures and lamp fades depend on it bit for bit.
 #include <cstdint>
 
+// The Windows colour reference (0x00BBGGRR) the drawing layer takes, from 0xAARRGGBB; alpha drops.
+inline std::uint32_t argbToColorRef(std::uint32_t argb)
+{
+    return (argb >> 16 & 0xFF) | (argb & 0xFF00) | (argb & 0xFF) << 16;
+}
+
 inline bool isTransparentArgb(std::uint32_t p)
 {
     return p < 0x01000000u;

@@ -1,5 +1,6 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/cabinetmarks.h"
+#include "ui/cabinet/keyslog.h"
 #include "ui/cabinet/virtualkeys.h"
 
 #include "forms/rangebar.h"
@@ -31,7 +32,6 @@ namespace {
 
 const vorn::DiagSwitch kNoTurbo("TAMB_NOTURBO", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kDeterministic("TAMB_DETERMINISTIC", vorn::EnvMeaning::Set);
-const vorn::DiagSwitch kKeysLog("TAMB_KEYS", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kReelDebug("TAMB_REELDBG", vorn::EnvMeaning::Set);
 
 // TAMB_QUIT_AFTER in whole milliseconds (read once), or -1.
@@ -273,7 +273,7 @@ void Cabinet::initClock()
         return videoFrame(w, h) != nullptr && w > 0 && h > 0;
     };
     clock.machine.reset = [this] {
-        if (kKeysLog.on())
+        if (keysLogOnce())
             std::fprintf(stderr, "[boot] not settled after %.0f s of machine time: Reset with the RAM kept\n",
                          clock.turboMachineMs / 1000);
         resetMachine();

@@ -1,6 +1,7 @@
 // Renderer building and the lamp feed: the layout's typed lists become the cabinet's slots and
 // renderers once per load or edit; each frame hands only changed lamp states to them.
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/keyslog.h"
 
 #include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-const vorn::DiagSwitch kKeysLog("TAMB_KEYS", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kBackgroundDump("TAMB_BGDBG", vorn::EnvMeaning::Set);
 
 bool drawable(int w, int h)
@@ -477,7 +477,7 @@ void Cabinet::buildButtons(const tamb::Layout& from)
         if (!s.coin && s.switchNumber >= 0 && s.switchNumber < 128)
             s.latched = (switchByte(s.switchNumber >> 3) >> (s.switchNumber & 7)) & 1;
         s.darkColour = b.hasOffColour ? layoutColour(static_cast<int>(b.offColour)) : s.colour.darker(165);
-        if (kKeysLog.on())
+        if (keysLogOnce())
             std::fprintf(stderr, "[key] sw=%d vk=0x%02x(%d) x=%d y=%d hotspot=%d shape=%d coin=%d\n",
                          s.switchNumber, s.shortcut, s.shortcut, s.x, s.y, s.hotspot, b.noPicture ? 1 : 0,
                          s.coin);

@@ -6,6 +6,7 @@
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/coinbuttons.h"
+#include "ui/cabinet/keyslog.h"
 #include "ui/cabinet/overlaybutton.h"
 #include "ui/cabinet/virtualkeys.h"
 
@@ -24,13 +25,6 @@
 #include <memory>
 
 namespace {
-
-// Read at every event, so that a developer can switch the key log on in a running program's
-// debugger environment.
-bool keysLog()
-{
-    return vorn::environmentFlag("TAMB_KEYS");
-}
 
 bool settingFlag(const char* name, bool fallback)
 {
@@ -119,7 +113,7 @@ void Cabinet::btnDown(std::size_t i, BtnHold& hold)
     const ButtonSlot& b = buttonSlots[i];
     const int sw = b.switchNumber;
     const bool locked = isLocked(b);
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[btn] click sw=%d lockout=%d locked=%d coin=%d idx=%d\n", sw, b.lockout, locked,
                      b.coin, b.coinIndex);
     const bool coinCode = b.coin && b.coinIndex >= 0;
@@ -143,13 +137,13 @@ void Cabinet::btnDown(std::size_t i, BtnHold& hold)
             };
         }
         if (buttonAction(b.coinIndex, b.coinArg1, b.coinArg2, std::move(veto))) {
-            if (keysLog())
+            if (keysLogLive())
                 std::fprintf(stderr, "[btn] coin index %d taken by the board's coin path\n", b.coinIndex);
             ++coinsIn;
             update();
             return;
         }
-        if (keysLog())
+        if (keysLogLive())
             std::fprintf(stderr, "[btn] coin index %d not taken by the board's coin path: switch %d\n",
                          b.coinIndex, sw);
     } else if (b.coin) {
@@ -179,7 +173,7 @@ void Cabinet::btnDown(std::size_t i, BtnHold& hold)
 void Cabinet::btnUp(const BtnHold& h)
 {
     const std::int64_t held = inputClockMs() - h.pressTimeMs;
-    if (keysLog() && h.buttonIndex >= 0)
+    if (keysLogLive() && h.buttonIndex >= 0)
         std::fprintf(stderr, "[btn] release sw=%d held=%lld ms\n", h.switchNumber,
                      static_cast<long long>(held));
     // A hold made before the buttons were rebuilt may point at another button now: it then
@@ -410,7 +404,7 @@ bool Cabinet::hotKeyDown(QKeyEvent* event)
     if (sit == keySwitchMap.end())
         return true;
     const int sw = sit->second;
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[key] DOWN vk=0x%02x -> sw=%d CLOSE\n", v, sw);
     if (isKeypadKeyActive(sw))
         keypadPress(sw);
@@ -430,7 +424,7 @@ void Cabinet::hotKeyUp(QKeyEvent* event)
     if (sit == keySwitchMap.end())
         return;
     const int sw = sit->second;
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[key] UP   vk=0x%02x -> sw=%d OPEN\n", v, sw);
     if (!isKeypadKeyActive(sw))
         releaseSwitch(sw);
@@ -440,7 +434,7 @@ void Cabinet::pressVk(int v, bool down)
 {
     const auto sit = keySwitchMap.find(v);
     const int sw = sit == keySwitchMap.end() ? -1 : sit->second;
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[key] autoplay vk=0x%02x %s sw=%d\n", v, down ? "DOWN" : "UP", sw);
     if (!down) {
         if (!coinKeysDown.erase(v) && sit != keySwitchMap.end() && !isKeypadKeyActive(sw))
@@ -528,7 +522,7 @@ void Cabinet::mousePressEvent(QMouseEvent* event)
     }
     if (button != Qt::LeftButton)
         return;
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[mouse] press at %.0f,%.0f\n", wp.x(), wp.y());
     if (editMode || pictureMode)
         return;
@@ -830,4 +824,15 @@ bool Cabinet::deviceMove(QMouseEvent* event, QPointF lp)
         }
     }
     return false;
+}
+
+bool keysLogOnce()
+{
+    static const vorn::DiagSwitch on("TAMB_KEYS", vorn::EnvMeaning::Set);
+    return on.on();
+}
+
+bool keysLogLive()
+{
+    return vorn::environmentFlag("TAMB_KEYS");
 }

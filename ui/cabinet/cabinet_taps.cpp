@@ -2,6 +2,7 @@
 // of the touch overlay's exit button.
 #include "machine/base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/keyslog.h"
 
 #include <QTimer>
 
@@ -14,12 +15,6 @@ namespace {
 constexpr double kExitHoldMs = 500.0;
 // The key '0' as a button's shortcut: a coin on it stands for every button on that key.
 constexpr int kZeroKey = 48;
-
-bool tapLog()
-{
-    static const vorn::DiagSwitch on("TAMB_KEYS", vorn::EnvMeaning::Set);
-    return on.on();
-}
 
 } // namespace
 
@@ -52,7 +47,7 @@ bool Cabinet::tapCoin()
         pressed.push_back(static_cast<std::size_t>(coin));
     }
     for (std::size_t i : pressed) {
-        if (tapLog())
+        if (keysLogOnce())
             std::fprintf(stderr, "[overlay] coin tap -> btns[%d]\n", static_cast<int>(i));
         BtnHold hold;
         btnDown(i, hold);

@@ -4,6 +4,7 @@
 #include "machine/base/diagswitch.h"
 #include "machine/base/trackball.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/keyslog.h"
 
 #include "ui/cabinet/overlaybutton.h"
 #include <QKeyEvent>
@@ -17,11 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-bool keysLog()
-{
-    return vorn::environmentFlag("TAMB_KEYS");
-}
 
 bool isTouch(QEvent::Type t)
 {
@@ -64,7 +60,7 @@ bool Cabinet::event(QEvent* e)
     auto* te = static_cast<QTouchEvent*>(e);
     const bool cancel = e->type() == QEvent::TouchCancel;
     const QPointingDevice* device = te->pointingDevice();
-    if (keysLog())
+    if (keysLogLive())
         for (const QEventPoint& p : te->points())
             std::fprintf(stderr, "[touch] type=%d zid=%d id=%d state=%d at %.0f,%.0f in %dx%d\n",
                          static_cast<int>(e->type()), device ? static_cast<int>(device->type()) : -1, p.id(),
@@ -147,7 +143,7 @@ bool Cabinet::overlayPress(int k, QPointF p)
         }
     if (!hit)
         return false;
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[overlay] %s down\n", qPrintable(hit->label()));
     overlayPointer = k;
     overlayPressed = hit;
@@ -242,7 +238,7 @@ bool Cabinet::overlayRelease(int k, bool cancelled)
                         return;
                     const bool door = n == 5 && hasCabinetKey(0);
                     const bool refill = hasCabinetKey(2);
-                    if (keysLog())
+                    if (keysLogLive())
                         std::fprintf(stderr, "[overlay] refill mode: door %d refill %d\n", door, refill);
                     if (door) {
                         setCabinetKey(0, true);
@@ -267,7 +263,7 @@ bool Cabinet::overlayRelease(int k, bool cancelled)
 void Cabinet::overlayCoinTap()
 {
     const int i = coinButtonIndex();
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[overlay] coin tap -> btns[%d]\n", i);
     if (i < 0 || !overlayCoinHolds.empty())
         return;
@@ -296,7 +292,7 @@ void Cabinet::overlayCoinTap()
 bool Cabinet::overlayNoteTap()
 {
     const int i = noteButtonIndex();
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[overlay] note tap -> btns[%d]%s\n", i, i < 0 ? " (ccTalk note 3)" : "");
     if (i < 0)
         return buttonAction(32, 0, 0, {});
@@ -315,7 +311,7 @@ bool Cabinet::overlayNoteTap()
 
 void Cabinet::refillModeOff()
 {
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[overlay] refill mode off\n");
     for (int type : {2, 0, 1})
         if (hasCabinetKey(type))
@@ -349,7 +345,7 @@ bool Cabinet::panGesture(QTouchEvent* te)
     if (panState.active) {
         if (n == 0 || cancel) {
             panState = PanState{};
-            if (keysLog())
+            if (keysLogLive())
                 std::fprintf(stderr, "[pan] end at %.3f\n", panFraction);
             if (panEndHook)
                 panEndHook(panFraction);
@@ -399,7 +395,7 @@ bool Cabinet::panGesture(QTouchEvent* te)
     panState.startMean = m;
     panState.startFraction = panFraction;
     panState.startX.clear();
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[pan] start with %d fingers at %.3f\n", n, panFraction);
     releaseTouchHolds();
     return true;
@@ -455,7 +451,7 @@ bool Cabinet::pinchGesture(QTouchEvent* te)
         pinch.startZoom = userZoom;
         pinch.startShiftX = W * userShiftX;
         pinch.startShiftY = H * userShiftY;
-        if (keysLog())
+        if (keysLogLive())
             std::fprintf(stderr, "[pinch] start at zoom %.2f\n", userZoom);
         releaseTouchHolds();
         return true;
@@ -492,7 +488,7 @@ void Cabinet::endPinch()
         userShiftX += cx / W;
         userShiftY += cy / H;
     }
-    if (keysLog())
+    if (keysLogLive())
         std::fprintf(stderr, "[pinch] end at zoom %.2f shift %.3f %.3f\n", userZoom, userShiftX, userShiftY);
     update();
     if (pinchEndHook)
