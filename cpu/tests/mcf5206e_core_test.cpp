@@ -56,6 +56,20 @@ void cfMapWindow(CfBoard& b)
     cfMovec(b, kMbar | 1, 0x0C0F);
 }
 
+// The last bus access the board's watch hooks saw.
+struct BusWatch {
+    uint32_t address = 0, cs = 0, size = 0;
+    char kind = 0;
+
+    void attach(CfBoard& b)
+    {
+        b.watchAddress = &address;
+        b.watchCs = &cs;
+        b.watchSize = &size;
+        b.watchKind = &kind;
+    }
+};
+
 } // namespace
 
 TEST(Mcf5206eCore, ResetLoadsVectorsAndSetsModel)
@@ -647,19 +661,15 @@ TEST(Mcf5206eDecode, WatchedPagesAndSramPages)
     auto b = cfBoard();
     b->pages = true;
     b->watchPages = true;
-    uint32_t lastAddress = 0, lastCs = 0, lastSize = 0;
-    char lastKind = 0;
-    b->watchAddress = &lastAddress;
-    b->watchCs = &lastCs;
-    b->watchSize = &lastSize;
-    b->watchKind = &lastKind;
+    BusWatch watch;
+    watch.attach(*b);
     b->batchMode = 1;
     b->read16(0x5000); // fills the page
     b->fastWrite16(0x5004, 0xBEEF);
     EXPECT_EQ(b->get16(0x5004), 0xBEEFu);
-    EXPECT_EQ(lastAddress, 0x5004u);
-    EXPECT_EQ(lastSize, 16u);
-    EXPECT_EQ(lastKind, 'W');
+    EXPECT_EQ(watch.address, 0x5004u);
+    EXPECT_EQ(watch.size, 16u);
+    EXPECT_EQ(watch.kind, 'W');
     // A long at the page's last bytes goes the slow way instead of running past the page.
     b->log.clear();
     EXPECT_EQ(b->fastRead32(0x51FE), b->get32(0x51FE));
@@ -787,12 +797,8 @@ TEST(Mcf5206eDecode, MovemOnThePageCachesMatchesTheBus)
             b->batchMode = batch ? 1 : 0;
             b->readOnlyPages = tc.readOnly;
             b->watchPages = tc.watched;
-            uint32_t lastAddress = 0, lastCs = 0, lastSize = 0;
-            char lastKind = 0;
-            b->watchAddress = &lastAddress;
-            b->watchCs = &lastCs;
-            b->watchSize = &lastSize;
-            b->watchKind = &lastKind;
+            BusWatch watch;
+            watch.attach(*b);
             for (uint32_t i = 0; i < 0x400; ++i)
                 b->put8(0x5000 + i, 0x37 * i + 1);
             for (int n = 1; n < 8; ++n)
@@ -816,7 +822,7 @@ TEST(Mcf5206eDecode, MovemOnThePageCachesMatchesTheBus)
                 regs.push_back(b->a(n));
             }
             std::vector<uint8_t> mem(b->mem + 0x5000, b->mem + 0x5400);
-            return std::make_tuple(cycles, regs, mem, busData, lastAddress, lastKind);
+            return std::make_tuple(cycles, regs, mem, busData, watch.address, watch.kind);
         };
         const auto plain = run(false);
         const auto batched = run(true);
