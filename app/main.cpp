@@ -1,6 +1,6 @@
-// The program: opens the main window on the game named on the command line, or on the demo
-// machine built beside the program, and plays it with sound. With --headless it runs the
-// game for a few machine seconds instead and prints what its displays show.
+// The program: opens the main window on the game named on the command line, or on the user's own
+// copy of the demo machine built with the program, and plays it with sound. With --headless it
+// runs the game for a few machine seconds instead and prints what its displays show.
 #include "debugger/core/debugger.h"
 #include "demo/mpu4demo.h"
 #include "forms/form.h"
@@ -16,6 +16,7 @@
 #include "machine/host/settingsstore.h"
 #include "machine/host/startupclock.h"
 #include "machine/loader/loadgame.h"
+#include "machine/loader/usercopy.h"
 #include "machine/snapshot/snapshotwriter.h"
 #include "machine/state/savestates.h"
 #include "render/programfonts.h"
@@ -32,6 +33,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,7 +43,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -66,7 +67,72 @@ void usage()
         "Window options: -x N -y N (position), -w N -h N (size), -slave, -nohistory.\n"
         "With --headless it runs the game for N machine seconds (default 5) and prints its displays;\n"
         "it goes on where the last run stopped and saves where it stops; --no-save does neither.\n"
-        "Without a game file it runs the demo machine built with the program.\n");
+        "Without a game file it runs your own copy of the demo machine built with the program\n"
+        "(the \"demo\" folder of the user data folder).\n");
+}
+
+// One line for whoever started the program and the same in the error log.
+void tellAtStart(const std::string& line)
+{
+    std::fprintf(stderr, "Zendry: %s\n", line.c_str());
+    vorn::logErrorInAnyRun(line);
+}
+
+// The start-up clean-up removed switches the user may have meant, or a switch left makes the run
+// save nothing: each is said once, so that neither goes unnoticed.
+void tellStartSwitches(const std::vector<std::string>& removed)
+{
+    std::string ignored;
+    for (const std::string& name : removed) {
+        // The user data folder and the settings name are read before the clean-up and still hold.
+        if (name == "VORN_USER_DATA_DIR" || name == "VORN_SETTINGS_APP")
+            continue;
+        ignored += (ignored.empty() ? "" : ", ") + name;
+    }
+    if (!ignored.empty())
+        tellAtStart("start-up: developer features are off, so these switches do nothing: " + ignored +
+                    " (TAMB_ZID_FEATURES=1 or the setting \"DeveloperFeatures\" set to 1 turns them on)");
+    if (const std::string scripted = vorn::scriptedRunSwitches(); !scripted.empty())
+        tellAtStart("start-up: this run saves nothing (no RAM file, meters, snapshot, settings or recent "
+                    "games) because " +
+                    scripted + (scripted.find(',') == std::string::npos ? " is" : " are") + " set");
+}
+
+// Where the demo machine's game shipped: beside the program when it was installed with it, else
+// in the build tree it was built in.
+std::string shippedDemoGame()
+{
+    for (const std::string& candidate :
+         {vorn::programFolder() + "demo/mpu4demo.gam", std::string(ZENDRY_DEMO_GAME)}) {
+        if (vorn::isRegularFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// The demo as this user plays it: their own copy in the user data folder's "demo" folder, made on
+// the first start and brought up to date when the shipped one is newer, so that play goes on per
+// user and the shipped folder is only read. A run that may not write the user data folder plays a
+// copy in a temporary folder that goes with the run. Empty when there is nothing to play.
+std::string userDemoGame(std::unique_ptr<QTemporaryDir>& scratch)
+{
+    const std::string shipped = shippedDemoGame();
+    if (shipped.empty())
+        return {};
+    std::string folder = vorn::userDataDir() + "demo/";
+    if (!vorn::mayWriteUserData()) {
+        scratch = std::make_unique<QTemporaryDir>();
+        if (!scratch->isValid())
+            return {};
+        folder = scratch->path().toStdString() + "/demo/";
+    }
+    const gamecopy::Result copy = gamecopy::refreshUserCopy(shipped, folder);
+    if (!copy.problem.empty()) {
+        vorn::logError("demo: the user's copy in " + folder + " is not up to date: " + copy.problem);
+        std::fprintf(stderr, "Zendry: the demo's copy in %s is not up to date: %s\n",
+                     vorn::printable(folder).c_str(), vorn::printable(copy.problem).c_str());
+    }
+    return copy.gamePath;
 }
 
 // What the default machine's alpha display shows, and how many of its lamps are lit; each read
@@ -117,8 +183,8 @@ void showCommandLineErrors(QWidget* window, const QString& errors)
     box->show();
 }
 
-// The desktop front end: the main window on the command line's game (the demo when the program was
-// given nothing) with the machine link, for as long as the user keeps it open or, with --seconds,
+// The desktop front end: the main window on the command line's game (the user's demo when the
+// program was given nothing) with the machine link, for as long as the user keeps it open or, with --seconds,
 // that many seconds. A game that does not load is told in the window, which opens without it.
 int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const std::string& demoGame,
               int seconds, bool timed)
@@ -304,9 +370,11 @@ int main(int argc, char** argv)
     std::string developer;
     if (vorn::settingsGet("DeveloperFeatures", developer) && developer == "1")
         vorn::setZidFeatures(true);
-    vorn::clearDebugEnvironment();
+    std::vector<std::string> removedSwitches;
+    vorn::clearDebugEnvironment(&removedSwitches);
     vorn::setLogHeader(vorn::startBanner());
     (void)startupTimer();
+    tellStartSwitches(removedSwitches);
 
     // The program's own options come first; everything else is the window's command line, or,
     // with --headless, at most one game file.
@@ -357,34 +425,37 @@ int main(int argc, char** argv)
         game = arg;
     }
     // The debugger serves the default machine; the write watch is a start-up diagnostic that
-    // VORN_WW switches on for the whole run.
+    // VORN_WW switches on for the whole run, logging into the diagnostics folder.
     debugger::installHostLink();
     debugger::reset();
-    if (debugger::startWriteWatchFromEnvironment())
+    if (debugger::startWriteWatchFromEnvironment(vorn::diagnosticsFolder()))
         std::printf("Zendry: write watch on\n");
 
     std::printf("%s\n", vorn::startBanner().c_str());
     std::printf("Zendry: built libraries: %s\n", ZENDRY_LIBRARY_LIST);
 
-    // Given nothing, the program plays the demo; the window opens without a game when the demo
-    // was not built.
-    struct stat demoStat {};
-    const bool demoBuilt = ::stat(ZENDRY_DEMO_GAME, &demoStat) == 0;
+    // Given nothing, the program plays the user's copy of the demo; the window opens without a
+    // game when the demo was not built.
+    std::unique_ptr<QTemporaryDir> scratch;
+    const bool givenNothing = headless ? game.empty() : rest.empty();
+    const std::string demoGame = givenNothing ? userDemoGame(scratch) : std::string();
     installGameLoader();
     installSaveStates();
     if (!headless) {
-        const int rc = runWindow(argc, argv, rest, demoBuilt ? ZENDRY_DEMO_GAME : "", seconds, timed);
+        const int rc = runWindow(argc, argv, rest, demoGame, seconds, timed);
         SnapshotWriter::instance().shutdown();
         return rc;
     }
     const bool demo = game.empty();
     if (demo) {
-        if (!demoBuilt) {
+        if (demoGame.empty()) {
             std::printf("Zendry: no game named and the demo machine was not built.\n");
             return 0;
         }
-        game = ZENDRY_DEMO_GAME;
+        game = demoGame;
     }
+    // A scripted run saves nothing, as the window's does.
+    noSave = noSave || vorn::isScriptedRun();
     vorn::extendedLampCheck() = machineapi::isExtendedLamp;
     MachineHost& machine = defaultMachine();
     machine.setNoSave(noSave);

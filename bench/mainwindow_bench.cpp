@@ -3,6 +3,7 @@
 // paint for the machine's lock, against the worker's slice of 1 ms.
 #include "bench/benchgui.h"
 #include "demo/mpu4demo.h"
+#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/loader/loadgame.h"
@@ -33,7 +34,9 @@ void BM_MainWindowDemoOnWorker(benchmark::State& state)
         std::vector<double> intervals;
         double lockWaitMs = 0.0, sliceMs = 0.0;
         {
-            MainWindow window(mpu4demo::gamePath().c_str(), nullptr);
+            // A copy: the window writes the RAM file and the game's lines beside the game it plays.
+            testsupport::TempDir dir;
+            MainWindow window(mpu4demo::copyTo(dir.path() + "/").c_str(), nullptr);
             if (!window.mainCabinet->gameLoaded || !window.worker) {
                 state.SkipWithError("the demo did not load on a worker");
                 return;

@@ -4,6 +4,9 @@
 #include "drivers/mpu4.h"
 #include "machine/base/files.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace mpu4demo {
 
 namespace {
@@ -31,6 +34,19 @@ std::string layoutPath()
 std::string sourcePath()
 {
     return ZENDRY_DEMO_SOURCE;
+}
+
+std::string copyTo(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const std::string& file : {gamePath(), imagePath(), layoutPath()}) {
+        std::filesystem::copy_file(file, folder + vorn::fileNameOf(file),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec)
+            return {};
+    }
+    return folder + "mpu4demo.gam";
 }
 
 bool readImage(std::vector<uint8_t>& image, std::string& error)

@@ -41,6 +41,10 @@ std::string gamePath();
 std::string layoutPath();
 // The program's source, for the symbols of its RAM and tables.
 std::string sourcePath();
+// Copies the game file, the image and the layout into folder (with a trailing separator) and gives
+// the copy's game path, empty when a file could not be copied: whoever runs the demo runs a copy,
+// so that what play writes never lands in the build tree.
+std::string copyTo(const std::string& folder);
 
 // Reads the assembled image; false, with the reason, when it is missing or not 32 KiB.
 bool readImage(std::vector<uint8_t>& image, std::string& error);

@@ -6,8 +6,6 @@ cd "$root"
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)"
-# Given nothing, the run command plays the demo machine.
-if [ $# -eq 0 ]; then
-    set -- build/demo/mpu4demo/mpu4demo.gam
-fi
+# Given nothing, the program plays the user's own copy of the demo machine (the "demo" folder of
+# the user data folder), so that play never writes into the build tree.
 exec build/app/zendry "$@"

@@ -18,58 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/tests/programrun.h"
 #include "machine/base/testsupport/tempdir.h"
 
-namespace {
-
-struct ProgramRun {
-    int status = -1;
-    std::string out; // standard output and error together
-};
-
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// The program with the given arguments and environment assignments ("A=1 B=2") in front; the
-// test runner's own environment stays unless the assignments unset it.
-ProgramRun runProgram(const std::string& env, const std::vector<std::string>& args,
-                      const std::string& userData)
-{
-    std::string cmd = env + " VORN_USER_DATA_DIR=" + quoted(userData) + " " + quoted(ZENDRY_PROGRAM);
-    for (const std::string& a : args)
-        cmd += " " + quoted(a);
-    cmd += " 2>&1";
-    ProgramRun r;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-ProgramRun run(const std::vector<std::string>& args, const std::string& userData)
-{
-    return runProgram("", args, userData);
-}
-
-// The program run outside a test script: the runner's TAMB_UITEST would make every child one.
-ProgramRun runWithEnvironment(const std::string& env, const std::vector<std::string>& args,
-                              const std::string& userData)
-{
-    return runProgram("env -u TAMB_UITEST " + env, args, userData);
-}
-
-} // namespace
+using namespace programrun;
 
 TEST(Headless, CommandLine)
 {
@@ -250,12 +202,6 @@ TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
 
 namespace {
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 // The demo's game, ROM and layout copied into a folder of the test's own.
 std::string copyDemoInto(const testsupport::TempDir& dir)
 {
@@ -271,19 +217,29 @@ std::string copyDemoInto(const testsupport::TempDir& dir)
 TEST(ProgramStartUp, ScriptedRunsAndNoHistoryLeaveNoTrace)
 {
     ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    // A switch counts only where the start-up clean-up leaves it: with developer features. Either
+    // way the run says at start what became of it, in its output and its error log.
     struct Case {
         const char* name;
         std::string env;
         bool noHistory;
         bool saved, inHistory; // RAM file and per-game lines written at quit
+        const char* said = nullptr;
     };
     const Case cases[] = {
         {"ordinary run", "", false, true, true},
         {"-nohistory", "", true, true, false},
-        {"UI test script", "TAMB_UITEST=none.txt", false, false, false},
+        {"UI test script", "TAMB_ZID_FEATURES=1 TAMB_UITEST=none.txt", false, false, false,
+         "start-up: this run saves nothing (no RAM file, meters, snapshot, settings or recent games) because "
+         "TAMB_UITEST is set"},
         {"UI test script that may save", "TAMB_ZID_FEATURES=1 TAMB_UITEST=none.txt VORN_TEST_SAVES=1", false,
          true, true},
-        {"state shot", "VORN_SET_SHOT=1", false, false, false},
+        {"state shot", "TAMB_ZID_FEATURES=1 VORN_SET_SHOT=1 TAMB_SHOT=1", false, false, false,
+         "because TAMB_SHOT, VORN_SET_SHOT are set"},
+        {"stray UI test script", "TAMB_UITEST=none.txt", false, true, true,
+         "start-up: developer features are off, so these switches do nothing: TAMB_UITEST ("},
+        {"stray shots", "TAMB_SHOT=1 TAMB_DETERMINISTIC=1 VORN_SET_SHOT=1", false, true, true,
+         "so these switches do nothing: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +259,15 @@ TEST(ProgramStartUp, ScriptedRunsAndNoHistoryLeaveNoTrace)
             EXPECT_NE(gameAfter.find("\nPlayed "), std::string::npos) << gameAfter;
         const std::string settings = fileText(dir.file("userdata/settings.ini"));
         EXPECT_EQ(settings.find("history0=" + game) != std::string::npos, c.inHistory) << settings;
+        const std::string log = fileText(dir.file("userdata/logs/vorn_errors.log"));
+        const bool told = log.find("saves nothing") != std::string::npos ||
+                          log.find("switches do nothing") != std::string::npos;
+        EXPECT_EQ(told, c.said != nullptr) << log;
+        if (c.said) {
+            EXPECT_NE(log.find(c.said), std::string::npos) << log;
+            EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("Zendry: start-up: "), std::string::npos) << r.out;
+        }
     }
 }
 

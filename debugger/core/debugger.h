@@ -214,8 +214,9 @@ void writeWatchLog(uint32_t pc, uint32_t address, uint32_t value, const uint32_t
 // Opens the log (created or emptied) and sets the watch; address is VORN_WW's text, read as
 // hexadecimal. False, and no file, when address is null or the log cannot be opened.
 bool startWriteWatch(const char* address, const std::string& logPath);
-// The program's start: VORN_WW and VORN_WW_LOG (default "ww_gui.log" in the working folder).
-bool startWriteWatchFromEnvironment();
+// The program's start: VORN_WW and VORN_WW_LOG (default "ww_gui.log"); a relative log name lies in
+// folder when one is given (the diagnostics folder), else in the working folder.
+bool startWriteWatchFromEnvironment(const std::string& folder = {});
 // Closes the log and removes the watch (tests; the program keeps it until it ends).
 void stopWriteWatch();
 // The watched address as VORN_WW's text gives it: leading blanks and a 0x prefix skipped, the

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "debugger/core/debugger.h"
+#include "machine/base/files.h"
 #include "machine/base/writewatch.h"
 
 namespace debugger {
@@ -74,11 +75,15 @@ bool startWriteWatch(const char* address, const std::string& logPath)
     return true;
 }
 
-bool startWriteWatchFromEnvironment()
+bool startWriteWatchFromEnvironment(const std::string& folder)
 {
     std::string address, logPath;
     if (!vorn::writeWatchEnvironment(address, logPath))
         return false;
+    if (logPath.empty())
+        logPath = "ww_gui.log";
+    if (!folder.empty() && logPath.front() != '/')
+        logPath = vorn::withTrailingSeparator(folder) + logPath;
     return startWriteWatch(address.c_str(), logPath);
 }
 

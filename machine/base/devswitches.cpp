@@ -62,14 +62,15 @@ void setZidFeatures(bool on)
     zidSwitch().store(on);
 }
 
-int clearDebugEnvironment()
+int clearDebugEnvironment(std::vector<std::string>* removedNames)
 {
-    // Decided before the variables that say so go away; the user data folder the user named
-    // stays where it was pointed.
-    (void)isScriptedRun();
+    // The user data folder the user named stays where it was pointed. Whether the run is a
+    // scripted one is decided from what is left, so that a switch that is gone saves nothing less.
     keepUserDataOverride();
-    if (zidFeaturesEnabled())
+    if (zidFeaturesEnabled()) {
+        decideScriptedRun();
         return 0;
+    }
     std::vector<std::string> names;
     for (char** e = environ; e && *e; ++e) {
         std::string_view entry(*e);
@@ -85,9 +86,13 @@ int clearDebugEnvironment()
     }
     int removed = 0;
     for (const std::string& name : names) {
-        if (::unsetenv(name.c_str()) == 0)
-            ++removed;
+        if (::unsetenv(name.c_str()) != 0)
+            continue;
+        ++removed;
+        if (removedNames)
+            removedNames->push_back(name);
     }
+    decideScriptedRun();
     return removed;
 }
 

@@ -3,6 +3,7 @@
 #include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,17 +126,67 @@ bool writeAll(int fd, const std::string& text)
 
 } // namespace
 
+namespace {
+
+std::string scriptedSwitchesNow()
+{
+    std::string names;
+    auto add = [&names](const char* name) {
+        if (environmentSet(name))
+            names += (names.empty() ? "" : ", ") + std::string(name);
+    };
+    if (!environmentSet("VORN_TEST_SAVES")) {
+        add("TAMB_FORMSTEST");
+        add("TAMB_UITEST");
+    }
+    add("TAMB_SHOT");
+    add("TAMB_DETERMINISTIC");
+    add("VORN_SET_SHOT");
+    // TAMB_TOUCH_SHOT counts only with the touch shell, which this build does not have.
+    return names;
+}
+
+std::mutex& scriptedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::optional<std::string>& scriptedSwitches()
+{
+    static std::optional<std::string> names;
+    return names;
+}
+// The answer for the hot paths that ask: 0 not decided yet, 1 ordinary, 2 scripted.
+std::atomic<int> scriptedState{0};
+
+void keepScriptedSwitches(std::string names)
+{
+    scriptedState.store(names.empty() ? 1 : 2, std::memory_order_release);
+    scriptedSwitches() = std::move(names);
+}
+
+} // namespace
+
+std::string scriptedRunSwitches()
+{
+    std::lock_guard lock(scriptedMutex());
+    if (!scriptedSwitches())
+        keepScriptedSwitches(scriptedSwitchesNow());
+    return *scriptedSwitches();
+}
+
 bool isScriptedRun()
 {
-    static const bool scripted = [] {
-        const bool selfTest = environmentSet("TAMB_FORMSTEST") || environmentSet("TAMB_UITEST");
-        if ((selfTest && !environmentSet("VORN_TEST_SAVES")) || environmentSet("TAMB_SHOT") ||
-            environmentSet("TAMB_DETERMINISTIC") || environmentSet("VORN_SET_SHOT"))
-            return true;
-        // TAMB_TOUCH_SHOT counts only with the touch shell, which this build does not have.
-        return false;
-    }();
-    return scripted;
+    const int state = scriptedState.load(std::memory_order_acquire);
+    if (state != 0)
+        return state == 2;
+    return !scriptedRunSwitches().empty();
+}
+
+void decideScriptedRun()
+{
+    std::lock_guard lock(scriptedMutex());
+    keepScriptedSwitches(scriptedSwitchesNow());
 }
 
 namespace {
@@ -213,8 +265,12 @@ std::string logHeader()
 
 void logError(std::string_view message)
 {
-    if (!mayWriteUserData())
-        return;
+    if (mayWriteUserData())
+        logErrorInAnyRun(message);
+}
+
+void logErrorInAnyRun(std::string_view message)
+{
     const std::string logs = toHostPath(userDataDir() + "logs/");
     makeFolders(logs);
     const std::string path = logs + "vorn_errors.log";

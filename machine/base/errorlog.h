@@ -20,9 +20,13 @@ std::string errorLogPath();
 
 // True for runs driven by a script or a test, which save nothing: "TAMB_FORMSTEST" or
 // "TAMB_UITEST" set without "VORN_TEST_SAVES", or "TAMB_SHOT", "TAMB_DETERMINISTIC" or
-// "VORN_SET_SHOT" set. Read once and kept, so it survives the start-up clean-up of the
-// developer environment.
+// "VORN_SET_SHOT" set. Read on first use and kept; the start-up clean-up of the developer
+// environment decides it again once it has run, so that a switch it removed counts for nothing.
 bool isScriptedRun();
+// The switches that make this a scripted run, joined by ", "; empty for an ordinary run.
+std::string scriptedRunSwitches();
+// Reads the scripted-run switches again and keeps the answer: the clean-up's last step.
+void decideScriptedRun();
 // False when nothing may be written into the user data folder: a scripted run that did not
 // name a folder of its own through "VORN_USER_DATA_DIR".
 bool mayWriteUserData();
@@ -30,6 +34,9 @@ bool mayWriteUserData();
 // Appends "<local time> pid <id>  <message>" to the error log, starting a new file with the
 // header line. Safe from any thread and process; failures are silently skipped.
 void logError(std::string_view message);
+// The same line in any run, a scripted one without a folder of its own included: for the one line
+// that says why such a run saves nothing.
+void logErrorInAnyRun(std::string_view message);
 void setLogHeader(std::string_view text);
 std::string logHeader();
 // Size past which the log moves to "vorn_errors.1.log" before the next line.

@@ -31,3 +31,33 @@ TEST(ProgramStartUp, ScriptedRunTruthTable)
         EXPECT_EQ(r.out, std::string(c.scripted) + "\n");
     }
 }
+
+// The start-up clean-up and the scripted-run decision agree: a switch the clean-up removes makes
+// nothing scripted, even when something asked before the clean-up ran.
+TEST(ProgramStartUp, ScriptedRunFollowsTheCleanUp)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        const char* out; // before, after, the switches that make it scripted, the names removed
+    };
+    const Case cases[] = {
+        {"ordinary run", {}, "0 0 [] []\n"},
+        {"stray shot", {"TAMB_SHOT=1"}, "1 0 [] [TAMB_SHOT]\n"},
+        {"stray UI test", {"TAMB_UITEST=1"}, "1 0 [] [TAMB_UITEST]\n"},
+        {"stray deterministic", {"TAMB_DETERMINISTIC="}, "1 0 [] [TAMB_DETERMINISTIC]\n"},
+        {"developer shot", {"TAMB_ZID_FEATURES=1", "TAMB_SHOT=1"}, "1 1 [TAMB_SHOT] []\n"},
+        {"developer UI test and set shot",
+         {"TAMB_ZID_FEATURES=1", "TAMB_UITEST=s", "VORN_SET_SHOT=1"},
+         "1 1 [TAMB_UITEST, VORN_SET_SHOT] []\n"},
+        {"developer UI test that saves",
+         {"TAMB_ZID_FEATURES=1", "TAMB_UITEST=s", "VORN_TEST_SAVES=1"},
+         "0 0 [] []\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = probe::run(BASE_PROBE, {"cleanscripted"}, c.env);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+    }
+}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -35,6 +36,19 @@ int main(int argc, char** argv)
     }
     if (cmd == "scripted") {
         std::printf("%d\n", vorn::isScriptedRun());
+        return 0;
+    }
+    if (cmd == "cleanscripted") {
+        // Asked before the clean-up, as the first settings read does, and again after it: prints
+        // both answers, the switches that make it scripted and the names the clean-up removed.
+        const bool before = vorn::isScriptedRun();
+        std::vector<std::string> removed;
+        vorn::clearDebugEnvironment(&removed);
+        std::string names;
+        for (const std::string& n : removed)
+            names += (names.empty() ? "" : ",") + n;
+        std::printf("%d %d [%s] [%s]\n", before, vorn::isScriptedRun(), vorn::scriptedRunSwitches().c_str(),
+                    names.c_str());
         return 0;
     }
     if (cmd == "userdata") {
