@@ -123,23 +123,9 @@ TEST(ProgramStartUp, SessionEndSignalsQuitOnce)
         ::_exit(127);
     }
     // Signal only once the program catches both: before that a signal ends it the default way,
-    // which says nothing about the program. A slow start on a busy machine only waits longer.
-    const auto caught = [child] {
-        std::ifstream status("/proc/" + std::to_string(child) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("SigCgt:", 0) == 0) {
-                const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-                const unsigned long long both = (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
-                return (mask & both) == both;
-            }
-        }
-        return false;
-    };
-    const auto launched = std::chrono::steady_clock::now();
-    while (!caught() && std::chrono::steady_clock::now() - launched < std::chrono::seconds(60))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(caught()) << "the program never caught SIGTERM and SIGHUP";
+    // which says nothing about the program.
+    ASSERT_TRUE(programrun::waitUntilCaught(child, {SIGTERM, SIGHUP}))
+        << "the program never caught SIGTERM and SIGHUP";
     ::kill(child, SIGTERM);
     ::kill(child, SIGHUP);
     int status = 0;
@@ -397,7 +383,9 @@ TEST(Headless, ATerminationRequestStopsTheRunAndSavesIt)
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Signalled only once the program catches it: before that the signal ends it the default
+        // way, which says nothing about the program.
+        ASSERT_TRUE(programrun::waitUntilCaught(child, {signal})) << "the program never caught the signal";
         ::kill(child, signal);
         int status = 0;
         const auto start = std::chrono::steady_clock::now();

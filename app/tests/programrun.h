@@ -1,11 +1,15 @@
 #pragma once
 // The program started as a user starts it, in a child process with an environment of the test's
 // choosing and a user data folder of its own; what it printed and how it ended.
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <sys/types.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace programrun {
@@ -55,6 +59,28 @@ inline ProgramRun runWithEnvironment(const std::string& env, const std::vector<s
                                      const std::string& userData)
 {
     return runProgram("env -u TAMB_UITEST " + env, args, userData);
+}
+
+// Waits (up to a minute: a slow start on a busy machine only waits longer) until the child process
+// catches every one of the signals; false when it never did.
+inline bool waitUntilCaught(pid_t child, std::initializer_list<int> signals)
+{
+    unsigned long long wanted = 0;
+    for (int s : signals)
+        wanted |= 1ull << (s - 1);
+    const auto caught = [child, wanted] {
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted;
+        }
+        return false;
+    };
+    const auto launched = std::chrono::steady_clock::now();
+    while (!caught() && std::chrono::steady_clock::now() - launched < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return caught();
 }
 
 inline std::string fileText(const std::string& path)
