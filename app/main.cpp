@@ -184,8 +184,8 @@ void showCommandLineErrors(QWidget* window, const QString& errors)
 }
 
 // The desktop front end: the main window on the command line's game (the user's demo when the
-// program was given nothing) with the machine link, for as long as the user keeps it open or, with --seconds,
-// that many seconds. A game that does not load is told in the window, which opens without it.
+// program was given nothing) with the machine link, for as long as the user keeps it open or,
+// with --seconds, that many seconds. A game that does not load is told in the window, which opens without it.
 int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const std::string& demoGame,
               int seconds, bool timed)
 {
@@ -374,7 +374,6 @@ int main(int argc, char** argv)
     vorn::clearDebugEnvironment(&removedSwitches);
     vorn::setLogHeader(vorn::startBanner());
     (void)startupTimer();
-    tellStartSwitches(removedSwitches);
 
     // The program's own options come first; everything else is the window's command line, or,
     // with --headless, at most one game file.
@@ -424,6 +423,7 @@ int main(int argc, char** argv)
         }
         game = arg;
     }
+    tellStartSwitches(removedSwitches);
     // The debugger serves the default machine; the write watch is a start-up diagnostic that
     // VORN_WW switches on for the whole run, logging into the diagnostics folder.
     debugger::installHostLink();
