@@ -367,6 +367,7 @@ int main(int argc, char** argv)
 {
     // The developer switch is settled and the developer environment cleared before anything
     // else reads a variable; the first settings read also fixes the settings key and file.
+    vorn::cleanUpFollows();
     std::string developer;
     if (vorn::settingsGet("DeveloperFeatures", developer) && developer == "1")
         vorn::setZidFeatures(true);

@@ -1,5 +1,6 @@
 #include "machine/base/errorlog.h"
 
+#include "machine/base/devswitches.h"
 #include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
 
@@ -165,13 +166,25 @@ void keepScriptedSwitches(std::string names)
     scriptedSwitches() = std::move(names);
 }
 
+std::atomic<bool> cleanUpPending{false};
+
 } // namespace
+
+void cleanUpFollows()
+{
+    cleanUpPending.store(true);
+}
 
 std::string scriptedRunSwitches()
 {
     std::lock_guard lock(scriptedMutex());
-    if (!scriptedSwitches())
-        keepScriptedSwitches(scriptedSwitchesNow());
+    if (scriptedSwitches())
+        return *scriptedSwitches();
+    // Asked before the clean-up (the first settings read sets up the user data folder): the
+    // switches count only where the clean-up is sure to leave them, and nothing is kept yet.
+    if (cleanUpPending.load())
+        return zidFeaturesEnabled() ? scriptedSwitchesNow() : std::string();
+    keepScriptedSwitches(scriptedSwitchesNow());
     return *scriptedSwitches();
 }
 
@@ -186,6 +199,7 @@ bool isScriptedRun()
 void decideScriptedRun()
 {
     std::lock_guard lock(scriptedMutex());
+    cleanUpPending.store(false);
     keepScriptedSwitches(scriptedSwitchesNow());
 }
 

@@ -27,6 +27,10 @@ bool isScriptedRun();
 std::string scriptedRunSwitches();
 // Reads the scripted-run switches again and keeps the answer: the clean-up's last step.
 void decideScriptedRun();
+// Called first by a program whose start-up clean-up is still to come: until it has run, a switch
+// counts for a scripted run only with developer features already on, which is when the clean-up
+// is sure to keep it, and no answer is kept.
+void cleanUpFollows();
 // False when nothing may be written into the user data folder: a scripted run that did not
 // name a folder of its own through "VORN_USER_DATA_DIR".
 bool mayWriteUserData();

@@ -397,3 +397,36 @@ TEST(DefaultUserData, FirstRunSeedsTheLibraryOnce)
     ASSERT_EQ(probe::run(prog + "base_probe", {"userdata"}, env).status, 0);
     EXPECT_FALSE(fs::exists(seeded)) << "a second run copied the library again";
 }
+
+// A user's first start with a stray scripted-run switch: the clean-up removes it, so the run is an
+// ordinary one from the first look at the user data folder on, which is made and seeded.
+TEST(DefaultUserData, FirstStartWithAStraySwitchSetsUpTheFolder)
+{
+    probe::TempFolder tmp;
+    const std::string prog = tmp.path() + "prog/";
+    fs::create_directories(prog + "library/games");
+    ASSERT_TRUE(writeFileAtomic(prog + "library/games/a.gam", "System=MPU4"));
+    fs::copy_file(BASE_PROBE, prog + "base_probe");
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        bool setUp;
+    };
+    const Case cases[] = {
+        {"stray UI test", {"TAMB_UITEST=1"}, true},
+        {"stray shot", {"TAMB_SHOT=1"}, true},
+        {"developer UI test", {"TAMB_ZID_FEATURES=1", "TAMB_UITEST=1"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = tmp.path() + "home-" + std::to_string(&c - cases);
+        std::vector<std::string> env = c.env;
+        env.push_back(homeEnv(home));
+        const auto r = probe::run(prog + "base_probe", {"programstart"}, env);
+        ASSERT_EQ(r.status, 0);
+        const std::string folder = home + "/.local/share/VORN Desktop/";
+        EXPECT_EQ(r.out, folder + "\n");
+        EXPECT_EQ(fs::exists(folder + "library/games/a.gam"), c.setUp) << "the library seeded";
+        EXPECT_EQ(fs::exists(folder + "logs/vorn_errors.log"), c.setUp) << "the line logged";
+    }
+}

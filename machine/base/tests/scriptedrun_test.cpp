@@ -43,9 +43,9 @@ TEST(ProgramStartUp, ScriptedRunFollowsTheCleanUp)
     };
     const Case cases[] = {
         {"ordinary run", {}, "0 0 [] []\n"},
-        {"stray shot", {"TAMB_SHOT=1"}, "1 0 [] [TAMB_SHOT]\n"},
-        {"stray UI test", {"TAMB_UITEST=1"}, "1 0 [] [TAMB_UITEST]\n"},
-        {"stray deterministic", {"TAMB_DETERMINISTIC="}, "1 0 [] [TAMB_DETERMINISTIC]\n"},
+        {"stray shot", {"TAMB_SHOT=1"}, "0 0 [] [TAMB_SHOT]\n"},
+        {"stray UI test", {"TAMB_UITEST=1"}, "0 0 [] [TAMB_UITEST]\n"},
+        {"stray deterministic", {"TAMB_DETERMINISTIC="}, "0 0 [] [TAMB_DETERMINISTIC]\n"},
         {"developer shot", {"TAMB_ZID_FEATURES=1", "TAMB_SHOT=1"}, "1 1 [TAMB_SHOT] []\n"},
         {"developer UI test and set shot",
          {"TAMB_ZID_FEATURES=1", "TAMB_UITEST=s", "VORN_SET_SHOT=1"},

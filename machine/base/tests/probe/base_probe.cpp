@@ -39,8 +39,10 @@ int main(int argc, char** argv)
         return 0;
     }
     if (cmd == "cleanscripted") {
-        // Asked before the clean-up, as the first settings read does, and again after it: prints
-        // both answers, the switches that make it scripted and the names the clean-up removed.
+        // As the program starts: asked before the clean-up, as the first settings read does, and
+        // again after it. Prints both answers, the switches that make it scripted and the names
+        // the clean-up removed.
+        vorn::cleanUpFollows();
         const bool before = vorn::isScriptedRun();
         std::vector<std::string> removed;
         vorn::clearDebugEnvironment(&removed);
@@ -49,6 +51,16 @@ int main(int argc, char** argv)
             names += (names.empty() ? "" : ",") + n;
         std::printf("%d %d [%s] [%s]\n", before, vorn::isScriptedRun(), vorn::scriptedRunSwitches().c_str(),
                     names.c_str());
+        return 0;
+    }
+    if (cmd == "programstart") {
+        // The program's order: the user data folder is first asked for (by the settings read)
+        // before the clean-up; a line is logged after it. Prints the folder.
+        vorn::cleanUpFollows();
+        const std::string folder = vorn::userDataDir();
+        vorn::clearDebugEnvironment();
+        vorn::logError("started");
+        std::printf("%s\n", folder.c_str());
         return 0;
     }
     if (cmd == "userdata") {
