@@ -382,19 +382,30 @@ TEST(DefaultUserData, ScriptedRunWritesNoLog)
     EXPECT_EQ(probe::lines(log).size(), 4u);
 }
 
+namespace {
+
+// A copy of the probe in a program folder with a library beside it, as an installation has.
+std::string probeBesideALibrary(const probe::TempFolder& tmp)
+{
+    const std::string prog = tmp.path() + "prog/";
+    fs::create_directories(prog + "library/games");
+    EXPECT_TRUE(writeFileAtomic(prog + "library/games/a.gam", "System=MPU4"));
+    fs::copy_file(BASE_PROBE, prog + "base_probe");
+    return prog + "base_probe";
+}
+
+} // namespace
+
 TEST(DefaultUserData, FirstRunSeedsTheLibraryOnce)
 {
     probe::TempFolder tmp;
-    const std::string prog = tmp.path() + "prog/";
-    fs::create_directories(prog + "library/games");
-    ASSERT_TRUE(writeFileAtomic(prog + "library/games/a.gam", "System=MPU4"));
-    fs::copy_file(BASE_PROBE, prog + "base_probe");
+    const std::string program = probeBesideALibrary(tmp);
     const std::vector<std::string> env = {homeEnv(tmp.path() + "home")};
     const std::string seeded = tmp.path() + "home/.local/share/VORN Desktop/library/games/a.gam";
-    ASSERT_EQ(probe::run(prog + "base_probe", {"userdata"}, env).status, 0);
+    ASSERT_EQ(probe::run(program, {"userdata"}, env).status, 0);
     EXPECT_TRUE(fs::exists(seeded));
     fs::remove(seeded);
-    ASSERT_EQ(probe::run(prog + "base_probe", {"userdata"}, env).status, 0);
+    ASSERT_EQ(probe::run(program, {"userdata"}, env).status, 0);
     EXPECT_FALSE(fs::exists(seeded)) << "a second run copied the library again";
 }
 
@@ -403,10 +414,7 @@ TEST(DefaultUserData, FirstRunSeedsTheLibraryOnce)
 TEST(DefaultUserData, FirstStartWithAStraySwitchSetsUpTheFolder)
 {
     probe::TempFolder tmp;
-    const std::string prog = tmp.path() + "prog/";
-    fs::create_directories(prog + "library/games");
-    ASSERT_TRUE(writeFileAtomic(prog + "library/games/a.gam", "System=MPU4"));
-    fs::copy_file(BASE_PROBE, prog + "base_probe");
+    const std::string program = probeBesideALibrary(tmp);
     struct Case {
         const char* name;
         std::vector<std::string> env;
@@ -422,7 +430,7 @@ TEST(DefaultUserData, FirstStartWithAStraySwitchSetsUpTheFolder)
         const std::string home = tmp.path() + "home-" + std::to_string(&c - cases);
         std::vector<std::string> env = c.env;
         env.push_back(homeEnv(home));
-        const auto r = probe::run(prog + "base_probe", {"programstart"}, env);
+        const auto r = probe::run(program, {"programstart"}, env);
         ASSERT_EQ(r.status, 0);
         const std::string folder = home + "/.local/share/VORN Desktop/";
         EXPECT_EQ(r.out, folder + "\n");
