@@ -462,8 +462,10 @@ bool writeGameFile(GameFileEditState& state, const std::vector<std::string>& lin
 {
     if (state.gamePath.empty())
         return false;
-    if (!std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return isWholeLine(l); }))
+    if (!std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return isWholeLine(l); })) {
+        state.writeError = "a line of it cannot be written";
         return false;
+    }
     if (state.batch) {
         *state.batch = lines;
         return true;
@@ -472,10 +474,14 @@ bool writeGameFile(GameFileEditState& state, const std::vector<std::string>& lin
     std::string current;
     if (vorn::readWholeFile(state.gamePath, current) && current == text)
         return true;
-    if (!isWritableFile(state.gamePath))
+    if (!isWritableFile(state.gamePath)) {
+        state.writeError = vorn::isRegularFile(state.gamePath) ? "it is read-only" : "it does not exist";
         return false;
+    }
+    errno = 0;
     if (!vorn::writeFileAtomic(state.gamePath, text)) {
-        vorn::logError("cannot write the game file " + state.gamePath);
+        state.writeError = errno != 0 ? vorn::systemReason(errno) : std::string("it could not be written");
+        vorn::logError("cannot write the game file " + state.gamePath + ": " + state.writeError);
         return false;
     }
     return true;

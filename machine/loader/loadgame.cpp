@@ -532,6 +532,7 @@ void installGameLoader()
     GameLoaderOps& ops = gameLoaderOps();
     ops.loadGame = [](MachineHost& host, const std::string& path) { return loadGame(host, path); };
     ops.flushGameSettings = [](MachineHost& host) { flushGameSettings(host); };
+    ops.writeGameSettings = &writeGameSettings;
     installHostForwarders();
 }
 
