@@ -296,8 +296,9 @@ void GameFileReader::parseLine(std::string_view line)
     } else if (key == "ROM") {
         info.romFiles.push_back(fileName(key));
     } else if (key == "DOTROM") {
+        // The dot-matrix board's program, never the main board's: the driver takes it from the
+        // dot and extra lists.
         const std::string p = fileName(key);
-        info.romFiles.push_back(p);
         info.dotRomFiles.push_back(p);
         info.extraRomFiles.push_back(p);
     } else if (key == "VIDROM") {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 using namespace loadertest;
 
 namespace {
@@ -66,6 +70,46 @@ TEST(M1abLoad, SyntheticGameLoadsAndRunsOneSecond)
     testing::internal::GetCapturedStdout();
     EXPECT_NE(h.driver(), d);
     EXPECT_EQ(h.nvram[0x1F80], 0);
+}
+
+// A DOTROM line is the dot-matrix board's program: the main board's ROM list holds only the ROM
+// lines, so its program sits where it belongs, and the dot board runs the DOTROM file.
+TEST(M1abLoad, TheDotRomRunsOnTheDotBoardNotInTheMainProgram)
+{
+    testsupport::TempDir dir;
+    writeBytes(dir.file("m1a.p1"), readBytes(std::string(LOADER_6800_PROGRAMS) + "/m1aprog.bin"));
+    std::string dot = readBytes(std::string(LOADER_6800_PROGRAMS) + "/m1adotprog.bin");
+    ASSERT_FALSE(dot.empty());
+    dot.resize(0x10000, '\0'); // a whole ROM, so the program sits at 0
+    writeBytes(dir.file("dot.bin"), dot);
+    writeLayout(dir.path(), "m1a.kpw", {}, {}, 96);
+    writeBytes(dir.file("m1a.gam"), "System M1AB\r\nGame M1a\r\nROM m1a.p1\r\nDOTROM dot.bin\r\nLayout "
+                                    "m1a.kpw\r\nProtocol 2\r\n");
+
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, dir.file("m1a.gam"));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TM1A*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(h.missingFiles().empty());
+    ASSERT_EQ(h.romList.size(), 1u);
+    EXPECT_TRUE(h.romList[0].ends_with("m1a.p1")) << h.romList[0];
+    EXPECT_EQ(d->dot.codeBytes, 0x10000u);
+
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(200000);
+    EXPECT_EQ(h.nvram[0x40], 1) << "the main program booted from its own ROM";
+    EXPECT_NE(h.nvram[0x22], 0) << "the dot board answered the main board";
+
+    // A DOTROM file that is not there is named as the dot board's.
+    std::filesystem::remove(dir.file("dot.bin"));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadGame(h, dir.file("m1a.gam"))) << h.lastLoadError();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(h.missingFiles(), std::vector<std::string>{"Dot ROM dot.bin"});
 }
 
 #endif
