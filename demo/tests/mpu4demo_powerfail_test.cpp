@@ -38,14 +38,11 @@ std::string shown(MachineHost& m)
 TEST(Mpu4DemoPowerFail, TheRamFileKeepsWhatTheProgramSavedOnItsWayDown)
 {
     testsupport::TempDir dir;
-    namespace fs = std::filesystem;
-    fs::copy_file(mpu4demo::gamePath(), dir.file("mpu4demo.gam"));
-    fs::copy_file(mpu4demo::imagePath(), dir.file("mpu4demo.bin"));
-    fs::copy_file(mpu4demo::layoutPath(), dir.file("mpu4demo.kpw"));
+    const std::string game = demotest::copyDemoFolder(dir);
     installGameLoader();
     installSaveStates();
     MachineHost& m = defaultMachine();
-    ASSERT_TRUE(m.loadGame(dir.file("mpu4demo.gam"))) << m.lastLoadError();
+    ASSERT_TRUE(m.loadGame(game)) << m.lastLoadError();
     EXPECT_TRUE(m.powerDownHook) << "the MPU4 board has an AC sense";
     runMs(m, 1000);
     m.pressSwitch(mpu4demo::kCoinSwitch[1]);
@@ -80,8 +77,8 @@ TEST(Mpu4DemoPowerFail, TheRamFileKeepsWhatTheProgramSavedOnItsWayDown)
     EXPECT_EQ(shown(m), "PRESS START CR02");
 
     // A cold start from the RAM file finds the count and the credits valid.
-    fs::remove(dir.file("mpu4demo.gam.qsnap"));
-    ASSERT_TRUE(m.loadGame(dir.file("mpu4demo.gam"))) << m.lastLoadError();
+    std::filesystem::remove(game + ".qsnap");
+    ASSERT_TRUE(m.loadGame(game)) << m.lastLoadError();
     runMs(m, 1000);
     EXPECT_EQ(m.peekByte(sym("NVDOWNS")), 1);
     EXPECT_EQ(shown(m), "PRESS START CR02");

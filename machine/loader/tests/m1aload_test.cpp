@@ -15,6 +15,16 @@ namespace {
 
 #ifdef LOADER_6800_PROGRAMS
 
+// Loads the game without its report on the standard output; the M1A driver it built, or null.
+TM1A* loadM1aGame(MachineHost& h, const std::string& gam)
+{
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, gam);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok) << h.lastLoadError();
+    return ok ? dynamic_cast<TM1A*>(h.driver()) : nullptr;
+}
+
 TEST(M1abLoad, SyntheticGameLoadsAndRunsOneSecond)
 {
     testsupport::TempDir dir;
@@ -28,11 +38,7 @@ TEST(M1abLoad, SyntheticGameLoadsAndRunsOneSecond)
 
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
-    const bool ok = loadGame(h, dir.file("m1a.gam"));
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok) << h.lastLoadError();
-    auto* d = dynamic_cast<TM1A*>(h.driver());
+    TM1A* d = loadM1aGame(h, dir.file("m1a.gam"));
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(h.missingFiles().empty());
     EXPECT_EQ(h.clockRate(), 2000000);
@@ -65,9 +71,7 @@ TEST(M1abLoad, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
 
     writeBytes(dir.file("other.gam"), "System M1AB\r\nGame Other\r\nROM m1a.p1\r\n");
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    ASSERT_NE(loadM1aGame(h, dir.file("other.gam")), nullptr);
     EXPECT_NE(h.driver(), d);
     EXPECT_EQ(h.nvram[0x1F80], 0);
 }
@@ -88,11 +92,7 @@ TEST(M1abLoad, TheDotRomRunsOnTheDotBoardNotInTheMainProgram)
 
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
-    const bool ok = loadGame(h, dir.file("m1a.gam"));
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok) << h.lastLoadError();
-    auto* d = dynamic_cast<TM1A*>(h.driver());
+    TM1A* d = loadM1aGame(h, dir.file("m1a.gam"));
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(h.missingFiles().empty());
     ASSERT_EQ(h.romList.size(), 1u);
@@ -106,9 +106,7 @@ TEST(M1abLoad, TheDotRomRunsOnTheDotBoardNotInTheMainProgram)
 
     // A DOTROM file that is not there is named as the dot board's.
     std::filesystem::remove(dir.file("dot.bin"));
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(loadGame(h, dir.file("m1a.gam"))) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    ASSERT_NE(loadM1aGame(h, dir.file("m1a.gam")), nullptr);
     EXPECT_EQ(h.missingFiles(), std::vector<std::string>{"Dot ROM dot.bin"});
 }
 
