@@ -22,8 +22,8 @@
 
 namespace {
 
-// A 32-bit BMP of one colour (0xAARRGGBB).
-tamb::Bytes reelTestBmp(int w, int h, std::uint32_t argb)
+// A 32-bit BMP whose pixel at (x, y), y counted from the top, is colour(x, y) (0xAARRGGBB).
+tamb::Bytes reelTestBmp(int w, int h, const std::function<std::uint32_t(int, int)>& colour)
 {
     tamb::Bytes b;
     auto le32 = [&b](std::uint32_t v) {
@@ -35,9 +35,16 @@ tamb::Bytes reelTestBmp(int w, int h, std::uint32_t argb)
     b.push_back(1), b.push_back(0), b.push_back(32), b.push_back(0);
     for (int i = 0; i < 6; ++i)
         le32(0);
-    for (int i = 0; i < w * h; ++i)
-        le32(argb);
+    for (int y = h - 1; y >= 0; --y) // stored bottom up
+        for (int x = 0; x < w; ++x)
+            le32(colour(x, y));
     return b;
+}
+
+// A 32-bit BMP of one colour.
+tamb::Bytes reelTestBmp(int w, int h, std::uint32_t argb)
+{
+    return reelTestBmp(w, h, [argb](int, int) { return argb; });
 }
 
 // The default machine's reel and lamp hooks for one test, put back afterwards.
@@ -54,26 +61,13 @@ struct ReelHooks {
     }
 };
 
-// A 32-bit BMP band of 16 stripes, each of its own colour, stripe 0 at the top.
+// A band of 16 stripes, each of its own colour, stripe 0 at the top.
 tamb::Bytes stripedBand(int w, int stripe)
 {
-    const int h = 16 * stripe;
-    tamb::Bytes b;
-    auto le32 = [&b](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    b.push_back('B'), b.push_back('M');
-    le32(54 + w * h * 4), le32(0), le32(54), le32(40), le32(w), le32(h);
-    b.push_back(1), b.push_back(0), b.push_back(32), b.push_back(0);
-    for (int i = 0; i < 6; ++i)
-        le32(0);
-    for (int row = h - 1; row >= 0; --row) { // stored bottom up
-        const auto k = static_cast<std::uint32_t>(row / stripe);
-        for (int x = 0; x < w; ++x)
-            le32(0xFF000000u | (k * 15u) << 16 | (255u - k * 15u) << 8 | ((k * 37u) & 0xFFu));
-    }
-    return b;
+    return reelTestBmp(w, 16 * stripe, [stripe](int, int y) {
+        const auto k = static_cast<std::uint32_t>(y / stripe);
+        return 0xFF000000u | (k * 15u) << 16 | (255u - k * 15u) << 8 | ((k * 37u) & 0xFFu);
+    });
 }
 
 tamb::LayoutFancyReel fancyReel(int number, int x, int recordIndex)
