@@ -44,6 +44,7 @@ TMPU4_20* attachToHost(MachineHost& host, std::string& error)
     host.lampRouteHook = w.lampRoute;
     host.coinInsertHook = w.coinInsert;
     host.statusLineHook = w.statusLine;
+    host.powerDownHook = w.powerFail;
     const int32_t rate = w.clockRate;
     host.cyclesPerSecond = rate;
     host.clockHook = [rate] { return rate; };

@@ -61,6 +61,8 @@ public:
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
     int32_t step();
+    // The mains has gone: the zero-crossing signal keeps its level through the next step.
+    void holdZeroCrossing() { signals.zeroCount = kZeroLow; }
     void reset();
     void initTables();
     void tickMeters();
@@ -174,6 +176,7 @@ struct Mpu3HostWiring {
     std::function<std::string()> registers;
     std::function<void(float* out, int count, int rate)> soundMix;
     std::function<void()> step;
+    std::function<bool()> powerFail; // the power-down: the program's own power-fail handling
     int32_t clockRate = MPU3::kClock;
 };
 

@@ -89,6 +89,7 @@ struct M1AHostWiring {
     int32_t nvramLength = M1A::kRamSize;
     std::function<int(int reel)> reelPosition;
     std::function<int32_t()> step;
+    std::function<bool()> powerFail; // the power-down: the program's own power-fail handling
     Z20Lamps* lamps = nullptr;
     int32_t lampCount = 519;
     const uint16_t* ledDigits = nullptr;

@@ -7,6 +7,7 @@
 
 #include "devices/coinentry.h"
 #include "drivers/mpu4rom.h"
+#include "drivers/powerfail.h"
 #include "machine/base/files.h"
 #include "machine/base/textformat.h"
 
@@ -308,6 +309,10 @@ Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
         return reel >= 0 && reel < Z20Reels::kReels ? d->board.reels.r[static_cast<size_t>(reel)].dispPos : 0;
     };
     w.step = [d] { d->board.step(); };
+    w.powerFail = [d] {
+        return runPowerFail(
+            *d, MPU4_20::kClock, [d] { d->board.holdMainsSense(); }, [d] { d->board.step(); });
+    };
     w.lamps = &b.lamps;
     w.lampCount = 288;
     w.ledDigits = b.led.segs.data();

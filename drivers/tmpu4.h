@@ -63,7 +63,8 @@ struct Mpu4HostWiring {
     int32_t nvramLength = 0;
     std::function<int(int reel)> reelPosition;
     std::function<void()> step;
-    std::function<void()> reset; // empty: the board has no separate power-on initialisation
+    std::function<void()> reset;     // empty: the board has no separate power-on initialisation
+    std::function<bool()> powerFail; // the power-down: the program's own power-fail handling
 
     // Display sources the host paints from.
     Z20Lamps* lamps = nullptr;

@@ -428,7 +428,10 @@ void decodeReel(Ctx& c)
     r.optoFlag = tagIntOr(t, 1, 0);
     r.machineInverted = flagOr(t, 2, b, 60, false);
     r.machineStops = stops;
-    r.machineSteps = tagIntOr(t, 5, 96);
+    r.machineSteps = d.steps;
+    // The drawing turns the band as the record says: its direction and its step count.
+    r.steps = d.steps;
+    r.reversed = d.reversed;
     r.stepsPerStop = tagIntOr(t, 8, 1);
     r.bounce = tagIntOr(t, 21, 1);
 

@@ -236,7 +236,15 @@ void MainWindow::saveGame(const QString& path)
     makeWritable(current);
     bool ok = false;
     if (!rename) {
-        flushGameSettings();
+        std::string why;
+        if (!writeGameSettings(why)) {
+            vorn::logError("Save Game: " + gameFilePath() + " not saved: " + why);
+            askBox(*this, QMessageBox::Critical, QStringLiteral("Error"),
+                   QStringLiteral("Game file %1 was not saved: %2.")
+                       .arg(QFileInfo(target).fileName(), QString::fromStdString(why)),
+                   QMessageBox::Ok, QMessageBox::NoButton);
+            return;
+        }
         ok = true;
     } else {
         const std::string newPath = target.toLocal8Bit().toStdString();

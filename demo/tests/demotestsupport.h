@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "demo/mpu4demo.h"
 #include "machine/base/files.h"
+#include "machine/base/testsupport/tempdir.h"
 #include "tools/asm6809.h"
 
 namespace demotest {
@@ -45,6 +47,17 @@ inline std::string creditsText(const char* message, int credits)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%-11s CR%02d", message, credits);
     return buf;
+}
+
+// The demo's game file, image and layout copied into dir, so that what a run writes beside the
+// game lands there; the copied game file.
+inline std::string copyDemoFolder(const testsupport::TempDir& dir)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(mpu4demo::gamePath(), dir.file("mpu4demo.gam"));
+    fs::copy_file(mpu4demo::imagePath(), dir.file("mpu4demo.bin"));
+    fs::copy_file(mpu4demo::layoutPath(), dir.file("mpu4demo.kpw"));
+    return dir.file("mpu4demo.gam");
 }
 
 } // namespace demotest

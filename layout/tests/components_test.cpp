@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace testz20;
 using tamb::Layout;
 
@@ -316,6 +318,37 @@ TEST(ReelRecords, StopsAndMachineTable)
     EXPECT_EQ(det.lamps[0], 10);
     EXPECT_EQ(det.lamps[4], -2);
     EXPECT_EQ(det.recordIndex, 0);
+}
+
+TEST(ReelRecords, DirectionAndStepsReachTheDrawnReel)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Props&)> base;
+        std::function<void(Props&)> type;
+        bool reversed;
+        std::int32_t steps;
+    };
+    const Case cases[] = {
+        {"plain", [](Props&) {}, [](Props&) {}, false, 96},
+        {"type tag 19", [](Props&) {}, [](Props& t) { t.u8(19, 1); }, true, 96},
+        {"base tag 64 stands in", [](Props& b) { b.u8(64, 1); }, [](Props&) {}, true, 96},
+        {"type tag 19 clear wins", [](Props& b) { b.u8(64, 1); }, [](Props& t) { t.u8(19, 0); }, false, 96},
+        {"type tag 5", [](Props&) {}, [](Props& t) { t.i(5, 200); }, false, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Props p = baseOf(0, 0, 50, 150, 1);
+        c.base(p);
+        p.end();
+        c.type(p);
+        Layout L = one(3, p.end());
+        ASSERT_EQ(L.reels.size(), 1u);
+        EXPECT_EQ(L.reels[0].reversed, c.reversed);
+        EXPECT_EQ(L.reelDetails.at(0).reversed, c.reversed);
+        EXPECT_EQ(L.reels[0].steps, c.steps);
+        EXPECT_EQ(L.reels[0].machineSteps, c.steps);
+    }
 }
 
 TEST(ReelRecords, SameNumberMerge)

@@ -324,7 +324,8 @@ tamb::Layout fullLayout()
     tamb::LayoutReel r;
     r.number = 2, r.x = 80, r.y = 81, r.width = 70, r.height = 140, r.lamp1 = 20, r.lamp2 = 21, r.lamp3 = 22;
     r.lampsShown = true, r.stops = 16, r.machineStops = 20, r.machineSteps = 200, r.reelHeight = 150;
-    r.winLines = 3, r.bandOffset = 4, r.optoFlag = 1, r.machineInverted = true;
+    r.winLines = 3, r.bandOffset = 4, r.optoFlag = 1, r.machineInverted = true, r.reversed = true;
+    r.steps = 200;
     r.bandPicture = testz20::bmp(1, 4, 24, 0, 0x66), r.lampMask = testz20::bmp(1, 1, 24, 0, 0x77);
     r.extraPicture = testz20::bmp(1, 1, 24, 0, 0x88);
     L.reels.push_back(r);
@@ -420,6 +421,7 @@ TEST(LayoutExport, ExportThenReadGivesTheSameEntries)
                            r.reelHeight, r.winLines, r.bandOffset, r.optoFlag, r.machineInverted),
                   std::tie(r0.lamp1, r0.lamp2, r0.lamp3, r0.lampsShown, r0.machineStops, r0.machineSteps,
                            r0.reelHeight, r0.winLines, r0.bandOffset, r0.optoFlag, r0.machineInverted));
+        EXPECT_EQ(std::tie(r.reversed, r.steps), std::tie(r0.reversed, r0.steps)) << "the band's direction";
         EXPECT_EQ(std::tie(r.bandPicture, r.lampMask, r.extraPicture),
                   std::tie(r0.bandPicture, r0.lampMask, r0.extraPicture));
         ASSERT_EQ(B.dotAlphas.size(), 2u);

@@ -23,6 +23,15 @@ void MachineHost::flushGameSettings()
         gameLoaderOps().flushGameSettings(*this);
 }
 
+bool MachineHost::writeGameSettings(std::string& reason)
+{
+    if (!gameLoaderOps().writeGameSettings) {
+        reason = "no game loader is installed";
+        return false;
+    }
+    return gameLoaderOps().writeGameSettings(*this, reason);
+}
+
 std::string MachineHost::gameSetting(const std::string& key)
 {
     return gameLoaderOps().gameSetting ? gameLoaderOps().gameSetting(*this, key) : std::string();

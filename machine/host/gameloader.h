@@ -14,6 +14,8 @@ enum class GameChoice { Stake, Jackpot, Percentage };
 struct GameLoaderOps {
     bool (*loadGame)(MachineHost& host, const std::string& path) = nullptr;
     void (*flushGameSettings)(MachineHost& host) = nullptr;
+    // The settings written now, changed or not; false with why when the file was not written.
+    bool (*writeGameSettings)(MachineHost& host, std::string& reason) = nullptr;
     std::string (*gameSetting)(MachineHost& host, std::string_view key) = nullptr;
     bool (*setGameSetting)(MachineHost& host, std::string_view key, std::string_view value) = nullptr;
     // Every line of the key replaced by one line per value (none for an empty list).

@@ -278,6 +278,9 @@ public:
     // Both go through the game loader's entry points (gameloader.h).
     bool loadGame(const std::string& path);
     void flushGameSettings();
+    // Save Game on the game's own file: the per-game settings written now; false with why the
+    // file was not written (they then count as changed, so the next flush tries again).
+    bool writeGameSettings(std::string& reason);
     // The value of the game file's line that begins with the key; empty without one.
     std::string gameSetting(const std::string& key);
     bool setGameSetting(const std::string& key, const std::string& value);

@@ -156,6 +156,7 @@
     X(void, powerCycle, (), ())                                                                              \
     X(bool, loadGame, (const std::string& path), (path))                                                     \
     X(void, flushGameSettings, (), ())                                                                       \
+    X(bool, writeGameSettings, (std::string & reason), (reason))                                             \
     X(std::string, gameSetting, (const std::string& key), (key))                                             \
     X(bool, setGameSetting, (const std::string& key, const std::string& value), (key, value))                \
     X(bool, setGameSettingLines, (const std::string& key, const std::vector<std::string>& values),           \

@@ -189,6 +189,7 @@ bool loadMpu4Classic(LoadContext& load)
     holdCoinBits(host, [&host]() -> uint8_t& { return host.matrix()[kMpu4CoinMatrixByte]; });
     host.statusLineHook = [d] { return formatM6809Registers(d->board); };
     host.debugStatusHook = [d] { return mpu4ClassicStatusLine(*d); };
+    host.powerDownHook = [d] { return mpu4ClassicPowerFail(*d); };
     // The AY, and the YM2413 of sound type 4, render at the machine's own rate.
     host.soundMixHook = [d, scratch = std::vector<int16_t>()](float* out, int count, int) mutable {
         if (count <= 0)

@@ -296,8 +296,9 @@ void GameFileReader::parseLine(std::string_view line)
     } else if (key == "ROM") {
         info.romFiles.push_back(fileName(key));
     } else if (key == "DOTROM") {
+        // The dot-matrix board's program, never the main board's: the driver takes it from the
+        // dot and extra lists.
         const std::string p = fileName(key);
-        info.romFiles.push_back(p);
         info.dotRomFiles.push_back(p);
         info.extraRomFiles.push_back(p);
     } else if (key == "VIDROM") {
@@ -462,8 +463,10 @@ bool writeGameFile(GameFileEditState& state, const std::vector<std::string>& lin
 {
     if (state.gamePath.empty())
         return false;
-    if (!std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return isWholeLine(l); }))
+    if (!std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return isWholeLine(l); })) {
+        state.writeError = "a line of it cannot be written";
         return false;
+    }
     if (state.batch) {
         *state.batch = lines;
         return true;
@@ -472,10 +475,14 @@ bool writeGameFile(GameFileEditState& state, const std::vector<std::string>& lin
     std::string current;
     if (vorn::readWholeFile(state.gamePath, current) && current == text)
         return true;
-    if (!isWritableFile(state.gamePath))
+    if (!isWritableFile(state.gamePath)) {
+        state.writeError = vorn::isRegularFile(state.gamePath) ? "it is read-only" : "it does not exist";
         return false;
+    }
+    errno = 0;
     if (!vorn::writeFileAtomic(state.gamePath, text)) {
-        vorn::logError("cannot write the game file " + state.gamePath);
+        state.writeError = errno != 0 ? vorn::systemReason(errno) : std::string("it could not be written");
+        vorn::logError("cannot write the game file " + state.gamePath + ": " + state.writeError);
         return false;
     }
     return true;

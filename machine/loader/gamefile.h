@@ -124,6 +124,7 @@ struct GameFileEditState {
     std::optional<std::vector<std::string>> batch; // lines of the open batch
     std::vector<std::string> pendingRoms;          // names for the "ROM" lines
     bool romLinesChanged = false;
+    std::string writeError; // why the last write of the file failed, ready to follow its name
 };
 
 // True for a key or value that may go into a line of the game file: no CR, LF or NUL.

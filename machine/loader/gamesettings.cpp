@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
 
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
@@ -56,18 +55,6 @@ std::string newlineOf(const std::vector<std::string>& rest)
             return "\r\n";
     }
     return "\n";
-}
-
-bool canOpenForUpdate(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(vorn::toHostPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))
-        return false;
-    std::FILE* f = vorn::openFileStr(path, "r+b");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
 }
 
 // A key must read back as the same first word: one word of at most 63 characters that can go
@@ -313,11 +300,11 @@ void saveCcTalkKeyLines(MachineHost& host)
     writeGameFile(edit, rest);
 }
 
-void saveGameSettings(MachineHost& host)
+bool saveGameSettings(MachineHost& host, std::string* reason)
 {
     GameFileEditState& edit = editState(host);
     if (edit.gamePath.empty())
-        return;
+        return false;
     GameSettingsState& st = gameSettingsState(host);
     GameFileBatch batch(edit);
     if (host.saveSettingsHook)
@@ -345,21 +332,35 @@ void saveGameSettings(MachineHost& host)
     host.gameExtraLinesChanged = edit.romLinesChanged;
     saveReelLines(host);
     saveCcTalkKeyLines(host);
-    batch.close();
+    if (batch.close())
+        return true;
+    if (reason)
+        *reason = edit.writeError;
+    return false;
 }
 
-void flushGameSettings(MachineHost& host)
+bool flushGameSettings(MachineHost& host, std::string* reason)
 {
     GameSettingsState& st = gameSettingsState(host);
     if (!st.settingsDirty)
-        return;
-    st.settingsDirty = false;
-    if (host.noSave || !host.persistent || host.gameFilePath_.empty())
-        return;
+        return true;
+    if (host.noSave || !host.persistent || host.gameFilePath_.empty()) {
+        st.settingsDirty = false; // this run writes no settings
+        return true;
+    }
     saveVtp(host);
-    // A missing or read-only game file is never created or written.
-    if (canOpenForUpdate(host.gameFilePath_))
-        saveGameSettings(host);
+    // A missing or read-only game file is never created or written (the batch refuses it). The
+    // settings stay changed until a write succeeds, so a later flush writes them.
+    if (!saveGameSettings(host, reason))
+        return false;
+    st.settingsDirty = false;
+    return true;
+}
+
+bool writeGameSettings(MachineHost& host, std::string& reason)
+{
+    gameSettingsState(host).settingsDirty = true;
+    return flushGameSettings(host, &reason);
 }
 
 void saveDipLines(MachineHost& host)

@@ -80,11 +80,16 @@ bool setGameSettingLines(MachineHost& host, std::string_view key, const std::vec
 
 // ---- the settings batch
 
-// Writes every per-game settings line in one batch, so the file is written once.
-void saveGameSettings(MachineHost& host);
+// Writes every per-game settings line in one batch, so the file is written once. False, with
+// why the file could not be written in reason when given, when it was not.
+bool saveGameSettings(MachineHost& host, std::string* reason = nullptr);
 // When the settings changed since the last flush and writing is allowed: saves the VTP counter
-// and the settings lines. The loader runs this before loading another game.
-void flushGameSettings(MachineHost& host);
+// and the settings lines. The loader runs this before loading another game. They count as
+// changed until a write succeeds; false, with why in reason when given, when the write failed.
+bool flushGameSettings(MachineHost& host, std::string* reason = nullptr);
+// Save Game on the game's own file: the settings written now, changed or not, as a flush writes
+// them (nothing in a run that saves nothing). False with why when the file was not written.
+bool writeGameSettings(MachineHost& host, std::string& reason);
 void saveDipLines(MachineHost& host);
 void saveReelLines(MachineHost& host);
 void saveCcTalkKeyLines(MachineHost& host);

@@ -288,6 +288,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     std::vector<std::string> missing;
     const bool romsPresent = checkFiles("ROM", game->romFiles, missing);
+    checkFiles("Dot ROM", game->dotRomFiles, missing);
     checkFiles("Slave ROM", game->slaveRomFiles, missing);
     checkFiles("Video ROM", game->videoRomFiles, missing);
     checkFiles("Sound ROM", game->soundRomFiles, missing, soundRomSpace(*entry));
@@ -306,7 +307,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.systemName_ = game->system;
     host.gameFilePath_ = path;
     state.gameFiles.clear();
-    for (const auto* list : {&game->romFiles, &game->slaveRomFiles, &game->videoRomFiles,
+    for (const auto* list : {&game->romFiles, &game->dotRomFiles, &game->slaveRomFiles, &game->videoRomFiles,
                              &game->soundRomFiles, &game->diskFiles})
         state.gameFiles.insert(state.gameFiles.end(), list->begin(), list->end());
     if (!game->cfImagePath.empty())
@@ -532,6 +533,7 @@ void installGameLoader()
     GameLoaderOps& ops = gameLoaderOps();
     ops.loadGame = [](MachineHost& host, const std::string& path) { return loadGame(host, path); };
     ops.flushGameSettings = [](MachineHost& host) { flushGameSettings(host); };
+    ops.writeGameSettings = &writeGameSettings;
     installHostForwarders();
 }
 

@@ -71,5 +71,6 @@ bool loadM1ab(LoadContext& load)
     host.statusLineHook = [d] { return formatM6809Registers(d->board); };
     host.debugStatusHook = w.statusLine;
     host.soundMixHook = addSamplesOf([sound = w.sound](std::int16_t* out, int count) { sound(out, count); });
+    host.powerDownHook = w.powerFail;
     return true;
 }

@@ -85,5 +85,6 @@ bool loadMpu3(LoadContext& load)
     host.statusLineHook = w.registers;
     host.debugStatusHook = [d] { return mpu3StatusLine(*d); };
     host.soundMixHook = w.soundMix;
+    host.powerDownHook = w.powerFail;
     return true;
 }

@@ -83,5 +83,6 @@ bool loadMpu4(LoadContext& load)
     host.statusLineHook = w.statusLine;
     host.debugStatusHook = w.debugStatus;
     host.soundMixHook = w.soundMix;
+    host.powerDownHook = w.powerFail;
     return true;
 }

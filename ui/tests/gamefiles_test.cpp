@@ -8,6 +8,7 @@
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
+#include "machine/loader/gamesettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -17,10 +18,12 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sys/resource.h>
 
 namespace {
 
@@ -221,6 +224,68 @@ TEST(GameFileCommands, SaveGameMovesTheCompanionsThroughTheMachine)
                                 [](const QString& t) { return t.endsWith(" not writable!"); }),
                   c.errorBoxes);
     }
+}
+
+// Files this process writes may grow no larger than a few bytes while it lives, as on a full
+// disk; the signal that would end the process is ignored, so the write fails with EFBIG.
+class GameFilesFullDisk {
+public:
+    GameFilesFullDisk()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved_;
+        tiny.rlim_cur = 8;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~GameFilesFullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    GameFilesFullDisk(const GameFilesFullDisk&) = delete;
+    GameFilesFullDisk& operator=(const GameFilesFullDisk&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+TEST(GameFileCommands, SaveGameOnItsOwnFileReportsAFailedWriteAndTheSettingsAreWrittenLater)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    MachineHost& h = defaultMachine();
+    h.setPersistent(true);
+    h.timesPlayed = 4321; // a line the game file does not hold yet
+    const QString current = QString::fromLocal8Bit(w.gameFilePath().c_str());
+    const std::string before = gameFilesRead(current);
+    ASSERT_EQ(before.find("Played 4321"), std::string::npos);
+    GameFilesAsked asked;
+    asked.install(w);
+    w.fileDialog = [&current](const QString&, const QString&, const QString&, bool) { return current; };
+    {
+        GameFilesFullDisk full;
+        w.saveGame(QString());
+    }
+    EXPECT_EQ(asked.texts,
+              std::vector<QString>{QStringLiteral("Game file rig.gam was not saved: file too large.")});
+    EXPECT_EQ(gameFilesRead(current), before) << "the old file stays whole";
+    EXPECT_TRUE(gameSettingsState(h).settingsDirty) << "the settings still count as changed";
+
+    // The next flush (another game, the close, the quit) writes them.
+    h.flushGameSettings();
+    EXPECT_NE(gameFilesRead(current).find("Played 4321"), std::string::npos);
+    EXPECT_FALSE(gameSettingsState(h).settingsDirty);
+
+    // Save Game itself, once the disk has room, writes and says nothing.
+    asked.texts.clear();
+    h.timesPlayed = 4322;
+    w.saveGame(QString());
+    EXPECT_TRUE(asked.texts.empty());
+    EXPECT_NE(gameFilesRead(current).find("Played 4322"), std::string::npos);
+    EXPECT_EQ(w.recentGames.value(0), current);
+    h.setPersistent(false);
 }
 
 // Run inside a child process that may save (see ListKeepsTenAndDropsMissingGames).

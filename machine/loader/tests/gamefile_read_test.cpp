@@ -37,10 +37,10 @@ struct ReadCase {
 };
 
 const ReadCase kReadCases[] = {
-    {"ROM and DOTROM lists keep file order", "System MPU4\nROM a.p1\nDOTROM d.bin\nROM b.p2\n",
+    {"DOTROM stays out of the main board's ROM list", "System MPU4\nROM a.p1\nDOTROM d.bin\nROM b.p2\n",
      [](const Read& r, const std::string& f) {
          EXPECT_EQ(r.info.system, "MPU4");
-         EXPECT_EQ(r.info.romFiles, (std::vector<std::string>{f + "a.p1", f + "d.bin", f + "b.p2"}));
+         EXPECT_EQ(r.info.romFiles, (std::vector<std::string>{f + "a.p1", f + "b.p2"}));
          EXPECT_EQ(r.info.dotRomFiles, std::vector<std::string>{f + "d.bin"});
          EXPECT_EQ(r.info.extraRomFiles, std::vector<std::string>{f + "d.bin"});
      }},

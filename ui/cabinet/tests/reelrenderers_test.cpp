@@ -1,6 +1,8 @@
 // The reels a renderer draws (lamp routing, the colour lamps' gamma, the feed), the static
 // renderers with the pixels beneath labels, the draw order, the realistic seven-segment digit and
 // the state restored at a game load.
+#include "layout/readlayout.h"
+#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/setsnapshots.h"
 #include "machine/snapshot/snapshotarchive.h"
@@ -13,14 +15,15 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
 
 namespace {
 
-// A 32-bit BMP of one colour (0xAARRGGBB).
-tamb::Bytes reelTestBmp(int w, int h, std::uint32_t argb)
+// A 32-bit BMP whose pixel at (x, y), y counted from the top, is colour(x, y) (0xAARRGGBB).
+tamb::Bytes reelTestBmp(int w, int h, const std::function<std::uint32_t(int, int)>& colour)
 {
     tamb::Bytes b;
     auto le32 = [&b](std::uint32_t v) {
@@ -32,22 +35,40 @@ tamb::Bytes reelTestBmp(int w, int h, std::uint32_t argb)
     b.push_back(1), b.push_back(0), b.push_back(32), b.push_back(0);
     for (int i = 0; i < 6; ++i)
         le32(0);
-    for (int i = 0; i < w * h; ++i)
-        le32(argb);
+    for (int y = h - 1; y >= 0; --y) // stored bottom up
+        for (int x = 0; x < w; ++x)
+            le32(colour(x, y));
     return b;
+}
+
+// A 32-bit BMP of one colour.
+tamb::Bytes reelTestBmp(int w, int h, std::uint32_t argb)
+{
+    return reelTestBmp(w, h, [argb](int, int) { return argb; });
 }
 
 // The default machine's reel and lamp hooks for one test, put back afterwards.
 struct ReelHooks {
     MachineHost& h = defaultMachine();
     std::function<int(int)> position = h.reelPositionHook;
+    std::function<int(int)> drawPosition = h.reelDrawPositionHook;
     std::function<bool(int, int&, int&)> route = h.lampRouteHook;
     ~ReelHooks()
     {
         h.reelPositionHook = position;
+        h.reelDrawPositionHook = drawPosition;
         h.lampRouteHook = route;
     }
 };
+
+// A band of 16 stripes, each of its own colour, stripe 0 at the top.
+tamb::Bytes stripedBand(int w, int stripe)
+{
+    return reelTestBmp(w, 16 * stripe, [stripe](int, int y) {
+        const auto k = static_cast<std::uint32_t>(y / stripe);
+        return 0xFF000000u | (k * 15u) << 16 | (255u - k * 15u) << 8 | ((k * 37u) & 0xFFu);
+    });
+}
 
 tamb::LayoutFancyReel fancyReel(int number, int x, int recordIndex)
 {
@@ -662,6 +683,61 @@ TEST(ClassicReels, SpaceRowLampsAndTheDarknessOverride)
     qunsetenv("TAMB_REELDARK");
     ASSERT_EQ(dark.reelSlots.size(), 2u);
     EXPECT_EQ(dark.reelSlots[0].darkness, 0) << "every unlit row black";
+}
+
+// Two band reels read from a layout file, the second reversed by its record: on screen it shows
+// at step p exactly what the first shows at step -p, and not what the first shows at p.
+TEST(ClassicReels, AReversedBandReadFromItsFileTurnsTheOtherWay)
+{
+    testsupport::TempDir dir;
+    tamb::Layout file;
+    file.makeBlank(100, 80, 0x000000);
+    for (int n : {0, 1}) {
+        tamb::RecTags t = tamb::RecTags::make(3, 10 + 50 * n, 10, 30, 60, n);
+        rigtest::setScalar(t, 4, 16);
+        rigtest::setScalar(t, 5, 96);
+        tamb::setTag(t.typeTags, 14, stripedBand(30, 12));
+        if (n == 1)
+            rigtest::setScalar(t, 19, 1);
+        file.records.push_back(*tamb::encodeRecord(t));
+    }
+    ASSERT_TRUE(rigtest::writeLayout(dir.file("reels.kpw"), file));
+    tamb::Layout l;
+    ASSERT_TRUE(tamb::readLayout(dir.file("reels.kpw"), l));
+
+    // A machine without reel positions of its own: the cabinet draws the reels from the layout's
+    // reel table, then follows the positions given here.
+    ReelHooks hooks;
+    hooks.h.lampRouteHook = nullptr;
+    hooks.h.reelPositionHook = nullptr;
+    hooks.h.reelDrawPositionHook = nullptr;
+    Cabinet cab(nullptr);
+    cab.buildComponentRenderers(l);
+    ASSERT_EQ(cab.reelSlots.size(), 2u);
+    ASSERT_TRUE(cab.fancyReels.empty());
+    EXPECT_FALSE(cab.reelSlots[0].reversed);
+    EXPECT_TRUE(cab.reelSlots[1].reversed);
+    std::array<int, 2> position{};
+    hooks.h.reelPositionHook = [&position](int reel) { return reel >= 0 && reel < 2 ? position[reel] : 0; };
+
+    auto shot = [&cab](int reel) {
+        QImage out(100, 80, QImage::Format_RGB32);
+        out.fill(Qt::black);
+        QPainter p(&out);
+        ReelSlot& s = cab.reelSlots[static_cast<std::size_t>(reel)];
+        cab.drawReel(p, s, cab.reelPosition(s.number));
+        p.end();
+        return out.copy(s.x, s.y, s.w, s.h);
+    };
+    for (int p : {5, 17, 40, 70}) {
+        SCOPED_TRACE(p);
+        position = {(96 - p) % 96, p};
+        const QImage forwardMirror = shot(0);
+        const QImage reversed = shot(1);
+        EXPECT_EQ(reversed, forwardMirror) << "the reversed reel at p shows the forward reel at -p";
+        position = {p, p};
+        EXPECT_NE(shot(1), shot(0)) << "and not the forward reel at p";
+    }
 }
 
 TEST(ReelRenderers, GlassBehindTheComponentsIsLaidBackOverTheReelThroughItsFront)
