@@ -53,11 +53,7 @@ inline std::string creditsText(const char* message, int credits)
 // game lands there; the copied game file.
 inline std::string copyDemoFolder(const testsupport::TempDir& dir)
 {
-    namespace fs = std::filesystem;
-    fs::copy_file(mpu4demo::gamePath(), dir.file("mpu4demo.gam"));
-    fs::copy_file(mpu4demo::imagePath(), dir.file("mpu4demo.bin"));
-    fs::copy_file(mpu4demo::layoutPath(), dir.file("mpu4demo.kpw"));
-    return dir.file("mpu4demo.gam");
+    return mpu4demo::copyTo(dir.path() + "/");
 }
 
 } // namespace demotest
