@@ -98,7 +98,9 @@ void Cabinet::clearComponentRenderers()
     textDisplay = TextDisplay{};
     alphaRect = QRect();
     alphaSlots.clear();
+    alphaDisplays.clear();
     mainAlphaIndex = -1;
+    graphicLcdPicture = GraphicLcdPicture{};
     dotVfdRect = QRect();
     dotVfdRectSet = false;
     layoutWidth = layoutHeight = 0;
@@ -126,7 +128,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     backgroundOffset = QPoint(from.backgroundOffsetX, from.backgroundOffsetY);
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
     displayFeeds.build(from);
-    videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos);
+    videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos, from.videos33);
     buildNativeGlass();
     setupBallUnit();
     if (kBackgroundDump.on() && !layoutBackground.isNull())
@@ -139,10 +141,17 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
             alphaRect = QRect(from.alphaX, from.alphaY, from.alphaWidth, from.alphaHeight);
             textDisplay.rect = alphaRect;
             textDisplay.reversed = from.alphaReversed;
-            textDisplay.characters = std::clamp(from.alphaColumns, 1, 64);
+            textDisplay.characters = from.alphaColumns < 1 ? 16 : std::min(from.alphaColumns, 64);
+            if (!from.alphaPicture.empty())
+                textDisplay.picture = keyOutCornerColour(cappedImageFromBmp(from.alphaPicture));
+            if (from.alphaColour != 0)
+                textDisplay.colour = layoutColour(static_cast<int>(from.alphaColour));
         } else {
             skipped("alpha display", 0, from.alphaWidth, from.alphaHeight);
         }
+        // The text display's own characters come in order.
+        if (textDisplayChar(0) != -1 && !hasPluto6Board())
+            textDisplay.reversed = true;
     }
     for (const tamb::LayoutAlpha& a : from.alphas) {
         if (!drawable(a.width, a.height)) {
@@ -155,6 +164,16 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         if (!s.draw->ready)
             s.draw.reset();
         alphaSlots.push_back(std::move(s));
+        AlphaDisplayEntry d;
+        d.number = a.number;
+        d.rect = QRect(a.x, a.y, a.width, a.height);
+        d.inOrder = a.reversed;
+        d.characters = a.count < 1 ? 16 : std::min(a.count, 64);
+        if (!a.fontPicture.empty())
+            d.picture = keyOutCornerColour(cappedImageFromBmp(a.fontPicture));
+        if (a.colour != 0)
+            d.colour = layoutColour(static_cast<int>(a.colour));
+        alphaDisplays.push_back(std::move(d));
     }
     if (!alphaSlots.empty())
         mainAlphaIndex = static_cast<int>(alphaSlots.size()) - 1;
