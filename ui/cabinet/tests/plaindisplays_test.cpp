@@ -15,18 +15,10 @@
 #include <string>
 #include <vector>
 
+using rigtest::rig;
 using rigtest::RigGame;
 
 namespace {
-
-TTestRig& displayRig()
-{
-    TTestRig* r = testRigOf(defaultMachine());
-    EXPECT_NE(r, nullptr);
-    if (!r)
-        std::abort();
-    return *r;
-}
 
 QImage blankDisplayImage(int w, int h)
 {
@@ -288,7 +280,7 @@ TEST(PlainAlphaDisplay, CabinetDrawsTheMachineCharacters)
     RigGame g;
     Cabinet cab(g.game.c_str(), nullptr, false);
     ASSERT_TRUE(cab.gameLoaded);
-    displayRig().setAlphaText("AB");
+    rig().setAlphaText("AB");
     const QRect r(0, 0, 320, 40);
     auto draw = [&](auto&& paint) {
         QImage img = blankDisplayImage(320, 40);
