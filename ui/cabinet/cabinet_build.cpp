@@ -64,6 +64,23 @@ void dumpBackground(const tamb::Layout& layout, const QImage& picture)
     std::fflush(stdout);
 }
 
+// An alphanumeric display as the layout gives it: 16 characters when it gives fewer than one,
+// the glyph strip with its corner colour keyed out, and its colour unless that is 0.
+AlphaDisplayEntry alphaDisplayOf(int number, const QRect& rect, bool inOrder, int count,
+                                 const tamb::Bytes& strip, std::uint32_t colour)
+{
+    AlphaDisplayEntry d;
+    d.number = number;
+    d.rect = rect;
+    d.inOrder = inOrder;
+    d.characters = count < 1 ? 16 : std::min(count, 64);
+    if (!strip.empty())
+        d.picture = keyOutCornerColour(cappedImageFromBmp(strip));
+    if (colour != 0)
+        d.colour = layoutColour(static_cast<int>(colour));
+    return d;
+}
+
 } // namespace
 
 void Cabinet::clearComponentRenderers()
@@ -140,12 +157,12 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         if (drawable(from.alphaWidth, from.alphaHeight)) {
             alphaRect = QRect(from.alphaX, from.alphaY, from.alphaWidth, from.alphaHeight);
             textDisplay.rect = alphaRect;
-            textDisplay.reversed = from.alphaReversed;
-            textDisplay.characters = from.alphaColumns < 1 ? 16 : std::min(from.alphaColumns, 64);
-            if (!from.alphaPicture.empty())
-                textDisplay.picture = keyOutCornerColour(cappedImageFromBmp(from.alphaPicture));
-            if (from.alphaColour != 0)
-                textDisplay.colour = layoutColour(static_cast<int>(from.alphaColour));
+            const AlphaDisplayEntry look = alphaDisplayOf(0, alphaRect, from.alphaReversed, from.alphaColumns,
+                                                          from.alphaPicture, from.alphaColour);
+            textDisplay.reversed = look.inOrder;
+            textDisplay.characters = look.characters;
+            textDisplay.picture = look.picture;
+            textDisplay.colour = look.colour;
         } else {
             skipped("alpha display", 0, from.alphaWidth, from.alphaHeight);
         }
@@ -164,16 +181,8 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         if (!s.draw->ready)
             s.draw.reset();
         alphaSlots.push_back(std::move(s));
-        AlphaDisplayEntry d;
-        d.number = a.number;
-        d.rect = QRect(a.x, a.y, a.width, a.height);
-        d.inOrder = a.reversed;
-        d.characters = a.count < 1 ? 16 : std::min(a.count, 64);
-        if (!a.fontPicture.empty())
-            d.picture = keyOutCornerColour(cappedImageFromBmp(a.fontPicture));
-        if (a.colour != 0)
-            d.colour = layoutColour(static_cast<int>(a.colour));
-        alphaDisplays.push_back(std::move(d));
+        alphaDisplays.push_back(alphaDisplayOf(a.number, QRect(a.x, a.y, a.width, a.height), a.reversed,
+                                               a.count, a.fontPicture, a.colour));
     }
     if (!alphaSlots.empty())
         mainAlphaIndex = static_cast<int>(alphaSlots.size()) - 1;

@@ -466,3 +466,36 @@ TEST(AceVideo, FramesIntoEveryScreen)
     EXPECT_TRUE(feeds.empty());
     EXPECT_EQ(feeds.lastAceFrame, 0);
 }
+
+// The plain displays take the layout's alpha elements: fewer than one character counts as 16, a
+// colour of 0 keeps the default, and the last element is the main display.
+TEST(PlainAlphaDisplay, EntriesFromTheLayout)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    tamb::Layout l;
+    l.width = 400;
+    l.height = 300;
+    tamb::LayoutAlpha first;
+    first.number = 1, first.x = 10, first.y = 20, first.width = 160, first.height = 20;
+    first.count = 0, first.colour = 0, first.reversed = true;
+    tamb::LayoutAlpha second = first;
+    second.number = 2, second.y = 60, second.count = 8, second.colour = 0x0000FF, second.reversed = false;
+    l.alphas = {first, second};
+    cab.clearComponentRenderers();
+    cab.buildComponentRenderers(l);
+    ASSERT_EQ(cab.alphaDisplays.size(), 2u);
+    const AlphaDisplayEntry& a = cab.alphaDisplays[0];
+    const AlphaDisplayEntry& b = cab.alphaDisplays[1];
+    EXPECT_EQ(a.number, 1);
+    EXPECT_EQ(a.rect, QRect(10, 20, 160, 20));
+    EXPECT_TRUE(a.inOrder);
+    EXPECT_EQ(a.characters, 16);
+    EXPECT_EQ(a.colour, QColor(120, 255, 210));
+    EXPECT_TRUE(a.picture.isNull());
+    EXPECT_FALSE(b.inOrder);
+    EXPECT_EQ(b.characters, 8);
+    EXPECT_EQ(b.colour, QColor(0, 0, 255));
+    EXPECT_EQ(cab.mainAlphaIndex, 1);
+}
