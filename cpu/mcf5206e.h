@@ -84,6 +84,8 @@ struct Z20Mcf5206Uart {
     static constexpr uint32_t kQueueSize = 100;
     Channel ch[2];
     uint32_t busy = 0; // bit 0/1 shifting, bit 2/3 a paced queue draining, bit 4/5 holding a byte
+    // Bytes of the chip's saved record that nothing reads; kept so that the saved list is whole.
+    uint8_t b16 = 0, b20 = 0, b263 = 0, b280 = 0;
     std::function<void(uint8_t)> transmitted[2];
     std::function<void(const std::string&)> log;
 

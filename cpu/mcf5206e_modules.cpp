@@ -314,6 +314,7 @@ void Z20Mcf5206Uart::resetState()
         c.queueCount = 0;
     }
     busy = 0;
+    b16 = b20 = 0;
 }
 
 size_t Z20Mcf5206Uart::queueReceive(int n, const uint8_t* bytes, size_t length)

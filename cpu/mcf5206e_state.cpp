@@ -3,6 +3,8 @@
 #include "cpu/corestate.h"
 #include "cpu/mcf5206e.h"
 
+#include <string>
+
 namespace {
 
 template <class T, std::size_t N>
@@ -11,7 +13,81 @@ void arrayField(SnapshotArchive& ar, std::string_view name, std::array<T, N>& a)
     ar.field(name, a.data(), static_cast<std::uint32_t>(N));
 }
 
-void visitChannel(SnapshotArchive& ar, Z20Mcf5206Uart::Channel& c)
+// The paced queue's count indexes the queue: a stored count past its end is refused before it
+// reaches the core.
+void queueCountField(SnapshotArchive& ar, std::string_view name, Z20Mcf5206Uart::Channel& c)
+{
+    uint32_t count = c.queueCount;
+    count = ar.controlValue(name, count);
+    if (ar.reading() && !ar.failed) {
+        if (count > Z20Mcf5206Uart::kQueueSize)
+            ar.fail("value out of range for this system");
+        else if (ar.mode == SnapshotArchive::Load)
+            c.queueCount = count;
+    }
+}
+
+// The two channels as the chip's record lists them: each value of channel 1 beside the same of
+// channel 2, then the registers channel by channel.
+void visitUart(SnapshotArchive& ar, Z20Mcf5206Uart& u)
+{
+    Z20Mcf5206Uart::Channel& c1 = u.ch[0];
+    Z20Mcf5206Uart::Channel& c2 = u.ch[1];
+    ar.field("rxEn1", c1.rxEn);
+    ar.field("rxEn2", c2.rxEn);
+    ar.field("txEn1", c1.txEn);
+    ar.field("txEn2", c2.txEn);
+    ar.field("txLeft1", c1.txLeft);
+    ar.field("txLeft2", c2.txLeft);
+    ar.field("b16", u.b16);
+    ar.field("b20", u.b20);
+    arrayField(ar, "fifo1", c1.fifo);
+    ar.field("fifoCount1", c1.fifoCount);
+    arrayField(ar, "fifo2", c2.fifo);
+    ar.field("fifoCount2", c2.fifoCount);
+    ar.field("charTime1", c1.charTime);
+    ar.field("charTime2", c2.charTime);
+    ar.field("queueLeft1", c1.queueLeft);
+    ar.field("queueLeft2", c2.queueLeft);
+    queueCountField(ar, "queueCount1", c1);
+    queueCountField(ar, "queueCount2", c2);
+    arrayField(ar, "queue1", c1.queue);
+    arrayField(ar, "queue2", c2.queue);
+    ar.field("rxReady1", c1.rxReady);
+    ar.field("rxReady2", c2.rxReady);
+    for (int i = 0; i < 2; ++i) {
+        Z20Mcf5206Uart::Channel& c = u.ch[i];
+        const std::string n = std::to_string(i + 1);
+        ar.field("umr1_" + n, c.umr1);
+        ar.field("umr2_" + n, c.umr2);
+        ar.field("usr" + n, c.usr);
+        ar.field("ucsr" + n, c.ucsr);
+        ar.field("ucr" + n, c.ucr);
+        ar.field(i == 0 ? "b263" : "b280", i == 0 ? u.b263 : u.b280);
+        ar.field("txShift" + n, c.txShift);
+        ar.field("uipcr" + n, c.uipcr);
+        ar.field("uacr" + n, c.uacr);
+        ar.field("uisr" + n, c.uisr);
+        ar.field("uimr" + n, c.uimr);
+        ar.field("ubg1_" + n, c.ubg1);
+        ar.field("ubg2_" + n, c.ubg2);
+        ar.field("uivr" + n, c.uivr);
+        ar.field("uip" + n, c.uip);
+        ar.field("uop" + n, c.uop);
+        if (i == 0)
+            ar.field("modePtr1", c.modePtr);
+    }
+    ar.field("busy", u.busy);
+    ar.field("txHold1", c1.txHold);
+    ar.field("txHold2", c2.txHold);
+    ar.field("modePtr2", c2.modePtr);
+    ar.field("baud1", c1.baud);
+    ar.field("baud2", c2.baud);
+}
+
+// Snapshots written before the chip's list named the fields hold the channels one after the
+// other ("ch1", "ch2") and lack the bytes nothing reads.
+void visitEarlierUartChannel(SnapshotArchive& ar, Z20Mcf5206Uart::Channel& c)
 {
     ar.field("rxEn", c.rxEn);
     ar.field("txEn", c.txEn);
@@ -39,16 +115,18 @@ void visitChannel(SnapshotArchive& ar, Z20Mcf5206Uart::Channel& c)
     ar.field("txHold", c.txHold);
     ar.field("baud", c.baud);
     ar.field("queueLeft", c.queueLeft);
-    // The count indexes the queue: a stored count past its end is refused before it reaches the core.
-    uint32_t count = c.queueCount;
-    count = ar.controlValue("queueCount", count);
-    if (ar.reading() && !ar.failed) {
-        if (count > Z20Mcf5206Uart::kQueueSize)
-            ar.fail("value out of range for this system");
-        else if (ar.mode == SnapshotArchive::Load)
-            c.queueCount = count;
-    }
+    queueCountField(ar, "queueCount", c);
     arrayField(ar, "queue", c.queue);
+}
+
+void visitEarlierUart(SnapshotArchive& ar, Z20Mcf5206Uart& u)
+{
+    for (int i = 0; i < 2; ++i) {
+        ar.pushName(i == 0 ? "ch1" : "ch2");
+        visitEarlierUartChannel(ar, u.ch[i]);
+        ar.popName();
+    }
+    ar.field("busy", u.busy);
 }
 
 } // namespace
@@ -93,12 +171,10 @@ void snapshotVisit(SnapshotArchive& ar, mcf5206e& cpu)
     ar.popName();
 
     ar.pushName("uart");
-    for (int i = 0; i < 2; ++i) {
-        ar.pushName(i == 0 ? "ch1" : "ch2");
-        visitChannel(ar, cpu.uart.ch[i]);
-        ar.popName();
-    }
-    ar.field("busy", cpu.uart.busy);
+    if (ar.storedFieldIs("ch1.rxEn"))
+        visitEarlierUart(ar, cpu.uart);
+    else
+        visitUart(ar, cpu.uart);
     ar.popName();
 
     ar.pushName("mbus");

@@ -95,6 +95,9 @@ struct Z20CcTalkRegs {
     uint8_t replyReady;
 };
 static_assert(sizeof(Z20CcTalkRegs) == 844);
+// Saves the block under the field list of machine/state/cctalkregs_state.cpp, where several
+// members have other names.
+void snapshotVisit(SnapshotArchive& ar, Z20CcTalkRegs& o);
 
 namespace cctalk {
 constexpr int kImageSize = 844;

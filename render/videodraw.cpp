@@ -115,3 +115,14 @@ void Mpu4VideoDraw::draw(Img32& frame)
     }
     warpQuad(image, frame, quad);
 }
+
+bool AceVideoDraw::setup(int width, int height)
+{
+    const int w = std::max(width, 0), h = std::max(height, 0);
+    if (!fitsImage(w, h)) {
+        image = Img32{};
+        return false;
+    }
+    image.setSize(w, h, 0);
+    return true;
+}

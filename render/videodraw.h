@@ -1,5 +1,6 @@
 #pragma once
-// Video monitors on the machine front. M1VideoDraw shows the M1 video board's 640 x 300 frame
+// Video monitors on the machine front. AceVideoDraw holds the ACE video board's 256 x 512 frame
+// resampled to its component. M1VideoDraw shows the M1 video board's 640 x 300 frame
 // scaled to its component with a picture laid over it; Mpu4VideoDraw shows the MPU4 video
 // board's 504 x 296 frame stretched, or keystoned through a projective warp when its top edge
 // is skewed. Plain records owned by the cabinet through shared pointers.
@@ -47,4 +48,16 @@ struct Mpu4VideoDraw {
     // first, so that the warped picture fades out at its edges.
     void draw(Img32& frame);
     void setFrame(Img32 frame) { draw(frame); }
+};
+
+struct AceVideoDraw {
+    static constexpr int kFrameWidth = 256;
+    static constexpr int kFrameHeight = 512;
+
+    // The component's picture, frames resampled into it by the cabinet.
+    Img32 image;
+
+    // A picture of the component's size (a side below 0 counts as 0) filled with 0; false (an
+    // empty picture) for a size too large to draw.
+    bool setup(int width, int height);
 };

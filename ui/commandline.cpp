@@ -157,9 +157,9 @@ QStringList commandLineProblems(const CommandLine& line)
         for (const QString& f : line.missingFiles)
             out << QStringLiteral("File not found: ") + QDir::toNativeSeparators(f);
         for (const QString& o : line.unknownOptions)
-            out << QStringLiteral("Not an TAMB option: ") + o;
+            out << QStringLiteral("Not a TAMB option: ") + o;
     } else if (line.kind == 3) {
-        out << QStringLiteral("Not an TAMB game (.gam) or layout (.kpw): ") +
+        out << QStringLiteral("Not a TAMB game (.gam) or layout (.kpw): ") +
                    QDir::toNativeSeparators(line.file);
     }
     for (const QString& e : line.numberErrors)

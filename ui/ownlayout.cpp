@@ -241,7 +241,7 @@ bool MainWindow::ensureNativeLayout(const QString& kind)
     if (cabinet != mainCabinet || mainCabinet->layout.records.empty() || !isGameLoaded()) {
         layoutBox(
             *this, QMessageBox::Information, kind,
-            kind + QStringLiteral(" is an VORN component: it is kept in VORN's own layout (.tzk). Open it on "
+            kind + QStringLiteral(" is a VORN component: it is kept in VORN's own layout (.tzk). Open it on "
                                   "the running game's own layout."),
             QMessageBox::Ok);
         return false;
@@ -250,10 +250,10 @@ bool MainWindow::ensureNativeLayout(const QString& kind)
     if (layoutBox(
             *this, QMessageBox::Question, kind,
             kind +
-                QStringLiteral(" is an VORN component: it is kept in VORN's own layout (.tzk), which TAMB "
-                               "cannot read. This game's layout is an TAMB layout (") +
+                QStringLiteral(" is a VORN component: it is kept in VORN's own layout (.tzk), which TAMB "
+                               "cannot read. This game's layout is a TAMB layout (") +
                 layoutName +
-                QStringLiteral(").\n\nMake an VORN layout from it now - its components as they are, in a new "
+                QStringLiteral(").\n\nMake a VORN layout from it now - its components as they are, in a new "
                                "folder beside the .gam - and add it there? The TAMB layout is not changed."),
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;

@@ -103,7 +103,7 @@ TEST(ProgramStartUp, CommandLineProblemsAreLoggedAndTheWindowOpensWithoutAGame)
     std::ifstream in(dir.file("userdata") + "/logs/vorn_errors.log");
     log.assign(std::istreambuf_iterator<char>(in), {});
     for (const char* line :
-         {"command line: File not found: ", "missing.gam", "command line: Not an TAMB option: -Z",
+         {"command line: File not found: ", "missing.gam", "command line: Not a TAMB option: -Z",
           "command line: Option without a usable number: -y abc"}) {
         SCOPED_TRACE(line);
         EXPECT_NE(log.find(line), std::string::npos) << log;
@@ -277,7 +277,7 @@ TEST(ProgramStartUp, LayoutArgumentsOpenAsLayoutsAfterTheWindowShows)
                       std::string::npos,
                   c.refused)
             << log;
-        EXPECT_EQ(log.find("Not an TAMB game"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Not a TAMB game"), std::string::npos) << log;
     }
 }
 

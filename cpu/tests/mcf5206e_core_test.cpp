@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace cftest;
@@ -611,6 +612,122 @@ TEST(Mcf5206eState, RunsOnAfterLoadAsTheOriginal)
         EXPECT_NE(a->sram[0x10], 0u);
         EXPECT_EQ(a->pc() >> 12, kCfCode >> 12);
     }
+}
+
+namespace {
+
+// The UART as snapshots held it before its fields took the chip's names: channel 1's fields under
+// "ch1", then channel 2's under "ch2", then the busy bits; written here as that visitor wrote it.
+void saveEarlierUart(SnapshotArchive& ar, Z20Mcf5206Uart& u)
+{
+    ar.pushName("uart");
+    for (int i = 0; i < 2; ++i) {
+        Z20Mcf5206Uart::Channel& c = u.ch[i];
+        ar.pushName(i == 0 ? "ch1" : "ch2");
+        ar.field("rxEn", c.rxEn);
+        ar.field("txEn", c.txEn);
+        ar.field("txLeft", c.txLeft);
+        ar.field("fifo", c.fifo.data(), 3);
+        ar.field("fifoCount", c.fifoCount);
+        ar.field("charTime", c.charTime);
+        ar.field("rxReady", c.rxReady);
+        for (auto [name, value] : {std::pair<const char*, uint8_t*>{"umr1", &c.umr1},
+                                   {"umr2", &c.umr2},
+                                   {"usr", &c.usr},
+                                   {"ucsr", &c.ucsr},
+                                   {"ucr", &c.ucr},
+                                   {"txShift", &c.txShift},
+                                   {"uipcr", &c.uipcr},
+                                   {"uacr", &c.uacr},
+                                   {"uisr", &c.uisr},
+                                   {"uimr", &c.uimr},
+                                   {"ubg1", &c.ubg1},
+                                   {"ubg2", &c.ubg2},
+                                   {"uivr", &c.uivr},
+                                   {"uip", &c.uip},
+                                   {"uop", &c.uop},
+                                   {"modePtr", &c.modePtr}})
+            ar.field(name, *value);
+        ar.field("txHold", c.txHold);
+        ar.field("baud", c.baud);
+        ar.field("queueLeft", c.queueLeft);
+        ar.field("queueCount", c.queueCount);
+        ar.field("queue", c.queue.data(), 100);
+        ar.popName();
+    }
+    ar.field("busy", u.busy);
+    ar.popName();
+}
+
+} // namespace
+
+// A snapshot of the core whose UART was saved under the earlier names still loads, into the same
+// state as from the current list.
+TEST(Mcf5206eState, SnapshotUnderTheEarlierUartNamesLoads)
+{
+    auto a = cfBoard();
+    a->logging = false;
+    cfMapWindow(*a);
+    a->write8(kMbar + 0x148, 0x04); // UART 1 transmitter on
+    a->write8(kMbar + 0x14C, 0x41); // a byte shifting out
+    a->write8(kMbar + 0x188, 0x01); // UART 2 receiver on
+    a->uart.receive(1, 0x5A);
+    const uint8_t queued[] = {0x31, 0x32, 0x33};
+    a->uart.queueReceive(0, queued, 3);
+    for (int i = 0; i < 2; ++i) {
+        Z20Mcf5206Uart::Channel& c = a->uart.ch[i];
+        c.ubg1 = static_cast<uint8_t>(0x10 + i);
+        c.uivr = static_cast<uint8_t>(0x40 + i);
+        c.baud = 9600u * (i + 1);
+        c.txHold = 0x100u + i;
+    }
+    const CfSaved current = cfSave(*a);
+
+    // The earlier UART entries and bytes take the place of the current ones.
+    static const std::size_t kSizes[] = {0, 1, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
+    std::size_t first = 0, offset = 0;
+    while (first < current.schema.size() && current.schema[first].path.rfind("uart.", 0) != 0) {
+        ASSERT_EQ(current.schema[first].form, SnapshotArchive::Fixed) << current.schema[first].path;
+        offset += kSizes[current.schema[first].kind] * current.schema[first].count;
+        ++first;
+    }
+    std::size_t last = first, length = 0;
+    while (last < current.schema.size() && current.schema[last].path.rfind("uart.", 0) == 0) {
+        length += kSizes[current.schema[last].kind] * current.schema[last].count;
+        ++last;
+    }
+    ASSERT_LT(first, current.schema.size());
+    CfSaved uart;
+    {
+        SnapshotArchive ar(SnapshotArchive::Save);
+        ar.attachOutput(uart.bytes);
+        saveEarlierUart(ar, a->uart);
+        ASSERT_FALSE(ar.failed) << ar.error;
+        uart.schema = ar.schema;
+    }
+    ASSERT_EQ(uart.bytes.size(), length - 4); // the four bytes nothing reads are new
+    CfSaved earlier;
+    earlier.schema.assign(current.schema.begin(),
+                          current.schema.begin() + static_cast<std::ptrdiff_t>(first));
+    earlier.schema.insert(earlier.schema.end(), uart.schema.begin(), uart.schema.end());
+    earlier.schema.insert(earlier.schema.end(), current.schema.begin() + static_cast<std::ptrdiff_t>(last),
+                          current.schema.end());
+    earlier.bytes.assign(current.bytes.begin(), current.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    earlier.bytes.insert(earlier.bytes.end(), uart.bytes.begin(), uart.bytes.end());
+    earlier.bytes.insert(earlier.bytes.end(),
+                         current.bytes.begin() + static_cast<std::ptrdiff_t>(offset + length),
+                         current.bytes.end());
+
+    auto b = std::make_unique<CfBoard>();
+    b->logging = false;
+    ASSERT_EQ(cfLoad(*b, earlier), "");
+    EXPECT_EQ(cfSave(*b).bytes, current.bytes);
+    EXPECT_EQ(b->uart.ch[0].queueCount, 3u);
+    EXPECT_EQ(b->uart.ch[1].baud, 19200u);
+    auto c = std::make_unique<CfBoard>();
+    c->logging = false;
+    ASSERT_EQ(cfLoad(*c, current), "");
+    EXPECT_EQ(cfSave(*c).bytes, current.bytes);
 }
 
 // A saved queue count past the queue's end is refused and never reaches the core.

@@ -141,12 +141,17 @@ public:
     bool hasMpu6Board() const { return displays.mpu6; }
     bool reelSmoothPosition(int reel, double& fraction, int32_t& count) const;
     const uint32_t* videoBuffer(int& width, int& height, uint32_t& state) const;
+    // The ACE video board's frame (256 x 512) and its frame counter; 0 and null without the board.
+    int aceVideoFrame(const uint32_t*& pixels, int& width, int& height) const;
     bool dotRow(int row, int32_t& value, uint8_t* dots96, bool& valueFlag, bool& dotsFlag);
     bool hasDotRows() const;
     void queueDotRow(int row, const DotRowEntry& entry);
     bool plasmaFrame(uint8_t* buffer512, bool& takenFromQueue);
     bool epochFrame(uint8_t* buffer1025);
     const uint32_t* lcdFrame(int& width, int& height, uint32_t& sequence);
+    // The graphic LCD's screen as one byte a dot (0 clear, 1 driven), rows top to bottom, with the
+    // number of the render it shows; null without the controller.
+    const uint8_t* graphicLcdFrame(int& width, int& height, int& frameNumber);
     const uint8_t* plasmaBoardFrame(int32_t& count) const;
     bool rawDisplayBlock(uint8_t* out80) const;
     bool displayRegisters(uint8_t* out384) const;
@@ -556,6 +561,9 @@ public:
     // The graphic LCD as last rendered.
     struct LcdShown {
         std::vector<uint32_t> pixels;
+        // The same render as dots, and the render they were made from (0 none).
+        std::vector<uint8_t> dots;
+        uint32_t dotsSequence = 0;
         int32_t width = 0, height = 0;
         uint32_t changes = 0;
         uint32_t sequence = 0;

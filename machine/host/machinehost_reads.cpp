@@ -568,6 +568,13 @@ const uint32_t* MachineHost::videoBuffer(int& width, int& height, uint32_t& stat
     return displays.videoBoardPixels;
 }
 
+int MachineHost::aceVideoFrame(const uint32_t*& pixels, int& width, int& height) const
+{
+    uint32_t state = 0;
+    pixels = videoBuffer(width, height, state);
+    return pixels ? static_cast<int>(state) : 0;
+}
+
 void MachineHost::queueDotRow(int row, const DotRowEntry& entry)
 {
     if (row < 0 || row > 1)
@@ -688,6 +695,23 @@ const uint32_t* MachineHost::lcdFrame(int& width, int& height, uint32_t& sequenc
     height = s.height;
     sequence = s.sequence;
     return s.pixels.data();
+}
+
+const uint8_t* MachineHost::graphicLcdFrame(int& width, int& height, int& frameNumber)
+{
+    uint32_t sequence = 0;
+    const uint32_t* pixels = lcdFrame(width, height, sequence);
+    frameNumber = static_cast<int>(sequence);
+    if (!pixels)
+        return nullptr;
+    LcdShown& s = lcdShown;
+    if (s.dotsSequence != sequence || s.dots.size() != s.pixels.size()) {
+        s.dots.resize(s.pixels.size());
+        std::transform(s.pixels.begin(), s.pixels.end(), s.dots.begin(),
+                       [](uint32_t v) { return static_cast<uint8_t>(v != 0); });
+        s.dotsSequence = sequence;
+    }
+    return s.dots.data();
 }
 
 const uint8_t* MachineHost::plasmaBoardFrame(int32_t& count) const

@@ -33,6 +33,9 @@
     X(bool, plasmaFrame, (uint8_t * buffer, bool& takenFromQueue), (buffer, takenFromQueue))                 \
     X(bool, epochFrame, (uint8_t * buffer), (buffer))                                                        \
     X(const uint32_t*, lcdFrame, (int& width, int& height, uint32_t& sequence), (width, height, sequence))   \
+    X(const uint8_t*, graphicLcdFrame, (int& width, int& height, int& frameNumber),                          \
+      (width, height, frameNumber))                                                                          \
+    X(int, aceVideoFrame, (const uint32_t*& pixels, int& width, int& height), (pixels, width, height))       \
     X(const uint8_t*, plasmaBoardFrame, (int32_t & count), (count))                                          \
     X(bool, rawDisplayBlock, (uint8_t * out), (out))                                                         \
     X(bool, displayRegisters, (uint8_t * out), (out))                                                        \

@@ -294,7 +294,11 @@ void GameFileReader::parseLine(std::string_view line)
     } else if (key == "Variant") {
         info.variant = value;
     } else if (key == "ROM") {
-        info.romFiles.push_back(fileName(key));
+        auto [name, fresh] = romNames_.try_emplace(value);
+        if (fresh)
+            name->second = fileName(key);
+        if (++romCounts_[name->second] == 1)
+            info.romFiles.push_back(name->second);
     } else if (key == "DOTROM") {
         // The dot-matrix board's program, never the main board's: the driver takes it from the
         // dot and extra lists.
@@ -386,6 +390,16 @@ void GameFileReader::parseLine(std::string_view line)
     }
 }
 
+void GameFileReader::finish()
+{
+    for (const std::string& path : info_.romFiles) {
+        const auto n = romCounts_.find(path);
+        if (n != romCounts_.end() && n->second > 1)
+            info_.warnings.push_back("ROM \"" + vorn::printable(vorn::fileNameOf(path)) + "\" is listed " +
+                                     std::to_string(n->second) + " times; it is read once");
+    }
+}
+
 bool readGameFile(std::string_view path, GameFileInfo& info, GameFileConfig& config, std::string* problem)
 {
     std::string bytes;
@@ -432,6 +446,7 @@ bool readGameFile(std::string_view path, GameFileInfo& info, GameFileConfig& con
     }
     for (const auto& line : config.overrideLines)
         reader.parseLine(line);
+    reader.finish();
     return true;
 }
 

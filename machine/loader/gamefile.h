@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,10 +89,16 @@ public:
     GameFileReader(GameFileInfo& info, GameFileConfig& config) : info_(info), config_(config) {}
     // One line, up to its first NUL; unknown keys pass untouched.
     void parseLine(std::string_view line);
+    // After the last line: one warning for every ROM image the game names more than once.
+    void finish();
 
 private:
     GameFileInfo& info_;
     GameFileConfig& config_;
+    // A ROM line naming an image listed before adds nothing: the image is read once, however
+    // often the game names it. The resolved path of every name seen, and how often each path came.
+    std::map<std::string, std::string> romNames_;
+    std::map<std::string, std::uint32_t> romCounts_;
 };
 
 // Longest line a game file line may be, as the older emulator read them.

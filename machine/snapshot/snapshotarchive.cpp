@@ -83,6 +83,12 @@ void SnapshotArchive::popName()
     prefixLengths_.pop_back();
 }
 
+bool SnapshotArchive::storedFieldIs(std::string_view name) const
+{
+    return reading() && tracking() && loadedSchema && schemaCursor < loadedSchema->size() &&
+           (*loadedSchema)[schemaCursor].path == pathOf(name);
+}
+
 std::string SnapshotArchive::pathOf(std::string_view name) const
 {
     std::string p;

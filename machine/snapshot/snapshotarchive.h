@@ -143,6 +143,10 @@ public:
     void pushIndex(std::uint64_t n);
     void popName();
     std::string pathOf(std::string_view name) const;
+    // Whether the stored field list's next entry is the member `name` here: a visitor whose names
+    // changed reads an older snapshot by the list it was written with. False without a stored
+    // list (the bare state of this build is always in the current form).
+    bool storedFieldIs(std::string_view name) const;
 
     // --- typed operations
     // Plain members: one value, an array of n, or a built-in array. Check validates without

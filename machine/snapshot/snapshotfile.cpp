@@ -250,7 +250,7 @@ bool readSnapshot(const std::uint8_t* file, std::uint64_t size, SnapshotImage& i
 {
     const std::uint64_t limit = std::min(maxContent, kSnapshotFormatLimit);
     if (size < kPrefixBytes || std::memcmp(file, kSnapshotMagic, 8) != 0) {
-        error = "not an VORN snapshot";
+        error = "not a VORN snapshot";
         return false;
     }
     const std::uint32_t version = get<std::uint32_t>(file + 8);

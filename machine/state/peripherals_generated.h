@@ -7,4 +7,3 @@ void snapshotVisit(SnapshotArchive& ar, Z20Duart68681::State& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Duart68681& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Mpu5Hopper& o);
 void snapshotVisit(SnapshotArchive& ar, Z20OkiCtl& o);
-void snapshotVisit(SnapshotArchive& ar, Z20CcTalkRegs& o);

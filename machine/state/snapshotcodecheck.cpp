@@ -55,6 +55,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/sys85_generated.inc"
 #include "machine/state/tsystem_generated.inc"
     SCHEMA_ROW(Z20SoundManager, 33400),
+    SCHEMA_ROW(Z20CcTalkRegs, 844),
     SCHEMA_ROW(mc6809, 72),
     SCHEMA_ROW(Z20M6809, 80),
     SCHEMA_ROW(mc6800, 176),

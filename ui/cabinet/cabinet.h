@@ -206,7 +206,20 @@ public:
     void drawStaticEntry(QPainter& p, const DrawOrderEntry& d);
     void drawButtonRenderer(QPainter& p, ButtonSlot& b);
     bool isSwitchHeld(int sw) const { return sw >= 0 && heldSwitches.count(sw) != 0; }
-    void drawAlpha(QPainter& p, const QRect& r);
+    // The plain sixteen-segment (or glyph-strip) display of `count` characters (0 or less: 16) of
+    // machine display `display`; a display below 0 is the main one with the main display's
+    // order, count, strip and colour, and a null strip or colour takes the main display's.
+    void drawAlpha(QPainter& p, const QRect& r, int display, bool inOrder, int count, const QImage* glyphs,
+                   const QColor* colour);
+    // The graphic LCD of the layout, one dot a pixel, lit or dark; only a live Cabinet draws it.
+    void drawGraphicLcd(QPainter& p);
+    // The picture last made from the machine's LCD, the frame it shows (-1: none) and the dot
+    // colours it was made with.
+    struct GraphicLcdPicture {
+        QImage picture;
+        int frame = -1;
+        std::uint32_t lit = 0, dark = 0;
+    } graphicLcdPicture;
     // The PLUTO5 dot VFD, 192 by 16 dots, read column by column from the machine.
     void drawPluto5Vfd(QPainter& p, const QRect& r);
     // The ACE machines' 60 by 21 dot VFD in the rectangle of the layout's ACE dot matrix.
@@ -248,6 +261,8 @@ public:
     QRect alphaRect;
     // The layout's alphanumeric displays with their renderers; the last is the main one.
     std::vector<AlphaSlot> alphaSlots;
+    // The same displays as the plain drawing takes them, index for index.
+    std::vector<AlphaDisplayEntry> alphaDisplays;
     int mainAlphaIndex = -1;
     bool showLampNumbers = false;
 
@@ -286,6 +301,7 @@ public:
     // The video screens (cabinet_feeds.cpp): the BFM fetch, then every screen's picture.
     VideoFeeds videoFeeds;
     VideoFrameSource videoFrameSource();
+    void pullAceVideo();
     void pullBfmVideo();
     void drawVideoFeeds(QPainter& p);
     // The lit glass of the system's own layouts (cabinet_glass.cpp).

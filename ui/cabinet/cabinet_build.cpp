@@ -64,6 +64,23 @@ void dumpBackground(const tamb::Layout& layout, const QImage& picture)
     std::fflush(stdout);
 }
 
+// An alphanumeric display as the layout gives it: 16 characters when it gives fewer than one,
+// the glyph strip with its corner colour keyed out, and its colour unless that is 0.
+AlphaDisplayEntry alphaDisplayOf(int number, const QRect& rect, bool inOrder, int count,
+                                 const tamb::Bytes& strip, std::uint32_t colour)
+{
+    AlphaDisplayEntry d;
+    d.number = number;
+    d.rect = rect;
+    d.inOrder = inOrder;
+    d.characters = count < 1 ? 16 : std::min(count, 64);
+    if (!strip.empty())
+        d.picture = keyOutCornerColour(cappedImageFromBmp(strip));
+    if (colour != 0)
+        d.colour = layoutColour(static_cast<int>(colour));
+    return d;
+}
+
 } // namespace
 
 void Cabinet::clearComponentRenderers()
@@ -98,7 +115,9 @@ void Cabinet::clearComponentRenderers()
     textDisplay = TextDisplay{};
     alphaRect = QRect();
     alphaSlots.clear();
+    alphaDisplays.clear();
     mainAlphaIndex = -1;
+    graphicLcdPicture = GraphicLcdPicture{};
     dotVfdRect = QRect();
     dotVfdRectSet = false;
     layoutWidth = layoutHeight = 0;
@@ -126,7 +145,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     backgroundOffset = QPoint(from.backgroundOffsetX, from.backgroundOffsetY);
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
     displayFeeds.build(from);
-    videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos);
+    videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos, from.videos33);
     buildNativeGlass();
     setupBallUnit();
     if (kBackgroundDump.on() && !layoutBackground.isNull())
@@ -138,11 +157,18 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         if (drawable(from.alphaWidth, from.alphaHeight)) {
             alphaRect = QRect(from.alphaX, from.alphaY, from.alphaWidth, from.alphaHeight);
             textDisplay.rect = alphaRect;
-            textDisplay.reversed = from.alphaReversed;
-            textDisplay.characters = std::clamp(from.alphaColumns, 1, 64);
+            const AlphaDisplayEntry look = alphaDisplayOf(0, alphaRect, from.alphaReversed, from.alphaColumns,
+                                                          from.alphaPicture, from.alphaColour);
+            textDisplay.reversed = look.inOrder;
+            textDisplay.characters = look.characters;
+            textDisplay.picture = look.picture;
+            textDisplay.colour = look.colour;
         } else {
             skipped("alpha display", 0, from.alphaWidth, from.alphaHeight);
         }
+        // The text display's own characters come in order.
+        if (textDisplayChar(0) != -1 && !hasPluto6Board())
+            textDisplay.reversed = true;
     }
     for (const tamb::LayoutAlpha& a : from.alphas) {
         if (!drawable(a.width, a.height)) {
@@ -155,6 +181,8 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
         if (!s.draw->ready)
             s.draw.reset();
         alphaSlots.push_back(std::move(s));
+        alphaDisplays.push_back(alphaDisplayOf(a.number, QRect(a.x, a.y, a.width, a.height), a.reversed,
+                                               a.count, a.fontPicture, a.colour));
     }
     if (!alphaSlots.empty())
         mainAlphaIndex = static_cast<int>(alphaSlots.size()) - 1;

@@ -111,6 +111,9 @@ VideoFrameSource Cabinet::videoFrameSource()
     s.queuedVideoFrame = [this](int output, int& w, int& h, std::uint32_t& serial) {
         return dualVideoFrame(output, w, h, serial);
     };
+    s.aceVideoFrame = [this](const std::uint32_t*& pixels, int& w, int& h) {
+        return aceVideoFrame(pixels, w, h);
+    };
     return s;
 }
 
@@ -120,10 +123,16 @@ void Cabinet::pullBfmVideo()
     videoFeeds.pullBfmVideo(videoFrameSource(), !pictureMode && screenIndex <= 0, dump);
 }
 
+void Cabinet::pullAceVideo()
+{
+    videoFeeds.pullAceVideo(videoFrameSource(), !pictureMode && screenIndex <= 0);
+}
+
 void Cabinet::drawVideoFeeds(QPainter& p)
 {
     if (videoFeeds.empty())
         return;
+    pullAceVideo();
     pullBfmVideo();
     videoFeeds.draw(p, videoFrameSource(), !pictureMode,
                     [this](int x, int y, int w, int h) { return onLayout(x, y, w, h); });

@@ -265,6 +265,7 @@ void Cabinet::drawLayout(QPainter& p)
     drawVideoFeeds(p);
     // Ordered components, with the lamp feed first.
     drawOrdered(p, false);
+    drawGraphicLcd(p);
     for (const BitmapSlot& b : bitmapSlots)
         if (!b.draw && b.visible && !b.picture.isNull() && onLayout(b.x, b.y, b.w, b.h))
             p.drawImage(QRect(b.x, b.y, b.w, b.h), b.picture);
@@ -313,10 +314,22 @@ void Cabinet::drawLayout(QPainter& p)
         if (!b.renderer && !b.hotspot && onLayout(b.x, b.y, b.width, b.height))
             drawButton(p, b);
     if (alphaRect.width() > 0) {
-        if (hasPluto5Vfd())
+        if (hasPluto5Vfd()) {
             drawPluto5Vfd(p, alphaRect);
-        else if (!drawAlphaRenderers(p))
-            drawAlpha(p, alphaRect);
+        } else if (!drawAlphaRenderers(p)) {
+            if (mainAlphaIndex < 0 || alphaDisplayCount() < 2) {
+                drawAlpha(p, alphaRect, -1, false, 0, nullptr, nullptr);
+            } else {
+                for (std::size_t i = 0; i < alphaDisplays.size(); ++i) {
+                    const AlphaDisplayEntry& e = alphaDisplays[i];
+                    if (static_cast<int>(i) == mainAlphaIndex)
+                        drawAlpha(p, alphaRect, e.number, textDisplay.reversed, textDisplay.characters,
+                                  &textDisplay.picture, &textDisplay.colour);
+                    else
+                        drawAlpha(p, e.rect, e.number, e.inOrder, e.characters, &e.picture, &e.colour);
+                }
+            }
+        }
     }
     drawDisplayFeeds(p);
     drawGlass(p, true);
@@ -740,22 +753,6 @@ void Cabinet::buildRealDigits(SegmentBlockEntry& e, float scale)
     }
 }
 
-void Cabinet::drawTextDisplay(QPainter& p, const QRect& r)
-{
-    QString text;
-    for (int i = 0; i < textDisplay.characters && i < 64; ++i) {
-        const int c = textDisplayChar(i);
-        text += QChar(c >= 0x20 && c < 0x7F ? c : ' ');
-    }
-    p.fillRect(r, QColor(10, 10, 10));
-    QFont f(QStringLiteral("Monospace"));
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPixelSize(std::max(6, r.height() * 6 / 10));
-    p.setFont(f);
-    p.setPen(textDisplay.colour);
-    p.drawText(r, Qt::AlignCenter, text);
-}
-
 double displayScale(double m11, double devicePixelRatio)
 {
     const double s = std::round(devicePixelRatio * m11 * 8) / 8;
@@ -809,29 +806,6 @@ bool Cabinet::drawAlphaRenderers(QPainter& p)
         }
     }
     return true;
-}
-
-// The plain 16-character display, drawn from the machine's device text where the layout's
-// display has no renderer.
-void Cabinet::drawAlpha(QPainter& p, const QRect& r)
-{
-    QString text;
-    for (int i = 0; i < 16; ++i) {
-        // The character-order flag set shows character i in place i; clear fills them in reverse.
-        const int c = alphaChar(textDisplay.reversed ? i : 15 - i);
-        text += QChar(c >= 0x20 && c < 0x40 ? c : c >= 0 && c < 0x20 ? c + 0x40 : ' ');
-    }
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(r, QColor(8, 14, 12));
-    QFont f(QStringLiteral("Monospace"));
-    f.setStyleHint(QFont::TypeWriter);
-    f.setBold(true);
-    f.setPixelSize(std::max(6, r.height() * 6 / 10));
-    p.setFont(f);
-    p.setPen(textDisplay.colour);
-    p.drawText(r, Qt::AlignCenter, text);
-    p.restore();
 }
 
 std::vector<ItemRect> Cabinet::itemRects() const

@@ -307,7 +307,21 @@ struct TextDisplay {
     QRect rect;
     std::int32_t characters = 16;
     QColor colour{120, 255, 210};
+    // The character-order flag (the layout calls it "reversed"): set, the machine's character i
+    // is shown in place i; clear, the places are filled from the right.
     bool reversed = false;
+    // The glyph strip: 64 glyphs side by side; null draws sixteen-segment cells instead.
+    QImage picture;
+};
+
+// One alphanumeric display of a multi-display machine, as the layout places it.
+struct AlphaDisplayEntry {
+    std::int32_t number = 0;
+    QRect rect;
+    bool inOrder = false;
+    std::int32_t characters = 16;
+    QImage picture;
+    QColor colour{120, 255, 210};
 };
 
 // The band row shown at the top of the drum for a step position. P and Y are the developer

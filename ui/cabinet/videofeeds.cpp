@@ -9,7 +9,8 @@
 void VideoFeeds::build(const std::vector<tamb::LayoutVideo>& mpu4,
                        const std::vector<tamb::LayoutVideo47>& screens,
                        const std::vector<tamb::LayoutVideoScreen>& m1,
-                       const std::vector<tamb::LayoutScreenVideo>& bfm)
+                       const std::vector<tamb::LayoutScreenVideo>& bfm,
+                       const std::vector<tamb::LayoutVideo>& ace)
 {
     clear();
     for (const auto& e : mpu4) {
@@ -34,6 +35,11 @@ void VideoFeeds::build(const std::vector<tamb::LayoutVideo>& mpu4,
             v.foreground = Img32::fromBmp(e.picture);
         bfmVideos.push_back(std::move(v));
     }
+    for (const auto& e : ace) {
+        AceVideoEntry v{e, std::make_shared<AceVideoDraw>()};
+        v.draw->setup(e.width, e.height);
+        aceVideos.push_back(std::move(v));
+    }
 }
 
 void VideoFeeds::clear()
@@ -42,7 +48,31 @@ void VideoFeeds::clear()
     videoScreens.clear();
     m1Videos.clear();
     bfmVideos.clear();
+    aceVideos.clear();
     bfmFrame = Img32{};
+    lastAceFrame = 0;
+}
+
+void VideoFeeds::pullAceVideo(const VideoFrameSource& machine, bool live)
+{
+    if (aceVideos.empty() || !live || !machine.aceVideoFrame)
+        return;
+    const std::uint32_t* pixels = nullptr;
+    int w = 0, h = 0;
+    const std::int32_t n = machine.aceVideoFrame(pixels, w, h);
+    if (!pixels || n == lastAceFrame || w <= 0 || h <= 0)
+        return;
+    lastAceFrame = n;
+    Img32 frame;
+    frame.setSize(w, h, 0);
+    std::copy(pixels, pixels + static_cast<std::size_t>(w) * h, frame.pixels.begin());
+    for (AceVideoEntry& e : aceVideos) {
+        Img32& picture = e.draw->image;
+        if (picture.isEmpty())
+            continue;
+        gr32::Rect clip{0, 0, picture.width, picture.height};
+        picture.transfer({0, 0, picture.width, picture.height}, clip, frame, {0, 0, w, h}, 2, 0, 0, 255);
+    }
 }
 
 void VideoFeeds::pullBfmVideo(const VideoFrameSource& machine, bool advanceQueue,
@@ -140,5 +170,10 @@ void VideoFeeds::draw(QPainter& p, const VideoFrameSource& machine, bool readMac
         const tamb::LayoutScreenVideo& e = v.element;
         if (e.visible && onLayout(e.x, e.y, e.width, e.height))
             drawImg32(p, v.picture, e.x, e.y, e.width, e.height, true);
+    }
+    for (const AceVideoEntry& v : aceVideos) {
+        const tamb::LayoutVideo& e = v.element;
+        if (e.visible && !v.draw->image.isEmpty() && onLayout(e.x, e.y, e.width, e.height))
+            drawImg32(p, v.draw->image, e.x, e.y, e.width, e.height, true);
     }
 }

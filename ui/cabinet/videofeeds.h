@@ -1,6 +1,6 @@
 #pragma once
-// The video screens of a front: MPU4 video, the COINMASTER screen (type 47), M1 video and the BFM
-// video outputs. Fetches the machine's frames through a small record of calls, keeps each
+// The video screens of a front: MPU4 video, the COINMASTER screen (type 47), M1 video, ACE video
+// and the BFM video outputs. Fetches the machine's frames through a small record of calls, keeps each
 // screen's picture and draws it. Owned by the Cabinet by value; rebuilt with its renderers.
 #include "layout/layouttypes.h"
 #include "render/core/img32.h"
@@ -24,6 +24,8 @@ struct VideoFrameSource {
     std::function<bool()> hasVideoQueue;
     std::function<void()> pullVideoFrames;
     std::function<const std::uint32_t*(int, int&, int&, std::uint32_t&)> queuedVideoFrame;
+    // The ACE video board's frame and its frame counter; 0 (and null) without the board.
+    std::function<int(const std::uint32_t*&, int&, int&)> aceVideoFrame;
 };
 
 struct Mpu4VideoEntry {
@@ -34,6 +36,11 @@ struct Mpu4VideoEntry {
 struct M1VideoEntry {
     tamb::LayoutVideoScreen element;
     std::shared_ptr<M1VideoDraw> draw;
+};
+
+struct AceVideoEntry {
+    tamb::LayoutVideo element;
+    std::shared_ptr<AceVideoDraw> draw;
 };
 
 struct BfmVideoEntry {
@@ -49,23 +56,31 @@ struct VideoFeeds {
     std::vector<tamb::LayoutVideo47> videoScreens;
     std::vector<M1VideoEntry> m1Videos;
     std::vector<BfmVideoEntry> bfmVideos;
+    std::vector<AceVideoEntry> aceVideos;
     // One frame picture shared by every BFM entry.
     Img32 bfmFrame;
+    // The counter of the ACE frame the entries show (0: none yet).
+    std::int32_t lastAceFrame = 0;
     // Frames handed to the MPU4 renderers since the build, for the tests.
     std::int64_t mpu4Frames = 0;
 
     void build(const std::vector<tamb::LayoutVideo>& mpu4, const std::vector<tamb::LayoutVideo47>& screens,
                const std::vector<tamb::LayoutVideoScreen>& m1,
-               const std::vector<tamb::LayoutScreenVideo>& bfm);
+               const std::vector<tamb::LayoutScreenVideo>& bfm,
+               const std::vector<tamb::LayoutVideo>& ace = {});
     void clear();
     bool empty() const
     {
-        return mpu4Videos.empty() && videoScreens.empty() && m1Videos.empty() && bfmVideos.empty();
+        return mpu4Videos.empty() && videoScreens.empty() && m1Videos.empty() && bfmVideos.empty() &&
+               aceVideos.empty();
     }
 
     // Fetches the BFM outputs' frames into the entries; only a Cabinet that is neither a picture
     // nor an extra screen advances the machine's queue, every Cabinet reads the outputs.
     void pullBfmVideo(const VideoFrameSource& machine, bool advanceQueue, const std::string& dumpPrefix);
+    // Copies a new ACE frame (its counter changed) into every ACE entry's picture, resampled
+    // linearly; only a live Cabinet (neither a picture nor an extra screen) asks the machine.
+    void pullAceVideo(const VideoFrameSource& machine, bool live);
     // Feeds and draws every visible screen; a picture Cabinet (readMachine false) fetches nothing.
     // onLayout is the on-layout test of the front.
     void draw(QPainter& p, const VideoFrameSource& machine, bool readMachine,

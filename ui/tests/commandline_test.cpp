@@ -124,7 +124,7 @@ TEST(CommandLine, ProblemsAndInstanceOptions)
     const CommandLine l = f.parse({"-x", "1", "-x", "2", "-y", "abc", "missing.gam", "-Z"});
     EXPECT_EQ(commandLineProblems(l),
               (QStringList{"File not found: " + QDir::toNativeSeparators(f.path("missing.gam")),
-                           "Not an TAMB option: -Z", "Option without a usable number: -y abc"}));
+                           "Not a TAMB option: -Z", "Option without a usable number: -y abc"}));
     const InstanceOptions o = instanceOptionsOf(l);
     EXPECT_FALSE(o.xGiven || o.yGiven) << "two values of -x give no position";
     EXPECT_FALSE(o.geometryGiven);
@@ -136,7 +136,7 @@ TEST(CommandLine, ProblemsAndInstanceOptions)
     EXPECT_FALSE(placed.wGiven || placed.hGiven);
 
     EXPECT_EQ(commandLineProblems(f.parse({"notes.txt"})),
-              QStringList{"Not an TAMB game (.gam) or layout (.kpw): " +
+              QStringList{"Not a TAMB game (.gam) or layout (.kpw): " +
                           QDir::toNativeSeparators(f.path("notes.txt"))});
 }
 

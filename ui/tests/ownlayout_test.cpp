@@ -276,7 +276,7 @@ TEST(OwnLayoutWriting, OfferRefusedWhereNoOwnLayoutCanBeMade)
         EXPECT_EQ(asked.boxes[0].title, kind);
         EXPECT_EQ(asked.boxes[0].text,
                   kind +
-                      QStringLiteral(" is an VORN component: it is kept in VORN's own layout (.tzk). Open it "
+                      QStringLiteral(" is a VORN component: it is kept in VORN's own layout (.tzk). Open it "
                                      "on the running game's own layout."));
         EXPECT_FALSE(w->mainCabinet->nativeLayoutActive);
         if (c.game)

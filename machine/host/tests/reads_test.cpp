@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "devices/lamps.h"
 #include "fakemachine.h"
@@ -385,6 +386,9 @@ TEST(AbsentValues, AMachineWithoutADriverAnswersAbsentAndIgnoresInputs)
     EXPECT_FALSE(h.plasmaFrame(big, queued));
     EXPECT_FALSE(h.epochFrame(big));
     EXPECT_EQ(h.lcdFrame(w, hh, state), nullptr);
+    int lcdNumber = 7;
+    EXPECT_EQ(h.graphicLcdFrame(w, hh, lcdNumber), nullptr);
+    EXPECT_EQ(lcdNumber, 0);
     EXPECT_EQ(h.plasmaBoardFrame(count), nullptr);
     EXPECT_FALSE(h.rawDisplayBlock(big));
     EXPECT_FALSE(h.displayRegisters(big));
@@ -562,11 +566,17 @@ TEST(OutputReads, OtherDisplaySetsAndSources)
     h.displays.videoBoardState = &videoState;
     int w = 0, hh = 0;
     uint32_t state = 0;
+    const uint32_t* acePixels = video.data();
     EXPECT_EQ(h.videoBuffer(w, hh, state), nullptr); // the board is off
+    EXPECT_EQ(h.aceVideoFrame(acePixels, w, hh), 0);
+    EXPECT_EQ(acePixels, nullptr);
     videoState = 3;
     EXPECT_EQ(h.videoBuffer(w, hh, state), video.data());
     EXPECT_EQ(w * 1000 + hh, 256512);
     EXPECT_EQ(state, 3u);
+    EXPECT_EQ(h.aceVideoFrame(acePixels, w, hh), 3);
+    EXPECT_EQ(acePixels, video.data());
+    EXPECT_EQ(w * 1000 + hh, 256512);
 
     h.reelStateHook = [](int reel, double& fraction, int32_t& count) {
         fraction = reel * 0.5;
@@ -686,9 +696,23 @@ TEST(OutputReads, PlasmaEpochAndLcdFrames)
     EXPECT_EQ(seq, 3u);
     EXPECT_EQ(w, 8);
     EXPECT_EQ(px[15], 0xFF000003u);
-    lw = 100000; // not a screen: nothing, and the old picture stays
+    // The same render as dots: driven wherever the render left a pixel that is not 0.
+    h.displays.lcdRender = [&renders](uint32_t* out, int w, int hh) {
+        ++renders;
+        for (int i = 0; i < w * hh; ++i)
+            out[i] = i % 3 == 0 ? 0u : 0xFF000000u;
+    };
+    ++changes;
+    int lcdNumber = 0;
+    const uint8_t* dots = h.graphicLcdFrame(w, hh, lcdNumber);
+    ASSERT_NE(dots, nullptr);
+    EXPECT_EQ(lcdNumber, 4);
+    EXPECT_EQ(std::vector<uint8_t>(dots, dots + 4), (std::vector<uint8_t>{0, 1, 1, 0}));
+    EXPECT_EQ(h.graphicLcdFrame(w, hh, lcdNumber), dots);
+    EXPECT_EQ(renders, 4); // no change, no new render
+    lw = 100000;           // not a screen: nothing, and the old picture stays
     EXPECT_EQ(h.lcdFrame(w, hh, seq), nullptr);
-    EXPECT_EQ(renders, 3);
+    EXPECT_EQ(renders, 4);
 }
 
 TEST(Inputs, ConfigurationValuesLiveInTheGlobals)

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.parseLine(std::string_view(text).substr(start, nl - start));
         start = nl + 1;
     }
+    reader.finish();
     if (info.masterVolume < 0 || info.masterVolume > 200)
         __builtin_trap();
 

@@ -156,6 +156,24 @@ TEST(GameFileRead, ReadResetsConfigAndAppliesOverridesLast)
 }
 
 // A tail past 511 characters that reads like a key line must not become one.
+// A ROM image named again (by the same name, or one that finds it without regard to case) joins
+// the list once, in the place it was first named, with one warning that counts the lines.
+TEST(GameFileRead, RepeatedRomNamesListTheImageOnce)
+{
+    testsupport::TempDir dir;
+    writeText(dir.file("a.p1"), "image");
+    std::string text = "System MPU4\nROM a.p1\nROM b.p2\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "ROM a.p1\n";
+    text += "ROM A.P1\nROM b.p2\n";
+    const Read r = readText(dir, text);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.info.romFiles, (std::vector<std::string>{dir.file("a.p1"), dir.file("b.p2")}));
+    EXPECT_EQ(r.info.warnings,
+              (std::vector<std::string>{"ROM \"a.p1\" is listed 100002 times; it is read once",
+                                        "ROM \"b.p2\" is listed 2 times; it is read once"}));
+}
+
 TEST(GameFileRead, LongLineTailIsNoKeyLine)
 {
     testsupport::TempDir dir;

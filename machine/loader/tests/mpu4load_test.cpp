@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 using namespace loadertest;
 
 namespace {
@@ -74,6 +80,53 @@ TEST(Mpu4Load, SyntheticGameLoadsAndRuns)
     EXPECT_EQ(h.ramPath, dir.file("second.ram"));
     h.runSlice(20000);
     EXPECT_EQ(h.nvram[0x10], 1); // a fresh NVRAM: the first power-on
+}
+
+// A game naming its one ROM image a hundred thousand times opens the file a few times, not once
+// per line; the image lands in memory as when it is named once. The opens are counted by the
+// system's own file watch.
+TEST(Mpu4Load, RepeatedRomLinesReadTheImageOnce)
+{
+    testsupport::TempDir dir;
+    const std::string rom = readBytes(LOADER_MPU4_ROM);
+    writeBytes(dir.file("synth.p1"), rom);
+    std::string game = "System MPU4\r\nGame Synth\r\n";
+    for (int i = 0; i < 100000; ++i)
+        game += "ROM synth.p1\r\n";
+    writeBytes(dir.file("synth.gam"), game);
+    writeBytes(dir.file("once.gam"), "System MPU4\r\nGame Once\r\nROM synth.p1\r\n");
+
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    ASSERT_GE(inotify_add_watch(watch, dir.file("synth.p1").c_str(), IN_OPEN), 0) << std::strerror(errno);
+    Machine m;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(*m.host, dir.file("synth.gam"));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << m.host->lastLoadError();
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (e->mask & IN_OPEN) != 0 || (e->mask & IN_Q_OVERFLOW) != 0 ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    close(watch);
+    EXPECT_EQ(m.host->romList, std::vector<std::string>{dir.file("synth.p1")});
+    EXPECT_GE(opens, 1);
+    EXPECT_LE(opens, 4) << "the image is opened once per step of the load, not once per line";
+    auto* d = dynamic_cast<TMPU4_20*>(m.host->driver());
+    ASSERT_NE(d, nullptr);
+    const std::vector<std::uint8_t> memory(d->board.memory.begin(), d->board.memory.end());
+
+    Machine single;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadGame(*single.host, dir.file("once.gam"))) << single.host->lastLoadError();
+    testing::internal::GetCapturedStdout();
+    auto* s = dynamic_cast<TMPU4_20*>(single.host->driver());
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(std::equal(memory.begin(), memory.end(), s->board.memory.begin(), s->board.memory.end()));
 }
 
 } // namespace

@@ -192,9 +192,9 @@ TEST(SnapshotFile, RefusesDamagedFilesWithTheFirstFault)
         const char* error;
     };
     const Case cases[] = {
-        {"empty", {}, "not an VORN snapshot"},
-        {"eleven bytes", Bytes(good.begin(), good.begin() + 11), "not an VORN snapshot"},
-        {"wrong magic", withByte(0, 'W'), "not an VORN snapshot"},
+        {"empty", {}, "not a VORN snapshot"},
+        {"eleven bytes", Bytes(good.begin(), good.begin() + 11), "not a VORN snapshot"},
+        {"wrong magic", withByte(0, 'W'), "not a VORN snapshot"},
         {"version 2", RawFile(2).standard().end(), "snapshot format version 2 (this build reads version 1)"},
         {"header only", Bytes(good.begin(), good.begin() + 12), "snapshot has no end marker (truncated)"},
         {"13 bytes", Bytes(good.begin(), good.begin() + 13), "snapshot truncated (section header)"},

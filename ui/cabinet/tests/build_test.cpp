@@ -124,7 +124,7 @@ TEST(CabinetPaint, LayerOrder)
     const QColor band = shot.pixelColor(20, 30);
     EXPECT_EQ(band, QColor(Qt::white)) << "the reel's blank band";
     EXPECT_EQ(shot.pixelColor(60, 60), QColor(0x20, 0x20, 0x20)) << "the lamp over the reel";
-    EXPECT_EQ(shot.pixelColor(2, 82), QColor(8, 14, 12)) << "the alpha display over the lamp";
+    EXPECT_EQ(shot.pixelColor(2, 82), QColor(4, 8, 10)) << "the plain alpha display's glass over the lamp";
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::black)) << "the layout background";
 }
 

@@ -18,20 +18,8 @@
 #include <string>
 #include <vector>
 
+using rigtest::rig;
 using rigtest::RigGame;
-
-namespace {
-
-TTestRig& rig()
-{
-    TTestRig* r = testRigOf(defaultMachine());
-    EXPECT_NE(r, nullptr);
-    if (!r)
-        std::abort();
-    return *r;
-}
-
-} // namespace
 
 TEST(Cabinet, Constructors)
 {

@@ -27,18 +27,11 @@
 #include <string>
 #include <vector>
 
+using rigtest::rig;
 using rigtest::RigGame;
 using Log = std::vector<std::string>;
 
 namespace {
-
-TTestRig& rig()
-{
-    TTestRig* r = testRigOf(defaultMachine());
-    if (!r)
-        std::abort();
-    return *r;
-}
 
 QPointingDevice* touchScreen()
 {

@@ -5,10 +5,12 @@
 #include "layout/layout.h"
 #include "layout/rectags.h"
 #include "machine/base/testsupport/tempdir.h"
+#include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 #include "machine/loader/testrig.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -72,6 +74,17 @@ inline tamb::Layout standardLayout()
     l.records.push_back(reelRecord(0, 10, 40, 60, 90));
     l.records.push_back(alphaRecord(80, 40, 110, 20));
     return l;
+}
+
+// The rig driver of the default machine once a RigGame is loaded; a run without it cannot go on.
+inline TTestRig& rig()
+{
+    TTestRig* r = testRigOf(defaultMachine());
+    if (!r) {
+        std::fprintf(stderr, "the default machine runs no TESTRIG game\n");
+        std::abort();
+    }
+    return *r;
 }
 
 struct RigGame {
