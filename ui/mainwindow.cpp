@@ -147,6 +147,14 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
         });
     }
 
+    // The settings store may have set a broken settings file aside before the window existed;
+    // the log has the line, the user gets the box.
+    if (const std::string notice = vorn::takeSettingsNotice(); !notice.empty() && !formsTest)
+        QTimer::singleShot(0, this, [this, text = QString::fromStdString(vorn::printable(notice))] {
+            neighbours.warningBox(this, QStringLiteral("Settings"),
+                                  text.left(1).toUpper() + text.mid(1) + QLatin1Char('.'));
+        });
+
     setWindowTitle(cabinetTitle(*mainCabinet));
     buildMenus();
     buildToolbar();

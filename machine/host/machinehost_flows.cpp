@@ -202,6 +202,11 @@ bool MachineHost::resumeFromSnapshot()
         moved = !ec;
     }
     stateLine("snapshot not used: " + message + (moved ? " (kept as .unused)" : ""));
+    // The game starts afresh instead of where the player left it: that is told in the window.
+    const std::string name = vorn::printable(vorn::fileNameOf(path));
+    loadWarnings_.push_back("the snapshot " + name + (r == 5 ? " is damaged" : " does not fit this game") +
+                            " (" + vorn::printable(message) + "), so the game starts afresh" +
+                            (moved ? "; the file is kept as " + name + ".unused" : ""));
     return false;
 }
 

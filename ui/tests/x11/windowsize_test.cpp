@@ -1,0 +1,80 @@
+// The main window playing the demo on the X server, at the size it picks itself and at the whole
+// 1920 x 1080 screen: every menu of the menu bar shows (none behind its chevron), no toolbar
+// button is narrower than its label, and the machine front sits in the middle of the width. The
+// screenshots are kept beside the test's working folder for a look.
+#include "ui/tests/windowfixture.h"
+#include "x11server.h"
+
+#include "ui/cabinet/cabinet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+void checkNothingCut(MainWindow& w, const QString& shot)
+{
+    QMenuBar* bar = w.menuBar();
+    ASSERT_NE(bar, nullptr);
+    const auto* chevron = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    EXPECT_TRUE(!chevron || !chevron->isVisible()) << "menus behind the menu bar's chevron";
+    for (QAction* a : bar->actions()) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        const QRect r = bar->actionGeometry(a);
+        EXPECT_TRUE(!r.isEmpty() && bar->rect().contains(r))
+            << "menu " << qPrintable(a->text()) << " not shown";
+    }
+    ASSERT_NE(w.meterToolBar, nullptr);
+    const auto* more = w.meterToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(!more || !more->isVisible()) << "toolbar buttons behind the toolbar's chevron";
+    for (QToolButton* b : w.meterToolBar->findChildren<QToolButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty() || b->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const int need = b->fontMetrics().horizontalAdvance(b->text());
+        EXPECT_GE(b->width(), need) << "label cut: " << qPrintable(b->text());
+    }
+    // The front in the middle of the width the window has over it.
+    const Cabinet& c = *w.mainCabinet;
+    const ViewMapping m = c.viewMapping();
+    const double left = m.offsetX, right = c.width() - (m.offsetX + c.layoutWidth * m.scaleX);
+    EXPECT_NEAR(left, right, 1.5) << "front not centred";
+    EXPECT_GE(left, -0.5);
+    const QImage picture = w.grab().toImage();
+    EXPECT_EQ(picture.size(), w.size());
+    picture.save(shot);
+}
+
+} // namespace
+
+TEST(WindowSize, TheDefaultSizeShowsEveryMenuAndLabelAndSoDoesTheWholeScreen)
+{
+    QTemporaryDir folder;
+    const QFileInfo demo(QStringLiteral(ZENDRY_DEMO_GAME));
+    for (const QFileInfo& f : QDir(demo.absolutePath()).entryInfoList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(f.absoluteFilePath(), folder.filePath(f.fileName())));
+    const QByteArray game = folder.filePath(demo.fileName()).toLocal8Bit();
+    windowtest::Boxes boxes;
+    {
+        MainWindow w(game.constData(), nullptr, boxes.neighbours());
+        ASSERT_TRUE(w.mainCabinet->gameLoaded);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        windowtest::settle(300);
+        SCOPED_TRACE("default size");
+        EXPECT_GE(w.width(), w.menuBar()->sizeHint().width());
+        checkNothingCut(w, QDir::current().filePath(QStringLiteral("windowsize_default.png")));
+
+        w.setGeometry(QRect(0, 0, x11test::kScreenWidth, x11test::kScreenHeight));
+        ASSERT_TRUE(x11test::waitFor([&] { return w.width() == x11test::kScreenWidth; }));
+        windowtest::settle(300);
+        SCOPED_TRACE("1920 x 1080");
+        checkNothingCut(w, QDir::current().filePath(QStringLiteral("windowsize_1920x1080.png")));
+    }
+    defaultMachine().closeGame();
+}
