@@ -6,6 +6,8 @@
 #include "layout/rectags.h"
 #include "machine/base/files.h"
 #include "machine/host/settingsstore.h"
+#include "machine/loader/loadgame.h"
+#include "machine/state/savestates.h"
 #include "ui/cabinet/cabinet.h"
 
 #include <QAction>
@@ -74,6 +76,8 @@ struct FirstWindow {
     std::unique_ptr<MainWindow> w;
     explicit FirstWindow(const QString& game = {})
     {
+        installGameLoader();
+        installSaveStates();
         const QByteArray path = game.toLocal8Bit();
         w = std::make_unique<MainWindow>(game.isEmpty() ? nullptr : path.constData(), nullptr,
                                          boxes.neighbours());

@@ -357,7 +357,8 @@ TEST_F(LoadGame, RamFileSizes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder g;
-        writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+        // A ROM of one byte value throughout would be a warning of its own.
+        writeBytes(g.path("prog.bin"), std::string(63, '\x01') + "\x02");
         const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\nRAM saved.nv\n");
         std::string ram;
         if (c.size) {

@@ -5,11 +5,13 @@
 #include "ui/tests/windowfixture.h"
 
 #include "machine/base/errorlog.h"
+#include "machine/loader/loadgame.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -94,6 +96,7 @@ TEST(RandomInput, KeysClicksDragsMenusAndDialogsLeaveTheWindowWorking)
 {
     const char* secondsText = std::getenv("ZENDRY_RANDOM_INPUT_SECONDS");
     const int seconds = secondsText && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 60;
+    installGameLoader();
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString home = root.filePath(QStringLiteral("home")), cwd = root.filePath(QStringLiteral("cwd")),

@@ -5,6 +5,7 @@
 #include "ui/tests/windowfixture.h"
 #include "x11server.h"
 
+#include "machine/loader/loadgame.h"
 #include "ui/cabinet/cabinet.h"
 
 #include <QDir>
@@ -54,6 +55,7 @@ void checkNothingCut(MainWindow& w, const QString& shot)
 
 TEST(WindowSize, TheDefaultSizeShowsEveryMenuAndLabelAndSoDoesTheWholeScreen)
 {
+    installGameLoader();
     QTemporaryDir folder;
     const QFileInfo demo(QStringLiteral(ZENDRY_DEMO_GAME));
     for (const QFileInfo& f : QDir(demo.absolutePath()).entryInfoList(QDir::Files))
