@@ -458,6 +458,13 @@ bool MainWindow::keepAspect(QResizeEvent* event)
     if (sizing_ || screenMode != 0 || shell || !mainCabinet || mainCabinet->editMode ||
         mainCabinet->layoutWidth <= 0 || mainCabinet->layoutHeight <= 0)
         return false;
+    // A window only as wide as its menu bar and toolbar need shows the front centred in the
+    // width it has over the front: there is no aspect to keep.
+    const int barsWidth =
+        std::max(menuBar()->sizeHint().width(),
+                 meterToolBar && !meterToolBar->isHidden() ? meterToolBar->sizeHint().width() : 0);
+    if (event->size().width() <= barsWidth)
+        return false;
     const double aspect = layoutAspect();
     const QSize now = event->size(), was = event->oldSize();
     const int dw = now.width() - mainCabinet->width(), dh = now.height() - mainCabinet->height();

@@ -8,9 +8,12 @@
 #include "machine/loader/loadgame.h"
 #include "ui/cabinet/cabinet.h"
 
+#include "forms/form.h"
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -34,12 +37,30 @@ void checkNothingCut(MainWindow& w, const QString& shot)
     ASSERT_NE(w.meterToolBar, nullptr);
     const auto* more = w.meterToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
     EXPECT_TRUE(!more || !more->isVisible()) << "toolbar buttons behind the toolbar's chevron";
-    for (QToolButton* b : w.meterToolBar->findChildren<QToolButton*>()) {
-        if (!b->isVisible() || b->text().isEmpty() || b->objectName().startsWith(QLatin1String("qt_")))
+    // The panel's check boxes and labels: none narrower than its text, none past the panel's edge
+    // or over the status lamp.
+    int checked = 0;
+    for (QWidget* b : w.meterToolBar->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(b))
+            text = button->text().trimmed();
+        else if (auto* label = qobject_cast<QLabel*>(b))
+            text = label->text().trimmed();
+        if (!b->isVisible() || text.isEmpty() || b->objectName().startsWith(QLatin1String("qt_")))
             continue;
-        const int need = b->fontMetrics().horizontalAdvance(b->text());
-        EXPECT_GE(b->width(), need) << "label cut: " << qPrintable(b->text());
+        ++checked;
+        // A check box needs its box and text; a label its text.
+        const int need =
+            qobject_cast<QLabel*>(b) ? b->fontMetrics().horizontalAdvance(text) : b->sizeHint().width();
+        EXPECT_GE(b->width(), need) << "label cut: " << qPrintable(text);
+        const QRect onBar(b->mapTo(w.meterToolBar, QPoint(0, 0)), b->size());
+        EXPECT_LE(onBar.right(), w.meterToolBar->width()) << "past the edge: " << qPrintable(text);
+        if (QWidget* lamp =
+                w.mainForm ? qobject_cast<QWidget*>(w.mainForm->find(QStringLiteral("Status"))) : nullptr)
+            EXPECT_FALSE(QRect(lamp->mapTo(w.meterToolBar, QPoint(0, 0)), lamp->size()).intersects(onBar))
+                << "under the status lamp: " << qPrintable(text);
     }
+    EXPECT_GE(checked, 8) << "the meter panel's labels were not found";
     // The front in the middle of the width the window has over it.
     const Cabinet& c = *w.mainCabinet;
     const ViewMapping m = c.viewMapping();
@@ -64,7 +85,7 @@ TEST(WindowSize, TheDefaultSizeShowsEveryMenuAndLabelAndSoDoesTheWholeScreen)
     windowtest::Boxes boxes;
     {
         MainWindow w(game.constData(), nullptr, boxes.neighbours());
-        ASSERT_TRUE(w.mainCabinet->gameLoaded);
+        ASSERT_TRUE(w.mainCabinet->gameLoaded) << defaultMachine().lastLoadError();
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         windowtest::settle(300);
