@@ -458,20 +458,21 @@ bool MainWindow::keepAspect(QResizeEvent* event)
     if (sizing_ || screenMode != 0 || shell || !mainCabinet || mainCabinet->editMode ||
         mainCabinet->layoutWidth <= 0 || mainCabinet->layoutHeight <= 0)
         return false;
-    // A window only as wide as its menu bar and toolbar need shows the front centred in the
-    // width it has over the front: there is no aspect to keep.
-    const int barsWidth =
-        std::max(menuBar()->sizeHint().width(),
-                 meterToolBar && !meterToolBar->isHidden() ? meterToolBar->sizeHint().width() : 0);
-    if (event->size().width() <= barsWidth)
-        return false;
+    // The window stays as wide as its menu bar and meter panel want; over a front narrower than
+    // that the front is centred in the width and no aspect is kept.
+    const int barsWidth = std::max(
+        menuBar()->sizeHint().width(),
+        meterToolBar && !meterToolBar->isHidden() ? meterToolBar->property("vornNaturalWidth").toInt() : 0);
     const double aspect = layoutAspect();
     const QSize now = event->size(), was = event->oldSize();
     const int dw = now.width() - mainCabinet->width(), dh = now.height() - mainCabinet->height();
     int w = now.width(), h = now.height();
     if (was.isValid() && now.width() == was.width() && now.height() != was.height()) {
         // The top or bottom edge moved: the width follows.
-        w = dw + static_cast<int>(std::floor((now.height() - dh) * aspect));
+        w = std::max(dw + static_cast<int>(std::floor((now.height() - dh) * aspect)),
+                     std::min(barsWidth, now.width()));
+    } else if (now.width() <= barsWidth && now.width() - dw >= (now.height() - dh) * aspect) {
+        return false;
     } else {
         h = dh + static_cast<int>(std::ceil((now.width() - dw) / aspect));
     }

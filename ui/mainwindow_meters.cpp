@@ -134,9 +134,11 @@ void MainWindow::buildToolbar()
     auto* panel = mainForm ? qobject_cast<QWidget*>(mainForm->find(QStringLiteral("MeterPanel"))) : nullptr;
     if (!panel)
         return;
+    panel->setMinimumSize(0, 33);
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Room for the left-hand controls and the status lamp at the right edge.
-    panel->setMinimumSize(widenCutLabels(panel) + 28, 33);
+    // The width that shows the left-hand controls and the status lamp at the right edge; the
+    // window starts at least that wide (a narrower one hides the pairs that no longer fit).
+    meterToolBar->setProperty("vornNaturalWidth", widenCutLabels(panel) + 28);
     meterToolBar->addWidget(panel);
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         if (auto* b = qobject_cast<QAbstractButton*>(mainForm->find(QLatin1String(kKeys[i].button)))) {

@@ -722,7 +722,7 @@ void Cabinet::fitWindowToLayout()
     int wanted = 0;
     for (QWidget* bar : hostWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if ((qobject_cast<QMenuBar*>(bar) || qobject_cast<QToolBar*>(bar)) && !bar->isHidden())
-            wanted = std::max(wanted, bar->sizeHint().width());
+            wanted = std::max({wanted, bar->sizeHint().width(), bar->property("vornNaturalWidth").toInt()});
     size.setWidth(std::min(std::max(size.width(), wanted), avail.width() - frameW));
     hostWindow->resize(size);
 }

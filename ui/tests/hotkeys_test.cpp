@@ -95,8 +95,9 @@ TEST(HotKeys, VolumeKeysOpenTheWindowThenStepTheVolume)
     // '=' is a volume key only with Shift; without it the key goes on to the machine.
     EXPECT_FALSE(pressKey(w, Qt::Key_Equal));
     EXPECT_TRUE(pressKey(w, Qt::Key_Equal, Qt::ShiftModifier));
+    EXPECT_EQ(w.volume(), 105);
     sendSyntheticKey(w.volumeForm->window, 187, 0);
-    EXPECT_EQ(w.volume(), 100);
+    EXPECT_EQ(w.volume(), 105);
     w.hosts.linkPort = nullptr;
 }
 

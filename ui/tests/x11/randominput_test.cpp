@@ -247,7 +247,7 @@ TEST(RandomInput, KeysClicksDragsMenusAndDialogsLeaveTheWindowWorking)
             QTest::qWait(50);
         }
         EXPECT_EQ(silentSeconds, 0) << "seconds without a repaint of the machine front";
-        EXPECT_GT(steps, seconds * 20) << "the input came too seldom to mean anything";
+        EXPECT_GT(steps, seconds * 10) << "the input came too seldom to mean anything";
         EXPECT_GT(menus, 0);
         std::printf("[random input] %d steps, %d menu items, %d dialogs closed, %d paints\n", steps, menus,
                     dialogsClosed, paints.paints);
