@@ -35,15 +35,17 @@ std::string quoted(const std::string& s)
     return q + "'";
 }
 
-// The program with the given arguments and environment assignments ("A=1 B=2") in front; the
-// test runner's own environment stays unless the assignments unset it.
-ProgramRun runProgram(const std::string& env, const std::vector<std::string>& args,
-                      const std::string& userData)
+// A shell command line of the program with its arguments quoted, its output and errors together.
+std::string programCommand(const std::vector<std::string>& args)
 {
-    std::string cmd = env + " VORN_USER_DATA_DIR=" + quoted(userData) + " " + quoted(ZENDRY_PROGRAM);
+    std::string cmd = quoted(ZENDRY_PROGRAM);
     for (const std::string& a : args)
         cmd += " " + quoted(a);
-    cmd += " 2>&1";
+    return cmd + " 2>&1";
+}
+
+ProgramRun runCommand(const std::string& cmd)
+{
     ProgramRun r;
     std::FILE* p = ::popen(cmd.c_str(), "r");
     if (!p)
@@ -55,6 +57,14 @@ ProgramRun runProgram(const std::string& env, const std::vector<std::string>& ar
     const int status = ::pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// The program with the given arguments and environment assignments ("A=1 B=2") in front; the
+// test runner's own environment stays unless the assignments unset it.
+ProgramRun runProgram(const std::string& env, const std::vector<std::string>& args,
+                      const std::string& userData)
+{
+    return runCommand(env + " VORN_USER_DATA_DIR=" + quoted(userData) + " " + programCommand(args));
 }
 
 ProgramRun run(const std::vector<std::string>& args, const std::string& userData)
@@ -457,21 +467,7 @@ namespace {
 // added to the runner's own.
 ProgramRun runIn(const std::string& folder, const std::string& env, const std::vector<std::string>& args)
 {
-    std::string cmd = "cd " + quoted(folder) + " && env -u TAMB_UITEST " + env + " " + quoted(ZENDRY_PROGRAM);
-    for (const std::string& a : args)
-        cmd += " " + quoted(a);
-    cmd += " 2>&1";
-    ProgramRun r;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runCommand("cd " + quoted(folder) + " && env -u TAMB_UITEST " + env + " " + programCommand(args));
 }
 
 } // namespace
