@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -534,9 +535,12 @@ TEST(Window, EarlyPlayIsKeptLongBeforeTheFirstMinute)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // A run as a user starts it: not a test script, so it saves.
+        // A run as a user starts it: not a test script, so it saves. The developer's click script
+        // puts a 10p coin in (the demo's coin slot) twelve seconds after the start.
         ::unsetenv("TAMB_UITEST");
         ::setenv("VORN_USER_DATA_DIR", userData.c_str(), 1);
+        ::setenv("TAMB_ZID_FEATURES", "1", 1);
+        ::setenv("TAMB_CLICKSCRIPT", "12:139,450", 1);
         ::execl(ZENDRY_PROGRAM, ZENDRY_PROGRAM, "--seconds", "60", game.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -546,12 +550,23 @@ TEST(Window, EarlyPlayIsKeptLongBeforeTheFirstMinute)
            std::chrono::steady_clock::now() - start < std::chrono::seconds(40))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const bool ramWritten = std::filesystem::exists(ram), snapshotWritten = std::filesystem::exists(snapshot);
+    // The coin changes what the window counts: the RAM file is written again (a new file, as
+    // the atomic writer makes it) well before the minute's autosave.
+    auto inode = [&ram] {
+        struct stat st {};
+        return ::stat(ram.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t first = inode();
+    while (inode() == first && std::chrono::steady_clock::now() - start < std::chrono::seconds(45))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool rewritten = inode() != first;
     // A kill, as a crash or a power cut would end it: nothing is saved on the way out.
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(ramWritten) << "no RAM file before the kill";
     EXPECT_TRUE(snapshotWritten) << "no snapshot before the kill";
+    EXPECT_TRUE(rewritten) << "the coin was not kept";
     std::error_code ec;
     EXPECT_EQ(std::filesystem::file_size(ram, ec), 2048u) << "a whole RAM file, not a torn one";
 }
