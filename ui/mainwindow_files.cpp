@@ -215,10 +215,12 @@ void MainWindow::randomGame()
 
 void MainWindow::loadLayoutClick()
 {
-    const QString file = chooseFile(*this, QStringLiteral("Load Layout"), QString(),
-                                    QStringLiteral("TAMB Layout (*.dat *.kpw);;All files (*.*)"), false);
+    const QString file =
+        chooseFile(*this, QStringLiteral("Load Layout"), dialogStartFolder("LastLayoutFolder"),
+                   QStringLiteral("TAMB Layout (*.dat *.kpw);;All files (*.*)"), false);
     if (file.isEmpty())
         return;
+    rememberDialogFolder("LastLayoutFolder", file);
     Cabinet* c = cabinet ? cabinet : mainCabinet;
     if (!c->loadLayoutFile(file.toLocal8Bit().toStdString()))
         neighbours.warningBox(this, QStringLiteral("Load Layout"),

@@ -275,8 +275,8 @@ TEST(FirstUse, DialogsStartInTheLastFolderElseTheGamesNeverTheWorkingFolder)
 {
     DemoCopy demo;
     QTemporaryDir other;
-    vorn::settingsSet("LastGameFolder", "");
-    vorn::settingsSet("LastImageFolder", "");
+    for (const char* name : {"LastGameFolder", "LastImageFolder", "LastLayoutFolder"})
+        vorn::settingsSet(name, "");
     const QString gameFolder = QFileInfo(demo.game).absolutePath();
     {
         FirstWindow win(demo.game);
@@ -296,6 +296,8 @@ TEST(FirstUse, DialogsStartInTheLastFolderElseTheGamesNeverTheWorkingFolder)
         EXPECT_EQ(win.dialogStarts[3], other.path());
         win.w->loadGameClick();
         EXPECT_EQ(win.dialogStarts[4], gameFolder) << "each dialog keeps its own folder";
+        win.w->loadLayoutClick();
+        EXPECT_EQ(win.dialogStarts.back(), gameFolder);
     }
     {
         // Without a game and without a folder of its own: the home folder.
