@@ -277,7 +277,7 @@ bool MachineHost::renameGameFiles(const std::string& newPath)
             std::string from, to;
         };
         std::vector<Move> moves;
-        for (const char* ext : {".ram", ".db", ".eep", ".wsp", ".bmp", ".jpg"})
+        for (const char* ext : {".ram", ".ram.romid", ".db", ".eep", ".wsp", ".bmp", ".jpg"})
             moves.push_back({oldBase + ext, newBase + ext});
         for (const char* ext : {".z20.sta", ".qsnap"})
             moves.push_back({oldPath + ext, newPath + ext});
