@@ -5,6 +5,7 @@
 
 #include "layout/rectags.h"
 #include "machine/base/files.h"
+#include "machine/base/testsupport/layoutbomb.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/loadgame.h"
 #include "machine/state/savestates.h"
@@ -173,6 +174,7 @@ TEST(FirstUse, EveryBadGameFileIsToldInTheWindow)
         huge.seekp((3LL << 30) - 1);
         huge.put('\0');
     }
+    writeText(demo.path(QStringLiteral("bomb.kpw")), testsupport::layoutBombBytes());
     QDir(demo.dir.path()).mkdir(QStringLiteral("ramfolder.ram"));
     struct Case {
         const char* name;
@@ -204,6 +206,10 @@ TEST(FirstUse, EveryBadGameFileIsToldInTheWindow)
          demo.gameWith(QStringLiteral("huge.gam"), QStringLiteral("Layout"),
                        QStringLiteral("Layout huge.kpw")),
          "the layout huge.kpw cannot be read"},
+        {"a layout that unpacks without end",
+         demo.gameWith(QStringLiteral("bomb.gam"), QStringLiteral("Layout"),
+                       QStringLiteral("Layout bomb.kpw")),
+         "the layout bomb.kpw cannot be read: the layout would unpack to more than 512 MiB"},
         {"a RAM file that is a folder",
          demo.gameWith(QStringLiteral("ramfolder.gam"), QStringLiteral("RAM"),
                        QStringLiteral("RAM ramfolder.ram")),

@@ -5,6 +5,7 @@
 #include "ui/tests/windowfixture.h"
 
 #include "machine/base/errorlog.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/loadgame.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
@@ -72,24 +73,6 @@ void collectActions(const QList<QAction*>& actions, std::vector<QPointer<QAction
     }
 }
 
-struct ScopedEnv {
-    std::string name, old;
-    bool had;
-    ScopedEnv(const char* n, const QString& value) : name(n), had(std::getenv(n) != nullptr)
-    {
-        if (had)
-            old = std::getenv(n);
-        ::setenv(n, value.toLocal8Bit().constData(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (had)
-            ::setenv(name.c_str(), old.c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
-
 } // namespace
 
 TEST(RandomInput, KeysClicksDragsMenusAndDialogsLeaveTheWindowWorking)
@@ -112,9 +95,18 @@ TEST(RandomInput, KeysClicksDragsMenusAndDialogsLeaveTheWindowWorking)
     const QString game =
         gameFolder + QLatin1Char('/') + QFileInfo(QStringLiteral(ZENDRY_DEMO_GAME)).fileName();
 
-    ScopedEnv homeEnv("HOME", home), dataEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share")),
-        configEnv("XDG_CONFIG_HOME", home + QStringLiteral("/.config")),
-        cacheEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache")), userEnv("VORN_USER_DATA_DIR", userData);
+    const std::pair<const char*, QString> environment[] = {
+        {"HOME", home},
+        {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+        {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
+        {"XDG_CACHE_HOME", home + QStringLiteral("/.cache")},
+        {"VORN_USER_DATA_DIR", userData},
+    };
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> kept;
+    for (const auto& [name, value] : environment) {
+        kept.push_back(std::make_unique<testsupport::ScopedEnv>(name));
+        kept.back()->set(value.toLocal8Bit().constData());
+    }
     const QString oldCwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(cwd));
 
