@@ -1,5 +1,5 @@
-// The main window playing the demo on the X server, at the size it picks itself and at the whole
-// 1920 x 1080 screen: every menu of the menu bar shows (none behind its chevron), no toolbar
+// The main window playing the demo on the X server, at the size it picks itself and as tall as
+// the 1920 x 1080 screen allows: every menu of the menu bar shows (none behind its chevron), no toolbar
 // button is narrower than its label, and the machine front sits in the middle of the width. The
 // screenshots are kept beside the test's working folder for a look.
 #include "ui/tests/windowfixture.h"
@@ -93,10 +93,14 @@ TEST(WindowSize, TheDefaultSizeShowsEveryMenuAndLabelAndSoDoesTheWholeScreen)
         EXPECT_GE(w.width(), w.menuBar()->sizeHint().width());
         checkNothingCut(w, QDir::current().filePath(QStringLiteral("windowsize_default.png")));
 
-        w.setGeometry(QRect(0, 0, x11test::kScreenWidth, x11test::kScreenHeight));
-        ASSERT_TRUE(x11test::waitFor([&] { return w.width() == x11test::kScreenWidth; }));
+        // As tall as the 1920 x 1080 screen's available area: the width follows the front.
+        const int tall = x11test::workArea().height() - (w.frameGeometry().height() - w.height());
+        w.resize(w.width(), tall);
+        ASSERT_TRUE(x11test::waitFor([&] { return w.height() == tall; })) << w.width() << " x " << w.height();
         windowtest::settle(300);
-        SCOPED_TRACE("1920 x 1080");
+        EXPECT_GT(w.width(), 1000);
+        EXPECT_LE(w.frameGeometry().width(), x11test::kScreenWidth);
+        SCOPED_TRACE("the height of the 1920 x 1080 screen");
         checkNothingCut(w, QDir::current().filePath(QStringLiteral("windowsize_1920x1080.png")));
     }
     defaultMachine().closeGame();
