@@ -61,8 +61,8 @@ namespace {
 void usage()
 {
     std::printf(
-        "usage: zendry [--headless [--no-save]] [--seconds N] [--version] [options] [game.gam | layout.kpw "
-        "[assets]]\n"
+        "usage: zendry [--headless [--no-save]] [--seconds N] [--version] [--help] [options] [game.gam | "
+        "layout.kpw [assets]]\n"
         "Opens a window that plays the game; with --seconds it closes after N seconds.\n"
         "Window options: -x N -y N (position), -w N -h N (size), -slave, -nohistory.\n"
         "With --headless it runs the game for N machine seconds (default 5) and prints its displays;\n"
@@ -363,8 +363,43 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
 
 } // namespace
 
+namespace {
+
+// Qt's window system plugins abort the process when there is no display to connect to; the user
+// is told instead what to do. A platform named in QT_QPA_PLATFORM (offscreen, vnc, ...) is the
+// user's own choice and is left to Qt.
+bool displayAvailable()
+{
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform &&
+                                                               std::strncmp(platform, "xcb", 3) != 0 &&
+                                                               std::strncmp(platform, "wayland", 7) != 0)
+        return true;
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Asking for the version or the help touches nothing: no settings, no user data folder.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0) {
+            ++i;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", vorn::startBanner().c_str());
+            return 0;
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            usage();
+            return 0;
+        }
+    }
+    // A relative VORN_USER_DATA_DIR means the folder the program was started in, whatever folder
+    // the run changes to later.
+    vorn::anchorUserDataOverride();
     // The developer switch is settled and the developer environment cleared before anything
     // else reads a variable; the first settings read also fixes the settings key and file.
     vorn::cleanUpFollows();
@@ -399,12 +434,6 @@ int main(int argc, char** argv)
             headless = true;
         } else if (arg == "--no-save") {
             noSave = true;
-        } else if (arg == "--version") {
-            std::printf("%s\n", vorn::startBanner().c_str());
-            return 0;
-        } else if (arg == "--help") {
-            usage();
-            return 0;
         } else {
             rest.push_back(arg);
         }
@@ -423,6 +452,10 @@ int main(int argc, char** argv)
             return 2;
         }
         game = arg;
+    }
+    if (!headless && !displayAvailable()) {
+        std::fprintf(stderr, "no display: start with --headless to run without a window\n");
+        return 2;
     }
     tellStartSwitches(removedSwitches);
     // The debugger serves the default machine; the write watch is a start-up diagnostic that

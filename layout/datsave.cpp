@@ -382,15 +382,23 @@ bool DatRewriter::copyObjectAt(Bytes& out, const Layout& layout, DatPatchCounter
     return true;
 }
 
-bool saveDatLayout(const Layout& layout, const std::string& sourcePath, const std::string& outputPath)
+bool saveDatLayout(const Layout& layout, const std::string& sourcePath, const std::string& outputPath,
+                   std::string* why)
 {
+    auto fail = [why](const char* reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     const Bytes source = readContainerCached(sourcePath);
     if (source.empty())
-        return false;
+        return fail("the layout's own file cannot be read as a layout container");
     static constexpr char kSignature[] = "TPF0";
     const auto sig = std::search(source.begin(), source.end(), kSignature, kSignature + 4);
     if (sig == source.end())
-        return false;
+        return fail(
+            "the layout's own file holds no form stream to write into (only a layout read from a .dat "
+            "can be saved as one)");
     const std::size_t start = static_cast<std::size_t>(sig - source.begin()) + 4;
     Bytes out(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(start));
     out.reserve(source.size() + 64);
@@ -398,9 +406,14 @@ bool saveDatLayout(const Layout& layout, const std::string& sourcePath, const st
     DatPatchCounters counters;
     // A stream that ends inside its root object would be written cut off: refused instead.
     if (!rewriter.copyObject(out, layout, counters))
-        return false;
+        return fail("the form stream of the layout's own file ends before its root object does");
     out.insert(out.end(), source.begin() + static_cast<std::ptrdiff_t>(rewriter.position()), source.end());
-    return writePlainContainer(out, sourcePath, outputPath);
+    std::string error;
+    if (writePlainContainer(out, sourcePath, outputPath, &error))
+        return true;
+    if (why)
+        *why = error.empty() ? std::string("the file could not be written") : error;
+    return false;
 }
 
 void patchDatObject(const Layout& layout, DatPatchCounters& counters, std::string_view c,

@@ -75,8 +75,9 @@ private:
 
 // Writes the layout back into the form stream of the .dat source, as a plain container at the
 // output path. False (nothing written) when the source cannot be decoded, holds no "TPF0", its
-// stream ends before its root object does, or the write fails.
-bool saveDatLayout(const Layout& layout, const std::string& sourcePath, const std::string& outputPath);
+// stream ends before its root object does, or the write fails; why then says which, when given.
+bool saveDatLayout(const Layout& layout, const std::string& sourcePath, const std::string& outputPath,
+                   std::string* why = nullptr);
 
 // Fills the overrides of one object of the class, taking the next entry of its typed list.
 // Position and size of an object that lacks them are kept in the overrides (and then added to

@@ -76,6 +76,9 @@ void showAboutBox(QWidget* parent, const std::function<void()>& onReport)
         label->setMinimumWidth(560);
     }
     QPushButton* report = box.addButton(QStringLiteral("Report a problem..."), QMessageBox::ActionRole);
+    // With a second button the box finds no escape button of its own: Escape closes it as OK does.
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
     box.exec();
     if (box.clickedButton() == report && onReport)
         onReport();

@@ -154,8 +154,11 @@ QStringList commandLineProblems(const CommandLine& line)
 {
     QStringList out;
     if (line.file.isEmpty()) {
+        // A pipe, folder or device is there but cannot be played: "not found" would mislead.
         for (const QString& f : line.missingFiles)
-            out << QStringLiteral("File not found: ") + QDir::toNativeSeparators(f);
+            out << (QFileInfo::exists(f)
+                        ? QDir::toNativeSeparators(f) + QStringLiteral(" is not a regular file")
+                        : QStringLiteral("File not found: ") + QDir::toNativeSeparators(f));
         for (const QString& o : line.unknownOptions)
             out << QStringLiteral("Not a TAMB option: ") + o;
     } else if (line.kind == 3) {

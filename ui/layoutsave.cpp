@@ -325,11 +325,14 @@ void MainWindow::saveLayoutAsDat()
     if (path.isEmpty())
         return;
     c->storePositionsInLayout();
-    if (tamb::saveDatLayout(c->layout, c->layoutPath, path.toLocal8Bit().toStdString()))
+    std::string why;
+    if (tamb::saveDatLayout(c->layout, c->layoutPath, path.toLocal8Bit().toStdString(), &why))
         showStatus(QStringLiteral("Saved layout to ") + path, 4000);
     else
         layoutBox(*this, QMessageBox::Warning, QStringLiteral("Save Layout"),
-                  QStringLiteral("Failed to write the layout file."), QMessageBox::Ok);
+                  QStringLiteral("The layout was not saved as ") + QDir::toNativeSeparators(path) +
+                      QStringLiteral(":\n") + QString::fromStdString(vorn::printable(why)) + QLatin1Char('.'),
+                  QMessageBox::Ok);
     c->setFocus();
 }
 

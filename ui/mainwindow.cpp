@@ -147,6 +147,14 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
         });
     }
 
+    // The settings store may have set a broken settings file aside before the window existed;
+    // the log has the line, the user gets the box.
+    if (const std::string notice = vorn::takeSettingsNotice(); !notice.empty() && !formsTest)
+        QTimer::singleShot(0, this, [this, text = QString::fromStdString(vorn::printable(notice))] {
+            neighbours.warningBox(this, QStringLiteral("Settings"),
+                                  text.left(1).toUpper() + text.mid(1) + QLatin1Char('.'));
+        });
+
     setWindowTitle(cabinetTitle(*mainCabinet));
     buildMenus();
     buildToolbar();
@@ -450,13 +458,21 @@ bool MainWindow::keepAspect(QResizeEvent* event)
     if (sizing_ || screenMode != 0 || shell || !mainCabinet || mainCabinet->editMode ||
         mainCabinet->layoutWidth <= 0 || mainCabinet->layoutHeight <= 0)
         return false;
+    // The window stays as wide as its menu bar and meter panel want; over a front narrower than
+    // that the front is centred in the width and no aspect is kept.
+    const int barsWidth = std::max(
+        menuBar()->sizeHint().width(),
+        meterToolBar && !meterToolBar->isHidden() ? meterToolBar->property("vornNaturalWidth").toInt() : 0);
     const double aspect = layoutAspect();
     const QSize now = event->size(), was = event->oldSize();
     const int dw = now.width() - mainCabinet->width(), dh = now.height() - mainCabinet->height();
     int w = now.width(), h = now.height();
     if (was.isValid() && now.width() == was.width() && now.height() != was.height()) {
         // The top or bottom edge moved: the width follows.
-        w = dw + static_cast<int>(std::floor((now.height() - dh) * aspect));
+        w = std::max(dw + static_cast<int>(std::floor((now.height() - dh) * aspect)),
+                     std::min(barsWidth, now.width()));
+    } else if (now.width() <= barsWidth && now.width() - dw >= (now.height() - dh) * aspect) {
+        return false;
     } else {
         h = dh + static_cast<int>(std::ceil((now.width() - dw) / aspect));
     }

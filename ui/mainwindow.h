@@ -350,6 +350,10 @@ public:
     // An open (save false) or save dialog; an empty answer is a cancel.
     std::function<QString(const QString& caption, const QString& start, const QString& filter, bool save)>
         fileDialog;
+    // Where an open dialog starts: the folder last chosen in it (kept under the setting named),
+    // else the running game's folder, else the home folder; never the folder the run works in.
+    QString dialogStartFolder(const char* setting);
+    void rememberDialogFolder(const char* setting, const QString& chosenFile);
     // The layout save command, true when the layout was written; empty while this version has none.
     std::function<bool()> layoutSaver;
     // The move of the game file and its companions to a new name; empty: the machine's own.
@@ -578,6 +582,8 @@ public:
     void volumeShellStyle(QWidget* window);
     void setVolumeFromBar(int value);
     void volumeKey(const dfm::Event& e);
+    // One volume step up or down for a volume key; false for any other key.
+    bool stepVolumeByKey(int vk, bool shift);
     std::unique_ptr<dfm::Form> volumeForm;
     QTimer* volumeTimer = nullptr;
     // ---- snapshot reminder and screenshots (screenshots.cpp)

@@ -9,13 +9,23 @@ void MainWindow::chooseBackgroundImage()
 {
     if (!cabinet)
         return;
-    QFileDialog chooser(this, QStringLiteral("Set Background Image"), QString(),
-                        QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif)"));
-    chooser.setOption(QFileDialog::DontUseNativeDialog);
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+    const QString caption = QStringLiteral("Set Background Image");
+    const QString filter = QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif)");
+    const QString start = dialogStartFolder("LastImageFolder");
+    QString file;
+    if (fileDialog) {
+        file = fileDialog(caption, start, filter, false);
+    } else {
+        QFileDialog chooser(this, caption, start, filter);
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::ExistingFile);
+        if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+            file = chooser.selectedFiles().front();
+    }
+    if (file.isEmpty())
         return;
-    if (cabinet->setBackgroundImage(chooser.selectedFiles().front()))
+    rememberDialogFolder("LastImageFolder", file);
+    if (cabinet->setBackgroundImage(file))
         showStatus(QStringLiteral("Background set \u2014 canvas resized to the artwork"), 4000);
     else
         neighbours.warningBox(this, QStringLiteral("Set Background"),

@@ -2,6 +2,7 @@
 // recent or random game or a layout, saving the game under another name and showing its folder.
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
+#include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
@@ -124,14 +125,36 @@ bool MainWindow::loadGameFile(const std::string& path, bool saveCurrent)
     return c->loadGame(path, saveCurrent && !setWasOpen);
 }
 
+QString MainWindow::dialogStartFolder(const char* setting)
+{
+    if (std::string last; vorn::settingsGet(setting, last) && !last.empty()) {
+        const QString folder = QString::fromStdString(last);
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    if (isGameLoaded()) {
+        const QFileInfo game(QString::fromLocal8Bit(gameFilePath().c_str()));
+        if (game.absoluteDir().exists())
+            return game.absolutePath();
+    }
+    return QDir::homePath();
+}
+
+void MainWindow::rememberDialogFolder(const char* setting, const QString& chosenFile)
+{
+    if (!chosenFile.isEmpty())
+        (void)vorn::settingsSet(setting, QFileInfo(chosenFile).absolutePath().toStdString());
+}
+
 void MainWindow::loadGameClick()
 {
     if (isGameLoaded() && confirmLeaveGame(false) == 2)
         return;
-    const QString file =
-        chooseFile(*this, QStringLiteral("Load Game"), QString(), QStringLiteral("TAMB Game (*.gam)"), false);
+    const QString file = chooseFile(*this, QStringLiteral("Load Game"), dialogStartFolder("LastGameFolder"),
+                                    QStringLiteral("TAMB Game (*.gam)"), false);
     if (file.isEmpty())
         return;
+    rememberDialogFolder("LastGameFolder", file);
     if (!loadGameFile(file.toLocal8Bit().toStdString(), true))
         neighbours.warningBox(this, QStringLiteral("Load Game"), loadErrorText(file, lastLoadError()));
 }
@@ -192,10 +215,12 @@ void MainWindow::randomGame()
 
 void MainWindow::loadLayoutClick()
 {
-    const QString file = chooseFile(*this, QStringLiteral("Load Layout"), QString(),
-                                    QStringLiteral("TAMB Layout (*.dat *.kpw);;All files (*.*)"), false);
+    const QString file =
+        chooseFile(*this, QStringLiteral("Load Layout"), dialogStartFolder("LastLayoutFolder"),
+                   QStringLiteral("TAMB Layout (*.dat *.kpw);;All files (*.*)"), false);
     if (file.isEmpty())
         return;
+    rememberDialogFolder("LastLayoutFolder", file);
     Cabinet* c = cabinet ? cabinet : mainCabinet;
     if (!c->loadLayoutFile(file.toLocal8Bit().toStdString()))
         neighbours.warningBox(this, QStringLiteral("Load Layout"),

@@ -144,7 +144,12 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
             return true;
     }
     if (isVolumeKey(vk, shift)) {
+        // The first key shows the volume window; a key that reaches the main window while it is
+        // shown (it need not have the focus) steps the volume as the window's own keys do.
+        const bool shown = volumeForm != nullptr;
         volumeWindow();
+        if (shown)
+            stepVolumeByKey(vk, shift);
         if (link)
             link->forwardKey(vk, packedModifiers(m));
         return true;

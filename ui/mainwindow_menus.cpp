@@ -62,7 +62,10 @@ void MainWindow::showNotPorted(const dfm::Event& e)
     QString label = e.sender ? e.sender->objectName() : QString();
     if (auto* a = qobject_cast<QAction*>(e.sender))
         label = a->text().remove(QLatin1Char('&'));
-    showStatus(QStringLiteral("%1 is not ported yet (TAMB handler %2)").arg(label, e.handler), 6000);
+    // The user is told in the menu's own words; the handler behind the item is no business of theirs.
+    showStatus(QStringLiteral("%1 is not in this version yet")
+                   .arg(label.isEmpty() ? QStringLiteral("This item") : label),
+               6000);
 }
 
 void MainWindow::bindMenuHandlers()
@@ -73,6 +76,7 @@ void MainWindow::bindMenuHandlers()
             exitGame();
     };
     f.bind(QStringLiteral("LoadGame1Click"), [this] { loadGameClick(); });
+    f.bind(QStringLiteral("GeneralClick"), [this] { openPreferences(); });
     f.bind(QStringLiteral("RandomGameClick"), [this] { randomGame(); });
     f.bind(QStringLiteral("SaveGameClick"), [this] { saveGame(QString()); });
     f.bind(QStringLiteral("LoadLayoutClick"), [this] { loadLayoutClick(); });

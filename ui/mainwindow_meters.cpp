@@ -19,10 +19,60 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 
 namespace {
+
+// The panel's labels were measured in the older program's font. Where one does not fit, its
+// column widens and the controls right of it move along (their design places, from which the
+// form lays them out), so that no label is cut. Gives the width the left-hand controls take.
+int widenCutLabels(QWidget* panel)
+{
+    const QList<QWidget*> kids = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    auto design = [](const QWidget* w) {
+        const QRect r = w->property("vclRect").toRect();
+        return r.isValid() ? r : w->geometry();
+    };
+    auto rightAnchored = [](const QWidget* w) {
+        const int a =
+            w->property("vclAnchors").isValid() ? w->property("vclAnchors").toInt() : dfm::AnchorLeft;
+        return (a & dfm::AnchorRight) && !(a & dfm::AnchorLeft);
+    };
+    auto text = [](const QWidget* w) {
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+            return b->text().trimmed();
+        if (const auto* l = qobject_cast<const QLabel*>(w))
+            return l->text().trimmed();
+        return QString();
+    };
+    std::map<int, int> grow; // a column's design left edge, the width its widest label lacks
+    for (const QWidget* w : kids) {
+        if (rightAnchored(w) || text(w).isEmpty())
+            continue;
+        const int lacking = w->sizeHint().width() - design(w).width();
+        if (lacking > 0)
+            grow[design(w).x()] = std::max(grow[design(w).x()], lacking);
+    }
+    int right = 0;
+    for (QWidget* w : kids) {
+        if (rightAnchored(w))
+            continue;
+        QRect r = design(w);
+        int shift = 0;
+        for (const auto& [x, extra] : grow)
+            shift += x < r.x() ? extra : 0;
+        if (const auto it = grow.find(r.x()); it != grow.end() && !text(w).isEmpty())
+            r.setWidth(r.width() + it->second);
+        r.translate(shift, 0);
+        if (r != design(w))
+            dfm::setControlRect(w, r);
+        right = std::max(right, r.right() + 1);
+    }
+    return right;
+}
 
 struct KeyName {
     const char* button;
@@ -86,6 +136,9 @@ void MainWindow::buildToolbar()
         return;
     panel->setMinimumSize(0, 33);
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The width that shows the left-hand controls and the status lamp at the right edge; the
+    // window starts at least that wide (a narrower one hides the pairs that no longer fit).
+    meterToolBar->setProperty("vornNaturalWidth", widenCutLabels(panel) + 28);
     meterToolBar->addWidget(panel);
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         if (auto* b = qobject_cast<QAbstractButton*>(mainForm->find(QLatin1String(kKeys[i].button)))) {

@@ -156,5 +156,9 @@ QString MainWindow::takeScreenshot()
             6000);
         return {};
     }
+    // The user is told where to look for it.
+    showStatus(QStringLiteral("Picture saved as ") +
+                   QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()),
+               6000);
     return target;
 }

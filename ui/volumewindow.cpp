@@ -26,6 +26,8 @@ namespace {
 constexpr int kMaxVolume = 200;
 constexpr int kVolumeShownMs = 1000;
 constexpr int kWheelStep = 5;
+// A key's step: 0 to 200 % in forty presses.
+constexpr int kKeyStep = 5;
 constexpr int kKeypadPlus = 107, kKeypadMinus = 109, kMainPlus = 187, kMainMinus = 189;
 const QColor kPaper(255, 249, 173);
 const QColor kShellWindow(26, 28, 32), kShellText(232, 232, 230);
@@ -113,20 +115,27 @@ void MainWindow::volumeKey(const dfm::Event& e)
                        ? vkeys::syntheticKeyCode
                        : vkeys::fromQtKey(k->key(), k->modifiers().testFlag(Qt::KeypadModifier));
     const bool shift = k->modifiers().testFlag(Qt::ShiftModifier);
-    const int v = volume();
-    int next;
-    if (vk == kKeypadPlus || (vk == kMainPlus && shift))
-        next = std::min(v + 1, kMaxVolume);
-    else if (vk == kKeypadMinus || (vk == kMainMinus && shift))
-        next = std::max(v - 1, 0);
-    else
+    if (!stepVolumeByKey(vk, shift))
         return;
     // The key is the volume window's: it must not travel on to the main window as well.
     k->accept();
-    setVolume(next);
-    refreshVolumeWindow();
     if (LinkPort* link = linkPort())
         link->forwardKey(vk, packedModifiers(k->modifiers()));
+}
+
+bool MainWindow::stepVolumeByKey(int vk, bool shift)
+{
+    const int v = volume();
+    int next;
+    if (vk == kKeypadPlus || (vk == kMainPlus && shift))
+        next = std::min(v + kKeyStep, kMaxVolume);
+    else if (vk == kKeypadMinus || (vk == kMainMinus && shift))
+        next = std::max(v - kKeyStep, 0);
+    else
+        return false;
+    setVolume(next);
+    refreshVolumeWindow();
+    return true;
 }
 
 void MainWindow::volumeShellStyle(QWidget* window)

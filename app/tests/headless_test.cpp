@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -402,4 +403,113 @@ TEST(Headless, ATerminationRequestStopsTheRunAndSavesIt)
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_TRUE(std::filesystem::exists(game + ".qsnap")) << "saved on the way out";
     }
+}
+
+namespace {
+
+// The program started in a folder of the test's, with only the given environment assignments
+// added to the runner's own.
+ProgramRun runIn(const std::string& folder, const std::string& env, const std::vector<std::string>& args)
+{
+    return runCommand("cd " + quoted(folder) + " && env -u TAMB_UITEST " + env + " " + programCommand(args));
+}
+
+} // namespace
+
+TEST(ProgramStartUp, WithoutADisplayItSaysSoInOneLine)
+{
+    testsupport::TempDir dir;
+    const ProgramRun r = runProgram("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                                    {"-w", "800", "-h", "600", ZENDRY_DEMO_GAME}, dir.file("userdata"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "no display: start with --headless to run without a window\n");
+    // The headless run needs none.
+    const ProgramRun headless =
+        runProgram("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                   {"--headless", "--no-save", "--seconds", "1", ZENDRY_DEMO_GAME}, dir.file("userdata"));
+    EXPECT_EQ(headless.status, 0) << headless.out;
+}
+
+TEST(ProgramStartUp, VersionAndHelpWriteNothing)
+{
+    const std::vector<std::vector<std::string>> cases = {{"--version"}, {"--help"}, {"-x", "5", "--version"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir.file("start"));
+        const ProgramRun r = runIn(dir.file("start"),
+                                   "HOME=" + quoted(dir.file("home")) +
+                                       " XDG_DATA_HOME= VORN_USER_DATA_DIR=" + quoted(dir.file("userdata")),
+                                   args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(args.back() == "--help" ? "usage: zendry" : "---- VORN Desktop"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("userdata")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("home")));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("start")));
+    }
+}
+
+TEST(ProgramStartUp, ARelativeUserDataFolderIsTakenFromTheStartFolder)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("start"));
+    const ProgramRun r = runIn(dir.file("start"), "TAMB_UITEST=1 VORN_USER_DATA_DIR=ud", {"--seconds", "1"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("start/ud/diagnostics")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("start/ud/diagnostics/ud")))
+        << "the folder was taken again inside the diagnostics folder";
+}
+
+TEST(Window, EarlyPlayIsKeptLongBeforeTheFirstMinute)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("game"));
+    for (const auto& f :
+         std::filesystem::directory_iterator(std::filesystem::path(ZENDRY_DEMO_GAME).parent_path()))
+        if (f.is_regular_file())
+            std::filesystem::copy_file(f.path(), dir.file("game/" + f.path().filename().string()));
+    const std::string game = dir.file("game/" + std::filesystem::path(ZENDRY_DEMO_GAME).filename().string());
+    const std::string ram = std::filesystem::path(game).replace_extension(".ram").string();
+    const std::string snapshot = game + ".qsnap";
+    const std::string userData = dir.file("userdata");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A run as a user starts it: not a test script, so it saves. The developer's click script
+        // puts a 10p coin in (the demo's coin slot) twelve seconds after the start.
+        ::unsetenv("TAMB_UITEST");
+        ::setenv("VORN_USER_DATA_DIR", userData.c_str(), 1);
+        ::setenv("TAMB_ZID_FEATURES", "1", 1);
+        ::setenv("TAMB_CLICKSCRIPT", "12:139,450", 1);
+        ::execl(ZENDRY_PROGRAM, ZENDRY_PROGRAM, "--seconds", "60", game.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Both land within seconds of the start; a busy machine only takes longer.
+    const auto start = std::chrono::steady_clock::now();
+    while (!(std::filesystem::exists(ram) && std::filesystem::exists(snapshot)) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(40))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool ramWritten = std::filesystem::exists(ram), snapshotWritten = std::filesystem::exists(snapshot);
+    // The coin changes what the window counts: the RAM file is written again (a new file, as
+    // the atomic writer makes it) well before the minute's autosave.
+    auto inode = [&ram] {
+        struct stat st {};
+        return ::stat(ram.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t first = inode();
+    while (inode() == first && std::chrono::steady_clock::now() - start < std::chrono::seconds(45))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool rewritten = inode() != first;
+    // A kill, as a crash or a power cut would end it: nothing is saved on the way out.
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(ramWritten) << "no RAM file before the kill";
+    EXPECT_TRUE(snapshotWritten) << "no snapshot before the kill";
+    EXPECT_TRUE(rewritten) << "the coin was not kept";
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(ram, ec), 2048u) << "a whole RAM file, not a torn one";
 }

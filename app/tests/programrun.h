@@ -27,15 +27,17 @@ inline std::string quoted(const std::string& s)
     return q + "'";
 }
 
-// The program with the given arguments and environment assignments ("A=1 B=2") in front; the
-// test runner's own environment stays unless the assignments unset it.
-inline ProgramRun runProgram(const std::string& env, const std::vector<std::string>& args,
-                             const std::string& userData)
+// A shell command line of the program with its arguments quoted, its output and errors together.
+inline std::string programCommand(const std::vector<std::string>& args)
 {
-    std::string cmd = env + " VORN_USER_DATA_DIR=" + quoted(userData) + " " + quoted(ZENDRY_PROGRAM);
+    std::string cmd = quoted(ZENDRY_PROGRAM);
     for (const std::string& a : args)
         cmd += " " + quoted(a);
-    cmd += " 2>&1";
+    return cmd + " 2>&1";
+}
+
+inline ProgramRun runCommand(const std::string& cmd)
+{
     ProgramRun r;
     std::FILE* p = ::popen(cmd.c_str(), "r");
     if (!p)
@@ -47,6 +49,14 @@ inline ProgramRun runProgram(const std::string& env, const std::vector<std::stri
     const int status = ::pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// The program with the given arguments and environment assignments ("A=1 B=2") in front; the
+// test runner's own environment stays unless the assignments unset it.
+inline ProgramRun runProgram(const std::string& env, const std::vector<std::string>& args,
+                             const std::string& userData)
+{
+    return runCommand(env + " VORN_USER_DATA_DIR=" + quoted(userData) + " " + programCommand(args));
 }
 
 inline ProgramRun run(const std::vector<std::string>& args, const std::string& userData)

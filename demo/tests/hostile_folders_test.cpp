@@ -19,10 +19,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 #include "demo/mpu4demo.h"
 #include "drivers/mpu4.h"
+#include "machine/base/testsupport/layoutbomb.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
@@ -107,32 +107,12 @@ void makeSparse(const std::string& path, std::uint64_t size)
     ::close(fd);
 }
 
-// A layout container of 1,100 entries that each truly unpack to 512 KiB of zeros: 550 MiB from
-// about half a megabyte.
+// A layout container that unpacks to 550 MiB from about half a megabyte.
 void makeBomb(const std::string& path)
 {
-    std::vector<std::uint8_t> zeros(0x80000, 0);
-    uLongf packedSize = compressBound(static_cast<uLong>(zeros.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    ASSERT_EQ(compress2(packed.data(), &packedSize, zeros.data(), static_cast<uLong>(zeros.size()), 9), Z_OK);
-    packed.resize(packedSize);
-    auto le32 = [](std::string& out, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out += static_cast<char>(v >> (8 * i));
-    };
-    std::string file(128, '\0');
-    file.replace(0, 4, "AACS");
-    constexpr std::uint32_t kEntries = 1100;
-    for (int i = 0; i < 4; ++i)
-        file[static_cast<std::size_t>(12 + i)] = static_cast<char>(kEntries >> (8 * i));
-    for (std::uint32_t e = 0; e < kEntries; ++e) {
-        le32(file, static_cast<std::uint32_t>(packed.size()));
-        le32(file, static_cast<std::uint32_t>(zeros.size()));
-        le32(file, 0);
-        le32(file, 0);
-        file.append(packed.begin(), packed.end());
-    }
-    writeFile(path, file);
+    const std::string bomb = testsupport::layoutBombBytes();
+    ASSERT_FALSE(bomb.empty());
+    writeFile(path, bomb);
 }
 
 // What a file is, and for regular ones what they hold: enough to tell that nothing wrote it.

@@ -236,6 +236,17 @@ void keepUserDataOverride()
     keptOverride() = std::move(own);
 }
 
+void anchorUserDataOverride()
+{
+    const std::string own = envText("VORN_USER_DATA_DIR");
+    if (own.empty() || own.front() == '/')
+        return;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(toHostPath(own), ec);
+    if (!ec)
+        ::setenv("VORN_USER_DATA_DIR", absolute.lexically_normal().string().c_str(), 1);
+}
+
 bool mayWriteUserData()
 {
     return !userDataOverride().empty() || !isScriptedRun();

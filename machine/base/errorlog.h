@@ -13,6 +13,9 @@ std::string userDataDir();
 // Keeps the value of "VORN_USER_DATA_DIR" for userDataDir, so that the folder the user named
 // still holds after the start-up clean-up removes the variable from the environment.
 void keepUserDataOverride();
+// Makes a relative "VORN_USER_DATA_DIR" absolute against the current folder, in the environment
+// itself, so that a later change of folder does not move the user data. Called once at start.
+void anchorUserDataOverride();
 // The "diagnostics" folder of the user data folder, created when missing.
 std::string diagnosticsFolder();
 // Logs folder + "vorn_errors.log"; nothing is created.

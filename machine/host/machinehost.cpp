@@ -477,9 +477,29 @@ bool MachineHost::writeRamFile()
 {
     if (!nvram || nvramLength <= 0 || ramPath.empty() || noSave || resumeStateSaved)
         return false;
+    if (backUpRamBeforeWrite) {
+        // The player's RAM file is worth more than this run's: without its copy nothing is
+        // written over it.
+        std::string old;
+        std::error_code ec;
+        const bool present = std::filesystem::exists(vorn::toHostPath(ramPath), ec);
+        if (present && !(vorn::readWholeFile(ramPath, old, 64ull << 20) &&
+                         vorn::writeFileAtomic(ramPath + ".bak", old.data(), old.size()))) {
+            vorn::logError("cannot keep the RAM file " + ramPath + " as " + ramPath +
+                           ".bak; the RAM file is not written");
+            return false;
+        }
+        backUpRamBeforeWrite = false;
+    }
     const bool written = vorn::writeFileAtomic(ramPath, nvram, static_cast<size_t>(nvramLength));
     if (!written)
         vorn::logError("cannot write the RAM file " + ramPath);
+    else if (!romIdentity.empty()) {
+        const std::string idPath = ramIdentityPath(ramPath);
+        std::string stored;
+        if (!vorn::readWholeFile(idPath, stored, 4096) || stored != romIdentity + "\n")
+            (void)vorn::writeFileAtomic(idPath, romIdentity + "\n");
+    }
     // The driver's other files go beside it even when the RAM file could not be written; only
     // the last "." of the RAM file's path counts here.
     if (saveCompanionsHook) {

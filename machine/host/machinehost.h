@@ -314,6 +314,9 @@ public:
     // and Dealem variants); 0 for names of no platform. Indexes the cabinet key table.
     static int platformNumber(std::string_view system);
     std::vector<std::string> missingFiles() const { return missingFiles_; }
+    // What the last load (and the resume from the snapshot after it) found wrong with the game's
+    // files besides missing ones, one line each, for the user to be told.
+    std::vector<std::string> loadWarnings() const { return loadWarnings_; }
     const std::string& lastLoadError() const { return lastLoadError_; }
     void setGameExtraLines(std::vector<std::string> lines);
     bool isHiddenFromManager() const { return hidden; }
@@ -324,6 +327,8 @@ public:
     // running without saving or once the set saved this run's state. False when not written.
     bool writeRamFile();
     bool readRamFile();
+    // The file that holds the identity of the ROMs the RAM file at ramPath was written with.
+    static std::string ramIdentityPath(const std::string& ramPath) { return ramPath + ".romid"; }
     // The ticket printer: tickets printed so far, the travel of the ticket now leaving (a
     // fraction of a ticket) and the game's ticket number, advanced by the new tickets; false
     // when the machine has none. The game loader installs ticketPollHook.
@@ -479,6 +484,13 @@ public:
     // ---- names and paths (set by the loader)
     std::string gameName_, layoutPath_, systemName_, gameFilePath_, ramPath, lastLoadError_;
     std::vector<std::string> missingFiles_;
+    std::vector<std::string> loadWarnings_;
+    // The program ROMs' identity, kept beside the RAM file (ramIdentityPath) whenever it is
+    // written; empty when the loader computed none.
+    std::string romIdentity;
+    // The RAM file on disk was written by other ROMs, or the ROMs fail their own check: it is
+    // copied to "<RAM file>.bak" before the first write over it.
+    bool backUpRamBeforeWrite = false;
     std::vector<std::string> romList;
     std::vector<std::string> gameExtraLines;
     bool gameExtraLinesChanged = false;

@@ -202,6 +202,11 @@ bool MachineHost::resumeFromSnapshot()
         moved = !ec;
     }
     stateLine("snapshot not used: " + message + (moved ? " (kept as .unused)" : ""));
+    // The game starts afresh instead of where the player left it: that is told in the window.
+    const std::string name = vorn::printable(vorn::fileNameOf(path));
+    loadWarnings_.push_back("the snapshot " + name + (r == 5 ? " is damaged" : " does not fit this game") +
+                            " (" + vorn::printable(message) + "), so the game starts afresh" +
+                            (moved ? "; the file is kept as " + name + ".unused" : ""));
     return false;
 }
 
@@ -272,7 +277,7 @@ bool MachineHost::renameGameFiles(const std::string& newPath)
             std::string from, to;
         };
         std::vector<Move> moves;
-        for (const char* ext : {".ram", ".db", ".eep", ".wsp", ".bmp", ".jpg"})
+        for (const char* ext : {".ram", ".ram.romid", ".db", ".eep", ".wsp", ".bmp", ".jpg"})
             moves.push_back({oldBase + ext, newBase + ext});
         for (const char* ext : {".z20.sta", ".qsnap"})
             moves.push_back({oldPath + ext, newPath + ext});

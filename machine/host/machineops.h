@@ -181,6 +181,7 @@
     X(std::string, systemName, (), ())                                                                       \
     X(int, platformIndex, (), ())                                                                            \
     X(std::vector<std::string>, missingFiles, (), ())                                                        \
+    X(std::vector<std::string>, loadWarnings, (), ())                                                        \
     X(std::string, lastLoadError, (), ())                                                                    \
     X(void, setGameExtraLines, (std::vector<std::string> lines), (std::move(lines)))                         \
     X(bool, isHiddenFromManager, (), ())                                                                     \

@@ -9,9 +9,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -78,6 +81,48 @@ struct OpenStore {
     bool writable = false;
 };
 
+std::mutex& noticeMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::string& pendingNotice()
+{
+    static std::string text;
+    return text;
+}
+
+// A file Qt cannot parse would never be written again, and every setting changed from then on
+// would be lost. It is moved aside as ".bad" (the user can still look into it) and a fresh file
+// takes what did parse, so that only the unreadable lines are gone. False when the file could
+// not be moved or the fresh one not written; the broken file then stays where it was.
+bool setBrokenFileAside(QSettings& broken, const std::string& path)
+{
+    const QStringList keys = broken.allKeys();
+    std::vector<std::pair<QString, QVariant>> kept;
+    kept.reserve(static_cast<std::size_t>(keys.size()));
+    for (const QString& k : keys)
+        kept.emplace_back(k, broken.value(k));
+    const std::string aside = path + ".bad";
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return false;
+    QSettings fresh(QString::fromStdString(path), QSettings::IniFormat);
+    for (const auto& [k, v] : kept)
+        fresh.setValue(k, v);
+    fresh.sync();
+    if (fresh.status() != QSettings::NoError) {
+        (void)::rename(aside.c_str(), path.c_str());
+        return false;
+    }
+    const std::string text = "the settings file " + path + " could not be read; it was kept as " + aside +
+                             " and a new one was written with the " + std::to_string(kept.size()) +
+                             " setting(s) that could be read";
+    logError(text);
+    std::lock_guard lock(noticeMutex());
+    pendingNotice() = text;
+    return true;
+}
+
 OpenStore openFile()
 {
     static std::mutex markMutex;
@@ -87,9 +132,14 @@ OpenStore openFile()
     o.settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
     // The file is parsed on first access; only then does the status tell.
     (void)o.settings->childGroups();
+    std::lock_guard lock(markMutex);
+    if (o.settings->status() == QSettings::FormatError && mayWriteUserData() &&
+        setBrokenFileAside(*o.settings, path)) {
+        o.settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+        (void)o.settings->childGroups();
+    }
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
-    std::lock_guard lock(markMutex);
     if (o.settings->status() == QSettings::FormatError) {
         mark = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
     } else if (mark.broken && !(exists && sameFile(mark, st))) {
@@ -232,8 +282,16 @@ unsigned importOlderSettings(std::vector<std::string>* copied)
     return count;
 }
 
+std::string takeSettingsNotice()
+{
+    std::lock_guard lock(noticeMutex());
+    return std::exchange(pendingNotice(), std::string());
+}
+
 std::unique_ptr<QSettings> openSettings()
 {
+    // A broken file is set aside first, so that Qt's writers below get a file they can write.
+    (void)openFile();
     auto s =
         std::make_unique<QSettings>(QString::fromStdString(toHostPath(names().file)), QSettings::IniFormat);
     s->beginGroup(groupOf(names().key));

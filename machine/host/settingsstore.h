@@ -39,6 +39,10 @@ constexpr unsigned kImportFailed = ~0u;
 // appended to copied when given.
 unsigned importOlderSettings(std::vector<std::string>* copied);
 
+// What the store had to tell the user once (a settings file that could not be read and was set
+// aside as "settings.ini.bad"), or empty; cleared by the call.
+std::string takeSettingsNotice();
+
 // Qt's view of the same key, for the parts of the program that keep typed values: a settings
 // object on the same file with the settings key as its group.
 [[nodiscard]] std::unique_ptr<QSettings> openSettings();

@@ -106,10 +106,16 @@ std::string matchWithoutCase(const std::string& folder, const std::string& name)
     return at;
 }
 
-std::string outsideWarning(std::string_view key, std::string_view name)
+// Names the file as written and, when known, where it resolved to, so that the user can find it.
+std::string outsideWarning(std::string_view key, std::string_view name, std::string_view resolved = {})
 {
-    return "the " + std::string(key) + " file \"" + vorn::printable(name) +
-           "\" lies outside the game's folder";
+    std::string text =
+        "the " + std::string(key) + " file \"" + vorn::printable(name) + "\" lies outside the game's folder";
+    if (!resolved.empty())
+        text += " (" +
+                vorn::printable(std::filesystem::path(std::string(resolved)).lexically_normal().string()) +
+                ")";
+    return text;
 }
 
 bool isWritableFile(const std::string& path)
@@ -253,34 +259,28 @@ void GameFileReader::parseLine(std::string_view line)
     const std::string value = valueBuf;
     GameFileInfo& info = info_;
 
+    // Files only read may lie elsewhere, as the game file says; the user is told where.
     auto fileName = [&](std::string_view k) {
+        std::string path = resolveGameFile(info.gameFolder, value);
         if (reachesOutsideFolder(value))
-            info.warnings.push_back(outsideWarning(k, value));
-        return resolveGameFile(info.gameFolder, value);
+            info.warnings.push_back(outsideWarning(k, value, path));
+        return path;
     };
-    // The folder is put in front of every name here, so only ".." can leave it. The RAM file is
-    // written, so a name that leaves the folder is refused; the layout is only reported.
-    auto inFolder = [&](std::string_view k, std::string& field, bool written) {
+    // The RAM file is written, so the folder is put in front of its name and one that climbs
+    // out with ".." is refused.
+    auto inFolder = [&](std::string_view k, std::string& field) {
         const std::string name = withSlashes(vorn::normalizePath(value));
-        if (climbsOutOfFolder(name)) {
-            info.warnings.push_back(outsideWarning(k, value) + (written ? " and is not used" : ""));
-            if (written) {
-                field.clear();
-                return;
-            }
-        }
         const std::string folder = withSlashes(info.gameFolder);
+        if (climbsOutOfFolder(name)) {
+            info.warnings.push_back(outsideWarning(k, value, folder + name) + " and is not used");
+            field.clear();
+            return;
+        }
         field = folder + name;
-        if (written && reachesOutsideFolder(value))
+        if (reachesOutsideFolder(value))
             info.warnings.push_back("the " + std::string(k) + " name \"" + vorn::printable(value) +
                                     "\" is absolute; the file is kept inside the game's folder as " +
                                     vorn::printable(field));
-        // Names are matched without regard to letter case inside the folder, as ROM names are.
-        if (!written && !name.empty() && !exists(field)) {
-            const std::string matched = matchWithoutCase(folder, name);
-            if (!matched.empty())
-                field = matched;
-        }
     };
 
     if (key == "System") {
@@ -322,9 +322,9 @@ void GameFileReader::parseLine(std::string_view line)
     } else if (key == "Sound") {
         info.soundRomFiles.push_back(fileName(key));
     } else if (key == "RAM") {
-        inFolder(key, info.ramPath, true);
+        inFolder(key, info.ramPath);
     } else if (key == "Layout") {
-        inFolder(key, info.layoutPath, false);
+        info.layoutPath = fileName(key);
     } else if (key == "CFImage") {
         info.cfImagePath = fileName(key);
     } else if (key == "Pluto6Game") {

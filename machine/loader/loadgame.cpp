@@ -3,6 +3,7 @@
 #include "machine/loader/hostforwarders.h"
 
 #include "drivers/mpu4.h"
+#include "drivers/tmpu4.h"
 #include "machine/loader/branches.h"
 
 #include "layout/container.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -184,6 +186,67 @@ void prepareSharedSound(MachineHost& host, const GameFileInfo& game, const Drive
                 static_cast<int>(game.soundRomFiles.size()), decoded, config.volumeType, config.sampleFreq);
 }
 
+// What the program ROMs are, as the RAM file remembers them: the size and an FNV-1a hash of each
+// file in order. Files named more than once are read once. The files that hold one byte value
+// throughout (an erased or failed chip) are listed in blank.
+std::string romIdentityOf(const std::vector<std::string>& roms, std::vector<std::string>& blank)
+{
+    std::map<std::string, std::string> seen;
+    std::string identity;
+    for (const std::string& path : roms) {
+        auto it = seen.find(path);
+        if (it == seen.end()) {
+            std::string bytes;
+            std::string part = "unreadable";
+            if (vorn::readWholeFile(path, bytes, std::uint64_t{256} << 20)) {
+                std::uint64_t h = 1469598103934665603ull;
+                for (const char c : bytes) {
+                    h ^= static_cast<unsigned char>(c);
+                    h *= 1099511628211ull;
+                }
+                char text[48];
+                std::snprintf(text, sizeof text, "%zu:%016llx", bytes.size(),
+                              static_cast<unsigned long long>(h));
+                part = text;
+                if (!bytes.empty() && bytes.find_first_not_of(bytes[0]) == std::string::npos) {
+                    char value[8];
+                    std::snprintf(value, sizeof value, "0x%02X", static_cast<unsigned char>(bytes[0]));
+                    blank.push_back("the ROM file " + vorn::printable(vorn::fileNameOf(path)) +
+                                    " holds the one byte " + value + " throughout: it is blank or damaged");
+                }
+            }
+            it = seen.emplace(path, part).first;
+        }
+        identity += (identity.empty() ? "" : " ") + it->second;
+    }
+    return identity;
+}
+
+// A RAM file is the player's credits and meters: when the ROMs it was written with changed, or
+// the ROMs fail their own check, the machine may write rubbish over it, so the old file is kept
+// as ".bak" before the first write and the user is told.
+void guardRamFile(MachineHost& host, LoaderMachineState& state, const std::vector<std::string>& roms,
+                  const std::vector<std::string>& romProblems, const std::string& ramPath)
+{
+    std::vector<std::string> problems;
+    host.romIdentity = romIdentityOf(roms, problems);
+    problems.insert(problems.end(), romProblems.begin(), romProblems.end());
+    for (const std::string& p : problems)
+        warn(state, p);
+    std::string stored;
+    const bool changed = vorn::readWholeFile(MachineHost::ramIdentityPath(ramPath), stored, 4096) &&
+                         !stored.empty() && stored != host.romIdentity + "\n";
+    if (changed)
+        warn(state, "the program ROMs are not those the RAM file " + vorn::fileNameOf(ramPath) +
+                        " was last written with");
+    std::error_code ec;
+    if ((changed || !problems.empty()) && std::filesystem::is_regular_file(vorn::toHostPath(ramPath), ec)) {
+        host.backUpRamBeforeWrite = true;
+        warn(state, "the RAM file " + vorn::fileNameOf(ramPath) + " is kept as " + vorn::fileNameOf(ramPath) +
+                        ".bak before it is written");
+    }
+}
+
 void stderrLine(const char* text)
 {
     std::fputs(text, stderr);
@@ -283,6 +346,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     }
     state.loadMode = game->loadMode;
     state.warnings.clear();
+    host.loadWarnings_.clear();
     host.linkHook = nullptr;
     host.linkByteHook = nullptr;
 
@@ -401,6 +465,13 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
                  vorn::printable(game->system).c_str());
     std::fflush(stderr);
     host.driver()->load_intelhex();
+    // What the board's own ROM loader found (images past its space, odd sizes) is told as well.
+    std::vector<std::string> romProblems;
+    if (const auto* mpu4 = dynamic_cast<const TMPU4_20*>(host.driver()))
+        for (const std::string& m : mpu4->romMessages())
+            if (m.find(" bytes; only the first ") != std::string::npos ||
+                m.find("unusual size") != std::string::npos)
+                romProblems.push_back(m);
     if (host.romsLoadedHook)
         host.romsLoadedHook();
     stderrLine("[ML] load_intelhex done; loading NVRAM\n");
@@ -416,6 +487,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         warn(state, "a ROM file of the game is missing, empty or unreadable; the RAM file is not written");
         ramPath.clear();
     }
+    host.romIdentity.clear();
+    host.backUpRamBeforeWrite = false;
+    if (!ramPath.empty())
+        guardRamFile(host, state, game->romFiles, romProblems, ramPath);
     host.ramPath = ramPath;
     state.loadCompanionFiles = load.loadCompanionFiles;
     state.saveCompanionFiles = load.saveCompanionFiles;
@@ -433,6 +508,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.gameName_ = game->gameName;
     loadGameMeters(host, layout ? &*layout : nullptr, game->system == "MPS2");
     host.attachDebugger();
+    host.loadWarnings_ = state.warnings;
     // Only now, with the new game running, may the old driver go.
     load.previousDriver.reset();
     return true;

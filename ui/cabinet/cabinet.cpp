@@ -17,10 +17,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
@@ -484,6 +486,8 @@ bool Cabinet::restoreStateAtLoad()
         std::fprintf(stderr, "[timing] restore %s in %lld ms (at %lld ms)\n", restored ? "done" : "none",
                      static_cast<long long>(took.elapsed()), static_cast<long long>(at));
     clock.tickCount = 0;
+    earlySaveDone = false;
+    earlySaveClock.restart();
     clock.booted = restored;
     clock.turboSinceLoad = false;
     return restored;
@@ -560,12 +564,31 @@ void Cabinet::tickOnce()
     if (pictureShotStep())
         return;
     // Autosave: the RAM written once a minute while the machine runs, never in a scripted or
-    // deterministic run or for a machine that runs without saving.
-    if (!clock.turbo && !clock.deterministic && !vorn::isScriptedRun() && !isNoSave() &&
-        autosaveClock.elapsed() >= autosaveIntervalMs()) {
+    // deterministic run or for a machine that runs without saving. Play is kept early as well:
+    // once the boot has settled and after every change of the meters (coins in, games played),
+    // at most once a second, so that a run killed early keeps its credits.
+    const bool mayAutosave = !clock.turbo && !clock.deterministic && !vorn::isScriptedRun() && !isNoSave();
+    bool early = false;
+    // Without a turbo boot to end, two seconds of running count as settled.
+    const qint64 sinceSave = earlySaveClock.isValid() ? earlySaveClock.elapsed() : 0;
+    const bool settled = earlySaveDone || clock.booted || sinceSave >= 2000;
+    if (mayAutosave && gameLoaded && settled && sinceSave >= 1000) {
+        const MeterRecord m = meters();
+        const std::uint64_t now =
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(m.totalIn)) << 32) ^
+            static_cast<std::uint32_t>(m.totalOut) ^
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(m.timesPlayed)) << 16) ^
+            static_cast<std::uint64_t>(coinsIn) << 48;
+        early = !earlySaveDone || now != savedMeters;
+        earlySaveDone = true;
+        savedMeters = now;
+        if (early)
+            earlySaveClock.restart();
+    }
+    if (mayAutosave && (early || autosaveClock.elapsed() >= autosaveIntervalMs())) {
         autosaveClock.restart();
         const std::uint32_t cycles = totalCycles();
-        if (cycles != autosaveCycles) {
+        if (early || cycles != autosaveCycles) {
             autosaveCycles = cycles;
             QElapsedTimer took;
             took.start();
@@ -692,8 +715,16 @@ void Cabinet::fitWindowToLayout()
         frameW = hostWindow->frameGeometry().width() - hostWindow->width();
         frameH = hostWindow->frameGeometry().height() - hostWindow->height();
     }
-    hostWindow->resize(
-        cabinetview::fitWindowSize(naturalSize(), avail.size(), chrome, frameW, frameH, sidePanelWidth));
+    QSize size =
+        cabinetview::fitWindowSize(naturalSize(), avail.size(), chrome, frameW, frameH, sidePanelWidth);
+    // The window is at least as wide as its menu bar and toolbars want, so that no menu hides
+    // behind the bar's chevron and no button label is cut; the front is centred in the rest.
+    int wanted = 0;
+    for (QWidget* bar : hostWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if ((qobject_cast<QMenuBar*>(bar) || qobject_cast<QToolBar*>(bar)) && !bar->isHidden())
+            wanted = std::max({wanted, bar->sizeHint().width(), bar->property("vornNaturalWidth").toInt()});
+    size.setWidth(std::min(std::max(size.width(), wanted), avail.width() - frameW));
+    hostWindow->resize(size);
 }
 
 // ---------------------------------------------------------------------------------------------

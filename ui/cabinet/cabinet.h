@@ -384,8 +384,11 @@ public:
     // ---- clock
     EmulationClock clock;
     QElapsedTimer tickClock;
-    QElapsedTimer autosaveClock, speedLabelClock;
+    QElapsedTimer autosaveClock, speedLabelClock, earlySaveClock;
     std::uint32_t autosaveCycles = 0, speedLabelCycles = 0;
+    // The early saves: once the boot has settled, then after each change of the meters.
+    bool earlySaveDone = false;
+    std::uint64_t savedMeters = 0;
     std::int32_t coinsIn = 0;
     // Status-bar labels the main window hands the main Cabinet; null elsewhere.
     QLabel* speedLabel = nullptr;
@@ -421,10 +424,13 @@ public:
     // ---- hooks (each optional; the Cabinet never owns what it calls)
     std::function<void()> onLayoutLoaded, onGameLoaded, onLeavingGame, onGameLoadFinished, onBeforeGameSave;
     std::function<void(const std::string&)> onGameLoading;
-    // The notice of the game's files that were not found, posted after every load: log lines
-    // always, a box (not modal) unless a picture batch runs (cabinet_missing.cpp).
+    // The notice of the game's files that were not found or cannot be used as they are (the
+    // load's warnings: files outside the game's folder, blank ROMs, a damaged snapshot, ...),
+    // posted after every load: log lines always, a box (not modal) unless a picture batch runs
+    // (cabinet_missing.cpp).
     void showMissingFiles();
-    void reportMissingFiles(const std::vector<std::string>& files);
+    void reportMissingFiles(const std::vector<std::string>& files,
+                            const std::vector<std::string>& problems = {});
     bool pictureBatch = false;
     // Tests take the box's text here instead.
     std::function<void(const QString&)> missingFilesBoxHook;

@@ -499,11 +499,15 @@ void Cabinet::recPress(QMouseEvent* event, QPointF p)
         setSelection(std::move(next));
         return;
     }
+    // A plain click selects what it hits: design mode never plays the machine by accident. Alt
+    // with the click is the test press of a button, the one way a press reaches the machine here.
+    if (!onSelected && !isBorderMember(g))
+        setSelection({g});
     if (componentPickHook)
         componentPickHook(g);
     if (componentClickedHook)
         componentClickedHook(g);
-    if (componentPressedHook)
+    if ((mods & Qt::AltModifier) && componentPressedHook)
         componentPressedHook(g);
     // The hooks may have changed the index; look the entry up again.
     ge = entryOf(componentIndex, g);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -67,4 +68,28 @@ TEST(AboutBox, OnlyTheReportButtonOpensTheReport)
         showAboutBox(nullptr, [&reports] { ++reports; });
         EXPECT_EQ(reports, pressReport ? 1 : 0);
     }
+}
+
+TEST(AboutBox, EscapeClosesItWithoutAReport)
+{
+    int reports = 0;
+    bool escaped = false;
+    QTimer::singleShot(0, [&escaped] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_Escape);
+        escaped = true;
+    });
+    // Should Escape not close it, the box is closed a second later so that the test ends.
+    bool forced = false;
+    QTimer::singleShot(1000, [&forced] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            forced = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    showAboutBox(nullptr, [&reports] { ++reports; });
+    EXPECT_TRUE(escaped);
+    EXPECT_FALSE(forced) << "Escape left the About box open";
+    EXPECT_EQ(reports, 0);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -157,5 +158,18 @@ TEST(CommandLine, ResolvesArgumentPaths)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(resolveArgumentPath(QString::fromLatin1(c.argument), QStringLiteral("/start")),
                   QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(CommandLine, AGameThatIsNoRegularFileIsToldSo)
+{
+    CommandLineFolder f;
+    ASSERT_EQ(::mkfifo(f.path("pipe.gam").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(f.path("folder.gam")));
+    for (const char* name : {"pipe.gam", "folder.gam"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(
+            commandLineProblems(f.parse({QString::fromLatin1(name)})),
+            QStringList{QDir::toNativeSeparators(f.path(name)) + QStringLiteral(" is not a regular file")});
     }
 }

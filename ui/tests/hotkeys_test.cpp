@@ -81,16 +81,23 @@ TEST(HotKeys, VolumeKeysOpenTheWindowThenStepTheVolume)
     EXPECT_EQ(w.volume(), 100) << "the first press only shows the window";
     EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"key", 107, 0, 0}}));
     sendSyntheticKey(w.volumeForm->window, 107, 0);
-    EXPECT_EQ(w.volume(), 101);
+    EXPECT_EQ(w.volume(), 105);
     sendSyntheticKey(w.volumeForm->window, 109, 0);
     EXPECT_EQ(w.volume(), 100);
     EXPECT_EQ(vkeys::syntheticKeyCode, 0);
+    // While the window shows, a key that reaches the main window (the window need not have the
+    // focus) steps the volume as well.
+    sendSyntheticKey(w.mainCabinet, 107, 0);
+    EXPECT_EQ(w.volume(), 105);
+    sendSyntheticKey(w.mainCabinet, 109, 0);
+    EXPECT_EQ(w.volume(), 100);
 
     // '=' is a volume key only with Shift; without it the key goes on to the machine.
     EXPECT_FALSE(pressKey(w, Qt::Key_Equal));
     EXPECT_TRUE(pressKey(w, Qt::Key_Equal, Qt::ShiftModifier));
+    EXPECT_EQ(w.volume(), 105);
     sendSyntheticKey(w.volumeForm->window, 187, 0);
-    EXPECT_EQ(w.volume(), 100);
+    EXPECT_EQ(w.volume(), 105);
     w.hosts.linkPort = nullptr;
 }
 

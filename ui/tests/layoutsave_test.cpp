@@ -397,12 +397,15 @@ TEST(LayoutSaveCommands, FailedDatSaveLeavesTheOldFile)
         const char* name;
         std::function<void(DatWindow&)> spoil;
         bool targetIsFolder;
+        const char* reason; // what the box says after the target's name
     };
     const Case cases[] = {
-        {"the loaded file is gone", [](DatWindow& dw) { std::remove(dw.source.c_str()); }, false},
+        {"the loaded file is gone", [](DatWindow& dw) { std::remove(dw.source.c_str()); }, false,
+         "cannot be read as a layout container"},
         {"the loaded file is no container any more",
-         [](DatWindow& dw) { std::ofstream(dw.source, std::ios::trunc) << "scribbled over"; }, false},
-        {"the target is a folder", [](DatWindow&) {}, true},
+         [](DatWindow& dw) { std::ofstream(dw.source, std::ios::trunc) << "scribbled over"; }, false,
+         "cannot be read as a layout container"},
+        {"the target is a folder", [](DatWindow&) {}, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,7 +429,12 @@ TEST(LayoutSaveCommands, FailedDatSaveLeavesTheOldFile)
         ASSERT_EQ(dw.lw->asked.boxes.size(), 1u);
         EXPECT_EQ(dw.lw->asked.boxes[0].icon, int(QMessageBox::Warning));
         EXPECT_EQ(dw.lw->asked.boxes[0].title, QStringLiteral("Save Layout"));
-        EXPECT_EQ(dw.lw->asked.boxes[0].text, QStringLiteral("Failed to write the layout file."));
+        const QString text = dw.lw->asked.boxes[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The layout was not saved as ") +
+                                    QString::fromStdString(target) + QStringLiteral(":\n")))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << qPrintable(text);
+        EXPECT_GT(text.size(), QString::fromStdString(target).size() + 30) << "no reason given";
         EXPECT_EQ(layouttest::fileBytes(kept), old);
         EXPECT_EQ(leftovers(dw.dir.path()), QStringList());
         EXPECT_FALSE(dw.lw->w().lastStatusText.startsWith(QStringLiteral("Saved layout to")));

@@ -376,6 +376,9 @@ TEST(MainWindowEvents, ResizingKeepsTheLayoutsAspect)
     w.show();
     windowtest::settle();
     auto aspectOf = [&] { return double(w.mainCabinet->width()) / w.mainCabinet->height(); };
+    // Above the width the menu bar and meter panel take, where the front fills the width.
+    w.resize(1000, w.height());
+    windowtest::settle();
     struct Step {
         const char* name;
         int dw, dh;

@@ -191,7 +191,7 @@ TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
     ASSERT_NE(samples, nullptr);
     samples->setVisible(true);
     samples->trigger();
-    EXPECT_EQ(w.lastStatusText, QStringLiteral("Samples is not ported yet (TAMB handler Samples1Click)"));
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Samples is not in this version yet"));
     EXPECT_EQ(w.lastStatusMs, 6000);
 
     menusTestAction(w, "Configuration")->trigger();

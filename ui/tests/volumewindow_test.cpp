@@ -45,8 +45,8 @@ TEST(VolumeWindow, KeysStepWithinTheRangeAndAlwaysForward)
         int start, vk, modifiers, expected;
     };
     const Case cases[] = {
-        {100, 107, 0, 101}, {100, 109, 0, 99}, {200, 107, 0, 200}, {0, 109, 0, 0},
-        {100, 187, 1, 101}, {100, 189, 1, 99}, {100, 187, 0, 100}, {100, 65, 0, 100},
+        {100, 107, 0, 105}, {100, 109, 0, 95},  {200, 107, 0, 200}, {0, 109, 0, 0},     {198, 107, 0, 200},
+        {3, 109, 0, 0},     {100, 187, 1, 105}, {100, 189, 1, 95},  {100, 187, 0, 100}, {100, 65, 0, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " key " + std::to_string(c.vk));

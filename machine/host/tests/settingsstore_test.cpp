@@ -165,15 +165,47 @@ TEST(SettingsStore, ImportCopiesOnlyWhatIsMissing)
 TEST(SettingsStore, BadFilesAndFoldersLoseNothing)
 {
     probe::TempFolder tmp;
-    // A settings file that does not read as settings is left exactly as it is; what did read
-    // is still there.
+    // A settings file that does not read as settings is kept byte for byte as "settings.ini.bad",
+    // told once, and a fresh file holds what did read and takes new values from then on.
     const std::string broken = "[Software]\nTAMB\\Zendry\\A=1\n\x01\x02\xff garbage =\n[[[\nk\n";
-    fs::create_directories(tmp.path() + "broken");
-    ASSERT_TRUE(vorn::writeFileAtomic(tmp.path() + "broken/settings.ini", broken));
-    const std::vector<std::string> brokenEnv = {"VORN_USER_DATA_DIR=" + tmp.path() + "broken"};
-    EXPECT_EQ(store(brokenEnv, {"get", "A", "set", "B", "2", "import", "has-older"}),
-              (std::vector<std::string>{"1 1", "0", "-1", "0"}));
-    EXPECT_EQ(fileText(tmp.path() + "broken/settings.ini"), broken);
+    struct BrokenCase {
+        const char* name;
+        std::string text;
+    };
+    const BrokenCase brokenCases[] = {
+        {"binary garbage", broken},
+        {"a line without =", "[Software]\nTAMB\\Zendry\\A=1\nno equals sign here\n"},
+    };
+    for (const BrokenCase& c : brokenCases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = tmp.path() + "broken-" + std::to_string(&c - brokenCases) + "/";
+        fs::create_directories(folder);
+        ASSERT_TRUE(vorn::writeFileAtomic(folder + "settings.ini", c.text));
+        const std::vector<std::string> brokenEnv = {"VORN_USER_DATA_DIR=" + folder};
+        const std::vector<std::string> out =
+            store(brokenEnv, {"get", "A", "set", "B", "2", "notice", "notice"});
+        ASSERT_EQ(out.size(), 4u);
+        EXPECT_EQ(out[0], "1 1");
+        EXPECT_EQ(out[1], "1");
+        EXPECT_NE(out[2].find("was kept as " + folder + "settings.ini.bad"), std::string::npos) << out[2];
+        EXPECT_EQ(out[3], "(none)") << "told twice";
+        EXPECT_EQ(fileText(folder + "settings.ini.bad"), c.text);
+        // The next run reads both values and has nothing to tell; the log has the line once.
+        EXPECT_EQ(store(brokenEnv, {"get", "A", "get", "B", "notice"}),
+                  (std::vector<std::string>{"1 1", "1 2", "(none)"}));
+        const std::string log = fileText(folder + "logs/vorn_errors.log");
+        EXPECT_NE(log.find("settings.ini.bad"), std::string::npos) << log;
+        EXPECT_EQ(log.find("settings.ini.bad"), log.rfind("settings.ini.bad")) << log;
+    }
+    // A scripted run without a folder of its own changes nothing, the broken file included.
+    const std::string home = tmp.path() + "scripted/";
+    const std::string homeFile = home + ".local/share/VORN Desktop/settings.ini";
+    fs::create_directories(home + ".local/share/VORN Desktop");
+    ASSERT_TRUE(vorn::writeFileAtomic(homeFile, broken));
+    EXPECT_EQ(store({"HOME=" + home, "TAMB_UITEST=1"}, {"get", "A", "set", "B", "2", "notice"}),
+              (std::vector<std::string>{"1 1", "0", "(none)"}));
+    EXPECT_EQ(fileText(homeFile), broken);
+    EXPECT_FALSE(fs::exists(homeFile + ".bad"));
 
     // The user data folder is a file: nothing to write into.
     ASSERT_TRUE(vorn::writeFileAtomic(tmp.path() + "blocked", "x"));

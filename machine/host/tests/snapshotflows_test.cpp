@@ -614,12 +614,12 @@ TEST(PowerDown, TheRamFileIsWrittenTwiceAndTheSnapshotNamesTheSecond)
     }
 }
 
-TEST(RenameGameFiles, TheEightCompanionsMoveAndTheGameFilesFollowIntoAnotherFolder)
+TEST(RenameGameFiles, TheCompanionsMoveAndTheGameFilesFollowIntoAnotherFolder)
 {
     FlowStateOps ops;
     FlowGame g;
     const std::string old = g.h.gameFilePath_;
-    const std::vector<std::string> companions = {".ram", ".db", ".eep", ".wsp", ".bmp", ".jpg"};
+    const std::vector<std::string> companions = {".ram", ".ram.romid", ".db", ".eep", ".wsp", ".bmp", ".jpg"};
     for (const std::string& ext : companions)
         flowWriteText(g.dir.file("Club" + ext), "old " + ext);
     flowWriteText(old + ".z20.sta", "sta");

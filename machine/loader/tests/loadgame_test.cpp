@@ -357,7 +357,8 @@ TEST_F(LoadGame, RamFileSizes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder g;
-        writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+        // A ROM of one byte value throughout would be a warning of its own.
+        writeBytes(g.path("prog.bin"), std::string(63, '\x01') + "\x02");
         const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\nRAM saved.nv\n");
         std::string ram;
         if (c.size) {
@@ -484,3 +485,76 @@ TEST_F(LoadGame, InstalledLoaderServesTheMachineObject)
 }
 
 } // namespace
+
+TEST_F(LoadGame, RamFileIsKeptAsBackupWhenTheRomsChangedOrFailTheirCheck)
+{
+    const std::string good = "\x10\x20\x30\x40\x50\x60\x70\x80"s + std::string(56, '\x33');
+    const std::string oldRam = "old credits"s + std::string(2048 - 11, '\x07');
+    struct Case {
+        const char* name;
+        std::string firstRom;  // the ROM the RAM file was written with (empty: no earlier run)
+        std::string secondRom; // the ROM of this run
+        const char* warning;   // part of the warning, empty for none
+        bool backup;
+    };
+    const Case cases[] = {
+        {"same ROM", good, good, "", false},
+        {"no identity kept yet", "", good, "", false},
+        {"another ROM", good, good.substr(0, 63) + "\x34", "are not those the RAM file", true},
+        {"a ROM of zeros", "", std::string(64, '\0'), "holds the one byte 0x00 throughout", true},
+        {"an erased ROM", good, std::string(64, '\xFF'), "holds the one byte 0xFF throughout", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder g;
+        const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\n");
+        if (!c.firstRom.empty()) {
+            // An earlier run with the first ROM leaves its RAM file and the ROMs' identity.
+            writeBytes(g.path("prog.bin"), c.firstRom);
+            Machine m;
+            m.host->setPersistent(true);
+            ASSERT_TRUE(m.load(gam));
+            ASSERT_TRUE(m.host->writeRamFile());
+            m.host->setNoSave(true);
+            m.host->closeGame();
+            ASSERT_TRUE(std::filesystem::exists(g.path("game.ram.romid")));
+        }
+        writeBytes(g.path("game.ram"), oldRam);
+        writeBytes(g.path("prog.bin"), c.secondRom);
+        Machine m;
+        m.host->setPersistent(true);
+        ASSERT_TRUE(m.load(gam));
+        const std::vector<std::string> told = m.host->loadWarnings();
+        const bool warned = std::any_of(told.begin(), told.end(), [&c](const std::string& w) {
+            return *c.warning && w.find(c.warning) != std::string::npos;
+        });
+        EXPECT_EQ(warned, *c.warning != '\0') << (told.empty() ? "" : told.front());
+        EXPECT_EQ(std::any_of(told.begin(), told.end(),
+                              [](const std::string& w) {
+                                  return w.find("is kept as game.ram.bak") != std::string::npos;
+                              }),
+                  c.backup);
+        // The first write keeps the old file; the next writes do not touch the copy.
+        m.driver()->nvram[0] = 0x42;
+        ASSERT_TRUE(m.host->writeRamFile());
+        EXPECT_EQ(std::filesystem::exists(g.path("game.ram.bak")), c.backup);
+        if (c.backup)
+            EXPECT_EQ(readBytes(g.path("game.ram.bak")), oldRam);
+        m.driver()->nvram[0] = 0x43;
+        ASSERT_TRUE(m.host->writeRamFile());
+        if (c.backup)
+            EXPECT_EQ(readBytes(g.path("game.ram.bak")), oldRam);
+        EXPECT_EQ(readBytes(g.path("game.ram"))[0], '\x43');
+        m.host->setNoSave(true);
+        m.host->closeGame();
+        // The next run with the same ROM has nothing to say about the ROM's identity.
+        Machine again;
+        ASSERT_TRUE(again.load(gam));
+        const std::vector<std::string> later = again.host->loadWarnings();
+        EXPECT_FALSE(std::any_of(later.begin(), later.end(), [](const std::string& w) {
+            return w.find("are not those the RAM file") != std::string::npos;
+        }));
+        again.host->setNoSave(true);
+        again.host->closeGame();
+    }
+}

@@ -163,7 +163,7 @@ TEST(CabinetDesign, DragsWriteRecordsAtTheRelease)
     cab.layoutEditedHook = [&edited] { ++edited; };
 
     c.mouse(QEvent::MouseButtonPress, {15, 15});
-    EXPECT_TRUE(cab.selection.empty()) << "an unselected component is dragged without being selected";
+    EXPECT_EQ(cab.selection, std::vector<int>{c.rec(0)}) << "a click selects what it hits, and drags it";
     c.mouse(QEvent::MouseMove, {25, 18});
     EXPECT_EQ(cab.componentRect(c.rec(0)), QRect(20, 13, 20, 20)) << "the index follows";
     EXPECT_EQ(c.stored(0), QRect(10, 10, 20, 20)) << "the record waits for the release";
@@ -172,21 +172,22 @@ TEST(CabinetDesign, DragsWriteRecordsAtTheRelease)
     EXPECT_EQ(edited, 1);
 
     // Clamped into the layout, unless off-screen dragging is on; snapping goes toward zero.
-    c.drag({25, 15}, {-100, -100});
+    // Taken by its middle, away from the selection's handles.
+    c.drag({30, 23}, {-95, -90});
     EXPECT_EQ(c.stored(0), QRect(0, 0, 20, 20));
     cab.dragOffscreen = true;
     cab.snapToGrid = true;
     cab.gridX = 1, cab.gridY = 5;
-    c.drag({5, 5}, {-6, -8});
+    c.drag({10, 10}, {-1, -3});
     EXPECT_EQ(c.stored(0), QRect(-11, -10, 20, 20)) << "x not snapped with a grid of 1, y toward zero";
     cab.dragOffscreen = cab.snapToGrid = false;
 
-    // Without dragMove a press only clears the selection.
+    // Without dragMove a press on another component only selects it.
     cab.dragMove = false;
     cab.setSelection({c.rec(0)});
     c.drag({110, 60}, {150, 60});
     EXPECT_EQ(c.stored(1), QRect(100, 50, 30, 30));
-    EXPECT_TRUE(cab.selection.empty());
+    EXPECT_EQ(cab.selection, std::vector<int>{c.rec(1)});
 
     // A selected keep-square component resized by its bottom edge takes the height as width.
     tamb::RecTags t;

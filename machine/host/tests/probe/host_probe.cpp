@@ -1,7 +1,7 @@
 // Runs settings-store commands in a fresh process, one after another, printing one line each:
 //   key | get NAME | set NAME VALUE | raw KEY NAME | has-older | import | typed NAME KIND VALUE
-//   | flag NAME | set-int NAME VALUE | slow-slice MS (one worker slice whose hook takes MS milliseconds, its
-//   log on stdout)
+//   | notice | flag NAME | set-int NAME VALUE | slow-slice MS (one worker slice whose hook takes MS
+//   milliseconds, its log on stdout)
 #include "machine/host/generalsettings.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/machineworker.h"
@@ -52,6 +52,9 @@ int main(int argc, char** argv)
         } else if (cmd == "set-int") {
             std::printf("%d\n", vorn::writeSettingInt(arg(1), std::stoi(arg(2))));
             i += 2;
+        } else if (cmd == "notice") {
+            const std::string n = vorn::takeSettingsNotice();
+            std::printf("%s\n", n.empty() ? "(none)" : n.c_str());
         } else if (cmd == "has-older") {
             std::printf("%d\n", vorn::hasOlderSettings());
         } else if (cmd == "import") {
