@@ -1,6 +1,7 @@
 // The window's hot keys: which keys the window takes, what they do to the machine, the window
 // and the linked windows, and the synthetic keys typed into the window.
 #include "hostfakes.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/trackball.h"
 #include "machine/host/generalsettings.h"
 #include "ui/cabinet/cabinet.h"
@@ -152,20 +153,13 @@ TEST(HotKeys, ModifierTablesTakeOrDeclineKeys)
 
 TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
 {
+    testsupport::ScopedEnv env;
     hostfakes::FakeLink link;
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
     w.hosts.linkPort = &link;
     // A scripted run writes no RAM file; these keys are told apart by the file they write or read.
-    struct Unscripted {
-        QByteArray was = qgetenv("TAMB_UITEST");
-        Unscripted() { qunsetenv("TAMB_UITEST"); }
-        ~Unscripted()
-        {
-            if (!was.isNull())
-                qputenv("TAMB_UITEST", was);
-        }
-    } unscripted;
+    env.unset("TAMB_UITEST");
     MachineHost& host = defaultMachine();
     ASSERT_FALSE(host.ramPath.empty());
     ASSERT_TRUE(host.nvram && host.nvramLength > 0);
