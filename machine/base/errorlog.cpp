@@ -3,6 +3,7 @@
 #include "machine/base/diagswitch.h"
 #include "machine/base/files.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -124,17 +125,34 @@ bool writeAll(int fd, const std::string& text)
 
 } // namespace
 
+namespace {
+
+// -1 until read; then 0 or 1.
+std::atomic<int> scriptedRun{-1};
+
+} // namespace
+
 bool isScriptedRun()
 {
-    static const bool scripted = [] {
+    int scripted = scriptedRun.load(std::memory_order_acquire);
+    if (scripted < 0) {
         const bool selfTest = environmentSet("TAMB_FORMSTEST") || environmentSet("TAMB_UITEST");
-        if ((selfTest && !environmentSet("VORN_TEST_SAVES")) || environmentSet("TAMB_SHOT") ||
-            environmentSet("TAMB_DETERMINISTIC") || environmentSet("VORN_SET_SHOT"))
-            return true;
         // TAMB_TOUCH_SHOT counts only with the touch shell, which this build does not have.
-        return false;
-    }();
-    return scripted;
+        scripted = (selfTest && !environmentSet("VORN_TEST_SAVES")) || environmentSet("TAMB_SHOT") ||
+                           environmentSet("TAMB_DETERMINISTIC") || environmentSet("VORN_SET_SHOT")
+                       ? 1
+                       : 0;
+        int unread = -1;
+        // The first reader's answer is the one every caller keeps.
+        if (!scriptedRun.compare_exchange_strong(unread, scripted, std::memory_order_acq_rel))
+            scripted = unread;
+    }
+    return scripted == 1;
+}
+
+void rereadScriptedRun()
+{
+    scriptedRun.store(-1, std::memory_order_release);
 }
 
 namespace {

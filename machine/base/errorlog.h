@@ -23,6 +23,9 @@ std::string errorLogPath();
 // "VORN_SET_SHOT" set. Read once and kept, so it survives the start-up clean-up of the
 // developer environment.
 bool isScriptedRun();
+// Forgets the kept answer, so that the next isScriptedRun() reads the environment again. For
+// tests that change those variables within one process.
+void rereadScriptedRun();
 // False when nothing may be written into the user data folder: a scripted run that did not
 // name a folder of its own through "VORN_USER_DATA_DIR".
 bool mayWriteUserData();
