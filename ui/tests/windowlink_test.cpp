@@ -101,8 +101,9 @@ TEST(WindowLinkHost, MovesCloseTogetherSendOneGeometryAfterTheLast)
         EXPECT_TRUE(w.geometryAnnounceTimer->isSingleShot());
         EXPECT_EQ(w.geometryAnnounceTimer->interval(), 150);
         EXPECT_TRUE(w.geometryAnnounceTimer->isActive());
-        // Started afresh: what is left is the whole wait less the time this move took.
-        EXPECT_GE(w.geometryAnnounceTimer->remainingTime(), 150 - sinceLast.elapsed() - 1);
+        // Started afresh: what is left is the whole wait less the time this move took, less the
+        // 5 % a coarse timer may fire early.
+        EXPECT_GE(w.geometryAnnounceTimer->remainingTime(), 142 - sinceLast.elapsed() - 1);
         EXPECT_EQ(lw.link->geometrySends, 0);
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return lw.link->geometrySends != 0; }, 30000));
