@@ -34,6 +34,7 @@ protected:
         env.unset("TAMB_SETSW");
         env.unset("TAMB_CLRSW");
     }
+    testsupport::ScopedEnv env;
 };
 
 TEST_F(LoadGame, SyntheticGameLoads)
@@ -241,7 +242,6 @@ TEST_F(LoadGame, MachineConfigurationFromTheLayoutOrTheDatBesideIt)
 
 TEST_F(LoadGame, NoDefaultSwitchesSkipsTheWholeStep)
 {
-    testsupport::ScopedEnv env;
     GameFolder g;
     writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
     writeLayout(g.dir.path(), "game.kpw", {}, {14});
