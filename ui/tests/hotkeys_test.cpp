@@ -1,7 +1,6 @@
 // The window's hot keys: which keys the window takes, what they do to the machine, the window
 // and the linked windows, and the synthetic keys typed into the window.
 #include "hostfakes.h"
-#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/trackball.h"
 #include "machine/host/generalsettings.h"
 #include "ui/cabinet/cabinet.h"
@@ -153,7 +152,7 @@ TEST(HotKeys, ModifierTablesTakeOrDeclineKeys)
 
 TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
 {
-    testsupport::ScopedEnv env;
+    windowtest::ScriptedRunEnv env;
     hostfakes::FakeLink link;
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
