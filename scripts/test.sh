@@ -17,11 +17,13 @@ end_phase() {
 step() { end_phase; phase_name="$*"; echo; echo "==== $*"; }
 
 # Runs a test binary of build folder $1 (a path below it, $2) whole, as one process, in the
-# environment ctest gives every test: tests that pass only in a process of their own show here.
+# environment ctest gives every test, with a user data folder of its own so that two binaries may
+# run at once: tests that pass only in a process of their own show here.
 run_whole() {
     local build=$1 binary=$2
     (cd "$build/$(dirname "$binary")" &&
-        env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy VORN_USER_DATA_DIR="$root/$build/test-userdata" \
+        env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
+            VORN_USER_DATA_DIR="$root/$build/test-userdata-$(basename "$binary")" \
             TAMB_UITEST=1 "./$(basename "$binary")" --gtest_brief=1)
 }
 
@@ -72,9 +74,22 @@ step "tests (thread sanitizer, each binary as one process)"
 # passes only in a fresh process fails too. Qt is not built with the sanitizer, so the memory
 # calls it makes from its own worker threads (image conversion, say) are not judged: its locks are
 # invisible to the sanitizer. Our code calling into Qt is instrumented and judged as usual.
+# The binaries mostly wait on timers and their workers: they run $jobs at a time.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/tsan.supp"
 for binary in "${tsan_tests[@]}"; do
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/tsan.supp" \
-        run_whole build-tsan "$binary" || failed+=("thread sanitizer: ${binary##*/}")
+    while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
+    log="build-tsan/${binary##*/}.log"
+    rm -f "${log%.log}.rc"
+    (run_whole build-tsan "$binary" >"$log" 2>&1; echo $? >"${log%.log}.rc") &
+done
+wait
+for binary in "${tsan_tests[@]}"; do
+    log="build-tsan/${binary##*/}.log"
+    if [[ "$(cat "${log%.log}.rc" 2>/dev/null)" != 0 ]]; then
+        echo "-- $log"
+        tail -80 "$log"
+        failed+=("thread sanitizer: ${binary##*/}")
+    fi
 done
 
 step "fuzz smoke"
