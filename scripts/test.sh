@@ -75,7 +75,7 @@ step "tests (thread sanitizer, each binary as one process)"
 # calls it makes from its own worker threads (image conversion, say) are not judged: its locks are
 # invisible to the sanitizer. Our code calling into Qt is instrumented and judged as usual.
 # The binaries mostly wait on timers and their workers: they run $jobs at a time.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 for binary in "${tsan_tests[@]}"; do
     while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
     log="build-tsan/${binary##*/}.log"
