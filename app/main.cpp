@@ -541,6 +541,8 @@ int main(int argc, char** argv)
         }
         std::printf("  %2d s  display [%s]  lamps lit %3d  reels %d %d %d\n", s + 1, displayText().c_str(),
                     litLamps(), machine.reelPosition(0), machine.reelPosition(1), machine.reelPosition(2));
+        // A line per machine second as it happens, also into a pipe.
+        std::fflush(stdout);
     }
     if (stopRequested)
         std::printf("Zendry: stopped by a termination request\n");

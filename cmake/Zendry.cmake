@@ -1,6 +1,13 @@
 # Helpers that keep every folder's CMakeLists short: a folder's sources are globbed, so that
 # adding a file to a library never means editing a shared list.
 
+# A CI run: CI set to anything but "", "0" or "false", the meaning testsupport::underCi() gives it
+# in the tests. Where a developer's build or test run skips something, a CI run fails.
+set(ZENDRY_CI OFF)
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "0" AND NOT "$ENV{CI}" STREQUAL "false")
+    set(ZENDRY_CI ON)
+endif()
+
 set_property(GLOBAL PROPERTY ZENDRY_LIBRARIES "")
 set_property(GLOBAL PROPERTY ZENDRY_SKIPPED "")
 # Libraries that use Qt, directly or through a library they use.

@@ -16,6 +16,17 @@ end_phase() {
 }
 step() { end_phase; phase_name="$*"; echo; echo "==== $*"; }
 
+# Runs a test binary of build folder $1 (a path below it, $2) whole, as one process, in the
+# environment ctest gives every test, with a user data folder of its own so that two binaries may
+# run at once: tests that pass only in a process of their own show here.
+run_whole() {
+    local build=$1 binary=$2
+    (cd "$build/$(dirname "$binary")" &&
+        env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
+            VORN_USER_DATA_DIR="$root/$build/test-userdata-$(basename "$binary")" \
+            TAMB_UITEST=1 "./$(basename "$binary")" --gtest_brief=1)
+}
+
 step "dependencies"
 bash scripts/install-deps.sh || { echo "dependency installation failed"; exit 1; }
 
@@ -44,6 +55,42 @@ step "tests (sanitizers)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-san && ctest -j "$jobs" --output-on-failure --timeout 900) || failed+=("sanitizer tests")
+
+step "build (thread sanitizer, clang)"
+# The tests of the libraries that start threads: the machine worker and the in-process set
+# (host), the snapshot writer, the audio pump, the glow worker pool (render/core) and the window
+# with its worker and the hooks it posts to the GUI thread (ui, cabinet). Only those targets are
+# built, with the light optimisation of the sanitizer build.
+tsan_tests=(machine/host/host_tests machine/snapshot/snapshot_tests sound/out/sound_out_tests
+    render/core/render_core_tests ui/cabinet/cabinet_tests ui/ui_tests)
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DZENDRY_TSAN=ON -DZENDRY_BENCH=OFF >/dev/null &&
+    cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]##*/}" ||
+    { echo "thread sanitizer build failed"; exit 1; }
+
+step "tests (thread sanitizer, each binary as one process)"
+# ctest runs every test in a process of its own; here each binary runs whole, so that a test that
+# passes only in a fresh process fails too. Qt is not built with the sanitizer, so the memory
+# calls it makes from its own worker threads (image conversion, say) are not judged: its locks are
+# invisible to the sanitizer. Our code calling into Qt is instrumented and judged as usual.
+# The binaries mostly wait on timers and their workers: they run $jobs at a time.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
+for binary in "${tsan_tests[@]}"; do
+    while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
+    log="build-tsan/${binary##*/}.log"
+    rm -f "${log%.log}.rc"
+    (run_whole build-tsan "$binary" >"$log" 2>&1; echo $? >"${log%.log}.rc") &
+done
+wait
+for binary in "${tsan_tests[@]}"; do
+    log="build-tsan/${binary##*/}.log"
+    if [[ "$(cat "${log%.log}.rc" 2>/dev/null)" != 0 ]]; then
+        echo "-- $log"
+        tail -80 "$log"
+        failed+=("thread sanitizer: ${binary##*/}")
+    fi
+done
 
 step "fuzz smoke"
 # The short smoke of every fuzz target; scripts/fuzz.sh with its default runs the deep one.

@@ -42,6 +42,21 @@ static void initUiResources()
 
 namespace {
 
+// Runs the window's handed-over actions whenever an event reaches it. It never reads the event,
+// which the machine's thread made: the actions come through the window's own queue.
+class HandOverReceiver : public QObject {
+public:
+    HandOverReceiver(QObject* parent, std::function<void()> run) : QObject(parent), run_(std::move(run)) {}
+    bool event(QEvent* e) override
+    {
+        run_();
+        return QObject::event(e);
+    }
+
+private:
+    std::function<void()> run_;
+};
+
 // A machine slice of the default machine's worker: short enough that the interface never waits
 // long for the lock, long enough that the worker's wake-ups cost little.
 constexpr std::int64_t kWorkerPeriodUs = 1000;
@@ -94,6 +109,7 @@ bool MainWindow::TrackFilter::nativeEventFilter(const QByteArray& eventType, voi
 MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNeighbours neighboursIn)
     : neighbours(std::move(neighboursIn))
 {
+    handOverReceiver_ = new HandOverReceiver(this, [this] { runHandOvers(); });
     initUiResources();
     if (!neighbours.warningBox)
         neighbours.warningBox = defaultWarningBox;
@@ -387,14 +403,30 @@ void MainWindow::handOver(std::function<void()> action)
         action();
         return;
     }
+    {
+        const std::lock_guard lock(handOverMutex_);
+        handOvers_.push_back(std::move(action));
+    }
     pendingHandOvers_.fetch_add(1);
-    QMetaObject::invokeMethod(
-        this,
-        [this, a = std::move(action)] {
-            pendingHandOvers_.fetch_sub(1);
-            a();
-        },
-        Qt::QueuedConnection);
+    if (!handOverReceiver_)
+        return; // not constructed yet or going away: nothing runs on a window that is not there
+    QCoreApplication::postEvent(handOverReceiver_, new QEvent(QEvent::User));
+}
+
+void MainWindow::runHandOvers()
+{
+    for (;;) {
+        std::function<void()> action;
+        {
+            const std::lock_guard lock(handOverMutex_);
+            if (handOvers_.empty())
+                return;
+            action = std::move(handOvers_.front());
+            handOvers_.pop_front();
+        }
+        pendingHandOvers_.fetch_sub(1);
+        action();
+    }
 }
 
 void MainWindow::registerMachineHooks()

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -661,6 +662,13 @@ private:
     QAbstractButton* toolbarKeyUp(int type);
     bool keepAspect(QResizeEvent* event);
 
+    // Actions handed over by the machine's thread, in order. The post that runs them carries
+    // nothing itself: every action goes through this queue and its lock, so what the machine's
+    // thread wrote is seen by the GUI thread through a lock of ours, not only one inside Qt.
+    void runHandOvers();
+    std::mutex handOverMutex_;
+    std::deque<std::function<void()>> handOvers_;
+    QObject* handOverReceiver_ = nullptr;
     std::atomic<int> pendingHandOvers_{0};
     mutable std::mutex placementMutex_;
     PlacementSnapshot placement_;

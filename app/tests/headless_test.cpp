@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +24,30 @@
 #include "machine/base/testsupport/tempdir.h"
 
 using namespace programrun;
+
+namespace {
+
+// Reads FD until a line holding TEXT has come, or the time is up.
+bool headlessAwaitLine(int fd, const std::string& text, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::string seen;
+    while (seen.find(text) == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        seen.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
 
 TEST(Headless, CommandLine)
 {
@@ -373,20 +398,23 @@ TEST(Headless, ATerminationRequestStopsTheRunAndSavesIt)
         SCOPED_TRACE(signal);
         std::filesystem::remove(game + ".qsnap");
         const std::string userData = "VORN_USER_DATA_DIR=" + dir.file("userdata");
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::putenv(const_cast<char*>(userData.c_str()));
+            ::close(out[0]);
+            ::dup2(out[1], 1);
             const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
             ::dup2(null, 2);
             ::execl(ZENDRY_PROGRAM, ZENDRY_PROGRAM, "--headless", "--seconds", "3600", game.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Signalled only once the program catches it: before that the signal ends it the default
-        // way, which says nothing about the program.
-        ASSERT_TRUE(programrun::waitUntilCaught(child, {signal})) << "the program never caught the signal";
+        ::close(out[1]);
+        // The line of the first machine second comes after the program took the signals over.
+        EXPECT_TRUE(headlessAwaitLine(out[0], "   1 s  display", std::chrono::seconds(60)));
         ::kill(child, signal);
         int status = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -401,6 +429,7 @@ TEST(Headless, ATerminationRequestStopsTheRunAndSavesIt)
         }
         ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
         EXPECT_EQ(WEXITSTATUS(status), 0);
+        ::close(out[0]);
         EXPECT_TRUE(std::filesystem::exists(game + ".qsnap")) << "saved on the way out";
     }
 }

@@ -306,7 +306,7 @@ TEST(Mc68340Serial, ResponderCrcMatchesCrcmod)
         uint16_t expected = 0;
         const std::vector<uint8_t> covered(reply.begin() + 1, reply.end() - 2);
         if (!crcmodReplyCrc(covered, expected)) {
-            if (testsupport::toolsRequired())
+            if (testsupport::underCi())
                 FAIL() << "Python's crcmod (python3-crcmod) is needed";
             GTEST_SKIP() << "Python's crcmod (python3-crcmod) is missing";
         }

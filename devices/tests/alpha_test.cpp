@@ -3,6 +3,7 @@
 #include "machine/base/errorlog.h"
 
 #include "legacyblock.h"
+#include "machine/base/testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 
@@ -255,8 +256,9 @@ TEST(AlphaLog, GoesToTheDiagnosticsFolder)
     EXPECT_EXIT(
         {
             std::filesystem::remove_all(data);
-            setenv("VORN_USER_DATA_DIR", data.c_str(), 1);
-            setenv("TAMB_LOG_ALPHA", "1", 1);
+            testsupport::ScopedEnv env;
+            env.set("VORN_USER_DATA_DIR", data.c_str());
+            env.set("TAMB_LOG_ALPHA", "1");
             alpha a;
             a.setResetLine(1);
             a.writeByte(0x01);

@@ -3,6 +3,7 @@
 #include "devices/lamps.h"
 #include "devices/led.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(BarbusCrc, MatchesCrcmodAndPublishedVector)
     }
     const int rc = pclose(p);
     if (rc != 0 || out.empty()) {
-        if (vorn::environmentSet("CI")) {
+        if (testsupport::underCi()) {
             FAIL() << "python3 with crcmod is needed";
         }
         GTEST_SKIP() << "python3 with crcmod is not installed";

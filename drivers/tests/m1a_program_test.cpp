@@ -15,6 +15,7 @@
 #include "drivers/tm1a.h"
 #include "machine/base/buswatch.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/tools.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool needPrograms(const M1AProgramRig& r)
 {
     if (r.ready)
         return true;
-    if (vorn::environmentSet("CI"))
+    if (testsupport::underCi())
         ADD_FAILURE() << "the M1A test programs were not assembled";
     return false;
 }

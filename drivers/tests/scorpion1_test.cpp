@@ -17,6 +17,8 @@
 #include "drivers/romunscramble.h"
 #include "drivers/tscorpion1.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/scopedenv.h"
+#include "machine/base/testsupport/tools.h"
 #include "sound/core/soundmanager.h"
 #include "tools/asm6809.h"
 
@@ -89,7 +91,7 @@ struct Sc1Rig {
 std::vector<uint8_t> programImage()
 {
     std::vector<uint8_t> im = testImage("sc1prog.bin");
-    if (im.empty() && vorn::environmentSet("CI"))
+    if (im.empty() && testsupport::underCi())
         ADD_FAILURE() << "sc1prog.bin was not assembled";
     return im;
 }
@@ -652,7 +654,8 @@ start   lds #$1F00
 
 void runLoggedJumps()
 {
-    setenv("SC1_LOG", "1", 1);
+    testsupport::ScopedEnv env;
+    env.set("SC1_LOG", "1");
     dup2(2, 1);
     const asm6809::Result r = asm6809::assemble(kJumps);
     Sc1Rig rig({}, r.image(0x8000, 0x8000));

@@ -13,6 +13,7 @@
 
 #include "drivers/space.h"
 #include "drivers/spacediag.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/testsupport/tempdir.h"
 
 namespace {
@@ -254,6 +255,7 @@ namespace {
 // The PIA lamp switch set after the board was built: the next change of port B lights lamps.
 void strobePiaLampsAfterSettingTheSwitch()
 {
+    testsupport::ScopedEnv env;
     SpaceRig n({}, {});
     SPACE& b = n.b();
     b.write(0x3B, 0x00);
@@ -261,7 +263,7 @@ void strobePiaLampsAfterSettingTheSwitch()
     b.write(0x3B, 0x04);
     b.write(0x3A, 0x01);
     const bool before = b.lamps.lamp[0] != 0;
-    ::setenv("SPACE_PIALAMP", "", 1);
+    env.set("SPACE_PIALAMP", "");
     b.write(0x3A, 0x02);
     std::exit(!before && b.lamps.lamp[1] != 0 ? 0 : 6);
 }
@@ -621,7 +623,8 @@ namespace {
 // threadsafe death-test style re-runs this binary) with its switch set first.
 void runSpaceProgramWith(const char* variable, const char* value, int64_t cycles)
 {
-    ::setenv(variable, value, 1);
+    testsupport::ScopedEnv env;
+    env.set(variable, value);
     SpaceRig m;
     m.run(cycles);
     std::fflush(stderr);
@@ -630,7 +633,8 @@ void runSpaceProgramWith(const char* variable, const char* value, int64_t cycles
 
 void sendSpaceReelMessagesWith(const char* variable, const char* value)
 {
-    ::setenv(variable, value, 1);
+    testsupport::ScopedEnv env;
+    env.set(variable, value);
     SpaceRig m({}, {});
     for (int i = 0; i < 3; ++i)
         sendReelBytes(m.b(), reelMessage(15, {0x00}));
@@ -674,8 +678,9 @@ struct SpaceEnvPair {
 // The program with several switches set, run for a number of steps in state 0.
 void runSpaceStepsWith(std::initializer_list<SpaceEnvPair> env, int64_t steps)
 {
+    testsupport::ScopedEnv scoped;
     for (const SpaceEnvPair& e : env)
-        ::setenv(e.name, e.value, 1);
+        scoped.set(e.name, e.value);
     SpaceRig m;
     for (int64_t i = 0; i < steps; ++i)
         m.w.step();
@@ -686,7 +691,8 @@ void runSpaceStepsWith(std::initializer_list<SpaceEnvPair> env, int64_t steps)
 // The board's bus driven by hand with the display, PIA and read probes on.
 void driveSpaceBusWith(const char* variable)
 {
-    ::setenv(variable, "", 1);
+    testsupport::ScopedEnv env;
+    env.set(variable, "");
     SpaceRig m({}, {});
     SPACE& b = m.b();
     m.d->write_bp = 0x04A1;
@@ -775,8 +781,9 @@ std::vector<std::vector<uint8_t>> spaceDelayLoopImage()
 
 void runSpaceDelayLoopWith(std::initializer_list<SpaceEnvPair> env, int steps)
 {
+    testsupport::ScopedEnv scoped;
     for (const SpaceEnvPair& e : env)
-        ::setenv(e.name, e.value, 1);
+        scoped.set(e.name, e.value);
     SpaceRig m({}, spaceDelayLoopImage());
     for (int i = 0; i < steps; ++i)
         m.w.step();
@@ -822,8 +829,9 @@ namespace {
 // exits 0 when the file holds what `expectFile` says.
 void runSpaceSoundDump(const char* name, bool expectFile)
 {
-    ::setenv("SPACE_SNDSEQ", "1", 1);
-    ::setenv("SPACE_SEQFILE", name, 1);
+    testsupport::ScopedEnv env;
+    env.set("SPACE_SNDSEQ", "1");
+    env.set("SPACE_SEQFILE", name);
     const std::string path = spaceDiagFilePath(name);
     SpaceRig m;
     m.run(120000);

@@ -12,6 +12,7 @@
 #include "drivers/tm1a.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tsys85.h"
+#include "machine/base/testsupport/scopedenv.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ template <class Driver>
 
 [[noreturn]] void synthLogScorpion1()
 {
-    ::setenv("TAMB_SYNTHLOG", "", 1);
+    testsupport::ScopedEnv env;
+    env.set("TAMB_SYNTHLOG", "");
     auto d = std::make_unique<TSCORPION1_20>("game.", ".", nullptr);
     Scorpion1Options o;
     o.print = false;
@@ -61,7 +63,8 @@ template <class Driver>
 
 [[noreturn]] void synthLogSys85()
 {
-    ::setenv("TAMB_SYNTHLOG", "", 1);
+    testsupport::ScopedEnv env;
+    env.set("TAMB_SYNTHLOG", "");
     auto d = std::make_unique<TSYS85_20>("game.", ".", nullptr);
     Sys85Options o;
     o.print = false;
@@ -74,7 +77,8 @@ template <class Driver>
 
 [[noreturn]] void synthLogM1a()
 {
-    ::setenv("TAMB_SYNTHLOG", "", 1);
+    testsupport::ScopedEnv env;
+    env.set("TAMB_SYNTHLOG", "");
     auto d = std::make_unique<TM1A>("", "", nullptr);
     M1AOptions o;
     o.print = false;

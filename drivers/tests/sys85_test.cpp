@@ -14,6 +14,7 @@
 #include "drivers/tests/effectprobe.h"
 #include "drivers/tsys85.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/tools.h"
 #include "tools/asm6809.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::vector<uint8_t> programImage()
 #else
     std::vector<uint8_t> im;
 #endif
-    if (im.empty() && vorn::environmentSet("CI"))
+    if (im.empty() && testsupport::underCi())
         ADD_FAILURE() << "sys85prog.bin was not assembled";
     return im;
 }

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -99,9 +100,9 @@ TEST(FormEvents, ChangesComeFromTheUserOnly)
     auto* memo = s.get<QPlainTextEdit>("NotesMemo");
     memo->setPlainText("set by code");
     EXPECT_EQ(s.rec.lines, QStringList{"CountChange OnChange CountEdit 0"});
+    // Typing reaches the memo only in the active window; the offscreen platform activates it too.
     s.form->window->activateWindow();
-    if (!QTest::qWaitForWindowActive(s.form->window))
-        GTEST_SKIP() << "no window activation on this platform";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.form->window, 30000));
     memo->setFocus();
     QTest::keyClicks(memo, "x");
     EXPECT_EQ(s.rec.lines.last(), "NotesChange OnChange NotesMemo 0");
@@ -110,10 +111,14 @@ TEST(FormEvents, ChangesComeFromTheUserOnly)
 TEST(FormEvents, TimerRaisesOnceBound)
 {
     Shown s("TControls", {});
-    QTest::qWait(60);
+    // The timer runs before its handler is bound, and its ticks raise nothing.
+    auto* timer = qobject_cast<QTimer*>(s.form->find(QStringLiteral("SlowTimer")));
+    ASSERT_NE(timer, nullptr);
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 30000));
     EXPECT_TRUE(s.rec.lines.isEmpty());
     s.form->bindEvent("Tick", s.rec.handler());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.rec.lines.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.rec.lines.isEmpty(); }, 30000));
     EXPECT_EQ(s.rec.lines.first(), "Tick OnTimer SlowTimer 0");
 }
 

@@ -3,6 +3,7 @@
 #include "forms/panels.h"
 #include "forms/rocker.h"
 #include "forms/tabs.h"
+#include "machine/base/testsupport/tools.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -317,13 +318,19 @@ TEST(LookAlikeUpDown, ButtonLayout)
 
 TEST(LookAlikeRadioGroup, ColumnsTopToBottom)
 {
+    // The font is the test's own, loaded from its file, so the line height is the same on every
+    // machine: 13, as the designer's default font has.
+    const char* const file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    if (id < 0) {
+        if (testsupport::underCi())
+            FAIL() << file << " is missing (Debian fonts-dejavu-core)";
+        GTEST_SKIP() << file << " is missing";
+    }
+    QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+    font.setPixelSize(11);
+    ASSERT_EQ(QFontMetrics(font).height(), 13);
     dfm::VclRadioGroup g;
-    // Find a font whose line height is 13, as the designer's default font has.
-    QFont font = g.font();
-    for (int size = 6; size < 30 && QFontMetrics(font).height() != 13; ++size)
-        font.setPixelSize(size);
-    if (QFontMetrics(font).height() != 13)
-        GTEST_SKIP() << "no font with a line height of 13 here";
     g.setFont(font);
     g.columns = 2;
     g.resize(200, 100);

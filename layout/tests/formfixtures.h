@@ -3,6 +3,7 @@
 // layout container around any bytes.
 #include "layout/container.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ inline bool writeContainer(const std::string& folder, const std::string& path, c
 #define LOAD_FORM_OR_SKIP(var, name)                                                                         \
     auto var##_loaded = formfixtures::load(name);                                                            \
     if (!var##_loaded) {                                                                                     \
-        if (vorn::environmentFlag("CI"))                                                                     \
+        if (testsupport::underCi())                                                                          \
             FAIL() << "fixture " << name << " missing: fp-compiler is needed to write it";                   \
         GTEST_SKIP() << "fixture " << name << " missing (install fp-compiler)";                              \
     }                                                                                                        \

@@ -4,6 +4,7 @@
 #include "layout/layout.h"
 #include "layout/tests/builders.h"
 #include "layout/tests/formfixtures.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,7 @@ namespace {
 using testsupport::TempDir;
 
 // The button lines are switched once per process, before any layout is read.
-const bool kButtonLinesOn = [] {
-    ::setenv("TAMB_LAYOUT_BUTTONS", "1", 1);
-    return true;
-}();
+const testsupport::ScopedEnv kButtonLinesOn("TAMB_LAYOUT_BUTTONS", "1");
 
 void writeFile(const std::string& path, const tamb::Bytes& bytes)
 {

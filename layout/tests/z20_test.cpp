@@ -1,6 +1,7 @@
 #include "layout/layout.h"
 
 #include "builders.h"
+#include "machine/base/testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 
@@ -373,16 +374,17 @@ namespace {
 // Runs a parse with the dump switches on and returns what went to the standard error stream.
 std::string dumpOf(const Bytes& stream)
 {
+    testsupport::ScopedEnv env;
     std::fflush(stderr);
     std::FILE* tmp = std::tmpfile();
     const int saved = dup(fileno(stderr));
     dup2(fileno(tmp), fileno(stderr));
-    setenv("TAMB_Z20_DUMP", "1", 1);
-    setenv("TAMB_Z20_RECDUMP", "1", 1);
+    env.set("TAMB_Z20_DUMP", "1");
+    env.set("TAMB_Z20_RECDUMP", "1");
     Layout L;
     tamb::parseZ20(stream, L);
-    unsetenv("TAMB_Z20_DUMP");
-    unsetenv("TAMB_Z20_RECDUMP");
+    env.unset("TAMB_Z20_DUMP");
+    env.unset("TAMB_Z20_RECDUMP");
     std::fflush(stderr);
     dup2(saved, fileno(stderr));
     close(saved);

@@ -203,6 +203,13 @@ void decideScriptedRun()
     keepScriptedSwitches(scriptedSwitchesNow());
 }
 
+void rereadScriptedRun()
+{
+    std::lock_guard lock(scriptedMutex());
+    scriptedSwitches().reset();
+    scriptedState.store(0, std::memory_order_release);
+}
+
 namespace {
 
 std::mutex& overrideMutex()

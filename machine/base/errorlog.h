@@ -34,6 +34,9 @@ void decideScriptedRun();
 // counts for a scripted run only with developer features already on, which is when the clean-up
 // is sure to keep it, and no answer is kept.
 void cleanUpFollows();
+// Forgets the kept answer, so that the next isScriptedRun() reads the environment again. For
+// tests that change those variables within one process.
+void rereadScriptedRun();
 // False when nothing may be written into the user data folder: a scripted run that did not
 // name a folder of its own through "VORN_USER_DATA_DIR".
 bool mayWriteUserData();

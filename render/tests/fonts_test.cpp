@@ -1,4 +1,5 @@
 // Private font registration: which folder is used, which files are offered, and the limits.
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/testsupport/tools.h"
 #include "render/privatefonts.h"
 
@@ -84,11 +85,12 @@ TEST_F(FontFolders, CountIsCapped)
 
 TEST_F(FontFolders, FirstListableCandidateWins)
 {
+    testsupport::ScopedEnv env;
     file("prog/Fonts/shipped.ttf");
     fs::create_directories(root_ / "envfonts");
-    ::setenv("TAMB_ZID_FONTS", (root_ / "envfonts").c_str(), 1);
+    env.set("TAMB_ZID_FONTS", (root_ / "envfonts").c_str());
     const auto candidates = privateFontCandidates(root_ / "prog");
-    ::unsetenv("TAMB_ZID_FONTS");
+    env.unset("TAMB_ZID_FONTS");
     ASSERT_EQ(candidates.size(), 4u);
     EXPECT_EQ(candidates[1], root_ / "prog" / "Fonts");
     EXPECT_EQ(candidates[2], root_ / "prog" / "assets" / "fonts" / "zid");
@@ -121,7 +123,7 @@ TEST_F(FontFolders, RealFontReachesTheDatabase)
     const fs::path system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (!fs::exists(system)) {
         // The font comes with the build's packages, so CI must have it.
-        if (testsupport::toolsRequired())
+        if (testsupport::underCi())
             FAIL() << system << " is missing (Debian fonts-dejavu-core)";
         GTEST_SKIP() << "no DejaVu font on this machine";
     }

@@ -1,4 +1,6 @@
 // Text needs a QGuiApplication; the offscreen platform keeps the tests off any display.
+#include "machine/base/testsupport/scopedenv.h"
+
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -12,12 +14,13 @@ public:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+            platform_.set("offscreen");
         app_ = std::make_unique<QGuiApplication>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }
 
 private:
+    const testsupport::ScopedEnv platform_{"QT_QPA_PLATFORM"};
     int argc_ = 1;
     char name_[16] = "render_tests";
     char* argv_[2] = {name_, nullptr};

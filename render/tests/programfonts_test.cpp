@@ -20,7 +20,7 @@ const char* const kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 TEST(ProgramStartUp, ProgramFontsAreRegisteredFromTheBaseFolder)
 {
     if (!std::filesystem::exists(kSystemFont)) {
-        if (testsupport::toolsRequired())
+        if (testsupport::underCi())
             FAIL() << kSystemFont << " is missing (fonts-dejavu-core)";
         GTEST_SKIP() << kSystemFont << " is missing";
     }

@@ -1,5 +1,6 @@
 // Pictures of component records: the stored BMP forms, image slots, transparency and the lamp
 // set of a reel.
+#include "machine/base/testsupport/tools.h"
 #include "render/recimages.h"
 #include "render/reellamps.h"
 
@@ -109,7 +110,7 @@ TEST(RecordImages, Bmp32ReadByPillow)
     probe.start(python, {"-c", "import PIL"});
     if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit ||
         probe.exitCode() != 0) {
-        if (vorn::environmentFlag("CI"))
+        if (testsupport::underCi())
             FAIL() << "python3 with PIL (python3-pil) is needed";
         GTEST_SKIP() << "python3-pil missing";
     }

@@ -542,9 +542,8 @@ void Cabinet::tickOnce()
     if (t.ended)
         return;
     if (const qint64 limit = quitAfterMs(); limit >= 0 && startupTimer().elapsed() >= limit) {
-        static bool quitting = false;
-        if (!quitting) {
-            quitting = true;
+        if (!quitAsked) {
+            quitAsked = true;
             if (timingLogEnabled())
                 std::fprintf(stderr, "[timing] quit at %lld ms\n",
                              static_cast<long long>(startupTimer().elapsed()));
@@ -594,9 +593,8 @@ void Cabinet::tickOnce()
             took.start();
             writeRamFile();
             autosaveSnapshot();
-            static int timed = 0;
-            if (timingLogEnabled() && timed < 5) {
-                ++timed;
+            if (timingLogEnabled() && autosaveTimingLines < 5) {
+                ++autosaveTimingLines;
                 std::fprintf(stderr, "[timing] autosave %lld ms\n", static_cast<long long>(took.elapsed()));
             }
         }

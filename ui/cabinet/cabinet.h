@@ -385,6 +385,13 @@ public:
     EmulationClock clock;
     QElapsedTimer tickClock;
     QElapsedTimer autosaveClock, speedLabelClock, earlySaveClock;
+    // The timed quit of a scripted run has been asked for.
+    bool quitAsked = false;
+    // Autosave times written to the timing log so far (the first few only).
+    int autosaveTimingLines = 0;
+    // The lamp swap's clock and the half it showed last.
+    QElapsedTimer lampSwapClock;
+    int lampSwapPhase = -1;
     std::uint32_t autosaveCycles = 0, speedLabelCycles = 0;
     // The early saves: once the boot has settled, then after each change of the meters.
     bool earlySaveDone = false;
@@ -749,7 +756,8 @@ public:
     struct PanState {
         bool armed = false, active = false;
         int fingers = 0;
-        QElapsedTimer clock;
+        std::int64_t armedAtMs = 0; // on the input clock
+
         double startMean = 0.0, startFraction = 0.0;
         std::map<int, double> startX;
     } panState;

@@ -653,19 +653,17 @@ void Cabinet::updateLampOutputs()
         return v ? parseLampSwap(*v) : LampSwap{};
     }();
     if (swap.periodMs > 0) {
-        static QElapsedTimer since;
-        static int lastPhase = -1;
-        if (!since.isValid())
-            since.start();
-        const int phase = static_cast<int>(since.elapsed() / swap.periodMs % 2);
+        if (!lampSwapClock.isValid())
+            lampSwapClock.start();
+        const int phase = static_cast<int>(lampSwapClock.elapsed() / swap.periodMs % 2);
         for (int n : swap.listA)
             lampOverrides[n] = phase == 0 ? 255 : 0;
         for (int n : swap.listB)
             lampOverrides[n] = phase == 0 ? 0 : 255;
-        if (phase != lastPhase) {
-            std::fprintf(stderr, "[lampswap] %lld ms: %s on\n", static_cast<long long>(since.elapsed()),
-                         phase == 0 ? "A" : "B");
-            lastPhase = phase;
+        if (phase != lampSwapPhase) {
+            std::fprintf(stderr, "[lampswap] %lld ms: %s on\n",
+                         static_cast<long long>(lampSwapClock.elapsed()), phase == 0 ? "A" : "B");
+            lampSwapPhase = phase;
         }
     }
     const bool overflow = takeLampChanges(lampChanges);

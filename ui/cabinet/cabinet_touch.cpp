@@ -370,10 +370,10 @@ bool Cabinet::panGesture(QTouchEvent* te)
     }
     if (!panState.armed) {
         panState.armed = true;
-        panState.clock.start();
+        panState.armedAtMs = inputClockMs();
         panState.startX.clear();
     }
-    const bool settling = panState.clock.elapsed() < 300;
+    const bool settling = inputClockMs() - panState.armedAtMs < 300;
     int right = 0, left = 0, known = 0;
     for (const QEventPoint& p : te->points()) {
         if (p.state() == QEventPoint::Released)

@@ -124,11 +124,10 @@ void CabinetGlass::render(const NativeLayout& native, double dt, const std::func
     std::vector<int> warmed = glassLamps;
     glow::warmLamps(warmLevels, warmed, target, dt);
     if (!warmLog.empty()) {
-        static QElapsedTimer logClock;
-        if (!logClock.isValid())
-            logClock.start();
+        if (!warmLogClock.isValid())
+            warmLogClock.start();
         QString line = QStringLiteral("[warm] %1 ms dt %2")
-                           .arg(logClock.nsecsElapsed() / 1e6, 0, 'f', 1)
+                           .arg(warmLogClock.nsecsElapsed() / 1e6, 0, 'f', 1)
                            .arg(dt * 1000, 0, 'f', 1);
         for (int n : warmLog) {
             const auto it = warmLevels.find(n);

@@ -28,6 +28,7 @@ struct CabinetGlass {
     double pixelRatio = 1.0;
     std::map<int, float> warmLevels;
     std::vector<int> glassLamps;
+    QElapsedTimer warmLogClock; // the warm-up log's time line
     QElapsedTimer stopwatch;
     // A series of saved lit-glass pictures: count left, next index, rectangle, base name.
     int seriesCount = 0, seriesNext = 0;

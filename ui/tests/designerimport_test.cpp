@@ -1,6 +1,7 @@
 // The window's service to the layout designer, with the artwork reader and the panel faked:
 // fitting an artwork onto the layout, reading a designer project into light sources, the names
 // hand-over and the developer run's drop list.
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/settingsstore.h"
 #include "ui/tests/layoutfixture.h"
 
@@ -195,6 +196,7 @@ TEST(DesignerImport, ProjectPlacementsBecomeLightSources)
 
 TEST(DesignerImport, NamesMakeLayoutAndDropList)
 {
+    testsupport::ScopedEnv env;
     EXPECT_EQ(artworkDisplayName(QStringLiteral("/a/b/glass.png|/a/b/black.png")),
               QStringLiteral("glass.png"));
     EXPECT_EQ(artworkDisplayName(QStringLiteral("/a/b/package")), QStringLiteral("package"));
@@ -214,12 +216,12 @@ TEST(DesignerImport, NamesMakeLayoutAndDropList)
     lw.w().sendLampNamesToPanel();
     EXPECT_EQ(panel.added, (std::map<int, QString>{{1, QStringLiteral("Go")}})) << "a later name replaces";
 
-    qputenv("TAMB_DESIGNER_DROP", "lamp@10,20;;bad@1;reel@x,5;a@1@2");
+    env.set("TAMB_DESIGNER_DROP", "lamp@10,20;;bad@1;reel@x,5;a@1@2");
     lw.w().designerRun(QStringLiteral("other.gam"));
     EXPECT_EQ(panel.opened, 0) << "another game's run does nothing";
     EXPECT_TRUE(panel.drops.empty());
     lw.w().designerRun(QStringLiteral("1"));
-    qunsetenv("TAMB_DESIGNER_DROP");
+    env.unset("TAMB_DESIGNER_DROP");
     EXPECT_EQ(panel.opened, 1);
     ASSERT_EQ(panel.drops.size(), 2u);
     EXPECT_EQ(panel.drops[0], std::make_pair(QStringLiteral("lamp"), QPoint(10, 20)));
@@ -254,6 +256,7 @@ TEST(DesignerImport, OpeningThePanelReloadsTheRememberedArtwork)
 
 TEST(DesignerImport, MakeVornLayoutFromTheArtwork)
 {
+    testsupport::ScopedEnv env;
     windowtest::RigWindow rig;
     MainWindow& w = *rig.window;
     layouttest::Asked asked;
@@ -271,14 +274,13 @@ TEST(DesignerImport, MakeVornLayoutFromTheArtwork)
     std::ofstream(project) << R"({"placements": {"a": {"tambIndex": 5, "x": 10, "y": 10}}})";
 
     // The developer run: a project that cannot be read writes no manifest.
-    qputenv("TAMB_DESIGNER_MAKE",
-            QByteArray::fromStdString(out.file("broken") + "|" + out.file("missing.json")));
+    env.set("TAMB_DESIGNER_MAKE", out.file("broken") + "|" + out.file("missing.json"));
     w.designerRun(QStringLiteral("1"));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out.file("broken/rig.tzk"))));
     EXPECT_FALSE(w.mainCabinet->nativeLayoutActive);
-    qputenv("TAMB_DESIGNER_MAKE", QByteArray::fromStdString(out.file("made") + "|" + project));
+    env.set("TAMB_DESIGNER_MAKE", out.file("made") + "|" + project);
     w.designerRun(QStringLiteral("1"));
-    qunsetenv("TAMB_DESIGNER_MAKE");
+    env.unset("TAMB_DESIGNER_MAKE");
     EXPECT_TRUE(w.mainCabinet->nativeLayoutActive);
     EXPECT_EQ(w.mainCabinet->layoutPath, out.file("made/rig.tzk"));
     ASSERT_EQ(w.mainCabinet->nativeLayout.lamps.size(), 1u);

@@ -54,8 +54,11 @@ TEST(DiagnosticHooks, StatusLineQuitsATopBoxOnlyAtItsLimit)
                           {"slave never", true, 45000, false}};
     windowtest::RigWindow rw;
     rw.rig()->alpha.fill(0);
+    // The run figures are the process's: earlier tests' runs and paints are not this test's.
+    const LinkRunStats before = linkRunStats();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        linkRunStats() = LinkRunStats{};
         std::FILE* f = std::tmpfile();
         ASSERT_NE(f, nullptr);
         MachineLink link(c.slave ? "vorn-link-1-1" : nullptr);
@@ -85,6 +88,7 @@ TEST(DiagnosticHooks, StatusLineQuitsATopBoxOnlyAtItsLimit)
         EXPECT_EQ(linkRunStats().longestGapMs, 0.0);
         std::fclose(f);
     }
+    linkRunStats() = before;
 }
 
 TEST(DiagnosticHooks, DesignerCheckWithoutGameLeavesSevenComponentsInDesignMode)

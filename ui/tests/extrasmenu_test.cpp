@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/settingsstore.h"
 
 #include <QAbstractButton>
@@ -106,6 +107,7 @@ TEST(ExtrasMenu, ComesLastWithItsItemsAndReachesTheAboutBox)
 
 TEST(ExtrasMenu, StoredTogglesTheCabinetViewSwitchAndTheDisplayLook)
 {
+    testsupport::ScopedEnv env;
     {
         auto s = vorn::openSettings();
         s->setValue(QStringLiteral("cabinetView"), true);
@@ -114,14 +116,14 @@ TEST(ExtrasMenu, StoredTogglesTheCabinetViewSwitchAndTheDisplayLook)
         s->remove(QStringLiteral("layoutNotesOnLoad"));
         s->sync();
     }
-    qputenv("TAMB_CABVIEW", "0");
+    env.set("TAMB_CABVIEW", "0");
     windowtest::Boxes boxes;
     WindowNeighbours n = boxes.neighbours();
     std::vector<bool> viewFlags, plainLook;
     n.cabinetExtras.setCabinetView = [&viewFlags](bool on) { viewFlags.push_back(on); };
     n.cabinetExtras.setPlainDisplayLook = [&plainLook](bool on) { plainLook.push_back(on); };
     MainWindow w(nullptr, nullptr, n);
-    qunsetenv("TAMB_CABVIEW");
+    env.unset("TAMB_CABVIEW");
     auto* view = w.findChild<QAction*>(QStringLiteral("CabinetView"));
     auto* black = w.findChild<QAction*>(QStringLiteral("FullScreenBlack"));
     auto* notes = w.findChild<QAction*>(QStringLiteral("LayoutNotesOnLoad"));

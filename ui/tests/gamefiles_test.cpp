@@ -5,6 +5,7 @@
 #include "ui/windowlink.h"
 
 #include "machine/base/errorlog.h"
+#include "machine/base/testsupport/childtest.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 
 #include <algorithm>
 #include <csignal>
@@ -473,24 +473,14 @@ TEST(GameFileCommands, LayoutLoadFailureAndTheGameFolder)
 static bool gameFilesRunChild(const char* test, const std::vector<std::pair<QString, QString>>& vars,
                               std::string& out)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : vars) {
-        if (value.isEmpty())
-            env.remove(name);
-        else
-            env.insert(name, value);
-    }
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") +
-                     (std::strchr(test, '.') ? QString() : QStringLiteral("RecentGames.")) +
-                     QLatin1String(test),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    if (!child.waitForFinished(120000))
-        return false;
-    out = child.readAllStandardOutput().toStdString();
-    return child.exitCode() == 0 && out.find("[  PASSED  ] 1 test") != std::string::npos;
+    testsupport::ChildEnv env;
+    for (const auto& [name, value] : vars)
+        env.emplace_back(name.toStdString(),
+                         value.isEmpty() ? std::nullopt : std::optional<std::string>(value.toStdString()));
+    const std::string name = std::strchr(test, '.') ? std::string(test) : "RecentGames." + std::string(test);
+    const testsupport::ChildRun run = testsupport::runChildTest(name, env);
+    out = run.out;
+    return run.passed;
 }
 
 TEST(RecentGames, ListKeepsTenAndDropsMissingGames)

@@ -79,7 +79,7 @@ TEST(GlowBitmap, PillowReadsIt)
             break;
         }
     if (python.empty()) {
-        if (testsupport::toolsRequired())
+        if (testsupport::underCi())
             FAIL() << "Pillow (python3-pil) is not installed, and CI runs every oracle test";
         GTEST_SKIP() << "Pillow (python3-pil) is not installed";
     }

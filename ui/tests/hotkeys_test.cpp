@@ -159,20 +159,13 @@ TEST(HotKeys, ModifierTablesTakeOrDeclineKeys)
 
 TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
 {
+    windowtest::ScriptedRunEnv env;
     hostfakes::FakeLink link;
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
     w.hosts.linkPort = &link;
     // A scripted run writes no RAM file; these keys are told apart by the file they write or read.
-    struct Unscripted {
-        QByteArray was = qgetenv("TAMB_UITEST");
-        Unscripted() { qunsetenv("TAMB_UITEST"); }
-        ~Unscripted()
-        {
-            if (!was.isNull())
-                qputenv("TAMB_UITEST", was);
-        }
-    } unscripted;
+    env.unset("TAMB_UITEST");
     MachineHost& host = defaultMachine();
     ASSERT_FALSE(host.ramPath.empty());
     ASSERT_TRUE(host.nvram && host.nvramLength > 0);

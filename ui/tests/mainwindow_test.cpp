@@ -3,6 +3,7 @@
 // status lamp.
 #include "ui/tests/windowfixture.h"
 
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/machineworker.h"
 
@@ -354,6 +355,7 @@ TEST(MainWindowEvents, KeysTheCabinetIgnoresEndAtTheWindow)
 
 TEST(MainWindowEvents, ShotRunsCloseWithoutAsking)
 {
+    testsupport::ScopedEnv env;
     Boxes boxes;
     int asked = 0;
     WindowNeighbours n = boxes.neighbours();
@@ -361,11 +363,11 @@ TEST(MainWindowEvents, ShotRunsCloseWithoutAsking)
         ++asked;
         return 2;
     };
-    qputenv("TAMB_SHOT", "1");
+    env.set("TAMB_SHOT", "1");
     MainWindow w(nullptr, nullptr, n);
     w.show();
     EXPECT_TRUE(w.close());
-    qunsetenv("TAMB_SHOT");
+    env.unset("TAMB_SHOT");
     EXPECT_EQ(asked, 0);
 }
 
@@ -494,16 +496,17 @@ TEST(MainWindowStatusBar, TicksOnTheWorkerWriteTheLedText)
 
 TEST(MainWindowWorker, DeterministicRunsKeepTheGuiClock)
 {
+    testsupport::ScopedEnv env;
     for (const char* name : {"TAMB_DETERMINISTIC", "TAMB_SHOT", "VORN_SET_SHOT"}) {
         SCOPED_TRACE(name);
-        qputenv(name, "1");
+        env.set(name, "1");
         {
             Boxes boxes;
             MainWindow w(nullptr, nullptr, boxes.neighbours());
             EXPECT_FALSE(w.worker);
             EXPECT_FALSE(machineapi::defaultMachineOnWorker());
         }
-        qunsetenv(name);
+        env.unset(name);
     }
     Boxes boxes;
     MainWindow w(nullptr, nullptr, boxes.neighbours());

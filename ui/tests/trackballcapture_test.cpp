@@ -1,3 +1,4 @@
+#include "machine/base/testsupport/childtest.h"
 #include "machine/base/testsupport/scopedenv.h"
 #include "windowfixture.h"
 
@@ -9,7 +10,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QProcess>
 
 #include <atomic>
 #include <functional>
@@ -249,19 +249,9 @@ TEST(TrackballCapture, DISABLED_ChildPointerThatCannotBePutBack)
 
 TEST(TrackballCapture, PointerThatCannotBePutBackKeepsTheMotion)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=TrackballCapture.DISABLED_ChildPointerThatCannotBePutBack"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const std::string out = child.readAllStandardOutput().toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    const testsupport::ChildRun run = testsupport::runChildTest(
+        "TrackballCapture.DISABLED_ChildPointerThatCannotBePutBack", {{"QT_QPA_PLATFORM", "minimal"}});
+    EXPECT_TRUE(run.passed) << run.out;
 }
 
 TEST(TrackballCapture, LoadingATrackballGameWritesTheLayoutLine)

@@ -4,6 +4,7 @@
 #include "forms/form.h"
 #include "forms/panels.h"
 #include "machine/base/errorlog.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/tests/rigfixture.h"
@@ -21,6 +22,25 @@
 #include <vector>
 
 namespace windowtest {
+
+// The variables that make a run scripted, changed for one scope: the process's kept answer is read
+// again at each change and once they are back as they were, so that later tests see theirs.
+class ScriptedRunEnv {
+public:
+    void set(const char* name, const char* value)
+    {
+        env_.set(name, value);
+        vorn::rereadScriptedRun();
+    }
+    void unset(const char* name) { set(name, nullptr); }
+
+private:
+    // Declared before the variables, so destroyed after them: read again once they are back.
+    struct Reread {
+        ~Reread() { vorn::rereadScriptedRun(); }
+    } reread_;
+    testsupport::ScopedEnv env_;
+};
 
 // Runs the event loop until nothing more is posted (and posted calls of 0 ms timers ran).
 inline void settle(int ms = 30)

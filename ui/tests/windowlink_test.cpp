@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -77,7 +78,7 @@ TEST(WindowLinkHost, FollowerToastShowsTwoSecondsWithoutTakingTheFocus)
     EXPECT_EQ(label->text(), QStringLiteral("Game Linked"));
     EXPECT_FALSE(w.linkReady());
     EXPECT_TRUE(w.windowStateLine().contains(QStringLiteral(" toast 1 ")));
-    while (w.toastWindow && w.toastWindow->isVisible() && shown.elapsed() < 5000)
+    while (w.toastWindow && w.toastWindow->isVisible() && shown.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_GE(shown.elapsed(), 2000) << "gone before its 2 s";
     EXPECT_FALSE(w.toastWindow && w.toastWindow->isVisible());
@@ -90,20 +91,23 @@ TEST(WindowLinkHost, MovesCloseTogetherSendOneGeometryAfterTheLast)
     MainWindow& w = *lw.window;
     lw.link->leading = true;
     // Every move starts the 150 ms wait afresh, so moves closer together than that send nothing yet.
+    // The moves come back to back, as from one drag: no event runs between them, however slowly a
+    // loaded machine gets through them.
+    QElapsedTimer sinceLast;
     for (int i = 0; i < 5; ++i) {
+        sinceLast.start();
         w.scheduleGeometryAnnounce();
         ASSERT_NE(w.geometryAnnounceTimer, nullptr);
         EXPECT_TRUE(w.geometryAnnounceTimer->isSingleShot());
         EXPECT_EQ(w.geometryAnnounceTimer->interval(), 150);
-        EXPECT_GT(w.geometryAnnounceTimer->remainingTime(), 100);
+        EXPECT_TRUE(w.geometryAnnounceTimer->isActive());
+        // Started afresh: what is left is the whole wait less the time this move took, less the
+        // 5 % a coarse timer may fire early.
+        EXPECT_GE(w.geometryAnnounceTimer->remainingTime(), 142 - sinceLast.elapsed() - 1);
         EXPECT_EQ(lw.link->geometrySends, 0);
-        QApplication::processEvents();
     }
-    QElapsedTimer waited;
-    waited.start();
-    while (lw.link->geometrySends == 0 && waited.elapsed() < 3000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_GE(waited.elapsed(), 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lw.link->geometrySends != 0; }, 30000));
+    EXPECT_GE(sinceLast.elapsed(), 140) << "sent before the wait after the last move was over";
     windowtest::settle(200);
     EXPECT_EQ(lw.link->geometrySends, 1);
 

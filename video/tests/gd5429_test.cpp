@@ -1,6 +1,7 @@
 #include "video/gd5429.h"
 
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/scopedenv.h"
 
 #include <cstdlib>
 #include <string>
@@ -927,7 +928,8 @@ TEST(CirrusGD5429Blt, StartRegisterStatusBits)
 
 TEST(CirrusGD5429Blt, DiagnosticLine)
 {
-    ::setenv("TAMB_M2BLT", "", 1);
+    testsupport::ScopedEnv env;
+    env.set("TAMB_M2BLT", "");
     CirrusGD5429::bltLog().refresh();
     auto g = makeGd();
     gdGcWord(*g, 0x34, 0x1234);
@@ -940,7 +942,7 @@ TEST(CirrusGD5429Blt, DiagnosticLine)
     testing::internal::CaptureStdout();
     gdStartBlt(*g, {3, 1, 0x012345, 0x0ABCDE, 0x100, 0x40, 0x00, 0x0D});
     const std::string out = testing::internal::GetCapturedStdout();
-    ::unsetenv("TAMB_M2BLT");
+    env.unset("TAMB_M2BLT");
     CirrusGD5429::bltLog().refresh();
     EXPECT_EQ(out, "[blt] mode=00 rop=0D w=3 h=1 src=012345/256 dst=0ABCDE/64 key=1234/00FF gr0/1=0A/0B "
                    "gr10/11=1A/1B gr33=5C\n");

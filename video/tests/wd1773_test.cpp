@@ -236,7 +236,7 @@ TEST(Wd1773Layout, ReadAddressAndReadTrack)
     EXPECT_EQ(Wd1773::crc16(check, 9, 0xFFFF), 0x29B1);
     const std::string py = wdCrcPython();
     if (py.empty()) {
-        if (testsupport::toolsRequired())
+        if (testsupport::underCi())
             ADD_FAILURE() << "Python's crcmod is not installed, and CI runs every oracle test";
     } else {
         char cmd[512];

@@ -8,6 +8,7 @@
 
 #include "debugger/core/debugger.h"
 #include "machine/base/files.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/writewatch.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct WriteWatchLog : ::testing::Test {
     fs::path dir;
     fs::path log;
     std::vector<uint32_t> memory = std::vector<uint32_t>(64);
+    testsupport::ScopedEnv env;
 
     void SetUp() override
     {
@@ -30,8 +32,6 @@ struct WriteWatchLog : ::testing::Test {
     void TearDown() override
     {
         debugger::stopWriteWatch();
-        ::unsetenv("VORN_WW");
-        ::unsetenv("VORN_WW_LOG");
         fs::remove_all(dir);
     }
     std::string text()
@@ -55,8 +55,8 @@ struct WriteWatchLog : ::testing::Test {
 
 TEST_F(WriteWatchLog, NoVariableNoFile)
 {
-    ::unsetenv("VORN_WW");
-    ::setenv("VORN_WW_LOG", log.string().c_str(), 1);
+    env.unset("VORN_WW");
+    env.set("VORN_WW_LOG", log.string().c_str());
     EXPECT_FALSE(debugger::startWriteWatchFromEnvironment());
     EXPECT_FALSE(fs::exists(log));
     EXPECT_EQ(vorn::writeWatch.callback, nullptr);
@@ -77,8 +77,8 @@ TEST_F(WriteWatchLog, TheVariableNamesTheAddressInHex)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(debugger::parseWatchAddress(c.text), c.address);
     }
-    ::setenv("VORN_WW", " 0x2001", 1);
-    ::setenv("VORN_WW_LOG", log.string().c_str(), 1);
+    env.set("VORN_WW", " 0x2001");
+    env.set("VORN_WW_LOG", log.string().c_str());
     ASSERT_TRUE(debugger::startWriteWatchFromEnvironment());
     EXPECT_TRUE(fs::exists(log));
     EXPECT_EQ(vorn::writeWatch.address, 0x2001u);

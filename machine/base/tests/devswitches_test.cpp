@@ -1,6 +1,7 @@
 #include "machine/base/devswitches.h"
 #include "machine/base/diagswitch.h"
 
+#include "machine/base/testsupport/scopedenv.h"
 #include "probe.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ TEST(ZidFeatures, SetOverridesTheEnvironment)
 
 TEST(DiagSwitch, ReadOnceAndCached)
 {
+    testsupport::ScopedEnv env;
     struct Case {
         const char* value;
         bool on;
@@ -87,34 +89,34 @@ TEST(DiagSwitch, ReadOnceAndCached)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         if (c.value)
-            ::setenv("ZENDRY_TEST_DIAG", c.value, 1);
+            env.set("ZENDRY_TEST_DIAG", c.value);
         else
-            ::unsetenv("ZENDRY_TEST_DIAG");
+            env.unset("ZENDRY_TEST_DIAG");
         DiagSwitch sw("ZENDRY_TEST_DIAG", EnvMeaning::NotZero);
         EXPECT_EQ(sw.on(), c.on);
-        ::setenv("ZENDRY_TEST_DIAG", c.on ? "0" : "1", 1);
+        env.set("ZENDRY_TEST_DIAG", c.on ? "0" : "1");
         EXPECT_EQ(sw.on(), c.on) << "changed after the first read";
         sw.refresh();
         EXPECT_EQ(sw.on(), !c.on) << "read again after a refresh";
     }
-    ::unsetenv("ZENDRY_TEST_DIAG");
 }
 
 TEST(DiagSwitch, EnvironmentTextTellsUnsetFromEmpty)
 {
-    ::unsetenv("ZENDRY_TEST_TEXT");
+    testsupport::ScopedEnv env;
+    env.unset("ZENDRY_TEST_TEXT");
     EXPECT_EQ(environmentText("ZENDRY_TEST_TEXT"), std::nullopt);
     EXPECT_EQ(environmentText(nullptr), std::nullopt);
-    ::setenv("ZENDRY_TEST_TEXT", "", 1);
+    env.set("ZENDRY_TEST_TEXT", "");
     EXPECT_EQ(environmentText("ZENDRY_TEST_TEXT"), std::string());
-    ::setenv("ZENDRY_TEST_TEXT", "12 threads", 1);
+    env.set("ZENDRY_TEST_TEXT", "12 threads");
     EXPECT_EQ(environmentText("ZENDRY_TEST_TEXT"), std::string("12 threads"));
-    ::unsetenv("ZENDRY_TEST_TEXT");
 }
 
 // Each variable keeps its own meaning: set at all, not "" or "0", or exactly "1".
 TEST(DiagSwitch, MeaningsOfAValue)
 {
+    testsupport::ScopedEnv env;
     struct Case {
         const char* value;
         bool set, notZero, one;
@@ -126,9 +128,9 @@ TEST(DiagSwitch, MeaningsOfAValue)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         if (c.value)
-            ::setenv("ZENDRY_TEST_DIAG", c.value, 1);
+            env.set("ZENDRY_TEST_DIAG", c.value);
         else
-            ::unsetenv("ZENDRY_TEST_DIAG");
+            env.unset("ZENDRY_TEST_DIAG");
         EXPECT_EQ(environmentSet("ZENDRY_TEST_DIAG"), c.set);
         EXPECT_EQ(environmentFlag("ZENDRY_TEST_DIAG"), c.notZero);
         EXPECT_EQ(environmentIsOne("ZENDRY_TEST_DIAG"), c.one);
@@ -138,12 +140,12 @@ TEST(DiagSwitch, MeaningsOfAValue)
         EXPECT_EQ(environmentText("ZENDRY_TEST_DIAG").has_value(), c.set);
         DiagText text("ZENDRY_TEST_DIAG");
         EXPECT_EQ(text.value(), environmentText("ZENDRY_TEST_DIAG"));
-        ::setenv("ZENDRY_TEST_DIAG", "changed", 1);
+        env.set("ZENDRY_TEST_DIAG", "changed");
         EXPECT_EQ(text.isSet(), c.set) << "a kept text is read once";
         if (c.value)
             EXPECT_EQ(*text.value(), c.value);
     }
-    ::unsetenv("ZENDRY_TEST_DIAG");
+    env.unset("ZENDRY_TEST_DIAG");
     EXPECT_FALSE(environmentSet(nullptr));
     EXPECT_FALSE(environmentText(nullptr));
 }

@@ -2,6 +2,7 @@
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
 
+#include "machine/base/testsupport/scopedenv.h"
 #include "probe.h"
 
 #include <algorithm>
@@ -24,15 +25,10 @@ class UserData : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = vorn::environmentText("VORN_USER_DATA_DIR").value_or("");
-        ::setenv("VORN_USER_DATA_DIR", tmp_.path().c_str(), 1);
+        env.set("VORN_USER_DATA_DIR", tmp_.path().c_str());
         setLogHeader("");
     }
-    void TearDown() override
-    {
-        ::setenv("VORN_USER_DATA_DIR", saved_.c_str(), 1);
-        setLogHeader("");
-    }
+    void TearDown() override { setLogHeader(""); }
     std::string logs() const { return tmp_.path() + "logs/"; }
     std::string read(const std::string& path) const
     {
@@ -41,7 +37,7 @@ protected:
         return s;
     }
     probe::TempFolder tmp_;
-    std::string saved_;
+    testsupport::ScopedEnv env;
 };
 
 std::string homeEnv(const std::string& home)
@@ -54,7 +50,7 @@ std::string homeEnv(const std::string& home)
 TEST_F(UserData, OwnFolderGetsSeparatorAndIsCreated)
 {
     std::string own = tmp_.path() + "a/b";
-    ::setenv("VORN_USER_DATA_DIR", own.c_str(), 1);
+    env.set("VORN_USER_DATA_DIR", own.c_str());
     EXPECT_EQ(userDataDir(), own + "/");
     EXPECT_TRUE(fs::is_directory(own));
     EXPECT_EQ(diagnosticsFolder(), own + "/diagnostics/");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/xtrace.h"
 
 namespace {
@@ -34,7 +35,8 @@ TEST(Xtrace, CategoriesFromTheVariable)
 
 TEST(Xtrace, TheMaskIsReadFromTheEnvironmentOnce)
 {
-    ::setenv("VORN_TRACE", "reel,lamp", 1);
+    testsupport::ScopedEnv env;
+    env.set("VORN_TRACE", "reel,lamp");
     xtraceSetMask(-1);
     EXPECT_EQ(xtraceMask(), 0x18);
     EXPECT_TRUE(xtraceEnabled(kXtReel));
@@ -42,9 +44,9 @@ TEST(Xtrace, TheMaskIsReadFromTheEnvironmentOnce)
     EXPECT_FALSE(xtraceEnabled(kXtBarbus));
     EXPECT_FALSE(xtraceEnabled(8));
     EXPECT_FALSE(xtraceEnabled(-1));
-    ::setenv("VORN_TRACE", "all", 1);
+    env.set("VORN_TRACE", "all");
     EXPECT_FALSE(xtraceEnabled(kXtBarbus)); // cached
-    ::unsetenv("VORN_TRACE");
+    env.unset("VORN_TRACE");
     xtraceSetMask(-1);
     EXPECT_EQ(xtraceMask(), 0);
     xtraceSetMask(0);

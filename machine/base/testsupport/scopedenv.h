@@ -1,35 +1,61 @@
 #pragma once
-// One environment variable changed for a test and put back as it was at the end, also when the
-// test leaves early. Header-only, for the tests of every library.
+// Environment variables changed for one scope and put back as they were at its end, also when the
+// test leaves early, in the reverse order, so that a variable set twice ends as it began. The one
+// way a test changes the environment. Header-only, for the tests of every library.
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace testsupport {
 
 class ScopedEnv {
 public:
-    explicit ScopedEnv(std::string name) : name_(std::move(name))
+    ScopedEnv() = default;
+    // Keeps NAME as it is for now, to be changed with set(value) and put back at the end.
+    explicit ScopedEnv(const std::string& name) { save(name); }
+    // One variable for the scope: set to VALUE, or unset when VALUE is null.
+    ScopedEnv(const std::string& name, const char* value) { set(name, value); }
+    ScopedEnv(const std::string& name, const std::string& value) { set(name, value.c_str()); }
+    ~ScopedEnv()
     {
-        if (const char* v = std::getenv(name_.c_str()))
-            before_ = v;
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            apply(it->first, it->second ? it->second->c_str() : nullptr);
     }
-    ~ScopedEnv() { set(before_ ? before_->c_str() : nullptr); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
-    // nullptr unsets the variable.
+
+    // Sets the variable named at construction; null unsets it.
     void set(const char* value) const
     {
-        if (value)
-            ::setenv(name_.c_str(), value, 1);
-        else
-            ::unsetenv(name_.c_str());
+        if (!saved_.empty())
+            apply(saved_.front().first, value);
     }
+    // Sets (null: unsets) one more variable for the scope.
+    void set(const std::string& name, const char* value)
+    {
+        save(name);
+        apply(name, value);
+    }
+    void set(const std::string& name, const std::string& value) { set(name, value.c_str()); }
+    void unset(const std::string& name) { set(name, nullptr); }
 
 private:
-    std::string name_;
-    std::optional<std::string> before_;
+    void save(const std::string& name)
+    {
+        const char* v = std::getenv(name.c_str());
+        saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    static void apply(const std::string& name, const char* value)
+    {
+        if (value)
+            ::setenv(name.c_str(), value, 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 } // namespace testsupport

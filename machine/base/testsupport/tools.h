@@ -1,6 +1,6 @@
 #pragma once
 // Outside programs the tests run as black boxes (assemblers, simulators, binutils). A developer
-// machine without one skips the tests that need it; in CI (the variable CI set) the same test
+// machine without one skips the tests that need it; in a CI run (underCi()) the same test
 // fails and names the program, so that a green run never hides a test that did not run.
 // Header-only, for the tests of every library.
 #include "machine/base/diagswitch.h"
@@ -25,9 +25,12 @@ inline std::string missingTool(std::initializer_list<const char*> names)
     return {};
 }
 
-inline bool toolsRequired()
+// The run is a CI run: CI set to anything but "", "0" or "false" (CI services set "true"). The
+// one test for it: a CI run fails where a developer run skips.
+inline bool underCi()
 {
-    return vorn::environmentFlag("CI");
+    const auto v = vorn::environmentText("CI");
+    return v && !v->empty() && *v != "0" && *v != "false";
 }
 
 } // namespace testsupport
@@ -38,7 +41,7 @@ inline bool toolsRequired()
     do {                                                                                                     \
         const std::string zendryMissingTool = testsupport::missingTool({__VA_ARGS__});                       \
         if (!zendryMissingTool.empty()) {                                                                    \
-            if (testsupport::toolsRequired())                                                                \
+            if (testsupport::underCi())                                                                      \
                 FAIL() << zendryMissingTool << " is not installed, and CI runs every oracle test";           \
             else                                                                                             \
                 GTEST_SKIP() << zendryMissingTool << " is not installed";                                    \

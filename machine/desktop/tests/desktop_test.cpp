@@ -1,6 +1,7 @@
 #include "machine/base/diagswitch.h"
 #include "machine/base/errorlog.h"
 #include "machine/base/files.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/desktop/rawmouse.h"
 #include "machine/desktop/windowhelpers.h"
 
@@ -131,10 +132,10 @@ TEST(WindowHelpers, StylesAndRectangles)
 
 TEST(WindowHelpers, MissingFeaturesAreLoggedNotFatal)
 {
+    testsupport::ScopedEnv env;
     std::string folder = std::filesystem::temp_directory_path().string() + "/zendry-desktop-" +
                          std::to_string(QCoreApplication::applicationPid());
-    std::string saved = vorn::environmentText("VORN_USER_DATA_DIR").value_or("");
-    ::setenv("VORN_USER_DATA_DIR", folder.c_str(), 1);
+    env.set("VORN_USER_DATA_DIR", folder.c_str());
     QWindow w;
     w.setGeometry(0, 0, 100, 100);
     EXPECT_FALSE(clipCursorToWindow(nullptr, true));
@@ -155,7 +156,6 @@ TEST(WindowHelpers, MissingFeaturesAreLoggedNotFatal)
         EXPECT_NE(log.find("colour-key transparency: not available on this platform"), std::string::npos)
             << log;
     }
-    ::setenv("VORN_USER_DATA_DIR", saved.c_str(), 1);
     std::filesystem::remove_all(folder);
 }
 

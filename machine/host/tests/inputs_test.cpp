@@ -10,6 +10,7 @@
 #include "devices/cctalkset.h"
 #include "fakemachine.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/scopedenv.h"
 
 namespace {
 struct ButtonRig {
@@ -346,20 +347,18 @@ TEST(Resets, ModesAndCommands)
 
 TEST(Resets, RamFileWrittenOnlyOutsideScriptedRunsAndReadBackWhenItFits)
 {
+    testsupport::ScopedEnv env;
     ScriptedMachine m;
     MachineHost& h = m.host();
     const std::string dir = ::testing::TempDir() + "host_ram_" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     h.ramPath = dir + "/game.ram";
     m.nvram[0] = 0xA5;
-    const auto was = vorn::environmentText("TAMB_UITEST");
-    setenv("TAMB_UITEST", "1", 1);
+    env.set("TAMB_UITEST", "1");
     h.runCommand(11);
     EXPECT_FALSE(std::filesystem::exists(h.ramPath));
-    unsetenv("TAMB_UITEST");
+    env.unset("TAMB_UITEST");
     h.runCommand(11);
-    if (was)
-        setenv("TAMB_UITEST", was->c_str(), 1);
     ASSERT_TRUE(std::filesystem::exists(h.ramPath));
 
     m.nvram[0] = 0;

@@ -6,6 +6,7 @@
 
 #include "devices/lamps.h"
 #include "fakemachine.h"
+#include "machine/base/testsupport/scopedenv.h"
 
 TEST(OutputReads, AlphaCharTakesTheFirstSourcePresent)
 {
@@ -748,7 +749,8 @@ TEST(Inputs, ConfigurationValuesLiveInTheGlobals)
 
 TEST(OutputReads, AwdsDiagnosticReportsChangesOfTheUnit)
 {
-    setenv("MPU6_AWDSLOG", "1", 1); // read once, at the first slice that has an AWDS unit
+    testsupport::ScopedEnv env;
+    env.set("MPU6_AWDSLOG", "1"); // read once, at the first slice that has an AWDS unit
     Mpu6Rig r;
     MachineHost& h = r.m.host();
     uint8_t c1 = 0x10;

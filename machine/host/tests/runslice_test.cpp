@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "fakemachine.h"
+#include "machine/base/testsupport/scopedenv.h"
 
 TEST(RunSlice, ZeroCyclesMakesNoStepButServesTheSliceWork)
 {
@@ -122,6 +123,7 @@ TEST(RunSlice, ExactSliceOfFortyNineThousandCyclesOpensTheSwitch)
 
 TEST(RunSlice, PulseLengthFromTheEnvironmentOnlyWhenAPositiveNumber)
 {
+    testsupport::ScopedEnv env;
     struct Case {
         const char* env;
         int32_t countdown;
@@ -130,15 +132,14 @@ TEST(RunSlice, PulseLengthFromTheEnvironmentOnlyWhenAPositiveNumber)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env ? c.env : "unset");
         if (c.env)
-            setenv("PLUTO5_COINMS", c.env, 1);
+            env.set("PLUTO5_COINMS", c.env);
         else
-            unsetenv("PLUTO5_COINMS");
+            env.unset("PLUTO5_COINMS");
         ScriptedMachine m;
         m.host().pulseSwitch(7);
         EXPECT_TRUE(m.closed(7));
         EXPECT_EQ(m.host().releaseCountdown[7], c.countdown);
     }
-    unsetenv("PLUTO5_COINMS");
 }
 
 TEST(RunSlice, NoteTrainKeepsItsBitsThenStaysBusy)

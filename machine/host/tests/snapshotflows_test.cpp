@@ -15,6 +15,7 @@
 
 #include "fakemachine.h"
 #include "machine/base/files.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/setsnapshots.h"
 #include "machine/snapshot/postloadfixups.h"
@@ -353,6 +354,7 @@ TEST(RestoreSnapshot, EveryRefusalSaysWhyAndLeavesTheMachineAsItWas)
 
 TEST(RestoreSnapshot, RomsRenamedWithTheSameContentsPassAndTheTestSwitchGoesOnPastOthers)
 {
+    testsupport::ScopedEnv env;
     FlowStateOps ops;
     FlowGame g;
     std::string text, message;
@@ -365,11 +367,11 @@ TEST(RestoreSnapshot, RomsRenamedWithTheSameContentsPassAndTheTestSwitchGoesOnPa
 
     flowWriteText(g.dir.file("renamed.bin"), std::string(64, 'Z'));
     g.m.drv->state = 1;
-    ::setenv("VORN_STATE_IGNORE_ROMS", "", 1);
+    env.set("VORN_STATE_IGNORE_ROMS", "");
     testing::internal::CaptureStderr();
     const int r = g.h.restoreSnapshot(g.snap(), true, message);
     const std::string err = testing::internal::GetCapturedStderr();
-    ::unsetenv("VORN_STATE_IGNORE_ROMS");
+    env.unset("VORN_STATE_IGNORE_ROMS");
     EXPECT_EQ(r, 0) << message;
     EXPECT_EQ(g.m.drv->state, 5);
     EXPECT_NE(
@@ -380,11 +382,10 @@ TEST(RestoreSnapshot, RomsRenamedWithTheSameContentsPassAndTheTestSwitchGoesOnPa
     EXPECT_NE(err.find(", now renamed.bin:64:"), std::string::npos) << err;
     // The switch never turns another refusal into a success.
     flowWriteText(g.h.layoutPath_, "another layout");
-    ::setenv("VORN_STATE_IGNORE_ROMS", "1", 1);
+    env.set("VORN_STATE_IGNORE_ROMS", "1");
     testing::internal::CaptureStderr();
     EXPECT_EQ(g.h.restoreSnapshot(g.snap(), true, message), 4);
     testing::internal::GetCapturedStderr();
-    ::unsetenv("VORN_STATE_IGNORE_ROMS");
 }
 
 TEST(RestoreSnapshot, ALoadThatBreaksOffHalfWayPutsTheMachineBack)

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "layout/layout.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinecontext.h"
 #include "machine/loader/bootassistsetup.h"
 
 TEST(BootAssist, OnlyAnEpochWithoutARamFileIsAssisted)
 {
+    testsupport::ScopedEnv env;
     testsupport::TempDir dir;
     std::ofstream(dir.file("empty.ram"));
     std::ofstream(dir.file("full.ram")) << "x";
@@ -32,9 +34,9 @@ TEST(BootAssist, OnlyAnEpochWithoutARamFileIsAssisted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.noAssist)
-            ::setenv("TAMB_NO_BOOTASSIST", "1", 1);
+            env.set("TAMB_NO_BOOTASSIST", "1");
         EXPECT_EQ(bootAssistWanted(c.system, c.ram), c.wanted);
-        ::unsetenv("TAMB_NO_BOOTASSIST");
+        env.unset("TAMB_NO_BOOTASSIST");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "drivers/telectro20.h"
 #include "machine/base/debugreport.h"
+#include "machine/base/testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ struct ElectroGame : testing::Test {
     {
         // The log switch is read once per process: every test of this binary that loads an
         // ELECTRO game sees it on.
-        ::setenv("ELECTRO_LOG", "1", 1);
+        env.set("ELECTRO_LOG", "1");
         debugger::setReportSink([this](int code, const std::string& text) {
             if (code == debugger::kReportCode)
                 reports.push_back(text);
@@ -131,6 +132,7 @@ struct ElectroGame : testing::Test {
         run(40);
     }
 
+    testsupport::ScopedEnv env;
     testsupport::TempDir dir;
     Machine m;
     std::string out;

@@ -1,5 +1,5 @@
 #include "machine/base/diagswitch.h"
-#include "machine/loader/tests/envscope.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "layout/readlayout.h"
@@ -52,7 +52,7 @@ TEST(DriverFactory, SelectionByNameSwitchAndVideoRoms)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.system) + (c.env ? " with " + std::string(c.env) : "") +
                      (c.videoRoms ? " and VIDROM" : ""));
-        EnvScope env;
+        testsupport::ScopedEnv env;
         for (const char* s : switches)
             env.set(s, nullptr);
         if (c.env)
@@ -96,7 +96,7 @@ TEST(DriverFactory, EarlyBoardsBuiltInThisVersion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.system) + (c.env ? " with " + std::string(c.env) : ""));
-        EnvScope env;
+        testsupport::ScopedEnv env;
         for (const char* s : {"TAMB_MPU4_2005", "TAMB_SC2_2005", "TAMB_SPACE_2005"})
             env.set(s, nullptr);
         if (c.env)
@@ -185,7 +185,7 @@ TEST(MachineSetup, DefaultSwitchesAndOverrides)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvScope env;
+        testsupport::ScopedEnv env;
         env.set("TAMB_NOSWDEF", c.noDefaults);
         env.set("TAMB_SETSW", c.setList);
         env.set("TAMB_CLRSW", c.clearList);

@@ -5,6 +5,7 @@
 #include "drivers/tmpu4classic.h"
 #include "drivers/tscorpion2classic.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/branches.h"
 
 #include <gtest/gtest.h>
@@ -53,28 +54,6 @@ TEST(FirstGenLoad, StatusLinesFromAFixedBoardState)
 
 #ifdef LOADER_6800_PROGRAMS
 
-// Sets one environment switch for the scope and puts back what was there.
-class FirstGenSwitch {
-public:
-    explicit FirstGenSwitch(const char* name) : name_(name), saved_(vorn::environmentText(name))
-    {
-        ::setenv(name, "1", 1);
-    }
-    ~FirstGenSwitch()
-    {
-        if (saved_)
-            ::setenv(name_, saved_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    FirstGenSwitch(const FirstGenSwitch&) = delete;
-    FirstGenSwitch& operator=(const FirstGenSwitch&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 std::string firstGenProgram(const char* name)
 {
     return readBytes(std::string(LOADER_6800_PROGRAMS) + "/" + name);
@@ -109,7 +88,7 @@ struct FirstGenGame {
 
 TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
 {
-    FirstGenSwitch sw("TAMB_SC2_2005");
+    const testsupport::ScopedEnv sw("TAMB_SC2_2005", "1");
     FirstGenGame game("SCORPION2", "sc2classicprog.bin", TSCORPION2::kRamSize,
                       {firstGenProgram("dm01prog.bin")}, true);
     Machine m;
@@ -183,7 +162,7 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
 
 TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
 {
-    FirstGenSwitch sw("TAMB_MPU4_2005");
+    const testsupport::ScopedEnv sw("TAMB_MPU4_2005", "1");
     FirstGenGame game("MPU4", "mpu4classicprog.bin", 2048, {}, true, {{23, 2}, {26, 0x0F}, {72, 1}});
     Machine m;
     MachineHost& h = *m.host;
@@ -272,8 +251,8 @@ TEST(FirstGenLoad, RefusedInsideAnInProcessSetAndListedWithoutTheirRom)
 {
     for (const char* system : {"MPU4", "SCORPION2"}) {
         SCOPED_TRACE(system);
-        FirstGenSwitch mpu4("TAMB_MPU4_2005");
-        FirstGenSwitch sc2("TAMB_SC2_2005");
+        const testsupport::ScopedEnv mpu4("TAMB_MPU4_2005", "1");
+        const testsupport::ScopedEnv sc2("TAMB_SC2_2005", "1");
         FirstGenGame game(system,
                           std::string(system) == "MPU4" ? "mpu4classicprog.bin" : "sc2classicprog.bin", 2048);
         {

@@ -1,5 +1,6 @@
 #include "machine/loader/tests/loaderfixture.h"
 
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/gamefile.h"
 #include "sound/core/sample.h"
 
@@ -29,10 +30,11 @@ protected:
     {
         events().clear();
         plan() = BranchPlan{};
-        ::unsetenv("TAMB_NOSWDEF");
-        ::unsetenv("TAMB_SETSW");
-        ::unsetenv("TAMB_CLRSW");
+        env.unset("TAMB_NOSWDEF");
+        env.unset("TAMB_SETSW");
+        env.unset("TAMB_CLRSW");
     }
+    testsupport::ScopedEnv env;
 };
 
 TEST_F(LoadGame, SyntheticGameLoads)
@@ -244,12 +246,12 @@ TEST_F(LoadGame, NoDefaultSwitchesSkipsTheWholeStep)
     writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
     writeLayout(g.dir.path(), "game.kpw", {}, {14});
     const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\nLayout game.kpw\n");
-    ::setenv("TAMB_NOSWDEF", "", 1);
-    ::setenv("TAMB_SETSW", "3", 1);
+    env.set("TAMB_NOSWDEF", "");
+    env.set("TAMB_SETSW", "3");
     Machine m;
     const bool ok = m.load(gam);
-    ::unsetenv("TAMB_NOSWDEF");
-    ::unsetenv("TAMB_SETSW");
+    env.unset("TAMB_NOSWDEF");
+    env.unset("TAMB_SETSW");
     ASSERT_TRUE(ok);
     EXPECT_TRUE(m.host->defaultSwitches.empty());
     EXPECT_EQ(m.host->matrix()[0], 0);

@@ -1,4 +1,5 @@
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/machineclock.h"
 
 #include <array>
@@ -50,15 +51,21 @@ TEST(MachineClock, CivilSecondsAgreeWithPython)
     }
 }
 
+// Declared before the scoped TZ: the C library reads the zone again once TZ is back as it was.
+struct ZoneReset {
+    ~ZoneReset() { ::tzset(); }
+};
+
 // The local wall time is counted as it shows, so the result follows the time zone.
 TEST(MachineClock, LocalWallTimeUnderTwoZones)
 {
-    const auto oldTz = vorn::environmentText("TZ");
-    ::unsetenv("TAMB_CLOCK");
+    const ZoneReset zoneReset;
+    testsupport::ScopedEnv env;
+    env.unset("TAMB_CLOCK");
     const std::array<std::pair<const char*, int>, 2> zones{{{"UTC0", 0}, {"XXX-5:30", 5 * 3600 + 1800}}};
     for (const auto& [zone, offset] : zones) {
         SCOPED_TRACE(zone);
-        ::setenv("TZ", zone, 1);
+        env.set("TZ", zone);
         ::tzset();
         const std::int64_t before = std::time(nullptr);
         const std::int64_t clock = machineClockSeconds();
@@ -66,26 +73,23 @@ TEST(MachineClock, LocalWallTimeUnderTwoZones)
         EXPECT_GE(clock, before + offset);
         EXPECT_LE(clock, after + offset);
     }
-    if (oldTz)
-        ::setenv("TZ", oldTz->c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 TEST(MachineClock, FixedClock)
 {
+    const ZoneReset zoneReset;
+    testsupport::ScopedEnv env;
     struct ClockCase {
         const char* value;
         bool fixed;
         std::int64_t fixedValue;
     };
     const ClockCase cases[] = {{"0", true, 0}, {"1700000000", true, 1700000000}, {"-5", false, -5}};
-    ::setenv("TZ", "UTC0", 1);
+    env.set("TZ", "UTC0");
     ::tzset();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        ::setenv("TAMB_CLOCK", c.value, 1);
+        env.set("TAMB_CLOCK", c.value);
         EXPECT_EQ(fixedClockSeconds(), c.fixedValue);
         if (c.fixed)
             EXPECT_EQ(machineClockSeconds(), c.fixedValue);
@@ -93,10 +97,8 @@ TEST(MachineClock, FixedClock)
             EXPECT_NEAR(static_cast<double>(machineClockSeconds()), static_cast<double>(std::time(nullptr)),
                         2.0);
     }
-    ::unsetenv("TAMB_CLOCK");
+    env.unset("TAMB_CLOCK");
     EXPECT_EQ(fixedClockSeconds(), -1);
-    ::unsetenv("TZ");
-    ::tzset();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/childtest.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/loadgame.h"
 #include "machine/snapshot/snapshotfile.h"
 #include "machine/snapshot/snapshotwriter.h"
@@ -228,18 +230,10 @@ TEST(SnapshotKeyBar, TheDemoMachinePlayedResumesInStepWithItsTwin)
         const std::string out = dir.file("child.txt");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::setenv("KEYBAR_GAME", game.c_str(), 1);
-            ::setenv("KEYBAR_FROM", std::to_string(savedAt).c_str(), 1);
-            ::setenv("KEYBAR_OUT", out.c_str(), 1);
-            // A sharded run's shard would filter the child's own test out of the new process.
-            ::unsetenv("GTEST_TOTAL_SHARDS");
-            ::unsetenv("GTEST_SHARD_INDEX");
-            const char* argv[] = {"/proc/self/exe", "--gtest_filter=SnapshotKeyBarChild.ResumesAndRuns",
-                                  nullptr};
-            ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-            std::_Exit(127);
-        }
+        if (child == 0)
+            testsupport::execChildTest(
+                "SnapshotKeyBar.DISABLED_ChildResumesAndRuns",
+                {{"KEYBAR_GAME", game}, {"KEYBAR_FROM", std::to_string(savedAt)}, {"KEYBAR_OUT", out}});
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -251,14 +245,13 @@ TEST(SnapshotKeyBar, TheDemoMachinePlayedResumesInStepWithItsTwin)
     }
 }
 
-// The other process of the demo's test: does nothing unless started by it.
-TEST(SnapshotKeyBarChild, ResumesAndRuns)
+// The other process of the demo's test, started only by it.
+TEST(SnapshotKeyBar, DISABLED_ChildResumesAndRuns)
 {
     const auto game = vorn::environmentText("KEYBAR_GAME");
     const auto from = vorn::environmentText("KEYBAR_FROM");
     const auto out = vorn::environmentText("KEYBAR_OUT");
-    if (!game || !from || !out)
-        return;
+    ASSERT_TRUE(game && from && out) << "started only by TheDemoMachinePlayedResumesInStepWithItsTwin";
     installSaveStates();
     Machine m;
     if (!keyBarLoad(m, *game) || !m.host->resumeFromSnapshot())
@@ -273,9 +266,10 @@ TEST(SnapshotKeyBarChild, ResumesAndRuns)
 
 TEST(SnapshotKeyBar, AnElectroMachineResumesInStepWithItsTwin)
 {
+    testsupport::ScopedEnv env;
     // The ELECTRO log switch is read once per process, and the loader's ELECTRO tests in this
     // binary want it on whichever test loads the first ELECTRO game.
-    ::setenv("ELECTRO_LOG", "1", 1);
+    env.set("ELECTRO_LOG", "1");
     testsupport::TempDir dir;
     writeBytes(dir.file("circuit.txt"), kKeyBarCircuit);
     writeBytes(dir.file("electro.gam"), "System ELECTRO\r\nGame Electro\r\nROM circuit.txt\r\n");

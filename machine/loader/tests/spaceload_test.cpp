@@ -1,4 +1,4 @@
-#include "machine/loader/tests/envscope.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "drivers/space.h"
@@ -15,7 +15,7 @@ namespace {
 
 TEST(SpaceLoad, WithoutItsSwitchSpaceStaysRefusedAndSaysWhy)
 {
-    EnvScope off("TAMB_SPACE_2005", nullptr);
+    testsupport::ScopedEnv off("TAMB_SPACE_2005", nullptr);
     const DriverEntry* e = selectDriver(driverTable(), "spACE", false);
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->driverClass, "TSPACE20");
@@ -33,7 +33,7 @@ TEST(SpaceLoad, WithoutItsSwitchSpaceStaysRefusedAndSaysWhy)
     EXPECT_EQ(m.host->driver(), nullptr);
     EXPECT_NE(m.host->lastLoadError().find("TAMB_SPACE_2005"), std::string::npos) << m.host->lastLoadError();
 
-    EnvScope on("TAMB_SPACE_2005", "");
+    testsupport::ScopedEnv on("TAMB_SPACE_2005", "");
     e = selectDriver(driverTable(), "spACE", false);
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->driverClass, "TSPACE");
@@ -80,7 +80,7 @@ bool spaceQuietLoad(MachineHost& h, const std::string& path)
 
 TEST(SpaceLoad, SyntheticGameLoadsAndRunsOneSecond)
 {
-    EnvScope on("TAMB_SPACE_2005", "1");
+    testsupport::ScopedEnv on("TAMB_SPACE_2005", "1");
     SpaceGame game;
     Machine m;
     MachineHost& h = *m.host;
@@ -142,7 +142,7 @@ TEST(SpaceLoad, SyntheticGameLoadsAndRunsOneSecond)
 
 TEST(SpaceLoad, KeyCoinsReelsAndDisplaysThroughTheMachine)
 {
-    EnvScope on("TAMB_SPACE_2005", "1");
+    testsupport::ScopedEnv on("TAMB_SPACE_2005", "1");
     SpaceGame game;
     Machine m;
     MachineHost& h = *m.host;
@@ -207,7 +207,7 @@ TEST(SpaceLoad, KeyCoinsReelsAndDisplaysThroughTheMachine)
 
 TEST(SpaceLoad, MissingRomAndInProcessSetsBuildNothing)
 {
-    EnvScope on("TAMB_SPACE_2005", "1");
+    testsupport::ScopedEnv on("TAMB_SPACE_2005", "1");
     testsupport::TempDir dir;
     writeBytes(dir.file("sp.gam"), "System spACE\r\nGame Sp\r\nROM absent.p1\r\n");
     {

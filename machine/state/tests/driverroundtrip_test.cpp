@@ -11,6 +11,7 @@
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/tools.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
 #include "sound/core/sample.h"
@@ -282,7 +283,7 @@ template <class Rig> std::vector<uint8_t> saveRoundTripRig(Rig& r, std::vector<S
 template <class Rig> void checkDriverRoundTrip()
 {
     if (roundTripProgram(Rig::kProgram).empty()) {
-        if (vorn::environmentFlag("CI"))
+        if (testsupport::underCi())
             FAIL() << "the drivers' test programs were not assembled";
         GTEST_SKIP() << "the drivers' test programs were not assembled";
     }
@@ -404,7 +405,7 @@ namespace {
 TEST(DriverRoundTrip, Scorpion2VideoPictureFollowsTheLoad)
 {
     if (roundTripProgram("adder2prog.bin").empty()) {
-        if (vorn::environmentFlag("CI"))
+        if (testsupport::underCi())
             FAIL() << "the drivers' test programs were not assembled";
         GTEST_SKIP() << "the drivers' test programs were not assembled";
     }
@@ -434,7 +435,7 @@ TEST(DriverRoundTrip, Scorpion2VideoPictureFollowsTheLoad)
 TEST(DriverRoundTrip, M1AReadPagesFollowTheLoadedPage)
 {
     if (roundTripProgram(M1ARoundTripRig::kProgram).empty()) {
-        if (vorn::environmentFlag("CI"))
+        if (testsupport::underCi())
             FAIL() << "the drivers' test programs were not assembled";
         GTEST_SKIP() << "the drivers' test programs were not assembled";
     }

@@ -3,7 +3,9 @@
 // then runs in step with its uninterrupted twin; a child process autosaving all the time is
 // killed at random moments and its snapshot is always whole.
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/childtest.h"
 #include "machine/base/testsupport/tempdir.h"
+#include "machine/base/testsupport/tools.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/machinehost.h"
 #include "machine/snapshot/snapshotfile.h"
@@ -40,7 +42,7 @@ bool hostSnapshotProgramMissing()
 {
     if (!statetest::sys85Program().empty())
         return false;
-    if (vorn::environmentFlag("CI"))
+    if (testsupport::underCi())
         ADD_FAILURE() << "the drivers' test programs were not assembled";
     return true;
 }
@@ -111,13 +113,13 @@ TEST(HostSnapshot, AResumedMachineRunsInStepWithItsUninterruptedTwin)
 // The helper of the kill test, started afresh by it (so that no snapshot writer ever ran in it):
 // on "g" it forks a machine that autosaves every few machine milliseconds until it is killed and
 // answers its process id; on "r" and a process id it reaps that machine and answers one byte.
-// Does nothing unless started by that test.
-TEST(HostSnapshotKillHelper, ForksAutosavingMachines)
+// Started only by that test.
+TEST(HostSnapshot, DISABLED_ChildForksAutosavingMachines)
 {
     const auto folder = vorn::environmentText("STATE_KILL_FOLDER");
     const auto fds = vorn::environmentText("STATE_KILL_FDS");
-    if (!folder || !fds)
-        return;
+    ASSERT_TRUE(folder && fds)
+        << "started only by AKilledAutosaverLeavesNoSnapshotTheOldOrANewOneAlwaysWhole";
     int in = -1, out = -1;
     if (std::sscanf(fds->c_str(), "%d,%d", &in, &out) != 2)
         std::_Exit(2);
@@ -176,18 +178,11 @@ TEST(HostSnapshot, AKilledAutosaverLeavesNoSnapshotTheOldOrANewOneAlwaysWhole)
         ::close(toHelper[1]);
         ::close(fromHelper[0]);
         const std::string fds = std::to_string(toHelper[0]) + "," + std::to_string(fromHelper[1]);
-        ::setenv("STATE_KILL_FOLDER", dir.path().c_str(), 1);
-        ::setenv("STATE_KILL_FDS", fds.c_str(), 1);
-        // A sharded run's shard would filter the helper's own test out of the new process.
-        ::unsetenv("GTEST_TOTAL_SHARDS");
-        ::unsetenv("GTEST_SHARD_INDEX");
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        const char* argv[] = {"/proc/self/exe",
-                              "--gtest_filter=HostSnapshotKillHelper.ForksAutosavingMachines", nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        std::_Exit(127);
+        testsupport::execChildTest("HostSnapshot.DISABLED_ChildForksAutosavingMachines",
+                                   {{"STATE_KILL_FOLDER", dir.path()}, {"STATE_KILL_FDS", fds}});
     }
     ::close(toHelper[0]);
     ::close(fromHelper[1]);

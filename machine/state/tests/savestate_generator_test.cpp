@@ -1,4 +1,5 @@
 #include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/tools.h"
 #include "machine/base/tsystem.h"
 #include "machine/snapshot/snapshotarchive.h"
 #include "machine/state/driverstate.h"
@@ -49,7 +50,7 @@ GeneratorRun runSavestateGenerator(const std::string& args)
 #define SAVESTATE_REQUIRE_GENERATOR()                                                                        \
     do {                                                                                                     \
         if (std::string(SAVESTATE_PYTHON).empty()) {                                                         \
-            if (vorn::environmentFlag("CI"))                                                                 \
+            if (testsupport::underCi())                                                                      \
                 FAIL() << "python3-clang-14 is not installed, and CI runs the generator's tests";            \
             GTEST_SKIP() << "python3-clang-14 is not installed";                                             \
         }                                                                                                    \

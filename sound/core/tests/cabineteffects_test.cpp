@@ -1,5 +1,6 @@
 #include "sound/core/cabineteffects.h"
 
+#include "machine/base/testsupport/scopedenv.h"
 #include "sound/core/soundmanager.h"
 #include "testutil.h"
 
@@ -190,6 +191,7 @@ TEST_F(TriacFixture, MeterPulsePlaysItsAssignedEvent)
 
 TEST(CabinetEffects, SettingsAndEnvironmentSwitches)
 {
+    testsupport::ScopedEnv env;
     struct Case {
         const char* name;
         const char* tambFx;
@@ -199,9 +201,9 @@ TEST(CabinetEffects, SettingsAndEnvironmentSwitches)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.tambFx)
-            setenv("TAMB_FX", c.tambFx, 1);
+            env.set("TAMB_FX", c.tambFx);
         else
-            unsetenv("TAMB_FX");
+            env.unset("TAMB_FX");
         Z20SoundManager sm;
         Z20CabinetEffects fx;
         fx.attach(&sm);
@@ -238,12 +240,11 @@ TEST(CabinetEffects, SettingsAndEnvironmentSwitches)
         EXPECT_EQ(fx.meterFx[3][1], 13);
         EXPECT_EQ(fx.soundFolder, "/data/");
     }
-    unsetenv("TAMB_FX");
-    setenv("TAMB_ZID_DIR", "/zid", 1);
+    env.unset("TAMB_FX");
+    env.set("TAMB_ZID_DIR", "/zid");
     Z20CabinetEffects fx;
     loadEffectSettings(fx, {}, Z20EffectsSetup{});
     EXPECT_EQ(fx.soundFolder, "/zid\\");
-    unsetenv("TAMB_ZID_DIR");
 }
 
 TEST(CabinetEffects, MissingSampleFileOnlySilencesItsEffect)

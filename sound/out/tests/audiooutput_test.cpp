@@ -1,6 +1,9 @@
 // Runs against SDL's dummy audio driver unless another one is named.
 #include "sound/out/audiooutput.h"
 
+#include "machine/base/diagswitch.h"
+#include "machine/base/testsupport/scopedenv.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +13,8 @@ namespace {
 
 // The device tests need a driver that opens without hardware; a driver named by the caller
 // (disk, for instance) is kept.
-const bool kDummyDriver = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
+const testsupport::ScopedEnv kDriver("SDL_AUDIODRIVER",
+                                     vorn::environmentText("SDL_AUDIODRIVER").value_or("dummy"));
 
 TEST(AudioOutput, DeviceListStartsWithDefault)
 {
@@ -31,7 +35,6 @@ TEST(AudioOutput, ClosedOutputIgnoresWritesAndAnswersMinusOne)
 
 TEST(AudioOutput, OpenKeepsTheFirstRateAndSelectFallsBackToDefault)
 {
-    ASSERT_TRUE(kDummyDriver);
     // SDL's dummy driver needs no hardware, so failing to open is a fault, not the machine.
     ASSERT_TRUE(audioOpen(64000, 1)) << "the output did not open on SDL's dummy driver";
     EXPECT_TRUE(audioOpen(22050, 1));

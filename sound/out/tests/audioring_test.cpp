@@ -107,8 +107,9 @@ TEST(AudioRing, FullRingStopsTheWriterEvenUnderALargeCap)
     EXPECT_EQ(ring.write(block.data(), 1, 1'000'000), 0);
 }
 
-// One producer and the callback on their own threads for a bounded time: every sample the
-// callback plays must be the next one the producer wrote, and nothing may be played twice.
+// One producer and the callback on their own threads until the callback played a good stretch
+// (with a generous bound for a loaded machine): every sample the callback plays must be the next
+// one the producer wrote, and nothing may be played twice.
 TEST(AudioRing, ProducerAndCallbackThreadsKeepTheSampleOrder)
 {
     AudioRing ring;
@@ -133,8 +134,9 @@ TEST(AudioRing, ProducerAndCallbackThreadsKeepTheSampleOrder)
     });
     std::uint64_t k = 0; // index of the next sample of the sequence 1, 2, ..., 30000, 1, ...
     std::vector<std::int16_t> block(131);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-    while (std::chrono::steady_clock::now() < end) {
+    constexpr std::uint64_t kEnough = 20000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (played.load(std::memory_order_relaxed) < kEnough && std::chrono::steady_clock::now() < end) {
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<std::int16_t>((k + i) % 30000 + 1);
         // Only what the ring accepts is taken from the sequence, so the order stays checkable.
@@ -144,7 +146,7 @@ TEST(AudioRing, ProducerAndCallbackThreadsKeepTheSampleOrder)
     done.store(true, std::memory_order_release);
     consumer.join();
     EXPECT_FALSE(orderBroken.load());
-    EXPECT_GT(played.load(), 1000u);
+    EXPECT_GE(played.load(), kEnough);
 }
 
 } // namespace

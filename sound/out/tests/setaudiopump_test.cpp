@@ -104,6 +104,7 @@ TEST(SetAudioPump, ThreadDeliversAboutRealTimeToItsSinkAndStopsCleanly)
             if (s[i] > loudest.load())
                 loudest.store(s[i]);
     };
+    const auto started = std::chrono::steady_clock::now();
     pump.start(false);
     EXPECT_TRUE(pump.running());
     // A producer thread keeps the source fed like a machine worker.
@@ -115,13 +116,19 @@ TEST(SetAudioPump, ThreadDeliversAboutRealTimeToItsSinkAndStopsCleanly)
             std::this_thread::sleep_for(std::chrono::microseconds(900));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    // Runs until the sink had a few periods and the producer's samples among them, however long a
+    // loaded machine takes for that.
+    while ((got.load() <= 3000u || loudest.load() < 500) &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     done.store(true);
     producer.join();
     EXPECT_TRUE(pump.stop());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_FALSE(pump.running());
     EXPECT_GT(got.load(), 3000u);
-    EXPECT_LT(got.load(), 64000u);
+    // Paced by the clock: never more than real time allows, plus a second of slack.
+    EXPECT_LT(static_cast<double>(got.load()), kPumpRate * (elapsed.count() + 1.0));
     EXPECT_EQ(pump.mixedTotal(), got.load());
     EXPECT_EQ(loudest.load(), 500);
 }

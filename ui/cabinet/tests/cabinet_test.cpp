@@ -1,5 +1,6 @@
 // The Cabinet on the TESTRIG machine: construction, loading and its hooks, the layout lines, the
 // renderers built, the lamp feed and bad layouts.
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/cabinetmarks.h"
@@ -23,6 +24,7 @@ using rigtest::RigGame;
 
 TEST(Cabinet, Constructors)
 {
+    testsupport::ScopedEnv env;
     {
         Cabinet open(nullptr, nullptr, true);
         EXPECT_FALSE(open.gameLoaded);
@@ -35,11 +37,11 @@ TEST(Cabinet, Constructors)
     for (const auto& [value, allowed] :
          {std::pair{"0", false}, std::pair{"2", true}, std::pair{"x", false}}) {
         SCOPED_TRACE(value);
-        qputenv("TAMB_BOOT_RESET", value);
+        env.set("TAMB_BOOT_RESET", value);
         Cabinet c(nullptr, nullptr, true);
         EXPECT_EQ(c.clock.bootResetAllowed, allowed);
     }
-    qunsetenv("TAMB_BOOT_RESET");
+    env.unset("TAMB_BOOT_RESET");
     {
         Cabinet inert("", nullptr, false);
         EXPECT_FALSE(inert.gameLoaded);
@@ -488,6 +490,7 @@ TEST(Cabinet, ResetMachineBootsAgain)
 
 TEST(Cabinet, LampTestOverrides)
 {
+    testsupport::ScopedEnv env;
     struct Case {
         const char* value;
         int lit5, level5, lit200, level200;
@@ -499,7 +502,7 @@ TEST(Cabinet, LampTestOverrides)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         RigGame g;
-        qputenv("TAMB_LAMPTEST", c.value);
+        env.set("TAMB_LAMPTEST", c.value);
         Cabinet cab(g.game.c_str(), nullptr, false);
         ASSERT_TRUE(cab.gameLoaded);
         TTestRig& r = rig();
@@ -513,5 +516,4 @@ TEST(Cabinet, LampTestOverrides)
         EXPECT_EQ(e200.lastLit, c.lit200);
         EXPECT_EQ(e200.lastLevel, c.level200);
     }
-    qunsetenv("TAMB_LAMPTEST");
 }

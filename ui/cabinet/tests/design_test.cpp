@@ -1,6 +1,7 @@
 // Design mode of the Cabinet on a record layout: the hit-test index, resize handles, drags,
 // groups that follow a move, menus, drop-onto, nudges and the design keys.
 #include "layout/rectags.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
@@ -543,7 +544,8 @@ TEST(CabinetDesign, WidgetEventsReachTheDesignHandlers)
 
 TEST(CabinetDesign, DropsOnlyInDesignMode)
 {
-    setenv("TAMB_DRAGLOG", "", 1);
+    testsupport::ScopedEnv env;
+    env.set("TAMB_DRAGLOG", "");
     DesignCanvas c({designRecord(3, 10, 10, 20, 20)});
     Cabinet& cab = *c.cab;
     cab.pictureMode = false;
@@ -582,7 +584,6 @@ TEST(CabinetDesign, DropsOnlyInDesignMode)
     EXPECT_FALSE(cab.acceptsDrop(&place)) << "without a placement hook";
     cab.placeDropHook = [](const QString&, QPoint) {};
     EXPECT_TRUE(cab.acceptsDrop(&place));
-    unsetenv("TAMB_DRAGLOG");
 }
 
 TEST(CabinetDesign, AddingComponents)

@@ -1,5 +1,6 @@
 // The Cabinet's input on the TESTRIG machine: buttons, keys, the mouse and touch points, the
 // touch overlay and the gestures, read back from the rig's log of the switches it saw.
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/trackball.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
@@ -628,7 +629,7 @@ TEST_F(InputRig, OverlayExitButton)
         for (int i = 0; i < c.taps; ++i)
             QTest::mouseClick(cab.get(), Qt::LeftButton, {}, p);
         EXPECT_FALSE(cab->refillMode) << "only after a second without taps";
-        QTest::qWait(1100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cab->exitTaps == 0; }, 10000)) << "the taps were counted";
         EXPECT_EQ(cab->refillMode, c.refill);
         EXPECT_EQ(host.doorOpen, c.door);
         EXPECT_EQ(exitButton->caption(), c.refill ? QString("Exit\nRefill") : QString());
@@ -680,9 +681,8 @@ TEST_F(InputRig, OverlayCoinAndNoteTaps)
     cab->overlayCoinTap();
     EXPECT_EQ(run(), (Log{"switch 30 on", "switch 32 on"}));
     ++cab->loadGeneration;
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cab->overlayCoinHolds.empty(); }, 10000));
     EXPECT_EQ(run(), Log{});
-    EXPECT_TRUE(cab->overlayCoinHolds.empty());
 
     // No note button: note code 32 goes to the machine's note validator.
     EXPECT_TRUE(cab->overlayNoteTap());
@@ -781,7 +781,7 @@ TEST_F(InputRig, ThreeFingerPan)
             .press(1, {30, 100})
             .press(2, {50, 100})
             .press(3, {70, 100});
-        QTest::qWait(320);
+        now += 320;
         QTest::touchEvent(cab.get(), touchScreen())
             .move(1, {30 + c.dx[0], 100})
             .move(2, {50 + c.dx[1], 100})
@@ -944,29 +944,28 @@ TEST_F(InputRig, ProgrammaticClicksWheelAndLeave)
     add(coin2);
     EXPECT_FALSE(cab->clickSwitch(25)) << "coin buttons are not clicked by switch";
     EXPECT_FALSE(cab->clickSwitch(99));
-    // Milliseconds from the click until the machine sees the switch open again.
-    auto releasedAfter = [&](const std::string& off) {
+    // Milliseconds from the click until the machine sees the switch open again; -1 when it never
+    // does. A loaded machine may take long, never less than the hold.
+    auto releasedAfter = [&](const std::string& off) -> qint64 {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 3000) {
-            const Log l = run();
-            if (std::find(l.begin(), l.end(), off) != l.end())
-                break;
-            QTest::qWait(5);
-        }
-        return t.elapsed();
+        const bool released = QTest::qWaitFor(
+            [&] {
+                const Log l = run();
+                return std::find(l.begin(), l.end(), off) != l.end();
+            },
+            30000);
+        return released ? t.elapsed() : -1;
     };
     EXPECT_TRUE(cab->clickSwitch(24));
     EXPECT_EQ(run(), (Log{"switch 24 on"}));
     const qint64 switchMs = releasedAfter("switch 24 off");
     EXPECT_GE(switchMs, 145);
-    EXPECT_LT(switchMs, 3000);
     EXPECT_FALSE(cab->clickCoinButton(2));
     EXPECT_TRUE(cab->clickCoinButton(1));
     EXPECT_EQ(run(), (Log{"switch 26 on"}));
     const qint64 coinMs = releasedAfter("switch 26 off");
     EXPECT_GE(coinMs, 295);
-    EXPECT_LT(coinMs, 3000);
 
     std::vector<int> wheel, zoom;
     cab->wheelHook = [&](int d) { wheel.push_back(d); };
@@ -1079,13 +1078,14 @@ TEST_F(InputRig, OverlayCancelDimmedNoteAndRememberedPlace)
 
 TEST_F(InputRig, KeyDiagnostics)
 {
+    testsupport::ScopedEnv env;
     ButtonSlot b = button(24, 100, 100, 0x41);
     add(b);
     auto* coin = new touchui::OverlayButton("Coin", QString(), cab.get());
     coin->setGeometry(10, 100, 40, 40);
     coin->show();
     cab->overlayCoinButton = coin;
-    setenv("TAMB_KEYS", "1", 1);
+    env.set("TAMB_KEYS", "1");
     testing::internal::CaptureStderr();
     Cabinet::BtnHold h;
     cab->btnDown(0, h);
@@ -1098,7 +1098,7 @@ TEST_F(InputRig, KeyDiagnostics)
     mouse(QEvent::MouseButtonPress, Qt::LeftButton, {20, 110});
     mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {20, 110});
     const std::string err = testing::internal::GetCapturedStderr();
-    unsetenv("TAMB_KEYS");
+    env.unset("TAMB_KEYS");
     for (const char* line :
          {"[btn] click sw=24 lockout=0 locked=0 coin=0 idx=-1\n", "[btn] release sw=24 held=25 ms\n",
           "[key] DOWN vk=0x41 -> sw=24 CLOSE\n", "[key] UP   vk=0x41 -> sw=24 OPEN\n",

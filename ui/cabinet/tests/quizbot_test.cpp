@@ -3,6 +3,7 @@
 // whole.
 #include "ui/cabinet/quizbot.h"
 
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
@@ -337,6 +338,7 @@ TEST(QuizBot, PlayEndGameAndForcing)
 
 TEST(QuizBotOnTheCabinet, ButtonLampsFromTheGameLayout)
 {
+    testsupport::ScopedEnv env;
     tamb::Layout l;
     l.makeBlank(120, 80, 0);
     for (const auto& [sw, lamp] : {std::pair{3, 10}, {4, -1}, {4, 11}, {5, 12}}) {
@@ -349,14 +351,14 @@ TEST(QuizBotOnTheCabinet, ButtonLampsFromTheGameLayout)
         l.records.push_back(*tamb::encodeRecord(t));
     }
     rigtest::RigGame g("quiz.kpw", true, l);
-    qputenv("QUIZ_BOT", "1F,3,4,5");
+    env.set("QUIZ_BOT", "1F,3,4,5");
     Cabinet cab(g.game.c_str(), nullptr, false);
     ASSERT_TRUE(cab.gameLoaded);
     ASSERT_EQ(cab.layout.buttons.size(), 4u);
     testing::internal::CaptureStdout();
     cab.quizBotStep();
     const std::string out = testing::internal::GetCapturedStdout();
-    qunsetenv("QUIZ_BOT");
+    env.unset("QUIZ_BOT");
     EXPECT_EQ(out, "quiz bot on: answer byte 0x1F, buttons 3 4 5, lamps 10 11 12, delay 0.50 s\n")
         << "the first button of a switch with a lamp gives the lamp";
     EXPECT_TRUE(quizBot().on);

@@ -2,6 +2,7 @@
 // renderers with the pixels beneath labels, the draw order, the realistic seven-segment digit and
 // the state restored at a game load.
 #include "layout/readlayout.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/setsnapshots.h"
@@ -431,6 +432,7 @@ struct RigStateOps {
 
 TEST(StateAtLoad, ASnapshotNamedForTheLoadIsRestoredAndTheBootCountsAsSettled)
 {
+    testsupport::ScopedEnv env;
     RigStateOps ops;
     rigtest::RigGame rig;
     const std::string good = rig.dir.file("good.qsnap");
@@ -453,10 +455,10 @@ TEST(StateAtLoad, ASnapshotNamedForTheLoadIsRestoredAndTheBootCountsAsSettled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        qputenv("TAMB_STATE_LOAD", QByteArray::fromStdString(c.path));
+        env.set("TAMB_STATE_LOAD", c.path);
         const int before = RigStateOps::loads;
         Cabinet cab(rig.game.c_str(), nullptr, false);
-        qunsetenv("TAMB_STATE_LOAD");
+        env.unset("TAMB_STATE_LOAD");
         ASSERT_TRUE(cab.gameLoaded);
         EXPECT_EQ(RigStateOps::loads - before, c.restored ? 1 : 0);
         EXPECT_EQ(cab.clock.booted, c.restored);
@@ -469,6 +471,7 @@ TEST(StateAtLoad, ASnapshotNamedForTheLoadIsRestoredAndTheBootCountsAsSettled)
 
 TEST(ReelRenderers, DiscAndBandLampsAreFedOnlyWhileDrawn)
 {
+    testsupport::ScopedEnv env;
     ReelHooks hooks;
     hooks.h.reelPositionHook = nullptr;
     hooks.h.lampRouteHook = nullptr;
@@ -491,7 +494,7 @@ TEST(ReelRenderers, DiscAndBandLampsAreFedOnlyWhileDrawn)
 
     QImage frame(200, 100, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&frame);
-    qunsetenv("TAMB_DISC_LAMPS_ON");
+    env.unset("TAMB_DISC_LAMPS_ON");
     cab.drawDiscReel(p, d);
     cab.drawBandReel(p, b);
     EXPECT_EQ(d.lampStates[0], 0);
@@ -499,12 +502,12 @@ TEST(ReelRenderers, DiscAndBandLampsAreFedOnlyWhileDrawn)
     EXPECT_EQ(d.lampStates[1], -1) << "a slot without a lamp is never fed";
     EXPECT_EQ(b.lampStates[4], 0);
 
-    qputenv("TAMB_DISC_LAMPS_ON", "1");
+    env.set("TAMB_DISC_LAMPS_ON", "1");
     cab.drawDiscReel(p, d);
     EXPECT_EQ(d.lampStates[0], 1) << "every disc lamp with a number shows lit";
     EXPECT_EQ(d.lampStates[5], 1);
     EXPECT_EQ(d.lampStates[1], -1);
-    qunsetenv("TAMB_DISC_LAMPS_ON");
+    env.unset("TAMB_DISC_LAMPS_ON");
 
     // Off the layout: drawn nowhere, fed nothing.
     d.x = 300;
@@ -657,6 +660,7 @@ TEST(StaticRenderers, OversizedAndEmptyComponentsGetNoRendererAndNoPicture)
 
 TEST(ClassicReels, SpaceRowLampsAndTheDarknessOverride)
 {
+    testsupport::ScopedEnv env;
     MachineHost& h = defaultMachine();
     const std::string oldSystem = h.systemName_;
     tamb::Layout l;
@@ -677,10 +681,10 @@ TEST(ClassicReels, SpaceRowLampsAndTheDarknessOverride)
     EXPECT_EQ(space.reelSlots[1].rowLamps, (std::array<std::int32_t, 3>{48, 7, 50}));
     EXPECT_EQ(space.reelSlots[0].darkness, 255) << "no lit-reel flag: no shading";
 
-    qputenv("TAMB_REELDARK", "0");
+    env.set("TAMB_REELDARK", "0");
     Cabinet dark(nullptr);
     dark.buildComponentRenderers(l);
-    qunsetenv("TAMB_REELDARK");
+    env.unset("TAMB_REELDARK");
     ASSERT_EQ(dark.reelSlots.size(), 2u);
     EXPECT_EQ(dark.reelSlots[0].darkness, 0) << "every unlit row black";
 }

@@ -2,6 +2,7 @@
 // save and pictures at exact ticks, the wall-clock picture on an injected clock, and a scripted
 // click through the pointer handlers.
 #include "demo/mpu4demo.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/setsnapshots.h"
@@ -24,20 +25,12 @@
 
 namespace {
 
-// Sets the variables for one test and clears them after it.
+// Sets the variables for one test and puts them back after it; the scripted run is read afresh
+// by the next test.
 struct ScriptEnv {
-    std::vector<const char*> names;
-    void set(const char* name, const std::string& value)
-    {
-        qputenv(name, QByteArray::fromStdString(value));
-        names.push_back(name);
-    }
-    ~ScriptEnv()
-    {
-        for (const char* n : names)
-            qunsetenv(n);
-        Cabinet::resetScriptedRun();
-    }
+    testsupport::ScopedEnv env;
+    void set(const char* name, const std::string& value) { env.set(name, value); }
+    ~ScriptEnv() { Cabinet::resetScriptedRun(); }
 };
 
 std::string shotPaths(const std::vector<scriptedrun::TickedPath>& shots)
@@ -264,9 +257,8 @@ TEST(ScriptedRun, ClickPressesThenReleases)
         return it != cab.heldButtons.end() && it->second.switchNumber == 9;
     };
     EXPECT_TRUE(pressed()) << "pressed at once";
-    QTest::qWait(100);
-    EXPECT_TRUE(pressed());
-    QTRY_VERIFY_WITH_TIMEOUT(!pressed(), 2000);
+    // Released by the hold's timer, never before the hold is over; a loaded machine may be late.
+    QTRY_VERIFY_WITH_TIMEOUT(!pressed(), 30000);
     EXPECT_GE(held.elapsed(), 200);
 }
 

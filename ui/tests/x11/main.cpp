@@ -1,7 +1,9 @@
 // The window tests that need a real X server: the screen modes' geometry on a 1920 x 1080 screen
 // and the raw mouse motion of the trackball capture. The binary starts its own Xvfb on a free
 // display, runs the tests on Qt's xcb platform and stops the server at the end. Without Xvfb it
-// says so and ends with the skip code; under CI (CI set) a missing server fails instead.
+// says so and ends with the skip code; in a CI run (testsupport::underCi()) a missing server fails instead.
+#include "machine/base/testsupport/scopedenv.h"
+#include "machine/base/testsupport/tools.h"
 #include "x11server.h"
 
 #include <QApplication>
@@ -130,7 +132,7 @@ int main(int argc, char** argv)
     std::string why;
     const std::string display = startServer(why);
     if (display.empty()) {
-        if (std::getenv("CI")) {
+        if (testsupport::underCi()) {
             std::fprintf(stderr, "no X server for the X11 window tests: %s (CI needs it)\n", why.c_str());
             return 1;
         }
@@ -142,8 +144,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the X server on %s takes no connection\n", display.c_str());
         return 1;
     }
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    testsupport::ScopedEnv xcb("DISPLAY", display);
+    xcb.set("QT_QPA_PLATFORM", "xcb");
     int result = 0;
     {
         QApplication app(argc, argv);
