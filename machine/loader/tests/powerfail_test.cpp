@@ -1,7 +1,7 @@
 // The power-down hook the loader gives each board: every board with a mains-derived input (AC
 // sense, zero crossing, VMM) gets one, and running it stops that input while the program runs on
 // for the power supply's hold-up time; boards without such an input get none.
-#include "machine/loader/tests/envscope.h"
+#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "drivers/mpu3.h"
@@ -73,7 +73,7 @@ TEST(PowerFailHook, BoardsWithAMainsInputGetAHookThatStopsIt)
 {
     for (const PowerFailCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        EnvScope firstGen;
+        testsupport::ScopedEnv firstGen;
         if (c.firstGenSwitch)
             firstGen.set(c.firstGenSwitch, "1");
         testsupport::TempDir dir;
