@@ -297,7 +297,7 @@ std::vector<Case> cases()
                  text += "ROM mpu4demo.bin\n";
              writeFile(f.gamePath, text);
          },
-         "only the first 512 KiB are loaded", true},
+         "ROM \"mpu4demo.bin\" is listed 100000 times; it is read once", true},
         {"byte-order mark", [](Folder& f) { writeFile(f.gamePath, "\xEF\xBB\xBF" + readFile(f.gamePath)); },
          "game \"Zendry Demo\" system \"MPU4\"", true},
         {"NUL in the System line",
