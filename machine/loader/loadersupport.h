@@ -34,7 +34,7 @@ int textIntValue(std::string_view text, std::string_view name, int def, std::siz
 // The host's coin mech, timed by the host's run slice: pulses drive switch-matrix byte row
 // (-1: none) for closed + open ms, released when open ms remain, then gap ms of dead time. The
 // note mech has no gap. Both tick once per millisecond of machine time.
-// It also routes layout coin buttons (buttonHook) to the mech and reports row as the keypad
+// It also routes layout coin buttons (board.inputs.button) to the mech and reports row as the keypad
 // column.
 void initCoinMech(MachineHost& host, int row, int closedMs, int openMs, int gapMs);
 // The M1AB's coin pattern for a layout code and switch: codes without bit 8 on switches below 7
