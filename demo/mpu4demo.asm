@@ -16,6 +16,8 @@
 *      reel homes on its opto and lands on a stop picked at random
 *    - a win adds credits, clicks the "won" meter once per credit and plays a
 *      rising tune on the AY while the lamps flash
+*    - when the mains goes (the AC sense stops), it counts the power failure
+*      and saves the credits and the count, then waits for the power to die
 *
 *  The image is 32 KiB at $8000-$FFFF. It is assembled at build time; the
 *  binary is never kept in the source tree.
@@ -82,6 +84,7 @@ SWCOLS   EQU 4              ; strobes 0-3 read switch columns
 MAXCRED  EQU 99             ; the display has two digits for credits
 NVMAGIC  EQU $5A44          ; "ZD": the battery-backed credits are valid
 NVCHECK  EQU $A5            ; credits XOR this is kept beside them
+PFMS     EQU 60             ; ms without a fall of the AC sense: the power is going
 
 METERIN  EQU $01            ; meter 0: credits bought
 METERWON EQU $02            ; meter 1: credits won
@@ -123,11 +126,14 @@ SEVEN    EQU 7
 NVSIG    RMB 2              ; NVMAGIC when the credits below are valid
 CREDITS  RMB 1              ; 0-MAXCRED
 NVSUM    RMB 1              ; CREDITS XOR NVCHECK
+NVDOWNS  RMB 1              ; power failures the program has seen, wraps
+NVDSUM   RMB 1              ; NVDOWNS XOR NVCHECK
 
 * Working variables: cleared at every reset
 WORK     EQU *
 TICK     RMB 2              ; 1 ms ticks, free running
 STROBE   RMB 1              ; lamp and switch strobe 0-7
+MAINSMS  RMB 1              ; ms since the AC sense last fell
 LAMPA    RMB 8              ; lamps 0-63, one byte per strobe
 LAMPB    RMB 8              ; lamps 64-127
 SWRAW    RMB SWCOLS         ; switch columns as last read
@@ -208,7 +214,9 @@ STATES   FDB IDLE,SPIN,WIN
 * Set-up
 *------------------------------------------------------------------------------
 
-* Battery-backed credits: kept when the signature and check byte agree.
+* Battery-backed credits: kept when the signature and check byte agree. The
+* power failure count has a check byte of its own: a bad count alone starts
+* again from none and leaves the credits alone.
 NVLOAD   ldd NVSIG
          cmpd #NVMAGIC
          bne NVBAD
@@ -217,14 +225,24 @@ NVLOAD   ldd NVSIG
          bhi NVBAD
          eora #NVCHECK
          cmpa NVSUM
+         bne NVBAD
+         lda NVDOWNS
+         eora #NVCHECK
+         cmpa NVDSUM
          beq NVOK
+         clr NVDOWNS
+         bra NVSAVE
 NVBAD    clr CREDITS
-         jsr NVSAVE
+         clr NVDOWNS
+         bra NVSAVE
 NVOK     rts
 
 NVSAVE   lda CREDITS
          eora #NVCHECK
          sta NVSUM
+         lda NVDOWNS
+         eora #NVCHECK
+         sta NVDSUM
          ldd #NVMAGIC
          std NVSIG
          rts
@@ -702,6 +720,25 @@ IRQ      lda PTMCR2          ; status, then the counter: clears timer 1's flag
          ldd TICK
          addd #1
          std TICK
+
+* Mains: the AC sense on IC4 CA1 falls once every 20 ms, and each fall sets
+* bit 7 of IC4's control register A. When it has not fallen for PFMS ms the
+* power is going: count the failure, save it with the credits (the main loop
+* may have been between changing the credits and saving them) and stop, with
+* interrupts off, until the power has gone.
+         lda IC4+CRA
+         bpl MS1
+         lda IC4+PA          ; reading port A clears the flag
+         clr MAINSMS
+         bra MSX
+MS1      inc MAINSMS
+         lda MAINSMS
+         cmpa #PFMS
+         blo MSX
+         inc NVDOWNS
+         jsr NVSAVE
+PFSTOP   bra PFSTOP
+MSX
 
 * Lamps off before the strobe moves, so no column ghosts onto the next, and
 * once more after it: the first write on a new strobe closes the old column.

@@ -61,6 +61,8 @@ public:
     uint8_t keypadRow(int row) const;
 
     int32_t step();
+    // The mains has gone: the VMM signal keeps its level, and raises no NMI, through the next step.
+    void holdVmm() { vmmCount = 0; }
     void reset();
     void soundTick(int32_t cycles);
     // Clocks the AY through the cycles it is owed (soundTick clocks it in batches); done before

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "drivers/powerfail.h"
 #include "drivers/tm1a.h"
 #include "machine/base/files.h"
 #include "sound/core/soundmanager.h"
@@ -100,6 +101,10 @@ BoardWiring configureM1A(TM1A& driver, const M1AOptions& options)
         return reel >= 0 && reel < 10 ? d->board.z20reels.r[static_cast<size_t>(reel)].pos : 0;
     };
     w.run.step = [d] { return d->stepMachine(); };
+    w.persistence.powerDown = [d] {
+        return runPowerFail(
+            *d, M1A::kClock, [d] { d->board.holdVmm(); }, [d] { d->stepMachine(); });
+    };
     w.sound.fill = [d](int16_t* out, int count) { return d->board.mixSound(out, count); };
     w.status.debug = [d] { return d->statusLine(); };
     return w;

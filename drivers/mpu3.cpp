@@ -1,4 +1,5 @@
 #include "drivers/mpu3.h"
+#include "drivers/powerfail.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
@@ -573,5 +574,9 @@ BoardWiring configureMpu3(TMPU3& driver, const Mpu3Options& o)
             out[i] += static_cast<float>(mix[static_cast<size_t>(i)]);
     };
     w.run.step = [p] { p->step(); };
+    w.persistence.powerDown = [d = &driver, p] {
+        return runPowerFail(
+            *d, MPU3::kClock, [p] { p->holdZeroCrossing(); }, [p] { p->step(); });
+    };
     return w;
 }

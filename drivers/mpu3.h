@@ -62,6 +62,8 @@ public:
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
     int32_t step();
+    // The mains has gone: the zero-crossing signal keeps its level through the next step.
+    void holdZeroCrossing() { signals.zeroCount = kZeroLow; }
     void reset();
     void initTables();
     void tickMeters();

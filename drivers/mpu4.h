@@ -145,6 +145,8 @@ public:
     bool insertCoin(int coin);
     void reset();
     int32_t step();
+    // The mains has gone: the AC sense keeps its level through the next step.
+    void holdMainsSense() { t50 = kMainsHalfPeriod; }
 
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;

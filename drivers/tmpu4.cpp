@@ -7,6 +7,7 @@
 
 #include "devices/coinentry.h"
 #include "drivers/mpu4rom.h"
+#include "drivers/powerfail.h"
 #include "machine/base/files.h"
 #include "machine/base/textformat.h"
 
@@ -311,6 +312,10 @@ BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
         return reel >= 0 && reel < Z20Reels::kReels ? d->board.reels.r[static_cast<size_t>(reel)].dispPos : 0;
     };
     w.run.step = [d] { d->board.step(); };
+    w.persistence.powerDown = [d] {
+        return runPowerFail(
+            *d, MPU4_20::kClock, [d] { d->board.holdMainsSense(); }, [d] { d->board.step(); });
+    };
     w.displays.lamps = &b.lamps;
     w.displays.lampCount = 288;
     w.displays.ledDigits = b.led.segs.data();

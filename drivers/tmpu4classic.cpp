@@ -8,6 +8,7 @@
 
 #include "drivers/firstgenrun.h"
 #include "drivers/peekcpu.h"
+#include "drivers/powerfail.h"
 #include "drivers/romcrc.h"
 #include "sound/core/sample.h"
 
@@ -687,4 +688,14 @@ void configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config, const 
     msm.sampledFlag = config.sampledFlag;
     msm.soundType = config.soundType;
     msm.soundLatch = [&driver] { driver.soundLatch(0, 0); };
+}
+
+bool mpu4ClassicPowerFail(TMPU4& driver)
+{
+    // The board's mains-sense inhibit stops the input for as long as the run lasts.
+    const bool inhibit = driver.board.config.mainsSenseInhibit;
+    driver.board.config.mainsSenseInhibit = true;
+    const bool finished = runPowerFail(driver, TMPU4::kClock, {}, [&driver] { driver.board.step(); });
+    driver.board.config.mainsSenseInhibit = inhibit;
+    return finished;
 }

@@ -189,3 +189,7 @@ public:
 
 // Gives the driver the machine's settings and switch matrix (null: the board's own).
 void configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config, const uint8_t* switchMatrix);
+
+// The power-down: the mains sense stops and the program runs its own power-fail handling (see
+// runPowerFail); the board's own mains-sense setting is as before afterwards.
+bool mpu4ClassicPowerFail(TMPU4& driver);

@@ -196,6 +196,7 @@ bool loadMpu4Classic(LoadContext& load)
     holdCoinBits(host, [&host]() -> uint8_t& { return host.matrix()[kMpu4CoinMatrixByte]; });
     host.board.status.line = [d] { return formatM6809Registers(d->board); };
     host.board.status.debug = [d] { return mpu4ClassicStatusLine(*d); };
+    host.board.persistence.powerDown = [d] { return mpu4ClassicPowerFail(*d); };
     // The AY, and the YM2413 of sound type 4, render at the machine's own rate.
     host.board.sound.mix = [d, scratch = std::vector<int16_t>()](float* out, int count, int) mutable {
         if (count <= 0)
