@@ -121,6 +121,20 @@ MachineHost::~MachineHost()
         *globals.attachedDriver = nullptr;
 }
 
+void MachineHost::noteTick(uint32_t took)
+{
+    hostNote.timer -= static_cast<int32_t>(took);
+    if (hostNote.timer <= 0 && hostNote.countdown > 0) {
+        --hostNote.countdown;
+        if (hostNote.countdown == hostNote.clearAt && hostNote.row >= 0 && hostNote.row < 16)
+            globals.matrix[hostNote.row] &= static_cast<uint8_t>(~hostNote.value);
+        if (hostNote.countdown > 0)
+            hostNote.timer += hostNote.period;
+        else
+            hostNote.timer = 0;
+    }
+}
+
 std::unique_ptr<TSystem> MachineHost::attachBoard(std::unique_ptr<TSystem> driver, BoardWiring wiring)
 {
     std::unique_ptr<TSystem> previous = std::exchange(driver_, std::move(driver));
@@ -235,55 +249,30 @@ void MachineHost::runSlice(int32_t cycles)
 
     bool stoppedByDebugger = false;
     const bool debugging = isProcess && dbg.active && dbg.active();
-    if (board.run.batch && !debugging && !mechActive && !noteActive && !board.outputs.triacPort &&
-        !board.outputs.aux1 && !board.outputs.aux2) {
-        int32_t steps = 0;
-        board.run.batch(startCount, cycles, steps);
-    } else if (!gate && !mechActive && !noteActive && !board.outputs.triacPort && !board.outputs.aux1 &&
-               !board.outputs.aux2) {
-        // Nothing to serve between steps: the loop a machine spends most of its life in.
-        for (int32_t n = 1; n < kStepCap && d.Total_cycles - startCount < want; ++n)
-            board.run.step();
+    if (!gate) {
+        // A board with a batch entry runs its own steps without an indirect call each; the others
+        // step through their step row.
+        if (board.run.batch && !debugging) {
+            int32_t steps = 0;
+            board.run.batch(startCount, cycles, steps);
+        } else {
+            const std::function<void()>& step = board.run.step;
+            runSteps(startCount, want, [&step] { step(); });
+        }
     } else {
-        // The services a step may not change are read once; the step can only move the cycles.
-        const bool mech = mechActive;
-        const bool note = noteActive;
+        // Under the debugger's gate every step asks first and reports after.
         const uint16_t* const triac = board.outputs.triacPort;
-        const std::function<uint32_t()>* const aux1 = board.outputs.aux1 ? &board.outputs.aux1 : nullptr;
-        const std::function<uint32_t()>* const aux2 = board.outputs.aux2 ? &board.outputs.aux2 : nullptr;
         for (int32_t n = 1; n < kStepCap && d.Total_cycles - startCount < want; ++n) {
             const uint32_t before = d.Total_cycles;
-            if (gate && dbg.beforeStep && !dbg.beforeStep(0)) {
+            if (dbg.beforeStep && !dbg.beforeStep(0)) {
                 stoppedByDebugger = true;
                 break;
             }
             board.run.step();
             const uint32_t took = d.Total_cycles - before;
-            if (gate && dbg.afterStep)
+            if (dbg.afterStep)
                 dbg.afterStep(0, took);
-            if (mech && hostMech.timer > 0) {
-                hostMech.timer -= static_cast<int32_t>(took);
-                if (hostMech.timer <= 0 && hostMech.countdown > 0)
-                    hostMech.tick();
-            }
-            if (note && hostNote.timer > 0) {
-                hostNote.timer -= static_cast<int32_t>(took);
-                if (hostNote.timer <= 0 && hostNote.countdown > 0) {
-                    --hostNote.countdown;
-                    if (hostNote.countdown == hostNote.clearAt && hostNote.row >= 0 && hostNote.row < 16)
-                        globals.matrix[hostNote.row] &= static_cast<uint8_t>(~hostNote.value);
-                    if (hostNote.countdown > 0)
-                        hostNote.timer += hostNote.period;
-                    else
-                        hostNote.timer = 0;
-                }
-            }
-            if (triac)
-                triacSeen |= *triac;
-            if (aux1)
-                aux1Seen |= (*aux1)();
-            if (aux2)
-                aux2Seen |= (*aux2)();
+            serveStep(took, triac);
         }
     }
 

@@ -116,6 +116,11 @@ public:
 
     // ---- run slice and switch timing
     void runSlice(int32_t cycles);
+    // Steps the board until the cycle counter has moved `want` past `start` (or the step cap),
+    // serving the coin mech, the note pulses and the triac and AUX watches after every step;
+    // returns the steps run. A board's batch entry calls it with its own step, which the
+    // compiler then inlines: no indirect call per instruction.
+    template <class Step> int32_t runSteps(uint32_t start, uint32_t want, Step&& step);
     void pressSwitch(int sw);
     void releaseSwitch(int sw);
     void pulseSwitch(int sw);
@@ -634,6 +639,24 @@ public:
     void bootAssist(uint32_t doneCycles);
 
 private:
+    // What the run slice serves between two steps that took `took` cycles.
+    void serveStep(uint32_t took, const uint16_t* triac)
+    {
+        if (mechActive && hostMech.timer > 0) {
+            hostMech.timer -= static_cast<int32_t>(took);
+            if (hostMech.timer <= 0 && hostMech.countdown > 0)
+                hostMech.tick();
+        }
+        if (noteActive && hostNote.timer > 0)
+            noteTick(took);
+        if (triac)
+            triacSeen |= *triac;
+        if (board.outputs.aux1)
+            aux1Seen |= board.outputs.aux1();
+        if (board.outputs.aux2)
+            aux2Seen |= board.outputs.aux2();
+    }
+    void noteTick(uint32_t took);
     void bootAssistPress();
     void clearTimedInputs();
     void silenceSamplePlayer();
@@ -660,6 +683,27 @@ private:
     bool lampChangesOverflow = false;
     LampChangeList lampChanges;
 };
+
+template <class Step> int32_t MachineHost::runSteps(uint32_t start, uint32_t want, Step&& step)
+{
+    const TSystem& d = *driver_;
+    int32_t n = 1;
+    if (!mechActive && !noteActive && !board.outputs.triacPort && !board.outputs.aux1 &&
+        !board.outputs.aux2) {
+        // Nothing to serve between steps: the loop a machine spends most of its life in.
+        for (; n < kStepCap && d.Total_cycles - start < want; ++n)
+            step();
+        return n - 1;
+    }
+    // The services a step may not change are read once; the step can only move the cycles.
+    const uint16_t* const triac = board.outputs.triacPort;
+    for (; n < kStepCap && d.Total_cycles - start < want; ++n) {
+        const uint32_t before = d.Total_cycles;
+        step();
+        serveStep(d.Total_cycles - before, triac);
+    }
+    return n - 1;
+}
 
 // The process's default machine, built on first call.
 MachineHost& defaultMachine();

@@ -69,6 +69,7 @@ bool loadBlackbox(LoadContext& load)
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
     BoardWiring w = configureBlackbox(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Blackbox);
     for (const std::string& line : w.messages)
         std::fputs(line.c_str(), stdout);

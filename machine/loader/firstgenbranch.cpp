@@ -2,6 +2,7 @@
 // switches pick: TMPU4 and TSCORPION2. Both keep their lamps in the classic record, which the
 // machine reads through the classic lamp array refreshed at every slice start.
 #include "machine/loader/branches.h"
+#include "machine/loader/loadersupport.h"
 
 #include "drivers/romcrc.h"
 #include "drivers/tmpu4classic.h"
@@ -174,6 +175,7 @@ bool loadMpu4Classic(LoadContext& load)
                                                  : 0;
     };
     w.run.step = [d] { d->board.step(); };
+    w.run.batch = batchOf(host, [d] { d->board.step(); });
     w.run.reset = [d] { resetMpu4ClassicPods(d->board); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     // Meter pulses count into the machine's money meters.
@@ -257,6 +259,7 @@ bool loadScorpion2Classic(LoadContext& load)
         return reel >= 0 && reel < 6 ? d->board.reelRecord.reels[static_cast<std::size_t>(reel)].pos : 0;
     };
     w.run.step = [d] { d->board.step(); };
+    w.run.batch = batchOf(host, [d] { d->board.step(); });
     w.run.reset = [d] { d->board.clearLatches(); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     d->board.meterBank.hooks = host.globals.statusHooks;

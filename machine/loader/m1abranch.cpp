@@ -46,6 +46,7 @@ bool loadM1ab(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     BoardWiring w = configureM1A(*d, options);
+    w.run.batch = batchOf(host, [d] { d->stepMachine(); });
     d->setSampleEngine(bindSampleEngine(host, load.entry.system, SampleEngineKind::M1a));
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;

@@ -69,6 +69,7 @@ bool loadMpu1(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     BoardWiring w = configureMpu1(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu2);
     w.reels.drawPosition = [d](int n) { return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].pos : -1; };
     w.run.minHold = [](int) { return kMpu1MinHoldMs; };

@@ -167,6 +167,7 @@ bool loadMpu2(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     BoardWiring w = configureMpu2(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu2);
     installReelBankHooks(w, d->reels);
     w.run.minHold = [](int) { return kMpu2CoinPulseMs - kCoinBitLeadMs; };

@@ -68,6 +68,7 @@ bool loadMpu3(LoadContext& load)
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
     BoardWiring w = configureMpu3(*d, options);
+    w.run.batch = batchOf(host, [d] { d->board.step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu3);
     load.clearNvramOnFreshStart = true;
 

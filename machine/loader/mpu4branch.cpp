@@ -54,6 +54,7 @@ bool loadMpu4(LoadContext& load)
     options.coinMech = &host.hostMech;
 
     BoardWiring w = configureMpu4(*d, options);
+    w.run.batch = batchOf(host, [d] { d->board.step(); });
     load.ramFileTail = w.persistence.ramFileTail;
     load.clearNvramOnFreshStart = w.persistence.clearNvramOnFreshStart;
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

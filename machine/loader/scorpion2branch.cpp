@@ -87,6 +87,10 @@ bool loadScorpion2(LoadContext& load)
     options.engine = host.sampleEngine();
     options.outputRate = host.sampleRate();
     BoardWiring w = configureScorpion2(*d, options);
+    if (auto* video = dynamic_cast<TSCORPION2V*>(d))
+        w.run.batch = batchOf(host, [video] { video->stepAll(); });
+    else
+        w.run.batch = batchOf(host, [d] { d->step(); });
     // The speech ROM joins the Sound files by name; the sample player takes them as the game file
     // lists them.
     if (!load.game.soundRomFiles.empty()) {

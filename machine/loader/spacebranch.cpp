@@ -2,6 +2,7 @@
 // its RAM, lamps, displays in RAM, reels, coins, both AY chips and the DIP key into the machine
 // object. The board has no status line of its own; the register line is the HD6303's.
 #include "machine/loader/branches.h"
+#include "machine/loader/loadersupport.h"
 
 #include "drivers/space.h"
 #include "machine/host/machinehost.h"
@@ -51,13 +52,15 @@ bool loadSpace(LoadContext& load)
     w.displays.classicLamps = &mirror->array;
     w.displays.ledBlock = board->led.digits.data();
     w.persistence.nvramLength = kSpaceHostNvram;
-    w.run.step = [mirror, board] {
+    auto step = [mirror, board] {
         board->step();
         if (++mirror->steps >= kSpaceLampMirrorSteps) {
             mirror->steps = 0;
             mirrorClassicLamps(board->lamps, mirror->array);
         }
     };
+    w.run.step = step;
+    w.run.batch = batchOf(host, step);
     w.inputs.coinSwitches = MachineHost::kCoinSwitchesSpace.data();
     w.status.line = [board] { return formatM6800Registers(*board); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

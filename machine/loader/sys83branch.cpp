@@ -74,6 +74,7 @@ bool loadSys83(LoadContext& load)
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
     BoardWiring w = configureSys83(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Sys83);
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;

@@ -67,6 +67,7 @@ bool loadSys85(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     BoardWiring w = configureSys85(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Sys85);
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;

@@ -201,7 +201,7 @@ TEST(RunSlice, CoinMechTicksOnceAMillisecondOfSteps)
     EXPECT_TRUE(h.isQuietMoment());
 }
 
-TEST(RunSlice, BatchPathOnlyWithoutPerStepServices)
+TEST(RunSlice, BatchEntryRunsTheSliceAndServesEveryStep)
 {
     ScriptedMachine m;
     MachineHost& h = m.host();
@@ -215,12 +215,24 @@ TEST(RunSlice, BatchPathOnlyWithoutPerStepServices)
     EXPECT_EQ(batches, 1);
     EXPECT_EQ(m.steps, 0);
 
+    // A batch built on the host's step loop serves the triac and AUX watches after every step,
+    // as the step row does.
     uint16_t port = 0x0101;
     h.board.outputs.triacPort = &port;
     h.board.outputs.aux1 = [&] { return uint32_t{m.steps & 1 ? 0x10u : 0x20u}; };
+    int32_t counted = 0;
+    h.board.run.batch = [&](uint32_t start, int32_t cycles, int32_t& steps) {
+        ++batches;
+        steps = h.runSteps(start, static_cast<uint32_t>(cycles), [&] {
+            ++m.steps;
+            m.drv->Total_cycles += m.cyclesPerStep;
+        });
+        counted = steps;
+    };
     h.runSlice(30);
-    EXPECT_EQ(batches, 1);
+    EXPECT_EQ(batches, 2);
     EXPECT_EQ(m.steps, 3);
+    EXPECT_EQ(counted, 3);
     EXPECT_EQ(h.readTriacSeen(), 0x0101u);
     EXPECT_EQ(h.readAux1Seen(), 0x30u);
     h.clearSeen();

@@ -21,6 +21,7 @@
 #include "drivers/tsys85.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/machinehost.h"
+#include "machine/loader/loadersupport.h"
 
 namespace {
 
@@ -38,7 +39,19 @@ struct BoardCase {
     bool reelPosition; // reports reel positions itself (the others through the loader's reel bank)
     bool alpha;        // drives an alphanumeric display
     bool lampModel;    // shows its lamps through a lamp model (spACE's loader mirrors them)
+    // The batch entry the loader gives the board, around the board's own step.
+    std::function<void(MachineHost&, TSystem&, BoardWiring&)> batch;
 };
+
+template <class Driver, class Step> auto batchWith(Step step)
+{
+    return [step](MachineHost& host, TSystem& t, BoardWiring& w) {
+        Driver* d = static_cast<Driver*>(&t);
+        w.run.batch = batchOf(host, [d, step] { step(*d); });
+    };
+}
+auto kStep = [](auto& d) { d.step(); };
+auto kBoardStep = [](auto& d) { d.board.step(); };
 
 template <class Driver> std::unique_ptr<Driver> make()
 {
@@ -66,7 +79,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureMpu1(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     false, true, false, true},
+     false, true, false, true, batchWith<TMPU1>(kStep)},
     {"MPU2",
      [](uint8_t* m) {
          auto d = std::make_unique<TMPU2_20>("game.", ".", nullptr);
@@ -76,7 +89,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureMpu2(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     false, true, false, true},
+     false, true, false, true, batchWith<TMPU2_20>(kStep)},
     {"MPU3",
      [](uint8_t* m) {
          auto d = make<TMPU3>();
@@ -88,7 +101,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureMpu3(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     true, true, true, true},
+     true, true, true, true, batchWith<TMPU3>(kBoardStep)},
     {"MPU4",
      [](uint8_t* m) {
          auto d = std::make_unique<TMPU4_20>("game.", ".", nullptr);
@@ -98,7 +111,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureMpu4(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     true, true, true, true},
+     true, true, true, true, batchWith<TMPU4_20>(kBoardStep)},
     {"BLACKBOX",
      [](uint8_t* m) {
          auto d = make<TBLACKBOX20>();
@@ -108,7 +121,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureBlackbox(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     true, true, false, true},
+     true, true, false, true, batchWith<TBLACKBOX20>(kStep)},
     {"SYS83",
      [](uint8_t* m) {
          auto d = std::make_unique<TSYS83_20>("game.", ".", nullptr);
@@ -120,7 +133,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureSys83(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     true, true, true, true},
+     true, true, true, true, batchWith<TSYS83_20>(kStep)},
     {"SYS85",
      [](uint8_t* m) {
          auto d = std::make_unique<TSYS85_20>("game.", ".", nullptr);
@@ -130,7 +143,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureSys85(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     true, false, true, true},
+     true, false, true, true, batchWith<TSYS85_20>(kStep)},
     {"SCORPION1",
      [](uint8_t* m) {
          auto d = std::make_unique<TSCORPION1_20>("game.", ".", nullptr);
@@ -140,7 +153,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureScorpion1(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     true, true, true, true},
+     true, true, true, true, batchWith<TSCORPION1_20>(kStep)},
     {"SCORPION2",
      [](uint8_t* m) {
          auto d = std::make_unique<TSCORPION2_20>("game.", ".", nullptr);
@@ -152,7 +165,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureScorpion2(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     true, true, true, true},
+     true, true, true, true, batchWith<TSCORPION2_20>(kStep)},
     {"M1A",
      [](uint8_t* m) {
          auto d = make<TM1A>();
@@ -162,7 +175,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureM1A(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     true, true, true, true},
+     true, true, true, true, batchWith<TM1A>([](TM1A& d) { d.stepMachine(); })},
     {"spACE",
      [](uint8_t* m) {
          auto d = make<TSPACE>();
@@ -174,7 +187,7 @@ const BoardCase kBoards[] = {
          BoardWiring w = configureSpace(*d, o);
          return Built{std::move(d), std::move(w)};
      },
-     true, true, true, false},
+     true, true, true, false, batchWith<TSPACE>([](TSPACE& d) { d.board.step(); })},
 };
 
 // Every row of a wiring with whether it is set, so that a test can ask for none.
@@ -303,6 +316,35 @@ TEST(BoardWiring, AMachineThatForgetsItsBoardReachesNothingOfIt)
             EXPECT_FALSE(set) << row;
         EXPECT_EQ(host.lampLevel(0), 0);
         EXPECT_EQ(host.reelPosition(0), 0);
+    }
+}
+
+// The batch entry and the step row leave the machine in the same state, slice for slice.
+TEST(BoardWiring, TheBatchEntryRunsAsTheStepRowDoes)
+{
+    for (const BoardCase& c : kBoards) {
+        SCOPED_TRACE(c.name);
+        MachineContext batched, stepped;
+        std::array<MachineHost*, 2> hosts{&batched.host(), &stepped.host()};
+        for (MachineHost* h : hosts) {
+            Built b = c.build(h->matrix());
+            if (h == hosts[0])
+                c.batch(*h, *b.driver, b.wiring);
+            b.driver->hard_reset();
+            h->attachBoard(std::move(b.driver), std::move(b.wiring));
+        }
+        ASSERT_TRUE(hosts[0]->board.run.batch);
+        ASSERT_FALSE(hosts[1]->board.run.batch);
+        for (int slice = 0; slice < 20; ++slice) {
+            for (MachineHost* h : hosts)
+                h->runSlice(10000);
+            ASSERT_EQ(hosts[0]->totalCycles(), hosts[1]->totalCycles()) << slice;
+        }
+        EXPECT_EQ(hosts[0]->readTriacSeen(), hosts[1]->readTriacSeen());
+        int differ = 0;
+        for (uint32_t a = 0; a < 0x10000; ++a)
+            differ += hosts[0]->peekByte(a) != hosts[1]->peekByte(a);
+        EXPECT_EQ(differ, 0);
     }
 }
 
