@@ -43,12 +43,12 @@ void runMachineSeconds(benchmark::State& state, Driver& d, const Wiring& w)
     for (auto _ : state) {
         int64_t done = 0, slice = 0;
         while (done < Driver::kClock) {
-            const int32_t c = w.step();
+            const int32_t c = d.step();
             done += c;
             slice += c;
             if (slice >= 20000) {
                 slice -= 20000;
-                w.renderSound(out.data(), static_cast<int>(out.size()));
+                w.sound.fill(out.data(), static_cast<int>(out.size()));
             }
         }
         cycles += done;
@@ -73,7 +73,7 @@ void BM_Scorpion1TestProgram(benchmark::State& state)
     o.switchMatrix = matrix.data();
     o.print = false;
     o.layoutTag = [](int tag, int fallback) { return tag == 83 ? 1 : fallback; };
-    const Scorpion1HostWiring w = configureScorpion1(*d, o);
+    const BoardWiring w = configureScorpion1(*d, o);
     d->loadRomImages({image});
     d->hard_reset();
     startAy(*d, 0x3201, 0x3001);
@@ -93,7 +93,7 @@ void BM_Sys85TestProgram(benchmark::State& state)
     Sys85Options o;
     o.switchMatrix = matrix.data();
     o.print = false;
-    const Sys85HostWiring w = configureSys85(*d, o);
+    const BoardWiring w = configureSys85(*d, o);
     d->loadRomImages({image});
     d->hard_reset();
     startAy(*d, 0x3200, 0x3000);

@@ -62,10 +62,10 @@ void BM_Mpu3TestProgram(benchmark::State& state)
     Mpu3Options o;
     o.romImages = {image};
     o.switchMatrix = matrix.data();
-    const Mpu3HostWiring w = configureMpu3(*d, o);
+    const BoardWiring w = configureMpu3(*d, o);
     runSeconds(
         state, MPU3::kClock, [&] { return d->board.step(); },
-        [&](float* out, int n) { w.soundMix(out, n, 64000); });
+        [&](float* out, int n) { w.sound.mix(out, n, 64000); });
 }
 BENCHMARK(BM_Mpu3TestProgram)->Unit(benchmark::kMillisecond);
 
@@ -82,11 +82,11 @@ void BM_BlackboxTestProgram(benchmark::State& state)
     o.romImages = {image};
     o.switchMatrix = matrix.data();
     o.boardOptions = {{104, 1}};
-    const BlackboxHostWiring w = configureBlackbox(*d, o);
+    const BoardWiring w = configureBlackbox(*d, o);
     std::vector<int16_t> pcm(1280);
     runSeconds(
         state, TBLACKBOX20::kClock, [&] { return d->step(); },
-        [&](float*, int n) { w.soundPull(pcm.data(), n); });
+        [&](float*, int n) { w.sound.fill(pcm.data(), n); });
 }
 BENCHMARK(BM_BlackboxTestProgram)->Unit(benchmark::kMillisecond);
 
@@ -102,11 +102,11 @@ void BM_Sys83TestProgram(benchmark::State& state)
     Sys83Options o;
     o.romImages = {image};
     o.switchMatrix = matrix.data();
-    const Sys83HostWiring w = configureSys83(*d, o);
+    const BoardWiring w = configureSys83(*d, o);
     std::vector<int16_t> pcm(1280);
     runSeconds(
         state, TSYS83_20::kClock, [&] { return d->step(); },
-        [&](float*, int n) { w.soundPull(pcm.data(), n); });
+        [&](float*, int n) { w.sound.fill(pcm.data(), n); });
 }
 BENCHMARK(BM_Sys83TestProgram)->Unit(benchmark::kMillisecond);
 

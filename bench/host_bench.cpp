@@ -24,9 +24,8 @@ void BM_HostSliceEmptyStep(benchmark::State& state)
     MachineContext ctx;
     MachineHost& h = ctx.host();
     long steps = 0;
-    h.attachDriver(
-        std::make_unique<IdleDriver>(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-        [&steps] { benchmark::DoNotOptimize(++steps); }, nullptr);
+    h.attachBoard(std::make_unique<IdleDriver>(),
+                  BoardWiring{.run = {.step = [&steps] { benchmark::DoNotOptimize(++steps); }}});
     for (auto _ : state)
         h.runSlice(1000000);
     state.SetItemsProcessed(steps);
@@ -41,9 +40,9 @@ void BM_HostSlicePerStepServices(benchmark::State& state)
     MachineHost& h = ctx.host();
     long steps = 0;
     uint16_t port = 0x55;
-    h.attachDriver(
-        std::make_unique<IdleDriver>(), nullptr, nullptr, nullptr, &port, nullptr, nullptr, 0, nullptr,
-        [&steps] { benchmark::DoNotOptimize(++steps); }, nullptr);
+    h.attachBoard(std::make_unique<IdleDriver>(),
+                  BoardWiring{.run = {.step = [&steps] { benchmark::DoNotOptimize(++steps); }},
+                              .outputs = {.triacPort = &port}});
     h.noteActive = true;
     for (auto _ : state)
         h.runSlice(1000000);

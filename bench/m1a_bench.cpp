@@ -61,7 +61,7 @@ static void BM_M1AMachine(benchmark::State& state)
     reel.steps = 96;
     o.reels = {reel};
     o.print = false;
-    M1AHostWiring w = configureM1A(*d, o);
+    BoardWiring w = configureM1A(*d, o);
     d->loadRomImages({main});
     d->hard_reset();
     M1A& b = d->board;
@@ -77,10 +77,10 @@ static void BM_M1AMachine(benchmark::State& state)
         while (d->Total_cycles - start < 40000) { // 1/50 s
             if (!b.oki.voices[0].active)
                 b.oki.play(1, 0, 0, b.cycles64);
-            w.step();
+            w.run.step();
         }
         cycles += d->Total_cycles - start;
-        w.sound(pcm.data(), static_cast<int>(pcm.size()));
+        d->board.mixSound(pcm.data(), static_cast<int>(pcm.size()));
         benchmark::DoNotOptimize(pcm.data());
     }
     state.counters["machine_s_per_s"] =

@@ -34,19 +34,19 @@ template <class Driver, class Wiring> void runSeconds(benchmark::State& state, D
     }
     d.hard_reset();
     for (int i = 0; i < 300; ++i)
-        w.step();
+        w.run.step();
     d.pokeByte(0x26, 1); // the speaker toggles
     std::vector<int16_t> out(1280);
     int64_t cycles = 0;
     for (auto _ : state) {
         int64_t done = 0, slice = 0;
         while (done < Driver::kClock) {
-            const int32_t c = w.step();
+            const int32_t c = d.step();
             done += c;
             slice += c;
             if (slice >= 20000) {
                 slice -= 20000;
-                w.soundPull(out.data(), static_cast<int>(out.size()));
+                w.sound.fill(out.data(), static_cast<int>(out.size()));
             }
         }
         cycles += done;
@@ -62,7 +62,7 @@ void BM_Mpu2TestProgram(benchmark::State& state)
     auto d = std::make_unique<TMPU2_20>("game.", ".", nullptr);
     Mpu2Options o;
     o.print = false;
-    Mpu2HostWiring w = configureMpu2(*d, o);
+    BoardWiring w = configureMpu2(*d, o);
     const std::vector<uint8_t> im = mpuProgram("mpu2prog.bin");
     if (!im.empty())
         d->loadRomImages({std::vector<uint8_t>(0x800, 0x01), im});
@@ -75,7 +75,7 @@ void BM_Mpu1TestProgram(benchmark::State& state)
     auto d = std::make_unique<TMPU1>("game.", ".", nullptr);
     Mpu1Options o;
     o.print = false;
-    Mpu1HostWiring w = configureMpu1(*d, o);
+    BoardWiring w = configureMpu1(*d, o);
     const std::vector<uint8_t> im = mpuProgram("mpu1prog.bin");
     if (!im.empty())
         d->placeRoms({im});

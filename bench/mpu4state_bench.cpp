@@ -19,7 +19,7 @@ struct StateBenchMachine {
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TMPU4_20> d =
         std::make_unique<TMPU4_20>(mpu4demo::folder() + "mpu4demo.", mpu4demo::folder(), &roms);
-    Mpu4HostWiring w;
+    BoardWiring w;
     bool ok = false;
 
     StateBenchMachine()
@@ -35,7 +35,7 @@ struct StateBenchMachine {
         d->hard_reset();
         const uint32_t start = d->Total_cycles;
         while (ok && d->Total_cycles - start < static_cast<uint32_t>(MPU4_20::kClock))
-            w.step();
+            w.run.step();
     }
 };
 

@@ -177,7 +177,7 @@ void runMachineSeconds(benchmark::State& state, std::vector<uint8_t> mainImage, 
     o.engine = engine.get();
     o.switchMatrix = matrix.data();
     o.print = false;
-    const Scorpion2HostWiring w = configureScorpion2(*d, o);
+    const BoardWiring w = configureScorpion2(*d, o);
     bool second = true;
     if constexpr (std::is_same_v<Driver, TSCORPION2V>)
         second = d->adder.loaded;
@@ -207,12 +207,12 @@ void runMachineSeconds(benchmark::State& state, std::vector<uint8_t> mainImage, 
                 slice -= 40000;
                 if constexpr (std::is_same_v<Driver, TSCORPION2V>) {
                     int width = 0, height = 0;
-                    seen += w.videoFrame(width, height)[width * height / 2];
+                    seen += w.displays.videoFrame(width, height)[width * height / 2];
                 } else {
-                    while (w.dotFrame(frame.data()))
+                    while (w.displays.dotMatrix(frame.data()))
                         ++seen;
                 }
-                w.soundMix(mix.data(), static_cast<int>(mix.size()), 64000);
+                w.sound.mix(mix.data(), static_cast<int>(mix.size()), 64000);
             }
         }
         cycles += done;

@@ -40,7 +40,7 @@ void BM_SpaceTestProgram(benchmark::State& state)
     o.romImages = {image};
     o.switchMatrix = matrix.data();
     o.vfdBufferGiven = true;
-    const SpaceHostWiring w = configureSpace(*d, o);
+    const BoardWiring w = configureSpace(*d, o);
     constexpr int32_t kSlice = SPACE::kClock / 50;
     std::vector<float> out(64000 / 50);
     int64_t cycles = 0;
@@ -48,7 +48,7 @@ void BM_SpaceTestProgram(benchmark::State& state)
         const uint32_t from = d->Total_cycles;
         while (static_cast<int32_t>(d->Total_cycles - from) < kSlice)
             d->board.step();
-        w.soundMix(out.data(), static_cast<int>(out.size()), 64000);
+        w.sound.mix(out.data(), static_cast<int>(out.size()), 64000);
         cycles += d->Total_cycles - from;
     }
     benchmark::DoNotOptimize(out.data());

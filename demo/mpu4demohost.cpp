@@ -22,7 +22,7 @@ TMPU4_20* attachToHost(MachineHost& host, std::string& error)
     options.switchMatrix = host.matrix();
     options.printTags = false;
     options.reelSetup = [](Z20Reels& reels) { fitReels(reels); };
-    const Mpu4HostWiring w = configureMpu4(*driver, options);
+    BoardWiring w = configureMpu4(*driver, options);
     if (!driver->loadRoms(host.romList)) {
         error = "The demo program could not be loaded.";
         for (const std::string& m : driver->romMessages())
@@ -33,21 +33,16 @@ TMPU4_20* attachToHost(MachineHost& host, std::string& error)
     driver->hard_reset();
 
     TMPU4_20* d = driver.get();
-    host.attachDriver(std::move(driver), nullptr, w.ledBlock, w.outputBytes, w.triacPort, nullptr, w.nvram,
-                      w.nvramLength, w.reelPosition, w.step, w.reset);
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    host.alphaDeviceChar = w.alphaChar;
-    host.alphaDeviceBrightness = w.alphaBrightness;
-    host.reelStepsHook = w.reelSteps;
-    host.reelDrawPositionHook = w.reelDrawPosition;
-    host.lampRouteHook = w.lampRoute;
-    host.coinInsertHook = w.coinInsert;
-    host.statusLineHook = w.statusLine;
-    host.powerDownHook = w.powerFail;
-    const int32_t rate = w.clockRate;
-    host.cyclesPerSecond = rate;
-    host.clockHook = [rate] { return rate; };
+    // The demo runs the board headless and silent, without its AUX ports, its reel device, its
+    // coin-hold rule or its diagnostic line.
+    w.outputs.aux1 = w.outputs.aux2 = nullptr;
+    w.reels.device = nullptr;
+    w.sound = {};
+    w.status.debug = nullptr;
+    w.run.minHold = nullptr;
+    const int32_t rate = w.run.clockRate;
+    w.run.clock = [rate] { return rate; };
+    host.attachBoard(std::move(driver), std::move(w));
     return d;
 }
 

@@ -31,9 +31,12 @@ std::vector<std::vector<uint8_t>> readSound(const std::vector<std::string>& file
 
 } // namespace
 
-M1AHostWiring configureM1A(TM1A& driver, const M1AOptions& options)
+BoardWiring configureM1A(TM1A& driver, const M1AOptions& options)
 {
-    M1AHostWiring w;
+    BoardWiring w;
+    w.run.clockRate = M1A::kClock;
+    w.persistence.nvramLength = M1A::kRamSize;
+    w.displays.lampCount = 519;
     auto say = [&](std::string line) {
         if (line.empty())
             return;
@@ -81,28 +84,28 @@ M1AHostWiring configureM1A(TM1A& driver, const M1AOptions& options)
         sound = readSound(options.soundRoms);
     say(b.loadSound(sound));
 
-    w.outputBytes = reinterpret_cast<const uint8_t*>(&b.meter);
-    w.triacPort = &b.triac.value;
-    w.nvram = b.memory.data();
-    w.lamps = &b.lamps;
-    w.ledDigits = b.led.segs.data();
-    w.alphaChar = [d](int position) -> int {
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&b.meter);
+    w.outputs.triacPort = &b.triac.value;
+    w.persistence.nvram = b.memory.data();
+    w.displays.lamps = &b.lamps;
+    w.displays.ledDigits = b.led.segs.data();
+    w.displays.alphaChar = [d](int position) -> int {
         if (position < 0 || position >= Z20AstraAlpha::kCells)
             return -1;
         return d->board.alpha.shown[static_cast<size_t>(position)];
     };
     if (driver.dot.codeBytes)
-        w.dotFrame = [d](uint8_t* frame) { return d->dot.frameHook(frame); };
-    w.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
-    w.reelPosition = [d](int reel) {
+        w.displays.dotMatrix = [d](uint8_t* frame) { return d->dot.frameHook(frame); };
+    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
+    w.reels.position = [d](int reel) {
         return reel >= 0 && reel < 10 ? d->board.z20reels.r[static_cast<size_t>(reel)].pos : 0;
     };
-    w.step = [d] { return d->stepMachine(); };
-    w.powerFail = [d] {
+    w.run.step = [d] { return d->stepMachine(); };
+    w.persistence.powerDown = [d] {
         return runPowerFail(
             *d, M1A::kClock, [d] { d->board.holdVmm(); }, [d] { d->stepMachine(); });
     };
-    w.sound = [d](int16_t* out, int count) { return d->board.mixSound(out, count); };
-    w.statusLine = [d] { return d->statusLine(); };
+    w.sound.fill = [d](int16_t* out, int count) { return d->board.mixSound(out, count); };
+    w.status.debug = [d] { return d->statusLine(); };
     return w;
 }

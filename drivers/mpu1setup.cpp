@@ -6,7 +6,7 @@
 #include "drivers/tmpu1.h"
 #include "machine/base/files.h"
 
-Mpu1HostWiring configureMpu1(TMPU1& driver, const Mpu1Options& options)
+BoardWiring configureMpu1(TMPU1& driver, const Mpu1Options& options)
 {
     driver.printLines = options.print;
     if (options.switchMatrix)
@@ -33,17 +33,19 @@ Mpu1HostWiring configureMpu1(TMPU1& driver, const Mpu1Options& options)
     driver.fx = options.effects;
     driver.speaker.smVol = options.soundManager;
 
-    Mpu1HostWiring w;
+    BoardWiring w;
+    w.run.clockRate = TMPU1::kClock;
+    w.displays.lampCount = TMPU1::kLampCount;
     TMPU1* d = &driver;
-    w.lamps = &driver.lamps;
-    w.triacPort = &driver.triac.value;
-    w.reelPosition = [d](int n) { return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].pos : 0; };
-    w.reelSteps = [d](int n) { return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].maxPos + 1 : 0; };
-    w.reelDisplay = [d](int n) {
+    w.displays.lamps = &driver.lamps;
+    w.outputs.triacPort = &driver.triac.value;
+    w.reels.position = [d](int n) { return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].pos : 0; };
+    w.reels.steps = [d](int n) { return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].maxPos + 1 : 0; };
+    w.reels.drawPosition = [d](int n) {
         return n >= 0 && n < 4 ? static_cast<int>(d->reels[static_cast<size_t>(n)].pos) : -1;
     };
-    w.meterLines = &driver.meterBank.last;
-    w.step = [d] { return d->step(); };
-    w.soundPull = [d](int16_t* out, int n) { d->speaker.pull(out, n); };
+    w.outputs.meterLines = [d = &driver] { return static_cast<int32_t>(d->meterBank.last); };
+    w.run.step = [d] { return d->step(); };
+    w.sound.fill = [d](int16_t* out, int n) { d->speaker.pull(out, n); };
     return w;
 }

@@ -7,9 +7,11 @@
 #include "drivers/tmpu2.h"
 #include "sound/core/cabineteffects.h"
 
-Mpu2HostWiring configureMpu2(TMPU2_20& driver, const Mpu2Options& options)
+BoardWiring configureMpu2(TMPU2_20& driver, const Mpu2Options& options)
 {
-    Mpu2HostWiring w;
+    BoardWiring w;
+    w.run.clockRate = TMPU2_20::kClock;
+    w.displays.lampCount = TMPU2_20::kLampCount;
     if (options.switchMatrix)
         driver.matrix = options.switchMatrix;
     driver.bbReelType = options.layoutTag ? options.layoutTag(101, 0) : 0;
@@ -33,13 +35,12 @@ Mpu2HostWiring configureMpu2(TMPU2_20& driver, const Mpu2Options& options)
     driver.speaker.smVol = options.soundManager;
 
     TMPU2_20* d = &driver;
-    w.lamps = &driver.lamps;
-    w.triacPort = &driver.triac.value;
-    w.reelPosition = [d](int n) { return n >= 0 && n < 3 ? d->reels.r[n].pos : 0; };
-    w.reelSteps = [d](int n) { return n >= 0 && n < 3 ? d->reels.r[n].steps : 0; };
-    w.reelDisplay = [d](int n) { return n >= 0 && n < 3 ? d->reels.r[n].dispPos : -1; };
-    w.reelFitted = &driver.reels.fittedMask;
-    w.step = [d] { return d->step(); };
-    w.soundPull = [d](int16_t* out, int n) { d->speaker.pull(out, n); };
+    w.displays.lamps = &driver.lamps;
+    w.outputs.triacPort = &driver.triac.value;
+    w.reels.position = [d](int n) { return n >= 0 && n < 3 ? d->reels.r[n].pos : 0; };
+    w.reels.steps = [d](int n) { return n >= 0 && n < 3 ? d->reels.r[n].steps : 0; };
+    w.reels.drawPosition = [d](int n) { return n >= 0 && n < 3 ? d->reels.r[n].dispPos : -1; };
+    w.run.step = [d] { return d->step(); };
+    w.sound.fill = [d](int16_t* out, int n) { d->speaker.pull(out, n); };
     return w;
 }

@@ -500,7 +500,7 @@ void TMPU3::configureReels(const Z20LayoutReel* table, const int32_t* positions)
 
 // ---- building the machine
 
-Mpu3HostWiring configureMpu3(TMPU3& driver, const Mpu3Options& o)
+BoardWiring configureMpu3(TMPU3& driver, const Mpu3Options& o)
 {
     MPU3& b = driver.board;
     if (o.switchMatrix)
@@ -532,38 +532,40 @@ Mpu3HostWiring configureMpu3(TMPU3& driver, const Mpu3Options& o)
         driver.loadRoms(o.roms);
     driver.hard_reset();
 
-    Mpu3HostWiring w;
+    BoardWiring w;
+    w.run.clockRate = MPU3::kClock;
+    w.displays.lampCount = 96;
     MPU3* p = &b;
-    w.outputBytes = reinterpret_cast<const uint8_t*>(&b.meter);
-    w.triacPort = &b.triac.value;
-    w.nvram = b.memory.data();
-    w.nvramLength = TMPU3::kNvramSize;
-    w.lamps = &b.lamps;
-    w.ledDigits = b.led.segs.data();
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&b.meter);
+    w.outputs.triacPort = &b.triac.value;
+    w.persistence.nvram = b.memory.data();
+    w.persistence.nvramLength = TMPU3::kNvramSize;
+    w.displays.lamps = &b.lamps;
+    w.displays.ledDigits = b.led.segs.data();
     auto fitted = [p](int reel) { return reel >= 0 && reel < 10 && ((p->reels.fittedMask >> reel) & 1); };
-    w.reelPosition = [p](int reel) {
+    w.reels.position = [p](int reel) {
         return reel >= 0 && reel < 10 ? p->reels.r[static_cast<size_t>(reel)].pos : 0;
     };
-    w.reelSteps = [p, fitted](int reel) {
+    w.reels.steps = [p, fitted](int reel) {
         return fitted(reel) ? p->reels.r[static_cast<size_t>(reel)].steps : 0;
     };
-    w.reelDisplayPosition = [p, fitted](int reel) {
+    w.reels.drawPosition = [p, fitted](int reel) {
         return fitted(reel) ? p->reels.r[static_cast<size_t>(reel)].dispPos : -1;
     };
-    w.alphaChar = [p](int position) {
+    w.displays.alphaChar = [p](int position) {
         return position >= 0 && position < Z20AstraAlpha::kCells
                    ? p->alpha.shown[static_cast<size_t>(position)]
                    : -1;
     };
-    w.meterLines = [p] { return p->z20meters.last; };
-    w.registers = [p] {
+    w.outputs.meterLines = [p] { return p->z20meters.last; };
+    w.status.line = [p] {
         char t[40];
         std::snprintf(t, sizeof t, "%02X %02X %04X %04X %02X", p->a(), p->b(),
                       static_cast<unsigned>(p->regs.x & 0xFFFF), static_cast<unsigned>(p->regs.s & 0xFFFF),
                       p->regs.cc);
         return std::string(t);
     };
-    w.soundMix = [p](float* out, int count, int) {
+    w.sound.mix = [p](float* out, int count, int) {
         if (count <= 0)
             return;
         std::vector<int32_t> mix(static_cast<size_t>(count), 0);
@@ -571,8 +573,8 @@ Mpu3HostWiring configureMpu3(TMPU3& driver, const Mpu3Options& o)
         for (int i = 0; i < count; ++i)
             out[i] += static_cast<float>(mix[static_cast<size_t>(i)]);
     };
-    w.step = [p] { p->step(); };
-    w.powerFail = [d = &driver, p] {
+    w.run.step = [p] { p->step(); };
+    w.persistence.powerDown = [d = &driver, p] {
         return runPowerFail(
             *d, MPU3::kClock, [p] { p->holdZeroCrossing(); }, [p] { p->step(); });
     };

@@ -18,6 +18,7 @@
 #include "devices/pia6821.h"
 #include "devices/ptm6840.h"
 #include "devices/reels.h"
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/corestream.h"
@@ -160,26 +161,6 @@ struct Mpu3Options {
     std::vector<std::vector<uint8_t>> romImages; // already read (tests and benchmarks)
 };
 
-// What the machine host takes of a built machine; pointers point into the driver.
-struct Mpu3HostWiring {
-    const uint8_t* outputBytes = nullptr;
-    const uint16_t* triacPort = nullptr;
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = 0;
-    Z20Lamps* lamps = nullptr;
-    const uint16_t* ledDigits = nullptr;
-    std::function<int(int reel)> reelPosition;
-    std::function<int(int reel)> reelSteps;
-    std::function<int(int reel)> reelDisplayPosition;
-    std::function<int(int position)> alphaChar;
-    std::function<uint16_t()> meterLines;
-    std::function<std::string()> registers;
-    std::function<void(float* out, int count, int rate)> soundMix;
-    std::function<void()> step;
-    std::function<bool()> powerFail; // the power-down: the program's own power-fail handling
-    int32_t clockRate = MPU3::kClock;
-};
-
 // Builds the machine around a constructed driver in the loader's order, then loads the ROMs
 // (images first, else the named files) and does the hard reset.
-Mpu3HostWiring configureMpu3(TMPU3& driver, const Mpu3Options& options);
+BoardWiring configureMpu3(TMPU3& driver, const Mpu3Options& options);

@@ -35,9 +35,11 @@ constexpr uint8_t kUpdSignature[4] = {0x5A, 0xA5, 0x69, 0x55};
 
 } // namespace
 
-Scorpion1HostWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& options)
+BoardWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& options)
 {
-    Scorpion1HostWiring w;
+    BoardWiring w;
+    w.run.clockRate = TSCORPION1_20::kClock;
+    w.displays.lampCount = TSCORPION1_20::kLampCount;
     auto say = [&](std::string line) {
         if (options.print)
             std::fputs(line.c_str(), stdout);
@@ -89,7 +91,7 @@ Scorpion1HostWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Opt
     if (!slave.empty())
         driver.dm01.loadRomImages(slave);
     if (driver.dm01.loaded) {
-        w.dotFrame = [d](uint8_t* frame) { return d->dm01.nextFrame(frame); };
+        w.displays.dotMatrix = [d](uint8_t* frame) { return d->dm01.nextFrame(frame); };
         say(format("  display board: SLAVEROM %zu file(s), handshake switch %d\n", slave.size(),
                    driver.dm01.switchTag == 255 ? 14 : driver.dm01.switchTag));
     }
@@ -126,25 +128,25 @@ Scorpion1HostWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Opt
     driver.ayStream.core.init(driver.outRate, TSCORPION1_20::kClock);
     driver.ayStream.core.smVol = driver.sm.get();
 
-    w.outputBytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.triacPort = &driver.triac.value;
-    w.nvram = driver.ram.data();
-    w.nvramLength = TSCORPION1_20::kRamSize;
-    w.lamps = &driver.lamps;
-    w.ledDigits = driver.leds.segs.data();
-    w.ledOn = driver.leds.segOn.data();
-    w.alphaChar = [d](int position) -> int {
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
+    w.outputs.triacPort = &driver.triac.value;
+    w.persistence.nvram = driver.ram.data();
+    w.persistence.nvramLength = TSCORPION1_20::kRamSize;
+    w.displays.lamps = &driver.lamps;
+    w.displays.ledDigits = driver.leds.segs.data();
+    w.displays.ledOn = driver.leds.segOn.data();
+    w.displays.alphaChar = [d](int position) -> int {
         if (position < 0 || position >= Z20BfmAlpha::kCells)
             return -1;
         return d->alpha.shown[static_cast<size_t>(position)];
     };
-    w.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
-    w.reelPosition = [d](int reel) {
+    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
+    w.reels.position = [d](int reel) {
         return reel >= 0 && reel < 10 ? d->reels.r[static_cast<size_t>(reel)].pos : 0;
     };
-    w.step = [d] { return d->step(); };
-    w.renderSound = [d](int16_t* out, int count) { d->renderSound(out, count); };
-    w.statusLine = [d] {
+    w.run.step = [d] { return d->step(); };
+    w.sound.fill = [d](int16_t* out, int count) { d->renderSound(out, count); };
+    w.status.debug = [d] {
         const auto& r = d->reels.r;
         return format(
             "t=%.2fs PC=%04X bank=%d CC=%02X | irq=%u firq=%u wdog=%d/%u lock=%d | reels %d %d %d %d %d %d "

@@ -54,9 +54,11 @@ constexpr uint64_t kSoundCap = 0x80000;
 
 } // namespace
 
-Scorpion2HostWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& options)
+BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& options)
 {
-    Scorpion2HostWiring w;
+    BoardWiring w;
+    w.run.clockRate = TSCORPION2_20::kClock;
+    w.displays.lampCount = TSCORPION2_20::kLampCount;
     auto say = [&](std::string line) {
         if (options.print)
             std::fputs(line.c_str(), stdout);
@@ -161,22 +163,22 @@ Scorpion2HostWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Opt
     driver.ymStream.core.init(options.outputRate, TSCORPION2_20::kClock);
     driver.ymStream.core.smVol = options.soundManager;
 
-    w.outputBytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.triacPort = &driver.triac.value;
-    w.nvram = driver.ram.data();
-    w.nvramLength = TSCORPION2_20::kRamSize;
-    w.lamps = &driver.lamps;
-    w.ledDigits = driver.leds.segs.data();
-    w.ledOn = driver.leds.segOn.data();
-    w.ledValue = driver.leds.segLev.data();
-    w.alphaChar = [d](int position) -> int {
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
+    w.outputs.triacPort = &driver.triac.value;
+    w.persistence.nvram = driver.ram.data();
+    w.persistence.nvramLength = TSCORPION2_20::kRamSize;
+    w.displays.lamps = &driver.lamps;
+    w.displays.ledDigits = driver.leds.segs.data();
+    w.displays.ledOn = driver.leds.segOn.data();
+    w.displays.ledValue = driver.leds.segLev.data();
+    w.displays.alphaChar = [d](int position) -> int {
         if (position < 0 || position >= Z20BfmAlpha::kCells)
             return -1;
         return d->alpha.shown[static_cast<size_t>(position)];
     };
-    w.dotFrame = [d](uint8_t* frame) { return d->dm01.loaded && d->dm01.nextFrame(frame); };
-    w.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
-    w.soundMix = [d](float* out, int count, int) {
+    w.displays.dotMatrix = [d](uint8_t* frame) { return d->dm01.loaded && d->dm01.nextFrame(frame); };
+    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
+    w.sound.mix = [d](float* out, int count, int) {
         if (count <= 0)
             return;
         std::vector<int32_t>& mix = d->mixScratch;
@@ -189,19 +191,19 @@ Scorpion2HostWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Opt
             out[i] += static_cast<float>(mix[static_cast<size_t>(i)]);
     };
     if (video) {
-        w.reelPosition = [](int) { return 0; };
-        w.step = [video] { video->stepAll(); };
-        w.videoFrame = [video](int& width, int& height) {
+        w.reels.position = [](int) { return 0; };
+        w.run.step = [video] { video->stepAll(); };
+        w.displays.videoFrame = [video](int& width, int& height) {
             width = ADDER2_CPU::kWidth;
             height = ADDER2_CPU::kHeight;
             return video->adder.picture();
         };
     } else {
-        w.reelPosition = [d](int reel) {
+        w.reels.position = [d](int reel) {
             return reel >= 0 && reel < 10 ? d->reels.r[static_cast<size_t>(reel)].pos : 0;
         };
-        w.step = [d] { d->step(); };
+        w.run.step = [d] { d->step(); };
     }
-    w.reset = [] {};
+    w.run.reset = [] {};
     return w;
 }

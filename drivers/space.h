@@ -15,6 +15,7 @@
 #include "devices/firstgen.h"
 #include "devices/meters.h"
 #include "devices/pia6821.h"
+#include "machine/base/boardwiring.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/ay8910.h"
 
@@ -205,26 +206,4 @@ struct SpaceOptions {
     bool loadNow = true;
 };
 
-// What the machine host takes of a built machine; pointers point into the driver.
-struct SpaceHostWiring {
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = 0;
-    lamps* lampSet = nullptr;
-    const uint16_t* triacPort = nullptr;
-    uint16_t vfdBuffer = TSPACE::kDefaultVfdBuffer;
-    std::function<int(int reel)> reelPosition;
-    std::function<int(int position)> alphaChar;
-    std::function<bool(int x, int y)> dot; // the 60 x 21 dot view
-    std::function<uint16_t()> meterLines;
-    std::function<void(float* out, int count, int rate)> soundMix;     // both AY chips, added to out
-    std::function<void(int16_t*out, int count)> soundFill, soundFill2; // the first and second AY
-    // The 60 x 21 dot view as the host's 189-byte frame (21 rows of 9 bytes, leftmost dot in bit 7);
-    // false while RAM holds the picture last given.
-    std::function<bool(uint8_t* frame)> dotFrame;
-    const uint8_t* alphaBytes = nullptr; // the 16 display bytes in RAM
-    std::function<void()> reset;
-    std::function<void()> step;
-    int32_t clockRate = SPACE::kClock;
-};
-
-SpaceHostWiring configureSpace(TSPACE& driver, const SpaceOptions& options);
+BoardWiring configureSpace(TSPACE& driver, const SpaceOptions& options);

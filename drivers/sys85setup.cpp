@@ -6,9 +6,11 @@
 
 #include "drivers/tsys85.h"
 
-Sys85HostWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
+BoardWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
 {
-    Sys85HostWiring w;
+    BoardWiring w;
+    w.run.clockRate = TSYS85_20::kClock;
+    w.displays.lampCount = TSYS85_20::kLampCount;
     TSYS85_20* d = &driver;
     if (options.switchMatrix)
         driver.matrix = options.switchMatrix;
@@ -34,22 +36,22 @@ Sys85HostWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
     driver.ayStream.core.init(options.outputRate, TSYS85_20::kClock);
     driver.ayStream.pos = 0;
 
-    w.outputBytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.triacPort = &driver.triac.value;
-    w.nvram = driver.ram.data();
-    w.nvramLength = TSYS85_20::kRamSize;
-    w.lamps = &driver.lamps;
-    w.step = [d] { return d->step(); };
-    w.alphaChar = [d](int position) -> int {
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
+    w.outputs.triacPort = &driver.triac.value;
+    w.persistence.nvram = driver.ram.data();
+    w.persistence.nvramLength = TSYS85_20::kRamSize;
+    w.displays.lamps = &driver.lamps;
+    w.run.step = [d] { return d->step(); };
+    w.displays.alphaChar = [d](int position) -> int {
         if (position < 0 || position >= Z20BfmAlpha::kCells)
             return -1;
         return d->alpha.shown[static_cast<size_t>(position)];
     };
-    w.alpha2Char = [d](int position) -> int {
+    w.displays.secondAlphaChar = [d](int position) -> int {
         if (position < 0 || position >= Z20AstraAlpha::kCells)
             return -1;
         return d->alpha2.shown[static_cast<size_t>(position)];
     };
-    w.renderSound = [d](int16_t* out, int count) { d->renderSound(out, count); };
+    w.sound.fill = [d](int16_t* out, int count) { d->renderSound(out, count); };
     return w;
 }

@@ -540,9 +540,11 @@ void TBLACKBOX20::clearNvram()
     nv = {};
 }
 
-BlackboxHostWiring configureBlackbox(TBLACKBOX20& d, const BlackboxOptions& o)
+BoardWiring configureBlackbox(TBLACKBOX20& d, const BlackboxOptions& o)
 {
-    BlackboxHostWiring w;
+    BoardWiring w;
+    w.run.clockRate = TBLACKBOX20::kClock;
+    w.displays.lampCount = TBLACKBOX20::kLampCount;
     for (const auto& [tag, value] : o.boardOptions)
         d.setBoardOption(tag, value);
     if (!o.reels.empty()) {
@@ -561,7 +563,7 @@ BlackboxHostWiring configureBlackbox(TBLACKBOX20& d, const BlackboxOptions& o)
                   "BBRelayType %d BBTestRunType %d, reels fitted %d\n",
                   files, d.bbNVRam, d.bbReelType, d.bbSoundType, d.bbMotorType, d.bbRelayType,
                   d.bbTestRunType, d.reels.fitted);
-    w.message = line;
+    w.messages.push_back(line);
     d.setupSound(o.outputRate);
     d.fx = o.effects;
     d.speaker.smVol = o.soundManager;
@@ -572,16 +574,16 @@ BlackboxHostWiring configureBlackbox(TBLACKBOX20& d, const BlackboxOptions& o)
     d.hard_reset();
 
     TBLACKBOX20* p = &d;
-    w.outputBytes = reinterpret_cast<const uint8_t*>(&d.meter);
-    w.triacPort = &d.triac.value;
-    w.nvram = d.nv.data();
-    w.nvramLength = TBLACKBOX20::kNvSize;
-    w.lamps = &d.lamps;
-    w.ledDigits = d.leds.segs.data();
-    w.reelPosition = [p](int reel) {
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&d.meter);
+    w.outputs.triacPort = &d.triac.value;
+    w.persistence.nvram = d.nv.data();
+    w.persistence.nvramLength = TBLACKBOX20::kNvSize;
+    w.displays.lamps = &d.lamps;
+    w.displays.ledDigits = d.leds.segs.data();
+    w.reels.position = [p](int reel) {
         return reel >= 0 && reel < 10 ? p->reels.r[static_cast<size_t>(reel)].pos : 0;
     };
-    w.soundPull = [p](int16_t* out, int count) { p->speaker.pull(out, count); };
-    w.step = [p] { p->step(); };
+    w.sound.fill = [p](int16_t* out, int count) { p->speaker.pull(out, count); };
+    w.run.step = [p] { p->step(); };
     return w;
 }

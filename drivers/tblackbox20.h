@@ -3,6 +3,7 @@
 // one ACIA, a 64-nibble serial NVRAM and addressable output latches (a PIA port picks the latch
 // bit and its value, a write to a latch's block sets that one bit). TBLACKBOX20 owns the board
 // and every device by value; configureBlackbox builds the whole machine as the loader does.
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
@@ -147,21 +148,6 @@ struct BlackboxOptions {
     std::vector<std::vector<uint8_t>> romImages;
 };
 
-struct BlackboxHostWiring {
-    const uint8_t* outputBytes = nullptr;
-    const uint16_t* triacPort = nullptr;
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = 0;
-    Z20Lamps* lamps = nullptr;
-    int32_t lampCount = TBLACKBOX20::kLampCount;
-    const uint16_t* ledDigits = nullptr;
-    std::function<int(int reel)> reelPosition;
-    std::function<void(int16_t* out, int count)> soundPull;
-    std::function<void()> step;
-    std::string message; // the loader's line
-    int32_t clockRate = TBLACKBOX20::kClock;
-};
-
 // Builds the machine in the loader's order, loads the ROMs (images first, else the files) and
 // resets it.
-BlackboxHostWiring configureBlackbox(TBLACKBOX20& driver, const BlackboxOptions& options);
+BoardWiring configureBlackbox(TBLACKBOX20& driver, const BlackboxOptions& options);

@@ -10,6 +10,7 @@
 
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include "machine/base/tsystem.h"
 
@@ -81,27 +82,6 @@ struct M1AOptions {
     bool print = true; // the loader's lines on standard output
 };
 
-// What the machine host takes of a built machine; pointers point into the driver.
-struct M1AHostWiring {
-    const uint8_t* outputBytes = nullptr;
-    const uint16_t* triacPort = nullptr;
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = M1A::kRamSize;
-    std::function<int(int reel)> reelPosition;
-    std::function<int32_t()> step;
-    std::function<bool()> powerFail; // the power-down: the program's own power-fail handling
-    Z20Lamps* lamps = nullptr;
-    int32_t lampCount = 519;
-    const uint16_t* ledDigits = nullptr;
-    std::function<int(int position)> alphaChar;
-    std::function<bool(uint8_t* frame)> dotFrame; // empty without a dot-matrix program
-    std::function<bool(int lamp, int& reel, int& row)> lampRoute;
-    std::function<int(int16_t* out, int count)> sound;
-    std::function<std::string()> statusLine;
-    int32_t clockRate = M1A::kClock;
-    std::vector<std::string> messages; // the loader's lines
-};
-
 // Builds the machine around a constructed driver in the loader's order, up to but not including
 // load_intelhex, the NVRAM and hard_reset.
-M1AHostWiring configureM1A(TM1A& driver, const M1AOptions& options);
+BoardWiring configureM1A(TM1A& driver, const M1AOptions& options);

@@ -18,6 +18,7 @@
 #include "devices/lamps.h"
 #include "devices/meters.h"
 #include "devices/pia6821.h"
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/speakerstream.h"
@@ -169,19 +170,6 @@ struct Mpu1Options {
     bool print = true;
 };
 
-struct Mpu1HostWiring {
-    Z20Lamps* lamps = nullptr;
-    int32_t lampCount = TMPU1::kLampCount;
-    const uint16_t* triacPort = nullptr;
-    std::function<int(int reel)> reelPosition;
-    std::function<int(int reel)> reelSteps;
-    std::function<int(int reel)> reelDisplay;
-    const uint16_t* meterLines = nullptr; // the meter bank's current line state
-    std::function<int32_t()> step;
-    std::function<void(int16_t* out, int count)> soundPull;
-    int32_t clockRate = TMPU1::kClock;
-};
-
 // Builds the machine in the loader's order up to but not including load_intelhex and
 // hard_reset. The machine has no NVRAM file.
-Mpu1HostWiring configureMpu1(TMPU1& driver, const Mpu1Options& options);
+BoardWiring configureMpu1(TMPU1& driver, const Mpu1Options& options);

@@ -4,6 +4,7 @@
 // triac outputs selected seven at a time, electromechanical or stepper reels and a speaker. The
 // driver owns the board and its devices by value and is owned by the machine host;
 // configureMpu2 builds it the way the loader does.
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
@@ -141,21 +142,6 @@ struct Mpu2Options {
     bool print = true; // the loader's lines on standard output
 };
 
-// What the machine host takes of a built machine; pointers point into the driver.
-struct Mpu2HostWiring {
-    Z20Lamps* lamps = nullptr;
-    int32_t lampCount = TMPU2_20::kLampCount;
-    const uint16_t* triacPort = nullptr;
-    std::function<int(int reel)> reelPosition;
-    std::function<int(int reel)> reelSteps;
-    std::function<int(int reel)> reelDisplay;
-    const uint32_t* reelFitted = nullptr; // the reel bank's fitted mask
-    std::function<int32_t()> step;
-    std::function<void(int16_t* out, int count)> soundPull;
-    int32_t clockRate = TMPU2_20::kClock;
-    std::vector<std::string> messages; // the loader's lines
-};
-
 // Builds the machine in the loader's order, up to but not including load_intelhex and
 // hard_reset. Neither machine of this family has an NVRAM file.
-Mpu2HostWiring configureMpu2(TMPU2_20& driver, const Mpu2Options& options);
+BoardWiring configureMpu2(TMPU2_20& driver, const Mpu2Options& options);

@@ -245,7 +245,7 @@ std::string TMPU4_20::tagLine() const
         b.protocol);
 }
 
-Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
+BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
 {
     MPU4_20& b = driver.board;
 
@@ -298,56 +298,58 @@ Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
     b.attachCoinMech(options.coinMech);
     b.setSampleRate(options.outputRate);
 
-    Mpu4HostWiring w;
+    BoardWiring w;
+    w.run.clockRate = MPU4_20::kClock;
+    w.persistence.ramFileTail = true;
+    w.persistence.clearNvramOnFreshStart = true;
     TMPU4_20* d = &driver;
-    w.ledBlock = driver.seg7.digits.data();
-    w.outputBytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.triacPort = &driver.triac.value;
-    w.nvram = b.memory.data();
-    w.nvramLength = static_cast<int32_t>(MPU4_20::kRamSize);
-    w.reelPosition = [d](int reel) {
+    w.displays.ledBlock = driver.seg7.digits.data();
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
+    w.outputs.triacPort = &driver.triac.value;
+    w.persistence.nvram = b.memory.data();
+    w.persistence.nvramLength = static_cast<int32_t>(MPU4_20::kRamSize);
+    w.reels.position = [d](int reel) {
         return reel >= 0 && reel < Z20Reels::kReels ? d->board.reels.r[static_cast<size_t>(reel)].dispPos : 0;
     };
-    w.step = [d] { d->board.step(); };
-    w.powerFail = [d] {
+    w.run.step = [d] { d->board.step(); };
+    w.persistence.powerDown = [d] {
         return runPowerFail(
             *d, MPU4_20::kClock, [d] { d->board.holdMainsSense(); }, [d] { d->board.step(); });
     };
-    w.lamps = &b.lamps;
-    w.lampCount = 288;
-    w.ledDigits = b.led.segs.data();
-    w.ledOn = b.led.segOn.data();
-    w.ledValue = b.led.segLev.data();
-    w.alphaChar = [d](int position) -> int {
+    w.displays.lamps = &b.lamps;
+    w.displays.lampCount = 288;
+    w.displays.ledDigits = b.led.segs.data();
+    w.displays.ledOn = b.led.segOn.data();
+    w.displays.ledValue = b.led.segLev.data();
+    w.displays.alphaChar = [d](int position) -> int {
         if (position < 0 || position >= Z20AstraAlpha::kCells)
             return -1;
         // A cell never written reads as a space.
         const int32_t c = d->board.alpha.shown[static_cast<size_t>(position)] & 0xFF;
         return c == 0 ? 32 : c;
     };
-    w.alphaBrightness = [d] { return d->board.alphaRecBright; };
-    w.alphaRecBright = &b.alphaRecBright;
-    w.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
-    w.reelSteps = [d](int reel) {
+    w.displays.alphaBrightness = [d] { return d->board.alphaRecBright; };
+    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
+    w.reels.steps = [d](int reel) {
         if (reel < 0 || reel >= Z20Reels::kReels || !(d->board.reels.fittedMask & (1u << reel)))
             return 0;
         return d->board.reels.r[static_cast<size_t>(reel)].steps;
     };
-    w.reelDrawPosition = [d](int reel) {
+    w.reels.drawPosition = [d](int reel) {
         if (reel < 0 || reel >= Z20Reels::kReels || !(d->board.reels.fittedMask & (1u << reel)))
             return -1;
         return d->board.reels.r[static_cast<size_t>(reel)].dispPos;
     };
-    w.reels = [d] { return &d->board.reels; };
-    w.coinInsert = [d](int coin) { return d->board.insertCoin(coin); };
-    w.aux1Port = [d] { return static_cast<uint32_t>(d->board.ic5.ora & d->board.ic5.ddra); };
-    w.aux2Port = [d] { return static_cast<uint32_t>(d->board.ic5.orb & d->board.ic5.ddrb); };
-    w.soundFill = [d](int16_t* samples, int count) { d->board.pullSamples(samples, count); };
-    w.soundMix = [d](float* out, int count, int) { d->board.mixSamples(out, count); };
-    w.statusLine = [d] { return d->board.statusLine(); };
-    w.debugStatus = [d] { return d->board.debugStatus(); };
-    w.minHoldMs = 90; // the coin pulse of 120 ms less the 30 ms the matrix bit leads it
-    w.effects = &b.fx;
-    w.soundManager = &b.sm;
+    w.reels.device = [d] { return &d->board.reels; };
+    w.inputs.coinInsert = [d](int coin) { return d->board.insertCoin(coin); };
+    w.outputs.aux1 = [d] { return static_cast<uint32_t>(d->board.ic5.ora & d->board.ic5.ddra); };
+    w.outputs.aux2 = [d] { return static_cast<uint32_t>(d->board.ic5.orb & d->board.ic5.ddrb); };
+    w.sound.fill = [d](int16_t* samples, int count) { d->board.pullSamples(samples, count); };
+    w.sound.mix = [d](float* out, int count, int) { d->board.mixSamples(out, count); };
+    w.status.line = [d] { return d->board.statusLine(); };
+    w.status.debug = [d] { return d->board.debugStatus(); };
+    // Buttons on coin switches are held at least as long as the coin pulse of 120 ms less the
+    // 30 ms the matrix bit leads it.
+    w.run.minHold = [](int) { return 90; };
     return w;
 }

@@ -4,6 +4,7 @@
 // board, and answers the driver operations (reset, peek and poke, disassembly, NVRAM, reel-lamp
 // cells). Owned by the machine host; the game loader builds it and wires it through
 // configureMpu4, which hands back everything the host attaches.
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
@@ -52,51 +53,6 @@ struct Mpu4Options {
     bool printTags = true;
 };
 
-// Everything the machine host takes of a built MPU4 machine. Pointers point into the driver and
-// stay valid as long as it lives; the functions capture the driver.
-struct Mpu4HostWiring {
-    // MachineHost::attachDriver: no classic lamp or alpha record.
-    const uint8_t* ledBlock = nullptr;    // 40 digit bytes of the classic LED record
-    const uint8_t* outputBytes = nullptr; // meter record; byte 1 holds the meter lines
-    const uint16_t* triacPort = nullptr;  // triac word
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = 0;
-    std::function<int(int reel)> reelPosition;
-    std::function<void()> step;
-    std::function<void()> reset;     // empty: the board has no separate power-on initialisation
-    std::function<bool()> powerFail; // the power-down: the program's own power-fail handling
-
-    // Display sources the host paints from.
-    Z20Lamps* lamps = nullptr;
-    int32_t lampCount = 288;
-    const uint16_t* ledDigits = nullptr;        // 64 segment words
-    const uint8_t* ledOn = nullptr;             // 512 segment flags
-    const uint32_t* ledValue = nullptr;         // 512 segment levels
-    std::function<int(int position)> alphaChar; // shown character code, -1 while blank
-    std::function<int()> alphaBrightness;       // brightness at the last change, -1 before one
-    const int32_t* alphaRecBright = nullptr;
-
-    // Host hooks.
-    std::function<bool(int lamp, int& reel, int& row)> lampRoute;
-    std::function<int(int reel)> reelSteps;        // 0 for a reel not fitted
-    std::function<int(int reel)> reelDrawPosition; // -1 for a reel not fitted
-    std::function<Z20Reels*()> reels;
-    std::function<bool(int coin)> coinInsert; // coin 0-22 through the coin mechanism
-    int32_t minHoldMs = 90;                   // shortest switch hold the host should make
-    std::function<uint32_t()> aux1Port, aux2Port;
-    std::function<void(int16_t* samples, int count)> soundFill;
-    std::function<void(float* out, int count, int rate)> soundMix; // adds the board's samples
-    std::function<std::string()> statusLine;
-    std::function<std::string()> debugStatus;
-
-    // Machine settings.
-    int32_t clockRate = MPU4_20::kClock;
-    bool ramFileTail = true;
-    bool clearNvramOnFreshStart = true;
-    Z20CabinetEffects* effects = nullptr; // the board's own, for the host's effects pointer
-    Z20SoundManager* soundManager = nullptr;
-};
-
 class TMPU4_20 : public TSystem {
 public:
     TMPU4_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
@@ -134,4 +90,4 @@ private:
 // the layout tags and the Protocol value, reels, sound ROMs and the OKI player, the sample rate,
 // the coin mechanism and the inputs. ROM loading, NVRAM and reset are left to the caller (the
 // loader's common tail): call load_intelhex (or loadRoms), fill the NVRAM, then hard_reset.
-Mpu4HostWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options);
+BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options);

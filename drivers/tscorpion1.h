@@ -6,6 +6,7 @@
 // cycle, the datapak on a 6850, a serially fed VFD (or the DM01 dot-matrix board) and a second
 // VFD mirrored onto LED digits, and sampled sound from a uPD7759 or the board's own sound
 // manager. configureScorpion1 builds it the way the loader does.
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
@@ -200,26 +201,6 @@ struct Scorpion1Options {
     bool print = true;
 };
 
-struct Scorpion1HostWiring {
-    const uint8_t* outputBytes = nullptr;
-    const uint16_t* triacPort = nullptr;
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = 0;
-    std::function<int(int reel)> reelPosition;
-    std::function<int32_t()> step;
-    Z20Lamps* lamps = nullptr;
-    int32_t lampCount = TSCORPION1_20::kLampCount;
-    const uint16_t* ledDigits = nullptr;
-    const uint8_t* ledOn = nullptr;
-    std::function<int(int position)> alphaChar;
-    std::function<bool(uint8_t* frame189)> dotFrame; // the DM01's next frame, when fitted
-    std::function<bool(int lamp, int& reel, int& row)> lampRoute;
-    std::function<void(int16_t* out, int count)> renderSound;
-    std::function<std::string()> statusLine;
-    int32_t clockRate = TSCORPION1_20::kClock;
-    std::vector<std::string> messages; // the loader's lines
-};
-
 // Builds the machine around the driver in the loader's order, up to but not including
 // load_intelhex, the NVRAM and hard_reset.
-Scorpion1HostWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& options);
+BoardWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& options);

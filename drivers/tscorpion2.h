@@ -5,6 +5,7 @@
 // the DM01 dot-matrix board, a uPD7759, a YM2413 and a digital volume. The YMZ280B it drives is
 // the machine's sampled-sound engine's. The driver owns the board state by value and is owned by
 // the machine host; configureScorpion2 builds it the way the loader does.
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
@@ -205,29 +206,6 @@ struct Scorpion2Options {
     bool print = true; // the loader's lines on standard output
 };
 
-// What the machine host takes of a built machine; pointers point into the driver.
-struct Scorpion2HostWiring {
-    const uint8_t* outputBytes = nullptr;
-    const uint16_t* triacPort = nullptr;
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = 0;
-    std::function<int(int reel)> reelPosition;
-    std::function<void()> step;
-    std::function<void()> reset;
-    Z20Lamps* lamps = nullptr;
-    int32_t lampCount = TSCORPION2_20::kLampCount;
-    const uint16_t* ledDigits = nullptr;
-    const uint8_t* ledOn = nullptr;
-    const uint32_t* ledValue = nullptr;
-    std::function<int(int position)> alphaChar;
-    std::function<bool(uint8_t* frame189)> dotFrame; // the DM01's next frame
-    std::function<bool(int lamp, int& reel, int& row)> lampRoute;
-    std::function<const uint32_t*(int& width, int& height)> videoFrame; // SCORPION2VIDEO only
-    std::function<void(float* out, int count, int rate)> soundMix;
-    int32_t clockRate = TSCORPION2_20::kClock;
-    std::vector<std::string> messages; // the loader's lines
-};
-
 // Builds the machine around a constructed driver (a TSCORPION2V for SCORPION2VIDEO) in the
 // loader's order, up to but not including load_intelhex, the NVRAM and hard_reset.
-Scorpion2HostWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& options);
+BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& options);

@@ -156,7 +156,7 @@ uint16_t spaceVfdBuffer(const std::optional<std::string>& text, bool* fellBack)
     return static_cast<uint16_t>(v);
 }
 
-SpaceHostWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
+BoardWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
 {
     SPACE& b = driver.board;
     if (o.switchMatrix)
@@ -172,15 +172,15 @@ SpaceHostWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
     if (o.loadNow)
         driver.hard_reset();
 
-    SpaceHostWiring w;
+    BoardWiring w;
+    w.run.clockRate = SPACE::kClock;
     SPACE* p = &b;
     TSPACE* d = &driver;
-    w.nvram = b.memory.data();
-    w.nvramLength = TSPACE::kRamFileSize;
-    w.lampSet = &b.lamps;
-    w.triacPort = &b.triacValue;
+    w.persistence.nvram = b.memory.data();
+    w.persistence.nvramLength = TSPACE::kRamFileSize;
+    w.outputs.triacPort = &b.triacValue;
     bool fellBack = false;
-    w.vfdBuffer =
+    const uint16_t vfd =
         spaceVfdBuffer(o.vfdBufferGiven ? o.vfdBuffer : vorn::environmentText("SPACE_VFDBUF"), &fellBack);
     if (fellBack) {
         static std::once_flag told;
@@ -188,11 +188,10 @@ SpaceHostWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
             std::fprintf(stderr, "[SPACE] SPACE_VFDBUF is not a display address in 0-fff0; using 04aa\n");
         });
     }
-    const uint16_t vfd = w.vfdBuffer;
-    w.reelPosition = [p](int reel) {
+    w.reels.position = [p](int reel) {
         return reel >= 0 && reel < reels::kReels ? p->reels.reelpos[static_cast<size_t>(reel)] : 0;
     };
-    w.alphaChar = [p, vfd](int position) {
+    w.displays.alphaChar = [p, vfd](int position) {
         if (position < 0 || position >= 16)
             return -1;
         int c = p->memory[static_cast<size_t>(vfd + position)] & 0x7F;
@@ -200,15 +199,9 @@ SpaceHostWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
             c = ' ';
         return c & 0x3F;
     };
-    w.dot = [p](int x, int y) {
-        if (x < 0 || x >= 60 || y < 0 || y >= 21)
-            return false;
-        const uint8_t byte = p->memory[static_cast<size_t>(TSPACE::kDotBuffer + 8 * y + x / 8)];
-        return ((byte >> (x % 8)) & 1) != 0;
-    };
-    w.meterLines = [p] { return p->z20meters.last; };
-    w.alphaBytes = b.memory.data() + vfd;
-    w.dotFrame = [p, shown = std::array<uint8_t, 168>{}, first = true](uint8_t* frame) mutable {
+    w.outputs.meterLines = [p] { return p->z20meters.last; };
+    w.displays.alphaChars = b.memory.data() + vfd;
+    w.displays.dotMatrix = [p, shown = std::array<uint8_t, 168>{}, first = true](uint8_t* frame) mutable {
         const uint8_t* rows = p->memory.data() + TSPACE::kDotBuffer;
         if (!first && std::equal(shown.begin(), shown.end(), rows))
             return false;
@@ -221,10 +214,8 @@ SpaceHostWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
                     frame[9 * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         return true;
     };
-    w.soundFill = [p](int16_t* out, int count) { p->ay1.update(out, count); };
-    w.soundFill2 = [p](int16_t* out, int count) { p->ay2.update(out, count); };
-    w.soundMix = [p, a = std::vector<int16_t>(), c = std::vector<int16_t>()](float* out, int count,
-                                                                             int) mutable {
+    w.sound.mix = [p, a = std::vector<int16_t>(), c = std::vector<int16_t>()](float* out, int count,
+                                                                              int) mutable {
         if (count <= 0)
             return;
         a.resize(static_cast<size_t>(count));
@@ -234,7 +225,7 @@ SpaceHostWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
         for (int i = 0; i < count; ++i)
             out[i] += static_cast<float>(a[static_cast<size_t>(i)] + c[static_cast<size_t>(i)]);
     };
-    w.reset = [d] { d->resetHook(); };
-    w.step = [p] { p->step(); };
+    w.run.reset = [d] { d->resetHook(); };
+    w.run.step = [p] { p->step(); };
     return w;
 }

@@ -575,7 +575,7 @@ void TSYS83_20::clearNvram()
     ram.fill(0);
 }
 
-Sys83HostWiring configureSys83(TSYS83_20& d, const Sys83Options& o)
+BoardWiring configureSys83(TSYS83_20& d, const Sys83Options& o)
 {
     if (!o.reels.empty()) {
         std::vector<int32_t> pos(o.reels.size(), -1);
@@ -602,23 +602,25 @@ Sys83HostWiring configureSys83(TSYS83_20& d, const Sys83Options& o)
         d.loadRoms(o.roms);
     d.hard_reset();
 
-    Sys83HostWiring w;
+    BoardWiring w;
+    w.run.clockRate = TSYS83_20::kClock;
+    w.displays.lampCount = TSYS83_20::kLampCount;
     TSYS83_20* p = &d;
-    w.outputBytes = reinterpret_cast<const uint8_t*>(&d.meter);
-    w.triacPort = &d.triac.value;
-    w.nvram = d.ram.data();
-    w.nvramLength = TSYS83_20::kRamSize;
-    w.lamps = &d.lamps;
-    w.ledDigits = d.leds.segs.data();
-    w.reelPosition = [p](int reel) {
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&d.meter);
+    w.outputs.triacPort = &d.triac.value;
+    w.persistence.nvram = d.ram.data();
+    w.persistence.nvramLength = TSYS83_20::kRamSize;
+    w.displays.lamps = &d.lamps;
+    w.displays.ledDigits = d.leds.segs.data();
+    w.reels.position = [p](int reel) {
         return reel >= 0 && reel < 10 ? p->reels.r[static_cast<size_t>(reel)].pos : 0;
     };
-    w.alphaChar = [p](int position) {
+    w.displays.alphaChar = [p](int position) {
         return position >= 0 && position < Z20AstraAlpha::kCells
                    ? p->alpha.shown[static_cast<size_t>(position)]
                    : -1;
     };
-    w.soundPull = [p](int16_t* out, int count) { p->renderSound(out, count); };
-    w.step = [p] { p->step(); };
+    w.sound.fill = [p](int16_t* out, int count) { p->renderSound(out, count); };
+    w.run.step = [p] { p->step(); };
     return w;
 }

@@ -3,6 +3,7 @@
 // (the IRQ, the speaker and the ACIA's baud clock), an AY-3-8910 reading the DIP banks, an ACIA to
 // the datapak, and a data latch feeding two channels of addressable latches. TSYS83_20 owns the
 // board and every device by value; configureSys83 builds the whole machine as the loader does.
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
@@ -143,21 +144,6 @@ struct Sys83Options {
     std::vector<std::vector<uint8_t>> romImages;
 };
 
-struct Sys83HostWiring {
-    const uint8_t* outputBytes = nullptr;
-    const uint16_t* triacPort = nullptr;
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = 0;
-    Z20Lamps* lamps = nullptr;
-    int32_t lampCount = TSYS83_20::kLampCount;
-    const uint16_t* ledDigits = nullptr;
-    std::function<int(int reel)> reelPosition;
-    std::function<int(int position)> alphaChar;
-    std::function<void(int16_t* out, int count)> soundPull;
-    std::function<void()> step;
-    int32_t clockRate = TSYS83_20::kClock;
-};
-
 // Builds the machine in the loader's order, loads the ROMs (images first, else the files) and
 // resets it.
-Sys83HostWiring configureSys83(TSYS83_20& driver, const Sys83Options& options);
+BoardWiring configureSys83(TSYS83_20& driver, const Sys83Options& options);

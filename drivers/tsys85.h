@@ -4,6 +4,7 @@
 // switches and drives 128 filtered lamps, a serially fed VFD (with a second display model on the
 // same lines), reels, meters with a FIRQ, five coin inhibits and the datapak on a 6850.
 // configureSys85 builds it the way the loader does.
+#include "machine/base/boardwiring.h"
 #include "machine/base/statemarks.h"
 #include <array>
 #include <cstdint>
@@ -133,21 +134,6 @@ struct Sys85Options {
     bool print = true;
 };
 
-struct Sys85HostWiring {
-    const uint8_t* outputBytes = nullptr;
-    const uint16_t* triacPort = nullptr;
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = 0;
-    std::function<int32_t()> step;
-    Z20Lamps* lamps = nullptr;
-    int32_t lampCount = TSYS85_20::kLampCount;
-    std::function<int(int position)> alphaChar;
-    std::function<int(int position)> alpha2Char;
-    std::function<void(int16_t* out, int count)> renderSound;
-    int32_t clockRate = TSYS85_20::kClock;
-    std::vector<std::string> messages;
-};
-
 // Builds the machine around the driver in the loader's order, up to but not including
 // load_intelhex, the NVRAM and hard_reset.
-Sys85HostWiring configureSys85(TSYS85_20& driver, const Sys85Options& options);
+BoardWiring configureSys85(TSYS85_20& driver, const Sys85Options& options);

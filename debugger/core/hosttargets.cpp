@@ -253,7 +253,7 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
 
 void attachMachine(MachineHost& host)
 {
-    attachDriver(host.driver(), host.resetHook);
+    attachDriver(host.driver(), host.board.run.reset);
 }
 
 } // namespace debugger

@@ -190,7 +190,10 @@ ChildResult loadInChild(const std::string& gamePath, bool asNobody)
             char state[160];
             std::snprintf(state, sizeof state, "game \"%s\" system \"%s\" reel 0 steps %d nvram %02x%02x\n",
                           m.gameName().c_str(), m.systemName().c_str(), m.reelSteps(0),
-                          m.nvram ? m.nvram[0] : 0, m.nvram ? m.nvram[m.nvramLength - 1] : 0);
+                          m.board.persistence.nvram ? m.board.persistence.nvram[0] : 0,
+                          m.board.persistence.nvram
+                              ? m.board.persistence.nvram[m.board.persistence.nvramLength - 1]
+                              : 0);
             text += state;
             m.runSlice(MPU4_20::kClock / 10);
         }

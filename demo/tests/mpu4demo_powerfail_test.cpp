@@ -43,7 +43,7 @@ TEST(Mpu4DemoPowerFail, TheRamFileKeepsWhatTheProgramSavedOnItsWayDown)
     installSaveStates();
     MachineHost& m = defaultMachine();
     ASSERT_TRUE(m.loadGame(game)) << m.lastLoadError();
-    EXPECT_TRUE(m.powerDownHook) << "the MPU4 board has an AC sense";
+    EXPECT_TRUE(m.board.persistence.powerDown) << "the MPU4 board has an AC sense";
     runMs(m, 1000);
     m.pressSwitch(mpu4demo::kCoinSwitch[1]);
     runMs(m, 150);

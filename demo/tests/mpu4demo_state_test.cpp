@@ -30,7 +30,7 @@ struct DemoStateMachine {
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TMPU4_20> d =
         std::make_unique<TMPU4_20>(mpu4demo::folder() + "mpu4demo.", mpu4demo::folder(), &roms);
-    Mpu4HostWiring w;
+    BoardWiring w;
     std::vector<float> mix;
 
     DemoStateMachine()
@@ -53,14 +53,14 @@ struct DemoStateMachine {
         uint64_t sinceMix = 0;
         while (done < n) {
             const uint32_t before = d->Total_cycles;
-            w.step();
+            w.run.step();
             const uint64_t c = d->Total_cycles - before;
             done += c;
             sinceMix += c;
             if (sinceMix >= MPU4_20::kClock / 1000) {
                 sinceMix = 0;
                 std::vector<float> out(48, 0.0f);
-                w.soundMix(out.data(), 48, 48000);
+                w.sound.mix(out.data(), 48, 48000);
                 mix.insert(mix.end(), out.begin(), out.end());
             }
         }

@@ -366,7 +366,7 @@ TEST(Scorpion2Video, VideoFilesMissingOrTooLarge)
         EXPECT_NE(m.w.messages[0].find("not found"), std::string::npos);
         m.run(100000);
         int w = 0, h = 0;
-        const uint32_t* f = m.w.videoFrame(w, h);
+        const uint32_t* f = m.w.displays.videoFrame(w, h);
         EXPECT_EQ(w, 400);
         EXPECT_EQ(h, 280);
         EXPECT_EQ(f[0], 0xFF000000u);

@@ -26,7 +26,7 @@ std::vector<uint8_t> bbImage(const std::string& name)
 struct BbRig {
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TBLACKBOX20> d = std::make_unique<TBLACKBOX20>("game.", ".", nullptr);
-    BlackboxHostWiring w;
+    BoardWiring w;
 
     explicit BbRig(std::vector<uint8_t> image = {}, BlackboxOptions o = {})
     {
@@ -50,7 +50,7 @@ struct BbRig {
     {
         const uint32_t from = d->Total_cycles;
         while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.step();
+            w.run.step();
         return d->Total_cycles - from;
     }
     // PIA port B all outputs, then the byte on it.
@@ -238,7 +238,7 @@ TEST(BlackboxTone, HalfPeriodsAndTheMeasuredFrequency)
     int flips = 0;
     int16_t last = r.m().toneLevel;
     while (r.m().cycles64 < 1000000) {
-        r.w.step();
+        r.w.run.step();
         if (r.m().toneLevel != last) {
             ++flips;
             last = r.m().toneLevel;
@@ -247,7 +247,7 @@ TEST(BlackboxTone, HalfPeriodsAndTheMeasuredFrequency)
     }
     EXPECT_NEAR(flips / 2, 1538, 2); // 1.54 kHz
     std::vector<int16_t> pulled(1280);
-    r.w.soundPull(pulled.data(), static_cast<int>(pulled.size()));
+    r.w.sound.fill(pulled.data(), static_cast<int>(pulled.size()));
     EXPECT_NE(*std::max_element(pulled.begin(), pulled.end()),
               *std::min_element(pulled.begin(), pulled.end()));
 }
@@ -399,7 +399,7 @@ TEST(BlackboxWatchdog, TheResetStopsEveryPlayingVoice)
     sm->fxVoice[2].state = 3;
     sm->voice[1].state = 0;
     r.m().stopReason = 5;
-    r.w.step();
+    r.w.run.step();
     EXPECT_EQ(r.m().resets, 1u);
     EXPECT_EQ(sm->voice[0].state, 4);
     EXPECT_EQ(sm->fxVoice[2].state, 4);

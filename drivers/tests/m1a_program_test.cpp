@@ -33,7 +33,7 @@ std::vector<uint8_t> programImage(const std::string& name)
 struct M1AProgramRig {
     std::unique_ptr<TM1A> d = std::make_unique<TM1A>("game.", ".", nullptr);
     std::array<uint8_t, 32> matrix{};
-    M1AHostWiring w;
+    BoardWiring w;
     bool ready = false;
 
     M1AProgramRig()
@@ -66,7 +66,7 @@ struct M1AProgramRig {
     {
         const uint32_t start = d->Total_cycles;
         while (static_cast<int64_t>(d->Total_cycles - start) < cycles)
-            w.step();
+            w.run.step();
     }
     uint8_t ram(uint16_t a) const { return d->board.memory[a]; }
 };
@@ -87,7 +87,7 @@ TEST(M1AProgram, BothBoardsBootAndDriveTheOutputs)
     M1AProgramRig r;
     if (!needPrograms(r))
         GTEST_SKIP() << "test programs missing";
-    ASSERT_TRUE(r.w.dotFrame);
+    ASSERT_TRUE(r.w.displays.dotMatrix);
     r.run(2000000); // one second
 
     EXPECT_EQ(r.ram(0x0040), 1); // booted once
@@ -123,7 +123,7 @@ TEST(M1AProgram, BothBoardsBootAndDriveTheOutputs)
     EXPECT_EQ(r.ram(0x0022), 0x42);
     // Frames of 245 bytes, each holding its number.
     std::vector<uint8_t> frame(256, 0xEE);
-    ASSERT_TRUE(r.w.dotFrame(frame.data()));
+    ASSERT_TRUE(r.w.displays.dotMatrix(frame.data()));
     for (int i = 1; i < M1ADOT20::kFrameBytes; ++i)
         ASSERT_EQ(frame[static_cast<size_t>(i)], frame[0]);
     EXPECT_EQ(frame[245], 0xEE);

@@ -49,7 +49,7 @@ std::vector<uint8_t> updRom()
 
 struct Machine {
     TM1A m{"", "", nullptr};
-    M1AHostWiring w;
+    BoardWiring w;
     explicit Machine(std::vector<std::vector<uint8_t>> sound)
     {
         M1AOptions o;
@@ -300,7 +300,7 @@ TEST(M1ASound, PullFillsTheWholeRequest)
 {
     Machine t({okiRom()});
     std::vector<int16_t> out(10000, 0x1234);
-    EXPECT_EQ(t.w.sound(out.data(), static_cast<int>(out.size())), 10000);
+    EXPECT_EQ(t.m.board.mixSound(out.data(), static_cast<int>(out.size())), 10000);
     EXPECT_EQ(out.front(), 0);
     EXPECT_EQ(out[4096], 0);
     EXPECT_EQ(out.back(), 0);

@@ -29,7 +29,7 @@ std::vector<uint8_t> program(const std::string& name)
 struct Mpu1Rig {
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TMPU1> d = std::make_unique<TMPU1>("game.", ".", nullptr);
-    Mpu1HostWiring w;
+    BoardWiring w;
 
     explicit Mpu1Rig(Mpu1Options o = {})
     {
@@ -46,7 +46,7 @@ struct Mpu1Rig {
     {
         int64_t done = 0;
         while (done < cycles)
-            done += w.step();
+            done += d->step();
         return done;
     }
     void poke(uint16_t a, uint8_t v) { d->pokeByte(a, v); }
@@ -103,7 +103,7 @@ TEST(Mpu1Program, FirstNmiAfterFiveThousandCyclesThenEveryTen)
     const uint32_t from = r.d->Total_cycles;
     uint32_t seen = r.d->nmis;
     while (at.size() < 3) {
-        r.w.step();
+        r.w.run.step();
         if (r.d->nmis != seen) {
             seen = r.d->nmis;
             at.push_back(r.d->Total_cycles - from);
@@ -124,7 +124,7 @@ TEST(Mpu1Program, OneCoinPulseHoweverLongTheSwitchIsHeld)
     Mpu1Rig r;
     EXPECT_EQ(r.d->irqs, 0u);
     r.matrix[1] = 0x04; // coin 2: PIA 1 CA1
-    r.w.step();
+    r.w.run.step();
     EXPECT_EQ(r.d->pia[1].ca1, 1);
     EXPECT_EQ(r.d->coins, 1u);
     r.run(33000);
@@ -176,9 +176,9 @@ TEST(Mpu1Program, LatchDrivesReelsMetersAndTriacs)
     EXPECT_EQ(r.d->reels[0].pos % 20, 0);
     r.poke(0x20, 0x88); // meter line 1
     r.run(20000);
-    EXPECT_EQ(*r.w.meterLines, 0x02);
+    EXPECT_EQ(r.w.outputs.meterLines(), 0x02);
     EXPECT_GE(r.d->meterBank.counted[1], 1u);
-    EXPECT_EQ(*r.w.triacPort, 0x08u << 7);
+    EXPECT_EQ(*r.w.outputs.triacPort, 0x08u << 7);
 }
 
 TEST(Mpu1Board, MemoryMap)
@@ -479,7 +479,7 @@ TEST(Mpu1Program, CoinPulseRestartsAndAResetSwallowsAHeldSwitch)
     r.matrix[1] = 0;
     r.run(1000);
     r.matrix[1] = 0x01; // again inside the pulse: restarted, no new edge
-    r.w.step();
+    r.w.run.step();
     EXPECT_EQ(r.d->coins, 2u);
     EXPECT_EQ(r.d->irqs, 1u);
     r.run(33000);

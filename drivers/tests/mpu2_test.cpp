@@ -26,7 +26,7 @@ std::vector<uint8_t> program(const std::string& name)
 struct Mpu2Rig {
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TMPU2_20> d = std::make_unique<TMPU2_20>("game.", ".", nullptr);
-    Mpu2HostWiring w;
+    BoardWiring w;
 
     explicit Mpu2Rig(Mpu2Options o = {})
     {
@@ -43,7 +43,7 @@ struct Mpu2Rig {
     {
         int64_t done = 0;
         while (done < cycles)
-            done += w.step();
+            done += d->step();
         return done;
     }
     void poke(uint16_t a, uint8_t v) { d->pokeByte(a, v); }
@@ -84,7 +84,7 @@ TEST(Mpu2Program, InterruptsComeEveryTenThousandCyclesFromTheFirstStep)
     std::vector<uint32_t> at;
     uint32_t seen = r.d->nmis;
     while (at.size() < 4) {
-        r.w.step();
+        r.w.run.step();
         if (r.d->nmis != seen) {
             seen = r.d->nmis;
             at.push_back(r.d->Total_cycles);
@@ -155,7 +155,7 @@ TEST(Mpu2Program, TriacSelectAndRelay)
     r.poke(0x20, 0x85);
     r.run(500);
     EXPECT_EQ(r.d->triacWord, (1u << 7) | (1u << 9));
-    EXPECT_EQ(*r.w.triacPort, (1u << 7) | (1u << 9));
+    EXPECT_EQ(*r.w.outputs.triacPort, (1u << 7) | (1u << 9));
     EXPECT_EQ(r.d->relay, 0);
     EXPECT_TRUE(r.lamp(24));
     r.poke(0x20, 0x05); // outputs 0 and 2 on: triac 3 is output 2, the relay
@@ -195,7 +195,7 @@ TEST(Mpu2Program, TriacLampsFollowTheSettleTick)
     EXPECT_FALSE(r.lamp(72));
     const uint32_t ticks = r.d->triacTicks;
     while (r.d->triacTicks < ticks + 5)
-        r.w.step();
+        r.w.run.step();
     EXPECT_TRUE(r.lamp(72));
     EXPECT_TRUE(r.lamp(73));
     EXPECT_FALSE(r.lamp(74));
@@ -206,7 +206,7 @@ TEST(Mpu2Program, CoinDebounceCountsOnlyInTheWindow)
     Mpu2Rig r;
     r.d->hard_reset();
     r.matrix[2] = 0x01; // the first coin after a reset rises at once
-    r.w.step();
+    r.w.run.step();
     EXPECT_EQ(r.d->pia[0].ca1, 1);
     r.run(1000);
     EXPECT_EQ(r.ram(0x32) & 0x80, 0);
@@ -223,7 +223,7 @@ TEST(Mpu2Program, CoinDebounceCountsOnlyInTheWindow)
         // Wait for a fresh NMI, then hold the switch.
         const uint32_t n = r.d->nmis;
         while (r.d->nmis == n)
-            r.w.step();
+            r.w.run.step();
         r.matrix[2] = 0x02;
         r.run(c.held);
         r.matrix[2] = 0;
@@ -297,7 +297,7 @@ TEST(Mpu2Board, ElectromechanicalReelStepsAndStopsAtTheNextSymbol)
     rec.stops = 12;
     o.reels = {rec};
     Mpu2Rig r(o);
-    EXPECT_EQ(*r.w.reelFitted, 0x01u);
+    EXPECT_EQ(r.d->reels.fittedMask, 0x01u);
     r.poke(0x20, 0x20); // triac 5: direction +1
     r.run(100);
     r.poke(0x20, 0x22); // triac 1: reel 0's motor
@@ -389,7 +389,7 @@ TEST(Mpu2Sound, SpeakerEdgesReachTheStream)
     r.run(100000);
     EXPECT_GT(r.d->speakerEdges, 100u);
     std::vector<int16_t> out(2560);
-    r.w.soundPull(out.data(), static_cast<int>(out.size()));
+    r.w.sound.fill(out.data(), static_cast<int>(out.size()));
     int nonZero = 0;
     for (int16_t s : out)
         nonZero += s != 0;

@@ -28,7 +28,7 @@ struct Mpu3Rig {
     std::array<uint8_t, 32> matrix{};
     std::array<uint8_t, 2> dips{};
     std::unique_ptr<TMPU3> d = std::make_unique<TMPU3>("game.", ".", nullptr);
-    Mpu3HostWiring w;
+    BoardWiring w;
 
     explicit Mpu3Rig(std::vector<uint8_t> image = {}, Mpu3Options o = {})
     {
@@ -49,7 +49,7 @@ struct Mpu3Rig {
     {
         const uint32_t from = d->Total_cycles;
         while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.step();
+            w.run.step();
         return d->Total_cycles - from;
     }
     void setPiaOutputs(uint16_t base, int port, uint8_t ddr, uint8_t control = 0x04)
@@ -79,7 +79,7 @@ TEST(Mpu3Program, BootsAndTakesThePtmInterruptAtItsProgrammedRate)
     m.matrix[4] = 0x85;
     m.run(200);
     EXPECT_EQ(m.b().triac.value, 0x85);
-    EXPECT_EQ(*m.w.triacPort, 0x85);
+    EXPECT_EQ(*m.w.outputs.triacPort, 0x85);
     EXPECT_EQ(m.b().lamps.lamp[64].state, 1);
     EXPECT_EQ(m.b().lamps.lamp[65].state, 0);
     EXPECT_EQ(m.b().lamps.lamp[71].state, 1);
@@ -111,7 +111,7 @@ TEST(Mpu3Signals, ZeroAndTimerSquareWaves)
     std::vector<std::pair<uint32_t, int>> zero, timer;
     uint8_t lastZero = b.signals.zero, lastTimer = b.signals.timer;
     while (b.now < 25000) {
-        m.w.step();
+        m.w.run.step();
         if (b.signals.zero != lastZero)
             zero.emplace_back(b.now, lastZero = b.signals.zero);
         if (b.signals.timer != lastTimer)
@@ -359,7 +359,7 @@ TEST(Mpu3Sound, PtmOutputAndCb2MakeTheTone)
     int edges = 0;
     uint16_t last = b.tone;
     while (b.now < 10000) {
-        m.w.step();
+        m.w.run.step();
         if (b.tone != last) {
             ++edges;
             last = b.tone;
@@ -368,11 +368,11 @@ TEST(Mpu3Sound, PtmOutputAndCb2MakeTheTone)
     EXPECT_NEAR(edges, 100, 2);
     // CB2 high inverts the level.
     b.write(0x9003, 0x38);
-    m.w.step();
+    m.w.run.step();
     EXPECT_EQ(b.tone, b.ptm.t[0].out ? 0 : 1);
     m.run(50000); // two whole sound frames
     std::vector<float> out(640, 0.0f);
-    m.w.soundMix(out.data(), static_cast<int>(out.size()), 64000);
+    m.w.sound.mix(out.data(), static_cast<int>(out.size()), 64000);
     EXPECT_NE(*std::max_element(out.begin(), out.end()), *std::min_element(out.begin(), out.end()));
 }
 
@@ -411,7 +411,7 @@ TEST(Mpu3Outputs, MetersCountAPulseHeldOverFiveTicks)
     m.setPiaOutputs(0x9800, 0, 0xFF);
     b.write(0x9800, 0x7E); // meter line 0
     for (int i = 0; i < 7 * MPU3::kMeterTickSteps; ++i)
-        m.w.step();
+        m.w.run.step();
     EXPECT_EQ(b.z20meters.counted[0], 1u);
     EXPECT_EQ(b.z20meters.counted[1], 0u);
 }

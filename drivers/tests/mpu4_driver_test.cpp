@@ -248,33 +248,33 @@ TEST(Mpu4Driver, WiringHandsOutTheDriversRecords)
     o.coinMech = &mech;
     o.outputRate = 44100;
     o.reels = {{96, 12, 1, 0, 0, 0, 10}, {96, 12, 1, 0, 0, 0, -1}, {}, {48, 12, 2, 0, 0, 0, 5}};
-    const Mpu4HostWiring w = configureMpu4(*d, o);
+    const BoardWiring w = configureMpu4(*d, o);
 
-    EXPECT_EQ(w.ledBlock, d->seg7.digits.data());
-    EXPECT_EQ(w.triacPort, &d->triac.value);
-    EXPECT_EQ(w.nvram, d->board.memory.data());
-    EXPECT_EQ(w.nvramLength, 0x800);
-    EXPECT_EQ(w.lamps, &d->board.lamps);
-    EXPECT_EQ(w.lampCount, 288);
-    EXPECT_EQ(w.clockRate, 1720000);
-    EXPECT_TRUE(w.ramFileTail);
-    EXPECT_TRUE(w.clearNvramOnFreshStart);
-    EXPECT_FALSE(w.reset);
+    EXPECT_EQ(w.displays.ledBlock, d->seg7.digits.data());
+    EXPECT_EQ(w.outputs.triacPort, &d->triac.value);
+    EXPECT_EQ(w.persistence.nvram, d->board.memory.data());
+    EXPECT_EQ(w.persistence.nvramLength, 0x800);
+    EXPECT_EQ(w.displays.lamps, &d->board.lamps);
+    EXPECT_EQ(w.displays.lampCount, 288);
+    EXPECT_EQ(w.run.clockRate, 1720000);
+    EXPECT_TRUE(w.persistence.ramFileTail);
+    EXPECT_TRUE(w.persistence.clearNvramOnFreshStart);
+    EXPECT_FALSE(w.run.reset);
     EXPECT_EQ(d->board.sndBuf.sampleRate, 44100);
 
     // Reels: three fitted, reel 2 absent, saved positions applied.
     EXPECT_EQ(d->board.reels.fittedMask, 0x0Bu);
-    EXPECT_EQ(w.reelSteps(0), 96);
-    EXPECT_EQ(w.reelSteps(2), 0);
-    EXPECT_EQ(w.reelSteps(3), 48);
-    EXPECT_EQ(w.reelDrawPosition(2), -1);
+    EXPECT_EQ(w.reels.steps(0), 96);
+    EXPECT_EQ(w.reels.steps(2), 0);
+    EXPECT_EQ(w.reels.steps(3), 48);
+    EXPECT_EQ(w.reels.drawPosition(2), -1);
     EXPECT_EQ(d->board.reels.r[0].pos, 10);
-    EXPECT_EQ(w.reelPosition(0), d->board.reels.r[0].dispPos);
-    EXPECT_EQ(w.reelPosition(10), 0);
+    EXPECT_EQ(w.reels.position(0), d->board.reels.r[0].dispPos);
+    EXPECT_EQ(w.reels.position(10), 0);
 
     // The meter record's second byte is the meter drive the host reads.
     d->meter.state = 0x21;
-    EXPECT_EQ(w.outputBytes[1], 0x21);
+    EXPECT_EQ(w.outputs.bytes[1], 0x21);
 
     // The board reads the machine's matrix and DIPs.
     d->board.strobe.bits = 6;
@@ -284,10 +284,10 @@ TEST(Mpu4Driver, WiringHandsOutTheDriversRecords)
     // A coin raises its pattern on switch byte 5 for 100 ms of machine time.
     d->board.loadRomImages({std::vector<uint8_t>(0x10000, 0x12)}); // NOP everywhere
     d->hard_reset();
-    EXPECT_FALSE(w.coinInsert(23));
-    EXPECT_TRUE(w.coinInsert(0));
+    EXPECT_FALSE(w.inputs.coinInsert(23));
+    EXPECT_TRUE(w.inputs.coinInsert(0));
     EXPECT_EQ(matrix[5], 8);
-    EXPECT_FALSE(w.coinInsert(1)); // busy
+    EXPECT_FALSE(w.inputs.coinInsert(1)); // busy
     uint64_t cycles = 0;
     while (matrix[5] != 0 && cycles < 1720000)
         cycles += static_cast<uint64_t>(d->board.step());
@@ -295,7 +295,7 @@ TEST(Mpu4Driver, WiringHandsOutTheDriversRecords)
     // The rest after the coin ends the mechanism's busy time.
     while (mech.state != 0 && cycles < 3440000)
         cycles += static_cast<uint64_t>(d->board.step());
-    EXPECT_TRUE(w.coinInsert(15));
+    EXPECT_TRUE(w.inputs.coinInsert(15));
     EXPECT_EQ(matrix[5], 1);
 }
 
@@ -359,22 +359,22 @@ put     sta $0A01
     o.printTags = false;
     o.switchMatrix = matrix;
     o.coinMech = &mech;
-    const Mpu4HostWiring w = configureMpu4(*d, o);
+    const BoardWiring w = configureMpu4(*d, o);
     d->board.loadRomImages({r.image(0x8000, 0x8000)});
     d->hard_reset();
     auto runMs = [&](int ms) {
         const uint32_t start = d->Total_cycles;
         while (d->Total_cycles - start < static_cast<uint32_t>(ms) * 1720u)
-            w.step();
+            w.run.step();
     };
     runMs(50);
-    EXPECT_EQ(w.alphaChar(0), ' ');
+    EXPECT_EQ(w.displays.alphaChar(0), ' ');
     for (char want : {'1', '2', '3'}) {
-        ASSERT_TRUE(w.coinInsert(0));
+        ASSERT_TRUE(w.inputs.coinInsert(0));
         runMs(300); // pulse and rest of the mechanism
-        EXPECT_EQ(w.alphaChar(0), want);
+        EXPECT_EQ(w.displays.alphaChar(0), want);
     }
-    EXPECT_EQ(w.alphaChar(1), ' ');
+    EXPECT_EQ(w.displays.alphaChar(1), ' ');
 }
 
 TEST(Mpu4Machine, UnknownTypeValuesNeverReachOutsideTheBoard)
@@ -402,16 +402,16 @@ fill    sta ,x
         o.printTags = false;
         o.layoutTag = [&](int, int) { return value; };
         o.reels = {{96, 12, value, value, value, value, value}};
-        const Mpu4HostWiring w = configureMpu4(*d, o);
+        const BoardWiring w = configureMpu4(*d, o);
         d->board.loadRomImages({r.image(0x8000, 0x8000)});
         d->hard_reset();
         const uint32_t start = d->Total_cycles;
         while (d->Total_cycles - start < 400000)
-            w.step();
+            w.run.step();
         EXPECT_GT(d->board.unmappedWrites + d->board.unmappedReads, 0);
         for (int reel = 0; reel < 10; ++reel) {
-            EXPECT_GE(w.reelPosition(reel), 0);
-            EXPECT_LT(w.reelPosition(reel), 96);
+            EXPECT_GE(w.reels.position(reel), 0);
+            EXPECT_LT(w.reels.position(reel), 96);
         }
     }
 }

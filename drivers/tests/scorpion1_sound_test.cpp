@@ -55,7 +55,7 @@ idle    bra idle
 
 struct SoundRig {
     std::unique_ptr<TSCORPION1_20> d = std::make_unique<TSCORPION1_20>("game.", ".", nullptr);
-    Scorpion1HostWiring w;
+    BoardWiring w;
 
     SoundRig(int wiring, Bytes rom)
     {
@@ -76,7 +76,7 @@ struct SoundRig {
     {
         const uint32_t from = d->Total_cycles;
         while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.step();
+            w.run.step();
     }
     // Runs until channel 0 falls idle; false when it never does within two seconds.
     bool runToEnd()
@@ -178,7 +178,7 @@ TEST(Scorpion1Sound, Wiring1SlotsAndReplay)
     d.stopSound();
     d.sample = 7;
     EXPECT_FALSE(d.channelPlaying(0));
-    rig.w.step();
+    rig.w.run.step();
     EXPECT_TRUE(d.channelPlaying(0));
     EXPECT_EQ(d.sm->slot[0]->src, &d.sm->samples[7]);
 }

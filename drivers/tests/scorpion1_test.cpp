@@ -58,7 +58,7 @@ firq    inc $0101
 struct Sc1Rig {
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TSCORPION1_20> d = std::make_unique<TSCORPION1_20>("game.", ".", nullptr);
-    Scorpion1HostWiring w;
+    BoardWiring w;
     asm6809::Result r;
 
     explicit Sc1Rig(Scorpion1Options o = {}, std::vector<uint8_t> image = {})
@@ -82,7 +82,7 @@ struct Sc1Rig {
     {
         const uint32_t from = d->Total_cycles;
         while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.step();
+            w.run.step();
         return d->Total_cycles - from;
     }
     uint16_t at(const char* label) const { return static_cast<uint16_t>(r.symbols.at(label)); }
@@ -174,7 +174,7 @@ TEST(Scorpion1Program, WatchdogResetsAProgramThatStopsKicking)
     // 500 x 1,000 steps after the last kick, then the reset at the start of the next step.
     int steps = 0;
     while (rig.d->watchdogResets == 0 && steps < 600000) {
-        rig.w.step();
+        rig.w.run.step();
         ++steps;
     }
     EXPECT_EQ(rig.d->watchdogResets, 1u);
@@ -188,7 +188,7 @@ TEST(Scorpion1Program, NeverKickedIsNeverReset)
 {
     Sc1Rig rig;
     for (int i = 0; i < 1200000; ++i)
-        rig.w.step();
+        rig.w.run.step();
     EXPECT_EQ(rig.d->watchdogResets, 0u);
     EXPECT_EQ(rig.d->watchdog, 0);
 }
@@ -488,11 +488,11 @@ TEST(Scorpion1Step, FirqWaitsForTheMaskAndDm01GetsTwiceTheCycles)
     d.board.cc |= mc6809::CC_F | mc6809::CC_I;
     d.writeMemory(0x2600, 'M');
     d.writeMemory(0x2600, 0x01);
-    rig.w.step();
+    rig.w.run.step();
     EXPECT_EQ(d.firqReq, 1);
     EXPECT_EQ(d.firqTaken, 0u);
     d.board.cc &= static_cast<uint8_t>(~mc6809::CC_F);
-    rig.w.step();
+    rig.w.run.step();
     EXPECT_EQ(d.firqReq, 0);
     EXPECT_EQ(d.firqTaken, 1u);
 
@@ -502,7 +502,7 @@ TEST(Scorpion1Step, FirqWaitsForTheMaskAndDm01GetsTwiceTheCycles)
     dm.d->board.pc = dm.at("four"); // LDA direct: 4 cycles
     dm.d->board.cc |= mc6809::CC_I | mc6809::CC_F;
     const int64_t credit = dm.d->dm01Acc;
-    EXPECT_EQ(dm.w.step(), 4);
+    EXPECT_EQ(dm.d->step(), 4);
     // 8 board cycles of credit, spent by whole board instructions: at least 8 cycles ran and
     // the overshoot is less than one instruction.
     const int64_t after = dm.d->dm01Acc;
@@ -546,10 +546,10 @@ TEST(Scorpion1Step, TimerIrqIsOfferedForTenCycles)
     TSCORPION1_20& d = *rig.d;
     d.board.cc |= mc6809::CC_I | mc6809::CC_F;
     while (!d.irqPending)
-        rig.w.step();
+        rig.w.run.step();
     const uint32_t raisedAt = d.Total_cycles;
     while (d.irqPending)
-        rig.w.step();
+        rig.w.run.step();
     EXPECT_GE(d.Total_cycles - raisedAt, 7u); // the raising step's own cycles count too
     EXPECT_LE(d.Total_cycles - raisedAt, 13u);
     EXPECT_EQ(d.irqLatch & 1, 1); // still seen at 0x2E00
@@ -596,7 +596,7 @@ TEST(Scorpion1Step, WatchdogResetStopsTheVoicesAndResetsTheBoard)
     d.lock = 0;
     d.sndBusy = 1;
     d.resetReq = true;
-    rig.w.step();
+    rig.w.run.step();
     EXPECT_EQ(d.watchdogResets, 1u);
     EXPECT_EQ(d.sm->voice[3].state, 4);
     EXPECT_EQ(d.sm->voice[3].loop, 0);
@@ -605,7 +605,7 @@ TEST(Scorpion1Step, WatchdogResetStopsTheVoicesAndResetsTheBoard)
     EXPECT_EQ(d.lock, 7);
     EXPECT_EQ(d.sndBusy, 0);
     EXPECT_EQ(d.watchdog, 0);
-    EXPECT_NE(rig.w.statusLine().find("wdog=0/1"), std::string::npos);
+    EXPECT_NE(rig.w.status.debug().find("wdog=0/1"), std::string::npos);
 }
 
 TEST(Scorpion1Load, BadInputIsReportedAndNothingIsLost)
@@ -664,7 +664,7 @@ void runLoggedJumps()
     rig.d->ram[0x1100] = 0x20; // BRA *
     rig.d->ram[0x1101] = 0xFE;
     for (int i = 0; i < 10; ++i)
-        rig.w.step();
+        rig.w.run.step();
     std::fflush(stdout);
     std::fputs(rig.d->board.pc == 0x1100 ? "at 1100\n" : "lost\n", stderr);
     std::exit(0);

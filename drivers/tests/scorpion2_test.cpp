@@ -622,7 +622,7 @@ TEST(Scorpion2Sound, FmReachesTheSoundPull)
         }
         m.run(200000);
         std::vector<float> out(1280, 0.0f);
-        m.w.soundMix(out.data(), static_cast<int>(out.size()), 64000);
+        m.w.sound.mix(out.data(), static_cast<int>(out.size()), 64000);
         float peak = 0;
         for (float v : out)
             peak = std::max(peak, v < 0 ? -v : v);

@@ -44,7 +44,7 @@ template <class Driver = TSCORPION2_20> struct Sc2Rig {
     std::array<uint8_t, 32> matrix{};
     std::array<uint8_t, 6> dips{};
     std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
-    Scorpion2HostWiring w;
+    BoardWiring w;
     asm6809::Result r;
 
     explicit Sc2Rig(Scorpion2Options o = {}, std::vector<uint8_t> image = {})
@@ -68,7 +68,7 @@ template <class Driver = TSCORPION2_20> struct Sc2Rig {
     {
         const uint32_t from = d->Total_cycles;
         while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.step();
+            w.run.step();
         return d->Total_cycles - from;
     }
 };

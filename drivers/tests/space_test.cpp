@@ -43,7 +43,7 @@ struct SpaceRig {
     std::array<uint8_t, 8> matrix{};
     std::array<uint8_t, 2> dips{};
     std::unique_ptr<TSPACE> d = std::make_unique<TSPACE>("game.", ".", nullptr);
-    SpaceHostWiring w;
+    BoardWiring w;
 
     explicit SpaceRig(SpaceSwitches sw = {}, std::vector<std::vector<uint8_t>> roms = spaceProgramRoms())
     {
@@ -61,7 +61,7 @@ struct SpaceRig {
     {
         const uint32_t from = d->Total_cycles;
         while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.step();
+            w.run.step();
     }
 };
 
@@ -133,10 +133,10 @@ TEST(SpaceProgram, AMaskedFrameTickWaitsUntilEnabledAndUnmasked)
     EXPECT_EQ(m.b().frameFlag, 1); // three ticks, one pending
     m.b().regs.ram_ctrl |= 0x02;
     m.b().regs.cc |= SPACE::CC_I;
-    m.w.step();
+    m.w.run.step();
     EXPECT_EQ(m.b().frameFlag, 1); // still masked by I
     m.b().regs.cc &= static_cast<uint8_t>(~SPACE::CC_I);
-    m.w.step();
+    m.w.run.step();
     EXPECT_EQ(m.b().frameFlag, 0);
     m.run(200);
     EXPECT_EQ(m.word(0x41), before + 1);
@@ -160,7 +160,7 @@ TEST(SpaceProgram, TheSerialPortIsLoopedBackAndItsReceiveInterruptNeedsRie)
     m.b().write(0x11, 0x10); // RIE
     m.b().regs.cc &= static_cast<uint8_t>(~SPACE::CC_I);
     m.b().regs.ram_ctrl = 0; // keep the frame tick out of the way
-    m.w.step();
+    m.w.run.step();
     EXPECT_EQ(m.d->getPC(), 0xFFFFu); // the program has no SCI vector: 0xFFF0 holds 0xFFFF
 }
 
@@ -226,7 +226,7 @@ TEST(SpaceBoard, ResetHookAndPiaLamps)
     m.b().reels.step_size.fill(3);
     m.b().reels.flag.fill(2);
     m.b().reels.pos[1] = 40;
-    m.w.reset();
+    m.w.run.reset();
     EXPECT_EQ(m.b().stepCount, 0);
     EXPECT_EQ(m.b().cycleTotal, 0u);
     EXPECT_EQ(m.b().nmiAcc, 0);
@@ -571,14 +571,14 @@ TEST(SpaceDriver, DisplayBufferAddress)
     o.romImages = {std::vector<uint8_t>(0x100, 0)};
     o.vfdBuffer = "500";
     o.vfdBufferGiven = true;
-    SpaceHostWiring w = configureSpace(d, o);
+    BoardWiring w = configureSpace(d, o);
     const uint8_t text[] = {'H' | 0x80, 'I', 0x00, '1'};
     std::copy(std::begin(text), std::end(text), d.board.memory.begin() + 0x500);
-    EXPECT_EQ(w.alphaChar(0), 'H' & 0x3F);
-    EXPECT_EQ(w.alphaChar(1), 'I' & 0x3F);
-    EXPECT_EQ(w.alphaChar(2), ' ');
-    EXPECT_EQ(w.alphaChar(3), '1');
-    EXPECT_EQ(w.alphaChar(16), -1);
+    EXPECT_EQ(w.displays.alphaChar(0), 'H' & 0x3F);
+    EXPECT_EQ(w.displays.alphaChar(1), 'I' & 0x3F);
+    EXPECT_EQ(w.displays.alphaChar(2), ' ');
+    EXPECT_EQ(w.displays.alphaChar(3), '1');
+    EXPECT_EQ(w.displays.alphaChar(16), -1);
 }
 
 TEST(SpaceDriver, WatchesAndBreakpoint)
@@ -603,7 +603,7 @@ TEST(SpaceDriver, WatchesAndBreakpoint)
     EXPECT_EQ(m.d->read_addr, 0x33);
     m.d->readbp = false;
     m.d->read_bp = 0xFFFFFFFF;
-    m.w.step();
+    m.w.run.step();
     EXPECT_EQ(m.d->state, 10);
     m.d->state = 0;
 
@@ -611,9 +611,9 @@ TEST(SpaceDriver, WatchesAndBreakpoint)
     std::string text;
     const uint16_t pc = static_cast<uint16_t>(m.d->getPC());
     m.d->bp = static_cast<uint32_t>(pc + m.b().disassemble(pc, text));
-    m.w.step();
+    m.w.run.step();
     EXPECT_EQ(m.d->state, 2);
-    m.w.step();
+    m.w.run.step();
     EXPECT_EQ(m.d->state, 10);
 }
 
@@ -683,7 +683,7 @@ void runSpaceStepsWith(std::initializer_list<SpaceEnvPair> env, int64_t steps)
         scoped.set(e.name, e.value);
     SpaceRig m;
     for (int64_t i = 0; i < steps; ++i)
-        m.w.step();
+        m.w.run.step();
     std::fflush(stderr);
     std::exit(m.b().memory[0x40] == 0xA5 ? 0 : 3);
 }
@@ -786,7 +786,7 @@ void runSpaceDelayLoopWith(std::initializer_list<SpaceEnvPair> env, int steps)
         scoped.set(e.name, e.value);
     SpaceRig m({}, spaceDelayLoopImage());
     for (int i = 0; i < steps; ++i)
-        m.w.step();
+        m.w.run.step();
     std::fflush(stderr);
     std::exit(0);
 }

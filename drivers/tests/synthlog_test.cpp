@@ -54,11 +54,12 @@ template <class Driver>
     Scorpion1Options o;
     o.print = false;
     o.layoutTag = [](int tag, int fallback) { return tag == 83 ? 1 : fallback; };
-    Scorpion1HostWiring w = configureScorpion1(*d, o);
+    BoardWiring w = configureScorpion1(*d, o);
     d->loadRomImages({synthLogSpin(0x8000, 0x8000)});
     d->hard_reset();
     synthLogTone(d->ay);
-    synthLogRun(*d, w.step, TSCORPION1_20::kClock);
+    synthLogRun(
+        *d, [&d] { return d->step(); }, TSCORPION1_20::kClock);
 }
 
 [[noreturn]] void synthLogSys85()
@@ -68,11 +69,12 @@ template <class Driver>
     auto d = std::make_unique<TSYS85_20>("game.", ".", nullptr);
     Sys85Options o;
     o.print = false;
-    Sys85HostWiring w = configureSys85(*d, o);
+    BoardWiring w = configureSys85(*d, o);
     d->loadRomImages({synthLogSpin(0x8000, 0x8000)});
     d->hard_reset();
     synthLogTone(d->ay);
-    synthLogRun(*d, w.step, TSYS85_20::kClock);
+    synthLogRun(
+        *d, [&d] { return d->step(); }, TSYS85_20::kClock);
 }
 
 [[noreturn]] void synthLogM1a()
@@ -82,11 +84,12 @@ template <class Driver>
     auto d = std::make_unique<TM1A>("", "", nullptr);
     M1AOptions o;
     o.print = false;
-    M1AHostWiring w = configureM1A(*d, o);
+    BoardWiring w = configureM1A(*d, o);
     d->loadRomImages({synthLogSpin(0x10000, 0xE000)});
     d->hard_reset();
     synthLogTone(d->board.ay);
-    synthLogRun(*d, w.step, M1A::kClock);
+    synthLogRun(
+        *d, [&d] { return d->stepMachine(); }, M1A::kClock);
 }
 
 } // namespace

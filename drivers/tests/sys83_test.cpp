@@ -29,7 +29,7 @@ struct Sys83Rig {
     std::array<uint8_t, 32> matrix{};
     std::array<uint8_t, 2> dips{};
     std::unique_ptr<TSYS83_20> d = std::make_unique<TSYS83_20>("game.", ".", nullptr);
-    Sys83HostWiring w;
+    BoardWiring w;
 
     explicit Sys83Rig(std::vector<uint8_t> image = {})
     {
@@ -55,7 +55,7 @@ struct Sys83Rig {
     {
         const uint64_t from = d->cycles64;
         while (static_cast<int64_t>(d->cycles64 - from) < cycles)
-            w.step();
+            w.run.step();
         return static_cast<int64_t>(d->cycles64 - from);
     }
     void latch(uint8_t data, uint16_t strobe)
@@ -274,7 +274,7 @@ TEST(Sys83Sound, RenderFillsTheWholeRequest)
     Sys83Rig r;
     r.run(50000);
     std::vector<int16_t> out(5000, 0x7777);
-    r.w.soundPull(out.data(), static_cast<int>(out.size()));
+    r.w.sound.fill(out.data(), static_cast<int>(out.size()));
     EXPECT_EQ(std::count(out.begin(), out.end(), 0x7777), 0);
 }
 

@@ -52,7 +52,7 @@ firq    inc $0101
 struct Sys85Rig {
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TSYS85_20> d = std::make_unique<TSYS85_20>("game.", ".", nullptr);
-    Sys85HostWiring w;
+    BoardWiring w;
     asm6809::Result r;
 
     explicit Sys85Rig(std::vector<uint8_t> image = {}, int irqOption = 0,
@@ -79,7 +79,7 @@ struct Sys85Rig {
     {
         const uint32_t from = d->Total_cycles;
         while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.step();
+            w.run.step();
         return d->Total_cycles - from;
     }
 };
@@ -133,7 +133,7 @@ TEST(Sys85Program, WatchdogResetsAfterTenThousandCycles)
     rig.d->ram[0x50] = 1;
     const uint32_t from = rig.d->Total_cycles;
     while (rig.d->watchdogResets == 0 && rig.d->Total_cycles - from < 100000)
-        rig.w.step();
+        rig.w.run.step();
     EXPECT_EQ(rig.d->watchdogResets, 1u);
     EXPECT_GE(rig.d->Total_cycles - from, 9000u); // after the last kick, at most 1,024 earlier
     EXPECT_LE(rig.d->Total_cycles - from, 10100u);
@@ -281,7 +281,7 @@ TEST(Sys85Step, InterruptSources)
     d.board.cc |= mc6809::CC_F | mc6809::CC_I;
     d.writeMemory(0x2600, 0x01);
     EXPECT_EQ(d.firqReq, 1);
-    rig.w.step();
+    rig.w.run.step();
     EXPECT_EQ(d.firqReq, 0);
     EXPECT_EQ(d.firqTaken, 0u);
     // The ACIA's interrupt holds the IRQ line with the timer request clear.
@@ -289,7 +289,7 @@ TEST(Sys85Step, InterruptSources)
     d.irqReq = 0;
     d.board.cc &= static_cast<uint8_t>(~(mc6809::CC_I | mc6809::CC_F));
     const uint32_t taken = d.irqTaken;
-    rig.w.step();
+    rig.w.run.step();
     EXPECT_EQ(d.irqTaken, taken + 1);
     EXPECT_EQ(d.readMemory(0x2E00), 2);
     d.irqReq = 1;
@@ -313,7 +313,7 @@ TEST(Sys85Step, AyRunsEveryCycle)
     Z20Ay8913 twin = d.ay;
     int64_t cycles = 0;
     for (int i = 0; i < 100; ++i)
-        cycles += rig.w.step();
+        cycles += rig.d->step();
     for (int64_t k = 0; k < cycles; ++k)
         twin.step();
     EXPECT_EQ(d.ay.level, twin.level);

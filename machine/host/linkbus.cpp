@@ -51,8 +51,8 @@ void BridgeLinkAdapter::deliver(MachineContext& machine, const LinkEvent& event)
     if (event.kind < 11 || event.kind > 18)
         return;
     MachineHost& h = machine.host();
-    if (h.linkReceiveHook)
-        h.linkReceiveHook(event.kind - 10, event.data, event.param);
+    if (h.board.link.receive)
+        h.board.link.receive(event.kind - 10, event.data, event.param);
 }
 
 // ---- topology

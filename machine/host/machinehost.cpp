@@ -121,33 +121,61 @@ MachineHost::~MachineHost()
         *globals.attachedDriver = nullptr;
 }
 
-std::unique_ptr<TSystem> MachineHost::attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps,
-                                                   const uint8_t* ledBlockIn, const uint8_t* outputBytesIn,
-                                                   const uint16_t* triacPortIn, const ClassicAlpha* alphaIn,
-                                                   uint8_t* nvramIn, int32_t nvramLengthIn,
-                                                   std::function<int(int)> reelPosition,
-                                                   std::function<void()> step, std::function<void()> resetIn)
+void MachineHost::noteTick(uint32_t took)
+{
+    hostNote.timer -= static_cast<int32_t>(took);
+    if (hostNote.timer <= 0 && hostNote.countdown > 0) {
+        --hostNote.countdown;
+        if (hostNote.countdown == hostNote.clearAt && hostNote.row >= 0 && hostNote.row < 16)
+            globals.matrix[hostNote.row] &= static_cast<uint8_t>(~hostNote.value);
+        if (hostNote.countdown > 0)
+            hostNote.timer += hostNote.period;
+        else
+            hostNote.timer = 0;
+    }
+}
+
+std::unique_ptr<TSystem> MachineHost::attachBoard(std::unique_ptr<TSystem> driver, BoardWiring wiring)
 {
     std::unique_ptr<TSystem> previous = std::exchange(driver_, std::move(driver));
     if (driver_ && !driver_->statusHooks)
         driver_->statusHooks = globals.statusHooks;
     *globals.attachedDriver = driver_.get();
-    lampArray = lamps;
-    ledBlock = ledBlockIn;
-    outputBytes = outputBytesIn;
-    triacPort = triacPortIn;
-    alpha = alphaIn;
-    nvram = nvramIn;
-    nvramLength = nvramIn ? std::max(nvramLengthIn, 0) : 0;
-    reelPositionHook = std::move(reelPosition);
-    stepHook = std::move(step);
-    resetHook = std::move(resetIn);
-    aux1Hook = nullptr;
-    aux2Hook = nullptr;
+    board = std::move(wiring);
+    if (!board.persistence.nvram)
+        board.persistence.nvramLength = 0;
+    board.persistence.nvramLength = std::max(board.persistence.nvramLength, 0);
+    if (board.run.clockRate > 0)
+        cyclesPerSecond = board.run.clockRate;
     triacSeen = aux1Seen = aux2Seen = 0;
     closed = false;
     audio.gameClosed = false;
     return previous;
+}
+
+void MachineHost::forgetBoard()
+{
+    board = {};
+    lampBrightness.fill(0);
+    lampShown = LampShown{};
+    for (auto& f : frames_)
+        f.clear();
+    for (auto& s : screens)
+        s = VideoScreen{};
+    analogInput = false;
+    displays = DisplaySources{};
+    boot = BootAssistState{};
+    // The coin mech goes back to idle and unconfigured, still pointed at this machine's switch
+    // matrix; the next board configures it (or hands it to its board). The ccTalk set is the old
+    // game's.
+    Z20CoinMech fresh;
+    fresh.matrix = hostMech.matrix;
+    fresh.matrixSize = hostMech.matrixSize;
+    hostMech = fresh;
+    mechActive = false;
+    mechTimedByBoard = false;
+    setCcTalkSet(nullptr);
+    noteValidator = nullptr;
 }
 
 // ---- status hooks
@@ -208,7 +236,7 @@ void MachineHost::addMoney(int32_t in, int32_t out)
 
 void MachineHost::runSlice(int32_t cycles)
 {
-    if (!driver_ || !stepHook || closed || setPaused)
+    if (!driver_ || !board.run.step || closed || setPaused)
         return;
     TSystem& d = *driver_;
     const DebuggerGate& dbg = debuggerGate();
@@ -216,58 +244,35 @@ void MachineHost::runSlice(int32_t cycles)
     const auto start = std::chrono::steady_clock::now();
     const uint32_t startCount = d.Total_cycles;
     const uint32_t want = cycles > 0 ? static_cast<uint32_t>(cycles) : 0;
-    if (sliceStartHook)
-        sliceStartHook(cycles);
+    if (board.run.sliceStart)
+        board.run.sliceStart(cycles);
 
     bool stoppedByDebugger = false;
     const bool debugging = isProcess && dbg.active && dbg.active();
-    if (batchHook && !debugging && !mechActive && !noteActive && !triacPort && !aux1Hook && !aux2Hook) {
-        int32_t steps = 0;
-        batchHook(startCount, cycles, steps);
-    } else if (!gate && !mechActive && !noteActive && !triacPort && !aux1Hook && !aux2Hook) {
-        // Nothing to serve between steps: the loop a machine spends most of its life in.
-        for (int32_t n = 1; n < kStepCap && d.Total_cycles - startCount < want; ++n)
-            stepHook();
+    if (!gate) {
+        // A board with a batch entry runs its own steps without an indirect call each; the others
+        // step through their step row.
+        if (board.run.batch && !debugging) {
+            int32_t steps = 0;
+            board.run.batch(startCount, cycles, steps);
+        } else {
+            const std::function<void()>& step = board.run.step;
+            runSteps(startCount, want, [&step] { step(); });
+        }
     } else {
-        // The services a step may not change are read once; the step can only move the cycles.
-        const bool mech = mechActive;
-        const bool note = noteActive;
-        const uint16_t* const triac = triacPort;
-        const std::function<uint32_t()>* const aux1 = aux1Hook ? &aux1Hook : nullptr;
-        const std::function<uint32_t()>* const aux2 = aux2Hook ? &aux2Hook : nullptr;
+        // Under the debugger's gate every step asks first and reports after.
+        const uint16_t* const triac = board.outputs.triacPort;
         for (int32_t n = 1; n < kStepCap && d.Total_cycles - startCount < want; ++n) {
             const uint32_t before = d.Total_cycles;
-            if (gate && dbg.beforeStep && !dbg.beforeStep(0)) {
+            if (dbg.beforeStep && !dbg.beforeStep(0)) {
                 stoppedByDebugger = true;
                 break;
             }
-            stepHook();
+            board.run.step();
             const uint32_t took = d.Total_cycles - before;
-            if (gate && dbg.afterStep)
+            if (dbg.afterStep)
                 dbg.afterStep(0, took);
-            if (mech && hostMech.timer > 0) {
-                hostMech.timer -= static_cast<int32_t>(took);
-                if (hostMech.timer <= 0 && hostMech.countdown > 0)
-                    hostMech.tick();
-            }
-            if (note && hostNote.timer > 0) {
-                hostNote.timer -= static_cast<int32_t>(took);
-                if (hostNote.timer <= 0 && hostNote.countdown > 0) {
-                    --hostNote.countdown;
-                    if (hostNote.countdown == hostNote.clearAt && hostNote.row >= 0 && hostNote.row < 16)
-                        globals.matrix[hostNote.row] &= static_cast<uint8_t>(~hostNote.value);
-                    if (hostNote.countdown > 0)
-                        hostNote.timer += hostNote.period;
-                    else
-                        hostNote.timer = 0;
-                }
-            }
-            if (triac)
-                triacSeen |= *triac;
-            if (aux1)
-                aux1Seen |= (*aux1)();
-            if (aux2)
-                aux2Seen |= (*aux2)();
+            serveStep(took, triac);
         }
     }
 
@@ -275,10 +280,10 @@ void MachineHost::runSlice(int32_t cycles)
         logAwds();
 
     const uint32_t done = d.Total_cycles - startCount;
-    if (stoppedByDebugger && stopRemainderHook && done < want)
-        stopRemainderHook(static_cast<int32_t>(want - done));
-    if (clockHook) {
-        cyclesPerSecond = clockHook();
+    if (stoppedByDebugger && board.run.stopRemainder && done < want)
+        board.run.stopRemainder(static_cast<int32_t>(want - done));
+    if (board.run.clock) {
+        cyclesPerSecond = board.run.clock();
         if (mechActive)
             hostMech.period = cyclesPerSecond / 1000;
         if (noteActive)
@@ -286,8 +291,8 @@ void MachineHost::runSlice(int32_t cycles)
     }
     if (deferredCountdown > 0) {
         deferredCountdown = clampCycles(int64_t{deferredCountdown} - done);
-        if (deferredCountdown == 0 && deferredHook)
-            deferredHook();
+        if (deferredCountdown == 0 && board.run.deferred)
+            board.run.deferred();
     }
     if (done > 0) {
         for (int sw = 0; sw < kSwitches; ++sw) {
@@ -302,8 +307,8 @@ void MachineHost::runSlice(int32_t cycles)
     if (ccTalkBus && cyclesPerSecond > 0)
         ccTalkPairing(static_cast<double>(done) * 1000.0 / cyclesPerSecond);
     serviceSound(done);
-    if (bootAssistHook)
-        bootAssistHook(done);
+    if (board.run.bootAssist)
+        board.run.bootAssist(done);
     if (boot.on)
         bootAssist(done);
 
@@ -362,7 +367,7 @@ void MachineHost::releaseSwitch(int sw)
 {
     if (!driver_ || sw < 0 || sw >= kSwitches)
         return;
-    const int ms = minHoldHook ? minHoldHook(sw) : 0;
+    const int ms = board.run.minHold ? board.run.minHold(sw) : 0;
     const int64_t need = int64_t{cyclesPerSecond} * std::max(ms, 0) / 1000;
     const int64_t heldFor = driver_->Total_cycles - pressedAt[sw];
     if (heldFor < need)
@@ -392,7 +397,7 @@ void MachineHost::pulseSwitch(int sw)
 void MachineHost::clearTimedInputs()
 {
     deferredCountdown = 0;
-    deferredHook = nullptr;
+    board.run.deferred = nullptr;
     *globals.cointimer = 0;
     releaseCountdown.fill(0);
     hostMech.clear();
@@ -416,8 +421,8 @@ void MachineHost::reset(int mode)
         for (Z20CcTalkDevice* dev : ccTalkBus->devices())
             dev->loadKeys();
     }
-    if (resetHook)
-        resetHook();
+    if (board.run.reset)
+        board.run.reset();
     driver_->hard_reset();
     driver_->state = 0;
 }
@@ -467,15 +472,16 @@ void MachineHost::powerCycle()
     clearTimedInputs();
     silenceSamplePlayer();
     readRamFile();
-    if (resetHook)
-        resetHook();
+    if (board.run.reset)
+        board.run.reset();
     driver_->hard_reset();
     driver_->state = 0;
 }
 
 bool MachineHost::writeRamFile()
 {
-    if (!nvram || nvramLength <= 0 || ramPath.empty() || noSave || resumeStateSaved)
+    if (!board.persistence.nvram || board.persistence.nvramLength <= 0 || ramPath.empty() || noSave ||
+        resumeStateSaved)
         return false;
     if (backUpRamBeforeWrite) {
         // The player's RAM file is worth more than this run's: without its copy nothing is
@@ -491,7 +497,8 @@ bool MachineHost::writeRamFile()
         }
         backUpRamBeforeWrite = false;
     }
-    const bool written = vorn::writeFileAtomic(ramPath, nvram, static_cast<size_t>(nvramLength));
+    const bool written = vorn::writeFileAtomic(ramPath, board.persistence.nvram,
+                                               static_cast<size_t>(board.persistence.nvramLength));
     if (!written)
         vorn::logError("cannot write the RAM file " + ramPath);
     else if (!romIdentity.empty()) {
@@ -502,29 +509,30 @@ bool MachineHost::writeRamFile()
     }
     // The driver's other files go beside it even when the RAM file could not be written; only
     // the last "." of the RAM file's path counts here.
-    if (saveCompanionsHook) {
+    if (board.persistence.saveCompanions) {
         const size_t dot = ramPath.rfind('.');
-        saveCompanionsHook(dot == std::string::npos ? ramPath : ramPath.substr(0, dot));
+        board.persistence.saveCompanions(dot == std::string::npos ? ramPath : ramPath.substr(0, dot));
     }
     return written;
 }
 
 bool MachineHost::readRamFile()
 {
-    if (!nvram || nvramLength <= 0 || ramPath.empty())
+    if (!board.persistence.nvram || board.persistence.nvramLength <= 0 || ramPath.empty())
         return false;
     std::string bytes;
     // One byte more than the NVRAM tells a file that is too long without reading all of it.
-    const bool read = vorn::readWholeFile(ramPath, bytes, static_cast<uint64_t>(nvramLength) + 1);
+    const bool read =
+        vorn::readWholeFile(ramPath, bytes, static_cast<uint64_t>(board.persistence.nvramLength) + 1);
     std::error_code ec;
     if (!read && !std::filesystem::exists(ramPath, ec))
         return false; // a first run has no RAM file yet
-    if (!read || bytes.size() != static_cast<size_t>(nvramLength)) {
+    if (!read || bytes.size() != static_cast<size_t>(board.persistence.nvramLength)) {
         // A RAM file of another size belongs to another board or is damaged: keep the NVRAM.
         vorn::logError("the RAM file " + ramPath + " does not match the machine's NVRAM size; not loaded");
         return false;
     }
-    std::memcpy(nvram, bytes.data(), bytes.size());
+    std::memcpy(board.persistence.nvram, bytes.data(), bytes.size());
     return true;
 }
 
@@ -585,7 +593,7 @@ void MachineHost::ccTalkPairing(double elapsedMs)
     ph.setDoorSwitch = [this](bool open) { setDoorSwitch(open); };
     ph.setCashDoorSwitch = [this](bool open) { setCashDoorSwitch(open); };
     ph.cabinetType = cabinetType;
-    ph.cashDoorLatch = keyLatch != nullptr;
+    ph.cashDoorLatch = board.inputs.keyLatch != nullptr;
     ph.cashDoorSwitch = keySwitch[1];
     pairing.run(ph, elapsedMs);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devices/coinentry.h"
+#include "machine/base/boardwiring.h"
 #include "machine/base/displaysources.h"
 #include "machine/base/machineglobals.h"
 #include "machine/base/tsystem.h"
@@ -103,20 +104,23 @@ public:
     MachineHost(const MachineHost&) = delete;
     MachineHost& operator=(const MachineHost&) = delete;
 
-    // Takes ownership of the driver and the pointers into it; lamps, LED block, output bytes,
-    // triac port, alpha record and NVRAM may be null. Hands back the driver it replaces, so that
-    // a loader can keep the old one alive until the new one has finished loading.
-    std::unique_ptr<TSystem> attachDriver(std::unique_ptr<TSystem> driver, ClassicLampArray* lamps,
-                                          const uint8_t* ledBlock, const uint8_t* outputBytes,
-                                          const uint16_t* triacPort, const ClassicAlpha* alpha,
-                                          uint8_t* nvram, int32_t nvramLength,
-                                          std::function<int(int)> reelPosition, std::function<void()> step,
-                                          std::function<void()> reset);
+    // Takes ownership of the driver and everything the board gives the host (pointers into the
+    // driver, its hooks). Hands back the driver it replaces, so that a loader can keep the old one
+    // alive until the new one has finished loading.
+    std::unique_ptr<TSystem> attachBoard(std::unique_ptr<TSystem> driver, BoardWiring wiring);
+    // Forgets the board's wiring and the host's copies of what it showed, before the next board
+    // is built; the driver itself stays until attachBoard replaces it.
+    void forgetBoard();
     // The host's handlers for the status hooks (meter pulses, status byte, SEC entry and window).
     void installStatusHandlers();
 
     // ---- run slice and switch timing
     void runSlice(int32_t cycles);
+    // Steps the board until the cycle counter has moved `want` past `start` (or the step cap),
+    // serving the coin mech, the note pulses and the triac and AUX watches after every step;
+    // returns the steps run. A board's batch entry calls it with its own step, which the
+    // compiler then inlines: no indirect call per instruction.
+    template <class Step> int32_t runSteps(uint32_t start, uint32_t want, Step&& step);
     void pressSwitch(int sw);
     void releaseSwitch(int sw);
     void pulseSwitch(int sw);
@@ -191,21 +195,21 @@ public:
     // negative or unrouted lamp, or without such a board.
     bool reelLampColour(int lamp, uint32_t& value) const;
     int reelPosition(int reel) const;
-    bool hasReelPositionHook() const { return static_cast<bool>(reelPositionHook); }
+    bool hasReelPositionHook() const { return static_cast<bool>(board.reels.position); }
     int reelDrawPosition(int reel) const;
     int reelSteps(int reel) const;
     const uint32_t* videoFrame(int& width, int& height) const;
     bool videoQuery(int index, void* a, void* b, void* c) const;
     void pollDualVideo();
     const uint32_t* dualVideoFrame(int screen, int& width, int& height, uint32_t& sequence) const;
-    bool hasDualVideo() const { return static_cast<bool>(dualVideoHook); }
+    bool hasDualVideo() const { return static_cast<bool>(board.displays.dualVideo); }
     bool aceMatrixFrame(uint8_t* buffer256);
     bool dotMatrixFrame(uint8_t* buffer);
     bool astraMatrixFrame(uint8_t* buffer);
     bool colourLedFrame(uint8_t* buffer);
     bool maygayMatrixFrame(uint8_t* buffer);
-    bool hasDotMatrixHook() const { return static_cast<bool>(aceMatrixHook); }
-    bool hasDotFrameHook() const { return static_cast<bool>(dotMatrixHook); }
+    bool hasDotMatrixHook() const { return static_cast<bool>(board.displays.aceMatrix); }
+    bool hasDotFrameHook() const { return static_cast<bool>(board.displays.dotMatrix); }
     // The platform's wiring hands a frame to a cache (kinds as in the matrix frame reads).
     enum class FrameKind { Ace, DotMatrix, AstraMatrix, ColourLed, MaygayMatrix, Plasma, Epoch };
     void queueFrame(FrameKind kind, const uint8_t* data, size_t length);
@@ -218,8 +222,8 @@ public:
     uint32_t readTriacSeen() const { return triacSeen; }
     uint32_t readAux1Seen() const { return aux1Seen; }
     uint32_t readAux2Seen() const { return aux2Seen; }
-    int aux1Port() const { return aux1Hook ? aux1Hook() : -1; }
-    int aux2Port() const { return aux2Hook ? aux2Hook() : -1; }
+    int aux1Port() const { return board.outputs.aux1 ? board.outputs.aux1() : -1; }
+    int aux2Port() const { return board.outputs.aux2 ? board.outputs.aux2() : -1; }
     void clearSeen();
     int outputByte() const;
     int auxNumber(int index) const;
@@ -240,7 +244,7 @@ public:
     bool isKeypadKeyActive(int key) const;
     bool keypadPress(int key);
     void insertCoin(int coin);
-    bool hasCoinHook() const { return static_cast<bool>(coinHook); }
+    bool hasCoinHook() const { return static_cast<bool>(board.inputs.coin); }
     bool coinEntry(int code);
     bool noteAccepted(int note);
     void playButtonSound(bool pressed);
@@ -394,7 +398,10 @@ public:
     Z20SoundManager* soundManager() { return &audio.testVoices; }
     int volume() const { return audio.volumePercent; }
     void setVolume(int percent);
-    bool bootAssistBusy() const { return bootAssistBusyHook ? bootAssistBusyHook() : boot.busy(); }
+    bool bootAssistBusy() const
+    {
+        return board.run.bootAssistBusy ? board.run.bootAssistBusy() : boot.busy();
+    }
     void setMuted(bool on);
     void setOutputGain(float factor) { audio.outputGain = factor > 0.0f ? factor : 0.0f; }
     void setAutoplay(bool active, int noEffects);
@@ -469,9 +476,9 @@ public:
     void setSaveSettingsHook(std::function<void()> f) { saveSettingsHook = std::move(f); }
     void setAudioSink(AudioSink f) { audio.audioSink = std::move(f); }
     void configureReel(int reel, int a, int b, bool flag, int value);
-    int linkHookValue() const { return linkHook ? linkHook() : 0; }
+    int linkHookValue() const { return board.link.netId ? board.link.netId() : 0; }
     void sendLinkByte(int value, bool flag, int channel);
-    std::string statusLine() const { return statusLineHook ? statusLineHook() : std::string(); }
+    std::string statusLine() const { return board.status.line ? board.status.line() : std::string(); }
 
     TSystem* driver() const { return driver_.get(); }
     uint8_t* matrix() const { return globals.matrix; }
@@ -508,31 +515,15 @@ public:
     std::string pendingSetId, currentSetId;
     int64_t clockOverride = -1;
 
-    // ---- attached driver state
-    ClassicLampArray* lampArray = nullptr;
+    // ---- the attached board: its pointers and hooks, and the host's copies of its lamps
+    BoardWiring board;
     std::array<uint8_t, 640> lampBrightness{};
-    Z20Lamps* lampModel = nullptr;
-    int32_t lampModelCount = 0;
     struct LampShown {
         std::array<uint8_t, 640> on{};
         std::array<uint8_t, 640> level{};
         uint32_t sequence = 0;
         std::array<std::array<int32_t, 3>, 640> last{}; // sequence, on, level
     } lampShown;
-    const uint8_t* ledBlock = nullptr;   // 40 digit segment bytes of the classic LED record
-    const uint16_t* ledDigits = nullptr; // 64 segment words
-    const uint8_t* ledOn = nullptr;      // 512
-    const uint32_t* ledValue = nullptr;  // 512, low byte = brightness
-    const ClassicAlpha* alpha = nullptr;
-    const uint8_t* alphaChars = nullptr;              // 16 seven-bit codes
-    std::array<const uint8_t*, 3> altAlphaChars{};    // other drivers' 16-character arrays
-    const uint8_t* secondAlphaChars = nullptr;        // a second display's 16 characters
-    std::function<int(int position)> alphaDeviceChar; // BFM-style device: -1 while inactive
-    std::function<int()> alphaDeviceBrightness;
-    const uint16_t* triacPort = nullptr;
-    const uint8_t* outputBytes = nullptr;
-    uint8_t* nvram = nullptr;
-    int32_t nvramLength = 2048;
 
     // ---- switches
     std::array<int32_t, kSwitches> releaseCountdown{};
@@ -543,16 +534,10 @@ public:
     std::array<int32_t, 62> buttonParam{};
     std::array<int32_t, 23> coinTable{};
     int32_t coinCount = 23;
-    // The switches the cabinet pulses for coins 0-4 when the board takes no coin hook (-1 none);
-    // one of the host's tables or null.
     static constexpr std::array<int32_t, 5> kCoinSwitchesPlain{0, 1, 2, 3, 4};
     static constexpr std::array<int32_t, 5> kCoinSwitchesSpace{35, 39, -1, -1, -1};
     static constexpr std::array<int32_t, 5> kCoinSwitchesMpu1{8, 9, 10, 11, -1};
     static constexpr std::array<int32_t, 5> kCoinSwitchesFirst{0, 0, 0, 0, 0};
-    const int32_t* coinSwitchTable = nullptr;
-    // Bits of the coin mech's input byte that are coin inputs (255: all of them); isCoinSwitch
-    // reads it. Boards whose coin lines share that byte with other inputs narrow it.
-    uint32_t coinBitMask = 255;
     std::vector<int> defaultSwitches; // closed at every power cycle
     bool analogInput = false;
     uint32_t analogWord = 0; // x in bits 0-15, y in bits 16-30, index bit 0 in bit 31
@@ -598,15 +583,8 @@ public:
     void (*audioClose)() = nullptr;
     HostCabinetSounds cabinetSounds;
     Z20CoinEntry coinEntrySeq{&cabinetSounds};
-    // A board's own voices and streams mixed into float samples; the render path takes it when the
-    // board installs no render hook of its own.
-    std::function<void(float* out, int count, int rate)> soundMixHook;
     std::vector<float> mixScratch;
-    std::vector<int16_t> fill2Scratch;
-    // Note stacking query of the platform for codes 47-49 with effects (empty: none).
-    std::function<int()> noteStackingHook;
-    // The autoplay settings for the board's own cabinet effects, when it keeps some.
-    std::function<void(int, int)> effectsOptionsHook;
+    std::vector<int16_t> fillScratch;
 
     // ---- pulse generators and run slice
     Z20CoinMech hostMech;
@@ -654,9 +632,7 @@ public:
     int32_t auxKeySwitch = 255;
     int32_t secondDoorSwitch = 255;
     bool doorInverted = false;
-    uint8_t* keyLatch = nullptr;
     bool doorOpen = false;
-    std::function<void(bool)> doorHook;
 
     // ---- meters
     int32_t meterTotalIn = 0, meterTotalOut = 0, driftIn = 0, driftOut = 0, percentSetting = 0,
@@ -665,75 +641,45 @@ public:
     std::array<bool, 31> secSeen{};
     std::array<int32_t, 2> secShown{0, 1};
 
-    // ---- hooks
-    std::function<void()> stepHook, resetHook;
-    std::function<int(int)> reelPositionHook;
-    std::function<void(uint32_t start, int32_t cycles, int32_t& steps)> batchHook;
-    std::function<void(int32_t)> sliceStartHook, stopRemainderHook;
-    std::function<int32_t()> clockHook;
-    std::function<uint32_t()> aux1Hook, aux2Hook;
-    std::function<void()> deferredHook;
-    std::function<int(int)> minHoldHook;
-    // The door key of a board that drives it itself (called when the key changes).
-    std::function<void(bool down)> keySwitchHook;
-    // A second sample pull added to the board's mix (a second sound chip).
-    std::function<void(int16_t* out, int count)> soundFill2Hook;
-    std::function<int(int)> reelStepsHook, reelDrawPositionHook;
-    // Reel r's fractional position and band counter; false when the reel is not present.
-    std::function<bool(int reel, double& fraction, int32_t& count)> reelStateHook;
-    std::function<void(int, int, int, bool, int)> configureReelHook;
-    std::function<bool(int, int&, int&)> lampRouteHook;
-    std::function<const uint32_t*(int&, int&)> videoFrameHook;
-    std::function<bool(int, void*, void*, void*)> videoQueryHook;
-    std::function<bool(int&, const uint32_t*&, int&, int&)> dualVideoHook;
-    std::function<bool(uint8_t*)> dotMatrixHook, astraMatrixHook, colourLedHook, maygayMatrixHook,
-        aceMatrixHook;
-    std::function<int32_t()> outputHook;
-    std::function<bool(int, int, int)> buttonHook;
-    std::function<int32_t()> buttonEnabledHook;
-    std::function<void(int)> coinCodeHook, noteValidatorHook, noteCodeHook;
-    std::function<bool(int digit, uint8_t* rows8)> ledRowsHook; // a dot-LED device's rows
-    std::function<bool(int, int)> keypadHook;
-    std::function<int()> keypadColumnHook;
-    std::function<void(int)> coinHook;
-    std::function<bool(int)> coinInsertHook;
-    std::function<int32_t()> linkHook;
-    std::function<void(int, bool, int)> linkByteHook;
-    // A machine on an in-process link: the driver sends each link byte through linkSendHook
-    // (kind, data byte, parameter, target NetId), which the link bus installs, and takes each
-    // received byte through linkReceiveHook (channel 1-8, data byte, parameter).
-    std::function<void(int kind, int data, int param, int target)> linkSendHook;
-    std::function<void(int channel, int data, int param)> linkReceiveHook;
-    std::function<std::string()> statusLineHook;
-    std::function<std::string()> debugStatusHook; // one-line diagnostic state of the board
-    std::function<Z20Reels*()> reelsHook;         // the driver's reel device
-    std::function<void()> romsLoadedHook;         // after the driver's load_intelhex
+    // ---- the host's own hooks, installed by the windows, the loader and the link bus; a load
+    // keeps them
     std::function<void()> metersHook;
     std::function<void(int)> statusHook, secEntryHook, ticketHook;
     std::function<void()> saveSettingsHook;
-    // Body of the per-game settings flush and of the power-down, installed by the loader and the
-    // save-state code; empty means there is nothing of theirs to run.
+    // Body of the per-game settings flush, installed by the loader; empty means there is nothing
+    // of its to run.
     std::function<void()> flushGameSettingsHook;
-    // The driver's power-fail handling (true when it finished, its NVRAM then holds the
-    // powered-down RAM); the driver's further non-volatile files written beside the RAM file's
-    // base; its machine seconds since power-on for the real-time clock.
-    std::function<bool()> powerDownHook;
-    std::function<void(const std::string& base)> saveCompanionsHook;
-    std::function<int64_t()> machineSecondsHook;
+    // A machine on an in-process link: the driver sends each link byte through linkSendHook
+    // (kind, data byte, parameter, target NetId), which the link bus installs.
+    std::function<void(int kind, int data, int param, int target)> linkSendHook;
     int64_t rtcOffset = 0;
     // The cycle of the last sound mix, kept as a distance in snapshots.
     uint32_t lastMixCycle = 0;
     std::function<bool(uint32_t& tickets, double& travel, int32_t& number)> ticketPollHook;
-    // Boot assistance of the platforms that need it; present means on, and busy asks whether it
-    // still drives the machine.
-    std::function<void(uint32_t cycles)> bootAssistHook;
-    std::function<bool()> bootAssistBusyHook;
 
     // ---- boot assistance (bootassist.h): stepped after every slice while on
     BootAssistState boot;
     void bootAssist(uint32_t doneCycles);
 
 private:
+    // What the run slice serves between two steps that took `took` cycles.
+    void serveStep(uint32_t took, const uint16_t* triac)
+    {
+        if (mechActive && hostMech.timer > 0) {
+            hostMech.timer -= static_cast<int32_t>(took);
+            if (hostMech.timer <= 0 && hostMech.countdown > 0)
+                hostMech.tick();
+        }
+        if (noteActive && hostNote.timer > 0)
+            noteTick(took);
+        if (triac)
+            triacSeen |= *triac;
+        if (board.outputs.aux1)
+            aux1Seen |= board.outputs.aux1();
+        if (board.outputs.aux2)
+            aux2Seen |= board.outputs.aux2();
+    }
+    void noteTick(uint32_t took);
     void bootAssistPress();
     void clearTimedInputs();
     void silenceSamplePlayer();
@@ -760,6 +706,27 @@ private:
     bool lampChangesOverflow = false;
     LampChangeList lampChanges;
 };
+
+template <class Step> int32_t MachineHost::runSteps(uint32_t start, uint32_t want, Step&& step)
+{
+    const TSystem& d = *driver_;
+    int32_t n = 1;
+    if (!mechActive && !noteActive && !board.outputs.triacPort && !board.outputs.aux1 &&
+        !board.outputs.aux2) {
+        // Nothing to serve between steps: the loop a machine spends most of its life in.
+        for (; n < kStepCap && d.Total_cycles - start < want; ++n)
+            step();
+        return n - 1;
+    }
+    // The services a step may not change are read once; the step can only move the cycles.
+    const uint16_t* const triac = board.outputs.triacPort;
+    for (; n < kStepCap && d.Total_cycles - start < want; ++n) {
+        const uint32_t before = d.Total_cycles;
+        step();
+        serveStep(d.Total_cycles - before, triac);
+    }
+    return n - 1;
+}
 
 // The process's default machine, built on first call.
 MachineHost& defaultMachine();

@@ -215,8 +215,8 @@ void MachineHost::powerDown()
     SnapshotWriter::instance().waitIdle();
     const bool saved = saveSnapshot();
     writeRamFile();
-    if (!powerDownHook || !saved || !driver_ || closed || noSave || resumeStateSaved || !nvram ||
-        ramPath.empty())
+    if (!board.persistence.powerDown || !saved || !driver_ || closed || noSave || resumeStateSaved ||
+        !board.persistence.nvram || ramPath.empty())
         return;
     const std::string path = snapshotPath();
     std::vector<uint8_t> bytes;
@@ -234,7 +234,7 @@ void MachineHost::powerDown()
     // The program's own power-fail handling leaves its checksum in the RAM; the machine is then
     // put back into the state the snapshot holds, from before the handling ran.
     std::string message;
-    if (powerDownHook()) {
+    if (board.persistence.powerDown()) {
         writeRamFile();
         image.setMeta("nvram", nvramIdentity());
         bool checks = true;

@@ -173,16 +173,16 @@ void MachineHost::serviceSound(uint32_t cycles)
 
 void MachineHost::pumpSound()
 {
-    if (soundMixHook && !audio.renderHookA) {
+    if ((board.sound.mix || board.sound.fill) && !audio.renderHookA) {
         audio.renderHookA = [this](int16_t* out, int n) {
             mixScratch.assign(static_cast<size_t>(n), 0.0f);
-            if (soundMixHook)
-                soundMixHook(mixScratch.data(), n, audio.audioRate);
-            if (soundFill2Hook) {
-                fill2Scratch.resize(static_cast<size_t>(n));
-                soundFill2Hook(fill2Scratch.data(), n);
+            if (board.sound.mix) {
+                board.sound.mix(mixScratch.data(), n, audio.audioRate);
+            } else if (board.sound.fill) {
+                fillScratch.resize(static_cast<size_t>(n));
+                board.sound.fill(fillScratch.data(), n);
                 for (int i = 0; i < n; ++i)
-                    mixScratch[static_cast<size_t>(i)] += fill2Scratch[static_cast<size_t>(i)];
+                    mixScratch[static_cast<size_t>(i)] = fillScratch[static_cast<size_t>(i)];
             }
             for (int i = 0; i < n; ++i)
                 out[i] =
@@ -296,8 +296,8 @@ void MachineHost::clearHold()
 
 int32_t MachineHost::clockRate()
 {
-    if (clockHook)
-        cyclesPerSecond = clockHook();
+    if (board.run.clock)
+        cyclesPerSecond = board.run.clock();
     return cyclesPerSecond;
 }
 
@@ -388,14 +388,14 @@ void MachineHost::secShownPair(int& stringNumber, int& counterNumber) const
 
 void MachineHost::configureReel(int reel, int a, int b, bool flag, int value)
 {
-    if (configureReelHook)
-        configureReelHook(reel, a, b, flag, value);
+    if (board.reels.configure)
+        board.reels.configure(reel, a, b, flag, value);
 }
 
 void MachineHost::sendLinkByte(int value, bool flag, int channel)
 {
-    if (linkByteHook)
-        linkByteHook(value, flag, channel);
+    if (board.link.byte)
+        board.link.byte(value, flag, channel);
 }
 
 void MachineHost::attachDebugger()

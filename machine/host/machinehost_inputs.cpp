@@ -62,7 +62,7 @@ bool MachineHost::isCoinSwitch(int sw) const
     // A switch of the running coin mech's input byte is a coin input when the board counts its
     // bit as one (coinBitMask) and the keypad does not claim it.
     return mechActive && hostMech.position >= 0 && sw / 8 == hostMech.position &&
-           ((coinBitMask >> (sw % 8)) & 1) && !isKeypadKeyActive(sw);
+           ((board.inputs.coinBitMask >> (sw % 8)) & 1) && !isKeypadKeyActive(sw);
 }
 
 void MachineHost::setCabinetSwitch(int number, bool on)
@@ -111,49 +111,48 @@ bool MachineHost::buttonAction(int code, int a, int b, std::function<bool()> bus
     const int p = known ? buttonParam[static_cast<size_t>(code)] : 0;
     auto entryAction = [this, code, p]() -> bool {
         if (code >= 47 && code <= 49) {
-            if (!noteCodeHook)
+            if (!board.inputs.noteCode)
                 return false;
-            noteCodeHook(p);
+            board.inputs.noteCode(p);
             return true;
         }
-        return keypadHook ? keypadHook(p, code) : false;
+        return board.inputs.keypad ? board.inputs.keypad(p, code) : false;
     };
 
-    if (buttonHook && known && buttonHook(code, a, b)) {
+    if (board.inputs.button && known && board.inputs.button(code, a, b)) {
         if (cabinetEffects()) {
             // The entry sequence waits on the note sound; a busy caller takes the note another
             // way (it is dropped), and the button's enabled state decides whether the entry goes
             // in (without sounds) or is locked out (with them).
             auto enabled = [this, code] {
-                return code >= 59 || (buttonEnabledHook && buttonEnabledHook() != 0);
+                return code >= 59 || (board.inputs.buttonEnabled && board.inputs.buttonEnabled() != 0);
             };
             const bool sounds = cabinetSounds.active();
             Z20CoinEntry::QueryFn locked = [enabled, sounds] { return sounds ? !enabled() : enabled(); };
             auto taken = [busy](int) { return !isFree(busy); };
-            return coinEntrySeq.noteButton(
-                code, b, std::move(locked), taken, [entryAction](int) { return entryAction(); },
-                noteStackingHook);
+            return coinEntrySeq.noteButton(code, b, std::move(locked), taken,
+                                           [entryAction](int) { return entryAction(); }, {});
         }
-        if (isFree(busy) && (code >= 59 || (buttonEnabledHook && buttonEnabledHook() != 0)))
+        if (isFree(busy) && (code >= 59 || (board.inputs.buttonEnabled && board.inputs.buttonEnabled() != 0)))
             entryAction();
         return true;
     }
-    if (code >= 39 && code <= 46 && coinCodeHook) {
+    if (code >= 39 && code <= 46 && board.inputs.coinCode) {
         if (isFree(busy))
-            coinCodeHook(p);
+            board.inputs.coinCode(p);
         return true;
     }
-    if (((code >= 30 && code <= 32) || code == 50) && noteValidatorHook) {
+    if (((code >= 30 && code <= 32) || code == 50) && board.inputs.noteValidator) {
         if (isFree(busy))
-            noteValidatorHook(p);
+            board.inputs.noteValidator(p);
         return true;
     }
-    if (code >= 47 && code <= 49 && noteCodeHook) {
+    if (code >= 47 && code <= 49 && board.inputs.noteCode) {
         if (isFree(busy))
-            noteCodeHook(p);
+            board.inputs.noteCode(p);
         return true;
     }
-    if (keypadHook) {
+    if (board.inputs.keypad) {
         int key;
         if (code == 71)
             key = (a & 0x7F) + 256;
@@ -164,9 +163,10 @@ bool MachineHost::buttonAction(int code, int a, int b, std::function<bool()> bus
         if (key < 0)
             return false;
         if (cabinetEffects())
-            return coinEntrySeq.coinButton(code, b, busy, [this, key](int c) { return keypadHook(key, c); });
+            return coinEntrySeq.coinButton(code, b, busy,
+                                           [this, key](int c) { return board.inputs.keypad(key, c); });
         if (isFree(busy))
-            keypadHook(key, code);
+            board.inputs.keypad(key, code);
         return true;
     }
     return false;
@@ -174,9 +174,9 @@ bool MachineHost::buttonAction(int code, int a, int b, std::function<bool()> bus
 
 bool MachineHost::isKeypadKeyActive(int key) const
 {
-    if (!driver_ || !keypadHook || !keypadColumnHook || key < 0 || key > 127)
+    if (!driver_ || !board.inputs.keypad || !board.inputs.keypadColumn || key < 0 || key > 127)
         return false;
-    if (keypadColumnHook() < 0 || keypadColumnHook() != key / 8)
+    if (board.inputs.keypadColumn() < 0 || board.inputs.keypadColumn() != key / 8)
         return false;
     return (keypadMask >> (key % 8)) & 1;
 }
@@ -185,32 +185,32 @@ bool MachineHost::keypadPress(int key)
 {
     if (!isKeypadKeyActive(key))
         return false;
-    return keypadHook((key % 128) + 256, 71);
+    return board.inputs.keypad((key % 128) + 256, 71);
 }
 
 void MachineHost::insertCoin(int coin)
 {
     if (!driver_ || coin < 0)
         return;
-    if (coinHook) {
+    if (board.inputs.coin) {
         if (coin < std::min<int>(coinCount, static_cast<int>(coinTable.size())))
-            coinHook(coin);
+            board.inputs.coin(coin);
         return;
     }
-    if (coinSwitchTable && coin < 5 && coinSwitchTable[coin] >= 0)
-        pulseSwitch(coinSwitchTable[coin]);
+    if (board.inputs.coinSwitches && coin < 5 && board.inputs.coinSwitches[coin] >= 0)
+        pulseSwitch(board.inputs.coinSwitches[coin]);
 }
 
 bool MachineHost::coinEntry(int code)
 {
-    if (!driver_ || !cabinetEffects() || !coinInsertHook)
+    if (!driver_ || !cabinetEffects() || !board.inputs.coinInsert)
         return false;
-    return coinEntrySeq.coinEntry(code, coinInsertHook);
+    return coinEntrySeq.coinEntry(code, board.inputs.coinInsert);
 }
 
 bool MachineHost::noteAccepted(int note)
 {
-    if (!driver_ || !noteValidatorHook)
+    if (!driver_ || !board.inputs.noteValidator)
         return false;
     return ::noteAccepted(machineNoteValidator(), note, noteInhibitLogged);
 }
@@ -224,15 +224,12 @@ void MachineHost::playButtonSound(bool pressed)
 
 void MachineHost::setEffectsOptions(int a, int b)
 {
-    // The same two settings reach the board's own effects through the loader's hook.
     setAutoplay(a != 0, b);
-    if (effectsOptionsHook)
-        effectsOptionsHook(a, b);
 }
 
 bool MachineHost::hasNoteValidator() const
 {
-    return noteValidatorHook && machineNoteValidator() != nullptr;
+    return board.inputs.noteValidator && machineNoteValidator() != nullptr;
 }
 
 Z20CcTalkNote* MachineHost::machineNoteValidator() const
@@ -271,29 +268,29 @@ int MachineHost::ccTalkPairingPhase() const
 
 void MachineHost::latchBits(uint8_t mask, bool set)
 {
-    if (!keyLatch)
+    if (!board.inputs.keyLatch)
         return;
     if (set)
-        *keyLatch |= mask;
+        *board.inputs.keyLatch |= mask;
     else
-        *keyLatch &= static_cast<uint8_t>(~mask);
+        *board.inputs.keyLatch &= static_cast<uint8_t>(~mask);
 }
 
 void MachineHost::callDoorHook(bool on)
 {
-    if (doorHook)
-        doorHook(on);
+    if (board.inputs.door)
+        board.inputs.door(on);
 }
 
 void MachineHost::setCabinetKey(int type, bool on)
 {
     if (!driver_ || type < 0 || type > 7)
         return;
-    if (type == 0 && keySwitchHook) {
+    if (type == 0 && board.inputs.keySwitch) {
         // The board flips its own input at each change, so a repeated state must not reach it.
         if (on != doorOpen) {
             doorOpen = on;
-            keySwitchHook(on);
+            board.inputs.keySwitch(on);
         }
         return;
     }
@@ -519,8 +516,8 @@ bool MachineHost::hasCabinetKey(int type) const
     if (!driver_ || type < 0 || type > 7)
         return false;
     const int ct = cabinetType;
-    const bool latch = keyLatch != nullptr;
-    const bool door = static_cast<bool>(doorHook);
+    const bool latch = board.inputs.keyLatch != nullptr;
+    const bool door = static_cast<bool>(board.inputs.door);
     const bool set = keySwitch[static_cast<size_t>(type)] != 255;
     switch (type) {
     case 0:

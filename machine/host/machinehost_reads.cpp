@@ -36,54 +36,54 @@ int MachineHost::alphaChar(int position)
 {
     if (position < 0 || position > 15)
         return 0;
-    if (alphaChars) {
-        int c = alphaChars[position] & 0x7F;
+    if (board.displays.alphaChars) {
+        int c = board.displays.alphaChars[position] & 0x7F;
         if (c == 0)
             c = 32;
         return c & 63;
     }
-    if (alphaDeviceChar) {
-        const int c = alphaDeviceChar(position);
+    if (board.displays.alphaChar) {
+        const int c = board.displays.alphaChar(position);
         if (c >= 0)
             return c & 63;
     }
-    for (const uint8_t* chars : altAlphaChars) {
+    for (const uint8_t* chars : board.displays.altAlphaChars) {
         if (chars)
             return chars[position] & 63;
     }
-    if (alpha) {
+    if (board.displays.classicAlpha) {
         if (position == 0 && vfdLog.on())
-            logClassicText(*alpha);
-        return alpha->chars[position] & 63;
+            logClassicText(*board.displays.classicAlpha);
+        return board.displays.classicAlpha->chars[position] & 63;
     }
     return 0;
 }
 
 bool MachineHost::alphaIsDotVfd() const
 {
-    return alpha && alpha->type == 1;
+    return board.displays.classicAlpha && board.displays.classicAlpha->type == 1;
 }
 
 int MachineHost::alphaDisplayCount() const
 {
     if (systemName_ == "MPU5")
         return 9;
-    return secondAlphaChars || displays.secondSetChar ? 2 : 1;
+    return board.displays.secondAlphaChars || displays.secondSetChar ? 2 : 1;
 }
 
 int MachineHost::alphaBrightness() const
 {
-    if (alphaDeviceBrightness)
-        return alphaDeviceBrightness();
+    if (board.displays.alphaBrightness)
+        return board.displays.alphaBrightness();
     return -2;
 }
 
 bool MachineHost::alphaIsClassicOnly() const
 {
-    const bool others =
-        alphaChars || alphaDeviceChar ||
-        std::any_of(altAlphaChars.begin(), altAlphaChars.end(), [](auto* p) { return p != nullptr; });
-    return alpha && !others;
+    const bool others = board.displays.alphaChars || board.displays.alphaChar ||
+                        std::any_of(board.displays.altAlphaChars.begin(), board.displays.altAlphaChars.end(),
+                                    [](auto* p) { return p != nullptr; });
+    return board.displays.classicAlpha && !others;
 }
 
 int MachineHost::plutoKind() const
@@ -95,7 +95,7 @@ int MachineHost::plutoKind() const
 
 void MachineHost::drainLampRing()
 {
-    if (!lampModel)
+    if (!board.displays.lamps)
         return;
     auto apply = [this](int n, int on, int level) {
         if (n < 0 || n >= 640)
@@ -112,16 +112,17 @@ void MachineHost::drainLampRing()
             lampChanges.push_back({n, lampShown.on[n], lampShown.level[n]});
         }
     };
-    const bool whole = lampModel->drainRing([&](const Z20Lamps::Rec& r) { apply(r.num, r.on, r.level); });
+    const bool whole =
+        board.displays.lamps->drainRing([&](const Z20Lamps::Rec& r) { apply(r.num, r.on, r.level); });
     if (whole)
         return;
     // The writer lapped the ring: the entries are gone, so take every lamp's present state and
     // report the lamps whose shown state it changes.
-    const int count = std::min(lampModelCount, Z20Lamps::kLamps);
+    const int count = std::min(board.displays.lampCount, Z20Lamps::kLamps);
     for (int n = 0; n < count; ++n) {
-        const Z20Lamps::Lamp& l = lampModel->lamp[n];
+        const Z20Lamps::Lamp& l = board.displays.lamps->lamp[n];
         const int on = l.state == 1 ? 1 : 0;
-        const int level = std::clamp(lampModel->levels ? l.level : 0, 0, 255);
+        const int level = std::clamp(board.displays.lamps->levels ? l.level : 0, 0, 255);
         if (lampShown.on[n] != on || lampShown.level[n] != level)
             apply(n, on, level);
     }
@@ -137,14 +138,14 @@ bool MachineHost::lampOn(int lamp)
         drainLampRing();
         return lampShown.on[lamp] != 0;
     }
-    if (lampArray && lamp >= 0 && lamp < 640)
-        return lampArray->on[lamp] != 0;
+    if (board.displays.classicLamps && lamp >= 0 && lamp < 640)
+        return board.displays.classicLamps->on[lamp] != 0;
     return false;
 }
 
 int MachineHost::lampBright(int lamp) const
 {
-    return lampArray && lamp >= 0 && lamp < 640 ? lampBrightness[lamp] : 0;
+    return board.displays.classicLamps && lamp >= 0 && lamp < 640 ? lampBrightness[lamp] : 0;
 }
 
 int MachineHost::lampLevel(int lamp)
@@ -162,7 +163,7 @@ int MachineHost::lampLevel(int lamp)
 
 bool MachineHost::isModelLamp(int lamp) const
 {
-    return lampModel && lamp >= 0 && lamp < lampModelCount && lamp < 640;
+    return board.displays.lamps && lamp >= 0 && lamp < board.displays.lampCount && lamp < 640;
 }
 
 bool MachineHost::takeLampChanges(LampChangeList& out)
@@ -178,20 +179,22 @@ bool MachineHost::takeLampChanges(LampChangeList& out)
 
 void MachineHost::sampleLampBrightness()
 {
-    if (!lampArray)
+    if (!board.displays.classicLamps)
         return;
-    const uint16_t largest = *std::max_element(lampArray->onTime.begin(), lampArray->onTime.end());
+    const uint16_t largest = *std::max_element(board.displays.classicLamps->onTime.begin(),
+                                               board.displays.classicLamps->onTime.end());
     if (largest == 0)
         return;
     for (size_t n = 0; n < 640; ++n) {
-        lampBrightness[n] = static_cast<uint8_t>(std::min(lampArray->onTime[n] * 255 / largest, 255));
-        lampArray->onTime[n] = 0;
+        lampBrightness[n] =
+            static_cast<uint8_t>(std::min(board.displays.classicLamps->onTime[n] * 255 / largest, 255));
+        board.displays.classicLamps->onTime[n] = 0;
     }
 }
 
 bool MachineHost::lampRoute(int lamp, int& a, int& b)
 {
-    return lampRouteHook && lampRouteHook(lamp, a, b);
+    return board.displays.lampRoute && board.displays.lampRoute(lamp, a, b);
 }
 
 int MachineHost::reelLamp(int column, int row) const
@@ -223,15 +226,15 @@ bool MachineHost::platformFeature(int bit) const
 
 int MachineHost::ledLevel(int led) const
 {
-    if (ledValue && ledOn && led >= 0 && led < 512 && ledOn[led])
-        return static_cast<int>(ledValue[led] & 0xFF);
+    if (board.displays.ledValue && board.displays.ledOn && led >= 0 && led < 512 && board.displays.ledOn[led])
+        return static_cast<int>(board.displays.ledValue[led] & 0xFF);
     return 255;
 }
 
 int MachineHost::ledColour(int led) const
 {
-    if (ledValue && ledOn && led >= 0 && led < 512 && ledOn[led])
-        return static_cast<int>(ledValue[led]);
+    if (board.displays.ledValue && board.displays.ledOn && led >= 0 && led < 512 && board.displays.ledOn[led])
+        return static_cast<int>(board.displays.ledValue[led]);
     return 255;
 }
 
@@ -239,26 +242,26 @@ bool MachineHost::ledIsOn(int led) const
 {
     if (led < 0 || led >= 512)
         return false;
-    if (ledOn)
-        return ledOn[led] != 0;
+    if (board.displays.ledOn)
+        return board.displays.ledOn[led] != 0;
     return led < 320 && ((ledDigit(led / 8) >> (led % 8)) & 1);
 }
 
 int MachineHost::ledDigit(int digit) const
 {
-    if (ledDigits)
-        return digit >= 0 && digit < 64 ? ledDigits[digit] : 0;
-    if (ledBlock)
-        return digit >= 0 && digit < 40 ? ledBlock[digit] : 0;
+    if (board.displays.ledDigits)
+        return digit >= 0 && digit < 64 ? board.displays.ledDigits[digit] : 0;
+    if (board.displays.ledBlock)
+        return digit >= 0 && digit < 40 ? board.displays.ledBlock[digit] : 0;
     return 0;
 }
 
 void MachineHost::ledDigitRows(int digit, uint8_t* rows8) const
 {
     if (digit >= 0 && digit < 64) {
-        if (ledRowsHook && ledRowsHook(digit, rows8))
+        if (board.displays.ledRows && board.displays.ledRows(digit, rows8))
             return;
-        if (ledDigits || (ledBlock && digit < 40)) {
+        if (board.displays.ledDigits || (board.displays.ledBlock && digit < 40)) {
             std::fill(rows8, rows8 + 8, static_cast<uint8_t>(ledDigit(digit)));
             return;
         }
@@ -270,17 +273,17 @@ void MachineHost::ledDigitRows(int digit, uint8_t* rows8) const
 
 int MachineHost::reelPosition(int reel) const
 {
-    return reelPositionHook && reel >= 0 && reel <= 9 ? reelPositionHook(reel) : 0;
+    return board.reels.position && reel >= 0 && reel <= 9 ? board.reels.position(reel) : 0;
 }
 
 int MachineHost::reelDrawPosition(int reel) const
 {
-    return reelDrawPositionHook && reel >= 0 && reel <= 9 ? reelDrawPositionHook(reel) : -1;
+    return board.reels.drawPosition && reel >= 0 && reel <= 9 ? board.reels.drawPosition(reel) : -1;
 }
 
 int MachineHost::reelSteps(int reel) const
 {
-    return reelStepsHook && reel >= 0 && reel <= 9 ? reelStepsHook(reel) : 0;
+    return board.reels.steps && reel >= 0 && reel <= 9 ? board.reels.steps(reel) : 0;
 }
 
 // ---- video and frame displays
@@ -288,9 +291,9 @@ int MachineHost::reelSteps(int reel) const
 const uint32_t* MachineHost::videoFrame(int& width, int& height) const
 {
     width = height = 0;
-    if (!videoFrameHook)
+    if (!board.displays.videoFrame)
         return nullptr;
-    const uint32_t* p = videoFrameHook(width, height);
+    const uint32_t* p = board.displays.videoFrame(width, height);
     if (!p)
         width = height = 0;
     return p;
@@ -298,16 +301,16 @@ const uint32_t* MachineHost::videoFrame(int& width, int& height) const
 
 bool MachineHost::videoQuery(int index, void* a, void* b, void* c) const
 {
-    return driver_ && videoQueryHook && videoQueryHook(index, a, b, c);
+    return driver_ && board.displays.videoQuery && board.displays.videoQuery(index, a, b, c);
 }
 
 void MachineHost::pollDualVideo()
 {
-    if (!dualVideoHook)
+    if (!board.displays.dualVideo)
         return;
     int screen = -1, width = 0, height = 0;
     const uint32_t* pixels = nullptr;
-    if (!dualVideoHook(screen, pixels, width, height))
+    if (!board.displays.dualVideo(screen, pixels, width, height))
         return;
     // A board's frame is at most a few megapixels; anything else is a wiring fault, not a frame.
     if (screen < 0 || screen > 1 || !pixels || width <= 0 || height <= 0 || width > 4096 || height > 4096)
@@ -351,7 +354,7 @@ bool MachineHost::matrixFrame(FrameKind kind, const std::function<bool(uint8_t*)
 bool MachineHost::aceMatrixFrame(uint8_t* buffer256)
 {
     FrameCache& cache = frames_[static_cast<size_t>(FrameKind::Ace)];
-    if (!cache.take(buffer256, 256) && !(aceMatrixHook && aceMatrixHook(buffer256)))
+    if (!cache.take(buffer256, 256) && !(board.displays.aceMatrix && board.displays.aceMatrix(buffer256)))
         return false;
     cache.last.assign(buffer256, buffer256 + 256);
     if (cache.any.size() != 168)
@@ -373,22 +376,22 @@ bool MachineHost::aceMatrixFrame(uint8_t* buffer256)
 
 bool MachineHost::dotMatrixFrame(uint8_t* buffer)
 {
-    return matrixFrame(FrameKind::DotMatrix, dotMatrixHook, buffer, 189);
+    return matrixFrame(FrameKind::DotMatrix, board.displays.dotMatrix, buffer, 189);
 }
 
 bool MachineHost::astraMatrixFrame(uint8_t* buffer)
 {
-    return matrixFrame(FrameKind::AstraMatrix, astraMatrixHook, buffer, 48);
+    return matrixFrame(FrameKind::AstraMatrix, board.displays.astraMatrix, buffer, 48);
 }
 
 bool MachineHost::colourLedFrame(uint8_t* buffer)
 {
-    return matrixFrame(FrameKind::ColourLed, colourLedHook, buffer, 390);
+    return matrixFrame(FrameKind::ColourLed, board.displays.colourLed, buffer, 390);
 }
 
 bool MachineHost::maygayMatrixFrame(uint8_t* buffer)
 {
-    return matrixFrame(FrameKind::MaygayMatrix, maygayMatrixHook, buffer, 245);
+    return matrixFrame(FrameKind::MaygayMatrix, board.displays.maygayMatrix, buffer, 245);
 }
 
 // ---- counters and ports
@@ -418,7 +421,7 @@ int MachineHost::peekByte(uint32_t address) const
 
 int MachineHost::triacPortValue() const
 {
-    return triacPort ? *triacPort : 0;
+    return board.outputs.triacPort ? *board.outputs.triacPort : 0;
 }
 
 void MachineHost::clearSeen()
@@ -429,9 +432,9 @@ void MachineHost::clearSeen()
 
 int MachineHost::outputByte() const
 {
-    if (outputHook)
-        return outputHook();
-    return outputBytes ? outputBytes[1] : 0;
+    if (board.outputs.meterLines)
+        return board.outputs.meterLines();
+    return board.outputs.bytes ? board.outputs.bytes[1] : 0;
 }
 
 int MachineHost::auxNumber(int index) const
@@ -455,11 +458,13 @@ int MachineHost::alphaCharOf(int display, int position)
     if (systemName_ == "MPU5") {
         if (display >= 1 && display <= 8)
             return displays.mpu5AlphaChar ? displays.mpu5AlphaChar(display, position) : 0;
-        return display == 0 && alpha ? alpha->chars[static_cast<size_t>(position)] & 63 : 0;
+        return display == 0 && board.displays.classicAlpha
+                   ? board.displays.classicAlpha->chars[static_cast<size_t>(position)] & 63
+                   : 0;
     }
-    if (secondAlphaChars) {
+    if (board.displays.secondAlphaChars) {
         if (display == 1)
-            return secondAlphaChars[position] & 63;
+            return board.displays.secondAlphaChars[position] & 63;
         return display == 0 ? alphaChar(position) : 0;
     }
     return alphaChar(position);
@@ -553,7 +558,7 @@ bool MachineHost::reelLampOf(int lamp, int& value) const
 
 bool MachineHost::reelSmoothPosition(int reel, double& fraction, int32_t& count) const
 {
-    return reel >= 0 && reel <= 9 && reelStateHook && reelStateHook(reel, fraction, count);
+    return reel >= 0 && reel <= 9 && board.reels.state && board.reels.state(reel, fraction, count);
 }
 
 const uint32_t* MachineHost::videoBuffer(int& width, int& height, uint32_t& state) const

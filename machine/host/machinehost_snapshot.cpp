@@ -299,9 +299,10 @@ std::string MachineHost::gameFileIdentity(bool keepGameAndVersion) const
 
 std::string MachineHost::nvramIdentity() const
 {
-    if (!nvram || nvramLength <= 0)
+    if (!board.persistence.nvram || board.persistence.nvramLength <= 0)
         return "none";
-    return std::to_string(nvramLength) + ":" + hex8(crc32Large(nvram, static_cast<uint64_t>(nvramLength)));
+    return std::to_string(board.persistence.nvramLength) + ":" +
+           hex8(crc32Large(board.persistence.nvram, static_cast<uint64_t>(board.persistence.nvramLength)));
 }
 
 // ---- the walk
@@ -434,7 +435,7 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
         ar.popName();
     }
 
-    if (lampModel) {
+    if (board.displays.lamps) {
         ar.pushName("z20LampShown");
         std::array<uint32_t, 640> seq{};
         std::array<int32_t, 640> on{}, level{};
@@ -455,7 +456,7 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
         }
         ar.popName();
     }
-    if (lampArray)
+    if (board.displays.classicLamps)
         ar.field("lampBright", lampBrightness.data(), 640);
     ar.field("triacSeen", triacSeen);
     ar.field("aux1Seen", aux1Seen);
@@ -545,7 +546,7 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
         {"maygayMatrix", FrameKind::MaygayMatrix},
     };
     for (const Channel& c : kChannels) {
-        if (c.kind == FrameKind::MaygayMatrix && !maygayMatrixHook)
+        if (c.kind == FrameKind::MaygayMatrix && !board.displays.maygayMatrix)
             continue;
         FrameCache& f = frames_[static_cast<size_t>(c.kind)];
         ar.pushName(c.name);
@@ -861,7 +862,7 @@ void MachineHost::alignAfterLoad()
     // without the lamp table it redraws every lamp.
     lampChanges.clear();
     lampChangesOverflow = true;
-    if (lampModel) {
+    if (board.displays.lamps) {
         std::vector<size_t> order;
         for (size_t i = 0; i < 640; ++i)
             if (lampShown.last[i][0] != 0)
@@ -879,7 +880,7 @@ void MachineHost::alignAfterLoad()
         if (const auto text = vorn::environmentText("TAMB_CLOCK"))
             fixedClock = std::strtoll(text->c_str(), nullptr, 10);
     }
-    rtcOffset = machineSecondsHook && fixedClock < 0 ? -machineSecondsHook() : 0;
+    rtcOffset = board.persistence.machineSeconds && fixedClock < 0 ? -board.persistence.machineSeconds() : 0;
     releaseCountdown.fill(0);
 
     for (DotRowShown& row : dotRows) {

@@ -68,22 +68,18 @@ bool loadBlackbox(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
-    const BlackboxHostWiring w = configureBlackbox(*d, options);
+    BoardWiring w = configureBlackbox(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Blackbox);
-    std::fputs(w.message.c_str(), stdout);
-    host.cyclesPerSecond = w.clockRate;
+    for (const std::string& line : w.messages)
+        std::fputs(line.c_str(), stdout);
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    host.ledDigits = w.ledDigits;
-    load.previousDriver = host.attachDriver(std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort,
-                                            nullptr, w.nvram, w.nvramLength, nullptr, w.step, [] {});
-    installReelBankHooks(host, d->reels);
+    installReelBankHooks(w, d->reels);
+    w.run.minHold = [](int) { return kBbCoinPulseMs - kCoinBitLeadMs; };
+    w.status.debug = [d] { return blackboxStatusLine(*d); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kBbCoinByte, kBbCoinPulseMs, kBbCoinGapMs, 0);
-    host.minHoldHook = [](int) { return kBbCoinPulseMs - kCoinBitLeadMs; };
-    host.debugStatusHook = [d] { return blackboxStatusLine(*d); };
-    host.soundMixHook = addSamplesOf(w.soundPull);
     return true;
 }

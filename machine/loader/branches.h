@@ -1,5 +1,6 @@
 #pragma once
 // The platform branches of this build, one per emulated driver.
+#include "machine/base/boardwiring.h"
 #include "machine/loader/driverfactory.h"
 
 #include <cstdint>
@@ -39,8 +40,6 @@ struct Z20LayoutReel;
 struct Z20Reels;
 // A layout reel record as the boards' reel banks take it.
 Z20LayoutReel layoutReelOf(const ReelEntry& e);
-// A sound mix hook that adds what a board's 16-bit sample pull gives.
-std::function<void(float*, int, int)> addSamplesOf(std::function<void(std::int16_t*, int)> pull);
 // The game's DIP banks copied into the machine's own, the rest cleared; boards keep a pointer to
 // them, so they live with the machine, not the load.
 std::uint8_t* loadDipBanks(LoadContext& load);
@@ -101,7 +100,7 @@ std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;
 // The reel hooks over a board's reel bank: positions of reels 0-9, steps and drawn positions of
 // the fitted ones, the bank itself.
-void installReelBankHooks(MachineHost& host, Z20Reels& reels);
+void installReelBankHooks(BoardWiring& board, Z20Reels& reels);
 // The MPU2 diagnostic dump of a layout's raw header: tag/length pairs and the values of a few
 // array tags, one line.
 std::string mpu2HeaderDump(const std::vector<std::uint8_t>& header);

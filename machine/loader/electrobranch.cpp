@@ -61,22 +61,24 @@ bool loadElectro(LoadContext& load)
     // Meter pulses count on this machine's meters, not the process's.
     d->meterBank.hooks = host.globals.statusHooks;
 
-    host.lampModel = &d->lamps;
-    host.lampModelCount = TELECTRO20::kLamps;
-    load.previousDriver = host.attachDriver(
-        std::move(driver), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-        [d](int reel) { return reel >= 0 && reel < TELECTRO20::kReels ? d->reels.r[reel].pos : 0; },
-        [d] { d->step(); }, [] {});
-    host.reelStepsHook = [d](int reel) {
+    BoardWiring w;
+    w.displays.lamps = &d->lamps;
+    w.displays.lampCount = TELECTRO20::kLamps;
+    w.reels.position = [d](int reel) {
+        return reel >= 0 && reel < TELECTRO20::kReels ? d->reels.r[reel].pos : 0;
+    };
+    w.run.step = [d] { d->step(); };
+    w.reels.steps = [d](int reel) {
         for (const z20em::Node* n : d->model.lists[z20em::LReels])
             if (n->index == reel)
                 return d->reels.r[reel].steps;
         return 0;
     };
-    host.reelDrawPositionHook = [d](int reel) {
+    w.reels.drawPosition = [d](int reel) {
         return reel >= 0 && reel < TELECTRO20::kReels ? d->reels.r[reel].dispPos : -1;
     };
-    host.reelsHook = [d] { return &d->reels; };
+    w.reels.device = [d] { return &d->reels; };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     host.displays.emDescription = [d] { return d->description(); };
     // The circuit editor changes the model on the GUI thread without a lock: only the default
     // machine, which runs there, lends it out.

@@ -2,6 +2,7 @@
 // switches pick: TMPU4 and TSCORPION2. Both keep their lamps in the classic record, which the
 // machine reads through the classic lamp array refreshed at every slice start.
 #include "machine/loader/branches.h"
+#include "machine/loader/loadersupport.h"
 
 #include "drivers/romcrc.h"
 #include "drivers/tmpu4classic.h"
@@ -47,7 +48,7 @@ int coinBits(const MachineHost& host, int coin)
 void holdCoinBits(MachineHost& host, std::function<uint8_t&()> coinByte)
 {
     auto held = std::make_shared<uint8_t>(0);
-    host.coinInsertHook = [&host, coinByte, held](int coin) {
+    host.board.inputs.coinInsert = [&host, coinByte, held](int coin) {
         const int bits = coinBits(host, coin);
         if (bits == 0)
             return false;
@@ -55,14 +56,14 @@ void holdCoinBits(MachineHost& host, std::function<uint8_t&()> coinByte)
         uint8_t& byte = coinByte();
         byte = static_cast<uint8_t>(byte | bits);
         host.deferredCountdown = kFirstGenCoinCycles;
-        host.deferredHook = [coinByte, held] {
+        host.board.run.deferred = [coinByte, held] {
             uint8_t& byte = coinByte();
             byte = static_cast<uint8_t>(byte & ~*held);
             *held = 0;
         };
         return true;
     };
-    host.coinHook = [&host](int coin) { host.coinInsertHook(coin); };
+    host.board.inputs.coin = [&host](int coin) { host.board.inputs.coinInsert(coin); };
 }
 
 // The pods' reset: the board's page and counters, the reels back at their start with a step size
@@ -162,24 +163,32 @@ bool loadMpu4Classic(LoadContext& load)
 
     ClassicLampArray* lampArray = &state.classicLamps;
     *lampArray = {};
-    load.previousDriver = host.attachDriver(
-        std::move(driver), lampArray, d->board.ledRecord.digits.data(),
-        reinterpret_cast<const uint8_t*>(&d->board.meterLines), &d->board.triac.value, nullptr,
-        d->board.memory.data(), kMpu4ClassicNvram,
-        [d](int reel) {
-            return reel >= 0 && reel < reels::kReels ? d->board.reelRecord.pos[static_cast<std::size_t>(reel)]
-                                                     : 0;
-        },
-        [d] { d->board.step(); }, [d] { resetMpu4ClassicPods(d->board); });
+    BoardWiring w;
+    w.displays.classicLamps = lampArray;
+    w.displays.ledBlock = d->board.ledRecord.digits.data();
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&d->board.meterLines);
+    w.outputs.triacPort = &d->board.triac.value;
+    w.persistence.nvram = d->board.memory.data();
+    w.persistence.nvramLength = kMpu4ClassicNvram;
+    w.reels.position = [d](int reel) {
+        return reel >= 0 && reel < reels::kReels ? d->board.reelRecord.pos[static_cast<std::size_t>(reel)]
+                                                 : 0;
+    };
+    w.run.step = [d] { d->board.step(); };
+    w.run.batch = batchOf(host, [d] { d->board.step(); });
+    w.run.reset = [d] { resetMpu4ClassicPods(d->board); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     // Meter pulses count into the machine's money meters.
     d->board.meterBank.hooks = host.globals.statusHooks;
-    host.lampModel = &d->board.z20lamps;
-    host.lampModelCount = MPU4::kTimedLamps;
-    // The AUX ports are ic5's output bits; the attachment emptied their hooks.
-    host.aux1Hook = [d] { return static_cast<uint32_t>(d->board.ic5.ora & d->board.ic5.ddra); };
-    host.aux2Hook = [d] { return static_cast<uint32_t>(d->board.ic5.orb & d->board.ic5.ddrb); };
-    host.sliceStartHook = [d, lampArray](int32_t) { mirrorClassicLamps(d->board.lampRecord, *lampArray); };
-    host.alphaDeviceChar = [d](int position) {
+    host.board.displays.lamps = &d->board.z20lamps;
+    host.board.displays.lampCount = MPU4::kTimedLamps;
+    // The AUX ports are ic5's output bits.
+    host.board.outputs.aux1 = [d] { return static_cast<uint32_t>(d->board.ic5.ora & d->board.ic5.ddra); };
+    host.board.outputs.aux2 = [d] { return static_cast<uint32_t>(d->board.ic5.orb & d->board.ic5.ddrb); };
+    host.board.run.sliceStart = [d, lampArray](int32_t) {
+        mirrorClassicLamps(d->board.lampRecord, *lampArray);
+    };
+    host.board.displays.alphaChar = [d](int position) {
         const alpha& a = d->board.alphaRecord;
         if (!a.enabled || position < 0 || position >= alpha::kCells)
             return -1;
@@ -187,11 +196,11 @@ bool loadMpu4Classic(LoadContext& load)
     };
     // A coin closes its bit in the coin byte of the switch matrix.
     holdCoinBits(host, [&host]() -> uint8_t& { return host.matrix()[kMpu4CoinMatrixByte]; });
-    host.statusLineHook = [d] { return formatM6809Registers(d->board); };
-    host.debugStatusHook = [d] { return mpu4ClassicStatusLine(*d); };
-    host.powerDownHook = [d] { return mpu4ClassicPowerFail(*d); };
+    host.board.status.line = [d] { return formatM6809Registers(d->board); };
+    host.board.status.debug = [d] { return mpu4ClassicStatusLine(*d); };
+    host.board.persistence.powerDown = [d] { return mpu4ClassicPowerFail(*d); };
     // The AY, and the YM2413 of sound type 4, render at the machine's own rate.
-    host.soundMixHook = [d, scratch = std::vector<int16_t>()](float* out, int count, int) mutable {
+    host.board.sound.mix = [d, scratch = std::vector<int16_t>()](float* out, int count, int) mutable {
         if (count <= 0)
             return;
         scratch.resize(static_cast<std::size_t>(count));
@@ -239,28 +248,36 @@ bool loadScorpion2Classic(LoadContext& load)
 
     ClassicLampArray* lampArray = &state.classicLamps;
     *lampArray = {};
-    load.previousDriver = host.attachDriver(
-        std::move(driver), lampArray, d->board.ledRecord.digits.data(),
-        reinterpret_cast<const uint8_t*>(&d->board.meterRecord), &d->board.triac.value, nullptr,
-        d->board.ram.data(), TSCORPION2::kRamSize,
-        [d](int reel) {
-            return reel >= 0 && reel < 6 ? d->board.reelRecord.reels[static_cast<std::size_t>(reel)].pos : 0;
-        },
-        [d] { d->board.step(); }, [d] { d->board.clearLatches(); });
+    BoardWiring w;
+    w.displays.classicLamps = lampArray;
+    w.displays.ledBlock = d->board.ledRecord.digits.data();
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&d->board.meterRecord);
+    w.outputs.triacPort = &d->board.triac.value;
+    w.persistence.nvram = d->board.ram.data();
+    w.persistence.nvramLength = TSCORPION2::kRamSize;
+    w.reels.position = [d](int reel) {
+        return reel >= 0 && reel < 6 ? d->board.reelRecord.reels[static_cast<std::size_t>(reel)].pos : 0;
+    };
+    w.run.step = [d] { d->board.step(); };
+    w.run.batch = batchOf(host, [d] { d->board.step(); });
+    w.run.reset = [d] { d->board.clearLatches(); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     d->board.meterBank.hooks = host.globals.statusHooks;
     if (dm.loaded) {
-        host.dotMatrixHook = [d](uint8_t* frame) { return d->board.dm01.nextFrame(frame); };
+        host.board.displays.dotMatrix = [d](uint8_t* frame) { return d->board.dm01.nextFrame(frame); };
         std::printf("  display board: SLAVEROM %zu file(s), handshake switch %d\n",
                     load.game.slaveRomFiles.size(), dm.switchTag == 255 ? kDm01DefaultSwitch : dm.switchTag);
     }
-    host.sliceStartHook = [d, lampArray](int32_t) { mirrorClassicLamps(d->board.lampRecord, *lampArray); };
-    host.alphaDeviceChar = [d](int position) {
+    host.board.run.sliceStart = [d, lampArray](int32_t) {
+        mirrorClassicLamps(d->board.lampRecord, *lampArray);
+    };
+    host.board.displays.alphaChar = [d](int position) {
         const BFMalpha& a = d->board.display;
         if (!a.enabled || position < 0 || position >= BFMalpha::kCells)
             return -1;
         return static_cast<int>(a.chs[static_cast<std::size_t>(position)] & 0xFF);
     };
-    host.configureReelHook = [d](int reel, int steps, int adjust, bool inverted, int optoType) {
+    host.board.reels.configure = [d](int reel, int steps, int adjust, bool inverted, int optoType) {
         if (reel < 0 || reel >= 6)
             return;
         auto& r = d->board.reelRecord.reels[static_cast<std::size_t>(reel)];
@@ -277,9 +294,9 @@ bool loadScorpion2Classic(LoadContext& load)
         }
     };
     holdCoinBits(host, [d]() -> uint8_t& { return d->board.coinByte; });
-    host.statusLineHook = [d] { return formatM6809Registers(d->board); };
-    host.debugStatusHook = [d] { return scorpion2ClassicStatusLine(*d); };
+    host.board.status.line = [d] { return formatM6809Registers(d->board); };
+    host.board.status.debug = [d] { return scorpion2ClassicStatusLine(*d); };
     // The YM2413 renders at the machine's own rate.
-    host.soundMixHook = addSamplesOf([d](int16_t* out, int count) { d->board.ym.fill(out, count); });
+    host.board.sound.fill = [d](int16_t* out, int count) { d->board.ym.fill(out, count); };
     return true;
 }

@@ -208,7 +208,7 @@ bool setGameSetting(MachineHost& host, std::string_view key, std::string_view va
 void saveReelLines(MachineHost& host)
 {
     GameFileEditState& edit = editState(host);
-    if (edit.gamePath.empty() || !host.reelPositionHook || !host.reelDrawPositionHook)
+    if (edit.gamePath.empty() || !host.board.reels.position || !host.board.reels.drawPosition)
         return;
     std::vector<std::string> lines, old, rest;
     std::string ignored;
@@ -230,10 +230,10 @@ void saveReelLines(MachineHost& host)
     const std::string newline = newlineOf(rest);
     std::vector<std::string> fresh;
     for (int r = 0; r < 10; ++r) {
-        const int draw = host.reelDrawPositionHook(r);
+        const int draw = host.board.reels.drawPosition(r);
         if (draw < 0)
             continue;
-        fresh.push_back("REEL " + std::to_string(r + 1) + " " + std::to_string(host.reelPositionHook(r)) +
+        fresh.push_back("REEL " + std::to_string(r + 1) + " " + std::to_string(host.board.reels.position(r)) +
                         " " + std::to_string(draw) + newline);
     }
     if (fresh.empty() || sameLines(fresh, old))

@@ -99,10 +99,10 @@ void initCoinMech(MachineHost& host, int row, int closedMs, int openMs, int gapM
     host.mechActive = true;
     // A layout coin button drives the mech with its code and switch; the keypad scan reads the
     // mech's input byte.
-    host.buttonHook = [&host](int code, int switchOrKey, int) {
+    host.board.inputs.button = [&host](int code, int switchOrKey, int) {
         return host.hostMech.insertCoin(static_cast<std::uint32_t>(code), switchOrKey);
     };
-    host.keypadColumnHook = [row] { return row; };
+    host.board.inputs.keypadColumn = [row] { return row; };
 }
 
 std::uint32_t m1abCoinPattern(int code, int switchOrKey)

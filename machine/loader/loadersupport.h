@@ -4,9 +4,12 @@
 // and note mechs, fixed sound-stream clocks, and the award display text of the status lines.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "machine/host/machinehost.h"
 
 class MachineHost;
 class Sample;
@@ -34,9 +37,17 @@ int textIntValue(std::string_view text, std::string_view name, int def, std::siz
 // The host's coin mech, timed by the host's run slice: pulses drive switch-matrix byte row
 // (-1: none) for closed + open ms, released when open ms remain, then gap ms of dead time. The
 // note mech has no gap. Both tick once per millisecond of machine time.
-// It also routes layout coin buttons (buttonHook) to the mech and reports row as the keypad
+// It also routes layout coin buttons (board.inputs.button) to the mech and reports row as the keypad
 // column.
 void initCoinMech(MachineHost& host, int row, int closedMs, int openMs, int gapMs);
+// The batch entry of a board that runs many instructions a call: the host's step loop around the
+// board's own step, which it calls directly. `step` does what the board's step row does.
+template <class Step> std::function<void(uint32_t, int32_t, int32_t&)> batchOf(MachineHost& host, Step step)
+{
+    return [&host, step](uint32_t start, int32_t cycles, int32_t& steps) {
+        steps = host.runSteps(start, cycles > 0 ? static_cast<uint32_t>(cycles) : 0u, step);
+    };
+}
 // The M1AB's coin pattern for a layout code and switch: codes without bit 8 on switches below 7
 // have their low nibble reversed and keep bit 4; the rest pass unchanged.
 std::uint32_t m1abCoinPattern(int code, int switchOrKey);

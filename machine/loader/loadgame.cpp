@@ -15,7 +15,6 @@
 #include "machine/host/gameloader.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/gamesettings.h"
-#include "machine/loader/hosthooks.h"
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/machinesetup.h"
@@ -149,9 +148,10 @@ enum class RamRead { None, Loaded, Refused };
 // is not loaded, and the caller keeps the machine from overwriting it.
 RamRead readRamForLoad(MachineHost& host, const std::string& path, bool tail, LoaderMachineState& state)
 {
-    if (!host.nvram || host.nvramLength <= 0)
+    if (!host.board.persistence.nvram || host.board.persistence.nvramLength <= 0)
         return RamRead::None;
-    const RamFileResult r = readRamImage(path, host.nvram, static_cast<std::size_t>(host.nvramLength), tail);
+    const RamFileResult r = readRamImage(path, host.board.persistence.nvram,
+                                         static_cast<std::size_t>(host.board.persistence.nvramLength), tail);
     if (!r.ok) {
         warn(state, r.error + "; the RAM file is not overwritten");
         return RamRead::Refused;
@@ -320,15 +320,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     // From here on the machine belongs to the new game.
     LoaderMachineState& state = loaderState(host);
-    host.lampRouteHook = nullptr;
-    // A new run: no set holds the machine or has saved its state, and the driver's save-state
-    // hooks are set again by its branch.
+    // A new run: no set holds the machine or has saved its state.
     host.setPaused = false;
     host.resumeStateSaved = false;
     host.currentSetId.clear();
-    host.powerDownHook = nullptr;
-    host.saveCompanionsHook = nullptr;
-    host.machineSecondsHook = nullptr;
     host.rtcOffset = 0;
     flushGameSettings(host);
     GameSettingsState& settings = gameSettingsState(host);
@@ -347,8 +342,6 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     state.loadMode = game->loadMode;
     state.warnings.clear();
     host.loadWarnings_.clear();
-    host.linkHook = nullptr;
-    host.linkByteHook = nullptr;
 
     std::vector<std::string> missing;
     const bool romsPresent = checkFiles("ROM", game->romFiles, missing);
@@ -396,8 +389,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     // A clean machine for the new driver.
     if (host.globals.classicMpu4)
         *host.globals.classicMpu4 = nullptr;
-    clearBranchHooks(host);
-    clearDriverOutputs(host);
+    // The old board's wiring is kept aside: a branch that fails before attaching its board
+    // leaves the old driver running with it.
+    BoardWiring previousBoard = std::move(host.board);
+    host.forgetBoard();
     host.cyclesPerSecond = 1000000;
     if (uint8_t* m = host.matrix())
         std::memset(m, 0, 32);
@@ -452,6 +447,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.cyclesPerSecond = entry->clock;
     const bool built = entry->branch(load);
     if (!built || !host.driver() || host.driver() == before) {
+        if (host.driver() == before)
+            host.board = std::move(previousBoard);
         if (host.lastLoadError_.empty())
             host.lastLoadError_ = "the " + game->system + " driver could not be built";
         return false;
@@ -472,14 +469,16 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
             if (m.find(" bytes; only the first ") != std::string::npos ||
                 m.find("unusual size") != std::string::npos)
                 romProblems.push_back(m);
-    if (host.romsLoadedHook)
-        host.romsLoadedHook();
+    if (host.board.run.romsLoaded)
+        host.board.run.romsLoaded();
     stderrLine("[ML] load_intelhex done; loading NVRAM\n");
 
     std::string ramPath = game->ramPath.empty() ? defaultRamPath(path) : game->ramPath;
     const RamRead ram = readRamForLoad(host, ramPath, load.ramFileTail, state);
-    if (ram != RamRead::Loaded && load.clearNvramOnFreshStart && host.nvram && host.nvramLength > 0)
-        std::memset(host.nvram, 0, static_cast<std::size_t>(host.nvramLength));
+    if (ram != RamRead::Loaded && load.clearNvramOnFreshStart && host.board.persistence.nvram &&
+        host.board.persistence.nvramLength > 0)
+        std::memset(host.board.persistence.nvram, 0,
+                    static_cast<std::size_t>(host.board.persistence.nvramLength));
     if (ram == RamRead::Refused) {
         ramPath.clear();
     } else if (!romsPresent) {
@@ -494,13 +493,13 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.ramPath = ramPath;
     state.loadCompanionFiles = load.loadCompanionFiles;
     state.saveCompanionFiles = load.saveCompanionFiles;
-    host.saveCompanionsHook = load.saveCompanionFiles;
+    host.board.persistence.saveCompanions = load.saveCompanionFiles;
     if (load.loadCompanionFiles && !ramPath.empty())
         load.loadCompanionFiles(withoutExtension(ramPath));
 
     stderrLine("[ML] NVRAM loaded; initPods\n");
-    if (host.resetHook)
-        host.resetHook();
+    if (host.board.run.reset)
+        host.board.run.reset();
     stderrLine("[ML] initPods done; hard_reset\n");
     host.driver()->hard_reset();
     stderrLine("[ML] hard_reset done\n");

@@ -45,32 +45,23 @@ bool loadM1ab(LoadContext& load)
     options.switchMatrix = host.matrix();
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
-    const M1AHostWiring w = configureM1A(*d, options);
+    BoardWiring w = configureM1A(*d, options);
+    w.run.batch = batchOf(host, [d] { d->stepMachine(); });
     d->setSampleEngine(bindSampleEngine(host, load.entry.system, SampleEngineKind::M1a));
-    host.cyclesPerSecond = w.clockRate;
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    host.ledDigits = w.ledDigits;
-    host.alphaDeviceChar = w.alphaChar;
-    load.previousDriver = host.attachDriver(
-        std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
-        nullptr, [step = w.step] { step(); }, [] {});
-    installReelBankHooks(host, d->board.z20reels);
+    installReelBankHooks(w, d->board.z20reels);
+    w.inputs.coinSwitches = MachineHost::kCoinSwitchesPlain.data();
+    w.inputs.coinBitMask = 0;
+    w.run.minHold = [](int) { return kM1aCoinPulseMs - kCoinBitLeadMs; };
+    w.status.line = [d] { return formatM6809Registers(d->board); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kM1aCoinByte, kM1aCoinPulseMs, kM1aCoinGapMs, 0);
-    host.coinSwitchTable = MachineHost::kCoinSwitchesPlain.data();
-    host.coinBitMask = 0;
-    host.buttonHook = [&host](int code, int switchOrKey, int) {
+    // The coin mech's own button handler is replaced: the board wires its coin lines in another
+    // order.
+    host.board.inputs.button = [&host](int code, int switchOrKey, int) {
         return host.hostMech.insertCoin(m1abCoinPattern(code, switchOrKey), switchOrKey);
     };
-    host.minHoldHook = [](int) { return kM1aCoinPulseMs - kCoinBitLeadMs; };
-    host.lampRouteHook = w.lampRoute;
-    host.dotMatrixHook = w.dotFrame;
-    host.statusLineHook = [d] { return formatM6809Registers(d->board); };
-    host.debugStatusHook = w.statusLine;
-    host.soundMixHook = addSamplesOf([sound = w.sound](std::int16_t* out, int count) { sound(out, count); });
-    host.powerDownHook = w.powerFail;
     return true;
 }

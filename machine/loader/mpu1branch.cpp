@@ -68,23 +68,14 @@ bool loadMpu1(LoadContext& load)
     options.switchMatrix = host.matrix();
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
-    const Mpu1HostWiring w = configureMpu1(*d, options);
+    BoardWiring w = configureMpu1(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu2);
-    host.cyclesPerSecond = w.clockRate;
-
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    load.previousDriver = host.attachDriver(
-        std::move(driver), nullptr, nullptr, nullptr, w.triacPort, nullptr, nullptr, 0, w.reelPosition,
-        [step = w.step] { step(); }, [] {});
-    host.reelStepsHook = w.reelSteps;
-    host.reelDrawPositionHook = [d](int n) {
-        return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].pos : -1;
-    };
-    host.minHoldHook = [](int) { return kMpu1MinHoldMs; };
-    host.coinSwitchTable = MachineHost::kCoinSwitchesMpu1.data();
-    host.statusLineHook = [d] { return formatM6800Registers(d->board); };
-    host.debugStatusHook = [d] { return mpu1StatusLine(*d); };
-    host.soundMixHook = addSamplesOf(w.soundPull);
+    w.reels.drawPosition = [d](int n) { return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].pos : -1; };
+    w.run.minHold = [](int) { return kMpu1MinHoldMs; };
+    w.inputs.coinSwitches = MachineHost::kCoinSwitchesMpu1.data();
+    w.status.line = [d] { return formatM6800Registers(d->board); };
+    w.status.debug = [d] { return mpu1StatusLine(*d); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     return true;
 }

@@ -40,34 +40,21 @@ Z20LayoutReel layoutReelOf(const ReelEntry& e)
     return r;
 }
 
-std::function<void(float*, int, int)> addSamplesOf(std::function<void(std::int16_t*, int)> pull)
-{
-    return
-        [pull = std::move(pull), scratch = std::vector<std::int16_t>()](float* out, int count, int) mutable {
-            if (count <= 0)
-                return;
-            scratch.resize(static_cast<std::size_t>(count));
-            pull(scratch.data(), count);
-            for (int i = 0; i < count; ++i)
-                out[i] += scratch[static_cast<std::size_t>(i)];
-        };
-}
-
-void installReelBankHooks(MachineHost& host, Z20Reels& reels)
+void installReelBankHooks(BoardWiring& board, Z20Reels& reels)
 {
     Z20Reels* bank = &reels;
     auto inBank = [](int n) { return n >= 0 && n < Z20Reels::kReels; };
     auto fitted = [bank, inBank](int n) { return inBank(n) && (bank->fittedMask >> n & 1u) != 0; };
-    host.reelPositionHook = [bank, inBank](int n) {
+    board.reels.position = [bank, inBank](int n) {
         return inBank(n) ? bank->r[static_cast<size_t>(n)].pos : 0;
     };
-    host.reelStepsHook = [bank, fitted](int n) {
+    board.reels.steps = [bank, fitted](int n) {
         return fitted(n) ? bank->r[static_cast<size_t>(n)].steps : 0;
     };
-    host.reelDrawPositionHook = [bank, fitted](int n) {
+    board.reels.drawPosition = [bank, fitted](int n) {
         return fitted(n) ? bank->r[static_cast<size_t>(n)].dispPos : -1;
     };
-    host.reelsHook = [bank] { return bank; };
+    board.reels.device = [bank] { return bank; };
 }
 
 namespace {
@@ -179,20 +166,14 @@ bool loadMpu2(LoadContext& load)
     options.switchMatrix = host.matrix();
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
-    const Mpu2HostWiring w = configureMpu2(*d, options);
+    BoardWiring w = configureMpu2(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu2);
-    host.cyclesPerSecond = w.clockRate;
-
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    load.previousDriver = host.attachDriver(
-        std::move(driver), nullptr, nullptr, nullptr, w.triacPort, nullptr, nullptr, 0, nullptr,
-        [step = w.step] { step(); }, [] {});
-    installReelBankHooks(host, d->reels);
+    installReelBankHooks(w, d->reels);
+    w.run.minHold = [](int) { return kMpu2CoinPulseMs - kCoinBitLeadMs; };
+    w.status.line = [d] { return formatM6800Registers(d->board); };
+    w.status.debug = [d] { return mpu2StatusLine(*d); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kMpu2CoinByte, kMpu2CoinPulseMs, kMpu2CoinGapMs, 0);
-    host.minHoldHook = [](int) { return kMpu2CoinPulseMs - kCoinBitLeadMs; };
-    host.statusLineHook = [d] { return formatM6800Registers(d->board); };
-    host.debugStatusHook = [d] { return mpu2StatusLine(*d); };
-    host.soundMixHook = addSamplesOf(w.soundPull);
     return true;
 }

@@ -67,24 +67,16 @@ bool loadMpu3(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
-    const Mpu3HostWiring w = configureMpu3(*d, options);
+    BoardWiring w = configureMpu3(*d, options);
+    w.run.batch = batchOf(host, [d] { d->board.step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu3);
-    host.cyclesPerSecond = w.clockRate;
     load.clearNvramOnFreshStart = true;
 
-    host.lampModel = w.lamps;
-    host.lampModelCount = 96;
-    host.ledDigits = w.ledDigits;
-    host.alphaDeviceChar = w.alphaChar;
-    host.alphaDeviceBrightness = [d] { return static_cast<int>(d->board.alpha.brightness); };
-    load.previousDriver = host.attachDriver(std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort,
-                                            nullptr, w.nvram, w.nvramLength, nullptr, w.step, [] {});
-    installReelBankHooks(host, d->board.reels);
+    w.displays.alphaBrightness = [d] { return static_cast<int>(d->board.alpha.brightness); };
+    installReelBankHooks(w, d->board.reels);
+    w.run.minHold = [](int) { return kMpu3CoinPulseMs - kCoinBitLeadMs; };
+    w.status.debug = [d] { return mpu3StatusLine(*d); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kMpu3CoinByte, kMpu3CoinPulseMs, kMpu3CoinGapMs, 0);
-    host.minHoldHook = [](int) { return kMpu3CoinPulseMs - kCoinBitLeadMs; };
-    host.statusLineHook = w.registers;
-    host.debugStatusHook = [d] { return mpu3StatusLine(*d); };
-    host.soundMixHook = w.soundMix;
-    host.powerDownHook = w.powerFail;
     return true;
 }

@@ -53,36 +53,10 @@ bool loadMpu4(LoadContext& load)
     host.mechTimedByBoard = true;
     options.coinMech = &host.hostMech;
 
-    const Mpu4HostWiring w = configureMpu4(*d, options);
-    host.cyclesPerSecond = w.clockRate;
-    load.ramFileTail = w.ramFileTail;
-    load.clearNvramOnFreshStart = w.clearNvramOnFreshStart;
-
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    host.ledDigits = w.ledDigits;
-    host.ledOn = w.ledOn;
-    host.ledValue = w.ledValue;
-    host.alphaDeviceChar = w.alphaChar;
-    host.alphaDeviceBrightness = w.alphaBrightness;
-
-    load.previousDriver = host.attachDriver(
-        std::move(driver), nullptr, w.ledBlock, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
-        w.reelPosition, w.step, w.reset ? w.reset : [] {});
-    // The attachment empties the AUX port hooks; the board offers both.
-    host.aux1Hook = w.aux1Port;
-    host.aux2Hook = w.aux2Port;
-    host.lampRouteHook = w.lampRoute;
-    host.reelStepsHook = w.reelSteps;
-    host.reelDrawPositionHook = w.reelDrawPosition;
-    host.coinInsertHook = w.coinInsert;
-    host.reelsHook = w.reels;
-    // Buttons on coin switches are held at least as long as the board's coin pulse less the lead
-    // of its matrix bit; the board says how long that is.
-    host.minHoldHook = [ms = w.minHoldMs](int) { return ms; };
-    host.statusLineHook = w.statusLine;
-    host.debugStatusHook = w.debugStatus;
-    host.soundMixHook = w.soundMix;
-    host.powerDownHook = w.powerFail;
+    BoardWiring w = configureMpu4(*d, options);
+    w.run.batch = batchOf(host, [d] { d->board.step(); });
+    load.ramFileTail = w.persistence.ramFileTail;
+    load.clearNvramOnFreshStart = w.persistence.clearNvramOnFreshStart;
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     return true;
 }

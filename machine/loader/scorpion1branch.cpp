@@ -62,26 +62,15 @@ bool loadScorpion1(LoadContext& load)
     options.soundRoms = load.game.soundRomFiles;
     options.switchMatrix = host.matrix();
     options.outputRate = host.sampleRate();
-    const Scorpion1HostWiring w = configureScorpion1(*d, options);
-    host.cyclesPerSecond = w.clockRate;
+    BoardWiring w = configureScorpion1(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    host.ledDigits = w.ledDigits;
-    host.ledOn = w.ledOn;
-    host.alphaDeviceChar = w.alphaChar;
-    load.previousDriver = host.attachDriver(
-        std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
-        nullptr, [step = w.step] { step(); }, [] {});
-    installReelBankHooks(host, d->reels);
+    installReelBankHooks(w, d->reels);
+    w.run.minHold = [](int) { return kSc1CoinPulseMs - kCoinBitLeadMs; };
+    w.status.line = [d] { return formatM6809Registers(d->board); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kSc1CoinByte, kSc1CoinPulseMs, kSc1CoinGapMs, 0);
-    host.minHoldHook = [](int) { return kSc1CoinPulseMs - kCoinBitLeadMs; };
-    host.lampRouteHook = w.lampRoute;
-    host.dotMatrixHook = w.dotFrame;
-    host.statusLineHook = [d] { return formatM6809Registers(d->board); };
-    host.debugStatusHook = w.statusLine;
-    host.soundMixHook = addSamplesOf(w.renderSound);
     return true;
 }

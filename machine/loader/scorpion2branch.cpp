@@ -86,8 +86,11 @@ bool loadScorpion2(LoadContext& load)
     options.switchMatrix = host.matrix();
     options.engine = host.sampleEngine();
     options.outputRate = host.sampleRate();
-    const Scorpion2HostWiring w = configureScorpion2(*d, options);
-    host.cyclesPerSecond = w.clockRate;
+    BoardWiring w = configureScorpion2(*d, options);
+    if (auto* video = dynamic_cast<TSCORPION2V*>(d))
+        w.run.batch = batchOf(host, [video] { video->stepAll(); });
+    else
+        w.run.batch = batchOf(host, [d] { d->step(); });
     // The speech ROM joins the Sound files by name; the sample player takes them as the game file
     // lists them.
     if (!load.game.soundRomFiles.empty()) {
@@ -99,24 +102,15 @@ bool loadScorpion2(LoadContext& load)
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    host.ledDigits = w.ledDigits;
-    host.ledOn = w.ledOn;
-    host.ledValue = w.ledValue;
-    host.alphaDeviceChar = w.alphaChar;
-    load.previousDriver = host.attachDriver(std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort,
-                                            nullptr, w.nvram, w.nvramLength, nullptr, w.step, w.reset);
-    installReelBankHooks(host, d->reels);
-    host.reelPositionHook = w.reelPosition; // the video board's machine reports every reel at 0
+    auto reelPosition = std::move(w.reels.position); // the video board's machine reports every reel at 0
+    installReelBankHooks(w, d->reels);
+    w.reels.position = std::move(reelPosition);
+    w.run.minHold = [](int) { return kSc2CoinPulseMs - kCoinBitLeadMs; };
+    if (!d->dm01.loaded)
+        w.displays.dotMatrix = nullptr;
+    w.status.line = [d] { return formatM6809Registers(d->board); };
+    w.status.debug = [d] { return scorpion2StatusLine(*d); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kSc2CoinByte, kSc2CoinPulseMs, kSc2CoinGapMs, 0);
-    host.minHoldHook = [](int) { return kSc2CoinPulseMs - kCoinBitLeadMs; };
-    host.lampRouteHook = w.lampRoute;
-    if (d->dm01.loaded)
-        host.dotMatrixHook = w.dotFrame;
-    host.videoFrameHook = w.videoFrame;
-    host.statusLineHook = [d] { return formatM6809Registers(d->board); };
-    host.debugStatusHook = [d] { return scorpion2StatusLine(*d); };
-    host.soundMixHook = w.soundMix;
     return true;
 }

@@ -2,6 +2,7 @@
 // its RAM, lamps, displays in RAM, reels, coins, both AY chips and the DIP key into the machine
 // object. The board has no status line of its own; the register line is the HD6303's.
 #include "machine/loader/branches.h"
+#include "machine/loader/loadersupport.h"
 
 #include "drivers/space.h"
 #include "machine/host/machinehost.h"
@@ -39,33 +40,29 @@ bool loadSpace(LoadContext& load)
     options.switchMatrix = host.matrix();
     options.dips = dips;
     options.loadNow = false; // the loader's own steps load the ROMs and reset the board
-    const SpaceHostWiring w = configureSpace(*d, options);
-    host.cyclesPerSecond = w.clockRate;
+    BoardWiring w = configureSpace(*d, options);
 
     // The cabinet key is bit 7 of DIP bank 2: each change of the key flips it.
     std::uint8_t* bank2 = &dips[1];
     host.doorOpen = false;
-    host.keySwitchHook = [bank2](bool) { *bank2 ^= kSpaceDoorBit; };
+    w.inputs.keySwitch = [bank2](bool) { *bank2 ^= kSpaceDoorBit; };
 
     auto mirror = std::make_shared<SpaceLampMirror>();
     SPACE* board = &d->board;
-    load.previousDriver = host.attachDriver(
-        std::move(driver), &mirror->array, board->led.digits.data(), nullptr, w.triacPort, nullptr, w.nvram,
-        kSpaceHostNvram, w.reelPosition,
-        [mirror, board] {
-            board->step();
-            if (++mirror->steps >= kSpaceLampMirrorSteps) {
-                mirror->steps = 0;
-                mirrorClassicLamps(board->lamps, mirror->array);
-            }
-        },
-        w.reset);
-    host.outputHook = [meterLines = w.meterLines] { return static_cast<std::int32_t>(meterLines()); };
-    host.dotMatrixHook = w.dotFrame;
-    host.alphaChars = w.alphaBytes;
-    host.soundMixHook = addSamplesOf(w.soundFill);
-    host.soundFill2Hook = w.soundFill2;
-    host.coinSwitchTable = MachineHost::kCoinSwitchesSpace.data();
-    host.statusLineHook = [board] { return formatM6800Registers(*board); };
+    w.displays.classicLamps = &mirror->array;
+    w.displays.ledBlock = board->led.digits.data();
+    w.persistence.nvramLength = kSpaceHostNvram;
+    auto step = [mirror, board] {
+        board->step();
+        if (++mirror->steps >= kSpaceLampMirrorSteps) {
+            mirror->steps = 0;
+            mirrorClassicLamps(board->lamps, mirror->array);
+        }
+    };
+    w.run.step = step;
+    w.run.batch = batchOf(host, step);
+    w.inputs.coinSwitches = MachineHost::kCoinSwitchesSpace.data();
+    w.status.line = [board] { return formatM6800Registers(*board); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     return true;
 }

@@ -73,22 +73,16 @@ bool loadSys83(LoadContext& load)
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
-    const Sys83HostWiring w = configureSys83(*d, options);
+    BoardWiring w = configureSys83(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Sys83);
-    host.cyclesPerSecond = w.clockRate;
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    host.ledDigits = w.ledDigits;
-    host.alphaDeviceChar = w.alphaChar;
-    load.previousDriver = host.attachDriver(std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort,
-                                            nullptr, w.nvram, w.nvramLength, nullptr, w.step, [] {});
-    installReelBankHooks(host, d->reels);
+    installReelBankHooks(w, d->reels);
+    w.run.minHold = [](int) { return kSys83CoinPulseMs - kCoinBitLeadMs; };
+    w.status.debug = [d] { return sys83StatusLine(*d); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kSys83CoinByte, kSys83CoinPulseMs, kSys83CoinGapMs, 0);
-    host.minHoldHook = [](int) { return kSys83CoinPulseMs - kCoinBitLeadMs; };
-    host.debugStatusHook = [d] { return sys83StatusLine(*d); };
-    host.soundMixHook = addSamplesOf(w.soundPull);
     return true;
 }

@@ -66,27 +66,21 @@ bool loadSys85(LoadContext& load)
     options.switchMatrix = host.matrix();
     options.effects = host.cabinetEffects();
     options.outputRate = host.sampleRate();
-    const Sys85HostWiring w = configureSys85(*d, options);
+    BoardWiring w = configureSys85(*d, options);
+    w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Sys85);
-    host.cyclesPerSecond = w.clockRate;
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 
-    host.lampModel = w.lamps;
-    host.lampModelCount = w.lampCount;
-    host.alphaDeviceChar = w.alphaChar;
-    host.alphaDeviceBrightness = [d] { return static_cast<int>(d->alpha.bright); };
+    w.displays.alphaBrightness = [d] { return static_cast<int>(d->alpha.bright); };
     // The second display shows as display 1.
-    host.displays.secondSetChar = w.alpha2Char;
+    host.displays.secondSetChar = w.displays.secondAlphaChar;
     host.displays.secondSetBrightness = [d] { return static_cast<int>(d->alpha2.brightness); };
-    load.previousDriver = host.attachDriver(
-        std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
-        nullptr, [step = w.step] { step(); }, [] {});
-    installReelBankHooks(host, d->reels);
+    installReelBankHooks(w, d->reels);
+    w.run.minHold = [](int) { return kSys85CoinPulseMs - kCoinBitLeadMs; };
+    w.status.line = [d] { return formatM6809Registers(d->board); };
+    w.status.debug = [d] { return sys85StatusLine(*d); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kSys85CoinByte, kSys85CoinPulseMs, kSys85CoinGapMs, 0);
-    host.minHoldHook = [](int) { return kSys85CoinPulseMs - kCoinBitLeadMs; };
-    host.statusLineHook = [d] { return formatM6809Registers(d->board); };
-    host.debugStatusHook = [d] { return sys85StatusLine(*d); };
-    host.soundMixHook = addSamplesOf(w.renderSound);
     return true;
 }

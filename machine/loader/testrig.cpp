@@ -97,10 +97,6 @@ bool loadTestRig(LoadContext& load)
     d->stepCycles = static_cast<uint32_t>(gameValue(bytes, "TestStep", 100));
     d->netId = static_cast<int32_t>(gameValue(bytes, "TestNetId", 0));
     host.cyclesPerSecond = d->clock;
-    host.linkHook = [d] { return d->netId; };
-    host.linkReceiveHook = [d](int channel, int data, int param) {
-        d->received.push_back({channel, data, param});
-    };
     host.displays.alphaDevice = [d](AlphaDeviceState& out) {
         out = d->display8;
         return d->hasDisplay8;
@@ -109,23 +105,28 @@ bool loadTestRig(LoadContext& load)
         out = d->display6;
         return d->hasDisplay6;
     };
-    host.lampModel = &d->lampModel;
-    host.lampModelCount = TTestRig::kLoggedLamps;
-    host.ledDigits = d->ledDigits.data();
-    host.ledOn = d->ledOn.data();
-    host.ledValue = d->ledValue.data();
-    host.alphaChars = d->alpha.data();
     load.clearNvramOnFreshStart = true;
-    load.previousDriver = host.attachDriver(
-        std::move(driver), &d->lamps, nullptr, nullptr, nullptr, nullptr, d->nvram.data(),
-        static_cast<int32_t>(d->nvram.size()),
-        [d](int reel) { return reel >= 0 && reel < 10 ? d->reels[static_cast<std::size_t>(reel)] : 0; },
-        [d, &host] { d->step(host); }, [] {});
-    // Hooks the attachment leaves alone or empties, set after it.
-    host.reelStepsHook = [d](int reel) {
+    BoardWiring w;
+    w.displays.classicLamps = &d->lamps;
+    w.persistence.nvram = d->nvram.data();
+    w.persistence.nvramLength = static_cast<int32_t>(d->nvram.size());
+    w.reels.position = [d](int reel) {
+        return reel >= 0 && reel < 10 ? d->reels[static_cast<std::size_t>(reel)] : 0;
+    };
+    w.run.step = [d, &host] { d->step(host); };
+    w.link.netId = [d] { return d->netId; };
+    w.link.receive = [d](int channel, int data, int param) { d->received.push_back({channel, data, param}); };
+    w.displays.lamps = &d->lampModel;
+    w.displays.lampCount = TTestRig::kLoggedLamps;
+    w.displays.ledDigits = d->ledDigits.data();
+    w.displays.ledOn = d->ledOn.data();
+    w.displays.ledValue = d->ledValue.data();
+    w.displays.alphaChars = d->alpha.data();
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
+    host.board.reels.steps = [d](int reel) {
         return reel >= 0 && reel < 10 ? d->reelSteps[static_cast<std::size_t>(reel)] : 0;
     };
-    host.videoFrameHook = [d](int& w, int& h) -> const uint32_t* {
+    host.board.displays.videoFrame = [d](int& w, int& h) -> const uint32_t* {
         if (d->video.empty() || d->videoWidth <= 0 || d->videoHeight <= 0 ||
             d->video.size() <
                 static_cast<std::size_t>(d->videoWidth) * static_cast<std::size_t>(d->videoHeight))
@@ -133,12 +134,12 @@ bool loadTestRig(LoadContext& load)
         w = d->videoWidth, h = d->videoHeight;
         return d->video.data();
     };
-    host.aux1Hook = [d] { return d->aux1; };
-    host.coinInsertHook = [d](int code) {
+    host.board.outputs.aux1 = [d] { return d->aux1; };
+    host.board.inputs.coinInsert = [d](int code) {
         d->log.push_back("coin " + std::to_string(code));
         return true;
     };
-    host.noteValidatorHook = [d](int note) { d->log.push_back("note " + std::to_string(note)); };
+    host.board.inputs.noteValidator = [d](int note) { d->log.push_back("note " + std::to_string(note)); };
     host.ticketHook = [d](int n) { d->tickets += n; };
     return true;
 }

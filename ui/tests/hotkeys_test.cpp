@@ -168,8 +168,8 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
     env.unset("TAMB_UITEST");
     MachineHost& host = defaultMachine();
     ASSERT_FALSE(host.ramPath.empty());
-    ASSERT_TRUE(host.nvram && host.nvramLength > 0);
-    const auto length = static_cast<std::size_t>(host.nvramLength);
+    ASSERT_TRUE(host.board.persistence.nvram && host.board.persistence.nvramLength > 0);
+    const auto length = static_cast<std::size_t>(host.board.persistence.nvramLength);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -186,7 +186,7 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(int(c.key) | int(c.mods)).toString().toStdString());
         std::ofstream(host.ramPath, std::ios::binary) << std::string(length, '\x5A');
-        std::fill_n(host.nvram, length, std::uint8_t(0x11));
+        std::fill_n(host.board.persistence.nvram, length, std::uint8_t(0x11));
         link.sent.clear();
         w.mainCabinet->clock.held = true;
         const int before = rw.rig()->resets;
@@ -197,7 +197,8 @@ TEST(HotKeys, MachineKeysResetAndTellTheLinkedWindows)
         std::ifstream in(host.ramPath, std::ios::binary);
         const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(file == std::string(length, '\x11'), c.writesRam) << "the RAM file written";
-        EXPECT_EQ(host.nvram[length - 1], c.readsRam ? 0x5A : 0x11) << "the RAM file read back";
+        EXPECT_EQ(host.board.persistence.nvram[length - 1], c.readsRam ? 0x5A : 0x11)
+            << "the RAM file read back";
     }
     w.hosts.linkPort = nullptr;
 }

@@ -208,7 +208,7 @@ TEST(MainWindowHooks, HooksFiredByTheWorkerRunOnTheGuiThread)
         TicketLock held(machineapi::defaultMachineLock());
         host.setMeterTotal(true, 250);
         // The machine's own hooks, fired from inside a slice on whatever thread runs it.
-        host.sliceStartHook = [&](int32_t) {
+        host.board.run.sliceStart = [&](int32_t) {
             if (fired.load() < 3) {
                 onGui = onGui || std::this_thread::get_id() == gui;
                 host.statusHook(0x35);
@@ -223,7 +223,7 @@ TEST(MainWindowHooks, HooksFiredByTheWorkerRunOnTheGuiThread)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     {
         TicketLock held(machineapi::defaultMachineLock());
-        host.sliceStartHook = nullptr;
+        host.board.run.sliceStart = nullptr;
     }
     ASSERT_EQ(fired.load(), 3);
     EXPECT_FALSE(onGui.load()) << "the worker ran the slices";

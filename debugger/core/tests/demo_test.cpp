@@ -47,11 +47,11 @@ struct Demo : ::testing::Test {
         debugger::attachTarget(0, demotarget::make(*drv));
         debugger::setReportSink([this](int, const std::string& text) { reports.push_back(text); });
         debugger::setStopNotifier([this](int slot) { seenModes.push_back(debugger::runMode(slot)); });
-        host.stopRemainderHook = [this](int32_t cycles) { idle.push_back(cycles); };
+        host.board.run.stopRemainder = [this](int32_t cycles) { idle.push_back(cycles); };
     }
     void TearDown() override
     {
-        host.stopRemainderHook = nullptr;
+        host.board.run.stopRemainder = nullptr;
         debugger::reset();
         debugger::setReportSink(nullptr);
         debugger::setStopNotifier(nullptr);

@@ -18,7 +18,7 @@ TEST(CcTalk, TheSetGivesTheMasksAndTheNoteValidator)
     EXPECT_EQ(h.ccTalkBus->trustedMask, 3u);
     EXPECT_EQ(h.ccTalkPairedMask(), 3);
     EXPECT_FALSE(h.hasNoteValidator()); // no validator hook: the machine takes notes another way
-    h.noteValidatorHook = [](int) {};
+    h.board.inputs.noteValidator = [](int) {};
     EXPECT_TRUE(h.hasNoteValidator());
     EXPECT_EQ(h.machineNoteValidator(), h.ccTalkSet->note.get());
 

@@ -73,13 +73,13 @@ struct ScriptedMachine {
     {
         auto d = std::make_unique<FakeDriver>();
         drv = d.get();
-        host().attachDriver(
-            std::move(d), nullptr, nullptr, nullptr, nullptr, nullptr, nvram, sizeof nvram, nullptr,
-            [this] {
-                ++steps;
-                drv->Total_cycles += cyclesPerStep;
-            },
-            nullptr);
+        host().attachBoard(std::move(d),
+                           BoardWiring{.run = {.step =
+                                                   [this] {
+                                                       ++steps;
+                                                       drv->Total_cycles += cyclesPerStep;
+                                                   }},
+                                       .persistence = {.nvram = nvram, .nvramLength = sizeof nvram}});
     }
     MachineHost& host() { return ctx.host(); }
     bool closed(int sw) { return (host().matrix()[sw / 8] >> (sw % 8)) & 1; }

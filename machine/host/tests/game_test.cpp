@@ -41,7 +41,7 @@ TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
         int flushes = 0, powerDowns = 0, meters = 0;
         std::vector<int> status, sec;
         h.flushGameSettingsHook = [&] { ++flushes; };
-        h.saveCompanionsHook = [&](const std::string&) { ++powerDowns; };
+        h.board.persistence.saveCompanions = [&](const std::string&) { ++powerDowns; };
         h.metersHook = [&] { ++meters; };
         h.statusHook = [&](int s) { status.push_back(s); };
         h.secEntryHook = [&](int s) { sec.push_back(s); };
@@ -88,7 +88,7 @@ TEST(GameOperations, PowerDownOnlyOfARunningGameThatMaySave)
         MachineHost& h = m.host();
         h.gameFilePath_ = "fake.gam";
         int powerDowns = 0, flushes = 0;
-        h.powerDownHook = [&] {
+        h.board.persistence.powerDown = [&] {
             ++powerDowns;
             return true;
         };
@@ -234,7 +234,7 @@ TEST(GameOperations, ClockRateAndOptions)
     ScriptedMachine m;
     MachineHost& h = m.host();
     EXPECT_EQ(h.clockRate(), 1000000);
-    h.clockHook = [] { return 2000000; };
+    h.board.run.clock = [] { return 2000000; };
     EXPECT_EQ(h.clockRate(), 2000000);
     EXPECT_EQ(h.cyclesPerSecond, 2000000);
     EXPECT_FALSE(h.hasScreenPlacements());
@@ -376,16 +376,12 @@ TEST(GameOperations, PlatformNumbersKnowTheOtherSpellingsIndexesDoNot)
     }
 }
 
-TEST(Sound, ASecondChipsPullIsAddedToTheBoardsMix)
+TEST(Sound, ABoardsSixteenBitSamplesAreRenderedWhenItHasNoMix)
 {
     ScriptedMachine m;
     MachineHost& h = m.host();
     h.audio.audioRate = 1000;
-    h.soundMixHook = [](float* out, int n, int) {
-        for (int i = 0; i < n; ++i)
-            out[i] += 1000.0f;
-    };
-    h.soundFill2Hook = [](int16_t* out, int n) { std::fill(out, out + n, int16_t{234}); };
+    h.board.sound.fill = [](int16_t* out, int n) { std::fill(out, out + n, int16_t{1234}); };
     std::vector<int16_t> heard;
     h.setAudioSink([&](const int16_t* s, int n) { heard.insert(heard.end(), s, s + n); });
     m.cyclesPerStep = 1000;
@@ -394,6 +390,16 @@ TEST(Sound, ASecondChipsPullIsAddedToTheBoardsMix)
     ASSERT_EQ(heard.size(), 10u);
     EXPECT_EQ(heard[0], 1234);
     EXPECT_EQ(heard[9], 1234);
+    // A board with both takes its mix.
+    h.board.sound.mix = [](float* out, int n, int) {
+        for (int i = 0; i < n; ++i)
+            out[i] += 99.0f;
+    };
+    heard.clear();
+    h.runSlice(10000);
+    h.pumpSound();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), 99);
 }
 
 TEST(Sound, ABoardsFloatMixIsRenderedWhenItHasNoRenderHook)
@@ -401,7 +407,7 @@ TEST(Sound, ABoardsFloatMixIsRenderedWhenItHasNoRenderHook)
     ScriptedMachine m;
     MachineHost& h = m.host();
     h.audio.audioRate = 1000;
-    h.soundMixHook = [](float* out, int n, int rate) {
+    h.board.sound.mix = [](float* out, int n, int rate) {
         for (int i = 0; i < n; ++i)
             out[i] = rate == 1000 ? 40000.0f : 0.0f; // clipped to the 16-bit range
     };
@@ -412,7 +418,7 @@ TEST(Sound, ABoardsFloatMixIsRenderedWhenItHasNoRenderHook)
     h.pumpSound();
     ASSERT_EQ(heard.size(), 10u);
     EXPECT_EQ(heard[0], 32767);
-    h.soundMixHook = nullptr; // a new game without one: silence, not a stale board
+    h.board.sound.mix = nullptr; // a new game without one: silence, not a stale board
     heard.clear();
     h.runSlice(10000);
     h.pumpSound();

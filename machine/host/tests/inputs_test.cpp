@@ -21,16 +21,16 @@ struct ButtonRig {
         MachineHost& h = m.host();
         auto add = [this](std::string s) { log.push_back(std::move(s)); };
         if (keypad)
-            h.keypadHook = [add](int key, int code) {
+            h.board.inputs.keypad = [add](int key, int code) {
                 add("keypad " + std::to_string(key) + "/" + std::to_string(code));
                 return true;
             };
         if (coin)
-            h.coinCodeHook = [add](int p) { add("coin " + std::to_string(p)); };
+            h.board.inputs.coinCode = [add](int p) { add("coin " + std::to_string(p)); };
         if (noteValidator)
-            h.noteValidatorHook = [add](int p) { add("validator " + std::to_string(p)); };
+            h.board.inputs.noteValidator = [add](int p) { add("validator " + std::to_string(p)); };
         if (noteCode)
-            h.noteCodeHook = [add](int p) { add("note " + std::to_string(p)); };
+            h.board.inputs.noteCode = [add](int p) { add("note " + std::to_string(p)); };
         if (effects)
             enableEffects(h, log);
     }
@@ -175,9 +175,9 @@ TEST(ButtonAction, ButtonHookEntryNeedsEnabledOrTheLastThreeCodes)
         SCOPED_TRACE(c.name);
         ButtonRig r(true, false, false, true, c.effects);
         MachineHost& h = r.m.host();
-        h.buttonHook = [](int, int, int) { return true; };
+        h.board.inputs.button = [](int, int, int) { return true; };
         const int enabled = c.enabled;
-        h.buttonEnabledHook = [enabled] { return enabled; };
+        h.board.inputs.buttonEnabled = [enabled] { return enabled; };
         EXPECT_TRUE(h.buttonAction(c.code, 0, 3, nullptr));
         h.runSlice(20000);
         EXPECT_EQ(r.log, c.log);
@@ -245,7 +245,7 @@ TEST(CabinetKeys, DoorOnSecondDoorLatchesHooksAndRotary)
     EXPECT_TRUE(h.doorOpen);
 
     uint8_t latch = 0;
-    h.keyLatch = &latch;
+    h.board.inputs.keyLatch = &latch;
     h.cabinetType = 16;
     h.keySwitch[0] = 255;
     h.setCabinetKey(0, false);
@@ -257,7 +257,7 @@ TEST(CabinetKeys, DoorOnSecondDoorLatchesHooksAndRotary)
     EXPECT_EQ(latch, 2);
 
     std::vector<int> door;
-    h.doorHook = [&](bool on) { door.push_back(on); };
+    h.board.inputs.door = [&](bool on) { door.push_back(on); };
     h.cabinetType = 14;
     h.setCabinetKey(4, true);
     h.setCabinetKey(4, false);
@@ -291,7 +291,7 @@ TEST(CabinetKeys, OfferedKeys)
     h.cabinetType = 16;
     EXPECT_FALSE(h.hasCabinetKey(0));
     uint8_t latch = 0;
-    h.keyLatch = &latch;
+    h.board.inputs.keyLatch = &latch;
     EXPECT_TRUE(h.hasCabinetKey(0));
     h.cabinetType = 40;
     EXPECT_FALSE(h.hasCabinetKey(6));
@@ -321,10 +321,10 @@ TEST(Resets, ModesAndCommands)
         h.setCcTalkSet(buildMpu5CcTalk());
         // A key reload copies the bus's key slot into the device.
         h.ccTalkBus->bnvKeys[1][0] = 9;
-        h.resetHook = [&] { ++hostResets; };
+        h.board.run.reset = [&] { ++hostResets; };
         h.pulseSwitch(3);
         h.deferredCountdown = 10;
-        h.deferredHook = [] {};
+        h.board.run.deferred = [] {};
         *h.globals.cointimer = 4;
         h.hostNote.countdown = 2;
         h.runCommand(c.command);
@@ -336,7 +336,7 @@ TEST(Resets, ModesAndCommands)
             EXPECT_EQ(hostResets, 1);
             EXPECT_EQ(h.releaseCountdown[3], 0);
             EXPECT_EQ(h.deferredCountdown, 0);
-            EXPECT_FALSE(h.deferredHook);
+            EXPECT_FALSE(h.board.run.deferred);
             EXPECT_EQ(*h.globals.cointimer, 0);
             EXPECT_EQ(h.hostNote.countdown, 0);
         }
@@ -393,12 +393,12 @@ TEST(Inputs, KeypadCoinsAndAnalog)
     ScriptedMachine m;
     MachineHost& h = m.host();
     std::vector<int> keys;
-    h.keypadHook = [&](int key, int code) {
+    h.board.inputs.keypad = [&](int key, int code) {
         keys.push_back(key * 1000 + code);
         return true;
     };
     int column = 2;
-    h.keypadColumnHook = [&] { return column; };
+    h.board.inputs.keypadColumn = [&] { return column; };
     EXPECT_TRUE(h.isKeypadKeyActive(17));
     EXPECT_FALSE(h.isKeypadKeyActive(25));
     EXPECT_TRUE(h.keypadPress(17));
@@ -409,7 +409,7 @@ TEST(Inputs, KeypadCoinsAndAnalog)
     EXPECT_FALSE(h.isKeypadKeyActive(16));
 
     std::vector<int> coins;
-    h.coinHook = [&](int c) { coins.push_back(c); };
+    h.board.inputs.coin = [&](int c) { coins.push_back(c); };
     h.insertCoin(0);
     h.insertCoin(22);
     h.insertCoin(23);
@@ -466,10 +466,10 @@ TEST(Inputs, CoinBitMaskMarksTheCoinMechsInputs)
         MachineHost& h = m.host();
         h.hostMech.configure(3, 100, 30, 0);
         h.mechActive = c.mechActive;
-        h.coinBitMask = c.mask;
+        h.board.inputs.coinBitMask = c.mask;
         if (c.keypad) {
-            h.keypadHook = [](int, int) { return true; };
-            h.keypadColumnHook = [] { return 3; };
+            h.board.inputs.keypad = [](int, int) { return true; };
+            h.board.inputs.keypadColumn = [] { return 3; };
             h.keypadMask = 0x03;
         }
         uint8_t got = 0;

@@ -21,8 +21,8 @@ struct LinkedMachine {
 
     explicit LinkedMachine(int netId)
     {
-        ctx.host().linkHook = [netId] { return netId; };
-        ctx.host().linkReceiveHook = [this](int ch, int data, int param) {
+        ctx.host().board.link.netId = [netId] { return netId; };
+        ctx.host().board.link.receive = [this](int ch, int data, int param) {
             received.push_back({ch, data, param});
         };
     }

@@ -101,7 +101,7 @@ struct WorkerRig {
     {
         m.cyclesPerStep = 1;
         m.host().cyclesPerSecond = hz;
-        m.host().sliceStartHook = [this](int32_t c) { periods.back().back() = c; };
+        m.host().board.run.sliceStart = [this](int32_t c) { periods.back().back() = c; };
         worker.setBeforeSliceHook([this](MachineContext*) {
             if (worker.lock().owner() != TicketMutex::currentThreadId())
                 ++hooksOutsideLock;
@@ -203,7 +203,7 @@ TEST(MachineWorker, StopBeforeStartAndOnItsOwnThread)
     EXPECT_FALSE(rig.worker.isRunning());
 
     std::atomic<bool> refused{false};
-    rig.m.host().sliceStartHook = nullptr; // this test keeps no log of periods
+    rig.m.host().board.run.sliceStart = nullptr; // this test keeps no log of periods
     rig.worker.setBeforeSliceHook([&](MachineContext*) {
         try {
             rig.worker.stop();
@@ -305,14 +305,15 @@ TEST(MachineWorker, DefaultMachineTakesCallsFromAnotherThread)
     FakeDriver* d = driver.get();
     std::atomic<int> unlockedSteps{0};
     uint8_t nvram[16] = {};
-    h.attachDriver(
-        std::move(driver), nullptr, nullptr, nullptr, nullptr, nullptr, nvram, sizeof nvram, nullptr,
-        [&] {
-            if (machineapi::defaultMachineLock().owner() != TicketMutex::currentThreadId())
-                ++unlockedSteps;
-            d->Total_cycles += 10;
-        },
-        nullptr);
+    h.attachBoard(std::move(driver),
+                  BoardWiring{.run = {.step =
+                                          [&] {
+                                              if (machineapi::defaultMachineLock().owner() !=
+                                                  TicketMutex::currentThreadId())
+                                                  ++unlockedSteps;
+                                              d->Total_cycles += 10;
+                                          }},
+                              .persistence = {.nvram = nvram, .nvramLength = sizeof nvram}});
     h.cyclesPerSecond = 2000000;
 
     struct View : MachineCalls {};
@@ -347,8 +348,7 @@ TEST(MachineWorker, DefaultMachineTakesCallsFromAnotherThread)
     EXPECT_EQ(unlockedSteps, 0);
     for (int sw = 0; sw < 64; ++sw)
         EXPECT_FALSE(view.switchByte(sw / 8) & (1 << (sw % 8))) << sw;
-    h.attachDriver(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                   nullptr);
+    h.attachBoard(nullptr, BoardWiring{});
 }
 
 TEST(MachineWorker, SlowSliceLogIsSwitchedByItsVariable)

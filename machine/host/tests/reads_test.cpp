@@ -37,18 +37,18 @@ TEST(OutputReads, AlphaCharTakesTheFirstSourcePresent)
         ScriptedMachine m;
         MachineHost& h = m.host();
         if (c.sevenBit)
-            h.alphaChars = sevenBit;
+            h.board.displays.alphaChars = sevenBit;
         const bool active = c.deviceActive;
         if (c.device)
-            h.alphaDeviceChar = [active](int) { return active ? 17 : -1; };
+            h.board.displays.alphaChar = [active](int) { return active ? 17 : -1; };
         if (c.other)
-            h.altAlphaChars[1] = other;
+            h.board.displays.altAlphaChars[1] = other;
         if (c.classic)
-            h.alpha = &classic;
+            h.board.displays.classicAlpha = &classic;
         EXPECT_EQ(h.alphaChar(c.position), c.code);
     }
     ScriptedMachine m;
-    m.host().alpha = &classic;
+    m.host().board.displays.classicAlpha = &classic;
     EXPECT_TRUE(m.host().alphaIsClassicOnly());
     EXPECT_FALSE(m.host().alphaIsDotVfd());
     classic.type = 1;
@@ -63,8 +63,8 @@ struct LampRig {
     LampRig()
     {
         lamps.levels = 1;
-        m.host().lampModel = &lamps;
-        m.host().lampModelCount = Z20Lamps::kLamps;
+        m.host().board.displays.lamps = &lamps;
+        m.host().board.displays.lampCount = Z20Lamps::kLamps;
     }
     void set(int n, bool on, int level)
     {
@@ -142,7 +142,7 @@ TEST(OutputReads, ClassicLampsAndBrightness)
     ScriptedMachine m;
     MachineHost& h = m.host();
     ClassicLampArray lamps;
-    h.lampArray = &lamps;
+    h.board.displays.classicLamps = &lamps;
     lamps.on[10] = 1;
     EXPECT_TRUE(h.lampOn(10));
     EXPECT_EQ(h.lampLevel(10), 255);
@@ -182,7 +182,7 @@ TEST(OutputReads, MatrixFramesComeFromTheQueueOldestFirstThenTheHook)
     ScriptedMachine m;
     MachineHost& h = m.host();
     int asked = 0;
-    h.astraMatrixHook = [&](uint8_t* b) {
+    h.board.displays.astraMatrix = [&](uint8_t* b) {
         ++asked;
         std::memset(b, 0x40, 48);
         return true;
@@ -251,7 +251,7 @@ TEST(OutputReads, LedsAndDualVideo)
     ScriptedMachine m;
     MachineHost& h = m.host();
     uint8_t block[40] = {0x05};
-    h.ledBlock = block;
+    h.board.displays.ledBlock = block;
     EXPECT_TRUE(h.ledIsOn(0));
     EXPECT_FALSE(h.ledIsOn(1));
     EXPECT_TRUE(h.ledIsOn(2));
@@ -265,15 +265,15 @@ TEST(OutputReads, LedsAndDualVideo)
     uint32_t value[512] = {};
     on[4] = 1;
     value[4] = 0x123456;
-    h.ledOn = on;
-    h.ledValue = value;
+    h.board.displays.ledOn = on;
+    h.board.displays.ledValue = value;
     EXPECT_EQ(h.ledLevel(4), 0x56);
     EXPECT_EQ(h.ledColour(4), 0x123456);
     EXPECT_EQ(h.ledLevel(5), 255);
 
     static const uint32_t pixels[6] = {1, 2, 3, 4, 5, 6};
     int screen = 1;
-    h.dualVideoHook = [&](int& s, const uint32_t*& p, int& w, int& hgt) {
+    h.board.displays.dualVideo = [&](int& s, const uint32_t*& p, int& w, int& hgt) {
         s = screen;
         p = pixels;
         w = 3;
@@ -298,9 +298,9 @@ TEST(AbsentValues, AMachineWithoutADriverAnswersAbsentAndIgnoresInputs)
     ScriptedMachine m(false);
     MachineHost& h = m.host();
     int hooked = 0;
-    h.keypadHook = [&](int, int) { return ++hooked, true; };
-    h.coinHook = [&](int) { ++hooked; };
-    h.resetHook = [&] { ++hooked; };
+    h.board.inputs.keypad = [&](int, int) { return ++hooked, true; };
+    h.board.inputs.coin = [&](int) { ++hooked; };
+    h.board.run.reset = [&] { ++hooked; };
     const std::array<uint8_t, 32> before = [&] {
         std::array<uint8_t, 32> a;
         std::memcpy(a.data(), h.matrix(), 32);
@@ -519,9 +519,9 @@ TEST(OutputReads, OtherDisplaySetsAndSources)
         h.systemName_ = c.system;
         ClassicAlpha classic;
         classic.chars.fill(7);
-        h.alpha = &classic;
-        h.alphaDeviceChar = [](int) { return -1; }; // inactive device, but it has a brightness
-        h.alphaDeviceBrightness = [] { return 5; };
+        h.board.displays.classicAlpha = &classic;
+        h.board.displays.alphaChar = [](int) { return -1; }; // inactive device, but it has a brightness
+        h.board.displays.alphaBrightness = [] { return 5; };
         h.displays.mpu5AlphaChar = [](int display, int position) { return display * 16 + position; };
         h.displays.mpu5AlphaBrightness = [](int display) { return display * 10; };
         if (c.secondSet) {
@@ -536,7 +536,7 @@ TEST(OutputReads, OtherDisplaySetsAndSources)
     ScriptedMachine m;
     MachineHost& h = m.host();
     ClassicAlpha classic;
-    h.alpha = &classic;
+    h.board.displays.classicAlpha = &classic;
     h.displays.alphaPixel = [](int column, int row) { return column == row ? 1 : 0; };
     EXPECT_EQ(h.alphaPixel(2, 2), 0); // only a dot-matrix VFD has pixels
     classic.type = 1;
@@ -579,7 +579,7 @@ TEST(OutputReads, OtherDisplaySetsAndSources)
     EXPECT_EQ(acePixels, video.data());
     EXPECT_EQ(w * 1000 + hh, 256512);
 
-    h.reelStateHook = [](int reel, double& fraction, int32_t& count) {
+    h.board.reels.state = [](int reel, double& fraction, int32_t& count) {
         fraction = reel * 0.5;
         count = 4;
         return reel == 1;

@@ -11,11 +11,11 @@ TEST(RunSlice, ZeroCyclesMakesNoStepButServesTheSliceWork)
     MachineHost& h = m.host();
     int started = -1;
     uint32_t assisted = 99;
-    h.sliceStartHook = [&](int32_t c) { started = c; };
-    h.bootAssistHook = [&](uint32_t done) { assisted = done; };
+    h.board.run.sliceStart = [&](int32_t c) { started = c; };
+    h.board.run.bootAssist = [&](uint32_t done) { assisted = done; };
     bool deferred = false;
     h.deferredCountdown = 5;
-    h.deferredHook = [&] { deferred = true; };
+    h.board.run.deferred = [&] { deferred = true; };
     h.pulseSwitch(9);
     const int32_t pending = h.releaseCountdown[9];
 
@@ -55,8 +55,8 @@ TEST(RunSlice, NothingRunsWithoutStepHookWhenClosedOrHeld)
     h.closed = true;
     h.runSlice(100);
     h.closed = false;
-    auto step = std::move(h.stepHook);
-    h.stepHook = nullptr;
+    auto step = std::move(h.board.run.step);
+    h.board.run.step = nullptr;
     h.runSlice(100);
     EXPECT_EQ(m.steps, 0);
 }
@@ -69,7 +69,7 @@ TEST(RunSlice, WrappedCycleTotalStillMeasuresTheSlice)
     m.cyclesPerStep = 0x80;
     bool deferred = false;
     h.deferredCountdown = 0x200;
-    h.deferredHook = [&] { deferred = true; };
+    h.board.run.deferred = [&] { deferred = true; };
     h.runSlice(0x200);
     EXPECT_EQ(m.steps, 4);
     EXPECT_EQ(m.drv->Total_cycles, 0x100u);
@@ -82,7 +82,7 @@ TEST(RunSlice, ReleaseAfterMinimumHoldWaitsForTheMissingCycles)
     MachineHost& h = m.host();
     ASSERT_EQ(h.cyclesPerSecond, 1000000);
     m.cyclesPerStep = 1000;
-    h.minHoldHook = [](int sw) { return sw == 3 ? 50 : 0; };
+    h.board.run.minHold = [](int sw) { return sw == 3 ? 50 : 0; };
     h.pressSwitch(3);
     h.runSlice(1000); // 1 ms
     h.releaseSwitch(3);
@@ -113,7 +113,7 @@ TEST(RunSlice, ExactSliceOfFortyNineThousandCyclesOpensTheSwitch)
     ScriptedMachine m;
     MachineHost& h = m.host();
     m.cyclesPerStep = 1000;
-    h.minHoldHook = [](int) { return 50; };
+    h.board.run.minHold = [](int) { return 50; };
     h.pressSwitch(3);
     h.runSlice(1000);
     h.releaseSwitch(3);
@@ -192,7 +192,7 @@ TEST(RunSlice, CoinMechTicksOnceAMillisecondOfSteps)
     EXPECT_EQ(mech.state, 0);
     EXPECT_EQ(mech.timer, 0);
     EXPECT_TRUE(h.isQuietMoment());
-    h.clockHook = [] { return 4000000; };
+    h.board.run.clock = [] { return 4000000; };
     h.runSlice(100);
     EXPECT_EQ(mech.period, 4000);
     ASSERT_TRUE(mech.insertCoin(0x01, 1));
@@ -202,12 +202,12 @@ TEST(RunSlice, CoinMechTicksOnceAMillisecondOfSteps)
     EXPECT_TRUE(h.isQuietMoment());
 }
 
-TEST(RunSlice, BatchPathOnlyWithoutPerStepServices)
+TEST(RunSlice, BatchEntryRunsTheSliceAndServesEveryStep)
 {
     ScriptedMachine m;
     MachineHost& h = m.host();
     int batches = 0;
-    h.batchHook = [&](uint32_t start, int32_t cycles, int32_t& steps) {
+    h.board.run.batch = [&](uint32_t start, int32_t cycles, int32_t& steps) {
         ++batches;
         EXPECT_EQ(steps, 0);
         m.drv->Total_cycles = start + static_cast<uint32_t>(cycles);
@@ -216,12 +216,24 @@ TEST(RunSlice, BatchPathOnlyWithoutPerStepServices)
     EXPECT_EQ(batches, 1);
     EXPECT_EQ(m.steps, 0);
 
+    // A batch built on the host's step loop serves the triac and AUX watches after every step,
+    // as the step row does.
     uint16_t port = 0x0101;
-    h.triacPort = &port;
-    h.aux1Hook = [&] { return uint32_t{m.steps & 1 ? 0x10u : 0x20u}; };
+    h.board.outputs.triacPort = &port;
+    h.board.outputs.aux1 = [&] { return uint32_t{m.steps & 1 ? 0x10u : 0x20u}; };
+    int32_t counted = 0;
+    h.board.run.batch = [&](uint32_t start, int32_t cycles, int32_t& steps) {
+        ++batches;
+        steps = h.runSteps(start, static_cast<uint32_t>(cycles), [&] {
+            ++m.steps;
+            m.drv->Total_cycles += m.cyclesPerStep;
+        });
+        counted = steps;
+    };
     h.runSlice(30);
-    EXPECT_EQ(batches, 1);
+    EXPECT_EQ(batches, 2);
     EXPECT_EQ(m.steps, 3);
+    EXPECT_EQ(counted, 3);
     EXPECT_EQ(h.readTriacSeen(), 0x0101u);
     EXPECT_EQ(h.readAux1Seen(), 0x30u);
     h.clearSeen();
@@ -265,15 +277,12 @@ TEST(RunSlice, DebuggerGateStopsTheDefaultMachineOnly)
     long steps = 0;
     auto d = std::make_unique<FakeDriver>();
     FakeDriver* drv = d.get();
-    h.attachDriver(
-        std::move(d), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-        [&] {
-            ++steps;
-            drv->Total_cycles += 10;
-        },
-        nullptr);
+    h.attachBoard(std::move(d), BoardWiring{.run = {.step = [&] {
+                                                ++steps;
+                                                drv->Total_cycles += 10;
+                                            }}});
     int32_t remainder = -1;
-    h.stopRemainderHook = [&](int32_t c) { remainder = c; };
+    h.board.run.stopRemainder = [&](int32_t c) { remainder = c; };
     gateAnswer = false;
     h.runSlice(300);
     EXPECT_EQ(steps, 0);

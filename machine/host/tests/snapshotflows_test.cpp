@@ -587,12 +587,12 @@ TEST(PowerDown, TheRamFileIsWrittenTwiceAndTheSnapshotNamesTheSecond)
         FlowStateOps ops;
         FlowGame g;
         int ramWrites = 0;
-        g.h.saveCompanionsHook = [&](const std::string& base) {
+        g.h.board.persistence.saveCompanions = [&](const std::string& base) {
             EXPECT_EQ(base, g.dir.file("Club"));
             ++ramWrites;
         };
         if (c.hook) {
-            g.h.powerDownHook = [&, finishes = c.finishes] {
+            g.h.board.persistence.powerDown = [&, finishes = c.finishes] {
                 g.m.drv->state = 40; // the program's power-fail routine ran
                 g.m.nvram[0] = 0xA5; // and left its checksum
                 return finishes;

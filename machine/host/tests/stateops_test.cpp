@@ -77,7 +77,7 @@ TEST(BoardFlags, PlutoBoardsAndTheirDisplays)
     EXPECT_FALSE(h.hasPluto5Vfd());
     ClassicAlpha dot;
     dot.type = 1; // the alphanumeric device in its VFD mode
-    h.alpha = &dot;
+    h.board.displays.classicAlpha = &dot;
     EXPECT_TRUE(h.hasPluto5Vfd());
 }
 
@@ -228,7 +228,7 @@ TEST(PowerDown, TheProgramsPowerFailRunsOnlyAfterASavedSnapshotAndTheMachineIsPu
         h.ramPath = dir.file(withState ? "a.ram" : "b.ram");
         m.drv->state = 3;
         int hooks = 0;
-        h.powerDownHook = [&] {
+        h.board.persistence.powerDown = [&] {
             ++hooks;
             m.drv->state = 40; // the program's power-fail routine ran
             m.nvram[0] = 0xA5;
@@ -255,7 +255,7 @@ TEST(DotVfd, ColumnBytesFromTheDeviceOrTheDotsOfTheClassicDisplay)
     EXPECT_EQ(h.vfdColumnByte(0, 0), 0) << "no device";
     ClassicAlpha dot;
     dot.type = 1;
-    h.alpha = &dot;
+    h.board.displays.classicAlpha = &dot;
     h.displays.alphaPixel = [](int column, int row) { return column == 3 && (row == 0 || row == 9) ? 1 : 0; };
     EXPECT_EQ(h.vfdColumnByte(0, 3), 0x01);
     EXPECT_EQ(h.vfdColumnByte(1, 3), 0x02) << "row 9 is bit 1 of the second group";

@@ -101,7 +101,7 @@ TEST(MachineCalls, AThrowingOperationReleasesTheLock)
     ScriptedMachine sm;
     TicketMutex lock;
     Calls calls(&sm.ctx, &lock);
-    sm.host().keypadHook = [](int, int) -> bool { throw std::runtime_error("keypad failed"); };
+    sm.host().board.inputs.keypad = [](int, int) -> bool { throw std::runtime_error("keypad failed"); };
     EXPECT_THROW(calls.buttonAction(5, 0, 0, nullptr), std::runtime_error);
     EXPECT_EQ(lock.owner(), 0u);
     std::thread other([&] {

@@ -37,32 +37,32 @@ TEST(BlackboxLoad, SyntheticGameLoadsAndRunsOneSecond)
         << out;
     EXPECT_TRUE(h.missingFiles().empty());
     EXPECT_EQ(h.clockRate(), 1000000);
-    EXPECT_EQ(h.lampModelCount, 90);
-    EXPECT_EQ(h.nvram, d->nv.data());
-    EXPECT_EQ(h.nvramLength, 64);
-    EXPECT_EQ(h.nvram[5], 0x5A); // the RAM file's tail
-    EXPECT_EQ(h.nvram[0], 0);
+    EXPECT_EQ(h.board.displays.lampCount, 90);
+    EXPECT_EQ(h.board.persistence.nvram, d->nv.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, 64);
+    EXPECT_EQ(h.board.persistence.nvram[5], 0x5A); // the RAM file's tail
+    EXPECT_EQ(h.board.persistence.nvram[0], 0);
     EXPECT_TRUE(h.mechActive);
-    ASSERT_TRUE(h.minHoldHook);
-    EXPECT_EQ(h.minHoldHook(0), 70);
-    EXPECT_EQ(h.reelsHook(), &d->reels);
-    EXPECT_NE(h.ledDigits, nullptr);
-    EXPECT_FALSE(h.statusLineHook); // no register line on this board
+    ASSERT_TRUE(h.board.run.minHold);
+    EXPECT_EQ(h.board.run.minHold(0), 70);
+    EXPECT_EQ(h.board.reels.device(), &d->reels);
+    EXPECT_NE(h.board.displays.ledDigits, nullptr);
+    EXPECT_FALSE(h.board.status.line); // no register line on this board
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(100000);
-    const std::string line = h.debugStatusHook();
+    const std::string line = h.board.status.debug();
     EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
     EXPECT_EQ(d->mem[0x10], 0xA5); // the program booted
     EXPECT_NEAR(d->mem[0x20] << 8 | d->mem[0x21], 100, 1);
-    EXPECT_EQ(h.nvram[5], 0x5A);
+    EXPECT_EQ(h.board.persistence.nvram[5], 0x5A);
 
     writeBytes(dir.file("other.gam"), "System BLACKBOX\r\nGame Other\r\nROM bb.p1\r\n");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
     const std::string second = testing::internal::GetCapturedStdout();
     EXPECT_NE(h.driver(), d);
-    EXPECT_EQ(h.nvram[5], 0); // a fresh start clears the NVRAM
+    EXPECT_EQ(h.board.persistence.nvram[5], 0); // a fresh start clears the NVRAM
     // Without a layout the board keeps its own options and the line still shows them.
     EXPECT_NE(second.find("  z20 BLACKBOX: ROM 1 file(s), BBNVRam 0 BBReelType 0 BBSoundType 0"),
               std::string::npos)

@@ -36,7 +36,7 @@ TEST(DisplayBoardLoad, SlaveRomAndHandshakeSwitch)
         const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ok) << m.host->lastLoadError();
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
-        EXPECT_TRUE(m.host->dotMatrixHook);
+        EXPECT_TRUE(m.host->board.displays.dotMatrix);
 
         writeBytes(dir.file("gone.gam"), std::string("System ") + c.system +
                                              "\r\nGame Gone\r\nROM main.p1\r\nSLAVEROM absent.bin\r\n");

@@ -100,9 +100,9 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
     auto* d = dynamic_cast<TSCORPION2*>(h.driver());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(h.clockRate(), TSCORPION2::kClock);
-    EXPECT_EQ(h.nvram, d->board.ram.data());
-    EXPECT_EQ(h.nvramLength, TSCORPION2::kRamSize);
-    EXPECT_EQ(h.nvram[0x300], 0x5A);
+    EXPECT_EQ(h.board.persistence.nvram, d->board.ram.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, TSCORPION2::kRamSize);
+    EXPECT_EQ(h.board.persistence.nvram[0x300], 0x5A);
     EXPECT_EQ(d->board.matrix, h.matrix());
     EXPECT_EQ(d->board.dm01.type, 7);
     EXPECT_TRUE(d->board.dm01.loaded);
@@ -112,10 +112,10 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(TSCORPION2::kClock / 10);
-    EXPECT_EQ(h.nvram[0x40], 1) << "the program booted once";
-    EXPECT_NEAR(h.nvram[0x10] << 8 | h.nvram[0x11], 1000, 3);
-    EXPECT_EQ(h.nvram[0x300], 0x5A);
-    EXPECT_EQ(h.debugStatusHook().rfind("dm push=3 ", 0), 0u) << h.debugStatusHook();
+    EXPECT_EQ(h.board.persistence.nvram[0x40], 1) << "the program booted once";
+    EXPECT_NEAR(h.board.persistence.nvram[0x10] << 8 | h.board.persistence.nvram[0x11], 1000, 3);
+    EXPECT_EQ(h.board.persistence.nvram[0x300], 0x5A);
+    EXPECT_EQ(h.board.status.debug().rfind("dm push=3 ", 0), 0u) << h.board.status.debug();
     // The meter lines reach the machine: as its output byte, and as pulses through its hooks.
     EXPECT_EQ(h.outputByte(), 0x05);
     EXPECT_EQ(d->board.meterBank.hooks, h.globals.statusHooks);
@@ -127,25 +127,25 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
     EXPECT_FALSE(h.lampOn(9));
 
     // Reels: the reel table takes the configured geometry; other reels are left alone.
-    ASSERT_TRUE(h.configureReelHook);
-    h.configureReelHook(2, 0, 3, true, 2);
+    ASSERT_TRUE(h.board.reels.configure);
+    h.board.reels.configure(2, 0, 3, true, 2);
     const auto& r = d->board.reelRecord.reels[2];
     EXPECT_EQ(r.steps, 96);
     EXPECT_EQ(r.adjust, 3);
     EXPECT_TRUE(r.inverted);
     EXPECT_EQ(r.startopto, 1);
     EXPECT_EQ(r.endopto, 4);
-    h.configureReelHook(6, 200, 0, false, 0);
-    h.configureReelHook(-1, 200, 0, false, 0);
-    EXPECT_EQ(h.reelPositionHook(0), d->board.reelRecord.reels[0].pos);
-    EXPECT_EQ(h.reelPositionHook(10), 0);
-    EXPECT_EQ(h.reelPositionHook(-1), 0);
+    h.board.reels.configure(6, 200, 0, false, 0);
+    h.board.reels.configure(-1, 200, 0, false, 0);
+    EXPECT_EQ(h.board.reels.position(0), d->board.reelRecord.reels[0].pos);
+    EXPECT_EQ(h.board.reels.position(10), 0);
+    EXPECT_EQ(h.board.reels.position(-1), 0);
 
     // Two coins inside one pulse: the deferred action lets go of both.
-    ASSERT_TRUE(h.coinInsertHook);
+    ASSERT_TRUE(h.board.inputs.coinInsert);
     const int first = h.coinTable[15] & 0xFF, second = h.coinTable[16] & 0xFF;
-    ASSERT_TRUE(h.coinInsertHook(15));
-    ASSERT_TRUE(h.coinInsertHook(16));
+    ASSERT_TRUE(h.board.inputs.coinInsert(15));
+    ASSERT_TRUE(h.board.inputs.coinInsert(16));
     EXPECT_EQ(d->board.coinByte, first | second);
     h.runSlice(130000);
     EXPECT_EQ(d->board.coinByte, 0);
@@ -157,7 +157,7 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
     testing::internal::GetCapturedStdout();
     EXPECT_NE(h.driver(), d);
     EXPECT_NE(dynamic_cast<TSCORPION2*>(h.driver()), nullptr);
-    EXPECT_TRUE(h.soundMixHook);
+    EXPECT_TRUE(h.board.sound.mix || h.board.sound.fill);
 }
 
 TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
@@ -177,9 +177,9 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     auto* d = dynamic_cast<TMPU4*>(h.driver());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(h.clockRate(), TMPU4::kClock);
-    EXPECT_EQ(h.nvram, d->board.memory.data());
-    EXPECT_EQ(h.nvramLength, 2048);
-    EXPECT_EQ(h.nvram[0x300], 0x5A);
+    EXPECT_EQ(h.board.persistence.nvram, d->board.memory.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, 2048);
+    EXPECT_EQ(h.board.persistence.nvram[0x300], 0x5A);
     EXPECT_EQ(d->board.matrix, h.matrix());
     EXPECT_EQ(d->board.config.inversion, 2) << "tag 23";
     // The board's settings come from the machine's configuration.
@@ -200,13 +200,14 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(TMPU4::kClock / 10);
-    const std::string line = h.debugStatusHook();
+    const std::string line = h.board.status.debug();
     EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
-    EXPECT_EQ(h.nvram[0x40], 1);
-    EXPECT_NEAR(h.nvram[0x10] << 8 | h.nvram[0x11], TMPU4::kClock / 1720, 3);
-    EXPECT_EQ(h.nvram[0x300], 0x5A);
+    EXPECT_EQ(h.board.persistence.nvram[0x40], 1);
+    EXPECT_NEAR(h.board.persistence.nvram[0x10] << 8 | h.board.persistence.nvram[0x11], TMPU4::kClock / 1720,
+                3);
+    EXPECT_EQ(h.board.persistence.nvram[0x300], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
-    EXPECT_EQ(h.alphaDeviceChar(0), 'M');
+    EXPECT_EQ(h.board.displays.alphaChar(0), 'M');
     // The meter lines reach the machine: as its output byte, and as pulses through its hooks.
     EXPECT_EQ(h.outputByte(), 0x85);
     EXPECT_EQ(d->board.meterBank.hooks, h.globals.statusHooks);
@@ -216,28 +217,28 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     EXPECT_TRUE(h.lampOn(8));
     EXPECT_TRUE(h.lampOn(15));
     EXPECT_FALSE(h.lampOn(9));
-    EXPECT_EQ(h.lampModel, &d->board.z20lamps);
-    EXPECT_EQ(h.lampModelCount, 128);
+    EXPECT_EQ(h.board.displays.lamps, &d->board.z20lamps);
+    EXPECT_EQ(h.board.displays.lampCount, 128);
     d->board.ic5.ddra = 0xF0;
     d->board.ic5.ora = 0x5A;
     d->board.ic5.ddrb = 0xFF;
     d->board.ic5.orb = 0x33;
     EXPECT_EQ(h.aux1Port(), 0x50);
     EXPECT_EQ(h.aux2Port(), 0x33);
-    EXPECT_EQ(h.alphaDeviceChar(16), -1);
+    EXPECT_EQ(h.board.displays.alphaChar(16), -1);
 
     // A coin closes its bit in matrix byte 5 for 120,000 cycles.
     const int bits = h.coinTable[17] & 0xFF;
-    ASSERT_TRUE(h.coinInsertHook(17));
+    ASSERT_TRUE(h.board.inputs.coinInsert(17));
     EXPECT_EQ(h.matrix()[5] & bits, bits);
     h.runSlice(130000);
     EXPECT_EQ(h.matrix()[5] & bits, 0);
-    EXPECT_FALSE(h.coinInsertHook(40)) << "no such coin";
+    EXPECT_FALSE(h.board.inputs.coinInsert(40)) << "no such coin";
 
     // Sound: the chips' mix, and the engine's ended voices reach the phrase player.
-    ASSERT_TRUE(h.soundMixHook);
+    ASSERT_TRUE(h.board.sound.mix);
     std::vector<float> mix(64, 0.0f);
-    h.soundMixHook(mix.data(), 64, 64000);
+    h.board.sound.mix(mix.data(), 64, 64000);
     EXPECT_EQ(d->board.config.sampledFlag, h.globals.flags[0]);
     ASSERT_TRUE(h.audio.sampleEventHook);
     d->board.msm.playing = {5, -1};

@@ -156,8 +156,8 @@ TEST(SaveGameSettings, GoldenMpu4Game)
     setSec(h, 3, "", 5);
     h.setVolume(120);
     h.hidden = true;
-    h.reelPositionHook = [](int r) { return r == 0 ? 10 : 20; };
-    h.reelDrawPositionHook = [](int r) { return r == 0 ? 3 : r == 1 ? 4 : -1; };
+    h.board.reels.position = [](int r) { return r == 0 ? 10 : 20; };
+    h.board.reels.drawPosition = [](int r) { return r == 0 ? 3 : r == 1 ? 4 : -1; };
     GameSettingsState& st = f.state();
     std::uint32_t printed = 3;
     st.ticketPrinterHook = [&](std::uint32_t& count, double& progress) {
@@ -211,8 +211,8 @@ TEST(SaveGameSettings, GoldenIgtsGameWithCrLf)
     h.systemName_ = "IGTS+";
     h.percentSetting = 9;
     h.timesPlayed = 1;
-    h.reelPositionHook = [](int) { return 0; };
-    h.reelDrawPositionHook = [](int) { return -1; };
+    h.board.reels.position = [](int) { return 0; };
+    h.board.reels.drawPosition = [](int) { return -1; };
     f.state().ccTalkKeysHook = [](CcTalkKeys& current, CcTalkKeys& defaults) {
         current = defaults;
         return true;

@@ -91,17 +91,23 @@ inline bool fakeBranch(LoadContext& load)
     }
     load.ramFileTail = plan().tail;
     load.clearNvramOnFreshStart = plan().clearFresh;
-    load.previousDriver = load.host.attachDriver(
-        std::move(d), nullptr, nullptr, nullptr, nullptr, nullptr, drv->nvram.data(), 2048,
-        [drv](int reel) { return reel >= 0 && reel < 10 ? drv->reels[static_cast<size_t>(reel)].steps : 0; },
-        [drv] {
-            ++drv->steps;
-            drv->Total_cycles += 4;
-        },
-        [drv] { ++drv->pods; });
+    load.previousDriver = load.host.attachBoard(
+        std::move(d), BoardWiring{.run = {.step =
+                                              [drv] {
+                                                  ++drv->steps;
+                                                  drv->Total_cycles += 4;
+                                              },
+                                          .reset = [drv] { ++drv->pods; }},
+                                  .reels = {.position =
+                                                [drv](int reel) {
+                                                    return reel >= 0 && reel < 10
+                                                               ? drv->reels[static_cast<size_t>(reel)].steps
+                                                               : 0;
+                                                }},
+                                  .persistence = {.nvram = drv->nvram.data(), .nvramLength = 2048}});
     if (plan().statusLine)
-        load.host.statusLineHook = [drv] { return "fake " + drv->name_; };
-    load.host.romsLoadedHook = [drv] { events().push_back("loaded " + drv->name_); };
+        load.host.board.status.line = [drv] { return "fake " + drv->name_; };
+    load.host.board.run.romsLoaded = [drv] { events().push_back("loaded " + drv->name_); };
     return true;
 }
 

@@ -56,8 +56,8 @@ TEST(RamFile, WrittenAtomicallyAndLoggedOnFailure)
     MachineContext ctx;
     MachineHost& h = ctx.host();
     std::array<std::uint8_t, 8> nvram{1, 2, 3, 4, 5, 6, 7, 8};
-    h.nvram = nvram.data();
-    h.nvramLength = 8;
+    h.board.persistence.nvram = nvram.data();
+    h.board.persistence.nvramLength = 8;
     h.ramPath = dir.file("game.ram");
     writeText(h.ramPath, "previous");
     ReplaceWatch watch(dir.path(), "game.ram");
@@ -127,13 +127,13 @@ TEST(CoinMech, LayoutCoinButtonsDriveTheMech)
     MachineContext ctx;
     MachineHost& h = ctx.host();
     initCoinMech(h, 5, 50, 30, 20);
-    ASSERT_TRUE(h.buttonHook);
-    ASSERT_TRUE(h.keypadColumnHook);
-    EXPECT_EQ(h.keypadColumnHook(), 5);
+    ASSERT_TRUE(h.board.inputs.button);
+    ASSERT_TRUE(h.board.inputs.keypadColumn);
+    EXPECT_EQ(h.board.inputs.keypadColumn(), 5);
     const std::uint8_t before = h.globals.matrix[5];
-    EXPECT_TRUE(h.buttonHook(0x08, 2, 0));
+    EXPECT_TRUE(h.board.inputs.button(0x08, 2, 0));
     EXPECT_EQ(h.globals.matrix[5], before | 0x08);
-    EXPECT_FALSE(h.buttonHook(0x08, 2, 0)); // busy with the first coin
+    EXPECT_FALSE(h.board.inputs.button(0x08, 2, 0)); // busy with the first coin
 }
 
 TEST(CoinMech, M1abPatternReversesTheLowNibble)

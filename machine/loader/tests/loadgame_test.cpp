@@ -129,17 +129,17 @@ TEST_F(LoadGame, HooksOfThePreviousDriverAreEmptied)
     const std::string second = g.game("second.gam", "System MPU4\nGame Second\nROM prog.bin\n");
     Machine m;
     ASSERT_TRUE(m.load(first));
-    m.host->coinInsertHook = [](int) { return true; };
-    m.host->aux1Hook = [] { return 7u; };
-    m.host->debugStatusHook = [] { return std::string("old"); };
-    m.host->reelsHook = [] { return static_cast<Z20Reels*>(nullptr); };
+    m.host->board.inputs.coinInsert = [](int) { return true; };
+    m.host->board.outputs.aux1 = [] { return 7u; };
+    m.host->board.status.debug = [] { return std::string("old"); };
+    m.host->board.reels.device = [] { return static_cast<Z20Reels*>(nullptr); };
     m.host->matrix()[3] = 0xFF;
     plan().statusLine = false;
     ASSERT_TRUE(m.load(second));
     EXPECT_EQ(m.host->statusLine(), "");
-    EXPECT_FALSE(m.host->coinInsertHook);
-    EXPECT_FALSE(m.host->debugStatusHook);
-    EXPECT_FALSE(m.host->reelsHook);
+    EXPECT_FALSE(m.host->board.inputs.coinInsert);
+    EXPECT_FALSE(m.host->board.status.debug);
+    EXPECT_FALSE(m.host->board.reels.device);
     EXPECT_EQ(m.host->aux1Port(), -1);
     EXPECT_EQ(m.host->matrix()[3], 0);
 }

@@ -42,38 +42,38 @@ TEST(M1abLoad, SyntheticGameLoadsAndRunsOneSecond)
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(h.missingFiles().empty());
     EXPECT_EQ(h.clockRate(), 2000000);
-    EXPECT_EQ(h.lampModelCount, 519);
-    EXPECT_EQ(h.nvramLength, M1A::kRamSize);
-    EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+    EXPECT_EQ(h.board.displays.lampCount, 519);
+    EXPECT_EQ(h.board.persistence.nvramLength, M1A::kRamSize);
+    EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0x5A);
     EXPECT_TRUE(h.mechActive);
-    ASSERT_TRUE(h.minHoldHook);
-    EXPECT_EQ(h.minHoldHook(0), 70);
-    ASSERT_NE(h.coinSwitchTable, nullptr); // coins 0-4 pulse switches 0-4
-    EXPECT_EQ(h.coinSwitchTable[0], 0);
-    EXPECT_EQ(h.coinSwitchTable[4], 4);
+    ASSERT_TRUE(h.board.run.minHold);
+    EXPECT_EQ(h.board.run.minHold(0), 70);
+    ASSERT_NE(h.board.inputs.coinSwitches, nullptr); // coins 0-4 pulse switches 0-4
+    EXPECT_EQ(h.board.inputs.coinSwitches[0], 0);
+    EXPECT_EQ(h.board.inputs.coinSwitches[4], 4);
     // A layout coin button's pattern reaches the mech's byte with its low nibble reversed.
-    ASSERT_TRUE(h.buttonHook);
-    EXPECT_TRUE(h.buttonHook(0x01, 0, 0));
+    ASSERT_TRUE(h.board.inputs.button);
+    EXPECT_TRUE(h.board.inputs.button(0x01, 0, 0));
     EXPECT_EQ(h.matrix()[0] & 0x0F, 0x08);
     h.hostMech.clear();
     h.matrix()[0] = 0;
-    EXPECT_EQ(h.reelsHook(), &d->board.z20reels);
-    EXPECT_TRUE(h.lampRouteHook);
-    EXPECT_TRUE(h.alphaDeviceChar);
+    EXPECT_EQ(h.board.reels.device(), &d->board.z20reels);
+    EXPECT_TRUE(h.board.displays.lampRoute);
+    EXPECT_TRUE(h.board.displays.alphaChar);
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(200000);
-    const std::string line = h.debugStatusHook();
+    const std::string line = h.board.status.debug();
     EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
-    EXPECT_EQ(h.nvram[0x40], 1); // one boot
-    EXPECT_NE(h.nvram[0x10], 0); // NMIs counted
-    EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+    EXPECT_EQ(h.board.persistence.nvram[0x40], 1); // one boot
+    EXPECT_NE(h.board.persistence.nvram[0x10], 0); // NMIs counted
+    EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
 
     writeBytes(dir.file("other.gam"), "System M1AB\r\nGame Other\r\nROM m1a.p1\r\n");
     ASSERT_NE(loadM1aGame(h, dir.file("other.gam")), nullptr);
     EXPECT_NE(h.driver(), d);
-    EXPECT_EQ(h.nvram[0x1F80], 0);
+    EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0);
 }
 
 // A DOTROM line is the dot-matrix board's program: the main board's ROM list holds only the ROM

@@ -46,24 +46,24 @@ TEST(Mpu1Load, SyntheticGameLoadsAndRunsOneSecond)
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(h.missingFiles().empty());
     EXPECT_EQ(h.clockRate(), 1000000);
-    EXPECT_EQ(h.lampModel, &d->lamps);
-    EXPECT_EQ(h.lampModelCount, 13);
-    EXPECT_EQ(h.nvram, nullptr); // the board keeps nothing over power-off
-    EXPECT_EQ(h.nvramLength, 0);
-    ASSERT_TRUE(h.minHoldHook);
-    EXPECT_EQ(h.minHoldHook(0), 50);
-    ASSERT_NE(h.coinSwitchTable, nullptr); // coins 0-3 pulse switches 8-11
-    EXPECT_EQ(h.coinSwitchTable[0], 8);
-    EXPECT_EQ(h.coinSwitchTable[3], 11);
-    EXPECT_EQ(h.coinSwitchTable[4], -1);
-    EXPECT_FALSE(h.reelsHook);
-    EXPECT_TRUE(h.soundMixHook);
-    ASSERT_TRUE(h.debugStatusHook);
-    EXPECT_EQ(h.debugStatusHook().rfind("t=0.00s ", 0), 0u) << h.debugStatusHook();
+    EXPECT_EQ(h.board.displays.lamps, &d->lamps);
+    EXPECT_EQ(h.board.displays.lampCount, 13);
+    EXPECT_EQ(h.board.persistence.nvram, nullptr); // the board keeps nothing over power-off
+    EXPECT_EQ(h.board.persistence.nvramLength, 0);
+    ASSERT_TRUE(h.board.run.minHold);
+    EXPECT_EQ(h.board.run.minHold(0), 50);
+    ASSERT_NE(h.board.inputs.coinSwitches, nullptr); // coins 0-3 pulse switches 8-11
+    EXPECT_EQ(h.board.inputs.coinSwitches[0], 8);
+    EXPECT_EQ(h.board.inputs.coinSwitches[3], 11);
+    EXPECT_EQ(h.board.inputs.coinSwitches[4], -1);
+    EXPECT_FALSE(h.board.reels.device);
+    EXPECT_TRUE(h.board.sound.mix || h.board.sound.fill);
+    ASSERT_TRUE(h.board.status.debug);
+    EXPECT_EQ(h.board.status.debug().rfind("t=0.00s ", 0), 0u) << h.board.status.debug();
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(100000);
-    const std::string line = h.debugStatusHook();
+    const std::string line = h.board.status.debug();
     EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
     EXPECT_NE(line.find("| unmatched mpu1 |"), std::string::npos) << line;
     // The program counts its NMIs, one every 10,000 cycles from 5,000 on.
@@ -108,8 +108,8 @@ TEST(Mpu1Load, VariantAndReelValues)
         ASSERT_TRUE(ok) << m.host->lastLoadError();
         auto* d = dynamic_cast<TMPU1*>(m.host->driver());
         ASSERT_NE(d, nullptr);
-        EXPECT_NE(m.host->debugStatusHook().find(c.statusPart), std::string::npos)
-            << m.host->debugStatusHook();
+        EXPECT_NE(m.host->board.status.debug().find(c.statusPart), std::string::npos)
+            << m.host->board.status.debug();
         EXPECT_EQ(m.host->reelPosition(0), c.reel0);
         if (std::string(c.name) == "capitalised set")
             EXPECT_NE(out.find("Variant \"M_LNDG\" is not a known MPU1 set"), std::string::npos) << out;
@@ -136,8 +136,8 @@ TEST(Mpu1Load, ReelHooksOutsideTheFourReels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reel);
         EXPECT_EQ(h.reelPosition(c.reel), c.position);
-        EXPECT_EQ(h.reelStepsHook(c.reel), c.steps);
-        EXPECT_EQ(h.reelDrawPositionHook(c.reel), c.draw);
+        EXPECT_EQ(h.board.reels.steps(c.reel), c.steps);
+        EXPECT_EQ(h.board.reels.drawPosition(c.reel), c.draw);
     }
 }
 

@@ -90,20 +90,20 @@ TEST(Mpu2Load, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_TRUE(h.missingFiles().empty());
     EXPECT_NE(out.find("  z20 MPU2: BBReelType(101) 1 MPU2Triac(89) 3\n"), std::string::npos) << out;
     EXPECT_EQ(h.clockRate(), 1000000);
-    EXPECT_EQ(h.lampModel, &d->lamps);
-    EXPECT_EQ(h.lampModelCount, 108);
-    EXPECT_EQ(h.nvram, nullptr);
+    EXPECT_EQ(h.board.displays.lamps, &d->lamps);
+    EXPECT_EQ(h.board.displays.lampCount, 108);
+    EXPECT_EQ(h.board.persistence.nvram, nullptr);
     EXPECT_TRUE(h.mechActive);
     EXPECT_EQ(h.hostMech.period, 1000);
-    ASSERT_TRUE(h.minHoldHook);
-    EXPECT_EQ(h.minHoldHook(0), 70);
-    ASSERT_TRUE(h.reelsHook);
-    EXPECT_EQ(h.reelsHook(), &d->reels);
-    EXPECT_TRUE(h.soundMixHook);
+    ASSERT_TRUE(h.board.run.minHold);
+    EXPECT_EQ(h.board.run.minHold(0), 70);
+    ASSERT_TRUE(h.board.reels.device);
+    EXPECT_EQ(h.board.reels.device(), &d->reels);
+    EXPECT_TRUE(h.board.sound.mix || h.board.sound.fill);
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(100000);
-    const std::string line = h.debugStatusHook();
+    const std::string line = h.board.status.debug();
     EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
     EXPECT_GE(d->nmis, 100u) << line;
     EXPECT_EQ(h.statusLine(), formatM6800Registers(d->board));
@@ -167,8 +167,8 @@ TEST(Mpu2Load, ReelBankHooks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reel);
         EXPECT_EQ(h.reelPosition(c.reel), c.position);
-        EXPECT_EQ(h.reelStepsHook(c.reel), c.steps);
-        EXPECT_EQ(h.reelDrawPositionHook(c.reel), c.draw);
+        EXPECT_EQ(h.board.reels.steps(c.reel), c.steps);
+        EXPECT_EQ(h.board.reels.drawPosition(c.reel), c.draw);
     }
 }
 

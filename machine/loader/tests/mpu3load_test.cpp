@@ -44,31 +44,31 @@ TEST(Mpu3Load, SyntheticGameLoadsAndRunsOneSecond)
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(h.missingFiles().empty());
     EXPECT_EQ(h.clockRate(), 1000000);
-    EXPECT_EQ(h.lampModel, &d->board.lamps);
-    EXPECT_EQ(h.lampModelCount, 96);
-    EXPECT_EQ(h.nvram, d->board.memory.data());
-    EXPECT_EQ(h.nvramLength, TMPU3::kNvramSize);
-    EXPECT_EQ(h.nvram[0x300], 0x5A);         // from the RAM file
-    EXPECT_EQ(d->board.reels.optoFreeze, 0); // tag 6 absent
+    EXPECT_EQ(h.board.displays.lamps, &d->board.lamps);
+    EXPECT_EQ(h.board.displays.lampCount, 96);
+    EXPECT_EQ(h.board.persistence.nvram, d->board.memory.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, TMPU3::kNvramSize);
+    EXPECT_EQ(h.board.persistence.nvram[0x300], 0x5A); // from the RAM file
+    EXPECT_EQ(d->board.reels.optoFreeze, 0);           // tag 6 absent
     EXPECT_TRUE(h.mechActive);
-    ASSERT_TRUE(h.minHoldHook);
-    EXPECT_EQ(h.minHoldHook(0), 70);
-    ASSERT_TRUE(h.reelsHook);
-    EXPECT_EQ(h.reelsHook(), &d->board.reels);
-    EXPECT_NE(h.ledDigits, nullptr);
-    EXPECT_TRUE(h.alphaDeviceChar);
+    ASSERT_TRUE(h.board.run.minHold);
+    EXPECT_EQ(h.board.run.minHold(0), 70);
+    ASSERT_TRUE(h.board.reels.device);
+    EXPECT_EQ(h.board.reels.device(), &d->board.reels);
+    EXPECT_NE(h.board.displays.ledDigits, nullptr);
+    EXPECT_TRUE(h.board.displays.alphaChar);
     d->board.alpha.brightness = 12;
     EXPECT_EQ(h.alphaBrightness(), 12);
     d->board.alpha.brightness = 0;
-    EXPECT_TRUE(h.soundMixHook);
+    EXPECT_TRUE(h.board.sound.mix || h.board.sound.fill);
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(100000);
-    const std::string line = h.debugStatusHook();
+    const std::string line = h.board.status.debug();
     EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
-    EXPECT_EQ(h.nvram[0x10], 0xA5); // the program booted
-    EXPECT_NEAR(h.nvram[0x20] << 8 | h.nvram[0x21], 1000, 2);
-    EXPECT_EQ(h.nvram[0x300], 0x5A);
+    EXPECT_EQ(h.board.persistence.nvram[0x10], 0xA5); // the program booted
+    EXPECT_NEAR(h.board.persistence.nvram[0x20] << 8 | h.board.persistence.nvram[0x21], 1000, 2);
+    EXPECT_EQ(h.board.persistence.nvram[0x300], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6800Registers(d->board));
 
     // A second load replaces the board; the first game's NVRAM went to its RAM file.
@@ -78,7 +78,7 @@ TEST(Mpu3Load, SyntheticGameLoadsAndRunsOneSecond)
     ASSERT_TRUE(loadGame(h, game.dir.file("other.gam"))) << h.lastLoadError();
     testing::internal::GetCapturedStdout();
     EXPECT_NE(h.driver(), d);
-    EXPECT_EQ(h.nvram[0x300], 0); // no RAM file: a fresh start clears the NVRAM
+    EXPECT_EQ(h.board.persistence.nvram[0x300], 0); // no RAM file: a fresh start clears the NVRAM
 }
 
 #endif

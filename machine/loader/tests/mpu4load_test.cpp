@@ -41,31 +41,31 @@ TEST(Mpu4Load, SyntheticGameLoadsAndRuns)
     EXPECT_NE(out.find("Protocol 2"), std::string::npos) << out;
     EXPECT_TRUE(h.missingFiles().empty());
     EXPECT_EQ(h.keySwitch[0], 40);
-    EXPECT_TRUE(h.stepHook);
-    EXPECT_TRUE(h.reelStepsHook);
-    EXPECT_TRUE(h.lampRouteHook);
-    EXPECT_TRUE(h.statusLineHook);
-    ASSERT_TRUE(h.reelsHook);
-    EXPECT_NE(h.reelsHook(), nullptr);
-    ASSERT_TRUE(h.debugStatusHook);
-    EXPECT_EQ(h.debugStatusHook().rfind("t=", 0), 0u) << h.debugStatusHook();
-    ASSERT_TRUE(h.minHoldHook);
-    EXPECT_EQ(h.minHoldHook(0), 90); // the board's 120 ms coin pulse less the bit's 30 ms lead
-    ASSERT_NE(h.nvram, nullptr);
-    EXPECT_EQ(h.nvramLength, 2048);
-    EXPECT_EQ(h.nvram[0x10], 5); // from the RAM file, before the program ran
+    EXPECT_TRUE(h.board.run.step);
+    EXPECT_TRUE(h.board.reels.steps);
+    EXPECT_TRUE(h.board.displays.lampRoute);
+    EXPECT_TRUE(h.board.status.line);
+    ASSERT_TRUE(h.board.reels.device);
+    EXPECT_NE(h.board.reels.device(), nullptr);
+    ASSERT_TRUE(h.board.status.debug);
+    EXPECT_EQ(h.board.status.debug().rfind("t=", 0), 0u) << h.board.status.debug();
+    ASSERT_TRUE(h.board.run.minHold);
+    EXPECT_EQ(h.board.run.minHold(0), 90); // the board's 120 ms coin pulse less the bit's 30 ms lead
+    ASSERT_NE(h.board.persistence.nvram, nullptr);
+    EXPECT_EQ(h.board.persistence.nvramLength, 2048);
+    EXPECT_EQ(h.board.persistence.nvram[0x10], 5); // from the RAM file, before the program ran
     EXPECT_EQ(h.ramPath, dir.file("synth.ram"));
     // A coin goes through the board's coin mech into switch byte 5.
-    ASSERT_TRUE(h.coinInsertHook);
-    EXPECT_TRUE(h.coinInsertHook(0));
+    ASSERT_TRUE(h.board.inputs.coinInsert);
+    EXPECT_TRUE(h.board.inputs.coinInsert(0));
     EXPECT_NE(h.matrix()[5], 0);
     h.runSlice(1720 * 300);
     EXPECT_EQ(h.matrix()[5], 0);
     EXPECT_EQ(h.reelSteps(0), 200); // the layout's reel reached the board's reel bank
     EXPECT_EQ(h.reelSteps(1), 0);
     h.runSlice(20000);
-    EXPECT_EQ(h.nvram[0x10], 6); // the program counted its power-on
-    EXPECT_NE(h.nvram[0x11], 0);
+    EXPECT_EQ(h.board.persistence.nvram[0x10], 6); // the program counted its power-on
+    EXPECT_NE(h.board.persistence.nvram[0x11], 0);
 
     // A second game replaces the first; the first game's settings go into its own file.
     h.setPersistent(true);
@@ -79,7 +79,7 @@ TEST(Mpu4Load, SyntheticGameLoadsAndRuns)
     EXPECT_EQ(readBytes(dir.file("second.gam")), "System MPU4\r\nGame Second\r\nROM synth.p1\r\n");
     EXPECT_EQ(h.ramPath, dir.file("second.ram"));
     h.runSlice(20000);
-    EXPECT_EQ(h.nvram[0x10], 1); // a fresh NVRAM: the first power-on
+    EXPECT_EQ(h.board.persistence.nvram[0x10], 1); // a fresh NVRAM: the first power-on
 }
 
 // A game naming its one ROM image a hundred thousand times opens the file a few times, not once

@@ -85,10 +85,10 @@ TEST(PowerFailHook, BoardsWithAMainsInputGetAHookThatStopsIt)
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(loaded) << h.lastLoadError();
         if (!c.moved) {
-            EXPECT_FALSE(h.powerDownHook);
+            EXPECT_FALSE(h.board.persistence.powerDown);
             continue;
         }
-        ASSERT_TRUE(h.powerDownHook);
+        ASSERT_TRUE(h.board.persistence.powerDown);
         TSystem& d = *h.driver();
         const int32_t clock = h.clockRate();
 
@@ -102,7 +102,7 @@ TEST(PowerFailHook, BoardsWithAMainsInputGetAHookThatStopsIt)
         // Through the hook it never moves, while the machine runs on for the hold-up time.
         c.forget(d);
         const uint32_t before = d.Total_cycles;
-        EXPECT_TRUE(h.powerDownHook());
+        EXPECT_TRUE(h.board.persistence.powerDown());
         EXPECT_FALSE(c.moved(d)) << "the mains input stopped";
         EXPECT_GE(d.Total_cycles - before, static_cast<uint32_t>(clock / 1000 * kPowerFailHoldUpMs));
     }

@@ -60,13 +60,13 @@ TEST(EarlyBoardLoad, DriversHoldTheMachinesSampleEngine)
             gam += std::string("ROM ") + name + "\r\n";
         }
         writeBytes(dir.file("e.gam"), gam);
-        h.coinBitMask = 17; // a previous game's value must not survive the load
+        h.board.inputs.coinBitMask = 17; // a previous game's value must not survive the load
         testing::internal::CaptureStdout();
         const bool ok = loadGame(h, dir.file("e.gam"));
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ok) << h.lastLoadError();
         EXPECT_TRUE(c.holdsEngine(h.driver(), h.sampleEngine()));
-        EXPECT_EQ(h.coinBitMask, std::string_view(c.system) == "M1AB" ? 0u : 255u);
+        EXPECT_EQ(h.board.inputs.coinBitMask, std::string_view(c.system) == "M1AB" ? 0u : 255u);
     }
 }
 

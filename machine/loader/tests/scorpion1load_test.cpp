@@ -36,25 +36,25 @@ TEST(Scorpion1Load, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_EQ(d->encryption, 1);
     EXPECT_EQ(d->dm01.switchTag, 255); // tag 52 absent
     EXPECT_EQ(h.clockRate(), 1000000);
-    EXPECT_EQ(h.lampModelCount, 261);
-    EXPECT_EQ(h.nvram, d->ram.data());
-    EXPECT_EQ(h.nvramLength, TSCORPION1_20::kRamSize);
-    EXPECT_EQ(h.nvram[0x1F00], 0x5A);
+    EXPECT_EQ(h.board.displays.lampCount, 261);
+    EXPECT_EQ(h.board.persistence.nvram, d->ram.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, TSCORPION1_20::kRamSize);
+    EXPECT_EQ(h.board.persistence.nvram[0x1F00], 0x5A);
     EXPECT_TRUE(h.mechActive);
-    ASSERT_TRUE(h.minHoldHook);
-    EXPECT_EQ(h.minHoldHook(0), 70);
-    EXPECT_EQ(h.reelsHook(), &d->reels);
-    EXPECT_TRUE(h.lampRouteHook);
-    EXPECT_TRUE(h.alphaDeviceChar);
-    EXPECT_FALSE(h.dotMatrixHook); // no display board without SLAVEROM files
+    ASSERT_TRUE(h.board.run.minHold);
+    EXPECT_EQ(h.board.run.minHold(0), 70);
+    EXPECT_EQ(h.board.reels.device(), &d->reels);
+    EXPECT_TRUE(h.board.displays.lampRoute);
+    EXPECT_TRUE(h.board.displays.alphaChar);
+    EXPECT_FALSE(h.board.displays.dotMatrix); // no display board without SLAVEROM files
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(100000);
-    const std::string line = h.debugStatusHook();
+    const std::string line = h.board.status.debug();
     EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
-    EXPECT_EQ(h.nvram[0x40], 1); // one boot
-    EXPECT_NEAR(h.nvram[0x10] * 256 + h.nvram[0x11], 977, 3);
-    EXPECT_EQ(h.nvram[0x1F00], 0x5A);
+    EXPECT_EQ(h.board.persistence.nvram[0x40], 1); // one boot
+    EXPECT_NEAR(h.board.persistence.nvram[0x10] * 256 + h.board.persistence.nvram[0x11], 977, 3);
+    EXPECT_EQ(h.board.persistence.nvram[0x1F00], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
     EXPECT_NE(h.statusLine().find("\nU="), std::string::npos);
 
@@ -63,7 +63,7 @@ TEST(Scorpion1Load, SyntheticGameLoadsAndRunsOneSecond)
     ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
     testing::internal::GetCapturedStdout();
     EXPECT_NE(h.driver(), d);
-    EXPECT_EQ(h.nvram[0x1F00], 0);
+    EXPECT_EQ(h.board.persistence.nvram[0x1F00], 0);
 }
 
 TEST(M6809Registers, DumpOfAFixedState)

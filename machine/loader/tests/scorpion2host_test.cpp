@@ -44,23 +44,14 @@ struct Sc2Host : MachineCalls {
         o.engine = host.sampleEngine();
         o.dips = dips.data();
         o.print = false;
-        const Scorpion2HostWiring w = configureScorpion2(*driver, o);
+        BoardWiring w = configureScorpion2(*driver, o);
         driver->loadRomImages({program});
         driver->clearNvram();
         driver->hard_reset();
         Driver* d = driver.get();
-        host.attachDriver(std::move(driver), nullptr, nullptr, w.outputBytes, w.triacPort, nullptr, w.nvram,
-                          w.nvramLength, w.reelPosition, w.step, w.reset);
-        host.lampModel = w.lamps;
-        host.lampModelCount = w.lampCount;
-        host.alphaDeviceChar = w.alphaChar;
-        host.ledDigits = w.ledDigits;
-        host.lampRouteHook = w.lampRoute;
-        host.dotMatrixHook = w.dotFrame;
-        host.videoFrameHook = w.videoFrame;
-        host.cyclesPerSecond = w.clockRate;
-        const int32_t rate = w.clockRate;
-        host.clockHook = [rate] { return rate; };
+        const int32_t rate = w.run.clockRate;
+        w.run.clock = [rate] { return rate; };
+        host.attachBoard(std::move(driver), std::move(w));
         return d;
     }
     void runMs(int ms)

@@ -50,28 +50,28 @@ TEST(Scorpion2Load, SyntheticGamesLoadAndRunOneSecond)
         EXPECT_EQ(dynamic_cast<TSCORPION2V*>(d) != nullptr, c.video);
         EXPECT_TRUE(h.missingFiles().empty());
         EXPECT_EQ(h.clockRate(), 2000000);
-        EXPECT_EQ(h.lampModelCount, 264);
-        EXPECT_EQ(h.nvram, d->ram.data());
-        EXPECT_EQ(h.nvramLength, TSCORPION2_20::kRamSize);
-        EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+        EXPECT_EQ(h.board.displays.lampCount, 264);
+        EXPECT_EQ(h.board.persistence.nvram, d->ram.data());
+        EXPECT_EQ(h.board.persistence.nvramLength, TSCORPION2_20::kRamSize);
+        EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0x5A);
         EXPECT_TRUE(h.mechActive);
         EXPECT_EQ(h.hostMech.position, 10);
-        ASSERT_TRUE(h.minHoldHook);
-        EXPECT_EQ(h.minHoldHook(0), 70);
-        EXPECT_EQ(h.reelsHook(), &d->reels);
-        EXPECT_TRUE(h.lampRouteHook);
-        EXPECT_FALSE(h.dotMatrixHook); // no display board without SLAVEROM files
-        EXPECT_EQ(static_cast<bool>(h.videoFrameHook), c.video);
+        ASSERT_TRUE(h.board.run.minHold);
+        EXPECT_EQ(h.board.run.minHold(0), 70);
+        EXPECT_EQ(h.board.reels.device(), &d->reels);
+        EXPECT_TRUE(h.board.displays.lampRoute);
+        EXPECT_FALSE(h.board.displays.dotMatrix); // no display board without SLAVEROM files
+        EXPECT_EQ(static_cast<bool>(h.board.displays.videoFrame), c.video);
 
         for (int i = 0; i < 10; ++i)
             h.runSlice(200000);
-        const std::string line = h.debugStatusHook();
+        const std::string line = h.board.status.debug();
         EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
         EXPECT_EQ(line.find(" | adder PC=") != std::string::npos, c.video) << line;
-        const int irqs = h.nvram[0x10] << 8 | h.nvram[0x11];
+        const int irqs = h.board.persistence.nvram[0x10] << 8 | h.board.persistence.nvram[0x11];
         EXPECT_GE(irqs, 975);
         EXPECT_LE(irqs, 978);
-        EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+        EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0x5A);
         EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
         if (c.video) {
             // The video machine reports every reel at position 0.
@@ -87,7 +87,7 @@ TEST(Scorpion2Load, SyntheticGamesLoadAndRunOneSecond)
         ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
         testing::internal::GetCapturedStdout();
         EXPECT_NE(h.driver(), d);
-        EXPECT_EQ(h.nvram[0x1F80], 0);
+        EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0);
     }
 }
 

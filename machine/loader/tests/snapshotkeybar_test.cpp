@@ -147,7 +147,10 @@ std::vector<uint32_t> keyBarRun(MachineHost& h, const std::function<void(Machine
             keyBarTick(h, play, from + second * 100 + t);
         out.push_back(keyBarCrc(h));
     }
-    out.push_back(h.nvram ? crc32Large(h.nvram, static_cast<uint64_t>(h.nvramLength)) : 0);
+    out.push_back(
+        h.board.persistence.nvram
+            ? crc32Large(h.board.persistence.nvram, static_cast<uint64_t>(h.board.persistence.nvramLength))
+            : 0);
     out.push_back(h.driver()->getPC());
     return out;
 }

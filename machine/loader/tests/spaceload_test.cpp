@@ -89,25 +89,24 @@ TEST(SpaceLoad, SyntheticGameLoadsAndRunsOneSecond)
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(h.missingFiles().empty());
     EXPECT_EQ(h.clockRate(), 2000000);
-    EXPECT_EQ(h.nvram, d->board.memory.data());
-    EXPECT_EQ(h.nvramLength, 2048);
-    EXPECT_NE(h.lampArray, nullptr);
-    EXPECT_EQ(h.lampModel, nullptr);
-    EXPECT_EQ(h.triacPort, &d->board.triacValue);
-    EXPECT_EQ(h.ledBlock, d->board.led.digits.data()); // the digits SPACE_OLDSEG drives
-    EXPECT_EQ(h.alphaChars, d->board.memory.data() + TSPACE::kDefaultVfdBuffer);
-    EXPECT_TRUE(h.dotMatrixHook);
-    EXPECT_TRUE(h.soundMixHook);
-    EXPECT_TRUE(h.soundFill2Hook);
-    EXPECT_TRUE(h.keySwitchHook);
-    EXPECT_TRUE(h.outputHook);
-    EXPECT_FALSE(h.minHoldHook);
+    EXPECT_EQ(h.board.persistence.nvram, d->board.memory.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, 2048);
+    EXPECT_NE(h.board.displays.classicLamps, nullptr);
+    EXPECT_EQ(h.board.displays.lamps, nullptr);
+    EXPECT_EQ(h.board.outputs.triacPort, &d->board.triacValue);
+    EXPECT_EQ(h.board.displays.ledBlock, d->board.led.digits.data()); // the digits SPACE_OLDSEG drives
+    EXPECT_EQ(h.board.displays.alphaChars, d->board.memory.data() + TSPACE::kDefaultVfdBuffer);
+    EXPECT_TRUE(h.board.displays.dotMatrix);
+    EXPECT_TRUE(h.board.sound.mix || h.board.sound.fill);
+    EXPECT_TRUE(h.board.inputs.keySwitch);
+    EXPECT_TRUE(h.board.outputs.meterLines);
+    EXPECT_FALSE(h.board.run.minHold);
     EXPECT_FALSE(h.mechActive);
-    EXPECT_FALSE(h.debugStatusHook); // the board has no status line
-    ASSERT_NE(h.coinSwitchTable, nullptr);
-    EXPECT_EQ(h.coinSwitchTable[0], 35);
-    EXPECT_EQ(h.coinSwitchTable[1], 39);
-    EXPECT_EQ(h.coinSwitchTable[2], -1);
+    EXPECT_FALSE(h.board.status.debug); // the board has no status line
+    ASSERT_NE(h.board.inputs.coinSwitches, nullptr);
+    EXPECT_EQ(h.board.inputs.coinSwitches[0], 35);
+    EXPECT_EQ(h.board.inputs.coinSwitches[1], 39);
+    EXPECT_EQ(h.board.inputs.coinSwitches[2], -1);
     // The board's own RAM file first, then the host's 2 KB over its start.
     EXPECT_EQ(d->peekByte(0x1000), 0x33);
     EXPECT_EQ(d->peekByte(0x0100), 0x5A);
@@ -119,7 +118,7 @@ TEST(SpaceLoad, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_EQ(d->peekByte(0x40), 0xA5);
     EXPECT_NEAR(d->peekByte(0x41) << 8 | d->peekByte(0x42), 100, 1); // frame ticks
     EXPECT_NEAR(d->peekByte(0x43) << 8 | d->peekByte(0x44), 666, 2); // NMIs
-    EXPECT_EQ(h.nvram[0x100], 0x5A);
+    EXPECT_EQ(h.board.persistence.nvram[0x100], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6800Registers(d->board));
     // The program lights lamp column 3 from RAM 0x52-0x53.
     EXPECT_TRUE(h.lampOn(48));
@@ -201,7 +200,7 @@ TEST(SpaceLoad, KeyCoinsReelsAndDisplaysThroughTheMachine)
     EXPECT_EQ(std::count_if(frame.begin(), frame.end(), [](std::uint8_t v) { return v != 0; }), 2);
     EXPECT_FALSE(h.dotMatrixFrame(frame.data())); // nothing new
     d->pokeByte(TSPACE::kDotBuffer + 1, 0x80);
-    ASSERT_TRUE(h.dotMatrixHook(frame.data()));
+    ASSERT_TRUE(h.board.displays.dotMatrix(frame.data()));
     EXPECT_EQ(frame[1], 0x01);
 }
 

@@ -32,15 +32,15 @@ TEST(Sys85Load, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_NE(out.find("  z20 System 85: SYS85Irq(159) 1\n"), std::string::npos) << out;
     EXPECT_TRUE(h.missingFiles().empty());
     EXPECT_EQ(h.clockRate(), 1000000);
-    EXPECT_EQ(h.lampModelCount, 261);
-    EXPECT_EQ(h.nvram, d->ram.data());
-    EXPECT_EQ(h.nvramLength, TSYS85_20::kRamSize);
-    EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+    EXPECT_EQ(h.board.displays.lampCount, 261);
+    EXPECT_EQ(h.board.persistence.nvram, d->ram.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, TSYS85_20::kRamSize);
+    EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0x5A);
     EXPECT_TRUE(h.mechActive);
-    ASSERT_TRUE(h.minHoldHook);
-    EXPECT_EQ(h.minHoldHook(0), 70);
-    EXPECT_EQ(h.reelsHook(), &d->reels);
-    EXPECT_TRUE(h.alphaDeviceChar);
+    ASSERT_TRUE(h.board.run.minHold);
+    EXPECT_EQ(h.board.run.minHold(0), 70);
+    EXPECT_EQ(h.board.reels.device(), &d->reels);
+    EXPECT_TRUE(h.board.displays.alphaChar);
     // Both displays, each with its own brightness; the second shows as display 1.
     EXPECT_EQ(h.alphaDisplayCount(), 2);
     d->alpha.bright = 9;
@@ -53,11 +53,11 @@ TEST(Sys85Load, SyntheticGameLoadsAndRunsOneSecond)
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(100000);
-    const std::string line = h.debugStatusHook();
+    const std::string line = h.board.status.debug();
     EXPECT_EQ(line.rfind("t=1.00s PC=", 0), 0u) << line;
-    EXPECT_EQ(h.nvram[0x40], 1); // one boot
-    EXPECT_NEAR(h.nvram[0x10] * 256 + h.nvram[0x11], 977, 3);
-    EXPECT_EQ(h.nvram[0x1F80], 0x5A);
+    EXPECT_EQ(h.board.persistence.nvram[0x40], 1); // one boot
+    EXPECT_NEAR(h.board.persistence.nvram[0x10] * 256 + h.board.persistence.nvram[0x11], 977, 3);
+    EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0x5A);
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
 
     writeBytes(dir.file("other.gam"), "System SYS85\r\nGame Other\r\nROM s85.p1\r\n");
@@ -65,7 +65,7 @@ TEST(Sys85Load, SyntheticGameLoadsAndRunsOneSecond)
     ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
     const std::string second = testing::internal::GetCapturedStdout();
     EXPECT_NE(h.driver(), d);
-    EXPECT_EQ(h.nvram[0x1F80], 0);
+    EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0);
     EXPECT_NE(second.find("  z20 System 85: SYS85Irq(159) 0\n"), std::string::npos) << second;
 }
 

@@ -46,7 +46,7 @@ std::vector<uint8_t> blackboxStateImage()
 struct BlackboxStateRig {
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TBLACKBOX20> d = std::make_unique<TBLACKBOX20>("game.", ".", nullptr);
-    BlackboxHostWiring w;
+    BoardWiring w;
 
     BlackboxStateRig()
     {
@@ -59,7 +59,7 @@ struct BlackboxStateRig {
     {
         const uint32_t from = d->Total_cycles;
         while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.step();
+            w.run.step();
     }
     std::vector<uint8_t> save(std::vector<SchemaEntry>* schema = nullptr)
     {

@@ -48,7 +48,7 @@ struct Mpu2RoundTripRig {
     static constexpr const char* kProgram = "mpu2prog.bin";
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TMPU2_20> d = std::make_unique<TMPU2_20>("game.", ".", nullptr);
-    Mpu2HostWiring w;
+    BoardWiring w;
     Mpu2RoundTripRig()
     {
         Mpu2Options o;
@@ -58,7 +58,7 @@ struct Mpu2RoundTripRig {
         d->loadRomImages({std::vector<uint8_t>(0x800, 0x01), roundTripProgram(kProgram)});
         d->hard_reset();
     }
-    void step() { w.step(); }
+    void step() { w.run.step(); }
 };
 
 struct Sys83RoundTripRig {
@@ -67,7 +67,7 @@ struct Sys83RoundTripRig {
     std::array<uint8_t, 32> matrix{};
     std::array<uint8_t, 2> dips{};
     std::unique_ptr<TSYS83_20> d = std::make_unique<TSYS83_20>("game.", ".", nullptr);
-    Sys83HostWiring w;
+    BoardWiring w;
     Sys83RoundTripRig()
     {
         Sys83Options o;
@@ -76,7 +76,7 @@ struct Sys83RoundTripRig {
         o.dips = dips.data();
         w = configureSys83(*d, o);
     }
-    void step() { w.step(); }
+    void step() { w.run.step(); }
 };
 
 struct Sys85RoundTripRig {
@@ -84,7 +84,7 @@ struct Sys85RoundTripRig {
     static constexpr const char* kProgram = "sys85prog.bin";
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TSYS85_20> d = std::make_unique<TSYS85_20>("game.", ".", nullptr);
-    Sys85HostWiring w;
+    BoardWiring w;
     Sys85RoundTripRig()
     {
         Sys85Options o;
@@ -97,7 +97,7 @@ struct Sys85RoundTripRig {
         d->loadRomImages({roundTripProgram(kProgram)});
         d->hard_reset();
     }
-    void step() { w.step(); }
+    void step() { w.run.step(); }
 };
 
 struct M1ARoundTripRig {
@@ -105,7 +105,7 @@ struct M1ARoundTripRig {
     static constexpr const char* kProgram = "m1aprog.bin";
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TM1A> d = std::make_unique<TM1A>("game.", ".", nullptr);
-    M1AHostWiring w;
+    BoardWiring w;
     M1ARoundTripRig()
     {
         std::vector<uint8_t> dot = roundTripProgram("m1adotprog.bin");
@@ -137,7 +137,7 @@ struct M1ARoundTripRig {
     {
         if (!d->board.oki.voices[0].active)
             d->board.oki.play(1, 0, 0, d->board.cycles64);
-        w.step();
+        w.run.step();
     }
     // The display ring has 16 frames.
     void corrupt() { d->dot.ringRead = 16; }
@@ -148,7 +148,7 @@ struct Mpu1RoundTripRig {
     static constexpr const char* kProgram = "mpu1prog.bin";
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TMPU1> d = std::make_unique<TMPU1>("game.", ".", nullptr);
-    Mpu1HostWiring w;
+    BoardWiring w;
     Mpu1RoundTripRig()
     {
         Mpu1Options o;
@@ -158,7 +158,7 @@ struct Mpu1RoundTripRig {
         d->placeRoms({roundTripProgram(kProgram)});
         d->hard_reset();
     }
-    void step() { w.step(); }
+    void step() { w.run.step(); }
 };
 
 struct Mpu3RoundTripRig {
@@ -167,7 +167,7 @@ struct Mpu3RoundTripRig {
     std::array<uint8_t, 32> matrix{};
     std::array<uint8_t, 2> dips{};
     std::unique_ptr<TMPU3> d = std::make_unique<TMPU3>("game.", ".", nullptr);
-    Mpu3HostWiring w;
+    BoardWiring w;
     Mpu3RoundTripRig()
     {
         Mpu3Options o;
@@ -176,7 +176,7 @@ struct Mpu3RoundTripRig {
         o.dips = dips.data();
         w = configureMpu3(*d, o);
     }
-    void step() { w.step(); }
+    void step() { w.run.step(); }
 };
 
 struct Scorpion1RoundTripRig {
@@ -184,7 +184,7 @@ struct Scorpion1RoundTripRig {
     static constexpr const char* kProgram = "sc1prog.bin";
     std::array<uint8_t, 32> matrix{};
     std::unique_ptr<TSCORPION1_20> d = std::make_unique<TSCORPION1_20>("game.", ".", nullptr);
-    Scorpion1HostWiring w;
+    BoardWiring w;
     Scorpion1RoundTripRig()
     {
         Scorpion1Options o;
@@ -209,11 +209,11 @@ struct Scorpion1RoundTripRig {
         if (!d->upd.busy())
             d->soundWrite(1, 0x80);
         const uint32_t before = d->Total_cycles;
-        w.step();
+        w.run.step();
         // The host's sound pull, which drains the chip's steps, at fixed machine times.
         if (before / 4096 != d->Total_cycles / 4096) {
             std::array<int16_t, 256> pcm{};
-            w.renderSound(pcm.data(), static_cast<int>(pcm.size()));
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
         }
     }
     // The ROM bank selects an 8 KiB page of the 64 KiB ROM.
@@ -228,7 +228,7 @@ template <class Driver> struct Scorpion2RoundTripRigOf {
     std::array<uint8_t, 32> matrix{};
     std::array<uint8_t, 6> dips{};
     std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
-    Scorpion2HostWiring w;
+    BoardWiring w;
     Scorpion2RoundTripRigOf()
     {
         Scorpion2Options o;
@@ -248,7 +248,7 @@ template <class Driver> struct Scorpion2RoundTripRigOf {
         d->loadRomImages({roundTripProgram(kProgram)});
         d->hard_reset();
     }
-    void step() { w.step(); }
+    void step() { w.run.step(); }
     // The ROM bank selects an 8 KiB page of the 64 KiB ROM.
     void corrupt() { d->bank = 9; }
 };

@@ -29,7 +29,7 @@ inline std::vector<uint8_t> sys85Program()
 struct Sys85Machine {
     MachineContext ctx;
     TSYS85_20* d = nullptr;
-    Sys85HostWiring w;
+    BoardWiring w;
 
     explicit Sys85Machine(const std::string& folder)
     {
@@ -54,12 +54,14 @@ struct Sys85Machine {
         drv->loadRomImages({sys85Program()});
         drv->hard_reset();
         d = drv.get();
-        host.attachDriver(
-            std::move(drv), nullptr, nullptr, w.outputBytes, w.triacPort, nullptr, w.nvram, w.nvramLength,
-            nullptr, [this] { w.step(); }, nullptr);
-        host.lampModel = w.lamps;
-        host.lampModelCount = w.lampCount;
-        host.cyclesPerSecond = w.clockRate;
+        host.attachBoard(std::move(drv),
+                         BoardWiring{.run = {.step = [this] { w.run.step(); }},
+                                     .outputs = {.bytes = w.outputs.bytes, .triacPort = w.outputs.triacPort},
+                                     .persistence = {.nvram = w.persistence.nvram,
+                                                     .nvramLength = w.persistence.nvramLength}});
+        host.board.displays.lamps = w.displays.lamps;
+        host.board.displays.lampCount = w.displays.lampCount;
+        host.cyclesPerSecond = w.run.clockRate;
         host.snapshotsEnabled = true;
         host.systemName_ = "SYS85";
         host.gameName_ = "State test";

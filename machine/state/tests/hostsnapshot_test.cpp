@@ -105,8 +105,10 @@ TEST(HostSnapshot, AResumedMachineRunsInStepWithItsUninterruptedTwin)
         }
         EXPECT_EQ(a.driver().getPC(), b.driver().getPC());
         EXPECT_EQ(a.driver().Total_cycles, b.driver().Total_cycles);
-        ASSERT_EQ(a.h().nvramLength, b.h().nvramLength);
-        EXPECT_TRUE(std::equal(a.h().nvram, a.h().nvram + a.h().nvramLength, b.h().nvram));
+        ASSERT_EQ(a.h().board.persistence.nvramLength, b.h().board.persistence.nvramLength);
+        EXPECT_TRUE(std::equal(a.h().board.persistence.nvram,
+                               a.h().board.persistence.nvram + a.h().board.persistence.nvramLength,
+                               b.h().board.persistence.nvram));
     }
 }
 

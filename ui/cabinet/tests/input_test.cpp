@@ -94,10 +94,10 @@ protected:
     void TearDown() override
     {
         MachineHost& h = defaultMachine();
-        h.coinCodeHook = {};
-        h.coinHook = {};
-        h.keypadHook = {};
-        h.keypadColumnHook = {};
+        h.board.inputs.coinCode = {};
+        h.board.inputs.coin = {};
+        h.board.inputs.keypad = {};
+        h.board.inputs.keypadColumn = {};
         h.coinSwitch.fill(false);
         h.cabinetType = 0;
         h.analogInput = false;
@@ -288,20 +288,22 @@ TEST_F(InputRig, CoinAndKeypadPaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.coinCodeHook = c.codeHook ? std::function<void(int)>([](int) { rig().log.push_back("code"); })
-                                       : std::function<void(int)>();
-        host.coinHook = c.coinHook ? std::function<void(int)>(
-                                         [](int n) { rig().log.push_back("coin hook " + std::to_string(n)); })
-                                   : std::function<void(int)>();
+        host.board.inputs.coinCode = c.codeHook
+                                         ? std::function<void(int)>([](int) { rig().log.push_back("code"); })
+                                         : std::function<void(int)>();
+        host.board.inputs.coin = c.coinHook ? std::function<void(int)>([](int n) {
+            rig().log.push_back("coin hook " + std::to_string(n));
+        })
+                                            : std::function<void(int)>();
         host.coinSwitch.fill(false);
         host.coinSwitch[45] = c.coinSwitch;
-        host.keypadColumnHook =
+        host.board.inputs.keypadColumn =
             c.keypad ? std::function<int()>([] { return 45 / 8; }) : std::function<int()>();
-        host.keypadHook = c.keypad ? std::function<bool(int, int)>([](int k, int code) {
+        host.board.inputs.keypad = c.keypad ? std::function<bool(int, int)>([](int k, int code) {
             rig().log.push_back("keypad " + std::to_string(k) + " " + std::to_string(code));
             return true;
         })
-                                   : std::function<bool(int, int)>();
+                                            : std::function<bool(int, int)>();
         cab->buttonSlots.clear();
         ButtonSlot b = button(45, 100, 100);
         b.coin = c.coin;
@@ -321,8 +323,8 @@ TEST_F(InputRig, CoinAndKeypadPaths)
         cab->btnUp(h);
         const Log up = run();
         EXPECT_EQ(up, c.held && !c.keypad ? Log{"switch 45 off"} : Log{});
-        host.keypadHook = {};
-        host.keypadColumnHook = {};
+        host.board.inputs.keypad = {};
+        host.board.inputs.keypadColumn = {};
     }
 }
 
@@ -377,7 +379,7 @@ TEST_F(InputRig, Keys)
     run();
 
     // A coin key whose code the machine takes counts a coin; its release is swallowed.
-    host.coinCodeHook = [](int) { rig().log.push_back("code"); };
+    host.board.inputs.coinCode = [](int) { rig().log.push_back("code"); };
     ButtonSlot coin = button(41, 100, 50, 0x30);
     coin.coin = 1;
     coin.coinIndex = 40;

@@ -51,14 +51,14 @@ tamb::Bytes reelTestBmp(int w, int h, std::uint32_t argb)
 // The default machine's reel and lamp hooks for one test, put back afterwards.
 struct ReelHooks {
     MachineHost& h = defaultMachine();
-    std::function<int(int)> position = h.reelPositionHook;
-    std::function<int(int)> drawPosition = h.reelDrawPositionHook;
-    std::function<bool(int, int&, int&)> route = h.lampRouteHook;
+    std::function<int(int)> position = h.board.reels.position;
+    std::function<int(int)> drawPosition = h.board.reels.drawPosition;
+    std::function<bool(int, int&, int&)> route = h.board.displays.lampRoute;
     ~ReelHooks()
     {
-        h.reelPositionHook = position;
-        h.reelDrawPositionHook = drawPosition;
-        h.lampRouteHook = route;
+        h.board.reels.position = position;
+        h.board.reels.drawPosition = drawPosition;
+        h.board.displays.lampRoute = route;
     }
 };
 
@@ -122,14 +122,14 @@ TEST(ReelRenderers, RoutedLampsFillOnlyOpenSlotsOfTheWorkingCopies)
         {5, {1, 0}}, {6, {1, 0}}, {7, {1, 2}},  {11, {1, 14}}, {12, {3, 0}},
         {8, {2, 0}}, {9, {2, 0}}, {10, {2, 2}}, {13, {4, 1}},
     };
-    hooks.h.lampRouteHook = [routes](int lamp, int& component, int& element) {
+    hooks.h.board.displays.lampRoute = [routes](int lamp, int& component, int& element) {
         auto it = routes.find(lamp);
         if (it == routes.end())
             return false;
         component = it->second.first, element = it->second.second;
         return true;
     };
-    hooks.h.reelPositionHook = [](int reel) { return reel * 6; };
+    hooks.h.board.reels.position = [](int reel) { return reel * 6; };
 
     Cabinet cab(nullptr);
     tamb::Layout l;
@@ -168,7 +168,7 @@ TEST(ReelRenderers, RoutedLampsFillOnlyOpenSlotsOfTheWorkingCopies)
     EXPECT_EQ(order, expected);
 
     // A machine without a reel-position hook or draw positions gets no drum reels.
-    hooks.h.reelPositionHook = nullptr;
+    hooks.h.board.reels.position = nullptr;
     cab.clearComponentRenderers();
     cab.buildComponentRenderers(l);
     EXPECT_TRUE(cab.fancyReels.empty());
@@ -178,12 +178,12 @@ TEST(ReelRenderers, RoutedLampsFillOnlyOpenSlotsOfTheWorkingCopies)
 TEST(ReelRenderers, TheFancyFeedHandsOverOnlyChanges)
 {
     ReelHooks hooks;
-    hooks.h.lampRouteHook = [](int lamp, int& component, int& element) {
+    hooks.h.board.displays.lampRoute = [](int lamp, int& component, int& element) {
         component = 1, element = lamp - 20; // lamps 20.. to elements 0..
         return lamp >= 20 && lamp < 23;
     };
     int position = 12;
-    hooks.h.reelPositionHook = [&position](int) { return position; };
+    hooks.h.board.reels.position = [&position](int) { return position; };
 
     Cabinet cab(nullptr);
     tamb::Layout l;
@@ -473,8 +473,8 @@ TEST(ReelRenderers, DiscAndBandLampsAreFedOnlyWhileDrawn)
 {
     testsupport::ScopedEnv env;
     ReelHooks hooks;
-    hooks.h.reelPositionHook = nullptr;
-    hooks.h.lampRouteHook = nullptr;
+    hooks.h.board.reels.position = nullptr;
+    hooks.h.board.displays.lampRoute = nullptr;
     Cabinet cab(nullptr);
     tamb::Layout l;
     l.width = 200, l.height = 100;
@@ -567,11 +567,11 @@ TEST(StaticRenderers, AButtonFollowsItsHeldSwitchAndABlockShadesItsRectangle)
 TEST(SegmentDigits, APlainLedTableLightsTheDigitAtFullBrightness)
 {
     MachineHost& h = defaultMachine();
-    const std::uint8_t* oldBlock = h.ledBlock;
-    const std::uint16_t* oldDigits = h.ledDigits;
+    const std::uint8_t* oldBlock = h.board.displays.ledBlock;
+    const std::uint16_t* oldDigits = h.board.displays.ledDigits;
     std::uint8_t block[40] = {0x06}; // digit 0 shows "1"
-    h.ledBlock = block;
-    h.ledDigits = nullptr;
+    h.board.displays.ledBlock = block;
+    h.board.displays.ledDigits = nullptr;
 
     Cabinet cab(nullptr);
     tamb::Layout l;
@@ -587,8 +587,8 @@ TEST(SegmentDigits, APlainLedTableLightsTheDigitAtFullBrightness)
     QPainter p(&frame);
     cab.drawSegmentSlot(p, s);
     p.end();
-    h.ledBlock = oldBlock;
-    h.ledDigits = oldDigits;
+    h.board.displays.ledBlock = oldBlock;
+    h.board.displays.ledDigits = oldDigits;
 
     EXPECT_EQ(s.lastWord, 0x06);
     EXPECT_EQ(s.real->litMask, 0x06u);
@@ -606,10 +606,10 @@ TEST(SegmentDigits, APlainLedTableLightsTheDigitAtFullBrightness)
 TEST(DotVfd, APluto5DotVfdTakesThePlaceOfTheAlphaDisplay)
 {
     MachineHost& h = defaultMachine();
-    const ClassicAlpha* oldAlpha = h.alpha;
+    const ClassicAlpha* oldAlpha = h.board.displays.classicAlpha;
     ClassicAlpha dot;
     dot.type = 1; // the alphanumeric device in its dot VFD mode
-    h.alpha = &dot;
+    h.board.displays.classicAlpha = &dot;
     h.displays.vfdColumn = [](int group, int column) { return group == 0 && column == 0 ? 0x01 : 0; };
 
     Cabinet cab(nullptr);
@@ -623,7 +623,7 @@ TEST(DotVfd, APluto5DotVfdTakesThePlaceOfTheAlphaDisplay)
     QPainter p(&out);
     cab.drawLayout(p);
     p.end();
-    h.alpha = oldAlpha;
+    h.board.displays.classicAlpha = oldAlpha;
     h.displays.vfdColumn = nullptr;
 
     EXPECT_EQ(out.pixel(0, 0), qRgb(0, 255, 255)) << "the one lit dot: column 0, row 0";
@@ -714,7 +714,7 @@ TEST(ClassicReels, AReversedBandReadFromItsFileTurnsTheOtherWay)
     ReelHooks hooks;
     hooks.h.lampRouteHook = nullptr;
     hooks.h.reelPositionHook = nullptr;
-    hooks.h.reelDrawPositionHook = nullptr;
+    hooks.h.board.reels.drawPosition = nullptr;
     Cabinet cab(nullptr);
     cab.buildComponentRenderers(l);
     ASSERT_EQ(cab.reelSlots.size(), 2u);
@@ -747,8 +747,8 @@ TEST(ClassicReels, AReversedBandReadFromItsFileTurnsTheOtherWay)
 TEST(ReelRenderers, GlassBehindTheComponentsIsLaidBackOverTheReelThroughItsFront)
 {
     ReelHooks hooks;
-    hooks.h.lampRouteHook = nullptr;
-    hooks.h.reelPositionHook = [](int) { return 0; };
+    hooks.h.board.displays.lampRoute = nullptr;
+    hooks.h.board.reels.position = [](int) { return 0; };
     Cabinet cab(nullptr);
     tamb::Layout l;
     l.width = 100, l.height = 100;
