@@ -101,8 +101,8 @@ TEST(M1abLoad, TheDotRomRunsOnTheDotBoardNotInTheMainProgram)
 
     for (int i = 0; i < 10; ++i)
         h.runSlice(200000);
-    EXPECT_EQ(h.nvram[0x40], 1) << "the main program booted from its own ROM";
-    EXPECT_NE(h.nvram[0x22], 0) << "the dot board answered the main board";
+    EXPECT_EQ(h.board.persistence.nvram[0x40], 1) << "the main program booted from its own ROM";
+    EXPECT_NE(h.board.persistence.nvram[0x22], 0) << "the dot board answered the main board";
 
     // A DOTROM file that is not there is named as the dot board's.
     std::filesystem::remove(dir.file("dot.bin"));

@@ -712,8 +712,8 @@ TEST(ClassicReels, AReversedBandReadFromItsFileTurnsTheOtherWay)
     // A machine without reel positions of its own: the cabinet draws the reels from the layout's
     // reel table, then follows the positions given here.
     ReelHooks hooks;
-    hooks.h.lampRouteHook = nullptr;
-    hooks.h.reelPositionHook = nullptr;
+    hooks.h.board.displays.lampRoute = nullptr;
+    hooks.h.board.reels.position = nullptr;
     hooks.h.board.reels.drawPosition = nullptr;
     Cabinet cab(nullptr);
     cab.buildComponentRenderers(l);
@@ -722,7 +722,9 @@ TEST(ClassicReels, AReversedBandReadFromItsFileTurnsTheOtherWay)
     EXPECT_FALSE(cab.reelSlots[0].reversed);
     EXPECT_TRUE(cab.reelSlots[1].reversed);
     std::array<int, 2> position{};
-    hooks.h.reelPositionHook = [&position](int reel) { return reel >= 0 && reel < 2 ? position[reel] : 0; };
+    hooks.h.board.reels.position = [&position](int reel) {
+        return reel >= 0 && reel < 2 ? position[reel] : 0;
+    };
 
     auto shot = [&cab](int reel) {
         QImage out(100, 80, QImage::Format_RGB32);
