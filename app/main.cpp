@@ -370,13 +370,9 @@ namespace {
 // user's own choice and is left to Qt.
 bool displayAvailable()
 {
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform &&
-                                                               std::strncmp(platform, "xcb", 3) != 0 &&
-                                                               std::strncmp(platform, "wayland", 7) != 0)
+    auto set = [](const char* name) { return vorn::environmentText(name).value_or("") != ""; };
+    const std::string platform = vorn::environmentText("QT_QPA_PLATFORM").value_or("");
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0)
         return true;
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
