@@ -134,8 +134,15 @@ class Generator:
     def __init__(self, root):
         self.root = root
         self.index = ci.Index.create()
+        self.parsed = {}
 
     def parse(self, header):
+        # Most targets read the same header: parsing it once is most of a --check run's time.
+        if header not in self.parsed:
+            self.parsed[header] = self.parse_uncached(header)
+        return self.parsed[header]
+
+    def parse_uncached(self, header):
         path = os.path.join(self.root, header)
         args = ["-x", "c++", "-std=c++20", "-I" + self.root, "-fsyntax-only"]
         tu = self.index.parse(path, args=args)
