@@ -40,49 +40,88 @@ step "build (release)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null &&
     cmake --build build -j "$jobs" || { echo "release build failed"; exit 1; }
 
-step "tests (release)"
-(cd build && ctest -j "$jobs" --output-on-failure --timeout 600) || failed+=("tests")
+# The sanitizer builds run beside the test runs before them, at the lowest priority: the tests
+# spend much of their time waiting on timers, child programs and the window system, and a build
+# takes only the time they leave over. Each background build keeps its log and its own time.
+background_build() {
+    local name=$1
+    shift
+    local start=$SECONDS
+    ("$@" >"$root/build/$name.log" 2>&1; echo $? >"$root/build/$name.rc"; echo $((SECONDS - start)) >"$root/build/$name.time") &
+}
+await_build() {
+    local name=$1 what=$2
+    wait "$3"
+    phases+=("$(printf '%5ds  %s (beside the tests before it)' "$(cat "$root/build/$name.time")" "$what")")
+    if [[ "$(cat "$root/build/$name.rc")" != 0 ]]; then
+        tail -60 "$root/build/$name.log"
+        echo "$what failed"
+        exit 1
+    fi
+    rm -f "$root/build/$name.rc" "$root/build/$name.time"
+}
 
-step "build (sanitizers, clang)"
 # Light optimisation and line tables only: enough for readable sanitizer reports, and it keeps
 # the second build short on a small CI machine.
-CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DZENDRY_SANITIZE=ON -DZENDRY_BENCH=OFF >/dev/null &&
-    cmake --build build-san -j "$jobs" || { echo "sanitizer build failed"; exit 1; }
+sanitizer_build() {
+    CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+        -DZENDRY_SANITIZE=ON -DZENDRY_BENCH=OFF >/dev/null &&
+        nice -n 19 cmake --build build-san -j "$jobs"
+}
 
-step "tests (sanitizers)"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-san && ctest -j "$jobs" --output-on-failure --timeout 900) || failed+=("sanitizer tests")
-
-step "build (thread sanitizer, clang)"
 # The tests of the libraries that start threads: the machine worker and the in-process set
 # (host), the snapshot writer, the audio pump, the glow worker pool (render/core) and the window
 # with its worker and the hooks it posts to the GUI thread (ui, cabinet). Only those targets are
 # built, with the light optimisation of the sanitizer build.
 tsan_tests=(machine/host/host_tests machine/snapshot/snapshot_tests sound/out/sound_out_tests
     render/core/render_core_tests ui/cabinet/cabinet_tests ui/ui_tests)
-CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DZENDRY_TSAN=ON -DZENDRY_BENCH=OFF >/dev/null &&
-    cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]##*/}" ||
-    { echo "thread sanitizer build failed"; exit 1; }
+thread_sanitizer_build() {
+    CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+        -DZENDRY_TSAN=ON -DZENDRY_BENCH=OFF >/dev/null &&
+        nice -n 19 cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]##*/}"
+}
 
-step "tests (thread sanitizer, each binary as one process)"
+step "tests (release), the sanitizer build (clang) beside them"
+background_build san-build sanitizer_build
+san_build_pid=$!
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 600) || failed+=("tests")
+await_build san-build "build (sanitizers, clang)" $san_build_pid
+
+step "tests (sanitizers), the thread-sanitizer build (clang) beside them"
+background_build tsan-build thread_sanitizer_build
+tsan_build_pid=$!
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-san && ctest -j "$jobs" --output-on-failure --timeout 900) || failed+=("sanitizer tests")
+await_build tsan-build "build (thread sanitizer, clang)" $tsan_build_pid
+
+step "tests (thread sanitizer, each binary as one process), the fuzz smoke beside them"
 # ctest runs every test in a process of its own; here each binary runs whole, so that a test that
 # passes only in a fresh process fails too. Qt is not built with the sanitizer, so the memory
 # calls it makes from its own worker threads (image conversion, say) are not judged: its locks are
 # invisible to the sanitizer. Our code calling into Qt is instrumented and judged as usual.
-# The binaries mostly wait on timers and their workers: they run $jobs at a time.
+# The binaries mostly wait on timers and their workers: they run $jobs at a time, and the short
+# smoke of every fuzz target (scripts/fuzz.sh with its default runs the deep one) takes the time
+# they leave over.
+nice -n 19 bash scripts/fuzz.sh --no-build -j "$jobs" "${ZENDRY_FUZZ_SECONDS:-3}" >build/fuzz-smoke.log 2>&1 &
+fuzz_pid=$!
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
+tsan_pids=()
+running_tsan() {
+    local n=0 pid
+    for pid in "${tsan_pids[@]}"; do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done
+    echo "$n"
+}
 for binary in "${tsan_tests[@]}"; do
-    while (($(jobs -rp | wc -l) >= jobs)); do wait -n; done
+    while (($(running_tsan) >= jobs)); do wait -n "${tsan_pids[@]}"; done
     log="build-tsan/${binary##*/}.log"
     rm -f "${log%.log}.rc"
     (run_whole build-tsan "$binary" >"$log" 2>&1; echo $? >"${log%.log}.rc") &
+    tsan_pids+=($!)
 done
-wait
+wait "${tsan_pids[@]}"
 for binary in "${tsan_tests[@]}"; do
     log="build-tsan/${binary##*/}.log"
     if [[ "$(cat "${log%.log}.rc" 2>/dev/null)" != 0 ]]; then
@@ -91,14 +130,14 @@ for binary in "${tsan_tests[@]}"; do
         failed+=("thread sanitizer: ${binary##*/}")
     fi
 done
-
-step "fuzz smoke"
-# The short smoke of every fuzz target; scripts/fuzz.sh with its default runs the deep one.
-if ! bash scripts/fuzz.sh --no-build -j "$jobs" "${ZENDRY_FUZZ_SECONDS:-3}"; then
+if ! wait "$fuzz_pid"; then
+    cat build/fuzz-smoke.log
     for log in build-san/fuzz-logs/*.log; do
         [[ "$(cat "${log%.log}.rc" 2>/dev/null)" == 0 ]] || { echo "-- $log"; tail -40 "$log"; }
     done
     failed+=("fuzz")
+else
+    tail -3 build/fuzz-smoke.log
 fi
 
 step "benchmark smoke"
