@@ -245,6 +245,17 @@ TEST(Cabinet, PaintingLeavesTheLampFeedToTheTick)
     const LampMapEntry& e5 = cab.lampMap[cab.lampSources.at(5).front()];
     EXPECT_EQ(e5.lastLit, 1);
     EXPECT_EQ(e5.lastLevel, 128);
+    // Changes no frame took before the next load are the old board's: the new front never sees them.
+    r.setLamp(5, false);
+    r.setLamp(5, true);
+    testing::internal::CaptureStderr();
+    const bool loaded = cab.loadGame(g.game, false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    cab.setTurbo(false);
+    const std::int64_t reloaded = cab.lampFeedCalls;
+    cab.feedLamps();
+    EXPECT_EQ(cab.lampFeedCalls - reloaded, 2) << "each renderer input once, from the new board";
 }
 
 TEST(Cabinet, BadLayoutsKeepTheOldOne)
@@ -319,8 +330,10 @@ TEST(Cabinet, PaintsLayersAndWholeScreenVideo)
     cab.resize(200, 150);
     TTestRig& r = rig();
     r.setAlphaText("HELLO");
+    cab.feedLamps();
     QImage before = cab.grab().toImage();
     r.setLamp(5, true);
+    cab.feedLamps();
     QImage lit = cab.grab().toImage();
     EXPECT_NE(before.pixelColor(20, 20), lit.pixelColor(20, 20)) << "the lamp's renderer shows it lit";
     EXPECT_EQ(before.pixelColor(100, 140), lit.pixelColor(100, 140));
