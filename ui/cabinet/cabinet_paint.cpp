@@ -1,6 +1,6 @@
 // Painting: the frame in its fixed order of layers, in layout coordinates through the view
 // mapping, reading every lamp, reel and display from the machine while it is drawn. The lamp
-// renderers are fed on the tick, never here: a paint changes nothing the machine sees.
+// renderers are fed on the tick, never here: a paint takes no lamp change from the machine.
 #include "ui/cabinet/cabinet.h"
 
 #include "machine/base/diagswitch.h"
