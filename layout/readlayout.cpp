@@ -7,12 +7,15 @@
 #include "machine/base/diagswitch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace tamb {
 
 namespace {
+
+std::atomic<std::uint64_t> gFileReads{0};
 
 vorn::DiagSwitch gButtonLines("TAMB_LAYOUT_BUTTONS", vorn::EnvMeaning::Set);
 
@@ -38,6 +41,7 @@ bool readLayout(const std::string& path, Layout& layout)
     // A name cut short at a NUL byte would open some other file.
     if (path.empty() || path.find('\0') != std::string::npos)
         return false;
+    gFileReads.fetch_add(1, std::memory_order_relaxed);
     if (isZendryLayoutName(path)) {
         const Bytes stream = readZendryManifest(path);
         if (stream.empty() || !parseZ20(stream, layout))
@@ -63,6 +67,11 @@ bool readLayout(const std::string& path, Layout& layout)
     std::fprintf(stderr, "[layout] %s decoded ok but z20 parse failed \xE2\x80\x94 falling back to .dat\n",
                  path.c_str());
     return false;
+}
+
+std::uint64_t layoutFileReads()
+{
+    return gFileReads.load(std::memory_order_relaxed);
 }
 
 } // namespace tamb

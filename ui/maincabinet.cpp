@@ -4,6 +4,7 @@
 #include "machine/host/machineworker.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -100,4 +101,37 @@ void MainCabinet::paintEvent(QPaintEvent* event)
     Cabinet::paintEvent(event);
     LinkRunStats& stats = linkRunStats();
     stats.longestPaintMs = std::max(stats.longestPaintMs, static_cast<double>(took.nsecsElapsed()) / 1e6);
+}
+
+void MainCabinet::keyPressEvent(QKeyEvent* event)
+{
+    Cabinet::keyPressEvent(event);
+    noteKeyLeft(event);
+}
+
+void MainCabinet::keyReleaseEvent(QKeyEvent* event)
+{
+    Cabinet::keyReleaseEvent(event);
+    noteKeyLeft(event);
+}
+
+void MainCabinet::noteKeyLeft(QKeyEvent* event)
+{
+    // Qt hands an ignored key to the parent next; a Cabinet that is a window of its own has none.
+    keyGoingUp_ = event->isAccepted() || isWindow() ? nullptr : event;
+}
+
+void MainCabinet::passKey(QKeyEvent* event, bool press)
+{
+    const bool cameUp = event == keyGoingUp_;
+    keyGoingUp_ = nullptr;
+    if (cameUp) {
+        // Still nobody's: it ends at the window unused, as it left the Cabinet.
+        event->ignore();
+        return;
+    }
+    if (press)
+        Cabinet::keyPressEvent(event);
+    else
+        Cabinet::keyReleaseEvent(event);
 }

@@ -27,16 +27,22 @@ public:
     // The worker's settings from the clock: speed factor and pause. Called every tick.
     void driveWorker();
     // The window's keys handed to the Cabinet's own handlers (not sent as events, which would
-    // come back up to the window when ignored).
-    void passKey(QKeyEvent* event, bool press) { press ? keyPressEvent(event) : keyReleaseEvent(event); }
+    // come back up to the window when ignored). A key the Cabinet had first and let go is on its
+    // way up already and is not handed down again: every key reaches the Cabinet once.
+    void passKey(QKeyEvent* event, bool press);
     // Longest wait for the machine's lock seen by a tick or a paint, in nanoseconds.
     std::int64_t longestLockWaitNs = 0;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // The key the Cabinet let go last, travelling up to the window; null when there is none.
+    const QKeyEvent* keyGoingUp_ = nullptr;
+    void noteKeyLeft(QKeyEvent* event);
     MachineWorker* worker_ = nullptr;
     QElapsedTimer bootWatch_;
     double bootMachineMs_ = 0.0;

@@ -158,6 +158,9 @@ void MachineHost::forgetBoard()
     board = {};
     lampBrightness.fill(0);
     lampShown = LampShown{};
+    // Changes the old board made that no frame took are not the new board's lamps.
+    lampChanges.clear();
+    lampChangesOverflow = false;
     for (auto& f : frames_)
         f.clear();
     for (auto& s : screens)

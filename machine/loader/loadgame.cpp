@@ -32,7 +32,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -375,8 +374,19 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     MachineConfig& config = state.config;
     if (host.globals.flags[0])
         *host.globals.flags[0] = 0;
-    if (!game->layoutPath.empty())
-        applyLayoutConfigOrDat(game->layoutPath, config);
+    // The layout is read once for the whole load: its tags configure the machine here, its keys,
+    // switches and meters below, and the Cabinet takes the same document for the front.
+    std::unique_ptr<tamb::Layout> layout, datLayout;
+    std::string layoutError;
+    if (!game->layoutPath.empty()) {
+        layout = std::make_unique<tamb::Layout>();
+        if (!readGameLayout(game->layoutPath, *layout, layoutError))
+            layout.reset();
+        if (layout)
+            applyLayoutConfig(*layout, config);
+        else
+            datLayout = readDatLayoutFor(game->layoutPath, config);
+    }
     applyGameChoices(*game, config);
     prepareSharedSound(host, *game, *entry, config);
     std::printf("  config: Extender %d Reel %d LED %d Hopper %d SEC %d Aux %d MeterSense %04X MeterMask %d\n",
@@ -403,16 +413,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     state.platformNumber = platformNumber(game->system);
     host.cabinetType = state.platformNumber;
 
-    // The layout is read once for the whole load.
-    std::optional<tamb::Layout> layout;
-    if (!game->layoutPath.empty()) {
-        layout.emplace();
-        std::string layoutError;
-        if (!readGameLayout(game->layoutPath, *layout, layoutError))
-            layout.reset();
-        if (!layoutError.empty())
-            warn(state, layoutError);
-    }
+    if (!layoutError.empty())
+        warn(state, layoutError);
     if (layout) {
         static constexpr int kKeyTags[8] = {31, 32, 43, 113, 63, 65, 169, 164};
         for (std::size_t k = 0; k < 8; ++k)
@@ -435,7 +437,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
                      *game,
                      gameConfig,
                      *entry,
-                     layout ? &*layout : nullptr,
+                     layout.get(),
                      config,
                      game->gameFolder + "game.",
                      game->gameFolder,
@@ -505,9 +507,14 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     stderrLine("[ML] hard_reset done\n");
 
     host.gameName_ = game->gameName;
-    loadGameMeters(host, layout ? &*layout : nullptr, game->system == "MPS2");
+    loadGameMeters(host, layout.get(), game->system == "MPS2");
     host.attachDebugger();
     host.loadWarnings_ = state.warnings;
+    // The document read goes on to the front with the name it was read from.
+    state.layoutFile = layout      ? game->layoutPath
+                       : datLayout ? withoutExtension(game->layoutPath) + ".dat"
+                                   : "";
+    state.layout = layout ? std::move(layout) : std::move(datLayout);
     // Only now, with the new game running, may the old driver go.
     load.previousDriver.reset();
     return true;
@@ -515,13 +522,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
 } // namespace
 
-bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config)
+void applyLayoutConfig(const tamb::Layout& layout, MachineConfig& config)
 {
-    tamb::Layout layout;
-    if (!tamb::readLayout(layoutPath, layout)) {
-        std::printf("  .dat: decode failed (missing/encrypted/not ECL)\n");
-        return false;
-    }
     const auto take = [&layout](int tag, std::int32_t& value) { value = tamb::tagValue(layout, tag, value); };
     take(6, config.reelType);
     take(7, config.hopperType);
@@ -543,19 +545,32 @@ bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config)
                 "CashSwitch=%d DoorInvert=%d\n",
                 config.reelType, config.ledType, config.hopperType, config.soundType, config.doorSwitch,
                 config.cashSwitch, config.doorInvert);
-    return true;
 }
 
-void applyLayoutConfigOrDat(const std::string& layoutPath, MachineConfig& config)
+std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, MachineConfig& config)
 {
-    if (applyLayoutConfig(layoutPath, config))
-        return;
+    std::printf("  .dat: decode failed (missing/encrypted/not ECL)\n");
     const std::string stem = withoutExtension(layoutPath);
     std::string extension = layoutPath.substr(stem.size());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".dat")
-        applyLayoutConfig(stem + ".dat", config);
+    if (extension == ".dat")
+        return nullptr;
+    auto dat = std::make_unique<tamb::Layout>();
+    if (!tamb::readLayout(stem + ".dat", *dat)) {
+        std::printf("  .dat: decode failed (missing/encrypted/not ECL)\n");
+        return nullptr;
+    }
+    applyLayoutConfig(*dat, config);
+    return dat;
+}
+
+std::unique_ptr<tamb::Layout> takeLoadedLayout(MachineHost& host, std::string& file)
+{
+    LoaderMachineState& state = loaderState(host);
+    file = std::move(state.layoutFile);
+    state.layoutFile.clear();
+    return std::move(state.layout);
 }
 
 void applyGameChoices(const GameFileInfo& game, MachineConfig& config)

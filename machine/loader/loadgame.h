@@ -43,11 +43,11 @@ struct MachineConfig {
     bool soundDecoded = false;
 };
 
-// Takes the machine's wiring and options from the layout's header tags; false, with the
-// configuration as it was, when the file does not read as a layout.
-bool applyLayoutConfig(const std::string& layoutPath, MachineConfig& config);
-// The same from the layout, or from the ".dat" of the same name when the layout does not read.
-void applyLayoutConfigOrDat(const std::string& layoutPath, MachineConfig& config);
+// Takes the machine's wiring and options from the layout's header tags.
+void applyLayoutConfig(const tamb::Layout& layout, MachineConfig& config);
+// For a layout that did not read: the ".dat" of the same name (unless it is the ".dat"), its tags
+// applied; null, with the configuration as it was, when that does not read either.
+std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, MachineConfig& config);
 
 // Applies the game's stake, jackpot, percentage, volume and delay choices; -1 leaves a value.
 void applyGameChoices(const GameFileInfo& game, MachineConfig& config);
@@ -67,8 +67,15 @@ struct LoaderMachineState {
     std::array<std::uint8_t, 6> dips{};
     // The lamps of a board that keeps the classic lamp record, as the machine reads them.
     ClassicLampArray classicLamps;
+    // The layout document the last load read (the named file, else its ".dat") and that file,
+    // until the front takes it: a load reads the layout once.
+    std::unique_ptr<tamb::Layout> layout;
+    std::string layoutFile;
 };
 LoaderMachineState& loaderState(MachineHost& host);
+// Hands over the layout document of the machine's last load and the file it was read from; null
+// when the load read none or it was taken already.
+[[nodiscard]] std::unique_ptr<tamb::Layout> takeLoadedLayout(MachineHost& host, std::string& file);
 
 // One load in progress, as the platform branch sees it.
 struct LoadContext {

@@ -10,6 +10,7 @@
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/startupclock.h"
+#include "machine/loader/loadgame.h"
 #include "render/cp1252.h"
 #include "sound/out/audiooutput.h"
 
@@ -218,16 +219,8 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
         manifestDir = manifest;
     readGridSettings();
     initClock();
-    if (gameLoaded) {
-        QTimer::singleShot(0, this, [this] { showMissingFiles(); });
-        loadGameLayout();
-        const bool restored = restoreStateAtLoad();
-        const bool noTurbo = kNoTurbo.on() || kDeterministic.on() || boundMachine() ||
-                             (openWithoutGame && hasScreenPlacements());
-        clock.setTurbo(!(restored || noTurbo));
-        clock.startBoot();
-        clock.reelsMoved = clock.lampsSeen = restored;
-    }
+    if (gameLoaded)
+        startLoadedGame(openWithoutGame);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     (void)startupTimer();
@@ -331,6 +324,11 @@ void Cabinet::loadGameLayout()
     clearComponentRenderers();
     tamb::Layout target;
     std::string path = MachineCalls::layoutPath();
+    // The load read the layout already: its document is taken, not read again. (A package's own
+    // reader wants more than the document, so one is read here.)
+    std::string readFrom;
+    std::unique_ptr<tamb::Layout> handed =
+        takeLoadedLayout(boundMachine() ? boundMachine()->host() : defaultMachine(), readFrom);
     nativeLayoutActive = false;
     cabinetFit.clear();
     ticketDispenser = TicketDispenser();
@@ -349,11 +347,17 @@ void Cabinet::loadGameLayout()
         applyCabinetLook();
         return;
     }
-    bool loaded = readLayoutInto(path, target);
-    // The older program wrote ".dat" layouts; a game naming the ".kpw" may have only those. The
-    // suffix is compared exactly: ".KPW" and a bare ".kpw" get no second try.
-    if (const std::string dat = datFallbackPath(path); !loaded && !dat.empty()) {
-        if (readLayoutInto(dat, target)) {
+    const std::string dat = datFallbackPath(path);
+    bool loaded = false;
+    if (handed && !path.empty() && (readFrom == path || (!dat.empty() && readFrom == dat))) {
+        target = std::move(*handed);
+        path = readFrom;
+        loaded = true;
+    } else {
+        loaded = readLayoutInto(path, target);
+        // The older program wrote ".dat" layouts; a game naming the ".kpw" may have only those.
+        // The suffix is compared exactly: ".KPW" and a bare ".kpw" get no second try.
+        if (!loaded && !dat.empty() && readLayoutInto(dat, target)) {
             loaded = true;
             path = dat;
         }
@@ -440,18 +444,8 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
     }
     bool ok = MachineCalls::loadGame(gamePath);
     if (ok) {
-        gameLoaded = true;
-        QTimer::singleShot(0, this, [this] { showMissingFiles(); });
         openAudio();
-        clearComponentRenderers();
-        loadGameLayout();
-        const bool restored = restoreStateAtLoad();
-        const bool noTurbo = kNoTurbo.on() || clock.deterministic || boundMachine();
-        coinsIn = 0;
-        clock.setTurbo(!(restored || noTurbo));
-        heldSwitches.clear();
-        clock.startBoot();
-        clock.reelsMoved = clock.lampsSeen = restored;
+        startLoadedGame(true);
         if (hostWindow)
             fitWindowToLayout();
         if (onLayoutLoaded)
@@ -466,6 +460,22 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
     if (onGameLoadFinished)
         onGameLoadFinished();
     return ok;
+}
+
+void Cabinet::startLoadedGame(bool inProgramWindow)
+{
+    gameLoaded = true;
+    QTimer::singleShot(0, this, [this] { showMissingFiles(); });
+    loadGameLayout();
+    const bool restored = restoreStateAtLoad();
+    // A game whose set places machines on other screens starts in step with them, not ahead.
+    const bool noTurbo =
+        kNoTurbo.on() || clock.deterministic || boundMachine() || (inProgramWindow && hasScreenPlacements());
+    coinsIn = 0;
+    heldSwitches.clear();
+    clock.setTurbo(!(restored || noTurbo));
+    clock.startBoot();
+    clock.reelsMoved = clock.lampsSeen = restored;
 }
 
 bool Cabinet::restoreStateAtLoad()
@@ -525,10 +535,12 @@ void Cabinet::timerEvent(QTimerEvent*)
 void Cabinet::tickOnce()
 {
     if (pictureMode || screenIndex > 0) {
+        feedLamps();
         update();
         return;
     }
     if (!gameLoaded) {
+        feedLamps();
         update();
         return;
     }
@@ -536,6 +548,7 @@ void Cabinet::tickOnce()
     if (t.ran || t.turboSlicesRun > 0)
         noteLinkClockTick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0);
     if (t.skipped) {
+        feedLamps();
         update();
         return;
     }
@@ -557,6 +570,7 @@ void Cabinet::tickOnce()
     pollTicketStrip();
     if (tickWorkHook)
         tickWorkHook();
+    feedLamps();
     repaintAfterTick();
     if (!clock.turbo && !boundMachine())
         serviceAudio();

@@ -88,6 +88,10 @@ public:
     // ---- loading
     bool loadGame(const std::string& gamePath, bool saveCurrent);
     void loadGameLayout();
+    // What follows every load that succeeded, at construction and later alike: the layout, the
+    // state restored, the boot started. A Cabinet outside the program window starts ahead of
+    // the screens a set places.
+    void startLoadedGame(bool inProgramWindow);
     bool loadLayoutFile(const std::string& path);
     // A ".tzk" package: its manifest into nativeLayout, its components (inside its folder) into
     // out, or a blank layout of its size when they do not load.
@@ -107,6 +111,8 @@ public:
     void buildStaticRenderers(const tamb::Layout& from);
     void buildDrawOrder(const tamb::Layout& from);
     void buildLampMap();
+    // The lamp feed of one frame, run by the tick before the frame is asked for.
+    void feedLamps();
     void updateLampOutputs();
     void updateDigitOutputs();
     void applyLampMapEntry(LampMapEntry& e, int lit, int level);

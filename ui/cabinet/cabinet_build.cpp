@@ -21,6 +21,7 @@
 namespace {
 
 const vorn::DiagSwitch kBackgroundDump("TAMB_BGDBG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kDimLamps("TAMB_DIMLAMPS", vorn::EnvMeaning::Set);
 
 bool drawable(int w, int h)
 {
@@ -627,6 +628,17 @@ void Cabinet::applyLampMapEntry(LampMapEntry& e, int lit, int level)
     case LampMapEntry::Prism: prismSlots[i].draw->setLamp(e.input, lit != 0, level); break;
     default: segmentBlocks[i].draw->setSegmentLamp(e.input, lit != 0, level); break;
     }
+}
+
+void Cabinet::feedLamps()
+{
+    // The boot screen shows no lamps; the changes wait in the machine's log until it ends.
+    if (clock.turbo && !isSecondaryView())
+        return;
+    // Lamp brightness scaled to the brightest lamp, once a frame.
+    if (kDimLamps.on() && !isSecondaryView())
+        normaliseLampLevels();
+    updateLampOutputs();
 }
 
 void Cabinet::updateLampOutputs()

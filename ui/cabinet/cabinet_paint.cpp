@@ -1,5 +1,6 @@
 // Painting: the frame in its fixed order of layers, in layout coordinates through the view
-// mapping, reading every lamp, reel and display from the machine while it is drawn.
+// mapping, reading every lamp, reel and display from the machine while it is drawn. The lamp
+// renderers are fed on the tick, never here: a paint takes no lamp change from the machine.
 #include "ui/cabinet/cabinet.h"
 
 #include "machine/base/diagswitch.h"
@@ -17,7 +18,6 @@ namespace {
 
 const vorn::DiagSwitch kReelDebug("TAMB_REELDBG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kZorLook("TAMB_ZOR_LOOK", vorn::EnvMeaning::Set);
-const vorn::DiagSwitch kDimLamps("TAMB_DIMLAMPS", vorn::EnvMeaning::Set);
 
 QImage wrapImg32(const Img32& img, bool opaque)
 {
@@ -162,9 +162,6 @@ void Cabinet::paintContent(QPainter& p)
         drawBootScreen(p);
         return;
     }
-    // Lamp brightness scaled to the brightest lamp, once a frame.
-    if (kDimLamps.on() && !pictureMode && screenIndex <= 0)
-        normaliseLampLevels();
     const QRect whole = rect();
     if (pictureMode) {
         if (fillWidgetBackground)
@@ -263,7 +260,6 @@ void Cabinet::drawLayout(QPainter& p)
             drawBandReel(p, e);
     drawDesignGrid(p);
     drawVideoFeeds(p);
-    // Ordered components, with the lamp feed first.
     drawOrdered(p, false);
     drawGraphicLcd(p);
     for (const BitmapSlot& b : bitmapSlots)
@@ -346,7 +342,6 @@ void Cabinet::drawLayout(QPainter& p)
 
 void Cabinet::drawOrdered(QPainter& p, bool overVideo)
 {
-    updateLampOutputs();
     for (const DrawOrderEntry& d : drawOrder) {
         if (overVideo && (d.kind < kDrawLampRenderer || d.kind > kDrawMpu4Video))
             continue;

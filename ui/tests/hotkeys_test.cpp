@@ -101,6 +101,44 @@ TEST(HotKeys, VolumeKeysOpenTheWindowThenStepTheVolume)
     w.hosts.linkPort = nullptr;
 }
 
+TEST(HotKeys, AKeyNoShortcutTakesReachesTheCabinetOnce)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    std::vector<std::pair<int, bool>> reached;
+    w.mainCabinet->keyEventHook = [&](QKeyEvent* e, bool press) {
+        reached.push_back({e->key(), press});
+        return false;
+    };
+    struct Case {
+        const char* name;
+        QWidget* target;
+        QEvent::Type type;
+    };
+    const Case cases[] = {
+        {"pressed on the cabinet", w.mainCabinet, QEvent::KeyPress},
+        {"let go on the cabinet", w.mainCabinet, QEvent::KeyRelease},
+        {"pressed on the window", &w, QEvent::KeyPress},
+        {"let go on the window", &w, QEvent::KeyRelease},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reached.clear();
+        QKeyEvent e(c.type, Qt::Key_Semicolon, Qt::NoModifier);
+        QApplication::sendEvent(c.target, &e);
+        EXPECT_EQ(reached,
+                  (std::vector<std::pair<int, bool>>{{Qt::Key_Semicolon, c.type == QEvent::KeyPress}}));
+        EXPECT_FALSE(e.isAccepted()) << "nobody uses it: it ends at the window unused";
+    }
+    // A shortcut of the window is the window's: the Cabinet sees it once, and it goes no further.
+    reached.clear();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(w.mainCabinet, &tab);
+    EXPECT_EQ(reached.size(), 1u);
+    EXPECT_TRUE(tab.isAccepted());
+    w.mainCabinet->keyEventHook = {};
+}
+
 TEST(HotKeys, ModifierTablesTakeOrDeclineKeys)
 {
     hostfakes::FakeLink link;

@@ -1,5 +1,6 @@
 #include "machine/loader/tests/loaderfixture.h"
 
+#include "layout/readlayout.h"
 #include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/gamefile.h"
 #include "sound/core/sample.h"
@@ -237,6 +238,50 @@ TEST_F(LoadGame, MachineConfigurationFromTheLayoutOrTheDatBesideIt)
             out.find("  config: Extender 0 Reel " + std::to_string(c.reel) + " LED " + std::to_string(c.led)),
             std::string::npos)
             << out;
+    }
+}
+
+TEST_F(LoadGame, ReadsTheLayoutOnceAndHandsTheDocumentOn)
+{
+    struct Case {
+        const char* name;
+        bool layout, dat;
+        std::uint64_t reads;
+        const char* handedFile; // empty: nothing handed on
+    };
+    const Case cases[] = {
+        {"the named layout", true, false, 1, "game.kpw"},
+        {"the .dat beside a layout that does not read", false, true, 2, "game.dat"},
+        {"neither reads", false, false, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder g;
+        writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+        if (c.layout)
+            writeLayout(g.dir.path(), "game.kpw", {{6, 3}, {31, 40}}, {14});
+        if (c.dat)
+            writeLayout(g.dir.path(), "game.dat", {{6, 5}}, {});
+        const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\nLayout game.kpw\n");
+        Machine m;
+        testing::internal::CaptureStdout();
+        const std::uint64_t before = tamb::layoutFileReads();
+        const bool ok = m.load(gam);
+        const std::uint64_t reads = tamb::layoutFileReads() - before;
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << m.host->lastLoadError();
+        EXPECT_EQ(reads, c.reads) << "each file the load tries is read once";
+        std::string file;
+        std::unique_ptr<tamb::Layout> handed = takeLoadedLayout(*m.host, file);
+        EXPECT_EQ(handed != nullptr, *c.handedFile != 0);
+        EXPECT_EQ(file, *c.handedFile ? g.path(c.handedFile) : "");
+        if (handed)
+            EXPECT_EQ(tamb::tagValue(*handed, 6, 0), c.layout ? 3 : 5)
+                << "the document the load configured from";
+        if (c.layout)
+            EXPECT_EQ(m.host->keySwitch[0], 40) << "the same document gave the key switches";
+        EXPECT_FALSE(takeLoadedLayout(*m.host, file)) << "the document is handed on once";
+        EXPECT_TRUE(file.empty());
     }
 }
 

@@ -1,5 +1,6 @@
 // The Cabinet on the TESTRIG machine: construction, loading and its hooks, the layout lines, the
 // renderers built, the lamp feed and bad layouts.
+#include "layout/readlayout.h"
 #include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/cabinet.h"
@@ -195,6 +196,68 @@ TEST(Cabinet, LampFeedHandsOnlyChanges)
     EXPECT_EQ(cab.lampMap[cab.lampSources.at(5).front()].lastLit, 1);
 }
 
+TEST(Cabinet, ALoadReadsItsLayoutOnce)
+{
+    RigGame g;
+    std::uint64_t before = tamb::layoutFileReads();
+    testing::internal::CaptureStderr();
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(cab.gameLoaded);
+    EXPECT_EQ(tamb::layoutFileReads() - before, 1u) << "the machine's load and the front share one read";
+    EXPECT_TRUE(cab.hasLayout);
+    EXPECT_EQ(cab.layoutPath, g.dir.file("rig.kpw"));
+    EXPECT_EQ(cab.lampSlots.size(), 2u);
+    // The later load runs the same sequence: one read, and nothing held over from before.
+    cab.coinsIn = 3;
+    cab.heldSwitches[7] = 1;
+    before = tamb::layoutFileReads();
+    testing::internal::CaptureStderr();
+    const bool loaded = cab.loadGame(g.game, false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(tamb::layoutFileReads() - before, 1u);
+    EXPECT_EQ(cab.lampSlots.size(), 2u);
+    EXPECT_EQ(cab.coinsIn, 0);
+    EXPECT_TRUE(cab.heldSwitches.empty());
+}
+
+TEST(Cabinet, PaintingLeavesTheLampFeedToTheTick)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    cab.setTurbo(false);
+    cab.resize(200, 100);
+    cab.feedLamps();
+    const std::int64_t fed = cab.lampFeedCalls;
+    TTestRig& r = rig();
+    r.setLamp(5, true);
+    r.setLamp(5, false);
+    r.setLamp(5, true, 128);
+    QImage frame(cab.size(), QImage::Format_ARGB32_Premultiplied);
+    cab.render(&frame);
+    cab.render(&frame);
+    EXPECT_EQ(cab.lampFeedCalls, fed) << "a paint feeds no renderer";
+    // The changes still wait in the machine's log, all three, for the tick's feed.
+    cab.feedLamps();
+    EXPECT_EQ(cab.lampFeedCalls - fed, 3);
+    const LampMapEntry& e5 = cab.lampMap[cab.lampSources.at(5).front()];
+    EXPECT_EQ(e5.lastLit, 1);
+    EXPECT_EQ(e5.lastLevel, 128);
+    // Changes no frame took before the next load are the old board's: the new front never sees them.
+    r.setLamp(5, false);
+    r.setLamp(5, true);
+    testing::internal::CaptureStderr();
+    const bool loaded = cab.loadGame(g.game, false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    cab.setTurbo(false);
+    const std::int64_t reloaded = cab.lampFeedCalls;
+    cab.feedLamps();
+    EXPECT_EQ(cab.lampFeedCalls - reloaded, 2) << "each renderer input once, from the new board";
+}
+
 TEST(Cabinet, BadLayoutsKeepTheOldOne)
 {
     RigGame g;
@@ -267,8 +330,10 @@ TEST(Cabinet, PaintsLayersAndWholeScreenVideo)
     cab.resize(200, 150);
     TTestRig& r = rig();
     r.setAlphaText("HELLO");
+    cab.feedLamps();
     QImage before = cab.grab().toImage();
     r.setLamp(5, true);
+    cab.feedLamps();
     QImage lit = cab.grab().toImage();
     EXPECT_NE(before.pixelColor(20, 20), lit.pixelColor(20, 20)) << "the lamp's renderer shows it lit";
     EXPECT_EQ(before.pixelColor(100, 140), lit.pixelColor(100, 140));
