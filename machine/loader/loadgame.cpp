@@ -391,7 +391,9 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.loadWarnings_.clear();
 
     std::vector<std::string> missing;
-    const bool romsPresent = checkFiles("ROM", game->romFiles, missing);
+    const bool romRefused = std::any_of(game->refusedFiles.begin(), game->refusedFiles.end(),
+                                        [](const std::string& f) { return f.starts_with("ROM "); });
+    const bool romsPresent = checkFiles("ROM", game->romFiles, missing) && !romRefused;
     checkFiles("Dot ROM", game->dotRomFiles, missing);
     checkFiles("Slave ROM", game->slaveRomFiles, missing);
     checkFiles("Video ROM", game->videoRomFiles, missing);
@@ -527,7 +529,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     } else if (!romsPresent) {
         // Without its program the machine would only write rubbish over the player's NVRAM.
         warn(state,
-             "a ROM file of the game is missing, empty or unreadable; the RAM file is not written");
+             "a ROM file of the game is missing, empty, unreadable or refused; the RAM file is not written");
         ramPath.clear();
     }
     host.romIdentity.clear();
