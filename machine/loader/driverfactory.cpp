@@ -10,26 +10,30 @@
 namespace {
 
 constexpr std::int32_t k1M = 1000000;
+// Program spaces: the MPU1's whole 8 KiB bus, the 64 KiB of the 6800 and 6809 boards, the M1AB's
+// two 64 KiB pages and the MPU4's 512 KiB of paged ROM.
+constexpr std::uint64_t k8K = 0x2000, k64K = 0x10000, k128K = 0x20000, k512K = 0x80000;
+constexpr std::uint32_t k2K = 0x800;
 
 // Rows of one System with an environment switch: the switch's row first.
 const DriverEntry kTable[] = {
     // 6809 and 6800 boards
     {"MPU4", nullptr, -1, 1, "TMPU4VID", 1720000, false, nullptr},
-    {"MPU4", "TAMB_MPU4_2005", 1, 0, "TMPU4", 1720000, false, kMpu4ClassicBranch},
-    {"MPU4", nullptr, -1, 0, "TMPU4_20", 1720000, false, kMpu4Branch},
-    {"MPU3", nullptr, -1, -1, "TMPU3", k1M, false, kMpu3Branch},
-    {"MPU2", nullptr, -1, -1, "TMPU2_20", k1M, false, kMpu2Branch},
-    {"MPU1", nullptr, -1, -1, "TMPU1", k1M, false, kMpu1Branch},
-    {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, kSpaceBranch},
+    {"MPU4", "TAMB_MPU4_2005", 1, 0, "TMPU4", 1720000, false, kMpu4ClassicBranch, k512K, k2K},
+    {"MPU4", nullptr, -1, 0, "TMPU4_20", 1720000, false, kMpu4Branch, k512K, k2K},
+    {"MPU3", nullptr, -1, -1, "TMPU3", k1M, false, kMpu3Branch, k64K},
+    {"MPU2", nullptr, -1, -1, "TMPU2_20", k1M, false, kMpu2Branch, k64K},
+    {"MPU1", nullptr, -1, -1, "TMPU1", k1M, false, kMpu1Branch, k8K},
+    {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, kSpaceBranch, k64K},
     {"spACE", nullptr, -1, -1, "TSPACE20", 2000000, false, nullptr},
-    {"M1AB", nullptr, -1, -1, "TM1A", 2000000, true, kM1abBranch},
-    {"SCORPION1", nullptr, -1, -1, "TSCORPION1_20", k1M, true, kScorpion1Branch},
-    {"SCORPION2", "TAMB_SC2_2005", 1, -1, "TSCORPION2", 2000000, false, kScorpion2ClassicBranch},
-    {"SCORPION2", nullptr, -1, -1, "TSCORPION2_20", 2000000, true, kScorpion2Branch},
-    {"SCORPION2VIDEO", nullptr, -1, -1, "TSCORPION2V", 2000000, true, kScorpion2Branch},
-    {"SYS83", nullptr, -1, -1, "TSYS83_20", k1M, true, kSys83Branch},
-    {"SYS85", nullptr, -1, -1, "TSYS85_20", k1M, true, kSys85Branch},
-    {"BLACKBOX", nullptr, -1, -1, "TBLACKBOX20", k1M, false, kBlackboxBranch},
+    {"M1AB", nullptr, -1, -1, "TM1A", 2000000, true, kM1abBranch, k128K},
+    {"SCORPION1", nullptr, -1, -1, "TSCORPION1_20", k1M, true, kScorpion1Branch, k64K},
+    {"SCORPION2", "TAMB_SC2_2005", 1, -1, "TSCORPION2", 2000000, false, kScorpion2ClassicBranch, k64K},
+    {"SCORPION2", nullptr, -1, -1, "TSCORPION2_20", 2000000, true, kScorpion2Branch, k64K},
+    {"SCORPION2VIDEO", nullptr, -1, -1, "TSCORPION2V", 2000000, true, kScorpion2Branch, k64K},
+    {"SYS83", nullptr, -1, -1, "TSYS83_20", k1M, true, kSys83Branch, k64K},
+    {"SYS85", nullptr, -1, -1, "TSYS85_20", k1M, true, kSys85Branch, k64K},
+    {"BLACKBOX", nullptr, -1, -1, "TBLACKBOX20", k1M, false, kBlackboxBranch, k64K},
     // 68000-family boards
     {"MPU4DEALEM", nullptr, -1, -1, "TMPU4DEALEM", 1720000, false, nullptr},
     {"MPU4VIDEO", nullptr, -1, -1, "TMPU4VID", 1720000, false, nullptr},

@@ -22,6 +22,12 @@ struct DriverEntry {
     std::int32_t clock = 1000000;
     bool ownSound = false; // the branch loads its sound ROMs itself
     DriverBranch branch = nullptr;
+    // What the board's program ROMs can fill together, in bytes; 0 for a board whose program is
+    // no ROM. An image past it is cut by the board and told by the loader.
+    std::uint64_t programSpace = 0;
+    // The size every program image of the board is a whole number of (its smallest chip); 0
+    // when the board takes any size.
+    std::uint32_t romUnit = 0;
 };
 
 using DriverTable = std::span<const DriverEntry>;

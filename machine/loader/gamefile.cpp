@@ -118,6 +118,36 @@ std::string outsideWarning(std::string_view key, std::string_view name, std::str
     return text;
 }
 
+// Where path leads when that is outside folder (absolute and normalised), else empty. A file is
+// inside when it is so as written or once links are followed, so that a game opened through a
+// linked folder may still name its files by their real absolute names. A drive letter names
+// another system's disk, never this folder.
+std::string outsideOfFolder(std::string_view folder, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    if (path.size() >= 2 && path[1] == ':')
+        return path;
+    const auto within = [](const fs::path& base, const fs::path& file) {
+        std::string b = base.generic_string();
+        if (b.empty() || b.back() != '/')
+            b += '/';
+        const std::string f = file.generic_string();
+        return f.size() > b.size() && f.compare(0, b.size(), b) == 0;
+    };
+    std::error_code ec;
+    const fs::path base =
+        fs::absolute(vorn::toHostPath(folder.empty() ? "." : folder), ec).lexically_normal();
+    const fs::path file = fs::absolute(vorn::toHostPath(path), ec).lexically_normal();
+    if (within(base, file))
+        return {};
+    std::error_code baseError, fileError;
+    const fs::path realBase = fs::weakly_canonical(base, baseError);
+    const fs::path realFile = fs::weakly_canonical(file, fileError);
+    if (!baseError && !fileError && within(realBase, realFile))
+        return {};
+    return file.string();
+}
+
 bool isWritableFile(const std::string& path)
 {
     // The write bit is checked as well as opening for update, so that a read-only game file
@@ -266,6 +296,21 @@ void GameFileReader::parseLine(std::string_view line)
             info.warnings.push_back(outsideWarning(k, value, path));
         return path;
     };
+    // The program and the layout decide what the machine is: a name of either that resolves
+    // outside the game's folder is refused (empty), naming the path it led to.
+    auto ownFileName = [&](std::string_view k) {
+        std::string path = resolveGameFile(info.gameFolder, value);
+        if (!reachesOutsideFolder(value))
+            return path;
+        const std::string where = outsideOfFolder(info.gameFolder, path);
+        if (where.empty())
+            return path;
+        info.warnings.push_back("the " + std::string(k) + " file \"" + vorn::printable(value) +
+                                "\" is refused: it resolves to " + vorn::printable(where) +
+                                ", outside the game's folder");
+        info.refusedFiles.push_back(std::string(k) + " " + where);
+        return std::string();
+    };
     // The RAM file is written, so the folder is put in front of its name and one that climbs
     // out with ".." is refused.
     auto inFolder = [&](std::string_view k, std::string& field) {
@@ -296,8 +341,8 @@ void GameFileReader::parseLine(std::string_view line)
     } else if (key == "ROM") {
         auto [name, fresh] = romNames_.try_emplace(value);
         if (fresh)
-            name->second = fileName(key);
-        if (++romCounts_[name->second] == 1)
+            name->second = ownFileName(key);
+        if (!name->second.empty() && ++romCounts_[name->second] == 1)
             info.romFiles.push_back(name->second);
     } else if (key == "DOTROM") {
         // The dot-matrix board's program, never the main board's: the driver takes it from the
@@ -324,7 +369,7 @@ void GameFileReader::parseLine(std::string_view line)
     } else if (key == "RAM") {
         inFolder(key, info.ramPath);
     } else if (key == "Layout") {
-        info.layoutPath = fileName(key);
+        info.layoutPath = ownFileName(key);
     } else if (key == "CFImage") {
         info.cfImagePath = fileName(key);
     } else if (key == "Pluto6Game") {

@@ -57,6 +57,9 @@ struct GameFileInfo {
     // Problems the reader let pass but the user should hear of: names that reach outside the
     // game's folder, lines holding NUL bytes or longer than a game file line may be.
     std::vector<std::string> warnings;
+    // ROM and Layout lines refused because they resolve outside the game's folder: the key and
+    // the absolute path each led to.
+    std::vector<std::string> refusedFiles;
     // Set when a System line holds a NUL or control bytes: the game names no System it can run.
     std::string systemProblem;
 };

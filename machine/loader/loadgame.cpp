@@ -3,7 +3,6 @@
 #include "machine/loader/hostforwarders.h"
 
 #include "drivers/mpu4.h"
-#include "drivers/tmpu4.h"
 #include "machine/loader/branches.h"
 
 #include "layout/container.h"
@@ -91,6 +90,53 @@ bool checkFiles(const char* kind, std::vector<std::string>& paths, std::vector<s
             ++it;
     }
     return all;
+}
+
+// The program ROMs against what the board's row says of them: an image larger than the board's
+// program space, images that together run past it, and images of a size no chip of the board
+// has. The board cuts what does not fit; the machine would then run a program that is not whole,
+// so each is told with the image's name and counts as a ROM failing its check.
+std::vector<std::string> programRomProblems(const DriverEntry& entry, const std::string& system,
+                                            const std::vector<std::string>& roms)
+{
+    std::vector<std::string> problems;
+    if (entry.programSpace == 0)
+        return problems;
+    const std::string space =
+        vorn::sizeText(entry.programSpace) + " of program space of the " + vorn::printable(system) + " board";
+    std::uint64_t total = 0;
+    std::vector<std::string> names;
+    bool alonePast = false;
+    for (const std::string& path : roms) {
+        vorn::RegularFile f = vorn::openRegularFile(path);
+        if (!f.ok())
+            continue;
+        std::fclose(f.file);
+        const std::string name = vorn::printable(vorn::fileNameOf(path));
+        if (f.size > entry.programSpace) {
+            alonePast = true;
+            problems.push_back("the ROM image " + name + " holds " + std::to_string(f.size) +
+                               " bytes, past the " + space + "; the rest is not loaded");
+        } else if (entry.romUnit != 0 && f.size % entry.romUnit != 0) {
+            problems.push_back("the ROM image " + name + " holds " + std::to_string(f.size) +
+                               " bytes, not a whole number of " + vorn::sizeText(entry.romUnit) +
+                               "; it is loaded as it is");
+        }
+        total += f.size;
+        names.push_back(name);
+    }
+    if (!alonePast && total > entry.programSpace) {
+        // A game may name many images: the first few say which.
+        constexpr std::size_t kNamed = 4;
+        std::string list;
+        for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+            list += (i ? ", " : "") + names[i];
+        if (names.size() > kNamed)
+            list += " and " + std::to_string(names.size() - kNamed) + " more";
+        problems.push_back("the ROM images " + list + " hold " + std::to_string(total) +
+                           " bytes together, past the " + space + "; the rest is not loaded");
+    }
+    return problems;
 }
 
 // What the sound board of an emulated platform can address: the game's sound ROMs together must
@@ -223,15 +269,16 @@ std::string romIdentityOf(const std::vector<std::string>& roms, std::vector<std:
 
 // A RAM file is the player's credits and meters: when the ROMs it was written with changed, or
 // the ROMs fail their own check, the machine may write rubbish over it, so the old file is kept
-// as ".bak" before the first write and the user is told.
+// as ".bak" before the first write and the user is told. toldProblems are ROM failures the user
+// has heard of already.
 void guardRamFile(MachineHost& host, LoaderMachineState& state, const std::vector<std::string>& roms,
-                  const std::vector<std::string>& romProblems, const std::string& ramPath)
+                  const std::vector<std::string>& toldProblems, const std::string& ramPath)
 {
     std::vector<std::string> problems;
     host.romIdentity = romIdentityOf(roms, problems);
-    problems.insert(problems.end(), romProblems.begin(), romProblems.end());
     for (const std::string& p : problems)
         warn(state, p);
+    problems.insert(problems.end(), toldProblems.begin(), toldProblems.end());
     std::string stored;
     const bool changed = vorn::readWholeFile(MachineHost::ramIdentityPath(ramPath), stored, 4096) &&
                          !stored.empty() && stored != host.romIdentity + "\n";
@@ -343,7 +390,9 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.loadWarnings_.clear();
 
     std::vector<std::string> missing;
-    const bool romsPresent = checkFiles("ROM", game->romFiles, missing);
+    const bool romRefused = std::any_of(game->refusedFiles.begin(), game->refusedFiles.end(),
+                                        [](const std::string& f) { return f.starts_with("ROM "); });
+    const bool romsPresent = checkFiles("ROM", game->romFiles, missing) && !romRefused;
     checkFiles("Dot ROM", game->dotRomFiles, missing);
     checkFiles("Slave ROM", game->slaveRomFiles, missing);
     checkFiles("Video ROM", game->videoRomFiles, missing);
@@ -358,6 +407,9 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.missingFiles_ = std::move(missing);
     for (const std::string& w : game->warnings)
         warn(state, w);
+    const std::vector<std::string> romProblems = programRomProblems(*entry, game->system, game->romFiles);
+    for (const std::string& p : romProblems)
+        warn(state, p);
 
     host.layoutPath_ = game->layoutPath;
     host.systemName_ = game->system;
@@ -464,13 +516,6 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
                  vorn::printable(game->system).c_str());
     std::fflush(stderr);
     host.driver()->load_intelhex();
-    // What the board's own ROM loader found (images past its space, odd sizes) is told as well.
-    std::vector<std::string> romProblems;
-    if (const auto* mpu4 = dynamic_cast<const TMPU4_20*>(host.driver()))
-        for (const std::string& m : mpu4->romMessages())
-            if (m.find(" bytes; only the first ") != std::string::npos ||
-                m.find("unusual size") != std::string::npos)
-                romProblems.push_back(m);
     if (host.board.run.romsLoaded)
         host.board.run.romsLoaded();
     stderrLine("[ML] load_intelhex done; loading NVRAM\n");
@@ -485,7 +530,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         ramPath.clear();
     } else if (!romsPresent) {
         // Without its program the machine would only write rubbish over the player's NVRAM.
-        warn(state, "a ROM file of the game is missing, empty or unreadable; the RAM file is not written");
+        warn(state,
+             "a ROM file of the game is missing, empty, unreadable or refused; the RAM file is not written");
         ramPath.clear();
     }
     host.romIdentity.clear();

@@ -5,11 +5,11 @@
 
 #include "layout/rectags.h"
 #include "machine/base/files.h"
-#include "machine/base/testsupport/layoutbomb.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/loadgame.h"
 #include "machine/state/savestates.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/tests/badgamefiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,53 +20,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The demo's files copied into a folder of their own, so that a test may spoil them.
-struct DemoCopy {
-    QTemporaryDir dir;
-    QString game;
-    DemoCopy()
-    {
-        const QFileInfo demo(QStringLiteral(ZENDRY_DEMO_GAME));
-        for (const QFileInfo& f : QDir(demo.absolutePath()).entryInfoList(QDir::Files))
-            QFile::copy(f.absoluteFilePath(), dir.filePath(f.fileName()));
-        game = dir.filePath(demo.fileName());
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString romName() const
-    {
-        std::string text;
-        vorn::readWholeFile(game.toStdString(), text);
-        const std::size_t at = text.find("ROM ");
-        const std::size_t end = text.find_first_of("\r\n", at);
-        return QString::fromStdString(text.substr(at + 4, end - at - 4)).trimmed();
-    }
-    // The game file with its lines naming key replaced by the line given (or left out when empty).
-    QString gameWith(const QString& name, const QString& key, const QString& line) const
-    {
-        std::string text;
-        vorn::readWholeFile(game.toStdString(), text);
-        QStringList out;
-        for (const QString& l : QString::fromStdString(text).split(QLatin1Char('\n')))
-            if (!l.startsWith(key + QLatin1Char(' ')))
-                out << l;
-        if (!line.isEmpty())
-            out.insert(1, line);
-        const QString target = path(name);
-        vorn::writeFileAtomic(target.toStdString(), out.join(QLatin1Char('\n')).toStdString());
-        return target;
-    }
-};
-
-void writeText(const QString& path, const std::string& text)
-{
-    std::ofstream(path.toStdString(), std::ios::binary) << text;
-}
+using badgames::DemoCopy;
+using badgames::writeText;
 
 // A window on the game (or none) whose boxes and file dialogs the test answers.
 struct FirstWindow {
@@ -148,93 +107,28 @@ TEST(FirstUse, ASettingsFileThatCannotBeReadIsSetAsideAndToldOnce)
 TEST(FirstUse, EveryBadGameFileIsToldInTheWindow)
 {
     DemoCopy demo;
-    const QString rom = demo.romName();
-    ASSERT_FALSE(rom.isEmpty());
-    ASSERT_EQ(::mkfifo(demo.path(QStringLiteral("pipe.gam")).toLocal8Bit().constData(), 0600), 0);
-    QDir(demo.dir.path()).mkdir(QStringLiteral("folder.gam"));
-    ::symlink("/dev/null", demo.path(QStringLiteral("device.gam")).toLocal8Bit().constData());
-    writeText(demo.path(QStringLiteral("empty.bin")), "");
-    // Past the board's 512 KiB, without writing all of it.
-    {
-        std::ofstream big(demo.path(QStringLiteral("big.bin")).toStdString(), std::ios::binary);
-        big.seekp(600 * 1024 - 1);
-        big.put('\x5A');
-    }
-    writeText(demo.path(QStringLiteral("zeros.bin")), std::string(32768, '\0'));
+    ASSERT_FALSE(demo.romName().isEmpty());
     QTemporaryDir outside;
-    QFile::copy(demo.path(rom), outside.filePath(QStringLiteral("far.bin")));
-    const QString farRom =
-        QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/far.bin");
-    QFile::copy(demo.path(QStringLiteral("mpu4demo.kpw")), outside.filePath(QStringLiteral("far.kpw")));
-    const QString farLayout =
-        QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/far.kpw");
-    // A layout of 3 GB (a hole) and a layout that unpacks without end.
-    {
-        std::ofstream huge(demo.path(QStringLiteral("huge.kpw")).toStdString(), std::ios::binary);
-        huge.seekp((3LL << 30) - 1);
-        huge.put('\0');
-    }
-    writeText(demo.path(QStringLiteral("bomb.kpw")), testsupport::layoutBombBytes());
-    QDir(demo.dir.path()).mkdir(QStringLiteral("ramfolder.ram"));
-    struct Case {
-        const char* name;
-        QString game;
-        const char* told; // in a box: the load failure's or the game's files'
-    };
-    const Case cases[] = {
-        {"a pipe", demo.path(QStringLiteral("pipe.gam")), "is not a regular file"},
-        {"a folder", demo.path(QStringLiteral("folder.gam")), "is not a regular file"},
-        {"a device", demo.path(QStringLiteral("device.gam")), "is not a regular file"},
-        {"an empty ROM",
-         demo.gameWith(QStringLiteral("emptyrom.gam"), QStringLiteral("ROM"),
-                       QStringLiteral("ROM empty.bin")),
-         "ROM empty.bin (empty)"},
-        {"a ROM past the board's space",
-         demo.gameWith(QStringLiteral("bigrom.gam"), QStringLiteral("ROM"), QStringLiteral("ROM big.bin")),
-         "only the first 512 KiB are loaded"},
-        {"a ROM of zeros",
-         demo.gameWith(QStringLiteral("zeros.gam"), QStringLiteral("ROM"), QStringLiteral("ROM zeros.bin")),
-         "holds the one byte 0x00 throughout"},
-        {"a ROM outside the folder",
-         demo.gameWith(QStringLiteral("farrom.gam"), QStringLiteral("ROM"), QStringLiteral("ROM ") + farRom),
-         "far.bin\" lies outside the game's folder ("},
-        {"a layout outside the folder",
-         demo.gameWith(QStringLiteral("farlayout.gam"), QStringLiteral("Layout"),
-                       QStringLiteral("Layout ") + farLayout),
-         "far.kpw\" lies outside the game's folder ("},
-        {"a layout of 3 GB",
-         demo.gameWith(QStringLiteral("huge.gam"), QStringLiteral("Layout"),
-                       QStringLiteral("Layout huge.kpw")),
-         "the layout huge.kpw cannot be read"},
-        {"a layout that unpacks without end",
-         demo.gameWith(QStringLiteral("bomb.gam"), QStringLiteral("Layout"),
-                       QStringLiteral("Layout bomb.kpw")),
-         "the layout bomb.kpw cannot be read: the layout would unpack to more than 512 MiB"},
-        {"a RAM file that is a folder",
-         demo.gameWith(QStringLiteral("ramfolder.gam"), QStringLiteral("RAM"),
-                       QStringLiteral("RAM ramfolder.ram")),
-         "ramfolder.ram is not a regular file"},
-    };
-    for (const Case& c : cases) {
+    for (const badgames::Case& c : badgames::spoiledGames(demo, outside)) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFileInfo::exists(c.game) || QFileInfo(c.game).isSymLink());
         FirstWindow win;
         win.answer = c.game;
         win.w->loadGameClick();
         windowtest::settle(50);
         const QString all = win.allBoxText();
-        EXPECT_TRUE(all.contains(QLatin1String(c.told))) << qPrintable(all);
+        EXPECT_TRUE(all.contains(c.told)) << qPrintable(all);
     }
 }
 
 TEST(FirstUse, ADamagedSnapshotIsToldAndSetAside)
 {
     DemoCopy demo;
-    writeText(demo.game + QStringLiteral(".qsnap"),
-              std::string("not a snapshot at all") + std::string(200, '\x01'));
-    FirstWindow win(demo.game);
+    const badgames::Case snapshot = badgames::damagedSnapshot(demo);
+    FirstWindow win(snapshot.game);
     windowtest::settle(50);
     const QString all = win.allBoxText();
-    EXPECT_TRUE(all.contains(QStringLiteral("the snapshot mpu4demo.gam.qsnap"))) << qPrintable(all);
+    EXPECT_TRUE(all.contains(snapshot.told)) << qPrintable(all);
     EXPECT_TRUE(all.contains(QStringLiteral("kept as mpu4demo.gam.qsnap.unused"))) << qPrintable(all);
     EXPECT_TRUE(QFileInfo::exists(demo.game + QStringLiteral(".qsnap.unused")));
 }

@@ -1,10 +1,11 @@
 // Loads arbitrary bytes as a game file onto a machine with a driver of the fuzzer's own: every
-// load either fails with a reason or attaches a driver, and the RAM file it keeps for writing
-// never lies outside the game's folder.
+// load either fails with a reason or attaches a driver, the RAM file it keeps for writing never
+// lies outside the game's folder, and neither do the ROM images and the layout it takes.
 #include "machine/loader/gamefile.h"
 #include "machine/loader/tests/loaderfixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <stdlib.h>
 #include <string>
 
@@ -31,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (ok && (!h.driver() || h.gameFilePath() != path))
         __builtin_trap();
+    const auto inside = [](const std::string& file) {
+        const std::string normal = std::filesystem::path(file).lexically_normal().generic_string();
+        return normal.compare(0, folder.size() + 1, folder + "/") == 0;
+    };
+    if (ok && !h.layoutPath().empty() && !inside(h.layoutPath()))
+        __builtin_trap();
+    for (const std::string& rom : ok ? h.romList : std::vector<std::string>{})
+        if (!inside(rom))
+            __builtin_trap();
     if (ok && !h.ramPath.empty()) {
         if (h.ramPath.compare(0, folder.size() + 1, folder + "/") != 0 ||
             climbsOutOfFolder(h.ramPath.substr(folder.size() + 1)))

@@ -281,17 +281,81 @@ TEST(GameFileNames, OutsideTheFolder)
         EXPECT_EQ(reachesOutsideFolder(c.name), c.outside);
     }
 
+    // ROM and Layout lines that lead out of the folder are refused, naming the path they led to;
+    // the RAM line that climbs out is not used.
     testsupport::TempDir dir;
+    const std::string parent = std::filesystem::path(dir.path()).parent_path().string();
     const Read r =
         readText(dir, "ROM ../x.bin\nRAM ..\\..\\x.ram\nLayout ../shared/l.dat\nRAM sub/../g.ram\n");
-    EXPECT_EQ(r.info.romFiles.size(), 1u);
-    EXPECT_EQ(r.info.layoutPath, dir.path() + "/../shared/l.dat");
+    EXPECT_TRUE(r.info.romFiles.empty());
+    EXPECT_EQ(r.info.layoutPath, "");
     EXPECT_EQ(r.info.ramPath, dir.path() + "/sub/../g.ram");
     ASSERT_EQ(r.info.warnings.size(), 3u);
+    EXPECT_EQ(r.info.warnings[0], "the ROM file \"../x.bin\" is refused: it resolves to " + parent +
+                                      "/x.bin, outside the game's folder");
     EXPECT_NE(r.info.warnings[1].find("is not used"), std::string::npos);
+    EXPECT_EQ(r.info.warnings[2], "the Layout file \"../shared/l.dat\" is refused: it resolves to " + parent +
+                                      "/shared/l.dat, outside the game's folder");
+    EXPECT_EQ(r.info.refusedFiles,
+              (std::vector<std::string>{"ROM " + parent + "/x.bin", "Layout " + parent + "/shared/l.dat"}));
 
     const Read refused = readText(dir, "RAM ../x.ram\n");
     EXPECT_TRUE(refused.info.ramPath.empty());
+}
+
+TEST(GameFileNames, RomAndLayoutNamesResolvingOutsideTheFolderAreRefused)
+{
+    testsupport::TempDir dir;
+    writeText(dir.file("game/prog.bin"), "x");
+    writeText(dir.file("game/sub/l.kpw"), "x");
+    writeText(dir.file("elsewhere/prog.bin"), "x");
+    std::filesystem::create_directory_symlink(dir.file("game"), dir.file("linked"));
+    std::filesystem::create_directory_symlink(dir.file("elsewhere"), dir.file("game/shared"));
+    const std::string game = dir.file("game");
+    const std::string folderName = std::filesystem::path(game).filename().string();
+    struct Case {
+        const char* name;
+        std::string gameFile; // the game file as it is opened
+        std::string value;    // the name the ROM and Layout lines give
+        std::string refused;  // the path the refusal names; empty when the name is taken
+    };
+    const Case cases[] = {
+        {"an absolute name inside the folder", game + "/g.gam", game + "/prog.bin", ""},
+        {"climbing out and back in", game + "/g.gam", "../" + folderName + "/prog.bin", ""},
+        {"the real name of a folder opened through a link", dir.file("linked/g.gam"), game + "/prog.bin", ""},
+        {"a link the user put into the folder", game + "/g.gam", "shared/prog.bin", ""},
+        {"climbing out", game + "/g.gam", "sub/../../elsewhere/prog.bin", dir.file("elsewhere/prog.bin")},
+        {"an absolute name elsewhere", game + "/g.gam", dir.file("elsewhere/prog.bin"),
+         dir.file("elsewhere/prog.bin")},
+        {"a name beginning with a backslash", game + "/g.gam", "\\etc\\passwd", "/etc/passwd"},
+        {"a drive letter", game + "/g.gam", "C:\\roms\\a.bin", "C:/roms/a.bin"},
+        {"the folder's neighbour sharing its name's start", game + "/g.gam", game + "2/prog.bin",
+         game + "2/prog.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"ROM", "Layout"}) {
+            SCOPED_TRACE(key);
+            writeText(c.gameFile, std::string(key) + " " + c.value + "\n");
+            GameFileInfo info;
+            GameFileConfig config;
+            ASSERT_TRUE(readGameFile(c.gameFile, info, config));
+            const std::string taken =
+                std::string(key) == "ROM" ? (info.romFiles.empty() ? "" : info.romFiles[0]) : info.layoutPath;
+            if (c.refused.empty()) {
+                EXPECT_FALSE(taken.empty());
+                EXPECT_TRUE(info.refusedFiles.empty());
+                EXPECT_TRUE(info.warnings.empty()) << info.warnings.front();
+                continue;
+            }
+            EXPECT_EQ(taken, "");
+            EXPECT_EQ(info.refusedFiles, std::vector<std::string>{std::string(key) + " " + c.refused});
+            ASSERT_EQ(info.warnings.size(), 1u);
+            EXPECT_NE(info.warnings[0].find("is refused: it resolves to " + c.refused + ", outside"),
+                      std::string::npos)
+                << info.warnings[0];
+        }
+    }
 }
 
 TEST(GameFileNames, InstanceLines)

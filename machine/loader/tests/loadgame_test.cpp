@@ -440,8 +440,10 @@ TEST_F(LoadGame, NamesOutsideTheFolderAreReportedAndNeverWritten)
         g.game("game/x.v1.gam", "System MPU4\nROM prog.bin\nROM ../prog.bin\nRAM ../outside.ram\n");
     Machine m;
     ASSERT_TRUE(m.load(gam));
-    // The RAM line that leaves the folder is not used: the game's own RAM file is.
-    EXPECT_EQ(m.host->ramPath, g.path("game/x.v1.ram"));
+    // The ROM line that leaves the folder is refused, and with part of its program refused the
+    // machine writes no RAM file at all; the RAM line that leaves the folder is not used.
+    EXPECT_EQ(m.host->romList, std::vector<std::string>{g.path("game/prog.bin")});
+    EXPECT_EQ(m.host->ramPath, "");
     EXPECT_EQ(m.driver()->nvram[0], 0);
     const auto& w = loaderState(*m.host).warnings;
     EXPECT_EQ(std::count_if(w.begin(), w.end(),
@@ -449,6 +451,19 @@ TEST_F(LoadGame, NamesOutsideTheFolderAreReportedAndNeverWritten)
                                 return s.find("outside the game's folder") != std::string::npos;
                             }),
               2);
+    EXPECT_TRUE(std::any_of(w.begin(), w.end(), [&g](const std::string& s) {
+        return s.find("is refused: it resolves to " + g.path("prog.bin")) != std::string::npos;
+    }));
+    m.host->setPersistent(true);
+    m.host->closeGame();
+    EXPECT_EQ(readBytes(g.path("outside.ram")), std::string(2048, '\x33'));
+    EXPECT_FALSE(std::filesystem::exists(g.path("game/x.v1.ram")));
+
+    // Without the ROM line that leaves, the game's own RAM file is kept.
+    writeBytes(gam, "System MPU4\nROM prog.bin\nRAM ../outside.ram\n");
+    Machine again;
+    ASSERT_TRUE(again.load(gam));
+    EXPECT_EQ(again.host->ramPath, g.path("game/x.v1.ram"));
 }
 
 TEST_F(LoadGame, NulBytesInTheGameFileAreReportedAndTheFileIsNotRewritten)

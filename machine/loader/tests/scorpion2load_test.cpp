@@ -3,6 +3,7 @@
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
 #include "machine/loader/branches.h"
+#include "sound/core/z20ymz280b.h"
 
 #include <gtest/gtest.h>
 
