@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "drivers/romcrc.h"
+#include "drivers/setuplog.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
 #include "machine/base/files.h"
@@ -14,40 +16,6 @@
 #include "sound/core/z20ymz280b.h"
 
 namespace {
-
-std::string format(const char* fmt, auto... args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
-
-// The whole file, at most cap bytes of it; false when it cannot be opened as a regular file.
-// size, when given, takes the file's size on disk.
-bool readFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out, uint64_t* size = nullptr)
-{
-    vorn::RegularFile f = vorn::openRegularFile(path);
-    if (!f.ok())
-        return false;
-    if (size)
-        *size = f.size;
-    out.assign(static_cast<size_t>(std::min(f.size, cap)), 0);
-    const size_t n = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f.file);
-    out.resize(n);
-    std::fclose(f.file);
-    return true;
-}
-
-std::vector<std::vector<uint8_t>> readAll(const std::vector<std::string>& files, uint64_t cap)
-{
-    std::vector<std::vector<uint8_t>> images;
-    for (const std::string& path : files) {
-        std::vector<uint8_t> data;
-        if (readFile(path, cap, data))
-            images.push_back(std::move(data));
-    }
-    return images;
-}
 
 // Sound ROMs beyond four 128 KiB speech banks are never addressed.
 constexpr uint64_t kSoundCap = 0x80000;
@@ -59,13 +27,7 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
     BoardWiring w;
     w.run.clockRate = TSCORPION2_20::kClock;
     w.displays.lampCount = TSCORPION2_20::kLampCount;
-    auto say = [&](std::string line) {
-        if (options.print)
-            std::fputs(line.c_str(), stdout);
-        while (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        w.messages.push_back(std::move(line));
-    };
+    SetupLog log(w, options.print);
     TSCORPION2_20* d = &driver;
     auto* video = dynamic_cast<TSCORPION2V*>(d);
 
@@ -98,19 +60,19 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
     // The display board's program.
     std::vector<std::vector<uint8_t>> slave = options.slaveRomImages;
     if (!options.slaveRoms.empty())
-        slave = readAll(options.slaveRoms, 0x10000);
+        slave = readRomImages(options.slaveRoms, 0x10000);
     if (!slave.empty())
         driver.dm01.loadRomImages(slave);
     if (driver.dm01.loaded)
-        say(format("  display board: SLAVEROM %zu file(s), handshake switch %d\n", slave.size(),
-                   driver.dm01.switchTag == 255 ? 64 : driver.dm01.switchTag));
+        log.sayf("  display board: SLAVEROM %zu file(s), handshake switch %d\n", slave.size(),
+                 driver.dm01.switchTag == 255 ? 64 : driver.dm01.switchTag);
 
     // Speech and sample sound from the same files, sorted by name.
     std::vector<std::vector<uint8_t>> sound = options.soundRomImages;
     if (!options.soundRoms.empty()) {
         std::vector<std::string> sorted = options.soundRoms;
         std::sort(sorted.begin(), sorted.end());
-        sound = readAll(sorted, kSoundCap);
+        sound = readRomImages(sorted, kSoundCap);
     }
     driver.updRom.clear();
     for (const auto& im : sound)
@@ -118,8 +80,8 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
     driver.upd.chipHz_ = TSCORPION2_20::kUpdChipClock;
     driver.upd.cpuHz_ = TSCORPION2_20::kClock;
     if (!sound.empty()) {
-        say(format("  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
-                   static_cast<unsigned>(driver.updRom.size()), static_cast<int>(sound.size())));
+        log.sayf("  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
+                 static_cast<unsigned>(driver.updRom.size()), static_cast<int>(sound.size()));
         driver.ymz().setRom(driver.updRom.data(), driver.updRom.size());
     }
 
@@ -138,12 +100,12 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
                 std::vector<uint8_t> data;
                 uint64_t size = 0;
                 // Only the board's spaces are read: a larger file costs no more than they hold.
-                if (!readFile(path, first ? ADDER2_CPU::kRomSize : ADDER2_CPU::kTileSize, data, &size)) {
-                    say(format("  ADDER2: %s not found\n", vorn::printable(path).c_str()));
+                if (!readRomFile(path, first ? ADDER2_CPU::kRomSize : ADDER2_CPU::kTileSize, data, &size)) {
+                    log.sayf("  ADDER2: %s not found\n", vorn::printable(path).c_str());
                     continue;
                 }
-                say(format("  ADDER2: %s, %u bytes\n", vorn::printable(path).c_str(),
-                           static_cast<unsigned>(std::min<uint64_t>(size, UINT32_MAX))));
+                log.sayf("  ADDER2: %s, %u bytes\n", vorn::printable(path).c_str(),
+                         static_cast<unsigned>(std::min<uint64_t>(size, UINT32_MAX)));
                 if (first)
                     program = std::move(data);
                 else if (graphics.size() < ADDER2_CPU::kTileSize)
@@ -154,9 +116,9 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
         video->adder.load(program, graphics);
         video->applyVariant(options.variant);
         // Names the game's own variant only.
-        say(format("  ADDER2: set \"%s\": hopper %d, held switches %02X %02X %02X\n",
-                   vorn::printable(options.variant).c_str(), video->hasHopper ? 1 : 0, video->forced[3],
-                   video->forced[5], video->forced[6]));
+        log.sayf("  ADDER2: set \"%s\": hopper %d, held switches %02X %02X %02X\n",
+                 vorn::printable(options.variant).c_str(), video->hasHopper ? 1 : 0, video->forced[3],
+                 video->forced[5], video->forced[6]);
     }
 
     // The FM stream.

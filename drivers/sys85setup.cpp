@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/setuplog.h"
 #include "drivers/tsys85.h"
 
 BoardWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
@@ -23,13 +24,7 @@ BoardWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
         driver.reels.applyLayoutReels(kReelFitSys85, options.reels.data(),
                                       static_cast<int>(options.reels.size()), positions.data());
     }
-    char line[96];
-    std::snprintf(line, sizeof line, "  z20 System 85: SYS85Irq(159) %d\n", driver.irqOption);
-    if (options.print)
-        std::fputs(line, stdout);
-    std::string message = line;
-    message.pop_back();
-    w.messages.push_back(message);
+    SetupLog(w, options.print).sayf("  z20 System 85: SYS85Irq(159) %d\n", driver.irqOption);
     driver.fx = options.effects;
     driver.cycles64 = 0;
     driver.pos = 0;

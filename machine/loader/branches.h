@@ -123,13 +123,7 @@ std::string electroNodeListProblem(const GameFileInfo& game);
 // The first-generation MPU4 (TMPU4) that TAMB_MPU4_2005 picks: 2 KB of NVRAM.
 bool loadMpu4Classic(LoadContext& load);
 inline constexpr DriverBranch kMpu4ClassicBranch = &loadMpu4Classic;
-class TMPU4;
-// The one-line diagnostic state of a running first-generation MPU4.
-std::string mpu4ClassicStatusLine(const TMPU4& d);
 
 // The first-generation SCORPION2 (TSCORPION2) that TAMB_SC2_2005 picks: 8 KB of NVRAM.
 bool loadScorpion2Classic(LoadContext& load);
 inline constexpr DriverBranch kScorpion2ClassicBranch = &loadScorpion2Classic;
-class TSCORPION2;
-// The display board's state and the main program counter of a running first-generation SCORPION2.
-std::string scorpion2ClassicStatusLine(const TSCORPION2& d);

@@ -1,0 +1,34 @@
+#pragma once
+// What the BFM 8-bit boards (SCORPION1, SCORPION2, SYS83, SYS85) share besides their devices: the
+// reels' settle tables and the datapak's reply path. Kept out of a common base class on purpose:
+// every board keeps its saved fields under its own names.
+#include <array>
+#include <cstdint>
+
+#include "devices/reels.h"
+
+struct Z20Acia6850;
+
+namespace bfm8bit {
+
+constexpr auto off = Z20Reels::settleOffset;
+
+// Settle tables: stop times by reel kind, bounce threshold, highest profile, then the boards' one
+// bounce profile: frames, five offsets and five durations in settle ticks.
+inline constexpr std::array<int32_t, 27> kScorpion1Settle = {
+    75000,      75000,      75000,       4, 2, 4, off(0.2f), off(-0.35f), off(0.1f),
+    0,          0,          12,          8, 4, 0, 0,         5,           off(0.3f),
+    off(-0.4f), off(0.25f), off(-0.15f), 0, 8, 8, 8,         8,           0};
+inline constexpr std::array<int32_t, 27> kScorpion2Settle = {
+    140000, 140000, 140000, 4,         2,          3,         off(0.25f), off(-0.35f), 0, 0, 0, 12, 8, 0,
+    0,      0,      5,      off(0.3f), off(-0.5f), off(0.3f), off(-0.2f), 0,           8, 8, 8, 8,  0};
+// SYS83 and SYS85 settle alike.
+inline constexpr std::array<int32_t, 27> kSystem8xSettle = {
+    70000, 70000, 70000, 4,         2,          3,         off(0.25f),  off(-0.4f), 0, 0, 0, 12, 8, 0,
+    0,     0,     5,     off(0.3f), off(-0.5f), off(0.3f), off(-0.15f), 0,          8, 8, 8, 8,  0};
+
+// A byte the datapak answers: shown under TAMB_DATAPAK_LOG, and received by the ACIA when the
+// game's datapak protocol (1) has the reply wired back.
+void datapakReply(Z20Acia6850& acia, int32_t protocol, uint8_t byte);
+
+} // namespace bfm8bit
