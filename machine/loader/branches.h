@@ -33,6 +33,9 @@ inline constexpr DriverBranch kMpu2Branch = &loadMpu2;
 bool loadMpu3(LoadContext& load);
 inline constexpr DriverBranch kMpu3Branch = &loadMpu3;
 
+namespace tamb {
+class Layout;
+}
 class MachineHost;
 class TMPU3;
 struct ReelEntry;
@@ -40,6 +43,8 @@ struct Z20LayoutReel;
 struct Z20Reels;
 // A layout reel record as the boards' reel banks take it.
 Z20LayoutReel layoutReelOf(const ReelEntry& e);
+// The layout's first count reel records as the boards' reel banks take them.
+std::vector<Z20LayoutReel> layoutReels(const tamb::Layout& layout, int count);
 // The game's DIP banks copied into the machine's own, the rest cleared; boards keep a pointer to
 // them, so they live with the machine, not the load.
 std::uint8_t* loadDipBanks(LoadContext& load);

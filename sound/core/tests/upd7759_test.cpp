@@ -175,3 +175,41 @@ TEST(UPD7759, StepVectorIsBounded)
     EXPECT_EQ(u.stream.level, 42);
     EXPECT_EQ(u.stream.renderPos, 777u);
 }
+
+// The board's reset in the middle of a phrase: silent and idle at once, its clock started again
+// with the processor's count, the pins released; the ROM, bank and gain stay, so the same phrase
+// plays again from a processor count restarted at 0 as it did the first time.
+TEST(UPD7759, RestartStopsAPhraseAndKeepsTheRom)
+{
+    Chip c(romWith({{0x84, 0x03, 0x77, 0x80, 0x00, 0x00}}));
+    c.u.bankBase_ = 0;
+    c.start(0);
+    for (int i = 0; i < 4000 && c.u.lastLevel_ == 0; ++i)
+        c.run(1);
+    ASSERT_TRUE(c.u.busy());
+    ASSERT_NE(c.u.lastLevel_, 0);
+    c.u.setData(9);
+    c.u.restart();
+    EXPECT_FALSE(c.u.busy());
+    EXPECT_EQ(c.u.lastLevel_, 0);
+    EXPECT_EQ(c.u.stream.steps.back().level, 0);
+    EXPECT_EQ(c.u.fifoIn_, 0);
+    EXPECT_EQ(c.u.reset_, 1);
+    EXPECT_EQ(c.u.start_, 1);
+    EXPECT_EQ(c.u.drq_, 0);
+    EXPECT_EQ(c.u.chipClk_, 0u);
+    EXPECT_EQ(c.u.lastCpu_, 0u);
+    EXPECT_EQ(c.u.gain_, 1.0);
+    EXPECT_EQ(c.u.rom_, c.rom.data());
+
+    c.now = 0;
+    c.u.stream.steps.clear();
+    c.start(0);
+    std::vector<std::int16_t> levels;
+    for (int i = 0; i < 4000 && (c.u.busy() || levels.empty()); ++i) {
+        c.run(1);
+        if (c.u.stream.steps.size() > levels.size())
+            levels.push_back(c.u.stream.steps.back().level);
+    }
+    EXPECT_EQ(levels, (std::vector<std::int16_t>{1280, 3712, 0}));
+}
