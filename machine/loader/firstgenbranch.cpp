@@ -57,6 +57,24 @@ void holdCoinBits(MachineHost& host, std::function<uint8_t&()> coinByte)
     host.board.inputs.coin = [&host](int coin) { host.board.inputs.coinInsert(coin); };
 }
 
+// What the loader adds around a first-generation board's own wiring: the machine reads its lamps
+// through the classic lamp array, refreshed at every slice start, runs it in batches and shows its
+// registers; its meter pulses count into the machine's money meters.
+template <class Driver> void attachFirstGen(LoadContext& load, std::unique_ptr<Driver> driver, BoardWiring w)
+{
+    MachineHost& host = load.host;
+    Driver* d = driver.get();
+    ClassicLampArray* lampArray = &loaderState(host).classicLamps;
+    *lampArray = {};
+    w.displays.classicLamps = lampArray;
+    w.run.sliceStart = [d, lampArray](int32_t) { mirrorClassicLamps(d->board.lampRecord, *lampArray); };
+    w.run.batch = batchOf(host, [d] { d->board.step(); });
+    w.status.line = [d] { return formatM6809Registers(d->board); };
+    load.clearNvramOnFreshStart = true;
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
+    d->board.meterBank.hooks = host.globals.statusHooks;
+}
+
 } // namespace
 
 void mirrorClassicLamps(const lamps& from, ClassicLampArray& to)
@@ -75,7 +93,6 @@ bool loadMpu4Classic(LoadContext& load)
     auto driver = std::make_unique<TMPU4>(load.fileStem, load.basePath, &host.romList);
     TMPU4* d = driver.get();
 
-    LoaderMachineState& state = loaderState(host);
     std::uint8_t* dips = loadDipBanks(load);
     Mpu4ClassicConfig config;
     config.hopperType = load.config.hopperType;
@@ -106,18 +123,7 @@ bool loadMpu4Classic(LoadContext& load)
     BoardWiring w = configureMpu4Classic(*d, config, host.matrix());
     if (host.globals.classicMpu4)
         *host.globals.classicMpu4 = d;
-    load.clearNvramOnFreshStart = true;
-
-    // The machine reads the lamps through its classic lamp array, refreshed at every slice start.
-    ClassicLampArray* lampArray = &state.classicLamps;
-    *lampArray = {};
-    w.displays.classicLamps = lampArray;
-    w.run.sliceStart = [d, lampArray](int32_t) { mirrorClassicLamps(d->board.lampRecord, *lampArray); };
-    w.run.batch = batchOf(host, [d] { d->board.step(); });
-    w.status.line = [d] { return formatM6809Registers(d->board); };
-    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
-    // Meter pulses count into the machine's money meters.
-    d->board.meterBank.hooks = host.globals.statusHooks;
+    attachFirstGen(load, std::move(driver), std::move(w));
     // A coin closes its bit in the coin byte of the switch matrix.
     holdCoinBits(host, [&host]() -> uint8_t& { return host.matrix()[kMpu4CoinMatrixByte]; });
     // A voice of the sampled-sound engine that ends goes to the phrase player's voice-ended
@@ -135,7 +141,6 @@ bool loadScorpion2Classic(LoadContext& load)
     auto driver = std::make_unique<TSCORPION2>(load.fileStem, load.basePath, &host.romList);
     TSCORPION2* d = driver.get();
 
-    LoaderMachineState& state = loaderState(host);
     std::uint8_t* dips = loadDipBanks(load);
     Scorpion2ClassicConfig config;
     config.dip1 = dips[0];
@@ -148,21 +153,12 @@ bool loadScorpion2Classic(LoadContext& load)
         *d, config, host.matrix(),
         load.game.slaveRomFiles.empty() ? std::vector<std::vector<uint8_t>>{}
                                         : readRomImages(load.game.slaveRomFiles, d->board.dm01.rom.size()));
-    load.clearNvramOnFreshStart = true;
     const Z20BfmDm01& dm = d->board.dm01;
     if (dm.loaded)
         std::printf("  display board: SLAVEROM %zu file(s), handshake switch %d\n",
                     load.game.slaveRomFiles.size(), dm.switchTag == 255 ? kDm01DefaultSwitch : dm.switchTag);
 
-    // The machine reads the lamps through its classic lamp array, refreshed at every slice start.
-    ClassicLampArray* lampArray = &state.classicLamps;
-    *lampArray = {};
-    w.displays.classicLamps = lampArray;
-    w.run.sliceStart = [d, lampArray](int32_t) { mirrorClassicLamps(d->board.lampRecord, *lampArray); };
-    w.run.batch = batchOf(host, [d] { d->board.step(); });
-    w.status.line = [d] { return formatM6809Registers(d->board); };
-    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
-    d->board.meterBank.hooks = host.globals.statusHooks;
+    attachFirstGen(load, std::move(driver), std::move(w));
     holdCoinBits(host, [d]() -> uint8_t& { return d->board.coinByte; });
     return true;
 }
