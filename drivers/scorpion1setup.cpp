@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/bfm8bit.h"
 #include "drivers/romcrc.h"
 #include "drivers/setuplog.h"
 #include "drivers/tscorpion1.h"
@@ -20,9 +21,7 @@ constexpr uint8_t kUpdSignature[4] = {0x5A, 0xA5, 0x69, 0x55};
 
 BoardWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& options)
 {
-    BoardWiring w;
-    w.run.clockRate = TSCORPION1_20::kClock;
-    w.displays.lampCount = TSCORPION1_20::kLampCount;
+    BoardWiring w = bfm8bit::boardWiring(driver);
     SetupLog log(w, options.print);
     TSCORPION1_20* d = &driver;
 
@@ -104,22 +103,7 @@ BoardWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& op
     driver.ayStream.core.init(driver.outRate, TSCORPION1_20::kClock);
     driver.ayStream.core.smVol = driver.sm.get();
 
-    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.outputs.triacPort = &driver.triac.value;
-    w.persistence.nvram = driver.ram.data();
-    w.persistence.nvramLength = TSCORPION1_20::kRamSize;
-    w.displays.lamps = &driver.lamps;
-    w.displays.ledDigits = driver.leds.segs.data();
-    w.displays.ledOn = driver.leds.segOn.data();
-    w.displays.alphaChar = [d](int position) -> int {
-        if (position < 0 || position >= Z20BfmAlpha::kCells)
-            return -1;
-        return d->alpha.shown[static_cast<size_t>(position)];
-    };
-    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
-    w.reels.position = [d](int reel) {
-        return reel >= 0 && reel < 10 ? d->reels.r[static_cast<size_t>(reel)].pos : 0;
-    };
+    bfm8bit::wireScorpionReelsAndLeds(w, driver);
     w.run.step = [d] { return d->step(); };
     w.sound.fill = [d](int16_t* out, int count) { d->renderSound(out, count); };
     w.status.debug = [d] {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/bfm8bit.h"
 #include "drivers/romcrc.h"
 #include "drivers/setuplog.h"
 #include "drivers/tscorpion2.h"
@@ -24,9 +25,7 @@ constexpr uint64_t kSoundCap = 0x80000;
 
 BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& options)
 {
-    BoardWiring w;
-    w.run.clockRate = TSCORPION2_20::kClock;
-    w.displays.lampCount = TSCORPION2_20::kLampCount;
+    BoardWiring w = bfm8bit::boardWiring(driver);
     SetupLog log(w, options.print);
     TSCORPION2_20* d = &driver;
     auto* video = dynamic_cast<TSCORPION2V*>(d);
@@ -125,21 +124,9 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
     driver.ymStream.core.init(options.outputRate, TSCORPION2_20::kClock);
     driver.ymStream.core.smVol = options.soundManager;
 
-    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.outputs.triacPort = &driver.triac.value;
-    w.persistence.nvram = driver.ram.data();
-    w.persistence.nvramLength = TSCORPION2_20::kRamSize;
-    w.displays.lamps = &driver.lamps;
-    w.displays.ledDigits = driver.leds.segs.data();
-    w.displays.ledOn = driver.leds.segOn.data();
+    bfm8bit::wireScorpionReelsAndLeds(w, driver);
     w.displays.ledValue = driver.leds.segLev.data();
-    w.displays.alphaChar = [d](int position) -> int {
-        if (position < 0 || position >= Z20BfmAlpha::kCells)
-            return -1;
-        return d->alpha.shown[static_cast<size_t>(position)];
-    };
     w.displays.dotMatrix = [d](uint8_t* frame) { return d->dm01.loaded && d->dm01.nextFrame(frame); };
-    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
     w.sound.mix = [d](float* out, int count, int) {
         if (count <= 0)
             return;
@@ -161,9 +148,6 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
             return video->adder.picture();
         };
     } else {
-        w.reels.position = [d](int reel) {
-            return reel >= 0 && reel < 10 ? d->reels.r[static_cast<size_t>(reel)].pos : 0;
-        };
         w.run.step = [d] { d->step(); };
     }
     w.run.reset = [] {};

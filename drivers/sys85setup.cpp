@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "drivers/bfm8bit.h"
 #include "drivers/setuplog.h"
 #include "drivers/tsys85.h"
 
 BoardWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
 {
-    BoardWiring w;
-    w.run.clockRate = TSYS85_20::kClock;
-    w.displays.lampCount = TSYS85_20::kLampCount;
+    BoardWiring w = bfm8bit::boardWiring(driver);
     TSYS85_20* d = &driver;
     if (options.switchMatrix)
         driver.matrix = options.switchMatrix;
@@ -31,17 +30,7 @@ BoardWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
     driver.ayStream.core.init(options.outputRate, TSYS85_20::kClock);
     driver.ayStream.pos = 0;
 
-    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.outputs.triacPort = &driver.triac.value;
-    w.persistence.nvram = driver.ram.data();
-    w.persistence.nvramLength = TSYS85_20::kRamSize;
-    w.displays.lamps = &driver.lamps;
     w.run.step = [d] { return d->step(); };
-    w.displays.alphaChar = [d](int position) -> int {
-        if (position < 0 || position >= Z20BfmAlpha::kCells)
-            return -1;
-        return d->alpha.shown[static_cast<size_t>(position)];
-    };
     w.displays.secondAlphaChar = [d](int position) -> int {
         if (position < 0 || position >= Z20AstraAlpha::kCells)
             return -1;
