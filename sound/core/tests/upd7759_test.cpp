@@ -48,6 +48,19 @@ struct Chip {
     }
 };
 
+// Runs a started phrase a clock at a time until the chip is idle again, collecting the output
+// levels (the stream empty before the start).
+std::vector<std::int16_t> levelsUntilIdle(Chip& c)
+{
+    std::vector<std::int16_t> levels;
+    for (int i = 0; i < 4000 && (c.u.busy() || levels.empty()); ++i) {
+        c.run(1);
+        if (c.u.stream.steps.size() > levels.size())
+            levels.push_back(c.u.stream.steps.back().level);
+    }
+    return levels;
+}
+
 } // namespace
 
 TEST(UPD7759, StateAndClockSequence)
@@ -75,12 +88,7 @@ TEST(UPD7759, PlaysAPhraseThenIdles)
     // Rate 5: 20 clocks a nibble; 4 nibbles 7, 7, 8, 0; then silence of 1024 clocks and the end.
     Chip c(romWith({{0x84, 0x03, 0x77, 0x80, 0x00, 0x00}}));
     c.start(0);
-    std::vector<std::int16_t> levels;
-    for (int i = 0; i < 4000 && (c.u.busy() || levels.empty()); ++i) {
-        c.run(1);
-        if (c.u.stream.steps.size() > levels.size())
-            levels.push_back(c.u.stream.steps.back().level);
-    }
+    const std::vector<std::int16_t> levels = levelsUntilIdle(c);
     EXPECT_FALSE(c.u.busy());
     EXPECT_EQ(levels, (std::vector<std::int16_t>{1280, 3712, 0}));
     EXPECT_EQ(c.u.sampleRate_, 5);
@@ -205,11 +213,6 @@ TEST(UPD7759, RestartStopsAPhraseAndKeepsTheRom)
     c.now = 0;
     c.u.stream.steps.clear();
     c.start(0);
-    std::vector<std::int16_t> levels;
-    for (int i = 0; i < 4000 && (c.u.busy() || levels.empty()); ++i) {
-        c.run(1);
-        if (c.u.stream.steps.size() > levels.size())
-            levels.push_back(c.u.stream.steps.back().level);
-    }
+    const std::vector<std::int16_t> levels = levelsUntilIdle(c);
     EXPECT_EQ(levels, (std::vector<std::int16_t>{1280, 3712, 0}));
 }
