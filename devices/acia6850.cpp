@@ -57,6 +57,28 @@ void Z20Acia6850::receive(uint8_t byte)
     rxFull = 1;
 }
 
+bool Z20Acia6850::transmitTick(int32_t cycles)
+{
+    tickAcc += cycles;
+    if (tickAcc < charCycles())
+        return false;
+    tickAcc = 0;
+    tdrEmpty = 1;
+    if (!(cts & 0x08))
+        sr |= kTxEmpty;
+    if ((cr & 0x60) == 0x20)
+        sr |= kIrq;
+    return true;
+}
+
+void Z20Acia6850::resetTransmitter()
+{
+    sr = static_cast<uint8_t>((sr & 0x71) | kTxEmpty);
+    tdrEmpty = 1;
+    tickAcc = 0;
+    updateIrq();
+}
+
 bool Z20Acia6850::write(int rs, uint8_t value)
 {
     uint8_t oldRts = rts;

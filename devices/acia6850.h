@@ -45,6 +45,16 @@ struct Z20Acia6850 {
     // condition updated, or, while the last one is still unread, it is lost as an overrun.
     void receive(uint8_t byte);
 
+    // The IRQ output as the status register shows it.
+    bool irqAsserted() const { return sr & 0x80; }
+    // Moves the transmitter on by cycles of the processor clock. True when the character in the
+    // transmit register has gone out (tdr still holds it): the data register is empty again, its
+    // status bit shown unless clear-to-send is high, and the transmit interrupt raised if enabled.
+    bool transmitTick(int32_t cycles);
+    // The board's reset line: the transmitter empty and its timing restarted, the receive status
+    // and control register kept, the IRQ bit following the condition that leaves.
+    void resetTransmitter();
+
     // Processor cycles per character with the current control register.
     int64_t charCycles() const { return int64_t{bitTime} * bitsPerChar; }
 };

@@ -69,3 +69,12 @@ bool updateLedMirror(const uint32_t* cells, Z20Led& leds, uint32_t* prev, uint8_
             seg7[i] = static_cast<uint8_t>(leds.segs[static_cast<std::size_t>(i)]);
     return changed;
 }
+
+bool updateLedMirror(const std::array<int32_t, 16>& cells, Z20Led& leds, std::array<uint32_t, 16>& prev,
+                     std::array<uint8_t, 16>& seg7)
+{
+    std::array<uint32_t, 16> bits{};
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<uint32_t>(cells[i]);
+    return updateLedMirror(bits.data(), leds, prev.data(), seg7.data());
+}

@@ -58,3 +58,56 @@ uint8_t Z20Ppi8255::write(int address, uint8_t value)
 }
 
 Z20I8279::~Z20I8279() = default;
+
+bool Z20I8279::command(uint8_t byte)
+{
+    switch (byte >> 5) {
+    case 0: mode = byte & 0x1F; break;
+    case 1: clock = byte & 0x1F; break;
+    case 2:
+        readFifo = 1;
+        row = byte & 7;
+        fifoInc = (byte >> 4) & 1;
+        break;
+    case 3:
+        readFifo = 0;
+        addr = byte & 15;
+        ramInc = (byte >> 4) & 1;
+        break;
+    case 4:
+        addr = byte & 15;
+        ramInc = (byte >> 4) & 1;
+        break;
+    case 6:
+        if (byte == 0xC1) {
+            ram.fill(0);
+            return true;
+        }
+        break;
+    default: break; // display write inhibit and end of interrupt change nothing kept here
+    }
+    return false;
+}
+
+uint8_t Z20I8279::readData(uint8_t sensor)
+{
+    if (readFifo) {
+        if (fifoInc)
+            row = static_cast<uint8_t>((row + 1) & 7);
+        return sensor;
+    }
+    const uint8_t v = ram[addr & 15];
+    if (ramInc)
+        addr = static_cast<uint8_t>((addr + 1) & 15);
+    return v;
+}
+
+int Z20I8279::writeData(uint8_t byte)
+{
+    const int cell = addr & 15;
+    changed = ram[static_cast<size_t>(cell)] != byte;
+    ram[static_cast<size_t>(cell)] = byte;
+    if (ramInc)
+        addr = static_cast<uint8_t>((addr + 1) & 15);
+    return cell;
+}

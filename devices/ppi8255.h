@@ -25,7 +25,8 @@ private:
     uint8_t writePort(int port, uint8_t value);
 };
 
-// Register handling of the 8279 belongs to the drivers that own it; this record keeps its state.
+// The 8279's register side: its state and the decode of its commands and data accesses. The owner
+// decodes the bus, answers sensor reads and turns the display RAM into lamps or digits.
 struct Z20I8279 {
     uint8_t fifoInc = 0;
     uint8_t ramInc = 0;
@@ -42,4 +43,15 @@ struct Z20I8279 {
     ZSTATE_NOT_SAVED std::function<void(int address, uint8_t data)> display; // display data to the driver
 
     ~Z20I8279();
+
+    // A command byte (A0 high): keyboard/display mode, clock prescaler, FIFO read, display RAM
+    // read or write pointer, clear. True for the clear-all command (0xC1), which has blanked the
+    // display RAM; what else a clear resets is the board's to finish.
+    bool command(uint8_t byte);
+    // A data read (A0 low): while the FIFO is selected, sensor (the owner's answer for row), the
+    // row pointer moving on under auto-increment; otherwise the display RAM at the pointer.
+    uint8_t readData(uint8_t sensor);
+    // A data write (A0 low) into the display RAM at the pointer, which moves on under
+    // auto-increment. Returns the cell written; changed says whether its byte changed.
+    int writeData(uint8_t byte);
 };

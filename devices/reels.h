@@ -4,6 +4,8 @@
 // driver; the machine object reads the positions to draw the reels.
 #include "machine/base/statemarks.h"
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 struct Z20CabinetEffects;
@@ -113,6 +115,16 @@ struct Z20Reels {
     // Stop times by reel kind, bounce threshold, highest profile, then per profile: frame count,
     // five offsets (32-bit floats) and five durations in settle ticks. Used without animTable.
     static const std::array<int32_t, 27> kDefaultSettleTable;
+    // An offset of a settle table: the bits of the 32-bit float.
+    static constexpr int32_t settleOffset(float offset) { return std::bit_cast<int32_t>(offset); }
+    // Settles with a board's own table, laid out as kDefaultSettleTable; the table outlives the
+    // bank (a board's constant).
+    template <std::size_t N> void useSettleTable(const std::array<int32_t, N>& table)
+    {
+        hasAnimTable = 1;
+        animTable = table.data();
+        animTableLen = static_cast<int32_t>(N);
+    }
     // Stops reels that have not stepped for their settle time and plays their bounce frames.
     // True when a bounce frame was shown.
     bool settleTick(bool bounce);

@@ -16,70 +16,26 @@ vorn::DiagSwitch lampLog("TAMB_M1A_LAMPLOG", vorn::EnvMeaning::Set);
 // Reel phases by drive nibble: the board's coils are wired in this order.
 constexpr std::array<uint8_t, 16> kReelPhase = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
 
-} // namespace
-
-uint8_t i8279Read(Z20I8279& c, int a0, bool useKeyboard)
-{
-    (void)useKeyboard;
-    if (a0)
-        return 0;
-    if (c.readFifo) {
-        // The keyboard callback is the owner's: it answers through keypadRow.
-        const uint8_t v = 0;
-        if (c.fifoInc)
-            c.row = static_cast<uint8_t>((c.row + 1) & 7);
-        return v;
-    }
-    const uint8_t v = c.ram[c.addr & 15];
-    if (c.ramInc)
-        c.addr = static_cast<uint8_t>((c.addr + 1) & 15);
-    return v;
-}
-
+// A write to one of the board's 8279s. The board keeps, beside the chip's state, the column of
+// the last data write (the lamp update reads it) and marks a clear as a change of every column.
 void i8279Write(Z20I8279& c, int a0, uint8_t byte)
 {
     if (a0) {
         c.lastWrite = 0;
-        switch (byte >> 5) {
-        case 0: c.mode = byte & 0x1F; break;
-        case 1: c.clock = byte & 0x1F; break;
-        case 2:
-            c.readFifo = 1;
-            c.row = byte & 7;
-            c.fifoInc = (byte >> 4) & 1;
-            break;
-        case 3:
-            c.readFifo = 0;
-            c.addr = byte & 15;
-            c.ramInc = (byte >> 4) & 1;
-            break;
-        case 4:
-            c.addr = byte & 15;
-            c.ramInc = (byte >> 4) & 1;
-            break;
-        case 6:
-            if (byte == 0xC1) {
-                c.ram.fill(0);
-                c.changed = 1;
-                c.changedAt = 16;
-                c.lastWrite = 16;
-            }
-            break;
-        default: break;
+        if (c.command(byte)) {
+            c.changed = 1;
+            c.changedAt = 16;
+            c.lastWrite = 16;
         }
         return;
     }
     c.lastWrite = c.addr;
-    if (c.ram[c.addr & 15] != byte) {
-        c.ram[c.addr & 15] = byte;
-        c.changedAt = c.addr;
-        c.changed = 1;
-    } else {
-        c.changed = 0;
-    }
-    if (c.ramInc)
-        c.addr = static_cast<uint8_t>((c.addr + 1) & 15);
+    const int cell = c.writeData(byte);
+    if (c.changed)
+        c.changedAt = static_cast<uint8_t>(cell);
 }
+
+} // namespace
 
 M1A::M1A()
 {
@@ -207,13 +163,9 @@ uint8_t M1A::readMemory(uint16_t a)
         return 0;
     if (a < 0x2040) {
         updateHopperOptic();
-        if (!(a & 1) && io1.readFifo) {
-            const uint8_t v = keypadRow(io1.row);
-            if (io1.fifoInc)
-                io1.row = static_cast<uint8_t>((io1.row + 1) & 7);
-            return v;
-        }
-        return i8279Read(io1, a & 1, true);
+        if (a & 1)
+            return 0;
+        return io1.readData(io1.readFifo ? keypadRow(io1.row) : 0);
     }
     if (a < 0x2050) {
         // The board reads #2's display RAM whatever read mode the chip is in.

@@ -31,10 +31,6 @@
 struct Z20CabinetEffects;
 class TSystem;
 
-// The 8279's register interface: the record keeps its state, the owner decodes the bus.
-uint8_t i8279Read(Z20I8279& chip, int a0, bool useKeyboard);
-void i8279Write(Z20I8279& chip, int a0, uint8_t byte);
-
 class M1A final : public Z20M6809 {
 public:
     static constexpr int32_t kClock = 2000000;

@@ -422,37 +422,15 @@ void MPU4_20::syncSeg7()
         seg7[i] = static_cast<uint8_t>(led.segs[static_cast<size_t>(i)]);
 }
 
+// The board's effects play on its own sound manager (fx is attached to sm at construction).
 void MPU4_20::tickMeters()
 {
-    uint16_t last = 0;
-    for (int m = 0; m < 16; ++m)
-        if ((meterBank.pulsing >> m) & 1 && meterBank.ticks[static_cast<size_t>(m)] == 1)
-            last |= static_cast<uint16_t>(1u << m);
-    meterBank.tick();
-    if (!last || !fx.groupActive(Z20CabinetEffects::kMeters))
-        return;
-    for (int m = 0; m < 16; ++m) {
-        const int32_t on = fx.meterFx[static_cast<size_t>(m)][0];
-        if ((last >> m) & 1 && on > 0)
-            sm.playEffect(on - 1, 8 + m);
-    }
+    meterBank.tickWithSounds(fx);
 }
 
 uint8_t MPU4_20::driveMeters(uint16_t lines)
 {
-    // Lines that fall after their click was counted play the meter's release sound.
-    uint16_t released = 0;
-    for (int m = 0; m < 16; ++m)
-        if ((meterBank.last >> m) & 1 && !((lines >> m) & 1) && meterBank.ticks[static_cast<size_t>(m)] == 0)
-            released |= static_cast<uint16_t>(1u << m);
-    if (released && fx.groupActive(Z20CabinetEffects::kMeters)) {
-        for (int m = 0; m < 16; ++m) {
-            const int32_t off = fx.meterFx[static_cast<size_t>(m)][1];
-            if ((released >> m) & 1 && off > 0)
-                sm.playEffect(off - 1, 8 + m);
-        }
-    }
-    return meterBank.write(lines) ? 1 : 0;
+    return meterBank.writeWithSounds(lines, fx) ? 1 : 0;
 }
 
 void MPU4_20::prizeStep()

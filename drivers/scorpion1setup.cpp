@@ -5,30 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "drivers/bfm8bit.h"
+#include "drivers/romcrc.h"
+#include "drivers/setuplog.h"
 #include "drivers/tscorpion1.h"
 #include "machine/base/files.h"
 #include "sound/core/soundmanager.h"
 
 namespace {
-
-std::string format(const char* fmt, auto... args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
-
-bool readFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out)
-{
-    vorn::RegularFile f = vorn::openRegularFile(path);
-    if (!f.ok())
-        return false;
-    out.assign(static_cast<size_t>(std::min(f.size, cap)), 0);
-    const size_t n = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f.file);
-    out.resize(n);
-    std::fclose(f.file);
-    return true;
-}
 
 constexpr uint64_t kSoundCap = 0x80000;
 constexpr uint8_t kUpdSignature[4] = {0x5A, 0xA5, 0x69, 0x55};
@@ -37,16 +21,8 @@ constexpr uint8_t kUpdSignature[4] = {0x5A, 0xA5, 0x69, 0x55};
 
 BoardWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& options)
 {
-    BoardWiring w;
-    w.run.clockRate = TSCORPION1_20::kClock;
-    w.displays.lampCount = TSCORPION1_20::kLampCount;
-    auto say = [&](std::string line) {
-        if (options.print)
-            std::fputs(line.c_str(), stdout);
-        while (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        w.messages.push_back(std::move(line));
-    };
+    BoardWiring w = bfm8bit::boardWiring(driver);
+    SetupLog log(w, options.print);
     TSCORPION1_20* d = &driver;
 
     driver.protocol = options.protocol;
@@ -74,36 +50,36 @@ BoardWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& op
         driver.reels.applyLayoutReels(kReelFitScorpion1, options.reels.data(),
                                       static_cast<int>(options.reels.size()), positions.data());
     }
-    say(format(
+    log.sayf(
         "  z20 Scorpion 1 tags: EncryptionType(83) %d SampledSound(84) %d DM switch(52) %d Sense(99) %d %d "
         "%d Protocol %d\n",
         driver.encryption, driver.sampledSound, driver.dm01.switchTag, driver.senseSw[0], driver.senseSw[1],
-        driver.senseSw[2], driver.protocol));
+        driver.senseSw[2], driver.protocol);
 
     std::vector<std::vector<uint8_t>> slave = options.slaveRomImages;
     for (const std::string& path : options.slaveRoms) {
         std::vector<uint8_t> data;
-        if (readFile(path, 0x10000, data))
+        if (readRomFile(path, 0x10000, data))
             slave.push_back(std::move(data));
         else
-            say(format("  display board: %s not found\n", vorn::printable(path).c_str()));
+            log.sayf("  display board: %s not found\n", vorn::printable(path).c_str());
     }
     if (!slave.empty())
         driver.dm01.loadRomImages(slave);
     if (driver.dm01.loaded) {
         w.displays.dotMatrix = [d](uint8_t* frame) { return d->dm01.nextFrame(frame); };
-        say(format("  display board: SLAVEROM %zu file(s), handshake switch %d\n", slave.size(),
-                   driver.dm01.switchTag == 255 ? 14 : driver.dm01.switchTag));
+        log.sayf("  display board: SLAVEROM %zu file(s), handshake switch %d\n", slave.size(),
+                 driver.dm01.switchTag == 255 ? 14 : driver.dm01.switchTag);
     }
 
     // The sound choice: the uPD7759 when its ROM says so (unless wiring 1 wants the manager).
     std::vector<std::vector<uint8_t>> sound = options.soundRomImages;
     for (const std::string& path : options.soundRoms) {
         std::vector<uint8_t> data;
-        if (readFile(path, kSoundCap, data))
+        if (readRomFile(path, kSoundCap, data))
             sound.push_back(std::move(data));
         else
-            say(format("  sound: %s not found\n", vorn::printable(path).c_str()));
+            log.sayf("  sound: %s not found\n", vorn::printable(path).c_str());
     }
     const bool signed7759 = !sound.empty() && sound.front().size() >= 5 &&
                             std::equal(kUpdSignature, kUpdSignature + 4, sound.front().begin() + 1);
@@ -114,41 +90,25 @@ BoardWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& op
             driver.updRom.insert(driver.updRom.end(), im.begin(), im.end());
         driver.upd.chipHz_ = 640000;
         driver.upd.cpuHz_ = TSCORPION1_20::kClock;
-        say(format("  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
-                   static_cast<unsigned>(driver.updRom.size()), static_cast<int>(sound.size())));
+        log.sayf("  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
+                 static_cast<unsigned>(driver.updRom.size()), static_cast<int>(sound.size()));
     } else {
         driver.useUpd = false;
         driver.sm->loadSoundRomImages(sound, 0, 16000);
         driver.sm->master = 100;
-        say(format("  sound: %d phrase(s) from %d file(s)\n", driver.sm->count,
-                   static_cast<int>(sound.size())));
+        log.sayf("  sound: %d phrase(s) from %d file(s)\n", driver.sm->count, static_cast<int>(sound.size()));
     }
     driver.resetSound();
 
     driver.ayStream.core.init(driver.outRate, TSCORPION1_20::kClock);
     driver.ayStream.core.smVol = driver.sm.get();
 
-    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.outputs.triacPort = &driver.triac.value;
-    w.persistence.nvram = driver.ram.data();
-    w.persistence.nvramLength = TSCORPION1_20::kRamSize;
-    w.displays.lamps = &driver.lamps;
-    w.displays.ledDigits = driver.leds.segs.data();
-    w.displays.ledOn = driver.leds.segOn.data();
-    w.displays.alphaChar = [d](int position) -> int {
-        if (position < 0 || position >= Z20BfmAlpha::kCells)
-            return -1;
-        return d->alpha.shown[static_cast<size_t>(position)];
-    };
-    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
-    w.reels.position = [d](int reel) {
-        return reel >= 0 && reel < 10 ? d->reels.r[static_cast<size_t>(reel)].pos : 0;
-    };
+    bfm8bit::wireScorpionReelsAndLeds(w, driver);
     w.run.step = [d] { return d->step(); };
     w.sound.fill = [d](int16_t* out, int count) { d->renderSound(out, count); };
     w.status.debug = [d] {
         const auto& r = d->reels.r;
-        return format(
+        return SetupLog::formatLine(
             "t=%.2fs PC=%04X bank=%d CC=%02X | irq=%u firq=%u wdog=%d/%u lock=%d | reels %d %d %d %d %d %d "
             "optos=%02X fitted=%d | snd=%d phrase=%u busy=%d upd=%d sm=%d | meters=%02X triac=%04X en=%02X "
             "vfd=%02X | dm push=%ld | muxdiff=%u | unmapped r/w=%u/%u",

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "drivers/bfm8bit.h"
+#include "drivers/romcrc.h"
+#include "drivers/setuplog.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
 #include "machine/base/files.h"
@@ -15,40 +18,6 @@
 
 namespace {
 
-std::string format(const char* fmt, auto... args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
-
-// The whole file, at most cap bytes of it; false when it cannot be opened as a regular file.
-// size, when given, takes the file's size on disk.
-bool readFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out, uint64_t* size = nullptr)
-{
-    vorn::RegularFile f = vorn::openRegularFile(path);
-    if (!f.ok())
-        return false;
-    if (size)
-        *size = f.size;
-    out.assign(static_cast<size_t>(std::min(f.size, cap)), 0);
-    const size_t n = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f.file);
-    out.resize(n);
-    std::fclose(f.file);
-    return true;
-}
-
-std::vector<std::vector<uint8_t>> readAll(const std::vector<std::string>& files, uint64_t cap)
-{
-    std::vector<std::vector<uint8_t>> images;
-    for (const std::string& path : files) {
-        std::vector<uint8_t> data;
-        if (readFile(path, cap, data))
-            images.push_back(std::move(data));
-    }
-    return images;
-}
-
 // Sound ROMs beyond four 128 KiB speech banks are never addressed.
 constexpr uint64_t kSoundCap = 0x80000;
 
@@ -56,16 +25,8 @@ constexpr uint64_t kSoundCap = 0x80000;
 
 BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& options)
 {
-    BoardWiring w;
-    w.run.clockRate = TSCORPION2_20::kClock;
-    w.displays.lampCount = TSCORPION2_20::kLampCount;
-    auto say = [&](std::string line) {
-        if (options.print)
-            std::fputs(line.c_str(), stdout);
-        while (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        w.messages.push_back(std::move(line));
-    };
+    BoardWiring w = bfm8bit::boardWiring(driver);
+    SetupLog log(w, options.print);
     TSCORPION2_20* d = &driver;
     auto* video = dynamic_cast<TSCORPION2V*>(d);
 
@@ -98,19 +59,19 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
     // The display board's program.
     std::vector<std::vector<uint8_t>> slave = options.slaveRomImages;
     if (!options.slaveRoms.empty())
-        slave = readAll(options.slaveRoms, 0x10000);
+        slave = readRomImages(options.slaveRoms, 0x10000);
     if (!slave.empty())
         driver.dm01.loadRomImages(slave);
     if (driver.dm01.loaded)
-        say(format("  display board: SLAVEROM %zu file(s), handshake switch %d\n", slave.size(),
-                   driver.dm01.switchTag == 255 ? 64 : driver.dm01.switchTag));
+        log.sayf("  display board: SLAVEROM %zu file(s), handshake switch %d\n", slave.size(),
+                 driver.dm01.switchTag == 255 ? 64 : driver.dm01.switchTag);
 
     // Speech and sample sound from the same files, sorted by name.
     std::vector<std::vector<uint8_t>> sound = options.soundRomImages;
     if (!options.soundRoms.empty()) {
         std::vector<std::string> sorted = options.soundRoms;
         std::sort(sorted.begin(), sorted.end());
-        sound = readAll(sorted, kSoundCap);
+        sound = readRomImages(sorted, kSoundCap);
     }
     driver.updRom.clear();
     for (const auto& im : sound)
@@ -118,8 +79,8 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
     driver.upd.chipHz_ = TSCORPION2_20::kUpdChipClock;
     driver.upd.cpuHz_ = TSCORPION2_20::kClock;
     if (!sound.empty()) {
-        say(format("  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
-                   static_cast<unsigned>(driver.updRom.size()), static_cast<int>(sound.size())));
+        log.sayf("  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
+                 static_cast<unsigned>(driver.updRom.size()), static_cast<int>(sound.size()));
         driver.ymz().setRom(driver.updRom.data(), driver.updRom.size());
     }
 
@@ -138,12 +99,12 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
                 std::vector<uint8_t> data;
                 uint64_t size = 0;
                 // Only the board's spaces are read: a larger file costs no more than they hold.
-                if (!readFile(path, first ? ADDER2_CPU::kRomSize : ADDER2_CPU::kTileSize, data, &size)) {
-                    say(format("  ADDER2: %s not found\n", vorn::printable(path).c_str()));
+                if (!readRomFile(path, first ? ADDER2_CPU::kRomSize : ADDER2_CPU::kTileSize, data, &size)) {
+                    log.sayf("  ADDER2: %s not found\n", vorn::printable(path).c_str());
                     continue;
                 }
-                say(format("  ADDER2: %s, %u bytes\n", vorn::printable(path).c_str(),
-                           static_cast<unsigned>(std::min<uint64_t>(size, UINT32_MAX))));
+                log.sayf("  ADDER2: %s, %u bytes\n", vorn::printable(path).c_str(),
+                         static_cast<unsigned>(std::min<uint64_t>(size, UINT32_MAX)));
                 if (first)
                     program = std::move(data);
                 else if (graphics.size() < ADDER2_CPU::kTileSize)
@@ -154,30 +115,18 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
         video->adder.load(program, graphics);
         video->applyVariant(options.variant);
         // Names the game's own variant only.
-        say(format("  ADDER2: set \"%s\": hopper %d, held switches %02X %02X %02X\n",
-                   vorn::printable(options.variant).c_str(), video->hasHopper ? 1 : 0, video->forced[3],
-                   video->forced[5], video->forced[6]));
+        log.sayf("  ADDER2: set \"%s\": hopper %d, held switches %02X %02X %02X\n",
+                 vorn::printable(options.variant).c_str(), video->hasHopper ? 1 : 0, video->forced[3],
+                 video->forced[5], video->forced[6]);
     }
 
     // The FM stream.
     driver.ymStream.core.init(options.outputRate, TSCORPION2_20::kClock);
     driver.ymStream.core.smVol = options.soundManager;
 
-    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.outputs.triacPort = &driver.triac.value;
-    w.persistence.nvram = driver.ram.data();
-    w.persistence.nvramLength = TSCORPION2_20::kRamSize;
-    w.displays.lamps = &driver.lamps;
-    w.displays.ledDigits = driver.leds.segs.data();
-    w.displays.ledOn = driver.leds.segOn.data();
+    bfm8bit::wireScorpionReelsAndLeds(w, driver);
     w.displays.ledValue = driver.leds.segLev.data();
-    w.displays.alphaChar = [d](int position) -> int {
-        if (position < 0 || position >= Z20BfmAlpha::kCells)
-            return -1;
-        return d->alpha.shown[static_cast<size_t>(position)];
-    };
     w.displays.dotMatrix = [d](uint8_t* frame) { return d->dm01.loaded && d->dm01.nextFrame(frame); };
-    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
     w.sound.mix = [d](float* out, int count, int) {
         if (count <= 0)
             return;
@@ -199,9 +148,6 @@ BoardWiring configureScorpion2(TSCORPION2_20& driver, const Scorpion2Options& op
             return video->adder.picture();
         };
     } else {
-        w.reels.position = [d](int reel) {
-            return reel >= 0 && reel < 10 ? d->reels.r[static_cast<size_t>(reel)].pos : 0;
-        };
         w.run.step = [d] { d->step(); };
     }
     w.run.reset = [] {};

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "drivers/bfm8bit.h"
+#include "drivers/setuplog.h"
 #include "drivers/tsys85.h"
 
 BoardWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
 {
-    BoardWiring w;
-    w.run.clockRate = TSYS85_20::kClock;
-    w.displays.lampCount = TSYS85_20::kLampCount;
+    BoardWiring w = bfm8bit::boardWiring(driver);
     TSYS85_20* d = &driver;
     if (options.switchMatrix)
         driver.matrix = options.switchMatrix;
@@ -23,30 +23,14 @@ BoardWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
         driver.reels.applyLayoutReels(kReelFitSys85, options.reels.data(),
                                       static_cast<int>(options.reels.size()), positions.data());
     }
-    char line[96];
-    std::snprintf(line, sizeof line, "  z20 System 85: SYS85Irq(159) %d\n", driver.irqOption);
-    if (options.print)
-        std::fputs(line, stdout);
-    std::string message = line;
-    message.pop_back();
-    w.messages.push_back(message);
+    SetupLog(w, options.print).sayf("  z20 System 85: SYS85Irq(159) %d\n", driver.irqOption);
     driver.fx = options.effects;
     driver.cycles64 = 0;
     driver.pos = 0;
     driver.ayStream.core.init(options.outputRate, TSYS85_20::kClock);
     driver.ayStream.pos = 0;
 
-    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.outputs.triacPort = &driver.triac.value;
-    w.persistence.nvram = driver.ram.data();
-    w.persistence.nvramLength = TSYS85_20::kRamSize;
-    w.displays.lamps = &driver.lamps;
     w.run.step = [d] { return d->step(); };
-    w.displays.alphaChar = [d](int position) -> int {
-        if (position < 0 || position >= Z20BfmAlpha::kCells)
-            return -1;
-        return d->alpha.shown[static_cast<size_t>(position)];
-    };
     w.displays.secondAlphaChar = [d](int position) -> int {
         if (position < 0 || position >= Z20AstraAlpha::kCells)
             return -1;

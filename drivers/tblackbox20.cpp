@@ -476,17 +476,7 @@ void TBLACKBOX20::hard_reset()
 
 uint32_t TBLACKBOX20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
 {
-    uint64_t sum = 0;
-    for (const auto& im : images)
-        sum += im.size();
-    uint64_t offset = sum >= 0x10000 ? 0 : 0x10000 - sum;
-    uint32_t placed = 0;
-    for (auto it = images.rbegin(); it != images.rend() && offset < 0x10000; ++it) {
-        const uint64_t n = std::min<uint64_t>(it->size(), 0x10000 - offset);
-        std::copy_n(it->begin(), n, mem.begin() + static_cast<ptrdiff_t>(offset));
-        offset += n;
-        placed += static_cast<uint32_t>(n);
-    }
+    const uint32_t placed = placeRomsAtTop(mem, images);
     romSize = static_cast<int32_t>(placed);
     return placed;
 }

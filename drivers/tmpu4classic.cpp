@@ -678,7 +678,38 @@ bool TMPU4::reelLampCell(int lamp, int& reel, int& row)
     return row < 3;
 }
 
-void configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config, const uint8_t* switchMatrix)
+void resetMpu4ClassicPods(MPU4& b)
+{
+    b.page = 0;
+    b.instrCount = 0;
+    b.acSense = 0;
+    b.reelOpto = 0;
+    b.reelRecord.step_size.fill(8);
+    b.reelRecord.changed.fill(0);
+    b.reelRecord.old.fill(0);
+    b.alphaRecord.clear();
+    b.lampRecord = {};
+    b.strobe = {};
+    b.strobeBits = 0;
+    b.lampDrive = 0;
+    b.lampDriveLeft = 0;
+}
+
+std::string mpu4ClassicStatusLine(const TMPU4& d)
+{
+    const MPU4& b = d.board;
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "t=%.2fs PC=%04X CC=%02X page=%d | strobe=%d drive=%d | reels %d %d %d %d optos=%02X | "
+                  "meters=%02X triac=%04X | alpha en=%d",
+                  static_cast<double>(d.Total_cycles) / TMPU4::kClock, b.pc & 0xFFFF, b.cc, b.page,
+                  b.strobe.column, b.lampDrive, b.reelRecord.pos[0], b.reelRecord.pos[1], b.reelRecord.pos[2],
+                  b.reelRecord.pos[3], b.reelOpto, b.meterLevel.level & 0xFF, b.triac.value,
+                  b.alphaRecord.enabled);
+    return line;
+}
+
+BoardWiring configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config, const uint8_t* switchMatrix)
 {
     driver.board.config = config;
     if (switchMatrix)
@@ -688,6 +719,51 @@ void configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config, const 
     msm.sampledFlag = config.sampledFlag;
     msm.soundType = config.soundType;
     msm.soundLatch = [&driver] { driver.soundLatch(0, 0); };
+
+    TMPU4* d = &driver;
+    BoardWiring w;
+    w.run.clockRate = TMPU4::kClock;
+    w.run.step = [d] { d->board.step(); };
+    w.run.reset = [d] { resetMpu4ClassicPods(d->board); };
+    w.displays.ledBlock = d->board.ledRecord.digits.data();
+    w.displays.lamps = &d->board.z20lamps;
+    w.displays.lampCount = MPU4::kTimedLamps;
+    w.displays.alphaChar = [d](int position) {
+        const alpha& a = d->board.alphaRecord;
+        if (!a.enabled || position < 0 || position >= alpha::kCells)
+            return -1;
+        // Codes 1-31 are the letters of the display's 6-bit set.
+        const int code = a.chs[static_cast<std::size_t>(position)] & 0xFF;
+        return code > 0 && code < 32 ? code + 64 : code;
+    };
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&d->board.meterLines);
+    w.outputs.triacPort = &d->board.triac.value;
+    // The AUX ports are ic5's output bits.
+    w.outputs.aux1 = [d] { return static_cast<uint32_t>(d->board.ic5.ora & d->board.ic5.ddra); };
+    w.outputs.aux2 = [d] { return static_cast<uint32_t>(d->board.ic5.orb & d->board.ic5.ddrb); };
+    w.persistence.nvram = d->board.memory.data();
+    w.persistence.nvramLength = TMPU4::kRamSize;
+    w.persistence.powerDown = [d] { return mpu4ClassicPowerFail(*d); };
+    w.reels.position = [d](int reel) {
+        return reel >= 0 && reel < reels::kReels ? d->board.reelRecord.pos[static_cast<std::size_t>(reel)]
+                                                 : 0;
+    };
+    w.status.debug = [d] { return mpu4ClassicStatusLine(*d); };
+    // The AY, and the YM2413 of sound type 4, render at the machine's own rate.
+    w.sound.mix = [d, scratch = std::vector<int16_t>()](float* out, int count, int) mutable {
+        if (count <= 0)
+            return;
+        scratch.resize(static_cast<std::size_t>(count));
+        d->board.ay.update(scratch.data(), count);
+        for (int i = 0; i < count; ++i)
+            out[i] += scratch[static_cast<std::size_t>(i)];
+        if (d->board.config.soundType != 4)
+            return;
+        d->board.ym.fill(scratch.data(), count);
+        for (int i = 0; i < count; ++i)
+            out[i] += scratch[static_cast<std::size_t>(i)];
+    };
+    return w;
 }
 
 bool mpu4ClassicPowerFail(TMPU4& driver)

@@ -15,6 +15,7 @@
 #include "devices/firstgen_mpu4.h"
 #include "devices/lamps.h"
 #include "devices/meters.h"
+#include "machine/base/boardwiring.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/ay8910.h"
 #include "sound/core/msm6376ctl.h"
@@ -187,8 +188,16 @@ public:
     MPU4 board;
 };
 
-// Gives the driver the machine's settings and switch matrix (null: the board's own).
-void configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config, const uint8_t* switchMatrix);
+// Gives the driver the machine's settings and switch matrix (null: the board's own) and returns
+// what the board gives the machine: its step and pods' reset, its records (lamps, LED digits,
+// meters, triacs, NVRAM), its reels, display, AUX ports, sound and power-down.
+BoardWiring configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config, const uint8_t* switchMatrix);
+
+// The pods' reset: the board's page and counters, the reels back at their start with a step size
+// of 8, and the display, lamps and strobe cleared.
+void resetMpu4ClassicPods(MPU4& board);
+// One line of the board's state for the status bar's debug field.
+std::string mpu4ClassicStatusLine(const TMPU4& driver);
 
 // The power-down: the mains sense stops and the program runs its own power-fail handling (see
 // runPowerFail); the board's own mains-sense setting is as before afterwards.

@@ -1,9 +1,9 @@
 #include "drivers/tscorpion1.h"
+#include "drivers/bfm8bit.h"
 #include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 
 #include "devices/ledmirror.h"
@@ -16,23 +16,6 @@
 namespace {
 
 vorn::DiagSwitch sc1Log("SC1_LOG", vorn::EnvMeaning::Set);
-vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG", vorn::EnvMeaning::Set);
-
-constexpr int32_t f(float v)
-{
-    return std::bit_cast<int32_t>(v);
-}
-
-constexpr std::array<int32_t, 27> kSettleTable = {
-    75000, 75000, 75000, 4,       2,        4,        f(0.2f),   f(-0.35f), f(0.1f), 0, 0, 12, 8, 4,
-    0,     0,     5,     f(0.3f), f(-0.4f), f(0.25f), f(-0.15f), 0,         8,       8, 8, 8,  0};
-
-constexpr uint8_t kAciaRxFull = 0x01;
-constexpr uint8_t kAciaTxEmpty = 0x02;
-constexpr uint8_t kAciaOverrun = 0x20;
-constexpr uint8_t kAciaIrq = 0x80;
-
-using PeekCpu = PeekCpu6809<TSCORPION1_20>;
 
 } // namespace
 
@@ -57,15 +40,12 @@ TSCORPION1_20::TSCORPION1_20(std::string_view fileStem, std::string_view basePat
     board.sys = this;
     dm01.type = 12;
     dm01.switchTag = 255;
-    reels.hasAnimTable = 1;
-    reels.animTable = kSettleTable.data();
-    reels.animTableLen = static_cast<int32_t>(kSettleTable.size());
+    reels.useSettleTable(bfm8bit::kScorpion1Settle);
     for (int n = 0; n < 6; ++n)
         reels.updateOpto(reels.r[static_cast<size_t>(n)], n);
     acia.divBase = 13;
     acia.txCtx = this;
-    acia.tdrEmpty = 1;
-    acia.sr = kAciaTxEmpty;
+    acia.resetTransmitter();
     acia.cts = 0x08;
     datapak.timeout = 25000;
     datapak.replyCallback = [this](uint8_t byte) { datapakReply(byte); };
@@ -353,10 +333,7 @@ void TSCORPION1_20::writeAyData(uint16_t, uint8_t v)
 
 bool TSCORPION1_20::updateLedMirror()
 {
-    std::array<uint32_t, 16> cells{};
-    for (size_t i = 0; i < cells.size(); ++i)
-        cells[i] = static_cast<uint32_t>(alpha2.cells[i]);
-    return ::updateLedMirror(cells.data(), leds, ledPrev.data(), seg7.data());
+    return ::updateLedMirror(alpha2.cells, leds, ledPrev, seg7);
 }
 
 void TSCORPION1_20::datapakSend(uint8_t byte)
@@ -366,25 +343,7 @@ void TSCORPION1_20::datapakSend(uint8_t byte)
 
 void TSCORPION1_20::datapakReply(uint8_t byte)
 {
-    if (datapakLog.on())
-        std::fprintf(stderr, "[datapak] reply %02X\n", byte);
-    if (protocol != 1)
-        return;
-    acia.receive(byte);
-}
-
-void TSCORPION1_20::tickAcia(int32_t cycles)
-{
-    acia.tickAcc += cycles;
-    if (acia.tickAcc < acia.charCycles())
-        return;
-    acia.tickAcc = 0;
-    acia.tdrEmpty = 1;
-    if (!(acia.cts & 0x08))
-        acia.sr |= kAciaTxEmpty;
-    if ((acia.cr & 0x60) == 0x20)
-        acia.sr |= kAciaIrq;
-    datapakSend(acia.tdr);
+    bfm8bit::datapakReply(acia, protocol, byte);
 }
 
 // ---- ROM
@@ -392,18 +351,7 @@ void TSCORPION1_20::tickAcia(int32_t cycles)
 uint32_t TSCORPION1_20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
 {
     rom.fill(0);
-    uint64_t total = 0;
-    for (const auto& im : images)
-        total += im.size();
-    uint64_t at = total >= 0x10000 ? 0 : 0x10000 - total;
-    uint32_t placed = 0;
-    for (size_t i = images.size(); i-- > 0 && at < 0x10000;) {
-        const auto& im = images[i];
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(im.size(), 0x10000 - at));
-        std::copy_n(im.begin(), n, rom.begin() + static_cast<std::ptrdiff_t>(at));
-        at += n;
-        placed += static_cast<uint32_t>(n);
-    }
+    const uint32_t placed = placeRomsAtTop(rom, images);
     if (encryption == 0) {
         std::vector<uint8_t> image(rom.begin(), rom.end());
         unscrambleRom(Z20ScrambledBoard::Scorpion1, image);
@@ -519,8 +467,8 @@ int32_t TSCORPION1_20::step()
     }
     if (senseTimer > 0)
         senseTick(c);
-    if (!acia.tdrEmpty)
-        tickAcia(c);
+    if (!acia.tdrEmpty && acia.transmitTick(c))
+        datapakSend(acia.tdr);
     if (datapak.timer != 0)
         datapak.tick(c);
     ay.run(c, [this, before](int32_t k) { ayStream.setLevel(before + static_cast<uint64_t>(k), ay.level); });
@@ -536,7 +484,7 @@ int32_t TSCORPION1_20::step()
         ++firqTaken;
         firqReq = 0;
     } else {
-        if (irqPending || (acia.sr & kAciaIrq)) {
+        if (irqPending || acia.irqAsserted()) {
             const int32_t was = board.irqs;
             board.takeInterrupt(3);
             if (board.irqs != was)
@@ -571,13 +519,8 @@ void TSCORPION1_20::resetBoard()
     alpha.reset(kFlashPeriod);
     alpha2.reset(kFlashPeriod);
     ay.reset(1);
-    acia.sr = static_cast<uint8_t>((acia.sr & 0x71) | kAciaTxEmpty);
-    acia.tdrEmpty = 1;
-    acia.tickAcc = 0;
     acia.cts = 0;
-    const bool irq = ((acia.cr & 0x80) && (acia.sr & (kAciaRxFull | kAciaOverrun))) ||
-                     ((acia.cr & 0x60) == 0x20 && (acia.sr & kAciaTxEmpty));
-    acia.sr = static_cast<uint8_t>(irq ? acia.sr | kAciaIrq : acia.sr & ~kAciaIrq);
+    acia.resetTransmitter();
     irqPending = 0;
     bank = 3;
     sndBusy = 0;
@@ -624,12 +567,7 @@ void TSCORPION1_20::pokeByte(uint32_t address, uint8_t value)
 
 int TSCORPION1_20::disassemble(uint32_t address, char* text, int size)
 {
-    PeekCpu cpu(*this);
-    char line[mc6809::disassemblyBufferSize];
-    const int length = cpu.disassemble(static_cast<uint16_t>(address), line);
-    if (text && size > 0)
-        std::snprintf(text, static_cast<size_t>(size), "%s", line);
-    return length;
+    return disassembleByPeek(*this, address, text, size);
 }
 
 void TSCORPION1_20::clearNvram()

@@ -175,7 +175,6 @@ private:
     void writeMeters(uint8_t value);
     void writeTriacEnable(uint8_t value);
     void writeAyData(uint16_t address, uint8_t value);
-    void tickAcia(int32_t cycles);
     void senseTick(int32_t cycles);
     void renderSoundManager(int32_t cycles);
     void stopUpd();

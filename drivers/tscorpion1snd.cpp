@@ -190,26 +190,9 @@ void TSCORPION1_20::resetSound()
     dm01.state = 0;
     dm01Acc = 0;
     cycles64 = 0;
-    upd.setData(0);
-    upd.reset_ = 1;
-    upd.start_ = 1;
-    upd.drq_ = 0;
-    upd.state_ = 0;
-    upd.chipClk_ = upd.lastCpu_ = 0;
-    upd.clocksLeft_ = 0;
-    upd.nibblesLeft_ = 0;
-    upd.repeatCount_ = 0;
-    upd.blockHeader_ = upd.reqSample_ = upd.lastSample_ = upd.sampleRate_ = upd.firstValidHeader_ = 0;
-    upd.adpcmState_ = 0;
-    upd.adpcmData_ = 0;
-    upd.sample_ = 0;
-    upd.updateOutput();
+    upd.restart();
+    // Installing the ROM also sets the board's gain and empties the level stream.
     upd.installRom(updRom.empty() ? nullptr : updRom.data(), updRom.size());
-    upd.gain_ = 0.5;
-    upd.updateOutput();
-    upd.stream.steps.clear();
-    upd.stream.level = 0;
-    upd.stream.renderPos = 0;
     ayStream.pos = 0;
     smOut.clear();
     smAcc = 0;

@@ -1,9 +1,9 @@
 #include "drivers/tscorpion2.h"
+#include "drivers/bfm8bit.h"
 #include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <limits>
 
@@ -19,25 +19,6 @@
 namespace {
 
 vorn::DiagSwitch sc2Log("SC2_LOG", vorn::EnvMeaning::Set);
-vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG", vorn::EnvMeaning::Set);
-
-constexpr int32_t f(float v)
-{
-    return std::bit_cast<int32_t>(v);
-}
-
-// Stop times by reel kind, bounce threshold, highest profile, then the board's one bounce
-// profile: frames, five offsets (reals) and five durations in settle ticks.
-constexpr std::array<int32_t, 27> kSettleTable = {
-    140000, 140000, 140000, 4,       2,        3,       f(0.25f), f(-0.35f), 0, 0, 0, 12, 8, 0,
-    0,      0,      5,      f(0.3f), f(-0.5f), f(0.3f), f(-0.2f), 0,         8, 8, 8, 8,  0};
-
-constexpr uint8_t kAciaRxFull = 0x01;
-constexpr uint8_t kAciaTxEmpty = 0x02;
-constexpr uint8_t kAciaOverrun = 0x20;
-constexpr uint8_t kAciaIrq = 0x80;
-
-using PeekCpu = PeekCpu6809<TSCORPION2_20>;
 
 } // namespace
 
@@ -75,20 +56,16 @@ TSCORPION2_20::TSCORPION2_20(std::string_view fileStem, std::string_view basePat
     board.wired = this;
     dm01.type = 7;
     dm01.switchTag = 255;
-    reels.hasAnimTable = 1;
-    reels.animTable = kSettleTable.data();
-    reels.animTableLen = static_cast<int32_t>(kSettleTable.size());
+    reels.useSettleTable(bfm8bit::kScorpion2Settle);
     for (int n = 0; n < 6; ++n) {
         configureReelType(kPlatform, reels.r[static_cast<size_t>(n)]);
         reels.updateOpto(reels.r[static_cast<size_t>(n)], n);
     }
     acia1.divBase = 26;
     acia1.txCtx = this;
-    acia1.tdrEmpty = 1;
-    acia1.sr = kAciaTxEmpty;
+    acia1.resetTransmitter();
     acia2.divBase = 1;
-    acia2.tdrEmpty = 1;
-    acia2.sr = kAciaTxEmpty;
+    acia2.resetTransmitter();
     datapak.timeout = 50000;
     datapak.replyCallback = [this](uint8_t byte) { datapakReply(byte); };
     upd.chipHz_ = kUpdChipClock;
@@ -470,10 +447,7 @@ void TSCORPION2_20::applyVolume()
 
 bool TSCORPION2_20::updateLedMirror()
 {
-    std::array<uint32_t, 16> cells{};
-    for (size_t i = 0; i < cells.size(); ++i)
-        cells[i] = static_cast<uint32_t>(alpha2.shown[i]);
-    return ::updateLedMirror(cells.data(), leds, ledPrev.data(), seg7.data());
+    return ::updateLedMirror(alpha2.shown, leds, ledPrev, seg7);
 }
 
 void TSCORPION2_20::datapakSend(uint8_t byte)
@@ -483,26 +457,7 @@ void TSCORPION2_20::datapakSend(uint8_t byte)
 
 void TSCORPION2_20::datapakReply(uint8_t byte)
 {
-    if (datapakLog.on())
-        std::fprintf(stderr, "[datapak] reply %02X\n", byte);
-    if (protocol != 1)
-        return;
-    acia1.receive(byte);
-}
-
-// A character leaves the transmit register one character time after it was written.
-void TSCORPION2_20::tickAcia(Z20Acia6850& a, int32_t cycles, bool toDatapak)
-{
-    a.tickAcc += cycles;
-    if (a.tickAcc < a.charCycles())
-        return;
-    a.tickAcc = 0;
-    a.tdrEmpty = 1;
-    a.sr |= kAciaTxEmpty;
-    if ((a.cr & 0x60) == 0x20)
-        a.sr |= kAciaIrq;
-    if (toDatapak)
-        datapakSend(a.tdr);
+    bfm8bit::datapakReply(acia1, protocol, byte);
 }
 
 // ---- ROM
@@ -510,18 +465,7 @@ void TSCORPION2_20::tickAcia(Z20Acia6850& a, int32_t cycles, bool toDatapak)
 uint32_t TSCORPION2_20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
 {
     rom.fill(0);
-    uint64_t total = 0;
-    for (const auto& im : images)
-        total += im.size();
-    uint64_t at = total >= 0x10000 ? 0 : 0x10000 - total;
-    uint32_t placed = 0;
-    for (size_t i = images.size(); i-- > 0 && at < 0x10000;) {
-        const auto& im = images[i];
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(im.size(), 0x10000 - at));
-        std::copy_n(im.begin(), n, rom.begin() + static_cast<std::ptrdiff_t>(at));
-        at += n;
-        placed += static_cast<uint32_t>(n);
-    }
+    const uint32_t placed = placeRomsAtTop(rom, images);
     std::vector<uint8_t> image(rom.begin(), rom.end());
     unscrambleRom(Z20ScrambledBoard::Scorpion2, image);
     std::copy(image.begin(), image.end(), rom.begin());
@@ -617,10 +561,11 @@ int32_t TSCORPION2_20::step()
         updateLedMirror();
     if (datapak.timer != 0)
         datapak.tick(cycles);
-    if (!acia1.tdrEmpty)
-        tickAcia(acia1, cycles, true);
+    // A character leaves the transmit register one character time after it was written.
+    if (!acia1.tdrEmpty && acia1.transmitTick(cycles))
+        datapakSend(acia1.tdr);
     if (!acia2.tdrEmpty)
-        tickAcia(acia2, cycles, false);
+        acia2.transmitTick(cycles);
 
     if (resetTimer > 0) {
         resetTimer -= cycles;
@@ -673,14 +618,8 @@ void TSCORPION2_20::resetBoard()
     alpha.reset(kFlashPeriod);
     alpha2.reset(kFlashPeriod);
     ym.reset();
-    for (Z20Acia6850* a : {&acia1, &acia2}) {
-        a->tdrEmpty = 1;
-        a->sr = static_cast<uint8_t>((a->sr & 0x71) | kAciaTxEmpty);
-        a->tickAcc = 0;
-        const bool irq = ((a->cr & 0x80) && (a->sr & (kAciaRxFull | kAciaOverrun))) ||
-                         ((a->cr & 0x60) == 0x20 && (a->sr & kAciaTxEmpty));
-        a->sr = static_cast<uint8_t>(irq ? a->sr | kAciaIrq : a->sr & ~kAciaIrq);
-    }
+    acia1.resetTransmitter();
+    acia2.resetTransmitter();
     triacBank.set(0);
     triac = latchWithChangeMask{};
     timerIrq = 0;
@@ -709,26 +648,13 @@ void TSCORPION2_20::hard_reset()
     bfm6809Reset(dm01);
     dm01Acc = 0;
     cycles64 = 0;
-    upd.setData(0);
-    upd.reset_ = 1;
-    upd.start_ = 1;
-    upd.drq_ = 0;
-    upd.state_ = 0;
-    upd.chipClk_ = upd.lastCpu_ = 0;
-    upd.clocksLeft_ = 0;
-    upd.nibblesLeft_ = 0;
-    upd.repeatCount_ = 0;
-    upd.blockHeader_ = upd.reqSample_ = upd.lastSample_ = upd.sampleRate_ = upd.firstValidHeader_ = 0;
-    upd.adpcmState_ = 0;
-    upd.adpcmData_ = 0;
-    upd.sample_ = 0;
-    upd.updateOutput();
+    upd.restart();
+    // Installing the ROM empties the level stream; the gain is the volume's.
     const double gain = upd.gain_;
     upd.installRom(updRom.empty() ? nullptr : updRom.data(), updRom.size());
     upd.gain_ = gain;
     applyVolume();
     pos = 0;
-    upd.stream.steps.clear();
 }
 
 uint32_t TSCORPION2_20::getPC()
@@ -756,12 +682,7 @@ void TSCORPION2_20::pokeByte(uint32_t address, uint8_t value)
 
 int TSCORPION2_20::disassemble(uint32_t address, char* text, int size)
 {
-    PeekCpu cpu(*this);
-    char line[mc6809::disassemblyBufferSize];
-    const int length = cpu.disassemble(static_cast<uint16_t>(address), line);
-    if (text && size > 0)
-        std::snprintf(text, static_cast<size_t>(size), "%s", line);
-    return length;
+    return disassembleByPeek(*this, address, text, size);
 }
 
 void TSCORPION2_20::clearNvram()

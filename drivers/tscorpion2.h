@@ -167,7 +167,6 @@ private:
     void setTriacs(uint16_t value);
     void writePhrase(uint8_t value);
     void writeMaskRegister(int reg, uint8_t value);
-    void tickAcia(Z20Acia6850& acia, int32_t cycles, bool toDatapak);
     void runYm(uint64_t startCycle, int32_t cycles);
     void logSound();
 

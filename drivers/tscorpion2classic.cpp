@@ -33,6 +33,9 @@ uint8_t topBits(uint8_t b5, uint8_t b6, uint8_t b7)
     return static_cast<uint8_t>(b5 << 5 | b6 << 6 | b7 << 7);
 }
 
+// The display board's program recognises the first-generation SCORPION2 by this type.
+constexpr int kDm01Scorpion2Type = 7;
+
 } // namespace
 
 SCORPION2::SCORPION2()
@@ -401,11 +404,69 @@ void TSCORPION2::clearNvram()
     board.dm01.ram.fill(0);
 }
 
-void configureScorpion2Classic(TSCORPION2& driver, const Scorpion2ClassicConfig& config,
-                               uint8_t* switchMatrix)
+std::string scorpion2ClassicStatusLine(const TSCORPION2& d)
+{
+    const Z20BfmDm01& dm = d.board.dm01;
+    char line[200];
+    std::snprintf(line, sizeof line, "dm push=%ld irq=%ld bad=%ld pc=%04X sw64=%d | main pc=%04X",
+                  static_cast<long>(dm.pushes), static_cast<long>(dm.irqs), static_cast<long>(dm.badAccess),
+                  dm.pc & 0xFFFF, d.board.matrix[8] & 1, d.board.pc & 0xFFFF);
+    return line;
+}
+
+BoardWiring configureScorpion2Classic(TSCORPION2& driver, const Scorpion2ClassicConfig& config,
+                                      uint8_t* switchMatrix,
+                                      const std::vector<std::vector<uint8_t>>& slaveRomImages)
 {
     driver.board.config = config;
     if (switchMatrix)
         driver.board.matrix = switchMatrix;
-    driver.board.dm01.matrix = driver.board.matrix;
+    Z20BfmDm01& dm = driver.board.dm01;
+    dm.matrix = driver.board.matrix;
+    dm.type = kDm01Scorpion2Type;
+    dm.switchTag = config.dm01SwitchTag;
+    if (!slaveRomImages.empty())
+        dm.loadRomImages(slaveRomImages);
+
+    TSCORPION2* d = &driver;
+    BoardWiring w;
+    w.run.clockRate = TSCORPION2::kClock;
+    w.run.step = [d] { d->board.step(); };
+    w.run.reset = [d] { d->board.clearLatches(); };
+    w.displays.ledBlock = d->board.ledRecord.digits.data();
+    w.displays.alphaChar = [d](int position) {
+        const BFMalpha& a = d->board.display;
+        if (!a.enabled || position < 0 || position >= BFMalpha::kCells)
+            return -1;
+        return static_cast<int>(a.chs[static_cast<std::size_t>(position)] & 0xFF);
+    };
+    if (dm.loaded)
+        w.displays.dotMatrix = [d](uint8_t* frame) { return d->board.dm01.nextFrame(frame); };
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&d->board.meterRecord);
+    w.outputs.triacPort = &d->board.triac.value;
+    w.persistence.nvram = d->board.ram.data();
+    w.persistence.nvramLength = TSCORPION2::kRamSize;
+    w.reels.position = [d](int reel) {
+        return reel >= 0 && reel < 6 ? d->board.reelRecord.reels[static_cast<std::size_t>(reel)].pos : 0;
+    };
+    w.reels.configure = [d](int reel, int steps, int adjust, bool inverted, int optoType) {
+        if (reel < 0 || reel >= 6)
+            return;
+        auto& r = d->board.reelRecord.reels[static_cast<std::size_t>(reel)];
+        r.steps = steps > 0 ? steps : 96;
+        r.adjust = adjust;
+        r.inverted = inverted;
+        r.flag = optoType;
+        r.present = true;
+        switch (optoType) {
+        case 1: r.startopto = 4, r.endopto = 6; break;
+        case 2: r.startopto = 1, r.endopto = 4; break;
+        case 3: r.startopto = 0, r.endopto = 4; break;
+        default: r.startopto = 6, r.endopto = 8; break;
+        }
+    };
+    w.status.debug = [d] { return scorpion2ClassicStatusLine(*d); };
+    // The YM2413 renders at the machine's own rate.
+    w.sound.fill = [d](int16_t* out, int count) { d->board.ym.fill(out, count); };
+    return w;
 }

@@ -17,6 +17,7 @@
 #include "devices/meters.h"
 #include "devices/reels.h"
 #include "drivers/bfmdm01.h"
+#include "machine/base/boardwiring.h"
 #include "machine/base/tsystem.h"
 #include "sound/core/z20ym2413.h"
 
@@ -29,7 +30,8 @@ struct Scorpion2ClassicConfig {
     uint8_t dip2 = 0;
     // The machine's sampled-sound flag: the board then asks the engine whether a phrase plays.
     bool sampledSound = false;
-    Sample* engine = nullptr; // null: the process's own
+    Sample* engine = nullptr;    // null: the process's own
+    int32_t dm01SwitchTag = 255; // the display board's handshake switch; 255: the board's default
 };
 
 class SCORPION2 final : public mc6809 {
@@ -123,6 +125,13 @@ public:
     SCORPION2 board;
 };
 
-// Gives the driver the machine's settings and switch matrix (null: the board's own).
-void configureScorpion2Classic(TSCORPION2& driver, const Scorpion2ClassicConfig& config,
-                               uint8_t* switchMatrix);
+// Gives the driver the machine's settings, switch matrix (null: the board's own) and the display
+// board's program (none: no display board), and returns what the board gives the machine: its
+// step and latch reset, its records (LED digits, meters, triacs, NVRAM), its reels and their
+// set-up, the alphanumeric and dot-matrix displays and its sound.
+BoardWiring configureScorpion2Classic(TSCORPION2& driver, const Scorpion2ClassicConfig& config,
+                                      uint8_t* switchMatrix,
+                                      const std::vector<std::vector<uint8_t>>& slaveRomImages = {});
+
+// One line of the display board's and the main processor's state for the status bar.
+std::string scorpion2ClassicStatusLine(const TSCORPION2& driver);

@@ -1,8 +1,8 @@
 #include "drivers/tsys83_20.h"
+#include "drivers/bfm8bit.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 
 #include "drivers/romunscramble.h"
@@ -14,17 +14,6 @@
 namespace {
 
 const vorn::DiagSwitch kSys83Log("SYS83_LOG", vorn::EnvMeaning::Set);
-
-constexpr int32_t f(float v)
-{
-    return std::bit_cast<int32_t>(v);
-}
-
-// Settle times by reel kind, minimum spin, highest profile, then two bounce profiles.
-const std::array<int32_t, 27> kSettleTable = {
-    70000, 70000, 70000, 4,       2,        3,       f(0.25f),  f(-0.4f), 0, 0, 0, 12, 8, 0,
-    0,     0,     5,     f(0.3f), f(-0.5f), f(0.3f), f(-0.15f), 0,        8, 8, 8, 8,  0,
-};
 
 uint8_t bitOf(uint8_t v, int n)
 {
@@ -66,9 +55,7 @@ TSYS83_20::TSYS83_20(std::string_view fileStem, std::string_view basePath, std::
     board_type = 22;
     board.sys = this;
     alpha.charMask = 0x3F;
-    reels.hasAnimTable = 1;
-    reels.animTable = kSettleTable.data();
-    reels.animTableLen = static_cast<int32_t>(kSettleTable.size());
+    reels.useSettleTable(bfm8bit::kSystem8xSettle);
     datapak.timeout = kDatapakGap;
     acia.divBase = 1;
     acia.tdrEmpty = 1;
@@ -337,8 +324,7 @@ void TSYS83_20::aciaClock()
         c.tdrEmpty = 1;
         if (!c.cts)
             c.sr |= 0x02;
-        const bool irq = ((c.cr & 0x80) && (c.sr & 0x21)) || ((c.cr & 0x60) == 0x20 && (c.sr & 0x02));
-        c.sr = static_cast<uint8_t>(irq ? c.sr | 0x80 : c.sr & ~0x80);
+        c.updateIrq();
         c.txBits = 1;
         c.tickAcc = 0;
         return;
@@ -446,8 +432,7 @@ void TSYS83_20::resetBoard()
     ay.reset(1);
     acia = Z20Acia6850{};
     acia.divBase = 1;
-    acia.tdrEmpty = 1;
-    acia.sr = 0x02;
+    acia.resetTransmitter();
     ptm.reset(kPtmRate);
     datapak.type = 0;
     datapak.count = 0;
@@ -499,17 +484,7 @@ void TSYS83_20::renderSound(int16_t* out, int count)
 uint32_t TSYS83_20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
 {
     rom.fill(0);
-    uint64_t sum = 0;
-    for (const auto& im : images)
-        sum += im.size();
-    uint64_t offset = sum >= 0x10000 ? 0 : 0x10000 - sum;
-    uint32_t placed = 0;
-    for (auto it = images.rbegin(); it != images.rend() && offset < 0x10000; ++it) {
-        const uint64_t n = std::min<uint64_t>(it->size(), 0x10000 - offset);
-        std::copy_n(it->begin(), n, rom.begin() + static_cast<ptrdiff_t>(offset));
-        offset += n;
-        placed += static_cast<uint32_t>(n);
-    }
+    const uint32_t placed = placeRomsAtTop(rom, images);
     romLoaded = placed;
     rewireRom();
     return placed;

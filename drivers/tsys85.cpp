@@ -1,9 +1,9 @@
 #include "drivers/tsys85.h"
+#include "drivers/bfm8bit.h"
 #include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 
 #include "drivers/romunscramble.h"
@@ -15,23 +15,6 @@
 namespace {
 
 vorn::DiagSwitch sys85Log("SYS85_LOG", vorn::EnvMeaning::Set);
-vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG", vorn::EnvMeaning::Set);
-
-constexpr int32_t f(float v)
-{
-    return std::bit_cast<int32_t>(v);
-}
-
-constexpr std::array<int32_t, 27> kSettleTable = {
-    70000, 70000, 70000, 4,       2,        3,       f(0.25f),  f(-0.4f), 0, 0, 0, 12, 8, 0,
-    0,     0,     5,     f(0.3f), f(-0.5f), f(0.3f), f(-0.15f), 0,        8, 8, 8, 8,  0};
-
-constexpr uint8_t kAciaRxFull = 0x01;
-constexpr uint8_t kAciaTxEmpty = 0x02;
-constexpr uint8_t kAciaOverrun = 0x20;
-constexpr uint8_t kAciaIrq = 0x80;
-
-using PeekCpu = PeekCpu6809<TSYS85_20>;
 
 } // namespace
 
@@ -55,17 +38,11 @@ TSYS85_20::TSYS85_20(std::string_view fileStem, std::string_view basePath, std::
     board.wired = this;
     acia.divBase = 3;
     acia.txCtx = this;
-    acia.tdrEmpty = 1;
-    acia.sr = kAciaTxEmpty;
+    acia.resetTransmitter();
     datapak.timeout = 25000;
     // Replies are paced but go nowhere on this board; they are only shown.
-    datapak.replyCallback = [](uint8_t byte) {
-        if (datapakLog.on())
-            std::fprintf(stderr, "[datapak] reply %02X\n", byte);
-    };
-    reels.hasAnimTable = 1;
-    reels.animTable = kSettleTable.data();
-    reels.animTableLen = static_cast<int32_t>(kSettleTable.size());
+    datapak.replyCallback = [this](uint8_t byte) { bfm8bit::datapakReply(acia, 0, byte); };
+    reels.useSettleTable(bfm8bit::kSystem8xSettle);
     ay.reset(1);
     alpha.reset(kFlashPeriod);
     Suspended = false;
@@ -101,20 +78,6 @@ uint8_t TSYS85_20::sensorRow(int row)
     }
 }
 
-uint8_t TSYS85_20::kdcRead()
-{
-    if (kdc.readFifo) {
-        const uint8_t v = sensorRow(kdc.row);
-        if (kdc.fifoInc)
-            kdc.row = static_cast<uint8_t>((kdc.row + 1) & 7);
-        return v;
-    }
-    const uint8_t v = kdc.ram[kdc.addr & 15];
-    if (kdc.ramInc)
-        kdc.addr = static_cast<uint8_t>((kdc.addr + 1) & 15);
-    return v;
-}
-
 uint8_t TSYS85_20::readMemory(uint16_t a)
 {
     if (a < 0x2000)
@@ -126,12 +89,12 @@ uint8_t TSYS85_20::readMemory(uint16_t a)
     }
     switch (a) {
     case 0x2600: return static_cast<uint8_t>(meterBank.last);
-    case 0x2A00: return kdcRead();
+    case 0x2A00: return kdc.readData(kdc.readFifo ? sensorRow(kdc.row) : 0);
     case 0x2A01: return 0;
     case 0x2E00:
         if (irqReq)
             return 1;
-        return (acia.sr & kAciaIrq) ? 2 : 0;
+        return acia.irqAsserted() ? 2 : 0;
     case 0x3402: return acia.read(0);
     case 0x3403: return acia.read(1);
     default: return unmappedRead(a);
@@ -161,35 +124,12 @@ void TSYS85_20::kdcDisplayLamps(int index)
 
 void TSYS85_20::kdcCommand(uint8_t v)
 {
-    if (v >= 0xE0)
-        return;
-    switch (v >> 5) {
-    case 0: kdc.mode = v & 0x1F; break;
-    case 1: kdc.clock = v & 0x1F; break;
-    case 2:
-        kdc.readFifo = 1;
-        kdc.row = v & 7;
-        kdc.fifoInc = (v >> 4) & 1;
-        break;
-    case 3:
-        kdc.readFifo = 0;
-        kdc.addr = v & 15;
-        kdc.ramInc = (v >> 4) & 1;
-        break;
-    case 4:
-        kdc.addr = v & 15;
-        kdc.ramInc = (v >> 4) & 1;
-        break;
-    case 6:
-        if (v == 0xC1) {
-            kdc.ram.fill(0);
-            kdc.addr = kdc.row = 0;
-            kdc.ramInc = kdc.fifoInc = kdc.readFifo = 0;
-            for (int i = 0; i < 16; ++i)
-                kdcDisplayLamps(i);
-        }
-        break;
-    default: break;
+    // The board's clear also parks both pointers and drops every lamp the RAM held.
+    if (kdc.command(v)) {
+        kdc.addr = kdc.row = 0;
+        kdc.ramInc = kdc.fifoInc = kdc.readFifo = 0;
+        for (int i = 0; i < 16; ++i)
+            kdcDisplayLamps(i);
     }
 }
 
@@ -265,18 +205,13 @@ void TSYS85_20::writeMemory(uint16_t a, uint8_t v)
         triacEnable = v & 1;
         setTriacs(triacEnable ? static_cast<uint16_t>(~ay.portA & 0x0F) : 0);
         return;
-    case 0x2A00:
-        kdc.changed = kdc.ram[kdc.addr & 15] != v;
-        kdc.changedAt = kdc.addr & 15;
+    case 0x2A00: {
+        const int cell = kdc.writeData(v);
+        kdc.changedAt = static_cast<uint8_t>(cell);
         kdc.lastWrite = v;
-        kdc.ram[kdc.addr & 15] = v;
-        {
-            const int index = kdc.addr & 15;
-            if (kdc.ramInc)
-                kdc.addr = static_cast<uint8_t>((kdc.addr + 1) & 15);
-            kdcDisplayLamps(index);
-        }
+        kdcDisplayLamps(cell);
         return;
+    }
     case 0x2A01: kdcCommand(v); return;
     case 0x3000:
         ay.busControl(v, 1, 1, 0);
@@ -300,36 +235,12 @@ void TSYS85_20::datapakSend(uint8_t byte)
     datapak.receiveByte(byte, static_cast<int32_t>(cycles64));
 }
 
-void TSYS85_20::tickAcia(int32_t cycles)
-{
-    acia.tickAcc += cycles;
-    if (acia.tickAcc < acia.charCycles())
-        return;
-    acia.tickAcc = 0;
-    acia.tdrEmpty = 1;
-    acia.sr |= kAciaTxEmpty;
-    if ((acia.cr & 0x60) == 0x20)
-        acia.sr |= kAciaIrq;
-    datapakSend(acia.tdr);
-}
-
 // ---- ROM
 
 uint32_t TSYS85_20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
 {
     rom.fill(0);
-    uint64_t total = 0;
-    for (const auto& im : images)
-        total += im.size();
-    uint64_t at = total >= 0x10000 ? 0 : 0x10000 - total;
-    uint32_t placed = 0;
-    for (size_t i = images.size(); i-- > 0 && at < 0x10000;) {
-        const auto& im = images[i];
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(im.size(), 0x10000 - at));
-        std::copy_n(im.begin(), n, rom.begin() + static_cast<std::ptrdiff_t>(at));
-        at += n;
-        placed += static_cast<uint32_t>(n);
-    }
+    const uint32_t placed = placeRomsAtTop(rom, images);
     std::vector<uint8_t> image(rom.begin(), rom.end());
     unscrambleRom(Z20ScrambledBoard::Sys85, image);
     std::copy(image.begin(), image.end(), rom.begin());
@@ -376,8 +287,8 @@ int32_t TSYS85_20::step()
     ay.run(c, [this, before](int32_t k) { ayStream.setLevel(before + static_cast<uint64_t>(k), ay.level); });
     irqAcc += c;
     reelAcc -= c;
-    if (!acia.tdrEmpty)
-        tickAcia(c);
+    if (!acia.tdrEmpty && acia.transmitTick(c))
+        datapakSend(acia.tdr);
     if (datapak.timer != 0)
         datapak.tick(c);
     if (reelAcc <= 0) {
@@ -397,7 +308,7 @@ int32_t TSYS85_20::step()
     }
     if (watchdog > 0 && (watchdog -= c) <= 0)
         resetReq = true;
-    if (irqReq || (acia.sr & kAciaIrq)) {
+    if (irqReq || acia.irqAsserted()) {
         const int32_t was = board.irqs;
         board.takeInterrupt(3);
         if (board.irqs != was)
@@ -448,12 +359,7 @@ void TSYS85_20::hard_reset()
     kdc.fifoInc = kdc.ramInc = kdc.mode = kdc.clock = kdc.row = kdc.addr = kdc.readFifo = 0;
     kdc.changed = kdc.changedAt = kdc.lastWrite = 0;
     ay.reset(1);
-    acia.sr = static_cast<uint8_t>((acia.sr & 0x71) | kAciaTxEmpty);
-    acia.tdrEmpty = 1;
-    acia.tickAcc = 0;
-    const bool irq = ((acia.cr & 0x80) && (acia.sr & (kAciaRxFull | kAciaOverrun))) ||
-                     ((acia.cr & 0x60) == 0x20 && (acia.sr & kAciaTxEmpty));
-    acia.sr = static_cast<uint8_t>(irq ? acia.sr | kAciaIrq : acia.sr & ~kAciaIrq);
+    acia.resetTransmitter();
     irqReq = triacEnable = dispLatch = inhibits = irqLatch = 0;
     watchdog = 0;
     lamps.reset(true);
@@ -478,12 +384,7 @@ void TSYS85_20::pokeByte(uint32_t address, uint8_t value)
 
 int TSYS85_20::disassemble(uint32_t address, char* text, int size)
 {
-    PeekCpu cpu(*this);
-    char line[mc6809::disassemblyBufferSize];
-    const int length = cpu.disassemble(static_cast<uint16_t>(address), line);
-    if (text && size > 0)
-        std::snprintf(text, static_cast<size_t>(size), "%s", line);
-    return length;
+    return disassembleByPeek(*this, address, text, size);
 }
 
 void TSYS85_20::clearNvram()

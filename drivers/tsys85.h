@@ -115,8 +115,6 @@ private:
     void writeDisplayLatch(uint8_t value);
     void kdcCommand(uint8_t value);
     void kdcDisplayLamps(int index);
-    uint8_t kdcRead();
-    void tickAcia(int32_t cycles);
 
     uint8_t alphaClock = 0;   // the serial clock as last seen
     uint8_t alphaRunning = 0; // the serial link runs (select high)

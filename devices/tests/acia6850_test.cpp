@@ -138,4 +138,68 @@ TEST(Z20Acia6850, IrqConditionTable)
     }
 }
 
+// A written character leaves one character time later: the data register is empty again, shown
+// in the status unless clear-to-send is high, with the transmit interrupt when it is enabled.
+TEST(Z20Acia6850, TransmitTimingAndItsStatus)
+{
+    struct Case {
+        const char* name;
+        uint8_t control;
+        uint8_t cts;
+        uint8_t srAfter;
+    };
+    // Control 0x15: divide by 16, 8 bits + 1 stop (10 bits a character); 0x35 adds the transmit
+    // interrupt.
+    const Case cases[] = {
+        {"no interrupt", 0x15, 0, 0x02},
+        {"transmit interrupt", 0x35, 0, 0x82},
+        {"clear-to-send high hides the empty register", 0x15, 0x08, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Z20Acia6850 a;
+        a.divBase = 2;
+        a.cts = c.cts;
+        a.resetTransmitter();
+        a.write(0, c.control);
+        ASSERT_EQ(a.charCycles(), 320);
+        a.write(1, 0x5A);
+        EXPECT_FALSE(a.tdrEmpty);
+        EXPECT_FALSE(a.irqAsserted());
+        EXPECT_FALSE(a.transmitTick(319));
+        EXPECT_FALSE(a.tdrEmpty);
+        EXPECT_TRUE(a.transmitTick(1));
+        EXPECT_EQ(a.tdr, 0x5A);
+        EXPECT_TRUE(a.tdrEmpty);
+        EXPECT_EQ(a.sr, c.srAfter);
+        EXPECT_EQ(a.irqAsserted(), (c.srAfter & 0x80) != 0);
+        EXPECT_EQ(a.tickAcc, 0);
+    }
+}
+
+// The board's reset empties the transmitter and restarts its timing; a waiting received character
+// keeps its status and its interrupt, a transmit interrupt without the empty register goes.
+TEST(Z20Acia6850, BoardResetOfTheTransmitter)
+{
+    Z20Acia6850 a;
+    a.divBase = 1;
+    a.write(0, 0x95); // receive interrupt on
+    a.write(1, 0x41);
+    a.tickAcc = 7;
+    a.receive(0x33);
+    ASSERT_TRUE(a.irqAsserted());
+    a.resetTransmitter();
+    EXPECT_TRUE(a.tdrEmpty);
+    EXPECT_EQ(a.tickAcc, 0);
+    EXPECT_EQ(a.sr, 0x83); // IRQ, transmit register empty, receive register full
+    EXPECT_EQ(a.read(1), 0x33);
+    EXPECT_FALSE(a.irqAsserted());
+
+    Z20Acia6850 b;
+    b.write(0, 0x15);
+    b.sr = 0x80; // a stale IRQ bit with no condition behind it
+    b.resetTransmitter();
+    EXPECT_EQ(b.sr, 0x02);
+}
+
 } // namespace

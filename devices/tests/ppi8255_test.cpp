@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TEST(Z20Ppi8255, PortsStartAsOutputsWithLatchesZero)
@@ -76,6 +78,83 @@ TEST(Z20I8279, HoldsStateAndItsCallback)
         k.display(3, 0x7F);
     }
     EXPECT_EQ(calls, 1);
+}
+
+// The command byte's three top bits pick the command; the rest are its fields.
+TEST(Z20I8279, CommandDecode)
+{
+    struct Case {
+        const char* name;
+        uint8_t byte;
+        uint8_t mode, clock, readFifo, row, fifoInc, addr, ramInc;
+        bool clear;
+    };
+    // Every case starts from the same chip: mode 1, clock 2, FIFO selected at row 3, display
+    // pointer 5 without auto-increment, display RAM holding 0xAA.
+    const Case cases[] = {
+        {"mode set", 0x1D, 0x1D, 2, 1, 3, 0, 5, 0, false},
+        {"clock prescaler", 0x3F, 1, 0x1F, 1, 3, 0, 5, 0, false},
+        {"read FIFO row 6, auto-increment", 0x56, 1, 2, 1, 6, 1, 5, 0, false},
+        {"read display RAM 9, auto-increment", 0x79, 1, 2, 0, 3, 0, 9, 1, false},
+        {"write display RAM 12", 0x8C, 1, 2, 1, 3, 0, 12, 0, false},
+        {"write display RAM 4, auto-increment", 0x94, 1, 2, 1, 3, 0, 4, 1, false},
+        {"display write inhibit changes nothing", 0xAF, 1, 2, 1, 3, 0, 5, 0, false},
+        {"clear all", 0xC1, 1, 2, 1, 3, 0, 5, 0, true},
+        {"clear without its all bit is no clear", 0xC0, 1, 2, 1, 3, 0, 5, 0, false},
+        {"end interrupt changes nothing", 0xE0, 1, 2, 1, 3, 0, 5, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Z20I8279 k;
+        k.mode = 1;
+        k.clock = 2;
+        k.readFifo = 1;
+        k.row = 3;
+        k.addr = 5;
+        k.ram.fill(0xAA);
+        EXPECT_EQ(k.command(c.byte), c.clear);
+        EXPECT_EQ(k.mode, c.mode);
+        EXPECT_EQ(k.clock, c.clock);
+        EXPECT_EQ(k.readFifo, c.readFifo);
+        EXPECT_EQ(k.row, c.row);
+        EXPECT_EQ(k.fifoInc, c.fifoInc);
+        EXPECT_EQ(k.addr, c.addr);
+        EXPECT_EQ(k.ramInc, c.ramInc);
+        EXPECT_EQ(k.ram[0], c.clear ? 0 : 0xAA);
+        EXPECT_EQ(k.ram[15], c.clear ? 0 : 0xAA);
+    }
+}
+
+// Data accesses follow the pointers, which wrap (rows at 8, display cells at 16) only under
+// auto-increment.
+TEST(Z20I8279, DataReadsAndWritesFollowThePointers)
+{
+    Z20I8279 k;
+    k.command(0x9E); // write display RAM from 14, auto-increment
+    EXPECT_EQ(k.writeData(0x11), 14);
+    EXPECT_EQ(k.changed, 1);
+    EXPECT_EQ(k.writeData(0x22), 15);
+    EXPECT_EQ(k.writeData(0x33), 0);
+    EXPECT_EQ(k.addr, 1);
+    k.command(0x80); // write display RAM 0, no auto-increment
+    EXPECT_EQ(k.writeData(0x33), 0);
+    EXPECT_EQ(k.changed, 0); // the same byte again
+    EXPECT_EQ(k.writeData(0x44), 0);
+    EXPECT_EQ(k.changed, 1);
+    EXPECT_EQ(k.addr, 0);
+
+    k.command(0x7F); // read display RAM from 15, auto-increment
+    EXPECT_EQ(k.readData(0x99), 0x22);
+    EXPECT_EQ(k.readData(0x99), 0x44);
+    EXPECT_EQ(k.addr, 1);
+
+    k.command(0x57); // read the FIFO from row 7, auto-increment: the owner's sensor byte
+    EXPECT_EQ(k.readData(0x5A), 0x5A);
+    EXPECT_EQ(k.row, 0);
+    k.command(0x42); // row 2, no auto-increment
+    EXPECT_EQ(k.readData(0x6B), 0x6B);
+    EXPECT_EQ(k.row, 2);
+    EXPECT_EQ(k.addr, 1); // the display pointer did not move
 }
 
 } // namespace

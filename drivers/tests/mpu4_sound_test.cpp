@@ -2,7 +2,9 @@
 // and the datapak's bit line.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "drivers/mpu4.h"
@@ -264,4 +266,56 @@ TEST(Mpu4DataPort, BoardByteIsSampledMidBit)
     EXPECT_EQ(q.tick(700), -1);
     EXPECT_EQ(q.rxTimer, 0);
     EXPECT_EQ(q.rxState, 0);
+}
+
+// A meter's two sounds: the count sound when its pulse has been held long enough to count, the
+// release sound when the line falls after that; a pulse dropped before it counted plays neither,
+// and a meter without sounds stays quiet. Effects whose files are missing show up in the log.
+TEST(Mpu4Sound, MeterCountAndReleaseSounds)
+{
+    IdleMpu4Board board;
+    MPU4_20& b = *board.b;
+    b.reset();
+    std::array<int, Z20SoundManager::kFxSamples> asked{};
+    b.fx.mask = 0x1F;
+    b.fx.soundFolder = "/nonexistent-effect-probe/";
+    b.sm.logHook = [&asked](const char* kind, int index, const std::string&) {
+        if (std::string(kind) == "wav missing" && index >= 0 && index < Z20SoundManager::kFxSamples)
+            ++asked[static_cast<size_t>(index)];
+    };
+    b.fx.meterFx[1] = {13, 14}; // counted: sample 12; released: sample 13
+
+    b.driveMeters(0x0003); // meters 0 (no sounds) and 1
+    for (int t = 0; t < Z20Meters::kPulseTicks; ++t)
+        b.tickMeters();
+    EXPECT_EQ(b.meterBank.counted[1], 1u);
+    EXPECT_EQ(asked[12], 1);
+    EXPECT_EQ(asked[13], 0);
+    b.driveMeters(0);
+    EXPECT_EQ(asked[12], 1);
+    EXPECT_EQ(asked[13], 1);
+    int total = 0;
+    for (int n : asked)
+        total += n;
+    EXPECT_EQ(total, 2); // meter 0 counted and fell without a sound
+
+    // Dropped before it counted: no count, no sound.
+    b.driveMeters(0x0002);
+    b.tickMeters();
+    b.driveMeters(0);
+    for (int t = 0; t < Z20Meters::kPulseTicks; ++t)
+        b.tickMeters();
+    EXPECT_EQ(b.meterBank.counted[1], 1u);
+    EXPECT_EQ(asked[12], 1);
+    EXPECT_EQ(asked[13], 1);
+
+    // With the meter group off nothing is asked for.
+    b.fx.meterTriacEffects = false;
+    b.driveMeters(0x0002);
+    for (int t = 0; t < Z20Meters::kPulseTicks; ++t)
+        b.tickMeters();
+    b.driveMeters(0);
+    EXPECT_EQ(b.meterBank.counted[1], 2u);
+    EXPECT_EQ(asked[12], 1);
+    EXPECT_EQ(asked[13], 1);
 }

@@ -58,10 +58,7 @@ bool loadBlackbox(LoadContext& load)
     if (load.layout) {
         for (int tag : kBbBoardOptionTags)
             options.boardOptions.emplace_back(tag, tamb::tagValue(*load.layout, tag, 0));
-        std::array<ReelEntry, kBbLayoutReels> table{};
-        reelsFromLayout(*load.layout, table.data(), static_cast<int>(table.size()));
-        for (const ReelEntry& e : table)
-            options.reels.push_back(layoutReelOf(e));
+        options.reels = layoutReels(*load.layout, kBbLayoutReels);
         options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
     }
     options.switchMatrix = host.matrix();

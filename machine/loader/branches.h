@@ -33,6 +33,9 @@ inline constexpr DriverBranch kMpu2Branch = &loadMpu2;
 bool loadMpu3(LoadContext& load);
 inline constexpr DriverBranch kMpu3Branch = &loadMpu3;
 
+namespace tamb {
+class Layout;
+}
 class MachineHost;
 class TMPU3;
 struct ReelEntry;
@@ -40,6 +43,8 @@ struct Z20LayoutReel;
 struct Z20Reels;
 // A layout reel record as the boards' reel banks take it.
 Z20LayoutReel layoutReelOf(const ReelEntry& e);
+// The layout's first count reel records as the boards' reel banks take them.
+std::vector<Z20LayoutReel> layoutReels(const tamb::Layout& layout, int count);
 // The game's DIP banks copied into the machine's own, the rest cleared; boards keep a pointer to
 // them, so they live with the machine, not the load.
 std::uint8_t* loadDipBanks(LoadContext& load);
@@ -123,13 +128,7 @@ std::string electroNodeListProblem(const GameFileInfo& game);
 // The first-generation MPU4 (TMPU4) that TAMB_MPU4_2005 picks: 2 KB of NVRAM.
 bool loadMpu4Classic(LoadContext& load);
 inline constexpr DriverBranch kMpu4ClassicBranch = &loadMpu4Classic;
-class TMPU4;
-// The one-line diagnostic state of a running first-generation MPU4.
-std::string mpu4ClassicStatusLine(const TMPU4& d);
 
 // The first-generation SCORPION2 (TSCORPION2) that TAMB_SC2_2005 picks: 8 KB of NVRAM.
 bool loadScorpion2Classic(LoadContext& load);
 inline constexpr DriverBranch kScorpion2ClassicBranch = &loadScorpion2Classic;
-class TSCORPION2;
-// The display board's state and the main program counter of a running first-generation SCORPION2.
-std::string scorpion2ClassicStatusLine(const TSCORPION2& d);

@@ -10,7 +10,6 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -36,10 +35,7 @@ bool loadM1ab(LoadContext& load)
     options.soundRoms = load.game.soundRomFiles;
     if (load.layout) {
         options.optoFreeze = tamb::tagValue(*load.layout, 6, 0);
-        std::array<ReelEntry, kM1aLayoutReels> table{};
-        reelsFromLayout(*load.layout, table.data(), static_cast<int>(table.size()));
-        for (const ReelEntry& e : table)
-            options.reels.push_back(layoutReelOf(e));
+        options.reels = layoutReels(*load.layout, kM1aLayoutReels);
         options.savedReelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
     }
     options.switchMatrix = host.matrix();

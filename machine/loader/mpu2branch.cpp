@@ -40,6 +40,17 @@ Z20LayoutReel layoutReelOf(const ReelEntry& e)
     return r;
 }
 
+std::vector<Z20LayoutReel> layoutReels(const tamb::Layout& layout, int count)
+{
+    std::vector<ReelEntry> table(static_cast<std::size_t>(count > 0 ? count : 0));
+    reelsFromLayout(layout, table.data(), static_cast<int>(table.size()));
+    std::vector<Z20LayoutReel> reels;
+    reels.reserve(table.size());
+    for (const ReelEntry& e : table)
+        reels.push_back(layoutReelOf(e));
+    return reels;
+}
+
 void installReelBankHooks(BoardWiring& board, Z20Reels& reels)
 {
     Z20Reels* bank = &reels;

@@ -9,7 +9,6 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -51,10 +50,7 @@ bool loadMpu3(LoadContext& load)
 
     Mpu3Options options;
     if (load.layout) {
-        std::array<ReelEntry, kMpu3LayoutReels> table{};
-        reelsFromLayout(*load.layout, table.data(), static_cast<int>(table.size()));
-        for (const ReelEntry& e : table)
-            options.reels.push_back(layoutReelOf(e));
+        options.reels = layoutReels(*load.layout, kMpu3LayoutReels);
         options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
         options.optoFreeze = tamb::tagValue(*load.layout, 6, 0);
     }

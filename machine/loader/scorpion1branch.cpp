@@ -11,7 +11,6 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -52,10 +51,7 @@ bool loadScorpion1(LoadContext& load)
         };
         for (int i = 0; i < kSc1SenseSwitches; ++i)
             options.senseList.push_back(tamb::tagArrayValue(*layout, kSenseTag, i, 255));
-        std::array<ReelEntry, kSc1LayoutReels> table{};
-        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
-        for (const ReelEntry& e : table)
-            options.reels.push_back(layoutReelOf(e));
+        options.reels = layoutReels(*layout, kSc1LayoutReels);
         options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
     }
     options.slaveRoms = load.game.slaveRomFiles;

@@ -9,7 +9,6 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -61,10 +60,7 @@ bool loadSys83(LoadContext& load)
 
     Sys83Options options;
     if (load.layout) {
-        std::array<ReelEntry, kSys83LayoutReels> table{};
-        reelsFromLayout(*load.layout, table.data(), static_cast<int>(table.size()));
-        for (const ReelEntry& e : table)
-            options.reels.push_back(layoutReelOf(e));
+        options.reels = layoutReels(*load.layout, kSys83LayoutReels);
         options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
     }
     std::uint8_t* dips = loadDipBanks(load);

@@ -10,7 +10,6 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -55,10 +54,7 @@ bool loadSys85(LoadContext& load)
         options.layoutTag = [layout](int tag, int fallback) {
             return tamb::tagValue(*layout, tag, fallback);
         };
-        std::array<ReelEntry, kSys85LayoutReels> table{};
-        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
-        for (const ReelEntry& e : table)
-            options.reels.push_back(layoutReelOf(e));
+        options.reels = layoutReels(*layout, kSys85LayoutReels);
         options.reelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
     }
     options.dip1 = load.gameConfig.dip[0];

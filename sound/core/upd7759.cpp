@@ -237,8 +237,21 @@ void UPD7759::setReset(std::uint8_t level)
 {
     const bool falling = reset_ && !level;
     reset_ = level;
-    if (!falling)
-        return;
+    if (falling)
+        clearSequencer();
+}
+
+void UPD7759::restart()
+{
+    fifoIn_ = 0;
+    reset_ = 1;
+    start_ = 1;
+    chipClk_ = lastCpu_ = 0;
+    clearSequencer();
+}
+
+void UPD7759::clearSequencer()
+{
     pos_ = 0;
     state_ = 0;
     clocksLeft_ = 0;

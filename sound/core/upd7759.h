@@ -56,6 +56,10 @@ public:
     void setData(std::uint8_t phrase) { fifoIn_ = phrase; }
     void startPulse();
     void setReset(std::uint8_t level);
+    // The board's reset: the sequencer idle, the phrase latch cleared, RESET and ST released high
+    // and the chip's clock restarted with the processor's cycle count at 0. ROM, bank and gain
+    // stay.
+    void restart();
     void setGain(double gain);
     bool busy() const { return state_ != 0; }
     void installRom(const std::uint8_t* rom, std::uint64_t size);
@@ -70,6 +74,7 @@ private:
     std::uint32_t remCpuHz_ = 0;
     bool remValid_ = false;
 
+    void clearSequencer();
     std::uint8_t romByte(std::uint32_t offset) const;
     std::uint8_t nextByte();
     void decodeNibble(int nibble);

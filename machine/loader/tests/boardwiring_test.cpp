@@ -15,8 +15,10 @@
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu4classic.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
+#include "drivers/tscorpion2classic.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/host/machinecontext.h"
@@ -112,6 +114,20 @@ const BoardCase kBoards[] = {
          return Built{std::move(d), std::move(w)};
      },
      true, true, true, true, batchWith<TMPU4_20>(kBoardStep)},
+    {"MPU4 first generation",
+     [](uint8_t* m) {
+         auto d = make<TMPU4>();
+         BoardWiring w = configureMpu4Classic(*d, {}, m);
+         return Built{std::move(d), std::move(w)};
+     },
+     true, true, true, true, batchWith<TMPU4>(kBoardStep)},
+    {"SCORPION2 first generation",
+     [](uint8_t* m) {
+         auto d = make<TSCORPION2>();
+         BoardWiring w = configureScorpion2Classic(*d, {}, m);
+         return Built{std::move(d), std::move(w)};
+     },
+     true, true, true, false, batchWith<TSCORPION2>(kBoardStep)},
     {"BLACKBOX",
      [](uint8_t* m) {
          auto d = make<TBLACKBOX20>();

@@ -48,6 +48,19 @@ struct Chip {
     }
 };
 
+// Runs a started phrase a clock at a time until the chip is idle again, collecting the output
+// levels (the stream empty before the start).
+std::vector<std::int16_t> levelsUntilIdle(Chip& c)
+{
+    std::vector<std::int16_t> levels;
+    for (int i = 0; i < 4000 && (c.u.busy() || levels.empty()); ++i) {
+        c.run(1);
+        if (c.u.stream.steps.size() > levels.size())
+            levels.push_back(c.u.stream.steps.back().level);
+    }
+    return levels;
+}
+
 } // namespace
 
 TEST(UPD7759, StateAndClockSequence)
@@ -75,12 +88,7 @@ TEST(UPD7759, PlaysAPhraseThenIdles)
     // Rate 5: 20 clocks a nibble; 4 nibbles 7, 7, 8, 0; then silence of 1024 clocks and the end.
     Chip c(romWith({{0x84, 0x03, 0x77, 0x80, 0x00, 0x00}}));
     c.start(0);
-    std::vector<std::int16_t> levels;
-    for (int i = 0; i < 4000 && (c.u.busy() || levels.empty()); ++i) {
-        c.run(1);
-        if (c.u.stream.steps.size() > levels.size())
-            levels.push_back(c.u.stream.steps.back().level);
-    }
+    const std::vector<std::int16_t> levels = levelsUntilIdle(c);
     EXPECT_FALSE(c.u.busy());
     EXPECT_EQ(levels, (std::vector<std::int16_t>{1280, 3712, 0}));
     EXPECT_EQ(c.u.sampleRate_, 5);
@@ -174,4 +182,37 @@ TEST(UPD7759, StepVectorIsBounded)
     EXPECT_EQ(u.stream.steps.size(), 1u);
     EXPECT_EQ(u.stream.level, 42);
     EXPECT_EQ(u.stream.renderPos, 777u);
+}
+
+// The board's reset in the middle of a phrase: silent and idle at once, its clock started again
+// with the processor's count, the pins released; the ROM, bank and gain stay, so the same phrase
+// plays again from a processor count restarted at 0 as it did the first time.
+TEST(UPD7759, RestartStopsAPhraseAndKeepsTheRom)
+{
+    Chip c(romWith({{0x84, 0x03, 0x77, 0x80, 0x00, 0x00}}));
+    c.u.bankBase_ = 0;
+    c.start(0);
+    for (int i = 0; i < 4000 && c.u.lastLevel_ == 0; ++i)
+        c.run(1);
+    ASSERT_TRUE(c.u.busy());
+    ASSERT_NE(c.u.lastLevel_, 0);
+    c.u.setData(9);
+    c.u.restart();
+    EXPECT_FALSE(c.u.busy());
+    EXPECT_EQ(c.u.lastLevel_, 0);
+    EXPECT_EQ(c.u.stream.steps.back().level, 0);
+    EXPECT_EQ(c.u.fifoIn_, 0);
+    EXPECT_EQ(c.u.reset_, 1);
+    EXPECT_EQ(c.u.start_, 1);
+    EXPECT_EQ(c.u.drq_, 0);
+    EXPECT_EQ(c.u.chipClk_, 0u);
+    EXPECT_EQ(c.u.lastCpu_, 0u);
+    EXPECT_EQ(c.u.gain_, 1.0);
+    EXPECT_EQ(c.u.rom_, c.rom.data());
+
+    c.now = 0;
+    c.u.stream.steps.clear();
+    c.start(0);
+    const std::vector<std::int16_t> levels = levelsUntilIdle(c);
+    EXPECT_EQ(levels, (std::vector<std::int16_t>{1280, 3712, 0}));
 }

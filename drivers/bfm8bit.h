@@ -1,0 +1,70 @@
+#pragma once
+// What the BFM 8-bit boards (SCORPION1, SCORPION2, SYS83, SYS85) share besides their devices: the
+// reels' settle tables and the datapak's reply path. Kept out of a common base class on purpose:
+// every board keeps its saved fields under its own names.
+#include <array>
+#include <cstdint>
+
+#include "devices/bfmalpha.h"
+#include "devices/reels.h"
+#include "machine/base/boardwiring.h"
+
+struct Z20Acia6850;
+
+namespace bfm8bit {
+
+constexpr auto off = Z20Reels::settleOffset;
+
+// Settle tables: stop times by reel kind, bounce threshold, highest profile, then the boards' one
+// bounce profile: frames, five offsets and five durations in settle ticks.
+inline constexpr std::array<int32_t, 27> kScorpion1Settle = {
+    75000,      75000,      75000,       4, 2, 4, off(0.2f), off(-0.35f), off(0.1f),
+    0,          0,          12,          8, 4, 0, 0,         5,           off(0.3f),
+    off(-0.4f), off(0.25f), off(-0.15f), 0, 8, 8, 8,         8,           0};
+inline constexpr std::array<int32_t, 27> kScorpion2Settle = {
+    140000, 140000, 140000, 4,         2,          3,         off(0.25f), off(-0.35f), 0, 0, 0, 12, 8, 0,
+    0,      0,      5,      off(0.3f), off(-0.5f), off(0.3f), off(-0.2f), 0,           8, 8, 8, 8,  0};
+// SYS83 and SYS85 settle alike.
+inline constexpr std::array<int32_t, 27> kSystem8xSettle = {
+    70000, 70000, 70000, 4,         2,          3,         off(0.25f),  off(-0.4f), 0, 0, 0, 12, 8, 0,
+    0,     0,     5,     off(0.3f), off(-0.5f), off(0.3f), off(-0.15f), 0,          8, 8, 8, 8,  0};
+
+// The rows every one of the 6809 boards (SCORPION1, SCORPION2, SYS85) gives the same way: its
+// clock and lamp count, the meter and triac records, the battery-backed RAM, the lamp model and
+// the first display's cells.
+template <class Driver> BoardWiring boardWiring(Driver& driver)
+{
+    BoardWiring w;
+    w.run.clockRate = Driver::kClock;
+    w.displays.lampCount = Driver::kLampCount;
+    w.displays.lamps = &driver.lamps;
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
+    w.outputs.triacPort = &driver.triac.value;
+    w.persistence.nvram = driver.ram.data();
+    w.persistence.nvramLength = Driver::kRamSize;
+    Driver* d = &driver;
+    w.displays.alphaChar = [d](int position) -> int {
+        if (position < 0 || position >= Z20BfmAlpha::kCells)
+            return -1;
+        return d->alpha.shown[static_cast<size_t>(position)];
+    };
+    return w;
+}
+
+// The SCORPION boards' reels and their windows' lamps, and the second display's LED digits.
+template <class Driver> void wireScorpionReelsAndLeds(BoardWiring& w, Driver& driver)
+{
+    Driver* d = &driver;
+    w.displays.ledDigits = driver.leds.segs.data();
+    w.displays.ledOn = driver.leds.segOn.data();
+    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
+    w.reels.position = [d](int reel) {
+        return reel >= 0 && reel < 10 ? d->reels.r[static_cast<size_t>(reel)].pos : 0;
+    };
+}
+
+// A byte the datapak answers: shown under TAMB_DATAPAK_LOG, and received by the ACIA when the
+// game's datapak protocol (1) has the reply wired back.
+void datapakReply(Z20Acia6850& acia, int32_t protocol, uint8_t byte);
+
+} // namespace bfm8bit
