@@ -510,7 +510,7 @@ int32_t MPU4_20::step()
 
     const int32_t cycles = irqCarry + execute();
     irqCarry = 0;
-    if (cycles < quietCycles_ && !quietBroken()) {
+    if (cycles < quietCycles_ && !quietBroken(cycles)) {
         quietCycles_ -= cycles;
         countQuiet(cycles);
         return cycles;
@@ -696,11 +696,13 @@ void MPU4_20::stepDevices(int32_t cycles)
         *sys += static_cast<uint32_t>(cycles);
 }
 
-bool MPU4_20::quietBroken() const
+bool MPU4_20::quietBroken(int32_t cycles) const
 {
-    // Whatever the host or a link may start between two steps without an I/O access.
+    // Whatever the host, its sound mixing or a link may start between two steps without an I/O
+    // access: a voice that ends hands the OKI its next phrase and moves its NAR line.
     return ay.levelStale() || duart.s.flags != 0 || datapak.timer != 0 || dataPort.rxTimer != 0 ||
-           dataPort.txTimer != 0;
+           dataPort.txTimer != 0 || pia9.cb1 != (oki.nar != 0) ||
+           (oki.narTimer > 0 && oki.narTimer <= cycles);
 }
 
 void MPU4_20::planQuiet()
@@ -708,7 +710,7 @@ void MPU4_20::planQuiet()
     quietCycles_ = 0;
     // Boards whose expansion sees every access, the video board's serial handshake, the YM2413's
     // sample clock, a running sound PTM or a pending interrupt keep the full step.
-    if (ext || videoMode != 0 || soundType == 4 || !(ptm2.t[0].cr & 0x01) || quietBroken() ||
+    if (ext || videoMode != 0 || soundType == 4 || !(ptm2.t[0].cr & 0x01) || quietBroken(0) ||
         (ptm.status & 0x80) || (ptm2.status & 0x80) || piaIrq != 0 || duart.interruptPending())
         return;
     // Each bound is the first instruction length that would make the step do more than count.

@@ -349,10 +349,11 @@ private:
     void stepDevices(int32_t cycles);
     // A quiet stretch: the cycles in which nothing but counting can happen in the devices the
     // step drives, worked out after a full step; countQuiet does that counting for one
-    // instruction, and quietBroken tells whether something outside the processor started work.
+    // instruction of `cycles`, and quietBroken tells whether something outside the processor
+    // started work that such an instruction would have to do.
     void planQuiet();
     void countQuiet(int32_t cycles);
-    bool quietBroken() const;
+    bool quietBroken(int32_t cycles) const;
     // Counts PTM IC2 over a whole instruction when no timer can reach its end in it.
     bool ptmBulk(int32_t cycles);
     void ptmPerCycle(int32_t cycles, bool haveBuf);
