@@ -16,6 +16,7 @@
 #include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinecontext.h"
 #include "machine/loader/loadgame.h"
+#include "machine/state/savestates.h"
 
 namespace {
 
@@ -48,9 +49,11 @@ std::string makeGame(const testsupport::TempDir& dir, bool other)
     return gam;
 }
 
-// What a run leaves: the whole machine state, the display text and the credits in RAM.
+// What a run leaves: the whole machine state, the display text in attract and at the end, and the
+// credits in RAM.
 struct Outcome {
     std::vector<uint8_t> state;
+    std::string attract;
     std::string text;
     int credits = -1;
     bool operator==(const Outcome&) const = default;
@@ -64,7 +67,15 @@ Outcome play(MachineContext& m, int coin)
         for (int i = 0; i < ms; ++i)
             m.runSlice(MPU4_20::kClock / 1000);
     };
+    auto text = [&m] {
+        std::string t;
+        for (int i = 0; i < 16; ++i)
+            t += demotest::alphaLetter(m.alphaChar(i));
+        return t;
+    };
+    Outcome o;
     run(1000);
+    o.attract = text();
     for (int n = 0; n < 2; ++n) {
         m.pressSwitch(mpu4demo::kCoinSwitch[static_cast<std::size_t>(coin)]);
         run(150);
@@ -75,10 +86,8 @@ Outcome play(MachineContext& m, int coin)
     run(150);
     m.releaseSwitch(mpu4demo::kStartSwitch);
     run(4000);
-    Outcome o;
     EXPECT_TRUE(m.stateBytes(o.state));
-    for (int i = 0; i < 16; ++i)
-        o.text += demotest::alphaLetter(m.alphaChar(i));
+    o.text = text();
     o.credits = m.peekByte(sym("CREDITS"));
     return o;
 }
@@ -99,6 +108,7 @@ struct Station {
 TEST(Mpu4DemoSideBySide, TwoGamesOnTheirOwnThreadsEndAsEachDoesAlone)
 {
     installGameLoader();
+    installSaveStates();
     struct Game {
         bool other;
         int coin;
@@ -110,10 +120,11 @@ TEST(Mpu4DemoSideBySide, TwoGamesOnTheirOwnThreadsEndAsEachDoesAlone)
         Station s(games[i].other);
         alone[i] = play(s.m, games[i].coin);
     }
-    // The games differ: the second's coin is worth three credits and its message is its own.
-    EXPECT_EQ(alone[0].text.substr(0, 11), "INSERT COIN") << alone[0].text;
-    EXPECT_EQ(alone[1].text.substr(0, 11), kOtherMessage) << alone[1].text;
-    EXPECT_NE(alone[0].credits, alone[1].credits);
+    // The games differ: the second shows its own message, and its coin buys three credits.
+    EXPECT_EQ(alone[0].attract, demotest::creditsText("INSERT COIN", 0));
+    EXPECT_EQ(alone[1].attract, demotest::creditsText(kOtherMessage, 0));
+    EXPECT_EQ(alone[0].credits, 2 * 2 - 1);
+    EXPECT_EQ(alone[1].credits, 2 * 3 - 1);
     EXPECT_NE(alone[0].state, alone[1].state);
     ASSERT_FALSE(alone[0].state.empty());
 
@@ -128,6 +139,7 @@ TEST(Mpu4DemoSideBySide, TwoGamesOnTheirOwnThreadsEndAsEachDoesAlone)
         second.join();
         for (std::size_t i = 0; i < 2; ++i) {
             SCOPED_TRACE(i);
+            EXPECT_EQ(together[i].attract, alone[i].attract);
             EXPECT_EQ(together[i].text, alone[i].text);
             EXPECT_EQ(together[i].credits, alone[i].credits);
             EXPECT_TRUE(together[i].state == alone[i].state) << "every state byte";
