@@ -121,19 +121,12 @@ void BM_DemoSetFlatOut(benchmark::State& state)
     state.counters["slowest_machine_s_per_s"] = slowest;
 }
 
-BENCHMARK(BM_DemoSetPaced)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_DemoSetFlatOut)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Sets of 1, 4 and 16 machines, each run once over its wall time.
+void demoSets(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_DemoSetPaced)->Apply(demoSets);
+BENCHMARK(BM_DemoSetFlatOut)->Apply(demoSets);
 
 } // namespace

@@ -552,7 +552,7 @@ void MPU4_20::pollPeriodic()
     }
 }
 
-void MPU4_20::stepDevices(int32_t cycles)
+void MPU4_20::countPeriodic(int32_t cycles)
 {
     tReel -= cycles;
     t50 -= cycles;
@@ -560,6 +560,11 @@ void MPU4_20::stepDevices(int32_t cycles)
     tOki -= cycles;
     ymAcc += cycles;
     tHopper += cycles;
+}
+
+void MPU4_20::stepDevices(int32_t cycles)
+{
+    countPeriodic(cycles);
 
     if (alpha.recTimer > 0) {
         alpha.recTimer -= cycles;
@@ -751,12 +756,7 @@ void MPU4_20::planQuiet()
 void MPU4_20::countQuiet(int32_t cycles)
 {
     // The full step's work for an instruction in which nothing falls due: only counting.
-    tReel -= cycles;
-    t50 -= cycles;
-    tMeter -= cycles;
-    tOki -= cycles;
-    ymAcc += cycles;
-    tHopper += cycles;
+    countPeriodic(cycles);
     if (alpha.recTimer > 0)
         alpha.recTimer -= cycles;
     if (prizeTimer > 0)

@@ -346,6 +346,7 @@ private:
     void aux2Hopper(uint8_t p, uint8_t c);
     // The periodic work due before an instruction, and every device's share after it.
     void pollPeriodic();
+    void countPeriodic(int32_t cycles);
     void stepDevices(int32_t cycles);
     // A quiet stretch: the cycles in which nothing but counting can happen in the devices the
     // step drives, worked out after a full step; countQuiet does that counting for one
