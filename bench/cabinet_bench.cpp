@@ -76,9 +76,8 @@ void BM_CabinetFrame(benchmark::State& state)
 BENCHMARK(BM_CabinetFrame)->Unit(benchmark::kMillisecond);
 
 // A machine on a thread of 1 ms slices under its lock, a Cabinet bound to it painting each tick:
-// the tick intervals over two seconds, their mean and 99th percentile in milliseconds. The demo
-// (range 0) is refused while the MPU4 board cannot run as one machine among several; the test
-// machine with the busy front (range 1) stands in.
+// the tick intervals over two seconds, their mean and 99th percentile in milliseconds: the demo
+// (range 0) and the test machine with the busy front (range 1).
 void BM_CabinetBoundTicks(benchmark::State& state)
 {
     if (!ensureBenchGuiApp()) {

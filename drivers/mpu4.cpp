@@ -17,17 +17,8 @@ vorn::DiagSwitch okiClockLog("TAMB_OKICLK", vorn::EnvMeaning::Set);
 vorn::DiagSwitch fxLog("TAMB_FX_LOG", vorn::EnvMeaning::Set);
 vorn::DiagSwitch frameLog("TAMB_SNDFRAMELOG", vorn::EnvMeaning::Set);
 
-// Frame statistics shared by every board (diagnostics only, unsynchronised).
-struct FrameStats {
-    long frames = 0, shortReads = 0, dropped = 0, edgeEnergy = 0, emptyPulls = 0;
-    long long levelLost = 0;
-    int worst = 0;
-};
-FrameStats frameStats;
-
-void noteFrame(bool shortRead, const Z20BlipBuffer& buf)
+void noteFrame(Mpu4FrameStats& f, bool shortRead, const Z20BlipBuffer& buf)
 {
-    FrameStats& f = frameStats;
     ++f.frames;
     if (shortRead)
         ++f.shortReads;
@@ -247,6 +238,7 @@ void MPU4_20::resetPia(Z20Pia6821& p)
 
 void MPU4_20::reset()
 {
+    quietCycles_ = 0;
     piaIrq = 0;
     addrMask = romMask(romSize);
     if (pageCfg == 0) {
@@ -490,6 +482,25 @@ void MPU4_20::setSoundPiaLines()
 
 int32_t MPU4_20::step()
 {
+    // Inside a quiet stretch none of the periodic work below is due.
+    if (quietCycles_ <= 0)
+        pollPeriodic();
+
+    const int32_t cycles = irqCarry + execute();
+    irqCarry = 0;
+    if (cycles < quietCycles_ && !quietBroken(cycles)) {
+        quietCycles_ -= cycles;
+        countQuiet(cycles);
+        return cycles;
+    }
+    quietCycles_ = 0;
+    stepDevices(cycles);
+    planQuiet();
+    return cycles;
+}
+
+void MPU4_20::pollPeriodic()
+{
     if (tOki <= 0) {
         tOki += kOkiPollPeriod;
         okiBusyPoll();
@@ -517,16 +528,21 @@ int32_t MPU4_20::step()
             ic4.setCa1(fiftyHz ? 1 : 0);
         }
     }
+}
 
-    const int32_t cycles = irqCarry + execute();
-    irqCarry = 0;
-
+void MPU4_20::countPeriodic(int32_t cycles)
+{
     tReel -= cycles;
     t50 -= cycles;
     tMeter -= cycles;
     tOki -= cycles;
     ymAcc += cycles;
     tHopper += cycles;
+}
+
+void MPU4_20::stepDevices(int32_t cycles)
+{
+    countPeriodic(cycles);
 
     if (alpha.recTimer > 0) {
         alpha.recTimer -= cycles;
@@ -556,9 +572,11 @@ int32_t MPU4_20::step()
     } else {
         ptmPerCycle(cycles, haveBuf);
     }
-    // The AY runs apart from the timers: the first cycle takes any register write into account,
-    // the rest go in one stride when no counter of the chip can reach its period in them.
-    if (cycles > 0) {
+    // The AY runs apart from the timers. An instruction in which no counter of the chip reaches
+    // its period only moves the counters, unless a register write or a reset left the output to
+    // be worked out again: then the first cycle is stepped, and the rest go in one stride when
+    // they can.
+    if (cycles > 0 && (ay.levelStale() || !ayBulk(cycles))) {
         if (ay.step() && haveBuf)
             synth[1].update(sndFrameCycles, ay.level);
         if (!ayBulk(cycles - 1)) {
@@ -614,7 +632,7 @@ int32_t MPU4_20::step()
         if (byte >= 0)
             datapak.receiveByte(static_cast<uint8_t>(byte), static_cast<int32_t>(now));
     }
-    if (protocol != 2)
+    if (protocol != 2 && ic4.cb1 != (dataPort.txLine != 0))
         ic4.setCb1(dataPort.txLine);
 
     okiNarTimer(cycles);
@@ -659,7 +677,108 @@ int32_t MPU4_20::step()
     reels.now = now;
     if (sys)
         *sys += static_cast<uint32_t>(cycles);
-    return cycles;
+}
+
+bool MPU4_20::quietBroken(int32_t cycles) const
+{
+    // Whatever the host, its sound mixing or a link may start between two steps without an I/O
+    // access: a voice that ends hands the OKI its next phrase and moves its NAR line.
+    return ay.levelStale() || duart.s.flags != 0 || datapak.timer != 0 || dataPort.rxTimer != 0 ||
+           dataPort.txTimer != 0 || pia9.cb1 != (oki.nar != 0) ||
+           (oki.narTimer > 0 && oki.narTimer <= cycles);
+}
+
+void MPU4_20::planQuiet()
+{
+    quietCycles_ = 0;
+    // Boards whose expansion sees every access, the video board's serial handshake, the YM2413's
+    // sample clock, a running sound PTM or a pending interrupt keep the full step.
+    if (ext || videoMode != 0 || soundType == 4 || !(ptm2.t[0].cr & 0x01) || quietBroken(0) ||
+        (ptm.status & 0x80) || (ptm2.status & 0x80) || piaIrq != 0 || duart.interruptPending())
+        return;
+    // Each bound is the first instruction length that would make the step do more than count.
+    int64_t q = std::min({int64_t{tOki}, int64_t{tMeter}, int64_t{kHopperTick} - tHopper, int64_t{tReel},
+                          int64_t{t50}, int64_t{sndTickLeft}});
+    for (const int32_t armed :
+         {alpha.recTimer, prizeTimer, strobe.countdown, ic7Timer, hop11Timer, oki.narTimer})
+        if (armed > 0)
+            q = std::min<int64_t>(q, armed);
+    if (!(ptm.t[0].cr & 0x01)) {
+        for (int i = 0; i < 3; ++i) {
+            const Z20Ptm6840::Timer& tm = ptm.t[static_cast<size_t>(i)];
+            if ((tm.cr & 0x0A) != 0x02)
+                continue;
+            if (i == 0)
+                q = std::min<int64_t>(q, int64_t{ptm.sampleRate} - tm.sampleCnt);
+            if (tm.gate && !(tm.cr & 0x20))
+                continue;
+            if ((tm.cr & 0x04) || (i == 2 && (tm.cr & 0x01)))
+                return;
+            q = std::min<int64_t>(q, int64_t{tm.counter & 0xFFFF} + 1);
+        }
+    }
+    // The AY strides n clocks while every counter stays below its period.
+    constexpr int64_t kTick = 8192;
+    auto ayBound = [](int64_t count, int64_t period) {
+        const int64_t room = period - count - 1;
+        return room < 0 ? int64_t{0} : room / kTick + 1;
+    };
+    q = std::min(q, ayBound(ay.noiseCount, ay.noisePeriod));
+    if (!ay.envHolding)
+        q = std::min(q, ayBound(ay.envCount, ay.envPeriod));
+    for (const Z20Ay8913::Chan& c : ay.ch)
+        q = std::min(q, ayBound(c.counter, c.period));
+    quietCycles_ = static_cast<int32_t>(std::clamp<int64_t>(q, 0, INT32_MAX));
+}
+
+void MPU4_20::countQuiet(int32_t cycles)
+{
+    // The full step's work for an instruction in which nothing falls due: only counting.
+    countPeriodic(cycles);
+    if (alpha.recTimer > 0)
+        alpha.recTimer -= cycles;
+    if (prizeTimer > 0)
+        prizeTimer -= cycles;
+    if (strobe.countdown > 0)
+        strobe.countdown -= cycles;
+    if (lampTimer > 0)
+        lampTimer -= cycles;
+    if (ic7Timer > 0)
+        ic7Timer -= cycles;
+    if (hop11Timer > 0)
+        hop11Timer -= cycles;
+    if (oki.narTimer > 0)
+        oki.narTimer -= cycles;
+    if (!(ptm.t[0].cr & 0x01)) {
+        for (int i = 0; i < 3; ++i) {
+            Z20Ptm6840::Timer& tm = ptm.t[static_cast<size_t>(i)];
+            if ((tm.cr & 0x0A) != 0x02)
+                continue;
+            if (i == 0)
+                tm.sampleCnt += cycles;
+            if (tm.gate && !(tm.cr & 0x20))
+                continue;
+            tm.counter = (tm.counter - cycles) & 0xFFFF;
+        }
+    }
+    const int32_t add = 8192 * cycles;
+    ay.noiseCount += add;
+    if (!ay.envHolding)
+        ay.envCount += add;
+    for (Z20Ay8913::Chan& c : ay.ch)
+        c.counter += add;
+    if (coinMech && coinMech->timer > 0) {
+        coinMech->timer -= cycles;
+        if (coinMech->timer <= 0 && coinMech->countdown > 0)
+            coinMech->tick();
+    }
+    sndFrameCycles += cycles;
+    sndTickLeft -= cycles;
+    now += static_cast<uint32_t>(cycles);
+    cycles64 += static_cast<uint64_t>(cycles);
+    reels.now = now;
+    if (sys)
+        *sys += static_cast<uint32_t>(cycles);
 }
 
 bool MPU4_20::ptmBulk(int32_t cycles)
@@ -726,8 +845,11 @@ bool MPU4_20::ayBulk(int32_t n)
 
 void MPU4_20::okiNarTimer(int32_t cycles)
 {
-    oki.narTick(cycles);
-    pia9.setCb1(oki.nar);
+    // Both calls would return at once: the timer is idle, the line already at its level.
+    if (oki.narTimer > 0)
+        oki.narTick(cycles);
+    if (pia9.cb1 != (oki.nar != 0))
+        pia9.setCb1(oki.nar);
 }
 
 void MPU4_20::setSampleRate(int32_t rate)
@@ -745,6 +867,7 @@ void MPU4_20::setSampleRate(int32_t rate)
         s.lastAmp = 0;
         s.setVolumeUnit(1.0 / 131072.0);
     }
+    quietCycles_ = 0;
     sndTickLeft = kSoundTick;
     sndTicks = 0;
     sndFrameCycles = 0;
@@ -786,7 +909,7 @@ void MPU4_20::soundFrame()
         frame[static_cast<size_t>(i)] = fill;
     sndLastSynth = fill;
     if (frameLog.on())
-        noteFrame(got < n, sndBuf);
+        noteFrame(frameStats, got < n, sndBuf);
     if (sndBuf.samplesAvailable() > 0)
         sndBuf.removeSamples(sndBuf.samplesAvailable());
 

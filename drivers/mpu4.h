@@ -98,6 +98,13 @@ struct Mpu4Inputs {
     std::array<uint8_t, 6> dips{};
 };
 
+// The sound frames' diagnostics (TAMB_SNDFRAMELOG), counted per board.
+struct Mpu4FrameStats {
+    long frames = 0, shortReads = 0, dropped = 0, edgeEnergy = 0, emptyPulls = 0;
+    long long levelLost = 0;
+    int worst = 0;
+};
+
 class MPU4_20 final : public Z20M6809 {
 public:
     static constexpr int32_t kClock = 1720000;
@@ -312,6 +319,9 @@ public:
     ZSTATE_WIRED MPU4BusExt* ext = nullptr;
     int32_t unmappedReads = 0;
     int32_t unmappedWrites = 0;
+    ZSTATE_NOT_SAVED Mpu4FrameStats frameStats;
+    // Cycles of the current quiet stretch; 0 outside one. An I/O access, a reset and a load end it.
+    ZSTATE_RESET int32_t quietCycles_ = 0;
 
     Mpu4Inputs ownInputs;
     ZSTATE_WIRED uint8_t* switches = ownInputs.switches.data();
@@ -334,6 +344,17 @@ private:
     void ayBusCycle(uint8_t data, int bc2, int bdir, int bc1);
     void hopperOutputs(uint8_t pb, uint8_t changed);
     void aux2Hopper(uint8_t p, uint8_t c);
+    // The periodic work due before an instruction, and every device's share after it.
+    void pollPeriodic();
+    void countPeriodic(int32_t cycles);
+    void stepDevices(int32_t cycles);
+    // A quiet stretch: the cycles in which nothing but counting can happen in the devices the
+    // step drives, worked out after a full step; countQuiet does that counting for one
+    // instruction of `cycles`, and quietBroken tells whether something outside the processor
+    // started work that such an instruction would have to do.
+    void planQuiet();
+    void countQuiet(int32_t cycles);
+    bool quietBroken(int32_t cycles) const;
     // Counts PTM IC2 over a whole instruction when no timer can reach its end in it.
     bool ptmBulk(int32_t cycles);
     void ptmPerCycle(int32_t cycles, bool haveBuf);

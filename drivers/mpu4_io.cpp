@@ -126,6 +126,8 @@ void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
 
 uint8_t MPU4_20::readIo(uint16_t address)
 {
+    // A device read may clear a flag or start a timer: the quiet stretch ends.
+    quietCycles_ = 0;
     const int pageNo = (address >> 4) & 0xFF;
     switch (pageNo) {
     case 0x80:
@@ -177,6 +179,7 @@ uint8_t MPU4_20::readIo(uint16_t address)
 
 void MPU4_20::writeIo(uint16_t address, uint8_t value)
 {
+    quietCycles_ = 0;
     const int pageNo = (address >> 4) & 0xFF;
     switch (pageNo) {
     case 0x80:

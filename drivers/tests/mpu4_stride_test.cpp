@@ -2,7 +2,9 @@
 // inside them. Chips stepped cycle by cycle beside the board must stay identical to its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -147,4 +149,125 @@ TEST(Mpu4Stride, SystemTimerMatchesCycleByCycleCounting)
         }
         EXPECT_GT(reloads, 0);
     }
+}
+
+namespace {
+
+// An expansion that decodes nothing: the board behaves as without one, but never plans a quiet
+// stretch, since an expansion sees every access.
+struct SilentExpansion final : MPU4BusExt {
+    int32_t read(uint16_t) override { return -1; }
+    bool write(uint16_t, uint8_t) override { return false; }
+    int32_t peek(uint16_t) override { return -1; }
+};
+
+// A timer interrupt every 1,024 cycles whose handler clears it, between stretches of nothing but
+// counting, and the AY playing a tone, noise and an envelope.
+std::vector<uint8_t> quietProgram()
+{
+    const asm6809::Result r = asm6809::assemble(R"(
+        org $8000
+start   lds #$07F0
+        lda #$01
+        sta $0901
+        lda #$03
+        sta $0902
+        lda #$FF
+        sta $0903
+        lda #$C2
+        sta $0900
+        andcc #$EF
+loop    ldx #$0200
+inner   leax -1,x
+        bne inner
+        inc $0020
+        bra loop
+irq     lda $0901
+        ldd $0902
+        inc $0010
+        rti
+        org $FFF8
+        fdb irq
+        org $FFFE
+        fdb start
+)");
+    EXPECT_TRUE(r.ok());
+    return r.image(0x8000, 0x8000);
+}
+
+} // namespace
+
+// Quiet stretches skip the per-instruction device work only where it would change nothing but
+// counters: a board that always does the whole step ends in the same state, cycle for cycle.
+TEST(Mpu4Stride, QuietStretchesEndWhereTheFullStepEnds)
+{
+    SilentExpansion none;
+    std::array<StrideRig, 2> rigs;
+    rigs[1].b->ext = &none;
+    for (StrideRig& rig : rigs) {
+        rig.b->loadRomImages({quietProgram()});
+        rig.b->reset();
+        rig.b->setSampleRate(44100);
+        for (const auto& [r, v] : std::vector<std::pair<int, uint8_t>>{
+                 {0, 0x40}, {6, 0x05}, {7, 0x36}, {8, 0x0F}, {9, 0x10}, {11, 0x00}, {12, 0x02}, {13, 0x0A}})
+            rig.b->ay.writeRegister(r, v);
+    }
+    MPU4_20& quiet = *rigs[0].b;
+    MPU4_20& full = *rigs[1].b;
+    std::array<std::vector<int16_t>, 2> sound;
+    int quietSteps = 0;
+    uint64_t done = 0;
+    uint64_t frame = 0;
+    while (done < 3 * MPU4_20::kClock) {
+        const int32_t n = quiet.step();
+        ASSERT_EQ(full.step(), n) << done;
+        quietSteps += quiet.quietCycles_ > 0 ? 1 : 0;
+        ASSERT_EQ(full.quietCycles_, 0);
+        done += static_cast<uint64_t>(n);
+        frame += static_cast<uint64_t>(n);
+        ASSERT_EQ(quiet.pc, full.pc) << done;
+        if (frame >= 34400) {
+            frame -= 34400;
+            for (size_t i = 0; i < 2; ++i) {
+                std::vector<int16_t> out(882);
+                rigs[i].b->pullSamples(out.data(), static_cast<int32_t>(out.size()));
+                sound[i].insert(sound[i].end(), out.begin(), out.end());
+            }
+        }
+    }
+    EXPECT_GT(quietSteps, 1000) << "the stretches were taken";
+    EXPECT_GT(quiet.memory[0x10], 0) << "the timer interrupted";
+    EXPECT_EQ(quiet.memory, full.memory);
+    EXPECT_EQ(rigs[0].total, rigs[1].total);
+    EXPECT_EQ(sound[0], sound[1]);
+    EXPECT_NE(std::count(sound[0].begin(), sound[0].end(), sound[0].front()),
+              static_cast<std::ptrdiff_t>(sound[0].size()))
+        << "the AY sounded";
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(quiet.ptm.t[k].counter, full.ptm.t[k].counter);
+        EXPECT_EQ(quiet.ptm.t[k].outSeen, full.ptm.t[k].outSeen);
+        EXPECT_EQ(quiet.ptm.t[k].sampleCnt, full.ptm.t[k].sampleCnt);
+        EXPECT_EQ(quiet.ay.ch[k].counter, full.ay.ch[k].counter);
+    }
+    EXPECT_EQ(quiet.ptm.status, full.ptm.status);
+    EXPECT_EQ(quiet.ay.noiseCount, full.ay.noiseCount);
+    EXPECT_EQ(quiet.ay.envCount, full.ay.envCount);
+    EXPECT_EQ(quiet.ay.lfsr, full.ay.lfsr);
+    EXPECT_EQ(quiet.ay.level, full.ay.level);
+    const auto counters = [](const MPU4_20& b) {
+        return std::array<int64_t, 12>{b.tReel,
+                                       b.t50,
+                                       b.tMeter,
+                                       b.tOki,
+                                       b.tHopper,
+                                       b.ymAcc,
+                                       b.sndTickLeft,
+                                       b.sndFrameCycles,
+                                       b.strobe.countdown,
+                                       b.oki.narTimer,
+                                       b.now,
+                                       int64_t(b.cycles64)};
+    };
+    EXPECT_EQ(counters(quiet), counters(full));
 }

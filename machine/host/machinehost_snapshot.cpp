@@ -12,7 +12,6 @@
 #include "machine/snapshot/savestategen.h"
 #include "machine/snapshot/snapshotfile.h"
 #include "machine/snapshot/snapshotwriter.h"
-#include "sound/core/z20ym2413.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -380,13 +379,12 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
         audio.renderCycle = static_cast<int32_t>(cycles - sinceMix);
     }
 
-    // The noise seeds are the process's: only the default machine puts them back.
-    uint32_t ymSeed = Z20Ym2413::noiseSeed();
-    uint32_t emuSeed = Ym2413::noiseSeed();
+    // Each chip saves its own noise seed with the board; these two words stay in the file for
+    // older readers and are passed over on load.
+    uint32_t ymSeed = 0xFFFF;
+    uint32_t emuSeed = 0xFFFF;
     ar.field("ym2413NoiseSeed", ymSeed);
     ar.field("emu2413NoiseSeed", emuSeed);
-    if (load && !ar.failed && isProcess)
-        Z20Ym2413::setNoiseSeed(ymSeed);
 
     if (mechActive || mechTimedByBoard) {
         ar.pushName("hostMech");

@@ -303,7 +303,9 @@ void stderrLine(const char* text)
 bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, const DriverEntry*& entry,
             const std::string& path)
 {
-    if (host.globals.isContext && !canRunInProcessSet(game.system)) {
+    entry = selectDriver(table, game.system, !game.videoRomFiles.empty());
+    // The first-generation drivers a developer switch selects still share the process's state.
+    if (host.globals.isContext && (!canRunInProcessSet(game.system) || (entry && entry->env))) {
         // The reason goes to the caller as well as to the console, so that a set that fails to
         // start can say which machine and why.
         host.lastLoadError_ =
@@ -312,7 +314,6 @@ bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, cons
         std::fprintf(stderr, "[ML] %s\n", host.lastLoadError_.c_str());
         return true;
     }
-    entry = selectDriver(table, game.system, !game.videoRomFiles.empty());
     if (!entry) {
         host.lastLoadError_ = unsupportedSystemMessage(game.system);
         return true;

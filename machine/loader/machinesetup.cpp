@@ -30,8 +30,8 @@ int platformNumber(std::string_view system)
 
 bool canRunInProcessSet(std::string_view system)
 {
-    return system == "MPU5" || system == "SCORPION4" || system == "ASTRASYSA1" || system == "PLUTO6" ||
-           system == "TESTRIG";
+    return system == "MPU4" || system == "MPU5" || system == "SCORPION4" || system == "ASTRASYSA1" ||
+           system == "PLUTO6" || system == "TESTRIG";
 }
 
 namespace {

@@ -54,6 +54,8 @@ bool loadMpu4(LoadContext& load)
     options.coinMech = &host.hostMech;
 
     BoardWiring w = configureMpu4(*d, options);
+    // Meter counts go to this machine's hooks, not to the process's.
+    d->board.meterBank.hooks = host.globals.statusHooks;
     w.run.batch = batchOf(host, [d] { d->board.step(); });
     load.ramFileTail = w.persistence.ramFileTail;
     load.clearNvramOnFreshStart = w.persistence.clearNvramOnFreshStart;

@@ -275,6 +275,8 @@ void snapshotVisit(SnapshotArchive& ar, MPU4_20& o)
         ar.wired("ext", "wired", savestate_detail::wiredValue(o.ext));
     ar.field("unmappedReads", o.unmappedReads);
     ar.field("unmappedWrites", o.unmappedWrites);
+    if (ar.mode == SnapshotArchive::Load && !ar.failed)
+        o.quietCycles_ = {};
     ar.pushName("ownInputs");
     ar.visit(o.ownInputs);
     ar.popName();

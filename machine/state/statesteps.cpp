@@ -323,11 +323,10 @@ void nodeSoundVoice(SnapshotArchive& ar, std::string_view name, z20em::WavRec& s
 
 void ym2413Seed(SnapshotArchive& ar, std::string_view name, Z20Ym2413& chip)
 {
-    std::atomic<std::uint32_t>* word = chip.noiseSeedWord();
-    std::uint32_t seed = word ? word->load(std::memory_order_relaxed) : 0;
+    std::uint32_t seed = chip.noiseSeed();
     ar.field(name, seed);
-    if (ar.mode == SnapshotArchive::Load && !ar.failed && word)
-        word->store(seed, std::memory_order_relaxed);
+    if (ar.mode == SnapshotArchive::Load && !ar.failed)
+        chip.setNoiseSeed(seed);
 }
 
 namespace {

@@ -23,6 +23,7 @@ void Z20Ay8913::reset(std::int32_t arg)
 {
     quiet_ = 0;
     silentState_ = 0;
+    levelStale_ = true;
     resetArg = arg;
     f256 = f257 = latch = 0;
     lfsr = 1;
@@ -59,6 +60,7 @@ void Z20Ay8913::writeRegister(int r, std::uint8_t v)
 {
     quiet_ = 0;
     silentState_ = 0;
+    levelStale_ = true;
     if (r < 0 || r > 15)
         return;
     if (r == 7) {

@@ -64,6 +64,7 @@ public:
     {
         quiet_ = 0;
         silentState_ = 0;
+        levelStale_ = false;
         bool shifted = false;
         noiseCount += kTick;
         if (noiseCount >= noisePeriod) {
@@ -153,6 +154,11 @@ public:
         }
     }
 
+    // True from a register write or a reset until the next step: only a step works the output
+    // level out again. A board that counts whole instructions in one go steps once first while
+    // this holds.
+    bool levelStale() const { return levelStale_; }
+
     // Clocks that can pass before the next one at which a tone, noise or envelope counter
     // crosses its period.
     std::int32_t quietClocks() const
@@ -185,6 +191,7 @@ private:
     // Whether silent() holds (1), does not (2) or is to be asked again (0); a silent chip stays
     // silent until a register write, a reset or a single step.
     std::uint8_t silentState_ = 0;
+    ZSTATE_NOT_SAVED bool levelStale_ = true;
 
     // True when no output can sound: every channel at a fixed volume of nothing, the envelope
     // held and the level already 0. Crossings then change only the generators, which advance

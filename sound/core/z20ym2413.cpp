@@ -5,31 +5,21 @@
 
 namespace {
 
-// One noise sequence per model, shared by every chip of that model in the process; machines of
-// an in-process set step it from their own threads.
-std::atomic<std::uint32_t> z20Seed{0xFFFF};
-std::atomic<std::uint32_t> classicSeed{0xFFFF};
-
 const Ym2413Patch kNullPatch{};
 
-std::uint32_t nextNoise(std::atomic<std::uint32_t>& seed)
+std::uint32_t nextNoise(std::uint32_t& seed)
 {
-    std::uint32_t s = seed.load(std::memory_order_relaxed);
-    std::uint32_t n;
-    do {
-        n = ((s >> 15) ^ ((s >> 12) & 1)) | ((s << 1) & 0xFFFF);
-    } while (!seed.compare_exchange_weak(s, n, std::memory_order_relaxed));
-    return n;
+    seed = ((seed >> 15) ^ ((seed >> 12) & 1)) | ((seed << 1) & 0xFFFF);
+    return seed;
 }
 
 constexpr std::uint32_t kEgEnd = 1u << 22;
 
 } // namespace
 
-Z20Ym2413::Z20Ym2413() : Z20Ym2413(44100, &z20Seed) {}
+Z20Ym2413::Z20Ym2413() : Z20Ym2413(44100) {}
 
-Z20Ym2413::Z20Ym2413(std::int32_t rate, std::atomic<std::uint32_t>* seed)
-    : t_(&Ym2413Tables::forRate(rate)), seed_(seed)
+Z20Ym2413::Z20Ym2413(std::int32_t rate) : t_(&Ym2413Tables::forRate(rate))
 {
     for (Ch& c : ch) {
         c.car.type = 1;
@@ -39,16 +29,6 @@ Z20Ym2413::Z20Ym2413(std::int32_t rate, std::atomic<std::uint32_t>* seed)
         }
     }
     reset();
-}
-
-std::uint32_t Z20Ym2413::noiseSeed()
-{
-    return z20Seed.load(std::memory_order_relaxed);
-}
-
-void Z20Ym2413::setNoiseSeed(std::uint32_t seed)
-{
-    z20Seed.store(seed & 0xFFFF, std::memory_order_relaxed);
 }
 
 const Z20Ym2413::Patch& Z20Ym2413::patchOf(const Slot& s) const
@@ -294,7 +274,7 @@ int Z20Ym2413::calcSamples()
     lfoPm = t_->vibrato[pm_phase >> 8];
     am_phase = (am_phase + am_dphase) & 0xFFFF;
     lfoAm = t_->tremolo[am_phase >> 8];
-    whitenoise = nextNoise(*seed_) >> 11;
+    whitenoise = nextNoise(seed_) >> 11;
 
     std::int32_t melody = 0;
     const int melodic = rythm_mode ? 6 : 9;
@@ -559,7 +539,7 @@ void Z20Ym2413::writeReg(int r, std::uint8_t v)
 namespace {
 
 struct ClassicChip : Z20Ym2413 {
-    ClassicChip() : Z20Ym2413(64000, &classicSeed) {}
+    ClassicChip() : Z20Ym2413(64000) {}
 };
 
 } // namespace
@@ -591,7 +571,7 @@ void Ym2413::fill(std::int16_t* out, int count)
         out[i] = chip_ ? static_cast<std::int16_t>(chip_->calcSamples()) : 0;
 }
 
-std::uint32_t Ym2413::noiseSeed()
+std::uint32_t Ym2413::noiseSeed() const
 {
-    return classicSeed.load(std::memory_order_relaxed);
+    return chip_ ? chip_->noiseSeed() : 0xFFFF;
 }

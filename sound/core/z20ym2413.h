@@ -4,7 +4,6 @@
 // model (Ym2413) runs the same algorithm at 64000 Hz.
 #include "machine/base/statemarks.h"
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 #include "sound/core/ym2413tables.h"
@@ -74,11 +73,11 @@ public:
     // otherwise passes over (their sample is 0 and working it out changes nothing).
     void evaluateStillChannels(bool on) { evaluateStill_ = on; }
 
-    // The process-wide noise seed of this model, saved with the machine as "ym2413NoiseSeed".
-    // The seed word this chip's rhythm noise runs on.
-    std::atomic<std::uint32_t>* noiseSeedWord() const { return seed_; }
-    static std::uint32_t noiseSeed();
-    static void setNoiseSeed(std::uint32_t seed);
+    // The word this chip's rhythm noise runs on: the chip's own, so that machines side by side
+    // in one process draw their noise apart. A reset leaves it where it is, as the chip's noise
+    // register keeps running.
+    std::uint32_t noiseSeed() const { return seed_; }
+    void setNoiseSeed(std::uint32_t seed) { seed_ = seed & 0xFFFF; }
 
     // Byte positions of the patches in the chip record, as the saved `patch` fields hold them.
     static constexpr std::uint32_t kPatchBase = 1768;
@@ -87,14 +86,13 @@ public:
     static constexpr std::uint32_t kLfoAmPos = 176;
 
 protected:
-    Z20Ym2413(std::int32_t rate, std::atomic<std::uint32_t>* seed);
+    explicit Z20Ym2413(std::int32_t rate);
 
 private:
     ZSTATE_VISITOR(Z20Ym2413);
     ZSTATE_WIRED const Ym2413Tables* t_;
-    // The rhythm noise runs on this seed word, shared by the chips built on it: saved with the
-    // chip, as the noise goes on from it.
-    ZSTATE_STEP("savestate_steps::ym2413Seed") std::atomic<std::uint32_t>* seed_;
+    // Saved with the chip, as the noise goes on from it.
+    ZSTATE_STEP("savestate_steps::ym2413Seed") std::uint32_t seed_ = 0xFFFF;
 
     const Patch& patchOf(const Slot& s) const;
     void setPatch(Slot& s, int instrument, int half);
@@ -134,7 +132,8 @@ public:
     void fill(std::int16_t* out, int count);
     Z20Ym2413* chip() { return chip_; }
 
-    static std::uint32_t noiseSeed();
+    // The chip's noise seed; 0xFFFF when the chip could not be allocated.
+    std::uint32_t noiseSeed() const;
 
     std::uint8_t address = 0;
 

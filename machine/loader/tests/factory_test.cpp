@@ -158,9 +158,9 @@ TEST(MachineSetup, PlatformNumbers)
 
 TEST(MachineSetup, InProcessEligibility)
 {
-    for (const char* yes : {"MPU5", "SCORPION4", "ASTRASYSA1", "PLUTO6"})
+    for (const char* yes : {"MPU4", "MPU5", "SCORPION4", "ASTRASYSA1", "PLUTO6"})
         EXPECT_TRUE(canRunInProcessSet(yes)) << yes;
-    for (const char* no : {"SCORPION4VIDEO", "scorpion4", "MPU4", "", "PLUTO"})
+    for (const char* no : {"SCORPION4VIDEO", "scorpion4", "mpu4", "MPU3", "", "PLUTO"})
         EXPECT_FALSE(canRunInProcessSet(no)) << no;
 }
 

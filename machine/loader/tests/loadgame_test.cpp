@@ -376,12 +376,12 @@ TEST_F(LoadGame, BranchThatFailsKeepsTheOldDriverRunning)
 TEST_F(LoadGame, MachineOfASetRefusesBoardsWithProcessState)
 {
     GameFolder g;
-    const std::string gam = g.game("set.gam", "System MPU4\nROM prog.bin\n");
+    const std::string gam = g.game("set.gam", "System MPU3\nROM prog.bin\n");
     Machine m(true);
     EXPECT_FALSE(m.load(gam));
     EXPECT_EQ(
         m.host->lastLoadError(),
-        gam + ": the MPU4 board cannot yet run as one machine among several (it uses the process globals)");
+        gam + ": the MPU3 board cannot yet run as one machine among several (it uses the process globals)");
     EXPECT_EQ(m.host->driver(), nullptr);
     EXPECT_EQ(m.host->gameFilePath(), "");
 }

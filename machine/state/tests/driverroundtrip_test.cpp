@@ -15,7 +15,6 @@
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
 #include "sound/core/sample.h"
-#include "sound/core/z20ym2413.h"
 
 #include <gtest/gtest.h>
 
@@ -297,8 +296,6 @@ template <class Rig> void checkDriverRoundTrip()
         runRoundTripRig(a, cycles);
         std::vector<SchemaEntry> schema;
         const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
-        // The YM2413's noise seed is the process's, saved beside the machine by the snapshot.
-        const uint32_t noiseSeed = Z20Ym2413::noiseSeed();
 
         Rig b;
         runRoundTripRig(b, 3000); // another state to load over
@@ -308,9 +305,7 @@ template <class Rig> void checkDriverRoundTrip()
         ASSERT_FALSE(load.failed) << load.error;
         EXPECT_EQ(saveRoundTripRig(b), saved);
 
-        Z20Ym2413::setNoiseSeed(noiseSeed);
         runRoundTripRig(a, 200000);
-        Z20Ym2413::setNoiseSeed(noiseSeed);
         runRoundTripRig(b, 200000);
         EXPECT_EQ(a.d->getPC(), b.d->getPC());
         EXPECT_EQ(a.d->Total_cycles, b.d->Total_cycles);

@@ -181,13 +181,6 @@ struct TypeStatePlayer final : Z20OkiCtl::SamplePort {
     void play(int32_t, int32_t, int32_t, int32_t) override {}
 };
 
-// A chip on its own noise seed word, as a board gives it, so that two chips in one process run
-// apart.
-struct OwnSeedYm2413 : Z20Ym2413 {
-    std::atomic<std::uint32_t> word{0xFFFF};
-    OwnSeedYm2413() : Z20Ym2413(44100, &word) {}
-};
-
 TEST(TypeState, EachTypeRoundTripsAndRunsOnAlike)
 {
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
@@ -212,9 +205,9 @@ TEST(TypeState, EachTypeRoundTripsAndRunsOnAlike)
          }},
         {"Z20Ym2413",
          [] {
-             expectTypeRoundTrip<OwnSeedYm2413>(
-                 "Z20Ym2413", [] { return std::make_unique<OwnSeedYm2413>(); },
-                 [](OwnSeedYm2413& y) {
+             expectTypeRoundTrip<Z20Ym2413>(
+                 "Z20Ym2413", [] { return std::make_unique<Z20Ym2413>(); },
+                 [](Z20Ym2413& y) {
                      y.writeReg(0x0E, 0x3F); // rhythm mode: the noise runs
                      y.writeReg(0x10, 0x80);
                      y.writeReg(0x30, 0x30);
@@ -223,7 +216,7 @@ TEST(TypeState, EachTypeRoundTripsAndRunsOnAlike)
                      for (int i = 0; i < 700; ++i)
                          y.calcSamples();
                  },
-                 [](OwnSeedYm2413& y) {
+                 [](Z20Ym2413& y) {
                      Outputs o;
                      y.writeReg(0x11, 0x40);
                      y.writeReg(0x21, 0x18);

@@ -259,15 +259,31 @@ TEST(Z20Ym2413, UserInstrumentChangeReachesPlayingSlots)
     render(chip, 10);
 }
 
-TEST(Z20Ym2413, NoiseSeedIsShared)
+// Each chip runs its own noise sequence: a second chip in the process, or one that ran before,
+// does not move it.
+TEST(Z20Ym2413, NoiseSeedIsEachChipsOwn)
 {
-    Z20Ym2413::setNoiseSeed(0xFFFF);
+    Z20Ym2413 alone;
+    alone.calcSamples();
+    const std::uint32_t afterOne = alone.noiseSeed();
+    EXPECT_NE(afterOne, 0xFFFFu);
+
     Z20Ym2413 a, b;
+    EXPECT_EQ(a.noiseSeed(), 0xFFFFu) << "a new chip starts afresh";
     a.calcSamples();
-    const std::uint32_t afterA = Z20Ym2413::noiseSeed();
     b.calcSamples();
-    EXPECT_NE(Z20Ym2413::noiseSeed(), afterA) << "both chips step one sequence";
-    EXPECT_EQ(a.whitenoise, afterA >> 11);
+    EXPECT_EQ(a.noiseSeed(), afterOne);
+    EXPECT_EQ(b.noiseSeed(), afterOne) << "the other chip did not step it";
+    EXPECT_EQ(a.whitenoise, afterOne >> 11);
+    a.reset();
+    EXPECT_EQ(a.noiseSeed(), afterOne) << "a reset leaves the noise where it is";
+
+    Ym2413 classic, classic2;
+    classic.fill(nullptr, 0);
+    std::int16_t out[3];
+    classic.fill(out, 3);
+    EXPECT_NE(classic.noiseSeed(), 0xFFFFu);
+    EXPECT_EQ(classic2.noiseSeed(), 0xFFFFu);
 }
 
 // Channels that were never keyed are passed over; working them out instead gives the same samples
@@ -295,10 +311,7 @@ TEST(Z20Ym2413, PassingOverStillChannelsChangesNothing)
             full.writeReg(writes[next].reg, writes[next].value);
             ++next;
         }
-        // Both chips draw the same noise: the seed is the process's.
-        const std::uint32_t seed = Z20Ym2413::noiseSeed();
         const int a = quick.calcSamples();
-        Z20Ym2413::setNoiseSeed(seed);
         const int b = full.calcSamples();
         ASSERT_EQ(a, b) << "sample " << n;
         for (size_t c = 0; c < quick.ch.size(); ++c) {
