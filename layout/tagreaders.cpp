@@ -46,10 +46,14 @@ float tagFloatOr(const TagMap& map, int tag, float fallback)
     return f;
 }
 
-Bytes tagBytes(const TagMap& map, int tag)
+SharedBytes tagBytes(const TagMap& map, int tag)
 {
     const TagValue* v = map.find(tag);
-    return v ? Bytes(v->data, v->data + v->size) : Bytes{};
+    if (!v)
+        return {};
+    if (map.owner)
+        return SharedBytes(map.owner, v->data, v->size);
+    return SharedBytes(Bytes(v->data, v->data + v->size));
 }
 
 std::string tagLatin1Text(const TagMap& map, int tag)
