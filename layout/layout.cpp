@@ -368,12 +368,12 @@ int Layout::rebuildInPlace()
         if (length > 0xFFFFFFFFu || endsRecords(r.type, length, length, r.props.data()))
             return -1;
     }
-    if (tail.size() >= 8 && !endsRecords(readLe32(tail.data()), readLe32(tail.data() + 4), tail.size(),
-                                         tail.data() + 8))
+    if (tail.size() >= 8 &&
+        !endsRecords(readLe32(tail.data()), readLe32(tail.data() + 4), tail.size(), tail.data() + 8))
         return -1;
     std::uint64_t headerEnd = 0;
-    if (!readHeader(headerRaw.data(), headerRaw.size(), nullptr, headerEnd) || headerEnd != headerRaw.size() ||
-        headerRaw.size() < 8)
+    if (!readHeader(headerRaw.data(), headerRaw.size(), nullptr, headerEnd) ||
+        headerEnd != headerRaw.size() || headerRaw.size() < 8)
         return -1;
 
     Layout fresh;

@@ -73,19 +73,24 @@ public:
     std::shared_ptr<const void> owner() const { return data_; }
 
     void clear() { *this = SharedBytes(); }
-    template <std::input_iterator It>
-    void assign(It first, It last)
+    template <std::input_iterator It> void assign(It first, It last)
     {
         *this = SharedBytes(Bytes(first, last));
     }
     void assign(std::size_t n, std::uint8_t value) { *this = SharedBytes(Bytes(n, value)); }
     Bytes toBytes() const { return Bytes(begin(), end()); }
     // A copy, for the callers that need a byte vector of their own.
-    operator Bytes() const { return toBytes(); } // NOLINT: implicit on purpose
+    operator Bytes() const { return toBytes(); }                               // NOLINT: implicit on purpose
     operator std::span<const std::uint8_t>() const { return {data(), size_}; } // NOLINT
 
-    friend bool operator==(const SharedBytes& a, const SharedBytes& b) { return equal(a.data(), a.size_, b.data(), b.size_); }
-    friend bool operator==(const SharedBytes& a, const Bytes& b) { return equal(a.data(), a.size_, b.data(), b.size()); }
+    friend bool operator==(const SharedBytes& a, const SharedBytes& b)
+    {
+        return equal(a.data(), a.size_, b.data(), b.size_);
+    }
+    friend bool operator==(const SharedBytes& a, const Bytes& b)
+    {
+        return equal(a.data(), a.size_, b.data(), b.size());
+    }
 
 private:
     static bool equal(const std::uint8_t* a, std::size_t an, const std::uint8_t* b, std::size_t bn)

@@ -12,10 +12,10 @@
 #include "bench/layoutgen.h"
 #include "layout/layout.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
