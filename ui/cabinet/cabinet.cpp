@@ -127,7 +127,7 @@ QString decodeLayoutText(const std::string& bytes)
     return s;
 }
 
-QImage cappedImageFromBmp(const tamb::Bytes& bytes)
+QImage cappedImageFromBmp(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
         return {};
