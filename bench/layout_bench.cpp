@@ -43,9 +43,9 @@ void countLayout(benchmark::State& state, std::size_t bytes)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    // Milliseconds per MB: time / (iterations x MB / 1000), so that sizes compare at a glance.
-    state.counters["ms_per_MB"] =
-        benchmark::Counter(static_cast<double>(bytes) / 1e9,
+    // Seconds per MB, so that the sizes compare at a glance (linear cost: the same figure).
+    state.counters["time_per_MB"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

@@ -78,6 +78,13 @@ public:
         *this = SharedBytes(Bytes(first, last));
     }
     void assign(std::size_t n, std::uint8_t value) { *this = SharedBytes(Bytes(n, value)); }
+    // Bytes of its own, cut or padded with zeros.
+    void resize(std::size_t n)
+    {
+        Bytes own(begin(), begin() + std::min(n, size_));
+        own.resize(n);
+        *this = SharedBytes(std::move(own));
+    }
     Bytes toBytes() const { return Bytes(begin(), end()); }
     // A copy, for the callers that need a byte vector of their own.
     operator Bytes() const { return toBytes(); }                               // NOLINT: implicit on purpose
