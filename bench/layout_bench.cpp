@@ -138,31 +138,24 @@ void layoutCold(benchmark::State& state, const char* mode)
 #endif
 }
 
+// Five fresh processes per size; each reports its own time.
+void coldRuns(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("MB")->Arg(3)->Arg(30)->Arg(100)->Iterations(5)->UseManualTime()->Unit(
+        benchmark::kMillisecond);
+}
+
 void BM_LayoutParseCold(benchmark::State& state)
 {
     layoutCold(state, "parse");
 }
-BENCHMARK(BM_LayoutParseCold)
-    ->ArgName("MB")
-    ->Arg(3)
-    ->Arg(30)
-    ->Arg(100)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutParseCold)->Apply(coldRuns);
 
 void BM_LayoutRebuildCold(benchmark::State& state)
 {
     layoutCold(state, "rebuild");
 }
-BENCHMARK(BM_LayoutRebuildCold)
-    ->ArgName("MB")
-    ->Arg(3)
-    ->Arg(30)
-    ->Arg(100)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutRebuildCold)->Apply(coldRuns);
 
 // Container decode from memory (plain and enciphered) and from a file; MB/s of raw bytes.
 void BM_ContainerDecode(benchmark::State& state)
