@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tamb {
 
@@ -53,7 +54,7 @@ SharedBytes tagBytes(const TagMap& map, int tag)
         return {};
     if (map.owner)
         return SharedBytes(map.owner, v->data, v->size);
-    return SharedBytes(Bytes(v->data, v->data + v->size));
+    return SharedBytes(std::make_shared<const Bytes>(v->data, v->data + v->size));
 }
 
 std::string tagLatin1Text(const TagMap& map, int tag)
