@@ -1,5 +1,6 @@
-// Layout parse and rebuild (a rebuild runs on every edit) and container decode speed, on a
-// synthetic layout of 3,000 records and about 30 MB, the size of a large picture-heavy glass.
+// Layout parse and rebuild (a rebuild runs on every edit), cold and warm, at 3, 30 and 100 MB,
+// and container decode speed on the 30 MB one, the size of a large picture-heavy glass.
+#include "bench/layoutgen.h"
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
@@ -9,95 +10,152 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-tamb::Bytes picture(int w, int h, std::uint32_t seed)
-{
-    const std::uint32_t size = 54 + 4u * static_cast<std::uint32_t>(w * h);
-    tamb::Bytes b(size, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
-    };
-    put(2, size);
-    put(10, 54);
-    put(14, 40);
-    put(18, static_cast<std::uint32_t>(w));
-    put(22, static_cast<std::uint32_t>(h));
-    b[26] = 1;
-    b[28] = 32;
-    // Smooth gradients with a little noise: compresses about as well as lamp artwork.
-    std::uint32_t x = seed;
-    for (std::uint32_t i = 54; i < size; ++i) {
-        x = x * 1664525u + 1013904223u;
-        b[i] = static_cast<std::uint8_t>((i / 4 % 64) + ((x >> 28) & 3));
-    }
-    return b;
-}
-
-tamb::LayoutRecord record(const tamb::RecTags& t)
-{
-    return *tamb::encodeRecord(t);
-}
-
-// 3,000 records: lamps with on and off pictures, reels with bands, buttons and labels.
+// The 30 MB layout of the container and file cases.
 const tamb::Bytes& bigStream()
 {
-    static const tamb::Bytes stream = [] {
-        tamb::Layout L;
-        L.makeBlank(1280, 1024, 0);
-        for (int i = 0; i < 2999; ++i) {
-            const int kind = i % 10;
-            tamb::RecTags t = tamb::RecTags::make(kind < 7   ? 4
-                                                  : kind < 8 ? 3
-                                                  : kind < 9 ? 5
-                                                             : 10,
-                                                  i % 1200, i / 3, 40, 30, i % 256);
-            if (kind < 7) {
-                tamb::setTag(t.typeTags, 1, picture(36, 36, static_cast<std::uint32_t>(i)));
-                tamb::setTag(t.typeTags, 3, picture(36, 36, static_cast<std::uint32_t>(i) * 7));
-                tamb::setTagInt(t.typeTags, 4, 0xFFFF00);
-            } else if (kind < 8) {
-                tamb::setTag(t.typeTags, 14, picture(60, 120, static_cast<std::uint32_t>(i)));
-                tamb::setTagInt(t.typeTags, 4, 16);
-            } else {
-                tamb::setTagInt(t.base, 24, i % 64);
-                tamb::Bytes caption = {5, 0, 0, 0, 'S', 't', 'a', 'r', 't'};
-                tamb::setTag(t.base, 40, caption);
-            }
-            L.records.push_back(record(t));
-        }
-        return L.encode();
-    }();
+    static const tamb::Bytes stream = layoutgen::streamOfMb(30);
     return stream;
 }
 
-void BM_LayoutParse(benchmark::State& state)
+// Layouts of 3, 30 and 100 MB, made once per size.
+const std::shared_ptr<const tamb::Bytes>& streamOfMb(int mb)
 {
-    const tamb::Bytes& s = bigStream();
+    static std::map<int, std::shared_ptr<const tamb::Bytes>> made;
+    auto& s = made[mb];
+    if (!s)
+        s = mb == 30 ? std::make_shared<const tamb::Bytes>(bigStream())
+                     : std::make_shared<const tamb::Bytes>(layoutgen::streamOfMb(mb));
+    return s;
+}
+
+void countLayout(benchmark::State& state, std::size_t bytes)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    // Seconds per MB, so that the sizes compare at a glance (linear cost: the same figure).
+    state.counters["time_per_MB"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Warm: parses in one process one after the other, each into a fresh layout, so the memory one
+// parse frees is there for the next. The stream is shared, as a layout reader hands it over.
+void BM_LayoutParseWarm(benchmark::State& state)
+{
+    const auto& s = streamOfMb(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         tamb::Layout L;
         benchmark::DoNotOptimize(tamb::parseZ20(s, L));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
-    state.SetItemsProcessed(state.iterations() * 3000);
-    state.counters["MB"] = static_cast<double>(s.size()) / 1e6;
+    countLayout(state, s->size());
 }
-BENCHMARK(BM_LayoutParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutParseWarm)->ArgName("MB")->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 
-void BM_LayoutRebuild(benchmark::State& state)
+// The parse of a stream the caller keeps (one copy into a reused buffer), as before the views.
+void BM_LayoutParseCopied(benchmark::State& state)
 {
+    const auto& s = streamOfMb(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        tamb::Layout L;
+        benchmark::DoNotOptimize(tamb::parseZ20(*s, L));
+    }
+    countLayout(state, s->size());
+}
+BENCHMARK(BM_LayoutParseCopied)->ArgName("MB")->Arg(30)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutRebuildWarm(benchmark::State& state)
+{
+    const auto& s = streamOfMb(static_cast<int>(state.range(0)));
     tamb::Layout L;
-    tamb::parseZ20(bigStream(), L);
+    tamb::parseZ20(s, L);
     for (auto _ : state)
         benchmark::DoNotOptimize(L.rebuild());
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(L.records.size()));
+    countLayout(state, s->size());
 }
-BENCHMARK(BM_LayoutRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutRebuildWarm)->ArgName("MB")->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Cold: each iteration starts a fresh process of zendry_layout_cold, which reads the stream
+// from a file (not timed) and times one parse, or one parse (not timed) and the first rebuild;
+// the benchmark takes that process's own figure as the iteration's time. A fresh process has no
+// freed memory to reuse, so every page the parse writes faults in for the first time.
+void layoutCold(benchmark::State& state, const char* mode)
+{
+#ifdef ZENDRY_LAYOUT_COLD
+    const int mb = static_cast<int>(state.range(0));
+    const auto& s = streamOfMb(mb);
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("zendry_bench_cold_" + std::to_string(::getpid()) + "_" + std::to_string(mb) + ".z20");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(s->data()), static_cast<std::streamsize>(s->size()));
+    const std::string path = file.string();
+    for (auto _ : state) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const char* helper = ZENDRY_LAYOUT_COLD;
+        char* argv[] = {const_cast<char*>(helper), const_cast<char*>(path.c_str()), const_cast<char*>(mode),
+                        nullptr};
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, helper, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string text;
+        char buf[64];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        if (spawned == 0)
+            ::waitpid(pid, &status, 0);
+        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
+            state.SkipWithError("the cold helper failed");
+            break;
+        }
+        state.SetIterationTime(std::strtod(text.c_str(), nullptr) / 1e9);
+    }
+    std::remove(path.c_str());
+    countLayout(state, s->size());
+#else
+    state.SkipWithError("built without the cold helper");
+#endif
+}
+
+// Five fresh processes per size; each reports its own time.
+void coldRuns(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("MB")->Arg(3)->Arg(30)->Arg(100)->Iterations(5)->UseManualTime()->Unit(
+        benchmark::kMillisecond);
+}
+
+void BM_LayoutParseCold(benchmark::State& state)
+{
+    layoutCold(state, "parse");
+}
+BENCHMARK(BM_LayoutParseCold)->Apply(coldRuns);
+
+void BM_LayoutRebuildCold(benchmark::State& state)
+{
+    layoutCold(state, "rebuild");
+}
+BENCHMARK(BM_LayoutRebuildCold)->Apply(coldRuns);
 
 // Container decode from memory (plain and enciphered) and from a file; MB/s of raw bytes.
 void BM_ContainerDecode(benchmark::State& state)

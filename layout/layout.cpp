@@ -5,10 +5,13 @@
 #include "layout/layoutdump.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace tamb {
 
@@ -66,25 +69,11 @@ void indexHeaderValue(Layout& L, std::uint32_t tag, const std::uint8_t* v, std::
 
 thread_local SaveProgressHooks tlsHooks;
 
-} // namespace
-
-SaveProgressHooks& saveProgressHooks()
+// Reads the header entries up to the end marker and its optional 0 word; into L when given
+// (indexed values and trace lines), else only checked. False when the bytes end first.
+bool readHeader(const std::uint8_t* data, std::uint64_t size, Layout* L, std::uint64_t& headerEnd)
 {
-    return tlsHooks;
-}
-
-bool parseZ20(const Bytes& stream, Layout& out)
-{
-    return parseZ20(stream.data(), stream.size(), out);
-}
-
-bool parseZ20(const std::uint8_t* data, std::size_t size64, Layout& L)
-{
-    const std::uint64_t size = size64;
     std::uint64_t p = 0;
-    refreshZ20DumpSwitches();
-
-    // Header entries up to the end marker.
     for (;;) {
         if (size - p < 8)
             return false;
@@ -98,59 +87,205 @@ bool parseZ20(const std::uint8_t* data, std::size_t size64, Layout& L)
             const std::uint32_t len = readLe32(data + p + 4);
             end = p + 8 + len;
             const bool whole = end <= size;
-            if (whole)
-                indexHeaderValue(L, tag, data + p + 8, len);
-            dumpHeaderEntry(tag, data + p + 8, len, whole);
+            if (L) {
+                if (whole)
+                    indexHeaderValue(*L, tag, data + p + 8, len);
+                dumpHeaderEntry(tag, data + p + 8, len, whole);
+            }
         }
         if (end > size)
             return false;
         p = end;
     }
-    const std::uint64_t headerEnd = readLe32(data + p + 4) == 0 ? p + 8 : p + 4;
+    headerEnd = readLe32(data + p + 4) == 0 ? p + 8 : p + 4;
+    return true;
+}
+
+// True when a record of this type and length (type and length words included), with remaining
+// bytes from its start, ends the record section instead of being read.
+bool endsRecords(std::uint32_t type, std::uint64_t length, std::uint64_t remaining, const std::uint8_t* props)
+{
+    if (type == kEndRecordType || length <= 8 || length > remaining || type > kMaxComponentType)
+        return true;
+    return isWalkedType(type) && props[0] != 61 && props[0] != 1;
+}
+
+// Walks a stored record's property bytes and decodes it when it belongs to the layout's group.
+// offset is where the record starts in the stream (for the trace).
+void decodeStored(Layout& L, int index, std::uint64_t offset, TagMap& base, TagMap& typeTags, int& components)
+{
+    const LayoutRecord& rec = L.records[static_cast<std::size_t>(index)];
+    const std::uint32_t type = rec.type;
+    if (!isWalkedType(type))
+        return;
+    const std::uint8_t* props = rec.props.data();
+    const std::size_t n = rec.props.size();
+    // Pictures come out as views into the record's bytes, sharing their buffer.
+    base.clear();
+    typeTags.clear();
+    base.owner = typeTags.owner = rec.props.owner();
+    std::size_t pos = 0;
+    std::int32_t lamps = 0;
+    lastWalkFailure() = 0x2000;
+    const bool ok = indexTagList(props, n, pos, type, true, base, lamps) &&
+                    indexTagList(props, n, pos, type, false, typeTags, lamps);
+    if (!ok) {
+        dumpFailure(type, static_cast<std::size_t>(offset), static_cast<std::uint32_t>(n + 8), props, n, pos);
+    } else if (tagIntOr(base, 61, 0) == L.group) {
+        dumpComponent(type, base, typeTags);
+        decodeComponent(L, index, type, base, typeTags);
+        dumpReels(L, type, base, typeTags);
+        ++components;
+    }
+}
+
+// Room for the typed lists of the records about to be decoded, so that the lists grow once
+// instead of moving their entries (and touching new memory) on every doubling.
+void reserveTyped(Layout& L, const std::array<std::uint32_t, kMaxComponentType + 1>& perType)
+{
+    auto count = [&](std::initializer_list<std::uint32_t> types) {
+        std::size_t n = 0;
+        for (std::uint32_t t : types)
+            n += perType[t];
+        return n;
+    };
+    L.lampDetails.reserve(count({4}));
+    L.lamps.reserve(count({4}));
+    L.lampImages.reserve(count({4}));
+    L.buttons.reserve(count({4, 5, 20}));
+    L.reels.reserve(count({3}));
+    L.reelDetails.reserve(count({3}));
+    L.discReels.reserve(count({6, 8, 45}));
+    L.labels.reserve(count({10}));
+    L.bitmaps.reserve(count({11}));
+    L.leds.reserve(count({18}));
+}
+
+// Counts the records ahead by type (their type and length words only).
+void countRecords(const std::uint8_t* data, std::uint64_t size, std::uint64_t p,
+                  std::array<std::uint32_t, kMaxComponentType + 1>& perType, std::size_t& records)
+{
+    perType.fill(0);
+    records = 0;
+    while (size - p >= 8) {
+        const std::uint32_t type = readLe32(data + p);
+        const std::uint32_t length = readLe32(data + p + 4);
+        if (endsRecords(type, length, size - p, data + p + 8))
+            break;
+        ++perType[type];
+        ++records;
+        p += length;
+    }
+}
+
+// Empties the typed lists of from into to, keeping the memory they hold for the next decode.
+void reuseTypedLists(Layout& from, Layout& to)
+{
+    auto keep = [](auto& a, auto& b) {
+        a.clear();
+        b.clear();
+        a.swap(b);
+    };
+    keep(from.alphas, to.alphas);
+    keep(from.lampImages, to.lampImages);
+    keep(from.lamps, to.lamps);
+    keep(from.lampDetails, to.lampDetails);
+    keep(from.leds, to.leds);
+    keep(from.prismLamps, to.prismLamps);
+    keep(from.reels, to.reels);
+    keep(from.discReels, to.discReels);
+    keep(from.reelDetails, to.reelDetails);
+    keep(from.dotAlphas, to.dotAlphas);
+    keep(from.rgbLeds, to.rgbLeds);
+    keep(from.sevenSegs, to.sevenSegs);
+    keep(from.sevenSegBlocks, to.sevenSegBlocks);
+    keep(from.buttons, to.buttons);
+    keep(from.labels, to.labels);
+    keep(from.bitmaps, to.bitmaps);
+    keep(from.frames, to.frames);
+    keep(from.checkboxes, to.checkboxes);
+    keep(from.borders, to.borders);
+    keep(from.checkedSwitches, to.checkedSwitches);
+}
+
+// Buffers for streams that parsing must copy: the last one freed is kept for the next parse,
+// whose pages are then already backed instead of faulting in one by one. Under the address
+// sanitizer every buffer is fresh and exact, so that a read past a stream is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolBuffers = false;
+#else
+constexpr bool kPoolBuffers = true;
+#endif
+constexpr std::size_t kMaxPooledBuffer = std::size_t{256} << 20;
+
+struct BufferPool {
+    std::mutex lock;
+    std::unique_ptr<Bytes> spare;
+};
+
+BufferPool& bufferPool()
+{
+    // Never destroyed: the last views may go after static destruction has begun.
+    static auto* pool = new BufferPool;
+    return *pool;
+}
+
+std::shared_ptr<const Bytes> sharedCopy(const std::uint8_t* data, std::size_t size)
+{
+    if (!kPoolBuffers)
+        return std::make_shared<const Bytes>(data, data + size);
+    std::unique_ptr<Bytes> buffer;
+    {
+        BufferPool& pool = bufferPool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        if (pool.spare && pool.spare->capacity() >= size)
+            buffer = std::move(pool.spare);
+    }
+    if (!buffer)
+        buffer = std::make_unique<Bytes>();
+    buffer->assign(data, data + size);
+    return std::shared_ptr<const Bytes>(buffer.release(), [](const Bytes* done) {
+        std::unique_ptr<Bytes> owned(const_cast<Bytes*>(done));
+        if (owned->capacity() > kMaxPooledBuffer)
+            return;
+        BufferPool& pool = bufferPool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        if (!pool.spare || pool.spare->capacity() <= owned->capacity())
+            pool.spare = std::move(owned);
+    });
+}
+
+// The parse proper: records and pictures become views into data, which owner keeps alive.
+bool parseShared(const std::shared_ptr<const void>& owner, const std::uint8_t* data, std::uint64_t size,
+                 Layout& L)
+{
+    refreshZ20DumpSwitches();
+    std::uint64_t headerEnd = 0;
+    if (!readHeader(data, size, &L, headerEnd))
+        return false;
     L.headerRaw.assign(data, data + headerEnd);
     L.records.clear();
     L.tail.clear();
-    p = headerEnd;
 
+    std::array<std::uint32_t, kMaxComponentType + 1> perType;
+    std::size_t count = 0;
+    countRecords(data, size, headerEnd, perType, count);
+    L.records.reserve(count);
+    reserveTyped(L, perType);
+
+    std::uint64_t p = headerEnd;
     int components = 0;
     TagMap base, typeTags;
-    for (;;) {
-        if (size - p < 8)
-            break;
+    while (size - p >= 8) {
         const std::uint32_t type = readLe32(data + p);
         const std::uint32_t length = readLe32(data + p + 4);
-        if (type == kEndRecordType || length <= 8 || length > size - p || type > kMaxComponentType)
-            break;
-        const std::uint8_t* props = data + p + 8;
-        const std::size_t n = length - 8;
-        const bool walked = isWalkedType(type);
-        if (walked && props[0] != 61 && props[0] != 1)
+        if (endsRecords(type, length, size - p, data + p + 8))
             break;
         LayoutRecord rec;
         rec.type = type;
-        rec.props.assign(props, props + n);
+        rec.props = SharedBytes(owner, data + p + 8, length - 8);
         L.records.push_back(std::move(rec));
-        const int index = static_cast<int>(L.records.size() - 1);
-        if (walked) {
-            // The maps view the stored copy, which no later push_back moves (vectors move their
-            // buffers, not the bytes inside them).
-            const Bytes& stored = L.records.back().props;
-            base.clear();
-            typeTags.clear();
-            std::size_t pos = 0;
-            std::int32_t lamps = 0;
-            lastWalkFailure() = 0x2000;
-            const bool ok = indexTagList(stored.data(), n, pos, type, true, base, lamps) &&
-                            indexTagList(stored.data(), n, pos, type, false, typeTags, lamps);
-            if (!ok) {
-                dumpFailure(type, static_cast<std::size_t>(p), length, stored.data(), n, pos);
-            } else if (tagIntOr(base, 61, 0) == L.group) {
-                dumpComponent(type, base, typeTags);
-                decodeComponent(L, index, type, base, typeTags);
-                dumpReels(L, type, base, typeTags);
-                ++components;
-            }
-        }
+        decodeStored(L, static_cast<int>(L.records.size() - 1), p, base, typeTags, components);
         p += length;
     }
     if (p < size)
@@ -159,6 +294,44 @@ bool parseZ20(const std::uint8_t* data, std::size_t size64, Layout& L)
         dumpSummary(components, static_cast<std::size_t>(p), static_cast<std::size_t>(size),
                     size - p >= 8 && readLe32(data + p) != kEndRecordType);
     return components > 0;
+}
+
+} // namespace
+
+SaveProgressHooks& saveProgressHooks()
+{
+    return tlsHooks;
+}
+
+bool parseZ20(const Bytes& stream, Layout& out)
+{
+    return parseZ20(stream.data(), stream.size(), out);
+}
+
+bool parseZ20(Bytes&& stream, Layout& out)
+{
+    return parseZ20(std::make_shared<const Bytes>(std::move(stream)), out);
+}
+
+bool parseZ20(const std::shared_ptr<const Bytes>& stream, Layout& out)
+{
+    if (!stream)
+        return false;
+    return parseShared(stream, stream->data(), stream->size(), out);
+}
+
+bool parseZ20(const std::uint8_t* data, std::size_t size, Layout& L)
+{
+    // Cheap refusals first, so that a stream that is no layout costs no copy.
+    std::uint64_t headerEnd = 0;
+    if (!readHeader(data, size, nullptr, headerEnd)) {
+        // Still read into L as far as it goes: a damaged header leaves its indexed values.
+        refreshZ20DumpSwitches();
+        readHeader(data, size, &L, headerEnd);
+        return false;
+    }
+    const std::shared_ptr<const Bytes> copy = sharedCopy(data, size);
+    return parseShared(copy, copy->data(), copy->size(), L);
 }
 
 Bytes Layout::encode() const
@@ -183,12 +356,75 @@ Bytes Layout::encode() const
     return out;
 }
 
-bool Layout::rebuild()
+int Layout::rebuildInPlace()
 {
-    const Bytes stream = encode();
+    // The stream that encode would write must read back to these same records: every record
+    // is one the walk takes, the tail is not taken for a record, and the header reads alone to
+    // exactly its own bytes (ending in the marker and its 0 word).
+    if (records.empty())
+        return -1;
+    for (const LayoutRecord& r : records) {
+        const std::uint64_t length = std::uint64_t{r.props.size()} + 8;
+        if (length > 0xFFFFFFFFu || endsRecords(r.type, length, length, r.props.data()))
+            return -1;
+    }
+    if (tail.size() >= 8 &&
+        !endsRecords(readLe32(tail.data()), readLe32(tail.data() + 4), tail.size(), tail.data() + 8))
+        return -1;
+    std::uint64_t headerEnd = 0;
+    if (!readHeader(headerRaw.data(), headerRaw.size(), nullptr, headerEnd) ||
+        headerEnd != headerRaw.size() || headerRaw.size() < 8)
+        return -1;
+
     Layout fresh;
     fresh.group = group;
-    if (!parseZ20(stream, fresh)) {
+    fresh.graphicLcd = graphicLcd;
+    fresh.headerRaw = std::move(headerRaw);
+    fresh.records = std::move(records);
+    fresh.tail = std::move(tail);
+    reuseTypedLists(*this, fresh);
+    refreshZ20DumpSwitches();
+    readHeader(fresh.headerRaw.data(), fresh.headerRaw.size(), &fresh, headerEnd);
+    std::array<std::uint32_t, kMaxComponentType + 1> perType{};
+    for (const LayoutRecord& r : fresh.records)
+        ++perType[r.type];
+    reserveTyped(fresh, perType);
+    int components = 0;
+    TagMap base, typeTags;
+    std::uint64_t offset = headerEnd;
+    for (std::size_t i = 0; i < fresh.records.size(); ++i) {
+        decodeStored(fresh, static_cast<int>(i), offset, base, typeTags, components);
+        offset += fresh.records[i].props.size() + 8;
+    }
+    if (z20DumpOn()) {
+        const std::uint64_t size = offset + fresh.tail.size();
+        dumpSummary(components, static_cast<std::size_t>(offset), static_cast<std::size_t>(size),
+                    fresh.tail.size() >= 8 && readLe32(fresh.tail.data()) != kEndRecordType);
+    }
+    if (components == 0) {
+        Layout kept;
+        kept.group = group;
+        kept.headerRaw = std::move(fresh.headerRaw);
+        kept.records = std::move(fresh.records);
+        kept.tail = std::move(fresh.tail);
+        kept.graphicLcd = graphicLcd;
+        *this = std::move(kept);
+        return 0;
+    }
+    *this = std::move(fresh);
+    return 1;
+}
+
+bool Layout::rebuild()
+{
+    // The typed lists are derived from the records in place when the stream would read back to
+    // the same records (the usual case): no stream is written, no bytes are copied, and the
+    // lists' memory is used again.
+    if (rebuildInPlace() >= 0)
+        return true;
+    Layout fresh;
+    fresh.group = group;
+    if (!parseZ20(encode(), fresh)) {
         if (records.empty())
             return false;
         Layout kept;

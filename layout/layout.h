@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,7 +21,11 @@ class Layout;
 // Reads a whole z20 stream into a freshly constructed layout; true when at least one component
 // was decoded. A damaged header refuses the stream; damage among the records ends the walk and
 // the rest is kept as the tail.
+// Records and pictures are views into the stream: a shared stream is used as it is (and kept alive
+// by them), a moved-in one is taken over, and any other is copied once.
 bool parseZ20(const Bytes& stream, Layout& out);
+bool parseZ20(Bytes&& stream, Layout& out);
+bool parseZ20(const std::shared_ptr<const Bytes>& stream, Layout& out);
 bool parseZ20(const std::uint8_t* data, std::size_t size, Layout& out);
 
 // Progress callbacks of a save, per thread, empty unless a caller sets them around one save:
@@ -68,7 +73,7 @@ public:
     std::map<std::int32_t, std::int32_t> headerIntMap;
     std::map<std::int32_t, std::vector<std::int32_t>> headerIntListMap;
     bool hasBackgroundPicture = false;
-    Bytes backgroundPicture;
+    SharedBytes backgroundPicture;
     std::int32_t backgroundOffsetX = 0;
     std::int32_t backgroundOffsetY = 0;
     std::uint32_t backgroundColour = 0xF0F0F0;
@@ -76,7 +81,7 @@ public:
     bool hasAlpha = false;
     std::int32_t alphaX = 0, alphaY = 0, alphaWidth = 0, alphaHeight = 0;
     bool alphaReversed = false;
-    Bytes alphaPicture;
+    SharedBytes alphaPicture;
     std::int32_t alphaColumns = 16;
     std::uint32_t alphaColour = 0xFF00;
     std::vector<LayoutAlpha> alphas;
@@ -153,6 +158,8 @@ public:
 
 private:
     void rewriteHeader(const std::vector<std::pair<std::uint32_t, Bytes>>& entries);
+    // rebuild without a stream: 1 decoded, 0 nothing decoded (records kept), -1 not possible.
+    int rebuildInPlace();
     friend bool parseZ20(const std::uint8_t* data, std::size_t size, Layout& out);
 };
 

@@ -25,8 +25,8 @@ struct LayoutButton {
     std::vector<std::int32_t> lamps;
     std::uint32_t offColour = 0;
     bool hasOffColour = false;
-    Bytes onPicture;
-    Bytes offPicture;
+    SharedBytes onPicture;
+    SharedBytes offPicture;
     bool noPicture = false;
     std::int32_t fontHeight = 0;
     bool fontBold = false;
@@ -41,10 +41,10 @@ struct LayoutButton {
     std::int32_t offColourRaw = 0;
     bool hasColour2 = false, hasOnColour2 = false, hasOffColourRaw = false;
     bool graphic = false;
-    Bytes onPicture2;
+    SharedBytes onPicture2;
     bool split = false;
-    Bytes mask1;
-    Bytes mask2;
+    SharedBytes mask1;
+    SharedBytes mask2;
     std::int32_t offsetX = 0, offsetY = 0;
     bool led = false;
 };
@@ -70,8 +70,8 @@ struct LayoutLamp {
 struct LayoutLampImage {
     std::int32_t number = 0;
     std::int32_t x = 0, y = 0, width = 0, height = 0;
-    Bytes onPicture;
-    Bytes offPicture;
+    SharedBytes onPicture;
+    SharedBytes offPicture;
     std::int32_t detailIndex = -1;
     std::int32_t setting1 = -1, setting2 = 0, setting3 = 1;
 };
@@ -86,11 +86,11 @@ struct LampDetail {
     bool hasOffColour = false;
     std::int32_t offColour = 0;
     std::int32_t outlineColour = static_cast<std::int32_t>(0xFF000000u);
-    std::array<Bytes, 12> onPicture;
-    std::array<Bytes, 12> maskPicture;
+    std::array<SharedBytes, 12> onPicture;
+    std::array<SharedBytes, 12> maskPicture;
     std::array<bool, 12> multiplyMask{};
-    Bytes offPicture;
-    Bytes overlayPicture;
+    SharedBytes offPicture;
+    SharedBytes overlayPicture;
     bool pictureMode = false;
     bool outline = true;
     bool transparent = false;
@@ -128,11 +128,11 @@ struct LayoutLabel {
 
 struct LayoutBitmap {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
-    Bytes picture;
+    SharedBytes picture;
     CommonProps common;
     bool transparent = false;
     std::int32_t stretchFilter = 2;
-    Bytes extraPicture;
+    SharedBytes extraPicture;
 };
 
 struct LayoutFrame {
@@ -151,7 +151,7 @@ struct LayoutCheckbox {
 struct LayoutBorder {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     CommonProps common;
-    Bytes picture;
+    SharedBytes picture;
 };
 
 struct LayoutLed {
@@ -179,7 +179,7 @@ struct LayoutRgbLed {
 struct LayoutPrismLamp {
     std::int32_t number = 0, x = 0, y = 0, width = 0, height = 0, recordIndex = -1;
     bool hasOffPicture = false, hasPicture1 = false, hasPicture2 = false;
-    Bytes offPicture, picture1, picture2, mask1, mask2;
+    SharedBytes offPicture, picture1, picture2, mask1, mask2;
     std::int32_t spacingH = 2;
     std::int32_t spacingV = 2;
     std::int32_t style = 0;
@@ -195,7 +195,7 @@ struct LayoutReel {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     std::int32_t stops = 16;
     std::vector<Bytes> stopPictures;
-    Bytes bandPicture;
+    SharedBytes bandPicture;
     bool lampsShown = false;
     std::int32_t darkness = 50;
     std::int32_t lamp1 = 0, lamp2 = 0, lamp3 = 0;
@@ -207,8 +207,8 @@ struct LayoutReel {
     std::int32_t reelHeight = 0;
     bool reversed = false;
     bool extraFlag = false;
-    Bytes lampMask;
-    Bytes extraPicture;
+    SharedBytes lampMask;
+    SharedBytes extraPicture;
     std::int32_t winLines = 1;
     std::int32_t optoFlag = 0;
     bool machineInverted = false;
@@ -244,7 +244,7 @@ struct LayoutReelDetail {
     std::int32_t mirrorBrightness = 64;
     std::int32_t setting41 = 64;
     std::int32_t offColour2 = 0;
-    Bytes bandPicture, lampMask, lampMask2, lampMask3, gradientPicture, secondBand, extraPicture;
+    SharedBytes bandPicture, lampMask, lampMask2, lampMask3, gradientPicture, secondBand, extraPicture;
     std::array<std::int32_t, 15> lamps{};
 };
 using LayoutFancyReel = LayoutReelDetail;
@@ -269,7 +269,7 @@ struct LayoutDiscReel {
     std::int32_t lampStops = 12;
     bool lampGap = false;
     bool transparentPicture = false;
-    Bytes discPicture, overlayPicture, lampMask, lampMask2, lampMask1, lampMask3;
+    SharedBytes discPicture, overlayPicture, lampMask, lampMask2, lampMask1, lampMask3;
     std::array<std::int32_t, 64> lamps;
     std::int32_t bandOffset = 0;
     std::int32_t borderWidth = 1;
@@ -279,8 +279,8 @@ struct LayoutDiscReel {
     std::int32_t visibleStops = 5;
     std::int32_t offLevel = 128;
     bool offLevelUsed = false;
-    Bytes bandPicture, bandMask, bandMask2, secondPicture;
-    Bytes extraPicture;
+    SharedBytes bandPicture, bandMask, bandMask2, secondPicture;
+    SharedBytes extraPicture;
     LayoutDiscReel() { lamps.fill(-2); }
 };
 using LayoutReelVariant = LayoutDiscReel;
@@ -289,7 +289,7 @@ struct LayoutAlpha {
     std::int32_t number = 0, x = 0, y = 0, width = 0, height = 0;
     std::int32_t count = 16; // characters shown
     bool reversed = false;
-    Bytes fontPicture; // style 7: 64 glyph cells side by side
+    SharedBytes fontPicture; // style 7: 64 glyph cells side by side
     std::uint32_t colour = 0;
     std::int32_t style = 7; // component type: 7 glyph picture, 25 segments
     std::uint32_t onColour = 0xFF00FF00;
@@ -456,7 +456,7 @@ struct LayoutScreenVideo {
     std::int32_t mode = 0;
     std::int32_t screenWidth = 600, screenHeight = 800;
     bool visible = true;
-    Bytes picture;
+    SharedBytes picture;
 };
 
 struct LayoutMaygayVideo {
@@ -465,7 +465,7 @@ struct LayoutMaygayVideo {
     std::int32_t quality = 0;
     std::int32_t vertical = 0;
     bool visible = true;
-    Bytes picture;
+    SharedBytes picture;
 };
 using LayoutVideoScreen = LayoutMaygayVideo;
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace tamb {
 
@@ -43,20 +44,22 @@ bool readLayout(const std::string& path, Layout& layout)
         return false;
     gFileReads.fetch_add(1, std::memory_order_relaxed);
     if (isZendryLayoutName(path)) {
-        const Bytes stream = readZendryManifest(path);
-        if (stream.empty() || !parseZ20(stream, layout))
+        Bytes stream = readZendryManifest(path);
+        if (stream.empty() || !parseZ20(std::move(stream), layout))
             return false;
         readGraphicLcds(path, layout.graphicLcd);
         return true;
     }
-    const Bytes bytes = readContainerCached(path);
+    // Shared with the layout, whose records and pictures stay views into it.
+    const auto shared = std::make_shared<const Bytes>(readContainerCached(path));
+    const Bytes& bytes = *shared;
     if (bytes.empty())
         return false;
     // Pictures inside a z20 stream may hold the letters "TPF0", so the stream is tried first and
     // a scratch copy keeps a failed attempt from leaving header values behind.
     Layout z20;
     z20.group = layout.group;
-    if (parseZ20(bytes, z20)) {
+    if (parseZ20(shared, z20)) {
         layout = std::move(z20);
         if (gButtonLines.on())
             printButtons(layout);

@@ -616,7 +616,7 @@ LayoutRecord LayoutRecord::fromScreenHeader(const ScreenHeader& h)
 {
     LayoutRecord rec;
     rec.type = kScreenHeaderType;
-    Bytes& b = rec.props;
+    Bytes b;
     appendKeyedInt(b, 'A', h.number);
     appendKeyedInt(b, 'B', h.width);
     appendKeyedInt(b, 'C', h.height);
@@ -631,6 +631,7 @@ LayoutRecord LayoutRecord::fromScreenHeader(const ScreenHeader& h)
     b.push_back(h.hidden ? 1 : 0);
     b.push_back(0);
     b.push_back(0);
+    rec.props = std::move(b);
     return rec;
 }
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "layout/sharedbytes.h"
+
 class QString;
 
 namespace tamb {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Value kinds of a tag: how many bytes follow the tag byte.
 enum TagKind : int {
@@ -82,6 +82,9 @@ struct TagValue {
 // Views point into the record's bytes, so the map lives no longer than those bytes.
 struct TagMap {
     std::array<TagValue, 256> values{};
+    // Keeper of the bytes the views point into, when they are shared: tagBytes then hands out
+    // views instead of copies. Set by whoever walks shared bytes; clear() leaves it.
+    std::shared_ptr<const void> owner;
     void clear() { values.fill(TagValue{}); }
     const TagValue* find(int tag) const
     {
@@ -133,7 +136,8 @@ struct RecTags;
 // One stored component: its type and property bytes, plus run-time state that no file holds.
 struct LayoutRecord {
     std::uint32_t type = 0;
-    Bytes props;
+    // Often a view into the stream the layout was read from; an edit gives it bytes of its own.
+    SharedBytes props;
     // Run-time state the designer keeps across rebuilds; never written to a stream.
     std::uint32_t id = 0;
     std::uint8_t inBorder = 0;

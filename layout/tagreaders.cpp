@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tamb {
 
@@ -46,10 +47,14 @@ float tagFloatOr(const TagMap& map, int tag, float fallback)
     return f;
 }
 
-Bytes tagBytes(const TagMap& map, int tag)
+SharedBytes tagBytes(const TagMap& map, int tag)
 {
     const TagValue* v = map.find(tag);
-    return v ? Bytes(v->data, v->data + v->size) : Bytes{};
+    if (!v)
+        return {};
+    if (map.owner)
+        return SharedBytes(map.owner, v->data, v->size);
+    return SharedBytes(std::make_shared<const Bytes>(v->data, v->data + v->size));
 }
 
 std::string tagLatin1Text(const TagMap& map, int tag)

@@ -54,7 +54,8 @@ inline bool tagFlagOr(const TagMap& map, int tag, bool fallback)
 }
 std::int32_t tagIntAt(const TagMap& map, int tag, int index, std::int32_t fallback);
 float tagFloatOr(const TagMap& map, int tag, float fallback);
-Bytes tagBytes(const TagMap& map, int tag);
+// A view into the map's bytes when the map has an owner, else a copy; empty when absent.
+SharedBytes tagBytes(const TagMap& map, int tag);
 std::string tagLatin1Text(const TagMap& map, int tag);
 std::string tagWideTextUtf8(const TagMap& map, int tag);
 TagText tagText(const TagMap& map, int tag, int kind);

@@ -91,7 +91,7 @@ tamb::Bytes imageToBmp32Bytes(const QImage& image)
     return out;
 }
 
-QImage imageFromBmpBytes(const tamb::Bytes& bytes)
+QImage imageFromBmpBytes(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
         return {};

@@ -6,13 +6,15 @@
 
 #include <QImage>
 
+#include <span>
+
 // Qt's BMP writer over the image as 32-bit RGB: no alpha survives.
 tamb::Bytes imageToBmpBytes(const QImage& image);
 // A 32-bit uncompressed BMP, rows bottom-up, pixels blue, green, red, alpha: the alpha survives.
 tamb::Bytes imageToBmp32Bytes(const QImage& image);
 // Qt's BMP reader; a complete 32-bit uncompressed picture whose fourth bytes hold real alpha
 // (some pixels fully opaque, some not) comes back as ARGB with that alpha.
-QImage imageFromBmpBytes(const tamb::Bytes& bytes);
+QImage imageFromBmpBytes(std::span<const std::uint8_t> bytes);
 
 namespace tamb {
 

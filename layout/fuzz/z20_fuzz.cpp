@@ -25,6 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tamb::ScreenHeader header;
         record.toScreenHeader(header);
     }
+    // A rebuild derives in place when it can: it must give what a read of the written stream gives.
+    {
+        tamb::Layout rebuilt = layout;
+        tamb::Layout read;
+        const bool reads = tamb::parseZ20(rebuilt.encode(), read);
+        rebuilt.rebuild();
+        if (reads &&
+            (rebuilt.records.size() != read.records.size() || rebuilt.tail != read.tail ||
+             rebuilt.headerRaw != read.headerRaw || rebuilt.labels.size() != read.labels.size() ||
+             rebuilt.lampDetails.size() != read.lampDetails.size() ||
+             rebuilt.buttons.size() != read.buttons.size() || rebuilt.reels.size() != read.reels.size() ||
+             rebuilt.discReels.size() != read.discReels.size() || rebuilt.headerIntMap != read.headerIntMap ||
+             rebuilt.width != read.width || rebuilt.height != read.height ||
+             !(rebuilt.backgroundPicture == read.backgroundPicture)))
+            std::abort();
+    }
     std::vector<std::pair<std::uint32_t, tamb::Bytes>> entries;
     tamb::splitHeader(layout.headerRaw, entries);
     const std::size_t records = layout.records.size();

@@ -106,7 +106,7 @@ void Img32::setSize(std::int32_t w, std::int32_t h, std::uint32_t fill)
         pixels.clear();
 }
 
-Img32 Img32::fromBmp(const std::vector<std::uint8_t>& bytes)
+Img32 Img32::fromBmp(std::span<const std::uint8_t> bytes)
 {
     return fromBmp(bytes.data(), bytes.size());
 }

@@ -3,6 +3,7 @@
 // rows from the top without gaps. Value type; each renderer or canvas owns its images.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace gr32 {
@@ -47,7 +48,7 @@ struct Img32 {
     void setSize(std::int32_t w, std::int32_t h, std::uint32_t fill);
 
     // Decodes uncompressed 24- and 32-bit BMP file bytes; an empty image for anything else.
-    [[nodiscard]] static Img32 fromBmp(const std::vector<std::uint8_t>& bytes);
+    [[nodiscard]] static Img32 fromBmp(std::span<const std::uint8_t> bytes);
     [[nodiscard]] static Img32 fromBmp(const std::uint8_t* data, std::size_t size);
 
     std::uint32_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }

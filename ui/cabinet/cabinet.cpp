@@ -128,7 +128,7 @@ QString decodeLayoutText(const std::string& bytes)
     return s;
 }
 
-QImage cappedImageFromBmp(const tamb::Bytes& bytes)
+QImage cappedImageFromBmp(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
         return {};
@@ -388,8 +388,9 @@ bool Cabinet::loadNativeLayout(const QString& path, tamb::Layout& out)
     bool components = false;
     if (!native.components.isEmpty()) {
         // The components file is read only from inside the package's folder.
-        const tamb::Bytes stream = readZendryManifest(path.toStdString());
-        components = !stream.empty() && tamb::parseZ20(stream, out);
+        // Handed over: the layout's records and pictures stay views into it.
+        tamb::Bytes stream = readZendryManifest(path.toStdString());
+        components = !stream.empty() && tamb::parseZ20(std::move(stream), out);
         if (!components)
             std::fprintf(stderr, "[native] %s: components %s did not load\n", path.toLocal8Bit().constData(),
                          native.components.toLocal8Bit().constData());

@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -873,7 +874,7 @@ QFont layoutFont(const std::string& name, int pixelSize, bool bold);
 QString decodeLayoutText(const std::string& bytes);
 // A layout picture through our own decoder, refused past the Cabinet's size cap. Named apart from
 // the record-image reader in render/, which decodes through Qt and keeps its own alpha rules.
-QImage cappedImageFromBmp(const tamb::Bytes& bytes);
+QImage cappedImageFromBmp(std::span<const std::uint8_t> bytes);
 QImage keyOutCornerColour(const QImage& picture);
 QImage keyOutColourAt(const QImage& picture, int x, int y);
 // The w x h piece of source at (x, y); pixels outside the source are opaque black.

@@ -42,7 +42,7 @@ void dumpBackground(const tamb::Layout& layout, const QImage& picture)
     std::printf("[BGDBG] bg=%dx%d fmt=%d alpha=%d W=%d H=%d\n", picture.width(), picture.height(),
                 static_cast<int>(picture.format()), picture.hasAlphaChannel() ? 1 : 0, layout.width,
                 layout.height);
-    const tamb::Bytes& raw = layout.backgroundPicture;
+    const tamb::SharedBytes& raw = layout.backgroundPicture;
     if (raw.size() > 54) {
         const int bpp = raw[28] | (raw[29] << 8);
         const std::uint32_t dataOff = static_cast<std::uint32_t>(raw[10] | (raw[11] << 8) | (raw[12] << 16)) |

@@ -494,11 +494,12 @@ TEST(LayoutSaveCommands, KilledSaveLeavesOldOrNew)
             tamb::LayoutRecord rec = rigtest::lampRecord(r, 1, 1, 5, 5);
             tamb::LayoutRecord big;
             big.type = 200;
-            big.props.resize(64 * 1024);
-            for (auto& b : big.props) {
+            tamb::Bytes props(64 * 1024);
+            for (auto& b : props) {
                 noise = noise * 1664525u + 1013904223u;
                 b = std::uint8_t(noise >> 24);
             }
+            big.props = std::move(props);
             versions[v].records.push_back(rec);
             versions[v].records.push_back(big);
         }
