@@ -549,30 +549,64 @@ template <class Ctx> void execute(Ctx c, uint8_t op)
     }
 }
 
+// One CB opcode, its fields compile-time constants.
+template <int Op, class Ctx> [[gnu::always_inline]] inline void cbOp(Ctx c)
+{
+    constexpr int r = Op & 7, y = (Op >> 3) & 7, x = Op >> 6;
+    if constexpr (r == 6) {
+        uint16_t a = static_cast<uint16_t>(c.HL());
+        uint8_t v = c.read(a);
+        if constexpr (x == 0)
+            c.write(a, rot(c, y, v));
+        else if constexpr (x == 1)
+            bit(c, y, v, c.memoryBitXY(v));
+        else if constexpr (x == 2)
+            c.write(a, static_cast<uint8_t>(v & ~(1u << y)));
+        else
+            c.write(a, static_cast<uint8_t>(v | (1u << y)));
+    } else {
+        uint8_t v = reg8(c, r);
+        if constexpr (x == 0)
+            setReg8(c, r, rot(c, y, v));
+        else if constexpr (x == 1)
+            bit(c, y, v, v);
+        else if constexpr (x == 2)
+            setReg8(c, r, v & ~(1u << y));
+        else
+            setReg8(c, r, v | (1u << y));
+    }
+}
+
+#define Z80FAMILY_CB_CASE(ctx, n)                                                                            \
+    case n:                                                                                                  \
+        cbOp<n>(ctx);                                                                                        \
+        break;
+#define Z80FAMILY_CB_CASE4(ctx, n)                                                                           \
+    Z80FAMILY_CB_CASE(ctx, n)                                                                                \
+    Z80FAMILY_CB_CASE(ctx, n + 1) Z80FAMILY_CB_CASE(ctx, n + 2) Z80FAMILY_CB_CASE(ctx, n + 3)
+#define Z80FAMILY_CB_CASE16(ctx, n)                                                                          \
+    Z80FAMILY_CB_CASE4(ctx, n)                                                                               \
+    Z80FAMILY_CB_CASE4(ctx, n + 4) Z80FAMILY_CB_CASE4(ctx, n + 8) Z80FAMILY_CB_CASE4(ctx, n + 12)
+#define Z80FAMILY_CB_CASE64(ctx, n)                                                                          \
+    Z80FAMILY_CB_CASE16(ctx, n)                                                                              \
+    Z80FAMILY_CB_CASE16(ctx, n + 16) Z80FAMILY_CB_CASE16(ctx, n + 32) Z80FAMILY_CB_CASE16(ctx, n + 48)
+
 template <class Ctx> void cb(Ctx c)
 {
     uint8_t op = c.nextOpcode();
     c.spend(Ctx::kCBCycles[op]);
-    int r = op & 7, y = (op >> 3) & 7;
-    if (r == 6) {
-        uint16_t a = static_cast<uint16_t>(c.HL());
-        uint8_t v = c.read(a);
-        switch (op >> 6) {
-        case 0: c.write(a, rot(c, y, v)); break;
-        case 1: bit(c, y, v, c.memoryBitXY(v)); break;
-        case 2: c.write(a, static_cast<uint8_t>(v & ~(1u << y))); break;
-        default: c.write(a, static_cast<uint8_t>(v | (1u << y))); break;
-        }
-        return;
-    }
-    uint8_t v = reg8(c, r);
-    switch (op >> 6) {
-    case 0: setReg8(c, r, rot(c, y, v)); break;
-    case 1: bit(c, y, v, v); break;
-    case 2: setReg8(c, r, v & ~(1u << y)); break;
-    default: setReg8(c, r, v | (1u << y)); break;
+    switch (op) {
+        Z80FAMILY_CB_CASE64(c, 0x00)
+        Z80FAMILY_CB_CASE64(c, 0x40)
+        Z80FAMILY_CB_CASE64(c, 0x80)
+        Z80FAMILY_CB_CASE64(c, 0xC0)
     }
 }
+
+#undef Z80FAMILY_CB_CASE64
+#undef Z80FAMILY_CB_CASE16
+#undef Z80FAMILY_CB_CASE4
+#undef Z80FAMILY_CB_CASE
 
 template <class Ctx> void ed(Ctx c)
 {
@@ -708,14 +742,10 @@ template <class Ctx> void indexedCB(Ctx c, uint32_t xy)
     c.endIndexedCB();
 }
 
-template <bool UseIY, class Ctx> void xy(Ctx c)
+// One DD/FD opcode with an index form, its fields compile-time constants.
+template <int Op, bool UseIY, class Ctx> [[gnu::always_inline]] inline void xyOp(Ctx c)
 {
-    uint8_t op = c.nextOpcode();
-    if (!z80tables::hasIndexForm(op)) {
-        c.droppedPrefix(op);
-        return;
-    }
-    c.spend(Ctx::kXYCycles[op]);
+    constexpr uint8_t op = Op;
     uint32_t& idx = UseIY ? c.IY() : c.IX();
     auto disp = [&]() {
         int8_t d = static_cast<int8_t>(c.fetchByte());
@@ -741,7 +771,7 @@ template <bool UseIY, class Ctx> void xy(Ctx c)
         else
             setReg8(c, r, v);
     };
-    int y = (op >> 3) & 7, z = op & 7;
+    constexpr int y = (op >> 3) & 7, z = op & 7;
     if (op >= 0x40 && op < 0x80) {
         if (z == 6)
             setReg8(c, y, c.read(disp()));
@@ -814,5 +844,41 @@ template <bool UseIY, class Ctx> void xy(Ctx c)
     default: break;
     }
 }
+
+#define Z80FAMILY_XY_CASE(ctx, n)                                                                            \
+    case n:                                                                                                  \
+        if constexpr (z80tables::hasIndexForm(n))                                                            \
+            xyOp<n, UseIY>(ctx);                                                                             \
+        break;
+#define Z80FAMILY_XY_CASE4(ctx, n)                                                                           \
+    Z80FAMILY_XY_CASE(ctx, n)                                                                                \
+    Z80FAMILY_XY_CASE(ctx, n + 1) Z80FAMILY_XY_CASE(ctx, n + 2) Z80FAMILY_XY_CASE(ctx, n + 3)
+#define Z80FAMILY_XY_CASE16(ctx, n)                                                                          \
+    Z80FAMILY_XY_CASE4(ctx, n)                                                                               \
+    Z80FAMILY_XY_CASE4(ctx, n + 4) Z80FAMILY_XY_CASE4(ctx, n + 8) Z80FAMILY_XY_CASE4(ctx, n + 12)
+#define Z80FAMILY_XY_CASE64(ctx, n)                                                                          \
+    Z80FAMILY_XY_CASE16(ctx, n)                                                                              \
+    Z80FAMILY_XY_CASE16(ctx, n + 16) Z80FAMILY_XY_CASE16(ctx, n + 32) Z80FAMILY_XY_CASE16(ctx, n + 48)
+
+template <bool UseIY, class Ctx> void xy(Ctx c)
+{
+    uint8_t op = c.nextOpcode();
+    if (!z80tables::hasIndexForm(op)) {
+        c.droppedPrefix(op);
+        return;
+    }
+    c.spend(Ctx::kXYCycles[op]);
+    switch (op) {
+        Z80FAMILY_XY_CASE64(c, 0x00)
+        Z80FAMILY_XY_CASE64(c, 0x40)
+        Z80FAMILY_XY_CASE64(c, 0x80)
+        Z80FAMILY_XY_CASE64(c, 0xC0)
+    }
+}
+
+#undef Z80FAMILY_XY_CASE64
+#undef Z80FAMILY_XY_CASE16
+#undef Z80FAMILY_XY_CASE4
+#undef Z80FAMILY_XY_CASE
 
 } // namespace z80family
