@@ -279,11 +279,11 @@ template <class Ctx> inline bool condition(Ctx c, int cc)
     }
 }
 
-// The prefix pages stay out of the cores' opcode switch, where they would crowd out the handlers
-// of the common opcodes.
-template <class Ctx> [[gnu::noinline]] void cb(Ctx c);
+// CB and the index pages inline into their prefix's handler, which the compiler keeps out of the
+// cores' opcode switch; ED stays a call of its own.
+template <class Ctx> [[gnu::always_inline]] void cb(Ctx c);
 template <class Ctx> [[gnu::noinline]] void ed(Ctx c);
-template <bool UseIY, class Ctx> [[gnu::noinline]] void xy(Ctx c);
+template <bool UseIY, class Ctx> [[gnu::always_inline]] void xy(Ctx c);
 
 // One unprefixed opcode, its fields compile-time constants.
 template <int Op, class Ctx> void unprefixed(Ctx c)
@@ -591,7 +591,7 @@ template <int Op, class Ctx> [[gnu::always_inline]] inline void cbOp(Ctx c)
     Z80FAMILY_CB_CASE16(ctx, n)                                                                              \
     Z80FAMILY_CB_CASE16(ctx, n + 16) Z80FAMILY_CB_CASE16(ctx, n + 32) Z80FAMILY_CB_CASE16(ctx, n + 48)
 
-template <class Ctx> void cb(Ctx c)
+template <class Ctx> inline void cb(Ctx c)
 {
     uint8_t op = c.nextOpcode();
     c.spend(Ctx::kCBCycles[op]);
@@ -860,7 +860,7 @@ template <int Op, bool UseIY, class Ctx> [[gnu::always_inline]] inline void xyOp
     Z80FAMILY_XY_CASE16(ctx, n)                                                                              \
     Z80FAMILY_XY_CASE16(ctx, n + 16) Z80FAMILY_XY_CASE16(ctx, n + 32) Z80FAMILY_XY_CASE16(ctx, n + 48)
 
-template <bool UseIY, class Ctx> void xy(Ctx c)
+template <bool UseIY, class Ctx> inline void xy(Ctx c)
 {
     uint8_t op = c.nextOpcode();
     if (!z80tables::hasIndexForm(op)) {
