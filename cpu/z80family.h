@@ -579,6 +579,7 @@ template <int Op, class Ctx> [[gnu::always_inline]] inline void cbOp(Ctx c)
 
 #define Z80FAMILY_CB_CASE(ctx, n)                                                                            \
     case n:                                                                                                  \
+        ctx.spend(Ctx::kCBCycles[n]);                                                                        \
         cbOp<n>(ctx);                                                                                        \
         break;
 #define Z80FAMILY_CB_CASE4(ctx, n)                                                                           \
@@ -594,7 +595,6 @@ template <int Op, class Ctx> [[gnu::always_inline]] inline void cbOp(Ctx c)
 template <class Ctx> inline void cb(Ctx c)
 {
     uint8_t op = c.nextOpcode();
-    c.spend(Ctx::kCBCycles[op]);
     switch (op) {
         Z80FAMILY_CB_CASE64(c, 0x00)
         Z80FAMILY_CB_CASE64(c, 0x40)
@@ -847,8 +847,12 @@ template <int Op, bool UseIY, class Ctx> [[gnu::always_inline]] inline void xyOp
 
 #define Z80FAMILY_XY_CASE(ctx, n)                                                                            \
     case n:                                                                                                  \
-        if constexpr (z80tables::hasIndexForm(n))                                                            \
+        if constexpr (z80tables::hasIndexForm(n)) {                                                          \
+            ctx.spend(Ctx::kXYCycles[n]);                                                                    \
             xyOp<n, UseIY>(ctx);                                                                             \
+        } else {                                                                                             \
+            ctx.droppedPrefix(n);                                                                            \
+        }                                                                                                    \
         break;
 #define Z80FAMILY_XY_CASE4(ctx, n)                                                                           \
     Z80FAMILY_XY_CASE(ctx, n)                                                                                \
@@ -863,11 +867,6 @@ template <int Op, bool UseIY, class Ctx> [[gnu::always_inline]] inline void xyOp
 template <bool UseIY, class Ctx> inline void xy(Ctx c)
 {
     uint8_t op = c.nextOpcode();
-    if (!z80tables::hasIndexForm(op)) {
-        c.droppedPrefix(op);
-        return;
-    }
-    c.spend(Ctx::kXYCycles[op]);
     switch (op) {
         Z80FAMILY_XY_CASE64(c, 0x00)
         Z80FAMILY_XY_CASE64(c, 0x40)
