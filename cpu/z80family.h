@@ -526,20 +526,19 @@ template <int Op, class Ctx> void unprefixed(Ctx c)
 // cores put them straight into the switch of their step: GCC inlines far fewer handlers into a
 // switch that reaches it through an inlined function.
 #define Z80FAMILY_CASE(ctx, n)                                                                               \
-    case n:                                                                                                  \
-        z80family::unprefixed<n>(ctx);                                                                       \
-        break;
-#define Z80FAMILY_CASE4(ctx, n)                                                                              \
-    Z80FAMILY_CASE(ctx, n) Z80FAMILY_CASE(ctx, n + 1) Z80FAMILY_CASE(ctx, n + 2) Z80FAMILY_CASE(ctx, n + 3)
-#define Z80FAMILY_CASE16(ctx, n)                                                                             \
-    Z80FAMILY_CASE4(ctx, n)                                                                                  \
-    Z80FAMILY_CASE4(ctx, n + 4) Z80FAMILY_CASE4(ctx, n + 8) Z80FAMILY_CASE4(ctx, n + 12)
-#define Z80FAMILY_CASE64(ctx, n)                                                                             \
-    Z80FAMILY_CASE16(ctx, n)                                                                                 \
-    Z80FAMILY_CASE16(ctx, n + 16) Z80FAMILY_CASE16(ctx, n + 32) Z80FAMILY_CASE16(ctx, n + 48)
-#define Z80FAMILY_UNPREFIXED_CASES(ctx)                                                                      \
-    Z80FAMILY_CASE64(ctx, 0x00)                                                                              \
-    Z80FAMILY_CASE64(ctx, 0x40) Z80FAMILY_CASE64(ctx, 0x80) Z80FAMILY_CASE64(ctx, 0xC0)
+    case n: z80family::unprefixed<n>(ctx); break;
+// Fans a case macro CASE(ctx, n) out over the 256 values of an opcode byte.
+#define Z80FAMILY_FAN4(CASE, ctx, n) CASE(ctx, n) CASE(ctx, n + 1) CASE(ctx, n + 2) CASE(ctx, n + 3)
+#define Z80FAMILY_FAN16(CASE, ctx, n)                                                                        \
+    Z80FAMILY_FAN4(CASE, ctx, n)                                                                             \
+    Z80FAMILY_FAN4(CASE, ctx, n + 4) Z80FAMILY_FAN4(CASE, ctx, n + 8) Z80FAMILY_FAN4(CASE, ctx, n + 12)
+#define Z80FAMILY_FAN64(CASE, ctx, n)                                                                        \
+    Z80FAMILY_FAN16(CASE, ctx, n)                                                                            \
+    Z80FAMILY_FAN16(CASE, ctx, n + 16) Z80FAMILY_FAN16(CASE, ctx, n + 32) Z80FAMILY_FAN16(CASE, ctx, n + 48)
+#define Z80FAMILY_FAN256(CASE, ctx)                                                                          \
+    Z80FAMILY_FAN64(CASE, ctx, 0x00)                                                                         \
+    Z80FAMILY_FAN64(CASE, ctx, 0x40) Z80FAMILY_FAN64(CASE, ctx, 0x80) Z80FAMILY_FAN64(CASE, ctx, 0xC0)
+#define Z80FAMILY_UNPREFIXED_CASES(ctx) Z80FAMILY_FAN256(Z80FAMILY_CASE, ctx)
 
 // Runs the unprefixed opcode op; its table cycles are the caller's.
 template <class Ctx> void execute(Ctx c, uint8_t op)
@@ -582,30 +581,15 @@ template <int Op, class Ctx> [[gnu::always_inline]] inline void cbOp(Ctx c)
         ctx.spend(Ctx::kCBCycles[n]);                                                                        \
         cbOp<n>(ctx);                                                                                        \
         break;
-#define Z80FAMILY_CB_CASE4(ctx, n)                                                                           \
-    Z80FAMILY_CB_CASE(ctx, n)                                                                                \
-    Z80FAMILY_CB_CASE(ctx, n + 1) Z80FAMILY_CB_CASE(ctx, n + 2) Z80FAMILY_CB_CASE(ctx, n + 3)
-#define Z80FAMILY_CB_CASE16(ctx, n)                                                                          \
-    Z80FAMILY_CB_CASE4(ctx, n)                                                                               \
-    Z80FAMILY_CB_CASE4(ctx, n + 4) Z80FAMILY_CB_CASE4(ctx, n + 8) Z80FAMILY_CB_CASE4(ctx, n + 12)
-#define Z80FAMILY_CB_CASE64(ctx, n)                                                                          \
-    Z80FAMILY_CB_CASE16(ctx, n)                                                                              \
-    Z80FAMILY_CB_CASE16(ctx, n + 16) Z80FAMILY_CB_CASE16(ctx, n + 32) Z80FAMILY_CB_CASE16(ctx, n + 48)
 
 template <class Ctx> inline void cb(Ctx c)
 {
     uint8_t op = c.nextOpcode();
     switch (op) {
-        Z80FAMILY_CB_CASE64(c, 0x00)
-        Z80FAMILY_CB_CASE64(c, 0x40)
-        Z80FAMILY_CB_CASE64(c, 0x80)
-        Z80FAMILY_CB_CASE64(c, 0xC0)
+        Z80FAMILY_FAN256(Z80FAMILY_CB_CASE, c)
     }
 }
 
-#undef Z80FAMILY_CB_CASE64
-#undef Z80FAMILY_CB_CASE16
-#undef Z80FAMILY_CB_CASE4
 #undef Z80FAMILY_CB_CASE
 
 template <class Ctx> void ed(Ctx c)
@@ -854,30 +838,15 @@ template <int Op, bool UseIY, class Ctx> [[gnu::always_inline]] inline void xyOp
             ctx.droppedPrefix(n);                                                                            \
         }                                                                                                    \
         break;
-#define Z80FAMILY_XY_CASE4(ctx, n)                                                                           \
-    Z80FAMILY_XY_CASE(ctx, n)                                                                                \
-    Z80FAMILY_XY_CASE(ctx, n + 1) Z80FAMILY_XY_CASE(ctx, n + 2) Z80FAMILY_XY_CASE(ctx, n + 3)
-#define Z80FAMILY_XY_CASE16(ctx, n)                                                                          \
-    Z80FAMILY_XY_CASE4(ctx, n)                                                                               \
-    Z80FAMILY_XY_CASE4(ctx, n + 4) Z80FAMILY_XY_CASE4(ctx, n + 8) Z80FAMILY_XY_CASE4(ctx, n + 12)
-#define Z80FAMILY_XY_CASE64(ctx, n)                                                                          \
-    Z80FAMILY_XY_CASE16(ctx, n)                                                                              \
-    Z80FAMILY_XY_CASE16(ctx, n + 16) Z80FAMILY_XY_CASE16(ctx, n + 32) Z80FAMILY_XY_CASE16(ctx, n + 48)
 
 template <bool UseIY, class Ctx> inline void xy(Ctx c)
 {
     uint8_t op = c.nextOpcode();
     switch (op) {
-        Z80FAMILY_XY_CASE64(c, 0x00)
-        Z80FAMILY_XY_CASE64(c, 0x40)
-        Z80FAMILY_XY_CASE64(c, 0x80)
-        Z80FAMILY_XY_CASE64(c, 0xC0)
+        Z80FAMILY_FAN256(Z80FAMILY_XY_CASE, c)
     }
 }
 
-#undef Z80FAMILY_XY_CASE64
-#undef Z80FAMILY_XY_CASE16
-#undef Z80FAMILY_XY_CASE4
 #undef Z80FAMILY_XY_CASE
 
 } // namespace z80family
