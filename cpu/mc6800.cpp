@@ -234,14 +234,6 @@ void Z20M6800::takeInterrupt(uint16_t vector)
 
 // ---- the on-chip counter
 
-void mc6800::recomputeNextEvent()
-{
-    uint32_t next = regs.output_compare < regs.timer_over ? regs.output_compare : regs.timer_over;
-    if (regs.ocr2_active && regs.output_compare2 < next)
-        next = regs.output_compare2;
-    nextTimerEvent = next;
-}
-
 void mc6800::normaliseCounter()
 {
     const uint32_t p = regs.counter >> 16;
@@ -251,15 +243,6 @@ void mc6800::normaliseCounter()
     shift(regs.timer_over);
     regs.counter &= 0xFFFF;
     recomputeNextEvent();
-}
-
-void mc6800::chargeCycles(int32_t n)
-{
-    if (n <= 0)
-        return;
-    regs.counter += static_cast<uint32_t>(n);
-    if (regs.counter >= nextTimerEvent)
-        checkTimerEvent();
 }
 
 void mc6800::checkTimerEvent()
@@ -451,7 +434,11 @@ void mc6800::writeInternalReg(int index, uint8_t value)
 
 int32_t mc6800::execute()
 {
-    normaliseCounter();
+    // The counter only leaves its low 16 bits when an instruction carries it past 0xFFFF.
+    if (regs.counter >> 16)
+        normaliseCounter();
+    else
+        recomputeNextEvent();
     chargeCycles(regs.extra_cycles);
     regs.extra_cycles = 0;
     uint8_t op;

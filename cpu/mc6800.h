@@ -81,9 +81,22 @@ public:
 protected:
     void checkInterrupts();
     void checkTimerEvent();
-    void chargeCycles(int32_t n);
+    void chargeCycles(int32_t n)
+    {
+        if (n <= 0)
+            return;
+        regs.counter += static_cast<uint32_t>(n);
+        if (regs.counter >= nextTimerEvent)
+            checkTimerEvent();
+    }
     void normaliseCounter();
-    void recomputeNextEvent();
+    void recomputeNextEvent()
+    {
+        uint32_t next = regs.output_compare < regs.timer_over ? regs.output_compare : regs.timer_over;
+        if (regs.ocr2_active && regs.output_compare2 < next)
+            next = regs.output_compare2;
+        nextTimerEvent = next;
+    }
     void recomputeIrq2() { regs.irq2 = static_cast<uint8_t>(regs.tcsr & ((regs.tcsr & 0xFC) << 3)); }
     // Pushes PC, X, A, B, CC in the board generation's write order.
     void stackAll();
@@ -94,6 +107,7 @@ protected:
 
 private:
     void executeOpcode(uint8_t op);
+    template <int Op> void executeOp();
     uint8_t fetch8() { return read(static_cast<uint16_t>(regs.pc++)); }
     uint16_t fetch16();
     uint16_t read16(uint16_t ea);

@@ -18,8 +18,11 @@ inline uint8_t nz16(unsigned r)
 
 } // namespace
 
-void mc6800::executeOpcode(uint8_t op)
+// One opcode with its row, operation and addressing mode known at compile time, so that each
+// case of the switch below folds to its own handler.
+template <int Op> [[gnu::always_inline]] inline void mc6800::executeOp()
 {
+    constexpr uint8_t op = Op;
     const bool hd = m6800_subtype != 0;
     uint8_t& cc = regs.cc;
     auto setFlags = [&cc](uint8_t mask, uint8_t value) { cc = static_cast<uint8_t>((cc & ~mask) | value); };
@@ -130,7 +133,7 @@ void mc6800::executeOpcode(uint8_t op)
     auto x16 = [&] { return static_cast<uint16_t>(regs.x); };
     auto d16 = [&] { return static_cast<uint16_t>(regs.d); };
 
-    const int row = op >> 4, sub = op & 0x0F;
+    constexpr int row = op >> 4, sub = op & 0x0F;
     switch (row) {
     case 0x0:
         switch (op) {
@@ -340,8 +343,8 @@ void mc6800::executeOpcode(uint8_t op)
     }
 
     // Rows 8-F: accumulator and 16-bit register operations in four addressing modes.
-    const int mode = row & 3; // 0 immediate, 1 direct, 2 indexed, 3 extended
-    const bool accB = row >= 0xC;
+    constexpr int mode = row & 3; // 0 immediate, 1 direct, 2 indexed, 3 extended
+    constexpr bool accB = row >= 0xC;
     auto ea = [&]() -> uint16_t {
         switch (mode) {
         case 1: return fetch8();
@@ -462,3 +465,26 @@ void mc6800::executeOpcode(uint8_t op)
     default: return;
     }
 }
+
+#define MC6800_CASE(n)                                                                                       \
+    case n:                                                                                                  \
+        executeOp<n>();                                                                                      \
+        return;
+#define MC6800_CASE4(n) MC6800_CASE(n) MC6800_CASE(n + 1) MC6800_CASE(n + 2) MC6800_CASE(n + 3)
+#define MC6800_CASE16(n) MC6800_CASE4(n) MC6800_CASE4(n + 4) MC6800_CASE4(n + 8) MC6800_CASE4(n + 12)
+#define MC6800_CASE64(n) MC6800_CASE16(n) MC6800_CASE16(n + 16) MC6800_CASE16(n + 32) MC6800_CASE16(n + 48)
+
+void mc6800::executeOpcode(uint8_t op)
+{
+    switch (op) {
+        MC6800_CASE64(0x00)
+        MC6800_CASE64(0x40)
+        MC6800_CASE64(0x80)
+        MC6800_CASE64(0xC0)
+    }
+}
+
+#undef MC6800_CASE64
+#undef MC6800_CASE16
+#undef MC6800_CASE4
+#undef MC6800_CASE

@@ -94,7 +94,6 @@ protected:
     // Boards are never deleted through a core pointer.
     ~mc6809() = default;
 
-    uint16_t indexedAddress();
     // Sets E and stacks the entire state byte by byte, PC low first.
     void pushEntireState();
 

@@ -86,7 +86,9 @@ struct mc6809::Exec {
 
     [[gnu::always_inline]] static uint8_t rd(mc6809& c, uint16_t a)
     {
-        if (c.readPages) {
+        // Laid out for boards without pages, for which every read is a call; a page hit out of
+        // line still saves far more than its two jumps.
+        if (c.readPages) [[unlikely]] {
             if (const uint8_t* page = c.readPages[a >> 8])
                 return page[a & 0xFF];
         }
@@ -109,13 +111,28 @@ struct mc6809::Exec {
         return static_cast<uint16_t>((hi << 8) | fetch(c));
     }
 
+    static constexpr uint32_t mc6809::*indexRegisters[4] = {&mc6809::x, &mc6809::y, &mc6809::u, &mc6809::s};
+    static uint16_t indexedLong(mc6809& c, uint8_t post);
+    // The 5-bit offset form inline; the others through indexedLong.
+    static uint16_t indexed(mc6809& c)
+    {
+        const uint8_t post = fetch(c);
+        if (post & 0x80)
+            return indexedLong(c, post);
+        const uint32_t r = c.*indexRegisters[(post >> 5) & 3];
+        const uint16_t at = w(r + static_cast<uint32_t>(static_cast<int32_t>((post & 0x1F) ^ 0x10) - 0x10));
+        c.cycles += 1;
+        c.ea = at;
+        return at;
+    }
+
     template <Mode M> static void address(mc6809& c)
     {
         static_assert(M != Imm);
         if constexpr (M == Dir)
             c.ea = (c.dp & 0xFF00) | fetch(c);
         else if constexpr (M == Idx)
-            c.indexedAddress();
+            indexed(c);
         else
             c.ea = fetchWord(c);
     }
@@ -570,20 +587,20 @@ struct mc6809::Exec {
     }
     static void leax(mc6809& c)
     {
-        c.x = c.indexedAddress();
+        c.x = indexed(c);
         c.cc = static_cast<uint8_t>((c.cc & ~Z) | (c.x == 0 ? Z : 0));
     }
     static void leay(mc6809& c)
     {
-        c.y = c.indexedAddress();
+        c.y = indexed(c);
         c.cc = static_cast<uint8_t>((c.cc & ~Z) | (c.y == 0 ? Z : 0));
     }
     static void leas(mc6809& c)
     {
-        c.s = c.indexedAddress();
+        c.s = indexed(c);
         c.int_state |= NmiArmed;
     }
-    static void leau(mc6809& c) { c.u = c.indexedAddress(); }
+    static void leau(mc6809& c) { c.u = indexed(c); }
 
     // A register of TFR or EXG read as 16 bits. The 8-bit registers read with a high byte of
     // 0xFF, except CC and DP when the source code is an 8-bit one, which fill both halves.
@@ -644,71 +661,64 @@ struct mc6809::Exec {
     static void page3(mc6809& c);
 };
 
-uint16_t mc6809::indexedAddress()
+uint16_t mc6809::Exec::indexedLong(mc6809& c, uint8_t post)
 {
     using E = Exec;
-    const uint8_t post = E::fetch(*this);
-    uint32_t* regs[4] = {&x, &y, &u, &s};
-    uint32_t& r = *regs[(post >> 5) & 3];
+    uint32_t& r = c.*indexRegisters[(post >> 5) & 3];
+    int32_t& cycles = c.cycles;
     uint16_t at;
-    if (!(post & 0x80)) {
-        at = E::w(r + static_cast<uint32_t>(static_cast<int32_t>((post & 0x1F) ^ 0x10) - 0x10));
-        cycles += 1;
-        ea = at;
-        return at;
-    }
     switch (post & 0x1F) {
     case 0x00: at = E::w(r), r = E::w(r + 1), cycles += 2; break;
     case 0x01: at = E::w(r), r = E::w(r + 2), cycles += 3; break;
     case 0x02: r = E::w(r - 1), at = E::w(r), cycles += 2; break;
     case 0x03: r = E::w(r - 2), at = E::w(r), cycles += 3; break;
     case 0x04: at = E::w(r); break;
-    case 0x05: at = E::w(r + static_cast<int8_t>(b())), cycles += 1; break;
-    case 0x06: at = E::w(r + static_cast<int8_t>(a())), cycles += 1; break;
-    case 0x08: at = E::w(r + static_cast<int8_t>(E::fetch(*this))), cycles += 1; break;
-    case 0x09: at = E::w(r + E::fetchWord(*this)), cycles += 4; break;
-    case 0x0B: at = E::w(r + dd), cycles += 4; break;
+    case 0x05: at = E::w(r + static_cast<int8_t>(c.b())), cycles += 1; break;
+    case 0x06: at = E::w(r + static_cast<int8_t>(c.a())), cycles += 1; break;
+    case 0x08: at = E::w(r + static_cast<int8_t>(E::fetch(c))), cycles += 1; break;
+    case 0x09: at = E::w(r + E::fetchWord(c)), cycles += 4; break;
+    case 0x0B: at = E::w(r + c.dd), cycles += 4; break;
     case 0x0C: {
-        const int8_t off = static_cast<int8_t>(E::fetch(*this));
-        at = E::w(pc + off), cycles += 1;
+        const int8_t off = static_cast<int8_t>(E::fetch(c));
+        at = E::w(c.pc + off), cycles += 1;
         break;
     }
     case 0x0D: {
-        const uint16_t off = E::fetchWord(*this);
-        at = E::w(pc + off), cycles += 5;
+        const uint16_t off = E::fetchWord(c);
+        at = E::w(c.pc + off), cycles += 5;
         break;
     }
-    case 0x0F: at = E::fetchWord(*this); break;
+    case 0x0F: at = E::fetchWord(c); break;
     case 0x10: at = E::w(r), r = E::w(r + 1); break;
     case 0x11: at = E::w(r), r = E::w(r + 2), cycles += 6; break;
     case 0x12: r = E::w(r - 1), at = E::w(r); break;
     case 0x13: r = E::w(r - 2), at = E::w(r), cycles += 6; break;
     case 0x14: at = E::w(r), cycles += 3; break;
-    case 0x15: at = E::w(r + static_cast<int8_t>(b())), cycles += 4; break;
-    case 0x16: at = E::w(r + static_cast<int8_t>(a())), cycles += 4; break;
-    case 0x18: at = E::w(r + static_cast<int8_t>(E::fetch(*this))), cycles += 4; break;
-    case 0x19: at = E::w(r + E::fetchWord(*this)), cycles += 7; break;
-    case 0x1B: at = E::w(r + dd), cycles += 7; break;
+    case 0x15: at = E::w(r + static_cast<int8_t>(c.b())), cycles += 4; break;
+    case 0x16: at = E::w(r + static_cast<int8_t>(c.a())), cycles += 4; break;
+    case 0x18: at = E::w(r + static_cast<int8_t>(E::fetch(c))), cycles += 4; break;
+    case 0x19: at = E::w(r + E::fetchWord(c)), cycles += 7; break;
+    case 0x1B: at = E::w(r + c.dd), cycles += 7; break;
     case 0x1C: {
-        const int8_t off = static_cast<int8_t>(E::fetch(*this));
-        at = E::w(pc + off), cycles += 4;
+        const int8_t off = static_cast<int8_t>(E::fetch(c));
+        at = E::w(c.pc + off), cycles += 4;
         break;
     }
     case 0x1D: {
-        const uint16_t off = E::fetchWord(*this);
-        at = E::w(pc + off), cycles += 8;
+        const uint16_t off = E::fetchWord(c);
+        at = E::w(c.pc + off), cycles += 8;
         break;
     }
-    case 0x1F: at = E::fetchWord(*this), cycles += (post == 0x9F ? 5 : 0); break;
+    case 0x1F: at = E::fetchWord(c), cycles += (post == 0x9F ? 5 : 0); break;
     default:
         // 0x07, 0x0A, 0x0E and their indirect forms: no address, no register change.
         cycles += 2;
-        ea = 0;
+        c.ea = 0;
         return 0;
     }
     if (post & 0x10)
-        at = readWord(at);
-    ea = at;
+        at = c.readWord(at);
+    c.ea = at;
     return at;
 }
 

@@ -47,20 +47,20 @@ struct z80cpu::Ops {
     }
 
     // Words are put together from the board's values as it gives them.
-    uint8_t fetchByte() const { return static_cast<uint8_t>(fetchRaw()); }
-    uint16_t fetchRaw() const
+    [[gnu::always_inline]] uint8_t fetchByte() const { return static_cast<uint8_t>(fetchRaw()); }
+    [[gnu::always_inline]] uint16_t fetchRaw() const
     {
         uint16_t v = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(cpu.regs.PC)));
         cpu.regs.PC = (cpu.regs.PC + 1) & 0xFFFF;
         return v;
     }
-    uint16_t fetchWord() const
+    [[gnu::always_inline]] uint16_t fetchWord() const
     {
         uint16_t lo = fetchRaw();
         return static_cast<uint16_t>(lo | (fetchRaw() << 8));
     }
     // JP cc,nn and a CALL cc,nn not taken read their operand high byte first.
-    uint32_t fetchJumpWord() const
+    [[gnu::always_inline]] uint32_t fetchJumpWord() const
     {
         uint16_t hi = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(cpu.regs.PC + 1)));
         uint16_t lo = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(cpu.regs.PC)));
@@ -69,24 +69,24 @@ struct z80cpu::Ops {
     }
     uint8_t read(uint16_t a) const { return static_cast<uint8_t>(cpu.read(a)); }
     void write(uint16_t a, uint8_t v) const { cpu.write(a, v); }
-    uint16_t readWord(uint16_t a) const
+    [[gnu::always_inline]] uint16_t readWord(uint16_t a) const
     {
         uint16_t lo = static_cast<uint16_t>(cpu.read(a));
         return static_cast<uint16_t>(lo | (cpu.read(static_cast<uint16_t>(a + 1)) << 8));
     }
-    void writeWord(uint16_t a, uint32_t v) const
+    [[gnu::always_inline]] void writeWord(uint16_t a, uint32_t v) const
     {
         cpu.write(a, static_cast<uint8_t>(v));
         cpu.write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
     }
-    void push(uint32_t v) const
+    [[gnu::always_inline]] void push(uint32_t v) const
     {
         uint32_t& sp = cpu.regs.SP;
         sp = (sp - 2) & 0xFFFF;
         cpu.writeStack(static_cast<uint16_t>(sp), static_cast<uint8_t>(v));
         cpu.writeStack(static_cast<uint16_t>(sp + 1), static_cast<uint8_t>(v >> 8));
     }
-    uint16_t pop() const
+    [[gnu::always_inline]] uint16_t pop() const
     {
         uint32_t& sp = cpu.regs.SP;
         uint16_t lo = static_cast<uint16_t>(cpu.fetchOpcode(static_cast<uint16_t>(sp)));
@@ -105,7 +105,7 @@ struct z80cpu::Ops {
     uint32_t qXY() const { return cpu.Q & XYF; }
     uint8_t memoryBitXY(uint8_t) const { return static_cast<uint8_t>(cpu.WZ >> 8); }
 
-    uint8_t nextOpcode() const
+    [[gnu::always_inline]] uint8_t nextOpcode() const
     {
         cpu.Q = cpu.QT;
         cpu.regs.R++;
@@ -259,11 +259,30 @@ void z80cpu::Ops::blockOut(int dir, bool repeat) const
 
 // ---- execution ----
 
+// One instruction, inlined into execute; the instruction after EI runs through runInstruction.
+[[gnu::always_inline]] inline void z80cpu::step()
+{
+    Ops c{*this};
+    Q = QT;
+    regs.R++;
+    QT = c.F() & XYF;
+    uint8_t op = c.fetchByte();
+    Z80_ICount -= kMain[op];
+    switch (op) {
+        Z80FAMILY_UNPREFIXED_CASES(c)
+    }
+}
+
+void z80cpu::runInstruction()
+{
+    step();
+}
+
 int z80cpu::execute()
 {
     int32_t c0 = Z80_ICount;
     Z80_Running = 1;
-    runInstruction();
+    step();
     if (int request = pendingInterrupt(); request != -1)
         acceptInterrupt(request);
     int32_t c1 = Z80_ICount;
@@ -318,18 +337,5 @@ void z80cpu::acceptInterrupt(int v)
         // The data bus supplies one opcode; its operands still come from memory at PC.
         z80family::execute(c, static_cast<uint8_t>(op));
         WZ = regs.PC;
-    }
-}
-
-void z80cpu::runInstruction()
-{
-    Ops c{*this};
-    Q = QT;
-    regs.R++;
-    QT = c.F() & XYF;
-    uint8_t op = c.fetchByte();
-    Z80_ICount -= kMain[op];
-    switch (op) {
-        Z80FAMILY_UNPREFIXED_CASES(c)
     }
 }

@@ -62,4 +62,5 @@ private:
     struct Ops; // what the Z80 family's shared instruction handlers see of this core
 
     void runInstruction();
+    void step();
 };

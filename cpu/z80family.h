@@ -279,11 +279,11 @@ template <class Ctx> inline bool condition(Ctx c, int cc)
     }
 }
 
-// The prefix pages stay out of the cores' opcode switch, where they would crowd out the handlers
-// of the common opcodes.
-template <class Ctx> [[gnu::noinline]] void cb(Ctx c);
+// CB and the index pages inline into their prefix's handler, which the compiler keeps out of the
+// cores' opcode switch; ED stays a call of its own.
+template <class Ctx> [[gnu::always_inline]] void cb(Ctx c);
 template <class Ctx> [[gnu::noinline]] void ed(Ctx c);
-template <bool UseIY, class Ctx> [[gnu::noinline]] void xy(Ctx c);
+template <bool UseIY, class Ctx> [[gnu::always_inline]] void xy(Ctx c);
 
 // One unprefixed opcode, its fields compile-time constants.
 template <int Op, class Ctx> void unprefixed(Ctx c)
@@ -526,20 +526,19 @@ template <int Op, class Ctx> void unprefixed(Ctx c)
 // cores put them straight into the switch of their step: GCC inlines far fewer handlers into a
 // switch that reaches it through an inlined function.
 #define Z80FAMILY_CASE(ctx, n)                                                                               \
-    case n:                                                                                                  \
-        z80family::unprefixed<n>(ctx);                                                                       \
-        break;
-#define Z80FAMILY_CASE4(ctx, n)                                                                              \
-    Z80FAMILY_CASE(ctx, n) Z80FAMILY_CASE(ctx, n + 1) Z80FAMILY_CASE(ctx, n + 2) Z80FAMILY_CASE(ctx, n + 3)
-#define Z80FAMILY_CASE16(ctx, n)                                                                             \
-    Z80FAMILY_CASE4(ctx, n)                                                                                  \
-    Z80FAMILY_CASE4(ctx, n + 4) Z80FAMILY_CASE4(ctx, n + 8) Z80FAMILY_CASE4(ctx, n + 12)
-#define Z80FAMILY_CASE64(ctx, n)                                                                             \
-    Z80FAMILY_CASE16(ctx, n)                                                                                 \
-    Z80FAMILY_CASE16(ctx, n + 16) Z80FAMILY_CASE16(ctx, n + 32) Z80FAMILY_CASE16(ctx, n + 48)
-#define Z80FAMILY_UNPREFIXED_CASES(ctx)                                                                      \
-    Z80FAMILY_CASE64(ctx, 0x00)                                                                              \
-    Z80FAMILY_CASE64(ctx, 0x40) Z80FAMILY_CASE64(ctx, 0x80) Z80FAMILY_CASE64(ctx, 0xC0)
+    case n: z80family::unprefixed<n>(ctx); break;
+// Fans a case macro CASE(ctx, n) out over the 256 values of an opcode byte.
+#define Z80FAMILY_FAN4(CASE, ctx, n) CASE(ctx, n) CASE(ctx, n + 1) CASE(ctx, n + 2) CASE(ctx, n + 3)
+#define Z80FAMILY_FAN16(CASE, ctx, n)                                                                        \
+    Z80FAMILY_FAN4(CASE, ctx, n)                                                                             \
+    Z80FAMILY_FAN4(CASE, ctx, n + 4) Z80FAMILY_FAN4(CASE, ctx, n + 8) Z80FAMILY_FAN4(CASE, ctx, n + 12)
+#define Z80FAMILY_FAN64(CASE, ctx, n)                                                                        \
+    Z80FAMILY_FAN16(CASE, ctx, n)                                                                            \
+    Z80FAMILY_FAN16(CASE, ctx, n + 16) Z80FAMILY_FAN16(CASE, ctx, n + 32) Z80FAMILY_FAN16(CASE, ctx, n + 48)
+#define Z80FAMILY_FAN256(CASE, ctx)                                                                          \
+    Z80FAMILY_FAN64(CASE, ctx, 0x00)                                                                         \
+    Z80FAMILY_FAN64(CASE, ctx, 0x40) Z80FAMILY_FAN64(CASE, ctx, 0x80) Z80FAMILY_FAN64(CASE, ctx, 0xC0)
+#define Z80FAMILY_UNPREFIXED_CASES(ctx) Z80FAMILY_FAN256(Z80FAMILY_CASE, ctx)
 
 // Runs the unprefixed opcode op; its table cycles are the caller's.
 template <class Ctx> void execute(Ctx c, uint8_t op)
@@ -549,30 +548,49 @@ template <class Ctx> void execute(Ctx c, uint8_t op)
     }
 }
 
-template <class Ctx> void cb(Ctx c)
+// One CB opcode, its fields compile-time constants.
+template <int Op, class Ctx> [[gnu::always_inline]] inline void cbOp(Ctx c)
 {
-    uint8_t op = c.nextOpcode();
-    c.spend(Ctx::kCBCycles[op]);
-    int r = op & 7, y = (op >> 3) & 7;
-    if (r == 6) {
+    constexpr int r = Op & 7, y = (Op >> 3) & 7, x = Op >> 6;
+    if constexpr (r == 6) {
         uint16_t a = static_cast<uint16_t>(c.HL());
         uint8_t v = c.read(a);
-        switch (op >> 6) {
-        case 0: c.write(a, rot(c, y, v)); break;
-        case 1: bit(c, y, v, c.memoryBitXY(v)); break;
-        case 2: c.write(a, static_cast<uint8_t>(v & ~(1u << y))); break;
-        default: c.write(a, static_cast<uint8_t>(v | (1u << y))); break;
-        }
-        return;
-    }
-    uint8_t v = reg8(c, r);
-    switch (op >> 6) {
-    case 0: setReg8(c, r, rot(c, y, v)); break;
-    case 1: bit(c, y, v, v); break;
-    case 2: setReg8(c, r, v & ~(1u << y)); break;
-    default: setReg8(c, r, v | (1u << y)); break;
+        if constexpr (x == 0)
+            c.write(a, rot(c, y, v));
+        else if constexpr (x == 1)
+            bit(c, y, v, c.memoryBitXY(v));
+        else if constexpr (x == 2)
+            c.write(a, static_cast<uint8_t>(v & ~(1u << y)));
+        else
+            c.write(a, static_cast<uint8_t>(v | (1u << y)));
+    } else {
+        uint8_t v = reg8(c, r);
+        if constexpr (x == 0)
+            setReg8(c, r, rot(c, y, v));
+        else if constexpr (x == 1)
+            bit(c, y, v, v);
+        else if constexpr (x == 2)
+            setReg8(c, r, v & ~(1u << y));
+        else
+            setReg8(c, r, v | (1u << y));
     }
 }
+
+#define Z80FAMILY_CB_CASE(ctx, n)                                                                            \
+    case n:                                                                                                  \
+        ctx.spend(Ctx::kCBCycles[n]);                                                                        \
+        cbOp<n>(ctx);                                                                                        \
+        break;
+
+template <class Ctx> inline void cb(Ctx c)
+{
+    uint8_t op = c.nextOpcode();
+    switch (op) {
+        Z80FAMILY_FAN256(Z80FAMILY_CB_CASE, c)
+    }
+}
+
+#undef Z80FAMILY_CB_CASE
 
 template <class Ctx> void ed(Ctx c)
 {
@@ -708,14 +726,10 @@ template <class Ctx> void indexedCB(Ctx c, uint32_t xy)
     c.endIndexedCB();
 }
 
-template <bool UseIY, class Ctx> void xy(Ctx c)
+// One DD/FD opcode with an index form, its fields compile-time constants.
+template <int Op, bool UseIY, class Ctx> [[gnu::always_inline]] inline void xyOp(Ctx c)
 {
-    uint8_t op = c.nextOpcode();
-    if (!z80tables::hasIndexForm(op)) {
-        c.droppedPrefix(op);
-        return;
-    }
-    c.spend(Ctx::kXYCycles[op]);
+    constexpr uint8_t op = Op;
     uint32_t& idx = UseIY ? c.IY() : c.IX();
     auto disp = [&]() {
         int8_t d = static_cast<int8_t>(c.fetchByte());
@@ -741,7 +755,7 @@ template <bool UseIY, class Ctx> void xy(Ctx c)
         else
             setReg8(c, r, v);
     };
-    int y = (op >> 3) & 7, z = op & 7;
+    constexpr int y = (op >> 3) & 7, z = op & 7;
     if (op >= 0x40 && op < 0x80) {
         if (z == 6)
             setReg8(c, y, c.read(disp()));
@@ -814,5 +828,25 @@ template <bool UseIY, class Ctx> void xy(Ctx c)
     default: break;
     }
 }
+
+#define Z80FAMILY_XY_CASE(ctx, n)                                                                            \
+    case n:                                                                                                  \
+        if constexpr (z80tables::hasIndexForm(n)) {                                                          \
+            ctx.spend(Ctx::kXYCycles[n]);                                                                    \
+            xyOp<n, UseIY>(ctx);                                                                             \
+        } else {                                                                                             \
+            ctx.droppedPrefix(n);                                                                            \
+        }                                                                                                    \
+        break;
+
+template <bool UseIY, class Ctx> inline void xy(Ctx c)
+{
+    uint8_t op = c.nextOpcode();
+    switch (op) {
+        Z80FAMILY_FAN256(Z80FAMILY_XY_CASE, c)
+    }
+}
+
+#undef Z80FAMILY_XY_CASE
 
 } // namespace z80family
