@@ -82,15 +82,17 @@ function(_zendry_pch_launcher TARGET)
     endif()
 endfunction()
 
-# zendry_library(NAME [QT comps...] [DEPS libs...] [SOURCES extra...] [PCH headers...])
+# zendry_library(NAME [QT comps...] [DEPS libs...] [SOURCES extra...] [PCH headers...]
+#                 [NO_UNITY_SOURCES files...])
 # Builds a static library from the folder's *.cpp (tests/, fuzz/ excluded). QT names the Qt
 # modules it may use. PCH names headers of our own (paths from the source root) that most of the
-# folder's files include: they go into the library's precompiled header. The sanitizer build skips libraries that need more than Qt Core, and
-# builds those on Qt Core only where a fuzz target needs them. A library with a precompiled header
-# compiles in batches (ZENDRY_UNITY_LIBS), so two of its files must not define the same name at
-# file scope; a file that cannot share a batch sets SKIP_UNITY_BUILD_INCLUSION.
+# folder's files include: they go into the library's precompiled header. The sanitizer build
+# skips libraries that need more than Qt Core, and builds those on Qt Core only where a fuzz
+# target needs them. A library compiles in batches (ZENDRY_UNITY_LIBS), so two of its files must
+# not define the same name at file scope, anonymous namespaces and statics included; a file that
+# cannot share a batch is named in NO_UNITY_SOURCES and compiles alone.
 function(zendry_library NAME)
-    cmake_parse_arguments(Z "" "" "QT;DEPS;SOURCES;PCH" ${ARGN})
+    cmake_parse_arguments(Z "" "" "QT;DEPS;SOURCES;PCH;NO_UNITY_SOURCES" ${ARGN})
     set(target zendry_${NAME})
     foreach(q IN LISTS Z_QT)
         if(ZENDRY_SANITIZE AND NOT q STREQUAL "Core")
@@ -142,11 +144,15 @@ function(zendry_library NAME)
         list(REMOVE_DUPLICATES pch)
         target_precompile_headers(${target} PRIVATE ${pch})
         _zendry_pch_launcher(${target})
-        # Their files are small next to the Qt headers and the inline code they instantiate:
-        # compiled in batches, that work is done once per batch instead of once per file.
-        if(ZENDRY_UNITY_LIBS)
-            set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZENDRY_UNITY_BATCH})
-        endif()
+    endif()
+    # Every library compiles in batches: a third of a core file's time, and most of a Qt file's,
+    # goes to the headers and the inline code they instantiate, now done once per batch. The
+    # three builds of the test command compile these libraries each.
+    if(ZENDRY_UNITY_LIBS)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZENDRY_UNITY_BATCH})
+        foreach(f IN LISTS Z_NO_UNITY_SOURCES)
+            set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endforeach()
     endif()
     set_property(GLOBAL APPEND PROPERTY ZENDRY_LIBRARIES ${target})
 endfunction()
