@@ -226,7 +226,7 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
                              (openWithoutGame && hasScreenPlacements());
         clock.setTurbo(!(restored || noTurbo));
         clock.startBoot();
-        clock.reelsMoved = clock.lampsSeen = restored;
+        clock.boot.reelsMoved = clock.boot.lampsSeen = restored;
     }
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -267,13 +267,7 @@ void Cabinet::initClock()
     clock.deterministicHook = [this] { return deterministicStep(); };
     clock.machine.clockRate = [this] { return clockRate(); };
     clock.machine.run = [this](std::int32_t c) { runSlice(c); };
-    clock.machine.reelPosition = [this](int r) { return reelPosition(r); };
-    clock.machine.lampOn = [this](int n) { return lampOn(n); };
-    clock.machine.bootAssistBusy = [this] { return bootAssistBusy(); };
-    clock.machine.videoUp = [this] {
-        int w = 0, h = 0;
-        return videoFrame(w, h) != nullptr && w > 0 && h > 0;
-    };
+    clock.boot.machine = bootWatchMachine();
     clock.machine.reset = [this] {
         if (keysLogOnce())
             std::fprintf(stderr, "[boot] not settled after %.0f s of machine time: Reset with the RAM kept\n",
@@ -296,6 +290,42 @@ void Cabinet::initClock()
                 static_cast<long long>(startupTimer().elapsed()), clock.turboMachineMs / 1000, reason.c_str(),
                 static_cast<long long>(clock.turboSlices), 0u);
     };
+}
+
+BootWatch::Machine Cabinet::bootWatchMachine()
+{
+    BootWatch::Machine m;
+    m.reelPosition = [this](int r) { return reelPosition(r); };
+    m.lampOn = [this](int n) { return lampOn(n); };
+    m.bootAssistBusy = [this] { return bootAssistBusy(); };
+    m.videoUp = [this] {
+        int w = 0, h = 0;
+        return videoFrame(w, h) != nullptr && w > 0 && h > 0;
+    };
+    m.displays = [this] {
+        // FNV-1a over every character of the text displays and every LED digit; blanks (code 0
+        // or a space) and dark digits alone give 0.
+        std::uint64_t h = 14695981039346656037ull;
+        bool shown = false;
+        auto mix = [&h](int v) {
+            h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
+            h *= 1099511628211ull;
+        };
+        const int count = std::clamp(alphaDisplayCount(), 0, 9);
+        for (int d = 0; d < count; ++d)
+            for (int p = 0; p < 16; ++p) {
+                const int c = alphaCharOf(d, p);
+                shown = shown || (c != 0 && c != 32);
+                mix(c);
+            }
+        for (int d = 0; d < 16; ++d) {
+            const int segments = ledDigit(d) & 0x7F;
+            shown = shown || segments != 0;
+            mix(segments);
+        }
+        return shown ? h | 1 : std::uint64_t{0};
+    };
+    return m;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -451,7 +481,7 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
         clock.setTurbo(!(restored || noTurbo));
         heldSwitches.clear();
         clock.startBoot();
-        clock.reelsMoved = clock.lampsSeen = restored;
+        clock.boot.reelsMoved = clock.boot.lampsSeen = restored;
         if (hostWindow)
             fitWindowToLayout();
         if (onLayoutLoaded)
@@ -506,12 +536,8 @@ void Cabinet::resetMachine()
         configureReel(r.number, r.steps, r.option1, r.optionFlag != 0, r.option2);
         r.shown = r.last = r.previous = -1;
     }
-    clock.reelsMoved = clock.lampsSeen = false;
-    for (int n = 0; n < 4; ++n)
-        clock.bootReelPositions[n] = reelPosition(n);
+    clock.restartBoot();
     clock.setTurbo(!(kNoTurbo.on() || boundMachine()));
-    clock.turboMachineMs = clock.quietMs = clock.turboBudgetMs = 0.0;
-    clock.turboSlices = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
