@@ -4,6 +4,7 @@
 // the benchmark BM_StartToPlayable measures. The program is not built in the sanitizer builds:
 // there the file holds no test.
 #ifdef ZENDRY_PROGRAM
+#include "machine/base/testsupport/programstart.h"
 #include "machine/base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -12,96 +13,14 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-#include <poll.h>
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr auto kPlayableBound = std::chrono::milliseconds(1500);
 constexpr int kStarts = 10;
-constexpr char kPlayableLine[] = "[timing] first playable frame at ";
-
-struct Start {
-    pid_t pid = -1;
-    int err = -1; // the child's standard error
-};
-
-// The program with the environment of a user who asked for the start-up timing, and a user data
-// folder of its own; its standard error comes back through a pipe.
-Start startProgram(const std::string& userData)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        // A test script or another folder would make this something other than a user's start.
-        if (entry.rfind("TAMB_UITEST", 0) == 0 || entry.rfind("VORN_USER_DATA_DIR=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    for (const char* add : {"TAMB_ZID_FEATURES=1", "TAMB_TIMING=1", "TAMB_QUIT_AFTER=20"})
-        env.emplace_back(add);
-    env.push_back("VORN_USER_DATA_DIR=" + userData);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = ZENDRY_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
-
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        dup2(fds[1], 2);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0)
-            dup2(null, 1);
-        close(fds[0]);
-        close(fds[1]);
-        execve(argv[0], argv, envp.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    return {pid, fds[0]};
-}
-
-// Reads the child's standard error until the playable line shows or the time is up; everything
-// read is kept for the failure message.
-bool waitForLine(int fd, Clock::time_point deadline, std::string& out)
-{
-    for (;;) {
-        if (out.find(kPlayableLine) != std::string::npos &&
-            out.find('\n', out.find(kPlayableLine)) != std::string::npos)
-            return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char buf[4096];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0)
-            return out.find(kPlayableLine) != std::string::npos;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-}
 
 // Whether a top-level window of the process is mapped and viewable on the server.
 bool windowShown(pid_t pid)
@@ -137,21 +56,6 @@ bool windowShown(pid_t pid)
     return shown;
 }
 
-void endProgram(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    int status = 0;
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return;
-        }
-        usleep(10000);
-    }
-}
-
 } // namespace
 
 TEST(ProgramStart, TheDemoIsPlayableSoonAfterTheProcessStartsInEveryStart)
@@ -160,19 +64,22 @@ TEST(ProgramStart, TheDemoIsPlayableSoonAfterTheProcessStartsInEveryStart)
     std::vector<long long> took;
     for (int run = 0; run < kStarts; ++run) {
         SCOPED_TRACE(run);
-        const auto started = Clock::now();
-        const Start s = startProgram(dir.file("userdata" + std::to_string(run)));
-        ASSERT_GT(s.pid, 0) << "the program did not start";
-        std::string out;
+        // A user who asked for the start-up timing, with a user data folder of a first start; a
+        // test script would make it something other than a user's start.
+        const testsupport::ChildEnv env = {
+            {"TAMB_UITEST", std::nullopt},
+            {"TAMB_ZID_FEATURES", "1"},
+            {"TAMB_TIMING", "1"},
+            {"TAMB_QUIT_AFTER", "20"},
+            {"VORN_USER_DATA_DIR", dir.file("userdata" + std::to_string(run))}};
         // Past the bound the start has failed; a little longer lets the message say by how much.
-        const bool playable = waitForLine(s.err, started + 3 * kPlayableBound, out);
-        const auto at = Clock::now() - started;
-        const bool shown = playable && windowShown(s.pid);
-        endProgram(s.pid);
-        close(s.err);
-        ASSERT_TRUE(playable) << "no playable frame within " << 3 * kPlayableBound.count() << " ms:\n" << out;
-        took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(at).count());
-        EXPECT_LE(at, kPlayableBound) << "playable after " << took.back() << " ms:\n" << out;
+        testsupport::TimedStart s = testsupport::startUntilLine(
+            ZENDRY_PROGRAM, env, "[timing] first playable frame", 3 * kPlayableBound);
+        const bool shown = s.seen && windowShown(s.pid);
+        testsupport::endProgram(s);
+        ASSERT_TRUE(s.seen) << "no playable frame within " << 3 * kPlayableBound.count() << " ms:\n" << s.out;
+        took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(s.took).count());
+        EXPECT_LE(s.took, kPlayableBound) << "playable after " << took.back() << " ms:\n" << s.out;
         EXPECT_TRUE(shown) << "the window is not on the screen";
     }
     std::string line;
