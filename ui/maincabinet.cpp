@@ -120,13 +120,18 @@ void MainCabinet::timerEvent(QTimerEvent* event)
         Cabinet::timerEvent(event);
         return;
     }
-    // The tick and its frame read the machine under one hold of the lock, so a frame never
-    // mixes outputs of two slices; the worker waits at most for this one frame.
-    TimedLock held(&machineapi::defaultMachineLock(), longestLockWaitNs);
-    Cabinet::timerEvent(event);
-    driveWorker();
-    if (isVisible())
-        repaint();
+    QElapsedTimer took;
+    took.start();
+    {
+        // The tick and its frame read the machine under one hold of the lock, so a frame never
+        // mixes outputs of two slices; the worker waits at most for this one frame.
+        TimedLock held(&machineapi::defaultMachineLock(), longestLockWaitNs);
+        Cabinet::timerEvent(event);
+        driveWorker();
+        if (isVisible())
+            repaint();
+    }
+    longestTickNs = std::max<std::int64_t>(longestTickNs, took.nsecsElapsed());
 }
 
 void MainCabinet::paintEvent(QPaintEvent* event)

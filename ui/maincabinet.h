@@ -30,8 +30,10 @@ public:
     // The window's keys handed to the Cabinet's own handlers (not sent as events, which would
     // come back up to the window when ignored).
     void passKey(QKeyEvent* event, bool press) { press ? keyPressEvent(event) : keyReleaseEvent(event); }
-    // Longest wait for the machine's lock seen by a tick or a paint, in nanoseconds.
+    // Longest wait for the machine's lock seen by a tick or a paint, and the longest whole tick
+    // (its paint included), in nanoseconds.
     std::int64_t longestLockWaitNs = 0;
+    std::int64_t longestTickNs = 0;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
