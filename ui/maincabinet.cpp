@@ -55,20 +55,21 @@ void MainCabinet::runOnWorker(MachineWorker* worker)
         return;
     {
         TicketLock held(worker_->lock());
-        workerBoot_.machine = bootWatchMachine();
+        workerBoot_.machine = bootWatchMachine(defaultCalls_);
         workerWatching_ = workerWasBooting_ = false;
-        worker_->setAfterSliceHook([this](std::int32_t cycles) { watchWorkerSlice(cycles); });
+        worker_->setAfterSliceHook(
+            [this, worker](std::int32_t cycles) { watchWorkerSlice(*worker, cycles); });
     }
     driveWorker();
 }
 
-void MainCabinet::watchWorkerSlice(std::int32_t cycles)
+void MainCabinet::watchWorkerSlice(MachineWorker& worker, std::int32_t cycles)
 {
     if (!workerWatching_ || workerRate_ < 1.0)
         return;
     // Settled or out of time: the worker drops to real time at once rather than at the next tick.
     if (workerBoot_.advance(cycles * 1000.0 / workerRate_) != BootWatch::Verdict::Booting)
-        worker_->setFlatOut(false);
+        worker.setFlatOut(false);
 }
 
 void MainCabinet::driveWorker()
@@ -98,7 +99,7 @@ void MainCabinet::driveWorker()
         }
     }
     workerWatching_ = booting();
-    workerRate_ = clockRate();
+    workerRate_ = defaultCalls_.clockRate();
     worker_->setFlatOut(workerWatching_);
     double factor = clock.speed;
     if (!clock.turbo) {

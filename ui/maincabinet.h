@@ -41,8 +41,12 @@ protected:
 
 private:
     // On the worker's thread, under the machine's lock: the slice's machine time to the watch.
-    void watchWorkerSlice(std::int32_t cycles);
+    void watchWorkerSlice(MachineWorker& worker, std::int32_t cycles);
 
+    // The worker runs the default machine: its watch reads that machine whatever this Cabinet is
+    // bound to at the moment.
+    struct DefaultMachineCalls final : MachineCalls {};
+    DefaultMachineCalls defaultCalls_;
     MachineWorker* worker_ = nullptr;
     // The boot watch of a machine on the worker, and what it needs; touched only under the
     // machine's lock, by the worker's slices and by the ticks.

@@ -267,7 +267,7 @@ void Cabinet::initClock()
     clock.deterministicHook = [this] { return deterministicStep(); };
     clock.machine.clockRate = [this] { return clockRate(); };
     clock.machine.run = [this](std::int32_t c) { runSlice(c); };
-    clock.boot.machine = bootWatchMachine();
+    clock.boot.machine = bootWatchMachine(*this);
     clock.machine.reset = [this] {
         if (keysLogOnce())
             std::fprintf(stderr, "[boot] not settled after %.0f s of machine time: Reset with the RAM kept\n",
@@ -292,17 +292,17 @@ void Cabinet::initClock()
     };
 }
 
-BootWatch::Machine Cabinet::bootWatchMachine()
+BootWatch::Machine Cabinet::bootWatchMachine(MachineCalls& calls)
 {
     BootWatch::Machine m;
-    m.reelPosition = [this](int r) { return reelPosition(r); };
-    m.lampOn = [this](int n) { return lampOn(n); };
-    m.bootAssistBusy = [this] { return bootAssistBusy(); };
-    m.videoUp = [this] {
+    m.reelPosition = [&calls](int r) { return calls.reelPosition(r); };
+    m.lampOn = [&calls](int n) { return calls.lampOn(n); };
+    m.bootAssistBusy = [&calls] { return calls.bootAssistBusy(); };
+    m.videoUp = [&calls] {
         int w = 0, h = 0;
-        return videoFrame(w, h) != nullptr && w > 0 && h > 0;
+        return calls.videoFrame(w, h) != nullptr && w > 0 && h > 0;
     };
-    m.displays = [this] {
+    m.displays = [&calls] {
         // FNV-1a over every character of the text displays and every LED digit; blanks (code 0
         // or a space) and dark digits alone give 0.
         std::uint64_t h = 14695981039346656037ull;
@@ -311,15 +311,15 @@ BootWatch::Machine Cabinet::bootWatchMachine()
             h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
             h *= 1099511628211ull;
         };
-        const int count = std::clamp(alphaDisplayCount(), 0, 9);
+        const int count = std::clamp(calls.alphaDisplayCount(), 0, 9);
         for (int d = 0; d < count; ++d)
             for (int p = 0; p < 16; ++p) {
-                const int c = alphaCharOf(d, p);
+                const int c = calls.alphaCharOf(d, p);
                 shown = shown || (c != 0 && c != 32);
                 mix(c);
             }
         for (int d = 0; d < 16; ++d) {
-            const int segments = ledDigit(d) & 0x7F;
+            const int segments = calls.ledDigit(d) & 0x7F;
             shown = shown || segments != 0;
             mix(segments);
         }
