@@ -32,7 +32,7 @@ void BM_MainWindowDemoOnWorker(benchmark::State& state)
     installGameLoader();
     for (auto _ : state) {
         std::vector<double> intervals;
-        double lockWaitMs = 0.0, sliceMs = 0.0;
+        double lockWaitMs = 0.0, sliceMs = 0.0, tickMs = 0.0;
         {
             // A copy: the window writes the RAM file and the game's lines beside the game it plays.
             testsupport::TempDir dir;
@@ -61,6 +61,7 @@ void BM_MainWindowDemoOnWorker(benchmark::State& state)
             intervals.clear();
             last = -1;
             window.mainCabinet->longestLockWaitNs = 0;
+            window.mainCabinet->longestTickNs = 0;
             int ticks = 0;
             window.mainCabinet->tickWorkHook = [&] { ++ticks; };
             QEventLoop loop;
@@ -70,6 +71,7 @@ void BM_MainWindowDemoOnWorker(benchmark::State& state)
             window.mainCabinet->tickWorkHook = nullptr;
             state.counters["ticks"] = ticks;
             lockWaitMs = static_cast<double>(window.mainCabinet->longestLockWaitNs) / 1e6;
+            tickMs = static_cast<double>(window.mainCabinet->longestTickNs) / 1e6;
             sliceMs = static_cast<double>(window.worker->period()) / 1e3;
         }
         defaultMachine().closeGame();
@@ -84,6 +86,7 @@ void BM_MainWindowDemoOnWorker(benchmark::State& state)
         state.counters["p99_ms"] = intervals[std::min(intervals.size() - 1, intervals.size() * 99 / 100)];
         state.counters["max_ms"] = intervals.back();
         state.counters["lock_wait_max_ms"] = lockWaitMs;
+        state.counters["tick_work_max_ms"] = tickMs;
         state.counters["slice_ms"] = sliceMs;
     }
 }

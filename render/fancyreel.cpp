@@ -236,14 +236,9 @@ bool FancyReelDraw::setup(const tamb::LayoutFancyReel& e)
     drawWinLines(e);
     buildLampLayer();
 
+    // Each step's frame is rendered the first time it is shown: rendering them all here would
+    // touch steps x width x height fresh pixels before the first one is needed.
     frames.assign(static_cast<std::size_t>(steps), Img32{});
-    for (int k = 0; k < steps; ++k) {
-        Img32& fr = frames[static_cast<std::size_t>(k)];
-        fr.setSize(width, height, 0);
-        renderLines(fr, stepMap.data() + static_cast<std::size_t>(k) * len);
-        if (!lampsShown)
-            finishFrame(fr);
-    }
 
     const Img32 frontPicture = Img32::fromBmp(e.secondBand);
     frontScaled = !frontPicture.isEmpty();
@@ -450,10 +445,22 @@ void FancyReelDraw::showCurrent()
 {
     if (!ready)
         return;
-    display = frames[static_cast<std::size_t>(current)];
+    display = frame(current);
     if (lampsShown)
         lightLamps(display);
     drawFront(display);
+}
+
+const Img32& FancyReelDraw::frame(int k)
+{
+    Img32& fr = frames[static_cast<std::size_t>(k)];
+    if (fr.isEmpty()) {
+        fr.setSize(width, height, 0);
+        renderLines(fr, stepMap.data() + static_cast<std::size_t>(k) * lineCount());
+        if (!lampsShown)
+            finishFrame(fr);
+    }
+    return fr;
 }
 
 void FancyReelDraw::setPosition(int p)

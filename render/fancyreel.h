@@ -1,8 +1,8 @@
 #pragma once
 // Renderer of a stepper reel seen as a drum: the band wrapped round a cylinder and projected,
 // with up to 15 lamps (five rows of three) lighting it from behind, win lines, a border, shading
-// and a front picture. Whole steps are rendered once into a cache; fractional positions on
-// demand. Plain record held by the cabinet through a shared pointer; GUI thread only.
+// and a front picture. Whole steps are rendered once into a cache, each when it is first shown;
+// fractional positions on demand. Plain record held by the cabinet through a shared pointer; GUI thread only.
 #include "layout/layouttypes.h"
 #include "render/core/img32.h"
 
@@ -56,7 +56,7 @@ struct FancyReelDraw {
     Img32 band, projection, lampLayer, glow, shading, winLines, front, display;
     std::array<Img32, 3> lampPicture;
     std::array<Img32, 15> lampGlyph;
-    std::vector<Img32> frames;
+    std::vector<Img32> frames; // one per step, empty until the step is first shown
     bool shadingOn = false, winLinesOn = false, frontScaled = false, frontHidden = false;
 
     // Below this the window's sine leaves the drum without a usable radius.
@@ -75,6 +75,8 @@ struct FancyReelDraw {
 private:
     int lineCount() const { return horizontal ? width : height; }
     int mirrorLamp(int lamp) const;
+    // The whole-step frame k, rendered into the cache on first use.
+    const Img32& frame(int k);
     void buildGlyph(int lamp);
     void buildLampLayer();
     void renderLines(Img32& target, const std::int32_t* lines) const;

@@ -36,34 +36,72 @@ private:
 
 } // namespace
 
+MainCabinet::~MainCabinet()
+{
+    runOnWorker(nullptr);
+}
+
 void MainCabinet::runOnWorker(MachineWorker* worker)
 {
+    // The slices of a worker left behind call nothing of this Cabinet any more.
+    if (worker_ && worker_ != worker) {
+        TicketLock held(worker_->lock());
+        worker_->setAfterSliceHook({});
+        worker_->setFlatOut(false);
+        workerWatching_ = workerWasBooting_ = false;
+    }
     worker_ = worker;
     clock.runElsewhere = worker != nullptr || boundMachine() != nullptr;
-    bootWatch_.start();
-    bootMachineMs_ = 0.0;
-    if (worker_)
-        driveWorker();
+    if (!worker_)
+        return;
+    {
+        TicketLock held(worker_->lock());
+        workerBoot_.machine = bootWatchMachine(defaultCalls_);
+        workerWatching_ = workerWasBooting_ = false;
+        worker_->setAfterSliceHook(
+            [this, worker](std::int32_t cycles) { watchWorkerSlice(*worker, cycles); });
+    }
+    driveWorker();
+}
+
+void MainCabinet::watchWorkerSlice(MachineWorker& worker, std::int32_t cycles)
+{
+    if (!workerWatching_ || workerRate_ < 1.0)
+        return;
+    // Settled or out of time: the worker drops to real time at once rather than at the next tick.
+    if (workerBoot_.advance(cycles * 1000.0 / workerRate_) != BootWatch::Verdict::Booting)
+        worker.setFlatOut(false);
 }
 
 void MainCabinet::driveWorker()
 {
     if (!worker_)
         return;
-    // The boot's machine time is counted in the clock's turbo slices, so its settling rules hold
-    // unchanged while the worker runs the cycles.
-    const double wallMs = static_cast<double>(bootWatch_.restart());
-    if (clock.turbo && !clock.held) {
-        bootMachineMs_ += wallMs * clock.speed;
-        while (clock.turbo && bootMachineMs_ >= EmulationClock::kTurboSliceMs) {
-            bootMachineMs_ -= EmulationClock::kTurboSliceMs;
-            clock.turboMachineMs += EmulationClock::kTurboSliceMs;
-            ++clock.turboSlices;
-            clock.checkBootSettled();
-        }
-    } else {
-        bootMachineMs_ = 0.0;
+    TicketLock held(worker_->lock());
+    auto booting = [this] { return clock.turbo && !clock.held && gameLoaded; };
+    // A boot that starts (a load, a reset, turbo switched on) is watched afresh; a hold in the
+    // middle of one keeps what the watch has seen.
+    if (clock.turbo && (!workerWasBooting_ || workerBootGeneration_ != clock.bootGeneration)) {
+        workerBoot_.start();
+        workerBootGeneration_ = clock.bootGeneration;
     }
+    workerWasBooting_ = clock.turbo;
+    if (booting()) {
+        clock.turboMachineMs = workerBoot_.machineMs;
+        clock.turboSlices = workerBoot_.looks;
+        const BootWatch::Verdict verdict = workerBoot_.verdict();
+        if (verdict != BootWatch::Verdict::Booting) {
+            clock.applyBootVerdict(verdict);
+            // The watchdog's reset boots again: watched from the start.
+            if (clock.turbo) {
+                workerBoot_.start();
+                workerBootGeneration_ = clock.bootGeneration;
+            }
+        }
+    }
+    workerWatching_ = booting();
+    workerRate_ = defaultCalls_.clockRate();
+    worker_->setFlatOut(workerWatching_);
     double factor = clock.speed;
     if (!clock.turbo) {
         // The audio trim as the clock would apply it to cycles of its own.
@@ -84,13 +122,18 @@ void MainCabinet::timerEvent(QTimerEvent* event)
         Cabinet::timerEvent(event);
         return;
     }
-    // The tick and its frame read the machine under one hold of the lock, so a frame never
-    // mixes outputs of two slices; the worker waits at most for this one frame.
-    TimedLock held(&machineapi::defaultMachineLock(), longestLockWaitNs);
-    Cabinet::timerEvent(event);
-    driveWorker();
-    if (isVisible())
-        repaint();
+    QElapsedTimer took;
+    took.start();
+    {
+        // The tick and its frame read the machine under one hold of the lock, so a frame never
+        // mixes outputs of two slices; the worker waits at most for this one frame.
+        TimedLock held(&machineapi::defaultMachineLock(), longestLockWaitNs);
+        Cabinet::timerEvent(event);
+        driveWorker();
+        if (isVisible())
+            repaint();
+    }
+    longestTickNs = std::max<std::int64_t>(longestTickNs, took.nsecsElapsed());
 }
 
 void MainCabinet::paintEvent(QPaintEvent* event)

@@ -17,6 +17,10 @@ namespace {
 vorn::DiagSwitch workerLog("TAMB_WORKER_LOG", vorn::EnvMeaning::Set);
 
 constexpr int64_t kNsPerSecond = 1000000000;
+// Machine time of one flat-out slice: long enough that the fixed cost of a slice (lock, hooks,
+// sound pump) is small beside the run, short enough that a waiting call gets in within a fraction
+// of a millisecond.
+constexpr int64_t kFlatOutSliceNs = 16000000;
 
 class SteadyClock final : public WorkerClock {
 public:
@@ -153,6 +157,8 @@ void MachineWorker::workerSlice(int32_t cycles)
         h.runSlice(cycles);
         t2 = clock.now();
         h.pumpSound();
+        if (afterHook_)
+            afterHook_(cycles);
     }
     const int64_t t3 = clock.now();
     if (workerLog.on() && toMs(t3 - t0) > 20.0)
@@ -160,6 +166,25 @@ void MachineWorker::workerSlice(int32_t cycles)
                      "[worker %p] slow slice %.1f ms: step %.1f (%ld cycles), audio %.1f, work %.1f\n",
                      static_cast<void*>(this), toMs(t3 - t0), toMs(t2 - t1), static_cast<long>(cycles),
                      toMs(t3 - t2), toMs(t1 - t0));
+}
+
+bool MachineWorker::runFlatOut(int64_t periodNs)
+{
+    WorkerClock& clock = *clock_;
+    TicketMutex& mutex = lock();
+    const int64_t end = clock.now() + periodNs;
+    bool ran = false;
+    while (!stop_.load() && flatOut_.load() && !paused_.load()) {
+        {
+            TicketLock held(mutex);
+            const double limit = host().clockRate() * static_cast<double>(kFlatOutSliceNs) / 1e9;
+            workerSlice(static_cast<int32_t>(std::clamp(limit, 1.0, double{INT32_MAX})));
+        }
+        ran = true;
+        if (clock.now() >= end)
+            break;
+    }
+    return ran;
 }
 
 void MachineWorker::threadMain()
@@ -174,6 +199,12 @@ void MachineWorker::threadMain()
     TicketMutex& mutex = lock();
 
     while (!stop_.load()) {
+        if (flatOut_.load() && runFlatOut(periodNs)) {
+            // Nothing is owed for the time spent flat out.
+            previous = deadline = clock.now();
+            fraction = 0.0;
+            continue;
+        }
         const int64_t now = clock.now();
         const int64_t elapsed = std::min(now - previous, kCap);
         previous = now;

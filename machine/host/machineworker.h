@@ -43,6 +43,8 @@ public:
     // Called at the start of every slice under the lock, with the machine (null for the default
     // machine).
     using SliceHook = std::function<void(MachineContext*)>;
+    // Called after every slice that ran cycles, under the lock, with the cycles it ran.
+    using AfterSliceHook = std::function<void(int32_t cycles)>;
 
     static constexpr int64_t kCap = 50000000; // ns of lost time made up at most
 
@@ -62,6 +64,8 @@ public:
 
     // Set before start.
     void setBeforeSliceHook(SliceHook hook) { hook_ = std::move(hook); }
+    // Set before start, or while holding lock().
+    void setAfterSliceHook(AfterSliceHook hook) { afterHook_ = std::move(hook); }
 
     // While paused the worker keeps waking and running zero-cycle slices (the hook only).
     void setPaused(bool on) { paused_.exchange(on); }
@@ -69,6 +73,11 @@ public:
     // Multiplies the cycles due (1.0 real time); slices stay one period long. Clamped to 0-64.
     void setSpeedFactor(double factor);
     double speedFactor() const { return speed_.load(); }
+    // Flat out: slices of one period of machine time back to back, as fast as the host runs them
+    // (the lock released between two), with no sleep and no time owed afterwards. For a boot that
+    // nobody watches in real time. The pause flag still wins.
+    void setFlatOut(bool on) { flatOut_.exchange(on); }
+    bool isFlatOut() const { return flatOut_.load(); }
 
     // The machine's lock: the worker's own for a context machine, the default machine's lock
     // otherwise.
@@ -81,9 +90,12 @@ public:
 
 private:
     void threadMain();
+    // One period of flat-out slices; false when nothing ran (paused, or flat out switched off).
+    bool runFlatOut(int64_t periodNs);
     MachineHost& host();
 
     SliceHook hook_;
+    AfterSliceHook afterHook_;
     MachineContext* machine_;
     int64_t periodUs_;
     std::thread thread_;
@@ -91,6 +103,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};
     std::atomic<double> speed_{1.0};
+    std::atomic<bool> flatOut_{false};
     std::atomic<std::thread::id> threadId_{};
     WorkerClock* clock_;
     TicketMutex* defaultLock_;

@@ -52,6 +52,42 @@ TEST(FancyReel, CentreLineShowsMiddleOfCellZero)
     EXPECT_FALSE(d.moving);
 }
 
+TEST(FancyReel, StepFramesAreRenderedWhenFirstShown)
+{
+    // Set-up renders only the step it shows; every other step's frame is made the first time the
+    // reel stands on it, and is the same picture whenever it is shown again.
+    for (const bool lampsShown : {false, true}) {
+        SCOPED_TRACE(lampsShown ? "lamps shown" : "no lamps");
+        tamb::LayoutFancyReel e = drumEntry();
+        e.lampsShown = lampsShown;
+        FancyReelDraw d;
+        ASSERT_TRUE(d.setup(e));
+        auto rendered = [&d] {
+            int n = 0;
+            for (const Img32& f : d.frames)
+                n += f.isEmpty() ? 0 : 1;
+            return n;
+        };
+        ASSERT_EQ(d.frames.size(), 96u);
+        EXPECT_EQ(rendered(), 1);
+        const Img32 atZero = d.display;
+        d.setPosition(12);
+        if (!lampsShown)
+            EXPECT_EQ(d.display.pixel(40, 150) & 0xFFFF, 28u + 2 * 56u) << "two symbols on";
+        EXPECT_NE(d.display, atZero);
+        const Img32 atTwelve = d.display;
+        EXPECT_EQ(rendered(), 2);
+        d.setPosition(0);
+        EXPECT_EQ(d.display, atZero);
+        d.setPosition(12);
+        EXPECT_EQ(d.display, atTwelve);
+        EXPECT_EQ(rendered(), 2);
+        for (int p = 0; p < 96; ++p)
+            d.setPosition(p);
+        EXPECT_EQ(rendered(), 96);
+    }
+}
+
 TEST(FancyReel, ReversedLampsMirrorByRow)
 {
     struct Case {

@@ -260,13 +260,7 @@ void Cabinet::initClock()
     clock.deterministicHook = [this] { return deterministicStep(); };
     clock.machine.clockRate = [this] { return clockRate(); };
     clock.machine.run = [this](std::int32_t c) { runSlice(c); };
-    clock.machine.reelPosition = [this](int r) { return reelPosition(r); };
-    clock.machine.lampOn = [this](int n) { return lampOn(n); };
-    clock.machine.bootAssistBusy = [this] { return bootAssistBusy(); };
-    clock.machine.videoUp = [this] {
-        int w = 0, h = 0;
-        return videoFrame(w, h) != nullptr && w > 0 && h > 0;
-    };
+    clock.boot.machine = bootWatchMachine(*this);
     clock.machine.reset = [this] {
         if (keysLogOnce())
             std::fprintf(stderr, "[boot] not settled after %.0f s of machine time: Reset with the RAM kept\n",
@@ -289,6 +283,42 @@ void Cabinet::initClock()
                 static_cast<long long>(startupTimer().elapsed()), clock.turboMachineMs / 1000, reason.c_str(),
                 static_cast<long long>(clock.turboSlices), 0u);
     };
+}
+
+BootWatch::Machine Cabinet::bootWatchMachine(MachineCalls& calls)
+{
+    BootWatch::Machine m;
+    m.reelPosition = [&calls](int r) { return calls.reelPosition(r); };
+    m.lampOn = [&calls](int n) { return calls.lampOn(n); };
+    m.bootAssistBusy = [&calls] { return calls.bootAssistBusy(); };
+    m.videoUp = [&calls] {
+        int w = 0, h = 0;
+        return calls.videoFrame(w, h) != nullptr && w > 0 && h > 0;
+    };
+    m.displays = [&calls] {
+        // FNV-1a over every character of the text displays and every LED digit; blanks (code 0
+        // or a space) and dark digits alone give 0.
+        std::uint64_t h = 14695981039346656037ull;
+        bool shown = false;
+        auto mix = [&h](int v) {
+            h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
+            h *= 1099511628211ull;
+        };
+        const int count = std::clamp(calls.alphaDisplayCount(), 0, 9);
+        for (int d = 0; d < count; ++d)
+            for (int p = 0; p < 16; ++p) {
+                const int c = calls.alphaCharOf(d, p);
+                shown = shown || (c != 0 && c != 32);
+                mix(c);
+            }
+        for (int d = 0; d < 16; ++d) {
+            const int segments = calls.ledDigit(d) & 0x7F;
+            shown = shown || segments != 0;
+            mix(segments);
+        }
+        return shown ? h | 1 : std::uint64_t{0};
+    };
+    return m;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,7 +506,7 @@ void Cabinet::startLoadedGame(bool inProgramWindow)
     heldSwitches.clear();
     clock.setTurbo(!(restored || noTurbo));
     clock.startBoot();
-    clock.reelsMoved = clock.lampsSeen = restored;
+    clock.boot.reelsMoved = clock.boot.lampsSeen = restored;
 }
 
 bool Cabinet::restoreStateAtLoad()
@@ -517,12 +547,8 @@ void Cabinet::resetMachine()
         configureReel(r.number, r.steps, r.option1, r.optionFlag != 0, r.option2);
         r.shown = r.last = r.previous = -1;
     }
-    clock.reelsMoved = clock.lampsSeen = false;
-    for (int n = 0; n < 4; ++n)
-        clock.bootReelPositions[n] = reelPosition(n);
+    clock.restartBoot();
     clock.setTurbo(!(kNoTurbo.on() || boundMachine()));
-    clock.turboMachineMs = clock.quietMs = clock.turboBudgetMs = 0.0;
-    clock.turboSlices = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

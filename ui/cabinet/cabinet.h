@@ -129,6 +129,9 @@ public:
     // The symbol under the middle drum row of a classic reel at a position; -1 without a drum.
     static int middleSymbol(const ReelSlot& slot, int position);
     void setTurbo(bool on) { clock.setTurbo(on); }
+    // What the boot watch reads of a machine: its reels, lamps and displays, each through the
+    // machine's calls (so also from the thread that runs the machine).
+    static BootWatch::Machine bootWatchMachine(MachineCalls& calls);
     // The 1 ms clock of linked play (cabinet_linkclock.cpp): while it runs, the 16 ms tick only
     // repaints and the linked machines run in lock step through linkLockStepHook.
     void setLinkClock(bool on);

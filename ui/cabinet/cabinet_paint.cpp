@@ -4,6 +4,7 @@
 #include "ui/cabinet/cabinet.h"
 
 #include "machine/base/diagswitch.h"
+#include "machine/host/startupclock.h"
 #include "ui/cabinet/displaylook.h"
 
 #include <QPaintEvent>
@@ -95,6 +96,13 @@ void Cabinet::paintEvent(QPaintEvent*)
     paintFrame();
     if (lock)
         lock->unlock();
+    // The measure of a start: the first frame of the process that shows a machine past its boot.
+    static bool playableLogged = false;
+    if (!playableLogged && gameLoaded && !clock.turbo && !isSecondaryView() && timingLogEnabled()) {
+        playableLogged = true;
+        std::fprintf(stderr, "[timing] first playable frame at %lld ms\n",
+                     static_cast<long long>(startupTimer().elapsed()));
+    }
 }
 
 void Cabinet::paintFrame()

@@ -30,11 +30,15 @@ void EmulationClock::setTurbo(bool on)
 
 void EmulationClock::startBoot()
 {
-    reelsMoved = lampsSeen = false;
     bootResetUsed = false;
-    for (int r = 0; r < 4; ++r)
-        bootReelPositions[r] = machine.reelPosition ? machine.reelPosition(r) : 0;
-    turboMachineMs = quietMs = turboBudgetMs = 0.0;
+    restartBoot();
+}
+
+void EmulationClock::restartBoot()
+{
+    boot.start();
+    ++bootGeneration;
+    turboMachineMs = turboBudgetMs = 0.0;
     turboSlices = 0;
 }
 
@@ -101,52 +105,29 @@ EmulationClock::Tick EmulationClock::tick(std::int64_t nowNs)
 
 void EmulationClock::checkBootSettled()
 {
+    applyBootVerdict(boot.look());
+}
+
+void EmulationClock::applyBootVerdict(BootWatch::Verdict verdict)
+{
     auto settle = [this](const char* reason) {
         setTurbo(false);
         if (bootSettledHook)
             bootSettledHook(reason);
     };
-    if (turboMachineMs > kVideoBootMs && machine.videoUp && machine.videoUp()) {
-        settle("video display up");
-        return;
+    switch (verdict) {
+    case BootWatch::Verdict::Booting: return;
+    case BootWatch::Verdict::VideoUp: settle("video display up"); return;
+    case BootWatch::Verdict::Settled: settle("settled"); return;
+    case BootWatch::Verdict::TimeLimit: break;
     }
-    bool moved = false;
-    for (int r = 0; r < 4; ++r) {
-        const int p = machine.reelPosition ? machine.reelPosition(r) : 0;
-        if (p != bootReelPositions[r]) {
-            bootReelPositions[r] = p;
-            moved = true;
-        }
-    }
-    if (moved) {
-        reelsMoved = true;
-        quietMs = 0.0;
-    } else {
-        quietMs += kTurboSliceMs;
-    }
-    if (!lampsSeen && machine.lampOn) {
-        int lit = 0;
-        for (int n = 0; n < 128; ++n)
-            lit += machine.lampOn(n) ? 1 : 0;
-        lampsSeen = lit > 20;
-    }
-    const bool assisting = machine.bootAssistBusy && machine.bootAssistBusy();
-    if (reelsMoved && lampsSeen && quietMs > kSettleQuietMs && !assisting) {
-        settle("settled");
-        return;
-    }
-    if (turboMachineMs < (assisting ? kAssistedBootLimitMs : kBootLimitMs))
-        return;
     if (bootResetAllowed && !bootResetUsed) {
-        bootResetUsed = true;
         if (machine.reset)
             machine.reset();
-        // The reset boots again with turbo and the RAM kept; the watchdog starts over.
-        reelsMoved = lampsSeen = false;
-        for (int r = 0; r < 4; ++r)
-            bootReelPositions[r] = machine.reelPosition ? machine.reelPosition(r) : 0;
-        turboMachineMs = quietMs = turboBudgetMs = 0.0;
-        turboSlices = 0;
+        // The reset boots again with turbo and the RAM kept; the watchdog starts over, and this
+        // was its one reset.
+        bootResetUsed = true;
+        restartBoot();
         setTurbo(true);
         return;
     }

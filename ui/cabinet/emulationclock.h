@@ -3,6 +3,8 @@
 // cycles (with the 250 ms cap, the audio trim and the carried fraction), runs the turbo boot in
 // 16 ms slices under a 40 ms wall budget, and watches the boot until it settles. Free of Qt so
 // that every rule can be driven by an injected clock; owned by value by its Cabinet.
+#include "ui/cabinet/bootwatch.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,10 +15,6 @@ public:
     struct Machine {
         std::function<std::int32_t()> clockRate;
         std::function<void(std::int32_t)> run;
-        std::function<int(int)> reelPosition;
-        std::function<bool(int)> lampOn;
-        std::function<bool()> bootAssistBusy;
-        std::function<bool()> videoUp;
         // The watchdog's one reset of a boot that does not settle.
         std::function<void()> reset;
     };
@@ -25,12 +23,10 @@ public:
     static constexpr double kTurboSpeed = 12.0;
     static constexpr double kTurboSliceMs = 16.0;
     static constexpr double kTurboWallMs = 40.0;
-    static constexpr double kSettleQuietMs = 4800.0;
-    static constexpr double kBootLimitMs = 60000.0;
-    static constexpr double kAssistedBootLimitMs = 240000.0;
-    static constexpr double kVideoBootMs = 18000.0;
 
     Machine machine;
+    // The boot's settling rule; it reads the machine through its own entries.
+    BootWatch boot;
     // Wall time in nanoseconds for the turbo budget (a monotonic clock; tests inject their own).
     std::function<std::int64_t()> wallNs;
     // Milliseconds of sound the audio output holds, or below 0 when it has no figure.
@@ -51,17 +47,16 @@ public:
     bool bootResetUsed = false;
     bool booted = false;
     bool turboSinceLoad = false;
-    bool reelsMoved = false;
-    bool lampsSeen = false;
 
     std::int64_t lastTickNs = 0;
     double cycleCarry = 0.0;
     double turboBudgetMs = 0.0;
     double turboMachineMs = 0.0;
     std::int64_t turboSlices = 0;
-    double quietMs = 0.0;
     std::int64_t tickCount = 0;
-    int bootReelPositions[4] = {-1, -1, -1, -1};
+    // Counts the boots started (loads and resets), so that a watch kept elsewhere knows to start
+    // over.
+    std::uint64_t bootGeneration = 0;
 
     struct Tick {
         bool skipped = false; // held: the time was thrown away
@@ -78,11 +73,15 @@ public:
     // when the machine runs at plain real time on this thread with a queue figure; else 1.
     double audioTrim() const;
     void setTurbo(bool on);
-    // After every turbo slice: ends the boot when reels and lamps have moved and the reels have
-    // been quiet long enough, or gives up (after one reset when allowed).
+    // After every turbo slice: one look of the boot watch, and what its verdict asks.
     void checkBootSettled();
-    // A load or reset: a fresh boot state read from the machine.
+    // Ends the boot on a settled verdict, or gives up on the time limit (after one reset when
+    // allowed); nothing while the machine is still booting.
+    void applyBootVerdict(BootWatch::Verdict verdict);
+    // A load: a fresh boot state read from the machine.
     void startBoot();
+    // A reset: the same, but the watchdog's one reset stays used.
+    void restartBoot();
     // Play resumes after a hold: no time is owed for it.
     void restart(std::int64_t nowNs);
 };

@@ -515,15 +515,17 @@ TEST(MainWindowWorker, DeterministicRunsKeepTheGuiClock)
     EXPECT_TRUE(w.mainCabinet->clock.runElsewhere);
 }
 
-TEST(MainWindowWorker, TurboBootBecomesTheWorkersSpeed)
+TEST(MainWindowWorker, TurboBootRunsTheWorkerFlatOut)
 {
     RigWindow r;
     MainCabinet& c = *r.window->mainCabinet;
     ASSERT_TRUE(r.window->worker);
     c.clock.setTurbo(true);
     c.driveWorker();
-    EXPECT_DOUBLE_EQ(r.window->worker->speedFactor(), EmulationClock::kTurboSpeed);
+    EXPECT_TRUE(r.window->worker->isFlatOut());
     c.clock.setTurbo(false);
+    c.driveWorker();
+    EXPECT_FALSE(r.window->worker->isFlatOut()) << "a settled boot runs in real time";
     c.clock.held = true;
     c.driveWorker();
     EXPECT_TRUE(r.window->worker->isPaused());

@@ -196,6 +196,34 @@ TEST(MachineWorker, SpeedFactorMultipliesTheCyclesNotTheSlice)
     EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{kNoRun});
 }
 
+TEST(MachineWorker, FlatOutRunsSlicesBackToBackUntilSwitchedOff)
+{
+    WorkerRig rig(4000000);
+    std::vector<int32_t> after;
+    int afterOutsideLock = 0;
+    rig.worker.setAfterSliceHook([&](int32_t cycles) {
+        afterOutsideLock += rig.worker.lock().owner() != TicketMutex::currentThreadId() ? 1 : 0;
+        after.push_back(cycles);
+        if (after.size() == 5)
+            rig.worker.setFlatOut(false);
+    });
+    rig.start();
+    rig.worker.setFlatOut(true);
+    // The clock stands still, yet five slices of 16 ms of machine time run with no sleep between
+    // them; then the period owes nothing for the time spent flat out.
+    const int32_t s = 64000;
+    EXPECT_EQ(rig.period(kMs), (std::vector<int32_t>{s, s, s, s, s, kNoRun}));
+    EXPECT_EQ(after, (std::vector<int32_t>{s, s, s, s, s}));
+    EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{4000});
+    // Paused wins over flat out.
+    rig.worker.setPaused(true);
+    rig.worker.setFlatOut(true);
+    EXPECT_EQ(rig.period(kMs), std::vector<int32_t>{kNoRun});
+    EXPECT_EQ(after.size(), 6u);
+    EXPECT_EQ(rig.hooksOutsideLock, 0);
+    EXPECT_EQ(afterOutsideLock, 0);
+}
+
 TEST(MachineWorker, StopBeforeStartAndOnItsOwnThread)
 {
     WorkerRig rig(4000000);

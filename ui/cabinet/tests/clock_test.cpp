@@ -26,8 +26,8 @@ struct Rig {
             runs.push_back(c);
             wall += wallPerSlice;
         };
-        clock.machine.reelPosition = [this](int r) { return reels[r]; };
-        clock.machine.lampOn = [this](int n) { return n < litLamps; };
+        clock.boot.machine.reelPosition = [this](int r) { return reels[r]; };
+        clock.boot.machine.lampOn = [this](int n) { return n < litLamps; };
         clock.machine.reset = [this] { ++resets; };
         clock.wallNs = [this] { return wall; };
         clock.audioQueuedMs = [this] { return queued; };
@@ -134,7 +134,7 @@ TEST(EmulationClock, TurboSlicesUnderTheWallBudget)
 
 TEST(EmulationClock, BootWatchdog)
 {
-    // Reels that move, more than 20 lamps lit, then 4.8 s of quiet: settled.
+    // Reels that move once, lamps lit, then 4.8 s of quiet: settled.
     Rig ok;
     ok.clock.setTurbo(true);
     ok.clock.startBoot();
@@ -147,10 +147,10 @@ TEST(EmulationClock, BootWatchdog)
     }
     ASSERT_EQ(ok.settled, (std::vector<std::string>{"settled"}));
     EXPECT_TRUE(ok.clock.booted);
-    EXPECT_GT(ok.clock.turboMachineMs, EmulationClock::kSettleQuietMs);
+    EXPECT_GT(ok.clock.turboMachineMs, BootWatch::kSettleQuietMs);
     EXPECT_LT(ok.clock.turboMachineMs, 6000.0);
 
-    // Reels that never move: one reset when allowed, then the time limit.
+    // A machine that never shows anything: one reset when allowed, then the time limit.
     Rig stuck;
     stuck.clock.bootResetAllowed = true;
     stuck.clock.setTurbo(true);
@@ -175,5 +175,5 @@ TEST(EmulationClock, BootWatchdog)
     }
     EXPECT_EQ(plain.resets, 0);
     EXPECT_EQ(plain.settled, (std::vector<std::string>{"time limit"}));
-    EXPECT_NEAR(plain.clock.turboMachineMs, EmulationClock::kBootLimitMs, 16.0);
+    EXPECT_NEAR(plain.clock.turboMachineMs, BootWatch::kBootLimitMs, 16.0);
 }

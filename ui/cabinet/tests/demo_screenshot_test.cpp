@@ -159,7 +159,7 @@ TEST(DemoCabinet, BootSettlesInTurbo)
     }
     EXPECT_EQ(reasons, (std::vector<std::string>{"settled"}));
     EXPECT_TRUE(cab.clock.booted);
-    EXPECT_TRUE(cab.clock.lampsSeen) << "the power-on lamp test lights them all";
+    EXPECT_TRUE(cab.clock.boot.lampsSeen) << "the power-on lamp test lights them all";
     EXPECT_LT(cab.clock.turboMachineMs, 20000.0);
     defaultMachine().closeGame();
 }

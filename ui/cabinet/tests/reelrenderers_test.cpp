@@ -462,7 +462,7 @@ TEST(StateAtLoad, ASnapshotNamedForTheLoadIsRestoredAndTheBootCountsAsSettled)
         ASSERT_TRUE(cab.gameLoaded);
         EXPECT_EQ(RigStateOps::loads - before, c.restored ? 1 : 0);
         EXPECT_EQ(cab.clock.booted, c.restored);
-        EXPECT_EQ(cab.clock.reelsMoved, c.restored);
+        EXPECT_EQ(cab.clock.boot.reelsMoved, c.restored);
         if (c.restored)
             EXPECT_FALSE(cab.clock.turbo) << "a restored machine does not boot again";
         defaultMachine().closeGame();
