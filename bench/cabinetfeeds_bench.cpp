@@ -1,8 +1,8 @@
 // One painted front of the Cabinet's own layers: a 1024 x 768 lit glass of 40 lamp lights in
 // front of the components, with a plasma and a DotMatrix frame drained and drawn. Must stay below
 // half a 16 ms tick.
+#include "base/testsupport/tempdir.h"
 #include "bench/benchgui.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "ui/cabinet/cabinetglass.h"
 #include "ui/cabinet/displayfeeds.h"
 

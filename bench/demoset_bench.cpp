@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/testsupport/tempdir.h"
 #include "demo/mpu4demo.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/ticketmutex.h"

@@ -1,7 +1,7 @@
+#include "base/statushooks.h"
 #include "devices/alpha.h"
 #include "devices/bfmdotvfd.h"
 #include "devices/sec.h"
-#include "machine/base/statushooks.h"
 
 #include <benchmark/benchmark.h>
 

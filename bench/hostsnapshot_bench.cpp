@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "machine/base/machineglobals.h"
-#include "machine/base/testsupport/tempdir.h"
+#include "base/machineglobals.h"
+#include "base/snapshot/snapshotwriter.h"
+#include "base/testsupport/tempdir.h"
 #include "machine/loader/loadgame.h"
-#include "machine/snapshot/snapshotwriter.h"
 #include "machine/state/savestates.h"
 #if defined(ZENDRY_SC2_PROGRAMS) && !defined(STATE_TEST_PROGRAMS)
 #define STATE_TEST_PROGRAMS ZENDRY_SC2_PROGRAMS

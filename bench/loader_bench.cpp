@@ -1,7 +1,7 @@
 // Loading a game through the game loader: the demo's game with a growing number of ROM lines,
 // all naming its image. The cost per line must stay flat as the file grows.
+#include "base/testsupport/tempdir.h"
 #include "demo/mpu4demo.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 

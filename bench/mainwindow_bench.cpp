@@ -1,9 +1,9 @@
 // The main window offscreen with the demo machine on its worker: the intervals between painted
 // frames over five seconds (mean, 99th percentile, longest) and the longest wait of a tick or a
 // paint for the machine's lock, against the worker's slice of 1 ms.
+#include "base/testsupport/tempdir.h"
 #include "bench/benchgui.h"
 #include "demo/mpu4demo.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/loader/loadgame.h"

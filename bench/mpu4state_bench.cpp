@@ -1,8 +1,8 @@
 // Save-state passes over the whole demo machine after a second of play, through the portable
 // driver table: a save with field names, a bare save, and a check and load pass together.
+#include "base/snapshot/snapshotarchive.h"
 #include "demo/mpu4demo.h"
 #include "drivers/tmpu4.h"
-#include "machine/snapshot/snapshotarchive.h"
 #include "machine/state/driverstate.h"
 
 #include <benchmark/benchmark.h>

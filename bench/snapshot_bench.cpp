@@ -1,4 +1,4 @@
-#include "machine/snapshot/snapshotfile.h"
+#include "base/snapshot/snapshotfile.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

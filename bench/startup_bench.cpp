@@ -1,8 +1,8 @@
 // The program started as a user starts it, given nothing: from just before the process starts to
 // its first frame of the demo past the boot (offscreen), a fresh user data folder each start. The
 // counters add the machine time the boot took and the median and longest start.
-#include "machine/base/testsupport/programstart.h"
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/programstart.h"
+#include "base/testsupport/tempdir.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // Save-state visitors of the processor cores: every register and latch a core needs to run on
 // after a load. Tables the core rebuilds or points at (cycle tables, callbacks) are wiring, not
 // state. A board's visitor visits its core base first.
-#include "machine/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotarchive.h"
 
 class mc6809;
 class Z20M6809;

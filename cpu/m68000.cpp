@@ -1,7 +1,7 @@
 #include "cpu/m68000.h"
 
+#include "base/diagswitch.h"
 #include "cpu/m68000_ops.h"
-#include "machine/base/diagswitch.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,8 +2,8 @@
 // operand formatting and the formatter of every instruction form.
 #include "cpu/m68000_dasm.h"
 
+#include "base/textformat.h"
 #include "cpu/m68000.h"
-#include "machine/base/textformat.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 // queues and reply delivery the boards feed, and the built-in Barbus responder.
 #include "cpu/mc68340.h"
 
-#include "machine/base/crc16.h"
+#include "base/crc16.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The 68340 modules' environment switches and counters, shared by every processor of the process.
+#include "base/diagswitch.h"
+#include "base/xtrace.h"
 #include "cpu/mc68340.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/xtrace.h"
 
 #include <charconv>
 #include <cstring>

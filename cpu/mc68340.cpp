@@ -2,7 +2,7 @@
 // module clocks.
 #include "cpu/mc68340.h"
 
-#include "machine/base/xtrace.h"
+#include "base/xtrace.h"
 
 #include <cstdio>
 

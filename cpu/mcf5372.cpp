@@ -2,7 +2,7 @@
 // controllers, MOVEC, the added instructions and the memory accesses with the SRAM and chip selects.
 #include "cpu/mcf5372.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <algorithm>
 #include <atomic>

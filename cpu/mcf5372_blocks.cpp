@@ -3,7 +3,7 @@
 // recorded traces, which replays a path the program took before without fetching or decoding.
 #include "cpu/mcf5372.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // repeat the channel's last sample, and one stereo frame per DC + 1 slots to the board.
 #include "cpu/mcf5372.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <algorithm>
 

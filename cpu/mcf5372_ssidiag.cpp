@@ -3,7 +3,7 @@
 // read once per process and copied into each core at construction.
 #include "cpu/mcf5372.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <array>
 #include <atomic>

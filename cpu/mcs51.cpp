@@ -1,6 +1,6 @@
 #include "cpu/mcs51.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <cstdio>
 #include <cstdlib>

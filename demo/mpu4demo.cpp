@@ -1,8 +1,8 @@
 #include "demo/mpu4demo.h"
 
+#include "base/files.h"
 #include "devices/reels.h"
 #include "drivers/mpu4.h"
-#include "machine/base/files.h"
 
 #include <filesystem>
 #include <system_error>

@@ -2,7 +2,7 @@
 // The register side of the MC6850 ACIA: control, status and data registers, the interrupt
 // condition and the character timing that follows from the control register. Held by value by its
 // driver, which moves the characters in and out with that timing.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <cstdint>
 
 struct Z20Acia6850 {

@@ -1,10 +1,10 @@
 #include "devices/alpha.h"
 
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 #include "devices/alphafont.h"
 #include "devices/alphastate.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
 
 #include <cstdio>
 #include <mutex>

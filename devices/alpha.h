@@ -3,7 +3,7 @@
 // display record of the first-generation drivers (with its dot-graphics mode), and
 // `Z20AstraAlpha`, the second-generation one that publishes whole frames to the renderer and
 // can hold text changes back. Both are held by value by their driver.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <string>

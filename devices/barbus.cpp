@@ -1,9 +1,9 @@
 #include "devices/barbus.h"
 
+#include "base/crc16.h"
+#include "base/diagswitch.h"
+#include "base/xtrace.h"
 #include "devices/barbus5.h"
-#include "machine/base/crc16.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/xtrace.h"
 
 #include <algorithm>
 #include <cstdio>

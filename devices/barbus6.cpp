@@ -1,10 +1,10 @@
 #include "devices/barbus6.h"
 
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "devices/alpha.h"
 #include "devices/lamps.h"
 #include "devices/led.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
 
 #include <algorithm>
 #include <cstdio>

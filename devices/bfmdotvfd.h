@@ -3,7 +3,7 @@
 // fed with the alphanumeric controller's command bytes plus raw dot columns, user-defined
 // characters and a saved screen. Held by value by its driver; every published frame goes into a
 // change ring that the renderer drains on the machine's thread.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "devices/cctalk.h"
 
+#include "base/diagswitch.h"
 #include "devices/cctalkcrypto.h"
-#include "machine/base/diagswitch.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // frame receiver, reply builder, reply timing, event log and the commands every peripheral answers
 // alike, and the process-wide default key table. Devices live on the heap, register themselves
 // with their bus and are owned by whoever built them (a board or the standard set).
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <climits>
 #include <cstddef>

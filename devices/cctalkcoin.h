@@ -2,8 +2,8 @@
 // The emulated ccTalk coin acceptor (address 2): coin table, inhibits and sorter paths; an inserted
 // coin becomes a credit or error event that the game reads back. Built by a board or the standard
 // set, which owns it.
+#include "base/statemarks.h"
 #include "devices/cctalk.h"
-#include "machine/base/statemarks.h"
 
 struct Z20CcTalkCoinTable {
     uint8_t count;

@@ -1,6 +1,6 @@
 #include "devices/cctalkcrypto.h"
 
-#include "machine/base/crc16.h"
+#include "base/crc16.h"
 
 #include <bit>
 #include <utility>

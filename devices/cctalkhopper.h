@@ -2,8 +2,8 @@
 // The emulated ccTalk payout hopper (address 3 or 4): checks the dispense code the game computes
 // from the hopper's challenge and pays coins one by one past its exit optic. Built by a board or
 // the standard set, which owns it.
+#include "base/statemarks.h"
 #include "devices/cctalk.h"
-#include "machine/base/statemarks.h"
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 // The emulated ccTalk bill validator (address 40): holds an inserted note in escrow until the game
 // routes it, plays the note sounds and reports bill events; models 2 and 3 also keep stacked notes
 // in a recycler and pay them out again. Built by a board or the standard set, which owns it.
+#include "base/statemarks.h"
 #include "devices/cctalk.h"
-#include "machine/base/statemarks.h"
 
 #include <array>
 

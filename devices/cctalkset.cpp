@@ -1,6 +1,6 @@
 #include "devices/cctalkset.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <cstdio>
 

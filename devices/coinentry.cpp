@@ -1,8 +1,8 @@
 #include "devices/coinentry.h"
 
+#include "base/diagswitch.h"
+#include "base/textformat.h"
 #include "devices/cctalknote.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/textformat.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // parallel coin mechanism, the entry sequences that wait on the cabinet's slot sounds, the note
 // inhibit query and the automatic pairing of the ccTalk devices with the game. The machine host
 // owns one of each and runs them on its machine's thread.
+#include "base/statemarks.h"
 #include "devices/cctalk.h"
-#include "machine/base/statemarks.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "devices/datapak.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // frames the program's bytes into messages, checks their checksum, acknowledges them or hands them
 // to the driver's handler, and paces the reply bytes back. Held by value by its driver, which
 // installs the two callbacks and sets `timeout`.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>

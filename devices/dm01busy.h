@@ -2,7 +2,7 @@
 // The busy line of the BFM dot-matrix display board: the board's control register raises or
 // drops it, and the main board reads it as one switch of the machine's switch matrix. Held by
 // value by the display board; the machine host points it at the machine's matrix.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <cstdint>
 
 struct Z20BfmDm01BusyLine {

@@ -3,7 +3,7 @@
 // input and output ports and an interrupt status/mask pair. Held by value by its driver, which
 // ticks it with processor cycles, derives the interrupt from isr & imr and fills the receive
 // queues.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>

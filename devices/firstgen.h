@@ -3,7 +3,7 @@
 // the meter countdown and a two-opto hopper. Their model is persistence: a strobed lamp or digit
 // stays lit for a number of driver ticks after its last strobe, so multiplexed outputs look
 // steady. Each is held by value by its driver and has a fixed legacy state block.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 

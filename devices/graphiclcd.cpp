@@ -1,6 +1,6 @@
 #include "devices/graphiclcd.h"
 
-#include "machine/base/errorlog.h"
+#include "base/errorlog.h"
 
 #include <atomic>
 

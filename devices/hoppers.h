@@ -2,7 +2,7 @@
 // Coin hoppers: the motor pays coins past one or two exit optos. Three models share a random
 // stretch of the time between coins so that payouts sound and count like a real hopper. Held by
 // value by their driver, which ticks them at a fixed rate.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <cstdint>
 #include <functional>
 

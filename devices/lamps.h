@@ -2,7 +2,7 @@
 // The lamp model of the second-generation drivers: 624 lamps with on/off state and level, fed by
 // the writer family that matches the board's lamp hardware. Held by value by its driver; every
 // change is recorded in a change ring that the machine object drains on its own thread.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // Seven-segment digits and single LEDs of a machine: 64 digit patterns and 512 segments with
 // state and level, fed by the writer that matches the board's LED hardware. Held by value by its
 // driver; the display side compares `changes` to notice that anything moved.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 

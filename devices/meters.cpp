@@ -1,7 +1,7 @@
 #include "devices/meters.h"
 
+#include "base/statushooks.h"
 #include "devices/cabinethooks.h"
-#include "machine/base/statushooks.h"
 
 bool Z20Meters::write(uint16_t lines)
 {

@@ -2,7 +2,7 @@
 // Electromechanical meters (16 lines that count a pulse held for 5 ticks) and triac outputs
 // (16 motor and solenoid drivers). Held by value by their driver, which writes the output port
 // and ticks the meters at its own rate.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 

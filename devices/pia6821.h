@@ -2,7 +2,7 @@
 // The MC6821 PIA: two 8-bit ports with direction registers, two control registers, control lines
 // CA1/CA2 and CB1/CB2 and two interrupt outputs. Held by value by its driver, which reads the
 // per-write change flags right after each write.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <cstdint>
 
 struct Z20Pia6821 {

@@ -1,10 +1,10 @@
 #include "devices/pluto6serial.h"
 
+#include "base/crc16.h"
+#include "base/diagswitch.h"
 #include "devices/cctalk.h"
 #include "devices/duart68681.h"
 #include "devices/sec.h"
-#include "machine/base/crc16.h"
-#include "machine/base/diagswitch.h"
 
 #include <algorithm>
 #include <cstdio>

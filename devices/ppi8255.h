@@ -2,7 +2,7 @@
 // The Intel 8255 PPI in mode 0 (ports A, B and C, C in two nibbles) and the state record of the
 // Intel 8279 keyboard/display controller. Held by value by their driver. Modes 1 and 2 are kept but
 // not run, and a mode set keeps the output latches.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>

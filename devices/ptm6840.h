@@ -2,7 +2,7 @@
 // The MC6840 PTM: three 16-bit timers with latches, control registers, a status register and a
 // composite interrupt (status bit 7). Held by value by its driver, which clocks it with processor
 // cycles and wires the timer chaining of its board through the links.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 

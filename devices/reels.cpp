@@ -1,6 +1,6 @@
 #include "devices/reels.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // The stepper-reel bank of the second-generation drivers: up to 10 reels driven by four coil lines
 // each, with the opto bits the program reads back to find each reel's home. Held by value by its
 // driver; the machine object reads the positions to draw the reels.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <bit>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // The Z8530 serial controller of the plasma display board, as far as the MPU4 board's plasma link
 // reaches it: channel A's transmit set-up, its status register 0, its 3-byte receive FIFO and its
 // transmit shifter. Held by value by the plasma driver, which points the MPU4 board at it.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "devices/sec.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/statushooks.h"
+#include "base/diagswitch.h"
+#include "base/statushooks.h"
 
 #include <cstdio>
 #include <cstdlib>

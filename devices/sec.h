@@ -3,7 +3,7 @@
 // and a data line, and it clocks replies back on a data-out line the driver returns to the
 // program. Its 31 counters and names belong to the machine (passed in as pointers); money counted
 // and the display choice go to the machine's status hooks. Held by value by its driver.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 

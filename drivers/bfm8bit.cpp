@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "base/diagswitch.h"
 #include "devices/acia6850.h"
-#include "machine/base/diagswitch.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
+#include "base/boardwiring.h"
 #include "devices/bfmalpha.h"
 #include "devices/reels.h"
-#include "machine/base/boardwiring.h"
 
 struct Z20Acia6850;
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/debuggate.h"
+#include "base/statemarks.h"
 #include "cpu/mc6809.h"
 #include "devices/dm01busy.h"
-#include "machine/base/debuggate.h"
-#include "machine/base/statemarks.h"
 
 class Z20BfmDm01 final : public Z20M6809 {
 public:

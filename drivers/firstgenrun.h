@@ -5,7 +5,7 @@
 // stop), 5 resets and resumes, 6 resumes, and anything above 6 marks the machine Stopped.
 #include <cstdint>
 
-#include "machine/base/tsystem.h"
+#include "base/tsystem.h"
 
 namespace firstgen {
 

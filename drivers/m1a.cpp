@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/tsystem.h"
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
+#include "base/tsystem.h"
 #include "sound/core/cabineteffects.h"
 #include "sound/core/soundmanager.h"
 

@@ -3,7 +3,7 @@
 // two pages, two 8279s (lamp matrix and switches), a 68681 DUART (datapak and dot-matrix board),
 // an AY-3-8913 whose ports drive meters, hopper and inhibits, a 6821 PIA (alphanumeric display,
 // two LED digits, triacs) and a YM2413. Held by value by its driver.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>

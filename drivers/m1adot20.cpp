@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
 
 namespace {
 

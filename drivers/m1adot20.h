@@ -3,7 +3,7 @@
 // external RAM, talking to the main board over one serial line and writing display bytes on
 // port 1 strobed by port 3. Held by value by the M1A driver, which steps it beside the main
 // board.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>

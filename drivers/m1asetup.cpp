@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/files.h"
 #include "drivers/powerfail.h"
 #include "drivers/tm1a.h"
-#include "machine/base/files.h"
 #include "sound/core/soundmanager.h"
 
 namespace {

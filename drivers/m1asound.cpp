@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/diagswitch.h"
 #include "drivers/m1a.h"
-#include "machine/base/diagswitch.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/files.h"
 #include "drivers/tmpu1.h"
-#include "machine/base/files.h"
 
 BoardWiring configureMpu1(TMPU1& driver, const Mpu1Options& options)
 {

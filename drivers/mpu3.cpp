@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "sound/core/cabineteffects.h"
 
 namespace {

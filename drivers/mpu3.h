@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
+#include "base/tsystem.h"
 #include "cpu/mc6800.h"
 #include "devices/alpha.h"
 #include "devices/firstgen.h"
@@ -18,9 +21,6 @@
 #include "devices/pia6821.h"
 #include "devices/ptm6840.h"
 #include "devices/reels.h"
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/corestream.h"
 
 class Sample;

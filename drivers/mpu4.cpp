@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstdio>
 
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
+#include "base/tsystem.h"
 #include "devices/coinentry.h"
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/effecttable.h"
 
 namespace {

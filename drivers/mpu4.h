@@ -3,7 +3,7 @@
 // 6840 PTMs, seven 6821 PIAs, a 68681 DUART, an AY-3-8910 or YM2413 and the OKI phrase player,
 // with the cabinet devices behind them. Owned by value by its machine driver (or by the video and
 // plasma drivers), which wires it once, loads the ROM, sets the configuration and resets it.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/diagswitch.h"
+#include "base/trackball.h"
 #include "drivers/mpu4.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/trackball.h"
 
 bool mpu4LogOn();
 

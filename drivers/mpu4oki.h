@@ -2,7 +2,7 @@
 // The OKI-style two-channel phrase controller of the MPU4 sound board: the program latches a
 // phrase byte and pulses the ST and OE lines, and reads back BUSY and NAR. Held by value by the
 // board, which starts the phrases on its sound manager through the player port.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <cstdint>
 
 struct Z20OkiCtl {

@@ -1,6 +1,6 @@
 #include "drivers/powerfail.h"
 
-#include "machine/base/tsystem.h"
+#include "base/tsystem.h"
 
 bool runPowerFail(TSystem& driver, int32_t clockHz, const std::function<void()>& holdMains,
                   const std::function<void()>& step)

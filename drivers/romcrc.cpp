@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "machine/base/files.h"
+#include "base/files.h"
 
 uint32_t romCrc32(const uint8_t* data, size_t size)
 {

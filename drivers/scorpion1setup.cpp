@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "drivers/bfm8bit.h"
 #include "drivers/romcrc.h"
 #include "drivers/setuplog.h"
 #include "drivers/tscorpion1.h"
-#include "machine/base/files.h"
 #include "sound/core/soundmanager.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "drivers/bfm8bit.h"
 #include "drivers/romcrc.h"
 #include "drivers/setuplog.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
-#include "machine/base/files.h"
 #include "sound/core/sample.h"
 #include "sound/core/soundmanager.h"
 #include "sound/core/z20ymz280b.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "machine/base/boardwiring.h"
+#include "base/boardwiring.h"
 
 class SetupLog {
 public:

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
 #include "drivers/spacediag.h"
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
 
 namespace {
 

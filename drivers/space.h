@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/boardwiring.h"
+#include "base/tsystem.h"
 #include "cpu/mc6800.h"
 #include "devices/firstgen.h"
 #include "devices/meters.h"
 #include "devices/pia6821.h"
-#include "machine/base/boardwiring.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/ay8910.h"
 
 class TSPACE;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 #include "drivers/space.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
 
 namespace {
 

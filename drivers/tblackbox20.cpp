@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "sound/core/cabineteffects.h"
 #include "sound/core/soundmanager.h"
 

@@ -3,8 +3,8 @@
 // one ACIA, a 64-nibble serial NVRAM and addressable output latches (a PIA port picks the latch
 // bit and its value, a write to a latch's block sets that one bit). TBLACKBOX20 owns the board
 // and every device by value; configureBlackbox builds the whole machine as the loader does.
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tsystem.h"
 #include "cpu/mc6800.h"
 #include "devices/acia6850.h"
 #include "devices/firstgen.h"
@@ -20,7 +21,6 @@
 #include "devices/meters.h"
 #include "devices/pia6821.h"
 #include "devices/reels.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/speakerstream.h"
 
 class Sample;

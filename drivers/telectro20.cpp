@@ -1,6 +1,6 @@
 #include "drivers/telectro20.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "sound/core/effecttable.h"
 #include "sound/core/soundmanager.h"
 

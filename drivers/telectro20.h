@@ -3,19 +3,19 @@
 // is its program. Owns its circuit model, lamps, meters and reels by value and runs the circuit:
 // switch inputs every 20 ms, motors, cams, wipers and reels every millisecond, and a settle after
 // every change. Owned by the machine host; the game loader builds and wires it.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/tsystem.h"
 #include "devices/firstgen.h"
 #include "devices/lamps.h"
 #include "devices/meters.h"
 #include "devices/reels.h"
 #include "em/model/emmodel.h"
-#include "machine/base/tsystem.h"
 
 class Z20SoundManager;
 struct Z20CabinetEffects;

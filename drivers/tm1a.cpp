@@ -7,9 +7,9 @@
 #include <cstring>
 #include <numeric>
 
-#include "machine/base/debuggate.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
+#include "base/debuggate.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
+#include "base/tsystem.h"
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
-#include "machine/base/tsystem.h"
 
 class Sample;
 class Z20DebugGate;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "drivers/romcrc.h"
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
 #include "sound/core/cabineteffects.h"
 #include "sound/core/soundmanager.h"
 

@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
+#include "base/tsystem.h"
 #include "cpu/mc6800.h"
 #include "devices/firstgen.h"
 #include "devices/lamps.h"
 #include "devices/meters.h"
 #include "devices/pia6821.h"
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/speakerstream.h"
 
 class Sample;

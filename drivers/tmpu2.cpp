@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
 #include "drivers/romcrc.h"
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
 #include "sound/core/cabineteffects.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // triac outputs selected seven at a time, electromechanical or stepper reels and a speaker. The
 // driver owns the board and its devices by value and is owned by the machine host;
 // configureMpu2 builds it the way the loader does.
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tsystem.h"
 #include "cpu/mc6800.h"
 #include "devices/firstgen.h"
 #include "devices/lamps.h"
 #include "devices/meters.h"
 #include "devices/pia6821.h"
 #include "devices/reels.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/speakerstream.h"
 
 class Sample;

@@ -5,11 +5,11 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "base/files.h"
+#include "base/textformat.h"
 #include "devices/coinentry.h"
 #include "drivers/mpu4rom.h"
 #include "drivers/powerfail.h"
-#include "machine/base/files.h"
-#include "machine/base/textformat.h"
 
 namespace {
 

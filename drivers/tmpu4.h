@@ -4,8 +4,8 @@
 // board, and answers the driver operations (reset, peek and poke, disassembly, NVRAM, reel-lamp
 // cells). Owned by the machine host; the game loader builds it and wires it through
 // configureMpu4, which hands back everything the host attaches.
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tsystem.h"
 #include "devices/firstgen.h"
 #include "drivers/mpu4.h"
-#include "machine/base/tsystem.h"
 
 struct Z20CoinMech;
 

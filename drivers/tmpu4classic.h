@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/boardwiring.h"
+#include "base/tsystem.h"
 #include "cpu/mc6809.h"
 #include "devices/alpha.h"
 #include "devices/firstgen.h"
 #include "devices/firstgen_mpu4.h"
 #include "devices/lamps.h"
 #include "devices/meters.h"
-#include "machine/base/boardwiring.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/ay8910.h"
 #include "sound/core/msm6376ctl.h"
 #include "sound/core/z20ym2413.h"

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "devices/ledmirror.h"
 #include "drivers/romunscramble.h"
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
 #include "sound/core/soundmanager.h"
 
 namespace {

@@ -6,8 +6,8 @@
 // cycle, the datapak on a 6850, a serially fed VFD (or the DM01 dot-matrix board) and a second
 // VFD mirrored onto LED digits, and sampled sound from a uPD7759 or the board's own sound
 // manager. configureScorpion1 builds it the way the loader does.
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tsystem.h"
 #include "cpu/mc6809.h"
 #include "devices/acia6850.h"
 #include "devices/bfmalpha.h"
@@ -27,7 +28,6 @@
 #include "devices/meters.h"
 #include "devices/reels.h"
 #include "drivers/bfmdm01.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/corestream.h"
 #include "sound/core/upd7759.h"
 #include "sound/core/z20ay8913.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/diagswitch.h"
 #include "drivers/tscorpion1.h"
-#include "machine/base/diagswitch.h"
 #include "sound/core/soundmanager.h"
 
 namespace {

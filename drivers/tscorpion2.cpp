@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "devices/ledmirror.h"
 #include "drivers/romunscramble.h"
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
 #include "sound/core/sample.h"
 #include "sound/core/soundmanager.h"
 #include "sound/core/z20ymz280b.h"

@@ -5,8 +5,8 @@
 // the DM01 dot-matrix board, a uPD7759, a YM2413 and a digital volume. The YMZ280B it drives is
 // the machine's sampled-sound engine's. The driver owns the board state by value and is owned by
 // the machine host; configureScorpion2 builds it the way the loader does.
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tsystem.h"
 #include "cpu/mc6809.h"
 #include "devices/acia6850.h"
 #include "devices/bfmalpha.h"
@@ -24,7 +25,6 @@
 #include "devices/meters.h"
 #include "devices/reels.h"
 #include "drivers/bfmdm01.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/corestream.h"
 #include "sound/core/upd7759.h"
 #include "sound/core/z20ym2413.h"

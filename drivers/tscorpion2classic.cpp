@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/diagswitch.h"
 #include "drivers/firstgenrun.h"
 #include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 #include "drivers/romunscramble.h"
-#include "machine/base/diagswitch.h"
 #include "sound/core/sample.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/boardwiring.h"
+#include "base/tsystem.h"
 #include "cpu/mc6809.h"
 #include "devices/alpha.h"
 #include "devices/bfmalpha.h"
@@ -17,8 +19,6 @@
 #include "devices/meters.h"
 #include "devices/reels.h"
 #include "drivers/bfmdm01.h"
-#include "machine/base/boardwiring.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/z20ym2413.h"
 
 class Sample;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/base/buswatch.h"
+#include "base/buswatch.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/debuggate.h"
 #include "cpu/mc6809.h"
 #include "drivers/tscorpion2.h"
-#include "machine/base/debuggate.h"
 
 class TSCORPION2V;
 

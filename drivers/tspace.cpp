@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "drivers/space.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
 
 TSPACE::TSPACE(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
     : TSystem(fileStem, basePath, romList)

@@ -3,8 +3,8 @@
 // (the IRQ, the speaker and the ACIA's baud clock), an AY-3-8910 reading the DIP banks, an ACIA to
 // the datapak, and a data latch feeding two channels of addressable latches. TSYS83_20 owns the
 // board and every device by value; configureSys83 builds the whole machine as the loader does.
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tsystem.h"
 #include "cpu/mc6800.h"
 #include "devices/acia6850.h"
 #include "devices/alpha.h"
@@ -22,7 +23,6 @@
 #include "devices/meters.h"
 #include "devices/ptm6840.h"
 #include "devices/reels.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/corestream.h"
 #include "sound/core/z20ay8913.h"
 

@@ -4,8 +4,8 @@
 // switches and drives 128 filtered lamps, a serially fed VFD (with a second display model on the
 // same lines), reels, meters with a FIRQ, five coin inhibits and the datapak on a 6850.
 // configureSys85 builds it the way the loader does.
-#include "machine/base/boardwiring.h"
-#include "machine/base/statemarks.h"
+#include "base/boardwiring.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tsystem.h"
 #include "cpu/mc6809.h"
 #include "devices/acia6850.h"
 #include "devices/alpha.h"
@@ -23,7 +24,6 @@
 #include "devices/meters.h"
 #include "devices/ppi8255.h"
 #include "devices/reels.h"
-#include "machine/base/tsystem.h"
 #include "sound/core/corestream.h"
 #include "sound/core/z20ay8913.h"
 

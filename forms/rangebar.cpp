@@ -1,6 +1,6 @@
 #include "forms/rangebar.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "render/syscolours.h"
 
 #include <QApplication>

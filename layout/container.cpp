@@ -1,8 +1,8 @@
 #include "layout/container.h"
 
+#include "base/files.h"
 #include "layout/cipher.h"
 #include "layout/layout.h"
-#include "machine/base/files.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include "layout/layoutdump.h"
 
+#include "base/diagswitch.h"
 #include "layout/tagreaders.h"
-#include "machine/base/diagswitch.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "layout/nativelayout.h"
 
+#include "base/files.h"
 #include "layout/colourtext.h"
 #include "layout/versiontext.h"
-#include "machine/base/files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "layout/readlayout.h"
 
+#include "base/diagswitch.h"
 #include "layout/container.h"
 #include "layout/formlayout.h"
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
-#include "machine/base/diagswitch.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "layout/versiontext.h"
 
-#include "machine/base/buildinfo.h"
+#include "base/buildinfo.h"
 
 #include <algorithm>
 #include <limits>

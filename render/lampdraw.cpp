@@ -1,6 +1,6 @@
 #include "render/lampdraw.h"
 
-#include "machine/base/extendedlamp.h"
+#include "base/extendedlamp.h"
 #include "render/core/argb.h"
 #include "render/dibcanvas.h"
 #include "render/partinputs.h"

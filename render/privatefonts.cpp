@@ -1,6 +1,6 @@
 #include "render/privatefonts.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #include "render/programfonts.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <QDir>
 #include <QFileInfo>

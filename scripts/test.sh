@@ -74,7 +74,7 @@ sanitizer_build() {
 # (host), the snapshot writer, the audio pump, the glow worker pool (render/core) and the window
 # with its worker and the hooks it posts to the GUI thread (ui, cabinet). Only those targets are
 # built, with the light optimisation of the sanitizer build.
-tsan_tests=(machine/host/host_tests machine/snapshot/snapshot_tests sound/out/sound_out_tests
+tsan_tests=(machine/host/host_tests base/snapshot/snapshot_tests sound/out/sound_out_tests
     render/core/render_core_tests ui/cabinet/cabinet_tests ui/ui_tests)
 thread_sanitizer_build() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -1,7 +1,7 @@
 #include "ui/aboutbox.h"
 
-#include "machine/base/buildinfo.h"
-#include "machine/base/errorlog.h"
+#include "base/buildinfo.h"
+#include "base/errorlog.h"
 #include "machine/host/machinehost.h"
 
 #include <QLabel>

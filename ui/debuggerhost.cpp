@@ -1,7 +1,7 @@
 // The debugger windows the main window hosts (the classic form of each processor slot and the
 // machine debugger) and the debugger core's stop notice, which reaches them on the GUI thread.
+#include "base/debugreport.h"
 #include "debugger/core/debugger.h"
-#include "machine/base/debugreport.h"
 #include "machine/host/machineworker.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"

@@ -3,8 +3,8 @@
 // names handed to the panel, and the developer runs that drive the designer and the cabinet
 // maker without a user. The panel, the artwork reader and the cabinet maker are reached through
 // the window's designer slots.
+#include "base/diagswitch.h"
 #include "layout/layout.h"
-#include "machine/base/diagswitch.h"
 #include "machine/host/settingsstore.h"
 #include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"

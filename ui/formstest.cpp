@@ -3,11 +3,11 @@
 // phase; either way the test goes on.
 #include "ui/formstest.h"
 
+#include "base/diagswitch.h"
 #include "forms/form.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
 #include "layout/rectags.h"
-#include "machine/base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"

@@ -3,7 +3,7 @@
 // game without a picture in turn to take its photo.
 #include "ui/gamepictures.h"
 
-#include "machine/base/errorlog.h"
+#include "base/errorlog.h"
 #include "machine/host/inprocessset.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"

@@ -1,9 +1,9 @@
 // The Layout Notes window: the notes text (plain or RTF) and picture that travel in the
 // layout's header, shown to the player and, in design mode, edited; a published layout keeps
 // them locked.
+#include "base/diagswitch.h"
 #include "forms/form.h"
 #include "layout/layout.h"
-#include "machine/base/diagswitch.h"
 #include "machine/host/settingsstore.h"
 #include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"

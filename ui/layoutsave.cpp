@@ -2,13 +2,13 @@
 // template, the in-place save with its backup, the .dat transcription, the classic export and
 // Publish. Every file is written beside its target and renamed in, so a failed or killed save
 // leaves the previous layout whole.
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "forms/form.h"
 #include "forms/layouter.h"
 #include "layout/datsave.h"
 #include "layout/layout.h"
 #include "layout/layoutexport.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"

@@ -1,7 +1,7 @@
 #include "ui/machinelink.h"
 
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 
 #include <QStringList>
 

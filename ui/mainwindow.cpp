@@ -1,10 +1,10 @@
 #include "ui/mainwindow.h"
 
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 #include "forms/form.h"
 #include "forms/panels.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"

@@ -3,7 +3,7 @@
 // the status bar below, the SEC window, the machine's hooks and, outside deterministic runs, the
 // worker thread that runs the default machine. Owns its forms, its worker and its Cabinet (as Qt
 // child); the neighbours it cannot build yet are reached through `neighbours`.
-#include "machine/base/errorlog.h"
+#include "base/errorlog.h"
 #include "machine/host/machinecalls.h"
 #include "ui/gamepictures.h"
 #include "ui/layoutwork.h"

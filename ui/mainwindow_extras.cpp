@@ -1,6 +1,6 @@
 // The main window's Extras menu, the About box and the problem report.
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
 #include "machine/host/settingsstore.h"
 #include "ui/aboutbox.h"
 #include "ui/maincabinet.h"

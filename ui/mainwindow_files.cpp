@@ -1,7 +1,7 @@
 // The window's commands on game and layout files: leaving the running game, loading a game, a
 // recent or random game or a layout, saving the game under another name and showing its folder.
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"

@@ -1,8 +1,8 @@
 // The main window's side of linked play between program instances: the window link's callbacks,
 // the toasts, the geometry it reports, the embedding of the followers' windows in the leader's
 // display area, and the machine link's start with the link clock and the Instance lines.
+#include "base/files.h"
 #include "forms/form.h"
-#include "machine/base/files.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/machinelink.h"
 #include "ui/maincabinet.h"

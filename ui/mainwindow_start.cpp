@@ -1,8 +1,8 @@
 // The main window's part in the program's start: the launch position, the machine link, the
 // library at start, the preferences and the recent games.
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
 #include "forms/form.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"

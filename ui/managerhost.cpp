@@ -2,8 +2,8 @@
 // manager lists it, what happens when the manager plays, hides or forgets a game, the hand-over
 // of the running game when it ends, the once-only notice about the manager's own list, and the
 // library command.
+#include "base/errorlog.h"
 #include "forms/form.h"
-#include "machine/base/errorlog.h"
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"

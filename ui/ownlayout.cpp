@@ -2,8 +2,8 @@
 // new package beside the game from the layout on show, and one from the designer's artwork.
 // Every file goes in through a temporary beside it; the manifest is written last, so a package
 // is complete only once it has one.
+#include "base/files.h"
 #include "layout/layout.h"
-#include "machine/base/files.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"

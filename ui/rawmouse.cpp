@@ -1,6 +1,6 @@
 #include "ui/rawmouse.h"
 
-#include "machine/base/atomicfield.h"
+#include "base/atomicfield.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,8 +1,8 @@
 // The ten most recent games in the File menu and the settings, and the name a game file gives
 // itself.
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
 #include "forms/form.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
 #include "machine/host/settingsstore.h"
 #include "ui/mainwindow.h"
 

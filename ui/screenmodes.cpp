@@ -2,8 +2,8 @@
 // remembers what it needs to come back to the normal window.
 #include "ui/screenmodes.h"
 
+#include "base/files.h"
 #include "layout/rectags.h"
-#include "machine/base/files.h"
 #include "machine/host/generalsettings.h"
 #include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"

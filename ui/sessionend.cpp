@@ -1,7 +1,7 @@
 #include "ui/sessionend.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
 #include "machine/host/machineapi.h"
 
 #include <QCoreApplication>

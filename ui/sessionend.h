@@ -2,7 +2,7 @@
 // The end of the desktop session seen by the program: the session manager's commit request and
 // the SIGTERM and SIGHUP signals, carried into the event loop through a self-pipe. Both end the
 // run through the ordinary quit path, once: a second notice within 2,000 ms is ignored.
-#include "machine/base/process.h"
+#include "base/process.h"
 
 #include <QObject>
 

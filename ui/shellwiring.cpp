@@ -1,7 +1,7 @@
 // The desktop shell around the main Cabinet: the window fills the shell's hooks, keeps its
 // library in step with the Game Manager, feeds its game panel and gives it its first size.
+#include "base/diagswitch.h"
 #include "forms/form.h"
-#include "machine/base/diagswitch.h"
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"

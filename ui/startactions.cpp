@@ -3,8 +3,8 @@
 // designer automation and the handler parity file.
 #include "ui/startactions.h"
 
+#include "base/diagswitch.h"
 #include "forms/form.h"
-#include "machine/base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"

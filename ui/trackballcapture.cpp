@@ -2,8 +2,8 @@
 // the pointer is hidden and held in the window, and its motion becomes trackball motion.
 #include "ui/trackballcapture.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/trackball.h"
+#include "base/diagswitch.h"
+#include "base/trackball.h"
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"

@@ -1,9 +1,9 @@
 #pragma once
 // The window's side of the trackball: the capture, the layout's trackball and button switches,
 // and the readers that move collected motion into the process-wide record the board polls
-// (machine/base/trackball.h). Touch motion has its own reader, the Cabinet's touchTrackballPoll
+// (base/trackball.h). Touch motion has its own reader, the Cabinet's touchTrackballPoll
 // (readTouchTrackball by its other name), which the Cabinet installs for its touch trackball.
-#include "machine/base/trackball.h"
+#include "base/trackball.h"
 
 #include <QPoint>
 

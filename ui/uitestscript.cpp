@@ -3,9 +3,9 @@
 // has one, and nothing else.
 #include "ui/uitestscript.h"
 
+#include "base/diagswitch.h"
 #include "forms/form.h"
 #include "layout/rectags.h"
-#include "machine/base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/formstest.h"
 #include "ui/gamepictures.h"

@@ -1,6 +1,6 @@
 // The GD5429's BitBLT engine: screen-to-screen operations run to their end inside the start
 // write; a system-to-screen operation takes its source from the host's window writes.
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "video/gd5429.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "machine/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotarchive.h"
 #include "video/tms34010.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "video/wd1773.h"
 
-#include "machine/base/crc16.h"
+#include "base/crc16.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/tests/programrun.h"
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/tests/programrun.h"
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 
 namespace {
 

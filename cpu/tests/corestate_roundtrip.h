@@ -1,7 +1,7 @@
 #pragma once
 // A core's state round trip for the save-state tests: the bytes and field list a save leaves,
 // and a load of them into another core that reports what it refused.
-#include "machine/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotarchive.h"
 
 #include <gtest/gtest.h>
 

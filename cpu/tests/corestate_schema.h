@@ -1,7 +1,7 @@
 #pragma once
 // The golden field lists of the saved core types: a core's field list is the contract between
 // two builds' snapshots, so a renamed, retyped, added or dropped member must show up here.
-#include "machine/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotarchive.h"
 
 #include <fstream>
 #include <sstream>

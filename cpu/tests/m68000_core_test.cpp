@@ -1,7 +1,7 @@
 // Core object, opcode table, reset, exceptions, interrupts and the system-control instructions.
+#include "base/testsupport/sweep.h"
 #include "cpu/m68000_ops.h"
 #include "cpu/tests/m68000_cases.h"
-#include "machine/base/testsupport/sweep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Instruction lengths of the disassembler against binutils' m68k objdump (a black-box oracle) over
 // every opcode word followed by the same extension words. The test skips when objdump is missing.
+#include "base/diagswitch.h"
+#include "base/testsupport/tools.h"
 #include "cpu/tests/m68000_board.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The 68000-family disassembler: the line format, the operand forms, the texts of the instruction
 // forms, the table's coverage and the side-effect-free reads.
+#include "base/testsupport/sweep.h"
 #include "cpu/m68000_dasm.h"
 #include "cpu/tests/m68000_board.h"
-#include "machine/base/testsupport/sweep.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // program per model is assembled here, run under qemu and on the core, and the records it writes
 // (flags, registers and a memory cell after each instruction over a table of inputs) are compared.
 // The test skips when the cross assembler or qemu is missing.
+#include "base/diagswitch.h"
+#include "base/testsupport/tools.h"
 #include "cpu/tests/m68000_board.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The 68340's serial module: character pacing, FIFOs, loopback, output port, reply delivery, link
 // queues and the built-in Barbus responder.
+#include "base/testsupport/tools.h"
+#include "base/xtrace.h"
 #include "cpu/tests/m68340_board.h"
-#include "machine/base/testsupport/tools.h"
-#include "machine/base/xtrace.h"
 
 #include <gtest/gtest.h>
 

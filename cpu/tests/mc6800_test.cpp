@@ -1,7 +1,7 @@
 #include "cpu/mc6800.h"
 
-#include "machine/base/testsupport/tempdir.h"
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // non-privileged instruction group over edge operands and both flag sets and writes a record of
 // flags and registers after each; qemu runs the ELF, the core runs the flat image, and the records
 // are compared.
+#include "base/testsupport/tools.h"
 #include "cpu/tests/mcf5206e_board.h"
-#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // select banks with ORL/ANL PSW. Our own bank switching by bit is covered by Mcs51Core tests.
 #include "cpu/mcs51.h"
 
-#include "machine/base/testsupport/tempdir.h"
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // halts. Its departures from this core are masked in one place (kFlagMask and the notes there).
 #include "cpu/tests/z180_testboard.h"
 
-#include "machine/base/testsupport/tempdir.h"
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

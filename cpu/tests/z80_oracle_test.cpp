@@ -1,10 +1,10 @@
 // Differential runs of z80cpu against libz80ex, which serves only as a black-box reference for
 // instruction results (registers, flags including X and Y, memory, port writes) and for the
 // documented cycle counts of every opcode, taken and not taken.
+#include "base/testsupport/tools.h"
 #include "cpu/tests/z80_asm.h"
 #include "cpu/tests/z80_testboard.h"
 #include "cpu/z80tables.h"
-#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

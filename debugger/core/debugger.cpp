@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/buswatch.h"
 #include "debugger/core/hosttargets.h"
 #include "debugger/core/state.h"
-#include "machine/base/buswatch.h"
 #include "machine/host/hostlinks.h"
 
 namespace debugger {

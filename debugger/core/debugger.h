@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "machine/base/debuggate.h"
-#include "machine/base/debugreport.h"
+#include "base/debuggate.h"
+#include "base/debugreport.h"
 
 namespace debugger {
 
@@ -144,7 +144,7 @@ const Slot* slot(int slot);
 // run slice asks it; the program and the tests call it once.
 void installHostLink();
 
-// ---- breakpoints (the report entry lives in machine/base/debugreport.h)
+// ---- breakpoints (the report entry lives in base/debugreport.h)
 bool addBreakpoint(int slot, const Breakpoint& bp);
 bool clearBreakpoints(int slot, int kind);
 bool deleteBreakpoint(int slot, int kind, int index);

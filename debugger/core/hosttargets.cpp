@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/tsystem.h"
 #include "debugger/core/registers.h"
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
@@ -12,7 +13,6 @@
 #include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
 #include "em/model/emmodel.h"
-#include "machine/base/tsystem.h"
 #include "machine/host/machinehost.h"
 
 namespace debugger {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/files.h"
+#include "base/writewatch.h"
 #include "debugger/core/debugger.h"
-#include "machine/base/files.h"
-#include "machine/base/writewatch.h"
 
 namespace debugger {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/files.h"
+#include "base/testsupport/tempdir.h"
 #include "demo/mpu4demo.h"
-#include "machine/base/files.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "tools/asm6809.h"
 
 namespace demotest {

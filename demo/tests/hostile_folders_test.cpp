@@ -20,10 +20,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/testsupport/layoutbomb.h"
+#include "base/testsupport/tempdir.h"
 #include "demo/mpu4demo.h"
 #include "drivers/mpu4.h"
-#include "machine/base/testsupport/layoutbomb.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 

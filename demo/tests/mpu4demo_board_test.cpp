@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "base/files.h"
 #include "demo/mpu4demo.h"
 #include "demo/tests/demotestsupport.h"
 #include "drivers/mpu4.h"
-#include "machine/base/files.h"
 #include "tools/asm6809.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "demo/mpu4demo.h"
 #include "layout/container.h"
 #include "layout/layout.h"
-#include "machine/base/files.h"
 #include "machine/loader/gamefile.h"
 
 TEST(Mpu4DemoFiles, GameFileNamesTheImageBesideIt)

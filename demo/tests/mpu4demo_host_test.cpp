@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "base/files.h"
 #include "demo/mpu4demo.h"
 #include "demo/mpu4demohost.h"
 #include "demo/tests/demotestsupport.h"
 #include "drivers/tmpu4.h"
-#include "machine/base/files.h"
 #include "machine/host/machinecalls.h"
 #include "machine/host/machinehost.h"
 #include "tools/asm6809.h"

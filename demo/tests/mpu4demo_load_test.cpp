@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/testsupport/tempdir.h"
 #include "demo/mpu4demo.h"
 #include "demo/tests/demotestsupport.h"
 #include "drivers/mpu4.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/files.h"
+#include "base/testsupport/tempdir.h"
 #include "demo/mpu4demo.h"
 #include "demo/tests/demotestsupport.h"
 #include "drivers/mpu4.h"
-#include "machine/base/files.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 #include "machine/state/savestates.h"

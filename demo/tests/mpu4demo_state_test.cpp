@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/snapshot/postloadfixups.h"
+#include "base/snapshot/snapshotarchive.h"
 #include "demo/mpu4demo.h"
 #include "drivers/mpu4.h"
 #include "drivers/tmpu4.h"
-#include "machine/snapshot/postloadfixups.h"
-#include "machine/snapshot/snapshotarchive.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/roundtrip.h"
 #include "machine/state/tests/stateschema.h"

@@ -1,8 +1,8 @@
 // Clocks arbitrary bit streams into the SEC meter unit, with pauses, both clock inputs and the
 // unit's counters and names attached: frames of any length and content, bad checksums and
 // unknown commands must all end in defined states.
+#include "base/statushooks.h"
 #include "devices/sec.h"
-#include "machine/base/statushooks.h"
 
 #include <array>
 #include <cstddef>

@@ -1,9 +1,9 @@
+#include "base/errorlog.h"
 #include "devices/alpha.h"
 #include "devices/alphafont.h"
-#include "machine/base/errorlog.h"
 
+#include "base/testsupport/scopedenv.h"
 #include "legacyblock.h"
-#include "machine/base/testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
+#include "base/diagswitch.h"
+#include "base/testsupport/tools.h"
 #include "devices/barbus.h"
 #include "devices/barbus5.h"
 #include "devices/lamps.h"
 #include "devices/led.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "base/statushooks.h"
 #include "devices/cabinethooks.h"
 #include "devices/meters.h"
-#include "machine/base/statushooks.h"
 
 #include <gtest/gtest.h>
 

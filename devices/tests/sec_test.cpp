@@ -1,5 +1,5 @@
+#include "base/statushooks.h"
 #include "devices/sec.h"
-#include "machine/base/statushooks.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testsupport/tempdir.h"
 #include "drivers/tests/scorpion2rig.h"
-#include "machine/base/testsupport/tempdir.h"
 
 namespace {
 

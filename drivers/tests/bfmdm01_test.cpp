@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/buswatch.h"
 #include "drivers/bfmdm01.h"
-#include "machine/base/buswatch.h"
 #include "tools/asm6809.h"
 
 namespace {

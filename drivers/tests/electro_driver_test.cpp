@@ -2,7 +2,7 @@
 // never settles, reel mechanisms, hoppers, and nodes numbered past the machine's outputs.
 #include "drivers/telectro20.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/buswatch.h"
 #include "drivers/m1a.h"
-#include "machine/base/buswatch.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/debuggate.h"
 #include "drivers/tm1a.h"
-#include "machine/base/debuggate.h"
 
 namespace {
 

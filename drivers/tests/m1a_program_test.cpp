@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/buswatch.h"
+#include "base/diagswitch.h"
+#include "base/testsupport/tools.h"
 #include "drivers/tm1a.h"
-#include "machine/base/buswatch.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/tools.h"
 
 namespace {
 

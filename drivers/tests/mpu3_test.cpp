@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testsupport/tempdir.h"
 #include "drivers/mpu3.h"
-#include "machine/base/testsupport/tempdir.h"
 
 namespace {
 

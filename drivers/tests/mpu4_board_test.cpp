@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/buswatch.h"
 #include "drivers/mpu4.h"
 #include "drivers/mpu4rom.h"
-#include "machine/base/buswatch.h"
 #include "tools/asm6809.h"
 
 namespace {

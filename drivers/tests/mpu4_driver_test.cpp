@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/testsupport/tempdir.h"
 #include "devices/coinentry.h"
 #include "drivers/tmpu4.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "tools/asm6809.h"
 
 namespace {

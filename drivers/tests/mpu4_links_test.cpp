@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/trackball.h"
 #include "drivers/mpu4.h"
-#include "machine/base/trackball.h"
 #include "mpu4idleboard.h"
 #include "tools/asm6809.h"
 

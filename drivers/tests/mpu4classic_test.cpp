@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
+#include "base/statushooks.h"
 #include "drivers/firstgenrun.h"
 #include "drivers/tests/testprogram.h"
 #include "drivers/tmpu4classic.h"
-#include "machine/base/statushooks.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "base/diagswitch.h"
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tools.h"
 #include "drivers/romunscramble.h"
 #include "drivers/tscorpion1.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/testsupport/tools.h"
 #include "sound/core/soundmanager.h"
 #include "tools/asm6809.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/buswatch.h"
+#include "base/testsupport/tempdir.h"
 #include "drivers/romunscramble.h"
 #include "drivers/tests/scorpion2rig.h"
-#include "machine/base/buswatch.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "sound/core/z20ymz280b.h"
 
 namespace {

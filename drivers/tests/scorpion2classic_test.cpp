@@ -12,11 +12,11 @@
 
 #include <unistd.h>
 
+#include "base/statushooks.h"
 #include "drivers/firstgenrun.h"
 #include "drivers/tests/testprogram.h"
 #include "drivers/tmpu4classic.h"
 #include "drivers/tscorpion2classic.h"
-#include "machine/base/statushooks.h"
 #include "sound/core/sample.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
 #include "drivers/space.h"
 #include "drivers/spacediag.h"
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/testsupport/tempdir.h"
 
 namespace {
 

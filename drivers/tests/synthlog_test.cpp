@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/testsupport/scopedenv.h"
 #include "drivers/tm1a.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tsys85.h"
-#include "machine/base/testsupport/scopedenv.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/testsupport/tempdir.h"
 #include "drivers/romunscramble.h"
 #include "drivers/tsys83_20.h"
-#include "machine/base/testsupport/tempdir.h"
 
 namespace {
 

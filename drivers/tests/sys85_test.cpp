@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/diagswitch.h"
+#include "base/testsupport/tools.h"
 #include "drivers/tests/effectprobe.h"
 #include "drivers/tsys85.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/tools.h"
 #include "tools/asm6809.h"
 
 namespace {

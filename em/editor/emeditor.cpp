@@ -1,7 +1,7 @@
 // The editor's state, the circuit tree and terminal list, files, attachment and the test hook.
 #include "em/editor/emeditor.h"
 
-#include "machine/base/files.h"
+#include "base/files.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "em/model/emmodel.h"
 
-#include "machine/base/textformat.h"
+#include "base/textformat.h"
 
 #include <algorithm>
 #include <cstdarg>

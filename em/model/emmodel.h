@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include "sound/core/wavrec.h"
 
 namespace z20em {

@@ -3,7 +3,7 @@
 // every problem is reported through the model's reporter and reading goes on.
 #include "em/model/emmodel.h"
 
-#include "machine/base/files.h"
+#include "base/files.h"
 
 #include <climits>
 #include <cstring>

@@ -1,9 +1,9 @@
+#include "base/testsupport/tools.h"
 #include "forms/inputs.h"
 #include "forms/layouter.h"
 #include "forms/panels.h"
 #include "forms/rocker.h"
 #include "forms/tabs.h"
-#include "machine/base/testsupport/tools.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

@@ -2,7 +2,7 @@
 // those of the one-entry-after-another walk.
 #include "layout/container.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "layout/datsave.h"
 
+#include "base/testsupport/tempdir.h"
 #include "layout/container.h"
 #include "layout/formlayout.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
 #include "layout/tests/formfixtures.h"
-#include "machine/base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 // The stored-form fixtures that Free Pascal's form stream writer makes at build time, and a
 // layout container around any bytes.
+#include "base/diagswitch.h"
+#include "base/testsupport/tools.h"
 #include "layout/container.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

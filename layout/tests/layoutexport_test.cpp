@@ -1,10 +1,10 @@
 #include "layout/layoutexport.h"
 
+#include "base/testsupport/tempdir.h"
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
 #include "layout/tests/builders.h"
-#include "machine/base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "layout/nativelayout.h"
 
+#include "base/buildinfo.h"
+#include "base/testsupport/tempdir.h"
 #include "layout/colourtext.h"
 #include "layout/versiontext.h"
-#include "machine/base/buildinfo.h"
-#include "machine/base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "layout/readlayout.h"
 
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
 #include "layout/formlayout.h"
 #include "layout/layout.h"
 #include "layout/tests/builders.h"
 #include "layout/tests/formfixtures.h"
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

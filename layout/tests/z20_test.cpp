@@ -1,7 +1,7 @@
 #include "layout/layout.h"
 
+#include "base/testsupport/scopedenv.h"
 #include "builders.h"
-#include "machine/base/testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 

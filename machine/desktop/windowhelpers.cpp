@@ -1,6 +1,6 @@
 #include "machine/desktop/windowhelpers.h"
 
-#include "machine/base/errorlog.h"
+#include "base/errorlog.h"
 
 #include <QCursor>
 #include <QEvent>

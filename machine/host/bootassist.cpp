@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/displaysources.h"
+#include "base/diagswitch.h"
+#include "base/displaysources.h"
 #include "machine/host/machinehost.h"
 
 namespace {

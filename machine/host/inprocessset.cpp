@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "machine/base/files.h"
+#include "base/files.h"
 #include "machine/host/setsnapshots.h"
 
 namespace {

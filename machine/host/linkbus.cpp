@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "machine/base/files.h"
+#include "base/files.h"
 #include "machine/host/machinecontext.h"
 
 struct LinkBus::Port {

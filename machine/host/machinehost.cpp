@@ -1,6 +1,6 @@
 #include "machine/host/machinehost.h"
 
-#include "machine/base/platforms.h"
+#include "base/platforms.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
+#include "base/files.h"
+#include "base/sampleplayer.h"
 #include "devices/cctalkset.h"
 #include "devices/lamps.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
-#include "machine/base/sampleplayer.h"
 #include "machine/host/sampleengine.h"
 #include "sound/core/sample.h"
 

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/boardwiring.h"
+#include "base/displaysources.h"
+#include "base/machineglobals.h"
+#include "base/tsystem.h"
 #include "devices/coinentry.h"
-#include "machine/base/boardwiring.h"
-#include "machine/base/displaysources.h"
-#include "machine/base/machineglobals.h"
-#include "machine/base/tsystem.h"
 #include "machine/host/bootassist.h"
 #include "machine/host/cabinetsounds.h"
 #include "machine/host/hostlinks.h"

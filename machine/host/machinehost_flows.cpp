@@ -4,10 +4,10 @@
 #include "machine/host/machinehost.h"
 #include "machine/host/setsnapshots.h"
 
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
-#include "machine/snapshot/snapshotfile.h"
-#include "machine/snapshot/snapshotwriter.h"
+#include "base/errorlog.h"
+#include "base/files.h"
+#include "base/snapshot/snapshotfile.h"
+#include "base/snapshot/snapshotwriter.h"
 
 #include <chrono>
 #include <cstdio>

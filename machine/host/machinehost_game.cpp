@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/sampleplayer.h"
+#include "base/diagswitch.h"
+#include "base/sampleplayer.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
 #include "sound/core/effecttable.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/diagswitch.h"
 #include "devices/lamps.h"
-#include "machine/base/diagswitch.h"
 #include "machine/host/machinehost.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include "machine/host/machinehost.h"
 #include "machine/host/setsnapshots.h"
 
-#include "machine/base/buildinfo.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
-#include "machine/snapshot/postloadfixups.h"
-#include "machine/snapshot/savestategen.h"
-#include "machine/snapshot/snapshotfile.h"
-#include "machine/snapshot/snapshotwriter.h"
+#include "base/buildinfo.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
+#include "base/snapshot/postloadfixups.h"
+#include "base/snapshot/savestategen.h"
+#include "base/snapshot/snapshotfile.h"
+#include "base/snapshot/snapshotwriter.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <time.h>
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinecontext.h"
 

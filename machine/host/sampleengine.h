@@ -3,7 +3,7 @@
 // the process's engine for the default machine, an engine of its own in every machine block.
 #include <memory>
 
-#include "machine/base/sampleplayer.h"
+#include "base/sampleplayer.h"
 
 class Sample;
 

@@ -1,8 +1,8 @@
 #include "machine/host/settingsstore.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 
 #include <QRegularExpression>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "machine/host/startupclock.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 QElapsedTimer& startupTimer()
 {

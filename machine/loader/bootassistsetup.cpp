@@ -1,7 +1,7 @@
 #include "machine/loader/bootassistsetup.h"
 
+#include "base/diagswitch.h"
 #include "layout/layout.h"
-#include "machine/base/diagswitch.h"
 #include "machine/host/bootassist.h"
 #include "machine/host/machinehost.h"
 

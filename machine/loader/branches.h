@@ -1,6 +1,6 @@
 #pragma once
 // The platform branches of this build, one per emulated driver.
-#include "machine/base/boardwiring.h"
+#include "base/boardwiring.h"
 #include "machine/loader/driverfactory.h"
 
 #include <cstdint>

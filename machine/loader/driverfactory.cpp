@@ -1,6 +1,6 @@
 #include "machine/loader/driverfactory.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "machine/loader/branches.h"
 
 #include <array>

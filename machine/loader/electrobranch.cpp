@@ -2,9 +2,9 @@
 // circuit's messages at the debugger's report line and wires the machine's outputs.
 #include "machine/loader/branches.h"
 
+#include "base/debugreport.h"
+#include "base/files.h"
 #include "drivers/telectro20.h"
-#include "machine/base/debugreport.h"
-#include "machine/base/files.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 

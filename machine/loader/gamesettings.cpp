@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/meters.h"
 

@@ -1,6 +1,6 @@
 #include "machine/loader/intelhex.h"
 
-#include "machine/base/intelhex.h"
+#include "base/intelhex.h"
 
 bool intelHexToBinary(std::vector<std::uint8_t>& bytes)
 {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/errorlog.h"
+#include "base/files.h"
 #include "devices/coinentry.h"
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/gamefile.h"
 

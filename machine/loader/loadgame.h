@@ -2,8 +2,8 @@
 // Loading a game onto a machine: the ".gam" is read, its files checked, the driver its System
 // picks is built by the platform's branch and attached, and the ROMs and NVRAM are loaded. One
 // load at a time in the whole process.
+#include "base/tsystem.h"
 #include "devices/coinentry.h"
-#include "machine/base/tsystem.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/driverfactory.h"
 #include "machine/loader/gamefile.h"

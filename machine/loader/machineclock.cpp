@@ -1,6 +1,6 @@
 #include "machine/loader/machineclock.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,7 +1,7 @@
 #include "machine/loader/machinesetup.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/platforms.h"
+#include "base/diagswitch.h"
+#include "base/platforms.h"
 #include "machine/host/machinehost.h"
 
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/statushooks.h"
 #include "layout/layout.h"
-#include "machine/base/statushooks.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/gamesettings.h"

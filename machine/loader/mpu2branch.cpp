@@ -10,9 +10,9 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 
+#include "base/diagswitch.h"
 #include "layout/layout.h"
 #include "layout/rectags.h"
-#include "machine/base/diagswitch.h"
 
 #include <cstdio>
 #include <memory>

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/files.h"
 #include "devices/reels.h"
-#include "machine/base/files.h"
 #include "sound/core/corestream.h"
 #include "sound/core/sample.h"
 #include "sound/core/z20ymz280b.h"

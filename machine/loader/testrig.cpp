@@ -1,6 +1,6 @@
 #include "machine/loader/testrig.h"
 
-#include "machine/base/files.h"
+#include "base/files.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/driverfactory.h"
 #include "machine/loader/loadgame.h"

@@ -6,9 +6,9 @@
 // factory (installTestRig); the program never builds it. Its game file may carry "TestClock"
 // (cycles per second, default 4,000,000), "TestStep" (cycles a step, default 100) and "TestNetId"
 // (its link position, default 0).
+#include "base/displaysources.h"
+#include "base/tsystem.h"
 #include "devices/lamps.h"
-#include "machine/base/displaysources.h"
-#include "machine/base/tsystem.h"
 #include "machine/host/machinehost.h"
 
 #include <array>

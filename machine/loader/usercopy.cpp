@@ -1,6 +1,6 @@
 #include "machine/loader/usercopy.h"
 
-#include "machine/base/files.h"
+#include "base/files.h"
 #include "machine/loader/gamefile.h"
 
 #include <filesystem>

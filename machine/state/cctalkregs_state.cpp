@@ -2,8 +2,8 @@
 // by offset), cut into the fields of the machines' own list: the names, kinds and counts below.
 // Snapshots written before the block took those names cut the same bytes differently; they are
 // read through the older list, chosen by the name the stored field list holds first.
+#include "base/snapshot/snapshotarchive.h"
 #include "devices/cctalk.h"
-#include "machine/snapshot/snapshotarchive.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "machine/state/driverstate.h"
 
+#include "base/tsystem.h"
 #include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
@@ -12,7 +13,6 @@
 #include "drivers/tscorpion2v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
-#include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/m1a_generated.h"

@@ -3,7 +3,7 @@
 // board name, and their visitors. One explicit table keyed by the driver's exact type, so that a
 // class derived from a listed driver (with members the visitor does not know) gets no name and
 // is never saved; no self-registering statics, which static libraries would drop.
-#include "machine/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotarchive.h"
 
 #include <span>
 #include <typeindex>

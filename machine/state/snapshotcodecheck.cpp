@@ -1,12 +1,12 @@
 #include "machine/state/snapshotcodecheck.h"
 
+#include "base/tsystem.h"
 #include "cpu/m68000.h"
 #include "cpu/mc6800.h"
 #include "cpu/mc6809.h"
 #include "cpu/mcs51.h"
 #include "cpu/z180.h"
 #include "cpu/z80.h"
-#include "machine/base/tsystem.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/cctalk_generated.h"
 #include "machine/state/devices_generated.h"

@@ -1,10 +1,10 @@
 #include "machine/state/statesteps.h"
 
+#include "base/snapshot/postloadfixups.h"
 #include "devices/cctalkcoin.h"
 #include "devices/cctalkhopper.h"
 #include "devices/cctalknote.h"
 #include "drivers/telectro20.h"
-#include "machine/snapshot/postloadfixups.h"
 #include "machine/state/cctalk_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/sound_generated.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The hand-written steps the generated visitors call for members whose stored form is not the
-// member itself (ZSTATE_STEP in machine/base/statemarks.h).
+// member itself (ZSTATE_STEP in base/statemarks.h).
+#include "base/snapshot/snapshotarchive.h"
 #include "em/model/emmodel.h"
-#include "machine/snapshot/snapshotarchive.h"
 #include "sound/core/sample.h"
 #include "sound/core/soundmanager.h"
 #include "sound/core/z20ym2413.h"

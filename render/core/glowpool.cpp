@@ -1,6 +1,6 @@
 #include "render/core/glowpool.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <algorithm>
 #include <cctype>

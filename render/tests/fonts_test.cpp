@@ -1,6 +1,6 @@
 // Private font registration: which folder is used, which files are offered, and the limits.
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tools.h"
 #include "render/privatefonts.h"
 
 #include <QFontDatabase>

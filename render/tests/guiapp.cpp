@@ -1,5 +1,5 @@
 // Text needs a QGuiApplication; the offscreen platform keeps the tests off any display.
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/testsupport/scopedenv.h"
 
 #include <QGuiApplication>
 

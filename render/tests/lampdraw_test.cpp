@@ -2,7 +2,7 @@
 // the mix table compose the output.
 #include "render/lampdraw.h"
 
-#include "machine/base/extendedlamp.h"
+#include "base/extendedlamp.h"
 #include "render/core/argb.h"
 #include "render/tests/testbmp.h"
 

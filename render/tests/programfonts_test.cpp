@@ -1,6 +1,6 @@
 // The program's own fonts: Fairfax beside the program or in assets/fonts, and the bundled folder.
-#include "machine/base/testsupport/tempdir.h"
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
 #include "render/programfonts.h"
 
 #include <QFont>

@@ -1,11 +1,11 @@
 // Pictures of component records: the stored BMP forms, image slots, transparency and the lamp
 // set of a reel.
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/tools.h"
 #include "render/recimages.h"
 #include "render/reellamps.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/tempdir.h"
+#include "base/diagswitch.h"
+#include "base/testsupport/tempdir.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "sound/core/ay8910.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 
 #include <algorithm>
 #include <cmath>

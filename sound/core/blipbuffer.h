@@ -2,7 +2,7 @@
 // Band-limited synthesis: Z20BlipSynth turns each change of a chip's output level into a
 // windowed-sinc step (16 taps in 64 phases) added into a Z20BlipBuffer, which integrates the steps
 // and reads them out through a one-pole high-pass filter. Owned by a sample stream or a board.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <algorithm>
 #include <array>
 #include <climits>

@@ -1,9 +1,9 @@
 #include "sound/core/cabineteffects.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/platforms.h"
+#include "base/diagswitch.h"
+#include "base/platforms.h"
 
-#include "machine/base/files.h"
+#include "base/files.h"
 #include "sound/core/effecttable.h"
 #include "sound/core/soundmanager.h"
 

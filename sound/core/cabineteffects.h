@@ -4,7 +4,7 @@
 // found (the game's folder, then a custom folder per platform and style, then the defaults).
 // Owned by the machine host, one per loaded game; boards and devices call it on the machine's
 // thread.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>

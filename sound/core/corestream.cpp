@@ -1,6 +1,6 @@
 #include "sound/core/corestream.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "sound/core/soundmanager.h"
 
 #include <algorithm>

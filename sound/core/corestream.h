@@ -3,7 +3,7 @@
 // Z20CoreStream: each output-level change becomes a band-limited step; a buffer frame is closed
 // every 1/50 s of machine time and its samples are queued for the render path. Owned by a board
 // by value and used on its machine's thread only.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "sound/core/intelhex.h"
 
-#include "machine/base/intelhex.h"
+#include "base/intelhex.h"
 
 namespace z20sound {
 

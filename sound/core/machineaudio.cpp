@@ -1,7 +1,7 @@
 #include "sound/core/machineaudio.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "sound/core/effecttable.h"
 #include "sound/core/sample.h"
 #include "sound/core/wavdump.h"

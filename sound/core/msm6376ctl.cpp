@@ -1,7 +1,7 @@
 #include "sound/core/msm6376ctl.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 #include "sound/core/sample.h"
 
 #include <cstdarg>

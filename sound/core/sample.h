@@ -2,14 +2,14 @@
 // A machine's sampled-sound engine: the 120 OKI ADPCM tunes of the game's sound ROM decoded at
 // load, two tune voices, the YMZ280B model, the MPU5 sample sound and two directly fed ADPCM
 // voices, all mixed into the machine's output block. One per machine, used from its thread.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "machine/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotarchive.h"
 #include "sound/core/z20mpu5snd.h"
 #include "sound/core/z20ymz280b.h"
 

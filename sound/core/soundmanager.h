@@ -3,7 +3,7 @@
 // the sound ROMs with their phrase map, 55 mechanical effect samples, and 16 voices for each bank
 // mixed with linear interpolation. Owned by the machine host (test voices, cabinet effects) or by a
 // board (its sample port). Used from its machine's thread only; takes no lock.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <functional>

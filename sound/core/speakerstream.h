@@ -3,7 +3,7 @@
 // level changes become band-limited steps, read out in 20,000-cycle frames and queued for the
 // host's sound pull. Owned by value by its driver, which reports each level change and clocks it
 // with every step's cycles.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <cstdint>
 #include <vector>
 

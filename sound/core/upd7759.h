@@ -4,7 +4,7 @@
 // becomes a step in the chip's level stream. Owned by the board; the ROM is the board's.
 #include <cstdint>
 
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 
 #include "sound/core/corestream.h"
 

@@ -1,7 +1,7 @@
 #include "sound/core/wavdump.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/files.h"
+#include "base/diagswitch.h"
+#include "base/files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "sound/core/wavfile.h"
 
-#include "machine/base/files.h"
+#include "base/files.h"
 
 #include <cstring>
 

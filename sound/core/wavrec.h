@@ -3,7 +3,7 @@
 // because the sound manager writes back the voice it started.
 #include <cstdint>
 
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 
 #include "sound/core/soundmanager.h"
 

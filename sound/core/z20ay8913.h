@@ -1,7 +1,7 @@
 #pragma once
 // AY-3-8910/8913 sound generator, clocked model: the owning board calls step once per processor
 // clock and hands `level` to its sample stream whenever step reports a change. Owned by the board.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 
 #include <algorithm>
 #include <array>

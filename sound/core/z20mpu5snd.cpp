@@ -1,6 +1,6 @@
 #include "sound/core/z20mpu5snd.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "sound/core/mpu5adpcm.h"
 
 #include <algorithm>

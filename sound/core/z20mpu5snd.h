@@ -3,7 +3,7 @@
 // 4-bit ADPCM), started on one of up to four channels when the board asks for a tune's ROM
 // address, ended on request with a short fade, and mixed on sixteen voices. Held by the
 // sampled-sound engine; used from the machine's thread only.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>

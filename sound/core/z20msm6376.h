@@ -2,7 +2,7 @@
 // The OKI MSM6376 ADPCM sample player of the M1A board: a phrase table at the ROM's phrase area,
 // two voices timed in the board's CPU cycles, eight test tones and a silent phrase; the voices'
 // sum goes to the board's sample stream as level steps. Held by value by its board.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 #include <vector>

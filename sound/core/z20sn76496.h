@@ -2,7 +2,7 @@
 // SN76496 tone generator: three square-wave tones and a noise channel with 4-bit attenuators,
 // written through one 8-bit port. The owning board calls clock once per chip clock and passes
 // `out` to its sample stream when it changes. Owned by the board.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 

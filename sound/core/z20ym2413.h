@@ -2,7 +2,7 @@
 // YM2413 (OPLL) FM synthesizer, second-generation model: one 44100 Hz sample per calcSamples; the
 // owner pushes changes of the output into its stream. Owned by the board. The first-generation
 // model (Ym2413) runs the same algorithm at 64000 Hz.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // decodes the addressed ROM range once into a cached 16-bit tune, and one of sixteen voices plays
 // it at the channel's pitch, looping or fading out. Held by the sampled-sound engine, driven by
 // the board through its address/data port; used from the machine's thread only.
-#include "machine/base/statemarks.h"
+#include "base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>

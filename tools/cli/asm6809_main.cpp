@@ -3,7 +3,7 @@
 // The image holds the bytes from base (default 0) for size bytes (default: up to the highest
 // byte written), unwritten bytes filled with fill (default 0xFF). Errors go to standard error
 // and the exit code is 1; nothing is written then.
-#include "machine/base/files.h"
+#include "base/files.h"
 #include "tools/asm6809.h"
 
 #include <cstdio>

@@ -3,10 +3,10 @@
 #include "ui/cabinet/keyslog.h"
 #include "ui/cabinet/virtualkeys.h"
 
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
 #include "forms/rangebar.h"
 #include "layout/readlayout.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/startupclock.h"

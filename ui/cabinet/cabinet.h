@@ -4,10 +4,10 @@
 // tick from what it reads through MachineCalls. A main Cabinet loads and runs a game; a picture
 // Cabinet only draws a layout; an extra-screen Cabinet shows one further screen. Owned by its
 // window (Qt parent); owns its slots, renderers and layout by value.
+#include "base/atomicfield.h"
+#include "base/errorlog.h"
 #include "layout/layout.h"
 #include "layout/nativelayout.h"
-#include "machine/base/atomicfield.h"
-#include "machine/base/errorlog.h"
 #include "machine/host/machinecalls.h"
 #include "ui/cabinet/ballunit.h"
 #include "ui/cabinet/cabinetglass.h"

@@ -1,8 +1,8 @@
 // Design mode's creating side: new components on record and classic layouts, a platform's
 // technician panel in one step, deleting the picked item, the background picture and colour,
 // and the grid settings of the designer.
+#include "base/errorlog.h"
 #include "layout/rectags.h"
-#include "machine/base/errorlog.h"
 #include "machine/host/settingsstore.h"
 #include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"

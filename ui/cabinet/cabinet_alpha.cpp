@@ -3,7 +3,7 @@
 // Pluto6 and MPU6 boards, and the graphic LCD of a technician panel.
 #include "ui/cabinet/cabinet.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "render/programfonts.h"
 #include "ui/cabinet/sixteenseg.h"
 

@@ -3,8 +3,8 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/keyslog.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // Design mode of the Cabinet: the hit-test index over the component records, selection,
 // rubber band, moving and resizing by the pointer, drop-onto drags, nudges and the design keys.
 // During a drag only index entries change; records are written once, at the release.
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
 #include "layout/rectags.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
 #include "ui/cabinet/cabinet.h"
 
 #include <QDropEvent>

@@ -1,5 +1,5 @@
 // The technician devices beside the front that run from the Cabinet's clock: the ball unit.
-#include "machine/base/errorlog.h"
+#include "base/errorlog.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/cabinetmarks.h"
 

@@ -2,7 +2,7 @@
 // frame it takes also goes to its extra screens, which never read the machine themselves.
 #include "ui/cabinet/cabinet.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <QImage>
 #include <QPainter>

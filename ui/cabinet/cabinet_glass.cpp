@@ -1,5 +1,5 @@
 // The lit glass of the system's own layouts, lit from the lamp feed once per painted frame.
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/cabinetmarks.h"
 

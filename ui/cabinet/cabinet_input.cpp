@@ -1,8 +1,8 @@
 // The Cabinet's input: layout buttons, keys, the mouse and touch points, the touch overlay's
 // buttons, the touch gestures and the touch trackball. Every press becomes a switch press, a
 // timed pulse, a keypad press or a coin or note action through MachineCalls.
-#include "machine/base/diagswitch.h"
-#include "machine/base/trackball.h"
+#include "base/diagswitch.h"
+#include "base/trackball.h"
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/coinbuttons.h"

@@ -2,7 +2,7 @@
 // on its deck and beneath it, and the profile name written back into the layout's manifest.
 #include "ui/cabinet/cabinet.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

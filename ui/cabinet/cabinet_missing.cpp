@@ -1,6 +1,6 @@
 // The notice that tells which of a loaded game's files were not found and where they belong.
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 #include "ui/cabinet/cabinet.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // renderers are fed on the tick, never here: a paint takes no lamp change from the machine.
 #include "ui/cabinet/cabinet.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "machine/host/startupclock.h"
 #include "ui/cabinet/displaylook.h"
 

@@ -1,8 +1,8 @@
 // The Cabinet's side of the quiz bot: whether the clock steps it, and the bot's machine bound
 // to the default machine (a Cabinet of an in-process set still plays the default machine).
+#include "base/diagswitch.h"
 #include "debugger/core/registers.h"
 #include "layout/readlayout.h"
-#include "machine/base/diagswitch.h"
 #include "machine/host/machineapi.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/quizbot.h"

@@ -4,7 +4,7 @@
 // smooth offset.
 #include "ui/cabinet/cabinet.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "machine/host/settingsstore.h"
 
 #include <QPainter>

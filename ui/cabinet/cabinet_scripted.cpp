@@ -2,7 +2,7 @@
 // lit-glass series) after some seconds of wall time, and the clicks of a scripted player. A
 // picture that cannot be saved fails the run with a non-zero exit code rather than letting a
 // broken picture run pass.
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/scriptedrun.h"
 

@@ -1,6 +1,6 @@
 // Taps made for the user by the shells: the coin button pressed and let go again, and the hold
 // of the touch overlay's exit button.
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/keyslog.h"
 

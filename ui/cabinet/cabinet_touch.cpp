@@ -1,8 +1,8 @@
 // The Cabinet's touch input: touch points pressing layout buttons, the touch overlay's buttons,
 // the pan and pinch gestures of the touch shell and the touch trackball.
+#include "base/diagswitch.h"
+#include "base/trackball.h"
 #include "layout/layout.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/trackball.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/keyslog.h"
 

@@ -1,6 +1,6 @@
 #include "ui/cabinet/cabinetlook.h"
 
-#include "machine/base/errorlog.h"
+#include "base/errorlog.h"
 
 #include <QDir>
 #include <QFile>

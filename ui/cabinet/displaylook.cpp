@@ -1,6 +1,6 @@
 #include "ui/cabinet/displaylook.h"
 
-#include "machine/base/diagswitch.h"
+#include "base/diagswitch.h"
 
 bool& zidLookEnabled()
 {

@@ -1,6 +1,6 @@
 #include "ui/aboutbox.h"
 
-#include "machine/base/buildinfo.h"
+#include "base/buildinfo.h"
 #include "machine/host/machinehost.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // The demo's files copied into a folder of their own, so that a test may spoil them, and the game
 // files spoiled in each way a new user meets, with what the window must tell of each. Shared by
 // the offscreen window tests and those on the X server.
-#include "machine/base/files.h"
-#include "machine/base/testsupport/layoutbomb.h"
+#include "base/files.h"
+#include "base/testsupport/layoutbomb.h"
 
 #include <QDir>
 #include <QFile>

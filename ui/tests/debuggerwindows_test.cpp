@@ -1,8 +1,8 @@
 // The debugger windows the main window hosts and the core's stop notice reaching them.
+#include "base/debugreport.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/state.h"
 #include "hostfakes.h"
-#include "machine/base/debugreport.h"
 #include "windowfixture.h"
 
 #include <gtest/gtest.h>

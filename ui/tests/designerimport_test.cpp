@@ -1,7 +1,7 @@
 // The window's service to the layout designer, with the artwork reader and the panel faked:
 // fitting an artwork onto the layout, reading a designer project into light sources, the names
 // hand-over and the developer run's drop list.
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/host/settingsstore.h"
 #include "ui/tests/layoutfixture.h"
 

@@ -2,7 +2,7 @@
 // of a layout with its read-back copy.
 #include "windowfixture.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 #include "ui/cabinet/linkclock.h"
 #include "ui/diagnostichooks.h"
 #include "ui/machinelink.h"

@@ -1,6 +1,6 @@
 #include "windowfixture.h"
 
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/host/settingsstore.h"
 
 #include <QAbstractButton>

@@ -3,8 +3,8 @@
 // menu items that only say something.
 #include "ui/tests/windowfixture.h"
 
+#include "base/files.h"
 #include "layout/rectags.h"
-#include "machine/base/files.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/loadgame.h"
 #include "machine/state/savestates.h"

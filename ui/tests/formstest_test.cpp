@@ -2,8 +2,8 @@
 // pictures.
 #include "windowfixture.h"
 
+#include "base/testsupport/tempdir.h"
 #include "layout/container.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/formstest.h"
 #include "ui/selftestoutput.h"

@@ -4,9 +4,9 @@
 #include "ui/sessionend.h"
 #include "ui/windowlink.h"
 
-#include "machine/base/errorlog.h"
-#include "machine/base/testsupport/childtest.h"
-#include "machine/base/testsupport/tempdir.h"
+#include "base/errorlog.h"
+#include "base/testsupport/childtest.h"
+#include "base/testsupport/tempdir.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/gamesettings.h"

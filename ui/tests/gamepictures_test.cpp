@@ -2,7 +2,7 @@
 // game left running on screen, and the picture viewer's file names.
 #include "windowfixture.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 #include "ui/gamepictures.h"
 
 #include <QDir>

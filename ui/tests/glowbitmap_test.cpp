@@ -1,7 +1,7 @@
 // The glow bitmap: its header, the alpha falling off from the centre, the colour bytes, and an
 // independent reader (Pillow) that opens it as a 128 x 128 picture with its alpha.
-#include "machine/base/testsupport/tempdir.h"
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
 #include "ui/glowbitmap.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The window's hot keys: which keys the window takes, what they do to the machine, the window
 // and the linked windows, and the synthetic keys typed into the window.
+#include "base/trackball.h"
 #include "hostfakes.h"
-#include "machine/base/trackball.h"
 #include "machine/host/generalsettings.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/virtualkeys.h"

@@ -1,11 +1,11 @@
 #pragma once
 // A main window with its boxes and file dialogs answered from queues, and layout files made in
 // code: containers on a template of our own, plain or enciphered (the group files need one).
+#include "base/testsupport/tempdir.h"
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
 #include "layout/rectags.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 #include "ui/maincabinet.h"

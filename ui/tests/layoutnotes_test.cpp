@@ -1,7 +1,7 @@
 // The Layout Notes window and the RTF reader behind it: sizes from the layout's header, the
 // version title, what an RTF text shows, and read-only play outside design mode.
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/diagswitch.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/host/settingsstore.h"
 #include "render/recimages.h"
 #include "ui/tests/layoutfixture.h"

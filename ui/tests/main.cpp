@@ -1,6 +1,6 @@
 // Widget tests need one application object for the whole run. Test discovery runs the binary
 // without the test environment, so the window system is chosen here as well.
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/testsupport/scopedenv.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // status lamp.
 #include "ui/tests/windowfixture.h"
 
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/machineworker.h"
 

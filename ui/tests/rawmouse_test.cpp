@@ -1,4 +1,4 @@
-#include "machine/base/trackball.h"
+#include "base/trackball.h"
 #include "ui/rawmouse.h"
 #include "ui/trackballcapture.h"
 

@@ -1,6 +1,6 @@
 #include "ui/settingsimport.h"
 
-#include "machine/base/files.h"
+#include "base/files.h"
 #include "machine/host/settingsstore.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // The main window's timed start-up actions: the switch and click scripts and the parity file.
 #include "windowfixture.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 #include "ui/startactions.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // machine link's names and the library at start.
 #include "windowfixture.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/settingsstore.h"
 #include "ui/commandline.h"

@@ -1,8 +1,8 @@
-#include "machine/base/testsupport/childtest.h"
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/testsupport/childtest.h"
+#include "base/testsupport/scopedenv.h"
 #include "windowfixture.h"
 
-#include "machine/base/trackball.h"
+#include "base/trackball.h"
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/trackballcapture.h"

@@ -2,7 +2,7 @@
 #include "hostfakes.h"
 #include "windowfixture.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 #include "ui/selftestoutput.h"
 #include "ui/uitestscript.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // A main window on a TESTRIG game with its boxes recorded instead of shown, and small readers of
 // its meter panel.
+#include "base/errorlog.h"
+#include "base/testsupport/scopedenv.h"
 #include "forms/form.h"
 #include "forms/panels.h"
-#include "machine/base/errorlog.h"
-#include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/tests/rigfixture.h"

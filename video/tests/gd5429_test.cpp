@@ -1,7 +1,7 @@
 #include "video/gd5429.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/diagswitch.h"
+#include "base/testsupport/scopedenv.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 #include "video/pic16c.h"
 
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "base/snapshot/snapshotarchive.h"
 #include "cpu/tests/corestate_roundtrip.h"
-#include "machine/snapshot/snapshotarchive.h"
 #include "video/tests/tms34010_rig.h"
 
 #include <gtest/gtest.h>

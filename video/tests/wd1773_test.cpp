@@ -1,6 +1,6 @@
 #include "video/wd1773.h"
 
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/tools.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/tests/demotarget.h"
 #include "demo/mpu4demo.h"
 #include "demo/mpu4demohost.h"
 #include "drivers/tmpu4.h"
-#include "machine/base/files.h"
 #include "machine/host/machinehost.h"
 #include "tools/asm6809.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/buswatch.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/tests/toytarget.h"
-#include "machine/base/buswatch.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <regex>
 #include <string>
 
+#include "base/files.h"
+#include "base/testsupport/tempdir.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/hosttargets.h"
 #include "debugger/core/registers.h"
@@ -16,8 +18,6 @@
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
-#include "machine/base/files.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 #include "tools/asm6809.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/buswatch.h"
 #include "debugger/core/debugger.h"
-#include "machine/base/buswatch.h"
 
 namespace toy {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/files.h"
+#include "base/testsupport/scopedenv.h"
+#include "base/writewatch.h"
 #include "debugger/core/debugger.h"
-#include "machine/base/files.h"
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/writewatch.h"
 
 namespace {
 

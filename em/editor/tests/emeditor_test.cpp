@@ -1,8 +1,8 @@
 // The circuit editor's model driven through its calls and its test hook, on circuits made here.
 #include "em/editor/emeditor.h"
 
+#include "base/testsupport/tempdir.h"
 #include "drivers/telectro20.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "sound/core/soundmanager.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "em/model/emmodel.h"
 
-#include "machine/base/files.h"
+#include "base/files.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

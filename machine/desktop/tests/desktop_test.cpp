@@ -1,7 +1,7 @@
-#include "machine/base/diagswitch.h"
-#include "machine/base/errorlog.h"
-#include "machine/base/files.h"
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/diagswitch.h"
+#include "base/errorlog.h"
+#include "base/files.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/desktop/rawmouse.h"
 #include "machine/desktop/windowhelpers.h"
 

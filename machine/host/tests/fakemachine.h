@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/base/sampleplayer.h"
-#include "machine/base/tsystem.h"
+#include "base/sampleplayer.h"
+#include "base/tsystem.h"
 #include "machine/host/machinecontext.h"
 #include "sound/core/cabineteffects.h"
 

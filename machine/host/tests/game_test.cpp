@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testsupport/tempdir.h"
 #include "fakemachine.h"
-#include "machine/base/testsupport/tempdir.h"
 
 TEST(GameOperations, CloseGameTwiceDoesItsWorkOnce)
 {

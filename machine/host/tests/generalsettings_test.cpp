@@ -1,6 +1,6 @@
 #include "machine/host/generalsettings.h"
 
-#include "machine/base/files.h"
+#include "base/files.h"
 
 #include "probe.h"
 

@@ -7,10 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/diagswitch.h"
+#include "base/testsupport/scopedenv.h"
 #include "devices/cctalkset.h"
 #include "fakemachine.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/scopedenv.h"
 
 namespace {
 struct ButtonRig {

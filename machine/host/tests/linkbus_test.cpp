@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 #include "machine/host/linkbus.h"
 #include "machine/host/machinecontext.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/testsupport/scopedenv.h"
 #include "devices/lamps.h"
 #include "fakemachine.h"
-#include "machine/base/testsupport/scopedenv.h"
 
 TEST(OutputReads, AlphaCharTakesTheFirstSourcePresent)
 {

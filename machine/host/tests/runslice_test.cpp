@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/testsupport/scopedenv.h"
 #include "fakemachine.h"
-#include "machine/base/testsupport/scopedenv.h"
 
 TEST(RunSlice, ZeroCyclesMakesNoStepButServesTheSliceWork)
 {

@@ -1,4 +1,4 @@
-#include "machine/base/files.h"
+#include "base/files.h"
 
 #include "probe.h"
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
+#include "base/snapshot/postloadfixups.h"
+#include "base/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotfile.h"
+#include "base/snapshot/snapshotwriter.h"
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
 #include "fakemachine.h"
-#include "machine/base/files.h"
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/setsnapshots.h"
-#include "machine/snapshot/postloadfixups.h"
-#include "machine/snapshot/snapshotarchive.h"
-#include "machine/snapshot/snapshotfile.h"
-#include "machine/snapshot/snapshotwriter.h"
 
 namespace {
 

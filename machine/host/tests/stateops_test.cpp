@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotfile.h"
+#include "base/testsupport/tempdir.h"
 #include "fakemachine.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/setsnapshots.h"
-#include "machine/snapshot/snapshotarchive.h"
-#include "machine/snapshot/snapshotfile.h"
 
 namespace {
 

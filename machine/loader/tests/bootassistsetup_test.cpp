@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
 #include "layout/layout.h"
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinecontext.h"
 #include "machine/loader/bootassistsetup.h"
 

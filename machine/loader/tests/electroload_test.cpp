@@ -2,9 +2,9 @@
 // game loader, and the machine is read back through the host's outputs.
 #include "machine/loader/tests/loaderfixture.h"
 
+#include "base/debugreport.h"
+#include "base/testsupport/scopedenv.h"
 #include "drivers/telectro20.h"
-#include "machine/base/debugreport.h"
-#include "machine/base/testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // loaded as games made here around their drivers' own test programs.
 #include "machine/loader/tests/loaderfixture.h"
 
+#include "base/diagswitch.h"
+#include "base/testsupport/scopedenv.h"
 #include "drivers/tmpu4classic.h"
 #include "drivers/tscorpion2classic.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/branches.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 #include "machine/loader/gamefile.h"
 
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 #include "machine/host/inprocessset.h"
 #include "machine/host/setsnapshots.h"
 #include "machine/loader/driverfactory.h"

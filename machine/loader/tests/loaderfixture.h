@@ -1,11 +1,11 @@
 #pragma once
 // A machine, a game folder and a driver of the tests' own for the loader tests: the fake driver
 // logs its life so that the order of building and freeing drivers can be checked.
+#include "base/machineglobals.h"
+#include "base/testsupport/tempdir.h"
+#include "base/tsystem.h"
 #include "layout/container.h"
 #include "layout/layout.h"
-#include "machine/base/machineglobals.h"
-#include "machine/base/testsupport/tempdir.h"
-#include "machine/base/tsystem.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/sampleengine.h"
 #include "machine/loader/driverfactory.h"

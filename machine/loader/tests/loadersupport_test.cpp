@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/errorlog.h"
 #include "devices/coinentry.h"
-#include "machine/base/errorlog.h"
 #include "machine/loader/gamefile.h"
 #include "machine/loader/loadersupport.h"
 #include "settingsfixture.h"

@@ -1,7 +1,7 @@
 #include "machine/loader/tests/loaderfixture.h"
 
+#include "base/testsupport/scopedenv.h"
 #include "layout/readlayout.h"
-#include "machine/base/testsupport/scopedenv.h"
 #include "machine/loader/gamefile.h"
 #include "sound/core/sample.h"
 

@@ -1,5 +1,5 @@
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/diagswitch.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/loader/machineclock.h"
 
 #include <array>

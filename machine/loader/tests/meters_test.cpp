@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/statushooks.h"
 #include "layout/layout.h"
-#include "machine/base/statushooks.h"
 #include "machine/loader/meters.h"
 #include "settingsfixture.h"
 

@@ -1,7 +1,7 @@
 // The power-down hook the loader gives each board: every board with a mains-derived input (AC
 // sense, zero crossing, VMM) gets one, and running it stops that input while the program runs on
 // for the power supply's hold-up time; boards without such an input get none.
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "drivers/mpu3.h"

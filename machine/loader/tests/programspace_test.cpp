@@ -3,8 +3,8 @@
 // the game had is kept as ".bak" before the first write; images that fit say nothing.
 #include "machine/loader/tests/loaderfixture.h"
 
-#include "machine/base/files.h"
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/files.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/loader/branches.h"
 
 #include <algorithm>

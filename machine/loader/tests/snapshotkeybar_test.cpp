@@ -4,12 +4,12 @@
 // twin: the same state every machine second, the same RAM and registers at the end.
 #include "machine/loader/tests/loaderfixture.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/childtest.h"
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/diagswitch.h"
+#include "base/snapshot/snapshotfile.h"
+#include "base/snapshot/snapshotwriter.h"
+#include "base/testsupport/childtest.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/loader/loadgame.h"
-#include "machine/snapshot/snapshotfile.h"
-#include "machine/snapshot/snapshotwriter.h"
 #include "machine/state/savestates.h"
 
 #include <gtest/gtest.h>

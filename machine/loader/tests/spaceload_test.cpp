@@ -1,8 +1,8 @@
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/loader/tests/loaderfixture.h"
 
+#include "base/diagswitch.h"
 #include "drivers/space.h"
-#include "machine/base/diagswitch.h"
 #include "machine/loader/branches.h"
 
 #include <cstdlib>

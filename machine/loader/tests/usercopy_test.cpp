@@ -2,7 +2,7 @@
 // again, and that the shipped folder is only read.
 #include "machine/loader/usercopy.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // A ccTalk line with a coin acceptor, a hopper and a note validator: saved in the middle of its
 // traffic and loaded into a freshly built line, both answer the same frames alike.
+#include "base/snapshot/snapshotfile.h"
 #include "devices/cctalkcoin.h"
 #include "devices/cctalkhopper.h"
 #include "devices/cctalknote.h"
 #include "devices/tests/cctalk_harness.h"
-#include "machine/snapshot/snapshotfile.h"
 #include "machine/state/cctalk_generated.h"
 #include "machine/state/tests/roundtrip.h"
 #include "machine/state/tests/stateschema.h"

@@ -1,6 +1,8 @@
 // The generated driver visitors of M1A, MPU1, MPU2, MPU3, SCORPION1, SCORPION2 (with its video variant),
 // SYS83 and SYS85: each machine runs its own test program to some cycle count, is saved and loaded over a
 // fresh machine of its kind, and both run on in step; each field list is the committed one.
+#include "base/diagswitch.h"
+#include "base/testsupport/tools.h"
 #include "drivers/mpu3.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
@@ -10,8 +12,6 @@
 #include "drivers/tscorpion2v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/tools.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
 #include "sound/core/sample.h"

@@ -1,6 +1,6 @@
 #include "machine/state/driverstate.h"
 
-#include "machine/base/tsystem.h"
+#include "base/tsystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The ELECTRO machine on a node list of the test's own with every node class: saved at a random
 // moment and loaded into a freshly built machine, both run on alike; the model refuses a snapshot
 // of another wiring, a node class it does not know, and stored positions out of range.
+#include "base/testsupport/tempdir.h"
 #include "drivers/telectro20.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/sound_generated.h"

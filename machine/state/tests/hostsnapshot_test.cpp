@@ -2,14 +2,14 @@
 // at a random moment by the autosave or the save on request, resumed into a fresh machine, and
 // then runs in step with its uninterrupted twin; a child process autosaving all the time is
 // killed at random moments and its snapshot is always whole.
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/childtest.h"
-#include "machine/base/testsupport/tempdir.h"
-#include "machine/base/testsupport/tools.h"
+#include "base/diagswitch.h"
+#include "base/snapshot/snapshotfile.h"
+#include "base/snapshot/snapshotwriter.h"
+#include "base/testsupport/childtest.h"
+#include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/machinehost.h"
-#include "machine/snapshot/snapshotfile.h"
-#include "machine/snapshot/snapshotwriter.h"
 #include "machine/state/savestates.h"
 #include "machine/state/tests/hostmachine.h"
 

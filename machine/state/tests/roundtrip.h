@@ -1,7 +1,7 @@
 #pragma once
 // Save, check and load passes over one object for the state tests of devices, sound and boards.
-#include "machine/snapshot/postloadfixups.h"
-#include "machine/snapshot/snapshotarchive.h"
+#include "base/snapshot/postloadfixups.h"
+#include "base/snapshot/snapshotarchive.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 // A saved type with every member kind and mark tools/savestate knows; its generated visitor is
 // committed beside it (savestate_fixture_generated.cpp) and its field list in golden/.
-#include "machine/base/statemarks.h"
-#include "machine/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotarchive.h"
+#include "base/statemarks.h"
 
 #include <array>
 #include <cstddef>

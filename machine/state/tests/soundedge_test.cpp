@@ -1,7 +1,7 @@
 // The sound types' special steps: a coin or note sound or a test sound refuses the save as busy,
 // an effect whose WAV is missing after a load stops looping, and the YMZ280B's tune list is
 // bounded before anything is decoded.
-#include "machine/snapshot/postloadfixups.h"
+#include "base/snapshot/postloadfixups.h"
 #include "machine/state/sound_generated.h"
 #include "machine/state/statesteps.h"
 #include "machine/state/tests/roundtrip.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The state tests' golden field lists (machine/state/tests/golden): one line per entry, path,
 // kind name, form and count, as the cores' golden lists are written.
-#include "machine/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotarchive.h"
 
 #include <fstream>
 #include <sstream>

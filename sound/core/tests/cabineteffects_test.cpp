@@ -1,6 +1,6 @@
 #include "sound/core/cabineteffects.h"
 
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/testsupport/scopedenv.h"
 #include "sound/core/soundmanager.h"
 #include "testutil.h"
 

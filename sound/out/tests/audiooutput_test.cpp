@@ -1,8 +1,8 @@
 // Runs against SDL's dummy audio driver unless another one is named.
 #include "sound/out/audiooutput.h"
 
-#include "machine/base/diagswitch.h"
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/diagswitch.h"
+#include "base/testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Cabinet on the TESTRIG machine: construction, loading and its hooks, the layout lines, the
 // renderers built, the lamp feed and bad layouts.
+#include "base/testsupport/scopedenv.h"
 #include "layout/readlayout.h"
-#include "machine/base/testsupport/scopedenv.h"
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/cabinetmarks.h"

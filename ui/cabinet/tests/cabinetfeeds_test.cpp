@@ -1,7 +1,7 @@
 // The feeds as the Cabinet runs them: only the main front drains the machine and its extra
 // screens follow it; the ball unit's own store of classic layouts.
+#include "base/errorlog.h"
 #include "layout/layout.h"
-#include "machine/base/errorlog.h"
 #include "ui/cabinet/cabinet.h"
 
 #include <QSettings>

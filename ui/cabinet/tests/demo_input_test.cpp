@@ -1,8 +1,8 @@
 // The demo machine played in a shown Cabinet by mouse and keys alone: every coin of its coin slot
 // buys its credits, and Start spins the reels.
+#include "base/files.h"
+#include "base/testsupport/tempdir.h"
 #include "demo/mpu4demo.h"
-#include "machine/base/files.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 #include "tools/asm6809.h"

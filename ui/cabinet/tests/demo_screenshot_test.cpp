@@ -1,9 +1,9 @@
 // The demo machine in a main Cabinet, clocked by deterministic ticks: a coin and a spin, with
 // pictures written to the build folder, and the reel, lamp and alpha display areas of its
 // generated layout changing as it plays.
+#include "base/files.h"
+#include "base/testsupport/tempdir.h"
 #include "demo/mpu4demo.h"
-#include "machine/base/files.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 #include "tools/asm6809.h"

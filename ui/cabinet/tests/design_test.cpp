@@ -1,7 +1,7 @@
 // Design mode of the Cabinet on a record layout: the hit-test index, resize handles, drags,
 // groups that follow a move, menus, drop-onto, nudges and the design keys.
+#include "base/testsupport/scopedenv.h"
 #include "layout/rectags.h"
-#include "machine/base/testsupport/scopedenv.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 

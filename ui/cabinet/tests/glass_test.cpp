@@ -1,6 +1,6 @@
 #include "ui/cabinet/cabinetglass.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 #include "ui/cabinet/tests/glasspackage.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // A lit-glass package made in code for the glass and scripted-run tests.
+#include "base/testsupport/tempdir.h"
 #include "layout/nativelayout.h"
-#include "machine/base/testsupport/tempdir.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The Cabinet's input on the TESTRIG machine: buttons, keys, the mouse and touch points, the
 // touch overlay and the gestures, read back from the rig's log of the switches it saw.
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/trackball.h"
+#include "base/testsupport/scopedenv.h"
+#include "base/trackball.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/settingsstore.h"
 #include "ui/cabinet/cabinet.h"

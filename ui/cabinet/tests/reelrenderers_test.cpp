@@ -1,13 +1,13 @@
 // The reels a renderer draws (lamp routing, the colour lamps' gamma, the feed), the static
 // renderers with the pixels beneath labels, the draw order, the realistic seven-segment digit and
 // the state restored at a game load.
+#include "base/snapshot/snapshotarchive.h"
+#include "base/snapshot/snapshotfile.h"
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
 #include "layout/readlayout.h"
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/setsnapshots.h"
-#include "machine/snapshot/snapshotarchive.h"
-#include "machine/snapshot/snapshotfile.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/displaylook.h"
 #include "ui/cabinet/tests/rigfixture.h"

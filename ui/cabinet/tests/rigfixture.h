@@ -1,10 +1,10 @@
 #pragma once
 // A TESTRIG game in a folder of its own, with a small layout built in code: the machine whose
 // outputs the cabinet tests set by hand.
+#include "base/testsupport/tempdir.h"
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "layout/rectags.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 #include "machine/loader/testrig.h"

@@ -1,9 +1,9 @@
 // Scripted runs: the texts of the variables, and a rig game in the deterministic mode taking its
 // save and pictures at exact ticks, the wall-clock picture on an injected clock, and a scripted
 // click through the pointer handlers.
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
 #include "demo/mpu4demo.h"
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/testsupport/tempdir.h"
 #include "machine/host/machinehost.h"
 #include "machine/host/setsnapshots.h"
 #include "machine/loader/loadgame.h"

@@ -1,6 +1,6 @@
 #include "ui/cabinet/videofeeds.h"
 
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/tempdir.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,8 +2,8 @@
 // and the raw mouse motion of the trackball capture. The binary starts its own Xvfb on a free
 // display, runs the tests on Qt's xcb platform and stops the server at the end. Without Xvfb it
 // says so and ends with the skip code; in a CI run (testsupport::underCi()) a missing server fails instead.
-#include "machine/base/testsupport/scopedenv.h"
-#include "machine/base/testsupport/tools.h"
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tools.h"
 #include "x11server.h"
 
 #include <QApplication>

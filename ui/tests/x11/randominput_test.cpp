@@ -4,8 +4,8 @@
 // folder.
 #include "ui/tests/windowfixture.h"
 
-#include "machine/base/errorlog.h"
-#include "machine/base/testsupport/scopedenv.h"
+#include "base/errorlog.h"
+#include "base/testsupport/scopedenv.h"
 #include "machine/loader/loadgame.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"

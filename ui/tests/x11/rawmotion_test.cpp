@@ -4,7 +4,7 @@
 #include "ui/tests/windowfixture.h"
 #include "x11server.h"
 
-#include "machine/base/trackball.h"
+#include "base/trackball.h"
 #include "ui/rawmouse.h"
 #include "ui/trackballcapture.h"
 

@@ -4,8 +4,8 @@
 // the benchmark BM_StartToPlayable measures. The program is not built in the sanitizer builds:
 // there the file holds no test.
 #ifdef ZENDRY_PROGRAM
-#include "machine/base/testsupport/programstart.h"
-#include "machine/base/testsupport/tempdir.h"
+#include "base/testsupport/programstart.h"
+#include "base/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,49 @@
+#include "base/diagswitch.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vorn {
+
+bool environmentFlag(const char* name)
+{
+    const char* v = name ? std::getenv(name) : nullptr;
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+bool environmentSet(const char* name)
+{
+    return name && std::getenv(name) != nullptr;
+}
+
+bool environmentIsOne(const char* name)
+{
+    const char* v = name ? std::getenv(name) : nullptr;
+    return v && std::strcmp(v, "1") == 0;
+}
+
+bool environmentMeans(const char* name, EnvMeaning meaning)
+{
+    switch (meaning) {
+    case EnvMeaning::Set: return environmentSet(name);
+    case EnvMeaning::One: return environmentIsOne(name);
+    case EnvMeaning::NotZero: break;
+    }
+    return environmentFlag(name);
+}
+
+std::optional<std::string> environmentText(const char* name)
+{
+    const char* v = name ? std::getenv(name) : nullptr;
+    if (!v)
+        return std::nullopt;
+    return std::string(v);
+}
+
+bool touchUiRequested()
+{
+    const char* v = std::getenv("TAMB_TOUCH_UI");
+    return v && std::atoi(v) != 0;
+}
+
+} // namespace vorn

@@ -1,0 +1,7 @@
+#include "base/statushooks.h"
+
+StatusHooks& processStatusHooks()
+{
+    static StatusHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,7 @@
+#include "base/trackball.h"
+
+TrackballState& trackballState()
+{
+    static TrackballState state;
+    return state;
+}

@@ -1,7 +1,0 @@
-#include "machine/base/statushooks.h"
-
-StatusHooks& processStatusHooks()
-{
-    static StatusHooks hooks;
-    return hooks;
-}

@@ -1,7 +1,0 @@
-#include "machine/base/trackball.h"
-
-TrackballState& trackballState()
-{
-    static TrackballState state;
-    return state;
-}
