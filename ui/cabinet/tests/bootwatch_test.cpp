@@ -76,7 +76,7 @@ TEST(BootWatch, SettlesWhenThePictureIsSteady)
          7300},
         {"two texts in turn every second",
          {.lamp = [](double, int n) { return n == 3; },
-          .display = [](double t) { return std::uint64_t{static_cast<int>(t / 1000) % 2 + 5}; }},
+          .display = [](double t) { return static_cast<std::uint64_t>(static_cast<int>(t / 1000) % 2 + 5); }},
          BootWatch::kSettleQuietMs,
          8000},
         {"a lamp test that sweeps for 20 s first",
