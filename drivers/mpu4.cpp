@@ -749,18 +749,8 @@ void MPU4_20::countQuiet(int32_t cycles)
         hop11Timer -= cycles;
     if (oki.narTimer > 0)
         oki.narTimer -= cycles;
-    if (!(ptm.t[0].cr & 0x01)) {
-        for (int i = 0; i < 3; ++i) {
-            Z20Ptm6840::Timer& tm = ptm.t[static_cast<size_t>(i)];
-            if ((tm.cr & 0x0A) != 0x02)
-                continue;
-            if (i == 0)
-                tm.sampleCnt += cycles;
-            if (tm.gate && !(tm.cr & 0x20))
-                continue;
-            tm.counter = (tm.counter - cycles) & 0xFFFF;
-        }
-    }
+    if (!(ptm.t[0].cr & 0x01))
+        ptmCount(cycles);
     const int32_t add = 8192 * cycles;
     ay.noiseCount += add;
     if (!ay.envHolding)
@@ -796,6 +786,12 @@ bool MPU4_20::ptmBulk(int32_t cycles)
         if ((tm.cr & 0x04) || (i == 2 && (tm.cr & 0x01)) || (tm.counter & 0xFFFF) < cycles)
             return false;
     }
+    ptmCount(cycles);
+    return true;
+}
+
+void MPU4_20::ptmCount(int32_t cycles)
+{
     for (int i = 0; i < 3; ++i) {
         Z20Ptm6840::Timer& tm = ptm.t[static_cast<size_t>(i)];
         if ((tm.cr & 0x0A) != 0x02)
@@ -806,7 +802,6 @@ bool MPU4_20::ptmBulk(int32_t cycles)
             continue;
         tm.counter = (tm.counter - cycles) & 0xFFFF;
     }
-    return true;
 }
 
 void MPU4_20::ptmPerCycle(int32_t cycles, bool haveBuf)

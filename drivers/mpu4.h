@@ -357,6 +357,8 @@ private:
     bool quietBroken(int32_t cycles) const;
     // Counts PTM IC2 over a whole instruction when no timer can reach its end in it.
     bool ptmBulk(int32_t cycles);
+    // The E-clocked timers not held by their gate count CYCLES down (timer 1 also its sample count).
+    void ptmCount(int32_t cycles);
     void ptmPerCycle(int32_t cycles, bool haveBuf);
     // Advances the AY by n cycles in which none of its counters reaches its period; false, with
     // nothing done, when one would.
