@@ -314,6 +314,8 @@ public:
     void pullAceVideo();
     void pullBfmVideo();
     void drawVideoFeeds(QPainter& p);
+    // One video screen at its place in the ordered draw list.
+    void drawVideoEntry(QPainter& p, const DrawOrderEntry& d);
     // The lit glass of the system's own layouts (cabinet_glass.cpp).
     CabinetGlass glass;
     void buildNativeGlass();

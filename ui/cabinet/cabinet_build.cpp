@@ -566,6 +566,12 @@ void Cabinet::buildDrawOrder(const tamb::Layout& from)
     for (std::size_t i = 0; i < bandReels.size(); ++i)
         if (bandReels[i].recordIndex >= 0)
             drawOrder.push_back({bandReels[i].recordIndex, kDrawBandReel, static_cast<int>(i)});
+    // Video screens of component records take their place among the components; a classic
+    // layout's screens are drawn before them.
+    for (int kind : VideoFeeds::kKinds)
+        for (std::size_t i = 0; i < videoFeeds.count(kind); ++i)
+            if (const std::int32_t record = videoFeeds.recordOf(kind, i); record >= 0)
+                drawOrder.push_back({record, kind, static_cast<int>(i)});
     // Blocks of the screen on show: the record's own index is its key and its list index.
     for (std::size_t i = 0; i < from.records.size(); ++i)
         if (from.records[i].type == 29 && from.records[i].group() == screenIndex)

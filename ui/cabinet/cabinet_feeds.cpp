@@ -134,6 +134,14 @@ void Cabinet::drawVideoFeeds(QPainter& p)
         return;
     pullAceVideo();
     pullBfmVideo();
-    videoFeeds.draw(p, videoFrameSource(), !pictureMode,
-                    [this](int x, int y, int w, int h) { return onLayout(x, y, w, h); });
+    videoFeeds.beginFrame();
+    videoFeeds.drawUnordered(
+        p, videoFrameSource(), !pictureMode,
+        [this](int x, int y, int w, int h) { return onLayout(x, y, w, h); }, false);
+}
+
+void Cabinet::drawVideoEntry(QPainter& p, const DrawOrderEntry& d)
+{
+    videoFeeds.drawEntry(p, d.kind, static_cast<std::size_t>(d.index), videoFrameSource(), !pictureMode,
+                         [this](int x, int y, int w, int h) { return onLayout(x, y, w, h); });
 }

@@ -351,7 +351,8 @@ void Cabinet::drawLayout(QPainter& p)
 void Cabinet::drawOrdered(QPainter& p, bool overVideo)
 {
     for (const DrawOrderEntry& d : drawOrder) {
-        if (overVideo && (d.kind < kDrawLampRenderer || d.kind > kDrawMpu4Video))
+        // Over a whole-screen video only the lamps and lit parts go; no screen of the layout.
+        if (overVideo && (d.kind < kDrawLampRenderer || d.kind >= kDrawMpu4Video))
             continue;
         const auto i = static_cast<std::size_t>(d.index);
         switch (d.kind) {
@@ -391,7 +392,12 @@ void Cabinet::drawOrdered(QPainter& p, bool overVideo)
         case kDrawLabel:
         case kDrawCheckbox:
         case kDrawBlock: drawStaticEntry(p, d); break;
-        default: break; // the kinds whose renderers land later
+        case kDrawMpu4Video:
+        case kDrawVideoScreen:
+        case kDrawM1Video:
+        case kDrawBfmVideo:
+        case kDrawAceVideo: drawVideoEntry(p, d); break;
+        default: break;
         }
     }
 }

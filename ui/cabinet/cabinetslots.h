@@ -272,6 +272,10 @@ enum DrawKind : std::int32_t {
     kDrawFancyReel = 13,
     kDrawDiscReel = 14,
     kDrawBandReel = 15,
+    kDrawVideoScreen = 16,
+    kDrawM1Video = 17,
+    kDrawBfmVideo = 18,
+    kDrawAceVideo = 19,
 };
 
 struct DrawOrderEntry {

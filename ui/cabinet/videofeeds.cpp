@@ -108,56 +108,92 @@ void VideoFeeds::pullBfmVideo(const VideoFrameSource& machine, bool advanceQueue
     }
 }
 
-void VideoFeeds::draw(QPainter& p, const VideoFrameSource& machine, bool readMachine,
-                      const std::function<bool(int, int, int, int)>& onLayout)
+void VideoFeeds::beginFrame()
 {
-    const std::uint32_t* frame = nullptr;
-    int fw = 0, fh = 0;
-    bool frameRead = false;
-    auto currentFrame = [&] {
-        if (!frameRead && readMachine && machine.videoFrame) {
-            frame = machine.videoFrame(fw, fh);
-            frameRead = true;
-        }
-        return frame && fw > 0 && fh > 0;
-    };
-    for (Mpu4VideoEntry& v : mpu4Videos) {
+    frame_ = nullptr;
+    frameWidth_ = frameHeight_ = 0;
+    frameRead_ = coinmasterAsked_ = coinmaster_ = false;
+}
+
+bool VideoFeeds::currentFrame(const VideoFrameSource& machine, bool readMachine)
+{
+    if (!frameRead_ && readMachine && machine.videoFrame) {
+        frame_ = machine.videoFrame(frameWidth_, frameHeight_);
+        frameRead_ = true;
+    }
+    return frame_ && frameWidth_ > 0 && frameHeight_ > 0;
+}
+
+std::int32_t VideoFeeds::recordOf(int kind, std::size_t index) const
+{
+    switch (kind) {
+    case kMpu4Video: return mpu4Videos[index].element.recordIndex;
+    case kVideoScreen: return videoScreens[index].recordIndex;
+    case kM1Video: return m1Videos[index].element.recordIndex;
+    case kBfmVideo: return bfmVideos[index].element.recordIndex;
+    case kAceVideo: return aceVideos[index].element.recordIndex;
+    default: return -1;
+    }
+}
+
+std::size_t VideoFeeds::count(int kind) const
+{
+    switch (kind) {
+    case kMpu4Video: return mpu4Videos.size();
+    case kVideoScreen: return videoScreens.size();
+    case kM1Video: return m1Videos.size();
+    case kBfmVideo: return bfmVideos.size();
+    case kAceVideo: return aceVideos.size();
+    default: return 0;
+    }
+}
+
+void VideoFeeds::drawEntry(QPainter& p, int kind, std::size_t index, const VideoFrameSource& machine,
+                           bool readMachine, const std::function<bool(int, int, int, int)>& onLayout)
+{
+    switch (kind) {
+    case kMpu4Video: {
+        Mpu4VideoEntry& v = mpu4Videos[index];
         const tamb::LayoutVideo& e = v.element;
         if (!e.visible || !onLayout(e.x, e.y, e.width, e.height))
-            continue;
+            return;
         // Only the first MPU4 video board sends frames; further screens keep their first picture.
-        if (e.number == 0 && currentFrame()) {
+        if (e.number == 0 && currentFrame(machine, readMachine)) {
             Img32 img;
-            img.setSize(fw, fh, 0);
+            img.setSize(frameWidth_, frameHeight_, 0);
             for (std::size_t i = 0; i < img.pixels.size(); ++i)
-                img.pixels[i] = frame[i] | 0xFF000000u;
+                img.pixels[i] = frame_[i] | 0xFF000000u;
             v.draw->setFrame(std::move(img));
             ++mpu4Frames;
         }
         drawImg32(p, v.draw->image, e.x, e.y, e.width, e.height, !v.draw->warp);
+        return;
     }
-    bool coinmaster = false, coinmasterAsked = false;
-    for (const tamb::LayoutVideo47& e : videoScreens) {
+    case kVideoScreen: {
+        const tamb::LayoutVideo47& e = videoScreens[index];
         if (!e.visible || !onLayout(e.x, e.y, e.width, e.height))
-            continue;
-        if (!coinmasterAsked) {
-            coinmasterAsked = true;
-            coinmaster = readMachine && machine.systemName && machine.systemName() == "COINMASTER";
+            return;
+        if (!coinmasterAsked_) {
+            coinmasterAsked_ = true;
+            coinmaster_ = readMachine && machine.systemName && machine.systemName() == "COINMASTER";
         }
         const QRect r(e.x, e.y, e.width, e.height);
-        if (coinmaster && currentFrame()) {
-            const QImage q(reinterpret_cast<const uchar*>(frame), fw, fh, QImage::Format_RGB32);
+        if (coinmaster_ && currentFrame(machine, readMachine)) {
+            const QImage q(reinterpret_cast<const uchar*>(frame_), frameWidth_, frameHeight_,
+                           QImage::Format_RGB32);
             p.save();
             p.drawImage(r, q);
             p.restore();
         } else {
             p.fillRect(r, QColor(0, 0, 0));
         }
+        return;
     }
-    for (M1VideoEntry& v : m1Videos) {
+    case kM1Video: {
+        M1VideoEntry& v = m1Videos[index];
         const tamb::LayoutVideoScreen& e = v.element;
         if (!e.visible || !onLayout(e.x, e.y, e.width, e.height))
-            continue;
+            return;
         if (readMachine && machine.m1VideoFrame) {
             std::int32_t number = 0;
             if (const std::uint32_t* f = machine.m1VideoFrame(number))
@@ -165,15 +201,38 @@ void VideoFeeds::draw(QPainter& p, const VideoFrameSource& machine, bool readMac
                                   number);
         }
         drawImg32(p, v.draw->output, e.x, e.y, e.width, e.height, true);
+        return;
     }
-    for (const BfmVideoEntry& v : bfmVideos) {
+    case kBfmVideo: {
+        const BfmVideoEntry& v = bfmVideos[index];
         const tamb::LayoutScreenVideo& e = v.element;
         if (e.visible && onLayout(e.x, e.y, e.width, e.height))
             drawImg32(p, v.picture, e.x, e.y, e.width, e.height, true);
+        return;
     }
-    for (const AceVideoEntry& v : aceVideos) {
+    case kAceVideo: {
+        const AceVideoEntry& v = aceVideos[index];
         const tamb::LayoutVideo& e = v.element;
         if (e.visible && !v.draw->image.isEmpty() && onLayout(e.x, e.y, e.width, e.height))
             drawImg32(p, v.draw->image, e.x, e.y, e.width, e.height, true);
+        return;
     }
+    default: return;
+    }
+}
+
+void VideoFeeds::drawUnordered(QPainter& p, const VideoFrameSource& machine, bool readMachine,
+                               const std::function<bool(int, int, int, int)>& onLayout, bool all)
+{
+    for (int kind : kKinds)
+        for (std::size_t i = 0; i < count(kind); ++i)
+            if (all || recordOf(kind, i) < 0)
+                drawEntry(p, kind, i, machine, readMachine, onLayout);
+}
+
+void VideoFeeds::draw(QPainter& p, const VideoFrameSource& machine, bool readMachine,
+                      const std::function<bool(int, int, int, int)>& onLayout)
+{
+    beginFrame();
+    drawUnordered(p, machine, readMachine, onLayout, true);
 }

@@ -81,8 +81,31 @@ struct VideoFeeds {
     // Copies a new ACE frame (its counter changed) into every ACE entry's picture, resampled
     // linearly; only a live Cabinet (neither a picture nor an extra screen) asks the machine.
     void pullAceVideo(const VideoFrameSource& machine, bool live);
-    // Feeds and draws every visible screen; a picture Cabinet (readMachine false) fetches nothing.
+    // The screens' kinds in the ordered draw list of the front, in the order a layout without
+    // component records draws them.
+    static constexpr int kMpu4Video = 12, kVideoScreen = 16, kM1Video = 17, kBfmVideo = 18, kAceVideo = 19;
+    static constexpr int kKinds[] = {kMpu4Video, kVideoScreen, kM1Video, kBfmVideo, kAceVideo};
+    std::size_t count(int kind) const;
+    // The component record an entry stands for (its draw key), -1 for a classic layout's screen.
+    std::int32_t recordOf(int kind, std::size_t index) const;
+
+    // A paint begins: the machine's MPU4 or COINMASTER frame is read at most once per paint.
+    void beginFrame();
+    // Feeds and draws one visible screen; a picture Cabinet (readMachine false) fetches nothing.
     // onLayout is the on-layout test of the front.
+    void drawEntry(QPainter& p, int kind, std::size_t index, const VideoFrameSource& machine,
+                   bool readMachine, const std::function<bool(int, int, int, int)>& onLayout);
+    // The screens without a component record (ALL: every screen), kind after kind; the others
+    // are drawn at their place in the front's ordered list.
+    void drawUnordered(QPainter& p, const VideoFrameSource& machine, bool readMachine,
+                       const std::function<bool(int, int, int, int)>& onLayout, bool all);
+    // Every screen, kind after kind, as one paint.
     void draw(QPainter& p, const VideoFrameSource& machine, bool readMachine,
               const std::function<bool(int, int, int, int)>& onLayout);
+
+private:
+    bool currentFrame(const VideoFrameSource& machine, bool readMachine);
+    const std::uint32_t* frame_ = nullptr;
+    int frameWidth_ = 0, frameHeight_ = 0;
+    bool frameRead_ = false, coinmasterAsked_ = false, coinmaster_ = false;
 };

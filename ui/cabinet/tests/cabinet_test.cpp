@@ -345,6 +345,34 @@ TEST(Cabinet, PaintsLayersAndWholeScreenVideo)
     r.video.clear();
 }
 
+// A video screen of a component record is drawn at its record's place among the components:
+// a block after it in the layout lies over the picture, a block before it under it. The screen is
+// a COINMASTER one on another machine, so it shows black.
+TEST(Cabinet, VideoScreensTakeTheirPlaceInTheDrawOrder)
+{
+    for (const bool screenFirst : {true, false}) {
+        SCOPED_TRACE(screenFirst ? "screen first" : "block first");
+        tamb::Layout l;
+        l.makeBlank(120, 60, 0x00FF00);
+        const tamb::LayoutRecord screen = *tamb::encodeRecord(tamb::RecTags::make(47, 0, 0, 120, 60, 0));
+        const tamb::LayoutRecord block = *tamb::encodeRecord(tamb::RecTags::make(29, 10, 10, 20, 20, 0));
+        l.records.push_back(screenFirst ? screen : block);
+        l.records.push_back(screenFirst ? block : screen);
+        RigGame g("screen.kpw", true, l);
+        Cabinet cab(g.game.c_str(), nullptr, false);
+        ASSERT_TRUE(cab.gameLoaded);
+        ASSERT_EQ(cab.videoFeeds.videoScreens.size(), 1u);
+        cab.clock.setTurbo(false);
+        cab.resize(120, 60);
+        const QImage shot = cab.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(100, 50), QColor(Qt::black)) << "the screen is drawn";
+        if (screenFirst)
+            EXPECT_NE(shot.pixelColor(20, 20), QColor(Qt::black)) << "the block lies over the screen";
+        else
+            EXPECT_EQ(shot.pixelColor(20, 20), QColor(Qt::black)) << "the screen covers the block";
+    }
+}
+
 TEST(Cabinet, BootScreenWhileTurboAndMagnifierOverTheFrame)
 {
     RigGame g;
