@@ -109,13 +109,15 @@ nice -n 19 bash scripts/fuzz.sh --no-build -j "$jobs" "${ZENDRY_FUZZ_SECONDS:-3}
 fuzz_pid=$!
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 tsan_pids=()
-running_tsan() {
-    local n=0 pid
-    for pid in "${tsan_pids[@]}"; do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done
-    echo "$n"
+# The binaries of this step still running (the fuzz smoke is not counted).
+live_tsan=()
+find_live_tsan() {
+    local pid
+    live_tsan=()
+    for pid in "${tsan_pids[@]}"; do kill -0 "$pid" 2>/dev/null && live_tsan+=("$pid"); done
 }
 for binary in "${tsan_tests[@]}"; do
-    while (($(running_tsan) >= jobs)); do wait -n "${tsan_pids[@]}"; done
+    while find_live_tsan && ((${#live_tsan[@]} >= jobs)); do wait -n "${live_tsan[@]}"; done
     log="build-tsan/${binary##*/}.log"
     rm -f "${log%.log}.rc"
     (run_whole build-tsan "$binary" >"$log" 2>&1; echo $? >"${log%.log}.rc") &
