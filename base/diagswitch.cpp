@@ -5,20 +5,30 @@
 
 namespace vorn {
 
+namespace {
+
+// The one read of the process environment; every question about a variable is answered from it.
+const char* environmentValue(const char* name)
+{
+    return name ? std::getenv(name) : nullptr;
+}
+
+} // namespace
+
 bool environmentFlag(const char* name)
 {
-    const char* v = name ? std::getenv(name) : nullptr;
+    const char* v = environmentValue(name);
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
 bool environmentSet(const char* name)
 {
-    return name && std::getenv(name) != nullptr;
+    return environmentValue(name) != nullptr;
 }
 
 bool environmentIsOne(const char* name)
 {
-    const char* v = name ? std::getenv(name) : nullptr;
+    const char* v = environmentValue(name);
     return v && std::strcmp(v, "1") == 0;
 }
 
@@ -34,7 +44,7 @@ bool environmentMeans(const char* name, EnvMeaning meaning)
 
 std::optional<std::string> environmentText(const char* name)
 {
-    const char* v = name ? std::getenv(name) : nullptr;
+    const char* v = environmentValue(name);
     if (!v)
         return std::nullopt;
     return std::string(v);
@@ -42,7 +52,7 @@ std::optional<std::string> environmentText(const char* name)
 
 bool touchUiRequested()
 {
-    const char* v = std::getenv("TAMB_TOUCH_UI");
+    const char* v = environmentValue("TAMB_TOUCH_UI");
     return v && std::atoi(v) != 0;
 }
 

@@ -2,6 +2,8 @@
 // Environment variables changed for one scope and put back as they were at its end, also when the
 // test leaves early, in the reverse order, so that a variable set twice ends as it began. The one
 // way a test changes the environment. Header-only, for the tests of every library.
+#include "base/diagswitch.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -42,11 +44,7 @@ public:
     void unset(const std::string& name) { set(name, nullptr); }
 
 private:
-    void save(const std::string& name)
-    {
-        const char* v = std::getenv(name.c_str());
-        saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
+    void save(const std::string& name) { saved_.emplace_back(name, vorn::environmentText(name.c_str())); }
     static void apply(const std::string& name, const char* value)
     {
         if (value)
