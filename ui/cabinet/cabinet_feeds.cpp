@@ -135,9 +135,8 @@ void Cabinet::drawVideoFeeds(QPainter& p)
     pullAceVideo();
     pullBfmVideo();
     videoFeeds.beginFrame();
-    videoFeeds.drawUnordered(
-        p, videoFrameSource(), !pictureMode,
-        [this](int x, int y, int w, int h) { return onLayout(x, y, w, h); }, false);
+    videoFeeds.drawUnordered(p, videoFrameSource(), !pictureMode,
+                             [this](int x, int y, int w, int h) { return onLayout(x, y, w, h); });
 }
 
 void Cabinet::drawVideoEntry(QPainter& p, const DrawOrderEntry& d)

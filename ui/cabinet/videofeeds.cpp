@@ -222,11 +222,11 @@ void VideoFeeds::drawEntry(QPainter& p, int kind, std::size_t index, const Video
 }
 
 void VideoFeeds::drawUnordered(QPainter& p, const VideoFrameSource& machine, bool readMachine,
-                               const std::function<bool(int, int, int, int)>& onLayout, bool all)
+                               const std::function<bool(int, int, int, int)>& onLayout)
 {
     for (int kind : kKinds)
         for (std::size_t i = 0; i < count(kind); ++i)
-            if (all || recordOf(kind, i) < 0)
+            if (recordOf(kind, i) < 0)
                 drawEntry(p, kind, i, machine, readMachine, onLayout);
 }
 
@@ -234,5 +234,7 @@ void VideoFeeds::draw(QPainter& p, const VideoFrameSource& machine, bool readMac
                       const std::function<bool(int, int, int, int)>& onLayout)
 {
     beginFrame();
-    drawUnordered(p, machine, readMachine, onLayout, true);
+    for (int kind : kKinds)
+        for (std::size_t i = 0; i < count(kind); ++i)
+            drawEntry(p, kind, i, machine, readMachine, onLayout);
 }

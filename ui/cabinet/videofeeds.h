@@ -95,10 +95,10 @@ struct VideoFeeds {
     // onLayout is the on-layout test of the front.
     void drawEntry(QPainter& p, int kind, std::size_t index, const VideoFrameSource& machine,
                    bool readMachine, const std::function<bool(int, int, int, int)>& onLayout);
-    // The screens without a component record (ALL: every screen), kind after kind; the others
-    // are drawn at their place in the front's ordered list.
+    // The screens without a component record, kind after kind; the others are drawn at their
+    // place in the front's ordered list.
     void drawUnordered(QPainter& p, const VideoFrameSource& machine, bool readMachine,
-                       const std::function<bool(int, int, int, int)>& onLayout, bool all);
+                       const std::function<bool(int, int, int, int)>& onLayout);
     // Every screen, kind after kind, as one paint.
     void draw(QPainter& p, const VideoFrameSource& machine, bool readMachine,
               const std::function<bool(int, int, int, int)>& onLayout);
