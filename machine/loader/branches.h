@@ -76,6 +76,12 @@ inline constexpr DriverBranch kScorpion1Branch = &loadScorpion1;
 class mc6809;
 // The 6809 register dump of the status bar, two lines: PC, A, B, D, X, Y, then U, S, DP, CC.
 std::string formatM6809Registers(const mc6809& cpu);
+class mc68000;
+// The 68000-family register dump of the status bar, two lines: PC and D0-D7, then A0-A7 (A7 the
+// active stack pointer), the flags XNZVC, S or U, T or -, the interrupt mask and the level of the
+// interrupt the board holds pending (the core takes or refuses a request at once, so only the
+// board knows one that waits).
+std::string formatM68kRegisters(const mc68000& cpu, unsigned pendingLevel = 0);
 
 // The SYS85 board (TSYS85_20): 8 KB of NVRAM at the end of a longer RAM file.
 bool loadSys85(LoadContext& load);

@@ -26,16 +26,6 @@ constexpr int kSenseTag = 99;
 
 } // namespace
 
-std::string formatM6809Registers(const mc6809& cpu)
-{
-    char text[96];
-    std::snprintf(text, sizeof text,
-                  "PC=%04X  A=%02X B=%02X (D=%04X)  X=%04X Y=%04X\nU=%04X S=%04X  DP=%02X  CC=%02X",
-                  cpu.pc & 0xFFFF, cpu.a(), cpu.b(), cpu.dd & 0xFFFF, cpu.x & 0xFFFF, cpu.y & 0xFFFF,
-                  cpu.u & 0xFFFF, cpu.s & 0xFFFF, cpu.dp & 0xFF, cpu.cc);
-    return text;
-}
-
 bool loadScorpion1(LoadContext& load)
 {
     MachineHost& host = load.host;
