@@ -463,10 +463,8 @@ uint16_t serial_module::crcByte(uint16_t crc, uint8_t byte) const
     return vorn::crc16ReflectedByte(crc, byte);
 }
 
-bool serial_module::respond()
+int serial_module::takeFrameA(uint8_t* frame)
 {
-    // The burst is answered once: it is taken here whatever the outcome.
-    uint8_t frame[kBuffer];
     int n = 0;
     const int len = lenA < kBuffer ? lenA : kBuffer;
     for (int i = 0; i < len; ++i) {
@@ -476,6 +474,14 @@ bool serial_module::respond()
     }
     lenA = 0;
     messageA = false;
+    return n;
+}
+
+bool serial_module::respond()
+{
+    // The burst is answered once: it is taken here whatever the outcome.
+    uint8_t frame[kBuffer];
+    const int n = takeFrameA(frame);
     if (n < 4)
         return true;
     const uint8_t address = frame[1], command = frame[2], sub = frame[3];
@@ -625,7 +631,11 @@ void serial_module::clock(uint32_t cycles)
     if (messageA) {
         if (sw.serialTxLog && send_countA)
             std::printf("Oops message is still being sent!\n");
-        if (bufferA[0] == 0x7F && !txHook && !respond())
+        if (bufferA[0] == 0x7F && !txHook && frameHookA) {
+            uint8_t frame[kBuffer];
+            const int n = takeFrameA(frame);
+            frameHookA(frameHookCtx, frame, n);
+        } else if (bufferA[0] == 0x7F && !txHook && !respond())
             return;
     }
     // Queued characters for B, then A.

@@ -242,8 +242,14 @@ struct serial_module {
     using IpHook = uint8_t (*)(void* ctx);
     static constexpr int kBuffer = 60;
 
+    // A board that decodes the Barbus itself takes each finished channel A frame (escapes
+    // removed) here while no transmit hook is wired, in place of the built-in responder.
+    using FrameHook = void (*)(void* ctx, const uint8_t* bytes, int length);
+
     TxHook txHook = nullptr;
     void* txHookCtx = nullptr;
+    FrameHook frameHookA = nullptr;
+    void* frameHookCtx = nullptr;
     TxHook txHookB = nullptr;
     uint8_t txShiftB = 0;
     const uint8_t* swMatrix = nullptr; // the board's switch data (bytes 4-19 are read)
@@ -325,6 +331,8 @@ private:
     void commandA(uint8_t value);
     void commandB(uint8_t value);
     int stuffReply(const uint8_t* bytes, int count);
+    // Takes the finished channel A burst with its doubled 0x7F bytes made single; returns its length.
+    int takeFrameA(uint8_t* frame);
     // Returns false when the responder ends the clock step.
     bool respond();
     uint16_t crcByte(uint16_t crc, uint8_t byte) const;

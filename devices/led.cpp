@@ -373,3 +373,27 @@ void Z20Led::reset(bool countChange)
         ++changes;
     }
 }
+
+bool Z20Led::strobeColumn(uint8_t segments, uint8_t columnMask, int column)
+{
+    bool changed = false;
+    for (int k = 0; k < 8; ++k) {
+        const int64_t e = int64_t{k} * 8 + column;
+        if (e < 0 || e >= kSegments)
+            continue;
+        const auto i = static_cast<size_t>(e);
+        const bool on = (segments >> k) & 1;
+        if (on == (segOn[i] != 0))
+            continue;
+        segOn[i] = on ? 1 : 0;
+        segLev[i] = on ? 255 : 0;
+        if (on)
+            segs[static_cast<size_t>(k)] = static_cast<uint16_t>(segs[static_cast<size_t>(k)] | columnMask);
+        else
+            segs[static_cast<size_t>(k)] = static_cast<uint16_t>(segs[static_cast<size_t>(k)] & ~columnMask);
+        std::fill_n(shown.begin() + k * 8, 8, uint8_t{255});
+        ++changes;
+        changed = true;
+    }
+    return changed;
+}

@@ -94,6 +94,9 @@ struct Z20Led {
     // strobe. True when a digit changed.
     bool recordLatch(uint8_t enables, uint8_t data, uint32_t time, int strobe);
     bool integrateLatches(int strobe, uint32_t time);
+    // One strobed column of a segment-line matrix: segment line k (bit k of segments) switches
+    // entry k x 8 + column, and the column's bits (columnMask) join or leave digit word k.
+    bool strobeColumn(uint8_t segments, uint8_t columnMask, int column);
     void reset(bool countChange);
 
     // Seven-segment code of a 5-bit BCD word field: digit × 2 + decimal point; 20 blank, 21 the

@@ -181,6 +181,26 @@ void Z20Mpu5Snd::endVoice(int channel)
     }
 }
 
+void Z20Mpu5Snd::setVoiceLevels(int channel, int L, int R)
+{
+    if (channel < 0 || channel >= channels || channel >= kMaxChannels)
+        return;
+    const int s = slot[static_cast<std::size_t>(channel)];
+    if (s < 0 || s >= kVoices)
+        return;
+    Voice& v = voice[static_cast<std::size_t>(s)];
+    if (v.ch != channel || v.state != 3)
+        return;
+    v.L = L;
+    v.R = R;
+}
+
+void Z20Mpu5Snd::stopChannels()
+{
+    for (int channel = 0; channel < 3; ++channel)
+        endVoice(channel);
+}
+
 std::int16_t Z20Mpu5Snd::voiceSample(const Voice& v, std::int64_t i) const
 {
     if (i < v.dataEnd)

@@ -49,6 +49,10 @@ public:
     void loadRom(const std::uint8_t* image, std::size_t size, std::size_t scanLimit, int channelCount);
     void playTune(std::int32_t address, int channel, int L, int R, int hz);
     void endVoice(int channel);
+    // New levels for the voice a channel is playing now; nothing when it plays none.
+    void setVoiceLevels(int channel, int L, int R);
+    // Ends whatever channels 0-2 play, each with its short fade.
+    void stopChannels();
     void mix(std::int32_t* buffer, int count, int outRate);
     void clear();
     void reset() { clear(); }
