@@ -2,6 +2,8 @@
 
 #include "devices/cctalkcrypto.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -25,6 +27,22 @@ const char* coinId(const Z20CcTalkCoinTable& t, int position)
 }
 
 } // namespace
+
+int acceptorCoinOf(const Z20CcTalkCoinTable& table, int coin)
+{
+    const int count = std::min<int>(table.count, 16);
+    if (std::strncmp(table.country, "EU", 2) == 0)
+        return coin >= 7 && coin <= 10 && coin - 6 <= count ? coin - 6 : 0;
+    static constexpr int kValues[5] = {10, 20, 50, 100, 200};
+    if (coin < 7 || coin > 11)
+        return 0;
+    char name[8];
+    std::snprintf(name, sizeof name, "GB%03d", kValues[coin - 7]);
+    for (int i = 0; i < count; ++i)
+        if (table.ids[i] && std::strncmp(table.ids[i], name, 5) == 0)
+            return i + 1;
+    return 0;
+}
 
 Z20CcTalkCoin::Z20CcTalkCoin(Z20CcTalkBus& bus, int instance, uint8_t address,
                              const int32_t* coinTableSetting, const int32_t* modelSetting)

@@ -11,6 +11,13 @@ struct Z20CcTalkCoinTable {
     const char* ids[16]; // six characters; "......" for an empty position
 };
 
+// The acceptor coin (1-16) a cabinet coin enters as on an acceptor with this table, 0 when it has
+// none. Cabinet coins 7-11 are the 10p, 20p, 50p, £1 and £2 buttons: on a "EU" table coins 7-10
+// are simply its first four positions, elsewhere a coin enters at the first position whose name
+// starts "GB" and the value in three digits ("GB020"). Shared by the boards that pass host coins
+// to a ccTalk acceptor.
+int acceptorCoinOf(const Z20CcTalkCoinTable& table, int coin);
+
 class Z20CcTalkCoin : public Z20CcTalkDevice {
 public:
     Z20CcTalkCoin(Z20CcTalkBus& bus, int instance, uint8_t address, const int32_t* coinTableSetting = nullptr,

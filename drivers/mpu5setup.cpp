@@ -19,6 +19,8 @@ BoardWiring configureMpu5(TMPU5& driver, const Mpu5Options& options)
         b.linkId = options.layoutTag(117, 0);
     }
     b.z20Protocol = options.protocol;
+    if (!options.gameFile.empty())
+        driver.gameFile = options.gameFile;
     b.datapak.timeout = TMPU5::kClock / 40;
     b.coinMech.matrix = b.switchMatrix();
     b.coinMech.period = TMPU5::kClock / 1000;

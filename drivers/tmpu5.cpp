@@ -296,7 +296,13 @@ uint32_t TMPU5::loadRomFiles(const std::vector<std::string>& files)
 
 std::string TMPU5::ramFilePath() const
 {
-    return fileStem() + "ram";
+    if (gameFile.empty())
+        return fileStem() + "ram";
+    const size_t slash = gameFile.find_last_of("/\\");
+    const size_t dot = gameFile.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return gameFile + ".ram";
+    return gameFile.substr(0, dot + 1) + "ram";
 }
 
 bool TMPU5::loadRamFile(const std::string& path)

@@ -211,8 +211,10 @@ public:
     // ROM placement of the listed files: one file linearly, several as even and odd halves of
     // consecutive 1 MB banks. Bytes past the 8 MB image are not stored. Returns the ROM length.
     uint32_t loadRomFiles(const std::vector<std::string>& files);
-    // The RAM file of the game: the game file's path with its extension replaced by "ram".
+    // The RAM file of the game: the game file's path with its extension replaced by "ram"
+    // (appended when its name has none); the file stem's "ram" before a game file is known.
     std::string ramFilePath() const;
+    std::string gameFile;
     // Reads the RAM file into the board's RAM; false (RAM unchanged) when it does not open.
     bool loadRamFile(const std::string& path);
     // Problems met while loading (files that did not open), one line each.

@@ -1,5 +1,7 @@
 #include "machine/host/machinehost.h"
 
+#include "devices/barbus.h"
+
 #include "base/platforms.h"
 
 #include <algorithm>
@@ -178,6 +180,7 @@ void MachineHost::forgetBoard()
     mechActive = false;
     mechTimedByBoard = false;
     setCcTalkSet(nullptr);
+    mpu5Barbus.reset();
     noteValidator = nullptr;
 }
 
@@ -547,6 +550,11 @@ MachineHost& defaultMachine()
 }
 
 // ---- ccTalk
+
+void MachineHost::setMpu5Barbus(std::unique_ptr<Z20Mpu5Barbus> bus)
+{
+    mpu5Barbus = std::move(bus);
+}
 
 void MachineHost::setCcTalkSet(std::unique_ptr<Z20Mpu5CcTalk> set)
 {

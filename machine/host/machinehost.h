@@ -27,6 +27,7 @@
 
 struct Z20Lamps;
 struct Z20Mpu5CcTalk;
+class Z20Mpu5Barbus;
 struct SnapshotImage;
 class SnapshotArchive;
 struct Z20Reels;
@@ -612,6 +613,10 @@ public:
     uint32_t noteInhibitLogged = 0;
     // Takes the standard set and points the host's bus at it.
     void setCcTalkSet(std::unique_ptr<Z20Mpu5CcTalk> set);
+    // The MPU5's Barbus (its lamp, LED, reel and display units), owned for the game's life like
+    // the ccTalk set; null for other boards.
+    std::unique_ptr<Z20Mpu5Barbus> mpu5Barbus;
+    void setMpu5Barbus(std::unique_ptr<Z20Mpu5Barbus> bus);
     // Game load and reset mode 3: keys (mode 3 only), then each device's DES setting and the
     // hoppers' payout period from the payout setting.
     void configureCcTalkSet(int mode, int payoutSetting);

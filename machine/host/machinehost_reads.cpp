@@ -458,9 +458,12 @@ int MachineHost::alphaCharOf(int display, int position)
     if (systemName_ == "MPU5") {
         if (display >= 1 && display <= 8)
             return displays.mpu5AlphaChar ? displays.mpu5AlphaChar(display, position) : 0;
-        return display == 0 && board.displays.classicAlpha
+        if (display != 0)
+            return 0;
+        // The board's own display: a classic record, else the board's character source.
+        return board.displays.classicAlpha
                    ? board.displays.classicAlpha->chars[static_cast<size_t>(position)] & 63
-                   : 0;
+                   : alphaChar(position);
     }
     if (board.displays.secondAlphaChars) {
         if (display == 1)

@@ -138,3 +138,12 @@ inline constexpr DriverBranch kMpu4ClassicBranch = &loadMpu4Classic;
 // The first-generation SCORPION2 (TSCORPION2) that TAMB_SC2_2005 picks: 8 KB of NVRAM.
 bool loadScorpion2Classic(LoadContext& load);
 inline constexpr DriverBranch kScorpion2ClassicBranch = &loadScorpion2Classic;
+
+// The MPU5 board (TMPU5): 64 KB of NVRAM, its own Barbus and ccTalk set held by the machine.
+bool loadMpu5(LoadContext& load);
+inline constexpr DriverBranch kMpu5Branch = &loadMpu5;
+class TMPU5;
+class Z20Mpu5Barbus;
+struct Z20Mpu5CcTalk;
+// The one-line diagnostic state of a running MPU5 (Barbus and ccTalk parts when it has them).
+std::string mpu5StatusLine(const TMPU5& d, const Z20Mpu5Barbus* bus, const Z20Mpu5CcTalk* cc);

@@ -1,0 +1,150 @@
+// The MPU5 branch: a game made here (a game file, the board's own CPU32 test program as its ROM
+// and a layout with the board's tags) loads through loadGame and runs.
+#include "loaderfixture.h"
+
+#include "base/testsupport/scopedenv.h"
+
+#include "devices/barbus.h"
+#include "devices/cctalkset.h"
+#include "drivers/tmpu5.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+#ifdef LOADER_M68K_PROGRAMS
+
+// A game folder with the program as its one ROM, the program's part picked by the selector byte,
+// a RAM file and a layout with the given tags.
+struct Mpu5Game {
+    testsupport::TempDir dir;
+    Mpu5Game(uint8_t selector, const std::vector<std::pair<int, int>>& tags, const std::string& ram = {})
+    {
+        std::string rom = readBytes(std::string(LOADER_M68K_PROGRAMS) + "/mpu5prog.bin");
+        if (rom.empty())
+            return;
+        rom.resize(0x40000, '\xFF');
+        rom[0x10000] = static_cast<char>(selector);
+        rom[0x10004] = rom[0x10005] = 0;
+        rom[0x10006] = '\x9C'; // a meter hold of 40,000 passes
+        rom[0x10007] = '\x40';
+        writeBytes(dir.file("prog.bin"), rom);
+        writeLayout(dir.path(), "five.kpw", tags, {});
+        std::string gam = "System MPU5\r\nGame Five\r\nROM prog.bin\r\nLayout five.kpw\r\n";
+        writeBytes(dir.file("five.gam"), gam);
+        if (!ram.empty())
+            writeBytes(dir.file("five.ram"), ram);
+        ready = true;
+    }
+    std::string gam() { return dir.file("five.gam"); }
+    bool ready = false;
+};
+
+TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
+{
+    std::string ram(0x1002, '\0');
+    ram[0x1000] = '\x12';
+    ram[0x1001] = '\x34';
+    Mpu5Game game(1, {{51, 1}, {72, 0}, {146, 3}, {117, 0}}, ram);
+    ASSERT_TRUE(game.ready) << "the build did not assemble mpu5prog.bin";
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU5*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.clockRate(), TMPU5::kClock);
+    EXPECT_EQ(d->board.sim40.cpu_hz, static_cast<uint32_t>(TMPU5::kClock));
+    EXPECT_EQ(h.board.displays.lamps, &d->board.z20lamps);
+    EXPECT_EQ(h.board.displays.lampCount, 624);
+    EXPECT_EQ(h.board.persistence.nvram, d->board.ram.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, 65536);
+    // The board reads its RAM file, short as it is: the rest reads 0xFF. The machine refuses
+    // to write a RAM file of the wrong size back.
+    EXPECT_EQ(d->board.ram[0x1000], 0x12);
+    EXPECT_EQ(d->board.ram[0x1001], 0x34);
+    EXPECT_EQ(d->board.ram[0x1002], 0xFF);
+    // The machine owns the game's Barbus and ccTalk set, wired to the board.
+    ASSERT_NE(h.mpu5Barbus, nullptr);
+    EXPECT_EQ(h.mpu5Barbus->tag51, 1);
+    EXPECT_EQ(h.mpu5Barbus->tag146, 3);
+    EXPECT_EQ(h.mpu5Barbus->lamp, &d->board.z20lamps);
+    EXPECT_TRUE(h.hasCcTalk());
+    EXPECT_EQ(d->board.serial.txHookCtx, h.mpu5Barbus.get());
+    EXPECT_TRUE(h.mechActive);
+
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(100000);
+    // The program ran its panel part: lamps 16 and 23, the alpha display, a meter count.
+    EXPECT_EQ(d->board.z20lamps.lamp[16].state, 1);
+    EXPECT_EQ(d->board.z20lamps.lamp[23].state, 1);
+    EXPECT_EQ(d->board.z20meters.counted[0], 1u);
+    EXPECT_EQ(h.alphaCharOf(0, 0), 'H' & 63);
+    EXPECT_EQ(h.alphaCharOf(0, 1), 'I' & 63);
+
+    EXPECT_EQ(h.statusLine(), formatM68kRegisters(d->board));
+    const std::string line = h.board.status.debug();
+    EXPECT_EQ(line.rfind("t=0.", 0), 0u) << line;
+    EXPECT_NE(line.find(" | barbus msgs=0 replies=0"), std::string::npos) << line;
+    EXPECT_NE(line.find(" | matrix 00 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" | cctalk tx "), std::string::npos) << line;
+
+    // A second load replaces the board and the bus objects.
+    Mpu5Game second(0, {});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadGame(h, second.gam())) << h.lastLoadError();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    auto* d2 = dynamic_cast<TMPU5*>(h.driver());
+    ASSERT_NE(d2, nullptr);
+    ASSERT_NE(h.mpu5Barbus, nullptr);
+    EXPECT_EQ(h.mpu5Barbus->lamp, &d2->board.z20lamps);
+    EXPECT_EQ(h.mpu5Barbus->tag146, 0);
+}
+
+TEST(Mpu5Load, CoinsGoToTheAcceptorByItsTable)
+{
+    struct Case {
+        int table;
+        int coin;
+        int entry;
+    };
+    // Table 1 ("GB", 11 coins): 20p is its third coin, £2 its sixth; table 2 ("EU"): coins 7-10
+    // are its first four, coin 11 none.
+    for (const Case c :
+         {Case{1, 8, 3}, Case{1, 11, 6}, Case{2, 11, 0}, Case{2, 7, 1}, Case{0, 6, 0}, Case{0, 9, 2}}) {
+        auto set = buildMpu5CcTalk();
+        set->coinTable = c.table;
+        ASSERT_TRUE(set->coin);
+        set->coin->table = static_cast<uint8_t>(c.table);
+        EXPECT_EQ(acceptorCoinOf(set->coin->coinTable(), c.coin), c.entry) << c.table << "/" << c.coin;
+    }
+}
+
+TEST(Mpu5Load, CoinPulseTimesFromTheEnvironment)
+{
+    testsupport::ScopedEnv on("MPU5_COIN_ON", "150");
+    testsupport::ScopedEnv off("MPU5_COIN_OFF", nullptr);
+    Mpu5Game game(0, {});
+    ASSERT_TRUE(game.ready);
+    Machine m;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadGame(*m.host, game.gam()));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m.host->hostMech.length, 175);
+    EXPECT_EQ(m.host->hostMech.clearAt, 25);
+}
+
+#endif
+
+} // namespace
