@@ -7,6 +7,7 @@
 // that was never bound falls back to the process's own.
 #include "base/machineglobals.h"
 #include "base/sampleplayer.h"
+#include "base/statemarks.h"
 
 #include <cstdint>
 
@@ -51,5 +52,6 @@ public:
     TSystem*& currentDriver() const { return *env_.attachedDriver; }
 
 private:
-    MachineGlobals env_;
+    // Pointers into the machine's store: wiring, the same after a load.
+    ZSTATE_NOT_SAVED MachineGlobals env_;
 };

@@ -40,7 +40,7 @@ struct Z20Mpu5Asic {
     uint8_t lowWritten = 0, highWritten = 0;
     uint8_t status = 0;
     uint8_t lowside = 0xFF;
-    uint8_t lowselect = 0;
+    ZSTATE_RANGE(0, 8) uint8_t lowselect = 0; // a shift count and a column index
     uint8_t highside = 0;
     uint8_t leds = 0;
     uint8_t ledselect = 0;
@@ -156,7 +156,8 @@ public:
     uint32_t refresh = 0;
     uint32_t sound_ref = 0;
     uint32_t current_sense = 0;
-    ZSTATE_RAM("0,8388608") std::vector<uint8_t> rom = std::vector<uint8_t>(kRomSize, 0xFF);
+    // The game's program: a checksum in the constants pass, never saved.
+    ZSTATE_CONSTANT std::vector<uint8_t> rom = std::vector<uint8_t>(kRomSize, 0xFF);
     std::array<uint8_t, kRamSize> ram{};
     std::array<uint8_t, 256> special{};
     ZSTATE_WIRED TMPU5* parent = nullptr;
@@ -214,11 +215,11 @@ public:
     // The RAM file of the game: the game file's path with its extension replaced by "ram"
     // (appended when its name has none); the file stem's "ram" before a game file is known.
     std::string ramFilePath() const;
-    std::string gameFile;
+    ZSTATE_NOT_SAVED std::string gameFile;
     // Reads the RAM file into the board's RAM; false (RAM unchanged) when it does not open.
     bool loadRamFile(const std::string& path);
     // Problems met while loading (files that did not open), one line each.
-    std::vector<std::string> loadProblems;
+    ZSTATE_NOT_SAVED std::vector<std::string> loadProblems;
 
     MPU5 board;
 };
@@ -227,7 +228,7 @@ struct Mpu5Options {
     std::function<int(int tag, int fallback)> layoutTag; // empty: no layout
     int32_t protocol = 2;                                // 2: channel B loops back without a link
     Sample* sound = nullptr;                             // null: the machine's engine
-    std::string gameFile;                                // for the RAM file's name
+    ZSTATE_NOT_SAVED std::string gameFile;               // for the RAM file's name
 };
 
 // Builds the machine in the loader's order, up to but not including load_intelhex and

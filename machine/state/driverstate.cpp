@@ -8,6 +8,7 @@
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu5.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
@@ -20,6 +21,7 @@
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
 #include "machine/state/mpu4_generated.h"
+#include "machine/state/mpu5_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
 #include "machine/state/sys83_generated.h"
@@ -85,6 +87,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
     {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
+    {typeid(TMPU5), "TMPU5", &visitGenerated<TMPU5>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)
