@@ -12,6 +12,7 @@
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu5.h"
 #include "em/model/emmodel.h"
 #include "machine/host/machinehost.h"
 
@@ -220,6 +221,30 @@ DebugTarget electroTarget(TELECTRO20& d)
     return t;
 }
 
+// MPU5: the 68340 through its chip selects, ROM and RAM only, so the view never reaches the
+// DUART or the ASIC; the register table carries the board's MBAR.
+DebugTarget mpu5Target(TMPU5& d, std::function<void()> initPods)
+{
+    MPU5& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 18, [&b] { return b.m68k_cpu.pc; },
+        [&b](uint32_t address) -> int {
+            switch (b.chipSelect(address, 5)) {
+            case 1: return b.rom[address & (MPU5::kRomSize - 1)];
+            case 3:
+            case 4: return b.ram[address & (MPU5::kRamSize - 1)];
+            default: return -1;
+            }
+        },
+        uint64_t{1} << 32);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
+    m68kRegisters(t, &b, kM68340, true, [&b] { return b.mbar; });
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -242,6 +267,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
         } else {
             m1a->dbgGate = nullptr;
         }
+        return true;
+    }
+    if (auto* mpu5 = dynamic_cast<TMPU5*>(driver)) {
+        attachTarget(0, mpu5Target(*mpu5, std::move(initPods)));
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

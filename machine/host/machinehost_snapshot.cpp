@@ -3,6 +3,8 @@
 // and the restore with its checks. The driver's visit comes from the save-state code above
 // this library (SetSnapshotOps).
 #include "machine/host/machinehost.h"
+
+#include "devices/barbus.h"
 #include "machine/host/setsnapshots.h"
 
 #include "base/buildinfo.h"
@@ -479,6 +481,12 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
         }
         ar.popName();
     }
+
+    // The MPU5's Barbus keeps its units and a frame being received outside the board; until they
+    // have a saved form a save while it holds any is refused rather than losing them.
+    if (mpu5Barbus && ar.mode == SnapshotArchive::Save &&
+        (!mpu5Barbus->bus.units.empty() || mpu5Barbus->bus.len != 0))
+        ar.failBusy("the Barbus holds units whose state cannot be saved yet");
 
     if (boot.on) {
         ar.pushName("bootAssist");

@@ -18,6 +18,7 @@
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu5.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 #include "tools/asm6809.h"
@@ -359,5 +360,64 @@ TEST(HostTargets, M1aHandsTheGateToItsInterleavedStep)
     EXPECT_EQ(m.dbgGate, nullptr);
     debugger::setEnabled(0, true);
     EXPECT_TRUE(debugger::sliceGates());
+    debugger::reset();
+}
+
+// The MPU5 row: the 68340's registers through the table with the board's MBAR; the memory view
+// and the disassembly leave the DUART's receive FIFO and the ASIC as they were.
+TEST(HostTargets, Mpu5RegistersAndSideEffectFreeViews)
+{
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    MachineGlobals::bindContext(table, store);
+    TMPU5 d("", "", nullptr, table);
+    configureMpu5(d, {});
+    d.hard_reset();
+    MPU5& b = d.board;
+    // ROM on chip select 0, the I/O page at 0xA00000, RAM at 0x900000.
+    b.sim40.writeLong(95 - 0x40, 0x007FFFF0);
+    b.sim40.writeLong(95 - 0x44, 0x00000001);
+    b.sim40.writeLong(95 - 0x48, 0x000000F0);
+    b.sim40.writeLong(95 - 0x4C, 0x00A00001);
+    b.sim40.writeLong(95 - 0x50, 0x0000FFF0);
+    b.sim40.writeLong(95 - 0x54, 0x00900001);
+    b.mbar = 0x00FFF000;
+    b.rom[0x400] = 0x4E;
+    b.rom[0x401] = 0x71; // NOP
+    b.ram[0x10] = 0x5A;
+    b.m68k_cpu.dr[3] = 0xCAFE0003u;
+    b.m68k_cpu.pc = 0x400;
+
+    ASSERT_TRUE(debugger::attachDriver(&d));
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 18);
+    const int n = debugger::registerCount(0);
+    ASSERT_GT(n, 0);
+    EXPECT_STREQ(debugger::registerTable(0)[0].name, "M68340PC");
+    EXPECT_STREQ(debugger::registerTable(0)[n - 1].name, "M68340MBAR");
+    EXPECT_EQ(debugger::getRegister(0, 0), 0x400u);
+    EXPECT_EQ(debugger::getRegister(0, 4), 0xCAFE0003u);
+    EXPECT_EQ(debugger::getRegister(0, n - 1), 0x00FFF000u);
+    debugger::setRegister(0, 1, 0x11u);
+    EXPECT_EQ(b.m68k_cpu.dr[0], 0x11u);
+
+    b.duart.s.rxFifo[0] = 0x41;
+    b.duart.s.rxCount[0] = 1;
+    b.duart.s.isr = 0x02;
+    b.z20asic.dspCmd = 0x03;
+    b.z20asic.dspStatus = 0x55;
+    EXPECT_EQ(debugger::readMemory(0, 0x400), 0x4E);
+    EXPECT_EQ(debugger::readMemory(0, 0x900010), 0x5A);
+    EXPECT_EQ(debugger::readMemory(0, 0xA000E3), -1) << "the I/O page is not in the view";
+    EXPECT_EQ(debugger::readMemory(0, 0xC00000), -1);
+    char line[200];
+    EXPECT_GE(debugger::disassemble(0, 0xA000E0, line, sizeof line), 2);
+    EXPECT_GE(debugger::disassemble(0, 0xA000F0, line, sizeof line), 2);
+    EXPECT_EQ(debugger::disassemble(0, 0x400, line, sizeof line), 2);
+    EXPECT_NE(std::string(line).find("nop"), std::string::npos) << line;
+    EXPECT_EQ(b.duart.s.rxCount[0], 1);
+    EXPECT_EQ(b.duart.s.isr, 0x02);
+    EXPECT_EQ(b.z20asic.dspStatus, 0x55);
     debugger::reset();
 }
