@@ -1,7 +1,8 @@
 | MPU5 board test program (CPU32). Programs the 68340 chip selects the way the board wires them
 | (ROM on CS0, the I/O page on CS1, RAM on CS2), then runs the part the test picks with the
 | selector byte at SEL: 0 the DUART timer interrupt, 1 switches, lamps, a meter pulse and the
-| alphanumeric display, 2 Barbus frames to a display, lamps and a reel node, 3 sound commands.
+| alphanumeric display, 2 Barbus frames to a display, lamps and a reel node, 3 sound commands,
+| 4 everything at once for ever (the benchmark's load).
         .equ    MBAR, 0x00FFF000
         .equ    IO, 0x00A00000
         .equ    DUART, IO+0xE0
@@ -48,16 +49,39 @@ start:  moveq   #7,%d0
         beq     barbus
         cmp.b   #3,%d0
         beq     sound
+        cmp.b   #4,%d0
+        beq     bench
 
 | ---- 0: the DUART counter in timer mode, interrupting once a period
-timer:  lea     DUART,%a1
+timer:  bsr     timer_on
+1:      bra.s   1b
+
+timer_on:
+        lea     DUART,%a1
         move.b  #0x40,12(%a1)           | IVR
         move.b  #0x60,4(%a1)            | ACR: timer mode, crystal
         move.b  #0x01,6(%a1)            | CTUR
         move.b  #0x00,7(%a1)            | CTLR: 256 crystal periods a half cycle
         move.b  #0x08,5(%a1)            | IMR: counter ready
         andi.w  #0xF8FF,%sr
-1:      bra.s   1b
+        rts
+
+| ---- 4: the timer running, the lamp matrix strobed and the Barbus frames sent, for ever
+bench:  bsr     timer_on
+        lea     MBAR+0x700,%a1
+        move.b  #0x13,0x10(%a1)
+        move.b  #0x05,0x12(%a1)
+15:     lea     ASIC,%a1
+        moveq   #7,%d4
+        move.b  #0xFE,%d5
+16:     move.b  %d5,5(%a1)              | one column after the other
+        move.b  %d4,1(%a1)
+        rol.b   #1,%d5
+        dbra    %d4,16b
+        move.b  #0xFF,5(%a1)
+        lea     MBAR+0x700,%a1
+        bsr     send_frames
+        bra.s   15b
 
 duart_handler:
         addq.l  #1,TICKS
@@ -120,6 +144,12 @@ alpha_byte:
 barbus: lea     MBAR+0x700,%a1
         move.b  #0x13,0x10(%a1)         | MR1A: 8 bits, no parity
         move.b  #0x05,0x12(%a1)         | CRA: receiver and transmitter on
+        bsr     send_frames
+        move.l  #0x100,PHASE
+13:     bra.s   13b
+
+| Each frame of the list as one burst, a pause after each (a1: the serial module).
+send_frames:
         lea     frames,%a2
 8:      move.b  (%a2)+,%d3              | frame length, 0 ends
         beq.s   11f
@@ -134,8 +164,7 @@ barbus: lea     MBAR+0x700,%a1
 12:     dbra    %d1,12b
         addq.l  #1,PHASE
         bra.s   8b
-11:     move.l  #0x100,PHASE
-13:     bra.s   13b
+11:     rts
 
 frames:
         | display unit 0: "ABC"
