@@ -171,8 +171,7 @@ uint32_t Pluto5::stepRunning()
         hoppr2.tick();
         meter.tick();
         seg7.decay();
-        for (int n = 0; n < kPl5RefreshedLamps; ++n)
-            lamp.decay(n);
+        lamp.decay(kPl5RefreshedLamps);
     }
     return cycles;
 }

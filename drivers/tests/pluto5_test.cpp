@@ -462,3 +462,198 @@ TEST(Pluto5Board, TouchControllerAnswersOnDuartChannelA)
     plain.b().touch(true, 0.5, 0.5);
     EXPECT_EQ(plain.b().touchScreen.outLen, 0);
 }
+
+namespace {
+
+// An FPGA table for blocks REG, AUX and IO in page 0x4001xx, at `at` of the image.
+void fpgaTable(std::vector<uint8_t>& image, uint32_t at, uint8_t reg, uint8_t aux, uint8_t io)
+{
+    uint8_t low[20];
+    low[0] = low[2] = static_cast<uint8_t>(reg + 1);
+    low[1] = reg;
+    for (int i = 3; i <= 8; ++i)
+        low[i] = static_cast<uint8_t>(reg + i - 1);
+    low[9] = low[8];
+    for (int i = 10; i <= 17; ++i)
+        low[i] = static_cast<uint8_t>(aux + i - 10);
+    low[18] = low[19] = io;
+    for (int i = 0; i < 20; ++i)
+        put32(image, at + 4 * i, 0x00400100u | low[i]);
+}
+
+} // namespace
+
+TEST(Pluto5Fpga, FindsTablesAndPlacesTheDescriptor)
+{
+    std::vector<uint8_t> image(0x1000, 0);
+    FpgaTable t;
+    EXPECT_EQ(findFpgaTables(image.data(), static_cast<uint32_t>(image.size()), t), 0);
+    fpgaTable(image, 0x100, 0x40, 0x48, 0x20);
+    fpgaTable(image, 0x400, 0x40, 0x48, 0x20);
+    EXPECT_EQ(findFpgaTables(image.data(), static_cast<uint32_t>(image.size()), t), 2);
+    EXPECT_EQ(t.position, 0x100u);
+    EXPECT_EQ(t.reg, 0x40);
+    EXPECT_EQ(t.aux, 0x48);
+    EXPECT_EQ(t.io, 0x20);
+    fpgaTable(image, 0x800, 0x40, 0x48, 0x30);
+    EXPECT_EQ(findFpgaTables(image.data(), static_cast<uint32_t>(image.size()), t), -1);
+
+    fpga io;
+    io.useDescriptor(FpgaDescriptor::mab());
+    ASSERT_TRUE(io.placeAtTables({0x40, 0x48, 0x20, 0}));
+    EXPECT_EQ(io.var.xcra_off, 0x40);
+    EXPECT_EQ(io.var.id_off, 0x41);
+    EXPECT_EQ(io.var.sfx1_off, 0x46);
+    EXPECT_EQ(io.var.reset_off, 0x48) << "the AUX block";
+    EXPECT_EQ(io.var.data_off, 0x4A);
+    EXPECT_EQ(io.var.reel01_off, 0x20) << "the IO block";
+    EXPECT_EQ(io.var.meters_off, 0x2E);
+    EXPECT_EQ(io.var.lamp_off, 0x80) << "lamps stay";
+    EXPECT_EQ(io.var.input_scheme, 3) << "a placed plain descriptor is no scan one";
+    EXPECT_FALSE(io.placeAtTables({0x40, 0x48, 0x20, 0})) << "already there";
+
+    fpga project;
+    project.useDescriptor(FpgaDescriptor::project());
+    ASSERT_TRUE(project.placeAtTables({0x50, 0x58, 0x40, 0}));
+    EXPECT_EQ(project.var.input_scheme, 2);
+    EXPECT_EQ(project.var.hopper_motor_bits.offsets[1], 0x47);
+    EXPECT_EQ(project.var.scan_strobe_off, 0x49);
+}
+
+TEST(Pluto5Fpga, SchemesAndVariants)
+{
+    std::array<uint8_t, 16> matrix{};
+    {
+        // The mux-address scheme with the select pair at 0 reads all ones on both ports.
+        fpga io;
+        FpgaDescriptor d = FpgaDescriptor::pfdDefaults();
+        d.input_scheme = 1;
+        d.mux_addr_off = 0x30;
+        io.useDescriptor(d);
+        io.host_sw = matrix.data();
+        matrix[0] = 0x01;
+        matrix[2] = 0x80;
+        EXPECT_EQ(io.read(0x03), 0xFF);
+        EXPECT_EQ(io.read(0x05), 0xFF);
+        io.write(0x31, 0x02);
+        EXPECT_EQ(io.read(0x03), 0xFE);
+        io.write(0x31, 0x01);
+        EXPECT_EQ(io.read(0x03), 0x7F);
+    }
+    {
+        // The scan scheme: gate switches pull their masks, key settings close scanned switches.
+        fpga io;
+        io.useDescriptor(FpgaDescriptor::project());
+        matrix.fill(0);
+        io.host_sw = matrix.data();
+        uint8_t key13 = 0x01, key12 = 0;
+        io.keySetting13 = &key13;
+        io.keySetting12 = &key12;
+        EXPECT_EQ(io.read(0x03), 0xFF);
+        matrix[0x20 >> 3] = 1; // gate switch 0x20: bits 9, 10, 11
+        EXPECT_EQ(io.read(0x03), 0xF1);
+        matrix.fill(0);
+        // Key entry 0 is switch 84 = 64 + col 2 x 8 + row 4: column 2 is input bit 0x12.
+        io.write(0x09, 0x10);
+        EXPECT_EQ(io.read(0x05), 0xFB);
+        key13 = 0;
+        EXPECT_EQ(io.read(0x05), 0xFF);
+        // Hopper 1's return bit follows the drive feedback.
+        EXPECT_EQ(io.read(0x07) & 1, 1);
+        io.write(0x07, 0x01);
+        EXPECT_EQ(io.read(0x07) & 1, 0);
+    }
+    {
+        // A variant that names nothing keeps the descriptor but resets the model.
+        testsupport::ScopedEnv env("PLUTO5_VARIANT", "NOPE");
+        fpga io;
+        io.useDescriptor(FpgaDescriptor::leps());
+        io.write(0x40, 0x40);
+        io.selectVariant("MAB");
+        EXPECT_EQ(io.var.name, "LEPS");
+        EXPECT_EQ(io.reg[0x40], 0);
+        env.set("PLUTO5_VARIANT", "PROJECT");
+        io.selectVariant("MAB");
+        EXPECT_EQ(io.var.name, "PROJECT");
+    }
+}
+
+TEST(Pluto5Loading, ImagesTablesAndMessages)
+{
+    testsupport::TempDir dir;
+    auto file = [&](const std::string& name, std::vector<uint8_t> bytes) {
+        writeFile(dir.file(name), bytes);
+        return dir.file(name);
+    };
+    {
+        // Two program files of 512 KB: within the MB the even staging words, then the odd.
+        std::vector<uint8_t> a(0x80000), b(0x80000);
+        for (uint32_t i = 0; i < a.size(); ++i) {
+            a[i] = static_cast<uint8_t>(i >> 1);
+            b[i] = static_cast<uint8_t>((i >> 9) ^ 0x5A);
+        }
+        std::vector<std::string> roms{file("a.bin", a), file("b.bin", b)};
+        TPluto5 d(dir.path() + "/game.", dir.path(), &roms);
+        d.load_intelhex();
+        // Staging byte 2k is a[k], 2k + 1 is b[k]; rom word i takes staging word j.
+        for (uint32_t i : {0u, 1u, 0x3FFFFu, 0x40000u, 0x40001u, 0x7FFFFu}) {
+            const uint32_t j = ((i & 0x3FFFF) << 1) | ((i >> 18) & 1);
+            EXPECT_EQ(d.board.rom[2 * i], a[j]) << i;
+            EXPECT_EQ(d.board.rom[2 * i + 1], b[j]) << i;
+        }
+        EXPECT_EQ(d.board.romMask, 0x1FFFFFu);
+    }
+    {
+        // One file is copied as it is; two identical tables are placed once with a descriptor.
+        std::vector<uint8_t> p(0x1000, 0x11);
+        fpgaTable(p, 0x200, 0x40, 0x48, 0x20);
+        fpgaTable(p, 0x300, 0x40, 0x48, 0x20);
+        std::vector<std::string> roms{file("one.bin", p)};
+        TPluto5 d(dir.path() + "/game.", dir.path(), &roms);
+        d.load_intelhex();
+        EXPECT_EQ(d.board.rom[0], 0x11);
+        EXPECT_EQ(d.board.rom[0x1000], 0xFF);
+        ASSERT_EQ(d.loadMessages.size(), 1u);
+        EXPECT_NE(d.loadMessages[0].find("board default MAB left unplaced"), std::string::npos);
+        EXPECT_EQ(d.board.io.var.xcra_off, 0x10);
+        d.board.io.selectVariant("MAB");
+        d.load_intelhex();
+        EXPECT_NE(d.loadMessages[0].find("descriptor MAB REG +10 IO +00 -> placed at the program's blocks"),
+                  std::string::npos)
+            << d.loadMessages[0];
+        d.load_intelhex();
+        EXPECT_NE(d.loadMessages[0].find("(already there)"), std::string::npos);
+        fpgaTable(p, 0x600, 0x40, 0x48, 0x30);
+        file("one.bin", p);
+        d.load_intelhex();
+        EXPECT_EQ(d.loadMessages[0],
+                  "PLUTO5: the program has FPGA tables that disagree; descriptor not placed");
+    }
+    {
+        // A Calypso set of two 1 MB program files and two 1 MB video files.
+        std::vector<std::string> roms{file("p0", std::vector<uint8_t>(0x100000, 1)),
+                                      file("p1", std::vector<uint8_t>(0x100000, 2))};
+        TPluto5 d(dir.path() + "/game.", dir.path(), &roms);
+        d.videoRoms = {file("v0", std::vector<uint8_t>(0x100000, 3)), dir.file("missing")};
+        d.load_intelhex();
+        ASSERT_EQ(d.loadMessages.size(), 2u);
+        EXPECT_NE(d.loadMessages[0].find("cannot open"), std::string::npos);
+        EXPECT_EQ(d.loadMessages[1],
+                  "PLUTO5: Calypso 16 set - program 2097152 bytes at 000000, video 2097151 bytes at "
+                  "200000, card on CS3");
+        EXPECT_TRUE(d.board.calypso);
+        EXPECT_EQ(d.board.romMask, 0x3FFFFFu);
+        EXPECT_EQ(d.board.rom[0x200000], 3);
+        EXPECT_EQ(d.board.rom[0x200001], 0xFF);
+    }
+    {
+        // More than 2 MB of program without a card: loading stops at the staging's end, said so.
+        std::vector<std::string> roms{file("big", std::vector<uint8_t>(0x200010, 7))};
+        TPluto5 d(dir.path() + "/game.", dir.path(), &roms);
+        d.load_intelhex();
+        EXPECT_EQ(d.board.rom[0x1FFFFF], 7);
+        EXPECT_EQ(d.board.rom[0x200000], 0xFF);
+        ASSERT_FALSE(d.loadMessages.empty());
+        EXPECT_NE(d.loadMessages[0].find("pass 2 MB"), std::string::npos);
+    }
+}

@@ -278,6 +278,9 @@ bool readPfdFile(const std::string& path, FpgaDescriptor& record, PfdHostSetting
 
 std::string pfdPathFor(const std::string& gamePath)
 {
+    // Only a dot in the file's own name starts its extension.
     const size_t dot = gamePath.rfind('.');
-    return (dot == std::string::npos ? gamePath : gamePath.substr(0, dot)) + ".pfd";
+    const size_t slash = gamePath.find_last_of("/\\");
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (extension ? gamePath.substr(0, dot) : gamePath) + ".pfd";
 }
