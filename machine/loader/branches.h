@@ -138,3 +138,11 @@ inline constexpr DriverBranch kMpu4ClassicBranch = &loadMpu4Classic;
 // The first-generation SCORPION2 (TSCORPION2) that TAMB_SC2_2005 picks: 8 KB of NVRAM.
 bool loadScorpion2Classic(LoadContext& load);
 inline constexpr DriverBranch kScorpion2ClassicBranch = &loadScorpion2Classic;
+
+// The PLUTO5 board (TPluto5) with its FPGA, and the Calypso 16 card when the game has VIDROM
+// files: 64 KB of NVRAM, cleared when there is no RAM file.
+bool loadPluto5(LoadContext& load);
+inline constexpr DriverBranch kPluto5Branch = &loadPluto5;
+class TPluto5;
+// The one-line diagnostic state of a running PLUTO5.
+std::string pluto5StatusLine(const TPluto5& d);

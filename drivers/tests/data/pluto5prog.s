@@ -1,5 +1,5 @@
 | PLUTO5 test program: sets up the chip selects and the level-5 autovector, counts the video
-| card's vertical-sync interrupts, and serves commands the tests leave in a mailbox at the start
+| card's vertical-sync interrupts (and clears the card's other status bits), and serves commands the tests leave in a mailbox at the start
 | of RAM (the command byte is cleared when it is done).
         .equ    MBAR, 0x00FFF000
         .equ    RAM, 0x00800000
@@ -128,7 +128,9 @@ pb0_low:                                | PB0 a general-purpose output, driven l
         move.b  #0x00,MBAR+0x19
         bra     done
 
-vsync_handler:
+vsync_handler:                          | counts vertical syncs, clears every status bit
+        btst    #2,HOST+0x20
+        beq.s   1f
         addq.l  #1,VSYNCS
-        move.b  #0xFB,HOST+0x20         | clear the vertical-sync status
+1:      move.b  #0x00,HOST+0x20
         rte
