@@ -23,6 +23,12 @@
 class Sample;
 class TPluto5;
 
+// The triac latch; nothing on this board drives it.
+struct Pluto5Triac {
+    uint16_t value = 0;
+    uint16_t changed = 0;
+};
+
 class Pluto5 : public mc68340 {
 public:
     static constexpr uint32_t kClock = 16000000;
@@ -40,24 +46,21 @@ public:
     reels reel;
     meters meter;
     lamps lamp;
-    struct {
-        uint16_t value = 0;
-        uint16_t changed = 0;
-    } triac;
+    Pluto5Triac triac;
     hopper hoppr, hoppr2;
     fpga io;
     int32_t refresh = 0;
     int32_t sound_ref = 0;
     uint64_t cycles64 = 0;
-    std::vector<uint8_t> rom = std::vector<uint8_t>(kRomBytes, 0xFF);
+    ZSTATE_NOT_SAVED std::vector<uint8_t> rom = std::vector<uint8_t>(kRomBytes, 0xFF); // the game's files
     uint32_t romMask = kProgramMask;
     std::vector<uint8_t> ram = std::vector<uint8_t>(kRamBytes, 0);
-    std::unique_ptr<CalypsoCard> calypso;
-    std::unique_ptr<Z20Duart68681> duart;
+    ZSTATE_STEP("ar.visitCalypsoSlot") std::unique_ptr<CalypsoCard> calypso;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20Duart68681> duart;
     MicroTouchSerial touchScreen;
-    TPluto5* parent = nullptr;
+    ZSTATE_WIRED TPluto5* parent = nullptr;
     // The machine's sample engine; null plays nothing.
-    Sample* sample = nullptr;
+    ZSTATE_WIRED Sample* sample = nullptr;
     // The BACTA acknowledgement byte.
     uint8_t bactaAck = 0x06;
 
@@ -114,9 +117,9 @@ private:
 class TPluto5 : public TSystem {
 public:
     Pluto5 board;
-    std::vector<std::string> videoRoms;
+    ZSTATE_NOT_SAVED std::vector<std::string> videoRoms; // the game's files
     // What load_intelhex had to say, one line each.
-    std::vector<std::string> loadMessages;
+    ZSTATE_NOT_SAVED std::vector<std::string> loadMessages;
 
     TPluto5(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
     ~TPluto5() override;

@@ -87,7 +87,8 @@ int findFpgaTables(const uint8_t* image, uint32_t length, FpgaTable& first);
 class fpga {
 public:
     std::array<uint8_t, 256> reg{};
-    FpgaDescriptor var = FpgaDescriptor::mab();
+    // Chosen by the game's load and its program's tables, the same again for the same game.
+    ZSTATE_NOT_SAVED FpgaDescriptor var = FpgaDescriptor::mab();
     bool defaultVariant = false; // the constructor's MAB is still in force
     std::array<uint8_t, 16> inputs{};
     uint8_t dil1 = 0, dil2 = 0;

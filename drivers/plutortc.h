@@ -33,7 +33,7 @@ public:
     uint8_t subsec = 0; // hundredths
 
     // Seconds of the board's time source; empty: the host's local time.
-    ZSTATE_WIRED std::function<int64_t()> timeSource;
+    ZSTATE_NOT_SAVED std::function<int64_t()> timeSource;
     ZSTATE_NOT_SAVED bool log = false;
 
     // One sample of the bus after a DDRA write.
