@@ -92,6 +92,9 @@ struct BoardWiring {
         std::function<void(int code)> coinCode, noteCode;
         std::function<bool(int key, int code)> keypad;
         std::function<void(bool on)> door;
+        // A touch on the screen as a word: bit 31 down, x = bits 0-15 / 65535, y = bits 16-30 /
+        // 32767. Slot for the front: the PLUTO5 video card's touch screen takes it.
+        std::function<void(uint32_t word)> touch;
     } inputs;
 
     struct Reels {

@@ -28,7 +28,7 @@ uint8_t CalypsoCard::busRead8(uint32_t address)
         note("rd byte order", address, byteOrder);
         return byteOrder;
     }
-    const uint8_t value = memory ? memory->read8(address) : 0xFF;
+    const uint8_t value = memory ? memory->read8(address) : built() ? read8(address) : 0xFF;
     if (inRegisterBank(address)) {
         note("rd", address, value);
     }
@@ -55,6 +55,8 @@ void CalypsoCard::busWrite8(uint32_t address, uint8_t value)
     }
     if (memory) {
         memory->write8(address, value);
+    } else if (built()) {
+        write8(address, value);
     }
 }
 

@@ -342,6 +342,11 @@ public:
         objectPresence(name, owner, [&self](auto& object) { self.visit(object); });
     }
 
+    // The Calypso video card of a board that owns one through a pointer (a presence byte, then
+    // the card), and the card itself; defined with the boards' save state.
+    template <class Owner> void visitCalypsoSlot(std::string_view name, Owner& board);
+    template <class Card> void visitCalypsoCard(std::string_view name, Card& card);
+
     // A pointer into the ROM region, stored as a byte offset (negative for null).
     template <class T> void romOffset(std::string_view name, T*& address, const qlm::rules::RomSpan* rom)
     {

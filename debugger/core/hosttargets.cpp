@@ -9,6 +9,7 @@
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
 #include "drivers/mpu4.h"
+#include "drivers/pluto5.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
@@ -245,6 +246,32 @@ DebugTarget mpu5Target(TMPU5& d, std::function<void()> initPods)
     return t;
 }
 
+// PLUTO5: the 68340 with the board's memories seen without the bus's side effects: the ROM image
+// on chip select 0, the 64 KB RAM on chip select 1 (255 past its end), nothing else.
+DebugTarget pluto5Target(TPluto5& d, std::function<void()> initPods)
+{
+    Pluto5& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 38, [&b] { return b.m68k_cpu.pc; },
+        [&b](uint32_t address) -> int {
+            switch (b.chipSelect(address, 0)) {
+            case 1: return b.rom[address & b.romMask];
+            case 2: {
+                const uint32_t offset = address - (b.sim40.reg32(0x4C) & ~0xFFu);
+                return offset <= 0xFFFF ? b.ram[offset] : 255;
+            }
+            default: return -1;
+            }
+        },
+        uint64_t{1} << 32);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
+    m68kRegisters(t, &b, kM68340, true, [&b] { return b.mbar; });
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -271,6 +298,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* mpu5 = dynamic_cast<TMPU5*>(driver)) {
         attachTarget(0, mpu5Target(*mpu5, std::move(initPods)));
+        return true;
+    }
+    if (auto* pluto5 = dynamic_cast<TPluto5*>(driver)) {
+        attachTarget(0, pluto5Target(*pluto5, std::move(initPods)));
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

@@ -147,3 +147,11 @@ class Z20Mpu5Barbus;
 struct Z20Mpu5CcTalk;
 // The one-line diagnostic state of a running MPU5 (Barbus and ccTalk parts when it has them).
 std::string mpu5StatusLine(const TMPU5& d, const Z20Mpu5Barbus* bus, const Z20Mpu5CcTalk* cc);
+
+// The PLUTO5 board (TPluto5) with its FPGA, and the Calypso 16 card when the game has VIDROM
+// files: 64 KB of NVRAM, cleared when there is no RAM file.
+bool loadPluto5(LoadContext& load);
+inline constexpr DriverBranch kPluto5Branch = &loadPluto5;
+class TPluto5;
+// The one-line diagnostic state of a running PLUTO5.
+std::string pluto5StatusLine(const TPluto5& d);

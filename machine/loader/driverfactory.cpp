@@ -46,7 +46,7 @@ const DriverEntry kTable[] = {
     {"GUAB", nullptr, -1, -1, "TGUAB", 8000000, false, nullptr},
     {"MAYGAYM2", nullptr, -1, -1, "TMAYGAYM2", 16000000, true, nullptr},
     {"M1VIDEO", nullptr, -1, -1, "TM1VIDEO", 8000000, true, nullptr},
-    {"PLUTO5", nullptr, -1, -1, "TPluto5", 16000000, false, nullptr},
+    {"PLUTO5", nullptr, -1, -1, "TPluto5", 16000000, false, kPluto5Branch, 0x200000},
     {"MPU5", nullptr, -1, -1, "TMPU5", 8389000, false, kMpu5Branch, 0x800000},
     {"MPU6", "TAMB_MPU6_OLD", 1, -1, "TMPU6", 66000000, false, nullptr},
     {"SCORPION4", nullptr, -1, -1, "TSCORPION4", 16670000, false, nullptr},

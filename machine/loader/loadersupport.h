@@ -61,6 +61,7 @@ enum class SampleEngineKind : int {
     Mpu2 = 24, // the MPU1 shares it
     Sys83 = 28,
     Blackbox = 40,
+    Pluto5 = 38,
 };
 // The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.

@@ -2,6 +2,7 @@
 
 #include "base/tsystem.h"
 #include "drivers/mpu3.h"
+#include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
@@ -22,6 +23,7 @@
 #include "machine/state/mpu3_generated.h"
 #include "machine/state/mpu4_generated.h"
 #include "machine/state/mpu5_generated.h"
+#include "machine/state/pluto5_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
 #include "machine/state/sys83_generated.h"
@@ -88,6 +90,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
     {typeid(TMPU5), "TMPU5", &visitGenerated<TMPU5>},
+    {typeid(TPluto5), "TPluto5", &visitGenerated<TPluto5>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

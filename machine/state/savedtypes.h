@@ -12,6 +12,7 @@
 #include "devices/scc8530.h"
 #include "devices/sec.h"
 #include "drivers/mpu3.h"
+#include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"

@@ -50,6 +50,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/mpu4_generated.inc"
 #include "machine/state/mpu5_generated.inc"
 #include "machine/state/peripherals_generated.inc"
+#include "machine/state/pluto5_generated.inc"
 #include "machine/state/scorpion1_generated.inc"
 #include "machine/state/scorpion2_generated.inc"
 #include "machine/state/sound_generated.inc"

@@ -1,0 +1,143 @@
+// The PLUTO5 platform's branch: builds TPluto5, picks its FPGA descriptor (PLUTO5_VARIANT, the
+// ".pfd" file beside the game, or the game's Variant line), hands it the machine's switches and
+// DIP banks, and wires its lamps, VFD, reels, meters, coins, the video card's picture, touches,
+// sample sound, battery clock and status lines into the machine object.
+#include "machine/loader/branches.h"
+
+#include "base/diagswitch.h"
+#include "drivers/pluto5.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/loadersupport.h"
+#include "machine/loader/loadgame.h"
+#include "machine/loader/machineclock.h"
+#include "machine/loader/pfdfile.h"
+#include "sound/core/sample.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kPluto5NvramBytes = 0x10000;
+// The dot-VFD sources of the host read this: 0 shows the board's display as a dot VFD.
+constexpr uint8_t kPluto5DotVfd = 0;
+
+// The card's picture for the host: converted only when the card drew a new one, alpha opaque.
+struct Pluto5Screen {
+    std::vector<uint32_t> pixels;
+    uint64_t serial = 0;
+};
+
+} // namespace
+
+std::string pluto5StatusLine(const TPluto5& d)
+{
+    const Pluto5& b = d.board;
+    char line[200];
+    std::snprintf(line, sizeof line, "t=%.2fs PC=%06X FPGA %s card %s vsyncs %u DUART %s",
+                  static_cast<double>(b.cycles64) / Pluto5::kClock, b.m68k_cpu.pc, b.io.var.name.c_str(),
+                  b.calypso ? "on CS3" : "none", b.calypso ? b.calypso->vsyncs : 0u,
+                  b.duart ? "fitted" : "none");
+    return line;
+}
+
+bool loadPluto5(LoadContext& load)
+{
+    MachineHost& host = load.host;
+    auto driver = std::make_unique<TPluto5>(load.fileStem, load.basePath, &host.romList);
+    TPluto5* d = driver.get();
+    Pluto5& b = d->board;
+
+    const int64_t start = machineClockSeconds();
+    b.rtc.timeSource = [d, start] {
+        return start + static_cast<int64_t>(d->board.cycles64 / Pluto5::kClock);
+    };
+
+    // The FPGA's descriptor, first match wins.
+    if (vorn::environmentSet("PLUTO5_VARIANT")) {
+        b.io.selectVariant(load.game.variant);
+    } else {
+        FpgaDescriptor pfd;
+        PfdHostSettings settings;
+        const std::string path = pfdPathFor(host.gameFilePath());
+        if (readPfdFile(path, pfd, settings)) {
+            b.io.useDescriptor(pfd);
+            const FpgaDescriptor& v = b.io.var;
+            std::printf(
+                "PLUTO5: FPGA descriptor from %s  (xcra=%02x reels=%02x/%02x vfd=%02x/%02x/%02x pol=%d "
+                "lamp=%02x)\n",
+                vorn::printable(path).c_str(), v.xcra_off, v.reel01_off, v.reel23_off, v.reset_off, v.clk_off,
+                v.data_off, b.io.vfd_pol, v.lamp_off);
+        } else if (!load.game.variant.empty()) {
+            b.io.selectVariant(load.game.variant);
+        }
+    }
+    std::uint8_t* dips = loadDipBanks(load);
+    b.io.dipBank1 = &dips[0];
+    b.io.dipBank2 = &dips[1];
+    b.io.host_sw = host.matrix();
+    d->videoRoms = load.game.videoRomFiles;
+    b.sample = bindSampleEngine(host, load.entry.system, SampleEngineKind::Pluto5);
+    if (b.sample)
+        b.sample->pl5Rom = {b.rom.data(), b.rom.size()};
+
+    BoardWiring w;
+    w.run.clockRate = static_cast<int32_t>(Pluto5::kClock);
+    w.run.step = [d] { d->board.execute(); };
+    w.run.batch = batchOf(host, [d] { d->board.execute(); });
+    ClassicLampArray* lampArray = &loaderState(host).classicLamps;
+    *lampArray = {};
+    auto alphaChars = std::make_shared<ClassicAlpha>();
+    w.displays.classicLamps = lampArray;
+    w.displays.classicAlpha = alphaChars.get();
+    w.run.sliceStart = [d, lampArray, alphaChars](int32_t) {
+        mirrorClassicLamps(d->board.lamp, *lampArray);
+        for (int i = 0; i < 16; ++i)
+            alphaChars->chars[static_cast<size_t>(i)] = static_cast<uint8_t>(d->board.display[0].chs[i] & 63);
+    };
+    w.outputs.bytes = &b.meter.meter_on; // byte 1 is the meter lines
+    w.reels.position = [d](int r) { return r >= 0 && r < reels::kReels ? d->board.reel.reelpos[r] : 0; };
+    w.inputs.coin = [d](int coin) { d->board.io.coin(coin); };
+    if (!d->videoRoms.empty()) {
+        auto screen = std::make_shared<Pluto5Screen>();
+        w.displays.dualVideo = [d, screen](int& index, const uint32_t*& pixels, int& width, int& height) {
+            CalypsoCard* card = d->board.calypso.get();
+            if (!card)
+                return false;
+            uint64_t serial = 0;
+            const CalypsoCard::Frame& f = card->renderFrame(serial);
+            if (serial != screen->serial) {
+                screen->serial = serial;
+                screen->pixels.resize(f.pixels.size());
+                for (size_t i = 0; i < f.pixels.size(); ++i)
+                    screen->pixels[i] = f.pixels[i] | 0xFF000000u;
+            }
+            index = 0;
+            pixels = screen->pixels.data();
+            width = f.width;
+            height = f.height;
+            return width > 0 && height > 0;
+        };
+        w.inputs.touch = [d](uint32_t word) {
+            d->board.touch((word >> 31) != 0, (word & 0xFFFF) / 65535.0, ((word >> 16) & 0x7FFF) / 32767.0);
+        };
+    }
+    w.persistence.nvram = b.ram.data();
+    w.persistence.nvramLength = static_cast<int32_t>(kPluto5NvramBytes);
+    w.persistence.clearNvramOnFreshStart = true;
+    w.persistence.machineSeconds = [d] { return static_cast<int64_t>(d->board.cycles64 / Pluto5::kClock); };
+    w.status.line = [d] {
+        const bool held = d->board.interruptLine() && (d->board.sim40.reg8(0x06) & 0x20);
+        return formatM68kRegisters(d->board, held ? 5 : 0);
+    };
+    w.status.debug = [d] { return pluto5StatusLine(*d); };
+    w.run.romsLoaded = [d, &host] {
+        for (const std::string& m : d->loadMessages)
+            std::printf("%s\n", m.c_str());
+        (void)host;
+    };
+    load.clearNvramOnFreshStart = true;
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
+    host.displays.plutoDotVariant = &kPluto5DotVfd;
+    return true;
+}

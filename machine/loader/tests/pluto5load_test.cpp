@@ -1,0 +1,208 @@
+// A PLUTO5 game made in the test (our program as a Calypso set, VIDROM files, a ".pfd" beside
+// it) loaded through loadGame and run through the machine's calling interface.
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tools.h"
+#include "drivers/pluto5.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+constexpr uint32_t kRam = 0x800000;
+
+struct Pluto5Game {
+    testsupport::TempDir dir;
+    bool ok = false;
+    Pluto5Game(const std::string& extra, const std::string& pfd)
+    {
+#ifdef LOADER_PLUTO5_PROGRAM
+        std::string image = readBytes(LOADER_PLUTO5_PROGRAM);
+        if (image.empty())
+            return;
+        image.resize(0x10000, '\xFF');
+        std::string even, odd;
+        for (size_t i = 0; i < image.size(); ++i)
+            (i % 2 ? odd : even).push_back(image[i]);
+        writeBytes(dir.file("p5.p0"), even);
+        writeBytes(dir.file("p5.p1"), odd);
+        writeBytes(dir.file("p5.v0"), std::string(0x1000, '\x00'));
+        writeBytes(dir.file("p5.v1"), std::string(0x1000, '\x00'));
+        writeBytes(dir.file("five.gam"),
+                   "System PLUTO5\r\nGame Five\r\nROM p5.p0\r\nROM p5.p1\r\nVIDROM p5.v0\r\n"
+                   "VIDROM p5.v1\r\n" +
+                       extra);
+        if (!pfd.empty())
+            writeBytes(dir.file("five.pfd"), pfd);
+        ok = true;
+#else
+        (void)extra;
+        (void)pfd;
+#endif
+    }
+    std::string gam()
+    {
+        return dir.file("five.gam");
+    }
+};
+
+#define REQUIRE_GAME(g)                                                                                      \
+    do {                                                                                                     \
+        if (!(g).ok) {                                                                                       \
+            if (testsupport::underCi())                                                                      \
+                FAIL() << "pluto5prog.bin was not built";                                                    \
+            GTEST_SKIP() << "pluto5prog.bin was not built";                                                  \
+        }                                                                                                    \
+    } while (false)
+
+uint32_t peek32(MachineHost& h, uint32_t a)
+{
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<uint32_t>(h.peekByte(a + i) & 0xFF);
+    return v;
+}
+
+// One mailbox command of the program, left through the driver's poke and run by slices.
+void command(MachineHost& h, uint8_t cmd, uint8_t a, uint32_t arg1 = 0, uint32_t arg2 = 0)
+{
+    TSystem* d = h.driver();
+    d->pokeByte(kRam + 1, a);
+    for (uint32_t i = 0; i < 4; ++i) {
+        d->pokeByte(kRam + 4 + i, static_cast<uint8_t>(arg1 >> (24 - 8 * i)));
+        d->pokeByte(kRam + 8 + i, static_cast<uint8_t>(arg2 >> (24 - 8 * i)));
+    }
+    d->pokeByte(kRam, cmd);
+    for (int i = 0; i < 100 && h.peekByte(kRam) != 0; ++i)
+        h.runSlice(2000);
+    ASSERT_EQ(h.peekByte(kRam), 0) << "command " << int(cmd) << " " << std::hex << arg1 << " pc "
+                                   << h.driver()->getPC();
+}
+
+// A little-endian card register or video-memory word, written by the program's long move.
+void cardWrite(MachineHost& h, uint32_t address, uint32_t value)
+{
+    command(h, 7, 0, address, (value & 0xFFFF) << 16 | value >> 16);
+}
+
+} // namespace
+
+TEST(Pluto5Load, GameLoadsRunsDrawsAndTakesCoinsAndTouches)
+{
+    Pluto5Game game("Variant PROJECT\r\n", R"({"xcra_off": 16, "reel45_off": 4, "rtc": 1})");
+    REQUIRE_GAME(game);
+    testsupport::ScopedEnv env("PLUTO5_VARIANT", nullptr);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, game.gam());
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TPluto5*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(out.find("PLUTO5: FPGA descriptor from " + game.dir.file("five.pfd") +
+                       "  (xcra=10 reels=00/02 vfd=18/19/1a pol=3 lamp=80)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLUTO5: Calypso 16 set - program 65536 bytes at 000000, video 8192 bytes at 200000, "
+                       "card on CS3"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(d->board.io.var.name, "PFD") << "the .pfd before the Variant line";
+    EXPECT_TRUE(d->board.io.var.rtc);
+    EXPECT_EQ(h.clockRate(), 16000000);
+    EXPECT_EQ(h.board.persistence.nvram, d->board.ram.data());
+
+    for (int i = 0; i < 4; ++i)
+        h.runSlice(16000);
+    EXPECT_EQ(peek32(h, kRam + 0x24), 0x12345678u) << "booted";
+
+    // The golden status lines.
+    EXPECT_EQ(h.statusLine(), formatM68kRegisters(d->board, 0));
+    EXPECT_EQ(h.statusLine().rfind("PC=000", 0), 0u) << h.statusLine();
+    char debug[160];
+    std::snprintf(debug, sizeof debug, "t=0.00s PC=%06X FPGA PFD card on CS3 vsyncs %u DUART none",
+                  d->board.m68k_cpu.pc, d->board.calypso->vsyncs);
+    EXPECT_EQ(h.board.status.debug(), debug);
+
+    // Coin 7 pulses coin line 0.
+    ASSERT_TRUE(h.board.inputs.coin);
+    h.board.inputs.coin(7);
+    EXPECT_EQ(d->board.io.coin_state, 0x1E);
+
+    // A 320 x 240 picture of 16-bit pixels at 0x100000, a red square filled by a display list.
+    cardWrite(h, 0xFD0008, 319 | 0xFFFu << 16); // width, no split
+    cardWrite(h, 0xFD0014, 239u << 16);
+    cardWrite(h, 0xFD0070, 0x80000000u | 10u << 16 | 239);
+    cardWrite(h, 0xFD0074, 0x100000);
+    cardWrite(h, 0xFD0000, 0x80080700); // bottom layer on
+    cardWrite(h, 0xFF0420, 0x8000u);    // 16-bit drawing
+    cardWrite(h, 0xFF0440, 0x100000);
+    cardWrite(h, 0xFF0444, 320);
+    cardWrite(h, 0xFF0480, 0x7C00);
+    const uint32_t list[] = {0x09410000, 10u | 10u << 16, 20u | 20u << 16, 0xFD000000};
+    for (uint32_t i = 0; i < 4; ++i)
+        cardWrite(h, 0x1000 + 4 * i, list[i]);
+    cardWrite(h, 0xFC0040, 0x1000);
+    cardWrite(h, 0xFC0044, 4);
+    cardWrite(h, 0xFC0048, 1);
+    // And one pixel written by the host: green at (0, 0).
+    cardWrite(h, 0x100000, 0x03E0);
+    h.pollDualVideo();
+    int w = 0, ht = 0;
+    uint32_t seq = 0;
+    const uint32_t* px = h.dualVideoFrame(0, w, ht, seq);
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(ht, 240);
+    EXPECT_EQ(px[15 * 320 + 15], 0xFFFF0000u);
+    EXPECT_EQ(px[9 * 320 + 15], 0xFF000000u);
+    EXPECT_EQ(px[29 * 320 + 29], 0xFFFF0000u);
+    EXPECT_EQ(px[30 * 320 + 30], 0xFF000000u);
+    EXPECT_EQ(px[0], 0xFF00FF00u);
+    uint64_t sum = 0;
+    for (int i = 0; i < w * ht; ++i)
+        sum += px[i];
+    EXPECT_EQ(sum, 400ull * 0xFFFF0000u + 0xFF00FF00ull + (76800ull - 401) * 0xFF000000u);
+}
+
+TEST(Pluto5Load, VariantPrecedenceAndTouches)
+{
+    struct Case {
+        const char* env;
+        const char* extra;
+        const char* pfd;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"LEPS", "Variant PROJECT\r\n", R"({"xcra_off": 16})", "LEPS"},
+        {nullptr, "Variant PROJECT\r\n", R"({"xcra_off": 16})", "PFD"},
+        {nullptr, "Variant PROJECT\r\n", "", "PROJECT"},
+        {nullptr, "Variant PROJECT\r\n", R"({"no": "descriptor here"})", "PROJECT"},
+        {nullptr, "", "", "MAB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        Pluto5Game game(c.extra, c.pfd);
+        REQUIRE_GAME(game);
+        testsupport::ScopedEnv env("PLUTO5_VARIANT", c.env);
+        Machine m;
+        MachineHost& h = *m.host;
+        testing::internal::CaptureStdout();
+        const bool ok = loadGame(h, game.gam());
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << h.lastLoadError();
+        auto* d = dynamic_cast<TPluto5*>(h.driver());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->board.io.var.name, c.want);
+        h.runSlice(16000);
+        // A touch reaches the touch screen as a report when the variant fits the DUART.
+        ASSERT_TRUE(h.board.inputs.touch);
+        h.board.inputs.touch(0x80000000u | 0x4000u << 16 | 0x8000u);
+        EXPECT_EQ(d->board.touchScreen.reports, std::string(c.want) == "PROJECT" ? 1u : 0u);
+    }
+}
