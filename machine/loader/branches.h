@@ -138,3 +138,11 @@ inline constexpr DriverBranch kMpu4ClassicBranch = &loadMpu4Classic;
 // The first-generation SCORPION2 (TSCORPION2) that TAMB_SC2_2005 picks: 8 KB of NVRAM.
 bool loadScorpion2Classic(LoadContext& load);
 inline constexpr DriverBranch kScorpion2ClassicBranch = &loadScorpion2Classic;
+
+// The seven early Z80 machines on the SYS1Z80 board base (MMM, INDER, WHITTAKER, TRIDENT,
+// CLEARTONE, SUMMITVIDEO, MARIANVIDEO): processor and memory only.
+bool loadLeastZ80(LoadContext& load);
+inline constexpr DriverBranch kLeastZ80Branch = &loadLeastZ80;
+// Why one of them cannot load before anything changes (its program ROMs do not fit its ROM
+// area); empty for any other row or when it can.
+std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);

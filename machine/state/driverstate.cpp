@@ -1,6 +1,7 @@
 #include "machine/state/driverstate.h"
 
 #include "base/tsystem.h"
+#include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
@@ -15,6 +16,7 @@
 #include "drivers/tsys85.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
+#include "machine/state/leastz80_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
@@ -85,6 +87,14 @@ const PortableDriverRow kRows[] = {
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
     {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
+    // The seven early Z80 machines.
+    {typeid(TMMM20), "TMMM20", &visitGenerated<TMMM20>},
+    {typeid(TINDER20), "TINDER20", &visitGenerated<TINDER20>},
+    {typeid(TWHITTAKER), "TWHITTAKER", &visitGenerated<TWHITTAKER>},
+    {typeid(TTRIDENT), "TTRIDENT", &visitGenerated<TTRIDENT>},
+    {typeid(TCLEARTONE), "TCLEARTONE", &visitGenerated<TCLEARTONE>},
+    {typeid(TSUMMITVID), "TSUMMITVID", &visitGenerated<TSUMMITVID>},
+    {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)
