@@ -96,15 +96,17 @@ function(zendry_assemble_gpasm)
     add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
 endfunction()
 
-# zendry_assemble_z80(TARGET name SOURCE file.asm OUTPUT file.bin)
-# Debian's z80asm; the image runs from the program's first org to its last byte.
+# zendry_assemble_z80(TARGET name SOURCE file.asm OUTPUT file.bin [DEPENDS included files])
+# Debian's z80asm; the image runs from the program's first org to its last byte. A source
+# includes files of its own folder.
 function(zendry_assemble_z80)
-    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT" "" ${ARGN})
+    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT" "DEPENDS" ${ARGN})
     find_program(ZENDRY_Z80ASM z80asm)
     if(ZENDRY_Z80ASM)
+        get_filename_component(folder ${Z_SOURCE} DIRECTORY)
         add_custom_command(OUTPUT ${Z_OUTPUT}
-            COMMAND ${ZENDRY_Z80ASM} -o ${Z_OUTPUT} ${Z_SOURCE}
-            DEPENDS ${Z_SOURCE}
+            COMMAND ${ZENDRY_Z80ASM} -I ${folder} -o ${Z_OUTPUT} ${Z_SOURCE}
+            DEPENDS ${Z_SOURCE} ${Z_DEPENDS}
             COMMENT "Assembling ${Z_SOURCE} with z80asm")
     else()
         _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "z80asm" "z80asm")

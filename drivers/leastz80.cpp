@@ -238,32 +238,31 @@ void TCLEARTONE::load_intelhex()
         speech.insert(speech.end(), image.begin(), image.end());
 }
 
-TSUMMITVID::TSUMMITVID(std::string_view fileStem, std::string_view basePath,
-                       std::vector<std::string>* romList)
-    : TLeastZ80(kSummitVidMap, nullptr, fileStem, basePath, romList)
+TLeastZ80Video::TLeastZ80Video(const Z80BoardMap& m, int32_t width, int32_t height, std::string_view fileStem,
+                               std::string_view basePath, std::vector<std::string>* romList)
+    : TLeastZ80(m, nullptr, fileStem, basePath, romList), frameWidth(width), frameHeight(height)
 {
-    board.mem = mem.data();
 }
 
-const uint32_t* TSUMMITVID::renderFrame()
+const uint32_t* TLeastZ80Video::renderFrame()
 {
-    pixels.assign(static_cast<size_t>(kWidth) * kHeight, kBlack);
+    pixels.assign(static_cast<size_t>(frameWidth) * static_cast<size_t>(frameHeight), kBlack);
     ++frames;
     return pixels.data();
+}
+
+TSUMMITVID::TSUMMITVID(std::string_view fileStem, std::string_view basePath,
+                       std::vector<std::string>* romList)
+    : TLeastZ80Video(kSummitVidMap, 240, 256, fileStem, basePath, romList)
+{
+    board.mem = mem.data();
 }
 
 TMARIANVID::TMARIANVID(std::string_view fileStem, std::string_view basePath,
                        std::vector<std::string>* romList)
-    : TLeastZ80(kMarianVidMap, nullptr, fileStem, basePath, romList)
+    : TLeastZ80Video(kMarianVidMap, 256, 256, fileStem, basePath, romList)
 {
     board.mem = mem.data();
-}
-
-const uint32_t* TMARIANVID::renderFrame()
-{
-    pixels.assign(static_cast<size_t>(kWidth) * kHeight, kBlack);
-    ++frames;
-    return pixels.data();
 }
 
 std::string formatZ80Registers(const z80cpu& cpu)
@@ -568,30 +567,24 @@ BoardWiring configureLeastZ80(TLeastZ80& driver, const LeastZ80Options& o)
         w.displays.ledBlock = d->legacyDisplay.data();
         d->programRoms = std::min(o.romFileCount, 255);
         w.status.line = [d] { return formatZ80WordRegisters(d->board); };
-    } else if (auto* d = dynamic_cast<TSUMMITVID*>(&driver)) {
-        w.displays.lampCount = TSUMMITVID::kLampCount;
-        w.displays.ledBlock = d->legacyDisplay.data();
-        w.outputs.bytes = d->outputBits.data();
-        w.sound.fill = nullptr; // the board has no sound wiring
+    } else if (auto* v = dynamic_cast<TLeastZ80Video*>(&driver)) {
+        w.displays.ledBlock = v->legacyDisplay.data();
+        w.outputs.bytes = v->outputBits.data();
         positionZeroOnly(w);
-        w.displays.videoFrame = [d](int& width, int& height) {
-            width = TSUMMITVID::kWidth;
-            height = TSUMMITVID::kHeight;
-            return d->renderFrame();
+        w.displays.videoFrame = [v](int& width, int& height) {
+            width = v->frameWidth;
+            height = v->frameHeight;
+            return v->renderFrame();
         };
-    } else if (auto* d = dynamic_cast<TMARIANVID*>(&driver)) {
-        w.displays.lampCount = TMARIANVID::kLampCount;
-        d->buster = o.variant == "buster";
-        d->setSampleRate(o.outputRate);
-        d->soundManager = o.soundManager;
-        w.displays.ledBlock = d->legacyDisplay.data();
-        w.outputs.bytes = d->outputBits.data();
-        positionZeroOnly(w);
-        w.displays.videoFrame = [d](int& width, int& height) {
-            width = TMARIANVID::kWidth;
-            height = TMARIANVID::kHeight;
-            return d->renderFrame();
-        };
+        if (auto* m = dynamic_cast<TMARIANVID*>(v)) {
+            w.displays.lampCount = TMARIANVID::kLampCount;
+            m->buster = o.variant == "buster";
+            m->setSampleRate(o.outputRate);
+            m->soundManager = o.soundManager;
+        } else {
+            w.displays.lampCount = TSUMMITVID::kLampCount;
+            w.sound.fill = nullptr; // the board has no sound wiring
+        }
     }
     if (auto* r = dynamic_cast<TLeastZ80Reels*>(&driver)) {
         r->money = o.money;

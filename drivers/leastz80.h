@@ -227,36 +227,38 @@ public:
 };
 
 // The video boards: no video chip is emulated, so their frames stay black.
-class TSUMMITVID final : public TLeastZ80 {
+class TLeastZ80Video : public TLeastZ80 {
 public:
-    static constexpr int kLampCount = 32;
-    static constexpr int kWidth = 240, kHeight = 256;
-    TSUMMITVID(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
+    TLeastZ80Video(const Z80BoardMap& map, int32_t width, int32_t height, std::string_view fileStem,
+                   std::string_view basePath, std::vector<std::string>* romList);
     const uint32_t* renderFrame();
 
-    ZSTATE_RAM("8192,1024;10240,1024;12288,512") std::array<uint8_t, 0x10000> mem{};
     std::array<uint8_t, 40> legacyDisplay{};
     std::array<uint8_t, 2> outputBits{};
     uint32_t frames = 0;
+    ZSTATE_WIRED int32_t frameWidth;
+    ZSTATE_WIRED int32_t frameHeight;
     ZSTATE_NOT_SAVED std::vector<uint32_t> pixels;
 };
 
-class TMARIANVID final : public TLeastZ80 {
+class TSUMMITVID final : public TLeastZ80Video {
+public:
+    static constexpr int kLampCount = 32;
+    TSUMMITVID(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
+
+    ZSTATE_RAM("8192,1024;10240,1024;12288,512") std::array<uint8_t, 0x10000> mem{};
+};
+
+class TMARIANVID final : public TLeastZ80Video {
 public:
     static constexpr int kLampCount = 128;
-    static constexpr int kWidth = 256, kHeight = 256;
     TMARIANVID(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
-    const uint32_t* renderFrame();
     void setSampleRate(int32_t rate) { sampleRate = rate; }
 
     ZSTATE_RAM("16384,2048;20480,4096;32768,4096;40960,256") std::array<uint8_t, 0x10000> mem{};
-    std::array<uint8_t, 40> legacyDisplay{};
-    std::array<uint8_t, 2> outputBits{};
-    uint32_t frames = 0;
     ZSTATE_WIRED bool buster = false;
     ZSTATE_WIRED Z20SoundManager* soundManager = nullptr;
     ZSTATE_WIRED int32_t sampleRate = 0;
-    ZSTATE_NOT_SAVED std::vector<uint32_t> pixels;
 };
 
 // The lines of the status bar and the diagnostic log.

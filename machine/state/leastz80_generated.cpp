@@ -150,31 +150,39 @@ void snapshotVisit(SnapshotArchive& ar, TCLEARTONE& o)
         ar.wired("programRoms", "wired", savestate_detail::wiredValue(o.programRoms));
 }
 
-void snapshotVisit(SnapshotArchive& ar, TSUMMITVID& o)
+void snapshotVisit(SnapshotArchive& ar, TLeastZ80Video& o)
 {
     ar.pushName("^TLeastZ80");
     snapshotVisit(ar, static_cast<TLeastZ80&>(o));
     ar.popName();
-    ar.field("mem@8192", &o.mem[8192], 1024u);
-    ar.field("mem@10240", &o.mem[10240], 1024u);
-    ar.field("mem@12288", &o.mem[12288], 512u);
     ar.field("legacyDisplay", o.legacyDisplay.data(), 40u);
     ar.field("outputBits", o.outputBits.data(), 2u);
     ar.field("frames", o.frames);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("frameWidth", "wired", savestate_detail::wiredValue(o.frameWidth));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("frameHeight", "wired", savestate_detail::wiredValue(o.frameHeight));
+}
+
+void snapshotVisit(SnapshotArchive& ar, TSUMMITVID& o)
+{
+    ar.pushName("^TLeastZ80Video");
+    snapshotVisit(ar, static_cast<TLeastZ80Video&>(o));
+    ar.popName();
+    ar.field("mem@8192", &o.mem[8192], 1024u);
+    ar.field("mem@10240", &o.mem[10240], 1024u);
+    ar.field("mem@12288", &o.mem[12288], 512u);
 }
 
 void snapshotVisit(SnapshotArchive& ar, TMARIANVID& o)
 {
-    ar.pushName("^TLeastZ80");
-    snapshotVisit(ar, static_cast<TLeastZ80&>(o));
+    ar.pushName("^TLeastZ80Video");
+    snapshotVisit(ar, static_cast<TLeastZ80Video&>(o));
     ar.popName();
     ar.field("mem@16384", &o.mem[16384], 2048u);
     ar.field("mem@20480", &o.mem[20480], 4096u);
     ar.field("mem@32768", &o.mem[32768], 4096u);
     ar.field("mem@40960", &o.mem[40960], 256u);
-    ar.field("legacyDisplay", o.legacyDisplay.data(), 40u);
-    ar.field("outputBits", o.outputBits.data(), 2u);
-    ar.field("frames", o.frames);
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("buster", "wired", savestate_detail::wiredValue(o.buster));
     if (ar.mode == SnapshotArchive::Constants)

@@ -13,5 +13,6 @@ void snapshotVisit(SnapshotArchive& ar, TLeastZ80Reels& o);
 void snapshotVisit(SnapshotArchive& ar, TWHITTAKER& o);
 void snapshotVisit(SnapshotArchive& ar, TTRIDENT& o);
 void snapshotVisit(SnapshotArchive& ar, TCLEARTONE& o);
+void snapshotVisit(SnapshotArchive& ar, TLeastZ80Video& o);
 void snapshotVisit(SnapshotArchive& ar, TSUMMITVID& o);
 void snapshotVisit(SnapshotArchive& ar, TMARIANVID& o);

@@ -1,11 +1,3 @@
-; The least Z80 boards' test program: counts its boots in the NVRAM byte at 0FF00h, makes one read and
-; one write of a port no board decodes, then loops. Interrupts stay off.
+; The test program of MMM, INDER, WHITTAKER, TRIDENT and CLEARTONE: its boot count at 0FF00h.
 counter: equ 0FF00h
-
-        org 0
-        di
-        ld hl, counter
-        inc (hl)
-        in a, (10h)
-        out (10h), a
-loop:   jr loop
+        include "leastz80_body.inc"
