@@ -189,6 +189,29 @@ TEST(LeastZ80Load, HooksReachTheMachine)
     }
 }
 
+TEST(LeastZ80Load, CleartoneCountsAtMost255ProgramRoms)
+{
+    // The program first, then 255 one-byte images: 256 ROM files, of which 255 are the program.
+    LeastGame game("CLEARTONE");
+    std::string extra;
+    for (int i = 0; i < 255; ++i) {
+        const std::string name = "r" + std::to_string(i) + ".bin";
+        writeBytes(game.dir.file(name), std::string(1, static_cast<char>(i)));
+        extra += "ROM " + name + "\r\n";
+    }
+    std::string gam = readBytes(game.gam());
+    writeBytes(game.gam(), gam + extra);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(quietLoad(h, game.gam())) << h.lastLoadError();
+    auto* d = dynamic_cast<TCLEARTONE*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->programRoms, 255);
+    EXPECT_EQ(d->romBytes, 11u + 254u); // the program and the first 254 images
+    EXPECT_EQ(d->peekByte(11 + 253), 253);
+    EXPECT_EQ(d->speech, std::vector<uint8_t>{254}); // the last file goes with the speech ROMs
+}
+
 TEST(LeastZ80Load, BadProgramRomsAreToldAndLoseNothing)
 {
     struct Case {
