@@ -92,11 +92,10 @@ int SYS1Z80::peek(uint32_t address) const
     return pages[a >> 8] == kUnmapped ? -1 : mem[a];
 }
 
-TLeastZ80::TLeastZ80(const Z80BoardMap& m, uint8_t* memory, std::string_view fileStem,
-                     std::string_view basePath, std::vector<std::string>* romList)
+TLeastZ80::TLeastZ80(const Z80BoardMap& m, std::string_view fileStem, std::string_view basePath,
+                     std::vector<std::string>* romList)
     : TSystem(fileStem, basePath, romList), map(&m), board(m)
 {
-    board.mem = memory;
     board.reset();
 }
 
@@ -180,7 +179,7 @@ void TLeastZ80::fillSilence(int16_t* out, int count)
 }
 
 TMMM20::TMMM20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
-    : TLeastZ80(kMmm20Map, nullptr, fileStem, basePath, romList)
+    : TLeastZ80(kMmm20Map, fileStem, basePath, romList)
 {
     board.mem = mem.data();
     board_type = 23;
@@ -197,8 +196,13 @@ void TMMM20::configureReels(const std::vector<Z20LayoutReel>& records,
         reels.applyLayoutReels(kReelFitMmm, records.data(), count, positions.data());
 }
 
+void TMMM20::clearNvram()
+{
+    std::memset(nvramWindow(), 0, static_cast<size_t>(nvramWindowSize()));
+}
+
 TINDER20::TINDER20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
-    : TLeastZ80(kInder20Map, nullptr, fileStem, basePath, romList)
+    : TLeastZ80(kInder20Map, fileStem, basePath, romList)
 {
     board.mem = mem.data();
     board_type = 44;
@@ -206,20 +210,20 @@ TINDER20::TINDER20(std::string_view fileStem, std::string_view basePath, std::ve
 
 TWHITTAKER::TWHITTAKER(std::string_view fileStem, std::string_view basePath,
                        std::vector<std::string>* romList)
-    : TLeastZ80Reels(kWhittakerMap, nullptr, fileStem, basePath, romList)
+    : TLeastZ80Reels(kWhittakerMap, fileStem, basePath, romList)
 {
     board.mem = mem.data();
 }
 
 TTRIDENT::TTRIDENT(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
-    : TLeastZ80Reels(kTridentMap, nullptr, fileStem, basePath, romList)
+    : TLeastZ80Reels(kTridentMap, fileStem, basePath, romList)
 {
     board.mem = mem.data();
 }
 
 TCLEARTONE::TCLEARTONE(std::string_view fileStem, std::string_view basePath,
                        std::vector<std::string>* romList)
-    : TLeastZ80Reels(kCleartoneMap, nullptr, fileStem, basePath, romList)
+    : TLeastZ80Reels(kCleartoneMap, fileStem, basePath, romList)
 {
     board.mem = mem.data();
 }
@@ -240,7 +244,7 @@ void TCLEARTONE::load_intelhex()
 
 TLeastZ80Video::TLeastZ80Video(const Z80BoardMap& m, int32_t width, int32_t height, std::string_view fileStem,
                                std::string_view basePath, std::vector<std::string>* romList)
-    : TLeastZ80(m, nullptr, fileStem, basePath, romList), frameWidth(width), frameHeight(height)
+    : TLeastZ80(m, fileStem, basePath, romList), frameWidth(width), frameHeight(height)
 {
 }
 

@@ -113,7 +113,8 @@ public:
         int32_t position = 0;
     };
 
-    TLeastZ80(const Z80BoardMap& map, uint8_t* memory, std::string_view fileStem, std::string_view basePath,
+    // The driver points the board at its memory array once it is built.
+    TLeastZ80(const Z80BoardMap& map, std::string_view fileStem, std::string_view basePath,
               std::vector<std::string>* romList);
 
     void load_intelhex() override;
@@ -160,6 +161,7 @@ public:
     // The host's NVRAM window: 256 bytes of RAM from the RAM base offset, fewer above 0xFF00.
     uint8_t* nvramWindow() { return mem.data() + ramBase; }
     int32_t nvramWindowSize() const { return ramBase > 0xFF00 ? 0x10000 - ramBase : 256; }
+    void clearNvram() override;
 
     ZSTATE_RAM("32768,32768") std::array<uint8_t, 0x10000> mem{};
     Z20Reels reels;

@@ -354,6 +354,14 @@ TEST(LeastZ80Machines, BoardSettingsFromTheGame)
         d.ramBase = c.base;
         EXPECT_EQ(d.nvramWindowSize(), c.size) << c.base;
         EXPECT_EQ(d.nvramWindow(), d.mem.data() + c.base);
+        // Clearing the NVRAM clears the window and nothing beside it.
+        d.mem.fill(0x55);
+        d.clearNvram();
+        EXPECT_EQ(d.mem[c.base], 0);
+        EXPECT_EQ(d.mem[static_cast<size_t>(c.base + c.size - 1)], 0);
+        EXPECT_EQ(d.mem[c.base - 1u], 0x55);
+        if (c.base + c.size < 0x10000)
+            EXPECT_EQ(d.mem[static_cast<size_t>(c.base + c.size)], 0x55);
     }
 
     // MARIANVIDEO's flag: exactly "buster".
