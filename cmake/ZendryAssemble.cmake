@@ -1,4 +1,4 @@
-# Build-time assembly of test programs for the 6800-family and 8051 cores with Debian's own
+# Build-time assembly of test programs for the 6800-family, 8051 and Z80 cores with Debian's own
 # assemblers, run as tools: crasm (6800, 6801, 6803; objcopy turns its S-records into a binary
 # image) and as31. HD6303-only instructions, which crasm does not know, are written as byte lines
 # with the instruction in a comment ("db $18 ; xgdx"). Images live in the build tree only.
@@ -92,6 +92,24 @@ function(zendry_assemble_gpasm)
             COMMENT "Assembling ${Z_SOURCE} with gpasm")
     else()
         _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "gpasm" "gputils")
+    endif()
+    add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
+endfunction()
+
+# zendry_assemble_z80(TARGET name SOURCE file.asm OUTPUT file.bin [DEPENDS included files])
+# Debian's z80asm; the image runs from the program's first org to its last byte. A source
+# includes files of its own folder.
+function(zendry_assemble_z80)
+    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT" "DEPENDS" ${ARGN})
+    find_program(ZENDRY_Z80ASM z80asm)
+    if(ZENDRY_Z80ASM)
+        get_filename_component(folder ${Z_SOURCE} DIRECTORY)
+        add_custom_command(OUTPUT ${Z_OUTPUT}
+            COMMAND ${ZENDRY_Z80ASM} -I ${folder} -o ${Z_OUTPUT} ${Z_SOURCE}
+            DEPENDS ${Z_SOURCE} ${Z_DEPENDS}
+            COMMENT "Assembling ${Z_SOURCE} with z80asm")
+    else()
+        _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "z80asm" "z80asm")
     endif()
     add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
 endfunction()

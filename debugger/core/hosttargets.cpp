@@ -6,6 +6,7 @@
 
 #include "base/tsystem.h"
 #include "debugger/core/registers.h"
+#include "drivers/leastz80.h"
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
 #include "drivers/mpu4.h"
@@ -272,6 +273,57 @@ DebugTarget pluto5Target(TPluto5& d, std::function<void()> initPods)
     return t;
 }
 
+// The seven early Z80 machines: the processor through the driver's peek, its registers read-only.
+// The video boards show their RAM of the NVRAM size as space 2.
+DebugTarget leastZ80Target(TLeastZ80& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    const bool inder = dynamic_cast<TINDER20*>(&d) != nullptr;
+    const bool video = dynamic_cast<TSUMMITVID*>(&d) || dynamic_cast<TMARIANVID*>(&d);
+    initTarget(
+        t, inder ? 44 : 23, [&d] { return d.getPC(); },
+        [&d](uint32_t address) { return int{d.peekByte(address)}; }, 0x10000);
+    // WHITTAKER resets the whole machine, the others their processor.
+    driverHooks(t, &d, dynamic_cast<TWHITTAKER*>(&d) ? std::move(initPods) : std::function<void()>{});
+    stackFromSp(
+        t, [&d] { return d.board.regs.SP & 0xFFFFu; }, 0x10000);
+    const Z80BoardMap* m = d.map;
+    const uint64_t second =
+        m == &kSummitVidMap                                                                    ? 512
+        : m == &kMarianVidMap || m == &kTridentMap || m == &kWhittakerMap || m == &kInder20Map ? 2048
+                                                                                               : 256;
+    t.spaceSize = [second](int space) -> uint64_t {
+        return space == 0 || space == 1 ? 0x10000 : space == 2 ? second : 0;
+    };
+    if (video) {
+        // SUMMITVIDEO: its 512-byte memory; MARIANVIDEO: its 2 KiB one.
+        const uint16_t base = m == &kSummitVidMap ? m->nvram.base : m->ram[0].base;
+        t.read = [&d, base, second](uint32_t address, int space, int) -> int {
+            if (space == 2)
+                return address < second ? d.board.mem[base + address] : -1;
+            return d.board.peek(address & 0xFFFF);
+        };
+        t.write = [&d, base, second](uint32_t address, uint8_t value, int space) {
+            if (space == 2) {
+                if (address < second)
+                    d.board.mem[base + address] = value;
+                return;
+            }
+            d.pokeByte(address, value);
+        };
+    }
+    const bool mmm = dynamic_cast<TMMM20*>(&d) != nullptr;
+    z80Registers(t, &d.board, false, mmm, false);
+    if (mmm || inder)
+        t.formatTrace = [](const uint32_t* v, std::string& text) {
+            char line[80];
+            std::snprintf(line, sizeof line, "   %02x %02x %04x %04x %04X %04X %04X %04X", v[0] >> 8 & 0xFF,
+                          v[0] & 0xFF, v[1], v[2], v[3], v[4], v[5], v[6]);
+            text = line;
+        };
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -302,6 +354,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* pluto5 = dynamic_cast<TPluto5*>(driver)) {
         attachTarget(0, pluto5Target(*pluto5, std::move(initPods)));
+        return true;
+    }
+    if (auto* least = dynamic_cast<TLeastZ80*>(driver)) {
+        attachTarget(0, leastZ80Target(*least, std::move(initPods)));
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

@@ -640,6 +640,8 @@ public:
     bool doorOpen = false;
 
     // ---- meters
+    // Money a board reports taken in and paid out, onto the meters and the totals.
+    void addMoney(int32_t in, int32_t out);
     int32_t meterTotalIn = 0, meterTotalOut = 0, driftIn = 0, driftOut = 0, percentSetting = 0,
             timesPlayed = 0;
     std::array<int32_t, 129> meterValues{};
@@ -699,7 +701,6 @@ private:
     uint32_t awdsStateShown = 0;
     bool awdsShown = false;
     void meterPulse(int bankIn, int bankOut, int index, int count);
-    void addMoney(int32_t in, int32_t out);
     bool matrixFrame(FrameKind kind, const std::function<bool(uint8_t*)>& hook, uint8_t* buffer,
                      size_t length);
     void driveKey(int sw, bool sense) { setCabinetSwitch(sw, sense); }

@@ -155,3 +155,11 @@ inline constexpr DriverBranch kPluto5Branch = &loadPluto5;
 class TPluto5;
 // The one-line diagnostic state of a running PLUTO5.
 std::string pluto5StatusLine(const TPluto5& d);
+
+// The seven early Z80 machines on the SYS1Z80 board base (MMM, INDER, WHITTAKER, TRIDENT,
+// CLEARTONE, SUMMITVIDEO, MARIANVIDEO): processor and memory only.
+bool loadLeastZ80(LoadContext& load);
+inline constexpr DriverBranch kLeastZ80Branch = &loadLeastZ80;
+// Why one of them cannot load before anything changes (its program ROMs do not fit its ROM
+// area); empty for any other row or when it can.
+std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);

@@ -1,6 +1,7 @@
 #include "machine/loader/driverfactory.h"
 
 #include "base/diagswitch.h"
+#include "drivers/leastz80.h"
 #include "machine/loader/branches.h"
 
 #include <array>
@@ -14,6 +15,8 @@ constexpr std::int32_t k1M = 1000000;
 // two 64 KiB pages and the MPU4's 512 KiB of paged ROM.
 constexpr std::uint64_t k8K = 0x2000, k64K = 0x10000, k128K = 0x20000, k512K = 0x80000;
 constexpr std::uint32_t k2K = 0x800;
+// The processor of the boards this version has no core for.
+constexpr const char* kTms9995 = "TMS9995";
 
 // Rows of one System with an environment switch: the switch's row first.
 const DriverEntry kTable[] = {
@@ -65,36 +68,36 @@ const DriverEntry kTable[] = {
     {"Proconn", nullptr, -1, -1, "TProconn", 3686400, false, nullptr},
     {"ProConn", nullptr, -1, -1, "TProconn", 3686400, false, nullptr},
     {"ELECTROCOIN", nullptr, -1, -1, "TECOIN20", 4000000, false, nullptr},
-    {"MMM", nullptr, -1, -1, "TMMM20", 2500000, false, nullptr},
-    {"INDER", nullptr, -1, -1, "TINDER20", 3680000, false, nullptr},
+    {"MMM", nullptr, -1, -1, "TMMM20", 2500000, false, kLeastZ80Branch, kMmm20Map.romSize},
+    {"INDER", nullptr, -1, -1, "TINDER20", 3680000, false, kLeastZ80Branch, kInder20Map.romSize},
     {"ACEVIDEO", nullptr, -1, -1, "TACEVIDEO20", 2500000, false, nullptr},
     {"COINMASTER", nullptr, -1, -1, "TCOINMASTER20", 3500000, false, nullptr},
-    {"WHITTAKER", nullptr, -1, -1, "TWHITTAKER", 2000000, false, nullptr},
-    {"TRIDENT", nullptr, -1, -1, "TTRIDENT", 4000000, false, nullptr},
-    {"CLEARTONE", nullptr, -1, -1, "TCLEARTONE", 2000000, true, nullptr},
-    {"SUMMITVIDEO", nullptr, -1, -1, "TSUMMITVID", 4000000, false, nullptr},
-    {"MARIANVIDEO", nullptr, -1, -1, "TMARIANVID", 3000000, false, nullptr},
+    {"WHITTAKER", nullptr, -1, -1, "TWHITTAKER", 2000000, false, kLeastZ80Branch, kWhittakerMap.romSize},
+    {"TRIDENT", nullptr, -1, -1, "TTRIDENT", 4000000, false, kLeastZ80Branch, kTridentMap.romSize},
+    {"CLEARTONE", nullptr, -1, -1, "TCLEARTONE", 2000000, true, kLeastZ80Branch, kCleartoneMap.romSize},
+    {"SUMMITVIDEO", nullptr, -1, -1, "TSUMMITVID", 4000000, false, kLeastZ80Branch, kSummitVidMap.romSize},
+    {"MARIANVIDEO", nullptr, -1, -1, "TMARIANVID", 3000000, false, kLeastZ80Branch, kMarianVidMap.romSize},
     {"PHOENIX", nullptr, -1, -1, "TPHOENIX20", 6144000, false, nullptr},
     {"PHOENIX2", nullptr, -1, -1, "TPHOENIX2_20", 6144000, false, nullptr},
     {"OXO", nullptr, -1, -1, "TOXO", 6144000, false, nullptr},
     // Other boards
-    {"MPS2", nullptr, -1, -1, "TMPS2", 1500000, false, nullptr},
-    {"SYS80", "TAMB_SYS80_2005", 1, -1, "TSYS80", 2500000, false, nullptr},
-    {"SYSTEM80", "TAMB_SYS80_2005", 1, -1, "TSYS80", 2500000, false, nullptr},
-    {"SYS80", nullptr, -1, -1, "TSYS80_20", 2500000, false, nullptr},
-    {"SYSTEM80", nullptr, -1, -1, "TSYS80_20", 2500000, false, nullptr},
-    {"SRU", nullptr, -1, -1, "TSRU20", 1500000, false, nullptr},
-    {"MARIAN", nullptr, -1, -1, "TMARIAN", 3000000, false, nullptr},
+    {"MPS2", nullptr, -1, -1, "TMPS2", 1500000, false, nullptr, 0, 0, kTms9995},
+    {"SYS80", "TAMB_SYS80_2005", 1, -1, "TSYS80", 2500000, false, nullptr, 0, 0, kTms9995},
+    {"SYSTEM80", "TAMB_SYS80_2005", 1, -1, "TSYS80", 2500000, false, nullptr, 0, 0, kTms9995},
+    {"SYS80", nullptr, -1, -1, "TSYS80_20", 2500000, false, nullptr, 0, 0, kTms9995},
+    {"SYSTEM80", nullptr, -1, -1, "TSYS80_20", 2500000, false, nullptr, 0, 0, kTms9995},
+    {"SRU", nullptr, -1, -1, "TSRU20", 1500000, false, nullptr, 0, 0, kTms9995},
+    {"MARIAN", nullptr, -1, -1, "TMARIAN", 3000000, false, nullptr, 0, 0, kTms9995},
     {"MACH2000A", nullptr, -1, -1, "TMACH2000A20", 2000000, false, nullptr},
     {"MACH2000E", nullptr, -1, -1, "TMACH2000E20", k1M, false, nullptr},
     {"IGTS+", nullptr, -1, -1, "TIGTSPLUS_20", 833000, false, nullptr},
-    {"IGTS2000", nullptr, -1, -1, "TIGTS2000_20", 8000000, false, nullptr},
+    {"IGTS2000", nullptr, -1, -1, "TIGTS2000_20", 8000000, false, nullptr, 0, 0, "i960"},
     {"ELECTRO", nullptr, -1, -1, "TELECTRO20", k1M, false, kElectroBranch},
-    {"PCLMAXI", nullptr, -1, -1, "TPCLMAXI20", 500000, false, nullptr},
-    {"ACE100", nullptr, -1, -1, "TACE100", 92589, false, nullptr},
-    {"SUMMIT", nullptr, -1, -1, "TSUMMIT", 333333, false, nullptr},
-    {"ACE1000", nullptr, -1, -1, "TACE1000", 400000, false, nullptr},
-    {"EPOCH", nullptr, -1, -1, "TEPOCH20", 16000000, false, nullptr},
+    {"PCLMAXI", nullptr, -1, -1, "TPCLMAXI20", 500000, false, nullptr, 0, 0, "INS8060"},
+    {"ACE100", nullptr, -1, -1, "TACE100", 92589, false, nullptr, 0, 0, "4040"},
+    {"SUMMIT", nullptr, -1, -1, "TSUMMIT", 333333, false, nullptr, 0, 0, "MCS-48"},
+    {"ACE1000", nullptr, -1, -1, "TACE1000", 400000, false, nullptr, 0, 0, "MCS-48"},
+    {"EPOCH", nullptr, -1, -1, "TEPOCH20", 16000000, false, nullptr, 0, 0, "H8/300"},
 };
 
 } // namespace
@@ -140,6 +143,14 @@ std::string unsupportedSystemMessage(std::string_view system)
     if (system.empty())
         return "the game file (.gam) names no System";
     return "its system \"" + std::string(system) + "\" is not supported by this version of VORN";
+}
+
+std::string notEmulatedMessage(const DriverEntry& entry)
+{
+    if (!entry.missingProcessor)
+        return notEmulatedMessage(entry.system);
+    return "the " + std::string(entry.system) + " board is not emulated in this version: it needs a " +
+           entry.missingProcessor + " processor, which this version does not have";
 }
 
 std::string notEmulatedMessage(std::string_view system)

@@ -28,6 +28,9 @@ struct DriverEntry {
     // The size every program image of the board is a whole number of (its smallest chip); 0
     // when the board takes any size.
     std::uint32_t romUnit = 0;
+    // For a board this version cannot run because it has no core for its processor: that
+    // processor, which the refusal names.
+    const char* missingProcessor = nullptr;
 };
 
 using DriverTable = std::span<const DriverEntry>;
@@ -44,3 +47,5 @@ const DriverEntry* selectDriver(DriverTable table, std::string_view system, bool
 std::string unsupportedSystemMessage(std::string_view system);
 // The refusal of a known System whose driver is not in this build.
 std::string notEmulatedMessage(std::string_view system);
+// The same for a row: names the processor the board needs when the row says which is missing.
+std::string notEmulatedMessage(const DriverEntry& entry);

@@ -62,6 +62,8 @@ enum class SampleEngineKind : int {
     Sys83 = 28,
     Blackbox = 40,
     Pluto5 = 38,
+    Mmm = 23,
+    Inder = 44,
 };
 // The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.

@@ -319,10 +319,14 @@ bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, cons
         return true;
     }
     if (!entry->branch) {
-        host.lastLoadError_ = notEmulatedMessage(game.system);
+        host.lastLoadError_ = notEmulatedMessage(*entry);
         return true;
     }
     if (std::string refusal = branchRefusal(*entry, game); !refusal.empty()) {
+        host.lastLoadError_ = refusal;
+        return true;
+    }
+    if (std::string refusal = leastZ80Refusal(*entry, game); !refusal.empty()) {
         host.lastLoadError_ = refusal;
         return true;
     }

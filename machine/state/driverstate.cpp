@@ -1,6 +1,7 @@
 #include "machine/state/driverstate.h"
 
 #include "base/tsystem.h"
+#include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"
@@ -17,6 +18,7 @@
 #include "drivers/tsys85.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
+#include "machine/state/leastz80_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
@@ -91,6 +93,14 @@ const PortableDriverRow kRows[] = {
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
     {typeid(TMPU5), "TMPU5", &visitGenerated<TMPU5>},
     {typeid(TPluto5), "TPluto5", &visitGenerated<TPluto5>},
+    // The seven early Z80 machines.
+    {typeid(TMMM20), "TMMM20", &visitGenerated<TMMM20>},
+    {typeid(TINDER20), "TINDER20", &visitGenerated<TINDER20>},
+    {typeid(TWHITTAKER), "TWHITTAKER", &visitGenerated<TWHITTAKER>},
+    {typeid(TTRIDENT), "TTRIDENT", &visitGenerated<TTRIDENT>},
+    {typeid(TCLEARTONE), "TCLEARTONE", &visitGenerated<TCLEARTONE>},
+    {typeid(TSUMMITVID), "TSUMMITVID", &visitGenerated<TSUMMITVID>},
+    {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -11,6 +11,7 @@
 #include "devices/ppi8255.h"
 #include "devices/scc8530.h"
 #include "devices/sec.h"
+#include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"

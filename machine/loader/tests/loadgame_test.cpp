@@ -539,7 +539,8 @@ TEST_F(LoadGame, InstalledLoaderServesTheMachineObject)
     installGameLoader();
     Machine m;
     EXPECT_FALSE(m.host->loadGame(old));
-    EXPECT_EQ(m.host->lastLoadError(), "the MPS2 board is not emulated in this version");
+    EXPECT_EQ(m.host->lastLoadError(), "the MPS2 board is not emulated in this version: it needs a TMS9995 "
+                                       "processor, which this version does not have");
     ASSERT_TRUE(m.load(gam));
     m.host->setPersistent(true);
     m.host->flushGameSettings();

@@ -80,6 +80,17 @@ TEST(ProgramSpace, EveryLandedBoardTellsImagesPastItsSpaceAndKeepsTheRamFile)
             const std::string where = "past the " + vorn::sizeText(space) + " of program space of the " +
                                       std::string(row.system) + " board";
 
+            // The least Z80 boards refuse such a set before anything changes.
+            if (row.branch == kLeastZ80Branch && c.pastSpace) {
+                Machine m;
+                EXPECT_FALSE(loadGame(*m.host, dir.file("game.gam")));
+                EXPECT_NE(m.host->lastLoadError().find("bytes of the " + std::string(row.system) +
+                                                       " board's ROM area"),
+                          std::string::npos)
+                    << m.host->lastLoadError();
+                EXPECT_FALSE(std::filesystem::exists(dir.file("game.ram")));
+                continue;
+            }
             // The first run writes the RAM file the second finds.
             std::string firstRam;
             bool keepsRam = false;

@@ -1,8 +1,10 @@
 // The generated driver visitors of M1A, MPU1, MPU2, MPU3, SCORPION1, SCORPION2 (with its video variant),
-// SYS83 and SYS85: each machine runs its own test program to some cycle count, is saved and loaded over a
-// fresh machine of its kind, and both run on in step; each field list is the committed one.
+// SYS83, SYS85 and the seven early Z80 machines: each machine runs its own test program to some cycle count,
+// is saved and loaded over a fresh machine of its kind, and both run on in step; each field list is the
+// committed one.
 #include "base/diagswitch.h"
 #include "base/testsupport/tools.h"
+#include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
@@ -260,6 +262,56 @@ struct Scorpion2VideoRoundTripRig : Scorpion2RoundTripRigOf<TSCORPION2V> {
     static constexpr const char* kName = "TSCORPION2V";
 };
 
+// The seven early Z80 machines run the program built for their NVRAM address.
+template <class Driver> struct LeastZ80RoundTripRigOf {
+    std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
+    BoardWiring w;
+    explicit LeastZ80RoundTripRigOf(const char* program)
+    {
+        w = configureLeastZ80(*d, {});
+        d->loadRomImages({roundTripProgram(program)});
+        d->hard_reset();
+    }
+    void step() { w.run.step(); }
+};
+struct MmmRoundTripRig : LeastZ80RoundTripRigOf<TMMM20> {
+    static constexpr const char* kName = "TMMM20";
+    static constexpr const char* kProgram = "leastz80_top.bin";
+    MmmRoundTripRig() : LeastZ80RoundTripRigOf(kProgram) {}
+    // The NVRAM window must lie in the board's RAM.
+    void corrupt() { d->ramBase = 0x10; }
+};
+struct InderRoundTripRig : LeastZ80RoundTripRigOf<TINDER20> {
+    static constexpr const char* kName = "TINDER20";
+    static constexpr const char* kProgram = "leastz80_top.bin";
+    InderRoundTripRig() : LeastZ80RoundTripRigOf(kProgram) {}
+};
+struct WhittakerRoundTripRig : LeastZ80RoundTripRigOf<TWHITTAKER> {
+    static constexpr const char* kName = "TWHITTAKER";
+    static constexpr const char* kProgram = "leastz80_top.bin";
+    WhittakerRoundTripRig() : LeastZ80RoundTripRigOf(kProgram) {}
+};
+struct TridentRoundTripRig : LeastZ80RoundTripRigOf<TTRIDENT> {
+    static constexpr const char* kName = "TTRIDENT";
+    static constexpr const char* kProgram = "leastz80_top.bin";
+    TridentRoundTripRig() : LeastZ80RoundTripRigOf(kProgram) {}
+};
+struct CleartoneRoundTripRig : LeastZ80RoundTripRigOf<TCLEARTONE> {
+    static constexpr const char* kName = "TCLEARTONE";
+    static constexpr const char* kProgram = "leastz80_top.bin";
+    CleartoneRoundTripRig() : LeastZ80RoundTripRigOf(kProgram) {}
+};
+struct SummitVidRoundTripRig : LeastZ80RoundTripRigOf<TSUMMITVID> {
+    static constexpr const char* kName = "TSUMMITVID";
+    static constexpr const char* kProgram = "leastz80_summit.bin";
+    SummitVidRoundTripRig() : LeastZ80RoundTripRigOf(kProgram) {}
+};
+struct MarianVidRoundTripRig : LeastZ80RoundTripRigOf<TMARIANVID> {
+    static constexpr const char* kName = "TMARIANVID";
+    static constexpr const char* kProgram = "leastz80_marian.bin";
+    MarianVidRoundTripRig() : LeastZ80RoundTripRigOf(kProgram) {}
+};
+
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
 {
     const uint32_t from = r.d->Total_cycles;
@@ -390,6 +442,17 @@ TEST(DriverRoundTrip, Sys83)
 TEST(DriverRoundTrip, Sys85)
 {
     checkDriverRoundTrip<Sys85RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, LeastZ80Machines)
+{
+    checkDriverRoundTrip<MmmRoundTripRig>();
+    checkDriverRoundTrip<InderRoundTripRig>();
+    checkDriverRoundTrip<WhittakerRoundTripRig>();
+    checkDriverRoundTrip<TridentRoundTripRig>();
+    checkDriverRoundTrip<CleartoneRoundTripRig>();
+    checkDriverRoundTrip<SummitVidRoundTripRig>();
+    checkDriverRoundTrip<MarianVidRoundTripRig>();
 }
 
 } // namespace
