@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tools.h"
 #include "drivers/tm1video.h"
 
 namespace m1vtest {
@@ -657,6 +660,96 @@ TEST(M1VideoInterleave, UnitsAndShares)
         EXPECT_GE(static_cast<int64_t>(m.d->clock51 - r0), c.budget51 - 4);
         EXPECT_LE(static_cast<int64_t>(m.d->clock51 - r0), c.budget51 + 4);
     }
+}
+
+} // namespace m1vtest
+
+// ---- both boards running their own programs
+
+namespace m1vtest {
+
+Bytes builtProgram(const std::string& name)
+{
+#ifdef ZENDRY_TEST_PROGRAMS
+    std::ifstream in(std::string(ZENDRY_TEST_PROGRAMS) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+#else
+    (void)name;
+    return {};
+#endif
+}
+
+TEST(M1VideoProgram, BothBoardsTogether)
+{
+    ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as", "as31");
+    const Bytes video = builtProgram("m1vprog.bin");
+    Bytes reelProgram = builtProgram("m1vreelprog.bin");
+    ASSERT_FALSE(video.empty());
+    ASSERT_FALSE(reelProgram.empty());
+    reelProgram.resize(TM1VIDEO::kReelRomSize, 0xFF);
+    std::array<uint8_t, 32> matrix{};
+    TM1VIDEO d("", "", nullptr, {});
+    M1VideoOptions o;
+    Z20LayoutReel r;
+    r.present = true;
+    r.type = 1;
+    r.steps = 96;
+    r.stops = 16;
+    o.reels = {r, r, r, r};
+    o.soundImages = {speechPage()};
+    o.videoComponents = 1;
+    o.switchMatrix = matrix.data();
+    o.print = false;
+    BoardWiring w = configureM1Video(d, o);
+    d.loadRomImages({video});
+    d.loadReelRomImages({reelProgram});
+    d.hard_reset();
+    auto runMs = [&](int ms) {
+        const uint64_t until = d.clock68 + static_cast<uint64_t>(ms) * 8000;
+        while (d.clock68 < until)
+            w.run.step();
+    };
+    runMs(120);
+    EXPECT_EQ(d.ram[0x100], 0xA1); // the reels found their optos
+    EXPECT_EQ(d.ram[0x101], 0xE1); // the phrase ended
+    EXPECT_EQ(d.ram[0x10B], 1);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.reels.r[static_cast<size_t>(i)].pos, 5);
+        EXPECT_FALSE(d.reels.r[static_cast<size_t>(i)].moving); // stopped a while ago
+    }
+    EXPECT_EQ(d.reels.optos & 0x0F, 0x0Fu);
+    EXPECT_EQ(d.speechStarts, 1u);
+    EXPECT_EQ(d.speechEnds, 1u);
+    EXPECT_EQ(d.videoToReelBytes, 2u);
+    EXPECT_EQ(d.reelToVideoBytes, 2u);
+    EXPECT_EQ(d.lockout, 0x05);
+    EXPECT_EQ(d.lamps.lamp[256].level, 255);
+    EXPECT_EQ(d.lamps.lamp[0].state, 1); // 8279 row 0 shows 0x21
+    EXPECT_EQ(d.lamps.lamp[1].state, 0);
+    EXPECT_EQ(d.lamps.lamp[8 + 6].state, 1);
+    EXPECT_GE(d.renders, 6u);
+    // The scene: object 0 at positions 10-25 on lines 0-99, red and green pairs on blue.
+    int32_t renders = 0;
+    const uint32_t* f = w.displays.m1VideoFrame(renders);
+    EXPECT_EQ(renders, static_cast<int32_t>(d.renders));
+    auto px = [&](int x, int y) { return f[static_cast<size_t>(y) * TM1VIDEO::kWidth + x]; };
+    const uint32_t blue = 0xFF0000F0u, red = 0xFFF00000u, green = 0xFF00F000u;
+    struct Case {
+        int x, y;
+        uint32_t colour;
+    };
+    for (const Case c :
+         {Case{19, 0, blue}, Case{20, 0, red}, Case{21, 0, red}, Case{22, 0, green}, Case{51, 0, green},
+          Case{52, 0, blue}, Case{20, 99, red}, Case{20, 100, blue}, Case{639, 299, blue}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(px(c.x, c.y), c.colour);
+    }
+    // The watchdog is fed while switch 8 is open; closing it starves it into a reset.
+    EXPECT_EQ(d.watchdogResets, 0u);
+    matrix[1] = 0x01;
+    runMs(30);
+    EXPECT_EQ(d.watchdogResets, 1u);
 }
 
 } // namespace m1vtest
