@@ -81,7 +81,7 @@ uint8_t TM1VIDEO::reelPortRead(int port)
                 std::fprintf(stderr, "[M1V] Optos @ %04x\n", reel.pc);
             return 0xFF;
         }
-        const uint8_t v = static_cast<uint8_t>((reels.optosInv & 0x0F) | ((~dip2 & 0x0F) << 4));
+        const uint8_t v = static_cast<uint8_t>((reels.optosInv & 0x0F) | ((~dips[1] & 0x0F) << 4));
         if (reelTrace.on()) [[unlikely]]
             std::fprintf(stderr, "[M1VR] t=%.4f P1 read %02X @ %04X pos %d %d %d\n",
                          static_cast<double>(clock68) / kClock, v, reel.pc, reels.r[0].pos, reels.r[1].pos,

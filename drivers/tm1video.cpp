@@ -486,7 +486,7 @@ void TM1VIDEO::frameInterrupts()
 uint8_t TM1VIDEO::keyRow(int row) const
 {
     if (row == 0)
-        return static_cast<uint8_t>(~dip1);
+        return static_cast<uint8_t>(~dips[0]);
     return static_cast<uint8_t>(~matrix[row & 7]);
 }
 

@@ -225,10 +225,12 @@ public:
     ZSTATE_NOT_SAVED uint32_t romBytes = 0, romDropped = 0, reelRomBytes = 0, reelRomDropped = 0;
     ZSTATE_WIRED Z20DebugGate* dbgGate = nullptr;
 
-    // What the machine's settings supply: the switch matrix (32 bytes) and two DIP banks.
+    // What the machine's settings supply: the switch matrix (32 bytes) and the DIP banks (the
+    // first two read: one by the 8279, one by the reel board).
     std::array<uint8_t, 32> ownMatrix{};
     ZSTATE_WIRED uint8_t* matrix = ownMatrix.data();
-    uint8_t dip1 = 0, dip2 = 0;
+    std::array<uint8_t, 3> ownDips{};
+    ZSTATE_WIRED const uint8_t* dips = ownDips.data();
 
     // The interleave's time units per cycle: 72 and 625, or 1 and 8 with the older timing.
     int64_t unit68() const;

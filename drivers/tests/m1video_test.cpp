@@ -216,7 +216,7 @@ TEST(M1VideoDevices, Kbd8279StrobesLampRowsAndReadsSwitches)
 {
     Machine m;
     m.matrix[3] = 0x81;
-    m.d->dip1 = 0x0F;
+    m.d->ownDips[0] = 0x0F;
     auto lampOn = [&](int n) {
         const Z20Lamps::Lamp& l = m.d->lamps.lamp[static_cast<size_t>(n)];
         return l.state != 0 && l.level == 255;
@@ -511,7 +511,7 @@ TEST(M1VideoReelBoard, Port3Strobes)
     d.reelPortWrite(3, 0x10);
     EXPECT_EQ(d.reelPortRead(1), 0xFF);
     d.reelPortWrite(3, 0x00);
-    d.dip2 = 0x03;
+    d.ownDips[1] = 0x03;
     EXPECT_EQ(d.reelPortRead(1) & 0xF0, 0xC0);
     EXPECT_EQ(d.reelPortRead(2), 0xFF);
 }

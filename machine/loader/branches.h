@@ -138,3 +138,7 @@ inline constexpr DriverBranch kMpu4ClassicBranch = &loadMpu4Classic;
 // The first-generation SCORPION2 (TSCORPION2) that TAMB_SC2_2005 picks: 8 KB of NVRAM.
 bool loadScorpion2Classic(LoadContext& load);
 inline constexpr DriverBranch kScorpion2ClassicBranch = &loadScorpion2Classic;
+
+// The M1VIDEO machine (TM1VIDEO): the 68000 video board and the 8051 reel board; 128 KB of NVRAM.
+bool loadM1Video(LoadContext& load);
+inline constexpr DriverBranch kM1VideoBranch = &loadM1Video;
