@@ -5,6 +5,7 @@
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
+#include "drivers/tm1video.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
@@ -16,6 +17,7 @@
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/m1a_generated.h"
+#include "machine/state/m1video_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
@@ -85,6 +87,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
     {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
+    {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)
