@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/diagswitch.h"
 #include "drivers/tm1video.h"
@@ -10,6 +11,7 @@
 namespace {
 
 vorn::DiagSwitch objLog("TAMB_M1V_LOG", vorn::EnvMeaning::Set);
+vorn::DiagText objDumpText("TAMB_M1V_OBJDUMP");
 
 constexpr uint32_t kDramMask = 0x3FFFF;
 constexpr int kLineBytes = 512;
@@ -120,6 +122,27 @@ void TM1VIDEO::renderFrame()
     };
     for (int j = 0; j < 16; ++j)
         entry(j, 3) = entry(j, 2);
+    if (!objDumped && objDumpText.isSet()) [[unlikely]] {
+        const double at = std::atof(objDumpText.value()->c_str());
+        if (static_cast<double>(clock68) / kClock >= at) {
+            objDumped = true;
+            std::fprintf(stderr, "[OBJ] regs");
+            for (uint16_t r : objRegs)
+                std::fprintf(stderr, " %04X", r);
+            std::fprintf(stderr, " blink %d\n", blinkOn);
+            for (int j = 0; j < 16; ++j)
+                std::fprintf(stderr, "[OBJ] %2d: %04X %04X %04X %04X\n", j, entry(j, 0), entry(j, 1),
+                             entry(j, 2), entry(j, 3));
+            std::fprintf(stderr, "[OBJ] colours");
+            for (uint32_t k = 0; k < 16; ++k)
+                std::fprintf(stderr, " %04X", dram[(colours + k) & kDramMask]);
+            std::fprintf(stderr, "\n[OBJ] attrs");
+            for (uint32_t y = 0; y < static_cast<uint32_t>(kHeight); ++y)
+                if (const uint16_t a = dram[(attrs + y) & kDramMask])
+                    std::fprintf(stderr, " %d:%04X", y, a);
+            std::fprintf(stderr, "\n");
+        }
+    }
 
     uint16_t mask = 0xFFFF;
     std::array<uint8_t, kLineBytes> line{};

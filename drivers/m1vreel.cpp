@@ -2,7 +2,9 @@
 // speech chip's lines out), its serial link to the video board's DUART, the reels' stop check,
 // and the machine's sound: the speech ROM's headed pages and the mix of the YM2413 and uPD7759.
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string>
 
 #include "base/buswatch.h"
 #include "base/diagswitch.h"
@@ -13,6 +15,47 @@ namespace {
 vorn::DiagSwitch reelBoardLog("TAMB_M1V_LOG", vorn::EnvMeaning::Set);
 vorn::DiagSwitch reelTrace("TAMB_M1V_REELLOG", vorn::EnvMeaning::Set);
 vorn::DiagText muteText("TAMB_M1V_MUTE");
+vorn::DiagText traceText("TAMB_M1V_REELTRACE");
+vorn::DiagSwitch iramLog("TAMB_M1V_IRAMLOG", vorn::EnvMeaning::Set);
+vorn::DiagText watchText("TAMB_M1V_WATCH");
+
+// A range of emulated seconds "start[,end]" (end 1e9 s when absent); empty when unset.
+struct TimeRange {
+    bool on = false;
+    double from = 0, to = 1e9;
+};
+const TimeRange& traceRange()
+{
+    static const TimeRange r = [] {
+        TimeRange t;
+        if (const auto& v = traceText.value()) {
+            t.on = true;
+            std::sscanf(v->c_str(), "%lf,%lf", &t.from, &t.to);
+        }
+        return t;
+    }();
+    return r;
+}
+
+// Internal RAM addresses "lo[,hi]" in hexadecimal (hi = lo when absent); off when unset.
+struct WatchRange {
+    bool on = false;
+    unsigned lo = 0, hi = 0;
+};
+const WatchRange& watchRange()
+{
+    static const WatchRange r = [] {
+        WatchRange w;
+        if (const auto& v = watchText.value()) {
+            const int n = std::sscanf(v->c_str(), "%x,%x", &w.lo, &w.hi);
+            w.on = n >= 1;
+            if (n == 1)
+                w.hi = w.lo;
+        }
+        return w;
+    }();
+    return r;
+}
 
 constexpr uint64_t kSpeechPage = 0x20000;
 constexpr int kM1vMixChunk = 4096;
@@ -71,6 +114,10 @@ void M1VREEL51::onInternalRead(uint8_t address, uint8_t value)
 void M1VREEL51::onInternalWrite(uint8_t address, uint8_t value)
 {
     vorn::busWatchWrite(1, 1, address, value, pc);
+    const WatchRange& w = watchRange();
+    if (w.on && address >= w.lo && address <= w.hi) [[unlikely]]
+        std::fprintf(stderr, "[W] t=%.6f iram %02X <- %02X @ %04X\n",
+                     static_cast<double>(d->clock68) / TM1VIDEO::kClock, address, value, pc);
 }
 
 uint8_t TM1VIDEO::reelPortRead(int port)
@@ -135,9 +182,34 @@ void TM1VIDEO::reelPortWrite(int port, uint8_t v)
 
 int32_t TM1VIDEO::stepReel()
 {
+    if (traceRange().on) [[unlikely]] {
+        const double t = static_cast<double>(clock68) / kClock;
+        if (t >= traceRange().from && t < traceRange().to) {
+            std::string text;
+            reel.disassemble(reel.pc, text);
+            const uint8_t psw = reel.sfr[0xD0];
+            const uint8_t* r = &reel.iram[static_cast<size_t>((psw >> 3) & 3) * 8];
+            std::fprintf(
+                stderr,
+                "[RT] %.6f %-40s A=%02X PSW=%02X SP=%02X R0-7 %02X %02X %02X %02X %02X %02X %02X %02X "
+                "P1L=%02X P3L=%02X\n",
+                t, text.c_str(), reel.sfr[0xE0], psw, reel.sfr[0x81], r[0], r[1], r[2], r[3], r[4], r[5],
+                r[6], r[7], reel.sfr[0x90], reel.sfr[0xB0]);
+        }
+    }
     int32_t c = reel.execute();
     if (c < 1)
         c = 1;
+    if (iramLog.on()) [[unlikely]] {
+        const std::array<int32_t, 3> pos = {reels.r[0].pos, reels.r[1].pos, reels.r[2].pos};
+        if (pos != iramLogged) {
+            iramLogged = pos;
+            std::fprintf(stderr, "pos (%d, %d, %d) iram ", pos[0], pos[1], pos[2]);
+            for (uint8_t b : reel.iram)
+                std::fprintf(stderr, "%02x", b);
+            std::fprintf(stderr, "\n");
+        }
+    }
     clock51 += static_cast<uint64_t>(c);
     reelTimer -= c;
     if (reelTimer <= 0) {

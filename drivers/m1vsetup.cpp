@@ -68,6 +68,36 @@ BoardWiring configureM1Video(TM1VIDEO& driver, const M1VideoOptions& options)
     driver.setupSound();
     driver.ymStream.core.init(options.outputRate, TM1VIDEO::kClock);
 
+    // What the ROM files hold past their boards' reach is not read, and said so.
+    auto sizes = [](const std::vector<std::string>& files) {
+        std::vector<uint64_t> out;
+        for (const std::string& path : files) {
+            vorn::RegularFile f = vorn::openRegularFile(path);
+            if (f.ok()) {
+                out.push_back(f.size);
+                std::fclose(f.file);
+            }
+        }
+        return out;
+    };
+    uint64_t slave = 0;
+    for (uint64_t n : sizes(driver.slaveRomFiles))
+        slave += n;
+    if (slave > TM1VIDEO::kReelRomSize)
+        say(m1vFormat("  SLAVEROM: %llu byte(s) past the reel board's 64 KiB not read",
+                      static_cast<unsigned long long>(slave - TM1VIDEO::kReelRomSize)));
+    if (driver.ROMList) {
+        // Files 1-4 fill the low ROM, files 5-8 the high ROM when there are exactly eight.
+        const std::vector<uint64_t> files = sizes(*driver.ROMList);
+        uint64_t taken = 0, left = 0;
+        for (size_t i = 0; i < files.size(); ++i)
+            (i < 4 || files.size() == 8 ? taken : left) += files[i];
+        if (taken > TM1VIDEO::kRomSize)
+            left += taken - TM1VIDEO::kRomSize;
+        if (left)
+            say(m1vFormat("  ROM: %llu byte(s) past the 1.5 MiB program ROM not read",
+                          static_cast<unsigned long long>(left)));
+    }
     const Z20Reels& bank = driver.reels;
     say(m1vFormat("  z20 M1 Video: ROM %zu file(s), SLAVEROM %zu file(s), reels fitted %d, class 40 video "
                   "components %d, Protocol %d",

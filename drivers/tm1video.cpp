@@ -4,10 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 
 #include "base/buswatch.h"
-#include "base/debuggate.h"
 #include "base/diagswitch.h"
 #include "base/files.h"
 
@@ -353,52 +351,30 @@ void TM1VIDEO::hard_reset()
 
 // ---- the interleave
 
+TwoProcessorInterleave TM1VIDEO::interleave() const
+{
+    return {kMeterPeriod, std::max(clk51 / 100, 1)};
+}
+
 int64_t TM1VIDEO::unit68() const
 {
-    const int32_t b51 = std::max(clk51 / 100, 1);
-    return std::lcm(int64_t{kMeterPeriod}, int64_t{b51}) / kMeterPeriod;
+    return interleave().unitA();
 }
 
 int64_t TM1VIDEO::unit51() const
 {
-    const int32_t b51 = std::max(clk51 / 100, 1);
-    return std::lcm(int64_t{kMeterPeriod}, int64_t{b51}) / b51;
+    return interleave().unitB();
 }
 
 int32_t TM1VIDEO::step()
 {
-    if (budget68 <= 0 && budget51 <= 0) {
-        budget68 += kMeterPeriod;
-        budget51 += clk51 / 100;
-        time68 = time51 = 0;
-    }
-    int32_t c = 0;
-    if (budget68 >= 1 && (time51 >= time68 || budget51 <= 0)) {
-        if (dbgGate && !dbgGate->beforeStep(0)) {
+    return interleave().step(
+        dbgGate, budget68, budget51, time68, time51, [this] { return step68(); },
+        [this] { return stepReel(); },
+        [this] {
             ++Total_cycles;
             ++clock68;
-            c = 1;
-        } else {
-            c = step68();
-            if (dbgGate)
-                dbgGate->afterStep(0, static_cast<uint32_t>(c));
-        }
-        budget68 -= c;
-        time68 += unit68() * c;
-    }
-    if (budget51 >= 1 && (time68 >= time51 || budget68 <= 0)) {
-        int32_t r;
-        if (dbgGate && !dbgGate->beforeStep(1)) {
-            r = 1;
-        } else {
-            r = stepReel();
-            if (dbgGate)
-                dbgGate->afterStep(1, static_cast<uint32_t>(r));
-        }
-        budget51 -= r;
-        time51 += unit51() * r;
-    }
-    return c;
+        });
 }
 
 int32_t TM1VIDEO::step68()

@@ -22,12 +22,12 @@
 #include "devices/pia6821.h"
 #include "devices/ppi8255.h"
 #include "devices/reels.h"
+#include "drivers/interleave.h"
 #include "sound/core/corestream.h"
 #include "sound/core/upd7759.h"
 #include "sound/core/z20ym2413.h"
 
 class TM1VIDEO;
-class Z20DebugGate;
 struct Z20LayoutReel;
 
 // The video board's 68000: every bus operation is the driver's memory map; program reads from ROM
@@ -222,6 +222,8 @@ public:
     uint8_t zorTiming = 0;
     uint8_t vblankPending = 0;
     ZSTATE_NOT_SAVED bool logged4bpp = false, logged2bpp = false; // first-in-a-run log lines
+    ZSTATE_NOT_SAVED bool objDumped = false;
+    ZSTATE_NOT_SAVED std::array<int32_t, 3> iramLogged{-1, -1, -1}; // reel positions last logged
     ZSTATE_NOT_SAVED uint32_t romBytes = 0, romDropped = 0, reelRomBytes = 0, reelRomDropped = 0;
     ZSTATE_WIRED Z20DebugGate* dbgGate = nullptr;
 
@@ -233,6 +235,7 @@ public:
     ZSTATE_WIRED const uint8_t* dips = ownDips.data();
 
     // The interleave's time units per cycle: 72 and 625, or 1 and 8 with the older timing.
+    TwoProcessorInterleave interleave() const;
     int64_t unit68() const;
     int64_t unit51() const;
 

@@ -4,14 +4,14 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tools.h"
+#include "drivers/tests/m1vrig.h"
+#include "drivers/tests/testprogram.h"
 #include "drivers/tm1video.h"
 
 namespace m1vtest {
@@ -58,21 +58,7 @@ struct Machine {
     }
 };
 
-// A speech ROM page: byte 0 the highest phrase, the signature, phrase 0 at 0x41.
-Bytes speechPage(size_t size = 0x200)
-{
-    Bytes p(size, 0);
-    p[0] = 0;
-    p[1] = 0x5A;
-    p[2] = 0xA5;
-    p[3] = 0x69;
-    p[4] = 0x55;
-    p[5] = 0;
-    p[6] = 0x20; // start = 0x41
-    const Bytes phrase = {0x84, 0x03, 0x77, 0x80, 0x00, 0x00};
-    std::copy(phrase.begin(), phrase.end(), p.begin() + 0x41);
-    return p;
-}
+using m1vrig::speechPage;
 
 // ---- the video board's bus
 
@@ -668,47 +654,15 @@ TEST(M1VideoInterleave, UnitsAndShares)
 
 namespace m1vtest {
 
-Bytes builtProgram(const std::string& name)
-{
-#ifdef ZENDRY_TEST_PROGRAMS
-    std::ifstream in(std::string(ZENDRY_TEST_PROGRAMS) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-#else
-    (void)name;
-    return {};
-#endif
-}
-
 TEST(M1VideoProgram, BothBoardsTogether)
 {
     ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as", "as31");
-    const Bytes video = builtProgram("m1vprog.bin");
-    Bytes reelProgram = builtProgram("m1vreelprog.bin");
-    ASSERT_FALSE(video.empty());
-    ASSERT_FALSE(reelProgram.empty());
-    reelProgram.resize(TM1VIDEO::kReelRomSize, 0xFF);
-    std::array<uint8_t, 32> matrix{};
-    TM1VIDEO d("", "", nullptr, {});
-    M1VideoOptions o;
-    Z20LayoutReel r;
-    r.present = true;
-    r.type = 1;
-    r.steps = 96;
-    r.stops = 16;
-    o.reels = {r, r, r, r};
-    o.soundImages = {speechPage()};
-    o.videoComponents = 1;
-    o.switchMatrix = matrix.data();
-    o.print = false;
-    BoardWiring w = configureM1Video(d, o);
-    d.loadRomImages({video});
-    d.loadReelRomImages({reelProgram});
-    d.hard_reset();
-    auto runMs = [&](int ms) {
-        const uint64_t until = d.clock68 + static_cast<uint64_t>(ms) * 8000;
-        while (d.clock68 < until)
-            w.run.step();
-    };
+    m1vrig::Rig rig(assembledTestProgram("m1vprog.bin"), assembledTestProgram("m1vreelprog.bin"));
+    ASSERT_TRUE(rig.ready) << "test programs missing";
+    TM1VIDEO& d = *rig.d;
+    BoardWiring& w = rig.w;
+    std::array<uint8_t, 32>& matrix = rig.matrix;
+    auto runMs = [&](int ms) { rig.run(static_cast<uint64_t>(ms) * 8000); };
     runMs(120);
     EXPECT_EQ(d.ram[0x100], 0xA1); // the reels found their optos
     EXPECT_EQ(d.ram[0x101], 0xE1); // the phrase ended

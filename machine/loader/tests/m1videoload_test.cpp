@@ -127,6 +127,11 @@ TEST(M1VideoLoad, MissingAndBadFiles)
         {"a SLAVEROM file missing", "reel.lo", nullptr, {"Slave ROM reel.lo"}, "SLAVEROM 2 file(s)"},
         {"a Sound file missing", "speech.2", nullptr, {"Sound ROM speech.2"}, "1 page(s) with the header"},
         {"an unheaded speech file", nullptr, "speech.1", {}, "0 page(s) with the header"},
+        {"an oversized SLAVEROM",
+         nullptr,
+         "reel.hi",
+         {},
+         "SLAVEROM: 98304 byte(s) past the reel board's 64 KiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

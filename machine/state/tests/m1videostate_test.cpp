@@ -2,6 +2,7 @@
 // matters (reels moving, a phrase playing, a link byte under way, the picture built), the state
 // is saved and loaded over a fresh machine, and the two run on in step for a machine second.
 #include "base/testsupport/tools.h"
+#include "drivers/tests/m1vrig.h"
 #include "drivers/tm1video.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
@@ -30,51 +31,9 @@ std::vector<uint8_t> program(const std::string& name)
 #endif
 }
 
-std::vector<uint8_t> speechPage()
-{
-    std::vector<uint8_t> p(0x200, 0);
-    p[1] = 0x5A;
-    p[2] = 0xA5;
-    p[3] = 0x69;
-    p[4] = 0x55;
-    p[6] = 0x20;
-    const std::vector<uint8_t> phrase = {0x84, 0x03, 0x77, 0x80, 0x00, 0x00};
-    std::copy(phrase.begin(), phrase.end(), p.begin() + 0x41);
-    return p;
-}
-
-struct Rig {
-    std::array<uint8_t, 32> matrix{};
-    std::unique_ptr<TM1VIDEO> d =
-        std::make_unique<TM1VIDEO>("game.", ".", nullptr, std::vector<std::string>{});
-    BoardWiring w;
-    Rig()
-    {
-        M1VideoOptions o;
-        Z20LayoutReel r;
-        r.present = true;
-        r.type = 1;
-        r.steps = 96;
-        r.stops = 16;
-        o.reels = {r, r, r, r};
-        o.soundImages = {speechPage()};
-        o.videoComponents = 1;
-        o.switchMatrix = matrix.data();
-        o.print = false;
-        w = configureM1Video(*d, o);
-        std::vector<uint8_t> reel = program("m1vreelprog.bin");
-        reel.resize(TM1VIDEO::kReelRomSize, 0xFF);
-        d->loadRomImages({program("m1vprog.bin")});
-        d->loadReelRomImages({reel});
-        d->hard_reset();
-    }
-    void step() { w.run.step(); }
-    void run(uint64_t cycles)
-    {
-        const uint64_t until = d->clock68 + cycles;
-        while (d->clock68 < until)
-            step();
-    }
+// The rig with the build's programs and what the round trip needs of it.
+struct Rig : m1vrig::Rig {
+    Rig() : m1vrig::Rig(program("m1vprog.bin"), program("m1vreelprog.bin")) {}
     // Steps until the condition holds; false when it did not within the cycles.
     bool runUntil(const std::function<bool(const TM1VIDEO&)>& condition, uint64_t cycles)
     {
@@ -85,14 +44,7 @@ struct Rig {
     }
     std::vector<uint8_t> save(std::vector<SchemaEntry>* schema = nullptr)
     {
-        std::vector<uint8_t> bytes;
-        SnapshotArchive ar(SnapshotArchive::Save);
-        ar.attachOutput(bytes);
-        EXPECT_TRUE(visitDriver(ar, *d));
-        EXPECT_FALSE(ar.failed) << ar.error;
-        if (schema)
-            *schema = ar.schema;
-        return bytes;
+        return statetest::saveDriverState(*d, schema);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace m1vcabinet {
@@ -21,18 +22,29 @@ constexpr const char* kPrograms = CABINET_M1V_PROGRAMS;
 constexpr const char* kPrograms = "";
 #endif
 
+// A Cabinet on the game, its load's report kept off the output; null when it did not load.
+std::unique_ptr<Cabinet> openCabinet(const m1vgame::M1vGame& game)
+{
+    installGameLoader();
+    testing::internal::CaptureStdout();
+    auto cab = std::make_unique<Cabinet>(game.gam().c_str(), nullptr, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(cab->gameLoaded) << defaultMachine().lastLoadError();
+    if (!cab->gameLoaded)
+        return nullptr;
+    cab->clock.setTurbo(false);
+    return cab;
+}
+
 TEST(M1VideoCabinet, TheScreenShowsTheBoardsPicture)
 {
     ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as", "as31");
     m1vgame::M1vGame game(kPrograms);
     ASSERT_TRUE(game.ready) << "test programs missing";
-    installGameLoader();
-    testing::internal::CaptureStdout();
-    Cabinet cab(game.gam().c_str(), nullptr, false);
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(cab.gameLoaded) << defaultMachine().lastLoadError();
+    const std::unique_ptr<Cabinet> opened = openCabinet(game);
+    ASSERT_NE(opened, nullptr);
+    Cabinet& cab = *opened;
     ASSERT_EQ(cab.videoFeeds.count(VideoFeeds::kM1Video), 1u);
-    cab.clock.setTurbo(false);
     cab.resize(800, 600);
     // Without the flag the board would draw nothing: clear it, and the front's build sets it.
     cab.setPlasmaFlag(0);
@@ -69,13 +81,10 @@ TEST(M1VideoCabinet, WithoutAScreenNothingIsRendered)
     ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as", "as31");
     m1vgame::M1vGame game(kPrograms, false);
     ASSERT_TRUE(game.ready) << "test programs missing";
-    installGameLoader();
-    testing::internal::CaptureStdout();
-    Cabinet cab(game.gam().c_str(), nullptr, false);
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(cab.gameLoaded) << defaultMachine().lastLoadError();
+    const std::unique_ptr<Cabinet> opened = openCabinet(game);
+    ASSERT_NE(opened, nullptr);
+    Cabinet& cab = *opened;
     EXPECT_EQ(cab.videoFeeds.count(VideoFeeds::kM1Video), 0u);
-    cab.clock.setTurbo(false);
     for (int i = 0; i < 5; ++i)
         cab.runSlice(TM1VIDEO::kClock / 100);
     std::int32_t renders = -1;
