@@ -233,6 +233,59 @@ TEST(M1VideoDevices, Kbd8279StrobesLampRowsAndReadsSwitches)
     EXPECT_EQ(m.d->cpu.busReadData8(0x820002, 0), 0); // command address reads 0
 }
 
+TEST(M1VideoDevices, DuartOutputsAndInputs)
+{
+    Machine m;
+    // Output pins reach the triacs only while latch 2 is not 0.
+    m.d->cpu.busWrite8(0x8A0000 + 2 * 14, 0x01, 0); // set OPR bit 0
+    EXPECT_EQ(m.d->triac, 0);
+    m.d->cpu.busWrite8(0x860004, 0x01, 0); // latch 2
+    m.d->cpu.busWrite8(0x8A0000 + 2 * 14, 0x02, 0);
+    EXPECT_EQ(m.d->triac, 0xFC); // the pins are the complement of OPR
+    EXPECT_EQ(m.d->triacs.value, 0xFC);
+    m.d->cpu.busWrite8(0x8A0000 + 2 * 15, 0x03, 0); // reset both
+    EXPECT_EQ(m.d->triac, 0xFF);
+    // The input port reads switch byte 8; a change of a line ACR enables raises ISR bit 7.
+    m.d->cpu.busWrite8(0x8A0000 + 2 * 4, 0x01, 0); // ACR: input 0's change
+    m.matrix[8] = 0x02;
+    m.d->cpu.busReadData8(0x8A0000 + 2 * 13, 0);
+    EXPECT_EQ(m.d->duart.s.isr & 0x80, 0) << "line 1 is not enabled";
+    m.matrix[8] = 0x03;
+    EXPECT_EQ(m.d->cpu.busReadData8(0x8A0000 + 2 * 13, 0) & 0x3F, 0x03);
+    EXPECT_EQ(m.d->duart.s.isr & 0x80, 0x80);
+    EXPECT_EQ(m.d->cpu.busReadData8(0x8A0000 + 2 * 4, 0) & 0xF0, 0x30); // IPCR: both changes
+}
+
+TEST(M1VideoDevices, DatapakWiringByProtocol)
+{
+    for (const int protocol : {0, 1, 2}) {
+        SCOPED_TRACE(protocol);
+        Machine m;
+        m.d->protocol = protocol;
+        const int32_t queued = m.d->duart.s.queueWr[1];
+        // A short message: header 0x10 then its checksum byte.
+        m.d->datapakReceive(0x10);
+        m.d->datapakReceive(0x10);
+        EXPECT_EQ(m.d->duart.s.queueWr[1] - queued, protocol == 2 ? 2 : 0) << "looped back";
+        EXPECT_EQ(m.d->datapak.replyLeft, 1) << "acknowledged";
+        m.d->datapak.tick(Z20Datapak::kReplyDelay + 1);
+        EXPECT_EQ(m.d->duart.s.queueWr[1] - queued, protocol == 2 ? 2 : protocol == 1 ? 1 : 0) << "the reply";
+    }
+}
+
+TEST(M1VideoDevices, OlderTimingRaisesLevel3AtEveryFrameEnd)
+{
+    testsupport::ScopedEnv env("TAMB_M1V_ZOR_TIMING", "1");
+    Machine m;
+    EXPECT_EQ(m.d->clk51, TM1VIDEO::kClk51Zor);
+    while (m.d->frames == 0)
+        m.d->step68();
+    EXPECT_EQ(m.d->level3, 1u); // at once, latch 7 or not
+    EXPECT_FALSE(m.d->vblankPending);
+    m.run68(1000);
+    EXPECT_EQ(m.d->level3, 1u);
+}
+
 TEST(M1VideoRoms, ProgramAndSlaveRomPlacement)
 {
     struct Case {

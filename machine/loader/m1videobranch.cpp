@@ -48,7 +48,10 @@ bool loadM1Video(LoadContext& load)
     w.run.batch = batchOf(host, [d] { d->step(); });
     installReelBankHooks(w, d->reels);
     w.inputs.coinSwitches = MachineHost::kCoinSwitchesPlain.data();
-    w.status.line = [d] { return formatM68kRegisters(d->cpu); };
+    // The level the board holds pending: the vertical blank (3) under the DUART (5).
+    w.status.line = [d] {
+        return formatM68kRegisters(d->cpu, d->duart.interruptPending() ? 5 : d->vblankPending ? 3 : 0);
+    };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     host.displays.plasmaFlag = &d->renderOn;
     initCoinMech(host, kM1vCoinByte, kM1vCoinPulseMs, kM1vCoinGapMs, 0);
