@@ -63,6 +63,8 @@ struct BoardWiring {
         std::function<bool(int& screen, const uint32_t*& pixels, int& width, int& height)> dualVideo;
         // Slots: the Astra, colour LED, Maygay and ACE matrix displays.
         std::function<bool(uint8_t*)> astraMatrix, colourLed, maygayMatrix, aceMatrix;
+        // The M1 video board's 640 x 300 picture and its render count.
+        std::function<const uint32_t*(int32_t& renders)> m1VideoFrame;
         // Slot: the dot-LED digit devices of the MPU5 family.
         std::function<bool(int digit, uint8_t* rows8)> ledRows;
     } displays;

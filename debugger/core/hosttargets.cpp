@@ -13,6 +13,7 @@
 #include "drivers/pluto5.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
+#include "drivers/tm1video.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu5.h"
 #include "em/model/emmodel.h"
@@ -174,6 +175,63 @@ DebugTarget m1aDotTarget(M1ADOT20& dot)
     };
     t.reset = [&dot] { dot.resetBoard(); };
     mcs51Registers(t, &dot, true);
+    return t;
+}
+
+// M1 video 68000: its 16 MiB bus through the driver's peek, space 2 the 128 KiB RAM.
+DebugTarget m1VideoMainTarget(TM1VIDEO& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    initTarget(
+        t, 42, [&d] { return d.cpu.m68k_cpu.pc; }, [&d](uint32_t address) { return d.peek(address); },
+        0x1000000);
+    driverHooks(t, &d, std::move(initPods));
+    t.read = [&d](uint32_t address, int space, int) -> int {
+        if (space == 2)
+            return address < TM1VIDEO::kRamSize ? d.ram[address] : -1;
+        return d.peek(address);
+    };
+    t.write = [&d](uint32_t address, uint8_t value, int space) {
+        if (space == 2) {
+            if (address < TM1VIDEO::kRamSize)
+                d.ram[address] = value;
+            return;
+        }
+        d.pokeByte(address, value);
+    };
+    t.spaceSize = [](int space) -> uint64_t { return space == 2 ? TM1VIDEO::kRamSize : 0x1000000; };
+    stackFromSp(
+        t, [&d] { return d.cpu.m68k_cpu.ar[7]; }, 0x1000000);
+    m68kRegisters(t, &d.cpu, kM68000, true);
+    return t;
+}
+
+// M1 video reel controller: code in spaces 0 and 1, internal RAM in 3, the SFRs in 4.
+DebugTarget m1VideoReelTarget(TM1VIDEO& d)
+{
+    DebugTarget t;
+    t.kind = 43;
+    M1VREEL51& r = d.reel;
+    t.pc = [&r] { return static_cast<uint32_t>(r.pc); };
+    t.read = [&d, &r](uint32_t address, int space, int) -> int {
+        if ((space == 0 || space == 1) && address < TM1VIDEO::kReelRomSize)
+            return d.reelRom[address];
+        if (space == 3 && address < 256)
+            return r.iram[address];
+        if (space == 4 && address >= 128 && address < 256)
+            return r.sfr[address];
+        return -1;
+    };
+    t.write = [&d](uint32_t address, uint8_t value, int) {
+        if (address < TM1VIDEO::kReelRomSize)
+            d.reelRom[address] = value;
+    };
+    t.spaceSize = [](int) -> uint64_t { return TM1VIDEO::kReelRomSize; };
+    t.disassemble = [&r](uint32_t address, std::string& text) {
+        return r.disassemble(static_cast<uint16_t>(address), text);
+    };
+    t.reset = [&d] { d.resetReel(); };
+    mcs51Registers(t, &r, true);
     return t;
 }
 
@@ -358,6 +416,14 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* least = dynamic_cast<TLeastZ80*>(driver)) {
         attachTarget(0, leastZ80Target(*least, std::move(initPods)));
+        return true;
+    }
+    if (auto* m1v = dynamic_cast<TM1VIDEO*>(driver)) {
+        attachTarget(0, m1VideoMainTarget(*m1v, std::move(initPods)));
+        attachTarget(1, m1VideoReelTarget(*m1v));
+        // Its own interleaved step asks the gate for both processors.
+        m1v->dbgGate = gate();
+        setDriverGated(true);
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

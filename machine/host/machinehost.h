@@ -200,6 +200,8 @@ public:
     int reelDrawPosition(int reel) const;
     int reelSteps(int reel) const;
     const uint32_t* videoFrame(int& width, int& height) const;
+    // The M1 video board's 640 x 300 picture and its render count; null for other boards.
+    const uint32_t* m1VideoFrame(int32_t& renders) const;
     bool videoQuery(int index, void* a, void* b, void* c) const;
     void pollDualVideo();
     const uint32_t* dualVideoFrame(int screen, int& width, int& height, uint32_t& sequence) const;

@@ -288,6 +288,12 @@ int MachineHost::reelSteps(int reel) const
 
 // ---- video and frame displays
 
+const uint32_t* MachineHost::m1VideoFrame(int32_t& renders) const
+{
+    renders = 0;
+    return board.displays.m1VideoFrame ? board.displays.m1VideoFrame(renders) : nullptr;
+}
+
 const uint32_t* MachineHost::videoFrame(int& width, int& height) const
 {
     width = height = 0;

@@ -95,6 +95,7 @@
     X(int, reelDrawPosition, (int reel), (reel))                                                             \
     X(int, reelSteps, (int reel), (reel))                                                                    \
     X(const uint32_t*, videoFrame, (int& width, int& height), (width, height))                               \
+    X(const uint32_t*, m1VideoFrame, (int32_t & renders), (renders))                                         \
     X(bool, videoQuery, (int index, void* a, void* b, void* c), (index, a, b, c))                            \
     X(void, pollDualVideo, (), ())                                                                           \
     X(const uint32_t*, dualVideoFrame, (int screen, int& width, int& height, uint32_t& sequence),            \

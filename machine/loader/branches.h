@@ -163,3 +163,7 @@ inline constexpr DriverBranch kLeastZ80Branch = &loadLeastZ80;
 // Why one of them cannot load before anything changes (its program ROMs do not fit its ROM
 // area); empty for any other row or when it can.
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);
+
+// The M1VIDEO machine (TM1VIDEO): the 68000 video board and the 8051 reel board; 128 KB of NVRAM.
+bool loadM1Video(LoadContext& load);
+inline constexpr DriverBranch kM1VideoBranch = &loadM1Video;

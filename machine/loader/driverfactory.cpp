@@ -17,6 +17,8 @@ constexpr std::uint64_t k8K = 0x2000, k64K = 0x10000, k128K = 0x20000, k512K = 0
 constexpr std::uint32_t k2K = 0x800;
 // The processor of the boards this version has no core for.
 constexpr const char* kTms9995 = "TMS9995";
+// The M1 video board's 1.5 MiB of program ROM.
+constexpr std::uint64_t kM1VideoProgram = 0x180000;
 
 // Rows of one System with an environment switch: the switch's row first.
 const DriverEntry kTable[] = {
@@ -48,7 +50,7 @@ const DriverEntry kTable[] = {
     {"ASTRASYSA1", nullptr, -1, -1, "TSYSA1", 8389000, true, nullptr},
     {"GUAB", nullptr, -1, -1, "TGUAB", 8000000, false, nullptr},
     {"MAYGAYM2", nullptr, -1, -1, "TMAYGAYM2", 16000000, true, nullptr},
-    {"M1VIDEO", nullptr, -1, -1, "TM1VIDEO", 8000000, true, nullptr},
+    {"M1VIDEO", nullptr, -1, -1, "TM1VIDEO", 8000000, true, kM1VideoBranch, kM1VideoProgram},
     {"PLUTO5", nullptr, -1, -1, "TPluto5", 16000000, false, kPluto5Branch, 0x200000},
     {"MPU5", nullptr, -1, -1, "TMPU5", 8389000, false, kMpu5Branch, 0x800000},
     {"MPU6", "TAMB_MPU6_OLD", 1, -1, "TMPU6", 66000000, false, nullptr},

@@ -7,6 +7,7 @@
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
+#include "drivers/tm1video.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
@@ -20,6 +21,7 @@
 #include "machine/state/electro_generated.h"
 #include "machine/state/leastz80_generated.h"
 #include "machine/state/m1a_generated.h"
+#include "machine/state/m1video_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
@@ -101,6 +103,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TCLEARTONE), "TCLEARTONE", &visitGenerated<TCLEARTONE>},
     {typeid(TSUMMITVID), "TSUMMITVID", &visitGenerated<TSUMMITVID>},
     {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
+    {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

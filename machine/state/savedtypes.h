@@ -17,6 +17,7 @@
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
+#include "drivers/tm1video.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"

@@ -147,6 +147,9 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
     displayFeeds.build(from);
     videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos, from.videos33);
+    // The M1 video board draws its objects only while a front shows them.
+    if (videoFeeds.count(VideoFeeds::kM1Video) != 0 && !pictureMode)
+        setPlasmaFlag(1);
     buildNativeGlass();
     setupBallUnit();
     if (kBackgroundDump.on() && !layoutBackground.isNull())

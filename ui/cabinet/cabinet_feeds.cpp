@@ -106,6 +106,7 @@ VideoFrameSource Cabinet::videoFrameSource()
     VideoFrameSource s;
     s.videoFrame = [this](int& w, int& h) { return videoFrame(w, h); };
     s.systemName = [this] { return systemName(); };
+    s.m1VideoFrame = [this](std::int32_t& renders) { return m1VideoFrame(renders); };
     s.hasVideoQueue = [this] { return hasDualVideo(); };
     s.pullVideoFrames = [this] { pollDualVideo(); };
     s.queuedVideoFrame = [this](int output, int& w, int& h, std::uint32_t& serial) {
