@@ -13,6 +13,8 @@ BoardWiring configureImpact(TIMPACT& driver, const ImpactOptions& options)
     b.protocol = options.protocol;
     b.secFitted = options.secFitted ? 1 : 0;
     b.attachSoundEffects(options.effects);
+    b.coinTimer = options.coinTimer;
+    b.coinTag = options.coinTag;
 
     Z20ReelFit fit;
     fit.reels = 6;
@@ -67,6 +69,8 @@ BoardWiring configureImpact(TIMPACT& driver, const ImpactOptions& options)
     };
 
     w.persistence.nvram = b.ram.data();
+    w.sound.fill = [&b](int16_t* out, int count) { b.fillSound(out, count); };
+
     w.persistence.nvramLength = static_cast<int32_t>(b.ram.size());
     return w;
 }

@@ -727,6 +727,19 @@ void IMPACT::attachSoundEffects(Z20CabinetEffects* effects)
     }
 }
 
+void IMPACT::fillSound(int16_t* out, int count)
+{
+    if (count <= 0)
+        return;
+    if (mixScratch.size() < static_cast<size_t>(count))
+        mixScratch.resize(static_cast<size_t>(count));
+    std::fill_n(mixScratch.begin(), count, 0);
+    upd.runTo(cycles64);
+    upd.stream.render(mixScratch.data(), count, cycles64);
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768, 32767));
+}
+
 void IMPACT::checkTrigger()
 {
     double& at = impactTriggerSeconds();
@@ -774,9 +787,9 @@ uint32_t IMPACT::runInstruction(bool full)
     if (full) {
         if (++refresh >= kCoinPulseSteps) {
             refresh = 0;
-            MachineGlobals& g = machineGlobals();
-            if (g.cointimer && *g.cointimer > 0 && --*g.cointimer == 15 && g.coinTag && g.matrix)
-                g.matrix[9] = static_cast<uint8_t>(g.matrix[9] & ~*g.coinTag);
+            // The host's coin pattern is let go when its timer passes 15.
+            if (coinTimer && *coinTimer > 0 && --*coinTimer == 15 && coinTag)
+                matrix[9] = static_cast<uint8_t>(matrix[9] & ~*coinTag);
         }
     }
     d.sts = (d.sts + 1) % TSystem::kTraceEntries;

@@ -114,6 +114,12 @@ public:
     std::array<uint8_t, 3> keys{}; // K3, K4, K5
     uint16_t extraInputs = 0;      // W
     uint16_t optionFlags = 0;      // F
+    // The host's coin pulse: the timer the board counts down and the pattern it releases.
+    ZSTATE_WIRED int32_t* coinTimer = nullptr;
+    ZSTATE_WIRED int32_t* coinTag = nullptr;
+    // Output samples of the sound chip, box-filtered to the host's rate; every sample asked for.
+    void fillSound(int16_t* out, int count);
+    ZSTATE_NOT_SAVED std::vector<int32_t> mixScratch;
 
     uint16_t triacValue = 0;
     uint16_t triacChanged = 0;
@@ -215,6 +221,8 @@ struct ImpactOptions {
     Z20CabinetEffects* effects = nullptr;
     int32_t protocol = 1;
     bool secFitted = false;
+    int32_t* coinTimer = nullptr; // the host's coin pulse timer and pattern
+    int32_t* coinTag = nullptr;
 };
 
 // Builds the machine the way the loader does, up to but not including load_intelhex and

@@ -138,3 +138,10 @@ inline constexpr DriverBranch kMpu4ClassicBranch = &loadMpu4Classic;
 // The first-generation SCORPION2 (TSCORPION2) that TAMB_SC2_2005 picks: 8 KB of NVRAM.
 bool loadScorpion2Classic(LoadContext& load);
 inline constexpr DriverBranch kScorpion2ClassicBranch = &loadScorpion2Classic;
+
+// The IMPACT board (TIMPACT): 64 KB of NVRAM, the whole RAM.
+bool loadImpact(LoadContext& load);
+inline constexpr DriverBranch kImpactBranch = &loadImpact;
+class TIMPACT;
+// The one-line diagnostic state of a running IMPACT.
+std::string impactStatusLine(const TIMPACT& d);
