@@ -210,8 +210,8 @@ public:
     int32_t peek(uint32_t address) const { return board.peekMemory(address); }
 
     IMPACT board;
-    std::string romFolder; // where the ROM list's names live
-    std::vector<std::string> messages;
+    ZSTATE_NOT_SAVED std::string romFolder;             // where the ROM list's names live
+    ZSTATE_NOT_SAVED std::vector<std::string> messages; // the ROM loader's report
 };
 
 struct ImpactOptions {

@@ -4,6 +4,7 @@
 #include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
+#include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
@@ -15,6 +16,7 @@
 #include "drivers/tsys85.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
+#include "machine/state/impact_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
@@ -85,6 +87,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
     {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
+    {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)
