@@ -10,6 +10,7 @@
 #include "drivers/m1adot20.h"
 #include "drivers/mpu4.h"
 #include "drivers/telectro20.h"
+#include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
 #include "em/model/emmodel.h"
@@ -220,6 +221,23 @@ DebugTarget electroTarget(TELECTRO20& d)
     return t;
 }
 
+// IMPACT: the plain 68000 over its ROM image and RAM, read without touching a device.
+DebugTarget impactTarget(TIMPACT& d, std::function<void()> initPods)
+{
+    IMPACT& b = d.board;
+    constexpr uint64_t kSpace = 0x1000000;
+    DebugTarget t;
+    initTarget(
+        t, 3, [&b] { return b.m68k_cpu.pc; }, {}, kSpace);
+    driverHooks(t, &d, std::move(initPods));
+    t.read = [&d](uint32_t address, int, int) { return address < kSpace ? d.peek(address) : -1; };
+    t.spaceSize = [](int) { return kSpace; };
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7] & 0xFFFFFFu; }, kSpace);
+    m68kRegisters(t, &b, kM68000, true);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -242,6 +260,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
         } else {
             m1a->dbgGate = nullptr;
         }
+        return true;
+    }
+    if (auto* impact = dynamic_cast<TIMPACT*>(driver)) {
+        attachTarget(0, impactTarget(*impact, std::move(initPods)));
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {
