@@ -255,3 +255,12 @@ void Z20Hopper::reset()
     motor = 0;
     forced = 0;
 }
+
+uint8_t Z20Hopper::senseBit(int bit, bool invert)
+{
+    uint8_t level = 1;
+    if (forced || motor)
+        level = static_cast<uint8_t>((coinInOptic ? 1 : 0) ^ (invert ? 1 : 0));
+    lastSense = static_cast<uint8_t>(level << bit);
+    return lastSense;
+}

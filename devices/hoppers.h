@@ -87,6 +87,9 @@ struct Z20Hopper {
     void tick();
     void reset();
     int32_t nextGap();
+    // The coin optic as a port bit while the motor runs or is forced (inverted on request),
+    // else the idle level 1 << bit; kept in lastSense.
+    uint8_t senseBit(int bit, bool invert);
 
 private:
     void send(int kind);

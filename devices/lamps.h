@@ -130,6 +130,11 @@ struct Z20Lamps {
     bool writeStrobe8(int block, int strobe, uint32_t data, uint32_t time, uint32_t enable);
     bool integrateStrobe8(int block);
     bool strobe16(int block, int strobe, uint32_t data, uint32_t time, int brightness);
+    // One column-data edge of a strobed 16-lamp matrix, the name the 68000 boards call it by.
+    bool recordStrobeEdge(int block, int column, uint32_t data, uint32_t time, int level)
+    {
+        return strobe16(block, column, data, time, level);
+    }
     bool integrateStrobe(int block, int brightness);
     bool strobeColumn(int block);
     bool setPwm(int n, bool on, uint32_t time, uint32_t window);

@@ -267,3 +267,19 @@ void configureReelType(int platform, Z20Reels::Reel& reel)
     reel.optoEnd = end;
     reel.turnSteps();
 }
+
+bool Z20Reels::driveWord(uint16_t value)
+{
+    bool moved = false;
+    for (int i = 0; i < 4; ++i)
+        moved |= step(i, kCoilSwap[(value >> (4 * i)) & 15]);
+    return moved;
+}
+
+bool Z20Reels::driveLong(uint32_t value)
+{
+    bool moved = false;
+    for (int i = 0; i < 8; ++i)
+        moved |= step(i, kCoilSwap[(value >> (4 * i)) & 15]);
+    return moved;
+}

@@ -107,6 +107,13 @@ struct Z20Reels {
     // True when any reel moved.
     bool writeTwoBit(int byte);
     void updateOpto(Reel& reel, int index);
+    // Coil lines in the order the IMPACT family wires them: bits 1 and 2 exchanged.
+    static constexpr std::array<uint8_t, 16> kCoilSwap = {0, 1, 4,  5,  2,  3,  6,  7,
+                                                          8, 9, 12, 13, 10, 11, 14, 15};
+    // Reels 0-3 from the four nibbles of a word, reels 0-7 from the eight nibbles of a long,
+    // each through kCoilSwap. True when any reel moved.
+    bool driveWord(uint16_t value);
+    bool driveLong(uint32_t value);
 
     // Places a reel at a position (loader and saved positions), with phase, drawn position and
     // opto as a step would leave them.

@@ -12,6 +12,7 @@
 #include "drivers/mpu4.h"
 #include "drivers/pluto5.h"
 #include "drivers/telectro20.h"
+#include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
 #include "drivers/tmpu4.h"
@@ -382,6 +383,23 @@ DebugTarget leastZ80Target(TLeastZ80& d, std::function<void()> initPods)
     return t;
 }
 
+// IMPACT: the plain 68000 over its ROM image and RAM, read without touching a device.
+DebugTarget impactTarget(TIMPACT& d, std::function<void()> initPods)
+{
+    IMPACT& b = d.board;
+    constexpr uint64_t kSpace = 0x1000000;
+    DebugTarget t;
+    initTarget(
+        t, 3, [&b] { return b.m68k_cpu.pc; }, {}, kSpace);
+    driverHooks(t, &d, std::move(initPods));
+    t.read = [&d](uint32_t address, int, int) { return address < kSpace ? d.peek(address) : -1; };
+    t.spaceSize = [](int) { return kSpace; };
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7] & 0xFFFFFFu; }, kSpace);
+    m68kRegisters(t, &b, kM68000, true);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -424,6 +442,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
         // Its own interleaved step asks the gate for both processors.
         m1v->dbgGate = gate();
         setDriverGated(true);
+        return true;
+    }
+    if (auto* impact = dynamic_cast<TIMPACT*>(driver)) {
+        attachTarget(0, impactTarget(*impact, std::move(initPods)));
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

@@ -167,3 +167,10 @@ std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);
 // The M1VIDEO machine (TM1VIDEO): the 68000 video board and the 8051 reel board; 128 KB of NVRAM.
 bool loadM1Video(LoadContext& load);
 inline constexpr DriverBranch kM1VideoBranch = &loadM1Video;
+
+// The IMPACT board (TIMPACT): 64 KB of NVRAM, the whole RAM.
+bool loadImpact(LoadContext& load);
+inline constexpr DriverBranch kImpactBranch = &loadImpact;
+class TIMPACT;
+// The one-line diagnostic state of a running IMPACT.
+std::string impactStatusLine(const TIMPACT& d);

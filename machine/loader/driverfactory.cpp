@@ -43,7 +43,7 @@ const DriverEntry kTable[] = {
     {"MPU4DEALEM", nullptr, -1, -1, "TMPU4DEALEM", 1720000, false, nullptr},
     {"MPU4VIDEO", nullptr, -1, -1, "TMPU4VID", 1720000, false, nullptr},
     {"MPU4PLASMA", nullptr, -1, -1, "TMPU4PLASMA", 1720000, false, nullptr},
-    {"IMPACT", nullptr, -1, -1, "TIMPACT", 10000000, true, nullptr},
+    {"IMPACT", nullptr, -1, -1, "TIMPACT", 10000000, true, kImpactBranch, 0x100000},
     {"IMPACTVIDEO", nullptr, -1, -1, "TIMPACTV", 10000000, true, nullptr},
     {"SYS5", nullptr, -1, -1, "TSYS5", 8000000, true, nullptr},
     {"SYS5VIDEO", nullptr, -1, -1, "TSYS5V", 8000000, true, nullptr},

@@ -6,6 +6,7 @@
 #include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
+#include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
 #include "drivers/tmpu1.h"
@@ -20,6 +21,7 @@
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/leastz80_generated.h"
+#include "machine/state/impact_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/m1video_generated.h"
 #include "machine/state/mpu1_generated.h"
@@ -104,6 +106,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TSUMMITVID), "TSUMMITVID", &visitGenerated<TSUMMITVID>},
     {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
+    {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

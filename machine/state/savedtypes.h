@@ -15,6 +15,7 @@
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/timpact.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"

@@ -46,6 +46,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/electro_generated.inc"
 #include "machine/state/extras_generated.inc"
 #include "machine/state/leastz80_generated.inc"
+#include "machine/state/impact_generated.inc"
 #include "machine/state/m1a_generated.inc"
 #include "machine/state/m1video_generated.inc"
 #include "machine/state/mpu1_generated.inc"
