@@ -516,6 +516,13 @@ void TGUAB::datapakReply(uint8_t byte)
 
 void TGUAB::renderFrame()
 {
+    paintFrame();
+    ++frames;
+}
+
+void TGUAB::paintFrame()
+{
+    frame.resize(static_cast<size_t>(kWidth) * kHeight);
     if (tms.regs[Tms34061::Control1] & 0x2000) {
         std::array<uint32_t, 16> pal{};
         for (int i = 0; i < 16; ++i)
@@ -531,7 +538,6 @@ void TGUAB::renderFrame()
     } else {
         std::fill(frame.begin(), frame.end(), 0xFF000000u);
     }
-    ++frames;
 }
 
 void TGUAB::video(uint64_t)

@@ -111,6 +111,9 @@ public:
 
     int32_t step();
     void renderSound(int16_t* out, int count);
+    // Paints `frame` from the video memory and palette as they are now (black with the display
+    // bit off).
+    void paintFrame();
     // The picture with the display bit's state, rendered at the last frame boundary.
     const uint32_t* picture(int& width, int& height) const;
 
@@ -144,7 +147,8 @@ public:
     uint64_t cycles64 = 0;
     uint64_t pixPrev = 0;
     int32_t protocol = 0;
-    std::vector<uint32_t> frame;
+    // Painted again from the video memory after a load.
+    ZSTATE_NOT_SAVED std::vector<uint32_t> frame;
     uint32_t frames = 0, unmappedReads = 0, unmappedWrites = 0, lastUnR = 0, lastUnW = 0, sndWrites = 0,
              watchdogWrites = 0;
 

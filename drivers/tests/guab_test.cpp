@@ -72,6 +72,12 @@ TEST(Guab, ProgramDrivesToneChipLampsPaletteAndPicture)
     writeFile(dir.file("prog.p1"), lanes[0]);
     writeFile(dir.file("prog.p2"), lanes[1]);
     auto d = makeMachine({{0x00}});
+    std::vector<uint8_t> disk(TGUAB::kDiskSize);
+    for (size_t i = 0; i < disk.size(); ++i)
+        disk[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    writeFile(dir.file("game.dsk"), disk);
+    std::string diskLine;
+    ASSERT_TRUE(d->loadDisk(dir.file("game.dsk"), diskLine));
     const auto lines = d->loadRoms({dir.file("prog.p1"), dir.file("prog.p2"), dir.file("absent.p3")});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0],
@@ -113,6 +119,21 @@ TEST(Guab, ProgramDrivesToneChipLampsPaletteAndPicture)
     runCycles(*d, 160000);
     const uint16_t after = static_cast<uint16_t>(d->ram0[0x20] << 8 | d->ram0[0x21]);
     EXPECT_NEAR(after - before, 20, 1);
+
+    // The floppy's bytes, each taken by the interrupt on its data request: the whole of track 0,
+    // side 0 in the sector order, once a revolution has brought every sector under the head.
+    runCycles(*d, 2 * Wd1773::kRevolution);
+    const uint32_t end = uint32_t(d->ram0[0x24]) << 24 | uint32_t(d->ram0[0x25]) << 16 |
+                         uint32_t(d->ram0[0x26]) << 8 | d->ram0[0x27];
+    constexpr uint32_t kTrackBytes = 18 * 256;
+    EXPECT_EQ(end, 0xB10000u + kTrackBytes);
+    EXPECT_EQ(d->fdc.lostData, 0u);
+    EXPECT_EQ(d->fdc.sectorsRead, 18u);
+    for (uint32_t i = 0; i < kTrackBytes; ++i)
+        if (d->ram1[i] != disk[i]) {
+            ADD_FAILURE() << "byte " << i << " of the track";
+            break;
+        }
 }
 
 TEST(Guab, ToneChipBusyLineHolds128Cycles)

@@ -138,3 +138,10 @@ inline constexpr DriverBranch kMpu4ClassicBranch = &loadMpu4Classic;
 // The first-generation SCORPION2 (TSCORPION2) that TAMB_SC2_2005 picks: 8 KB of NVRAM.
 bool loadScorpion2Classic(LoadContext& load);
 inline constexpr DriverBranch kScorpion2ClassicBranch = &loadScorpion2Classic;
+
+// The GUAB board (TGUAB): 4 KB of NVRAM, its game on a floppy disk image.
+bool loadGuab(LoadContext& load);
+inline constexpr DriverBranch kGuabBranch = &loadGuab;
+class TGUAB;
+// The one-line diagnostic state of a running GUAB.
+std::string guabStatusLine(const TGUAB& d);

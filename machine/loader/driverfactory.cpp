@@ -43,7 +43,7 @@ const DriverEntry kTable[] = {
     {"SYS5", nullptr, -1, -1, "TSYS5", 8000000, true, nullptr},
     {"SYS5VIDEO", nullptr, -1, -1, "TSYS5V", 8000000, true, nullptr},
     {"ASTRASYSA1", nullptr, -1, -1, "TSYSA1", 8389000, true, nullptr},
-    {"GUAB", nullptr, -1, -1, "TGUAB", 8000000, false, nullptr},
+    {"GUAB", nullptr, -1, -1, "TGUAB", 8000000, false, kGuabBranch, k128K},
     {"MAYGAYM2", nullptr, -1, -1, "TMAYGAYM2", 16000000, true, nullptr},
     {"M1VIDEO", nullptr, -1, -1, "TM1VIDEO", 8000000, true, nullptr},
     {"PLUTO5", nullptr, -1, -1, "TPluto5", 16000000, false, nullptr},

@@ -3,6 +3,7 @@
 #include "base/tsystem.h"
 #include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/tguab.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
@@ -15,6 +16,7 @@
 #include "drivers/tsys85.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
+#include "machine/state/guab_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
@@ -71,6 +73,12 @@ void m1aAfterLoad(TSystem& driver)
     d.board.readPages = nullptr;
 }
 
+// The GUAB picture is painted from the loaded video memory and palette, not saved itself.
+void guabAfterLoad(TSystem& driver)
+{
+    static_cast<TGUAB&>(driver).paintFrame();
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
@@ -85,6 +93,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
     {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
+    {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -13,6 +13,7 @@
 #include "devices/sec.h"
 #include "drivers/mpu3.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/tguab.h"
 #include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"

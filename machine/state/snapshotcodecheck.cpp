@@ -42,6 +42,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/devices_generated.inc"
 #include "machine/state/electro_generated.inc"
 #include "machine/state/extras_generated.inc"
+#include "machine/state/guab_generated.inc"
 #include "machine/state/m1a_generated.inc"
 #include "machine/state/mpu1_generated.inc"
 #include "machine/state/mpu2_generated.inc"

@@ -6,6 +6,8 @@
         .long   start
         .org    27*4
         .long   ptmirq                  | level 3
+        .org    30*4
+        .long   fdcirq                  | level 6: a floppy byte
         .org    0x400
 start:
         move.w  #0x2700,%sr
@@ -38,6 +40,10 @@ start:
         move.b  #0x03,0x0C00C5
         move.b  #0xE7,0x0C00C7
         move.b  #0x42,0x0C00C1
+        | The floppy: every sector of track 0, side 0, its bytes into the 0xB10000 RAM.
+        move.l  #0xB10000,0x080024
+        move.b  #0x00,0x0C00E5
+        move.b  #0x90,0x0C00E1
         move.b  #0xA5,0x080FFF          | the set-up is done
         move.w  #0x2000,%sr
 idle:
@@ -47,4 +53,12 @@ ptmirq:
         move.b  0x0C00C3,%d1            | status, then the counter: clears the flag
         move.b  0x0C00C5,%d1
         addq.w  #1,0x080020
+        rte
+
+fdcirq:
+        move.l  %a0,-(%sp)
+        movea.l 0x080024,%a0
+        move.b  0x0C00E7,(%a0)+
+        move.l  %a0,0x080024
+        movea.l (%sp)+,%a0
         rte

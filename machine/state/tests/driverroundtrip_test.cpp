@@ -1,9 +1,10 @@
 // The generated driver visitors of M1A, MPU1, MPU2, MPU3, SCORPION1, SCORPION2 (with its video variant),
-// SYS83 and SYS85: each machine runs its own test program to some cycle count, is saved and loaded over a
-// fresh machine of its kind, and both run on in step; each field list is the committed one.
+// SYS83, SYS85 and GUAB: each machine runs its own test program to some cycle count, is saved and loaded over
+// a fresh machine of its kind, and both run on in step; each field list is the committed one.
 #include "base/diagswitch.h"
 #include "base/testsupport/tools.h"
 #include "drivers/mpu3.h"
+#include "drivers/tguab.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
@@ -97,6 +98,35 @@ struct Sys85RoundTripRig {
         d->hard_reset();
     }
     void step() { w.run.step(); }
+};
+
+// GUAB saves its 128 KiB RAM and the TMS34061's two 256 KiB memories whole; its program reads a
+// floppy track through every save point.
+struct GuabRoundTripRig {
+    static constexpr const char* kName = "TGUAB";
+    static constexpr const char* kProgram = "guabprog.bin";
+    static constexpr uint32_t kLargestEntry = Tms34061::kVramSize;
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TGUAB> d = std::make_unique<TGUAB>("game.", ".", nullptr);
+    BoardWiring w;
+    GuabRoundTripRig()
+    {
+        GuabOptions o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        w = configureGuab(*d, o);
+        const std::vector<uint8_t> image = roundTripProgram(kProgram);
+        std::vector<uint8_t> even, odd;
+        for (size_t i = 0; i < image.size(); ++i)
+            (i & 1 ? odd : even).push_back(image[i]);
+        d->placeRomImages({even, odd});
+        d->fdc.image.resize(TGUAB::kDiskSize);
+        for (size_t i = 0; i < d->fdc.image.size(); ++i)
+            d->fdc.image[i] = static_cast<uint8_t>(i ^ (i >> 8));
+        d->hard_reset();
+    }
+    void step() { w.run.step(); }
+    void corrupt() { d->fdc.liveIndex = Wd1773::kTrackBytes + 1; }
 };
 
 struct M1ARoundTripRig {
@@ -330,12 +360,16 @@ template <class Rig> void checkDriverRoundTrip()
         EXPECT_EQ(saveRoundTripRig(b), before);
     }
 
-    // No ROM byte enters DATA: no entry is as large as the 64 KiB address space.
+    // No ROM byte enters DATA: no entry is as large as the 64 KiB address space (a board with
+    // larger memories names the largest entry it saves).
     Rig c;
     SnapshotArchive describe(SnapshotArchive::Describe);
     ASSERT_TRUE(visitDriver(describe, *c.d));
+    uint32_t largest = 0xFFFFu;
+    if constexpr (requires { Rig::kLargestEntry; })
+        largest = Rig::kLargestEntry;
     for (const auto& e : describe.schema)
-        EXPECT_LT(e.count, 0x10000u) << e.path;
+        EXPECT_LE(e.count, largest) << e.path;
     EXPECT_EQ(statetest::goldenDifference(std::string(Rig::kName) + ".schm",
                                           statetest::schemaText(describe.schema)),
               "");
@@ -390,6 +424,18 @@ TEST(DriverRoundTrip, Sys83)
 TEST(DriverRoundTrip, Sys85)
 {
     checkDriverRoundTrip<Sys85RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Guab)
+{
+    {
+        GuabRoundTripRig r;
+        runRoundTripRig(r, 4999);
+        EXPECT_TRUE(r.d->fdc.status & 0x01) << "the round trips run with the floppy busy";
+        runRoundTripRig(r, 600001);
+        EXPECT_TRUE(r.d->fdc.status & 0x01) << "the round trips run with the floppy busy";
+    }
+    checkDriverRoundTrip<GuabRoundTripRig>();
 }
 
 } // namespace
