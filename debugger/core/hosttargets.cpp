@@ -10,6 +10,7 @@
 #include "drivers/m1adot20.h"
 #include "drivers/mpu4.h"
 #include "drivers/telectro20.h"
+#include "drivers/tguab.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
 #include "em/model/emmodel.h"
@@ -220,6 +221,37 @@ DebugTarget electroTarget(TELECTRO20& d)
     return t;
 }
 
+// GUAB: the 68000 over the board's ROM halves and its three memories; devices and the rest of
+// the map answer -1, so a view never touches a port.
+int guabMemory(const TGUAB& d, uint32_t address)
+{
+    const uint32_t a = address & 0xFFFFFF;
+    if (a < 0x10000)
+        return d.rom[a];
+    if (a >= 0x40000 && a < 0x50000)
+        return d.rom[a - 0x40000 + 0x10000];
+    if (a >= 0x80000 && a < 0x80000 + TGUAB::kRam0Size)
+        return d.ram0[a - 0x80000];
+    if (a >= 0xB10000 && a < 0xB10000 + TGUAB::kRam1Size)
+        return d.ram1[a - 0xB10000];
+    if (a >= 0xB80000 && a < 0xB80000 + TGUAB::kRam2Size)
+        return d.ram2[a - 0xB80000];
+    return -1;
+}
+
+DebugTarget guabTarget(TGUAB& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    initTarget(
+        t, 10, [&d] { return d.board.m68k_cpu.pc & 0xFFFFFFu; },
+        [&d](uint32_t address) { return guabMemory(d, address); }, 0x1000000);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&d] { return d.board.m68k_cpu.ar[7] & 0xFFFFFFu; }, 0x1000000);
+    m68kRegisters(t, &d.board, kM68000, false);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -242,6 +274,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
         } else {
             m1a->dbgGate = nullptr;
         }
+        return true;
+    }
+    if (auto* guab = dynamic_cast<TGUAB*>(driver)) {
+        attachTarget(0, guabTarget(*guab, std::move(initPods)));
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

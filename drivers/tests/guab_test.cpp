@@ -113,6 +113,14 @@ TEST(Guab, ProgramDrivesToneChipLampsPaletteAndPicture)
     EXPECT_EQ(px[512], 0xFF00FF00u);
     EXPECT_EQ(px[513], 0xFFFF0000u);
     EXPECT_EQ(px[4], 0xFF000000u) << "entry 0 is black";
+    struct Pixel {
+        int x, y;
+        uint32_t argb;
+    };
+    const Pixel block[] = {{256, 128, 0xFF00FF00u}, {319, 191, 0xFF00FF00u}, {255, 128, 0xFF000000u},
+                           {320, 150, 0xFF000000u}, {256, 127, 0xFF000000u}, {300, 192, 0xFF000000u}};
+    for (const auto& b : block)
+        EXPECT_EQ(px[b.y * 512 + b.x], b.argb) << b.x << "," << b.y;
 
     // Timer 1 interrupts every 8,000 cycles: 20 in 160,000.
     const uint16_t before = static_cast<uint16_t>(d->ram0[0x20] << 8 | d->ram0[0x21]);

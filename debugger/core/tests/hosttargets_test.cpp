@@ -16,6 +16,7 @@
 #include "demo/mpu4demo.h"
 #include "drivers/mpu4.h"
 #include "drivers/telectro20.h"
+#include "drivers/tguab.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
 #include "machine/host/machinehost.h"
@@ -359,5 +360,51 @@ TEST(HostTargets, M1aHandsTheGateToItsInterleavedStep)
     EXPECT_EQ(m.dbgGate, nullptr);
     debugger::setEnabled(0, true);
     EXPECT_TRUE(debugger::sliceGates());
+    debugger::reset();
+}
+
+// GUAB: the 68000's register table is read-only, the view shows ROM and memories only and never
+// reads a device, and a poke lands only in memory.
+TEST(HostTargets, GuabViewsItsMemoriesWithoutTouchingTheDevices)
+{
+    TGUAB d("", "", nullptr);
+    d.rom[0x0004] = 0x11;
+    d.rom[0x1FFFF] = 0x22;
+    d.ram0[0x10] = 0x33;
+    d.ram1[0xFFFF] = 0x44;
+    d.ram2[0] = 0x55;
+    d.hard_reset();
+    ASSERT_TRUE(debugger::attachDriver(&d));
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 10);
+    EXPECT_EQ(debugger::memorySize(0, 0), 0x1000000u);
+    struct ViewCase {
+        uint32_t address;
+        int value;
+    };
+    const ViewCase views[] = {
+        {0x000004, 0x11}, {0x04FFFF, 0x22}, {0x080010, 0x33}, {0xB1FFFF, 0x44}, {0xB80000, 0x55},
+        {0x050000, -1},   {0x0C0081, -1},   {0x100001, -1},   {0x800000, -1},   {0x1B80000, 0x55},
+    };
+    for (const auto& c : views) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(debugger::readMemory(0, c.address), c.value);
+    }
+    // A view of the serial port's address leaves a received byte waiting.
+    d.acia1.receive(0x5A);
+    EXPECT_EQ(debugger::readMemory(0, 0x0C0083), -1);
+    EXPECT_TRUE(d.acia1.sr & 0x01);
+
+    const int count = debugger::registerCount(0);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i)
+        EXPECT_FALSE(debugger::registerTable(0)[i].writable) << debugger::registerTable(0)[i].name;
+    d.board.m68k_cpu.pc = 0x1040010;
+    EXPECT_EQ(debugger::pc(0), 0x40010u);
+    debugger::writeMemory(0, 0x080011, 0x66);
+    debugger::writeMemory(0, 0x000005, 0x77);
+    EXPECT_EQ(d.ram0[0x11], 0x66);
+    EXPECT_EQ(d.rom[5], 0xFF) << "a poke never writes the ROM";
     debugger::reset();
 }

@@ -33,6 +33,15 @@ start:
         | Two picture rows in video RAM, then the display bit.
         move.w  #0x1212,0xB00000
         move.w  #0x2121,0xB00100
+        | A 64 x 64 block of entry 2 at (256, 128).
+        lea     0xB08080,%a1
+        move.w  #63,%d3
+blkrow: movea.l %a1,%a2
+        move.w  #15,%d4
+blkcol: move.w  #0x2222,(%a2)+
+        dbra    %d4,blkcol
+        lea     256(%a1),%a1
+        dbra    %d3,blkrow
         move.b  #0x20,0x80005C
         move.l  #0x12345678,0x080010
         | Timer 1: continuous, interrupting every 1000 timer clocks.
