@@ -145,3 +145,10 @@ inline constexpr DriverBranch kGuabBranch = &loadGuab;
 class TGUAB;
 // The one-line diagnostic state of a running GUAB.
 std::string guabStatusLine(const TGUAB& d);
+
+// The SYS5 board (TSYS5): 16 KB of NVRAM, its speech ROMs in the order of their paths.
+bool loadSys5(LoadContext& load);
+inline constexpr DriverBranch kSys5Branch = &loadSys5;
+class TSYS5;
+// The one-line diagnostic state of a running SYS5.
+std::string sys5StatusLine(const TSYS5& d);

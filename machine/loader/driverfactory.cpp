@@ -40,7 +40,7 @@ const DriverEntry kTable[] = {
     {"MPU4PLASMA", nullptr, -1, -1, "TMPU4PLASMA", 1720000, false, nullptr},
     {"IMPACT", nullptr, -1, -1, "TIMPACT", 10000000, true, nullptr},
     {"IMPACTVIDEO", nullptr, -1, -1, "TIMPACTV", 10000000, true, nullptr},
-    {"SYS5", nullptr, -1, -1, "TSYS5", 8000000, true, nullptr},
+    {"SYS5", nullptr, -1, -1, "TSYS5", 8000000, true, kSys5Branch, 0x40000},
     {"SYS5VIDEO", nullptr, -1, -1, "TSYS5V", 8000000, true, nullptr},
     {"ASTRASYSA1", nullptr, -1, -1, "TSYSA1", 8389000, true, nullptr},
     {"GUAB", nullptr, -1, -1, "TGUAB", 8000000, false, kGuabBranch, k128K},

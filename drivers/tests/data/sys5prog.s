@@ -3,7 +3,7 @@
 | counted in RAM. Results at 0x40000 up.
         .text
         .org    0
-        .long   0x00044000              | stack at the top of the RAM
+        .long   0x00043F00              | stack below the set-up marker at the top of the RAM
         .long   start
         .org    27*4
         .long   ptmirq                  | level 3

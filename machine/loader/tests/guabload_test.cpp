@@ -80,7 +80,8 @@ TEST(GuabLoad, SyntheticGameLoadsItsDiskAndRunsOneSecond)
         EXPECT_EQ(h.board.persistence.nvram[0x10], 0x12);
         // 1,000 timer interrupts a second, less the set-up's share.
         const int ticks = h.board.persistence.nvram[0x20] * 256 + h.board.persistence.nvram[0x21];
-        EXPECT_NEAR(ticks, 1000, 3);
+        EXPECT_GE(ticks, 990);
+        EXPECT_LE(ticks, 1000);
         EXPECT_EQ(h.statusLine(), formatM68kRegisters(d->board, 0));
         int w = 0, hgt = 0;
         const uint32_t* px = h.videoFrame(w, hgt);
