@@ -27,10 +27,11 @@ BoardWiring configureSys5(TSYS5& driver, const Sys5Options& options)
                                       static_cast<int>(options.reels.size()), positions.data());
     }
     SetupLog log(w, options.print);
-    log.sayf("  z20 SYS5 tags: Sound Type(38) %d (%s) Coin Interface(161) %d Rotary(36) %d Protocol %d\n",
-             static_cast<int>(options.soundType), options.soundType ? "YM2413" : "SAA1099",
-             static_cast<int>(options.coinInterface), static_cast<int>(options.rotary),
-             static_cast<int>(options.protocol));
+    if (options.tagLine)
+        log.sayf("  z20 SYS5 tags: Sound Type(38) %d (%s) Coin Interface(161) %d Rotary(36) %d Protocol %d\n",
+                 static_cast<int>(options.soundType), options.soundType ? "YM2413" : "SAA1099",
+                 static_cast<int>(options.coinInterface), static_cast<int>(options.rotary),
+                 static_cast<int>(options.protocol));
     driver.updRom.clear();
     for (const auto& image : options.speechRoms)
         driver.updRom.insert(driver.updRom.end(), image.begin(), image.end());

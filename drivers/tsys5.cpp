@@ -56,7 +56,9 @@ uint32_t SYS5::execute()
 uint8_t SYS5::busReadProgram8(uint32_t address, uint32_t)
 {
     address &= 0xFFFFFF;
-    return address < kRomSize ? rom[address] : 0;
+    if (address >= kRomSize)
+        return 0;
+    return bank && address >= 0x20000 ? bank[address - 0x20000] : rom[address];
 }
 
 uint16_t SYS5::busReadProgram16(uint32_t address, uint32_t cs)
@@ -213,7 +215,7 @@ uint8_t TSYS5::inputByte(uint32_t a)
 uint8_t TSYS5::read8(uint32_t a)
 {
     if (a < SYS5::kRomSize)
-        return board.rom[a];
+        return board.bank && a >= 0x20000 ? board.bank[a - 0x20000] : board.rom[a];
     if (inRam(a))
         return board.ram[a - kRam];
     if (a == 0x46001)
@@ -403,7 +405,7 @@ void TSYS5::write32(uint32_t a, uint32_t v)
 int TSYS5::peek(uint32_t a) const
 {
     if (a < SYS5::kRomSize)
-        return board.rom[a];
+        return board.bank && a >= 0x20000 ? board.bank[a - 0x20000] : board.rom[a];
     if (inRam(a))
         return board.ram[a - kRam];
     if (inReelWindow(a))

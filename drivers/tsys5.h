@@ -54,6 +54,9 @@ public:
     std::array<uint8_t, kRamSize> ram{};
     std::array<uint8_t, 256> sh4c{}; // what the strobe window at 0x4C000 was last written
     std::array<uint8_t, 32> sh48{};  // what the reel and lamp window at 0x48000 was last written
+    // What 0x20000-0x3FFFF read from: a page of the video board's ROM, or null for `rom`. Set
+    // again from the page number after a load.
+    ZSTATE_NOT_SAVED const uint8_t* bank = nullptr;
 };
 
 class TSYS5 : public TSystem {
@@ -174,6 +177,7 @@ struct Sys5Options {
     std::vector<std::vector<uint8_t>> speechRoms; // in the order they are appended
     int32_t outputRate = 64000;
     bool print = true;
+    bool tagLine = true; // the line of the layout's options (SYS5VIDEO has none)
 };
 
 // Builds the machine around the driver in the loader's order, up to but not including
