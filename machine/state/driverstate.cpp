@@ -12,6 +12,8 @@
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
+#include "drivers/tsys5.h"
+#include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/state/blackbox_generated.h"
@@ -24,6 +26,7 @@
 #include "machine/state/mpu4_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
+#include "machine/state/sys5_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
 
@@ -79,6 +82,15 @@ void guabAfterLoad(TSystem& driver)
     static_cast<TGUAB&>(driver).paintFrame();
 }
 
+// The SYS5VIDEO page of video ROM the board reads comes from the loaded page number, and its
+// picture is painted from the loaded video memory and palette.
+void sys5VideoAfterLoad(TSystem& driver)
+{
+    auto& d = static_cast<TSYS5V&>(driver);
+    d.selectPage(d.romPage);
+    d.paintFrame();
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
@@ -94,6 +106,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
+    {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
+    {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -23,6 +23,8 @@
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
 #include "drivers/tsys83_20.h"
+#include "drivers/tsys5.h"
+#include "drivers/tsys5v.h"
 #include "drivers/tsys85.h"
 #include "sound/core/sample.h"
 #include "sound/core/upd7759.h"

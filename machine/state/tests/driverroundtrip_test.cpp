@@ -1,6 +1,7 @@
 // The generated driver visitors of M1A, MPU1, MPU2, MPU3, SCORPION1, SCORPION2 (with its video variant),
-// SYS83, SYS85 and GUAB: each machine runs its own test program to some cycle count, is saved and loaded over
-// a fresh machine of its kind, and both run on in step; each field list is the committed one.
+// SYS83, SYS85, SYS5 (with its video variant) and GUAB: each machine runs its own test program to some cycle
+// count, is saved and loaded over a fresh machine of its kind, and both run on in step; each field list is
+// the committed one.
 #include "base/diagswitch.h"
 #include "base/testsupport/tools.h"
 #include "drivers/mpu3.h"
@@ -11,6 +12,8 @@
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
+#include "drivers/tsys5.h"
+#include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/state/driverstate.h"
@@ -127,6 +130,76 @@ struct GuabRoundTripRig {
     }
     void step() { w.run.step(); }
     void corrupt() { d->fdc.liveIndex = Wd1773::kTrackBytes + 1; }
+};
+
+// SYS5 with one reel and its speech chip kept playing a phrase through every save point.
+struct Sys5RoundTripRig {
+    static constexpr const char* kName = "TSYS5";
+    static constexpr const char* kProgram = "sys5prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TSYS5> d = std::make_unique<TSYS5>("game.", ".", nullptr);
+    BoardWiring w;
+    Sys5RoundTripRig()
+    {
+        Sys5Options o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        o.reels.assign(1, Z20LayoutReel{true, 1, 96, 12});
+        std::vector<uint8_t> speech(0x100, 0);
+        speech[6] = 0x20;
+        const uint8_t phrase[] = {0x84, 0x03, 0x77, 0x80, 0x00, 0x00};
+        std::copy(std::begin(phrase), std::end(phrase), speech.begin() + 0x41);
+        o.speechRoms = {speech};
+        w = configureSys5(*d, o);
+        d->placeRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step()
+    {
+        if (!d->upd.busy() && d->board.ram[0x3FFF] == 0xA5)
+            d->write8(0x4C101, 0);
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        // The host's sound pull, which drains the chip's steps, at fixed machine times.
+        if (before / 4096 != d->Total_cycles / 4096) {
+            std::array<int16_t, 256> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+    void corrupt() { d->lamps.qHead = 5000; }
+};
+
+// SYS5VIDEO on the SYS5 program (its video ROM's first page is the program), with a touch and
+// the speech chip in flight and the TMS34061's memories saved whole.
+struct Sys5VideoRoundTripRig {
+    static constexpr const char* kName = "TSYS5V";
+    static constexpr const char* kProgram = "sys5prog.bin";
+    static constexpr uint32_t kLargestEntry = Tms34061::kVramSize;
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TSYS5V> d = std::make_unique<TSYS5V>("game.", ".", nullptr);
+    BoardWiring w;
+    Sys5VideoRoundTripRig()
+    {
+        Sys5Options o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        o.reels.assign(1, Z20LayoutReel{true, 1, 96, 12});
+        w = configureSys5Video(*d, o);
+        d->placeVideoRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+        d->write8(0x1FFFF, 4);
+        d->touchPress(true, 0.5, 0.5);
+        d->write8(0x80005C, 0x20);
+    }
+    void step()
+    {
+        if (d->touchCount == 3) {
+            d->touchPress(false, 0, 0);
+            d->touchPress(true, 0.25, 0.75);
+        }
+        w.run.step();
+    }
+    void corrupt() { d->palIdx = 3; }
 };
 
 struct M1ARoundTripRig {
@@ -424,6 +497,21 @@ TEST(DriverRoundTrip, Sys83)
 TEST(DriverRoundTrip, Sys85)
 {
     checkDriverRoundTrip<Sys85RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Sys5)
+{
+    {
+        Sys5RoundTripRig r;
+        runRoundTripRig(r, 600001);
+        EXPECT_TRUE(r.d->upd.busy()) << "the round trips run with the speech chip playing";
+    }
+    checkDriverRoundTrip<Sys5RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Sys5Video)
+{
+    checkDriverRoundTrip<Sys5VideoRoundTripRig>();
 }
 
 TEST(DriverRoundTrip, Guab)
