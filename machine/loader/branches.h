@@ -152,3 +152,9 @@ inline constexpr DriverBranch kSys5Branch = &loadSys5;
 class TSYS5;
 // The one-line diagnostic state of a running SYS5.
 std::string sys5StatusLine(const TSYS5& d);
+// The SYS5VIDEO board (TSYS5V): SYS5 with its video board and touch screen.
+bool loadSys5Video(LoadContext& load);
+inline constexpr DriverBranch kSys5VideoBranch = &loadSys5Video;
+class TSYS5V;
+// The one-line diagnostic state of a running SYS5VIDEO.
+std::string sys5VideoStatusLine(const TSYS5V& d);

@@ -41,7 +41,7 @@ const DriverEntry kTable[] = {
     {"IMPACT", nullptr, -1, -1, "TIMPACT", 10000000, true, nullptr},
     {"IMPACTVIDEO", nullptr, -1, -1, "TIMPACTV", 10000000, true, nullptr},
     {"SYS5", nullptr, -1, -1, "TSYS5", 8000000, true, kSys5Branch, 0x40000},
-    {"SYS5VIDEO", nullptr, -1, -1, "TSYS5V", 8000000, true, nullptr},
+    {"SYS5VIDEO", nullptr, -1, -1, "TSYS5V", 8000000, true, kSys5VideoBranch, 0x420000},
     {"ASTRASYSA1", nullptr, -1, -1, "TSYSA1", 8389000, true, nullptr},
     {"GUAB", nullptr, -1, -1, "TGUAB", 8000000, false, kGuabBranch, k128K},
     {"MAYGAYM2", nullptr, -1, -1, "TMAYGAYM2", 16000000, true, nullptr},

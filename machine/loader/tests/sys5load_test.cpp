@@ -2,6 +2,7 @@
 
 #include "base/testsupport/tools.h"
 #include "drivers/tsys5.h"
+#include "drivers/tsys5v.h"
 #include "machine/loader/branches.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,61 @@ TEST(Sys5Load, SyntheticGameLoadsAndRunsOneSecond)
         std::vector<int16_t> pcm(8192);
         h.board.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
     }
+}
+
+// SYS5VIDEO: the same program as its video ROM, no tag line, the picture and the touch screen
+// forwarded from the host's touch word once per change.
+TEST(Sys5Load, VideoGameForwardsTouchesOncePerChange)
+{
+    const std::string program = sys5Program();
+    if (program.empty()) {
+        if (testsupport::underCi())
+            FAIL() << "sys5prog.bin was not assembled (m68k-linux-gnu-as missing)";
+        GTEST_SKIP() << "m68k-linux-gnu-as not installed";
+    }
+    testsupport::TempDir dir;
+    writeBytes(dir.file("s5v.p1"), program);
+    writeBytes(dir.file("s5v.gam"), "System SYS5VIDEO\r\nGame S5V\r\nROM s5v.p1\r\n");
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    const bool ok = loadGame(h, dir.file("s5v.gam"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TSYS5V*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(out.find("z20 SYS5 tags"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("  SYS5VIDEO: " + dir.file("s5v.p1") + ", " + std::to_string(program.size()) + " bytes\n"),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(d->yamaha, 1);
+    EXPECT_TRUE(h.acceptsAnalogInput());
+    int w = 0, hgt = 0;
+    ASSERT_NE(h.videoFrame(w, hgt), nullptr);
+    EXPECT_EQ(w, 508);
+    EXPECT_EQ(hgt, 254);
+
+    h.runSlice(80000);
+    h.setAnalogInput(1, 1.0, 0.0);
+    h.runSlice(80000);
+    EXPECT_EQ(d->touches, 1u);
+    EXPECT_EQ(d->touchData, (std::array<uint8_t, 3>{0x2A, '7', '7'}));
+    h.setAnalogInput(1, 1.0, 0.0); // the same place again: nothing new
+    h.runSlice(80000);
+    EXPECT_EQ(d->touches, 1u);
+    EXPECT_TRUE(d->touchDown);
+    h.setAnalogInput(0, 1.0, 0.0); // the release is forwarded
+    h.runSlice(80000);
+    EXPECT_FALSE(d->touchDown);
+    h.setAnalogInput(1, 0.0, 1.0);
+    h.runSlice(80000);
+    EXPECT_EQ(d->touches, 2u);
+    EXPECT_EQ(d->touchData, (std::array<uint8_t, 3>{0x2A, '0', '0'}));
+    const std::string line = h.board.status.debug();
+    EXPECT_EQ(line.rfind("t=0.05s PC=", 0), 0u) << line;
+    EXPECT_NE(line.find(" page=0 | frames="), std::string::npos) << line;
+    EXPECT_NE(line.find("touches=2 |"), std::string::npos) << line;
 }
 
 } // namespace
