@@ -37,8 +37,10 @@ BoardWiring configureSys5(TSYS5& driver, const Sys5Options& options)
         driver.updRom.insert(driver.updRom.end(), image.begin(), image.end());
     log.sayf("  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
              static_cast<unsigned>(driver.updRom.size()), static_cast<int>(options.speechRoms.size()));
-    driver.ymStream.core.init(options.outputRate, TSYS5::kClock);
-    driver.ymStream.pos = 0;
+    for (Z20CoreStream* stream : {&driver.ymStream, &driver.saaStream}) {
+        stream->core.init(options.outputRate, TSYS5::kClock);
+        stream->pos = 0;
+    }
 
     w.run.clockRate = TSYS5::kClock;
     w.run.step = [d] { d->step(); };

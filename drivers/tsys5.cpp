@@ -564,8 +564,12 @@ void TSYS5::soundChipWrite(uint32_t a, uint8_t v)
         std::fprintf(stderr, "[sys5] snd chip %s %02X at %llu\n", a1 ? "data" : "addr", v,
                      static_cast<unsigned long long>(cycles64));
     if (!yamaha) {
-        // The SAA1099 of the other sound fitting is not built: its writes are only counted.
-        ++saaWrites;
+        // The SAA1099 has its ports the other way round: data at A1 = 0, the register select at
+        // A1 = 1 (which clocks the envelopes that run on it).
+        if (a1)
+            saa.writeAddress(v & 31);
+        else
+            saa.write(v);
         return;
     }
     if (!a1) {
@@ -610,8 +614,13 @@ int32_t TSYS5::step()
     sndAcc += c;
     for (uint64_t k = 0; sndAcc >= kSoundPeriod; ++k) {
         sndAcc -= kSoundPeriod;
-        if (!yamaha)
+        if (!yamaha) {
+            if (saa.render()) {
+                ++saaChanges;
+                saaStream.setLevel(before + kSoundPeriod * k, saa.out);
+            }
             continue;
+        }
         const int16_t s = static_cast<int16_t>(ym.calcSamples());
         if (s != ymLast) {
             ymLast = s;
@@ -652,6 +661,7 @@ void TSYS5::renderSound(int16_t* out, int count)
         std::fill_n(mixScratch.begin(), m, 0);
         upd.stream.render(mixScratch.data(), m, cycles64);
         ymStream.mixInto(mixScratch.data(), m, cycles64);
+        saaStream.mixInto(mixScratch.data(), m, cycles64);
         for (int i = 0; i < m; ++i)
             out[done + i] =
                 static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768, 32767));
@@ -674,6 +684,9 @@ void TSYS5::hard_reset()
     ptm.reset(1720000);
     acia.resetTransmitter();
     ym.reset();
+    for (auto& c : saa.ch)
+        c.counter = 0;
+    saa.sampleRate = Z20Saa1099::kSampleRate;
     datapak.type = 0;
     datapak.count = 0;
     datapak.buf.fill(0);
@@ -692,6 +705,7 @@ void TSYS5::hard_reset()
     upd.stream.steps.clear();
     upd.updateOutput();
     ymStream.pos = 0;
+    saaStream.pos = 0;
     ymLast = 0;
 }
 

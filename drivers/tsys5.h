@@ -1,8 +1,8 @@
 #pragma once
 // The SYS5 machine: a 68000 at 8 MHz with 256 KiB of program ROM, 16 KiB of battery-backed RAM,
 // a 16-strobe lamp and LED matrix, eight stepper reels, a serial alphanumeric display, meters on
-// a PIA port, a triac word, a 6840 timer, a 6850 to the datapak, a YM2413 and a uPD7759 speech
-// chip. configureSys5 builds it the way the loader does.
+// a PIA port, a triac word, a 6840 timer, a 6850 to the datapak, a YM2413 or an SAA1099 and a
+// uPD7759 speech chip. configureSys5 builds it the way the loader does.
 #include "base/boardwiring.h"
 #include "base/statemarks.h"
 #include "base/tsystem.h"
@@ -19,6 +19,7 @@
 #include "devices/reels.h"
 #include "sound/core/corestream.h"
 #include "sound/core/upd7759.h"
+#include "sound/core/z20saa1099.h"
 #include "sound/core/z20ym2413.h"
 
 #include <array>
@@ -117,12 +118,14 @@ public:
     Z20Triacs triacBank;
     Z20Pia6821 pia;
     Z20Ptm6840 ptm;
+    Z20Saa1099 saa;
     Z20Ym2413 ym;
     Z20Acia6850 acia;
     Z20Datapak datapak;
     UPD7759 upd;
     ZSTATE_CONSTANT std::vector<uint8_t> updRom;
     Z20CoreStream ymStream;
+    Z20CoreStream saaStream;
     meters meter;
     latchWithChangeMask triac;
     led seg7;
@@ -139,7 +142,7 @@ public:
     int32_t reelAcc = kReelSettle;
     uint64_t cycles64 = 0;
     uint32_t unmappedReads = 0, unmappedWrites = 0, sndWrites = 0, sndCtl = 0, ymWrites = 0, alphaWrites = 0,
-             ymChanges = 0, saaWrites = 0;
+             ymChanges = 0, saaChanges = 0;
     uint8_t lastSndCtl = 0;
     uint8_t ymAddr = 0;
     int16_t ymLast = 0;

@@ -22,11 +22,12 @@ std::vector<uint8_t> speechRom()
 }
 
 std::unique_ptr<TSYS5> makeMachine(const std::vector<uint8_t>& program, int fittedReels = 1,
-                                   int coinInterface = 0)
+                                   int coinInterface = 0, int soundType = 1)
 {
     auto d = std::make_unique<TSYS5>("", "", nullptr);
     Sys5Options o;
     o.print = false;
+    o.soundType = soundType;
     o.coinInterface = coinInterface;
     o.reels.assign(static_cast<size_t>(fittedReels), Z20LayoutReel{true, 1, 96, 12});
     o.speechRoms = {speechRom()};
@@ -222,6 +223,45 @@ TEST(Sys5, InputsAndUnmappedAccesses)
     d->write16(0x46020, 0x1234); // the serial port answers byte accesses only
     EXPECT_EQ(d->unmappedWrites, 2u);
     EXPECT_EQ(d->peekByte(0x46023), 0) << "a peek never reads a device";
+}
+
+// One sound chip is fitted: the YM2413 takes register then data, the SAA1099 data at A1 = 0 and
+// its register select at A1 = 1; the fitted one's tone reaches the samples.
+TEST(Sys5, SoundChipFittings)
+{
+    {
+        SCOPED_TRACE("YM2413");
+        auto d = makeMachine(idleProgram(), 1, 0, 1);
+        const uint8_t regs[][2] = {{0x10, 0x80}, {0x30, 0x10}, {0x20, 0x1C}};
+        for (const auto& r : regs) {
+            d->write8(0x460A1, r[0]);
+            d->write8(0x460A3, r[1]);
+        }
+        EXPECT_EQ(d->ymWrites, 3u);
+        runCycles(*d, 400000);
+        EXPECT_GT(d->ymChanges, 10u);
+        EXPECT_EQ(d->saaChanges, 0u);
+        // The stream's queue starts with a frame of silence; the tone follows it.
+        std::vector<int16_t> out(3840);
+        d->renderSound(out.data(), static_cast<int>(out.size()));
+        EXPECT_GT(*std::max_element(out.begin(), out.end()), 1000);
+    }
+    {
+        SCOPED_TRACE("SAA1099");
+        auto d = makeMachine(idleProgram(), 1, 0, 0);
+        const uint8_t regs[][2] = {{0x00, 0xFF}, {0x08, 0x80}, {0x10, 0x03}, {0x14, 0x01}, {0x1C, 0x01}};
+        for (const auto& r : regs) {
+            d->write8(0x460A3, r[0]);
+            d->write8(0x460A1, r[1]);
+        }
+        EXPECT_TRUE(d->saa.ch[0].ampLeft != 0 || d->saa.ch[0].ampRight != 0);
+        EXPECT_EQ(d->ymWrites, 0u);
+        runCycles(*d, 400000);
+        EXPECT_GT(d->saaChanges, 10u);
+        std::vector<int16_t> out(3840);
+        d->renderSound(out.data(), static_cast<int>(out.size()));
+        EXPECT_GT(*std::max_element(out.begin(), out.end()), 1000);
+    }
 }
 
 TEST(Sys5, SoundFillFillsEverySampleAskedFor)

@@ -7,6 +7,69 @@
 #include "machine/state/sound_generated.h"
 #include "machine/state/tsystem_generated.h"
 
+void snapshotVisit(SnapshotArchive& ar, Z20Saa1099::Channel& o)
+{
+    ar.field("freqValue", o.freqValue);
+    ar.field("toneEnable", o.toneEnable);
+    ar.field("noiseEnable", o.noiseEnable);
+    savestate_detail::ranged<std::uint8_t>(ar, "octave", o.octave, 0, 7);
+    ar.field("ampLeft", o.ampLeft);
+    ar.field("ampRight", o.ampRight);
+    ar.field("envLeft", o.envLeft);
+    ar.field("envRight", o.envRight);
+    ar.field("counter", o.counter);
+    ar.field("freq", o.freq);
+    ar.field("pendingFreq", o.pendingFreq);
+    ar.field("level", o.level);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Saa1099::Noise& o)
+{
+    ar.field("counter", o.counter);
+    ar.field("rate", o.rate);
+    ar.field("shift", o.shift);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Saa1099::Envelope& o)
+{
+    ar.field("enable", o.enable);
+    ar.field("invertRight", o.invertRight);
+    savestate_detail::ranged<std::uint8_t>(ar, "mode", o.mode, 0, 7);
+    ar.field("bits3", o.bits3);
+    ar.field("extClock", o.extClock);
+    savestate_detail::ranged<std::uint8_t>(ar, "step", o.step, 0, 63);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Saa1099& o)
+{
+    savestate_detail::ranged<std::uint8_t>(ar, "selected", o.selected, 0, 31);
+    ar.pushName("ch");
+    for (std::uint32_t i = 0; i < 6u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.ch[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.pushName("noise");
+    for (std::uint32_t i = 0; i < 2u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.noise[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.pushName("env");
+    for (std::uint32_t i = 0; i < 2u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.env[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.field("allEnable", o.allEnable);
+    ar.field("sync", o.sync);
+    ar.field("sampleRate", o.sampleRate);
+    ar.field("out", o.out);
+}
+
 void snapshotVisit(SnapshotArchive& ar, SYS5& o)
 {
     ar.pushName("^mc68000");
@@ -58,6 +121,9 @@ void snapshotVisit(SnapshotArchive& ar, TSYS5& o)
     ar.pushName("ptm");
     ar.visit(o.ptm);
     ar.popName();
+    ar.pushName("saa");
+    ar.visit(o.saa);
+    ar.popName();
     ar.pushName("ym");
     ar.visit(o.ym);
     ar.popName();
@@ -73,6 +139,9 @@ void snapshotVisit(SnapshotArchive& ar, TSYS5& o)
     savestate_detail::constant(ar, "updRom", o.updRom);
     ar.pushName("ymStream");
     ar.visit(o.ymStream);
+    ar.popName();
+    ar.pushName("saaStream");
+    ar.visit(o.saaStream);
     ar.popName();
     ar.pushName("meter");
     ar.visit(o.meter);
@@ -107,7 +176,7 @@ void snapshotVisit(SnapshotArchive& ar, TSYS5& o)
     ar.field("ymWrites", o.ymWrites);
     ar.field("alphaWrites", o.alphaWrites);
     ar.field("ymChanges", o.ymChanges);
-    ar.field("saaWrites", o.saaWrites);
+    ar.field("saaChanges", o.saaChanges);
     ar.field("lastSndCtl", o.lastSndCtl);
     ar.field("ymAddr", o.ymAddr);
     ar.field("ymLast", o.ymLast);

@@ -3,6 +3,10 @@
 #include "base/snapshot/snapshotarchive.h"
 #include "machine/state/savedtypes.h"
 
+void snapshotVisit(SnapshotArchive& ar, Z20Saa1099::Channel& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Saa1099::Noise& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Saa1099::Envelope& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Saa1099& o);
 void snapshotVisit(SnapshotArchive& ar, SYS5& o);
 void snapshotVisit(SnapshotArchive& ar, TSYS5& o);
 void snapshotVisit(SnapshotArchive& ar, TSYS5V& o);

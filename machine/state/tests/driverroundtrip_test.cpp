@@ -132,7 +132,8 @@ struct GuabRoundTripRig {
     void corrupt() { d->fdc.liveIndex = Wd1773::kTrackBytes + 1; }
 };
 
-// SYS5 with one reel and its speech chip kept playing a phrase through every save point.
+// SYS5 with one reel, its SAA1099 playing a tone and its speech chip kept playing a phrase
+// through every save point.
 struct Sys5RoundTripRig {
     static constexpr const char* kName = "TSYS5";
     static constexpr const char* kProgram = "sys5prog.bin";
@@ -150,9 +151,16 @@ struct Sys5RoundTripRig {
         const uint8_t phrase[] = {0x84, 0x03, 0x77, 0x80, 0x00, 0x00};
         std::copy(std::begin(phrase), std::end(phrase), speech.begin() + 0x41);
         o.speechRoms = {speech};
+        o.soundType = 0;
         w = configureSys5(*d, o);
         d->placeRomImages({roundTripProgram(kProgram)});
         d->hard_reset();
+        const uint8_t saa[][2] = {{0x00, 0xFF}, {0x08, 0x80}, {0x10, 0x03},
+                                  {0x14, 0x01}, {0x15, 0x01}, {0x1C, 0x01}};
+        for (const auto& r : saa) {
+            d->write8(0x460A3, r[0]);
+            d->write8(0x460A1, r[1]);
+        }
     }
     void step()
     {
