@@ -2,6 +2,7 @@
 // The TMS34061 video system controller with the 256 KiB of video RAM behind it. Held by value by
 // the video board that owns it; the board renders from `vram`, moves `beamLine`, fires the
 // vertical interrupt at the point the chip asks for and routes `irqLine` to its processor.
+#include "base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,10 +44,10 @@ struct Tms34061 {
         MemoryToShift = 5,
     };
 
-    uint8_t rowshift = 8; // log2 of the bytes in one VRAM row; the board sets it, reset keeps it
+    ZSTATE_WIRED uint8_t rowshift = 8; // log2 of the bytes in one VRAM row; the board sets it, reset keeps it
     std::array<uint16_t, kRegisterCount> regs{};
     uint16_t xmask = 0;
-    uint8_t yshift = 0;
+    ZSTATE_RANGE(0, 9) uint8_t yshift = 0;
     uint8_t latchdata = 0;  // written into latchram beside every VRAM write
     uint32_t shiftOffs = 0; // VRAM offset of the row held in the shift register
     std::array<uint8_t, kVramSize> vram{};

@@ -709,7 +709,8 @@ void Wd1773::liveStep()
             idbuf[5] = static_cast<uint8_t>(crc);
             sector = idbuf[0];
         }
-        data = idbuf[static_cast<size_t>(liveIndex)];
+        // A position past the ID field (only a loaded state can hold one) ends the field.
+        data = liveIndex < 6 ? idbuf[static_cast<size_t>(liveIndex)] : 0;
         dataRequest();
         if (++liveIndex >= 6) {
             liveState = 0;
@@ -747,7 +748,7 @@ void Wd1773::liveStep()
             return;
         }
         const int32_t i = liveIndex - 38;
-        if (i < fmt.size) {
+        if (i >= 0 && i < fmt.size) {
             if (drq) {
                 status |= kLost;
                 ++lostData;

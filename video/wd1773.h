@@ -2,6 +2,7 @@
 // The WD1773 floppy-disk controller with one double-sided drive holding a raw sector image, laid
 // out as formatted MFM tracks. Held by value by its board, which brings it up to date with its
 // processor cycle count (runUntil) before every register access and after every step.
+#include "base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,14 +11,15 @@
 class Wd1773 {
 public:
     struct Format {
-        int32_t sectors = 18;
-        int32_t tracks = 80;
-        int32_t heads = 2;
-        int32_t size = 256;
-        int32_t baseId = 0;
-        int32_t gap1 = 80;
-        int32_t gap2 = 22;
-        int32_t gap3 = 24;
+        // Bounded so that a track of the format fits the drive's track bytes.
+        ZSTATE_RANGE(1, 255) int32_t sectors = 18;
+        ZSTATE_RANGE(1, 255) int32_t tracks = 80;
+        ZSTATE_RANGE(1, 2) int32_t heads = 2;
+        ZSTATE_RANGE(128, 1024) int32_t size = 256;
+        ZSTATE_RANGE(0, 255) int32_t baseId = 0;
+        ZSTATE_RANGE(0, 6250) int32_t gap1 = 80;
+        ZSTATE_RANGE(0, 6250) int32_t gap2 = 22;
+        ZSTATE_RANGE(0, 6250) int32_t gap3 = 24;
     };
 
     // One revolution at 300 turns a minute of an 8 MHz board, and one MFM byte cell.
@@ -27,8 +29,8 @@ public:
 
     std::vector<uint8_t> image;
     Format fmt;
-    int32_t cyl = 0;
-    uint8_t side = 0;
+    ZSTATE_RANGE(0, 255) int32_t cyl = 0;
+    ZSTATE_RANGE(0, 1) uint8_t side = 0;
     uint8_t status = 0;
     uint8_t command = 0;
     uint8_t track = 0;
@@ -39,9 +41,10 @@ public:
     int32_t counter = 0;
     int32_t lastDir = 1;
     int32_t intrqCond = 0;
-    int32_t cmdBuffer = -1;
-    int32_t trackBuffer = -1;
-    int32_t sectorBuffer = -1;
+    // A register write waiting for the command in progress, -1 none.
+    ZSTATE_RANGE(-1, 255) int32_t cmdBuffer = -1;
+    ZSTATE_RANGE(-1, 255) int32_t trackBuffer = -1;
+    ZSTATE_RANGE(-1, 255) int32_t sectorBuffer = -1;
     bool intrq = false;
     bool drq = false;
     bool statusType1 = true;
@@ -52,9 +55,10 @@ public:
     uint64_t tSector = 0;
     int32_t liveState = 0;
     uint64_t liveNext = 0;
-    int32_t liveSector = -1;
-    int32_t liveIndex = 0;
-    int32_t liveLen = 0;
+    ZSTATE_RANGE(-1, 255) int32_t liveSector = -1;
+    // Positions in the byte stream of the live transfer: an ID field, a sector or a whole track.
+    ZSTATE_RANGE(0, Wd1773::kTrackBytes) int32_t liveIndex = 0;
+    ZSTATE_RANGE(0, Wd1773::kTrackBytes) int32_t liveLen = 0;
     std::array<uint8_t, 6> idbuf{};
     uint64_t now = 0;
     uint64_t lastIndex = 0;

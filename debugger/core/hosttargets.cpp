@@ -13,10 +13,12 @@
 #include "drivers/pluto5.h"
 #include "drivers/telectro20.h"
 #include "drivers/timpact.h"
+#include "drivers/tguab.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu5.h"
+#include "drivers/tsys5.h"
 #include "em/model/emmodel.h"
 #include "machine/host/machinehost.h"
 
@@ -400,6 +402,62 @@ DebugTarget impactTarget(TIMPACT& d, std::function<void()> initPods)
     return t;
 }
 
+// GUAB: the 68000 over the board's ROM halves and its three memories; devices and the rest of
+// the map answer -1, so a view never touches a port.
+int guabMemory(const TGUAB& d, uint32_t address)
+{
+    const uint32_t a = address & 0xFFFFFF;
+    if (a < 0x10000)
+        return d.rom[a];
+    if (a >= 0x40000 && a < 0x50000)
+        return d.rom[a - 0x40000 + 0x10000];
+    if (a >= 0x80000 && a < 0x80000 + TGUAB::kRam0Size)
+        return d.ram0[a - 0x80000];
+    if (a >= 0xB10000 && a < 0xB10000 + TGUAB::kRam1Size)
+        return d.ram1[a - 0xB10000];
+    if (a >= 0xB80000 && a < 0xB80000 + TGUAB::kRam2Size)
+        return d.ram2[a - 0xB80000];
+    return -1;
+}
+
+DebugTarget guabTarget(TGUAB& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    initTarget(
+        t, 10, [&d] { return d.board.m68k_cpu.pc & 0xFFFFFFu; },
+        [&d](uint32_t address) { return guabMemory(d, address); }, 0x1000000);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&d] { return d.board.m68k_cpu.ar[7] & 0xFFFFFFu; }, 0x1000000);
+    m68kRegisters(t, &d.board, kM68000, false);
+    return t;
+}
+
+// SYS5 and SYS5VIDEO: the 68000 over its ROM and RAM; devices and the rest of the map answer -1.
+int sys5Memory(const TSYS5& d, uint32_t address)
+{
+    const uint32_t a = address & 0xFFFFFF;
+    // The video board's ROM page answers from 0x20000 where one is paged in.
+    if (a < SYS5::kRomSize)
+        return d.board.bank && a >= 0x20000 ? d.board.bank[a - 0x20000] : d.board.rom[a];
+    if (a >= 0x40000 && a < 0x40000 + SYS5::kRamSize)
+        return d.board.ram[a - 0x40000];
+    return -1;
+}
+
+DebugTarget sys5Target(TSYS5& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    initTarget(
+        t, 10, [&d] { return d.board.m68k_cpu.pc & 0xFFFFFFu; },
+        [&d](uint32_t address) { return sys5Memory(d, address); }, 0x1000000);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&d] { return d.board.m68k_cpu.ar[7] & 0xFFFFFFu; }, 0x1000000);
+    m68kRegisters(t, &d.board, kM68000, false);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -446,6 +504,14 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* impact = dynamic_cast<TIMPACT*>(driver)) {
         attachTarget(0, impactTarget(*impact, std::move(initPods)));
+        return true;
+    }
+    if (auto* sys5 = dynamic_cast<TSYS5*>(driver)) {
+        attachTarget(0, sys5Target(*sys5, std::move(initPods)));
+        return true;
+    }
+    if (auto* guab = dynamic_cast<TGUAB*>(driver)) {
+        attachTarget(0, guabTarget(*guab, std::move(initPods)));
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

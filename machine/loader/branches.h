@@ -174,3 +174,23 @@ inline constexpr DriverBranch kImpactBranch = &loadImpact;
 class TIMPACT;
 // The one-line diagnostic state of a running IMPACT.
 std::string impactStatusLine(const TIMPACT& d);
+
+// The GUAB board (TGUAB): 4 KB of NVRAM, its game on a floppy disk image.
+bool loadGuab(LoadContext& load);
+inline constexpr DriverBranch kGuabBranch = &loadGuab;
+class TGUAB;
+// The one-line diagnostic state of a running GUAB.
+std::string guabStatusLine(const TGUAB& d);
+
+// The SYS5 board (TSYS5): 16 KB of NVRAM, its speech ROMs in the order of their paths.
+bool loadSys5(LoadContext& load);
+inline constexpr DriverBranch kSys5Branch = &loadSys5;
+class TSYS5;
+// The one-line diagnostic state of a running SYS5.
+std::string sys5StatusLine(const TSYS5& d);
+// The SYS5VIDEO board (TSYS5V): SYS5 with its video board and touch screen.
+bool loadSys5Video(LoadContext& load);
+inline constexpr DriverBranch kSys5VideoBranch = &loadSys5Video;
+class TSYS5V;
+// The one-line diagnostic state of a running SYS5VIDEO.
+std::string sys5VideoStatusLine(const TSYS5V& d);

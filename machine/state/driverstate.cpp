@@ -5,6 +5,7 @@
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/tguab.h"
 #include "drivers/telectro20.h"
 #include "drivers/timpact.h"
 #include "drivers/tm1a.h"
@@ -16,12 +17,15 @@
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
+#include "drivers/tsys5.h"
+#include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/leastz80_generated.h"
 #include "machine/state/impact_generated.h"
+#include "machine/state/guab_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/m1video_generated.h"
 #include "machine/state/mpu1_generated.h"
@@ -32,6 +36,7 @@
 #include "machine/state/pluto5_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
+#include "machine/state/sys5_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
 
@@ -81,6 +86,21 @@ void m1aAfterLoad(TSystem& driver)
     d.board.readPages = nullptr;
 }
 
+// The GUAB picture is painted from the loaded video memory and palette, not saved itself.
+void guabAfterLoad(TSystem& driver)
+{
+    static_cast<TGUAB&>(driver).paintFrame();
+}
+
+// The SYS5VIDEO page of video ROM the board reads comes from the loaded page number, and its
+// picture is painted from the loaded video memory and palette.
+void sys5VideoAfterLoad(TSystem& driver)
+{
+    auto& d = static_cast<TSYS5V&>(driver);
+    d.selectPage(d.romPage);
+    d.paintFrame();
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
@@ -107,6 +127,9 @@ const PortableDriverRow kRows[] = {
     {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
+    {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
+    {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
+    {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

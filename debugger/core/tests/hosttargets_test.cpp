@@ -16,9 +16,12 @@
 #include "demo/mpu4demo.h"
 #include "drivers/mpu4.h"
 #include "drivers/telectro20.h"
+#include "drivers/tguab.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu5.h"
+#include "drivers/tsys5.h"
+#include "drivers/tsys5v.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 #include "tools/asm6809.h"
@@ -419,5 +422,96 @@ TEST(HostTargets, Mpu5RegistersAndSideEffectFreeViews)
     EXPECT_EQ(b.duart.s.rxCount[0], 1);
     EXPECT_EQ(b.duart.s.isr, 0x02);
     EXPECT_EQ(b.z20asic.dspStatus, 0x55);
+    debugger::reset();
+}
+
+// GUAB: the 68000's register table is read-only, the view shows ROM and memories only and never
+// reads a device, and a poke lands only in memory.
+TEST(HostTargets, GuabViewsItsMemoriesWithoutTouchingTheDevices)
+{
+    TGUAB d("", "", nullptr);
+    d.rom[0x0004] = 0x11;
+    d.rom[0x1FFFF] = 0x22;
+    d.ram0[0x10] = 0x33;
+    d.ram1[0xFFFF] = 0x44;
+    d.ram2[0] = 0x55;
+    d.hard_reset();
+    ASSERT_TRUE(debugger::attachDriver(&d));
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 10);
+    EXPECT_EQ(debugger::memorySize(0, 0), 0x1000000u);
+    struct ViewCase {
+        uint32_t address;
+        int value;
+    };
+    const ViewCase views[] = {
+        {0x000004, 0x11}, {0x04FFFF, 0x22}, {0x080010, 0x33}, {0xB1FFFF, 0x44}, {0xB80000, 0x55},
+        {0x050000, -1},   {0x0C0081, -1},   {0x100001, -1},   {0x800000, -1},   {0x1B80000, 0x55},
+    };
+    for (const auto& c : views) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(debugger::readMemory(0, c.address), c.value);
+    }
+    // A view of the serial port's address leaves a received byte waiting.
+    d.acia1.receive(0x5A);
+    EXPECT_EQ(debugger::readMemory(0, 0x0C0083), -1);
+    EXPECT_TRUE(d.acia1.sr & 0x01);
+
+    const int count = debugger::registerCount(0);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i)
+        EXPECT_FALSE(debugger::registerTable(0)[i].writable) << debugger::registerTable(0)[i].name;
+    d.board.m68k_cpu.pc = 0x1040010;
+    EXPECT_EQ(debugger::pc(0), 0x40010u);
+    debugger::writeMemory(0, 0x080011, 0x66);
+    debugger::writeMemory(0, 0x000005, 0x77);
+    EXPECT_EQ(d.ram0[0x11], 0x66);
+    EXPECT_EQ(d.rom[5], 0xFF) << "a poke never writes the ROM";
+    debugger::reset();
+}
+
+// SYS5: ROM and RAM through the view, nothing past them, and a read-only register table.
+TEST(HostTargets, Sys5ViewsRomAndRamOnly)
+{
+    TSYS5 d("", "", nullptr);
+    d.board.rom[0x3FFFF] = 0x12;
+    d.board.ram[0x3FFF] = 0x34;
+    d.hard_reset();
+    ASSERT_TRUE(debugger::attachDriver(&d));
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 10);
+    struct ViewCase {
+        uint32_t address;
+        int value;
+    };
+    const ViewCase views[] = {{0x03FFFF, 0x12}, {0x043FFF, 0x34}, {0x044000, -1},
+                              {0x04C101, -1},   {0x048013, -1},   {0x1043FFF, 0x34}};
+    for (const auto& c : views) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(debugger::readMemory(0, c.address), c.value);
+    }
+    for (int i = 0; i < debugger::registerCount(0); ++i)
+        EXPECT_FALSE(debugger::registerTable(0)[i].writable) << debugger::registerTable(0)[i].name;
+    debugger::writeMemory(0, 0x040010, 0x66);
+    EXPECT_EQ(d.board.ram[0x10], 0x66);
+    debugger::reset();
+}
+
+// SYS5VIDEO takes the SYS5 row; its paged video ROM shows from 0x20000.
+TEST(HostTargets, Sys5VideoShowsItsRomPage)
+{
+    TSYS5V d("", "", nullptr);
+    d.vrom[0xC0000] = 0x5C;
+    d.hard_reset();
+    d.write8(0x1FFFF, 5);
+    ASSERT_TRUE(debugger::attachDriver(&d));
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 10);
+    EXPECT_EQ(debugger::readMemory(0, 0x20000), 0x5C);
+    EXPECT_EQ(debugger::readMemory(0, 0x800000), -1) << "the video controller is never read by a view";
+    EXPECT_EQ(d.tmsReads, 0u);
     debugger::reset();
 }

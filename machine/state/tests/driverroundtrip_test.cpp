@@ -1,17 +1,20 @@
 // The generated driver visitors of M1A, MPU1, MPU2, MPU3, SCORPION1, SCORPION2 (with its video variant),
-// SYS83, SYS85 and the seven early Z80 machines: each machine runs its own test program to some cycle count,
-// is saved and loaded over a fresh machine of its kind, and both run on in step; each field list is the
-// committed one.
+// SYS83, SYS85, SYS5 (with its video variant), GUAB and the seven early Z80 machines: each machine
+// runs its own test program to some cycle count, is saved and loaded over a fresh machine of its
+// kind, and both run on in step; each field list is the committed one.
 #include "base/diagswitch.h"
 #include "base/testsupport/tools.h"
 #include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
+#include "drivers/tguab.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
+#include "drivers/tsys5.h"
+#include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/state/driverstate.h"
@@ -99,6 +102,113 @@ struct Sys85RoundTripRig {
         d->hard_reset();
     }
     void step() { w.run.step(); }
+};
+
+// GUAB saves its 128 KiB RAM and the TMS34061's two 256 KiB memories whole; its program reads a
+// floppy track through every save point.
+struct GuabRoundTripRig {
+    static constexpr const char* kName = "TGUAB";
+    static constexpr const char* kProgram = "guabprog.bin";
+    static constexpr uint32_t kLargestEntry = Tms34061::kVramSize;
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TGUAB> d = std::make_unique<TGUAB>("game.", ".", nullptr);
+    BoardWiring w;
+    GuabRoundTripRig()
+    {
+        GuabOptions o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        w = configureGuab(*d, o);
+        const std::vector<uint8_t> image = roundTripProgram(kProgram);
+        std::vector<uint8_t> even, odd;
+        for (size_t i = 0; i < image.size(); ++i)
+            (i & 1 ? odd : even).push_back(image[i]);
+        d->placeRomImages({even, odd});
+        d->fdc.image.resize(TGUAB::kDiskSize);
+        for (size_t i = 0; i < d->fdc.image.size(); ++i)
+            d->fdc.image[i] = static_cast<uint8_t>(i ^ (i >> 8));
+        d->hard_reset();
+    }
+    void step() { w.run.step(); }
+    void corrupt() { d->fdc.liveIndex = Wd1773::kTrackBytes + 1; }
+};
+
+// SYS5 with one reel, its SAA1099 playing a tone and its speech chip kept playing a phrase
+// through every save point.
+struct Sys5RoundTripRig {
+    static constexpr const char* kName = "TSYS5";
+    static constexpr const char* kProgram = "sys5prog.bin";
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TSYS5> d = std::make_unique<TSYS5>("game.", ".", nullptr);
+    BoardWiring w;
+    Sys5RoundTripRig()
+    {
+        Sys5Options o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        o.reels.assign(1, Z20LayoutReel{true, 1, 96, 12});
+        std::vector<uint8_t> speech(0x100, 0);
+        speech[6] = 0x20;
+        const uint8_t phrase[] = {0x84, 0x03, 0x77, 0x80, 0x00, 0x00};
+        std::copy(std::begin(phrase), std::end(phrase), speech.begin() + 0x41);
+        o.speechRoms = {speech};
+        o.soundType = 0;
+        w = configureSys5(*d, o);
+        d->placeRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+        const uint8_t saa[][2] = {{0x00, 0xFF}, {0x08, 0x80}, {0x10, 0x03},
+                                  {0x14, 0x01}, {0x15, 0x01}, {0x1C, 0x01}};
+        for (const auto& r : saa) {
+            d->write8(0x460A3, r[0]);
+            d->write8(0x460A1, r[1]);
+        }
+    }
+    void step()
+    {
+        if (!d->upd.busy() && d->board.ram[0x3FFF] == 0xA5)
+            d->write8(0x4C101, 0);
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        // The host's sound pull, which drains the chip's steps, at fixed machine times.
+        if (before / 4096 != d->Total_cycles / 4096) {
+            std::array<int16_t, 256> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+    void corrupt() { d->lamps.qHead = 5000; }
+};
+
+// SYS5VIDEO on the SYS5 program (its video ROM's first page is the program), with a touch and
+// the speech chip in flight and the TMS34061's memories saved whole.
+struct Sys5VideoRoundTripRig {
+    static constexpr const char* kName = "TSYS5V";
+    static constexpr const char* kProgram = "sys5prog.bin";
+    static constexpr uint32_t kLargestEntry = Tms34061::kVramSize;
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TSYS5V> d = std::make_unique<TSYS5V>("game.", ".", nullptr);
+    BoardWiring w;
+    Sys5VideoRoundTripRig()
+    {
+        Sys5Options o;
+        o.switchMatrix = matrix.data();
+        o.print = false;
+        o.reels.assign(1, Z20LayoutReel{true, 1, 96, 12});
+        w = configureSys5Video(*d, o);
+        d->placeVideoRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+        d->write8(0x1FFFF, 4);
+        d->touchPress(true, 0.5, 0.5);
+        d->write8(0x80005C, 0x20);
+    }
+    void step()
+    {
+        if (d->touchCount == 3) {
+            d->touchPress(false, 0, 0);
+            d->touchPress(true, 0.25, 0.75);
+        }
+        w.run.step();
+    }
+    void corrupt() { d->palIdx = 3; }
 };
 
 struct M1ARoundTripRig {
@@ -382,12 +492,16 @@ template <class Rig> void checkDriverRoundTrip()
         EXPECT_EQ(saveRoundTripRig(b), before);
     }
 
-    // No ROM byte enters DATA: no entry is as large as the 64 KiB address space.
+    // No ROM byte enters DATA: no entry is as large as the 64 KiB address space (a board with
+    // larger memories names the largest entry it saves).
     Rig c;
     SnapshotArchive describe(SnapshotArchive::Describe);
     ASSERT_TRUE(visitDriver(describe, *c.d));
+    uint32_t largest = 0xFFFFu;
+    if constexpr (requires { Rig::kLargestEntry; })
+        largest = Rig::kLargestEntry;
     for (const auto& e : describe.schema)
-        EXPECT_LT(e.count, 0x10000u) << e.path;
+        EXPECT_LE(e.count, largest) << e.path;
     EXPECT_EQ(statetest::goldenDifference(std::string(Rig::kName) + ".schm",
                                           statetest::schemaText(describe.schema)),
               "");
@@ -453,6 +567,33 @@ TEST(DriverRoundTrip, LeastZ80Machines)
     checkDriverRoundTrip<CleartoneRoundTripRig>();
     checkDriverRoundTrip<SummitVidRoundTripRig>();
     checkDriverRoundTrip<MarianVidRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Sys5)
+{
+    {
+        Sys5RoundTripRig r;
+        runRoundTripRig(r, 600001);
+        EXPECT_TRUE(r.d->upd.busy()) << "the round trips run with the speech chip playing";
+    }
+    checkDriverRoundTrip<Sys5RoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Sys5Video)
+{
+    checkDriverRoundTrip<Sys5VideoRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Guab)
+{
+    {
+        GuabRoundTripRig r;
+        runRoundTripRig(r, 4999);
+        EXPECT_TRUE(r.d->fdc.status & 0x01) << "the round trips run with the floppy busy";
+        runRoundTripRig(r, 600001);
+        EXPECT_TRUE(r.d->fdc.status & 0x01) << "the round trips run with the floppy busy";
+    }
+    checkDriverRoundTrip<GuabRoundTripRig>();
 }
 
 } // namespace
