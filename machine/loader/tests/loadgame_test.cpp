@@ -375,13 +375,17 @@ TEST_F(LoadGame, BranchThatFailsKeepsTheOldDriverRunning)
 
 TEST_F(LoadGame, MachineOfASetRefusesBoardsWithProcessState)
 {
+    // The first-generation MPU4 driver a developer switch selects still shares the process's state.
+    const testsupport::ScopedEnv classic("TAMB_MPU4_2005", "1");
     GameFolder g;
-    const std::string gam = g.game("set.gam", "System MPU3\nROM prog.bin\n");
+    const std::string gam = g.game("set.gam", "System MPU4\nROM prog.bin\n");
     Machine m(true);
-    EXPECT_FALSE(m.load(gam));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(loadGame(*m.host, gam)); // the real driver table, which holds the switch's row
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(
         m.host->lastLoadError(),
-        gam + ": the MPU3 board cannot yet run as one machine among several (it uses the process globals)");
+        gam + ": the MPU4 board cannot yet run as one machine among several (it uses the process globals)");
     EXPECT_EQ(m.host->driver(), nullptr);
     EXPECT_EQ(m.host->gameFilePath(), "");
 }
