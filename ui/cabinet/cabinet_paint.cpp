@@ -204,8 +204,7 @@ void Cabinet::paintContent(QPainter& p)
             drawOrdered(p, true);
             for (const ButtonSlot& b : buttonSlots)
                 if (b.shaped && !b.hotspot)
-                    p.fillRect(QRect(b.x, b.y, b.width, b.height),
-                               b.lamp >= 0 && lampOn(b.lamp) ? b.colour : b.darkColour);
+                    p.fillRect(QRect(b.x, b.y, b.width, b.height), b.lampLit ? b.colour : b.darkColour);
             p.restore();
             return;
         }
@@ -282,8 +281,8 @@ void Cabinet::drawLayout(QPainter& p)
     for (const PictureLampSlot& l : pictureLampSlots) {
         if (l.lampRendererIndex >= 0 || !onLayout(l.x, l.y, l.w, l.h))
             continue;
-        const bool lit = lampOn(l.number);
-        const int level = lit ? lampLevel(l.number) : 0;
+        const bool lit = l.shownLit != 0;
+        const int level = l.shownLevel;
         const QRect r(l.x, l.y, l.w, l.h);
         if ((!lit || level < 255) && !l.unlitPicture.isNull())
             p.drawImage(r, l.unlitPicture);
@@ -564,7 +563,7 @@ void Cabinet::drawFrame(QPainter& p, const FrameSlot& f)
 void Cabinet::drawButton(QPainter& p, const ButtonSlot& b)
 {
     const bool pressed = b.switchNumber >= 0 && heldSwitches.count(b.switchNumber) > 0;
-    const bool lit = b.lamp >= 0 && lampOn(b.lamp);
+    const bool lit = b.lampLit != 0;
     const QRect r(b.x, b.y, b.width, b.height);
     if (b.shaped) {
         QColor c = lit || b.latched ? b.colour : b.darkColour;

@@ -44,6 +44,9 @@ struct PictureLampSlot {
     QImage litPicture, unlitPicture;
     std::int32_t listIndex = -1;
     std::int32_t lampRendererIndex = -1;
+    // The lamp as the tick last fed it (Cabinet::feedDrawnLamps); painting reads only these.
+    std::uint8_t shownLit = 0;
+    std::int32_t shownLevel = 0;
 };
 
 struct LampRenderer {
@@ -144,6 +147,8 @@ struct ButtonSlot {
     std::shared_ptr<ButtonDraw> renderer;
     std::int32_t recordIndex = -1;
     std::array<std::int32_t, 4> lampStateCache{-1, -1, -1, -1};
+    // The lamp as the tick last fed it, for a button drawn classically.
+    std::uint8_t lampLit = 0;
 };
 
 struct LabelSlot {
