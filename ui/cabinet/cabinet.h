@@ -116,8 +116,9 @@ public:
     void buildLampMap();
     // The lamp feed of one frame, run by the tick before the frame is asked for.
     void feedLamps();
-    // The lamps of the drawings that read them themselves (fancy reels, picture lamps, buttons),
-    // fed with the lamp feed and when the renderers are built: painting never reads a lamp.
+    // The lamps of the drawings that read them themselves (fancy reels, reel windows, shape and
+    // picture lamps, buttons), fed with the lamp feed and when the renderers are built: painting
+    // reads none of them.
     void feedDrawnLamps();
     void feedFancyReelLamps(FancyReelEntry& e);
     void updateLampOutputs();

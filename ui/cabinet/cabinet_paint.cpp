@@ -200,7 +200,7 @@ void Cabinet::paintContent(QPainter& p)
                 drawFrame(p, f);
             for (const LampSlot& l : lampSlots)
                 if (l.lampRendererIndex < 0)
-                    drawLamp(p, l, lampOn(l.number));
+                    drawLamp(p, l, l.shownLit != 0);
             drawOrdered(p, true);
             for (const ButtonSlot& b : buttonSlots)
                 if (b.shaped && !b.hotspot)
@@ -277,7 +277,7 @@ void Cabinet::drawLayout(QPainter& p)
             drawFrame(p, f);
     for (const LampSlot& l : lampSlots)
         if (l.lampRendererIndex < 0 && onLayout(l.x, l.y, l.w, l.h))
-            drawLamp(p, l, lampOn(l.number));
+            drawLamp(p, l, l.shownLit != 0);
     for (const PictureLampSlot& l : pictureLampSlots) {
         if (l.lampRendererIndex >= 0 || !onLayout(l.x, l.y, l.w, l.h))
             continue;
@@ -428,9 +428,8 @@ void Cabinet::drawReel(QPainter& p, ReelSlot& s, int position)
     const int o = reelBandOffset(s, position);
     const int span = s.windowBottom - s.windowTop > 0 ? s.windowBottom - s.windowTop : 1;
     std::array<bool, 3> lit{};
-    for (int j = 0; j < 3; ++j)
-        lit[static_cast<std::size_t>(j)] =
-            s.rowLamps[static_cast<std::size_t>(j)] >= 0 && lampOn(s.rowLamps[static_cast<std::size_t>(j)]);
+    for (std::size_t j = 0; j < 3; ++j)
+        lit[j] = s.rowLit[j] != 0;
     const int bw = s.band.width();
     for (int i = 0; i < s.h; ++i) {
         const int t = std::clamp(i * span / s.h + s.windowTop, 0, s.drumRows - 1);
@@ -494,7 +493,7 @@ void Cabinet::drawLamp(QPainter& p, const LampSlot& s, bool lit)
     QColor c = lit ? s.litColour : s.unlitColour;
     int f = 255;
     if (lit) {
-        const int t = lampLevel(s.number);
+        const int t = s.shownLevel;
         auto mix = [t](int on, int off) { return ((on - off) * t + off * 256 + 128) >> 8; };
         c = QColor(mix(s.litColour.red(), s.unlitColour.red()),
                    mix(s.litColour.green(), s.unlitColour.green()),

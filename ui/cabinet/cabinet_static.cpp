@@ -245,10 +245,17 @@ void Cabinet::feedDrawnLamps()
 {
     for (FancyReelEntry& e : fancyReels)
         feedFancyReelLamps(e);
-    for (PictureLampSlot& l : pictureLampSlots) {
-        l.shownLit = lampOn(l.number) ? 1 : 0;
-        l.shownLevel = l.shownLit ? lampLevel(l.number) : 0;
-    }
+    auto feed = [this](auto& slot) {
+        slot.shownLit = lampOn(slot.number) ? 1 : 0;
+        slot.shownLevel = slot.shownLit ? lampLevel(slot.number) : 0;
+    };
+    for (LampSlot& l : lampSlots)
+        feed(l);
+    for (PictureLampSlot& l : pictureLampSlots)
+        feed(l);
+    for (ReelSlot& s : reelSlots)
+        for (std::size_t j = 0; j < 3; ++j)
+            s.rowLit[j] = s.rowLamps[j] >= 0 && lampOn(s.rowLamps[j]) ? 1 : 0;
     for (ButtonSlot& b : buttonSlots) {
         b.lampLit = b.lamp >= 0 && lampOn(b.lamp) ? 1 : 0;
         if (!b.renderer || b.renderer->option15)

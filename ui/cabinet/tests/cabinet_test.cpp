@@ -241,8 +241,8 @@ TEST(Cabinet, ALoadReadsItsLayoutOnce)
     EXPECT_EQ(cab.lampSlots.size(), 2u) << "the components came with the document";
 }
 
-// Picture lamps and buttons drawn classically hold the lamp the tick fed them: a paint between two
-// ticks shows the first tick's lamp, however the machine's lamp changed meanwhile.
+// Shape and picture lamps and buttons drawn classically hold the lamp the tick fed them: a paint
+// between two ticks shows the first tick's lamp, however the machine's lamp changed meanwhile.
 TEST(Cabinet, DrawnLampsTakeTheirLampsOnTheTick)
 {
     RigGame g;
@@ -264,6 +264,9 @@ TEST(Cabinet, DrawnLampsTakeTheirLampsOnTheTick)
     ASSERT_NE(button, cab.buttonSlots.end());
     ASSERT_EQ(button->lamp, 5);
     const PictureLampSlot& pictureLamp = cab.pictureLampSlots[0];
+    const auto shape = std::find_if(cab.lampSlots.begin(), cab.lampSlots.end(),
+                                    [](const LampSlot& l) { return l.number == 5; });
+    ASSERT_NE(shape, cab.lampSlots.end());
 
     TTestRig& r = rig();
     r.setLamp(5, true, 128);
@@ -271,6 +274,7 @@ TEST(Cabinet, DrawnLampsTakeTheirLampsOnTheTick)
     EXPECT_EQ(pictureLamp.shownLit, 1);
     EXPECT_EQ(pictureLamp.shownLevel, 128);
     EXPECT_EQ(button->lampLit, 1);
+    EXPECT_EQ(shape->shownLit, 1);
 
     r.setLamp(5, false);
     QImage frame(cab.size(), QImage::Format_ARGB32_Premultiplied);
@@ -279,10 +283,12 @@ TEST(Cabinet, DrawnLampsTakeTheirLampsOnTheTick)
     EXPECT_EQ(pictureLamp.shownLit, 1) << "a paint reads no lamp";
     EXPECT_EQ(pictureLamp.shownLevel, 128);
     EXPECT_EQ(button->lampLit, 1);
+    EXPECT_EQ(shape->shownLit, 1);
     cab.feedLamps();
     EXPECT_EQ(pictureLamp.shownLit, 0);
     EXPECT_EQ(pictureLamp.shownLevel, 0);
     EXPECT_EQ(button->lampLit, 0);
+    EXPECT_EQ(shape->shownLit, 0);
 }
 
 TEST(Cabinet, PaintingLeavesTheLampFeedToTheTick)
