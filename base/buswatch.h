@@ -19,13 +19,31 @@ struct BusWatch {
 
 namespace vorn {
 
-// The one record of the process; machines of an in-process set test its flags too.
+// The one record of the process: the debugger watches the process's own machine only.
 inline BusWatch busWatch;
+
+// Whether the accesses this thread makes reach the record's callback. A machine of an in-process
+// set runs its slices with it off (MachineHost::runSlice), so its accesses never stop or count on
+// the debugged machine; read only once the record is armed, so an unwatched access costs nothing
+// more.
+inline constinit thread_local bool busWatchReports = true;
+
+// Sets the thread's reporting for a scope and puts it back after.
+class BusWatchScope {
+public:
+    explicit BusWatchScope(bool reports) : saved_(busWatchReports) { busWatchReports = reports; }
+    ~BusWatchScope() { busWatchReports = saved_; }
+    BusWatchScope(const BusWatchScope&) = delete;
+    BusWatchScope& operator=(const BusWatchScope&) = delete;
+
+private:
+    bool saved_;
+};
 
 // The board side: cpu is 0 (main) or 1 (second processor).
 inline void busWatchRead(int cpu, int size, uint32_t address, uint32_t value, uint32_t pc, bool port = false)
 {
-    if (busWatch.readWatch[static_cast<size_t>(cpu)] != 0) [[unlikely]] {
+    if (busWatch.readWatch[static_cast<size_t>(cpu)] != 0 && busWatchReports) [[unlikely]] {
         // Read once: the debugger may take the callback away meanwhile.
         if (const BusWatch::Callback report = busWatch.callback)
             report(cpu, false, size, address, value, pc, port);
@@ -33,7 +51,7 @@ inline void busWatchRead(int cpu, int size, uint32_t address, uint32_t value, ui
 }
 inline void busWatchWrite(int cpu, int size, uint32_t address, uint32_t value, uint32_t pc, bool port = false)
 {
-    if (busWatch.writeWatch[static_cast<size_t>(cpu)] != 0) [[unlikely]] {
+    if (busWatch.writeWatch[static_cast<size_t>(cpu)] != 0 && busWatchReports) [[unlikely]] {
         // Read once: the debugger may take the callback away meanwhile.
         if (const BusWatch::Callback report = busWatch.callback)
             report(cpu, true, size, address, value, pc, port);

@@ -44,5 +44,11 @@ class SnapshotArchive;
 // the member itself (a pointer into one of several lists, a pointer into an owner's array).
 #define ZSTATE_STEP(function) ZSTATE_MARK("state:step:" function)
 
+// On a class (or class template) that adds functions and no saved field to the classes deriving
+// from it: the generated visitors visit its bases in its place, so a face shared by several
+// boards puts no level of its own into their saved names. Its members may only be wired or not
+// saved. Written between `class` and the name.
+#define ZSTATE_FACE ZSTATE_MARK("state:face")
+
 // Inside a class whose saved members are not all public: lets the generated visitor see them.
 #define ZSTATE_VISITOR(type) friend void snapshotVisit(SnapshotArchive& ar, type& o)

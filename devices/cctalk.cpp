@@ -14,13 +14,6 @@ vorn::DiagSwitch gCcTalkLog("CCTALK_LOG", vorn::EnvMeaning::Set);
 constexpr std::array<uint8_t, 6> kDefaultSerial = {3, 1, 4, 1, 5, 9};
 constexpr std::array<uint8_t, 8> kDefaultDes = {0x5E, 0x2A, 0x91, 0x47, 0xC3, 0x0D, 0x68, 0xB4};
 
-std::array<cctalk::KeySlot, 4> gKeyTable = {{
-    {kDefaultSerial, kDefaultDes},
-    {kDefaultSerial, kDefaultDes},
-    {kDefaultSerial, kDefaultDes},
-    {kDefaultSerial, kDefaultDes},
-}};
-
 constexpr uint8_t kPlainEncRequest[7] = {111, 0xAA, 0x55, 0x00, 0x00, 0x55, 0xAA};
 
 // Largest count still outstanding for a frame: a length byte of 255 plus source, header, check.
@@ -57,14 +50,9 @@ const std::array<uint8_t, 8>& defaultDesKey()
     return kDefaultDes;
 }
 
-std::array<KeySlot, 4>& defaultKeyTable()
+bool parseSerialKey(const char* text, std::array<uint8_t, 6>& out)
 {
-    return gKeyTable;
-}
-
-bool setDefaultSerialKey(int slot, const char* text)
-{
-    if (slot < 0 || slot > 3 || !text || std::strlen(text) != 6)
+    if (!text || std::strlen(text) != 6)
         return false;
     std::array<uint8_t, 6> key{};
     for (int i = 0; i < 6; ++i) {
@@ -73,13 +61,13 @@ bool setDefaultSerialKey(int slot, const char* text)
             return false;
         key[i] = uint8_t(v);
     }
-    gKeyTable[slot].serial = key;
+    out = key;
     return true;
 }
 
-bool setDefaultDesKey(int slot, const char* text)
+bool parseDesKey(const char* text, std::array<uint8_t, 8>& out)
 {
-    if (slot < 0 || slot > 3 || !text)
+    if (!text)
         return false;
     std::array<uint8_t, 8> key{};
     int got = 0;
@@ -98,7 +86,7 @@ bool setDefaultDesKey(int slot, const char* text)
     }
     if (got != 8)
         return false;
-    gKeyTable[slot].des = key;
+    out = key;
     return true;
 }
 
@@ -130,10 +118,18 @@ uint32_t pairingBitOf(int address)
 
 Z20CcTalkBus::Z20CcTalkBus()
 {
-    for (int s = 0; s < 4; ++s) {
-        bnvKeys[s] = gKeyTable[s].serial;
-        desKeys[s] = gKeyTable[s].des;
-    }
+    bnvKeys.fill(kDefaultSerial);
+    desKeys.fill(kDefaultDes);
+}
+
+bool Z20CcTalkBus::setSerialKey(int slot, const char* text)
+{
+    return slot >= 0 && slot <= 3 && cctalk::parseSerialKey(text, bnvKeys[static_cast<size_t>(slot)]);
+}
+
+bool Z20CcTalkBus::setDesKey(int slot, const char* text)
+{
+    return slot >= 0 && slot <= 3 && cctalk::parseDesKey(text, desKeys[static_cast<size_t>(slot)]);
 }
 
 Z20CcTalkBus::~Z20CcTalkBus() = default;

@@ -119,17 +119,11 @@ constexpr uint32_t kReplyTimed = 1, kPayout = 2, kEscrow = 4, kRecycler = 8;
 const std::array<uint8_t, 6>& defaultSerialKey();
 const std::array<uint8_t, 8>& defaultDesKey();
 
-// The process-wide default key table the bus copies at construction: slot 0 note validator,
-// 1 coin acceptor, 2 and 3 the hoppers at addresses 3 and 4.
-struct KeySlot {
-    std::array<uint8_t, 6> serial;
-    std::array<uint8_t, 8> des;
-};
-std::array<KeySlot, 4>& defaultKeyTable();
 // Game-file key texts: six characters, each its code minus '0' (kept to 0-15); eight two-digit hex
-// bytes. False (and the slot untouched) for a text of another form.
-bool setDefaultSerialKey(int slot, const char* text);
-bool setDefaultDesKey(int slot, const char* text);
+// bytes (spaces, commas, colons and dashes between them). False (and key untouched) for a text of
+// another form. A machine's bus takes them into its key slots (Z20CcTalkBus::setSerialKey).
+bool parseSerialKey(const char* text, std::array<uint8_t, 6>& key);
+bool parseDesKey(const char* text, std::array<uint8_t, 8>& key);
 // Slot of a default address (2 -> 1, 3 -> 2, 4 -> 3, 40 -> 0), -1 for others.
 int keySlotOf(int address);
 // Pairing bit of a default address (2 -> 1, 40 -> 2, 3 -> 4, 4 -> 8), 0 for others.
@@ -160,6 +154,12 @@ public:
     void setRandomSource(uint32_t* source);
 
     const std::vector<Z20CcTalkDevice*>& devices() const { return devices_; }
+
+    // A game's key texts into this machine's key slot (0 note validator, 1 coin acceptor, 2 and 3
+    // the hoppers at addresses 3 and 4); every slot starts with the built-in keys. False (the slot
+    // untouched) for a slot outside 0-3 or a text cctalk::parseSerialKey/parseDesKey refuses.
+    bool setSerialKey(int slot, const char* text);
+    bool setDesKey(int slot, const char* text);
 
     uint32_t pending = 0;
     uint32_t eventFlags = 0;

@@ -1,12 +1,14 @@
 #pragma once
 // What the BFM 8-bit boards (SCORPION1, SCORPION2, SYS83, SYS85) share besides their devices: the
-// reels' settle tables and the datapak's reply path. Kept out of a common base class on purpose:
-// every board keeps its saved fields under its own names.
+// reels' settle tables and the datapak's reply path. The shared driver functions are a face
+// (drivers/bfm6809face.h) that adds no saved field: every board keeps its saved fields under its
+// own names.
 #include <array>
 #include <cstdint>
 
 #include "base/boardwiring.h"
 #include "devices/bfmalpha.h"
+#include "devices/lamps.h"
 #include "devices/reels.h"
 
 struct Z20Acia6850;
@@ -28,6 +30,25 @@ inline constexpr std::array<int32_t, 27> kScorpion2Settle = {
 inline constexpr std::array<int32_t, 27> kSystem8xSettle = {
     70000, 70000, 70000, 4,         2,          3,         off(0.25f),  off(-0.4f), 0, 0, 0, 12, 8, 0,
     0,     0,     5,     off(0.3f), off(-0.5f), off(0.3f), off(-0.15f), 0,          8, 8, 8, 8,  0};
+
+// The coin inhibit lamps after the lamp matrix (lamp 256 on), one a bit of value: a set bit lights
+// its lamp at full level, a clear bit puts out a lamp at full level (one the matrix dims is left).
+inline void writeInhibitLamps(Z20Lamps& lamps, uint8_t value, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        Z20Lamps::Lamp& l = lamps.lamp[static_cast<size_t>(256 + i)];
+        if ((value >> i) & 1) {
+            if (l.state == 0) {
+                l.state = 1;
+                l.level = 255;
+                lamps.notifyLamp(256 + i);
+            }
+        } else if (l.state != 0 && l.level == 255) {
+            l.state = 0;
+            lamps.notifyLamp(256 + i);
+        }
+    }
+}
 
 // The rows every one of the 6809 boards (SCORPION1, SCORPION2, SYS85) gives the same way: its
 // clock and lamp count, the meter and triac records, the battery-backed RAM, the lamp model and

@@ -1,12 +1,10 @@
 #include "drivers/tscorpion1.h"
 #include "drivers/bfm8bit.h"
-#include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/files.h"
 #include "devices/ledmirror.h"
@@ -19,25 +17,12 @@ vorn::DiagSwitch sc1Log("SC1_LOG", vorn::EnvMeaning::Set);
 
 } // namespace
 
-uint8_t SCORPION1_20::read(uint16_t address)
-{
-    const uint8_t v = sys->readMemory(address);
-    vorn::busWatchRead(0, 1, address, v, pc);
-    return v;
-}
-
-void SCORPION1_20::write(uint16_t address, uint8_t value)
-{
-    sys->writeMemory(address, value);
-    vorn::busWatchWrite(0, 1, address, value, pc);
-}
-
 TSCORPION1_20::TSCORPION1_20(std::string_view fileStem, std::string_view basePath,
                              std::vector<std::string>* romList)
-    : TSystem(fileStem, basePath, romList), sm(std::make_unique<Z20SoundManager>())
+    : Bfm6809System(fileStem, basePath, romList), sm(std::make_unique<Z20SoundManager>())
 {
     board_type = 19;
-    board.sys = this;
+    board.wired = this;
     dm01.type = 12;
     dm01.switchTag = 255;
     reels.useSettleTable(bfm8bit::kScorpion1Settle);
@@ -336,11 +321,6 @@ bool TSCORPION1_20::updateLedMirror()
     return ::updateLedMirror(alpha2.cells, leds, ledPrev, seg7);
 }
 
-void TSCORPION1_20::datapakSend(uint8_t byte)
-{
-    datapak.receiveByte(byte, static_cast<int32_t>(cycles64));
-}
-
 void TSCORPION1_20::datapakReply(uint8_t byte)
 {
     bfm8bit::datapakReply(acia, protocol, byte);
@@ -358,17 +338,6 @@ uint32_t TSCORPION1_20::loadRomImages(const std::vector<std::vector<uint8_t>>& i
         std::copy(image.begin(), image.end(), rom.begin());
     }
     return placed;
-}
-
-uint32_t TSCORPION1_20::loadRoms(const std::vector<std::string>& files)
-{
-    // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
-    return loadRomImages(readRomImages(files, 0x10000));
-}
-
-void TSCORPION1_20::load_intelhex()
-{
-    loadRoms(ROMList ? *ROMList : std::vector<std::string>{});
 }
 
 // ---- step
@@ -510,11 +479,7 @@ void TSCORPION1_20::resetBoard()
     stepCount = 0;
     board.reset();
     board.irqCarry = 0;
-    const auto counted = meterBank.counted;
-    StatusHooks* hooks = meterBank.hooks;
-    meterBank = Z20Meters{};
-    meterBank.counted = counted;
-    meterBank.hooks = hooks;
+    clearMeterPulses(meterBank);
     meter.state = 0;
     alpha.reset(kFlashPeriod);
     alpha2.reset(kFlashPeriod);
@@ -538,11 +503,6 @@ void TSCORPION1_20::hard_reset()
     resetBoard();
 }
 
-uint32_t TSCORPION1_20::getPC()
-{
-    return board.pc;
-}
-
 int TSCORPION1_20::peek(uint16_t a) const
 {
     if (a < 0x2000)
@@ -557,22 +517,6 @@ int TSCORPION1_20::peek(uint16_t a) const
 uint8_t TSCORPION1_20::peekByte(uint32_t address)
 {
     return static_cast<uint8_t>(peek(static_cast<uint16_t>(address)));
-}
-
-void TSCORPION1_20::pokeByte(uint32_t address, uint8_t value)
-{
-    if (address < 0x2000)
-        ram[address] = value;
-}
-
-int TSCORPION1_20::disassemble(uint32_t address, char* text, int size)
-{
-    return disassembleByPeek(*this, address, text, size);
-}
-
-void TSCORPION1_20::clearNvram()
-{
-    ram.fill(0);
 }
 
 bool TSCORPION1_20::reelLampCell(int lamp, int& reel, int& row)

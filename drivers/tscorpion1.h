@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/tsystem.h"
-#include "cpu/mc6809.h"
 #include "devices/acia6850.h"
 #include "devices/bfmalpha.h"
 #include "devices/bfmvfdshift.h"
@@ -27,6 +25,7 @@
 #include "devices/led.h"
 #include "devices/meters.h"
 #include "devices/reels.h"
+#include "drivers/bfm6809face.h"
 #include "drivers/bfmdm01.h"
 #include "sound/core/corestream.h"
 #include "sound/core/upd7759.h"
@@ -35,15 +34,9 @@
 class TSCORPION1_20;
 class Z20SoundManager;
 
-class SCORPION1_20 final : public Z20M6809 {
-public:
-    uint8_t read(uint16_t address) override;
-    void write(uint16_t address, uint8_t value) override;
+class SCORPION1_20 final : public Bfm6809Cpu<TSCORPION1_20> {};
 
-    ZSTATE_WIRED TSCORPION1_20* sys = nullptr;
-};
-
-class TSCORPION1_20 final : public TSystem {
+class TSCORPION1_20 final : public Bfm6809System<TSCORPION1_20> {
 public:
     static constexpr int32_t kClock = 1000000;
     static constexpr int kPlatform = 19;
@@ -63,24 +56,17 @@ public:
     TSCORPION1_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
     ~TSCORPION1_20() override;
 
-    void load_intelhex() override;
     void hard_reset() override;
-    uint32_t getPC() override;
     uint8_t peekByte(uint32_t address) override;
     // The host's peek with the map's own answer: -1 for the I/O page.
     int peek(uint16_t address) const;
-    void pokeByte(uint32_t address, uint8_t value) override;
-    int disassemble(uint32_t address, char* text, int size) override;
-    void clearNvram() override;
     bool reelLampCell(int lamp, int& reel, int& row) override;
 
     uint8_t readMemory(uint16_t address);
     void writeMemory(uint16_t address, uint8_t value);
     bool updateLedMirror();
-    void datapakSend(uint8_t byte);
     void datapakReply(uint8_t byte);
 
-    uint32_t loadRoms(const std::vector<std::string>& files);
     uint32_t loadRomImages(const std::vector<std::vector<uint8_t>>& images);
     int32_t step();
     void resetBoard();

@@ -1,13 +1,11 @@
 #include "drivers/tscorpion2.h"
 #include "drivers/bfm8bit.h"
-#include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
-#include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/files.h"
 #include "devices/ledmirror.h"
@@ -24,33 +22,9 @@ vorn::DiagSwitch sc2Log("SC2_LOG", vorn::EnvMeaning::Set);
 
 // RAM and ROM are the same in every variant's map, so they are read here without the virtual
 // map; everything else goes through it. The bus watch sees every access either way.
-uint8_t SCORPION2_20::read(uint16_t address)
-{
-    TSCORPION2_20& d = *wired;
-    uint8_t v;
-    if (address < 0x2000)
-        v = d.ram[address];
-    else if (address >= 0x8000 || (address >= 0x4000 && address < 0x6000))
-        v = d.rom[address];
-    else
-        v = d.readMemory(address);
-    vorn::busWatchRead(0, 1, address, v, pc);
-    return v;
-}
-
-void SCORPION2_20::write(uint16_t address, uint8_t value)
-{
-    TSCORPION2_20& d = *wired;
-    if (address < 0x2000)
-        d.ram[address] = value;
-    else
-        d.writeMemory(address, value);
-    vorn::busWatchWrite(0, 1, address, value, pc);
-}
-
 TSCORPION2_20::TSCORPION2_20(std::string_view fileStem, std::string_view basePath,
                              std::vector<std::string>* romList)
-    : TSystem(fileStem, basePath, romList)
+    : Bfm6809System(fileStem, basePath, romList)
 {
     board_type = 9;
     board.wired = this;
@@ -81,7 +55,13 @@ TSCORPION2_20::~TSCORPION2_20() = default;
 
 Z20Ymz280b& TSCORPION2_20::ymz() const
 {
-    return Sample::instanceOrDefault(engine).ymz;
+    if (engine)
+        return engine->ymz;
+    // Without an engine nothing plays the chip, but the program still drives and reads it: a
+    // chip of this machine's own, never one another machine of the process writes too.
+    if (!ownYmz)
+        ownYmz = std::make_unique<Z20Ymz280b>();
+    return *ownYmz;
 }
 
 // ---- memory map
@@ -253,19 +233,7 @@ void TSCORPION2_20::writeInhibits(uint8_t value)
     if (value == inhibits)
         return;
     inhibits = value;
-    for (int i = 0; i < 8; ++i) {
-        Z20Lamps::Lamp& l = lamps.lamp[static_cast<size_t>(256 + i)];
-        if ((value >> i) & 1) {
-            if (l.state == 0) {
-                l.state = 1;
-                l.level = 255;
-                lamps.notifyLamp(256 + i);
-            }
-        } else if (l.state != 0 && l.level == 255) {
-            l.state = 0;
-            lamps.notifyLamp(256 + i);
-        }
-    }
+    bfm8bit::writeInhibitLamps(lamps, value, 8);
     if (sc2Log.on())
         std::fprintf(stderr, "[sc2] Inhibits %02x\n", value);
 }
@@ -450,11 +418,6 @@ bool TSCORPION2_20::updateLedMirror()
     return ::updateLedMirror(alpha2.shown, leds, ledPrev, seg7);
 }
 
-void TSCORPION2_20::datapakSend(uint8_t byte)
-{
-    datapak.receiveByte(byte, static_cast<int32_t>(cycles64));
-}
-
 void TSCORPION2_20::datapakReply(uint8_t byte)
 {
     bfm8bit::datapakReply(acia1, protocol, byte);
@@ -470,17 +433,6 @@ uint32_t TSCORPION2_20::loadRomImages(const std::vector<std::vector<uint8_t>>& i
     unscrambleRom(Z20ScrambledBoard::Scorpion2, image);
     std::copy(image.begin(), image.end(), rom.begin());
     return placed;
-}
-
-uint32_t TSCORPION2_20::loadRoms(const std::vector<std::string>& files)
-{
-    // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
-    return loadRomImages(readRomImages(files, 0x10000));
-}
-
-void TSCORPION2_20::load_intelhex()
-{
-    loadRoms(ROMList ? *ROMList : std::vector<std::string>{});
 }
 
 // ---- step
@@ -612,7 +564,10 @@ void TSCORPION2_20::resetBoard()
     stepCount = 0;
     board.reset();
     board.irqCarry = 0;
+    // The counts start again; the hooks stay the machine's.
+    StatusHooks* hooks = meterBank.hooks;
     meterBank = Z20Meters{};
+    meterBank.hooks = hooks;
     meter.changed = 0;
     meter.state = 0;
     alpha.reset(kFlashPeriod);
@@ -657,11 +612,6 @@ void TSCORPION2_20::hard_reset()
     pos = 0;
 }
 
-uint32_t TSCORPION2_20::getPC()
-{
-    return board.pc;
-}
-
 uint8_t TSCORPION2_20::peekByte(uint32_t address)
 {
     const uint16_t a = static_cast<uint16_t>(address);
@@ -672,17 +622,6 @@ uint8_t TSCORPION2_20::peekByte(uint32_t address)
     if (a < 0x4000)
         return 0xFF;
     return rom[a];
-}
-
-void TSCORPION2_20::pokeByte(uint32_t address, uint8_t value)
-{
-    if (address < 0x2000)
-        ram[address] = value;
-}
-
-int TSCORPION2_20::disassemble(uint32_t address, char* text, int size)
-{
-    return disassembleByPeek(*this, address, text, size);
 }
 
 void TSCORPION2_20::clearNvram()

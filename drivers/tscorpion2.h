@@ -10,12 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/tsystem.h"
-#include "cpu/mc6809.h"
 #include "devices/acia6850.h"
 #include "devices/bfmalpha.h"
 #include "devices/datapak.h"
@@ -24,6 +23,7 @@
 #include "devices/led.h"
 #include "devices/meters.h"
 #include "devices/reels.h"
+#include "drivers/bfm6809face.h"
 #include "drivers/bfmdm01.h"
 #include "sound/core/corestream.h"
 #include "sound/core/upd7759.h"
@@ -34,16 +34,9 @@ class Sample;
 class Z20SoundManager;
 class Z20Ymz280b;
 
-// The main processor: every access goes through the driver's map and then the bus watch.
-class SCORPION2_20 final : public Z20M6809 {
-public:
-    uint8_t read(uint16_t address) override;
-    void write(uint16_t address, uint8_t value) override;
+class SCORPION2_20 final : public Bfm6809Cpu<TSCORPION2_20> {};
 
-    ZSTATE_WIRED TSCORPION2_20* wired = nullptr;
-};
-
-class TSCORPION2_20 : public TSystem {
+class TSCORPION2_20 : public Bfm6809System<TSCORPION2_20> {
 public:
     static constexpr int32_t kClock = 2000000;
     static constexpr int kPlatform = 9;           // the reel bank's platform number
@@ -63,12 +56,8 @@ public:
     TSCORPION2_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
     ~TSCORPION2_20() override;
 
-    void load_intelhex() override;
     void hard_reset() override;
-    uint32_t getPC() override;
     uint8_t peekByte(uint32_t address) override;
-    void pokeByte(uint32_t address, uint8_t value) override;
-    int disassemble(uint32_t address, char* text, int size) override;
     void clearNvram() override;
     bool reelLampCell(int lamp, int& reel, int& row) override;
 
@@ -78,18 +67,16 @@ public:
 
     void applyVolume();
     bool updateLedMirror();
-    void datapakSend(uint8_t byte);
     void datapakReply(uint8_t byte);
 
-    // Top-aligned placement of the game's files (missing ones skipped) and the unscramble.
-    // Returns the bytes placed.
-    uint32_t loadRoms(const std::vector<std::string>& files);
+    // Top-aligned placement of the game's images and the unscramble. Returns the bytes placed.
     uint32_t loadRomImages(const std::vector<std::vector<uint8_t>>& images);
 
     int32_t step();
     void resetBoard();
 
-    // The YMZ280B of the machine's sampled-sound engine (the process's when none is given).
+    // The YMZ280B of the machine's sampled-sound engine (one of the driver's own when none is
+    // given).
     Z20Ymz280b& ymz() const;
     ZSTATE_WIRED Sample* engine = nullptr;
     // The machine's switch matrix (32 bytes) and DIP banks 1 and 2; the board's own until the
@@ -174,6 +161,7 @@ private:
     bool updWasBusy = false;
     uint64_t updBusySince = 0;
     int ymPeak = 0;
+    ZSTATE_NOT_SAVED mutable std::unique_ptr<Z20Ymz280b> ownYmz; // the chip ymz() gives without an engine
 };
 
 // One reel of the game's layout as the board takes it.

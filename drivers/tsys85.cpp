@@ -1,12 +1,10 @@
 #include "drivers/tsys85.h"
 #include "drivers/bfm8bit.h"
-#include "drivers/peekcpu.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/files.h"
 #include "drivers/romunscramble.h"
@@ -18,21 +16,8 @@ vorn::DiagSwitch sys85Log("SYS85_LOG", vorn::EnvMeaning::Set);
 
 } // namespace
 
-uint8_t SYS85_20::read(uint16_t address)
-{
-    const uint8_t v = wired->readMemory(address);
-    vorn::busWatchRead(0, 1, address, v, pc);
-    return v;
-}
-
-void SYS85_20::write(uint16_t address, uint8_t value)
-{
-    wired->writeMemory(address, value);
-    vorn::busWatchWrite(0, 1, address, value, pc);
-}
-
 TSYS85_20::TSYS85_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
-    : TSystem(fileStem, basePath, romList)
+    : Bfm6809System(fileStem, basePath, romList)
 {
     board_type = 21;
     board.wired = this;
@@ -159,19 +144,7 @@ void TSYS85_20::writeDisplayLatch(uint8_t v)
         inhibits = v & 0x1F;
         if (sys85Log.on())
             std::fprintf(stderr, "[sys85] Inhibits %02x\n", inhibits);
-        for (int i = 0; i < 5; ++i) {
-            Z20Lamps::Lamp& l = lamps.lamp[static_cast<size_t>(256 + i)];
-            if ((v >> i) & 1) {
-                if (l.state == 0) {
-                    l.state = 1;
-                    l.level = 255;
-                    lamps.notifyLamp(256 + i);
-                }
-            } else if (l.state != 0 && l.level == 255) {
-                l.state = 0;
-                lamps.notifyLamp(256 + i);
-            }
-        }
+        bfm8bit::writeInhibitLamps(lamps, v, 5);
     }
     dispLatch = v;
 }
@@ -230,11 +203,6 @@ void TSYS85_20::writeMemory(uint16_t a, uint8_t v)
     }
 }
 
-void TSYS85_20::datapakSend(uint8_t byte)
-{
-    datapak.receiveByte(byte, static_cast<int32_t>(cycles64));
-}
-
 // ---- ROM
 
 uint32_t TSYS85_20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
@@ -246,17 +214,6 @@ uint32_t TSYS85_20::loadRomImages(const std::vector<std::vector<uint8_t>>& image
     std::copy(image.begin(), image.end(), rom.begin());
     romLoaded = placed;
     return placed;
-}
-
-uint32_t TSYS85_20::loadRoms(const std::vector<std::string>& files)
-{
-    // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
-    return loadRomImages(readRomImages(files, 0x10000));
-}
-
-void TSYS85_20::load_intelhex()
-{
-    loadRoms(ROMList ? *ROMList : std::vector<std::string>{});
 }
 
 // ---- step
@@ -365,31 +322,10 @@ void TSYS85_20::hard_reset()
     lamps.reset(true);
 }
 
-uint32_t TSYS85_20::getPC()
-{
-    return board.pc;
-}
-
 uint8_t TSYS85_20::peekByte(uint32_t address)
 {
     const uint16_t a = static_cast<uint16_t>(address);
     return a < 0x2000 ? ram[a] : rom[a];
-}
-
-void TSYS85_20::pokeByte(uint32_t address, uint8_t value)
-{
-    if (address < 0x2000)
-        ram[address] = value;
-}
-
-int TSYS85_20::disassemble(uint32_t address, char* text, int size)
-{
-    return disassembleByPeek(*this, address, text, size);
-}
-
-void TSYS85_20::clearNvram()
-{
-    ram.fill(0);
 }
 
 bool TSYS85_20::reelLampCell(int, int&, int&)

@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/tsystem.h"
-#include "cpu/mc6809.h"
 #include "devices/acia6850.h"
 #include "devices/alpha.h"
 #include "devices/bfmalpha.h"
@@ -24,6 +22,7 @@
 #include "devices/meters.h"
 #include "devices/ppi8255.h"
 #include "devices/reels.h"
+#include "drivers/bfm6809face.h"
 #include "sound/core/corestream.h"
 #include "sound/core/z20ay8913.h"
 
@@ -31,15 +30,9 @@ class Sample;
 class TSYS85_20;
 struct Z20CabinetEffects;
 
-class SYS85_20 final : public Z20M6809 {
-public:
-    uint8_t read(uint16_t address) override;
-    void write(uint16_t address, uint8_t value) override;
+class SYS85_20 final : public Bfm6809Cpu<TSYS85_20> {};
 
-    ZSTATE_WIRED TSYS85_20* wired = nullptr;
-};
-
-class TSYS85_20 final : public TSystem {
+class TSYS85_20 final : public Bfm6809System<TSYS85_20> {
 public:
     static constexpr int32_t kClock = 1000000;
     static constexpr int32_t kTimerPeriod = 1024;
@@ -53,21 +46,14 @@ public:
     TSYS85_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
     ~TSYS85_20() override;
 
-    void load_intelhex() override;
     void hard_reset() override;
-    uint32_t getPC() override;
     uint8_t peekByte(uint32_t address) override;
-    void pokeByte(uint32_t address, uint8_t value) override;
-    int disassemble(uint32_t address, char* text, int size) override;
-    void clearNvram() override;
     bool reelLampCell(int lamp, int& reel, int& row) override;
 
     uint8_t readMemory(uint16_t address);
     void writeMemory(uint16_t address, uint8_t value);
     // The 8279's sensor callback: the switch rows, the reel optos and the DIP banks.
     uint8_t sensorRow(int row);
-    void datapakSend(uint8_t byte);
-    uint32_t loadRoms(const std::vector<std::string>& files);
     uint32_t loadRomImages(const std::vector<std::vector<uint8_t>>& images);
     int32_t step();
     // Fills out with count samples, in chunks of kRenderChunk.

@@ -170,10 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int i = in.byte() % 24; i > 0; --i)
                 text.push_back(char(in.byte()));
             int slot = int(in.byte() % 6) - 1;
-            auto saved = cctalk::defaultKeyTable();
-            cctalk::setDefaultSerialKey(slot, text.c_str());
-            cctalk::setDefaultDesKey(slot, text.c_str());
-            cctalk::defaultKeyTable() = saved;
+            Z20CcTalkBus keys;
+            keys.setSerialKey(slot, text.c_str());
+            keys.setDesKey(slot, text.c_str());
             break;
         }
         case 11: {

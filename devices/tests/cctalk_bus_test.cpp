@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -356,9 +357,9 @@ TEST_F(BusFixture, DestructionUnregisters)
     EXPECT_EQ(bus.pending & ~coin.bitMask(), 0u);
 }
 
+// A game's key texts go into its own machine's bus: another machine's bus keeps the built-in keys.
 TEST(CcTalkKeys, GameKeyTexts)
 {
-    auto saved = cctalk::defaultKeyTable();
     struct Case {
         const char* text;
         bool serial;
@@ -381,20 +382,33 @@ TEST(CcTalkKeys, GameKeyTexts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        bool ok = c.serial ? cctalk::setDefaultSerialKey(1, c.text) : cctalk::setDefaultDesKey(1, c.text);
+        Z20CcTalkBus bus;
+        const auto before = c.serial ? std::vector<uint8_t>(bus.bnvKeys[1].begin(), bus.bnvKeys[1].end())
+                                     : std::vector<uint8_t>(bus.desKeys[1].begin(), bus.desKeys[1].end());
+        bool ok = c.serial ? bus.setSerialKey(1, c.text) : bus.setDesKey(1, c.text);
         EXPECT_EQ(ok, c.ok);
+        const auto after = c.serial ? std::vector<uint8_t>(bus.bnvKeys[1].begin(), bus.bnvKeys[1].end())
+                                    : std::vector<uint8_t>(bus.desKeys[1].begin(), bus.desKeys[1].end());
+        if (!c.ok)
+            EXPECT_EQ(after, before) << "a refused text leaves the slot";
     }
-    EXPECT_FALSE(cctalk::setDefaultSerialKey(4, "123456"));
-    EXPECT_FALSE(cctalk::setDefaultDesKey(-1, "0011223344556677"));
-    EXPECT_FALSE(cctalk::setDefaultSerialKey(0, nullptr));
-
-    cctalk::setDefaultSerialKey(1, "1:3456");
-    cctalk::setDefaultDesKey(1, "0011223344556677");
     Z20CcTalkBus bus;
+    EXPECT_FALSE(bus.setSerialKey(4, "123456"));
+    EXPECT_FALSE(bus.setDesKey(-1, "0011223344556677"));
+    EXPECT_FALSE(bus.setSerialKey(0, nullptr));
+
+    Z20CcTalkBus other;
+    EXPECT_TRUE(bus.setSerialKey(1, "1:3456"));
+    EXPECT_TRUE(bus.setDesKey(1, "0011223344556677"));
     EXPECT_EQ(bus.bnvKeys[1], (std::array<uint8_t, 6>{1, 10, 3, 4, 5, 6}));
     EXPECT_EQ(bus.desKeys[1], (std::array<uint8_t, 8>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
     EXPECT_EQ(bus.bnvKeys[0], cctalk::defaultSerialKey());
-    cctalk::defaultKeyTable() = saved;
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(other.bnvKeys[static_cast<size_t>(slot)], cctalk::defaultSerialKey());
+        EXPECT_EQ(other.desKeys[static_cast<size_t>(slot)], cctalk::defaultDesKey());
+    }
+    EXPECT_EQ(Z20CcTalkBus().bnvKeys[1], cctalk::defaultSerialKey())
+        << "a bus built later keeps the built-in keys";
 }
 
 TEST(CcTalkRandom, SharedSourceAndFormula)

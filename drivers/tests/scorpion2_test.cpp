@@ -11,6 +11,7 @@
 #include "base/testsupport/tempdir.h"
 #include "drivers/romunscramble.h"
 #include "drivers/tests/scorpion2rig.h"
+#include "sound/core/sample.h"
 #include "sound/core/z20ymz280b.h"
 
 namespace {
@@ -380,6 +381,21 @@ TEST(Scorpion2Sound, YmzStatusClearsAnEndFlagOnce)
     EXPECT_EQ(m.d->readMemory(0x3010), 0x22);
     EXPECT_EQ(m.d->readMemory(0x3010), 0x33);
     EXPECT_EQ(m.d->readMemory(0x3010), 0x00) << "past the ROM";
+}
+
+// Without a sampled-sound engine the program still drives the YMZ280B: each machine writes a chip
+// of its own, never the process's default engine's.
+TEST(Scorpion2Sound, WithoutAnEngineTheChipIsTheMachinesOwn)
+{
+    TSCORPION2_20 a("a.", ".", nullptr), b("b.", ".", nullptr);
+    ASSERT_EQ(a.engine, nullptr);
+    Z20Ymz280b& chip = a.ymz();
+    EXPECT_EQ(&a.ymz(), &chip) << "one chip for the machine's life";
+    EXPECT_NE(&b.ymz(), &chip);
+    EXPECT_NE(&Sample::instanceOrDefault(nullptr).ymz, &chip);
+    a.writeMemory(0x3010, 0x86);
+    EXPECT_EQ(chip.index, 0x86);
+    EXPECT_EQ(b.ymz().index, 0) << "the other machine's chip is untouched";
 }
 
 TEST(Scorpion2Serial, DatapakRepliesReachTheAciaOnlyWithProtocol1)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
@@ -245,6 +246,8 @@ void MachineHost::runSlice(int32_t cycles)
     if (!driver_ || !board.run.step || closed || setPaused)
         return;
     TSystem& d = *driver_;
+    // Only the process's machine is debugged: another machine's accesses reach no bus watch.
+    const vorn::BusWatchScope busReports(isProcess);
     const DebuggerGate& dbg = debuggerGate();
     const bool gate = isProcess && dbg.gateEnabled && dbg.gateEnabled();
     const auto start = std::chrono::steady_clock::now();

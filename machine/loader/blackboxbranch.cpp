@@ -68,6 +68,7 @@ bool loadBlackbox(LoadContext& load)
     BoardWiring w = configureBlackbox(*d, options);
     w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Blackbox);
+    bindMeterHooks(host, d->meterBank, d->triacBank);
     for (const std::string& line : w.messages)
         std::fputs(line.c_str(), stdout);
     load.ramFileTail = true;

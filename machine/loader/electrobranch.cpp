@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "drivers/telectro20.h"
 #include "machine/host/machinehost.h"
+#include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 
 #include <memory>
@@ -59,7 +60,7 @@ bool loadElectro(LoadContext& load)
     d->fx = host.cabinetEffects();
     d->setSwitchInputs(host.matrix());
     // Meter pulses count on this machine's meters, not the process's.
-    d->meterBank.hooks = host.globals.statusHooks;
+    bindMeterHooks(host, d->meterBank);
 
     BoardWiring w;
     w.displays.lamps = &d->lamps;

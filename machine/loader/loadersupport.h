@@ -69,6 +69,13 @@ enum class SampleEngineKind : int {
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.
 [[nodiscard]] Sample* bindSampleEngine(MachineHost& host, std::string_view system, SampleEngineKind kind);
 
+// The board's meter and triac banks count into this machine's hooks, not the process's: one
+// machine of an in-process set never counts on another's meters.
+template <class... Banks> void bindMeterHooks(MachineHost& host, Banks&... banks)
+{
+    ((banks.hooks = host.globals.statusHooks), ...);
+}
+
 // The chip clock a platform's sound stream runs at, 0 for a platform without a fixed one.
 std::int32_t fixedSoundClock(std::string_view system);
 

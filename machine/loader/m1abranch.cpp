@@ -44,6 +44,7 @@ bool loadM1ab(LoadContext& load)
     BoardWiring w = configureM1A(*d, options);
     w.run.batch = batchOf(host, [d] { d->stepMachine(); });
     d->setSampleEngine(bindSampleEngine(host, load.entry.system, SampleEngineKind::M1a));
+    bindMeterHooks(host, d->board.z20meters, d->board.z20triacs);
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 

@@ -30,8 +30,15 @@ int platformNumber(std::string_view system)
 
 bool canRunInProcessSet(std::string_view system)
 {
-    return system == "MPU4" || system == "MPU5" || system == "SCORPION4" || system == "ASTRASYSA1" ||
-           system == "PLUTO6" || system == "TESTRIG";
+    static constexpr std::string_view kEligible[] = {
+        "MPU4",  "MPU5",  "SCORPION4", "ASTRASYSA1", "PLUTO6",    "TESTRIG",        "MPU1", "MPU2",    "MPU3",
+        "SYS83", "SYS85", "BLACKBOX",  "SCORPION1",  "SCORPION2", "SCORPION2VIDEO", "M1AB", "ELECTRO",
+    };
+    for (std::string_view name : kEligible) {
+        if (system == name)
+            return true;
+    }
+    return false;
 }
 
 namespace {

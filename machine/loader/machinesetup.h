@@ -9,7 +9,9 @@ class MachineHost;
 // The platform number (1-47) of a System name, taking the aliases of the older names; 0 for any
 // other name. Exact and case-sensitive.
 int platformNumber(std::string_view system);
-// The Systems whose drivers keep no state in process-wide places.
+// The Systems whose drivers keep no state in process-wide places. The first-generation drivers
+// a developer switch selects for some of them (TAMB_MPU4_2005, TAMB_SC2_2005, TAMB_SPACE_2005)
+// still do, and the loader refuses them in a set by their driver row.
 bool canRunInProcessSet(std::string_view system);
 // Closes (close) or opens every switch 0-127 a list text names; items are separated by ",", ";"
 // or " ". A null text does nothing.

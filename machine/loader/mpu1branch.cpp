@@ -71,6 +71,7 @@ bool loadMpu1(LoadContext& load)
     BoardWiring w = configureMpu1(*d, options);
     w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu2);
+    bindMeterHooks(host, d->meterBank, d->triacBank);
     w.reels.drawPosition = [d](int n) { return n >= 0 && n < 4 ? d->reels[static_cast<size_t>(n)].pos : -1; };
     w.run.minHold = [](int) { return kMpu1MinHoldMs; };
     w.inputs.coinSwitches = MachineHost::kCoinSwitchesMpu1.data();

@@ -180,6 +180,7 @@ bool loadMpu2(LoadContext& load)
     BoardWiring w = configureMpu2(*d, options);
     w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu2);
+    bindMeterHooks(host, d->triacBank);
     installReelBankHooks(w, d->reels);
     w.run.minHold = [](int) { return kMpu2CoinPulseMs - kCoinBitLeadMs; };
     w.status.line = [d] { return formatM6800Registers(d->board); };

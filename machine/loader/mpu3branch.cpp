@@ -66,6 +66,7 @@ bool loadMpu3(LoadContext& load)
     BoardWiring w = configureMpu3(*d, options);
     w.run.batch = batchOf(host, [d] { d->board.step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu3);
+    bindMeterHooks(host, d->board.z20meters, d->board.z20triacs);
     load.clearNvramOnFreshStart = true;
 
     w.displays.alphaBrightness = [d] { return static_cast<int>(d->board.alpha.brightness); };

@@ -5,6 +5,7 @@
 #include "drivers/tmpu4.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/layouttags.h"
+#include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 #include "machine/loader/romhelpers.h"
 
@@ -54,8 +55,7 @@ bool loadMpu4(LoadContext& load)
     options.coinMech = &host.hostMech;
 
     BoardWiring w = configureMpu4(*d, options);
-    // Meter counts go to this machine's hooks, not to the process's.
-    d->board.meterBank.hooks = host.globals.statusHooks;
+    bindMeterHooks(host, d->board.meterBank, d->board.triacBank);
     w.run.batch = batchOf(host, [d] { d->board.step(); });
     load.ramFileTail = w.persistence.ramFileTail;
     load.clearNvramOnFreshStart = w.persistence.clearNvramOnFreshStart;

@@ -49,6 +49,7 @@ bool loadScorpion1(LoadContext& load)
     options.switchMatrix = host.matrix();
     options.outputRate = host.sampleRate();
     BoardWiring w = configureScorpion1(*d, options);
+    bindMeterHooks(host, d->meterBank, d->triacBank);
     w.run.batch = batchOf(host, [d] { d->step(); });
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;

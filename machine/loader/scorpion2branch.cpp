@@ -87,6 +87,7 @@ bool loadScorpion2(LoadContext& load)
     options.engine = host.sampleEngine();
     options.outputRate = host.sampleRate();
     BoardWiring w = configureScorpion2(*d, options);
+    bindMeterHooks(host, d->meterBank, d->triacBank);
     if (auto* video = dynamic_cast<TSCORPION2V*>(d))
         w.run.batch = batchOf(host, [video] { video->stepAll(); });
     else

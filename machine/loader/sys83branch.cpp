@@ -72,6 +72,7 @@ bool loadSys83(LoadContext& load)
     BoardWiring w = configureSys83(*d, options);
     w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Sys83);
+    bindMeterHooks(host, d->meterBank, d->triacBank);
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 

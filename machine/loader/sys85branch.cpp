@@ -65,6 +65,7 @@ bool loadSys85(LoadContext& load)
     BoardWiring w = configureSys85(*d, options);
     w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Sys85);
+    bindMeterHooks(host, d->meterBank, d->triacBank);
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 

@@ -14,7 +14,7 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION1_20& o)
     snapshotVisit(ar, static_cast<Z20M6809&>(o));
     ar.popName();
     if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("sys", "wired", savestate_detail::wiredValue(o.sys));
+        ar.wired("wired", "wired", savestate_detail::wiredValue(o.wired));
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20BfmDm01BusyLine& o)

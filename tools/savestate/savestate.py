@@ -71,6 +71,17 @@ def marks_of(cursor):
     return out
 
 
+def face_of(decl):
+    """The declaration to read a face from (the template of a specialization), or None when decl
+    is no face. A specialization the code only uses lists none of its members, its template does."""
+    if "face" not in marks_of(decl):
+        return None
+    template = ci.conf.lib.clang_getSpecializedCursorTemplate(decl)
+    if template is not None and not template.kind.is_invalid():
+        return template
+    return decl
+
+
 def scalar_kind(t):
     t = t.get_canonical()
     if t.kind == TK.ENUM:
@@ -188,6 +199,13 @@ class Generator:
         for c in decl.get_children():
             if c.kind == ci.CursorKind.CXX_BASE_SPECIFIER:
                 base = c.type.get_declaration()
+                face = face_of(base)
+                if face is not None:
+                    try:
+                        steps += self.face_members(owner, face)
+                    except GeneratorError as e:
+                        errors.append(str(e))
+                    continue
                 tag = "^" + qualified_name(base)
                 steps.append(("base", tag, base))
             elif c.kind == ci.CursorKind.FIELD_DECL:
@@ -197,6 +215,29 @@ class Generator:
                     errors.append(str(e))
         if errors:
             raise GeneratorError("\n".join(errors))
+        return steps
+
+    # A face adds functions and no saved field: its bases stand in its place, at the level of the
+    # class that derives from it, so the saved names are the ones the class had without the face.
+    def face_members(self, owner, face):
+        steps = []
+        for c in face.get_children():
+            if c.kind == ci.CursorKind.CXX_BASE_SPECIFIER:
+                base = c.type.get_declaration()
+                inner = face_of(base)
+                if inner is not None:
+                    steps += self.face_members(owner, inner)
+                else:
+                    steps.append(("base", "^" + qualified_name(base), base))
+            elif c.kind == ci.CursorKind.FIELD_DECL:
+                marks = marks_of(c)
+                where = "%s::%s (face %s)" % (owner, c.spelling, face.spelling)
+                if marks == ["wired"]:
+                    steps.append(("wired", c.spelling, c.type.get_canonical().kind == TK.CONSTANTARRAY))
+                elif marks in (["skip"], ["reset"]):
+                    steps.append((marks[0], c.spelling))
+                else:
+                    raise GeneratorError("%s: a face holds no saved field" % where)
         return steps
 
     def member(self, owner, c, fields):

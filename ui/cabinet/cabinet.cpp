@@ -354,8 +354,8 @@ void Cabinet::loadGameLayout()
     clearComponentRenderers();
     tamb::Layout target;
     std::string path = MachineCalls::layoutPath();
-    // The load read the layout already: its document is taken, not read again. (A package's own
-    // reader wants more than the document, so one is read here.)
+    // The load read the layout already: its document is taken, not read again (a package's
+    // manifest gives the front its own fields besides).
     std::string readFrom;
     std::unique_ptr<tamb::Layout> handed =
         takeLoadedLayout(boundMachine() ? boundMachine()->host() : defaultMachine(), readFrom);
@@ -364,7 +364,8 @@ void Cabinet::loadGameLayout()
     ticketDispenser = TicketDispenser();
     if (hasZendryLayoutSuffix(path)) {
         // The system's own package: no ".dat" retry, no manifest fallback, no "[LAYOUT]" lines.
-        if (!loadNativeLayout(QString::fromStdString(path), target)) {
+        std::unique_ptr<tamb::Layout> document = handed && readFrom == path ? std::move(handed) : nullptr;
+        if (!loadNativeLayout(QString::fromStdString(path), target, std::move(document))) {
             hasLayout = false;
             buildComponentRenderers(layout);
             return;
@@ -407,7 +408,7 @@ void Cabinet::loadGameLayout()
     printLayoutLines(path, loaded);
 }
 
-bool Cabinet::loadNativeLayout(const QString& path, tamb::Layout& out)
+bool Cabinet::loadNativeLayout(const QString& path, tamb::Layout& out, std::unique_ptr<tamb::Layout> document)
 {
     NativeLayout native;
     QString error;
@@ -416,11 +417,12 @@ bool Cabinet::loadNativeLayout(const QString& path, tamb::Layout& out)
         return false;
     }
     bool components = false;
-    if (!native.components.isEmpty()) {
+    if (document && !native.components.isEmpty()) {
+        out = std::move(*document);
+        components = true;
+    } else if (!native.components.isEmpty()) {
         // The components file is read only from inside the package's folder.
-        // Handed over: the layout's records and pictures stay views into it.
-        tamb::Bytes stream = readZendryManifest(path.toStdString());
-        components = !stream.empty() && tamb::parseZ20(std::move(stream), out);
+        components = tamb::readLayout(path.toStdString(), out);
         if (!components)
             std::fprintf(stderr, "[native] %s: components %s did not load\n", path.toLocal8Bit().constData(),
                          native.components.toLocal8Bit().constData());

@@ -95,8 +95,10 @@ public:
     void startLoadedGame(bool inProgramWindow);
     bool loadLayoutFile(const std::string& path);
     // A ".tzk" package: its manifest into nativeLayout, its components (inside its folder) into
-    // out, or a blank layout of its size when they do not load.
-    bool loadNativeLayout(const QString& path, tamb::Layout& out);
+    // out, or a blank layout of its size when they do not load. A document the load read from the
+    // package already is taken for the components instead of reading them again.
+    bool loadNativeLayout(const QString& path, tamb::Layout& out,
+                          std::unique_ptr<tamb::Layout> document = nullptr);
     void resetMachine();
     // TAMB_STATE_LOAD's snapshot, or the machine's own resume; true when the state was restored
     // (the boot then counts as settled).
@@ -114,6 +116,11 @@ public:
     void buildLampMap();
     // The lamp feed of one frame, run by the tick before the frame is asked for.
     void feedLamps();
+    // The lamps of the drawings that read them themselves (fancy reels, reel windows, shape and
+    // picture lamps, buttons), fed with the lamp feed and when the renderers are built: painting
+    // reads none of them.
+    void feedDrawnLamps();
+    void feedFancyReelLamps(FancyReelEntry& e);
     void updateLampOutputs();
     void updateDigitOutputs();
     void applyLampMapEntry(LampMapEntry& e, int lit, int level);

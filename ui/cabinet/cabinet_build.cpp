@@ -299,6 +299,8 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     }
     buildStaticRenderers(from);
     buildDrawOrder(from);
+    // The first frame shows the lamps as they are, not as they were before the tick comes.
+    feedDrawnLamps();
 }
 
 void Cabinet::buildLamps(const tamb::Layout& from)
@@ -648,6 +650,7 @@ void Cabinet::feedLamps()
     if (kDimLamps.on() && !isSecondaryView())
         normaliseLampLevels();
     updateLampOutputs();
+    feedDrawnLamps();
 }
 
 void Cabinet::updateLampOutputs()

@@ -94,6 +94,7 @@ void Cabinet::readManifest(const std::string& folder)
         if (const std::optional<Item> item = cabinetmanifest::parseLine(text))
             addManifestItem(*item, folder, QString::fromUtf8(item->caption));
     }
+    feedDrawnLamps();
 }
 
 void Cabinet::addManifestItem(const cabinetmanifest::Item& it, const std::string& folder,

@@ -200,12 +200,11 @@ void Cabinet::paintContent(QPainter& p)
                 drawFrame(p, f);
             for (const LampSlot& l : lampSlots)
                 if (l.lampRendererIndex < 0)
-                    drawLamp(p, l, lampOn(l.number));
+                    drawLamp(p, l, l.shownLit != 0);
             drawOrdered(p, true);
             for (const ButtonSlot& b : buttonSlots)
                 if (b.shaped && !b.hotspot)
-                    p.fillRect(QRect(b.x, b.y, b.width, b.height),
-                               b.lamp >= 0 && lampOn(b.lamp) ? b.colour : b.darkColour);
+                    p.fillRect(QRect(b.x, b.y, b.width, b.height), b.lampLit ? b.colour : b.darkColour);
             p.restore();
             return;
         }
@@ -278,12 +277,12 @@ void Cabinet::drawLayout(QPainter& p)
             drawFrame(p, f);
     for (const LampSlot& l : lampSlots)
         if (l.lampRendererIndex < 0 && onLayout(l.x, l.y, l.w, l.h))
-            drawLamp(p, l, lampOn(l.number));
+            drawLamp(p, l, l.shownLit != 0);
     for (const PictureLampSlot& l : pictureLampSlots) {
         if (l.lampRendererIndex >= 0 || !onLayout(l.x, l.y, l.w, l.h))
             continue;
-        const bool lit = lampOn(l.number);
-        const int level = lit ? lampLevel(l.number) : 0;
+        const bool lit = l.shownLit != 0;
+        const int level = l.shownLevel;
         const QRect r(l.x, l.y, l.w, l.h);
         if ((!lit || level < 255) && !l.unlitPicture.isNull())
             p.drawImage(r, l.unlitPicture);
@@ -429,9 +428,8 @@ void Cabinet::drawReel(QPainter& p, ReelSlot& s, int position)
     const int o = reelBandOffset(s, position);
     const int span = s.windowBottom - s.windowTop > 0 ? s.windowBottom - s.windowTop : 1;
     std::array<bool, 3> lit{};
-    for (int j = 0; j < 3; ++j)
-        lit[static_cast<std::size_t>(j)] =
-            s.rowLamps[static_cast<std::size_t>(j)] >= 0 && lampOn(s.rowLamps[static_cast<std::size_t>(j)]);
+    for (std::size_t j = 0; j < 3; ++j)
+        lit[j] = s.rowLit[j] != 0;
     const int bw = s.band.width();
     for (int i = 0; i < s.h; ++i) {
         const int t = std::clamp(i * span / s.h + s.windowTop, 0, s.drumRows - 1);
@@ -495,7 +493,7 @@ void Cabinet::drawLamp(QPainter& p, const LampSlot& s, bool lit)
     QColor c = lit ? s.litColour : s.unlitColour;
     int f = 255;
     if (lit) {
-        const int t = lampLevel(s.number);
+        const int t = s.shownLevel;
         auto mix = [t](int on, int off) { return ((on - off) * t + off * 256 + 128) >> 8; };
         c = QColor(mix(s.litColour.red(), s.unlitColour.red()),
                    mix(s.litColour.green(), s.unlitColour.green()),
@@ -564,7 +562,7 @@ void Cabinet::drawFrame(QPainter& p, const FrameSlot& f)
 void Cabinet::drawButton(QPainter& p, const ButtonSlot& b)
 {
     const bool pressed = b.switchNumber >= 0 && heldSwitches.count(b.switchNumber) > 0;
-    const bool lit = b.lamp >= 0 && lampOn(b.lamp);
+    const bool lit = b.lampLit != 0;
     const QRect r(b.x, b.y, b.width, b.height);
     if (b.shaped) {
         QColor c = lit || b.latched ? b.colour : b.darkColour;

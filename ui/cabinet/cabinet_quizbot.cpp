@@ -2,17 +2,19 @@
 // to the default machine (a Cabinet of an in-process set still plays the default machine).
 #include "base/diagswitch.h"
 #include "debugger/core/registers.h"
-#include "layout/readlayout.h"
 #include "machine/host/machineapi.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/quizbot.h"
 
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
-QuizBotMachine defaultMachineForQuizBot()
+// buttons: the loaded layout's buttons, none without a layout.
+QuizBotMachine defaultMachineForQuizBot(const std::vector<tamb::LayoutButton>& buttons)
 {
     QuizBotMachine m;
     m.totalCycles = [] { return machineapi::totalCycles(); };
@@ -33,15 +35,16 @@ QuizBotMachine defaultMachineForQuizBot()
     m.pressSwitch = [](int sw) { machineapi::pressSwitch(sw); };
     m.releaseSwitch = [](int sw) { machineapi::releaseSwitch(sw); };
     m.coinAction = [](int index) { return machineapi::buttonAction(index, 0, 0, {}); };
-    // The button lamps come from the game's layout file, read once when the bot starts.
-    auto layout = std::make_shared<tamb::Layout>();
-    const bool read = tamb::readLayout(machineapi::layoutPath(), *layout);
-    m.buttonLamp = [layout, read](int sw) {
-        if (!read)
-            return -1;
-        for (const tamb::LayoutButton& b : layout->buttons)
-            if (b.switchNumber == sw && b.lamp >= 0)
-                return static_cast<int>(b.lamp);
+    // The button lamps come from the layout document the load read, as it was when the bot
+    // starts: the first button of a switch with a lamp gives the lamp.
+    std::vector<std::pair<int, int>> lamps;
+    for (const tamb::LayoutButton& b : buttons)
+        if (b.lamp >= 0)
+            lamps.emplace_back(b.switchNumber, static_cast<int>(b.lamp));
+    m.buttonLamp = [lamps = std::move(lamps)](int sw) {
+        for (const auto& [number, lamp] : lamps)
+            if (number == sw)
+                return lamp;
         return -1;
     };
     m.findFrameRegister = [] {
@@ -71,6 +74,7 @@ void Cabinet::quizBotStep()
 {
     QuizBot& bot = quizBot();
     if (!bot.configured)
-        bot.machine = defaultMachineForQuizBot();
+        bot.machine =
+            defaultMachineForQuizBot(hasLayout ? layout.buttons : std::vector<tamb::LayoutButton>{});
     bot.step();
 }

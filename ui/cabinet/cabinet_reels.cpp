@@ -193,19 +193,12 @@ void Cabinet::drawDiscReel(QPainter& p, DiscReelEntry& e)
         drawImg32(p, img, e.x, e.y, img.width, img.height, false);
 }
 
-void Cabinet::drawFancyReel(QPainter& p, FancyReelEntry& e)
+// The reel's lamps as the tick feeds them: painting draws what the renderer holds.
+void Cabinet::feedFancyReelLamps(FancyReelEntry& e)
 {
-    if (!e.draw || !e.draw->ready || !onLayoutRect(layoutWidth, layoutHeight, e.x, e.y, e.w, e.h))
+    if (!e.draw || !e.draw->ready)
         return;
     FancyReelDraw& d = *e.draw;
-    // Glass-through: the lit glass of a system layout lies behind the components, so the reel
-    // drops its own front picture and the glass is laid over it again below.
-    const bool glassThrough =
-        nativeLayoutActive && glass.glassBuilt && !glass.front() && d.front.width > 0 && d.front.height > 0;
-    if (glassThrough != d.frontHidden) {
-        d.frontHidden = glassThrough;
-        d.refresh();
-    }
     for (int i = 0; i < 15; ++i) {
         const int n = d.lampNumber[static_cast<std::size_t>(i)];
         if (n < 0)
@@ -248,6 +241,21 @@ void Cabinet::drawFancyReel(QPainter& p, FancyReelEntry& e)
             e.lampLevels[static_cast<std::size_t>(i)] = level;
             d.setLamp(i, lit != 0, level);
         }
+    }
+}
+
+void Cabinet::drawFancyReel(QPainter& p, FancyReelEntry& e)
+{
+    if (!e.draw || !e.draw->ready || !onLayoutRect(layoutWidth, layoutHeight, e.x, e.y, e.w, e.h))
+        return;
+    FancyReelDraw& d = *e.draw;
+    // Glass-through: the lit glass of a system layout lies behind the components, so the reel
+    // drops its own front picture and the glass is laid over it again below.
+    const bool glassThrough =
+        nativeLayoutActive && glass.glassBuilt && !glass.front() && d.front.width > 0 && d.front.height > 0;
+    if (glassThrough != d.frontHidden) {
+        d.frontHidden = glassThrough;
+        d.refresh();
     }
     const int drawn = reelDrawPosition(e.number);
     const int position = drawn >= 0 ? drawn : reelPosition(e.number);

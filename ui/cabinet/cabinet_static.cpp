@@ -241,12 +241,26 @@ void Cabinet::drawStaticEntry(QPainter& p, const DrawOrderEntry& d)
     }
 }
 
-void Cabinet::drawButtonRenderer(QPainter& p, ButtonSlot& b)
+void Cabinet::feedDrawnLamps()
 {
-    if (!b.renderer || !b.visible || !onLayout(b.x, b.y, b.width, b.height))
-        return;
-    ButtonDraw& r = *b.renderer;
-    if (!r.option15) {
+    for (FancyReelEntry& e : fancyReels)
+        feedFancyReelLamps(e);
+    auto feed = [this](auto& slot) {
+        slot.shownLit = lampOn(slot.number) ? 1 : 0;
+        slot.shownLevel = slot.shownLit ? lampLevel(slot.number) : 0;
+    };
+    for (LampSlot& l : lampSlots)
+        feed(l);
+    for (PictureLampSlot& l : pictureLampSlots)
+        feed(l);
+    for (ReelSlot& s : reelSlots)
+        for (std::size_t j = 0; j < 3; ++j)
+            s.rowLit[j] = s.rowLamps[j] >= 0 && lampOn(s.rowLamps[j]) ? 1 : 0;
+    for (ButtonSlot& b : buttonSlots) {
+        b.lampLit = b.lamp >= 0 && lampOn(b.lamp) ? 1 : 0;
+        if (!b.renderer || b.renderer->option15)
+            continue;
+        ButtonDraw& r = *b.renderer;
         const int lamps[2] = {r.lamp1, r.lamp2};
         for (int k = 0; k < 2; ++k) {
             if (lamps[k] < 0)
@@ -261,6 +275,13 @@ void Cabinet::drawButtonRenderer(QPainter& p, ButtonSlot& b)
             }
         }
     }
+}
+
+void Cabinet::drawButtonRenderer(QPainter& p, ButtonSlot& b)
+{
+    if (!b.renderer || !b.visible || !onLayout(b.x, b.y, b.width, b.height))
+        return;
+    ButtonDraw& r = *b.renderer;
     r.setDown(isSwitchHeld(b.switchNumber));
     if (!r.output.isEmpty())
         drawImg32(p, r.output, b.x, b.y, b.width, b.height, false);

@@ -37,6 +37,9 @@ struct LampSlot {
     std::uint8_t ghost = 0;
     std::int32_t listIndex = -1;
     std::int32_t lampRendererIndex = -1;
+    // The lamp as the tick last fed it (Cabinet::feedDrawnLamps); painting reads only these.
+    std::uint8_t shownLit = 0;
+    std::int32_t shownLevel = 0;
 };
 
 struct PictureLampSlot {
@@ -44,6 +47,9 @@ struct PictureLampSlot {
     QImage litPicture, unlitPicture;
     std::int32_t listIndex = -1;
     std::int32_t lampRendererIndex = -1;
+    // The lamp as the tick last fed it (Cabinet::feedDrawnLamps); painting reads only these.
+    std::uint8_t shownLit = 0;
+    std::int32_t shownLevel = 0;
 };
 
 struct LampRenderer {
@@ -144,6 +150,8 @@ struct ButtonSlot {
     std::shared_ptr<ButtonDraw> renderer;
     std::int32_t recordIndex = -1;
     std::array<std::int32_t, 4> lampStateCache{-1, -1, -1, -1};
+    // The lamp as the tick last fed it, for a button drawn classically.
+    std::uint8_t lampLit = 0;
 };
 
 struct LabelSlot {
@@ -189,6 +197,7 @@ struct ReelSlot {
     QImage band, canvas;
     std::uint8_t darkFlag = 0;
     std::array<std::int32_t, 3> rowLamps{-1, -1, -1};
+    std::array<std::uint8_t, 3> rowLit{}; // the row lamps as the tick last fed them
     std::int32_t steps = 96;
     std::int32_t option1 = 0, option2 = 0;
     std::uint8_t optionFlag = 0;

@@ -158,9 +158,10 @@ TEST(MachineSetup, PlatformNumbers)
 
 TEST(MachineSetup, InProcessEligibility)
 {
-    for (const char* yes : {"MPU4", "MPU5", "SCORPION4", "ASTRASYSA1", "PLUTO6"})
+    for (const char* yes :
+         {"MPU4", "MPU5", "SCORPION4", "ASTRASYSA1", "PLUTO6", "MPU3", "SCORPION2VIDEO", "M1AB", "ELECTRO"})
         EXPECT_TRUE(canRunInProcessSet(yes)) << yes;
-    for (const char* no : {"SCORPION4VIDEO", "scorpion4", "mpu4", "MPU3", "", "PLUTO"})
+    for (const char* no : {"SCORPION4VIDEO", "scorpion4", "mpu4", "", "PLUTO", "spACE", "SYS1"})
         EXPECT_FALSE(canRunInProcessSet(no)) << no;
 }
 

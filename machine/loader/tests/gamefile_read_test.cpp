@@ -386,10 +386,10 @@ TEST(GameFileSet, InProcessEligibility)
     testsupport::TempDir dir;
     writeText(dir.file("top.gam"), "System MPU5\nInstance \"a.gam\" -X 0\nInstance \"b.gam\"\n");
     writeText(dir.file("a.gam"), "System PLUTO6\nInstance \"c.gam\"\n"); // only the top's count
-    writeText(dir.file("b.gam"), "System MPU3\n");
+    writeText(dir.file("b.gam"), "System spACE\n");
     std::string error;
     EXPECT_FALSE(checkInProcessSet(dir.file("top.gam"), error));
-    EXPECT_EQ(error, dir.file("b.gam") + ": the MPU3 board cannot yet run as one machine among several");
+    EXPECT_EQ(error, dir.file("b.gam") + ": the spACE board cannot yet run as one machine among several");
 
     writeText(dir.file("b.gam"), "Game no system\n");
     EXPECT_FALSE(checkInProcessSet(dir.file("top.gam"), error));

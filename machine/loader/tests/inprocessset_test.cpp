@@ -469,9 +469,9 @@ TEST_F(InProcessSetTest, TestMachinesMayRunAsASet)
     game("a.gam");
     std::string error;
     EXPECT_TRUE(checkInProcessSet(top({"a.gam"}), error)) << error;
-    std::ofstream(dir.file("b.gam")) << "System MPU3\n";
+    std::ofstream(dir.file("b.gam")) << "System spACE\n";
     EXPECT_FALSE(checkInProcessSet(top({"a.gam", "b.gam"}), error));
-    EXPECT_EQ(error, dir.file("b.gam") + ": the MPU3 board cannot yet run as one machine among several");
+    EXPECT_EQ(error, dir.file("b.gam") + ": the spACE board cannot yet run as one machine among several");
 }
 
 TEST(CountGameInstances, CountsWholeLinesWhoseFirstWordIsInstance)

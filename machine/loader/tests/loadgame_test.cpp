@@ -245,24 +245,39 @@ TEST_F(LoadGame, ReadsTheLayoutOnceAndHandsTheDocumentOn)
 {
     struct Case {
         const char* name;
+        const char* layoutName; // the game file's Layout line
         bool layout, dat;
         std::uint64_t reads;
         const char* handedFile; // empty: nothing handed on
     };
     const Case cases[] = {
-        {"the named layout", true, false, 1, "game.kpw"},
-        {"the .dat beside a layout that does not read", false, true, 2, "game.dat"},
-        {"neither reads", false, false, 2, ""},
+        {"the named layout", "game.kpw", true, false, 1, "game.kpw"},
+        {"the .dat beside a layout that does not read", "game.kpw", false, true, 2, "game.dat"},
+        {"neither reads", "game.kpw", false, false, 2, ""},
+        {"a package: its manifest and components", "game.tzk", true, false, 1, "game.tzk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder g;
         writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
-        if (c.layout)
-            writeLayout(g.dir.path(), "game.kpw", {{6, 3}, {31, 40}}, {14});
+        const bool package = std::string_view(c.layoutName).ends_with(".tzk");
+        if (c.layout && package) {
+            tamb::Layout parts;
+            parts.makeBlank(320, 240, 0);
+            parts.setHeaderInt(6, 3);
+            parts.setHeaderInt(31, 40);
+            const tamb::Bytes stream = parts.encode();
+            writeBytes(g.path("parts.z20"), std::string(stream.begin(), stream.end()));
+            writeBytes(g.path(c.layoutName),
+                       R"({"format": "tamb-zendry-layout", "version": 1, "size": [320, 240],
+                                               "components": "parts.z20"})");
+        } else if (c.layout) {
+            writeLayout(g.dir.path(), c.layoutName, {{6, 3}, {31, 40}}, {14});
+        }
         if (c.dat)
             writeLayout(g.dir.path(), "game.dat", {{6, 5}}, {});
-        const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\nLayout game.kpw\n");
+        const std::string gam =
+            g.game("game.gam", std::string("System MPU4\nROM prog.bin\nLayout ") + c.layoutName + "\n");
         Machine m;
         testing::internal::CaptureStdout();
         const std::uint64_t before = tamb::layoutFileReads();
@@ -375,13 +390,17 @@ TEST_F(LoadGame, BranchThatFailsKeepsTheOldDriverRunning)
 
 TEST_F(LoadGame, MachineOfASetRefusesBoardsWithProcessState)
 {
+    // The first-generation MPU4 driver a developer switch selects still shares the process's state.
+    const testsupport::ScopedEnv classic("TAMB_MPU4_2005", "1");
     GameFolder g;
-    const std::string gam = g.game("set.gam", "System MPU3\nROM prog.bin\n");
+    const std::string gam = g.game("set.gam", "System MPU4\nROM prog.bin\n");
     Machine m(true);
-    EXPECT_FALSE(m.load(gam));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(loadGame(*m.host, gam)); // the real driver table, which holds the switch's row
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(
         m.host->lastLoadError(),
-        gam + ": the MPU3 board cannot yet run as one machine among several (it uses the process globals)");
+        gam + ": the MPU4 board cannot yet run as one machine among several (it uses the process globals)");
     EXPECT_EQ(m.host->driver(), nullptr);
     EXPECT_EQ(m.host->gameFilePath(), "");
 }

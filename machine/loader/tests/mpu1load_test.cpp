@@ -152,14 +152,12 @@ TEST(Mpu1Load, RefusalsLeaveTheRunningGame)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("MISSING FILE: ROM absent.p1"), std::string::npos) << out;
 
-    // The board uses process globals: one machine of an in-process set refuses it.
+    // The board keeps no state in the process: one machine of an in-process set takes it.
     Mpu1Game game;
     Machine inSet(true);
-    EXPECT_FALSE(loadGame(*inSet.host, game.gam()));
-    EXPECT_NE(inSet.host->lastLoadError().find("MPU1 board cannot yet run as one machine among several"),
-              std::string::npos)
-        << inSet.host->lastLoadError();
-    EXPECT_EQ(inSet.host->driver(), nullptr);
+    EXPECT_TRUE(quietLoad(*inSet.host, game.gam())) << inSet.host->lastLoadError();
+    EXPECT_EQ(inSet.host->lastLoadError(), "");
+    EXPECT_NE(dynamic_cast<TMPU1*>(inSet.host->driver()), nullptr);
 }
 
 #endif

@@ -53,63 +53,6 @@ void playDemo(MachineHost& h, int tick)
         h.releaseSwitch(kDemoStart);
 }
 
-// Switch 0 lights a lamp with a looping sound while held; a motor turns a cam whose contact
-// lights a second lamp; switch 1 counts a credit counter up.
-const char* kKeyBarCircuit = R"(Rail "Supply" "T" 24
-End Rail
-Rail "Ground" "G" 0
-End Rail
-Switch "S0" 0
-  Contact "K" "c" "no" "nc"
-  End Contact
-End Switch
-Switch "S1" 0
-  Contact "K" "c" "no" "nc"
-  End Contact
-End Switch
-Lamp "L0" "a" "b" 24 100
-  SoundOn 0
-End Lamp
-Lamp "L1" "a" "b" 24 100
-End Lamp
-Motor "M" "p" "n" 24 50 60 0
-  Cam "C" "0-180"
-    Contact "K" "c" "no" "nc"
-    End Contact
-  End Cam
-End Motor
-CreditCounter "CC" 9 1
-  Solenoid "Add" "a" "b" 24 50 0
-  End Solenoid
-End CreditCounter
-Connections 0
-  Node "Supply.T" Rail
-  Node "S0.K.c" Switch.Contact
-  Node "S1.K.c" Switch.Contact
-  Node "M.p" Motor
-  Node "M.C.K.c" Motor.Cam.Contact
-End Connections
-Connections 0
-  Node "Ground.G" Rail
-  Node "L0.b" Lamp
-  Node "L1.b" Lamp
-  Node "M.n" Motor
-  Node "CC.Add.b" CreditCounter.Solenoid
-End Connections
-Connections 0
-  Node "S0.K.no" Switch.Contact
-  Node "L0.a" Lamp
-End Connections
-Connections 0
-  Node "M.C.K.no" Motor.Cam.Contact
-  Node "L1.a" Lamp
-End Connections
-Connections 0
-  Node "S1.K.no" Switch.Contact
-  Node "CC.Add.a" CreditCounter.Solenoid
-End Connections
-)";
-
 void playElectro(MachineHost& h, int tick)
 {
     const int t = tick % 150;

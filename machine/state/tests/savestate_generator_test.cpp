@@ -157,6 +157,47 @@ TEST(SavestateGenerator, UnmarkedMembersFailTheRunNamingThem)
     }
 }
 
+// A face between a saved class and its base adds functions, never a level: the field list stays
+// the golden one; a face that would hold a saved field fails the run naming it.
+TEST(SavestateGenerator, AFaceAddsNoLevelToTheSavedNames)
+{
+    SAVESTATE_REQUIRE_GENERATOR();
+    struct Case {
+        const char* name;
+        const char* face;
+        const char* message; // empty: the run gives the golden list
+    };
+    const Case cases[] = {
+        {"a face on a face",
+         "template <class D> struct ZSTATE_FACE Inside : Base {};\n"
+         "template <class D> struct ZSTATE_FACE Face : Inside<D> {\n"
+         "    ZSTATE_WIRED D* self = nullptr;\n"
+         "    ZSTATE_NOT_SAVED int cache = 0;\n"
+         "    int twice() const { return 2 * self->baseByte; }\n"
+         "};\n",
+         ""},
+        {"saved field", "template <class D> struct ZSTATE_FACE Face : Base { int counted = 0; };\n",
+         "savefixture::Everything::counted (face Face): a face holds no saved field"},
+    };
+    const std::string golden = statetest::golden("savefixture_Everything.schm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string header =
+            writeFixtureVariant(c.name, "struct Everything : Base {",
+                                std::string(c.face) + "struct Everything : Face<Everything> {");
+        const GeneratorRun run =
+            runSavestateGenerator("--schm savefixture::Everything --header \"" + header + "\"");
+        if (*c.message == 0) {
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output, golden);
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        }
+        std::filesystem::remove(header);
+    }
+}
+
 // The marked forms behave in a round trip: RAM ranges and the index travel, ROM never enters
 // DATA, a wired member and a not-saved one keep the receiver's values, and a stored slot out of
 // range is refused in the check pass.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,74 @@ TEST(Cabinet, ALoadReadsItsLayoutOnce)
     EXPECT_EQ(cab.lampSlots.size(), 2u);
     EXPECT_EQ(cab.coinsIn, 0);
     EXPECT_TRUE(cab.heldSwitches.empty());
+
+    // A package: the load reads its components once and the front takes that document.
+    RigGame pkg("rig.tzk", false);
+    const tamb::Bytes stream = rigtest::standardLayout().encode();
+    std::ofstream(pkg.dir.file("parts.z20"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    std::ofstream(pkg.dir.file("rig.tzk"))
+        << R"({"format": "tamb-zendry-layout", "version": 1, "size": [200, 150], "components": "parts.z20"})";
+    before = tamb::layoutFileReads();
+    testing::internal::CaptureStderr();
+    const bool packaged = cab.loadGame(pkg.game, false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(packaged);
+    EXPECT_EQ(tamb::layoutFileReads() - before, 1u) << "the package's document is read once";
+    EXPECT_TRUE(cab.nativeLayoutActive);
+    EXPECT_EQ(cab.layoutPath, pkg.dir.file("rig.tzk"));
+    EXPECT_EQ(cab.layout.width, 200);
+    EXPECT_EQ(cab.lampSlots.size(), 2u) << "the components came with the document";
+}
+
+// Shape and picture lamps and buttons drawn classically hold the lamp the tick fed them: a paint
+// between two ticks shows the first tick's lamp, however the machine's lamp changed meanwhile.
+TEST(Cabinet, DrawnLampsTakeTheirLampsOnTheTick)
+{
+    RigGame g;
+    Cabinet cab(g.game.c_str(), nullptr, false);
+    ASSERT_TRUE(cab.gameLoaded);
+    cab.setTurbo(false);
+    cab.resize(200, 100);
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(g.dir.file("on.png"))));
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QString::fromStdString(g.dir.file("off.png"))));
+    std::ofstream(g.dir.file("manifest.txt"))
+        << "LAMP 5 7 9 on.png off.png\nSHAPEBUTTON 12 66 30 30 20 20 5 0 |Go\n";
+    cab.readManifest(g.dir.path());
+    ASSERT_EQ(cab.pictureLampSlots.size(), 1u);
+    const auto button = std::find_if(cab.buttonSlots.begin(), cab.buttonSlots.end(),
+                                     [](const ButtonSlot& b) { return b.switchNumber == 12; });
+    ASSERT_NE(button, cab.buttonSlots.end());
+    ASSERT_EQ(button->lamp, 5);
+    const PictureLampSlot& pictureLamp = cab.pictureLampSlots[0];
+    const auto shape = std::find_if(cab.lampSlots.begin(), cab.lampSlots.end(),
+                                    [](const LampSlot& l) { return l.number == 5; });
+    ASSERT_NE(shape, cab.lampSlots.end());
+
+    TTestRig& r = rig();
+    r.setLamp(5, true, 128);
+    cab.feedLamps();
+    EXPECT_EQ(pictureLamp.shownLit, 1);
+    EXPECT_EQ(pictureLamp.shownLevel, 128);
+    EXPECT_EQ(button->lampLit, 1);
+    EXPECT_EQ(shape->shownLit, 1);
+
+    r.setLamp(5, false);
+    QImage frame(cab.size(), QImage::Format_ARGB32_Premultiplied);
+    cab.render(&frame);
+    cab.render(&frame);
+    EXPECT_EQ(pictureLamp.shownLit, 1) << "a paint reads no lamp";
+    EXPECT_EQ(pictureLamp.shownLevel, 128);
+    EXPECT_EQ(button->lampLit, 1);
+    EXPECT_EQ(shape->shownLit, 1);
+    cab.feedLamps();
+    EXPECT_EQ(pictureLamp.shownLit, 0);
+    EXPECT_EQ(pictureLamp.shownLevel, 0);
+    EXPECT_EQ(button->lampLit, 0);
+    EXPECT_EQ(shape->shownLit, 0);
 }
 
 TEST(Cabinet, PaintingLeavesTheLampFeedToTheTick)

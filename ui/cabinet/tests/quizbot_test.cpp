@@ -4,12 +4,15 @@
 #include "ui/cabinet/quizbot.h"
 
 #include "base/testsupport/scopedenv.h"
+#include "layout/readlayout.h"
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -355,8 +358,12 @@ TEST(QuizBotOnTheCabinet, ButtonLampsFromTheGameLayout)
     Cabinet cab(g.game.c_str(), nullptr, false);
     ASSERT_TRUE(cab.gameLoaded);
     ASSERT_EQ(cab.layout.buttons.size(), 4u);
+    // The bot takes the document the load read: the file is not read again, nor needed.
+    std::filesystem::remove(g.dir.file("quiz.kpw"));
+    const std::uint64_t reads = tamb::layoutFileReads();
     testing::internal::CaptureStdout();
     cab.quizBotStep();
+    EXPECT_EQ(tamb::layoutFileReads(), reads);
     const std::string out = testing::internal::GetCapturedStdout();
     env.unset("QUIZ_BOT");
     EXPECT_EQ(out, "quiz bot on: answer byte 0x1F, buttons 3 4 5, lamps 10 11 12, delay 0.50 s\n")

@@ -194,6 +194,7 @@ TEST(ReelRenderers, TheFancyFeedHandsOverOnlyChanges)
     FancyReelEntry& e = cab.fancyReels[0];
     ASSERT_TRUE(e.draw->ready);
     cab.lampOverrides[21] = 200;
+    cab.feedDrawnLamps(); // the tick's feed
 
     QImage frame(100, 100, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::black);
@@ -214,6 +215,8 @@ TEST(ReelRenderers, TheFancyFeedHandsOverOnlyChanges)
     cab.lampOverrides[21] = 0;
     cab.drawFancyReel(p, e);
     EXPECT_EQ(e.shownPosition, 18);
+    EXPECT_EQ(e.lampStates[2], 1) << "painting leaves the lamps to the tick";
+    cab.feedDrawnLamps();
     EXPECT_EQ(e.lampStates[2], 0);
     EXPECT_EQ(e.draw->litMask & (1u << 2), 0u);
     p.end();
