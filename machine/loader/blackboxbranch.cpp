@@ -69,7 +69,7 @@ bool loadBlackbox(LoadContext& load)
     w.run.batch = batchOf(host, [d] { d->step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Blackbox);
     for (const std::string& line : w.messages)
-        std::fputs(line.c_str(), stdout);
+        std::fputs(line.c_str(), stderr);
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 
