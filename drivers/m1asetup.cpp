@@ -41,7 +41,7 @@ BoardWiring configureM1A(TM1A& driver, const M1AOptions& options)
         if (line.empty())
             return;
         if (options.print)
-            std::fputs(line.c_str(), stdout);
+            std::fputs(line.c_str(), stderr);
         while (!line.empty() && line.back() == '\n')
             line.pop_back();
         w.messages.push_back(std::move(line));

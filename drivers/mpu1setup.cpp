@@ -22,7 +22,7 @@ BoardWiring configureMpu1(TMPU1& driver, const Mpu1Options& options)
                 "  MPU1: Variant \"%s\" is not a known MPU1 set - the ROMs choose the machine config\n",
                 vorn::printable(options.variant).substr(0, 200).c_str());
             if (options.print)
-                std::fputs(line, stdout);
+                std::fputs(line, stderr);
             std::string text = line;
             text.pop_back();
             driver.messages.push_back(text);

@@ -25,7 +25,7 @@ BoardWiring configureMpu2(TMPU2_20& driver, const Mpu2Options& options)
     std::snprintf(line, sizeof line, "  z20 MPU2: BBReelType(101) %d MPU2Triac(89) %d\n", driver.bbReelType,
                   driver.mpu2Triac);
     if (options.print)
-        std::fputs(line, stdout);
+        std::fputs(line, stderr);
     std::string text = line;
     text.pop_back();
     w.messages.push_back(text);

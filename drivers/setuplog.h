@@ -1,5 +1,5 @@
 #pragma once
-// The lines a board's configure function has for the loader's log: written to the standard output
+// The lines a board's configure function has for the loader's log: written to the standard error
 // when asked for, and kept in the wiring's messages without their line end.
 #include <cstdio>
 #include <string>
@@ -16,7 +16,7 @@ public:
         if (line.empty())
             return;
         if (print_)
-            std::fputs(line.c_str(), stdout);
+            std::fputs(line.c_str(), stderr);
         while (!line.empty() && line.back() == '\n')
             line.pop_back();
         wiring_.messages.push_back(std::move(line));

@@ -68,7 +68,7 @@ void TELECTRO20::load_intelhex()
     if (listLoaded)
         reportTableLimits();
     if (kElectroLog.on())
-        std::printf("%s\n", description().c_str());
+        std::fprintf(stderr, "%s\n", description().c_str());
 }
 
 std::string TELECTRO20::description() const

@@ -79,7 +79,7 @@ struct M1AOptions {
     Z20CabinetEffects* effects = nullptr;
     Z20SoundManager* soundManager = nullptr;
     int32_t outputRate = 64000;
-    bool print = true; // the loader's lines on standard output
+    bool print = true; // the loader's lines on standard error
 };
 
 // Builds the machine around a constructed driver in the loader's order, up to but not including

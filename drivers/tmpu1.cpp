@@ -466,7 +466,7 @@ std::optional<Mpu1Set> TMPU1::findSet(std::string_view name)
 void TMPU1::say(const std::string& line)
 {
     if (printLines)
-        std::fputs(line.c_str(), stdout);
+        std::fputs(line.c_str(), stderr);
     std::string text = line;
     while (!text.empty() && text.back() == '\n')
         text.pop_back();

@@ -102,7 +102,7 @@ public:
     void resetBoard();
     void setSampleRate(int32_t rate) { speaker.setSampleRate(rate, kClock); }
 
-    // ROM placement and set identification; lines go to `messages` (and standard output when
+    // ROM placement and set identification; lines go to `messages` (and standard error when
     // printLines is set).
     void loadRoms(const std::vector<std::string>& files);
     // The same for images already read (every one opened).

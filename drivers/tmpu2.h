@@ -139,7 +139,7 @@ struct Mpu2Options {
     Z20SoundManager* soundManager = nullptr;
     Z20CabinetEffects* effects = nullptr;
     int32_t outputRate = 64000;
-    bool print = true; // the loader's lines on standard output
+    bool print = true; // the loader's lines on standard error
 };
 
 // Builds the machine in the loader's order, up to but not including load_intelhex and

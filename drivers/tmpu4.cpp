@@ -270,8 +270,8 @@ BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
     }
     b.protocol = options.protocol;
     if (options.printTags) {
-        std::fputs(driver.tagLine().c_str(), stdout);
-        std::fflush(stdout);
+        std::fputs(driver.tagLine().c_str(), stderr);
+        std::fflush(stderr);
     }
 
     // Reels: with a non-zero reel type the opto multiplexer is the only opto path.

@@ -49,7 +49,7 @@ struct Mpu4Options {
     // the list keep the bank's defaults).
     std::function<void(Z20Reels&)> reelSetup;
     std::vector<Mpu4ReelSpec> reels;
-    // Print the "  z20 MPU4 tags: " line on standard output.
+    // Print the "  z20 MPU4 tags: " line on standard error.
     bool printTags = true;
 };
 

@@ -190,7 +190,7 @@ struct Scorpion2Options {
     std::vector<std::string> vidRoms;
     std::vector<std::vector<uint8_t>> vidRomImages;
     std::string variant;
-    bool print = true; // the loader's lines on standard output
+    bool print = true; // the loader's lines on standard error
 };
 
 // Builds the machine around a constructed driver (a TSCORPION2V for SCORPION2VIDEO) in the

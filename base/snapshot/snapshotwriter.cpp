@@ -1,5 +1,8 @@
 #include "base/snapshot/snapshotwriter.h"
 
+#include "base/errorlog.h"
+#include "base/files.h"
+
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -29,6 +32,12 @@ bool SnapshotWriter::startWorker()
 
 bool SnapshotWriter::writeJob(const Job& job)
 {
+    if (job.file) {
+        if (vorn::writeFileAtomic(job.path, *job.file))
+            return true;
+        vorn::logError("cannot write " + job.path);
+        return false;
+    }
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!writeSnapshot(job.image, bytes))
@@ -44,6 +53,18 @@ bool SnapshotWriter::writeJob(const Job& job)
 
 void SnapshotWriter::enqueue(const std::string& path, SnapshotImage& image)
 {
+    enqueueJob(Job{path, std::move(image), std::nullopt});
+    image = SnapshotImage{};
+}
+
+void SnapshotWriter::enqueueFile(const std::string& path, std::string bytes)
+{
+    enqueueJob(Job{path, SnapshotImage{}, std::move(bytes)});
+}
+
+void SnapshotWriter::enqueueJob(Job job)
+{
+    const std::string& path = job.path;
     std::unique_lock lock(mutex_);
     if (!started_ && !stop_) {
         started_ = true;
@@ -54,8 +75,7 @@ void SnapshotWriter::enqueue(const std::string& path, SnapshotImage& image)
     // the whole queue before it stops, so this holds while it shuts down as well).
     for (Job& j : queue_) {
         if (j.path == path) {
-            j.image = std::move(image);
-            image = SnapshotImage{};
+            j = std::move(job);
             work_.notify_one();
             return;
         }
@@ -63,17 +83,15 @@ void SnapshotWriter::enqueue(const std::string& path, SnapshotImage& image)
     if (stop_) {
         // Written in the caller's turn, but after a job of the same path being written now.
         idle_.wait(lock, [&] { return !isWriting(path); });
-        Job job{path, std::move(image)};
-        image = SnapshotImage{};
-        writing_.push_back(path);
+        const std::string written = path;
+        writing_.push_back(written);
         lock.unlock();
         write(job);
         lock.lock();
-        doneWriting(path);
+        doneWriting(written);
         return;
     }
-    queue_.push_back(Job{path, std::move(image)});
-    image = SnapshotImage{};
+    queue_.push_back(std::move(job));
     work_.notify_one();
 }
 

@@ -4,12 +4,14 @@
 // on the worker thread. The queue holds at most one job per path: a newer image for a path still
 // waiting takes the older one's place. The program (and every test that queues) ends with
 // shutdown(), which writes what is queued and stops the worker; no static destructor does it.
+// It also writes plain files (a RAM image) for a caller that must not wait on the disk.
 #include "base/snapshot/snapshotfile.h"
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,8 @@ public:
     struct Job {
         std::string path;
         SnapshotImage image;
+        // A plain file's bytes, written as they are instead of the image.
+        std::optional<std::string> file;
     };
 
     SnapshotWriter() = default;
@@ -33,6 +37,9 @@ public:
     // worker (none could be started, or the writer was shut down) the job is written here, on
     // the calling thread, before this returns.
     void enqueue(const std::string& path, SnapshotImage& image);
+    // The same for a plain file: the bytes replace the file at path whole (temporary file, then
+    // rename). A failed write is an error-log line.
+    void enqueueFile(const std::string& path, std::string bytes);
     // Returns when no job for the path is queued or being written.
     void waitIdle(const std::string& path);
     // Returns when nothing is queued and nothing is being written.
@@ -63,5 +70,6 @@ private:
     // Paths being written now: the worker's job, and jobs written by callers without a worker.
     std::vector<std::string> writing_;
     bool isWriting(const std::string& path) const;
+    void enqueueJob(Job job);
     void doneWriting(const std::string& path);
 };

@@ -16,6 +16,7 @@
 #include "base/errorlog.h"
 #include "base/files.h"
 #include "base/sampleplayer.h"
+#include "base/snapshot/snapshotwriter.h"
 #include "devices/cctalkset.h"
 #include "devices/lamps.h"
 #include "machine/host/sampleengine.h"
@@ -487,11 +488,14 @@ void MachineHost::powerCycle()
     driver_->state = 0;
 }
 
-bool MachineHost::writeRamFile()
+bool MachineHost::writeRam(bool inBackground)
 {
     if (!board.persistence.nvram || board.persistence.nvramLength <= 0 || ramPath.empty() || noSave ||
         resumeStateSaved)
         return false;
+    // A write still queued lands before this one, never over it.
+    if (!inBackground || backUpRamBeforeWrite)
+        SnapshotWriter::instance().waitIdle(ramPath);
     if (backUpRamBeforeWrite) {
         // The player's RAM file is worth more than this run's: without its copy nothing is
         // written over it.
@@ -506,8 +510,13 @@ bool MachineHost::writeRamFile()
         }
         backUpRamBeforeWrite = false;
     }
-    const bool written = vorn::writeFileAtomic(ramPath, board.persistence.nvram,
-                                               static_cast<size_t>(board.persistence.nvramLength));
+    const auto* nvram = reinterpret_cast<const char*>(board.persistence.nvram);
+    const auto nvramLength = static_cast<size_t>(board.persistence.nvramLength);
+    bool written = true;
+    if (inBackground)
+        SnapshotWriter::instance().enqueueFile(ramPath, std::string(nvram, nvramLength));
+    else
+        written = vorn::writeFileAtomic(ramPath, nvram, nvramLength);
     if (!written)
         vorn::logError("cannot write the RAM file " + ramPath);
     else if (!romIdentity.empty()) {
@@ -529,6 +538,7 @@ bool MachineHost::readRamFile()
 {
     if (!board.persistence.nvram || board.persistence.nvramLength <= 0 || ramPath.empty())
         return false;
+    SnapshotWriter::instance().waitIdle(ramPath);
     std::string bytes;
     // One byte more than the NVRAM tells a file that is too long without reading all of it.
     const bool read =

@@ -332,7 +332,12 @@ public:
     bool hasScreenPlacements() const { return resumeAsSetMember || !placements.empty(); }
     // The NVRAM image to the RAM file, then the driver's other files beside it; nothing while
     // running without saving or once the set saved this run's state. False when not written.
-    bool writeRamFile();
+    bool writeRamFile() { return writeRam(false); }
+    // The same with the RAM file written by the background writer, for a caller that must not
+    // wait on the disk (the window's autosave): the image is taken now, the write follows; the
+    // other files and the first write of a run (which keeps the player's file as ".bak") are made
+    // here. The writes and reads here wait for a RAM file still queued.
+    bool writeRamFileInBackground() { return writeRam(true); }
     bool readRamFile();
     // The file that holds the identity of the ROMs the RAM file at ramPath was written with.
     static std::string ramIdentityPath(const std::string& ramPath) { return ramPath + ".romid"; }
@@ -671,6 +676,7 @@ public:
     void bootAssist(uint32_t doneCycles);
 
 private:
+    bool writeRam(bool inBackground);
     // What the run slice serves between two steps that took `took` cycles.
     void serveStep(uint32_t took, const uint16_t* triac)
     {

@@ -190,6 +190,7 @@
     X(std::vector<ScreenPlacement>, screenPlacements, (), ())                                                \
     X(bool, hasScreenPlacements, (), ())                                                                     \
     X(bool, writeRamFile, (), ())                                                                            \
+    X(bool, writeRamFileInBackground, (), ())                                                                \
     X(bool, isQuietMoment, (), ())                                                                           \
     X(void, openAudio, (), ())                                                                               \
     X(void, closeAudio, (), ())                                                                              \

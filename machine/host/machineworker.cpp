@@ -8,6 +8,11 @@
 #include <system_error>
 #include <time.h>
 
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "base/diagswitch.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinecontext.h"
@@ -58,7 +63,58 @@ double toMs(int64_t ns)
     return static_cast<double>(ns) / 1000000.0;
 }
 
+#if defined(__linux__) && defined(SYS_sched_setattr) && defined(SYS_sched_getattr)
+// The kernel's first layout of the record (48 bytes), which every kernel with the call accepts.
+// For the fair policies the runtime field is the thread's own slice (0: the system's default).
+struct SchedAttr {
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime;
+    std::uint64_t deadline;
+    std::uint64_t period;
+};
+constexpr std::uint64_t kResetOnFork = 0x01;
+constexpr std::uint32_t kSchedOther = 0, kSchedBatch = 3;
+
+bool readSchedAttr(SchedAttr& a)
+{
+    a = SchedAttr{};
+    return syscall(SYS_sched_getattr, 0, &a, static_cast<unsigned>(sizeof a), 0u) == 0;
+}
+#endif
+
 } // namespace
+
+bool preferPromptWakeups()
+{
+#if defined(__linux__) && defined(SYS_sched_setattr) && defined(SYS_sched_getattr)
+    SchedAttr a{};
+    // A real-time or idle policy chosen by the user is left alone; so is a thread that has its slice.
+    if (!readSchedAttr(a) || (a.policy != kSchedOther && a.policy != kSchedBatch))
+        return false;
+    if (a.runtime == kPromptSliceNs)
+        return true;
+    a.size = sizeof a;
+    a.flags &= kResetOnFork;
+    a.runtime = kPromptSliceNs;
+    return syscall(SYS_sched_setattr, 0, &a, 0u) == 0;
+#else
+    return false;
+#endif
+}
+
+std::uint64_t currentThreadSliceNs()
+{
+#if defined(__linux__) && defined(SYS_sched_setattr) && defined(SYS_sched_getattr)
+    SchedAttr a{};
+    return readSchedAttr(a) ? a.runtime : 0;
+#else
+    return 0;
+#endif
+}
 
 WorkerClock& steadyWorkerClock()
 {
@@ -191,6 +247,9 @@ void MachineWorker::threadMain()
 {
     threadId_.store(std::this_thread::get_id());
     highTimerResolution(true);
+    // A slice holds the machine's lock: a worker that waits out a busy thread's slice before it
+    // runs keeps the window's frame waiting as well.
+    (void)preferPromptWakeups();
     WorkerClock& clock = *clock_;
     const int64_t periodNs = periodUs_ * 1000;
     int64_t previous = clock.now();

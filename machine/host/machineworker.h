@@ -38,6 +38,16 @@ struct TimerResolutionObserver {
 };
 void setTimerResolutionObserver(TimerResolutionObserver observer);
 
+// Asks the scheduler for short time slices for the calling thread, for a thread that sleeps most
+// of the time and must run on time when it wakes (the window's tick, a worker's period): on a busy
+// processor it then runs soon after its wake-up instead of after the running thread's whole slice.
+// Keeps the thread's policy and nice value. Linux 6.12 and later honour it; elsewhere it changes
+// nothing. Returns whether the request was taken.
+bool preferPromptWakeups();
+// The slice asked for, in nanoseconds, and the one the calling thread has (0 where unknown).
+constexpr std::uint64_t kPromptSliceNs = 300000;
+std::uint64_t currentThreadSliceNs();
+
 class MachineWorker {
 public:
     // Called at the start of every slice under the lock, with the machine (null for the default

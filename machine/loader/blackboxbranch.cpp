@@ -70,7 +70,7 @@ bool loadBlackbox(LoadContext& load)
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Blackbox);
     bindMeterHooks(host, d->meterBank, d->triacBank);
     for (const std::string& line : w.messages)
-        std::fputs(line.c_str(), stdout);
+        std::fputs(line.c_str(), stderr);
     load.ramFileTail = true;
     load.clearNvramOnFreshStart = true;
 

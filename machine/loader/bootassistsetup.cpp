@@ -31,9 +31,9 @@ void setupBootAssist(MachineHost& host, const tamb::Layout* layout, bool on)
     bootAssistKeys(buttons, keys, more);
     host.boot.restart(on, std::move(keys), std::move(more));
     if (on && vorn::environmentSet("TAMB_KEYS")) {
-        std::printf("[boot assist] on, keys");
+        std::fprintf(stderr, "[boot assist] on, keys");
         for (int32_t k : host.boot.keys)
-            std::printf(" %d", k);
-        std::printf("\n");
+            std::fprintf(stderr, " %d", k);
+        std::fprintf(stderr, "\n");
     }
 }

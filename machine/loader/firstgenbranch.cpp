@@ -155,8 +155,8 @@ bool loadScorpion2Classic(LoadContext& load)
                                         : readRomImages(load.game.slaveRomFiles, d->board.dm01.rom.size()));
     const Z20BfmDm01& dm = d->board.dm01;
     if (dm.loaded)
-        std::printf("  display board: SLAVEROM %zu file(s), handshake switch %d\n",
-                    load.game.slaveRomFiles.size(), dm.switchTag == 255 ? kDm01DefaultSwitch : dm.switchTag);
+        std::fprintf(stderr, "  display board: SLAVEROM %zu file(s), handshake switch %d\n",
+                     load.game.slaveRomFiles.size(), dm.switchTag == 255 ? kDm01DefaultSwitch : dm.switchTag);
 
     attachFirstGen(load, std::move(driver), std::move(w));
     holdCoinBits(host, [d]() -> uint8_t& { return d->board.coinByte; });

@@ -182,7 +182,7 @@ bool readGameLayout(const std::string& path, tamb::Layout& layout, std::string& 
 void warn(LoaderMachineState& state, const std::string& raw)
 {
     const std::string text = vorn::printable(raw);
-    std::printf("  WARNING: %s\n", text.c_str());
+    std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
     vorn::logError(text);
     state.warnings.push_back(text);
 }
@@ -227,8 +227,8 @@ void prepareSharedSound(MachineHost& host, const GameFileInfo& game, const Drive
     // never raises it.
     if (engine && host.globals.flags[0])
         *host.globals.flags[0] = 1;
-    std::printf("  sound: %d ROM(s), %d samples decoded, Volume_Type=%d SampleFreq=%d\n",
-                static_cast<int>(game.soundRomFiles.size()), decoded, config.volumeType, config.sampleFreq);
+    std::fprintf(stderr, "  sound: %d ROM(s), %d samples decoded, Volume_Type=%d SampleFreq=%d\n",
+                 static_cast<int>(game.soundRomFiles.size()), decoded, config.volumeType, config.sampleFreq);
 }
 
 // What the program ROMs are, as the RAM file remembers them: the size and an FNV-1a hash of each
@@ -408,7 +408,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
         checkFiles("Layout", layoutFile, missing);
     }
     for (const std::string& m : missing)
-        std::printf("  MISSING FILE: %s\n", m.c_str());
+        std::fprintf(stderr, "  MISSING FILE: %s\n", m.c_str());
     host.missingFiles_ = std::move(missing);
     for (const std::string& w : game->warnings)
         warn(state, w);
@@ -446,10 +446,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     }
     applyGameChoices(*game, config);
     prepareSharedSound(host, *game, *entry, config);
-    std::printf("  config: Extender %d Reel %d LED %d Hopper %d SEC %d Aux %d MeterSense %04X MeterMask %d\n",
-                config.extenderType, config.reelType, config.ledType, config.hopperType,
-                config.secFitted ? 1 : 0, config.aux, static_cast<unsigned>(config.meterSense) & 0xFFFFu,
-                config.meterMask);
+    std::fprintf(
+        stderr, "  config: Extender %d Reel %d LED %d Hopper %d SEC %d Aux %d MeterSense %04X MeterMask %d\n",
+        config.extenderType, config.reelType, config.ledType, config.hopperType, config.secFitted ? 1 : 0,
+        config.aux, static_cast<unsigned>(config.meterSense) & 0xFFFFu, config.meterMask);
 
     host.romList = game->romFiles;
 
@@ -592,15 +592,16 @@ void applyLayoutConfig(const tamb::Layout& layout, MachineConfig& config)
     take(31, config.doorSwitch);
     take(32, config.cashSwitch);
     take(33, config.aux);
-    std::printf("  .dat: applied Reel_Type=%d LED_Type=%d Hopper_Type=%d Sound_Type=%d DoorSwitch=%d "
-                "CashSwitch=%d DoorInvert=%d\n",
-                config.reelType, config.ledType, config.hopperType, config.soundType, config.doorSwitch,
-                config.cashSwitch, config.doorInvert);
+    std::fprintf(stderr,
+                 "  .dat: applied Reel_Type=%d LED_Type=%d Hopper_Type=%d Sound_Type=%d DoorSwitch=%d "
+                 "CashSwitch=%d DoorInvert=%d\n",
+                 config.reelType, config.ledType, config.hopperType, config.soundType, config.doorSwitch,
+                 config.cashSwitch, config.doorInvert);
 }
 
 std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, MachineConfig& config)
 {
-    std::printf("  .dat: decode failed (missing/encrypted/not ECL)\n");
+    std::fprintf(stderr, "  .dat: decode failed (missing/encrypted/not ECL)\n");
     const std::string stem = withoutExtension(layoutPath);
     std::string extension = layoutPath.substr(stem.size());
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -609,7 +610,7 @@ std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, Ma
         return nullptr;
     auto dat = std::make_unique<tamb::Layout>();
     if (!tamb::readLayout(stem + ".dat", *dat)) {
-        std::printf("  .dat: decode failed (missing/encrypted/not ECL)\n");
+        std::fprintf(stderr, "  .dat: decode failed (missing/encrypted/not ECL)\n");
         return nullptr;
     }
     applyLayoutConfig(*dat, config);

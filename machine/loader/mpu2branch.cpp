@@ -162,12 +162,13 @@ bool loadMpu2(LoadContext& load)
         std::array<ReelEntry, 3> table{};
         reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
         if (kMpu2LoaderLog.on()) {
-            std::fputs(mpu2HeaderDump(layout->headerRaw).c_str(), stdout);
+            std::fputs(mpu2HeaderDump(layout->headerRaw).c_str(), stderr);
             for (std::size_t i = 0; i < table.size(); ++i) {
                 const ReelEntry& e = table[i];
-                std::printf("    reel %d present %d opto %d steps %d stops %d invert %d kind %d saved %d\n",
-                            static_cast<int>(i), e.present, e.opto, e.steps, e.stops, e.inverted, e.kind,
-                            i < load.game.reelOptions.size() ? load.game.reelOptions[i] : -1);
+                std::fprintf(stderr,
+                             "    reel %d present %d opto %d steps %d stops %d invert %d kind %d saved %d\n",
+                             static_cast<int>(i), e.present, e.opto, e.steps, e.stops, e.inverted, e.kind,
+                             i < load.game.reelOptions.size() ? load.game.reelOptions[i] : -1);
             }
         }
         for (const ReelEntry& e : table)

@@ -174,7 +174,8 @@ void loadEffectSettings(Z20CabinetEffects& fx, const Z20SettingReader& read, con
             fx.soundFolder += "\\";
     }
     fx.gameFolder = setup.gameFolder;
-    std::printf(
+    std::fprintf(
+        stderr,
         "  effects: Reel %d Button %d CoinNote %d MeterTriac %d Bounce %d volume %d mask %d style %d | "
         "%sDefaultSounds\\ (%s)\n",
         fx.reelEffects, fx.buttonEffects, fx.coinNoteEffects, fx.meterTriacEffects, fx.reelBounce,

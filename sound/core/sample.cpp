@@ -71,8 +71,8 @@ int Sample::loadRoms(const std::vector<std::string>& files, int gain, int /*defa
     for (const std::string& f : sorted) {
         std::vector<std::uint8_t> bytes = readFileBytes(vorn::toCrtPath(f));
         if (z20sound::decodeIntelHex(bytes))
-            std::printf("  sound ROM %s: Intel HEX, %u bytes\n", vorn::fileNameOf(f).c_str(),
-                        static_cast<unsigned>(bytes.size()));
+            std::fprintf(stderr, "  sound ROM %s: Intel HEX, %u bytes\n", vorn::fileNameOf(f).c_str(),
+                         static_cast<unsigned>(bytes.size()));
         image.insert(image.end(), bytes.begin(), bytes.end());
     }
     return decodeImage(image, gain);

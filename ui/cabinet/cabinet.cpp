@@ -9,6 +9,7 @@
 #include "layout/readlayout.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
+#include "machine/host/machineworker.h"
 #include "machine/host/startupclock.h"
 #include "machine/loader/loadgame.h"
 #include "render/cp1252.h"
@@ -228,7 +229,10 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     speedLabelClock.start();
     autosaveClock.start();
     clock.restart(0);
-    timerId_ = startTimer(kMainTickMs, Qt::CoarseTimer);
+    // The tick is the frame: it wakes on a fixed grid (a late tick does not move the ones after
+    // it) and, on a busy machine, gets the processor soon after it wakes.
+    (void)preferPromptWakeups();
+    timerId_ = startTimer(kMainTickMs, Qt::PreciseTimer);
 }
 
 Cabinet::Cabinet(void*) : kind_(Picture)
@@ -634,7 +638,9 @@ void Cabinet::tickOnce()
             autosaveCycles = cycles;
             QElapsedTimer took;
             took.start();
-            writeRamFile();
+            // Both files are written by the background writer: a disk busy with other work
+            // never holds up a frame.
+            writeRamFileInBackground();
             autosaveSnapshot();
             if (timingLogEnabled() && autosaveTimingLines < 5) {
                 ++autosaveTimingLines;

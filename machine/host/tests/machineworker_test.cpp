@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -9,6 +10,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "fakemachine.h"
 #include "machine/host/machineapi.h"
@@ -269,6 +272,41 @@ TEST(MachineWorker, TwoWorkersHoldTheTimerResolutionOnce)
     highTimerResolution(false); // off with a count of 0 changes nothing
     EXPECT_EQ(ends, 1);
     setTimerResolutionObserver({});
+}
+
+// The slice request keeps what the user chose for the thread (its nice value), and a worker
+// makes it for its own thread. Kernels without custom slices report none and change nothing.
+TEST(MachineWorker, PromptWakeupsShortenTheSliceAndKeepTheNiceValue)
+{
+    struct Seen {
+        bool taken = false;
+        std::uint64_t sliceBefore = 0, sliceAfter = 0;
+        int niceAfter = 0;
+    } seen;
+    std::thread([&] {
+        // A thread may always lower its own priority; the request must not raise it back.
+        errno = 0;
+        (void)::nice(5);
+        seen.sliceBefore = currentThreadSliceNs();
+        seen.taken = preferPromptWakeups();
+        seen.sliceAfter = currentThreadSliceNs();
+        errno = 0;
+        seen.niceAfter = ::nice(0);
+    }).join();
+    EXPECT_EQ(seen.niceAfter, 5);
+    if (seen.sliceBefore == 0) {
+        EXPECT_EQ(seen.sliceAfter, 0u) << "a kernel without custom slices";
+    } else {
+        EXPECT_TRUE(seen.taken);
+        EXPECT_EQ(seen.sliceAfter, kPromptSliceNs);
+    }
+
+    WorkerRig rig(1000);
+    std::atomic<std::uint64_t> workerSlice{1};
+    rig.m.host().board.run.sliceStart = nullptr; // this test keeps no log of periods
+    rig.worker.setBeforeSliceHook([&](MachineContext*) { workerSlice = currentThreadSliceNs(); });
+    rig.start();
+    EXPECT_EQ(workerSlice.load(), seen.sliceBefore == 0 ? 0u : kPromptSliceNs);
 }
 
 TEST(MachineWorker, ACallWaitingDuringASliceIsServedBeforeTheNextSlice)

@@ -832,3 +832,56 @@ TEST(HostPulseState, AStoredRowOrPhaseOutOfRangeIsRefusedBeforeTheLoad)
         EXPECT_EQ(b.host().pairing.state, 0);
     }
 }
+
+// The window's autosave hands the RAM image to the background writer. The image is the one of
+// the moment of the call, and the synchronous writes and the read of the RAM file wait for it:
+// an older image never lands over a newer one, and a read never sees the file before it.
+TEST(RamFile, ABackgroundWriteLandsInOrderWithTheWritesAndReadsAroundIt)
+{
+    FlowGame g;
+    int companions = 0;
+    g.h.board.persistence.saveCompanions = [&](const std::string&) { ++companions; };
+    auto onDisk = [&] {
+        SnapshotWriter::instance().waitIdle(g.h.ramPath);
+        std::vector<uint8_t> ram;
+        EXPECT_TRUE(readFileBytes(g.h.ramPath, ram));
+        return ram.empty() ? -1 : int{ram[0]};
+    };
+
+    g.m.nvram[0] = 1;
+    ASSERT_TRUE(g.h.writeRamFileInBackground());
+    g.m.nvram[0] = 2;
+    EXPECT_EQ(onDisk(), 1) << "the image taken at the call";
+    EXPECT_EQ(companions, 1);
+
+    g.m.nvram[0] = 3;
+    ASSERT_TRUE(g.h.writeRamFileInBackground());
+    g.m.nvram[0] = 4;
+    ASSERT_TRUE(g.h.writeRamFile());
+    EXPECT_EQ(onDisk(), 4);
+
+    g.m.nvram[0] = 5;
+    ASSERT_TRUE(g.h.writeRamFileInBackground());
+    g.m.nvram[0] = 9;
+    ASSERT_TRUE(g.h.readRamFile());
+    EXPECT_EQ(g.m.nvram[0], 5);
+
+    // The first write over a player's file keeps it as ".bak", in the background as well.
+    g.h.backUpRamBeforeWrite = true;
+    g.m.nvram[0] = 6;
+    ASSERT_TRUE(g.h.writeRamFileInBackground());
+    EXPECT_EQ(onDisk(), 6);
+    std::vector<uint8_t> bak;
+    ASSERT_TRUE(readFileBytes(g.h.ramPath + ".bak", bak));
+    ASSERT_FALSE(bak.empty());
+    EXPECT_EQ(bak[0], 5);
+    EXPECT_FALSE(g.h.backUpRamBeforeWrite);
+
+    // Running without saving writes nothing, in either way.
+    g.h.noSave = true;
+    g.m.nvram[0] = 7;
+    EXPECT_FALSE(g.h.writeRamFileInBackground());
+    EXPECT_FALSE(g.h.writeRamFile());
+    EXPECT_EQ(onDisk(), 6);
+    EXPECT_EQ(companions, 5);
+}

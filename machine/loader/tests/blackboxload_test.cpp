@@ -25,9 +25,9 @@ TEST(BlackboxLoad, SyntheticGameLoadsAndRunsOneSecond)
 
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, dir.file("bb.gam"));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TBLACKBOX20*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -58,9 +58,9 @@ TEST(BlackboxLoad, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.board.persistence.nvram[5], 0x5A);
 
     writeBytes(dir.file("other.gam"), "System BLACKBOX\r\nGame Other\r\nROM bb.p1\r\n");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
-    const std::string second = testing::internal::GetCapturedStdout();
+    const std::string second = testing::internal::GetCapturedStderr();
     EXPECT_NE(h.driver(), d);
     EXPECT_EQ(h.board.persistence.nvram[5], 0); // a fresh start clears the NVRAM
     // Without a layout the board keeps its own options and the line still shows them.

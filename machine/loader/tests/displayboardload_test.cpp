@@ -31,18 +31,18 @@ TEST(DisplayBoardLoad, SlaveRomAndHandshakeSwitch)
         writeBytes(dir.file("g.gam"), std::string("System ") + c.system +
                                           "\r\nGame G\r\nROM main.p1\r\nSLAVEROM dm.bin\r\nLayout g.kpw\r\n");
         Machine m;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(*m.host, dir.file("g.gam"));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << m.host->lastLoadError();
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
         EXPECT_TRUE(m.host->board.displays.dotMatrix);
 
         writeBytes(dir.file("gone.gam"), std::string("System ") + c.system +
                                              "\r\nGame Gone\r\nROM main.p1\r\nSLAVEROM absent.bin\r\n");
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         loadGame(*m.host, dir.file("gone.gam"));
-        const std::string gone = testing::internal::GetCapturedStdout();
+        const std::string gone = testing::internal::GetCapturedStderr();
         EXPECT_NE(gone.find("MISSING FILE: Slave ROM absent.bin"), std::string::npos) << gone;
     }
 }

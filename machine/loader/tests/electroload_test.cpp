@@ -117,9 +117,9 @@ struct ElectroGame : testing::Test {
 
     bool load(const std::string& gam)
     {
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(*m.host, dir.file(gam));
-        out = testing::internal::GetCapturedStdout();
+        out = testing::internal::GetCapturedStderr();
         return ok;
     }
     TELECTRO20* driver() const { return dynamic_cast<TELECTRO20*>(m.host->driver()); }

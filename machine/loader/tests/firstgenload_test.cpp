@@ -93,9 +93,9 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
                       {firstGenProgram("dm01prog.bin")}, true);
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, game.gam());
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TSCORPION2*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -152,9 +152,9 @@ TEST(FirstGenLoad, Scorpion2GameLoadsAndRunsOneSecond)
 
     // A second load replaces the board.
     h.setPersistent(true);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, game.gam())) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_NE(h.driver(), d);
     EXPECT_NE(dynamic_cast<TSCORPION2*>(h.driver()), nullptr);
     EXPECT_TRUE(h.board.sound.mix || h.board.sound.fill);
@@ -170,9 +170,9 @@ TEST(FirstGenLoad, Mpu4GameLoadsAndRunsOneSecond)
     h.globals.intEntry(39) = 2;
     h.globals.intEntry(40) = 1;
     h.globals.intEntry(41) = 0;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, game.gam());
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TMPU4*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -258,9 +258,9 @@ TEST(FirstGenLoad, RefusedInsideAnInProcessSetAndListedWithoutTheirRom)
                           std::string(system) == "MPU4" ? "mpu4classicprog.bin" : "sc2classicprog.bin", 2048);
         {
             Machine inSet(true);
-            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
             const bool ok = loadGame(*inSet.host, game.gam());
-            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
             EXPECT_FALSE(ok);
             EXPECT_FALSE(inSet.host->lastLoadError().empty());
             EXPECT_EQ(inSet.host->driver(), nullptr) << "nothing is half loaded";
@@ -269,9 +269,9 @@ TEST(FirstGenLoad, RefusedInsideAnInProcessSetAndListedWithoutTheirRom)
                    std::string("System ") + system + "\r\nGame First\r\nROM gone.p1\r\n");
         // A missing ROM is listed and leaves the program space empty.
         Machine m;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(*m.host, game.gam());
-        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << m.host->lastLoadError();
         EXPECT_EQ(m.host->missingFiles(), std::vector<std::string>{"ROM gone.p1"});
         EXPECT_EQ(m.host->driver()->peekByte(0xFFFE), 0);
@@ -283,9 +283,9 @@ TEST(FirstGenLoad, WithoutTheSwitchesTheSecondGenerationLoads)
 {
     FirstGenGame game("SCORPION2", "sc2classicprog.bin", TSCORPION2::kRamSize);
     Machine m;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(*m.host, game.gam());
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << m.host->lastLoadError();
     EXPECT_EQ(dynamic_cast<TSCORPION2*>(m.host->driver()), nullptr);
 }

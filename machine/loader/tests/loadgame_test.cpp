@@ -185,9 +185,9 @@ TEST_F(LoadGame, SoundRomsGoThroughTheSharedEngineUnlessTheBoardDecodesItsOwn)
         // Whatever the previous game left in the engine must not survive this load.
         engine->loadRoms({g.path("sound.bin")}, 15, 16000);
         ASSERT_TRUE(engine->tuneAvailable(1));
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         ASSERT_TRUE(m.load(g.game("game.gam", c.text))) << m.host->lastLoadError();
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         EXPECT_EQ(m.host->sampledSound(), c.shared);
         EXPECT_EQ(engine->tuneAvailable(1), c.shared);
         EXPECT_EQ(out.find("  sound: 1 ROM(s), 2 samples decoded") != std::string::npos, c.shared) << out;
@@ -225,9 +225,9 @@ TEST_F(LoadGame, MachineConfigurationFromTheLayoutOrTheDatBesideIt)
         const std::string gam =
             g.game("game.gam", "System MPU4\nROM prog.bin\nLayout " + std::string(c.layoutName) + "\n");
         Machine m;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = m.load(gam);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << m.host->lastLoadError();
         const MachineConfig& config = loaderState(*m.host).config;
         EXPECT_EQ(config.reelType, c.reel);
@@ -279,11 +279,11 @@ TEST_F(LoadGame, ReadsTheLayoutOnceAndHandsTheDocumentOn)
         const std::string gam =
             g.game("game.gam", std::string("System MPU4\nROM prog.bin\nLayout ") + c.layoutName + "\n");
         Machine m;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const std::uint64_t before = tamb::layoutFileReads();
         const bool ok = m.load(gam);
         const std::uint64_t reads = tamb::layoutFileReads() - before;
-        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << m.host->lastLoadError();
         EXPECT_EQ(reads, c.reads) << "each file the load tries is read once";
         std::string file;

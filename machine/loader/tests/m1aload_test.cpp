@@ -18,9 +18,9 @@ namespace {
 // Loads the game without its report on the standard output; the M1A driver it built, or null.
 TM1A* loadM1aGame(MachineHost& h, const std::string& gam)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, gam);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(ok) << h.lastLoadError();
     return ok ? dynamic_cast<TM1A*>(h.driver()) : nullptr;
 }

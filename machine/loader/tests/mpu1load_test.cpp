@@ -29,9 +29,9 @@ struct Mpu1Game {
 
 bool quietLoad(MachineHost& h, const std::string& path)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, path);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     return ok;
 }
 
@@ -102,9 +102,9 @@ TEST(Mpu1Load, VariantAndReelValues)
         SCOPED_TRACE(c.name);
         Mpu1Game game(c.extra);
         Machine m;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(*m.host, game.gam());
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << m.host->lastLoadError();
         auto* d = dynamic_cast<TMPU1*>(m.host->driver());
         ASSERT_NE(d, nullptr);
@@ -147,9 +147,9 @@ TEST(Mpu1Load, RefusalsLeaveTheRunningGame)
     testsupport::TempDir dir;
     writeBytes(dir.file("none.gam"), "System MPU1\r\nGame None\r\nROM absent.p1\r\n");
     Machine m;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     loadGame(*m.host, dir.file("none.gam"));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("MISSING FILE: ROM absent.p1"), std::string::npos) << out;
 
     // The board keeps no state in the process: one machine of an in-process set takes it.

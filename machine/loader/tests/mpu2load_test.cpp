@@ -81,9 +81,9 @@ TEST(Mpu2Load, SyntheticGameLoadsAndRunsOneSecond)
     Mpu2Game game({}, &tags);
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, game.gam());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TMPU2_20*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -132,9 +132,9 @@ TEST(Mpu2Load, TriacAndReelTypeFromTheLayout)
         SCOPED_TRACE(c.name);
         Mpu2Game game({}, c.layout ? &c.tags : nullptr);
         Machine m;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(*m.host, game.gam());
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << m.host->lastLoadError();
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
     }
@@ -146,9 +146,9 @@ TEST(Mpu2Load, ReelBankHooks)
     Mpu2Game game({}, &tags);
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, game.gam())) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     auto* d = dynamic_cast<TMPU2_20*>(h.driver());
     ASSERT_NE(d, nullptr);
     d->reels.fittedMask = 0x1; // reel 0 fitted, the others absent

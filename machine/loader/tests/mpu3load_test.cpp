@@ -36,9 +36,9 @@ TEST(Mpu3Load, SyntheticGameLoadsAndRunsOneSecond)
     Mpu3Game game(&tags);
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, game.gam());
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TMPU3*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -74,9 +74,9 @@ TEST(Mpu3Load, SyntheticGameLoadsAndRunsOneSecond)
     // A second load replaces the board; the first game's NVRAM went to its RAM file.
     h.setPersistent(true);
     writeBytes(game.dir.file("other.gam"), "System MPU3\r\nGame Other\r\nROM three.p1\r\n");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, game.dir.file("other.gam"))) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_NE(h.driver(), d);
     EXPECT_EQ(h.board.persistence.nvram[0x300], 0); // no RAM file: a fresh start clears the NVRAM
 }

@@ -29,9 +29,9 @@ TEST(Mpu4Load, SyntheticGameLoadsAndRuns)
                "System MPU4\r\nGame Synth\r\nROM synth.p1\r\nLayout synth.kpw\r\nProtocol 2\r\n");
 
     Machine m;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(*m.host, dir.file("synth.gam"));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << m.host->lastLoadError();
     MachineHost& h = *m.host;
     auto* d = dynamic_cast<TMPU4_20*>(h.driver());
@@ -70,9 +70,9 @@ TEST(Mpu4Load, SyntheticGameLoadsAndRuns)
     // A second game replaces the first; the first game's settings go into its own file.
     h.setPersistent(true);
     writeBytes(dir.file("second.gam"), "System MPU4\r\nGame Second\r\nROM synth.p1\r\n");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, dir.file("second.gam"))) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_NE(h.driver(), nullptr);
     EXPECT_EQ(h.gameName(), "Second");
     EXPECT_NE(readBytes(dir.file("synth.gam")).find("Played 1\r\n"), std::string::npos);
@@ -100,9 +100,9 @@ TEST(Mpu4Load, RepeatedRomLinesReadTheImageOnce)
     ASSERT_GE(watch, 0) << std::strerror(errno);
     ASSERT_GE(inotify_add_watch(watch, dir.file("synth.p1").c_str(), IN_OPEN), 0) << std::strerror(errno);
     Machine m;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(*m.host, dir.file("synth.gam"));
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << m.host->lastLoadError();
     int opens = 0;
     alignas(inotify_event) char events[4096];
@@ -121,9 +121,9 @@ TEST(Mpu4Load, RepeatedRomLinesReadTheImageOnce)
     const std::vector<std::uint8_t> memory(d->board.memory.begin(), d->board.memory.end());
 
     Machine single;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(*single.host, dir.file("once.gam"))) << single.host->lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     auto* s = dynamic_cast<TMPU4_20*>(single.host->driver());
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(std::equal(memory.begin(), memory.end(), s->board.memory.begin(), s->board.memory.end()));

@@ -80,9 +80,9 @@ TEST(PowerFailHook, BoardsWithAMainsInputGetAHookThatStopsIt)
         const std::string gam = writeGame(dir, c.system, c.rom());
         Machine m;
         MachineHost& h = *m.host;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool loaded = loadGame(h, gam);
-        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         ASSERT_TRUE(loaded) << h.lastLoadError();
         if (!c.moved) {
             EXPECT_FALSE(h.board.persistence.powerDown);

@@ -61,9 +61,9 @@ TEST(EarlyBoardLoad, DriversHoldTheMachinesSampleEngine)
         }
         writeBytes(dir.file("e.gam"), gam);
         h.board.inputs.coinBitMask = 17; // a previous game's value must not survive the load
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(h, dir.file("e.gam"));
-        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << h.lastLoadError();
         EXPECT_TRUE(c.holdsEngine(h.driver(), h.sampleEngine()));
         EXPECT_EQ(h.board.inputs.coinBitMask, std::string_view(c.system) == "M1AB" ? 0u : 255u);

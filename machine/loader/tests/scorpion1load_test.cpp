@@ -25,9 +25,9 @@ TEST(Scorpion1Load, SyntheticGameLoadsAndRunsOneSecond)
 
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, dir.file("sc1.gam"));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TSCORPION1_20*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -59,9 +59,9 @@ TEST(Scorpion1Load, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_NE(h.statusLine().find("\nU="), std::string::npos);
 
     writeBytes(dir.file("other.gam"), "System SCORPION1\r\nGame Other\r\nROM sc1.p1\r\n");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_NE(h.driver(), d);
     EXPECT_EQ(h.board.persistence.nvram[0x1F00], 0);
 }

@@ -42,9 +42,9 @@ TEST(Scorpion2Load, SyntheticGamesLoadAndRunOneSecond)
 
         Machine m;
         MachineHost& h = *m.host;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(h, dir.file("sc2.gam"));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << h.lastLoadError();
         auto* d = dynamic_cast<TSCORPION2_20*>(h.driver());
         ASSERT_NE(d, nullptr);
@@ -84,9 +84,9 @@ TEST(Scorpion2Load, SyntheticGamesLoadAndRunOneSecond)
 
         writeBytes(dir.file("other.gam"),
                    std::string("System ") + c.system + "\r\nGame Other\r\nROM sc2.p1\r\n");
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
-        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         EXPECT_NE(h.driver(), d);
         EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0);
     }
@@ -104,9 +104,9 @@ TEST(Scorpion2Load, SoundFilesJoinByNameForSpeechButKeepTheirOrderForTheSamplePl
         "System SCORPION2\r\nGame Sc2\r\nROM sc2.p1\r\nLayout sc2.kpw\r\nSound b.snd\r\nSound a.snd\r\n");
     Machine m(false, true);
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, dir.file("sc2.gam"));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TSCORPION2_20*>(h.driver());
     ASSERT_NE(d, nullptr);

@@ -100,9 +100,9 @@ std::vector<uint32_t> keyBarRun(MachineHost& h, const std::function<void(Machine
 
 bool keyBarLoad(Machine& m, const std::string& game)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(*m.host, game);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     return ok;
 }
 

@@ -27,9 +27,9 @@ TEST(SpaceLoad, WithoutItsSwitchSpaceStaysRefusedAndSaysWhy)
     writeBytes(dir.file("a.p1"), std::string(0x8000, '\0'));
     writeBytes(dir.file("sp.gam"), "System spACE\r\nGame Sp\r\nROM a.p1\r\n");
     Machine m;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(loadGame(*m.host, dir.file("sp.gam")));
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(m.host->driver(), nullptr);
     EXPECT_NE(m.host->lastLoadError().find("TAMB_SPACE_2005"), std::string::npos) << m.host->lastLoadError();
 
@@ -72,9 +72,9 @@ struct SpaceGame {
 
 bool spaceQuietLoad(MachineHost& h, const std::string& path)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, path);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     return ok;
 }
 
@@ -211,9 +211,9 @@ TEST(SpaceLoad, MissingRomAndInProcessSetsBuildNothing)
     writeBytes(dir.file("sp.gam"), "System spACE\r\nGame Sp\r\nROM absent.p1\r\n");
     {
         Machine m;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         loadGame(*m.host, dir.file("sp.gam"));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         EXPECT_NE(out.find("MISSING FILE: ROM absent.p1"), std::string::npos) << out;
         // Without its program the machine must not write over the player's RAM file.
         EXPECT_TRUE(m.host->ramPath.empty());

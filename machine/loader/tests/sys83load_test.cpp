@@ -23,9 +23,9 @@ TEST(Sys83Load, SyntheticGameLoadsAndRunsOneSecond)
 
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, dir.file("s83.gam"));
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TSYS83_20*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -54,9 +54,9 @@ TEST(Sys83Load, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.board.persistence.nvram[0x700], 0x5A);
 
     writeBytes(dir.file("other.gam"), "System SYS83\r\nGame Other\r\nROM s83.p1\r\n");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_NE(h.driver(), d);
     EXPECT_EQ(h.board.persistence.nvram[0x700], 0);
 }

@@ -23,9 +23,9 @@ TEST(Sys85Load, SyntheticGameLoadsAndRunsOneSecond)
 
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, dir.file("s85.gam"));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TSYS85_20*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -61,9 +61,9 @@ TEST(Sys85Load, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_EQ(h.statusLine(), formatM6809Registers(d->board));
 
     writeBytes(dir.file("other.gam"), "System SYS85\r\nGame Other\r\nROM s85.p1\r\n");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();
-    const std::string second = testing::internal::GetCapturedStdout();
+    const std::string second = testing::internal::GetCapturedStderr();
     EXPECT_NE(h.driver(), d);
     EXPECT_EQ(h.board.persistence.nvram[0x1F80], 0);
     EXPECT_NE(second.find("  z20 System 85: SYS85Irq(159) 0\n"), std::string::npos) << second;

@@ -121,9 +121,9 @@ TEST(PackageLayout, MachineTagsFromThePackage)
                                        "components": "components.z20"})");
         writeBytes(dir.file("game.gam"), "System MPU4\nROM prog.bin\nLayout " + std::string(name) + "\n");
         Machine m;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = m.load(dir.file("game.gam"));
-        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << m.host->lastLoadError();
         EXPECT_EQ(loaderState(*m.host).config.reelType, 3);
         EXPECT_EQ(loaderState(*m.host).config.doorSwitch, 50);
