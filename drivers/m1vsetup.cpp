@@ -28,7 +28,7 @@ BoardWiring configureM1Video(TM1VIDEO& driver, const M1VideoOptions& options)
     w.displays.lampCount = TM1VIDEO::kLamps;
     auto say = [&](std::string line) {
         if (options.print)
-            std::printf("%s\n", line.c_str());
+            std::fprintf(stderr, "%s\n", line.c_str());
         w.messages.push_back(std::move(line));
     };
     TM1VIDEO* d = &driver;

@@ -229,7 +229,7 @@ std::vector<std::string> TGUAB::loadRoms(const std::vector<std::string>& files)
 void TGUAB::load_intelhex()
 {
     for (const auto& l : loadRoms(ROMList ? *ROMList : std::vector<std::string>{}))
-        std::fputs(l.c_str(), stdout);
+        std::fputs(l.c_str(), stderr);
 }
 
 bool TGUAB::loadDisk(const std::string& path, std::string& line)

@@ -101,7 +101,7 @@ std::vector<std::string> TSYS5V::loadVideoRoms(const std::vector<std::string>& f
 void TSYS5V::load_intelhex()
 {
     for (const auto& l : loadVideoRoms(ROMList ? *ROMList : std::vector<std::string>{}))
-        std::fputs(l.c_str(), stdout);
+        std::fputs(l.c_str(), stderr);
 }
 
 // ---- the video board's part of the map

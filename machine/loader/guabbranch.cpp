@@ -63,11 +63,11 @@ bool loadGuab(LoadContext& load)
     options.outputRate = host.sampleRate();
     BoardWiring w = configureGuab(*d, options);
     if (load.game.diskFiles.empty()) {
-        std::fputs("  GUAB: no Disk line in the .gam - the game loads from floppy\n", stdout);
+        std::fputs("  GUAB: no Disk line in the .gam - the game loads from floppy\n", stderr);
     } else {
         std::string line;
         d->loadDisk(load.game.diskFiles.front(), line);
-        std::fputs(line.c_str(), stdout);
+        std::fputs(line.c_str(), stderr);
     }
     w.run.batch = batchOf(host, [d] { d->step(); });
     w.run.minHold = [](int) { return kGuabCoinPulseMs - kCoinBitLeadMs; };

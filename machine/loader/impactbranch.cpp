@@ -94,7 +94,7 @@ bool loadImpact(LoadContext& load)
         std::ifstream in(path, std::ios::binary);
         b.updRom.insert(b.updRom.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::printf("  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
+    std::fprintf(stderr, "  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
                 static_cast<unsigned>(b.updRom.size()), static_cast<int>(sounds.size()));
 
     w.run.batch = batchOf(host, [d] { d->step(); });

@@ -27,7 +27,7 @@ const Z80BoardMap* mapOf(std::string_view system)
 void loadWarning(MachineHost& host, const std::string& raw)
 {
     const std::string text = vorn::printable(raw);
-    std::printf("  WARNING: %s\n", text.c_str());
+    std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
     vorn::logError(text);
     loaderState(host).warnings.push_back(text);
 }

@@ -5,6 +5,7 @@
 
 #include "devices/reels.h"
 #include "drivers/tm1video.h"
+#include "layout/layout.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
@@ -35,7 +36,7 @@ bool loadM1Video(LoadContext& load)
         options.reels = layoutReels(*load.layout, TM1VIDEO::kReels);
         options.savedReelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
         for (const tamb::LayoutVideoScreen& v : load.layout->maygayVideos) {
-            std::printf("    class 40 video %d,%d %dx%d filter %d rotate %d foreground %zu bytes\n", v.x, v.y,
+            std::fprintf(stderr, "    class 40 video %d,%d %dx%d filter %d rotate %d foreground %zu bytes\n", v.x, v.y,
                         v.width, v.height, v.quality, v.vertical, v.picture.size());
             ++options.videoComponents;
         }

@@ -63,7 +63,7 @@ bool loadPluto5(LoadContext& load)
         if (readPfdFile(path, pfd, settings)) {
             b.io.useDescriptor(pfd);
             const FpgaDescriptor& v = b.io.var;
-            std::printf(
+            std::fprintf(stderr, 
                 "PLUTO5: FPGA descriptor from %s  (xcra=%02x reels=%02x/%02x vfd=%02x/%02x/%02x pol=%d "
                 "lamp=%02x)\n",
                 vorn::printable(path).c_str(), v.xcra_off, v.reel01_off, v.reel23_off, v.reset_off, v.clk_off,
@@ -133,7 +133,7 @@ bool loadPluto5(LoadContext& load)
     w.status.debug = [d] { return pluto5StatusLine(*d); };
     w.run.romsLoaded = [d, &host] {
         for (const std::string& m : d->loadMessages)
-            std::printf("%s\n", m.c_str());
+            std::fprintf(stderr, "%s\n", m.c_str());
         (void)host;
     };
     load.clearNvramOnFreshStart = true;

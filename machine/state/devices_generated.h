@@ -3,6 +3,7 @@
 #include "base/snapshot/snapshotarchive.h"
 #include "machine/state/savedtypes.h"
 
+void snapshotVisit(SnapshotArchive& ar, alpha& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Pia6821& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Acia6850& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Led::Group::W& o);

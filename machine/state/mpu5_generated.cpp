@@ -7,28 +7,6 @@
 #include "machine/state/peripherals_generated.h"
 #include "machine/state/tsystem_generated.h"
 
-void snapshotVisit(SnapshotArchive& ar, alpha& o)
-{
-    ar.field("clk", o.clk);
-    ar.field("ch_pos", o.ch_pos);
-    ar.field("ch", o.ch);
-    ar.field("clks", o.clks);
-    ar.field("nbr_digits", o.nbr_digits);
-    ar.field("protocol", o.protocol);
-    ar.field("gu_state", o.gu_state);
-    ar.field("gu_mode", o.gu_mode);
-    ar.field("gu_col", o.gu_col);
-    ar.field("gu_count", o.gu_count);
-    ar.field("gu_line", o.gu_line);
-    ar.field("chs", o.chs.data(), 16u);
-    ar.field("fb", o.fb.data(), 384u);
-    ar.field("fb_changed", o.fb_changed);
-    ar.field("enabled", o.enabled);
-    ar.field("intensity", o.intensity);
-    ar.field("display_changed", o.display_changed);
-    ar.field("intensity_changed", o.intensity_changed);
-}
-
 void snapshotVisit(SnapshotArchive& ar, reel5::reel& o)
 {
     ar.field("delay", o.delay);

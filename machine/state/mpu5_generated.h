@@ -3,7 +3,6 @@
 #include "base/snapshot/snapshotarchive.h"
 #include "machine/state/savedtypes.h"
 
-void snapshotVisit(SnapshotArchive& ar, alpha& o);
 void snapshotVisit(SnapshotArchive& ar, reel5::reel& o);
 void snapshotVisit(SnapshotArchive& ar, reel5& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Mpu5Asic& o);

@@ -3,7 +3,6 @@
 #include "base/snapshot/snapshotarchive.h"
 #include "machine/state/savedtypes.h"
 
-void snapshotVisit(SnapshotArchive& ar, alpha& o);
 void snapshotVisit(SnapshotArchive& ar, MicroTouchSerial& o);
 void snapshotVisit(SnapshotArchive& ar, PlutoI2cRtc& o);
 void snapshotVisit(SnapshotArchive& ar, Pluto5Triac& o);

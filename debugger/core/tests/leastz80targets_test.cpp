@@ -94,9 +94,9 @@ TEST(LeastZ80Targets, ABreakpointOnTheLoopStopsTheRun)
     installGameLoader();
     debugger::installHostLink();
     debugger::reset();
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(host.loadGame(dir.file("least.gam"))) << host.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     debugger::CpuInfo info;
     ASSERT_TRUE(debugger::cpuInfo(0, &info));
     EXPECT_EQ(info.kind, 23);

@@ -55,9 +55,9 @@ TEST(GuabLoad, SyntheticGameLoadsItsDiskAndRunsOneSecond)
                    std::string("System GUAB\r\nGame G\r\nROM guab.p1\r\nROM guab.p2\r\n") + c.diskLine);
         Machine m;
         MachineHost& h = *m.host;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(h, dir.file("guab.gam"));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << h.lastLoadError();
         auto* d = dynamic_cast<TGUAB*>(h.driver());
         ASSERT_NE(d, nullptr);

@@ -50,9 +50,9 @@ TEST(ImpactLoad, SyntheticGameLoadsAndRuns)
     ImpactGame game;
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, game.gam());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TIMPACT*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -86,9 +86,9 @@ TEST(ImpactLoad, CoinsAndNotes)
     ImpactGame game;
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, game.gam())) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     auto* d = dynamic_cast<TIMPACT*>(h.driver());
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(h.board.inputs.coinInsert);

@@ -46,9 +46,9 @@ struct LeastGame {
 
 bool quietLoad(MachineHost& h, const std::string& path)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, path);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     return ok;
 }
 

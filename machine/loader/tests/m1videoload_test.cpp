@@ -28,9 +28,9 @@ constexpr const char* kPrograms = "";
 
 TM1VIDEO* loadM1vGame(MachineHost& h, const std::string& gam, std::string* out = nullptr)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, gam);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     if (out)
         *out = printed;
     EXPECT_TRUE(ok) << h.lastLoadError();

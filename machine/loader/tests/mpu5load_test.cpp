@@ -52,10 +52,10 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
     ASSERT_TRUE(game.ready) << "the build did not assemble mpu5prog.bin";
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     testing::internal::CaptureStderr();
     const bool ok = loadGame(h, game.gam());
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TMPU5*>(h.driver());
@@ -98,10 +98,10 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
 
     // A second load replaces the board and the bus objects.
     Mpu5Game second(0, {});
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, second.gam())) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStderr();
     auto* d2 = dynamic_cast<TMPU5*>(h.driver());
     ASSERT_NE(d2, nullptr);
@@ -136,10 +136,10 @@ TEST(Mpu5Load, CoinPulseTimesFromTheEnvironment)
     Mpu5Game game(0, {});
     ASSERT_TRUE(game.ready);
     Machine m;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(*m.host, game.gam()));
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(m.host->hostMech.length, 175);
     EXPECT_EQ(m.host->hostMech.clearAt, 25);

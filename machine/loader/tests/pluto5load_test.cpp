@@ -98,9 +98,9 @@ TEST(Pluto5Load, GameLoadsRunsDrawsAndTakesCoinsAndTouches)
     testsupport::ScopedEnv env("PLUTO5_VARIANT", nullptr);
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, game.gam());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TPluto5*>(h.driver());
     ASSERT_NE(d, nullptr);
@@ -192,9 +192,9 @@ TEST(Pluto5Load, VariantPrecedenceAndTouches)
         testsupport::ScopedEnv env("PLUTO5_VARIANT", c.env);
         Machine m;
         MachineHost& h = *m.host;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(h, game.gam());
-        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << h.lastLoadError();
         auto* d = dynamic_cast<TPluto5*>(h.driver());
         ASSERT_NE(d, nullptr);

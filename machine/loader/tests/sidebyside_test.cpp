@@ -102,9 +102,9 @@ struct SideStation {
     {
         const std::string gam = writeSideGame(dir, b, other);
         m.host->enableSnapshots(true);
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         loaded = loadGame(*m.host, gam);
-        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         EXPECT_TRUE(loaded) << m.host->lastLoadError();
     }
 };
@@ -224,10 +224,10 @@ TEST(BoardsSideBySide, OnlyTheProcessMachineReachesTheBusWatch)
         3};
     testsupport::TempDir processDir, setDir;
     Machine process(false), inSet(true, true);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool loaded = loadGame(*process.host, writeSideGame(processDir, sys85, false)) &&
                         loadGame(*inSet.host, writeSideGame(setDir, sys85, false));
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded);
     vorn::busWatch.callback = [](int, bool, int, uint32_t, uint32_t, uint32_t, bool) {
         ++(onSetThread ? fromSet : fromProcess);

@@ -61,9 +61,9 @@ TEST(Sys5Load, SyntheticGameLoadsAndRunsOneSecond)
                    "System SYS5\r\nGame S5\r\nROM s5.p1\r\nLayout s5.kpw\r\nSound b.snd\r\nSound a.snd\r\n");
         Machine m;
         MachineHost& h = *m.host;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(h, dir.file("s5.gam"));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << h.lastLoadError();
         auto* d = dynamic_cast<TSYS5*>(h.driver());
         ASSERT_NE(d, nullptr);
@@ -116,9 +116,9 @@ TEST(Sys5Load, VideoGameForwardsTouchesOncePerChange)
     writeBytes(dir.file("s5v.gam"), "System SYS5VIDEO\r\nGame S5V\r\nROM s5v.p1\r\n");
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, dir.file("s5v.gam"));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << h.lastLoadError();
     auto* d = dynamic_cast<TSYS5V*>(h.driver());
     ASSERT_NE(d, nullptr);

@@ -26,9 +26,9 @@ constexpr const char* kPrograms = "";
 std::unique_ptr<Cabinet> openCabinet(const m1vgame::M1vGame& game)
 {
     installGameLoader();
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     auto cab = std::make_unique<Cabinet>(game.gam().c_str(), nullptr, false);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(cab->gameLoaded) << defaultMachine().lastLoadError();
     if (!cab->gameLoaded)
         return nullptr;
