@@ -12,6 +12,7 @@
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
+#include "machine/loader/romhelpers.h"
 
 #include <array>
 #include <cstdio>
@@ -178,14 +179,32 @@ bool loadMpu5(LoadContext& load)
                    63;
         return d->board.display[0].chs[static_cast<size_t>(position & 15)] & 63;
     };
-    // Reels: the Barbus reel bank once it has a reel unit, else the board's own.
-    w.reels.position = [d, barbus](int n) {
+    // Reels: the layout's ten reels fitted to the Barbus reel bank; it shows them once the bus
+    // has a reel unit, the board's own reel record until then.
+    if (layout) {
+        std::array<ReelEntry, 10> table{};
+        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
+        setupReelBank(barbus->reels, table.data(), static_cast<int>(table.size()), 18, -1,
+                      &load.game.reelOptions);
+    }
+    auto reelUnits = [barbus] { return barbus->reel[0] != nullptr || barbus->reel[1] != nullptr; };
+    auto fitted = [barbus](int n) {
+        return n >= 0 && n < reels::kReels && (barbus->reels.fittedMask >> n & 1u) != 0;
+    };
+    w.reels.position = [d, barbus, reelUnits](int n) {
         if (n < 0 || n >= reels::kReels)
             return 0;
-        return barbus->reel[0] ? barbus->reels.r[static_cast<size_t>(n)].pos
-                               : d->board.reel.pos[static_cast<size_t>(n)];
+        return reelUnits() ? barbus->reels.r[static_cast<size_t>(n)].pos
+                           : d->board.reel.pos[static_cast<size_t>(n)];
     };
-    w.reels.device = [barbus]() -> Z20Reels* { return barbus->reel[0] ? &barbus->reels : nullptr; };
+    w.reels.steps = [barbus, reelUnits, fitted](int n) {
+        return reelUnits() && fitted(n) ? barbus->reels.r[static_cast<size_t>(n)].steps : 0;
+    };
+    w.reels.drawPosition = [barbus, reelUnits, fitted](int n) {
+        return reelUnits() && fitted(n) ? barbus->reels.r[static_cast<size_t>(n)].dispPos : -1;
+    };
+    // Asked for only once the bus has a reel unit.
+    w.reels.device = [barbus, reelUnits]() -> Z20Reels* { return reelUnits() ? &barbus->reels : nullptr; };
 
     // Coins: to the ccTalk acceptor when it takes coins, else pulsed on the board's coin lines.
     w.inputs.coinInsert = [&host, set](int coin) {
@@ -198,8 +217,12 @@ bool loadMpu5(LoadContext& load)
         return host.hostMech.insertCoin(kMpu5CoinPatterns[static_cast<size_t>(coin)], coin);
     };
 
-    // The link: channel B's bytes out through the machine's link, bytes in to channel B.
-    w.link.netId = [d] { return d->board.linkId; };
+    // The link: channel B's bytes out through the machine's link (to every machine), bytes in to
+    // channel B's receive ring (configureMpu5).
+    b.linkHook = [&host](int kind, int data, int param) {
+        if (host.linkSendHook)
+            host.linkSendHook(kind, data, param, 0);
+    };
 
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     w.status.debug = [d, barbus, set] { return mpu5StatusLine(*d, barbus, set); };

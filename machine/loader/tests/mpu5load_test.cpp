@@ -110,6 +110,41 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
     EXPECT_EQ(h.mpu5Barbus->tag146, 0);
 }
 
+TEST(Mpu5Load, LinkBytesBothWaysThroughTheMachinesLink)
+{
+    Mpu5Game game(0, {{117, 3}});
+    ASSERT_TRUE(game.ready);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadGame(h, game.gam()));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    auto* d = dynamic_cast<TMPU5*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.linkHookValue(), 3);
+    std::vector<std::array<int, 4>> sent;
+    h.linkSendHook = [&](int kind, int data, int param, int target) {
+        sent.push_back({kind, data, param, target});
+    };
+    d->board.linkByteOut(0x5A);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], 11);
+    EXPECT_EQ(sent[0][1], 0x5A);
+    EXPECT_EQ(sent[0][3], 0);
+    EXPECT_EQ(d->board.linkSent, 1u);
+    // In: only while channel B's receiver is on, into its ring.
+    ASSERT_TRUE(h.board.link.receive);
+    h.board.link.receive(11, 0x21, 0);
+    EXPECT_EQ(d->board.linkTaken, 1u);
+    EXPECT_FALSE(d->board.serial.linkActiveB) << "receiver off: refused";
+    d->board.serial.RxB = true;
+    h.board.link.receive(11, 0x22, 0);
+    EXPECT_TRUE(d->board.serial.linkActiveB);
+    EXPECT_EQ(d->board.serial.linkBufB[d->board.serial.linkRdB], 0x22);
+}
+
 TEST(Mpu5Load, CoinsGoToTheAcceptorByItsTable)
 {
     struct Case {
