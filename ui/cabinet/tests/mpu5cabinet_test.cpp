@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,54 +63,59 @@ bool regionDiffers(const QImage& a, const QImage& b, const QRect& r)
     return a.copy(r) != b.copy(r);
 }
 
-bool programMissing()
-{
-    return mpu5Program().empty();
-}
-
-TEST(Mpu5Cabinet, LampsAndDisplayChangeWhereTheProgramDrivesThem)
-{
-    if (programMissing()) {
-        if (testsupport::underCi())
-            FAIL() << "the MPU5 test program was not assembled";
-        GTEST_SKIP() << "the MPU5 test program was not assembled";
+// The game of one part of the program in a Cabinet offscreen at the layout's size, the machine
+// run by the tests' own slices; a missing program ends the test (a failure in CI).
+class Mpu5Cabinet : public ::testing::Test {
+protected:
+    void open(uint8_t selector)
+    {
+        if (mpu5Program().empty()) {
+            if (testsupport::underCi())
+                FAIL() << "the MPU5 test program was not assembled";
+            GTEST_SKIP() << "the MPU5 test program was not assembled";
+        }
+        game = std::make_unique<Mpu5CabinetGame>(selector);
+        testing::internal::CaptureStderr();
+        cab = std::make_unique<Cabinet>(game->game.c_str(), nullptr, false);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(cab->gameLoaded) << defaultMachine().lastLoadError();
+        cab->clock.setTurbo(false);
+        cab->resize(200, 150);
     }
-    Mpu5CabinetGame g(1);
-    testing::internal::CaptureStderr();
-    Cabinet cab(g.game.c_str(), nullptr, false);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(cab.gameLoaded) << defaultMachine().lastLoadError();
-    cab.clock.setTurbo(false);
-    cab.resize(200, 150);
-    cab.feedLamps();
-    const QImage before = cab.grab().toImage();
+    void TearDown() override
+    {
+        if (cab)
+            defaultMachine().closeGame();
+        cab.reset();
+    }
+    std::unique_ptr<Mpu5CabinetGame> game;
+    std::unique_ptr<Cabinet> cab;
+};
+
+TEST_F(Mpu5Cabinet, LampsAndDisplayChangeWhereTheProgramDrivesThem)
+{
+    open(1);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    cab->feedLamps();
+    const QImage before = cab->grab().toImage();
     MachineHost& h = defaultMachine();
     for (int i = 0; i < 10; ++i)
         h.runSlice(100000);
-    cab.feedLamps();
-    const QImage after = cab.grab().toImage();
+    cab->feedLamps();
+    const QImage after = cab->grab().toImage();
     EXPECT_TRUE(regionDiffers(before, after, QRect(10, 10, 20, 20))) << "lamp 16";
     EXPECT_TRUE(regionDiffers(before, after, QRect(40, 10, 20, 20))) << "lamp 23";
     EXPECT_FALSE(regionDiffers(before, after, QRect(70, 10, 20, 20))) << "lamp 17 stays dark";
     EXPECT_TRUE(regionDiffers(before, after, QRect(80, 40, 110, 20))) << "the display shows HI";
     EXPECT_FALSE(regionDiffers(before, after, QRect(10, 40, 60, 90))) << "no reel was driven";
-    h.closeGame();
 }
 
-TEST(Mpu5Cabinet, TheReelTurnsWhereTheBarbusDrivesIt)
+TEST_F(Mpu5Cabinet, TheReelTurnsWhereTheBarbusDrivesIt)
 {
-    if (programMissing()) {
-        if (testsupport::underCi())
-            FAIL() << "the MPU5 test program was not assembled";
-        GTEST_SKIP() << "the MPU5 test program was not assembled";
-    }
-    Mpu5CabinetGame g(2);
-    testing::internal::CaptureStderr();
-    Cabinet cab(g.game.c_str(), nullptr, false);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(cab.gameLoaded) << defaultMachine().lastLoadError();
-    cab.clock.setTurbo(false);
-    cab.resize(200, 150);
+    open(2);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     MachineHost& h = defaultMachine();
     EXPECT_EQ(h.reelDrawPosition(0), -1) << "no reel unit yet: the board's own record";
     for (int i = 0; i < 40; ++i)
@@ -122,8 +128,7 @@ TEST(Mpu5Cabinet, TheReelTurnsWhereTheBarbusDrivesIt)
     EXPECT_NE(h.reelPosition(0), 0);
     EXPECT_GE(h.reelDrawPosition(0), 0);
     EXPECT_EQ(h.reelPosition(1), 0) << "reel 1 was never driven";
-    cab.grab();
-    h.closeGame();
+    cab->grab();
 }
 
 } // namespace
