@@ -4,6 +4,7 @@
 #include "sound/core/sample.h"
 
 #include "base/diagswitch.h"
+#include "base/errorlog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -327,6 +328,8 @@ void TMPU5::load_intelhex()
             romHoldsSamples() = 1;
     }
     loadRamFile(ramFilePath());
+    for (const std::string& problem : loadProblems)
+        vorn::logError(problem);
 }
 
 void TMPU5::hard_reset()
