@@ -154,7 +154,11 @@ bool loadMpu5(LoadContext& load)
                      cc->noteType);
     Z20Mpu5CcTalk* set = cc.get();
     set->duart = &b.duart;
-    b.duart.transmit[0] = [set, d](uint8_t byte) { set->transmit(byte, d->Total_cycles); };
+    // One wire: the board hears its own bytes back before the replies.
+    b.duart.transmit[0] = [set, d](uint8_t byte) {
+        if (set->transmit(byte, d->Total_cycles))
+            d->board.duart.queueByte(0, byte);
+    };
     host.setCcTalkSet(std::move(cc));
 
     // The step: the board, then the ccTalk lamp words, replies and the Barbus's own time.
@@ -162,6 +166,7 @@ bool loadMpu5(LoadContext& load)
         const uint32_t before = d->Total_cycles;
         d->step();
         const uint32_t cycles = d->Total_cycles - before;
+        set->bus.tick(static_cast<int32_t>(cycles));
         uint8_t reply = 0;
         if (d->board.duart.s.rxCount[0] == 0 && set->receive(reply))
             d->board.duart.queueByte(0, reply);

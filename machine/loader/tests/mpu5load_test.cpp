@@ -145,6 +145,43 @@ TEST(Mpu5Load, LinkBytesBothWaysThroughTheMachinesLink)
     EXPECT_EQ(d->board.serial.linkBufB[d->board.serial.linkRdB], 0x22);
 }
 
+TEST(Mpu5Load, CcTalkBytesEchoAndTheAcceptorAnswers)
+{
+    Mpu5Game game(0, {});
+    ASSERT_TRUE(game.ready);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadGame(h, game.gam()));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    auto* d = dynamic_cast<TMPU5*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    // The channel at 9,600 baud, then a simple poll of the coin acceptor (address 2) from the
+    // board (address 1).
+    d->board.duart.writeRegister(1, 0xBB);
+    const uint8_t poll[] = {2, 0, 1, 254, 255};
+    for (uint8_t b : poll)
+        d->board.duart.transmit[0](b);
+    EXPECT_EQ(h.ccTalkSet->txBytes, 5u);
+    std::vector<uint8_t> heard;
+    auto& s = d->board.duart.s;
+    s.rxEnabled[0] = 1;
+    for (int i = 0; i < 200000 && heard.size() < 10; ++i) {
+        h.board.run.step();
+        if (s.rxCount[0] > 0)
+            heard.push_back(d->board.duart.readRegister(3));
+    }
+    ASSERT_GE(heard.size(), 5u);
+    EXPECT_EQ(std::vector<uint8_t>(heard.begin(), heard.begin() + 5), std::vector<uint8_t>(poll, poll + 5))
+        << "the echo first";
+    ASSERT_EQ(heard.size(), 10u) << "then the acceptor's acknowledgement";
+    EXPECT_EQ(heard[5], 1);
+    EXPECT_EQ(heard[7], 2);
+    EXPECT_EQ(heard[8], 0);
+}
+
 TEST(Mpu5Load, CoinsGoToTheAcceptorByItsTable)
 {
     struct Case {
