@@ -222,6 +222,12 @@ bool loadMpu5(LoadContext& load)
         return host.hostMech.insertCoin(kMpu5CoinPatterns[static_cast<size_t>(coin)], coin);
     };
 
+    // Notes: to the ccTalk note validator.
+    w.inputs.noteValidator = [set](int note) {
+        if (set->note)
+            set->note->insertNote(note);
+    };
+
     // The link: channel B's bytes out through the machine's link (to every machine), bytes in to
     // channel B's receive ring (configureMpu5).
     b.linkHook = [&host](int kind, int data, int param) {

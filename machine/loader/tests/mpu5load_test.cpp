@@ -77,6 +77,7 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
     EXPECT_EQ(h.mpu5Barbus->tag146, 3);
     EXPECT_EQ(h.mpu5Barbus->lamp, &d->board.z20lamps);
     EXPECT_TRUE(h.hasCcTalk());
+    EXPECT_TRUE(h.hasNoteValidator()) << "notes go to the set's validator";
     EXPECT_EQ(d->board.serial.txHookCtx, h.mpu5Barbus.get());
     EXPECT_TRUE(h.mechActive);
 
