@@ -43,6 +43,17 @@ struct Mpu5Game {
     bool ready = false;
 };
 
+// Loads the game with the loader's lines kept off the test's output; the MPU5 driver, or null.
+TMPU5* loadQuietly(MachineHost& h, Mpu5Game& game)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return ok ? dynamic_cast<TMPU5*>(h.driver()) : nullptr;
+}
+
 TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
 {
     std::string ram(0x1002, '\0');
@@ -52,14 +63,8 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
     ASSERT_TRUE(game.ready) << "the build did not assemble mpu5prog.bin";
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const bool ok = loadGame(h, game.gam());
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ok) << h.lastLoadError();
-    auto* d = dynamic_cast<TMPU5*>(h.driver());
-    ASSERT_NE(d, nullptr);
+    TMPU5* d = loadQuietly(h, game);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
     EXPECT_EQ(h.clockRate(), TMPU5::kClock);
     EXPECT_EQ(d->board.sim40.cpu_hz, static_cast<uint32_t>(TMPU5::kClock));
     EXPECT_EQ(h.board.displays.lamps, &d->board.z20lamps);
@@ -99,13 +104,8 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
 
     // A second load replaces the board and the bus objects.
     Mpu5Game second(0, {});
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(loadGame(h, second.gam())) << h.lastLoadError();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    auto* d2 = dynamic_cast<TMPU5*>(h.driver());
-    ASSERT_NE(d2, nullptr);
+    TMPU5* d2 = loadQuietly(h, second);
+    ASSERT_NE(d2, nullptr) << h.lastLoadError();
     ASSERT_NE(h.mpu5Barbus, nullptr);
     EXPECT_EQ(h.mpu5Barbus->lamp, &d2->board.z20lamps);
     EXPECT_EQ(h.mpu5Barbus->tag146, 0);
@@ -117,13 +117,8 @@ TEST(Mpu5Load, LinkBytesBothWaysThroughTheMachinesLink)
     ASSERT_TRUE(game.ready);
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(loadGame(h, game.gam()));
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    auto* d = dynamic_cast<TMPU5*>(h.driver());
-    ASSERT_NE(d, nullptr);
+    TMPU5* d = loadQuietly(h, game);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
     EXPECT_EQ(h.linkHookValue(), 3);
     std::vector<std::array<int, 4>> sent;
     h.linkSendHook = [&](int kind, int data, int param, int target) {
@@ -152,13 +147,8 @@ TEST(Mpu5Load, CcTalkBytesEchoAndTheAcceptorAnswers)
     ASSERT_TRUE(game.ready);
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(loadGame(h, game.gam()));
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    auto* d = dynamic_cast<TMPU5*>(h.driver());
-    ASSERT_NE(d, nullptr);
+    TMPU5* d = loadQuietly(h, game);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
     // The channel at 9,600 baud, then a simple poll of the coin acceptor (address 2) from the
     // board (address 1).
     d->board.duart.writeRegister(1, 0xBB);
@@ -209,11 +199,7 @@ TEST(Mpu5Load, CoinPulseTimesFromTheEnvironment)
     Mpu5Game game(0, {});
     ASSERT_TRUE(game.ready);
     Machine m;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(loadGame(*m.host, game.gam()));
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    ASSERT_NE(loadQuietly(*m.host, game), nullptr);
     EXPECT_EQ(m.host->hostMech.length, 175);
     EXPECT_EQ(m.host->hostMech.clearAt, 25);
 }
