@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/statemarks.h"
 #include "devices/alpha.h"
 #include "devices/reels.h"
 
@@ -100,9 +101,12 @@ public:
 
 // The receive side of the bus: reassembles frames from the processor's bytes.
 struct Z20BarbusBus {
-    std::vector<std::unique_ptr<Z20BarbusDevice>> units; // in creation order
+    // In creation order. Their saved form is still to come: a save while any exists is refused.
+    ZSTATE_NOT_SAVED std::vector<std::unique_ptr<Z20BarbusDevice>> units;
     std::array<uint8_t, kBarbusFrameBytes> buf{};
-    int32_t len = 0;
+    // Bytes of the frame being received; past the buffer only counted, but never beyond it in a
+    // snapshot.
+    ZSTATE_RANGE(0, kBarbusFrameBytes) int32_t len = 0;
     int32_t remaining = 0;
     uint16_t crc = 0;
     uint8_t escape = 0;
@@ -131,8 +135,9 @@ public:
     void advance(int cycles);
 
     Z20BarbusBus bus;
-    std::array<Z20Mux5*, kSlots> mux{};
-    std::array<Z20Reel5*, kSlots> reel{};
+    // The units by address, pointing into bus.units: made again with them.
+    ZSTATE_NOT_SAVED std::array<Z20Mux5*, kSlots> mux{};
+    ZSTATE_NOT_SAVED std::array<Z20Reel5*, kSlots> reel{};
     Z20Reels reels;
     std::array<int32_t, 9> jumpers{};
     int32_t reelAcc = 0;
@@ -141,17 +146,17 @@ public:
     int32_t tag51 = 0;
     int32_t tag72 = 0;
     int32_t tag146 = 0;
-    Z20Lamps* lamp = nullptr;
-    Z20Led* led = nullptr;
+    ZSTATE_WIRED Z20Lamps* lamp = nullptr;
+    ZSTATE_WIRED Z20Led* led = nullptr;
     int32_t acc = 0;
     uint32_t msgs = 0;
     uint32_t replies = 0;
     uint32_t unhandled = 0;
-    const uint8_t* swMatrix = nullptr;
-    int32_t swMatrixSize = 0;
+    ZSTATE_WIRED const uint8_t* swMatrix = nullptr;
+    ZSTATE_WIRED int32_t swMatrixSize = 0;
     std::array<uint8_t, kBarbusFrameBytes> rxCopy{};
-    int32_t rxCopyLen = 0;
-    Z20BarbusReplySink* replySink = nullptr;
+    ZSTATE_RANGE(0, kBarbusFrameBytes) int32_t rxCopyLen = 0;
+    ZSTATE_WIRED Z20BarbusReplySink* replySink = nullptr;
 
 private:
     void stepReelPrograms();

@@ -2,6 +2,7 @@
 // The standard ccTalk set of machines whose game declares ccTalk peripherals: one bus with two
 // payout hoppers, a coin acceptor and a note validator, and the settings that pick each device's
 // model and table. Built by the game loader, owned by the machine; the board's serial port feeds it.
+#include "base/statemarks.h"
 #include "devices/cctalkcoin.h"
 #include "devices/cctalkhopper.h"
 #include "devices/cctalknote.h"
@@ -19,11 +20,11 @@ struct Z20Mpu5CcTalk {
     int32_t linkType = 0;
     // Declared before the devices: they unregister from it as they go.
     Z20CcTalkBus bus;
-    std::unique_ptr<Z20CcTalkHopper> hopper1;
-    std::unique_ptr<Z20CcTalkHopper> hopper2;
-    std::unique_ptr<Z20CcTalkCoin> coin;
-    std::unique_ptr<Z20CcTalkNote> note;
-    Z20Duart68681* duart = nullptr;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkHopper> hopper1;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkHopper> hopper2;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkCoin> coin;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkNote> note;
+    ZSTATE_WIRED Z20Duart68681* duart = nullptr;
     uint32_t txBytes = 0;
     uint32_t rxBytes = 0;
 

@@ -3,13 +3,17 @@
 // board decodes itself.
 #include "base/buswatch.h"
 #include "base/crc16.h"
+#include "base/diagswitch.h"
 #include "base/writewatch.h"
 #include "drivers/firstgenrun.h"
 #include "drivers/tmpu5.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
+
+const vorn::DiagSwitch kBarbusLog("MPU5_BARBUS", vorn::EnvMeaning::Set);
 
 uint32_t readLongForWatch(void* board, uint32_t address)
 {
@@ -475,6 +479,14 @@ void MPU5::decodeBarbusFrame(const uint8_t* bytes, int length)
         return;
     ++barbusFrames;
     const uint8_t address = bytes[1], command = bytes[2];
+    if (kBarbusLog.on() && barbusFrames <= 50000) {
+        std::fprintf(stderr, "BARBUS#%ld rx len=%d addr=0x%02x type=%d unit=%d cmd=0x%02x  [",
+                     static_cast<long>(barbusFrames), length, address, address >> 4, (address >> 1) & 3,
+                     command);
+        for (int i = 0; i < length && i < 16; ++i)
+            std::fprintf(stderr, "%02x ", bytes[i]);
+        std::fprintf(stderr, "]%s\n", address < 16 || (address >> 4) == 1 ? "" : " <UNHANDLED>");
+    }
     int len = command & 0x0F;
     int start = 3;
     if (len == 15) {

@@ -1,13 +1,17 @@
 // The MPU5 sound command block: the program leaves 18 bytes in its memory, points vector 23 at
 // them and sets the command bit of ASIC register 11; the board plays, stops or adjusts the
 // sample channels and answers with a result byte.
+#include "base/diagswitch.h"
 #include "drivers/tmpu5.h"
 #include "sound/core/sample.h"
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace {
+
+const vorn::DiagSwitch kDspLog("MPU5_DSPLOG", vorn::EnvMeaning::Set);
 
 // Rate codes of the rate command, in Hz; codes not listed give 0.
 constexpr std::pair<uint8_t, uint16_t> kRates[] = {
@@ -68,6 +72,10 @@ uint8_t MPU5::soundCommand()
     for (uint32_t i = 0; i < b.size(); ++i)
         b[i] = busReadData8(block + i, cs);
     z20asic.dspCmd = b[0];
+    if (kDspLog.on())
+        std::fprintf(stderr,
+                     "[DSP] buf=%x cmd=%02x ch=%d blk1=%02x id=%02x%02x%02x%02x b14=%02x b16=%02x busy=%d\n",
+                     block, b[0], b[0] >> 5, b[1], b[2], b[3], b[4], b[5], b[14], b[16], z20DspReg[13]);
     if (z20DspReg[13] != 0) {
         --z20DspReg[13];
         return 3;

@@ -4,6 +4,7 @@
 #include "sound/core/sample.h"
 
 #include "base/diagswitch.h"
+#include "base/errorlog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -325,8 +326,13 @@ void TMPU5::load_intelhex()
                                   3);
         if (!board.sound->mpu5.tunes.empty())
             romHoldsSamples() = 1;
+        if (vorn::environmentSet("MPU5_SNDLOG"))
+            std::fprintf(stderr, "MPU5 sound: %d SAMP samples decoded (rom len=%d)\n",
+                         static_cast<int>(board.sound->mpu5.tunes.size()), static_cast<int>(length));
     }
     loadRamFile(ramFilePath());
+    for (const std::string& problem : loadProblems)
+        vorn::logError(problem);
 }
 
 void TMPU5::hard_reset()

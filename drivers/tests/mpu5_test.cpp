@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -227,6 +228,56 @@ TEST(Mpu5Program, SoundCommandsSetLevelsAndRateThenPlay)
     EXPECT_EQ(voice.L, 0x80);
     EXPECT_EQ(voice.R, 0x40);
     EXPECT_EQ(voice.hz, 8000);
+}
+
+// Two machines on two threads at once: each reads its own switches and ends where a lone run
+// ends, so nothing of one reaches the other.
+TEST(Mpu5Program, TwoMachinesOnTwoThreadsKeepTheirOwnResults)
+{
+    ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+    struct Result {
+        bool ran = false;
+        std::array<uint8_t, 4> switches{};
+        uint32_t pc = 0, cycles = 0, meter = 0;
+        int alpha0 = 0;
+    };
+    auto run = [](uint8_t base, Result& out) {
+        Rig r(1, 40000);
+        if (!r.ready())
+            return;
+        for (int c = 0; c < 4; ++c)
+            r.store.matrix[static_cast<size_t>(c)] = static_cast<uint8_t>(base + c);
+        if (!r.runToPhase(4))
+            return;
+        r.run(50000);
+        out.ran = true;
+        for (int c = 0; c < 4; ++c)
+            out.switches[static_cast<size_t>(c)] = r.ram8(kRam + 8 + static_cast<uint32_t>(c));
+        out.pc = r.d->getPC();
+        out.cycles = r.d->Total_cycles;
+        out.meter = r.b().z20meters.counted[0];
+        out.alpha0 = r.b().display[0].chs[0] & 0x3F;
+    };
+    Result alone, a, b;
+    run(1, alone);
+    ASSERT_TRUE(alone.ran);
+    std::thread ta([&] { run(1, a); });
+    std::thread tb([&] { run(5, b); });
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(a.ran);
+    ASSERT_TRUE(b.ran);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(a.switches[static_cast<size_t>(c)], ((1 + c) << 4) | 1);
+        EXPECT_EQ(b.switches[static_cast<size_t>(c)], ((5 + c) << 4) | 1);
+    }
+    EXPECT_EQ(a.pc, alone.pc);
+    EXPECT_EQ(a.cycles, alone.cycles);
+    EXPECT_EQ(b.cycles, alone.cycles);
+    EXPECT_EQ(a.meter, 1u);
+    EXPECT_EQ(b.meter, 1u);
+    EXPECT_EQ(a.alpha0, 'H' & 0x3F);
+    EXPECT_EQ(b.alpha0, 'H' & 0x3F);
 }
 
 // ---- the parts on their own ----------------------------------------------------------------------

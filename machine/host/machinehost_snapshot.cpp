@@ -5,6 +5,7 @@
 #include "machine/host/machinehost.h"
 
 #include "devices/barbus.h"
+#include "devices/cctalkset.h"
 #include "machine/host/setsnapshots.h"
 
 #include "base/buildinfo.h"
@@ -462,6 +463,24 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
     ar.field("aux1Seen", aux1Seen);
     ar.field("aux2Seen", aux2Seen);
 
+    // The MPU5's bus objects, only on a machine that has them: a snapshot of one loads only into
+    // a machine with the same (the presence byte says which is missing). The Barbus's units have
+    // no saved form yet: a save while it holds any is refused rather than losing them.
+    if (ccTalkSet || (ar.reading() && ar.storedFieldIs("mpu5CcTalk"))) {
+        ar.objectPresence("mpu5CcTalk", ccTalkSet, [&](Z20Mpu5CcTalk& set) {
+            if (ops.visitMpu5CcTalk)
+                ops.visitMpu5CcTalk(ar, set);
+        });
+    }
+    if (mpu5Barbus || (ar.reading() && ar.storedFieldIs("mpu5Barbus"))) {
+        if (mpu5Barbus && ar.mode == SnapshotArchive::Save && !mpu5Barbus->bus.units.empty())
+            ar.failBusy("the Barbus holds units whose state cannot be saved yet");
+        ar.objectPresence("mpu5Barbus", mpu5Barbus, [&](Z20Mpu5Barbus& bus) {
+            if (ops.visitMpu5Barbus)
+                ops.visitMpu5Barbus(ar, bus);
+        });
+    }
+
     if (ccTalkBus) {
         ar.pushName("ccAutoPair");
         // The phase picks the fields that follow and the pairing's next step: 0 watching,
@@ -481,12 +500,6 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
         }
         ar.popName();
     }
-
-    // The MPU5's Barbus keeps its units and a frame being received outside the board; until they
-    // have a saved form a save while it holds any is refused rather than losing them.
-    if (mpu5Barbus && ar.mode == SnapshotArchive::Save &&
-        (!mpu5Barbus->bus.units.empty() || mpu5Barbus->bus.len != 0))
-        ar.failBusy("the Barbus holds units whose state cannot be saved yet");
 
     if (boot.on) {
         ar.pushName("bootAssist");

@@ -15,6 +15,8 @@ class TSystem;
 class Sample;
 class Z20SoundManager;
 class Z20CabinetEffects;
+struct Z20Mpu5CcTalk;
+class Z20Mpu5Barbus;
 
 struct SetSnapshotOps {
     const char* (*boardName)(const TSystem& driver) = nullptr;
@@ -26,6 +28,9 @@ struct SetSnapshotOps {
     void (*visitSoundManager)(SnapshotArchive& ar, Z20SoundManager& manager) = nullptr;
     void (*visitCabinetEffects)(SnapshotArchive& ar, Z20CabinetEffects& effects) = nullptr;
     void (*visitSample)(SnapshotArchive& ar, Sample& engine) = nullptr;
+    // The MPU5's bus objects the machine owns for the game: its ccTalk set and its Barbus.
+    void (*visitMpu5CcTalk)(SnapshotArchive& ar, Z20Mpu5CcTalk& set) = nullptr;
+    void (*visitMpu5Barbus)(SnapshotArchive& ar, Z20Mpu5Barbus& bus) = nullptr;
     // What a linked set calls on each of its machines (the free functions below); empty means
     // the machine's own flows, and a set's tests put stand-ins here.
     bool (*saveResumeState)(MachineHost& host, const std::string& setId, std::string& reason) = nullptr;

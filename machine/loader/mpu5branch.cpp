@@ -12,6 +12,7 @@
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
+#include "machine/loader/romhelpers.h"
 
 #include <array>
 #include <cstdio>
@@ -153,7 +154,11 @@ bool loadMpu5(LoadContext& load)
                      cc->noteType);
     Z20Mpu5CcTalk* set = cc.get();
     set->duart = &b.duart;
-    b.duart.transmit[0] = [set, d](uint8_t byte) { set->transmit(byte, d->Total_cycles); };
+    // One wire: the board hears its own bytes back before the replies.
+    b.duart.transmit[0] = [set, d](uint8_t byte) {
+        if (set->transmit(byte, d->Total_cycles))
+            d->board.duart.queueByte(0, byte);
+    };
     host.setCcTalkSet(std::move(cc));
 
     // The step: the board, then the ccTalk lamp words, replies and the Barbus's own time.
@@ -161,6 +166,7 @@ bool loadMpu5(LoadContext& load)
         const uint32_t before = d->Total_cycles;
         d->step();
         const uint32_t cycles = d->Total_cycles - before;
+        set->bus.tick(static_cast<int32_t>(cycles));
         uint8_t reply = 0;
         if (d->board.duart.s.rxCount[0] == 0 && set->receive(reply))
             d->board.duart.queueByte(0, reply);
@@ -178,14 +184,32 @@ bool loadMpu5(LoadContext& load)
                    63;
         return d->board.display[0].chs[static_cast<size_t>(position & 15)] & 63;
     };
-    // Reels: the Barbus reel bank once it has a reel unit, else the board's own.
-    w.reels.position = [d, barbus](int n) {
+    // Reels: the layout's ten reels fitted to the Barbus reel bank; it shows them once the bus
+    // has a reel unit, the board's own reel record until then.
+    if (layout) {
+        std::array<ReelEntry, 10> table{};
+        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
+        setupReelBank(barbus->reels, table.data(), static_cast<int>(table.size()), 18, -1,
+                      &load.game.reelOptions);
+    }
+    auto reelUnits = [barbus] { return barbus->reel[0] != nullptr || barbus->reel[1] != nullptr; };
+    auto fitted = [barbus](int n) {
+        return n >= 0 && n < reels::kReels && (barbus->reels.fittedMask >> n & 1u) != 0;
+    };
+    w.reels.position = [d, barbus, reelUnits](int n) {
         if (n < 0 || n >= reels::kReels)
             return 0;
-        return barbus->reel[0] ? barbus->reels.r[static_cast<size_t>(n)].pos
-                               : d->board.reel.pos[static_cast<size_t>(n)];
+        return reelUnits() ? barbus->reels.r[static_cast<size_t>(n)].pos
+                           : d->board.reel.pos[static_cast<size_t>(n)];
     };
-    w.reels.device = [barbus]() -> Z20Reels* { return barbus->reel[0] ? &barbus->reels : nullptr; };
+    w.reels.steps = [barbus, reelUnits, fitted](int n) {
+        return reelUnits() && fitted(n) ? barbus->reels.r[static_cast<size_t>(n)].steps : 0;
+    };
+    w.reels.drawPosition = [barbus, reelUnits, fitted](int n) {
+        return reelUnits() && fitted(n) ? barbus->reels.r[static_cast<size_t>(n)].dispPos : -1;
+    };
+    // Asked for only once the bus has a reel unit.
+    w.reels.device = [barbus, reelUnits]() -> Z20Reels* { return reelUnits() ? &barbus->reels : nullptr; };
 
     // Coins: to the ccTalk acceptor when it takes coins, else pulsed on the board's coin lines.
     w.inputs.coinInsert = [&host, set](int coin) {
@@ -198,8 +222,18 @@ bool loadMpu5(LoadContext& load)
         return host.hostMech.insertCoin(kMpu5CoinPatterns[static_cast<size_t>(coin)], coin);
     };
 
-    // The link: channel B's bytes out through the machine's link, bytes in to channel B.
-    w.link.netId = [d] { return d->board.linkId; };
+    // Notes: to the ccTalk note validator.
+    w.inputs.noteValidator = [set](int note) {
+        if (set->note)
+            set->note->insertNote(note);
+    };
+
+    // The link: channel B's bytes out through the machine's link (to every machine), bytes in to
+    // channel B's receive ring (configureMpu5).
+    b.linkHook = [&host](int kind, int data, int param) {
+        if (host.linkSendHook)
+            host.linkSendHook(kind, data, param, 0);
+    };
 
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     w.status.debug = [d, barbus, set] { return mpu5StatusLine(*d, barbus, set); };

@@ -69,7 +69,11 @@ void snapshotVisit(SnapshotArchive& ar, Z20Mpu5Asic& o)
     ar.field("crc", o.crc);
 }
 
-void snapshotVisit(SnapshotArchive& ar, MachineEnv& o) {}
+void snapshotVisit(SnapshotArchive& ar, MachineEnv& o)
+{
+    (void)ar;
+    (void)o;
+}
 
 void snapshotVisit(SnapshotArchive& ar, MPU5& o)
 {

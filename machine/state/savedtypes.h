@@ -1,11 +1,13 @@
 #pragma once
 // The driver headers tools/savestate reads for the generated visitors of drivers, boards and
 // devices (tools/savestate/targets.txt).
+#include "devices/barbus.h"
 #include "devices/bfmdotvfd.h"
 #include "devices/cctalk.h"
 #include "devices/cctalkcoin.h"
 #include "devices/cctalkhopper.h"
 #include "devices/cctalknote.h"
+#include "devices/cctalkset.h"
 #include "devices/coinentry.h"
 #include "devices/hoppers.h"
 #include "devices/ppi8255.h"

@@ -2,6 +2,7 @@
 
 #include "machine/host/setsnapshots.h"
 #include "machine/state/driverstate.h"
+#include "machine/state/mpu5host_generated.h"
 #include "machine/state/snapshotcodecheck.h"
 #include "machine/state/sound_generated.h"
 
@@ -14,4 +15,6 @@ void installSaveStates()
     ops.visitSoundManager = [](SnapshotArchive& ar, Z20SoundManager& m) { snapshotVisit(ar, m); };
     ops.visitCabinetEffects = [](SnapshotArchive& ar, Z20CabinetEffects& e) { snapshotVisit(ar, e); };
     ops.visitSample = [](SnapshotArchive& ar, Sample& s) { snapshotVisit(ar, s); };
+    ops.visitMpu5CcTalk = [](SnapshotArchive& ar, Z20Mpu5CcTalk& s) { snapshotVisit(ar, s); };
+    ops.visitMpu5Barbus = [](SnapshotArchive& ar, Z20Mpu5Barbus& b) { snapshotVisit(ar, b); };
 }

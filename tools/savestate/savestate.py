@@ -397,6 +397,9 @@ class Generator:
         lines = ["void snapshotVisit(SnapshotArchive& ar, %s& o)" % name, "{"]
         for s in self.members(decl):
             lines += ["    " + l for l in self.code(s)]
+        if len(lines) == 2:
+            # Nothing of the type is saved; its group is still written where it is a base.
+            lines += ["    (void)ar;", "    (void)o;"]
         lines.append("}")
         return lines
 

@@ -70,6 +70,7 @@ timer_on:
 bench:  bsr     timer_on
         lea     MBAR+0x700,%a1
         move.b  #0x13,0x10(%a1)
+        move.b  #0xCC,0x11(%a1)
         move.b  #0x05,0x12(%a1)
 15:     lea     ASIC,%a1
         moveq   #7,%d4
@@ -143,21 +144,35 @@ alpha_byte:
 | ---- 2: Barbus frames on serial channel A
 barbus: lea     MBAR+0x700,%a1
         move.b  #0x13,0x10(%a1)         | MR1A: 8 bits, no parity
+        move.b  #0xCC,0x11(%a1)         | CSRA: 19,200 baud both ways
         move.b  #0x05,0x12(%a1)         | CRA: receiver and transmitter on
         bsr     send_frames
         move.l  #0x100,PHASE
 13:     bra.s   13b
 
-| Each frame of the list as one burst, a pause after each (a1: the serial module).
+| Each frame of the list as one burst with its CRC worked out here (CRC-16, reflected 0xA001,
+| register started at 0xFFFF, over every byte after the 0x7F; a CRC byte of 0x7F goes twice),
+| then a pause (a1: the serial module).
 send_frames:
         lea     frames,%a2
-8:      move.b  (%a2)+,%d3              | frame length, 0 ends
+8:      move.b  (%a2)+,%d3              | frame length with its two CRC places, 0 ends
         beq.s   11f
-9:      btst    #2,0x11(%a1)            | TxRDY
-        beq.s   9b
-        move.b  (%a2)+,0x13(%a1)
+        subq.b  #2,%d3
+        move.w  #0xFFFF,%d6
+        move.b  (%a2)+,%d0              | the 0x7F
+        bsr     tx_byte
+        subq.b  #1,%d3
+9:      move.b  (%a2)+,%d0
+        bsr     tx_byte
+        bsr     crc_byte
         subq.b  #1,%d3
         bne.s   9b
+        addq.l  #2,%a2                  | past the list's CRC places
+        move.b  %d6,%d0
+        bsr     tx_escaped
+        move.w  %d6,%d0
+        lsr.w   #8,%d0
+        bsr     tx_escaped
 10:     btst    #3,0x11(%a1)            | TxEMT: the burst has gone
         beq.s   10b
         move.w  #400,%d1
@@ -165,6 +180,31 @@ send_frames:
         addq.l  #1,PHASE
         bra.s   8b
 11:     rts
+
+tx_byte:
+19:     btst    #2,0x11(%a1)            | TxRDY
+        beq.s   19b
+        move.b  %d0,0x13(%a1)
+        rts
+
+tx_escaped:
+        bsr     tx_byte
+        cmp.b   #0x7F,%d0
+        bne.s   20f
+        bsr     tx_byte
+20:     rts
+
+| d6 = CRC of d6 and the byte in d0 (d2 used).
+crc_byte:
+        moveq   #0,%d2
+        move.b  %d0,%d2
+        eor.w   %d2,%d6
+        moveq   #7,%d2
+21:     lsr.w   #1,%d6
+        bcc.s   22f
+        eori.w  #0xA001,%d6
+22:     dbra    %d2,21b
+        rts
 
 frames:
         | display unit 0: "ABC"

@@ -43,6 +43,17 @@ struct Mpu5Game {
     bool ready = false;
 };
 
+// Loads the game with the loader's lines kept off the test's output; the MPU5 driver, or null.
+TMPU5* loadQuietly(MachineHost& h, Mpu5Game& game)
+{
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
+    return ok ? dynamic_cast<TMPU5*>(h.driver()) : nullptr;
+}
+
 TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
 {
     std::string ram(0x1002, '\0');
@@ -52,14 +63,8 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
     ASSERT_TRUE(game.ready) << "the build did not assemble mpu5prog.bin";
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStderr();
-    const bool ok = loadGame(h, game.gam());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ok) << h.lastLoadError();
-    auto* d = dynamic_cast<TMPU5*>(h.driver());
-    ASSERT_NE(d, nullptr);
+    TMPU5* d = loadQuietly(h, game);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
     EXPECT_EQ(h.clockRate(), TMPU5::kClock);
     EXPECT_EQ(d->board.sim40.cpu_hz, static_cast<uint32_t>(TMPU5::kClock));
     EXPECT_EQ(h.board.displays.lamps, &d->board.z20lamps);
@@ -77,6 +82,7 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
     EXPECT_EQ(h.mpu5Barbus->tag146, 3);
     EXPECT_EQ(h.mpu5Barbus->lamp, &d->board.z20lamps);
     EXPECT_TRUE(h.hasCcTalk());
+    EXPECT_TRUE(h.hasNoteValidator()) << "notes go to the set's validator";
     EXPECT_EQ(d->board.serial.txHookCtx, h.mpu5Barbus.get());
     EXPECT_TRUE(h.mechActive);
 
@@ -98,16 +104,73 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
 
     // A second load replaces the board and the bus objects.
     Mpu5Game second(0, {});
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(loadGame(h, second.gam())) << h.lastLoadError();
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStderr();
-    auto* d2 = dynamic_cast<TMPU5*>(h.driver());
-    ASSERT_NE(d2, nullptr);
+    TMPU5* d2 = loadQuietly(h, second);
+    ASSERT_NE(d2, nullptr) << h.lastLoadError();
     ASSERT_NE(h.mpu5Barbus, nullptr);
     EXPECT_EQ(h.mpu5Barbus->lamp, &d2->board.z20lamps);
     EXPECT_EQ(h.mpu5Barbus->tag146, 0);
+}
+
+TEST(Mpu5Load, LinkBytesBothWaysThroughTheMachinesLink)
+{
+    Mpu5Game game(0, {{117, 3}});
+    ASSERT_TRUE(game.ready);
+    Machine m;
+    MachineHost& h = *m.host;
+    TMPU5* d = loadQuietly(h, game);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
+    EXPECT_EQ(h.linkHookValue(), 3);
+    std::vector<std::array<int, 4>> sent;
+    h.linkSendHook = [&](int kind, int data, int param, int target) {
+        sent.push_back({kind, data, param, target});
+    };
+    d->board.linkByteOut(0x5A);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], 11);
+    EXPECT_EQ(sent[0][1], 0x5A);
+    EXPECT_EQ(sent[0][3], 0);
+    EXPECT_EQ(d->board.linkSent, 1u);
+    // In: only while channel B's receiver is on, into its ring.
+    ASSERT_TRUE(h.board.link.receive);
+    h.board.link.receive(11, 0x21, 0);
+    EXPECT_EQ(d->board.linkTaken, 1u);
+    EXPECT_FALSE(d->board.serial.linkActiveB) << "receiver off: refused";
+    d->board.serial.RxB = true;
+    h.board.link.receive(11, 0x22, 0);
+    EXPECT_TRUE(d->board.serial.linkActiveB);
+    EXPECT_EQ(d->board.serial.linkBufB[d->board.serial.linkRdB], 0x22);
+}
+
+TEST(Mpu5Load, CcTalkBytesEchoAndTheAcceptorAnswers)
+{
+    Mpu5Game game(0, {});
+    ASSERT_TRUE(game.ready);
+    Machine m;
+    MachineHost& h = *m.host;
+    TMPU5* d = loadQuietly(h, game);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
+    // The channel at 9,600 baud, then a simple poll of the coin acceptor (address 2) from the
+    // board (address 1).
+    d->board.duart.writeRegister(1, 0xBB);
+    const uint8_t poll[] = {2, 0, 1, 254, 255};
+    for (uint8_t b : poll)
+        d->board.duart.transmit[0](b);
+    EXPECT_EQ(h.ccTalkSet->txBytes, 5u);
+    std::vector<uint8_t> heard;
+    auto& s = d->board.duart.s;
+    s.rxEnabled[0] = 1;
+    for (int i = 0; i < 200000 && heard.size() < 10; ++i) {
+        h.board.run.step();
+        if (s.rxCount[0] > 0)
+            heard.push_back(d->board.duart.readRegister(3));
+    }
+    ASSERT_GE(heard.size(), 5u);
+    EXPECT_EQ(std::vector<uint8_t>(heard.begin(), heard.begin() + 5), std::vector<uint8_t>(poll, poll + 5))
+        << "the echo first";
+    ASSERT_EQ(heard.size(), 10u) << "then the acceptor's acknowledgement";
+    EXPECT_EQ(heard[5], 1);
+    EXPECT_EQ(heard[7], 2);
+    EXPECT_EQ(heard[8], 0);
 }
 
 TEST(Mpu5Load, CoinsGoToTheAcceptorByItsTable)
@@ -136,11 +199,7 @@ TEST(Mpu5Load, CoinPulseTimesFromTheEnvironment)
     Mpu5Game game(0, {});
     ASSERT_TRUE(game.ready);
     Machine m;
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(loadGame(*m.host, game.gam()));
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStderr();
+    ASSERT_NE(loadQuietly(*m.host, game), nullptr);
     EXPECT_EQ(m.host->hostMech.length, 175);
     EXPECT_EQ(m.host->hostMech.clearAt, 25);
 }
