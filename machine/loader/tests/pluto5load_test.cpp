@@ -204,5 +204,12 @@ TEST(Pluto5Load, VariantPrecedenceAndTouches)
         ASSERT_TRUE(h.board.inputs.touch);
         h.board.inputs.touch(0x80000000u | 0x4000u << 16 | 0x8000u);
         EXPECT_EQ(d->board.touchScreen.reports, std::string(c.want) == "PROJECT" ? 1u : 0u);
+        // The host's touch word: a release reaches the touch screen at the next slice.
+        const bool touchScreen = std::string(c.want) == "PROJECT";
+        EXPECT_EQ(h.analogInput, touchScreen);
+        h.analogWord = 0x4000u << 16 | 0x8000u;
+        h.runSlice(16000);
+        EXPECT_EQ(d->board.touchScreen.reports, touchScreen ? 2u : 0u);
+        EXPECT_FALSE(d->board.touchScreen.touching);
     }
 }
