@@ -2,6 +2,7 @@
 // and lights a lamp through the FPGA, and both show on the glass where the layout places them.
 #include "base/testsupport/tools.h"
 #include "machine/host/machinehost.h"
+#include "machine/loader/tests/pluto5mailbox.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
@@ -13,54 +14,30 @@
 
 namespace {
 
-constexpr uint32_t kRam = 0x800000;
+using pluto5test::cardWrite;
+using pluto5test::command;
 
 void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-void command(MachineHost& h, uint8_t cmd, uint8_t a, uint8_t b = 0, uint32_t arg1 = 0, uint32_t arg2 = 0)
-{
-    TSystem* d = h.driver();
-    d->pokeByte(kRam + 1, a);
-    d->pokeByte(kRam + 2, b);
-    for (uint32_t i = 0; i < 4; ++i) {
-        d->pokeByte(kRam + 4 + i, static_cast<uint8_t>(arg1 >> (24 - 8 * i)));
-        d->pokeByte(kRam + 8 + i, static_cast<uint8_t>(arg2 >> (24 - 8 * i)));
-    }
-    d->pokeByte(kRam, cmd);
-    for (int i = 0; i < 100 && h.peekByte(kRam) != 0; ++i)
-        h.runSlice(2000);
-    ASSERT_EQ(h.peekByte(kRam), 0) << "command " << int(cmd);
-}
-
-void cardWrite(MachineHost& h, uint32_t address, uint32_t value)
-{
-    command(h, 7, 0, 0, address, (value & 0xFFFF) << 16 | value >> 16);
-}
-
 } // namespace
 
 TEST(Pluto5Cabinet, TheCardsPictureAndALampShowOnTheGlass)
 {
-    std::string image;
+    testsupport::TempDir dir;
 #ifdef CABINET_PLUTO5_PROGRAM
-    std::ifstream in(CABINET_PLUTO5_PROGRAM, std::ios::binary);
-    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const bool built =
+        pluto5test::writeProgramLanes(CABINET_PLUTO5_PROGRAM, dir.file("p5.p0"), dir.file("p5.p1"));
+#else
+    const bool built = false;
 #endif
-    if (image.empty()) {
+    if (!built) {
         if (testsupport::underCi())
             FAIL() << "pluto5prog.bin was not built";
         GTEST_SKIP() << "pluto5prog.bin was not built";
     }
-    testsupport::TempDir dir;
-    image.resize(0x10000, '\xFF');
-    std::string even, odd;
-    for (size_t i = 0; i < image.size(); ++i)
-        (i % 2 ? odd : even).push_back(image[i]);
-    writeBytes(dir.file("p5.p0"), even);
-    writeBytes(dir.file("p5.p1"), odd);
     writeBytes(dir.file("p5.v0"), std::string(0x100, '\0'));
     tamb::Layout l;
     l.makeBlank(400, 300, 0x000000);
