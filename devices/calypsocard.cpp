@@ -85,6 +85,15 @@ uint32_t calBlend(uint32_t l, uint32_t c, uint32_t w)
     return out;
 }
 
+// The same blend on two channels at once: red and blue sit 16 bits apart, so neither sum can
+// reach the other.
+inline uint32_t calBlendPacked(uint32_t l, uint32_t c, uint32_t w)
+{
+    const uint32_t rb = (((l & 0xFF00FFu) * (16 - w) + (c & 0xFF00FFu) * w) >> 4) & 0xFF00FFu;
+    const uint32_t g = (((l & 0xFF00u) * (16 - w) + (c & 0xFF00u) * w) >> 4) & 0xFF00u;
+    return rb | g;
+}
+
 // One layer as a descriptor places it.
 struct calLayer {
     uint32_t format = 0, base = 0, xoff = 0, yoff = 0;
@@ -398,8 +407,14 @@ void CalypsoCard::renderFast(Frame& out) const
             if (control & kCalBottomOn) {
                 const calLayer d = calLayerAt(disp, g.bottom, frameCount);
                 calFetchRow(gmem, d, 0, g.count, y, v);
-                for (int i = 0; i < g.count; ++i)
-                    row[g.x0 + i] = d.wide() ? rgb[v[i] & 0x7FFF] : palette[v[i] & 0xFF];
+                uint32_t* out = row + g.x0;
+                if (d.wide()) {
+                    for (int i = 0; i < g.count; ++i)
+                        out[i] = rgb[v[i] & 0x7FFF];
+                } else {
+                    for (int i = 0; i < g.count; ++i)
+                        out[i] = palette[v[i] & 0xFF];
+                }
             }
             if (control & kCalMiddleOn) {
                 const calLayer d = calLayerAt(disp, g.middle, frameCount);
@@ -441,7 +456,7 @@ void CalypsoCard::renderFast(Frame& out) const
                     c = topPalette[t & 0xFF];
                     flag = topFlag[t & 0xFF];
                 }
-                row[x] = blending && flag ? calBlend(row[x], c, weight) : c;
+                row[x] = blending && flag ? calBlendPacked(row[x], c, weight) : c;
             }
         }
     }

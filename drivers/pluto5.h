@@ -56,7 +56,7 @@ public:
     uint32_t romMask = kProgramMask;
     std::vector<uint8_t> ram = std::vector<uint8_t>(kRamBytes, 0);
     ZSTATE_STEP("ar.visitCalypsoSlot") std::unique_ptr<CalypsoCard> calypso;
-    ZSTATE_OPTIONAL std::unique_ptr<Z20Duart68681> duart;
+    ZSTATE_STEP("savestate_steps::pluto5Duart") std::unique_ptr<Z20Duart68681> duart;
     MicroTouchSerial touchScreen;
     ZSTATE_WIRED TPluto5* parent = nullptr;
     // The machine's sample engine; null plays nothing.

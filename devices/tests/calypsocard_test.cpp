@@ -335,3 +335,21 @@ TEST(CremsonDisplayList, RasterOperations)
     runList(*c, {0x09410000, 0x00000000, 0x00010001});
     EXPECT_EQ(px(*c, 0, 0), 0xAB);
 }
+
+TEST(CalypsoCard, LargestGeometryRenders)
+{
+    // 4096 x 4096, the registers' limit: an 8-bit bottom layer of 4096 lines of 4 KB, the whole
+    // of video memory.
+    auto c = card(0x1000000);
+    geometry(*c, 4096, 4096, 1u << 19);
+    layer(*c, 0x70, false, 64, 4096, 0);
+    put32(*c, kDisp + 0x800 + 4, 63u << 2); // entry 1: blue
+    c->gmem[4095u * 4096 + 4095u] = 1;      // at the bottom-right corner
+    CalypsoCard::Frame f;
+    c->renderFast(f);
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.width, 4096);
+    ASSERT_EQ(f.height, 4096);
+    EXPECT_EQ(f.pixels.back(), 0x0000FFu);
+    EXPECT_EQ(f.pixels.front(), 0u);
+}

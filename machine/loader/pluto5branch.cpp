@@ -60,14 +60,18 @@ bool loadPluto5(LoadContext& load)
         FpgaDescriptor pfd;
         PfdHostSettings settings;
         const std::string path = pfdPathFor(host.gameFilePath());
+        settings.coinPulseMs = host.coinPulseMs;
         if (readPfdFile(path, pfd, settings)) {
             b.io.useDescriptor(pfd);
-            const FpgaDescriptor& v = b.io.var;
+            host.coinPulseMs = settings.coinPulseMs;
+            for (size_t sw = 0; sw < settings.pulseSwitches.size(); ++sw)
+                host.coinSwitch[sw] = settings.pulseSwitches[sw];
+            const FpgaDescriptor& f = b.io.var;
             std::fprintf(stderr, 
                 "PLUTO5: FPGA descriptor from %s  (xcra=%02x reels=%02x/%02x vfd=%02x/%02x/%02x pol=%d "
                 "lamp=%02x)\n",
-                vorn::printable(path).c_str(), v.xcra_off, v.reel01_off, v.reel23_off, v.reset_off, v.clk_off,
-                v.data_off, b.io.vfd_pol, v.lamp_off);
+                vorn::printable(path).c_str(), f.xcra_off, f.reel01_off, f.reel23_off, f.reset_off, f.clk_off,
+                f.data_off, b.io.vfd_pol, f.lamp_off);
         } else if (!load.game.variant.empty()) {
             b.io.selectVariant(load.game.variant);
         }
@@ -81,6 +85,7 @@ bool loadPluto5(LoadContext& load)
     if (b.sample)
         b.sample->pl5Rom = {b.rom.data(), b.rom.size()};
 
+    const FpgaDescriptor& v = b.io.var;
     BoardWiring w;
     w.run.clockRate = static_cast<int32_t>(Pluto5::kClock);
     w.run.step = [d] { d->board.execute(); };
@@ -90,7 +95,16 @@ bool loadPluto5(LoadContext& load)
     auto alphaChars = std::make_shared<ClassicAlpha>();
     w.displays.classicLamps = lampArray;
     w.displays.classicAlpha = alphaChars.get();
-    w.run.sliceStart = [d, lampArray, alphaChars](int32_t) {
+    // The host's touch word reaches the touch screen whenever it changes.
+    const bool touchScreen = !d->videoRoms.empty() && v.duart_base != 0;
+    host.analogInput = touchScreen;
+    auto lastTouch = std::make_shared<uint32_t>(host.analogWord);
+    w.run.sliceStart = [d, lampArray, alphaChars, &host, touchScreen, lastTouch](int32_t) {
+        if (touchScreen && host.analogWord != *lastTouch) {
+            *lastTouch = host.analogWord;
+            const uint32_t word = host.analogWord;
+            d->board.touch((word >> 31) != 0, (word & 0xFFFF) / 65535.0, ((word >> 16) & 0x7FFF) / 32767.0);
+        }
         mirrorClassicLamps(d->board.lamp, *lampArray);
         for (int i = 0; i < 16; ++i)
             alphaChars->chars[static_cast<size_t>(i)] = static_cast<uint8_t>(d->board.display[0].chs[i] & 63);
@@ -98,6 +112,13 @@ bool loadPluto5(LoadContext& load)
     w.outputs.bytes = &b.meter.meter_on; // byte 1 is the meter lines
     w.reels.position = [d](int r) { return r >= 0 && r < reels::kReels ? d->board.reel.reelpos[r] : 0; };
     w.inputs.coin = [d](int coin) { d->board.io.coin(coin); };
+    // A variant with coin-mech lines takes its coins as pulsed switches.
+    if (v.mech_lines.count > 0) {
+        host.coinSwitch.fill(false);
+        for (int i = 0; i < v.mech_lines.count && i < 8; ++i)
+            host.coinSwitch[static_cast<size_t>((v.mech_first_switch + i) & 127)] = true;
+        w.inputs.coin = nullptr;
+    }
     if (!d->videoRoms.empty()) {
         auto screen = std::make_shared<Pluto5Screen>();
         w.displays.dualVideo = [d, screen](int& index, const uint32_t*& pixels, int& width, int& height) {

@@ -149,7 +149,7 @@ void snapshotVisit(SnapshotArchive& ar, Pluto5& o)
     ar.field("romMask", o.romMask);
     ar.vector("ram", o.ram, 0x10000000u);
     ar.visitCalypsoSlot("calypso", o);
-    ar.objectPresence("duart", o.duart);
+    savestate_steps::pluto5Duart(ar, "duart", o);
     ar.pushName("touchScreen");
     ar.visit(o.touchScreen);
     ar.popName();

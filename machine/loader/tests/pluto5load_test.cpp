@@ -6,14 +6,16 @@
 #include "base/testsupport/tools.h"
 #include "drivers/pluto5.h"
 #include "machine/loader/branches.h"
+#include "machine/loader/tests/pluto5mailbox.h"
 
 #include <gtest/gtest.h>
 
 using namespace loadertest;
+using pluto5test::cardWrite;
 
 namespace {
 
-constexpr uint32_t kRam = 0x800000;
+using pluto5test::kRam;
 
 struct Pluto5Game {
     testsupport::TempDir dir;
@@ -21,15 +23,8 @@ struct Pluto5Game {
     Pluto5Game(const std::string& extra, const std::string& pfd)
     {
 #ifdef LOADER_PLUTO5_PROGRAM
-        std::string image = readBytes(LOADER_PLUTO5_PROGRAM);
-        if (image.empty())
+        if (!pluto5test::writeProgramLanes(LOADER_PLUTO5_PROGRAM, dir.file("p5.p0"), dir.file("p5.p1")))
             return;
-        image.resize(0x10000, '\xFF');
-        std::string even, odd;
-        for (size_t i = 0; i < image.size(); ++i)
-            (i % 2 ? odd : even).push_back(image[i]);
-        writeBytes(dir.file("p5.p0"), even);
-        writeBytes(dir.file("p5.p1"), odd);
         writeBytes(dir.file("p5.v0"), std::string(0x1000, '\x00'));
         writeBytes(dir.file("p5.v1"), std::string(0x1000, '\x00'));
         writeBytes(dir.file("five.gam"),
@@ -65,28 +60,6 @@ uint32_t peek32(MachineHost& h, uint32_t a)
     for (uint32_t i = 0; i < 4; ++i)
         v = v << 8 | static_cast<uint32_t>(h.peekByte(a + i) & 0xFF);
     return v;
-}
-
-// One mailbox command of the program, left through the driver's poke and run by slices.
-void command(MachineHost& h, uint8_t cmd, uint8_t a, uint32_t arg1 = 0, uint32_t arg2 = 0)
-{
-    TSystem* d = h.driver();
-    d->pokeByte(kRam + 1, a);
-    for (uint32_t i = 0; i < 4; ++i) {
-        d->pokeByte(kRam + 4 + i, static_cast<uint8_t>(arg1 >> (24 - 8 * i)));
-        d->pokeByte(kRam + 8 + i, static_cast<uint8_t>(arg2 >> (24 - 8 * i)));
-    }
-    d->pokeByte(kRam, cmd);
-    for (int i = 0; i < 100 && h.peekByte(kRam) != 0; ++i)
-        h.runSlice(2000);
-    ASSERT_EQ(h.peekByte(kRam), 0) << "command " << int(cmd) << " " << std::hex << arg1 << " pc "
-                                   << h.driver()->getPC();
-}
-
-// A little-endian card register or video-memory word, written by the program's long move.
-void cardWrite(MachineHost& h, uint32_t address, uint32_t value)
-{
-    command(h, 7, 0, address, (value & 0xFFFF) << 16 | value >> 16);
 }
 
 } // namespace
@@ -204,5 +177,12 @@ TEST(Pluto5Load, VariantPrecedenceAndTouches)
         ASSERT_TRUE(h.board.inputs.touch);
         h.board.inputs.touch(0x80000000u | 0x4000u << 16 | 0x8000u);
         EXPECT_EQ(d->board.touchScreen.reports, std::string(c.want) == "PROJECT" ? 1u : 0u);
+        // The host's touch word: a release reaches the touch screen at the next slice.
+        const bool touchScreen = std::string(c.want) == "PROJECT";
+        EXPECT_EQ(h.analogInput, touchScreen);
+        h.analogWord = 0x4000u << 16 | 0x8000u;
+        h.runSlice(16000);
+        EXPECT_EQ(d->board.touchScreen.reports, touchScreen ? 2u : 0u);
+        EXPECT_FALSE(d->board.touchScreen.touching);
     }
 }

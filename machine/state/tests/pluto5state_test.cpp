@@ -177,7 +177,20 @@ TEST(Pluto5State, ACardOfAnotherMemorySizeIsRefused)
     check.attachInput(saved.data(), saved.size(), &schema);
     visitDriver(check, *b.d);
     EXPECT_TRUE(check.failed);
+    EXPECT_NE(check.error.find("calypso.gmem"), std::string::npos) << check.error;
     EXPECT_EQ(b.save(), before) << "nothing loaded";
+
+    // A board with the DUART does not take a snapshot of one without.
+    Rig c;
+    c.d->board.io.useDescriptor(FpgaDescriptor::project());
+    c.d->board.rebuildDuart();
+    ASSERT_TRUE(c.d->board.duart);
+    SnapshotArchive load(SnapshotArchive::Load);
+    load.attachInput(saved.data(), saved.size(), &schema);
+    visitDriver(load, *c.d);
+    EXPECT_TRUE(load.failed);
+    EXPECT_NE(load.error.find("the snapshot and the board differ in the Casino DUART"), std::string::npos)
+        << load.error;
 }
 
 TEST(Pluto5State, FieldListIsTheCommittedOne)
