@@ -46,15 +46,19 @@ TEST(M1VideoCabinet, TheScreenShowsTheBoardsPicture)
     Cabinet& cab = *opened;
     ASSERT_EQ(cab.videoFeeds.count(VideoFeeds::kM1Video), 1u);
     cab.resize(800, 600);
-    // Without the flag the board would draw nothing: clear it, and the front's build sets it.
+    // Without the flag the board draws nothing; building the front's renderers sets it again.
     cab.setPlasmaFlag(0);
-    ASSERT_TRUE(cab.loadGame(game.gam(), false));
-    cab.clock.setTurbo(false);
+    std::int32_t before = 0, renders = 0;
+    ASSERT_NE(cab.m1VideoFrame(before), nullptr);
+    for (int i = 0; i < 4; ++i)
+        cab.runSlice(TM1VIDEO::kClock / 100);
+    cab.m1VideoFrame(renders);
+    EXPECT_EQ(renders, before) << "nothing rendered with the flag clear";
+    cab.buildComponentRenderers(cab.layout);
     for (int i = 0; i < 12; ++i)
         cab.runSlice(TM1VIDEO::kClock / 100);
-    std::int32_t renders = 0;
     ASSERT_NE(cab.m1VideoFrame(renders), nullptr);
-    EXPECT_GE(renders, 6) << "the Cabinet's front turned rendering on";
+    EXPECT_GE(renders, before + 6) << "the Cabinet's front turned rendering on";
 
     const QImage shot = cab.grab().toImage();
     struct Region {
