@@ -1,5 +1,6 @@
 #include "drivers/tblackbox20.h"
 #include "machine/state/driverstate.h"
+#include "machine/state/tests/driversave.h"
 #include "machine/state/tests/stateschema.h"
 
 #include <gtest/gtest.h>
@@ -63,14 +64,7 @@ struct BlackboxStateRig {
     }
     std::vector<uint8_t> save(std::vector<SchemaEntry>* schema = nullptr)
     {
-        std::vector<uint8_t> bytes;
-        SnapshotArchive ar(SnapshotArchive::Save);
-        ar.attachOutput(bytes);
-        EXPECT_TRUE(visitDriver(ar, *d));
-        EXPECT_FALSE(ar.failed) << ar.error;
-        if (schema)
-            *schema = ar.schema;
-        return bytes;
+        return statetest::saveDriverBytes(*d, schema);
     }
 };
 

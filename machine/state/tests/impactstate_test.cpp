@@ -3,6 +3,7 @@
 #include "base/testsupport/tools.h"
 #include "drivers/timpact.h"
 #include "machine/state/driverstate.h"
+#include "machine/state/tests/driversave.h"
 #include "machine/state/tests/stateschema.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,7 @@ struct ImpactStateRig {
     }
     std::vector<uint8_t> save(std::vector<SchemaEntry>* schema = nullptr)
     {
-        std::vector<uint8_t> bytes;
-        SnapshotArchive ar(SnapshotArchive::Save);
-        ar.attachOutput(bytes);
-        EXPECT_TRUE(visitDriver(ar, *d));
-        EXPECT_FALSE(ar.failed) << ar.error;
-        if (schema)
-            *schema = ar.schema;
-        return bytes;
+        return statetest::saveDriverBytes(*d, schema);
     }
 };
 
