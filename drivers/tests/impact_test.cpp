@@ -52,7 +52,7 @@ constexpr uint8_t kImpactForward[8] = {5, 4, 6, 2, 10, 8, 9, 1};
 
 } // namespace
 
-TEST(Impact, ProgramTimerInputsVfdAndLamps)
+TEST(Impact, ProgramTimerInputsVfdLampsAndDigits)
 {
     ImpactRig r;
     if (!loadImpactProgram(r)) {
@@ -74,6 +74,7 @@ TEST(Impact, ProgramTimerInputsVfdAndLamps)
         SCOPED_TRACE(c);
         EXPECT_GT(r.b().z20lamps.lamp[static_cast<size_t>(16 * c + c)].level, 0) << "the column's own lamp";
         EXPECT_EQ(r.b().z20lamps.lamp[static_cast<size_t>(16 * c + (c + 3) % 16)].level, 0);
+        EXPECT_EQ(r.b().z20led.segs[static_cast<size_t>(c)], 0x40 + c) << "the digit latched with its strobe";
     }
 }
 
