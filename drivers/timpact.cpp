@@ -198,7 +198,7 @@ uint8_t IMPACT::peek8(uint32_t address)
 
 void IMPACT::watchRead(uint32_t address, uint32_t value)
 {
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if ((address & d.read_mask) != d.read_bp)
         return;
     d.read_addr = static_cast<int32_t>(address);
@@ -210,7 +210,7 @@ void IMPACT::watchRead(uint32_t address, uint32_t value)
 
 void IMPACT::watchWrite(uint32_t address, uint32_t value)
 {
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if ((address & d.write_mask) != d.write_bp)
         return;
     d.write_addr = static_cast<int32_t>(address);
@@ -223,7 +223,7 @@ void IMPACT::watchWrite(uint32_t address, uint32_t value)
 void IMPACT::unmappedRead(uint32_t address, uint32_t value)
 {
     ++unmappedReads;
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if (ioLogLevel() >= 1 && address >= kIoBase && address < kIoBase + 0x200)
         std::fprintf(stderr, "[IMPACT] Read BYTE from %08x @ %08x\n", address, m68k_cpu.ppc);
     if (d.errors) {
@@ -236,7 +236,7 @@ void IMPACT::unmappedRead(uint32_t address, uint32_t value)
 void IMPACT::unmappedWrite(uint32_t address, uint32_t value)
 {
     ++unmappedWrites;
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if (ioLogLevel() >= 1)
         std::fprintf(stderr, "[IMPACT] Write BYTE %02x to %08x @ %08x\n", value & 0xFF, address,
                      m68k_cpu.ppc);
@@ -251,10 +251,11 @@ uint8_t IMPACT::readByte(uint32_t address)
 {
     address &= 0xFFFFFF;
     uint8_t v = 0;
+    const int fromExt = address >= kRomSize && ext ? ext->read8(address) : -1;
     if (address < kRomSize) {
         v = rom[address];
-    } else if (ext && ext->read8(address) >= 0) {
-        v = static_cast<uint8_t>(ext->read8(address));
+    } else if (fromExt >= 0) {
+        v = static_cast<uint8_t>(fromExt);
     } else if (address >= kRamBase && address < kRamBase + kRamSize) {
         v = ram[address - kRamBase];
     } else if (address >= kIoBase && address < kIoBase + 0x200) {
@@ -783,7 +784,7 @@ void IMPACT::housekeeping()
 
 uint32_t IMPACT::runInstruction(bool full)
 {
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if (full) {
         if (++refresh >= kCoinPulseSteps) {
             refresh = 0;
@@ -845,7 +846,7 @@ uint32_t IMPACT::runInstruction(bool full)
 
 uint32_t IMPACT::execute()
 {
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     switch (d.state) {
     case 0: {
         const uint32_t ret = runInstruction(true);
