@@ -64,8 +64,6 @@ int ioLogLevel()
 
 } // namespace
 
-// Seconds of machine time at which the trigger line sends its message; -1 when it has fired or
-// was never asked for. Process-wide: it fires once per process.
 double& impactTriggerSeconds()
 {
     static double seconds = [] {

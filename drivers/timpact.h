@@ -32,6 +32,10 @@
 class TIMPACT;
 struct Z20CabinetEffects;
 
+// Seconds of machine time at which the trigger line (TAMB_IMPACT_TRIGGER) sends its message; -1
+// once it has fired or when it was never asked for. Process-wide: it fires once per process.
+double& impactTriggerSeconds();
+
 // A board added to the IMPACT bus: asked before the board's own decode for every access above the
 // ROM window and every write. Owned by the driver that installs it.
 class ImpactBusExt {

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-double& impactTriggerSeconds();
-
 namespace {
 
 struct ImpactRig {
