@@ -636,19 +636,25 @@ void IMPACT::writeOutputs(uint16_t value)
     payslide = (value & 0x10) && (value & 15);
     if (!secFitted) {
         writeMeters(static_cast<uint16_t>((value >> 10) & 0x3F));
-        const uint8_t ip = static_cast<uint8_t>(z20meters.active ? duart.s.ip & ~0x10 : duart.s.ip | 0x10);
-        const uint8_t delta = static_cast<uint8_t>(ip ^ duart.s.ip);
-        if ((delta & 0x0F & duart.s.acr) != 0)
-            duart.s.isr |= 0x80;
-        duart.s.ipcrDelta |= static_cast<uint8_t>(delta & 0x0F);
-        duart.s.ip = ip;
-        duart.s.ipLast = ip;
+        setDuartInputs(static_cast<uint8_t>(z20meters.active ? duart.s.ip & ~0x10 : duart.s.ip | 0x10));
     } else if ((old ^ value) & 0x8C00) {
         if (value & 0x8000)
             sec.reset(0);
         sec.receiveByte(!(value & 0x0800), !(value & 0x0400), static_cast<int32_t>(parent->Total_cycles));
     }
     lastA6 = value;
+}
+
+void IMPACT::setDuartInputs(uint8_t ip)
+{
+    // Inputs 0-3 have change detection: enabled in ACR they raise the input-change interrupt,
+    // and IPCR's high nibble latches which of them changed.
+    const uint8_t delta = static_cast<uint8_t>(ip ^ duart.s.ip);
+    if ((delta & 0x0F & duart.s.acr) != 0)
+        duart.s.isr |= 0x80;
+    duart.s.ipcrDelta |= static_cast<uint8_t>((delta & 0x0F) << 4);
+    duart.s.ip = ip;
+    duart.s.ipLast = ip;
 }
 
 void IMPACT::writeMeters(uint16_t lines)
@@ -678,7 +684,7 @@ void IMPACT::resetDuarts()
         d->s.charTime = {kDuartCharTime, kDuartCharTime};
     }
     duart.s.ip = duart.s.ipLast = 0x30;
-    duart.s.ipcrDelta = 0x0F;
+    duart.s.ipcrDelta = 0xF0;
     duart2.s.ip = 0x20;
     duart2.s.ipLast = 0x0F;
 }

@@ -99,6 +99,9 @@ public:
     // The cabinet's effects (hopper motor and coin, reels, meters, triacs); null detaches them.
     void attachSoundEffects(Z20CabinetEffects* effects);
     void writeMeters(uint16_t lines);
+    // DUART 1's input port from the board's lines (meter sense, cabinet key), with its change
+    // detection.
+    void setDuartInputs(uint8_t ip);
     void writeOutputs(uint16_t value);
     void writePpi(int reg, uint8_t value);
     void preparePpiInputs();

@@ -178,6 +178,21 @@ TEST(Impact, OutputsTriacsAndMeters)
     }
 }
 
+TEST(Impact, DuartInputsFollowTheMetersAndKey)
+{
+    ImpactRig r;
+    IMPACT& b = r.b();
+    EXPECT_EQ(b.readByte(0x480009) & 0xF0, 0xF0) << "IPCR: every input changed after reset";
+    EXPECT_EQ(b.readByte(0x480009) & 0xF0, 0x00) << "a read clears the change bits";
+    b.writeByte(0x480009, 0x0F);   // ACR: change interrupts on inputs 0-3
+    b.writeWord(0x4800A6, 0x0400); // meter 0 pulls: its sense input 4 goes low
+    EXPECT_EQ(b.duart.s.ip & 0x10, 0);
+    EXPECT_EQ(b.duart.s.isr & 0x80, 0) << "input 4 has no change detection";
+    b.setDuartInputs(static_cast<uint8_t>(b.duart.s.ip ^ 0x02));
+    EXPECT_EQ(b.duart.s.isr & 0x80, 0x80);
+    EXPECT_EQ(b.readByte(0x480009) & 0xF0, 0x20) << "input 1 changed";
+}
+
 TEST(Impact, HopperPaysWithPayEnable)
 {
     ImpactRig r;
