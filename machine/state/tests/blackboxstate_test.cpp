@@ -1,6 +1,5 @@
 #include "drivers/tblackbox20.h"
 #include "machine/state/driverstate.h"
-#include "machine/state/tests/driversave.h"
 #include "machine/state/tests/stateschema.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +63,7 @@ struct BlackboxStateRig {
     }
     std::vector<uint8_t> save(std::vector<SchemaEntry>* schema = nullptr)
     {
-        return statetest::saveDriverBytes(*d, schema);
+        return statetest::saveDriverState(*d, schema);
     }
 };
 

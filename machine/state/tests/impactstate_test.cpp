@@ -3,7 +3,6 @@
 #include "base/testsupport/tools.h"
 #include "drivers/timpact.h"
 #include "machine/state/driverstate.h"
-#include "machine/state/tests/driversave.h"
 #include "machine/state/tests/stateschema.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +43,7 @@ struct ImpactStateRig {
     }
     std::vector<uint8_t> save(std::vector<SchemaEntry>* schema = nullptr)
     {
-        return statetest::saveDriverBytes(*d, schema);
+        return statetest::saveDriverState(*d, schema);
     }
 };
 

@@ -2,6 +2,9 @@
 // The state tests' golden field lists (machine/state/tests/golden): one line per entry, path,
 // kind name, form and count, as the cores' golden lists are written.
 #include "base/snapshot/snapshotarchive.h"
+#include "machine/state/driverstate.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -49,6 +52,20 @@ inline std::string goldenDifference(const std::string& name, const std::string& 
         if (lg != lt)
             return name + ": first differing entry " + lt + " (golden: " + lg + ")";
     }
+}
+
+// A driver's saved bytes through its row of the driver table; schema, when given, takes the
+// field list they were written with.
+inline std::vector<uint8_t> saveDriverState(TSystem& driver, std::vector<SchemaEntry>* schema = nullptr)
+{
+    std::vector<uint8_t> bytes;
+    SnapshotArchive ar(SnapshotArchive::Save);
+    ar.attachOutput(bytes);
+    EXPECT_TRUE(visitDriver(ar, driver));
+    EXPECT_FALSE(ar.failed) << ar.error;
+    if (schema)
+        *schema = ar.schema;
+    return bytes;
 }
 
 } // namespace statetest
