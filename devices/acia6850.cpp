@@ -71,6 +71,26 @@ bool Z20Acia6850::transmitTick(int32_t cycles)
     return true;
 }
 
+bool Z20Acia6850::tickTransmit(int32_t cycles)
+{
+    if (!tdrEmpty && txBits == 0) {
+        txBits = bitsPerChar;
+        shiftByte = tdr;
+        tdrEmpty = 1;
+        tickAcc = 0;
+        if (!(cts & 0x08))
+            sr |= kTxEmpty;
+        updateIrq();
+    }
+    if (txBits == 0)
+        return false;
+    tickAcc += cycles;
+    if (tickAcc < bitTime)
+        return false;
+    tickAcc -= bitTime;
+    return --txBits == 0;
+}
+
 void Z20Acia6850::resetTransmitter()
 {
     sr = static_cast<uint8_t>((sr & 0x71) | kTxEmpty);

@@ -51,6 +51,11 @@ struct Z20Acia6850 {
     // transmit register has gone out (tdr still holds it): the data register is empty again, its
     // status bit shown unless clear-to-send is high, and the transmit interrupt raised if enabled.
     bool transmitTick(int32_t cycles);
+    // The transmitter clocked bit by bit, for boards whose link clock comes from elsewhere: a
+    // character waiting in the transmit register moves to the shift register (the register is
+    // empty again, its status bit shown unless clear-to-send is high), then each bit time of
+    // cycles shifts one bit. True when the last bit of `shiftByte` has gone out.
+    bool tickTransmit(int32_t cycles);
     // The board's reset line: the transmitter empty and its timing restarted, the receive status
     // and control register kept, the IRQ bit following the condition that leaves.
     void resetTransmitter();

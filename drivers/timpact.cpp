@@ -64,8 +64,6 @@ int ioLogLevel()
 
 } // namespace
 
-// Seconds of machine time at which the trigger line sends its message; -1 when it has fired or
-// was never asked for. Process-wide: it fires once per process.
 double& impactTriggerSeconds()
 {
     static double seconds = [] {
@@ -198,7 +196,7 @@ uint8_t IMPACT::peek8(uint32_t address)
 
 void IMPACT::watchRead(uint32_t address, uint32_t value)
 {
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if ((address & d.read_mask) != d.read_bp)
         return;
     d.read_addr = static_cast<int32_t>(address);
@@ -210,7 +208,7 @@ void IMPACT::watchRead(uint32_t address, uint32_t value)
 
 void IMPACT::watchWrite(uint32_t address, uint32_t value)
 {
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if ((address & d.write_mask) != d.write_bp)
         return;
     d.write_addr = static_cast<int32_t>(address);
@@ -223,7 +221,7 @@ void IMPACT::watchWrite(uint32_t address, uint32_t value)
 void IMPACT::unmappedRead(uint32_t address, uint32_t value)
 {
     ++unmappedReads;
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if (ioLogLevel() >= 1 && address >= kIoBase && address < kIoBase + 0x200)
         std::fprintf(stderr, "[IMPACT] Read BYTE from %08x @ %08x\n", address, m68k_cpu.ppc);
     if (d.errors) {
@@ -236,7 +234,7 @@ void IMPACT::unmappedRead(uint32_t address, uint32_t value)
 void IMPACT::unmappedWrite(uint32_t address, uint32_t value)
 {
     ++unmappedWrites;
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if (ioLogLevel() >= 1)
         std::fprintf(stderr, "[IMPACT] Write BYTE %02x to %08x @ %08x\n", value & 0xFF, address,
                      m68k_cpu.ppc);
@@ -251,10 +249,11 @@ uint8_t IMPACT::readByte(uint32_t address)
 {
     address &= 0xFFFFFF;
     uint8_t v = 0;
+    const int fromExt = address >= kRomSize && ext ? ext->read8(address) : -1;
     if (address < kRomSize) {
         v = rom[address];
-    } else if (ext && ext->read8(address) >= 0) {
-        v = static_cast<uint8_t>(ext->read8(address));
+    } else if (fromExt >= 0) {
+        v = static_cast<uint8_t>(fromExt);
     } else if (address >= kRamBase && address < kRamBase + kRamSize) {
         v = ram[address - kRamBase];
     } else if (address >= kIoBase && address < kIoBase + 0x200) {
@@ -637,19 +636,25 @@ void IMPACT::writeOutputs(uint16_t value)
     payslide = (value & 0x10) && (value & 15);
     if (!secFitted) {
         writeMeters(static_cast<uint16_t>((value >> 10) & 0x3F));
-        const uint8_t ip = static_cast<uint8_t>(z20meters.active ? duart.s.ip & ~0x10 : duart.s.ip | 0x10);
-        const uint8_t delta = static_cast<uint8_t>(ip ^ duart.s.ip);
-        if ((delta & 0x0F & duart.s.acr) != 0)
-            duart.s.isr |= 0x80;
-        duart.s.ipcrDelta |= static_cast<uint8_t>(delta & 0x0F);
-        duart.s.ip = ip;
-        duart.s.ipLast = ip;
+        setDuartInputs(static_cast<uint8_t>(z20meters.active ? duart.s.ip & ~0x10 : duart.s.ip | 0x10));
     } else if ((old ^ value) & 0x8C00) {
         if (value & 0x8000)
             sec.reset(0);
         sec.receiveByte(!(value & 0x0800), !(value & 0x0400), static_cast<int32_t>(parent->Total_cycles));
     }
     lastA6 = value;
+}
+
+void IMPACT::setDuartInputs(uint8_t ip)
+{
+    // Inputs 0-3 have change detection: enabled in ACR they raise the input-change interrupt,
+    // and IPCR's high nibble latches which of them changed.
+    const uint8_t delta = static_cast<uint8_t>(ip ^ duart.s.ip);
+    if ((delta & 0x0F & duart.s.acr) != 0)
+        duart.s.isr |= 0x80;
+    duart.s.ipcrDelta |= static_cast<uint8_t>((delta & 0x0F) << 4);
+    duart.s.ip = ip;
+    duart.s.ipLast = ip;
 }
 
 void IMPACT::writeMeters(uint16_t lines)
@@ -679,7 +684,7 @@ void IMPACT::resetDuarts()
         d->s.charTime = {kDuartCharTime, kDuartCharTime};
     }
     duart.s.ip = duart.s.ipLast = 0x30;
-    duart.s.ipcrDelta = 0x0F;
+    duart.s.ipcrDelta = 0xF0;
     duart2.s.ip = 0x20;
     duart2.s.ipLast = 0x0F;
 }
@@ -783,7 +788,7 @@ void IMPACT::housekeeping()
 
 uint32_t IMPACT::runInstruction(bool full)
 {
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     if (full) {
         if (++refresh >= kCoinPulseSteps) {
             refresh = 0;
@@ -845,7 +850,7 @@ uint32_t IMPACT::runInstruction(bool full)
 
 uint32_t IMPACT::execute()
 {
-    TSystem& d = *reinterpret_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     switch (d.state) {
     case 0: {
         const uint32_t ret = runInstruction(true);

@@ -32,6 +32,10 @@
 class TIMPACT;
 struct Z20CabinetEffects;
 
+// Seconds of machine time at which the trigger line (TAMB_IMPACT_TRIGGER) sends its message; -1
+// once it has fired or when it was never asked for. Process-wide: it fires once per process.
+double& impactTriggerSeconds();
+
 // A board added to the IMPACT bus: asked before the board's own decode for every access above the
 // ROM window and every write. Owned by the driver that installs it.
 class ImpactBusExt {
@@ -95,6 +99,9 @@ public:
     // The cabinet's effects (hopper motor and coin, reels, meters, triacs); null detaches them.
     void attachSoundEffects(Z20CabinetEffects* effects);
     void writeMeters(uint16_t lines);
+    // DUART 1's input port from the board's lines (meter sense, cabinet key), with its change
+    // detection.
+    void setDuartInputs(uint8_t ip);
     void writeOutputs(uint16_t value);
     void writePpi(int reg, uint8_t value);
     void preparePpiInputs();

@@ -203,3 +203,49 @@ TEST(Z20Acia6850, BoardResetOfTheTransmitter)
 }
 
 } // namespace
+
+// The bit-clocked transmitter: the register empties as the character moves to the shifter, the
+// next byte can wait behind it, and each bit takes one bit time.
+TEST(Z20Acia6850, BitClockedTransmitter)
+{
+    struct Case {
+        const char* name;
+        uint8_t control;
+        uint8_t cts;
+        uint8_t srAfterLoad;
+    };
+    // Control 0x15: divide by 16, 10 bits a character; 0x35 adds the transmit interrupt.
+    const Case cases[] = {
+        {"no interrupt", 0x15, 0, 0x02},
+        {"transmit interrupt", 0x35, 0, 0x82},
+        {"clear-to-send high holds the empty bit back", 0x15, 0x08, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Z20Acia6850 a;
+        a.divBase = 1;
+        a.cts = c.cts;
+        a.resetTransmitter();
+        a.write(0, c.control);
+        a.write(1, 0x5A);
+        ASSERT_EQ(a.bitTime, 16);
+        EXPECT_FALSE(a.tickTransmit(0)) << "the character moves to the shifter";
+        EXPECT_EQ(a.shiftByte, 0x5A);
+        EXPECT_TRUE(a.tdrEmpty);
+        EXPECT_EQ(a.sr, c.srAfterLoad);
+        EXPECT_TRUE(a.write(1, 0x33)) << "the next byte waits in the register";
+        int calls = 0;
+        bool done = false;
+        while (!done && calls < 1000) {
+            done = a.tickTransmit(4);
+            ++calls;
+        }
+        EXPECT_EQ(calls, 10 * 16 / 4);
+        EXPECT_EQ(a.shiftByte, 0x5A);
+        EXPECT_FALSE(a.tickTransmit(0));
+        EXPECT_EQ(a.shiftByte, 0x33) << "the waiting byte follows";
+    }
+    Z20Acia6850 idle;
+    EXPECT_FALSE(idle.tickTransmit(100)) << "nothing to send";
+    EXPECT_EQ(idle.txBits, 0);
+}

@@ -5,10 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-
-double& impactTriggerSeconds();
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,7 +53,7 @@ constexpr uint8_t kImpactForward[8] = {5, 4, 6, 2, 10, 8, 9, 1};
 
 } // namespace
 
-TEST(Impact, ProgramTimerInputsVfdAndLamps)
+TEST(Impact, ProgramTimerInputsVfdLampsAndDigits)
 {
     ImpactRig r;
     if (!loadImpactProgram(r)) {
@@ -74,6 +75,7 @@ TEST(Impact, ProgramTimerInputsVfdAndLamps)
         SCOPED_TRACE(c);
         EXPECT_GT(r.b().z20lamps.lamp[static_cast<size_t>(16 * c + c)].level, 0) << "the column's own lamp";
         EXPECT_EQ(r.b().z20lamps.lamp[static_cast<size_t>(16 * c + (c + 3) % 16)].level, 0);
+        EXPECT_EQ(r.b().z20led.segs[static_cast<size_t>(c)], 0x40 + c) << "the digit latched with its strobe";
     }
 }
 
@@ -174,6 +176,21 @@ TEST(Impact, OutputsTriacsAndMeters)
         EXPECT_EQ(r.b().payslide, c.payslide);
         EXPECT_EQ(r.b().lastA6, c.word);
     }
+}
+
+TEST(Impact, DuartInputsFollowTheMetersAndKey)
+{
+    ImpactRig r;
+    IMPACT& b = r.b();
+    EXPECT_EQ(b.readByte(0x480009) & 0xF0, 0xF0) << "IPCR: every input changed after reset";
+    EXPECT_EQ(b.readByte(0x480009) & 0xF0, 0x00) << "a read clears the change bits";
+    b.writeByte(0x480009, 0x0F);   // ACR: change interrupts on inputs 0-3
+    b.writeWord(0x4800A6, 0x0400); // meter 0 pulls: its sense input 4 goes low
+    EXPECT_EQ(b.duart.s.ip & 0x10, 0);
+    EXPECT_EQ(b.duart.s.isr & 0x80, 0) << "input 4 has no change detection";
+    b.setDuartInputs(static_cast<uint8_t>(b.duart.s.ip ^ 0x02));
+    EXPECT_EQ(b.duart.s.isr & 0x80, 0x80);
+    EXPECT_EQ(b.readByte(0x480009) & 0xF0, 0x20) << "input 1 changed";
 }
 
 TEST(Impact, HopperPaysWithPayEnable)
@@ -374,4 +391,100 @@ TEST(Impact, DebuggerStates)
     r.d->step();
     EXPECT_EQ(r.d->state, 0);
     EXPECT_EQ(r.d->getPC(), 0x400u) << "reset request";
+}
+
+namespace {
+
+// A board on the extension bus that claims 0x200000-0x2FFFFF and logs what it is asked.
+class ImpactFakeExt final : public ImpactBusExt {
+public:
+    std::vector<std::string> log;
+    int64_t advanced = 0;
+    static bool mine(uint32_t a) { return a >= 0x200000 && a < 0x300000; }
+    int read8(uint32_t a) override
+    {
+        log.push_back("r8 " + std::to_string(a));
+        return mine(a) ? static_cast<int>(a & 0xFF) : -1;
+    }
+    int read16(uint32_t a) override
+    {
+        log.push_back("r16 " + std::to_string(a));
+        return mine(a) ? static_cast<int>(a & 0xFFFF) : -1;
+    }
+    bool write8(uint32_t a, uint8_t) override
+    {
+        log.push_back("w8 " + std::to_string(a));
+        return mine(a);
+    }
+    bool write16(uint32_t a, uint16_t) override
+    {
+        log.push_back("w16 " + std::to_string(a));
+        return mine(a);
+    }
+    void advance(int32_t cycles) override { advanced += cycles; }
+};
+
+} // namespace
+
+TEST(Impact, BusExtensionIsAskedFirst)
+{
+    ImpactRig r;
+    ImpactFakeExt ext;
+    IMPACT& b = r.b();
+    b.ext = &ext;
+    struct Case {
+        const char* name;
+        std::function<uint32_t()> access;
+        uint32_t value;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"ROM is never offered on reads", [&b] { return b.readByte(0x000010); }, 0xFF, {}},
+        {"a byte read above the ROM", [&b] { return b.readByte(0x200034); }, 0x34, {"r8 2097204"}},
+        {"a long read is two word reads",
+         [&b] { return b.readLong(0x201000); },
+         0x10001002,
+         {"r16 2101248", "r16 2101250"}},
+        {"declined: the board's RAM",
+         [&b] {
+             b.ram[5] = 0x66;
+             return b.readByte(0x400005);
+         },
+         0x66,
+         {"r8 4194309"}},
+        {"every write is offered, ROM included",
+         [&b] {
+             b.writeByte(0x000010, 1);
+             return b.rom[0x10];
+         },
+         0xFF,
+         {"w8 16"}},
+        {"a taken word write",
+         [&b] {
+             b.writeWord(0x200000, 0x1234);
+             return 0u;
+         },
+         0,
+         {"w16 2097152"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ext.log.clear();
+        EXPECT_EQ(c.access(), c.value);
+        EXPECT_EQ(ext.log, c.asked);
+    }
+    // The extension runs with every instruction the board executes.
+    std::vector<uint8_t> prog(0x1000, 0);
+    const uint8_t head[] = {0x00, 0x40, 0xFF, 0x00, 0x00, 0x00, 0x04, 0x00};
+    std::copy(std::begin(head), std::end(head), prog.begin());
+    for (size_t a = 0x400; a < 0x800; a += 2)
+        prog[a] = 0x4E, prog[a + 1] = 0x71; // NOP
+    r.d->placeRoms({prog});
+    r.d->hard_reset();
+    const uint64_t before = b.cycles64;
+    for (int i = 0; i < 10; ++i)
+        r.d->step();
+    EXPECT_EQ(ext.advanced, static_cast<int64_t>(b.cycles64 - before));
+    EXPECT_EQ(ext.advanced, 40) << "ten NOPs of 4 cycles";
+    b.ext = nullptr;
 }

@@ -108,6 +108,10 @@ bool loadImpact(LoadContext& load)
         if (channel && b.ssp.noteState == 0 && !b.ssp.notePending)
             b.ssp.insertNote(channel);
     };
+    // The cabinet key is DUART 1 input 5, closed low.
+    w.inputs.keySwitch = [&b](bool down) {
+        b.setDuartInputs(static_cast<uint8_t>(down ? b.duart.s.ip & ~0x20 : b.duart.s.ip | 0x20));
+    };
     MachineHost* h = &host;
     w.inputs.coinInsert = [h, &b](int coin) {
         int32_t& timer = *h->globals.cointimer;

@@ -1,6 +1,7 @@
 | The IMPACT tests' own program: the DUART 1 counter in timer mode interrupts at level 5
 | (vector 29) and the handler counts in RAM; the main loop copies input byte 0 to RAM, writes
-| "HI" to the VFD through the PPI's port C and strobes the lamp matrix column by column.
+| "HI" to the VFD through the PPI's port C and strobes the lamp matrix and the digits column by
+| column.
         .equ    RAM,     0x400000
         .equ    TICKS,   RAM+0x00
         .equ    INPUT0,  RAM+0x10
@@ -11,6 +12,7 @@
         .equ    LAMPS,   0x4800A8
         .equ    STROBE,  0x4800AF
         .equ    BRIGHT,  0x4800AD
+        .equ    SEGS,    0x4800AB
 
         .org    0
         .long   0x0040FF00
@@ -49,6 +51,9 @@ col:    move.w  #0x8001,%d5
         lsl.w   %d4,%d5
         move.w  %d5,LAMPS
         move.b  #0x0F,BRIGHT
+        move.b  %d4,%d6
+        addi.b  #0x40,%d6
+        move.b  %d6,SEGS                | the column's digit: 0x40 + column
         move.b  %d4,%d6
         ori.b   #0x10,%d6
         move.b  %d6,STROBE              | strobe on: the column's edge

@@ -92,6 +92,11 @@ TEST(ImpactLoad, CoinsAndNotes)
     auto* d = dynamic_cast<TIMPACT*>(h.driver());
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(h.board.inputs.coinInsert);
+    ASSERT_TRUE(h.board.inputs.keySwitch);
+    h.board.inputs.keySwitch(true);
+    EXPECT_EQ(d->board.duart.s.ip & 0x20, 0) << "the cabinet key closes DUART 1 input 5";
+    h.board.inputs.keySwitch(false);
+    EXPECT_EQ(d->board.duart.s.ip & 0x20, 0x20);
     uint8_t* matrix = h.matrix();
     EXPECT_FALSE(h.board.inputs.coinInsert(23)) << "no such coin";
     EXPECT_EQ(matrix[9], 0);

@@ -43,14 +43,7 @@ struct ImpactStateRig {
     }
     std::vector<uint8_t> save(std::vector<SchemaEntry>* schema = nullptr)
     {
-        std::vector<uint8_t> bytes;
-        SnapshotArchive ar(SnapshotArchive::Save);
-        ar.attachOutput(bytes);
-        EXPECT_TRUE(visitDriver(ar, *d));
-        EXPECT_FALSE(ar.failed) << ar.error;
-        if (schema)
-            *schema = ar.schema;
-        return bytes;
+        return statetest::saveDriverState(*d, schema);
     }
 };
 
