@@ -1,6 +1,7 @@
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "base/testsupport/tools.h"
+#include "drivers/tests/bytelanes.h"
 #include "drivers/tguab.h"
 #include "machine/loader/branches.h"
 
@@ -23,9 +24,7 @@ bool writeProgramLanes(const testsupport::TempDir& dir)
             ADD_FAILURE() << "guabprog.bin was not assembled (m68k-linux-gnu-as missing)";
         return false;
     }
-    std::string even, odd;
-    for (size_t i = 0; i < image.size(); ++i)
-        (i & 1 ? odd : even).push_back(image[i]);
+    const auto [even, odd] = byteLanes(image);
     writeBytes(dir.file("guab.p1"), even);
     writeBytes(dir.file("guab.p2"), odd);
     return true;
