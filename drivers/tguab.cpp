@@ -395,7 +395,7 @@ int TGUAB::tmsAccess(uint32_t address, bool word, bool write, uint16_t value)
     return tms.read(c, row, function) & 0xFF;
 }
 
-uint8_t TGUAB::read8(uint32_t a)
+int TGUAB::memoryByte(uint32_t a) const
 {
     if (a < 0x10000)
         return rom[a];
@@ -407,6 +407,13 @@ uint8_t TGUAB::read8(uint32_t a)
         return ram1[a - kRam1];
     if (a >= kRam2 && a < kRam2 + kRam2Size)
         return ram2[a - kRam2];
+    return -1;
+}
+
+uint8_t TGUAB::read8(uint32_t a)
+{
+    if (const int v = memoryByte(a); v >= 0)
+        return static_cast<uint8_t>(v);
     if (a >= kTmsBase && a < kTmsEnd)
         return static_cast<uint8_t>(tmsAccess(a, false, false, 0));
     if (a >= kPortBase && a < kPortBase + 0x100) {
@@ -487,16 +494,8 @@ void TGUAB::write16(uint32_t a, uint16_t v)
 
 uint8_t TGUAB::peek(uint32_t a) const
 {
-    if (a < 0x10000)
-        return rom[a];
-    if (a >= kRom1 && a < kRom1 + 0x10000)
-        return rom[a - kRom1 + 0x10000];
-    if (a >= kRam0 && a < kRam0 + kRam0Size)
-        return ram0[a - kRam0];
-    if (a >= kRam1 && a < kRam1 + kRam1Size)
-        return ram1[a - kRam1];
-    if (a >= kRam2 && a < kRam2 + kRam2Size)
-        return ram2[a - kRam2];
+    if (const int v = memoryByte(a); v >= 0)
+        return static_cast<uint8_t>(v);
     if (a >= 0xB00000 && a < kTmsEnd)
         return tms.vram[(a - 0xB00000) & Tms34061::kVramMask];
     if (a >= kPortBase && a < kPortBase + 0x80 && (a & 1))

@@ -108,6 +108,8 @@ public:
     void write16(uint32_t address, uint16_t value);
     // Stored bytes only (no device moved).
     uint8_t peek(uint32_t address) const;
+    // The ROM halves and the three memories; -1 anywhere else.
+    int memoryByte(uint32_t address) const;
 
     int32_t step();
     void renderSound(int16_t* out, int count);

@@ -404,28 +404,12 @@ DebugTarget impactTarget(TIMPACT& d, std::function<void()> initPods)
 
 // GUAB: the 68000 over the board's ROM halves and its three memories; devices and the rest of
 // the map answer -1, so a view never touches a port.
-int guabMemory(const TGUAB& d, uint32_t address)
-{
-    const uint32_t a = address & 0xFFFFFF;
-    if (a < 0x10000)
-        return d.rom[a];
-    if (a >= 0x40000 && a < 0x50000)
-        return d.rom[a - 0x40000 + 0x10000];
-    if (a >= 0x80000 && a < 0x80000 + TGUAB::kRam0Size)
-        return d.ram0[a - 0x80000];
-    if (a >= 0xB10000 && a < 0xB10000 + TGUAB::kRam1Size)
-        return d.ram1[a - 0xB10000];
-    if (a >= 0xB80000 && a < 0xB80000 + TGUAB::kRam2Size)
-        return d.ram2[a - 0xB80000];
-    return -1;
-}
-
 DebugTarget guabTarget(TGUAB& d, std::function<void()> initPods)
 {
     DebugTarget t;
     initTarget(
         t, 10, [&d] { return d.board.m68k_cpu.pc & 0xFFFFFFu; },
-        [&d](uint32_t address) { return guabMemory(d, address); }, 0x1000000);
+        [&d](uint32_t address) { return d.memoryByte(address & 0xFFFFFF); }, 0x1000000);
     driverHooks(t, &d, std::move(initPods));
     stackFromSp(
         t, [&d] { return d.board.m68k_cpu.ar[7] & 0xFFFFFFu; }, 0x1000000);

@@ -2,6 +2,7 @@
 
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "drivers/tests/bytelanes.h"
 #include "drivers/tests/testprogram.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +58,7 @@ std::vector<std::vector<uint8_t>> programLanes()
             ADD_FAILURE() << "guabprog.bin was not assembled (m68k-linux-gnu-as missing)";
         return {};
     }
-    std::vector<uint8_t> even, odd;
-    for (size_t i = 0; i < image.size(); ++i)
-        (i & 1 ? odd : even).push_back(image[i]);
+    auto [even, odd] = byteLanes(image);
     return {even, odd};
 }
 

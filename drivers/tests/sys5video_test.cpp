@@ -14,15 +14,15 @@ std::unique_ptr<TSYS5V> makeMachine()
     Sys5Options o;
     o.print = false;
     configureSys5Video(*d, o);
-    std::vector<uint8_t> image(TSYS5V::kVideoRomSize, 0);
+    std::vector<uint8_t> image(0x402, 0);
     image[1] = 0x04; // stack 0x00043F00
     image[2] = 0x3F;
     image[6] = 0x04; // start 0x400
     image[0x400] = 0x60;
     image[0x401] = 0xFE;
-    for (uint32_t page = 1; page < 33; ++page)
-        image[page * TSYS5V::kPageSize] = static_cast<uint8_t>(0xA0 + page);
     d->placeVideoRomImages({image});
+    for (uint32_t page = 1; page < 33; ++page)
+        d->vrom[page * TSYS5V::kPageSize] = static_cast<uint8_t>(0xA0 + page);
     d->hard_reset();
     return d;
 }

@@ -1,10 +1,15 @@
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "base/testsupport/tools.h"
+#include "drivers/tests/bytelanes.h"
 #include "drivers/tguab.h"
 #include "machine/loader/branches.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace loadertest;
 
@@ -23,9 +28,7 @@ bool writeProgramLanes(const testsupport::TempDir& dir)
             ADD_FAILURE() << "guabprog.bin was not assembled (m68k-linux-gnu-as missing)";
         return false;
     }
-    std::string even, odd;
-    for (size_t i = 0; i < image.size(); ++i)
-        (i & 1 ? odd : even).push_back(image[i]);
+    const auto [even, odd] = byteLanes(image);
     writeBytes(dir.file("guab.p1"), even);
     writeBytes(dir.file("guab.p2"), odd);
     return true;
@@ -93,6 +96,58 @@ TEST(GuabLoad, SyntheticGameLoadsItsDiskAndRunsOneSecond)
         EXPECT_TRUE(h.lampOn(0));
         EXPECT_TRUE(h.lampOn(32));
         EXPECT_FALSE(h.lampOn(1));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ROM files that are missing or short still build a machine that runs: each is named in the
+// load's lines, the bytes that are there are placed, and nothing reads past them.
+TEST(GuabLoad, MissingAndShortRomsAreNamedAndTheMachineRuns)
+{
+    struct Case {
+        const char* name;
+        const char* system;
+        std::vector<std::pair<std::string, std::string>> files; // name, contents ("" = missing)
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"GUAB, second lane missing",
+         "GUAB",
+         {{"a.p1", std::string(3, '\x4E')}, {"b.p2", ""}},
+         "  GUAB: ROM {dir}/b.p2 not found\n"},
+        {"GUAB, short lanes",
+         "GUAB",
+         {{"a.p1", "\x7F"}, {"b.p2", "\x01\x02"}},
+         "  GUAB: {dir}/a.p1, 1 bytes\n"},
+        {"SYS5VIDEO, missing", "SYS5VIDEO", {{"v.p1", ""}}, "  SYS5VIDEO: ROM {dir}/v.p1 not found\n"},
+        {"SYS5, short", "SYS5", {{"s.p1", "\x11\x04"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        std::string gam = std::string("System ") + c.system + "\r\nGame G\r\n";
+        for (const auto& [name, contents] : c.files) {
+            if (!contents.empty())
+                writeBytes(dir.file(name), contents);
+            gam += "ROM " + name + "\r\n";
+        }
+        writeBytes(dir.file("g.gam"), gam);
+        Machine m;
+        MachineHost& h = *m.host;
+        testing::internal::CaptureStdout();
+        const bool ok = loadGame(h, dir.file("g.gam"));
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << h.lastLoadError();
+        std::string expect = c.expect;
+        if (const auto at = expect.find("{dir}"); at != std::string::npos)
+            expect.replace(at, 5, dir.path());
+        EXPECT_NE(out.find(expect), std::string::npos) << out;
+        for (int i = 0; i < 4; ++i)
+            h.runSlice(200000);
+        EXPECT_EQ(h.board.status.debug().rfind("t=0.10s PC=", 0), 0u) << h.board.status.debug();
     }
 }
 

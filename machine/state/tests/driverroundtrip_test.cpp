@@ -6,6 +6,7 @@
 #include "base/testsupport/tools.h"
 #include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
+#include "drivers/tests/bytelanes.h"
 #include "drivers/tguab.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
@@ -119,10 +120,7 @@ struct GuabRoundTripRig {
         o.switchMatrix = matrix.data();
         o.print = false;
         w = configureGuab(*d, o);
-        const std::vector<uint8_t> image = roundTripProgram(kProgram);
-        std::vector<uint8_t> even, odd;
-        for (size_t i = 0; i < image.size(); ++i)
-            (i & 1 ? odd : even).push_back(image[i]);
+        const auto [even, odd] = byteLanes(roundTripProgram(kProgram));
         d->placeRomImages({even, odd});
         d->fdc.image.resize(TGUAB::kDiskSize);
         for (size_t i = 0; i < d->fdc.image.size(); ++i)
