@@ -95,7 +95,7 @@ bool loadImpact(LoadContext& load)
         b.updRom.insert(b.updRom.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::fprintf(stderr, "  sound: uPD7759 speech ROM %u bytes from %d file(s)\n",
-                static_cast<unsigned>(b.updRom.size()), static_cast<int>(sounds.size()));
+                 static_cast<unsigned>(b.updRom.size()), static_cast<int>(sounds.size()));
 
     w.run.batch = batchOf(host, [d] { d->step(); });
     w.run.minHold = [](int) { return kImpactCoinPulseMs - kCoinBitLeadMs; };

@@ -36,8 +36,8 @@ bool loadM1Video(LoadContext& load)
         options.reels = layoutReels(*load.layout, TM1VIDEO::kReels);
         options.savedReelPositions.assign(load.game.reelOptions.begin(), load.game.reelOptions.end());
         for (const tamb::LayoutVideoScreen& v : load.layout->maygayVideos) {
-            std::fprintf(stderr, "    class 40 video %d,%d %dx%d filter %d rotate %d foreground %zu bytes\n", v.x, v.y,
-                        v.width, v.height, v.quality, v.vertical, v.picture.size());
+            std::fprintf(stderr, "    class 40 video %d,%d %dx%d filter %d rotate %d foreground %zu bytes\n",
+                         v.x, v.y, v.width, v.height, v.quality, v.vertical, v.picture.size());
             ++options.videoComponents;
         }
     }

@@ -67,7 +67,8 @@ bool loadPluto5(LoadContext& load)
             for (size_t sw = 0; sw < settings.pulseSwitches.size(); ++sw)
                 host.coinSwitch[sw] = settings.pulseSwitches[sw];
             const FpgaDescriptor& f = b.io.var;
-            std::fprintf(stderr, 
+            std::fprintf(
+                stderr,
                 "PLUTO5: FPGA descriptor from %s  (xcra=%02x reels=%02x/%02x vfd=%02x/%02x/%02x pol=%d "
                 "lamp=%02x)\n",
                 vorn::printable(path).c_str(), f.xcra_off, f.reel01_off, f.reel23_off, f.reset_off, f.clk_off,
