@@ -137,9 +137,9 @@ TEST(GuabLoad, MissingAndShortRomsAreNamedAndTheMachineRuns)
         writeBytes(dir.file("g.gam"), gam);
         Machine m;
         MachineHost& h = *m.host;
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const bool ok = loadGame(h, dir.file("g.gam"));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << h.lastLoadError();
         std::string expect = c.expect;
         if (const auto at = expect.find("{dir}"); at != std::string::npos)

@@ -47,9 +47,7 @@ struct Mpu5Game {
 TMPU5* loadQuietly(MachineHost& h, Mpu5Game& game)
 {
     testing::internal::CaptureStderr();
-    testing::internal::CaptureStderr();
     const bool ok = loadGame(h, game.gam());
-    testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStderr();
     return ok ? dynamic_cast<TMPU5*>(h.driver()) : nullptr;
 }

@@ -69,9 +69,9 @@ TEST(ImpactCabinet, LampsReelAndVfdOnTheFront)
     std::ofstream(game) << "System IMPACT\nGame Impact Front\nROM imp.p1\nROM imp.p2\nLayout imp.kpw\n";
     installGameLoader();
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Cabinet cab(game.c_str(), nullptr, false);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     ASSERT_TRUE(cab.gameLoaded) << defaultMachine().lastLoadError();
     auto* d = dynamic_cast<TIMPACT*>(defaultMachine().driver());
     ASSERT_NE(d, nullptr);
