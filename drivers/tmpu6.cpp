@@ -1334,7 +1334,8 @@ BoardWiring configureMpu6(TMPU6& driver)
                 break;
         }
     };
-    w.run.reset = nullptr;
+    // The host's reset runs this before hard_reset.
+    w.run.reset = [d] { d->board.resetReels(); };
     w.displays.alphaChar = [d](int position) -> int {
         if (position < 0 || position >= alpha::kCells)
             return -1;
