@@ -1279,7 +1279,8 @@ uint32_t TMPU6::loadRomFiles(const std::vector<std::string>& files)
         std::copy_n(bytes.begin(), take, image.begin() + total);
         total += take;
     }
-    return static_cast<uint32_t>(total);
+    board.romLength = static_cast<uint32_t>(total);
+    return board.romLength;
 }
 
 void TMPU6::load_intelhex()

@@ -224,6 +224,8 @@ public:
     std::optional<uint32_t> clockBase;
     uint32_t clockLast = 0;
 
+    // Bytes the ROM files filled; the flash image past them holds no program.
+    uint32_t romLength = 0;
     Mpu6Switches sw;
     std::array<int32_t, 4> pitDivider{};
     TMPU6* parent = nullptr;
