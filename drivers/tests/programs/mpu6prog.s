@@ -1,7 +1,8 @@
 | The MPU6 bring-up board's test program, ColdFire code for the 68000-family core. The byte at
 | 0x1000 picks the part: 0 PIT 0 interrupts counted in SRAM, 1 MOVEC, TRAP and skipped cache
-| opcodes, 2 LCD text and the door switch, 3 Barbus frames, 4 a ccTalk request. Results go to
-| the internal SRAM at 0x20000000.
+| opcodes, 2 LCD text and the door switch, 3 Barbus frames, 4 a ccTalk request, 5 a busy loop
+| over SDRAM with PIT 0 interrupting every 1,000 steps. Results go to the internal SRAM at
+| 0x20000000.
         .equ    SRAM, 0x20000000
         .equ    PIT0, 0xFC080000
         .equ    ICR1, 0xFC04C06B
@@ -30,7 +31,9 @@ start:  lea     SRAM,%a5
         beq     lcd
         subq.l  #1,%d0
         beq     barbus
-        bra     cctalk
+        subq.l  #1,%d0
+        beq     cctalk
+        bra     busy
 
 | ---- 0: PIT 0, modulus 3, level 5, the handler counts at SRAM+0
 pit:    lea     PIT0,%a1
@@ -165,6 +168,26 @@ cctalk: lea     FPGA,%a1
 request:
         .byte   0x02, 0x00, 0x01, 0xF5, 0x08
         .even
+
+| ---- 5: sums written to SDRAM in a loop, PIT 0 counting its interrupts at SRAM+0
+busy:   lea     PIT0,%a1
+        move.l  #999,%d0
+        move.w  %d0,2(%a1)
+        moveq   #5,%d0
+        move.b  %d0,ICR1
+        move.w  #0x2000,%sr
+        moveq   #0x0D,%d1
+        move.b  %d1,1(%a1)
+        lea     0x80000000,%a2
+16:     moveq   #63,%d3
+        move.l  %a2,%a3
+        moveq   #0,%d4
+17:     move.l  %d3,(%a3)+
+        add.l   %d3,%d4
+        subq.l  #1,%d3
+        bne.s   17b
+        move.l  %d4,0x300(%a5)
+        bra.s   16b
 
         .org    0x1000
         .byte   0                       | the part to run, set by the test
