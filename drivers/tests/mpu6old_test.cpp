@@ -803,4 +803,84 @@ TEST(Mpu6OldProbes, DumpHaltsTheMachineAndWritesItsFiles)
     }
 }
 
+// The three probes that change the machine act at their program addresses only, and the NPRM
+// force only together with its park watch.
+TEST(Mpu6OldProbes, ForceSwitchesChangeWhatTheyName)
+{
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> env;
+        uint32_t pc;
+        uint32_t d0, d3; // after the step (both start at 0x11111111)
+        uint32_t nprm;   // the long at 0x800065C8 after the step
+    };
+    const uint32_t kSet = 0x11111111, kNprm = 0x4E50524D;
+    for (const Case& c :
+         {Case{{{"MPU6_FORCEVER", ""}}, 0x112EBA, 0x357, kSet, 0},
+          Case{{{"MPU6_FORCEVER", "1a2"}}, 0x112EBA, 0x1A2, kSet, 0},
+          Case{{{"MPU6_FORCEVER", "1a2"}}, 0x112EBC, kSet, kSet, 0},
+          Case{{{"MPU6_FPGAUART_SKIP", "1"}}, 0x1056FA, 0, 0, 0},
+          Case{{{"MPU6_FORCENPRM", "1"}}, 0x104048, kSet, kSet, 0},
+          Case{{{"MPU6_FORCENPRM", "1"}, {"MPU6_PARKWATCH", "1"}}, 0x104048, kSet, kSet, kNprm}}) {
+        std::vector<std::unique_ptr<testsupport::ScopedEnv>> env;
+        for (const auto& [name, value] : c.env)
+            env.push_back(std::make_unique<testsupport::ScopedEnv>(name, value));
+        // Flash offset pc - 0x100000 holds NOPs; the reset vector points at pc.
+        std::vector<uint8_t> rom(0x14000, 0x4E);
+        for (size_t i = 1; i < rom.size(); i += 2)
+            rom[i] = 0x71;
+        const uint8_t head[8] = {0x20,
+                                 0x01,
+                                 0xF0,
+                                 0x00,
+                                 static_cast<uint8_t>(c.pc >> 24),
+                                 static_cast<uint8_t>(c.pc >> 16),
+                                 static_cast<uint8_t>(c.pc >> 8),
+                                 static_cast<uint8_t>(c.pc)};
+        std::copy(std::begin(head), std::end(head), rom.begin());
+        testing::internal::CaptureStderr();
+        Rig r(0, rom);
+        r.b().m68k_cpu.dr[0] = r.b().m68k_cpu.dr[3] = kSet;
+        r.d->step();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.d->getPC(), c.pc + 2) << std::hex << c.pc;
+        EXPECT_EQ(r.b().m68k_cpu.dr[0], c.d0) << std::hex << c.pc;
+        EXPECT_EQ(r.b().m68k_cpu.dr[3], c.d3) << std::hex << c.pc;
+        EXPECT_EQ(r.peek32(0x800065C8), c.nprm) << std::hex << c.pc;
+    }
+}
+
+// A ccTalk channel's interrupt goes to the vector whose stub names the channel's device.
+TEST(Mpu6OldInterrupt, CcTalkChannelFindsItsHandler)
+{
+    testsupport::ScopedEnv dev("MPU6_CCTALKDEV", "1");
+    // Vector 66's stub at 0x600 holds a device pointer at + 0x10 and the common routine at + 0x16;
+    // the device record in SRAM holds the channel's FPGA offset 0x30 (channel 1) at + 0x498.
+    std::vector<uint8_t> rom = romWith({0x60FE});
+    auto put32 = [&](uint32_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            rom[at + static_cast<uint32_t>(k)] = static_cast<uint8_t>(v >> (24 - 8 * k));
+    };
+    put32(4 * 66, 0x600);
+    put32(0x600, 0x4E714E71);
+    put32(0x610, 0x20000000);
+    put32(0x616, 0x1053B0);
+    struct Case {
+        int channel;
+        bool taken;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        Rig r(0, rom);
+        MPU6& b = r.b();
+        b.busWrite32(0x20000498, 0x30, 0);
+        b.busWrite8(kOnChip + 0x48042, 4, 0); // vector 66 at level 4
+        b.setSr(0x2000);
+        b.m68k_cpu.ar[7] = 0x2001F000;
+        b.busWrite8(kFpga + b.cc[static_cast<size_t>(c.channel)].base + 3, 0x55, 0); // echoed: a byte waits
+        r.d->step();
+        EXPECT_EQ(r.d->getPC(), c.taken ? 0x600u : 0x400u) << c.channel;
+        if (c.taken)
+            EXPECT_EQ(r.peek32(0x2001EFF8) >> 18, 0x1000u | 66u);
+    }
+}
+
 } // namespace mpu6old
