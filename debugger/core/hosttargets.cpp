@@ -18,6 +18,7 @@
 #include "drivers/tm1video.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu5.h"
+#include "drivers/tmpu6.h"
 #include "drivers/tsys5.h"
 #include "em/model/emmodel.h"
 #include "machine/host/machinehost.h"
@@ -442,6 +443,34 @@ DebugTarget sys5Target(TSYS5& d, std::function<void()> initPods)
     return t;
 }
 
+// MPU6 bring-up board: the ColdFire code's registers over the flash image and the SDRAM; no view
+// reads past the loaded ROM, and devices and the rest of the map answer -1.
+int mpu6OldMemory(const TMPU6& d, uint32_t address)
+{
+    const MPU6& b = d.board;
+    if (address < 0x700000) {
+        const uint32_t at = address < 0x100000 ? address : address - 0x100000;
+        return at < b.romLength ? b.flash[at] : -1;
+    }
+    if (address >= 0x80000000 && address < 0x81000000)
+        return b.sdram[address & (MPU6::kSdramSize - 1)];
+    return -1;
+}
+
+DebugTarget mpu6OldTarget(TMPU6& d, std::function<void()> initPods)
+{
+    MPU6& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 33, [&b] { return b.m68k_cpu.pc; }, [&d](uint32_t address) { return mpu6OldMemory(d, address); },
+        uint64_t{1} << 32);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
+    m68kRegisters(t, &b, kMCF5206e, true);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -500,6 +529,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {
         attachTarget(0, electroTarget(*electro));
+        return true;
+    }
+    if (auto* mpu6Old = dynamic_cast<TMPU6*>(driver)) {
+        attachTarget(0, mpu6OldTarget(*mpu6Old, std::move(initPods)));
         return true;
     }
     return false;

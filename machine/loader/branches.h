@@ -194,3 +194,11 @@ inline constexpr DriverBranch kSys5VideoBranch = &loadSys5Video;
 class TSYS5V;
 // The one-line diagnostic state of a running SYS5VIDEO.
 std::string sys5VideoStatusLine(const TSYS5V& d);
+
+// The MPU6 bring-up board (TMPU6, with TAMB_MPU6_OLD): ColdFire code on the 68000-family core;
+// its 512 KB battery-backed RAM is the RAM file.
+bool loadMpu6Old(LoadContext& load);
+inline constexpr DriverBranch kMpu6OldBranch = &loadMpu6Old;
+class TMPU6;
+// The one-line diagnostic state of a running MPU6 bring-up board.
+std::string mpu6OldStatusLine(const TMPU6& d);
