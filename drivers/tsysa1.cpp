@@ -77,7 +77,8 @@ void SYSA1::dmaChannelStarted(int channel, uint32_t, uint32_t, uint32_t)
     if (channel < 0 || channel > 1 || d.dmaRunning[static_cast<size_t>(channel)])
         return;
     d.dmaRunning[static_cast<size_t>(channel)] = 1;
-    if (channel != 0)
+    // The voice is fed by channel 1 (the module's block at 0x780); channel 2 is paced by the FPGA.
+    if (channel != 1)
         return;
     d.sndPlaying = 1;
     d.sndNibble = 0;
@@ -89,7 +90,7 @@ void SYSA1::dmaChannelStarted(int channel, uint32_t, uint32_t, uint32_t)
 
 int SYSA1::dmaRequestPending(int channel)
 {
-    uint8_t& line = channel == 0 ? sys->dreq0 : sys->dreq1;
+    uint8_t& line = channel == 1 ? sys->dreq0 : sys->dreq1;
     const bool set = line != 0;
     line = 0;
     return set ? 1 : 0;
@@ -97,7 +98,7 @@ int SYSA1::dmaRequestPending(int channel)
 
 int SYSA1::dmaCyclesToRequest(int channel)
 {
-    return (channel == 0 ? sys->dreq0 : sys->dreq1) ? 0 : 0x7FFFFFFF;
+    return (channel == 1 ? sys->dreq0 : sys->dreq1) ? 0 : 0x7FFFFFFF;
 }
 
 void SYSA1::dmaChannelStopped(int channel)
@@ -105,7 +106,7 @@ void SYSA1::dmaChannelStopped(int channel)
     if (channel < 0 || channel > 1)
         return;
     sys->dmaRunning[static_cast<size_t>(channel)] = 0;
-    if (channel == 0)
+    if (channel == 1)
         sys->sndPlaying = 0;
 }
 
@@ -365,6 +366,7 @@ void TSYSA1::playNibble()
     const auto level = static_cast<int16_t>(adpcm.signal * volume * 15 / 255);
     if (level != dacLevel) {
         dacLevel = level;
+        synth.update(sndFrameCycles, level);
         if (levelHook)
             levelHook(cycles64, level);
     }
@@ -435,6 +437,96 @@ uint32_t TSYSA1::step()
     cycles64 += cycles;
     clockDevices(cycles);
     return cycles;
+}
+
+void TSYSA1::setSampleRate(int32_t rate)
+{
+    if (rate <= 0)
+        return;
+    sndClock = static_cast<int32_t>(board.sim40.cpu_hz);
+    sndBuf.clockRate = 0;
+    sndBuf.bassFreq = 1;
+    sndBuf.setSampleRate(rate, 250);
+    sndBuf.clockRate = sndClock;
+    sndBuf.frac = 0;
+    sndBuf.factor = static_cast<int32_t>(static_cast<double>(rate) / sndClock * 65536.0 + 0.5);
+    synth.buf = &sndBuf;
+    synth.lastAmp = 0;
+    synth.setVolumeUnit(1.0 / 131072.0);
+    sndTicks = 0;
+    sndFrameCycles = 0;
+    sndTickLeft = sndClock / 100;
+    sndOut.assign(static_cast<size_t>(2 * (rate / 100)), 0);
+    sndRead = 0;
+}
+
+uint32_t TSYSA1::frameStep()
+{
+    const uint32_t cycles = board.execute();
+    if (static_cast<int32_t>(board.sim40.cpu_hz) != sndClock && sndClock > 0) {
+        sndClock = static_cast<int32_t>(board.sim40.cpu_hz);
+        sndBuf.clockRate = sndClock;
+        sndBuf.frac = 0;
+        if (sndBuf.sampleRate > 0)
+            sndBuf.factor =
+                static_cast<int32_t>(static_cast<double>(sndBuf.sampleRate) / sndClock * 65536.0 + 0.5);
+    }
+    if (sndClock <= 0)
+        return cycles;
+    sndFrameCycles += static_cast<int32_t>(cycles);
+    sndTickLeft -= static_cast<int32_t>(cycles);
+    if (sndTickLeft <= 0) {
+        const int32_t overshoot = -sndTickLeft;
+        sndTickLeft += sndClock / 100;
+        endSoundFrame();
+        if (sndTicks == 0)
+            sndFrameCycles = overshoot;
+    }
+    return cycles;
+}
+
+void TSYSA1::endSoundFrame()
+{
+    if (++sndTicks != 2)
+        return;
+    const int32_t rate = sndBuf.sampleRate;
+    const int32_t n = 2 * (rate / 100);
+    if (sndBuf.buf.empty() || rate <= 0 || sndClock <= 0) {
+        sndTicks = 0;
+        sndFrameCycles = 0;
+        return;
+    }
+    const uint64_t frameCycles = 2ull * static_cast<uint64_t>(sndClock / 100);
+    const uint64_t num = static_cast<uint64_t>(rate) * frameCycles * 65536u + sndBuf.frac;
+    sndBuf.offset += static_cast<uint32_t>(num / static_cast<uint64_t>(sndClock));
+    sndBuf.frac = static_cast<uint32_t>(num % static_cast<uint64_t>(sndClock));
+    std::vector<int16_t> chunk(static_cast<size_t>(n), 0);
+    const int32_t got = sndBuf.readSamples(chunk.data(), n);
+    const int16_t fill = got > 0 ? chunk[static_cast<size_t>(got - 1)] : sndLastSynth;
+    for (int32_t i = std::max(got, 0); i < n; ++i)
+        chunk[static_cast<size_t>(i)] = fill;
+    sndLastSynth = fill;
+    if (sndBuf.samplesAvailable() > 0)
+        sndBuf.removeSamples(sndBuf.samplesAvailable());
+    sndOut.insert(sndOut.end(), chunk.begin(), chunk.end());
+    const uint64_t keep = 3u * static_cast<uint64_t>(n);
+    if (sndOut.size() - sndRead > keep)
+        sndRead = sndOut.size() - keep;
+    if (sndRead > 64u * static_cast<uint64_t>(n)) {
+        sndOut.erase(sndOut.begin(), sndOut.begin() + static_cast<std::ptrdiff_t>(sndRead));
+        sndRead = 0;
+    }
+    sndTicks = 0;
+    sndFrameCycles = 0;
+}
+
+void TSYSA1::pullSamples(int16_t* dest, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (sndRead < sndOut.size())
+            sndLast16 = sndOut[static_cast<size_t>(sndRead++)];
+        dest[i] = sndLast16;
+    }
 }
 
 int TSYSA1::linkByteOut(uint8_t byte)

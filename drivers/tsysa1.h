@@ -17,6 +17,7 @@
 #include "devices/sec.h"
 #include "devices/z20i2c.h"
 #include "drivers/astradotalpha.h"
+#include "sound/core/blipbuffer.h"
 #include "sound/core/okiadpcm.h"
 
 #include <array>
@@ -155,9 +156,18 @@ public:
         int32_t kind = 0;
     };
     void configureReels(const ReelSetup* table, int count, const int32_t* positions);
+    // Sizes the band-limited buffer for the host's output rate.
+    void setSampleRate(int32_t rate);
 
     // One board step with its device clocking; returns its cycles.
     uint32_t step();
+    // The host's step: one board step and the sound frame bookkeeping.
+    uint32_t frameStep();
+    // Every second call (a fiftieth of a second of machine time) turns the buffer's levels into
+    // a chunk of samples at the end of sndOut.
+    void endSoundFrame();
+    // The host's read of produced samples; the last one repeats when none is left.
+    void pullSamples(int16_t* dest, int32_t count);
     // Clocks the devices after an instruction of `cycles`; false when the step must end.
     bool clockDevices(uint32_t cycles);
     // ROM placement of the listed files (one linearly, several as byte pairs split between the
@@ -224,6 +234,12 @@ public:
     int32_t volTarget = 0, volume = 0, volTimer = 0;
     int16_t dacLevel = 0;
     uint64_t cycles64 = 0;
+    Z20BlipBuffer sndBuf;
+    Z20BlipSynth synth;
+    int32_t sndFrameCycles = 0, sndTickLeft = 0, sndTicks = 0, sndClock = 0;
+    std::vector<int16_t> sndOut;
+    uint64_t sndRead = 0;
+    int16_t sndLast16 = 0, sndLastSynth = 0;
     uint32_t linkSent = 0, linkTaken = 0, linkRefused = 0;
     uint32_t lampChanges = 0, ledChanges = 0, secChanges = 0, watchdogResets = 0, cpuResets = 0;
     // The link: (link identity + 10, byte, baud); its result is linkByteOut's.

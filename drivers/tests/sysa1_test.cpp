@@ -4,9 +4,12 @@
 #include "drivers/tsysa1.h"
 
 #include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
+#include "drivers/tests/testprogram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -205,10 +208,10 @@ TEST(Sysa1Voice, DmaPacesNibblesAndClamps)
 {
     Rig r;
     r.d->sndRate = 2;
-    r.b().dmaChannelStarted(0, 0, 16, 0);
+    r.b().dmaChannelStarted(1, 0, 16, 0);
     EXPECT_EQ(r.d->sndPeriod, 1041);
-    EXPECT_EQ(r.b().dmaRequestPending(0), 1);
-    EXPECT_EQ(r.b().dmaCyclesToRequest(0), 0x7FFFFFFF);
+    EXPECT_EQ(r.b().dmaRequestPending(1), 1);
+    EXPECT_EQ(r.b().dmaCyclesToRequest(1), 0x7FFFFFFF);
     r.d->dacData = 0x77;
     r.d->clockDevices(1041);
     EXPECT_EQ(r.d->sndNibble, 1);
@@ -216,14 +219,14 @@ TEST(Sysa1Voice, DmaPacesNibblesAndClamps)
     r.d->clockDevices(1041);
     EXPECT_EQ(r.d->sndNibble, 0);
     EXPECT_EQ(r.d->dreq0, 1);
-    EXPECT_EQ(r.b().dmaCyclesToRequest(0), 0);
+    EXPECT_EQ(r.b().dmaCyclesToRequest(1), 0);
     // A signal at 2040 with a positive difference stays at 2048.
     r.d->adpcm.signal = 2040;
     r.d->adpcm.step = 0;
     r.d->dacData = 0x70;
     r.d->clockDevices(1041);
     EXPECT_EQ(r.d->adpcm.signal, 2048);
-    r.b().dmaChannelStopped(0);
+    r.b().dmaChannelStopped(1);
     EXPECT_EQ(r.d->sndPlaying, 0);
     const int16_t held = r.d->adpcm.signal;
     r.d->clockDevices(5000);
@@ -291,6 +294,161 @@ TEST(Sysa1Rom, PairsSplitBetweenTheHalves)
     std::vector<uint8_t> big(SYSA1::kRomSize + 16, 0xAB);
     writeFile(dir.file("big"), big);
     EXPECT_EQ(r.d->loadRomFiles({dir.file("big")}), SYSA1::kRomSize);
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t kSel = 0x10000, kVoice = 0x11000;
+
+// The whole machine around the assembled program, loaded from a file the way the loader loads it
+// and driven through the driver's calling interface only.
+struct ProgramRig {
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    testsupport::TempDir dir;
+    std::vector<std::string> roms;
+    std::unique_ptr<TSYSA1> d;
+
+    explicit ProgramRig(uint8_t selector)
+    {
+        MachineGlobals::bindContext(table, store);
+        std::vector<uint8_t> rom = assembledTestProgram("sysa1prog.bin");
+        if (rom.empty())
+            return;
+        rom.resize(0x12000, 0);
+        rom[kSel] = selector;
+        for (uint32_t i = 0; i < 0x400; ++i)
+            rom[kVoice + i] = static_cast<uint8_t>(0x17 + i * 13);
+        writeFile(dir.file("prog.bin"), rom);
+        roms = {dir.file("prog.bin")};
+        d = std::make_unique<TSYSA1>(dir.path() + "/game.", dir.path(), &roms, table);
+        TSYSA1::ReelSetup reels[2];
+        for (auto& r : reels) {
+            r.present = 1;
+            r.optoType = 1;
+            r.steps = 96;
+        }
+        d->configureReels(reels, 2, nullptr);
+        d->setSampleRate(48000);
+        d->load_intelhex();
+        d->hard_reset();
+    }
+    bool ready() const { return d != nullptr; }
+    uint32_t ram32(uint32_t a) const
+    {
+        const auto& r = d->board.ram;
+        return static_cast<uint32_t>(r[a] << 24 | r[a + 1] << 16 | r[a + 2] << 8 | r[a + 3]);
+    }
+    void run(uint64_t cycles)
+    {
+        const uint64_t end = d->cycles64 + cycles;
+        while (d->cycles64 < end)
+            d->frameStep();
+    }
+};
+
+#define NEED_PROGRAM(rig)                                                                                    \
+    if (!(rig).ready()) {                                                                                    \
+        if (testsupport::underCi())                                                                          \
+            FAIL() << "the cpu32 test program was not assembled";                                            \
+        GTEST_SKIP() << "no m68k assembler";                                                                 \
+    }
+
+TEST(Sysa1Program, PeriodicInterruptsAtTheProgrammedRate)
+{
+    ProgramRig r(0);
+    NEED_PROGRAM(r);
+    r.run(200000);
+    // 8 counts of 1,024 cycles a period: 24 periods in 200,000 cycles, less the boot.
+    const uint32_t ticks = r.ram32(4);
+    EXPECT_GE(ticks, 23u);
+    EXPECT_LE(ticks, 24u);
+    EXPECT_EQ(r.ram32(0), 1u) << "booted once";
+}
+
+TEST(Sysa1Program, PanelDevicesAnswerTheProgram)
+{
+    ProgramRig r(1);
+    NEED_PROGRAM(r);
+    r.d->switchMatrix()[2] = 0x08; // a coin on column 2 bit 3
+    r.d->switchMatrix()[2] |= 0x20;
+    r.run(700000);
+    ASSERT_EQ(r.ram32(16), 1u) << "the panel part finished";
+    EXPECT_EQ(r.d->board.ram[8], 0x44) << "coin route 2 with coin bit 4";
+    EXPECT_EQ(r.d->board.ram[9], static_cast<uint8_t>(~0x28));
+    // Reels stepped until reel 0's opto showed.
+    EXPECT_GT(r.ram32(12), 1u);
+    EXPECT_LT(r.ram32(12), 400u);
+    EXPECT_TRUE(r.d->reels.optos & 1);
+    EXPECT_NE(r.d->reels.r[0].pos, 0);
+    // Multiplexed lamps: both phases full, phase 1 alone 160, phase 2 alone 220.
+    EXPECT_EQ(r.d->lamps.lamp[2].level, 255);
+    EXPECT_EQ(r.d->lamps.lamp[0].level, 220);
+    EXPECT_EQ(r.d->lamps.lamp[65].level, 160);
+    EXPECT_EQ(r.d->lamps.lamp[64].level, 0);
+    // The meter counted its pulse; hopper 1 runs.
+    EXPECT_EQ(r.d->meterBank.counted[0], 1u);
+    EXPECT_EQ(r.d->hopper[0].motor, 1);
+    EXPECT_EQ(r.d->hopper[1].motor, 0);
+    // Both displays took text.
+    EXPECT_EQ(r.d->alpha.chars[0] & 0xFF, '1' & 63);
+    EXPECT_EQ(r.d->alpha.chars[1] & 0xFF, '2' & 63);
+    EXPECT_EQ(r.d->dotAlpha.digits, 13);
+    EXPECT_EQ(r.d->dotAlpha.cellCode[1], 'A');
+    EXPECT_EQ(r.d->dotAlpha.cellCode[2], 'B');
+    // The hopper pays within its start time.
+    r.run(2500000);
+    EXPECT_GE(r.d->hopper[0].coinsOut, 1u);
+}
+
+TEST(Sysa1Program, VoicePlaysByDmaAndVolumeRamps)
+{
+    ProgramRig r(2);
+    NEED_PROGRAM(r);
+    std::vector<uint64_t> at;
+    r.d->levelHook = [&](uint64_t cycle, int16_t) { at.push_back(cycle); };
+    r.run(50000);
+    ASSERT_EQ(r.d->sndRate, 2);
+    ASSERT_EQ(r.d->sndPeriod, 1041);
+    ASSERT_EQ(r.d->sndPlaying, 1);
+    const uint32_t btc0 = r.d->board.dma.reg32(1, dma_module::kBtc);
+    r.run(1041 * 200);
+    const uint32_t btc1 = r.d->board.dma.reg32(1, dma_module::kBtc);
+    // A byte (two nibbles) a request: 100 bytes in 200 nibble periods.
+    EXPECT_GE(btc0 - btc1, 99u);
+    EXPECT_LE(btc0 - btc1, 101u);
+    EXPECT_EQ(r.d->volTarget, 63);
+    EXPECT_EQ(r.d->volume, 63);
+    // Levels change on nibble boundaries: a multiple of the period apart.
+    ASSERT_GT(at.size(), 10u);
+    for (size_t i = 1; i < at.size(); ++i) {
+        const uint64_t m = (at[i] - at[i - 1]) % 1041;
+        EXPECT_LE(std::min<uint64_t>(m, 1041 - m), 40u) << i;
+    }
+    // Samples came out.
+    std::vector<int16_t> out(3 * 960);
+    r.d->pullSamples(out.data(), static_cast<int32_t>(out.size()));
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t s) { return s != 0; }));
+}
+
+TEST(Sysa1Program, WatchdogAndPortBResetTheMachine)
+{
+    struct Case {
+        uint8_t selector;
+        uint64_t cycles;
+        uint32_t watchdogResets;
+    } const cases[] = {{3, 200000, 1}, {4, 20000, 0}};
+    for (const Case& c : cases) {
+        ProgramRig r(c.selector);
+        NEED_PROGRAM(r);
+        r.run(c.cycles);
+        EXPECT_GE(r.ram32(0), 2u) << int(c.selector);
+        EXPECT_GE(r.d->watchdogResets, c.watchdogResets) << int(c.selector);
+        if (c.selector == 4)
+            EXPECT_EQ(r.ram32(16), 2u);
+    }
 }
 
 } // namespace
