@@ -4,6 +4,7 @@
 // latches, multiplexed lamps and LEDs, coin routing, the display lines and the ADPCM data port)
 // and a YMZ280B on chip select 3. Port A carries a 512-byte two-wire EEPROM and the ADPCM rate,
 // port B bit 0 resets the machine. The driver `TSYSA1` holds the devices and the board `SYSA1`.
+#include "base/boardwiring.h"
 #include "base/machineenv.h"
 #include "base/tsystem.h"
 #include "cpu/mc68340.h"
@@ -253,3 +254,16 @@ private:
     void playNibble();
     void rampVolume(uint32_t cycles);
 };
+
+struct Sysa1Options {
+    std::function<int(int tag, int fallback)> layoutTag; // empty: no layout
+};
+
+// Builds the machine in the loader's order, up to but not including load_intelhex and hard_reset:
+// the layout's options, the clock and what the board gives the host. The ring reads return false
+// while their ring is empty.
+BoardWiring configureSysa1(TSYSA1& driver, const Sysa1Options& options);
+// Pops the oldest record of the dot-matrix display's ring; false when it is empty.
+bool popDotAlphaRecord(TSYSA1& driver, int32_t& bright, uint8_t* cols96, bool& brightFlag, bool& dataFlag);
+// Pops the oldest 48-byte multiplexed-lamp frame; false when the ring is empty.
+bool popLampFrame(TSYSA1& driver, uint8_t* frame48);

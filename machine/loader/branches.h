@@ -194,3 +194,10 @@ inline constexpr DriverBranch kSys5VideoBranch = &loadSys5Video;
 class TSYS5V;
 // The one-line diagnostic state of a running SYS5VIDEO.
 std::string sys5VideoStatusLine(const TSYS5V& d);
+
+// The ASTRASYSA1 board (TSYSA1): 64 KB of NVRAM, its six reels, both displays' rings and the link.
+bool loadSysa1(LoadContext& load);
+inline constexpr DriverBranch kSysa1Branch = &loadSysa1;
+class TSYSA1;
+// The one-line diagnostic state of a running ASTRASYSA1.
+std::string sysa1StatusLine(const TSYSA1& d);
