@@ -96,6 +96,8 @@ bool Z20AstraDotAlpha::operand(uint8_t byte)
             index = 0;
             return false;
         }
+        if (index < 0 || index >= 6)
+            index = 0;
         font[static_cast<size_t>(udcChar * 6 + index)] = reverseBits8(byte);
         if (++index >= 6) {
             pending = 0;
@@ -116,7 +118,7 @@ bool Z20AstraDotAlpha::operand(uint8_t byte)
         }
         return false;
     case 0xB3:
-        cols[static_cast<size_t>(index % kColumns)] = byte;
+        cols[static_cast<uint32_t>(index) % kColumns] = byte;
         ++index;
         if (--count > 0)
             return false;

@@ -3,6 +3,8 @@
 // byte from the board's display lines. Command bytes place glyphs of the built-in font or of eight
 // user-defined ones, scroll, write raw columns and set the brightness; every change of what is
 // shown is kept in a ring of 1,000 records for the renderer. Held by value by its driver.
+#include "base/statemarks.h"
+
 #include <array>
 #include <cstdint>
 
@@ -28,14 +30,14 @@ struct Z20AstraDotAlpha {
     };
 
     uint8_t lastClk = 1;
-    int32_t cursor = 0;
+    ZSTATE_RANGE(0, 15) int32_t cursor = 0;
     uint8_t reg8 = 0;
     uint8_t bits = 0;
     // Six column bytes per glyph, the top dot in bit 7.
     std::array<uint8_t, kGlyphs * 6> font{};
     uint8_t enabled = 0;
     uint8_t digits = 16;
-    uint8_t udcChar = 0;
+    ZSTATE_RANGE(0, 143) uint8_t udcChar = 0;
     uint8_t pending = 0;
     int32_t index = 0;
     int32_t count = 0;
@@ -46,8 +48,8 @@ struct Z20AstraDotAlpha {
     uint32_t changes = 0;
     std::array<int32_t, kCells> cellCode{};
     std::array<Record, kRing> ring{};
-    int32_t ringW = 0;
-    int32_t ringR = 0;
+    ZSTATE_RANGE(0, 999) int32_t ringW = 0;
+    ZSTATE_RANGE(0, 999) int32_t ringR = 0;
 
     Z20AstraDotAlpha() { reset(); }
 

@@ -87,7 +87,8 @@ public:
     uint8_t inputGroup(int group) const;
 
     ZSTATE_WIRED TSYSA1* sys = nullptr;
-    std::vector<uint8_t> rom = std::vector<uint8_t>(kRomSize, 0);
+    // The game's program: a checksum in the constants pass, never saved.
+    ZSTATE_CONSTANT std::vector<uint8_t> rom = std::vector<uint8_t>(kRomSize, 0);
     std::vector<uint8_t> ram = std::vector<uint8_t>(kRamSize, 0);
     uint8_t paOut = 0, paIn = 0xFB, pbLatch = 0, pbIn = 1;
 
@@ -131,7 +132,7 @@ public:
     };
     struct Adpcm {
         int16_t signal = -2;
-        int32_t step = 0;
+        ZSTATE_RANGE(0, 48) int32_t step = 0;
     };
 
     TSYSA1(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList,
@@ -195,10 +196,11 @@ public:
     Z20Sec sec;
     Z20Datapak datapak;
     std::array<uint8_t, 48> mxBuf{};
-    int32_t mxPos = 0;
+    ZSTATE_RANGE(0, 2147483647) int32_t mxPos = 0;
     uint8_t mxDirty = 0;
     std::array<std::array<uint8_t, 48>, 50> mxRing{};
-    int32_t mxW = 0, mxR = 0;
+    ZSTATE_RANGE(0, 49) int32_t mxW = 0;
+    ZSTATE_RANGE(0, 49) int32_t mxR = 0;
     uint32_t mxRecs = 0, mxOverrun = 0;
     uint8_t meter = 0;
     uint16_t triac = 0;
@@ -224,9 +226,10 @@ public:
     uint8_t sndPlaying = 0;
     uint8_t dreq0 = 0, dreq1 = 0;
     uint8_t sndByte = 0;
-    int32_t strobe = 0, strobeIdx = -1;
+    int32_t strobe = 0;
+    ZSTATE_RANGE(-1, 4) int32_t strobeIdx = -1;
     int32_t ledNibble = 0;
-    int32_t sndPeriod = 520;
+    ZSTATE_RANGE(1, 65535) int32_t sndPeriod = 520;
     int32_t reelAcc = 0, meterAcc = 0, hopAcc = 0, sndAcc = 0, dma1Acc = 0, tinAcc = 0;
     std::array<uint8_t, 2> dmaRunning{};
     uint8_t resetRequest = 0;

@@ -46,9 +46,9 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/devices_generated.inc"
 #include "machine/state/electro_generated.inc"
 #include "machine/state/extras_generated.inc"
-#include "machine/state/leastz80_generated.inc"
-#include "machine/state/impact_generated.inc"
 #include "machine/state/guab_generated.inc"
+#include "machine/state/impact_generated.inc"
+#include "machine/state/leastz80_generated.inc"
 #include "machine/state/m1a_generated.inc"
 #include "machine/state/m1video_generated.inc"
 #include "machine/state/mpu1_generated.inc"
@@ -65,6 +65,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/sys5_generated.inc"
 #include "machine/state/sys83_generated.inc"
 #include "machine/state/sys85_generated.inc"
+#include "machine/state/sysa1_generated.inc"
 #include "machine/state/tsystem_generated.inc"
     SCHEMA_ROW(Z20SoundManager, 33400),
     SCHEMA_ROW(Z20CcTalkRegs, 844),
