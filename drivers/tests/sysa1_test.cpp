@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -449,6 +450,31 @@ TEST(Sysa1Program, WatchdogAndPortBResetTheMachine)
         if (c.selector == 4)
             EXPECT_EQ(r.ram32(16), 2u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Two machines on two threads, each with its own shared-state table: each keeps its own switches,
+// coin routing and interrupt count.
+TEST(Sysa1Program, TwoMachinesOnTwoThreadsKeepTheirOwnResults)
+{
+    ProgramRig a(1), b(1);
+    NEED_PROGRAM(a);
+    a.d->switchMatrix()[2] = 0x08; // a coin on route 2
+    b.d->switchMatrix()[2] = 0x01; // a coin on route 0
+    b.d->switchMatrix()[2] |= 0x40;
+    std::thread ta([&] { a.run(700000); });
+    std::thread tb([&] { b.run(700000); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(a.d->board.ram[8], 0x44);
+    EXPECT_EQ(b.d->board.ram[8], 0x81) << "route 0 keeps its reset value, 3";
+    EXPECT_EQ(a.ram32(16), 1u);
+    EXPECT_EQ(b.ram32(16), 1u);
+    EXPECT_EQ(a.d->board.ram[9], static_cast<uint8_t>(~0x08));
+    EXPECT_EQ(b.d->board.ram[9], static_cast<uint8_t>(~0x41));
 }
 
 } // namespace
