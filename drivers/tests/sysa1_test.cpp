@@ -478,3 +478,22 @@ TEST(Sysa1Program, TwoMachinesOnTwoThreadsKeepTheirOwnResults)
 }
 
 } // namespace
+
+namespace {
+
+// A datapak frame whose length byte asks for more than the collector holds is dropped at its
+// second byte; the bytes after it start frames of their own.
+TEST(Sysa1Datapak, OverlongFramesAreDropped)
+{
+    Rig r;
+    r.d->datapakByte(0x70);
+    r.d->datapakByte(0xFD); // 253 + 3 bytes: past the 256-byte collector
+    EXPECT_EQ(r.d->datapak.count, 0);
+    for (int i = 0; i < 600; ++i)
+        r.d->datapakByte(0x71);
+    // Frames of kind 0x71 with length byte 0x71 end at 116 bytes, one after the other.
+    EXPECT_LT(r.d->datapak.count, 0x71 + 3) << "no frame grows past its length byte";
+    EXPECT_EQ(r.d->datapak.count, 600 % (0x71 + 3)) << "every frame completed in turn";
+}
+
+} // namespace
