@@ -20,6 +20,7 @@
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
 #include "drivers/tsys5.h"
+#include "drivers/tsysa1.h"
 #include "em/model/emmodel.h"
 #include "machine/host/machinehost.h"
 
@@ -335,6 +336,29 @@ DebugTarget pluto5Target(TPluto5& d, std::function<void()> initPods)
     return t;
 }
 
+// ASTRASYSA1: the 68340 with the ROM image on chip select 0 and the 64 KB RAM on chip select 1;
+// the FPGA and the sound chip stay out of the view, so reading never moves their state.
+DebugTarget sysa1Target(TSYSA1& d, std::function<void()> initPods)
+{
+    SYSA1& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 37, [&b] { return b.m68k_cpu.pc; },
+        [&b](uint32_t address) -> int {
+            switch (b.chipSelect(address, 5)) {
+            case 1: return b.rom[address & (SYSA1::kRomSize - 1)];
+            case 2: return b.ram[(address - b.sim40.cs1baaddr) & (SYSA1::kRamSize - 1)];
+            default: return -1;
+            }
+        },
+        uint64_t{1} << 32);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
+    m68kRegisters(t, &b, kM68340, true, [&b] { return b.mbar; });
+    return t;
+}
+
 // The seven early Z80 machines: the processor through the driver's peek, its registers read-only.
 // The video boards show their RAM of the NVRAM size as space 2.
 DebugTarget leastZ80Target(TLeastZ80& d, std::function<void()> initPods)
@@ -533,6 +557,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* mpu6Old = dynamic_cast<TMPU6*>(driver)) {
         attachTarget(0, mpu6OldTarget(*mpu6Old, std::move(initPods)));
+        return true;
+    }
+    if (auto* sysa1 = dynamic_cast<TSYSA1*>(driver)) {
+        attachTarget(0, sysa1Target(*sysa1, std::move(initPods)));
         return true;
     }
     return false;

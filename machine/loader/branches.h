@@ -202,3 +202,10 @@ inline constexpr DriverBranch kMpu6OldBranch = &loadMpu6Old;
 class TMPU6;
 // The one-line diagnostic state of a running MPU6 bring-up board.
 std::string mpu6OldStatusLine(const TMPU6& d);
+
+// The ASTRASYSA1 board (TSYSA1): 64 KB of NVRAM, its six reels, both displays' rings and the link.
+bool loadSysa1(LoadContext& load);
+inline constexpr DriverBranch kSysa1Branch = &loadSysa1;
+class TSYSA1;
+// The one-line diagnostic state of a running ASTRASYSA1.
+std::string sysa1StatusLine(const TSYSA1& d);

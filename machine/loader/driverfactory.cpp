@@ -47,7 +47,7 @@ const DriverEntry kTable[] = {
     {"IMPACTVIDEO", nullptr, -1, -1, "TIMPACTV", 10000000, true, nullptr},
     {"SYS5", nullptr, -1, -1, "TSYS5", 8000000, true, kSys5Branch, 0x40000},
     {"SYS5VIDEO", nullptr, -1, -1, "TSYS5V", 8000000, true, kSys5VideoBranch, 0x420000},
-    {"ASTRASYSA1", nullptr, -1, -1, "TSYSA1", 8389000, true, nullptr},
+    {"ASTRASYSA1", nullptr, -1, -1, "TSYSA1", 8389000, true, kSysa1Branch, 0x800000},
     {"GUAB", nullptr, -1, -1, "TGUAB", 8000000, false, kGuabBranch, k128K},
     {"MAYGAYM2", nullptr, -1, -1, "TMAYGAYM2", 16000000, true, nullptr},
     {"M1VIDEO", nullptr, -1, -1, "TM1VIDEO", 8000000, true, kM1VideoBranch, kM1VideoProgram},

@@ -21,6 +21,7 @@
 #include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
+#include "drivers/tsysa1.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/guab_generated.h"
@@ -39,6 +40,7 @@
 #include "machine/state/sys5_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
+#include "machine/state/sysa1_generated.h"
 
 #include <typeinfo>
 
@@ -130,6 +132,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},
+    // The ASTRASYSA1 machine.
+    {typeid(TSYSA1), "TSYSA1", &visitGenerated<TSYSA1>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -65,6 +65,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/sys5_generated.inc"
 #include "machine/state/sys83_generated.inc"
 #include "machine/state/sys85_generated.inc"
+#include "machine/state/sysa1_generated.inc"
 #include "machine/state/tsystem_generated.inc"
     SCHEMA_ROW(Z20SoundManager, 33400),
     SCHEMA_ROW(Z20CcTalkRegs, 844),
