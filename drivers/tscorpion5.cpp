@@ -813,26 +813,33 @@ size_t readNvramFile(const std::string& path, uint8_t* target, size_t size, bool
     return got;
 }
 
+void TSCORPION5_20::loadEeproms(const std::string& base)
+{
+    std::vector<std::string> problems;
+    readNvramFile(base + ".eep", board.i2c.eeprom.data(), board.i2c.eeprom.size(), true, &problems);
+    readNvramFile(base + ".e2p", board.i2c.eeprom2.data(), board.i2c.eeprom2.size(), true, &problems);
+    for (const auto& l : problems)
+        std::fprintf(stderr, "%s\n", l.c_str());
+    loadProblems.insert(loadProblems.end(), problems.begin(), problems.end());
+}
+
 void TSCORPION5_20::loadNvram(const std::string& gamePathWithoutExtension)
 {
     nvramBase = gamePathWithoutExtension + ".";
     std::vector<std::string> problems;
     std::fill(board.ram.begin(), board.ram.end(), 0);
     readNvramFile(nvramBase + "ram", board.ram.data(), board.ram.size(), true, &problems);
-    readNvramFile(nvramBase + "eep", board.i2c.eeprom.data(), board.i2c.eeprom.size(), true, &problems);
-    readNvramFile(nvramBase + "e2p", board.i2c.eeprom2.data(), board.i2c.eeprom2.size(), true, &problems);
     for (const auto& l : problems)
         std::fprintf(stderr, "%s\n", l.c_str());
     loadProblems.insert(loadProblems.end(), problems.begin(), problems.end());
+    loadEeproms(gamePathWithoutExtension);
 }
 
-bool TSCORPION5_20::saveNvram(std::string* problem)
+bool TSCORPION5_20::saveEeproms(const std::string& base, std::string* problem)
 {
-    if (nvramBase.empty())
-        return true;
     bool ok = true;
     auto save = [&](const char* ext, const uint8_t* bytes, size_t n) {
-        const std::string path = nvramBase + ext;
+        const std::string path = base + ext;
         if (!vorn::writeFileAtomic(path, bytes, n)) {
             ok = false;
             if (problem)
@@ -840,9 +847,17 @@ bool TSCORPION5_20::saveNvram(std::string* problem)
         }
     };
     if (board.i2c.eepromWritten)
-        save("eep", board.i2c.eeprom.data(), board.i2c.eeprom.size());
+        save(".eep", board.i2c.eeprom.data(), board.i2c.eeprom.size());
     if (board.i2c.eeprom2Written)
-        save("e2p", board.i2c.eeprom2.data(), board.i2c.eeprom2.size());
+        save(".e2p", board.i2c.eeprom2.data(), board.i2c.eeprom2.size());
+    return ok;
+}
+
+bool TSCORPION5_20::saveNvram(std::string* problem)
+{
+    if (nvramBase.empty())
+        return true;
+    bool ok = saveEeproms(nvramBase.substr(0, nvramBase.size() - 1), problem);
     const std::string ramPath = nvramBase + "ram";
     if (!vorn::writeFileAtomic(ramPath, board.ram.data(), board.ram.size())) {
         ok = false;

@@ -150,7 +150,11 @@ public:
     uint32_t loadRomFiles(const std::vector<std::string>& files);
     // The NVRAM files beside the game: "ram", "eep" and "e2p" after base (the game path + ".").
     void loadNvram(const std::string& gamePathWithoutExtension);
-    // Writes the EEPROM images that were written since loading; false when a write failed.
+    // The two EEPROM files alone (base + ".eep", ".e2p"): the machine host keeps the RAM file.
+    void loadEeproms(const std::string& base);
+    // Writes each EEPROM image once it was written since loading; false when a write failed.
+    bool saveEeproms(const std::string& base, std::string* problem = nullptr);
+    // The EEPROMs and the RAM file beside the base loadNvram was given.
     bool saveNvram(std::string* problem = nullptr);
     // Lines about what loading met (missing or oversized files).
     std::vector<std::string> loadProblems;

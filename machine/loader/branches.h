@@ -194,3 +194,8 @@ inline constexpr DriverBranch kSys5VideoBranch = &loadSys5Video;
 class TSYS5V;
 // The one-line diagnostic state of a running SYS5VIDEO.
 std::string sys5VideoStatusLine(const TSYS5V& d);
+
+// The SCORPION5 board (TSCORPION5_20) and, with its video board, ADDER5: 64 KB of NVRAM and the
+// two EEPROM files beside it.
+bool loadScorpion5(LoadContext& load);
+inline constexpr DriverBranch kScorpion5Branch = &loadScorpion5;
