@@ -4,6 +4,8 @@
 // a volume control (0x20). The ColdFire core's bus controller turns the program's accesses into
 // address, start, stop and data calls; the board passes them here. Also collects the five
 // auxiliary output bits that the board shows as LED segments after a debounce.
+#include "base/statemarks.h"
+
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -37,11 +39,11 @@ struct Z20Scorpion5I2C {
     int32_t ledCountdown = 0;
     int32_t ledMode = 0;
 
-    Z20Led* led = nullptr;
-    std::function<uint8_t(int)> keyRead;
-    std::function<void(int)> volume;
-    std::function<void()> ledChanged;
-    std::function<std::tm()> timeSource;
+    ZSTATE_WIRED Z20Led* led = nullptr;
+    ZSTATE_NOT_SAVED std::function<uint8_t(int)> keyRead;
+    ZSTATE_NOT_SAVED std::function<void(int)> volume;
+    ZSTATE_NOT_SAVED std::function<void()> ledChanged;
+    ZSTATE_NOT_SAVED std::function<std::tm()> timeSource;
 
     Z20Scorpion5I2C() { eeprom.fill(0xFF); }
 

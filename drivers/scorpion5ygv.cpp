@@ -29,10 +29,9 @@ const std::array<uint32_t, 65536>& ygvColourTable()
 
 Z20Ygv::Z20Ygv()
 {
-    for (auto& bitmap : queueBitmap)
-        bitmap.assign(static_cast<size_t>(width) * height, 0xFF000000u);
-    work.assign(static_cast<size_t>(width) * height, 0);
-    reset(0, 640, 480);
+    // The memory starts cleared; the frame bitmaps get their size from the board's reset, which
+    // every machine runs before its first step.
+    lastCommand = {99, 99};
 }
 
 void Z20Ygv::report(const char* fmt, auto... args)

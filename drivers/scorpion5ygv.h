@@ -4,6 +4,8 @@
 // draws by three commands (fill, keyed block copy, bit pattern) and turns its display areas into
 // 32-bit ARGB frames. The board reaches the registers through chip select 2 and the memory of the
 // selected chip through chip select 3.
+#include "base/statemarks.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -34,21 +36,23 @@ public:
     int64_t srcPtr = 0, dstPtr = 0;
     std::array<int32_t, 2> renderCountdown{};
     std::array<int32_t, 2> lastCommand{};
-    int32_t width = 640, height = 480;
+    ZSTATE_RANGE(0, 2048) int32_t width = 640;
+    ZSTATE_RANGE(0, 2048) int32_t height = 480;
+    ZSTATE_STEP("savestate_steps::ygvQueueBitmaps")
     std::array<std::vector<uint32_t>, kQueueSlots> queueBitmap;
     std::vector<uint32_t> work;
     int32_t busyCountdown = 0;
-    int32_t index = 0;
+    ZSTATE_RANGE(0, 1) int32_t index = 0;
     uint8_t vblank = 0;
     uint8_t f153 = 0;
     uint8_t enabled = 0;
-    std::vector<uint8_t> vram = std::vector<uint8_t>(kVramBytes, 0);
+    ZSTATE_RAM("0,16777216") std::vector<uint8_t> vram = std::vector<uint8_t>(kVramBytes, 0);
     std::array<uint32_t, 3> base{};
     uint32_t oob = 0;
     // The board's vertical-blank countdown of this chip; a command restarts it.
-    int32_t* boardVblank = nullptr;
+    ZSTATE_WIRED int32_t* boardVblank = nullptr;
     // Diagnostic lines; empty unless a tool installs a sink.
-    std::function<void(const std::string&)> log;
+    ZSTATE_NOT_SAVED std::function<void(const std::string&)> log;
 
     Z20Ygv();
 
@@ -93,14 +97,15 @@ private:
 // that chip's queue bitmap of the same slot.
 struct Z20YgvVideoQueue {
     struct Entry {
-        int32_t ygvNumber = 0;
+        ZSTATE_RANGE(0, 1) int32_t ygvNumber = 0;
         uint8_t present = 0;
     };
     static constexpr int32_t kSize = Z20Ygv::kQueueSlots;
     std::array<Entry, kSize> entries{};
     uint8_t cls = 31;
-    int32_t size = kSize;
-    int32_t rd = 0, wr = 0;
+    ZSTATE_CONSTANT int32_t size = kSize;
+    ZSTATE_RANGE(0, 15) int32_t rd = 0;
+    ZSTATE_RANGE(0, 15) int32_t wr = 0;
     uint32_t notified = 0;
     uint8_t full = 0;
     // Frames dropped because the writer caught up with the reader: the oldest goes, so the host

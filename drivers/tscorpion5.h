@@ -6,6 +6,7 @@
 // hang on the core's own bus controller. The board never raises a bus error in the processor: it
 // counts and records the access. `TSCORPION5_20` is the driver; it holds the board by value.
 #include "base/machineenv.h"
+#include "base/statemarks.h"
 #include "base/tsystem.h"
 #include "cpu/mcf5206e.h"
 #include "devices/duart68681.h"
@@ -79,7 +80,7 @@ public:
     std::string statusText() const;
 
     int32_t lastCoin = 0;
-    TSCORPION5_20* parent = nullptr;
+    ZSTATE_WIRED TSCORPION5_20* parent = nullptr;
     Z20Led led;
     Z20Lamps lamps;
     Z20Duart68681 duart1, duart2;
@@ -87,12 +88,13 @@ public:
     Z20Ygv ygv1, ygv2;
     Z20YgvVideoQueue videoQueue;
     Z20Scorpion5I2C i2c;
-    std::vector<uint8_t> rom = std::vector<uint8_t>(kRomBytes, 0);
-    std::vector<uint8_t> ram = std::vector<uint8_t>(kRamBytes, 0);
+    // The game's program: a checksum in the constants pass, never saved.
+    ZSTATE_CONSTANT std::vector<uint8_t> rom = std::vector<uint8_t>(kRomBytes, 0);
+    ZSTATE_RAM("0,65536") std::vector<uint8_t> ram = std::vector<uint8_t>(kRamBytes, 0);
     uint32_t romSize = 0;
     uint8_t door = 0;
     uint8_t tick = 0;
-    int32_t strobe = 0;
+    ZSTATE_RANGE(0, 15) int32_t strobe = 0;
     int32_t strobeAcc = 0;
     int32_t frameAcc = 0;
     uint8_t lastVfdCtl = 0, lastSecCtl = 0;
@@ -126,7 +128,6 @@ private:
     void pushFrame(Z20Ygv& chip) { videoQueue.push(chip); }
     uint32_t pc() const { return m68k_cpu.ppc; }
     void handBack();
-    std::array<uint8_t, 32> lampMask{};
 };
 
 class TSCORPION5_20 final : public TSystem, public MachineEnv {
@@ -157,11 +158,11 @@ public:
     // The EEPROMs and the RAM file beside the base loadNvram was given.
     bool saveNvram(std::string* problem = nullptr);
     // Lines about what loading met (missing or oversized files).
-    std::vector<std::string> loadProblems;
+    ZSTATE_NOT_SAVED std::vector<std::string> loadProblems;
 
     bool adder5 = false;
     uint64_t runCycles = 0;
-    std::string nvramBase;
+    ZSTATE_NOT_SAVED std::string nvramBase;
     SCORPION5_20 board;
 };
 

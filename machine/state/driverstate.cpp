@@ -4,6 +4,7 @@
 #include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"
+#include "drivers/tscorpion5.h"
 #include "drivers/tblackbox20.h"
 #include "drivers/tguab.h"
 #include "drivers/telectro20.h"
@@ -34,6 +35,7 @@
 #include "machine/state/mpu4_generated.h"
 #include "machine/state/mpu5_generated.h"
 #include "machine/state/pluto5_generated.h"
+#include "machine/state/scorpion5_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
 #include "machine/state/sys5_generated.h"
@@ -130,6 +132,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},
+    // The SCORPION5 board, also as ADDER5.
+    {typeid(TSCORPION5_20), "TSCORPION5_20", &visitGenerated<TSCORPION5_20>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -33,6 +33,7 @@
 #include "drivers/tsys5.h"
 #include "drivers/tsys5v.h"
 #include "drivers/tsys85.h"
+#include "drivers/tscorpion5.h"
 #include "sound/core/sample.h"
 #include "sound/core/upd7759.h"
 #include "sound/core/z20sn76496.h"

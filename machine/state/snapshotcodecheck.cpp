@@ -66,6 +66,8 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/sys83_generated.inc"
 #include "machine/state/sys85_generated.inc"
 #include "machine/state/tsystem_generated.inc"
+// The SCORPION5 board.
+#include "machine/state/scorpion5_generated.inc"
     SCHEMA_ROW(Z20SoundManager, 33400),
     SCHEMA_ROW(Z20CcTalkRegs, 844),
     SCHEMA_ROW(mc6809, 72),
