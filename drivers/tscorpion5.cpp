@@ -192,62 +192,30 @@ uint8_t SCORPION5_20::busReadData8(uint32_t a, uint32_t cs)
     return v;
 }
 
-uint16_t SCORPION5_20::busReadData16(uint32_t a, uint32_t cs)
+uint32_t SCORPION5_20::wideRead(uint32_t a, uint32_t cs, int bytes)
 {
-    record(a, cs, 16, 'R');
-    const uint32_t off = offsetIn(a, cs);
-    uint16_t v = 0;
-    switch (cs) {
-    case 0: v = static_cast<uint16_t>(romRead(off, 2)); break;
-    case 2:
-        if (off < kRamBytes) {
-            v = static_cast<uint16_t>(ramRead(off, 2));
-        } else {
-            handBack();
-            if (off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x80)
-                v = static_cast<uint16_t>(ygv1.readRegister(off - kS5Ygv1Regs));
-            else if (off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x80)
-                v = static_cast<uint16_t>(ygv2.readRegister(off - kS5Ygv2Regs));
-        }
-        break;
-    case 3:
-        handBack();
-        v = static_cast<uint16_t>(selectedYgv().readVram8(off) << 8 | selectedYgv().readVram8(off + 1));
-        break;
-    case 8: break;
-    default:
-        handBack();
-        busError();
-        break;
-    }
-    vorn::busWatchRead(0, 2, a, v, pc());
-    return v;
-}
-
-uint32_t SCORPION5_20::busReadData32(uint32_t a, uint32_t cs)
-{
-    record(a, cs, 32, 'R');
+    record(a, cs, 8 * bytes, 'R');
     const uint32_t off = offsetIn(a, cs);
     uint32_t v = 0;
     switch (cs) {
-    case 0: v = romRead(off, 4); break;
+    case 0: v = romRead(off, bytes); break;
     case 2:
         if (off < kRamBytes) {
-            v = ramRead(off, 4);
+            v = ramRead(off, bytes);
         } else {
             handBack();
             if (off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x80)
                 v = ygv1.readRegister(off - kS5Ygv1Regs);
             else if (off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x80)
                 v = ygv2.readRegister(off - kS5Ygv2Regs);
-            else
-                busError();
+            else if (bytes == 4)
+                busError(); // a 16-bit read there answers 0 quietly
         }
         break;
     case 3: {
         handBack();
         Z20Ygv& y = selectedYgv();
-        for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(bytes); ++i)
             v = v << 8 | y.readVram8(off + i);
         break;
     }
@@ -257,8 +225,20 @@ uint32_t SCORPION5_20::busReadData32(uint32_t a, uint32_t cs)
         busError();
         break;
     }
-    vorn::busWatchRead(0, 4, a, v, pc());
+    if (bytes == 2)
+        v &= 0xFFFF;
+    vorn::busWatchRead(0, bytes, a, v, pc());
     return v;
+}
+
+uint16_t SCORPION5_20::busReadData16(uint32_t a, uint32_t cs)
+{
+    return static_cast<uint16_t>(wideRead(a, cs, 2));
+}
+
+uint32_t SCORPION5_20::busReadData32(uint32_t a, uint32_t cs)
+{
+    return wideRead(a, cs, 4);
 }
 
 void SCORPION5_20::busWrite8(uint32_t a, uint8_t v, uint32_t cs)

@@ -124,6 +124,8 @@ private:
     void ramWrite(uint32_t offset, int size, uint32_t value);
     uint32_t romRead(uint32_t offset, int size) const;
     uint8_t readDuart1(uint32_t offset, int bits);
+    // The 16- and 32-bit data reads.
+    uint32_t wideRead(uint32_t a, uint32_t cs, int bytes);
     void writeLampMask(int index, uint8_t value);
     void pushFrame(Z20Ygv& chip) { videoQueue.push(chip); }
     uint32_t pc() const { return m68k_cpu.ppc; }
