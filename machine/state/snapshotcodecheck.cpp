@@ -61,13 +61,12 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/pluto5_generated.inc"
 #include "machine/state/scorpion1_generated.inc"
 #include "machine/state/scorpion2_generated.inc"
+#include "machine/state/scorpion5_generated.inc"
 #include "machine/state/sound_generated.inc"
 #include "machine/state/sys5_generated.inc"
 #include "machine/state/sys83_generated.inc"
 #include "machine/state/sys85_generated.inc"
 #include "machine/state/tsystem_generated.inc"
-// The SCORPION5 board.
-#include "machine/state/scorpion5_generated.inc"
     SCHEMA_ROW(Z20SoundManager, 33400),
     SCHEMA_ROW(Z20CcTalkRegs, 844),
     SCHEMA_ROW(mc6809, 72),
