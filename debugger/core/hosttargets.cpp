@@ -19,6 +19,7 @@
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
+#include "drivers/tscorpion5.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsysa1.h"
 #include "em/model/emmodel.h"
@@ -359,6 +360,43 @@ DebugTarget sysa1Target(TSYSA1& d, std::function<void()> initPods)
     return t;
 }
 
+// SCORPION5: the ColdFire through its own decode, stored bytes only: the module registers and
+// every device read -1, so the view never pops a FIFO or a status; the internal SRAM, the ROM
+// image (chip select 0) and the 64 KB RAM (chip select 2, -1 past it). Writes are the
+// processor's own byte writes.
+int scorpion5ViewByte(SCORPION5_20& b, uint32_t address)
+{
+    if (b.mbarValid && (address & ~0x3FFu) == b.mbarBase)
+        return -1;
+    if (b.rambarValid && (address & ~0x1FFFu) == b.rambarBase)
+        return b.sram[address & 0x1FFF];
+    const uint32_t clocks = b.num_clks;
+    const uint32_t cs = b.chipSelect(address, 0);
+    b.num_clks = clocks;
+    if (cs == 0)
+        return b.rom[address & 0xFFFFFF];
+    if (cs == 2) {
+        const uint32_t offset = address - b.sim.cs[2].base;
+        return offset < SCORPION5_20::kRamBytes ? b.ram[offset] : -1;
+    }
+    return -1;
+}
+
+DebugTarget scorpion5Target(TSCORPION5_20& d, std::function<void()> initPods)
+{
+    SCORPION5_20& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 26, [&b] { return b.m68k_cpu.pc; },
+        [&b](uint32_t address) { return scorpion5ViewByte(b, address); }, uint64_t{1} << 32);
+    driverHooks(t, &d, std::move(initPods));
+    t.write = [&b](uint32_t address, uint8_t value, int) { b.write8(address, value); };
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
+    m68kRegisters(t, &b, kMCF5206e, true, nullptr);
+    return t;
+}
+
 // The seven early Z80 machines: the processor through the driver's peek, its registers read-only.
 // The video boards show their RAM of the NVRAM size as space 2.
 DebugTarget leastZ80Target(TLeastZ80& d, std::function<void()> initPods)
@@ -561,6 +599,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* sysa1 = dynamic_cast<TSYSA1*>(driver)) {
         attachTarget(0, sysa1Target(*sysa1, std::move(initPods)));
+        return true;
+    }
+    if (auto* sc5 = dynamic_cast<TSCORPION5_20*>(driver)) {
+        attachTarget(0, scorpion5Target(*sc5, std::move(initPods)));
         return true;
     }
     return false;

@@ -209,3 +209,8 @@ inline constexpr DriverBranch kSysa1Branch = &loadSysa1;
 class TSYSA1;
 // The one-line diagnostic state of a running ASTRASYSA1.
 std::string sysa1StatusLine(const TSYSA1& d);
+
+// The SCORPION5 board (TSCORPION5_20) and, with its video board, ADDER5: 64 KB of NVRAM and the
+// two EEPROM files beside it.
+bool loadScorpion5(LoadContext& load);
+inline constexpr DriverBranch kScorpion5Branch = &loadScorpion5;

@@ -57,8 +57,8 @@ const DriverEntry kTable[] = {
     {"SCORPION4", nullptr, -1, -1, "TSCORPION4", 16670000, false, nullptr},
     // ColdFire boards
     {"MPU6", nullptr, -1, -1, "TMPU6_20", 80000000, false, nullptr},
-    {"SCORPION5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, nullptr},
-    {"ADDER5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, nullptr},
+    {"SCORPION5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, kScorpion5Branch, 0x1000000},
+    {"ADDER5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, kScorpion5Branch, 0x1000000},
     {"PLUTO6", nullptr, -1, -1, "TPluto6", 40000000, false, nullptr},
     // Z80 and Z180 boards
     {"ACE1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, nullptr},

@@ -17,6 +17,7 @@
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
+#include "drivers/tscorpion5.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
@@ -37,6 +38,7 @@
 #include "machine/state/pluto5_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
+#include "machine/state/scorpion5_generated.h"
 #include "machine/state/sys5_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
@@ -134,6 +136,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},
     // The ASTRASYSA1 machine.
     {typeid(TSYSA1), "TSYSA1", &visitGenerated<TSYSA1>},
+    // The SCORPION5 board, also as ADDER5.
+    {typeid(TSCORPION5_20), "TSCORPION5_20", &visitGenerated<TSCORPION5_20>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -61,6 +61,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/pluto5_generated.inc"
 #include "machine/state/scorpion1_generated.inc"
 #include "machine/state/scorpion2_generated.inc"
+#include "machine/state/scorpion5_generated.inc"
 #include "machine/state/sound_generated.inc"
 #include "machine/state/sys5_generated.inc"
 #include "machine/state/sys83_generated.inc"

@@ -5,6 +5,7 @@
 #include "base/testsupport/tools.h"
 #include "drivers/pluto5.h"
 #include "machine/state/driverstate.h"
+#include "machine/state/sound_generated.h"
 #include "machine/state/tests/roundtrip.h"
 #include "machine/state/tests/stateschema.h"
 #include "sound/core/sample.h"

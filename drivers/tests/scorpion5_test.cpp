@@ -1,0 +1,571 @@
+// The SCORPION5 board on its own ColdFire program (drivers/tests/programs/scorpion5prog.s) loaded
+// from two odd/even ROM files, and its parts on small fixtures: the memory map and its bus-error
+// record, the byte I/O registers, the I2C devices, the video chips and their frame queue, ROM
+// placement and the NVRAM files.
+#include "drivers/tscorpion5.h"
+
+#include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
+#include "drivers/tests/testprogram.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sc5test {
+
+constexpr uint32_t kCs1 = 0x01000000, kCs2 = 0x02000000, kCs3 = 0x03000000;
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A machine with its own shared-state table; the chip selects placed the way the test program
+// places them, so that the bus operations can be called with the addresses a program would use.
+struct Machine {
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    testsupport::TempDir dir;
+    std::vector<std::string> roms;
+    std::unique_ptr<TSCORPION5_20> d;
+
+    Machine()
+    {
+        MachineGlobals::bindContext(table, store);
+        d = std::make_unique<TSCORPION5_20>(dir.path() + "/game.", dir.path(), &roms, table);
+        d->board.ygvSize = {640, 480, 640, 480};
+        d->hard_reset();
+        d->board.sim.csProgrammed = 1;
+        d->board.sim.cs[0].mask = 0xFF000000;
+        for (uint32_t cs = 1; cs <= 3; ++cs) {
+            d->board.sim.cs[cs].base = cs << 24;
+            d->board.sim.cs[cs].mask = 0xFF000000;
+            d->board.sim.cs[cs].en = 1;
+        }
+    }
+    SCORPION5_20& b() { return d->board; }
+    uint8_t* matrix() { return store.matrix.data(); }
+};
+
+// The assembled program split into odd and even ROM files the way the board's pairs hold it.
+bool loadProgram(Machine& m)
+{
+    const std::vector<uint8_t> prog = assembledTestProgram("scorpion5prog.bin");
+    if (prog.empty())
+        return false;
+    std::vector<uint8_t> odd, even;
+    for (size_t i = 0; i < prog.size(); ++i)
+        (i & 1 ? odd : even).push_back(prog[i]);
+    writeBytes(m.dir.file("p0.bin"), odd);
+    writeBytes(m.dir.file("p1.bin"), even);
+    m.roms = {m.dir.file("p0.bin"), m.dir.file("p1.bin")};
+    m.d->load_intelhex();
+    m.d->loadNvram(m.dir.file("game"));
+    m.d->hard_reset();
+    return true;
+}
+
+uint32_t ram32(SCORPION5_20& b, uint32_t at)
+{
+    return static_cast<uint32_t>(b.ram[at] << 24 | b.ram[at + 1] << 16 | b.ram[at + 2] << 8 | b.ram[at + 3]);
+}
+
+void runCycles(Machine& m, uint64_t cycles)
+{
+    const uint64_t end = m.d->runCycles + cycles;
+    while (m.d->runCycles < end)
+        m.d->step();
+}
+
+} // namespace sc5test
+
+using namespace sc5test;
+
+TEST(Scorpion5Program, RunsFromOddEvenRomsThroughTheBoard)
+{
+    Machine m;
+    if (!loadProgram(m)) {
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+        FAIL() << "scorpion5prog.bin was not built";
+    }
+    m.matrix()[0] = 0x05; // switches 0 and 2 closed
+    runCycles(m, 500000);
+    SCORPION5_20& b = m.b();
+    EXPECT_GT(ram32(b, 4), 100u) << "main loop passes";
+    EXPECT_EQ(b.ram[8], static_cast<uint8_t>(~0x05)) << "switch port 0 read inverted";
+    // Twelve ticks of 40,960 cycles in 500,000, and the video chip's first vertical blank right
+    // after it was enabled (the next one is 1,000,000 cycles after its command), each taken by
+    // the level-4 handler.
+    EXPECT_EQ(ram32(b, 0), 13u);
+    EXPECT_EQ(b.ram[9] & 0x80, 0x80);
+    for (int lamp : {0, 2, 4, 6})
+        EXPECT_EQ(b.lamps.lamp[static_cast<size_t>(lamp)].state, 1) << lamp;
+    for (int lamp : {1, 3, 5, 7})
+        EXPECT_EQ(b.lamps.lamp[static_cast<size_t>(lamp)].state, 0) << lamp;
+    // Auxiliary output 1 after its debounce.
+    EXPECT_TRUE(b.led.segOn[257]);
+    EXPECT_EQ(b.led.segLev[257], 255u);
+    // The one 16-bit read of the DUART, recorded and not raised.
+    EXPECT_EQ(b.busErrors, 1u);
+    EXPECT_EQ(b.beKind, 'R');
+    EXPECT_EQ(b.beSize, 16);
+    EXPECT_EQ(b.beCs, 1);
+    EXPECT_EQ(b.beAddr, kCs1);
+    // The new foreground area, then the red block drawn in it 400,000 cycles later, reach the
+    // host as two frames.
+    EXPECT_EQ(b.videoQueue.queued(), 2);
+    int chip = -1, w = 0, h = 0;
+    const uint32_t* px = nullptr;
+    ASSERT_TRUE(b.takeFrame(chip, px, w, h));
+    EXPECT_EQ(px[0], 0xFF000000u);
+    ASSERT_TRUE(b.takeFrame(chip, px, w, h));
+    EXPECT_EQ(chip, 0);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    EXPECT_EQ(px[0], 0xFFF80000u);
+    EXPECT_EQ(px[3 * 640 + 3], 0xFFF80000u);
+    EXPECT_EQ(px[4], 0xFF000000u);
+    EXPECT_EQ(px[4 * 640], 0xFF000000u);
+}
+
+TEST(Scorpion5Program, StarvedWatchdogResetsAndRamSurvivesAReload)
+{
+    Machine m;
+    if (!loadProgram(m)) {
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+        FAIL() << "scorpion5prog.bin was not built";
+    }
+    runCycles(m, 20000);
+    EXPECT_EQ(ram32(m.b(), 12), 1u);
+    // The clock's watchdog at 10,000,000 cycles, nearly run out.
+    m.b().i2c.rtcBlock = 0x10;
+    m.b().mbusStart();
+    EXPECT_EQ(m.b().i2c.watchdog, 10000000);
+    m.b().i2c.watchdog = 10;
+    m.d->step();
+    m.d->step();
+    EXPECT_EQ(m.b().i2c.watchdog, 0) << "the reset stops the watchdog";
+    runCycles(m, 20000);
+    EXPECT_EQ(ram32(m.b(), 12), 2u) << "the program started again";
+    ASSERT_TRUE(m.d->saveNvram());
+    // A fresh machine on the same files finds the RAM as it was left.
+    Machine again;
+    again.roms = m.roms;
+    again.d->load_intelhex();
+    again.d->loadNvram(m.dir.file("game"));
+    EXPECT_EQ(ram32(again.b(), 12), 2u);
+}
+
+TEST(Scorpion5Board, MemoryMapEdges)
+{
+    struct Case {
+        const char* what;
+        char kind; // 'r' read, 'w' write
+        int bits;
+        uint32_t address;
+        uint32_t value;
+        uint32_t expect; // reads
+        uint32_t busErrors;
+        uint32_t unmapped;
+    };
+    const Case cases[] = {
+        {"16-bit DUART read", 'r', 16, kCs1, 0, 0, 1, 0},
+        {"8-bit read past the DUART", 'r', 8, kCs1 + 40, 0, 0xFF, 0, 0},
+        {"8-bit write past the DUART", 'w', 8, kCs1 + 40, 1, 0, 1, 0},
+        {"write to ROM", 'w', 32, 0x100, 0x12345678, 0, 1, 0},
+        {"16-bit read past every window", 'r', 16, kCs2 + 0x400000, 0, 0, 0, 0},
+        {"32-bit read past every window", 'r', 32, kCs2 + 0x400000, 0, 0, 1, 0},
+        {"I/O register with nothing behind it", 'w', 8, kCs2 + 0x010250, 1, 0, 0, 1},
+        {"8-bit write past every window", 'w', 8, kCs2 + 0x040000, 1, 0, 1, 1},
+        {"16-bit write past every window", 'w', 16, kCs2 + 0x040000, 1, 0, 1, 0},
+        {"32-bit RAM read at its end", 'r', 32, kCs2 + 0xFFFE, 0, 0xABCD0000, 0, 0},
+        {"32-bit ROM read at its end", 'r', 32, 0xFFFFFE, 0, 0x1234FFFF, 0, 0},
+        {"unmapped chip select", 'r', 8, 0x07000000, 0, 0xFF, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        SCORPION5_20& b = m.b();
+        b.ram[0xFFFE] = 0xAB;
+        b.ram[0xFFFF] = 0xCD;
+        b.rom[0xFFFFFE] = 0x12;
+        b.rom[0xFFFFFF] = 0x34;
+        const std::vector<uint8_t> romBefore(b.rom.begin(), b.rom.begin() + 0x200);
+        const uint32_t cs = c.address >> 24 == 7 ? 5 : c.address >> 24;
+        uint32_t got = 0;
+        if (c.kind == 'r')
+            got = c.bits == 8    ? b.busReadData8(c.address, cs)
+                  : c.bits == 16 ? b.busReadData16(c.address, cs)
+                                 : b.busReadData32(c.address, cs);
+        else if (c.bits == 8)
+            b.busWrite8(c.address, static_cast<uint8_t>(c.value), cs);
+        else if (c.bits == 16)
+            b.busWrite16(c.address, static_cast<uint16_t>(c.value), cs);
+        else
+            b.busWrite32(c.address, c.value, cs);
+        if (c.kind == 'r')
+            EXPECT_EQ(got, c.expect) << c.what;
+        EXPECT_EQ(b.busErrors, c.busErrors) << c.what;
+        EXPECT_EQ(b.unmapped, c.unmapped) << c.what;
+        EXPECT_TRUE(std::equal(romBefore.begin(), romBefore.end(), b.rom.begin())) << c.what;
+        if (c.busErrors) {
+            EXPECT_EQ(b.beAddr, c.address) << c.what;
+            EXPECT_EQ(b.beSize, c.bits) << c.what;
+            EXPECT_EQ(b.beKind, c.kind == 'r' ? 'R' : 'W') << c.what;
+        }
+    }
+}
+
+TEST(Scorpion5Board, VideoSelectAndWideRamAccesses)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    b.busWrite8(kCs2 + 0x130000, 1, 2);
+    b.busWrite16(kCs3 + 0x1000, 0xBEEF, 3);
+    EXPECT_EQ(b.ygv2.vram[0x1000], 0xBE);
+    EXPECT_EQ(b.ygv1.vram[0x1000], 0);
+    b.busWrite8(kCs2 + 0x130000, 0, 2);
+    EXPECT_EQ(b.busReadData16(kCs3 + 0x1000, 3), 0);
+    // A 32-bit write across the end of RAM keeps what fits and drops the rest.
+    b.busWrite32(kCs2 + 0xFFFE, 0x11223344, 2);
+    EXPECT_EQ(b.ram[0xFFFE], 0x11);
+    EXPECT_EQ(b.ram[0xFFFF], 0x22);
+    EXPECT_EQ(b.ram[0], 0);
+    // peek reads stored bytes only.
+    EXPECT_EQ(b.peek8(kCs2 + 0xFFFE), 0x11);
+}
+
+TEST(Scorpion5Io, InputsAndStatus)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    m.matrix()[0] = 0x1F;
+    m.matrix()[8] = 0;
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x020000, 2), 0xE0);
+    m.matrix()[8] = 0x01;
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x020000, 2), 0xC0) << "extension byte in bits 5-7";
+    b.strobe = 5;
+    b.tick = 1;
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x0202E0, 2), 0xAB);
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x020290, 2), 0xFF);
+    EXPECT_EQ(b.tick, 0);
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x0202E0, 2), 0xA8);
+    // DIP bank 1 bits 0-2 on port 0, with the door bits.
+    b.dip1 = 0x05;
+    b.door = 0x01;
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x010000, 2), static_cast<uint8_t>(~(0x01 | 0xA0)));
+    EXPECT_EQ(b.busErrors, 0u);
+    // The ccTalk line control: auxiliary bit 0 follows bit 2, a falling bit 0 is timed.
+    m.d->Total_cycles = 1234;
+    b.busWrite8(kCs2 + 0x010300, 0x06, 2);
+    EXPECT_EQ(b.vcnTime, 1234);
+    EXPECT_EQ(b.vcn, 0x06);
+    EXPECT_EQ(b.i2c.auxPending & 1, 1);
+    EXPECT_EQ(b.i2c.ledCountdown, SCORPION5_20::kAuxDebounce);
+}
+
+TEST(Scorpion5I2C, Devices)
+{
+    Z20Led led;
+    Z20Scorpion5I2C i2c;
+    i2c.led = &led;
+    int volume = -1;
+    i2c.volume = [&](int v) { volume = v; };
+    auto write = [&](uint8_t dev, std::initializer_list<uint8_t> bytes) {
+        uint8_t index = dev;
+        for (uint8_t byte : bytes)
+            i2c.writeData(dev, index++, byte);
+    };
+    auto read = [&](uint8_t dev) {
+        uint8_t v = 0;
+        i2c.readData(dev, dev, v);
+        return v;
+    };
+    // EEPROM writes need write enable; the pointer moves either way.
+    write(0xAE, {0x00, 0x10, 0x42});
+    EXPECT_EQ(i2c.eeprom[0x10], 0xFF);
+    EXPECT_EQ(i2c.rtcPointer, 0x11);
+    EXPECT_EQ(i2c.eepromWritten, 0);
+    write(0xDE, {0x00, 0x3F, 0x06});
+    EXPECT_EQ(i2c.rtcStatus, 0x06);
+    write(0xAE, {0x00, 0x10, 0x42});
+    EXPECT_EQ(i2c.eeprom[0x10], 0x42);
+    EXPECT_EQ(i2c.eepromWritten, 1);
+    // A pointer above 511 stays inside the EEPROM: the second EEPROM is not reached.
+    const auto e2Before = i2c.eeprom2;
+    write(0xAE, {0x02, 0x10, 0x77});
+    EXPECT_EQ(i2c.eeprom[0x10], 0x77);
+    EXPECT_EQ(i2c.eeprom2, e2Before);
+    write(0xAE, {0x05, 0x3F, 0x01, 0x02});
+    EXPECT_EQ(i2c.eeprom[0x13F], 0x01);
+    EXPECT_EQ(i2c.eeprom[0x100], 0x02) << "page wrap";
+    // Register writes: 0x13 keeps three bits; the watchdog setting of register 0x10.
+    write(0xDE, {0x00, 0x13, 0x0F});
+    i2c.rtcPointer = 0x13;
+    EXPECT_EQ(read(0xDE), 0x07);
+    struct Dog {
+        uint8_t block;
+        int32_t before, after;
+    };
+    for (const Dog& c : {Dog{0x10, 5, 10000000}, Dog{0x08, 5, 30000000}, Dog{0x00, 5, 70000000},
+                         Dog{0x18, 5, 5}, Dog{0x20, 5, 0}}) {
+        i2c.rtcBlock = c.block;
+        i2c.watchdog = c.before;
+        i2c.start();
+        EXPECT_EQ(i2c.watchdog, c.after) << int(c.block);
+    }
+    // The clock reads the time source: 17:05 is 0x97 with the 24-hour bit.
+    i2c.timeSource = [] {
+        std::tm t{};
+        t.tm_hour = 17;
+        t.tm_min = 5;
+        t.tm_year = 126;
+        return t;
+    };
+    i2c.rtcPointer = 0x32;
+    EXPECT_EQ(read(0xDE), 0x97);
+    EXPECT_EQ(read(0xDE), 0x00) << "day of month";
+    EXPECT_EQ(read(0xDE), 0x01) << "month";
+    EXPECT_EQ(read(0xDE), 0xA6) << "year";
+    // The RGB driver: LED 5 through the 0xFF escape.
+    write(0x06, {3, 0xFF, 0x80, 0x00, 0xFF, 5});
+    i2c.stop(0x06);
+    EXPECT_EQ(led.segLev[405], 0xFF8000u);
+    EXPECT_TRUE(led.segOn[405]);
+    // 41 bytes: the 41st goes nowhere.
+    std::vector<uint8_t> many(41, 0x33);
+    for (size_t i = 0; i < many.size(); ++i)
+        i2c.writeData(0x06, static_cast<uint8_t>(0x06 + i), many[i]);
+    EXPECT_EQ(i2c.rgbCount, 40);
+    EXPECT_EQ(i2c.ledMode, 0);
+    // Volume: (51 - b) x 5 within 0-255.
+    struct Vol {
+        uint8_t b;
+        int expect;
+    };
+    for (const Vol& v : {Vol{0x7F, 0}, Vol{51, 0}, Vol{1, 250}, Vol{0, 255}, Vol{100, 0}}) {
+        write(0x20, {3, v.b});
+        EXPECT_EQ(volume, v.expect) << int(v.b);
+    }
+    // The second EEPROM.
+    write(0x36, {0, 0xFF, 0xAA, 0xBB});
+    EXPECT_EQ(i2c.eeprom2[0xFF], 0xAA);
+    EXPECT_EQ(i2c.eeprom2[0x00], 0xBB);
+    EXPECT_EQ(i2c.eeprom2Written, 1);
+    EXPECT_TRUE(i2c.addressByte(0xAE));
+    EXPECT_FALSE(i2c.addressByte(0xA0));
+}
+
+TEST(Scorpion5Ygv, Drawing)
+{
+    Z20Ygv y;
+    std::vector<std::string> log;
+    y.log = [&](const std::string& l) { log.push_back(l); };
+    auto px = [&](int x, int yy, uint32_t base) {
+        const size_t o = base + static_cast<size_t>(yy) * 2048 + 2 * static_cast<size_t>(x);
+        return static_cast<uint16_t>(y.vram[o] << 8 | y.vram[o + 1]);
+    };
+    // Fill: 3 rows of widthBytes 10 set 4 pixels each, and the odd row count is reported.
+    y.writeRegister32(0x64, 0x80000000u + 0x1000);
+    y.writeRegister16(0x84, 0x1234);
+    y.writeRegister16(0x70, 3);
+    y.writeRegister16(0x72, 10);
+    y.writeRegister8(0x8F, 0);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(px(3, r, 0x1000), 0x1234);
+        EXPECT_EQ(px(4, r, 0x1000), 0);
+    }
+    EXPECT_EQ(px(0, 3, 0x1000), 0);
+    EXPECT_EQ(log.back(), "0 Fill Odd number of words! 3");
+    EXPECT_EQ(y.busy, 1);
+    // Copy with dstY -2: rows 2.. of the source land from destination row 0; the key colour is
+    // left out.
+    y.writeRegister32(0x60, 0x80000000u + 0x1000);
+    y.writeRegister32(0x64, 0x80000000u + 0x100000);
+    y.writeRegister16(0x68, 0);
+    y.writeRegister16(0x6A, 0);
+    y.writeRegister16(0x6C, static_cast<uint16_t>(-2));
+    y.writeRegister16(0x6E, 0);
+    y.writeRegister16(0x70, 3);
+    y.writeRegister16(0x72, 8);
+    y.writeRegister16(0x82, 0);
+    y.vram[0x1000 + 2 * 2048] = 0x56; // row 2, pixel 0 = 0x5634
+    y.writeRegister8(0x8F, 3);
+    EXPECT_EQ(px(0, 0, 0x100000), 0x5634);
+    EXPECT_EQ(px(1, 0, 0x100000), 0x1234);
+    EXPECT_EQ(px(0, 1, 0x100000), 0);
+    // Pattern in mode 4: bit 31 first, 1 bits foreground and 0 bits background.
+    y.writeRegister32(0x64, 0x80000000u + 0x200000);
+    y.writeRegister16(0x6C, 0);
+    y.writeRegister16(0x70, 1);
+    y.writeRegister16(0x72, 8);
+    y.writeRegister16(0x84, 0xF800);
+    y.writeRegister16(0x86, 0x001F);
+    y.writeRegister16(0x8A, 0x0400);
+    y.writeRegister8(0x8F, 4);
+    y.writeRegister32(0xAC, 0xA0000000);
+    y.writeRegister32(0xAC, 0xFFFFFFFF); // odd word: draws nothing
+    y.writeRegister32(0xAC, 0xFFFFFFFF); // past 2 x rows: ignored
+    EXPECT_EQ(px(0, 0, 0x200000), 0xF800);
+    EXPECT_EQ(px(1, 0, 0x200000), 0x001F);
+    EXPECT_EQ(px(2, 0, 0x200000), 0xF800);
+    EXPECT_EQ(px(3, 0, 0x200000), 0x001F);
+    EXPECT_EQ(px(0, 1, 0x200000), 0);
+    // Other modes draw only the set bits.
+    y.writeRegister16(0x8A, 0);
+    y.writeRegister32(0x64, 0x80000000u + 0x300000);
+    y.writeRegister8(0x8F, 4);
+    y.writeRegister32(0xAC, 0x40000000);
+    EXPECT_EQ(px(0, 0, 0x300000), 0);
+    EXPECT_EQ(px(1, 0, 0x300000), 0xF800);
+    // Registers.
+    y.writeRegister8(0x2B, 0x2B);
+    EXPECT_EQ(y.enabled, 1);
+    y.vblank = 1;
+    EXPECT_EQ(y.readRegister(0x5A), 2u);
+    y.writeRegister32(0x58, 2);
+    EXPECT_EQ(y.readRegister(0x5A), 0u);
+    EXPECT_EQ(y.readRegister(0x5E), 8u);
+    y.tick(2500);
+    EXPECT_EQ(y.readRegister(0x5E), 0u);
+}
+
+TEST(Scorpion5Ygv, FramesKeyPortraitAndQueue)
+{
+    Z20Ygv a;
+    a.reset(0, 4, 2);
+    // Background at 0x10000 (a zero base becomes it), foreground at 0x20000 keyed at pixel 1.
+    a.writeVram32(16, 0x20000, 0);
+    auto put = [&](uint32_t at, uint16_t v) {
+        a.vram[at] = static_cast<uint8_t>(v >> 8);
+        a.vram[at + 1] = static_cast<uint8_t>(v);
+    };
+    put(0x20000, 0xF800);
+    put(0x20002, 0xF81E);
+    put(0x10002, 0x07E0);
+    ASSERT_TRUE(a.renderFrame());
+    EXPECT_EQ(a.base[0], 0x10000u);
+    EXPECT_EQ(a.work[0], 0xFFF80000u);
+    EXPECT_EQ(a.work[1], 0xFF00F800u) << "background through the key; the low green bit dropped";
+    EXPECT_FALSE(a.renderFrame()) << "unchanged";
+    // Portrait: frame row 0 reads VRAM column height (offset 2 x height) of rows 0..width-1.
+    Z20Ygv p;
+    p.reset(0, 2, 3);
+    p.base[0] = 0x10000;
+    p.base[1] = 0;
+    p.vram[6] = 0x00;
+    p.vram[7] = 0x1F; // row 0, column 3
+    p.vram[2048 + 6] = 0xF8;
+    ASSERT_TRUE(p.renderFrame());
+    EXPECT_EQ(p.work[0], 0xFF0000F8u);
+    EXPECT_EQ(p.work[1], 0xFFF80000u);
+    // The same base twice pushes one frame.
+    Z20YgvVideoQueue q;
+    Z20Ygv* chips[2] = {&a, nullptr};
+    EXPECT_TRUE(a.writeVram32(16, 0x30000, 0));
+    EXPECT_FALSE(a.writeVram32(16, 0x30000, 0));
+    // Five frames queued: the query takes the fifth and empties the queue.
+    for (int i = 0; i < 5; ++i) {
+        put(0x30000, static_cast<uint16_t>(0x0800 * (i + 1)));
+        q.push(a);
+    }
+    EXPECT_EQ(q.queued(), 5);
+    int chip = -1, w = 0, h = 0;
+    const uint32_t* px = nullptr;
+    ASSERT_TRUE(q.take(chips, chip, px, w, h));
+    EXPECT_EQ(px[0], Z20Ygv::colourOf(0x2800));
+    EXPECT_EQ(q.queued(), 0);
+    EXPECT_FALSE(q.take(chips, chip, px, w, h));
+    // Sixteen pushes without a query: the oldest is dropped and counted, fifteen stay.
+    for (int i = 0; i < 16; ++i) {
+        put(0x30000, static_cast<uint16_t>(0x0041 * (i + 1)));
+        q.push(a);
+    }
+    EXPECT_EQ(q.dropped, 1u);
+    EXPECT_EQ(q.queued(), 15);
+    EXPECT_EQ(q.full, 1);
+    // An entry that names no chip is refused.
+    q.reset();
+    q.entries[0] = {1, 1};
+    q.wr = 1;
+    EXPECT_FALSE(q.take(chips, chip, px, w, h));
+    // Sizes from a layout are clamped.
+    EXPECT_EQ(Z20Ygv::clampSize(0), 1);
+    EXPECT_EQ(Z20Ygv::clampSize(-5), 1);
+    EXPECT_EQ(Z20Ygv::clampSize(100000), 2048);
+    EXPECT_EQ(Z20Ygv::clampSize(800), 800);
+}
+
+TEST(Scorpion5Loading, RomPlacementAndNvramFiles)
+{
+    Machine m;
+    writeBytes(m.dir.file("a.bin"), {0xA0, 0xA1, 0xA2, 0xA3});
+    writeBytes(m.dir.file("b.bin"), {0xB0, 0xB1, 0xB2, 0xB3});
+    EXPECT_EQ(m.d->loadRomFiles({m.dir.file("a.bin"), m.dir.file("b.bin")}), 8u);
+    const std::vector<uint8_t> first(m.b().rom.begin(), m.b().rom.begin() + 8);
+    EXPECT_EQ(first, (std::vector<uint8_t>{0xB0, 0xA0, 0xB1, 0xA1, 0xB2, 0xA2, 0xB3, 0xA3}));
+    // A missing file is skipped and named.
+    EXPECT_EQ(m.d->loadRomFiles({m.dir.file("a.bin"), m.dir.file("none.bin")}), 4u);
+    EXPECT_EQ(m.b().romSize, 4u);
+    ASSERT_EQ(m.d->loadProblems.size(), 1u);
+    EXPECT_NE(m.d->loadProblems[0].find("none.bin"), std::string::npos);
+    // One file: linear.
+    EXPECT_EQ(m.d->loadRomFiles({m.dir.file("b.bin")}), 4u);
+    EXPECT_EQ(m.b().rom[1], 0xB1);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file; // empty with absent: no file
+        bool absent;
+        bool zero;
+        std::vector<uint8_t> expect;
+        size_t taken;
+        size_t problems;
+    };
+    const Case cases[] = {
+        {"absent, zeroed", {}, true, true, {0, 0, 0, 0}, 0, 0},
+        {"absent, kept", {}, true, false, {9, 9, 9, 9}, 0, 0},
+        {"empty, zeroed", {}, false, true, {0, 0, 0, 0}, 0, 0},
+        {"short", {1, 2}, false, true, {1, 2, 9, 9}, 2, 0},
+        {"exact", {1, 2, 3, 4}, false, true, {1, 2, 3, 4}, 4, 0},
+        {"too long: its last bytes", {1, 2, 3, 4, 5, 6}, false, true, {3, 4, 5, 6}, 4, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string path = m.dir.file("nv.bin");
+        std::remove(path.c_str());
+        if (!c.absent)
+            writeBytes(path, c.file);
+        std::vector<uint8_t> target(4, 9);
+        std::vector<std::string> problems;
+        EXPECT_EQ(readNvramFile(path, target.data(), target.size(), c.zero, &problems), c.taken) << c.what;
+        EXPECT_EQ(target, c.expect) << c.what;
+        EXPECT_EQ(problems.size(), c.problems) << c.what;
+    }
+
+    // The EEPROM file is written only once the EEPROM was.
+    m.d->loadNvram(m.dir.file("g"));
+    ASSERT_TRUE(m.d->saveNvram());
+    EXPECT_TRUE(readBytes(m.dir.file("g.eep")).empty());
+    EXPECT_EQ(readBytes(m.dir.file("g.ram")).size(), 65536u);
+    m.b().i2c.rtcStatus = 2;
+    m.b().mbusWriteData(0xAE, 0xAE, 0);
+    m.b().mbusWriteData(0xAE, 0xAF, 5);
+    m.b().mbusWriteData(0xAE, 0xB0, 0x5A);
+    ASSERT_TRUE(m.d->saveNvram());
+    const auto eep = readBytes(m.dir.file("g.eep"));
+    ASSERT_EQ(eep.size(), 512u);
+    EXPECT_EQ(eep[5], 0x5A);
+    Machine other;
+    other.d->loadNvram(m.dir.file("g"));
+    EXPECT_EQ(other.b().i2c.eeprom[5], 0x5A);
+}

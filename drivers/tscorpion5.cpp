@@ -1,0 +1,848 @@
+#include "drivers/tscorpion5.h"
+
+#include "base/buswatch.h"
+#include "base/files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kS5IoBlock1 = 0x010000, kS5IoBlock2 = 0x020000, kS5IoEnd = 0x013FF;
+constexpr uint32_t kS5Ygv1Regs = 0x030000, kS5Ygv2Regs = 0x0B0000;
+constexpr uint32_t kS5Duart2 = 0x800000;
+constexpr uint32_t kS5YgvSelect = 0x130000;
+constexpr uint8_t kS5Reverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+constexpr uint8_t kS5StakeBits[10] = {0, 4, 2, 6, 1, 3, 7, 96, 96, 96};
+constexpr uint8_t kS5TokenBits[10] = {0, 1, 3, 2, 176, 176, 176, 5, 1, 3};
+
+bool s5IoWindow(uint32_t off)
+{
+    return (off >= kS5IoBlock1 && off <= kS5IoBlock1 + kS5IoEnd) ||
+           (off >= kS5IoBlock2 && off <= kS5IoBlock2 + kS5IoEnd);
+}
+
+std::string s5Line(const char* fmt, auto... args)
+{
+    char text[300];
+    std::snprintf(text, sizeof text, fmt, args...);
+    return text;
+}
+
+} // namespace
+
+// ---- the board ---------------------------------------------------------------------------------------
+
+SCORPION5_20::SCORPION5_20(const MachineGlobals& table) : MachineEnv(table)
+{
+    ygv1.boardVblank = &vblankLeft[0];
+    ygv2.boardVblank = &vblankLeft[1];
+    i2c.led = &led;
+    sim.currentPc = [this] { return m68k_cpu.ppc; };
+}
+
+uint32_t SCORPION5_20::offsetIn(uint32_t address, uint32_t cs) const
+{
+    return cs == 0 ? address & 0xFFFFFF : address - sim.cs[cs].base;
+}
+
+void SCORPION5_20::record(uint32_t address, uint32_t cs, int bits, char kind)
+{
+    accAddr = address;
+    accCs = static_cast<int32_t>(cs);
+    accSize = bits;
+    accKind = kind;
+}
+
+void SCORPION5_20::busError()
+{
+    ++busErrors;
+    beAddr = accAddr;
+    beCs = accCs;
+    beSize = accSize;
+    beKind = accKind;
+    bePc = pc();
+    if (stopOnBusError)
+        stopReason = 4;
+}
+
+void SCORPION5_20::handBack()
+{
+    if (batchMode)
+        syncPendingCycles();
+}
+
+uint32_t SCORPION5_20::romRead(uint32_t offset, int size) const
+{
+    uint32_t v = 0;
+    for (int i = 0; i < size; ++i) {
+        const uint32_t at = offset + static_cast<uint32_t>(i);
+        v = v << 8 | (at < kRomBytes ? rom[at] : 0xFF);
+    }
+    return v;
+}
+
+uint32_t SCORPION5_20::ramRead(uint32_t offset, int size) const
+{
+    uint32_t v = 0;
+    for (int i = 0; i < size; ++i) {
+        const uint32_t at = offset + static_cast<uint32_t>(i);
+        v = v << 8 | (at < kRamBytes ? ram[at] : 0);
+    }
+    return v;
+}
+
+void SCORPION5_20::ramWrite(uint32_t offset, int size, uint32_t value)
+{
+    for (int i = 0; i < size; ++i) {
+        const uint32_t at = offset + static_cast<uint32_t>(i);
+        if (at < kRamBytes)
+            ram[at] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+    }
+}
+
+uint8_t SCORPION5_20::busReadProgram8(uint32_t a, uint32_t cs)
+{
+    record(a, cs, 8, 'i');
+    if (cs == 0)
+        return static_cast<uint8_t>(romRead(a & 0xFFFFFF, 1));
+    handBack();
+    busError();
+    return 0xFF;
+}
+
+uint16_t SCORPION5_20::busReadProgram16(uint32_t a, uint32_t cs)
+{
+    record(a, cs, 16, 'i');
+    if (cs == 0)
+        return static_cast<uint16_t>(romRead(a & 0xFFFFFF, 2));
+    handBack();
+    busError();
+    return 0xFFFF;
+}
+
+uint32_t SCORPION5_20::busReadProgram32(uint32_t a, uint32_t cs)
+{
+    record(a, cs, 32, 'i');
+    if (cs == 0)
+        return romRead(a & 0xFFFFFF, 4);
+    handBack();
+    busError();
+    return 0xFFFFFFFF;
+}
+
+uint16_t SCORPION5_20::busReadOpcode16(uint32_t a, uint32_t cs)
+{
+    return busReadProgram16(a, cs);
+}
+
+uint8_t SCORPION5_20::readDuart1(uint32_t offset, int bits)
+{
+    if (bits != 8) {
+        busError();
+        return 0;
+    }
+    if (offset >= 32)
+        return 0xFF;
+    // The reels' optos sit on the input port, bits 6 and 7 held high.
+    const uint8_t optos = 0xC0;
+    const uint8_t changed = static_cast<uint8_t>((duart1.s.ip ^ optos) & 0x0F);
+    duart1.s.ip = optos;
+    if (changed) {
+        duart1.s.ipcrDelta = static_cast<uint8_t>(duart1.s.ipcrDelta | changed << 4);
+        if (changed & duart1.s.acr & 0x0F)
+            duart1.s.isr = static_cast<uint8_t>(duart1.s.isr | 0x80);
+    }
+    return duart1.readRegister(static_cast<int>(offset >> 1));
+}
+
+uint8_t SCORPION5_20::busReadData8(uint32_t a, uint32_t cs)
+{
+    record(a, cs, 8, 'R');
+    const uint32_t off = offsetIn(a, cs);
+    uint8_t v = 0xFF;
+    switch (cs) {
+    case 0: v = static_cast<uint8_t>(romRead(off, 1)); break;
+    case 1:
+        handBack();
+        v = readDuart1(off, 8);
+        break;
+    case 2:
+        if (off < kRamBytes) {
+            v = ram[off];
+        } else {
+            handBack();
+            v = off >= kS5Duart2 && off <= kS5Duart2 + 0xFFFF
+                    ? duart2.readRegister(static_cast<int>((off >> 1) & 15))
+                    : readIo(off);
+        }
+        break;
+    case 3:
+        handBack();
+        v = selectedYgv().readVram8(off);
+        break;
+    case 8: break;
+    default:
+        handBack();
+        busError();
+        break;
+    }
+    vorn::busWatchRead(0, 1, a, v, pc());
+    return v;
+}
+
+uint32_t SCORPION5_20::wideRead(uint32_t a, uint32_t cs, int bytes)
+{
+    record(a, cs, 8 * bytes, 'R');
+    const uint32_t off = offsetIn(a, cs);
+    uint32_t v = 0;
+    switch (cs) {
+    case 0: v = romRead(off, bytes); break;
+    case 2:
+        if (off < kRamBytes) {
+            v = ramRead(off, bytes);
+        } else {
+            handBack();
+            if (off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x80)
+                v = ygv1.readRegister(off - kS5Ygv1Regs);
+            else if (off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x80)
+                v = ygv2.readRegister(off - kS5Ygv2Regs);
+            else if (bytes == 4)
+                busError(); // a 16-bit read there answers 0 quietly
+        }
+        break;
+    case 3: {
+        handBack();
+        Z20Ygv& y = selectedYgv();
+        for (uint32_t i = 0; i < static_cast<uint32_t>(bytes); ++i)
+            v = v << 8 | y.readVram8(off + i);
+        break;
+    }
+    case 8: break;
+    default:
+        handBack();
+        busError();
+        break;
+    }
+    if (bytes == 2)
+        v &= 0xFFFF;
+    vorn::busWatchRead(0, bytes, a, v, pc());
+    return v;
+}
+
+uint16_t SCORPION5_20::busReadData16(uint32_t a, uint32_t cs)
+{
+    return static_cast<uint16_t>(wideRead(a, cs, 2));
+}
+
+uint32_t SCORPION5_20::busReadData32(uint32_t a, uint32_t cs)
+{
+    return wideRead(a, cs, 4);
+}
+
+void SCORPION5_20::busWrite8(uint32_t a, uint8_t v, uint32_t cs)
+{
+    record(a, cs, 8, 'W');
+    vorn::busWatchWrite(0, 1, a, v, pc());
+    const uint32_t off = offsetIn(a, cs);
+    if (cs == 2 && off < kRamBytes) {
+        ram[off] = v;
+        return;
+    }
+    handBack();
+    switch (cs) {
+    case 1:
+        if (off < 32)
+            duart1.writeRegister(static_cast<int>(off >> 1), v);
+        else
+            busError();
+        return;
+    case 2:
+        if (s5IoWindow(off))
+            writeIo(off, v);
+        else if (off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x90)
+            ygv1.writeRegister8(off - kS5Ygv1Regs, v);
+        else if (off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x90)
+            ygv2.writeRegister8(off - kS5Ygv2Regs, v);
+        else if (off >= kS5Duart2 && off < kS5Duart2 + 0x30)
+            duart2.writeRegister(static_cast<int>((off >> 1) & 15), v);
+        else if (off >= kS5YgvSelect && off < kS5YgvSelect + 0x10)
+            ygvSelect = v;
+        else {
+            ++unmapped;
+            busError();
+        }
+        return;
+    case 3: selectedYgv().writeVram8(off, v); return;
+    case 8: return;
+    default: busError(); return;
+    }
+}
+
+void SCORPION5_20::busWrite16(uint32_t a, uint16_t v, uint32_t cs)
+{
+    record(a, cs, 16, 'W');
+    vorn::busWatchWrite(0, 2, a, v, pc());
+    const uint32_t off = offsetIn(a, cs);
+    if (cs == 2 && off < kRamBytes) {
+        ramWrite(off, 2, v);
+        return;
+    }
+    handBack();
+    if (cs == 2 && off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x100)
+        ygv1.writeRegister16(off - kS5Ygv1Regs, v);
+    else if (cs == 2 && off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x100)
+        ygv2.writeRegister16(off - kS5Ygv2Regs, v);
+    else if (cs == 3)
+        selectedYgv().writeVram16(off, v, pc(), ygvSelect ? 1 : 0);
+    else if (cs != 8)
+        busError();
+}
+
+void SCORPION5_20::busWrite32(uint32_t a, uint32_t v, uint32_t cs)
+{
+    record(a, cs, 32, 'W');
+    vorn::busWatchWrite(0, 4, a, v, pc());
+    const uint32_t off = offsetIn(a, cs);
+    if (cs == 2 && off < kRamBytes) {
+        ramWrite(off, 4, v);
+        return;
+    }
+    handBack();
+    if (cs == 2 && off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x100)
+        ygv1.writeRegister32(off - kS5Ygv1Regs, v);
+    else if (cs == 2 && off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x100)
+        ygv2.writeRegister32(off - kS5Ygv2Regs, v);
+    else if (cs == 3) {
+        Z20Ygv& y = selectedYgv();
+        if (y.writeVram32(off, v, pc()))
+            pushFrame(y);
+    } else if (cs != 8)
+        busError();
+}
+
+uint8_t SCORPION5_20::peek8(uint32_t address)
+{
+    const uint32_t saved = num_clks;
+    const uint32_t cs = chipSelect(address, 0);
+    num_clks = saved;
+    const uint32_t off = cs < 8 ? offsetIn(address, cs) : 0;
+    switch (cs) {
+    case 0: return static_cast<uint8_t>(romRead(off, 1));
+    case 2: return off < kRamBytes ? ram[off] : 0xFF;
+    case 3: return selectedYgv().peekVram(off);
+    case 8: return sram[address & 0x1FFF];
+    default: return 0xFF;
+    }
+}
+
+uint8_t* SCORPION5_20::provideFetchPage(uint32_t page, uint32_t cs)
+{
+    const uint32_t off = page & 0xFFFFFF;
+    return cs == 0 && off <= 0xFFFDFD ? rom.data() + off : nullptr;
+}
+
+void SCORPION5_20::provideDataPage(uint32_t page, uint32_t cs, uint8_t*& read, uint8_t*& word, uint8_t*& byte,
+                                   bool& watched)
+{
+    read = word = byte = nullptr;
+    watched = false;
+    // The debugger sees every access while it watches: no page pointers then.
+    if (vorn::busWatch.readWatch[0] != 0 || vorn::busWatch.writeWatch[0] != 0)
+        return;
+    if (cs == 2) {
+        const uint32_t off = page - sim.cs[2].base;
+        if (off <= 0xFFFF && off + 515 <= kRamBytes)
+            read = word = byte = ram.data() + off;
+    } else if (cs == 0 && (page & 0xFFFFFF) < 0xFFFDFE) {
+        read = rom.data() + (page & 0xFFFFFF);
+    }
+}
+
+// ---- the byte I/O registers --------------------------------------------------------------------------
+
+uint8_t SCORPION5_20::readIo(uint32_t offset)
+{
+    const uint8_t* m = switchMatrix();
+    const uint32_t block = offset >> 16 & 0xFF, low = offset & 0xFFF;
+    if (block == 1) {
+        if (low < 0x80) {
+            const uint8_t a = dip1, b = dip2;
+            uint8_t k = 0;
+            switch (low >> 4 & 7) {
+            case 0: k = static_cast<uint8_t>(a << 5 & 0xE0); break;
+            case 1: k = a & 0xE0; break;
+            case 2: k = static_cast<uint8_t>(b << 3 & 0xE0); break;
+            case 3: k = b >> 2 & 0x20; break;
+            case 4: k = static_cast<uint8_t>((a & 0x18) << 2); break;
+            case 5: k = static_cast<uint8_t>((b & 3) << 5 | (a & 0x80)); break;
+            case 6: k = static_cast<uint8_t>(((b & 0xF0) << 3 & 0xFF) | (b & 0x60)); break;
+            default: break;
+            }
+            return static_cast<uint8_t>(~(((door | m[12]) & 0x1F) | k));
+        }
+        if (low < 0x100) {
+            busError();
+            return 0;
+        }
+        // The sound chip's data and status ports: no sample ROM is fitted here.
+        if (low == 0x244 || low == 0x246)
+            return 0;
+        if ((low & 0xF00) == 0xA00)
+            return 0xFF;
+        busError();
+        return 0xFF;
+    }
+    if (block == 2) {
+        const uint8_t stake = stakeKey(), jackpot = jackpotKey();
+        const uint8_t e[4] = {m[8],
+                              static_cast<uint8_t>(m[9] | (percentKey < 16 ? kS5Reverse4[percentKey] : 0)),
+                              static_cast<uint8_t>(m[10] | jackpot),
+                              static_cast<uint8_t>(m[11] | (stake < 10 ? kS5StakeBits[stake] : 0))};
+        if (low < 0x40) {
+            const uint32_t p = low >> 4 & 3;
+            return static_cast<uint8_t>(~((m[p] & 0x1F) + (e[p] << 5)));
+        }
+        if (low < 0x80) {
+            const uint32_t p = 4 + (low >> 4 & 3);
+            return static_cast<uint8_t>(~((m[p] & 0x1F) + ((e[p - 4] << 2) & 0x60)));
+        }
+        if (low >= 0x240 && low <= 0x24F)
+            return static_cast<uint8_t>((m[20] < 10 ? kS5TokenBits[m[20]] : 0) | (m[15] & 1) << 2);
+        if ((low >= 0x290 && low <= 0x29F) || (low >= 0x2B0 && low <= 0x2BF)) {
+            tick = 0;
+            return 0xFF;
+        }
+        if (low >= 0x2E0 && low <= 0x2EF)
+            return static_cast<uint8_t>(((strobe << 3) | 0x80) + (tick ? 3 : 0));
+        busError();
+        return 0xFF;
+    }
+    ++unmapped;
+    busError();
+    return 0xFF;
+}
+
+void SCORPION5_20::setAux(int bit, bool on)
+{
+    const uint8_t bits =
+        static_cast<uint8_t>(on ? i2c.auxPending | 1u << bit : i2c.auxPending & ~(1u << bit));
+    if (bits == i2c.auxPending)
+        return;
+    i2c.auxPending = bits;
+    i2c.auxRequested = bits;
+    i2c.ledCountdown = kAuxDebounce;
+}
+
+void SCORPION5_20::writeLampMask(int index, uint8_t value)
+{
+    if (index >= 0 && index < 32)
+        lamps.mask[static_cast<size_t>(index)] = value;
+}
+
+void SCORPION5_20::writeIo(uint32_t offset, uint8_t value)
+{
+    const uint32_t n = offset >> 4 & 0x3F;
+    const bool even = (strobe & 1) == 0;
+    if (offset < kS5IoBlock2) {
+        switch (n) {
+        case 0x30: {
+            const uint8_t changed = static_cast<uint8_t>((vcn ^ value) & 3);
+            if ((changed & 1) && !(value & 1))
+                vcnTime = static_cast<int32_t>(parent ? parent->Total_cycles : 0);
+            if ((changed & 2) && !(value & 2))
+                hi2Time = static_cast<int32_t>(parent ? parent->Total_cycles : 0);
+            vcn = value;
+            setAux(0, value & 4);
+            break;
+        }
+        case 0x31: setAux(1, value == 0x4D); break;
+        case 0x28:
+        case 0x2A:
+        case 0x2C:
+        case 0x38:
+        case 0x39: break;
+        default:
+            // LED digits (0x00-0x23, 0x36), the sound chip (0x24) and reels 1-3 (0x2F, 0x33) are
+            // decoded but drive nothing on this build of the board.
+            if (n <= 0x24 || n == 0x2F || n == 0x33 || n == 0x36)
+                break;
+            ++unmapped;
+            break;
+        }
+        return;
+    }
+    switch (n) {
+    case 0x20:
+        if (even)
+            writeLampMask(2 * strobe, value);
+        break;
+    case 0x21:
+        if (even)
+            writeLampMask(2 * strobe + 1, value);
+        break;
+    case 0x22: writeLampMask(even ? 2 * strobe + 2 : 2 * strobe, value); break;
+    case 0x23: writeLampMask((even ? 2 * strobe + 2 : 2 * strobe) + 1, value); break;
+    case 0x2F: lastVfdCtl = value; break;
+    case 0x30:
+        if (value != lastSecCtl) {
+            if ((value ^ lastSecCtl) & 8)
+                setAux(3, value & 8);
+            lastSecCtl = value;
+        }
+        break;
+    case 0x31: setAux(2, value == 0x4D); break;
+    case 0x28:
+    case 0x29:
+    case 0x2A:
+    case 0x2B:
+    case 0x2C:
+    case 0x33:
+    case 0x35:
+    case 0x36:
+    case 0x37:
+    case 0x38:
+    case 0x39: break;
+    default:
+        if (n < 0x20) {
+            lamps.writeRowColumn(static_cast<int>(n & 15), n >= 0x10 ? 1 : 0, value);
+            break;
+        }
+        ++unmapped;
+        break;
+    }
+}
+
+// ---- I2C ---------------------------------------------------------------------------------------------
+
+void SCORPION5_20::mbusAddressByte(uint8_t address, uint8_t, bool& ack)
+{
+    ack = i2c.addressByte(static_cast<uint8_t>(address & 0xFE));
+}
+
+void SCORPION5_20::mbusStop(uint8_t address, uint8_t)
+{
+    i2c.stop(static_cast<uint8_t>(address & 0xFE));
+}
+
+void SCORPION5_20::mbusWriteData(uint8_t address, uint8_t index, uint8_t data)
+{
+    i2c.writeData(static_cast<uint8_t>(address & 0xFE), index, data);
+}
+
+void SCORPION5_20::mbusReadData(uint8_t address, uint8_t index, uint8_t& data)
+{
+    i2c.readData(static_cast<uint8_t>(address & 0xFE), index, data);
+}
+
+// ---- stepping ----------------------------------------------------------------------------------------
+
+void SCORPION5_20::clockDevices(uint32_t cycles)
+{
+    const auto n = static_cast<int32_t>(cycles);
+    if (parent)
+        parent->runCycles += cycles;
+    strobeAcc += n;
+    frameAcc += n;
+    if (i2c.ledCountdown > 0) {
+        i2c.ledCountdown -= n;
+        if (i2c.ledCountdown <= 0) {
+            i2c.ledCountdown = 0;
+            // 0xFF: nothing shown since the reset, so every bit is applied.
+            const uint8_t changed = i2c.auxApplied == 0xFF
+                                        ? 0x1F
+                                        : static_cast<uint8_t>((i2c.auxPending ^ i2c.auxApplied) & 0x1F);
+            for (int b = 0; b < 5; ++b) {
+                if (!(changed >> b & 1))
+                    continue;
+                const bool on = i2c.auxPending >> b & 1;
+                led.segOn[static_cast<size_t>(kAuxSegment + b)] = on;
+                led.segLev[static_cast<size_t>(kAuxSegment + b)] = on ? 255 : 0;
+                ++led.changes;
+            }
+            i2c.auxApplied = static_cast<uint8_t>(i2c.auxPending & 0x1F);
+        }
+    }
+    Z20Ygv* chips[2] = {&ygv1, &ygv2};
+    for (Z20Ygv* y : chips)
+        if (y->enabled && y->tick(n))
+            pushFrame(*y);
+    duart1.tick(n);
+    duart2.tick(n);
+    for (int i = 0; i < 2; ++i) {
+        if (!chips[i]->enabled)
+            continue;
+        vblankLeft[static_cast<size_t>(i)] -= n;
+        if (vblankLeft[static_cast<size_t>(i)] < 1) {
+            chips[i]->vblank = 1;
+            vblankLeft[static_cast<size_t>(i)] += kVblankCycles;
+        }
+    }
+    if (strobeAcc >= kTickCycles) {
+        tick = 1;
+        strobe = (strobe + 1) & 15;
+        strobeAcc -= kTickCycles;
+    }
+    const bool imrClear = (sim.regs[0x37] & 0x10) == 0;
+    if (imrClear &&
+        (tick || duart1.interruptPending() || ygv1.vblank || ygv2.vblank || duart2.interruptPending())) {
+        if (!requestModuleInterrupt(sim.regs[0x17]))
+            ++interrupts;
+    }
+    if (i2c.watchdog > 0) {
+        i2c.watchdog -= n;
+        if (i2c.watchdog < 1)
+            stopReason = 5;
+    }
+}
+
+void SCORPION5_20::onPendingCycles(uint32_t cycles)
+{
+    const auto n = static_cast<int32_t>(cycles);
+    if (parent)
+        parent->runCycles += cycles;
+    strobeAcc += n;
+    frameAcc += n;
+    if (i2c.ledCountdown > 0)
+        i2c.ledCountdown = std::max(1, i2c.ledCountdown - n);
+    Z20Ygv* chips[2] = {&ygv1, &ygv2};
+    for (int i = 0; i < 2; ++i) {
+        Z20Ygv& y = *chips[i];
+        if (!y.enabled)
+            continue;
+        if (y.busyCountdown > 0) {
+            y.busyCountdown -= n;
+            if (y.busyCountdown <= 0)
+                y.busy = 0;
+        }
+        for (auto& c : y.renderCountdown)
+            if (c > 0)
+                c = std::max(1, c - n);
+        vblankLeft[static_cast<size_t>(i)] -= n;
+    }
+    duart1.tick(n);
+    duart2.tick(n);
+    if (i2c.watchdog > 0)
+        i2c.watchdog = std::max(1, i2c.watchdog - n);
+}
+
+uint32_t SCORPION5_20::execute()
+{
+    TSCORPION5_20& d = *parent;
+    if (stopReason == 5) {
+        stopReason = 0;
+        d.hard_reset();
+    }
+    if (frameAcc >= kFrameCycles)
+        frameAcc -= kFrameCycles;
+    const uint32_t cycles = mcf5206e::execute();
+    clockDevices(cycles);
+    d.Total_cycles += cycles;
+    return cycles;
+}
+
+void SCORPION5_20::boardReset(int /*mode*/)
+{
+    i2c.watchdog = 0;
+    reset();
+    duart1.reset(1);
+    duart2.reset(2);
+    ygv1.reset(0, Z20Ygv::clampSize(ygvSize[0]), Z20Ygv::clampSize(ygvSize[1]));
+    ygv2.reset(1, Z20Ygv::clampSize(ygvSize[2]), Z20Ygv::clampSize(ygvSize[3]));
+    strobe = strobeAcc = 0;
+    tick = 0;
+    vblankLeft = {};
+    videoQueue.reset();
+    vcnTime = hi2Time = 0;
+    vcn = 3;
+    ygvSelect = 0;
+    ppIn = 1;
+    i2c.resetState();
+    lamps.reset(true);
+    led.reset(true);
+}
+
+bool SCORPION5_20::takeFrame(int& chip, const uint32_t*& pixels, int& frameWidth, int& frameHeight)
+{
+    Z20Ygv* const chips[2] = {&ygv1, &ygv2};
+    return videoQueue.take(chips, chip, pixels, frameWidth, frameHeight);
+}
+
+std::string SCORPION5_20::statusText() const
+{
+    const double seconds = parent ? static_cast<double>(parent->runCycles) / kClock : 0.0;
+    std::string be = "-";
+    if (busErrors)
+        be = s5Line("%c%d cs%d %08X @%08X", beKind, beSize, beCs, beAddr, bePc);
+    return s5Line(
+        "t=%.3fs PC=%08X buserr=%u last=%s unmapped=%u stop=%u strobe=%d imr=%04X ygv=%d%d queued=%d "
+        "led=%u rom=%u",
+        seconds, m68k_cpu.pc, busErrors, be.c_str(), unmapped, stopReason, strobe,
+        sim.regs[0x36] << 8 | sim.regs[0x37], ygv1.enabled, ygv2.enabled, videoQueue.queued(), led.changes,
+        romSize);
+}
+
+// ---- the driver --------------------------------------------------------------------------------------
+
+TSCORPION5_20::TSCORPION5_20(std::string_view fileStem, std::string_view basePath,
+                             std::vector<std::string>* romList, const MachineGlobals& table)
+    : TSystem(fileStem, basePath, romList), MachineEnv(table), board(table)
+{
+    board_type = 18;
+    board.parent = this;
+    Suspended = false;
+}
+
+uint32_t TSCORPION5_20::step()
+{
+    return board.execute();
+}
+
+uint32_t TSCORPION5_20::loadRomFiles(const std::vector<std::string>& files)
+{
+    std::fill(board.rom.begin(), board.rom.end(), 0);
+    uint32_t total = 0;
+    const bool pairs = files.size() > 1;
+    loadProblems.clear();
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::vector<uint8_t> bytes;
+        vorn::RegularFile f = vorn::openRegularFile(files[i]);
+        if (!f.ok()) {
+            loadProblems.push_back(
+                s5Line("  Scorpion 5: ROM %s %s", vorn::printable(files[i]).c_str(), f.problem().c_str()));
+            continue;
+        }
+        // Bytes past the image are dropped anyway: read no more than could land.
+        const uint64_t limit = SCORPION5_20::kRomBytes;
+        bytes.resize(static_cast<size_t>(std::min<uint64_t>(f.size, limit)));
+        const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f.file);
+        std::fclose(f.file);
+        if (f.size > limit)
+            loadProblems.push_back(s5Line("  Scorpion 5: ROM %s is larger than 16 MiB; the rest is dropped",
+                                          vorn::printable(files[i]).c_str()));
+        total += static_cast<uint32_t>(got);
+        if (!pairs) {
+            std::copy_n(bytes.begin(), got, board.rom.begin());
+            continue;
+        }
+        const uint64_t start = (i / 2) * 0x100000ull + ((i % 2) == 0 ? 1 : 0);
+        for (size_t j = 0; j < got; ++j) {
+            const uint64_t at = start + 2 * j;
+            if (at >= SCORPION5_20::kRomBytes)
+                break;
+            board.rom[static_cast<size_t>(at)] = bytes[j];
+        }
+    }
+    board.romSize = total;
+    for (const auto& l : loadProblems)
+        std::fprintf(stderr, "%s\n", l.c_str());
+    return total;
+}
+
+void TSCORPION5_20::load_intelhex()
+{
+    loadRomFiles(ROMList ? *ROMList : std::vector<std::string>{});
+}
+
+void TSCORPION5_20::hard_reset()
+{
+    board.boardReset(0);
+}
+
+int TSCORPION5_20::disassemble(uint32_t address, char* text, int size)
+{
+    std::string text1;
+    const uint32_t n = board.disassemble(address, text1);
+    if (text && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", text1.c_str());
+    return static_cast<int>(n);
+}
+
+void TSCORPION5_20::clearNvram()
+{
+    std::fill(board.ram.begin(), board.ram.end(), 0);
+    board.i2c.eeprom.fill(0xFF);
+    board.i2c.eeprom2.fill(0xFF);
+}
+
+size_t readNvramFile(const std::string& path, uint8_t* target, size_t size, bool zero,
+                     std::vector<std::string>* problems)
+{
+    vorn::RegularFile f = vorn::openRegularFile(path);
+    if (!f.ok() || f.size == 0) {
+        if (f.ok())
+            std::fclose(f.file);
+        if (zero)
+            std::memset(target, 0, size);
+        return 0;
+    }
+    size_t take = size;
+    if (f.size > size) {
+        // A longer file keeps its newest bytes at the end: take those.
+        std::fseek(f.file, static_cast<long>(f.size - size), SEEK_SET);
+        if (problems)
+            problems->push_back(s5Line("  Scorpion 5: %s holds %llu bytes, not %zu; its last %zu are used",
+                                       vorn::printable(path).c_str(), static_cast<unsigned long long>(f.size),
+                                       size, size));
+    } else {
+        take = static_cast<size_t>(f.size);
+    }
+    const size_t got = std::fread(target, 1, take, f.file);
+    std::fclose(f.file);
+    return got;
+}
+
+void TSCORPION5_20::loadEeproms(const std::string& base)
+{
+    std::vector<std::string> problems;
+    readNvramFile(base + ".eep", board.i2c.eeprom.data(), board.i2c.eeprom.size(), true, &problems);
+    readNvramFile(base + ".e2p", board.i2c.eeprom2.data(), board.i2c.eeprom2.size(), true, &problems);
+    for (const auto& l : problems)
+        std::fprintf(stderr, "%s\n", l.c_str());
+    loadProblems.insert(loadProblems.end(), problems.begin(), problems.end());
+}
+
+void TSCORPION5_20::loadNvram(const std::string& gamePathWithoutExtension)
+{
+    nvramBase = gamePathWithoutExtension + ".";
+    std::vector<std::string> problems;
+    std::fill(board.ram.begin(), board.ram.end(), 0);
+    readNvramFile(nvramBase + "ram", board.ram.data(), board.ram.size(), true, &problems);
+    for (const auto& l : problems)
+        std::fprintf(stderr, "%s\n", l.c_str());
+    loadProblems.insert(loadProblems.end(), problems.begin(), problems.end());
+    loadEeproms(gamePathWithoutExtension);
+}
+
+bool TSCORPION5_20::saveEeproms(const std::string& base, std::string* problem)
+{
+    bool ok = true;
+    auto save = [&](const char* ext, const uint8_t* bytes, size_t n) {
+        const std::string path = base + ext;
+        if (!vorn::writeFileAtomic(path, bytes, n)) {
+            ok = false;
+            if (problem)
+                *problem = "cannot write " + path;
+        }
+    };
+    if (board.i2c.eepromWritten)
+        save(".eep", board.i2c.eeprom.data(), board.i2c.eeprom.size());
+    if (board.i2c.eeprom2Written)
+        save(".e2p", board.i2c.eeprom2.data(), board.i2c.eeprom2.size());
+    return ok;
+}
+
+bool TSCORPION5_20::saveNvram(std::string* problem)
+{
+    if (nvramBase.empty())
+        return true;
+    bool ok = saveEeproms(nvramBase.substr(0, nvramBase.size() - 1), problem);
+    const std::string ramPath = nvramBase + "ram";
+    if (!vorn::writeFileAtomic(ramPath, board.ram.data(), board.ram.size())) {
+        ok = false;
+        if (problem)
+            *problem = "cannot write " + ramPath;
+    }
+    return ok;
+}

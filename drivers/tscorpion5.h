@@ -1,0 +1,175 @@
+#pragma once
+// The SCORPION5 machine (ADDER5 with its video board): a ColdFire 5206e at 40 MHz with 16 MB of
+// program ROM on chip select 0, a DUART on chip select 1, 64 KB of RAM, the byte I/O registers,
+// the two video chips' registers and a second DUART on chip select 2, and the selected video
+// chip's memory on chip select 3. The I2C devices (clock, watchdog, EEPROMs, RGB LEDs, volume)
+// hang on the core's own bus controller. The board never raises a bus error in the processor: it
+// counts and records the access. `TSCORPION5_20` is the driver; it holds the board by value.
+#include "base/machineenv.h"
+#include "base/statemarks.h"
+#include "base/tsystem.h"
+#include "cpu/mcf5206e.h"
+#include "devices/duart68681.h"
+#include "devices/lamps.h"
+#include "devices/led.h"
+#include "drivers/scorpion5i2c.h"
+#include "drivers/scorpion5ygv.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TSCORPION5_20;
+
+class SCORPION5_20 final : public mcf5206e, public MachineEnv {
+public:
+    static constexpr uint32_t kClock = 40000000;
+    static constexpr uint32_t kRomBytes = 1u << 24;
+    static constexpr uint32_t kRamBytes = 0x10000;
+    static constexpr int32_t kFrameCycles = 50000;
+    static constexpr int32_t kTickCycles = 40960;
+    static constexpr int32_t kVblankCycles = 50000;
+    static constexpr int32_t kAuxDebounce = 60000;
+    static constexpr int kAuxSegment = 256;
+    static constexpr int kHostLamps = 544;
+
+    explicit SCORPION5_20(const MachineGlobals& table);
+
+    uint32_t execute() override;
+    // Clocks the board's devices by the cycles of one step.
+    void clockDevices(uint32_t cycles);
+    void boardReset(int mode);
+
+    uint8_t busReadProgram8(uint32_t a, uint32_t cs) override;
+    uint16_t busReadProgram16(uint32_t a, uint32_t cs) override;
+    uint32_t busReadProgram32(uint32_t a, uint32_t cs) override;
+    uint16_t busReadOpcode16(uint32_t a, uint32_t cs) override;
+    void busWrite8(uint32_t a, uint8_t v, uint32_t cs) override;
+    void busWrite16(uint32_t a, uint16_t v, uint32_t cs) override;
+    void busWrite32(uint32_t a, uint32_t v, uint32_t cs) override;
+    uint8_t busReadData8(uint32_t a, uint32_t cs) override;
+    uint16_t busReadData16(uint32_t a, uint32_t cs) override;
+    uint32_t busReadData32(uint32_t a, uint32_t cs) override;
+    // The stored byte: ROM, RAM and video memory; the devices' registers are not read (that
+    // would pop the DUART's FIFO or a chip's status).
+    uint8_t peek8(uint32_t address) override;
+
+    uint8_t* provideFetchPage(uint32_t page, uint32_t cs) override;
+    void provideDataPage(uint32_t page, uint32_t cs, uint8_t*& read, uint8_t*& word, uint8_t*& byte,
+                         bool& watched) override;
+    void onPendingCycles(uint32_t cycles) override;
+
+    void mbusAddressByte(uint8_t address, uint8_t rw, bool& ack) override;
+    void mbusStart() override { i2c.start(); }
+    void mbusStop(uint8_t address, uint8_t rw) override;
+    void mbusWriteData(uint8_t address, uint8_t index, uint8_t data) override;
+    void mbusReadData(uint8_t address, uint8_t index, uint8_t& data) override;
+
+    // The byte I/O registers of chip select 2 (offset from its base).
+    uint8_t readIo(uint32_t offset);
+    void writeIo(uint32_t offset, uint8_t value);
+    // Sets or clears auxiliary output bit b (0-4); shown after the debounce.
+    void setAux(int bit, bool on);
+    Z20Ygv& selectedYgv() { return ygvSelect ? ygv2 : ygv1; }
+    // The host's frame query.
+    bool takeFrame(int& chip, const uint32_t*& pixels, int& frameWidth, int& frameHeight);
+    // The status line: time, program counter, bus errors and counters.
+    std::string statusText() const;
+
+    int32_t lastCoin = 0;
+    ZSTATE_WIRED TSCORPION5_20* parent = nullptr;
+    Z20Led led;
+    Z20Lamps lamps;
+    Z20Duart68681 duart1, duart2;
+    std::array<int32_t, 2> vblankLeft{};
+    Z20Ygv ygv1, ygv2;
+    Z20YgvVideoQueue videoQueue;
+    Z20Scorpion5I2C i2c;
+    // The game's program: a checksum in the constants pass, never saved.
+    ZSTATE_CONSTANT std::vector<uint8_t> rom = std::vector<uint8_t>(kRomBytes, 0);
+    ZSTATE_RAM("0,65536") std::vector<uint8_t> ram = std::vector<uint8_t>(kRamBytes, 0);
+    uint32_t romSize = 0;
+    uint8_t door = 0;
+    uint8_t tick = 0;
+    ZSTATE_RANGE(0, 15) int32_t strobe = 0;
+    int32_t strobeAcc = 0;
+    int32_t frameAcc = 0;
+    uint8_t lastVfdCtl = 0, lastSecCtl = 0;
+    uint8_t ygvSelect = 0;
+    uint8_t vcn = 3;
+    int32_t vcnTime = 0, hi2Time = 0;
+    uint8_t stopReason = 0;
+    uint8_t stopOnBusError = 0;
+    int32_t ledMode = 0, alphaType = 0, desBits = 0, protocol = 0;
+    std::array<int32_t, 4> ygvSize{600, 800, 600, 800};
+    // DIP banks and key codes of the game's configuration.
+    uint8_t dip1 = 0, dip2 = 0, percentKey = 0;
+    uint32_t busErrors = 0, unmapped = 0;
+    uint32_t accAddr = 0;
+    int32_t accCs = 0, accSize = 0;
+    char accKind = '-';
+    uint32_t beAddr = 0, bePc = 0;
+    int32_t beCs = 0, beSize = 0;
+    char beKind = '-';
+    uint64_t interrupts = 0;
+
+private:
+    void record(uint32_t address, uint32_t cs, int bits, char kind);
+    void busError();
+    uint32_t offsetIn(uint32_t address, uint32_t cs) const;
+    uint32_t ramRead(uint32_t offset, int size) const;
+    void ramWrite(uint32_t offset, int size, uint32_t value);
+    uint32_t romRead(uint32_t offset, int size) const;
+    uint8_t readDuart1(uint32_t offset, int bits);
+    // The 16- and 32-bit data reads.
+    uint32_t wideRead(uint32_t a, uint32_t cs, int bytes);
+    void writeLampMask(int index, uint8_t value);
+    void pushFrame(Z20Ygv& chip) { videoQueue.push(chip); }
+    uint32_t pc() const { return m68k_cpu.ppc; }
+    void handBack();
+};
+
+class TSCORPION5_20 final : public TSystem, public MachineEnv {
+public:
+    static constexpr uint32_t kClock = SCORPION5_20::kClock;
+
+    TSCORPION5_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList,
+                  const MachineGlobals& table);
+
+    void load_intelhex() override;
+    void hard_reset() override;
+    uint32_t getPC() override { return board.m68k_cpu.pc; }
+    uint8_t peekByte(uint32_t address) override { return board.ram[address & 0xFFFF]; }
+    void pokeByte(uint32_t address, uint8_t value) override { board.ram[address & 0xFFFF] = value; }
+    int disassemble(uint32_t address, char* text, int size) override;
+    void clearNvram() override;
+
+    // One step: a requested reset, then one instruction with its device clocking.
+    uint32_t step();
+    // Places the listed files: one linearly, several as odd/even byte pairs of consecutive MBs.
+    uint32_t loadRomFiles(const std::vector<std::string>& files);
+    // The NVRAM files beside the game: "ram", "eep" and "e2p" after base (the game path + ".").
+    void loadNvram(const std::string& gamePathWithoutExtension);
+    // The two EEPROM files alone (base + ".eep", ".e2p"): the machine host keeps the RAM file.
+    void loadEeproms(const std::string& base);
+    // Writes each EEPROM image once it was written since loading; false when a write failed.
+    bool saveEeproms(const std::string& base, std::string* problem = nullptr);
+    // The EEPROMs and the RAM file beside the base loadNvram was given.
+    bool saveNvram(std::string* problem = nullptr);
+    // Lines about what loading met (missing or oversized files).
+    ZSTATE_NOT_SAVED std::vector<std::string> loadProblems;
+
+    bool adder5 = false;
+    uint64_t runCycles = 0;
+    ZSTATE_NOT_SAVED std::string nvramBase;
+    SCORPION5_20 board;
+};
+
+// Reads a NVRAM file into target: a file not longer than the target fills its start; a longer
+// one gives its last size bytes (and a line in problems); an absent or empty one zeroes the target
+// when zero is set. Returns the bytes taken.
+size_t readNvramFile(const std::string& path, uint8_t* target, size_t size, bool zero,
+                     std::vector<std::string>* problems);

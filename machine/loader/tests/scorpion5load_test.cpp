@@ -1,0 +1,126 @@
+// SCORPION5 and ADDER5 games made in the test (the board's own ColdFire program as an odd/even
+// ROM pair, a layout with the board's header tags) loaded through loadGame and run through the
+// machine's calling interface.
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "base/testsupport/tools.h"
+#include "drivers/tscorpion5.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace sc5load {
+
+struct Scorpion5Game {
+    testsupport::TempDir dir;
+    bool ready = false;
+    uint32_t programBytes = 0;
+    Scorpion5Game(const std::string& system, const std::vector<std::pair<int, int>>& tags)
+    {
+#ifdef LOADER_M68K_PROGRAMS
+        const std::string prog = readBytes(std::string(LOADER_M68K_PROGRAMS) + "/scorpion5prog.bin");
+        if (prog.empty())
+            return;
+        programBytes = static_cast<uint32_t>(prog.size());
+        std::string odd, even;
+        for (size_t i = 0; i < prog.size(); ++i)
+            (i & 1 ? odd : even).push_back(prog[i]);
+        writeBytes(dir.file("s5.p0"), odd);
+        writeBytes(dir.file("s5.p1"), even);
+        writeLayout(dir.path(), "five.kpw", tags, {});
+        writeBytes(dir.file("five.gam"),
+                   "System " + system + "\r\nGame Five\r\nROM s5.p0\r\nROM s5.p1\r\nLayout five.kpw\r\n");
+        ready = true;
+#else
+        (void)system;
+        (void)tags;
+#endif
+    }
+    std::string gam()
+    {
+        return dir.file("five.gam");
+    }
+};
+
+#define REQUIRE_SC5_GAME(g)                                                                                  \
+    do {                                                                                                     \
+        if (!(g).ready) {                                                                                    \
+            if (testsupport::underCi())                                                                      \
+                FAIL() << "scorpion5prog.bin was not built";                                                 \
+            GTEST_SKIP() << "scorpion5prog.bin was not built";                                               \
+        }                                                                                                    \
+    } while (false)
+
+} // namespace sc5load
+
+using namespace sc5load;
+
+TEST(Scorpion5Load, GameLoadsRunsDrawsAndKeepsItsFiles)
+{
+    struct Case {
+        const char* system;
+        bool adder5;
+    };
+    for (const Case& c : {Case{"SCORPION5", false}, Case{"ADDER5", true}}) {
+        Scorpion5Game game(c.system, {{56, 1}, {95, 3}});
+        REQUIRE_SC5_GAME(game);
+        Machine m;
+        MachineHost& h = *m.host;
+        testing::internal::CaptureStderr();
+        const bool ok = loadGame(h, game.gam());
+        const std::string out = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << h.lastLoadError();
+        auto* d = dynamic_cast<TSCORPION5_20*>(h.driver());
+        ASSERT_NE(d, nullptr) << c.system;
+        EXPECT_EQ(d->adder5, c.adder5);
+        EXPECT_NE(out.find("  Scorpion 5: LEDS 1, alpha type 0, DES 3, YGV 600x800 / 600x800\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(h.clockRate(), 40000000);
+        EXPECT_EQ(h.board.persistence.nvram, d->board.ram.data());
+        EXPECT_EQ(h.board.persistence.nvramLength, 65536);
+        EXPECT_EQ(d->board.romSize, game.programBytes);
+        EXPECT_EQ(d->board.rom[0x400], 0x20) << "move.l #imm,%d0 from the even file";
+
+        for (int i = 0; i < 50; ++i)
+            h.runSlice(10000);
+        EXPECT_GT(d->runCycles, 499999u);
+        EXPECT_EQ(d->board.lamps.lamp[0].state, 1);
+        EXPECT_EQ(d->board.lamps.lamp[1].state, 0);
+        EXPECT_EQ(d->board.busErrors, 1u);
+        // The register line and the board's status line.
+        EXPECT_EQ(h.statusLine(), formatM68kRegisters(d->board));
+        const std::string debug = h.board.status.debug();
+        EXPECT_EQ(debug.rfind("t=0.", 0), 0u) << debug;
+        EXPECT_NE(debug.find(" buserr=1 last=R16 cs1 01000000 @"), std::string::npos) << debug;
+        // The portrait frame of the red block: VRAM rows 0-3 become frame columns 0-3 of the
+        // bottom rows.
+        int screen = -1, w = 0, hgt = 0;
+        const uint32_t* px = nullptr;
+        ASSERT_TRUE(h.board.displays.dualVideo(screen, px, w, hgt));
+        EXPECT_EQ(screen, 0);
+        ASSERT_EQ(w, 600);
+        ASSERT_EQ(hgt, 800);
+        EXPECT_EQ(px[799 * 600 + 0], 0xFFF80000u);
+        EXPECT_EQ(px[797 * 600 + 3], 0xFFF80000u);
+        EXPECT_EQ(px[796 * 600 + 0], 0xFF000000u);
+        // Asked again with nothing new: the same frame.
+        ASSERT_TRUE(h.board.displays.dualVideo(screen, px, w, hgt));
+        EXPECT_EQ(px[799 * 600], 0xFFF80000u);
+
+        // The EEPROM file is written beside the RAM file once the EEPROM was written, and read back.
+        ASSERT_TRUE(h.board.persistence.saveCompanions);
+        h.board.persistence.saveCompanions(game.dir.file("five"));
+        EXPECT_TRUE(readBytes(game.dir.file("five.eep")).empty());
+        d->board.i2c.rtcStatus = 2;
+        d->board.mbusWriteData(0xAE, 0xAE, 0);
+        d->board.mbusWriteData(0xAE, 0xAF, 9);
+        d->board.mbusWriteData(0xAE, 0xB0, 0x66);
+        h.board.persistence.saveCompanions(game.dir.file("five"));
+        const std::string eep = readBytes(game.dir.file("five.eep"));
+        ASSERT_EQ(eep.size(), 512u);
+        EXPECT_EQ(eep[9], '\x66');
+    }
+}
