@@ -59,6 +59,7 @@ BoardWiring configureMpu5(TMPU5& driver, const Mpu5Options& options)
         d->board.serial.queueReceiveB(static_cast<uint8_t>(data));
     };
     w.link.netId = [d] { return d->board.linkId; };
+    w.persistence.machineSeconds = [d] { return d->board.machineSeconds; };
     w.persistence.nvram = b.ram.data();
     w.persistence.nvramLength = static_cast<int32_t>(b.ram.size());
     return w;
