@@ -334,11 +334,12 @@ struct BareBoard {
     MachineGlobals table;
     std::unique_ptr<TMPU5> d;
     Sample snd;
-    BareBoard()
+    explicit BareBoard(int32_t protocol = 2)
     {
         MachineGlobals::bindContext(table, store);
         d = std::make_unique<TMPU5>("", "", nullptr, table);
         Mpu5Options o;
+        o.protocol = protocol;
         o.sound = &snd;
         configureMpu5(*d, o);
         d->hard_reset();
@@ -398,6 +399,32 @@ TEST(Mpu5Driver, DiagnosticLogsAreEachMachinesOwn)
     EXPECT_EQ(logged->b().alignLines16, 40);
     EXPECT_EQ(logged->b().ioPairs, 1);
     EXPECT_EQ(quiet->b().alignLines16 + quiet->b().alignLines32 + quiet->b().ioPairs, 0);
+}
+
+TEST(Mpu5Driver, DuartBytesLoopBackByProtocol)
+{
+    struct Case {
+        int32_t protocol;
+        int channel;
+        bool heard;
+    };
+    for (const Case c : {Case{2, 0, true}, Case{2, 1, false}, Case{1, 0, false}, Case{1, 1, true},
+                         Case{0, 0, false}, Case{0, 1, false}}) {
+        BareBoard m(c.protocol);
+        Z20Duart68681& duart = m.b().duart;
+        const auto ch = static_cast<size_t>(c.channel);
+        ASSERT_EQ(static_cast<bool>(duart.transmit[ch]), c.heard) << c.protocol << "/" << c.channel;
+        if (!c.heard)
+            continue;
+        duart.s.rxEnabled[ch] = 1;
+        duart.transmit[ch](0x5A);
+        duart.transmit[ch](0xA5);
+        for (int i = 0; i < 3; ++i)
+            duart.tick(duart.s.charTime[ch] / 64 + 1);
+        ASSERT_EQ(duart.s.rxCount[ch], 2) << c.protocol << "/" << c.channel;
+        EXPECT_EQ(duart.readRegister(c.channel * 8 + 3), 0x5A);
+        EXPECT_EQ(duart.readRegister(c.channel * 8 + 3), 0xA5);
+    }
 }
 
 TEST(Mpu5Asic, RegisterEdgeCases)
