@@ -268,6 +268,15 @@ bool loadMpu5(LoadContext& load)
             host.linkSendHook(kind, data, param, 0);
     };
 
+    w.link.status = [d] {
+        const MPU5& board = d->board;
+        char text[160];
+        const int n = std::snprintf(
+            text, sizeof text, "position %d: sent %u, taken %u, channel B tx %u rx %u baud", board.linkId,
+            board.linkSent, board.linkTaken, static_cast<unsigned>(board.serial.baudRateB(0)),
+            static_cast<unsigned>(board.serial.baudRateB(1)));
+        return std::string(text, static_cast<size_t>(n > 0 ? n : 0));
+    };
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     w.status.debug = [d, barbus, set] { return mpu5StatusLine(*d, barbus, set); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
