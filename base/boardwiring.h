@@ -122,6 +122,8 @@ struct BoardWiring {
         std::function<void(int channel, int data, int param)> receive;
         // Slot: the MPU5 and PLUTO link ports.
         std::function<void(int value, bool flag, int channel)> byte;
+        // One line on the link's traffic: the position and the bytes each way.
+        std::function<std::string()> status;
     } link;
 
     struct Persistence {

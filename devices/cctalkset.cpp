@@ -37,3 +37,44 @@ bool Z20Mpu5CcTalk::receive(uint8_t& out)
     ++rxBytes;
     return true;
 }
+
+void Z20Mpu5CcTalk::boardReset(int mode, int32_t hopperPeriod)
+{
+    if (mode == 3) {
+        for (Z20CcTalkDevice* dev : bus.devices())
+            dev->reset();
+    }
+    if (hopper1)
+        hopper1->configure(hopperPeriod, false);
+    if (hopper2)
+        hopper2->configure(hopperPeriod, false);
+    if (coin)
+        coin->reset();
+    coinLamps = 0x8000;
+    coinLampsNew = 1;
+    noteLamps = 0;
+    noteLampsNew = 0;
+    if (note)
+        note->configure(false);
+}
+
+namespace {
+bool takeLampWord(uint16_t word, uint8_t& isNew, uint16_t& out)
+{
+    if (!isNew)
+        return false;
+    isNew = 0;
+    out = word;
+    return true;
+}
+} // namespace
+
+bool Z20Mpu5CcTalk::takeCoinLamps(uint16_t& word)
+{
+    return takeLampWord(coinLamps, coinLampsNew, word);
+}
+
+bool Z20Mpu5CcTalk::takeNoteLamps(uint16_t& word)
+{
+    return takeLampWord(noteLamps, noteLampsNew, word);
+}

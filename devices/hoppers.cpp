@@ -37,7 +37,7 @@ int32_t stretchHopperTime(int32_t base, uint32_t* seed)
 
 void Z20Mpu5Hopper::send(int kind)
 {
-    if (enabled && event && enabled()) {
+    if (coinListenerReady()) {
         event(kind, index);
     }
 }
@@ -66,7 +66,7 @@ void Z20Mpu5Hopper::tick()
     }
     --counter;
     if (soundDelay > 0 && --soundDelay == 0) {
-        if (enabled && event && enabled()) {
+        if (coinListenerReady()) {
             soundOn = 1;
             event(0, index);
         }

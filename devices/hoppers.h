@@ -39,6 +39,8 @@ struct Z20Mpu5Hopper {
     void setMotor(bool on);
     void tick();
     void reset();
+    // True when someone listens for the hopper's coins (its listener is set and answers yes).
+    bool coinListenerReady() const { return enabled && event && enabled(); }
 
 private:
     void send(int kind);

@@ -85,7 +85,11 @@ uint8_t MPU5::busReadData8(uint32_t a, uint32_t cs)
     uint8_t v = 0xFF;
     switch (cs) {
     case 1: v = rom[a & (kRomSize - 1)]; break;
-    case 2: v = readIo(a); break;
+    case 2:
+        v = readIo(a);
+        if (ioLog)
+            logIoRead(a, v);
+        break;
     case 3:
     case 4: v = ram[a & (kRamSize - 1)]; break;
     default: break;
@@ -98,6 +102,8 @@ uint8_t MPU5::busReadData8(uint32_t a, uint32_t cs)
 uint16_t MPU5::busReadData16(uint32_t a, uint32_t cs)
 {
     uint16_t v = 0;
+    if (alignLog && (a & 1) != 0)
+        logMisaligned(2, a, cs);
     if (cs == 1)
         v = static_cast<uint16_t>(rom[a & (kRomSize - 1)] << 8 | rom[(a + 1) & (kRomSize - 1)]);
     else if (cs == 3 || cs == 4)
@@ -110,6 +116,8 @@ uint16_t MPU5::busReadData16(uint32_t a, uint32_t cs)
 uint32_t MPU5::busReadData32(uint32_t a, uint32_t cs)
 {
     uint32_t v = 0;
+    if (alignLog && (a & 3) != 0)
+        logMisaligned(4, a, cs);
     if (cs == 1) {
         for (uint32_t i = 0; i < 4; ++i)
             v = v << 8 | rom[(a + i) & (kRomSize - 1)];
@@ -119,6 +127,25 @@ uint32_t MPU5::busReadData32(uint32_t a, uint32_t cs)
     vorn::busWatchRead(0, 4, a, v, pc());
     checkWatch(false, a, v);
     return v;
+}
+
+void MPU5::logMisaligned(int size, uint32_t address, uint32_t cs)
+{
+    int32_t& lines = size == 2 ? alignLines16 : alignLines32;
+    if (lines >= 40)
+        return;
+    ++lines;
+    std::fprintf(stderr, "AE%d pc=0x%x addr=0x%x cs=%d\n", size * 8, pc(), address, static_cast<int>(cs));
+}
+
+void MPU5::logIoRead(uint32_t address, uint8_t value)
+{
+    const size_t pair = (address & 0xFFu) << 8 | value;
+    if (ioPairs >= 400 || ioSeen.test(pair))
+        return;
+    ioSeen.set(pair);
+    ++ioPairs;
+    std::fprintf(stderr, "[IO rd %02X = %02X pc %06X]\n", address & 0xFFu, value, pc());
 }
 
 void MPU5::watchWrite(uint32_t a, int size, uint32_t v)

@@ -22,6 +22,14 @@ BoardWiring configureMpu5(TMPU5& driver, const Mpu5Options& options)
     if (!options.gameFile.empty())
         driver.gameFile = options.gameFile;
     b.datapak.timeout = TMPU5::kClock / 40;
+    // Without a datapak the program hears its own bytes: on channel A under protocol 2, on
+    // channel B under protocol 1 (the loader gives channel A to the ccTalk set).
+    for (int channel = 0; channel < 2; ++channel) {
+        if (options.protocol == 2 - channel)
+            b.duart.transmit[static_cast<size_t>(channel)] = [d, channel](uint8_t byte) {
+                d->board.duart.queueByte(channel, byte);
+            };
+    }
     b.coinMech.matrix = b.switchMatrix();
     b.coinMech.period = TMPU5::kClock / 1000;
 
@@ -59,6 +67,7 @@ BoardWiring configureMpu5(TMPU5& driver, const Mpu5Options& options)
         d->board.serial.queueReceiveB(static_cast<uint8_t>(data));
     };
     w.link.netId = [d] { return d->board.linkId; };
+    w.persistence.machineSeconds = [d] { return d->board.machineSeconds; };
     w.persistence.nvram = b.ram.data();
     w.persistence.nvramLength = static_cast<int32_t>(b.ram.size());
     return w;

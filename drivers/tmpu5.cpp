@@ -48,6 +48,8 @@ MPU5::MPU5(const MachineGlobals& table) : MachineEnv(table)
     }
     hoppr.index = 0;
     hoppr2.index = 1;
+    alignLog = vorn::environmentSet("MPU5_AELOG");
+    ioLog = vorn::environmentSet("MPU5_IOLOG");
     z20meters.hooks = statusHooks();
     z20sec.hooks = statusHooks();
     sound = sampleEngine();
@@ -144,6 +146,11 @@ void MPU5::runStep(uint32_t cycles, bool running)
         sim40.raiseExternalInterrupt(level & 7, duart.s.ivr);
     }
     d.Total_cycles += cycles;
+    secondCycles += cycles;
+    if (sim40.cpu_hz > 0 && secondCycles >= sim40.cpu_hz) {
+        secondCycles -= sim40.cpu_hz;
+        ++machineSeconds;
+    }
     if (!running)
         return;
     sound_ref += cycles;
@@ -339,6 +346,8 @@ void TMPU5::hard_reset()
 {
     MPU5& b = board;
     b.refresh = 0;
+    b.machineSeconds = 0;
+    b.secondCycles = 0;
     b.reset();
     clearMeterPulses(b.z20meters);
     b.z20MeterAcc = 0;

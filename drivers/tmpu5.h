@@ -25,6 +25,7 @@
 #include "drivers/reel5.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -165,9 +166,23 @@ public:
     ZSTATE_WIRED Sample* sound = nullptr;
     // Diagnostics: Barbus frames decoded and reel replies sent by the board itself.
     uint32_t barbusFrames = 0, barbusReplies = 0;
+    // Whole seconds the machine has run, at the clock of each cycle, and the cycles of the next.
+    int64_t machineSeconds = 0;
+    uint32_t secondCycles = 0;
+    // The diagnostic logs of misaligned data reads and of the I/O page's reads, switched on by
+    // the environment when the board is built; each machine counts its own lines.
+    ZSTATE_NOT_SAVED bool alignLog = false;
+    ZSTATE_NOT_SAVED bool ioLog = false;
+    ZSTATE_NOT_SAVED int32_t alignLines16 = 0;
+    ZSTATE_NOT_SAVED int32_t alignLines32 = 0;
+    ZSTATE_NOT_SAVED int32_t ioPairs = 0;
+    // One bit per (address byte, value) pair already printed.
+    ZSTATE_NOT_SAVED std::bitset<65536> ioSeen;
 
 private:
     uint8_t readIo(uint32_t address);
+    void logMisaligned(int size, uint32_t address, uint32_t cs);
+    void logIoRead(uint32_t address, uint8_t value);
     void writeIo(uint32_t address, uint8_t value);
     uint8_t readDuart(int r);
     void writeDuart(int r, uint8_t value);

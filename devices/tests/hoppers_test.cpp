@@ -122,6 +122,36 @@ TEST_F(HoppersTest, MotorSoundStartsFiveTicksAfterTheMotor)
     EXPECT_EQ(kinds.size(), 2u) << "disabled: no events";
 }
 
+TEST_F(HoppersTest, CoinsReachOnlyAReadyListener)
+{
+    struct Case {
+        bool listener, answer, sink;
+        bool ready;
+    };
+    // Without a listener, with one that says no, or with nobody to tell, the coin still passes
+    // the optos but is not reported.
+    for (const Case c : {Case{false, true, true, false}, Case{true, false, true, false},
+                         Case{true, true, false, false}, Case{true, true, true, true}}) {
+        Z20Mpu5Hopper h;
+        h.cfgStart = 1;
+        h.cfgBlock = h.cfgOn = h.cfgGap = 2;
+        std::vector<int> kinds;
+        int optoEdges = 0;
+        if (c.listener)
+            h.enabled = [answer = c.answer] { return answer; };
+        if (c.sink)
+            h.event = [&](int kind, int) { kinds.push_back(kind); };
+        h.optoChanged = [&](int, int) { ++optoEdges; };
+        h.reset();
+        EXPECT_EQ(h.coinListenerReady(), c.ready);
+        h.setMotor(true);
+        trace(h, 2);
+        EXPECT_EQ(optoEdges, 1);
+        EXPECT_EQ(kinds, c.ready ? std::vector<int>{1} : std::vector<int>{})
+            << c.listener << c.answer << c.sink;
+    }
+}
+
 TEST_F(HoppersTest, ResetRestoresConfiguredTimes)
 {
     Z20Mpu5Hopper h;

@@ -4,6 +4,7 @@
 #include "drivers/tmpu5.h"
 
 #include "base/crc16.h"
+#include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/testprogram.h"
@@ -232,6 +233,20 @@ TEST(Mpu5Program, SoundCommandsSetLevelsAndRateThenPlay)
 
 // Two machines on two threads at once: each reads its own switches and ends where a lone run
 // ends, so nothing of one reaches the other.
+TEST(Mpu5Program, MachineSecondsCountTheClockFromPowerOn)
+{
+    MPU5_RIG(r, 0);
+    ASSERT_TRUE(r.w.persistence.machineSeconds);
+    r.run(TMPU5::kClock - 2000);
+    EXPECT_EQ(r.w.persistence.machineSeconds(), 0);
+    r.run(2000);
+    EXPECT_EQ(r.w.persistence.machineSeconds(), 1);
+    EXPECT_LT(r.b().secondCycles, 100u);
+    r.d->hard_reset();
+    EXPECT_EQ(r.w.persistence.machineSeconds(), 0) << "a power-on starts again";
+    EXPECT_EQ(r.b().secondCycles, 0u);
+}
+
 TEST(Mpu5Program, TwoMachinesOnTwoThreadsKeepTheirOwnResults)
 {
     ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
@@ -319,11 +334,12 @@ struct BareBoard {
     MachineGlobals table;
     std::unique_ptr<TMPU5> d;
     Sample snd;
-    BareBoard()
+    explicit BareBoard(int32_t protocol = 2)
     {
         MachineGlobals::bindContext(table, store);
         d = std::make_unique<TMPU5>("", "", nullptr, table);
         Mpu5Options o;
+        o.protocol = protocol;
         o.sound = &snd;
         configureMpu5(*d, o);
         d->hard_reset();
@@ -339,6 +355,77 @@ struct BareBoard {
     void asic(int r, uint8_t v) { b().busWrite8(0xA000F0 + static_cast<uint32_t>(r), v, 2); }
     uint8_t asicRead(int r) { return b().busReadData8(0xA000F0 + static_cast<uint32_t>(r), 2); }
 };
+
+// Lines of text that start with the prefix.
+int linesStarting(const std::string& text, const std::string& prefix)
+{
+    int n = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        if (text.compare(at, prefix.size(), prefix) == 0)
+            ++n;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return n;
+}
+
+TEST(Mpu5Driver, DiagnosticLogsAreEachMachinesOwn)
+{
+    std::unique_ptr<BareBoard> logged, second, quiet;
+    {
+        testsupport::ScopedEnv ae("MPU5_AELOG", "1");
+        testsupport::ScopedEnv io("MPU5_IOLOG", "1");
+        logged = std::make_unique<BareBoard>();
+        second = std::make_unique<BareBoard>();
+    }
+    quiet = std::make_unique<BareBoard>();
+    testing::internal::CaptureStderr();
+    for (BareBoard* m : {logged.get(), second.get(), quiet.get()}) {
+        m->asicRead(5);
+        m->asicRead(5);
+        for (uint32_t i = 0; i < 45; ++i)
+            m->b().busReadData16(0x900001 + 2 * i, 3);
+        m->b().busReadData16(0x900002, 3);
+        m->b().busReadData32(0x900002, 3);
+        m->b().busReadData32(0x900004, 3);
+    }
+    const std::string text = testing::internal::GetCapturedStderr();
+    // Each logging machine prints the pair it reads once and at most 40 misaligned word reads;
+    // the machine built without the switches prints nothing.
+    EXPECT_EQ(linesStarting(text, "[IO rd F5 = "), 2) << text;
+    EXPECT_EQ(linesStarting(text, "AE16 pc=0x"), 80);
+    EXPECT_EQ(linesStarting(text, "AE32 pc=0x"), 2);
+    EXPECT_NE(text.find(" addr=0x900002 cs=3\n"), std::string::npos);
+    EXPECT_EQ(logged->b().alignLines16, 40);
+    EXPECT_EQ(logged->b().ioPairs, 1);
+    EXPECT_EQ(quiet->b().alignLines16 + quiet->b().alignLines32 + quiet->b().ioPairs, 0);
+}
+
+TEST(Mpu5Driver, DuartBytesLoopBackByProtocol)
+{
+    struct Case {
+        int32_t protocol;
+        int channel;
+        bool heard;
+    };
+    for (const Case c : {Case{2, 0, true}, Case{2, 1, false}, Case{1, 0, false}, Case{1, 1, true},
+                         Case{0, 0, false}, Case{0, 1, false}}) {
+        BareBoard m(c.protocol);
+        Z20Duart68681& duart = m.b().duart;
+        const auto ch = static_cast<size_t>(c.channel);
+        ASSERT_EQ(static_cast<bool>(duart.transmit[ch]), c.heard) << c.protocol << "/" << c.channel;
+        if (!c.heard)
+            continue;
+        duart.s.rxEnabled[ch] = 1;
+        duart.transmit[ch](0x5A);
+        duart.transmit[ch](0xA5);
+        for (int i = 0; i < 3; ++i)
+            duart.tick(duart.s.charTime[ch] / 64 + 1);
+        ASSERT_EQ(duart.s.rxCount[ch], 2) << c.protocol << "/" << c.channel;
+        EXPECT_EQ(duart.readRegister(c.channel * 8 + 3), 0x5A);
+        EXPECT_EQ(duart.readRegister(c.channel * 8 + 3), 0xA5);
+    }
+}
 
 TEST(Mpu5Asic, RegisterEdgeCases)
 {

@@ -486,6 +486,8 @@ public:
     void configureReel(int reel, int a, int b, bool flag, int value);
     int linkHookValue() const { return board.link.netId ? board.link.netId() : 0; }
     void sendLinkByte(int value, bool flag, int channel);
+    // The board's line on its link traffic; empty when the board keeps none.
+    std::string linkStatusLine() const;
     std::string statusLine() const { return board.status.line ? board.status.line() : std::string(); }
 
     TSystem* driver() const { return driver_.get(); }

@@ -398,6 +398,11 @@ void MachineHost::sendLinkByte(int value, bool flag, int channel)
         board.link.byte(value, flag, channel);
 }
 
+std::string MachineHost::linkStatusLine() const
+{
+    return board.link.status ? board.link.status() : std::string{};
+}
+
 void MachineHost::attachDebugger()
 {
     const DebuggerGate& dbg = debuggerGate();

@@ -14,7 +14,9 @@
 #include "machine/loader/loadgame.h"
 #include "machine/loader/romhelpers.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,6 +28,11 @@ constexpr std::array<uint32_t, 23> kMpu5CoinPatterns{8,   28, 11,  14, 13, 26, 3
                                                      248, 88, 248, 1,  2,  4,  8,  16, 32, 64,  128};
 constexpr int kMpu5CoinByte = 10;
 constexpr int kMpu5NoteByte = 11;
+// The first lamps of the ccTalk acceptor's and validator's lamp words.
+constexpr int kMpu5CoinLamps = 576;
+constexpr int kMpu5NoteLamps = 528;
+// Character times the ccTalk wire stays the board's after each byte it sends.
+constexpr int64_t kCcTalkHoldChars = 20;
 
 int envMs(const char* name, int fallback)
 {
@@ -127,6 +134,18 @@ bool loadMpu5(LoadContext& load)
     b.serial.baudTiming = !vorn::environmentSet("MPU5_NOBAUD");
     b.serial.cpuHzPtr = &b.sim40.cpu_hz;
     host.setMpu5Barbus(std::move(bus));
+    // A board reset blanks the first three Barbus displays and has them shown again.
+    b.resetHook = [barbus] {
+        for (size_t i = 0; i < 3; ++i) {
+            Z20AstraAlpha& a = barbus->display[i];
+            const uint32_t changes = a.changes, brightRecs = a.brightRecs, cellRecs = a.cellRecs;
+            a = Z20AstraAlpha{};
+            a.changes = changes + 1;
+            a.brightRecs = brightRecs;
+            a.cellRecs = cellRecs;
+            a.changed = 1;
+        }
+    };
 
     // The ccTalk set on DUART channel A.
     auto cc = buildMpu5CcTalk();
@@ -156,9 +175,14 @@ bool loadMpu5(LoadContext& load)
     set->duart = &b.duart;
     // One wire: the board hears its own bytes back before the replies.
     b.duart.transmit[0] = [set, d](uint8_t byte) {
-        if (set->transmit(byte, d->Total_cycles))
-            d->board.duart.queueByte(0, byte);
+        if (!set->transmit(byte, d->Total_cycles))
+            return;
+        Z20Duart68681& duart = d->board.duart;
+        duart.queueByte(0, byte);
+        set->replyHold = static_cast<int32_t>(int64_t{duart.s.charTime[0]} * kCcTalkHoldChars / 64);
     };
+    // The board's reset sets the ccTalk set up again: hoppers paid out at a third of the clock.
+    b.generalHook = [set](int mode) { set->boardReset(mode, TMPU5::kClock / 3); };
     host.setCcTalkSet(std::move(cc));
 
     // The step: the board, then the ccTalk lamp words, replies and the Barbus's own time.
@@ -166,9 +190,16 @@ bool loadMpu5(LoadContext& load)
         const uint32_t before = d->Total_cycles;
         d->step();
         const uint32_t cycles = d->Total_cycles - before;
+        uint16_t word = 0;
+        if (set->takeCoinLamps(word))
+            d->board.z20lamps.setBits(word, kMpu5CoinLamps, 16);
+        if (set->takeNoteLamps(word))
+            d->board.z20lamps.setBits(word, kMpu5NoteLamps, 16);
         set->bus.tick(static_cast<int32_t>(cycles));
         uint8_t reply = 0;
-        if (d->board.duart.s.rxCount[0] == 0 && set->receive(reply))
+        if (set->replyHold > 0)
+            set->replyHold -= static_cast<int32_t>(std::min<uint32_t>(cycles, INT32_MAX));
+        else if (d->board.duart.s.rxCount[0] == 0 && set->receive(reply))
             d->board.duart.queueByte(0, reply);
         barbus->advance(static_cast<int>(cycles));
     };
@@ -222,11 +253,13 @@ bool loadMpu5(LoadContext& load)
         return host.hostMech.insertCoin(kMpu5CoinPatterns[static_cast<size_t>(coin)], coin);
     };
 
-    // Notes: to the ccTalk note validator.
+    // Notes: to the ccTalk note validator; the pulsed note codes through the host's note
+    // mech on switch byte 11, taken only while no pulse train runs.
     w.inputs.noteValidator = [set](int note) {
         if (set->note)
             set->note->insertNote(note);
     };
+    w.inputs.noteCode = [&host](int code) { host.hostNote.start(code); };
 
     // The link: channel B's bytes out through the machine's link (to every machine), bytes in to
     // channel B's receive ring (configureMpu5).
@@ -235,6 +268,15 @@ bool loadMpu5(LoadContext& load)
             host.linkSendHook(kind, data, param, 0);
     };
 
+    w.link.status = [d] {
+        const MPU5& board = d->board;
+        char text[160];
+        const int n = std::snprintf(
+            text, sizeof text, "position %d: sent %u, taken %u, channel B tx %u rx %u baud", board.linkId,
+            board.linkSent, board.linkTaken, static_cast<unsigned>(board.serial.baudRateB(0)),
+            static_cast<unsigned>(board.serial.baudRateB(1)));
+        return std::string(text, static_cast<size_t>(n > 0 ? n : 0));
+    };
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     w.status.debug = [d, barbus, set] { return mpu5StatusLine(*d, barbus, set); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

@@ -168,6 +168,8 @@ void snapshotVisit(SnapshotArchive& ar, MPU5& o)
         ar.wired("sound", "wired", savestate_detail::wiredValue(o.sound));
     ar.field("barbusFrames", o.barbusFrames);
     ar.field("barbusReplies", o.barbusReplies);
+    ar.field("machineSeconds", o.machineSeconds);
+    ar.field("secondCycles", o.secondCycles);
 }
 
 void snapshotVisit(SnapshotArchive& ar, TMPU5& o)

@@ -24,6 +24,11 @@ void snapshotVisit(SnapshotArchive& ar, Z20Mpu5CcTalk& o)
         ar.wired("duart", "wired", savestate_detail::wiredValue(o.duart));
     ar.field("txBytes", o.txBytes);
     ar.field("rxBytes", o.rxBytes);
+    ar.field("coinLamps", o.coinLamps);
+    ar.field("noteLamps", o.noteLamps);
+    ar.field("coinLampsNew", o.coinLampsNew);
+    ar.field("noteLampsNew", o.noteLampsNew);
+    ar.field("replyHold", o.replyHold);
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20BarbusBus& o)

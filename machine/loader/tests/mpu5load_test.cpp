@@ -52,6 +52,21 @@ TMPU5* loadQuietly(MachineHost& h, Mpu5Game& game)
     return ok ? dynamic_cast<TMPU5*>(h.driver()) : nullptr;
 }
 
+// The plain game loaded into a fresh machine.
+class Mpu5Loaded : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(game.ready);
+        d = loadQuietly(h, game);
+        ASSERT_NE(d, nullptr) << h.lastLoadError();
+    }
+    Mpu5Game game{0, {}};
+    Machine m;
+    MachineHost& h = *m.host;
+    TMPU5* d = nullptr;
+};
+
 TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
 {
     std::string ram(0x1002, '\0');
@@ -157,11 +172,18 @@ TEST(Mpu5Load, CcTalkBytesEchoAndTheAcceptorAnswers)
     std::vector<uint8_t> heard;
     auto& s = d->board.duart.s;
     s.rxEnabled[0] = 1;
+    const uint32_t sent = d->Total_cycles;
+    uint32_t firstReply = 0;
     for (int i = 0; i < 200000 && heard.size() < 10; ++i) {
         h.board.run.step();
-        if (s.rxCount[0] > 0)
+        if (s.rxCount[0] > 0) {
             heard.push_back(d->board.duart.readRegister(3));
+            if (heard.size() == 6)
+                firstReply = d->Total_cycles;
+        }
     }
+    // The acceptor's answer waits until the wire has been quiet for 20 characters.
+    EXPECT_GE(firstReply - sent, static_cast<uint32_t>(int64_t{s.charTime[0]} * 20 / 64));
     ASSERT_GE(heard.size(), 5u);
     EXPECT_EQ(std::vector<uint8_t>(heard.begin(), heard.begin() + 5), std::vector<uint8_t>(poll, poll + 5))
         << "the echo first";
@@ -169,6 +191,95 @@ TEST(Mpu5Load, CcTalkBytesEchoAndTheAcceptorAnswers)
     EXPECT_EQ(heard[5], 1);
     EXPECT_EQ(heard[7], 2);
     EXPECT_EQ(heard[8], 0);
+}
+
+TEST_F(Mpu5Loaded, CcTalkLampWordsReachTheirLamps)
+{
+    Z20Mpu5CcTalk& set = *h.ccTalkSet;
+    const auto lit = [this](int first) {
+        uint32_t word = 0;
+        for (int k = 0; k < 16; ++k)
+            word |= static_cast<uint32_t>(d->board.z20lamps.lamp[static_cast<size_t>(first + k)].state) << k;
+        return word;
+    };
+    // The board's reset leaves the acceptor's default word waiting for the first step.
+    EXPECT_EQ(set.coinLampsNew, 1);
+    h.board.run.step();
+    EXPECT_EQ(set.coinLampsNew, 0);
+    EXPECT_EQ(lit(576), 0x8000u);
+    EXPECT_EQ(lit(528), 0u);
+
+    struct Case {
+        uint16_t coin, note;
+        bool coinNew, noteNew;
+        uint32_t coinLit, noteLit;
+    };
+    // A word not flagged new is not shown; each bit is one lamp, the lowest the first.
+    for (const Case c :
+         {Case{0x0001, 0xA005, true, true, 0x0001, 0xA005}, Case{0x00F0, 0x0000, false, true, 0x0001, 0x0000},
+          Case{0x0000, 0xFFFF, true, false, 0x0000, 0x0000}}) {
+        set.coinLamps = c.coin;
+        set.coinLampsNew = c.coinNew;
+        set.noteLamps = c.note;
+        set.noteLampsNew = c.noteNew;
+        h.board.run.step();
+        EXPECT_EQ(lit(576), c.coinLit) << std::hex << c.coin;
+        EXPECT_EQ(lit(528), c.noteLit) << std::hex << c.note;
+        EXPECT_EQ(set.coinLampsNew + set.noteLampsNew, 0);
+    }
+
+    // A reset of the machine lights the acceptor's lamp 15 again.
+    h.reset(3);
+    h.board.run.step();
+    EXPECT_EQ(lit(576), 0x8000u);
+}
+
+TEST_F(Mpu5Loaded, ResetBlanksTheFirstThreeBarbusDisplays)
+{
+    Z20Mpu5Barbus& bus = *h.mpu5Barbus;
+    for (Z20AstraAlpha& a : bus.display) {
+        a.chars.fill('A');
+        a.brightness = 20;
+        a.enabled = 1;
+        a.changed = 0;
+    }
+    const uint32_t before = bus.display[0].changes;
+    h.reset(3);
+    for (size_t i = 0; i < bus.display.size(); ++i) {
+        const Z20AstraAlpha& a = bus.display[i];
+        const bool blanked = i < 3;
+        EXPECT_EQ(a.chars[5], blanked ? 0 : 'A') << i;
+        EXPECT_EQ(a.brightness, blanked ? 0 : 20) << i;
+        EXPECT_EQ(a.enabled, blanked ? 0 : 1) << i;
+        EXPECT_EQ(a.changed, blanked ? 1 : 0) << i;
+    }
+    EXPECT_EQ(bus.display[0].changes, before + 1);
+}
+
+TEST_F(Mpu5Loaded, NoteCodesPulseSwitchByteElevenWhenIdle)
+{
+    ASSERT_TRUE(h.board.inputs.noteCode);
+    uint8_t* matrix = h.globals.matrix;
+    matrix[11] = 0x01;
+    h.board.inputs.noteCode(0x40);
+    EXPECT_EQ(matrix[11], 0x41) << "ORed into the byte";
+    h.board.inputs.noteCode(0x20);
+    EXPECT_EQ(matrix[11], 0x41) << "a second code while the train runs is not taken";
+    EXPECT_EQ(h.hostNote.row, 11);
+    EXPECT_EQ(h.hostNote.length, 105);
+}
+
+TEST_F(Mpu5Loaded, LinkStatusLineCountsBothWays)
+{
+    EXPECT_EQ(h.linkStatusLine().rfind("position 0: sent 0, taken 0, channel B tx ", 0), 0u)
+        << h.linkStatusLine();
+    ASSERT_TRUE(h.board.link.receive);
+    h.board.link.receive(1, 0x22, 0);
+    h.board.link.receive(1, 0x23, 0);
+    d->board.linkSent = 3;
+    const std::string line = h.linkStatusLine();
+    EXPECT_EQ(line.rfind("position 0: sent 3, taken 2, channel B tx ", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - 5), " baud");
 }
 
 TEST(Mpu5Load, CoinsGoToTheAcceptorByItsTable)
