@@ -4,7 +4,12 @@
 #include "devices/alpha.h"
 #include "devices/firstgen.h"
 
+#include <array>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -346,6 +351,9 @@ uint8_t fpga::scanRead(int rel)
 uint8_t fpga::readRegister(uint8_t offset)
 {
     if (offset == var.id_off) {
+        if (!id_logged && pluto5log::fpga())
+            std::fprintf(stderr, "[PLUTO5] FPGA_ID read -> 0x%02x (variant %s)\n", id_value,
+                         var.name.c_str());
         id_logged = true;
         return id_value;
     }
@@ -478,6 +486,8 @@ void fpga::write(uint8_t offset, uint8_t value)
         if (hm.count >= 2 && hoppr2)
             hoppr2->setMotor((reg[hm.offsets[1]] >> (hm.bits[1] & 7)) & 1);
     }
+    if (pluto5log::io()) [[unlikely]]
+        pluto5log::fpgaWrite(offset, value);
     if (offset == 0x1F) {
         if (value & 0x80)
             mux_group = 0;
@@ -587,3 +597,133 @@ bool fpga::placeAtTables(const FpgaTable& t)
     reset();
     return true;
 }
+
+namespace {
+
+const vorn::DiagSwitch kIoLog("PLUTO5_IOLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kFpgaLog("PLUTO5_FPGALOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kBactaLog("PLUTO5_BACTALOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kDuartLog("PLUTO5_DUARTLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kPcLog("PLUTO5_PCLOG", vorn::EnvMeaning::Set);
+
+constexpr int kIoLines = 1500;
+constexpr uint32_t kPcLogEvery = 0x1FFFFF;
+
+struct IoLog {
+    std::mutex mutex;
+    bool listRead = false, listGiven = false;
+    std::array<bool, 256> listed{};
+    std::array<bool, 256> written{};
+    int lines = 0;
+
+    void readList()
+    {
+        if (listRead)
+            return;
+        listRead = true;
+        const auto text = vorn::environmentText("PLUTO5_IOLOGOFF");
+        if (!text)
+            return;
+        std::stringstream in(*text);
+        std::string item;
+        while (std::getline(in, item, ',')) {
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(item.c_str(), &end, 16);
+            if (end != item.c_str() && v <= 0xFF) {
+                listed[v] = true;
+                listGiven = true;
+            }
+        }
+    }
+};
+
+IoLog& ioLog()
+{
+    static IoLog log;
+    return log;
+}
+
+std::atomic<uint32_t> pcSteps{0};
+
+} // namespace
+
+namespace pluto5log {
+
+bool io()
+{
+    return kIoLog.on();
+}
+bool fpga()
+{
+    return kFpgaLog.on();
+}
+bool bacta()
+{
+    return kBactaLog.on();
+}
+bool duart()
+{
+    return kDuartLog.on();
+}
+bool pc()
+{
+    return kPcLog.on();
+}
+
+void fpgaWrite(uint8_t offset, uint8_t value)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.readList();
+    if (log.listGiven) {
+        if (!log.listed[offset])
+            return;
+    } else {
+        if (offset == 0x17 || offset == 0x36 || offset == 0x37 || offset >= 0x80 || log.lines >= kIoLines)
+            return;
+        ++log.lines;
+    }
+    std::fprintf(stderr, "FPGA wr [%02x]=%02x\n", offset, value);
+}
+
+void firstWrite(uint8_t offset, uint8_t value)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (log.written[offset])
+        return;
+    log.written[offset] = true;
+    std::fprintf(stderr, "[IOW] off=%02x val=%02x\n", offset, value);
+}
+
+void bactaMessage(char channel, const uint8_t* bytes, int length, uint8_t ack)
+{
+    std::fprintf(stderr, "[BACTA-%c] len=%d buf:", channel, length);
+    for (int i = 0; i < length && i < 24; ++i)
+        std::fprintf(stderr, " %02X", bytes[i]);
+    std::fprintf(stderr, " -> ACK %02X\n", ack);
+    std::fflush(stderr);
+}
+
+void pcStep(uint32_t pc, uint32_t totalCycles)
+{
+    if ((pcSteps.fetch_add(1, std::memory_order_relaxed) + 1 & kPcLogEvery) != 0)
+        return;
+    std::fprintf(stderr, "[PC] %06X cyc=%u\n", pc, totalCycles);
+    std::fflush(stderr);
+}
+
+void refresh()
+{
+    for (const vorn::DiagSwitch* s : {&kIoLog, &kFpgaLog, &kBactaLog, &kDuartLog, &kPcLog})
+        s->refresh();
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.listRead = log.listGiven = false;
+    log.listed.fill(false);
+    log.written.fill(false);
+    log.lines = 0;
+    pcSteps.store(0, std::memory_order_relaxed);
+}
+
+} // namespace pluto5log

@@ -657,3 +657,63 @@ TEST(Pluto5Loading, ImagesTablesAndMessages)
         EXPECT_NE(d.loadMessages[0].find("pass 2 MB"), std::string::npos);
     }
 }
+
+TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
+{
+    FpgaDescriptor project = FpgaDescriptor::project();
+    struct Case {
+        const char* variable;
+        const char* value;
+        std::function<void(Machine&)> act;
+        std::string want; // the lines, in order; "" with the switch off
+    };
+    const auto writes = [](Machine& m) {
+        m.fpgaWrite(0x20, 0x11);
+        m.fpgaWrite(0x20, 0x12);
+        m.fpgaWrite(0x17, 0x01); // busy: no "FPGA wr"
+        m.fpgaWrite(0x21, 0x13);
+    };
+    const auto idRead = [](Machine& m) {
+        m.fpgaRead(m.b().io.var.id_off);
+        m.fpgaRead(m.b().io.var.id_off);
+    };
+    const Case cases[] = {
+        {"PLUTO5_IOLOG", "1", writes,
+         "FPGA wr [20]=11\n[IOW] off=20 val=11\nFPGA wr [20]=12\n[IOW] off=17 val=01\n"
+         "FPGA wr [21]=13\n[IOW] off=21 val=13\n"},
+        {"PLUTO5_IOLOG", nullptr, writes, ""},
+        {"PLUTO5_FPGALOG", "", idRead, "[PLUTO5] FPGA_ID read -> 0x00 (variant PROJECT)\n"},
+        {"PLUTO5_FPGALOG", nullptr, idRead, ""},
+        {"PLUTO5_DUARTLOG", "1", [](Machine& m) { m.b().duartTransmitA(0x4F); }, "[DUART-A] tx 4F\n"},
+        {"PLUTO5_BACTALOG", "1", [](Machine& m) { m.command(5, 3, 0x55); },
+         "[BACTA-B] len=3 buf: 55 55 55 -> ACK 06\n"},
+        {"PLUTO5_BACTALOG", nullptr, [](Machine& m) { m.command(5, 3, 0x55); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
+        testsupport::ScopedEnv env(c.variable, c.value);
+        testsupport::ScopedEnv offsets("PLUTO5_IOLOGOFF", nullptr);
+        pluto5log::refresh();
+        Machine m(false, {}, &project);
+        REQUIRE_PROGRAM(m);
+        ASSERT_TRUE(m.booted());
+        testing::internal::CaptureStderr();
+        c.act(m);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.want);
+    }
+    // A list of offsets prints only those, however many lines.
+    testsupport::ScopedEnv env("PLUTO5_IOLOG", "1");
+    testsupport::ScopedEnv offsets("PLUTO5_IOLOGOFF", "21,0x80");
+    pluto5log::refresh();
+    Machine m(false, {}, &project);
+    REQUIRE_PROGRAM(m);
+    ASSERT_TRUE(m.booted());
+    testing::internal::CaptureStderr();
+    m.fpgaWrite(0x20, 0x01);
+    m.fpgaWrite(0x21, 0x02);
+    m.fpgaWrite(0x80, 0x03);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "[IOW] off=20 val=01\nFPGA wr [21]=02\n[IOW] off=21 val=02\nFPGA wr [80]=03\n[IOW] off=80 val=03\n");
+    pluto5log::refresh();
+}
