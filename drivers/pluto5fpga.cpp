@@ -446,6 +446,9 @@ void fpga::stepReel(int r, int nibble)
     default: return;
     }
     const int pos = reel->pos[r];
+    const bool log = pluto5log::reel();
+    if (log) [[unlikely]]
+        pluto5log::reelWrite(r, nibble, phase, pos);
     if (reel_phase[r] < 0) {
         reel_align[r] = (pos / 2 - phase) & 3;
     } else {
@@ -456,6 +459,8 @@ void fpga::stepReel(int r, int nibble)
             reel->pos[r] = next;
             reel->reelpos[r] = static_cast<uint8_t>((96 - next) % 96);
             reel->changed[r] = 1;
+            if (log) [[unlikely]]
+                pluto5log::reelStep(r, next);
             const uint8_t bit = static_cast<uint8_t>(1u << r);
             if (next >= 93 || next <= 3)
                 reel->optos |= bit;
@@ -605,6 +610,7 @@ const vorn::DiagSwitch kFpgaLog("PLUTO5_FPGALOG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kBactaLog("PLUTO5_BACTALOG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kDuartLog("PLUTO5_DUARTLOG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kPcLog("PLUTO5_PCLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kReelLog("PLUTO5_REELLOG", vorn::EnvMeaning::Set);
 
 constexpr int kIoLines = 1500;
 constexpr uint32_t kPcLogEvery = 0x1FFFFF;
@@ -644,6 +650,8 @@ IoLog& ioLog()
 }
 
 std::atomic<uint32_t> pcSteps{0};
+constexpr int kLoggedReels = 3;
+std::array<std::atomic<long>, kLoggedReels> reelWrites{}, reelSteps{};
 
 } // namespace
 
@@ -668,6 +676,33 @@ bool duart()
 bool pc()
 {
     return kPcLog.on();
+}
+bool reel()
+{
+    return kReelLog.on();
+}
+
+void reelWrite(int reel, int nibble, int phase, int position)
+{
+    if (reel < 0 || reel >= kLoggedReels)
+        return;
+    const long call = reelWrites[static_cast<size_t>(reel)].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (call % 200 != 1)
+        return;
+    std::fprintf(stderr, "[REEL%d] write nib=%X (call %ld, phase_idx=%d, pos=%d)\n", reel, nibble, call,
+                 phase, position);
+    std::fflush(stderr);
+}
+
+void reelStep(int reel, int position)
+{
+    if (reel < 0 || reel >= kLoggedReels)
+        return;
+    const long step = reelSteps[static_cast<size_t>(reel)].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (step % 48 != 1)
+        return;
+    std::fprintf(stderr, "[REEL%d] STEP -> pos=%d (step #%ld)\n", reel, position, step);
+    std::fflush(stderr);
 }
 
 void fpgaWrite(uint8_t offset, uint8_t value)
@@ -715,8 +750,12 @@ void pcStep(uint32_t pc, uint32_t totalCycles)
 
 void refresh()
 {
-    for (const vorn::DiagSwitch* s : {&kIoLog, &kFpgaLog, &kBactaLog, &kDuartLog, &kPcLog})
+    for (const vorn::DiagSwitch* s : {&kIoLog, &kFpgaLog, &kBactaLog, &kDuartLog, &kPcLog, &kReelLog})
         s->refresh();
+    for (int r = 0; r < kLoggedReels; ++r) {
+        reelWrites[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+        reelSteps[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+    }
     IoLog& log = ioLog();
     std::lock_guard<std::mutex> lock(log.mutex);
     log.listRead = log.listGiven = false;

@@ -146,14 +146,18 @@ private:
 };
 
 // The board's diagnostic switches (PLUTO5_IOLOG, PLUTO5_FPGALOG, PLUTO5_BACTALOG, PLUTO5_DUARTLOG,
-// PLUTO5_PCLOG; on when set at all), read once and kept, and their lines on the standard error
-// stream. The line counters are the process's.
+// PLUTO5_PCLOG, PLUTO5_REELLOG; on when set at all), read once and kept, and their lines on the standard
+// error stream. The line counters are the process's.
 namespace pluto5log {
 bool io();
 bool fpga();
 bool bacta();
 bool duart();
 bool pc();
+bool reel();
+// "[REELn]" lines of reels 0-2: a coil write every 200 calls, a step every 48 moves.
+void reelWrite(int reel, int nibble, int phase, int position);
+void reelStep(int reel, int position);
 // "FPGA wr" for a register write: only the offsets PLUTO5_IOLOGOFF lists (hexadecimal, comma
 // separated), else every offset but the busy ones, 1,500 lines in all.
 void fpgaWrite(uint8_t offset, uint8_t value);

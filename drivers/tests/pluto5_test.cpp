@@ -666,6 +666,7 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
         const char* value;
         std::function<void(Machine&)> act;
         std::string want; // the lines, in order; "" with the switch off
+        bool mab = false; // the board's own descriptor (reels on offsets 0x00-0x01) instead
     };
     const auto writes = [](Machine& m) {
         m.fpgaWrite(0x20, 0x11);
@@ -688,13 +689,23 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
         {"PLUTO5_BACTALOG", "1", [](Machine& m) { m.command(5, 3, 0x55); },
          "[BACTA-B] len=3 buf: 55 55 55 -> ACK 06\n"},
         {"PLUTO5_BACTALOG", nullptr, [](Machine& m) { m.command(5, 3, 0x55); }, ""},
+        // Reel 0 aligns on phase 3 and then moves on phase 0; reel 1 aligns and stays.
+        {"PLUTO5_REELLOG", "1",
+         [](Machine& m) {
+             m.fpgaWrite(0x00, 0x5A);
+             m.fpgaWrite(0x00, 0x59);
+         },
+         "[REEL0] write nib=A (call 1, phase_idx=3, pos=40)\n[REEL1] write nib=5 (call 1, phase_idx=1, "
+         "pos=56)\n"
+         "[REEL0] STEP -> pos=42 (step #1)\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
         testsupport::ScopedEnv env(c.variable, c.value);
         testsupport::ScopedEnv offsets("PLUTO5_IOLOGOFF", nullptr);
         pluto5log::refresh();
-        Machine m(false, {}, &project);
+        Machine m(false, {}, c.mab ? nullptr : &project);
         REQUIRE_PROGRAM(m);
         ASSERT_TRUE(m.booted());
         testing::internal::CaptureStderr();
