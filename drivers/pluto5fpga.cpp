@@ -370,9 +370,10 @@ uint8_t fpga::readRegister(uint8_t offset)
                 bank = port == 1 ? 0 : 1;
             else if (sel & 1)
                 bank = port == 1 ? 2 : 3;
-            if (!host_sw || bank < 0)
-                return 0xFF;
-            return static_cast<uint8_t>(~host_sw[bank]);
+            const uint8_t v = !host_sw || bank < 0 ? 0xFF : static_cast<uint8_t>(~host_sw[bank]);
+            if (pluto5log::sw()) [[unlikely]]
+                pluto5log::muxRead(sel, port, bank, v);
+            return v;
         }
     }
     const uint8_t rel8 = static_cast<uint8_t>(offset - var.optos_off);
@@ -391,6 +392,9 @@ uint8_t fpga::readRegister(uint8_t offset)
     }
     case 3: {
         uint8_t v = host_sw ? static_cast<uint8_t>(~matrixByte(((mux_group + 1) % 3) * 4)) : inputs[0];
+        if (host_sw && pluto5log::sw() && matrixByte(((mux_group + 1) % 3) * 4) != 0) [[unlikely]]
+            std::fprintf(stderr, "[SW] rd IP08_15 mux_group=%d -> bank %d = %02x\n", mux_group,
+                         ((mux_group + 1) % 3) * 4, matrixByte(((mux_group + 1) % 3) * 4));
         if (hoppr2)
             v = static_cast<uint8_t>(hoppr2->coin ? v & 0xFE : v | 1);
         return v;
@@ -500,12 +504,16 @@ void fpga::write(uint8_t offset, uint8_t value)
             mux_group = 1;
         else if (value & 0x10)
             mux_group = 2;
+        if (pluto5log::sw()) [[unlikely]]
+            std::fprintf(stderr, "[SW] strobe $1f=%02x -> mux_group=%d\n", value, mux_group);
     }
     if (var.scanScheme() && offset == static_cast<uint8_t>(var.optos_off + 15)) {
         if (value & 8)
             scan_slot = 1;
         else if (value & 4)
             scan_slot = 0;
+        if (pluto5log::sw()) [[unlikely]]
+            std::fprintf(stderr, "[SW] strobe $2f=%02x -> scan_slot=%d\n", value, scan_slot);
     }
     const auto is = [offset](uint8_t reg) {
         return reg != 0xFF && (offset == reg || offset == static_cast<uint8_t>(reg + 1));
@@ -611,6 +619,7 @@ const vorn::DiagSwitch kBactaLog("PLUTO5_BACTALOG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kDuartLog("PLUTO5_DUARTLOG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kPcLog("PLUTO5_PCLOG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kReelLog("PLUTO5_REELLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kSwLog("PLUTO5_SWLOG", vorn::EnvMeaning::Set);
 
 constexpr int kIoLines = 1500;
 constexpr uint32_t kPcLogEvery = 0x1FFFFF;
@@ -621,6 +630,14 @@ struct IoLog {
     std::array<bool, 256> listed{};
     std::array<bool, 256> written{};
     int lines = 0;
+    // The last result printed for each select value and port (0xEE before any).
+    std::array<std::array<uint8_t, 2>, 256> muxShown{};
+
+    IoLog()
+    {
+        for (auto& shown : muxShown)
+            shown.fill(0xEE);
+    }
 
     void readList()
     {
@@ -680,6 +697,21 @@ bool pc()
 bool reel()
 {
     return kReelLog.on();
+}
+bool sw()
+{
+    return kSwLog.on();
+}
+
+void muxRead(uint8_t sel, int port, int bank, uint8_t value)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    uint8_t& shown = log.muxShown[sel][static_cast<size_t>(port == 2)];
+    if (shown == value)
+        return;
+    shown = value;
+    std::fprintf(stderr, "[SW] muxaddr sel=%02x port%d bank=%d -> %02x\n", sel, port, bank, value);
 }
 
 void reelWrite(int reel, int nibble, int phase, int position)
@@ -750,7 +782,8 @@ void pcStep(uint32_t pc, uint32_t totalCycles)
 
 void refresh()
 {
-    for (const vorn::DiagSwitch* s : {&kIoLog, &kFpgaLog, &kBactaLog, &kDuartLog, &kPcLog, &kReelLog})
+    for (const vorn::DiagSwitch* s :
+         {&kIoLog, &kFpgaLog, &kBactaLog, &kDuartLog, &kPcLog, &kReelLog, &kSwLog})
         s->refresh();
     for (int r = 0; r < kLoggedReels; ++r) {
         reelWrites[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
@@ -762,6 +795,8 @@ void refresh()
     log.listed.fill(false);
     log.written.fill(false);
     log.lines = 0;
+    for (auto& shown : log.muxShown)
+        shown.fill(0xEE);
     pcSteps.store(0, std::memory_order_relaxed);
 }
 

@@ -146,8 +146,8 @@ private:
 };
 
 // The board's diagnostic switches (PLUTO5_IOLOG, PLUTO5_FPGALOG, PLUTO5_BACTALOG, PLUTO5_DUARTLOG,
-// PLUTO5_PCLOG, PLUTO5_REELLOG; on when set at all), read once and kept, and their lines on the standard
-// error stream. The line counters are the process's.
+// PLUTO5_PCLOG, PLUTO5_REELLOG, PLUTO5_SWLOG; on when set at all), read once and kept, and their lines on the
+// standard error stream. The line counters are the process's.
 namespace pluto5log {
 bool io();
 bool fpga();
@@ -155,6 +155,9 @@ bool bacta();
 bool duart();
 bool pc();
 bool reel();
+bool sw();
+// "[SW] muxaddr" when a port's result for this select value differs from the last one printed.
+void muxRead(uint8_t sel, int port, int bank, uint8_t value);
 // "[REELn]" lines of reels 0-2: a coil write every 200 calls, a step every 48 moves.
 void reelWrite(int reel, int nibble, int phase, int position);
 void reelStep(int reel, int position);

@@ -699,6 +699,13 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
          "pos=56)\n"
          "[REEL0] STEP -> pos=42 (step #1)\n",
          true},
+        {"PLUTO5_SWLOG", "1",
+         [](Machine& m) {
+             m.matrix[4] = 0x10; // group 0 reads byte 4 at rel 3
+             m.fpgaRead(0x03);
+             m.fpgaWrite(0x1F, 0x40);
+         },
+         "[SW] rd IP08_15 mux_group=0 -> bank 4 = 10\n[SW] strobe $1f=40 -> mux_group=1\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
@@ -726,5 +733,27 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "[IOW] off=20 val=01\nFPGA wr [21]=02\n[IOW] off=21 val=02\nFPGA wr [80]=03\n[IOW] off=80 val=03\n");
+
+    // The mux-address scheme prints a port's result when it changes for its select value.
+    testsupport::ScopedEnv sw("PLUTO5_SWLOG", "1");
+    testsupport::ScopedEnv quiet("PLUTO5_IOLOG", nullptr);
+    pluto5log::refresh();
+    fpga io;
+    FpgaDescriptor d = FpgaDescriptor::pfdDefaults();
+    d.input_scheme = 1;
+    d.mux_addr_off = 0x30;
+    io.useDescriptor(d);
+    std::array<uint8_t, 16> matrix{};
+    matrix[0] = 0x01;
+    io.host_sw = matrix.data();
+    testing::internal::CaptureStderr();
+    io.read(0x03);
+    io.read(0x03);
+    io.write(0x31, 0x02);
+    io.read(0x03);
+    io.read(0x05);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[SW] muxaddr sel=00 port1 bank=-1 -> ff\n[SW] muxaddr sel=02 port1 bank=0 -> fe\n"
+              "[SW] muxaddr sel=02 port2 bank=1 -> ff\n");
     pluto5log::refresh();
 }
