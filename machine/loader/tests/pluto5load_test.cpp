@@ -54,6 +54,16 @@ struct Pluto5Game {
         }                                                                                                    \
     } while (false)
 
+// Loads the game with the loader's lines kept off the test's output: the driver, or null.
+TPluto5* loadQuietly(MachineHost& h, Pluto5Game& game)
+{
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ok) << h.lastLoadError();
+    return ok ? dynamic_cast<TPluto5*>(h.driver()) : nullptr;
+}
+
 uint32_t peek32(MachineHost& h, uint32_t a)
 {
     uint32_t v = 0;
@@ -168,11 +178,7 @@ TEST(Pluto5Load, VariantPrecedenceAndTouches)
         testsupport::ScopedEnv env("PLUTO5_VARIANT", c.env);
         Machine m;
         MachineHost& h = *m.host;
-        testing::internal::CaptureStderr();
-        const bool ok = loadGame(h, game.gam());
-        testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(ok) << h.lastLoadError();
-        auto* d = dynamic_cast<TPluto5*>(h.driver());
+        TPluto5* d = loadQuietly(h, game);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->board.io.var.name, c.want);
         EXPECT_EQ(h.hasPluto5Vfd(), c.dotVfd);
@@ -198,11 +204,7 @@ TEST(Pluto5Load, TheMachinesKeySettingBytesCloseTheKeySwitches)
     testsupport::ScopedEnv env("PLUTO5_VARIANT", nullptr);
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStderr();
-    const bool ok = loadGame(h, game.gam());
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ok) << h.lastLoadError();
-    auto* d = dynamic_cast<TPluto5*>(h.driver());
+    TPluto5* d = loadQuietly(h, game);
     ASSERT_NE(d, nullptr);
     // Key entry 0 (switch 84: column 2, row 4) follows bit 0 of byte 13, entry 4 (switch 79:
     // column 1, row 7) bit 0 of byte 12; the column reads low while its switch is closed.
