@@ -146,11 +146,15 @@ void Pluto5::clockDevices(uint32_t cycles)
 void Pluto5::serveBacta()
 {
     if (serial.messageA) [[unlikely]] {
+        if (pluto5log::bacta())
+            pluto5log::bactaMessage('A', serial.bufferA.data(), serial.lenA, bactaAck);
         serial.receiveA(bactaAck);
         serial.lenA = 0;
         serial.messageA = false;
     }
     if (serial.messageB) [[unlikely]] {
+        if (pluto5log::bacta())
+            pluto5log::bactaMessage('B', serial.bufferB.data(), serial.lenB, bactaAck);
         serial.receiveB(bactaAck);
         serial.lenB = 0;
         serial.messageB = false;
@@ -164,6 +168,8 @@ uint32_t Pluto5::stepRunning()
     serveBacta();
     parent->Total_cycles += cycles;
     cycles64 += cycles;
+    if (pluto5log::pc()) [[unlikely]]
+        pluto5log::pcStep(m68k_cpu.pc, parent->Total_cycles);
     sound_ref += static_cast<int32_t>(cycles);
     if (sound_ref > static_cast<int32_t>(kPl5RefreshCycles)) [[unlikely]] {
         sound_ref -= kPl5RefreshCycles;
@@ -567,10 +573,19 @@ void Pluto5::rebuildDuart()
     touchScreen.calibrating = 0;
     touchScreen.calTouch = false;
     duart->transmit[0] = [this](uint8_t b) { duartTransmitA(b); };
+    if (pluto5log::duart())
+        duart->transmit[1] = [](uint8_t b) {
+            std::fprintf(stderr, "[DUART-B] tx %02X\n", b);
+            std::fflush(stderr);
+        };
 }
 
 void Pluto5::duartTransmitA(uint8_t byte)
 {
+    if (pluto5log::duart()) {
+        std::fprintf(stderr, "[DUART-A] tx %02X\n", byte);
+        std::fflush(stderr);
+    }
     touchScreen.receive(byte, cycles64, clockHz());
 }
 

@@ -94,7 +94,12 @@ public:
     int dmaCyclesToRequest(int channel) override;
     void dmaAdvanceRequestTimer(int channel, uint32_t cycles) override;
 
-    void fpgaWrite(uint8_t offset, uint8_t value) { io.write(offset, value); }
+    void fpgaWrite(uint8_t offset, uint8_t value)
+    {
+        io.write(offset, value);
+        if (pluto5log::io()) [[unlikely]]
+            pluto5log::firstWrite(offset, value);
+    }
     // A new DUART when the descriptor gives one, else none.
     void rebuildDuart();
     void duartTransmitA(uint8_t byte);

@@ -4,7 +4,12 @@
 #include "devices/alpha.h"
 #include "devices/firstgen.h"
 
+#include <array>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -346,6 +351,9 @@ uint8_t fpga::scanRead(int rel)
 uint8_t fpga::readRegister(uint8_t offset)
 {
     if (offset == var.id_off) {
+        if (!id_logged && pluto5log::fpga())
+            std::fprintf(stderr, "[PLUTO5] FPGA_ID read -> 0x%02x (variant %s)\n", id_value,
+                         var.name.c_str());
         id_logged = true;
         return id_value;
     }
@@ -362,9 +370,10 @@ uint8_t fpga::readRegister(uint8_t offset)
                 bank = port == 1 ? 0 : 1;
             else if (sel & 1)
                 bank = port == 1 ? 2 : 3;
-            if (!host_sw || bank < 0)
-                return 0xFF;
-            return static_cast<uint8_t>(~host_sw[bank]);
+            const uint8_t v = !host_sw || bank < 0 ? 0xFF : static_cast<uint8_t>(~host_sw[bank]);
+            if (pluto5log::sw()) [[unlikely]]
+                pluto5log::muxRead(sel, port, bank, v);
+            return v;
         }
     }
     const uint8_t rel8 = static_cast<uint8_t>(offset - var.optos_off);
@@ -383,6 +392,9 @@ uint8_t fpga::readRegister(uint8_t offset)
     }
     case 3: {
         uint8_t v = host_sw ? static_cast<uint8_t>(~matrixByte(((mux_group + 1) % 3) * 4)) : inputs[0];
+        if (host_sw && pluto5log::sw() && matrixByte(((mux_group + 1) % 3) * 4) != 0) [[unlikely]]
+            std::fprintf(stderr, "[SW] rd IP08_15 mux_group=%d -> bank %d = %02x\n", mux_group,
+                         ((mux_group + 1) % 3) * 4, matrixByte(((mux_group + 1) % 3) * 4));
         if (hoppr2)
             v = static_cast<uint8_t>(hoppr2->coin ? v & 0xFE : v | 1);
         return v;
@@ -438,6 +450,9 @@ void fpga::stepReel(int r, int nibble)
     default: return;
     }
     const int pos = reel->pos[r];
+    const bool log = pluto5log::reel();
+    if (log) [[unlikely]]
+        pluto5log::reelWrite(r, nibble, phase, pos);
     if (reel_phase[r] < 0) {
         reel_align[r] = (pos / 2 - phase) & 3;
     } else {
@@ -448,6 +463,8 @@ void fpga::stepReel(int r, int nibble)
             reel->pos[r] = next;
             reel->reelpos[r] = static_cast<uint8_t>((96 - next) % 96);
             reel->changed[r] = 1;
+            if (log) [[unlikely]]
+                pluto5log::reelStep(r, next);
             const uint8_t bit = static_cast<uint8_t>(1u << r);
             if (next >= 93 || next <= 3)
                 reel->optos |= bit;
@@ -478,6 +495,8 @@ void fpga::write(uint8_t offset, uint8_t value)
         if (hm.count >= 2 && hoppr2)
             hoppr2->setMotor((reg[hm.offsets[1]] >> (hm.bits[1] & 7)) & 1);
     }
+    if (pluto5log::io()) [[unlikely]]
+        pluto5log::fpgaWrite(offset, value);
     if (offset == 0x1F) {
         if (value & 0x80)
             mux_group = 0;
@@ -485,12 +504,16 @@ void fpga::write(uint8_t offset, uint8_t value)
             mux_group = 1;
         else if (value & 0x10)
             mux_group = 2;
+        if (pluto5log::sw()) [[unlikely]]
+            std::fprintf(stderr, "[SW] strobe $1f=%02x -> mux_group=%d\n", value, mux_group);
     }
     if (var.scanScheme() && offset == static_cast<uint8_t>(var.optos_off + 15)) {
         if (value & 8)
             scan_slot = 1;
         else if (value & 4)
             scan_slot = 0;
+        if (pluto5log::sw()) [[unlikely]]
+            std::fprintf(stderr, "[SW] strobe $2f=%02x -> scan_slot=%d\n", value, scan_slot);
     }
     const auto is = [offset](uint8_t reg) {
         return reg != 0xFF && (offset == reg || offset == static_cast<uint8_t>(reg + 1));
@@ -587,3 +610,194 @@ bool fpga::placeAtTables(const FpgaTable& t)
     reset();
     return true;
 }
+
+namespace {
+
+const vorn::DiagSwitch kIoLog("PLUTO5_IOLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kFpgaLog("PLUTO5_FPGALOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kBactaLog("PLUTO5_BACTALOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kDuartLog("PLUTO5_DUARTLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kPcLog("PLUTO5_PCLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kReelLog("PLUTO5_REELLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kSwLog("PLUTO5_SWLOG", vorn::EnvMeaning::Set);
+
+constexpr int kIoLines = 1500;
+constexpr uint32_t kPcLogEvery = 0x1FFFFF;
+
+struct IoLog {
+    std::mutex mutex;
+    bool listRead = false, listGiven = false;
+    std::array<bool, 256> listed{};
+    std::array<bool, 256> written{};
+    int lines = 0;
+    // The last result printed for each select value and port (0xEE before any).
+    std::array<std::array<uint8_t, 2>, 256> muxShown{};
+
+    IoLog()
+    {
+        for (auto& shown : muxShown)
+            shown.fill(0xEE);
+    }
+
+    void readList()
+    {
+        if (listRead)
+            return;
+        listRead = true;
+        const auto text = vorn::environmentText("PLUTO5_IOLOGOFF");
+        if (!text)
+            return;
+        std::stringstream in(*text);
+        std::string item;
+        while (std::getline(in, item, ',')) {
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(item.c_str(), &end, 16);
+            if (end != item.c_str() && v <= 0xFF) {
+                listed[v] = true;
+                listGiven = true;
+            }
+        }
+    }
+};
+
+IoLog& ioLog()
+{
+    static IoLog log;
+    return log;
+}
+
+std::atomic<uint32_t> pcSteps{0};
+constexpr int kLoggedReels = 3;
+std::array<std::atomic<long>, kLoggedReels> reelWrites{}, reelSteps{};
+
+} // namespace
+
+namespace pluto5log {
+
+bool io()
+{
+    return kIoLog.on();
+}
+bool fpga()
+{
+    return kFpgaLog.on();
+}
+bool bacta()
+{
+    return kBactaLog.on();
+}
+bool duart()
+{
+    return kDuartLog.on();
+}
+bool pc()
+{
+    return kPcLog.on();
+}
+bool reel()
+{
+    return kReelLog.on();
+}
+bool sw()
+{
+    return kSwLog.on();
+}
+
+void muxRead(uint8_t sel, int port, int bank, uint8_t value)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    uint8_t& shown = log.muxShown[sel][static_cast<size_t>(port == 2)];
+    if (shown == value)
+        return;
+    shown = value;
+    std::fprintf(stderr, "[SW] muxaddr sel=%02x port%d bank=%d -> %02x\n", sel, port, bank, value);
+}
+
+void reelWrite(int reel, int nibble, int phase, int position)
+{
+    if (reel < 0 || reel >= kLoggedReels)
+        return;
+    const long call = reelWrites[static_cast<size_t>(reel)].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (call % 200 != 1)
+        return;
+    std::fprintf(stderr, "[REEL%d] write nib=%X (call %ld, phase_idx=%d, pos=%d)\n", reel, nibble, call,
+                 phase, position);
+    std::fflush(stderr);
+}
+
+void reelStep(int reel, int position)
+{
+    if (reel < 0 || reel >= kLoggedReels)
+        return;
+    const long step = reelSteps[static_cast<size_t>(reel)].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (step % 48 != 1)
+        return;
+    std::fprintf(stderr, "[REEL%d] STEP -> pos=%d (step #%ld)\n", reel, position, step);
+    std::fflush(stderr);
+}
+
+void fpgaWrite(uint8_t offset, uint8_t value)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.readList();
+    if (log.listGiven) {
+        if (!log.listed[offset])
+            return;
+    } else {
+        if (offset == 0x17 || offset == 0x36 || offset == 0x37 || offset >= 0x80 || log.lines >= kIoLines)
+            return;
+        ++log.lines;
+    }
+    std::fprintf(stderr, "FPGA wr [%02x]=%02x\n", offset, value);
+}
+
+void firstWrite(uint8_t offset, uint8_t value)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (log.written[offset])
+        return;
+    log.written[offset] = true;
+    std::fprintf(stderr, "[IOW] off=%02x val=%02x\n", offset, value);
+}
+
+void bactaMessage(char channel, const uint8_t* bytes, int length, uint8_t ack)
+{
+    std::fprintf(stderr, "[BACTA-%c] len=%d buf:", channel, length);
+    for (int i = 0; i < length && i < 24; ++i)
+        std::fprintf(stderr, " %02X", bytes[i]);
+    std::fprintf(stderr, " -> ACK %02X\n", ack);
+    std::fflush(stderr);
+}
+
+void pcStep(uint32_t pc, uint32_t totalCycles)
+{
+    if ((pcSteps.fetch_add(1, std::memory_order_relaxed) + 1 & kPcLogEvery) != 0)
+        return;
+    std::fprintf(stderr, "[PC] %06X cyc=%u\n", pc, totalCycles);
+    std::fflush(stderr);
+}
+
+void refresh()
+{
+    for (const vorn::DiagSwitch* s :
+         {&kIoLog, &kFpgaLog, &kBactaLog, &kDuartLog, &kPcLog, &kReelLog, &kSwLog})
+        s->refresh();
+    for (int r = 0; r < kLoggedReels; ++r) {
+        reelWrites[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+        reelSteps[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+    }
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.listRead = log.listGiven = false;
+    log.listed.fill(false);
+    log.written.fill(false);
+    log.lines = 0;
+    for (auto& shown : log.muxShown)
+        shown.fill(0xEE);
+    pcSteps.store(0, std::memory_order_relaxed);
+}
+
+} // namespace pluto5log

@@ -144,3 +144,32 @@ private:
     void stepReel(int r, int nibble);
     void clockVfd();
 };
+
+// The board's diagnostic switches (PLUTO5_IOLOG, PLUTO5_FPGALOG, PLUTO5_BACTALOG, PLUTO5_DUARTLOG,
+// PLUTO5_PCLOG, PLUTO5_REELLOG, PLUTO5_SWLOG; on when set at all), read once and kept, and their lines on the
+// standard error stream. The line counters are the process's.
+namespace pluto5log {
+bool io();
+bool fpga();
+bool bacta();
+bool duart();
+bool pc();
+bool reel();
+bool sw();
+// "[SW] muxaddr" when a port's result for this select value differs from the last one printed.
+void muxRead(uint8_t sel, int port, int bank, uint8_t value);
+// "[REELn]" lines of reels 0-2: a coil write every 200 calls, a step every 48 moves.
+void reelWrite(int reel, int nibble, int phase, int position);
+void reelStep(int reel, int position);
+// "FPGA wr" for a register write: only the offsets PLUTO5_IOLOGOFF lists (hexadecimal, comma
+// separated), else every offset but the busy ones, 1,500 lines in all.
+void fpgaWrite(uint8_t offset, uint8_t value);
+// "[IOW]" the first time an offset is written.
+void firstWrite(uint8_t offset, uint8_t value);
+// "[BACTA-A]" or "[BACTA-B]": a message of the serial module and its acknowledgement.
+void bactaMessage(char channel, const uint8_t* bytes, int length, uint8_t ack);
+// "[PC]" every 2,097,152 steps.
+void pcStep(uint32_t pc, uint32_t totalCycles);
+// Reads the switches and the offset list again and restarts the counters.
+void refresh();
+} // namespace pluto5log

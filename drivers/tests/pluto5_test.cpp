@@ -657,3 +657,103 @@ TEST(Pluto5Loading, ImagesTablesAndMessages)
         EXPECT_NE(d.loadMessages[0].find("pass 2 MB"), std::string::npos);
     }
 }
+
+TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
+{
+    FpgaDescriptor project = FpgaDescriptor::project();
+    struct Case {
+        const char* variable;
+        const char* value;
+        std::function<void(Machine&)> act;
+        std::string want; // the lines, in order; "" with the switch off
+        bool mab = false; // the board's own descriptor (reels on offsets 0x00-0x01) instead
+    };
+    const auto writes = [](Machine& m) {
+        m.fpgaWrite(0x20, 0x11);
+        m.fpgaWrite(0x20, 0x12);
+        m.fpgaWrite(0x17, 0x01); // busy: no "FPGA wr"
+        m.fpgaWrite(0x21, 0x13);
+    };
+    const auto idRead = [](Machine& m) {
+        m.fpgaRead(m.b().io.var.id_off);
+        m.fpgaRead(m.b().io.var.id_off);
+    };
+    const Case cases[] = {
+        {"PLUTO5_IOLOG", "1", writes,
+         "FPGA wr [20]=11\n[IOW] off=20 val=11\nFPGA wr [20]=12\n[IOW] off=17 val=01\n"
+         "FPGA wr [21]=13\n[IOW] off=21 val=13\n"},
+        {"PLUTO5_IOLOG", nullptr, writes, ""},
+        {"PLUTO5_FPGALOG", "", idRead, "[PLUTO5] FPGA_ID read -> 0x00 (variant PROJECT)\n"},
+        {"PLUTO5_FPGALOG", nullptr, idRead, ""},
+        {"PLUTO5_DUARTLOG", "1", [](Machine& m) { m.b().duartTransmitA(0x4F); }, "[DUART-A] tx 4F\n"},
+        {"PLUTO5_BACTALOG", "1", [](Machine& m) { m.command(5, 3, 0x55); },
+         "[BACTA-B] len=3 buf: 55 55 55 -> ACK 06\n"},
+        {"PLUTO5_BACTALOG", nullptr, [](Machine& m) { m.command(5, 3, 0x55); }, ""},
+        // Reel 0 aligns on phase 3 and then moves on phase 0; reel 1 aligns and stays.
+        {"PLUTO5_REELLOG", "1",
+         [](Machine& m) {
+             m.fpgaWrite(0x00, 0x5A);
+             m.fpgaWrite(0x00, 0x59);
+         },
+         "[REEL0] write nib=A (call 1, phase_idx=3, pos=40)\n[REEL1] write nib=5 (call 1, phase_idx=1, "
+         "pos=56)\n"
+         "[REEL0] STEP -> pos=42 (step #1)\n",
+         true},
+        {"PLUTO5_SWLOG", "1",
+         [](Machine& m) {
+             m.matrix[4] = 0x10; // group 0 reads byte 4 at rel 3
+             m.fpgaRead(0x03);
+             m.fpgaWrite(0x1F, 0x40);
+         },
+         "[SW] rd IP08_15 mux_group=0 -> bank 4 = 10\n[SW] strobe $1f=40 -> mux_group=1\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
+        testsupport::ScopedEnv env(c.variable, c.value);
+        testsupport::ScopedEnv offsets("PLUTO5_IOLOGOFF", nullptr);
+        pluto5log::refresh();
+        Machine m(false, {}, c.mab ? nullptr : &project);
+        REQUIRE_PROGRAM(m);
+        ASSERT_TRUE(m.booted());
+        testing::internal::CaptureStderr();
+        c.act(m);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.want);
+    }
+    // A list of offsets prints only those, however many lines.
+    testsupport::ScopedEnv env("PLUTO5_IOLOG", "1");
+    testsupport::ScopedEnv offsets("PLUTO5_IOLOGOFF", "21,0x80");
+    pluto5log::refresh();
+    Machine m(false, {}, &project);
+    REQUIRE_PROGRAM(m);
+    ASSERT_TRUE(m.booted());
+    testing::internal::CaptureStderr();
+    m.fpgaWrite(0x20, 0x01);
+    m.fpgaWrite(0x21, 0x02);
+    m.fpgaWrite(0x80, 0x03);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "[IOW] off=20 val=01\nFPGA wr [21]=02\n[IOW] off=21 val=02\nFPGA wr [80]=03\n[IOW] off=80 val=03\n");
+
+    // The mux-address scheme prints a port's result when it changes for its select value.
+    testsupport::ScopedEnv sw("PLUTO5_SWLOG", "1");
+    testsupport::ScopedEnv quiet("PLUTO5_IOLOG", nullptr);
+    pluto5log::refresh();
+    fpga io;
+    FpgaDescriptor d = FpgaDescriptor::pfdDefaults();
+    d.input_scheme = 1;
+    d.mux_addr_off = 0x30;
+    io.useDescriptor(d);
+    std::array<uint8_t, 16> matrix{};
+    matrix[0] = 0x01;
+    io.host_sw = matrix.data();
+    testing::internal::CaptureStderr();
+    io.read(0x03);
+    io.read(0x03);
+    io.write(0x31, 0x02);
+    io.read(0x03);
+    io.read(0x05);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[SW] muxaddr sel=00 port1 bank=-1 -> ff\n[SW] muxaddr sel=02 port1 bank=0 -> fe\n"
+              "[SW] muxaddr sel=02 port2 bank=1 -> ff\n");
+    pluto5log::refresh();
+}

@@ -19,8 +19,9 @@
 namespace {
 
 constexpr uint32_t kPluto5NvramBytes = 0x10000;
-// The dot-VFD sources of the host read this: 0 shows the board's display as a dot VFD.
-constexpr uint8_t kPluto5DotVfd = 0;
+// The dot-VFD sources of the host read one of these: 0 shows the board's display as a dot VFD, 1
+// (the game's descriptor names the 16-segment tube) does not.
+constexpr uint8_t kPluto5DisplayKinds[2] = {0, 1};
 
 // The card's picture for the host: converted only when the card drew a new one, alpha opaque.
 struct Pluto5Screen {
@@ -53,7 +54,8 @@ bool loadPluto5(LoadContext& load)
         return start + static_cast<int64_t>(d->board.cycles64 / Pluto5::kClock);
     };
 
-    // The FPGA's descriptor, first match wins.
+    // The FPGA's descriptor, first match wins; only a descriptor file picks the 16-segment tube.
+    bool sixteenSegments = false;
     if (vorn::environmentSet("PLUTO5_VARIANT")) {
         b.io.selectVariant(load.game.variant);
     } else {
@@ -63,6 +65,7 @@ bool loadPluto5(LoadContext& load)
         settings.coinPulseMs = host.coinPulseMs;
         if (readPfdFile(path, pfd, settings)) {
             b.io.useDescriptor(pfd);
+            sixteenSegments = settings.seg16;
             host.coinPulseMs = settings.coinPulseMs;
             for (size_t sw = 0; sw < settings.pulseSwitches.size(); ++sw)
                 host.coinSwitch[sw] = settings.pulseSwitches[sw];
@@ -80,6 +83,9 @@ bool loadPluto5(LoadContext& load)
     std::uint8_t* dips = loadDipBanks(load);
     b.io.dipBank1 = &dips[0];
     b.io.dipBank2 = &dips[1];
+    // The machine's key setting bytes close the descriptor's key switches.
+    b.io.keySetting12 = &host.globals.byteEntry(12);
+    b.io.keySetting13 = &host.globals.byteEntry(13);
     b.io.host_sw = host.matrix();
     d->videoRoms = load.game.videoRomFiles;
     b.sample = bindSampleEngine(host, load.entry.system, SampleEngineKind::Pluto5);
@@ -160,6 +166,10 @@ bool loadPluto5(LoadContext& load)
     };
     load.clearNvramOnFreshStart = true;
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
-    host.displays.plutoDotVariant = &kPluto5DotVfd;
+    host.displays.plutoDotVariant = &kPluto5DisplayKinds[sixteenSegments ? 1 : 0];
+    // The dot VFD shows display 0 as the FPGA's VFD lines left it, text or graphics.
+    host.displays.vfdColumn = [d](int group, int column) {
+        return int{d->board.display[0].dot(group, column)};
+    };
     return true;
 }

@@ -751,7 +751,7 @@ public:
     QPointF deviceStartTicket;
     bool deviceResizing = false;
     std::array<QRect, 4> techDeviceRects{};
-    // The touch screen's area in layout pixels: the first shown video output's rectangle.
+    // The touch screen's area in layout pixels, taken from the video screens when the renderers are built.
     QRect touchScreenRect;
     std::array<bool, 4> techDeviceEnabled{};
 

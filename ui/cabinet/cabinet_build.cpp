@@ -89,6 +89,7 @@ void Cabinet::clearComponentRenderers()
     lampSlots.clear();
     displayFeeds.clear();
     videoFeeds.clear();
+    touchScreenRect = QRect();
     pictureLampSlots.clear();
     lampRenderers.clear();
     ledRenderers.clear();
@@ -147,6 +148,7 @@ void Cabinet::buildComponentRenderers(const tamb::Layout& from)
     backgroundFillColour = layoutColour(static_cast<int>(from.fillColour));
     displayFeeds.build(from);
     videoFeeds.build(from.videos, from.videos47, from.maygayVideos, from.bfmVideos, from.videos33);
+    touchScreenRect = videoFeeds.touchScreenArea();
     // The M1 video board draws its objects only while a front shows them.
     if (videoFeeds.count(VideoFeeds::kM1Video) != 0 && !pictureMode)
         setPlasmaFlag(1);

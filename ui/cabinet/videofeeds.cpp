@@ -124,6 +124,21 @@ bool VideoFeeds::currentFrame(const VideoFrameSource& machine, bool readMachine)
     return frame_ && frameWidth_ > 0 && frameHeight_ > 0;
 }
 
+QRect VideoFeeds::touchScreenArea() const
+{
+    for (const BfmVideoEntry& e : bfmVideos) {
+        const tamb::LayoutScreenVideo& v = e.element;
+        if (e.output == 0 && v.visible && v.width > 0 && v.height > 0)
+            return QRect(v.x, v.y, v.width, v.height);
+    }
+    for (const Mpu4VideoEntry& e : mpu4Videos) {
+        const tamb::LayoutVideo& v = e.element;
+        if (v.visible && v.width > 0 && v.height > 0)
+            return QRect(v.x, v.y, v.width, v.height);
+    }
+    return {};
+}
+
 std::int32_t VideoFeeds::recordOf(int kind, std::size_t index) const
 {
     switch (kind) {

@@ -7,6 +7,7 @@
 #include "render/videodraw.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,9 @@ struct VideoFeeds {
     std::size_t count(int kind) const;
     // The component record an entry stands for (its draw key), -1 for a classic layout's screen.
     std::int32_t recordOf(int kind, std::size_t index) const;
+    // Where the machine's touch screen lies on the front, in layout pixels: the first visible BFM
+    // screen of output 0, else the first visible MPU4 screen; empty when there is none.
+    QRect touchScreenArea() const;
 
     // A paint begins: the machine's MPU4 or COINMASTER frame is read at most once per paint.
     void beginFrame();

@@ -4,6 +4,7 @@
         .equ    MBAR, 0x00FFF000
         .equ    RAM, 0x00800000
         .equ    FPGA, 0x00400100        | the FPGA's registers, clear of the DUART's 16 bytes
+        .equ    DUART, 0x00400000       | the DUART of the variants that fit one
         .equ    CARD, 0x01000000
         .equ    HOST, CARD+0xFC0000
         .equ    DISP, CARD+0xFD0000
@@ -16,6 +17,7 @@
         .equ    ARG3, RAM+12
         .equ    VSYNCS, RAM+0x20
         .equ    BOOTED, RAM+0x24
+        .equ    RECEIVED, RAM+0x40
 
         .text
         .org    0
@@ -72,6 +74,8 @@ idle:   move.b  CMD,%d0
         beq     card_read
         cmp.b   #9,%d0
         beq     pb0_low
+        cmp.b   #10,%d0
+        beq     touch_read
 done:   clr.b   CMD
         bra.s   idle
 
@@ -126,6 +130,26 @@ pb0_low:                                | PB0 a general-purpose output, driven l
         move.b  #0x00,MBAR+0x1F
         move.b  #0x01,MBAR+0x1D
         move.b  #0x00,MBAR+0x19
+        bra     done
+touch_read:                             | the DUART's channel A on at 38,400 baud, then up to ARGA
+        lea     DUART,%a1               | bytes into RECEIVED; RESULT is how many came
+        move.b  #0xCC,1(%a1)            | CSRA
+        move.b  #0x01,2(%a1)            | CRA: receiver on
+        lea     RECEIVED,%a2
+        moveq   #0,%d3
+        tst.w   %d1
+        beq.s   3f
+1:      move.l  #20000,%d2
+2:      btst    #0,1(%a1)               | SRA: RxRDY
+        bne.s   4f
+        subq.l  #1,%d2
+        bne.s   2b
+        bra.s   3f
+4:      move.b  3(%a1),(%a2)+
+        addq.b  #1,%d3
+        subq.w  #1,%d1
+        bne.s   1b
+3:      move.b  %d3,RESULT
         bra     done
 
 vsync_handler:                          | counts vertical syncs, clears every status bit

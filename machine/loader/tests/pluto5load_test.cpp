@@ -54,6 +54,16 @@ struct Pluto5Game {
         }                                                                                                    \
     } while (false)
 
+// Loads the game with the loader's lines kept off the test's output: the driver, or null.
+TPluto5* loadQuietly(MachineHost& h, Pluto5Game& game)
+{
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ok) << h.lastLoadError();
+    return ok ? dynamic_cast<TPluto5*>(h.driver()) : nullptr;
+}
+
 uint32_t peek32(MachineHost& h, uint32_t a)
 {
     uint32_t v = 0;
@@ -150,6 +160,7 @@ TEST(Pluto5Load, VariantPrecedenceAndTouches)
         const char* extra;
         const char* pfd;
         const char* want;
+        bool dotVfd = true; // false: the descriptor picked the 16-segment tube
     };
     const Case cases[] = {
         {"LEPS", "Variant PROJECT\r\n", R"({"xcra_off": 16})", "LEPS"},
@@ -157,6 +168,8 @@ TEST(Pluto5Load, VariantPrecedenceAndTouches)
         {nullptr, "Variant PROJECT\r\n", "", "PROJECT"},
         {nullptr, "Variant PROJECT\r\n", R"({"no": "descriptor here"})", "PROJECT"},
         {nullptr, "", "", "MAB"},
+        {nullptr, "", R"({"xcra_off": 16, "vfd_tube": "seg16"})", "PFD", false},
+        {"LEPS", "", R"({"xcra_off": 16, "vfd_tube": "seg16"})", "LEPS", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
@@ -165,13 +178,10 @@ TEST(Pluto5Load, VariantPrecedenceAndTouches)
         testsupport::ScopedEnv env("PLUTO5_VARIANT", c.env);
         Machine m;
         MachineHost& h = *m.host;
-        testing::internal::CaptureStderr();
-        const bool ok = loadGame(h, game.gam());
-        testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(ok) << h.lastLoadError();
-        auto* d = dynamic_cast<TPluto5*>(h.driver());
+        TPluto5* d = loadQuietly(h, game);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->board.io.var.name, c.want);
+        EXPECT_EQ(h.hasPluto5Vfd(), c.dotVfd);
         h.runSlice(16000);
         // A touch reaches the touch screen as a report when the variant fits the DUART.
         ASSERT_TRUE(h.board.inputs.touch);
@@ -184,5 +194,30 @@ TEST(Pluto5Load, VariantPrecedenceAndTouches)
         h.runSlice(16000);
         EXPECT_EQ(d->board.touchScreen.reports, touchScreen ? 2u : 0u);
         EXPECT_FALSE(d->board.touchScreen.touching);
+    }
+}
+
+TEST(Pluto5Load, TheMachinesKeySettingBytesCloseTheKeySwitches)
+{
+    Pluto5Game game("Variant PROJECT\r\n", "");
+    REQUIRE_GAME(game);
+    testsupport::ScopedEnv env("PLUTO5_VARIANT", nullptr);
+    Machine m;
+    MachineHost& h = *m.host;
+    TPluto5* d = loadQuietly(h, game);
+    ASSERT_NE(d, nullptr);
+    // Key entry 0 (switch 84: column 2, row 4) follows bit 0 of byte 13, entry 4 (switch 79:
+    // column 1, row 7) bit 0 of byte 12; the column reads low while its switch is closed.
+    struct Case {
+        int entry;
+        uint8_t strobe, closed;
+    };
+    for (const Case c : {Case{13, 0x10, 0xFB}, Case{12, 0x80, 0xFD}}) {
+        SCOPED_TRACE(c.entry);
+        d->board.io.write(0x09, c.strobe);
+        EXPECT_EQ(d->board.io.read(0x05), 0xFF) << "key off";
+        h.globals.byteEntry(c.entry) = 0x01;
+        EXPECT_EQ(d->board.io.read(0x05), c.closed) << "key on";
+        h.globals.byteEntry(c.entry) = 0;
     }
 }

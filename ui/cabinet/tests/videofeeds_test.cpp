@@ -168,3 +168,40 @@ TEST(VideoFeedBfm, OnlyTheMainCabinetAdvancesTheQueue)
     mainFeeds.pullBfmVideo(m.source(), true, "");
     EXPECT_EQ(mainFeeds.bfmVideos[0].picture.pixel(1, 1), 0xFFFFFFFFu);
 }
+
+TEST(VideoFeedTouch, TheTouchScreenIsTheFirstShownScreenOfTheMachine)
+{
+    const auto bfm = [](int number, int x, int w, bool visible) {
+        tamb::LayoutScreenVideo v;
+        v.number = number, v.x = x, v.y = 5, v.width = w, v.height = 40, v.visible = visible;
+        return v;
+    };
+    const auto mpu4 = [](int x, bool visible) {
+        tamb::LayoutVideo v;
+        v.x = x, v.y = 7, v.width = 50, v.height = 30, v.visible = visible;
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<tamb::LayoutScreenVideo> bfm;
+        std::vector<tamb::LayoutVideo> mpu4;
+        QRect want;
+    };
+    const Case cases[] = {
+        {"the first BFM screen of output 0",
+         {bfm(1, 10, 60, true), bfm(0, 20, 60, true)},
+         {mpu4(90, true)},
+         QRect(20, 5, 60, 40)},
+        {"a hidden or empty BFM screen is passed over",
+         {bfm(0, 10, 60, false), bfm(0, 30, 0, true)},
+         {mpu4(90, false), mpu4(100, true)},
+         QRect(100, 7, 50, 30)},
+        {"no screen", {bfm(1, 10, 60, true)}, {}, QRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoFeeds feeds;
+        feeds.build(c.mpu4, {}, {}, c.bfm);
+        EXPECT_EQ(feeds.touchScreenArea(), c.want);
+    }
+}
