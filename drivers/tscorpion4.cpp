@@ -166,6 +166,11 @@ uint32_t SCORPION4::step()
     z20reels.now = d.Total_cycles;
     dotVfd.flashTick(static_cast<int32_t>(n));
     z20alpha.flashTick(static_cast<int32_t>(n));
+    if (adder4) {
+        adder4Acc += int64_t{n} * Adder4::kClock;
+        while (adder4Acc > 0)
+            adder4Acc -= int64_t{adder4->step()} * kClock;
+    }
     if (z20T49Timer > 0) {
         z20T49Timer -= static_cast<int32_t>(n);
         if (z20T49Timer <= 0) {
@@ -457,6 +462,9 @@ uint8_t SCORPION4::busReadData8(uint32_t a, uint32_t cs)
         if (o == 0x8000) {
             if (z20Tag49 != 0 && z20Tag49 != 3)
                 v = readNotePort(false);
+        } else if (adder4 && (o & 0xA000) == 0xA000) {
+            v = adder4->linkStatus();
+            ++adder4Seen;
         } else if (o == 0xC001) {
             if (!z20Tag61) {
                 v = static_cast<uint8_t>(z20reels.optos >> 6);
@@ -744,7 +752,10 @@ void SCORPION4::busWrite8(uint32_t a, uint8_t v, uint32_t cs)
         }
         return;
     case 4:
-        if (o == 0xC000) {
+        if (adder4 && (o & 0xA000) == 0xA000) {
+            adder4->linkWrite(v);
+            ++adder4Seen;
+        } else if (o == 0xC000) {
             z20reels.writePair(v, 6);
         } else if (o == 0x8000) {
             if (z20Tag49 != 0 && z20Tag49 != 3) {
@@ -953,6 +964,10 @@ void TSCORPION4::load_intelhex()
 void TSCORPION4::hard_reset()
 {
     board.reset();
+    if (board.adder4) {
+        board.adder4->reset();
+        board.adder4Acc = 0;
+    }
 }
 
 uint8_t TSCORPION4::peekByte(uint32_t address)

@@ -19,6 +19,7 @@
 #include "devices/scorpion4cab.h"
 #include "devices/scorpion4i2c.h"
 #include "devices/sec.h"
+#include "drivers/adder4.h"
 
 #include <array>
 #include <cstdint>
@@ -132,6 +133,10 @@ public:
     int32_t volume = 50;
     uint8_t vcn = 0;
     uint8_t z20CoinLine = 0;
+    // The optional video board, owned by the board; null without one.
+    ZSTATE_STEP("savestate_steps::scorpion4Adder4") std::unique_ptr<Adder4> adder4;
+    int64_t adder4Acc = 0;
+    uint32_t adder4Seen = 0;
     uint32_t mux_int = 0;
     // The cabinet's set-up the loader gives: DIP switch bytes 1-6 (entry 0 unused), the hopper fit
     // word (0x40 hopper 1 absent, 0x10 hopper 2 absent) and whether the coin line may be enabled.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +99,7 @@ TEST(Scorpion4Program, CountsOneStrobeInterruptPerFifteenThousandCycles)
     EXPECT_EQ(r.b().ram[0x106] & 1, 0) << "the acknowledge cleared the pending bit";
     EXPECT_EQ(r.b().z20lamps.onBits[0], 0xA5);
     EXPECT_GT(r.b().z20led.changes, 0u);
+    EXPECT_EQ(r.b().adder4Acc, 0) << "no video board: its credit stays 0";
 }
 
 TEST(Scorpion4Program, WatchdogResetsTwoSecondsAfterTheLastIoWrite)
@@ -388,6 +391,127 @@ TEST(Scorpion4Loader, RomEntriesGoToAlternateBytesAndStayInTheImage)
     writeFile(dir.file("x.ram"), {1, 2, 3});
     EXPECT_TRUE(d.loadRamFile(d.ramFilePath()));
     EXPECT_EQ(d.board.ram[2], 3);
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Adder4Test, VideoRomsPairUpAndPadToAPowerOfTwo)
+{
+    testsupport::TempDir dir;
+    writeFile(dir.file("a"), {0xA0, 0xA1, 0xA2, 0xA3});
+    writeFile(dir.file("b"), {0xB0, 0xB1});
+    writeFile(dir.file("c"), {0xC0});
+    Adder4 a;
+    ASSERT_TRUE(a.loadVideoRoms({dir.file("a"), dir.file("b"), dir.file("c")}));
+    const std::vector<uint8_t> want = {0xB0, 0xA0, 0xB1, 0xA1, 0xFF, 0xA2, 0xFF, 0xA3,
+                                       0xFF, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(a.rom, want);
+    EXPECT_EQ(a.romMask, 15u);
+
+    // Failures install nothing: a missing file, and a file past 4 MB (refused by its size).
+    std::string error;
+    EXPECT_FALSE(a.loadVideoRoms({dir.file("a"), dir.file("missing")}, &error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+    {
+        std::ofstream big(dir.file("big"), std::ios::binary);
+    }
+    std::filesystem::resize_file(dir.file("big"), Adder4::kMaxRom + 1);
+    EXPECT_FALSE(a.loadVideoRoms({dir.file("big")}, &error));
+    EXPECT_NE(error.find("4 MB"), std::string::npos);
+    EXPECT_EQ(a.rom, want);
+}
+
+TEST(Adder4Test, RegistersPaletteAndTransparency)
+{
+    Adder4 a;
+    a.reset();
+    // The palette: index 5, three components, then the index moves on.
+    a.writeByte(44, 5, 3);
+    for (uint8_t c : {10, 20, 30})
+        a.writeByte(46, c, 3);
+    EXPECT_EQ(a.pal[15], 10);
+    EXPECT_EQ(a.pal[17], 30);
+    EXPECT_EQ(a.dacIndex, 6);
+
+    // 0xFF is see-through while port A pin 0 is an input; written when it is an output driven low.
+    a.vram[0] = 7;
+    a.writeByte(0x200000, 0xFF, 3);
+    EXPECT_EQ(a.vram[0], 7);
+    EXPECT_EQ(a.transparentSkips, 1u);
+    a.sim40.sim40[sim40_module::kDdrAIndex] = 0x01;
+    a.sim40.sim40[sim40_module::kPortAIndex] = 0x00;
+    a.writeByte(0x200000, 0xFF, 3);
+    EXPECT_EQ(a.vram[0], 0xFF);
+
+    // Register 10 shows vertical blank.
+    a.dot = Adder4::kBlankStart - 1;
+    a.vblank = 0;
+    EXPECT_EQ(a.readByte(10, 3), 0);
+    a.vblank = 1;
+    EXPECT_EQ(a.readByte(10, 3), 0x80);
+
+    // Scale 39: each source byte fills two pixels; stride 0 is 640 bytes.
+    a.vram[0] = 1;
+    a.vram[1] = 2;
+    a.vram[640] = 3;
+    a.crtc[4] = 39;
+    a.pal[3] = 63;
+    a.pal[7] = 63;
+    a.pal[11] = 63;
+    a.captureFrame();
+    const std::vector<uint32_t>& f = a.renderFrame();
+    EXPECT_EQ(f[0], 0xFF0000u);
+    EXPECT_EQ(f[1], 0xFF0000u);
+    EXPECT_EQ(f[2], 0x00FF00u);
+    EXPECT_EQ(f[640], 0x0000FFu) << "line 1 starts 640 bytes on";
+}
+
+TEST(Scorpion4Program, Adder4DrawsASplitDoubledPictureAndTalksOverTheLink)
+{
+    ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+    const std::vector<uint8_t> image = program();
+    const std::vector<uint8_t> video = assembledTestProgram("adder4prog.bin");
+    ASSERT_FALSE(image.empty() || video.empty()) << "the build did not assemble the programs";
+    Rig r(image);
+    writeFile(r.dir.file("vid.bin"), video);
+    r.b().adder4 = std::make_unique<Adder4>();
+    ASSERT_TRUE(r.b().adder4->loadVideoRoms({r.dir.file("vid.bin")}));
+    r.d->hard_reset();
+    Adder4& a = *r.b().adder4;
+    while (a.ram[3] != 0x0D && r.d->runCycles < 4000000)
+        r.d->step();
+    ASSERT_EQ(a.ram[3], 0x0D) << "the video program drew its picture";
+    const uint32_t frames = a.frameSeq;
+    while (a.frameSeq == frames && r.d->runCycles < 8000000)
+        r.d->step();
+    ASSERT_GT(a.frameSeq, frames);
+    const std::vector<uint32_t>& f = a.renderFrame();
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    for (const Probe p :
+         {Probe{0, 0, 0xFF0000}, Probe{5, 0, 0x0000FF}, Probe{5, 1, 0x0000FF}, Probe{6, 0, 0xFF0000},
+          Probe{639, 199, 0xFF0000}, Probe{0, 200, 0x00FF00}, Probe{639, 479, 0x00FF00}})
+        EXPECT_EQ(f[static_cast<size_t>(p.y * 640 + p.x)], p.rgb) << p.x << "," << p.y;
+    uint32_t sum = 0;
+    for (uint32_t px : f)
+        sum = sum * 31 + px;
+    EXPECT_EQ(sum, 0x982d887eu) << "frame checksum";
+    EXPECT_EQ(a.transparentSkips, 1u);
+
+    // The link: a byte from the main board reaches the video program; pin 4 (output, low) and
+    // pin 5 (input) come back.
+    r.mapChipSelects();
+    r.write8(kPort + 0xA000, 0x5C);
+    r.run(20000);
+    EXPECT_EQ(a.ram[4], 0x5C);
+    EXPECT_EQ(r.read8(kPort + 0xA000), 0xFE);
+    EXPECT_EQ(r.b().adder4Seen, 2u);
 }
 
 } // namespace
