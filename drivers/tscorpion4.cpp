@@ -51,6 +51,8 @@ SCORPION4::SCORPION4(const MachineGlobals& table) : MachineEnv(table)
     z20meters.hooks = statusHooks();
     z20sec.hooks = statusHooks();
     z20hopper.rng = &seed;
+    dm01.matrix = switchMatrix();
+    dm01.type = 16;
     for (Z20Duart68681* d : {&duart1, &duart2}) {
         const int32_t clk64 = static_cast<int32_t>(uint64_t{kClock} * 64 / 3686400);
         d->s.clk64 = clk64;
@@ -166,6 +168,8 @@ uint32_t SCORPION4::step()
     z20reels.now = d.Total_cycles;
     dotVfd.flashTick(static_cast<int32_t>(n));
     z20alpha.flashTick(static_cast<int32_t>(n));
+    if (dm01.loaded)
+        dm01Clock.run(dm01, static_cast<int32_t>(n), kClock, dm01.dbgGate);
     if (adder4) {
         adder4Acc += int64_t{n} * Adder4::kClock;
         while (adder4Acc > 0)
@@ -848,11 +852,13 @@ void SCORPION4::writePortB(uint16_t changed, uint16_t value)
             z20alpha.enabled = 1;
             z20alpha.line = 0;
         } else {
-            if (dotVfdResetPending) {
+            if (dm01.loaded) {
+                dm01.requestReset();
+            } else if (dotVfdResetPending) {
                 dotVfd.reset(dotVfd.clock);
                 dotVfdResetPending = 0;
             }
-            if (z20alpha.enabled) {
+            if (!dm01.loaded && z20alpha.enabled) {
                 z20alpha.reset(z20alpha.clock);
                 z20alpha.enabled = 0;
             }
@@ -861,9 +867,13 @@ void SCORPION4::writePortB(uint16_t changed, uint16_t value)
     }
     if (sh.ready) {
         sh.ready = 0;
-        dotVfd.write(sh.byte);
-        if (z20alpha.enabled)
-            z20alpha.writeData(sh.byte);
+        if (dm01.loaded) {
+            dm01.push(sh.byte);
+        } else {
+            dotVfd.write(sh.byte);
+            if (z20alpha.enabled)
+                z20alpha.writeData(sh.byte);
+        }
     }
 }
 
@@ -964,6 +974,8 @@ void TSCORPION4::load_intelhex()
 void TSCORPION4::hard_reset()
 {
     board.reset();
+    bfm6809Reset(board.dm01);
+    board.dm01Clock.credit = 0;
     if (board.adder4) {
         board.adder4->reset();
         board.adder4Acc = 0;
@@ -999,4 +1011,5 @@ void TSCORPION4::clearNvram()
     board.ram.fill(0);
     board.i2c.rtc.fill(0);
     board.i2c.eep.fill(0xFF);
+    board.dm01.ram.fill(0);
 }

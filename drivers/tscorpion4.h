@@ -20,6 +20,7 @@
 #include "devices/scorpion4i2c.h"
 #include "devices/sec.h"
 #include "drivers/adder4.h"
+#include "drivers/bfmdm01.h"
 
 #include <array>
 #include <cstdint>
@@ -111,6 +112,9 @@ public:
     Z20Led z20led;
     int32_t z20LedMode = 0;
     Z20BfmAlpha z20alpha;
+    // The optional dot-matrix display board, fitted when its ROM was loaded, and its clock credit.
+    Z20BfmDm01 dm01;
+    Z20BfmDm01Clock dm01Clock;
     Z20BfmColourLed z20cled;
     ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
     Z20BfmHopper z20hopper;

@@ -399,6 +399,64 @@ std::vector<uint8_t> fileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// One byte on the display serial line of port B: enable (bit 14), clock (bit 12) falling for each
+// bit, data (bit 13) inverted, first bit the top.
+void sendDisplayByte(SCORPION4& b, uint8_t byte)
+{
+    uint16_t pb = 0x4000 | 0x1000;
+    auto out = [&](uint16_t v) {
+        b.writePortB(static_cast<uint16_t>(v ^ pb), v);
+        pb = v;
+    };
+    for (int bit = 7; bit >= 0; --bit) {
+        const uint16_t data = ((byte >> bit) & 1) ? 0 : 0x2000;
+        out(static_cast<uint16_t>(0x4000 | 0x1000 | data));
+        out(static_cast<uint16_t>(0x4000 | data));
+    }
+    out(0x4000 | 0x1000);
+}
+
+TEST(Scorpion4Program, DisplayBoardTakesTheSerialLineAndSendsFrames)
+{
+    SC4_PROGRAM(r);
+    const std::vector<uint8_t> dm = assembledTestProgram("dm01prog.bin");
+    ASSERT_FALSE(dm.empty()) << "the build did not assemble dm01prog.bin";
+    r.b().dm01.loadRomImages({dm});
+    r.d->hard_reset();
+    r.b().writePortB(0x5000, 0x5000); // enable and clock high
+    r.run(50000);
+    sendDisplayByte(r.b(), 0xC3);
+    r.run(100000);
+    EXPECT_EQ(r.b().dm01.ram[0x30], 0xC3) << "the byte reached the display board's FIFO";
+    EXPECT_EQ(r.b().dm01.pushes, 1u);
+    EXPECT_EQ(r.b().dotVfd.cursor, 0) << "the dot VFD does not see bytes meant for the board";
+    std::array<uint8_t, Z20BfmDm01::kFrameBytes> frame{};
+    bool got = false;
+    uint8_t first = 0;
+    while (r.b().dm01.nextFrame(frame.data())) {
+        got = true;
+        first = frame[0];
+    }
+    EXPECT_TRUE(got);
+    EXPECT_EQ(first, 0xC3);
+    EXPECT_EQ(r.b().adder4Acc, 0);
+}
+
+TEST(Scorpion4Board, DisplayLineWritesBothVfdsWithoutTheDisplayBoard)
+{
+    Rig r({});
+    SCORPION4& b = r.b();
+    b.writePortB(0x5000, 0x5000);
+    for (uint8_t c : {'H', 'I'})
+        sendDisplayByte(b, c);
+    EXPECT_NE(b.z20alpha.cells[0], 0) << "the alphanumeric VFD took the text";
+    EXPECT_NE(b.z20alpha.cells[0], b.z20alpha.cells[2]);
+    EXPECT_EQ(b.dotVfd.cursor, 2) << "the dot VFD took the same two characters";
+    b.writePortB(0x4000, 0x1000); // enable drops: both are reset and the alpha disabled
+    EXPECT_EQ(b.z20alpha.enabled, 0);
+    EXPECT_EQ(b.dotVfd.cursor, 0);
+}
+
 TEST(Adder4Test, VideoRomsPairUpAndPadToAPowerOfTwo)
 {
     testsupport::TempDir dir;
