@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -206,3 +207,21 @@ public:
 
     SCORPION4 board;
 };
+
+struct BoardWiring;
+
+// What the loader reads from the game for the board: layout header tags and the game's files.
+struct Scorpion4Options {
+    std::function<int(int tag, int fallback)> layoutTag; // empty: no layout
+    std::string gameFile;                                // for the RAM file's name
+    std::vector<std::string> videoRoms;                  // VIDROM files: an Adder4 when they load
+    std::vector<std::vector<uint8_t>> slaveRoms;         // SLAVEROM images: the display board
+    bool reelBounce = true;
+};
+
+// Builds the machine in the loader's order, up to but not including load_intelhex and
+// hard_reset: the tags, the satellite boards, the displays, the run and the status. The lines
+// for the load log are in the record's messages.
+BoardWiring configureScorpion4(TSCORPION4& driver, const Scorpion4Options& options);
+// The board's one-line diagnostic state.
+std::string scorpion4StatusLine(const TSCORPION4& d);

@@ -194,3 +194,13 @@ inline constexpr DriverBranch kSys5VideoBranch = &loadSys5Video;
 class TSYS5V;
 // The one-line diagnostic state of a running SYS5VIDEO.
 std::string sys5VideoStatusLine(const TSYS5V& d);
+
+// The SCORPION4 board (TSCORPION4): 64 KB of NVRAM, the Adder4 with VIDROM files, the display
+// board with SLAVEROM files, and the clock and serial memories as companion files.
+bool loadScorpion4(LoadContext& load);
+inline constexpr DriverBranch kScorpion4Branch = &loadScorpion4;
+class TSCORPION4;
+// The companion files "rtc", "eep" and "rpk" beside base: a longer file gives its last bytes.
+void loadScorpion4Companions(TSCORPION4& d, const std::string& base);
+// Writes each of the three whose memory changed since the load.
+void saveScorpion4Companions(const TSCORPION4& d, const std::string& base);
