@@ -139,7 +139,7 @@ public:
     uint8_t vcn = 0;
     uint8_t z20CoinLine = 0;
     // The optional video board, owned by the board; null without one.
-    ZSTATE_STEP("savestate_steps::scorpion4Adder4") std::unique_ptr<Adder4> adder4;
+    ZSTATE_OPTIONAL std::unique_ptr<Adder4> adder4;
     int64_t adder4Acc = 0;
     uint32_t adder4Seen = 0;
     uint32_t mux_int = 0;
@@ -169,7 +169,7 @@ private:
     uint32_t ramRead(uint32_t offset, int size) const;
     void ramWrite(uint32_t offset, int size, uint32_t v);
 
-    std::array<char, 160> msg{};
+    ZSTATE_NOT_SAVED std::array<char, 160> msg{};
     ZSTATE_NOT_SAVED mutable std::unique_ptr<Z20Ymz280b> ownYmz;
 };
 

@@ -5,8 +5,8 @@
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"
-#include "drivers/tguab.h"
 #include "drivers/telectro20.h"
+#include "drivers/tguab.h"
 #include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
@@ -23,9 +23,9 @@
 #include "drivers/tsys85.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
-#include "machine/state/leastz80_generated.h"
-#include "machine/state/impact_generated.h"
 #include "machine/state/guab_generated.h"
+#include "machine/state/impact_generated.h"
+#include "machine/state/leastz80_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/m1video_generated.h"
 #include "machine/state/mpu1_generated.h"
@@ -36,6 +36,7 @@
 #include "machine/state/pluto5_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
+#include "machine/state/scorpion4_generated.h"
 #include "machine/state/sys5_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
@@ -130,6 +131,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},
+    // SCORPION4, with or without its Adder4.
+    {typeid(TSCORPION4), "TSCORPION4", &visitGenerated<TSCORPION4>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -1,6 +1,7 @@
 // The MPU5's bus objects in a machine's snapshot: the ccTalk set and the Barbus are saved with
 // the machine's globals only where the machine has them, a snapshot with them does not load into
 // a machine without them, and a Barbus holding units refuses the save.
+#include "base/snapshot/snapshotarchive.h"
 #include "devices/barbus.h"
 #include "devices/cctalkset.h"
 #include "drivers/tmpu5.h"
