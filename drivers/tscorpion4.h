@@ -5,6 +5,7 @@
 // link ports) and the note port, the reels 6-7 and the video link on chip select 3. The MBUS
 // carries the clock and serial memories, port A and B drive reels and the display serial line.
 // `TSCORPION4` is the driver; it owns the board `SCORPION4` by value.
+#include "base/boardwiring.h"
 #include "base/machineenv.h"
 #include "base/statemarks.h"
 #include "base/tsystem.h"
@@ -207,8 +208,6 @@ public:
 
     SCORPION4 board;
 };
-
-struct BoardWiring;
 
 // What the loader reads from the game for the board: layout header tags and the game's files.
 struct Scorpion4Options {
