@@ -5,6 +5,9 @@
 #include "sound/core/z20ymz280b.h"
 
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,6 +96,26 @@ BoardWiring configureScorpion4(TSCORPION4& driver, const Scorpion4Options& optio
                 width = Adder4::kWidth;
                 height = Adder4::kHeight;
                 return v->renderFrame().data();
+            };
+            // The Cabinet's BFM video component takes the picture from the queue form, opaque,
+            // converted only when the board captured a new frame.
+            auto screen = std::make_shared<std::pair<std::vector<uint32_t>, uint32_t>>();
+            w.displays.dualVideo = [d, screen](int& index, const uint32_t*& pixels, int& width, int& height) {
+                Adder4* v = d->board.adder4.get();
+                if (!v)
+                    return false;
+                if (screen->first.empty() || screen->second != v->frameSeq) {
+                    const std::vector<uint32_t>& f = v->renderFrame();
+                    screen->first.resize(f.size());
+                    for (size_t i = 0; i < f.size(); ++i)
+                        screen->first[i] = f[i] | 0xFF000000u;
+                    screen->second = v->frameSeq;
+                }
+                index = 0;
+                pixels = screen->first.data();
+                width = Adder4::kWidth;
+                height = Adder4::kHeight;
+                return true;
             };
         } else {
             w.messages.push_back("  Adder 4: VIDROM load failed");

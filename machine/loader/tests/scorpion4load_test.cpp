@@ -92,6 +92,14 @@ TEST(Scorpion4Load, GameWithVideoAndDisplayBoardsLoadsAndRuns)
     EXPECT_EQ(hgt, 480);
     EXPECT_EQ(frame[0] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(frame[200 * 640] & 0xFFFFFF, 0x00FF00u);
+    // The same picture, opaque, in the queue form the Cabinet's BFM video component reads.
+    ASSERT_TRUE(h.board.displays.dualVideo);
+    int screen = -1;
+    const uint32_t* queued = nullptr;
+    ASSERT_TRUE(h.board.displays.dualVideo(screen, queued, w, hgt));
+    EXPECT_EQ(screen, 0);
+    EXPECT_EQ(queued[0], 0xFFFF0000u);
+    EXPECT_EQ(queued[200 * 640], 0xFF00FF00u);
 
     const unsigned level = d->board.interruptRequest() ? 4u : 0u;
     EXPECT_EQ(h.statusLine(), formatM68kRegisters(d->board, level));
