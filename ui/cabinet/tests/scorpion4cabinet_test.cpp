@@ -1,5 +1,5 @@
 // A SCORPION4 game with its Adder4 in a Cabinet (offscreen): our programs draw the video board's
-// split picture and light lamp 0, and both show on the glass where the layout places them.
+// split picture and light lamp 0, and both show on the glass.
 #include "base/testsupport/tools.h"
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/cabinet.h"
