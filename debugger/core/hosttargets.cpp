@@ -20,6 +20,7 @@
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
 #include "drivers/tscorpion5.h"
+#include "drivers/tscorpion4.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsysa1.h"
 #include "em/model/emmodel.h"
@@ -533,6 +534,91 @@ DebugTarget mpu6OldTarget(TMPU6& d, std::function<void()> initPods)
     return t;
 }
 
+// SCORPION4: the 68307 with its memories seen without the bus's side effects (ROM on chip select
+// 0, the 64 KB RAM at the start of chip select 1); a reset of the board keeps the run state.
+DebugTarget scorpion4Target(TSCORPION4& d)
+{
+    SCORPION4& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 16, [&b] { return b.m68k_cpu.pc & 0xFFFFFFu; },
+        [&b](uint32_t address) -> int {
+            const uint32_t cs = b.chipSelect(address, 5);
+            if (cs == 1)
+                return b.rom[address & (SCORPION4::kRomSize - 1)];
+            const uint32_t offset = b.offsetIn(address, cs);
+            if (cs == 2 && offset < SCORPION4::kRamSize)
+                return b.ram[offset];
+            return -1;
+        },
+        0x1000000);
+    driverHooks(t, &d, {});
+    t.reset = [&d] {
+        const int32_t state = d.state;
+        d.z20ResetType = 0;
+        d.board.reset();
+        d.z20ResetType = 3;
+        d.state = state;
+    };
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7] & 0xFFFFFFu; }, 0x1000000);
+    m68kRegisters(t, &b, kM68340, true, [&b] { return b.mbar; });
+    return t;
+}
+
+// The Adder4: its ROM, RAM and video memory through its own chip selects, read without counting.
+DebugTarget adder4Target(Adder4& a)
+{
+    DebugTarget t;
+    initTarget(
+        t, 101, [&a] { return a.m68k_cpu.pc; },
+        [&a](uint32_t address) -> int {
+            const uint32_t cs = a.chipSelect(address, 5);
+            return cs == 0 ? -1 : int{a.readByte(address, cs, true)};
+        },
+        uint64_t{1} << 32);
+    t.write = [&a](uint32_t address, uint8_t value, int) {
+        const uint32_t cs = a.chipSelect(address, 5);
+        if (cs != 0)
+            a.writeByte(address, value, cs);
+    };
+    t.disassemble = [&a](uint32_t address, std::string& text) {
+        return static_cast<int>(a.disassemble(address, text));
+    };
+    t.reset = [&a] { a.reset(); };
+    stackFromSp(
+        t, [&a] { return a.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
+    m68kRegisters(t, &a, kM68340, true, [&a] { return a.mbar; });
+    return t;
+}
+
+// The DM01 display board of a SCORPION4: its 6809 over its own memory.
+DebugTarget scorpion4Dm01Target(Z20BfmDm01& dm)
+{
+    DebugTarget t;
+    initTarget(
+        t, 8, [&dm] { return static_cast<uint32_t>(dm.pc & 0xFFFF); },
+        [&dm](uint32_t address) -> int {
+            if (address < Z20BfmDm01::kRamSize)
+                return dm.ram[address];
+            return address >= 0x4000 && address < 0x10000 ? dm.rom[address] : -1;
+        },
+        0x10000);
+    t.write = [&dm](uint32_t address, uint8_t value, int) {
+        if (address < Z20BfmDm01::kRamSize)
+            dm.ram[address] = value;
+    };
+    t.disassemble = [&dm](uint32_t address, std::string& text) {
+        char line[mc6809::disassemblyBufferSize] = {};
+        const int32_t n = dm.disassemble(static_cast<uint16_t>(address), line);
+        text = line;
+        return static_cast<int>(n);
+    };
+    t.reset = [&dm] { bfm6809Reset(dm); };
+    m6809Registers(t, &dm, true);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -587,6 +673,18 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* guab = dynamic_cast<TGUAB*>(driver)) {
         attachTarget(0, guabTarget(*guab, std::move(initPods)));
+        return true;
+    }
+    if (auto* sc4 = dynamic_cast<TSCORPION4*>(driver)) {
+        attachTarget(0, scorpion4Target(*sc4));
+        // The second processor asks the gate itself, inside the main board's step.
+        if (Adder4* a = sc4->board.adder4.get()) {
+            attachTarget(1, adder4Target(*a));
+            a->dbgGate = gate();
+        } else if (sc4->board.dm01.loaded) {
+            attachTarget(1, scorpion4Dm01Target(sc4->board.dm01));
+            sc4->board.dm01.dbgGate = gate();
+        }
         return true;
     }
     if (auto* electro = dynamic_cast<TELECTRO20*>(driver)) {

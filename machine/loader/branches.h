@@ -214,3 +214,13 @@ std::string sysa1StatusLine(const TSYSA1& d);
 // two EEPROM files beside it.
 bool loadScorpion5(LoadContext& load);
 inline constexpr DriverBranch kScorpion5Branch = &loadScorpion5;
+
+// The SCORPION4 board (TSCORPION4): 64 KB of NVRAM, the Adder4 with VIDROM files, the display
+// board with SLAVEROM files, and the clock and serial memories as companion files.
+bool loadScorpion4(LoadContext& load);
+inline constexpr DriverBranch kScorpion4Branch = &loadScorpion4;
+class TSCORPION4;
+// The companion files "rtc", "eep" and "rpk" beside base: a longer file gives its last bytes.
+void loadScorpion4Companions(TSCORPION4& d, const std::string& base);
+// Writes each of the three whose memory changed since the load.
+void saveScorpion4Companions(const TSCORPION4& d, const std::string& base);

@@ -54,7 +54,7 @@ const DriverEntry kTable[] = {
     {"PLUTO5", nullptr, -1, -1, "TPluto5", 16000000, false, kPluto5Branch, 0x200000},
     {"MPU5", nullptr, -1, -1, "TMPU5", 8389000, false, kMpu5Branch, 0x800000},
     {"MPU6", "TAMB_MPU6_OLD", 1, -1, "TMPU6", 66000000, false, kMpu6OldBranch, 0x600000},
-    {"SCORPION4", nullptr, -1, -1, "TSCORPION4", 16670000, false, nullptr},
+    {"SCORPION4", nullptr, -1, -1, "TSCORPION4", 16670000, false, kScorpion4Branch, 0x200000},
     // ColdFire boards
     {"MPU6", nullptr, -1, -1, "TMPU6_20", 80000000, false, nullptr},
     {"SCORPION5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, kScorpion5Branch, 0x1000000},

@@ -39,6 +39,7 @@
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
 #include "machine/state/scorpion5_generated.h"
+#include "machine/state/scorpion4_generated.h"
 #include "machine/state/sys5_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
@@ -138,6 +139,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TSYSA1), "TSYSA1", &visitGenerated<TSYSA1>},
     // The SCORPION5 board, also as ADDER5.
     {typeid(TSCORPION5_20), "TSCORPION5_20", &visitGenerated<TSCORPION5_20>},
+    // SCORPION4, with or without its Adder4.
+    {typeid(TSCORPION4), "TSCORPION4", &visitGenerated<TSCORPION4>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

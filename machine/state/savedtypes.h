@@ -29,6 +29,7 @@
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
+#include "drivers/tscorpion4.h"
 #include "drivers/tscorpion5.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsys5v.h"

@@ -1,0 +1,108 @@
+// The SCORPION4 platform's branch: builds TSCORPION4 with its optional Adder4 video board (VIDROM)
+// and dot-matrix display board (SLAVEROM), reads the layout's tags into it, and wires its lamps,
+// LEDs, displays, reels, the clock and serial memories' companion files, coins, notes and status
+// lines into the machine object. 64 KB of NVRAM.
+#include "machine/loader/branches.h"
+
+#include "base/boardwiring.h"
+#include "drivers/romcrc.h"
+#include "drivers/tscorpion4.h"
+#include "layout/layout.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/loadersupport.h"
+#include "machine/loader/loadgame.h"
+#include "machine/loader/romhelpers.h"
+#include "sound/core/cabineteffects.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A companion file into its memory: a longer file gives its last bytes, a shorter one its start;
+// a missing file leaves the memory as it is.
+bool readCompanion(const std::string& path, uint8_t* into, size_t size)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const std::streamoff length = in.tellg();
+    if (length < 0)
+        return false;
+    const size_t n = static_cast<size_t>(length);
+    in.seekg(static_cast<std::streamoff>(n > size ? n - size : 0));
+    in.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(n > size ? size : n));
+    return true;
+}
+
+} // namespace
+
+void loadScorpion4Companions(TSCORPION4& d, const std::string& base)
+{
+    Z20Scorpion4I2C& i2c = d.board.i2c;
+    readCompanion(base + ".rtc", i2c.rtc.data(), i2c.rtc.size());
+    readCompanion(base + ".eep", i2c.eep.data(), i2c.eep.size());
+    readCompanion(base + ".rpk", i2c.rpk[0].data(), sizeof i2c.rpk);
+}
+
+void saveScorpion4Companions(const TSCORPION4& d, const std::string& base)
+{
+    const Z20Scorpion4I2C& i2c = d.board.i2c;
+    if (i2c.rtcWritten)
+        writeCompanionFile(base, "rtc", i2c.rtc.data(), i2c.rtc.size());
+    if (i2c.eepChanged)
+        writeCompanionFile(base, "eep", i2c.eep.data(), i2c.eep.size());
+    if (i2c.rpkChanged)
+        writeCompanionFile(base, "rpk", i2c.rpk[0].data(), sizeof i2c.rpk);
+}
+
+bool loadScorpion4(LoadContext& load)
+{
+    MachineHost& host = load.host;
+    auto driver = std::make_unique<TSCORPION4>(load.fileStem, load.basePath, &host.romList, host.globals);
+    TSCORPION4* d = driver.get();
+    SCORPION4& b = d->board;
+
+    Scorpion4Options options;
+    options.gameFile = load.game.ramPath.empty() ? host.gameFilePath() : load.game.ramPath;
+    const tamb::Layout* layout = load.layout;
+    if (layout)
+        options.layoutTag = [layout](int tag, int fallback) {
+            return tamb::tagValue(*layout, tag, fallback);
+        };
+    options.videoRoms = load.game.videoRomFiles;
+    if (!load.game.slaveRomFiles.empty())
+        options.slaveRoms = readRomImages(load.game.slaveRomFiles, b.dm01.rom.size());
+    if (const Z20CabinetEffects* fx = host.cabinetEffects())
+        options.reelBounce = fx->reelBounce;
+    BoardWiring w = configureScorpion4(*d, options);
+    for (const std::string& m : w.messages)
+        std::fprintf(stderr, "%s\n", m.c_str());
+    w.messages.clear();
+
+    b.fx = host.cabinetEffects();
+    b.z20hopper.fx = b.fx;
+    const std::uint8_t* dips = loadDipBanks(load);
+    for (size_t i = 1; i < b.dips.size(); ++i)
+        b.dips[i] = dips[i - 1];
+    w.inputs.keyLatch = &b.doorByte;
+    if (layout) {
+        std::array<ReelEntry, 10> table{};
+        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
+        setupReelBank(b.z20reels, table.data(), static_cast<int>(table.size()), 16, 5,
+                      &load.game.reelOptions);
+    }
+    w.status.line = [d] {
+        const SCORPION4& board = d->board;
+        const unsigned level = board.interruptRequest() ? board.sim.reg(sim_module::kLicr2) & 7u : 0u;
+        return formatM68kRegisters(board, level);
+    };
+    load.loadCompanionFiles = [d](const std::string& base) { loadScorpion4Companions(*d, base); };
+    load.saveCompanionFiles = [d](const std::string& base) { saveScorpion4Companions(*d, base); };
+    load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
+    initCoinMech(host, 12, 100, 100, 0);
+    initNoteMech(host, 14, 70, 1);
+    return true;
+}

@@ -1,0 +1,143 @@
+// The SCORPION4 branch: a game made here (the board's own 68000 program in its two ROM sockets,
+// the Adder4's program as VIDROM, the display board's as SLAVEROM, a layout with the board's tags)
+// loads through loadGame and runs; its companion files load and save.
+#include "loaderfixture.h"
+
+#include "drivers/tscorpion4.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+#ifdef LOADER_SC4_PROGRAMS
+
+struct Sc4Game {
+    testsupport::TempDir dir;
+    bool ready = false;
+    Sc4Game(const std::vector<std::pair<int, int>>& tags, bool video, bool slave,
+            const std::string& extraLines = {})
+    {
+        const std::string prog = readBytes(std::string(LOADER_SC4_PROGRAMS) + "/sc4prog.bin");
+        const std::string vid = readBytes(std::string(LOADER_SC4_PROGRAMS) + "/adder4prog.bin");
+        const std::string dm = readBytes(std::string(LOADER_SC4_PROGRAMS) + "/dm01prog.bin");
+        if (prog.empty() || vid.empty() || dm.empty())
+            return;
+        std::string odd, even;
+        for (size_t i = 0; i < prog.size(); ++i)
+            (i & 1 ? odd : even) += prog[i];
+        writeBytes(dir.file("p1.bin"), odd);
+        writeBytes(dir.file("p2.bin"), even);
+        writeBytes(dir.file("vid.bin"), vid);
+        writeBytes(dir.file("dm.bin"), dm);
+        writeLayout(dir.path(), "four.kpw", tags, {});
+        std::string gam = "System SCORPION4\r\nGame Four\r\nROM p1.bin\r\nROM p2.bin\r\nLayout four.kpw\r\n";
+        if (video)
+            gam += "VIDROM vid.bin\r\n";
+        if (slave)
+            gam += "SLAVEROM dm.bin\r\n";
+        gam += extraLines;
+        writeBytes(dir.file("four.gam"), gam);
+        ready = true;
+    }
+    std::string gam() { return dir.file("four.gam"); }
+};
+
+// Loads the game; the driver or null, and the loader's standard-error lines.
+TSCORPION4* loadCapturing(MachineHost& h, Sc4Game& game, std::string& log)
+{
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    log = testing::internal::GetCapturedStderr();
+    return ok ? dynamic_cast<TSCORPION4*>(h.driver()) : nullptr;
+}
+
+TEST(Scorpion4Load, GameWithVideoAndDisplayBoardsLoadsAndRuns)
+{
+    Sc4Game game({{56, 2}, {49, 1}, {61, 1}}, true, true);
+    ASSERT_TRUE(game.ready) << "the build did not assemble the test programs";
+    // Companion files: a longer clock file gives its last 256 bytes.
+    std::string rtc(300, '\x11');
+    rtc[44] = '\x77'; // byte 0 of the last 256
+    writeBytes(game.dir.file("four.rtc"), rtc);
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string log;
+    TSCORPION4* d = loadCapturing(h, game, log);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
+    EXPECT_NE(log.find("  Adder 4: 1 VIDROM file(s), "), std::string::npos) << log;
+    EXPECT_NE(log.find("  display board: SLAVEROM 1 file(s), handshake switch 20"), std::string::npos) << log;
+    EXPECT_NE(log.find("  LED mode (tag 56): 2"), std::string::npos) << log;
+    EXPECT_NE(log.find("  tag 49 cabinet device: 1"), std::string::npos) << log;
+    EXPECT_EQ(h.clockRate(), static_cast<int32_t>(SCORPION4::kClock));
+    EXPECT_EQ(d->board.z20LedMode, 2);
+    EXPECT_EQ(d->board.z20Tag61, 1);
+    EXPECT_TRUE(d->board.dm01.loaded);
+    ASSERT_NE(d->board.adder4, nullptr);
+    EXPECT_EQ(h.board.persistence.nvram, d->board.ram.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, 65536);
+    EXPECT_EQ(d->board.i2c.rtc[0], 0x77);
+    EXPECT_EQ(d->board.i2c.rtc[1], 0x11);
+
+    for (int i = 0; i < 12; ++i)
+        h.runSlice(200000);
+    EXPECT_GT(d->board.mux_int, 100u) << "the program runs and takes its strobes";
+    EXPECT_EQ(d->board.z20lamps.onBits[0], 0xA5);
+    int w = 0, hgt = 0;
+    const uint32_t* frame = h.videoFrame(w, hgt);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(hgt, 480);
+    EXPECT_EQ(frame[0] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(frame[200 * 640] & 0xFFFFFF, 0x00FF00u);
+    // The same picture, opaque, in the queue form the Cabinet's BFM video component reads.
+    ASSERT_TRUE(h.board.displays.dualVideo);
+    int screen = -1;
+    const uint32_t* queued = nullptr;
+    ASSERT_TRUE(h.board.displays.dualVideo(screen, queued, w, hgt));
+    EXPECT_EQ(screen, 0);
+    EXPECT_EQ(queued[0], 0xFFFF0000u);
+    EXPECT_EQ(queued[200 * 640], 0xFF00FF00u);
+
+    const unsigned level = d->board.interruptRequest() ? 4u : 0u;
+    EXPECT_EQ(h.statusLine(), formatM68kRegisters(d->board, level));
+    const std::string line = h.board.status.debug();
+    EXPECT_EQ(line.rfind("ymz plays=", 0), 0u) << line;
+    EXPECT_NE(line.find(" | t49 type=1 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" | ad4 pc="), std::string::npos) << line;
+
+    // Saving writes only the memories that changed.
+    d->board.i2c.write(0xA8, 0xA8, 0x00);
+    d->board.i2c.write(0xA8, 0xA9, 0x10);
+    d->board.i2c.write(0xA8, 0xAA, 0x42);
+    ASSERT_TRUE(h.board.persistence.saveCompanions);
+    h.board.persistence.saveCompanions(game.dir.file("four"));
+    const std::string eep = readBytes(game.dir.file("four.eep"));
+    ASSERT_EQ(eep.size(), 8192u);
+    EXPECT_EQ(eep[0x10], '\x42');
+    EXPECT_TRUE(readBytes(game.dir.file("four.rpk")).empty()) << "rpk memories unchanged: no file";
+}
+
+TEST(Scorpion4Load, BadVideoRomsLeaveTheGameWithoutTheAdder4)
+{
+    Sc4Game game({}, false, false, "VIDROM missing.bin\r\n");
+    ASSERT_TRUE(game.ready);
+    Machine m;
+    std::string log;
+    TSCORPION4* d = loadCapturing(*m.host, game, log);
+    ASSERT_NE(d, nullptr) << m.host->lastLoadError();
+    EXPECT_NE(log.find("  Adder 4: VIDROM load failed"), std::string::npos) << log;
+    EXPECT_EQ(d->board.adder4, nullptr);
+    EXPECT_FALSE(d->board.dm01.loaded) << "no SLAVEROM: no display board";
+    int w = 0, hgt = 0;
+    EXPECT_EQ(m.host->videoFrame(w, hgt), nullptr);
+    m.host->runSlice(100000);
+    EXPECT_GT(d->board.mux_int, 0u);
+    EXPECT_EQ(d->board.adder4Acc, 0);
+}
+
+#endif
+
+} // namespace
