@@ -1,6 +1,7 @@
 // A board's own sound manager in saved state: its machine voices keep their places in the
 // sample tables and the channel slots their voices; a stored step index out of range is refused
 // before anything is loaded.
+#include "base/snapshot/postloadfixups.h"
 #include "machine/state/sound_generated.h"
 #include "sound/core/soundmanager.h"
 
@@ -34,6 +35,7 @@ TEST(SoundManagerState, VoicesKeepTheirSamplesAndSlots)
     v.frac = 0.25;
     v.src = &a->samples[3];
     a->voice[5].src = &a->fxSamples[9];
+    a->voice[5].loop = 1;
     a->slot[0] = &a->voice[2];
     a->slot[6] = &a->voice[15];
     std::vector<SchemaEntry> schema;
@@ -60,6 +62,12 @@ TEST(SoundManagerState, VoicesKeepTheirSamplesAndSlots)
     EXPECT_EQ(b->slot[1], nullptr);
     std::vector<SchemaEntry> again;
     EXPECT_EQ(saveSoundManager(*b, again), saved);
+    // The effect sample could not be read here: once the whole machine is in place the voice stops
+    // looping on nothing, and no job is left queued for a later load.
+    EXPECT_EQ(b->voice[5].loop, 1);
+    runPostLoadFixups();
+    EXPECT_EQ(b->voice[5].loop, 0);
+    EXPECT_TRUE(postLoadFixups().empty());
 }
 
 TEST(SoundManagerState, AStepIndexOutOfRangeIsRefused)
