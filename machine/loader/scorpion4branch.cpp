@@ -9,6 +9,7 @@
 #include "drivers/tscorpion4.h"
 #include "layout/layout.h"
 #include "machine/host/machinehost.h"
+#include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 #include "machine/loader/romhelpers.h"
