@@ -178,6 +178,22 @@ void TLeastZ80::fillSilence(int16_t* out, int count)
         std::fill(out, out + count, int16_t{0});
 }
 
+void Z80LeastSound::mix(int16_t* out, int count, uint64_t now)
+{
+    if (!out || count <= 0)
+        return;
+    // Mixed in passes through a fixed buffer, so that a request of any size is written whole.
+    std::array<int32_t, 1024> sum{};
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, static_cast<int>(sum.size()));
+        std::fill_n(sum.begin(), n, 0);
+        stream.mixInto(sum.data(), n, now);
+        for (int i = 0; i < n; ++i)
+            out[done + i] = static_cast<int16_t>(std::clamp(sum[static_cast<size_t>(i)], -32768, 32767));
+        done += n;
+    }
+}
+
 TMMM20::TMMM20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
     : TLeastZ80(kMmm20Map, fileStem, basePath, romList)
 {
@@ -461,6 +477,8 @@ void setIfInRange(TLeastZ80::ReelRecord& r, const std::vector<int32_t>& options,
 void wireLeds(BoardWiring& w, Z80LeastLeds& leds)
 {
     w.displays.ledDigits = leds.digitWords.data();
+    w.displays.digitBytes = leds.digitBytes.data();
+    w.displays.digitSegmentLevels = leds.segmentLevels.data();
     w.displays.ledOn = leds.driven.data();
     w.displays.ledValue = leds.values.data();
 }
@@ -522,6 +540,7 @@ BoardWiring configureLeastZ80(TLeastZ80& driver, const LeastZ80Options& o)
         w.persistence.nvram = d->nvramWindow();
         w.persistence.nvramLength = d->nvramWindowSize();
         w.status.line = [d] { return formatZ80Registers(d->board); };
+        w.sound.fill = [d](int16_t* out, int count) { d->sound.mix(out, count, d->cycles64); };
     } else if (auto* d = dynamic_cast<TINDER20*>(&driver)) {
         w.displays.lampCount = TINDER20::kLampCount;
         wireLeds(w, d->leds);
@@ -530,6 +549,7 @@ BoardWiring configureLeastZ80(TLeastZ80& driver, const LeastZ80Options& o)
         w.persistence.ramFileTail = w.persistence.clearNvramOnFreshStart = true;
         positionZeroOnly(w);
         w.status.line = [d] { return formatZ80Registers(d->board); };
+        w.sound.fill = [d](int16_t* out, int count) { d->sound.mix(out, count, d->cycles64); };
     } else if (auto* d = dynamic_cast<TWHITTAKER*>(&driver)) {
         w.displays.lampCount = TWHITTAKER::kLampCount;
         // The hooks' reel 0 is the board's record 1 and the other way round, as REEL 1 and 2 are.

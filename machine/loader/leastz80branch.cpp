@@ -10,6 +10,7 @@
 #include "machine/loader/gamefile.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
+#include "machine/loader/romhelpers.h"
 
 #include <cstdio>
 #include <memory>
@@ -85,6 +86,8 @@ bool loadLeastZ80(LoadContext& load)
     int coinRow = 0, coinClosed = 0, coinOpen = 0;
     if (auto* mmm = dynamic_cast<TMMM20*>(d)) {
         mmm->sampleEngine = bindSampleEngine(host, system, SampleEngineKind::Mmm);
+        initSoundStream(mmm->sound.stream, host.sampleRate(), mmm->map->clock);
+        mmm->sound.stream.core.smVol = host.soundManager();
         installReelBankHooks(w, mmm->reels);
         w.run.romsLoaded = [&host, mmm] {
             host.board.persistence.nvram = mmm->nvramWindow();
@@ -93,6 +96,8 @@ bool loadLeastZ80(LoadContext& load)
         coinRow = -1, coinClosed = 100, coinOpen = 5;
     } else if (auto* inder = dynamic_cast<TINDER20*>(d)) {
         inder->sampleEngine = bindSampleEngine(host, system, SampleEngineKind::Inder);
+        initSoundStream(inder->sound.stream, host.sampleRate(), inder->map->clock);
+        inder->sound.stream.core.smVol = host.soundManager();
     } else if (dynamic_cast<TWHITTAKER*>(d)) {
         w.inputs.coinSwitches = MachineHost::kCoinSwitchesFirst.data();
     } else if (dynamic_cast<TSUMMITVID*>(d)) {
