@@ -433,6 +433,24 @@ std::string leastZ80StatusLine(TLeastZ80& d)
     return {};
 }
 
+Z80LeastLeds* leastZ80Leds(TLeastZ80& driver)
+{
+    if (auto* m = dynamic_cast<TMMM20*>(&driver))
+        return &m->leds;
+    if (auto* i = dynamic_cast<TINDER20*>(&driver))
+        return &i->leds;
+    return nullptr;
+}
+
+Z80LeastSound* leastZ80Sound(TLeastZ80& driver)
+{
+    if (auto* m = dynamic_cast<TMMM20*>(&driver))
+        return &m->sound;
+    if (auto* i = dynamic_cast<TINDER20*>(&driver))
+        return &i->sound;
+    return nullptr;
+}
+
 std::unique_ptr<TLeastZ80> makeLeastZ80(std::string_view system, std::string_view fileStem,
                                         std::string_view basePath, std::vector<std::string>* romList)
 {
@@ -532,7 +550,6 @@ BoardWiring configureLeastZ80(TLeastZ80& driver, const LeastZ80Options& o)
         w.displays.lampCount = TMMM20::kLampCount;
         if (!o.reels.empty())
             d->configureReels(o.reels, o.reelOptions);
-        wireLeds(w, d->leds);
         w.displays.lampRoute = [d](int lamp, int& reel, int& row) {
             return d->reelLampCell(lamp, reel, row);
         };
@@ -540,16 +557,13 @@ BoardWiring configureLeastZ80(TLeastZ80& driver, const LeastZ80Options& o)
         w.persistence.nvram = d->nvramWindow();
         w.persistence.nvramLength = d->nvramWindowSize();
         w.status.line = [d] { return formatZ80Registers(d->board); };
-        w.sound.fill = [d](int16_t* out, int count) { d->sound.mix(out, count, d->cycles64); };
     } else if (auto* d = dynamic_cast<TINDER20*>(&driver)) {
         w.displays.lampCount = TINDER20::kLampCount;
-        wireLeds(w, d->leds);
         w.outputs.bytes = d->meterBits.data();
         w.outputs.aux1 = nullptr;
         w.persistence.ramFileTail = w.persistence.clearNvramOnFreshStart = true;
         positionZeroOnly(w);
         w.status.line = [d] { return formatZ80Registers(d->board); };
-        w.sound.fill = [d](int16_t* out, int count) { d->sound.mix(out, count, d->cycles64); };
     } else if (auto* d = dynamic_cast<TWHITTAKER*>(&driver)) {
         w.displays.lampCount = TWHITTAKER::kLampCount;
         // The hooks' reel 0 is the board's record 1 and the other way round, as REEL 1 and 2 are.
@@ -610,6 +624,10 @@ BoardWiring configureLeastZ80(TLeastZ80& driver, const LeastZ80Options& o)
             w.sound.fill = nullptr; // the board has no sound wiring
         }
     }
+    if (Z80LeastLeds* leds = leastZ80Leds(driver))
+        wireLeds(w, *leds);
+    if (Z80LeastSound* sound = leastZ80Sound(driver))
+        w.sound.fill = [sound, base](int16_t* out, int count) { sound->mix(out, count, base->cycles64); };
     if (auto* r = dynamic_cast<TLeastZ80Reels*>(&driver)) {
         r->money = o.money;
         r->setSampleRate(o.outputRate);

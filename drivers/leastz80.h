@@ -277,6 +277,11 @@ public:
     ZSTATE_WIRED int32_t sampleRate = 0;
 };
 
+// The LED record and the board stream of the machines that have them (MMM, INDER); null for the
+// others.
+Z80LeastLeds* leastZ80Leds(TLeastZ80& driver);
+Z80LeastSound* leastZ80Sound(TLeastZ80& driver);
+
 // The lines of the status bar and the diagnostic log.
 std::string leastZ80StatusLine(TLeastZ80& driver);
 // "%02x %02x %04x %04x %04X %04X %04X %04X": A, F, BC, DE, HL, IX, IY, SP.

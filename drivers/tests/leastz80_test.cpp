@@ -234,11 +234,7 @@ TEST(LeastZ80Machines, WiringOfTheSevenSystems)
         EXPECT_EQ(w.displays.digitSegmentLevels != nullptr, c.ledSources);
         if (c.ledSources) {
             // Every source points into the board's own LED record.
-            Z80LeastLeds* leds = nullptr;
-            if (auto* mmm = dynamic_cast<TMMM20*>(d.get()))
-                leds = &mmm->leds;
-            else if (auto* inder = dynamic_cast<TINDER20*>(d.get()))
-                leds = &inder->leds;
+            Z80LeastLeds* leds = leastZ80Leds(*d);
             ASSERT_NE(leds, nullptr);
             EXPECT_EQ(w.displays.ledDigits, leds->digitWords.data());
             EXPECT_EQ(w.displays.digitBytes, leds->digitBytes.data());

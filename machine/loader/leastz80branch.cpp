@@ -86,8 +86,6 @@ bool loadLeastZ80(LoadContext& load)
     int coinRow = 0, coinClosed = 0, coinOpen = 0;
     if (auto* mmm = dynamic_cast<TMMM20*>(d)) {
         mmm->sampleEngine = bindSampleEngine(host, system, SampleEngineKind::Mmm);
-        initSoundStream(mmm->sound.stream, host.sampleRate(), mmm->map->clock);
-        mmm->sound.stream.core.smVol = host.soundManager();
         installReelBankHooks(w, mmm->reels);
         w.run.romsLoaded = [&host, mmm] {
             host.board.persistence.nvram = mmm->nvramWindow();
@@ -96,8 +94,6 @@ bool loadLeastZ80(LoadContext& load)
         coinRow = -1, coinClosed = 100, coinOpen = 5;
     } else if (auto* inder = dynamic_cast<TINDER20*>(d)) {
         inder->sampleEngine = bindSampleEngine(host, system, SampleEngineKind::Inder);
-        initSoundStream(inder->sound.stream, host.sampleRate(), inder->map->clock);
-        inder->sound.stream.core.smVol = host.soundManager();
     } else if (dynamic_cast<TWHITTAKER*>(d)) {
         w.inputs.coinSwitches = MachineHost::kCoinSwitchesFirst.data();
     } else if (dynamic_cast<TSUMMITVID*>(d)) {
@@ -106,6 +102,10 @@ bool loadLeastZ80(LoadContext& load)
     } else if (dynamic_cast<TMARIANVID*>(d)) {
         w.inputs.coinBitMask = 11;
         coinRow = 1, coinClosed = 130, coinOpen = 50;
+    }
+    if (Z80LeastSound* sound = leastZ80Sound(*d)) {
+        initSoundStream(sound->stream, host.sampleRate(), d->map->clock);
+        sound->stream.core.smVol = host.soundManager();
     }
     load.ramFileTail = w.persistence.ramFileTail;
     load.clearNvramOnFreshStart = w.persistence.clearNvramOnFreshStart;

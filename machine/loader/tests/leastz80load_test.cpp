@@ -197,13 +197,10 @@ TEST(LeastZ80Load, MmmAndInderMixTheirBoardStream)
         Machine m;
         MachineHost& h = *m.host;
         ASSERT_TRUE(quietLoad(h, game.gam())) << h.lastLoadError();
-        Z80LeastSound* sound = nullptr;
-        if (auto* mmm = dynamic_cast<TMMM20*>(h.driver()))
-            sound = &mmm->sound;
-        else if (auto* inder = dynamic_cast<TINDER20*>(h.driver()))
-            sound = &inder->sound;
-        ASSERT_NE(sound, nullptr);
         auto* d = dynamic_cast<TLeastZ80*>(h.driver());
+        ASSERT_NE(d, nullptr);
+        Z80LeastSound* sound = leastZ80Sound(*d);
+        ASSERT_NE(sound, nullptr);
         // The stream runs at the board's clock into the host's rate, under the host's volume.
         EXPECT_EQ(sound->stream.core.clock, d->map->clock);
         EXPECT_EQ(sound->stream.core.buf.sampleRate, h.sampleRate());
