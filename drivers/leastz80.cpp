@@ -433,22 +433,28 @@ std::string leastZ80StatusLine(TLeastZ80& d)
     return {};
 }
 
-Z80LeastLeds* leastZ80Leds(TLeastZ80& driver)
+namespace {
+
+// A member the MMM and INDER drivers both have; null for the other machines.
+template <class T> T* ofMmmOrInder(TLeastZ80& driver, T TMMM20::*mmm, T TINDER20::*inder)
 {
     if (auto* m = dynamic_cast<TMMM20*>(&driver))
-        return &m->leds;
+        return &(m->*mmm);
     if (auto* i = dynamic_cast<TINDER20*>(&driver))
-        return &i->leds;
+        return &(i->*inder);
     return nullptr;
+}
+
+} // namespace
+
+Z80LeastLeds* leastZ80Leds(TLeastZ80& driver)
+{
+    return ofMmmOrInder(driver, &TMMM20::leds, &TINDER20::leds);
 }
 
 Z80LeastSound* leastZ80Sound(TLeastZ80& driver)
 {
-    if (auto* m = dynamic_cast<TMMM20*>(&driver))
-        return &m->sound;
-    if (auto* i = dynamic_cast<TINDER20*>(&driver))
-        return &i->sound;
-    return nullptr;
+    return ofMmmOrInder(driver, &TMMM20::sound, &TINDER20::sound);
 }
 
 std::unique_ptr<TLeastZ80> makeLeastZ80(std::string_view system, std::string_view fileStem,
