@@ -67,6 +67,10 @@ struct BoardWiring {
         std::function<const uint32_t*(int32_t& renders)> m1VideoFrame;
         // Slot: the dot-LED digit devices of the MPU5 family.
         std::function<bool(int digit, uint8_t* rows8)> ledRows;
+        // A simple LED device's 64 segment bytes, and its 64 digits x 8 segment brightness bytes;
+        // the host's segment reads take the levels first, then the bytes.
+        const uint8_t* digitBytes = nullptr;
+        const uint8_t* digitSegmentLevels = nullptr;
     } displays;
 
     struct Outputs {

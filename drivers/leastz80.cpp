@@ -178,6 +178,22 @@ void TLeastZ80::fillSilence(int16_t* out, int count)
         std::fill(out, out + count, int16_t{0});
 }
 
+void Z80LeastSound::mix(int16_t* out, int count, uint64_t now)
+{
+    if (!out || count <= 0)
+        return;
+    // Mixed in passes through a fixed buffer, so that a request of any size is written whole.
+    std::array<int32_t, 1024> sum{};
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, static_cast<int>(sum.size()));
+        std::fill_n(sum.begin(), n, 0);
+        stream.mixInto(sum.data(), n, now);
+        for (int i = 0; i < n; ++i)
+            out[done + i] = static_cast<int16_t>(std::clamp(sum[static_cast<size_t>(i)], -32768, 32767));
+        done += n;
+    }
+}
+
 TMMM20::TMMM20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
     : TLeastZ80(kMmm20Map, fileStem, basePath, romList)
 {
@@ -417,6 +433,30 @@ std::string leastZ80StatusLine(TLeastZ80& d)
     return {};
 }
 
+namespace {
+
+// A member the MMM and INDER drivers both have; null for the other machines.
+template <class T> T* ofMmmOrInder(TLeastZ80& driver, T TMMM20::*mmm, T TINDER20::*inder)
+{
+    if (auto* m = dynamic_cast<TMMM20*>(&driver))
+        return &(m->*mmm);
+    if (auto* i = dynamic_cast<TINDER20*>(&driver))
+        return &(i->*inder);
+    return nullptr;
+}
+
+} // namespace
+
+Z80LeastLeds* leastZ80Leds(TLeastZ80& driver)
+{
+    return ofMmmOrInder(driver, &TMMM20::leds, &TINDER20::leds);
+}
+
+Z80LeastSound* leastZ80Sound(TLeastZ80& driver)
+{
+    return ofMmmOrInder(driver, &TMMM20::sound, &TINDER20::sound);
+}
+
 std::unique_ptr<TLeastZ80> makeLeastZ80(std::string_view system, std::string_view fileStem,
                                         std::string_view basePath, std::vector<std::string>* romList)
 {
@@ -461,6 +501,8 @@ void setIfInRange(TLeastZ80::ReelRecord& r, const std::vector<int32_t>& options,
 void wireLeds(BoardWiring& w, Z80LeastLeds& leds)
 {
     w.displays.ledDigits = leds.digitWords.data();
+    w.displays.digitBytes = leds.digitBytes.data();
+    w.displays.digitSegmentLevels = leds.segmentLevels.data();
     w.displays.ledOn = leds.driven.data();
     w.displays.ledValue = leds.values.data();
 }
@@ -514,7 +556,6 @@ BoardWiring configureLeastZ80(TLeastZ80& driver, const LeastZ80Options& o)
         w.displays.lampCount = TMMM20::kLampCount;
         if (!o.reels.empty())
             d->configureReels(o.reels, o.reelOptions);
-        wireLeds(w, d->leds);
         w.displays.lampRoute = [d](int lamp, int& reel, int& row) {
             return d->reelLampCell(lamp, reel, row);
         };
@@ -524,7 +565,6 @@ BoardWiring configureLeastZ80(TLeastZ80& driver, const LeastZ80Options& o)
         w.status.line = [d] { return formatZ80Registers(d->board); };
     } else if (auto* d = dynamic_cast<TINDER20*>(&driver)) {
         w.displays.lampCount = TINDER20::kLampCount;
-        wireLeds(w, d->leds);
         w.outputs.bytes = d->meterBits.data();
         w.outputs.aux1 = nullptr;
         w.persistence.ramFileTail = w.persistence.clearNvramOnFreshStart = true;
@@ -590,6 +630,10 @@ BoardWiring configureLeastZ80(TLeastZ80& driver, const LeastZ80Options& o)
             w.sound.fill = nullptr; // the board has no sound wiring
         }
     }
+    if (Z80LeastLeds* leds = leastZ80Leds(driver))
+        wireLeds(w, *leds);
+    if (Z80LeastSound* sound = leastZ80Sound(driver))
+        w.sound.fill = [sound, base](int16_t* out, int count) { sound->mix(out, count, base->cycles64); };
     if (auto* r = dynamic_cast<TLeastZ80Reels*>(&driver)) {
         r->money = o.money;
         r->setSampleRate(o.outputRate);

@@ -16,6 +16,7 @@
 #include "cpu/z80.h"
 #include "devices/lamps.h"
 #include "devices/reels.h"
+#include "sound/core/corestream.h"
 
 #include <array>
 #include <cstdint>
@@ -147,8 +148,19 @@ public:
 // The LED sources of the boards whose displays the host polls (MMM, INDER).
 struct Z80LeastLeds {
     std::array<uint16_t, 64> digitWords{};
+    std::array<uint8_t, 64> digitBytes{};
+    std::array<uint8_t, 64 * 8> segmentLevels{}; // eight segment brightness bytes a digit
     std::array<uint8_t, 512> driven{};
     std::array<uint32_t, 512> values{};
+};
+
+// The sound of MMM and INDER: one board stream, set up by the loader for the host's rate and the
+// board clock, mixed into the host's samples. No sound chip drives it in this version, so it
+// holds the level it starts at.
+struct Z80LeastSound {
+    Z20CoreStream stream;
+    // Writes count samples: the stream run up to the board's time.
+    void mix(int16_t* out, int count, uint64_t now);
 };
 
 class TMMM20 final : public TLeastZ80 {
@@ -166,6 +178,7 @@ public:
     ZSTATE_RAM("32768,32768") std::array<uint8_t, 0x10000> mem{};
     Z20Reels reels;
     Z80LeastLeds leds;
+    Z80LeastSound sound;
     ZSTATE_RANGE(0x8000, 0xFFFF) uint16_t ramBase = 0xFF00;
     ZSTATE_WIRED Sample* sampleEngine = nullptr;
 };
@@ -177,6 +190,7 @@ public:
 
     ZSTATE_RAM("63488,2048") std::array<uint8_t, 0x10000> mem{};
     Z80LeastLeds leds;
+    Z80LeastSound sound;
     std::array<uint8_t, 2> meterBits{}; // byte 1: the meter lines
     ZSTATE_WIRED Sample* sampleEngine = nullptr;
 };
@@ -262,6 +276,11 @@ public:
     ZSTATE_WIRED Z20SoundManager* soundManager = nullptr;
     ZSTATE_WIRED int32_t sampleRate = 0;
 };
+
+// The LED record and the board stream of the machines that have them (MMM, INDER); null for the
+// others.
+Z80LeastLeds* leastZ80Leds(TLeastZ80& driver);
+Z80LeastSound* leastZ80Sound(TLeastZ80& driver);
 
 // The lines of the status bar and the diagnostic log.
 std::string leastZ80StatusLine(TLeastZ80& driver);

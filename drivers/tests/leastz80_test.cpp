@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,7 +197,7 @@ TEST(LeastZ80Machines, WiringOfTheSevenSystems)
         bool line;       // a register line
         bool aux;        // aux port word
         bool outputBits; // output-bits block
-        bool ledSources; // LED digit words, driven flags and values
+        bool ledSources; // LED digit words, digit bytes, segment levels, driven flags and values
         bool legacy;     // first-generation display block
         bool fill;       // sound fill
         int videoWidth;  // 0: no video
@@ -229,6 +230,18 @@ TEST(LeastZ80Machines, WiringOfTheSevenSystems)
         EXPECT_EQ(w.displays.ledDigits != nullptr, c.ledSources);
         EXPECT_EQ(w.displays.ledOn != nullptr, c.ledSources);
         EXPECT_EQ(w.displays.ledValue != nullptr, c.ledSources);
+        EXPECT_EQ(w.displays.digitBytes != nullptr, c.ledSources);
+        EXPECT_EQ(w.displays.digitSegmentLevels != nullptr, c.ledSources);
+        if (c.ledSources) {
+            // Every source points into the board's own LED record.
+            Z80LeastLeds* leds = leastZ80Leds(*d);
+            ASSERT_NE(leds, nullptr);
+            EXPECT_EQ(w.displays.ledDigits, leds->digitWords.data());
+            EXPECT_EQ(w.displays.digitBytes, leds->digitBytes.data());
+            EXPECT_EQ(w.displays.digitSegmentLevels, leds->segmentLevels.data());
+            EXPECT_EQ(w.displays.ledOn, leds->driven.data());
+            EXPECT_EQ(w.displays.ledValue, leds->values.data());
+        }
         EXPECT_EQ(w.displays.ledBlock != nullptr, c.legacy);
         EXPECT_EQ(bool(w.displays.lampRoute), std::string(c.system) == "MMM");
         EXPECT_EQ(bool(w.run.minHold), std::string(c.system) == "WHITTAKER");
@@ -254,6 +267,49 @@ TEST(LeastZ80Machines, WiringOfTheSevenSystems)
                   std::string("the ") + c.system +
                       " board runs its processor and memory only; its I/O is not emulated in this "
                       "version");
+    }
+}
+
+// The board mixer of MMM and INDER hands the host what its stream holds, every sample asked,
+// however many; a stream never set up gives silence.
+TEST(LeastZ80Machines, BoardMixerWritesTheStreamWhole)
+{
+    struct Case {
+        const char* name;
+        bool setUp;
+        int32_t level; // stepped to at a quarter second
+    };
+    const Case cases[] = {
+        {"not set up", false, 0},
+        {"set up, silent", true, 0},
+        {"set up, a step", true, 12000},
+    };
+    constexpr int32_t kClock = 2500000;
+    constexpr int kCount = 3000; // more than one pass of the mixer
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two equal streams mixed over buffers of different contents: what is left there must not
+        // show through.
+        std::array<std::vector<int16_t>, 2> samples{std::vector<int16_t>(kCount + 1, 77),
+                                                    std::vector<int16_t>(kCount + 1, -77)};
+        std::array<Z80LeastSound, 2> sound;
+        for (size_t k = 0; k < 2; ++k) {
+            if (c.setUp)
+                sound[k].stream.core.init(48000, kClock);
+            sound[k].stream.setLevel(kClock / 4, c.level);
+            sound[k].mix(samples[k].data(), kCount, kClock);
+            if (c.setUp)
+                EXPECT_EQ(sound[k].stream.pos, uint64_t{kClock});
+        }
+        EXPECT_EQ(samples[0].back(), 77); // nothing past the request
+        EXPECT_EQ(samples[1].back(), -77);
+        samples[0].pop_back();
+        samples[1].pop_back();
+        EXPECT_EQ(samples[0], samples[1]);
+        bool heard = false;
+        for (int16_t v : samples[0])
+            heard = heard || v != 0;
+        EXPECT_EQ(heard, c.level != 0);
     }
 }
 

@@ -261,6 +261,15 @@ void MachineHost::ledDigitRows(int digit, uint8_t* rows8) const
     if (digit >= 0 && digit < 64) {
         if (board.displays.ledRows && board.displays.ledRows(digit, rows8))
             return;
+        if (board.displays.digitSegmentLevels) {
+            const uint8_t* levels = board.displays.digitSegmentLevels + 8 * digit;
+            std::copy(levels, levels + 8, rows8);
+            return;
+        }
+        if (board.displays.digitBytes) {
+            std::fill(rows8, rows8 + 8, board.displays.digitBytes[digit]);
+            return;
+        }
         if (board.displays.ledDigits || (board.displays.ledBlock && digit < 40)) {
             std::fill(rows8, rows8 + 8, static_cast<uint8_t>(ledDigit(digit)));
             return;

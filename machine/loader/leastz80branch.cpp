@@ -10,6 +10,7 @@
 #include "machine/loader/gamefile.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
+#include "machine/loader/romhelpers.h"
 
 #include <cstdio>
 #include <memory>
@@ -101,6 +102,10 @@ bool loadLeastZ80(LoadContext& load)
     } else if (dynamic_cast<TMARIANVID*>(d)) {
         w.inputs.coinBitMask = 11;
         coinRow = 1, coinClosed = 130, coinOpen = 50;
+    }
+    if (Z80LeastSound* sound = leastZ80Sound(*d)) {
+        initSoundStream(sound->stream, host.sampleRate(), d->map->clock);
+        sound->stream.core.smVol = host.soundManager();
     }
     load.ramFileTail = w.persistence.ramFileTail;
     load.clearNvramOnFreshStart = w.persistence.clearNvramOnFreshStart;

@@ -49,8 +49,17 @@ void snapshotVisit(SnapshotArchive& ar, TLeastZ80& o)
 void snapshotVisit(SnapshotArchive& ar, Z80LeastLeds& o)
 {
     ar.field("digitWords", o.digitWords.data(), 64u);
+    ar.field("digitBytes", o.digitBytes.data(), 64u);
+    ar.field("segmentLevels", o.segmentLevels.data(), 512u);
     ar.field("driven", o.driven.data(), 512u);
     ar.field("values", o.values.data(), 512u);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z80LeastSound& o)
+{
+    ar.pushName("stream");
+    ar.visit(o.stream);
+    ar.popName();
 }
 
 void snapshotVisit(SnapshotArchive& ar, TMMM20& o)
@@ -65,6 +74,9 @@ void snapshotVisit(SnapshotArchive& ar, TMMM20& o)
     ar.pushName("leds");
     ar.visit(o.leds);
     ar.popName();
+    ar.pushName("sound");
+    ar.visit(o.sound);
+    ar.popName();
     savestate_detail::rangedArray(ar, "ramBase", o.ramBase, 0x8000, 0xFFFF);
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("sampleEngine", "wired", savestate_detail::wiredValue(o.sampleEngine));
@@ -78,6 +90,9 @@ void snapshotVisit(SnapshotArchive& ar, TINDER20& o)
     ar.field("mem@63488", &o.mem[63488], 2048u);
     ar.pushName("leds");
     ar.visit(o.leds);
+    ar.popName();
+    ar.pushName("sound");
+    ar.visit(o.sound);
     ar.popName();
     ar.field("meterBits", o.meterBits.data(), 2u);
     if (ar.mode == SnapshotArchive::Constants)

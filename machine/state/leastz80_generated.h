@@ -7,6 +7,7 @@ void snapshotVisit(SnapshotArchive& ar, SYS1Z80& o);
 void snapshotVisit(SnapshotArchive& ar, TLeastZ80::ReelRecord& o);
 void snapshotVisit(SnapshotArchive& ar, TLeastZ80& o);
 void snapshotVisit(SnapshotArchive& ar, Z80LeastLeds& o);
+void snapshotVisit(SnapshotArchive& ar, Z80LeastSound& o);
 void snapshotVisit(SnapshotArchive& ar, TMMM20& o);
 void snapshotVisit(SnapshotArchive& ar, TINDER20& o);
 void snapshotVisit(SnapshotArchive& ar, TLeastZ80Reels& o);

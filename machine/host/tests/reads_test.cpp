@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -244,6 +245,53 @@ TEST(OutputReads, AceMatrixDotsAreDecodedIntoTheOrOfFrames)
     for (int j = 16; j < 24; ++j)
         EXPECT_EQ(any[static_cast<size_t>(j)], 1);
     EXPECT_EQ(any[3], 0);
+}
+
+// The eight segment bytes of a digit: a dot-LED device's rows, else the per-segment levels, else
+// the digit's byte of the simple LED device, else the segment word, else 255.
+TEST(OutputReads, SegmentBytesOfADigitTakeTheRichestSource)
+{
+    std::array<uint8_t, 64 * 8> levels{};
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = static_cast<uint8_t>(i);
+    std::array<uint8_t, 64> bytes{};
+    bytes[3] = 0x4F;
+    bytes[63] = 0x7F;
+    std::array<uint16_t, 64> words{};
+    words[3] = 0x0106;
+    struct Case {
+        const char* name;
+        bool rows, withLevels, withBytes, withWords;
+        int digit;
+        std::array<uint8_t, 8> expected;
+    };
+    const Case cases[] = {
+        {"rows first", true, true, true, true, 3, {9, 9, 9, 9, 9, 9, 9, 9}},
+        {"levels", false, true, true, true, 3, {24, 25, 26, 27, 28, 29, 30, 31}},
+        {"last digit's levels", false, true, false, false, 63, {248, 249, 250, 251, 252, 253, 254, 255}},
+        {"bytes", false, false, true, true, 3, {0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F}},
+        {"word", false, false, false, true, 3, {6, 6, 6, 6, 6, 6, 6, 6}},
+        {"digit past the sources", false, true, true, true, 64, {255, 255, 255, 255, 255, 255, 255, 255}},
+        {"no source", false, false, false, false, 3, {255, 255, 255, 255, 255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMachine m;
+        MachineHost& h = m.host();
+        if (c.rows)
+            h.board.displays.ledRows = [](int, uint8_t* rows8) {
+                std::fill(rows8, rows8 + 8, uint8_t{9});
+                return true;
+            };
+        h.board.displays.digitSegmentLevels = c.withLevels ? levels.data() : nullptr;
+        h.board.displays.digitBytes = c.withBytes ? bytes.data() : nullptr;
+        h.board.displays.ledDigits = c.withWords ? words.data() : nullptr;
+        std::array<uint8_t, 8> got{};
+        h.ledSegments(c.digit, got.data());
+        EXPECT_EQ(got, c.expected);
+        // The segment word stays the LED device's own.
+        EXPECT_EQ(h.ledDigit(3), c.withWords ? 0x0106 : 0);
+    }
 }
 
 TEST(OutputReads, LedsAndDualVideo)

@@ -254,6 +254,8 @@ std::vector<std::pair<const char*, bool>> rowsOf(const BoardWiring& w)
         {"displays.maygayMatrix", bool(d.maygayMatrix)},
         {"displays.aceMatrix", bool(d.aceMatrix)},
         {"displays.ledRows", bool(d.ledRows)},
+        {"displays.digitBytes", d.digitBytes != nullptr},
+        {"displays.digitSegmentLevels", d.digitSegmentLevels != nullptr},
         {"outputs.bytes", o.bytes != nullptr},
         {"outputs.triacPort", o.triacPort != nullptr},
         {"outputs.aux1", bool(o.aux1)},

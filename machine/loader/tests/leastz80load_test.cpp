@@ -189,6 +189,83 @@ TEST(LeastZ80Load, HooksReachTheMachine)
     }
 }
 
+TEST(LeastZ80Load, MmmAndInderMixTheirBoardStream)
+{
+    for (const char* system : {"MMM", "INDER"}) {
+        SCOPED_TRACE(system);
+        LeastGame game(system);
+        Machine m;
+        MachineHost& h = *m.host;
+        ASSERT_TRUE(quietLoad(h, game.gam())) << h.lastLoadError();
+        auto* d = dynamic_cast<TLeastZ80*>(h.driver());
+        ASSERT_NE(d, nullptr);
+        Z80LeastSound* sound = leastZ80Sound(*d);
+        ASSERT_NE(sound, nullptr);
+        // The stream runs at the board's clock into the host's rate, under the host's volume.
+        EXPECT_EQ(sound->stream.core.clock, d->map->clock);
+        EXPECT_EQ(sound->stream.core.buf.sampleRate, h.sampleRate());
+        EXPECT_EQ(sound->stream.core.smVol, h.soundManager());
+
+        h.runSlice(d->map->clock / 10);
+        ASSERT_TRUE(h.board.sound.fill);
+        std::vector<int16_t> samples(3000, 77);
+        h.board.sound.fill(samples.data(), static_cast<int>(samples.size()));
+        EXPECT_EQ(samples, std::vector<int16_t>(3000, 0)); // nothing drives it: silence, every sample
+        EXPECT_EQ(sound->stream.pos, d->cycles64);         // the stream caught up with the board
+    }
+}
+
+// The branch of each System, logging what the loader does with the driver it builds.
+bool loggedLeastBranch(LoadContext& load)
+{
+    const std::string system(load.entry.system);
+    const TSystem* running = load.host.driver();
+    events().push_back("build " + system);
+    if (!loadLeastZ80(load))
+        return false;
+    if (running && load.previousDriver.get() == running)
+        events().push_back("handed back the running driver");
+    auto roms = load.host.board.run.romsLoaded;
+    load.host.board.run.romsLoaded = [roms, system] {
+        if (roms)
+            roms();
+        events().push_back("loaded " + system);
+    };
+    load.host.board.run.reset = [system] { events().push_back("reset " + system); };
+    return true;
+}
+
+TEST(LeastZ80Load, TheFirstDriverIsFreedLast)
+{
+    std::vector<DriverEntry> table{kFakeTable[1]};
+    for (const Z80BoardMap* map : kLeastZ80Maps) {
+        DriverEntry e = *selectDriver(driverTable(), map->system, false);
+        e.branch = &loggedLeastBranch;
+        table.push_back(e);
+    }
+    for (const Z80BoardMap* map : kLeastZ80Maps) {
+        const std::string system = map->system;
+        SCOPED_TRACE(system);
+        testsupport::TempDir dir;
+        writeBytes(dir.file("prog.bin"), std::string(64, '\x01'));
+        writeBytes(dir.file("first.gam"), "System MPU4\nGame First\nROM prog.bin\n");
+        LeastGame game(system);
+        Machine m;
+        MachineHost& h = *m.host;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(loadGameWith(h, dir.file("first.gam"), table)) << h.lastLoadError();
+        events().clear();
+        const bool loaded = loadGameWith(h, game.gam(), table);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded) << h.lastLoadError();
+        // The first game's driver lives on until the new board has its ROMs and has been reset.
+        EXPECT_EQ(events(), (std::vector<std::string>{"build " + system, "handed back the running driver",
+                                                      "loaded " + system, "reset " + system, "free First"}));
+        EXPECT_EQ(h.systemName(), system);
+        EXPECT_NE(dynamic_cast<TLeastZ80*>(h.driver()), nullptr);
+    }
+}
+
 TEST(LeastZ80Load, CleartoneCountsAtMost255ProgramRoms)
 {
     // The program first, then 255 one-byte images: 256 ROM files, of which 255 are the program.
