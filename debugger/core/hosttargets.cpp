@@ -288,14 +288,29 @@ DebugTarget electroTarget(TELECTRO20& d)
     return t;
 }
 
+// A 68340 board's processor slot: the view the board gives (its stored bytes, so that reading
+// never moves a device), the driver's hooks, the stack from A7 and the register table with the
+// board's MBAR.
+DebugTarget m68340Target(TSystem& d, mc68340& b, int kind, std::function<int(uint32_t)> view,
+                         std::function<void()> initPods)
+{
+    DebugTarget t;
+    initTarget(
+        t, kind, [&b] { return b.m68k_cpu.pc; }, std::move(view), uint64_t{1} << 32);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
+    m68kRegisters(t, &b, kM68340, true, [&b] { return b.mbar; });
+    return t;
+}
+
 // MPU5: the 68340 through its chip selects, ROM and RAM only, so the view never reaches the
 // DUART or the ASIC; the register table carries the board's MBAR.
 DebugTarget mpu5Target(TMPU5& d, std::function<void()> initPods)
 {
     MPU5& b = d.board;
-    DebugTarget t;
-    initTarget(
-        t, 18, [&b] { return b.m68k_cpu.pc; },
+    return m68340Target(
+        d, b, 18,
         [&b](uint32_t address) -> int {
             switch (b.chipSelect(address, 5)) {
             case 1: return b.rom[address & (MPU5::kRomSize - 1)];
@@ -304,12 +319,7 @@ DebugTarget mpu5Target(TMPU5& d, std::function<void()> initPods)
             default: return -1;
             }
         },
-        uint64_t{1} << 32);
-    driverHooks(t, &d, std::move(initPods));
-    stackFromSp(
-        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
-    m68kRegisters(t, &b, kM68340, true, [&b] { return b.mbar; });
-    return t;
+        std::move(initPods));
 }
 
 // PLUTO5: the 68340 with the board's memories seen without the bus's side effects: the ROM image
@@ -317,9 +327,8 @@ DebugTarget mpu5Target(TMPU5& d, std::function<void()> initPods)
 DebugTarget pluto5Target(TPluto5& d, std::function<void()> initPods)
 {
     Pluto5& b = d.board;
-    DebugTarget t;
-    initTarget(
-        t, 38, [&b] { return b.m68k_cpu.pc; },
+    return m68340Target(
+        d, b, 38,
         [&b](uint32_t address) -> int {
             switch (b.chipSelect(address, 0)) {
             case 1: return b.rom[address & b.romMask];
@@ -330,12 +339,7 @@ DebugTarget pluto5Target(TPluto5& d, std::function<void()> initPods)
             default: return -1;
             }
         },
-        uint64_t{1} << 32);
-    driverHooks(t, &d, std::move(initPods));
-    stackFromSp(
-        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
-    m68kRegisters(t, &b, kM68340, true, [&b] { return b.mbar; });
-    return t;
+        std::move(initPods));
 }
 
 // ASTRASYSA1: the 68340 with the ROM image on chip select 0 and the 64 KB RAM on chip select 1;
@@ -343,9 +347,8 @@ DebugTarget pluto5Target(TPluto5& d, std::function<void()> initPods)
 DebugTarget sysa1Target(TSYSA1& d, std::function<void()> initPods)
 {
     SYSA1& b = d.board;
-    DebugTarget t;
-    initTarget(
-        t, 37, [&b] { return b.m68k_cpu.pc; },
+    return m68340Target(
+        d, b, 37,
         [&b](uint32_t address) -> int {
             switch (b.chipSelect(address, 5)) {
             case 1: return b.rom[address & (SYSA1::kRomSize - 1)];
@@ -353,12 +356,7 @@ DebugTarget sysa1Target(TSYSA1& d, std::function<void()> initPods)
             default: return -1;
             }
         },
-        uint64_t{1} << 32);
-    driverHooks(t, &d, std::move(initPods));
-    stackFromSp(
-        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
-    m68kRegisters(t, &b, kM68340, true, [&b] { return b.mbar; });
-    return t;
+        std::move(initPods));
 }
 
 // SCORPION5: the ColdFire through its own decode, stored bytes only: the module registers and
