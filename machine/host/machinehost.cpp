@@ -170,6 +170,8 @@ void MachineHost::forgetBoard()
     for (auto& s : screens)
         s = VideoScreen{};
     analogInput = false;
+    // A board narrows the keypad for its own game only.
+    keypadMask = 255;
     displays = DisplaySources{};
     boot = BootAssistState{};
     // The coin mech goes back to idle and unconfigured, still pointed at this machine's switch

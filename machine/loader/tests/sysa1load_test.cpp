@@ -102,6 +102,10 @@ TEST(Sysa1Load, SyntheticGameLoadsAndRuns)
     std::vector<int16_t> out(100000, 7);
     h.board.sound.fill(out.data(), static_cast<int>(out.size()));
     EXPECT_EQ(out.back(), out[out.size() - 2]);
+
+    // The board's keypad mask is this game's: the next game loaded on the host has the plain one.
+    h.forgetBoard();
+    EXPECT_EQ(h.keypadMask, 255u);
 }
 
 TEST(Sysa1Load, RingsWrapAndLinkBytesGoBothWays)
