@@ -1,5 +1,7 @@
 #include "devices/scorpion4i2c.h"
 
+#include "base/diagswitch.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,7 @@ void Z20Scorpion4I2C::noteRpk(const char* what, uint8_t device)
     if (rpkNoted)
         return;
     rpkNoted = 1;
-    if (std::getenv("VORN_RPK_LOG")) {
+    if (vorn::environmentSet("VORN_RPK_LOG")) {
         std::fprintf(stderr, "[rpk] first %s, device %02X\n", what, device);
         std::fflush(stderr);
     }
