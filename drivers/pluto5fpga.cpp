@@ -774,7 +774,7 @@ void bactaMessage(char channel, const uint8_t* bytes, int length, uint8_t ack)
 
 void pcStep(uint32_t pc, uint32_t totalCycles)
 {
-    if ((pcSteps.fetch_add(1, std::memory_order_relaxed) + 1 & kPcLogEvery) != 0)
+    if (((pcSteps.fetch_add(1, std::memory_order_relaxed) + 1) & kPcLogEvery) != 0)
         return;
     std::fprintf(stderr, "[PC] %06X cyc=%u\n", pc, totalCycles);
     std::fflush(stderr);
