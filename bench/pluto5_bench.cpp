@@ -52,8 +52,10 @@ void BM_Pluto5CalypsoHeadless(benchmark::State& state)
     std::ofstream(video, std::ios::binary).put(0);
     std::array<uint8_t, 32> matrix{};
     auto d = std::make_unique<TPluto5>(dir.string() + "/game.", dir.string(), &roms);
-    d->videoRoms = {video};
-    d->board.io.host_sw = matrix.data();
+    Pluto5Options options;
+    options.switchMatrix = matrix.data();
+    options.videoRoms = {video};
+    configurePluto5(*d, options); // headless: no host takes the rows
     d->load_intelhex();
     d->hard_reset();
     std::filesystem::remove_all(dir);

@@ -46,6 +46,7 @@ struct Machine {
     std::unique_ptr<TPluto5> d;
     std::array<uint8_t, 32> matrix{};
     Sample sample;
+    BoardWiring wiring;
 
     explicit Machine(bool card, const std::function<void(std::vector<uint8_t>&)>& patch = {},
                      const FpgaDescriptor* descriptor = nullptr)
@@ -68,16 +69,17 @@ struct Machine {
             roms = {dir.file("p.bin")};
         }
         d = std::make_unique<TPluto5>(dir.path() + "/game.", dir.path(), &roms);
+        Pluto5Options options;
+        options.switchMatrix = matrix.data();
+        options.sound = &sample;
         if (card) {
             writeFile(dir.file("v0.bin"), std::vector<uint8_t>(0x1000, 0x11));
             writeFile(dir.file("v1.bin"), std::vector<uint8_t>(0x1000, 0x22));
-            d->videoRoms = {dir.file("v0.bin"), dir.file("v1.bin")};
+            options.videoRoms = {dir.file("v0.bin"), dir.file("v1.bin")};
         }
         if (descriptor)
             d->board.io.useDescriptor(*descriptor);
-        d->board.io.host_sw = matrix.data();
-        d->board.sample = &sample;
-        sample.pl5Rom = {d->board.rom.data(), d->board.rom.size()};
+        wiring = configurePluto5(*d, options);
         d->load_intelhex();
         d->hard_reset();
     }
@@ -157,6 +159,68 @@ TEST(Pluto5Board, CountsVsyncInterruptsAtTheCardsTimingAndNoneWithTheAutovectorO
     EXPECT_EQ(m.ram32(0x20), held);
     EXPECT_GE(m.b().calypso->vsyncs - cardHeld, 2u) << "the card kept its timing";
     EXPECT_NE(m.b().calypso->host[0x20] & 4, 0) << "the status waits, unserved";
+}
+
+TEST(Pluto5Board, TheWiringGivesTheHostItsPictureTouchesCoinsAndRam)
+{
+    Machine a(true), b(true), plain(false);
+    REQUIRE_PROGRAM(a);
+    ASSERT_TRUE(b.booted());
+    ASSERT_TRUE(plain.booted());
+    for (Machine* m : {&a, &b}) {
+        const BoardWiring& w = m->wiring;
+        EXPECT_EQ(w.run.clockRate, 16000000);
+        EXPECT_EQ(w.persistence.nvram, m->b().ram.data());
+        EXPECT_EQ(w.persistence.nvramLength, 0x10000);
+        EXPECT_TRUE(w.persistence.clearNvramOnFreshStart);
+        ASSERT_TRUE(w.displays.dualVideo);
+        ASSERT_TRUE(w.inputs.touch);
+    }
+    EXPECT_FALSE(plain.wiring.displays.dualVideo) << "no card, no picture";
+    EXPECT_FALSE(plain.wiring.inputs.touch);
+    EXPECT_EQ(plain.b().sample, &plain.sample);
+    EXPECT_EQ(plain.sample.pl5Rom.base, plain.b().rom.data()) << "a save of a playing voice finds its ROM";
+
+    // Each machine's picture in its own buffer, opaque: a 16 x 8 bottom layer of 16-bit pixels.
+    const auto draw = [](Machine& m, uint16_t colour) {
+        CalypsoCard& c = *m.b().calypso;
+        const auto put32 = [&](uint32_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                c.write8(at + i, static_cast<uint8_t>(v >> (8 * i)));
+        };
+        put32(0xFD0008, 15 | 0xFFFu << 16);
+        put32(0xFD0014, 7u << 16);
+        put32(0xFD0070, 0x80000000u | 1u << 16 | 7);
+        put32(0xFD0074, 0x10000);
+        put32(0xFD0000, 0x80080700);
+        c.write8(0x10000 + 64 + 2, static_cast<uint8_t>(colour)); // 64 bytes a row
+        c.write8(0x10000 + 64 + 3, static_cast<uint8_t>(colour >> 8));
+    };
+    draw(a, 0x7C00);
+    draw(b, 0x001F);
+    struct Shown {
+        const uint32_t* pixels = nullptr;
+        int screen = -1, width = 0, height = 0;
+    };
+    Shown sa, sb;
+    ASSERT_TRUE(a.wiring.displays.dualVideo(sa.screen, sa.pixels, sa.width, sa.height));
+    ASSERT_TRUE(b.wiring.displays.dualVideo(sb.screen, sb.pixels, sb.width, sb.height));
+    EXPECT_EQ(sa.screen, 0);
+    EXPECT_EQ(sa.width, 16);
+    EXPECT_EQ(sa.height, 8);
+    EXPECT_NE(sa.pixels, sb.pixels);
+    EXPECT_EQ(sa.pixels[16 + 1], 0xFFFF0000u) << "row 1, column 1";
+    EXPECT_EQ(sb.pixels[16 + 1], 0xFF0000FFu);
+    EXPECT_EQ(sa.pixels[0], 0xFF000000u);
+
+    // A touch word reaches the touch screen of a board with its DUART; coin 7 is coin line 0.
+    a.b().io.useDescriptor(FpgaDescriptor::project());
+    a.b().rebuildDuart();
+    a.wiring.inputs.touch(0x80000000u | 0x4000u << 16 | 0x8000u);
+    EXPECT_EQ(a.b().touchScreen.reports, 1u);
+    EXPECT_TRUE(a.b().touchScreen.touching);
+    a.wiring.inputs.coin(7);
+    EXPECT_EQ(a.b().io.coin_state, 0x1E);
 }
 
 TEST(Pluto5Board, MemoryMapEdges)

@@ -221,3 +221,32 @@ TEST(Pluto5Load, TheMachinesKeySettingBytesCloseTheKeySwitches)
         h.globals.byteEntry(c.entry) = 0;
     }
 }
+
+TEST(Pluto5Load, TheBatteryClockRunsOnMachineTimeFromTheMachinesClockSetting)
+{
+    Pluto5Game game("", R"({"xcra_off": 16, "rtc": 1})");
+    REQUIRE_GAME(game);
+    testsupport::ScopedEnv env("PLUTO5_VARIANT", nullptr);
+    testsupport::ScopedEnv fixed("TAMB_CLOCK", "1000");
+    struct Case {
+        const char* name;
+        int64_t setting;
+        int64_t start;
+    };
+    for (const Case& c :
+         {Case{"the machine's setting", 86400 * 365, 86400 * 365}, Case{"TAMB_CLOCK", -1, 1000}}) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        MachineHost& h = *m.host;
+        h.setClockOverride(c.setting);
+        TPluto5* d = loadQuietly(h, game);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(d->board.rtc.timeSource);
+        EXPECT_EQ(d->board.rtc.timeSource(), c.start);
+        for (int i = 0; i < 20; ++i)
+            h.runSlice(1600000);
+        EXPECT_EQ(d->board.rtc.timeSource(), c.start + 2) << "two machine seconds";
+        h.rtcOffset = -2; // a resumed machine's clock keeps to the PC's
+        EXPECT_EQ(d->board.rtc.timeSource(), c.start);
+    }
+}
