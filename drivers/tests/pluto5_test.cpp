@@ -382,13 +382,18 @@ TEST(Pluto5Board, DmaSourcePastTheImagePlaysOnlyItsBytes)
     EXPECT_TRUE(m.sample.pl5voice[1].active);
     EXPECT_EQ(m.sample.pl5voice[1].len, 2 * 0x100);
     EXPECT_EQ(m.sample.pl5voice[1].rate, 16000) << "no table entry";
-    testsupport::ScopedEnv env("PLUTO5_SNDRATE", "fast");
-    m.b().dmaChannelStarted(1, 0x1000, 0x10, kFpga + 0x17);
-    EXPECT_EQ(m.b().snd_rate[1], 16000) << "a rate that is no number is ignored";
-    env.set("PLUTO5_SNDRATE", "11025");
-    m.b().dmaChannelStarted(1, 0x1000, 0x10, kFpga + 0x17);
-    EXPECT_EQ(m.b().snd_rate[1], 11025);
-    EXPECT_EQ(m.b().dmaCyclesToRequest(1), 2 * 16000000 / 11025 - 1);
+    // PLUTO5_SNDRATE replaces the rate when it is one; text and 0 are ignored.
+    struct RateCase {
+        const char* env;
+        int want;
+    };
+    for (const RateCase& c : {RateCase{"fast", 16000}, RateCase{"0", 16000}, RateCase{"11025", 11025}}) {
+        SCOPED_TRACE(c.env);
+        testsupport::ScopedEnv env("PLUTO5_SNDRATE", c.env);
+        m.b().dmaChannelStarted(1, 0x1000, 0x10, kFpga + 0x17);
+        EXPECT_EQ(m.b().snd_rate[1], c.want);
+        EXPECT_EQ(m.b().dmaCyclesToRequest(1), 2 * 16000000 / c.want - 1);
+    }
 }
 
 TEST(Pluto5Board, BactaAcknowledgesEachMessage)

@@ -104,13 +104,12 @@ TEST(Pluto5Load, GameLoadsRunsDrawsAndTakesCoinsAndTouches)
         h.runSlice(16000);
     EXPECT_EQ(peek32(h, kRam + 0x24), 0x12345678u) << "booted";
 
-    // The golden status lines.
-    EXPECT_EQ(h.statusLine(), formatM68kRegisters(d->board, 0));
-    EXPECT_EQ(h.statusLine().rfind("PC=000", 0), 0u) << h.statusLine();
-    char debug[160];
-    std::snprintf(debug, sizeof debug, "t=0.00s PC=%06X FPGA PFD card on CS3 vsyncs %u DUART none",
-                  d->board.m68k_cpu.pc, d->board.calypso->vsyncs);
-    EXPECT_EQ(h.board.status.debug(), debug);
+    // The golden status lines: the program waits in its mailbox loop.
+    EXPECT_EQ(h.statusLine(),
+              "PC=0004A6  D0=00FFF000 D1=00000000 D2=00000000 D3=00000000 D4=00000000 D5=00000000 "
+              "D6=00000000 D7=00000000\nA0=00FFF000 A1=00000000 A2=00000000 A3=00000000 A4=00000000 "
+              "A5=00000000 A6=00000000 A7=0080FF00  --Z-- S- I0 L0");
+    EXPECT_EQ(h.board.status.debug(), "t=0.00s PC=0004A6 FPGA PFD card on CS3 vsyncs 1 DUART none");
 
     // Coin 7 pulses coin line 0.
     ASSERT_TRUE(h.board.inputs.coin);
