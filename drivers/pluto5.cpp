@@ -516,6 +516,9 @@ void Pluto5::dmaChannelStarted(int channel, uint32_t source, uint32_t count, uin
     int index, flags;
     int rate = sampleRate(source, count, index, flags);
     rate = pl5RateOverride(rate);
+    if (vorn::environmentSet("PLUTO5_SNDLOG")) [[unlikely]]
+        pluto5log::sampleStart(voice, source, count, index, flags, rate, rateSelectPins(voice),
+                               parent ? parent->Total_cycles : 0);
     // A sample that runs past the image plays the bytes inside it.
     const uint32_t from = source & romMask;
     const uint32_t inside =
@@ -525,6 +528,17 @@ void Pluto5::dmaChannelStarted(int channel, uint32_t source, uint32_t count, uin
                         voice, index >= 0 && (flags & 1));
     if (channel == 0 || channel == 1)
         snd_rate[channel] = rate;
+}
+
+int Pluto5::rateSelectPins(int voice) const
+{
+    static constexpr int kRates[4] = {4000, 8000, 16000, 32000};
+    if (voice == 1)
+        return kRates[(z20PortA >> 6) & 3];
+    const uint8_t op = serial.op;
+    if (op & 0x40)
+        return (op & 0x10) ? 4000 : 8000;
+    return (op & 0x10) ? 16000 : 32000;
 }
 
 int Pluto5::dmaRequestPending(int channel)
@@ -679,6 +693,12 @@ void TPluto5::rebuildCalypso()
         board.calypso = std::make_unique<CalypsoCard>();
         board.calypso->build(kPl5CardWindow, kPl5CardWindow);
         board.calypso->displayList.log = vorn::environmentSet("PLUTO5_DLLOG");
+        if (vorn::environmentSet("PLUTO5_CALLOG")) {
+            board.calypso->hookContext = &board;
+            board.calypso->trace = [](void* context, const char* text, uint32_t address, uint32_t value) {
+                pluto5log::cardAccess(static_cast<Pluto5*>(context)->m68k_cpu.pc, text, address, value);
+            };
+        }
         board.romMask = Pluto5::kCalypsoMask;
     } else {
         board.calypso.reset();

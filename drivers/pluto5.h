@@ -108,6 +108,8 @@ public:
     void touch(bool down, double x, double y);
     // The sample table's rate for a DMA of count bytes from source (-1 index when none matched).
     int sampleRate(uint32_t source, uint32_t count, int& index, int& flags) const;
+    // The rate the board's rate-select pins show for a sound channel (0 or 1).
+    int rateSelectPins(int voice) const;
 
 private:
     void serveBacta();

@@ -736,6 +736,7 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
         std::function<void(Machine&)> act;
         std::string want; // the lines, in order; "" with the switch off
         bool mab = false; // the board's own descriptor (reels on offsets 0x00-0x01) instead
+        bool card = false;
     };
     const auto writes = [](Machine& m) {
         m.fpgaWrite(0x20, 0x11);
@@ -775,13 +776,67 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
              m.fpgaWrite(0x1F, 0x40);
          },
          "[SW] rd IP08_15 mux_group=0 -> bank 4 = 10\n[SW] strobe $1f=40 -> mux_group=1\n", true},
+        // The first read of an input and of another register; the scan scheme's DIL nibbles.
+        {"PLUTO5_RDLOG", "1",
+         [](Machine& m) {
+             for (int i = 0; i < 2; ++i) {
+                 m.fpgaRead(0x03);
+                 m.fpgaRead(0x40);
+             }
+         },
+         "[RD] off=03 rel=3 -> ff\n[RD] off=40 (other) -> 00\n", true},
+        {"PLUTO5_DILLOG", "1",
+         [](Machine& m) {
+             m.fpgaRead(0x00);
+             m.fpgaRead(0x02);
+         },
+         "[DIL] $00 read0 nib=f  (DIP1=00 DIP2=00)\n[DIL] $02 read1 nib=f  (DIP1=00 DIP2=00)\n"},
+        // The hopper motors when their registers change: the descriptor's motor bits, the
+        // board's drive register.
+        {"PLUTO5_HOPLOG", "1",
+         [](Machine& m) {
+             m.fpgaWrite(0x07, 0x02);
+             m.fpgaWrite(0x07, 0x02);
+             m.fpgaWrite(0x07, 0x06);
+         },
+         "[HOP] motor h1=1 h2=0\n[HOP] motor h1=1 h2=1\n"},
+        {"PLUTO5_HOPLOG", "1",
+         [](Machine& m) {
+             m.fpgaWrite(0x0B, 0x03);
+             m.fpgaWrite(0x0B, 0x03);
+         },
+         "[HOP] drive=03  h1=1 h2=1\n", true},
+        // A sample start with the rate the select pins show: the serial module's output port
+        // for channel 0, port A's top bits for channel 1.
+        {"PLUTO5_SNDLOG", "1",
+         [](Machine& m) {
+             m.b().sample = nullptr; // the engine's own lines are the engine's
+             m.d->Total_cycles = 1234;
+             m.b().dmaChannelStarted(0, kSampleData, 0x100, kFpga + 0x16);
+             m.b().z20PortA = 0x40;
+             m.b().dmaChannelStarted(1, kSampleData, 0x10, kFpga + 0x17);
+         },
+         "[PL5SND-D] ch=0 src=009000 len=256 rateidx=-1 flags=0 rate=16000 pins=32000 cyc=1234\n"
+         "[PL5SND-D] ch=1 src=009000 len=16 rateidx=-1 flags=0 rate=16000 pins=8000 cyc=1234\n",
+         true},
+        {"PLUTO5_CALLOG", "1",
+         [](Machine& m) {
+             m.b().m68k_cpu.pc = 0x1234;
+             m.b().busWrite8(0xFD0004, 0x80, 4);
+             m.b().busWrite8(0xF80004, 0x01, 4);
+             m.b().busReadData8(0xFC0024, 4);
+         },
+         "[CAL] pc 001234 wr 00FD0004 80\n[CAL] pc 001234 wr byte order 00F80004 01\n"
+         "[CAL] pc 001234 rd 00FC0024 00\n",
+         true, true},
+        {"PLUTO5_CALLOG", nullptr, [](Machine& m) { m.b().busWrite8(0xFD0004, 0x80, 4); }, "", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
         testsupport::ScopedEnv env(c.variable, c.value);
         testsupport::ScopedEnv offsets("PLUTO5_IOLOGOFF", nullptr);
         pluto5log::refresh();
-        Machine m(false, {}, c.mab ? nullptr : &project);
+        Machine m(c.card, {}, c.mab ? nullptr : &project);
         REQUIRE_PROGRAM(m);
         ASSERT_TRUE(m.booted());
         testing::internal::CaptureStderr();
