@@ -43,7 +43,7 @@ void BM_Pluto5CalypsoHeadless(benchmark::State& state)
         lanes[i % 2].push_back(image[i]);
     std::vector<std::string> roms;
     for (int l = 0; l < 2; ++l) {
-        roms.push_back((dir / ("p" + std::to_string(l))).string());
+        roms.push_back((dir / (l ? "p1" : "p0")).string());
         std::ofstream(roms.back(), std::ios::binary)
             .write(reinterpret_cast<const char*>(lanes[l].data()),
                    static_cast<std::streamsize>(lanes[l].size()));

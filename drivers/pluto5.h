@@ -113,8 +113,12 @@ public:
 
 private:
     void serveBacta();
-    uint8_t ramRead(uint32_t address, int size, uint32_t& value) const;
     uint32_t ramOffset(uint32_t address) const;
+    uint32_t romRead(uint32_t address, int bytes) const;
+    uint32_t ramDataRead(uint32_t address, int bytes) const;
+    void ramWrite(uint32_t address, uint32_t value, int bytes);
+    uint8_t ioRead(uint32_t address);
+    void ioWrite(uint32_t address, uint8_t value);
     void watchRead(uint32_t address, uint32_t value, int size);
     void watchWrite(uint32_t address, uint32_t value, int size);
     static uint8_t portBRead(void* ctx);
