@@ -5,13 +5,13 @@
 #include "machine/loader/branches.h"
 
 #include "base/diagswitch.h"
+#include "base/files.h"
 #include "drivers/pluto5.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 #include "machine/loader/machineclock.h"
 #include "machine/loader/pfdfile.h"
-#include "sound/core/sample.h"
 
 #include <cstdio>
 #include <memory>
