@@ -254,16 +254,38 @@ TEST(Pluto5Board, SingleStepAndPb0Reset)
     EXPECT_EQ(m.b().sound_ref, ref);
     m.d->state = 0;
 
-    m.b().ram[0x40] = 0x5A; // RAM survives the board's own reset
-    m.b().ram[1] = 0;
-    m.b().ram[0] = 9; // PB0 low as an output
-    for (int i = 0; i < 20000 && m.d->state != 5; ++i)
-        m.b().execute();
-    EXPECT_EQ(m.d->state, 5);
-    m.b().execute();
-    EXPECT_EQ(m.d->state, 0);
-    EXPECT_EQ(m.b().m68k_cpu.pc, 0x400u) << "restarted from the reset vector";
-    EXPECT_EQ(m.b().ram[0x40], 0x5A);
+    // PB0 low resets the board only as a general-purpose output.
+    struct Pb0Case {
+        const char* name;
+        uint8_t direction, assignment;
+        bool resets;
+    };
+    const Pb0Case cases[] = {
+        {"an output", 1, 0, true},
+        {"an input", 0, 0, false},
+        {"assigned to its module", 1, 1, false},
+    };
+    for (const Pb0Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine b(false);
+        ASSERT_TRUE(b.booted());
+        b.b().ram[0x40] = 0x5A; // RAM survives the board's own reset
+        b.setRam32(0x24, 0);
+        testing::internal::CaptureStdout();
+        b.command(9, c.direction, c.assignment);
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (!c.resets) {
+            EXPECT_EQ(b.d->state, 0);
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(b.ram32(0x24), 0u) << "no new boot";
+            continue;
+        }
+        EXPECT_EQ(said.rfind("PLUTO5: PB0 driven low at PC ", 0), 0u) << said;
+        EXPECT_EQ(b.d->state, 0) << "the reset ran at the next step";
+        b.run(2000);
+        EXPECT_EQ(b.b().ram[0x40], 0x5A);
+        EXPECT_EQ(b.ram32(0x24), 0x12345678u) << "booted again";
+    }
 }
 
 TEST(Pluto5Board, ReelsStepByPhasesToTheirOptos)
