@@ -725,6 +725,20 @@ TEST(Pluto5Loading, ImagesTablesAndMessages)
         std::vector<std::string> roms{file("p0", std::vector<uint8_t>(0x100000, 1)),
                                       file("p1", std::vector<uint8_t>(0x100000, 2))};
         TPluto5 d(dir.path() + "/game.", dir.path(), &roms);
+        d.videoRoms = {file("v0", std::vector<uint8_t>(0x100000, 3)),
+                       file("v1", std::vector<uint8_t>(0x100000, 4))};
+        d.load_intelhex();
+        ASSERT_EQ(d.loadMessages.size(), 1u);
+        EXPECT_EQ(d.loadMessages[0],
+                  "PLUTO5: Calypso 16 set - program 2097152 bytes at 000000, video 2097152 bytes at "
+                  "200000, card on CS3");
+        EXPECT_EQ(d.board.rom[0x3FFFFE], 3);
+        EXPECT_EQ(d.board.rom[0x3FFFFF], 4);
+    }
+    {
+        // One of them missing: said, and the card still comes.
+        std::vector<std::string> roms{dir.file("p0"), dir.file("p1")};
+        TPluto5 d(dir.path() + "/game.", dir.path(), &roms);
         d.videoRoms = {file("v0", std::vector<uint8_t>(0x100000, 3)), dir.file("missing")};
         d.load_intelhex();
         ASSERT_EQ(d.loadMessages.size(), 2u);
@@ -778,8 +792,16 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
         {"PLUTO5_FPGALOG", "", idRead, "[PLUTO5] FPGA_ID read -> 0x00 (variant PROJECT)\n"},
         {"PLUTO5_FPGALOG", nullptr, idRead, ""},
         {"PLUTO5_DUARTLOG", "1", [](Machine& m) { m.b().duartTransmitA(0x4F); }, "[DUART-A] tx 4F\n"},
-        {"PLUTO5_BACTALOG", "1", [](Machine& m) { m.command(5, 3, 0x55); },
-         "[BACTA-B] len=3 buf: 55 55 55 -> ACK 06\n"},
+        // A message of 30 bytes shows its first 24.
+        {"PLUTO5_BACTALOG", "1", [](Machine& m) { m.command(5, 30, 0x55); },
+         "[BACTA-B] len=30 buf:" +
+             [] {
+                 std::string bytes;
+                 for (int i = 0; i < 24; ++i)
+                     bytes += " 55";
+                 return bytes;
+             }() +
+             " -> ACK 06\n"},
         {"PLUTO5_BACTALOG", nullptr, [](Machine& m) { m.command(5, 3, 0x55); }, ""},
         // Reel 0 aligns on phase 3 and then moves on phase 0; reel 1 aligns and stays.
         {"PLUTO5_REELLOG", "1",
