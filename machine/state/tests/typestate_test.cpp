@@ -17,6 +17,7 @@
 #include "machine/state/devices_generated.h"
 #include "machine/state/extras_generated.h"
 #include "machine/state/peripherals_generated.h"
+#include "machine/state/snapshotcodecheck.h"
 #include "machine/state/sound_generated.h"
 #include "machine/state/tests/roundtrip.h"
 #include "machine/state/tests/stateschema.h"
@@ -794,4 +795,21 @@ TEST(FirstGenDeviceState, ValuesOutsideTheirRangeAreRefused)
                   state <= 3 ? "" : "value out of range for this system");
         EXPECT_EQ(b.state, 1);
     }
+}
+
+// The start-up check compares the records' sizes with this build like every other saved type's,
+// so a stale visitor of one of them turns save states off instead of writing a torn snapshot.
+TEST(FirstGenDeviceState, TheStartUpCheckHoldsTheirRows)
+{
+    for (const char* type : {"alpha", "bfmhopper", "jpmreels::rstruct", "jpmreels"}) {
+        SCOPED_TRACE(type);
+        const auto& table = schemaSizeTable();
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [type](const SchemaSizeRow& r) { return std::string(r.name) == type; });
+        ASSERT_NE(row, table.end());
+        EXPECT_EQ(row->generatedSize, row->size);
+    }
+    std::string list = "left over";
+    EXPECT_TRUE(snapshotCodeMatchesBuild(list));
+    EXPECT_EQ(list, "");
 }
