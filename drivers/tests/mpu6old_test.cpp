@@ -730,16 +730,23 @@ struct Snapshot {
     std::array<uint32_t, 8> d{}, a{};
     uint32_t pc = 0, cycles = 0;
     std::vector<uint8_t> sram;
+    int uart0 = 0;
     bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot runFor(int part, int steps)
+// Runs a part of the program for `steps` and returns the machine's state and what the run (not
+// the load) printed.
+Snapshot runFor(int part, int steps, std::string* printed = nullptr)
 {
     Rig r(part);
     Snapshot s;
     if (!r.ready())
         return s;
+    testing::internal::CaptureStderr();
     r.run(steps);
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (printed)
+        *printed = text;
     for (int i = 0; i < 8; ++i) {
         s.d[static_cast<size_t>(i)] = r.b().m68k_cpu.dr[i];
         s.a[static_cast<size_t>(i)] = r.b().m68k_cpu.ar[i];
@@ -747,8 +754,23 @@ Snapshot runFor(int part, int steps)
     s.pc = r.d->getPC();
     s.cycles = r.d->Total_cycles;
     s.sram.assign(r.b().sram.begin(), r.b().sram.begin() + 0x400);
+    s.uart0 = r.b().uart0Rx.count();
     return s;
 }
+
+// Every switch that only prints; the force probes, the dump and the runaway catch change the
+// machine and are not here.
+const std::vector<std::pair<const char*, const char*>> kTraceSwitches{
+    {"MPU6_TRACE", "50"},   {"MPU6_BP", "400"},      {"MPU6_WATCHW", "20000000"}, {"MPU6_WATCHV", "AA55"},
+    {"MPU6_FPGALOG", "1"},  {"MPU6_CCTALK", "1"},    {"MPU6_METER", "2"},         {"MPU6_SWLOG", "1"},
+    {"MPU6_IOLOG", "1"},    {"MPU6_UARTLOG", "1"},   {"MPU6_VFDLOG", "1"},        {"MPU6_LCDLOG", "1"},
+    {"MPU6_I2CLOG", "1"},   {"MPU6_IRQLOG", "1"},    {"MPU6_PITDBG", "1"},        {"MPU6_FINDSTR", "x"},
+    {"MPU6_TASKLOG", "1"},  {"MPU6_TASKBP", "400"},  {"MPU6_PRIV", "1"},          {"MPU6_FPGAUART", "1"},
+    {"MPU6_MONTAGE", "1"},  {"MPU6_UARTDBG", "1"},   {"MPU6_SPIN", "1"},          {"MPU6_TRACEAFTER", "400"},
+    {"MPU6_PCHIST", "50"},  {"MPU6_PARKWATCH", "1"}, {"MPU6_TMRLOG", "1"},        {"MPU6_MUXLOG", "1"},
+    {"MPU6_SLEEPLOG", "1"}, {"MPU6_SAMPLE", "10"},   {"MPU6_VECDUMP", "400"},     {"MPU6_STACK", "400"},
+    {"MPU6_RAWSTK", "400"}, {"MPU6_SCHEDLOG", "5"},  {"MPU6_BARBUSREPLY", "2"},
+};
 
 } // namespace
 
@@ -756,27 +778,51 @@ TEST(Mpu6OldProbes, TraceOnlyProbesChangeNothingAndNoneSetPrintsNothing)
 {
     Rig probe(1);
     REQUIRE_PROGRAM(probe);
-    testing::internal::CaptureStderr();
-    const Snapshot plain = runFor(1, 120);
-    const std::string quiet = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(quiet.find("[W"), std::string::npos);
-    EXPECT_EQ(quiet.find("[BP"), std::string::npos);
-    Snapshot traced;
-    std::string noisy;
-    {
-        testsupport::ScopedEnv trace("MPU6_TRACE", "50");
-        testsupport::ScopedEnv bp("MPU6_BP", "400");
-        testsupport::ScopedEnv watch("MPU6_WATCHW", "20000000");
-        testsupport::ScopedEnv value("MPU6_WATCHV", "AA55");
-        testing::internal::CaptureStderr();
-        traced = runFor(1, 120);
-        noisy = testing::internal::GetCapturedStderr();
+    struct Case {
+        int part, steps;
+        std::vector<const char*> lines; // some of what the traced run prints
+        std::string quiet = "";         // what the run prints without them: the board's own reports
+    };
+    const std::vector<Case> cases{
+        {0,
+         200,
+         {"[IRQ] PIT0 vec=ab level=5 ipl=0 -> ISR 00001900", "[PIT0 fire #1] pcsr=000d PIE=1 pmr=0003",
+          " vec 0xab (src107) -> 00001900", "[PCHIST 0M] os=0 mid=0 GAME=0 raml=0 ext20=0 oth="}},
+        {1,
+         120,
+         {"[BP 00000400 #0]", "[W4] [20000010]=20000021", "[WV4] [20000018]=0000aa55", "00000400 4bf9",
+          "T 00000400 4bf9", "[RTE] pc=", "#10 pc=", "[STACK @00000400] a6-chain:", "[TASK #1]"},
+         "[MPU6] unhandled ColdFire op 0xa123 at PC=0x0000048a (skipped)\n"},
+        {2, 400, {"[FPGA W1] +000a = 30", "[IOW] +a4006 = ", "[LCD] DATA 41 A", "[LCD-TXT] |A"}},
+        {3,
+         20000,
+         {"[BARBUS] query addr=21 cmd=00 len=0", "[BARBUS] reply : 21 f1 f0", "[VFD0] \"HELLO\"",
+          "[VFD1] \"ABC\"", "[BARBUS] REL6 reply :"}},
+        {4,
+         400,
+         {"[CCTALK] bus40 TX[5]: 02 00 01 f5 08  (dest=2 hdr=245) -> RX: 01 0d 02 00",
+          "[FUART W] +43 w1 = 02"}},
+    };
+    // The Barbus and ccTalk parts need their devices on in both runs.
+    testsupport::ScopedEnv reply("MPU6_BARBUSREPLY", "1");
+    testsupport::ScopedEnv hz("MPU6_REELHZ", "660000");
+    testsupport::ScopedEnv dev("MPU6_CCTALKDEV", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        std::string quiet, noisy;
+        const Snapshot plain = runFor(c.part, c.steps, &quiet);
+        EXPECT_EQ(quiet, c.quiet) << "no switch set prints nothing";
+        Snapshot traced;
+        {
+            std::vector<std::unique_ptr<testsupport::ScopedEnv>> env;
+            for (const auto& [name, value] : kTraceSwitches)
+                env.push_back(std::make_unique<testsupport::ScopedEnv>(name, value));
+            traced = runFor(c.part, c.steps, &noisy);
+        }
+        EXPECT_EQ(traced, plain) << "registers, memory, cycles and the UART0 ring as without the traces";
+        for (const char* line : c.lines)
+            EXPECT_NE(noisy.find(line), std::string::npos) << line << "\n" << noisy.substr(0, 4000);
     }
-    EXPECT_EQ(traced, plain);
-    EXPECT_NE(noisy.find("[BP 00000400 #0]"), std::string::npos) << noisy;
-    EXPECT_NE(noisy.find("[W4] [20000010]=20000021"), std::string::npos);
-    EXPECT_NE(noisy.find("[WV4] [20000018]=0000aa55"), std::string::npos);
-    EXPECT_NE(noisy.find("00000400 4bf9"), std::string::npos) << "the instruction trace";
 }
 
 TEST(Mpu6OldProbes, DumpHaltsTheMachineAndWritesItsFiles)
