@@ -1214,8 +1214,33 @@ uint32_t MPU6::coldFireStep(uint16_t op)
 
 uint32_t MPU6::execute()
 {
-    if (parent && parent->state == 10)
+    if (!parent)
+        return stepMachine();
+    TSystem& d = *parent;
+    switch (d.state) {
+    case 0: {
+        const uint32_t cycles = stepMachine();
+        if (d.state == 0 && m68k_cpu.pc == d.bp)
+            d.state = 4;
+        return cycles;
+    }
+    case 1: {
+        const uint32_t cycles = stepMachine();
+        if (d.state == 1)
+            d.state = 10;
+        return cycles;
+    }
+    case 5:
+        parent->hard_reset();
+        d.state = 0;
         return 0;
+    case 6: d.state = 0; return 0;
+    default: return 0; // stopped by a watch, a breakpoint, a probe or the debugger
+    }
+}
+
+uint32_t MPU6::stepMachine()
+{
     if (++reelTick >= reelPeriod_) {
         reelTick = 0;
         reelService();
@@ -1232,8 +1257,7 @@ uint32_t MPU6::execute()
     const uint16_t op = busReadOpcode16(m68k_cpu.pc, 0);
     if (sw.probes()) [[unlikely]] {
         traceStep(op);
-        runProbes(op);
-        if (parent && parent->state == 10)
+        if (runProbes(op))
             return 0;
     }
     uint32_t cycles = 0;
@@ -1263,7 +1287,7 @@ void MPU6::halt(const std::string& reason)
         parent->state = 10;
 }
 
-void MPU6::runProbes(uint16_t op)
+bool MPU6::runProbes(uint16_t op)
 {
     auto& r = m68k_cpu;
     const uint32_t pc = r.pc;
@@ -1307,13 +1331,35 @@ void MPU6::runProbes(uint16_t op)
             std::snprintf(text, sizeof text, "[MPU6] RAM dump to %s failed at instr %lld; halted",
                           path.c_str(), static_cast<long long>(stepNo_));
         halt(text);
-        return;
+        return true;
     }
     if (sw.catchRunaway && pc >= 0x111D3E && pc <= 0x111D7A && static_cast<int32_t>(r.ar[3]) > 0x700000) {
-        char text[200];
-        std::snprintf(text, sizeof text, "[CATCH] runaway @pc=%08x a3=%08x; halted", pc, r.ar[3]);
+        std::string text(64, '\0');
+        text.resize(static_cast<size_t>(
+            std::snprintf(text.data(), text.size(), "[CATCH] runaway @pc=%08x a3=%08x\n  D:", pc, r.ar[3])));
+        char word[24];
+        for (const uint32_t v : r.dr) {
+            std::snprintf(word, sizeof word, " %08x", v);
+            text += word;
+        }
+        text += "\n  A:";
+        for (const uint32_t v : r.ar) {
+            std::snprintf(word, sizeof word, " %08x", v);
+            text += word;
+        }
+        text += "\n  stack:";
+        for (uint32_t off = 0; off < 384; off += 2) {
+            const uint32_t v = peek32(r.ar[7] + off);
+            if (v >= 0x101000 && v <= 0x68FFFF) {
+                std::snprintf(word, sizeof word, " [%x]%06x", off, v);
+                text += word;
+            }
+        }
+        text += "\n[CATCH] halted";
         halt(text);
+        return true;
     }
+    return false;
 }
 
 // ---- the driver ------------------------------------------------------------------------------

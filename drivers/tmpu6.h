@@ -174,8 +174,11 @@ public:
 
     explicit MPU6(const MachineGlobals& table);
 
-    // One step: reel tick, the PITs, at most one interrupt, or one instruction.
+    // One step under the debugger's run state (0 runs, 1 steps once and halts, 5 resets, 6
+    // resumes; the stopped states run nothing and return 0).
     uint32_t execute() override;
+    // One step of the machine: reel tick, the PITs, at most one interrupt, or one instruction.
+    uint32_t stepMachine();
 
     uint8_t busReadProgram8(uint32_t a, uint32_t) override { return busReadData8(a, 0); }
     uint16_t busReadProgram16(uint32_t a, uint32_t) override { return busReadData16(a, 0); }
@@ -295,7 +298,8 @@ private:
     void deliver(uint32_t level, uint32_t vector, uint32_t handler);
     bool lazyPitsAllowed() const { return sw.pitDiv == 1 && sw.pitRate == 1; }
     uint32_t coldFireStep(uint16_t op);
-    void runProbes(uint16_t op);
+    // True when a probe halted the machine before the instruction.
+    bool runProbes(uint16_t op);
     void halt(const std::string& reason);
     uint32_t onchipLong(uint32_t o) const;
     // The traces (tmpu6trace.cpp); each prints and changes no machine state.

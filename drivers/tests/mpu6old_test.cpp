@@ -379,6 +379,51 @@ TEST(Mpu6OldDriver, ClearNvramZeroesBatteryRamAndResetKeepsIt)
     EXPECT_EQ(r.w.persistence.nvramLength, 0x80000);
 }
 
+// The debugger's run states: the driver's state word decides whether a step runs.
+TEST(Mpu6OldDriver, StepFollowsTheDebuggerRunState)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        uint32_t bp;
+        int steps;
+        uint32_t pc;      // after the steps
+        int32_t stateOut; // after the steps
+        bool ranAny;      // whether any step reported cycles
+    };
+    const Case cases[] = {
+        {"running", 0, 0xFFFFFFFF, 2, 0x404, 0, true},
+        {"one step, then halted", 1, 0xFFFFFFFF, 3, 0x402, 10, true},
+        {"stopped at a breakpoint", 4, 0xFFFFFFFF, 3, 0x400, 4, false},
+        {"stopped by the read watch", 2, 0xFFFFFFFF, 3, 0x400, 2, false},
+        {"halted", 10, 0xFFFFFFFF, 3, 0x400, 10, false},
+        {"resume request", 6, 0xFFFFFFFF, 1, 0x400, 0, false},
+        {"a breakpoint stops the run", 0, 0x404, 5, 0x404, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r(0, romWith({0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x60FE}));
+        r.d->state = c.state;
+        r.d->bp = c.bp;
+        uint32_t cycles = 0;
+        for (int i = 0; i < c.steps; ++i)
+            cycles += r.d->step();
+        EXPECT_EQ(r.d->getPC(), c.pc);
+        EXPECT_EQ(r.d->state, c.stateOut);
+        EXPECT_EQ(cycles > 0, c.ranAny);
+    }
+    // A reset request resets the board and runs on.
+    Rig r(0, romWith({0x4E71, 0x4E71, 0x60FE}));
+    r.run(2);
+    ASSERT_EQ(r.d->getPC(), 0x404u);
+    r.d->state = 5;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(r.d->step(), 0u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.d->getPC(), 0x400u);
+    EXPECT_EQ(r.d->state, 0);
+}
+
 // ---- the ColdFire skips --------------------------------------------------------------------
 
 TEST(Mpu6OldStep, SkipsAdvanceByTheirExtensionLengths)
@@ -846,6 +891,34 @@ TEST(Mpu6OldProbes, DumpHaltsTheMachineAndWritesItsFiles)
         if (c.written)
             EXPECT_EQ(static_cast<size_t>(f.tellg()), MPU6::kBatteryRamSize);
         EXPECT_NE(err.find(c.written ? "RAM dumped (16 MB)" : "RAM dump to"), std::string::npos) << err;
+    }
+}
+
+// The runaway catch halts the machine before the instruction, only with A3 past the flash.
+TEST(Mpu6OldProbes, CatchHaltsOnARunawayPointer)
+{
+    testsupport::ScopedEnv on("MPU6_CATCH", "1");
+    struct Case {
+        uint32_t a3;
+        bool halted;
+    };
+    for (const Case c : {Case{0x800000, true}, Case{0x100000, false}}) {
+        std::vector<uint8_t> rom(0x14000, 0x4E);
+        for (size_t i = 1; i < rom.size(); i += 2)
+            rom[i] = 0x71;
+        const uint8_t head[8] = {0x20, 0x01, 0xF0, 0x00, 0x00, 0x11, 0x1D, 0x3E};
+        std::copy(std::begin(head), std::end(head), rom.begin());
+        testing::internal::CaptureStderr();
+        Rig r(0, rom);
+        r.b().m68k_cpu.ar[3] = c.a3;
+        const uint32_t cycles = r.d->step();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.d->state, c.halted ? 10 : 0) << std::hex << c.a3;
+        EXPECT_EQ(r.d->getPC(), c.halted ? 0x111D3Eu : 0x111D40u);
+        EXPECT_EQ(cycles == 0, c.halted);
+        EXPECT_EQ(err.find("[CATCH] runaway @pc=00111d3e a3=00800000\n  D: 00000000") != std::string::npos,
+                  c.halted)
+            << err;
     }
 }
 
