@@ -176,6 +176,7 @@ void MPU6::resetBoard()
     barbusLength = 0;
     loopback = 0;
     onchip.zero();
+    uartIrqMasks_ = 0;
     fpga.zero();
     i2cIrq = i2cW1 = i2cW2 = 0;
     i2cIndex = 0;
@@ -224,6 +225,18 @@ uint8_t MPU6::read8(uint32_t a, bool peek)
 
 uint32_t MPU6::readWide(uint32_t a, int width, bool peek)
 {
+    // SDRAM and the first megabyte of flash first: the program's data and code live there. An
+    // access inside either never wraps (the SDRAM window is 16 MB of the 64 MB array), so its
+    // bytes are consecutive.
+    const uint8_t* direct = nullptr;
+    if (a - 0x80000000u < 0x1000000u)
+        direct = &sdram[a - 0x80000000u];
+    else if (a < 0x100000u - static_cast<uint32_t>(width))
+        direct = &flash[a];
+    if (direct) [[likely]]
+        return width == 2 ? static_cast<uint32_t>(direct[0] << 8 | direct[1])
+                          : static_cast<uint32_t>(direct[0]) << 24 | static_cast<uint32_t>(direct[1]) << 16 |
+                                static_cast<uint32_t>(direct[2]) << 8 | direct[3];
     if (a >= 0xC0000000 && a < 0xC0010000)
         return fpgaRead(a & 0xFFFF, width, peek);
     if (a >= 0xFC000000 && a < 0xFD000000)
@@ -265,6 +278,12 @@ uint32_t MPU6::readWide(uint32_t a, int width, bool peek)
 
 void MPU6::write(uint32_t a, int width, uint32_t value)
 {
+    if (a - 0x80000000u < 0x1000000u) [[likely]] {
+        uint8_t* p = &sdram[a - 0x80000000u];
+        for (int k = 0; k < width; ++k)
+            p[k] = static_cast<uint8_t>(value >> (8 * (width - 1 - k)));
+        return;
+    }
     if (a >= 0xC0000000 && a < 0xC0010000) {
         fpgaWrite(a & 0xFFFF, width, value);
         return;
@@ -325,6 +344,13 @@ uint16_t MPU6::busReadOpcode16(uint32_t a, uint32_t)
         return v;
     }
     return busReadData16(a, 0);
+}
+
+uint16_t MPU6::fetchOpcode()
+{
+    const uint32_t a = m68k_cpu.pc;
+    m68k_cpu.pc += 2;
+    return busReadOpcode16(a, 0);
 }
 
 uint8_t MPU6::peek8(uint32_t address)
@@ -594,6 +620,8 @@ void MPU6::peripheralWrite(uint32_t o, int width, uint32_t value)
     }
     if (o <= 0xA0010 && o + static_cast<uint32_t>(width) > 0xA0010 && (onchip[0xA0010] & 0x10))
         onchip[0xA0010] |= 0x20;
+    if (o <= 0x68014 && o + static_cast<uint32_t>(width) > 0x60014)
+        uartIrqMasks_ = onchip[0x60014] | onchip[0x68014];
 }
 
 // ---- UARTs, Barbus and ccTalk ----------------------------------------------------------------
@@ -1203,13 +1231,11 @@ uint32_t MPU6::coldFireStep(uint16_t op)
         r.pc = target;
         return 20;
     }
-    if ((op >> 12) == 0xA || (op >> 12) == 0xF || opcode_table[op] == &m68kIllegal) {
-        if (unhandled++ < kUnhandledReports)
-            std::fprintf(stderr, "[MPU6] unhandled ColdFire op 0x%04x at PC=0x%08x (skipped)\n", op, r.pc);
-        r.pc += 2;
-        return 4;
-    }
-    return 0;
+    // The A and F lines and what the core holds illegal.
+    if (unhandled++ < kUnhandledReports)
+        std::fprintf(stderr, "[MPU6] unhandled ColdFire op 0x%04x at PC=0x%08x (skipped)\n", op, r.pc);
+    r.pc += 2;
+    return 4;
 }
 
 uint32_t MPU6::execute()
@@ -1239,40 +1265,62 @@ uint32_t MPU6::execute()
     }
 }
 
+void MPU6::installColdFireOps()
+{
+    // The core's own table, copied at its first reset: the ColdFire opcodes get the board's
+    // handler, so that the core's one fetch serves both.
+    for (uint32_t op = 0; op < 0x10000; ++op) {
+        m68k_handler& h = opcode_table[op];
+        if (h == &coldFireOp)
+            continue;
+        if (op == 0x4E7A || op == 0x4E7B || op == 0x4E73 || (op & 0xFFF0) == 0x4E40 || (op >> 12) == 0xA ||
+            (op >> 12) == 0xF || h == &m68kIllegal) {
+            if (op == 0x4E7A || op == 0x4E7B)
+                coreMovec_[op & 1] = h;
+            h = &coldFireOp;
+        }
+    }
+}
+
+void MPU6::coldFireOp(mc68000& core)
+{
+    auto& b = static_cast<MPU6&>(core);
+    auto& r = b.m68k_cpu;
+    const auto op = static_cast<uint16_t>(r.ir);
+    r.pc = r.ppc; // the ColdFire handling starts at the opcode
+    if (const uint32_t cycles = b.coldFireStep(op)) {
+        b.num_clks = cycles;
+        return;
+    }
+    // A MOVEC of a control register the board keeps no copy of: the core's own.
+    r.pc += 2;
+    b.coreMovec_[op & 1](core);
+}
+
 uint32_t MPU6::stepMachine()
 {
-    if (++reelTick >= reelPeriod_) {
+    if (++reelTick >= reelPeriod_) [[unlikely]] {
         reelTick = 0;
         reelService();
     }
     ++stepNo_;
-    countPits();
-    if (pitFlagged_ | onchip[0x60014] | onchip[0x68014] | i2cIrq | sw.ccTalkDev) {
+    if (pitEager_ || stepNo_ >= nextPit_) [[unlikely]]
+        countPits();
+    if (pitFlagged_ | uartIrqMasks_ | i2cIrq | sw.ccTalkDev) {
         if (takeInterrupt()) {
             num_clks = kInterruptCycles;
             addCycles(kInterruptCycles);
             return kInterruptCycles;
         }
     }
-    const uint16_t op = busReadOpcode16(m68k_cpu.pc, 0);
     if (sw.probes()) [[unlikely]] {
+        const uint16_t op = peek16(m68k_cpu.pc);
         traceStep(op);
         if (runProbes(op))
             return 0;
     }
-    uint32_t cycles = 0;
-    // Only these opcodes take the ColdFire path; everything else goes straight to the core.
-    if (op == 0x4E7A || op == 0x4E7B || op == 0x4E73 || (op & 0xFFF0) == 0x4E40 || (op >> 12) == 0xA ||
-        (op >> 12) == 0xF || opcode_table[op] == &m68kIllegal) {
-        m68k_cpu.ppc = m68k_cpu.pc;
-        cycles = coldFireStep(op);
-        if (cycles) {
-            num_clks = cycles;
-            addCycles(cycles);
-            return cycles;
-        }
-    }
-    cycles = mc68000::execute();
+    // The core fetches the opcode; the ColdFire ones reach coldFireOp through its table.
+    const uint32_t cycles = mc68000::execute();
     addCycles(cycles);
     return cycles;
 }
@@ -1334,10 +1382,9 @@ bool MPU6::runProbes(uint16_t op)
         return true;
     }
     if (sw.catchRunaway && pc >= 0x111D3E && pc <= 0x111D7A && static_cast<int32_t>(r.ar[3]) > 0x700000) {
-        std::string text(64, '\0');
-        text.resize(static_cast<size_t>(
-            std::snprintf(text.data(), text.size(), "[CATCH] runaway @pc=%08x a3=%08x\n  D:", pc, r.ar[3])));
-        char word[24];
+        char word[48];
+        std::snprintf(word, sizeof word, "[CATCH] runaway @pc=%08x a3=%08x\n  D:", pc, r.ar[3]);
+        std::string text = word;
         for (const uint32_t v : r.dr) {
             std::snprintf(word, sizeof word, " %08x", v);
             text += word;
@@ -1415,6 +1462,7 @@ void TMPU6::hard_reset()
     b.resetCpuMode = mc68000::kModelCpu32;
     b.reset();
     b.setCpuType(mc68000::kModelCpu32);
+    b.installColdFireOps();
     state = 0;
     std::fprintf(stderr, "[MPU6] hard_reset done; PC=0x%08x SP=0x%08x\n", b.m68k_cpu.pc, b.m68k_cpu.ar[7]);
 }

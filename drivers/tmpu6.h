@@ -179,11 +179,16 @@ public:
     uint32_t execute() override;
     // One step of the machine: reel tick, the PITs, at most one interrupt, or one instruction.
     uint32_t stepMachine();
+    // Hands the opcodes the step carries out the ColdFire way to the board; after the core's
+    // first reset has set its table.
+    void installColdFireOps();
 
     uint8_t busReadProgram8(uint32_t a, uint32_t) override { return busReadData8(a, 0); }
     uint16_t busReadProgram16(uint32_t a, uint32_t) override { return busReadData16(a, 0); }
     uint32_t busReadProgram32(uint32_t a, uint32_t) override { return busReadData32(a, 0); }
     uint16_t busReadOpcode16(uint32_t a, uint32_t) override;
+    // The core's fetch without its second virtual call: the step fetches once per instruction.
+    uint16_t fetchOpcode() override;
     void busWrite8(uint32_t a, uint8_t v, uint32_t cs) override;
     void busWrite16(uint32_t a, uint16_t v, uint32_t cs) override;
     void busWrite32(uint32_t a, uint32_t v, uint32_t cs) override;
@@ -298,6 +303,8 @@ private:
     void deliver(uint32_t level, uint32_t vector, uint32_t handler);
     bool lazyPitsAllowed() const { return sw.pitDiv == 1 && sw.pitRate == 1; }
     uint32_t coldFireStep(uint16_t op);
+    // The core's handler for MOVEC, RTE, TRAP, the A and F lines and its illegal opcodes.
+    static void coldFireOp(mc68000& core);
     // True when a probe halted the machine before the instruction.
     bool runProbes(uint16_t op);
     void halt(const std::string& reason);
@@ -320,6 +327,10 @@ private:
 
     uint64_t stepNo_ = 0;
     uint64_t cycles64_ = 0;
+    // The UART0 and UART2 interrupt-mask bytes ORed: no UART can interrupt while it is 0.
+    uint8_t uartIrqMasks_ = 0;
+    // The core's MOVEC handlers (0x4E7A, 0x4E7B), for control registers the board keeps no copy of.
+    std::array<m68k_handler, 2> coreMovec_{&m68kIllegal, &m68kIllegal};
     int32_t reelPeriod_ = 66000;
     bool pitEager_ = false;
     // Lazy PITs: the counter value at pitBase_ and the step of the next expiry.

@@ -424,6 +424,28 @@ TEST(Mpu6OldDriver, StepFollowsTheDebuggerRunState)
     EXPECT_EQ(r.d->state, 0);
 }
 
+// The reels are serviced every 66,000,000 / MPU6_REELHZ steps: reel 0 stands at its opto, so the
+// first service marks it in the node's last-opto byte.
+TEST(Mpu6OldBoard, ReelServicePeriodFollowsReelHz)
+{
+    struct Case {
+        const char* hz;
+        int period;
+    };
+    for (const Case c : {Case{nullptr, 66000}, Case{"2000", 33000}, Case{"0", 66000}}) {
+        SCOPED_TRACE(c.hz ? c.hz : "unset");
+        testsupport::ScopedEnv hz("MPU6_REELHZ", c.hz);
+        Rig r(0, idleRom());
+        r.b().resetReels();
+        r.run(c.period - 1);
+        EXPECT_EQ(r.b().reelNode.last_opto & 0x08, 0);
+        r.run(1);
+        EXPECT_EQ(r.b().reelNode.last_opto & 0x08, 0x08);
+        EXPECT_EQ(r.b().reelNode.reels[0].opto, 1);
+        EXPECT_EQ(r.b().reelTick, 0);
+    }
+}
+
 // ---- the ColdFire skips --------------------------------------------------------------------
 
 TEST(Mpu6OldStep, SkipsAdvanceByTheirExtensionLengths)
@@ -439,6 +461,24 @@ TEST(Mpu6OldStep, SkipsAdvanceByTheirExtensionLengths)
         const uint32_t cycles = r.d->step();
         EXPECT_EQ(r.d->getPC(), 0x400 + c.length) << std::hex << c.op;
         EXPECT_EQ(cycles, 4u);
+        EXPECT_EQ(r.b().unhandled, 0u);
+    }
+}
+
+// A MOVEC of a register the board keeps no copy of is the core's: VBR is written, and the
+// board's copies stay as they were.
+TEST(Mpu6OldStep, MovecOfOtherRegistersGoesToTheCore)
+{
+    struct Case {
+        uint16_t ext;
+        uint32_t vbr, rambar1;
+    };
+    for (const Case c : {Case{0x0801, 0x1000, 0}, Case{0x0C05, 0, 0x1000}}) {
+        Rig r(0, romWith({0x203C, 0x0000, 0x1000, 0x4E7B, c.ext, 0x4E71}));
+        r.run(2);
+        EXPECT_EQ(r.d->getPC(), 0x40Au) << std::hex << c.ext;
+        EXPECT_EQ(r.b().m68k_cpu.vbr, c.vbr) << std::hex << c.ext;
+        EXPECT_EQ(r.b().rambar1, c.rambar1) << std::hex << c.ext;
         EXPECT_EQ(r.b().unhandled, 0u);
     }
 }
