@@ -206,7 +206,7 @@ void MPU6::resetReels()
 
 // ---- memory map ------------------------------------------------------------------------------
 
-uint8_t MPU6::read8(uint32_t a, bool peek)
+uint8_t MPU6::mapRead8(uint32_t a, bool peek)
 {
     if (a < 0x700000)
         return flash[a < 0x100000 ? a : a - 0x100000];
@@ -316,7 +316,7 @@ uint8_t MPU6::busReadData8(uint32_t a, uint32_t)
     else if (sw.forceMuxReady && a == 0x80005382)
         v = 0;
     else
-        v = read8(a, false);
+        v = mapRead8(a, false);
     vorn::busWatchRead(0, 1, a, v, m68k_cpu.pc);
     return v;
 }
@@ -355,7 +355,7 @@ uint16_t MPU6::fetchOpcode()
 
 uint8_t MPU6::peek8(uint32_t address)
 {
-    return read8(address, true);
+    return mapRead8(address, true);
 }
 
 void MPU6::busWrite8(uint32_t a, uint8_t v, uint32_t)

@@ -283,7 +283,7 @@ public:
     std::string haltReason;
 
 private:
-    uint8_t read8(uint32_t a, bool peek);
+    uint8_t mapRead8(uint32_t a, bool peek);
     uint32_t readWide(uint32_t a, int width, bool peek);
     void write(uint32_t a, int width, uint32_t value);
     uint8_t fpgaReadByte(uint32_t o, bool peek);
