@@ -549,6 +549,23 @@ TEST(Mpu6OldSerial, RingsDropBytesWhenFullAndFramesKeepSixtyFourBytes)
     EXPECT_EQ(b.busReadData8(kOnChip + 0x6800C, 0), 0) << "the oldest byte first";
 }
 
+TEST(Mpu6OldSerial, CcTalkChannelRingAndFrameKeepTheirBounds)
+{
+    testsupport::ScopedEnv dev("MPU6_CCTALKDEV", "1");
+    Rig r(0, idleRom());
+    MPU6& b = r.b();
+    b.busWrite8(kFpga + 0x30, 0x40, 0); // channel 1 transmitting
+    for (int i = 0; i < 600; ++i)
+        b.busWrite8(kFpga + 0x33, static_cast<uint8_t>(i), 0);
+    EXPECT_EQ(b.cc[1].rx.count(), 511) << "the echo fills the ring to 511 bytes";
+    EXPECT_EQ(b.cc[1].txLength, 64) << "the frame keeps its first 64 bytes";
+    EXPECT_EQ(b.cc[0].rx.count(), 0) << "the other channel heard nothing";
+    b.busWrite8(kFpga + 0x30, 0x00, 0); // the frame goes out: destination 0 answers nothing
+    EXPECT_EQ(b.cc[1].txLength, 0);
+    EXPECT_EQ(b.cc[1].rx.count(), 511);
+    EXPECT_EQ(b.busReadData8(kFpga + 0x34, 0), 0) << "the oldest byte first";
+}
+
 TEST(Mpu6OldBarbus, FramesAnsweredOnlyWhenSwitchedOnAndWhole)
 {
     struct Case {
