@@ -1238,33 +1238,6 @@ uint32_t MPU6::coldFireStep(uint16_t op)
     return 4;
 }
 
-uint32_t MPU6::execute()
-{
-    if (!parent)
-        return stepMachine();
-    TSystem& d = *parent;
-    switch (d.state) {
-    case 0: {
-        const uint32_t cycles = stepMachine();
-        if (d.state == 0 && m68k_cpu.pc == d.bp)
-            d.state = 4;
-        return cycles;
-    }
-    case 1: {
-        const uint32_t cycles = stepMachine();
-        if (d.state == 1)
-            d.state = 10;
-        return cycles;
-    }
-    case 5:
-        parent->hard_reset();
-        d.state = 0;
-        return 0;
-    case 6: d.state = 0; return 0;
-    default: return 0; // stopped by a watch, a breakpoint, a probe or the debugger
-    }
-}
-
 void MPU6::installColdFireOps()
 {
     // The core's own table, copied at its first reset: the ColdFire opcodes get the board's
@@ -1297,7 +1270,7 @@ void MPU6::coldFireOp(mc68000& core)
     b.coreMovec_[op & 1](core);
 }
 
-uint32_t MPU6::stepMachine()
+[[gnu::always_inline]] inline uint32_t MPU6::stepMachine()
 {
     if (++reelTick >= reelPeriod_) [[unlikely]] {
         reelTick = 0;
@@ -1323,6 +1296,38 @@ uint32_t MPU6::stepMachine()
     const uint32_t cycles = mc68000::execute();
     addCycles(cycles);
     return cycles;
+}
+
+uint32_t MPU6::execute()
+{
+    TSystem* d = parent;
+    if (!d || d->state != 0) [[unlikely]]
+        return executeHeld();
+    const uint32_t cycles = stepMachine();
+    if (m68k_cpu.pc == d->bp && d->state == 0) [[unlikely]]
+        d->state = 4;
+    return cycles;
+}
+
+uint32_t MPU6::executeHeld()
+{
+    if (!parent)
+        return stepMachine();
+    TSystem& d = *parent;
+    switch (d.state) {
+    case 1: {
+        const uint32_t cycles = stepMachine();
+        if (d.state == 1)
+            d.state = 10;
+        return cycles;
+    }
+    case 5:
+        parent->hard_reset();
+        d.state = 0;
+        return 0;
+    case 6: d.state = 0; return 0;
+    default: return 0; // stopped by a watch, a breakpoint, a probe or the debugger
+    }
 }
 
 // ---- probes ----------------------------------------------------------------------------------

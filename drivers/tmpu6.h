@@ -177,8 +177,6 @@ public:
     // One step under the debugger's run state (0 runs, 1 steps once and halts, 5 resets, 6
     // resumes; the stopped states run nothing and return 0).
     uint32_t execute() override;
-    // One step of the machine: reel tick, the PITs, at most one interrupt, or one instruction.
-    uint32_t stepMachine();
     // Hands the opcodes the step carries out the ColdFire way to the board; after the core's
     // first reset has set its table.
     void installColdFireOps();
@@ -283,6 +281,11 @@ public:
     std::string haltReason;
 
 private:
+    // One step of the machine: reel tick, the PITs, at most one interrupt, or one instruction.
+    // Defined inline where execute uses it: the step is the board's hot path.
+    uint32_t stepMachine();
+    // A step in any run state but running.
+    uint32_t executeHeld();
     uint8_t mapRead8(uint32_t a, bool peek);
     uint32_t readWide(uint32_t a, int width, bool peek);
     void write(uint32_t a, int width, uint32_t value);
