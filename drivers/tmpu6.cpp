@@ -1262,7 +1262,7 @@ void MPU6::coldFireOp(mc68000& core)
     const auto op = static_cast<uint16_t>(r.ir);
     r.pc = r.ppc; // the ColdFire handling starts at the opcode
     if (const uint32_t cycles = b.coldFireStep(op)) {
-        b.num_clks = cycles;
+        b.num_clks += cycles; // after the cycles of an exception the core took before
         return;
     }
     // A MOVEC of a control register the board keeps no copy of: the core's own.
