@@ -466,7 +466,7 @@ void MPU5::writeAsic(int r, uint8_t value)
     if (a.highWritten || a.lowChanged) {
         if (a.lowselect != 0) {
             z20LampStrobe = static_cast<uint8_t>(a.lowselect - 1);
-            z20lamps.strobe8(0, z20LampStrobe, a.highside, parent->Total_cycles);
+            z20lamps.recordStrobe8(0, z20LampStrobe, a.highside, parent->Total_cycles);
             z20LampFlag = 1;
         } else if (z20LampFlag) {
             closeLampStrobe();
