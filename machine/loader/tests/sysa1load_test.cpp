@@ -108,6 +108,35 @@ TEST(Sysa1Load, SyntheticGameLoadsAndRuns)
     EXPECT_EQ(h.keypadMask, 255u);
 }
 
+// The board's diagnostic line straight after loading, every field accounted for: the layout's
+// tags, the latches and FPGA registers at their reset values, the one reel, no traffic yet; the
+// reset's own lamp report counts once and the SEC unit has seen no identity (0xFF).
+TEST(Sysa1Load, DiagnosticLineAtPowerOn)
+{
+    Sysa1Game game(0, {{124, 1}, {125, 1}, {127, 2}, {117, 4}, {30, 1}});
+    NEED_GAME(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string lines;
+    TSYSA1* d = loadKeepingLines(h, game, lines);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
+    char pc[8];
+    std::snprintf(pc, sizeof pc, "%06X", d->getPC() & 0xFFFFFF);
+    char optos[4];
+    std::snprintf(optos, sizeof optos, "%X", d->reels.optos);
+    char rsr[4];
+    std::snprintf(rsr, sizeof rsr, "%02X", d->board.sim40.reg8(0x07));
+    const std::string expected =
+        std::string("t=0.00s PC=") + pc +
+        " | variant=1 mux=1 id=2 link=4 sec=1 | xdr=FF xcrb=0 strobe=00"
+        " | out 00 00 00 00 00 00 | snd play=0 rate=3 | reels 0 0 0 0 optos=" +
+        optos +
+        " fitted=1 | ymz r/w=0/0 unmapped r/w=0/0 | alpha chg=0 dot chg=0"
+        " | lamp/led chg=1/0 secchg=0 secEn=0 secId=FF wdog=0 reset=0 matrix=0/0 rsr=" +
+        rsr;
+    EXPECT_EQ(h.board.status.debug(), expected);
+}
+
 TEST(Sysa1Load, RingsWrapAndLinkBytesGoBothWays)
 {
     Sysa1Game game(0, {{117, 3}});
