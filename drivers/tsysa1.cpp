@@ -51,12 +51,7 @@ uint32_t SYSA1::execute()
         d.state = 10;
         return cycles;
     }
-    case firstgen::kReadHit:
-    case firstgen::kWriteHit:
-    case firstgen::kHalt: d.state = 10; return 0;
-    case firstgen::kResetResume: d.hard_reset(); [[fallthrough]];
-    case firstgen::kResume: d.state = firstgen::kRun; return 0;
-    default: return 0;
+    default: return firstgen::heldStep68340(d);
     }
 }
 

@@ -274,6 +274,41 @@ TEST(Sysa1Resets, WatchdogAndPortBResetBeforeTheNextInstruction)
     EXPECT_EQ(r.d->resetRequest, 1);
 }
 
+// The debugger's states of the board's step: held states run nothing and park, a reset request
+// resets and resumes, a breakpoint holds the next step.
+TEST(Sysa1Resets, DebuggerStatesOfTheStep)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        int32_t after;
+        bool ran;
+        bool reset;
+    } const cases[] = {
+        {"running", 0, 0, true, false},          {"one step", 1, 10, true, false},
+        {"read watch", 2, 10, false, false},     {"breakpoint", 4, 10, false, false},
+        {"reset and resume", 5, 0, false, true}, {"resume", 6, 0, false, false},
+        {"stopped", 10, 10, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.b().execute();
+        r.b().m68k_cpu.pc = 0x402; // where a reset must leave
+        const uint32_t resets = r.d->cpuResets;
+        r.d->state = c.state;
+        const uint32_t cycles = r.b().execute();
+        EXPECT_EQ(r.d->state, c.after);
+        EXPECT_EQ(cycles > 0, c.ran);
+        EXPECT_EQ(r.b().m68k_cpu.pc == 0x400u, c.reset);
+        EXPECT_EQ(r.d->cpuResets, resets);
+    }
+    Rig r;
+    r.d->bp = 0x400;
+    r.b().execute();
+    EXPECT_EQ(r.d->state, 4) << "the breakpoint at the loop holds the machine";
+}
+
 TEST(Sysa1Rom, PairsSplitBetweenTheHalves)
 {
     testsupport::TempDir dir;
