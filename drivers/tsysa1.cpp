@@ -1,6 +1,7 @@
 #include "drivers/tsysa1.h"
 
 #include "base/diagswitch.h"
+#include "base/errorlog.h"
 #include "drivers/firstgenrun.h"
 
 #include <algorithm>
@@ -247,8 +248,11 @@ uint32_t TSYSA1::loadRomFiles(const std::vector<std::string>& files)
 
 void TSYSA1::load_intelhex()
 {
+    loadProblems.clear();
     if (ROMList)
         loadRomFiles(*ROMList);
+    for (const std::string& problem : loadProblems)
+        vorn::logError(problem);
 }
 
 void TSYSA1::hard_reset()

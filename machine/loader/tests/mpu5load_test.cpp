@@ -396,6 +396,30 @@ TEST_F(Mpu5Loaded, DiagnosticLineAtPowerOn)
     EXPECT_EQ(after.substr(after.find(" | cctalk")), " | cctalk tx 0 rx 0 bad 0/0/0/2 hop 0/7 enc 0011");
 }
 
+// A ROM file that is not there is named among the missing files; the machine still builds, its
+// ROM left blank, and a second load does not repeat the first one's problems.
+TEST(Mpu5Load, MissingRomIsNamedAndTheRomStaysBlank)
+{
+    Mpu5Game game(0, {});
+    ASSERT_TRUE(game.ready);
+    std::remove(game.dir.file("prog.bin").c_str());
+    Machine m;
+    MachineHost& h = *m.host;
+    TMPU5* d = loadQuietly(h, game);
+    const std::vector<std::string> missing = h.missingFiles();
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_NE(missing[0].find("prog.bin"), std::string::npos) << missing[0];
+    if (d) {
+        ASSERT_EQ(d->loadProblems.size(), 1u);
+        EXPECT_EQ(d->board.rom[0], 0xFF);
+        EXPECT_EQ(d->board.rom[0x10000], 0xFF);
+        d->load_intelhex();
+        EXPECT_EQ(d->loadProblems.size(), 1u);
+    } else {
+        EXPECT_FALSE(h.lastLoadError().empty());
+    }
+}
+
 TEST(Mpu5Load, CoinPulseTimesFromTheEnvironment)
 {
     testsupport::ScopedEnv on("MPU5_COIN_ON", "150");

@@ -198,8 +198,10 @@ TEST(Sysa1Load, MissingRomIsToldAndTheMachineStillBuilds)
     std::string lines;
     TSYSA1* d = loadKeepingLines(h, game, lines);
     if (d) {
-        EXPECT_FALSE(d->loadProblems.empty());
+        ASSERT_EQ(d->loadProblems.size(), 1u);
         EXPECT_EQ(d->board.rom[4], 0) << "nothing placed";
+        d->load_intelhex();
+        EXPECT_EQ(d->loadProblems.size(), 1u) << "a second load tells only its own problems";
     } else {
         EXPECT_FALSE(h.lastLoadError().empty());
     }
