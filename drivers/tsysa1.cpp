@@ -3,6 +3,7 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "drivers/firstgenrun.h"
+#include "sound/core/sample.h"
 
 #include <algorithm>
 #include <chrono>
@@ -298,6 +299,8 @@ void TSYSA1::hard_reset()
     if (leds.changes != 0)
         ++ledChanges;
     leds.reset(true);
+    if (Sample* s = sampleEngine())
+        s->ymz.reset();
     adpcm = Adpcm{};
     mxBuf.fill(0);
     mxPos = 0;
@@ -419,6 +422,8 @@ bool TSYSA1::clockDevices(uint32_t cycles)
             playNibble();
         sndAcc -= sndPeriod;
     }
+    if (Sample* s = sampleEngine(); s && s->ymz.irqPending)
+        board.sim40.raiseExternalInterrupt(kYmzLevel, kYmzVector);
     if (dma1Acc > 8384) {
         if (xcrb & 4)
             dreq1 = 1;

@@ -6,6 +6,7 @@
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/testprogram.h"
+#include "sound/core/sample.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,51 @@ TEST(Sysa1Voice, VolumeRampsToTimerDuty)
     for (size_t k = 1; k < 13; ++k)
         EXPECT_EQ(seen[k], static_cast<int32_t>(5 * k));
     EXPECT_EQ(seen.back(), 63);
+}
+
+// The YMZ280B's interrupt reaches the 68340 at level 6 with vector 30 while the chip holds it,
+// and the board's reset quiets the chip.
+TEST(Sysa1Voice, YmzInterruptAtLevelSixAndTheChipResetsWithTheBoard)
+{
+    // The machine's sampled-sound engine, as the machine host installs one.
+    struct Engine final : SamplePlayer {
+        Sample sample;
+        void reset() override {}
+        void request(int, int) override {}
+        void silence() override {}
+        uint32_t triggers() const override { return 0; }
+        SampleVoiceState voice(int) const override { return {}; }
+        Sample* engine() override { return &sample; }
+    } engine;
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    MachineGlobals::bindContext(table, store);
+    store.samplePlayer = &engine;
+    std::vector<std::string> roms;
+    TSYSA1 d("game.", ".", &roms, table);
+    Sample* s = d.sampleEngine();
+    ASSERT_NE(s, nullptr) << "the machine's own sample engine";
+    auto& rom = d.board.rom;
+    const uint8_t vectors[8] = {0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x04, 0x00};
+    std::copy(std::begin(vectors), std::end(vectors), rom.begin());
+    rom[0x400] = rom[0x500] = 0x60; // bra.s *
+    rom[0x401] = rom[0x501] = 0xFE;
+    rom[30 * 4 + 2] = 0x05; // vector 30: 0x500
+    d.hard_reset();
+    d.board.m68k_cpu.int_mask = 0;
+    d.step();
+    EXPECT_EQ(d.board.m68k_cpu.pc, 0x400u) << "nothing pending";
+    s->ymz.irqPending = 1;
+    d.step();
+    EXPECT_EQ(d.board.m68k_cpu.pc, 0x500u);
+    EXPECT_EQ(d.board.m68k_cpu.int_mask, 6u);
+
+    s->ymz.irqEnable = 0x01;
+    s->ymz.keyEnable = 1;
+    d.hard_reset();
+    EXPECT_EQ(s->ymz.irqPending, 0);
+    EXPECT_EQ(s->ymz.irqEnable, 0);
+    EXPECT_EQ(s->ymz.keyEnable, 0);
 }
 
 TEST(Sysa1Resets, WatchdogAndPortBResetBeforeTheNextInstruction)
