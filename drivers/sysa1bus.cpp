@@ -230,9 +230,8 @@ uint8_t SYSA1::inputGroup(int group) const
 {
     const TSYSA1& d = *sys;
     const uint8_t* m = switchMatrix();
-    const MachineGlobals& g = globals();
-    const uint8_t e8 = g.byteEntry(8), e9 = g.byteEntry(9), e11 = g.byteEntry(11), e12 = g.byteEntry(12),
-                  e13 = g.byteEntry(13);
+    // The stake and jackpot keys, then the three further key bytes.
+    const uint8_t e8 = stakeKey(), e9 = jackpotKey(), e11 = keyByte(3), e12 = keyByte(4), e13 = keyByte(5);
     switch (group) {
     case 0: return reverseBits8(e8) & 0x0F;
     case 1: {

@@ -108,6 +108,35 @@ TEST(Sysa1Fpga, MultiplexedLampsTakeBothPhases)
     EXPECT_GT(r.d->lampChanges, 0u);
 }
 
+// The key bytes reach the input groups by name: the stake key (K0) and the jackpot key (K1)
+// bit-reversed in groups 0, 2, 4 and 6, the further keys K3-K5 in group 7 by strobe. The bytes
+// next to them are set too, so that a neighbour read in their place shows.
+TEST(Sysa1Fpga, KeyBytesReachTheirInputGroups)
+{
+    Rig r;
+    for (int entry = 1; entry <= 14; ++entry)
+        r.d->globals().byteEntry(entry) = 0xFF;
+    r.d->stakeKey() = 0x12;   // reversed 0x48
+    r.d->jackpotKey() = 0x81; // reversed 0x81
+    r.d->keyByte(3) = 0x05;
+    r.d->keyByte(4) = 0x07;
+    r.d->keyByte(5) = 0x01;
+    struct Case {
+        const char* name;
+        int group, strobe;
+        uint8_t value;
+    } const cases[] = {
+        {"stake low", 0, -1, 0x08},     {"stake high", 2, -1, 0x04},        {"jackpot low", 4, -1, 0x01},
+        {"jackpot high", 6, -1, 0x08},  {"K3 on strobe 0", 7, 0, 0x50},     {"K5 on strobe 1", 7, 1, 0x80},
+        {"K4 on strobe 2", 7, 2, 0xD0}, {"no strobe, no key", 7, -1, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.d->strobeIdx = c.strobe;
+        EXPECT_EQ(r.b().inputGroup(c.group), c.value);
+    }
+}
+
 TEST(Sysa1Fpga, CoinRouteReadsRouteAndCoinBit)
 {
     Rig r;
