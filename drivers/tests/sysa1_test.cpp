@@ -272,16 +272,21 @@ TEST(Sysa1Voice, VolumeRampsToTimerDuty)
     t.setReg(1, timer_module::kPrel2, 100);
     t.setReg(1, timer_module::kCr, 0x8200);
     std::vector<int32_t> seen;
+    std::vector<int> at; // the 1,000-cycle call at which each new level came
     for (int i = 0; i < 200; ++i) {
         r.d->clockDevices(1000);
-        if (seen.empty() || seen.back() != r.d->volume)
+        if (seen.empty() || seen.back() != r.d->volume) {
             seen.push_back(r.d->volume);
+            at.push_back(i);
+        }
     }
     EXPECT_EQ(r.d->volTarget, 63);
     ASSERT_EQ(seen.size(), 14u);
     for (size_t k = 1; k < 13; ++k)
         EXPECT_EQ(seen[k], static_cast<int32_t>(5 * k));
     EXPECT_EQ(seen.back(), 63);
+    for (size_t k = 2; k < at.size(); ++k)
+        EXPECT_EQ(at[k] - at[k - 1], 10) << "a step every 10,000 cycles, level " << seen[k];
 }
 
 // The YMZ280B's interrupt reaches the 68340 at level 6 with vector 30 while the chip holds it,
@@ -405,6 +410,20 @@ TEST(Sysa1Rom, PairsSplitBetweenTheHalves)
     std::vector<uint8_t> big(SYSA1::kRomSize + 16, 0xAB);
     writeFile(dir.file("big"), big);
     EXPECT_EQ(r.d->loadRomFiles({dir.file("big")}), SYSA1::kRomSize);
+    // Two 5 MB halves: the second bytes of the upper half run past 8 MB and are dropped there.
+    std::vector<uint8_t> even(0x500000), odd(0x500000);
+    for (size_t i = 0; i < even.size(); ++i) {
+        even[i] = static_cast<uint8_t>(i * 7 + 1);
+        odd[i] = static_cast<uint8_t>(i * 11 + 3);
+    }
+    writeFile(dir.file("even"), even);
+    writeFile(dir.file("odd"), odd);
+    EXPECT_EQ(r.d->loadRomFiles({dir.file("even"), dir.file("odd")}), SYSA1::kRomSize);
+    EXPECT_EQ(rom.size(), SYSA1::kRomSize);
+    EXPECT_EQ(rom[0x4FFFFE], even[0x4FFFFE]);
+    EXPECT_EQ(rom[0x4FFFFF], odd[0x4FFFFE]);
+    EXPECT_EQ(rom[0x7FFFFE], even[0x2FFFFF]) << "the last second byte that fits";
+    EXPECT_EQ(rom[0x7FFFFF], odd[0x2FFFFF]);
 }
 
 } // namespace
