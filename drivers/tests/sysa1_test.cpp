@@ -389,6 +389,58 @@ TEST(Sysa1Resets, DebuggerStatesOfTheStep)
     EXPECT_EQ(r.d->state, 4) << "the breakpoint at the loop holds the machine";
 }
 
+// The loader's reel table: only present reels with steps are fitted, each opto type has its
+// window, kind 3 counts from offset 0, and a saved position places the reel and its drawing.
+TEST(Sysa1Reels, ConfigureFitsWindowsAndSavedPositions)
+{
+    struct Case {
+        int32_t optoType;
+        int32_t start, end;
+    } const windows[] = {{1, 4, 6}, {2, 1, 4},  {3, 0, 4}, {4, 6, 10}, {5, 0, 2}, {6, 118, 2},
+                         {7, 2, 4}, {8, 2, 14}, {9, 4, 8}, {10, 0, 7}, {0, 6, 8}, {11, 6, 8}};
+    for (const Case& c : windows) {
+        SCOPED_TRACE(c.optoType);
+        Rig r;
+        TSYSA1::ReelSetup reel;
+        reel.present = 1;
+        reel.optoType = c.optoType;
+        reel.steps = 96;
+        r.d->configureReels(&reel, 1, nullptr);
+        EXPECT_EQ(r.d->reels.r[0].optoStart, c.start);
+        EXPECT_EQ(r.d->reels.r[0].optoEnd, c.end);
+    }
+
+    Rig r;
+    std::array<TSYSA1::ReelSetup, 12> table{};
+    for (auto& e : table) {
+        e.present = 1;
+        e.optoType = 1;
+        e.steps = 96;
+        e.f20 = -1;
+    }
+    table[1].present = 0;
+    table[2].steps = 0;
+    table[3].kind = 3;
+    table[4].invert = 7;
+    std::array<int32_t, 12> positions{};
+    positions.fill(-1);
+    positions[0] = 13;
+    positions[3] = 13;
+    r.d->reels.r[5].f20 = 42;
+    r.d->configureReels(table.data(), static_cast<int>(table.size()), positions.data());
+    EXPECT_EQ(r.d->reels.fitted, 8) << "ten at most, less the absent one and the one without steps";
+    EXPECT_EQ(r.d->reels.fittedMask, 0x3F9u);
+    const auto& reel0 = r.d->reels.r[0];
+    EXPECT_EQ(reel0.offset, -1);
+    EXPECT_EQ(reel0.pos, 13);
+    EXPECT_EQ(reel0.phase, 13 & 7);
+    EXPECT_EQ(reel0.dispPos, (2 * 96 - 1 - 13) % 96);
+    EXPECT_EQ(r.d->reels.r[3].offset, 0);
+    EXPECT_EQ(r.d->reels.r[3].dispPos, (2 * 96 - 13) % 96);
+    EXPECT_EQ(r.d->reels.r[4].invert, 1);
+    EXPECT_EQ(r.d->reels.r[5].f20, 42) << "a negative f20 leaves the reel's own";
+}
+
 TEST(Sysa1Rom, PairsSplitBetweenTheHalves)
 {
     testsupport::TempDir dir;
