@@ -264,6 +264,31 @@ TEST(Sysa1Voice, DmaPacesNibblesAndClamps)
     EXPECT_EQ(r.d->adpcm.signal, held);
 }
 
+// Sound comes in chunks of a fiftieth of a second of machine time; a reader that falls behind
+// finds at most three chunks waiting, and a dry reader repeats the last sample.
+TEST(Sysa1Voice, SoundChunksOfAFiftiethAndAReaderThatFallsBehind)
+{
+    Rig r;
+    r.d->setSampleRate(48000);
+    constexpr size_t kChunk = 960;
+    ASSERT_EQ(r.d->sndOut.size(), kChunk) << "the output starts with one silent chunk";
+    auto runFor = [&](uint64_t cycles) {
+        const uint64_t end = r.d->cycles64 + cycles;
+        while (r.d->cycles64 < end)
+            r.d->frameStep();
+    };
+    runFor(TSYSA1::kClock / 100 + 100);
+    EXPECT_EQ(r.d->sndOut.size(), kChunk) << "a hundredth makes no chunk yet";
+    runFor(TSYSA1::kClock / 100);
+    EXPECT_EQ(r.d->sndOut.size(), 2 * kChunk);
+    runFor(TSYSA1::kClock / 5); // ten more chunks, none read
+    EXPECT_EQ(r.d->sndOut.size() - r.d->sndRead, 3 * kChunk);
+    std::vector<int16_t> out(4 * kChunk, 99);
+    r.d->pullSamples(out.data(), static_cast<int32_t>(out.size()));
+    EXPECT_EQ(r.d->sndRead, r.d->sndOut.size());
+    EXPECT_EQ(out.back(), out[3 * kChunk - 1]) << "dry: the last sample again";
+}
+
 TEST(Sysa1Voice, VolumeRampsToTimerDuty)
 {
     Rig r;
