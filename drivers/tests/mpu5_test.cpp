@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -759,6 +761,15 @@ TEST(Mpu5Driver, RomPlacementAndRamFile)
     ASSERT_EQ(d.loadProblems.size(), 1u);
     EXPECT_NE(d.loadProblems[0].find("missing"), std::string::npos);
     EXPECT_EQ(d.board.rom[0], 0x11);
+
+    // A name that is no regular file (a FIFO) is refused at once, with nobody waiting for a writer.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    d.loadProblems.clear();
+    EXPECT_EQ(d.loadRomFiles({fifo, files[1]}), 0x80000u);
+    ASSERT_EQ(d.loadProblems.size(), 1u);
+    EXPECT_NE(d.loadProblems[0].find("is not a regular file"), std::string::npos) << d.loadProblems[0];
+    EXPECT_FALSE(d.loadRamFile(fifo));
 
     // A short RAM file leaves 0xFF in the rest; a missing one leaves RAM alone.
     writeFile(d.ramFilePath(), {1, 2, 3});
