@@ -139,6 +139,34 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
     EXPECT_EQ(h.mpu5Barbus->tag146, 0);
 }
 
+// Two machines of an in-process set, each with its own globals, load the same game; each reads
+// its own switches.
+TEST(Mpu5Load, TwoMachinesOfAnInProcessSetReadTheirOwnSwitches)
+{
+    Mpu5Game game(1, {});
+    ASSERT_TRUE(game.ready);
+    Machine a(true), b(true);
+    TMPU5* da = loadQuietly(*a.host, game);
+    TMPU5* db = loadQuietly(*b.host, game);
+    ASSERT_NE(da, nullptr) << a.host->lastLoadError();
+    ASSERT_NE(db, nullptr) << b.host->lastLoadError();
+    for (int c = 0; c < 4; ++c) {
+        a.host->globals.matrix[c] = static_cast<uint8_t>(1 + c);
+        b.host->globals.matrix[c] = static_cast<uint8_t>(5 + c);
+    }
+    for (int i = 0; i < 10; ++i) {
+        a.host->runSlice(100000);
+        b.host->runSlice(100000);
+    }
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(da->board.ram[static_cast<size_t>(8 + c)], ((1 + c) << 4) | 1);
+        EXPECT_EQ(db->board.ram[static_cast<size_t>(8 + c)], ((5 + c) << 4) | 1);
+    }
+    EXPECT_EQ(da->board.z20meters.counted[0], 1u);
+    EXPECT_EQ(db->board.z20meters.counted[0], 1u);
+}
+
 TEST(Mpu5Load, LinkBytesBothWaysThroughTheMachinesLink)
 {
     Mpu5Game game(0, {{117, 3}});

@@ -137,6 +137,32 @@ TEST(Sysa1Load, DiagnosticLineAtPowerOn)
     EXPECT_EQ(h.board.status.debug(), expected);
 }
 
+// Two machines of an in-process set, each with its own globals, load the same game; each routes
+// its own coin.
+TEST(Sysa1Load, TwoMachinesOfAnInProcessSetRouteTheirOwnCoins)
+{
+    Sysa1Game game(1, {});
+    NEED_GAME(game);
+    Machine a(true), b(true);
+    std::string lines;
+    TSYSA1* da = loadKeepingLines(*a.host, game, lines);
+    ASSERT_NE(da, nullptr) << a.host->lastLoadError();
+    TSYSA1* db = loadKeepingLines(*b.host, game, lines);
+    ASSERT_NE(db, nullptr) << b.host->lastLoadError();
+    a.host->globals.matrix[2] = 0x08;        // a coin on route 2
+    b.host->globals.matrix[2] = 0x01 | 0x40; // a coin on route 0
+    for (int i = 0; i < 8; ++i) {
+        a.host->runSlice(100000);
+        b.host->runSlice(100000);
+    }
+    ASSERT_EQ(da->board.ram[19], 1) << "the panel part finished";
+    ASSERT_EQ(db->board.ram[19], 1);
+    EXPECT_EQ(da->board.ram[8], 0x44);
+    EXPECT_EQ(db->board.ram[8], 0x81);
+    EXPECT_EQ(da->board.ram[9], static_cast<uint8_t>(~0x08));
+    EXPECT_EQ(db->board.ram[9], static_cast<uint8_t>(~0x41));
+}
+
 TEST(Sysa1Load, RingsWrapAndLinkBytesGoBothWays)
 {
     Sysa1Game game(0, {{117, 3}});
