@@ -46,6 +46,15 @@ TSYSA1* loadKeepingLines(MachineHost& h, Sysa1Game& game, std::string& lines)
     return ok ? dynamic_cast<TSYSA1*>(h.driver()) : nullptr;
 }
 
+// A fresh machine with the game loaded through loadGame; d is null when the load failed.
+struct Sysa1Loaded {
+    explicit Sysa1Loaded(Sysa1Game& game) { d = loadKeepingLines(h, game, lines); }
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string lines; // what the loader printed
+    TSYSA1* d = nullptr;
+};
+
 #define NEED_GAME(game)                                                                                      \
     if (!(game).ready) {                                                                                     \
         if (testsupport::underCi())                                                                          \
@@ -57,14 +66,13 @@ TEST(Sysa1Load, SyntheticGameLoadsAndRuns)
 {
     Sysa1Game game(1, {{124, 0}, {125, 0}, {126, 2}, {127, 0}, {153, 1}, {117, 0}, {30, 0}, {162, 1}});
     NEED_GAME(game);
-    Machine m;
-    MachineHost& h = *m.host;
-    std::string lines;
-    TSYSA1* d = loadKeepingLines(h, game, lines);
+    Sysa1Loaded loaded(game);
+    MachineHost& h = loaded.h;
+    TSYSA1* d = loaded.d;
     ASSERT_NE(d, nullptr) << h.lastLoadError();
-    EXPECT_NE(lines.find("  sound: YMZ280B sample memory from 1 Sound file(s), pan mode 1\n"),
+    EXPECT_NE(loaded.lines.find("  sound: YMZ280B sample memory from 1 Sound file(s), pan mode 1\n"),
               std::string::npos)
-        << lines;
+        << loaded.lines;
     EXPECT_EQ(h.clockRate(), TSYSA1::kClock);
     EXPECT_EQ(h.board.displays.lamps, &d->lamps);
     EXPECT_EQ(h.board.displays.lampCount, 216);
@@ -115,10 +123,9 @@ TEST(Sysa1Load, DiagnosticLineAtPowerOn)
 {
     Sysa1Game game(0, {{124, 1}, {125, 1}, {127, 2}, {117, 4}, {30, 1}});
     NEED_GAME(game);
-    Machine m;
-    MachineHost& h = *m.host;
-    std::string lines;
-    TSYSA1* d = loadKeepingLines(h, game, lines);
+    Sysa1Loaded loaded(game);
+    MachineHost& h = loaded.h;
+    TSYSA1* d = loaded.d;
     ASSERT_NE(d, nullptr) << h.lastLoadError();
     char pc[8];
     std::snprintf(pc, sizeof pc, "%06X", d->getPC() & 0xFFFFFF);
@@ -167,10 +174,9 @@ TEST(Sysa1Load, RingsWrapAndLinkBytesGoBothWays)
 {
     Sysa1Game game(0, {{117, 3}});
     NEED_GAME(game);
-    Machine m;
-    MachineHost& h = *m.host;
-    std::string lines;
-    TSYSA1* d = loadKeepingLines(h, game, lines);
+    Sysa1Loaded loaded(game);
+    MachineHost& h = loaded.h;
+    TSYSA1* d = loaded.d;
     ASSERT_NE(d, nullptr) << h.lastLoadError();
     // The 1,000th record of the dot-matrix ring, then entry 0 again.
     d->dotAlpha.ringR = 999;
@@ -219,10 +225,9 @@ TEST(Sysa1Load, MissingRomIsToldAndTheMachineStillBuilds)
     Sysa1Game game(0, {});
     NEED_GAME(game);
     std::remove(game.dir.file("prog.bin").c_str());
-    Machine m;
-    MachineHost& h = *m.host;
-    std::string lines;
-    TSYSA1* d = loadKeepingLines(h, game, lines);
+    Sysa1Loaded loaded(game);
+    MachineHost& h = loaded.h;
+    TSYSA1* d = loaded.d;
     if (d) {
         ASSERT_EQ(d->loadProblems.size(), 1u);
         EXPECT_EQ(d->board.rom[4], 0) << "nothing placed";
