@@ -825,6 +825,27 @@ TEST(Mpu5Driver, BoardDecoderIgnoresDisplayUnitsTwoAndThreeAndBoundsPayloads)
     EXPECT_EQ(m.b().display[2].chs[1], before[2].chs[1]);
 }
 
+// DMA channel 1 is asked to move a byte whenever bit 6 of the serial status is clear, and only
+// channel 1 is.
+TEST(Mpu5Driver, DmaAnswersFollowTheSerialStatus)
+{
+    BareBoard m;
+    struct Case {
+        int channel;
+        uint8_t status;
+        int pending, delay;
+    } const cases[] = {
+        {1, 0x00, 1, 0},          {1, 0xBF, 1, 0},          {1, 0x40, 0, 0x7FFFFFFF},
+        {0, 0x00, 0, 0x7FFFFFFF}, {2, 0x00, 0, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channel) + " " + std::to_string(c.status));
+        m.b().serial.srb = c.status;
+        EXPECT_EQ(m.b().dmaRequestPending(c.channel), c.pending);
+        EXPECT_EQ(m.b().dmaCyclesToRequest(c.channel), c.delay);
+    }
+}
+
 TEST(Mpu5Driver, LinkBytesLoopBackOrLeaveThroughTheHook)
 {
     BareBoard m;
