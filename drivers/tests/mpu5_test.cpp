@@ -3,10 +3,12 @@
 // RAM loading) on small fixtures.
 #include "drivers/tmpu5.h"
 
+#include "base/buswatch.h"
 #include "base/crc16.h"
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "base/writewatch.h"
 #include "drivers/tests/testprogram.h"
 #include "sound/core/sample.h"
 
@@ -827,6 +829,57 @@ TEST(Mpu5Driver, BoardDecoderIgnoresDisplayUnitsTwoAndThreeAndBoundsPayloads)
 
 // DMA channel 1 is asked to move a byte whenever bit 6 of the serial status is clear, and only
 // channel 1 is.
+// What the watch callbacks saw: each bus report with the RAM byte at its address at that moment,
+// and each write-watch call with its stack words.
+struct WatchSeen {
+    const MPU5* board = nullptr;
+    std::vector<std::array<uint32_t, 5>> bus; // write, size, address, value, RAM byte then
+    std::vector<std::array<uint32_t, 4>> ww;  // pc, address, value, first stack word
+};
+WatchSeen watchSeen;
+
+void recordBusAccess(int, bool write, int size, uint32_t address, uint32_t value, uint32_t, bool)
+{
+    watchSeen.bus.push_back({write ? 1u : 0u, static_cast<uint32_t>(size), address, value,
+                             watchSeen.board->ram[address & 0xFFFF]});
+}
+
+void recordWatchedWrite(uint32_t pc, uint32_t address, uint32_t value, const uint32_t stack[8])
+{
+    watchSeen.ww.push_back({pc, address, value, stack[0]});
+}
+
+// Data accesses report to the bus watch, writes before they land and reads after, and the write
+// watch sees the first watched byte a write covers with the stack above A7.
+TEST(Mpu5Driver, AccessesReportToTheBusWatchAndTheWriteWatch)
+{
+    BareBoard m;
+    watchSeen = WatchSeen{&m.b()};
+    m.b().ram[0x10] = 0x11;
+    const BusWatch saved = vorn::busWatch;
+    vorn::busWatch.readWatch[0] = 1;
+    vorn::busWatch.writeWatch[0] = 1;
+    vorn::busWatch.callback = &recordBusAccess;
+    m.b().busWrite8(0x900010, 0x5A, 3);
+    EXPECT_EQ(m.b().busReadData16(0x900010, 3), 0x5A00);
+    vorn::busWatch = saved;
+    ASSERT_EQ(watchSeen.bus.size(), 2u);
+    EXPECT_EQ(watchSeen.bus[0], (std::array<uint32_t, 5>{1, 1, 0x900010, 0x5A, 0x11})) << "before the write";
+    EXPECT_EQ(watchSeen.bus[1], (std::array<uint32_t, 5>{0, 2, 0x900010, 0x5A00, 0x5A})) << "after the read";
+
+    m.b().m68k_cpu.ar[7] = 0x900100;
+    m.b().ram[0x100] = 0xCA;
+    m.b().ram[0x101] = 0xFE;
+    vorn::setWriteWatch(0x900022, 0xFFFFFFFF, &recordWatchedWrite);
+    m.b().busWrite32(0x900020, 0x01020304, 3);
+    m.b().busWrite8(0x900030, 0x77, 3);
+    vorn::setWriteWatch(0, 0xFFFFFFFF, nullptr);
+    ASSERT_EQ(watchSeen.ww.size(), 1u);
+    EXPECT_EQ(watchSeen.ww[0][1], 0x900022u);
+    EXPECT_EQ(watchSeen.ww[0][2], 0x03u) << "the byte the long stores there";
+    EXPECT_EQ(watchSeen.ww[0][3], 0xCAFE0000u);
+}
+
 TEST(Mpu5Driver, DmaAnswersFollowTheSerialStatus)
 {
     BareBoard m;
