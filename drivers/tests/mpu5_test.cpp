@@ -854,7 +854,8 @@ void recordWatchedWrite(uint32_t pc, uint32_t address, uint32_t value, const uin
 TEST(Mpu5Driver, AccessesReportToTheBusWatchAndTheWriteWatch)
 {
     BareBoard m;
-    watchSeen = WatchSeen{&m.b()};
+    watchSeen = WatchSeen{};
+    watchSeen.board = &m.b();
     m.b().ram[0x10] = 0x11;
     const BusWatch saved = vorn::busWatch;
     vorn::busWatch.readWatch[0] = 1;
