@@ -12,6 +12,7 @@
 namespace {
 
 const vorn::DiagSwitch kSysa1BusLog("SYSA1_LOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kSecLog("SEC_LOG", vorn::EnvMeaning::Set);
 
 constexpr std::array<uint8_t, 16> kSysa1LampLevels = {50,  80,  100, 120, 140, 160, 180, 205,
                                                       210, 215, 220, 225, 230, 235, 242, 255};
@@ -534,19 +535,18 @@ void SYSA1::applyLatch(int latch, uint8_t value)
         d.out5 = value;
         if (changed & 0xF8) {
             if (d.secFitted) {
-                const bool log = vorn::environmentSet("SEC_LOG");
                 if (value & 0x20) {
                     if (d.sec.enabled) {
                         d.sec.dataOut = 1;
-                        if (log)
+                        if (kSecLog.on())
                             std::fprintf(stderr, "[SEC reset]\n");
                     }
                     d.sec.enabled = 0;
-                    d.sec.reset((value >> 4) & 1 ? 0 : 1);
+                    d.sec.reset(d.sec.clk);
                 } else if (!d.sec.enabled) {
                     d.sec.enabled = 1;
                     d.sec.dataOut = 0;
-                    if (log)
+                    if (kSecLog.on())
                         std::fprintf(stderr, "[SEC enabled]\n");
                 }
                 d.sec.changed = 0;

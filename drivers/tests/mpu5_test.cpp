@@ -446,6 +446,23 @@ TEST(Mpu5Asic, RegisterEdgeCases)
     m.asic(9, 0x01);
     EXPECT_EQ(m.b().z20asic.meterBits, 0) << "the same meter value changes nothing";
 
+    // With the SEC fitted, bit 2 low enables the unit and bit 2 high resets it; a change of
+    // bit 0 alone leaves it as it was.
+    {
+        BareBoard sec;
+        sec.b().secFitted() = 1;
+        struct Step {
+            uint8_t meters, enabled, dataOut;
+        } const steps[] = {{0x04, 0, 1}, {0x00, 1, 0}, {0x01, 1, 0}, {0x05, 0, 1}, {0x04, 0, 1}};
+        for (const Step& s : steps) {
+            SCOPED_TRACE(int(s.meters));
+            sec.asic(9, s.meters);
+            EXPECT_EQ(sec.b().z20sec.enabled, s.enabled);
+            EXPECT_EQ(sec.b().z20sec.dataOut & 1, s.dataOut);
+        }
+        EXPECT_EQ(sec.b().z20meters.last, 0u) << "the meter lines stay off";
+    }
+
     EXPECT_EQ(m.asicRead(2), 0x85) << "no command yet";
     m.store.matrix[4] = 0xF;
     m.asic(5, static_cast<uint8_t>(~0x10)); // column 5

@@ -137,6 +137,36 @@ TEST(Sysa1Fpga, KeyBytesReachTheirInputGroups)
     }
 }
 
+// Latch 5 with the SEC fitted: bit 5 low enables the unit and clears its data output, bit 5 high
+// sets the output and disables and resets it; without the SEC the bits drive the meters.
+TEST(Sysa1Fpga, Latch5DrivesTheSecOrTheMeters)
+{
+    Rig r;
+    r.d->secFitted = 1;
+    struct Step {
+        uint8_t value;
+        uint8_t enabled, dataOut;
+    } const steps[] = {{0x20, 0, 1}, {0x00, 1, 0}, {0x10, 1, 0}, {0x30, 0, 1}, {0x00, 1, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(s.value));
+        r.b().fpgaWrite8(0x0B, s.value); // latch 5
+        EXPECT_EQ(r.d->sec.enabled, s.enabled);
+        EXPECT_EQ(r.d->sec.dataOut & 1, s.dataOut);
+    }
+    EXPECT_EQ(r.d->meterBank.last, 0u) << "the meters stay off while the SEC is fitted";
+
+    Rig m;
+    m.b().fpgaWrite8(0x0B, 0x18); // meter drive (8 x 2) | (0x18 >> 4) = 0x11
+    EXPECT_EQ(m.d->meter, 0x11);
+    EXPECT_EQ(m.d->meterBank.last, 0x11u);
+    m.b().fpgaWrite8(0x0B, 0x1F); // bits 0-2 all set: hopper 1 runs
+    EXPECT_EQ(m.d->hopper[0].motor, 1);
+    EXPECT_EQ(m.d->hopper[1].motor, 0);
+    m.b().fpgaWrite8(0x0B, 0x1E); // 6: hopper 2 runs
+    EXPECT_EQ(m.d->hopper[0].motor, 0);
+    EXPECT_EQ(m.d->hopper[1].motor, 1);
+}
+
 TEST(Sysa1Fpga, CoinRouteReadsRouteAndCoinBit)
 {
     Rig r;
