@@ -146,15 +146,19 @@ inline void setScalar(tamb::RecTags& t, int tag, std::int32_t v, bool base)
         tamb::setTagInt(list, tag, v);
 }
 
-// A layout container: header tags, one reel, one checked check box per default switch.
+// A layout container: header tags (int lists among them), one reel, one checked check box per
+// default switch.
 inline void writeLayout(const std::string& dir, const std::string& name,
                         const std::vector<std::pair<int, int>>& tags, const std::vector<int>& checked,
-                        int reelSteps = 200)
+                        int reelSteps = 200,
+                        const std::vector<std::pair<int, std::vector<std::int32_t>>>& lists = {})
 {
     tamb::Layout l;
     l.makeBlank(800, 600, 0x101010);
     for (const auto& [tag, value] : tags)
         l.setHeaderInt(tag, value);
+    for (const auto& [tag, values] : lists)
+        l.setHeaderInts(tag, values);
     tamb::RecTags reel = tamb::RecTags::make(3, 10, 10, 80, 200, 0);
     setScalar(reel, 5, reelSteps, false);
     setScalar(reel, 4, 20, false);
