@@ -69,9 +69,10 @@ bool loadPluto5(LoadContext& load)
     options.switchMatrix = host.matrix();
     options.dipBank1 = &dips[0];
     options.dipBank2 = &dips[1];
-    // The machine's key setting bytes close the descriptor's key switches.
-    options.keySetting12 = &host.globals.byteEntry(12);
-    options.keySetting13 = &host.globals.byteEntry(13);
+    // The machine's key setting bytes K4 and K5 (globals entries 13 and 14, counted from 1 like
+    // every entry here) close the descriptor's key switches.
+    options.keySetting12 = &host.globals.byteEntry(13);
+    options.keySetting13 = &host.globals.byteEntry(14);
     options.sound = bindSampleEngine(host, load.entry.system, SampleEngineKind::Pluto5);
     options.videoRoms = load.game.videoRomFiles;
     BoardWiring w = configurePluto5(*d, options);

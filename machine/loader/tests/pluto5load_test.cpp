@@ -205,13 +205,15 @@ TEST(Pluto5Load, TheMachinesKeySettingBytesCloseTheKeySwitches)
     MachineHost& h = *m.host;
     TPluto5* d = loadQuietly(h, game);
     ASSERT_NE(d, nullptr);
-    // Key entry 0 (switch 84: column 2, row 4) follows bit 0 of byte 13, entry 4 (switch 79:
-    // column 1, row 7) bit 0 of byte 12; the column reads low while its switch is closed.
+    // Key entry 0 (switch 84: column 2, row 4) follows bit 0 of key byte K5 (globals entry 14),
+    // entry 4 (switch 79: column 1, row 7) bit 0 of K4 (entry 13); the column reads low while its
+    // switch is closed. Entry 12 is K3, which closes none of them.
     struct Case {
         int entry;
         uint8_t strobe, closed;
     };
-    for (const Case c : {Case{13, 0x10, 0xFB}, Case{12, 0x80, 0xFD}}) {
+    for (const Case c :
+         {Case{14, 0x10, 0xFB}, Case{13, 0x80, 0xFD}, Case{12, 0x10, 0xFF}, Case{12, 0x80, 0xFF}}) {
         SCOPED_TRACE(c.entry);
         d->board.io.write(0x09, c.strobe);
         EXPECT_EQ(d->board.io.read(0x05), 0xFF) << "key off";
