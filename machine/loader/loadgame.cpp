@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -339,6 +340,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     // its snapshot are read again.
     host.waitSnapshotWriter();
     host.lastLoadError_.clear();
+    // Asked of this load only, whether it gets as far as reading the layout or not.
+    const bool keepLayout = std::exchange(loaderState(host).frontTakesLayout, false);
     tamb::LayoutFileCacheScope cacheScope;
 
     // The game file.
@@ -561,11 +564,13 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     loadGameMeters(host, layout.get(), game->system == "MPS2");
     host.attachDebugger();
     host.loadWarnings_ = state.warnings;
-    // The document read goes on to the front with the name it was read from.
-    state.layoutFile = layout      ? game->layoutPath
+    // The document read goes on to the front with the name it was read from; without a front it
+    // goes with this load (the previous game's goes either way).
+    state.layoutFile = !keepLayout ? ""
+                       : layout    ? game->layoutPath
                        : datLayout ? withoutExtension(game->layoutPath) + ".dat"
                                    : "";
-    state.layout = layout ? std::move(layout) : std::move(datLayout);
+    state.layout = !keepLayout ? nullptr : layout ? std::move(layout) : std::move(datLayout);
     // Only now, with the new game running, may the old driver go.
     load.previousDriver.reset();
     return true;
@@ -615,6 +620,11 @@ std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, Ma
     }
     applyLayoutConfig(*dat, config);
     return dat;
+}
+
+void keepNextLayoutForFront(MachineHost& host)
+{
+    loaderState(host).frontTakesLayout = true;
 }
 
 std::unique_ptr<tamb::Layout> takeLoadedLayout(MachineHost& host, std::string& file)

@@ -279,6 +279,7 @@ TEST_F(LoadGame, ReadsTheLayoutOnceAndHandsTheDocumentOn)
         const std::string gam =
             g.game("game.gam", std::string("System MPU4\nROM prog.bin\nLayout ") + c.layoutName + "\n");
         Machine m;
+        keepNextLayoutForFront(*m.host);
         testing::internal::CaptureStderr();
         const std::uint64_t before = tamb::layoutFileReads();
         const bool ok = m.load(gam);
@@ -296,6 +297,14 @@ TEST_F(LoadGame, ReadsTheLayoutOnceAndHandsTheDocumentOn)
         if (c.layout)
             EXPECT_EQ(m.host->keySwitch[0], 40) << "the same document gave the key switches";
         EXPECT_FALSE(takeLoadedLayout(*m.host, file)) << "the document is handed on once";
+        EXPECT_TRUE(file.empty());
+
+        // The next load nobody asked to keep it for (a machine without a window) holds none.
+        testing::internal::CaptureStderr();
+        const bool again = m.load(gam);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(again) << m.host->lastLoadError();
+        EXPECT_FALSE(takeLoadedLayout(*m.host, file)) << "a headless load drops its document";
         EXPECT_TRUE(file.empty());
     }
 }
