@@ -355,9 +355,7 @@ void TSCORPION2::placeRoms(const std::vector<std::vector<uint8_t>>& images)
         std::copy_n(it->begin(), n, board.rom.begin() + static_cast<std::ptrdiff_t>(at));
         at += n;
     }
-    std::vector<uint8_t> image(board.rom.begin(), board.rom.end());
-    unscrambleRom(Z20ScrambledBoard::Scorpion2Classic, image);
-    std::copy(image.begin(), image.end(), board.rom.begin());
+    unscrambleRom(Z20ScrambledBoard::Scorpion2Classic, board.rom);
 }
 
 std::string TSCORPION2::ramFileName() const
