@@ -8,6 +8,7 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
+#include "devices/cctalk.h"
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
@@ -294,6 +295,25 @@ void guardRamFile(MachineHost& host, LoaderMachineState& state, const std::vecto
     }
 }
 
+// The built-in keys in every slot: what a machine's bus holds before its game's lines.
+CcTalkKeys builtInCcTalkKeys()
+{
+    CcTalkKeys k;
+    k.serial.fill(cctalk::defaultSerialKey());
+    k.des.fill(cctalk::defaultDesKey());
+    return k;
+}
+
+// A game's keys into the bus its board built, and to the devices on it, which took the built-in
+// ones as they were made.
+void giveCcTalkKeys(Z20CcTalkBus& bus, const CcTalkKeys& keys)
+{
+    bus.bnvKeys = keys.serial;
+    bus.desKeys = keys.des;
+    for (Z20CcTalkDevice* device : bus.devices())
+        device->loadKeys();
+}
+
 void stderrLine(const char* text)
 {
     std::fputs(text, stderr);
@@ -347,8 +367,22 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     // The game file.
     auto game = std::make_unique<GameFileInfo>();
     GameFileConfig gameConfig;
+    // The game file's ccTalk key lines overwrite slots of this machine's key table.
+    CcTalkKeys gameKeys = builtInCcTalkKeys();
+    gameConfig.setSerialKey = [&gameKeys](int slot, const std::array<std::uint8_t, 6>& key) {
+        if (slot >= 0 && slot < 4)
+            gameKeys.serial[static_cast<std::size_t>(slot)] = key;
+    };
+    gameConfig.setDesKey = [&gameKeys](int slot, const std::array<std::uint8_t, 8>& key) {
+        if (slot >= 0 && slot < 4)
+            gameKeys.des[static_cast<std::size_t>(slot)] = key;
+    };
     std::string problem;
-    if (!readGameFile(path, *game, gameConfig, &problem)) {
+    const bool gameRead = readGameFile(path, *game, gameConfig, &problem);
+    // The settings keep the configuration past this function: nothing of it may reach gameKeys.
+    gameConfig.setSerialKey = nullptr;
+    gameConfig.setDesKey = nullptr;
+    if (!gameRead) {
         const vorn::RegularFile f = vorn::openRegularFile(path);
         if (f.file)
             std::fclose(f.file);
@@ -383,6 +417,15 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     GameSettingsState& settings = gameSettingsState(host);
     settings.resetForLoad();
     settings.config = gameConfig;
+    // Saving the settings writes back the keys the machine's devices hold now.
+    settings.ccTalkKeysHook = [&host](CcTalkKeys& current, CcTalkKeys& defaults) {
+        if (!host.ccTalkBus)
+            return false;
+        current.serial = host.ccTalkBus->bnvKeys;
+        current.des = host.ccTalkBus->desKeys;
+        defaults = builtInCcTalkKeys();
+        return true;
+    };
     settings.platformNumber = platformNumber(game->system);
     host.setVolume(game->masterVolume);
     state.instances = game->instances;
@@ -517,6 +560,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     }
 
     // Epilogue.
+    if (host.ccTalkBus)
+        giveCcTalkKeys(*host.ccTalkBus, gameKeys);
     host.setCabinetKey(0, false);
     host.setCabinetKey(1, false);
     host.setCabinetKey(2, false);
