@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QRect>
 
 #include <array>
 #include <cmath>
@@ -345,6 +346,13 @@ int DiscoForm::exec()
         d->firstShow = false;
         for (vclctl::UpDownBinding* b : d->found)
             b->activate();
+    }
+    // Centred on the window it belongs to each time it opens, as the form asks; Qt would place it
+    // from a guess at the frame instead.
+    if (QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr) {
+        const QRect frame = owner->frameGeometry();
+        dialog->move(frame.left() + (frame.width() - dialog->width()) / 2,
+                     frame.top() + (frame.height() - dialog->height()) / 2);
     }
     return dialog->exec();
 }
