@@ -8,8 +8,10 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -205,6 +207,18 @@ TEST(LedArrayHost, ColoursThroughTheChooserAndTheClipboard)
         auto* held = new QMimeData;
         held->setData(QStringLiteral("application/x-tamb-colour"), QByteArray("ff204060"));
         QApplication::clipboard()->setMimeData(held);
+        auto popUp = [&] {
+            QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                      panel->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(panel, &request);
+            auto* menu = l.get<QMenu>("ColourMenu");
+            EXPECT_TRUE(menu && menu->isVisible());
+            const bool offered = action("PasteColour")->isEnabled();
+            if (menu)
+                menu->close();
+            return offered;
+        };
+        EXPECT_TRUE(popUp());
         action("PasteColour")->trigger();
         EXPECT_EQ(vclctl::colourRef(panel), 0x00604020u);
         EXPECT_EQ(static_cast<std::uint32_t>(tamb::tagInt(l.tags(l.leds()[0]).typeTags, 2, 0)), 0xFF204060u);
@@ -214,8 +228,7 @@ TEST(LedArrayHost, ColoursThroughTheChooserAndTheClipboard)
         action("PasteColour")->trigger();
         EXPECT_EQ(vclctl::colourRef(panel), 0x00604020u);
         QApplication::clipboard()->setText(QStringLiteral("ff000000"));
-        Q_EMIT l.get<QMenu>("ColourMenu")->aboutToShow();
-        EXPECT_FALSE(action("PasteColour")->isEnabled());
+        EXPECT_FALSE(popUp());
         action("PasteColour")->trigger();
         EXPECT_EQ(vclctl::colourRef(panel), 0x00604020u);
 
