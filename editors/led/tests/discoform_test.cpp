@@ -588,3 +588,50 @@ TEST(DiscoForm, LedRecordTags)
         EXPECT_EQ(back, t);
     }
 }
+
+TEST(DiscoForm, ArrowsStepTheirFieldsWithinTheirLimits)
+{
+    struct Case {
+        const char* name;
+        const char* upDown;
+        const char* field;
+        const char* start;
+        Qt::ArrowType arrow;
+        const char* after;
+        int refreshes; // of the live ring
+    };
+    const Case cases[] = {
+        {"size at its maximum", "UpDown1", "LEDSize", "50", Qt::UpArrow, "50", 0},
+        {"size down", "UpDown1", "LEDSize", "50", Qt::DownArrow, "49", 1},
+        {"size at its minimum", "UpDown1", "LEDSize", "3", Qt::DownArrow, "3", 0},
+        {"start at its maximum", "UpDown5", "StartPos", "11", Qt::UpArrow, "11", 0},
+        {"start down", "UpDown5", "StartPos", "11", Qt::DownArrow, "10", 1},
+        {"offset x below its minimum", "UpDown3", "CentreX", "-150", Qt::UpArrow, "-100", 1},
+        {"offset y up", "UpDown4", "CentreY", "0", Qt::UpArrow, "1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tool t;
+        t.run([&] {
+            t.type("Base", QStringLiteral("0"));
+            t.type(c.field, QLatin1String(c.start));
+            t.click("CreateButton");
+            const int before = t.host.refreshes;
+            QToolButton* arrow = t.arrow(c.upDown, c.arrow);
+            ASSERT_NE(arrow, nullptr);
+            arrow->click();
+            EXPECT_EQ(t.text(c.field).toStdString(), c.after);
+            EXPECT_EQ(t.host.refreshes - before, c.refreshes);
+        });
+    }
+    // The field the arrow wrote is the one the ring uses: start 10 puts LED 0 at 300 degrees,
+    // sin 300 x 30 - 6 = -31.98 left of the centre.
+    Tool t;
+    t.run([&] {
+        t.type("Base", QStringLiteral("0"));
+        t.type("StartPos", QStringLiteral("11"));
+        t.click("CreateButton");
+        t.arrow("UpDown5", Qt::DownArrow)->click();
+    });
+    EXPECT_EQ(t.host.ring()[0].x, 60 - 32);
+}
