@@ -4,6 +4,7 @@
 #include "ui/formstest.h"
 
 #include "base/diagswitch.h"
+#include "editors/led/discoform.h"
 #include "forms/form.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
@@ -17,11 +18,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -434,11 +437,21 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
 
         // 27. The colour modifier is not in this build: its picture and line are skipped.
 
-        // 28. The LED array tool.
+        // 28. The LED array tool: modal, so its picture is taken from inside its loop, which the
+        // same turn then ends.
         t.clearSelection();
         t.select(5);
+        QTimer::singleShot(0, &w, [&t, &w] {
+            QWidget* tool = w.discoTool ? w.discoTool->widget() : nullptr;
+            if (!tool || !tool->isVisible())
+                return;
+            t.shot(tool, QStringLiteral("disco"));
+            if (auto* dialog = qobject_cast<QDialog*>(tool))
+                dialog->done(0);
+            else
+                tool->close();
+        });
         t.action("CreateDiscoButton1");
-        selfTestLine("[FORMSTEST] disco: form %d\n", 0);
 
         // 29. The graphic editor and the lamp creator.
         auto topLevels = [] {

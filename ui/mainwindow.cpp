@@ -230,6 +230,8 @@ MainWindow::~MainWindow()
         QCoreApplication::instance()->removeNativeEventFilter(&trackFilter);
     if (shellMenuBar && !shellMenuBar->parent())
         delete shellMenuBar;
+    // The tool's hooks reach the main Cabinet.
+    discoTool.reset();
     secForm.reset();
     mainForm.reset();
 }

@@ -4,6 +4,7 @@
 // worker thread that runs the default machine. Owns its forms, its worker and its Cabinet (as Qt
 // child); the neighbours it cannot build yet are reached through `neighbours`.
 #include "base/errorlog.h"
+#include "editors/led/discoform.h"
 #include "machine/host/machinecalls.h"
 #include "ui/gamepictures.h"
 #include "ui/layoutwork.h"
@@ -40,6 +41,7 @@ struct StartActionSwitches;
 class MachineWorker;
 class QAbstractButton;
 class QAction;
+class QColor;
 class QImage;
 class QKeyEvent;
 class QLabel;
@@ -595,6 +597,14 @@ public:
     QString takeScreenshot();
     QTimer* snapReminderTimer = nullptr;
     std::unique_ptr<dfm::Form> snapshotForm;
+    // ---- the LED array tool's host (discohost.cpp): the tool is made on first use and kept; its
+    // hooks act on the main Cabinet.
+    tooldisco::DiscoForm* disco();
+    void bindDiscoTool(dfm::Form& f);
+    std::unique_ptr<tooldisco::DiscoForm> discoTool;
+    // The colour chooser of the tool hosts: the colour it starts at in, the chosen one out, false
+    // when cancelled. Empty: Qt's colour dialog. Tests put their own in.
+    std::function<bool(QColor& colour, const QString& title)> colourChooser;
     // ---- Game Manager and update hosts (managerhost.cpp)
     void managerHost();
     gamemgr::ManagerHost managerCallbacks;

@@ -167,6 +167,7 @@ void MainWindow::bindMenuHandlers()
             setScreenMode(screenMode == 1 ? 0 : 1);
     });
     bindCropMenus(f);
+    bindDiscoTool(f);
     f.bind(QStringLiteral("Screen1Click"), [this] { newScreen(); });
     f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });
     f.bind(QStringLiteral("FullScreenBorderlessClick"), [this] { setScreenMode(3); });

@@ -222,7 +222,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
          3,
          // The three lamps go out as a group file and come back as three more records, selected.
          {"[FORMSTEST] group file: written 1, 8 -> 11 records, group 3",
-          "[FORMSTEST] graphic editor 0 (windows 0 -> 0), lamp creator 0", "[FORMSTEST] disco: form 0"}},
+          "[FORMSTEST] graphic editor 0 (windows 0 -> 0), lamp creator 0", "[FORMSTEST] disco 229x326"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +237,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         EXPECT_EQ(pictures.contains(QStringLiteral("behind_lamp.png")), c.lamps > 0);
         EXPECT_EQ(pictures.contains(QStringLiteral("capture_all_lamp.png")), c.lamps > 0);
         EXPECT_TRUE(pictures.contains(QStringLiteral("awds_added.png")));
+        EXPECT_EQ(pictures.contains(QStringLiteral("disco.png")), c.lamps > 0);
         // The alternate marking drops the veil over the selected lamps.
         EXPECT_EQ(pictures.contains(QStringLiteral("real_layout_group_alt.png")), !c.layout.isEmpty());
         if (c.lamps > 0) {

@@ -1,0 +1,143 @@
+// The LED array tool's dialog on the X server, over a main window in design mode: what the screen
+// shows of it is the dialog as it draws itself (the reference picture, made by the test from the
+// same widgets), it stands centred on the main window, its colour panel shows the chosen colour,
+// and the window system's close request ends it like its system menu would, leaving the ring.
+// The screenshot and the reference are kept beside the test's working folder for a look.
+#include "ui/tests/layoutfixture.h"
+#include "x11server.h"
+
+#include "editors/led/discoform.h"
+#include "ui/formstest.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdlib>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// A close request as a window manager sends it when the user picks Close in the system menu.
+bool sendCloseRequest(QWidget* window)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(window->winId());
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent != 0;
+}
+
+int countLeds(const Cabinet& c)
+{
+    int n = 0;
+    for (const tamb::LayoutRecord& r : c.layout.records)
+        n += r.type == 38 ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(LedArrayHost, TheDialogOnTheScreenIsTheDialogAsItDrawsItself)
+{
+    layouttest::LayoutWindow l;
+    MainWindow& w = l.w();
+    Cabinet& c = l.cab();
+    c.newLayout(400, 300);
+    c.layout.records.push_back(layouttest::boxRecord(4, 10, 20, 100, 60, 7));
+    c.refreshAfterRecordEdit(false);
+    w.setEditMode(true);
+    c.setSelection({static_cast<int>(c.layout.records.size()) - 1});
+    w.colourChooser = [](QColor& colour, const QString&) {
+        colour = QColor(0xE0, 0x20, 0x20);
+        return true;
+    };
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QAction* item = formItemAction(*w.mainForm, QStringLiteral("CreateDiscoButton1"));
+    ASSERT_NE(item, nullptr);
+
+    const QString shotPath = QDir::current().filePath(QStringLiteral("disco_screen.png"));
+    const QString referencePath = QDir::current().filePath(QStringLiteral("disco_reference.png"));
+    bool looked = false;
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<QDialog*>(w.discoTool ? w.discoTool->widget() : nullptr);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        // A ring made and coloured, so that the picture has the tool's states in it.
+        auto* base = dialog->findChild<QLineEdit*>(QStringLiteral("Base"));
+        ASSERT_NE(base, nullptr);
+        base->selectAll();
+        QTest::keyClicks(base, QStringLiteral("100"));
+        dialog->findChild<QPushButton*>(QStringLiteral("CreateButton"))->click();
+        dialog->findChild<QAction*>(QStringLiteral("SetColour"))->trigger();
+        EXPECT_EQ(countLeds(c), 12);
+        dialog->repaint();
+        QTest::qWait(100);
+
+        // Centred on the main window, and all on the screen.
+        const QPoint mid = w.frameGeometry().center(), own = dialog->frameGeometry().center();
+        EXPECT_LE(std::abs(mid.x() - own.x()), 2) << own.x() << " against " << mid.x();
+        EXPECT_LE(std::abs(mid.y() - own.y()), 2) << own.y() << " against " << mid.y();
+        EXPECT_TRUE(x11test::screenRect().contains(dialog->frameGeometry()));
+
+        const QImage screen =
+            dialog->screen()->grabWindow(dialog->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage reference = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        screen.save(shotPath);
+        reference.save(referencePath);
+        ASSERT_EQ(screen.size(), QSize(229, 326));
+        ASSERT_EQ(reference.size(), screen.size());
+        int differ = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QRgb a = screen.pixel(x, y), b = reference.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 3) {
+                    if (differ++ == 0)
+                        first = QPoint(x, y);
+                }
+            }
+        EXPECT_LE(differ, screen.width() * screen.height() / 1000)
+            << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+        // The colour panel's face in the chosen colour, the buttons in their states.
+        QWidget* panel = dialog->findChild<QWidget*>(QStringLiteral("OffColour"));
+        ASSERT_NE(panel, nullptr);
+        const QPoint face = panel->geometry().center();
+        EXPECT_EQ(QColor(screen.pixel(face)), QColor(0xE0, 0x20, 0x20));
+        EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("CreateButton"))->isEnabled());
+        EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("DeleteButton"))->isEnabled());
+
+        // Closed by the window system; the next turn ends the test's dialog if that did not.
+        EXPECT_TRUE(sendCloseRequest(dialog));
+        looked = true;
+        QTimer::singleShot(2000, dialog, [dialog] {
+            if (dialog->isVisible())
+                dialog->done(5);
+        });
+    });
+    item->trigger();
+    EXPECT_TRUE(looked);
+    auto* dialog = qobject_cast<QDialog*>(w.discoTool->widget());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected) << "the close request did not end the dialog";
+    EXPECT_EQ(countLeds(c), 12);
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("DeleteButton"))->isEnabled());
+}
