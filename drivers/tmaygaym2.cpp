@@ -842,6 +842,11 @@ void TMAYGAYM2::renderSound(int16_t* out, int count)
     }
 }
 
+void TMAYGAYM2::paintFrame()
+{
+    vga.render(frame, frameW, frameH);
+}
+
 const uint32_t* TMAYGAYM2::picture(int& width, int& height) const
 {
     width = frameW;

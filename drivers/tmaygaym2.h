@@ -119,6 +119,8 @@ public:
     int32_t step();
     void renderSound(int16_t* out, int count);
     const uint32_t* picture(int& width, int& height) const;
+    // Scans `frame` out of the video memory as it is now.
+    void paintFrame();
     std::string statusText();
 
     std::array<uint8_t, 32> ownMatrix{};
