@@ -422,7 +422,7 @@ TEST(MaygayM2Program, BoardDrivesBothPicsTheVideoAndTheTimer)
     }
     EXPECT_EQ(d->meterWrites, 1u);
     EXPECT_EQ(d->meterBank.last & 1, 1);
-    // The picture: one byte write lit two pixels in entry 1, line 10 is entry 2.
+    // The picture: one byte write lit two pixels in entry 1, lines 100-163 are entry 2.
     int w = 0, h = 0;
     const uint32_t* px = d->picture(w, h);
     ASSERT_EQ(w, 640);
@@ -432,8 +432,8 @@ TEST(MaygayM2Program, BoardDrivesBothPicsTheVideoAndTheTimer)
     EXPECT_EQ(px[256] & 0x00FFFFFFu, px[257] & 0x00FFFFFFu);
     EXPECT_GT((px[256] >> 16) & 0xFF, 0xF0u);
     EXPECT_EQ(px[258], 0xFF000000u);
-    EXPECT_GT((px[640 * 10 + 5] >> 8) & 0xFF, 0xF0u);
-    EXPECT_EQ(px[640 * 10 + 5] & 0x00FF00FFu, 0u);
+    EXPECT_GT((px[640 * 130 + 5] >> 8) & 0xFF, 0xF0u);
+    EXPECT_EQ(px[640 * 130 + 5] & 0x00FF00FFu, 0u);
     EXPECT_EQ(d->unmappedReads + d->unmappedWrites, 0u);
 
     // The timer: a square wave of twice 3,600 crystal periods of 277/64 cycles, its ready flag set

@@ -1,6 +1,6 @@
 | The MAYGAYM2 test program: its chip selects, a boot count in the battery RAM, a data-ROM byte,
 | a byte through the I/O PIC's slave port, a volume command to the sound PIC and its status, a
-| VGA picture with two palette entries, then the DUART's timer at level 7 counted in DRAM.
+| VGA picture with two palette entries (a byte at line 0, a band across lines 100-163), then the DUART's timer at level 7 counted in DRAM.
         .text
         .org    0
         .long   0x000A0000              | stack in the DRAM bank
@@ -52,8 +52,8 @@ vgaloop:
         bra.s   vgaloop
 vgadone:
         move.b  #0x01,0x300100          | one byte write: pixels 256 and 257 of line 0
-        lea     0x300000+640*10,%a2     | line 10 in entry 2
-        move.w  #319,%d3
+        lea     0x300000+640*100,%a2    | lines 100-163 in entry 2
+        move.w  #64*320-1,%d3
 vrow:   move.w  #0x0202,(%a2)+
         dbra    %d3,vrow
         | The DUART's timer: 3,600 crystal periods, its ready flag at level 7 with vector 0x40.
