@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kInternalBase = 0xFFF000;
 constexpr uint32_t kVgaIoBase = 0x2F0000;
 constexpr uint32_t kVgaMemBase = 0x300000;
 constexpr uint32_t kVgaMemAperture = kVgaMemBase >> 20; // the window's megabyte, set in SR07
@@ -188,6 +187,7 @@ TMAYGAYM2::TMAYGAYM2(std::string_view fileStem, std::string_view basePath, std::
     };
     sndpic.ports.in = [](void* c, int port) { return static_cast<TMAYGAYM2*>(c)->soundPortIn(port); };
     vol.reset();
+    rebuildDecode();
     frame.assign(static_cast<size_t>(kWidth) * kHeight, CirrusGD5429::kBlackPixel);
 }
 
@@ -346,11 +346,18 @@ void TMAYGAYM2::load_intelhex()
 
 // ---- address decode
 
-TMAYGAYM2::Select TMAYGAYM2::decode(uint32_t address, uint32_t functionCode, bool write) const
+void TMAYGAYM2::rebuildDecode()
 {
-    address = address24(address);
-    if (address >= kInternalBase)
-        return Select::Internal;
+    static constexpr uint32_t kRowCodes[5] = {1, 2, 5, 6, 0};
+    for (size_t row = 0; row < 5; ++row)
+        for (int write = 0; write < 2; ++write)
+            for (uint32_t page = 0; page < 256; ++page)
+                decodePages[row * 2 + size_t(write)][page] =
+                    decodeSlow(page << 16, kRowCodes[row], write != 0);
+}
+
+TMAYGAYM2::Select TMAYGAYM2::decodeSlow(uint32_t address, uint32_t functionCode, bool write) const
+{
     for (size_t i = 0; i < sim.csHigh.size(); ++i)
         if (entryMatches(sim.csHigh[i], sim.csLow[i], address, functionCode, write))
             return static_cast<Select>(i);
@@ -460,6 +467,8 @@ uint8_t TMAYGAYM2::decodedRead(Select s, uint32_t address)
     case Select::Dram0: return dram[address & (kDramSize - 1)];
     case Select::Internal: return internalRead(address);
     case Select::None:
+        if (address >= kVgaIoBase && address < kDataBase)
+            catchUpVga();
         if (address >= kVgaIoBase && address < kVgaMemBase)
             return vga.ioRead(address & 0xFFFF);
         if (address >= kVgaMemBase && address < kDataBase) {
@@ -507,6 +516,8 @@ void TMAYGAYM2::decodedWrite(Select s, uint32_t address, uint8_t value)
     case Select::Dram0: dram[address & (kDramSize - 1)] = value; return;
     case Select::Internal: internalWrite(address, value); return;
     case Select::None:
+        if (address >= kVgaIoBase && address < kDataBase)
+            catchUpVga();
         if (address >= kVgaIoBase && address < kVgaMemBase) {
             maygayM2VgaIoTrace(*this, address & 0xFFFF, value);
             vga.ioWrite(address & 0xFFFF, value);
@@ -583,17 +594,20 @@ void TMAYGAYM2::write16(uint32_t address, uint16_t value)
         if (a >= 0xFC0 && a < 0xFE0) {
             const size_t i = (a - 0xFC0) >> 2;
             (a & 2 ? sim.csLow : sim.csHigh)[i] = value;
+            rebuildDecode();
             return;
         }
         if (a >= 0xFE0 && a < 0xFE8) {
             const size_t i = (a - 0xFE0) >> 2;
             (a & 2 ? sim.drLow : sim.drHigh)[i] = value;
+            rebuildDecode();
             return;
         }
         break;
     }
     case Select::None:
         if (address >= kVgaMemBase && address < kDataBase) {
+            catchUpVga();
             maygayM2VramTrace(*this, address - kVgaMemBase, high);
             vga.memWrite(kVgaMemAperture, address - kVgaMemBase, high);
             vga.memWrite(kVgaMemAperture, address - kVgaMemBase + 1, low);
@@ -660,6 +674,14 @@ uint8_t TMAYGAYM2::peek(uint32_t address) const
 
 // ---- the microcontrollers
 
+void TMAYGAYM2::catchUpVga()
+{
+    if (vgaPending == 0)
+        return;
+    vga.advance(static_cast<uint64_t>(vgaPending), kClock);
+    vgaPending = 0;
+}
+
 void TMAYGAYM2::runIoPic()
 {
     if (!picLoaded)
@@ -670,7 +692,9 @@ void TMAYGAYM2::runIoPic()
         if (iopic.PC == 0 && from != 0)
             maygayM2PicResetTrace(*this, from);
     }
-    pbPins = static_cast<uint8_t>((pbPins & 0x7F) | (iopic.readPort(2) & 0x80));
+    // Port C's pins are all high on this board: an input reads 1, an output its latch.
+    const uint8_t c7 = (iopic.tris[2] & 0x80) ? 0x80 : (iopic.latch[2] & 0x80);
+    pbPins = static_cast<uint8_t>((pbPins & 0x7F) | c7);
 }
 
 void TMAYGAYM2::ioPortOut(int which, uint8_t value)
@@ -817,7 +841,9 @@ int32_t TMAYGAYM2::step()
         if (meterBank.tick())
             meter.setOutputLevel(meterBank.last);
     }
-    vga.advance(static_cast<uint64_t>(c), kClock);
+    vgaPending += c;
+    if (vgaPending >= kVgaBatch)
+        catchUpVga();
     if (vga.frameDone) {
         vga.frameDone = false;
         vga.render(frame, frameW, frameH);
@@ -840,6 +866,12 @@ void TMAYGAYM2::renderSound(int16_t* out, int count)
                 static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768, 32767));
         done += m;
     }
+}
+
+void TMAYGAYM2::stateLoaded()
+{
+    rebuildDecode();
+    paintFrame();
 }
 
 void TMAYGAYM2::paintFrame()
@@ -874,6 +906,7 @@ void TMAYGAYM2::hard_reset()
     sim.icr = kResetIcr;
     sim.system = kResetSystem;
     sim.timerVector = kResetTimerVector;
+    rebuildDecode();
     duart.reset(1);
     duart.s.clk64 = kDuartClock64;
     duart.s.baud = {kPowerOnBaud, kPowerOnBaud};
@@ -888,6 +921,7 @@ void TMAYGAYM2::hard_reset()
     meter.reset();
     meterAcc = 0;
     vga.reset();
+    vgaPending = 0;
     iopic.reset();
     picAcc = 0;
     sndpic.reset();

@@ -79,6 +79,10 @@ public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
     static constexpr int kRenderChunk = 4096;
+    // Cycles the VGA beam may fall behind the processor: it is caught up before every access to
+    // the controller, so only the end of a frame is seen up to this late.
+    static constexpr int32_t kVgaBatch = 256;
+    static constexpr uint32_t kInternalBase = 0xFFF000;
     static constexpr size_t kReportOffset = 0xBE;
     static constexpr size_t kReportBytes = 21;
 
@@ -108,7 +112,15 @@ public:
     // The socket number a data ROM's name carries (1-12), or -1.
     static int dataSocket(std::string_view path);
 
-    Select decode(uint32_t address, uint32_t functionCode, bool write) const;
+    Select decode(uint32_t address, uint32_t functionCode, bool write) const
+    {
+        address &= 0xFFFFFF;
+        if (address >= kInternalBase)
+            return Select::Internal;
+        return decodePages[decodeRow(functionCode, write)][address >> 16];
+    }
+    // The decode as the chip-select and DRAM registers stand, worked out again after each change.
+    void rebuildDecode();
     uint8_t read8(uint32_t address);
     uint16_t read16(uint32_t address);
     void write8(uint32_t address, uint8_t value);
@@ -121,6 +133,8 @@ public:
     const uint32_t* picture(int& width, int& height) const;
     // Scans `frame` out of the video memory as it is now.
     void paintFrame();
+    // Works out again what a loaded state does not hold: the decode pages and the picture.
+    void stateLoaded();
     std::string statusText();
 
     std::array<uint8_t, 32> ownMatrix{};
@@ -145,6 +159,7 @@ public:
     int32_t sndOutLevel = 0;
     uint32_t sndVolWrites = 0;
     uint32_t vramByteWrites = 0;
+    ZSTATE_RANGE(0, 65535) int32_t vgaPending = 0; // cycles the beam has still to move
     Z20CoreStream sndOut;
     int64_t sndAcc = 0;
     ZSTATE_WIRED bool sndLoaded = false;
@@ -187,6 +202,7 @@ private:
     uint8_t decodedRead(Select s, uint32_t address);
     void decodedWrite(Select s, uint32_t address, uint8_t value);
     uint16_t interruptStatus() const;
+    void catchUpVga();
     void runIoPic();
     void runSoundPic();
     void ioPortOut(int which, uint8_t value);
@@ -198,6 +214,15 @@ private:
     void traceUnmapped(Select s, uint32_t address, bool write, uint8_t value);
 
     ZSTATE_NOT_SAVED std::vector<int32_t> mixScratch;
+    // Rows of the decode by function code (1, 2, 5, 6, any other) and direction; the smallest
+    // block is 128 KiB, so 64 KiB pages are exact.
+    static size_t decodeRow(uint32_t functionCode, bool write)
+    {
+        static constexpr uint8_t kRows[8] = {4, 0, 1, 4, 4, 2, 3, 4};
+        return size_t{kRows[functionCode & 7]} * 2 + (write ? 1 : 0);
+    }
+    Select decodeSlow(uint32_t address, uint32_t functionCode, bool write) const;
+    ZSTATE_NOT_SAVED std::array<std::array<Select, 256>, 10> decodePages{};
 };
 
 struct MaygayM2Options {

@@ -50,10 +50,21 @@ public:
     void writeClock(int level);
     void writeStrobe(int level);
     // Advances both voices by CYCLES of a CPUHZ clock; returns the sum of their outputs.
-    int32_t clock(uint64_t cycles, uint64_t cpuHz);
+    int32_t clock(uint64_t cycles, uint64_t cpuHz)
+    {
+        if (quiet())
+            return voice[0].out + voice[1].out;
+        return clockVoices(cycles, cpuHz);
+    }
+    // Neither voice plays or counts down a silence: time changes nothing.
+    bool quiet() const
+    {
+        return !voice[0].playing && !voice[1].playing && voice[0].silence <= 0 && voice[1].silence <= 0;
+    }
 
     void command(int v, uint8_t c);
     void startPhrase(int v, int n);
     int32_t decode(int v);
+    int32_t clockVoices(uint64_t cycles, uint64_t cpuHz);
     uint8_t romByte(uint64_t address) const { return address < rom.size() ? rom[address] : 0; }
 };

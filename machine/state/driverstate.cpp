@@ -108,10 +108,11 @@ void sys5VideoAfterLoad(TSystem& driver)
     d.paintFrame();
 }
 
-// The MAYGAYM2 picture is scanned out again from the loaded video memory, not saved itself.
+// The MAYGAYM2 decode follows the loaded chip selects, and its picture is scanned out again from
+// the loaded video memory; neither is saved itself.
 void maygayM2AfterLoad(TSystem& driver)
 {
-    static_cast<TMAYGAYM2&>(driver).paintFrame();
+    static_cast<TMAYGAYM2&>(driver).stateLoaded();
 }
 
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).

@@ -291,6 +291,7 @@ void snapshotVisit(SnapshotArchive& ar, TMAYGAYM2& o)
     ar.field("sndOutLevel", o.sndOutLevel);
     ar.field("sndVolWrites", o.sndVolWrites);
     ar.field("vramByteWrites", o.vramByteWrites);
+    savestate_detail::ranged<std::int32_t>(ar, "vgaPending", o.vgaPending, 0, 65535);
     ar.pushName("sndOut");
     ar.visit(o.sndOut);
     ar.popName();
