@@ -1,7 +1,9 @@
 #include "drivers/tmaygaym2.h"
 
+#include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "drivers/maygaym2diag.h"
 #include "drivers/tests/bytelanes.h"
 #include "drivers/tests/testprogram.h"
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -298,6 +301,58 @@ TEST(MaygayM2Board, ProgramPairAndPicFilesAreCheckedAndToldApart)
     d->loadProgram({u28});
     const std::string one = testing::internal::GetCapturedStderr();
     EXPECT_EQ(one.rfind("  MAYGAYM2: 1 ROM lines (the program is one pair, u28 then u27)\n", 0), 0u) << one;
+}
+
+// TAMB_M2VTRACE is "start,end,count"; any other text is ignored (with one line saying so).
+TEST(MaygayM2Diagnostics, VideoTraceWindowText)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        M2VramWindow window;
+    };
+    const Case cases[] = {
+        {"100,200,5", true, {0x100, 0x200, 5}},
+        {"0,fffff,1", true, {0, 0xFFFFF, 1}},
+        {"200,100,5", false, {}},
+        {"100,200", false, {}},
+        {"100,200,5,6", false, {}},
+        {"x,200,5", false, {}},
+        {"", false, {}},
+        {"100,200,5 ", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        M2VramWindow w;
+        EXPECT_EQ(parseM2VramWindow(c.text, w), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(w.start, c.window.start);
+            EXPECT_EQ(w.end, c.window.end);
+            EXPECT_EQ(w.count, c.window.count);
+        }
+    }
+    M2VramWindow w;
+    EXPECT_FALSE(parseM2VramWindow(nullptr, w));
+}
+
+// TAMB_M2DUMP: each status call writes the video memory, the palette and the three register sets
+// to the named file with the machine's whole seconds.
+TEST(MaygayM2Diagnostics, StatusCallDumpsTheVideoState)
+{
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env("TAMB_M2DUMP", dir.path() + "/vga");
+    auto d = makeMachine();
+    d->vga.vram[5] = 0x55;
+    d->vga.dac.color[767] = 0x3F;
+    d->vga.gc.data[255] = 0x77;
+    d->cycles64 = 3 * TMAYGAYM2::kClock + 1;
+    d->statusText();
+    std::ifstream in(dir.path() + "/vga3.bin", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.size(), CirrusGD5429::kVramSize + 768 + 3 * 256);
+    EXPECT_EQ(bytes[5], 0x55);
+    EXPECT_EQ(bytes[CirrusGD5429::kVramSize + 767], 0x3F);
+    EXPECT_EQ(bytes.back(), 0x77);
 }
 
 TEST(MaygayM2Volume, SerialCommandsSetTheChannels)
