@@ -154,6 +154,40 @@ TEST(MaygayM2Load, PicLinesDecideWhatIsFitted)
     }
 }
 
+// The door and cash-door switches are the default only for a game that names none of its own.
+TEST(MaygayM2Load, DefaultSwitchesOfItsOwnAreKept)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> checked; // the layout's checked boxes; none: no layout
+        std::vector<int> expect;
+    };
+    const Case cases[] = {
+        {"no layout", {}, {14, 15}},
+        {"a layout naming switch 3", {3}, {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        std::string layoutLine;
+        if (!c.checked.empty()) {
+            writeLayout(dir.path(), "m2.kpw", {}, c.checked);
+            layoutLine = "Layout m2.kpw\r\n";
+        }
+        if (!writeGame(dir, "SLAVEROM io.bin\r\n" + layoutLine))
+            GTEST_SKIP() << "the MAYGAYM2 test programs were not assembled";
+        Machine m;
+        MachineHost& h = *m.host;
+        testing::internal::CaptureStderr();
+        const bool ok = loadGame(h, dir.file("m2.gam"));
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << h.lastLoadError();
+        EXPECT_EQ(h.defaultSwitches, c.expect);
+        for (int sw : c.expect)
+            EXPECT_TRUE(h.matrix()[sw / 8] & (1 << (sw % 8))) << sw;
+    }
+}
+
 // The door inversion and the keypad mask are the MAYGAYM2 game's: the next game starts plain.
 TEST(MaygayM2Load, TheNextGameStartsWithThePlainDoorAndKeypad)
 {
