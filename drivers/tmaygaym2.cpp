@@ -1,6 +1,5 @@
 #include "drivers/tmaygaym2.h"
 
-#include "base/buswatch.h"
 #include "drivers/maygaym2diag.h"
 
 #include <algorithm>
@@ -70,15 +69,6 @@ bool entryMatches(uint16_t high, uint16_t low, uint32_t address, uint32_t functi
 
 // ---- the processor's bus
 
-uint32_t M2_CPU::execute()
-{
-    if (m68k_cpu.stopped) {
-        num_clks = kStoppedCycles;
-        return kStoppedCycles;
-    }
-    return mc68000::execute();
-}
-
 uint8_t M2_CPU::busReadProgram8(uint32_t address, uint32_t)
 {
     return wired->read8(address24(address));
@@ -99,53 +89,16 @@ uint16_t M2_CPU::busReadOpcode16(uint32_t address, uint32_t)
     return wired->read16(address24(address));
 }
 
-void M2_CPU::busWrite8(uint32_t address, uint8_t value, uint32_t)
+uint32_t TMAYGAYM2::read32(uint32_t address)
 {
-    address = address24(address);
-    vorn::busWatchWrite(0, 1, address, value, m68k_cpu.ppc);
-    wired->write8(address, value);
+    const uint16_t low = read16(address24(address + 2));
+    return uint32_t(read16(address)) << 16 | low;
 }
 
-void M2_CPU::busWrite16(uint32_t address, uint16_t value, uint32_t)
+void TMAYGAYM2::write32(uint32_t address, uint32_t value)
 {
-    address = address24(address);
-    vorn::busWatchWrite(0, 2, address, value, m68k_cpu.ppc);
-    wired->write16(address, value);
-}
-
-void M2_CPU::busWrite32(uint32_t address, uint32_t value, uint32_t)
-{
-    address = address24(address);
-    vorn::busWatchWrite(0, 4, address, value, m68k_cpu.ppc);
-    wired->write16(address, static_cast<uint16_t>(value >> 16));
-    wired->write16(address24(address + 2), static_cast<uint16_t>(value));
-}
-
-uint8_t M2_CPU::busReadData8(uint32_t address, uint32_t)
-{
-    address = address24(address);
-    const uint8_t v = wired->read8(address);
-    vorn::busWatchRead(0, 1, address, v, m68k_cpu.ppc);
-    return v;
-}
-
-uint16_t M2_CPU::busReadData16(uint32_t address, uint32_t)
-{
-    address = address24(address);
-    const uint16_t v = wired->read16(address);
-    vorn::busWatchRead(0, 2, address, v, m68k_cpu.ppc);
-    return v;
-}
-
-uint32_t M2_CPU::busReadData32(uint32_t address, uint32_t)
-{
-    address = address24(address);
-    // The board's bus answers the low word first.
-    const uint16_t low = wired->read16(address24(address + 2));
-    const uint16_t high = wired->read16(address);
-    const uint32_t v = uint32_t(high) << 16 | low;
-    vorn::busWatchRead(0, 4, address, v, m68k_cpu.ppc);
-    return v;
+    write16(address, static_cast<uint16_t>(value >> 16));
+    write16(address24(address + 2), static_cast<uint16_t>(value));
 }
 
 uint8_t M2_CPU::peek8(uint32_t address)

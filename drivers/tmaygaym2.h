@@ -14,6 +14,7 @@
 #include "devices/lamps.h"
 #include "devices/m62405p.h"
 #include "devices/meters.h"
+#include "drivers/m68kwiredbus.h"
 #include "sound/core/corestream.h"
 #include "video/gd5429.h"
 #include "video/msm6650.h"
@@ -39,30 +40,21 @@ struct Mc68306Sim {
     uint8_t timerVector = 0, refresh = 0, busTimeout = 0;
 };
 
-class M2_CPU final : public mc68000 {
+// Program words are the board's own 16-bit reads, which fetch ROM and RAM words whole.
+class M2_CPU final : public M68kWiredBus<TMAYGAYM2> {
 public:
-    static constexpr uint32_t kStoppedCycles = 16;
-
-    uint32_t execute() override;
     uint8_t busReadProgram8(uint32_t address, uint32_t cs) override;
     uint16_t busReadProgram16(uint32_t address, uint32_t cs) override;
     uint32_t busReadProgram32(uint32_t address, uint32_t cs) override;
     uint16_t busReadOpcode16(uint32_t address, uint32_t cs) override;
-    void busWrite8(uint32_t address, uint8_t value, uint32_t cs) override;
-    void busWrite16(uint32_t address, uint16_t value, uint32_t cs) override;
-    void busWrite32(uint32_t address, uint32_t value, uint32_t cs) override;
-    uint8_t busReadData8(uint32_t address, uint32_t cs) override;
-    uint16_t busReadData16(uint32_t address, uint32_t cs) override;
-    uint32_t busReadData32(uint32_t address, uint32_t cs) override;
     // Stored bytes only: the debugger and the disassembler never move a device.
     uint8_t peek8(uint32_t address) override;
-
-    ZSTATE_WIRED TMAYGAYM2* wired = nullptr;
 };
 
 class TMAYGAYM2 final : public TSystem {
 public:
     static constexpr int32_t kClock = 16000000;
+    static constexpr uint32_t kStoppedCycles = 16;
     static constexpr int32_t kIoPicClock = 4000000;    // instruction cycles a second
     static constexpr int32_t kSoundPicClock = 1000000; // instruction cycles a second
     static constexpr uint32_t kRomSize = 0x40000;
@@ -125,6 +117,10 @@ public:
     uint16_t read16(uint32_t address);
     void write8(uint32_t address, uint8_t value);
     void write16(uint32_t address, uint16_t value);
+    // Two 16-bit accesses: a read takes the word at address + 2 first, a write stores the high
+    // word first.
+    uint32_t read32(uint32_t address);
+    void write32(uint32_t address, uint32_t value);
     // Stored bytes only (no device moved, no flag cleared).
     uint8_t peek(uint32_t address) const;
 

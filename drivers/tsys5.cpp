@@ -1,6 +1,5 @@
 #include "drivers/tsys5.h"
 
-#include "base/buswatch.h"
 #include "base/diagswitch.h"
 
 #include <algorithm>
@@ -44,81 +43,12 @@ bool inRam(uint32_t a)
 
 // ---- the processor's bus
 
-uint32_t SYS5::execute()
-{
-    if (m68k_cpu.stopped) {
-        num_clks = TSYS5::kStoppedCycles;
-        return TSYS5::kStoppedCycles;
-    }
-    return mc68000::execute();
-}
-
 uint8_t SYS5::busReadProgram8(uint32_t address, uint32_t)
 {
     address &= 0xFFFFFF;
     if (address >= kRomSize)
         return 0;
     return bank && address >= 0x20000 ? bank[address - 0x20000] : rom[address];
-}
-
-uint16_t SYS5::busReadProgram16(uint32_t address, uint32_t cs)
-{
-    return static_cast<uint16_t>(busReadProgram8(address, cs) << 8 | busReadProgram8(address + 1, cs));
-}
-
-uint32_t SYS5::busReadProgram32(uint32_t address, uint32_t cs)
-{
-    return uint32_t(busReadProgram16(address, cs)) << 16 | busReadProgram16(address + 2, cs);
-}
-
-uint16_t SYS5::busReadOpcode16(uint32_t address, uint32_t cs)
-{
-    return busReadProgram16(address, cs);
-}
-
-void SYS5::busWrite8(uint32_t address, uint8_t value, uint32_t)
-{
-    address &= 0xFFFFFF;
-    vorn::busWatchWrite(0, 1, address, value, m68k_cpu.ppc);
-    wired->write8(address, value);
-}
-
-void SYS5::busWrite16(uint32_t address, uint16_t value, uint32_t)
-{
-    address &= 0xFFFFFF;
-    vorn::busWatchWrite(0, 2, address, value, m68k_cpu.ppc);
-    wired->write16(address, value);
-}
-
-void SYS5::busWrite32(uint32_t address, uint32_t value, uint32_t)
-{
-    address &= 0xFFFFFF;
-    vorn::busWatchWrite(0, 4, address, value, m68k_cpu.ppc);
-    wired->write32(address, value);
-}
-
-uint8_t SYS5::busReadData8(uint32_t address, uint32_t)
-{
-    address &= 0xFFFFFF;
-    const uint8_t v = wired->read8(address);
-    vorn::busWatchRead(0, 1, address, v, m68k_cpu.ppc);
-    return v;
-}
-
-uint16_t SYS5::busReadData16(uint32_t address, uint32_t)
-{
-    address &= 0xFFFFFF;
-    const uint16_t v = wired->read16(address);
-    vorn::busWatchRead(0, 2, address, v, m68k_cpu.ppc);
-    return v;
-}
-
-uint32_t SYS5::busReadData32(uint32_t address, uint32_t)
-{
-    address &= 0xFFFFFF;
-    const uint32_t v = wired->read32(address);
-    vorn::busWatchRead(0, 4, address, v, m68k_cpu.ppc);
-    return v;
 }
 
 uint8_t SYS5::peek8(uint32_t address)
