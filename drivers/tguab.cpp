@@ -1,6 +1,8 @@
 #include "drivers/tguab.h"
 
 #include "base/diagswitch.h"
+#include "drivers/chunkedfill.h"
+#include "drivers/romfiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -140,25 +142,9 @@ void TGUAB::placeRomImages(const std::vector<std::vector<uint8_t>>& images)
 
 std::vector<std::string> TGUAB::loadRoms(const std::vector<std::string>& files)
 {
-    std::vector<std::string> lines;
+    // Only the first half of the ROM space can come from one lane file.
     std::vector<std::vector<uint8_t>> images;
-    char line[600];
-    for (const auto& name : files) {
-        std::ifstream in(name, std::ios::binary);
-        std::vector<uint8_t> image;
-        if (!in) {
-            std::snprintf(line, sizeof line, "  GUAB: ROM %s not found\n", name.c_str());
-        } else {
-            // Only the first half of the ROM space can come from one lane file.
-            image.resize(kRomSize);
-            in.read(reinterpret_cast<char*>(image.data()), kRomSize);
-            image.resize(static_cast<size_t>(in.gcount()));
-            std::snprintf(line, sizeof line, "  GUAB: %s, %u bytes\n", name.c_str(),
-                          static_cast<unsigned>(image.size()));
-        }
-        lines.emplace_back(line);
-        images.push_back(std::move(image));
-    }
+    std::vector<std::string> lines = readRomFiles(files, kRomSize, "GUAB", images);
     placeRomImages(images);
     return lines;
 }
@@ -533,17 +519,8 @@ int32_t TGUAB::step()
 
 void TGUAB::renderSound(int16_t* out, int count)
 {
-    if (mixScratch.size() < static_cast<size_t>(kRenderChunk))
-        mixScratch.resize(static_cast<size_t>(kRenderChunk));
-    for (int done = 0; done < count;) {
-        const int m = std::min(count - done, kRenderChunk);
-        std::fill_n(mixScratch.begin(), m, 0);
-        snOut.mixInto(mixScratch.data(), m, cycles64);
-        for (int i = 0; i < m; ++i)
-            out[done + i] =
-                static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768, 32767));
-        done += m;
-    }
+    fillInChunks(out, count, kRenderChunk, mixScratch,
+                 [this](int32_t* buffer, int n) { snOut.mixInto(buffer, n, cycles64); });
 }
 
 const uint32_t* TGUAB::picture(int& width, int& height) const

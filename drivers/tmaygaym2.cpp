@@ -1,5 +1,6 @@
 #include "drivers/tmaygaym2.h"
 
+#include "drivers/chunkedfill.h"
 #include "drivers/maygaym2diag.h"
 
 #include <algorithm>
@@ -808,17 +809,8 @@ int32_t TMAYGAYM2::step()
 
 void TMAYGAYM2::renderSound(int16_t* out, int count)
 {
-    if (mixScratch.size() < static_cast<size_t>(kRenderChunk))
-        mixScratch.resize(static_cast<size_t>(kRenderChunk));
-    for (int done = 0; done < count;) {
-        const int m = std::min(count - done, kRenderChunk);
-        std::fill_n(mixScratch.begin(), m, 0);
-        sndOut.mixInto(mixScratch.data(), m, cycles64);
-        for (int i = 0; i < m; ++i)
-            out[done + i] =
-                static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768, 32767));
-        done += m;
-    }
+    fillInChunks(out, count, kRenderChunk, mixScratch,
+                 [this](int32_t* buffer, int n) { sndOut.mixInto(buffer, n, cycles64); });
 }
 
 void TMAYGAYM2::stateLoaded()

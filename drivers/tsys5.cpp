@@ -1,6 +1,8 @@
 #include "drivers/tsys5.h"
 
 #include "base/diagswitch.h"
+#include "drivers/chunkedfill.h"
+#include "drivers/romfiles.h"
 
 #include <algorithm>
 #include <bit>
@@ -101,16 +103,11 @@ void TSYS5::placeRomImages(const std::vector<std::vector<uint8_t>>& images)
 
 void TSYS5::load_intelhex()
 {
+    // A missing file still holds its place: the files after it keep their byte lanes.
     std::vector<std::vector<uint8_t>> images;
-    for (const auto& name : ROMList ? *ROMList : std::vector<std::string>{}) {
-        std::FILE* f = std::fopen(name.c_str(), "rb");
-        if (!f)
-            continue; // a missing file is skipped: the machine starts with the bytes it has
-        std::vector<uint8_t> image(SYS5::kRomSize);
-        image.resize(std::fread(image.data(), 1, image.size(), f));
-        std::fclose(f);
-        images.push_back(std::move(image));
-    }
+    for (const auto& l :
+         readRomFiles(ROMList ? *ROMList : std::vector<std::string>{}, SYS5::kRomSize, "SYS5", images))
+        std::fputs(l.c_str(), stderr);
     placeRomImages(images);
 }
 
@@ -584,19 +581,11 @@ int32_t TSYS5::step()
 
 void TSYS5::renderSound(int16_t* out, int count)
 {
-    if (mixScratch.size() < static_cast<size_t>(kRenderChunk))
-        mixScratch.resize(static_cast<size_t>(kRenderChunk));
-    for (int done = 0; done < count;) {
-        const int m = std::min(count - done, kRenderChunk);
-        std::fill_n(mixScratch.begin(), m, 0);
-        upd.stream.render(mixScratch.data(), m, cycles64);
-        ymStream.mixInto(mixScratch.data(), m, cycles64);
-        saaStream.mixInto(mixScratch.data(), m, cycles64);
-        for (int i = 0; i < m; ++i)
-            out[done + i] =
-                static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768, 32767));
-        done += m;
-    }
+    fillInChunks(out, count, kRenderChunk, mixScratch, [this](int32_t* buffer, int n) {
+        upd.stream.render(buffer, n, cycles64);
+        ymStream.mixInto(buffer, n, cycles64);
+        saaStream.mixInto(buffer, n, cycles64);
+    });
 }
 
 // ---- reset and the driver operations
