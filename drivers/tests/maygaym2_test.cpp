@@ -198,6 +198,117 @@ TEST(MaygayM2Board, VideoMemoryByteWritesDriveBothLanes)
     EXPECT_EQ(d->peek(0x300300), 0x12);
 }
 
+// The three interrupt sources, each alone, on a program that idles with the mask open: the
+// DUART's timer at level 7 with the timer vector, the sound PIC's status at level 1 with vector
+// 25, and the DUART at the system byte's level with its own vector.
+TEST(MaygayM2Board, InterruptSourcesTheirLevelsAndVectors)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TMAYGAYM2&)> raise;
+        uint32_t handler; // 0: none taken
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"DUART timer with ICR bit 15",
+         [](TMAYGAYM2& d) {
+             d.sim.icr = 0x8000;
+             d.duart.s.isr = 0x08;
+         },
+         0x1100, 7},
+        {"DUART timer without it",
+         [](TMAYGAYM2& d) {
+             d.sim.icr = 0x0000;
+             d.duart.s.isr = 0x08;
+         },
+         0, 0},
+        {"sound status",
+         [](TMAYGAYM2& d) {
+             d.sndLoaded = true;
+             d.sndFull = 1;
+             d.sim.icr = 0x0101;
+         },
+         0x1000, 1},
+        {"sound status, level-1 bit clear",
+         [](TMAYGAYM2& d) {
+             d.sndLoaded = true;
+             d.sndFull = 1;
+             d.sim.icr = 0x0100;
+         },
+         0, 0},
+        {"sound status, no sound program",
+         [](TMAYGAYM2& d) {
+             d.sndFull = 1;
+             d.sim.icr = 0x0101;
+         },
+         0, 0},
+        {"DUART at the system level",
+         [](TMAYGAYM2& d) {
+             d.sim.system = 3;
+             d.duart.s.isr = 0x02;
+             d.duart.s.imr = 0x02;
+         },
+         0x1200, 3},
+        {"DUART with level 0",
+         [](TMAYGAYM2& d) {
+             d.sim.system = 0;
+             d.duart.s.isr = 0x02;
+             d.duart.s.imr = 0x02;
+         },
+         0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = makeMachine();
+        auto put16 = [&](uint32_t a, uint16_t v) {
+            d->rom[a] = static_cast<uint8_t>(v >> 8);
+            d->rom[a + 1] = static_cast<uint8_t>(v);
+        };
+        auto vector = [&](uint32_t n, uint32_t target) {
+            put16(4 * n, static_cast<uint16_t>(target >> 16));
+            put16(4 * n + 2, static_cast<uint16_t>(target));
+        };
+        vector(1, 0x400);
+        vector(25, 0x1000);
+        vector(0x40, 0x1100);
+        vector(0x50, 0x1200);
+        put16(0x400, 0x46FC); // move #0x2000,sr
+        put16(0x402, 0x2000);
+        for (uint32_t a : {0x404u, 0x1000u, 0x1100u, 0x1200u})
+            put16(a, 0x60FE); // bra.s to itself
+        d->hard_reset();
+        d->sim.icr = 0;
+        d->sim.timerVector = 0x40;
+        d->duart.s.ivr = 0x50;
+        runCycles(*d, 200);
+        ASSERT_EQ(d->getPC(), 0x404u);
+        c.raise(*d);
+        runCycles(*d, 200);
+        EXPECT_EQ(d->getPC(), c.handler ? c.handler : 0x404u);
+        EXPECT_EQ(d->board.m68k_cpu.int_mask & 7, c.mask);
+    }
+}
+
+// The datapak on channel A: every byte sent reaches it, and its replies reach channel A's
+// receive queue only with Protocol 1.
+TEST(MaygayM2Board, DatapakOnChannelA)
+{
+    for (int protocol : {0, 1}) {
+        SCOPED_TRACE(protocol);
+        auto d = std::make_unique<TMAYGAYM2>("", "", nullptr);
+        MaygayM2Options o;
+        o.protocol = protocol;
+        configureMaygayM2(*d, o);
+        d->hard_reset();
+        d->duart.transmit[0](0x81);
+        EXPECT_EQ(d->txA, 1u);
+        EXPECT_EQ(d->datapak.count, 1);
+        d->datapak.replyCallback(0x06);
+        EXPECT_EQ(d->rxA, protocol == 1 ? 1u : 0u);
+        EXPECT_EQ(d->duart.s.queueWr[0] != d->duart.s.queueRd[0], protocol == 1);
+    }
+}
+
 TEST(MaygayM2Board, DataRomSocketsFromTheirNames)
 {
     struct Case {
