@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -532,6 +533,45 @@ TEST(MaygayM2Volume, GainOfTheVolumeStep)
             EXPECT_EQ(v.gain(), 0.0);
         else
             EXPECT_NEAR(v.gain(), std::pow(10.0, c.decibels / 20.0), 1e-12);
+    }
+}
+
+// The output stage: the speech chip's level through the volume chip's channel-0 gain and the
+// board's +18 dB, silent at volume 0 and at full gain with step 31 and fine step 3.
+TEST(MaygayM2Volume, SpeechReachesTheOutputThroughTheVolume)
+{
+    struct Case {
+        uint8_t volume;
+        double gain;
+    };
+    const Case cases[] = {{0x00, 0.0}, {0x7F, 1.0}, {0x1F, 0.7079457843841379}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.volume));
+        auto d = makeMachine();
+        const std::vector<uint8_t> idle(Pic16c55::kImageBytes, 0); // a sound PIC of NOPs
+        d->sndLoaded = d->sndpic.loadProgram(idle.data(), idle.size());
+        ASSERT_TRUE(d->sndLoaded);
+        // Phrase 1 at 0x1000: one block of 254 rising nibbles.
+        d->oki.rom.assign(0x2000, 0);
+        d->oki.rom[Msm6650::kPhraseTable + 6] = 0x10;
+        d->oki.rom[0x1000] = 0x7F;
+        std::fill_n(d->oki.rom.begin() + 0x1001, 0x7F, 0x77);
+        d->vol.volume[0] = c.volume;
+        ++d->vol.volumeWrites;
+        d->oki.voice[0].repeats = 0; // played without end
+        d->oki.startPhrase(0, 1);
+        // A tenth of a machine second, its samples pulled as the host does, a hundredth at a time.
+        std::vector<int16_t> out;
+        for (int i = 0; i < 10; ++i) {
+            runCycles(*d, TMAYGAYM2::kClock / 100);
+            std::vector<int16_t> part(640);
+            d->renderSound(part.data(), static_cast<int>(part.size()));
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        ASSERT_NE(d->sndLevel, 0);
+        const double want = std::clamp(d->sndLevel * 15 * 7.943282347242815 * c.gain, -32768.0, 32767.0);
+        EXPECT_EQ(d->sndOutLevel, static_cast<int32_t>(std::lround(want)));
+        EXPECT_EQ(std::any_of(out.begin(), out.end(), [](int16_t s) { return s != 0; }), c.gain > 0);
     }
 }
 
