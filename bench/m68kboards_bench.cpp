@@ -1,4 +1,4 @@
-// The GUAB and SYS5 machines headless through the host's run slices, each on its own test
+// The GUAB, SYS5 and MAYGAYM2 machines headless through the host's run slices, each on its own test
 // program loaded through the game loader from a game folder made here: GUAB reading its floppy,
 // its tone chip clocked every cycle and its picture rendered 60 times a machine second; SYS5 with
 // its YM2413 sampled every 181 cycles and its speech chip; both with their timer interrupting
@@ -94,5 +94,30 @@ void BM_Sys5MachineSecond(benchmark::State& state)
     runGame(state, dir, 8000000);
 }
 BENCHMARK(BM_Sys5MachineSecond)->Unit(benchmark::kMillisecond);
+
+// MAYGAYM2 with both PICs running their programs (the I/O PIC at 4 million and the sound PIC at
+// 1 million instruction cycles a machine second), the VGA beam moved every instruction and its
+// 640 x 480 picture scanned out at each frame, and the DUART's timer at level 7.
+void BM_MaygayM2MachineSecond(benchmark::State& state)
+{
+    const std::string image = m68kProgram("m2prog.bin");
+    const std::string io = m68kProgram("m2iopic.bin");
+    const std::string snd = m68kProgram("m2sndpic.bin");
+    if (image.empty() || io.empty() || snd.empty()) {
+        state.SkipWithError("the MAYGAYM2 test programs are missing");
+        return;
+    }
+    testsupport::TempDir dir;
+    const auto [even, odd] = byteLanes(image);
+    std::ofstream(dir.file("m2.u28"), std::ios::binary) << even;
+    std::ofstream(dir.file("m2.u27"), std::ios::binary) << odd;
+    std::ofstream(dir.file("io.bin"), std::ios::binary) << io;
+    std::ofstream(dir.file("snd.bin"), std::ios::binary) << snd;
+    std::ofstream(dir.file("speech.bin"), std::ios::binary) << std::string(0x1000, '\0');
+    std::ofstream(dir.file("game.gam")) << "System MAYGAYM2\r\nGame M\r\nROM m2.u28\r\nROM m2.u27\r\n"
+                                           "SLAVEROM io.bin\r\nSLAVEROM snd.bin\r\nSound speech.bin\r\n";
+    runGame(state, dir, 16000000);
+}
+BENCHMARK(BM_MaygayM2MachineSecond)->Unit(benchmark::kMillisecond);
 
 } // namespace

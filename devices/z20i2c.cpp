@@ -55,7 +55,7 @@ void Z20I2C::clock(int scl, int d)
         case MasterAcknowledge:
             bitCount = 0;
             sda = 1;
-            state = d ? Idle : next;
+            state = d ? uint8_t{Idle} : next;
             break;
         case WordAddress:
             if (shiftIn(d)) {

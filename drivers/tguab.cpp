@@ -1,7 +1,8 @@
 #include "drivers/tguab.h"
 
-#include "base/buswatch.h"
 #include "base/diagswitch.h"
+#include "drivers/chunkedfill.h"
+#include "drivers/romfiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,6 @@ constexpr uint32_t kRam0 = 0x080000;
 constexpr uint32_t kRam1 = 0xB10000;
 constexpr uint32_t kRam2 = 0xB80000;
 constexpr uint32_t kRom1 = 0x040000;
-constexpr int32_t kStoppedCycles = 20;
 constexpr uint8_t kSoundBusyLine = 0xFF;
 constexpr uint8_t kSoundReadyLine = 0x7F;
 
@@ -67,15 +67,6 @@ uint32_t Ef9369::argb(int i) const
 
 // ---- the processor's bus
 
-uint32_t GUAB_CPU::execute()
-{
-    if (m68k_cpu.stopped) {
-        num_clks = kStoppedCycles;
-        return kStoppedCycles;
-    }
-    return mc68000::execute();
-}
-
 uint8_t GUAB_CPU::busReadProgram8(uint32_t address, uint32_t)
 {
     address &= 0xFFFFFF;
@@ -86,68 +77,16 @@ uint8_t GUAB_CPU::busReadProgram8(uint32_t address, uint32_t)
     return wired->read8(address);
 }
 
-uint16_t GUAB_CPU::busReadProgram16(uint32_t address, uint32_t cs)
+uint32_t TGUAB::read32(uint32_t address)
 {
-    return static_cast<uint16_t>(busReadProgram8(address, cs) << 8 | busReadProgram8(address + 1, cs));
+    const uint16_t low = read16((address + 2) & 0xFFFFFF);
+    return uint32_t(read16(address)) << 16 | low;
 }
 
-uint32_t GUAB_CPU::busReadProgram32(uint32_t address, uint32_t cs)
+void TGUAB::write32(uint32_t address, uint32_t value)
 {
-    return uint32_t(busReadProgram16(address, cs)) << 16 | busReadProgram16(address + 2, cs);
-}
-
-uint16_t GUAB_CPU::busReadOpcode16(uint32_t address, uint32_t cs)
-{
-    return busReadProgram16(address, cs);
-}
-
-void GUAB_CPU::busWrite8(uint32_t address, uint8_t value, uint32_t)
-{
-    address &= 0xFFFFFF;
-    vorn::busWatchWrite(0, 1, address, value, m68k_cpu.ppc);
-    wired->write8(address, value);
-}
-
-void GUAB_CPU::busWrite16(uint32_t address, uint16_t value, uint32_t)
-{
-    address &= 0xFFFFFF;
-    vorn::busWatchWrite(0, 2, address, value, m68k_cpu.ppc);
-    wired->write16(address, value);
-}
-
-void GUAB_CPU::busWrite32(uint32_t address, uint32_t value, uint32_t)
-{
-    address &= 0xFFFFFF;
-    vorn::busWatchWrite(0, 4, address, value, m68k_cpu.ppc);
-    wired->write16(address, static_cast<uint16_t>(value >> 16));
-    wired->write16((address + 2) & 0xFFFFFF, static_cast<uint16_t>(value));
-}
-
-uint8_t GUAB_CPU::busReadData8(uint32_t address, uint32_t)
-{
-    address &= 0xFFFFFF;
-    const uint8_t v = wired->read8(address);
-    vorn::busWatchRead(0, 1, address, v, m68k_cpu.ppc);
-    return v;
-}
-
-uint16_t GUAB_CPU::busReadData16(uint32_t address, uint32_t)
-{
-    address &= 0xFFFFFF;
-    const uint16_t v = wired->read16(address);
-    vorn::busWatchRead(0, 2, address, v, m68k_cpu.ppc);
-    return v;
-}
-
-uint32_t GUAB_CPU::busReadData32(uint32_t address, uint32_t)
-{
-    address &= 0xFFFFFF;
-    // The board's bus answers the low word first.
-    const uint16_t low = wired->read16((address + 2) & 0xFFFFFF);
-    const uint16_t high = wired->read16(address);
-    const uint32_t v = uint32_t(high) << 16 | low;
-    vorn::busWatchRead(0, 4, address, v, m68k_cpu.ppc);
-    return v;
+    write16(address, static_cast<uint16_t>(value >> 16));
+    write16((address + 2) & 0xFFFFFF, static_cast<uint16_t>(value));
 }
 
 uint8_t GUAB_CPU::peek8(uint32_t address)
@@ -203,25 +142,9 @@ void TGUAB::placeRomImages(const std::vector<std::vector<uint8_t>>& images)
 
 std::vector<std::string> TGUAB::loadRoms(const std::vector<std::string>& files)
 {
-    std::vector<std::string> lines;
+    // Only the first half of the ROM space can come from one lane file.
     std::vector<std::vector<uint8_t>> images;
-    char line[600];
-    for (const auto& name : files) {
-        std::ifstream in(name, std::ios::binary);
-        std::vector<uint8_t> image;
-        if (!in) {
-            std::snprintf(line, sizeof line, "  GUAB: ROM %s not found\n", name.c_str());
-        } else {
-            // Only the first half of the ROM space can come from one lane file.
-            image.resize(kRomSize);
-            in.read(reinterpret_cast<char*>(image.data()), kRomSize);
-            image.resize(static_cast<size_t>(in.gcount()));
-            std::snprintf(line, sizeof line, "  GUAB: %s, %u bytes\n", name.c_str(),
-                          static_cast<unsigned>(image.size()));
-        }
-        lines.emplace_back(line);
-        images.push_back(std::move(image));
-    }
+    std::vector<std::string> lines = readRomFiles(files, kRomSize, "GUAB", images);
     placeRomImages(images);
     return lines;
 }
@@ -596,17 +519,8 @@ int32_t TGUAB::step()
 
 void TGUAB::renderSound(int16_t* out, int count)
 {
-    if (mixScratch.size() < static_cast<size_t>(kRenderChunk))
-        mixScratch.resize(static_cast<size_t>(kRenderChunk));
-    for (int done = 0; done < count;) {
-        const int m = std::min(count - done, kRenderChunk);
-        std::fill_n(mixScratch.begin(), m, 0);
-        snOut.mixInto(mixScratch.data(), m, cycles64);
-        for (int i = 0; i < m; ++i)
-            out[done + i] =
-                static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768, 32767));
-        done += m;
-    }
+    fillInChunks(out, count, kRenderChunk, mixScratch,
+                 [this](int32_t* buffer, int n) { snOut.mixInto(buffer, n, cycles64); });
 }
 
 const uint32_t* TGUAB::picture(int& width, int& height) const

@@ -15,6 +15,7 @@
 #include "devices/meters.h"
 #include "devices/ppi8255.h"
 #include "devices/ptm6840.h"
+#include "drivers/m68kwiredbus.h"
 #include "sound/core/corestream.h"
 #include "sound/core/z20sn76496.h"
 #include "video/tms34061.h"
@@ -43,23 +44,11 @@ struct Ef9369 {
     uint32_t argb(int i) const;
 };
 
-class GUAB_CPU final : public mc68000 {
+class GUAB_CPU final : public M68kWiredBus<TGUAB> {
 public:
-    uint32_t execute() override;
     uint8_t busReadProgram8(uint32_t address, uint32_t cs) override;
-    uint16_t busReadProgram16(uint32_t address, uint32_t cs) override;
-    uint32_t busReadProgram32(uint32_t address, uint32_t cs) override;
-    uint16_t busReadOpcode16(uint32_t address, uint32_t cs) override;
-    void busWrite8(uint32_t address, uint8_t value, uint32_t cs) override;
-    void busWrite16(uint32_t address, uint16_t value, uint32_t cs) override;
-    void busWrite32(uint32_t address, uint32_t value, uint32_t cs) override;
-    uint8_t busReadData8(uint32_t address, uint32_t cs) override;
-    uint16_t busReadData16(uint32_t address, uint32_t cs) override;
-    uint32_t busReadData32(uint32_t address, uint32_t cs) override;
     // Stored bytes only: the debugger and the disassembler never move a device.
     uint8_t peek8(uint32_t address) override;
-
-    ZSTATE_WIRED TGUAB* wired = nullptr;
 };
 
 class TGUAB final : public TSystem {
@@ -81,6 +70,7 @@ public:
     static constexpr uint64_t kFrameClocks = 131072; // video clocks per frame, 256 lines of 512
     static constexpr int32_t kSnRate = 0x8000;       // tone reloads for 8 MHz clocks of a 2 MHz chip
     static constexpr int kRenderChunk = 4096;
+    static constexpr uint32_t kStoppedCycles = 20;
 
     TGUAB(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
     ~TGUAB() override;
@@ -106,6 +96,10 @@ public:
     uint16_t read16(uint32_t address);
     void write8(uint32_t address, uint8_t value);
     void write16(uint32_t address, uint16_t value);
+    // The board's bus answers the low word of a long read first and takes a long write's high
+    // word first.
+    uint32_t read32(uint32_t address);
+    void write32(uint32_t address, uint32_t value);
     // Stored bytes only (no device moved).
     uint8_t peek(uint32_t address) const;
     // The ROM halves and the three memories; -1 anywhere else.

@@ -1,7 +1,8 @@
 #include "drivers/tsys5.h"
 
-#include "base/buswatch.h"
 #include "base/diagswitch.h"
+#include "drivers/chunkedfill.h"
+#include "drivers/romfiles.h"
 
 #include <algorithm>
 #include <bit>
@@ -44,81 +45,12 @@ bool inRam(uint32_t a)
 
 // ---- the processor's bus
 
-uint32_t SYS5::execute()
-{
-    if (m68k_cpu.stopped) {
-        num_clks = TSYS5::kStoppedCycles;
-        return TSYS5::kStoppedCycles;
-    }
-    return mc68000::execute();
-}
-
 uint8_t SYS5::busReadProgram8(uint32_t address, uint32_t)
 {
     address &= 0xFFFFFF;
     if (address >= kRomSize)
         return 0;
     return bank && address >= 0x20000 ? bank[address - 0x20000] : rom[address];
-}
-
-uint16_t SYS5::busReadProgram16(uint32_t address, uint32_t cs)
-{
-    return static_cast<uint16_t>(busReadProgram8(address, cs) << 8 | busReadProgram8(address + 1, cs));
-}
-
-uint32_t SYS5::busReadProgram32(uint32_t address, uint32_t cs)
-{
-    return uint32_t(busReadProgram16(address, cs)) << 16 | busReadProgram16(address + 2, cs);
-}
-
-uint16_t SYS5::busReadOpcode16(uint32_t address, uint32_t cs)
-{
-    return busReadProgram16(address, cs);
-}
-
-void SYS5::busWrite8(uint32_t address, uint8_t value, uint32_t)
-{
-    address &= 0xFFFFFF;
-    vorn::busWatchWrite(0, 1, address, value, m68k_cpu.ppc);
-    wired->write8(address, value);
-}
-
-void SYS5::busWrite16(uint32_t address, uint16_t value, uint32_t)
-{
-    address &= 0xFFFFFF;
-    vorn::busWatchWrite(0, 2, address, value, m68k_cpu.ppc);
-    wired->write16(address, value);
-}
-
-void SYS5::busWrite32(uint32_t address, uint32_t value, uint32_t)
-{
-    address &= 0xFFFFFF;
-    vorn::busWatchWrite(0, 4, address, value, m68k_cpu.ppc);
-    wired->write32(address, value);
-}
-
-uint8_t SYS5::busReadData8(uint32_t address, uint32_t)
-{
-    address &= 0xFFFFFF;
-    const uint8_t v = wired->read8(address);
-    vorn::busWatchRead(0, 1, address, v, m68k_cpu.ppc);
-    return v;
-}
-
-uint16_t SYS5::busReadData16(uint32_t address, uint32_t)
-{
-    address &= 0xFFFFFF;
-    const uint16_t v = wired->read16(address);
-    vorn::busWatchRead(0, 2, address, v, m68k_cpu.ppc);
-    return v;
-}
-
-uint32_t SYS5::busReadData32(uint32_t address, uint32_t)
-{
-    address &= 0xFFFFFF;
-    const uint32_t v = wired->read32(address);
-    vorn::busWatchRead(0, 4, address, v, m68k_cpu.ppc);
-    return v;
 }
 
 uint8_t SYS5::peek8(uint32_t address)
@@ -171,16 +103,11 @@ void TSYS5::placeRomImages(const std::vector<std::vector<uint8_t>>& images)
 
 void TSYS5::load_intelhex()
 {
+    // A missing file still holds its place: the files after it keep their byte lanes.
     std::vector<std::vector<uint8_t>> images;
-    for (const auto& name : ROMList ? *ROMList : std::vector<std::string>{}) {
-        std::FILE* f = std::fopen(name.c_str(), "rb");
-        if (!f)
-            continue; // a missing file is skipped: the machine starts with the bytes it has
-        std::vector<uint8_t> image(SYS5::kRomSize);
-        image.resize(std::fread(image.data(), 1, image.size(), f));
-        std::fclose(f);
-        images.push_back(std::move(image));
-    }
+    for (const auto& l :
+         readRomFiles(ROMList ? *ROMList : std::vector<std::string>{}, SYS5::kRomSize, "SYS5", images))
+        std::fputs(l.c_str(), stderr);
     placeRomImages(images);
 }
 
@@ -654,19 +581,11 @@ int32_t TSYS5::step()
 
 void TSYS5::renderSound(int16_t* out, int count)
 {
-    if (mixScratch.size() < static_cast<size_t>(kRenderChunk))
-        mixScratch.resize(static_cast<size_t>(kRenderChunk));
-    for (int done = 0; done < count;) {
-        const int m = std::min(count - done, kRenderChunk);
-        std::fill_n(mixScratch.begin(), m, 0);
-        upd.stream.render(mixScratch.data(), m, cycles64);
-        ymStream.mixInto(mixScratch.data(), m, cycles64);
-        saaStream.mixInto(mixScratch.data(), m, cycles64);
-        for (int i = 0; i < m; ++i)
-            out[done + i] =
-                static_cast<int16_t>(std::clamp(mixScratch[static_cast<size_t>(i)], -32768, 32767));
-        done += m;
-    }
+    fillInChunks(out, count, kRenderChunk, mixScratch, [this](int32_t* buffer, int n) {
+        upd.stream.render(buffer, n, cycles64);
+        ymStream.mixInto(buffer, n, cycles64);
+        saaStream.mixInto(buffer, n, cycles64);
+    });
 }
 
 // ---- reset and the driver operations

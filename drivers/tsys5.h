@@ -17,6 +17,7 @@
 #include "devices/pia6821.h"
 #include "devices/ptm6840.h"
 #include "devices/reels.h"
+#include "drivers/m68kwiredbus.h"
 #include "sound/core/corestream.h"
 #include "sound/core/upd7759.h"
 #include "sound/core/z20saa1099.h"
@@ -31,26 +32,15 @@
 
 class TSYS5;
 
-class SYS5 final : public mc68000 {
+class SYS5 final : public M68kWiredBus<TSYS5> {
 public:
     static constexpr uint32_t kRomSize = 0x40000;
     static constexpr uint32_t kRamSize = 0x4000;
 
-    uint32_t execute() override;
     uint8_t busReadProgram8(uint32_t address, uint32_t cs) override;
-    uint16_t busReadProgram16(uint32_t address, uint32_t cs) override;
-    uint32_t busReadProgram32(uint32_t address, uint32_t cs) override;
-    uint16_t busReadOpcode16(uint32_t address, uint32_t cs) override;
-    void busWrite8(uint32_t address, uint8_t value, uint32_t cs) override;
-    void busWrite16(uint32_t address, uint16_t value, uint32_t cs) override;
-    void busWrite32(uint32_t address, uint32_t value, uint32_t cs) override;
-    uint8_t busReadData8(uint32_t address, uint32_t cs) override;
-    uint16_t busReadData16(uint32_t address, uint32_t cs) override;
-    uint32_t busReadData32(uint32_t address, uint32_t cs) override;
     // ROM, RAM and the two shadow windows only: the debugger and the disassembler move nothing.
     uint8_t peek8(uint32_t address) override;
 
-    ZSTATE_WIRED TSYS5* wired = nullptr;
     ZSTATE_CONSTANT std::array<uint8_t, kRomSize> rom{};
     std::array<uint8_t, kRamSize> ram{};
     std::array<uint8_t, 256> sh4c{}; // what the strobe window at 0x4C000 was last written
@@ -72,7 +62,7 @@ public:
     static constexpr int32_t kReelSettle = 5000;
     static constexpr int32_t kDatapakGap = 200000;
     static constexpr int32_t kAciaDivBase = 26;
-    static constexpr int32_t kStoppedCycles = 20;
+    static constexpr uint32_t kStoppedCycles = 20;
     static constexpr int kRenderChunk = 4096;
 
     TSYS5(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);

@@ -1,5 +1,7 @@
 #include "drivers/tsys5v.h"
 
+#include "drivers/romfiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -76,24 +78,8 @@ void TSYS5V::placeVideoRomImages(const std::vector<std::vector<uint8_t>>& images
 
 std::vector<std::string> TSYS5V::loadVideoRoms(const std::vector<std::string>& files)
 {
-    std::vector<std::string> lines;
     std::vector<std::vector<uint8_t>> images;
-    char line[600];
-    for (const auto& name : files) {
-        std::ifstream in(name, std::ios::binary);
-        std::vector<uint8_t> image;
-        if (!in) {
-            std::snprintf(line, sizeof line, "  SYS5VIDEO: ROM %s not found\n", name.c_str());
-        } else {
-            image.resize(kVideoRomSize);
-            in.read(reinterpret_cast<char*>(image.data()), kVideoRomSize);
-            image.resize(static_cast<size_t>(in.gcount()));
-            std::snprintf(line, sizeof line, "  SYS5VIDEO: %s, %u bytes\n", name.c_str(),
-                          static_cast<unsigned>(image.size()));
-        }
-        lines.emplace_back(line);
-        images.push_back(std::move(image));
-    }
+    std::vector<std::string> lines = readRomFiles(files, kVideoRomSize, "SYS5VIDEO", images);
     placeVideoRomImages(images);
     return lines;
 }

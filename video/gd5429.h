@@ -3,6 +3,7 @@
 // and its BitBLT engine. Held by value by the board, which reaches it through its I/O ports and
 // memory window, moves its beam with processor cycles and takes a frame when `frameDone` is set.
 // Only the 8-bit packed-pixel extended mode is displayed.
+#include "base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,19 +34,19 @@ public:
     struct Attribute {
         uint8_t index = 0;
         std::array<uint8_t, 21> data{};
-        int32_t state = 0; // 0 index phase, 1 data phase
+        ZSTATE_RANGE(0, 1) int32_t state = 0; // 0 index phase, 1 data phase
     };
     struct Dac {
         uint8_t readIndex = 0;
         uint8_t writeIndex = 0;
         uint8_t mask = 0xFF;
-        int32_t read = 0;  // 1 in read mode
-        int32_t state = 0; // component 0-2
+        int32_t read = 0;                     // 1 in read mode
+        ZSTATE_RANGE(0, 2) int32_t state = 0; // component 0-2
         std::array<uint8_t, 768> color{};
         std::array<uint8_t, 3> loading{};
     };
 
-    std::vector<uint8_t> vram;
+    ZSTATE_RAM("0,1048576") std::vector<uint8_t> vram;
     uint8_t miscOutput = 0; // bit 0 colour port block, bits 2-3 video clock
     uint8_t featureControl = 0;
     IndexedRegisters seq;
@@ -67,7 +68,7 @@ public:
     uint32_t bltSourceCurrent = 0;
     uint32_t bltDestCurrent = 0;
     uint32_t bltSystemBuffer = 0;
-    int32_t bltSystemCount = 0;
+    ZSTATE_RANGE(0, 3) int32_t bltSystemCount = 0;
     uint32_t bltPixelCount = 0;
     uint32_t bltScanCount = 0;
     uint32_t blits = 0;

@@ -153,7 +153,7 @@ int32_t Msm6650::decode(int vi)
     return v.signal;
 }
 
-int32_t Msm6650::clock(uint64_t cycles, uint64_t cpuHz)
+int32_t Msm6650::clockVoices(uint64_t cycles, uint64_t cpuHz)
 {
     int32_t sum = 0;
     for (int vi = 0; vi < 2; ++vi) {

@@ -2,6 +2,7 @@
 // The PIC16C64 and PIC16C55 microcontrollers: one instruction per step, ports reaching the owning
 // board through two plain callbacks. Held by value by the board, which interleaves their steps
 // with its main processor and reaches the 16C64's parallel slave port through hostRead/hostWrite.
+#include "base/statemarks.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,7 @@ class Pic16c64 {
 public:
     static constexpr size_t kImageBytes = 4096;
 
-    std::array<uint8_t, 4096> rom{};
+    ZSTATE_CONSTANT std::array<uint8_t, 4096> rom{};
     uint16_t config = 0x3FFF;
     std::array<uint8_t, 256> ram{};
     uint16_t PC = 0;
@@ -54,7 +55,7 @@ public:
     uint32_t overruns = 0;
     uint32_t interrupts = 0;
 
-    PicPorts ports;
+    ZSTATE_NOT_SAVED PicPorts ports;
 
     // Takes a program image of at least 4,096 bytes (little-endian words); false leaves all as it was.
     [[nodiscard]] bool loadProgram(const uint8_t* image, size_t size);
@@ -84,7 +85,7 @@ class Pic16c55 {
 public:
     static constexpr size_t kImageBytes = 1024;
 
-    std::array<uint8_t, 1024> rom{};
+    ZSTATE_CONSTANT std::array<uint8_t, 1024> rom{};
     uint16_t config = 0xFFF;
     std::array<uint8_t, 32> ram{};
     uint16_t PC = 0x1FF;
@@ -104,7 +105,7 @@ public:
     int32_t instCycles = 0;
     uint64_t cycles = 0;
 
-    PicPorts ports;
+    ZSTATE_NOT_SAVED PicPorts ports;
 
     // Takes a program image of at least 1,024 bytes; false leaves all as it was.
     [[nodiscard]] bool loadProgram(const uint8_t* image, size_t size);

@@ -16,6 +16,7 @@
 #include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
+#include "drivers/tmaygaym2.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
@@ -479,6 +480,21 @@ DebugTarget guabTarget(TGUAB& d, std::function<void()> initPods)
     return t;
 }
 
+// MAYGAYM2: the 68000 over the board's decode as its chip selects stand, read without side
+// effects: no PIC is run, no DUART register or status flag moves.
+DebugTarget maygayM2Target(TMAYGAYM2& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    initTarget(
+        t, 10, [&d] { return d.board.m68k_cpu.pc & 0xFFFFFFu; },
+        [&d](uint32_t address) { return d.peek(address & 0xFFFFFF); }, 0x1000000);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&d] { return d.board.m68k_cpu.ar[7] & 0xFFFFFFu; }, 0x1000000);
+    m68kRegisters(t, &d.board, kM68000, false);
+    return t;
+}
+
 // SYS5 and SYS5VIDEO: the 68000 over its ROM and RAM; devices and the rest of the map answer -1.
 int sys5Memory(const TSYS5& d, uint32_t address)
 {
@@ -671,6 +687,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* guab = dynamic_cast<TGUAB*>(driver)) {
         attachTarget(0, guabTarget(*guab, std::move(initPods)));
+        return true;
+    }
+    if (auto* m2 = dynamic_cast<TMAYGAYM2*>(driver)) {
+        attachTarget(0, maygayM2Target(*m2, std::move(initPods)));
         return true;
     }
     if (auto* sc4 = dynamic_cast<TSCORPION4*>(driver)) {

@@ -1,11 +1,13 @@
 #include "drivers/tsys5.h"
 
+#include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/testprogram.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -272,6 +274,29 @@ TEST(Sys5, SoundFillFillsEverySampleAskedFor)
     for (size_t i = 0; i < out.size(); i += 997)
         EXPECT_NE(out[i], 0x1234) << i;
     EXPECT_NE(out.back(), 0x1234);
+}
+
+} // namespace
+
+namespace {
+
+// A missing ROM file keeps its place among the byte lanes: the file after it is still the odd
+// lane, and the load names the missing one.
+TEST(Sys5, MissingRomFileKeepsTheLanesOfTheOthers)
+{
+    testsupport::TempDir dir;
+    const std::string odd = dir.path() + "/s5.p2";
+    std::ofstream(odd, std::ios::binary) << std::string("\x12\x34");
+    std::vector<std::string> roms{dir.path() + "/s5.p1", odd};
+    TSYS5 d("", "", &roms);
+    testing::internal::CaptureStderr();
+    d.load_intelhex();
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines, "  SYS5: ROM " + roms[0] + " not found\n  SYS5: " + odd + ", 2 bytes\n");
+    EXPECT_EQ(d.board.rom[1], 0x12);
+    EXPECT_EQ(d.board.rom[3], 0x34);
+    EXPECT_EQ(d.board.rom[0], 0x00);
+    EXPECT_EQ(d.board.rom[2], 0x00);
 }
 
 } // namespace

@@ -172,6 +172,7 @@ void MachineHost::forgetBoard()
     analogInput = false;
     // A board narrows the keypad for its own game only.
     keypadMask = 255;
+    doorInverted = false;
     displays = DisplaySources{};
     boot = BootAssistState{};
     // The coin mech goes back to idle and unconfigured, still pointed at this machine's switch

@@ -179,6 +179,11 @@ class TGUAB;
 // The one-line diagnostic state of a running GUAB.
 std::string guabStatusLine(const TGUAB& d);
 
+// The MAYGAYM2 board (TMAYGAYM2): 16 KB of NVRAM, its I/O and sound PICs' programs on its
+// SLAVEROM lines and its data ROMs on its VIDROM lines.
+bool loadMaygayM2(LoadContext& load);
+inline constexpr DriverBranch kMaygayM2Branch = &loadMaygayM2;
+
 // The SYS5 board (TSYS5): 16 KB of NVRAM, its speech ROMs in the order of their paths.
 bool loadSys5(LoadContext& load);
 inline constexpr DriverBranch kSys5Branch = &loadSys5;

@@ -49,7 +49,7 @@ const DriverEntry kTable[] = {
     {"SYS5VIDEO", nullptr, -1, -1, "TSYS5V", 8000000, true, kSys5VideoBranch, 0x420000},
     {"ASTRASYSA1", nullptr, -1, -1, "TSYSA1", 8389000, true, kSysa1Branch, 0x800000},
     {"GUAB", nullptr, -1, -1, "TGUAB", 8000000, false, kGuabBranch, k128K},
-    {"MAYGAYM2", nullptr, -1, -1, "TMAYGAYM2", 16000000, true, nullptr},
+    {"MAYGAYM2", nullptr, -1, -1, "TMAYGAYM2", 16000000, true, kMaygayM2Branch, 0x40000},
     {"M1VIDEO", nullptr, -1, -1, "TM1VIDEO", 8000000, true, kM1VideoBranch, kM1VideoProgram},
     {"PLUTO5", nullptr, -1, -1, "TPluto5", 16000000, false, kPluto5Branch, 0x200000},
     {"MPU5", nullptr, -1, -1, "TMPU5", 8389000, false, kMpu5Branch, 0x800000},

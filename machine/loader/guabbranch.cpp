@@ -16,6 +16,7 @@ namespace {
 constexpr int kGuabCoinByte = 3;
 constexpr int kGuabCoinPulseMs = 100;
 constexpr int kGuabCoinGapMs = 50;
+constexpr uint32_t kGuabKeypadMask = 15;
 
 // The level of the highest interrupt line the board asserts (0 none): the board raises its lines
 // again every step, so a refused one waits there.
@@ -75,5 +76,6 @@ bool loadGuab(LoadContext& load)
     w.status.debug = [d] { return guabStatusLine(*d); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kGuabCoinByte, kGuabCoinPulseMs, kGuabCoinGapMs, 0);
+    host.keypadMask = kGuabKeypadMask;
     return true;
 }

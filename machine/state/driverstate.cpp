@@ -10,6 +10,7 @@
 #include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
+#include "drivers/tmaygaym2.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
@@ -30,6 +31,7 @@
 #include "machine/state/leastz80_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/m1video_generated.h"
+#include "machine/state/maygaym2_generated.h"
 #include "machine/state/mpu1_generated.h"
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
@@ -106,6 +108,13 @@ void sys5VideoAfterLoad(TSystem& driver)
     d.paintFrame();
 }
 
+// The MAYGAYM2 decode follows the loaded chip selects, and its picture is scanned out again from
+// the loaded video memory; neither is saved itself.
+void maygayM2AfterLoad(TSystem& driver)
+{
+    static_cast<TMAYGAYM2&>(driver).stateLoaded();
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
@@ -135,6 +144,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},
+    {typeid(TMAYGAYM2), "TMAYGAYM2", &visitGenerated<TMAYGAYM2>, &maygayM2AfterLoad},
     // The ASTRASYSA1 machine.
     {typeid(TSYSA1), "TSYSA1", &visitGenerated<TSYSA1>},
     // The SCORPION5 board, also as ADDER5.

@@ -52,6 +52,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/leastz80_generated.inc"
 #include "machine/state/m1a_generated.inc"
 #include "machine/state/m1video_generated.inc"
+#include "machine/state/maygaym2_generated.inc"
 #include "machine/state/mpu1_generated.inc"
 #include "machine/state/mpu2_generated.inc"
 #include "machine/state/mpu3_generated.inc"

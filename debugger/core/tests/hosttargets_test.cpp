@@ -18,6 +18,7 @@
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
 #include "drivers/tm1a.h"
+#include "drivers/tmaygaym2.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tsys5.h"
@@ -467,6 +468,58 @@ TEST(HostTargets, GuabViewsItsMemoriesWithoutTouchingTheDevices)
     debugger::writeMemory(0, 0x080011, 0x66);
     debugger::writeMemory(0, 0x000005, 0x77);
     EXPECT_EQ(d.ram0[0x11], 0x66);
+    EXPECT_EQ(d.rom[5], 0xFF) << "a poke never writes the ROM";
+    debugger::reset();
+}
+
+// MAYGAYM2: the view follows the board's decode as the program set its chip selects, and never
+// moves what a read would: the system byte's bit 7, the sound status flag, a DUART register.
+TEST(HostTargets, MaygayM2ViewsTheDecodeWithoutSideEffects)
+{
+    TMAYGAYM2 d("", "", nullptr);
+    d.rom[0x0004] = 0x11;
+    d.data[0x20] = 0x22;
+    d.hard_reset();
+    d.write16(0xFFFFC2, 0xE6EE); // CS0: 256 KiB of program only
+    d.write16(0xFFFFC4, 0x0011); // CS1: the battery RAM at 0x100000
+    d.write16(0xFFFFC6, 0xE6FE);
+    d.write16(0xFFFFCC, 0x0015); // CS3: the sound PIC at 0x140000
+    d.write16(0xFFFFCE, 0xE6FE);
+    d.sram[0x10] = 0x33;
+    d.sim.system = 0x84;
+    d.sndStatus = 0x5A;
+    d.sndFull = 1;
+    d.duart.s.isr = 0x08;
+    ASSERT_TRUE(debugger::attachDriver(&d));
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 10);
+    EXPECT_EQ(debugger::memorySize(0, 0), 0x1000000u);
+    struct ViewCase {
+        uint32_t address;
+        int value;
+    };
+    const ViewCase views[] = {
+        {0x000004, 0x11}, {0x040004, 0xFF}, {0x100010, 0x33}, {0x104010, 0x33}, {0x400020, 0x22},
+        {0x140001, 0x5A}, {0x140000, 0xFF}, {0xFFFFFE, 0x84}, {0xFFFFC5, 0x11}, {0x1100010, 0x33},
+    };
+    for (const auto& c : views) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(debugger::readMemory(0, c.address), c.value);
+    }
+    EXPECT_EQ(d.sim.system, 0x84);
+    EXPECT_EQ(d.sndFull, 1);
+    debugger::readMemory(0, 0xFFF01F); // the DUART's stop-counter command, were it a read
+    EXPECT_EQ(d.duart.s.isr, 0x08);
+    EXPECT_EQ(d.cs3Reads, 0u);
+
+    const int count = debugger::registerCount(0);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i)
+        EXPECT_FALSE(debugger::registerTable(0)[i].writable) << debugger::registerTable(0)[i].name;
+    debugger::writeMemory(0, 0x100011, 0x66);
+    debugger::writeMemory(0, 0x000005, 0x77);
+    EXPECT_EQ(d.sram[0x11], 0x66);
     EXPECT_EQ(d.rom[5], 0xFF) << "a poke never writes the ROM";
     debugger::reset();
 }

@@ -73,6 +73,7 @@ TEST(GuabLoad, SyntheticGameLoadsItsDiskAndRunsOneSecond)
         EXPECT_TRUE(h.mechActive);
         ASSERT_TRUE(h.board.run.minHold);
         EXPECT_EQ(h.board.run.minHold(0), 70);
+        EXPECT_EQ(h.keypadMask, 15u);
 
         for (int i = 0; i < 10; ++i)
             h.runSlice(800000);

@@ -9,6 +9,7 @@
 #include "drivers/tests/bytelanes.h"
 #include "drivers/tguab.h"
 #include "drivers/tm1a.h"
+#include "drivers/tmaygaym2.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tscorpion1.h"
@@ -129,6 +130,36 @@ struct GuabRoundTripRig {
     }
     void step() { w.run.step(); }
     void corrupt() { d->fdc.liveIndex = Wd1773::kTrackBytes + 1; }
+};
+
+// MAYGAYM2 with both PICs running their programs at every save point: the I/O PIC serving the
+// slave port and the sound PIC waiting for its next command; the VGA memory is saved whole.
+struct MaygayM2RoundTripRig {
+    static constexpr const char* kName = "TMAYGAYM2";
+    static constexpr const char* kProgram = "m2prog.bin";
+    static constexpr uint32_t kLargestEntry = CirrusGD5429::kVramSize;
+    std::array<uint8_t, 32> matrix{};
+    std::unique_ptr<TMAYGAYM2> d = std::make_unique<TMAYGAYM2>("game.", ".", nullptr);
+    BoardWiring w;
+    MaygayM2RoundTripRig()
+    {
+        MaygayM2Options o;
+        o.switchMatrix = matrix.data();
+        w = configureMaygayM2(*d, o);
+        const auto [even, odd] = byteLanes(roundTripProgram(kProgram));
+        for (size_t i = 0; i < even.size(); ++i)
+            d->rom[2 * i] = even[i];
+        for (size_t i = 0; i < odd.size(); ++i)
+            d->rom[2 * i + 1] = odd[i];
+        const auto io = roundTripProgram("m2iopic.bin");
+        const auto snd = roundTripProgram("m2sndpic.bin");
+        d->picLoaded = d->iopic.loadProgram(io.data(), io.size());
+        d->sndLoaded = d->sndpic.loadProgram(snd.data(), snd.size());
+        matrix[2] = 0x5A;
+        d->hard_reset();
+    }
+    void step() { w.run.step(); }
+    void corrupt() { d->vga.dac.state = 3; }
 };
 
 // SYS5 with one reel, its SAA1099 playing a tone and its speech chip kept playing a phrase
@@ -580,6 +611,20 @@ TEST(DriverRoundTrip, Sys5)
 TEST(DriverRoundTrip, Sys5Video)
 {
     checkDriverRoundTrip<Sys5VideoRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, MaygayM2)
+{
+    {
+        MaygayM2RoundTripRig r;
+        ASSERT_TRUE(r.d->picLoaded);
+        ASSERT_TRUE(r.d->sndLoaded);
+        runRoundTripRig(r, 600001);
+        EXPECT_GT(r.d->iopic.cycles, 0u) << "the round trips run with the PICs running";
+        EXPECT_GT(r.d->sndpic.cycles, 0u);
+        EXPECT_EQ(r.d->vol.volume[0], 0x7F);
+    }
+    checkDriverRoundTrip<MaygayM2RoundTripRig>();
 }
 
 TEST(DriverRoundTrip, Guab)

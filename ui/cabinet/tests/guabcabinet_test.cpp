@@ -1,4 +1,4 @@
-// The GUAB and SYS5VIDEO machines in a Cabinet with their layouts: the board's picture is the
+// The GUAB, MAYGAYM2 and SYS5VIDEO machines in a Cabinet with their layouts: the board's picture is the
 // whole-screen video under the layout's lamps.
 #include "base/testsupport/tools.h"
 #include "drivers/tests/bytelanes.h"
@@ -136,6 +136,37 @@ TEST(GuabCabinet, PictureUnderTheLamps)
     const Region regions[] = {
         {"the green block of the picture", QRect(256, 128, 64, 64), 0x00FF00},
         {"black picture beside it", QRect(340, 128, 64, 64), 0x000000},
+    };
+    for (const auto& r : regions) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(mainColour(shot, *g.cab, r.rect), r.colour);
+    }
+    g.expectLamps(shot);
+}
+
+// MAYGAYM2: the VGA controller's 640 x 480 picture, a green band drawn by the 68000, under lamp
+// 32, which the I/O PIC's program lights.
+TEST(GuabCabinet, MaygayM2PictureUnderTheLamps)
+{
+    const std::string image = m68kProgram("m2prog.bin");
+    const std::string io = m68kProgram("m2iopic.bin");
+    if (image.empty() || io.empty()) {
+        if (testsupport::underCi())
+            FAIL() << "the MAYGAYM2 test programs were not assembled (m68k-linux-gnu-as or gpasm missing)";
+        GTEST_SKIP() << "m68k-linux-gnu-as or gpasm not installed";
+    }
+    const auto [even, odd] = byteLanes(image);
+    VideoGame g("System MAYGAYM2\r\nGame M\r\nROM m2.u28\r\nROM m2.u27\r\nSLAVEROM io.bin\r\n", 640, 480, 32,
+                33);
+    std::ofstream(g.dir.file("m2.u28"), std::ios::binary) << even;
+    std::ofstream(g.dir.file("m2.u27"), std::ios::binary) << odd;
+    std::ofstream(g.dir.file("io.bin"), std::ios::binary) << io;
+    ASSERT_TRUE(g.load()) << defaultMachine().lastLoadError();
+    ASSERT_EQ(g.cab->lampSlots.size(), 2u);
+    const QImage shot = g.run(20, "maygaym2_cabinet.png");
+    const Region regions[] = {
+        {"the green band", QRect(200, 110, 200, 40), 0x00FF00},
+        {"black below it", QRect(200, 300, 200, 60), 0x000000},
     };
     for (const auto& r : regions) {
         SCOPED_TRACE(r.name);
