@@ -773,10 +773,23 @@ void TMPU4VID::clearNvram()
 
 std::string TMPU4VID::statusLine() const
 {
-    return vorn::formatText(
-        "MPU4 video: link M>V %u V>M %u, frames %u, video PC %06X, IRQ 3 %u/%u 2 %u/%u 1 %u/%u", nTx0to1,
-        nTx1to0, video.frames, video.m68k_cpu.pc, video.irqTaken[3], video.irqRaised[3], video.irqTaken[2],
-        video.irqRaised[2], video.irqTaken[1], video.irqRaised[1]);
+    const MPU4VID_68K& v = video;
+    const Z20Acia6850& a0 = master.acia;
+    const std::vector<uint8_t>& ram = v.mem.ram;
+    char line[600];
+    std::snprintf(
+        line, sizeof line,
+        "t=%.2fs 68K PC=%06X SP=%08X | SCN on=%d %dx%d ch%d irq=%02X mask=%02X | tx0>1=%ld tx1>0=%ld a0 "
+        "sr=%02X cr=%02X cts=%d | a1 sr=%02X cr=%02X cts=%d | ptm sr=%02X | irq3 %ld/%ld irq2 %ld/%ld irq1 "
+        "%ld/%ld [801498]=%02X%02X | 6809 PC=%04X irqs=%ld dp tx=%d rx=%d pak acked=%d",
+        static_cast<double>(Total_cycles) / MPU4_20::kClock, v.m68k_cpu.pc & 0xFFFFFF, v.m68k_cpu.ar[7],
+        v.scn.displayOn, v.fbW, v.fbH, v.scn.row, v.scn.irqReg, v.scn.irqMask, static_cast<long>(nTx0to1),
+        static_cast<long>(nTx1to0), a0.sr, a0.cr, a0.cts ? 1 : 0, acia1.sr, acia1.cr, acia1.cts ? 1 : 0,
+        v.ptm.status & 0xFF, static_cast<long>(v.irqTaken[3]), static_cast<long>(v.irqRaised[3]),
+        static_cast<long>(v.irqTaken[2]), static_cast<long>(v.irqRaised[2]), static_cast<long>(v.irqTaken[1]),
+        static_cast<long>(v.irqRaised[1]), ram[0x1498], ram[0x1499], master.pc & 0xFFFF,
+        static_cast<long>(master.irqs), master.dataPort.txLine, master.dataPort.rxLine, master.datapak.acked);
+    return line;
 }
 
 std::string mpu4VidTagLine(const TMPU4VID& d, int32_t mpu4Type)
@@ -823,22 +836,22 @@ BoardWiring configureMpu4Vid(TMPU4VID& driver, const Mpu4VidOptions& options)
     w.persistence.nvram = b.memory.data();
     w.persistence.nvramLength = static_cast<int32_t>(MPU4_20::kRamSize);
     w.displays.videoFrame = [d](int& width, int& height) { return d->frame(width, height); };
-    w.sound.fill = [d](int16_t* out, int count) {
+    const int32_t mute = options.voiceMute;
+    w.sound.fill = [d, mute](int16_t* out, int count) {
+        if (count <= 0)
+            return;
         d->master.pullSamples(out, count);
         std::vector<int16_t>& video = d->mixScratch;
-        video.resize(static_cast<size_t>(std::max(count, 0)));
+        video.resize(static_cast<size_t>(count));
         d->video.pullSamples(video.data(), count);
-        for (int i = 0; i < count; ++i)
-            out[i] = static_cast<int16_t>(std::clamp(out[i] + video[static_cast<size_t>(i)], -32768, 32767));
+        for (int i = 0; i < count; ++i) {
+            const int m = (mute & 1) ? 0 : out[i];
+            const int s = (mute & 2) ? 0 : video[static_cast<size_t>(i)];
+            out[i] = static_cast<int16_t>(std::clamp(m + s, -32768, 32767));
+        }
     };
-    w.sound.mix = [d](float* out, int count, int) {
-        d->master.mixSamples(out, count);
-        std::vector<int16_t>& video = d->mixScratch;
-        video.resize(static_cast<size_t>(std::max(count, 0)));
-        d->video.pullSamples(video.data(), count);
-        for (int i = 0; i < count; ++i)
-            out[i] += video[static_cast<size_t>(i)];
-    };
+    // The host renders from the fill: both boards' samples, clamped once.
+    w.sound.mix = {};
     w.status.debug = [d] { return d->statusLine(); };
     return w;
 }

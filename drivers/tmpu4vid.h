@@ -180,6 +180,8 @@ public:
     ZSTATE_WIRED Z20DebugGate* dbgGate = nullptr;
     ZSTATE_NOT_SAVED std::vector<std::string> messages; // the ROM loader's report
     ZSTATE_NOT_SAVED std::vector<int16_t> mixScratch;
+    // The game's video ROM names when the caller keeps no list of its own.
+    ZSTATE_NOT_SAVED std::vector<std::string> videoRomNames;
 
 private:
     void linkFlowControl();
@@ -193,6 +195,7 @@ struct Mpu4VidOptions {
     uint32_t videoLevel = 0xFFFFFFFF;  // tag 158
     int32_t noPcKey = 0;               // tag 82
     const uint8_t* keyByte3 = nullptr; // the host's key byte 3
+    int32_t voiceMute = 0;             // bit 0 silences the MPU4 board's sound, bit 1 the video board's
     bool printTags = true;
 };
 
