@@ -674,7 +674,9 @@ void TMPU4VID::videoToMain(uint8_t byte)
 const uint32_t* TMPU4VID::frame(int& width, int& height)
 {
     MPU4VID_68K& v = video;
-    if (v.fbW == 0) {
+    // A restored machine has its size but not its picture until the next frame.
+    if (v.fbW == 0 ||
+        v.fb.size() != static_cast<size_t>(Z20Mpu4VidDisplay::kWidth) * Z20Mpu4VidDisplay::kHeight) {
         v.fb.assign(static_cast<size_t>(Z20Mpu4VidDisplay::kWidth) * Z20Mpu4VidDisplay::kHeight, 0);
         v.fbW = Z20Mpu4VidDisplay::kWidth;
         v.fbH = Z20Mpu4VidDisplay::kHeight;
