@@ -2,6 +2,7 @@
 
 #include "drivers/tmpu4vid.h"
 #include "machine/loader/branches.h"
+#include "machine/loader/tests/mpu4vidgame.h"
 
 #include <gtest/gtest.h>
 
@@ -9,39 +10,12 @@ using namespace loadertest;
 
 #ifdef LOADER_MPU4VID_PROGRAMS
 
-namespace {
-
-// A game folder with our 6809 program as the ROM and our 68000 program as two VIDROM files (its
-// even and odd bytes), and a layout with the video board's tags.
-struct Mpu4VidGame {
-    testsupport::TempDir dir;
-    Mpu4VidGame()
-    {
-        writeBytes(dir.file("main.p1"), readBytes(std::string(LOADER_MPU4VID_PROGRAMS) + "/mpu4vidmain.bin"));
-        std::string prog = readBytes(std::string(LOADER_MPU4VID_PROGRAMS) + "/mpu4vidvideo.bin");
-        if (prog.size() % 2)
-            prog.push_back('\xFF');
-        std::string even, odd;
-        for (size_t i = 0; i < prog.size(); i += 2) {
-            even.push_back(prog[i]);
-            odd.push_back(prog[i + 1]);
-        }
-        writeBytes(dir.file("vid.ev"), even);
-        writeBytes(dir.file("vid.od"), odd);
-        writeLayout(dir.path(), "vid.kpw", {{40, 2}, {77, 1}, {76, 1}, {158, 0x40808080}, {7, 3}}, {});
-    }
-    std::string game(const std::string& name, const std::string& text)
-    {
-        writeBytes(dir.file(name), text);
-        return dir.file(name);
-    }
-};
-
-} // namespace
+using mpu4vidgame::Mpu4VidGame;
 
 TEST(Mpu4VidLoad, OneVidromLineMakesAnMpu4AVideoMachine)
 {
-    Mpu4VidGame g;
+    Mpu4VidGame g(LOADER_MPU4VID_PROGRAMS);
+    ASSERT_TRUE(g.ready) << "test programs missing";
     Machine m;
     MachineHost& h = *m.host;
     testing::internal::CaptureStdout();
@@ -79,14 +53,15 @@ TEST(Mpu4VidLoad, OneVidromLineMakesAnMpu4AVideoMachine)
 
 TEST(Mpu4VidLoad, SyntheticGamePlaysThroughTheMachine)
 {
-    Mpu4VidGame g;
+    Mpu4VidGame g(LOADER_MPU4VID_PROGRAMS);
+    ASSERT_TRUE(g.ready) << "test programs missing";
+    mpu4vidgame::writeMpu4VidLayout(g.dir.path(), "vid.kpw",
+                                    {{40, 2}, {77, 1}, {76, 1}, {158, 0x40808080}, {7, 3}}, false);
     Machine m;
     MachineHost& h = *m.host;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const bool ok =
-        loadGame(h, g.game("vid.gam", "System MPU4VIDEO\r\nGame Vid\r\nROM main.p1\r\nVIDROM vid.ev\r\n"
-                                      "VIDROM vid.od\r\nLayout vid.kpw\r\nProtocol 2\r\n"));
+    const bool ok = loadGame(h, g.gam());
     testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ok) << h.lastLoadError();
@@ -98,6 +73,7 @@ TEST(Mpu4VidLoad, SyntheticGamePlaysThroughTheMachine)
         << out;
     EXPECT_TRUE(d->video.xram);
     EXPECT_EQ(d->video.display.paletteType, 1);
+    EXPECT_EQ(d->video.display.videoLevel, 0x40808080u);
 
     // Golden status lines at power-on.
     ASSERT_TRUE(h.board.status.line);
@@ -144,7 +120,8 @@ TEST(Mpu4VidLoad, SyntheticGamePlaysThroughTheMachine)
 
 TEST(Mpu4VidLoad, MissingVideoRoms)
 {
-    Mpu4VidGame g;
+    Mpu4VidGame g(LOADER_MPU4VID_PROGRAMS);
+    ASSERT_TRUE(g.ready) << "test programs missing";
     Machine m;
     MachineHost& h = *m.host;
     testing::internal::CaptureStdout();
