@@ -418,3 +418,41 @@ TEST(Mpu4VidSound, PullPastTheEndRepeatsTheLastSample)
     EXPECT_EQ(v.sndOut.size(), 882u);
     EXPECT_EQ(v.sndBuf.size, (44100 * 251 + 999) / 1000);
 }
+
+TEST(Mpu4VidSound, FillMixesBothBoardsEverySampleAndMutes)
+{
+    struct Case {
+        int32_t mute;
+        int16_t expected; // main 1000 + video 300
+    };
+    const Case cases[] = {{0, 1300}, {1, 300}, {2, 1000}, {3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mute);
+        auto d = std::make_unique<TMPU4VID>("game.", "", nullptr, std::vector<std::string>{});
+        Mpu4VidOptions o;
+        o.printTags = false;
+        o.voiceMute = c.mute;
+        BoardWiring w = configureMpu4Vid(*d, o);
+        ASSERT_TRUE(w.sound.fill);
+        d->master.sndOut.assign(3, 1000);
+        d->master.sndRead = 0;
+        d->video.sndOut.assign(3, 300);
+        d->video.sndRead = 0;
+        // More than the 4,096 samples of one host chunk: every one is written.
+        std::vector<int16_t> out(10000, -7);
+        w.sound.fill(out.data(), static_cast<int>(out.size()));
+        EXPECT_EQ(std::count(out.begin(), out.end(), c.expected), 10000);
+    }
+    // The sum is clamped.
+    auto d = std::make_unique<TMPU4VID>("game.", "", nullptr, std::vector<std::string>{});
+    Mpu4VidOptions o;
+    o.printTags = false;
+    BoardWiring w = configureMpu4Vid(*d, o);
+    d->master.sndOut.assign(1, 30000);
+    d->master.sndRead = 0;
+    d->video.sndOut.assign(1, 30000);
+    d->video.sndRead = 0;
+    int16_t out = 0;
+    w.sound.fill(&out, 1);
+    EXPECT_EQ(out, 32767);
+}
