@@ -851,12 +851,7 @@ void MPU4_20::setSampleRate(int32_t rate)
 {
     if (rate <= 0)
         return;
-    sndBuf.clockRate = 0;
-    sndBuf.bassFreq = 1;
-    sndBuf.setSampleRate(rate, 250);
-    sndBuf.clockRate = kClock;
-    sndBuf.frac = 0;
-    sndBuf.factor = static_cast<int32_t>(static_cast<double>(rate) / kClock * 65536.0 + 0.5);
+    sndBuf.setClockedRate(rate, kClock);
     for (Z20BlipSynth& s : synth) {
         s.buf = &sndBuf;
         s.lastAmp = 0;

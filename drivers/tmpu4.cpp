@@ -26,28 +26,6 @@ private:
     MPU4_20& board_;
 };
 
-// Reads at most `cap` bytes of a regular file; sets `whole` to its size on disk. False when it
-// cannot be opened or is no regular file.
-bool readCapped(const std::string& path, uint64_t cap, std::vector<uint8_t>& out, uint64_t& whole)
-{
-    vorn::RegularFile f = vorn::openRegularFile(path);
-    if (!f.ok())
-        return false;
-    out.clear();
-    out.reserve(static_cast<size_t>(std::min(cap, f.size)));
-    uint8_t buf[65536];
-    while (out.size() < cap) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, cap - out.size()));
-        const size_t n = std::fread(buf, 1, want, f.file);
-        out.insert(out.end(), buf, buf + n);
-        if (n < want)
-            break;
-    }
-    whole = f.size;
-    std::fclose(f.file);
-    return true;
-}
-
 // Opto window of a layout reel type.
 void optoWindow(int type, int32_t& start, int32_t& end)
 {
@@ -160,7 +138,7 @@ uint32_t MPU4_20::loadRomFiles(const std::vector<std::string>& files, std::vecto
         std::vector<uint8_t> data;
         uint64_t whole = 0;
         // One byte past the ROM area tells a cut file from one that fits exactly.
-        if (!readCapped(files[i], uint64_t{kRomLimit} + 1, data, whole))
+        if (!vorn::readRegularFileCapped(files[i], uint64_t{kRomLimit} + 1, data, whole))
             continue;
         if (data.size() > kRomLimit)
             data.resize(kRomLimit);

@@ -83,24 +83,6 @@ void resetLinkAcia(Z20Acia6850& a, uint8_t cts, uint8_t dcd)
     a.updateIrq();
 }
 
-// Reads at most cap bytes of a regular file; whole gets its size. False, with problem set, when it
-// cannot be read.
-bool readVideoRomFile(const std::string& path, uint64_t cap, std::vector<uint8_t>& out, uint64_t& whole,
-                      std::string& problem)
-{
-    vorn::RegularFile f = vorn::openRegularFile(path);
-    if (!f.ok()) {
-        problem = f.error == ENOENT ? std::string("is missing") : f.problem();
-        return false;
-    }
-    whole = f.size;
-    out.resize(static_cast<size_t>(std::min(cap, f.size)));
-    const size_t n = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f.file);
-    out.resize(n);
-    std::fclose(f.file);
-    return true;
-}
-
 } // namespace
 
 // ---- the video board ----
@@ -465,12 +447,7 @@ void MPU4VID_68K::setSampleRate(int32_t rate)
 {
     if (rate <= 0)
         return;
-    sndBuf.clockRate = 0;
-    sndBuf.bassFreq = 1;
-    sndBuf.setSampleRate(rate, 250);
-    sndBuf.clockRate = kClock;
-    sndBuf.frac = 0;
-    sndBuf.factor = static_cast<int32_t>(static_cast<double>(rate) / kClock * 65536.0 + 0.5);
+    sndBuf.setClockedRate(rate, kClock);
     synth.buf = &sndBuf;
     synth.lastAmp = 0;
     synth.setVolumeUnit(1.0 / 131072.0);
@@ -724,7 +701,7 @@ void TMPU4VID::load_intelhex()
         uint64_t whole = 0;
         const std::string name = vorn::printable(vorn::fileNameOf(path));
         // Half the window per file at most: a file is spread over every other byte.
-        if (!readVideoRomFile(path, MPU4VID_68K::kRomSize / 2, data, whole, problem))
+        if (!vorn::readRegularFileCapped(path, MPU4VID_68K::kRomSize / 2, data, whole, &problem))
             messages.push_back(
                 vorn::formatText("video ROM file \"%s\" %s; it is skipped", name.c_str(), problem.c_str()));
         else if (whole > data.size())

@@ -31,6 +31,16 @@ void Z20BlipBuffer::setSampleRate(std::int32_t rate, std::int32_t ms)
     clear();
 }
 
+void Z20BlipBuffer::setClockedRate(std::int32_t rate, std::int32_t clock)
+{
+    clockRate = 0;
+    bassFreq = 1;
+    setSampleRate(rate, 250);
+    clockRate = clock;
+    frac = 0;
+    factor = static_cast<std::int32_t>(static_cast<double>(rate) / clock * 65536.0 + 0.5);
+}
+
 void Z20BlipBuffer::clear()
 {
     offset = 0;

@@ -30,6 +30,9 @@ public:
 
     // Sizes the buffer for ms milliseconds at rate (0 ms: the largest buffer) and clears it.
     void setSampleRate(std::int32_t rate, std::int32_t ms);
+    // The boards' set-up: 250 ms at rate with a 1 Hz bass, its time in cycles of a clock-Hz
+    // processor (16.16 samples a cycle), nothing carried.
+    void setClockedRate(std::int32_t rate, std::int32_t clock);
     void clear();
     std::int32_t samplesAvailable() const { return static_cast<std::int32_t>(offset >> 16); }
     // Reads up to max samples through the high-pass filter, clamped to 16 bits, and removes them.

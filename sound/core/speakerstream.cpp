@@ -10,12 +10,7 @@ void Z20SpeakerStream::setSampleRate(int32_t rate, int32_t clock)
     if (rate <= 0 || clock <= 0)
         return;
     clockRate = clock;
-    sndBuf.clockRate = 0;
-    sndBuf.bassFreq = 1;
-    sndBuf.setSampleRate(rate, 250);
-    sndBuf.clockRate = clock;
-    sndBuf.frac = 0;
-    sndBuf.factor = static_cast<int32_t>(static_cast<double>(rate) / clock * 65536.0 + 0.5);
+    sndBuf.setClockedRate(rate, clock);
     synth.buf = &sndBuf;
     synth.lastAmp = 0;
     synth.setVolumeUnit(1.0 / 131072.0);
