@@ -12,19 +12,37 @@ using namespace loadertest;
 
 using mpu4vidgame::Mpu4VidGame;
 
+namespace {
+
+// Loads the game with its report caught: the standard output (the tag line) into out, the
+// standard error into err.
+bool loadCaught(MachineHost& h, const std::string& gam, std::string* out = nullptr,
+                std::string* err = nullptr)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, gam);
+    const std::string e = testing::internal::GetCapturedStderr();
+    const std::string o = testing::internal::GetCapturedStdout();
+    if (out)
+        *out = o;
+    if (err)
+        *err = e;
+    return ok;
+}
+
+} // namespace
+
 TEST(Mpu4VidLoad, OneVidromLineMakesAnMpu4AVideoMachine)
 {
     Mpu4VidGame g(LOADER_MPU4VID_PROGRAMS);
     ASSERT_TRUE(g.ready) << "test programs missing";
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const bool ok =
-        loadGame(h, g.game("one.gam", "System MPU4\r\nGame One\r\nROM main.p1\r\nVIDROM vid.ev\r\n"));
-    testing::internal::GetCapturedStderr();
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok) << h.lastLoadError();
+    std::string out;
+    ASSERT_TRUE(
+        loadCaught(h, g.game("one.gam", "System MPU4\r\nGame One\r\nROM main.p1\r\nVIDROM vid.ev\r\n"), &out))
+        << h.lastLoadError();
     auto* d = dynamic_cast<TMPU4VID*>(h.driver());
     ASSERT_NE(d, nullptr);
     // Without a layout the options keep their values; MPU4Type is 1.
@@ -45,9 +63,7 @@ TEST(Mpu4VidLoad, OneVidromLineMakesAnMpu4AVideoMachine)
     EXPECT_NE(d->master.pc, pc) << "the main board runs";
 
     // Without a VIDROM line the same System is the plain MPU4 board.
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(loadGame(h, g.game("plain.gam", "System MPU4\r\nGame Plain\r\nROM main.p1\r\n")));
-    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loadCaught(h, g.game("plain.gam", "System MPU4\r\nGame Plain\r\nROM main.p1\r\n")));
     EXPECT_EQ(dynamic_cast<TMPU4VID*>(h.driver()), nullptr);
 }
 
@@ -59,12 +75,8 @@ TEST(Mpu4VidLoad, SyntheticGamePlaysThroughTheMachine)
                                     {{40, 2}, {77, 1}, {76, 1}, {158, 0x40808080}, {7, 3}}, false);
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const bool ok = loadGame(h, g.gam());
-    testing::internal::GetCapturedStderr();
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok) << h.lastLoadError();
+    std::string out;
+    ASSERT_TRUE(loadCaught(h, g.gam(), &out)) << h.lastLoadError();
     auto* d = dynamic_cast<TMPU4VID*>(h.driver());
     ASSERT_NE(d, nullptr);
     EXPECT_NE(out.find("MPU4Type(40) 2 Reel 0 Hopper 3 "), std::string::npos) << out;
@@ -124,13 +136,11 @@ TEST(Mpu4VidLoad, MissingVideoRoms)
     ASSERT_TRUE(g.ready) << "test programs missing";
     Machine m;
     MachineHost& h = *m.host;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const bool ok =
-        loadGame(h, g.game("gone.gam", "System MPU4VIDEO\r\nGame Gone\r\nROM main.p1\r\nVIDROM no.ev\r\n"));
-    const std::string err = testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok) << h.lastLoadError();
+    std::string err;
+    ASSERT_TRUE(
+        loadCaught(h, g.game("gone.gam", "System MPU4VIDEO\r\nGame Gone\r\nROM main.p1\r\nVIDROM no.ev\r\n"),
+                   nullptr, &err))
+        << h.lastLoadError();
     auto* d = dynamic_cast<TMPU4VID*>(h.driver());
     ASSERT_NE(d, nullptr);
     const std::vector<std::string> missing = h.missingFiles();
