@@ -456,3 +456,27 @@ TEST(Mpu4VidSound, FillMixesBothBoardsEverySampleAndMutes)
     w.sound.fill(&out, 1);
     EXPECT_EQ(out, 32767);
 }
+
+TEST(Mpu4VidDisplay, NoFrameWhileTheDisplayIsOffThenOneAtOnce)
+{
+    VidRig r;
+    MPU4VID_68K& v = r.v();
+    // A 68000 that only branches to itself: the row timer turns while nothing draws.
+    const uint8_t boot[] = {0x00, 0x82, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00};
+    std::copy(boot, boot + 8, v.mem.vidrom.begin());
+    v.mem.vidrom[0x400] = 0x60;
+    v.mem.vidrom[0x401] = 0xFE;
+    r.d->hard_reset();
+    const int32_t frameCycles = Z20Scn2674::kRowCycles * Z20Scn2674::kRows;
+    int64_t ran = 0;
+    while (ran < 3 * frameCycles)
+        ran += r.d->videoStep();
+    EXPECT_GE(v.scn.frames, 2);
+    EXPECT_FALSE(r.d->frameReady) << "the row counter wrapped with the display off";
+    EXPECT_EQ(v.scn.renderReq, 1) << "the frame stays due";
+    v.writeByte(0xB00002, 0x29); // display on
+    r.d->videoStep();
+    EXPECT_TRUE(r.d->frameReady) << "built on the next step";
+    EXPECT_EQ(v.scn.renderReq, 0);
+    EXPECT_EQ(v.frames, 1u);
+}
