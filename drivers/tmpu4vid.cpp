@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/textformat.h"
 #include "drivers/interleave.h"
+#include "drivers/tmpu4vidtrace.h"
 
 namespace {
 
@@ -162,18 +163,24 @@ uint32_t MPU4VID_68K::busReadData32(uint32_t a, uint32_t)
 void MPU4VID_68K::busWrite8(uint32_t a, uint8_t value, uint32_t)
 {
     vorn::busWatchWrite(1, 1, a, value, m68k_cpu.ppc);
+    if (mpu4vidtrace::watchOn()) [[unlikely]]
+        mpu4vidtrace::watchWrite(8, a, value, m68k_cpu.ppc);
     writeByte(a, value);
 }
 
 void MPU4VID_68K::busWrite16(uint32_t a, uint16_t value, uint32_t)
 {
     vorn::busWatchWrite(1, 2, a, value, m68k_cpu.ppc);
+    if (mpu4vidtrace::watchOn()) [[unlikely]]
+        mpu4vidtrace::watchWrite(16, a, value, m68k_cpu.ppc);
     writeWord(a, value);
 }
 
 void MPU4VID_68K::busWrite32(uint32_t a, uint32_t value, uint32_t)
 {
     vorn::busWatchWrite(1, 4, a, value, m68k_cpu.ppc);
+    if (mpu4vidtrace::watchOn()) [[unlikely]]
+        mpu4vidtrace::watchWrite(32, a, value, m68k_cpu.ppc);
     writeLong(a, value);
 }
 
@@ -252,8 +259,13 @@ uint8_t MPU4VID_68K::ioRead8(uint32_t a)
 {
     if (within(a, 0xA00001, 0xA000FE))
         return display.colourRead(a, scn.row);
-    if (within(a, 0xB00000, 0xB000FF))
-        return scn.read(static_cast<int>((a >> 1) & 7));
+    if (within(a, 0xB00000, 0xB000FF)) {
+        const int reg = static_cast<int>((a >> 1) & 7);
+        const uint8_t v = scn.read(reg);
+        if (reg == 0 && mpu4vidtrace::scnOn()) [[unlikely]]
+            mpu4vidtrace::scnRead(a, v, scn, m68k_cpu.ppc);
+        return v;
+    }
     if (linkAciaAt(a))
         return acia ? acia->read(static_cast<int>((a >> 1) & 7)) : 0;
     if (ptm1At(a))
@@ -323,6 +335,8 @@ void MPU4VID_68K::ioWrite8(uint32_t a, uint8_t value)
         display.colourWrite(a, value, scn.row);
     } else if (within(a, 0xB00000, 0xB000FF)) {
         const int reg = static_cast<int>((a >> 1) & 0x7F);
+        if (reg == 1 && mpu4vidtrace::scnOn()) [[unlikely]]
+            mpu4vidtrace::scnCommand(a, value, scn, m68k_cpu.ppc);
         if (reg <= 7)
             scn.write(reg, value);
     } else if (within(a, 0x900000, 0x9000FF)) {
@@ -336,6 +350,8 @@ void MPU4VID_68K::ioWrite8(uint32_t a, uint8_t value)
             linkWritten();
         }
     } else if (ptm1At(a)) {
+        if (a >= 0xFFFF9000 && mpu4vidtrace::ptmOn()) [[unlikely]]
+            mpu4vidtrace::ptmWrite(static_cast<int>((a >> 1) & 7), value, m68k_cpu.ppc);
         ptm.write(static_cast<int>((a >> 1) & 7), value);
     } else if (within(a, 0xE02000, 0xE020FF) || within(a, 0xFFA060, 0xFFA06F)) {
         const uint8_t oldCa2 = pia.ca2;
@@ -551,8 +567,23 @@ void TMPU4VID::run()
 int32_t TMPU4VID::step()
 {
     return kInterleave.step(
-        dbgGate, budgetM, budgetV, timeM, timeV, [this] { return std::max<int32_t>(1, master.step()); },
+        dbgGate, budgetM, budgetV, timeM, timeV, [this] { return mainStep(); },
         [this] { return videoStep(); }, [this] { Total_cycles += 1; });
+}
+
+int32_t TMPU4VID::mainStep()
+{
+    const int32_t c = std::max<int32_t>(1, master.step());
+    if (mpu4vidtrace::dataPortOn()) [[unlikely]] {
+        const uint8_t tx = master.dataPort.txLine, rx = master.dataPort.rxLine;
+        if (tx != dpTxSeen)
+            mpu4vidtrace::dataPortLine(Total_cycles, true, tx);
+        if (rx != dpRxSeen)
+            mpu4vidtrace::dataPortLine(Total_cycles, false, rx);
+        dpTxSeen = tx;
+        dpRxSeen = rx;
+    }
+    return c;
 }
 
 int32_t TMPU4VID::videoStep()
@@ -612,6 +643,8 @@ int32_t TMPU4VID::videoStep()
                              v.mem.ram.data() + MPU4VID_68K::kCharRam, v.scn);
         ++v.frames;
         frameReady = true;
+        if (mpu4vidtrace::dumpOn()) [[unlikely]]
+            mpu4vidtrace::frameDump(v.display, v.scn, v.mem.ram.data() + MPU4VID_68K::kWorkRam);
     }
     return c;
 }

@@ -184,7 +184,11 @@ public:
     ZSTATE_NOT_SAVED std::vector<std::string> videoRomNames;
 
 private:
+    int32_t mainStep();
     void linkFlowControl();
+    // The data port's lines as TAMB_DATAPORT_LOG last reported them.
+    ZSTATE_NOT_SAVED uint8_t dpTxSeen = 1;
+    ZSTATE_NOT_SAVED uint8_t dpRxSeen = 1;
 };
 
 struct Mpu4VidOptions {
