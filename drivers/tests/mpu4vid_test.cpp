@@ -328,6 +328,9 @@ TEST(Mpu4VidProgram, BothBoardsTogether)
     ASSERT_TRUE(r.load(assembledTestProgram("mpu4vidmain.bin"), assembledTestProgram("mpu4vidvideo.bin")))
         << "test programs missing";
     r.runPeriods(100); // one second
+    // Each period ended within one instruction (an exception at most) of its 17,200 and 100,000.
+    EXPECT_LE(-r.d->budgetM, 20);
+    EXPECT_LE(-r.d->budgetV, 100);
 
     // The link, both ways, with the video board's interrupts holding the main board.
     const std::vector<uint8_t>& vram = r.v().mem.ram;
