@@ -602,7 +602,9 @@ int32_t TMPU4VID::videoStep()
     if (c < 1)
         c = 4;
     v.soundStep(c, master.sm.level * master.sm.master / 100);
-    v.duart.tick(c);
+    // The DUART moves only with its counter running or a character on its way.
+    if (v.duart.s.flags & (Z20Duart68681::kCounterRunning | 0x3F))
+        v.duart.tick(c);
 
     ptmAccum += c;
     while (ptmAccum >= kPtmDivide) {

@@ -2,6 +2,7 @@
 
 #include "base/debuggate.h"
 #include "base/testsupport/tools.h"
+#include "mpu4idleboard.h"
 #include "testprogram.h"
 
 #include <algorithm>
@@ -482,4 +483,32 @@ TEST(Mpu4VidDisplay, NoFrameWhileTheDisplayIsOffThenOneAtOnce)
     EXPECT_TRUE(r.d->frameReady) << "built on the next step";
     EXPECT_EQ(v.scn.renderReq, 0);
     EXPECT_EQ(v.frames, 1u);
+}
+
+TEST(Mpu4VidProgram, QuietStretchesOfTheMainBoardChangeNothing)
+{
+    ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+    VidRig quiet, full;
+    SilentExpansion none;
+    full.d->master.ext = &none;
+    for (VidRig* r : {&quiet, &full})
+        ASSERT_TRUE(
+            r->load(assembledTestProgram("mpu4vidmain.bin"), assembledTestProgram("mpu4vidvideo.bin")));
+    int stretches = 0;
+    for (int i = 0; i < 400000; ++i) {
+        quiet.d->step();
+        full.d->step();
+        stretches += quiet.d->master.quietCycles_ > 0 ? 1 : 0;
+        ASSERT_EQ(full.d->master.quietCycles_, 0);
+        ASSERT_EQ(quiet.d->master.pc, full.d->master.pc) << i;
+        ASSERT_EQ(quiet.v().m68k_cpu.pc, full.v().m68k_cpu.pc) << i;
+    }
+    EXPECT_GT(stretches, 1000) << "the stretches were taken";
+    EXPECT_EQ(quiet.d->master.memory[0x110], 1) << "the link exchange finished within them";
+    EXPECT_EQ(quiet.d->master.memory, full.d->master.memory);
+    EXPECT_EQ(quiet.v().mem.ram, full.v().mem.ram);
+    EXPECT_EQ(quiet.d->Total_cycles, full.d->Total_cycles);
+    EXPECT_EQ(quiet.d->nTx0to1, full.d->nTx0to1);
+    EXPECT_EQ(quiet.d->nTx1to0, full.d->nTx1to0);
+    EXPECT_EQ(quiet.v().irqTaken, full.v().irqTaken);
 }
