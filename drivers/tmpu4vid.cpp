@@ -846,9 +846,7 @@ BoardWiring configureMpu4Vid(TMPU4VID& driver, const Mpu4VidOptions& options)
     TMPU4VID* d = &driver;
     w.run.step = [d] { d->step(); };
     w.run.batch = {};
-    // Power-down runs the main board alone: the video board keeps nothing across it.
-    w.persistence.nvram = b.memory.data();
-    w.persistence.nvramLength = static_cast<int32_t>(MPU4_20::kRamSize);
+    // The power-down runs the main board alone: the video board keeps nothing across it.
     w.displays.videoFrame = [d](int& width, int& height) { return d->frame(width, height); };
     const int32_t mute = options.voiceMute;
     w.sound.fill = [d, mute](int16_t* out, int count) {
