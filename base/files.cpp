@@ -526,6 +526,42 @@ RegularFile openRegularFile(std::string_view path)
     return r;
 }
 
+bool readFileHead(std::string_view path, std::uint64_t limit, std::vector<std::uint8_t>& out,
+                  std::uint64_t& size, std::string* problem)
+{
+    RegularFile f = openRegularFile(path);
+    if (!f.ok()) {
+        if (problem)
+            *problem = f.problem();
+        return false;
+    }
+    std::vector<std::uint8_t> data;
+    data.reserve(static_cast<std::size_t>(std::min(f.size, limit)));
+    std::uint64_t total = 0;
+    std::uint8_t buf[65536];
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f.file);
+        total += n;
+        const std::uint64_t room = limit - std::min<std::uint64_t>(limit, data.size());
+        data.insert(data.end(), buf, buf + static_cast<std::size_t>(std::min<std::uint64_t>(n, room)));
+        // Past the limit the size the system reports tells the rest; only files that report
+        // none (the system's own) are read to their end to be measured.
+        if (n < sizeof buf || (data.size() >= limit && f.size > 0)) {
+            ok = !std::ferror(f.file);
+            if (!ok && problem)
+                *problem = "cannot be read: " + systemReason(errno ? errno : EIO);
+            break;
+        }
+    }
+    std::fclose(f.file);
+    if (!ok)
+        return false;
+    out = std::move(data);
+    size = std::max(total, f.size);
+    return true;
+}
+
 bool readWholeFile(std::string_view path, std::string& out, std::uint64_t maxBytes, std::string* problem)
 {
     RegularFile f = openRegularFile(path);

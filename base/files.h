@@ -100,5 +100,10 @@ std::string printable(std::string_view text);
 // sizeText(maxBytes).
 bool readWholeFile(std::string_view path, std::string& out, std::uint64_t maxBytes = UINT64_MAX,
                    std::string* problem = nullptr);
+// Reads the first limit bytes of a regular file (all of a shorter one) into out, and its whole
+// length into size, so that an oversized file costs no more memory than the part that is used.
+// False (out and size untouched) as readWholeFile says, with problem filled alike.
+bool readFileHead(std::string_view path, std::uint64_t limit, std::vector<std::uint8_t>& out,
+                  std::uint64_t& size, std::string* problem = nullptr);
 
 } // namespace vorn

@@ -24,6 +24,9 @@ public:
     // The stake and jackpot key bytes (the stake byte also drives a board input line).
     uint8_t& stakeKey() const { return env_.byteEntry(9); }
     uint8_t& jackpotKey() const { return env_.byteEntry(10); }
+    // The key bytes K0-K5 in order: the stake, jackpot and percentage keys, then three further
+    // key bytes.
+    uint8_t& keyByte(int k) const { return env_.byteEntry(9 + (k < 0 ? 0 : k > 5 ? 5 : k)); }
     // Cycles a free-running loop runs between its 1 ms sleeps.
     int32_t& cycleBudget() const { return env_.intEntry(16); }
     // Selector of the DUART's interrupt level: level = selector x 2 + 3.

@@ -43,7 +43,7 @@ void BM_Pluto5CalypsoHeadless(benchmark::State& state)
         lanes[i % 2].push_back(image[i]);
     std::vector<std::string> roms;
     for (int l = 0; l < 2; ++l) {
-        roms.push_back((dir / ("p" + std::to_string(l))).string());
+        roms.push_back((dir / (l ? "p1" : "p0")).string());
         std::ofstream(roms.back(), std::ios::binary)
             .write(reinterpret_cast<const char*>(lanes[l].data()),
                    static_cast<std::streamsize>(lanes[l].size()));
@@ -52,8 +52,10 @@ void BM_Pluto5CalypsoHeadless(benchmark::State& state)
     std::ofstream(video, std::ios::binary).put(0);
     std::array<uint8_t, 32> matrix{};
     auto d = std::make_unique<TPluto5>(dir.string() + "/game.", dir.string(), &roms);
-    d->videoRoms = {video};
-    d->board.io.host_sw = matrix.data();
+    Pluto5Options options;
+    options.switchMatrix = matrix.data();
+    options.videoRoms = {video};
+    configurePluto5(*d, options); // headless: no host takes the rows
     d->load_intelhex();
     d->hard_reset();
     std::filesystem::remove_all(dir);

@@ -82,6 +82,9 @@ void dma_module::afterWrite(uint32_t idx, uint8_t oldCsr, uint32_t value)
                                  static_cast<unsigned>(ch), reg32(ch, kDar), reg32(ch, kSar), reg32(ch, kBtc),
                                  ccr, reg8(ch, kCsr), modeName(ccr));
             }
+            // A started free-running channel gets its burst again.
+            if (((ccr >> 4) & 3) == 0 && sw.dmaCost <= 0)
+                pacePhase[ch] = 0;
             parent->dmaChannelStarted(ch, reg32(ch, kSar), reg32(ch, kBtc), reg32(ch, kDar));
         } else if (reg32(ch, kBtc) != 0 && parent) {
             parent->dmaChannelStopped(ch);
@@ -207,6 +210,25 @@ void dma_module::transferUnit(int ch)
         stopChannel(ch, 0x40);
 }
 
+// pacePhase stays 0 while the burst lasts (a transfer that fits it leaves no trace there); past
+// it, it counts the cycles towards the next unit.
+void dma_module::freeRun(int ch)
+{
+    if (pacePhase[ch] == 0) {
+        for (uint32_t n = 0; n < kFreeRunBurstUnits && active(ch); ++n)
+            transferUnit(ch);
+        if (active(ch))
+            pacePhase[ch] = 1;
+        return;
+    }
+    if (++pacePhase[ch] > kFreeRunUnitCycles) {
+        pacePhase[ch] = 1;
+        transferUnit(ch);
+    }
+    if (!active(ch))
+        pacePhase[ch] = 0;
+}
+
 void dma_module::clock(uint32_t cycles)
 {
     if (cycles == 0 || !parent || idle() || (!active(0) && !active(1)))
@@ -245,8 +267,7 @@ void dma_module::clock(uint32_t cycles)
                         transferUnit(ch);
                     }
                 } else {
-                    while (active(ch))
-                        transferUnit(ch);
+                    freeRun(ch);
                 }
             } else if (mode == 3) {
                 const int pending = parent->dmaRequestPending(ch);

@@ -347,6 +347,11 @@ struct dma_module {
     static constexpr uint32_t kMcr = 0, kIntr = 4, kCcr = 8, kCsr = 0xA, kFcr = 0xB, kSar = 0xC, kDar = 0x10,
                               kBtc = 0x14;
     static constexpr uint32_t index(int ch, uint32_t reg) { return 63 - ((ch == 0 ? 0x20 : 0) + reg); }
+    // An internally requested channel without a set cost moves this many units at once; a longer
+    // count goes on at one unit per kFreeRunUnitCycles, the bus time of a read and a write, so that
+    // a program starting a huge count spends machine time on it instead of holding the host.
+    static constexpr uint32_t kFreeRunBurstUnits = 1024;
+    static constexpr uint32_t kFreeRunUnitCycles = 6;
 
     void reset(bool keepConfiguration);
     uint8_t readByte(uint32_t index) const { return m68340img::get8(dma, index); }
@@ -374,6 +379,7 @@ private:
     void advanceTimer(int ch, uint32_t cycles);
     int64_t internalPace(int ch) const;
     void transferUnit(int ch);
+    void freeRun(int ch);
     void stopChannel(int ch, uint8_t csrBits);
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The emulated side of a ccTalk line: the bus a machine driver owns, the device base with its
 // frame receiver, reply builder, reply timing, event log and the commands every peripheral answers
-// alike, and the process-wide default key table. Devices live on the heap, register themselves
-// with their bus and are owned by whoever built them (a board or the standard set).
+// alike, and the built-in keys every machine's bus starts with. Devices live on the heap, register
+// themselves with their bus and are owned by whoever built them (a board or the standard set).
 #include "base/statemarks.h"
 #include <array>
 #include <climits>

@@ -178,7 +178,8 @@ struct hopper {
     uint8_t coin = 0;
     uint8_t coin2 = 0;
     uint8_t motor = 0;
-    uint8_t state = 0;
+    // The four phases of one coin's pass by the optos.
+    ZSTATE_RANGE(0, 3) uint8_t state = 0;
     int32_t coin_on_period = 5;
     int32_t coin_off_period = 15;
     int32_t start_delay = 400;

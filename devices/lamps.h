@@ -123,6 +123,12 @@ struct Z20Lamps {
     bool writeRowColumn(int column, int bank, uint32_t data);
     bool writeColumn(int pair, int brightness);
     bool strobe8(int block, int strobe, uint32_t data, uint32_t time);
+    // One column's data of an 8-lamp strobe block, the name the MPU5 board calls it by: a new
+    // column closes and integrates what the old one collected.
+    bool recordStrobe8(int block, int column, uint32_t data, uint32_t time)
+    {
+        return strobe8(block, column, data, time);
+    }
     // The strobed 8-lamp blocks of boards that write each strobe's data once or more while the
     // strobe stands: a change of strobe first integrates what the old strobe collected (a lone
     // sample gets a closing off sample), then the new data is collected, as off when enable is 0.

@@ -159,10 +159,13 @@ struct jpmreels {
     struct rstruct {
         int32_t offset = 0;
         int32_t flag = 0;
-        int32_t steps = 96;
+        // The layout configures the steps before a snapshot is read: a snapshot of other steps is
+        // refused, so that the positions below are checked against the steps they will run on.
+        ZSTATE_RANGE(o.steps, o.steps) int32_t steps = 96;
         int32_t stops = 0;
-        int32_t pos = 0;
-        int32_t reelpos = 0;
+        // Positions on the band (steps of 0 or less step as 96).
+        ZSTATE_RANGE(0, (o.steps > 0 ? o.steps : 96) - 1) int32_t pos = 0;
+        ZSTATE_RANGE(0, (o.steps > 0 ? o.steps : 96) - 1) int32_t reelpos = 0;
         int32_t startopto = 0;
         int32_t endopto = 0;
         int32_t steps_remaining = 0;

@@ -1,5 +1,6 @@
 #include "drivers/bfm8bit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/diagswitch.h"
@@ -10,6 +11,16 @@ namespace {
 vorn::DiagSwitch datapakLog("TAMB_DATAPAK_LOG", vorn::EnvMeaning::Set);
 
 } // namespace
+
+void bfm8bit::fitLayoutReels(Z20Reels& reels, const Z20ReelFit& fit, const std::vector<Z20LayoutReel>& layout,
+                             const std::vector<int32_t>& positions)
+{
+    if (layout.empty())
+        return;
+    std::vector<int32_t> at(layout.size(), -1);
+    std::copy_n(positions.begin(), std::min(positions.size(), at.size()), at.begin());
+    reels.applyLayoutReels(fit, layout.data(), static_cast<int>(layout.size()), at.data());
+}
 
 void bfm8bit::datapakReply(Z20Acia6850& acia, int32_t protocol, uint8_t byte)
 {

@@ -1,10 +1,11 @@
 #pragma once
-// What the BFM 8-bit boards (SCORPION1, SCORPION2, SYS83, SYS85) share besides their devices: the
-// reels' settle tables and the datapak's reply path. The shared driver functions are a face
-// (drivers/bfm6809face.h) that adds no saved field: every board keeps its saved fields under its
-// own names.
+// What the BFM 8-bit boards (BLACKBOX, SCORPION1, SCORPION2, SYS83, SYS85) share besides their
+// devices: the reels' settle tables, the rows of their wiring and the datapak's reply path. The
+// shared driver functions are faces (drivers/bfm6800face.h, drivers/bfm6809face.h) that add no
+// saved field: every board keeps its saved fields under its own names.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "base/boardwiring.h"
 #include "devices/bfmalpha.h"
@@ -50,10 +51,9 @@ inline void writeInhibitLamps(Z20Lamps& lamps, uint8_t value, int count)
     }
 }
 
-// The rows every one of the 6809 boards (SCORPION1, SCORPION2, SYS85) gives the same way: its
-// clock and lamp count, the meter and triac records, the battery-backed RAM, the lamp model and
-// the first display's cells.
-template <class Driver> BoardWiring boardWiring(Driver& driver)
+// The rows every one of the boards gives the same way: its clock and lamp count, the lamp model
+// and the meter and triac records.
+template <class Driver> BoardWiring outputWiring(Driver& driver)
 {
     BoardWiring w;
     w.run.clockRate = Driver::kClock;
@@ -61,6 +61,28 @@ template <class Driver> BoardWiring boardWiring(Driver& driver)
     w.displays.lamps = &driver.lamps;
     w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
     w.outputs.triacPort = &driver.triac.value;
+    return w;
+}
+
+// The reels' positions as the host reads them (0 for a reel outside the device's ten).
+inline void wireReelPositions(BoardWiring& w, const Z20Reels& reels)
+{
+    const Z20Reels* r = &reels;
+    w.reels.position = [r](int reel) {
+        return reel >= 0 && reel < 10 ? r->r[static_cast<size_t>(reel)].pos : 0;
+    };
+}
+
+// Fits the layout's reels (as many as the board drives), each at its saved position where the
+// list has one.
+void fitLayoutReels(Z20Reels& reels, const Z20ReelFit& fit, const std::vector<Z20LayoutReel>& layout,
+                    const std::vector<int32_t>& positions);
+
+// The rows every one of the 6809 boards (SCORPION1, SCORPION2, SYS85) gives the same way: the
+// rows of outputWiring, the battery-backed RAM and the first display's cells.
+template <class Driver> BoardWiring boardWiring(Driver& driver)
+{
+    BoardWiring w = outputWiring(driver);
     w.persistence.nvram = driver.ram.data();
     w.persistence.nvramLength = Driver::kRamSize;
     Driver* d = &driver;
@@ -79,9 +101,7 @@ template <class Driver> void wireScorpionReelsAndLeds(BoardWiring& w, Driver& dr
     w.displays.ledDigits = driver.leds.segs.data();
     w.displays.ledOn = driver.leds.segOn.data();
     w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
-    w.reels.position = [d](int reel) {
-        return reel >= 0 && reel < 10 ? d->reels.r[static_cast<size_t>(reel)].pos : 0;
-    };
+    wireReelPositions(w, driver.reels);
 }
 
 // A byte the datapak answers: shown under TAMB_DATAPAK_LOG, and received by the ACIA when the

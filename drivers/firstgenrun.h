@@ -53,6 +53,21 @@ int32_t runState(TSystem& sys, int32_t stoppedAfterStep, Run&& run, Step&& step,
     }
 }
 
+// The states of a 68340 board's step in which no instruction runs: a watch hit or a breakpoint
+// parks the machine in the stopped-after-step state 10, a reset request resets and resumes, a
+// resume resumes. Returns the cycles used: none.
+inline uint32_t heldStep68340(TSystem& sys)
+{
+    switch (sys.state) {
+    case kReadHit:
+    case kWriteHit:
+    case kHalt: sys.state = 10; return 0;
+    case kResetResume: sys.hard_reset(); [[fallthrough]];
+    case kResume: sys.state = kRun; return 0;
+    default: return 0;
+    }
+}
+
 inline void watchRead(TSystem& sys, uint32_t address, uint32_t value)
 {
     if ((address & sys.read_mask) == sys.read_bp && (value & sys.read_value_mask) == sys.read_value_bp) {

@@ -14,6 +14,7 @@
 namespace {
 
 const vorn::DiagSwitch kBarbusLog("MPU5_BARBUS", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kSecLog("SEC_LOG", vorn::EnvMeaning::Set);
 
 uint32_t readLongForWatch(void* board, uint32_t address)
 {
@@ -401,10 +402,15 @@ void MPU5::meterWrite()
         if (!z20sec.enabled) {
             z20sec.enabled = 1;
             z20sec.dataOut = 0;
+            if (kSecLog.on())
+                std::fprintf(stderr, "[SEC enabled]\n");
         }
     } else {
-        if (z20sec.enabled)
+        if (z20sec.enabled) {
+            if (kSecLog.on())
+                std::fprintf(stderr, "[SEC reset]\n");
             z20sec.dataOut = 1;
+        }
         z20sec.enabled = 0;
         z20sec.reset(z20sec.clk);
     }
@@ -466,7 +472,7 @@ void MPU5::writeAsic(int r, uint8_t value)
     if (a.highWritten || a.lowChanged) {
         if (a.lowselect != 0) {
             z20LampStrobe = static_cast<uint8_t>(a.lowselect - 1);
-            z20lamps.strobe8(0, z20LampStrobe, a.highside, parent->Total_cycles);
+            z20lamps.recordStrobe8(0, z20LampStrobe, a.highside, parent->Total_cycles);
             z20LampFlag = 1;
         } else if (z20LampFlag) {
             closeLampStrobe();

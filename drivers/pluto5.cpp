@@ -245,6 +245,51 @@ void Pluto5::watchWrite(uint32_t address, uint32_t value, int size)
     }
 }
 
+// Big-endian bytes of the ROM image; the spare bytes past the mask keep the top's words inside it.
+uint32_t Pluto5::romRead(uint32_t a, int bytes) const
+{
+    const uint8_t* p = rom.data() + (a & romMask);
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// Chip select 2: the DUART's sixteen registers when it is fitted there, the FPGA elsewhere.
+uint8_t Pluto5::ioRead(uint32_t a)
+{
+    if (duart && (a & 0xFFFFF0) == io.var.duart_base)
+        return duart->readRegister(static_cast<int>(a & 0xF));
+    return io.read(static_cast<uint8_t>(a));
+}
+
+void Pluto5::ioWrite(uint32_t a, uint8_t value)
+{
+    if (duart && (a & 0xFFFFF0) == io.var.duart_base)
+        duart->writeRegister(static_cast<int>(a & 0xF), value);
+    else
+        fpgaWrite(static_cast<uint8_t>(a), value);
+}
+
+// Multi-byte data reads of the RAM that would pass its end read all ones.
+uint32_t Pluto5::ramDataRead(uint32_t a, int bytes) const
+{
+    const uint32_t o = ramOffset(a);
+    if (o > kRamBytes - static_cast<uint32_t>(bytes))
+        return bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | ram[o + static_cast<uint32_t>(i)];
+    return v;
+}
+
+// Writes, and program-path reads, of the RAM wrap within its 64 KB.
+void Pluto5::ramWrite(uint32_t a, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        ram[(a + static_cast<uint32_t>(i)) & 0xFFFF] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+}
+
 uint8_t Pluto5::busReadProgram8(uint32_t a, uint32_t cs)
 {
     switch (cs) {
@@ -258,10 +303,7 @@ uint8_t Pluto5::busReadProgram8(uint32_t a, uint32_t cs)
 uint16_t Pluto5::busReadProgram16(uint32_t a, uint32_t cs)
 {
     switch (cs) {
-    case 1: {
-        const uint32_t i = a & romMask;
-        return static_cast<uint16_t>(rom[i] << 8 | rom[i + 1]);
-    }
+    case 1: return static_cast<uint16_t>(romRead(a, 2));
     case 2: return static_cast<uint16_t>(ram[a & 0xFFFF] << 8 | ram[(a + 1) & 0xFFFF]);
     case 3: {
         const uint8_t hi = io.read(static_cast<uint8_t>(a));
@@ -274,11 +316,7 @@ uint16_t Pluto5::busReadProgram16(uint32_t a, uint32_t cs)
 uint32_t Pluto5::busReadProgram32(uint32_t a, uint32_t cs)
 {
     switch (cs) {
-    case 1: {
-        const uint32_t i = a & romMask;
-        return static_cast<uint32_t>(rom[i]) << 24 | static_cast<uint32_t>(rom[i + 1]) << 16 |
-               static_cast<uint32_t>(rom[i + 2]) << 8 | rom[i + 3];
-    }
+    case 1: return romRead(a, 4);
     case 2: return static_cast<uint32_t>(busReadProgram16(a, 2)) << 16 | busReadProgram16(a + 2, 2);
     default: return 0;
     }
@@ -294,17 +332,8 @@ uint8_t Pluto5::busReadData8(uint32_t a, uint32_t cs)
     uint8_t v = 0;
     switch (cs) {
     case 1: v = rom[a & romMask]; break;
-    case 2: {
-        const uint32_t o = ramOffset(a);
-        v = o <= 0xFFFF ? ram[o] : 0xFF;
-        break;
-    }
-    case 3:
-        if (duart && (a & 0xFFFFF0) == io.var.duart_base)
-            v = duart->readRegister(static_cast<int>(a & 0xF));
-        else
-            v = io.read(static_cast<uint8_t>(a));
-        break;
+    case 2: v = static_cast<uint8_t>(ramDataRead(a, 1)); break;
+    case 3: v = ioRead(a); break;
     case 4: v = calypso ? calypso->busRead8(a) : 0; break;
     default: break;
     }
@@ -316,25 +345,11 @@ uint16_t Pluto5::busReadData16(uint32_t a, uint32_t cs)
 {
     uint16_t v = 0;
     switch (cs) {
-    case 1: {
-        const uint32_t i = a & romMask;
-        v = static_cast<uint16_t>(rom[i] << 8 | rom[i + 1]);
-        break;
-    }
-    case 2: {
-        const uint32_t o = ramOffset(a);
-        v = o <= 0xFFFE ? static_cast<uint16_t>(ram[o] << 8 | ram[o + 1]) : 0xFFFF;
-        break;
-    }
+    case 1: v = static_cast<uint16_t>(romRead(a, 2)); break;
+    case 2: v = static_cast<uint16_t>(ramDataRead(a, 2)); break;
     case 3: {
-        uint8_t b[2];
-        for (int i = 0; i < 2; ++i) {
-            const uint32_t x = a + i;
-            b[i] = duart && (x & 0xFFFFF0) == io.var.duart_base
-                       ? duart->readRegister(static_cast<int>(x & 0xF))
-                       : io.read(static_cast<uint8_t>(x));
-        }
-        v = static_cast<uint16_t>(b[0] << 8 | b[1]);
+        const uint8_t hi = ioRead(a);
+        v = static_cast<uint16_t>(hi << 8 | ioRead(a + 1));
         break;
     }
     case 4: v = calypso ? calypso->read16(a) : 0; break;
@@ -348,29 +363,12 @@ uint32_t Pluto5::busReadData32(uint32_t a, uint32_t cs)
 {
     uint32_t v = 0;
     switch (cs) {
-    case 1: {
-        const uint32_t i = a & romMask;
-        v = static_cast<uint32_t>(rom[i]) << 24 | static_cast<uint32_t>(rom[i + 1]) << 16 |
-            static_cast<uint32_t>(rom[i + 2]) << 8 | rom[i + 3];
+    case 1: v = romRead(a, 4); break;
+    case 2: v = ramDataRead(a, 4); break;
+    case 3:
+        for (uint32_t i = 0; i < 4; ++i)
+            v = v << 8 | ioRead(a + i);
         break;
-    }
-    case 2: {
-        const uint32_t o = ramOffset(a);
-        v = o <= 0xFFFC ? static_cast<uint32_t>(ram[o]) << 24 | static_cast<uint32_t>(ram[o + 1]) << 16 |
-                              static_cast<uint32_t>(ram[o + 2]) << 8 | ram[o + 3]
-                        : 0xFFFFFFFF;
-        break;
-    }
-    case 3: {
-        for (int i = 0; i < 4; ++i) {
-            const uint32_t x = a + i;
-            const uint8_t b = duart && (x & 0xFFFFF0) == io.var.duart_base
-                                  ? duart->readRegister(static_cast<int>(x & 0xF))
-                                  : io.read(static_cast<uint8_t>(x));
-            v = v << 8 | b;
-        }
-        break;
-    }
     case 4: v = calypso ? static_cast<uint32_t>(calypso->read16(a)) << 16 | calypso->read16(a + 2) : 0; break;
     default: break;
     }
@@ -383,12 +381,7 @@ void Pluto5::busWrite8(uint32_t a, uint8_t value, uint32_t cs)
     watchWrite(a, value, 1);
     switch (cs) {
     case 2: ram[a & 0xFFFF] = value; break;
-    case 3:
-        if (duart && (a & 0xFFFFF0) == io.var.duart_base)
-            duart->writeRegister(static_cast<int>(a & 0xF), value);
-        else
-            fpgaWrite(static_cast<uint8_t>(a), value);
-        break;
+    case 3: ioWrite(a, value); break;
     case 4:
         if (calypso)
             calypso->busWrite8(a, value);
@@ -401,19 +394,10 @@ void Pluto5::busWrite16(uint32_t a, uint16_t value, uint32_t cs)
 {
     watchWrite(a, value, 2);
     switch (cs) {
-    case 2:
-        ram[a & 0xFFFF] = static_cast<uint8_t>(value >> 8);
-        ram[(a + 1) & 0xFFFF] = static_cast<uint8_t>(value);
-        break;
+    case 2: ramWrite(a, value, 2); break;
     case 3:
-        for (int i = 0; i < 2; ++i) {
-            const uint32_t x = a + i;
-            const uint8_t b = static_cast<uint8_t>(value >> (8 * (1 - i)));
-            if (duart && (x & 0xFFFFF0) == io.var.duart_base)
-                duart->writeRegister(static_cast<int>(x & 0xF), b);
-            else
-                fpgaWrite(static_cast<uint8_t>(x), b);
-        }
+        ioWrite(a, static_cast<uint8_t>(value >> 8));
+        ioWrite(a + 1, static_cast<uint8_t>(value));
         break;
     case 4:
         if (calypso)
@@ -427,19 +411,10 @@ void Pluto5::busWrite32(uint32_t a, uint32_t value, uint32_t cs)
 {
     watchWrite(a, value, 4);
     switch (cs) {
-    case 2:
-        for (int i = 0; i < 4; ++i)
-            ram[(a + i) & 0xFFFF] = static_cast<uint8_t>(value >> (8 * (3 - i)));
-        break;
+    case 2: ramWrite(a, value, 4); break;
     case 3:
-        for (int i = 0; i < 4; ++i) {
-            const uint32_t x = a + i;
-            const uint8_t b = static_cast<uint8_t>(value >> (8 * (3 - i)));
-            if (duart && (x & 0xFFFFF0) == io.var.duart_base)
-                duart->writeRegister(static_cast<int>(x & 0xF), b);
-            else
-                fpgaWrite(static_cast<uint8_t>(x), b);
-        }
+        for (uint32_t i = 0; i < 4; ++i)
+            ioWrite(a + i, static_cast<uint8_t>(value >> (8 * (3 - i))));
         break;
     case 4:
         if (calypso) {
@@ -516,6 +491,9 @@ void Pluto5::dmaChannelStarted(int channel, uint32_t source, uint32_t count, uin
     int index, flags;
     int rate = sampleRate(source, count, index, flags);
     rate = pl5RateOverride(rate);
+    if (vorn::environmentSet("PLUTO5_SNDLOG")) [[unlikely]]
+        pluto5log::sampleStart(voice, source, count, index, flags, rate, rateSelectPins(voice),
+                               parent ? parent->Total_cycles : 0);
     // A sample that runs past the image plays the bytes inside it.
     const uint32_t from = source & romMask;
     const uint32_t inside =
@@ -525,6 +503,17 @@ void Pluto5::dmaChannelStarted(int channel, uint32_t source, uint32_t count, uin
                         voice, index >= 0 && (flags & 1));
     if (channel == 0 || channel == 1)
         snd_rate[channel] = rate;
+}
+
+int Pluto5::rateSelectPins(int voice) const
+{
+    static constexpr int kRates[4] = {4000, 8000, 16000, 32000};
+    if (voice == 1)
+        return kRates[(z20PortA >> 6) & 3];
+    const uint8_t op = serial.op;
+    if (op & 0x40)
+        return (op & 0x10) ? 4000 : 8000;
+    return (op & 0x10) ? 16000 : 32000;
 }
 
 int Pluto5::dmaRequestPending(int channel)
@@ -679,6 +668,12 @@ void TPluto5::rebuildCalypso()
         board.calypso = std::make_unique<CalypsoCard>();
         board.calypso->build(kPl5CardWindow, kPl5CardWindow);
         board.calypso->displayList.log = vorn::environmentSet("PLUTO5_DLLOG");
+        if (vorn::environmentSet("PLUTO5_CALLOG")) {
+            board.calypso->hookContext = &board;
+            board.calypso->trace = [](void* context, const char* text, uint32_t address, uint32_t value) {
+                pluto5log::cardAccess(static_cast<Pluto5*>(context)->m68k_cpu.pc, text, address, value);
+            };
+        }
         board.romMask = Pluto5::kCalypsoMask;
     } else {
         board.calypso.reset();

@@ -4,6 +4,7 @@
 // Calypso 16 video card (chip select 3) with 2 MB of video ROM behind the program, a DUART with a
 // touch-screen controller, an I2C battery clock on port A and sample sound played by DMA.
 // `TPluto5` is the driver; it holds the board `Pluto5` by value.
+#include "base/boardwiring.h"
 #include "base/tsystem.h"
 #include "cpu/mc68340.h"
 #include "devices/alpha.h"
@@ -107,11 +108,17 @@ public:
     void touch(bool down, double x, double y);
     // The sample table's rate for a DMA of count bytes from source (-1 index when none matched).
     int sampleRate(uint32_t source, uint32_t count, int& index, int& flags) const;
+    // The rate the board's rate-select pins show for a sound channel (0 or 1).
+    int rateSelectPins(int voice) const;
 
 private:
     void serveBacta();
-    uint8_t ramRead(uint32_t address, int size, uint32_t& value) const;
     uint32_t ramOffset(uint32_t address) const;
+    uint32_t romRead(uint32_t address, int bytes) const;
+    uint32_t ramDataRead(uint32_t address, int bytes) const;
+    void ramWrite(uint32_t address, uint32_t value, int bytes);
+    uint8_t ioRead(uint32_t address);
+    void ioWrite(uint32_t address, uint8_t value);
     void watchRead(uint32_t address, uint32_t value, int size);
     void watchWrite(uint32_t address, uint32_t value, int size);
     static uint8_t portBRead(void* ctx);
@@ -147,3 +154,23 @@ public:
     // The program of a board without a card, with the staging of its files.
     uint32_t loadProgram();
 };
+
+// What the loader, the tests and the benchmarks hand a PLUTO5 machine; a null pointer leaves that
+// input unwired (open switches, DIL banks and key settings at 0, no sound).
+struct Pluto5Options {
+    const uint8_t* switchMatrix = nullptr; // switches 0-127
+    const uint8_t* dipBank1 = nullptr;
+    const uint8_t* dipBank2 = nullptr;
+    const uint8_t* keySetting12 = nullptr;
+    const uint8_t* keySetting13 = nullptr;
+    Sample* sound = nullptr; // the machine's sample engine; the DMA samples play on it
+    // The Calypso set's video ROMs; with none the board has no card.
+    std::vector<std::string> videoRoms;
+};
+
+// The PLUTO5 machine as the loader builds it: the board's inputs wired and its step, picture,
+// touches, coins, reels, meters and RAM given to the host. The card's picture is copied into a
+// buffer of this machine's own, opaque, only when the card drew a new one.
+BoardWiring configurePluto5(TPluto5& driver, const Pluto5Options& options);
+// "t=... PC=... FPGA ... card ... vsyncs ... DUART ...": the board's debug status line.
+std::string pluto5StatusLine(const TPluto5& driver);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 
@@ -305,8 +306,13 @@ bool fpga::keySwitchActive(int v) const
 
 uint8_t fpga::scanRead(int rel)
 {
-    if (!(rel & 1))
-        return static_cast<uint8_t>(0xF0 | dilNibble(rel));
+    if (!(rel & 1)) {
+        const uint8_t nibble = dilNibble(rel);
+        if (pluto5log::dil()) [[unlikely]]
+            pluto5log::dilRead(static_cast<uint8_t>(var.optos_off + rel), rel / 2, nibble,
+                               dipBank1 ? *dipBank1 : 0, dipBank2 ? *dipBank2 : 0);
+        return static_cast<uint8_t>(0xF0 | nibble);
+    }
     uint8_t result = 0xFF;
     for (int b = 0; b < 8; ++b) {
         const int t = (rel >> 1) * 8 + b;
@@ -377,11 +383,22 @@ uint8_t fpga::readRegister(uint8_t offset)
         }
     }
     const uint8_t rel8 = static_cast<uint8_t>(offset - var.optos_off);
-    if (rel8 > 7)
+    if (rel8 > 7) {
+        if (pluto5log::rd()) [[unlikely]]
+            pluto5log::otherRead(offset, reg[offset]);
         return reg[offset];
+    }
     const int rel = rel8;
     if (var.scanScheme())
         return scanRead(rel);
+    const uint8_t v = plainRead(rel);
+    if (pluto5log::rd()) [[unlikely]]
+        pluto5log::relRead(offset, rel, v);
+    return v;
+}
+
+uint8_t fpga::plainRead(int rel)
+{
     switch (rel) {
     case 1: {
         uint8_t v = reel ? static_cast<uint8_t>((reel->optos ^ var.reel_opto_invert) & 0x3F) : 0;
@@ -490,10 +507,14 @@ void fpga::write(uint8_t offset, uint8_t value)
     reg[offset] = value;
     const auto& hm = var.hopper_motor_bits;
     if (hm.count > 0 && (offset == hm.offsets[0] || (hm.count >= 2 && offset == hm.offsets[1]))) {
+        const int h1 = (reg[hm.offsets[0]] >> (hm.bits[0] & 7)) & 1;
+        const int h2 = hm.count >= 2 ? (reg[hm.offsets[1]] >> (hm.bits[1] & 7)) & 1 : 0;
         if (hoppr)
-            hoppr->setMotor((reg[hm.offsets[0]] >> (hm.bits[0] & 7)) & 1);
+            hoppr->setMotor(h1);
         if (hm.count >= 2 && hoppr2)
-            hoppr2->setMotor((reg[hm.offsets[1]] >> (hm.bits[1] & 7)) & 1);
+            hoppr2->setMotor(h2);
+        if (pluto5log::hop()) [[unlikely]]
+            pluto5log::hopperMotors(reg[hm.offsets[0]], hm.count >= 2 ? reg[hm.offsets[1]] : 0, h1, h2);
     }
     if (pluto5log::io()) [[unlikely]]
         pluto5log::fpgaWrite(offset, value);
@@ -531,10 +552,13 @@ void fpga::write(uint8_t offset, uint8_t value)
         clockVfd();
     } else if (hm.count == 0 && is(var.hopper_off)) {
         const uint8_t v = reg[static_cast<uint8_t>(var.hopper_off + 1)];
+        const int h1 = v & 1, h2 = var.name == "LEPS" ? (v >> 2) & 1 : (v >> 1) & 1;
         if (hoppr)
-            hoppr->setMotor(v & 1);
+            hoppr->setMotor(h1);
         if (hoppr2)
-            hoppr2->setMotor(var.name == "LEPS" ? (v >> 2) & 1 : (v >> 1) & 1);
+            hoppr2->setMotor(h2);
+        if (pluto5log::hop()) [[unlikely]]
+            pluto5log::hopperDrive(v, h1, h2);
     } else if (is(var.meters_off)) {
         if (meter)
             meter->setOutputLevel(reg[static_cast<uint8_t>(var.meters_off + 1)] &
@@ -620,8 +644,13 @@ const vorn::DiagSwitch kDuartLog("PLUTO5_DUARTLOG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kPcLog("PLUTO5_PCLOG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kReelLog("PLUTO5_REELLOG", vorn::EnvMeaning::Set);
 const vorn::DiagSwitch kSwLog("PLUTO5_SWLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kRdLog("PLUTO5_RDLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kDilLog("PLUTO5_DILLOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kHopLog("PLUTO5_HOPLOG", vorn::EnvMeaning::Set);
 
 constexpr int kIoLines = 1500;
+constexpr int kDilLines = 12;
+constexpr int kCardLines = 400;
 constexpr uint32_t kPcLogEvery = 0x1FFFFF;
 
 struct IoLog {
@@ -632,12 +661,23 @@ struct IoLog {
     int lines = 0;
     // The last result printed for each select value and port (0xEE before any).
     std::array<std::array<uint8_t, 2>, 256> muxShown{};
+    std::array<bool, 256> otherShown{};
+    std::array<bool, 8> relShown{};
+    int dilLines = 0, cardLines = 0;
+    // The hopper registers last printed; none before the first line.
+    int motorsShown = -1, driveShown = -1;
 
-    IoLog()
+    void clearShown()
     {
         for (auto& shown : muxShown)
             shown.fill(0xEE);
+        otherShown.fill(false);
+        relShown.fill(false);
+        dilLines = cardLines = 0;
+        motorsShown = driveShown = -1;
     }
+
+    IoLog() { clearShown(); }
 
     void readList()
     {
@@ -701,6 +741,92 @@ bool reel()
 bool sw()
 {
     return kSwLog.on();
+}
+bool rd()
+{
+    return kRdLog.on();
+}
+bool dil()
+{
+    return kDilLog.on();
+}
+bool hop()
+{
+    return kHopLog.on();
+}
+
+void otherRead(uint8_t offset, uint8_t value)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (log.otherShown[offset])
+        return;
+    log.otherShown[offset] = true;
+    std::fprintf(stderr, "[RD] off=%02x (other) -> %02x\n", offset, value);
+}
+
+void relRead(uint8_t offset, int rel, uint8_t value)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (rel < 0 || rel > 7 || log.relShown[static_cast<size_t>(rel)])
+        return;
+    log.relShown[static_cast<size_t>(rel)] = true;
+    std::fprintf(stderr, "[RD] off=%02x rel=%d -> %02x\n", offset, rel, value);
+}
+
+void dilRead(uint8_t offset, int index, uint8_t nibble, uint8_t dip1, uint8_t dip2)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (log.dilLines >= kDilLines)
+        return;
+    ++log.dilLines;
+    std::fprintf(stderr, "[DIL] $%02x read%d nib=%x  (DIP1=%02x DIP2=%02x)\n", offset, index, nibble, dip1,
+                 dip2);
+}
+
+void hopperMotors(uint8_t first, uint8_t second, int h1, int h2)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    const int pair = first << 8 | second;
+    if (pair == log.motorsShown)
+        return;
+    log.motorsShown = pair;
+    std::fprintf(stderr, "[HOP] motor h1=%d h2=%d\n", h1, h2);
+}
+
+void hopperDrive(uint8_t value, int h1, int h2)
+{
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (value == log.driveShown)
+        return;
+    log.driveShown = value;
+    std::fprintf(stderr, "[HOP] drive=%02x  h1=%d h2=%d\n", value, h1, h2);
+}
+
+void cardAccess(uint32_t pc, const char* text, uint32_t address, uint32_t value)
+{
+    const uint32_t a = address & 0xFFFFFF;
+    const bool always = std::strstr(text, "order") != nullptr ||
+                        (std::strncmp(text, "wr", 2) == 0 && a >= 0xFD0000 && a < 0xFD0020);
+    IoLog& log = ioLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (!always) {
+        if (log.cardLines >= kCardLines)
+            return;
+        ++log.cardLines;
+    }
+    std::fprintf(stderr, "[CAL] pc %06X %s %08X %02X\n", pc, text, address, value & 0xFF);
+}
+
+void sampleStart(int channel, uint32_t source, uint32_t count, int index, int flags, int rate, int pins,
+                 uint32_t totalCycles)
+{
+    std::fprintf(stderr, "[PL5SND-D] ch=%d src=%06x len=%u rateidx=%d flags=%d rate=%d pins=%d cyc=%u\n",
+                 channel, source, count, index, flags, rate, pins, totalCycles);
 }
 
 void muxRead(uint8_t sel, int port, int bank, uint8_t value)
@@ -774,7 +900,7 @@ void bactaMessage(char channel, const uint8_t* bytes, int length, uint8_t ack)
 
 void pcStep(uint32_t pc, uint32_t totalCycles)
 {
-    if ((pcSteps.fetch_add(1, std::memory_order_relaxed) + 1 & kPcLogEvery) != 0)
+    if (((pcSteps.fetch_add(1, std::memory_order_relaxed) + 1) & kPcLogEvery) != 0)
         return;
     std::fprintf(stderr, "[PC] %06X cyc=%u\n", pc, totalCycles);
     std::fflush(stderr);
@@ -782,8 +908,8 @@ void pcStep(uint32_t pc, uint32_t totalCycles)
 
 void refresh()
 {
-    for (const vorn::DiagSwitch* s :
-         {&kIoLog, &kFpgaLog, &kBactaLog, &kDuartLog, &kPcLog, &kReelLog, &kSwLog})
+    for (const vorn::DiagSwitch* s : {&kIoLog, &kFpgaLog, &kBactaLog, &kDuartLog, &kPcLog, &kReelLog, &kSwLog,
+                                      &kRdLog, &kDilLog, &kHopLog})
         s->refresh();
     for (int r = 0; r < kLoggedReels; ++r) {
         reelWrites[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
@@ -795,8 +921,7 @@ void refresh()
     log.listed.fill(false);
     log.written.fill(false);
     log.lines = 0;
-    for (auto& shown : log.muxShown)
-        shown.fill(0xEE);
+    log.clearShown();
     pcSteps.store(0, std::memory_order_relaxed);
 }
 

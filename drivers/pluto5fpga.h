@@ -136,6 +136,7 @@ public:
 
 private:
     uint8_t readRegister(uint8_t offset);
+    uint8_t plainRead(int rel);
     uint8_t scanRead(int rel);
     uint8_t dilNibble(int rel) const;
     bool switchClosed(int s) const;
@@ -146,8 +147,9 @@ private:
 };
 
 // The board's diagnostic switches (PLUTO5_IOLOG, PLUTO5_FPGALOG, PLUTO5_BACTALOG, PLUTO5_DUARTLOG,
-// PLUTO5_PCLOG, PLUTO5_REELLOG, PLUTO5_SWLOG; on when set at all), read once and kept, and their lines on the
-// standard error stream. The line counters are the process's.
+// PLUTO5_PCLOG, PLUTO5_REELLOG, PLUTO5_SWLOG, PLUTO5_RDLOG, PLUTO5_DILLOG, PLUTO5_HOPLOG; on when
+// set at all), read once and kept, and their lines on the standard error stream. The line
+// counters are the process's.
 namespace pluto5log {
 bool io();
 bool fpga();
@@ -156,6 +158,23 @@ bool duart();
 bool pc();
 bool reel();
 bool sw();
+bool rd();
+bool dil();
+bool hop();
+// "[RD]": the first read of each offset outside the inputs, and of each input of the plain scheme.
+void otherRead(uint8_t offset, uint8_t value);
+void relRead(uint8_t offset, int rel, uint8_t value);
+// "[DIL]": the first 12 DIL nibbles the scan scheme reads.
+void dilRead(uint8_t offset, int index, uint8_t nibble, uint8_t dip1, uint8_t dip2);
+// "[HOP]": the hopper motors when their registers differ from the last printed.
+void hopperMotors(uint8_t first, uint8_t second, int h1, int h2);
+void hopperDrive(uint8_t value, int h1, int h2);
+// "[CAL]": a video-card access (PLUTO5_CALLOG); the byte-order register and the first display
+// registers always, 400 lines of the rest.
+void cardAccess(uint32_t pc, const char* text, uint32_t address, uint32_t value);
+// "[PL5SND-D]": a DMA start that plays (PLUTO5_SNDLOG).
+void sampleStart(int channel, uint32_t source, uint32_t count, int index, int flags, int rate, int pins,
+                 uint32_t totalCycles);
 // "[SW] muxaddr" when a port's result for this select value differs from the last one printed.
 void muxRead(uint8_t sel, int port, int bank, uint8_t value);
 // "[REELn]" lines of reels 0-2: a coil write every 200 calls, a step every 48 moves.

@@ -1,5 +1,6 @@
 #include "drivers/romunscramble.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -119,6 +120,14 @@ bool unscrambleRom(Z20ScrambledBoard board, std::vector<uint8_t>& image)
                      w.board);
     }
     return unscrambleRom(w, image);
+}
+
+bool unscrambleRom(Z20ScrambledBoard board, std::array<uint8_t, 0x10000>& map)
+{
+    std::vector<uint8_t> image(map.begin(), map.end());
+    const bool ok = unscrambleRom(board, image);
+    std::copy(image.begin(), image.end(), map.begin());
+    return ok;
 }
 
 int romWiringNotices()

@@ -41,5 +41,7 @@ bool unscrambleRom(const Z20RomWiring& wiring, std::vector<uint8_t>& image);
 // The board's table; the first image of a process that goes through an identity table is noted
 // on the standard error stream.
 bool unscrambleRom(Z20ScrambledBoard board, std::vector<uint8_t>& image);
+// The same over a board's whole 64 KiB map, in place.
+bool unscrambleRom(Z20ScrambledBoard board, std::array<uint8_t, 0x10000>& map);
 // Identity notes written so far in this process (each board at most once).
 int romWiringNotices();

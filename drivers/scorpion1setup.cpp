@@ -44,12 +44,7 @@ BoardWiring configureScorpion1(TSCORPION1_20& driver, const Scorpion1Options& op
         const int32_t v = i < options.senseList.size() ? options.senseList[i] : 255;
         driver.senseSw[i] = v >= 0 && v <= 254 ? v : 255;
     }
-    if (!options.reels.empty()) {
-        std::vector<int32_t> positions = options.reelPositions;
-        positions.resize(options.reels.size(), -1);
-        driver.reels.applyLayoutReels(kReelFitScorpion1, options.reels.data(),
-                                      static_cast<int>(options.reels.size()), positions.data());
-    }
+    bfm8bit::fitLayoutReels(driver.reels, kReelFitScorpion1, options.reels, options.reelPositions);
     log.sayf(
         "  z20 Scorpion 1 tags: EncryptionType(83) %d SampledSound(84) %d DM switch(52) %d Sense(99) %d %d "
         "%d Protocol %d\n",

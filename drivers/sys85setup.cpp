@@ -17,12 +17,7 @@ BoardWiring configureSys85(TSYS85_20& driver, const Sys85Options& options)
     driver.dip1 = options.dip1;
     driver.dip2 = options.dip2;
     driver.irqOption = options.layoutTag ? options.layoutTag(159, 0) : 0;
-    if (!options.reels.empty()) {
-        std::vector<int32_t> positions = options.reelPositions;
-        positions.resize(options.reels.size(), -1);
-        driver.reels.applyLayoutReels(kReelFitSys85, options.reels.data(),
-                                      static_cast<int>(options.reels.size()), positions.data());
-    }
+    bfm8bit::fitLayoutReels(driver.reels, kReelFitSys85, options.reels, options.reelPositions);
     SetupLog(w, options.print).sayf("  z20 System 85: SYS85Irq(159) %d\n", driver.irqOption);
     driver.fx = options.effects;
     driver.cycles64 = 0;

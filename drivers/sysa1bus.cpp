@@ -12,6 +12,7 @@
 namespace {
 
 const vorn::DiagSwitch kSysa1BusLog("SYSA1_LOG", vorn::EnvMeaning::Set);
+const vorn::DiagSwitch kSecLog("SEC_LOG", vorn::EnvMeaning::Set);
 
 constexpr std::array<uint8_t, 16> kSysa1LampLevels = {50,  80,  100, 120, 140, 160, 180, 205,
                                                       210, 215, 220, 225, 230, 235, 242, 255};
@@ -230,9 +231,8 @@ uint8_t SYSA1::inputGroup(int group) const
 {
     const TSYSA1& d = *sys;
     const uint8_t* m = switchMatrix();
-    const MachineGlobals& g = globals();
-    const uint8_t e8 = g.byteEntry(8), e9 = g.byteEntry(9), e11 = g.byteEntry(11), e12 = g.byteEntry(12),
-                  e13 = g.byteEntry(13);
+    // The stake and jackpot keys, then the three further key bytes.
+    const uint8_t e8 = stakeKey(), e9 = jackpotKey(), e11 = keyByte(3), e12 = keyByte(4), e13 = keyByte(5);
     switch (group) {
     case 0: return reverseBits8(e8) & 0x0F;
     case 1: {
@@ -535,19 +535,18 @@ void SYSA1::applyLatch(int latch, uint8_t value)
         d.out5 = value;
         if (changed & 0xF8) {
             if (d.secFitted) {
-                const bool log = vorn::environmentSet("SEC_LOG");
                 if (value & 0x20) {
                     if (d.sec.enabled) {
                         d.sec.dataOut = 1;
-                        if (log)
+                        if (kSecLog.on())
                             std::fprintf(stderr, "[SEC reset]\n");
                     }
                     d.sec.enabled = 0;
-                    d.sec.reset((value >> 4) & 1 ? 0 : 1);
+                    d.sec.reset(d.sec.clk);
                 } else if (!d.sec.enabled) {
                     d.sec.enabled = 1;
                     d.sec.dataOut = 0;
-                    if (log)
+                    if (kSecLog.on())
                         std::fprintf(stderr, "[SEC enabled]\n");
                 }
                 d.sec.changed = 0;

@@ -1,10 +1,10 @@
 #include "drivers/tblackbox20.h"
+#include "drivers/bfm8bit.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/files.h"
 #include "sound/core/cabineteffects.h"
@@ -22,29 +22,14 @@ int32_t wrapPos(int64_t v, int32_t n)
 
 } // namespace
 
-BLACKBOX20::BLACKBOX20()
-{
-    regs.cc |= 0xC0;
-}
-
 uint8_t BLACKBOX20::read(uint16_t address)
 {
-    if (peek)
-        return wired->mem[address];
-    const uint8_t v = wired->readMemory(address);
-    vorn::busWatchRead(0, 1, address, v, regs.pc);
-    return v;
-}
-
-void BLACKBOX20::write(uint16_t address, uint8_t value)
-{
-    wired->writeMemory(address, value);
-    vorn::busWatchWrite(0, 1, address, value, regs.pc);
+    return peek ? wired->mem[address] : Bfm6800Cpu::read(address);
 }
 
 TBLACKBOX20::TBLACKBOX20(std::string_view fileStem, std::string_view basePath,
                          std::vector<std::string>* romList)
-    : TSystem(fileStem, basePath, romList)
+    : Bfm6800System(fileStem, basePath, romList)
 {
     board_type = 23;
     board.wired = this;
@@ -481,23 +466,6 @@ uint32_t TBLACKBOX20::loadRomImages(const std::vector<std::vector<uint8_t>>& ima
     return placed;
 }
 
-uint32_t TBLACKBOX20::loadRoms(const std::vector<std::string>& files)
-{
-    // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
-    return loadRomImages(readRomImages(files, 0x10000));
-}
-
-void TBLACKBOX20::load_intelhex()
-{
-    if (ROMList)
-        loadRoms(*ROMList);
-}
-
-uint32_t TBLACKBOX20::getPC()
-{
-    return board.regs.pc & 0xFFFF;
-}
-
 uint8_t TBLACKBOX20::peekByte(uint32_t address)
 {
     address &= 0xFFFF;
@@ -532,18 +500,10 @@ void TBLACKBOX20::clearNvram()
 
 BoardWiring configureBlackbox(TBLACKBOX20& d, const BlackboxOptions& o)
 {
-    BoardWiring w;
-    w.run.clockRate = TBLACKBOX20::kClock;
-    w.displays.lampCount = TBLACKBOX20::kLampCount;
+    BoardWiring w = bfm8bit::outputWiring(d);
     for (const auto& [tag, value] : o.boardOptions)
         d.setBoardOption(tag, value);
-    if (!o.reels.empty()) {
-        std::vector<int32_t> pos(o.reels.size(), -1);
-        for (size_t i = 0; i < pos.size() && i < o.reelPositions.size(); ++i)
-            pos[i] = o.reelPositions[i];
-        d.reels.applyLayoutReels(Z20ReelFit{5, 7, false}, o.reels.data(),
-                                 static_cast<int>(std::min<size_t>(o.reels.size(), 5)), pos.data());
-    }
+    bfm8bit::fitLayoutReels(d.reels, Z20ReelFit{5, 7, false}, o.reels, o.reelPositions);
     if (o.switchMatrix)
         d.matrix = o.switchMatrix;
     const size_t files = o.romImages.empty() ? o.roms.size() : o.romImages.size();
@@ -564,15 +524,10 @@ BoardWiring configureBlackbox(TBLACKBOX20& d, const BlackboxOptions& o)
     d.hard_reset();
 
     TBLACKBOX20* p = &d;
-    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&d.meter);
-    w.outputs.triacPort = &d.triac.value;
     w.persistence.nvram = d.nv.data();
     w.persistence.nvramLength = TBLACKBOX20::kNvSize;
-    w.displays.lamps = &d.lamps;
     w.displays.ledDigits = d.leds.segs.data();
-    w.reels.position = [p](int reel) {
-        return reel >= 0 && reel < 10 ? p->reels.r[static_cast<size_t>(reel)].pos : 0;
-    };
+    bfm8bit::wireReelPositions(w, d.reels);
     w.sound.fill = [p](int16_t* out, int count) { p->speaker.pull(out, count); };
     w.run.step = [p] { p->step(); };
     return w;

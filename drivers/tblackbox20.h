@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/tsystem.h"
-#include "cpu/mc6800.h"
 #include "devices/acia6850.h"
 #include "devices/firstgen.h"
 #include "devices/lamps.h"
@@ -21,6 +19,7 @@
 #include "devices/meters.h"
 #include "devices/pia6821.h"
 #include "devices/reels.h"
+#include "drivers/bfm6800face.h"
 #include "sound/core/speakerstream.h"
 
 class Sample;
@@ -28,17 +27,14 @@ class TBLACKBOX20;
 class Z20SoundManager;
 struct Z20CabinetEffects;
 
-class BLACKBOX20 final : public Z20M6800 {
+class BLACKBOX20 final : public Bfm6800Cpu<TBLACKBOX20> {
 public:
-    BLACKBOX20();
     uint8_t read(uint16_t address) override;
-    void write(uint16_t address, uint8_t value) override;
 
-    ZSTATE_WIRED TBLACKBOX20* wired = nullptr;
     bool peek = false; // the disassembler's reads: straight from memory, no decode
 };
 
-class TBLACKBOX20 final : public TSystem {
+class TBLACKBOX20 final : public Bfm6800System<TBLACKBOX20> {
 public:
     static constexpr int32_t kClock = 1000000;
     static constexpr int32_t kNmiPeriod = 10000;
@@ -56,9 +52,7 @@ public:
     TBLACKBOX20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
     ~TBLACKBOX20() override;
 
-    void load_intelhex() override;
     void hard_reset() override;
-    uint32_t getPC() override;
     uint8_t peekByte(uint32_t address) override;
     void pokeByte(uint32_t address, uint8_t value) override;
     int disassemble(uint32_t address, char* text, int size) override;
@@ -70,7 +64,6 @@ public:
     // Layout header tags 100, 101, 104, 121, 122 and 123; any other tag is ignored.
     void setBoardOption(int tag, int32_t value);
     void setupSound(int32_t outputRate);
-    uint32_t loadRoms(const std::vector<std::string>& files);
     uint32_t loadRomImages(const std::vector<std::vector<uint8_t>>& images);
 
     // Half-periods in cycles of the two tone tables (the table values halved on use).

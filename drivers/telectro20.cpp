@@ -389,3 +389,31 @@ void TELECTRO20::playSounds(Node* node, bool on)
     if (start.index >= 0)
         sm->startSample(start);
 }
+
+BoardWiring configureElectro(TELECTRO20& driver, const ElectroOptions& options)
+{
+    driver.sm = options.soundManager;
+    driver.fx = options.effects;
+    driver.setSwitchInputs(options.switchMatrix);
+    TELECTRO20* d = &driver;
+    BoardWiring w;
+    w.run.clockRate = TELECTRO20::kClock;
+    w.run.step = [d] { d->step(); };
+    w.displays.lamps = &driver.lamps;
+    w.displays.lampCount = TELECTRO20::kLamps;
+    w.reels.position = [d](int reel) {
+        return reel >= 0 && reel < TELECTRO20::kReels ? d->reels.r[static_cast<size_t>(reel)].pos : 0;
+    };
+    // A reel the node list does not name is not fitted.
+    w.reels.steps = [d](int reel) {
+        for (const z20em::Node* n : d->model.lists[z20em::LReels])
+            if (n->index == reel)
+                return d->reels.r[static_cast<size_t>(reel)].steps;
+        return 0;
+    };
+    w.reels.drawPosition = [d](int reel) {
+        return reel >= 0 && reel < TELECTRO20::kReels ? d->reels.r[static_cast<size_t>(reel)].dispPos : -1;
+    };
+    w.reels.device = [d] { return &d->reels; };
+    return w;
+}

@@ -3,6 +3,7 @@
 // is its program. Owns its circuit model, lamps, meters and reels by value and runs the circuit:
 // switch inputs every 20 ms, motors, cams, wipers and reels every millisecond, and a settle after
 // every change. Owned by the machine host; the game loader builds and wires it.
+#include "base/boardwiring.h"
 #include "base/statemarks.h"
 #include <array>
 #include <cstdint>
@@ -91,3 +92,13 @@ private:
     ZSTATE_NOT_SAVED std::string nodeListPath_;
     ZSTATE_WIRED const uint8_t* switchInputs_ = nullptr;
 };
+
+struct ElectroOptions {
+    const uint8_t* switchMatrix = nullptr; // the machine's 32 switch bytes; null: all open
+    Z20SoundManager* soundManager = nullptr;
+    Z20CabinetEffects* effects = nullptr;
+};
+
+// Points the driver at the machine's switches and sounds and gives the rows the host runs and
+// draws it by: the step, the lamps and the reels.
+BoardWiring configureElectro(TELECTRO20& driver, const ElectroOptions& options);

@@ -563,6 +563,17 @@ void MPU4::writeMapped(uint16_t a, uint8_t v)
     memory[a] = v;
 }
 
+TMPU4::~TMPU4() = default;
+
+Sample& TMPU4::sampleEngine()
+{
+    if (board.config.engine)
+        return *board.config.engine;
+    if (!ownEngine_)
+        ownEngine_ = std::make_unique<Sample>();
+    return *ownEngine_;
+}
+
 TMPU4::TMPU4(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
     : TSystem(fileStem, basePath, romList)
 {
@@ -633,7 +644,7 @@ void TMPU4::soundLatch(int sample, int channel)
 {
     (void)sample;
     (void)channel;
-    Sample::instanceOrDefault(board.config.engine).play(board.msm.current, board.msm.channel);
+    sampleEngine().play(board.msm.current, board.msm.channel);
 }
 
 void TMPU4::timerHook(int channel)
@@ -715,7 +726,7 @@ BoardWiring configureMpu4Classic(TMPU4& driver, const Mpu4ClassicConfig& config,
     if (switchMatrix)
         driver.board.matrix = switchMatrix;
     Msm6376Ctl& msm = driver.board.msm;
-    msm.engine = &Sample::instanceOrDefault(config.engine);
+    msm.engine = &driver.sampleEngine();
     msm.sampledFlag = config.sampledFlag;
     msm.soundType = config.soundType;
     msm.soundLatch = [&driver] { driver.soundLatch(0, 0); };

@@ -5,6 +5,7 @@
 // board reads from the loader's configuration.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,7 @@ struct Mpu4ClassicConfig {
     int32_t r0 = 0; // the reel-lamp window: first row, first column, row offset
     int32_t c0 = 0;
     int32_t b = 0;
-    Sample* engine = nullptr;             // the machine's sampled-sound engine; null: the process's
+    Sample* engine = nullptr;             // the machine's sampled-sound engine; null: the driver's own
     const uint8_t* sampledFlag = nullptr; // the machine's sampled-sound flag
 };
 
@@ -166,6 +167,7 @@ public:
     static constexpr int kRamSize = 0x800;
 
     TMPU4(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
+    ~TMPU4() override;
 
     void load_intelhex() override;
     // Plays the phrase the sound controller started on its channel.
@@ -184,8 +186,14 @@ public:
     // did not open.
     void placeRoms(const std::vector<std::vector<uint8_t>>& images);
     std::string ramFileName() const;
+    // The engine the phrases play on: the machine's, else one of this driver's own, never one
+    // another machine of the process plays on too.
+    Sample& sampleEngine();
 
     MPU4 board;
+
+private:
+    std::unique_ptr<Sample> ownEngine_;
 };
 
 // Gives the driver the machine's settings and switch matrix (null: the board's own) and returns

@@ -5,12 +5,11 @@
 
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
+#include "base/files.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 // ---- the ASIC's power-on and reset values --------------------------------------------------------
@@ -190,12 +189,7 @@ uint32_t MPU5::execute()
         d.state = 10;
         return cycles;
     }
-    case firstgen::kReadHit:
-    case firstgen::kWriteHit:
-    case firstgen::kHalt: d.state = 10; return 0;
-    case firstgen::kResetResume: d.hard_reset(); [[fallthrough]];
-    case firstgen::kResume: d.state = firstgen::kRun; return 0;
-    default: return 0;
+    default: return firstgen::heldStep68340(d);
     }
 }
 
@@ -274,28 +268,30 @@ uint32_t TMPU5::loadRomFiles(const std::vector<std::string>& files)
     static constexpr size_t kAfter[7] = {1, 0x100000, 0x100001, 0x200000, 0x200001, 0x300000, 0x300001};
     const bool single = files.size() == 1;
     for (size_t i = 0; i < files.size(); ++i) {
-        std::ifstream in(files[i], std::ios::binary);
-        if (!in) {
-            loadProblems.push_back("cannot open ROM file " + files[i]);
+        // Only the bytes the image has room for are read: every second byte from the position.
+        const uint64_t room = single                  ? rom.size()
+                              : position < rom.size() ? (rom.size() - position + 1) / 2
+                                                      : 0;
+        std::vector<uint8_t> bytes;
+        uint64_t size = 0;
+        std::string problem;
+        if (!vorn::readFileHead(files[i], room, bytes, size, &problem)) {
+            loadProblems.push_back("ROM file " + files[i] + " " + problem);
             continue;
         }
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>()};
         if (single) {
-            std::copy_n(bytes.begin(), std::min(bytes.size(), rom.size()), rom.begin());
-            if (bytes.size() > rom.size())
+            std::copy(bytes.begin(), bytes.end(), rom.begin());
+            if (size > rom.size())
                 loadProblems.push_back("ROM file " + files[i] + " is longer than the 8 MB image");
-            return static_cast<uint32_t>(bytes.size());
+            return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
         }
         size_t p = position;
         for (uint8_t b : bytes) {
-            if (p >= rom.size()) {
-                loadProblems.push_back("ROM file " + files[i] + " runs past the 8 MB image");
-                break;
-            }
             rom[p] = b;
             p += 2;
         }
+        if (size > bytes.size())
+            loadProblems.push_back("ROM file " + files[i] + " runs past the 8 MB image");
         position = i < 7 ? kAfter[i] : p;
         length += 0x80000;
     }
@@ -315,10 +311,10 @@ std::string TMPU5::ramFilePath() const
 
 bool TMPU5::loadRamFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    if (!vorn::readFileHead(path, board.ram.size(), bytes, size))
         return false;
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     for (size_t i = 0; i < board.ram.size(); ++i)
         board.ram[i] = i < bytes.size() ? bytes[i] : uint8_t{0xFF};
     return true;

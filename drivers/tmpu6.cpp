@@ -103,6 +103,41 @@ Mpu6Switches Mpu6Switches::fromEnvironment()
     s.i2cLog = vorn::environmentSet("MPU6_I2CLOG");
     s.irqLog = vorn::environmentSet("MPU6_IRQLOG");
     s.uartLog = vorn::environmentSet("MPU6_UARTLOG");
+    s.fpgaLog = vorn::environmentSet("MPU6_FPGALOG");
+    s.ccTalkLog = vorn::environmentSet("MPU6_CCTALK");
+    s.swLog = vorn::environmentSet("MPU6_SWLOG");
+    s.ioLog = vorn::environmentSet("MPU6_IOLOG");
+    s.pitDbg = vorn::environmentSet("MPU6_PITDBG");
+    if (vorn::environmentSet("MPU6_METER"))
+        s.meterLog = std::max(1, envInt("MPU6_METER", 1, 10));
+    s.findStr = vorn::environmentText("MPU6_FINDSTR").value_or("");
+    s.taskLog = vorn::environmentSet("MPU6_TASKLOG");
+    s.taskBp = envNumber("MPU6_TASKBP", 16).value_or(0x101C02);
+    s.priv = vorn::environmentSet("MPU6_PRIV");
+    s.fpgaUartLog = vorn::environmentSet("MPU6_FPGAUART");
+    s.montage = vorn::environmentSet("MPU6_MONTAGE");
+    s.uartDbg = vorn::environmentSet("MPU6_UARTDBG");
+    s.spin = vorn::environmentSet("MPU6_SPIN");
+    s.traceAfter = envNumber("MPU6_TRACEAFTER", 16);
+    s.traceN = envInt("MPU6_TRACEN", 400, 10);
+    s.pcHist = envInt("MPU6_PCHIST", 0, 10);
+    s.sample = envInt("MPU6_SAMPLE", 0, 10);
+    s.parkWatch = vorn::environmentSet("MPU6_PARKWATCH");
+    s.tmrLog = vorn::environmentSet("MPU6_TMRLOG");
+    s.muxLog = vorn::environmentSet("MPU6_MUXLOG");
+    s.sleepLog = vorn::environmentSet("MPU6_SLEEPLOG");
+    s.vecDump = envNumber("MPU6_VECDUMP", 16);
+    s.stack = envNumber("MPU6_STACK", 16);
+    s.rawStk = envNumber("MPU6_RAWSTK", 16);
+    s.rawStkN = envInt("MPU6_RAWSTKN", 1, 10);
+    s.rawStkAfter = envInt("MPU6_RAWSTKAFTER", 0, 10);
+    s.schedLog = envInt("MPU6_SCHEDLOG", 0, 10);
+    s.stepProbes = s.trace > 0 || s.forceVer || s.fpgaUartSkip || s.forceNprm || s.bp || s.dumpAt ||
+                   s.catchRunaway || !s.findStr.empty() || s.ccTalkLog || s.taskLog || s.priv ||
+                   s.fpgaUartLog || s.montage || s.uartDbg || s.spin || s.meterLog > 0 || s.traceAfter ||
+                   s.pcHist > 0 || s.parkWatch || s.tmrLog || s.muxLog || s.sleepLog || s.sample > 0 ||
+                   s.vecDump || s.stack || s.rawStk || s.schedLog > 0;
+    s.accessTraces = s.fpgaLog || s.ccTalkLog || s.swLog || s.ioLog || s.meterLog > 0 || s.uartLog;
     return s;
 }
 
@@ -116,6 +151,10 @@ MPU6::MPU6(const MachineGlobals& table) : MachineEnv(table), sw(Mpu6Switches::fr
     pitEager_ = !lazyPitsAllowed();
     traceLeft_ = sw.trace;
     bpLeft_ = sw.bpCount;
+    trace_.pitFires.fill(6);
+    trace_.traceAfterLeft = sw.traceAfter ? sw.traceN : 0;
+    trace_.schedEnter = trace_.schedSwitch = sw.schedLog;
+    trace_.rawStkLeft = sw.rawStkN;
     cc[0].base = 0x40;
     cc[1].base = 0x30;
     lcdMem.fill(0x20);
@@ -137,6 +176,7 @@ void MPU6::resetBoard()
     barbusLength = 0;
     loopback = 0;
     onchip.zero();
+    uartIrqMasks_ = 0;
     fpga.zero();
     i2cIrq = i2cW1 = i2cW2 = 0;
     i2cIndex = 0;
@@ -166,7 +206,7 @@ void MPU6::resetReels()
 
 // ---- memory map ------------------------------------------------------------------------------
 
-uint8_t MPU6::read8(uint32_t a, bool peek)
+uint8_t MPU6::mapRead8(uint32_t a, bool peek)
 {
     if (a < 0x700000)
         return flash[a < 0x100000 ? a : a - 0x100000];
@@ -185,6 +225,18 @@ uint8_t MPU6::read8(uint32_t a, bool peek)
 
 uint32_t MPU6::readWide(uint32_t a, int width, bool peek)
 {
+    // SDRAM and the first megabyte of flash first: the program's data and code live there. An
+    // access inside either never wraps (the SDRAM window is 16 MB of the 64 MB array), so its
+    // bytes are consecutive.
+    const uint8_t* direct = nullptr;
+    if (a - 0x80000000u < 0x1000000u)
+        direct = &sdram[a - 0x80000000u];
+    else if (a < 0x100000u - static_cast<uint32_t>(width))
+        direct = &flash[a];
+    if (direct) [[likely]]
+        return width == 2 ? static_cast<uint32_t>(direct[0] << 8 | direct[1])
+                          : static_cast<uint32_t>(direct[0]) << 24 | static_cast<uint32_t>(direct[1]) << 16 |
+                                static_cast<uint32_t>(direct[2]) << 8 | direct[3];
     if (a >= 0xC0000000 && a < 0xC0010000)
         return fpgaRead(a & 0xFFFF, width, peek);
     if (a >= 0xFC000000 && a < 0xFD000000)
@@ -226,6 +278,12 @@ uint32_t MPU6::readWide(uint32_t a, int width, bool peek)
 
 void MPU6::write(uint32_t a, int width, uint32_t value)
 {
+    if (a - 0x80000000u < 0x1000000u) [[likely]] {
+        uint8_t* p = &sdram[a - 0x80000000u];
+        for (int k = 0; k < width; ++k)
+            p[k] = static_cast<uint8_t>(value >> (8 * (width - 1 - k)));
+        return;
+    }
     if (a >= 0xC0000000 && a < 0xC0010000) {
         fpgaWrite(a & 0xFFFF, width, value);
         return;
@@ -258,7 +316,7 @@ uint8_t MPU6::busReadData8(uint32_t a, uint32_t)
     else if (sw.forceMuxReady && a == 0x80005382)
         v = 0;
     else
-        v = read8(a, false);
+        v = mapRead8(a, false);
     vorn::busWatchRead(0, 1, a, v, m68k_cpu.pc);
     return v;
 }
@@ -288,9 +346,16 @@ uint16_t MPU6::busReadOpcode16(uint32_t a, uint32_t)
     return busReadData16(a, 0);
 }
 
+uint16_t MPU6::fetchOpcode()
+{
+    const uint32_t a = m68k_cpu.pc;
+    m68k_cpu.pc += 2;
+    return busReadOpcode16(a, 0);
+}
+
 uint8_t MPU6::peek8(uint32_t address)
 {
-    return read8(address, true);
+    return mapRead8(address, true);
 }
 
 void MPU6::busWrite8(uint32_t a, uint8_t v, uint32_t)
@@ -391,11 +456,17 @@ uint8_t MPU6::fpgaReadByte(uint32_t o, bool peek)
 uint32_t MPU6::fpgaRead(uint32_t offset, int width, bool peek)
 {
     offset &= 0xFFFF;
-    if (width == 1)
-        return fpgaReadByte(offset, peek);
+    if (width == 1) {
+        const uint8_t v = fpgaReadByte(offset, peek);
+        if (sw.accessTraces && !peek) [[unlikely]]
+            traceFpgaRead(offset, 1, v, true);
+        return v;
+    }
     uint32_t v = 0;
     for (int k = 0; k < width; ++k)
         v = v << 8 | fpga[offset + static_cast<uint32_t>(k)];
+    if (sw.accessTraces && !peek) [[unlikely]]
+        traceFpgaRead(offset, width, v, true);
     return v;
 }
 
@@ -403,8 +474,11 @@ void MPU6::fpgaWrite(uint32_t offset, int width, uint32_t value)
 {
     offset &= 0xFFFF;
     uint8_t ignored = 0;
-    if (width == 1 && sw.ccTalkDev != 0 &&
-        ccTalkAccess(offset, true, static_cast<uint8_t>(value), ignored, false))
+    const bool channel = width == 1 && sw.ccTalkDev != 0 &&
+                         ccTalkAccess(offset, true, static_cast<uint8_t>(value), ignored, false);
+    if (sw.accessTraces) [[unlikely]]
+        traceFpgaWrite(offset, width, value, channel);
+    if (channel)
         return;
     for (int k = 0; k < width; ++k)
         fpga[offset + static_cast<uint32_t>(k)] = static_cast<uint8_t>(value >> (8 * (width - 1 - k)));
@@ -468,6 +542,8 @@ void MPU6::peripheralWrite(uint32_t o, int width, uint32_t value)
 {
     o &= 0xFFFFF;
     const auto byte = static_cast<uint8_t>(value);
+    if (sw.accessTraces) [[unlikely]]
+        traceOnchipWrite(o, width, value);
     if (width == 1) {
         if (o == 0x6000C)
             uartTransmit(0, byte);
@@ -480,6 +556,8 @@ void MPU6::peripheralWrite(uint32_t o, int width, uint32_t value)
             if (mode == 2 && !loopback) {
                 uart0Rx.clear();
                 barbusLength = 0;
+                if (sw.ioLog)
+                    traceLoopback();
                 loopback = 1;
             } else if (mode < 2) {
                 loopback = 0;
@@ -533,23 +611,23 @@ void MPU6::peripheralWrite(uint32_t o, int width, uint32_t value)
             else
                 low = static_cast<uint8_t>((low & ~4u) | (oldPitLow & 4u));
         }
-        if (o <= reg + 1 && o + static_cast<uint32_t>(width) > reg)
+        if (o <= reg + 1 && o + static_cast<uint32_t>(width) > reg) {
+            if (sw.pitDbg && pitN == 1)
+                tracePitControl(pitN, width, value);
             pitControlWrite(pitN, o, width);
-        else if (!pitEager_)
+        } else if (!pitEager_)
             planPit(pitN);
     }
     if (o <= 0xA0010 && o + static_cast<uint32_t>(width) > 0xA0010 && (onchip[0xA0010] & 0x10))
         onchip[0xA0010] |= 0x20;
+    if (o <= 0x68014 && o + static_cast<uint32_t>(width) > 0x60014)
+        uartIrqMasks_ = onchip[0x60014] | onchip[0x68014];
 }
 
 // ---- UARTs, Barbus and ccTalk ----------------------------------------------------------------
 
 void MPU6::uartTransmit(int uart, uint8_t v)
 {
-    if (sw.uartLog) {
-        const char c = (v >= 0x20 && v <= 0x7E) || v == '\n' || v == '\r' ? static_cast<char>(v) : '.';
-        std::fputc(c, stderr);
-    }
     if (uart == 0) {
         uart0Rx.push(v);
         if (barbusLength < static_cast<int32_t>(barbusTx.size()))
@@ -574,6 +652,8 @@ void MPU6::uartCommand(int uart, uint8_t v)
         txEnabled[static_cast<size_t>(uart)] = 0;
         off = true;
     }
+    if (off && sw.ccTalkLog)
+        traceCaptureDump(uart);
     if (off && uart == 0 && sw.barbusReply != 0 && !loopback && barbusLength >= 4 && barbusTx[0] == 0x7F)
         barbusFrame();
 }
@@ -617,8 +697,11 @@ void MPU6::barbusFrame()
     if (n < 4)
         return;
     const uint8_t a = f[0];
-    if (a >= 0xF0)
+    if (a >= 0xF0) {
+        if (sw.barbusReply >= 2)
+            traceBarbusQuery(f.data(), n, 0, -1, 2);
         return;
+    }
     uint32_t c = f[1] >> 4;
     int count = f[1] & 0xF;
     int data = 2;
@@ -628,6 +711,8 @@ void MPU6::barbusFrame()
         if (count)
             --count;
     }
+    if (sw.barbusReply >= 2)
+        traceBarbusQuery(f.data(), n, c, count, data);
     std::array<uint8_t, 64> reply{};
     int r = 0;
     if ((a >> 4) == 1 && sw.reel5 != 0) {
@@ -639,6 +724,8 @@ void MPU6::barbusFrame()
         if (got >= 5 && got <= 64) {
             r = got - 3;
             std::copy_n(req.begin() + 1, r, reply.begin());
+            if (sw.barbusReply >= 2)
+                traceBarbusReply("[BARBUS] REL6 reply :", reply.data(), r);
         } else {
             reply[0] = a;
             reply[1] = a & 0xF0;
@@ -661,6 +748,8 @@ void MPU6::barbusFrame()
             const int take = std::min(count, n - data);
             d.writeBytes(&f[static_cast<size_t>(data)], std::max(take, 0));
             ++displayMessages;
+            if (sw.vfdLog)
+                traceDisplay((a & 1) ? 0 : 1, &f[static_cast<size_t>(data)], std::max(take, 0));
         }
         reply[1] = a & 0xF0;
         r = 2;
@@ -686,6 +775,8 @@ void MPU6::barbusFrame()
         r = 2;
         break;
     }
+    if (sw.barbusReply >= 2)
+        traceBarbusReply("[BARBUS] reply :", reply.data(), r);
     barbusSend(reply.data(), r);
 }
 
@@ -694,6 +785,8 @@ void MPU6::ccTalkTransmit(Mpu6FpgaUartChannel& ch)
     if (ch.txLength > 4) {
         std::array<uint8_t, 64> reply{};
         const int n = ccTalkRespond(ch.tx.data(), reply.data());
+        if (sw.ccTalkLog)
+            traceCcTalk(ch, reply.data(), n);
         for (int i = 0; i < n; ++i)
             ch.rx.push(reply[static_cast<size_t>(i)]);
     }
@@ -902,6 +995,8 @@ void MPU6::firePit(int n)
     const uint32_t reg = kPitBase + kPitStride * static_cast<uint32_t>(n);
     onchip[reg + 1] |= 4;
     pitFlagged_ |= static_cast<uint8_t>(1u << n);
+    if (sw.pitDbg) [[unlikely]]
+        tracePitFire(n);
     uint16_t reload = static_cast<uint16_t>(onchip[reg + 2] << 8 | onchip[reg + 3]);
     if (reload == 0)
         reload = 0xFFFF;
@@ -964,7 +1059,9 @@ bool MPU6::takeInterrupt()
 {
     const uint32_t mask = m68k_cpu.int_mask;
     const uint8_t imr = onchip[0x4800C];
-    auto tryUart = [&](bool requests, uint8_t maskBit, uint32_t control, uint32_t vector) {
+    // source: 0 UART0, 1 UART2, 2 I2C; extra: the UART0 request bits for its trace line.
+    auto tryUart = [&](int source, bool requests, uint8_t maskBit, uint32_t control, uint32_t vector,
+                       uint32_t extra) {
         if (!requests || (imr & maskBit))
             return false;
         const uint32_t level = levelOf(onchip[control]);
@@ -973,23 +1070,20 @@ bool MPU6::takeInterrupt()
         const uint32_t handler = read32(m68k_cpu.vbr + 4 * vector);
         if (handler == 0 || read16(handler) == 0)
             return false;
-        if (sw.irqLog && irqLogLeft_[0] > 0) {
-            --irqLogLeft_[0];
-            std::fprintf(stderr, "[IRQ] vec=%02x level=%u ipl=%u -> ISR %08x (retpc=%08x sr=%04x)\n", vector,
-                         level, mask, handler, m68k_cpu.pc, srImage());
-        }
+        if (sw.irqLog)
+            traceInterrupt(source, vector, level, handler, extra);
         deliver(level, vector, handler);
         return true;
     };
-    const uint8_t u0 =
-        onchip[0x60014] & static_cast<uint8_t>((uart0Rx.empty() ? 0 : 2) | (txEnabled[0] ? 1 : 0));
-    if (tryUart(u0 != 0, 0x04, 0x4805A, 90))
+    const auto u0bits = static_cast<uint8_t>((uart0Rx.empty() ? 0 : 2) | (txEnabled[0] ? 1 : 0));
+    const uint8_t u0 = onchip[0x60014] & u0bits;
+    if (tryUart(0, u0 != 0, 0x04, 0x4805A, 90, u0bits))
         return true;
     const uint8_t u2 =
         onchip[0x68014] & static_cast<uint8_t>((uart2Rx.empty() ? 0 : 2) | (txEnabled[2] ? 1 : 0));
-    if (tryUart(u2 != 0, 0x10, 0x4805C, 92))
+    if (tryUart(1, u2 != 0, 0x10, 0x4805C, 92, 0))
         return true;
-    if (tryUart(i2cIrq && (onchip[0x58008] & 0x40), 0x40, 0x4805E, 94))
+    if (tryUart(2, i2cIrq && (onchip[0x58008] & 0x40), 0x40, 0x4805E, 94, 0))
         return true;
     if (sw.ccTalkDev != 0) {
         const uint32_t imr32 = onchipLong(0x4800C);
@@ -1006,6 +1100,8 @@ bool MPU6::takeInterrupt()
                     continue;
                 const uint32_t level = levelOf(onchip[0x48000 + v]);
                 if (!(imr32 >> (v - 64) & 1) && level > mask && read16(handler) != 0) {
+                    if (sw.irqLog)
+                        traceInterrupt(3 + static_cast<int>(&ch - cc.data()), v, level, handler, device);
                     deliver(level, v, handler);
                     return true;
                 }
@@ -1018,9 +1114,13 @@ bool MPU6::takeInterrupt()
         uint32_t bestLevel = 0;
         for (int n = 0; n < 4; ++n) {
             const uint32_t reg = kPitBase + kPitStride * static_cast<uint32_t>(n);
-            if ((onchip[reg + 1] & 0x0C) != 0x0C || (onchip[0x4C00A] >> (3 + n) & 1))
+            if ((onchip[reg + 1] & 0x0C) != 0x0C)
                 continue;
             const uint32_t level = levelOf(onchip[0x4C06B + static_cast<uint32_t>(n)]);
+            if (n == 1 && sw.pitDbg) [[unlikely]]
+                tracePitEligible(onchip[0x4C06C], level);
+            if (onchip[0x4C00A] >> (3 + n) & 1)
+                continue;
             if (level > mask && level > bestLevel) {
                 best = n;
                 bestLevel = level;
@@ -1029,12 +1129,8 @@ bool MPU6::takeInterrupt()
         if (best >= 0) {
             const uint32_t vector = 171 + static_cast<uint32_t>(best);
             const uint32_t handler = read32(m68k_cpu.vbr + 4 * vector);
-            if (sw.irqLog && irqLogLeft_[3] > 0) {
-                --irqLogLeft_[3];
-                std::fprintf(stderr,
-                             "[IRQ] PIT%d vec=%02x level=%u ipl=%u -> ISR %08x (retpc=%08x sr=%04x)\n", best,
-                             vector, bestLevel, mask, handler, m68k_cpu.pc, srImage());
-            }
+            if (sw.irqLog)
+                traceInterrupt(5 + best, vector, bestLevel, handler, 0);
             deliver(bestLevel, vector, handler);
             return true;
         }
@@ -1135,53 +1231,103 @@ uint32_t MPU6::coldFireStep(uint16_t op)
         r.pc = target;
         return 20;
     }
-    if ((op >> 12) == 0xA || (op >> 12) == 0xF || opcode_table[op] == &m68kIllegal) {
-        if (unhandled++ < kUnhandledReports)
-            std::fprintf(stderr, "[MPU6] unhandled ColdFire op 0x%04x at PC=0x%08x (skipped)\n", op, r.pc);
-        r.pc += 2;
-        return 4;
-    }
-    return 0;
+    // The A and F lines and what the core holds illegal.
+    if (unhandled++ < kUnhandledReports)
+        std::fprintf(stderr, "[MPU6] unhandled ColdFire op 0x%04x at PC=0x%08x (skipped)\n", op, r.pc);
+    r.pc += 2;
+    return 4;
 }
 
-uint32_t MPU6::execute()
+void MPU6::installColdFireOps()
 {
-    if (parent && parent->state == 10)
-        return 0;
-    if (++reelTick >= reelPeriod_) {
+    // The core's own table, copied at its first reset: the ColdFire opcodes get the board's
+    // handler, so that the core's one fetch serves both.
+    for (uint32_t op = 0; op < 0x10000; ++op) {
+        m68k_handler& h = opcode_table[op];
+        if (h == &coldFireOp)
+            continue;
+        if (op == 0x4E7A || op == 0x4E7B || op == 0x4E73 || (op & 0xFFF0) == 0x4E40 || (op >> 12) == 0xA ||
+            (op >> 12) == 0xF || h == &m68kIllegal) {
+            if (op == 0x4E7A || op == 0x4E7B)
+                coreMovec_[op & 1] = h;
+            h = &coldFireOp;
+        }
+    }
+}
+
+void MPU6::coldFireOp(mc68000& core)
+{
+    auto& b = static_cast<MPU6&>(core);
+    auto& r = b.m68k_cpu;
+    const auto op = static_cast<uint16_t>(r.ir);
+    r.pc = r.ppc; // the ColdFire handling starts at the opcode
+    if (const uint32_t cycles = b.coldFireStep(op)) {
+        b.num_clks += cycles; // after the cycles of an exception the core took before
+        return;
+    }
+    // A MOVEC of a control register the board keeps no copy of: the core's own.
+    r.pc += 2;
+    b.coreMovec_[op & 1](core);
+}
+
+[[gnu::always_inline]] inline uint32_t MPU6::stepMachine()
+{
+    if (++reelTick >= reelPeriod_) [[unlikely]] {
         reelTick = 0;
         reelService();
     }
     ++stepNo_;
-    countPits();
-    if (pitFlagged_ | onchip[0x60014] | onchip[0x68014] | i2cIrq | sw.ccTalkDev) {
+    if (pitEager_ || stepNo_ >= nextPit_) [[unlikely]]
+        countPits();
+    if (pitFlagged_ | uartIrqMasks_ | i2cIrq | sw.ccTalkDev) {
         if (takeInterrupt()) {
             num_clks = kInterruptCycles;
             addCycles(kInterruptCycles);
             return kInterruptCycles;
         }
     }
-    const uint16_t op = busReadOpcode16(m68k_cpu.pc, 0);
     if (sw.probes()) [[unlikely]] {
-        runProbes(op);
-        if (parent && parent->state == 10)
+        const uint16_t op = peek16(m68k_cpu.pc);
+        traceStep(op);
+        if (runProbes(op))
             return 0;
     }
-    uint32_t cycles = 0;
-    // Only these opcodes take the ColdFire path; everything else goes straight to the core.
-    if (op == 0x4E7A || op == 0x4E7B || op == 0x4E73 || (op & 0xFFF0) == 0x4E40 || (op >> 12) == 0xA ||
-        (op >> 12) == 0xF || opcode_table[op] == &m68kIllegal) {
-        m68k_cpu.ppc = m68k_cpu.pc;
-        cycles = coldFireStep(op);
-        if (cycles) {
-            num_clks = cycles;
-            addCycles(cycles);
-            return cycles;
-        }
-    }
-    cycles = mc68000::execute();
+    // The core fetches the opcode; the ColdFire ones reach coldFireOp through its table.
+    const uint32_t cycles = mc68000::execute();
     addCycles(cycles);
     return cycles;
+}
+
+uint32_t MPU6::execute()
+{
+    TSystem* d = parent;
+    if (!d || d->state != 0) [[unlikely]]
+        return executeHeld();
+    const uint32_t cycles = stepMachine();
+    if (m68k_cpu.pc == d->bp && d->state == 0) [[unlikely]]
+        d->state = 4;
+    return cycles;
+}
+
+uint32_t MPU6::executeHeld()
+{
+    if (!parent)
+        return stepMachine();
+    TSystem& d = *parent;
+    switch (d.state) {
+    case 1: {
+        const uint32_t cycles = stepMachine();
+        if (d.state == 1)
+            d.state = 10;
+        return cycles;
+    }
+    case 5:
+        parent->hard_reset();
+        d.state = 0;
+        return 0;
+    case 6: d.state = 0; return 0;
+    default: return 0; // stopped by a watch, a breakpoint, a probe or the debugger
+    }
 }
 
 // ---- probes ----------------------------------------------------------------------------------
@@ -1194,7 +1340,7 @@ void MPU6::halt(const std::string& reason)
         parent->state = 10;
 }
 
-void MPU6::runProbes(uint16_t op)
+bool MPU6::runProbes(uint16_t op)
 {
     auto& r = m68k_cpu;
     const uint32_t pc = r.pc;
@@ -1238,13 +1384,34 @@ void MPU6::runProbes(uint16_t op)
             std::snprintf(text, sizeof text, "[MPU6] RAM dump to %s failed at instr %lld; halted",
                           path.c_str(), static_cast<long long>(stepNo_));
         halt(text);
-        return;
+        return true;
     }
     if (sw.catchRunaway && pc >= 0x111D3E && pc <= 0x111D7A && static_cast<int32_t>(r.ar[3]) > 0x700000) {
-        char text[200];
-        std::snprintf(text, sizeof text, "[CATCH] runaway @pc=%08x a3=%08x; halted", pc, r.ar[3]);
+        char word[48];
+        std::snprintf(word, sizeof word, "[CATCH] runaway @pc=%08x a3=%08x\n  D:", pc, r.ar[3]);
+        std::string text = word;
+        for (const uint32_t v : r.dr) {
+            std::snprintf(word, sizeof word, " %08x", v);
+            text += word;
+        }
+        text += "\n  A:";
+        for (const uint32_t v : r.ar) {
+            std::snprintf(word, sizeof word, " %08x", v);
+            text += word;
+        }
+        text += "\n  stack:";
+        for (uint32_t off = 0; off < 384; off += 2) {
+            const uint32_t v = peek32(r.ar[7] + off);
+            if (v >= 0x101000 && v <= 0x68FFFF) {
+                std::snprintf(word, sizeof word, " [%x]%06x", off, v);
+                text += word;
+            }
+        }
+        text += "\n[CATCH] halted";
         halt(text);
+        return true;
     }
+    return false;
 }
 
 // ---- the driver ------------------------------------------------------------------------------
@@ -1300,6 +1467,7 @@ void TMPU6::hard_reset()
     b.resetCpuMode = mc68000::kModelCpu32;
     b.reset();
     b.setCpuType(mc68000::kModelCpu32);
+    b.installColdFireOps();
     state = 0;
     std::fprintf(stderr, "[MPU6] hard_reset done; PC=0x%08x SP=0x%08x\n", b.m68k_cpu.pc, b.m68k_cpu.ar[7]);
 }

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TMPU6;
@@ -110,13 +111,54 @@ struct Mpu6Switches {
     std::string ramDump;
     bool catchRunaway = false;
     bool lcdLog = false, vfdLog = false, i2cLog = false, irqLog = false, uartLog = false;
+    // Traces of the register files, serial lines and timers: they print and change nothing.
+    bool fpgaLog = false, ccTalkLog = false, swLog = false, ioLog = false, pitDbg = false;
+    int32_t meterLog = 0; // 1 the reads, 2 the writes too
+    // Traces of the instruction step, most of them at program addresses of one reference game.
+    std::string findStr;
+    bool taskLog = false;
+    uint32_t taskBp = 0x101C02;
+    bool priv = false, fpgaUartLog = false, montage = false, uartDbg = false, spin = false;
+    std::optional<uint32_t> traceAfter;
+    int32_t traceN = 400;
+    int64_t pcHist = 0, sample = 0;
+    bool parkWatch = false, tmrLog = false, muxLog = false, sleepLog = false;
+    std::optional<uint32_t> vecDump, stack, rawStk;
+    int32_t rawStkN = 1;
+    int64_t rawStkAfter = 0;
+    int32_t schedLog = 0;
+    // Whether any probe of the instruction step is on, and any trace of the register files.
+    bool stepProbes = false, accessTraces = false;
 
     static Mpu6Switches fromEnvironment();
-    // Whether any probe of the instruction step is on.
-    bool probes() const
-    {
-        return trace > 0 || forceVer || fpgaUartSkip || forceNprm || bp || dumpAt || catchRunaway;
-    }
+    bool probes() const { return stepProbes; }
+};
+
+// The line budgets and last-reported values of the traces and probes, per board: each kind of
+// line stops after its count, and a reset does not re-arm it.
+struct Mpu6TraceState {
+    int32_t fpgaR = 400, fpgaW = 400, fuartR = 2000, fuartW = 2000, meterR = 120, meterW = 400, swR = 200;
+    std::vector<uint8_t> ioSeen; // a flag per on-chip offset, made on the first traced write
+    int32_t loopbackLines = 3, uartTags = 6, ccTxDumps = 400;
+    std::array<std::string, 2> lastVfd;
+    std::array<int32_t, 4> pitFires{};
+    int32_t pcsrLines = 60;
+    uint32_t pit1Evaluations = 0;
+    // Probes of the step.
+    uint64_t lastFind = UINT64_MAX;
+    int32_t charIo = 80, ccMod = 60, task = 40, rte = 4, fpgaCfg = 3, fpgaStatus = 6, fpgaCompare = 6;
+    uint32_t lastCcMod = 0, lastMontage = 0, lastGm = 0;
+    std::array<std::pair<uint32_t, uint16_t>, 16> recent{};
+    uint32_t recentAt = 0;
+    bool wasSupervisor = true, dropped = false, gmEntered = false, gmDumped = false;
+    std::vector<uint32_t> gmSeen, gameSeen;
+    int32_t mgLines = 400, meterLines = 160, traceAfterLeft = -1;
+    std::array<int64_t, 6> regions{};
+    std::array<int32_t, 5> uartDbg{20, 20, 24, 24, 30};
+    int32_t tmrLines = 80, tmrFired = 8, muxChk = 60, muxAlarm = 20, sleepLines = 6, resumeLines = 6,
+            wakeLines = 400, schedEnter = 0, schedSwitch = 0, rawStkLeft = 0, rawStkHits = 0, wakes = 0,
+            tmrFires = 0;
+    bool vecDumped = false, stackDumped = false, traceAfterOn = false;
 };
 
 class MPU6 final : public mc68000, public MachineEnv {
@@ -132,13 +174,19 @@ public:
 
     explicit MPU6(const MachineGlobals& table);
 
-    // One step: reel tick, the PITs, at most one interrupt, or one instruction.
+    // One step under the debugger's run state (0 runs, 1 steps once and halts, 5 resets, 6
+    // resumes; the stopped states run nothing and return 0).
     uint32_t execute() override;
+    // Hands the opcodes the step carries out the ColdFire way to the board; after the core's
+    // first reset has set its table.
+    void installColdFireOps();
 
     uint8_t busReadProgram8(uint32_t a, uint32_t) override { return busReadData8(a, 0); }
     uint16_t busReadProgram16(uint32_t a, uint32_t) override { return busReadData16(a, 0); }
     uint32_t busReadProgram32(uint32_t a, uint32_t) override { return busReadData32(a, 0); }
     uint16_t busReadOpcode16(uint32_t a, uint32_t) override;
+    // The core's fetch without its second virtual call: the step fetches once per instruction.
+    uint16_t fetchOpcode() override;
     void busWrite8(uint32_t a, uint8_t v, uint32_t cs) override;
     void busWrite16(uint32_t a, uint16_t v, uint32_t cs) override;
     void busWrite32(uint32_t a, uint32_t v, uint32_t cs) override;
@@ -233,7 +281,12 @@ public:
     std::string haltReason;
 
 private:
-    uint8_t read8(uint32_t a, bool peek);
+    // One step of the machine: reel tick, the PITs, at most one interrupt, or one instruction.
+    // Defined inline where execute uses it: the step is the board's hot path.
+    uint32_t stepMachine();
+    // A step in any run state but running.
+    uint32_t executeHeld();
+    uint8_t mapRead8(uint32_t a, bool peek);
     uint32_t readWide(uint32_t a, int width, bool peek);
     void write(uint32_t a, int width, uint32_t value);
     uint8_t fpgaReadByte(uint32_t o, bool peek);
@@ -253,12 +306,34 @@ private:
     void deliver(uint32_t level, uint32_t vector, uint32_t handler);
     bool lazyPitsAllowed() const { return sw.pitDiv == 1 && sw.pitRate == 1; }
     uint32_t coldFireStep(uint16_t op);
-    void runProbes(uint16_t op);
+    // The core's handler for MOVEC, RTE, TRAP, the A and F lines and its illegal opcodes.
+    static void coldFireOp(mc68000& core);
+    // True when a probe halted the machine before the instruction.
+    bool runProbes(uint16_t op);
     void halt(const std::string& reason);
     uint32_t onchipLong(uint32_t o) const;
+    // The traces (tmpu6trace.cpp); each prints and changes no machine state.
+    void traceFpgaRead(uint32_t o, int width, uint32_t value, bool stored);
+    void traceFpgaWrite(uint32_t o, int width, uint32_t value, bool channel);
+    void traceOnchipWrite(uint32_t o, int width, uint32_t value);
+    void traceCaptureDump(int uart);
+    void traceLoopback();
+    void traceBarbusQuery(const uint8_t* f, int n, uint32_t command, int count, int data);
+    void traceBarbusReply(const char* tag, const uint8_t* bytes, int n);
+    void traceDisplay(int n, const uint8_t* data, int count);
+    void traceCcTalk(const Mpu6FpgaUartChannel& ch, const uint8_t* reply, int n);
+    void traceInterrupt(int source, uint32_t vector, uint32_t level, uint32_t handler, uint32_t extra);
+    void tracePitFire(int n);
+    void tracePitControl(int n, int width, uint32_t value);
+    void tracePitEligible(uint8_t control, uint32_t level);
+    void traceStep(uint16_t op);
 
     uint64_t stepNo_ = 0;
     uint64_t cycles64_ = 0;
+    // The UART0 and UART2 interrupt-mask bytes ORed: no UART can interrupt while it is 0.
+    uint8_t uartIrqMasks_ = 0;
+    // The core's MOVEC handlers (0x4E7A, 0x4E7B), for control registers the board keeps no copy of.
+    std::array<m68k_handler, 2> coreMovec_{&m68kIllegal, &m68kIllegal};
     int32_t reelPeriod_ = 66000;
     bool pitEager_ = false;
     // Lazy PITs: the counter value at pitBase_ and the step of the next expiry.
@@ -273,6 +348,7 @@ private:
     std::array<int32_t, 4> irqLogLeft_{40, 40, 80, 20};
     int32_t i2cLogLeft_ = 140;
     std::string lastLcdText_;
+    Mpu6TraceState trace_;
 };
 
 class TMPU6 final : public TSystem, public MachineEnv {

@@ -332,11 +332,8 @@ uint32_t TSCORPION1_20::loadRomImages(const std::vector<std::vector<uint8_t>>& i
 {
     rom.fill(0);
     const uint32_t placed = placeRomsAtTop(rom, images);
-    if (encryption == 0) {
-        std::vector<uint8_t> image(rom.begin(), rom.end());
-        unscrambleRom(Z20ScrambledBoard::Scorpion1, image);
-        std::copy(image.begin(), image.end(), rom.begin());
-    }
+    if (encryption == 0)
+        unscrambleRom(Z20ScrambledBoard::Scorpion1, rom);
     return placed;
 }
 

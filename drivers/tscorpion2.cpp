@@ -429,9 +429,7 @@ uint32_t TSCORPION2_20::loadRomImages(const std::vector<std::vector<uint8_t>>& i
 {
     rom.fill(0);
     const uint32_t placed = placeRomsAtTop(rom, images);
-    std::vector<uint8_t> image(rom.begin(), rom.end());
-    unscrambleRom(Z20ScrambledBoard::Scorpion2, image);
-    std::copy(image.begin(), image.end(), rom.begin());
+    unscrambleRom(Z20ScrambledBoard::Scorpion2, rom);
     return placed;
 }
 

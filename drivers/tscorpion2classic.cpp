@@ -38,6 +38,17 @@ constexpr int kDm01Scorpion2Type = 7;
 
 } // namespace
 
+SCORPION2::~SCORPION2() = default;
+
+Sample& SCORPION2::sampleEngine() const
+{
+    if (config.engine)
+        return *config.engine;
+    if (!ownEngine_)
+        ownEngine_ = std::make_unique<Sample>();
+    return *ownEngine_;
+}
+
 SCORPION2::SCORPION2()
 {
     dm01.type = 16;
@@ -127,8 +138,7 @@ void SCORPION2::write(uint16_t address, uint8_t value)
 
 bool SCORPION2::phrasePlaying(int32_t tune) const
 {
-    const Sample& engine = Sample::instanceOrDefault(config.engine);
-    for (const auto& v : engine.voice)
+    for (const auto& v : sampleEngine().voice)
         if (v.active && v.tune == tune)
             return true;
     return false;
@@ -341,7 +351,7 @@ void TSCORPION2::hard_reset()
 void TSCORPION2::soundLatch(int sample, int channel)
 {
     (void)channel;
-    Sample::instanceOrDefault(board.config.engine).play(sample, 0);
+    board.sampleEngine().play(sample, 0);
 }
 
 void TSCORPION2::placeRoms(const std::vector<std::vector<uint8_t>>& images)
@@ -355,9 +365,7 @@ void TSCORPION2::placeRoms(const std::vector<std::vector<uint8_t>>& images)
         std::copy_n(it->begin(), n, board.rom.begin() + static_cast<std::ptrdiff_t>(at));
         at += n;
     }
-    std::vector<uint8_t> image(board.rom.begin(), board.rom.end());
-    unscrambleRom(Z20ScrambledBoard::Scorpion2Classic, image);
-    std::copy(image.begin(), image.end(), board.rom.begin());
+    unscrambleRom(Z20ScrambledBoard::Scorpion2Classic, board.rom);
 }
 
 std::string TSCORPION2::ramFileName() const

@@ -6,6 +6,7 @@
 // configureScorpion2Classic takes the machine settings the board reads.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,7 @@ struct Scorpion2ClassicConfig {
     uint8_t dip2 = 0;
     // The machine's sampled-sound flag: the board then asks the engine whether a phrase plays.
     bool sampledSound = false;
-    Sample* engine = nullptr;    // null: the process's own
+    Sample* engine = nullptr;    // null: the board's own
     int32_t dm01SwitchTag = 255; // the display board's handshake switch; 255: the board's default
 };
 
@@ -44,6 +45,7 @@ public:
     static constexpr int kPhraseBanks = 4;
 
     SCORPION2();
+    ~SCORPION2();
 
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
@@ -83,6 +85,9 @@ public:
     TSCORPION2* parent = nullptr;
 
     Scorpion2ClassicConfig config;
+    // The engine the phrases play on: the machine's, else one of this board's own, never one
+    // another machine of the process plays on too.
+    Sample& sampleEngine() const;
     std::array<uint8_t, 32> ownMatrix{};
     uint8_t* matrix = ownMatrix.data(); // the switch matrix, column 0 first
 
@@ -95,6 +100,8 @@ private:
     void soundRequest(uint8_t value);
     void note(const char* format, uint16_t address, uint8_t value);
     void undecoded();
+
+    mutable std::unique_ptr<Sample> ownEngine_;
 };
 
 class TSCORPION2 final : public TSystem {

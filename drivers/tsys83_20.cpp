@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "base/files.h"
 #include "drivers/romunscramble.h"
@@ -31,29 +30,11 @@ uint8_t reverse8(uint8_t v)
 
 } // namespace
 
-SYS83_20::SYS83_20()
-{
-    regs.cc |= 0xC0;
-}
-
-uint8_t SYS83_20::read(uint16_t address)
-{
-    const uint8_t v = sys->readMemory(address);
-    vorn::busWatchRead(0, 1, address, v, regs.pc);
-    return v;
-}
-
-void SYS83_20::write(uint16_t address, uint8_t value)
-{
-    sys->writeMemory(address, value);
-    vorn::busWatchWrite(0, 1, address, value, regs.pc);
-}
-
 TSYS83_20::TSYS83_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
-    : TSystem(fileStem, basePath, romList)
+    : Bfm6800System(fileStem, basePath, romList)
 {
     board_type = 22;
-    board.sys = this;
+    board.wired = this;
     alpha.charMask = 0x3F;
     reels.useSettleTable(bfm8bit::kSystem8xSettle);
     datapak.timeout = kDatapakGap;
@@ -500,23 +481,6 @@ void TSYS83_20::rewireRom()
     std::copy(image.begin(), image.end(), rom.begin());
 }
 
-uint32_t TSYS83_20::loadRoms(const std::vector<std::string>& files)
-{
-    // Only the last 64 KiB of the whole set can be placed: reading more buys nothing.
-    return loadRomImages(readRomImages(files, 0x10000));
-}
-
-void TSYS83_20::load_intelhex()
-{
-    if (ROMList)
-        loadRoms(*ROMList);
-}
-
-uint32_t TSYS83_20::getPC()
-{
-    return board.regs.pc & 0xFFFF;
-}
-
 uint8_t TSYS83_20::peekByte(uint32_t address)
 {
     if (address < 0x0800)
@@ -534,17 +498,6 @@ void TSYS83_20::pokeByte(uint32_t address, uint8_t value)
         rom[address] = value;
 }
 
-int TSYS83_20::disassemble(uint32_t address, char* text, int size)
-{
-    std::string line;
-    const int32_t n = disassemble6800(
-        static_cast<uint16_t>(address), line, false,
-        [](void* user, uint16_t a) { return static_cast<TSYS83_20*>(user)->peekByte(a); }, this);
-    if (text && size > 0)
-        std::snprintf(text, static_cast<size_t>(size), "%s", line.c_str());
-    return n;
-}
-
 void TSYS83_20::clearNvram()
 {
     ram.fill(0);
@@ -552,13 +505,7 @@ void TSYS83_20::clearNvram()
 
 BoardWiring configureSys83(TSYS83_20& d, const Sys83Options& o)
 {
-    if (!o.reels.empty()) {
-        std::vector<int32_t> pos(o.reels.size(), -1);
-        for (size_t i = 0; i < pos.size() && i < o.reelPositions.size(); ++i)
-            pos[i] = o.reelPositions[i];
-        d.reels.applyLayoutReels(kReelFitSys83, o.reels.data(),
-                                 static_cast<int>(std::min<size_t>(o.reels.size(), 4)), pos.data());
-    }
+    bfm8bit::fitLayoutReels(d.reels, kReelFitSys83, o.reels, o.reelPositions);
     if (o.switchMatrix)
         d.matrix = o.switchMatrix;
     if (o.dips) {
@@ -577,19 +524,12 @@ BoardWiring configureSys83(TSYS83_20& d, const Sys83Options& o)
         d.loadRoms(o.roms);
     d.hard_reset();
 
-    BoardWiring w;
-    w.run.clockRate = TSYS83_20::kClock;
-    w.displays.lampCount = TSYS83_20::kLampCount;
+    BoardWiring w = bfm8bit::outputWiring(d);
     TSYS83_20* p = &d;
-    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&d.meter);
-    w.outputs.triacPort = &d.triac.value;
     w.persistence.nvram = d.ram.data();
     w.persistence.nvramLength = TSYS83_20::kRamSize;
-    w.displays.lamps = &d.lamps;
     w.displays.ledDigits = d.leds.segs.data();
-    w.reels.position = [p](int reel) {
-        return reel >= 0 && reel < 10 ? p->reels.r[static_cast<size_t>(reel)].pos : 0;
-    };
+    bfm8bit::wireReelPositions(w, d.reels);
     w.displays.alphaChar = [p](int position) {
         return position >= 0 && position < Z20AstraAlpha::kCells
                    ? p->alpha.shown[static_cast<size_t>(position)]

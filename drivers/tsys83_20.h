@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/tsystem.h"
-#include "cpu/mc6800.h"
 #include "devices/acia6850.h"
 #include "devices/alpha.h"
 #include "devices/datapak.h"
@@ -23,6 +21,7 @@
 #include "devices/meters.h"
 #include "devices/ptm6840.h"
 #include "devices/reels.h"
+#include "drivers/bfm6800face.h"
 #include "sound/core/corestream.h"
 #include "sound/core/z20ay8913.h"
 
@@ -31,16 +30,9 @@ class TSYS83_20;
 class Z20SoundManager;
 struct Z20CabinetEffects;
 
-class SYS83_20 final : public Z20M6800 {
-public:
-    SYS83_20();
-    uint8_t read(uint16_t address) override;
-    void write(uint16_t address, uint8_t value) override;
+class SYS83_20 final : public Bfm6800Cpu<TSYS83_20> {};
 
-    ZSTATE_WIRED TSYS83_20* sys = nullptr;
-};
-
-class TSYS83_20 final : public TSystem {
+class TSYS83_20 final : public Bfm6800System<TSYS83_20> {
 public:
     static constexpr int32_t kClock = 1000000;
     static constexpr int32_t kNmiPeriod = 10000;
@@ -56,12 +48,9 @@ public:
     TSYS83_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList);
     ~TSYS83_20() override;
 
-    void load_intelhex() override;
     void hard_reset() override;
-    uint32_t getPC() override;
     uint8_t peekByte(uint32_t address) override;
     void pokeByte(uint32_t address, uint8_t value) override;
-    int disassemble(uint32_t address, char* text, int size) override;
     void clearNvram() override;
 
     uint8_t readMemory(uint16_t address);
@@ -73,7 +62,6 @@ public:
     // count filled.
     void renderSound(int16_t* out, int count);
     void datapakSend(uint8_t byte);
-    uint32_t loadRoms(const std::vector<std::string>& files);
     uint32_t loadRomImages(const std::vector<std::vector<uint8_t>>& images);
     // Turns the loaded range of the image into the processor's view through the board's wiring.
     void rewireRom();

@@ -209,9 +209,7 @@ uint32_t TSYS85_20::loadRomImages(const std::vector<std::vector<uint8_t>>& image
 {
     rom.fill(0);
     const uint32_t placed = placeRomsAtTop(rom, images);
-    std::vector<uint8_t> image(rom.begin(), rom.end());
-    unscrambleRom(Z20ScrambledBoard::Sys85, image);
-    std::copy(image.begin(), image.end(), rom.begin());
+    unscrambleRom(Z20ScrambledBoard::Sys85, rom);
     romLoaded = placed;
     return placed;
 }

@@ -1,13 +1,14 @@
 #include "drivers/tsysa1.h"
 
 #include "base/diagswitch.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 #include "drivers/firstgenrun.h"
+#include "sound/core/sample.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace {
@@ -51,12 +52,7 @@ uint32_t SYSA1::execute()
         d.state = 10;
         return cycles;
     }
-    case firstgen::kReadHit:
-    case firstgen::kWriteHit:
-    case firstgen::kHalt: d.state = 10; return 0;
-    case firstgen::kResetResume: d.hard_reset(); [[fallthrough]];
-    case firstgen::kResume: d.state = firstgen::kRun; return 0;
-    default: return 0;
+    default: return firstgen::heldStep68340(d);
     }
 }
 
@@ -219,21 +215,22 @@ uint32_t TSYSA1::loadRomFiles(const std::vector<std::string>& files)
     const bool single = files.size() == 1;
     int64_t half = -1;
     for (size_t n = 0; n < files.size(); ++n) {
-        std::ifstream in(files[n], std::ios::binary);
-        if (!in) {
-            loadProblems.push_back("cannot open ROM file " + files[n]);
+        // A pair's first byte lands below 8 MB only for the first 8 MB of a file: no more is read.
+        const uint64_t room = single ? SYSA1::kRomSize : SYSA1::kRomSize + 2;
+        std::vector<uint8_t> bytes;
+        uint64_t size = 0;
+        std::string problem;
+        if (!vorn::readFileHead(files[n], room, bytes, size, &problem)) {
+            loadProblems.push_back("ROM file " + files[n] + " " + problem);
             continue;
         }
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>()};
         if (single) {
-            const size_t k = std::min<size_t>(bytes.size(), SYSA1::kRomSize);
-            std::copy_n(bytes.begin(), k, rom.begin());
-            top = static_cast<uint32_t>(k);
+            std::copy(bytes.begin(), bytes.end(), rom.begin());
+            top = static_cast<uint32_t>(bytes.size());
             continue;
         }
         if (half < 0)
-            half = static_cast<int64_t>(bytes.size());
+            half = static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
         const uint64_t p = n & 1;
         for (size_t k = 0; 2 * k < bytes.size(); ++k) {
             const uint64_t first = p + 2 * k, second = static_cast<uint64_t>(half) + p + 2 * k;
@@ -252,8 +249,11 @@ uint32_t TSYSA1::loadRomFiles(const std::vector<std::string>& files)
 
 void TSYSA1::load_intelhex()
 {
+    loadProblems.clear();
     if (ROMList)
         loadRomFiles(*ROMList);
+    for (const std::string& problem : loadProblems)
+        vorn::logError(problem);
 }
 
 void TSYSA1::hard_reset()
@@ -299,6 +299,8 @@ void TSYSA1::hard_reset()
     if (leds.changes != 0)
         ++ledChanges;
     leds.reset(true);
+    if (Sample* s = sampleEngine())
+        s->ymz.reset();
     adpcm = Adpcm{};
     mxBuf.fill(0);
     mxPos = 0;
@@ -420,6 +422,8 @@ bool TSYSA1::clockDevices(uint32_t cycles)
             playNibble();
         sndAcc -= sndPeriod;
     }
+    if (Sample* s = sampleEngine(); s && s->ymz.irqPending)
+        board.sim40.raiseExternalInterrupt(kYmzLevel, kYmzVector);
     if (dma1Acc > 8384) {
         if (xcrb & 4)
             dreq1 = 1;

@@ -118,6 +118,8 @@ public:
     static constexpr int32_t kMeterCycles = 20000;
     static constexpr int32_t kHopperCycles = 16515;
     static constexpr int32_t kVolumeCycles = 10000;
+    // The YMZ280B's interrupt line: its level and vector on the 68340.
+    static constexpr uint32_t kYmzLevel = 6, kYmzVector = 30;
     static constexpr int32_t kDatapakGap = 209725;
 
     struct TriacBank {

@@ -88,7 +88,14 @@ QRect checkedRect(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h
     const std::int64_t right = x + w - 1, bottom = y + h - 1;
     if (right < lo || right > hi || bottom < lo || bottom > hi)
         return otherwise;
-    return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+    // QRect's width() and height() give back x2 - x1 + 1 in int, which overflows on the way for
+    // the most negative size.
+    if (w <= lo || h <= lo)
+        return otherwise;
+    // From the corners: QRect(x, y, w, h) adds x + w in int before taking one off, which
+    // overflows for a rectangle whose far edge is the last int.
+    return QRect(QPoint(static_cast<int>(x), static_cast<int>(y)),
+                 QPoint(static_cast<int>(right), static_cast<int>(bottom)));
 }
 
 QRect intRect(const QJsonValue& v, bool rounded, const QRect& otherwise)

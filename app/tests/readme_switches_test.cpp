@@ -164,7 +164,9 @@ const std::vector<Row>& rows()
              }
              return false;
          }},
-        {"TAMB_LINK_SECS", true, true, {{"TAMB_LINK_LOG", "@"}, {"TAMB_LINK_SECS", "1"}}, {"--seconds", "8"},
+        // Two seconds, not one: the quit and the timed run's report of second 1 would both be due
+        // at the first second, and on a busy machine either may come first.
+        {"TAMB_LINK_SECS", true, true, {{"TAMB_LINK_LOG", "@"}, {"TAMB_LINK_SECS", "2"}}, {"--seconds", "8"},
          [](R r) { return r.printed("window at  1 s") && !r.printed("window at  6 s"); }},
         // The check changes the window's layout, and a window whose layout changed asks at quit
         // whether to keep it; a shot run does not ask.

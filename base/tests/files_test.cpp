@@ -306,6 +306,48 @@ TEST(RegularFile, OnlyRegularFilesOpenAndEveryOtherKindSaysWhy)
     EXPECT_EQ(problem, "is larger than 4 bytes");
 }
 
+TEST(FileHead, ReadsOnlyTheLimitAndTellsTheWholeSize)
+{
+    probe::TempFolder tmp;
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(writeFileAtomic(tmp.path() + "big", big));
+    ASSERT_TRUE(writeFileAtomic(tmp.path() + "empty", ""));
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        size_t read;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"big", 0, 0, 200000},         {"big", 4, 4, 200000},           {"big", 65536, 65536, 200000},
+        {"big", 70000, 70000, 200000}, {"big", 200000, 200000, 200000}, {"big", UINT64_MAX, 200000, 200000},
+        {"empty", 16, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
+        std::vector<std::uint8_t> out{1, 2, 3};
+        std::uint64_t size = 99;
+        ASSERT_TRUE(readFileHead(tmp.path() + c.name, c.limit, out, size));
+        EXPECT_EQ(size, c.size);
+        ASSERT_EQ(out.size(), c.read);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), big.begin(),
+                               [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+    }
+    ASSERT_EQ(::mkfifo((tmp.path() + "fifo").c_str(), 0644), 0);
+    for (const char* name : {"none", "fifo"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint8_t> out{1, 2, 3};
+        std::uint64_t size = 99;
+        std::string problem;
+        EXPECT_FALSE(readFileHead(tmp.path() + name, 10, out, size, &problem));
+        EXPECT_FALSE(problem.empty());
+        EXPECT_EQ(out.size(), 3u) << "left untouched";
+        EXPECT_EQ(size, 99u);
+    }
+}
+
 TEST(MessageText, SizesAndControlBytes)
 {
     EXPECT_EQ(sizeText(16u << 20), "16 MiB");

@@ -70,6 +70,60 @@ TEST(Mc68340Dma, InternalChannelCompletesInTheNextInstruction)
     EXPECT_EQ(b->stopped[0], 1);
 }
 
+// A free-running channel moves its burst at once and the rest of a longer count at the bus's
+// pace, so a program that starts a huge count cannot hold the host inside one clock call.
+TEST(Mc68340Dma, FreeRunningCountsPastTheBurstTakeBusTime)
+{
+    constexpr uint32_t burst = D::kFreeRunBurstUnits, unit = D::kFreeRunUnitCycles;
+    struct Case {
+        const char* name;
+        uint32_t units;
+        uint32_t cyclesToDone; // cycles of clock calls after the first until DONE
+    };
+    const Case cases[] = {
+        {"one unit", 1, 0},
+        {"the whole burst", burst, 0},
+        {"one past the burst", burst + 1, unit},
+        {"ten past the burst", burst + 10, 10 * unit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = dmaBoard();
+        // Neither address moves, so a count of any length stays inside the test board's memory.
+        program(*b, 0, 0x3000, 0x4000, c.units, size(kByte, kByte) | kStart);
+        b->dma.clock(1);
+        EXPECT_EQ(b->dma.reg32(0, D::kBtc), c.units - std::min(c.units, burst));
+        if (c.cyclesToDone > 0) {
+            b->dma.clock(c.cyclesToDone - 1);
+            EXPECT_EQ(b->dma.reg32(0, D::kBtc), 1u);
+            EXPECT_EQ(b->dma.reg8(0, D::kCsr) & 0x40, 0) << "not DONE before the last unit's time";
+            b->dma.clock(1);
+        }
+        EXPECT_EQ(b->dma.reg32(0, D::kBtc), 0u);
+        EXPECT_EQ(b->dma.reg8(0, D::kCsr), 0xC0);
+        EXPECT_EQ(b->stopped[0], 1);
+        EXPECT_EQ(b->dma.pacePhase[0], 0u) << "a finished transfer leaves nothing for the next";
+        EXPECT_EQ(b->get8(0x4000), 0xA0);
+    }
+
+    // The largest count the register holds: a machine second's worth of calls moves what the
+    // bus time allows and leaves the rest running.
+    auto b = dmaBoard();
+    program(*b, 1, 0x3000, 0x4000, 0xFFFFFFFFu, size(kByte, kByte) | kStart);
+    for (int call = 0; call < 100000; ++call)
+        b->dma.clock(160);
+    const uint32_t moved = 0xFFFFFFFFu - b->dma.reg32(1, D::kBtc);
+    EXPECT_EQ(moved, burst + (100000u * 160u - 1) / unit);
+    EXPECT_EQ(b->dma.reg16(1, D::kCcr) & 1, 1) << "still running";
+    EXPECT_EQ(b->dma.reg8(1, D::kCsr) & 0x40, 0);
+    // Stopped by the program and started again, it has its burst again.
+    b->write16(dmaReg(1, D::kCcr), size(kByte, kByte));
+    EXPECT_EQ(b->stopped[1], 1);
+    program(*b, 1, 0x3000, 0x4000, 2 * burst, size(kByte, kByte) | kStart);
+    b->dma.clock(1);
+    EXPECT_EQ(b->dma.reg32(1, D::kBtc), burst);
+}
+
 TEST(Mc68340Dma, CostPacesInternalTransfers)
 {
     DmaSwitches keep;

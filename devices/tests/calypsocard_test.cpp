@@ -223,6 +223,20 @@ TEST(CremsonDisplayList, CommandsAndTheirEdges)
         EXPECT_EQ(c->host[0x48], 0);
     }
     {
+        // A length of 0 is the longest list, 16,777,216 words: walked through the memory in
+        // place, wrapping, it draws and reaches its end.
+        auto c = card();
+        surface(*c);
+        runList(*c, {0x09410000, 0x00010002, 0x00020003, 0xFD000000});
+        c->host[0x20] = 0;
+        put16(*c, kDraw + 0x480, 0x5C);
+        put32(*c, kHost + 0x44, 0);
+        c->write8(kHost + 0x48, 1);
+        EXPECT_EQ(px(*c, 2, 1), 0x5C);
+        EXPECT_EQ(c->host[0x20] & 2, 2);
+        EXPECT_EQ(c->host[0x48], 0);
+    }
+    {
         // A bitmap command promising more words than the list holds ends the run before it.
         auto c = card();
         surface(*c);

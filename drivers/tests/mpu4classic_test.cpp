@@ -16,6 +16,7 @@
 #include "drivers/firstgenrun.h"
 #include "drivers/tests/testprogram.h"
 #include "drivers/tmpu4classic.h"
+#include "sound/core/sample.h"
 
 namespace {
 
@@ -96,6 +97,23 @@ TEST(Mpu4Classic, ProgramBootsAndRoundTripsItsDevices)
     const int before = rig.irqs();
     rig.runCycles(TMPU4::kClock);
     EXPECT_NEAR(rig.irqs() - before, TMPU4::kClock / 1720, 2);
+}
+
+// Without an engine of the machine's, the sound controller plays on the driver's own.
+TEST(Mpu4Classic, WithoutAnEngineThePhrasesPlayOnTheDriversOwn)
+{
+    Mpu4ClassicRig a, b;
+    ASSERT_EQ(a.d->board.config.engine, nullptr);
+    Sample& own = a.d->sampleEngine();
+    EXPECT_EQ(a.d->board.msm.engine, &own);
+    EXPECT_EQ(&a.d->sampleEngine(), &own) << "one engine for the driver's life";
+    EXPECT_NE(b.d->board.msm.engine, &own);
+    EXPECT_NE(&Sample::instanceOrDefault(nullptr), &own) << "not the process's";
+    Sample given;
+    Mpu4ClassicConfig config;
+    config.engine = &given;
+    Mpu4ClassicRig c(config);
+    EXPECT_EQ(c.d->board.msm.engine, &given) << "the machine's engine when it has one";
 }
 
 TEST(Mpu4Classic, RunStates)

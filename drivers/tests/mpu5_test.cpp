@@ -3,14 +3,18 @@
 // RAM loading) on small fixtures.
 #include "drivers/tmpu5.h"
 
+#include "base/buswatch.h"
 #include "base/crc16.h"
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "base/writewatch.h"
 #include "drivers/tests/testprogram.h"
 #include "sound/core/sample.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -442,6 +446,23 @@ TEST(Mpu5Asic, RegisterEdgeCases)
     m.asic(9, 0x01);
     EXPECT_EQ(m.b().z20asic.meterBits, 0) << "the same meter value changes nothing";
 
+    // With the SEC fitted, bit 2 low enables the unit and bit 2 high resets it; a change of
+    // bit 0 alone leaves it as it was.
+    {
+        BareBoard sec;
+        sec.b().secFitted() = 1;
+        struct Step {
+            uint8_t meters, enabled, dataOut;
+        } const steps[] = {{0x04, 0, 1}, {0x00, 1, 0}, {0x01, 1, 0}, {0x05, 0, 1}, {0x04, 0, 1}};
+        for (const Step& s : steps) {
+            SCOPED_TRACE(int(s.meters));
+            sec.asic(9, s.meters);
+            EXPECT_EQ(sec.b().z20sec.enabled, s.enabled);
+            EXPECT_EQ(sec.b().z20sec.dataOut & 1, s.dataOut);
+        }
+        EXPECT_EQ(sec.b().z20meters.last, 0u) << "the meter lines stay off";
+    }
+
     EXPECT_EQ(m.asicRead(2), 0x85) << "no command yet";
     m.store.matrix[4] = 0xF;
     m.asic(5, static_cast<uint8_t>(~0x10)); // column 5
@@ -760,6 +781,15 @@ TEST(Mpu5Driver, RomPlacementAndRamFile)
     EXPECT_NE(d.loadProblems[0].find("missing"), std::string::npos);
     EXPECT_EQ(d.board.rom[0], 0x11);
 
+    // A name that is no regular file (a FIFO) is refused at once, with nobody waiting for a writer.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    d.loadProblems.clear();
+    EXPECT_EQ(d.loadRomFiles({fifo, files[1]}), 0x80000u);
+    ASSERT_EQ(d.loadProblems.size(), 1u);
+    EXPECT_NE(d.loadProblems[0].find("is not a regular file"), std::string::npos) << d.loadProblems[0];
+    EXPECT_FALSE(d.loadRamFile(fifo));
+
     // A short RAM file leaves 0xFF in the rest; a missing one leaves RAM alone.
     writeFile(d.ramFilePath(), {1, 2, 3});
     ASSERT_TRUE(d.loadRamFile(d.ramFilePath()));
@@ -812,6 +842,79 @@ TEST(Mpu5Driver, BoardDecoderIgnoresDisplayUnitsTwoAndThreeAndBoundsPayloads)
     m.b().decodeBarbusFrame(shortFrame, sizeof shortFrame);
     EXPECT_EQ(m.b().display[2].chs[0] & 0x3F, 'Q' & 0x3F);
     EXPECT_EQ(m.b().display[2].chs[1], before[2].chs[1]);
+}
+
+// DMA channel 1 is asked to move a byte whenever bit 6 of the serial status is clear, and only
+// channel 1 is.
+// What the watch callbacks saw: each bus report with the RAM byte at its address at that moment,
+// and each write-watch call with its stack words.
+struct WatchSeen {
+    const MPU5* board = nullptr;
+    std::vector<std::array<uint32_t, 5>> bus; // write, size, address, value, RAM byte then
+    std::vector<std::array<uint32_t, 4>> ww;  // pc, address, value, first stack word
+};
+WatchSeen watchSeen;
+
+void recordBusAccess(int, bool write, int size, uint32_t address, uint32_t value, uint32_t, bool)
+{
+    watchSeen.bus.push_back({write ? 1u : 0u, static_cast<uint32_t>(size), address, value,
+                             watchSeen.board->ram[address & 0xFFFF]});
+}
+
+void recordWatchedWrite(uint32_t pc, uint32_t address, uint32_t value, const uint32_t stack[8])
+{
+    watchSeen.ww.push_back({pc, address, value, stack[0]});
+}
+
+// Data accesses report to the bus watch, writes before they land and reads after, and the write
+// watch sees the first watched byte a write covers with the stack above A7.
+TEST(Mpu5Driver, AccessesReportToTheBusWatchAndTheWriteWatch)
+{
+    BareBoard m;
+    watchSeen = WatchSeen{};
+    watchSeen.board = &m.b();
+    m.b().ram[0x10] = 0x11;
+    const BusWatch saved = vorn::busWatch;
+    vorn::busWatch.readWatch[0] = 1;
+    vorn::busWatch.writeWatch[0] = 1;
+    vorn::busWatch.callback = &recordBusAccess;
+    m.b().busWrite8(0x900010, 0x5A, 3);
+    EXPECT_EQ(m.b().busReadData16(0x900010, 3), 0x5A00);
+    vorn::busWatch = saved;
+    ASSERT_EQ(watchSeen.bus.size(), 2u);
+    EXPECT_EQ(watchSeen.bus[0], (std::array<uint32_t, 5>{1, 1, 0x900010, 0x5A, 0x11})) << "before the write";
+    EXPECT_EQ(watchSeen.bus[1], (std::array<uint32_t, 5>{0, 2, 0x900010, 0x5A00, 0x5A})) << "after the read";
+
+    m.b().m68k_cpu.ar[7] = 0x900100;
+    m.b().ram[0x100] = 0xCA;
+    m.b().ram[0x101] = 0xFE;
+    vorn::setWriteWatch(0x900022, 0xFFFFFFFF, &recordWatchedWrite);
+    m.b().busWrite32(0x900020, 0x01020304, 3);
+    m.b().busWrite8(0x900030, 0x77, 3);
+    vorn::setWriteWatch(0, 0xFFFFFFFF, nullptr);
+    ASSERT_EQ(watchSeen.ww.size(), 1u);
+    EXPECT_EQ(watchSeen.ww[0][1], 0x900022u);
+    EXPECT_EQ(watchSeen.ww[0][2], 0x03u) << "the byte the long stores there";
+    EXPECT_EQ(watchSeen.ww[0][3], 0xCAFE0000u);
+}
+
+TEST(Mpu5Driver, DmaAnswersFollowTheSerialStatus)
+{
+    BareBoard m;
+    struct Case {
+        int channel;
+        uint8_t status;
+        int pending, delay;
+    } const cases[] = {
+        {1, 0x00, 1, 0},          {1, 0xBF, 1, 0},          {1, 0x40, 0, 0x7FFFFFFF},
+        {0, 0x00, 0, 0x7FFFFFFF}, {2, 0x00, 0, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channel) + " " + std::to_string(c.status));
+        m.b().serial.srb = c.status;
+        EXPECT_EQ(m.b().dmaRequestPending(c.channel), c.pending);
+        EXPECT_EQ(m.b().dmaCyclesToRequest(c.channel), c.delay);
+    }
 }
 
 TEST(Mpu5Driver, LinkBytesLoopBackOrLeaveThroughTheHook)

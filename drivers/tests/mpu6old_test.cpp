@@ -379,6 +379,73 @@ TEST(Mpu6OldDriver, ClearNvramZeroesBatteryRamAndResetKeepsIt)
     EXPECT_EQ(r.w.persistence.nvramLength, 0x80000);
 }
 
+// The debugger's run states: the driver's state word decides whether a step runs.
+TEST(Mpu6OldDriver, StepFollowsTheDebuggerRunState)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        uint32_t bp;
+        int steps;
+        uint32_t pc;      // after the steps
+        int32_t stateOut; // after the steps
+        bool ranAny;      // whether any step reported cycles
+    };
+    const Case cases[] = {
+        {"running", 0, 0xFFFFFFFF, 2, 0x404, 0, true},
+        {"one step, then halted", 1, 0xFFFFFFFF, 3, 0x402, 10, true},
+        {"stopped at a breakpoint", 4, 0xFFFFFFFF, 3, 0x400, 4, false},
+        {"stopped by the read watch", 2, 0xFFFFFFFF, 3, 0x400, 2, false},
+        {"halted", 10, 0xFFFFFFFF, 3, 0x400, 10, false},
+        {"resume request", 6, 0xFFFFFFFF, 1, 0x400, 0, false},
+        {"a breakpoint stops the run", 0, 0x404, 5, 0x404, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r(0, romWith({0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x60FE}));
+        r.d->state = c.state;
+        r.d->bp = c.bp;
+        uint32_t cycles = 0;
+        for (int i = 0; i < c.steps; ++i)
+            cycles += r.d->step();
+        EXPECT_EQ(r.d->getPC(), c.pc);
+        EXPECT_EQ(r.d->state, c.stateOut);
+        EXPECT_EQ(cycles > 0, c.ranAny);
+    }
+    // A reset request resets the board and runs on.
+    Rig r(0, romWith({0x4E71, 0x4E71, 0x60FE}));
+    r.run(2);
+    ASSERT_EQ(r.d->getPC(), 0x404u);
+    r.d->state = 5;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(r.d->step(), 0u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.d->getPC(), 0x400u);
+    EXPECT_EQ(r.d->state, 0);
+}
+
+// The reels are serviced every 66,000,000 / MPU6_REELHZ steps: reel 0 stands at its opto, so the
+// first service marks it in the node's last-opto byte.
+TEST(Mpu6OldBoard, ReelServicePeriodFollowsReelHz)
+{
+    struct Case {
+        const char* hz;
+        int period;
+    };
+    for (const Case c : {Case{nullptr, 66000}, Case{"2000", 33000}, Case{"0", 66000}}) {
+        SCOPED_TRACE(c.hz ? c.hz : "unset");
+        testsupport::ScopedEnv hz("MPU6_REELHZ", c.hz);
+        Rig r(0, idleRom());
+        r.b().resetReels();
+        r.run(c.period - 1);
+        EXPECT_EQ(r.b().reelNode.last_opto & 0x08, 0);
+        r.run(1);
+        EXPECT_EQ(r.b().reelNode.last_opto & 0x08, 0x08);
+        EXPECT_EQ(r.b().reelNode.reels[0].opto, 1);
+        EXPECT_EQ(r.b().reelTick, 0);
+    }
+}
+
 // ---- the ColdFire skips --------------------------------------------------------------------
 
 TEST(Mpu6OldStep, SkipsAdvanceByTheirExtensionLengths)
@@ -394,6 +461,24 @@ TEST(Mpu6OldStep, SkipsAdvanceByTheirExtensionLengths)
         const uint32_t cycles = r.d->step();
         EXPECT_EQ(r.d->getPC(), 0x400 + c.length) << std::hex << c.op;
         EXPECT_EQ(cycles, 4u);
+        EXPECT_EQ(r.b().unhandled, 0u);
+    }
+}
+
+// A MOVEC of a register the board keeps no copy of is the core's: VBR is written, and the
+// board's copies stay as they were.
+TEST(Mpu6OldStep, MovecOfOtherRegistersGoesToTheCore)
+{
+    struct Case {
+        uint16_t ext;
+        uint32_t vbr, rambar1;
+    };
+    for (const Case c : {Case{0x0801, 0x1000, 0}, Case{0x0C05, 0, 0x1000}}) {
+        Rig r(0, romWith({0x203C, 0x0000, 0x1000, 0x4E7B, c.ext, 0x4E71}));
+        r.run(2);
+        EXPECT_EQ(r.d->getPC(), 0x40Au) << std::hex << c.ext;
+        EXPECT_EQ(r.b().m68k_cpu.vbr, c.vbr) << std::hex << c.ext;
+        EXPECT_EQ(r.b().rambar1, c.rambar1) << std::hex << c.ext;
         EXPECT_EQ(r.b().unhandled, 0u);
     }
 }
@@ -462,6 +547,23 @@ TEST(Mpu6OldSerial, RingsDropBytesWhenFullAndFramesKeepSixtyFourBytes)
         b.busWrite8(kOnChip + 0x6800C, static_cast<uint8_t>(i), 0);
     EXPECT_EQ(b.uart2Rx.count(), 63);
     EXPECT_EQ(b.busReadData8(kOnChip + 0x6800C, 0), 0) << "the oldest byte first";
+}
+
+TEST(Mpu6OldSerial, CcTalkChannelRingAndFrameKeepTheirBounds)
+{
+    testsupport::ScopedEnv dev("MPU6_CCTALKDEV", "1");
+    Rig r(0, idleRom());
+    MPU6& b = r.b();
+    b.busWrite8(kFpga + 0x30, 0x40, 0); // channel 1 transmitting
+    for (int i = 0; i < 600; ++i)
+        b.busWrite8(kFpga + 0x33, static_cast<uint8_t>(i), 0);
+    EXPECT_EQ(b.cc[1].rx.count(), 511) << "the echo fills the ring to 511 bytes";
+    EXPECT_EQ(b.cc[1].txLength, 64) << "the frame keeps its first 64 bytes";
+    EXPECT_EQ(b.cc[0].rx.count(), 0) << "the other channel heard nothing";
+    b.busWrite8(kFpga + 0x30, 0x00, 0); // the frame goes out: destination 0 answers nothing
+    EXPECT_EQ(b.cc[1].txLength, 0);
+    EXPECT_EQ(b.cc[1].rx.count(), 511);
+    EXPECT_EQ(b.busReadData8(kFpga + 0x34, 0), 0) << "the oldest byte first";
 }
 
 TEST(Mpu6OldBarbus, FramesAnsweredOnlyWhenSwitchedOnAndWhole)
@@ -730,16 +832,23 @@ struct Snapshot {
     std::array<uint32_t, 8> d{}, a{};
     uint32_t pc = 0, cycles = 0;
     std::vector<uint8_t> sram;
+    int uart0 = 0;
     bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot runFor(int part, int steps)
+// Runs a part of the program for `steps` and returns the machine's state and what the run (not
+// the load) printed.
+Snapshot runFor(int part, int steps, std::string* printed = nullptr)
 {
     Rig r(part);
     Snapshot s;
     if (!r.ready())
         return s;
+    testing::internal::CaptureStderr();
     r.run(steps);
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (printed)
+        *printed = text;
     for (int i = 0; i < 8; ++i) {
         s.d[static_cast<size_t>(i)] = r.b().m68k_cpu.dr[i];
         s.a[static_cast<size_t>(i)] = r.b().m68k_cpu.ar[i];
@@ -747,8 +856,23 @@ Snapshot runFor(int part, int steps)
     s.pc = r.d->getPC();
     s.cycles = r.d->Total_cycles;
     s.sram.assign(r.b().sram.begin(), r.b().sram.begin() + 0x400);
+    s.uart0 = r.b().uart0Rx.count();
     return s;
 }
+
+// Every switch that only prints; the force probes, the dump and the runaway catch change the
+// machine and are not here.
+const std::vector<std::pair<const char*, const char*>> kTraceSwitches{
+    {"MPU6_TRACE", "50"},   {"MPU6_BP", "400"},      {"MPU6_WATCHW", "20000000"}, {"MPU6_WATCHV", "AA55"},
+    {"MPU6_FPGALOG", "1"},  {"MPU6_CCTALK", "1"},    {"MPU6_METER", "2"},         {"MPU6_SWLOG", "1"},
+    {"MPU6_IOLOG", "1"},    {"MPU6_UARTLOG", "1"},   {"MPU6_VFDLOG", "1"},        {"MPU6_LCDLOG", "1"},
+    {"MPU6_I2CLOG", "1"},   {"MPU6_IRQLOG", "1"},    {"MPU6_PITDBG", "1"},        {"MPU6_FINDSTR", "x"},
+    {"MPU6_TASKLOG", "1"},  {"MPU6_TASKBP", "400"},  {"MPU6_PRIV", "1"},          {"MPU6_FPGAUART", "1"},
+    {"MPU6_MONTAGE", "1"},  {"MPU6_UARTDBG", "1"},   {"MPU6_SPIN", "1"},          {"MPU6_TRACEAFTER", "400"},
+    {"MPU6_PCHIST", "50"},  {"MPU6_PARKWATCH", "1"}, {"MPU6_TMRLOG", "1"},        {"MPU6_MUXLOG", "1"},
+    {"MPU6_SLEEPLOG", "1"}, {"MPU6_SAMPLE", "10"},   {"MPU6_VECDUMP", "400"},     {"MPU6_STACK", "400"},
+    {"MPU6_RAWSTK", "400"}, {"MPU6_SCHEDLOG", "5"},  {"MPU6_BARBUSREPLY", "2"},
+};
 
 } // namespace
 
@@ -756,27 +880,51 @@ TEST(Mpu6OldProbes, TraceOnlyProbesChangeNothingAndNoneSetPrintsNothing)
 {
     Rig probe(1);
     REQUIRE_PROGRAM(probe);
-    testing::internal::CaptureStderr();
-    const Snapshot plain = runFor(1, 120);
-    const std::string quiet = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(quiet.find("[W"), std::string::npos);
-    EXPECT_EQ(quiet.find("[BP"), std::string::npos);
-    Snapshot traced;
-    std::string noisy;
-    {
-        testsupport::ScopedEnv trace("MPU6_TRACE", "50");
-        testsupport::ScopedEnv bp("MPU6_BP", "400");
-        testsupport::ScopedEnv watch("MPU6_WATCHW", "20000000");
-        testsupport::ScopedEnv value("MPU6_WATCHV", "AA55");
-        testing::internal::CaptureStderr();
-        traced = runFor(1, 120);
-        noisy = testing::internal::GetCapturedStderr();
+    struct Case {
+        int part, steps;
+        std::vector<const char*> lines; // some of what the traced run prints
+        std::string quiet = "";         // what the run prints without them: the board's own reports
+    };
+    const std::vector<Case> cases{
+        {0,
+         200,
+         {"[IRQ] PIT0 vec=ab level=5 ipl=0 -> ISR 00001900", "[PIT0 fire #1] pcsr=000d PIE=1 pmr=0003",
+          " vec 0xab (src107) -> 00001900", "[PCHIST 0M] os=0 mid=0 GAME=0 raml=0 ext20=0 oth="}},
+        {1,
+         120,
+         {"[BP 00000400 #0]", "[W4] [20000010]=20000021", "[WV4] [20000018]=0000aa55", "00000400 4bf9",
+          "T 00000400 4bf9", "[RTE] pc=", "#10 pc=", "[STACK @00000400] a6-chain:", "[TASK #1]"},
+         "[MPU6] unhandled ColdFire op 0xa123 at PC=0x0000048a (skipped)\n"},
+        {2, 400, {"[FPGA W1] +000a = 30", "[IOW] +a4006 = ", "[LCD] DATA 41 A", "[LCD-TXT] |A"}},
+        {3,
+         20000,
+         {"[BARBUS] query addr=21 cmd=00 len=0", "[BARBUS] reply : 21 f1 f0", "[VFD0] \"HELLO\"",
+          "[VFD1] \"ABC\"", "[BARBUS] REL6 reply :"}},
+        {4,
+         400,
+         {"[CCTALK] bus40 TX[5]: 02 00 01 f5 08  (dest=2 hdr=245) -> RX: 01 0d 02 00",
+          "[FUART W] +43 w1 = 02"}},
+    };
+    // The Barbus and ccTalk parts need their devices on in both runs.
+    testsupport::ScopedEnv reply("MPU6_BARBUSREPLY", "1");
+    testsupport::ScopedEnv hz("MPU6_REELHZ", "660000");
+    testsupport::ScopedEnv dev("MPU6_CCTALKDEV", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        std::string quiet, noisy;
+        const Snapshot plain = runFor(c.part, c.steps, &quiet);
+        EXPECT_EQ(quiet, c.quiet) << "no switch set prints nothing";
+        Snapshot traced;
+        {
+            std::vector<std::unique_ptr<testsupport::ScopedEnv>> env;
+            for (const auto& [name, value] : kTraceSwitches)
+                env.push_back(std::make_unique<testsupport::ScopedEnv>(name, value));
+            traced = runFor(c.part, c.steps, &noisy);
+        }
+        EXPECT_EQ(traced, plain) << "registers, memory, cycles and the UART0 ring as without the traces";
+        for (const char* line : c.lines)
+            EXPECT_NE(noisy.find(line), std::string::npos) << line << "\n" << noisy.substr(0, 4000);
     }
-    EXPECT_EQ(traced, plain);
-    EXPECT_NE(noisy.find("[BP 00000400 #0]"), std::string::npos) << noisy;
-    EXPECT_NE(noisy.find("[W4] [20000010]=20000021"), std::string::npos);
-    EXPECT_NE(noisy.find("[WV4] [20000018]=0000aa55"), std::string::npos);
-    EXPECT_NE(noisy.find("00000400 4bf9"), std::string::npos) << "the instruction trace";
 }
 
 TEST(Mpu6OldProbes, DumpHaltsTheMachineAndWritesItsFiles)
@@ -800,6 +948,34 @@ TEST(Mpu6OldProbes, DumpHaltsTheMachineAndWritesItsFiles)
         if (c.written)
             EXPECT_EQ(static_cast<size_t>(f.tellg()), MPU6::kBatteryRamSize);
         EXPECT_NE(err.find(c.written ? "RAM dumped (16 MB)" : "RAM dump to"), std::string::npos) << err;
+    }
+}
+
+// The runaway catch halts the machine before the instruction, only with A3 past the flash.
+TEST(Mpu6OldProbes, CatchHaltsOnARunawayPointer)
+{
+    testsupport::ScopedEnv on("MPU6_CATCH", "1");
+    struct Case {
+        uint32_t a3;
+        bool halted;
+    };
+    for (const Case c : {Case{0x800000, true}, Case{0x100000, false}}) {
+        std::vector<uint8_t> rom(0x14000, 0x4E);
+        for (size_t i = 1; i < rom.size(); i += 2)
+            rom[i] = 0x71;
+        const uint8_t head[8] = {0x20, 0x01, 0xF0, 0x00, 0x00, 0x11, 0x1D, 0x3E};
+        std::copy(std::begin(head), std::end(head), rom.begin());
+        testing::internal::CaptureStderr();
+        Rig r(0, rom);
+        r.b().m68k_cpu.ar[3] = c.a3;
+        const uint32_t cycles = r.d->step();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.d->state, c.halted ? 10 : 0) << std::hex << c.a3;
+        EXPECT_EQ(r.d->getPC(), c.halted ? 0x111D3Eu : 0x111D40u);
+        EXPECT_EQ(cycles == 0, c.halted);
+        EXPECT_EQ(err.find("[CATCH] runaway @pc=00111d3e a3=00800000\n  D: 00000000") != std::string::npos,
+                  c.halted)
+            << err;
     }
 }
 

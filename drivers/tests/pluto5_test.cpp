@@ -46,6 +46,7 @@ struct Machine {
     std::unique_ptr<TPluto5> d;
     std::array<uint8_t, 32> matrix{};
     Sample sample;
+    BoardWiring wiring;
 
     explicit Machine(bool card, const std::function<void(std::vector<uint8_t>&)>& patch = {},
                      const FpgaDescriptor* descriptor = nullptr)
@@ -68,16 +69,17 @@ struct Machine {
             roms = {dir.file("p.bin")};
         }
         d = std::make_unique<TPluto5>(dir.path() + "/game.", dir.path(), &roms);
+        Pluto5Options options;
+        options.switchMatrix = matrix.data();
+        options.sound = &sample;
         if (card) {
             writeFile(dir.file("v0.bin"), std::vector<uint8_t>(0x1000, 0x11));
             writeFile(dir.file("v1.bin"), std::vector<uint8_t>(0x1000, 0x22));
-            d->videoRoms = {dir.file("v0.bin"), dir.file("v1.bin")};
+            options.videoRoms = {dir.file("v0.bin"), dir.file("v1.bin")};
         }
         if (descriptor)
             d->board.io.useDescriptor(*descriptor);
-        d->board.io.host_sw = matrix.data();
-        d->board.sample = &sample;
-        sample.pl5Rom = {d->board.rom.data(), d->board.rom.size()};
+        wiring = configurePluto5(*d, options);
         d->load_intelhex();
         d->hard_reset();
     }
@@ -159,6 +161,68 @@ TEST(Pluto5Board, CountsVsyncInterruptsAtTheCardsTimingAndNoneWithTheAutovectorO
     EXPECT_NE(m.b().calypso->host[0x20] & 4, 0) << "the status waits, unserved";
 }
 
+TEST(Pluto5Board, TheWiringGivesTheHostItsPictureTouchesCoinsAndRam)
+{
+    Machine a(true), b(true), plain(false);
+    REQUIRE_PROGRAM(a);
+    ASSERT_TRUE(b.booted());
+    ASSERT_TRUE(plain.booted());
+    for (Machine* m : {&a, &b}) {
+        const BoardWiring& w = m->wiring;
+        EXPECT_EQ(w.run.clockRate, 16000000);
+        EXPECT_EQ(w.persistence.nvram, m->b().ram.data());
+        EXPECT_EQ(w.persistence.nvramLength, 0x10000);
+        EXPECT_TRUE(w.persistence.clearNvramOnFreshStart);
+        ASSERT_TRUE(w.displays.dualVideo);
+        ASSERT_TRUE(w.inputs.touch);
+    }
+    EXPECT_FALSE(plain.wiring.displays.dualVideo) << "no card, no picture";
+    EXPECT_FALSE(plain.wiring.inputs.touch);
+    EXPECT_EQ(plain.b().sample, &plain.sample);
+    EXPECT_EQ(plain.sample.pl5Rom.base, plain.b().rom.data()) << "a save of a playing voice finds its ROM";
+
+    // Each machine's picture in its own buffer, opaque: a 16 x 8 bottom layer of 16-bit pixels.
+    const auto draw = [](Machine& m, uint16_t colour) {
+        CalypsoCard& c = *m.b().calypso;
+        const auto put32 = [&](uint32_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                c.write8(at + i, static_cast<uint8_t>(v >> (8 * i)));
+        };
+        put32(0xFD0008, 15 | 0xFFFu << 16);
+        put32(0xFD0014, 7u << 16);
+        put32(0xFD0070, 0x80000000u | 1u << 16 | 7);
+        put32(0xFD0074, 0x10000);
+        put32(0xFD0000, 0x80080700);
+        c.write8(0x10000 + 64 + 2, static_cast<uint8_t>(colour)); // 64 bytes a row
+        c.write8(0x10000 + 64 + 3, static_cast<uint8_t>(colour >> 8));
+    };
+    draw(a, 0x7C00);
+    draw(b, 0x001F);
+    struct Shown {
+        const uint32_t* pixels = nullptr;
+        int screen = -1, width = 0, height = 0;
+    };
+    Shown sa, sb;
+    ASSERT_TRUE(a.wiring.displays.dualVideo(sa.screen, sa.pixels, sa.width, sa.height));
+    ASSERT_TRUE(b.wiring.displays.dualVideo(sb.screen, sb.pixels, sb.width, sb.height));
+    EXPECT_EQ(sa.screen, 0);
+    EXPECT_EQ(sa.width, 16);
+    EXPECT_EQ(sa.height, 8);
+    EXPECT_NE(sa.pixels, sb.pixels);
+    EXPECT_EQ(sa.pixels[16 + 1], 0xFFFF0000u) << "row 1, column 1";
+    EXPECT_EQ(sb.pixels[16 + 1], 0xFF0000FFu);
+    EXPECT_EQ(sa.pixels[0], 0xFF000000u);
+
+    // A touch word reaches the touch screen of a board with its DUART; coin 7 is coin line 0.
+    a.b().io.useDescriptor(FpgaDescriptor::project());
+    a.b().rebuildDuart();
+    a.wiring.inputs.touch(0x80000000u | 0x4000u << 16 | 0x8000u);
+    EXPECT_EQ(a.b().touchScreen.reports, 1u);
+    EXPECT_TRUE(a.b().touchScreen.touching);
+    a.wiring.inputs.coin(7);
+    EXPECT_EQ(a.b().io.coin_state, 0x1E);
+}
+
 TEST(Pluto5Board, MemoryMapEdges)
 {
     Machine m(false);
@@ -190,16 +254,38 @@ TEST(Pluto5Board, SingleStepAndPb0Reset)
     EXPECT_EQ(m.b().sound_ref, ref);
     m.d->state = 0;
 
-    m.b().ram[0x40] = 0x5A; // RAM survives the board's own reset
-    m.b().ram[1] = 0;
-    m.b().ram[0] = 9; // PB0 low as an output
-    for (int i = 0; i < 20000 && m.d->state != 5; ++i)
-        m.b().execute();
-    EXPECT_EQ(m.d->state, 5);
-    m.b().execute();
-    EXPECT_EQ(m.d->state, 0);
-    EXPECT_EQ(m.b().m68k_cpu.pc, 0x400u) << "restarted from the reset vector";
-    EXPECT_EQ(m.b().ram[0x40], 0x5A);
+    // PB0 low resets the board only as a general-purpose output.
+    struct Pb0Case {
+        const char* name;
+        uint8_t direction, assignment;
+        bool resets;
+    };
+    const Pb0Case cases[] = {
+        {"an output", 1, 0, true},
+        {"an input", 0, 0, false},
+        {"assigned to its module", 1, 1, false},
+    };
+    for (const Pb0Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine b(false);
+        ASSERT_TRUE(b.booted());
+        b.b().ram[0x40] = 0x5A; // RAM survives the board's own reset
+        b.setRam32(0x24, 0);
+        testing::internal::CaptureStdout();
+        b.command(9, c.direction, c.assignment);
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (!c.resets) {
+            EXPECT_EQ(b.d->state, 0);
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(b.ram32(0x24), 0u) << "no new boot";
+            continue;
+        }
+        EXPECT_EQ(said.rfind("PLUTO5: PB0 driven low at PC ", 0), 0u) << said;
+        EXPECT_EQ(b.d->state, 0) << "the reset ran at the next step";
+        b.run(2000);
+        EXPECT_EQ(b.b().ram[0x40], 0x5A);
+        EXPECT_EQ(b.ram32(0x24), 0x12345678u) << "booted again";
+    }
 }
 
 TEST(Pluto5Board, ReelsStepByPhasesToTheirOptos)
@@ -318,13 +404,18 @@ TEST(Pluto5Board, DmaSourcePastTheImagePlaysOnlyItsBytes)
     EXPECT_TRUE(m.sample.pl5voice[1].active);
     EXPECT_EQ(m.sample.pl5voice[1].len, 2 * 0x100);
     EXPECT_EQ(m.sample.pl5voice[1].rate, 16000) << "no table entry";
-    testsupport::ScopedEnv env("PLUTO5_SNDRATE", "fast");
-    m.b().dmaChannelStarted(1, 0x1000, 0x10, kFpga + 0x17);
-    EXPECT_EQ(m.b().snd_rate[1], 16000) << "a rate that is no number is ignored";
-    env.set("PLUTO5_SNDRATE", "11025");
-    m.b().dmaChannelStarted(1, 0x1000, 0x10, kFpga + 0x17);
-    EXPECT_EQ(m.b().snd_rate[1], 11025);
-    EXPECT_EQ(m.b().dmaCyclesToRequest(1), 2 * 16000000 / 11025 - 1);
+    // PLUTO5_SNDRATE replaces the rate when it is one; text and 0 are ignored.
+    struct RateCase {
+        const char* env;
+        int want;
+    };
+    for (const RateCase& c : {RateCase{"fast", 16000}, RateCase{"0", 16000}, RateCase{"11025", 11025}}) {
+        SCOPED_TRACE(c.env);
+        testsupport::ScopedEnv env("PLUTO5_SNDRATE", c.env);
+        m.b().dmaChannelStarted(1, 0x1000, 0x10, kFpga + 0x17);
+        EXPECT_EQ(m.b().snd_rate[1], c.want);
+        EXPECT_EQ(m.b().dmaCyclesToRequest(1), 2 * 16000000 / c.want - 1);
+    }
 }
 
 TEST(Pluto5Board, BactaAcknowledgesEachMessage)
@@ -634,6 +725,20 @@ TEST(Pluto5Loading, ImagesTablesAndMessages)
         std::vector<std::string> roms{file("p0", std::vector<uint8_t>(0x100000, 1)),
                                       file("p1", std::vector<uint8_t>(0x100000, 2))};
         TPluto5 d(dir.path() + "/game.", dir.path(), &roms);
+        d.videoRoms = {file("v0", std::vector<uint8_t>(0x100000, 3)),
+                       file("v1", std::vector<uint8_t>(0x100000, 4))};
+        d.load_intelhex();
+        ASSERT_EQ(d.loadMessages.size(), 1u);
+        EXPECT_EQ(d.loadMessages[0],
+                  "PLUTO5: Calypso 16 set - program 2097152 bytes at 000000, video 2097152 bytes at "
+                  "200000, card on CS3");
+        EXPECT_EQ(d.board.rom[0x3FFFFE], 3);
+        EXPECT_EQ(d.board.rom[0x3FFFFF], 4);
+    }
+    {
+        // One of them missing: said, and the card still comes.
+        std::vector<std::string> roms{dir.file("p0"), dir.file("p1")};
+        TPluto5 d(dir.path() + "/game.", dir.path(), &roms);
         d.videoRoms = {file("v0", std::vector<uint8_t>(0x100000, 3)), dir.file("missing")};
         d.load_intelhex();
         ASSERT_EQ(d.loadMessages.size(), 2u);
@@ -667,6 +772,7 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
         std::function<void(Machine&)> act;
         std::string want; // the lines, in order; "" with the switch off
         bool mab = false; // the board's own descriptor (reels on offsets 0x00-0x01) instead
+        bool card = false;
     };
     const auto writes = [](Machine& m) {
         m.fpgaWrite(0x20, 0x11);
@@ -686,8 +792,16 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
         {"PLUTO5_FPGALOG", "", idRead, "[PLUTO5] FPGA_ID read -> 0x00 (variant PROJECT)\n"},
         {"PLUTO5_FPGALOG", nullptr, idRead, ""},
         {"PLUTO5_DUARTLOG", "1", [](Machine& m) { m.b().duartTransmitA(0x4F); }, "[DUART-A] tx 4F\n"},
-        {"PLUTO5_BACTALOG", "1", [](Machine& m) { m.command(5, 3, 0x55); },
-         "[BACTA-B] len=3 buf: 55 55 55 -> ACK 06\n"},
+        // A message of 30 bytes shows its first 24.
+        {"PLUTO5_BACTALOG", "1", [](Machine& m) { m.command(5, 30, 0x55); },
+         "[BACTA-B] len=30 buf:" +
+             [] {
+                 std::string bytes;
+                 for (int i = 0; i < 24; ++i)
+                     bytes += " 55";
+                 return bytes;
+             }() +
+             " -> ACK 06\n"},
         {"PLUTO5_BACTALOG", nullptr, [](Machine& m) { m.command(5, 3, 0x55); }, ""},
         // Reel 0 aligns on phase 3 and then moves on phase 0; reel 1 aligns and stays.
         {"PLUTO5_REELLOG", "1",
@@ -706,13 +820,67 @@ TEST(Pluto5Board, DiagnosticSwitchesWriteTheirLines)
              m.fpgaWrite(0x1F, 0x40);
          },
          "[SW] rd IP08_15 mux_group=0 -> bank 4 = 10\n[SW] strobe $1f=40 -> mux_group=1\n", true},
+        // The first read of an input and of another register; the scan scheme's DIL nibbles.
+        {"PLUTO5_RDLOG", "1",
+         [](Machine& m) {
+             for (int i = 0; i < 2; ++i) {
+                 m.fpgaRead(0x03);
+                 m.fpgaRead(0x40);
+             }
+         },
+         "[RD] off=03 rel=3 -> ff\n[RD] off=40 (other) -> 00\n", true},
+        {"PLUTO5_DILLOG", "1",
+         [](Machine& m) {
+             m.fpgaRead(0x00);
+             m.fpgaRead(0x02);
+         },
+         "[DIL] $00 read0 nib=f  (DIP1=00 DIP2=00)\n[DIL] $02 read1 nib=f  (DIP1=00 DIP2=00)\n"},
+        // The hopper motors when their registers change: the descriptor's motor bits, the
+        // board's drive register.
+        {"PLUTO5_HOPLOG", "1",
+         [](Machine& m) {
+             m.fpgaWrite(0x07, 0x02);
+             m.fpgaWrite(0x07, 0x02);
+             m.fpgaWrite(0x07, 0x06);
+         },
+         "[HOP] motor h1=1 h2=0\n[HOP] motor h1=1 h2=1\n"},
+        {"PLUTO5_HOPLOG", "1",
+         [](Machine& m) {
+             m.fpgaWrite(0x0B, 0x03);
+             m.fpgaWrite(0x0B, 0x03);
+         },
+         "[HOP] drive=03  h1=1 h2=1\n", true},
+        // A sample start with the rate the select pins show: the serial module's output port
+        // for channel 0, port A's top bits for channel 1.
+        {"PLUTO5_SNDLOG", "1",
+         [](Machine& m) {
+             m.b().sample = nullptr; // the engine's own lines are the engine's
+             m.d->Total_cycles = 1234;
+             m.b().dmaChannelStarted(0, kSampleData, 0x100, kFpga + 0x16);
+             m.b().z20PortA = 0x40;
+             m.b().dmaChannelStarted(1, kSampleData, 0x10, kFpga + 0x17);
+         },
+         "[PL5SND-D] ch=0 src=009000 len=256 rateidx=-1 flags=0 rate=16000 pins=32000 cyc=1234\n"
+         "[PL5SND-D] ch=1 src=009000 len=16 rateidx=-1 flags=0 rate=16000 pins=8000 cyc=1234\n",
+         true},
+        {"PLUTO5_CALLOG", "1",
+         [](Machine& m) {
+             m.b().m68k_cpu.pc = 0x1234;
+             m.b().busWrite8(0xFD0004, 0x80, 4);
+             m.b().busWrite8(0xF80004, 0x01, 4);
+             m.b().busReadData8(0xFC0024, 4);
+         },
+         "[CAL] pc 001234 wr 00FD0004 80\n[CAL] pc 001234 wr byte order 00F80004 01\n"
+         "[CAL] pc 001234 rd 00FC0024 00\n",
+         true, true},
+        {"PLUTO5_CALLOG", nullptr, [](Machine& m) { m.b().busWrite8(0xFD0004, 0x80, 4); }, "", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
         testsupport::ScopedEnv env(c.variable, c.value);
         testsupport::ScopedEnv offsets("PLUTO5_IOLOGOFF", nullptr);
         pluto5log::refresh();
-        Machine m(false, {}, c.mab ? nullptr : &project);
+        Machine m(c.card, {}, c.mab ? nullptr : &project);
         REQUIRE_PROGRAM(m);
         ASSERT_TRUE(m.booted());
         testing::internal::CaptureStderr();

@@ -18,6 +18,7 @@
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tools.h"
 #include "drivers/romunscramble.h"
+#include "drivers/tests/bfm6809rig.h"
 #include "drivers/tscorpion1.h"
 #include "sound/core/soundmanager.h"
 #include "tools/asm6809.h"
@@ -55,12 +56,7 @@ firq    inc $0101
         fdb start
 )";
 
-struct Sc1Rig {
-    std::array<uint8_t, 32> matrix{};
-    std::unique_ptr<TSCORPION1_20> d = std::make_unique<TSCORPION1_20>("game.", ".", nullptr);
-    BoardWiring w;
-    asm6809::Result r;
-
+struct Sc1Rig : Bfm6809Rig<TSCORPION1_20> {
     explicit Sc1Rig(Scorpion1Options o = {}, std::vector<uint8_t> image = {})
     {
         o.switchMatrix = matrix.data();
@@ -70,22 +66,8 @@ struct Sc1Rig {
         if (o.reels.empty())
             o.reels.assign(6, Z20LayoutReel{true, 0, 96, 12});
         w = configureScorpion1(*d, o);
-        if (image.empty()) {
-            r = asm6809::assemble(kIdle);
-            EXPECT_TRUE(r.ok());
-            image = r.image(0x8000, 0x8000);
-        }
-        d->loadRomImages({image});
-        d->hard_reset();
+        start(std::move(image), kIdle, 0x8000);
     }
-    int64_t run(int64_t cycles)
-    {
-        const uint32_t from = d->Total_cycles;
-        while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.run.step();
-        return d->Total_cycles - from;
-    }
-    uint16_t at(const char* label) const { return static_cast<uint16_t>(r.symbols.at(label)); }
 };
 
 std::vector<uint8_t> programImage()
@@ -136,14 +118,7 @@ TEST(Scorpion1Program, BootsCountsIrqsAndDrivesTheBoard)
         SCOPED_TRACE(i);
         EXPECT_EQ(ram[0x30 + i], rows[i]);
     }
-    // The display shows what the same bytes written whole would show.
-    Z20BfmAlpha expected;
-    expected.reset(TSCORPION1_20::kFlashPeriod);
-    expected.enabled = 1;
-    for (char ch : std::string("SC1"))
-        expected.writeData(static_cast<uint8_t>(ch));
-    EXPECT_EQ(rig.d->alpha.cells, expected.cells);
-    EXPECT_NE(rig.d->alpha.cells, Z20BfmAlpha{}.cells);
+    expectAlphaShows(rig.d->alpha, TSCORPION1_20::kFlashPeriod, "SC1");
     EXPECT_EQ(rig.d->unmappedReads + rig.d->unmappedWrites, 0u);
 }
 

@@ -426,6 +426,29 @@ TEST(Scorpion2Classic, SoundRequestsAndStop)
     EXPECT_TRUE(rig.d->unmappedSoundNoted);
 }
 
+// Without an engine of the machine's, each board asks its own whether a phrase plays: a voice
+// playing on one machine never holds another's status bit.
+TEST(Scorpion2Classic, WithoutAnEngineThePhrasesAreTheBoardsOwn)
+{
+    Scorpion2ClassicConfig config;
+    config.sampledSound = true;
+    TSCORPION2 a("a.", "", nullptr), b("b.", "", nullptr);
+    configureScorpion2Classic(a, config, nullptr);
+    configureScorpion2Classic(b, config, nullptr);
+    Sample& own = a.board.sampleEngine();
+    EXPECT_EQ(&a.board.sampleEngine(), &own) << "one engine for the board's life";
+    EXPECT_NE(&b.board.sampleEngine(), &own);
+    EXPECT_NE(&Sample::instanceOrDefault(nullptr), &own) << "not the process's";
+    own.voice[1].active = true;
+    own.voice[1].tune = 7;
+    for (TSCORPION2* d : {&a, &b}) {
+        d->board.sndLatch = 7;
+        d->board.sndPlaying = 1;
+    }
+    EXPECT_EQ(a.board.read(0x2000) & 0x80, 0x80);
+    EXPECT_EQ(b.board.read(0x2000) & 0x80, 0) << "the other board's phrase has ended";
+}
+
 TEST(Scorpion2Classic, DisplayGoesToTheDotMatrixOnlyWhenLoaded)
 {
     Sc2ClassicRig rig;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/tests/bfm6809rig.h"
 #include "drivers/tests/testprogram.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
@@ -39,36 +40,21 @@ firqw   bra firqw
         fdb start
 )";
 
-template <class Driver = TSCORPION2_20> struct Sc2Rig {
+// The machine's own sampled-sound engine, made before the driver and gone after it.
+struct Sc2RigEngine {
     std::unique_ptr<Sample> engine = std::make_unique<Sample>();
-    std::array<uint8_t, 32> matrix{};
+};
+
+template <class Driver = TSCORPION2_20> struct Sc2Rig : Sc2RigEngine, Bfm6809Rig<Driver> {
     std::array<uint8_t, 6> dips{};
-    std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
-    BoardWiring w;
-    asm6809::Result r;
 
     explicit Sc2Rig(Scorpion2Options o = {}, std::vector<uint8_t> image = {})
     {
         o.engine = engine.get();
-        o.switchMatrix = matrix.data();
+        o.switchMatrix = this->matrix.data();
         o.dips = dips.data();
         o.print = false;
-        w = configureScorpion2(*d, o);
-        if (image.empty()) {
-            r = asm6809::assemble(kSc2IdleProgram);
-            EXPECT_TRUE(r.ok());
-            image = r.image(0x8000, 0x8000);
-        }
-        d->loadRomImages({image});
-        d->hard_reset();
-    }
-    uint16_t at(const char* label) const { return static_cast<uint16_t>(r.symbols.at(label)); }
-    // Runs whole steps until at least the given cycles have passed; returns the cycles run.
-    int64_t run(int64_t cycles)
-    {
-        const uint32_t from = d->Total_cycles;
-        while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.run.step();
-        return d->Total_cycles - from;
+        this->w = configureScorpion2(*this->d, o);
+        this->start(std::move(image), kSc2IdleProgram, 0x8000);
     }
 };

@@ -313,6 +313,62 @@ TEST(Sys83Driver, RomPlacementPeekPokeAndNvram)
     EXPECT_EQ(e.getPC(), 0u);
 }
 
+// The shared face: the listing reads through the side-effect-free peek (a PTM or ACIA register
+// listed is not read), the PC is the processor's.
+TEST(Sys83Driver, TheDisassemblerListsWithoutTouchingADevice)
+{
+    Sys83Rig r;
+    char text[64] = {};
+    EXPECT_EQ(r.m().disassemble(0xC000, text, sizeof text), 2);
+    EXPECT_NE(std::string(text).find("BRA"), std::string::npos) << text;
+    r.m().hard_reset();
+    EXPECT_EQ(r.m().getPC(), 0xC000u);
+    const uint32_t reads = r.m().unmappedReads;
+    EXPECT_GT(r.m().disassemble(0x3000, text, sizeof text), 0);
+    EXPECT_EQ(r.m().unmappedReads, reads) << "listing a hole in the map is no read of it";
+}
+
+// The layout's reels fitted by the configure function: as many as the board drives, each at its
+// saved position where the list holds one, the rest where the reel bank leaves them.
+TEST(Sys83Reels, TheLayoutsReelsAtTheirSavedPositions)
+{
+    struct Case {
+        const char* name;
+        int layoutReels;
+        std::vector<int32_t> positions;
+        int fitted;
+        std::array<int32_t, 4> pos; // -1: not moved by the fit
+    };
+    const Case cases[] = {
+        {"a position for every reel", 4, {10, 20, 30, 95}, 4, {10, 20, 30, 95}},
+        {"fewer positions than reels", 3, {12}, 3, {12, -1, -1, -1}},
+        {"no saved positions", 2, {}, 2, {-1, -1, -1, -1}},
+        {"a negative position is none", 2, {-5, 7}, 2, {-1, 7, -1, -1}},
+        {"a position past the band wraps", 1, {96 + 3}, 1, {3, -1, -1, -1}},
+        {"more reels than the board drives", 6, {1, 2, 3, 4, 5, 6}, 4, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Z20LayoutReel reel;
+        reel.present = true;
+        reel.steps = 96;
+        reel.stops = 16;
+        Sys83Options o;
+        o.romImages = {std::vector<uint8_t>(0x4000, 0x01)};
+        o.reels.assign(static_cast<size_t>(c.layoutReels), reel);
+        o.reelPositions = c.positions;
+        TSYS83_20 bare("game.", ".", nullptr);
+        Sys83Options plain;
+        plain.romImages = o.romImages;
+        (void)configureSys83(bare, plain);
+        TSYS83_20 d("game.", ".", nullptr);
+        (void)configureSys83(d, o);
+        EXPECT_EQ(d.reels.fitted, c.fitted);
+        for (size_t i = 0; i < c.pos.size(); ++i)
+            EXPECT_EQ(d.reels.r[i].pos, c.pos[i] >= 0 ? c.pos[i] : bare.reels.r[i].pos) << "reel " << i;
+    }
+}
+
 TEST(Sys83Datapak, PtmTimer2ClocksTheAciaIntoTheDatapak)
 {
     Sys83Rig r;

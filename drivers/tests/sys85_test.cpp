@@ -13,6 +13,7 @@
 
 #include "base/diagswitch.h"
 #include "base/testsupport/tools.h"
+#include "drivers/tests/bfm6809rig.h"
 #include "drivers/tests/effectprobe.h"
 #include "drivers/tsys85.h"
 #include "tools/asm6809.h"
@@ -49,12 +50,7 @@ firq    inc $0101
         fdb start
 )";
 
-struct Sys85Rig {
-    std::array<uint8_t, 32> matrix{};
-    std::unique_ptr<TSYS85_20> d = std::make_unique<TSYS85_20>("game.", ".", nullptr);
-    BoardWiring w;
-    asm6809::Result r;
-
+struct Sys85Rig : Bfm6809Rig<TSYS85_20> {
     explicit Sys85Rig(std::vector<uint8_t> image = {}, int irqOption = 0,
                       Z20CabinetEffects* effects = nullptr)
     {
@@ -67,20 +63,7 @@ struct Sys85Rig {
         o.layoutTag = [irqOption](int tag, int fallback) { return tag == 159 ? irqOption : fallback; };
         o.reels.assign(6, Z20LayoutReel{true, 1, 96, 12});
         w = configureSys85(*d, o);
-        if (image.empty()) {
-            r = asm6809::assemble(kIdle);
-            EXPECT_TRUE(r.ok());
-            image = r.image(0x4000, 0xC000);
-        }
-        d->loadRomImages({image});
-        d->hard_reset();
-    }
-    int64_t run(int64_t cycles)
-    {
-        const uint32_t from = d->Total_cycles;
-        while (static_cast<int64_t>(d->Total_cycles - from) < cycles)
-            w.run.step();
-        return d->Total_cycles - from;
+        start(std::move(image), kIdle, 0x4000);
     }
 };
 
@@ -113,13 +96,7 @@ TEST(Sys85Program, BootsCountsIrqsAndDrivesTheBoard)
         EXPECT_EQ(ram[0x30 + i], rows[i]);
     }
     EXPECT_EQ(ram[0x35] & 1, 1); // the reel optos
-    Z20BfmAlpha expected;
-    expected.reset(TSYS85_20::kFlashPeriod);
-    expected.enabled = 1;
-    for (char ch : std::string("S85"))
-        expected.writeData(static_cast<uint8_t>(ch));
-    EXPECT_EQ(rig.d->alpha.cells, expected.cells);
-    EXPECT_NE(rig.d->alpha.cells, Z20BfmAlpha{}.cells);
+    expectAlphaShows(rig.d->alpha, TSYS85_20::kFlashPeriod, "S85");
     EXPECT_EQ(rig.d->unmappedReads + rig.d->unmappedWrites, 0u);
 }
 

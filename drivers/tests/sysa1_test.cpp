@@ -6,6 +6,7 @@
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/testprogram.h"
+#include "sound/core/sample.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,65 @@ TEST(Sysa1Fpga, MultiplexedLampsTakeBothPhases)
         EXPECT_EQ(r.d->lamps.lamp[static_cast<size_t>(64 + i)].level, p1 ? 160 : 0) << i;
     }
     EXPECT_GT(r.d->lampChanges, 0u);
+}
+
+// The key bytes reach the input groups by name: the stake key (K0) and the jackpot key (K1)
+// bit-reversed in groups 0, 2, 4 and 6, the further keys K3-K5 in group 7 by strobe. The bytes
+// next to them are set too, so that a neighbour read in their place shows.
+TEST(Sysa1Fpga, KeyBytesReachTheirInputGroups)
+{
+    Rig r;
+    for (int entry = 1; entry <= 14; ++entry)
+        r.d->globals().byteEntry(entry) = 0xFF;
+    r.d->stakeKey() = 0x12;   // reversed 0x48
+    r.d->jackpotKey() = 0x81; // reversed 0x81
+    r.d->keyByte(3) = 0x05;
+    r.d->keyByte(4) = 0x07;
+    r.d->keyByte(5) = 0x01;
+    struct Case {
+        const char* name;
+        int group, strobe;
+        uint8_t value;
+    } const cases[] = {
+        {"stake low", 0, -1, 0x08},     {"stake high", 2, -1, 0x04},        {"jackpot low", 4, -1, 0x01},
+        {"jackpot high", 6, -1, 0x08},  {"K3 on strobe 0", 7, 0, 0x50},     {"K5 on strobe 1", 7, 1, 0x80},
+        {"K4 on strobe 2", 7, 2, 0xD0}, {"no strobe, no key", 7, -1, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.d->strobeIdx = c.strobe;
+        EXPECT_EQ(r.b().inputGroup(c.group), c.value);
+    }
+}
+
+// Latch 5 with the SEC fitted: bit 5 low enables the unit and clears its data output, bit 5 high
+// sets the output and disables and resets it; without the SEC the bits drive the meters.
+TEST(Sysa1Fpga, Latch5DrivesTheSecOrTheMeters)
+{
+    Rig r;
+    r.d->secFitted = 1;
+    struct Step {
+        uint8_t value;
+        uint8_t enabled, dataOut;
+    } const steps[] = {{0x20, 0, 1}, {0x00, 1, 0}, {0x10, 1, 0}, {0x30, 0, 1}, {0x00, 1, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(s.value));
+        r.b().fpgaWrite8(0x0B, s.value); // latch 5
+        EXPECT_EQ(r.d->sec.enabled, s.enabled);
+        EXPECT_EQ(r.d->sec.dataOut & 1, s.dataOut);
+    }
+    EXPECT_EQ(r.d->meterBank.last, 0u) << "the meters stay off while the SEC is fitted";
+
+    Rig m;
+    m.b().fpgaWrite8(0x0B, 0x18); // meter drive (8 x 2) | (0x18 >> 4) = 0x11
+    EXPECT_EQ(m.d->meter, 0x11);
+    EXPECT_EQ(m.d->meterBank.last, 0x11u);
+    m.b().fpgaWrite8(0x0B, 0x1F); // bits 0-2 all set: hopper 1 runs
+    EXPECT_EQ(m.d->hopper[0].motor, 1);
+    EXPECT_EQ(m.d->hopper[1].motor, 0);
+    m.b().fpgaWrite8(0x0B, 0x1E); // 6: hopper 2 runs
+    EXPECT_EQ(m.d->hopper[0].motor, 0);
+    EXPECT_EQ(m.d->hopper[1].motor, 1);
 }
 
 TEST(Sysa1Fpga, CoinRouteReadsRouteAndCoinBit)
@@ -234,6 +294,31 @@ TEST(Sysa1Voice, DmaPacesNibblesAndClamps)
     EXPECT_EQ(r.d->adpcm.signal, held);
 }
 
+// Sound comes in chunks of a fiftieth of a second of machine time; a reader that falls behind
+// finds at most three chunks waiting, and a dry reader repeats the last sample.
+TEST(Sysa1Voice, SoundChunksOfAFiftiethAndAReaderThatFallsBehind)
+{
+    Rig r;
+    r.d->setSampleRate(48000);
+    constexpr size_t kChunk = 960;
+    ASSERT_EQ(r.d->sndOut.size(), kChunk) << "the output starts with one silent chunk";
+    auto runFor = [&](uint64_t cycles) {
+        const uint64_t end = r.d->cycles64 + cycles;
+        while (r.d->cycles64 < end)
+            r.d->frameStep();
+    };
+    runFor(TSYSA1::kClock / 100 + 100);
+    EXPECT_EQ(r.d->sndOut.size(), kChunk) << "a hundredth makes no chunk yet";
+    runFor(TSYSA1::kClock / 100);
+    EXPECT_EQ(r.d->sndOut.size(), 2 * kChunk);
+    runFor(TSYSA1::kClock / 5); // ten more chunks, none read
+    EXPECT_EQ(r.d->sndOut.size() - r.d->sndRead, 3 * kChunk);
+    std::vector<int16_t> out(4 * kChunk, 99);
+    r.d->pullSamples(out.data(), static_cast<int32_t>(out.size()));
+    EXPECT_EQ(r.d->sndRead, r.d->sndOut.size());
+    EXPECT_EQ(out.back(), out[3 * kChunk - 1]) << "dry: the last sample again";
+}
+
 TEST(Sysa1Voice, VolumeRampsToTimerDuty)
 {
     Rig r;
@@ -242,16 +327,66 @@ TEST(Sysa1Voice, VolumeRampsToTimerDuty)
     t.setReg(1, timer_module::kPrel2, 100);
     t.setReg(1, timer_module::kCr, 0x8200);
     std::vector<int32_t> seen;
+    std::vector<int> at; // the 1,000-cycle call at which each new level came
     for (int i = 0; i < 200; ++i) {
         r.d->clockDevices(1000);
-        if (seen.empty() || seen.back() != r.d->volume)
+        if (seen.empty() || seen.back() != r.d->volume) {
             seen.push_back(r.d->volume);
+            at.push_back(i);
+        }
     }
     EXPECT_EQ(r.d->volTarget, 63);
     ASSERT_EQ(seen.size(), 14u);
     for (size_t k = 1; k < 13; ++k)
         EXPECT_EQ(seen[k], static_cast<int32_t>(5 * k));
     EXPECT_EQ(seen.back(), 63);
+    for (size_t k = 2; k < at.size(); ++k)
+        EXPECT_EQ(at[k] - at[k - 1], 10) << "a step every 10,000 cycles, level " << seen[k];
+}
+
+// The YMZ280B's interrupt reaches the 68340 at level 6 with vector 30 while the chip holds it,
+// and the board's reset quiets the chip.
+TEST(Sysa1Voice, YmzInterruptAtLevelSixAndTheChipResetsWithTheBoard)
+{
+    // The machine's sampled-sound engine, as the machine host installs one.
+    struct Engine final : SamplePlayer {
+        Sample sample;
+        void reset() override {}
+        void request(int, int) override {}
+        void silence() override {}
+        uint32_t triggers() const override { return 0; }
+        SampleVoiceState voice(int) const override { return {}; }
+        Sample* engine() override { return &sample; }
+    } engine;
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    MachineGlobals::bindContext(table, store);
+    store.samplePlayer = &engine;
+    std::vector<std::string> roms;
+    TSYSA1 d("game.", ".", &roms, table);
+    Sample* s = d.sampleEngine();
+    ASSERT_NE(s, nullptr) << "the machine's own sample engine";
+    auto& rom = d.board.rom;
+    const uint8_t vectors[8] = {0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x04, 0x00};
+    std::copy(std::begin(vectors), std::end(vectors), rom.begin());
+    rom[0x400] = rom[0x500] = 0x60; // bra.s *
+    rom[0x401] = rom[0x501] = 0xFE;
+    rom[30 * 4 + 2] = 0x05; // vector 30: 0x500
+    d.hard_reset();
+    d.board.m68k_cpu.int_mask = 0;
+    d.step();
+    EXPECT_EQ(d.board.m68k_cpu.pc, 0x400u) << "nothing pending";
+    s->ymz.irqPending = 1;
+    d.step();
+    EXPECT_EQ(d.board.m68k_cpu.pc, 0x500u);
+    EXPECT_EQ(d.board.m68k_cpu.int_mask, 6u);
+
+    s->ymz.irqEnable = 0x01;
+    s->ymz.keyEnable = 1;
+    d.hard_reset();
+    EXPECT_EQ(s->ymz.irqPending, 0);
+    EXPECT_EQ(s->ymz.irqEnable, 0);
+    EXPECT_EQ(s->ymz.keyEnable, 0);
 }
 
 TEST(Sysa1Resets, WatchdogAndPortBResetBeforeTheNextInstruction)
@@ -272,6 +407,93 @@ TEST(Sysa1Resets, WatchdogAndPortBResetBeforeTheNextInstruction)
     r.b().sim40.writeByte(95 - 0x1D, 0x01); // DDRB: bit 0 out
     r.b().sim40.writeByte(95 - 0x19, 0x00); // PORTB low
     EXPECT_EQ(r.d->resetRequest, 1);
+}
+
+// The debugger's states of the board's step: held states run nothing and park, a reset request
+// resets and resumes, a breakpoint holds the next step.
+TEST(Sysa1Resets, DebuggerStatesOfTheStep)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        int32_t after;
+        bool ran;
+        bool reset;
+    } const cases[] = {
+        {"running", 0, 0, true, false},          {"one step", 1, 10, true, false},
+        {"read watch", 2, 10, false, false},     {"breakpoint", 4, 10, false, false},
+        {"reset and resume", 5, 0, false, true}, {"resume", 6, 0, false, false},
+        {"stopped", 10, 10, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.b().execute();
+        r.b().m68k_cpu.pc = 0x402; // where a reset must leave
+        const uint32_t resets = r.d->cpuResets;
+        r.d->state = c.state;
+        const uint32_t cycles = r.b().execute();
+        EXPECT_EQ(r.d->state, c.after);
+        EXPECT_EQ(cycles > 0, c.ran);
+        EXPECT_EQ(r.b().m68k_cpu.pc == 0x400u, c.reset);
+        EXPECT_EQ(r.d->cpuResets, resets);
+    }
+    Rig r;
+    r.d->bp = 0x400;
+    r.b().execute();
+    EXPECT_EQ(r.d->state, 4) << "the breakpoint at the loop holds the machine";
+}
+
+// The loader's reel table: only present reels with steps are fitted, each opto type has its
+// window, kind 3 counts from offset 0, and a saved position places the reel and its drawing.
+TEST(Sysa1Reels, ConfigureFitsWindowsAndSavedPositions)
+{
+    struct Case {
+        int32_t optoType;
+        int32_t start, end;
+    } const windows[] = {{1, 4, 6}, {2, 1, 4},  {3, 0, 4}, {4, 6, 10}, {5, 0, 2}, {6, 118, 2},
+                         {7, 2, 4}, {8, 2, 14}, {9, 4, 8}, {10, 0, 7}, {0, 6, 8}, {11, 6, 8}};
+    for (const Case& c : windows) {
+        SCOPED_TRACE(c.optoType);
+        Rig r;
+        TSYSA1::ReelSetup reel;
+        reel.present = 1;
+        reel.optoType = c.optoType;
+        reel.steps = 96;
+        r.d->configureReels(&reel, 1, nullptr);
+        EXPECT_EQ(r.d->reels.r[0].optoStart, c.start);
+        EXPECT_EQ(r.d->reels.r[0].optoEnd, c.end);
+    }
+
+    Rig r;
+    std::array<TSYSA1::ReelSetup, 12> table{};
+    for (auto& e : table) {
+        e.present = 1;
+        e.optoType = 1;
+        e.steps = 96;
+        e.f20 = -1;
+    }
+    table[1].present = 0;
+    table[2].steps = 0;
+    table[3].kind = 3;
+    table[4].invert = 7;
+    std::array<int32_t, 12> positions{};
+    positions.fill(-1);
+    positions[0] = 13;
+    positions[3] = 13;
+    r.d->reels.r[5].f20 = 42;
+    r.d->configureReels(table.data(), static_cast<int>(table.size()), positions.data());
+    EXPECT_EQ(r.d->reels.fitted, 8) << "ten at most, less the absent one and the one without steps";
+    EXPECT_EQ(r.d->reels.fittedMask, 0x3F9u);
+    const auto& reel0 = r.d->reels.r[0];
+    EXPECT_EQ(reel0.offset, -1);
+    EXPECT_EQ(reel0.pos, 13);
+    EXPECT_EQ(reel0.phase, 13 & 7);
+    EXPECT_EQ(reel0.dispPos, (2 * 96 - 1 - 13) % 96);
+    EXPECT_EQ(r.d->reels.r[3].offset, 0);
+    EXPECT_EQ(r.d->reels.r[3].dispPos, (2 * 96 - 13) % 96);
+    EXPECT_EQ(r.d->reels.r[4].invert, 1);
+    EXPECT_EQ(r.d->reels.r[5].f20, 42) << "a negative f20 leaves the reel's own";
 }
 
 TEST(Sysa1Rom, PairsSplitBetweenTheHalves)
@@ -295,6 +517,20 @@ TEST(Sysa1Rom, PairsSplitBetweenTheHalves)
     std::vector<uint8_t> big(SYSA1::kRomSize + 16, 0xAB);
     writeFile(dir.file("big"), big);
     EXPECT_EQ(r.d->loadRomFiles({dir.file("big")}), SYSA1::kRomSize);
+    // Two 5 MB halves: the second bytes of the upper half run past 8 MB and are dropped there.
+    std::vector<uint8_t> even(0x500000), odd(0x500000);
+    for (size_t i = 0; i < even.size(); ++i) {
+        even[i] = static_cast<uint8_t>(i * 7 + 1);
+        odd[i] = static_cast<uint8_t>(i * 11 + 3);
+    }
+    writeFile(dir.file("even"), even);
+    writeFile(dir.file("odd"), odd);
+    EXPECT_EQ(r.d->loadRomFiles({dir.file("even"), dir.file("odd")}), SYSA1::kRomSize);
+    EXPECT_EQ(rom.size(), SYSA1::kRomSize);
+    EXPECT_EQ(rom[0x4FFFFE], even[0x4FFFFE]);
+    EXPECT_EQ(rom[0x4FFFFF], odd[0x4FFFFE]);
+    EXPECT_EQ(rom[0x7FFFFE], even[0x2FFFFF]) << "the last second byte that fits";
+    EXPECT_EQ(rom[0x7FFFFF], odd[0x2FFFFF]);
 }
 
 } // namespace

@@ -521,3 +521,48 @@ TEST(NativeLayout, HostileManifests)
 }
 
 } // namespace
+
+namespace {
+
+// A rectangle whose far edge is the last int reads whole (the size form would overflow on the
+// way there); one that cannot give its size back as an int reads as none. Each survives a save.
+TEST(NativeLayout, RectanglesUpToTheLastInt)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        const char* rect;
+        bool kept;
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {"plain", "[10, 20, 30, 40]", true, 10, 20, 39, 59},
+        {"far edge the last int", "[1, 777777772, 38888888888888888880, 40]", true, 1, 777777772, kMax,
+         777777811},
+        {"both edges the last int", "[1, 1, 2147483647, 2147483647]", true, 1, 1, kMax, kMax},
+        {"one past the last int", "[2, 0, 2147483647, 1]", false, 0, 0, 0, 0},
+        {"most negative width", "[5, 0, -2147483648, 1]", false, 0, 0, 0, 0},
+        {"most negative height", "[0, 5, 1, -2147483648]", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = manifest(std::string(R"("graphicLcd": {"rect": )") + c.rect + "}");
+        NativeLayout n;
+        QString error;
+        ASSERT_TRUE(parseZendryManifest(QByteArray::fromStdString(text), "m.tzk", "/m.tzk", n, error))
+            << error.toStdString();
+        if (!c.kept) {
+            EXPECT_TRUE(n.graphicLcdRect.isNull());
+            continue;
+        }
+        EXPECT_EQ(n.graphicLcdRect.left(), c.left);
+        EXPECT_EQ(n.graphicLcdRect.top(), c.top);
+        EXPECT_EQ(n.graphicLcdRect.right(), c.right);
+        EXPECT_EQ(n.graphicLcdRect.bottom(), c.bottom);
+        NativeLayout back;
+        ASSERT_TRUE(parseZendryManifest(QJsonDocument(n.toJson()).toJson(), "m.tzk", "/m.tzk", back, error));
+        EXPECT_EQ(back.graphicLcdRect, n.graphicLcdRect);
+    }
+}
+
+} // namespace

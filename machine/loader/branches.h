@@ -152,9 +152,6 @@ std::string mpu5StatusLine(const TMPU5& d, const Z20Mpu5Barbus* bus, const Z20Mp
 // files: 64 KB of NVRAM, cleared when there is no RAM file.
 bool loadPluto5(LoadContext& load);
 inline constexpr DriverBranch kPluto5Branch = &loadPluto5;
-class TPluto5;
-// The one-line diagnostic state of a running PLUTO5.
-std::string pluto5StatusLine(const TPluto5& d);
 
 // The seven early Z80 machines on the SYS1Z80 board base (MMM, INDER, WHITTAKER, TRIDENT,
 // CLEARTONE, SUMMITVIDEO, MARIANVIDEO): processor and memory only.

@@ -52,33 +52,16 @@ bool loadElectro(LoadContext& load)
     MachineHost& host = load.host;
     auto driver = std::make_unique<TELECTRO20>(load.fileStem, load.basePath, &host.romList);
     TELECTRO20* d = driver.get();
-    host.cyclesPerSecond = TELECTRO20::kClock;
     // The circuit's messages (short circuits, blown fuses, list errors) go to the debugger's
     // report line, which drops them while nobody listens.
     d->model.reporter = [](const char* text) { debugger::report(debugger::kReportCode, text); };
-    d->sm = host.soundManager();
-    d->fx = host.cabinetEffects();
-    d->setSwitchInputs(host.matrix());
     // Meter pulses count on this machine's meters, not the process's.
     bindMeterHooks(host, d->meterBank);
-
-    BoardWiring w;
-    w.displays.lamps = &d->lamps;
-    w.displays.lampCount = TELECTRO20::kLamps;
-    w.reels.position = [d](int reel) {
-        return reel >= 0 && reel < TELECTRO20::kReels ? d->reels.r[reel].pos : 0;
-    };
-    w.run.step = [d] { d->step(); };
-    w.reels.steps = [d](int reel) {
-        for (const z20em::Node* n : d->model.lists[z20em::LReels])
-            if (n->index == reel)
-                return d->reels.r[reel].steps;
-        return 0;
-    };
-    w.reels.drawPosition = [d](int reel) {
-        return reel >= 0 && reel < TELECTRO20::kReels ? d->reels.r[reel].dispPos : -1;
-    };
-    w.reels.device = [d] { return &d->reels; };
+    ElectroOptions options;
+    options.switchMatrix = host.matrix();
+    options.soundManager = host.soundManager();
+    options.effects = host.cabinetEffects();
+    BoardWiring w = configureElectro(*d, options);
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     host.displays.emDescription = [d] { return d->description(); };
     // The circuit editor changes the model on the GUI thread without a lock: only the default

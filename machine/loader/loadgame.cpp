@@ -8,6 +8,7 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
+#include "devices/cctalk.h"
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "layout/readlayout.h"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -293,6 +295,25 @@ void guardRamFile(MachineHost& host, LoaderMachineState& state, const std::vecto
     }
 }
 
+// The built-in keys in every slot: what a machine's bus holds before its game's lines.
+CcTalkKeys builtInCcTalkKeys()
+{
+    CcTalkKeys k;
+    k.serial.fill(cctalk::defaultSerialKey());
+    k.des.fill(cctalk::defaultDesKey());
+    return k;
+}
+
+// A game's keys into the bus its board built, and to the devices on it, which took the built-in
+// ones as they were made.
+void giveCcTalkKeys(Z20CcTalkBus& bus, const CcTalkKeys& keys)
+{
+    bus.bnvKeys = keys.serial;
+    bus.desKeys = keys.des;
+    for (Z20CcTalkDevice* device : bus.devices())
+        device->loadKeys();
+}
+
 void stderrLine(const char* text)
 {
     std::fputs(text, stderr);
@@ -339,13 +360,29 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     // its snapshot are read again.
     host.waitSnapshotWriter();
     host.lastLoadError_.clear();
+    // Asked of this load only, whether it gets as far as reading the layout or not.
+    const bool keepLayout = std::exchange(loaderState(host).frontTakesLayout, false);
     tamb::LayoutFileCacheScope cacheScope;
 
     // The game file.
     auto game = std::make_unique<GameFileInfo>();
     GameFileConfig gameConfig;
+    // The game file's ccTalk key lines overwrite slots of this machine's key table.
+    CcTalkKeys gameKeys = builtInCcTalkKeys();
+    gameConfig.setSerialKey = [&gameKeys](int slot, const std::array<std::uint8_t, 6>& key) {
+        if (slot >= 0 && slot < 4)
+            gameKeys.serial[static_cast<std::size_t>(slot)] = key;
+    };
+    gameConfig.setDesKey = [&gameKeys](int slot, const std::array<std::uint8_t, 8>& key) {
+        if (slot >= 0 && slot < 4)
+            gameKeys.des[static_cast<std::size_t>(slot)] = key;
+    };
     std::string problem;
-    if (!readGameFile(path, *game, gameConfig, &problem)) {
+    const bool gameRead = readGameFile(path, *game, gameConfig, &problem);
+    // The settings keep the configuration past this function: nothing of it may reach gameKeys.
+    gameConfig.setSerialKey = nullptr;
+    gameConfig.setDesKey = nullptr;
+    if (!gameRead) {
         const vorn::RegularFile f = vorn::openRegularFile(path);
         if (f.file)
             std::fclose(f.file);
@@ -380,6 +417,15 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     GameSettingsState& settings = gameSettingsState(host);
     settings.resetForLoad();
     settings.config = gameConfig;
+    // Saving the settings writes back the keys the machine's devices hold now.
+    settings.ccTalkKeysHook = [&host](CcTalkKeys& current, CcTalkKeys& defaults) {
+        if (!host.ccTalkBus)
+            return false;
+        current.serial = host.ccTalkBus->bnvKeys;
+        current.des = host.ccTalkBus->desKeys;
+        defaults = builtInCcTalkKeys();
+        return true;
+    };
     settings.platformNumber = platformNumber(game->system);
     host.setVolume(game->masterVolume);
     state.instances = game->instances;
@@ -514,6 +560,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     }
 
     // Epilogue.
+    if (host.ccTalkBus)
+        giveCcTalkKeys(*host.ccTalkBus, gameKeys);
     host.setCabinetKey(0, false);
     host.setCabinetKey(1, false);
     host.setCabinetKey(2, false);
@@ -561,11 +609,13 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     loadGameMeters(host, layout.get(), game->system == "MPS2");
     host.attachDebugger();
     host.loadWarnings_ = state.warnings;
-    // The document read goes on to the front with the name it was read from.
-    state.layoutFile = layout      ? game->layoutPath
+    // The document read goes on to the front with the name it was read from; without a front it
+    // goes with this load (the previous game's goes either way).
+    state.layoutFile = !keepLayout ? ""
+                       : layout    ? game->layoutPath
                        : datLayout ? withoutExtension(game->layoutPath) + ".dat"
                                    : "";
-    state.layout = layout ? std::move(layout) : std::move(datLayout);
+    state.layout = !keepLayout ? nullptr : layout ? std::move(layout) : std::move(datLayout);
     // Only now, with the new game running, may the old driver go.
     load.previousDriver.reset();
     return true;
@@ -615,6 +665,11 @@ std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, Ma
     }
     applyLayoutConfig(*dat, config);
     return dat;
+}
+
+void keepNextLayoutForFront(MachineHost& host)
+{
+    loaderState(host).frontTakesLayout = true;
 }
 
 std::unique_ptr<tamb::Layout> takeLoadedLayout(MachineHost& host, std::string& file)

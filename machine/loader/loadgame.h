@@ -68,14 +68,19 @@ struct LoaderMachineState {
     // The lamps of a board that keeps the classic lamp record, as the machine reads them.
     ClassicLampArray classicLamps;
     // The layout document the last load read (the named file, else its ".dat") and that file,
-    // until the front takes it: a load reads the layout once.
+    // until the front takes it: a load reads the layout once. Kept only by a load a front asked
+    // for (keepNextLayoutForFront); a machine nobody draws holds no document between loads.
     std::unique_ptr<tamb::Layout> layout;
     std::string layoutFile;
+    bool frontTakesLayout = false;
 };
 LoaderMachineState& loaderState(MachineHost& host);
 // Hands over the layout document of the machine's last load and the file it was read from; null
 // when the load read none or it was taken already.
 [[nodiscard]] std::unique_ptr<tamb::Layout> takeLoadedLayout(MachineHost& host, std::string& file);
+// Asks the machine's next load to keep its layout document for takeLoadedLayout: the front that
+// will draw the game says so before it loads. A load that was not asked drops the document.
+void keepNextLayoutForFront(MachineHost& host);
 
 // One load in progress, as the platform branch sees it.
 struct LoadContext {

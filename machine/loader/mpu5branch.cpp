@@ -90,7 +90,16 @@ std::string mpu5StatusLine(const TMPU5& d, const Z20Mpu5Barbus* bus, const Z20Mp
                   b.z20asic.pin);
     line += text;
     if (cc) {
-        std::snprintf(text, sizeof text, " | cctalk tx %u rx %u", cc->txBytes, cc->rxBytes);
+        // Per device (hopper 1, hopper 2, acceptor, validator): frames with a bad checksum, and
+        // whether it answers encrypted; then the coins each hopper has paid.
+        const std::array<const Z20CcTalkDevice*, 4> dev{cc->hopper1.get(), cc->hopper2.get(), cc->coin.get(),
+                                                        cc->note.get()};
+        auto bad = [&dev](size_t i) { return dev[i] ? static_cast<unsigned>(dev[i]->r.rxBadChecksums) : 0u; };
+        auto enc = [&dev](size_t i) { return dev[i] && dev[i]->r.encrypted ? 1 : 0; };
+        std::snprintf(text, sizeof text, " | cctalk tx %u rx %u bad %u/%u/%u/%u hop %u/%u enc %d%d%d%d",
+                      cc->txBytes, cc->rxBytes, bad(0), bad(1), bad(2), bad(3),
+                      cc->hopper1 ? cc->hopper1->totalPaid : 0u, cc->hopper2 ? cc->hopper2->totalPaid : 0u,
+                      enc(0), enc(1), enc(2), enc(3));
         line += text;
     }
     return line;
@@ -236,11 +245,16 @@ bool loadMpu5(LoadContext& load)
     w.reels.steps = [barbus, reelUnits, fitted](int n) {
         return reelUnits() && fitted(n) ? barbus->reels.r[static_cast<size_t>(n)].steps : 0;
     };
-    w.reels.drawPosition = [barbus, reelUnits, fitted](int n) {
+    // The reel bank is offered only once a drawing has asked for a reel's position, and then only
+    // while the bus has a reel unit: until then the board's own reel record is what is shown.
+    auto drawAsked = std::make_shared<bool>(false);
+    w.reels.drawPosition = [barbus, reelUnits, fitted, drawAsked](int n) {
+        *drawAsked = true;
         return reelUnits() && fitted(n) ? barbus->reels.r[static_cast<size_t>(n)].dispPos : -1;
     };
-    // Asked for only once the bus has a reel unit.
-    w.reels.device = [barbus, reelUnits]() -> Z20Reels* { return reelUnits() ? &barbus->reels : nullptr; };
+    w.reels.device = [barbus, reelUnits, drawAsked]() -> Z20Reels* {
+        return *drawAsked && reelUnits() ? &barbus->reels : nullptr;
+    };
 
     // Coins: to the ccTalk acceptor when it takes coins, else pulsed on the board's coin lines.
     w.inputs.coinInsert = [&host, set](int coin) {

@@ -5,42 +5,24 @@
 #include "machine/loader/branches.h"
 
 #include "base/diagswitch.h"
+#include "base/files.h"
 #include "drivers/pluto5.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 #include "machine/loader/machineclock.h"
 #include "machine/loader/pfdfile.h"
-#include "sound/core/sample.h"
 
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-constexpr uint32_t kPluto5NvramBytes = 0x10000;
 // The dot-VFD sources of the host read one of these: 0 shows the board's display as a dot VFD, 1
 // (the game's descriptor names the 16-segment tube) does not.
 constexpr uint8_t kPluto5DisplayKinds[2] = {0, 1};
 
-// The card's picture for the host: converted only when the card drew a new one, alpha opaque.
-struct Pluto5Screen {
-    std::vector<uint32_t> pixels;
-    uint64_t serial = 0;
-};
-
 } // namespace
-
-std::string pluto5StatusLine(const TPluto5& d)
-{
-    const Pluto5& b = d.board;
-    char line[200];
-    std::snprintf(line, sizeof line, "t=%.2fs PC=%06X FPGA %s card %s vsyncs %u DUART %s",
-                  static_cast<double>(b.cycles64) / Pluto5::kClock, b.m68k_cpu.pc, b.io.var.name.c_str(),
-                  b.calypso ? "on CS3" : "none", b.calypso ? b.calypso->vsyncs : 0u,
-                  b.duart ? "fitted" : "none");
-    return line;
-}
 
 bool loadPluto5(LoadContext& load)
 {
@@ -49,9 +31,11 @@ bool loadPluto5(LoadContext& load)
     TPluto5* d = driver.get();
     Pluto5& b = d->board;
 
-    const int64_t start = machineClockSeconds();
-    b.rtc.timeSource = [d, start] {
-        return start + static_cast<int64_t>(d->board.cycles64 / Pluto5::kClock);
+    // The clock runs on machine time from the machine's clock setting, else from now; the host's
+    // offset keeps a resumed machine's clock on the PC's time.
+    const int64_t start = host.clockOverride >= 0 ? host.clockOverride : machineClockSeconds();
+    b.rtc.timeSource = [d, start, &host] {
+        return start + static_cast<int64_t>(d->board.cycles64 / Pluto5::kClock) + host.rtcOffset;
     };
 
     // The FPGA's descriptor, first match wins; only a descriptor file picks the 16-segment tube.
@@ -81,21 +65,19 @@ bool loadPluto5(LoadContext& load)
         }
     }
     std::uint8_t* dips = loadDipBanks(load);
-    b.io.dipBank1 = &dips[0];
-    b.io.dipBank2 = &dips[1];
-    // The machine's key setting bytes close the descriptor's key switches.
-    b.io.keySetting12 = &host.globals.byteEntry(12);
-    b.io.keySetting13 = &host.globals.byteEntry(13);
-    b.io.host_sw = host.matrix();
-    d->videoRoms = load.game.videoRomFiles;
-    b.sample = bindSampleEngine(host, load.entry.system, SampleEngineKind::Pluto5);
-    if (b.sample)
-        b.sample->pl5Rom = {b.rom.data(), b.rom.size()};
+    Pluto5Options options;
+    options.switchMatrix = host.matrix();
+    options.dipBank1 = &dips[0];
+    options.dipBank2 = &dips[1];
+    // The machine's key setting bytes K4 and K5 (globals entries 13 and 14, counted from 1 like
+    // every entry here) close the descriptor's key switches.
+    options.keySetting12 = &host.globals.byteEntry(13);
+    options.keySetting13 = &host.globals.byteEntry(14);
+    options.sound = bindSampleEngine(host, load.entry.system, SampleEngineKind::Pluto5);
+    options.videoRoms = load.game.videoRomFiles;
+    BoardWiring w = configurePluto5(*d, options);
 
     const FpgaDescriptor& v = b.io.var;
-    BoardWiring w;
-    w.run.clockRate = static_cast<int32_t>(Pluto5::kClock);
-    w.run.step = [d] { d->board.execute(); };
     w.run.batch = batchOf(host, [d] { d->board.execute(); });
     ClassicLampArray* lampArray = &loaderState(host).classicLamps;
     *lampArray = {};
@@ -106,19 +88,16 @@ bool loadPluto5(LoadContext& load)
     const bool touchScreen = !d->videoRoms.empty() && v.duart_base != 0;
     host.analogInput = touchScreen;
     auto lastTouch = std::make_shared<uint32_t>(host.analogWord);
-    w.run.sliceStart = [d, lampArray, alphaChars, &host, touchScreen, lastTouch](int32_t) {
+    auto touch = w.inputs.touch;
+    w.run.sliceStart = [d, lampArray, alphaChars, &host, touchScreen, lastTouch, touch](int32_t) {
         if (touchScreen && host.analogWord != *lastTouch) {
             *lastTouch = host.analogWord;
-            const uint32_t word = host.analogWord;
-            d->board.touch((word >> 31) != 0, (word & 0xFFFF) / 65535.0, ((word >> 16) & 0x7FFF) / 32767.0);
+            touch(host.analogWord);
         }
         mirrorClassicLamps(d->board.lamp, *lampArray);
         for (int i = 0; i < 16; ++i)
             alphaChars->chars[static_cast<size_t>(i)] = static_cast<uint8_t>(d->board.display[0].chs[i] & 63);
     };
-    w.outputs.bytes = &b.meter.meter_on; // byte 1 is the meter lines
-    w.reels.position = [d](int r) { return r >= 0 && r < reels::kReels ? d->board.reel.reelpos[r] : 0; };
-    w.inputs.coin = [d](int coin) { d->board.io.coin(coin); };
     // A variant with coin-mech lines takes its coins as pulsed switches.
     if (v.mech_lines.count > 0) {
         host.coinSwitch.fill(false);
@@ -126,43 +105,13 @@ bool loadPluto5(LoadContext& load)
             host.coinSwitch[static_cast<size_t>((v.mech_first_switch + i) & 127)] = true;
         w.inputs.coin = nullptr;
     }
-    if (!d->videoRoms.empty()) {
-        auto screen = std::make_shared<Pluto5Screen>();
-        w.displays.dualVideo = [d, screen](int& index, const uint32_t*& pixels, int& width, int& height) {
-            CalypsoCard* card = d->board.calypso.get();
-            if (!card)
-                return false;
-            uint64_t serial = 0;
-            const CalypsoCard::Frame& f = card->renderFrame(serial);
-            if (serial != screen->serial) {
-                screen->serial = serial;
-                screen->pixels.resize(f.pixels.size());
-                for (size_t i = 0; i < f.pixels.size(); ++i)
-                    screen->pixels[i] = f.pixels[i] | 0xFF000000u;
-            }
-            index = 0;
-            pixels = screen->pixels.data();
-            width = f.width;
-            height = f.height;
-            return width > 0 && height > 0;
-        };
-        w.inputs.touch = [d](uint32_t word) {
-            d->board.touch((word >> 31) != 0, (word & 0xFFFF) / 65535.0, ((word >> 16) & 0x7FFF) / 32767.0);
-        };
-    }
-    w.persistence.nvram = b.ram.data();
-    w.persistence.nvramLength = static_cast<int32_t>(kPluto5NvramBytes);
-    w.persistence.clearNvramOnFreshStart = true;
-    w.persistence.machineSeconds = [d] { return static_cast<int64_t>(d->board.cycles64 / Pluto5::kClock); };
     w.status.line = [d] {
         const bool held = d->board.interruptLine() && (d->board.sim40.reg8(0x06) & 0x20);
         return formatM68kRegisters(d->board, held ? 5 : 0);
     };
-    w.status.debug = [d] { return pluto5StatusLine(*d); };
-    w.run.romsLoaded = [d, &host] {
+    w.run.romsLoaded = [d] {
         for (const std::string& m : d->loadMessages)
             std::fprintf(stderr, "%s\n", m.c_str());
-        (void)host;
     };
     load.clearNvramOnFreshStart = true;
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

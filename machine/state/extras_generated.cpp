@@ -232,11 +232,54 @@ void snapshotVisit(SnapshotArchive& ar, hopper& o)
     ar.field("coin", o.coin);
     ar.field("coin2", o.coin2);
     ar.field("motor", o.motor);
-    ar.field("state", o.state);
+    savestate_detail::ranged<std::uint8_t>(ar, "state", o.state, 0, 3);
     ar.field("coin_on_period", o.coin_on_period);
     ar.field("coin_off_period", o.coin_off_period);
     ar.field("start_delay", o.start_delay);
     ar.field("opto_drive", o.opto_drive);
+}
+
+void snapshotVisit(SnapshotArchive& ar, bfmhopper& o)
+{
+    ar.pushName("^hopper");
+    snapshotVisit(ar, static_cast<hopper&>(o));
+    ar.popName();
+}
+
+void snapshotVisit(SnapshotArchive& ar, jpmreels::rstruct& o)
+{
+    ar.field("offset", o.offset);
+    ar.field("flag", o.flag);
+    savestate_detail::ranged<std::int32_t>(ar, "steps", o.steps, o.steps, o.steps);
+    ar.field("stops", o.stops);
+    savestate_detail::ranged<std::int32_t>(ar, "pos", o.pos, 0, (o.steps > 0 ? o.steps : 96) - 1);
+    savestate_detail::ranged<std::int32_t>(ar, "reelpos", o.reelpos, 0, (o.steps > 0 ? o.steps : 96) - 1);
+    ar.field("startopto", o.startopto);
+    ar.field("endopto", o.endopto);
+    ar.field("steps_remaining", o.steps_remaining);
+    ar.field("adjust", o.adjust);
+    ar.field("inverted", o.inverted);
+    ar.field("present", o.present);
+    ar.field("pat", o.pat);
+}
+
+void snapshotVisit(SnapshotArchive& ar, jpmreels& o)
+{
+    ar.field("x1", o.x1);
+    ar.field("x2", o.x2);
+    ar.field("x3", o.x3);
+    ar.field("reply", o.reply.data(), 50u);
+    ar.field("scaler", o.scaler);
+    ar.field("optos", o.optos);
+    ar.field("speed", o.speed);
+    ar.field("changed", o.changed.data(), 6u);
+    ar.pushName("reels");
+    for (std::uint32_t i = 0; i < 6u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.reels[i]);
+        ar.popName();
+    }
+    ar.popName();
 }
 
 void snapshotVisit(SnapshotArchive& ar, OutputLevel& o)

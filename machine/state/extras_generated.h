@@ -15,5 +15,8 @@ void snapshotVisit(SnapshotArchive& ar, Z20CoinMech& o);
 void snapshotVisit(SnapshotArchive& ar, lamps& o);
 void snapshotVisit(SnapshotArchive& ar, reels& o);
 void snapshotVisit(SnapshotArchive& ar, hopper& o);
+void snapshotVisit(SnapshotArchive& ar, bfmhopper& o);
+void snapshotVisit(SnapshotArchive& ar, jpmreels::rstruct& o);
+void snapshotVisit(SnapshotArchive& ar, jpmreels& o);
 void snapshotVisit(SnapshotArchive& ar, OutputLevel& o);
 void snapshotVisit(SnapshotArchive& ar, SerialLink& o);

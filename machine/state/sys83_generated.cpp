@@ -11,7 +11,7 @@ void snapshotVisit(SnapshotArchive& ar, SYS83_20& o)
     snapshotVisit(ar, static_cast<Z20M6800&>(o));
     ar.popName();
     if (ar.mode == SnapshotArchive::Constants)
-        ar.wired("sys", "wired", savestate_detail::wiredValue(o.sys));
+        ar.wired("wired", "wired", savestate_detail::wiredValue(o.wired));
 }
 
 void snapshotVisit(SnapshotArchive& ar, TSYS83_20& o)

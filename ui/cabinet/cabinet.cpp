@@ -209,7 +209,7 @@ Cabinet::Cabinet(const char* gamePath, const char* manifest, bool openWithoutGam
     const std::string path = gamePath ? gamePath : "";
     if (!boundMachine())
         connectAudioOutput(defaultMachine());
-    gameLoaded = !path.empty() && MachineCalls::loadGame(path);
+    gameLoaded = !path.empty() && loadDrawnGame(path);
     if (!gameLoaded && !openWithoutGame)
         return;
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -256,6 +256,17 @@ Cabinet::Cabinet(void*, int screen) : kind_(ExtraScreen)
 }
 
 Cabinet::~Cabinet() = default;
+
+MachineHost& Cabinet::drawnHost()
+{
+    return boundMachine() ? boundMachine()->host() : defaultMachine();
+}
+
+bool Cabinet::loadDrawnGame(const std::string& gamePath)
+{
+    keepNextLayoutForFront(drawnHost());
+    return MachineCalls::loadGame(gamePath);
+}
 
 void Cabinet::initClock()
 {
@@ -361,8 +372,7 @@ void Cabinet::loadGameLayout()
     // The load read the layout already: its document is taken, not read again (a package's
     // manifest gives the front its own fields besides).
     std::string readFrom;
-    std::unique_ptr<tamb::Layout> handed =
-        takeLoadedLayout(boundMachine() ? boundMachine()->host() : defaultMachine(), readFrom);
+    std::unique_ptr<tamb::Layout> handed = takeLoadedLayout(drawnHost(), readFrom);
     nativeLayoutActive = false;
     cabinetFit.clear();
     ticketDispenser = TicketDispenser();
@@ -479,7 +489,7 @@ bool Cabinet::loadGame(const std::string& gamePath, bool saveCurrent)
         if (!vorn::isScriptedRun())
             powerDown();
     }
-    bool ok = MachineCalls::loadGame(gamePath);
+    bool ok = loadDrawnGame(gamePath);
     if (ok) {
         openAudio();
         startLoadedGame(true);

@@ -836,6 +836,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The machine this front draws, and a load of it that leaves its layout to this front.
+    MachineHost& drawnHost();
+    bool loadDrawnGame(const std::string& gamePath);
     void initClock();
     void buildReels(const tamb::Layout& from);
     void buildButtons(const tamb::Layout& from);

@@ -126,9 +126,9 @@ card_read:
         adda.l  #CARD,%a1
         move.l  (%a1),ARG2
         bra     done
-pb0_low:                                | PB0 a general-purpose output, driven low
-        move.b  #0x00,MBAR+0x1F
-        move.b  #0x01,MBAR+0x1D
+pb0_low:                                | PB0 driven low: ARGA its direction, ARGB its pin assignment
+        move.b  ARGB,MBAR+0x1F
+        move.b  %d1,MBAR+0x1D
         move.b  #0x00,MBAR+0x19
         bra     done
 touch_read:                             | the DUART's channel A on at 38,400 baud, then up to ARGA

@@ -11,6 +11,7 @@
 #include "drivers/mpu3.h"
 #include "drivers/space.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/telectro20.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
@@ -32,8 +33,8 @@ struct Built {
     BoardWiring wiring;
 };
 
-// What a board must give: every board steps, runs at a clock rate and makes sound; the rest
-// depends on the board.
+// What a board must give: every board steps and runs at a clock rate; the rest depends on the
+// board.
 struct BoardCase {
     const char* name;
     std::function<Built(uint8_t* matrix)> build;
@@ -41,8 +42,11 @@ struct BoardCase {
     bool reelPosition; // reports reel positions itself (the others through the loader's reel bank)
     bool alpha;        // drives an alphanumeric display
     bool lampModel;    // shows its lamps through a lamp model (spACE's loader mirrors them)
-    // The batch entry the loader gives the board, around the board's own step.
+    // The batch entry the loader gives the board, around the board's own step; none for a board
+    // the loader only steps.
     std::function<void(MachineHost&, TSystem&, BoardWiring&)> batch;
+    // Fills or mixes its sound itself (ELECTRO's node sounds go straight to the sound manager).
+    bool ownSound = true;
 };
 
 template <class Driver, class Step> auto batchWith(Step step)
@@ -204,6 +208,15 @@ const BoardCase kBoards[] = {
          return Built{std::move(d), std::move(w)};
      },
      true, true, true, false, batchWith<TSPACE>([](TSPACE& d) { d.board.step(); })},
+    {"ELECTRO",
+     [](uint8_t* m) {
+         auto d = make<TELECTRO20>();
+         ElectroOptions o;
+         o.switchMatrix = m;
+         BoardWiring w = configureElectro(*d, o);
+         return Built{std::move(d), std::move(w)};
+     },
+     false, true, false, true, nullptr, false},
 };
 
 // Every row of a wiring with whether it is set, so that a test can ask for none.
@@ -310,7 +323,7 @@ TEST(BoardWiring, EveryLandedBoardGivesTheRowsTheHostNeeds)
         EXPECT_GT(w.run.clockRate, 0);
         EXPECT_EQ(w.displays.lamps != nullptr, c.lampModel);
         EXPECT_EQ(w.displays.lampCount > 0, c.lampModel);
-        EXPECT_TRUE(w.sound.mix || w.sound.fill);
+        EXPECT_EQ(w.sound.mix || w.sound.fill, c.ownSound);
         EXPECT_EQ(w.persistence.nvram != nullptr, c.nvram);
         EXPECT_EQ(w.persistence.nvramLength > 0, c.nvram);
         EXPECT_EQ(static_cast<bool>(w.reels.position), c.reelPosition);
@@ -341,6 +354,8 @@ TEST(BoardWiring, AMachineThatForgetsItsBoardReachesNothingOfIt)
 TEST(BoardWiring, TheBatchEntryRunsAsTheStepRowDoes)
 {
     for (const BoardCase& c : kBoards) {
+        if (!c.batch)
+            continue;
         SCOPED_TRACE(c.name);
         MachineContext batched, stepped;
         std::array<MachineHost*, 2> hosts{&batched.host(), &stepped.host()};

@@ -4,6 +4,7 @@
 #include "base/machineglobals.h"
 #include "base/testsupport/tempdir.h"
 #include "base/tsystem.h"
+#include "devices/cctalkset.h"
 #include "layout/container.h"
 #include "layout/layout.h"
 #include "machine/host/machinehost.h"
@@ -72,6 +73,7 @@ struct BranchPlan {
     bool tail = true;
     bool clearFresh = true;
     bool statusLine = true; // the branch offers a status line
+    bool ccTalk = false;    // the branch builds the standard ccTalk set
 };
 inline BranchPlan& plan()
 {
@@ -91,20 +93,20 @@ inline bool fakeBranch(LoadContext& load)
     }
     load.ramFileTail = plan().tail;
     load.clearNvramOnFreshStart = plan().clearFresh;
-    load.previousDriver = load.host.attachBoard(
-        std::move(d), BoardWiring{.run = {.step =
-                                              [drv] {
-                                                  ++drv->steps;
-                                                  drv->Total_cycles += 4;
-                                              },
-                                          .reset = [drv] { ++drv->pods; }},
-                                  .reels = {.position =
-                                                [drv](int reel) {
-                                                    return reel >= 0 && reel < 10
-                                                               ? drv->reels[static_cast<size_t>(reel)].steps
-                                                               : 0;
-                                                }},
-                                  .persistence = {.nvram = drv->nvram.data(), .nvramLength = 2048}});
+    BoardWiring w;
+    w.run.step = [drv] {
+        ++drv->steps;
+        drv->Total_cycles += 4;
+    };
+    w.run.reset = [drv] { ++drv->pods; };
+    w.reels.position = [drv](int reel) {
+        return reel >= 0 && reel < 10 ? drv->reels[static_cast<size_t>(reel)].steps : 0;
+    };
+    w.persistence.nvram = drv->nvram.data();
+    w.persistence.nvramLength = 2048;
+    load.previousDriver = load.host.attachBoard(std::move(d), std::move(w));
+    if (plan().ccTalk)
+        load.host.setCcTalkSet(buildMpu5CcTalk());
     if (plan().statusLine)
         load.host.board.status.line = [drv] { return "fake " + drv->name_; };
     load.host.board.run.romsLoaded = [drv] { events().push_back("loaded " + drv->name_); };
@@ -146,15 +148,19 @@ inline void setScalar(tamb::RecTags& t, int tag, std::int32_t v, bool base)
         tamb::setTagInt(list, tag, v);
 }
 
-// A layout container: header tags, one reel, one checked check box per default switch.
+// A layout container: header tags (int lists among them), one reel, one checked check box per
+// default switch.
 inline void writeLayout(const std::string& dir, const std::string& name,
                         const std::vector<std::pair<int, int>>& tags, const std::vector<int>& checked,
-                        int reelSteps = 200)
+                        int reelSteps = 200,
+                        const std::vector<std::pair<int, std::vector<std::int32_t>>>& lists = {})
 {
     tamb::Layout l;
     l.makeBlank(800, 600, 0x101010);
     for (const auto& [tag, value] : tags)
         l.setHeaderInt(tag, value);
+    for (const auto& [tag, values] : lists)
+        l.setHeaderInts(tag, values);
     tamb::RecTags reel = tamb::RecTags::make(3, 10, 10, 80, 200, 0);
     setScalar(reel, 5, reelSteps, false);
     setScalar(reel, 4, 20, false);

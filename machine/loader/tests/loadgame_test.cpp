@@ -1,8 +1,12 @@
 #include "machine/loader/tests/loaderfixture.h"
 
 #include "base/testsupport/scopedenv.h"
+#include "devices/cctalk.h"
+#include "devices/cctalkcoin.h"
+#include "devices/cctalknote.h"
 #include "layout/readlayout.h"
 #include "machine/loader/gamefile.h"
+#include "machine/loader/gamesettings.h"
 #include "sound/core/sample.h"
 
 #include <algorithm>
@@ -279,6 +283,7 @@ TEST_F(LoadGame, ReadsTheLayoutOnceAndHandsTheDocumentOn)
         const std::string gam =
             g.game("game.gam", std::string("System MPU4\nROM prog.bin\nLayout ") + c.layoutName + "\n");
         Machine m;
+        keepNextLayoutForFront(*m.host);
         testing::internal::CaptureStderr();
         const std::uint64_t before = tamb::layoutFileReads();
         const bool ok = m.load(gam);
@@ -297,7 +302,57 @@ TEST_F(LoadGame, ReadsTheLayoutOnceAndHandsTheDocumentOn)
             EXPECT_EQ(m.host->keySwitch[0], 40) << "the same document gave the key switches";
         EXPECT_FALSE(takeLoadedLayout(*m.host, file)) << "the document is handed on once";
         EXPECT_TRUE(file.empty());
+
+        // The next load nobody asked to keep it for (a machine without a window) holds none.
+        testing::internal::CaptureStderr();
+        const bool again = m.load(gam);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(again) << m.host->lastLoadError();
+        EXPECT_FALSE(takeLoadedLayout(*m.host, file)) << "a headless load drops its document";
+        EXPECT_TRUE(file.empty());
     }
+}
+
+// The key lines of the game file are this machine's: they reach the devices its board builds,
+// keys the devices change are written back, and a line that does not parse changes nothing.
+TEST_F(LoadGame, TheGameFilesCcTalkKeysAreTheMachinesOwn)
+{
+    plan().ccTalk = true;
+    GameFolder g;
+    writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+    const std::string gam = g.game("keys.gam", "System MPU4\r\nROM prog.bin\r\nBNVkey 123456\r\n"
+                                               "MechDeskey 0011223344556677\r\nHop1BNVkey 12\r\n");
+    Machine m, other;
+    testing::internal::CaptureStderr();
+    const bool ok = m.load(gam);
+    const bool plain = other.load(g.game("plain.gam", "System MPU4\r\nROM prog.bin\r\n"));
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << m.host->lastLoadError();
+    ASSERT_TRUE(plain) << other.host->lastLoadError();
+    ASSERT_NE(m.host->ccTalkSet, nullptr);
+    const Z20Mpu5CcTalk& set = *m.host->ccTalkSet;
+    const std::array<std::uint8_t, 6> serial{1, 2, 3, 4, 5, 6};
+    const std::array<std::uint8_t, 8> des{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    EXPECT_EQ(set.bus.bnvKeys[0], serial);
+    EXPECT_EQ(set.bus.desKeys[1], des);
+    EXPECT_EQ(set.bus.bnvKeys[2], cctalk::defaultSerialKey()) << "a short key line changes nothing";
+    ASSERT_NE(set.note, nullptr);
+    ASSERT_NE(set.coin, nullptr);
+    EXPECT_TRUE(std::equal(serial.begin(), serial.end(), set.note->r.bnvKey))
+        << "the validator took its slot";
+    EXPECT_TRUE(std::equal(des.begin(), des.end(), set.coin->r.desKey)) << "the acceptor took its slot";
+    EXPECT_EQ(other.host->ccTalkSet->bus.bnvKeys[0], cctalk::defaultSerialKey())
+        << "another machine of the process keeps the built-in keys";
+
+    // A key the machine holds now goes back into the game file with the settings.
+    m.host->ccTalkBus->bnvKeys[3] = {9, 8, 7, 6, 5, 4};
+    std::string why;
+    ASSERT_TRUE(saveGameSettings(*m.host, &why)) << why;
+    const std::string text = readBytes(gam);
+    EXPECT_NE(text.find("BNVkey 123456"), std::string::npos) << text;
+    EXPECT_NE(text.find("MechDeskey 0011223344556677"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hop2BNVkey 987654"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Hop1BNVkey"), std::string::npos) << "a slot at its built-in keys has no line";
 }
 
 TEST_F(LoadGame, NoDefaultSwitchesSkipsTheWholeStep)

@@ -21,7 +21,8 @@ namespace {
 // a RAM file and a layout with the given tags.
 struct Mpu5Game {
     testsupport::TempDir dir;
-    Mpu5Game(uint8_t selector, const std::vector<std::pair<int, int>>& tags, const std::string& ram = {})
+    Mpu5Game(uint8_t selector, const std::vector<std::pair<int, int>>& tags, const std::string& ram = {},
+             const std::vector<std::pair<int, std::vector<int32_t>>>& lists = {})
     {
         std::string rom = readBytes(std::string(LOADER_M68K_PROGRAMS) + "/mpu5prog.bin");
         if (rom.empty())
@@ -32,7 +33,7 @@ struct Mpu5Game {
         rom[0x10006] = '\x9C'; // a meter hold of 40,000 passes
         rom[0x10007] = '\x40';
         writeBytes(dir.file("prog.bin"), rom);
-        writeLayout(dir.path(), "five.kpw", tags, {});
+        writeLayout(dir.path(), "five.kpw", tags, {}, 200, lists);
         std::string gam = "System MPU5\r\nGame Five\r\nROM prog.bin\r\nLayout five.kpw\r\n";
         writeBytes(dir.file("five.gam"), gam);
         if (!ram.empty())
@@ -50,6 +51,20 @@ TMPU5* loadQuietly(MachineHost& h, Mpu5Game& game)
     const bool ok = loadGame(h, game.gam());
     testing::internal::GetCapturedStderr();
     return ok ? dynamic_cast<TMPU5*>(h.driver()) : nullptr;
+}
+
+std::string hex6(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", v & 0xFFFFFF);
+    return text;
+}
+
+std::string hex2(uint32_t v)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", v & 0xFF);
+    return text;
 }
 
 // The plain game loaded into a fresh machine.
@@ -122,6 +137,34 @@ TEST(Mpu5Load, SyntheticGameLoadsAndRuns)
     ASSERT_NE(h.mpu5Barbus, nullptr);
     EXPECT_EQ(h.mpu5Barbus->lamp, &d2->board.z20lamps);
     EXPECT_EQ(h.mpu5Barbus->tag146, 0);
+}
+
+// Two machines of an in-process set, each with its own globals, load the same game; each reads
+// its own switches.
+TEST(Mpu5Load, TwoMachinesOfAnInProcessSetReadTheirOwnSwitches)
+{
+    Mpu5Game game(1, {});
+    ASSERT_TRUE(game.ready);
+    Machine a(true), b(true);
+    TMPU5* da = loadQuietly(*a.host, game);
+    TMPU5* db = loadQuietly(*b.host, game);
+    ASSERT_NE(da, nullptr) << a.host->lastLoadError();
+    ASSERT_NE(db, nullptr) << b.host->lastLoadError();
+    for (int c = 0; c < 4; ++c) {
+        a.host->globals.matrix[c] = static_cast<uint8_t>(1 + c);
+        b.host->globals.matrix[c] = static_cast<uint8_t>(5 + c);
+    }
+    for (int i = 0; i < 10; ++i) {
+        a.host->runSlice(100000);
+        b.host->runSlice(100000);
+    }
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(da->board.ram[static_cast<size_t>(8 + c)], ((1 + c) << 4) | 1);
+        EXPECT_EQ(db->board.ram[static_cast<size_t>(8 + c)], ((5 + c) << 4) | 1);
+    }
+    EXPECT_EQ(da->board.z20meters.counted[0], 1u);
+    EXPECT_EQ(db->board.z20meters.counted[0], 1u);
 }
 
 TEST(Mpu5Load, LinkBytesBothWaysThroughTheMachinesLink)
@@ -298,6 +341,110 @@ TEST(Mpu5Load, CoinsGoToTheAcceptorByItsTable)
         ASSERT_TRUE(set->coin);
         set->coin->table = static_cast<uint8_t>(c.table);
         EXPECT_EQ(acceptorCoinOf(set->coin->coinTable(), c.coin), c.entry) << c.table << "/" << c.coin;
+    }
+}
+
+TEST(Mpu5Load, CcTalkDeviceTypesFromTheLayoutTags)
+{
+    using Tags = std::vector<std::pair<int, int>>;
+    using Lists = std::vector<std::pair<int, std::vector<int32_t>>>;
+    struct Case {
+        const char* name;
+        Tags tags;
+        Lists lists;
+        int hopper1, hopper2, coinType, noteType, coinTable, noteTable;
+    };
+    const Case cases[] = {
+        {"defaults", {}, {}, 1, 1, 1, 1, 0, 0},
+        {"94 and 97 count from 0", {{94, 2}, {97, 0}}, {}, 3, 1, 1, 1, 0, 0},
+        {"144 overrides 94 and 97", {{94, 2}, {97, 4}}, {{144, {6, 7}}}, 6, 7, 1, 1, 0, 0},
+        {"145 and the tables", {{93, 2}, {98, 1}}, {{145, {0, 2}}}, 1, 1, 0, 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mpu5Game game(0, c.tags, {}, c.lists);
+        ASSERT_TRUE(game.ready);
+        Machine m;
+        MachineHost& h = *m.host;
+        ASSERT_NE(loadQuietly(h, game), nullptr) << h.lastLoadError();
+        ASSERT_NE(h.ccTalkSet, nullptr);
+        const Z20Mpu5CcTalk& set = *h.ccTalkSet;
+        EXPECT_EQ(set.hopperType[0], c.hopper1);
+        EXPECT_EQ(set.hopperType[1], c.hopper2);
+        EXPECT_EQ(set.coinType, c.coinType);
+        EXPECT_EQ(set.noteType, c.noteType);
+        EXPECT_EQ(set.coinTable, c.coinTable);
+        EXPECT_EQ(set.noteTable, c.noteTable);
+    }
+}
+
+// The Barbus reel bank is offered only once a drawing has asked for a reel's position, and then
+// only while the bus has a reel unit.
+TEST(Mpu5Load, ReelBankIsOfferedOnlyAfterTheFirstDrawingAsks)
+{
+    Mpu5Game game(2, {});
+    ASSERT_TRUE(game.ready);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_NE(loadQuietly(h, game), nullptr) << h.lastLoadError();
+    ASSERT_TRUE(h.board.reels.device);
+    for (int i = 0; i < 40 && h.mpu5Barbus->reel[0] == nullptr; ++i)
+        h.runSlice(100000);
+    ASSERT_NE(h.mpu5Barbus->reel[0], nullptr) << "the program's frames made a reel unit";
+    EXPECT_EQ(h.board.reels.device(), nullptr) << "no drawing has asked yet";
+    h.reelDrawPosition(0);
+    EXPECT_EQ(h.board.reels.device(), &h.mpu5Barbus->reels);
+
+    Mpu5Game plain(0, {});
+    ASSERT_NE(loadQuietly(h, plain), nullptr) << h.lastLoadError();
+    h.reelDrawPosition(0);
+    EXPECT_EQ(h.board.reels.device(), nullptr) << "asked, but the bus has no reel unit";
+}
+
+// The board's diagnostic line straight after loading, every field accounted for, and the same
+// line of a machine without a ccTalk set, which ends before the ccTalk part.
+TEST_F(Mpu5Loaded, DiagnosticLineAtPowerOn)
+{
+    const std::string line = h.board.status.debug();
+    const std::string board = "t=0.00s PC=" + hex6(d->getPC()) + " clk=8389000";
+    const std::string bus = " | barbus msgs=0 replies=0 badcrc=0 aborted=0 timeouts=0 | mux 00 reel5 00"
+                            " | reels 0 0 0 0 0";
+    const std::string tail = " | matrix 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 | duart ip " +
+                             hex2(d->board.duart.s.ip) + " op " + hex2(d->board.duart.s.op) + " | asic pin " +
+                             hex2(d->board.z20asic.pin);
+    // The note validator answers encrypted from its power-on.
+    EXPECT_EQ(line, board + bus + tail + " | cctalk tx 0 rx 0 bad 0/0/0/0 hop 0/0 enc 0001");
+    EXPECT_EQ(mpu5StatusLine(*d, h.mpu5Barbus.get(), nullptr), board + bus + tail);
+
+    // The ccTalk part counts per device.
+    h.ccTalkSet->hopper2->totalPaid = 7;
+    h.ccTalkSet->note->r.rxBadChecksums = 2;
+    h.ccTalkSet->coin->r.encrypted = 1;
+    const std::string after = h.board.status.debug();
+    EXPECT_EQ(after.substr(after.find(" | cctalk")), " | cctalk tx 0 rx 0 bad 0/0/0/2 hop 0/7 enc 0011");
+}
+
+// A ROM file that is not there is named among the missing files; the machine still builds, its
+// ROM left blank, and a second load does not repeat the first one's problems.
+TEST(Mpu5Load, MissingRomIsNamedAndTheRomStaysBlank)
+{
+    Mpu5Game game(0, {});
+    ASSERT_TRUE(game.ready);
+    std::remove(game.dir.file("prog.bin").c_str());
+    Machine m;
+    MachineHost& h = *m.host;
+    TMPU5* d = loadQuietly(h, game);
+    const std::vector<std::string> missing = h.missingFiles();
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_NE(missing[0].find("prog.bin"), std::string::npos) << missing[0];
+    if (d) {
+        ASSERT_EQ(d->loadProblems.size(), 1u);
+        EXPECT_EQ(d->board.rom[0], 0xFF);
+        EXPECT_EQ(d->board.rom[0x10000], 0xFF);
+        d->load_intelhex();
+        EXPECT_EQ(d->loadProblems.size(), 1u);
+    } else {
+        EXPECT_FALSE(h.lastLoadError().empty());
     }
 }
 

@@ -74,6 +74,86 @@ TEST(Mpu6OldLoad, LoadsAsTmpu6WithItsSwitchAndRuns)
     EXPECT_EQ(h.peekByte(0x20000040), 0x35) << "the door switch through its developer switches";
 }
 
+uint32_t hostLong(MachineHost& h, uint32_t a)
+{
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < 4; ++k)
+        v = v << 8 | static_cast<uint32_t>(h.peekByte(a + k));
+    return v;
+}
+
+// The program's parts loaded as games and read back through the host's calls only: the PIT
+// interrupts counted, MOVEC and TRAP, the Barbus answers with the display and reel, the ccTalk
+// acceptor.
+TEST(Mpu6OldLoad, TheProgramThroughTheHostCalls)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", "1");
+    testsupport::ScopedEnv reply("MPU6_BARBUSREPLY", "1");
+    testsupport::ScopedEnv hz("MPU6_REELHZ", "660000");
+    testsupport::ScopedEnv dev("MPU6_CCTALKDEV", "1");
+    constexpr uint32_t kSram = 0x20000000;
+    struct Check {
+        uint32_t address;
+        std::vector<uint8_t> bytes;
+    };
+    struct Case {
+        uint8_t part;
+        std::vector<Check> checks;
+    };
+    const uint16_t crc = MPU6::barbusCrc(std::vector<uint8_t>{0x21, 0xF1, 0xF0}.data(), 3);
+    std::vector<uint8_t> coin{0x02, 0x00, 0x01, 0xF5, 0x08, 0x01, 0x0D, 0x02, 0x00};
+    for (char c : std::string("Coin Acceptor"))
+        coin.push_back(static_cast<uint8_t>(c));
+    const std::vector<Case> cases{
+        {1,
+         {{kSram + 0x10, {0x20, 0x00, 0x00, 0x21}},
+          {kSram + 0x14, {0, 0, 0, 0}},
+          {kSram + 0x18, {0, 0, 0xAA, 0x55}},
+          {kSram + 0x1C, {0, 0, 0, 1}},
+          {0x2001EFF8, {0x40, 0x94}}}},
+        {3,
+         {{kSram + 0x100,
+           {0x7F, 0x21, 0x00, 0x00, 0x00, 0x7F, 0x21, 0xF1, 0xF0, static_cast<uint8_t>(crc),
+            static_cast<uint8_t>(crc >> 8)}}}},
+        {4, {{kSram + 0x200, coin}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.part));
+        Mpu6Game game(c.part);
+        ASSERT_TRUE(game.ready);
+        Machine m;
+        MachineHost& h = *m.host;
+        ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i)
+            h.runSlice(100000);
+        testing::internal::GetCapturedStderr();
+        for (const Check& k : c.checks)
+            for (size_t i = 0; i < k.bytes.size(); ++i)
+                EXPECT_EQ(h.peekByte(k.address + static_cast<uint32_t>(i)), k.bytes[i])
+                    << std::hex << k.address << "+" << i;
+        if (c.part == 3) {
+            std::string text;
+            for (int i = 0; i < 5; ++i)
+                text += static_cast<char>(h.alphaChar(i) & 0x3F);
+            EXPECT_EQ(text, (std::string{'H' & 0x3F, 'E' & 0x3F, 'L' & 0x3F, 'L' & 0x3F, 'O' & 0x3F}));
+            EXPECT_NE(h.reelPosition(0), 0) << "the reel node turned reel 0";
+            EXPECT_EQ(h.reelPosition(1), 0);
+        }
+    }
+    // PIT 0 every 4th step: the program's count in SRAM grows with the run.
+    Mpu6Game game(0);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    h.runSlice(10000);
+    const uint32_t first = hostLong(h, kSram);
+    h.runSlice(10000);
+    const uint32_t second = hostLong(h, kSram);
+    EXPECT_GT(first, 100u);
+    EXPECT_GT(second, first + 100u);
+}
+
 TEST(Mpu6OldLoad, WithoutTheSwitchMpu6IsTheColdFireRow)
 {
     testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);

@@ -104,13 +104,12 @@ TEST(Pluto5Load, GameLoadsRunsDrawsAndTakesCoinsAndTouches)
         h.runSlice(16000);
     EXPECT_EQ(peek32(h, kRam + 0x24), 0x12345678u) << "booted";
 
-    // The golden status lines.
-    EXPECT_EQ(h.statusLine(), formatM68kRegisters(d->board, 0));
-    EXPECT_EQ(h.statusLine().rfind("PC=000", 0), 0u) << h.statusLine();
-    char debug[160];
-    std::snprintf(debug, sizeof debug, "t=0.00s PC=%06X FPGA PFD card on CS3 vsyncs %u DUART none",
-                  d->board.m68k_cpu.pc, d->board.calypso->vsyncs);
-    EXPECT_EQ(h.board.status.debug(), debug);
+    // The golden status lines: the program waits in its mailbox loop.
+    EXPECT_EQ(h.statusLine(),
+              "PC=0004A6  D0=00FFF000 D1=00000000 D2=00000000 D3=00000000 D4=00000000 D5=00000000 "
+              "D6=00000000 D7=00000000\nA0=00FFF000 A1=00000000 A2=00000000 A3=00000000 A4=00000000 "
+              "A5=00000000 A6=00000000 A7=0080FF00  --Z-- S- I0 L0");
+    EXPECT_EQ(h.board.status.debug(), "t=0.00s PC=0004A6 FPGA PFD card on CS3 vsyncs 1 DUART none");
 
     // Coin 7 pulses coin line 0.
     ASSERT_TRUE(h.board.inputs.coin);
@@ -206,18 +205,49 @@ TEST(Pluto5Load, TheMachinesKeySettingBytesCloseTheKeySwitches)
     MachineHost& h = *m.host;
     TPluto5* d = loadQuietly(h, game);
     ASSERT_NE(d, nullptr);
-    // Key entry 0 (switch 84: column 2, row 4) follows bit 0 of byte 13, entry 4 (switch 79:
-    // column 1, row 7) bit 0 of byte 12; the column reads low while its switch is closed.
+    // Key entry 0 (switch 84: column 2, row 4) follows bit 0 of key byte K5 (globals entry 14),
+    // entry 4 (switch 79: column 1, row 7) bit 0 of K4 (entry 13); the column reads low while its
+    // switch is closed. Entry 12 is K3, which closes none of them.
     struct Case {
         int entry;
         uint8_t strobe, closed;
     };
-    for (const Case c : {Case{13, 0x10, 0xFB}, Case{12, 0x80, 0xFD}}) {
+    for (const Case c :
+         {Case{14, 0x10, 0xFB}, Case{13, 0x80, 0xFD}, Case{12, 0x10, 0xFF}, Case{12, 0x80, 0xFF}}) {
         SCOPED_TRACE(c.entry);
         d->board.io.write(0x09, c.strobe);
         EXPECT_EQ(d->board.io.read(0x05), 0xFF) << "key off";
         h.globals.byteEntry(c.entry) = 0x01;
         EXPECT_EQ(d->board.io.read(0x05), c.closed) << "key on";
         h.globals.byteEntry(c.entry) = 0;
+    }
+}
+
+TEST(Pluto5Load, TheBatteryClockRunsOnMachineTimeFromTheMachinesClockSetting)
+{
+    Pluto5Game game("", R"({"xcra_off": 16, "rtc": 1})");
+    REQUIRE_GAME(game);
+    testsupport::ScopedEnv env("PLUTO5_VARIANT", nullptr);
+    testsupport::ScopedEnv fixed("TAMB_CLOCK", "1000");
+    struct Case {
+        const char* name;
+        int64_t setting;
+        int64_t start;
+    };
+    for (const Case& c :
+         {Case{"the machine's setting", 86400 * 365, 86400 * 365}, Case{"TAMB_CLOCK", -1, 1000}}) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        MachineHost& h = *m.host;
+        h.setClockOverride(c.setting);
+        TPluto5* d = loadQuietly(h, game);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(d->board.rtc.timeSource);
+        EXPECT_EQ(d->board.rtc.timeSource(), c.start);
+        for (int i = 0; i < 20; ++i)
+            h.runSlice(1600000);
+        EXPECT_EQ(d->board.rtc.timeSource(), c.start + 2) << "two machine seconds";
+        h.rtcOffset = -2; // a resumed machine's clock keeps to the PC's
+        EXPECT_EQ(d->board.rtc.timeSource(), c.start);
     }
 }

@@ -46,6 +46,15 @@ TSYSA1* loadKeepingLines(MachineHost& h, Sysa1Game& game, std::string& lines)
     return ok ? dynamic_cast<TSYSA1*>(h.driver()) : nullptr;
 }
 
+// A fresh machine with the game loaded through loadGame; d is null when the load failed.
+struct Sysa1Loaded {
+    explicit Sysa1Loaded(Sysa1Game& game) { d = loadKeepingLines(h, game, lines); }
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string lines; // what the loader printed
+    TSYSA1* d = nullptr;
+};
+
 #define NEED_GAME(game)                                                                                      \
     if (!(game).ready) {                                                                                     \
         if (testsupport::underCi())                                                                          \
@@ -57,14 +66,13 @@ TEST(Sysa1Load, SyntheticGameLoadsAndRuns)
 {
     Sysa1Game game(1, {{124, 0}, {125, 0}, {126, 2}, {127, 0}, {153, 1}, {117, 0}, {30, 0}, {162, 1}});
     NEED_GAME(game);
-    Machine m;
-    MachineHost& h = *m.host;
-    std::string lines;
-    TSYSA1* d = loadKeepingLines(h, game, lines);
+    Sysa1Loaded loaded(game);
+    MachineHost& h = loaded.h;
+    TSYSA1* d = loaded.d;
     ASSERT_NE(d, nullptr) << h.lastLoadError();
-    EXPECT_NE(lines.find("  sound: YMZ280B sample memory from 1 Sound file(s), pan mode 1\n"),
+    EXPECT_NE(loaded.lines.find("  sound: YMZ280B sample memory from 1 Sound file(s), pan mode 1\n"),
               std::string::npos)
-        << lines;
+        << loaded.lines;
     EXPECT_EQ(h.clockRate(), TSYSA1::kClock);
     EXPECT_EQ(h.board.displays.lamps, &d->lamps);
     EXPECT_EQ(h.board.displays.lampCount, 216);
@@ -108,14 +116,67 @@ TEST(Sysa1Load, SyntheticGameLoadsAndRuns)
     EXPECT_EQ(h.keypadMask, 255u);
 }
 
+// The board's diagnostic line straight after loading, every field accounted for: the layout's
+// tags, the latches and FPGA registers at their reset values, the one reel, no traffic yet; the
+// reset's own lamp report counts once and the SEC unit has seen no identity (0xFF).
+TEST(Sysa1Load, DiagnosticLineAtPowerOn)
+{
+    Sysa1Game game(0, {{124, 1}, {125, 1}, {127, 2}, {117, 4}, {30, 1}});
+    NEED_GAME(game);
+    Sysa1Loaded loaded(game);
+    MachineHost& h = loaded.h;
+    TSYSA1* d = loaded.d;
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
+    char pc[8];
+    std::snprintf(pc, sizeof pc, "%06X", d->getPC() & 0xFFFFFF);
+    char optos[4];
+    std::snprintf(optos, sizeof optos, "%X", d->reels.optos);
+    char rsr[4];
+    std::snprintf(rsr, sizeof rsr, "%02X", d->board.sim40.reg8(0x07));
+    const std::string expected =
+        std::string("t=0.00s PC=") + pc +
+        " | variant=1 mux=1 id=2 link=4 sec=1 | xdr=FF xcrb=0 strobe=00"
+        " | out 00 00 00 00 00 00 | snd play=0 rate=3 | reels 0 0 0 0 optos=" +
+        optos +
+        " fitted=1 | ymz r/w=0/0 unmapped r/w=0/0 | alpha chg=0 dot chg=0"
+        " | lamp/led chg=1/0 secchg=0 secEn=0 secId=FF wdog=0 reset=0 matrix=0/0 rsr=" +
+        rsr;
+    EXPECT_EQ(h.board.status.debug(), expected);
+}
+
+// Two machines of an in-process set, each with its own globals, load the same game; each routes
+// its own coin.
+TEST(Sysa1Load, TwoMachinesOfAnInProcessSetRouteTheirOwnCoins)
+{
+    Sysa1Game game(1, {});
+    NEED_GAME(game);
+    Machine a(true), b(true);
+    std::string lines;
+    TSYSA1* da = loadKeepingLines(*a.host, game, lines);
+    ASSERT_NE(da, nullptr) << a.host->lastLoadError();
+    TSYSA1* db = loadKeepingLines(*b.host, game, lines);
+    ASSERT_NE(db, nullptr) << b.host->lastLoadError();
+    a.host->globals.matrix[2] = 0x08;        // a coin on route 2
+    b.host->globals.matrix[2] = 0x01 | 0x40; // a coin on route 0
+    for (int i = 0; i < 8; ++i) {
+        a.host->runSlice(100000);
+        b.host->runSlice(100000);
+    }
+    ASSERT_EQ(da->board.ram[19], 1) << "the panel part finished";
+    ASSERT_EQ(db->board.ram[19], 1);
+    EXPECT_EQ(da->board.ram[8], 0x44);
+    EXPECT_EQ(db->board.ram[8], 0x81);
+    EXPECT_EQ(da->board.ram[9], static_cast<uint8_t>(~0x08));
+    EXPECT_EQ(db->board.ram[9], static_cast<uint8_t>(~0x41));
+}
+
 TEST(Sysa1Load, RingsWrapAndLinkBytesGoBothWays)
 {
     Sysa1Game game(0, {{117, 3}});
     NEED_GAME(game);
-    Machine m;
-    MachineHost& h = *m.host;
-    std::string lines;
-    TSYSA1* d = loadKeepingLines(h, game, lines);
+    Sysa1Loaded loaded(game);
+    MachineHost& h = loaded.h;
+    TSYSA1* d = loaded.d;
     ASSERT_NE(d, nullptr) << h.lastLoadError();
     // The 1,000th record of the dot-matrix ring, then entry 0 again.
     d->dotAlpha.ringR = 999;
@@ -164,13 +225,14 @@ TEST(Sysa1Load, MissingRomIsToldAndTheMachineStillBuilds)
     Sysa1Game game(0, {});
     NEED_GAME(game);
     std::remove(game.dir.file("prog.bin").c_str());
-    Machine m;
-    MachineHost& h = *m.host;
-    std::string lines;
-    TSYSA1* d = loadKeepingLines(h, game, lines);
+    Sysa1Loaded loaded(game);
+    MachineHost& h = loaded.h;
+    TSYSA1* d = loaded.d;
     if (d) {
-        EXPECT_FALSE(d->loadProblems.empty());
+        ASSERT_EQ(d->loadProblems.size(), 1u);
         EXPECT_EQ(d->board.rom[4], 0) << "nothing placed";
+        d->load_intelhex();
+        EXPECT_EQ(d->loadProblems.size(), 1u) << "a second load tells only its own problems";
     } else {
         EXPECT_FALSE(h.lastLoadError().empty());
     }

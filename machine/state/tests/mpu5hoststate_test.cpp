@@ -30,7 +30,9 @@ struct Mpu5Host {
         BoardWiring w = configureMpu5(*drv, {});
         drv->hard_reset();
         d = drv.get();
-        host.attachBoard(std::move(drv), BoardWiring{.run = {.step = [this] { d->step(); }}});
+        BoardWiring bare;
+        bare.run.step = [this] { d->step(); };
+        host.attachBoard(std::move(drv), std::move(bare));
         host.snapshotsEnabled = true;
         host.systemName_ = "MPU5";
         if (ccTalk)

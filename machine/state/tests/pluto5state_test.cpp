@@ -43,6 +43,7 @@ struct Rig {
     std::unique_ptr<TPluto5> d;
     std::array<uint8_t, 32> matrix{};
     Sample sample;
+    BoardWiring wiring;
 
     Rig()
     {
@@ -64,10 +65,11 @@ struct Rig {
         writeFile(dir.file("v0"), std::vector<uint8_t>(0x100, 0));
         roms = {dir.file("p0"), dir.file("p1")};
         d = std::make_unique<TPluto5>(dir.path() + "/game.", dir.path(), &roms);
-        d->videoRoms = {dir.file("v0")};
-        d->board.io.host_sw = matrix.data();
-        d->board.sample = &sample;
-        sample.pl5Rom = {d->board.rom.data(), d->board.rom.size()};
+        Pluto5Options options;
+        options.switchMatrix = matrix.data();
+        options.sound = &sample;
+        options.videoRoms = {dir.file("v0")};
+        wiring = configurePluto5(*d, options);
         d->load_intelhex();
         d->hard_reset();
     }

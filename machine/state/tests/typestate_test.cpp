@@ -1,18 +1,23 @@
 // Every saved sound chip and peripheral type on its own: populated by a short script, saved,
 // loaded into a fresh object and saved again with equal bytes; driven on by the same script,
 // both give equal outputs. Their field lists are the committed ones.
+#include "devices/alpha.h"
 #include "devices/bfmdotvfd.h"
 #include "devices/cctalk.h"
 #include "devices/coinentry.h"
 #include "devices/duart68681.h"
 #include "devices/firstgen.h"
+#include "devices/firstgen_other.h"
 #include "devices/hoppers.h"
 #include "devices/ppi8255.h"
+#include "devices/reels.h"
 #include "devices/scc8530.h"
 #include "devices/sec.h"
 #include "drivers/mpu4oki.h"
+#include "machine/state/devices_generated.h"
 #include "machine/state/extras_generated.h"
 #include "machine/state/peripherals_generated.h"
+#include "machine/state/snapshotcodecheck.h"
 #include "machine/state/sound_generated.h"
 #include "machine/state/tests/roundtrip.h"
 #include "machine/state/tests/stateschema.h"
@@ -622,3 +627,189 @@ TEST(TypeState, CcTalkKeysArePlainByteArrays)
 }
 
 } // namespace
+
+namespace {
+
+// The six-reel controller as a board configures it: 96 steps, an opto window, one inverted reel.
+std::unique_ptr<jpmreels> configuredReels()
+{
+    auto r = std::make_unique<jpmreels>();
+    for (std::size_t i = 0; i < r->reels.size(); ++i) {
+        auto& reel = r->reels[i];
+        reel.steps = i == 5 ? 200 : 96;
+        reel.startopto = 2;
+        reel.endopto = 90;
+        reel.adjust = static_cast<std::int32_t>(i) * 3;
+        reel.inverted = i == 2;
+        reel.present = true;
+    }
+    return r;
+}
+
+// Every reel through the coil patterns in phase order, N half steps forward.
+void stepAllReels(jpmreels& r, int halfSteps, int phase0)
+{
+    static constexpr int kPhases[8] = {1, 5, 4, 6, 2, 10, 8, 9};
+    for (int k = 0; k < halfSteps; ++k) {
+        const int p = kPhases[(phase0 + k) % 8];
+        r.writePair01(static_cast<std::uint8_t>(p | p << 4));
+        r.writePair23(static_cast<std::uint8_t>(p | p << 4));
+        r.writePair45(static_cast<std::uint8_t>(p | p << 4));
+    }
+}
+
+Outputs reelOutputs(jpmreels& r, int phase0)
+{
+    Outputs out;
+    for (int k = 0; k < 40; ++k) {
+        stepAllReels(r, 1, phase0 + k);
+        out.push_back(r.optos);
+        for (const auto& reel : r.reels) {
+            out.push_back(reel.pos);
+            out.push_back(reel.reelpos);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The first-generation records on their own: the alpha display fed text, brightness and dot
+// graphics, the hopper paying coins past its optos, the six reels stepped by coil patterns.
+TEST(FirstGenDeviceState, EachRecordRoundTripsAndRunsOnAlike)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"alpha",
+         [] {
+             expectTypeRoundTrip<alpha>(
+                 "alpha", [] { return std::make_unique<alpha>(); },
+                 [](alpha& a) {
+                     const std::uint8_t text[] = {0xA0, 'H', 'E', 'L', 'L', 'O', ',', 0xE9, 0xC8,
+                                                  // Dot columns from 20 on line 1, three bytes,
+                                                  0xD4, 20, 0x83, 0x7F, 0x41, 0x22,
+                                                  // then two characters drawn as dots from 60.
+                                                  0xD3, 60, 0x02, 'A', 'B'};
+                     a.writeBytes(text, static_cast<int>(sizeof text));
+                 },
+                 [](alpha& a) {
+                     const std::uint8_t more[] = {0xD4, 100, 0x04, 1, 2, 3, 4, 0xD3, 0, 0x01, 'Z'};
+                     a.writeBytes(more, static_cast<int>(sizeof more));
+                     Outputs out(a.chs.begin(), a.chs.end());
+                     for (int line = 0; line < 2; ++line)
+                         for (int col = 0; col < alpha::kColumns; col += 3)
+                             out.push_back(a.dot(line, col));
+                     out.push_back(a.intensity);
+                     out.push_back(a.display_changed);
+                     return out;
+                 });
+         }},
+        {"bfmhopper",
+         [] {
+             expectTypeRoundTrip<bfmhopper>(
+                 "bfmhopper", [] { return std::make_unique<bfmhopper>(); },
+                 [](bfmhopper& h) {
+                     h.setOptoDrive(true);
+                     h.setMotor(true);
+                     // Past the start delay and into the second coin's pass.
+                     for (int t = 0; t < 200 + 700 + 5 + 700 + 15 + 300; ++t)
+                         h.tick();
+                 },
+                 [](bfmhopper& h) {
+                     Outputs out;
+                     for (int t = 0; t < 6000; ++t) {
+                         h.tick();
+                         if (t % 50 == 0) {
+                             out.push_back(h.senseBits(0x30));
+                             out.push_back(h.state);
+                             out.push_back(h.timer);
+                         }
+                         if (t == 3000)
+                             h.setMotor(false);
+                     }
+                     return out;
+                 });
+         }},
+        {"jpmreels",
+         [] {
+             expectTypeRoundTrip<jpmreels>(
+                 "jpmreels", [] { return configuredReels(); },
+                 [](jpmreels& r) {
+                     stepAllReels(r, 37, 0);
+                     r.x1 = 0x1234;
+                     r.reply[3] = 0x55;
+                     r.scaler = 7;
+                 },
+                 [](jpmreels& r) { return reelOutputs(r, 37); });
+         }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        run();
+    }
+}
+
+// Values the records go on to use as positions or phases are refused in the check pass, and so
+// are reels of other steps than the layout gave and bool bytes that are neither 0 nor 1: the
+// object offered the snapshot keeps its own state.
+TEST(FirstGenDeviceState, ValuesOutsideTheirRangeAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        std::int64_t value;
+    };
+    const Case reelCases[] = {
+        {"a position past its reel's steps", "reels[1].pos", 96},
+        {"a negative position", "reels[0].pos", -1},
+        {"a drawn position past the steps", "reels[4].reelpos", 96},
+        {"a position the 200-step reel has", "reels[5].pos", 199},
+        {"a reel of other steps", "reels[3].steps", 48},
+        {"a changed flag of 2", "changed", 2},
+        {"an inverted flag of 2", "reels[2].inverted", 2},
+    };
+    for (const Case& c : reelCases) {
+        SCOPED_TRACE(c.name);
+        auto a = configuredReels();
+        stepAllReels(*a, 11, 0);
+        statetest::Saved s = statetest::saveObject(*a);
+        std::size_t offset = 0, width = 0;
+        ASSERT_TRUE(statetest::fieldAt(s, c.path, offset, width));
+        std::memcpy(&s.bytes[offset], &c.value, width);
+        auto b = configuredReels();
+        stepAllReels(*b, 3, 0);
+        const statetest::Saved before = statetest::saveObject(*b);
+        const bool allowed = std::string(c.name) == "a position the 200-step reel has";
+        EXPECT_EQ(statetest::readObject(SnapshotArchive::Check, *b, s),
+                  allowed ? "" : "value out of range for this system");
+        EXPECT_EQ(statetest::saveObject(*b).bytes, before.bytes);
+    }
+
+    for (const std::uint8_t state : {std::uint8_t{3}, std::uint8_t{4}, std::uint8_t{255}}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        bfmhopper a;
+        a.state = state;
+        const statetest::Saved s = statetest::saveObject(a);
+        bfmhopper b;
+        b.state = 1;
+        EXPECT_EQ(statetest::readObject(SnapshotArchive::Check, b, s),
+                  state <= 3 ? "" : "value out of range for this system");
+        EXPECT_EQ(b.state, 1);
+    }
+}
+
+// The start-up check compares the records' sizes with this build like every other saved type's,
+// so a stale visitor of one of them turns save states off instead of writing a torn snapshot.
+TEST(FirstGenDeviceState, TheStartUpCheckHoldsTheirRows)
+{
+    for (const char* type : {"alpha", "bfmhopper", "jpmreels::rstruct", "jpmreels"}) {
+        SCOPED_TRACE(type);
+        const auto& table = schemaSizeTable();
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [type](const SchemaSizeRow& r) { return std::string(r.name) == type; });
+        ASSERT_NE(row, table.end());
+        EXPECT_EQ(row->generatedSize, row->size);
+    }
+    std::string list = "left over";
+    EXPECT_TRUE(snapshotCodeMatchesBuild(list));
+    EXPECT_EQ(list, "");
+}
