@@ -455,31 +455,6 @@ std::string systemReason(int error)
     return text;
 }
 
-bool readRegularFileCapped(std::string_view path, std::uint64_t cap, std::vector<std::uint8_t>& out,
-                           std::uint64_t& whole, std::string* problem)
-{
-    RegularFile f = openRegularFile(path);
-    if (!f.ok()) {
-        if (problem)
-            *problem = f.error == ENOENT ? std::string("is missing") : f.problem();
-        return false;
-    }
-    out.clear();
-    out.reserve(static_cast<std::size_t>(std::min(cap, f.size)));
-    std::uint8_t buf[65536];
-    while (out.size() < cap) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, cap - out.size()));
-        const std::size_t n = std::fread(buf, 1, want, f.file);
-        out.insert(out.end(), buf, buf + n);
-        if (n < want)
-            break;
-    }
-    whole = f.size;
-    std::fclose(f.file);
-    return true;
-}
-
 std::string RegularFile::problem() const
 {
     if (file)

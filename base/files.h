@@ -80,11 +80,6 @@ struct RegularFile {
     std::string problem() const;
 };
 [[nodiscard]] RegularFile openRegularFile(std::string_view path);
-// Reads at most cap bytes of a regular file into out (a ROM image larger than its board's space is
-// not read whole); whole gets the file's size on disk. False, with problem set ("is missing" when
-// the name does not exist, else as RegularFile::problem gives it), when it cannot be opened.
-bool readRegularFileCapped(std::string_view path, std::uint64_t cap, std::vector<std::uint8_t>& out,
-                           std::uint64_t& whole, std::string* problem = nullptr);
 // The system's text for an error number in lower case ("too many levels of symbolic links").
 std::string systemReason(int error);
 

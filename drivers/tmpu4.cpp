@@ -138,7 +138,7 @@ uint32_t MPU4_20::loadRomFiles(const std::vector<std::string>& files, std::vecto
         std::vector<uint8_t> data;
         uint64_t whole = 0;
         // One byte past the ROM area tells a cut file from one that fits exactly.
-        if (!vorn::readRegularFileCapped(files[i], uint64_t{kRomLimit} + 1, data, whole))
+        if (!vorn::readFileHead(files[i], uint64_t{kRomLimit} + 1, data, whole))
             continue;
         if (data.size() > kRomLimit)
             data.resize(kRomLimit);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 
 #include "base/buswatch.h"
@@ -736,7 +735,7 @@ void TMPU4VID::load_intelhex()
         uint64_t whole = 0;
         const std::string name = vorn::printable(vorn::fileNameOf(path));
         // Half the window per file at most: a file is spread over every other byte.
-        if (!vorn::readRegularFileCapped(path, MPU4VID_68K::kRomSize / 2, data, whole, &problem))
+        if (!vorn::readFileHead(path, MPU4VID_68K::kRomSize / 2, data, whole, &problem))
             messages.push_back(
                 vorn::formatText("video ROM file \"%s\" %s; it is skipped", name.c_str(), problem.c_str()));
         else if (whole > data.size())

@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -357,40 +356,4 @@ TEST(MessageText, SizesAndControlBytes)
     EXPECT_EQ(printable("MPU4"), "MPU4");
     EXPECT_EQ(printable(std::string("\x1b]0;x\x07\n\x7f\0", 9)), "\\x1b]0;x\\x07\\x0a\\x7f\\x00");
     EXPECT_EQ(printable("caf\xc3\xa9"), "caf\xc3\xa9") << "text beyond ASCII is kept";
-}
-
-TEST(ReadRegularFileCapped, CutsAtTheCapAndNamesWhyNot)
-{
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "capped";
-    std::filesystem::create_directories(dir);
-    {
-        std::ofstream(dir / "ten.bin", std::ios::binary) << "0123456789";
-    }
-    struct Case {
-        const char* name;
-        std::string file;
-        std::uint64_t cap;
-        bool ok;
-        std::string bytes;
-        std::string problem;
-    };
-    const Case cases[] = {
-        {"whole", "ten.bin", 100, true, "0123456789", ""},
-        {"cut at the cap", "ten.bin", 4, true, "0123", ""},
-        {"missing", "none.bin", 4, false, "", "is missing"},
-        {"a folder", ".", 4, false, "", "is not a regular file"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::uint8_t> out = {'x'};
-        std::uint64_t whole = 0;
-        std::string problem;
-        EXPECT_EQ(vorn::readRegularFileCapped((dir / c.file).string(), c.cap, out, whole, &problem), c.ok);
-        EXPECT_EQ(problem, c.problem);
-        if (c.ok) {
-            EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes);
-            EXPECT_EQ(whole, 10u);
-        }
-    }
-    std::filesystem::remove_all(dir);
 }

@@ -230,7 +230,7 @@ TEST(Mpu4VidRoms, MissingFilesAreReported)
             s += m + "\n";
         return s;
     }();
-    EXPECT_NE(all.find("\"missing.bin\" is missing"), std::string::npos) << all;
+    EXPECT_NE(all.find("\"missing.bin\" cannot be opened"), std::string::npos) << all;
     EXPECT_NE(all.find("nomain.bin"), std::string::npos) << all;
 
     std::vector<std::string> none = {(dir / "missing.bin").string()};
