@@ -500,29 +500,8 @@ void MPU4VID_68K::mix(int32_t volume)
     const int32_t rate = sndBuf.sampleRate;
     if (sndBuf.buf.empty() || rate <= 0)
         return;
-    // 200,000 cycles of buffer time, the fractional sample carried.
-    const uint64_t num = uint64_t(uint32_t(rate)) * 2u * kSoundTick * 65536u + sndBuf.frac;
-    sndBuf.offset += static_cast<uint32_t>(num / kClock);
-    sndBuf.frac = static_cast<uint32_t>(num % kClock);
-
-    const int32_t n = rate / 100 * 2;
-    std::vector<int16_t> frame(static_cast<size_t>(n), 0);
-    const int32_t got = sndBuf.readSamples(frame.data(), n);
-    const int16_t fill = got > 0 ? frame[static_cast<size_t>(got - 1)] : sndLastSynth;
-    std::fill(frame.begin() + got, frame.end(), fill);
-    sndLastSynth = fill;
-    if (sndBuf.samplesAvailable() > 0)
-        sndBuf.removeSamples(sndBuf.samplesAvailable());
-    const float g = static_cast<float>(volume) / 255.0f;
-    for (int16_t s : frame)
-        sndOut.push_back(static_cast<int16_t>(std::clamp(s * g, -32768.0f, 32767.0f)));
-    const uint64_t limit = 3u * static_cast<uint64_t>(n);
-    if (sndOut.size() - sndRead > limit)
-        sndRead = sndOut.size() - limit;
-    if (sndRead > 64u * static_cast<uint64_t>(n)) {
-        sndOut.erase(sndOut.begin(), sndOut.begin() + static_cast<std::ptrdiff_t>(sndRead));
-        sndRead = 0;
-    }
+    sndBuf.endFrameInto(2 * kSoundTick, rate / 100 * 2, static_cast<float>(volume) / 255.0f, sndLastSynth,
+                        sndOut, sndRead);
 }
 
 void MPU4VID_68K::pullSamples(int16_t* dest, int32_t count)
