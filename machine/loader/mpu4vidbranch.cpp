@@ -3,6 +3,7 @@
 // boards' sound, the video frame and the cabinet key into the machine object.
 #include "machine/loader/branches.h"
 
+#include "base/diagswitch.h"
 #include "drivers/tmpu4vid.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/layouttags.h"
@@ -27,10 +28,8 @@ constexpr uint8_t kKeyBit = 0x10;
 
 int mpu4VideoVoiceMute()
 {
-    static const int mute = [] {
-        const char* v = std::getenv("TAMB_VOICE_MUTE");
-        return v ? std::atoi(v) : 0;
-    }();
+    static const vorn::DiagText text("TAMB_VOICE_MUTE");
+    static const int mute = text.value() ? std::atoi(text.value()->c_str()) : 0;
     return mute;
 }
 
