@@ -13,9 +13,18 @@
 struct TwoProcessorInterleave {
     int32_t periodA = 1; // cycles of each processor in one period
     int32_t periodB = 1;
+    // Time units of a cycle of each, worked out once: the step asks for them on every instruction.
+    int64_t unitA_ = 1;
+    int64_t unitB_ = 1;
 
-    int64_t unitA() const { return std::lcm(int64_t{periodA}, int64_t{periodB}) / periodA; }
-    int64_t unitB() const { return std::lcm(int64_t{periodA}, int64_t{periodB}) / periodB; }
+    constexpr TwoProcessorInterleave(int32_t a, int32_t b)
+        : periodA(a), periodB(b), unitA_(std::lcm(int64_t{a}, int64_t{b}) / a),
+          unitB_(std::lcm(int64_t{a}, int64_t{b}) / b)
+    {
+    }
+
+    int64_t unitA() const { return unitA_; }
+    int64_t unitB() const { return unitB_; }
 
     // One step; stepA and stepB run one instruction of each processor and answer its cycles,
     // heldA is told when the gate held the main processor. The main processor's cycles, 0 when

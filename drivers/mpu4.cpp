@@ -683,17 +683,19 @@ bool MPU4_20::quietBroken(int32_t cycles) const
 {
     // Whatever the host, its sound mixing or a link may start between two steps without an I/O
     // access: a voice that ends hands the OKI its next phrase and moves its NAR line.
+    // The video board's link raises the ACIA's interrupt, or ends its hold, from outside.
     return ay.levelStale() || duart.s.flags != 0 || datapak.timer != 0 || dataPort.rxTimer != 0 ||
            dataPort.txTimer != 0 || pia9.cb1 != (oki.nar != 0) ||
-           (oki.narTimer > 0 && oki.narTimer <= cycles);
+           (oki.narTimer > 0 && oki.narTimer <= cycles) || (videoMode == 1 && ((acia.sr & 0x80) || ctsFlag));
 }
 
 void MPU4_20::planQuiet()
 {
     quietCycles_ = 0;
-    // Boards whose expansion sees every access, the video board's serial handshake, the YM2413's
-    // sample clock, a running sound PTM or a pending interrupt keep the full step.
-    if (ext || videoMode != 0 || soundType == 4 || !(ptm2.t[0].cr & 0x01) || quietBroken(0) ||
+    // Boards whose expansion sees every access, the plasma board's serial handshake, the YM2413's
+    // sample clock, a running sound PTM or a pending interrupt keep the full step; the video
+    // board's link breaks a stretch when it raises the ACIA's interrupt.
+    if (ext || videoMode > 1 || soundType == 4 || !(ptm2.t[0].cr & 0x01) || quietBroken(0) ||
         (ptm.status & 0x80) || (ptm2.status & 0x80) || piaIrq != 0 || duart.interruptPending())
         return;
     // Each bound is the first instruction length that would make the step do more than count.
@@ -851,12 +853,7 @@ void MPU4_20::setSampleRate(int32_t rate)
 {
     if (rate <= 0)
         return;
-    sndBuf.clockRate = 0;
-    sndBuf.bassFreq = 1;
-    sndBuf.setSampleRate(rate, 250);
-    sndBuf.clockRate = kClock;
-    sndBuf.frac = 0;
-    sndBuf.factor = static_cast<int32_t>(static_cast<double>(rate) / kClock * 65536.0 + 0.5);
+    sndBuf.setClockedRate(rate, kClock);
     for (Z20BlipSynth& s : synth) {
         s.buf = &sndBuf;
         s.lastAmp = 0;

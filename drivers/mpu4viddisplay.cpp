@@ -8,6 +8,20 @@ constexpr uint8_t kCurve[16] = {0, 31, 60, 87, 112, 135, 156, 175, 192, 207, 220
 
 } // namespace
 
+namespace {
+
+// Byte b spread over eight nibbles: its bit 7 - x becomes bit 0 of nibble x, so that four
+// planes ORed in at shifts 3, 2, 1 and 0 give each pixel's colour index in its nibble.
+constexpr std::array<uint32_t, 256> kSpread = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t x = 0; x < 8; ++x)
+            t[b] |= ((b >> (7 - x)) & 1) << (4 * x);
+    return t;
+}();
+
+} // namespace
+
 void Z20Scn2674::reset()
 {
     irPtr = 0;
@@ -239,21 +253,24 @@ void Z20Mpu4VidDisplay::buildFrame(uint32_t* frame, const uint8_t* work, const u
                 colours = &btPal[16 * n];
             }
             const uint32_t base = tile * 32 + half;
+            std::array<uint32_t, 16> shown;
+            for (size_t i = 0; i < shown.size(); ++i)
+                shown[i] = colours[i] & 0x00FFFFFFu;
             for (int line = 0; line < 8; ++line) {
                 const uint32_t offset =
                     doubled ? 4 * static_cast<uint32_t>(line / 2)
                             : 8 * static_cast<uint32_t>(line / 2) + 4 * static_cast<uint32_t>(line & 1);
-                uint32_t v = 0;
-                for (uint32_t b = 0; b < 4; ++b)
-                    v = v << 8 | chars[(base + offset + b) & kRamMask];
-                v &= mask;
+                // Plane k of the four bytes is colour bit 3 - k; the mask drops whole planes.
+                uint32_t nibbles = 0;
+                for (uint32_t b = 0; b < 4; ++b) {
+                    const uint8_t plane =
+                        static_cast<uint8_t>(chars[(base + offset + b) & kRamMask] & (mask >> (24 - 8 * b)));
+                    nibbles |= kSpread[plane] << (3 - b);
+                }
                 uint32_t* out =
                     frame + static_cast<size_t>(8 * r + line) * kWidth + 8 * static_cast<size_t>(c);
-                for (int x = 0; x < 8; ++x) {
-                    const uint32_t idx = ((v >> (31 - x)) & 1) << 3 | ((v >> (23 - x)) & 1) << 2 |
-                                         ((v >> (15 - x)) & 1) << 1 | ((v >> (7 - x)) & 1);
-                    out[x] = colours[idx] & 0x00FFFFFFu;
-                }
+                for (int x = 0; x < 8; ++x)
+                    out[x] = shown[(nibbles >> (4 * x)) & 15];
             }
         }
     }

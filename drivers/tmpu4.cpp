@@ -26,28 +26,6 @@ private:
     MPU4_20& board_;
 };
 
-// Reads at most `cap` bytes of a regular file; sets `whole` to its size on disk. False when it
-// cannot be opened or is no regular file.
-bool readCapped(const std::string& path, uint64_t cap, std::vector<uint8_t>& out, uint64_t& whole)
-{
-    vorn::RegularFile f = vorn::openRegularFile(path);
-    if (!f.ok())
-        return false;
-    out.clear();
-    out.reserve(static_cast<size_t>(std::min(cap, f.size)));
-    uint8_t buf[65536];
-    while (out.size() < cap) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, cap - out.size()));
-        const size_t n = std::fread(buf, 1, want, f.file);
-        out.insert(out.end(), buf, buf + n);
-        if (n < want)
-            break;
-    }
-    whole = f.size;
-    std::fclose(f.file);
-    return true;
-}
-
 // Opto window of a layout reel type.
 void optoWindow(int type, int32_t& start, int32_t& end)
 {
@@ -160,7 +138,7 @@ uint32_t MPU4_20::loadRomFiles(const std::vector<std::string>& files, std::vecto
         std::vector<uint8_t> data;
         uint64_t whole = 0;
         // One byte past the ROM area tells a cut file from one that fits exactly.
-        if (!readCapped(files[i], uint64_t{kRomLimit} + 1, data, whole))
+        if (!vorn::readFileHead(files[i], uint64_t{kRomLimit} + 1, data, whole))
             continue;
         if (data.size() > kRomLimit)
             data.resize(kRomLimit);
@@ -209,6 +187,11 @@ void TMPU4_20::pokeByte(uint32_t address, uint8_t value)
 
 int TMPU4_20::disassemble(uint32_t address, char* text, int size)
 {
+    return mpu4Disassemble(board, address, text, size);
+}
+
+int mpu4Disassemble(MPU4_20& board, uint32_t address, char* text, int size)
+{
     PeekCpu cpu(board);
     char line[mc6809::disassemblyBufferSize];
     const int length = cpu.disassemble(static_cast<uint16_t>(address), line);
@@ -224,6 +207,11 @@ void TMPU4_20::clearNvram()
 }
 
 bool TMPU4_20::reelLampCell(int lamp, int& reel, int& row)
+{
+    return mpu4ReelLampCell(lamp, reel, row);
+}
+
+bool mpu4ReelLampCell(int lamp, int& reel, int& row)
 {
     const unsigned n = static_cast<unsigned>(lamp);
     if ((n >> 3) >= 3 || (n & 7) >= 7)
@@ -247,8 +235,14 @@ std::string TMPU4_20::tagLine() const
 
 BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
 {
-    MPU4_20& b = driver.board;
+    return configureMpu4Board(driver.board, driver, driver.seg7, driver.meter, driver.triac, options,
+                              [&driver] { return driver.tagLine(); });
+}
 
+BoardWiring configureMpu4Board(MPU4_20& b, TSystem& driver, led& seg7, meters& meter,
+                               latchWithChangeMask& triac, const Mpu4Options& options,
+                               const std::function<std::string()>& tagLine)
+{
     // Configuration from the layout's header tags; without a layout the board keeps its own.
     if (options.layoutTag) {
         const auto& tag = options.layoutTag;
@@ -269,8 +263,8 @@ BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
         b.noVolPot = tag(138, 0);
     }
     b.protocol = options.protocol;
-    if (options.printTags) {
-        std::fputs(driver.tagLine().c_str(), stderr);
+    if (options.printTags && tagLine) {
+        std::fputs(tagLine().c_str(), stderr);
         std::fflush(stderr);
     }
 
@@ -302,19 +296,20 @@ BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
     w.run.clockRate = MPU4_20::kClock;
     w.persistence.ramFileTail = true;
     w.persistence.clearNvramOnFreshStart = true;
-    TMPU4_20* d = &driver;
-    w.displays.ledBlock = driver.seg7.digits.data();
-    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&driver.meter);
-    w.outputs.triacPort = &driver.triac.value;
+    MPU4_20* d = &b;
+    TSystem* sys = &driver;
+    w.displays.ledBlock = seg7.digits.data();
+    w.outputs.bytes = reinterpret_cast<const uint8_t*>(&meter);
+    w.outputs.triacPort = &triac.value;
     w.persistence.nvram = b.memory.data();
     w.persistence.nvramLength = static_cast<int32_t>(MPU4_20::kRamSize);
     w.reels.position = [d](int reel) {
-        return reel >= 0 && reel < Z20Reels::kReels ? d->board.reels.r[static_cast<size_t>(reel)].dispPos : 0;
+        return reel >= 0 && reel < Z20Reels::kReels ? d->reels.r[static_cast<size_t>(reel)].dispPos : 0;
     };
-    w.run.step = [d] { d->board.step(); };
-    w.persistence.powerDown = [d] {
+    w.run.step = [d] { d->step(); };
+    w.persistence.powerDown = [d, sys] {
         return runPowerFail(
-            *d, MPU4_20::kClock, [d] { d->board.holdMainsSense(); }, [d] { d->board.step(); });
+            *sys, MPU4_20::kClock, [d] { d->holdMainsSense(); }, [d] { d->step(); });
     };
     w.displays.lamps = &b.lamps;
     w.displays.lampCount = 288;
@@ -325,29 +320,29 @@ BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
         if (position < 0 || position >= Z20AstraAlpha::kCells)
             return -1;
         // A cell never written reads as a space.
-        const int32_t c = d->board.alpha.shown[static_cast<size_t>(position)] & 0xFF;
+        const int32_t c = d->alpha.shown[static_cast<size_t>(position)] & 0xFF;
         return c == 0 ? 32 : c;
     };
-    w.displays.alphaBrightness = [d] { return d->board.alphaRecBright; };
-    w.displays.lampRoute = [d](int lamp, int& reel, int& row) { return d->reelLampCell(lamp, reel, row); };
+    w.displays.alphaBrightness = [d] { return d->alphaRecBright; };
+    w.displays.lampRoute = [](int lamp, int& reel, int& row) { return mpu4ReelLampCell(lamp, reel, row); };
     w.reels.steps = [d](int reel) {
-        if (reel < 0 || reel >= Z20Reels::kReels || !(d->board.reels.fittedMask & (1u << reel)))
+        if (reel < 0 || reel >= Z20Reels::kReels || !(d->reels.fittedMask & (1u << reel)))
             return 0;
-        return d->board.reels.r[static_cast<size_t>(reel)].steps;
+        return d->reels.r[static_cast<size_t>(reel)].steps;
     };
     w.reels.drawPosition = [d](int reel) {
-        if (reel < 0 || reel >= Z20Reels::kReels || !(d->board.reels.fittedMask & (1u << reel)))
+        if (reel < 0 || reel >= Z20Reels::kReels || !(d->reels.fittedMask & (1u << reel)))
             return -1;
-        return d->board.reels.r[static_cast<size_t>(reel)].dispPos;
+        return d->reels.r[static_cast<size_t>(reel)].dispPos;
     };
-    w.reels.device = [d] { return &d->board.reels; };
-    w.inputs.coinInsert = [d](int coin) { return d->board.insertCoin(coin); };
-    w.outputs.aux1 = [d] { return static_cast<uint32_t>(d->board.ic5.ora & d->board.ic5.ddra); };
-    w.outputs.aux2 = [d] { return static_cast<uint32_t>(d->board.ic5.orb & d->board.ic5.ddrb); };
-    w.sound.fill = [d](int16_t* samples, int count) { d->board.pullSamples(samples, count); };
-    w.sound.mix = [d](float* out, int count, int) { d->board.mixSamples(out, count); };
-    w.status.line = [d] { return d->board.statusLine(); };
-    w.status.debug = [d] { return d->board.debugStatus(); };
+    w.reels.device = [d] { return &d->reels; };
+    w.inputs.coinInsert = [d](int coin) { return d->insertCoin(coin); };
+    w.outputs.aux1 = [d] { return static_cast<uint32_t>(d->ic5.ora & d->ic5.ddra); };
+    w.outputs.aux2 = [d] { return static_cast<uint32_t>(d->ic5.orb & d->ic5.ddrb); };
+    w.sound.fill = [d](int16_t* samples, int count) { d->pullSamples(samples, count); };
+    w.sound.mix = [d](float* out, int count, int) { d->mixSamples(out, count); };
+    w.status.line = [d] { return d->statusLine(); };
+    w.status.debug = [d] { return d->debugStatus(); };
     // Buttons on coin switches are held at least as long as the coin pulse of 120 ms less the
     // 30 ms the matrix bit leads it.
     w.run.minHold = [](int) { return 90; };

@@ -91,3 +91,12 @@ private:
 // the coin mechanism and the inputs. ROM loading, NVRAM and reset are left to the caller (the
 // loader's common tail): call load_intelhex (or loadRoms), fill the NVRAM, then hard_reset.
 BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options);
+// The same for a driver that holds the board with its display records beside other boards;
+// tagLine, when given, is printed if the options ask for the tag line.
+BoardWiring configureMpu4Board(MPU4_20& board, TSystem& driver, led& seg7, meters& meter,
+                               latchWithChangeMask& triac, const Mpu4Options& options,
+                               const std::function<std::string()>& tagLine);
+// The board's reel-lamp cells: lamps 0-6, 8-14 and 16-22 are rows 0-2 of reels 0-6.
+bool mpu4ReelLampCell(int lamp, int& reel, int& row);
+// One line of 6809 disassembly read without side effects; returns the instruction's length.
+int mpu4Disassemble(MPU4_20& board, uint32_t address, char* text, int size);

@@ -18,6 +18,7 @@
 #include "drivers/tm1video.h"
 #include "drivers/tmaygaym2.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
 #include "drivers/tscorpion4.h"
@@ -79,9 +80,8 @@ namespace {
 
 // MPU4: the 6809 with its banked ROM, seen as the board's memory array without the bus's side
 // effects.
-DebugTarget mpu4Target(TMPU4_20& d, std::function<void()> initPods)
+DebugTarget mpu4Target(MPU4_20& b, TSystem& d, std::function<void()> initPods)
 {
-    MPU4_20& b = d.board;
     DebugTarget t;
     initTarget(
         t, 2, [&b] { return b.pc & 0xFFFFu; }, {}, 0x10000);
@@ -131,6 +131,34 @@ DebugTarget mpu4Target(TMPU4_20& d, std::function<void()> initPods)
     m6809Registers(
         t, &b, true, [&b] { return static_cast<int>(b.page); },
         [&b](int v) { b.page = static_cast<uint8_t>(v); });
+    return t;
+}
+
+// MPU4 video board: its 68000 over the video ROM image, the work RAM and the character RAM, seen
+// without the bus's side effects; writes go through the board's byte write.
+DebugTarget mpu4VideoTarget(MPU4VID_68K& v)
+{
+    DebugTarget t;
+    initTarget(
+        t, 11, [&v] { return v.m68k_cpu.pc; },
+        [&v](uint32_t a) -> int {
+            if (a < MPU4VID_68K::kRomSize)
+                return v.mem.vidrom[a];
+            if (a >= 0x800000 && a < 0x820000)
+                return v.mem.ram[MPU4VID_68K::kWorkRam + (a - 0x800000)];
+            if (a >= 0xC00000 && a < 0xC20000)
+                return v.mem.ram[MPU4VID_68K::kCharRam + (a - 0xC00000)];
+            return -1;
+        },
+        0x1000000);
+    t.write = [&v](uint32_t address, uint8_t value, int) { v.writeByte(address, value); };
+    t.disassemble = [&v](uint32_t address, std::string& text) {
+        return static_cast<int>(v.disassemble(address, text));
+    };
+    t.reset = [&v] { v.resetBoard(); };
+    stackFromSp(
+        t, [&v] { return v.m68k_cpu.ar[7]; }, 0x1000000);
+    m68kRegisters(t, &v, kM68000, true);
     return t;
 }
 
@@ -641,7 +669,15 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     if (!driver)
         return false;
     if (auto* mpu4 = dynamic_cast<TMPU4_20*>(driver)) {
-        attachTarget(0, mpu4Target(*mpu4, std::move(initPods)));
+        attachTarget(0, mpu4Target(mpu4->board, *mpu4, std::move(initPods)));
+        return true;
+    }
+    if (auto* vid = dynamic_cast<TMPU4VID*>(driver)) {
+        attachTarget(0, mpu4Target(vid->master, *vid, std::move(initPods)));
+        attachTarget(1, mpu4VideoTarget(vid->video));
+        // Its own interleaved step asks the gate for both processors.
+        vid->dbgGate = gate();
+        setDriverGated(true);
         return true;
     }
     if (auto* m1a = dynamic_cast<TM1A*>(driver)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drivers/mpu4.h"
+#include "mpu4idleboard.h"
 #include "tools/asm6809.h"
 
 namespace {
@@ -152,14 +153,6 @@ TEST(Mpu4Stride, SystemTimerMatchesCycleByCycleCounting)
 }
 
 namespace {
-
-// An expansion that decodes nothing: the board behaves as without one, but never plans a quiet
-// stretch, since an expansion sees every access.
-struct SilentExpansion final : MPU4BusExt {
-    int32_t read(uint16_t) override { return -1; }
-    bool write(uint16_t, uint8_t) override { return false; }
-    int32_t peek(uint16_t) override { return -1; }
-};
 
 // A timer interrupt every 1,024 cycles whose handler clears it, between stretches of nothing but
 // counting, and the AY playing a tone, noise and an envelope.

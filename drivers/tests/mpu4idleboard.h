@@ -8,6 +8,14 @@
 #include "drivers/mpu4.h"
 #include "tools/asm6809.h"
 
+// An expansion that decodes nothing: the board behaves as without one, but never plans a quiet
+// stretch, since an expansion sees every access. A test compares a board's stretches with it.
+struct SilentExpansion final : MPU4BusExt {
+    int32_t read(uint16_t) override { return -1; }
+    bool write(uint16_t, uint8_t) override { return false; }
+    int32_t peek(uint16_t) override { return -1; }
+};
+
 // A wired board idling in a loop, driven from the test through its bus. A test may hand it a
 // program of its own instead, assembled into a ROM from base to the top of the address space.
 struct IdleMpu4Board {

@@ -165,6 +165,12 @@ std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);
 bool loadM1Video(LoadContext& load);
 inline constexpr DriverBranch kM1VideoBranch = &loadM1Video;
 
+// The MPU4 video machine (TMPU4VID): the MPU4 board's 2 KB of NVRAM, the video board beside it.
+bool loadMpu4Video(LoadContext& load);
+inline constexpr DriverBranch kMpu4VideoBranch = &loadMpu4Video;
+// TAMB_VOICE_MUTE, read once: bit 0 silences the MPU4 board, bit 1 the video board.
+int mpu4VideoVoiceMute();
+
 // The IMPACT board (TIMPACT): 64 KB of NVRAM, the whole RAM.
 bool loadImpact(LoadContext& load);
 inline constexpr DriverBranch kImpactBranch = &loadImpact;

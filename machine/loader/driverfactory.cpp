@@ -23,7 +23,7 @@ constexpr std::uint64_t kM1VideoProgram = 0x180000;
 // Rows of one System with an environment switch: the switch's row first.
 const DriverEntry kTable[] = {
     // 6809 and 6800 boards
-    {"MPU4", nullptr, -1, 1, "TMPU4VID", 1720000, false, nullptr},
+    {"MPU4", nullptr, -1, 1, "TMPU4VID", 1720000, false, kMpu4VideoBranch, k512K, k2K},
     {"MPU4", "TAMB_MPU4_2005", 1, 0, "TMPU4", 1720000, false, kMpu4ClassicBranch, k512K, k2K},
     {"MPU4", nullptr, -1, 0, "TMPU4_20", 1720000, false, kMpu4Branch, k512K, k2K},
     {"MPU3", nullptr, -1, -1, "TMPU3", k1M, false, kMpu3Branch, k64K},
@@ -41,7 +41,7 @@ const DriverEntry kTable[] = {
     {"BLACKBOX", nullptr, -1, -1, "TBLACKBOX20", k1M, false, kBlackboxBranch, k64K},
     // 68000-family boards
     {"MPU4DEALEM", nullptr, -1, -1, "TMPU4DEALEM", 1720000, false, nullptr},
-    {"MPU4VIDEO", nullptr, -1, -1, "TMPU4VID", 1720000, false, nullptr},
+    {"MPU4VIDEO", nullptr, -1, -1, "TMPU4VID", 1720000, false, kMpu4VideoBranch, k512K, k2K},
     {"MPU4PLASMA", nullptr, -1, -1, "TMPU4PLASMA", 1720000, false, nullptr},
     {"IMPACT", nullptr, -1, -1, "TIMPACT", 10000000, true, kImpactBranch, 0x100000},
     {"IMPACTVIDEO", nullptr, -1, -1, "TIMPACTV", 10000000, true, nullptr},

@@ -14,6 +14,7 @@
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
@@ -36,6 +37,7 @@
 #include "machine/state/mpu2_generated.h"
 #include "machine/state/mpu3_generated.h"
 #include "machine/state/mpu4_generated.h"
+#include "machine/state/mpu4vid_generated.h"
 #include "machine/state/mpu5_generated.h"
 #include "machine/state/pluto5_generated.h"
 #include "machine/state/scorpion1_generated.h"
@@ -141,6 +143,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
+    {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},

@@ -57,6 +57,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/mpu2_generated.inc"
 #include "machine/state/mpu3_generated.inc"
 #include "machine/state/mpu4_generated.inc"
+#include "machine/state/mpu4vid_generated.inc"
 #include "machine/state/mpu5_generated.inc"
 #include "machine/state/mpu5host_generated.inc"
 #include "machine/state/peripherals_generated.inc"

@@ -31,6 +31,47 @@ void Z20BlipBuffer::setSampleRate(std::int32_t rate, std::int32_t ms)
     clear();
 }
 
+void Z20BlipBuffer::setClockedRate(std::int32_t rate, std::int32_t clock)
+{
+    clockRate = 0;
+    bassFreq = 1;
+    setSampleRate(rate, 250);
+    clockRate = clock;
+    frac = 0;
+    factor = static_cast<std::int32_t>(static_cast<double>(rate) / clock * 65536.0 + 0.5);
+}
+
+void Z20BlipBuffer::endFrameInto(std::int64_t cycles, std::int32_t n, float gain, std::int16_t& lastSynth,
+                                 std::vector<std::int16_t>& out, std::uint64_t& read)
+{
+    if (clockRate <= 0 || n <= 0)
+        return;
+    const unsigned __int128 num = static_cast<unsigned __int128>(static_cast<std::uint32_t>(sampleRate)) *
+                                      static_cast<std::uint64_t>(cycles) * 65536u +
+                                  frac;
+    offset += static_cast<std::uint32_t>(num / static_cast<std::uint32_t>(clockRate));
+    frac = static_cast<std::uint32_t>(num % static_cast<std::uint32_t>(clockRate));
+
+    std::array<std::int16_t, 2 * 1920> frame{};
+    const std::int32_t want = std::min<std::int32_t>(n, static_cast<std::int32_t>(frame.size()));
+    const std::int32_t got = readSamples(frame.data(), want);
+    const std::int16_t fill = got > 0 ? frame[static_cast<std::size_t>(got - 1)] : lastSynth;
+    lastSynth = fill;
+    if (samplesAvailable() > 0)
+        removeSamples(samplesAvailable());
+    for (std::int32_t i = 0; i < n; ++i) {
+        const float v = (i < got ? frame[static_cast<std::size_t>(i)] : fill) * gain;
+        out.push_back(static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f)));
+    }
+    const std::uint64_t keep = kBacklogFrames * static_cast<std::uint64_t>(n);
+    if (out.size() - read > keep)
+        read = out.size() - keep;
+    if (read > kCompactFrames * static_cast<std::uint64_t>(n)) {
+        out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(read));
+        read = 0;
+    }
+}
+
 void Z20BlipBuffer::clear()
 {
     offset = 0;

@@ -25,11 +25,23 @@ public:
     std::uint32_t frac = 0;
 
     static constexpr int kExtra = 18;
+    static constexpr std::uint64_t kBacklogFrames = 3;  // unread frames a stalled reader is left
+    static constexpr std::uint64_t kCompactFrames = 64; // consumed frames removed at once
     // The 16.16 write position cannot address more samples than this.
     static constexpr int kMaxSize = 65453;
 
     // Sizes the buffer for ms milliseconds at rate (0 ms: the largest buffer) and clears it.
     void setSampleRate(std::int32_t rate, std::int32_t ms);
+    // The boards' set-up: 250 ms at rate with a 1 Hz bass, its time in cycles of a clock-Hz
+    // processor (16.16 samples a cycle), nothing carried.
+    void setClockedRate(std::int32_t rate, std::int32_t clock);
+    // Ends a frame of `cycles` clock cycles: the position moves on by the frame's samples (the
+    // fraction carried), n samples are read out (missing ones repeat the last, kept in
+    // lastSynth), scaled by gain and clamped onto the queue out. A reader that stalls (read is
+    // its position) is left at most three frames of the past, and the consumed part is dropped
+    // once it passes 64 frames.
+    void endFrameInto(std::int64_t cycles, std::int32_t n, float gain, std::int16_t& lastSynth,
+                      std::vector<std::int16_t>& out, std::uint64_t& read);
     void clear();
     std::int32_t samplesAvailable() const { return static_cast<std::int32_t>(offset >> 16); }
     // Reads up to max samples through the high-pass filter, clamped to 16 bits, and removes them.

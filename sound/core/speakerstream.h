@@ -12,11 +12,9 @@
 class Z20SoundManager;
 
 struct Z20SpeakerStream {
-    static constexpr int32_t kTick = 10000;        // cycles of one sound tick
-    static constexpr int32_t kFrame = 2 * kTick;   // cycles of one buffer frame
-    static constexpr int32_t kHigh = 0x4000;       // synthesiser level of a high line
-    static constexpr uint64_t kBacklogFrames = 3;  // unread frames a stalled reader is left
-    static constexpr uint64_t kCompactFrames = 64; // consumed frames removed at once
+    static constexpr int32_t kTick = 10000;      // cycles of one sound tick
+    static constexpr int32_t kFrame = 2 * kTick; // cycles of one buffer frame
+    static constexpr int32_t kHigh = 0x4000;     // synthesiser level of a high line
 
     Z20BlipBuffer sndBuf;
     Z20BlipSynth synth;

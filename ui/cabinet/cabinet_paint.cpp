@@ -179,7 +179,8 @@ void Cabinet::paintContent(QPainter& p)
     } else {
         paintWidgetBackground(p);
     }
-    if (!pictureMode) {
+    // A layout with a video screen of its own shows the frame there, not over the whole front.
+    if (!pictureMode && videoFeeds.mpu4Videos.empty() && videoFeeds.videoScreens.empty()) {
         int fw = 0, fh = 0;
         const std::uint32_t* frame = videoFrame(fw, fh);
         if (frame && fw > 0 && fh > 0) {

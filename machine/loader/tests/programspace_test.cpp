@@ -55,7 +55,9 @@ TEST(ProgramSpace, EveryLandedBoardTellsImagesPastItsSpaceAndKeepsTheRamFile)
                 env.set(other.env, nullptr);
         if (row.env && row.envSet == 1)
             env.set(row.env, "1");
-        ASSERT_EQ(selectDriver(driverTable(), row.system, false), &row);
+        // A row for games with video ROMs is reached with a VIDROM line.
+        const bool video = row.videoRoms == 1;
+        ASSERT_EQ(selectDriver(driverTable(), row.system, video), &row);
 
         const std::uint64_t space = row.programSpace, half = space / 2, over = 0x800;
         const SpaceCase cases[] = {
@@ -67,6 +69,10 @@ TEST(ProgramSpace, EveryLandedBoardTellsImagesPastItsSpaceAndKeepsTheRamFile)
             SCOPED_TRACE(c.name);
             testsupport::TempDir dir;
             std::string gam = "System " + std::string(row.system) + "\n";
+            if (video) {
+                writeBytes(dir.file("v1.bin"), std::string(2, '\0'));
+                gam += "VIDROM v1.bin\n";
+            }
             std::string names;
             for (std::size_t i = 0; i < c.sizes.size(); ++i) {
                 const std::string name = "p" + std::to_string(i + 1) + ".bin";
