@@ -531,6 +531,7 @@ TMPU4VID::TMPU4VID(std::string_view fileStem, std::string_view basePath, std::ve
     master.seg7 = seg7.digits.data();
     master.meterOut = &meter.state;
     master.triacOut = &triac.value;
+    programTrace = mpu4vidtrace::ProgramTrace::fromEnvironment();
     Suspended = false;
 }
 
@@ -567,6 +568,8 @@ int32_t TMPU4VID::mainStep()
 int32_t TMPU4VID::videoStep()
 {
     MPU4VID_68K& v = video;
+    if (programTrace) [[unlikely]]
+        programTrace->step(v.m68k_cpu.pc, v.m68k_cpu.ar[4]);
     if (++stepCount % kOkiPollSteps == 0) {
         bool e0 = false, e1 = false;
         if (v.oki.busyPoll(e0, e1)) {

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,10 @@ private:
     bool ramFor(uint32_t address, uint32_t& offset) const;
 };
 
+namespace mpu4vidtrace {
+class ProgramTrace;
+}
+
 class TMPU4VID : public TSystem {
 public:
     static constexpr int32_t kMainPeriod = 17200;   // 6809 cycles per 10 ms
@@ -182,6 +187,8 @@ public:
     ZSTATE_NOT_SAVED std::vector<int16_t> mixScratch;
     // The game's video ROM names when the caller keeps no list of its own.
     ZSTATE_NOT_SAVED std::vector<std::string> videoRomNames;
+    // The video program's own traces (TAMB_VTRACE, TAMB_VHIST), when either is set.
+    ZSTATE_NOT_SAVED std::unique_ptr<mpu4vidtrace::ProgramTrace> programTrace;
 
 private:
     int32_t mainStep();

@@ -1,11 +1,15 @@
 #include "drivers/tmpu4vidtrace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/diagswitch.h"
+#include "base/errorlog.h"
 #include "drivers/mpu4viddisplay.h"
 
 namespace mpu4vidtrace {
@@ -128,6 +132,83 @@ void frameDump(const Z20Mpu4VidDisplay& d, const Z20Scn2674& scn, const uint8_t*
 void dataPortLine(uint32_t cycles, bool transmit, int level)
 {
     std::fprintf(stderr, "[DP] %u %s %d\n", cycles, transmit ? "tx" : "rx", level);
+}
+
+} // namespace mpu4vidtrace
+
+namespace mpu4vidtrace {
+
+std::unique_ptr<ProgramTrace> ProgramTrace::fromEnvironment()
+{
+    const bool trace = vorn::environmentSet("TAMB_VTRACE");
+    const bool histogram = vorn::environmentSet("TAMB_VHIST");
+    if (!trace && !histogram)
+        return nullptr;
+    uint32_t trigger = 0;
+    if (const auto t = vorn::environmentText("TAMB_VTRIG")) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(t->c_str(), &end, 16);
+        if (end && *end == '\0')
+            trigger = static_cast<uint32_t>(v & 0xFFFFFF);
+    }
+    std::string path;
+    if (trace)
+        path = vorn::diagnosticsFolder() + "video_pc_trace.log";
+    return std::make_unique<ProgramTrace>(trace, trigger, histogram, std::move(path), stderr);
+}
+
+ProgramTrace::ProgramTrace(bool trace, uint32_t trigger, bool histogram, std::string tracePath,
+                           std::FILE* histOut)
+    : trace_(trace), trigger_(trigger), histogram_(histogram), tracePath_(std::move(tracePath)),
+      histOut_(histOut)
+{
+}
+
+ProgramTrace::~ProgramTrace()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+void ProgramTrace::step(uint32_t pc, uint32_t a4)
+{
+    pc &= 0xFFFFFF;
+    if (trace_ && linesLeft_ > 0) {
+        if (!opened_) {
+            opened_ = true;
+            file_ = std::fopen(tracePath_.c_str(), "w");
+            if (!file_) {
+                std::fprintf(stderr, "[VTRACE] cannot write %s\n", tracePath_.c_str());
+                linesLeft_ = 0;
+            }
+        }
+        if (file_ && (started_ || trigger_ == 0 || pc == trigger_)) {
+            started_ = true;
+            std::fprintf(file_, "%06X\n", pc);
+            if (--linesLeft_ == 0) {
+                std::fclose(file_);
+                file_ = nullptr;
+            }
+        }
+    }
+    if (histogram_ && pc == kHistPc) {
+        if (occurrences_ % kHistEvery == 0)
+            ++hits_[a4 & 0xFFFFFF];
+        if (++occurrences_ % kHistReport == 0) {
+            std::vector<std::pair<uint32_t, long>> top(hits_.begin(), hits_.end());
+            // The most hits first; equal counts by value, so that a report reads the same each run.
+            std::stable_sort(top.begin(), top.end(),
+                             [](const auto& a, const auto& b) { return a.second > b.second; });
+            if (top.size() > static_cast<std::size_t>(kHistShown))
+                top.resize(kHistShown);
+            std::fprintf(histOut_, "[VHIST] k=%ld:", occurrences_);
+            for (const auto& [value, count] : top)
+                std::fprintf(histOut_, " %06X:%ld", value, count);
+            std::fprintf(histOut_, "\n");
+            std::fflush(histOut_);
+            hits_.clear();
+        }
+    }
 }
 
 } // namespace mpu4vidtrace

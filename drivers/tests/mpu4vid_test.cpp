@@ -512,3 +512,76 @@ TEST(Mpu4VidProgram, QuietStretchesOfTheMainBoardChangeNothing)
     EXPECT_EQ(quiet.d->nTx1to0, full.d->nTx1to0);
     EXPECT_EQ(quiet.v().irqTaken, full.v().irqTaken);
 }
+
+// ---- the video program's own traces
+
+// The program-counter trace starts at its trigger and ends after its lines; the A4 histogram
+// counts every eighth pass over its place and reports the most frequent values, then starts over.
+TEST(Mpu4VidTrace, ProgramCountersFromTheTriggerAndTheA4Histogram)
+{
+    ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+    const std::string dir = testing::TempDir() + "mpu4vidtrace-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/video_pc_trace.log";
+    VidRig r;
+    ASSERT_TRUE(r.load(assembledTestProgram("mpu4vidmain.bin"), assembledTestProgram("mpu4vidvideo.bin")))
+        << "test programs missing";
+    // Trigger at the fourth instruction the program runs, found by a first run without a trace.
+    std::vector<uint32_t> pcs;
+    for (int i = 0; i < 4; ++i) {
+        pcs.push_back(r.v().m68k_cpu.pc & 0xFFFFFF);
+        r.d->videoStep();
+    }
+    r.d->hard_reset();
+    r.d->programTrace = std::make_unique<mpu4vidtrace::ProgramTrace>(true, pcs[3], false, path, stderr);
+    r.runPeriods(10);
+    r.d->programTrace.reset();
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(mpu4vidtrace::ProgramTrace::kTraceLines));
+    char first[8];
+    std::snprintf(first, sizeof first, "%06X", pcs[3]);
+    EXPECT_EQ(lines.front(), first) << "nothing before the trigger";
+    for (const std::string& l : lines)
+        ASSERT_EQ(l.size(), 6u) << l;
+
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    {
+        mpu4vidtrace::ProgramTrace hist(false, 0, true, "", out);
+        constexpr uint32_t place = mpu4vidtrace::ProgramTrace::kHistPc;
+        const long report = mpu4vidtrace::ProgramTrace::kHistReport;
+        for (long k = 0; k < 2 * report; ++k) {
+            // Passes elsewhere count nothing; at the place A4 cycles through 20 values, value v
+            // on passes k with k % 160 / 8 == v, so each counted pass names one value in turn.
+            hist.step(0x000170, 0xABCDEF);
+            hist.step(0xFF000000u | place, 0x01000000u + static_cast<uint32_t>(k % 160 / 8) * 0x10);
+        }
+    }
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        text.push_back(static_cast<char>(c));
+    std::fclose(out);
+    // 262,144 passes, every eighth counted: 32,768 hits over 20 values in turn, one more for the
+    // eight values the window starts with (0-7 in the first, 8-15 in the second); the sixteen
+    // shown are the most hits first, then by value.
+    auto report = [](const char* k, int firstHigh) {
+        std::string line = std::string("[VHIST] k=") + k + ":";
+        std::vector<std::pair<int, int>> items;
+        for (int v = firstHigh; v < firstHigh + 8; ++v)
+            items.push_back({v, 1639});
+        for (int v = 0; v < 20 && items.size() < 16; ++v)
+            if (v < firstHigh || v >= firstHigh + 8)
+                items.push_back({v, 1638});
+        for (const auto& [v, n] : items) {
+            char item[24];
+            std::snprintf(item, sizeof item, " %06X:%d", v * 0x10, n);
+            line += item;
+        }
+        return line + "\n";
+    };
+    EXPECT_EQ(text, report("262144", 0) + report("524288", 8));
+}
