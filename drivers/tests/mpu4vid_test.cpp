@@ -1,4 +1,5 @@
 #include "drivers/tmpu4vid.h"
+#include "drivers/tmpu4vidtrace.h"
 
 #include "base/debuggate.h"
 #include "base/testsupport/tools.h"
