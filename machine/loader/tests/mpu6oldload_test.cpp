@@ -137,6 +137,11 @@ TEST(Mpu6OldLoad, TheProgramThroughTheHostCalls)
             for (int i = 0; i < 5; ++i)
                 text += static_cast<char>(h.alphaChar(i) & 0x3F);
             EXPECT_EQ(text, (std::string{'H' & 0x3F, 'E' & 0x3F, 'L' & 0x3F, 'L' & 0x3F, 'O' & 0x3F}));
+            // The classic alpha cells the host offers follow the same display by the slice.
+            ASSERT_NE(h.board.displays.classicAlpha, nullptr);
+            ASSERT_NE(h.board.displays.classicLamps, nullptr);
+            EXPECT_EQ(h.board.displays.classicAlpha->chars[0], 'H' & 0x3F);
+            EXPECT_EQ(h.board.displays.classicAlpha->chars[4], 'O' & 0x3F);
             EXPECT_NE(h.reelPosition(0), 0) << "the reel node turned reel 0";
             EXPECT_EQ(h.reelPosition(1), 0);
         }
