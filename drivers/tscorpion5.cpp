@@ -1,7 +1,11 @@
 #include "drivers/tscorpion5.h"
 
 #include "base/buswatch.h"
+#include "base/diagswitch.h"
 #include "base/files.h"
+#include "sound/core/cabineteffects.h"
+#include "sound/core/sample.h"
+#include "sound/core/z20ymz280b.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +20,29 @@ constexpr uint32_t kS5YgvSelect = 0x130000;
 constexpr uint8_t kS5Reverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 constexpr uint8_t kS5StakeBits[10] = {0, 4, 2, 6, 1, 3, 7, 96, 96, 96};
 constexpr uint8_t kS5TokenBits[10] = {0, 1, 3, 2, 176, 176, 176, 5, 1, 3};
+// Bits 1 and 2 of a reel's phase nibble cross on their way to a four-phase reel.
+constexpr uint8_t kS5ReelPhase[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
+constexpr int32_t kS5VfdFlash = 100000;
+constexpr int32_t kS5VfdResetFlash = 400000;
+
+// The board's stop-bounce table: settle delays per reel kind, the bounce threshold, the
+// highest profile, then profile 1's steps, offsets and durations.
+constexpr std::array<int32_t, 16> kS5SettleTable = {1500000,
+                                                    1500000,
+                                                    1500000,
+                                                    5,
+                                                    1,
+                                                    3,
+                                                    Z20Reels::settleOffset(0.25f),
+                                                    Z20Reels::settleOffset(-0.35f),
+                                                    Z20Reels::settleOffset(0.0f),
+                                                    0,
+                                                    0,
+                                                    45,
+                                                    30,
+                                                    0,
+                                                    0,
+                                                    0};
 
 bool s5IoWindow(uint32_t off)
 {
@@ -36,6 +63,11 @@ std::string s5Line(const char* fmt, auto... args)
 
 SCORPION5_20::SCORPION5_20(const MachineGlobals& table) : MachineEnv(table)
 {
+    vfd1.reset(kS5VfdFlash);
+    vfd2.reset(kS5VfdFlash);
+    alpha.reset(10000);
+    reels.useSettleTable(kS5SettleTable);
+    sec.hooks = statusHooks();
     ygv1.boardVblank = &vblankLeft[0];
     ygv2.boardVblank = &vblankLeft[1];
     i2c.led = &led;
@@ -145,16 +177,60 @@ uint8_t SCORPION5_20::readDuart1(uint32_t offset, int bits)
     }
     if (offset >= 32)
         return 0xFF;
+    updateDuart1Inputs();
+    return duart1.readRegister(static_cast<int>(offset >> 1));
+}
+
+void SCORPION5_20::updateDuart1Inputs()
+{
     // The reels' optos sit on the input port, bits 6 and 7 held high.
-    const uint8_t optos = 0xC0;
-    const uint8_t changed = static_cast<uint8_t>((duart1.s.ip ^ optos) & 0x0F);
-    duart1.s.ip = optos;
+    const auto ip = static_cast<uint8_t>((reels.optos & 0x3F) | 0xC0);
+    const uint8_t changed = static_cast<uint8_t>(duart1.s.ip ^ ip);
+    duart1.s.ip = ip;
     if (changed) {
-        duart1.s.ipcrDelta = static_cast<uint8_t>(duart1.s.ipcrDelta | changed << 4);
+        duart1.s.ipcrDelta = static_cast<uint8_t>(duart1.s.ipcrDelta | (changed & 0x0F) << 4);
         if (changed & duart1.s.acr & 0x0F)
             duart1.s.isr = static_cast<uint8_t>(duart1.s.isr | 0x80);
     }
-    return duart1.readRegister(static_cast<int>(offset >> 1));
+}
+
+void SCORPION5_20::duart1OutputChanged()
+{
+    const uint8_t op = duart1.s.op;
+    if (reels.fitted < 5)
+        setAux(4, op & 0x10);
+    const auto inverted = static_cast<uint8_t>(~op);
+    driveReel(4, inverted & 15);
+    driveReel(5, inverted >> 4);
+}
+
+void SCORPION5_20::driveReel(int r, uint8_t pattern)
+{
+    pattern &= 15;
+    if (r < 4) {
+        if (reelPat[static_cast<size_t>(r)] == pattern)
+            return;
+        reelPat[static_cast<size_t>(r)] = pattern;
+    }
+    if (reels.r[static_cast<size_t>(r)].kind == 3)
+        reels.stepAlternating(r, pattern);
+    else
+        reels.step(r, kS5ReelPhase[pattern]);
+}
+
+Z20Ymz280b& SCORPION5_20::ymz() const
+{
+    if (Sample* s = sampleEngine())
+        return s->ymz;
+    // Without an engine the program still drives and reads the chip: one of this board's own.
+    if (!ownYmz)
+        ownYmz = std::make_unique<Z20Ymz280b>();
+    return *ownYmz;
+}
+
+uint8_t SCORPION5_20::readParallelPort(uint8_t in)
+{
+    return static_cast<uint8_t>((in & ~2u) | (sec.dataOut & 1) << 1);
 }
 
 uint8_t SCORPION5_20::busReadData8(uint32_t a, uint32_t cs)
@@ -253,10 +329,15 @@ void SCORPION5_20::busWrite8(uint32_t a, uint8_t v, uint32_t cs)
     handBack();
     switch (cs) {
     case 1:
-        if (off < 32)
+        if (off < 32) {
             duart1.writeRegister(static_cast<int>(off >> 1), v);
-        else
+            if (duart1.s.op_changed) {
+                duart1.s.op_changed = 0;
+                duart1OutputChanged();
+            }
+        } else {
             busError();
+        }
         return;
     case 2:
         if (s5IoWindow(off))
@@ -386,9 +467,14 @@ uint8_t SCORPION5_20::readIo(uint32_t offset)
             busError();
             return 0;
         }
-        // The sound chip's data and status ports: no sample ROM is fitted here.
-        if (low == 0x244 || low == 0x246)
-            return 0;
+        if (low == 0x244) {
+            Z20Ymz280b& chip = ymz();
+            if (!chip.haveRom || chip.readAddr >= chip.rom.size())
+                return 0;
+            return chip.rom[chip.readAddr++];
+        }
+        if (low == 0x246)
+            return ymz().readStatus();
         if ((low & 0xF00) == 0xA00)
             return 0xFF;
         busError();
@@ -445,8 +531,40 @@ void SCORPION5_20::writeIo(uint32_t offset, uint8_t value)
 {
     const uint32_t n = offset >> 4 & 0x3F;
     const bool even = (strobe & 1) == 0;
+    // Digit or lamp column of the strobe's pair written by registers 0x20-0x23: the first two
+    // only on an even strobe, the last two one pair on.
+    const int pairBase = even ? 2 * strobe + 2 : 2 * strobe;
     if (offset < kS5IoBlock2) {
+        if (n < 0x18) {
+            const int digit = static_cast<int>(n & 15), bank = n >= 0x10 ? 1 : 0;
+            if (ledMode == 1)
+                led.writeWordLatched(value, digit, bank);
+            else
+                led.writeSegments(digit, bank, value, ledMode);
+            return;
+        }
+        if (n < 0x20) {
+            const auto digit = static_cast<int>(n & 15);
+            led.writeSegments(digit, 1, value, ledMode);
+            if (ledMode == 1)
+                led.writeWordLatched(value, digit, 1);
+            return;
+        }
         switch (n) {
+        case 0x20:
+        case 0x21:
+            if (even)
+                led.writeDimMask(2 * strobe + static_cast<int>(n - 0x20), value);
+            break;
+        case 0x22:
+        case 0x23: led.writeDimMask(pairBase + static_cast<int>(n - 0x22), value); break;
+        case 0x24:
+            if (offset & 2)
+                ymz().writeData(value);
+            else
+                ymz().writeAddress(value);
+            break;
+        case 0x2F: driveReel(2, value >> 1); break;
         case 0x30: {
             const uint8_t changed = static_cast<uint8_t>((vcn ^ value) & 3);
             if ((changed & 1) && !(value & 1))
@@ -458,60 +576,174 @@ void SCORPION5_20::writeIo(uint32_t offset, uint8_t value)
             break;
         }
         case 0x31: setAux(1, value == 0x4D); break;
+        case 0x33: {
+            const auto pattern = static_cast<uint8_t>((reel1Bits & 3) | ((value >> 2) & 12));
+            driveReel(1, pattern);
+            reel1Bits = pattern;
+            driveReel(3, value & 15);
+            break;
+        }
+        case 0x36: led.writeBrightness(strobe, value); break;
         case 0x28:
         case 0x2A:
         case 0x2C:
         case 0x38:
         case 0x39: break;
-        default:
-            // LED digits (0x00-0x23, 0x36), the sound chip (0x24) and reels 1-3 (0x2F, 0x33) are
-            // decoded but drive nothing on this build of the board.
-            if (n <= 0x24 || n == 0x2F || n == 0x33 || n == 0x36)
-                break;
-            ++unmapped;
-            break;
+        default: ++unmapped; break;
         }
+        return;
+    }
+    if (n < 0x20) {
+        lamps.writeRowColumn(static_cast<int>(n & 15), n >= 0x10 ? 1 : 0, value);
         return;
     }
     switch (n) {
     case 0x20:
-        if (even)
-            writeLampMask(2 * strobe, value);
-        break;
     case 0x21:
         if (even)
-            writeLampMask(2 * strobe + 1, value);
+            writeLampMask(2 * strobe + static_cast<int>(n - 0x20), value);
         break;
-    case 0x22: writeLampMask(even ? 2 * strobe + 2 : 2 * strobe, value); break;
-    case 0x23: writeLampMask((even ? 2 * strobe + 2 : 2 * strobe) + 1, value); break;
-    case 0x2F: lastVfdCtl = value; break;
-    case 0x30:
-        if (value != lastSecCtl) {
-            if ((value ^ lastSecCtl) & 8)
-                setAux(3, value & 8);
-            lastSecCtl = value;
-        }
-        break;
+    case 0x22:
+    case 0x23: writeLampMask(pairBase + static_cast<int>(n - 0x22), value); break;
+    case 0x2F: writeVfdControl(value); break;
+    case 0x30: writeSecControl(value); break;
     case 0x31: setAux(2, value == 0x4D); break;
+    case 0x33:
+        driveReel(0, value & 15);
+        reel1Bits = (value >> 4) & 3;
+        break;
+    case 0x36: lamps.writeColumn(strobe, value); break;
     case 0x28:
     case 0x29:
     case 0x2A:
     case 0x2B:
     case 0x2C:
-    case 0x33:
     case 0x35:
-    case 0x36:
     case 0x37:
     case 0x38:
     case 0x39: break;
-    default:
-        if (n < 0x20) {
-            lamps.writeRowColumn(static_cast<int>(n & 15), n >= 0x10 ? 1 : 0, value);
-            break;
-        }
-        ++unmapped;
-        break;
+    default: ++unmapped; break;
     }
+}
+
+void SCORPION5_20::writeSecControl(uint8_t value)
+{
+    if (value == lastSecCtl)
+        return;
+    const uint8_t changed = value ^ lastSecCtl;
+    if (changed & 7) {
+        const bool secLog = vorn::environmentSet("SEC_LOG");
+        if (value & 4) {
+            if (!sec.enabled) {
+                sec.enabled = 1;
+                sec.dataOut = 0;
+                if (secLog)
+                    std::fprintf(stderr, "[SEC enabled]\n");
+            }
+        } else {
+            if (sec.enabled) {
+                sec.dataOut = 1;
+                if (secLog)
+                    std::fprintf(stderr, "[SEC reset]\n");
+            }
+            sec.enabled = 0;
+            sec.reset(sec.clk);
+        }
+        sec.receiveByte(value >> 1 & 1, value & 1, static_cast<int32_t>(parent ? parent->Total_cycles : 0));
+    }
+    if (changed & 8)
+        setAux(3, value & 8);
+    lastSecCtl = value;
+}
+
+void SCORPION5_20::vfdByte(uint8_t byte)
+{
+    if (alphaType == 1) {
+        betcom.writeByte(byte);
+        return;
+    }
+    vfd1.write(byte);
+    if (alpha.enabled)
+        alpha.writeData(byte);
+}
+
+void SCORPION5_20::writeVfdControl(uint8_t w)
+{
+    const auto v = static_cast<uint8_t>(alphaType == 1 ? w ^ 5 : w);
+    if (v == lastVfdCtl)
+        return;
+    const uint8_t changed = v ^ lastVfdCtl;
+    if (changed & 7) {
+        const int clk = v & 1;
+        if (v & 4) {
+            shift.inReset = 1;
+            if (clk != shift.clk && clk == 0) {
+                shift.shift = static_cast<uint8_t>(shift.shift << 1 | ((v >> 1 & 1) ^ 1));
+                if (++shift.count == 8) {
+                    shift.count = 0;
+                    shift.byte = shift.shift;
+                    shift.ready = 1;
+                }
+            }
+        } else {
+            if (shift.inReset) {
+                shift.count = 0;
+                shift.shift = 0;
+                shift.ready = 0;
+                shift.resetSeen = 1;
+            }
+            shift.inReset = 0;
+        }
+        shift.clk = clk;
+        if (changed & 4) {
+            if (v & 4) {
+                vfd1Running = 1;
+                betcom.running = 1;
+                alpha.enabled = 1;
+                alpha.line = 0;
+            } else {
+                if (vfd1Running) {
+                    vfd1.reset(vfd1.clock);
+                    vfd1Running = 0;
+                }
+                if (alpha.enabled) {
+                    alpha.enabled = 0;
+                    alpha.reset(alpha.clock);
+                }
+                if (betcom.running)
+                    betcom.reset();
+            }
+        }
+        if (shift.ready) {
+            shift.ready = 0;
+            vfdByte(shift.byte);
+        }
+    }
+    if (changed & 0x38) {
+        const int clk = v >> 3 & 1;
+        if (!(v & 0x20)) {
+            if (vfd2Running) {
+                vfd2.reset(vfd2.clock);
+                vfd2Running = 0;
+                vfd2Count = 0;
+                vfd2Shift = 0;
+            }
+        } else {
+            if (!vfd2Running) {
+                vfd2Running = 1;
+                vfd2Clk = clk;
+            }
+            if (clk != vfd2Clk && clk == 0) {
+                vfd2Shift = static_cast<uint8_t>(vfd2Shift << 1 | ((v >> 4 & 1) ^ 1));
+                if (++vfd2Count == 8) {
+                    vfd2Count = 0;
+                    vfd2.write(vfd2Shift);
+                }
+            }
+        }
+        vfd2Clk = clk;
+    }
+    lastVfdCtl = v;
 }
 
 // ---- I2C ---------------------------------------------------------------------------------------------
@@ -564,6 +796,9 @@ void SCORPION5_20::clockDevices(uint32_t cycles)
             i2c.auxApplied = static_cast<uint8_t>(i2c.auxPending & 0x1F);
         }
     }
+    reels.now = static_cast<uint32_t>(parent ? parent->Total_cycles + cycles : 0);
+    vfd1.flashTick(n);
+    alpha.flashTick(n);
     Z20Ygv* chips[2] = {&ygv1, &ygv2};
     for (Z20Ygv* y : chips)
         if (y->enabled && y->tick(n))
@@ -634,20 +869,40 @@ uint32_t SCORPION5_20::execute()
         stopReason = 0;
         d.hard_reset();
     }
-    if (frameAcc >= kFrameCycles)
+    if (frameAcc >= kFrameCycles) {
         frameAcc -= kFrameCycles;
+        if (reels.active)
+            settleReels();
+    }
     const uint32_t cycles = mcf5206e::execute();
     clockDevices(cycles);
     d.Total_cycles += cycles;
     return cycles;
 }
 
+bool SCORPION5_20::settleReels()
+{
+    const bool bounce = reelBounce != 0;
+    return fx ? reels.settleTickWithSounds(bounce, *fx) : reels.settleTick(bounce);
+}
+
 void SCORPION5_20::boardReset(int /*mode*/)
 {
     i2c.watchdog = 0;
     reset();
+    vfd1.reset(kS5VfdResetFlash);
+    vfd2.reset(kS5VfdResetFlash);
+    alpha.reset(kS5VfdResetFlash);
+    betcom.reset();
+    vfd1Running = vfd2Running = 0;
+    vfd2Clk = vfd2Count = 0;
+    vfd2Shift = 0;
+    shift = Z20BfmVfdShift{};
     duart1.reset(1);
     duart2.reset(2);
+    sec.counters = secCounters();
+    sec.texts = reinterpret_cast<uint8_t*>(secStrings());
+    sec.reset(0);
     ygv1.reset(0, Z20Ygv::clampSize(ygvSize[0]), Z20Ygv::clampSize(ygvSize[1]));
     ygv2.reset(1, Z20Ygv::clampSize(ygvSize[2]), Z20Ygv::clampSize(ygvSize[3]));
     strobe = strobeAcc = 0;
@@ -659,6 +914,7 @@ void SCORPION5_20::boardReset(int /*mode*/)
     ygvSelect = 0;
     ppIn = 1;
     i2c.resetState();
+    ymz().reset();
     lamps.reset(true);
     led.reset(true);
 }
@@ -672,15 +928,13 @@ bool SCORPION5_20::takeFrame(int& chip, const uint32_t*& pixels, int& frameWidth
 std::string SCORPION5_20::statusText() const
 {
     const double seconds = parent ? static_cast<double>(parent->runCycles) / kClock : 0.0;
-    std::string be = "-";
-    if (busErrors)
-        be = s5Line("%c%d cs%d %08X @%08X", beKind, beSize, beCs, beAddr, bePc);
-    return s5Line(
-        "t=%.3fs PC=%08X buserr=%u last=%s unmapped=%u stop=%u strobe=%d imr=%04X ygv=%d%d queued=%d "
-        "led=%u rom=%u",
-        seconds, m68k_cpu.pc, busErrors, be.c_str(), unmapped, stopReason, strobe,
-        sim.regs[0x36] << 8 | sim.regs[0x37], ygv1.enabled, ygv2.enabled, videoQueue.queued(), led.changes,
-        romSize);
+    const char kind = busErrors ? beKind : '-';
+    const uint32_t plays = ownYmz || sampleEngine() ? ymz().plays : 0;
+    return s5Line("t=%.2fs PC=%08X | busErr=%u (last %c%d cs%d %08X pc %08X) unmapped=%u stop=%d | strobe=%d "
+                  "imr=%04X | ygv en %d/%d frames=%u | led chg=%u alpha chg=%u | ymz plays=%u",
+                  seconds, m68k_cpu.pc, busErrors, kind, beSize, beCs, beAddr, bePc, unmapped, stopReason,
+                  strobe, sim.regs[0x36] << 8 | sim.regs[0x37], ygv1.enabled, ygv2.enabled,
+                  static_cast<unsigned>(videoQueue.queued()), led.changes, alpha.changes, plays);
 }
 
 // ---- the driver --------------------------------------------------------------------------------------

@@ -9,9 +9,15 @@
 #include "base/statemarks.h"
 #include "base/tsystem.h"
 #include "cpu/mcf5206e.h"
+#include "devices/betcomvfd.h"
+#include "devices/bfmalpha.h"
+#include "devices/bfmdotvfd.h"
+#include "devices/bfmvfdshift.h"
 #include "devices/duart68681.h"
 #include "devices/lamps.h"
 #include "devices/led.h"
+#include "devices/reels.h"
+#include "devices/sec.h"
 #include "drivers/scorpion5i2c.h"
 #include "drivers/scorpion5ygv.h"
 
@@ -23,6 +29,8 @@
 #include <vector>
 
 class TSCORPION5_20;
+class Z20Ymz280b;
+struct Z20CabinetEffects;
 
 class SCORPION5_20 final : public mcf5206e, public MachineEnv {
 public:
@@ -67,6 +75,7 @@ public:
     void mbusStop(uint8_t address, uint8_t rw) override;
     void mbusWriteData(uint8_t address, uint8_t index, uint8_t data) override;
     void mbusReadData(uint8_t address, uint8_t index, uint8_t& data) override;
+    uint8_t readParallelPort(uint8_t in) override;
 
     // The byte I/O registers of chip select 2 (offset from its base).
     uint8_t readIo(uint32_t offset);
@@ -78,12 +87,26 @@ public:
     bool takeFrame(int& chip, const uint32_t*& pixels, int& frameWidth, int& frameHeight);
     // The status line: time, program counter, bus errors and counters.
     std::string statusText() const;
+    // The first VFD line's control register (chip select 2, 0x0202F0).
+    void writeVfdControl(uint8_t value);
+    // Reel r (0-5) takes a drive pattern.
+    void driveReel(int r, uint8_t pattern);
+    // The reels' settle and bounce step, every 50,000 cycles while a reel moves or settles.
+    bool settleReels();
+    Z20Ymz280b& ymz() const;
 
     int32_t lastCoin = 0;
     ZSTATE_WIRED TSCORPION5_20* parent = nullptr;
+    Z20BfmDotVfd vfd1, vfd2;
+    Z20BfmAlpha alpha;
+    // The first VFD line's receiver; `resetSeen` is set when the enable drops after activity.
+    Z20BfmVfdShift shift;
+    Z20BetcomVfd betcom;
     Z20Led led;
+    Z20Reels reels;
     Z20Lamps lamps;
     Z20Duart68681 duart1, duart2;
+    Z20Sec sec;
     std::array<int32_t, 2> vblankLeft{};
     Z20Ygv ygv1, ygv2;
     Z20YgvVideoQueue videoQueue;
@@ -98,6 +121,13 @@ public:
     int32_t strobeAcc = 0;
     int32_t frameAcc = 0;
     uint8_t lastVfdCtl = 0, lastSecCtl = 0;
+    // The second VFD line's receiver.
+    int32_t vfd2Clk = 0, vfd2Count = 0;
+    uint8_t vfd2Shift = 0;
+    // The dot VFDs follow their line's enable: a drop resets a running one.
+    uint8_t vfd1Running = 0, vfd2Running = 0;
+    std::array<uint8_t, 4> reelPat{};
+    uint8_t reel1Bits = 0;
     uint8_t ygvSelect = 0;
     uint8_t vcn = 3;
     int32_t vcnTime = 0, hi2Time = 0;
@@ -105,6 +135,8 @@ public:
     uint8_t stopOnBusError = 0;
     int32_t ledMode = 0, alphaType = 0, desBits = 0, protocol = 0;
     std::array<int32_t, 4> ygvSize{600, 800, 600, 800};
+    uint8_t reelBounce = 1;
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
     // DIP banks and key codes of the game's configuration.
     uint8_t dip1 = 0, dip2 = 0, percentKey = 0;
     uint32_t busErrors = 0, unmapped = 0;
@@ -130,6 +162,12 @@ private:
     void pushFrame(Z20Ygv& chip) { videoQueue.push(chip); }
     uint32_t pc() const { return m68k_cpu.ppc; }
     void handBack();
+    void writeSecControl(uint8_t value);
+    void updateDuart1Inputs();
+    void duart1OutputChanged();
+    void vfdByte(uint8_t byte);
+
+    ZSTATE_NOT_SAVED mutable std::unique_ptr<Z20Ymz280b> ownYmz;
 };
 
 class TSCORPION5_20 final : public TSystem, public MachineEnv {

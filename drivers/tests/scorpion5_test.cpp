@@ -1,15 +1,17 @@
 // The SCORPION5 board on its own ColdFire program (drivers/tests/programs/scorpion5prog.s) loaded
 // from two odd/even ROM files, and its parts on small fixtures: the memory map and its bus-error
-// record, the byte I/O registers, the I2C devices, the video chips and their frame queue, ROM
-// placement and the NVRAM files.
+// record, the byte I/O registers (LEDs, reels, the sound chip's ports, the SEC line), the VFD
+// lines, the I2C devices, the video chips and their frame queue, ROM placement and the NVRAM files.
 #include "drivers/tscorpion5.h"
 
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/testprogram.h"
+#include "sound/core/z20ymz280b.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -272,6 +274,218 @@ TEST(Scorpion5Io, InputsAndStatus)
     EXPECT_EQ(b.vcn, 0x06);
     EXPECT_EQ(b.i2c.auxPending & 1, 1);
     EXPECT_EQ(b.i2c.ledCountdown, SCORPION5_20::kAuxDebounce);
+}
+
+// The LED register decode: which digit, bank and write each register reaches, against the LED
+// device given that write by hand.
+TEST(Scorpion5Io, LedRegistersReachTheirDigits)
+{
+    struct Case {
+        const char* name;
+        int32_t ledMode;
+        int32_t strobe;
+        uint32_t offset;
+        void (*expected)(Z20Led&, uint8_t v);
+    };
+    const Case cases[] = {
+        {"digit 5", 0, 0, 0x010050, [](Z20Led& l, uint8_t v) { l.writeSegments(5, 0, v, 0); }},
+        {"digit 5 of bank 1", 2, 0, 0x010150, [](Z20Led& l, uint8_t v) { l.writeSegments(5, 1, v, 2); }},
+        {"two-step write in mode 1", 1, 0, 0x010030,
+         [](Z20Led& l, uint8_t v) { l.writeWordLatched(v, 3, 0); }},
+        {"upper digits in mode 1: both writes", 1, 0, 0x010190,
+         [](Z20Led& l, uint8_t v) {
+             l.writeSegments(9, 1, v, 1);
+             l.writeWordLatched(v, 9, 1);
+         }},
+        {"mirror 0x400 up", 0, 0, 0x010450, [](Z20Led& l, uint8_t v) { l.writeSegments(5, 0, v, 0); }},
+        {"mask 0x200 on an even strobe", 0, 4, 0x010200, [](Z20Led& l, uint8_t v) { l.writeDimMask(8, v); }},
+        {"mask 0x210 on an odd strobe: ignored", 0, 5, 0x010210, [](Z20Led&, uint8_t) {}},
+        {"mask 0x220 on an odd strobe", 0, 5, 0x010220, [](Z20Led& l, uint8_t v) { l.writeDimMask(10, v); }},
+        {"mask 0x230 on an even strobe", 0, 4, 0x010230, [](Z20Led& l, uint8_t v) { l.writeDimMask(11, v); }},
+        {"brightness of the strobe's column", 0, 3, 0x010360,
+         [](Z20Led& l, uint8_t v) { l.writeBrightness(3, v); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        SCORPION5_20& b = m.b();
+        b.ledMode = c.ledMode;
+        b.strobe = c.strobe;
+        Z20Led expected = b.led;
+        for (uint8_t v : {0x5B, 0x06}) {
+            b.busWrite8(kCs2 + c.offset, v, 2);
+            c.expected(expected, v);
+        }
+        EXPECT_EQ(b.led.segs, expected.segs);
+        EXPECT_EQ(b.led.segOn, expected.segOn);
+        EXPECT_EQ(b.led.segLev, expected.segLev);
+        EXPECT_EQ(b.led.blk, expected.blk);
+        EXPECT_EQ(b.unmapped, 0u);
+        EXPECT_EQ(b.busErrors, 0u);
+    }
+}
+
+TEST(Scorpion5Io, ReelDrivesAndTheirOptos)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    // The same pattern twice steps the reel once.
+    b.busWrite8(kCs2 + 0x0102F0, 0x02, 2);
+    const Z20Reels::Reel once = b.reels.r[2];
+    EXPECT_EQ(b.reelPat[2], 1);
+    EXPECT_EQ(once.lastLatch, 1);
+    b.busWrite8(kCs2 + 0x0102F0, 0x02, 2);
+    EXPECT_EQ(b.reels.r[2].lastLatch, once.lastLatch);
+    EXPECT_EQ(b.reels.r[2].pos, once.pos);
+    EXPECT_EQ(b.reels.r[2].stepCount, once.stepCount);
+
+    struct Case {
+        const char* name;
+        uint32_t offset;
+        uint8_t value;
+        std::array<uint8_t, 4> patterns; // reels 0-3 as the board last applied them
+        uint8_t reel1Bits;
+    };
+    const Case cases[] = {
+        // Bits 1 and 2 of the pattern cross on the way to a four-phase reel.
+        {"reel 0 and reel 1's low bits", 0x020330, 0x32, {2, 0, 0, 0}, 3},
+        {"reel 1's high bits and reel 3", 0x010330, 0x8A, {0, 0, 0, 0xA}, 0},
+        {"reel 2 from bits 1-4", 0x0102F0, 0x1E, {0, 0, 0xF, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine fresh;
+        SCORPION5_20& r = fresh.b();
+        r.busWrite8(kCs2 + c.offset, c.value, 2);
+        EXPECT_EQ(r.reelPat, c.patterns);
+        EXPECT_EQ(r.reel1Bits, c.reel1Bits);
+        EXPECT_EQ(r.unmapped, 0u);
+    }
+    // Reel 1 takes its low bits from the write at 0x020330 and its high bits at 0x010330.
+    b.busWrite8(kCs2 + 0x020330, 0x10, 2);
+    b.busWrite8(kCs2 + 0x010330, 0x20, 2);
+    EXPECT_EQ(b.reelPat[1], 0x09);
+    EXPECT_EQ(b.reels.r[1].lastLatch, 0x09) << "four-phase: bits 1 and 2 crossed (9 stays 9)";
+
+    // The DUART's output port drives reels 4 and 5, inverted; the input port shows the optos
+    // with bits 6 and 7 held high, and a change of bits 0-3 is noted in the change register.
+    b.busWrite8(kCs1 + 28, 0x21, 1); // set output bits 0 and 5: pins go low
+    EXPECT_EQ(b.reels.r[4].lastLatch, 0x01);
+    EXPECT_EQ(b.reels.r[5].lastLatch, 0x04) << "pattern 2 with bits 1 and 2 crossed";
+    b.reels.optos = 0x05;
+    EXPECT_EQ(b.busReadData8(kCs1 + 26, 1), 0x85) << "the chip has six input pins";
+    EXPECT_EQ(b.duart1.s.ip, 0xC5);
+    EXPECT_EQ(b.duart1.s.ipcrDelta & 0xF0, 0x50);
+    EXPECT_EQ(b.busErrors, 0u);
+}
+
+TEST(Scorpion5Io, SoundChipPortsAndTheSecLine)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    Z20Ymz280b& chip = b.ymz();
+    b.busWrite8(kCs2 + 0x010240, 0x84, 2);
+    EXPECT_EQ(chip.index, 0x84);
+    // The sample memory's read port: the byte at the chip's read address, which advances.
+    const std::vector<uint8_t> samples = {0x11, 0x22, 0x33};
+    chip.setRom(samples.data(), samples.size());
+    chip.readAddr = 1;
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x010244, 2), 0x22);
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x010244, 2), 0x33);
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x010244, 2), 0x00) << "past the sample memory";
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x010246, 2), 0x00) << "no channel ended";
+    EXPECT_EQ(b.busErrors, 0u);
+
+    // SEC control: bit 2 enables the unit (its data line goes low), clearing it resets it;
+    // the data line is bit 1 of the parallel port.
+    b.busWrite8(kCs2 + 0x020300, 0x04, 2);
+    EXPECT_EQ(b.sec.enabled, 1);
+    EXPECT_EQ(b.sec.dataOut, 0);
+    EXPECT_EQ(b.readParallelPort(0xFF), 0xFD);
+    b.busWrite8(kCs2 + 0x020300, 0x0C, 2);
+    EXPECT_EQ(b.i2c.auxPending & 8, 8) << "bit 3 is auxiliary output 3";
+    b.busWrite8(kCs2 + 0x020300, 0x08, 2);
+    EXPECT_EQ(b.sec.enabled, 0);
+    EXPECT_EQ(b.sec.dataOut, 1);
+    EXPECT_EQ(b.readParallelPort(0x00), 0x02);
+    EXPECT_EQ(b.lastSecCtl, 0x08);
+}
+
+namespace sc5test {
+
+// Sends a byte on the first VFD line, most significant bit first: enable (bit 2), data
+// inverted (bit 1), falling clock (bit 0). The board inverts bits 0 and 2 for alpha type 1.
+void sendFirstLine(SCORPION5_20& b, uint8_t byte)
+{
+    const uint8_t flip = b.alphaType == 1 ? 5 : 0;
+    for (int i = 7; i >= 0; --i) {
+        const auto data = static_cast<uint8_t>((byte >> i & 1) ? 0 : 2);
+        b.busWrite8(kCs2 + 0x0202F0, static_cast<uint8_t>((4 | data | 1) ^ flip), 2);
+        b.busWrite8(kCs2 + 0x0202F0, static_cast<uint8_t>((4 | data) ^ flip), 2);
+    }
+}
+
+void sendSecondLine(SCORPION5_20& b, uint8_t byte)
+{
+    for (int i = 7; i >= 0; --i) {
+        const auto data = static_cast<uint8_t>((byte >> i & 1) ? 0 : 0x10);
+        b.busWrite8(kCs2 + 0x0202F0, static_cast<uint8_t>(0x20 | data | 8), 2);
+        b.busWrite8(kCs2 + 0x0202F0, static_cast<uint8_t>(0x20 | data), 2);
+    }
+}
+
+} // namespace sc5test
+
+TEST(Scorpion5Vfd, TheFirstLineFeedsTheDotAndAlphanumericVfds)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    const Z20BfmDotVfd::Screen blank = b.vfd1.cols;
+    for (char c : std::string("HI"))
+        sendFirstLine(b, static_cast<uint8_t>(c));
+    EXPECT_EQ(b.alpha.enabled, 1);
+    EXPECT_NE(b.vfd1.cols, blank);
+    EXPECT_EQ(b.alpha.cells[0] & 0x3F, 'H' & 0x3F);
+    EXPECT_EQ(b.alpha.cells[1] & 0x3F, 'I' & 0x3F);
+    EXPECT_EQ(b.vfd2.cols, blank) << "the second display hears nothing of the first line";
+    // Dropping the enable resets both and stops the alphanumeric display taking bytes.
+    b.busWrite8(kCs2 + 0x0202F0, 0x00, 2);
+    EXPECT_EQ(b.alpha.enabled, 0);
+    EXPECT_EQ(b.shift.resetSeen, 1);
+    EXPECT_EQ(b.vfd1.cols, blank);
+    EXPECT_EQ(b.alpha.cells[0] & 0x3F, ' ' & 0x3F);
+
+    sendSecondLine(b, 'Z');
+    EXPECT_NE(b.vfd2.cols, blank);
+    EXPECT_EQ(b.vfd2Running, 1);
+    b.busWrite8(kCs2 + 0x0202F0, 0x00, 2);
+    EXPECT_EQ(b.vfd2.cols, blank);
+    EXPECT_EQ(b.vfd2Running, 0);
+}
+
+TEST(Scorpion5Vfd, AlphaTypeOneFeedsTheBetcomDisplay)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    b.alphaType = 1;
+    // 0x00 then 0x01 (bits 0 and 2 inverted): the enable rises with the clock high, then the
+    // clock falls with the data line low, shifting in a 1.
+    b.busWrite8(kCs2 + 0x0202F0, 0x00, 2);
+    b.busWrite8(kCs2 + 0x0202F0, 0x01, 2);
+    EXPECT_EQ(b.shift.count, 1);
+    EXPECT_EQ(b.shift.shift, 1);
+    EXPECT_EQ(b.betcom.running, 1);
+    b.busWrite8(kCs2 + 0x0202F0, 0x05, 2); // enable off: the receiver clears
+    EXPECT_EQ(b.shift.count, 0);
+
+    const Z20BfmDotVfd::Screen blank = b.vfd1.cols;
+    sendFirstLine(b, 'A');
+    EXPECT_EQ(b.betcom.shown[1], b.betcom.font['A']);
+    EXPECT_EQ(b.vfd1.cols, blank) << "the dot VFD is not on this line for alpha type 1";
+    // Stopping the line resets the display.
+    b.busWrite8(kCs2 + 0x0202F0, 0x05, 2);
+    EXPECT_EQ(b.betcom.running, 0);
+    EXPECT_EQ(b.betcom.shown, Z20BetcomVfd::Cells{});
 }
 
 TEST(Scorpion5I2C, Devices)

@@ -10,7 +10,12 @@
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 #include "machine/loader/machineclock.h"
+#include "machine/loader/reelentry.h"
+#include "machine/loader/romhelpers.h"
+#include "sound/core/cabineteffects.h"
+#include "sound/core/sample.h"
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -48,8 +53,23 @@ bool loadScorpion5(LoadContext& load)
         b.ygvSize[static_cast<size_t>(i)] =
             Z20Ygv::clampSize(tagArray(157, i, b.ygvSize[static_cast<size_t>(i)]));
     b.protocol = load.game.protocol;
+    if (!load.game.soundRomFiles.empty()) {
+        if (Sample* engine = host.sampleEngine()) {
+            loadYmz280bSamples(engine->ymz, load.game.soundRomFiles, tag(162, 0));
+            if (host.globals.flags[0])
+                *host.globals.flags[0] = 1;
+        }
+    }
+    if (layout) {
+        std::array<ReelEntry, 10> table{};
+        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
+        setupReelBank(b.reels, table.data(), static_cast<int>(table.size()), 27, 5, &load.game.reelOptions);
+    }
     std::fprintf(stderr, "  Scorpion 5: LEDS %d, alpha type %d, DES %d, YGV %dx%d / %dx%d\n", b.ledMode,
                  b.alphaType, b.desBits, b.ygvSize[0], b.ygvSize[1], b.ygvSize[2], b.ygvSize[3]);
+    b.fx = host.cabinetEffects();
+    if (b.fx)
+        b.reelBounce = b.fx->reelBounce ? 1 : 0;
 
     // The clock follows machine time from the moment of loading.
     const int64_t start = machineClockSeconds();
@@ -75,6 +95,16 @@ bool loadScorpion5(LoadContext& load)
     w.displays.ledDigits = b.led.segs.data();
     w.displays.ledOn = b.led.segOn.data();
     w.displays.ledValue = b.led.segLev.data();
+    w.displays.alphaChar = [d](int position) -> int {
+        const Z20BfmAlpha& a = d->board.alpha;
+        if (position < 0 || position >= Z20BfmAlpha::kCells)
+            return -1;
+        return a.cells[static_cast<size_t>(position)] & 0x3F;
+    };
+    w.reels.device = [d]() -> Z20Reels* { return &d->board.reels; };
+    w.reels.position = [d](int n) {
+        return n >= 0 && n < Z20Reels::kReels ? d->board.reels.r[static_cast<size_t>(n)].pos : 0;
+    };
     auto screen = std::make_shared<Scorpion5Screen>();
     w.displays.dualVideo = [d, screen](int& index, const uint32_t*& pixels, int& width, int& height) {
         int chip = 0, fw = 0, fh = 0;

@@ -90,11 +90,14 @@ TEST(Scorpion5Load, GameLoadsRunsDrawsAndKeepsItsFiles)
         EXPECT_EQ(d->board.lamps.lamp[0].state, 1);
         EXPECT_EQ(d->board.lamps.lamp[1].state, 0);
         EXPECT_EQ(d->board.busErrors, 1u);
-        // The register line and the board's status line.
-        EXPECT_EQ(h.statusLine(), formatM68kRegisters(d->board));
-        const std::string debug = h.board.status.debug();
-        EXPECT_EQ(debug.rfind("t=0.", 0), 0u) << debug;
-        EXPECT_NE(debug.find(" buserr=1 last=R16 cs1 01000000 @"), std::string::npos) << debug;
+        // The register line and the board's status line, as the program leaves them.
+        EXPECT_EQ(h.statusLine(),
+                  "PC=0004FC  D0=00000DFF D1=00000000 D2=00000000 D3=00000000 D4=00000000 D5=00000000 "
+                  "D6=00000000 D7=00000000\nA0=10000000 A1=02030000 A2=03000000 A3=02020000 A4=02010000 "
+                  "A5=01000000 A6=00000000 A7=02008000  -N--- S- I0 L0");
+        EXPECT_EQ(h.board.status.debug(),
+                  "t=0.01s PC=000004FC | busErr=1 (last R16 cs1 01000000 pc 000004E6) unmapped=0 stop=0 | "
+                  "strobe=12 imr=3FEE | ygv en 1/0 frames=2 | led chg=6 alpha chg=0 | ymz plays=0");
         // The portrait frame of the red block: VRAM rows 0-3 become frame columns 0-3 of the
         // bottom rows.
         int screen = -1, w = 0, hgt = 0;
