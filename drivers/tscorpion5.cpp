@@ -23,6 +23,12 @@ constexpr uint8_t kS5TokenBits[10] = {0, 1, 3, 2, 176, 176, 176, 5, 1, 3};
 // Bits 1 and 2 of a reel's phase nibble cross on their way to a four-phase reel.
 constexpr uint8_t kS5ReelPhase[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
 constexpr int32_t kS5VfdFlash = 100000;
+constexpr uint32_t kS5CcTalkTimeout = 2000000;
+constexpr int32_t kS5DatapakGap = 1000000;
+constexpr int32_t kS5HopperPeriod = 6666666;
+constexpr int32_t kS5CoinGap = 400000;
+constexpr int kS5EchoHoldChars = 3;
+constexpr int kS5CoinLamps = 512, kS5NoteLamps = 528;
 constexpr int32_t kS5VfdResetFlash = 400000;
 
 // The board's stop-bounce table: settle delays per reel kind, the bounce threshold, the
@@ -68,11 +74,37 @@ SCORPION5_20::SCORPION5_20(const MachineGlobals& table) : MachineEnv(table)
     alpha.reset(10000);
     reels.useSettleTable(kS5SettleTable);
     sec.hooks = statusHooks();
+    // Each device goes to the front of the bus list: the note validator, built last, is served
+    // first.
+    hopper1 = std::make_unique<Z20CcTalkHopper>(bus, 0, 3, &hopperType[0]);
+    hopper2 = std::make_unique<Z20CcTalkHopper>(bus, 1, 4, &hopperType[1]);
+    coin = std::make_unique<Z20CcTalkCoin>(bus, 0, 2, &coinTable, &coinType);
+    note = std::make_unique<Z20CcTalkNote>(bus, 0, 40, &noteTable, &noteType);
+    // The DUARTs' crystal is 3.6864 MHz; their timing counts in processor cycles.
+    for (Z20Duart68681* d : {&duart1, &duart2}) {
+        d->s.clk64 = static_cast<int32_t>(uint64_t{kClock} * 64 / 3686400);
+        d->updateCharTime();
+    }
+    bus.timeout = kS5CcTalkTimeout;
+    datapak.timeout = kS5DatapakGap;
+    // One wire: the ccTalk line's bytes come back to the receiver that sent them.
+    duart1.transmit[0] = [this](uint8_t byte) {
+        bus.receiveByte(byte, now());
+        duart1.echo(0, byte, kS5EchoHoldChars);
+    };
+    duart2.transmit[1] = [this](uint8_t byte) { rngRequest(byte); };
+    uart.transmitted[0] = [this](uint8_t byte) { datapak.receiveByte(byte, static_cast<int32_t>(now())); };
+    datapak.replyCallback = [this](uint8_t byte) {
+        if (protocol == 1)
+            uart.receive(0, byte);
+    };
     ygv1.boardVblank = &vblankLeft[0];
     ygv2.boardVblank = &vblankLeft[1];
     i2c.led = &led;
     sim.currentPc = [this] { return m68k_cpu.ppc; };
 }
+
+SCORPION5_20::~SCORPION5_20() = default;
 
 uint32_t SCORPION5_20::offsetIn(uint32_t address, uint32_t cs) const
 {
@@ -231,6 +263,90 @@ Z20Ymz280b& SCORPION5_20::ymz() const
 uint8_t SCORPION5_20::readParallelPort(uint8_t in)
 {
     return static_cast<uint8_t>((in & ~2u) | (sec.dataOut & 1) << 1);
+}
+
+// ---- serial peripherals ------------------------------------------------------------------------------
+
+uint32_t SCORPION5_20::now() const
+{
+    return parent ? parent->Total_cycles : 0;
+}
+
+uint8_t Z20Sc5Rng::draw()
+{
+    uint32_t& seed = rng ? *rng : ownRng;
+    seed = seed * 134775813u + 1u;
+    return static_cast<uint8_t>(seed >> 24);
+}
+
+void SCORPION5_20::rngRequest(uint8_t byte)
+{
+    if (byte != 0x20 && byte != 0x47)
+        return;
+    rng.draw();
+    rng.draw();
+    rng.idx = 0;
+    rng.left = 4;
+}
+
+void SCORPION5_20::rngFeed()
+{
+    auto feedOne = [this] {
+        if (rng.idx == 0) {
+            rng.buf[0] = 0x04;
+            rng.buf[1] = 0x03;
+            rng.buf[2] = 0x02;
+            rng.buf[3] = 0x01;
+            for (size_t i = 4; i < 8; ++i)
+                rng.buf[i] = rng.draw();
+            rng.buf[8] = 0x00;
+        }
+        duart2.queueByte(1, rng.buf[rng.idx]);
+        rng.idx = rng.idx >= 8 ? 0 : static_cast<uint8_t>(rng.idx + 1);
+    };
+    feedOne();
+    if (rng.left != 0) {
+        --rng.left;
+        feedOne();
+    }
+}
+
+void SCORPION5_20::feedSerial()
+{
+    if (duart2.s.rxEnabled[1] && !duart2.queueBusy(1) && !(duart2.s.op & 2))
+        rngFeed();
+    if (bus.ready) {
+        const int ch = bus.readyBus == 1 ? 1 : 0;
+        uint8_t byte = 0;
+        if (!duart1.queueBusy(ch) && bus.nextReplyByte(byte))
+            duart1.queueByte(ch, byte);
+    }
+}
+
+void SCORPION5_20::configureCcTalk(int mode)
+{
+    if (mode == 3)
+        for (Z20CcTalkDevice* dev : bus.devices())
+            dev->loadKeys();
+    coin->configure(desBits & 1);
+    note->configure(desBits & 2);
+    hopper1->configure(kS5HopperPeriod, desBits & 4);
+    hopper2->configure(kS5HopperPeriod, desBits & 8);
+}
+
+bool SCORPION5_20::insertCoin(int c)
+{
+    const auto t = static_cast<int32_t>(now());
+    if (static_cast<uint32_t>(t - lastCoin) <= static_cast<uint32_t>(kS5CoinGap))
+        return false;
+    lastCoin = t;
+    return coin->insertCoin(c);
+}
+
+bool SCORPION5_20::insertNote(int n)
+{
+    note->insertNote(n);
+    return true;
 }
 
 uint8_t SCORPION5_20::busReadData8(uint32_t a, uint32_t cs)
@@ -571,6 +687,8 @@ void SCORPION5_20::writeIo(uint32_t offset, uint8_t value)
                 vcnTime = static_cast<int32_t>(parent ? parent->Total_cycles : 0);
             if ((changed & 2) && !(value & 2))
                 hi2Time = static_cast<int32_t>(parent ? parent->Total_cycles : 0);
+            if (changed & 1)
+                bus.setHwReset(!(value & 1));
             vcn = value;
             setAux(0, value & 4);
             break;
@@ -799,12 +917,22 @@ void SCORPION5_20::clockDevices(uint32_t cycles)
     reels.now = static_cast<uint32_t>(parent ? parent->Total_cycles + cycles : 0);
     vfd1.flashTick(n);
     alpha.flashTick(n);
+    if (coin->r.inhibitChanged) {
+        coin->r.inhibitChanged = 0;
+        lamps.setBits(coin->r.effInhibit, kS5CoinLamps, 16);
+    }
+    if (note->r.inhibitChanged) {
+        note->r.inhibitChanged = 0;
+        lamps.setBits(note->r.effInhibit, kS5NoteLamps, 16);
+    }
     Z20Ygv* chips[2] = {&ygv1, &ygv2};
     for (Z20Ygv* y : chips)
         if (y->enabled && y->tick(n))
             pushFrame(*y);
     duart1.tick(n);
     duart2.tick(n);
+    tickSerial(n);
+    feedSerial();
     for (int i = 0; i < 2; ++i) {
         if (!chips[i]->enabled)
             continue;
@@ -858,8 +986,17 @@ void SCORPION5_20::onPendingCycles(uint32_t cycles)
     }
     duart1.tick(n);
     duart2.tick(n);
+    tickSerial(n);
     if (i2c.watchdog > 0)
         i2c.watchdog = std::max(1, i2c.watchdog - n);
+}
+
+void SCORPION5_20::tickSerial(int32_t n)
+{
+    if (bus.pending || bus.eventFlags)
+        bus.tick(n);
+    if (datapak.timer != 0)
+        datapak.tick(n);
 }
 
 uint32_t SCORPION5_20::execute()
@@ -886,7 +1023,7 @@ bool SCORPION5_20::settleReels()
     return fx ? reels.settleTickWithSounds(bounce, *fx) : reels.settleTick(bounce);
 }
 
-void SCORPION5_20::boardReset(int /*mode*/)
+void SCORPION5_20::boardReset(int mode)
 {
     i2c.watchdog = 0;
     reset();
@@ -903,6 +1040,7 @@ void SCORPION5_20::boardReset(int /*mode*/)
     sec.counters = secCounters();
     sec.texts = reinterpret_cast<uint8_t*>(secStrings());
     sec.reset(0);
+    configureCcTalk(mode);
     ygv1.reset(0, Z20Ygv::clampSize(ygvSize[0]), Z20Ygv::clampSize(ygvSize[1]));
     ygv2.reset(1, Z20Ygv::clampSize(ygvSize[2]), Z20Ygv::clampSize(ygvSize[3]));
     strobe = strobeAcc = 0;
@@ -914,6 +1052,15 @@ void SCORPION5_20::boardReset(int /*mode*/)
     ygvSelect = 0;
     ppIn = 1;
     i2c.resetState();
+    datapak.type = 0;
+    datapak.buf.fill(0);
+    datapak.replyPos = datapak.replyLeft = 0;
+    datapak.acked = 0;
+    datapak.count = 0;
+    datapak.timer = 0;
+    datapak.lastByte = 0;
+    datapak.pace = 40;
+    datapak.idle = 1;
     ymz().reset();
     lamps.reset(true);
     led.reset(true);
@@ -1016,6 +1163,9 @@ int TSCORPION5_20::disassemble(uint32_t address, char* text, int size)
 void TSCORPION5_20::clearNvram()
 {
     std::fill(board.ram.begin(), board.ram.end(), 0);
+    for (Z20CcTalkDevice* dev : board.bus.devices())
+        dev->loadDefaultKeys();
+    board.bus.restoreAddresses();
     board.i2c.eeprom.fill(0xFF);
     board.i2c.eeprom2.fill(0xFF);
 }

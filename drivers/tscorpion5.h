@@ -13,6 +13,10 @@
 #include "devices/bfmalpha.h"
 #include "devices/bfmdotvfd.h"
 #include "devices/bfmvfdshift.h"
+#include "devices/cctalkcoin.h"
+#include "devices/cctalkhopper.h"
+#include "devices/cctalknote.h"
+#include "devices/datapak.h"
 #include "devices/duart68681.h"
 #include "devices/lamps.h"
 #include "devices/led.h"
@@ -30,6 +34,19 @@
 
 class TSCORPION5_20;
 class Z20Ymz280b;
+
+// The random-number responder on DUART2 channel B: a free-running frame of four marker bytes,
+// four random bytes and a zero, sent twice as fast for four feeds after each request.
+struct Z20Sc5Rng {
+    ZSTATE_RANGE(0, 8) uint8_t idx = 0;
+    std::array<uint8_t, 16> buf{};
+    uint8_t left = 0;
+    // The responder's own seed, in use until the loader points `rng` at the ccTalk bus's.
+    uint32_t ownRng = 0x5C05;
+    ZSTATE_WIRED uint32_t* rng = nullptr;
+
+    uint8_t draw();
+};
 struct Z20CabinetEffects;
 
 class SCORPION5_20 final : public mcf5206e, public MachineEnv {
@@ -45,6 +62,7 @@ public:
     static constexpr int kHostLamps = 544;
 
     explicit SCORPION5_20(const MachineGlobals& table);
+    ~SCORPION5_20() override;
 
     uint32_t execute() override;
     // Clocks the board's devices by the cycles of one step.
@@ -94,6 +112,11 @@ public:
     // The reels' settle and bounce step, every 50,000 cycles while a reel moves or settles.
     bool settleReels();
     Z20Ymz280b& ymz() const;
+    // The host's coin (acceptor coin 1-16) and note entries; false when nothing was taken.
+    bool insertCoin(int coin);
+    bool insertNote(int note);
+    // Gives the ccTalk line's waiting reply byte and the responder's bytes to their DUART channels.
+    void feedSerial();
 
     int32_t lastCoin = 0;
     ZSTATE_WIRED TSCORPION5_20* parent = nullptr;
@@ -107,9 +130,24 @@ public:
     Z20Lamps lamps;
     Z20Duart68681 duart1, duart2;
     Z20Sec sec;
+    // ccTalk device options from the layout: the acceptor's and validator's tables, and the
+    // model of each device.
+    int32_t coinTable = 0;
+    std::array<int32_t, 2> hopperType{1, 1};
+    int32_t coinType = 1;
+    int32_t noteTable = 0;
+    int32_t noteType = 1;
+    // Declared before its devices: they leave it as they go.
+    Z20CcTalkBus bus;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkHopper> hopper1;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkHopper> hopper2;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkCoin> coin;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkNote> note;
+    Z20Datapak datapak;
     std::array<int32_t, 2> vblankLeft{};
     Z20Ygv ygv1, ygv2;
     Z20YgvVideoQueue videoQueue;
+    Z20Sc5Rng rng;
     Z20Scorpion5I2C i2c;
     // The game's program: a checksum in the constants pass, never saved.
     ZSTATE_CONSTANT std::vector<uint8_t> rom = std::vector<uint8_t>(kRomBytes, 0);
@@ -166,6 +204,11 @@ private:
     void updateDuart1Inputs();
     void duart1OutputChanged();
     void vfdByte(uint8_t byte);
+    void configureCcTalk(int mode);
+    void rngRequest(uint8_t byte);
+    void rngFeed();
+    void tickSerial(int32_t cycles);
+    uint32_t now() const;
 
     ZSTATE_NOT_SAVED mutable std::unique_ptr<Z20Ymz280b> ownYmz;
 };

@@ -488,6 +488,174 @@ TEST(Scorpion5Vfd, AlphaTypeOneFeedsTheBetcomDisplay)
     EXPECT_EQ(b.betcom.shown, Z20BetcomVfd::Cells{});
 }
 
+namespace sc5test {
+
+// Clocks the board's devices as its steps would, n cycles at a time.
+void clock(Machine& m, int steps, uint32_t n = 100)
+{
+    for (int i = 0; i < steps; ++i) {
+        m.b().clockDevices(n);
+        m.d->Total_cycles += n;
+    }
+}
+
+// Takes what a DUART channel's FIFO holds, as the program reads it.
+std::vector<uint8_t> drainFifo(Z20Duart68681& duart, int ch)
+{
+    std::vector<uint8_t> out;
+    while (duart.readRegister(ch * 8 + 1) & 1)
+        out.push_back(duart.readRegister(ch * 8 + 3));
+    return out;
+}
+
+} // namespace sc5test
+
+TEST(Scorpion5Serial, TheCcTalkLineEchoesBeforeTheReply)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    b.duart1.writeRegister(1, 0xBB); // channel A at 9600 baud
+    b.duart1.writeRegister(2, 0x05); // receiver and transmitter on
+    // A simple poll of the coin acceptor: destination 2, no data, source 1, header 254.
+    const std::vector<uint8_t> poll = {2, 0, 1, 254, 255};
+    std::vector<uint8_t> heard;
+    for (uint8_t byte : poll) {
+        b.duart1.transmit[0](byte);
+        for (uint8_t e : drainFifo(b.duart1, 0))
+            heard.push_back(e);
+    }
+    EXPECT_EQ(heard, poll) << "the program hears its own bytes first";
+    // The reply waits three character times after the last echo before its first byte moves.
+    const int32_t charCycles = b.duart1.s.charTime[0] / 64;
+    ASSERT_GT(charCycles, 0);
+    clock(m, 1, static_cast<uint32_t>(charCycles));
+    EXPECT_TRUE(drainFifo(b.duart1, 0).empty());
+    std::vector<uint8_t> reply;
+    for (int i = 0; i < 4000 && reply.size() < 5; ++i) {
+        clock(m, 1, 200);
+        for (uint8_t r : drainFifo(b.duart1, 0))
+            reply.push_back(r);
+    }
+    ASSERT_EQ(reply.size(), 5u);
+    EXPECT_EQ(reply[0], 1) << "to the host";
+    EXPECT_EQ(reply[2], 2) << "from the acceptor";
+    uint8_t sum = 0;
+    for (uint8_t r : reply)
+        sum = static_cast<uint8_t>(sum + r);
+    EXPECT_EQ(sum, 0);
+
+    // A disabled receiver hears nothing, and its FIFO stays empty.
+    b.duart1.writeRegister(2, 0x02);
+    b.duart1.transmit[0](0x55);
+    EXPECT_TRUE(drainFifo(b.duart1, 0).empty());
+}
+
+TEST(Scorpion5Serial, CoinsAndNotesFromTheHost)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    struct Case {
+        const char* name;
+        uint32_t at;      // machine cycles at the insertion
+        uint16_t enables; // the acceptor's enable mask
+        int coin;
+        bool accepted;
+        uint8_t resultB, resultA;
+    };
+    const Case cases[] = {
+        {"within the first 400,000 cycles", 400000, 0xFFFF, 1, false, 0, 0},
+        {"coin 3 not enabled", 400001, 0x0003, 3, false, 130, 0},
+        {"again within 400,000 cycles", 800001, 0xFFFF, 1, false, 130, 0},
+        {"coin 1 enabled", 800002, 0x0001, 1, true, b.coin->paths[0][1], 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.d->Total_cycles = c.at;
+        b.coin->r.inhibitMask = c.enables;
+        EXPECT_EQ(b.insertCoin(c.coin), c.accepted);
+        EXPECT_EQ(b.coin->r.evPending[0], c.resultB);
+        EXPECT_EQ(b.coin->r.evPending[1], c.resultA);
+    }
+    // The acceptor's lamp word shows on lamps 512-527 at the next clocking.
+    b.coin->r.effInhibit = 0x8005;
+    b.coin->r.inhibitChanged = 1;
+    clock(m, 1);
+    EXPECT_EQ(b.coin->r.inhibitChanged, 0);
+    EXPECT_EQ(b.lamps.lamp[512].state, 1);
+    EXPECT_EQ(b.lamps.lamp[513].state, 0);
+    EXPECT_EQ(b.lamps.lamp[514].state, 1);
+    EXPECT_EQ(b.lamps.lamp[527].state, 1);
+    // A note the validator has not been told to take is refused; one it takes is in progress.
+    EXPECT_TRUE(b.insertNote(1));
+    EXPECT_EQ(b.note->r.evPending[2], 0);
+    b.note->r.masterInhibit = 1;
+    b.note->r.inhibitMask = 1;
+    EXPECT_TRUE(b.insertNote(1));
+    EXPECT_EQ(b.note->r.evPending[1], 1);
+    // The line control's bit 0 holds the devices in reset while low.
+    b.busWrite8(kCs2 + 0x010300, 0x02, 2);
+    EXPECT_EQ(b.coin->r.hwReset, 1);
+    b.busWrite8(kCs2 + 0x010300, 0x03, 2);
+    EXPECT_EQ(b.note->r.hwReset, 0);
+}
+
+TEST(Scorpion5Serial, TheResponderAndTheDatapak)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    b.duart2.writeRegister(10, 0x05); // channel B on
+    b.duart2.writeRegister(14, 0x02); // output pin 1 low: the responder may send
+    b.duart2.transmit[1]('G');
+    EXPECT_EQ(b.rng.left, 4);
+    std::vector<std::vector<uint8_t>> feeds;
+    for (int i = 0; i < 6; ++i) {
+        b.feedSerial();
+        std::vector<uint8_t> got;
+        const int rd = b.duart2.s.queueRd[1];
+        for (int at = rd; at != b.duart2.s.queueWr[1]; at = (at + 1) % Z20Duart68681::kQueue)
+            got.push_back(b.duart2.s.queue[static_cast<size_t>(Z20Duart68681::kQueue + at)]);
+        b.duart2.s.queueRd[1] = b.duart2.s.queueWr[1];
+        b.duart2.s.flags &= ~(Z20Duart68681::kQueueA << 1);
+        feeds.push_back(got);
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(feeds[static_cast<size_t>(i)].size(), 2u) << "feed " << i;
+    EXPECT_EQ(feeds[4].size(), 1u);
+    std::vector<uint8_t> frame;
+    for (const auto& f : feeds)
+        frame.insert(frame.end(), f.begin(), f.end());
+    ASSERT_GE(frame.size(), 9u);
+    EXPECT_EQ(std::vector<uint8_t>(frame.begin(), frame.begin() + 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(frame[8], 0);
+    EXPECT_EQ(frame[9], 4) << "the next frame starts again";
+    // The draws come from the ccTalk line's generator once the loader shares it.
+    b.rng.rng = &b.bus.seed;
+    const uint32_t before = b.bus.seed;
+    b.rng.draw();
+    EXPECT_NE(b.bus.seed, before);
+    // Output pin 1 of DUART2 high holds the responder back.
+    b.duart2.writeRegister(15, 0x02);
+    b.feedSerial();
+    EXPECT_EQ(b.duart2.s.queueRd[1], b.duart2.s.queueWr[1]);
+
+    // The ColdFire UART's bytes frame a datapak message: header 0x65 with a second byte of 4
+    // completes with its seventh byte (the checksum), and under protocol 1 its acknowledgement
+    // comes back into the UART's receiver.
+    b.protocol = 1;
+    b.uart.ch[0].rxEn = 1;
+    for (uint8_t byte : {0x65, 4, 1, 2, 3, 4})
+        b.uart.transmitted[0](byte);
+    EXPECT_EQ(b.datapak.count, 6);
+    EXPECT_EQ(b.datapak.acked, 0);
+    b.uart.transmitted[0](0x73);
+    EXPECT_EQ(b.datapak.count, 0);
+    EXPECT_EQ(b.datapak.acked, 1);
+    EXPECT_GT(b.datapak.timer, 0);
+    clock(m, 100, 1000);
+    ASSERT_EQ(b.uart.ch[0].fifoCount, 1);
+    EXPECT_EQ(b.uart.ch[0].fifo[0], Z20Datapak::kAck);
+}
+
 TEST(Scorpion5I2C, Devices)
 {
     Z20Led led;

@@ -53,6 +53,28 @@ bool loadScorpion5(LoadContext& load)
         b.ygvSize[static_cast<size_t>(i)] =
             Z20Ygv::clampSize(tagArray(157, i, b.ygvSize[static_cast<size_t>(i)]));
     b.protocol = load.game.protocol;
+    b.coinTable = tag(93, b.coinTable);
+    if (layout) {
+        if (tamb::hasTag(*layout, 94))
+            b.hopperType[0] = tag(94, 0) + 1;
+        if (tamb::hasTag(*layout, 97))
+            b.hopperType[1] = tag(97, 0) + 1;
+        if (tamb::hasArrayTag(*layout, 144)) {
+            b.hopperType[0] = tagArray(144, 0, b.hopperType[0]);
+            b.hopperType[1] = tagArray(144, 1, b.hopperType[1]);
+        }
+        if (tamb::hasArrayTag(*layout, 145)) {
+            b.coinType = tagArray(145, 0, b.coinType);
+            b.noteType = tagArray(145, 1, b.noteType);
+        }
+    }
+    b.noteTable = tag(98, b.noteTable);
+    // The responder draws from the ccTalk line's generator, as the hoppers do.
+    b.rng.rng = &b.bus.seed;
+    b.bus.effects = &host.cabinetSounds;
+    host.ccTalkBus = &b.bus;
+    host.noteValidator = b.note.get();
+    host.setCcTalkDesMask(b.desBits);
     if (!load.game.soundRomFiles.empty()) {
         if (Sample* engine = host.sampleEngine()) {
             loadYmz280bSamples(engine->ymz, load.game.soundRomFiles, tag(162, 0));
@@ -124,6 +146,13 @@ bool loadScorpion5(LoadContext& load)
         height = screen->height;
         return true;
     };
+    // Coins and notes go to the board's own ccTalk acceptor and validator.
+    w.inputs.coinInsert = [d](int coin) {
+        const int entry = acceptorCoinOf(d->board.coin->coinTable(), coin);
+        return entry != 0 && d->board.insertCoin(entry);
+    };
+    w.inputs.coin = [d](int coin) { d->board.insertCoin(coin); };
+    w.inputs.noteValidator = [d](int note) { d->board.insertNote(note); };
     w.persistence.nvram = b.ram.data();
     w.persistence.nvramLength = static_cast<int32_t>(SCORPION5_20::kRamBytes);
     w.persistence.machineSeconds = [d] { return static_cast<int64_t>(d->runCycles / TSCORPION5_20::kClock); };

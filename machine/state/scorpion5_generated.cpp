@@ -2,10 +2,21 @@
 #include "machine/state/scorpion5_generated.h"
 #include "base/snapshot/savestategen.h"
 #include "cpu/corestate.h"
+#include "machine/state/cctalk_generated.h"
 #include "machine/state/devices_generated.h"
 #include "machine/state/mpu5_generated.h"
 #include "machine/state/scorpion5state.h"
 #include "machine/state/tsystem_generated.h"
+
+void snapshotVisit(SnapshotArchive& ar, Z20Sc5Rng& o)
+{
+    savestate_detail::ranged<std::uint8_t>(ar, "idx", o.idx, 0, 8);
+    ar.field("buf", o.buf.data(), 16u);
+    ar.field("left", o.left);
+    ar.field("ownRng", o.ownRng);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("rng", "wired", savestate_detail::wiredValue(o.rng));
+}
 
 void snapshotVisit(SnapshotArchive& ar, Z20BetcomVfd::HistoryEntry& o)
 {
@@ -178,6 +189,21 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION5_20& o)
     ar.pushName("sec");
     ar.visit(o.sec);
     ar.popName();
+    ar.field("coinTable", o.coinTable);
+    ar.field("hopperType", o.hopperType.data(), 2u);
+    ar.field("coinType", o.coinType);
+    ar.field("noteTable", o.noteTable);
+    ar.field("noteType", o.noteType);
+    ar.pushName("bus");
+    ar.visit(o.bus);
+    ar.popName();
+    ar.objectPresence("hopper1", o.hopper1);
+    ar.objectPresence("hopper2", o.hopper2);
+    ar.objectPresence("coin", o.coin);
+    ar.objectPresence("note", o.note);
+    ar.pushName("datapak");
+    ar.visit(o.datapak);
+    ar.popName();
     ar.field("vblankLeft", o.vblankLeft.data(), 2u);
     ar.pushName("ygv1");
     ar.visit(o.ygv1);
@@ -187,6 +213,9 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION5_20& o)
     ar.popName();
     ar.pushName("videoQueue");
     ar.visit(o.videoQueue);
+    ar.popName();
+    ar.pushName("rng");
+    ar.visit(o.rng);
     ar.popName();
     ar.pushName("i2c");
     ar.visit(o.i2c);
