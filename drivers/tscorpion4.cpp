@@ -58,6 +58,101 @@ SCORPION4::SCORPION4(const MachineGlobals& table) : MachineEnv(table)
         d->s.clk64 = clk64;
         d->updateCharTime();
     }
+    // One seed for the random-number unit, the ccTalk line and the hoppers' delays.
+    cc.bus.setRandomSource(&seed);
+    rngZid.seed = &seed;
+    cc.duart = &duart1;
+    duart1.transmit[1] = [this](uint8_t byte) { cc.transmit(byte, parent ? parent->Total_cycles : 0); };
+    duart1.transmit[0] = [this](uint8_t byte) {
+        if (z20RngType == 1)
+            rngZid.request(byte);
+        else
+            linkSend(0, byte);
+    };
+    duart2.transmit[0] = [this](uint8_t byte) { linkSend(1, byte); };
+    duart2.transmit[1] = [this](uint8_t byte) { linkSend(2, byte); };
+    datapak.timeout = kDatapakGap;
+    datapak.replyCallback = [this](uint8_t byte) { datapakReply(byte); };
+    uartTxCtx = this;
+    uartTx = [](void* ctx, uint8_t byte) {
+        auto* b = static_cast<SCORPION4*>(ctx);
+        if (!b->datapakOff)
+            b->datapak.receiveByte(byte, static_cast<int32_t>(b->parent ? b->parent->Total_cycles : 0));
+    };
+}
+
+void SCORPION4::resetDatapak()
+{
+    datapak.type = 0;
+    datapak.buf.fill(0);
+    datapak.replyPos = datapak.replyLeft = 0;
+    datapak.acked = 0;
+    datapak.sum = 0;
+    datapak.lastByte = 0;
+    datapak.count = 0;
+    datapak.timer = 0;
+    datapak.pace = 40;
+    datapak.idle = 1;
+}
+
+void SCORPION4::datapakReply(uint8_t byte)
+{
+    if (protocol != 1)
+        return;
+    if (uart.rxCount < uart.rxFifo.size()) {
+        uart.rxFifo[uart.rxCount++] = byte;
+        uart.usr = static_cast<uint8_t>(uart.usr | 0x01);
+    } else {
+        uart.usr = static_cast<uint8_t>(uart.usr | 0x10);
+    }
+}
+
+// ---- the machine link ----------------------------------------------------------------------------
+
+void SCORPION4::linkSend(int port, uint8_t byte)
+{
+    if (linkId == 0)
+        return;
+    ++linkSent;
+    if (!linkHook)
+        return;
+    static constexpr int kPortCodes[3] = {4, 2, 3};
+    const Z20Duart68681& duart = port == 0 ? duart1 : duart2;
+    const int baud = duart.s.baud[static_cast<size_t>(port == 2 ? 1 : 0)];
+    if (linkId == 1)
+        linkHook(11, byte, baud, kPortCodes[port]);
+    else
+        linkHook(linkId + 10, byte, baud, 0);
+}
+
+void SCORPION4::linkReceive(int channel, uint8_t byte)
+{
+    ++linkTaken;
+    Z20Duart68681* duart = nullptr;
+    int ch = 0;
+    switch (channel) {
+    case 1:
+    case 2: duart = &duart2; break;
+    case 3:
+        duart = &duart2;
+        ch = 1;
+        break;
+    case 4: duart = &duart1; break;
+    default: ++linkDropped; return;
+    }
+    if (!duart->s.rxEnabled[static_cast<size_t>(ch)])
+        return;
+    if (ch == 1)
+        duart->s.queueEscB = 0;
+    duart->queueByte(ch, byte);
+}
+
+std::string SCORPION4::linkStatus() const
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "position %d: sent %u, taken %u, DUART 1 A %d, DUART 2 A %d / B %d baud",
+                  linkId, linkSent, linkTaken, duart1.s.baud[0], duart2.s.baud[0], duart2.s.baud[1]);
+    return text;
 }
 
 SCORPION4::~SCORPION4() = default;
@@ -83,11 +178,13 @@ void SCORPION4::reset()
     dotVfdResetPending = 0;
     duart1.reset(1);
     duart2.reset(2);
+    cc.configure(!parent || parent->z20ResetType == 3, kClock / 6);
     z20hopper.reset();
     z20alpha.reset(100000);
     z20led.reset(true);
     z20HopperAcc = 0;
     z20cled.clear();
+    resetDatapak();
     z20Watchdog = 0;
     z20MuxTimer = 0;
     z20lamps.reset(true);
@@ -158,6 +255,10 @@ uint32_t SCORPION4::step()
         if (z20reels.active)
             settleReels();
     }
+    if (cc.note->r.inhibitChanged) {
+        cc.note->r.inhibitChanged = 0;
+        z20lamps.setBits(cc.note->r.effInhibit, kNoteLamps, 16);
+    }
     d.nextTraceEntry().pc = m68k_cpu.pc;
     const uint32_t n = mc68307::execute();
     d.Total_cycles += n;
@@ -191,6 +292,16 @@ uint32_t SCORPION4::step()
         duart1.tick(static_cast<int32_t>(n));
     if (duart2.s.flags)
         duart2.tick(static_cast<int32_t>(n));
+    if (cc.bus.pending || cc.bus.eventFlags)
+        cc.bus.tick(static_cast<int32_t>(n));
+    if (datapak.timer)
+        datapak.tick(static_cast<int32_t>(n));
+    if (z20RngType != 0 && !duart1.queueBusy(0)) {
+        uint8_t byte = 0;
+        if (rngZid.next(z20RngType, byte))
+            duart1.queueByte(0, byte);
+    }
+    cc.deliverReply();
     z20MuxTimer += static_cast<int32_t>(n);
     if (z20MuxTimer > kStrobeCycles) {
         z20MuxPending = z20MuxDeliver = 1;
@@ -1011,5 +1122,6 @@ void TSCORPION4::clearNvram()
     board.ram.fill(0);
     board.i2c.rtc.fill(0);
     board.i2c.eep.fill(0xFF);
+    board.cc.defaultKeys();
     board.dm01.ram.fill(0);
 }

@@ -73,6 +73,12 @@ bool loadScorpion4(LoadContext& load)
         options.layoutTag = [layout](int tag, int fallback) {
             return tamb::tagValue(*layout, tag, fallback);
         };
+    if (layout)
+        options.layoutTagArray = [layout](int tag, int index, int fallback) {
+            return tamb::hasArrayTag(*layout, tag) ? tamb::tagArrayValue(*layout, tag, index, fallback)
+                                                   : fallback;
+        };
+    options.protocol = load.game.protocol;
     options.videoRoms = load.game.videoRomFiles;
     if (!load.game.slaveRomFiles.empty())
         options.slaveRoms = readRomImages(load.game.slaveRomFiles, b.dm01.rom.size());
@@ -83,6 +89,15 @@ bool loadScorpion4(LoadContext& load)
         std::fprintf(stderr, "%s\n", m.c_str());
     w.messages.clear();
 
+    // The board's own ccTalk line is the machine's; link bytes leave through the machine link.
+    b.cc.bus.effects = &host.cabinetSounds;
+    host.ccTalkBus = &b.cc.bus;
+    host.noteValidator = b.cc.note.get();
+    host.setCcTalkDesMask(b.cc.encryption);
+    b.linkHook = [&host](int kind, int byte, int baud, int port) {
+        if (host.linkSendHook)
+            host.linkSendHook(kind, byte, baud, port);
+    };
     b.fx = host.cabinetEffects();
     b.z20hopper.fx = b.fx;
     const std::uint8_t* dips = loadDipBanks(load);
