@@ -8,6 +8,7 @@
 #include "sound/core/z20ymz280b.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -947,9 +948,7 @@ void SCORPION5_20::clockDevices(uint32_t cycles)
         strobe = (strobe + 1) & 15;
         strobeAcc -= kTickCycles;
     }
-    const bool imrClear = (sim.regs[0x37] & 0x10) == 0;
-    if (imrClear &&
-        (tick || duart1.interruptPending() || ygv1.vblank || ygv2.vblank || duart2.interruptPending())) {
+    if (interruptWanted()) {
         if (!requestModuleInterrupt(sim.regs[0x17]))
             ++interrupts;
     }
@@ -963,8 +962,12 @@ void SCORPION5_20::clockDevices(uint32_t cycles)
 void SCORPION5_20::onPendingCycles(uint32_t cycles)
 {
     const auto n = static_cast<int32_t>(cycles);
-    if (parent)
+    // The cycles run back to back are the machine's from here on: a device reached after them
+    // sees them in the machine's time.
+    if (parent) {
         parent->runCycles += cycles;
+        parent->Total_cycles += cycles;
+    }
     strobeAcc += n;
     frameAcc += n;
     if (i2c.ledCountdown > 0)
@@ -989,6 +992,200 @@ void SCORPION5_20::onPendingCycles(uint32_t cycles)
     tickSerial(n);
     if (i2c.watchdog > 0)
         i2c.watchdog = std::max(1, i2c.watchdog - n);
+}
+
+bool SCORPION5_20::interruptWanted() const
+{
+    const bool imrClear = (sim.regs[0x37] & 0x10) == 0;
+    return imrClear &&
+           (tick || duart1.interruptPending() || ygv1.vblank || ygv2.vblank || duart2.interruptPending());
+}
+
+// ---- batch stepping ----------------------------------------------------------------------------------
+
+namespace {
+
+void windowMin(uint32_t& w, int64_t cycles)
+{
+    const uint64_t c = cycles > 0 ? static_cast<uint64_t>(cycles) : 0;
+    if (c < w)
+        w = static_cast<uint32_t>(c);
+}
+
+// The cycles before a DUART can change anything a program sees without being asked: none while
+// it shifts, holds or delivers a byte, else its counter's run to zero.
+int64_t duartQuiet(const Z20Duart68681& d)
+{
+    if (d.s.flags & 0x3F)
+        return 0;
+    if (d.s.flags & Z20Duart68681::kCounterRunning)
+        return d.s.counter / 64;
+    return INT64_MAX;
+}
+
+} // namespace
+
+uint32_t SCORPION5_20::quietWindow()
+{
+    auto none = [this](QuietReason r) {
+        ++reasons[static_cast<size_t>(r)];
+        return 0u;
+    };
+    if (stopReason || m68k_cpu.stopped)
+        return none(kStoppingOrStopped);
+    const uint32_t modules = cyclesUntilModuleEvent();
+    if (modules == 0)
+        return none(kModulesBusy);
+    if (coin->r.inhibitChanged || note->r.inhibitChanged)
+        return none(kLampWord);
+    if (duart2.s.rxEnabled[1] && !duart2.queueBusy(1) && !(duart2.s.op & 2))
+        return none(kResponderReady);
+    if (bus.ready && !duart1.queueBusy(bus.readyBus == 1 ? 1 : 0))
+        return none(kReplyWaiting);
+    if (interruptWanted())
+        return none(kInterruptPending);
+    uint32_t w = modules;
+    windowMin(w, kFrameCycles - frameAcc);
+    windowMin(w, kTickCycles - strobeAcc);
+    if (i2c.ledCountdown > 0)
+        windowMin(w, i2c.ledCountdown);
+    if (vfd1.flashLeft != 0)
+        windowMin(w, vfd1.flashLeft);
+    if (alpha.flashLeft != 0)
+        windowMin(w, alpha.flashLeft);
+    const Z20Ygv* chips[2] = {&ygv1, &ygv2};
+    for (int i = 0; i < 2; ++i) {
+        const Z20Ygv& y = *chips[i];
+        if (!y.enabled)
+            continue;
+        if (y.busyCountdown > 0)
+            windowMin(w, y.busyCountdown);
+        for (int32_t c : y.renderCountdown)
+            if (c > 0)
+                windowMin(w, c);
+        windowMin(w, vblankLeft[static_cast<size_t>(i)]);
+    }
+    windowMin(w, duartQuiet(duart1));
+    windowMin(w, duartQuiet(duart2));
+    if (bus.pending || bus.eventFlags) {
+        if (bus.eventFlags)
+            windowMin(w, 0);
+        for (const Z20CcTalkDevice* dev : bus.devices()) {
+            if (dev->r.evPending[2])
+                windowMin(w, 0);
+            if (!dev->busy())
+                continue;
+            if (dev->r.replyDelay > 0)
+                windowMin(w, dev->r.replyDelay);
+            if (dev->r.state & ~cctalk::kReplyTimed)
+                windowMin(w, dev->cyclesToNextEvent());
+        }
+    }
+    if (datapak.timer != 0)
+        windowMin(w, datapak.timer);
+    if (i2c.watchdog > 0)
+        windowMin(w, i2c.watchdog);
+    if (w == 0)
+        return none(kNotPositive);
+    return w;
+}
+
+void SCORPION5_20::enterBatch()
+{
+    batchMode = 1;
+    pendingCycles = 0;
+    stopFlag = 0;
+    flushPageCache();
+    timer.lazy = 1;
+    timer.pending = 0;
+    timer.nextEvent = timer.cyclesToNextEvent();
+}
+
+void SCORPION5_20::leaveBatch()
+{
+    if (pendingCycles) {
+        const uint32_t p = pendingCycles;
+        pendingCycles = 0;
+        timer.pending += p;
+        onPendingCycles(p);
+    }
+    batchMode = 0;
+    flushPageCache();
+    syncTimers();
+    timer.lazy = 0;
+}
+
+void SCORPION5_20::runBatched(uint32_t start, int32_t cycles, int32_t& steps)
+{
+    TSCORPION5_20& d = *parent;
+    constexpr int32_t kStepLimit = 3999999;
+    const auto want = static_cast<uint32_t>(std::max(cycles, 0));
+    enterBatch();
+    while (d.Total_cycles - start < want && steps <= kStepLimit) {
+        if (stopReason == 5) {
+            leaveBatch();
+            stopReason = 0;
+            d.hard_reset();
+            enterBatch();
+        }
+        const uint32_t window = quietWindow();
+        if (window == 0) {
+            execute();
+            ++steps;
+            ++fullSteps;
+            continue;
+        }
+        batchBudget = window;
+        pendingCycles = 0;
+        uint64_t total = d.Total_cycles;
+        auto st = static_cast<uint32_t>(steps);
+        const uint32_t before = st;
+        uint32_t last = 0;
+        const bool ended = runBatch(total, want - (d.Total_cycles - start), st, total, 0xFFFFFFFF, last);
+        steps = static_cast<int32_t>(std::min<uint32_t>(st, INT32_MAX));
+        quietSteps += st - before;
+        // The cycles no device access handed over yet: the devices count them now.
+        if (pendingCycles) {
+            const uint32_t p = pendingCycles;
+            pendingCycles = 0;
+            timer.pending += p;
+            onPendingCycles(p);
+        }
+        if (!ended) {
+            ++reasons[kEndedOtherwise];
+            continue;
+        }
+        ++reasons[stopFlag ? kEndedByAccess : kWindowUsed];
+        // The window's last instruction: the modules and every device see its cycles.
+        clockPeripherals(last);
+        if (frameAcc >= kFrameCycles) {
+            frameAcc -= kFrameCycles;
+            if (reels.active)
+                settleReels();
+        }
+        clockDevices(last);
+        d.Total_cycles += last;
+    }
+    leaveBatch();
+    speedLog();
+}
+
+void SCORPION5_20::speedLog()
+{
+    static const bool on = vorn::environmentSet("TAMB_SC5_SPEEDLOG");
+    if (!on || !parent || parent->Total_cycles - speedLogAt < kClock)
+        return;
+    speedLogAt = parent->Total_cycles;
+    std::fprintf(stderr, "[speed5 %.2f] quiet %llu full %llu |",
+                 static_cast<double>(parent->runCycles) / kClock, static_cast<unsigned long long>(quietSteps),
+                 static_cast<unsigned long long>(fullSteps));
+    for (int i = 0; i < kReasons; ++i)
+        if (reasons[static_cast<size_t>(i)])
+            std::fprintf(stderr, " %d:%llu", i,
+                         static_cast<unsigned long long>(reasons[static_cast<size_t>(i)]));
+    std::fprintf(stderr, "\n");
+    quietSteps = fullSteps = 0;
+    reasons = {};
 }
 
 void SCORPION5_20::tickSerial(int32_t n)

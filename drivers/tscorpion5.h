@@ -118,6 +118,31 @@ public:
     // Gives the ccTalk line's waiting reply byte and the responder's bytes to their DUART channels.
     void feedSerial();
 
+    // Runs the board until the driver's cycle count has advanced by `cycles` from `start` or the
+    // step counter passes its limit, instructions back to back inside quiet windows: spans in
+    // which no device can need the processor, clocked once at their end.
+    void runBatched(uint32_t start, int32_t cycles, int32_t& steps);
+    // The cycles the next window may run, 0 when the next step must clock every device; a zero
+    // is counted by its reason.
+    uint32_t quietWindow();
+    // The speed log's counters: instructions run inside windows, steps that clocked every
+    // device, and the reasons windows ended or could not open (indices as the log prints them).
+    static constexpr int kReasons = 24;
+    enum QuietReason : int {
+        kEndedByAccess = 0,
+        kWindowUsed = 1,
+        kStoppingOrStopped = 2,
+        kModulesBusy = 3,
+        kLampWord = 5,
+        kResponderReady = 6,
+        kReplyWaiting = 7,
+        kInterruptPending = 8,
+        kNotPositive = 9,
+        kEndedOtherwise = 20,
+    };
+    ZSTATE_NOT_SAVED uint64_t quietSteps = 0, fullSteps = 0;
+    ZSTATE_NOT_SAVED std::array<uint64_t, kReasons> reasons{};
+
     int32_t lastCoin = 0;
     ZSTATE_WIRED TSCORPION5_20* parent = nullptr;
     Z20BfmDotVfd vfd1, vfd2;
@@ -208,6 +233,11 @@ private:
     void rngRequest(uint8_t byte);
     void rngFeed();
     void tickSerial(int32_t cycles);
+    void enterBatch();
+    void leaveBatch();
+    bool interruptWanted() const;
+    void speedLog();
+    ZSTATE_NOT_SAVED uint32_t speedLogAt = 0;
     uint32_t now() const;
 
     ZSTATE_NOT_SAVED mutable std::unique_ptr<Z20Ymz280b> ownYmz;

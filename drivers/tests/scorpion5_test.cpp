@@ -141,6 +141,47 @@ TEST(Scorpion5Program, RunsFromOddEvenRomsThroughTheBoard)
     EXPECT_EQ(px[4 * 640], 0xFF000000u);
 }
 
+// The same program run in quiet windows and in single steps, slice by slice: the interrupts
+// fall in the same slices and the machine ends in the same state.
+TEST(Scorpion5Program, QuietWindowsRunAsSingleStepsDo)
+{
+    Machine single, batched;
+    if (!loadProgram(single) || !loadProgram(batched)) {
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+        FAIL() << "scorpion5prog.bin was not built";
+    }
+    constexpr uint32_t kSlice = 20000;
+    constexpr uint64_t kCycles = uint64_t{SCORPION5_20::kClock} * 10; // ten machine seconds
+    std::vector<uint32_t> ticksSingle, ticksBatched;
+    int32_t steps = 0;
+    while (single.d->runCycles < kCycles) {
+        const uint32_t start = single.d->Total_cycles;
+        while (single.d->Total_cycles - start < kSlice)
+            single.d->step();
+        ticksSingle.push_back(ram32(single.b(), 0));
+        steps = 0;
+        batched.b().runBatched(batched.d->Total_cycles, kSlice, steps);
+        ticksBatched.push_back(ram32(batched.b(), 0));
+    }
+    SCORPION5_20& a = single.b();
+    SCORPION5_20& b = batched.b();
+    EXPECT_EQ(ticksBatched, ticksSingle);
+    EXPECT_EQ(batched.d->runCycles, single.d->runCycles);
+    EXPECT_EQ(batched.d->Total_cycles, single.d->Total_cycles);
+    EXPECT_EQ(b.ram, a.ram);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(b.m68k_cpu.dr[i], a.m68k_cpu.dr[i]) << "D" << i;
+        EXPECT_EQ(b.m68k_cpu.ar[i], a.m68k_cpu.ar[i]) << "A" << i;
+    }
+    EXPECT_EQ(b.m68k_cpu.pc, a.m68k_cpu.pc);
+    EXPECT_EQ(b.interrupts, a.interrupts);
+    EXPECT_EQ(b.led.segOn, a.led.segOn);
+    EXPECT_EQ(b.videoQueue.notified, a.videoQueue.notified);
+    EXPECT_EQ(b.strobe, a.strobe);
+    EXPECT_GT(ram32(a, 0), 9000u) << "ten seconds of ticks";
+    EXPECT_GT(b.quietSteps, b.fullSteps) << "most instructions ran inside windows";
+}
+
 TEST(Scorpion5Program, StarvedWatchdogResetsAndRamSurvivesAReload)
 {
     Machine m;

@@ -3,6 +3,7 @@
 // video chips' frames, the clock's time, the EEPROM files and the status lines into the machine.
 #include "machine/loader/branches.h"
 
+#include "base/diagswitch.h"
 #include "drivers/tscorpion5.h"
 #include "layout/layout.h"
 #include "machine/host/machinehost.h"
@@ -107,7 +108,13 @@ bool loadScorpion5(LoadContext& load)
     BoardWiring w;
     w.run.clockRate = static_cast<int32_t>(TSCORPION5_20::kClock);
     w.run.step = [d] { d->step(); };
-    w.run.batch = batchOf(host, [d] { d->step(); });
+    // Quiet windows unless the single steps are asked for (they behave the same, slower).
+    if (vorn::environmentSet("TAMB_SC5_NOQUIET"))
+        w.run.batch = batchOf(host, [d] { d->step(); });
+    else
+        w.run.batch = [d](uint32_t start, int32_t cycles, int32_t& steps) {
+            d->board.runBatched(start, cycles, steps);
+        };
     w.run.sliceStart = [d, dips](int32_t) {
         d->board.dip1 = dips[0];
         d->board.dip2 = dips[1];

@@ -1,8 +1,9 @@
 | SCORPION5 board test program (ColdFire 5206e). Sets the module base and the chip selects the
 | way the board wires them (ROM on CS0, the first DUART on CS1, RAM and I/O on CS2, video memory
 | on CS3), lights lamps, raises an auxiliary output, draws a red block with the first video chip,
-| makes one 16-bit read of CS1 (a bus error the board records), then counts loops and the tick
-| interrupts, reading the strobe and clearing the tick and the chip's vertical blank.
+| makes one 16-bit read of CS1 (a bus error the board records), then counts loops (reading the
+| switches every 64th) and the tick interrupts, reading the strobe and clearing the tick and the
+| chip's vertical blank.
         .equ    MBAR, 0x10000000
         .equ    RAM, 0x02000000
         .equ    IO1, 0x02010000
@@ -87,6 +88,8 @@ start:  move.l  #MBAR+1,%d0
 loop:   move.l  LOOPS,%d0
         addq.l  #1,%d0
         move.l  %d0,LOOPS
+        andi.l  #0x3F,%d0
+        bne.s   loop                    | the switches every 64th pass: RAM alone in between
         move.b  (%a3),%d0
         move.b  %d0,SW0
         bra.s   loop

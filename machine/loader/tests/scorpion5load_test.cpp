@@ -3,6 +3,7 @@
 // machine's calling interface.
 #include "machine/loader/tests/loaderfixture.h"
 
+#include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tscorpion5.h"
 #include "machine/loader/branches.h"
@@ -62,8 +63,12 @@ TEST(Scorpion5Load, GameLoadsRunsDrawsAndKeepsItsFiles)
     struct Case {
         const char* system;
         bool adder5;
+        bool singleSteps; // TAMB_SC5_NOQUIET: no quiet windows, the same machine
     };
-    for (const Case& c : {Case{"SCORPION5", false}, Case{"ADDER5", true}}) {
+    for (const Case& c :
+         {Case{"SCORPION5", false, false}, Case{"ADDER5", true, false}, Case{"ADDER5", true, true}}) {
+        SCOPED_TRACE(std::string(c.system) + (c.singleSteps ? ", single steps" : ""));
+        testsupport::ScopedEnv noQuiet("TAMB_SC5_NOQUIET", c.singleSteps ? "1" : nullptr);
         Scorpion5Game game(c.system, {{56, 1}, {95, 3}});
         REQUIRE_SC5_GAME(game);
         Machine m;
@@ -90,13 +95,17 @@ TEST(Scorpion5Load, GameLoadsRunsDrawsAndKeepsItsFiles)
         EXPECT_EQ(d->board.lamps.lamp[0].state, 1);
         EXPECT_EQ(d->board.lamps.lamp[1].state, 0);
         EXPECT_EQ(d->board.busErrors, 1u);
+        if (c.singleSteps)
+            EXPECT_EQ(d->board.quietSteps, 0u);
+        else
+            EXPECT_GT(d->board.quietSteps, 0u);
         // The register line and the board's status line, as the program leaves them.
         EXPECT_EQ(h.statusLine(),
-                  "PC=0004FC  D0=00000DFF D1=00000000 D2=00000000 D3=00000000 D4=00000000 D5=00000000 "
+                  "PC=000500  D0=00000018 D1=00000000 D2=00000000 D3=00000000 D4=00000000 D5=00000000 "
                   "D6=00000000 D7=00000000\nA0=10000000 A1=02030000 A2=03000000 A3=02020000 A4=02010000 "
-                  "A5=01000000 A6=00000000 A7=02008000  -N--- S- I0 L0");
+                  "A5=01000000 A6=00000000 A7=02008000  ----- S- I0 L0");
         EXPECT_EQ(h.board.status.debug(),
-                  "t=0.01s PC=000004FC | busErr=1 (last R16 cs1 01000000 pc 000004E6) unmapped=0 stop=0 | "
+                  "t=0.01s PC=00000500 | busErr=1 (last R16 cs1 01000000 pc 000004E6) unmapped=0 stop=0 | "
                   "strobe=12 imr=3FEE | ygv en 1/0 frames=2 | led chg=6 alpha chg=0 | ymz plays=0");
         // The portrait frame of the red block: VRAM rows 0-3 become frame columns 0-3 of the
         // bottom rows.
