@@ -6,6 +6,7 @@
 #include "base/diagswitch.h"
 #include "drivers/tscorpion5.h"
 #include "layout/layout.h"
+#include "layout/rectags.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
@@ -53,6 +54,18 @@ bool loadScorpion5(LoadContext& load)
     for (int i = 0; i < 4; ++i)
         b.ygvSize[static_cast<size_t>(i)] =
             Z20Ygv::clampSize(tagArray(157, i, b.ygvSize[static_cast<size_t>(i)]));
+    // The video board's screens are the layout's screens 0 and 1: their headers give the chips'
+    // sizes (a later header of the same screen wins).
+    if (d->adder5 && layout) {
+        for (const tamb::LayoutRecord& r : layout->records) {
+            tamb::ScreenHeader h;
+            if (r.type != tamb::kScreenHeaderType || !r.toScreenHeader(h) || h.number < 0 || h.number > 1)
+                continue;
+            const auto at = static_cast<size_t>(2 * h.number);
+            b.ygvSize[at] = Z20Ygv::clampSize(h.width);
+            b.ygvSize[at + 1] = Z20Ygv::clampSize(h.height);
+        }
+    }
     b.protocol = load.game.protocol;
     b.coinTable = tag(93, b.coinTable);
     if (layout) {

@@ -8,7 +8,12 @@
 #include "drivers/tscorpion5.h"
 #include "machine/loader/branches.h"
 
+#include "layout/rectags.h"
+
 #include <gtest/gtest.h>
+
+#include <string_view>
+#include <tuple>
 
 using namespace loadertest;
 
@@ -134,5 +139,39 @@ TEST(Scorpion5Load, GameLoadsRunsDrawsAndKeepsItsFiles)
         const std::string eep = readBytes(game.dir.file("five.eep"));
         ASSERT_EQ(eep.size(), 512u);
         EXPECT_EQ(eep[9], '\x66');
+    }
+}
+
+// ADDER5's screens are the layout's screens 0 and 1: their headers size the video chips, a later
+// header of the same screen winning; a SCORPION5 game keeps its tag sizes.
+TEST(Scorpion5Load, ScreenHeadersSizeTheVideoChipsOfAnAdder5)
+{
+    for (const char* system : {"ADDER5", "SCORPION5"}) {
+        SCOPED_TRACE(system);
+        Scorpion5Game game(system, {});
+        REQUIRE_SC5_GAME(game);
+        tamb::Layout l;
+        l.makeBlank(800, 600, 0x101010);
+        l.setHeaderInts(157, {640, 480, 640, 480});
+        for (const auto& [screen, width, height] :
+             {std::tuple{1, 320, 200}, std::tuple{1, 400, 300}, std::tuple{3, 100, 100}}) {
+            tamb::ScreenHeader s;
+            s.number = screen;
+            s.width = width;
+            s.height = height;
+            l.records.push_back(tamb::LayoutRecord::fromScreenHeader(s));
+        }
+        l.rebuild();
+        const std::string tpl = game.dir.file("template.kpw");
+        tamb::writeContainerTemplate(tpl, false);
+        tamb::exportContainer(l.encode(), tpl, game.dir.file("five.kpw"));
+        Machine m;
+        testing::internal::CaptureStderr();
+        const bool ok = loadGame(*m.host, game.gam());
+        const std::string out = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << m.host->lastLoadError();
+        const char* expected =
+            std::string_view(system) == "ADDER5" ? "YGV 640x480 / 400x300\n" : "YGV 640x480 / 640x480\n";
+        EXPECT_NE(out.find(expected), std::string::npos) << out;
     }
 }
