@@ -6,9 +6,8 @@
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tscorpion5.h"
-#include "machine/loader/branches.h"
-
 #include "layout/rectags.h"
+#include "machine/loader/branches.h"
 
 #include <gtest/gtest.h>
 
