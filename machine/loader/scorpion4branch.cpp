@@ -12,10 +12,13 @@
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
+#include "machine/loader/machineclock.h"
 #include "machine/loader/romhelpers.h"
 #include "sound/core/cabineteffects.h"
+#include "sound/core/sample.h"
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -98,6 +101,32 @@ bool loadScorpion4(LoadContext& load)
         if (host.linkSendHook)
             host.linkSendHook(kind, byte, baud, port);
     };
+    // The clock runs on machine time from the moment of loading, with its milliseconds.
+    const int64_t start = machineClockSeconds();
+    b.i2c.timeSource = [d, start] {
+        const uint64_t ms = d->runCycles / (SCORPION4::kClock / 1000);
+        const auto t = static_cast<std::time_t>(start + static_cast<int64_t>(ms / 1000));
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        Z20Scorpion4I2C::Time out;
+        out.millisecond = static_cast<int>(ms % 1000);
+        out.second = tm.tm_sec;
+        out.minute = tm.tm_min;
+        out.hour = tm.tm_hour;
+        out.day = tm.tm_mday;
+        out.month = tm.tm_mon + 1;
+        out.year = tm.tm_year + 1900;
+        out.weekday = tm.tm_wday;
+        return out;
+    };
+    // The Sound files are the YMZ280B's sample memory.
+    if (!load.game.soundRomFiles.empty()) {
+        if (Sample* engine = host.sampleEngine()) {
+            loadYmz280bSamples(engine->ymz, load.game.soundRomFiles, layout ? tamb::tagValue(*layout, 162, 0) : 0);
+            if (host.globals.flags[0])
+                *host.globals.flags[0] = 1;
+        }
+    }
     b.fx = host.cabinetEffects();
     b.z20hopper.fx = b.fx;
     const std::uint8_t* dips = loadDipBanks(load);

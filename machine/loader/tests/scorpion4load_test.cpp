@@ -138,6 +138,52 @@ TEST(Scorpion4Load, BadVideoRomsLeaveTheGameWithoutTheAdder4)
     EXPECT_EQ(d->board.adder4Acc, 0);
 }
 
+// The layout's ccTalk tags set the interface up; the Italian cabinet's acceptor takes the host's
+// coins by value; the clock follows machine time; the link's status line.
+TEST(Scorpion4Load, TheCcTalkInterfaceTheClockAndTheLinkFromTheGame)
+{
+    Sc4Game game({{94, 2}, {97, 0}, {98, 5}, {95, 6}, {49, 2}, {74, 2}, {117, 2}}, false, false);
+    ASSERT_TRUE(game.ready);
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string log;
+    TSCORPION4* d = loadCapturing(h, game, log);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
+    const Z20Scorpion4CcTalk& cc = d->board.cc;
+    EXPECT_NE(log.find("  ccTalk coin acceptor at 2 (Italian cabinet)"), std::string::npos) << log;
+    EXPECT_EQ(cc.hopper1Setting, 3) << "tag 94 + 1";
+    EXPECT_EQ(cc.hopper2Setting, 1) << "tag 97 + 1";
+    EXPECT_EQ(cc.noteSettingA, 5);
+    EXPECT_EQ(cc.encryption, 6);
+    ASSERT_NE(cc.coin, nullptr);
+    EXPECT_EQ(cc.echoHold, Z20Scorpion4CcTalk::kEchoHoldWithCoin);
+    EXPECT_EQ(d->board.z20RngType, 2);
+    EXPECT_EQ(h.ccTalkBus, &d->board.cc.bus);
+
+    // Coins: the acceptor takes 50, 100 and 200 as its coins 3, 2 and 1 once it takes coins.
+    ASSERT_TRUE(h.board.inputs.coinInsert);
+    EXPECT_FALSE(h.board.inputs.coinInsert(9)) << "the acceptor takes no coin yet";
+    cc.coin->r.inhibitMask = 0x7;
+    EXPECT_TRUE(h.board.inputs.coinInsert(9));
+    EXPECT_EQ(cc.coin->r.evPending[1], 3);
+    EXPECT_FALSE(h.board.inputs.coinInsert(7)) << "10 has no place in the table";
+
+    // The clock: machine time from the load on, to the millisecond.
+    auto seconds = [](const Z20Scorpion4I2C::Time& t) { return t.hour * 3600 + t.minute * 60 + t.second; };
+    const Z20Scorpion4I2C::Time t0 = d->board.i2c.now();
+    const uint64_t c0 = d->runCycles;
+    for (int i = 0; i < 50; ++i)
+        h.runSlice(SCORPION4::kClock / 10);
+    const Z20Scorpion4I2C::Time t1 = d->board.i2c.now();
+    const auto ms = [](uint64_t cycles) { return static_cast<int>(cycles / (SCORPION4::kClock / 1000)); };
+    EXPECT_GE(d->runCycles - c0, uint64_t{SCORPION4::kClock} * 4);
+    EXPECT_EQ((seconds(t1) - seconds(t0) + 86400) % 86400, ms(d->runCycles) / 1000 - ms(c0) / 1000);
+    EXPECT_EQ(t1.millisecond, ms(d->runCycles) % 1000);
+
+    ASSERT_TRUE(h.board.link.status);
+    EXPECT_EQ(h.board.link.status().rfind("position 2: sent ", 0), 0u) << h.board.link.status();
+}
+
 #endif
 
 } // namespace
