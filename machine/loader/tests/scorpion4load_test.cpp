@@ -1,12 +1,19 @@
 // The SCORPION4 branch: a game made here (the board's own 68000 program in its two ROM sockets,
 // the Adder4's program as VIDROM, the display board's as SLAVEROM, a layout with the board's tags)
-// loads through loadGame and runs; its companion files load and save.
+// loads through loadGame and runs; its companion files load and save; two of them talk over the
+// machine link from two threads.
 #include "loaderfixture.h"
 
 #include "drivers/tscorpion4.h"
+#include "machine/host/linkbus.h"
+#include "machine/host/machinecontext.h"
 #include "machine/loader/branches.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace loadertest;
 
@@ -182,6 +189,59 @@ TEST(Scorpion4Load, TheCcTalkInterfaceTheClockAndTheLinkFromTheGame)
 
     ASSERT_TRUE(h.board.link.status);
     EXPECT_EQ(h.board.link.status().rfind("position 2: sent ", 0), 0u) << h.board.link.status();
+}
+
+// Two linked machines, each on a thread of its own on the machine link: position 1 (the hub)
+// sends on DUART 2 A to position 2, which answers on DUART 2 B; each hears the other's bytes on
+// DUART 2 A, taken on its own thread between its slices.
+TEST(Scorpion4Load, TwoLinkedMachinesOnTwoThreads)
+{
+    Sc4Game hubGame({{117, 1}}, false, false), slaveGame({{117, 2}}, false, false);
+    ASSERT_TRUE(hubGame.ready && slaveGame.ready);
+    MachineContext hub, slave;
+    for (auto [ctx, game] : {std::pair{&hub, &hubGame}, std::pair{&slave, &slaveGame}}) {
+        testing::internal::CaptureStderr();
+        const bool ok = loadGame(ctx->host(), game->gam());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << ctx->host().lastLoadError();
+    }
+    LinkBus bus{std::make_unique<StarTopology>()};
+    const int hubPort = bus.attach(&hub, true), slavePort = bus.attach(&slave, false);
+    bus.goOnline(hubPort);
+    bus.goOnline(slavePort);
+    auto board = [](MachineContext& c) -> SCORPION4& {
+        return dynamic_cast<TSCORPION4*>(c.host().driver())->board;
+    };
+    for (MachineContext* c : {&hub, &slave}) {
+        Z20Duart68681& d2 = board(*c).duart2;
+        d2.writeRegister(1, 0xBB);
+        d2.writeRegister(2, 0x05);
+        d2.writeRegister(9, 0xBB);
+        d2.writeRegister(10, 0x05);
+    }
+    // Each machine's thread: its slices, its sends, and the deliveries of the bytes meant for it.
+    auto play = [&bus, &board](MachineContext& c, int port, int channel, uint8_t first,
+                               std::vector<uint8_t>& heard) {
+        SCORPION4& b = board(c);
+        for (int slice = 0; slice < 40; ++slice) {
+            if (slice < 8)
+                b.duart2.transmit[static_cast<size_t>(channel)](static_cast<uint8_t>(first + slice));
+            c.host().runSlice(SCORPION4::kClock / 100);
+            bus.deliver(port);
+            while (b.duart2.readRegister(1) & 1)
+                heard.push_back(b.duart2.readRegister(3));
+        }
+    };
+    std::vector<uint8_t> hubHeard, slaveHeard;
+    std::thread other([&] { play(slave, slavePort, 1, 0x40, slaveHeard); });
+    play(hub, hubPort, 0, 0x10, hubHeard);
+    other.join();
+    EXPECT_EQ(board(hub).linkSent, 8u);
+    EXPECT_EQ(board(slave).linkSent, 8u);
+    EXPECT_EQ(board(slave).linkTaken, 8u);
+    EXPECT_EQ(board(hub).linkTaken, 8u);
+    EXPECT_EQ(slaveHeard, (std::vector<uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
+    EXPECT_EQ(hubHeard, (std::vector<uint8_t>{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47}));
 }
 
 #endif
