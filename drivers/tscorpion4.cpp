@@ -6,6 +6,7 @@
 #include "drivers/firstgenrun.h"
 #include "sound/core/cabineteffects.h"
 #include "sound/core/sample.h"
+#include "sound/core/soundmanager.h"
 #include "sound/core/z20ymz280b.h"
 
 #include <algorithm>
@@ -185,6 +186,8 @@ void SCORPION4::reset()
     z20HopperAcc = 0;
     z20cled.clear();
     resetDatapak();
+    for (auto& e : *noteSoundEnded)
+        e.store(0);
     z20Watchdog = 0;
     z20MuxTimer = 0;
     z20lamps.reset(true);
@@ -276,6 +279,12 @@ uint32_t SCORPION4::step()
         while (adder4Acc > 0)
             adder4Acc -= int64_t{adder4->step()} * kClock;
     }
+    if ((*noteSoundEnded)[0].exchange(0)) {
+        z20T49Flag = 1;
+        z20T49Timer = kNoteShow;
+    }
+    if ((*noteSoundEnded)[1].exchange(0))
+        z20T49Flag = 0;
     if (z20T49Timer > 0) {
         z20T49Timer -= static_cast<int32_t>(n);
         if (z20T49Timer <= 0) {
@@ -390,13 +399,24 @@ void SCORPION4::writeNotePort(uint8_t v)
 {
     if (v == z20T49Last)
         return;
-    // The stack and reject sounds carry no end report on this sound engine, so the validator
-    // takes the silent path: the stack raises the flag after 500 ms, a reject clears it at once.
-    if ((z20T49Last & 0x08) && !(v & 0x08)) {
+    // A sound that plays reports its end from the audio side; without one the validator takes
+    // the silent path: the stack raises the flag after 500 ms, a reject clears it at once.
+    const bool sounds = fx && fx->sm && fx->groupActive(Z20CabinetEffects::kCoinsNotes);
+    auto playWithEnd = [&](int sample, int which) {
+        if (!sounds)
+            return false;
+        std::weak_ptr<std::array<std::atomic<uint8_t>, 2>> ended = noteSoundEnded;
+        return fx->sm->playSample(sample, [ended, which]() -> Z20SoundManager::SampleData* {
+            if (auto e = ended.lock())
+                (*e)[static_cast<size_t>(which)].store(1);
+            return nullptr;
+        });
+    };
+    if ((z20T49Last & 0x08) && !(v & 0x08) && !playWithEnd(kNoteStackSample, 0)) {
         z20T49Flag = 0;
         z20T49Timer = kNoteStack;
     }
-    if ((z20T49Last & 0x10) && !(v & 0x10))
+    if ((z20T49Last & 0x10) && !(v & 0x10) && !playWithEnd(kNoteRejectSample, 1))
         z20T49Flag = 0;
     z20T49Last = v;
 }

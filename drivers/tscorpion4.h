@@ -26,6 +26,7 @@
 #include "drivers/bfmdm01.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     static constexpr int32_t kReelCycles = 50000;
     static constexpr int32_t kNoteShow = 1667000;  // 100 ms
     static constexpr int32_t kNoteStack = 8335000; // 500 ms
+    static constexpr int kNoteStackSample = 26;    // "NoteInStack.wav"
+    static constexpr int kNoteRejectSample = 30;   // "NoteInReject.wav"
     static constexpr int32_t kDatapakGap = 416750; // 25 ms
     // The ccTalk validator's acceptance word shows on these 16 lamps.
     static constexpr int kNoteLamps = 528;
@@ -148,6 +151,10 @@ public:
     int32_t z20Tag49 = 0;
     uint8_t z20T49Last = 0, z20T49Latch = 0, z20T49Flag = 0, z20T49Bits = 0;
     int32_t z20T49Timer = 0;
+    // The stack (0) and reject (1) sounds' ends, reported from the audio side and applied by the
+    // next step; shared so that a sound outliving the board reports into nothing.
+    ZSTATE_NOT_SAVED std::shared_ptr<std::array<std::atomic<uint8_t>, 2>> noteSoundEnded =
+        std::make_shared<std::array<std::atomic<uint8_t>, 2>>();
     int32_t z20Tag61 = 0;
     // The game's datapak protocol (1: its replies reach the serial module) and whether its
     // layout turns the serial module's datapak off.

@@ -804,3 +804,29 @@ TEST(Scorpion4Serial, TheItalianAcceptorTheValidatorsLampsAndTheDatapak)
     b.uartTx(b.uartTxCtx, 0x12);
     EXPECT_EQ(b.datapak.count, 0);
 }
+
+// The note validator's sounds report their ends from the audio side: the next step applies the
+// report, and a reset drops one still waiting.
+TEST(Scorpion4Board, NoteSoundEndsApplyAtTheNextStepAndAResetDropsThem)
+{
+    Bare m;
+    SCORPION4& b = m.b();
+    b.z20Tag49 = 1;
+    (*b.noteSoundEnded)[0] = 1;
+    b.step();
+    EXPECT_EQ(b.z20T49Flag, 1) << "the stack sound ended: the note shows";
+    EXPECT_GT(b.z20T49Timer, SCORPION4::kNoteShow - 1000);
+    (*b.noteSoundEnded)[1] = 1;
+    b.step();
+    EXPECT_EQ(b.z20T49Flag, 0) << "the reject sound ended";
+    (*b.noteSoundEnded)[0] = 1;
+    m.d->hard_reset();
+    b.z20T49Flag = 0;
+    b.z20T49Timer = 0;
+    b.step();
+    EXPECT_EQ(b.z20T49Flag, 0) << "the report went with the reset";
+    // Without sounds the stack takes the silent path: the flag rises 500 ms later.
+    b.writeNotePort(0x08);
+    b.writeNotePort(0x00);
+    EXPECT_EQ(b.z20T49Timer, SCORPION4::kNoteStack);
+}
