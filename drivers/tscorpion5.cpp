@@ -167,34 +167,29 @@ void SCORPION5_20::ramWrite(uint32_t offset, int size, uint32_t value)
     }
 }
 
-uint8_t SCORPION5_20::busReadProgram8(uint32_t a, uint32_t cs)
+uint32_t SCORPION5_20::programRead(uint32_t a, uint32_t cs, int bytes)
 {
-    record(a, cs, 8, 'i');
+    record(a, cs, 8 * bytes, 'i');
     if (cs == 0)
-        return static_cast<uint8_t>(romRead(a & 0xFFFFFF, 1));
+        return romRead(a & 0xFFFFFF, bytes);
     handBack();
     busError();
-    return 0xFF;
+    return bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+}
+
+uint8_t SCORPION5_20::busReadProgram8(uint32_t a, uint32_t cs)
+{
+    return static_cast<uint8_t>(programRead(a, cs, 1));
 }
 
 uint16_t SCORPION5_20::busReadProgram16(uint32_t a, uint32_t cs)
 {
-    record(a, cs, 16, 'i');
-    if (cs == 0)
-        return static_cast<uint16_t>(romRead(a & 0xFFFFFF, 2));
-    handBack();
-    busError();
-    return 0xFFFF;
+    return static_cast<uint16_t>(programRead(a, cs, 2));
 }
 
 uint32_t SCORPION5_20::busReadProgram32(uint32_t a, uint32_t cs)
 {
-    record(a, cs, 32, 'i');
-    if (cs == 0)
-        return romRead(a & 0xFFFFFF, 4);
-    handBack();
-    busError();
-    return 0xFFFFFFFF;
+    return programRead(a, cs, 4);
 }
 
 uint16_t SCORPION5_20::busReadOpcode16(uint32_t a, uint32_t cs)

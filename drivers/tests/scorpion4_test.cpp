@@ -5,6 +5,7 @@
 
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "drivers/tests/duartfifo.h"
 #include "drivers/tests/testprogram.h"
 
 #include <gtest/gtest.h>
@@ -577,28 +578,6 @@ TEST(Scorpion4Program, Adder4DrawsASplitDoubledPictureAndTalksOverTheLink)
 
 namespace {
 
-// Takes what a DUART channel's FIFO holds, as the program reads it.
-std::vector<uint8_t> drainFifo(Z20Duart68681& duart, int ch)
-{
-    std::vector<uint8_t> out;
-    while (duart.readRegister(ch * 8 + 1) & 1)
-        out.push_back(duart.readRegister(ch * 8 + 3));
-    return out;
-}
-
-// The bytes waiting in a DUART channel's receive queue, taken out of it.
-std::vector<uint8_t> takeQueue(Z20Duart68681& duart, int ch)
-{
-    std::vector<uint8_t> out;
-    auto& s = duart.s;
-    for (int at = s.queueRd[static_cast<size_t>(ch)]; at != s.queueWr[static_cast<size_t>(ch)];
-         at = (at + 1) % Z20Duart68681::kQueue)
-        out.push_back(s.queue[static_cast<size_t>(ch * Z20Duart68681::kQueue + at)]);
-    s.queueRd[static_cast<size_t>(ch)] = s.queueWr[static_cast<size_t>(ch)];
-    s.flags &= ~(Z20Duart68681::kQueueA << ch);
-    return out;
-}
-
 // A board without a program: its step runs the instructions of an empty ROM (all 0xFF bytes
 // decode as line-F traps) while the devices are clocked.
 struct Bare {
@@ -615,6 +594,9 @@ struct Bare {
     }
     SCORPION4& b() { return d->board; }
 };
+
+using duarttest::drainFifo;
+using duarttest::takeQueue;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "drivers/tests/duartfifo.h"
 #include "drivers/tests/testprogram.h"
 #include "sound/core/z20ymz280b.h"
 
@@ -540,14 +541,7 @@ void clock(Machine& m, int steps, uint32_t n = 100)
     }
 }
 
-// Takes what a DUART channel's FIFO holds, as the program reads it.
-std::vector<uint8_t> drainFifo(Z20Duart68681& duart, int ch)
-{
-    std::vector<uint8_t> out;
-    while (duart.readRegister(ch * 8 + 1) & 1)
-        out.push_back(duart.readRegister(ch * 8 + 3));
-    return out;
-}
+using duarttest::drainFifo;
 
 } // namespace sc5test
 
@@ -651,13 +645,7 @@ TEST(Scorpion5Serial, TheResponderAndTheDatapak)
     std::vector<std::vector<uint8_t>> feeds;
     for (int i = 0; i < 6; ++i) {
         b.feedSerial();
-        std::vector<uint8_t> got;
-        const int rd = b.duart2.s.queueRd[1];
-        for (int at = rd; at != b.duart2.s.queueWr[1]; at = (at + 1) % Z20Duart68681::kQueue)
-            got.push_back(b.duart2.s.queue[static_cast<size_t>(Z20Duart68681::kQueue + at)]);
-        b.duart2.s.queueRd[1] = b.duart2.s.queueWr[1];
-        b.duart2.s.flags &= ~(Z20Duart68681::kQueueA << 1);
-        feeds.push_back(got);
+        feeds.push_back(duarttest::takeQueue(b.duart2, 1));
     }
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(feeds[static_cast<size_t>(i)].size(), 2u) << "feed " << i;
