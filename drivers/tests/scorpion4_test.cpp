@@ -7,6 +7,7 @@
 #include "base/testsupport/tools.h"
 #include "drivers/tests/duartfifo.h"
 #include "drivers/tests/testprogram.h"
+#include "sound/core/z20ymz280b.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(Scorpion4Program, CountsOneStrobeInterruptPerFifteenThousandCycles)
     r.store.matrix[0] = 0x05;
     r.store.matrix[8] = 0x02;
     r.b().dips[1] = 0xFF;
-    r.run(300000);
+    r.run(301000);
     const uint32_t count = r.ram32(kRam + 0x100);
     EXPECT_EQ(r.b().mux_int, 300000u / 15000u);
     EXPECT_GE(count + 1, r.b().mux_int) << "each strobe is taken once, through vector (PIVR & 0xF0) | 9";
@@ -102,22 +103,35 @@ TEST(Scorpion4Program, CountsOneStrobeInterruptPerFifteenThousandCycles)
     EXPECT_EQ(r.b().z20lamps.onBits[0], 0xA5);
     EXPECT_GT(r.b().z20led.changes, 0u);
     EXPECT_EQ(r.b().adder4Acc, 0) << "no video board: its credit stays 0";
+    // The display line carried "HI" to both VFDs; the sound chip keyed a sample on; reel 0 moved
+    // and meter 0, driven for 18 strobes, counted once.
+    EXPECT_EQ(r.b().z20alpha.cells[0] & 0x3F, 'H' & 0x3F);
+    EXPECT_EQ(r.b().z20alpha.cells[1] & 0x3F, 'I' & 0x3F);
+    EXPECT_EQ(r.b().dotVfd.cursor, 2);
+    EXPECT_EQ(r.b().ymz().plays, 1u);
+    EXPECT_EQ(r.b().z20reels.r[0].pos, 47) << "24 two-coil patterns: a first half step, then whole steps";
+    EXPECT_EQ(r.b().z20meters.counted[0], 1u);
 }
 
 TEST(Scorpion4Program, WatchdogResetsTwoSecondsAfterTheLastIoWrite)
 {
     SC4_PROGRAM(r);
-    // The program's last I/O write arms the watchdog; nothing re-arms it afterwards.
+    // Every I/O write re-arms the watchdog; the program's last one is the meter's release in
+    // its 18th strobe.
     while (r.b().z20Watchdog == 0)
         r.d->step();
-    while (r.b().z20Watchdog == SCORPION4::kWatchdogCycles)
-        r.d->step();
-    const uint64_t armed = r.d->runCycles;
     // A key the game gave the hopper survives the board's own reset.
     r.b().cc.hopper1->r.desKey[0] ^= 0x5A;
     const uint8_t gameKey = r.b().cc.hopper1->r.desKey[0];
-    while (r.d->state != 5 && r.d->runCycles - armed < 40000000)
+    uint64_t armed = r.d->runCycles;
+    int32_t before = r.b().z20Watchdog;
+    while (r.d->state != 5 && r.d->runCycles - armed < 40000000) {
         r.d->step();
+        if (r.b().z20Watchdog > before)
+            armed = r.d->runCycles;
+        before = r.b().z20Watchdog;
+    }
+    EXPECT_EQ(r.ram32(kRam + 0x100) >= 18, true) << "the last write came after the 18th strobe";
     ASSERT_EQ(r.d->state, 5);
     EXPECT_GE(r.d->runCycles - armed + 32, uint64_t{SCORPION4::kWatchdogCycles});
     EXPECT_LE(r.d->runCycles - armed, uint64_t{SCORPION4::kWatchdogCycles} + 32);
@@ -425,12 +439,10 @@ TEST(Scorpion4Program, DisplayBoardTakesTheSerialLineAndSendsFrames)
     ASSERT_FALSE(dm.empty()) << "the build did not assemble dm01prog.bin";
     r.b().dm01.loadRomImages({dm});
     r.d->hard_reset();
-    r.b().writePortB(0x5000, 0x5000); // enable and clock high
-    r.run(50000);
-    sendDisplayByte(r.b(), 0xC3);
-    r.run(100000);
-    EXPECT_EQ(r.b().dm01.ram[0x30], 0xC3) << "the byte reached the display board's FIFO";
-    EXPECT_EQ(r.b().dm01.pushes, 1u);
+    // The program's "HI" on the display line goes to the board, not to the VFDs.
+    r.run(150000);
+    EXPECT_EQ(r.b().dm01.ram[0x30], 'I') << "the last byte reached the display board's FIFO";
+    EXPECT_EQ(r.b().dm01.pushes, 2u);
     EXPECT_EQ(r.b().dotVfd.cursor, 0) << "the dot VFD does not see bytes meant for the board";
     std::array<uint8_t, Z20BfmDm01::kFrameBytes> frame{};
     bool got = false;
@@ -440,7 +452,7 @@ TEST(Scorpion4Program, DisplayBoardTakesTheSerialLineAndSendsFrames)
         first = frame[0];
     }
     EXPECT_TRUE(got);
-    EXPECT_EQ(first, 0xC3);
+    EXPECT_EQ(first, 'I');
     EXPECT_EQ(r.b().adder4Acc, 0);
 }
 
