@@ -116,6 +116,11 @@ TEST(Scorpion5Program, RunsFromOddEvenRomsThroughTheBoard)
         EXPECT_EQ(b.lamps.lamp[static_cast<size_t>(lamp)].state, 1) << lamp;
     for (int lamp : {1, 3, 5, 7})
         EXPECT_EQ(b.lamps.lamp[static_cast<size_t>(lamp)].state, 0) << lamp;
+    // "HI" on the first VFD line reached the dot and alphanumeric VFDs; reel 0 stepped.
+    EXPECT_EQ(b.alpha.cells[0] & 0x3F, 'H' & 0x3F);
+    EXPECT_EQ(b.alpha.cells[1] & 0x3F, 'I' & 0x3F);
+    EXPECT_EQ(b.vfd1.cursor, 2);
+    EXPECT_EQ(b.reels.r[0].pos, 47) << "a first half step, then whole steps";
     // Auxiliary output 1 after its debounce.
     EXPECT_TRUE(b.led.segOn[257]);
     EXPECT_EQ(b.led.segLev[257], 255u);

@@ -105,12 +105,12 @@ TEST(Scorpion5Load, GameLoadsRunsDrawsAndKeepsItsFiles)
             EXPECT_GT(d->board.quietSteps, 0u);
         // The register line and the board's status line, as the program leaves them.
         EXPECT_EQ(h.statusLine(),
-                  "PC=000500  D0=00000018 D1=00000000 D2=00000000 D3=00000000 D4=00000000 D5=00000000 "
-                  "D6=00000000 D7=00000000\nA0=10000000 A1=02030000 A2=03000000 A3=02020000 A4=02010000 "
+                  "PC=00052E  D0=00000020 D1=FFFF0000 D2=FFFFFFFF D3=00000004 D4=00000000 D5=00000000 "
+                  "D6=00000000 D7=00000000\nA0=0000057E A1=02030000 A2=03000000 A3=02020000 A4=02010000 "
                   "A5=01000000 A6=00000000 A7=02008000  ----- S- I0 L0");
         EXPECT_EQ(h.board.status.debug(),
-                  "t=0.01s PC=00000500 | busErr=1 (last R16 cs1 01000000 pc 000004E6) unmapped=0 stop=0 | "
-                  "strobe=12 imr=3FEE | ygv en 1/0 frames=2 | led chg=6 alpha chg=0 | ymz plays=0");
+                  "t=0.01s PC=0000052E | busErr=1 (last R16 cs1 01000000 pc 00000528) unmapped=0 stop=0 | "
+                  "strobe=12 imr=3FEE | ygv en 1/0 frames=2 | led chg=6 alpha chg=2 | ymz plays=0");
         // The portrait frame of the red block: VRAM rows 0-3 become frame columns 0-3 of the
         // bottom rows.
         int screen = -1, w = 0, hgt = 0;
