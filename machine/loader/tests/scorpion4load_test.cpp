@@ -114,6 +114,15 @@ TEST(Scorpion4Load, GameWithVideoAndDisplayBoardsLoadsAndRuns)
     EXPECT_EQ(line.rfind("ymz plays=", 0), 0u) << line;
     EXPECT_NE(line.find(" | t49 type=1 "), std::string::npos) << line;
     EXPECT_NE(line.find(" | ad4 pc="), std::string::npos) << line;
+    // Both lines as the programs leave them.
+    EXPECT_EQ(line,
+              "ymz plays=1 master=255 pot=50 | led chg=8 mode=2 | alpha chg=0 | dm push=2 irq=0 bad=0 mis=0 "
+              "pc=4025 sw20=0 | t49 type=1 flag=0 timer=0 latch=00 last=00 bits=00 | ad4 pc=00051C frames=8 "
+              "sc4=0/0 latchR=73101 unmapped=0 transp=1 pa=EF crtc0E-17=6400 000000 000008 0000");
+    EXPECT_EQ(h.statusLine(),
+              "PC=000532  D0=00000009 D1=0000FFFF D2=0000FFFF D3=00004000 D4=00000000 D5=00000000 "
+              "D6=00000000 D7=00000000\nA0=00000548 A1=00000548 A2=00000000 A3=00000000 A4=00000000 "
+              "A5=00000000 A6=00000000 A7=00407FFA  ----- S- I4 L0");
 
     // Saving writes only the memories that changed.
     d->board.i2c.write(0xA8, 0xA8, 0x00);

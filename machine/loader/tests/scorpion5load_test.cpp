@@ -138,6 +138,27 @@ TEST(Scorpion5Load, GameLoadsRunsDrawsAndKeepsItsFiles)
         const std::string eep = readBytes(game.dir.file("five.eep"));
         ASSERT_EQ(eep.size(), 512u);
         EXPECT_EQ(eep[9], '\x66');
+        // A coin from the host: 50 is the acceptor's coin 2 once it takes coins; a second one
+        // within 400,000 cycles is not taken.
+        d->board.coin->r.inhibitMask = 0xFFFF;
+        ASSERT_TRUE(h.board.inputs.coinInsert);
+        EXPECT_TRUE(h.board.inputs.coinInsert(9));
+        EXPECT_EQ(d->board.coin->r.evPending[1], 2);
+        EXPECT_FALSE(h.board.inputs.coinInsert(9));
+        // The clock runs on machine time: a machine second later its seconds register moved by one.
+        auto rtcSeconds = [d] {
+            SCORPION5_20& b = d->board;
+            b.mbusWriteData(0xDE, 0xDE, 0x00);
+            b.mbusWriteData(0xDE, 0xDF, 0x30);
+            uint8_t bcd = 0;
+            b.mbusReadData(0xDE, 0xE0, bcd);
+            return (bcd >> 4) * 10 + (bcd & 15);
+        };
+        const uint64_t c0 = d->runCycles;
+        const int s0 = rtcSeconds();
+        while (d->runCycles / TSCORPION5_20::kClock == c0 / TSCORPION5_20::kClock)
+            h.runSlice(TSCORPION5_20::kClock / 100);
+        EXPECT_EQ(rtcSeconds(), (s0 + 1) % 60);
     }
 }
 
