@@ -5,6 +5,7 @@
 // chip's memory on chip select 3. The I2C devices (clock, watchdog, EEPROMs, RGB LEDs, volume)
 // hang on the core's own bus controller. The board never raises a bus error in the processor: it
 // counts and records the access. `TSCORPION5_20` is the driver; it holds the board by value.
+#include "base/boardwiring.h"
 #include "base/machineenv.h"
 #include "base/statemarks.h"
 #include "base/tsystem.h"
@@ -27,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -280,6 +282,25 @@ public:
     ZSTATE_NOT_SAVED std::string nvramBase;
     SCORPION5_20 board;
 };
+
+// What the loader reads from the game for the board: layout header tags, the video board's
+// screens and the game's settings.
+struct Scorpion5Options {
+    struct Screen {
+        int number = 0, width = 0, height = 0;
+    };
+    std::function<int(int tag, int fallback)> layoutTag;                 // empty: no layout
+    std::function<int(int tag, int index, int fallback)> layoutTagArray; // fallback when absent
+    std::vector<Screen> screens;                                         // the layout's screen headers
+    int32_t protocol = 0;
+    bool reelBounce = true;
+    // Single steps instead of quiet windows: the same machine, slower.
+    bool singleSteps = false;
+};
+
+// Builds the machine's wiring: the tags, the run, the displays, the reels, coins and notes, the
+// NVRAM and the status. The line for the load log is in the record's messages.
+BoardWiring configureScorpion5(TSCORPION5_20& driver, const Scorpion5Options& options);
 
 // Reads a NVRAM file into target: a file not longer than the target fills its start; a longer
 // one gives its last size bytes (and a line in problems); an absent or empty one zeroes the target
