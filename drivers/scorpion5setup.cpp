@@ -97,6 +97,21 @@ BoardWiring configureScorpion5(TSCORPION5_20& driver, const Scorpion5Options& op
             return -1;
         return a.cells[static_cast<size_t>(position)] & 0x3F;
     };
+    // Lamps 0x20-0x25, 0x30-0x35 and 0x40-0x45 light the six three-element components of the
+    // layout's reel windows.
+    w.displays.lampRoute = [](int lamp, int& component, int& element) {
+        if (lamp < 32 || lamp > 79 || (lamp & 15) > 5)
+            return false;
+        component = (lamp & 15) / 3 + (lamp / 16) * 2 - 4;
+        element = (lamp & 15) % 3;
+        return true;
+    };
+    // The cabinet's keys: the door key on bit 0 of the door byte, open while it reads 0.
+    w.inputs.keyLatch = &b.door;
+    w.inputs.keySwitch = [d](bool down) {
+        uint8_t& door = d->board.door;
+        door = static_cast<uint8_t>(down ? door & ~1u : door | 1u);
+    };
     w.reels.device = [d]() -> Z20Reels* { return &d->board.reels; };
     w.reels.position = [d](int n) {
         return n >= 0 && n < Z20Reels::kReels ? d->board.reels.r[static_cast<size_t>(n)].pos : 0;

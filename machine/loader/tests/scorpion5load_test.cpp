@@ -162,6 +162,42 @@ TEST(Scorpion5Load, GameLoadsRunsDrawsAndKeepsItsFiles)
     }
 }
 
+// The board's lamps that light reel-window components, and the door key on the door byte.
+TEST(Scorpion5Load, LampRoutesAndTheDoorKey)
+{
+    Scorpion5Game game("SCORPION5", {});
+    REQUIRE_SC5_GAME(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadGame(h, game.gam())) << h.lastLoadError();
+    testing::internal::GetCapturedStderr();
+    struct Route {
+        int lamp;
+        bool routed;
+        int component, element;
+    };
+    for (const Route& c : {Route{0x34, true, 3, 1}, Route{0x20, true, 0, 0}, Route{0x45, true, 5, 2},
+                           Route{0x26, false, 0, 0}, Route{0x1F, false, 0, 0}, Route{0x50, false, 0, 0}}) {
+        SCOPED_TRACE(c.lamp);
+        int component = -1, element = -1;
+        ASSERT_TRUE(h.board.displays.lampRoute);
+        EXPECT_EQ(h.board.displays.lampRoute(c.lamp, component, element), c.routed);
+        if (c.routed) {
+            EXPECT_EQ(component, c.component);
+            EXPECT_EQ(element, c.element);
+        }
+    }
+    auto* d = dynamic_cast<TSCORPION5_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.board.inputs.keyLatch, &d->board.door);
+    d->board.door = 0x01;
+    h.setCabinetKey(0, true);
+    EXPECT_EQ(d->board.door & 1, 0) << "key down clears bit 0";
+    h.setCabinetKey(0, false);
+    EXPECT_EQ(d->board.door & 1, 1);
+}
+
 // ADDER5's screens are the layout's screens 0 and 1: their headers size the video chips, a later
 // header of the same screen winning; a SCORPION5 game keeps its tag sizes.
 TEST(Scorpion5Load, ScreenHeadersSizeTheVideoChipsOfAnAdder5)
