@@ -122,7 +122,8 @@ bool loadScorpion4(LoadContext& load)
     // The Sound files are the YMZ280B's sample memory.
     if (!load.game.soundRomFiles.empty()) {
         if (Sample* engine = host.sampleEngine()) {
-            loadYmz280bSamples(engine->ymz, load.game.soundRomFiles, layout ? tamb::tagValue(*layout, 162, 0) : 0);
+            loadYmz280bSamples(engine->ymz, load.game.soundRomFiles,
+                               layout ? tamb::tagValue(*layout, 162, 0) : 0);
             if (host.globals.flags[0])
                 *host.globals.flags[0] = 1;
         }
@@ -147,6 +148,9 @@ bool loadScorpion4(LoadContext& load)
     load.loadCompanionFiles = [d](const std::string& base) { loadScorpion4Companions(*d, base); };
     load.saveCompanionFiles = [d](const std::string& base) { saveScorpion4Companions(*d, base); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
+    // Without the display board the dot VFD on the display line is the machine's dot display.
+    if (!b.dm01.loaded)
+        host.displays.dotRowHook[0] = [d](DotRowEntry& e) { return popDotVfdFrame(d->board.dotVfd, e); };
     initCoinMech(host, 12, 100, 100, 0);
     initNoteMech(host, 14, 70, 1);
     return true;

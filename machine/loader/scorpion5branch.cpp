@@ -103,5 +103,32 @@ bool loadScorpion5(LoadContext& load)
     };
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
+    // The dot VFDs' frames: the first line's display (the Betcom display for alpha type 1), then
+    // the second's.
+    if (b.alphaType == 1) {
+        auto read = std::make_shared<int32_t>(b.betcom.historyHead);
+        host.displays.dotRowHook[0] = [d, read](DotRowEntry& e) {
+            const Z20BetcomVfd& v = d->board.betcom;
+            if (*read == v.historyHead)
+                return false;
+            const Z20BetcomVfd::HistoryEntry& h = v.history[static_cast<size_t>(*read)];
+            *read = *read + 1 == Z20BetcomVfd::kHistory ? 0 : *read + 1;
+            e.value = h.brightness;
+            e.hasValue = true;
+            e.hasDots = h.changed != 0;
+            // The display's rows run from bit 7; the host's from bit 0.
+            for (size_t cell = 0; cell < h.cells.size(); ++cell)
+                for (size_t c = 0; c < h.cells[cell].size(); ++c) {
+                    uint8_t v8 = h.cells[cell][c], r = 0;
+                    for (int bit = 0; bit < 8; ++bit)
+                        r = static_cast<uint8_t>(r | ((v8 >> bit) & 1) << (7 - bit));
+                    e.dots[cell * 6 + c] = r;
+                }
+            return true;
+        };
+    } else {
+        host.displays.dotRowHook[0] = [d](DotRowEntry& e) { return popDotVfdFrame(d->board.vfd1, e); };
+    }
+    host.displays.dotRowHook[1] = [d](DotRowEntry& e) { return popDotVfdFrame(d->board.vfd2, e); };
     return true;
 }

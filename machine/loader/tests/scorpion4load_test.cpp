@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -195,6 +196,14 @@ TEST(Scorpion4Load, TheCcTalkInterfaceTheClockAndTheLinkFromTheGame)
     EXPECT_GE(d->runCycles - c0, uint64_t{SCORPION4::kClock} * 4);
     EXPECT_EQ((seconds(t1) - seconds(t0) + 86400) % 86400, ms(d->runCycles) / 1000 - ms(c0) / 1000);
     EXPECT_EQ(t1.millisecond, ms(d->runCycles) % 1000);
+
+    // Without the display board the program's "HI" shows on the machine's dot display.
+    int32_t value = 0;
+    std::array<uint8_t, 96> dots{};
+    bool hasValue = false, hasDots = false, sawText = false;
+    while (h.dotRow(0, value, dots.data(), hasValue, hasDots))
+        sawText = sawText || (hasDots && (dots[0] | dots[6]) != 0);
+    EXPECT_TRUE(sawText);
 
     ASSERT_TRUE(h.board.link.status);
     EXPECT_EQ(h.board.link.status().rfind("position 2: sent ", 0), 0u) << h.board.link.status();

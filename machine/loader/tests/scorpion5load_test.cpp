@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string_view>
 #include <tuple>
 
@@ -190,6 +191,16 @@ TEST(Scorpion5Load, LampRoutesAndTheDoorKey)
     }
     auto* d = dynamic_cast<TSCORPION5_20*>(h.driver());
     ASSERT_NE(d, nullptr);
+    // The program's "HI" reaches the machine's first dot display; the second shows nothing new.
+    h.runSlice(100000);
+    int32_t value = 0;
+    std::array<uint8_t, 96> dots{};
+    bool hasValue = false, hasDots = false, sawText = false;
+    while (h.dotRow(0, value, dots.data(), hasValue, hasDots))
+        if (hasDots && (dots[0] | dots[6]) != 0)
+            sawText = true;
+    EXPECT_TRUE(sawText);
+    EXPECT_TRUE(h.dotRow(1, value, dots.data(), hasValue, hasDots)) << "the second display's reset frame";
     EXPECT_EQ(h.board.inputs.keyLatch, &d->board.door);
     d->board.door = 0x01;
     h.setCabinetKey(0, true);
