@@ -70,6 +70,8 @@ enum class SampleEngineKind : int {
     Pluto5 = 38,
     Mmm = 23,
     Inder = 44,
+    Scorpion5 = 26,
+    Adder5 = 27,
 };
 // The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.

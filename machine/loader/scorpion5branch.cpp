@@ -65,8 +65,10 @@ bool loadScorpion5(LoadContext& load)
     host.ccTalkBus = &b.bus;
     host.noteValidator = b.note.get();
     host.setCcTalkDesMask(b.desBits);
+    Sample* const engine = bindSampleEngine(
+        host, load.entry.system, d->adder5 ? SampleEngineKind::Adder5 : SampleEngineKind::Scorpion5);
     if (!load.game.soundRomFiles.empty()) {
-        if (Sample* engine = host.sampleEngine()) {
+        if (engine) {
             loadYmz280bSamples(engine->ymz, load.game.soundRomFiles,
                                layout ? tamb::tagValue(*layout, 162, 0) : 0);
             if (host.globals.flags[0])
