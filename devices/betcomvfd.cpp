@@ -2,6 +2,8 @@
 
 #include "devices/alphafont.h"
 
+#include <cstddef>
+
 namespace {
 
 // The glyphs the display's own character ROM is known by, top row in bit 0 as in the shared
@@ -54,11 +56,12 @@ void Z20BetcomVfd::buildFont()
     for (int code = 0; code < 128; ++code) {
         const AlphaGlyph& g = asciiGlyph(code);
         for (int c = 0; c < kCellBytes; ++c)
-            font[static_cast<size_t>(code)][static_cast<size_t>(c)] = reverseBits(g[static_cast<size_t>(c)]);
+            font[static_cast<std::size_t>(code)][static_cast<std::size_t>(c)] =
+                reverseBits(g[static_cast<std::size_t>(c)]);
     }
     for (const KnownGlyph& k : kKnownGlyphs)
         for (int c = 0; c < kCellBytes; ++c)
-            font[k.code][static_cast<size_t>(c)] = reverseBits(k.columns[static_cast<size_t>(c)]);
+            font[k.code][static_cast<std::size_t>(c)] = reverseBits(k.columns[static_cast<std::size_t>(c)]);
 }
 
 void Z20BetcomVfd::reset()
@@ -86,7 +89,7 @@ bool Z20BetcomVfd::commit()
     const bool changed = scratch != shown;
     if (!changed && !forceCommit)
         return false;
-    HistoryEntry& e = history[static_cast<size_t>(historyHead)];
+    HistoryEntry& e = history[static_cast<std::size_t>(historyHead)];
     e.brightness = brightness;
     e.forced = forceCommit;
     e.changed = changed ? 1 : 0;
@@ -112,11 +115,11 @@ bool Z20BetcomVfd::writeByte(uint8_t b)
         const auto& glyph = font[b];
         if (b == 0x2C || b == 0x2E) {
             // Punctuation joins the character before it.
-            cells[static_cast<size_t>(cursor)][5] = glyph[5];
+            cells[static_cast<std::size_t>(cursor)][5] = glyph[5];
             return commit();
         }
         cursor = (cursor + 1) & 15;
-        auto& cell = cells[static_cast<size_t>(cursor)];
+        auto& cell = cells[static_cast<std::size_t>(cursor)];
         if (cell == glyph)
             return false;
         cell = glyph;

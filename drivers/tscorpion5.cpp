@@ -1429,7 +1429,7 @@ bool TSCORPION5_20::saveEeproms(const std::string& base, std::string* problem)
     return ok;
 }
 
-bool TSCORPION5_20::saveNvram(std::string* problem)
+bool TSCORPION5_20::saveNvramFiles(std::string* problem)
 {
     if (nvramBase.empty())
         return true;

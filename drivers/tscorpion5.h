@@ -273,7 +273,7 @@ public:
     // Writes each EEPROM image once it was written since loading; false when a write failed.
     bool saveEeproms(const std::string& base, std::string* problem = nullptr);
     // The EEPROMs and the RAM file beside the base loadNvram was given.
-    bool saveNvram(std::string* problem = nullptr);
+    bool saveNvramFiles(std::string* problem = nullptr);
     // Lines about what loading met (missing or oversized files).
     ZSTATE_NOT_SAVED std::vector<std::string> loadProblems;
 

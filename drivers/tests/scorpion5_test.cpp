@@ -207,7 +207,7 @@ TEST(Scorpion5Program, StarvedWatchdogResetsAndRamSurvivesAReload)
     EXPECT_EQ(m.b().i2c.watchdog, 0) << "the reset stops the watchdog";
     runCycles(m, 20000);
     EXPECT_EQ(ram32(m.b(), 12), 2u) << "the program started again";
-    ASSERT_TRUE(m.d->saveNvram());
+    ASSERT_TRUE(m.d->saveNvramFiles());
     // A fresh machine on the same files finds the RAM as it was left.
     Machine again;
     again.roms = m.roms;
@@ -970,14 +970,14 @@ TEST(Scorpion5Loading, RomPlacementAndNvramFiles)
 
     // The EEPROM file is written only once the EEPROM was.
     m.d->loadNvram(m.dir.file("g"));
-    ASSERT_TRUE(m.d->saveNvram());
+    ASSERT_TRUE(m.d->saveNvramFiles());
     EXPECT_TRUE(readBytes(m.dir.file("g.eep")).empty());
     EXPECT_EQ(readBytes(m.dir.file("g.ram")).size(), 65536u);
     m.b().i2c.rtcStatus = 2;
     m.b().mbusWriteData(0xAE, 0xAE, 0);
     m.b().mbusWriteData(0xAE, 0xAF, 5);
     m.b().mbusWriteData(0xAE, 0xB0, 0x5A);
-    ASSERT_TRUE(m.d->saveNvram());
+    ASSERT_TRUE(m.d->saveNvramFiles());
     const auto eep = readBytes(m.dir.file("g.eep"));
     ASSERT_EQ(eep.size(), 512u);
     EXPECT_EQ(eep[5], 0x5A);
