@@ -4,7 +4,9 @@
 #include "cpu/corestate.h"
 #include "machine/state/cctalk_generated.h"
 #include "machine/state/devices_generated.h"
+#include "machine/state/extras_generated.h"
 #include "machine/state/mpu5_generated.h"
+#include "machine/state/peripherals_generated.h"
 #include "machine/state/scorpion5state.h"
 #include "machine/state/tsystem_generated.h"
 
