@@ -333,7 +333,7 @@ void SCORPION5_20::configureCcTalk(int mode)
 bool SCORPION5_20::insertCoin(int c)
 {
     const auto t = static_cast<int32_t>(now());
-    if (static_cast<uint32_t>(t - lastCoin) <= static_cast<uint32_t>(kS5CoinGap))
+    if (static_cast<uint32_t>(t) - static_cast<uint32_t>(lastCoin) <= static_cast<uint32_t>(kS5CoinGap))
         return false;
     lastCoin = t;
     return coin->insertCoin(c);
