@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -237,15 +238,20 @@ TEST(Scorpion4Load, TwoLinkedMachinesOnTwoThreads)
         d2.writeRegister(9, 0xBB);
         d2.writeRegister(10, 0x05);
     }
-    // Each machine's thread: its slices, its sends, and the deliveries of the bytes meant for it.
+    // Each machine's thread: its sends, its slices and the deliveries of the bytes meant for it,
+    // until it heard the other's eight bytes (the threads may start far apart in time). The
+    // program's watchdog is kept off: the machines run for as long as the threads need.
     auto play = [&bus, &board](MachineContext& c, int port, int channel, uint8_t first,
                                std::vector<uint8_t>& heard) {
         SCORPION4& b = board(c);
-        for (int slice = 0; slice < 40; ++slice) {
-            if (slice < 8)
-                b.duart2.transmit[static_cast<size_t>(channel)](static_cast<uint8_t>(first + slice));
-            c.host().runSlice(SCORPION4::kClock / 100);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int ms = 0; heard.size() < 8 && std::chrono::steady_clock::now() < deadline; ++ms) {
+            if (ms < 8)
+                b.duart2.transmit[static_cast<size_t>(channel)](static_cast<uint8_t>(first + ms));
             bus.deliver(port);
+            // Slices shorter than a character time: the program's reads keep up with the line.
+            b.z20Watchdog = 0;
+            c.host().runSlice(SCORPION4::kClock / 1000);
             while (b.duart2.readRegister(1) & 1)
                 heard.push_back(b.duart2.readRegister(3));
         }
