@@ -245,7 +245,7 @@ TEST(Scorpion4Load, TwoLinkedMachinesOnTwoThreads)
                                std::vector<uint8_t>& heard) {
         SCORPION4& b = board(c);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int ms = 0; heard.size() < 8 && std::chrono::steady_clock::now() < deadline; ++ms) {
+        for (int ms = 0; (ms < 8 || heard.size() < 8) && std::chrono::steady_clock::now() < deadline; ++ms) {
             if (ms < 8)
                 b.duart2.transmit[static_cast<size_t>(channel)](static_cast<uint8_t>(first + ms));
             bus.deliver(port);
