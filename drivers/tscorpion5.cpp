@@ -473,46 +473,49 @@ void SCORPION5_20::busWrite8(uint32_t a, uint8_t v, uint32_t cs)
     }
 }
 
-void SCORPION5_20::busWrite16(uint32_t a, uint16_t v, uint32_t cs)
+void SCORPION5_20::wideWrite(uint32_t a, uint32_t v, uint32_t cs, int bytes)
 {
-    record(a, cs, 16, 'W');
-    vorn::busWatchWrite(0, 2, a, v, pc());
+    record(a, cs, 8 * bytes, 'W');
+    vorn::busWatchWrite(0, bytes, a, v, pc());
     const uint32_t off = offsetIn(a, cs);
     if (cs == 2 && off < kRamBytes) {
-        ramWrite(off, 2, v);
+        ramWrite(off, bytes, v);
         return;
     }
     handBack();
-    if (cs == 2 && off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x100)
-        ygv1.writeRegister16(off - kS5Ygv1Regs, v);
-    else if (cs == 2 && off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x100)
-        ygv2.writeRegister16(off - kS5Ygv2Regs, v);
-    else if (cs == 3)
-        selectedYgv().writeVram16(off, v, pc(), ygvSelect ? 1 : 0);
-    else if (cs != 8)
+    Z20Ygv* regs = nullptr;
+    uint32_t reg = 0;
+    if (cs == 2 && off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x100) {
+        regs = &ygv1;
+        reg = off - kS5Ygv1Regs;
+    } else if (cs == 2 && off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x100) {
+        regs = &ygv2;
+        reg = off - kS5Ygv2Regs;
+    }
+    if (regs) {
+        if (bytes == 2)
+            regs->writeRegister16(reg, static_cast<uint16_t>(v));
+        else
+            regs->writeRegister32(reg, v);
+    } else if (cs == 3) {
+        Z20Ygv& y = selectedYgv();
+        if (bytes == 2)
+            y.writeVram16(off, static_cast<uint16_t>(v), pc(), ygvSelect ? 1 : 0);
+        else if (y.writeVram32(off, v, pc()))
+            pushFrame(y);
+    } else if (cs != 8) {
         busError();
+    }
+}
+
+void SCORPION5_20::busWrite16(uint32_t a, uint16_t v, uint32_t cs)
+{
+    wideWrite(a, v, cs, 2);
 }
 
 void SCORPION5_20::busWrite32(uint32_t a, uint32_t v, uint32_t cs)
 {
-    record(a, cs, 32, 'W');
-    vorn::busWatchWrite(0, 4, a, v, pc());
-    const uint32_t off = offsetIn(a, cs);
-    if (cs == 2 && off < kRamBytes) {
-        ramWrite(off, 4, v);
-        return;
-    }
-    handBack();
-    if (cs == 2 && off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x100)
-        ygv1.writeRegister32(off - kS5Ygv1Regs, v);
-    else if (cs == 2 && off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x100)
-        ygv2.writeRegister32(off - kS5Ygv2Regs, v);
-    else if (cs == 3) {
-        Z20Ygv& y = selectedYgv();
-        if (y.writeVram32(off, v, pc()))
-            pushFrame(y);
-    } else if (cs != 8)
-        busError();
+    wideWrite(a, v, cs, 4);
 }
 
 uint8_t SCORPION5_20::peek8(uint32_t address)

@@ -223,6 +223,8 @@ private:
     uint8_t readDuart1(uint32_t offset, int bits);
     // The instruction fetches of every width: ROM alone, all ones and a bus error elsewhere.
     uint32_t programRead(uint32_t a, uint32_t cs, int bytes);
+    // The 16- and 32-bit data writes.
+    void wideWrite(uint32_t a, uint32_t v, uint32_t cs, int bytes);
     // The 16- and 32-bit data reads.
     uint32_t wideRead(uint32_t a, uint32_t cs, int bytes);
     void writeLampMask(int index, uint8_t value);
