@@ -270,6 +270,15 @@ void Z20Duart68681::receive(int ch, uint8_t byte)
     }
 }
 
+void Z20Duart68681::echo(int channel, uint8_t byte, int holdChars)
+{
+    if (channel < 0 || channel > 1 || !s.rxEnabled[channel])
+        return;
+    receive(channel, byte);
+    s.flags |= kQueueA << channel;
+    s.queueDelay[channel] = clampToInt32(int64_t{s.charTime[channel]} * holdChars);
+}
+
 bool Z20Duart68681::queueByte(int channel, uint8_t byte)
 {
     if (channel < 0 || channel > 1) {

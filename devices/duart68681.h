@@ -82,6 +82,12 @@ struct Z20Duart68681 {
     // the queue is full (the byte is not taken).
     bool queueByte(int channel, uint8_t byte);
     bool interruptPending() const { return (s.isr & s.imr) != 0; }
+    // A byte the channel's own transmitter put on a one-wire line its receiver also hears: into
+    // the receive FIFO while the receiver is on (lost, with the overrun bits, when the FIFO is
+    // full); the channel's queued bytes then wait holdChars character times.
+    void echo(int channel, uint8_t byte, int holdChars);
+    // Whether a channel's paced queue holds a byte or still waits its delay.
+    bool queueBusy(int channel) const { return (s.flags & (kQueueA << channel)) != 0; }
 
     static int32_t baudRate(int tableSet, int nibble);
 

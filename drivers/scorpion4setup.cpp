@@ -4,6 +4,7 @@
 #include "drivers/tscorpion4.h"
 #include "sound/core/z20ymz280b.h"
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -56,16 +57,41 @@ BoardWiring configureScorpion4(TSCORPION4& driver, const Scorpion4Options& optio
     auto tag = [&](int t, int fallback) {
         return options.layoutTag ? options.layoutTag(t, fallback) : fallback;
     };
-    b.z20Tag49 = tag(49, 0);
-    if (b.z20Tag49)
-        w.messages.push_back(formatted("  tag 49 cabinet device: %d", b.z20Tag49));
-    if (b.z20Tag49 == 3)
-        b.z20hopper.pulse = b.z20hopper.pulseMs = 40;
+    auto tagArray = [&](int t, int i, int fallback) {
+        return options.layoutTagArray ? options.layoutTagArray(t, i, fallback) : fallback;
+    };
+    // A tag the layout does not give reads as this.
+    constexpr int kAbsent = INT_MIN;
+    Z20Scorpion4CcTalk& cc = b.cc;
+    if (const int v = tag(94, kAbsent); v != kAbsent)
+        cc.hopper1Setting = v + 1;
+    if (const int v = tag(97, kAbsent); v != kAbsent)
+        cc.hopper2Setting = v + 1;
+    if (tagArray(144, 0, kAbsent) != kAbsent) {
+        cc.hopper1Setting = tagArray(144, 0, cc.hopper1Setting);
+        cc.hopper2Setting = tagArray(144, 1, cc.hopper2Setting);
+    }
+    if (const int v = tagArray(145, 1, kAbsent); v != kAbsent)
+        cc.noteSettingB = v;
+    if (const int v = tag(98, kAbsent); v != kAbsent)
+        cc.noteSettingA = v;
     b.z20Tag61 = tag(61, 0);
     b.z20RngType = tag(74, 0);
     b.z20CabinetStyle = tag(143, 0);
     b.z20LedMode = tag(56, 0);
     w.messages.push_back(formatted("  LED mode (tag 56): %d", b.z20LedMode));
+    cc.encryption = tag(95, 0);
+    b.z20Tag49 = tag(49, 0);
+    if (b.z20Tag49)
+        w.messages.push_back(formatted("  tag 49 cabinet device: %d", b.z20Tag49));
+    if (b.z20Tag49 == 2) {
+        cc.addCoinAcceptor();
+        w.messages.push_back("  ccTalk coin acceptor at 2 (Italian cabinet)");
+    }
+    if (b.z20Tag49 == 3)
+        b.z20hopper.pulse = b.z20hopper.pulseMs = 40;
+    b.datapakOff = tag(155, 0) != 0 ? 1 : 0;
+    b.protocol = options.protocol;
     b.linkId = tag(117, 0);
     b.z20ReelBounce = options.reelBounce ? 1 : 0;
 
@@ -150,6 +176,19 @@ BoardWiring configureScorpion4(TSCORPION4& driver, const Scorpion4Options& optio
     };
     w.outputs.meterLines = [d] { return static_cast<int32_t>(d->board.z20meters.last); };
     w.link.netId = [d] { return d->board.linkId; };
+    w.link.receive = [d](int channel, int data, int) {
+        d->board.linkReceive(channel, static_cast<uint8_t>(data));
+    };
+    w.link.status = [d] { return d->board.linkStatus(); };
+    w.inputs.noteValidator = [d](int note) { d->board.cc.note->insertNote(note); };
+    if (b.cc.coin) {
+        // The Italian cabinet's coins go to its acceptor while it takes coins: only 50, 100
+        // and 200 have a place in its table.
+        w.inputs.coinInsert = [d](int coin) {
+            return d->board.cc.acceptorEnabled() && d->board.cc.insertHostCoin(coin);
+        };
+        w.inputs.coin = [d](int coin) { d->board.cc.coin->insertCoin(coin); };
+    }
     w.persistence.nvram = b.ram.data();
     w.persistence.nvramLength = static_cast<int32_t>(b.ram.size());
     w.persistence.machineSeconds = [d] { return static_cast<int64_t>(d->runCycles / SCORPION4::kClock); };

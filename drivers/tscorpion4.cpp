@@ -6,6 +6,7 @@
 #include "drivers/firstgenrun.h"
 #include "sound/core/cabineteffects.h"
 #include "sound/core/sample.h"
+#include "sound/core/soundmanager.h"
 #include "sound/core/z20ymz280b.h"
 
 #include <algorithm>
@@ -58,6 +59,101 @@ SCORPION4::SCORPION4(const MachineGlobals& table) : MachineEnv(table)
         d->s.clk64 = clk64;
         d->updateCharTime();
     }
+    // One seed for the random-number unit, the ccTalk line and the hoppers' delays.
+    cc.bus.setRandomSource(&seed);
+    rngZid.seed = &seed;
+    cc.duart = &duart1;
+    duart1.transmit[1] = [this](uint8_t byte) { cc.transmit(byte, parent ? parent->Total_cycles : 0); };
+    duart1.transmit[0] = [this](uint8_t byte) {
+        if (z20RngType == 1)
+            rngZid.request(byte);
+        else
+            linkSend(0, byte);
+    };
+    duart2.transmit[0] = [this](uint8_t byte) { linkSend(1, byte); };
+    duart2.transmit[1] = [this](uint8_t byte) { linkSend(2, byte); };
+    datapak.timeout = kDatapakGap;
+    datapak.replyCallback = [this](uint8_t byte) { datapakReply(byte); };
+    uartTxCtx = this;
+    uartTx = [](void* ctx, uint8_t byte) {
+        auto* b = static_cast<SCORPION4*>(ctx);
+        if (!b->datapakOff)
+            b->datapak.receiveByte(byte, static_cast<int32_t>(b->parent ? b->parent->Total_cycles : 0));
+    };
+}
+
+void SCORPION4::resetDatapak()
+{
+    datapak.type = 0;
+    datapak.buf.fill(0);
+    datapak.replyPos = datapak.replyLeft = 0;
+    datapak.acked = 0;
+    datapak.sum = 0;
+    datapak.lastByte = 0;
+    datapak.count = 0;
+    datapak.timer = 0;
+    datapak.pace = 40;
+    datapak.idle = 1;
+}
+
+void SCORPION4::datapakReply(uint8_t byte)
+{
+    if (protocol != 1)
+        return;
+    if (uart.rxCount < uart.rxFifo.size()) {
+        uart.rxFifo[uart.rxCount++] = byte;
+        uart.usr = static_cast<uint8_t>(uart.usr | 0x01);
+    } else {
+        uart.usr = static_cast<uint8_t>(uart.usr | 0x10);
+    }
+}
+
+// ---- the machine link ----------------------------------------------------------------------------
+
+void SCORPION4::linkSend(int port, uint8_t byte)
+{
+    if (linkId == 0)
+        return;
+    ++linkSent;
+    if (!linkHook)
+        return;
+    static constexpr int kPortCodes[3] = {4, 2, 3};
+    const Z20Duart68681& duart = port == 0 ? duart1 : duart2;
+    const int baud = duart.s.baud[static_cast<size_t>(port == 2 ? 1 : 0)];
+    if (linkId == 1)
+        linkHook(11, byte, baud, kPortCodes[port]);
+    else
+        linkHook(linkId + 10, byte, baud, 0);
+}
+
+void SCORPION4::linkReceive(int channel, uint8_t byte)
+{
+    ++linkTaken;
+    Z20Duart68681* duart = nullptr;
+    int ch = 0;
+    switch (channel) {
+    case 1:
+    case 2: duart = &duart2; break;
+    case 3:
+        duart = &duart2;
+        ch = 1;
+        break;
+    case 4: duart = &duart1; break;
+    default: ++linkDropped; return;
+    }
+    if (!duart->s.rxEnabled[static_cast<size_t>(ch)])
+        return;
+    if (ch == 1)
+        duart->s.queueEscB = 0;
+    duart->queueByte(ch, byte);
+}
+
+std::string SCORPION4::linkStatus() const
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "position %d: sent %u, taken %u, DUART 1 A %d, DUART 2 A %d / B %d baud",
+                  linkId, linkSent, linkTaken, duart1.s.baud[0], duart2.s.baud[0], duart2.s.baud[1]);
+    return text;
 }
 
 SCORPION4::~SCORPION4() = default;
@@ -83,11 +179,15 @@ void SCORPION4::reset()
     dotVfdResetPending = 0;
     duart1.reset(1);
     duart2.reset(2);
+    cc.configure(!parent || parent->z20ResetType == 3, kClock / 6);
     z20hopper.reset();
     z20alpha.reset(100000);
     z20led.reset(true);
     z20HopperAcc = 0;
     z20cled.clear();
+    resetDatapak();
+    for (auto& e : *noteSoundEnded)
+        e.store(0);
     z20Watchdog = 0;
     z20MuxTimer = 0;
     z20lamps.reset(true);
@@ -158,6 +258,10 @@ uint32_t SCORPION4::step()
         if (z20reels.active)
             settleReels();
     }
+    if (cc.note->r.inhibitChanged) {
+        cc.note->r.inhibitChanged = 0;
+        z20lamps.setBits(cc.note->r.effInhibit, kNoteLamps, 16);
+    }
     d.nextTraceEntry().pc = m68k_cpu.pc;
     const uint32_t n = mc68307::execute();
     d.Total_cycles += n;
@@ -175,6 +279,12 @@ uint32_t SCORPION4::step()
         while (adder4Acc > 0)
             adder4Acc -= int64_t{adder4->step()} * kClock;
     }
+    if ((*noteSoundEnded)[0].exchange(0)) {
+        z20T49Flag = 1;
+        z20T49Timer = kNoteShow;
+    }
+    if ((*noteSoundEnded)[1].exchange(0))
+        z20T49Flag = 0;
     if (z20T49Timer > 0) {
         z20T49Timer -= static_cast<int32_t>(n);
         if (z20T49Timer <= 0) {
@@ -191,6 +301,16 @@ uint32_t SCORPION4::step()
         duart1.tick(static_cast<int32_t>(n));
     if (duart2.s.flags)
         duart2.tick(static_cast<int32_t>(n));
+    if (cc.bus.pending || cc.bus.eventFlags)
+        cc.bus.tick(static_cast<int32_t>(n));
+    if (datapak.timer)
+        datapak.tick(static_cast<int32_t>(n));
+    if (z20RngType != 0 && !duart1.queueBusy(0)) {
+        uint8_t byte = 0;
+        if (rngZid.next(z20RngType, byte))
+            duart1.queueByte(0, byte);
+    }
+    cc.deliverReply();
     z20MuxTimer += static_cast<int32_t>(n);
     if (z20MuxTimer > kStrobeCycles) {
         z20MuxPending = z20MuxDeliver = 1;
@@ -279,13 +399,24 @@ void SCORPION4::writeNotePort(uint8_t v)
 {
     if (v == z20T49Last)
         return;
-    // The stack and reject sounds carry no end report on this sound engine, so the validator
-    // takes the silent path: the stack raises the flag after 500 ms, a reject clears it at once.
-    if ((z20T49Last & 0x08) && !(v & 0x08)) {
+    // A sound that plays reports its end from the audio side; without one the validator takes
+    // the silent path: the stack raises the flag after 500 ms, a reject clears it at once.
+    const bool sounds = fx && fx->sm && fx->groupActive(Z20CabinetEffects::kCoinsNotes);
+    auto playWithEnd = [&](int sample, int which) {
+        if (!sounds)
+            return false;
+        std::weak_ptr<std::array<std::atomic<uint8_t>, 2>> ended = noteSoundEnded;
+        return fx->sm->playSample(sample, [ended, which]() -> Z20SoundManager::SampleData* {
+            if (auto e = ended.lock())
+                (*e)[static_cast<size_t>(which)].store(1);
+            return nullptr;
+        });
+    };
+    if ((z20T49Last & 0x08) && !(v & 0x08) && !playWithEnd(kNoteStackSample, 0)) {
         z20T49Flag = 0;
         z20T49Timer = kNoteStack;
     }
-    if ((z20T49Last & 0x10) && !(v & 0x10))
+    if ((z20T49Last & 0x10) && !(v & 0x10) && !playWithEnd(kNoteRejectSample, 1))
         z20T49Flag = 0;
     z20T49Last = v;
 }
@@ -1011,5 +1142,6 @@ void TSCORPION4::clearNvram()
     board.ram.fill(0);
     board.i2c.rtc.fill(0);
     board.i2c.eep.fill(0xFF);
+    board.cc.defaultKeys();
     board.dm01.ram.fill(0);
 }

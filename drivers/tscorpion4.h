@@ -12,18 +12,21 @@
 #include "cpu/mc68307.h"
 #include "devices/bfmalpha.h"
 #include "devices/bfmdotvfd.h"
+#include "devices/datapak.h"
 #include "devices/duart68681.h"
 #include "devices/lamps.h"
 #include "devices/led.h"
 #include "devices/meters.h"
 #include "devices/reels.h"
 #include "devices/scorpion4cab.h"
+#include "devices/scorpion4cctalk.h"
 #include "devices/scorpion4i2c.h"
 #include "devices/sec.h"
 #include "drivers/adder4.h"
 #include "drivers/bfmdm01.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +60,11 @@ public:
     static constexpr int32_t kReelCycles = 50000;
     static constexpr int32_t kNoteShow = 1667000;  // 100 ms
     static constexpr int32_t kNoteStack = 8335000; // 500 ms
+    static constexpr int kNoteStackSample = 26;    // "NoteInStack.wav"
+    static constexpr int kNoteRejectSample = 30;   // "NoteInReject.wav"
+    static constexpr int32_t kDatapakGap = 416750; // 25 ms
+    // The ccTalk validator's acceptance word shows on these 16 lamps.
+    static constexpr int kNoteLamps = 528;
 
     explicit SCORPION4(const MachineGlobals& table);
     ~SCORPION4() override;
@@ -95,6 +103,11 @@ public:
     // The payout status byte (I/O offset 0x10240, odd address).
     uint8_t payoutStatus() const;
     Z20Ymz280b& ymz() const;
+    // A byte transmitted on link port 0-2 (DUART 1 A, DUART 2 A, DUART 2 B).
+    void linkSend(int port, uint8_t byte);
+    // A byte the machine link delivers for channel 1-4.
+    void linkReceive(int channel, uint8_t byte);
+    std::string linkStatus() const;
     const char* message() const { return msg.data(); }
     bool interruptRequest() const;
 
@@ -103,11 +116,21 @@ public:
     uint8_t dotVfdResetPending = 0;
     Z20Scorpion4I2C i2c;
     Z20Duart68681 duart1, duart2;
+    Z20Scorpion4CcTalk cc;
     Z20Reels z20reels;
     Z20Sec z20sec;
     Z20Lamps z20lamps;
+    Z20Datapak datapak;
+    Z20RngDevice rngZid;
+    // 0 no random-number unit, 1 command and answer, 2 free-running frames.
     int32_t z20RngType = 0;
+    // Position in a linked set, 0 when not linked.
     int32_t linkId = 0;
+    // The machine link's sender: (kind, byte, baud setting, port code).
+    ZSTATE_NOT_SAVED std::function<void(int kind, int byte, int baud, int port)> linkHook;
+    uint32_t linkSent = 0, linkTaken = 0;
+    // Link bytes whose channel names no port of this board: dropped and counted.
+    uint32_t linkDropped = 0;
     int32_t z20Watchdog = 0;
     Z20Meters z20meters;
     int32_t z20MeterAcc = 0;
@@ -128,7 +151,15 @@ public:
     int32_t z20Tag49 = 0;
     uint8_t z20T49Last = 0, z20T49Latch = 0, z20T49Flag = 0, z20T49Bits = 0;
     int32_t z20T49Timer = 0;
+    // The stack (0) and reject (1) sounds' ends, reported from the audio side and applied by the
+    // next step; shared so that a sound outliving the board reports into nothing.
+    ZSTATE_NOT_SAVED std::shared_ptr<std::array<std::atomic<uint8_t>, 2>> noteSoundEnded =
+        std::make_shared<std::array<std::atomic<uint8_t>, 2>>();
     int32_t z20Tag61 = 0;
+    // The game's datapak protocol (1: its replies reach the serial module) and whether its
+    // layout turns the serial module's datapak off.
+    int32_t protocol = 0;
+    uint8_t datapakOff = 0;
     int32_t refresh = 0;
     // The game's program: a checksum in the constants pass, never saved.
     ZSTATE_CONSTANT std::vector<uint8_t> rom = std::vector<uint8_t>(kRomSize, 0xFF);
@@ -164,6 +195,8 @@ private:
     void meterSense();
     void volumeWrite(uint8_t v);
     void unmapped();
+    void resetDatapak();
+    void datapakReply(uint8_t byte);
     void note(const char* fmt, uint32_t a, uint32_t b, uint32_t c, uint32_t d = 0);
     void checkWatch(bool write, uint32_t address, uint32_t value);
     uint32_t pc() const { return m68k_cpu.ppc; }
@@ -212,9 +245,11 @@ public:
 // What the loader reads from the game for the board: layout header tags and the game's files.
 struct Scorpion4Options {
     std::function<int(int tag, int fallback)> layoutTag; // empty: no layout
-    std::string gameFile;                                // for the RAM file's name
-    std::vector<std::string> videoRoms;                  // VIDROM files: an Adder4 when they load
-    std::vector<std::vector<uint8_t>> slaveRoms;         // SLAVEROM images: the display board
+    std::function<int(int tag, int index, int fallback)> layoutTagArray;
+    int32_t protocol = 0;                        // the game's datapak protocol
+    std::string gameFile;                        // for the RAM file's name
+    std::vector<std::string> videoRoms;          // VIDROM files: an Adder4 when they load
+    std::vector<std::vector<uint8_t>> slaveRoms; // SLAVEROM images: the display board
     bool reelBounce = true;
 };
 

@@ -1,9 +1,14 @@
 #include "drivers/tscorpion5.h"
 
 #include "base/buswatch.h"
+#include "base/diagswitch.h"
 #include "base/files.h"
+#include "sound/core/cabineteffects.h"
+#include "sound/core/sample.h"
+#include "sound/core/z20ymz280b.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +21,35 @@ constexpr uint32_t kS5YgvSelect = 0x130000;
 constexpr uint8_t kS5Reverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 constexpr uint8_t kS5StakeBits[10] = {0, 4, 2, 6, 1, 3, 7, 96, 96, 96};
 constexpr uint8_t kS5TokenBits[10] = {0, 1, 3, 2, 176, 176, 176, 5, 1, 3};
+// Bits 1 and 2 of a reel's phase nibble cross on their way to a four-phase reel.
+constexpr uint8_t kS5ReelPhase[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
+constexpr int32_t kS5VfdFlash = 100000;
+constexpr uint32_t kS5CcTalkTimeout = 2000000;
+constexpr int32_t kS5DatapakGap = 1000000;
+constexpr int32_t kS5HopperPeriod = 6666666;
+constexpr int32_t kS5CoinGap = 400000;
+constexpr int kS5EchoHoldChars = 3;
+constexpr int kS5CoinLamps = 512, kS5NoteLamps = 528;
+constexpr int32_t kS5VfdResetFlash = 400000;
+
+// The board's stop-bounce table: settle delays per reel kind, the bounce threshold, the
+// highest profile, then profile 1's steps, offsets and durations.
+constexpr std::array<int32_t, 16> kS5SettleTable = {1500000,
+                                                    1500000,
+                                                    1500000,
+                                                    5,
+                                                    1,
+                                                    3,
+                                                    Z20Reels::settleOffset(0.25f),
+                                                    Z20Reels::settleOffset(-0.35f),
+                                                    Z20Reels::settleOffset(0.0f),
+                                                    0,
+                                                    0,
+                                                    45,
+                                                    30,
+                                                    0,
+                                                    0,
+                                                    0};
 
 bool s5IoWindow(uint32_t off)
 {
@@ -36,11 +70,42 @@ std::string s5Line(const char* fmt, auto... args)
 
 SCORPION5_20::SCORPION5_20(const MachineGlobals& table) : MachineEnv(table)
 {
+    vfd1.reset(kS5VfdFlash);
+    vfd2.reset(kS5VfdFlash);
+    alpha.reset(10000);
+    reels.useSettleTable(kS5SettleTable);
+    sec.hooks = statusHooks();
+    // Each device goes to the front of the bus list: the note validator, built last, is served
+    // first.
+    hopper1 = std::make_unique<Z20CcTalkHopper>(bus, 0, 3, &hopperType[0]);
+    hopper2 = std::make_unique<Z20CcTalkHopper>(bus, 1, 4, &hopperType[1]);
+    coin = std::make_unique<Z20CcTalkCoin>(bus, 0, 2, &coinTable, &coinType);
+    note = std::make_unique<Z20CcTalkNote>(bus, 0, 40, &noteTable, &noteType);
+    // The DUARTs' crystal is 3.6864 MHz; their timing counts in processor cycles.
+    for (Z20Duart68681* d : {&duart1, &duart2}) {
+        d->s.clk64 = static_cast<int32_t>(uint64_t{kClock} * 64 / 3686400);
+        d->updateCharTime();
+    }
+    bus.timeout = kS5CcTalkTimeout;
+    datapak.timeout = kS5DatapakGap;
+    // One wire: the ccTalk line's bytes come back to the receiver that sent them.
+    duart1.transmit[0] = [this](uint8_t byte) {
+        bus.receiveByte(byte, now());
+        duart1.echo(0, byte, kS5EchoHoldChars);
+    };
+    duart2.transmit[1] = [this](uint8_t byte) { rngRequest(byte); };
+    uart.transmitted[0] = [this](uint8_t byte) { datapak.receiveByte(byte, static_cast<int32_t>(now())); };
+    datapak.replyCallback = [this](uint8_t byte) {
+        if (protocol == 1)
+            uart.receive(0, byte);
+    };
     ygv1.boardVblank = &vblankLeft[0];
     ygv2.boardVblank = &vblankLeft[1];
     i2c.led = &led;
     sim.currentPc = [this] { return m68k_cpu.ppc; };
 }
+
+SCORPION5_20::~SCORPION5_20() = default;
 
 uint32_t SCORPION5_20::offsetIn(uint32_t address, uint32_t cs) const
 {
@@ -102,34 +167,29 @@ void SCORPION5_20::ramWrite(uint32_t offset, int size, uint32_t value)
     }
 }
 
-uint8_t SCORPION5_20::busReadProgram8(uint32_t a, uint32_t cs)
+uint32_t SCORPION5_20::programRead(uint32_t a, uint32_t cs, int bytes)
 {
-    record(a, cs, 8, 'i');
+    record(a, cs, 8 * bytes, 'i');
     if (cs == 0)
-        return static_cast<uint8_t>(romRead(a & 0xFFFFFF, 1));
+        return romRead(a & 0xFFFFFF, bytes);
     handBack();
     busError();
-    return 0xFF;
+    return bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+}
+
+uint8_t SCORPION5_20::busReadProgram8(uint32_t a, uint32_t cs)
+{
+    return static_cast<uint8_t>(programRead(a, cs, 1));
 }
 
 uint16_t SCORPION5_20::busReadProgram16(uint32_t a, uint32_t cs)
 {
-    record(a, cs, 16, 'i');
-    if (cs == 0)
-        return static_cast<uint16_t>(romRead(a & 0xFFFFFF, 2));
-    handBack();
-    busError();
-    return 0xFFFF;
+    return static_cast<uint16_t>(programRead(a, cs, 2));
 }
 
 uint32_t SCORPION5_20::busReadProgram32(uint32_t a, uint32_t cs)
 {
-    record(a, cs, 32, 'i');
-    if (cs == 0)
-        return romRead(a & 0xFFFFFF, 4);
-    handBack();
-    busError();
-    return 0xFFFFFFFF;
+    return programRead(a, cs, 4);
 }
 
 uint16_t SCORPION5_20::busReadOpcode16(uint32_t a, uint32_t cs)
@@ -145,16 +205,144 @@ uint8_t SCORPION5_20::readDuart1(uint32_t offset, int bits)
     }
     if (offset >= 32)
         return 0xFF;
+    updateDuart1Inputs();
+    return duart1.readRegister(static_cast<int>(offset >> 1));
+}
+
+void SCORPION5_20::updateDuart1Inputs()
+{
     // The reels' optos sit on the input port, bits 6 and 7 held high.
-    const uint8_t optos = 0xC0;
-    const uint8_t changed = static_cast<uint8_t>((duart1.s.ip ^ optos) & 0x0F);
-    duart1.s.ip = optos;
+    const auto ip = static_cast<uint8_t>((reels.optos & 0x3F) | 0xC0);
+    const uint8_t changed = static_cast<uint8_t>(duart1.s.ip ^ ip);
+    duart1.s.ip = ip;
     if (changed) {
-        duart1.s.ipcrDelta = static_cast<uint8_t>(duart1.s.ipcrDelta | changed << 4);
+        duart1.s.ipcrDelta = static_cast<uint8_t>(duart1.s.ipcrDelta | (changed & 0x0F) << 4);
         if (changed & duart1.s.acr & 0x0F)
             duart1.s.isr = static_cast<uint8_t>(duart1.s.isr | 0x80);
     }
-    return duart1.readRegister(static_cast<int>(offset >> 1));
+}
+
+void SCORPION5_20::duart1OutputChanged()
+{
+    const uint8_t op = duart1.s.op;
+    if (reels.fitted < 5)
+        setAux(4, op & 0x10);
+    const auto inverted = static_cast<uint8_t>(~op);
+    driveReel(4, inverted & 15);
+    driveReel(5, inverted >> 4);
+}
+
+void SCORPION5_20::driveReel(int r, uint8_t pattern)
+{
+    pattern &= 15;
+    if (r < 4) {
+        if (reelPat[static_cast<size_t>(r)] == pattern)
+            return;
+        reelPat[static_cast<size_t>(r)] = pattern;
+    }
+    if (reels.r[static_cast<size_t>(r)].kind == 3)
+        reels.stepAlternating(r, pattern);
+    else
+        reels.step(r, kS5ReelPhase[pattern]);
+}
+
+Z20Ymz280b& SCORPION5_20::ymz() const
+{
+    if (Sample* s = sampleEngine())
+        return s->ymz;
+    // Without an engine the program still drives and reads the chip: one of this board's own.
+    if (!ownYmz)
+        ownYmz = std::make_unique<Z20Ymz280b>();
+    return *ownYmz;
+}
+
+uint8_t SCORPION5_20::readParallelPort(uint8_t in)
+{
+    return static_cast<uint8_t>((in & ~2u) | (sec.dataOut & 1) << 1);
+}
+
+// ---- serial peripherals ------------------------------------------------------------------------------
+
+uint32_t SCORPION5_20::now() const
+{
+    return parent ? parent->Total_cycles : 0;
+}
+
+uint8_t Z20Sc5Rng::draw()
+{
+    uint32_t& seed = rng ? *rng : ownRng;
+    seed = seed * 134775813u + 1u;
+    return static_cast<uint8_t>(seed >> 24);
+}
+
+void SCORPION5_20::rngRequest(uint8_t byte)
+{
+    if (byte != 0x20 && byte != 0x47)
+        return;
+    rng.draw();
+    rng.draw();
+    rng.idx = 0;
+    rng.left = 4;
+}
+
+void SCORPION5_20::rngFeed()
+{
+    auto feedOne = [this] {
+        if (rng.idx == 0) {
+            rng.buf[0] = 0x04;
+            rng.buf[1] = 0x03;
+            rng.buf[2] = 0x02;
+            rng.buf[3] = 0x01;
+            for (size_t i = 4; i < 8; ++i)
+                rng.buf[i] = rng.draw();
+            rng.buf[8] = 0x00;
+        }
+        duart2.queueByte(1, rng.buf[rng.idx]);
+        rng.idx = rng.idx >= 8 ? 0 : static_cast<uint8_t>(rng.idx + 1);
+    };
+    feedOne();
+    if (rng.left != 0) {
+        --rng.left;
+        feedOne();
+    }
+}
+
+void SCORPION5_20::feedSerial()
+{
+    if (duart2.s.rxEnabled[1] && !duart2.queueBusy(1) && !(duart2.s.op & 2))
+        rngFeed();
+    if (bus.ready) {
+        const int ch = bus.readyBus == 1 ? 1 : 0;
+        uint8_t byte = 0;
+        if (!duart1.queueBusy(ch) && bus.nextReplyByte(byte))
+            duart1.queueByte(ch, byte);
+    }
+}
+
+void SCORPION5_20::configureCcTalk(int mode)
+{
+    if (mode == 3)
+        for (Z20CcTalkDevice* dev : bus.devices())
+            dev->loadKeys();
+    coin->configure(desBits & 1);
+    note->configure(desBits & 2);
+    hopper1->configure(kS5HopperPeriod, desBits & 4);
+    hopper2->configure(kS5HopperPeriod, desBits & 8);
+}
+
+bool SCORPION5_20::insertCoin(int c)
+{
+    const auto t = static_cast<int32_t>(now());
+    if (static_cast<uint32_t>(t) - static_cast<uint32_t>(lastCoin) <= static_cast<uint32_t>(kS5CoinGap))
+        return false;
+    lastCoin = t;
+    return coin->insertCoin(c);
+}
+
+bool SCORPION5_20::insertNote(int n)
+{
+    note->insertNote(n);
+    return true;
 }
 
 uint8_t SCORPION5_20::busReadData8(uint32_t a, uint32_t cs)
@@ -253,10 +441,15 @@ void SCORPION5_20::busWrite8(uint32_t a, uint8_t v, uint32_t cs)
     handBack();
     switch (cs) {
     case 1:
-        if (off < 32)
+        if (off < 32) {
             duart1.writeRegister(static_cast<int>(off >> 1), v);
-        else
+            if (duart1.s.op_changed) {
+                duart1.s.op_changed = 0;
+                duart1OutputChanged();
+            }
+        } else {
             busError();
+        }
         return;
     case 2:
         if (s5IoWindow(off))
@@ -280,46 +473,49 @@ void SCORPION5_20::busWrite8(uint32_t a, uint8_t v, uint32_t cs)
     }
 }
 
-void SCORPION5_20::busWrite16(uint32_t a, uint16_t v, uint32_t cs)
+void SCORPION5_20::wideWrite(uint32_t a, uint32_t v, uint32_t cs, int bytes)
 {
-    record(a, cs, 16, 'W');
-    vorn::busWatchWrite(0, 2, a, v, pc());
+    record(a, cs, 8 * bytes, 'W');
+    vorn::busWatchWrite(0, bytes, a, v, pc());
     const uint32_t off = offsetIn(a, cs);
     if (cs == 2 && off < kRamBytes) {
-        ramWrite(off, 2, v);
+        ramWrite(off, bytes, v);
         return;
     }
     handBack();
-    if (cs == 2 && off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x100)
-        ygv1.writeRegister16(off - kS5Ygv1Regs, v);
-    else if (cs == 2 && off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x100)
-        ygv2.writeRegister16(off - kS5Ygv2Regs, v);
-    else if (cs == 3)
-        selectedYgv().writeVram16(off, v, pc(), ygvSelect ? 1 : 0);
-    else if (cs != 8)
+    Z20Ygv* regs = nullptr;
+    uint32_t reg = 0;
+    if (cs == 2 && off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x100) {
+        regs = &ygv1;
+        reg = off - kS5Ygv1Regs;
+    } else if (cs == 2 && off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x100) {
+        regs = &ygv2;
+        reg = off - kS5Ygv2Regs;
+    }
+    if (regs) {
+        if (bytes == 2)
+            regs->writeRegister16(reg, static_cast<uint16_t>(v));
+        else
+            regs->writeRegister32(reg, v);
+    } else if (cs == 3) {
+        Z20Ygv& y = selectedYgv();
+        if (bytes == 2)
+            y.writeVram16(off, static_cast<uint16_t>(v), pc(), ygvSelect ? 1 : 0);
+        else if (y.writeVram32(off, v, pc()))
+            pushFrame(y);
+    } else if (cs != 8) {
         busError();
+    }
+}
+
+void SCORPION5_20::busWrite16(uint32_t a, uint16_t v, uint32_t cs)
+{
+    wideWrite(a, v, cs, 2);
 }
 
 void SCORPION5_20::busWrite32(uint32_t a, uint32_t v, uint32_t cs)
 {
-    record(a, cs, 32, 'W');
-    vorn::busWatchWrite(0, 4, a, v, pc());
-    const uint32_t off = offsetIn(a, cs);
-    if (cs == 2 && off < kRamBytes) {
-        ramWrite(off, 4, v);
-        return;
-    }
-    handBack();
-    if (cs == 2 && off >= kS5Ygv1Regs && off < kS5Ygv1Regs + 0x100)
-        ygv1.writeRegister32(off - kS5Ygv1Regs, v);
-    else if (cs == 2 && off >= kS5Ygv2Regs && off < kS5Ygv2Regs + 0x100)
-        ygv2.writeRegister32(off - kS5Ygv2Regs, v);
-    else if (cs == 3) {
-        Z20Ygv& y = selectedYgv();
-        if (y.writeVram32(off, v, pc()))
-            pushFrame(y);
-    } else if (cs != 8)
-        busError();
+    wideWrite(a, v, cs, 4);
 }
 
 uint8_t SCORPION5_20::peek8(uint32_t address)
@@ -386,9 +582,14 @@ uint8_t SCORPION5_20::readIo(uint32_t offset)
             busError();
             return 0;
         }
-        // The sound chip's data and status ports: no sample ROM is fitted here.
-        if (low == 0x244 || low == 0x246)
-            return 0;
+        if (low == 0x244) {
+            Z20Ymz280b& chip = ymz();
+            if (!chip.haveRom || chip.readAddr >= chip.rom.size())
+                return 0;
+            return chip.rom[chip.readAddr++];
+        }
+        if (low == 0x246)
+            return ymz().readStatus();
         if ((low & 0xF00) == 0xA00)
             return 0xFF;
         busError();
@@ -445,73 +646,221 @@ void SCORPION5_20::writeIo(uint32_t offset, uint8_t value)
 {
     const uint32_t n = offset >> 4 & 0x3F;
     const bool even = (strobe & 1) == 0;
+    // Digit or lamp column of the strobe's pair written by registers 0x20-0x23: the first two
+    // only on an even strobe, the last two one pair on.
+    const int pairBase = even ? 2 * strobe + 2 : 2 * strobe;
     if (offset < kS5IoBlock2) {
+        if (n < 0x18) {
+            const int digit = static_cast<int>(n & 15), bank = n >= 0x10 ? 1 : 0;
+            if (ledMode == 1)
+                led.writeWordLatched(value, digit, bank);
+            else
+                led.writeSegments(digit, bank, value, ledMode);
+            return;
+        }
+        if (n < 0x20) {
+            const auto digit = static_cast<int>(n & 15);
+            led.writeSegments(digit, 1, value, ledMode);
+            if (ledMode == 1)
+                led.writeWordLatched(value, digit, 1);
+            return;
+        }
         switch (n) {
+        case 0x20:
+        case 0x21:
+            if (even)
+                led.writeDimMask(2 * strobe + static_cast<int>(n - 0x20), value);
+            break;
+        case 0x22:
+        case 0x23: led.writeDimMask(pairBase + static_cast<int>(n - 0x22), value); break;
+        case 0x24:
+            if (offset & 2)
+                ymz().writeData(value);
+            else
+                ymz().writeAddress(value);
+            break;
+        case 0x2F: driveReel(2, value >> 1); break;
         case 0x30: {
             const uint8_t changed = static_cast<uint8_t>((vcn ^ value) & 3);
             if ((changed & 1) && !(value & 1))
                 vcnTime = static_cast<int32_t>(parent ? parent->Total_cycles : 0);
             if ((changed & 2) && !(value & 2))
                 hi2Time = static_cast<int32_t>(parent ? parent->Total_cycles : 0);
+            if (changed & 1)
+                bus.setHwReset(!(value & 1));
             vcn = value;
             setAux(0, value & 4);
             break;
         }
         case 0x31: setAux(1, value == 0x4D); break;
+        case 0x33: {
+            const auto pattern = static_cast<uint8_t>((reel1Bits & 3) | ((value >> 2) & 12));
+            driveReel(1, pattern);
+            reel1Bits = pattern;
+            driveReel(3, value & 15);
+            break;
+        }
+        case 0x36: led.writeBrightness(strobe, value); break;
         case 0x28:
         case 0x2A:
         case 0x2C:
         case 0x38:
         case 0x39: break;
-        default:
-            // LED digits (0x00-0x23, 0x36), the sound chip (0x24) and reels 1-3 (0x2F, 0x33) are
-            // decoded but drive nothing on this build of the board.
-            if (n <= 0x24 || n == 0x2F || n == 0x33 || n == 0x36)
-                break;
-            ++unmapped;
-            break;
+        default: ++unmapped; break;
         }
+        return;
+    }
+    if (n < 0x20) {
+        lamps.writeRowColumn(static_cast<int>(n & 15), n >= 0x10 ? 1 : 0, value);
         return;
     }
     switch (n) {
     case 0x20:
-        if (even)
-            writeLampMask(2 * strobe, value);
-        break;
     case 0x21:
         if (even)
-            writeLampMask(2 * strobe + 1, value);
+            writeLampMask(2 * strobe + static_cast<int>(n - 0x20), value);
         break;
-    case 0x22: writeLampMask(even ? 2 * strobe + 2 : 2 * strobe, value); break;
-    case 0x23: writeLampMask((even ? 2 * strobe + 2 : 2 * strobe) + 1, value); break;
-    case 0x2F: lastVfdCtl = value; break;
-    case 0x30:
-        if (value != lastSecCtl) {
-            if ((value ^ lastSecCtl) & 8)
-                setAux(3, value & 8);
-            lastSecCtl = value;
-        }
-        break;
+    case 0x22:
+    case 0x23: writeLampMask(pairBase + static_cast<int>(n - 0x22), value); break;
+    case 0x2F: writeVfdControl(value); break;
+    case 0x30: writeSecControl(value); break;
     case 0x31: setAux(2, value == 0x4D); break;
+    case 0x33:
+        driveReel(0, value & 15);
+        reel1Bits = (value >> 4) & 3;
+        break;
+    case 0x36: lamps.writeColumn(strobe, value); break;
     case 0x28:
     case 0x29:
     case 0x2A:
     case 0x2B:
     case 0x2C:
-    case 0x33:
     case 0x35:
-    case 0x36:
     case 0x37:
     case 0x38:
     case 0x39: break;
-    default:
-        if (n < 0x20) {
-            lamps.writeRowColumn(static_cast<int>(n & 15), n >= 0x10 ? 1 : 0, value);
-            break;
-        }
-        ++unmapped;
-        break;
+    default: ++unmapped; break;
     }
+}
+
+void SCORPION5_20::writeSecControl(uint8_t value)
+{
+    if (value == lastSecCtl)
+        return;
+    const uint8_t changed = value ^ lastSecCtl;
+    if (changed & 7) {
+        const bool secLog = vorn::environmentSet("SEC_LOG");
+        if (value & 4) {
+            if (!sec.enabled) {
+                sec.enabled = 1;
+                sec.dataOut = 0;
+                if (secLog)
+                    std::fprintf(stderr, "[SEC enabled]\n");
+            }
+        } else {
+            if (sec.enabled) {
+                sec.dataOut = 1;
+                if (secLog)
+                    std::fprintf(stderr, "[SEC reset]\n");
+            }
+            sec.enabled = 0;
+            sec.reset(sec.clk);
+        }
+        sec.receiveByte(value >> 1 & 1, value & 1, static_cast<int32_t>(parent ? parent->Total_cycles : 0));
+    }
+    if (changed & 8)
+        setAux(3, value & 8);
+    lastSecCtl = value;
+}
+
+void SCORPION5_20::vfdByte(uint8_t byte)
+{
+    if (alphaType == 1) {
+        betcom.writeByte(byte);
+        return;
+    }
+    vfd1.write(byte);
+    if (alpha.enabled)
+        alpha.writeData(byte);
+}
+
+void SCORPION5_20::writeVfdControl(uint8_t w)
+{
+    const auto v = static_cast<uint8_t>(alphaType == 1 ? w ^ 5 : w);
+    if (v == lastVfdCtl)
+        return;
+    const uint8_t changed = v ^ lastVfdCtl;
+    if (changed & 7) {
+        const int clk = v & 1;
+        if (v & 4) {
+            shift.inReset = 1;
+            if (clk != shift.clk && clk == 0) {
+                shift.shift = static_cast<uint8_t>(shift.shift << 1 | ((v >> 1 & 1) ^ 1));
+                if (++shift.count == 8) {
+                    shift.count = 0;
+                    shift.byte = shift.shift;
+                    shift.ready = 1;
+                }
+            }
+        } else {
+            if (shift.inReset) {
+                shift.count = 0;
+                shift.shift = 0;
+                shift.ready = 0;
+                shift.resetSeen = 1;
+            }
+            shift.inReset = 0;
+        }
+        shift.clk = clk;
+        if (changed & 4) {
+            if (v & 4) {
+                vfd1Running = 1;
+                betcom.running = 1;
+                alpha.enabled = 1;
+                alpha.line = 0;
+            } else {
+                if (vfd1Running) {
+                    vfd1.reset(vfd1.clock);
+                    vfd1Running = 0;
+                }
+                if (alpha.enabled) {
+                    alpha.enabled = 0;
+                    alpha.reset(alpha.clock);
+                }
+                if (betcom.running)
+                    betcom.reset();
+            }
+        }
+        if (shift.ready) {
+            shift.ready = 0;
+            vfdByte(shift.byte);
+        }
+    }
+    if (changed & 0x38) {
+        const int clk = v >> 3 & 1;
+        if (!(v & 0x20)) {
+            if (vfd2Running) {
+                vfd2.reset(vfd2.clock);
+                vfd2Running = 0;
+                vfd2Count = 0;
+                vfd2Shift = 0;
+            }
+        } else {
+            if (!vfd2Running) {
+                vfd2Running = 1;
+                vfd2Clk = clk;
+            }
+            if (clk != vfd2Clk && clk == 0) {
+                vfd2Shift = static_cast<uint8_t>(vfd2Shift << 1 | ((v >> 4 & 1) ^ 1));
+                if (++vfd2Count == 8) {
+                    vfd2Count = 0;
+                    vfd2.write(vfd2Shift);
+                }
+            }
+        }
+        vfd2Clk = clk;
+    }
+    lastVfdCtl = v;
 }
 
 // ---- I2C ---------------------------------------------------------------------------------------------
@@ -564,12 +913,25 @@ void SCORPION5_20::clockDevices(uint32_t cycles)
             i2c.auxApplied = static_cast<uint8_t>(i2c.auxPending & 0x1F);
         }
     }
+    reels.now = static_cast<uint32_t>(parent ? parent->Total_cycles + cycles : 0);
+    vfd1.flashTick(n);
+    alpha.flashTick(n);
+    if (coin->r.inhibitChanged) {
+        coin->r.inhibitChanged = 0;
+        lamps.setBits(coin->r.effInhibit, kS5CoinLamps, 16);
+    }
+    if (note->r.inhibitChanged) {
+        note->r.inhibitChanged = 0;
+        lamps.setBits(note->r.effInhibit, kS5NoteLamps, 16);
+    }
     Z20Ygv* chips[2] = {&ygv1, &ygv2};
     for (Z20Ygv* y : chips)
         if (y->enabled && y->tick(n))
             pushFrame(*y);
     duart1.tick(n);
     duart2.tick(n);
+    tickSerial(n);
+    feedSerial();
     for (int i = 0; i < 2; ++i) {
         if (!chips[i]->enabled)
             continue;
@@ -584,9 +946,7 @@ void SCORPION5_20::clockDevices(uint32_t cycles)
         strobe = (strobe + 1) & 15;
         strobeAcc -= kTickCycles;
     }
-    const bool imrClear = (sim.regs[0x37] & 0x10) == 0;
-    if (imrClear &&
-        (tick || duart1.interruptPending() || ygv1.vblank || ygv2.vblank || duart2.interruptPending())) {
+    if (interruptWanted()) {
         if (!requestModuleInterrupt(sim.regs[0x17]))
             ++interrupts;
     }
@@ -600,8 +960,12 @@ void SCORPION5_20::clockDevices(uint32_t cycles)
 void SCORPION5_20::onPendingCycles(uint32_t cycles)
 {
     const auto n = static_cast<int32_t>(cycles);
-    if (parent)
+    // The cycles run back to back are the machine's from here on: a device reached after them
+    // sees them in the machine's time.
+    if (parent) {
         parent->runCycles += cycles;
+        parent->Total_cycles += cycles;
+    }
     strobeAcc += n;
     frameAcc += n;
     if (i2c.ledCountdown > 0)
@@ -623,8 +987,211 @@ void SCORPION5_20::onPendingCycles(uint32_t cycles)
     }
     duart1.tick(n);
     duart2.tick(n);
+    tickSerial(n);
     if (i2c.watchdog > 0)
         i2c.watchdog = std::max(1, i2c.watchdog - n);
+}
+
+bool SCORPION5_20::interruptWanted() const
+{
+    const bool imrClear = (sim.regs[0x37] & 0x10) == 0;
+    return imrClear &&
+           (tick || duart1.interruptPending() || ygv1.vblank || ygv2.vblank || duart2.interruptPending());
+}
+
+// ---- batch stepping ----------------------------------------------------------------------------------
+
+namespace {
+
+void windowMin(uint32_t& w, int64_t cycles)
+{
+    const uint64_t c = cycles > 0 ? static_cast<uint64_t>(cycles) : 0;
+    if (c < w)
+        w = static_cast<uint32_t>(c);
+}
+
+// The cycles before a DUART can change anything a program sees without being asked: none while
+// it shifts, holds or delivers a byte, else its counter's run to zero.
+int64_t duartQuiet(const Z20Duart68681& d)
+{
+    if (d.s.flags & 0x3F)
+        return 0;
+    if (d.s.flags & Z20Duart68681::kCounterRunning)
+        return d.s.counter / 64;
+    return INT64_MAX;
+}
+
+} // namespace
+
+uint32_t SCORPION5_20::quietWindow()
+{
+    auto none = [this](QuietReason r) {
+        ++reasons[static_cast<size_t>(r)];
+        return 0u;
+    };
+    if (stopReason || m68k_cpu.stopped)
+        return none(kStoppingOrStopped);
+    const uint32_t modules = cyclesUntilModuleEvent();
+    if (modules == 0)
+        return none(kModulesBusy);
+    if (coin->r.inhibitChanged || note->r.inhibitChanged)
+        return none(kLampWord);
+    if (duart2.s.rxEnabled[1] && !duart2.queueBusy(1) && !(duart2.s.op & 2))
+        return none(kResponderReady);
+    if (bus.ready && !duart1.queueBusy(bus.readyBus == 1 ? 1 : 0))
+        return none(kReplyWaiting);
+    if (interruptWanted())
+        return none(kInterruptPending);
+    uint32_t w = modules;
+    windowMin(w, kFrameCycles - frameAcc);
+    windowMin(w, kTickCycles - strobeAcc);
+    if (i2c.ledCountdown > 0)
+        windowMin(w, i2c.ledCountdown);
+    if (vfd1.flashLeft != 0)
+        windowMin(w, vfd1.flashLeft);
+    if (alpha.flashLeft != 0)
+        windowMin(w, alpha.flashLeft);
+    const Z20Ygv* chips[2] = {&ygv1, &ygv2};
+    for (int i = 0; i < 2; ++i) {
+        const Z20Ygv& y = *chips[i];
+        if (!y.enabled)
+            continue;
+        if (y.busyCountdown > 0)
+            windowMin(w, y.busyCountdown);
+        for (int32_t c : y.renderCountdown)
+            if (c > 0)
+                windowMin(w, c);
+        windowMin(w, vblankLeft[static_cast<size_t>(i)]);
+    }
+    windowMin(w, duartQuiet(duart1));
+    windowMin(w, duartQuiet(duart2));
+    if (bus.pending || bus.eventFlags) {
+        if (bus.eventFlags)
+            windowMin(w, 0);
+        for (const Z20CcTalkDevice* dev : bus.devices()) {
+            if (dev->r.evPending[2])
+                windowMin(w, 0);
+            if (!dev->busy())
+                continue;
+            if (dev->r.replyDelay > 0)
+                windowMin(w, dev->r.replyDelay);
+            if (dev->r.state & ~cctalk::kReplyTimed)
+                windowMin(w, dev->cyclesToNextEvent());
+        }
+    }
+    if (datapak.timer != 0)
+        windowMin(w, datapak.timer);
+    if (i2c.watchdog > 0)
+        windowMin(w, i2c.watchdog);
+    if (w == 0)
+        return none(kNotPositive);
+    return w;
+}
+
+void SCORPION5_20::enterBatch()
+{
+    batchMode = 1;
+    pendingCycles = 0;
+    stopFlag = 0;
+    flushPageCache();
+    timer.lazy = 1;
+    timer.pending = 0;
+    timer.nextEvent = timer.cyclesToNextEvent();
+}
+
+void SCORPION5_20::leaveBatch()
+{
+    if (pendingCycles) {
+        const uint32_t p = pendingCycles;
+        pendingCycles = 0;
+        timer.pending += p;
+        onPendingCycles(p);
+    }
+    batchMode = 0;
+    flushPageCache();
+    syncTimers();
+    timer.lazy = 0;
+}
+
+void SCORPION5_20::runBatched(uint32_t start, int32_t cycles, int32_t& steps)
+{
+    TSCORPION5_20& d = *parent;
+    constexpr int32_t kStepLimit = 3999999;
+    const auto want = static_cast<uint32_t>(std::max(cycles, 0));
+    enterBatch();
+    while (d.Total_cycles - start < want && steps <= kStepLimit) {
+        if (stopReason == 5) {
+            leaveBatch();
+            stopReason = 0;
+            d.hard_reset();
+            enterBatch();
+        }
+        const uint32_t window = quietWindow();
+        if (window == 0) {
+            execute();
+            ++steps;
+            ++fullSteps;
+            continue;
+        }
+        batchBudget = window;
+        pendingCycles = 0;
+        uint64_t total = d.Total_cycles;
+        auto st = static_cast<uint32_t>(steps);
+        const uint32_t before = st;
+        uint32_t last = 0;
+        const bool ended = runBatch(total, want - (d.Total_cycles - start), st, total, 0xFFFFFFFF, last);
+        steps = static_cast<int32_t>(std::min<uint32_t>(st, INT32_MAX));
+        quietSteps += st - before;
+        // The cycles no device access handed over yet: the devices count them now.
+        if (pendingCycles) {
+            const uint32_t p = pendingCycles;
+            pendingCycles = 0;
+            timer.pending += p;
+            onPendingCycles(p);
+        }
+        if (!ended) {
+            ++reasons[kEndedOtherwise];
+            continue;
+        }
+        ++reasons[stopFlag ? kEndedByAccess : kWindowUsed];
+        // The window's last instruction: the modules and every device see its cycles.
+        clockPeripherals(last);
+        if (frameAcc >= kFrameCycles) {
+            frameAcc -= kFrameCycles;
+            if (reels.active)
+                settleReels();
+        }
+        clockDevices(last);
+        d.Total_cycles += last;
+    }
+    leaveBatch();
+    speedLog();
+}
+
+void SCORPION5_20::speedLog()
+{
+    static const bool on = vorn::environmentSet("TAMB_SC5_SPEEDLOG");
+    if (!on || !parent || parent->Total_cycles - speedLogAt < kClock)
+        return;
+    speedLogAt = parent->Total_cycles;
+    std::fprintf(stderr, "[speed5 %.2f] quiet %llu full %llu |",
+                 static_cast<double>(parent->runCycles) / kClock, static_cast<unsigned long long>(quietSteps),
+                 static_cast<unsigned long long>(fullSteps));
+    for (int i = 0; i < kReasons; ++i)
+        if (reasons[static_cast<size_t>(i)])
+            std::fprintf(stderr, " %d:%llu", i,
+                         static_cast<unsigned long long>(reasons[static_cast<size_t>(i)]));
+    std::fprintf(stderr, "\n");
+    quietSteps = fullSteps = 0;
+    reasons = {};
+}
+
+void SCORPION5_20::tickSerial(int32_t n)
+{
+    if (bus.pending || bus.eventFlags)
+        bus.tick(n);
+    if (datapak.timer != 0)
+        datapak.tick(n);
 }
 
 uint32_t SCORPION5_20::execute()
@@ -634,20 +1201,41 @@ uint32_t SCORPION5_20::execute()
         stopReason = 0;
         d.hard_reset();
     }
-    if (frameAcc >= kFrameCycles)
+    if (frameAcc >= kFrameCycles) {
         frameAcc -= kFrameCycles;
+        if (reels.active)
+            settleReels();
+    }
     const uint32_t cycles = mcf5206e::execute();
     clockDevices(cycles);
     d.Total_cycles += cycles;
     return cycles;
 }
 
-void SCORPION5_20::boardReset(int /*mode*/)
+bool SCORPION5_20::settleReels()
+{
+    const bool bounce = reelBounce != 0;
+    return fx ? reels.settleTickWithSounds(bounce, *fx) : reels.settleTick(bounce);
+}
+
+void SCORPION5_20::boardReset(int mode)
 {
     i2c.watchdog = 0;
     reset();
+    vfd1.reset(kS5VfdResetFlash);
+    vfd2.reset(kS5VfdResetFlash);
+    alpha.reset(kS5VfdResetFlash);
+    betcom.reset();
+    vfd1Running = vfd2Running = 0;
+    vfd2Clk = vfd2Count = 0;
+    vfd2Shift = 0;
+    shift = Z20BfmVfdShift{};
     duart1.reset(1);
     duart2.reset(2);
+    sec.counters = secCounters();
+    sec.texts = reinterpret_cast<uint8_t*>(secStrings());
+    sec.reset(0);
+    configureCcTalk(mode);
     ygv1.reset(0, Z20Ygv::clampSize(ygvSize[0]), Z20Ygv::clampSize(ygvSize[1]));
     ygv2.reset(1, Z20Ygv::clampSize(ygvSize[2]), Z20Ygv::clampSize(ygvSize[3]));
     strobe = strobeAcc = 0;
@@ -659,6 +1247,16 @@ void SCORPION5_20::boardReset(int /*mode*/)
     ygvSelect = 0;
     ppIn = 1;
     i2c.resetState();
+    datapak.type = 0;
+    datapak.buf.fill(0);
+    datapak.replyPos = datapak.replyLeft = 0;
+    datapak.acked = 0;
+    datapak.count = 0;
+    datapak.timer = 0;
+    datapak.lastByte = 0;
+    datapak.pace = 40;
+    datapak.idle = 1;
+    ymz().reset();
     lamps.reset(true);
     led.reset(true);
 }
@@ -672,15 +1270,13 @@ bool SCORPION5_20::takeFrame(int& chip, const uint32_t*& pixels, int& frameWidth
 std::string SCORPION5_20::statusText() const
 {
     const double seconds = parent ? static_cast<double>(parent->runCycles) / kClock : 0.0;
-    std::string be = "-";
-    if (busErrors)
-        be = s5Line("%c%d cs%d %08X @%08X", beKind, beSize, beCs, beAddr, bePc);
-    return s5Line(
-        "t=%.3fs PC=%08X buserr=%u last=%s unmapped=%u stop=%u strobe=%d imr=%04X ygv=%d%d queued=%d "
-        "led=%u rom=%u",
-        seconds, m68k_cpu.pc, busErrors, be.c_str(), unmapped, stopReason, strobe,
-        sim.regs[0x36] << 8 | sim.regs[0x37], ygv1.enabled, ygv2.enabled, videoQueue.queued(), led.changes,
-        romSize);
+    const char kind = busErrors ? beKind : '-';
+    const uint32_t plays = ownYmz || sampleEngine() ? ymz().plays : 0;
+    return s5Line("t=%.2fs PC=%08X | busErr=%u (last %c%d cs%d %08X pc %08X) unmapped=%u stop=%d | strobe=%d "
+                  "imr=%04X | ygv en %d/%d frames=%u | led chg=%u alpha chg=%u | ymz plays=%u",
+                  seconds, m68k_cpu.pc, busErrors, kind, beSize, beCs, beAddr, bePc, unmapped, stopReason,
+                  strobe, sim.regs[0x36] << 8 | sim.regs[0x37], ygv1.enabled, ygv2.enabled,
+                  static_cast<unsigned>(videoQueue.queued()), led.changes, alpha.changes, plays);
 }
 
 // ---- the driver --------------------------------------------------------------------------------------
@@ -762,6 +1358,9 @@ int TSCORPION5_20::disassemble(uint32_t address, char* text, int size)
 void TSCORPION5_20::clearNvram()
 {
     std::fill(board.ram.begin(), board.ram.end(), 0);
+    for (Z20CcTalkDevice* dev : board.bus.devices())
+        dev->loadDefaultKeys();
+    board.bus.restoreAddresses();
     board.i2c.eeprom.fill(0xFF);
     board.i2c.eeprom2.fill(0xFF);
 }
@@ -833,7 +1432,7 @@ bool TSCORPION5_20::saveEeproms(const std::string& base, std::string* problem)
     return ok;
 }
 
-bool TSCORPION5_20::saveNvram(std::string* problem)
+bool TSCORPION5_20::saveNvramFiles(std::string* problem)
 {
     if (nvramBase.empty())
         return true;

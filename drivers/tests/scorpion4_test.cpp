@@ -1,10 +1,13 @@
 // The SCORPION4 board on its own 68000 program (drivers/tests/data/sc4prog.s), driven through the
-// driver's calling interface, and its map, MBUS memories and cabinet devices on small fixtures.
+// driver's calling interface, and its map, MBUS memories, cabinet devices and serial channels (the
+// ccTalk line, the random-number units, the link ports and the datapak) on small fixtures.
 #include "drivers/tscorpion4.h"
 
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "drivers/tests/duartfifo.h"
 #include "drivers/tests/testprogram.h"
+#include "sound/core/z20ymz280b.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,7 @@ TEST(Scorpion4Program, CountsOneStrobeInterruptPerFifteenThousandCycles)
     r.store.matrix[0] = 0x05;
     r.store.matrix[8] = 0x02;
     r.b().dips[1] = 0xFF;
-    r.run(300000);
+    r.run(301000);
     const uint32_t count = r.ram32(kRam + 0x100);
     EXPECT_EQ(r.b().mux_int, 300000u / 15000u);
     EXPECT_GE(count + 1, r.b().mux_int) << "each strobe is taken once, through vector (PIVR & 0xF0) | 9";
@@ -100,19 +103,35 @@ TEST(Scorpion4Program, CountsOneStrobeInterruptPerFifteenThousandCycles)
     EXPECT_EQ(r.b().z20lamps.onBits[0], 0xA5);
     EXPECT_GT(r.b().z20led.changes, 0u);
     EXPECT_EQ(r.b().adder4Acc, 0) << "no video board: its credit stays 0";
+    // The display line carried "HI" to both VFDs; the sound chip keyed a sample on; reel 0 moved
+    // and meter 0, driven for 18 strobes, counted once.
+    EXPECT_EQ(r.b().z20alpha.cells[0] & 0x3F, 'H' & 0x3F);
+    EXPECT_EQ(r.b().z20alpha.cells[1] & 0x3F, 'I' & 0x3F);
+    EXPECT_EQ(r.b().dotVfd.cursor, 2);
+    EXPECT_EQ(r.b().ymz().plays, 1u);
+    EXPECT_EQ(r.b().z20reels.r[0].pos, 47) << "24 two-coil patterns: a first half step, then whole steps";
+    EXPECT_EQ(r.b().z20meters.counted[0], 1u);
 }
 
 TEST(Scorpion4Program, WatchdogResetsTwoSecondsAfterTheLastIoWrite)
 {
     SC4_PROGRAM(r);
-    // The program's last I/O write arms the watchdog; nothing re-arms it afterwards.
+    // Every I/O write re-arms the watchdog; the program's last one is the meter's release in
+    // its 18th strobe.
     while (r.b().z20Watchdog == 0)
         r.d->step();
-    while (r.b().z20Watchdog == SCORPION4::kWatchdogCycles)
+    // A key the game gave the hopper survives the board's own reset.
+    r.b().cc.hopper1->r.desKey[0] ^= 0x5A;
+    const uint8_t gameKey = r.b().cc.hopper1->r.desKey[0];
+    uint64_t armed = r.d->runCycles;
+    int32_t before = r.b().z20Watchdog;
+    while (r.d->state != 5 && r.d->runCycles - armed < 40000000) {
         r.d->step();
-    const uint64_t armed = r.d->runCycles;
-    while (r.d->state != 5 && r.d->runCycles - armed < 40000000)
-        r.d->step();
+        if (r.b().z20Watchdog > before)
+            armed = r.d->runCycles;
+        before = r.b().z20Watchdog;
+    }
+    EXPECT_EQ(r.ram32(kRam + 0x100) >= 18, true) << "the last write came after the 18th strobe";
     ASSERT_EQ(r.d->state, 5);
     EXPECT_GE(r.d->runCycles - armed + 32, uint64_t{SCORPION4::kWatchdogCycles});
     EXPECT_LE(r.d->runCycles - armed, uint64_t{SCORPION4::kWatchdogCycles} + 32);
@@ -121,6 +140,9 @@ TEST(Scorpion4Program, WatchdogResetsTwoSecondsAfterTheLastIoWrite)
     EXPECT_EQ(r.d->z20ResetType, 3);
     EXPECT_EQ(r.b().m68k_cpu.pc, 0x400u) << "the program restarts from its reset vector";
     EXPECT_EQ(r.b().z20Watchdog, 0);
+    EXPECT_EQ(r.b().cc.hopper1->r.desKey[0], gameKey);
+    r.d->hard_reset();
+    EXPECT_NE(r.b().cc.hopper1->r.desKey[0], gameKey) << "a reset from outside reloads the keys";
 }
 
 TEST(Scorpion4Board, OnChipInterruptsStartOnlyWithAByteWriteOfPivrLow)
@@ -393,12 +415,6 @@ TEST(Scorpion4Loader, RomEntriesGoToAlternateBytesAndStayInTheImage)
     EXPECT_EQ(d.board.ram[2], 3);
 }
 
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // One byte on the display serial line of port B: enable (bit 14), clock (bit 12) falling for each
 // bit, data (bit 13) inverted, first bit the top.
 void sendDisplayByte(SCORPION4& b, uint8_t byte)
@@ -423,12 +439,10 @@ TEST(Scorpion4Program, DisplayBoardTakesTheSerialLineAndSendsFrames)
     ASSERT_FALSE(dm.empty()) << "the build did not assemble dm01prog.bin";
     r.b().dm01.loadRomImages({dm});
     r.d->hard_reset();
-    r.b().writePortB(0x5000, 0x5000); // enable and clock high
-    r.run(50000);
-    sendDisplayByte(r.b(), 0xC3);
-    r.run(100000);
-    EXPECT_EQ(r.b().dm01.ram[0x30], 0xC3) << "the byte reached the display board's FIFO";
-    EXPECT_EQ(r.b().dm01.pushes, 1u);
+    // The program's "HI" on the display line goes to the board, not to the VFDs.
+    r.run(150000);
+    EXPECT_EQ(r.b().dm01.ram[0x30], 'I') << "the last byte reached the display board's FIFO";
+    EXPECT_EQ(r.b().dm01.pushes, 2u);
     EXPECT_EQ(r.b().dotVfd.cursor, 0) << "the dot VFD does not see bytes meant for the board";
     std::array<uint8_t, Z20BfmDm01::kFrameBytes> frame{};
     bool got = false;
@@ -438,7 +452,7 @@ TEST(Scorpion4Program, DisplayBoardTakesTheSerialLineAndSendsFrames)
         first = frame[0];
     }
     EXPECT_TRUE(got);
-    EXPECT_EQ(first, 0xC3);
+    EXPECT_EQ(first, 'I');
     EXPECT_EQ(r.b().adder4Acc, 0);
 }
 
@@ -573,3 +587,240 @@ TEST(Scorpion4Program, Adder4DrawsASplitDoubledPictureAndTalksOverTheLink)
 }
 
 } // namespace
+
+namespace {
+
+// A board without a program: its step runs the instructions of an empty ROM (all 0xFF bytes
+// decode as line-F traps) while the devices are clocked.
+struct Bare {
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    testsupport::TempDir dir;
+    std::vector<std::string> roms;
+    std::unique_ptr<TSCORPION4> d;
+    Bare()
+    {
+        MachineGlobals::bindContext(table, store);
+        d = std::make_unique<TSCORPION4>(dir.path() + "/game.", dir.path(), &roms, table);
+        d->hard_reset();
+    }
+    SCORPION4& b() { return d->board; }
+};
+
+using duarttest::drainFifo;
+using duarttest::takeQueue;
+
+} // namespace
+
+TEST(Scorpion4Serial, TheCcTalkLineEchoesThenReplies)
+{
+    Bare m;
+    SCORPION4& b = m.b();
+    b.duart1.writeRegister(9, 0xBB); // channel B at 9600 baud
+    b.duart1.writeRegister(10, 0x05);
+    const std::vector<uint8_t> poll = {3, 0, 1, 254, static_cast<uint8_t>(-(3 + 1 + 254))};
+    std::vector<uint8_t> heard;
+    for (uint8_t byte : poll) {
+        b.duart1.transmit[1](byte);
+        for (uint8_t e : drainFifo(b.duart1, 1))
+            heard.push_back(e);
+    }
+    EXPECT_EQ(heard, poll) << "one wire: the board hears its own bytes";
+    EXPECT_EQ(b.cc.txBytes, 5u);
+    std::vector<uint8_t> reply;
+    for (int i = 0; i < 200000 && reply.size() < 5; ++i) {
+        b.step();
+        for (uint8_t r : drainFifo(b.duart1, 1))
+            reply.push_back(r);
+    }
+    ASSERT_EQ(reply.size(), 5u);
+    EXPECT_EQ(reply[0], 1);
+    EXPECT_EQ(reply[2], 3) << "from hopper 1";
+    EXPECT_EQ(b.cc.rxBytes, 5u);
+}
+
+TEST(Scorpion4Serial, RandomNumberUnits)
+{
+    {
+        SCOPED_TRACE("type 1: a 'G' yields two bytes and their complements");
+        Bare m;
+        SCORPION4& b = m.b();
+        b.z20RngType = 1;
+        b.duart1.writeRegister(2, 0x05);
+        b.duart1.transmit[0]('x');
+        b.step();
+        EXPECT_TRUE(takeQueue(b.duart1, 0).empty()) << "other bytes are ignored";
+        b.duart1.transmit[0]('G');
+        std::vector<uint8_t> got;
+        for (int i = 0; i < 8; ++i) {
+            b.step();
+            for (uint8_t v : takeQueue(b.duart1, 0))
+                got.push_back(v);
+        }
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[2], static_cast<uint8_t>(~got[0]));
+        EXPECT_EQ(got[3], static_cast<uint8_t>(got[1] ^ 0xFF));
+    }
+    {
+        SCOPED_TRACE("type 2: a free-running nine-byte frame");
+        Bare m;
+        SCORPION4& b = m.b();
+        b.z20RngType = 2;
+        b.seed = 1;
+        std::vector<uint8_t> got;
+        for (int i = 0; i < 18; ++i) {
+            b.step();
+            for (uint8_t v : takeQueue(b.duart1, 0))
+                got.push_back(v);
+        }
+        ASSERT_GE(got.size(), 18u);
+        uint32_t seed = 1;
+        std::vector<uint8_t> expected = {4, 3, 2, 1};
+        for (int i = 0; i < 4; ++i) {
+            seed = seed * 134775813u + 1u;
+            expected.push_back(static_cast<uint8_t>(seed >> 24));
+        }
+        expected.push_back(0);
+        EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 9), expected);
+        EXPECT_EQ(got[9], 4) << "the frame starts again";
+    }
+}
+
+TEST(Scorpion4Serial, LinkPortsBothWays)
+{
+    struct Send {
+        const char* name;
+        int32_t linkId;
+        int port;
+        int kind, code;
+    };
+    const Send sends[] = {
+        {"position 1, DUART 1 A", 1, 0, 11, 4}, {"position 1, DUART 2 A", 1, 1, 11, 2},
+        {"position 1, DUART 2 B", 1, 2, 11, 3}, {"position 2, DUART 2 B", 2, 2, 12, 0},
+        {"not linked", 0, 1, -1, -1},
+    };
+    for (const Send& c : sends) {
+        SCOPED_TRACE(c.name);
+        Bare m;
+        SCORPION4& b = m.b();
+        b.linkId = c.linkId;
+        int kind = -1, code = -1, byte = -1;
+        b.linkHook = [&](int k, int v, int, int p) {
+            kind = k;
+            byte = v;
+            code = p;
+        };
+        Z20Duart68681& duart = c.port == 0 ? b.duart1 : b.duart2;
+        duart.transmit[static_cast<size_t>(c.port == 2 ? 1 : 0)](0x42);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(byte, c.kind < 0 ? -1 : 0x42);
+        EXPECT_EQ(b.linkSent, c.kind < 0 ? 0u : 1u);
+    }
+
+    struct Receive {
+        const char* name;
+        int channel;
+        int duart, ch; // where the byte lands; duart 0 when dropped
+    };
+    const Receive receives[] = {
+        {"channel 1", 1, 2, 0},
+        {"channel 2", 2, 2, 0},
+        {"channel 3", 3, 2, 1},
+        {"channel 4", 4, 1, 0},
+        {"channel 5 names no port", 5, 0, 0},
+    };
+    for (const Receive& c : receives) {
+        SCOPED_TRACE(c.name);
+        Bare m;
+        SCORPION4& b = m.b();
+        for (Z20Duart68681* d : {&b.duart1, &b.duart2}) {
+            d->writeRegister(2, 0x01);
+            d->writeRegister(10, 0x01);
+        }
+        b.linkReceive(c.channel, 0x99);
+        EXPECT_EQ(b.linkTaken, 1u);
+        EXPECT_EQ(b.linkDropped, c.duart == 0 ? 1u : 0u);
+        for (int d = 1; d <= 2; ++d)
+            for (int ch = 0; ch < 2; ++ch) {
+                const auto q = takeQueue(d == 1 ? b.duart1 : b.duart2, ch);
+                const bool here = d == c.duart && ch == c.ch;
+                EXPECT_EQ(q, here ? std::vector<uint8_t>{0x99} : std::vector<uint8_t>{}) << d << "/" << ch;
+            }
+    }
+    // A receiver that is off drops the byte.
+    Bare m;
+    m.b().linkReceive(4, 0x11);
+    EXPECT_TRUE(takeQueue(m.b().duart1, 0).empty());
+    EXPECT_EQ(m.b().linkStatus(), "position 0: sent 0, taken 1, DUART 1 A " +
+                                      std::to_string(m.b().duart1.s.baud[0]) + ", DUART 2 A " +
+                                      std::to_string(m.b().duart2.s.baud[0]) + " / B " +
+                                      std::to_string(m.b().duart2.s.baud[1]) + " baud");
+}
+
+TEST(Scorpion4Serial, TheItalianAcceptorTheValidatorsLampsAndTheDatapak)
+{
+    Bare m;
+    SCORPION4& b = m.b();
+    b.cc.addCoinAcceptor();
+    b.cc.coin->r.inhibitMask = 0x0007;
+    struct Case {
+        int hostCoin;
+        bool taken;
+        uint8_t acceptorCoin;
+    };
+    const Case cases[] = {{9, true, 3}, {10, true, 2}, {11, true, 1}, {7, false, 0}, {8, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostCoin);
+        b.cc.coin->r.evPending[1] = 0;
+        EXPECT_EQ(b.cc.insertHostCoin(c.hostCoin), c.taken);
+        EXPECT_EQ(b.cc.coin->r.evPending[1], c.acceptorCoin);
+    }
+    EXPECT_EQ(b.cc.echoHold, Z20Scorpion4CcTalk::kEchoHoldWithCoin);
+    // The validator's acceptance word shows on lamps 528-543 at the next step.
+    b.cc.note->r.effInhibit = 0x8001;
+    b.cc.note->r.inhibitChanged = 1;
+    b.step();
+    EXPECT_EQ(b.z20lamps.lamp[528].state, 1);
+    EXPECT_EQ(b.z20lamps.lamp[529].state, 0);
+    EXPECT_EQ(b.z20lamps.lamp[543].state, 1);
+    // The serial module's bytes go to the datapak, its acknowledgement back under protocol 1.
+    b.protocol = 1;
+    b.uartTx(b.uartTxCtx, 0x12);
+    b.uartTx(b.uartTxCtx, 0x12);
+    EXPECT_EQ(b.datapak.acked, 1);
+    for (int i = 0; i < 20000 && b.datapak.timer; ++i)
+        b.step();
+    ASSERT_EQ(b.uart.rxCount, 1);
+    EXPECT_EQ(b.uart.rxFifo[0], Z20Datapak::kAck);
+    // The layout can turn the datapak off.
+    b.datapakOff = 1;
+    b.uartTx(b.uartTxCtx, 0x12);
+    EXPECT_EQ(b.datapak.count, 0);
+}
+
+// The note validator's sounds report their ends from the audio side: the next step applies the
+// report, and a reset drops one still waiting.
+TEST(Scorpion4Board, NoteSoundEndsApplyAtTheNextStepAndAResetDropsThem)
+{
+    Bare m;
+    SCORPION4& b = m.b();
+    b.z20Tag49 = 1;
+    (*b.noteSoundEnded)[0] = 1;
+    b.step();
+    EXPECT_EQ(b.z20T49Flag, 1) << "the stack sound ended: the note shows";
+    EXPECT_GT(b.z20T49Timer, SCORPION4::kNoteShow - 1000);
+    (*b.noteSoundEnded)[1] = 1;
+    b.step();
+    EXPECT_EQ(b.z20T49Flag, 0) << "the reject sound ended";
+    (*b.noteSoundEnded)[0] = 1;
+    m.d->hard_reset();
+    b.z20T49Flag = 0;
+    b.z20T49Timer = 0;
+    b.step();
+    EXPECT_EQ(b.z20T49Flag, 0) << "the report went with the reset";
+    // Without sounds the stack takes the silent path: the flag rises 500 ms later.
+    b.writeNotePort(0x08);
+    b.writeNotePort(0x00);
+    EXPECT_EQ(b.z20T49Timer, SCORPION4::kNoteStack);
+}

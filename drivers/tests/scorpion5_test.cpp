@@ -1,15 +1,18 @@
 // The SCORPION5 board on its own ColdFire program (drivers/tests/programs/scorpion5prog.s) loaded
 // from two odd/even ROM files, and its parts on small fixtures: the memory map and its bus-error
-// record, the byte I/O registers, the I2C devices, the video chips and their frame queue, ROM
-// placement and the NVRAM files.
+// record, the byte I/O registers (LEDs, reels, the sound chip's ports, the SEC line), the VFD
+// lines, the I2C devices, the video chips and their frame queue, ROM placement and the NVRAM files.
 #include "drivers/tscorpion5.h"
 
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "drivers/tests/duartfifo.h"
 #include "drivers/tests/testprogram.h"
+#include "sound/core/z20ymz280b.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -113,6 +116,11 @@ TEST(Scorpion5Program, RunsFromOddEvenRomsThroughTheBoard)
         EXPECT_EQ(b.lamps.lamp[static_cast<size_t>(lamp)].state, 1) << lamp;
     for (int lamp : {1, 3, 5, 7})
         EXPECT_EQ(b.lamps.lamp[static_cast<size_t>(lamp)].state, 0) << lamp;
+    // "HI" on the first VFD line reached the dot and alphanumeric VFDs; reel 0 stepped.
+    EXPECT_EQ(b.alpha.cells[0] & 0x3F, 'H' & 0x3F);
+    EXPECT_EQ(b.alpha.cells[1] & 0x3F, 'I' & 0x3F);
+    EXPECT_EQ(b.vfd1.cursor, 2);
+    EXPECT_EQ(b.reels.r[0].pos, 47) << "a first half step, then whole steps";
     // Auxiliary output 1 after its debounce.
     EXPECT_TRUE(b.led.segOn[257]);
     EXPECT_EQ(b.led.segLev[257], 255u);
@@ -139,6 +147,47 @@ TEST(Scorpion5Program, RunsFromOddEvenRomsThroughTheBoard)
     EXPECT_EQ(px[4 * 640], 0xFF000000u);
 }
 
+// The same program run in quiet windows and in single steps, slice by slice: the interrupts
+// fall in the same slices and the machine ends in the same state.
+TEST(Scorpion5Program, QuietWindowsRunAsSingleStepsDo)
+{
+    Machine single, batched;
+    if (!loadProgram(single) || !loadProgram(batched)) {
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+        FAIL() << "scorpion5prog.bin was not built";
+    }
+    constexpr uint32_t kSlice = 20000;
+    constexpr uint64_t kCycles = uint64_t{SCORPION5_20::kClock} * 10; // ten machine seconds
+    std::vector<uint32_t> ticksSingle, ticksBatched;
+    int32_t steps = 0;
+    while (single.d->runCycles < kCycles) {
+        const uint32_t start = single.d->Total_cycles;
+        while (single.d->Total_cycles - start < kSlice)
+            single.d->step();
+        ticksSingle.push_back(ram32(single.b(), 0));
+        steps = 0;
+        batched.b().runBatched(batched.d->Total_cycles, kSlice, steps);
+        ticksBatched.push_back(ram32(batched.b(), 0));
+    }
+    SCORPION5_20& a = single.b();
+    SCORPION5_20& b = batched.b();
+    EXPECT_EQ(ticksBatched, ticksSingle);
+    EXPECT_EQ(batched.d->runCycles, single.d->runCycles);
+    EXPECT_EQ(batched.d->Total_cycles, single.d->Total_cycles);
+    EXPECT_EQ(b.ram, a.ram);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(b.m68k_cpu.dr[i], a.m68k_cpu.dr[i]) << "D" << i;
+        EXPECT_EQ(b.m68k_cpu.ar[i], a.m68k_cpu.ar[i]) << "A" << i;
+    }
+    EXPECT_EQ(b.m68k_cpu.pc, a.m68k_cpu.pc);
+    EXPECT_EQ(b.interrupts, a.interrupts);
+    EXPECT_EQ(b.led.segOn, a.led.segOn);
+    EXPECT_EQ(b.videoQueue.notified, a.videoQueue.notified);
+    EXPECT_EQ(b.strobe, a.strobe);
+    EXPECT_GT(ram32(a, 0), 9000u) << "ten seconds of ticks";
+    EXPECT_GT(b.quietSteps, b.fullSteps) << "most instructions ran inside windows";
+}
+
 TEST(Scorpion5Program, StarvedWatchdogResetsAndRamSurvivesAReload)
 {
     Machine m;
@@ -158,7 +207,7 @@ TEST(Scorpion5Program, StarvedWatchdogResetsAndRamSurvivesAReload)
     EXPECT_EQ(m.b().i2c.watchdog, 0) << "the reset stops the watchdog";
     runCycles(m, 20000);
     EXPECT_EQ(ram32(m.b(), 12), 2u) << "the program started again";
-    ASSERT_TRUE(m.d->saveNvram());
+    ASSERT_TRUE(m.d->saveNvramFiles());
     // A fresh machine on the same files finds the RAM as it was left.
     Machine again;
     again.roms = m.roms;
@@ -272,6 +321,373 @@ TEST(Scorpion5Io, InputsAndStatus)
     EXPECT_EQ(b.vcn, 0x06);
     EXPECT_EQ(b.i2c.auxPending & 1, 1);
     EXPECT_EQ(b.i2c.ledCountdown, SCORPION5_20::kAuxDebounce);
+}
+
+// The LED register decode: which digit, bank and write each register reaches, against the LED
+// device given that write by hand.
+TEST(Scorpion5Io, LedRegistersReachTheirDigits)
+{
+    struct Case {
+        const char* name;
+        int32_t ledMode;
+        int32_t strobe;
+        uint32_t offset;
+        void (*expected)(Z20Led&, uint8_t v);
+    };
+    const Case cases[] = {
+        {"digit 5", 0, 0, 0x010050, [](Z20Led& l, uint8_t v) { l.writeSegments(5, 0, v, 0); }},
+        {"digit 5 of bank 1", 2, 0, 0x010150, [](Z20Led& l, uint8_t v) { l.writeSegments(5, 1, v, 2); }},
+        {"two-step write in mode 1", 1, 0, 0x010030,
+         [](Z20Led& l, uint8_t v) { l.writeWordLatched(v, 3, 0); }},
+        {"upper digits in mode 1: both writes", 1, 0, 0x010190,
+         [](Z20Led& l, uint8_t v) {
+             l.writeSegments(9, 1, v, 1);
+             l.writeWordLatched(v, 9, 1);
+         }},
+        {"mirror 0x400 up", 0, 0, 0x010450, [](Z20Led& l, uint8_t v) { l.writeSegments(5, 0, v, 0); }},
+        {"mask 0x200 on an even strobe", 0, 4, 0x010200, [](Z20Led& l, uint8_t v) { l.writeDimMask(8, v); }},
+        {"mask 0x210 on an odd strobe: ignored", 0, 5, 0x010210, [](Z20Led&, uint8_t) {}},
+        {"mask 0x220 on an odd strobe", 0, 5, 0x010220, [](Z20Led& l, uint8_t v) { l.writeDimMask(10, v); }},
+        {"mask 0x230 on an even strobe", 0, 4, 0x010230, [](Z20Led& l, uint8_t v) { l.writeDimMask(11, v); }},
+        {"brightness of the strobe's column", 0, 3, 0x010360,
+         [](Z20Led& l, uint8_t v) { l.writeBrightness(3, v); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        SCORPION5_20& b = m.b();
+        b.ledMode = c.ledMode;
+        b.strobe = c.strobe;
+        Z20Led expected = b.led;
+        for (uint8_t v : {0x5B, 0x06}) {
+            b.busWrite8(kCs2 + c.offset, v, 2);
+            c.expected(expected, v);
+        }
+        EXPECT_EQ(b.led.segs, expected.segs);
+        EXPECT_EQ(b.led.segOn, expected.segOn);
+        EXPECT_EQ(b.led.segLev, expected.segLev);
+        EXPECT_EQ(b.led.blk, expected.blk);
+        EXPECT_EQ(b.unmapped, 0u);
+        EXPECT_EQ(b.busErrors, 0u);
+    }
+}
+
+TEST(Scorpion5Io, ReelDrivesAndTheirOptos)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    // The same pattern twice steps the reel once.
+    b.busWrite8(kCs2 + 0x0102F0, 0x02, 2);
+    const Z20Reels::Reel once = b.reels.r[2];
+    EXPECT_EQ(b.reelPat[2], 1);
+    EXPECT_EQ(once.lastLatch, 1);
+    b.busWrite8(kCs2 + 0x0102F0, 0x02, 2);
+    EXPECT_EQ(b.reels.r[2].lastLatch, once.lastLatch);
+    EXPECT_EQ(b.reels.r[2].pos, once.pos);
+    EXPECT_EQ(b.reels.r[2].stepCount, once.stepCount);
+
+    struct Case {
+        const char* name;
+        uint32_t offset;
+        uint8_t value;
+        std::array<uint8_t, 4> patterns; // reels 0-3 as the board last applied them
+        uint8_t reel1Bits;
+    };
+    const Case cases[] = {
+        // Bits 1 and 2 of the pattern cross on the way to a four-phase reel.
+        {"reel 0 and reel 1's low bits", 0x020330, 0x32, {2, 0, 0, 0}, 3},
+        {"reel 1's high bits and reel 3", 0x010330, 0x8A, {0, 0, 0, 0xA}, 0},
+        {"reel 2 from bits 1-4", 0x0102F0, 0x1E, {0, 0, 0xF, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine fresh;
+        SCORPION5_20& r = fresh.b();
+        r.busWrite8(kCs2 + c.offset, c.value, 2);
+        EXPECT_EQ(r.reelPat, c.patterns);
+        EXPECT_EQ(r.reel1Bits, c.reel1Bits);
+        EXPECT_EQ(r.unmapped, 0u);
+    }
+    // Reel 1 takes its low bits from the write at 0x020330 and its high bits at 0x010330.
+    b.busWrite8(kCs2 + 0x020330, 0x10, 2);
+    b.busWrite8(kCs2 + 0x010330, 0x20, 2);
+    EXPECT_EQ(b.reelPat[1], 0x09);
+    EXPECT_EQ(b.reels.r[1].lastLatch, 0x09) << "four-phase: bits 1 and 2 crossed (9 stays 9)";
+
+    // The DUART's output port drives reels 4 and 5, inverted; the input port shows the optos
+    // with bits 6 and 7 held high, and a change of bits 0-3 is noted in the change register.
+    b.busWrite8(kCs1 + 28, 0x21, 1); // set output bits 0 and 5: pins go low
+    EXPECT_EQ(b.reels.r[4].lastLatch, 0x01);
+    EXPECT_EQ(b.reels.r[5].lastLatch, 0x04) << "pattern 2 with bits 1 and 2 crossed";
+    b.reels.optos = 0x05;
+    EXPECT_EQ(b.busReadData8(kCs1 + 26, 1), 0x85) << "the chip has six input pins";
+    EXPECT_EQ(b.duart1.s.ip, 0xC5);
+    EXPECT_EQ(b.duart1.s.ipcrDelta & 0xF0, 0x50);
+    EXPECT_EQ(b.busErrors, 0u);
+}
+
+TEST(Scorpion5Io, SoundChipPortsAndTheSecLine)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    Z20Ymz280b& chip = b.ymz();
+    b.busWrite8(kCs2 + 0x010240, 0x84, 2);
+    EXPECT_EQ(chip.index, 0x84);
+    // The sample memory's read port: the byte at the chip's read address, which advances.
+    const std::vector<uint8_t> samples = {0x11, 0x22, 0x33};
+    chip.setRom(samples.data(), samples.size());
+    chip.readAddr = 1;
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x010244, 2), 0x22);
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x010244, 2), 0x33);
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x010244, 2), 0x00) << "past the sample memory";
+    EXPECT_EQ(b.busReadData8(kCs2 + 0x010246, 2), 0x00) << "no channel ended";
+    EXPECT_EQ(b.busErrors, 0u);
+
+    // SEC control: bit 2 enables the unit (its data line goes low), clearing it resets it;
+    // the data line is bit 1 of the parallel port.
+    b.busWrite8(kCs2 + 0x020300, 0x04, 2);
+    EXPECT_EQ(b.sec.enabled, 1);
+    EXPECT_EQ(b.sec.dataOut, 0);
+    EXPECT_EQ(b.readParallelPort(0xFF), 0xFD);
+    b.busWrite8(kCs2 + 0x020300, 0x0C, 2);
+    EXPECT_EQ(b.i2c.auxPending & 8, 8) << "bit 3 is auxiliary output 3";
+    b.busWrite8(kCs2 + 0x020300, 0x08, 2);
+    EXPECT_EQ(b.sec.enabled, 0);
+    EXPECT_EQ(b.sec.dataOut, 1);
+    EXPECT_EQ(b.readParallelPort(0x00), 0x02);
+    EXPECT_EQ(b.lastSecCtl, 0x08);
+}
+
+namespace sc5test {
+
+// Sends a byte on the first VFD line, most significant bit first: enable (bit 2), data
+// inverted (bit 1), falling clock (bit 0). The board inverts bits 0 and 2 for alpha type 1.
+void sendFirstLine(SCORPION5_20& b, uint8_t byte)
+{
+    const uint8_t flip = b.alphaType == 1 ? 5 : 0;
+    for (int i = 7; i >= 0; --i) {
+        const auto data = static_cast<uint8_t>((byte >> i & 1) ? 0 : 2);
+        b.busWrite8(kCs2 + 0x0202F0, static_cast<uint8_t>((4 | data | 1) ^ flip), 2);
+        b.busWrite8(kCs2 + 0x0202F0, static_cast<uint8_t>((4 | data) ^ flip), 2);
+    }
+}
+
+void sendSecondLine(SCORPION5_20& b, uint8_t byte)
+{
+    for (int i = 7; i >= 0; --i) {
+        const auto data = static_cast<uint8_t>((byte >> i & 1) ? 0 : 0x10);
+        b.busWrite8(kCs2 + 0x0202F0, static_cast<uint8_t>(0x20 | data | 8), 2);
+        b.busWrite8(kCs2 + 0x0202F0, static_cast<uint8_t>(0x20 | data), 2);
+    }
+}
+
+} // namespace sc5test
+
+TEST(Scorpion5Vfd, TheFirstLineFeedsTheDotAndAlphanumericVfds)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    const Z20BfmDotVfd::Screen blank = b.vfd1.cols;
+    for (char c : std::string("HI"))
+        sendFirstLine(b, static_cast<uint8_t>(c));
+    EXPECT_EQ(b.alpha.enabled, 1);
+    EXPECT_NE(b.vfd1.cols, blank);
+    EXPECT_EQ(b.alpha.cells[0] & 0x3F, 'H' & 0x3F);
+    EXPECT_EQ(b.alpha.cells[1] & 0x3F, 'I' & 0x3F);
+    EXPECT_EQ(b.vfd2.cols, blank) << "the second display hears nothing of the first line";
+    // Dropping the enable resets both and stops the alphanumeric display taking bytes.
+    b.busWrite8(kCs2 + 0x0202F0, 0x00, 2);
+    EXPECT_EQ(b.alpha.enabled, 0);
+    EXPECT_EQ(b.shift.resetSeen, 1);
+    EXPECT_EQ(b.vfd1.cols, blank);
+    EXPECT_EQ(b.alpha.cells[0] & 0x3F, ' ' & 0x3F);
+
+    sendSecondLine(b, 'Z');
+    EXPECT_NE(b.vfd2.cols, blank);
+    EXPECT_EQ(b.vfd2Running, 1);
+    b.busWrite8(kCs2 + 0x0202F0, 0x00, 2);
+    EXPECT_EQ(b.vfd2.cols, blank);
+    EXPECT_EQ(b.vfd2Running, 0);
+}
+
+TEST(Scorpion5Vfd, AlphaTypeOneFeedsTheBetcomDisplay)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    b.alphaType = 1;
+    // 0x00 then 0x01 (bits 0 and 2 inverted): the enable rises with the clock high, then the
+    // clock falls with the data line low, shifting in a 1.
+    b.busWrite8(kCs2 + 0x0202F0, 0x00, 2);
+    b.busWrite8(kCs2 + 0x0202F0, 0x01, 2);
+    EXPECT_EQ(b.shift.count, 1);
+    EXPECT_EQ(b.shift.shift, 1);
+    EXPECT_EQ(b.betcom.running, 1);
+    b.busWrite8(kCs2 + 0x0202F0, 0x05, 2); // enable off: the receiver clears
+    EXPECT_EQ(b.shift.count, 0);
+
+    const Z20BfmDotVfd::Screen blank = b.vfd1.cols;
+    sendFirstLine(b, 'A');
+    EXPECT_EQ(b.betcom.shown[1], b.betcom.font['A']);
+    EXPECT_EQ(b.vfd1.cols, blank) << "the dot VFD is not on this line for alpha type 1";
+    // Stopping the line resets the display.
+    b.busWrite8(kCs2 + 0x0202F0, 0x05, 2);
+    EXPECT_EQ(b.betcom.running, 0);
+    EXPECT_EQ(b.betcom.shown, Z20BetcomVfd::Cells{});
+}
+
+namespace sc5test {
+
+// Clocks the board's devices as its steps would, n cycles at a time.
+void clock(Machine& m, int steps, uint32_t n = 100)
+{
+    for (int i = 0; i < steps; ++i) {
+        m.b().clockDevices(n);
+        m.d->Total_cycles += n;
+    }
+}
+
+using duarttest::drainFifo;
+
+} // namespace sc5test
+
+TEST(Scorpion5Serial, TheCcTalkLineEchoesBeforeTheReply)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    b.duart1.writeRegister(1, 0xBB); // channel A at 9600 baud
+    b.duart1.writeRegister(2, 0x05); // receiver and transmitter on
+    // A simple poll of the coin acceptor: destination 2, no data, source 1, header 254.
+    const std::vector<uint8_t> poll = {2, 0, 1, 254, 255};
+    std::vector<uint8_t> heard;
+    for (uint8_t byte : poll) {
+        b.duart1.transmit[0](byte);
+        for (uint8_t e : drainFifo(b.duart1, 0))
+            heard.push_back(e);
+    }
+    EXPECT_EQ(heard, poll) << "the program hears its own bytes first";
+    // The reply waits three character times after the last echo before its first byte moves.
+    const int32_t charCycles = b.duart1.s.charTime[0] / 64;
+    ASSERT_GT(charCycles, 0);
+    clock(m, 1, static_cast<uint32_t>(charCycles));
+    EXPECT_TRUE(drainFifo(b.duart1, 0).empty());
+    std::vector<uint8_t> reply;
+    for (int i = 0; i < 4000 && reply.size() < 5; ++i) {
+        clock(m, 1, 200);
+        for (uint8_t r : drainFifo(b.duart1, 0))
+            reply.push_back(r);
+    }
+    ASSERT_EQ(reply.size(), 5u);
+    EXPECT_EQ(reply[0], 1) << "to the host";
+    EXPECT_EQ(reply[2], 2) << "from the acceptor";
+    uint8_t sum = 0;
+    for (uint8_t r : reply)
+        sum = static_cast<uint8_t>(sum + r);
+    EXPECT_EQ(sum, 0);
+
+    // A disabled receiver hears nothing, and its FIFO stays empty.
+    b.duart1.writeRegister(2, 0x02);
+    b.duart1.transmit[0](0x55);
+    EXPECT_TRUE(drainFifo(b.duart1, 0).empty());
+}
+
+TEST(Scorpion5Serial, CoinsAndNotesFromTheHost)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    struct Case {
+        const char* name;
+        uint32_t at;      // machine cycles at the insertion
+        uint16_t enables; // the acceptor's enable mask
+        int coin;
+        bool accepted;
+        uint8_t resultB, resultA;
+    };
+    const Case cases[] = {
+        {"within the first 400,000 cycles", 400000, 0xFFFF, 1, false, 0, 0},
+        {"coin 3 not enabled", 400001, 0x0003, 3, false, 130, 0},
+        {"again within 400,000 cycles", 800001, 0xFFFF, 1, false, 130, 0},
+        {"coin 1 enabled", 800002, 0x0001, 1, true, b.coin->paths[0][1], 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.d->Total_cycles = c.at;
+        b.coin->r.inhibitMask = c.enables;
+        EXPECT_EQ(b.insertCoin(c.coin), c.accepted);
+        EXPECT_EQ(b.coin->r.evPending[0], c.resultB);
+        EXPECT_EQ(b.coin->r.evPending[1], c.resultA);
+    }
+    // The acceptor's lamp word shows on lamps 512-527 at the next clocking.
+    b.coin->r.effInhibit = 0x8005;
+    b.coin->r.inhibitChanged = 1;
+    clock(m, 1);
+    EXPECT_EQ(b.coin->r.inhibitChanged, 0);
+    EXPECT_EQ(b.lamps.lamp[512].state, 1);
+    EXPECT_EQ(b.lamps.lamp[513].state, 0);
+    EXPECT_EQ(b.lamps.lamp[514].state, 1);
+    EXPECT_EQ(b.lamps.lamp[527].state, 1);
+    // A note the validator has not been told to take is refused; one it takes is in progress.
+    EXPECT_TRUE(b.insertNote(1));
+    EXPECT_EQ(b.note->r.evPending[2], 0);
+    b.note->r.masterInhibit = 1;
+    b.note->r.inhibitMask = 1;
+    EXPECT_TRUE(b.insertNote(1));
+    EXPECT_EQ(b.note->r.evPending[1], 1);
+    // The line control's bit 0 holds the devices in reset while low.
+    b.busWrite8(kCs2 + 0x010300, 0x02, 2);
+    EXPECT_EQ(b.coin->r.hwReset, 1);
+    b.busWrite8(kCs2 + 0x010300, 0x03, 2);
+    EXPECT_EQ(b.note->r.hwReset, 0);
+}
+
+TEST(Scorpion5Serial, TheResponderAndTheDatapak)
+{
+    Machine m;
+    SCORPION5_20& b = m.b();
+    b.duart2.writeRegister(10, 0x05); // channel B on
+    b.duart2.writeRegister(14, 0x02); // output pin 1 low: the responder may send
+    b.duart2.transmit[1]('G');
+    EXPECT_EQ(b.rng.left, 4);
+    std::vector<std::vector<uint8_t>> feeds;
+    for (int i = 0; i < 6; ++i) {
+        b.feedSerial();
+        feeds.push_back(duarttest::takeQueue(b.duart2, 1));
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(feeds[static_cast<size_t>(i)].size(), 2u) << "feed " << i;
+    EXPECT_EQ(feeds[4].size(), 1u);
+    std::vector<uint8_t> frame;
+    for (const auto& f : feeds)
+        frame.insert(frame.end(), f.begin(), f.end());
+    ASSERT_GE(frame.size(), 9u);
+    EXPECT_EQ(std::vector<uint8_t>(frame.begin(), frame.begin() + 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(frame[8], 0);
+    EXPECT_EQ(frame[9], 4) << "the next frame starts again";
+    // The draws come from the ccTalk line's generator once the loader shares it.
+    b.rng.rng = &b.bus.seed;
+    const uint32_t before = b.bus.seed;
+    b.rng.draw();
+    EXPECT_NE(b.bus.seed, before);
+    // Output pin 1 of DUART2 high holds the responder back.
+    b.duart2.writeRegister(15, 0x02);
+    b.feedSerial();
+    EXPECT_EQ(b.duart2.s.queueRd[1], b.duart2.s.queueWr[1]);
+
+    // The ColdFire UART's bytes frame a datapak message: header 0x65 with a second byte of 4
+    // completes with its seventh byte (the checksum), and under protocol 1 its acknowledgement
+    // comes back into the UART's receiver.
+    b.protocol = 1;
+    b.uart.ch[0].rxEn = 1;
+    for (uint8_t byte : {0x65, 4, 1, 2, 3, 4})
+        b.uart.transmitted[0](byte);
+    EXPECT_EQ(b.datapak.count, 6);
+    EXPECT_EQ(b.datapak.acked, 0);
+    b.uart.transmitted[0](0x73);
+    EXPECT_EQ(b.datapak.count, 0);
+    EXPECT_EQ(b.datapak.acked, 1);
+    EXPECT_GT(b.datapak.timer, 0);
+    clock(m, 100, 1000);
+    ASSERT_EQ(b.uart.ch[0].fifoCount, 1);
+    EXPECT_EQ(b.uart.ch[0].fifo[0], Z20Datapak::kAck);
 }
 
 TEST(Scorpion5I2C, Devices)
@@ -554,14 +970,14 @@ TEST(Scorpion5Loading, RomPlacementAndNvramFiles)
 
     // The EEPROM file is written only once the EEPROM was.
     m.d->loadNvram(m.dir.file("g"));
-    ASSERT_TRUE(m.d->saveNvram());
+    ASSERT_TRUE(m.d->saveNvramFiles());
     EXPECT_TRUE(readBytes(m.dir.file("g.eep")).empty());
     EXPECT_EQ(readBytes(m.dir.file("g.ram")).size(), 65536u);
     m.b().i2c.rtcStatus = 2;
     m.b().mbusWriteData(0xAE, 0xAE, 0);
     m.b().mbusWriteData(0xAE, 0xAF, 5);
     m.b().mbusWriteData(0xAE, 0xB0, 0x5A);
-    ASSERT_TRUE(m.d->saveNvram());
+    ASSERT_TRUE(m.d->saveNvramFiles());
     const auto eep = readBytes(m.dir.file("g.eep"));
     ASSERT_EQ(eep.size(), 512u);
     EXPECT_EQ(eep[5], 0x5A);

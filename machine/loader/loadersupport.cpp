@@ -114,6 +114,32 @@ std::uint32_t m1abCoinPattern(int code, int switchOrKey)
     return (c >> 3 & 1) | (c >> 1 & 2) | (c << 1 & 4) | (c << 3 & 8) | (c & 0x10);
 }
 
+bool popDotVfdFrame(Z20BfmDotVfd& vfd, DotRowEntry& out)
+{
+    if (vfd.ringLapped() || vfd.ringR < 0 || vfd.ringR >= Z20BfmDotVfd::kRing || vfd.ringW < 0 ||
+        vfd.ringW >= Z20BfmDotVfd::kRing) {
+        vfd.ringR = vfd.ringW >= 0 && vfd.ringW < Z20BfmDotVfd::kRing ? vfd.ringW : 0;
+        vfd.ringW = vfd.ringR;
+        vfd.ringUnread = 0;
+        out.value = vfd.brightness;
+        std::copy(vfd.shown.begin(), vfd.shown.end(), out.dots.begin());
+        out.hasValue = out.hasDots = true;
+        return true;
+    }
+    if (vfd.ringR == vfd.ringW)
+        return false;
+    const Z20BfmDotVfd::RingEntry& e = vfd.ring[static_cast<size_t>(vfd.ringR)];
+    vfd.ringR = vfd.ringR + 1 == Z20BfmDotVfd::kRing ? 0 : vfd.ringR + 1;
+    if (vfd.ringUnread)
+        --vfd.ringUnread;
+    out.value = e.bright;
+    out.hasValue = true;
+    out.hasDots = e.fData != 0;
+    if (out.hasDots)
+        std::copy(e.cols.begin(), e.cols.end(), out.dots.begin());
+    return true;
+}
+
 Sample* bindSampleEngine(MachineHost& host, std::string_view system, SampleEngineKind kind)
 {
     (void)system;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/bfmdotvfd.h"
 #include "machine/host/machinehost.h"
 
 class MachineHost;
@@ -53,6 +54,11 @@ template <class Step> std::function<void(uint32_t, int32_t, int32_t&)> batchOf(M
 std::uint32_t m1abCoinPattern(int code, int switchOrKey);
 void initNoteMech(MachineHost& host, int row, int closedMs, int openMs);
 
+// The next frame a BFM dot VFD published, for the host's dot-row reader: its brightness, and
+// its 96 columns when they changed. A reader that fell a whole ring behind gets the screen as
+// it stands. False when nothing new was published.
+bool popDotVfdFrame(Z20BfmDotVfd& vfd, DotRowEntry& out);
+
 // The sound kinds the early boards bind the machine's sampled-sound engine under.
 enum class SampleEngineKind : int {
     Mpu3 = 1,
@@ -64,6 +70,8 @@ enum class SampleEngineKind : int {
     Pluto5 = 38,
     Mmm = 23,
     Inder = 44,
+    Scorpion5 = 26,
+    Adder5 = 27,
 };
 // The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.

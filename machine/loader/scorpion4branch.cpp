@@ -12,10 +12,13 @@
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
+#include "machine/loader/machineclock.h"
 #include "machine/loader/romhelpers.h"
 #include "sound/core/cabineteffects.h"
+#include "sound/core/sample.h"
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -73,6 +76,12 @@ bool loadScorpion4(LoadContext& load)
         options.layoutTag = [layout](int tag, int fallback) {
             return tamb::tagValue(*layout, tag, fallback);
         };
+    if (layout)
+        options.layoutTagArray = [layout](int tag, int index, int fallback) {
+            return tamb::hasArrayTag(*layout, tag) ? tamb::tagArrayValue(*layout, tag, index, fallback)
+                                                   : fallback;
+        };
+    options.protocol = load.game.protocol;
     options.videoRoms = load.game.videoRomFiles;
     if (!load.game.slaveRomFiles.empty())
         options.slaveRoms = readRomImages(load.game.slaveRomFiles, b.dm01.rom.size());
@@ -83,6 +92,42 @@ bool loadScorpion4(LoadContext& load)
         std::fprintf(stderr, "%s\n", m.c_str());
     w.messages.clear();
 
+    // The board's own ccTalk line is the machine's; link bytes leave through the machine link.
+    b.cc.bus.effects = &host.cabinetSounds;
+    host.ccTalkBus = &b.cc.bus;
+    host.noteValidator = b.cc.note.get();
+    host.setCcTalkDesMask(b.cc.encryption);
+    b.linkHook = [&host](int kind, int byte, int baud, int port) {
+        if (host.linkSendHook)
+            host.linkSendHook(kind, byte, baud, port);
+    };
+    // The clock runs on machine time from the moment of loading, with its milliseconds.
+    const int64_t start = machineClockSeconds();
+    b.i2c.timeSource = [d, start] {
+        const uint64_t ms = d->runCycles / (SCORPION4::kClock / 1000);
+        const auto t = static_cast<std::time_t>(start + static_cast<int64_t>(ms / 1000));
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        Z20Scorpion4I2C::Time out;
+        out.millisecond = static_cast<int>(ms % 1000);
+        out.second = tm.tm_sec;
+        out.minute = tm.tm_min;
+        out.hour = tm.tm_hour;
+        out.day = tm.tm_mday;
+        out.month = tm.tm_mon + 1;
+        out.year = tm.tm_year + 1900;
+        out.weekday = tm.tm_wday;
+        return out;
+    };
+    // The Sound files are the YMZ280B's sample memory.
+    if (!load.game.soundRomFiles.empty()) {
+        if (Sample* engine = host.sampleEngine()) {
+            loadYmz280bSamples(engine->ymz, load.game.soundRomFiles,
+                               layout ? tamb::tagValue(*layout, 162, 0) : 0);
+            if (host.globals.flags[0])
+                *host.globals.flags[0] = 1;
+        }
+    }
     b.fx = host.cabinetEffects();
     b.z20hopper.fx = b.fx;
     const std::uint8_t* dips = loadDipBanks(load);
@@ -103,6 +148,9 @@ bool loadScorpion4(LoadContext& load)
     load.loadCompanionFiles = [d](const std::string& base) { loadScorpion4Companions(*d, base); };
     load.saveCompanionFiles = [d](const std::string& base) { saveScorpion4Companions(*d, base); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
+    // Without the display board the dot VFD on the display line is the machine's dot display.
+    if (!b.dm01.loaded)
+        host.displays.dotRowHook[0] = [d](DotRowEntry& e) { return popDotVfdFrame(d->board.dotVfd, e); };
     initCoinMech(host, 12, 100, 100, 0);
     initNoteMech(host, 14, 70, 1);
     return true;

@@ -3,29 +3,26 @@
 // video chips' frames, the clock's time, the EEPROM files and the status lines into the machine.
 #include "machine/loader/branches.h"
 
+#include "base/diagswitch.h"
 #include "drivers/tscorpion5.h"
 #include "layout/layout.h"
+#include "layout/rectags.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
 #include "machine/loader/loadgame.h"
 #include "machine/loader/machineclock.h"
+#include "machine/loader/reelentry.h"
+#include "machine/loader/romhelpers.h"
+#include "sound/core/cabineteffects.h"
+#include "sound/core/sample.h"
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The frame the host shows: the newest taken from the queue, kept until a newer one comes.
-struct Scorpion5Screen {
-    std::vector<uint32_t> pixels;
-    int chip = 0, width = 0, height = 0;
-};
-
-} // namespace
 
 bool loadScorpion5(LoadContext& load)
 {
@@ -36,20 +33,54 @@ bool loadScorpion5(LoadContext& load)
     d->adder5 = load.entry.system == std::string_view("ADDER5");
 
     const tamb::Layout* layout = load.layout;
-    auto tag = [&](int t, int fallback) { return layout ? tamb::tagValue(*layout, t, fallback) : fallback; };
-    auto tagArray = [&](int t, int i, int fallback) {
-        return layout ? tamb::tagArrayValue(*layout, t, i, fallback) : fallback;
-    };
-    b.ledMode = tag(56, 0);
-    b.i2c.ledMode = b.ledMode;
-    b.alphaType = tag(165, 0);
-    b.desBits = tag(95, 0);
-    for (int i = 0; i < 4; ++i)
-        b.ygvSize[static_cast<size_t>(i)] =
-            Z20Ygv::clampSize(tagArray(157, i, b.ygvSize[static_cast<size_t>(i)]));
-    b.protocol = load.game.protocol;
-    std::fprintf(stderr, "  Scorpion 5: LEDS %d, alpha type %d, DES %d, YGV %dx%d / %dx%d\n", b.ledMode,
-                 b.alphaType, b.desBits, b.ygvSize[0], b.ygvSize[1], b.ygvSize[2], b.ygvSize[3]);
+    Scorpion5Options options;
+    if (layout) {
+        options.layoutTag = [layout](int tag, int fallback) {
+            return tamb::tagValue(*layout, tag, fallback);
+        };
+        options.layoutTagArray = [layout](int tag, int index, int fallback) {
+            return tamb::hasArrayTag(*layout, tag) ? tamb::tagArrayValue(*layout, tag, index, fallback)
+                                                   : fallback;
+        };
+        for (const tamb::LayoutRecord& r : layout->records) {
+            tamb::ScreenHeader h;
+            if (r.type == tamb::kScreenHeaderType && r.toScreenHeader(h))
+                options.screens.push_back({h.number, h.width, h.height});
+        }
+    }
+    options.protocol = load.game.protocol;
+    if (const Z20CabinetEffects* fx = host.cabinetEffects())
+        options.reelBounce = fx->reelBounce;
+    options.singleSteps = vorn::environmentSet("TAMB_SC5_NOQUIET");
+    BoardWiring w = configureScorpion5(*d, options);
+    for (const std::string& m : w.messages)
+        std::fprintf(stderr, "%s\n", m.c_str());
+    w.messages.clear();
+    // Single steps go through the host's own step loop, which serves the cabinet between them.
+    if (options.singleSteps)
+        w.run.batch = batchOf(host, [d] { d->step(); });
+
+    // The board's own ccTalk line is the machine's.
+    b.bus.effects = &host.cabinetSounds;
+    host.ccTalkBus = &b.bus;
+    host.noteValidator = b.note.get();
+    host.setCcTalkDesMask(b.desBits);
+    Sample* const engine = bindSampleEngine(
+        host, load.entry.system, d->adder5 ? SampleEngineKind::Adder5 : SampleEngineKind::Scorpion5);
+    if (!load.game.soundRomFiles.empty()) {
+        if (engine) {
+            loadYmz280bSamples(engine->ymz, load.game.soundRomFiles,
+                               layout ? tamb::tagValue(*layout, 162, 0) : 0);
+            if (host.globals.flags[0])
+                *host.globals.flags[0] = 1;
+        }
+    }
+    if (layout) {
+        std::array<ReelEntry, 10> table{};
+        reelsFromLayout(*layout, table.data(), static_cast<int>(table.size()));
+        setupReelBank(b.reels, table.data(), static_cast<int>(table.size()), 27, 5, &load.game.reelOptions);
+    }
+    b.fx = host.cabinetEffects();
 
     // The clock follows machine time from the moment of loading.
     const int64_t start = machineClockSeconds();
@@ -62,41 +93,10 @@ bool loadScorpion5(LoadContext& load)
     };
 
     std::uint8_t* dips = loadDipBanks(load);
-    BoardWiring w;
-    w.run.clockRate = static_cast<int32_t>(TSCORPION5_20::kClock);
-    w.run.step = [d] { d->step(); };
-    w.run.batch = batchOf(host, [d] { d->step(); });
     w.run.sliceStart = [d, dips](int32_t) {
         d->board.dip1 = dips[0];
         d->board.dip2 = dips[1];
     };
-    w.displays.lamps = &b.lamps;
-    w.displays.lampCount = SCORPION5_20::kHostLamps;
-    w.displays.ledDigits = b.led.segs.data();
-    w.displays.ledOn = b.led.segOn.data();
-    w.displays.ledValue = b.led.segLev.data();
-    auto screen = std::make_shared<Scorpion5Screen>();
-    w.displays.dualVideo = [d, screen](int& index, const uint32_t*& pixels, int& width, int& height) {
-        int chip = 0, fw = 0, fh = 0;
-        const uint32_t* px = nullptr;
-        // Take everything waiting: the queue hands out the newest when several are.
-        while (d->board.takeFrame(chip, px, fw, fh)) {
-            screen->pixels.assign(px, px + static_cast<size_t>(fw) * static_cast<size_t>(fh));
-            screen->chip = chip;
-            screen->width = fw;
-            screen->height = fh;
-        }
-        if (screen->pixels.empty())
-            return false;
-        index = screen->chip;
-        pixels = screen->pixels.data();
-        width = screen->width;
-        height = screen->height;
-        return true;
-    };
-    w.persistence.nvram = b.ram.data();
-    w.persistence.nvramLength = static_cast<int32_t>(SCORPION5_20::kRamBytes);
-    w.persistence.machineSeconds = [d] { return static_cast<int64_t>(d->runCycles / TSCORPION5_20::kClock); };
     load.loadCompanionFiles = [d](const std::string& base) { d->loadEeproms(base); };
     load.saveCompanionFiles = [d](const std::string& base) {
         std::string problem;
@@ -104,7 +104,33 @@ bool loadScorpion5(LoadContext& load)
             std::fprintf(stderr, "  Scorpion 5: %s\n", problem.c_str());
     };
     w.status.line = [d] { return formatM68kRegisters(d->board); };
-    w.status.debug = [d] { return d->board.statusText(); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
+    // The dot VFDs' frames: the first line's display (the Betcom display for alpha type 1), then
+    // the second's.
+    if (b.alphaType == 1) {
+        auto read = std::make_shared<int32_t>(b.betcom.historyHead);
+        host.displays.dotRowHook[0] = [d, read](DotRowEntry& e) {
+            const Z20BetcomVfd& v = d->board.betcom;
+            if (*read == v.historyHead)
+                return false;
+            const Z20BetcomVfd::HistoryEntry& h = v.history[static_cast<size_t>(*read)];
+            *read = *read + 1 == Z20BetcomVfd::kHistory ? 0 : *read + 1;
+            e.value = h.brightness;
+            e.hasValue = true;
+            e.hasDots = h.changed != 0;
+            // The display's rows run from bit 7; the host's from bit 0.
+            for (size_t cell = 0; cell < h.cells.size(); ++cell)
+                for (size_t c = 0; c < h.cells[cell].size(); ++c) {
+                    uint8_t v8 = h.cells[cell][c], r = 0;
+                    for (int bit = 0; bit < 8; ++bit)
+                        r = static_cast<uint8_t>(r | ((v8 >> bit) & 1) << (7 - bit));
+                    e.dots[cell * 6 + c] = r;
+                }
+            return true;
+        };
+    } else {
+        host.displays.dotRowHook[0] = [d](DotRowEntry& e) { return popDotVfdFrame(d->board.vfd1, e); };
+    }
+    host.displays.dotRowHook[1] = [d](DotRowEntry& e) { return popDotVfdFrame(d->board.vfd2, e); };
     return true;
 }

@@ -2,6 +2,7 @@
 #include "machine/state/scorpion4_generated.h"
 #include "base/snapshot/savestategen.h"
 #include "cpu/corestate.h"
+#include "machine/state/cctalk_generated.h"
 #include "machine/state/devices_generated.h"
 #include "machine/state/extras_generated.h"
 #include "machine/state/mpu5_generated.h"
@@ -9,6 +10,39 @@
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/sound_generated.h"
 #include "machine/state/tsystem_generated.h"
+
+void snapshotVisit(SnapshotArchive& ar, Z20RngDevice& o)
+{
+    savestate_detail::ranged<std::uint8_t>(ar, "index", o.index, 0, 15);
+    ar.field("buf", o.buf.data(), 16u);
+    ar.field("left", o.left);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("seed", "wired", savestate_detail::wiredValue(o.seed));
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Scorpion4CcTalk& o)
+{
+    ar.field("hopper1Setting", o.hopper1Setting);
+    ar.field("hopper2Setting", o.hopper2Setting);
+    ar.field("noteSettingA", o.noteSettingA);
+    ar.field("noteSettingB", o.noteSettingB);
+    ar.field("spare", o.spare);
+    ar.field("encryption", o.encryption);
+    ar.pushName("bus");
+    ar.visit(o.bus);
+    ar.popName();
+    ar.objectPresence("hopper1", o.hopper1);
+    ar.objectPresence("hopper2", o.hopper2);
+    ar.objectPresence("note", o.note);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("duart", "wired", savestate_detail::wiredValue(o.duart));
+    ar.field("txBytes", o.txBytes);
+    ar.field("rxBytes", o.rxBytes);
+    ar.field("coinSettingA", o.coinSettingA);
+    ar.field("coinSettingB", o.coinSettingB);
+    ar.objectPresence("coin", o.coin);
+    ar.field("echoHold", o.echoHold);
+}
 
 void snapshotVisit(SnapshotArchive& ar, Z20Sc4VfdShift& o)
 {
@@ -141,6 +175,9 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION4& o)
     ar.pushName("duart2");
     ar.visit(o.duart2);
     ar.popName();
+    ar.pushName("cc");
+    ar.visit(o.cc);
+    ar.popName();
     ar.pushName("z20reels");
     ar.visit(o.z20reels);
     ar.popName();
@@ -150,8 +187,17 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION4& o)
     ar.pushName("z20lamps");
     ar.visit(o.z20lamps);
     ar.popName();
+    ar.pushName("datapak");
+    ar.visit(o.datapak);
+    ar.popName();
+    ar.pushName("rngZid");
+    ar.visit(o.rngZid);
+    ar.popName();
     ar.field("z20RngType", o.z20RngType);
     ar.field("linkId", o.linkId);
+    ar.field("linkSent", o.linkSent);
+    ar.field("linkTaken", o.linkTaken);
+    ar.field("linkDropped", o.linkDropped);
     ar.field("z20Watchdog", o.z20Watchdog);
     ar.pushName("z20meters");
     ar.visit(o.z20meters);
@@ -198,6 +244,8 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION4& o)
     ar.field("z20T49Bits", o.z20T49Bits);
     ar.field("z20T49Timer", o.z20T49Timer);
     ar.field("z20Tag61", o.z20Tag61);
+    ar.field("protocol", o.protocol);
+    ar.field("datapakOff", o.datapakOff);
     ar.field("refresh", o.refresh);
     savestate_detail::constant(ar, "rom", o.rom);
     ar.field("ram", o.ram.data(), 65536u);

@@ -3,6 +3,8 @@
 #include "base/snapshot/snapshotarchive.h"
 #include "machine/state/savedtypes.h"
 
+void snapshotVisit(SnapshotArchive& ar, Z20RngDevice& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Scorpion4CcTalk& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Sc4VfdShift& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Scorpion4I2C& o);
 void snapshotVisit(SnapshotArchive& ar, Z20BfmHopper& o);

@@ -2,10 +2,61 @@
 #include "machine/state/scorpion5_generated.h"
 #include "base/snapshot/savestategen.h"
 #include "cpu/corestate.h"
+#include "machine/state/cctalk_generated.h"
 #include "machine/state/devices_generated.h"
+#include "machine/state/extras_generated.h"
 #include "machine/state/mpu5_generated.h"
+#include "machine/state/peripherals_generated.h"
 #include "machine/state/scorpion5state.h"
 #include "machine/state/tsystem_generated.h"
+
+void snapshotVisit(SnapshotArchive& ar, Z20Sc5Rng& o)
+{
+    savestate_detail::ranged<std::uint8_t>(ar, "idx", o.idx, 0, 8);
+    ar.field("buf", o.buf.data(), 16u);
+    ar.field("left", o.left);
+    ar.field("ownRng", o.ownRng);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("rng", "wired", savestate_detail::wiredValue(o.rng));
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20BetcomVfd::HistoryEntry& o)
+{
+    ar.field("brightness", o.brightness);
+    savestate_detail::flatField(ar, "cells", o.cells);
+    ar.field("forced", o.forced);
+    ar.field("changed", o.changed);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20BetcomVfd& o)
+{
+    ar.field("line", o.line);
+    savestate_detail::ranged<std::int32_t>(ar, "cursor", o.cursor, 0, 15);
+    ar.field("state8", o.state8);
+    ar.field("state9", o.state9);
+    ar.field("dimChange", o.dimChange);
+    ar.field("forceCommit", o.forceCommit);
+    ar.field("userPending", o.userPending);
+    savestate_detail::flatField(ar, "cells", o.cells);
+    savestate_detail::flatField(ar, "shown", o.shown);
+    savestate_detail::flatField(ar, "scratch", o.scratch);
+    savestate_detail::flatField(ar, "font", o.font);
+    ar.field("running", o.running);
+    savestate_detail::flatField(ar, "blank", o.blank);
+    savestate_detail::flatField(ar, "blankCopy", o.blankCopy);
+    ar.field("cellMode", o.cellMode);
+    ar.field("reserved", o.reserved.data(), 12u);
+    ar.field("reservedWord", o.reservedWord);
+    ar.pushName("history");
+    for (std::uint32_t i = 0; i < 1000u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.history[i]);
+        ar.popName();
+    }
+    ar.popName();
+    savestate_detail::ranged<std::int32_t>(ar, "historyHead", o.historyHead, 0, 999);
+    ar.field("brightness", o.brightness);
+}
 
 void snapshotVisit(SnapshotArchive& ar, Z20Ygv& o)
 {
@@ -107,8 +158,26 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION5_20& o)
     ar.field("lastCoin", o.lastCoin);
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("parent", "wired", savestate_detail::wiredValue(o.parent));
+    ar.pushName("vfd1");
+    ar.visit(o.vfd1);
+    ar.popName();
+    ar.pushName("vfd2");
+    ar.visit(o.vfd2);
+    ar.popName();
+    ar.pushName("alpha");
+    ar.visit(o.alpha);
+    ar.popName();
+    ar.pushName("shift");
+    ar.visit(o.shift);
+    ar.popName();
+    ar.pushName("betcom");
+    ar.visit(o.betcom);
+    ar.popName();
     ar.pushName("led");
     ar.visit(o.led);
+    ar.popName();
+    ar.pushName("reels");
+    ar.visit(o.reels);
     ar.popName();
     ar.pushName("lamps");
     ar.visit(o.lamps);
@@ -119,6 +188,24 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION5_20& o)
     ar.pushName("duart2");
     ar.visit(o.duart2);
     ar.popName();
+    ar.pushName("sec");
+    ar.visit(o.sec);
+    ar.popName();
+    ar.field("coinTable", o.coinTable);
+    ar.field("hopperType", o.hopperType.data(), 2u);
+    ar.field("coinType", o.coinType);
+    ar.field("noteTable", o.noteTable);
+    ar.field("noteType", o.noteType);
+    ar.pushName("bus");
+    ar.visit(o.bus);
+    ar.popName();
+    ar.objectPresence("hopper1", o.hopper1);
+    ar.objectPresence("hopper2", o.hopper2);
+    ar.objectPresence("coin", o.coin);
+    ar.objectPresence("note", o.note);
+    ar.pushName("datapak");
+    ar.visit(o.datapak);
+    ar.popName();
     ar.field("vblankLeft", o.vblankLeft.data(), 2u);
     ar.pushName("ygv1");
     ar.visit(o.ygv1);
@@ -128,6 +215,9 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION5_20& o)
     ar.popName();
     ar.pushName("videoQueue");
     ar.visit(o.videoQueue);
+    ar.popName();
+    ar.pushName("rng");
+    ar.visit(o.rng);
     ar.popName();
     ar.pushName("i2c");
     ar.visit(o.i2c);
@@ -142,6 +232,13 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION5_20& o)
     ar.field("frameAcc", o.frameAcc);
     ar.field("lastVfdCtl", o.lastVfdCtl);
     ar.field("lastSecCtl", o.lastSecCtl);
+    ar.field("vfd2Clk", o.vfd2Clk);
+    ar.field("vfd2Count", o.vfd2Count);
+    ar.field("vfd2Shift", o.vfd2Shift);
+    ar.field("vfd1Running", o.vfd1Running);
+    ar.field("vfd2Running", o.vfd2Running);
+    ar.field("reelPat", o.reelPat.data(), 4u);
+    ar.field("reel1Bits", o.reel1Bits);
     ar.field("ygvSelect", o.ygvSelect);
     ar.field("vcn", o.vcn);
     ar.field("vcnTime", o.vcnTime);
@@ -153,6 +250,9 @@ void snapshotVisit(SnapshotArchive& ar, SCORPION5_20& o)
     ar.field("desBits", o.desBits);
     ar.field("protocol", o.protocol);
     ar.field("ygvSize", o.ygvSize.data(), 4u);
+    ar.field("reelBounce", o.reelBounce);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("fx", "wired", savestate_detail::wiredValue(o.fx));
     ar.field("dip1", o.dip1);
     ar.field("dip2", o.dip2);
     ar.field("percentKey", o.percentKey);

@@ -3,6 +3,9 @@
 #include "base/snapshot/snapshotarchive.h"
 #include "machine/state/savedtypes.h"
 
+void snapshotVisit(SnapshotArchive& ar, Z20Sc5Rng& o);
+void snapshotVisit(SnapshotArchive& ar, Z20BetcomVfd::HistoryEntry& o);
+void snapshotVisit(SnapshotArchive& ar, Z20BetcomVfd& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Ygv& o);
 void snapshotVisit(SnapshotArchive& ar, Z20YgvVideoQueue::Entry& o);
 void snapshotVisit(SnapshotArchive& ar, Z20YgvVideoQueue& o);

@@ -1,8 +1,10 @@
 | SCORPION5 board test program (ColdFire 5206e). Sets the module base and the chip selects the
 | way the board wires them (ROM on CS0, the first DUART on CS1, RAM and I/O on CS2, video memory
 | on CS3), lights lamps, raises an auxiliary output, draws a red block with the first video chip,
-| makes one 16-bit read of CS1 (a bus error the board records), then counts loops and the tick
-| interrupts, reading the strobe and clearing the tick and the chip's vertical blank.
+| sends "HI" on the first VFD line, steps reel 0 through 24 coil patterns,
+| makes one 16-bit read of CS1 (a bus error the board records), then counts loops (reading the
+| switches every 64th) and the tick interrupts, reading the strobe and clearing the tick and the
+| chip's vertical blank.
         .equ    MBAR, 0x10000000
         .equ    RAM, 0x02000000
         .equ    IO1, 0x02010000
@@ -60,6 +62,31 @@ start:  move.l  #MBAR+1,%d0
         moveq   #0x4D,%d0
         move.b  %d0,0x310(%a4)          | auxiliary output 1
 
+        lea     text,%a0                | "HI" on the first VFD line
+        moveq   #1,%d2
+nextc:  move.b  (%a0)+,%d0
+        moveq   #7,%d1                  | most significant bit first
+nextb:  moveq   #5,%d3                  | enable, clock high
+        btst    %d1,%d0
+        bne.s   one
+        bset    #1,%d3                  | the data line is inverted: high for a 0
+one:    move.b  %d3,0x2F0(%a3)
+        bclr    #0,%d3
+        move.b  %d3,0x2F0(%a3)          | the clock falls: the bit is taken
+        subq.l  #1,%d1
+        bpl.s   nextb
+        subq.l  #1,%d2
+        bpl.s   nextc
+
+        moveq   #23,%d1                 | reel 0 through 24 two-coil patterns
+        lea     phases,%a0
+step:   move.l  %d1,%d0
+        andi.l  #3,%d0
+        move.b  (%a0,%d0.l),%d0
+        move.b  %d0,0x330(%a3)
+        subq.l  #1,%d1
+        bpl.s   step
+
         lea     YGV1,%a1
         moveq   #0x2B,%d0
         move.b  %d0,0x2B(%a1)           | enable the chip
@@ -87,6 +114,8 @@ start:  move.l  #MBAR+1,%d0
 loop:   move.l  LOOPS,%d0
         addq.l  #1,%d0
         move.l  %d0,LOOPS
+        andi.l  #0x3F,%d0
+        bne.s   loop                    | the switches every 64th pass: RAM alone in between
         move.b  (%a3),%d0
         move.b  %d0,SW0
         bra.s   loop
@@ -103,3 +132,6 @@ tick_handler:
         move.l  %d0,YGV1+0x58           | clears the vertical blank
         move.l  (%sp)+,%d0
         rte
+
+text:   .ascii  "HI"
+phases: .byte   0x09, 0x0A, 0x06, 0x05  | taken from the end

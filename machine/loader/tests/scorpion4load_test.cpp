@@ -1,12 +1,21 @@
 // The SCORPION4 branch: a game made here (the board's own 68000 program in its two ROM sockets,
 // the Adder4's program as VIDROM, the display board's as SLAVEROM, a layout with the board's tags)
-// loads through loadGame and runs; its companion files load and save.
+// loads through loadGame and runs; its companion files load and save; two of them talk over the
+// machine link from two threads.
 #include "loaderfixture.h"
 
 #include "drivers/tscorpion4.h"
+#include "machine/host/linkbus.h"
+#include "machine/host/machinecontext.h"
 #include "machine/loader/branches.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace loadertest;
 
@@ -107,6 +116,15 @@ TEST(Scorpion4Load, GameWithVideoAndDisplayBoardsLoadsAndRuns)
     EXPECT_EQ(line.rfind("ymz plays=", 0), 0u) << line;
     EXPECT_NE(line.find(" | t49 type=1 "), std::string::npos) << line;
     EXPECT_NE(line.find(" | ad4 pc="), std::string::npos) << line;
+    // Both lines as the programs leave them.
+    EXPECT_EQ(line,
+              "ymz plays=1 master=255 pot=50 | led chg=8 mode=2 | alpha chg=0 | dm push=2 irq=0 bad=0 mis=0 "
+              "pc=4025 sw20=0 | t49 type=1 flag=0 timer=0 latch=00 last=00 bits=00 | ad4 pc=00051C frames=8 "
+              "sc4=0/0 latchR=73101 unmapped=0 transp=1 pa=EF crtc0E-17=6400 000000 000008 0000");
+    EXPECT_EQ(h.statusLine(),
+              "PC=000532  D0=00000009 D1=0000FFFF D2=0000FFFF D3=00004000 D4=00000000 D5=00000000 "
+              "D6=00000000 D7=00000000\nA0=00000548 A1=00000548 A2=00000000 A3=00000000 A4=00000000 "
+              "A5=00000000 A6=00000000 A7=00407FFA  ----- S- I4 L0");
 
     // Saving writes only the memories that changed.
     d->board.i2c.write(0xA8, 0xA8, 0x00);
@@ -136,6 +154,118 @@ TEST(Scorpion4Load, BadVideoRomsLeaveTheGameWithoutTheAdder4)
     m.host->runSlice(100000);
     EXPECT_GT(d->board.mux_int, 0u);
     EXPECT_EQ(d->board.adder4Acc, 0);
+}
+
+// The layout's ccTalk tags set the interface up; the Italian cabinet's acceptor takes the host's
+// coins by value; the clock follows machine time; the link's status line.
+TEST(Scorpion4Load, TheCcTalkInterfaceTheClockAndTheLinkFromTheGame)
+{
+    Sc4Game game({{94, 2}, {97, 0}, {98, 5}, {95, 6}, {49, 2}, {74, 2}, {117, 2}}, false, false);
+    ASSERT_TRUE(game.ready);
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string log;
+    TSCORPION4* d = loadCapturing(h, game, log);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
+    const Z20Scorpion4CcTalk& cc = d->board.cc;
+    EXPECT_NE(log.find("  ccTalk coin acceptor at 2 (Italian cabinet)"), std::string::npos) << log;
+    EXPECT_EQ(cc.hopper1Setting, 3) << "tag 94 + 1";
+    EXPECT_EQ(cc.hopper2Setting, 1) << "tag 97 + 1";
+    EXPECT_EQ(cc.noteSettingA, 5);
+    EXPECT_EQ(cc.encryption, 6);
+    ASSERT_NE(cc.coin, nullptr);
+    EXPECT_EQ(cc.echoHold, Z20Scorpion4CcTalk::kEchoHoldWithCoin);
+    EXPECT_EQ(d->board.z20RngType, 2);
+    EXPECT_EQ(h.ccTalkBus, &d->board.cc.bus);
+
+    // Coins: the acceptor takes 50, 100 and 200 as its coins 3, 2 and 1 once it takes coins.
+    ASSERT_TRUE(h.board.inputs.coinInsert);
+    EXPECT_FALSE(h.board.inputs.coinInsert(9)) << "the acceptor takes no coin yet";
+    cc.coin->r.inhibitMask = 0x7;
+    EXPECT_TRUE(h.board.inputs.coinInsert(9));
+    EXPECT_EQ(cc.coin->r.evPending[1], 3);
+    EXPECT_FALSE(h.board.inputs.coinInsert(7)) << "10 has no place in the table";
+
+    // The clock: machine time from the load on, to the millisecond.
+    auto seconds = [](const Z20Scorpion4I2C::Time& t) { return t.hour * 3600 + t.minute * 60 + t.second; };
+    const Z20Scorpion4I2C::Time t0 = d->board.i2c.now();
+    const uint64_t c0 = d->runCycles;
+    for (int i = 0; i < 50; ++i)
+        h.runSlice(SCORPION4::kClock / 10);
+    const Z20Scorpion4I2C::Time t1 = d->board.i2c.now();
+    const auto ms = [](uint64_t cycles) { return static_cast<int>(cycles / (SCORPION4::kClock / 1000)); };
+    EXPECT_GE(d->runCycles - c0, uint64_t{SCORPION4::kClock} * 4);
+    EXPECT_EQ((seconds(t1) - seconds(t0) + 86400) % 86400, ms(d->runCycles) / 1000 - ms(c0) / 1000);
+    EXPECT_EQ(t1.millisecond, ms(d->runCycles) % 1000);
+
+    // Without the display board the program's "HI" shows on the machine's dot display.
+    int32_t value = 0;
+    std::array<uint8_t, 96> dots{};
+    bool hasValue = false, hasDots = false, sawText = false;
+    while (h.dotRow(0, value, dots.data(), hasValue, hasDots))
+        sawText = sawText || (hasDots && (dots[0] | dots[6]) != 0);
+    EXPECT_TRUE(sawText);
+
+    ASSERT_TRUE(h.board.link.status);
+    EXPECT_EQ(h.board.link.status().rfind("position 2: sent ", 0), 0u) << h.board.link.status();
+}
+
+// Two linked machines, each on a thread of its own on the machine link: position 1 (the hub)
+// sends on DUART 2 A to position 2, which answers on DUART 2 B; each hears the other's bytes on
+// DUART 2 A, taken on its own thread between its slices.
+TEST(Scorpion4Load, TwoLinkedMachinesOnTwoThreads)
+{
+    Sc4Game hubGame({{117, 1}}, false, false), slaveGame({{117, 2}}, false, false);
+    ASSERT_TRUE(hubGame.ready && slaveGame.ready);
+    MachineContext hub, slave;
+    for (auto [ctx, game] : {std::pair{&hub, &hubGame}, std::pair{&slave, &slaveGame}}) {
+        testing::internal::CaptureStderr();
+        const bool ok = loadGame(ctx->host(), game->gam());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << ctx->host().lastLoadError();
+    }
+    LinkBus bus{std::make_unique<StarTopology>()};
+    const int hubPort = bus.attach(&hub, true), slavePort = bus.attach(&slave, false);
+    bus.goOnline(hubPort);
+    bus.goOnline(slavePort);
+    auto board = [](MachineContext& c) -> SCORPION4& {
+        return dynamic_cast<TSCORPION4*>(c.host().driver())->board;
+    };
+    for (MachineContext* c : {&hub, &slave}) {
+        Z20Duart68681& d2 = board(*c).duart2;
+        d2.writeRegister(1, 0xBB);
+        d2.writeRegister(2, 0x05);
+        d2.writeRegister(9, 0xBB);
+        d2.writeRegister(10, 0x05);
+    }
+    // Each machine's thread: its sends, its slices and the deliveries of the bytes meant for it,
+    // until it heard the other's eight bytes (the threads may start far apart in time). The
+    // program's watchdog is kept off: the machines run for as long as the threads need.
+    auto play = [&bus, &board](MachineContext& c, int port, int channel, uint8_t first,
+                               std::vector<uint8_t>& heard) {
+        SCORPION4& b = board(c);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int ms = 0; (ms < 8 || heard.size() < 8) && std::chrono::steady_clock::now() < deadline; ++ms) {
+            if (ms < 8)
+                b.duart2.transmit[static_cast<size_t>(channel)](static_cast<uint8_t>(first + ms));
+            bus.deliver(port);
+            // Slices shorter than a character time: the program's reads keep up with the line.
+            b.z20Watchdog = 0;
+            c.host().runSlice(SCORPION4::kClock / 1000);
+            while (b.duart2.readRegister(1) & 1)
+                heard.push_back(b.duart2.readRegister(3));
+        }
+    };
+    std::vector<uint8_t> hubHeard, slaveHeard;
+    std::thread other([&] { play(slave, slavePort, 1, 0x40, slaveHeard); });
+    play(hub, hubPort, 0, 0x10, hubHeard);
+    other.join();
+    EXPECT_EQ(board(hub).linkSent, 8u);
+    EXPECT_EQ(board(slave).linkSent, 8u);
+    EXPECT_EQ(board(slave).linkTaken, 8u);
+    EXPECT_EQ(board(hub).linkTaken, 8u);
+    EXPECT_EQ(slaveHeard, (std::vector<uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
+    EXPECT_EQ(hubHeard, (std::vector<uint8_t>{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47}));
 }
 
 #endif
