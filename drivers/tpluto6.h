@@ -195,7 +195,8 @@ public:
     uint32_t rtcBase = 0;
     int32_t rtcAdjust = 0;
     ZSTATE_NOT_SAVED std::function<uint32_t()> timeSource;
-    std::array<std::string, 2> uartLine;
+    // What the core's UARTs sent since their last line end; a log aid only.
+    ZSTATE_RESET std::array<std::string, 2> uartLine;
     uint64_t cycles64 = 0;
     uint32_t unmapped = 0, fpgaReads = 0, fpgaWrites = 0;
     int32_t svcCycles = 0;
