@@ -281,8 +281,8 @@ int32_t PLUTO6::peekStored(uint32_t a)
 {
     if (mbarValid && a - mbarBase < 0x400)
         return -1;
-    if (rambarValid && a - rambarBase < sram.size())
-        return sram[a - rambarBase];
+    if (rambarValid && a - rambarBase < mcf5206e::sram.size())
+        return mcf5206e::sram[a - rambarBase];
     if (a < kP6SramBase)
         return romByte(a);
     if (a <= kP6SramEnd)
