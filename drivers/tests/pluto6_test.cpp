@@ -777,3 +777,36 @@ TEST(Pluto6Driver, BadProgramFilesLeaveTheBoardAsItWas)
     m.d->hard_reset();
     EXPECT_EQ(m.b().busReadData8(0x100, 255), 0xFF);
 }
+
+TEST(Pluto6Board, GuestUartLinesAreLoggedWithControlBytesEscaped)
+{
+    Machine m;
+    testing::internal::CaptureStderr();
+    for (uint8_t c : std::string("up\x07\\ok\xFF\r\n\r"))
+        m.b().uart.transmitted[0](c);
+    for (uint8_t c : std::string("two\n"))
+        m.b().uart.transmitted[1](c);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "[uart1] up\\x07\\x5Cok\\xFF\n[uart2] two\n") << "an empty line prints nothing";
+}
+
+TEST(Pluto6Board, StatusLineNamesTheBoardsCounters)
+{
+    Machine m;
+    PLUTO6& b = m.b();
+    b.ledDisp.digits[0] = 0x3F;
+    b.ledDisp.digits[11] = 0x06;
+    b.pulseHopperPaid = 2;
+    b.ticketsOut = 1;
+    b.fpgaRead(0x1800);
+    b.fpgaWrite(0x1B00, 0);
+    b.m68k_cpu.pc = 0x400;
+    EXPECT_EQ(b.statusText(),
+              "t=0.00s PC=00000400 | vfd [                ] | reels 0 0 0 | leds 3F0000 000000 000000 "
+              "000006 | hopper 2 | tickets 1 | snd xfer 0 irq deferred 0 | fpga r/w=1/1 unmapped=1 | "
+              "cc hoppers paid 0/0 | card writes 0 | e2rom unchanged");
+    b.e2romWritten = true;
+    EXPECT_NE(b.statusText().find("| e2rom written"), std::string::npos);
+    b.e2romFitted = false;
+    EXPECT_NE(b.statusText().find("| e2rom not fitted"), std::string::npos);
+}

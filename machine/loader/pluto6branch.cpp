@@ -38,6 +38,12 @@ void loadCardImage(PLUTO6& board, const std::string& path)
         std::fprintf(stderr, "  PLUTO6: CF card %s (%zu bytes)\n", vorn::printable(path).c_str(), size_t{0});
         return;
     }
+    if (f.size == 0) {
+        std::fclose(f.file);
+        std::fprintf(stderr, "  PLUTO6: CF card %s is empty - the card is empty\n",
+                     vorn::printable(path).c_str());
+        return;
+    }
     if (!Pluto6Ata::imageFits(f.size)) {
         std::fclose(f.file);
         std::fprintf(stderr,

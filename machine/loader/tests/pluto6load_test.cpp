@@ -201,6 +201,7 @@ TEST(Pluto6Load, BadGamesAndCards)
         Pluto6Game game("pluto6prog.s19", c.lines);
         REQUIRE_P6_GAME(game);
         writeBytes(game.dir.file("odd.img"), std::string(700, 'x'));
+        writeBytes(game.dir.file("empty.img"), "");
         Machine m;
         testing::internal::CaptureStderr();
         const bool ok = loadGame(*m.host, game.gam());
@@ -254,4 +255,34 @@ TEST(Pluto6Games, TableRowsAndLookups)
     EXPECT_EQ(findBetcomGame("betcom_rcount")->csd65, 2);
     EXPECT_EQ(findBetcomGame("betcom_hilo")->reelHalfSteps[3], 288);
     EXPECT_EQ(findBetcomGame("wild777"), nullptr);
+}
+
+TEST(Pluto6Load, CoinsByMaskAndByLineAndTheUsersKeys)
+{
+    Pluto6Game game("pluto6prog.bin", "Pluto6Game tk_station\r\n");
+    REQUIRE_P6_GAME(game);
+    // The layout gives the door key itself: the row's button does not replace it.
+    writeLayout(game.dir.path(), "six.kpw", {{31, 50}}, {});
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TPluto6*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.keySwitch[0], 50) << "set by the user";
+    EXPECT_EQ(h.keySwitch[4], 8) << "TEST from the row";
+    EXPECT_EQ(h.keySwitch[1], 255) << "the row has no cash door";
+    // Coin code 7 has mask 19 over lines 14, 15, 0, 1, 13: lines 14, 15 and 13, for 60 ms.
+    ASSERT_TRUE(h.board.inputs.coinInsert(7));
+    EXPECT_EQ(d->board.linePulseMask, (1u << 14) | (1u << 15) | (1u << 13));
+    EXPECT_EQ(d->board.linePulseEnd[14], d->board.cycles64 + 60u * 40000u);
+    // Coin value 2 pulses as code 8 does (mask 13: lines 14, 0 and 1).
+    d->board.linePulseMask = 0;
+    h.board.inputs.coin(2);
+    EXPECT_EQ(d->board.linePulseMask, (1u << 14) | (1u << 0) | (1u << 1));
+    d->board.linePulseMask = 0;
+    h.board.inputs.coin(6);
+    EXPECT_EQ(d->board.linePulseMask, 0u) << "values above 5 do nothing without ccTalk";
 }
