@@ -4,6 +4,7 @@
 // host runs them, through the board's batch steps (bounded by the 64-cycle service points) or
 // through single steps. The counters give machine seconds per wall second (1 is real time; 2 is
 // 80 million cycles a second).
+#include "drivers/tests/pluto6rig.h"
 #include "drivers/tpluto6.h"
 
 #include <benchmark/benchmark.h>
@@ -43,15 +44,7 @@ void runPluto6(benchmark::State& state, bool batch)
     MachineGlobals::bindContext(table, store);
     auto d = std::make_unique<TPluto6>(dir.string() + "/game.", dir.string(), &roms, table);
     PLUTO6& b = d->board;
-    b.reelsFitted = 3;
-    b.optoActiveHigh = true;
-    b.optoWinStart = 0;
-    b.optoWinEnd = 2;
-    b.pulseHopperOut = 33;
-    b.pulseHopperSense = 21;
-    b.ticketMotorOut = 60;
-    b.ticketNotchLine = 4;
-    b.e2romFitted = true;
+    wirePluto6TestBoard(b);
     b.ata.disk.assign(8 * 512, 0x5A);
     d->load_intelhex();
     d->hard_reset();

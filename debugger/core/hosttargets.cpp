@@ -382,19 +382,27 @@ int scorpion5ViewByte(SCORPION5_20& b, uint32_t address)
     return -1;
 }
 
-DebugTarget scorpion5Target(TSCORPION5_20& d, std::function<void()> initPods)
+// The 5206e boards' target (kind 26): the view given, the processor's own byte writes, the stack
+// from A7 and the ColdFire's register table without a module base getter.
+DebugTarget mcf5206eTarget(TSystem& d, mcf5206e& b, std::function<int(uint32_t)> view,
+                           std::function<void()> initPods)
 {
-    SCORPION5_20& b = d.board;
     DebugTarget t;
     initTarget(
-        t, 26, [&b] { return b.m68k_cpu.pc; },
-        [&b](uint32_t address) { return scorpion5ViewByte(b, address); }, uint64_t{1} << 32);
+        t, 26, [&b] { return b.m68k_cpu.pc; }, std::move(view), uint64_t{1} << 32);
     driverHooks(t, &d, std::move(initPods));
     t.write = [&b](uint32_t address, uint8_t value, int) { b.write8(address, value); };
     stackFromSp(
         t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
     m68kRegisters(t, &b, kMCF5206e, true, nullptr);
     return t;
+}
+
+DebugTarget scorpion5Target(TSCORPION5_20& d, std::function<void()> initPods)
+{
+    SCORPION5_20& b = d.board;
+    return mcf5206eTarget(
+        d, b, [&b](uint32_t address) { return scorpion5ViewByte(b, address); }, std::move(initPods));
 }
 
 // PLUTO6: stored bytes only, by address (the board decodes no chip selects): the module
@@ -419,16 +427,8 @@ int pluto6ViewByte(PLUTO6& b, uint32_t address)
 DebugTarget pluto6Target(TPluto6& d, std::function<void()> initPods)
 {
     PLUTO6& b = d.board;
-    DebugTarget t;
-    initTarget(
-        t, 26, [&b] { return b.m68k_cpu.pc; }, [&b](uint32_t address) { return pluto6ViewByte(b, address); },
-        uint64_t{1} << 32);
-    driverHooks(t, &d, std::move(initPods));
-    t.write = [&b](uint32_t address, uint8_t value, int) { b.write8(address, value); };
-    stackFromSp(
-        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
-    m68kRegisters(t, &b, kMCF5206e, true, nullptr);
-    return t;
+    return mcf5206eTarget(
+        d, b, [&b](uint32_t address) { return pluto6ViewByte(b, address); }, std::move(initPods));
 }
 
 // The seven early Z80 machines: the processor through the driver's peek, its registers read-only.

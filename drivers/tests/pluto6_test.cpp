@@ -8,6 +8,7 @@
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/pluto6srec.h"
+#include "drivers/tests/pluto6rig.h"
 #include "drivers/tests/testprogram.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,7 @@ enum ProgVar : uint32_t {
     kCardSector = 52,
 };
 
-// A machine with its own shared-state table and the board wired the way the program expects:
-// three reels with optos at half-step 1, a pulse hopper on output 33 sensed on line 21, a ticket
-// dispenser on output 60 with its notch on line 4, LED digits 0-3 on column 15 and the EEPROM.
+// A machine with its own shared-state table and the board wired the way the program expects.
 struct Machine {
     MachineGlobalsStore store{false};
     MachineGlobals table;
@@ -61,18 +60,7 @@ struct Machine {
     {
         MachineGlobals::bindContext(table, store);
         d = std::make_unique<TPluto6>(dir.path() + "/game.", dir.path(), &roms, table);
-        PLUTO6& b = d->board;
-        b.reelsFitted = 3;
-        b.optoActiveHigh = true;
-        b.optoWinStart = 0;
-        b.optoWinEnd = 2;
-        b.pulseHopperOut = 33;
-        b.pulseHopperSense = 21;
-        b.ticketMotorOut = 60;
-        b.ticketNotchLine = 4;
-        b.e2romFitted = true;
-        b.segMap = {15, 3, 15, 2, 15, 1, 15, 0};
-        b.rtcBase = 0x2E000000;
+        wirePluto6TestBoard(d->board);
         d->hard_reset();
     }
     PLUTO6& b() { return d->board; }

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kCyclesPerMs = PLUTO6::kCyclesPerMs;
-
 // Reads the card image; the card stays empty (and says why) when the file cannot be used.
 void loadCardImage(PLUTO6& board, const std::string& path)
 {

@@ -3,6 +3,7 @@
 // both run on in step; the field list is the committed one.
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "drivers/tests/pluto6rig.h"
 #include "drivers/tpluto6.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
@@ -41,13 +42,7 @@ struct Pluto6Rig {
         roms = {dir.file("p.s37")};
         d = std::make_unique<TPluto6>(dir.path() + "/game.", dir.path(), &roms, table);
         PLUTO6& b = d->board;
-        b.reelsFitted = 3;
-        b.optoActiveHigh = true;
-        b.optoWinStart = 0;
-        b.optoWinEnd = 2;
-        b.pulseHopperOut = 33;
-        b.pulseHopperSense = 21;
-        b.e2romFitted = true;
+        wirePluto6TestBoard(b);
         b.ata.disk.assign(8 * 512, 0);
         for (size_t i = 0; i < b.ata.disk.size(); ++i)
             b.ata.disk[i] = static_cast<uint8_t>(i * 7 + i / 512);
