@@ -563,7 +563,32 @@ bool PLUTO6::externalMasked(int n)
 
 uint8_t PLUTO6::interruptControl(int n)
 {
-    return n >= 1 && n <= 13 ? sim.regs[static_cast<size_t>(0x13 + n)] : 0;
+    return n >= 1 && n <= 15 ? sim.regs[static_cast<size_t>(0x13 + n)] : 0;
+}
+
+bool PLUTO6::requestExternal(int n)
+{
+    if (n < 1 || n > 3 || externalMasked(n) || stepRte())
+        return false;
+    const uint8_t icr = interruptControl(n);
+    if (!(icr & 0x80)) {
+        if (kP6IoLog.on())
+            std::fprintf(stderr, "[p6 %.6f pc %08X] EINT%d with ICR%d %02X: no autovector\n",
+                         p6Seconds(cycles64), m68k_cpu.ppc, n, n, icr);
+        return false;
+    }
+    return !requestInterrupt(static_cast<uint32_t>(n), static_cast<uint32_t>(24 + n));
+}
+
+bool PLUTO6::requestDma1()
+{
+    if (externalMasked(15) || stepRte())
+        return false;
+    const uint8_t icr = interruptControl(15);
+    const uint32_t level = (icr >> 2) & 7;
+    if (level == 0)
+        return false;
+    return !requestInterrupt(level, icr & 0x80 ? 24 + level : 83);
 }
 
 bool PLUTO6::stepRte() const

@@ -115,6 +115,12 @@ public:
     bool secResetActive() override { return fpga[0x1905] != 0; }
     int secDataLine() override { return fpga[0x1904] != 0; }
     int secClockLine() override { return fpga[0x1903] != 0; }
+    // Requests external interrupt line 1-3 (level n, autovector 24 + n) unless the IMR masks it or
+    // the step was a flagged RTE; a line whose ICR has no autovector bit is only logged. True
+    // when the core took it.
+    bool requestExternal(int n);
+    // The sound DMA's line: level from ICR15 (none at 0), autovector or vector 83.
+    bool requestDma1();
     bool externalMasked(int n) override;
     uint8_t interruptControl(int n) override;
     bool atFlaggedReturn() override;

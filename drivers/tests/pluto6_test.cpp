@@ -798,3 +798,41 @@ TEST(Pluto6Board, StatusLineNamesTheBoardsCounters)
     b.e2romFitted = false;
     EXPECT_NE(b.statusText().find("| e2rom not fitted"), std::string::npos);
 }
+
+TEST(Pluto6Board, ExternalInterruptLinesFollowTheMaskAndTheControlRegisters)
+{
+    struct Case {
+        const char* name;
+        int line;
+        uint16_t imr;
+        uint8_t icr;
+        bool rte;
+        bool taken;
+        uint32_t vector;
+    };
+    const Case cases[] = {
+        {"EINT1 autovectored", 1, 0x0000, 0x80, false, true, 25},
+        {"EINT3 autovectored", 3, 0x0000, 0x80, false, true, 27},
+        {"EINT2 masked", 2, 0x0004, 0x80, false, false, 26},
+        {"EINT1 without autovector", 1, 0x0000, 0x04, false, false, 25},
+        {"EINT1 after a flagged RTE", 1, 0x0000, 0x80, true, false, 25},
+        {"DMA 1 at level 5, autovectored", 15, 0x0000, 0x94, false, true, 29},
+        {"DMA 1 at level 5, its own vector", 15, 0x0000, 0x14, false, true, 83},
+        {"DMA 1 at level 0", 15, 0x0000, 0x80, false, false, 24},
+        {"DMA 1 masked", 15, 0x8000, 0x94, false, false, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        PLUTO6& b = m.b();
+        b.setStatusRegister(0x2000);
+        b.m68k_cpu.ar[7] = 0x10001000;
+        b.sim.regs[0x36] = static_cast<uint8_t>(c.imr >> 8);
+        b.sim.regs[0x37] = static_cast<uint8_t>(c.imr);
+        b.sim.regs[static_cast<size_t>(0x13 + c.line)] = c.icr;
+        b.m68k_cpu.ir = c.rte ? 0x4E73 : 0x4E71;
+        const bool taken = c.line == 15 ? b.requestDma1() : b.requestExternal(c.line);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(b.irqCount[c.vector], c.taken ? 1u : 0u);
+    }
+}
