@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace loadertest;
 
 namespace p6load {
@@ -202,14 +204,21 @@ TEST(Pluto6Load, BadGamesAndCards)
         REQUIRE_P6_GAME(game);
         writeBytes(game.dir.file("odd.img"), std::string(700, 'x'));
         writeBytes(game.dir.file("empty.img"), "");
+        // A sparse file: its size is refused before anything is read.
+        writeBytes(game.dir.file("huge.img"), "");
+        std::filesystem::resize_file(game.dir.file("huge.img"), (2ull << 30) + 1);
         Machine m;
         testing::internal::CaptureStderr();
         const bool ok = loadGame(*m.host, game.gam());
         const std::string out = testing::internal::GetCapturedStderr();
         EXPECT_EQ(ok, c.loads);
-        if (c.loads)
+        if (c.loads) {
             EXPECT_NE(out.find(c.text), std::string::npos) << out;
-        else
+            auto* d = dynamic_cast<TPluto6*>(m.host->driver());
+            ASSERT_NE(d, nullptr);
+            if (std::string_view(c.name) != "odd-sized card")
+                EXPECT_TRUE(d->board.ata.disk.empty());
+        } else
             EXPECT_NE(m.host->lastLoadError().find(c.text), std::string::npos) << m.host->lastLoadError();
     }
 }
