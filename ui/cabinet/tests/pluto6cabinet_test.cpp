@@ -1,7 +1,6 @@
 // A PLUTO6 game made here (the board's own ColdFire test program as its DRAM image, a card image,
 // the ticket station's row of the game table and a layout with a lamp, an LED digit and a reel) in
-// a Cabinet offscreen: the lamp and the digit change on screen where the program drives them, and
-// the reel the Cabinet draws stops at its opto.
+// a Cabinet offscreen: each changes on screen where the program drives it.
 #include "base/testsupport/tools.h"
 #include "drivers/tpluto6.h"
 #include "machine/host/machinehost.h"
@@ -42,7 +41,15 @@ struct Pluto6CabinetGame {
         l.records.push_back(rigtest::lampRecord(103, 10, 10, 20, 20)); // lit by the program
         l.records.push_back(rigtest::lampRecord(104, 40, 10, 20, 20)); // never lit
         l.records.push_back(*tamb::encodeRecord(tamb::RecTags::make(14, 70, 10, 30, 40, 0)));
-        l.records.push_back(rigtest::reelRecord(0, 10, 60, 60, 90));
+        // Reel 0 with a band of 16 stripes of their own colours, so that each stop looks its own.
+        tamb::RecTags reel = tamb::RecTags::make(3, 10, 60, 60, 90, 0);
+        rigtest::setScalar(reel, 4, 16);
+        rigtest::setScalar(reel, 5, 96);
+        tamb::setTag(reel.typeTags, 14, rigtest::reelTestBmp(60, 16 * 24, [](int, int y) {
+                         const auto k = static_cast<std::uint32_t>(y / 24);
+                         return 0xFF000000u | (k * 15u) << 16 | (255u - k * 15u) << 8 | ((k * 37u) & 0xFFu);
+                     }));
+        l.records.push_back(*tamb::encodeRecord(reel));
         rigtest::writeLayout(dir.file("six.kpw"), l);
         game = dir.file("six.gam");
         std::ofstream(game)
@@ -84,8 +91,8 @@ TEST(Pluto6Cabinet, LampsDigitAndReelChangeOnScreen)
     EXPECT_TRUE(pluto6RegionDiffers(before, after, QRect(10, 10, 20, 20))) << "lamp 103";
     EXPECT_FALSE(pluto6RegionDiffers(before, after, QRect(40, 10, 20, 20))) << "lamp 104 stays dark";
     EXPECT_TRUE(pluto6RegionDiffers(before, after, QRect(70, 10, 30, 40))) << "LED digit 0 shows 0";
-    // A reel without a band picture draws the same at every position: its place is asked.
     EXPECT_EQ(h.reelPosition(0), 1) << "the reel stopped at its opto";
+    EXPECT_TRUE(pluto6RegionDiffers(before, after, QRect(10, 60, 60, 90))) << "the reel turned";
     defaultMachine().closeGame();
 }
 
