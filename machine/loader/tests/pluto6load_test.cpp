@@ -68,10 +68,13 @@ void runSeconds(MachineHost& h, double s)
         h.runSlice(400000);
 }
 
-uint32_t sramLong(const TPluto6& d, uint32_t at)
+// A long the test program keeps in the battery RAM, read through the machine's driver.
+uint32_t programLong(MachineHost& h, uint32_t at)
 {
-    const auto& s = d.board.sram;
-    return static_cast<uint32_t>(s[at] << 24 | s[at + 1] << 16 | s[at + 2] << 8 | s[at + 3]);
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        v = v << 8 | h.driver()->peekByte(0x10000000 + at + i);
+    return v;
 }
 
 } // namespace p6load
@@ -106,8 +109,8 @@ TEST(Pluto6Load, RandomGamblerRunsPaysOutAndKeepsItsFiles)
     // START (switch 1) is line 2 of the main word; HOLD 3 (switch 7) line 15 lights lamp 15.
     h.pressSwitch(7);
     runSeconds(h, 0.7);
-    EXPECT_EQ(sramLong(*d, 8) & 0xFFFF, 0x7FFFu) << "the row's button reached the input word";
-    EXPECT_EQ(d->board.lampDisp.lamp[15], lamps::kHeld);
+    EXPECT_EQ(programLong(h, 8) & 0xFFFF, 0x7FFFu) << "the row's button reached the input word";
+    EXPECT_NE(h.board.displays.classicLamps->on[15], 0) << "and lit its lamp";
     EXPECT_NE(h.board.displays.classicLamps->on[103], 0);
     // The reels at their optos, through the host's reel rows.
     for (int r = 0; r < 3; ++r) {
@@ -119,7 +122,7 @@ TEST(Pluto6Load, RandomGamblerRunsPaysOutAndKeepsItsFiles)
     const std::string status = h.board.status.debug();
     EXPECT_NE(status.find("| hopper 3 |"), std::string::npos) << status;
     EXPECT_NE(status.find("| e2rom unchanged"), std::string::npos) << status;
-    EXPECT_GT(d->board.ata.reads, 100u);
+    EXPECT_GT(programLong(h, 32), 100u) << "sectors the program read";
 
     // A coin code the row pulses: code 8 is line 17 for 100 ms.
     EXPECT_TRUE(h.board.inputs.coinInsert(8));
