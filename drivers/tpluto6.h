@@ -241,6 +241,11 @@ public:
     TPluto6(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList,
             const MachineGlobals& table);
 
+    void run() override
+    {
+        while (!Terminated)
+            Total_cycles += board.step();
+    }
     void load_intelhex() override;
     void hard_reset() override { board.boardReset(); }
     uint32_t getPC() override { return board.m68k_cpu.pc; }

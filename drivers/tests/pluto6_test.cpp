@@ -836,3 +836,48 @@ TEST(Pluto6Board, ExternalInterruptLinesFollowTheMaskAndTheControlRegisters)
         EXPECT_EQ(b.irqCount[c.vector], c.taken ? 1u : 0u);
     }
 }
+
+TEST(Pluto6Board, SecReplyLineByWiring)
+{
+    struct Case {
+        const char* name;
+        bool sec, gamesoft, astra;
+        int map;
+        uint8_t dataOut;
+        uint32_t lowBits; // lines that read 0
+    };
+    const Case cases[] = {
+        {"SEC replying 0", true, false, false, 0, 0, 1u << 30},
+        {"SEC replying 1", true, false, false, 0, 1, 0},
+        {"reflex wiring, 0", true, false, false, 9, 0, 1u << 12},
+        {"reflex wiring, 1", true, false, false, 9, 1, 0},
+        {"Gamesoft wiring, 0", false, true, false, 0, 0, 1u << 1},
+        {"meter unit, 0", false, false, true, 0, 0, 1u << 11},
+        {"meter unit, 1", false, false, true, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        PLUTO6& b = m.b();
+        b.reelsFitted = 0;
+        b.ticketNotchLine = -1;
+        b.secFitted = c.sec;
+        b.gamesoftSec = c.gamesoft;
+        b.astraMeterFitted = c.astra;
+        b.fpgaMap = c.map;
+        m.d->hard_reset();
+        EXPECT_EQ(b.reflexSec, c.map == 9);
+        b.secUnit.dataOut = c.dataOut;
+        EXPECT_EQ(~b.inputWord(), c.lowBits);
+    }
+    // The Gamesoft unit is held in reset while register 0x1905 is set, and enabled again after.
+    Machine m;
+    PLUTO6& b = m.b();
+    b.gamesoftSec = true;
+    b.fpgaWrite(0x1905, 1);
+    EXPECT_EQ(b.secUnit.enabled, 0);
+    EXPECT_EQ(b.secUnit.dataOut, 1);
+    b.fpgaWrite(0x1905, 0);
+    EXPECT_EQ(b.secUnit.enabled, 1);
+    EXPECT_EQ(b.secUnit.dataOut, 0);
+}
