@@ -104,6 +104,7 @@ TEST(Pluto6State, RoundTripWithATransferAndAPayoutRunning)
         if (cycles > 100000) {
             EXPECT_TRUE(a.d->board.pulseHopperRunning);
             EXPECT_GT(a.d->board.ata.reads, 0u);
+            EXPECT_LT(a.d->board.ata.bufPos, Pluto6Ata::kSector) << "a sector half read";
         }
         std::vector<SchemaEntry> schema;
         const std::vector<uint8_t> saved = a.save(&schema);
