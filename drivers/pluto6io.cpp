@@ -69,7 +69,7 @@ void PLUTO6::latchLampColumn(uint8_t v)
 
 void PLUTO6::configureReels()
 {
-    reels.resetSetup();
+    reels = Z20Reels();
     reels.fittedMask = 0;
     reels.fitted = 0;
     for (int i = 0; i < 6; ++i) {
