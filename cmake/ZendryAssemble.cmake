@@ -55,23 +55,41 @@ function(_zendry_missing_assembler OUTPUT SOURCE TOOLS PACKAGES)
         VERBATIM)
 endfunction()
 
-# zendry_assemble_m68k(TARGET name SOURCE file.s OUTPUT file.bin [CPU cpu32|68000])
+# zendry_assemble_m68k(TARGET name SOURCE file.s OUTPUT file.bin [CPU cpu32|68000] [ORIGIN address]
+#                      [DEFINES symbol...] [SREC S1|S2|S3])
 # GNU as and ld for the 68000 family (binutils-m68k-linux-gnu); the image is the .text section
-# linked at address 0, so a program places its vectors and code with .org.
+# linked at ORIGIN (0 unless given), so a program places its vectors and code with .org. Each
+# DEFINES symbol is set to 1 for the assembler's .ifdef. SREC writes Motorola S-records instead of
+# a binary: objcopy picks the shortest address field that holds every address (S1 below 64 KiB, S2
+# below 16 MiB); S3 forces 32-bit addresses.
 function(zendry_assemble_m68k)
-    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT;CPU" "" ${ARGN})
+    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT;CPU;ORIGIN;SREC" "DEFINES" ${ARGN})
     if(NOT Z_CPU)
         set(Z_CPU 68000)
+    endif()
+    if(NOT Z_ORIGIN)
+        set(Z_ORIGIN 0)
+    endif()
+    set(defines)
+    foreach(symbol ${Z_DEFINES})
+        list(APPEND defines --defsym ${symbol}=1)
+    endforeach()
+    if(Z_SREC STREQUAL "S3")
+        set(format -O srec --srec-forceS3)
+    elseif(Z_SREC)
+        set(format -O srec)
+    else()
+        set(format -O binary)
     endif()
     find_program(ZENDRY_M68K_AS m68k-linux-gnu-as)
     find_program(ZENDRY_M68K_LD m68k-linux-gnu-ld)
     find_program(ZENDRY_M68K_OBJCOPY m68k-linux-gnu-objcopy)
     if(ZENDRY_M68K_AS AND ZENDRY_M68K_LD AND ZENDRY_M68K_OBJCOPY)
-        # Linked at address 0 so that vectors and absolute references hold their final values.
+        # Linked at its origin so that vectors and absolute references hold their final values.
         add_custom_command(OUTPUT ${Z_OUTPUT}
-            COMMAND ${ZENDRY_M68K_AS} -m${Z_CPU} -o ${Z_OUTPUT}.o ${Z_SOURCE}
-            COMMAND ${ZENDRY_M68K_LD} -Ttext=0 -e 0 -o ${Z_OUTPUT}.elf ${Z_OUTPUT}.o
-            COMMAND ${ZENDRY_M68K_OBJCOPY} -O binary -j .text ${Z_OUTPUT}.elf ${Z_OUTPUT}
+            COMMAND ${ZENDRY_M68K_AS} -m${Z_CPU} ${defines} -o ${Z_OUTPUT}.o ${Z_SOURCE}
+            COMMAND ${ZENDRY_M68K_LD} -Ttext=${Z_ORIGIN} -e ${Z_ORIGIN} -o ${Z_OUTPUT}.elf ${Z_OUTPUT}.o
+            COMMAND ${ZENDRY_M68K_OBJCOPY} ${format} -j .text ${Z_OUTPUT}.elf ${Z_OUTPUT}
             DEPENDS ${Z_SOURCE}
             COMMENT "Assembling ${Z_SOURCE} with m68k-linux-gnu-as")
     else()

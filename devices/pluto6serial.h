@@ -5,6 +5,8 @@
 // clash broadcasts, ccTalk routing through the DUART, the SEC line driver and the raising of the
 // DUART's and the second external interrupt. Held by value by the board, which it reaches
 // through `Pluto6SerialBoard`.
+#include "base/statemarks.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +50,7 @@ struct Pluto6Serial {
     static constexpr uint64_t kPollQuiet = 48000000;   // devices deaf after a poll answer
     static constexpr double kClockHz = 40000000.0;
 
-    Pluto6SerialBoard* board = nullptr;
+    ZSTATE_WIRED Pluto6SerialBoard* board = nullptr;
     bool mdcesFitted = false;
     std::array<std::array<uint8_t, 4>, kChannels> mdcesHead{};
     std::array<uint8_t, kChannels> mdcesSum{};

@@ -21,6 +21,7 @@
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
+#include "drivers/tpluto6.h"
 #include "drivers/tscorpion4.h"
 #include "drivers/tscorpion5.h"
 #include "drivers/tsys5.h"
@@ -410,19 +411,53 @@ int scorpion5ViewByte(SCORPION5_20& b, uint32_t address)
     return -1;
 }
 
-DebugTarget scorpion5Target(TSCORPION5_20& d, std::function<void()> initPods)
+// The 5206e boards' target (kind 26): the view given, the processor's own byte writes, the stack
+// from A7 and the ColdFire's register table without a module base getter.
+DebugTarget mcf5206eTarget(TSystem& d, mcf5206e& b, std::function<int(uint32_t)> view,
+                           std::function<void()> initPods)
 {
-    SCORPION5_20& b = d.board;
     DebugTarget t;
     initTarget(
-        t, 26, [&b] { return b.m68k_cpu.pc; },
-        [&b](uint32_t address) { return scorpion5ViewByte(b, address); }, uint64_t{1} << 32);
+        t, 26, [&b] { return b.m68k_cpu.pc; }, std::move(view), uint64_t{1} << 32);
     driverHooks(t, &d, std::move(initPods));
     t.write = [&b](uint32_t address, uint8_t value, int) { b.write8(address, value); };
     stackFromSp(
         t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
     m68kRegisters(t, &b, kMCF5206e, true, nullptr);
     return t;
+}
+
+DebugTarget scorpion5Target(TSCORPION5_20& d, std::function<void()> initPods)
+{
+    SCORPION5_20& b = d.board;
+    return mcf5206eTarget(
+        d, b, [&b](uint32_t address) { return scorpion5ViewByte(b, address); }, std::move(initPods));
+}
+
+// PLUTO6: stored bytes only, by address (the board decodes no chip selects): the module
+// registers read -1, the internal SRAM its bytes, then the battery RAM (mirrored), the DRAM and
+// the boot ROM (mirrored, -1 without one); the card, the FPGA and every hole read -1, so the view
+// never consumes card data or changes an input.
+int pluto6ViewByte(PLUTO6& b, uint32_t address)
+{
+    if (b.mbarValid && (address & ~0x3FFu) == b.mbarBase)
+        return -1;
+    if (b.rambarValid && (address & ~0x1FFFu) == b.rambarBase)
+        return b.mcf5206e::sram[address & 0x1FFF];
+    if (address >= 0x10000000 && address <= 0x11FFFFFF)
+        return b.sram[address & (PLUTO6::kSramBytes - 1)];
+    if (address >= 0x60000000 && address <= 0x601FFFFF)
+        return b.dram[address & (PLUTO6::kDramBytes - 1)];
+    if (address < 0x10000000)
+        return b.rom.empty() ? -1 : b.rom[address % b.rom.size()];
+    return -1;
+}
+
+DebugTarget pluto6Target(TPluto6& d, std::function<void()> initPods)
+{
+    PLUTO6& b = d.board;
+    return mcf5206eTarget(
+        d, b, [&b](uint32_t address) { return pluto6ViewByte(b, address); }, std::move(initPods));
 }
 
 // The seven early Z80 machines: the processor through the driver's peek, its registers read-only.
@@ -755,6 +790,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* sc5 = dynamic_cast<TSCORPION5_20*>(driver)) {
         attachTarget(0, scorpion5Target(*sc5, std::move(initPods)));
+        return true;
+    }
+    if (auto* p6 = dynamic_cast<TPluto6*>(driver)) {
+        attachTarget(0, pluto6Target(*p6, std::move(initPods)));
         return true;
     }
     return false;

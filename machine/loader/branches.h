@@ -232,3 +232,10 @@ class TSCORPION4;
 void loadScorpion4Companions(TSCORPION4& d, const std::string& base);
 // Writes each of the three whose memory changed since the load.
 void saveScorpion4Companions(const TSCORPION4& d, const std::string& base);
+
+// The PLUTO6 board (TPluto6), configured from its built-in game table.
+bool loadPluto6(LoadContext& load);
+inline constexpr DriverBranch kPluto6Branch = &loadPluto6;
+class TPluto6;
+// The one-line diagnostic state of a running PLUTO6.
+std::string pluto6StatusLine(const TPluto6& d);

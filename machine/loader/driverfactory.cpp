@@ -59,7 +59,7 @@ const DriverEntry kTable[] = {
     {"MPU6", nullptr, -1, -1, "TMPU6_20", 80000000, false, nullptr},
     {"SCORPION5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, kScorpion5Branch, 0x1000000},
     {"ADDER5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, kScorpion5Branch, 0x1000000},
-    {"PLUTO6", nullptr, -1, -1, "TPluto6", 40000000, false, nullptr},
+    {"PLUTO6", nullptr, -1, -1, "TPluto6", 40000000, false, kPluto6Branch, 0x200000},
     // Z80 and Z180 boards
     {"ACE1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, nullptr},
     {"SYS1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, nullptr},

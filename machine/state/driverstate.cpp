@@ -16,6 +16,7 @@
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
+#include "drivers/tpluto6.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
@@ -40,6 +41,7 @@
 #include "machine/state/mpu4vid_generated.h"
 #include "machine/state/mpu5_generated.h"
 #include "machine/state/pluto5_generated.h"
+#include "machine/state/pluto6_generated.h"
 #include "machine/state/scorpion1_generated.h"
 #include "machine/state/scorpion2_generated.h"
 #include "machine/state/scorpion4_generated.h"
@@ -117,6 +119,12 @@ void maygayM2AfterLoad(TSystem& driver)
     static_cast<TMAYGAYM2&>(driver).stateLoaded();
 }
 
+// The core's page caches point into the memories of the state it ran before the load.
+void pluto6AfterLoad(TSystem& driver)
+{
+    static_cast<TPluto6&>(driver).board.afterStateLoad();
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
@@ -154,6 +162,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TSCORPION5_20), "TSCORPION5_20", &visitGenerated<TSCORPION5_20>},
     // SCORPION4, with or without its Adder4.
     {typeid(TSCORPION4), "TSCORPION4", &visitGenerated<TSCORPION4>},
+    // The PLUTO6 board.
+    {typeid(TPluto6), "TPluto6", &visitGenerated<TPluto6>, &pluto6AfterLoad},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

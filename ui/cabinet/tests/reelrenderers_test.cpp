@@ -23,30 +23,7 @@
 
 namespace {
 
-// A 32-bit BMP whose pixel at (x, y), y counted from the top, is colour(x, y) (0xAARRGGBB).
-tamb::Bytes reelTestBmp(int w, int h, const std::function<std::uint32_t(int, int)>& colour)
-{
-    tamb::Bytes b;
-    auto le32 = [&b](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    b.push_back('B'), b.push_back('M');
-    le32(54 + w * h * 4), le32(0), le32(54), le32(40), le32(w), le32(h);
-    b.push_back(1), b.push_back(0), b.push_back(32), b.push_back(0);
-    for (int i = 0; i < 6; ++i)
-        le32(0);
-    for (int y = h - 1; y >= 0; --y) // stored bottom up
-        for (int x = 0; x < w; ++x)
-            le32(colour(x, y));
-    return b;
-}
-
-// A 32-bit BMP of one colour.
-tamb::Bytes reelTestBmp(int w, int h, std::uint32_t argb)
-{
-    return reelTestBmp(w, h, [argb](int, int) { return argb; });
-}
+using rigtest::reelTestBmp;
 
 // The default machine's reel and lamp hooks for one test, put back afterwards.
 struct ReelHooks {

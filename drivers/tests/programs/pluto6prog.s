@@ -1,0 +1,247 @@
+| PLUTO6 board test program (ColdFire 5206e). Runs from the boot ROM (S-records) or from DRAM
+| (binary image: the first two longs are the stack and the start). Sets the clock/data device's
+| time and reads the card's IDENTIFY block, turns on the hopper and ticket motors, then loops:
+| reads the input word (counting hopper, notch and START edges), lights lamps and LED digits,
+| steps reels 0-2 a hundred half-steps and then on to their optos, reads a sector from the card,
+| and writes the boot count to the EEPROM on every START press. Hopper and ticket motors stop
+| after three pulses each, once the line is back high. No interrupts: the program polls.
+        .equ    SRAM, 0x10000000
+        .equ    CF, 0x12000000
+        .equ    FPGA, 0x20000000
+        .equ    MBAR, 0x50000000
+        .equ    STACK, SRAM+0x3F000
+        .equ    BOOTS, 0                | long: starts since the RAM was cleared
+        .equ    LOOPS, 4                | long: main loop passes
+        .equ    INPUTW, 8               | long: input word of this pass
+        .equ    REELSTEP, 12            | long: reel steps driven
+        .equ    REELHOME, 16            | long: reels found at their optos (bit per reel)
+        .equ    HOPPULSES, 20           | long: hopper sense pulses seen
+        .equ    TICKETS, 24             | long: ticket notches seen
+        .equ    CFSUM, 28               | long: sum of the last sector's longs
+        .equ    CFREADS, 32             | long: sectors read
+        .equ    IDENT, 36               | long: first IDENTIFY word as read
+        .equ    EEWRITES, 40            | long: EEPROM writes
+        .equ    LASTIN, 44              | long: input word of the last pass
+        .equ    PHASE, 48               | long: coil pattern index
+        .equ    CFSECT, 52              | long: sector of the last read
+        .equ    EEBUF, 56               | 4 bytes: the EEPROM message
+
+        .text
+        .org    0
+        .long   STACK
+        .long   start
+
+        .org    0x400
+start:  move.l  #MBAR+1,%d0
+        movec   %d0,%mbar
+        lea     MBAR,%a2
+        lea     CF,%a3
+        lea     FPGA,%a4
+        lea     SRAM,%a5
+        lea     STACK,%sp
+        addq.l  #1,BOOTS(%a5)
+        lea     LOOPS(%a5),%a0
+        moveq   #0,%d0
+        moveq   #14,%d1
+clear:  move.l  %d0,(%a0)+
+        subq.l  #1,%d1
+        bne.s   clear
+        moveq   #-1,%d0
+        move.l  %d0,LASTIN(%a5)
+
+        move.b  #0x80,%d0
+        move.b  %d0,0x1E8(%a2)          | MBCR: the I2C module on
+        lea     clockmsg(%pc),%a0
+        bsr     i2cwrite                | the clock reads 0x12345678 from now on
+
+        move.b  #0xEC,%d0
+        move.b  %d0,14(%a3)             | IDENTIFY
+        bsr     cfwait
+        moveq   #0,%d0
+        move.w  (%a3),%d0
+        move.l  %d0,IDENT(%a5)
+        move.l  #255,%d1
+ident:  move.w  (%a3),%d0
+        subq.l  #1,%d1
+        bne.s   ident
+
+        move.b  #0x02,%d0
+        move.b  %d0,0x1807(%a4)         | output 33: hopper motor
+        move.b  #0x10,%d0
+        move.b  %d0,0x1804(%a4)         | output 60: ticket motor
+
+main:   addq.l  #1,LOOPS(%a5)
+        move.l  0x1800(%a4),%d0         | the input word
+        move.l  %d0,INPUTW(%a5)
+        move.l  LASTIN(%a5),%d1
+        move.l  %d0,%d2
+        not.l   %d2
+        and.l   %d2,%d1                 | lines that went low
+        move.l  %d0,LASTIN(%a5)
+        btst    #21,%d1
+        beq.s   1f
+        addq.l  #1,HOPPULSES(%a5)
+1:      btst    #4,%d1
+        beq.s   2f
+        addq.l  #1,TICKETS(%a5)
+2:      btst    #2,%d1
+        beq.s   3f
+        bsr     eewrite
+3:      move.l  INPUTW(%a5),%d0
+        not.l   %d0
+        move.l  %d0,0x800(%a4)          | column 0: the lines held low
+        moveq   #0,%d0
+        move.b  %d0,1(%a4)
+        move.l  #0x80,%d0
+        move.l  %d0,0x800(%a4)          | column 3: lamp 103 alone
+        moveq   #3,%d0
+        move.b  %d0,1(%a4)
+        move.l  #0x3F065B4F,%d0
+        move.l  %d0,0x800(%a4)          | column 15: the segments of "0123"
+        moveq   #15,%d0
+        move.b  %d0,1(%a4)
+        moveq   #0,%d0
+        move.l  %d0,0x800(%a4)
+
+        move.l  INPUTW(%a5),%d0
+        moveq   #3,%d2
+        cmp.l   HOPPULSES(%a5),%d2
+        bgt.s   4f
+        btst    #21,%d0
+        beq.s   4f
+        moveq   #0,%d2
+        move.b  %d2,0x1807(%a4)         | three coins out: hopper off
+4:      moveq   #3,%d2
+        cmp.l   TICKETS(%a5),%d2
+        bgt.s   5f
+        btst    #4,%d0
+        beq.s   5f
+        moveq   #0,%d2
+        move.b  %d2,0x1804(%a4)         | ticket motor off
+5:      bsr     reelstep
+        bsr     cfread
+        bra     main
+
+| One half-step forward for every reel not yet at its opto (after the first hundred).
+reelstep:
+        move.l  REELSTEP(%a5),%d1
+        addq.l  #1,%d1
+        move.l  %d1,REELSTEP(%a5)
+        move.l  PHASE(%a5),%d2
+        addq.l  #1,%d2
+        moveq   #7,%d3
+        and.l   %d3,%d2
+        move.l  %d2,PHASE(%a5)
+        lea     coils(%pc),%a0
+        moveq   #0,%d3
+        move.b  (%a0,%d2.l),%d3
+        move.l  REELHOME(%a5),%d4
+        cmp.l   #100,%d1
+        blt.s   1f
+        move.l  INPUTW(%a5),%d5
+        moveq   #24,%d6
+        lsr.l   %d6,%d5
+        moveq   #7,%d6
+        and.l   %d6,%d5
+        or.l    %d5,%d4
+        move.l  %d4,REELHOME(%a5)
+1:      moveq   #0,%d5
+        btst    #0,%d4
+        bne.s   2f
+        or.l    %d3,%d5
+2:      btst    #1,%d4
+        bne.s   3f
+        move.l  %d3,%d6
+        lsl.l   #4,%d6
+        or.l    %d6,%d5
+3:      move.b  %d5,0x1800(%a4)
+        moveq   #0,%d5
+        btst    #2,%d4
+        bne.s   4f
+        move.l  %d3,%d5
+4:      move.b  %d5,0x1801(%a4)
+        rts
+
+| Reads the next of sectors 0-3 and sums it as longs.
+cfread: move.l  CFSECT(%a5),%d0
+        addq.l  #1,%d0
+        moveq   #3,%d1
+        and.l   %d1,%d0
+        move.l  %d0,CFSECT(%a5)
+        moveq   #1,%d1
+        move.b  %d1,4(%a3)              | one sector
+        move.b  %d0,6(%a3)
+        moveq   #0,%d1
+        move.b  %d1,8(%a3)
+        move.b  %d1,10(%a3)
+        move.b  #0xE0,%d1
+        move.b  %d1,12(%a3)             | LBA mode
+        move.b  #0x20,%d1
+        move.b  %d1,14(%a3)             | READ SECTORS
+        bsr     cfwait
+        btst    #0,%d0
+        bne.s   2f
+        moveq   #0,%d2
+        move.l  #128,%d1
+1:      move.l  (%a3),%d0
+        add.l   %d0,%d2
+        subq.l  #1,%d1
+        bne.s   1b
+        move.l  %d2,CFSUM(%a5)
+        addq.l  #1,CFREADS(%a5)
+2:      rts
+
+| Waits for data request or error; the status in d0 (1, an error, when no card answers).
+cfwait: moveq   #0,%d0
+1:      move.b  14(%a3),%d0
+        tst.l   %d0
+        bne.s   3f
+        moveq   #1,%d0
+        rts
+3:      btst    #3,%d0
+        bne.s   2f
+        btst    #0,%d0
+        beq.s   1b
+2:      rts
+
+eewrite:
+        lea     EEBUF(%a5),%a0
+        move.b  #3,%d0
+        move.b  %d0,(%a0)
+        move.b  #0xA0,%d0
+        move.b  %d0,1(%a0)
+        move.b  #0x10,%d0
+        move.b  %d0,2(%a0)
+        move.l  BOOTS(%a5),%d0
+        move.b  %d0,3(%a0)
+        bsr     i2cwrite
+        addq.l  #1,EEWRITES(%a5)
+        rts
+
+| Sends a message (a0: its length, then the address byte and the data) as one I2C write.
+i2cwrite:
+        moveq   #0,%d1
+        move.b  (%a0)+,%d1
+        move.b  #0xB0,%d0
+        move.b  %d0,0x1E8(%a2)          | start, transmit
+1:      move.b  (%a0)+,%d0
+        move.b  %d0,0x1F0(%a2)
+2:      move.b  0x1EC(%a2),%d0
+        btst    #1,%d0
+        beq.s   2b
+        moveq   #0,%d0
+        move.b  %d0,0x1EC(%a2)          | clear the byte's flag
+        subq.l  #1,%d1
+        bne.s   1b
+        move.b  #0x90,%d0
+        move.b  %d0,0x1E8(%a2)          | stop
+        rts
+
+clockmsg:
+        .byte   6, 0xC0, 0x00, 0x78, 0x56, 0x34, 0x12
+coils:  .byte   8, 0xA, 2, 6, 4, 5, 1, 9
+
+        .ifdef  WIDE
+        .org    0x80000
+        .long   0x57494445              | "WIDE": a byte past 512 KiB
+        .endif

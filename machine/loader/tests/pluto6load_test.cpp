@@ -1,0 +1,300 @@
+// PLUTO6 games made in the test (the board's own ColdFire program, a CompactFlash image, a layout
+// and a game file with a Pluto6Game line) loaded through loadGame and run through the machine's
+// calling interface; and the built-in game table.
+#include "machine/loader/tests/loaderfixture.h"
+
+#include "base/testsupport/tools.h"
+#include "drivers/tpluto6.h"
+#include "machine/loader/branches.h"
+#include "machine/loader/pluto6games.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace loadertest;
+
+namespace p6load {
+
+// A card image whose sector n holds the byte n + 1 throughout.
+std::string cardImage(size_t sectors)
+{
+    std::string image(sectors * 512, '\0');
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i / 512 + 1);
+    return image;
+}
+
+struct Pluto6Game {
+    testsupport::TempDir dir;
+    bool ready = false;
+    Pluto6Game(const std::string& program, const std::string& gameLine, const std::string& extra = {})
+    {
+#ifdef LOADER_PLUTO6_PROGRAMS
+        const std::string prog = readBytes(std::string(LOADER_PLUTO6_PROGRAMS) + "/" + program);
+        if (prog.empty())
+            return;
+        writeBytes(dir.file(program), prog);
+        writeBytes(dir.file("card.img"), cardImage(8));
+        writeLayout(dir.path(), "six.kpw", {}, {});
+        writeBytes(dir.file("six.gam"), "System PLUTO6\r\nGame Six\r\nROM " + program +
+                                            "\r\nLayout six.kpw\r\n" + gameLine + extra);
+        ready = true;
+#else
+        (void)program;
+        (void)gameLine;
+        (void)extra;
+#endif
+    }
+    std::string gam()
+    {
+        return dir.file("six.gam");
+    }
+};
+
+#define REQUIRE_P6_GAME(g)                                                                                   \
+    do {                                                                                                     \
+        if (!(g).ready) {                                                                                    \
+            if (testsupport::underCi())                                                                      \
+                FAIL() << "the PLUTO6 test program was not built";                                           \
+            GTEST_SKIP() << "the PLUTO6 test program was not built";                                         \
+        }                                                                                                    \
+    } while (false)
+
+void runSeconds(MachineHost& h, double s)
+{
+    const int slices = static_cast<int>(s * 100);
+    for (int i = 0; i < slices; ++i)
+        h.runSlice(400000);
+}
+
+// A long the test program keeps in the battery RAM, read through the machine's driver.
+uint32_t programLong(MachineHost& h, uint32_t at)
+{
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        v = v << 8 | h.driver()->peekByte(0x10000000 + at + i);
+    return v;
+}
+
+} // namespace p6load
+
+using namespace p6load;
+
+TEST(Pluto6Load, RandomGamblerRunsPaysOutAndKeepsItsFiles)
+{
+    Pluto6Game game("pluto6prog.s19", "Pluto6Game randomgambler\r\nCFImage card.img\r\n");
+    REQUIRE_P6_GAME(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    const std::string out = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TPluto6*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(out.find("  PLUTO6: Random Gambler (Pluto6Game randomgambler)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("(4096 bytes)\n"), std::string::npos) << out;
+    EXPECT_EQ(h.clockRate(), 40000000);
+    EXPECT_EQ(h.board.persistence.nvram, d->board.sram.data());
+    EXPECT_EQ(h.board.persistence.nvramLength, 0x40000);
+    EXPECT_TRUE(h.hasPluto6Board());
+    // Cabinet keys from the row's buttons: door 14, cash door 13, refill 9, top up 11, test 8.
+    EXPECT_EQ(h.keySwitch[0], 14);
+    EXPECT_EQ(h.keySwitch[1], 13);
+    EXPECT_EQ(h.keySwitch[2], 9);
+    EXPECT_EQ(h.keySwitch[3], 11);
+    EXPECT_EQ(h.keySwitch[4], 8);
+
+    // START (switch 1) is line 2 of the main word; HOLD 3 (switch 7) line 15 lights lamp 15.
+    h.pressSwitch(7);
+    runSeconds(h, 0.7);
+    EXPECT_EQ(programLong(h, 8) & 0xFFFF, 0x7FFFu) << "the row's button reached the input word";
+    EXPECT_NE(h.board.displays.classicLamps->on[15], 0) << "and lit its lamp";
+    EXPECT_NE(h.board.displays.classicLamps->on[103], 0);
+    // The reels at their optos, through the host's reel rows.
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(h.board.reels.position(r), 1) << r;
+        EXPECT_EQ(h.board.reels.steps(r), 96) << r;
+    }
+    EXPECT_EQ(h.board.reels.drawPosition(3), -1);
+    // The pulse hopper paid three coins; sectors of the card were read.
+    const std::string status = h.board.status.debug();
+    EXPECT_NE(status.find("| hopper 3 |"), std::string::npos) << status;
+    EXPECT_NE(status.find("| e2rom unchanged"), std::string::npos) << status;
+    EXPECT_GT(programLong(h, 32), 100u) << "sectors the program read";
+
+    // A coin code the row pulses: code 8 is line 17 for 100 ms.
+    EXPECT_TRUE(h.board.inputs.coinInsert(8));
+    EXPECT_FALSE(d->board.inputWord() >> 17 & 1);
+    EXPECT_FALSE(h.board.inputs.coinInsert(12));
+
+    // The EEPROM file is written only once the program wrote the EEPROM; the clock adjustment
+    // the program set goes to ".csd".
+    const std::string base = game.dir.file("six");
+    h.board.persistence.saveCompanions(base);
+    EXPECT_TRUE(readBytes(base + ".eep").empty());
+    const std::string csd = readBytes(base + ".csd");
+    ASSERT_EQ(csd.size(), 4u);
+    h.releaseSwitch(7);
+    h.pressSwitch(1);
+    runSeconds(h, 0.05);
+    h.releaseSwitch(1);
+    runSeconds(h, 0.05);
+    EXPECT_NE(h.board.status.debug().find("| e2rom written"), std::string::npos);
+    h.board.persistence.saveCompanions(base);
+    EXPECT_EQ(readBytes(base + ".eep").size(), 512u);
+
+    // Loaded again: the adjustment comes back from ".csd".
+    const int32_t adjust = d->board.rtcAdjust;
+    Machine again;
+    ASSERT_TRUE(loadGame(*again.host, game.gam())) << again.host->lastLoadError();
+    auto* d2 = dynamic_cast<TPluto6*>(again.host->driver());
+    ASSERT_NE(d2, nullptr);
+    EXPECT_EQ(d2->board.rtcAdjust, adjust);
+    EXPECT_EQ(d2->board.e2rom[0x10], d->board.e2rom[0x10]);
+}
+
+TEST(Pluto6Load, TicketStationRunsFromDramAndPrintsTickets)
+{
+    Pluto6Game game("pluto6prog.bin", "Pluto6Game tk_station\r\nCFImage card.img\r\n");
+    REQUIRE_P6_GAME(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TPluto6*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->board.rom.empty());
+    EXPECT_FALSE(d->board.dramImage.empty());
+    EXPECT_EQ(d->board.ticketPitchMs, 333);
+    runSeconds(h, 1.4);
+    uint32_t tickets = 0;
+    double travel = 0;
+    int32_t number = 0;
+    ASSERT_TRUE(h.pollTicketPrinter(tickets, travel, number));
+    EXPECT_EQ(tickets, 2u);
+    EXPECT_EQ(number, 3) << "the first ticket number is 1";
+    // The row's LED digits on column 15.
+    const uint8_t* led = h.board.displays.ledBlock;
+    ASSERT_NE(led, nullptr);
+    EXPECT_EQ(led[0], 0x3F);
+    EXPECT_EQ(led[1], 0x06);
+    EXPECT_EQ(led[2], 0x5B);
+    EXPECT_EQ(led[3], 0x4F);
+}
+
+TEST(Pluto6Load, BadGamesAndCards)
+{
+    struct Case {
+        const char* name;
+        std::string lines;
+        bool loads;
+        const char* text; // in the load error, or on the console when it loads
+    };
+    const Case cases[] = {
+        {"unknown game", "Pluto6Game nosuchgame\r\n", false, "unknown Pluto6Game \"nosuchgame\""},
+        {"no CFImage", "Pluto6Game randomgambler\r\n", true, "no CFImage line - the card is empty"},
+        {"missing card", "Pluto6Game randomgambler\r\nCFImage absent.img\r\n", true, "the card is empty"},
+        {"odd-sized card", "Pluto6Game randomgambler\r\nCFImage odd.img\r\n", true,
+         "ends in a partial sector"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pluto6Game game("pluto6prog.s19", c.lines);
+        REQUIRE_P6_GAME(game);
+        writeBytes(game.dir.file("odd.img"), std::string(700, 'x'));
+        writeBytes(game.dir.file("empty.img"), "");
+        // A sparse file: its size is refused before anything is read.
+        writeBytes(game.dir.file("huge.img"), "");
+        std::filesystem::resize_file(game.dir.file("huge.img"), (2ull << 30) + 1);
+        Machine m;
+        testing::internal::CaptureStderr();
+        const bool ok = loadGame(*m.host, game.gam());
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.loads);
+        if (c.loads) {
+            EXPECT_NE(out.find(c.text), std::string::npos) << out;
+            auto* d = dynamic_cast<TPluto6*>(m.host->driver());
+            ASSERT_NE(d, nullptr);
+            if (std::string_view(c.name) != "odd-sized card")
+                EXPECT_TRUE(d->board.ata.disk.empty());
+        } else
+            EXPECT_NE(m.host->lastLoadError().find(c.text), std::string::npos) << m.host->lastLoadError();
+    }
+}
+
+TEST(Pluto6Games, TableRowsAndLookups)
+{
+    EXPECT_EQ(pluto6Games().size(), 43u);
+    EXPECT_EQ(betcomGames().size(), 16u);
+    size_t entries = 0;
+    std::vector<const Pluto6Button*> maps;
+    for (const Pluto6GameInfo& g : pluto6Games()) {
+        if (!g.buttons.empty() && std::find(maps.begin(), maps.end(), g.buttons.data()) == maps.end()) {
+            maps.push_back(g.buttons.data());
+            entries += g.buttons.size();
+        }
+    }
+    EXPECT_EQ(maps.size(), 31u);
+    EXPECT_EQ(entries, 430u);
+
+    ASSERT_NE(findPluto6Game(""), nullptr);
+    EXPECT_STREQ(findPluto6Game("")->key, "wild777") << "no Pluto6Game line runs the first row";
+    EXPECT_EQ(findPluto6Game("WILD777"), nullptr) << "keys are exact";
+    EXPECT_EQ(findPluto6Game("randomgambler")->pulseHopperSense, 21);
+    EXPECT_EQ(findPluto6Game("jcritters")->buttons.data(), findPluto6Game("winnies")->buttons.data());
+    EXPECT_TRUE(findPluto6Game("gs_creepy")->buttons.empty());
+    EXPECT_EQ(findPluto6Game("bbsmaster")->forcedInputs.size(), 1u);
+
+    struct Id {
+        const char* key;
+        int fpga, rng;
+    };
+    for (const Id& c : {Id{"rx_tbirds", 78, -1}, Id{"rx_tbirdsp", 78, -1}, Id{"rx_gnile", 21, -1},
+                        Id{"rx_cahoy", 19, -1}, Id{"rx_dyl", 118, 6}, Id{"wild777", 0, -1}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(reflexFpgaIdFor(c.key), c.fpga);
+        EXPECT_EQ(reflexRngPortFor(c.key), c.rng);
+    }
+    // "BOTTOM DOOR" is the cash door only where no "CASH DOOR" button exists.
+    const std::string_view cash[] = {"CASH DOOR", "BOTTOM DOOR"};
+    EXPECT_EQ(pluto6KeyValue(*findPluto6Game("lotittt"), cash), 13);
+    EXPECT_EQ(pluto6KeyValue(*findPluto6Game("betcom_pwiz"), cash), 17);
+    EXPECT_EQ(pluto6KeyValue(*findPluto6Game("gs_creepy"), cash), 255);
+    EXPECT_EQ(findBetcomGame("betcom_rcount")->csd65, 2);
+    EXPECT_EQ(findBetcomGame("betcom_hilo")->reelHalfSteps[3], 288);
+    EXPECT_EQ(findBetcomGame("wild777"), nullptr);
+}
+
+TEST(Pluto6Load, CoinsByMaskAndByLineAndTheUsersKeys)
+{
+    Pluto6Game game("pluto6prog.bin", "Pluto6Game tk_station\r\n");
+    REQUIRE_P6_GAME(game);
+    // The layout gives the door key itself: the row's button does not replace it.
+    writeLayout(game.dir.path(), "six.kpw", {{31, 50}}, {});
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TPluto6*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.keySwitch[0], 50) << "set by the user";
+    EXPECT_EQ(h.keySwitch[4], 8) << "TEST from the row";
+    EXPECT_EQ(h.keySwitch[1], 255) << "the row has no cash door";
+    // Coin code 7 has mask 19 over lines 14, 15, 0, 1, 13: lines 14, 15 and 13, for 60 ms.
+    ASSERT_TRUE(h.board.inputs.coinInsert(7));
+    EXPECT_EQ(d->board.linePulseMask, (1u << 14) | (1u << 15) | (1u << 13));
+    EXPECT_EQ(d->board.linePulseEnd[14], d->board.cycles64 + 60u * 40000u);
+    // Coin value 2 pulses as code 8 does (mask 13: lines 14, 0 and 1).
+    d->board.linePulseMask = 0;
+    h.board.inputs.coin(2);
+    EXPECT_EQ(d->board.linePulseMask, (1u << 14) | (1u << 0) | (1u << 1));
+    d->board.linePulseMask = 0;
+    h.board.inputs.coin(6);
+    EXPECT_EQ(d->board.linePulseMask, 0u) << "values above 5 do nothing without ccTalk";
+}
