@@ -180,7 +180,7 @@ void Cabinet::paintContent(QPainter& p)
         paintWidgetBackground(p);
     }
     // A layout with a video screen of its own shows the frame there, not over the whole front.
-    if (!pictureMode && videoFeeds.mpu4Videos.empty() && videoFeeds.videoScreens.empty()) {
+    if (!pictureMode && videoFeeds.empty()) {
         int fw = 0, fh = 0;
         const std::uint32_t* frame = videoFrame(fw, fh);
         if (frame && fw > 0 && fh > 0) {
