@@ -1,7 +1,8 @@
 // A SCORPION4 game with its Adder4 in a Cabinet (offscreen): our programs draw the video board's
-// split picture, light lamp 0 and write "HI" to the alphanumeric and the dot VFD, and each shows
-// on the glass.
+// split picture, light lamp 0 and write "HI" to the alphanumeric and the dot VFD; a frame of the
+// colour LEDs sent over the board's LED link lines lights the first LED. Each shows on the glass.
 #include "base/testsupport/tools.h"
+#include "drivers/tscorpion4.h"
 #include "machine/host/machinehost.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/tests/rigfixture.h"
@@ -31,9 +32,20 @@ void writeSc4Cabinet(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// One byte over the colour LED link as the board's port bits carry it: select held, the data
+// line inverted, taken on the clock's falling edge.
+void sendColourLedByte(Z20BfmColourLed& led, uint8_t byte)
+{
+    for (int bit = 7; bit >= 0; --bit) {
+        const uint8_t data = (byte >> bit) & 1 ? 0 : 2;
+        led.clockIn(static_cast<uint8_t>(4 | data | 1));
+        led.clockIn(static_cast<uint8_t>(4 | data));
+    }
+}
+
 } // namespace
 
-TEST(Scorpion4Cabinet, TheAdder4PictureALampAndBothVfdsShowOnTheGlass)
+TEST(Scorpion4Cabinet, TheAdder4PictureALampTheVfdsAndTheColourLedsShowOnTheGlass)
 {
     const std::string prog = sc4CabinetProgram("sc4prog.bin");
     const std::string video = sc4CabinetProgram("adder4prog.bin");
@@ -60,6 +72,8 @@ TEST(Scorpion4Cabinet, TheAdder4PictureALampAndBothVfdsShowOnTheGlass)
     rigtest::setScalar(dot, 2, 1);
     rigtest::setScalar(dot, 8, 1);
     l.records.push_back(*tamb::encodeRecord(dot));
+    // The colour LEDs, 24 x 8 cells of 7 pixels.
+    l.records.push_back(*tamb::encodeRecord(tamb::RecTags::make(36, 500, 620, 24 * 7 + 4, 8 * 7 + 4, 0)));
     ASSERT_TRUE(rigtest::writeLayout(dir.file("s4.kpw"), l));
     writeSc4Cabinet(
         dir.file("s4.gam"),
@@ -74,6 +88,21 @@ TEST(Scorpion4Cabinet, TheAdder4PictureALampAndBothVfdsShowOnTheGlass)
     MachineHost& h = defaultMachine();
     for (int i = 0; i < 20; ++i)
         h.runSlice(200000);
+    // A frame for the colour LEDs: the six group levels, then the first LED at colour 3 and the
+    // other 47 data bytes dark, committed when the select line drops.
+    auto* d = dynamic_cast<TSCORPION4*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    Z20BfmColourLed& led = d->board.z20cled;
+    for (int g = 0; g < Z20BfmColourLed::kLevels; ++g) {
+        sendColourLedByte(led, 10);
+        sendColourLedByte(led, 12);
+    }
+    for (int i = 0; i < 48; ++i) {
+        sendColourLedByte(led, 1);
+        sendColourLedByte(led, i == 0 ? 0xC0 : 0x00);
+    }
+    led.clockIn(0);
+    h.runSlice(200000);
     cab.feedLamps();
     cab.pullBfmVideo();
     const QImage shot = cab.grab().toImage();
@@ -87,4 +116,7 @@ TEST(Scorpion4Cabinet, TheAdder4PictureALampAndBothVfdsShowOnTheGlass)
     EXPECT_NE(shot.copy(10, 610, 160, 24), dark.copy(10, 610, 160, 24)) << "the alphanumeric VFD shows HI";
     EXPECT_NE(shot.copy(10, 650, 227, 20), dark.copy(10, 650, 227, 20)) << "the dot VFD shows HI";
     EXPECT_EQ(shot.copy(300, 600, 100, 80), dark.copy(300, 600, 100, 80)) << "beside them nothing changed";
+    // The first LED is the first row's right-hand cell.
+    EXPECT_NE(shot.copy(658, 620, 14, 10), dark.copy(658, 620, 14, 10)) << "the first colour LED, lit";
+    EXPECT_EQ(shot.copy(500, 620, 150, 60), dark.copy(500, 620, 150, 60)) << "the colour LEDs left dark";
 }
