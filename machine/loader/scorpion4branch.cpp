@@ -145,6 +145,16 @@ bool loadScorpion4(LoadContext& load)
         const unsigned level = board.interruptRequest() ? board.sim.reg(sim_module::kLicr2) & 7u : 0u;
         return formatM68kRegisters(board, level);
     };
+    // Coins the cabinet's acceptor does not take (there is none, or it has no coin enabled) go to
+    // the host coin mech by the host's per-code table; codes past it are ignored.
+    w.inputs.coinInsert = [&host, d, acceptor = w.inputs.coinInsert](int coin) {
+        if (acceptor && d->board.cc.acceptorEnabled())
+            return acceptor(coin);
+        if (coin < 0 || coin >= static_cast<int>(host.buttonParam.size()))
+            return false;
+        return host.hostMech.insertCoin(static_cast<uint32_t>(host.buttonParam[static_cast<size_t>(coin)]),
+                                        coin);
+    };
     load.loadCompanionFiles = [d](const std::string& base) { loadScorpion4Companions(*d, base); };
     load.saveCompanionFiles = [d](const std::string& base) { saveScorpion4Companions(*d, base); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

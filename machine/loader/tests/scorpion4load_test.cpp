@@ -136,6 +136,12 @@ TEST(Scorpion4Load, GameWithVideoAndDisplayBoardsLoadsAndRuns)
     ASSERT_EQ(eep.size(), 8192u);
     EXPECT_EQ(eep[0x10], '\x42');
     EXPECT_TRUE(readBytes(game.dir.file("four.rpk")).empty()) << "rpk memories unchanged: no file";
+
+    // Without the Italian acceptor every coin code goes to the host coin mech by the host's table.
+    ASSERT_TRUE(h.board.inputs.coinInsert);
+    EXPECT_TRUE(h.board.inputs.coinInsert(3));
+    EXPECT_EQ(h.hostMech.value, static_cast<uint32_t>(h.buttonParam[3]));
+    EXPECT_FALSE(h.board.inputs.coinInsert(4)) << "the mech is still pulsing the first coin";
 }
 
 TEST(Scorpion4Load, BadVideoRomsLeaveTheGameWithoutTheAdder4)
@@ -178,13 +184,17 @@ TEST(Scorpion4Load, TheCcTalkInterfaceTheClockAndTheLinkFromTheGame)
     EXPECT_EQ(d->board.z20RngType, 2);
     EXPECT_EQ(h.ccTalkBus, &d->board.cc.bus);
 
-    // Coins: the acceptor takes 50, 100 and 200 as its coins 3, 2 and 1 once it takes coins.
+    // Coins: the acceptor takes 50, 100 and 200 as its coins 3, 2 and 1 once it takes coins;
+    // before that the host coin mech pulses them by the host's per-code table.
     ASSERT_TRUE(h.board.inputs.coinInsert);
-    EXPECT_FALSE(h.board.inputs.coinInsert(9)) << "the acceptor takes no coin yet";
+    EXPECT_TRUE(h.board.inputs.coinInsert(9)) << "the acceptor takes no coin yet: the host coin mech does";
+    EXPECT_EQ(h.hostMech.value, static_cast<uint32_t>(h.buttonParam[9]));
+    EXPECT_EQ(cc.coin->r.evPending[1], 0);
     cc.coin->r.inhibitMask = 0x7;
     EXPECT_TRUE(h.board.inputs.coinInsert(9));
     EXPECT_EQ(cc.coin->r.evPending[1], 3);
     EXPECT_FALSE(h.board.inputs.coinInsert(7)) << "10 has no place in the table";
+    EXPECT_FALSE(h.board.inputs.coinInsert(62)) << "no coin code past the host's table";
 
     // The clock: machine time from the load on, to the millisecond.
     auto seconds = [](const Z20Scorpion4I2C::Time& t) { return t.hour * 3600 + t.minute * 60 + t.second; };
