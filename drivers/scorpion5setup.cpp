@@ -3,6 +3,7 @@
 #include "base/boardwiring.h"
 #include "drivers/tscorpion5.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -133,6 +134,27 @@ BoardWiring configureScorpion5(TSCORPION5_20& driver, const Scorpion5Options& op
         pixels = screen->pixels.data();
         width = screen->width;
         height = screen->height;
+        return true;
+    };
+    // The host's look at one chip's picture as last rendered, without rendering it again (that
+    // would change the machine): its size, and for index 0 or 1 that chip's pixels; -1 asks the
+    // first chip's size only.
+    w.displays.videoQuery = [d](int index, void* pixels, void* width, void* height) {
+        if (index < -1 || index > 1)
+            return false;
+        const Z20Ygv& chip = index == 1 ? d->board.ygv2 : d->board.ygv1;
+        const int32_t cw = chip.width, ch = chip.height;
+        if (cw < 1 || ch < 1 || cw > 1024)
+            return false;
+        if (width)
+            *static_cast<int*>(width) = cw;
+        if (height)
+            *static_cast<int*>(height) = ch;
+        if (index != -1 && pixels) {
+            auto& out = *static_cast<std::vector<uint32_t>*>(pixels);
+            out.assign(static_cast<size_t>(cw) * static_cast<size_t>(ch), 0);
+            std::copy_n(chip.work.begin(), std::min(chip.work.size(), out.size()), out.begin());
+        }
         return true;
     };
     // Coins and notes go to the board's own ccTalk acceptor and validator.

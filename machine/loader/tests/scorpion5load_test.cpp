@@ -14,6 +14,7 @@
 #include <array>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 using namespace loadertest;
 
@@ -240,5 +241,22 @@ TEST(Scorpion5Load, ScreenHeadersSizeTheVideoChipsOfAnAdder5)
         const char* expected =
             std::string_view(system) == "ADDER5" ? "YGV 640x480 / 400x300\n" : "YGV 640x480 / 640x480\n";
         EXPECT_NE(out.find(expected), std::string::npos) << out;
+
+        // The host's query of a chip's picture: its size, its pixels as last rendered.
+        MachineHost& h = *m.host;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        ASSERT_TRUE(h.videoQuery(-1, nullptr, &width, &height));
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        EXPECT_TRUE(pixels.empty()) << "index -1 gives the size only";
+        ASSERT_TRUE(h.videoQuery(1, &pixels, &width, &height));
+        EXPECT_EQ(width, std::string_view(system) == "ADDER5" ? 400 : 640);
+        EXPECT_EQ(pixels.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+        EXPECT_FALSE(h.videoQuery(2, &pixels, &width, &height)) << "no third chip";
+        auto* d = dynamic_cast<TSCORPION5_20*>(h.driver());
+        ASSERT_NE(d, nullptr);
+        d->board.ygv1.width = 1025;
+        EXPECT_FALSE(h.videoQuery(0, &pixels, &width, &height)) << "wider than a surface may be";
     }
 }
