@@ -1,0 +1,37 @@
+// Widget tests need one application object for the whole run. Test discovery runs the binary
+// without the test environment, so the window system is chosen here as well. The binary also
+// serves as its own child process for what must hold across two processes.
+#include "base/testsupport/scopedenv.h"
+#include "shell/look.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    const testsupport::ScopedEnv platform("QT_QPA_PLATFORM");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        platform.set("offscreen");
+    QApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--texture-digest") == 0) {
+        const QImage& img = vorn::brushedMetalImage();
+        QByteArray grey;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                grey.append(static_cast<char>(qRed(img.pixel(x, y))));
+        std::printf("%s\n", QCryptographicHash::hash(grey, QCryptographicHash::Sha256).toHex().constData());
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--three-fonts") == 0) {
+        for (int i = 0; i < 3; ++i)
+            (void)vorn::shellFont(14, 400, i != 1, 0);
+        return 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
