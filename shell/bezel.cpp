@@ -1,5 +1,6 @@
 #include "shell/bezel.h"
 
+#include "base/diagswitch.h"
 #include "shell/look.h"
 #include "shell/widgetkit.h"
 
@@ -49,7 +50,8 @@ QRect Bezel::machineRect(const QRect& r) const
 {
     const QRectF a = area();
     if ((!edgeToEdge || fitted) && hasArea(canvas)) {
-        const double s = std::min(a.width() / canvas.width(), a.height() / canvas.height());
+        // A bezel too small for its frame shrinks the canvas to nothing rather than mirroring it.
+        const double s = std::max(0.0, std::min(a.width() / canvas.width(), a.height() / canvas.height()));
         const double x = a.center().x() - canvas.width() * s / 2 + (r.left() - canvas.left()) * s;
         const double y = a.center().y() - canvas.height() * s / 2 + (r.top() - canvas.top()) * s;
         return QRectF(x, y, s * r.width(), s * r.height()).toRect();
@@ -144,9 +146,9 @@ void Bezel::showLoading(const QString& text)
     loadingPlate->show();
     // The load that follows blocks the event loop, so the plate must be on the screen first.
     loadingPlate->repaint();
-    const QString shot = qEnvironmentVariable("VORN_LOADING_SHOT");
-    if (!shot.isEmpty())
-        window()->grab().save(shot);
+    const std::optional<std::string> shot = environmentText("VORN_LOADING_SHOT");
+    if (shot && !shot->empty())
+        window()->grab().save(QString::fromLocal8Bit(shot->c_str()));
 }
 
 double Bezel::logoHeight(double wellWidth)

@@ -1,5 +1,7 @@
 #include "shell/look.h"
 
+#include "base/diagswitch.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
@@ -81,7 +83,7 @@ QString shellFontFamily(bool narrow)
             chooseShellFamilies(QFontDatabase::families(), QApplication::font().family());
         f.narrow = chosen.narrow;
         f.wide = chosen.wide;
-        if (qEnvironmentVariableIsSet("VORN_SHELL_DEBUG"))
+        if (environmentSet("VORN_SHELL_DEBUG"))
             std::fprintf(stderr, "[vorn] fonts: narrow '%s' wide '%s'\n", f.narrow.toLocal8Bit().constData(),
                          f.wide.toLocal8Bit().constData());
     }
