@@ -23,7 +23,7 @@ struct Counter : QObject {
     }
 };
 
-struct BezelFixture : ::testing::Test {
+struct ShellBezel : ::testing::Test {
     QWidget window;
     vorn::Bezel* bezel = new vorn::Bezel(&window);
     QWidget* machine = new QWidget;
@@ -41,7 +41,7 @@ struct BezelFixture : ::testing::Test {
     }
 };
 
-TEST_F(BezelFixture, PlacesTheMachineView)
+TEST_F(ShellBezel, PlacesTheMachineView)
 {
     struct Case {
         const char* name;
@@ -103,7 +103,7 @@ TEST_F(BezelFixture, PlacesTheMachineView)
     }
 }
 
-TEST_F(BezelFixture, MachineRectCarriesEveryCanvasRectangle)
+TEST_F(ShellBezel, MachineRectCarriesEveryCanvasRectangle)
 {
     sized(844, 644);
     bezel->setMachineRects(QRect(0, 0, 1600, 600), QRect(800, 0, 800, 600), false);
@@ -118,7 +118,7 @@ TEST_F(BezelFixture, MachineRectCarriesEveryCanvasRectangle)
     EXPECT_EQ(global.topLeft(), bezel->mapToGlobal(local.topLeft()));
 }
 
-TEST_F(BezelFixture, GeometryIsSetOnlyWhenItDiffers)
+TEST_F(ShellBezel, GeometryIsSetOnlyWhenItDiffers)
 {
     sized(844, 644);
     Counter counter;
@@ -135,7 +135,7 @@ TEST_F(BezelFixture, GeometryIsSetOnlyWhenItDiffers)
     EXPECT_EQ(placements, before + 2);
 }
 
-TEST_F(BezelFixture, FaceHidesTheMachineOnlyWhenFramed)
+TEST_F(ShellBezel, FaceHidesTheMachineOnlyWhenFramed)
 {
     sized(844, 644);
     window.show();
@@ -161,7 +161,7 @@ TEST_F(BezelFixture, FaceHidesTheMachineOnlyWhenFramed)
     EXPECT_EQ(bezel->message, QStringLiteral("Choose a game from the library"));
 }
 
-TEST_F(BezelFixture, LoadingPlateCoversTheMachineOrTheFramedArea)
+TEST_F(ShellBezel, LoadingPlateCoversTheMachineOrTheFramedArea)
 {
     sized(844, 644);
     window.show();
@@ -186,7 +186,7 @@ TEST_F(BezelFixture, LoadingPlateCoversTheMachineOrTheFramedArea)
     EXPECT_TRUE(plate->isHidden());
 }
 
-TEST_F(BezelFixture, LoadingShotGrabsTheWindowOnEveryShowing)
+TEST_F(ShellBezel, LoadingShotGrabsTheWindowOnEveryShowing)
 {
     sized(400, 300);
     window.show();

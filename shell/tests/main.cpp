@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QFont>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         platform.set("offscreen");
     QApplication app(argc, argv);
+    // The pictures the tests compare are painted in one known font: the shell's own candidates are
+    // not installed, so its families fall back to this one.
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
     if (argc == 2 && std::strcmp(argv[1], "--texture-digest") == 0) {
         const QImage& img = vorn::brushedMetalImage();
         QByteArray grey;
