@@ -270,4 +270,14 @@ void drawStars(QPainter& p, const QRectF& rect, int count, int total)
     p.restore();
 }
 
+QPixmap searchIcon()
+{
+    QPixmap pixmap(36, 36);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    drawGlyph(p, GlyphMagnifier, QRectF(0, 0, 18, 18), textDim);
+    return pixmap;
+}
+
 } // namespace vorn

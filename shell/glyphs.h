@@ -2,6 +2,7 @@
 // The shell has no icon files: pictograms are line drawings computed from the target square,
 // meter digits are slanted seven-segment LEDs, ratings are drawn stars.
 #include <QColor>
+#include <QPixmap>
 #include <QRectF>
 
 #include <array>
@@ -45,5 +46,8 @@ void drawSevenSegmentDigit(QPainter& p, const QRectF& cell, int segments, bool p
 // The centre of star i of a row drawn by drawStars.
 QPointF starCentre(const QRectF& rect, int i);
 void drawStars(QPainter& p, const QRectF& rect, int count, int total);
+// The search field's leading icon: the magnifier in the dim text colour, drawn at twice the
+// resolution so that it stays sharp on high-density screens.
+QPixmap searchIcon();
 
 } // namespace vorn

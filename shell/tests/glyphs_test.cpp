@@ -175,4 +175,22 @@ TEST(ShellGlyphs, StarsPlaceAndColourTheirRow)
     }
 }
 
+TEST(ShellGlyphs, SearchIconIsTheMagnifierAtTwiceTheResolution)
+{
+    const QPixmap icon = vorn::searchIcon();
+    EXPECT_EQ(icon.size(), QSize(36, 36));
+    EXPECT_DOUBLE_EQ(icon.devicePixelRatio(), 2);
+    QImage expected(36, 36, QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(2);
+    expected.fill(Qt::transparent);
+    QPainter p(&expected);
+    vorn::drawGlyph(p, vorn::GlyphMagnifier, QRectF(0, 0, 18, 18), vorn::textDim);
+    p.end();
+    const QImage got = icon.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(got, expected);
+    // The glyph covers all 36 device pixels, not the top-left quarter.
+    EXPECT_GT(qAlpha(got.pixel(30, 30)), 0);
+    EXPECT_EQ(qAlpha(got.pixel(0, 35)), 0);
+}
+
 } // namespace

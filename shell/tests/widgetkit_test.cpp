@@ -1,5 +1,6 @@
 // The widget kit driven as the shell drives it: sizes, the LED meter's decoding, hover, the
 // hint plate's window and the masthead's double-click.
+#include "shell/glyphs.h"
 #include "shell/look.h"
 #include "shell/widgetkit.h"
 
