@@ -198,6 +198,8 @@ void drawGlyph(QPainter& p, int glyph, const QRectF& rect, const QColor& colour)
 
 void drawSevenSegmentDigit(QPainter& p, const QRectF& R, int segments, bool point, bool glow)
 {
+    if (R.width() <= 0 || R.height() <= 0)
+        return;
     constexpr double t = 0.2;
     const double scaleX = 0.78 * R.width();
     auto place = [&](double x, double y, bool slant) {
@@ -252,8 +254,8 @@ void drawStars(QPainter& p, const QRectF& rect, int count, int total)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (total > 0 && count > 0) {
-        const double h = std::min(rect.height(), 15.0);
+    const double h = std::min(rect.height(), 15.0);
+    if (total > 0 && count > 0 && h > 0) {
         p.setPen(Qt::NoPen);
         for (int i = 0; i < total; ++i) {
             const QPointF c = starCentre(rect, i);

@@ -218,6 +218,9 @@ void drawSteelPlate(QPainter& p, const QRectF& r)
 
 void drawWell(QPainter& p, const QRectF& r, double k)
 {
+    // Its edge pen would leave a speck where there is no well.
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(squarePen(QColor(58, 62, 68), 1));

@@ -228,4 +228,52 @@ TEST(ShellPainting, EdgeToEdgeBezelPaintsOnlyAFittedLetterbox)
     EXPECT_EQ(framed.pixelColor(0, 150), vorn::edgeBlack);
 }
 
+bool containsColour(const QImage& img, const QColor& c)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == c)
+                return true;
+    return false;
+}
+
+TEST(ShellPainting, DegenerateSizesPaintWhatFitsAndNothingElse)
+{
+    Backdrop host;
+    host.resize(300, 200);
+    // No digits: the well, and no segment at all.
+    vorn::LedMeter none(QString(), 0, &host);
+    none.setValue(QStringLiteral("88"));
+    none.setGeometry(0, 0, 60, 38);
+    const QImage well = grabOf(host, none);
+    EXPECT_FALSE(containsColour(well, vorn::ledUnlit));
+    EXPECT_TRUE(containsColour(well, QColor(6, 6, 7)));
+    // Shorter than its label band: the label only.
+    vorn::LedMeter squat(QStringLiteral("BANK"), 4, &host);
+    squat.setValue(QStringLiteral("88"));
+    squat.setGeometry(0, 0, 92, 12);
+    EXPECT_FALSE(containsColour(grabOf(host, squat), vorn::ledUnlit));
+    // Narrower than its margins: the cells shrink to nothing rather than turn inside out.
+    vorn::LedMeter narrow(QString(), 4, &host);
+    narrow.setValue(QStringLiteral("88"));
+    narrow.setGeometry(0, 0, 10, 38);
+    const QImage thin = grabOf(host, narrow);
+    EXPECT_EQ(thin.size(), QSize(10, 38));
+    EXPECT_FALSE(containsColour(thin, vorn::ledLit));
+
+    // Primitives on empty and inverted rectangles leave the picture as it was.
+    QImage img(40, 40, QImage::Format_RGB32);
+    img.fill(kBackdrop);
+    {
+        QPainter p(&img);
+        vorn::drawWell(p, QRectF(), 3);
+        vorn::drawBevel(p, QRectF(10, 10, 0, 0), Qt::white, Qt::white, 0);
+        vorn::drawStars(p, QRectF(0, 0, 40, 0), 3, 5);
+        vorn::drawStars(p, QRectF(0, 0, 40, 20), 3, -1);
+        vorn::drawFitted(p, QRectF(0, 0, 40, 40), QPixmap(0, 10));
+        vorn::drawSevenSegmentDigit(p, QRectF(0, 0, 0, 0), 127, true, true);
+    }
+    EXPECT_TRUE(allOf(img, kBackdrop));
+}
+
 } // namespace
