@@ -92,7 +92,11 @@ QString shellFontFamily(bool narrow)
 
 QFont shellFont(double pixelSize, int weight, bool narrow, double letterSpacing)
 {
-    const QString family = shellFontFamily(narrow);
+    return shellFontOf(shellFontFamily(narrow), pixelSize, weight, narrow, letterSpacing);
+}
+
+QFont shellFontOf(const QString& family, double pixelSize, int weight, bool narrow, double letterSpacing)
+{
     QFont font(family, -1, -1, false);
     font.setPixelSize(std::max(1, roundAway(pixelSize)));
     font.setWeight(static_cast<QFont::Weight>(weight));
@@ -134,11 +138,13 @@ const QImage& brushedMetalImage()
 
 const QPixmap& brushedMetalTexture()
 {
-    // A pixmap needs the GUI thread; the guard only keeps the conversion to once.
-    static QPixmap pixmap;
+    // A pixmap needs the GUI thread; the guard only keeps the conversion to once. It is never
+    // released: a pixmap must not outlive the application object, and this one lives as long as
+    // the process.
+    static QPixmap* pixmap = nullptr;
     static std::once_flag once;
-    std::call_once(once, [] { pixmap = QPixmap::fromImage(brushedMetalImage()); });
-    return pixmap;
+    std::call_once(once, [] { pixmap = new QPixmap(QPixmap::fromImage(brushedMetalImage())); });
+    return *pixmap;
 }
 
 void drawTextureOverlay(QPainter& p, const QRectF& r, double opacity)

@@ -39,6 +39,8 @@ ShellFamilies chooseShellFamilies(const QStringList& installed, const QString& f
 // Fixed at the first call for the life of the process.
 QString shellFontFamily(bool narrow);
 QFont shellFont(double pixelSize, int weight, bool narrow, double letterSpacing = 0);
+// The same font of a given family, as shellFont makes it once the family is chosen.
+QFont shellFontOf(const QString& family, double pixelSize, int weight, bool narrow, double letterSpacing = 0);
 
 // 256 x 256 grey field, built once; only ever laid over other colours.
 const QPixmap& brushedMetalTexture();

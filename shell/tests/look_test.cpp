@@ -121,7 +121,13 @@ TEST(ShellLook, FamilyChoiceOverGivenLists)
         const vorn::ShellFamilies f = vorn::chooseShellFamilies(c.installed, app);
         EXPECT_EQ(f.narrow, c.narrow);
         EXPECT_EQ(f.wide, c.wide);
+        // Only the narrow use of the plain face is condensed; the semi-condensed face is already.
+        const int stretch = f.narrow == QLatin1String("Bahnschrift") ? 87 : QFont::AnyStretch;
+        EXPECT_EQ(vorn::shellFontOf(f.narrow, 14, 400, true).stretch(), stretch);
+        EXPECT_EQ(vorn::shellFontOf(f.wide, 14, 400, false).stretch(), QFont::AnyStretch);
     }
+    // The family is matched to the letter: another spelling is no reason to condense.
+    EXPECT_EQ(vorn::shellFontOf(QStringLiteral("bahnschrift"), 14, 400, true).stretch(), QFont::AnyStretch);
 }
 
 TEST(ShellLook, FontsTakeTheChosenFamilyAndRoundTheirSize)
