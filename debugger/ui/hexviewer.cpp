@@ -167,14 +167,18 @@ void HexViewer::step()
     bytes_.resize(qsizetype(length));
     readable_.resize(qsizetype(length));
     {
+        char* out = bytes_.data();
+        char* good = readable_.data();
+        const bool fold = search_.fold;
+        const int slotIndex = slot;
         std::lock_guard hold(machineapi::defaultMachineLock());
         for (uint64_t i = 0; i < length; ++i) {
-            const int b = debugger::readMemory(slot, uint32_t(from + i), kCodeSpace, 0);
+            const int b = debugger::readMemory(slotIndex, uint32_t(from + i), kCodeSpace, 0);
             uint8_t v = uint8_t(b);
-            if (search_.fold && v >= 0x61 && v <= 0x7A)
+            if (fold && v >= 0x61 && v <= 0x7A)
                 v = uint8_t(v - 0x20);
-            bytes_[qsizetype(i)] = char(v);
-            readable_[qsizetype(i)] = char(b >= 0);
+            out[i] = char(v);
+            good[i] = char(b >= 0);
         }
     }
     const char* data = bytes_.constData();

@@ -55,12 +55,6 @@ int hexDigit(QChar c)
     return -1;
 }
 
-void drawCell(QPainter& p, int x, int y, const QString& text)
-{
-    p.drawText(QRect(x, y, 8 * int(text.size()) + 8, MemView::kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               text);
-}
-
 } // namespace
 
 QString spaceName(int space)
@@ -323,35 +317,50 @@ void MemView::paintEvent(QPaintEvent*)
 
     const int charLeft = 88 + kByteWidth * columns;
     const QColor cyan(0, 255, 255);
+    // Every cell is left-aligned and vertically centred in its 15-pixel row, and the font
+    // advances exactly 8 pixels a character: a row's bytes drawn as one text, one blank between
+    // pairs, put each pair at 80 + 24k and each character at its cell, for one text run a column
+    // instead of one per byte.
+    const QFontMetrics metrics(p.font());
+    const int baseline = (kRowHeight - metrics.height()) / 2 + metrics.ascent();
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::vector<int> values(static_cast<size_t>(columns));
+    QString hexRow(3 * columns, QLatin1Char(' ')), charRow(columns, QLatin1Char(' '));
     lastShown = topAddress;
     for (int r = 0; r < rowsToDraw; ++r) {
         const int y = kRowHeight * r;
         const uint64_t a = uint64_t(r) * uint64_t(columns) + topAddress;
         if (a >= size)
             break;
-        drawCell(p, 0, y, QString::number(a & 0xFFFFFFFFu, 16).rightJustified(8, QLatin1Char('0')));
+        p.drawText(QPoint(0, y + baseline),
+                   QString::number(a & 0xFFFFFFFFu, 16).rightJustified(8, QLatin1Char('0')));
         int count = 0;
         while (count < columns && a + uint64_t(count) < size) {
             values[size_t(count)] = debugger::readMemory(slot, uint32_t(a + uint64_t(count)), space, page);
             ++count;
         }
+        const uint64_t selEnd = uint64_t(selStart) + selLength;
         for (int k = 0; k < count; ++k) {
             const uint64_t b = a + uint64_t(k);
-            const int x = kHexLeft + kByteWidth * k;
-            const uint64_t selEnd = uint64_t(selStart) + selLength;
             if (selActive && b >= selStart && b < selEnd) {
                 const int w = (k + 1 < count && b + 1 < selEnd) ? 25 : 17;
-                p.fillRect(QRect(x, y, w, kRowHeight), cyan);
+                p.fillRect(QRect(kHexLeft + kByteWidth * k, y, w, kRowHeight), cyan);
                 p.fillRect(QRect(charLeft + 8 * k, y, 9, kRowHeight), cyan);
             }
             const int v = values[size_t(k)];
-            drawCell(p, x, y, v < 0 ? QStringLiteral("--") : hexText(uint32_t(v) & 0xFFu, 2));
+            QChar* cell = hexRow.data() + 3 * k;
+            if (v < 0) {
+                cell[0] = cell[1] = QLatin1Char('-');
+            } else {
+                cell[0] = QLatin1Char(kDigits[(v >> 4) & 15]);
+                cell[1] = QLatin1Char(kDigits[v & 15]);
+            }
             const int low = v & 0x7F;
-            const QChar c = (v < 0 || low < 32 || low == 127) ? QLatin1Char('.') : QChar(low);
-            drawCell(p, charLeft + 8 * k, y, QString(c));
+            charRow[k] = (v < 0 || low < 32 || low == 127) ? QLatin1Char('.') : QChar(low);
             lastShown = uint32_t(b);
         }
+        p.drawText(QPoint(kHexLeft, y + baseline), hexRow.left(3 * count - 1));
+        p.drawText(QPoint(charLeft, y + baseline), charRow.left(count));
         if (count < columns)
             break;
     }

@@ -63,12 +63,17 @@ struct PaintRecord {
     std::vector<Text> texts;
     std::vector<Fill> fills;
 
-    // The text drawn in the cell whose top-left is (x, y); empty when none.
-    QString textAt(double x, double y) const
+    // The n characters drawn from the cell whose top-left is (x, y), on the 8-pixel grid of a
+    // fixed-pitch text; empty when nothing is drawn there.
+    QString textAt(double x, double y, int n) const
     {
-        for (const Text& t : texts)
-            if (t.at.x() >= x - 1 && t.at.x() < x + 8 && t.at.y() > y && t.at.y() <= y + 15)
-                return t.text;
+        for (const Text& t : texts) {
+            if (t.at.y() <= y || t.at.y() > y + 15 || t.at.x() > x + 1)
+                continue;
+            const int index = int((x - t.at.x() + 1) / 8);
+            if (index < t.text.size() && (x - t.at.x()) - 8 * index < 2)
+                return t.text.mid(index, n);
+        }
         return {};
     }
     bool filled(const QRectF& r, const QColor& c) const

@@ -80,12 +80,12 @@ TEST(MemView, AddressTextWithAPageMovesTheFirstRow)
     EXPECT_EQ(rig.view->page, 8);
     EXPECT_EQ(rig.view->columnOffset, 4);
     EXPECT_EQ(rig.view->topAddress, 0x1234u);
-    EXPECT_EQ(rig.paint().textAt(0, 0), QStringLiteral("00001234"));
+    EXPECT_EQ(rig.paint().textAt(0, 0, 8), QStringLiteral("00001234"));
     rig.bar->setValue(rig.bar->value() + 1);
     EXPECT_EQ(rig.view->topAddress, 0x1244u);
     EXPECT_EQ(rig.edit->text(), QStringLiteral("1244"));
     EXPECT_EQ(rig.view->page, 8) << "the view's own edit text keeps the page";
-    EXPECT_EQ(rig.paint().textAt(0, 0), QStringLiteral("00001244"));
+    EXPECT_EQ(rig.paint().textAt(0, 0, 8), QStringLiteral("00001244"));
 
     rig.edit->setText(QStringLiteral("zz:20"));
     EXPECT_EQ(rig.view->page, 0);
@@ -98,10 +98,10 @@ TEST(MemView, ShortSpaceDrawsItsRowsAndNoMore)
     const auto log = rig.paint();
     EXPECT_EQ(rig.bar->maximum(), 0);
     // 100 bytes in 16 columns: six full rows and one of four bytes.
-    EXPECT_EQ(log.textAt(0, 6 * 15), QStringLiteral("00000060"));
-    EXPECT_TRUE(log.textAt(0, 7 * 15).isEmpty());
-    EXPECT_EQ(log.textAt(80 + 24 * 3, 6 * 15), QStringLiteral("63"));
-    EXPECT_TRUE(log.textAt(80 + 24 * 4, 6 * 15).isEmpty());
+    EXPECT_EQ(log.textAt(0, 6 * 15, 8), QStringLiteral("00000060"));
+    EXPECT_TRUE(log.textAt(0, 7 * 15, 8).isEmpty());
+    EXPECT_EQ(log.textAt(80 + 24 * 3, 6 * 15, 2), QStringLiteral("63"));
+    EXPECT_TRUE(log.textAt(80 + 24 * 4, 6 * 15, 2).isEmpty());
     EXPECT_TRUE(log.filled(QRectF(0, 0, 66, 7 * 15), QColor(210, 252, 180)));
     EXPECT_EQ(rig.view->lastShown, 99u);
 }
@@ -135,8 +135,8 @@ TEST(MemView, BytesAndCharacters)
     const auto log = rig.paint();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(log.textAt(80 + 24 * int(i), 0), QLatin1String(cases[i].hex));
-        EXPECT_EQ(log.textAt(88 + 24 * 16 + 8 * int(i), 0), QLatin1String(cases[i].ch));
+        EXPECT_EQ(log.textAt(80 + 24 * int(i), 0, 2), QLatin1String(cases[i].hex));
+        EXPECT_EQ(log.textAt(88 + 24 * 16 + 8 * int(i), 0, 1), QLatin1String(cases[i].ch));
     }
 }
 
@@ -248,7 +248,7 @@ TEST(MemView, ColumnsKeepTheFirstAddress)
         EXPECT_EQ(rig.view->topAddress, 0x1F08u);
         EXPECT_EQ(rig.bar->value(), int(0x1F08 / n));
         const auto log = rig.paint();
-        EXPECT_EQ(log.textAt(0, 15), debugui::hexText(0x1F08 + uint32_t(n), 8).toLower());
+        EXPECT_EQ(log.textAt(0, 15, 8), debugui::hexText(0x1F08 + uint32_t(n), 8).toLower());
     }
 }
 
@@ -271,7 +271,8 @@ TEST(DebugTextHelpers, FixedFontAdvancesEightPixels)
     const QFont f = debugui::fixedFont(15);
     EXPECT_TRUE(QFontInfo(f).fixedPitch());
     EXPECT_EQ(QFontMetrics(f).horizontalAdvance(QLatin1Char('0')), 8);
-    EXPECT_EQ(QFontMetrics(f).horizontalAdvance(QStringLiteral("0W.-")), 32);
+    // Rows are drawn as one text each: 64 characters must end where 64 cells do.
+    EXPECT_EQ(QFontMetrics(f).horizontalAdvance(QString(64, QLatin1Char('W'))), 512);
 }
 
 TEST(DebugTextHelpers, MaskedAndPagedHex)

@@ -79,9 +79,9 @@ TEST(WatchWindow, CreatedOnAPagedAddress)
     EXPECT_EQ(find<QComboBox>(w, "Type")->itemText(14), QStringLiteral("WSP"));
 
     const auto log = debugtest::paintOf(w.view);
-    EXPECT_EQ(log.textAt(0, 0), QStringLiteral("00001f00"));
-    EXPECT_EQ(log.textAt(0, 15), QStringLiteral("00001f20"));
-    EXPECT_EQ(log.textAt(80 + 24 * 31, 0), QStringLiteral("22"));
+    EXPECT_EQ(log.textAt(0, 0, 8), QStringLiteral("00001f00"));
+    EXPECT_EQ(log.textAt(0, 15, 8), QStringLiteral("00001f20"));
+    EXPECT_EQ(log.textAt(80 + 24 * 31, 0, 2), QStringLiteral("22"));
 
     // A context menu request hands the popup the view it was opened on.
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(100, 10),
