@@ -166,20 +166,20 @@ void HexViewer::step()
     const uint64_t length = end - from + n - 1;
     bytes_.resize(qsizetype(length));
     readable_.resize(qsizetype(length));
+    values_.resize(size_t(length));
     {
-        char* out = bytes_.data();
-        char* good = readable_.data();
-        const bool fold = search_.fold;
-        const int slotIndex = slot;
         std::lock_guard hold(machineapi::defaultMachineLock());
-        for (uint64_t i = 0; i < length; ++i) {
-            const int b = debugger::readMemory(slotIndex, uint32_t(from + i), kCodeSpace, 0);
-            uint8_t v = uint8_t(b);
-            if (fold && v >= 0x61 && v <= 0x7A)
-                v = uint8_t(v - 0x20);
-            out[i] = char(v);
-            good[i] = char(b >= 0);
-        }
+        debugger::readMemoryBlock(slot, uint32_t(from), kCodeSpace, 0, values_.data(), int(length));
+    }
+    char* out = bytes_.data();
+    char* good = readable_.data();
+    for (uint64_t i = 0; i < length; ++i) {
+        const int b = values_[size_t(i)];
+        uint8_t v = uint8_t(b);
+        if (search_.fold && v >= 0x61 && v <= 0x7A)
+            v = uint8_t(v - 0x20);
+        out[i] = char(v);
+        good[i] = char(b >= 0);
     }
     const char* data = bytes_.constData();
     const char* ok = readable_.constData();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -59,6 +60,7 @@ private:
     Search search_;
     QTimer* timer_ = nullptr;
     QByteArray bytes_, readable_;
+    std::vector<int> values_;
 };
 
 // The bytes a search text stands for: Latin-1 text (letters upper-cased when folding case), or

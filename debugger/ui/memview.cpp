@@ -334,11 +334,8 @@ void MemView::paintEvent(QPaintEvent*)
             break;
         p.drawText(QPoint(0, y + baseline),
                    QString::number(a & 0xFFFFFFFFu, 16).rightJustified(8, QLatin1Char('0')));
-        int count = 0;
-        while (count < columns && a + uint64_t(count) < size) {
-            values[size_t(count)] = debugger::readMemory(slot, uint32_t(a + uint64_t(count)), space, page);
-            ++count;
-        }
+        const int count = int(std::min<uint64_t>(uint64_t(columns), size - a));
+        debugger::readMemoryBlock(slot, uint32_t(a), space, page, values.data(), count);
         const uint64_t selEnd = uint64_t(selStart) + selLength;
         for (int k = 0; k < count; ++k) {
             const uint64_t b = a + uint64_t(k);
