@@ -92,7 +92,8 @@ QFont fixedFont(int pixelSize)
     // The cells are laid out for an 8-pixel advance whatever size the caller names: the largest
     // size of the family that does not exceed it wins, and letter spacing makes up the fraction
     // left, so that a row of 32 characters still ends at 256 pixels.
-    static QHash<int, QFont> cache;
+    // Kept to the end of the process: fonts must not be released after the application is gone.
+    static auto& cache = *new QHash<int, QFont>;
     if (auto it = cache.constFind(pixelSize); it != cache.constEnd())
         return *it;
     const QString family = fixedFamily(QStringLiteral("Fixedsys"));
