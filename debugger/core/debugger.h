@@ -179,6 +179,10 @@ public:
 int accessDepth();
 
 int readMemory(int slot, uint32_t address, int space = 0, int page = -1);
+// count bytes from address on, as readMemory gives them (negative: unreadable), into out; the
+// slot is looked up once, which is what a window's search over a whole space needs. Returns the
+// number read: count, or 0 for a bad slot (out then holds -1 throughout).
+int readMemoryBlock(int slot, uint32_t address, int space, int page, int* out, int count);
 void writeMemory(int slot, uint32_t address, int value, int space = 0);
 uint64_t memorySize(int slot, int space);
 bool stackRange(int slot, uint32_t* from, uint32_t* to);

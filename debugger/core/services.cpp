@@ -32,6 +32,20 @@ int readMemory(int slot, uint32_t address, int space, int page)
     return s->target.read(address, space, page);
 }
 
+int readMemoryBlock(int slot, uint32_t address, int space, int page, int* out, int count)
+{
+    const Slot* s = validSlot(slot);
+    if (!s || !s->target.read) {
+        std::fill(out, out + std::max(count, 0), -1);
+        return 0;
+    }
+    AccessGuard guard;
+    const auto& read = s->target.read;
+    for (int i = 0; i < count; ++i)
+        out[i] = read(address + uint32_t(i), space, page);
+    return std::max(count, 0);
+}
+
 void writeMemory(int slot, uint32_t address, int value, int space)
 {
     const Slot* s = validSlot(slot);

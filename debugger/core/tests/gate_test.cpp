@@ -1,6 +1,7 @@
 // The run gate, breakpoints, trace ring and services on a toy processor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -264,6 +265,30 @@ TEST_F(Core, DebuggerReadsNeverTriggerBreakpoints)
     // The same read made by the program stops it.
     cpu.load(0x40);
     EXPECT_EQ(debugger::runMode(0), debugger::kReadBreak);
+}
+
+TEST_F(Core, BlockReadsGiveWhatSingleReadsGive)
+{
+    debugger::DebugTarget t;
+    t.read = [](uint32_t a, int space, int page) {
+        return a % 5 == 3 ? -1 : int((a + space * 16 + page) & 0xFF);
+    };
+    debugger::attachTarget(1, std::move(t));
+    std::vector<int> block(40, 7);
+    EXPECT_EQ(debugger::readMemoryBlock(1, 0xFFFFFFF0u, 2, 1, block.data(), 40), 40);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(block[size_t(i)], debugger::readMemory(1, 0xFFFFFFF0u + uint32_t(i), 2, 1));
+    }
+    EXPECT_EQ(debugger::accessDepth(), 0);
+    for (int bad : {-1, 2}) {
+        SCOPED_TRACE(bad);
+        std::fill(block.begin(), block.end(), 7);
+        EXPECT_EQ(debugger::readMemoryBlock(bad, 0, 0, 0, block.data(), 3), 0);
+        EXPECT_EQ(block[0], -1);
+        EXPECT_EQ(block[2], -1);
+        EXPECT_EQ(block[3], 7);
+    }
 }
 
 TEST_F(Core, AThrowingHookLeavesTheAccessDepthAsItWas)
