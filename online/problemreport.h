@@ -56,3 +56,34 @@ QByteArray storedZip(const QList<ZipEntry>& entries, const QDateTime& stamp = QD
 QByteArray makeReportZip(const Context& context, const QString& whatHappened, bool sent, std::int32_t limit);
 
 } // namespace problemreport
+
+namespace problemreport {
+
+struct UploadResult {
+    bool ok = false;
+    QString reference; // at most 16 characters
+    QString message;   // why the report was not sent
+    std::int32_t zipBytes = 0;
+    std::int32_t bits = 0;
+    std::int32_t workMs = 0;
+    std::int64_t tries = 0;
+};
+
+// The report server's address, or empty when reports cannot be sent from here.
+QString reportAddress();
+// The zip for the largest size the server takes.
+using ZipMaker = std::function<QByteArray(std::int32_t)>;
+// Challenge, proof of work and POST; on the worker thread.
+UploadResult upload(const QString& address, const ZipMaker& zipFor, const std::atomic<bool>& cancel);
+// The first nonce whose SHA-256 over "token:nonce" starts with bits zero bits, in decimal; empty
+// when cancelled.
+QByteArray proofOfWork(const QByteArray& token, int bits, const std::atomic<bool>& cancel);
+
+// The report dialog; true when a report was sent or saved.
+bool showDialog(QWidget* parent, const Context& context);
+// Asks for a file name and writes the zip; true when it was written.
+bool saveZip(QWidget* parent, const Context& context, const QString& whatHappened);
+// 1 sent, 0 the player asked to save the zip instead, -1 not sent.
+int sendZip(QWidget* parent, const Context& context, const QString& whatHappened, const QString& address);
+
+} // namespace problemreport

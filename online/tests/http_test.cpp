@@ -11,43 +11,26 @@ namespace {
 
 class HttpTransport : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = new QTemporaryDir;
-        if (!testsupport::missingTool({"openssl", ONLINE_PYTHON}).empty())
-            return;
-        ready_ = onlinetest::makeCertificates(dir_->path(), "trusted") &&
-                 onlinetest::makeCertificates(dir_->path(), "stranger");
-        if (!ready_)
-            return;
-        httptest::addCertificateAuthority(QSslCertificate::fromPath(dir_->path() + "/trusted-ca.pem"));
-        server_ = new onlinetest::LocalServer;
-        stranger_ = new onlinetest::LocalServer;
-        ready_ =
-            server_->start(dir_->path(), "trusted", true) && stranger_->start(dir_->path(), "stranger", true);
-    }
+    static void SetUpTestSuite() { servers_ = onlinetest::SuiteServers::start(); }
     static void TearDownTestSuite()
     {
-        delete server_;
-        delete stranger_;
-        delete dir_;
-        server_ = stranger_ = nullptr;
-        dir_ = nullptr;
+        delete servers_;
+        servers_ = nullptr;
     }
     void SetUp() override
     {
         ONLINE_REQUIRE_SERVER_TOOLS();
-        ASSERT_TRUE(ready_) << "the local HTTPS server did not start";
+        ASSERT_TRUE(servers_->ready) << "the local HTTPS server did not start";
+        server_ = &servers_->server;
+        stranger_ = &servers_->stranger;
+        dir_ = &servers_->dir;
     }
-    static QTemporaryDir* dir_;
-    static onlinetest::LocalServer* server_;
-    static onlinetest::LocalServer* stranger_;
-    static bool ready_;
+    static onlinetest::SuiteServers* servers_;
+    onlinetest::LocalServer* server_ = nullptr;
+    onlinetest::LocalServer* stranger_ = nullptr;
+    QTemporaryDir* dir_ = nullptr;
 };
-QTemporaryDir* HttpTransport::dir_ = nullptr;
-onlinetest::LocalServer* HttpTransport::server_ = nullptr;
-onlinetest::LocalServer* HttpTransport::stranger_ = nullptr;
-bool HttpTransport::ready_ = false;
+onlinetest::SuiteServers* HttpTransport::servers_ = nullptr;
 
 TEST_F(HttpTransport, AnswersComeBackWithStatusAndBody)
 {

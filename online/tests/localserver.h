@@ -3,6 +3,7 @@
 // 127.0.0.1 made with openssl in a temporary folder, and testserver.py serving on a free port.
 // A second authority, never trusted, signs the certificate of a "stranger" server.
 #include "base/testsupport/tools.h"
+#include "online/http.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,28 @@ private:
     QString dir_;
     QString scheme_;
     int port_ = 0;
+};
+
+// The trusted server and the stranger, started once for a test suite; the trusted authority is
+// added to the transport's.
+struct SuiteServers {
+    QTemporaryDir dir;
+    LocalServer server;
+    LocalServer stranger;
+    bool ready = false;
+    static SuiteServers* start()
+    {
+        auto* s = new SuiteServers;
+        if (!testsupport::missingTool({"openssl", ONLINE_PYTHON}).empty())
+            return s;
+        s->ready = makeCertificates(s->dir.path(), "trusted") && makeCertificates(s->dir.path(), "stranger");
+        if (!s->ready)
+            return s;
+        httptest::addCertificateAuthority(QSslCertificate::fromPath(s->dir.path() + "/trusted-ca.pem"));
+        s->ready = s->server.start(s->dir.path(), "trusted", true) &&
+                   s->stranger.start(s->dir.path(), "stranger", true);
+        return s;
+    }
 };
 
 } // namespace onlinetest
