@@ -93,7 +93,8 @@ TEST(ExtrasMenu, ComesLastWithItsItemsAndReachesTheAboutBox)
             titles << modal->windowTitle();
             auto* preview = modal->findChild<QPlainTextEdit*>(QStringLiteral("vornReportPreview"));
             ASSERT_NE(preview, nullptr);
-            EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("No game was running or chosen in the library.")))
+            EXPECT_TRUE(preview->toPlainText().contains(
+                QStringLiteral("No game was running or chosen in the library.")))
                 << preview->toPlainText().toStdString();
             qobject_cast<QDialog*>(modal)->reject();
             return;
