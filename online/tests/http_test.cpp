@@ -9,28 +9,19 @@
 
 namespace {
 
-class HttpTransport : public ::testing::Test {
+class HttpTransport : public onlinetest::ServerTest {
 protected:
-    static void SetUpTestSuite() { servers_ = onlinetest::SuiteServers::start(); }
-    static void TearDownTestSuite()
-    {
-        delete servers_;
-        servers_ = nullptr;
-    }
     void SetUp() override
     {
-        ONLINE_REQUIRE_SERVER_TOOLS();
-        ASSERT_TRUE(servers_->ready) << "the local HTTPS server did not start";
-        server_ = &servers_->server;
+        ServerTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         stranger_ = &servers_->stranger;
         dir_ = &servers_->dir;
     }
-    static onlinetest::SuiteServers* servers_;
-    onlinetest::LocalServer* server_ = nullptr;
     onlinetest::LocalServer* stranger_ = nullptr;
     QTemporaryDir* dir_ = nullptr;
 };
-onlinetest::SuiteServers* HttpTransport::servers_ = nullptr;
 
 TEST_F(HttpTransport, AnswersComeBackWithStatusAndBody)
 {

@@ -133,3 +133,27 @@ struct SuiteServers {
 
 // The tools the local server needs; missing ones skip on a developer machine and fail in CI.
 #define ONLINE_REQUIRE_SERVER_TOOLS() ZENDRY_REQUIRE_TOOLS("openssl", ONLINE_PYTHON)
+
+namespace onlinetest {
+
+// A test suite against the local servers, started once for the suite.
+class ServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { servers_ = SuiteServers::start(); }
+    static void TearDownTestSuite()
+    {
+        delete servers_;
+        servers_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ONLINE_REQUIRE_SERVER_TOOLS();
+        ASSERT_TRUE(servers_->ready) << "the local HTTPS server did not start";
+        server_ = &servers_->server;
+        server_->clearRequests();
+    }
+    static inline SuiteServers* servers_ = nullptr;
+    LocalServer* server_ = nullptr;
+};
+
+} // namespace onlinetest

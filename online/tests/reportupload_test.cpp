@@ -20,21 +20,8 @@
 
 namespace {
 
-class ReportUpload : public ::testing::Test {
+class ReportUpload : public onlinetest::ServerTest {
 protected:
-    static void SetUpTestSuite() { servers_ = onlinetest::SuiteServers::start(); }
-    static void TearDownTestSuite()
-    {
-        delete servers_;
-        servers_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ONLINE_REQUIRE_SERVER_TOOLS();
-        ASSERT_TRUE(servers_->ready) << "the local HTTPS server did not start";
-        server_ = &servers_->server;
-        server_->clearRequests();
-    }
     void answer(const QByteArray& challengeBody, int challengeStatus = 200,
                 const QByteArray& uploadBody = R"({"ok": true, "ref": "R1"})", int uploadStatus = 200)
     {
@@ -49,10 +36,7 @@ protected:
             out << QJsonDocument::fromJson(line).object();
         return out;
     }
-    static onlinetest::SuiteServers* servers_;
-    onlinetest::LocalServer* server_ = nullptr;
 };
-onlinetest::SuiteServers* ReportUpload::servers_ = nullptr;
 
 const QByteArray kGoodChallenge = R"({"ok": true, "token": "tok-8", "bits": 8, "max": 100000})";
 
