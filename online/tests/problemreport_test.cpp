@@ -123,6 +123,13 @@ TEST(ProblemReport, FilesAreSummedOnlyWhenOrdinary)
     const QString fifo = f.game + QStringLiteral("/pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     writeFile(f.game + "/empty.bin", "");
+    // Larger than any file a game needs: a sparse file, so the test costs no disk.
+    const QString huge = f.game + "/huge.bin";
+    {
+        QFile h(huge);
+        ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(h.resize((qint64(1) << 30) + 1));
+    }
     struct Case {
         const char* name;
         QString path;
@@ -134,6 +141,7 @@ TEST(ProblemReport, FilesAreSummedOnlyWhenOrdinary)
         {"missing", f.game + "/nothing.bin", "n   (not found)"},
         {"a pipe", fifo, "n   (not read)"},
         {"a folder", f.game, "n   (not read)"},
+        {"over 1 GiB", huge, "n   (not read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

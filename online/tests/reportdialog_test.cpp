@@ -105,8 +105,12 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
         {"upper-case extension", folder + "/OTHER.ZIP", folder + "/OTHER.ZIP"},
         {"unwritable", f.dir.path() + "/afile/x.zip", QString()},
     };
+    QStringList shown;
+    problemreport::Context context = f.context();
+    context.showInFolder = [&shown](const QString& path) { shown << path; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        shown.clear();
         QString proposed;
         QString boxText;
         ModalScript script(
@@ -135,10 +139,15 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
                  if (!box)
                      return false;
                  boxText = box->text();
+                 for (QAbstractButton* b : box->buttons())
+                     if (b->text() == "Show in folder") {
+                         b->click();
+                         return true;
+                     }
                  box->accept();
                  return true;
              }});
-        EXPECT_EQ(problemreport::showDialog(nullptr, f.context()), !c.saved.isEmpty());
+        EXPECT_EQ(problemreport::showDialog(nullptr, context), !c.saved.isEmpty());
         EXPECT_TRUE(script.done());
         EXPECT_EQ(proposed, folder); // the stored folder, also after a save
         EXPECT_EQ(vorn::openSettings()->value("problemReportDir").toString(), folder);
@@ -147,6 +156,7 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
             EXPECT_FALSE(QFileInfo::exists(c.chosen));
             continue;
         }
+        EXPECT_EQ(shown, QStringList{c.saved});
         EXPECT_TRUE(boxText.startsWith("The report is saved as\n" + QDir::toNativeSeparators(c.saved) +
                                        "\n\nNothing was sent."))
             << boxText.toStdString();
