@@ -33,11 +33,16 @@ TEST_F(HttpTransport, AnswersComeBackWithStatusAndBody)
     const Case cases[] = {
         {"/status/200", 200, "answer 200"},   {"/status/404", 404, "answer 404"},
         {"/status/500", 500, "answer 500"},   {"/redirect", 301, "moved"}, // returned, not followed
-        {"/big", 200, QByteArray(4096, 'x')},
+        {"/big", 200, QByteArray(4096, 'x')}, {"", 404, "no such page"},   // no path: asked for as "/"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        server_->clearRequests();
         const HttpResult r = httpRequest("GET", server_->url(c.path), {}, {}, 15000, 4096);
+        const QByteArrayList log = server_->requests();
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].contains(QByteArray(R"("path": ")") + (*c.path ? c.path : "/") + '"'))
+            << log[0].toStdString();
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.body, c.body);
         EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
