@@ -182,6 +182,7 @@ int sendZip(QWidget* parent, const Context& context, const QString& whatHappened
 
 bool showDialog(QWidget* parent, const Context& context)
 {
+    kShellDebug.refresh();
     const QString address = reportAddress();
     const bool canSend = !address.isEmpty();
     const QString host = QUrl(address, QUrl::TolerantMode).host();

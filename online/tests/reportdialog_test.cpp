@@ -147,6 +147,8 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
                  box->accept();
                  return true;
              }});
+        const testsupport::ScopedEnv debug("VORN_SHELL_DEBUG", "1");
+        const onlinetest::StderrCapture err;
         EXPECT_EQ(problemreport::showDialog(nullptr, context), !c.saved.isEmpty());
         EXPECT_TRUE(script.done());
         EXPECT_EQ(proposed, folder); // the stored folder, also after a save
@@ -162,6 +164,10 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
             << boxText.toStdString();
         QFile zip(c.saved);
         ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
+        EXPECT_NE(err.text().find("[vorn] report: saved " + c.saved.toStdString() + " (" +
+                                  std::to_string(zip.size()) + " bytes)\n"),
+                  std::string::npos)
+            << err.text();
         const QByteArray bytes = zip.readAll();
         EXPECT_TRUE(bytes.startsWith("PK\x03\x04"));
         EXPECT_TRUE(bytes.contains("It froze at the gamble.\r\n"));

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 #include <zlib.h>
 
 namespace onlinetest {
@@ -55,6 +59,39 @@ struct ReportFixture {
         c.errorLogPath = log;
         return c;
     }
+};
+
+// What the code under test writes to the standard error stream while this lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        file_ = std::tmpfile();
+        ::dup2(::fileno(file_), 2);
+    }
+    ~StderrCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        std::fclose(file_);
+    }
+    std::string text() const
+    {
+        std::fflush(stderr);
+        std::string out;
+        std::rewind(file_);
+        char buf[4096];
+        while (const std::size_t n = std::fread(buf, 1, sizeof buf, file_))
+            out.append(buf, n);
+        return out;
+    }
+
+private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
 };
 
 } // namespace onlinetest

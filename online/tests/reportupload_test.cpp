@@ -264,8 +264,15 @@ TEST_F(ReportUpload, DialogTellsTheOutcome)
                                             d->reject();
                                             return true;
                                         }});
+        const testsupport::ScopedEnv debug("VORN_SHELL_DEBUG", "1");
+        const onlinetest::StderrCapture err;
         EXPECT_EQ(problemreport::showDialog(nullptr, f.context()), c.result);
         EXPECT_EQ(boxText.toStdString(), c.box.toStdString());
+        const std::string line =
+            "[vorn] report: upload to " + server_->url("/report/").toStdString() + ": " +
+            (c.result ? "sent, reference " + std::string(16, 'Q') : std::string("not sent: Full up"));
+        EXPECT_NE(err.text().find(line), std::string::npos) << err.text();
+        EXPECT_NE(err.text().find("challenge 4 bits, "), std::string::npos) << err.text();
         EXPECT_EQ(fileDialog, !c.result);
     }
 }
