@@ -196,7 +196,9 @@ HttpResult httpDownload(const QString& address, const QString& filePath, std::in
     QUrl url;
     if (!readAddress(address, url, r.error))
         return r;
-    Exchange x(QStringLiteral("GET"), url, {}, {}, timeoutMs);
+    // The file is the bytes as sent: a body the network layer unpacked would not match its
+    // announced length.
+    Exchange x(QStringLiteral("GET"), url, {QStringLiteral("Accept-Encoding: identity")}, {}, timeoutMs);
     QFile file(filePath);
     bool headersRead = false;
     bool fileMade = false;
