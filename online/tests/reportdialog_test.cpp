@@ -94,7 +94,10 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
     const QString folder = f.dir.path() + "/reports";
     ASSERT_TRUE(QDir().mkpath(folder));
     onlinetest::writeFile(f.dir.path() + "/afile", "not a folder");
-    vorn::openSettings()->setValue("problemReportDir", folder);
+    // The first proposal is the stored folder; after the save into reports/, reports/ it is.
+    const QString start = QDir(f.dir.path()).absolutePath();
+    vorn::openSettings()->setValue("problemReportDir", start);
+    QString expectedProposal = start;
     struct Case {
         const char* name;
         QString chosen;
@@ -151,8 +154,10 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
         const onlinetest::StderrCapture err;
         EXPECT_EQ(problemreport::showDialog(nullptr, context), !c.saved.isEmpty());
         EXPECT_TRUE(script.done());
-        EXPECT_EQ(proposed, folder); // the stored folder, also after a save
-        EXPECT_EQ(vorn::openSettings()->value("problemReportDir").toString(), folder);
+        EXPECT_EQ(proposed, expectedProposal);
+        expectedProposal = QDir(folder).absolutePath();
+        // A failed save keeps the folder of the last good one.
+        EXPECT_EQ(vorn::openSettings()->value("problemReportDir").toString(), expectedProposal);
         if (c.saved.isEmpty()) {
             EXPECT_EQ(boxText, "The zip could not be saved as\n" + QDir::toNativeSeparators(c.chosen));
             EXPECT_FALSE(QFileInfo::exists(c.chosen));
