@@ -23,6 +23,8 @@ const BuildInfo& buildInfo();
 // Where the latest release of the program is offered; ends the text that refuses a game or
 // layout made for a newer release.
 inline constexpr const char* kProductWebAddress = "https://zendry.org/download";
+// Where problem reports are sent when the player presses "Send to VORN".
+inline constexpr const char* kReportAddress = "https://zendry.org/report/";
 // "0.1.2 release build 2810 (0123456789)", "-dirty" inside the brackets when dirty.
 std::string versionText();
 std::string versionText(const BuildInfo& info);

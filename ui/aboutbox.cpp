@@ -52,16 +52,17 @@ problemreport::Context problemReportContext(const MachineHost& machine, const QS
 {
     problemreport::Context c;
     const QString running = QString::fromLocal8Bit(machine.gameFilePath().c_str());
-    c.gameRunning = machine.isGameLoaded() && !running.isEmpty();
-    c.gameFile = c.gameRunning ? running : libraryGame;
-    if (c.gameRunning) {
+    c.running = machine.isGameLoaded() && !running.isEmpty();
+    c.gamePath = c.running ? running : libraryGame;
+    if (c.running) {
+        c.gameName = QString::fromLocal8Bit(machine.gameName().c_str());
         c.system = QString::fromLatin1(machine.systemName().c_str());
         for (const std::string& m : machine.missingFiles())
             c.missingFiles << QString::fromLocal8Bit(m.c_str());
-        c.layoutFile = QString::fromLocal8Bit(machine.layoutPath().c_str());
+        c.layoutPath = QString::fromLocal8Bit(machine.layoutPath().c_str());
     }
-    c.version = aboutVersionBlock(vorn::buildInfo());
-    c.errorLog = QString::fromLocal8Bit(vorn::errorLogPath().c_str());
+    c.versionInfo = aboutVersionBlock(vorn::buildInfo());
+    c.errorLogPath = QString::fromLocal8Bit(vorn::errorLogPath().c_str());
     return c;
 }
 
@@ -82,22 +83,4 @@ void showAboutBox(QWidget* parent, const std::function<void()>& onReport)
     box.exec();
     if (box.clickedButton() == report && onReport)
         onReport();
-}
-
-void showProblemReport(QWidget* parent, const problemreport::Context& context)
-{
-    QString text = QStringLiteral("Please describe what went wrong and include these lines:\n\n");
-    text +=
-        QStringLiteral("Game: ") + (context.gameFile.isEmpty() ? QStringLiteral("(none)") : context.gameFile);
-    text += context.gameRunning ? QStringLiteral(" (running)\n") : QStringLiteral("\n");
-    if (!context.system.isEmpty())
-        text += QStringLiteral("System: ") + context.system + QLatin1Char('\n');
-    for (const QString& m : context.missingFiles)
-        text += QStringLiteral("Missing: ") + m + QLatin1Char('\n');
-    text += QLatin1Char('\n') + context.version + QStringLiteral("\nError log: ") + context.errorLog;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Report a problem"), text, QMessageBox::Ok,
-                    parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box.exec();
 }

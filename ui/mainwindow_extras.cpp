@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -282,7 +283,11 @@ void MainWindow::showAbout()
 void MainWindow::reportProblem()
 {
     const QString libraryGame = shell ? shell->currentLibraryGame() : QString();
-    showProblemReport(this, problemReportContext(defaultMachine(), libraryGame));
+    problemreport::Context context = problemReportContext(defaultMachine(), libraryGame);
+    context.showInFolder = [](const QString& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    };
+    problemreport::showDialog(this, context);
     if (mainCabinet)
         mainCabinet->setFocus(Qt::OtherFocusReason);
 }

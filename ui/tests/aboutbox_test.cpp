@@ -38,14 +38,14 @@ TEST(AboutBox, ReportContextWithoutAGame)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const problemreport::Context ctx = problemReportContext(machine, c.libraryGame);
-        EXPECT_EQ(ctx.gameFile, c.libraryGame);
-        EXPECT_FALSE(ctx.gameRunning);
+        EXPECT_EQ(ctx.gamePath, c.libraryGame);
+        EXPECT_FALSE(ctx.running);
         EXPECT_TRUE(ctx.system.isEmpty());
-        EXPECT_TRUE(ctx.layoutFile.isEmpty());
+        EXPECT_TRUE(ctx.layoutPath.isEmpty());
         EXPECT_TRUE(ctx.missingFiles.isEmpty());
-        EXPECT_TRUE(ctx.version.startsWith(QStringLiteral("Version: ")));
-        EXPECT_TRUE(ctx.version.contains(QStringLiteral("\nQt: ")));
-        EXPECT_FALSE(ctx.errorLog.isEmpty());
+        EXPECT_TRUE(ctx.versionInfo.startsWith(QStringLiteral("Version: ")));
+        EXPECT_TRUE(ctx.versionInfo.contains(QStringLiteral("\nQt: ")));
+        EXPECT_FALSE(ctx.errorLogPath.isEmpty());
     }
 }
 

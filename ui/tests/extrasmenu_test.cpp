@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -87,7 +88,18 @@ TEST(ExtrasMenu, ComesLastWithItsItemsAndReachesTheAboutBox)
     // The About item opens the box; its report button leads to the report with no game named.
     QStringList titles;
     std::function<void()> closeNext = [&titles, &closeNext] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == QStringLiteral("vornReportDialog")) {
+            titles << modal->windowTitle();
+            auto* preview = modal->findChild<QPlainTextEdit*>(QStringLiteral("vornReportPreview"));
+            ASSERT_NE(preview, nullptr);
+            EXPECT_TRUE(preview->toPlainText().contains(
+                QStringLiteral("No game was running or chosen in the library.")))
+                << preview->toPlainText().toStdString();
+            qobject_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return;
         titles << box->windowTitle();
@@ -97,7 +109,6 @@ TEST(ExtrasMenu, ComesLastWithItsItemsAndReachesTheAboutBox)
                 b->click();
                 return;
             }
-        EXPECT_TRUE(box->text().contains(QStringLiteral("Game: (none)"))) << box->text().toStdString();
         box->accept();
     };
     QTimer::singleShot(0, closeNext);
