@@ -1,5 +1,6 @@
 #include "online/problemreport.h"
 
+#include "base/diagswitch.h"
 #include "base/files.h"
 
 #include <QDir>
@@ -103,8 +104,8 @@ QString gameBlock(const Context& c)
 
 QString reportHomeFolder()
 {
-    const QString forced = qEnvironmentVariable("VORN_REPORT_HOME");
-    return forced.isEmpty() ? QDir::homePath() : forced;
+    const std::optional<std::string> forced = vorn::environmentText("VORN_REPORT_HOME");
+    return forced && !forced->empty() ? QString::fromLocal8Bit(forced->c_str()) : QDir::homePath();
 }
 
 QString hideHomeFolder(const QString& text, const QString& folder)

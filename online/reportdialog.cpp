@@ -32,7 +32,9 @@ const vorn::DiagSwitch kShellDebug("VORN_SHELL_DEBUG", vorn::EnvMeaning::Set);
 
 const QString kTitle = QStringLiteral("Report a problem");
 constexpr const char* kSavedSentence = "Nothing was sent anywhere:\nthis zip was only saved on the PC.";
-constexpr const char* kPlaceholderSentence =
+// The preview is made before the player chooses between sending and saving, so with an address
+// its outcome line says which it will tell.
+constexpr const char* kOutcomeToComeSentence =
     "(This line will say whether it\nwas sent to VORN or only saved on the PC.)";
 constexpr const char* kQuestion =
     "What happened? What you did, step by step; what VORN did; what the real machine or "
@@ -242,7 +244,7 @@ bool showDialog(QWidget* parent, const Context& context)
     preview->setFont(previewFont(dialog));
     QString previewText = buildReportText(context, QStringLiteral("(what you write above)"), false);
     if (canSend)
-        previewText.replace(QLatin1String(kSavedSentence), QLatin1String(kPlaceholderSentence));
+        previewText.replace(QLatin1String(kSavedSentence), QLatin1String(kOutcomeToComeSentence));
     preview->setPlainText(previewText);
     layout->addWidget(preview, 2);
 

@@ -2,6 +2,7 @@
 #include "online/problemreport.h"
 
 #include "base/buildinfo.h"
+#include "base/diagswitch.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -89,9 +90,10 @@ using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 QString reportAddress()
 {
     QString address = QString::fromLatin1(vorn::kReportAddress);
-    const bool overridden = qEnvironmentVariableIsSet("VORN_REPORT_URL");
+    const std::optional<std::string> setting = vorn::environmentText("VORN_REPORT_URL");
+    const bool overridden = setting.has_value();
     if (overridden)
-        address = QString::fromLocal8Bit(qgetenv("VORN_REPORT_URL"));
+        address = QString::fromLocal8Bit(setting->c_str());
     const QUrl url(address, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
         return {};
