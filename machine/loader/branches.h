@@ -53,6 +53,11 @@ struct lamps;
 // The first-generation boards' lamp record as the machine's classic lamp array: lit or not, and
 // the time lit.
 void mirrorClassicLamps(const lamps& from, ClassicLampArray& to);
+struct alpha;
+// Offers the host the classic lamp array and alpha cells, cleared; the step it gives copies the
+// board's lamp record and alpha display into them, once a slice.
+std::function<void()> offerClassicDisplays(MachineHost& host, BoardWiring& w, const lamps& lamp,
+                                           const alpha& display);
 
 // The BLACKBOX board (TBLACKBOX20): 64 bytes of NVRAM at the end of a longer RAM file.
 bool loadBlackbox(LoadContext& load);

@@ -4,6 +4,7 @@
 #include "machine/loader/branches.h"
 #include "machine/loader/loadersupport.h"
 
+#include "devices/alpha.h"
 #include "drivers/romcrc.h"
 #include "drivers/tmpu4classic.h"
 #include "drivers/tscorpion2classic.h"
@@ -85,6 +86,21 @@ void mirrorClassicLamps(const lamps& from, ClassicLampArray& to)
         if (lit && to.onTime[n] < 0xFFFF)
             ++to.onTime[n];
     }
+}
+
+std::function<void()> offerClassicDisplays(MachineHost& host, BoardWiring& w, const lamps& lamp,
+                                           const alpha& display)
+{
+    ClassicLampArray* lampArray = &loaderState(host).classicLamps;
+    *lampArray = {};
+    auto cells = std::make_shared<ClassicAlpha>();
+    w.displays.classicLamps = lampArray;
+    w.displays.classicAlpha = cells.get();
+    return [lampArray, cells, &lamp, &display] {
+        mirrorClassicLamps(lamp, *lampArray);
+        for (std::size_t i = 0; i < cells->chars.size(); ++i)
+            cells->chars[i] = static_cast<std::uint8_t>(display.chs[i] & 63);
+    };
 }
 
 bool loadMpu4Classic(LoadContext& load)

@@ -34,17 +34,9 @@ bool loadMpu6Old(LoadContext& load)
     w.run.batch = batchOf(host, [d] { d->step(); });
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     w.status.debug = [d] { return mpu6OldStatusLine(*d); };
-    // The classic lamp array and alpha cells this generation's boards offer the host, mirrored
-    // from the board's lamp record and first Barbus display at each slice.
-    ClassicLampArray* lampArray = &loaderState(host).classicLamps;
-    *lampArray = {};
-    auto alphaChars = std::make_shared<ClassicAlpha>();
-    w.displays.classicLamps = lampArray;
-    w.displays.classicAlpha = alphaChars.get();
-    w.run.sliceStart = [d, lampArray, alphaChars](int32_t) {
-        mirrorClassicLamps(d->board.lamp, *lampArray);
-        for (int i = 0; i < 16; ++i)
-            alphaChars->chars[static_cast<size_t>(i)] = static_cast<uint8_t>(d->board.display[0].chs[i] & 63);
+    // The classic lamp array and alpha cells, from the board's lamp record and first Barbus display.
+    w.run.sliceStart = [mirror = offerClassicDisplays(host, w, d->board.lamp, d->board.display[0])](int32_t) {
+        mirror();
     };
     // The LCD's 16 characters are the machine's text display.
     host.displays.textDisplayChar = [d](int position) -> int {

@@ -79,24 +79,18 @@ bool loadPluto5(LoadContext& load)
 
     const FpgaDescriptor& v = b.io.var;
     w.run.batch = batchOf(host, [d] { d->board.execute(); });
-    ClassicLampArray* lampArray = &loaderState(host).classicLamps;
-    *lampArray = {};
-    auto alphaChars = std::make_shared<ClassicAlpha>();
-    w.displays.classicLamps = lampArray;
-    w.displays.classicAlpha = alphaChars.get();
+    std::function<void()> mirror = offerClassicDisplays(host, w, b.lamp, b.display[0]);
     // The host's touch word reaches the touch screen whenever it changes.
     const bool touchScreen = !d->videoRoms.empty() && v.duart_base != 0;
     host.analogInput = touchScreen;
     auto lastTouch = std::make_shared<uint32_t>(host.analogWord);
     auto touch = w.inputs.touch;
-    w.run.sliceStart = [d, lampArray, alphaChars, &host, touchScreen, lastTouch, touch](int32_t) {
+    w.run.sliceStart = [mirror, &host, touchScreen, lastTouch, touch](int32_t) {
         if (touchScreen && host.analogWord != *lastTouch) {
             *lastTouch = host.analogWord;
             touch(host.analogWord);
         }
-        mirrorClassicLamps(d->board.lamp, *lampArray);
-        for (int i = 0; i < 16; ++i)
-            alphaChars->chars[static_cast<size_t>(i)] = static_cast<uint8_t>(d->board.display[0].chs[i] & 63);
+        mirror();
     };
     // A variant with coin-mech lines takes its coins as pulsed switches.
     if (v.mech_lines.count > 0) {
