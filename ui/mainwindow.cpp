@@ -347,7 +347,8 @@ bool MainWindow::launchRomLoaderGame(const QString& system, const QList<QString>
         return false;
     const QString file = folder + QStringLiteral("/ROM Loader.gam");
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(text) != text.size() ||
+        !out.commit())
         return false;
     romLoaderGamePath = file;
 
