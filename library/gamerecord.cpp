@@ -32,15 +32,17 @@ QString recordPath(const QString& path)
     return QDir::cleanPath(p);
 }
 
+QString samePathKey(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString r = recordPath(path);
+    return QDir::isAbsolutePath(r) ? r : QDir::cleanPath(QDir::current().absoluteFilePath(r));
+}
+
 bool samePath(const QString& a, const QString& b)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    auto absolute = [](const QString& p) {
-        const QString r = recordPath(p);
-        return QDir::isAbsolutePath(r) ? r : QDir::cleanPath(QDir::current().absoluteFilePath(r));
-    };
-    return absolute(a) == absolute(b);
+    return !a.isEmpty() && !b.isEmpty() && samePathKey(a) == samePathKey(b);
 }
 
 QString storeKey(const QString& mainFolder)

@@ -60,6 +60,8 @@ GameListEntry listEntry(const GameRecord& record);
 // Whether two non-empty paths name the same game: cleaned, absolute, "\" taken as "/", equal
 // with letter case, as the file system compares them.
 bool samePath(const QString& a, const QString& b);
+// The form samePath compares: cleaned, absolute, "/" separators; empty for an empty path.
+QString samePathKey(const QString& path);
 // A path cleaned, with the platform's own separators, as the manager shows and logs paths.
 QString nativePath(const QString& path);
 // A path as records hold it: "\" taken as "/", cleaned.

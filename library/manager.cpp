@@ -335,6 +335,7 @@ void Manager::Impl::clearRecords()
 {
     selected = nullptr;
     randomPool.clear();
+    byPath.clear();
     records.clear();
 }
 
@@ -355,16 +356,17 @@ GameRecord* Manager::Impl::addRecord(const QStringList& strings)
             techExcluded.insert(at, false);
         }
     }
+    // An earlier record of the same game stays the one found.
+    const QString key = samePathKey(r->strings[kPath]);
+    if (!key.isEmpty() && !byPath.contains(key))
+        byPath.insert(key, r.get());
     records.push_back(std::move(r));
     return records.back().get();
 }
 
 GameRecord* Manager::Impl::findRecord(const QString& path) const
 {
-    for (const auto& r : records)
-        if (samePath(r->strings[kPath], path))
-            return r.get();
-    return nullptr;
+    return path.isEmpty() ? nullptr : byPath.value(samePathKey(path), nullptr);
 }
 
 void Manager::Impl::removeRecord(GameRecord* record)
@@ -374,10 +376,19 @@ void Manager::Impl::removeRecord(GameRecord* record)
     randomPool.removeAll(record->strings[kPath]);
     if (selected == record)
         selected = nullptr;
+    const QString key = samePathKey(record->strings[kPath]);
     const auto it =
         std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.get() == record; });
     if (it != records.end())
         records.erase(it);
+    if (byPath.value(key) == record) {
+        byPath.remove(key);
+        for (const auto& r : records)
+            if (samePathKey(r->strings[kPath]) == key) {
+                byPath.insert(key, r.get());
+                break;
+            }
+    }
 }
 
 void Manager::Impl::rebuildTechFilter()

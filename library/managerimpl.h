@@ -4,6 +4,8 @@
 #include "library/gamesummary.h"
 #include "library/manager.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -39,6 +41,8 @@ public:
 
     Manager& owner;
     std::vector<std::unique_ptr<GameRecord>> records;
+    // The first record of each game by samePathKey: a scan looks every game file up.
+    QHash<QString, GameRecord*> byPath;
     // Distinct Systems, sorted ignoring case, with their exclusion flags.
     QStringList technologies;
     QList<bool> techExcluded;
@@ -63,6 +67,9 @@ public:
         QPointer<QLabel> filesLabel, foundLabel, addedLabel, folderLabel;
         QPointer<QAbstractButton> button;
         QPointer<QTimer> timer;
+        // When the counts were last shown, and the folder of the last game file.
+        QElapsedTimer shown;
+        QString folder;
     };
     Scan* scanning = nullptr;
 
@@ -96,6 +103,7 @@ public:
     void scan(const QString& folder);
     void onScannedFile(const ScannedFile& file);
     void onScanFinished();
+    void showScanCounts();
 
     // Main folder and import.
     bool chooseMainFolder();

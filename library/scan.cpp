@@ -180,11 +180,8 @@ void Manager::Impl::onScannedFile(const ScannedFile& file)
     ++files;
     if (file.gameFile) {
         ++found;
-        if (scanning && scanning->folderLabel) {
-            QLabel* l = scanning->folderLabel;
-            l->setText(
-                QFontMetrics(l->font()).elidedText(nativePath(file.folder), Qt::ElideMiddle, l->width()));
-        }
+        if (scanning)
+            scanning->folder = file.folder;
         if (file.read) {
             const QStringList texts = summaryStrings(file.summary, file.path);
             if (GameRecord* r = findRecord(file.path)) {
@@ -195,14 +192,26 @@ void Manager::Impl::onScannedFile(const ScannedFile& file)
             }
         }
     }
-    if (scanning) {
-        if (scanning->filesLabel)
-            dfm::setLabelText(scanning->filesLabel, QStringLiteral("%1 Files").arg(files));
-        if (scanning->foundLabel)
-            dfm::setLabelText(scanning->foundLabel, QString::number(found));
-        if (scanning->addedLabel)
-            dfm::setLabelText(scanning->addedLabel, QString::number(added));
-    }
+    // The counts show at most every 40 ms: a fast walk posts thousands of files between two turns
+    // of the event loop, and setting the labels for each would hold the window up.
+    if (scanning && (!scanning->shown.isValid() || scanning->shown.elapsed() >= 40))
+        showScanCounts();
+}
+
+void Manager::Impl::showScanCounts()
+{
+    Scan& s = *scanning;
+    s.shown.start();
+    if (s.folderLabel && !s.folder.isEmpty())
+        s.folderLabel->setText(
+            QFontMetrics(s.folderLabel->font())
+                .elidedText(nativePath(s.folder), Qt::ElideMiddle, s.folderLabel->width()));
+    if (s.filesLabel)
+        dfm::setLabelText(s.filesLabel, QStringLiteral("%1 Files").arg(files));
+    if (s.foundLabel)
+        dfm::setLabelText(s.foundLabel, QString::number(found));
+    if (s.addedLabel)
+        dfm::setLabelText(s.addedLabel, QString::number(added));
 }
 
 void Manager::Impl::onScanFinished()
@@ -210,6 +219,7 @@ void Manager::Impl::onScanFinished()
     if (!scanning || !scanning->dialog)
         return;
     Scan& s = *scanning;
+    showScanCounts();
     s.busy = false;
     if (s.folderLabel)
         s.folderLabel->setText(QString());
