@@ -8,6 +8,8 @@
 #include "machine/loader/loadgame.h"
 #include "ui/gamelibrary.h"
 #include "ui/gamepictures.h"
+#include "ui/selftestoutput.h"
+#include "ui/uitestscript.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,4 +212,50 @@ TEST(LibraryManagerSlot, OlderListIsTheNoticeAndTheImport)
     EXPECT_EQ(slot.games().size(), 2);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("2 game(s) added to VORN's list from\n")));
+}
+
+TEST(LibraryManagerSlot, ScriptStepsReachTheLibrary)
+{
+    LibraryTree tree;
+    const QString older = tree.games + QStringLiteral("/Old/") + QLatin1String(gamemgr::kListFileName);
+    QDir().mkpath(QFileInfo(older).absolutePath());
+    QFile::rename(tree.listFile(), older);
+    gamemgr::Manager manager;
+    manager.dialogs.box = [](QWidget*, gamemgr::ManagerDialogs::Icon, const QString&, const QString&) {};
+    LibraryManagerSlot slot(manager);
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    installGameLibrary(w, slot);
+    QStringList said;
+    const auto previous = selfTestOutput();
+    selfTestOutput() = [&said](const QByteArray& l) { said << QString::fromLocal8Bit(l).trimmed(); };
+    struct Case {
+        const char* command;
+        QString argument;
+        QString line;
+    };
+    const Case cases[] = {
+        {"gmlist", QString(),
+         QStringLiteral("[UITEST] gmlist %1 | 0 games | main folder %2 | folder list offered 0")
+             .arg(manager.storeFolder(), tree.games)},
+        {"importlist", older, QStringLiteral("[UITEST] importlist 1")},
+        {"gmlist", QString(),
+         QStringLiteral("[UITEST] gmlist %1 | 2 games | main folder %2 | folder list offered 0")
+             .arg(manager.storeFolder(), tree.games)},
+        {"gmcmd", QStringLiteral("removeentry1click=") + tree.club, QStringLiteral("[UITEST] gmcmd 0")},
+        {"gmcmd", QStringLiteral("RemoveEntry1Click=") + tree.club, QStringLiteral("[UITEST] gmcmd 1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        said.clear();
+        UiTestStep step;
+        step.window = &w;
+        step.command = QLatin1String(c.command);
+        step.argument = c.argument;
+        runUiTestScript(step);
+        EXPECT_TRUE(said.contains(c.line)) << said.join(QLatin1Char('\n')).toStdString();
+    }
+    selfTestOutput() = previous;
+    EXPECT_EQ(slot.games().size(), 1);
+    EXPECT_EQ(manager.findRecord(tree.club), nullptr);
 }
