@@ -69,6 +69,7 @@ public:
         QPointer<QTimer> timer;
         // When the counts were last shown, and the folder of the last game file.
         QElapsedTimer shown;
+        bool showPending = false;
         QString folder;
     };
     Scan* scanning = nullptr;

@@ -194,14 +194,26 @@ void Manager::Impl::onScannedFile(const ScannedFile& file)
     }
     // The counts show at most every 40 ms: a fast walk posts thousands of files between two turns
     // of the event loop, and setting the labels for each would hold the window up.
-    if (scanning && (!scanning->shown.isValid() || scanning->shown.elapsed() >= 40))
+    if (!scanning)
+        return;
+    if (!scanning->shown.isValid() || scanning->shown.elapsed() >= 40) {
         showScanCounts();
+    } else if (!scanning->showPending && scanning->dialog) {
+        // The last files before a pause of the walk show all the same. The manager is the
+        // context: the call goes with it, and does nothing once the scan has ended.
+        scanning->showPending = true;
+        QTimer::singleShot(40, this, [this] {
+            if (scanning)
+                showScanCounts();
+        });
+    }
 }
 
 void Manager::Impl::showScanCounts()
 {
     Scan& s = *scanning;
     s.shown.start();
+    s.showPending = false;
     if (s.folderLabel && !s.folder.isEmpty())
         s.folderLabel->setText(
             QFontMetrics(s.folderLabel->font())
