@@ -606,6 +606,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     stderrLine("[ML] hard_reset done\n");
 
     host.gameName_ = game->gameName;
+    // Each platform's cabinet has its own loudness; the gain the user chose for it comes back.
+    host.setOutputGain(storedOutputGain(game->system));
     loadGameMeters(host, layout.get(), game->system == "MPS2");
     host.attachDebugger();
     host.loadWarnings_ = state.warnings;
