@@ -4,7 +4,6 @@
 
 #include "machine/host/gameloader.h"
 #include "machine/host/machinehost.h"
-#include "machine/host/settingsstore.h"
 #include "machine/loader/gamefile.h"
 #include "machine/loader/gamesettings.h"
 #include "machine/loader/loadgame.h"
@@ -12,8 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 void writeGameMeters(MachineHost& host)
@@ -133,18 +130,6 @@ int gameAttribute(MachineHost& host, int index)
     case 5: return c.soundType;
     default: return 0;
     }
-}
-
-float storedOutputGain(const std::string& system)
-{
-    std::string text;
-    if (system.empty() || !vorn::settingsGet("outputGainDb/" + system, text))
-        return 1.0f;
-    char* end = nullptr;
-    const long db = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str())
-        return 1.0f;
-    return static_cast<float>(std::pow(10.0, static_cast<double>(std::clamp(db, -24L, 48L)) / 20.0));
 }
 
 void installHostForwarders()

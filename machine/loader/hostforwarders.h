@@ -1,7 +1,5 @@
 #pragma once
 // The machine object's game-file operations, served by the loader (see machine/host/gameloader.h).
-#include <string>
-
 class MachineHost;
 
 // Writes the meter lines of the game file ("TotalIn", "TotalOut", "Played", "SEC1"-"SEC31") in
@@ -23,9 +21,6 @@ int volumeType(MachineHost& host);
 void setVolumeType(MachineHost& host, int value);
 // 0 reel type, 1 hopper type, 2 LED type, 4 extender type, 5 sound type of the last load.
 int gameAttribute(MachineHost& host, int index);
-// The output factor stored for a System under "outputGainDb/" + System (whole decibels, -24 to
-// 48); 1 when none is stored or the value holds no number.
-float storedOutputGain(const std::string& system);
 // Installs the operations above and the settings operations into the machine's loader entry
 // points; installGameLoader calls it.
 void installHostForwarders();

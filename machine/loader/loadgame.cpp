@@ -13,6 +13,7 @@
 #include "layout/layout.h"
 #include "layout/readlayout.h"
 #include "machine/host/gameloader.h"
+#include "machine/host/generalsettings.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/gamesettings.h"
 #include "machine/loader/layouttags.h"
@@ -607,7 +608,7 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     host.gameName_ = game->gameName;
     // Each platform's cabinet has its own loudness; the gain the user chose for it comes back.
-    host.setOutputGain(storedOutputGain(game->system));
+    host.setOutputGain(vorn::outputGainFactor(vorn::storedOutputGainDb(game->system)));
     loadGameMeters(host, layout.get(), game->system == "MPS2");
     host.attachDebugger();
     host.loadWarnings_ = state.warnings;

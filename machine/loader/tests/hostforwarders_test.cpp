@@ -1,6 +1,7 @@
 // The machine object's game-file operations reach the loader once it is installed.
 #include <gtest/gtest.h>
 
+#include "machine/host/generalsettings.h"
 #include "machine/host/settingsstore.h"
 #include "machine/loader/hostforwarders.h"
 #include "machine/loader/loadgame.h"
@@ -168,8 +169,13 @@ TEST(HostForwarders, StoredOutputGainByName)
         settings->remove(QStringLiteral("outputGainDb/HOSTFWDTEST"));
         if (c.stored)
             ASSERT_TRUE(vorn::settingsSet("outputGainDb/HOSTFWDTEST", c.stored));
-        EXPECT_NEAR(storedOutputGain("HOSTFWDTEST"), c.factor, c.factor * 1e-3f);
+        EXPECT_NEAR(vorn::outputGainFactor(vorn::storedOutputGainDb("HOSTFWDTEST")), c.factor,
+                    c.factor * 1e-3f);
     }
     settings->remove(QStringLiteral("outputGainDb/HOSTFWDTEST"));
-    EXPECT_FLOAT_EQ(storedOutputGain(""), 1.0f);
+    EXPECT_EQ(vorn::storedOutputGainDb(""), 0);
+    EXPECT_FALSE(vorn::storeOutputGainDb("", 6));
+    ASSERT_TRUE(vorn::storeOutputGainDb("HOSTFWDTEST", -7));
+    EXPECT_EQ(vorn::storedOutputGainDb("HOSTFWDTEST"), -7);
+    settings->remove(QStringLiteral("outputGainDb/HOSTFWDTEST"));
 }
