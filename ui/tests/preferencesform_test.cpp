@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <set>
 #include <string>
