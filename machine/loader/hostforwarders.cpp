@@ -87,8 +87,12 @@ int dipSwitchBank(MachineHost& host, int bank)
 
 void setDipBank(MachineHost& host, int bank, int value)
 {
-    if (validBank(bank))
-        loaderState(host).dips[static_cast<std::size_t>(bank - 1)] = static_cast<std::uint8_t>(value & 0xFF);
+    if (!validBank(bank))
+        return;
+    LoaderMachineState& state = loaderState(host);
+    state.dips[static_cast<std::size_t>(bank - 1)] = static_cast<std::uint8_t>(value & 0xFF);
+    if (state.dipsChanged && state.dipsOwner && state.dipsOwner == host.driver())
+        state.dipsChanged();
 }
 
 void saveDipSwitches(MachineHost& host)
