@@ -42,6 +42,8 @@ public:
     virtual bool changed() const = 0;
     virtual bool takeChanged() = 0;
     virtual void saveIfChanged() = 0;
+    // Puts the library window's position and its list columns back to their defaults.
+    virtual void resetLayout() {}
     // An older list file was found in the main game folder.
     virtual bool hasOlderList() const { return false; }
     // The main game folder (native separators); set at all, and set to another folder than the

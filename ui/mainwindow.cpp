@@ -113,6 +113,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     initUiResources();
     if (!neighbours.warningBox)
         neighbours.warningBox = defaultWarningBox;
+    if (!neighbours.portSettings)
+        neighbours.portSettings = [](MainWindow& w) { return w.openConfigDialog(); };
     const bool formsTest = scriptedFormsTest();
     std::string muteSetting, panelOff;
     muted = vorn::settingsGet("Muted", muteSetting) && std::atoi(muteSetting.c_str()) != 0;

@@ -170,6 +170,8 @@ public:
     void chooseCabinetColour();
     void cabinetColourAsPhotographed();
     void portSettings();
+    // Runs the port settings dialog on the window's machine; true when it asks for the reset.
+    bool openConfigDialog();
 
     // ---- start-up, preferences and recent games
     void openPreferences();

@@ -38,6 +38,7 @@ class Layout;
 }
 class MachineHost;
 class TMPU3;
+class TSystem;
 struct ReelEntry;
 struct Z20LayoutReel;
 struct Z20Reels;
@@ -48,6 +49,9 @@ std::vector<Z20LayoutReel> layoutReels(const tamb::Layout& layout, int count);
 // The game's DIP banks copied into the machine's own, the rest cleared; boards keep a pointer to
 // them, so they live with the machine, not the load.
 std::uint8_t* loadDipBanks(LoadContext& load);
+// For a board that copies the banks at its set-up: how it takes them again when one changes.
+void copyDipBanksOnChange(LoadContext& load, const TSystem* driver,
+                          std::function<void(const std::uint8_t*)> copy);
 struct ClassicLampArray;
 struct lamps;
 // The first-generation boards' lamp record as the machine's classic lamp array: lit or not, and

@@ -13,6 +13,7 @@
 #include "layout/layout.h"
 #include "layout/readlayout.h"
 #include "machine/host/gameloader.h"
+#include "machine/host/generalsettings.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/gamesettings.h"
 #include "machine/loader/layouttags.h"
@@ -536,6 +537,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     // The platform's branch builds and attaches the driver.
     const TSystem* before = host.driver();
+    // The old board's way of taking changed DIP banks goes with it, unless it stays.
+    std::function<void()> previousDipsChanged = std::move(state.dipsChanged);
+    const TSystem* previousDipsOwner = std::exchange(state.dipsOwner, nullptr);
+    state.dipsChanged = nullptr;
     LoadContext load{host,
                      *game,
                      gameConfig,
@@ -552,8 +557,11 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.cyclesPerSecond = entry->clock;
     const bool built = entry->branch(load);
     if (!built || !host.driver() || host.driver() == before) {
-        if (host.driver() == before)
+        if (host.driver() == before) {
             host.board = std::move(previousBoard);
+            state.dipsChanged = std::move(previousDipsChanged);
+            state.dipsOwner = previousDipsOwner;
+        }
         if (host.lastLoadError_.empty())
             host.lastLoadError_ = "the " + game->system + " driver could not be built";
         return false;
@@ -606,6 +614,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     stderrLine("[ML] hard_reset done\n");
 
     host.gameName_ = game->gameName;
+    // Each platform's cabinet has its own loudness; the gain the user chose for it comes back.
+    host.setOutputGain(vorn::outputGainFactor(vorn::storedOutputGainDb(game->system)));
     loadGameMeters(host, layout.get(), game->system == "MPS2");
     host.attachDebugger();
     host.loadWarnings_ = state.warnings;
@@ -703,6 +713,14 @@ LoaderMachineState& loaderState(MachineHost& host)
 {
     std::lock_guard<std::mutex> lock(statesMutex());
     return states()[&host];
+}
+
+void copyDipBanksOnChange(LoadContext& load, const TSystem* driver,
+                          std::function<void(const std::uint8_t*)> copy)
+{
+    LoaderMachineState& state = loaderState(load.host);
+    state.dipsOwner = driver;
+    state.dipsChanged = [&state, copy = std::move(copy)] { copy(state.dips.data()); };
 }
 
 std::uint8_t* loadDipBanks(LoadContext& load)

@@ -84,17 +84,8 @@ TEST(LedArrayHost, TheDialogOnTheScreenIsTheDialogAsItDrawsItself)
         reference.save(referencePath);
         ASSERT_EQ(screen.size(), QSize(229, 326));
         ASSERT_EQ(reference.size(), screen.size());
-        int differ = 0;
         QPoint first(-1, -1);
-        for (int y = 0; y < screen.height(); ++y)
-            for (int x = 0; x < screen.width(); ++x) {
-                const QRgb a = screen.pixel(x, y), b = reference.pixel(x, y);
-                if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
-                    std::abs(qBlue(a) - qBlue(b)) > 3) {
-                    if (differ++ == 0)
-                        first = QPoint(x, y);
-                }
-            }
+        const int differ = x11test::differingPixels(screen, reference, &first);
         EXPECT_LE(differ, screen.width() * screen.height() / 1000)
             << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
         // The colour panel's face in the chosen colour, the buttons in their states.

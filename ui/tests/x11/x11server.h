@@ -3,6 +3,7 @@
 // whose bottom and right edges a desktop panel takes, so that the available area differs from
 // the screen.
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QTest>
 
@@ -30,17 +31,19 @@ template <typename Pred> bool waitFor(Pred pred, int ms = 3000)
     return QTest::qWaitFor(pred, ms);
 }
 
-// How many pixels of two pictures of one size differ by more than tolerance in a colour channel:
-// the screen's picture of a window against the window's own drawing.
-inline int differingPixels(const QImage& screen, const QImage& reference, int tolerance = 3)
+// How many pixels of two pictures of one size differ by more than 3 in a colour channel; the
+// first of them in first when given.
+inline int differingPixels(const QImage& a, const QImage& b, QPoint* first = nullptr)
 {
     int differ = 0;
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) {
-            const QRgb a = screen.pixel(x, y), b = reference.pixel(x, y);
-            differ += std::abs(qRed(a) - qRed(b)) > tolerance ||
-                      std::abs(qGreen(a) - qGreen(b)) > tolerance ||
-                      std::abs(qBlue(a) - qBlue(b)) > tolerance;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 ||
+                std::abs(qBlue(p) - qBlue(q)) > 3) {
+                if (differ++ == 0 && first)
+                    *first = QPoint(x, y);
+            }
         }
     return differ;
 }
