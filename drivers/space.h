@@ -19,8 +19,6 @@
 #include "devices/pia6821.h"
 #include "sound/core/ay8910.h"
 
-class TSPACE;
-
 // The behaviour switches of the board. Each is read from the environment once per process
 // (spaceProcessSwitches); a board copies them at construction so that a test can set its own.
 struct SpaceSwitches {
@@ -130,7 +128,8 @@ public:
     std::array<int32_t, 16> reelMatched{};
 
     std::array<uint8_t, 0x10000> memory{};
-    TSPACE* parent = nullptr;
+    // The driver that steps the board: either spACE driver.
+    TSystem* parent = nullptr;
 
     // Cabinet inputs the board reads: switch matrix bytes 0-4 and the two DIP banks.
     std::array<uint8_t, 8> ownMatrix{};
@@ -141,6 +140,7 @@ public:
     // Frame and NMI interrupts taken (tests and diagnostics).
     uint32_t frameIrqs = 0;
     uint32_t nmis = 0;
+    uint32_t sciIrqs = 0;
 
     // The last note on the bus for a debugging eye: a register read or written, or a write
     // outside RAM. Kept raw; the text is made only when asked for.

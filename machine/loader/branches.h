@@ -111,6 +111,16 @@ inline constexpr DriverBranch kM1abBranch = &loadM1ab;
 bool loadSpace(LoadContext& load);
 inline constexpr DriverBranch kSpaceBranch = &loadSpace;
 
+// The default spACE board (TSPACE20): 8 KB of NVRAM at the end of a longer RAM file, the reel
+// controller's program looked for beside the "Carry On" program.
+bool loadSpace20(LoadContext& load);
+inline constexpr DriverBranch kSpace20Branch = &loadSpace20;
+class Z20SoundManager;
+// The game's Sound files into a spACE board's own sound-object manager: reset, full level, the
+// uPD7759 set or (unless the sound type is 7) OKI banks at a eighth of the OKI rate.
+void loadSpaceSoundRoms(Z20SoundManager& manager, const std::vector<std::string>& soundFiles, int soundType,
+                        int okiRate);
+
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;

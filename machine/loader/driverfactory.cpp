@@ -30,7 +30,7 @@ const DriverEntry kTable[] = {
     {"MPU2", nullptr, -1, -1, "TMPU2_20", k1M, false, kMpu2Branch, k64K},
     {"MPU1", nullptr, -1, -1, "TMPU1", k1M, false, kMpu1Branch, k8K},
     {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, kSpaceBranch, k64K},
-    {"spACE", nullptr, -1, -1, "TSPACE20", 2000000, false, nullptr},
+    {"spACE", nullptr, -1, -1, "TSPACE20", 2000000, true, kSpace20Branch, k64K},
     {"M1AB", nullptr, -1, -1, "TM1A", 2000000, true, kM1abBranch, k128K},
     {"SCORPION1", nullptr, -1, -1, "TSCORPION1_20", k1M, true, kScorpion1Branch, k64K},
     {"SCORPION2", "TAMB_SC2_2005", 1, -1, "TSCORPION2", 2000000, false, kScorpion2ClassicBranch, k64K},
@@ -157,8 +157,5 @@ std::string notEmulatedMessage(const DriverEntry& entry)
 
 std::string notEmulatedMessage(std::string_view system)
 {
-    std::string text = "the " + std::string(system) + " board is not emulated in this version";
-    if (system == "spACE")
-        text += " (set TAMB_SPACE_2005 to run the first-generation spACE driver)";
-    return text;
+    return "the " + std::string(system) + " board is not emulated in this version";
 }
