@@ -176,6 +176,14 @@ inline constexpr DriverBranch kLeastZ80Branch = &loadLeastZ80;
 // area); empty for any other row or when it can.
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);
 
+// The HD6303 machines MACH2000A (TMACH2000A20) and MACH2000E (TMACH2000E20 with its sub board):
+// processors and memory only.
+bool loadMach2000(LoadContext& load);
+inline constexpr DriverBranch kMach2000Branch = &loadMach2000;
+// Why one of them cannot load before anything changes (ROM or SLAVEROM images past the ROM
+// area); empty for any other row or when it can.
+std::string mach2000Refusal(const DriverEntry& entry, const GameFileInfo& game);
+
 // The M1VIDEO machine (TM1VIDEO): the 68000 video board and the 8051 reel board; 128 KB of NVRAM.
 bool loadM1Video(LoadContext& load);
 inline constexpr DriverBranch kM1VideoBranch = &loadM1Video;

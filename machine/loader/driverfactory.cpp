@@ -2,6 +2,7 @@
 
 #include "base/diagswitch.h"
 #include "drivers/leastz80.h"
+#include "drivers/mach2000.h"
 #include "machine/loader/branches.h"
 
 #include <array>
@@ -90,8 +91,8 @@ const DriverEntry kTable[] = {
     {"SYSTEM80", nullptr, -1, -1, "TSYS80_20", 2500000, false, nullptr, 0, 0, kTms9995},
     {"SRU", nullptr, -1, -1, "TSRU20", 1500000, false, nullptr, 0, 0, kTms9995},
     {"MARIAN", nullptr, -1, -1, "TMARIAN", 3000000, false, nullptr, 0, 0, kTms9995},
-    {"MACH2000A", nullptr, -1, -1, "TMACH2000A20", 2000000, false, nullptr},
-    {"MACH2000E", nullptr, -1, -1, "TMACH2000E20", k1M, false, nullptr},
+    {"MACH2000A", nullptr, -1, -1, "TMACH2000A20", 2000000, false, kMach2000Branch, kMach2000AMap.romSize},
+    {"MACH2000E", nullptr, -1, -1, "TMACH2000E20", k1M, false, kMach2000Branch, kMach2000EMainMap.romSize},
     {"IGTS+", nullptr, -1, -1, "TIGTSPLUS_20", 833000, false, nullptr},
     {"IGTS2000", nullptr, -1, -1, "TIGTS2000_20", 8000000, false, nullptr, 0, 0, "i960"},
     {"ELECTRO", nullptr, -1, -1, "TELECTRO20", k1M, false, kElectroBranch},

@@ -14,7 +14,8 @@
 #include "machine/host/machinehost.h"
 #include "machine/loader/gamefile.h"
 
-RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::size_t length, bool tailRule)
+RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::size_t length, bool tailRule,
+                           std::size_t olderLength)
 {
     RamFileResult r;
     if (!nvram || length == 0 || path.empty())
@@ -25,6 +26,18 @@ RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::si
     r.ok = false;
     if (!f.ok()) {
         r.error = "the RAM file " + path + " " + f.problem();
+    } else if (olderLength > 0 && olderLength < length && f.size == olderLength) {
+        std::vector<std::uint8_t> bytes(olderLength);
+        const bool read = std::fread(bytes.data(), 1, olderLength, f.file) == olderLength;
+        std::fclose(f.file);
+        if (read) {
+            std::memcpy(nvram, bytes.data(), olderLength);
+            std::memset(nvram + olderLength, 0, length - olderLength);
+            r.ok = true;
+            r.loaded = true;
+            return r;
+        }
+        r.error = "the RAM file " + path + " cannot be read";
     } else if (f.size == length || (tailRule && f.size > length)) {
         // Only the bytes the NVRAM takes are read, however long the file is.
         std::vector<std::uint8_t> bytes(length);
