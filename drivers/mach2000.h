@@ -73,8 +73,8 @@ public:
 
     ZSTATE_WIRED const Hd6303BoardMap* map;
     ZSTATE_WIRED int processor;
-    ZSTATE_RAM("32768,32768") std::array<uint8_t, 0x10000> image{}; // the ROM, at its addresses
-    ZSTATE_WIRED uint8_t* ram = nullptr;                            // the driver's RAM (shared on MACH2000E)
+    ZSTATE_CONSTANT std::array<uint8_t, 0x10000> image{}; // the ROM, at its addresses
+    ZSTATE_WIRED uint8_t* ram = nullptr;                  // the driver's RAM (shared on MACH2000E)
     uint32_t unmappedReads = 0, unmappedWrites = 0, romWrites = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/boardwiring.h"
+#include "base/statemarks.h"
 #include "base/tsystem.h"
 #include "cpu/mc6800.h"
 #include "devices/firstgen.h"
@@ -72,9 +73,9 @@ public:
     bool reelsEnabled() const { return !sw.noReels; }
     void reelReset();
 
-    SpaceSwitches sw = spaceProcessSwitches();
+    ZSTATE_NOT_SAVED SpaceSwitches sw = spaceProcessSwitches();
     // Copied here so that a probe that is off costs one test of a board field.
-    SpaceProbeGroups probes = spaceProbeGroups();
+    ZSTATE_NOT_SAVED SpaceProbeGroups probes = spaceProbeGroups();
 
     Z20Pia6821 pia;
     Ay8910 ay1, ay2;
@@ -127,15 +128,15 @@ public:
     std::array<int32_t, 16> reelMessages{};
     std::array<int32_t, 16> reelMatched{};
 
-    std::array<uint8_t, 0x10000> memory{};
+    ZSTATE_RAM("0,8192") std::array<uint8_t, 0x10000> memory{};
     // The driver that steps the board: either spACE driver.
-    TSystem* parent = nullptr;
+    ZSTATE_WIRED TSystem* parent = nullptr;
 
     // Cabinet inputs the board reads: switch matrix bytes 0-4 and the two DIP banks.
     std::array<uint8_t, 8> ownMatrix{};
-    const uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED const uint8_t* matrix = ownMatrix.data();
     std::array<uint8_t, 2> ownDips{};
-    const uint8_t* dips = ownDips.data(); // banks 1 and 2
+    ZSTATE_WIRED const uint8_t* dips = ownDips.data(); // banks 1 and 2
 
     // Frame and NMI interrupts taken (tests and diagnostics).
     uint32_t frameIrqs = 0;

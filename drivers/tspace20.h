@@ -78,7 +78,7 @@ public:
     ZSTATE_WIRED int32_t soundType = 0;
     // Steps of each of the six reels; 0 for a reel the layout does not fit.
     std::array<int32_t, kReelRecords> reelSteps{96, 96, 96, 96, 0, 0};
-    ZSTATE_WIRED Z20SoundManager sound;
+    Z20SoundManager sound;
     std::array<Z20CoreStream, 2> streams;
     ZSTATE_WIRED bool reelControllerProgram = false; // a ROM file is the reel controller's program
     uint64_t cycles64 = 0;
