@@ -63,6 +63,15 @@ public:
     void write(uint16_t address, uint8_t value) override;
     int32_t step();
     void hardReset();
+    // The debugger's and the host's look at the map: the memory array, without side effects.
+    uint8_t peek(uint32_t address) const { return address > 0xFFFF ? 0xFF : memory[address]; }
+    void poke(uint32_t address, uint8_t value)
+    {
+        if (address <= 0xFFFF)
+            memory[address] = value;
+    }
+    // One instruction's text into text (size bytes); returns its length.
+    int disassembleInto(uint32_t address, char* text, int size);
 
     // Reel controller.
     void reelNibbleIn(uint8_t v);
@@ -208,3 +217,6 @@ struct SpaceOptions {
 };
 
 BoardWiring configureSpace(TSPACE& driver, const SpaceOptions& options);
+// The alphanumeric display (16 characters from RAM at vfd) and the dot-matrix rows of a SPACE
+// board, as either spACE driver shows them.
+void wireSpaceDisplays(BoardWiring& w, SPACE& board, uint16_t vfd);

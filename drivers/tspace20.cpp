@@ -56,22 +56,17 @@ void TSPACE20::hard_reset()
 
 uint8_t TSPACE20::peekByte(uint32_t address)
 {
-    return address > 0xFFFF ? 0xFF : board.memory[address];
+    return board.peek(address);
 }
 
 void TSPACE20::pokeByte(uint32_t address, uint8_t value)
 {
-    if (address <= 0xFFFF)
-        board.memory[address] = value;
+    board.poke(address, value);
 }
 
 int TSPACE20::disassemble(uint32_t address, char* text, int size)
 {
-    std::string line;
-    const int32_t n = board.disassemble(static_cast<uint16_t>(address), line);
-    if (text && size > 0)
-        std::snprintf(text, static_cast<size_t>(size), "%s", line.c_str());
-    return n;
+    return board.disassembleInto(address, text, size);
 }
 
 void TSPACE20::clearNvram()
@@ -292,28 +287,7 @@ BoardWiring configureSpace20(TSPACE20& driver, const Space20Options& o)
     w.persistence.ramFileTail = w.persistence.clearNvramOnFreshStart = true;
     w.outputs.triacPort = &b.triacValue;
     w.outputs.meterLines = [p] { return p->z20meters.last; };
-    w.displays.alphaChars = b.memory.data() + TSPACE::kDefaultVfdBuffer;
-    w.displays.alphaChar = [p](int position) {
-        if (position < 0 || position >= 16)
-            return -1;
-        int c = p->memory[static_cast<size_t>(TSPACE::kDefaultVfdBuffer + position)] & 0x7F;
-        if (c == 0)
-            c = ' ';
-        return c & 0x3F;
-    };
-    w.displays.dotMatrix = [p, shown = std::array<uint8_t, 168>{}, first = true](uint8_t* frame) mutable {
-        const uint8_t* rows = p->memory.data() + TSPACE::kDotBuffer;
-        if (!first && std::equal(shown.begin(), shown.end(), rows))
-            return false;
-        first = false;
-        std::copy_n(rows, shown.size(), shown.begin());
-        std::fill_n(frame, 189, uint8_t{0});
-        for (int y = 0; y < 21; ++y)
-            for (int x = 0; x < 60; ++x)
-                if ((rows[8 * y + x / 8] >> (x % 8)) & 1)
-                    frame[9 * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        return true;
-    };
+    wireSpaceDisplays(w, b, TSPACE::kDefaultVfdBuffer);
     w.displays.aceMatrix = [d](uint8_t* record) { return d->nextFrame(record); };
     w.reels.position = [p](int reel) {
         return reel >= 0 && reel < TSPACE20::kReelRecords ? p->reels.reelpos[static_cast<size_t>(reel)] : 0;

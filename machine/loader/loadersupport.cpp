@@ -13,6 +13,7 @@
 #include "devices/coinentry.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/gamefile.h"
+#include "machine/loader/loadgame.h"
 
 RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::size_t length, bool tailRule,
                            std::size_t olderLength)
@@ -60,6 +61,14 @@ RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::si
     }
     vorn::logError(r.error);
     return r;
+}
+
+void branchWarning(MachineHost& host, const std::string& raw)
+{
+    const std::string text = vorn::printable(raw);
+    std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
+    vorn::logError(text);
+    loaderState(host).warnings.push_back(text);
 }
 
 bool writeCompanionFile(const std::string& base, std::string_view name, const void* data, std::size_t length)

@@ -101,5 +101,9 @@ std::string awardDisplayText(const std::uint8_t* lamps, std::size_t lampCount);
 // Before a load: the host's display frame caches forget the last game's frames.
 void clearDisplayTrackers(MachineHost& host);
 
+// A load warning of a branch: printed, logged and kept among the load's warnings, made safe to
+// print first.
+void branchWarning(MachineHost& host, const std::string& raw);
+
 // Appends a ROM name to the list and gives its index.
 int addRomName(std::vector<std::string>& list, std::string name);

@@ -15,18 +15,6 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
-
-void loadWarning(MachineHost& host, const std::string& raw)
-{
-    const std::string text = vorn::printable(raw);
-    std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
-    vorn::logError(text);
-    loaderState(host).warnings.push_back(text);
-}
-
-} // namespace
-
 bool loadMach2000(LoadContext& load)
 {
     MachineHost& host = load.host;
@@ -54,9 +42,9 @@ bool loadMach2000(LoadContext& load)
     installReelBankHooks(w, d->reels);
     w.run.batch = batchOf(host, [d] { d->step(); });
     for (const std::string& m : w.messages)
-        loadWarning(host, m);
+        branchWarning(host, m);
     if (e && load.game.slaveRomFiles.empty())
-        loadWarning(host, kMach2000NoSlaveRom);
+        branchWarning(host, kMach2000NoSlaveRom);
     const auto& steps = d->reels.r;
     if (e) {
         std::fprintf(stderr, "  z20 MACH2000E: SLAVEROM files %d, reels fitted %d (steps %d %d %d %d)\n",

@@ -19,14 +19,6 @@ namespace {
 
 constexpr int kTagAceExtender = 66, kTagOkiRate = 163, kTagSoundType = 14;
 
-void loadWarning(MachineHost& host, const std::string& raw)
-{
-    const std::string text = vorn::printable(raw);
-    std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
-    vorn::logError(text);
-    loaderState(host).warnings.push_back(text);
-}
-
 } // namespace
 
 void loadSpaceSoundRoms(Z20SoundManager& manager, const std::vector<std::string>& soundFiles, int soundType,
@@ -75,7 +67,7 @@ bool loadSpace20(LoadContext& load)
                  "sound objects=%d oki banks=%d\n",
                  d->aceExtender, d->okiRate, d->soundType, d->protocol, d->sound.count, d->sound.okiBanks);
     if (check.controller)
-        loadWarning(host, kSpaceControllerNotEmulated);
+        branchWarning(host, kSpaceControllerNotEmulated);
 
     host.doorOpen = false;
     w.run.batch = batchOf(host, [d] { d->step(); });
