@@ -198,8 +198,9 @@ RamRead readRamForLoad(MachineHost& host, const std::string& path, bool tail, Lo
 {
     if (!host.board.persistence.nvram || host.board.persistence.nvramLength <= 0)
         return RamRead::None;
-    const RamFileResult r = readRamImage(path, host.board.persistence.nvram,
-                                         static_cast<std::size_t>(host.board.persistence.nvramLength), tail);
+    const RamFileResult r = readRamImage(
+        path, host.board.persistence.nvram, static_cast<std::size_t>(host.board.persistence.nvramLength),
+        tail, static_cast<std::size_t>(std::max(host.board.persistence.ramFileOlderLength, 0)));
     if (!r.ok) {
         warn(state, r.error + "; the RAM file is not overwritten");
         return RamRead::Refused;
@@ -349,6 +350,10 @@ bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, cons
         return true;
     }
     if (std::string refusal = leastZ80Refusal(*entry, game); !refusal.empty()) {
+        host.lastLoadError_ = refusal;
+        return true;
+    }
+    if (std::string refusal = mach2000Refusal(*entry, game); !refusal.empty()) {
         host.lastLoadError_ = refusal;
         return true;
     }
