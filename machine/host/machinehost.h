@@ -105,6 +105,13 @@ public:
     MachineHost(const MachineHost&) = delete;
     MachineHost& operator=(const MachineHost&) = delete;
 
+    // What the game loader keeps of this machine between loads. It lives and dies with the
+    // machine, so that a machine made later never finds an earlier one's settings.
+    struct LoaderExtension {
+        virtual ~LoaderExtension() = default;
+    };
+    std::unique_ptr<LoaderExtension> loaderExtension;
+
     // Takes ownership of the driver and everything the board gives the host (pointers into the
     // driver, its hooks). Hands back the driver it replaces, so that a loader can keep the old one
     // alive until the new one has finished loading.

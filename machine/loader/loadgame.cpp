@@ -50,12 +50,6 @@ std::mutex& statesMutex()
     return m;
 }
 
-std::map<const MachineHost*, LoaderMachineState>& states()
-{
-    static std::map<const MachineHost*, LoaderMachineState> s;
-    return s;
-}
-
 // Checks each file the way its reader will open it: without blocking, regular files only. Appends
 // "kind name" for a missing file, "kind name (empty)" for an empty one and "kind name (reason)"
 // for one that cannot be read. Files past space bytes (all together, in list order) are taken
@@ -717,7 +711,9 @@ void applyGameChoices(const GameFileInfo& game, MachineConfig& config)
 LoaderMachineState& loaderState(MachineHost& host)
 {
     std::lock_guard<std::mutex> lock(statesMutex());
-    return states()[&host];
+    if (!host.loaderExtension)
+        host.loaderExtension = std::make_unique<LoaderMachineState>();
+    return static_cast<LoaderMachineState&>(*host.loaderExtension);
 }
 
 void copyDipBanksOnChange(LoadContext& load, const TSystem* driver,

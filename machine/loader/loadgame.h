@@ -53,7 +53,7 @@ std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, Ma
 void applyGameChoices(const GameFileInfo& game, MachineConfig& config);
 
 // What the loader keeps of a machine between loads, beside the machine object.
-struct LoaderMachineState {
+struct LoaderMachineState : MachineHost::LoaderExtension {
     std::int32_t platformNumber = 0;
     std::vector<std::string> gameFiles;
     std::vector<InstanceLine> instances;

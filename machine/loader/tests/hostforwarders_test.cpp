@@ -179,3 +179,23 @@ TEST(HostForwarders, StoredOutputGainByName)
     EXPECT_EQ(vorn::storedOutputGainDb("HOSTFWDTEST"), -7);
     settings->remove(QStringLiteral("outputGainDb/HOSTFWDTEST"));
 }
+
+// What the loader keeps of a machine goes with it: machines made one after the other, often at
+// the address of the one before, each start from the loader's defaults.
+TEST(HostForwarders, ALaterMachineStartsWithoutAnEarlierOnesSettings)
+{
+    installGameLoader();
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        MachineContext ctx;
+        LoaderMachineState& state = loaderState(ctx.host());
+        EXPECT_EQ(state.dips[0], 0);
+        EXPECT_EQ(state.config.volumeType, MachineConfig{}.volumeType);
+        EXPECT_EQ(state.platformNumber, 0);
+        EXPECT_FALSE(state.dipsChanged);
+        state.dips[0] = 0x5A;
+        state.config.volumeType = MachineConfig{}.volumeType + 1;
+        state.platformNumber = 7;
+        state.dipsChanged = [] {};
+    }
+}
