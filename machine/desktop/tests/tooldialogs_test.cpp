@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(ToolDialogs, QtsOwnWhenUnset)
     whenShown<QMessageBox>([&](QMessageBox& box) {
         title = box.windowTitle();
         text = box.text();
-        EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
+        EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), box.button(QMessageBox::Yes));
         box.button(QMessageBox::No)->click();
     });
     EXPECT_EQ(tooldialogs::message(nullptr, QMessageBox::Question, "Lamp names", "Save them?",
@@ -117,7 +118,9 @@ TEST(ToolDialogs, QtsOwnWhenUnset)
     whenShown<QFileDialog>([&](QFileDialog& dlg) {
         EXPECT_EQ(dlg.windowTitle(), "Open a picture");
         dlg.selectFile(QString::fromStdString(file));
-        static_cast<QDialog&>(dlg).accept(); // the file dialog's own accept checks the choice
+        // The dialog's own accept asks its file model, which fills in the background: done()
+        // ends it the same way without racing that.
+        static_cast<QDialog&>(dlg).done(QDialog::Accepted);
     });
     EXPECT_EQ(tooldialogs::openFile(nullptr, "Open a picture", QString::fromStdString(dir.path()),
                                     "Bitmaps (*.bmp)"),
