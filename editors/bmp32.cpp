@@ -209,8 +209,8 @@ void drawTo(const Bmp32& src, Bmp32& dst, const Rect& dstRect, const Rect& srcRe
     gr32::Rect clip{0, 0, dst.width, dst.height};
     // What the transfer refuses (merge or multiply stretched, a custom draw off filter 2, a filter
     // above 6) draws nothing; the editors rely on that rather than on a fallback.
-    (void)dst.transfer(dstRect.toGr32(), clip, src, srcRect.toGr32(), src.stretchFilter, src.drawMode,
-                       src.combineMode, src.masterAlpha, combiner);
+    (void)dst.transfer(dstRect, clip, src, srcRect, src.stretchFilter, src.drawMode, src.combineMode,
+                       src.masterAlpha, combiner);
 }
 
 Bmp32 fromQImage(const QImage& image)

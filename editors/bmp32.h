@@ -18,15 +18,12 @@ namespace devtool {
 
 // Rectangle with exclusive right and bottom edges; never normalised, so right <= left or
 // bottom <= top is simply empty.
-struct Rect {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    std::int32_t width() const { return right - left; }
-    std::int32_t height() const { return bottom - top; }
-    bool isEmpty() const { return right <= left || bottom <= top; }
+struct Rect : gr32::Rect {
+    constexpr Rect() = default;
+    constexpr Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) : gr32::Rect{l, t, r, b} {}
     // Both horizontal edges of other in [left, right] and both vertical ones in [top, bottom],
     // bounds included.
     bool contains(const Rect& other) const;
-    gr32::Rect toGr32() const { return {left, top, right, bottom}; }
     bool operator==(const Rect&) const = default;
 };
 
