@@ -184,8 +184,10 @@ void Bmp32::drawLine(int x1, int y1, int x2, int y2, std::uint32_t colour, bool 
     std::int64_t k0 = 0, k1 = 0;
     insideSteps(majorStart, majorSign, n, alongX ? width : height, k0, k1);
     for (std::int64_t k = k0; k <= k1; ++k) {
-        // Nearest to m * k / n, halves away from the start.
-        const std::int64_t minor = minorStart + minorSign * ((2 * m * k + n) / (2 * n));
+        // Nearest to m * k / n, halves away from the start; a line across the whole 32-bit
+        // plane needs more than 64 bits for the product.
+        const auto step = static_cast<std::int64_t>((static_cast<__int128>(2 * m) * k + n) / (2 * n));
+        const std::int64_t minor = minorStart + minorSign * step;
         const std::int64_t major = majorStart + majorSign * k;
         if (alongX)
             plot(*this, major, minor, colour);

@@ -291,6 +291,13 @@ TEST(EditorImageOps, ClippingKeepsTheLinesPixels)
                 want.insert({x - off, y - off});
         EXPECT_EQ(line(16, 12, c.x1, c.y1, c.x2, c.y2, c.end), want);
     }
+    // Across the whole 32-bit plane: the slope's product passes 64 bits (values from Python's
+    // integers, the same rounding).
+    Pixels far;
+    for (int x = 0; x <= 12; ++x) // row 11 is the last inside
+        far.insert({x, x < 8 ? x : x - 1});
+    EXPECT_EQ(line(16, 12, -2147483647, -2000000000, 2147483647, 2000000000, true), far);
+
     const Pixels clipped = line(16, 12, -5, -3, 10, 7, true);
     for (auto p : Pixels{{0, 0}, {1, 1}, {2, 2}, {3, 2}, {10, 7}})
         EXPECT_TRUE(clipped.count(p)) << p.first << "," << p.second;
