@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -117,10 +119,14 @@ TEST(ToolDialogs, QtsOwnWhenUnset)
     std::ofstream(file) << "x";
     whenShown<QFileDialog>([&](QFileDialog& dlg) {
         EXPECT_EQ(dlg.windowTitle(), "Open a picture");
-        dlg.selectFile(QString::fromStdString(file));
-        // The dialog's own accept asks its file model, which fills in the background: done()
-        // ends it the same way without racing that.
-        static_cast<QDialog&>(dlg).done(QDialog::Accepted);
+        // Typed into the name field and opened with the dialog's own button: selecting the file
+        // instead would race the folder the dialog's model is still reading.
+        auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dlg.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        name->setText(QString::fromStdString(file));
+        buttons->button(QDialogButtonBox::Open)->click();
     });
     EXPECT_EQ(tooldialogs::openFile(nullptr, "Open a picture", QString::fromStdString(dir.path()),
                                     "Bitmaps (*.bmp)"),
