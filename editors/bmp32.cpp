@@ -235,6 +235,9 @@ bool Bmp32::saveBmp(const QString& path, bool bottomUp) const
     // The header's size fields are 32 bits: a bigger picture has no honest file.
     if (fileSize > 0xFFFFFFFFu)
         return false;
+    // A size with no pixels behind it would make a file whose header promises what is not there.
+    if (pixels.size() != w * h)
+        return false;
     std::array<std::uint8_t, 54> head{};
     head[0] = 'B';
     head[1] = 'M';
@@ -253,9 +256,8 @@ bool Bmp32::saveBmp(const QString& path, bool bottomUp) const
         return false;
     bool ok = file.write(reinterpret_cast<const char*>(head.data()), head.size()) ==
               static_cast<qint64>(head.size());
-    const bool hasPixels = pixels.size() == w * h;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
-    for (std::uint64_t r = 0; ok && hasPixels && r < h; ++r) {
+    for (std::uint64_t r = 0; ok && r < h; ++r) {
         const std::uint64_t y = bottomUp ? h - 1 - r : r;
         const std::uint32_t* p = pixels.data() + y * w;
         for (std::uint64_t x = 0; x < w; ++x)

@@ -482,6 +482,12 @@ TEST(EditorBitmap, SaveBmpFailureKeepsTheOldFile)
     huge.height = 30000;
     EXPECT_FALSE(huge.saveBmp(path, true));
     EXPECT_EQ(readAll(path), before);
+    // Sizes without the pixels behind them.
+    Bmp32 hollow;
+    hollow.width = 3;
+    hollow.height = 2;
+    EXPECT_FALSE(hollow.saveBmp(path, true));
+    EXPECT_EQ(readAll(path), before);
     // A folder that does not exist.
     EXPECT_FALSE(next.saveBmp(folder + QStringLiteral("/none/pic.bmp"), true));
     // A folder in place of the file.
