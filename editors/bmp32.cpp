@@ -252,7 +252,8 @@ bool Bmp32::saveBmp(const QString& path, bool bottomUp) const
     putLe32(&head[34], static_cast<std::uint32_t>(dataSize));
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile whose last flush fails still commits the short file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     bool ok = file.write(reinterpret_cast<const char*>(head.data()), head.size()) ==
               static_cast<qint64>(head.size());
