@@ -298,3 +298,79 @@ TEST(Pluto6Load, CoinsByMaskAndByLineAndTheUsersKeys)
     h.board.inputs.coin(6);
     EXPECT_EQ(d->board.linePulseMask, 0u) << "values above 5 do nothing without ccTalk";
 }
+
+TEST(Pluto6Load, TheProgramTalksCcTalkTakesRandomNumbersShowsTextAndIsHeard)
+{
+    Pluto6Game game("pluto6prog.bin", "Pluto6Game gs_mermaids\r\n");
+    REQUIRE_P6_GAME(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    runSeconds(h, 0.3);
+    // The program opened the acceptor's channels and polls its credit buffer.
+    EXPECT_GE(programLong(h, 68), 3u) << "ccTalk exchanges";
+    const uint32_t events = programLong(h, 60);
+    runSeconds(h, 0.1);
+    EXPECT_EQ(programLong(h, 60), events) << "no coin yet";
+    // Coin code 8 is channel 3 of the row's acceptor.
+    ASSERT_TRUE(h.board.inputs.coinInsert(8));
+    runSeconds(h, 0.1);
+    EXPECT_EQ(programLong(h, 60), events + 1) << "one event";
+    EXPECT_EQ(programLong(h, 64), 3u) << "on channel 3";
+    h.board.inputs.coin(2);
+    runSeconds(h, 0.1);
+    EXPECT_EQ(programLong(h, 60), events + 2);
+    EXPECT_EQ(programLong(h, 64), 2u);
+    EXPECT_FALSE(h.board.inputs.coinInsert(12));
+
+    // Random-number frames on port 1: the first the program kept is a whole frame of the unit's
+    // sequence from 0x2545F491.
+    EXPECT_GE(programLong(h, 72), 16u);
+    uint8_t frame[8];
+    for (uint32_t i = 0; i < 8; ++i)
+        frame[i] = h.driver()->peekByte(0x10000000 + 76 + i);
+    EXPECT_EQ(frame[0], 0x9D);
+    EXPECT_EQ(frame[1], 0x02);
+    const uint16_t crc = PLUTO6::crc16Arc(frame, 4);
+    EXPECT_EQ(frame[4], static_cast<uint8_t>(crc));
+    EXPECT_EQ(frame[6], static_cast<uint8_t>(crc >> 8));
+    uint32_t state = 0x2545F491;
+    bool inSequence = false;
+    for (int i = 0; i < 1000 && !inSequence; ++i) {
+        state = PLUTO6::xorshift32(state);
+        inSequence = frame[2] == static_cast<uint8_t>(state) && frame[3] == static_cast<uint8_t>(state >> 8);
+    }
+    EXPECT_TRUE(inSequence);
+
+    // The text on the display lines, through the host's alpha source and its dot rows.
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+        const int c = h.alphaChar(i);
+        text.push_back(static_cast<char>(c < 32 ? c + 64 : c));
+    }
+    EXPECT_EQ(text, "ZENDRY 6");
+    int32_t value = 0;
+    uint8_t dots[96] = {};
+    bool valueFlag = false, dotsFlag = false, any = false;
+    while (h.dotRow(0, value, dots, valueFlag, dotsFlag))
+        any = true;
+    EXPECT_TRUE(any);
+    // 'Z' is 0x86 0x8A 0x92 0xA2 0xC2 with bit 7 the top row; the host's rows run from bit 0.
+    EXPECT_EQ(dots[0], 0x61);
+    EXPECT_EQ(dots[4], 0x43);
+
+    // The DMA blocks play: the host's pull hears the square wave.
+    EXPECT_GT(programLong(h, 84), 10u) << "blocks restarted";
+    std::vector<float> out(480, 0.0f);
+    ASSERT_TRUE(h.board.sound.mix);
+    h.board.sound.mix(out.data(), 480, 48000);
+    const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
+    EXPECT_EQ(*hi, 4.0f * 0x1000);
+    EXPECT_EQ(*lo, -4.0f * 0x1000);
+    auto* d = dynamic_cast<TPluto6*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(h.board.status.debug().find("| vfd [ZENDRY 6"), std::string::npos) << h.board.status.debug();
+}
