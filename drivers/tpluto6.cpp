@@ -667,6 +667,8 @@ void PLUTO6::service(uint32_t cycles)
     dotVfd.scrollTick(d);
     timerStep(d);
     portService(d);
+    if (wireHook)
+        wireHook();
     if (fpgaMap == 7 || fpgaMap == 8) {
         if (communityDuartFitted && communityDuart.interruptPending())
             requestExternal(4);

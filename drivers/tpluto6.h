@@ -339,6 +339,8 @@ public:
     std::array<Pluto6ByteQueue, 8> linkRx{};
     ZSTATE_NOT_SAVED std::function<void(int port, uint8_t byte)> portTxMonitor;
     ZSTATE_NOT_SAVED std::function<void(int channel, uint8_t byte)> communityLinkTx;
+    // Polled at every device service: the parallel link's look at the outputs.
+    ZSTATE_NOT_SAVED std::function<void()> wireHook;
 
     // ---- displays
     Z20AstraAlpha vfd;

@@ -14,11 +14,13 @@
 #include "machine/loader/machineclock.h"
 #include "machine/loader/meters.h"
 #include "machine/loader/pluto6games.h"
+#include "machine/loader/pluto6link.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,8 @@ void loadCardImage(PLUTO6& board, const std::string& path)
 
 // The row's buttons and forced inputs as the board reads them: a pressed button (or a released
 // inverted one) holds its line low; every other line reads released.
-void refreshInputs(PLUTO6& b, const Pluto6GameInfo& row, const uint8_t* matrix)
+void refreshInputs(PLUTO6& b, const Pluto6GameInfo& row, std::span<const Pluto6ForcedInput> forced,
+                   const uint8_t* matrix)
 {
     uint32_t main = 0xFFFFFFFF;
     uint8_t second = 0xFF;
@@ -98,7 +101,7 @@ void refreshInputs(PLUTO6& b, const Pluto6GameInfo& row, const uint8_t* matrix)
         if (closed != button.inverted)
             hold(button.group, button.bit);
     }
-    for (const Pluto6ForcedInput& f : row.forcedInputs)
+    for (const Pluto6ForcedInput& f : forced)
         hold(f.group < 0 ? -1 : f.group, f.bit);
     b.inputs = main;
     b.miscIn = second;
@@ -275,6 +278,8 @@ bool loadPluto6(LoadContext& load)
         b.segMap.insert(b.segMap.end(), pair.begin(), pair.end());
 
     BoardWiring w;
+    auto forced = std::make_shared<std::vector<Pluto6ForcedInput>>();
+    wirePluto6Link(host, *d, row, load.game, *forced, w);
     w.run.clockRate = static_cast<int32_t>(PLUTO6::kClock);
     w.run.step = [d] { d->step(); };
     // Batches run up to the board's next service point; the cycles the core still owes reach
@@ -296,8 +301,8 @@ bool loadPluto6(LoadContext& load)
     w.displays.classicLamps = lampArray;
     w.displays.ledBlock = b.ledDisp.digits.data();
     const uint8_t* matrix = host.matrix();
-    w.run.sliceStart = [d, &row, matrix, lampArray](int32_t) {
-        refreshInputs(d->board, row, matrix);
+    w.run.sliceStart = [d, &row, forced, matrix, lampArray](int32_t) {
+        refreshInputs(d->board, row, *forced, matrix);
         mirrorClassicLamps(d->board.lampDisp, *lampArray);
     };
     w.reels.position = [d](int r) {
