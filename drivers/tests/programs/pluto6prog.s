@@ -149,14 +149,15 @@ main:   addq.l  #1,LOOPS(%a5)
         bsr     sndserv
         bra     main
 
-| "ZENDRY 6" on the display lines (0x1900 clock, 0x1901 data, 0x1902 enable; all active low).
+| Full brightness and "ZENDRY 6" on the display lines (0x1900 clock, 0x1901 data, 0x1902 enable;
+| all active low).
 vfdtext:
         moveq   #1,%d0
         move.b  %d0,0x1900(%a4)         | clock released
         moveq   #0,%d0
         move.b  %d0,0x1902(%a4)         | enabled
         lea     vfdmsg(%pc),%a0
-        moveq   #8,%d6
+        moveq   #9,%d6
 1:      moveq   #0,%d1
         move.b  (%a0)+,%d1
         bsr     vfdbyte
@@ -424,7 +425,8 @@ i2cwrite:
 clockmsg:
         .byte   6, 0xC0, 0x00, 0x78, 0x56, 0x34, 0x12
 coils:  .byte   8, 0xA, 2, 6, 4, 5, 1, 9
-vfdmsg: .ascii  "ZENDRY 6"
+vfdmsg: .byte   0xFF                    | full brightness
+        .ascii  "ZENDRY 6"
 | ccTalk frames to the coin acceptor (address 2) in 16-byte slots: length, reply length, bytes.
         .balign 16
 ccframes:
