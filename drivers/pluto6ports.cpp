@@ -368,8 +368,17 @@ void PLUTO6::resetSerialDevices()
     rng.due = 0;
     reflexRng.pos = 4;
     reflexRng.due = 0;
-    if (fpgaMap == 4)
+    if (fpgaMap == 4 || fpgaMap == 9)
         communityDuartFitted = true;
+    if (fpgaMap == 7 || fpgaMap == 8) {
+        // The MCI board: hoppers at the game's addresses, the DUART on the routed ports.
+        Z20CcTalkHopper* hoppers[2] = {hopper1.get(), hopper2.get()};
+        for (size_t i = 0; i < 2; ++i)
+            if (hoppers[i] && serial.hopperAddress[i] != 0)
+                hoppers[i]->r.address = hoppers[i]->r.defAddress = serial.hopperAddress[i];
+        communityDuartFitted = true;
+        serial.duartRouted = true;
+    }
     communityDuart.reset(0);
     communityDuart.s.baud = {50, 50};
     communityDuart.s.clk64 = kDuartClock64;

@@ -566,3 +566,77 @@ TEST(Pluto6Sound, RingTotalsPastThirtyTwoBits)
     EXPECT_EQ(out, (std::vector<int32_t>{0, 4 * 0x100, 4 * 0x200, 4 * 0x300}));
     EXPECT_EQ(r.b().sndRd, 0xFFFFFFFFull + 3);
 }
+
+TEST(Pluto6Ports, DatapakOnItsPort)
+{
+    Rig r;
+    r.b().datapakPort = 0;
+    r.b().boardReset();
+    EXPECT_EQ(r.b().datapak.pace, 40);
+    EXPECT_EQ(r.b().datapak.timeout, 1000000);
+    r.route(0, 0);
+    // A two-byte message with its check byte is acknowledged after the unit's reply delay.
+    r.b().portTransmit(0, 0x10);
+    r.b().portTransmit(0, 0x10);
+    const uint64_t sent = r.b().cycles64;
+    const uint64_t got = r.until(0, 1, 400000);
+    EXPECT_EQ(r.rx(0), std::vector<uint8_t>{Z20Datapak::kAck});
+    EXPECT_GE(got - sent, static_cast<uint64_t>(Z20Datapak::kReplyDelay));
+    // A bad check byte gets no answer.
+    r.b().portTransmit(0, 0x10);
+    r.b().portTransmit(0, 0x11);
+    r.run(400000);
+    EXPECT_EQ(r.rx(0).size(), 1u);
+}
+
+TEST(Pluto6Ports, CommunityDuartRegistersLinkAndRoutes)
+{
+    struct Case {
+        const char* name;
+        int32_t map;
+        bool fitted;
+    };
+    for (const Case& c : {Case{"bitstream 0 has none", 0, false}, Case{"bitstream 4", 4, true},
+                          Case{"bitstream 7 routes it", 7, true}}) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        PLUTO6& b = r.b();
+        b.fpgaMap = c.map;
+        b.boardReset();
+        EXPECT_EQ(b.communityDuartFitted, c.fitted);
+        if (!c.fitted)
+            continue;
+        EXPECT_EQ(b.communityDuart.s.charTime[0], 0x18660000) << "50 baud after the reset";
+        std::vector<std::pair<int, uint8_t>> link, ports;
+        b.communityLinkTx = [&](int ch, uint8_t v) { link.emplace_back(ch, v); };
+        b.portTxMonitor = [&](int port, uint8_t v) { ports.emplace_back(port, v); };
+        b.fpga[8] = 0x03;                        // channel A on port 3 (bitstreams 7-9)
+        b.communityDuart.writeRegister(1, 0xBB); // 9600 baud
+        b.communityDuart.writeRegister(2, 0x05); // receiver and transmitter on
+        b.communityDuart.writeRegister(5, 0x02); // interrupt on a received byte
+        b.communityDuart.writeRegister(3, 0x55);
+        r.run(200000);
+        if (c.map == 7) {
+            EXPECT_TRUE(link.empty());
+            ASSERT_FALSE(ports.empty());
+            EXPECT_EQ(ports[0], (std::pair<int, uint8_t>{3, 0x55}));
+            continue;
+        }
+        ASSERT_EQ(link.size(), 1u);
+        EXPECT_EQ(link[0], (std::pair<int, uint8_t>{0, 0x55}));
+        // A byte of the community link reaches channel A, one at a time.
+        b.duartLinkRx.push(0x41);
+        b.duartLinkRx.push(0x42);
+        r.run(128);
+        EXPECT_EQ(b.duartLinkRx.bytes.size(), 1u);
+        EXPECT_TRUE(b.communityDuart.interruptPending());
+        // Its registers through the FPGA window (bitstream 4 puts the serial group at 0x1160):
+        // status with RxRDY, then the byte.
+        ASSERT_EQ(b.fpgaIndex(0x1171), 0x1011);
+        EXPECT_EQ(b.fpgaRead(0x1171) & 1, 1);
+        EXPECT_EQ(b.fpgaRead(0x1173), 0x41);
+        EXPECT_EQ(b.fpgaRead(0x1171) & 1, 0);
+        r.run(200000);
+        EXPECT_EQ(b.fpgaRead(0x1173), 0x42) << "the next after a character time";
+    }
+}
