@@ -374,6 +374,17 @@ TEST(Pluto6Load, TheProgramTalksCcTalkTakesRandomNumbersShowsTextAndIsHeard)
     auto* d = dynamic_cast<TPluto6*>(h.driver());
     ASSERT_NE(d, nullptr);
     EXPECT_NE(h.board.status.debug().find("| vfd [ZENDRY 6"), std::string::npos) << h.board.status.debug();
+
+    // The row's touch screen on port 2 takes the host's touch word: a report at the middle.
+    ASSERT_TRUE(h.board.inputs.touch);
+    EXPECT_EQ(d->board.touchPort, 2);
+    h.board.inputs.touch(0x80000000u | 16383u << 16 | 32767u);
+    EXPECT_TRUE(d->board.touch.touching);
+    EXPECT_EQ(d->board.touch.reports, 1u);
+    EXPECT_EQ(d->board.touch.x, 8191);
+    // The note validator went to port 5, the coin acceptor stays on the row's port 4.
+    EXPECT_EQ(d->board.portDevices[5], std::vector<Z20CcTalkDevice*>{d->board.note.get()});
+    EXPECT_EQ(d->board.portDevices[4].size(), 3u);
 }
 
 namespace p6load {
