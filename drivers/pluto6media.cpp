@@ -29,6 +29,54 @@ void PLUTO6::displayLines()
     if (vfd.clockIn(enable, clock, data))
         ++vfdChanges;
     dotVfd.clockIn(enable, clock, data);
+    if (bfmAlphaFitted)
+        secondPairLines();
+}
+
+void PLUTO6::secondPairLines()
+{
+    const bool run = fpga[0x1902] != 0;
+    const uint8_t line = fpga[0x1900] == 0 ? 1 : 0;
+    if (run != bfmRun) {
+        bfmRun = run;
+        if (!run) {
+            if (bfmDotVfd.enabled) {
+                bfmDotVfd.setEnabled(false);
+                bfmDotVfd.reset(bfmDotVfd.clock);
+                ++bfmAlphaChanges;
+            }
+            if (bfmAlpha.enabled) {
+                bfmAlpha.reset(bfmAlpha.clock);
+                ++bfmAlphaChanges;
+            }
+            bfmAlpha.line = 0;
+            bfmShift = bfmBits = 0;
+            bfmLine = line;
+            return;
+        }
+        bfmDotVfd.setEnabled(true);
+        bfmAlpha.enabled = 1;
+        bfmAlpha.line = 0;
+    }
+    if (!run) {
+        bfmShift = bfmBits = 0;
+        bfmLine = line;
+        return;
+    }
+    if (line == bfmLine)
+        return;
+    bfmLine = line;
+    if (line)
+        return;
+    // A bit on the clock's release, data active low.
+    bfmShift = static_cast<uint8_t>(bfmShift << 1 | (fpga[0x1901] == 0 ? 1 : 0));
+    if (++bfmBits < 8)
+        return;
+    bfmBits = 0;
+    if (bfmDotVfd.write(bfmShift))
+        ++bfmAlphaChanges;
+    if (bfmAlpha.enabled && bfmAlpha.writeData(bfmShift))
+        ++bfmAlphaChanges;
 }
 
 std::string PLUTO6::alphaText() const

@@ -665,6 +665,12 @@ void PLUTO6::service(uint32_t cycles)
     svcCycles = 0;
     soundService();
     dotVfd.scrollTick(d);
+    if (bfmAlphaFitted) {
+        if (bfmDotVfd.flashTick(static_cast<int32_t>(d)))
+            ++bfmAlphaChanges;
+        if (bfmAlpha.flashTick(static_cast<int32_t>(d)))
+            ++bfmAlphaChanges;
+    }
     timerStep(d);
     portService(d);
     if (wireHook)
@@ -740,6 +746,9 @@ void PLUTO6::boardReset()
     sndXferCycle = 0;
     sndXferSeen = false;
     resetSerialDevices();
+    bfmDotVfd.reset(kBfmFlashPeriod);
+    bfmAlpha.reset(kBfmFlashPeriod);
+    bfmRun = false;
     reset();
     // The timers count lazily, so that batches may run up to their next event.
     timer.lazy = 1;

@@ -12,6 +12,8 @@
 #include "base/tsystem.h"
 #include "cpu/mcf5206e.h"
 #include "devices/alpha.h"
+#include "devices/bfmalpha.h"
+#include "devices/bfmdotvfd.h"
 #include "devices/cctalkcoin.h"
 #include "devices/cctalkhopper.h"
 #include "devices/cctalknote.h"
@@ -132,6 +134,7 @@ public:
     static constexpr uint32_t kFpgaLampData = 0x800;
     static constexpr uint32_t kFpgaInputs = 0x1800; // read: the input word; write: the outputs
     static constexpr int kCsdBytes = 90;
+    static constexpr int32_t kBfmFlashPeriod = 400000; // cycles per flash step of the second pair
 
     explicit PLUTO6(const MachineGlobals& table);
 
@@ -232,6 +235,7 @@ public:
 
     // The display lines and the sound DMA.
     void displayLines();
+    void secondPairLines();
     std::string alphaText() const;
     void onWindowWrite(uint32_t address, int size) override;
     void soundDmaCheck(uint32_t address, int size);
@@ -346,6 +350,15 @@ public:
     Z20AstraAlpha vfd;
     Samsung96L08 dotVfd;
     uint32_t vfdChanges = 0;
+    // The second pair (the Betcom boards): an alpha display and a dot controller on a receiver
+    // of their own on the same lines.
+    bool bfmAlphaFitted = false;
+    bool bfmRun = false;
+    uint8_t bfmLine = 0; // the inverted clock level last seen
+    uint8_t bfmShift = 0, bfmBits = 0;
+    uint32_t bfmAlphaChanges = 0;
+    Z20BfmAlpha bfmAlpha;
+    Z20BfmDotVfd bfmDotVfd;
 
     // ---- sound DMA
     static constexpr uint32_t kSoundRing = 32768;

@@ -640,3 +640,43 @@ TEST(Pluto6Ports, CommunityDuartRegistersLinkAndRoutes)
         EXPECT_EQ(b.fpgaRead(0x1173), 0x42) << "the next after a character time";
     }
 }
+
+TEST(Pluto6Displays, SecondPairOnTheSameLines)
+{
+    Rig r;
+    PLUTO6& b = r.b();
+    b.bfmAlphaFitted = true;
+    b.boardReset();
+    EXPECT_FALSE(b.bfmRun);
+    // Its run line is the enable register set (the first pair's enable is it clear); a bit is
+    // taken as the clock register goes nonzero, data active low.
+    auto sendByte = [&](uint8_t v) {
+        for (int bit = 7; bit >= 0; --bit) {
+            b.fpgaWrite(0x1901, (v >> bit & 1) ? 0 : 1);
+            b.fpgaWrite(0x1900, 0);
+            b.fpgaWrite(0x1900, 1);
+        }
+    };
+    b.fpgaWrite(0x1900, 1);
+    b.fpgaWrite(0x1902, 1);
+    EXPECT_TRUE(b.bfmRun);
+    EXPECT_EQ(b.bfmAlpha.enabled, 1);
+    const auto shownBefore = b.bfmAlpha.shown;
+    const int32_t ringBefore = b.bfmDotVfd.ringW;
+    for (char c : std::string("AB"))
+        sendByte(static_cast<uint8_t>(c));
+    EXPECT_EQ(b.bfmBits, 0);
+    EXPECT_GT(b.bfmAlphaChanges, 0u);
+    EXPECT_NE(b.bfmAlpha.shown, shownBefore) << "the alpha display took the text";
+    EXPECT_NE(b.bfmDotVfd.ringW, ringBefore) << "the dot controller recorded it";
+    // The run line falling resets both and counts each.
+    const uint32_t changes = b.bfmAlphaChanges;
+    b.fpgaWrite(0x1902, 0);
+    EXPECT_FALSE(b.bfmRun);
+    EXPECT_EQ(b.bfmAlphaChanges, changes + 2);
+    EXPECT_EQ(b.bfmAlpha.enabled, 0);
+    // While run is low no bit is taken.
+    sendByte('C');
+    EXPECT_EQ(b.bfmBits, 0);
+    EXPECT_EQ(b.bfmShift, 0);
+}

@@ -343,10 +343,21 @@ bool loadPluto6(LoadContext& load)
     if (b.touchPort >= 0)
         w.inputs.touch = [d](uint32_t word) { d->board.touch.touchWord(word, d->board.cycles64); };
     // The text display's 6-bit codes, the host's alpha source; the dot display's recorded states.
-    w.displays.alphaChar = [d](int position) {
-        return position >= 0 && position < 16 ? d->board.vfd.chars[static_cast<size_t>(position)] & 63 : -1;
-    };
-    w.displays.alphaBrightness = [d] { return static_cast<int>(d->board.vfd.brightness); };
+    // With the second pair fitted its alpha display is the text the host shows.
+    if (b.bfmAlphaFitted) {
+        w.displays.alphaChar = [d](int position) {
+            const Z20BfmAlpha& a = d->board.bfmAlpha;
+            return position >= 0 && position < 16 && a.enabled ? a.shown[static_cast<size_t>(position)] & 63
+                                                               : -1;
+        };
+        w.displays.alphaBrightness = [d] { return static_cast<int>(d->board.bfmAlpha.shownBright); };
+    } else {
+        w.displays.alphaChar = [d](int position) {
+            return position >= 0 && position < 16 ? d->board.vfd.chars[static_cast<size_t>(position)] & 63
+                                                  : -1;
+        };
+        w.displays.alphaBrightness = [d] { return static_cast<int>(d->board.vfd.brightness); };
+    }
     w.sound.mix = [d, mix = std::vector<int32_t>()](float* out, int count, int rate) mutable {
         mix.assign(static_cast<size_t>(std::max(count, 0)), 0);
         d->board.soundPull(mix.data(), count, rate);
@@ -364,6 +375,10 @@ bool loadPluto6(LoadContext& load)
     };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     host.displays.pluto6 = true;
+    if (b.bfmAlphaFitted) {
+        host.displays.dotRowHook[0] = [d](DotRowEntry& e) { return popDotVfdFrame(d->board.bfmDotVfd, e); };
+        return true;
+    }
     host.displays.dotRowHook[0] = [d](DotRowEntry& e) {
         Samsung96L08::Rec r;
         if (!d->board.dotVfd.pop(r))

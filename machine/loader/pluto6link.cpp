@@ -84,6 +84,7 @@ void wirePluto6Link(MachineHost& host, TPluto6& driver, const Pluto6GameInfo& ro
     if (betcom) {
         b.csd[65] = betcom->csd65;
         b.csd[75] = betcom->csd75;
+        b.bfmAlphaFitted = true;
         b.rs485Echo = betcom->linkRole == 3;
         std::copy(betcom->reelHalfSteps.begin(), betcom->reelHalfSteps.end(), b.reelHalfSteps.begin());
     }

@@ -341,6 +341,18 @@ void snapshotVisit(SnapshotArchive& ar, PLUTO6& o)
     ar.visit(o.dotVfd);
     ar.popName();
     ar.field("vfdChanges", o.vfdChanges);
+    ar.field("bfmAlphaFitted", o.bfmAlphaFitted);
+    ar.field("bfmRun", o.bfmRun);
+    ar.field("bfmLine", o.bfmLine);
+    ar.field("bfmShift", o.bfmShift);
+    ar.field("bfmBits", o.bfmBits);
+    ar.field("bfmAlphaChanges", o.bfmAlphaChanges);
+    ar.pushName("bfmAlpha");
+    ar.visit(o.bfmAlpha);
+    ar.popName();
+    ar.pushName("bfmDotVfd");
+    ar.visit(o.bfmDotVfd);
+    ar.popName();
     ar.vector("sndRing", o.sndRing, 0x10000000u);
     ar.field("sndWr", o.sndWr);
     ar.field("sndRd", o.sndRd);

@@ -512,6 +512,11 @@ TEST(Pluto6Link, BetcomStationAndTopBox)
     ASSERT_NE(ds, nullptr);
     EXPECT_NE(said.find("  PLUTO6: Betcom linked station, position 2\n"), std::string::npos) << said;
     EXPECT_EQ(ds->board.csd[65], findBetcomGame("betcom_kkcbase")->csd65);
+    EXPECT_TRUE(ds->board.bfmAlphaFitted) << "the Betcom boards carry the second display pair";
+    DotRowEntry e;
+    ASSERT_TRUE(station.host->displays.dotRowHook[0]);
+    EXPECT_EQ(station.host->displays.dotRowHook[0](e),
+              ds->board.bfmDotVfd.ringW != ds->board.bfmDotVfd.ringR);
     LinkedPair link;
     link.connect(*top.host, *station.host);
     // The top box talks to station 2 on its port 2 (destination 3); the station only on port 1.
