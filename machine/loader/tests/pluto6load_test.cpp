@@ -382,6 +382,12 @@ TEST(Pluto6Load, TheProgramTalksCcTalkTakesRandomNumbersShowsTextAndIsHeard)
     EXPECT_TRUE(d->board.touch.touching);
     EXPECT_EQ(d->board.touch.reports, 1u);
     EXPECT_EQ(d->board.touch.x, 8191);
+    // The host's analog input, as the front gives it, reaches it at the next slice.
+    EXPECT_TRUE(h.acceptsAnalogInput());
+    h.setAnalogInput(1, 0.0, 0.5);
+    runSeconds(h, 0.01);
+    EXPECT_EQ(d->board.touch.reports, 2u);
+    EXPECT_EQ(d->board.touch.x, 0);
     // The note validator went to port 5, the coin acceptor stays on the row's port 4.
     EXPECT_EQ(d->board.portDevices[5], std::vector<Z20CcTalkDevice*>{d->board.note.get()});
     EXPECT_EQ(d->board.portDevices[4].size(), 3u);
