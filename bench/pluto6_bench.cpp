@@ -1,14 +1,17 @@
 // The PLUTO6 board running its own ColdFire test program headless: the main loop reading inputs,
-// latching lamps, stepping reels and reading a card sector each pass, with the hopper and ticket
-// motors running at first. One machine second per iteration, in slices of 10 ms as the machine
-// host runs them, through the board's batch steps (bounded by the 64-cycle service points) or
-// through single steps. The counters give machine seconds per wall second (1 is real time; 2 is
-// 80 million cycles a second).
+// latching lamps, stepping reels, reading a card sector, talking ccTalk to the coin acceptor and
+// taking random-number frames each pass, with its display text written and its DMA sound blocks
+// playing, and the hopper and ticket motors running at first. One machine second per iteration,
+// in slices of 10 ms as the machine host runs them, through the board's batch steps (bounded by
+// the 64-cycle service points) or through single steps; the host's sound pull of each slice runs
+// too. The counters give machine seconds per wall second (1 is real time; 2 is 80 million cycles
+// a second). A second case measures the sound pull alone: items are output samples at 48 kHz.
 #include "drivers/tests/pluto6rig.h"
 #include "drivers/tpluto6.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +53,7 @@ void runPluto6(benchmark::State& state, bool batch)
     d->hard_reset();
     std::filesystem::remove_all(dir);
     constexpr uint64_t kSlice = PLUTO6::kClock / 100;
+    std::vector<int32_t> mix(480);
     uint64_t cycles = 0;
     for (auto _ : state) {
         const uint64_t start = b.cycles64;
@@ -66,6 +70,8 @@ void runPluto6(benchmark::State& state, bool batch)
                 while (b.cycles64 < end)
                     d->step();
             }
+            std::fill(mix.begin(), mix.end(), 0);
+            b.soundPull(mix.data(), static_cast<int>(mix.size()), 48000);
         }
         cycles += b.cycles64 - start;
     }
@@ -83,7 +89,27 @@ void BM_Pluto6HeadlessSteps(benchmark::State& state)
 {
     runPluto6(state, false);
 }
+// The pull on a ring kept full: 1,000 samples at 48 kHz per call.
+void BM_Pluto6SoundPull(benchmark::State& state)
+{
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    MachineGlobals::bindContext(table, store);
+    auto b = std::make_unique<PLUTO6>(table);
+    for (uint32_t i = 0; i < PLUTO6::kSoundRing; ++i)
+        b->sndRing[i] = static_cast<int16_t>(i * 7);
+    std::vector<int32_t> mix(1000);
+    for (auto _ : state) {
+        b->sndRd = 0;
+        b->sndWr = PLUTO6::kSoundRing;
+        b->soundPull(mix.data(), 1000, 48000);
+        benchmark::DoNotOptimize(mix.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
+}
+
 BENCHMARK(BM_Pluto6HeadlessBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pluto6SoundPull);
 BENCHMARK(BM_Pluto6HeadlessSteps)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -413,8 +413,11 @@ template <int S> uint32_t mcf5206e::readData(uint32_t address)
 
 template <int S> void mcf5206e::writeData(uint32_t address, uint32_t value)
 {
-    if ((address & 0xFFFFFC00) == mbarBase && mbarValid)
-        return windowWrite(address, value, S);
+    if ((address & 0xFFFFFC00) == mbarBase && mbarValid) {
+        windowWrite(address, value, S);
+        onWindowWrite(address, S);
+        return;
+    }
     const uint32_t before = num_clks;
     const uint32_t cs = chipSelect(address, 0);
     if (batchMode)

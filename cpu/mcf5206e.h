@@ -189,6 +189,8 @@ public:
     virtual uint8_t externalInterruptLevels() { return 0; }
     virtual void onSupervisorEntry() {}
     virtual void onPendingCycles(uint32_t /*cycles*/) {}
+    // After a data write of size bytes that landed in the on-chip register window.
+    virtual void onWindowWrite(uint32_t /*address*/, int /*size*/) {}
     virtual void provideDataPage(uint32_t /*page*/, uint32_t /*cs*/, uint8_t*& read, uint8_t*& word,
                                  uint8_t*& byte, bool& watched)
     {

@@ -97,8 +97,19 @@ PLUTO6::PLUTO6(const MachineGlobals& table) : MachineEnv(table)
     mbus.masterReceiveOnly = true;
     secUnit.hooks = statusHooks();
     serial.board = this;
-    uart.transmitted[0] = [this](uint8_t b) { uartByte(0, b); };
-    uart.transmitted[1] = [this](uint8_t b) { uartByte(1, b); };
+    uart.transmitted[0] = [this](uint8_t b) {
+        uartByte(0, b);
+        portTransmit(fpga[3] & 7, b);
+    };
+    uart.transmitted[1] = [this](uint8_t b) {
+        uartByte(1, b);
+        portTransmit(fpga[3] >> 4 & 7, b);
+    };
+    // Each device goes to the front of the bus's list, as on the other boards' lines.
+    hopper1 = std::make_unique<Z20CcTalkHopper>(ccBus, 0, 3, &hopperType[0]);
+    hopper2 = std::make_unique<Z20CcTalkHopper>(ccBus, 1, 4, &hopperType[1]);
+    coin = std::make_unique<Z20CcTalkCoin>(ccBus, 0, 2, &coinTable, &coinType);
+    note = std::make_unique<Z20CcTalkNote>(ccBus, 0, 40, &noteTable, &noteType);
     sim.currentPc = [this] { return m68k_cpu.ppc; };
 }
 
@@ -374,7 +385,12 @@ uint8_t PLUTO6::fpgaRead(uint32_t index)
         return 0xFF;
     }
     uint8_t v = 0;
-    if (r == 1)
+    if (r >= 0x1000 && r < 0x1008) {
+        catchUp();
+        v = fpgaUartRead((r - 0x1000) >> 2, (r - 0x1000) & 3);
+    } else if (r >= 0x1010 && r < 0x1020) {
+        v = communityDuartFitted ? communityDuart.readRegister(r - 0x1010) : fpga[static_cast<size_t>(r)];
+    } else if (r == 1)
         v = fpgaId;
     else if (r == 2)
         v = fpgaIssue;
@@ -403,6 +419,10 @@ void PLUTO6::fpgaWrite(uint32_t index, uint8_t v)
     }
     const auto ur = static_cast<uint32_t>(r);
     fpga[ur] = v;
+    if (ur >= 0x1000 && ur < 0x1008)
+        fpgaUartWrite(static_cast<int>(ur - 0x1000) >> 2, static_cast<int>(ur - 0x1000) & 3, v);
+    else if (ur >= 0x1010 && ur < 0x1020 && communityDuartFitted)
+        communityDuart.writeRegister(static_cast<int>(ur - 0x1010), v);
     if (ur == 1)
         latchLampColumn(v);
     if (ur == 0 && (v & 1) && fpgaMap != 3) {
@@ -426,6 +446,8 @@ void PLUTO6::fpgaWrite(uint32_t index, uint8_t v)
         }
         meterWiring(ur);
     } else if (ur >= 0x1900 && ur <= 0x1905) {
+        if (ur <= 0x1902)
+            displayLines();
         meterWiring(ur);
     }
     if (kP6IoLog.on())
@@ -568,7 +590,7 @@ uint8_t PLUTO6::interruptControl(int n)
 
 bool PLUTO6::requestExternal(int n)
 {
-    if (n < 1 || n > 3 || externalMasked(n) || stepRte())
+    if (n < 1 || n > 7 || externalMasked(n) || stepRte())
         return false;
     const uint8_t icr = interruptControl(n);
     if (!(icr & 0x80)) {
@@ -641,7 +663,29 @@ void PLUTO6::service(uint32_t cycles)
         return;
     const auto d = static_cast<uint32_t>(svcCycles);
     svcCycles = 0;
+    soundService();
+    dotVfd.scrollTick(d);
+    if (bfmAlphaFitted) {
+        if (bfmDotVfd.flashTick(static_cast<int32_t>(d)))
+            ++bfmAlphaChanges;
+        if (bfmAlpha.flashTick(static_cast<int32_t>(d)))
+            ++bfmAlphaChanges;
+    }
     timerStep(d);
+    portService(d);
+    if (wireHook)
+        wireHook();
+    if (fpgaMap == 7 || fpgaMap == 8) {
+        if (communityDuartFitted && communityDuart.interruptPending())
+            requestExternal(4);
+        if (fpgaUartIrq())
+            requestExternal(2);
+        return;
+    }
+    if (communityDuartFitted && communityDuart.interruptPending())
+        requestExternal(2);
+    if (fpgaUartIrq())
+        requestExternal(1);
 }
 
 uint32_t PLUTO6::step()
@@ -692,6 +736,19 @@ void PLUTO6::boardReset()
     ledDisp.digits.fill(0);
     lampDisp.lamp.fill(0);
     ata.resetRegisters();
+    sndWr = sndRd = 0;
+    sndLastDcr = 0;
+    sndDmaBusy = false;
+    sndAcc = 0;
+    sndLast = 0;
+    sndXferIdx = 0;
+    sndXferFrames = 0;
+    sndXferCycle = 0;
+    sndXferSeen = false;
+    resetSerialDevices();
+    bfmDotVfd.reset(kBfmFlashPeriod);
+    bfmAlpha.reset(kBfmFlashPeriod);
+    bfmRun = false;
     reset();
     // The timers count lazily, so that batches may run up to their next event.
     timer.lazy = 1;
@@ -736,9 +793,10 @@ std::string PLUTO6::statusText() const
                   "t=%.2fs PC=%08X | vfd [%s] | reels %d %d %d | leds %02X%02X%02X %02X%02X%02X %02X%02X%02X "
                   "%02X%02X%02X | hopper %u | tickets %u | snd xfer %u irq deferred %u | fpga r/w=%u/%u "
                   "unmapped=%u | cc hoppers paid %u/%u | card writes %u | e2rom %s",
-                  p6Seconds(cycles64), m68k_cpu.pc, "                ", reels.r[0].pos, reels.r[1].pos,
+                  p6Seconds(cycles64), m68k_cpu.pc, alphaText().c_str(), reels.r[0].pos, reels.r[1].pos,
                   reels.r[2].pos, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11],
-                  pulseHopperPaid, ticketsOut, 0u, 0u, fpgaReads, fpgaWrites, unmapped, 0u, 0u, ata.writes,
+                  pulseHopperPaid, ticketsOut, sndTransfers, sndIrqDeferred, fpgaReads, fpgaWrites, unmapped,
+                  hopper1 ? hopper1->totalPaid : 0u, hopper2 ? hopper2->totalPaid : 0u, ata.writes,
                   !e2romFitted   ? "not fitted"
                   : e2romWritten ? "written"
                                  : "unchanged");

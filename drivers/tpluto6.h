@@ -11,16 +11,27 @@
 #include "base/statemarks.h"
 #include "base/tsystem.h"
 #include "cpu/mcf5206e.h"
+#include "devices/alpha.h"
+#include "devices/bfmalpha.h"
+#include "devices/bfmdotvfd.h"
+#include "devices/cctalkcoin.h"
+#include "devices/cctalkhopper.h"
+#include "devices/cctalknote.h"
 #include "devices/coldfireregs.h"
+#include "devices/datapak.h"
+#include "devices/duart68681.h"
 #include "devices/firstgen.h"
+#include "devices/microtouch.h"
 #include "devices/pluto6serial.h"
 #include "devices/reels.h"
 #include "devices/sec.h"
 #include "drivers/pluto6ata.h"
+#include "drivers/samsung96l08.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +64,63 @@ struct Pluto6AstraMeter {
     void clear() { *this = Pluto6AstraMeter{}; }
 };
 
+// A byte queue between a peer or a device and a receiver. Held to kCap bytes so that a peer or
+// the program cannot grow it without bound: a byte past the cap is dropped and counted.
+struct Pluto6ByteQueue {
+    static constexpr size_t kCap = 4096;
+    std::vector<uint8_t> bytes;
+    uint32_t dropped = 0;
+
+    bool empty() const { return bytes.empty(); }
+    bool push(uint8_t b)
+    {
+        if (bytes.size() >= kCap) {
+            ++dropped;
+            return false;
+        }
+        bytes.push_back(b);
+        return true;
+    }
+    uint8_t pop()
+    {
+        const uint8_t b = bytes.front();
+        bytes.erase(bytes.begin());
+        return b;
+    }
+};
+
+// One of the FPGA's two UARTs: a transmitter that takes a character time per byte and a receive
+// queue, on the serial port its route register names.
+struct Pluto6FpgaUart {
+    uint8_t ctrl = 0;   // bit 2 transmitter-ready interrupt, bit 3 receive interrupt
+    uint8_t route = 0;  // bits 2-0: the serial port
+    uint8_t format = 3; // bits 2-0 baud code, bit 4 parity, bit 6 seven bits, bit 7 two stops
+    bool txBusy = false;
+    int32_t txLeft = 0;
+    uint8_t txByte = 0;
+    Pluto6ByteQueue rx;
+    uint8_t lastRx = 0;
+    int32_t rxGap = 0;
+};
+
+// The serial random-number unit: 8-byte frames every 10 ms.
+struct SerialRngUnit {
+    uint32_t state = 0x2545F491;
+    std::array<uint8_t, 8> frame{};
+    uint8_t pos = 8;
+    uint64_t due = 0;
+    uint32_t frames = 0;
+};
+
+// The reflex random-number unit: four bytes 2 ms after each 'G'.
+struct ReflexRngUnit {
+    uint32_t state = 0x6A09E667;
+    std::array<uint8_t, 4> out{};
+    uint8_t pos = 4;
+    uint64_t due = 0;
+    uint32_t replies = 0;
+};
+
 class PLUTO6 final : public mcf5206e, public MachineEnv, public Pluto6SerialBoard {
 public:
     static constexpr uint32_t kClock = 40000000;
@@ -66,6 +134,7 @@ public:
     static constexpr uint32_t kFpgaLampData = 0x800;
     static constexpr uint32_t kFpgaInputs = 0x1800; // read: the input word; write: the outputs
     static constexpr int kCsdBytes = 90;
+    static constexpr int32_t kBfmFlashPeriod = 400000; // cycles per flash step of the second pair
 
     explicit PLUTO6(const MachineGlobals& table);
 
@@ -106,10 +175,10 @@ public:
 
     // What the serial members ask of the board.
     uint64_t now() const override { return cycles64; }
-    Z20CcTalkDevice* ccDevice(int) override { return nullptr; }
-    void toReceiver(int, uint8_t) override {}
+    Z20CcTalkDevice* ccDevice(int index) override;
+    void toReceiver(int channel, uint8_t byte) override { portReceive(channel, byte); }
     uint32_t& randomSeed() override { return seed; }
-    Z20Duart68681* duart() override { return nullptr; }
+    Z20Duart68681* duart() override { return communityDuartFitted ? &communityDuart : nullptr; }
     void routeCcTalkThroughDuart() override {}
     Z20Sec* sec() override { return &secUnit; }
     bool secResetActive() override { return fpga[0x1905] != 0; }
@@ -147,6 +216,32 @@ public:
     uint32_t clockSeconds() const;
     uint32_t sourceSeconds() const;
     std::string statusText() const;
+
+    // Serial ports 0-7 and their controllers.
+    static int32_t characterTime(uint8_t format);
+    void portTransmit(int port, uint8_t byte);
+    int32_t portReceive(int port, uint8_t byte);
+    void portService(uint32_t d);
+    bool fpgaUartIrq() const;
+    uint8_t fpgaUartRead(int u, int k);
+    void fpgaUartWrite(int u, int k, uint8_t v);
+    void resetSerialDevices();
+    // Adds a ccTalk device (0 coin, 1 hopper 1, 2 hopper 2, 3 note validator) to a port's list.
+    void attachCcTalk(int device, int port);
+    // Puts a ccTalk coin into the acceptor on channel 1-16; false when it is refused or absent.
+    bool ccTalkCoin(int channel);
+    static uint32_t xorshift32(uint32_t x);
+    static uint16_t crc16Arc(const uint8_t* data, size_t n);
+
+    // The display lines and the sound DMA.
+    void displayLines();
+    void secondPairLines();
+    std::string alphaText() const;
+    void onWindowWrite(uint32_t address, int size) override;
+    void soundDmaCheck(uint32_t address, int size);
+    void soundService();
+    int soundPull(int32_t* samples, int count, int rate);
+    uint32_t dmaReg(uint32_t offset, int size) const;
 
     ZSTATE_NOT_SAVED TPluto6* parent = nullptr;
     // The boot ROM and the binary program: fixed by the game's files.
@@ -212,6 +307,77 @@ public:
     uint32_t hardResets = 0, exceptions = 0, lastVector = 0, lastExcPc = 0;
     std::array<uint32_t, 256> irqCount{};
     uint64_t boardSteps = 0;
+
+    // ---- serial ports and devices
+    std::array<Pluto6FpgaUart, 2> fpUart{};
+    ZSTATE_NOT_SAVED std::array<std::vector<Z20CcTalkDevice*>, 8> portDevices{};
+    std::array<int32_t, 8> portGap{};
+    // The ccTalk devices' settings, read by the devices through pointers.
+    int32_t coinTable = 0, coinType = 1;
+    std::array<int32_t, 2> hopperType{1, 1};
+    int32_t noteTable = 0, noteType = 1;
+    // Identity texts of the game's row; the devices keep their own copies, which are saved.
+    ZSTATE_NOT_SAVED std::string coinMaker, coinProduct, noteMaker, noteProduct;
+    int32_t desBits = 0;
+    std::array<std::array<int32_t, 6>, 4> ccKey{
+        {{-1, 0, 0, 0, 0, 0}, {-1, 0, 0, 0, 0, 0}, {-1, 0, 0, 0, 0, 0}, {-1, 0, 0, 0, 0, 0}}};
+    // Declared before its devices: they unregister from it as they go.
+    Z20CcTalkBus ccBus;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkCoin> coin;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkHopper> hopper1;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkHopper> hopper2;
+    ZSTATE_OPTIONAL std::unique_ptr<Z20CcTalkNote> note;
+    ZSTATE_RANGE(-1, 7) int32_t datapakPort = -1;
+    bool rs485Echo = false;
+    Z20Datapak datapak;
+    bool communityDuartFitted = false;
+    Z20Duart68681 communityDuart;
+    Pluto6ByteQueue duartLinkRx;
+    int32_t duartLinkGap = 0;
+    MicroTouchSerial touch;
+    ZSTATE_RANGE(-1, 7) int32_t touchPort = -1;
+    SerialRngUnit rng;
+    ZSTATE_RANGE(-1, 7) int32_t rngPort = -1;
+    ReflexRngUnit reflexRng;
+    ZSTATE_RANGE(-1, 7) int32_t reflexRngPort = -1;
+    std::array<Pluto6ByteQueue, 8> linkRx{};
+    ZSTATE_NOT_SAVED std::function<void(int port, uint8_t byte)> portTxMonitor;
+    ZSTATE_NOT_SAVED std::function<void(int channel, uint8_t byte)> communityLinkTx;
+    // Polled at every device service: the parallel link's look at the outputs.
+    ZSTATE_NOT_SAVED std::function<void()> wireHook;
+
+    // ---- displays
+    Z20AstraAlpha vfd;
+    Samsung96L08 dotVfd;
+    uint32_t vfdChanges = 0;
+    // The second pair (the Betcom boards): an alpha display and a dot controller on a receiver
+    // of their own on the same lines.
+    bool bfmAlphaFitted = false;
+    bool bfmRun = false;
+    uint8_t bfmLine = 0; // the inverted clock level last seen
+    uint8_t bfmShift = 0, bfmBits = 0;
+    uint32_t bfmAlphaChanges = 0;
+    Z20BfmAlpha bfmAlpha;
+    Z20BfmDotVfd bfmDotVfd;
+
+    // ---- sound DMA
+    static constexpr uint32_t kSoundRing = 32768;
+    static constexpr uint32_t kSoundRate = 32000;
+    std::vector<int16_t> sndRing = std::vector<int16_t>(kSoundRing, 0);
+    // 64-bit totals: 32-bit ones wrap after some 37 hours and break the ring positions.
+    uint64_t sndWr = 0, sndRd = 0;
+    uint16_t sndLastDcr = 0;
+    bool sndDmaBusy = false;
+    uint64_t sndDmaDone = 0;
+    int32_t sndAcc = 0;
+    int16_t sndLast = 0;
+    uint32_t sndTransfers = 0, sndUnder = 0;
+    uint64_t sndXferIdx = 0;
+    uint32_t sndXferFrames = 0;
+    uint64_t sndXferCycle = 0;
+    bool sndXferSeen = false;
+    bool sndDmaIrq = false, sndIrqWaited = false;
+    uint32_t sndIrqDeferred = 0;
 
 private:
     uint8_t mapRead8(uint32_t a);

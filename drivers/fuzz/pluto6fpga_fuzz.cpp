@@ -1,6 +1,7 @@
 // Any sequence of program accesses to the PLUTO6 FPGA window and the card, under every
-// bitstream: reads and writes stay inside the register file, the lamp and LED records and the
-// reels, and the card's buffer position stays inside its sector.
+// bitstream, with the serial devices on ports of the input's choosing: reads and writes stay
+// inside the register file, the lamp and LED records and the reels, the card's buffer position
+// stays inside its sector and no serial queue grows past its cap.
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     b.pulseHopperOut = 33;
     b.ticketMotorOut = 60;
     b.ata.disk.assign(4 * 512 + data[1], 0x11);
+    b.attachCcTalk(data[1] & 3, data[1] >> 2 & 7);
+    b.touchPort = data[0] >> 4 & 7;
+    b.rngPort = data[1] >> 5 & 7;
+    b.reflexRngPort = (data[0] + data[1]) & 7;
+    b.datapakPort = (data[0] ^ data[1]) & 7;
     d->hard_reset();
     // Records of four bytes: kind, index high, index low, value.
     for (size_t at = 2; at + 4 <= size; at += 4) {
@@ -42,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default: b.pulseLine(v & 63, v); break;
         }
         romfuzz::check(b.ata.bufPos >= 0 && b.ata.bufPos <= Pluto6Ata::kSector);
+        for (const Pluto6FpgaUart& u : b.fpUart)
+            romfuzz::check(u.rx.bytes.size() <= Pluto6ByteQueue::kCap);
+        romfuzz::check(b.dotVfd.col >= 0 && b.dotVfd.col < Samsung96L08::kColumns);
+        romfuzz::check(b.dotVfd.scrollN >= 0 && b.dotVfd.scrollN <= Samsung96L08::kScrollQueue);
     }
     return 0;
 }

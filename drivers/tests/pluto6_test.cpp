@@ -782,6 +782,7 @@ TEST(Pluto6Board, StatusLineNamesTheBoardsCounters)
 {
     Machine m;
     PLUTO6& b = m.b();
+    b.vfd.chars.fill(32); // sixteen spaces in the display's 6-bit code
     b.ledDisp.digits[0] = 0x3F;
     b.ledDisp.digits[11] = 0x06;
     b.pulseHopperPaid = 2;

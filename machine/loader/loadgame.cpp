@@ -10,7 +10,9 @@
 #include "base/files.h"
 #include "devices/cctalk.h"
 #include "layout/container.h"
+#include "layout/headerwalk.h"
 #include "layout/layout.h"
+#include "layout/nativelayout.h"
 #include "layout/readlayout.h"
 #include "machine/host/gameloader.h"
 #include "machine/host/generalsettings.h"
@@ -632,30 +634,136 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
 } // namespace
 
+namespace {
+
+// The header tags that hold one or two 32-bit values, and the fields they land in.
+struct LayoutConfigTag {
+    int tag;
+    std::int32_t MachineConfig::*first;
+    std::int32_t MachineConfig::*second;
+};
+constexpr LayoutConfigTag kLayoutConfigTags[] = {
+    {6, &MachineConfig::reelType, nullptr},
+    {7, &MachineConfig::hopperType, nullptr},
+    {8, &MachineConfig::tag8, nullptr},
+    {9, &MachineConfig::ledType, nullptr},
+    {10, &MachineConfig::extenderType, nullptr},
+    {14, &MachineConfig::soundType, nullptr},
+    {16, &MachineConfig::meterSense, nullptr},
+    {17, &MachineConfig::tag17, nullptr},
+    {18, &MachineConfig::tag18, nullptr},
+    {19, &MachineConfig::tag19, nullptr},
+    {21, &MachineConfig::meterMask, &MachineConfig::meterSecond},
+    {22, &MachineConfig::tag22, nullptr},
+    {23, &MachineConfig::tag23, nullptr},
+    {24, &MachineConfig::extra, nullptr},
+    {25, &MachineConfig::tag25, nullptr},
+    {26, &MachineConfig::doorInvert, nullptr},
+    {27, &MachineConfig::tag27, nullptr},
+    {28, &MachineConfig::tag28, nullptr},
+    {29, &MachineConfig::tag29, nullptr},
+    {30, &MachineConfig::tag30, nullptr},
+    {31, &MachineConfig::doorSwitch, nullptr},
+    {32, &MachineConfig::cashSwitch, nullptr},
+    {33, &MachineConfig::aux, nullptr},
+    {35, &MachineConfig::tag35, nullptr},
+    {36, &MachineConfig::tag36, nullptr},
+};
+
+// Value i of tag 11 goes to table (2, 3, 0, 1)[i mod 4], of tag 34 to (2, 3, 0, 1, 4, 5)[i mod 6].
+constexpr int kTableOrder[6] = {2, 3, 0, 1, 4, 5};
+
+template <size_t N> void copyBytes(const tamb::HeaderTag& t, std::array<std::uint8_t, N>& out)
+{
+    for (size_t i = 0; i < N && i < t.size; ++i)
+        out[i] = t.data[i];
+}
+
+void applyHeaderTag(const tamb::HeaderTag& t, MachineConfig& c)
+{
+    for (const LayoutConfigTag& e : kLayoutConfigTags) {
+        if (e.tag != t.tag)
+            continue;
+        c.*e.first = t.value(0);
+        if (e.second)
+            c.*e.second = t.value(4);
+        if (t.tag == 9 && c.ledType >= 3)
+            c.ledType -= 2;
+        return;
+    }
+    switch (t.tag) {
+    case 5:
+        copyBytes(t, c.switchBlock);
+        if (t.size >= 2 && c.switchBlock[1] != 0)
+            c.switchBlockFlag = true;
+        break;
+    case 11:
+        for (size_t i = 0; i < 32; ++i)
+            c.valueTables[static_cast<size_t>(kTableOrder[i % 4])][i / 4] = t.value(4 * i);
+        break;
+    case 34:
+        for (size_t i = 0; i < 60; ++i)
+            c.valueTables[static_cast<size_t>(kTableOrder[i % 6])][i / 6] = t.value(4 * i);
+        break;
+    case 12: copyBytes(t, c.tag12Bytes); break;
+    case 13: copyBytes(t, c.tag13Bytes); break;
+    case 20: c.tag20 = {t.value(0), t.value(4)}; break;
+    case 37:
+    case 156: {
+        int m = 0;
+        for (size_t at = 0; at + 1 < t.size && m < MachineConfig::kOutputMap; at += 2, ++m) {
+            const std::uint8_t b0 = t.data[at], b1 = t.data[at + 1];
+            const bool bumped = t.tag == 37 && (b0 == 3 || b0 == 19);
+            c.outputMap[static_cast<size_t>(m)] = {b0, static_cast<std::uint8_t>(bumped ? b1 + 1 : b1)};
+        }
+        c.outputMapCount = std::max(c.outputMapCount, m);
+        break;
+    }
+    default: break;
+    }
+}
+
+void printLayoutConfig(const MachineConfig& config)
+{
+    std::fprintf(
+        stdout,
+        "  .dat: %d tags, applied Reel_Type=%d LED_Type=%d Hopper_Type=%d Sound_Type=%d DoorSwitch=%d "
+        "CashSwitch=%d DoorInvert=%d\n",
+        config.headerTagsCounted, config.reelType, config.ledType, config.hopperType, config.soundType,
+        config.doorSwitch, config.cashSwitch, config.doorInvert);
+}
+
+} // namespace
+
+int applyLayoutHeader(const std::uint8_t* bytes, std::size_t size, MachineConfig& config)
+{
+    const int counted =
+        tamb::walkHeaderTags(bytes, size, [&config](const tamb::HeaderTag& t) { applyHeaderTag(t, config); });
+    config.headerTagsCounted = counted;
+    return counted;
+}
+
 void applyLayoutConfig(const tamb::Layout& layout, MachineConfig& config)
 {
-    const auto take = [&layout](int tag, std::int32_t& value) { value = tamb::tagValue(layout, tag, value); };
-    take(6, config.reelType);
-    take(7, config.hopperType);
-    take(9, config.ledType);
-    if (tamb::hasTag(layout, 9) && config.ledType >= 3)
-        config.ledType -= 2;
-    take(10, config.extenderType);
-    take(14, config.soundType);
-    take(16, config.meterSense);
-    // The meter tag holds the mask and a second value the loader has no use for.
-    config.meterMask = tamb::tagArrayValue(layout, 21, 0, tamb::tagValue(layout, 21, config.meterMask));
-    take(24, config.extra);
-    take(26, config.doorInvert);
+    applyLayoutHeader(layout.headerRaw.data(), layout.headerRaw.size(), config);
+    // The first-generation MPU4 also takes the "no mains sense" tag.
     config.mainsSenseInhibit = tamb::tagValue(layout, 72, config.mainsSenseInhibit ? 1 : 0) != 0;
-    take(31, config.doorSwitch);
-    take(32, config.cashSwitch);
-    take(33, config.aux);
-    std::fprintf(stderr,
-                 "  .dat: applied Reel_Type=%d LED_Type=%d Hopper_Type=%d Sound_Type=%d DoorSwitch=%d "
-                 "CashSwitch=%d DoorInvert=%d\n",
-                 config.reelType, config.ledType, config.hopperType, config.soundType, config.doorSwitch,
-                 config.cashSwitch, config.doorInvert);
+    printLayoutConfig(config);
+}
+
+bool applyLayoutConfig(const std::string& path, MachineConfig& config)
+{
+    const bool package = hasZendryLayoutSuffix(path);
+    const tamb::Bytes bytes = package ? readZendryManifest(path) : tamb::readContainerCached(path);
+    if (bytes.empty()) {
+        std::fputs(package ? "  .tzk: no components to read the config from\n"
+                           : "  .dat: decode failed (missing/encrypted/not ECL)\n",
+                   stdout);
+        return false;
+    }
+    applyLayoutHeader(bytes.data(), bytes.size(), config);
+    printLayoutConfig(config);
+    return true;
 }
 
 std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, MachineConfig& config)

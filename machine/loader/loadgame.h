@@ -20,8 +20,19 @@ namespace tamb {
 class Layout;
 }
 
-// The machine configuration values a load prepares for the branches.
+// One entry of the output map a layout's tags 37 and 156 fill.
+struct OutputMapEntry {
+    std::int32_t code = 0;
+    std::uint8_t value = 0;
+};
+
+// The machine configuration values a load prepares for the branches. The layout header's tags
+// land in the fields named after them (kLayoutConfigTags in loadgame.cpp maps tag to field);
+// values whose use the layout leaves to the driver are named by their tag.
 struct MachineConfig {
+    static constexpr int kSwitchBlock = 72;
+    static constexpr int kOutputMap = 512;
+
     std::int32_t sampleRate = 64000;
     std::int32_t sampleFreq = 0;
     std::int32_t volumeType = 0;
@@ -31,6 +42,21 @@ struct MachineConfig {
     std::int32_t extra = 80;
     std::int32_t extenderType = 0, reelType = 0, ledType = 0, hopperType = 0, soundType = 0;
     std::int32_t doorSwitch = 0, cashSwitch = 0, doorInvert = 0;
+    // Tag 5: the switch block, and whether its second byte is set.
+    std::array<std::uint8_t, kSwitchBlock> switchBlock{};
+    bool switchBlockFlag = false;
+    std::int32_t tag8 = 0, tag17 = 0, tag18 = 0, tag19 = 0, tag22 = 0, tag23 = 0, tag25 = 0, tag27 = 0;
+    std::int32_t tag28 = 0, tag29 = 0, tag30 = 0, tag35 = 0, tag36 = 0;
+    std::array<std::int32_t, 2> tag20{};
+    std::int32_t meterSecond = 0; // tag 21's second value
+    // Tags 11 and 34 spread their values over six tables of ten.
+    std::array<std::array<std::int32_t, 10>, 6> valueTables{};
+    std::array<std::uint8_t, 101> tag12Bytes{};
+    std::array<std::uint8_t, 8> tag13Bytes{};
+    // Tags 37 and 156: (code, value) pairs.
+    std::array<OutputMapEntry, kOutputMap> outputMap{};
+    std::int32_t outputMapCount = 0;
+    std::int32_t headerTagsCounted = 0;
     // The first-generation MPU4's serial-link switch (1: the board's serial link runs) and its
     // mains-sense inhibit (the layout's "no mains sense" tag, as the second generation reads it).
     std::int32_t serialLink = 0;
@@ -45,6 +71,11 @@ struct MachineConfig {
 
 // Takes the machine's wiring and options from the layout's header tags.
 void applyLayoutConfig(const tamb::Layout& layout, MachineConfig& config);
+// The same from the header bytes of a layout stream; the number of tags counted.
+int applyLayoutHeader(const std::uint8_t* bytes, std::size_t size, MachineConfig& config);
+// The same from a layout file (a ".tzk" package's component stream, else the layout container);
+// false, with a line on the standard output, when it gives no bytes.
+bool applyLayoutConfig(const std::string& path, MachineConfig& config);
 // For a layout that did not read: the ".dat" of the same name (unless it is the ".dat"), its tags
 // applied; null, with the configuration as it was, when that does not read either.
 std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, MachineConfig& config);

@@ -1,7 +1,8 @@
 // The PLUTO6 platform's branch: builds TPluto6 and configures its board from the game's row of
 // the built-in game table (the board has no layout-header configuration), reads the CompactFlash
-// image, and wires the inputs, lamps, LED digits, reels, hopper and ticket counts, the clock, the
-// EEPROM and ".csd" files and the status lines into the machine.
+// image, and wires the inputs, lamps, LED digits, reels, hopper and ticket counts, the ccTalk
+// devices, the touch screen, the displays, the sound, the clock, the EEPROM and ".csd" files and
+// the status lines into the machine.
 #include "machine/loader/branches.h"
 
 #include "base/files.h"
@@ -13,10 +14,13 @@
 #include "machine/loader/machineclock.h"
 #include "machine/loader/meters.h"
 #include "machine/loader/pluto6games.h"
+#include "machine/loader/pluto6link.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,7 +71,8 @@ void loadCardImage(PLUTO6& board, const std::string& path)
 
 // The row's buttons and forced inputs as the board reads them: a pressed button (or a released
 // inverted one) holds its line low; every other line reads released.
-void refreshInputs(PLUTO6& b, const Pluto6GameInfo& row, const uint8_t* matrix)
+void refreshInputs(PLUTO6& b, const Pluto6GameInfo& row, std::span<const Pluto6ForcedInput> forced,
+                   const uint8_t* matrix)
 {
     uint32_t main = 0xFFFFFFFF;
     uint8_t second = 0xFF;
@@ -96,7 +101,7 @@ void refreshInputs(PLUTO6& b, const Pluto6GameInfo& row, const uint8_t* matrix)
         if (closed != button.inverted)
             hold(button.group, button.bit);
     }
-    for (const Pluto6ForcedInput& f : row.forcedInputs)
+    for (const Pluto6ForcedInput& f : forced)
         hold(f.group < 0 ? -1 : f.group, f.bit);
     b.inputs = main;
     b.miscIn = second;
@@ -121,6 +126,28 @@ bool pulseCoin(PLUTO6& b, const Pluto6GameInfo& row, int index)
         return false;
     b.pulseLine(line, row.inputPulseMs);
     return true;
+}
+
+// The row's ccTalk devices on its port: the coin acceptor, both hoppers and the note validator,
+// with their identity texts, keys, encryption mask and models.
+void fitCcTalk(PLUTO6& b, const Pluto6GameInfo& row)
+{
+    b.noteType = row.noteType;
+    if (row.coinMaker)
+        b.coinMaker = row.coinMaker;
+    if (row.coinProduct)
+        b.coinProduct = row.coinProduct;
+    if (row.noteMaker)
+        b.noteMaker = row.noteMaker;
+    if (row.noteProduct)
+        b.noteProduct = row.noteProduct;
+    for (int device = 0; device < 4; ++device)
+        b.attachCcTalk(device, row.ccTalkPort);
+    const Pluto6Six* records[4] = {&row.coinRecord, &row.hopperRecord, &row.hopperRecord, &row.noteRecord};
+    for (size_t j = 0; j < 4; ++j)
+        std::copy(records[j]->begin(), records[j]->end(), b.ccKey[j].begin());
+    b.desBits = row.ccTalkEncryption;
+    b.hopperType = {row.hopperType, row.hopperType};
 }
 
 // The ".csd" file beside the RAM file: the clock adjustment the program set, 4 bytes little-endian.
@@ -203,10 +230,14 @@ bool loadPluto6(LoadContext& load)
         return secondsSince2000(u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec);
     };
 
+    if (row.ccTalkPort >= 0)
+        fitCcTalk(b, row);
     if (row.family == 7 || row.family == 8)
         applyGamesoftQuirks(b, row.key);
     if (row.family == 9) {
         b.fpgaId = reflexFpgaIdFor(row.key);
+        b.touchPort = 1;
+        b.reflexRngPort = reflexRngPortFor(row.key);
         b.serial.ccCrcUnit = 3;
     }
     b.pulseHopperOut = row.pulseHopperOut;
@@ -229,6 +260,7 @@ bool loadPluto6(LoadContext& load)
             slot = pluto6KeyValue(row, std::span<const std::string_view>(k.names.data(), k.count));
     }
 
+    b.datapakPort = row.datapakPort;
     b.ticketMotorOut = row.ticketMotorOut;
     b.ticketPowerOut = row.ticketPowerOut;
     b.ticketNotchLine = row.ticketNotchLine;
@@ -246,6 +278,8 @@ bool loadPluto6(LoadContext& load)
         b.segMap.insert(b.segMap.end(), pair.begin(), pair.end());
 
     BoardWiring w;
+    auto forced = std::make_shared<std::vector<Pluto6ForcedInput>>();
+    wirePluto6Link(host, *d, row, load.game, *forced, w);
     w.run.clockRate = static_cast<int32_t>(PLUTO6::kClock);
     w.run.step = [d] { d->step(); };
     // Batches run up to the board's next service point; the cycles the core still owes reach
@@ -267,8 +301,16 @@ bool loadPluto6(LoadContext& load)
     w.displays.classicLamps = lampArray;
     w.displays.ledBlock = b.ledDisp.digits.data();
     const uint8_t* matrix = host.matrix();
-    w.run.sliceStart = [d, &row, matrix, lampArray](int32_t) {
-        refreshInputs(d->board, row, matrix);
+    // The host's touch word reaches the touch screen at the slice after it changes.
+    const bool touchScreen = b.touchPort >= 0;
+    host.analogInput = touchScreen;
+    auto lastTouch = std::make_shared<uint32_t>(host.analogWord);
+    w.run.sliceStart = [d, &row, &host, forced, matrix, lampArray, touchScreen, lastTouch](int32_t) {
+        refreshInputs(d->board, row, *forced, matrix);
+        if (touchScreen && host.analogWord != *lastTouch) {
+            *lastTouch = host.analogWord;
+            d->board.touch.touchWord(host.analogWord, d->board.cycles64);
+        }
         mirrorClassicLamps(d->board.lampDisp, *lampArray);
     };
     w.reels.position = [d](int r) {
@@ -284,11 +326,51 @@ bool loadPluto6(LoadContext& load)
     };
     w.reels.device = [d] { return &d->board.reels; };
     w.inputs.coinInsert = [d, &row](int code) {
-        return code >= 7 && code <= 11 && row.ccTalkPort < 0 && pulseCoin(d->board, row, code - 7);
+        if (code < 7 || code > 11)
+            return false;
+        if (row.ccTalkPort >= 0) {
+            const int32_t channel = row.coinChannels[static_cast<size_t>(code - 7)];
+            if (channel > 0)
+                return d->board.ccTalkCoin(channel);
+        }
+        return pulseCoin(d->board, row, code - 7);
     };
     w.inputs.coin = [d, &row](int value) {
-        if (row.ccTalkPort < 0 && value >= 1 && value <= 5)
+        if (row.ccTalkPort >= 0) {
+            if (value >= 1 && value <= 8)
+                d->board.ccTalkCoin(value);
+        } else if (value >= 1 && value <= 5) {
             pulseCoin(d->board, row, value - 1);
+        }
+    };
+    if (row.ccTalkPort >= 0)
+        w.inputs.noteValidator = [d](int note) {
+            if (note >= 1 && note <= 4 && d->board.note)
+                d->board.note->insertNote(note);
+        };
+    if (b.touchPort >= 0)
+        w.inputs.touch = [d](uint32_t word) { d->board.touch.touchWord(word, d->board.cycles64); };
+    // The text display's 6-bit codes, the host's alpha source; the dot display's recorded states.
+    // With the second pair fitted its alpha display is the text the host shows.
+    if (b.bfmAlphaFitted) {
+        w.displays.alphaChar = [d](int position) {
+            const Z20BfmAlpha& a = d->board.bfmAlpha;
+            return position >= 0 && position < 16 && a.enabled ? a.shown[static_cast<size_t>(position)] & 63
+                                                               : -1;
+        };
+        w.displays.alphaBrightness = [d] { return static_cast<int>(d->board.bfmAlpha.shownBright); };
+    } else {
+        w.displays.alphaChar = [d](int position) {
+            return position >= 0 && position < 16 ? d->board.vfd.chars[static_cast<size_t>(position)] & 63
+                                                  : -1;
+        };
+        w.displays.alphaBrightness = [d] { return static_cast<int>(d->board.vfd.brightness); };
+    }
+    w.sound.mix = [d, mix = std::vector<int32_t>()](float* out, int count, int rate) mutable {
+        mix.assign(static_cast<size_t>(std::max(count, 0)), 0);
+        d->board.soundPull(mix.data(), count, rate);
+        for (int i = 0; i < count; ++i)
+            out[i] += static_cast<float>(mix[static_cast<size_t>(i)]);
     };
     w.persistence.nvram = b.sram.data();
     w.persistence.nvramLength = static_cast<int32_t>(PLUTO6::kSramBytes);
@@ -301,5 +383,25 @@ bool loadPluto6(LoadContext& load)
     };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     host.displays.pluto6 = true;
+    if (b.bfmAlphaFitted) {
+        host.displays.dotRowHook[0] = [d](DotRowEntry& e) { return popDotVfdFrame(d->board.bfmDotVfd, e); };
+        return true;
+    }
+    host.displays.dotRowHook[0] = [d](DotRowEntry& e) {
+        Samsung96L08::Rec r;
+        if (!d->board.dotVfd.pop(r))
+            return false;
+        e.value = r.bright;
+        e.hasValue = r.fBright;
+        e.hasDots = r.fData;
+        // The display's rows run from bit 7; the host's from bit 0.
+        for (size_t c = 0; c < r.cols.size(); ++c) {
+            uint8_t v = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                v = static_cast<uint8_t>(v | ((r.cols[c] >> bit) & 1) << (7 - bit));
+            e.dots[c] = v;
+        }
+        return true;
+    };
     return true;
 }

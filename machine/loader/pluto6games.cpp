@@ -936,13 +936,27 @@ const BetcomGameInfo* findBetcomGame(std::string_view key)
     return nullptr;
 }
 
-void applyGamesoftQuirks(PLUTO6& board, std::string_view /*key*/)
+void applyGamesoftQuirks(PLUTO6& board, std::string_view key)
 {
     board.serial.mdcesFitted = true;
     board.serial.hopperAddress = {5, 4};
     board.gamesoftSec = true;
     board.serial.ccCrcUnit = 3;
+    board.noteMaker = "MCI";
+    board.noteProduct = "Lumina";
+    // The note validator has a port of its own on these boards.
+    bool onPort4 = false;
+    for (const Z20CcTalkDevice* d : board.portDevices[4])
+        onPort4 = onPort4 || d == board.note.get();
+    if (onPort4)
+        board.attachCcTalk(3, 5);
     board.csd[65] = 8;
+    const bool touch =
+        key == "gs_creepy" || key == "gs_monkey03p" || key == "gs_mermaids" || key == "gs_monkey17";
+    if (touch)
+        board.touchPort = 2;
+    if (key == "gs_mermaids" || key == "gs_monkey17")
+        board.rngPort = 1;
 }
 
 int32_t reflexRngPortFor(std::string_view key)

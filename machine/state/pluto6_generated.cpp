@@ -2,9 +2,12 @@
 #include "machine/state/pluto6_generated.h"
 #include "base/snapshot/savestategen.h"
 #include "cpu/corestate.h"
+#include "machine/state/cctalk_generated.h"
 #include "machine/state/devices_generated.h"
 #include "machine/state/extras_generated.h"
 #include "machine/state/mpu5_generated.h"
+#include "machine/state/peripherals_generated.h"
+#include "machine/state/pluto5_generated.h"
 #include "machine/state/tsystem_generated.h"
 
 void snapshotVisit(SnapshotArchive& ar, Pluto6Loopback& o)
@@ -86,6 +89,95 @@ void snapshotVisit(SnapshotArchive& ar, Pluto6SerialBoard& o)
 {
     (void)ar;
     (void)o;
+}
+
+void snapshotVisit(SnapshotArchive& ar, Pluto6ByteQueue& o)
+{
+    ar.vector("bytes", o.bytes, 0x10000000u);
+    ar.field("dropped", o.dropped);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Pluto6FpgaUart& o)
+{
+    ar.field("ctrl", o.ctrl);
+    ar.field("route", o.route);
+    ar.field("format", o.format);
+    ar.field("txBusy", o.txBusy);
+    ar.field("txLeft", o.txLeft);
+    ar.field("txByte", o.txByte);
+    ar.pushName("rx");
+    ar.visit(o.rx);
+    ar.popName();
+    ar.field("lastRx", o.lastRx);
+    ar.field("rxGap", o.rxGap);
+}
+
+void snapshotVisit(SnapshotArchive& ar, SerialRngUnit& o)
+{
+    ar.field("state", o.state);
+    ar.field("frame", o.frame.data(), 8u);
+    ar.field("pos", o.pos);
+    ar.field("due", o.due);
+    ar.field("frames", o.frames);
+}
+
+void snapshotVisit(SnapshotArchive& ar, ReflexRngUnit& o)
+{
+    ar.field("state", o.state);
+    ar.field("out", o.out.data(), 4u);
+    ar.field("pos", o.pos);
+    ar.field("due", o.due);
+    ar.field("replies", o.replies);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Samsung96L08::Scroll& o)
+{
+    ar.field("left", o.left);
+    ar.field("glyph", o.glyph.data(), 6u);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Samsung96L08::Rec& o)
+{
+    ar.field("bright", o.bright);
+    ar.field("cols", o.cols.data(), 96u);
+    ar.field("fBright", o.fBright);
+    ar.field("fData", o.fData);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Samsung96L08& o)
+{
+    ar.field("cols", o.cols.data(), 96u);
+    ar.field("udf", o.udf.data(), 96u);
+    ar.field("luminance", o.luminance);
+    ar.field("changes", o.changes);
+    ar.field("enabled", o.enabled);
+    ar.field("lastClk", o.lastClk);
+    ar.field("shift", o.shift);
+    ar.field("bits", o.bits);
+    savestate_detail::ranged<std::int32_t>(ar, "col", o.col, 0, 95);
+    savestate_detail::ranged<std::int32_t>(ar, "lastCharCol", o.lastCharCol, -1, 95);
+    ar.field("pending", o.pending);
+    ar.field("count", o.count);
+    savestate_detail::ranged<std::uint8_t>(ar, "udfSlot", o.udfSlot, 0, 15);
+    ar.pushName("scrollBuf");
+    for (std::uint32_t i = 0; i < 16u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.scrollBuf[i]);
+        ar.popName();
+    }
+    ar.popName();
+    savestate_detail::ranged<std::int32_t>(ar, "scrollN", o.scrollN, 0, 16);
+    savestate_detail::ranged<std::int32_t>(ar, "scrollStep", o.scrollStep, -1, 5);
+    ar.field("scrollTimer", o.scrollTimer);
+    ar.pushName("ring");
+    for (std::uint32_t i = 0; i < 1000u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.ring[i]);
+        ar.popName();
+    }
+    ar.popName();
+    savestate_detail::ranged<std::int32_t>(ar, "ringW", o.ringW, 0, 999);
+    savestate_detail::ranged<std::int32_t>(ar, "ringR", o.ringR, 0, 999);
 }
 
 void snapshotVisit(SnapshotArchive& ar, PLUTO6& o)
@@ -188,6 +280,96 @@ void snapshotVisit(SnapshotArchive& ar, PLUTO6& o)
     ar.field("lastExcPc", o.lastExcPc);
     ar.field("irqCount", o.irqCount.data(), 256u);
     ar.field("boardSteps", o.boardSteps);
+    ar.pushName("fpUart");
+    for (std::uint32_t i = 0; i < 2u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.fpUart[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.field("portGap", o.portGap.data(), 8u);
+    ar.field("coinTable", o.coinTable);
+    ar.field("coinType", o.coinType);
+    ar.field("hopperType", o.hopperType.data(), 2u);
+    ar.field("noteTable", o.noteTable);
+    ar.field("noteType", o.noteType);
+    ar.field("desBits", o.desBits);
+    savestate_detail::flatField(ar, "ccKey", o.ccKey);
+    ar.pushName("ccBus");
+    ar.visit(o.ccBus);
+    ar.popName();
+    ar.objectPresence("coin", o.coin);
+    ar.objectPresence("hopper1", o.hopper1);
+    ar.objectPresence("hopper2", o.hopper2);
+    ar.objectPresence("note", o.note);
+    savestate_detail::ranged<std::int32_t>(ar, "datapakPort", o.datapakPort, -1, 7);
+    ar.field("rs485Echo", o.rs485Echo);
+    ar.pushName("datapak");
+    ar.visit(o.datapak);
+    ar.popName();
+    ar.field("communityDuartFitted", o.communityDuartFitted);
+    ar.pushName("communityDuart");
+    ar.visit(o.communityDuart);
+    ar.popName();
+    ar.pushName("duartLinkRx");
+    ar.visit(o.duartLinkRx);
+    ar.popName();
+    ar.field("duartLinkGap", o.duartLinkGap);
+    ar.pushName("touch");
+    ar.visit(o.touch);
+    ar.popName();
+    savestate_detail::ranged<std::int32_t>(ar, "touchPort", o.touchPort, -1, 7);
+    ar.pushName("rng");
+    ar.visit(o.rng);
+    ar.popName();
+    savestate_detail::ranged<std::int32_t>(ar, "rngPort", o.rngPort, -1, 7);
+    ar.pushName("reflexRng");
+    ar.visit(o.reflexRng);
+    ar.popName();
+    savestate_detail::ranged<std::int32_t>(ar, "reflexRngPort", o.reflexRngPort, -1, 7);
+    ar.pushName("linkRx");
+    for (std::uint32_t i = 0; i < 8u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.linkRx[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.pushName("vfd");
+    ar.visit(o.vfd);
+    ar.popName();
+    ar.pushName("dotVfd");
+    ar.visit(o.dotVfd);
+    ar.popName();
+    ar.field("vfdChanges", o.vfdChanges);
+    ar.field("bfmAlphaFitted", o.bfmAlphaFitted);
+    ar.field("bfmRun", o.bfmRun);
+    ar.field("bfmLine", o.bfmLine);
+    ar.field("bfmShift", o.bfmShift);
+    ar.field("bfmBits", o.bfmBits);
+    ar.field("bfmAlphaChanges", o.bfmAlphaChanges);
+    ar.pushName("bfmAlpha");
+    ar.visit(o.bfmAlpha);
+    ar.popName();
+    ar.pushName("bfmDotVfd");
+    ar.visit(o.bfmDotVfd);
+    ar.popName();
+    ar.vector("sndRing", o.sndRing, 0x10000000u);
+    ar.field("sndWr", o.sndWr);
+    ar.field("sndRd", o.sndRd);
+    ar.field("sndLastDcr", o.sndLastDcr);
+    ar.field("sndDmaBusy", o.sndDmaBusy);
+    ar.field("sndDmaDone", o.sndDmaDone);
+    ar.field("sndAcc", o.sndAcc);
+    ar.field("sndLast", o.sndLast);
+    ar.field("sndTransfers", o.sndTransfers);
+    ar.field("sndUnder", o.sndUnder);
+    ar.field("sndXferIdx", o.sndXferIdx);
+    ar.field("sndXferFrames", o.sndXferFrames);
+    ar.field("sndXferCycle", o.sndXferCycle);
+    ar.field("sndXferSeen", o.sndXferSeen);
+    ar.field("sndDmaIrq", o.sndDmaIrq);
+    ar.field("sndIrqWaited", o.sndIrqWaited);
+    ar.field("sndIrqDeferred", o.sndIrqDeferred);
 }
 
 void snapshotVisit(SnapshotArchive& ar, TPluto6& o)

@@ -4,7 +4,11 @@
 | reads the input word (counting hopper, notch and START edges), lights lamps and LED digits,
 | steps reels 0-2 a hundred half-steps and then on to their optos, reads a sector from the card,
 | and writes the boot count to the EEPROM on every START press. Hopper and ticket motors stop
-| after three pulses each, once the line is back high. No interrupts: the program polls.
+| after three pulses each, once the line is back high. It also writes "ZENDRY 6" to the serial
+| display lines once, talks ccTalk to the coin acceptor on port 4 through FPGA UART 0 (opens its
+| channels, then polls its credit buffer), keeps the first random-number frame arriving on port 1
+| through FPGA UART 1, and plays a 256-frame DMA block to the FPGA's sound port over and over.
+| No interrupts: the program polls.
         .equ    SRAM, 0x10000000
         .equ    CF, 0x12000000
         .equ    FPGA, 0x20000000
@@ -25,6 +29,19 @@
         .equ    PHASE, 48               | long: coil pattern index
         .equ    CFSECT, 52              | long: sector of the last read
         .equ    EEBUF, 56               | 4 bytes: the EEPROM message
+        .equ    CCEVENTS, 60            | long: the acceptor's event counter, last credit poll
+        .equ    CCCHAN, 64              | long: result A of its newest event (the coin's channel)
+        .equ    CCDONE, 68              | long: ccTalk exchanges completed
+        .equ    RNGCOUNT, 72            | long: random-number bytes taken, from the first frame start
+        .equ    RNGBUF, 76              | 8 bytes: the first random-number frame
+        .equ    SNDBLOCKS, 84           | long: sound blocks restarted after their end
+        .equ    CCTXPOS, 88             | long: bytes of the current ccTalk frame sent
+        .equ    CCLEN, 92               | long: bytes received since it started (echo and reply)
+        .equ    CCFRAME, 96             | long: the frame being exchanged (0-2)
+        .equ    CCWAIT, 100             | long: passes spent waiting on it
+        .equ    CCBUF, 104              | 64 bytes: what came back
+        .equ    VARLONGS, 42            | longs from LOOPS to the end of CCBUF
+        .equ    SNDBUF, 0x1000          | 256 stereo frames of a square wave
 
         .text
         .org    0
@@ -40,9 +57,13 @@ start:  move.l  #MBAR+1,%d0
         lea     SRAM,%a5
         lea     STACK,%sp
         addq.l  #1,BOOTS(%a5)
+        moveq   #4,%d0
+        move.b  %d0,0x1002(%a4)         | FPGA UART 0 on port 4: ccTalk
+        moveq   #1,%d0
+        move.b  %d0,0x1006(%a4)         | FPGA UART 1 on port 1: random numbers
         lea     LOOPS(%a5),%a0
         moveq   #0,%d0
-        moveq   #14,%d1
+        moveq   #VARLONGS,%d1
 clear:  move.l  %d0,(%a0)+
         subq.l  #1,%d1
         bne.s   clear
@@ -64,6 +85,9 @@ clear:  move.l  %d0,(%a0)+
 ident:  move.w  (%a3),%d0
         subq.l  #1,%d1
         bne.s   ident
+
+        bsr     vfdtext
+        bsr     sndstart
 
         move.b  #0x02,%d0
         move.b  %d0,0x1807(%a4)         | output 33: hopper motor
@@ -120,7 +144,168 @@ main:   addq.l  #1,LOOPS(%a5)
         move.b  %d2,0x1804(%a4)         | ticket motor off
 5:      bsr     reelstep
         bsr     cfread
+        bsr     ccserv
+        bsr     rngserv
+        bsr     sndserv
         bra     main
+
+| Full brightness and "ZENDRY 6" on the display lines (0x1900 clock, 0x1901 data, 0x1902 enable;
+| all active low).
+vfdtext:
+        moveq   #1,%d0
+        move.b  %d0,0x1900(%a4)         | clock released
+        moveq   #0,%d0
+        move.b  %d0,0x1902(%a4)         | enabled
+        lea     vfdmsg(%pc),%a0
+        moveq   #9,%d6
+1:      moveq   #0,%d1
+        move.b  (%a0)+,%d1
+        bsr     vfdbyte
+        subq.l  #1,%d6
+        bne.s   1b
+        rts
+
+| One byte (d1), most significant bit first, taken on the clock's release.
+vfdbyte:
+        moveq   #8,%d2
+1:      moveq   #1,%d0
+        btst    #7,%d1
+        beq.s   2f
+        moveq   #0,%d0                  | a one asserts the data line
+2:      move.b  %d0,0x1901(%a4)
+        moveq   #0,%d0
+        move.b  %d0,0x1900(%a4)
+        moveq   #1,%d0
+        move.b  %d0,0x1900(%a4)
+        lsl.l   #1,%d1
+        subq.l  #1,%d2
+        bne.s   1b
+        rts
+
+| The sound block: 256 frames, 32 high and 32 low, at full volume; DMA channel 1 copies it to
+| FPGA register 4.
+sndstart:
+        lea     SNDBUF(%a5),%a0
+        moveq   #0,%d1
+1:      move.l  #0x08000800,%d0
+        btst    #5,%d1
+        beq.s   2f
+        move.l  #0xF800F800,%d0
+2:      move.l  %d0,(%a0)+
+        addq.l  #1,%d1
+        cmp.l   #256,%d1
+        blt.s   1b
+        move.l  #0xFF,%d0
+        move.b  %d0,2(%a4)              | volume 15
+        lea     SNDBUF(%a5),%a0
+        move.l  %a0,0x240(%a2)          | SAR1
+        move.l  #FPGA+4,%d0
+        move.l  %d0,0x244(%a2)          | DAR1
+        move.l  #1024,%d0
+        move.w  %d0,0x24C(%a2)          | BCR1
+        move.l  #0xE060,%d0
+        move.w  %d0,0x248(%a2)          | DCR1: start
+        rts
+
+| A finished block (DSR1 done) is acknowledged and started again.
+sndserv:
+        moveq   #0,%d0
+        move.b  0x250(%a2),%d0
+        btst    #0,%d0
+        beq.s   1f
+        moveq   #0,%d0
+        move.b  %d0,0x250(%a2)
+        move.w  %d0,0x248(%a2)
+        move.l  #0xE060,%d0
+        move.w  %d0,0x248(%a2)
+        addq.l  #1,SNDBLOCKS(%a5)
+1:      rts
+
+| ccTalk on FPGA UART 0: takes what came back, sends the current frame a byte at a time as the
+| transmitter is ready, and once its echo and reply are in moves to the next frame (the credit
+| poll, frame 2, repeats). A frame without its reply is sent again after 20,000 passes.
+ccserv:
+1:      moveq   #0,%d0
+        move.b  0x1000(%a4),%d0
+        btst    #1,%d0
+        beq.s   2f
+        moveq   #0,%d1
+        move.b  0x1001(%a4),%d1
+        move.l  CCLEN(%a5),%d2
+        cmp.l   #64,%d2
+        bge.s   1b
+        lea     CCBUF(%a5),%a0
+        move.b  %d1,(%a0,%d2.l)
+        addq.l  #1,%d2
+        move.l  %d2,CCLEN(%a5)
+        bra.s   1b
+2:      move.l  CCFRAME(%a5),%d3
+        lsl.l   #4,%d3
+        lea     ccframes(%pc),%a0
+        adda.l  %d3,%a0
+        moveq   #0,%d4
+        move.b  (%a0),%d4               | frame length
+        move.l  CCTXPOS(%a5),%d2
+        cmp.l   %d4,%d2
+        bge.s   3f
+        btst    #0,%d0
+        beq.s   9f
+        move.b  2(%a0,%d2.l),%d1
+        move.b  %d1,0x1001(%a4)
+        addq.l  #1,%d2
+        move.l  %d2,CCTXPOS(%a5)
+        bra.s   9f
+3:      moveq   #0,%d5
+        move.b  1(%a0),%d5
+        add.l   %d4,%d5                 | echo and reply
+        cmp.l   CCLEN(%a5),%d5
+        ble.s   4f
+        addq.l  #1,CCWAIT(%a5)
+        move.l  CCWAIT(%a5),%d1
+        cmp.l   #20000,%d1
+        blt.s   9f
+        bra.s   6f
+4:      addq.l  #1,CCDONE(%a5)
+        moveq   #2,%d6
+        cmp.l   CCFRAME(%a5),%d6
+        bne.s   5f
+        lea     CCBUF(%a5),%a1
+        adda.l  %d4,%a1                 | the reply
+        moveq   #0,%d1
+        move.b  4(%a1),%d1
+        move.l  %d1,CCEVENTS(%a5)
+        move.b  5(%a1),%d1
+        move.l  %d1,CCCHAN(%a5)
+        bra.s   6f
+5:      addq.l  #1,CCFRAME(%a5)
+6:      moveq   #0,%d1
+        move.l  %d1,CCTXPOS(%a5)
+        move.l  %d1,CCLEN(%a5)
+        move.l  %d1,CCWAIT(%a5)
+9:      rts
+
+| Random numbers on FPGA UART 1: counts the bytes from the first frame start (0x9D) on and keeps
+| the first frame.
+rngserv:
+1:      moveq   #0,%d0
+        move.b  0x1004(%a4),%d0
+        btst    #1,%d0
+        beq.s   9f
+        moveq   #0,%d1
+        move.b  0x1005(%a4),%d1
+        move.l  RNGCOUNT(%a5),%d2
+        tst.l   %d2
+        bne.s   2f
+        cmp.l   #0x9D,%d1
+        bne.s   1b
+2:      cmp.l   #8,%d2
+        bge.s   3f
+        lea     RNGBUF(%a5),%a0
+        move.b  %d1,(%a0,%d2.l)
+3:      addq.l  #1,%d2
+        move.l  %d2,RNGCOUNT(%a5)
+        bra.s   1b
+9:      rts
 
 | One half-step forward for every reel not yet at its opto (after the first hundred).
 reelstep:
@@ -240,6 +425,16 @@ i2cwrite:
 clockmsg:
         .byte   6, 0xC0, 0x00, 0x78, 0x56, 0x34, 0x12
 coils:  .byte   8, 0xA, 2, 6, 4, 5, 1, 9
+vfdmsg: .byte   0xFF                    | full brightness
+        .ascii  "ZENDRY 6"
+| ccTalk frames to the coin acceptor (address 2) in 16-byte slots: length, reply length, bytes.
+        .balign 16
+ccframes:
+        .byte   7, 5, 2, 2, 1, 231, 0xFF, 0xFF, 0x16    | modify inhibit status: all channels
+        .balign 16
+        .byte   6, 5, 2, 1, 1, 228, 1, 0x17             | modify master inhibit: on
+        .balign 16
+        .byte   5, 16, 2, 0, 1, 229, 0x18               | read buffered credit
 
         .ifdef  WIDE
         .org    0x80000

@@ -245,6 +245,35 @@ TEST_F(LoadGame, MachineConfigurationFromTheLayoutOrTheDatBesideIt)
     }
 }
 
+TEST_F(LoadGame, LayoutTablesReachTheConfigurationAndTheDatStandsIn)
+{
+    struct Case {
+        const char* name;
+        bool layout;
+    };
+    for (const Case& c : {Case{"from the layout", true}, Case{"from the .dat beside it", false}}) {
+        SCOPED_TRACE(c.name);
+        GameFolder g;
+        writeBytes(g.path("prog.bin"), std::string(64, '\x01'));
+        std::vector<std::int32_t> values(32);
+        for (std::int32_t i = 0; i < 32; ++i)
+            values[static_cast<size_t>(i)] = i;
+        writeLayout(g.dir.path(), c.layout ? "game.kpw" : "game.dat", {{6, 2}}, {}, 200, {{11, values}});
+        const std::string gam = g.game("game.gam", "System MPU4\nROM prog.bin\nLayout game.kpw\n");
+        Machine m;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const bool ok = m.load(gam);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << m.host->lastLoadError();
+        const MachineConfig& config = loaderState(*m.host).config;
+        EXPECT_EQ(config.reelType, 2);
+        EXPECT_EQ(config.valueTables[2][1], 4);
+        EXPECT_EQ(config.valueTables[1][7], 31);
+    }
+}
+
 TEST_F(LoadGame, ReadsTheLayoutOnceAndHandsTheDocumentOn)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include "drivers/tpluto6.h"
 #include "machine/loader/branches.h"
 #include "machine/loader/pluto6games.h"
+#include "machine/loader/pluto6link.h"
 
 #include <gtest/gtest.h>
 
@@ -297,4 +298,293 @@ TEST(Pluto6Load, CoinsByMaskAndByLineAndTheUsersKeys)
     d->board.linePulseMask = 0;
     h.board.inputs.coin(6);
     EXPECT_EQ(d->board.linePulseMask, 0u) << "values above 5 do nothing without ccTalk";
+}
+
+TEST(Pluto6Load, TheProgramTalksCcTalkTakesRandomNumbersShowsTextAndIsHeard)
+{
+    Pluto6Game game("pluto6prog.bin", "Pluto6Game gs_mermaids\r\n");
+    REQUIRE_P6_GAME(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    runSeconds(h, 0.3);
+    // The program opened the acceptor's channels and polls its credit buffer.
+    EXPECT_GE(programLong(h, 68), 3u) << "ccTalk exchanges";
+    const uint32_t events = programLong(h, 60);
+    runSeconds(h, 0.1);
+    EXPECT_EQ(programLong(h, 60), events) << "no coin yet";
+    // Coin code 8 is channel 3 of the row's acceptor.
+    ASSERT_TRUE(h.board.inputs.coinInsert(8));
+    runSeconds(h, 0.1);
+    EXPECT_EQ(programLong(h, 60), events + 1) << "one event";
+    EXPECT_EQ(programLong(h, 64), 3u) << "on channel 3";
+    h.board.inputs.coin(2);
+    runSeconds(h, 0.1);
+    EXPECT_EQ(programLong(h, 60), events + 2);
+    EXPECT_EQ(programLong(h, 64), 2u);
+    EXPECT_FALSE(h.board.inputs.coinInsert(12));
+
+    // Random-number frames on port 1: the first the program kept is a whole frame of the unit's
+    // sequence from 0x2545F491.
+    EXPECT_GE(programLong(h, 72), 16u);
+    uint8_t frame[8];
+    for (uint32_t i = 0; i < 8; ++i)
+        frame[i] = h.driver()->peekByte(0x10000000 + 76 + i);
+    EXPECT_EQ(frame[0], 0x9D);
+    EXPECT_EQ(frame[1], 0x02);
+    const uint16_t crc = PLUTO6::crc16Arc(frame, 4);
+    EXPECT_EQ(frame[4], static_cast<uint8_t>(crc));
+    EXPECT_EQ(frame[6], static_cast<uint8_t>(crc >> 8));
+    uint32_t state = 0x2545F491;
+    bool inSequence = false;
+    for (int i = 0; i < 1000 && !inSequence; ++i) {
+        state = PLUTO6::xorshift32(state);
+        inSequence = frame[2] == static_cast<uint8_t>(state) && frame[3] == static_cast<uint8_t>(state >> 8);
+    }
+    EXPECT_TRUE(inSequence);
+
+    // The text on the display lines, through the host's alpha source and its dot rows.
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+        const int c = h.alphaChar(i);
+        text.push_back(static_cast<char>(c < 32 ? c + 64 : c));
+    }
+    EXPECT_EQ(text, "ZENDRY 6");
+    int32_t value = 0;
+    uint8_t dots[96] = {};
+    bool valueFlag = false, dotsFlag = false, any = false;
+    while (h.dotRow(0, value, dots, valueFlag, dotsFlag))
+        any = true;
+    EXPECT_TRUE(any);
+    // 'Z' is 0x86 0x8A 0x92 0xA2 0xC2 with bit 7 the top row; the host's rows run from bit 0.
+    EXPECT_EQ(dots[0], 0x61);
+    EXPECT_EQ(dots[4], 0x43);
+
+    // The DMA blocks play: the host's pull hears the square wave.
+    EXPECT_GT(programLong(h, 84), 10u) << "blocks restarted";
+    std::vector<float> out(480, 0.0f);
+    ASSERT_TRUE(h.board.sound.mix);
+    h.board.sound.mix(out.data(), 480, 48000);
+    const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
+    EXPECT_EQ(*hi, 4.0f * 0x1000);
+    EXPECT_EQ(*lo, -4.0f * 0x1000);
+    auto* d = dynamic_cast<TPluto6*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(h.board.status.debug().find("| vfd [ZENDRY 6"), std::string::npos) << h.board.status.debug();
+
+    // The row's touch screen on port 2 takes the host's touch word: a report at the middle.
+    ASSERT_TRUE(h.board.inputs.touch);
+    EXPECT_EQ(d->board.touchPort, 2);
+    h.board.inputs.touch(0x80000000u | 16383u << 16 | 32767u);
+    EXPECT_TRUE(d->board.touch.touching);
+    EXPECT_EQ(d->board.touch.reports, 1u);
+    EXPECT_EQ(d->board.touch.x, 8191);
+    // The host's analog input, as the front gives it, reaches it at the next slice.
+    EXPECT_TRUE(h.acceptsAnalogInput());
+    h.setAnalogInput(1, 0.0, 0.5);
+    runSeconds(h, 0.01);
+    EXPECT_EQ(d->board.touch.reports, 2u);
+    EXPECT_EQ(d->board.touch.x, 0);
+    // The note validator went to port 5, the coin acceptor stays on the row's port 4.
+    EXPECT_EQ(d->board.portDevices[5], std::vector<Z20CcTalkDevice*>{d->board.note.get()});
+    EXPECT_EQ(d->board.portDevices[4].size(), 3u);
+}
+
+namespace p6load {
+
+// Two machines of one process on a link made in the test: each byte one sends reaches the
+// other's link receiver as the machine link hands it over (the sender's kind less 10 as the
+// port, the byte, the baud).
+struct LinkedPair {
+    std::vector<std::array<int, 4>> sentA, sentB;
+    void connect(MachineHost& a, MachineHost& b)
+    {
+        a.linkSendHook = [this, &b](int kind, int data, int param, int target) {
+            sentA.push_back({kind, data, param, target});
+            if (b.board.link.receive)
+                b.board.link.receive(kind - 10, data, param);
+        };
+        b.linkSendHook = [this, &a](int kind, int data, int param, int target) {
+            sentB.push_back({kind, data, param, target});
+            if (a.board.link.receive)
+                a.board.link.receive(kind - 10, data, param);
+        };
+    }
+};
+
+TPluto6* loadQuietly(Machine& m, Pluto6Game& game, std::string* said = nullptr)
+{
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(*m.host, game.gam());
+    const std::string out = testing::internal::GetCapturedStderr();
+    if (said)
+        *said = out;
+    return ok ? dynamic_cast<TPluto6*>(m.host->driver()) : nullptr;
+}
+
+} // namespace p6load
+
+TEST(Pluto6Link, PortLinkBetweenTwoMachinesAndTheTerminalLines)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* key;
+        int position;
+        const char* line; // on the console
+        int csd70;        // -1: unchanged from 0
+        bool linked;
+    };
+    const Case cases[] = {
+        {"position 0: no link, terminal 2", "pluto6prog.bin", "bbsplayer", 0,
+         "  PLUTO6: terminal 2 (DIL bank 1)\n", 0, false},
+        {"position 3 takes DIL seat 1", "pluto6prog.bin", "bbsplayer", 3,
+         "  PLUTO6: terminal 3 (DIL bank 1)\n", 64, true},
+        {"terminal 6 is past the seats", "pluto6prog.bin", "bbsplayer", 6,
+         "  PLUTO6: terminal 6 is past the DIL seats (2-5)\n", 0, true},
+        {"ID links of terminal 7", "pluto6prog.bin", "hottodrop", 7, "  PLUTO6: terminal 7 (ID links)\n", 0,
+         true},
+        {"terminal 16 has none", "pluto6prog.bin", "hottodrop", 16,
+         "  PLUTO6: terminal 16 has no ID links (2-15)\n", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pluto6Game game(c.program, std::string("Pluto6Game ") + c.key + "\r\nPluto6LinkPosition " +
+                                       std::to_string(c.position) + "\r\n");
+        REQUIRE_P6_GAME(game);
+        Machine m(true);
+        std::string said;
+        TPluto6* d = loadQuietly(m, game, &said);
+        ASSERT_NE(d, nullptr) << m.host->lastLoadError();
+        EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        EXPECT_EQ(d->board.csd[70], c.csd70);
+        EXPECT_EQ(static_cast<bool>(m.host->board.link.status), c.linked);
+        EXPECT_EQ(m.host->linkHookValue(), c.linked ? c.position : 0);
+    }
+    // Terminal 7's code is 5: group 40 bits 8 and 22 (code bits 2 and 0).
+    const std::vector<Pluto6ForcedInput> links = pluto6IdLinks(7);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].group, 40);
+    EXPECT_EQ(links[0].bit, 8);
+    EXPECT_EQ(links[1].bit, 22);
+    EXPECT_EQ(pluto6IdLinks(15).size(), 3u) << "code 14";
+    EXPECT_TRUE(pluto6IdLinks(1).empty());
+
+    // Two stations of one set on port 7: each byte the board puts on the port goes out as
+    // (position + 10, byte, 38,400) and lands in the other's port 7 queue.
+    Pluto6Game one("pluto6prog.s19", "Pluto6Game winnies\r\nPluto6LinkPosition 1\r\n");
+    Pluto6Game two("pluto6prog.s19", "Pluto6Game winniestop\r\nPluto6LinkPosition 2\r\n");
+    REQUIRE_P6_GAME(one);
+    Machine a(true), b(true);
+    std::string said;
+    TPluto6* da = loadQuietly(a, one, &said);
+    EXPECT_NE(said.find("  PLUTO6: linked machine, position 1 on port 7\n"), std::string::npos) << said;
+    TPluto6* db = loadQuietly(b, two);
+    ASSERT_NE(da, nullptr);
+    ASSERT_NE(db, nullptr);
+    LinkedPair link;
+    link.connect(*a.host, *b.host);
+    da->board.portTransmit(7, 0x42);
+    da->board.portTransmit(6, 0x43); // another port: not the link's
+    db->board.portTransmit(7, 0x55);
+    ASSERT_EQ(link.sentA.size(), 1u);
+    EXPECT_EQ(link.sentA[0], (std::array<int, 4>{11, 0x42, 38400, 0}));
+    EXPECT_EQ(link.sentB[0], (std::array<int, 4>{12, 0x55, 38400, 0}));
+    EXPECT_EQ(db->board.linkRx[7].bytes, std::vector<uint8_t>{0x42});
+    EXPECT_EQ(da->board.linkRx[7].bytes, std::vector<uint8_t>{0x55});
+    EXPECT_EQ(a.host->board.link.status(), "position 1: port 7 sent 1, taken 1");
+    EXPECT_EQ(b.host->board.link.status(), "position 2: port 7 sent 1, taken 1");
+    // A flood from the peer is capped and counted.
+    for (int i = 0; i < 5000; ++i)
+        b.host->board.link.receive(1, i, 38400);
+    EXPECT_EQ(db->board.linkRx[7].bytes.size(), Pluto6ByteQueue::kCap);
+    EXPECT_EQ(db->board.linkRx[7].dropped, 5000u - 4096u + 1u);
+}
+
+TEST(Pluto6Link, BetcomStationAndTopBox)
+{
+    Pluto6Game topGame("pluto6prog.s19", "Pluto6Game betcom_kkctop\r\nPluto6LinkPosition 1\r\n");
+    Pluto6Game stationGame("pluto6prog.s19", "Pluto6Game betcom_kkcbase\r\nPluto6LinkPosition 2\r\n");
+    REQUIRE_P6_GAME(topGame);
+    Machine top(true), station(true);
+    std::string said;
+    TPluto6* dt = loadQuietly(top, topGame, &said);
+    ASSERT_NE(dt, nullptr) << top.host->lastLoadError();
+    EXPECT_NE(said.find("  PLUTO6: Betcom linked top box, position 1\n"), std::string::npos) << said;
+    TPluto6* ds = loadQuietly(station, stationGame, &said);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_NE(said.find("  PLUTO6: Betcom linked station, position 2\n"), std::string::npos) << said;
+    EXPECT_EQ(ds->board.csd[65], findBetcomGame("betcom_kkcbase")->csd65);
+    EXPECT_TRUE(ds->board.bfmAlphaFitted) << "the Betcom boards carry the second display pair";
+    DotRowEntry e;
+    ASSERT_TRUE(station.host->displays.dotRowHook[0]);
+    EXPECT_EQ(station.host->displays.dotRowHook[0](e),
+              ds->board.bfmDotVfd.ringW != ds->board.bfmDotVfd.ringR);
+    LinkedPair link;
+    link.connect(*top.host, *station.host);
+    // The top box talks to station 2 on its port 2 (destination 3); the station only on port 1.
+    dt->board.portTransmit(2, 0x21);
+    dt->board.portTransmit(4, 0x22); // port 4 is no station's
+    ds->board.portTransmit(1, 0x31);
+    ds->board.portTransmit(2, 0x32);
+    ASSERT_EQ(link.sentA.size(), 1u);
+    EXPECT_EQ(link.sentA[0], (std::array<int, 4>{11, 0x21, 9600, 3}));
+    ASSERT_EQ(link.sentB.size(), 1u);
+    EXPECT_EQ(link.sentB[0], (std::array<int, 4>{12, 0x31, 9600, 0}));
+    EXPECT_EQ(ds->board.linkRx[1].bytes, std::vector<uint8_t>{0x21})
+        << "a station hears its top box on port 1";
+    EXPECT_EQ(dt->board.linkRx[1].bytes, std::vector<uint8_t>{0x31})
+        << "the top box hears station 2 on its port 1";
+    top.host->board.link.receive(5, 0x99, 9600); // port 4: outside 1-3
+    EXPECT_TRUE(dt->board.linkRx[4].bytes.empty());
+    EXPECT_EQ(top.host->board.link.status(), "position 1 (top box, ports 1-3): sent 1, taken 1");
+    EXPECT_EQ(station.host->board.link.status(), "position 2 (station, port 1): sent 1, taken 1");
+}
+
+TEST(Pluto6Link, WireMessagesAreResentAndOnlyBaudZeroTouchesTheInputs)
+{
+    Pluto6Game masterGame("pluto6prog.bin", "Pluto6Game tk_master\r\nPluto6LinkPosition 1\r\n");
+    Pluto6Game stationGame("pluto6prog.bin", "Pluto6Game tk_station\r\nPluto6LinkPosition 2\r\n");
+    REQUIRE_P6_GAME(masterGame);
+    Machine master(true), station(true);
+    std::string said;
+    TPluto6* dm = loadQuietly(master, masterGame, &said);
+    ASSERT_NE(dm, nullptr) << master.host->lastLoadError();
+    EXPECT_NE(said.find("  PLUTO6: parallel link, position 1 (3 peers)\n"), std::string::npos) << said;
+    TPluto6* ds = loadQuietly(station, stationGame, &said);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_NE(said.find("  PLUTO6: parallel link, position 2 (1 peer)\n"), std::string::npos) << said;
+    std::vector<std::array<int, 4>> sent;
+    master.host->linkSendHook = [&](int kind, int data, int param, int target) {
+        sent.push_back({kind, data, param, target});
+    };
+    auto toPeer = [&](int target) {
+        return std::count_if(sent.begin(), sent.end(), [target](const auto& s) { return s[3] == target; });
+    };
+    master.host->runSlice(400000);
+    // Peers 0 and 1 get the outputs the program leaves off (0-3, and 6, 7, 56, 57): message 0.
+    EXPECT_EQ(toPeer(2), 1);
+    EXPECT_EQ(toPeer(3), 1);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], (std::array<int, 4>{11, 0, 0, 2}));
+    for (int i = 0; i < 8; ++i)
+        master.host->runSlice(400000);
+    EXPECT_EQ(toPeer(2), 1) << "unchanged within 0.1 s";
+    master.host->runSlice(400000);
+    master.host->runSlice(400000);
+    EXPECT_EQ(toPeer(2), 2) << "sent again after 4,000,000 cycles";
+    EXPECT_EQ(toPeer(3), 2);
+
+    // The station's inputs: its wire lines 30, 16, 18, 10 follow message bits 0-3 at baud 0 only.
+    station.host->board.link.receive(1, 0x5, 9600);
+    EXPECT_EQ(ds->board.wireIn, 0xFFFFFFFFu) << "a byte with a baud is no wire message";
+    station.host->board.link.receive(1, 0x5, 0);
+    EXPECT_EQ(ds->board.wireIn, ~((1u << 30) | (1u << 18)));
+    station.host->board.link.receive(1, 0x0, 0);
+    EXPECT_EQ(ds->board.wireIn, 0xFFFFFFFFu);
+    EXPECT_EQ(station.host->board.link.status(), "position 2: wire messages sent 0/0/0, taken 2");
+    EXPECT_EQ(master.host->board.link.status().rfind("position 1: wire messages sent 2/2/", 0), 0u);
 }

@@ -102,9 +102,26 @@ TEST(Pluto6State, RoundTripWithATransferAndAPayoutRunning)
         Pluto6Rig a;
         a.run(cycles);
         if (cycles > 100000) {
-            EXPECT_TRUE(a.d->board.pulseHopperRunning);
-            EXPECT_GT(a.d->board.ata.reads, 0u);
-            EXPECT_LT(a.d->board.ata.bufPos, Pluto6Ata::kSector) << "a sector half read";
+            // On to a point where a sector is half read, with ccTalk, random numbers, the
+            // display and a sound block under way and bytes of a linked machine queued.
+            PLUTO6& p = a.d->board;
+            for (int i = 0; i < 200000 && !(p.ata.bufPos > 0 && p.ata.bufPos < Pluto6Ata::kSector); ++i)
+                a.run(8);
+            for (uint8_t v = 1; v <= 20; ++v)
+                p.linkRx[3].push(v);
+            EXPECT_TRUE(p.pulseHopperRunning);
+            EXPECT_GT(p.ata.reads, 0u);
+            EXPECT_GT(p.ata.bufPos, 0u);
+            EXPECT_LT(p.ata.bufPos, Pluto6Ata::kSector) << "a sector half read";
+            EXPECT_GT(p.sndTransfers, 0u);
+            EXPECT_LT(p.sndRd, p.sndWr) << "sound waiting in the ring";
+            EXPECT_TRUE(p.rng.pos < 8 || p.rng.frames > 0) << "a random-number frame under way";
+            EXPECT_GT(p.dotVfd.changes, 1u);
+            auto var = [&p](uint32_t at) {
+                return static_cast<uint32_t>(p.sram[at] << 24 | p.sram[at + 1] << 16 | p.sram[at + 2] << 8 |
+                                             p.sram[at + 3]);
+            };
+            EXPECT_GT(var(88) + var(68), 0u) << "a ccTalk frame sent or exchanged";
         }
         std::vector<SchemaEntry> schema;
         const std::vector<uint8_t> saved = a.save(&schema);

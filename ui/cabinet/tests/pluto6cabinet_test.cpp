@@ -1,6 +1,7 @@
 // A PLUTO6 game made here (the board's own ColdFire test program as its DRAM image, a card image,
-// the ticket station's row of the game table and a layout with a lamp, an LED digit and a reel) in
-// a Cabinet offscreen: each changes on screen where the program drives it.
+// the ticket station's row of the game table and a layout with a lamp, an LED digit and a reel, or
+// with an alpha text display and a dot display) in a Cabinet offscreen: each changes on screen
+// where the program drives it.
 #include "base/testsupport/tools.h"
 #include "drivers/tpluto6.h"
 #include "machine/host/machinehost.h"
@@ -93,6 +94,51 @@ TEST(Pluto6Cabinet, LampsDigitAndReelChangeOnScreen)
     EXPECT_TRUE(pluto6RegionDiffers(before, after, QRect(70, 10, 30, 40))) << "LED digit 0 shows 0";
     EXPECT_EQ(h.reelPosition(0), 1) << "the reel stopped at its opto";
     EXPECT_TRUE(pluto6RegionDiffers(before, after, QRect(10, 60, 60, 90))) << "the reel turned";
+    defaultMachine().closeGame();
+}
+
+// The display lines: the program writes "ZENDRY 6" once at its start, which the alpha text
+// display and the dot display show.
+TEST(Pluto6Cabinet, DotDisplayAndAlphaTextShowTheProgramsText)
+{
+    if (pluto6Program().empty()) {
+        if (testsupport::underCi())
+            FAIL() << "the PLUTO6 test program was not assembled";
+        GTEST_SKIP() << "the PLUTO6 test program was not assembled";
+    }
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("prog.bin"), std::ios::binary) << pluto6Program();
+    tamb::Layout l;
+    // The dot display draws 323 x 27 pixels with its default dots.
+    l.makeBlank(400, 160, 0x000000);
+    l.records.push_back(rigtest::alphaRecord(10, 10, 220, 40));
+    l.records.push_back(*tamb::encodeRecord(tamb::RecTags::make(19, 10, 80, 323, 27, 0)));
+    ASSERT_TRUE(rigtest::writeLayout(dir.file("six.kpw"), l));
+    const std::string gam = dir.file("six.gam");
+    std::ofstream(gam) << "System PLUTO6\nGame Six\nROM prog.bin\nLayout six.kpw\nPluto6Game tk_station\n";
+    installGameLoader();
+    testing::internal::CaptureStderr();
+    auto cab = std::make_unique<Cabinet>(gam.c_str(), nullptr, false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(cab->gameLoaded) << defaultMachine().lastLoadError();
+    cab->clock.setTurbo(false);
+    cab->resize(400, 160);
+    cab->feedLamps();
+    const QImage before = cab->grab().toImage();
+    MachineHost& h = defaultMachine();
+    for (int i = 0; i < 10; ++i)
+        h.runSlice(400000);
+    auto* d = dynamic_cast<TPluto6*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->board.alphaText().substr(0, 8), "ZENDRY 6");
+    cab->feedLamps();
+    const QImage after = cab->grab().toImage();
+    EXPECT_TRUE(pluto6RegionDiffers(before, after, QRect(10, 10, 220, 40))) << "the alpha text";
+    EXPECT_TRUE(pluto6RegionDiffers(before, after, QRect(10, 80, 323, 27))) << "the dot display";
+    EXPECT_FALSE(pluto6RegionDiffers(before, after, QRect(0, 120, 400, 40))) << "nothing below them";
+    // The text sits in the left half: the program wrote 8 of 16 cells (columns 0-47).
+    EXPECT_TRUE(pluto6RegionDiffers(before, after, QRect(10, 80, 160, 27)));
+    EXPECT_FALSE(pluto6RegionDiffers(before, after, QRect(190, 80, 140, 27)));
     defaultMachine().closeGame();
 }
 
