@@ -32,7 +32,7 @@ public:
     bool interruptSourcesSettled() const;
     bool interruptPendingAboveMask() const;
     uint32_t ticksToNextEvent() const;
-    void reset();
+    void reset() override;
 
     void exception(uint32_t vector) override;
     bool requestInterrupt(uint32_t level, uint32_t vector) override;
