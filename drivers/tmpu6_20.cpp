@@ -683,6 +683,7 @@ void MPU6_20::barbusFrame(const uint8_t* frame, int length)
         nodeUnknownAddr = frame[1];
     }
     if (bus.units.size() > unitsBefore) {
+        busUnits = static_cast<uint32_t>(bus.units.size());
         Z20BarbusDevice* made = bus.units.back().get();
         if (mux) {
             muxUnit[static_cast<size_t>(id)] = made;

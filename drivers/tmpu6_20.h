@@ -125,12 +125,14 @@ public:
     Z20Lamps lamps;
     Z20Led led;
     Z20Reels reels;
+    // The units' saved form is still to come: while the bus holds any, a save is refused.
     ZSTATE_NOT_SAVED Z20Mpu6Barbus bus;
+    ZSTATE_BUSY("Barbus units are on the bus; their saved form is still to come") uint32_t busUnits = 0;
     // The reel and Mux units by id, into the bus's list; a Mux id's first unit keeps the slot.
     ZSTATE_NOT_SAVED std::array<Z20Reel5*, 8> reelUnit{};
     ZSTATE_NOT_SAVED std::array<Z20BarbusDevice*, 8> muxUnit{};
     ZSTATE_NOT_SAVED Z20BarbusDevice* awdsUnit = nullptr;
-    ZSTATE_NOT_SAVED Z20Mux6Flashes nodeFlash;
+    Z20Mux6Flashes nodeFlash;
     Z20Sec sec;
     // The SEC unit's reset flag and line-low flag as the FPGA keeps them.
     uint8_t secResetFlag = 0, secLineLow = 0;
@@ -139,10 +141,12 @@ public:
     int32_t coinType = 1;
     int32_t noteTable = 0;
     int32_t noteType = 1;
-    ZSTATE_NOT_SAVED Z20CcTalkBus ccBus;
-    ZSTATE_NOT_SAVED std::unique_ptr<Z20CcTalkCoin> coin;
-    ZSTATE_NOT_SAVED Mpu6RecyclerRecord recycler;
-    ZSTATE_CONSTANT std::vector<uint8_t> mem = std::vector<uint8_t>(kMemSize, 0);
+    // The ccTalk line and the coin acceptor on it (saved with the line, by its class).
+    Z20CcTalkBus ccBus;
+    ZSTATE_WIRED std::unique_ptr<Z20CcTalkCoin> coin;
+    Mpu6RecyclerRecord recycler;
+    // The program ROM (the game's files) and the battery RAM after it: only the RAM is saved.
+    ZSTATE_RAM("8388608,524288") std::vector<uint8_t> mem = std::vector<uint8_t>(kMemSize, 0);
     uint32_t romEnd = kRomBase;
     int32_t reelAcc = 0;
     int32_t soundAcc = 0;
@@ -239,7 +243,7 @@ public:
     }
     // Problems met while loading (files that did not open or did not fit), one line each.
     ZSTATE_NOT_SAVED std::vector<std::string> loadProblems;
-    bool noQuiet = false;
+    ZSTATE_NOT_SAVED bool noQuiet = false;
 
     MPU6_20 board;
 };
