@@ -159,8 +159,9 @@ TEST(Mpu6Program, ProgramsTheBoardAndDrivesItsBarbusUnits)
     EXPECT_EQ(rows[4], 0xFF);
 }
 
-// Ten machine seconds: the step loop and the batch runner with and without blocks, fast-forward
-// and idle skip end with the same registers, RAM, lamps, reels and Barbus traffic.
+// Ten machine seconds as loaded and with each of the developer switches that turn the block
+// runner, the wait-loop fast-forward, idle skip and the quiet batch off: the same registers, RAM,
+// lamps, reels and Barbus traffic at the end.
 TEST(Mpu6Program, RunnersAgree)
 {
     struct Mode {
@@ -168,9 +169,9 @@ TEST(Mpu6Program, RunnersAgree)
         bool batch, blocks, fastWait, idleSkip;
     };
     constexpr Mode kModes[] = {
-        {"steps", false, false, false, false},     {"batch", true, true, true, true},
-        {"no blocks", true, false, true, true},    {"no fast-forward", true, true, false, true},
-        {"no idle skip", true, true, true, false},
+        {"as loaded", true, true, true, true},        {"MPU6_NOBLOCKS", true, false, true, true},
+        {"MPU6_NOFASTWAIT", true, true, false, true}, {"MPU6_NOIDLESKIP", true, true, true, false},
+        {"MPU6_NOQUIET", false, true, true, true},
     };
     struct End {
         std::vector<uint8_t> ram;

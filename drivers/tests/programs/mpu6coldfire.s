@@ -1,14 +1,15 @@
 | A small MPU6 game for the ColdFire 5372 board: it programs the chip selects (CS0 the ROM at 0,
-| CS1 the battery RAM at 0x40000000, CS2 at 0x50000000, CS3 the FPGA at 0xC0000000), a 1 kHz PIT 0 tick and the UART 0
-| receive interrupt, and then, woken by each tick: reads the key rows for key selects 1, 2, 4, 8 and
-| 3 through port 6, and every fourth tick waits out a frame gap in the PIT wait loop the board finds
-| and sends the next Barbus frame. The frames light lamps on a Mux unit at id 0 and one at id 1,
-| write "HELLO" to its display and give a Reel6 unit at id 0 a program of 100 steps; then position
-| and opto queries follow each other for ever. Every reply byte is kept in the RAM.
+| CS1 the battery RAM at 0x40000000, CS2 at 0x50000000, CS3 the FPGA at 0xC0000000), a 1 kHz PIT 0
+| tick and the UART 0 receive interrupt, and then, woken by each tick: reads the key rows for key
+| selects 1, 2, 4, 8 and 3 through port 6, sums 8 KiB of its ROM, and every fourth wake waits out
+| a frame gap in the PIT wait loop the board finds and sends the next Barbus frame. The frames
+| light lamps on a Mux unit at id 0 and one at id 1, write "HELLO" to its display and give a Reel6
+| unit at id 0 a program of 100 steps; then position and opto queries follow each other for ever.
+| Every reply byte is kept in the RAM.
 |
 | RAM layout (battery RAM, kept in the ".ram" file): +0 boots, +4 PIT ticks, +8 frames sent,
 | +0x10..+0x14 the key rows of selects 1, 2, 4, 8 and 3, +0x20 reply bytes received, +0x24 the
-| last byte, +0x100 a ring of 256 reply bytes.
+| last byte, +0x28 the ROM checksum, +0x100 a ring of 256 reply bytes.
         .equ    RAM, 0x40000000
         .equ    CS, 0xFC008000
         .equ    INTC0, 0xFC048000
@@ -34,6 +35,9 @@ start:
         move.l  %d0,(%a0)               | CSAR0: the ROM at 0
         move.l  #0x007F0001,%d0
         move.l  %d0,4(%a0)              | CSMR0: 8 MiB
+        move.l  #0x0500,%d0
+        move.l  %d0,8(%a0)              | CSCR0: one wait state, auto-acknowledge
+        move.l  %d0,20(%a0)             | CSCR1 the same
         move.l  #0x40000000,%d0
         move.l  %d0,12(%a0)             | CSAR1: the RAM
         move.l  #0x00070001,%d0
@@ -93,6 +97,7 @@ start:
         move.b  %d0,0x1A(%a2)
         moveq   #0,%d7                  | the tick last handled
         moveq   #0,%d6                  | the next frame
+        moveq   #4,%d5                  | wakes to the next frame
         move.w  #0x2000,%sr
 
 main:
@@ -111,9 +116,17 @@ main:
         move.b  %d0,(%a1)+
         subq.l  #1,%d3
         bne.s   1b
-        moveq   #3,%d0
-        and.l   %d7,%d0
-        bne.s   main
+        | A game's busy part: a checksum over 8 KiB of the program ROM every tick.
+        lea     0x100000,%a0
+        move.l  #2048,%d3
+        moveq   #0,%d4
+5:      add.l   (%a0)+,%d4
+        subq.l  #1,%d3
+        bne.s   5b
+        move.l  %d4,0x28(%a5)
+        subq.l  #1,%d5                  | a frame every fourth wake
+        bgt.s   main
+        moveq   #4,%d5
         bsr     gap
         bsr     sendnext
         bra.s   main
