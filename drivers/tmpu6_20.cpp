@@ -207,44 +207,34 @@ void MPU6_20::fpgaUnrecognised(uint32_t address, char kind)
     fuKind = kind;
 }
 
-uint8_t MPU6_20::busReadProgram8(uint32_t a, uint32_t cs)
+uint32_t MPU6_20::readProgram(uint32_t a, uint32_t cs, int size, char kind)
 {
     if (cs == kCsSram)
         return 0;
     if (cs >= kCsRom && cs <= kCsRam2)
-        return static_cast<uint8_t>(readMem(readOffset(a, cs), 1));
-    busError(a, cs, 'b');
+        return readMem(readOffset(a, cs), size);
+    busError(a, cs, kind);
     return 0;
+}
+
+uint8_t MPU6_20::busReadProgram8(uint32_t a, uint32_t cs)
+{
+    return static_cast<uint8_t>(readProgram(a, cs, 1, 'b'));
 }
 
 uint16_t MPU6_20::busReadProgram16(uint32_t a, uint32_t cs)
 {
-    if (cs == kCsSram)
-        return 0;
-    if (cs >= kCsRom && cs <= kCsRam2)
-        return static_cast<uint16_t>(readMem(readOffset(a, cs), 2));
-    busError(a, cs, 'w');
-    return 0;
+    return static_cast<uint16_t>(readProgram(a, cs, 2, 'w'));
 }
 
 uint32_t MPU6_20::busReadProgram32(uint32_t a, uint32_t cs)
 {
-    if (cs == kCsSram)
-        return 0;
-    if (cs >= kCsRom && cs <= kCsRam2)
-        return readMem(readOffset(a, cs), 4);
-    busError(a, cs, 'l');
-    return 0;
+    return readProgram(a, cs, 4, 'l');
 }
 
 uint16_t MPU6_20::busReadOpcode16(uint32_t a, uint32_t cs)
 {
-    if (cs == kCsSram)
-        return 0;
-    if (cs >= kCsRom && cs <= kCsRam2)
-        return static_cast<uint16_t>(readMem(readOffset(a, cs), 2));
-    busError(a, cs, 'i');
-    return 0;
+    return static_cast<uint16_t>(readProgram(a, cs, 2, 'i'));
 }
 
 uint32_t MPU6_20::readData(uint32_t a, uint32_t cs, int size, char kind)

@@ -205,6 +205,7 @@ private:
     uint64_t readOffset(uint32_t a, uint32_t cs) const;
     uint32_t readMem(uint64_t offset, int size) const;
     void writeMem(uint64_t offset, uint32_t value, int size);
+    uint32_t readProgram(uint32_t a, uint32_t cs, int size, char kind);
     uint32_t readData(uint32_t a, uint32_t cs, int size, char kind);
     void write(uint32_t a, uint32_t v, uint32_t cs, int size);
     bool uartFrameReady() const;
