@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -225,6 +226,30 @@ TEST(Mpu6Program, RunnersAgree)
         EXPECT_EQ(ends[i].d, ends[0].d);
         EXPECT_EQ(ends[i].pc, ends[0].pc);
     }
+}
+
+// The driver's 32-bit cycle total wraps every 54 machine seconds: a machine whose total wraps
+// early in its run ends as one whose total does not.
+TEST(Mpu6Program, TheCycleTotalWrappingChangesNothing)
+{
+    Machine plain, wrapping;
+    if (!loadProgram(plain) || !loadProgram(wrapping)) {
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+        FAIL() << "mpu6coldfire.bin was not built";
+    }
+    wrapping.d->Total_cycles = 0xFFF00000u; // wraps after 1,048,576 cycles
+    runBatches(plain, MPU6_20::kClock / 2);
+    runBatches(wrapping, MPU6_20::kClock / 2);
+    EXPECT_EQ(wrapping.d->Total_cycles - 0xFFF00000u, plain.d->Total_cycles);
+    EXPECT_LT(wrapping.d->Total_cycles, 0xFFF00000u) << "the total wrapped";
+    MPU6_20 &a = plain.b(), &b = wrapping.b();
+    EXPECT_EQ(a.cycles64, b.cycles64);
+    EXPECT_EQ(a.m68k_cpu.pc, b.m68k_cpu.pc);
+    EXPECT_TRUE(std::equal(a.ram(), a.ram() + MPU6_20::kRamSize, b.ram()));
+    EXPECT_EQ(a.barbusMsgs, b.barbusMsgs);
+    EXPECT_EQ(a.reels.r[0].pos, b.reels.r[0].pos);
+    EXPECT_EQ(a.reels.r[0].moving, b.reels.r[0].moving);
+    EXPECT_EQ(a.reels.active, b.reels.active);
 }
 
 // ---- memory map -------------------------------------------------------------------------------------------
