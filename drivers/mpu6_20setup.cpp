@@ -49,6 +49,7 @@ BoardWiring configureMpu6_20(TMPU6_20& driver, const Mpu6Options& options)
     if (const auto text = vorn::environmentText("MPU6_NOTETYPE"); text && !text->empty())
         b.noteType = std::atoi(text->c_str());
     b.reelBounce = options.reelBounce ? 1 : 0;
+    b.fx = options.effects;
     const int64_t start = options.clockStart;
     b.clockSource = [d, start] { return start + static_cast<int64_t>(d->board.cycles64 / MPU6_20::kClock); };
 

@@ -737,8 +737,12 @@ void MPU6_20::reelTick()
         }
         base += count;
     }
-    if (reels.active)
-        reels.settleTick(reelBounce != 0);
+    if (reels.active) {
+        if (fx)
+            reels.settleTickWithSounds(reelBounce != 0, *fx);
+        else
+            reels.settleTick(reelBounce != 0);
+    }
 }
 
 // ---- stepping ---------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <vector>
 
 class TMPU6_20;
+struct Z20CabinetEffects;
 
 // The note recycler's state as the ".rc" file keeps it: one text line "RC1" and seven numbers,
 // then the stored notes.
@@ -166,6 +167,8 @@ public:
     int32_t tag51 = 0, tag72 = 0;
     std::array<int32_t, 9> jumpers{};
     uint8_t reelBounce = 1;
+    // The machine's cabinet effects (reel sounds); null without them.
+    ZSTATE_WIRED Z20CabinetEffects* fx = nullptr;
     // Seconds since 1970 of the host's clock; the loader installs it.
     ZSTATE_NOT_SAVED std::function<int64_t()> clockSource;
     int64_t mspClockOffset = 0;
@@ -259,6 +262,7 @@ struct Mpu6Options {
     bool reelBounce = true;
     // Seconds since 1970 at power-on; the clock source adds machine time to it.
     int64_t clockStart = 0;
+    Z20CabinetEffects* effects = nullptr; // the reels' stepper sounds; null: silent reels
 };
 
 // Builds the machine in the loader's order, up to but not including load_intelhex and

@@ -99,6 +99,8 @@ void snapshotVisit(SnapshotArchive& ar, MPU6_20& o)
     ar.field("tag72", o.tag72);
     ar.field("jumpers", o.jumpers.data(), 9u);
     ar.field("reelBounce", o.reelBounce);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("fx", "wired", savestate_detail::wiredValue(o.fx));
     ar.field("mspClockOffset", o.mspClockOffset);
     ar.field("mspReg", o.mspReg.data(), 4u);
     ar.field("barbusMsgs", o.barbusMsgs);
