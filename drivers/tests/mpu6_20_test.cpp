@@ -122,7 +122,14 @@ TEST(Mpu6Program, ProgramsTheBoardAndDrivesItsBarbusUnits)
 
     runBatches(m, MPU6_20::kClock / 2);
     EXPECT_EQ(ram32(b, 0), 1u) << "one boot";
-    EXPECT_NEAR(static_cast<double>(ram32(b, 4)), 500.0, 3.0) << "PIT ticks of 1 ms";
+    // The clock read at boot (seconds since 1900, little-endian) and set an hour on; the I2C
+    // transfers take 14 ms before the tick starts.
+    const uint8_t* t = b.ram() + 0x30;
+    EXPECT_EQ(static_cast<uint32_t>(t[0] | t[1] << 8 | t[2] << 16 | t[3] << 24),
+              static_cast<uint32_t>(m.now + MPU6_20::kSecondsTo1970));
+    EXPECT_EQ(b.mspClockOffset, 3600);
+    EXPECT_GE(ram32(b, 4), 480u) << "PIT ticks of 1 ms";
+    EXPECT_LE(ram32(b, 4), 500u);
     EXPECT_GT(ram32(b, 8), 20u) << "frames sent";
     EXPECT_EQ(b.busErrors, 0u);
     EXPECT_EQ(b.fpgaUnknown, 0u);

@@ -1,15 +1,16 @@
-| A small MPU6 game for the ColdFire 5372 board: it programs the chip selects (CS0 the ROM at 0,
-| CS1 the battery RAM at 0x40000000, CS2 at 0x50000000, CS3 the FPGA at 0xC0000000), a 1 kHz PIT 0
-| tick and the UART 0 receive interrupt, and then, woken by each tick: reads the key rows for key
-| selects 1, 2, 4, 8 and 3 through port 6, sums 8 KiB of its ROM, and every fourth wake waits out
-| a frame gap in the PIT wait loop the board finds and sends the next Barbus frame. The frames
-| light lamps on a Mux unit at id 0 and one at id 1, write "HELLO" to its display and give a Reel6
-| unit at id 0 a program of 100 steps; then position and opto queries follow each other for ever.
-| Every reply byte is kept in the RAM.
+| A small MPU6 game for the ColdFire 5372 board. At boot it programs the chip selects (CS0 the ROM
+| at 0, CS1 the battery RAM at 0x40000000, CS2 at 0x50000000, CS3 the FPGA at 0xC0000000), reads
+| the clock on the I2C bus and sets it an hour on, and starts a 1 kHz PIT 0 tick and the UART 0
+| receive interrupt. Then, woken by each tick, it reads the key rows for key selects 1, 2, 4, 8 and
+| 3 through port 6, sums 8 KiB of its ROM, and every fourth wake waits out a frame gap in the PIT
+| wait loop the board finds and sends the next Barbus frame. The frames light lamps on a Mux unit at
+| id 0 and one at id 1, write "HELLO" to its display and give a Reel6 unit at id 0 a program of 100
+| steps; then position and opto queries follow each other for ever. Every reply byte is kept.
 |
 | RAM layout (battery RAM, kept in the ".ram" file): +0 boots, +4 PIT ticks, +8 frames sent,
 | +0x10..+0x14 the key rows of selects 1, 2, 4, 8 and 3, +0x20 reply bytes received, +0x24 the
-| last byte, +0x28 the ROM checksum, +0x100 a ring of 256 reply bytes.
+| last byte, +0x28 the ROM checksum, +0x30 the clock's seconds since 1900 as read at boot
+| (little-endian), +0x100 a ring of 256 reply bytes.
         .equ    RAM, 0x40000000
         .equ    CS, 0xFC008000
         .equ    INTC0, 0xFC048000
@@ -17,6 +18,7 @@
         .equ    UART0, 0xFC060000
         .equ    PIT0, 0xFC080000
         .equ    GPIO, 0xFC0A4000
+        .equ    I2C, 0xFC058000
         .equ    FPGA, 0xC0000000
 
         .text
@@ -74,6 +76,56 @@ start:
         move.b  %d0,0x14(%a1)           | UIMR: receiver ready
         moveq   #1,%d0
         move.b  %d0,8(%a1)              | receiver on
+        | The clock on the I2C bus (address 1): registers 16-19 read, then set an hour on.
+        lea     I2C,%a1
+        move.l  #0x80,%d0
+        move.b  %d0,8(%a1)              | enabled
+        move.l  #0xB0,%d0
+        move.b  %d0,8(%a1)              | master transmitter: a start
+        moveq   #2,%d0
+        bsr     i2ctx                   | the clock, to write
+        moveq   #16,%d0
+        bsr     i2ctx                   | its register pointer
+        move.l  #0xB4,%d0
+        move.b  %d0,8(%a1)              | a repeated start
+        moveq   #3,%d0
+        bsr     i2ctx                   | the clock, to read
+        move.l  #0xA0,%d0
+        move.b  %d0,8(%a1)              | receiver
+        move.b  0x10(%a1),%d0           | the first byte's transfer
+        bsr     i2cwait
+        lea     0x30(%a5),%a0
+        moveq   #4,%d3
+1:      move.b  0x10(%a1),%d0           | this byte, and the next one's transfer
+        move.b  %d0,(%a0)+
+        bsr     i2cwait
+        subq.l  #1,%d3
+        bne.s   1b
+        move.l  #0x80,%d0
+        move.b  %d0,8(%a1)              | a stop
+        moveq   #0,%d1                  | the time read, little-endian, and an hour on
+        move.b  0x33(%a5),%d1
+        lsl.l   #8,%d1
+        move.b  0x32(%a5),%d1
+        lsl.l   #8,%d1
+        move.b  0x31(%a5),%d1
+        lsl.l   #8,%d1
+        move.b  0x30(%a5),%d1
+        addi.l  #3600,%d1
+        move.l  #0xB0,%d0
+        move.b  %d0,8(%a1)
+        moveq   #2,%d0
+        bsr     i2ctx
+        moveq   #12,%d0
+        bsr     i2ctx                   | registers 12-15: the time to set
+        moveq   #4,%d3
+2:      move.l  %d1,%d0
+        bsr     i2ctx
+        lsr.l   #8,%d1
+        subq.l  #1,%d3
+        bne.s   2b
+        move.l  #0x80,%d0
+        move.b  %d0,8(%a1)
         | Interrupt levels: UART 0 at 2, PIT 0 at 3; every source unmasked.
         lea     INTC0,%a3
         moveq   #2,%d0
@@ -196,6 +248,17 @@ txbyte:
         btst    #2,%d1
         beq.s   txbyte
         move.b  %d0,0x0C(%a1)
+        rts
+
+| One I2C byte sent, and its end waited for.
+i2ctx:
+        move.b  %d0,0x10(%a1)
+i2cwait:
+        move.b  0xC(%a1),%d0
+        btst    #1,%d0
+        beq.s   i2cwait
+        moveq   #0,%d0
+        move.b  %d0,0xC(%a1)
         rts
 
 pit_isr:

@@ -109,7 +109,8 @@ TEST(Mpu6Load, TheGameRunsThroughTheHostCalls)
 
     runSeconds(h, 0.5);
     EXPECT_EQ(hostLong(h, 0), 1u) << "one boot";
-    EXPECT_NEAR(static_cast<double>(hostLong(h, 4)), 500.0, 3.0) << "1 ms PIT ticks";
+    EXPECT_GE(hostLong(h, 4), 480u) << "1 ms PIT ticks";
+    EXPECT_LE(hostLong(h, 4), 500u);
     EXPECT_GT(hostLong(h, 0x20), 40u) << "reply bytes reached the program";
     for (int j = 0; j < 8; ++j)
         EXPECT_TRUE(h.lampOn(64 + 8 * j)) << "lamp " << 64 + 8 * j;
@@ -136,9 +137,21 @@ TEST(Mpu6Load, TheGameRunsThroughTheHostCalls)
     EXPECT_NE(status.find("mux 110 reel 10000"), std::string::npos) << status;
 }
 
+uint32_t hostLittleLong(MachineHost& h, uint32_t a)
+{
+    uint32_t v = 0;
+    for (uint32_t k = 4; k-- > 0;)
+        v = v << 8 | static_cast<uint32_t>(h.peekByte(a + k));
+    return v;
+}
+
+// The program reads the clock at boot and sets it an hour on: the offset goes to the ".msp" file
+// and comes back with the RAM and the Mux units' flash at the next load.
 TEST(Mpu6Load, RamClockOffsetAndFlashSurviveAReload)
 {
     testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    testsupport::ScopedEnv clock("MPU6_CLOCK", "1700000000");
+    constexpr uint32_t kSince1900 = 1700000000u + 2208988800u;
     Mpu6Game game;
     MPU6_GAME_READY(game);
     {
@@ -148,7 +161,8 @@ TEST(Mpu6Load, RamClockOffsetAndFlashSurviveAReload)
         auto* d = dynamic_cast<TMPU6_20*>(h.driver());
         ASSERT_NE(d, nullptr);
         runSeconds(h, 0.05);
-        d->board.mspClockOffset = -3600;
+        EXPECT_EQ(hostLittleLong(h, 0x30), kSince1900) << "the clock as the program read it";
+        EXPECT_EQ(d->board.mspClockOffset, 3600) << "and set it";
         Z20Mux6Flash& f = d->board.nodeFlash[2];
         f.image = {1, 2, 3, 4};
         f.version = 7;
@@ -156,7 +170,7 @@ TEST(Mpu6Load, RamClockOffsetAndFlashSurviveAReload)
         h.powerDown();
     }
     EXPECT_TRUE(std::filesystem::exists(game.base() + ".ram"));
-    EXPECT_EQ(readBytes(game.base() + ".msp"), std::string("\xF0\xF1\xFF\xFF\xFF\xFF\xFF\xFF", 8));
+    EXPECT_EQ(readBytes(game.base() + ".msp"), std::string("\x10\x0E\0\0\0\0\0\0", 8));
     EXPECT_TRUE(std::filesystem::exists(game.base() + ".mux6"));
     EXPECT_FALSE(std::filesystem::exists(game.base() + ".rc")) << "no recycler with note type 1";
 
@@ -165,11 +179,13 @@ TEST(Mpu6Load, RamClockOffsetAndFlashSurviveAReload)
     ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
     auto* d = dynamic_cast<TMPU6_20*>(h.driver());
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->board.mspClockOffset, -3600);
+    EXPECT_EQ(d->board.mspClockOffset, 3600);
     EXPECT_EQ(d->board.nodeFlash[2].image, (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(d->board.nodeFlash[2].version, 7);
     runSeconds(h, 0.05);
     EXPECT_EQ(hostLong(h, 0), 2u) << "the boot count survived in the RAM file";
+    EXPECT_EQ(hostLittleLong(h, 0x30), kSince1900 + 3600) << "the clock kept its hour";
+    EXPECT_EQ(d->board.mspClockOffset, 7200);
 }
 
 TEST(Mpu6Load, CompanionFilesOfBadForm)

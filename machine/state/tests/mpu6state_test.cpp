@@ -133,7 +133,7 @@ TEST(Mpu6State, UnitsOnTheBusRefuseTheSave)
 {
     REQUIRE_MPU6_PROGRAM();
     Mpu6Rig a;
-    a.run(2000000);
+    a.run(4000000);
     ASSERT_GT(a.d->board.bus.units.size(), 0u);
     const uint32_t pc = a.d->getPC();
     const uint64_t cycles = a.d->board.cycles64;
