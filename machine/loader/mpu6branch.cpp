@@ -209,6 +209,8 @@ bool loadMpu6(LoadContext& load)
             std::fprintf(stderr, "%s\n", line.c_str());
     };
 
+    // The board's ccTalk line: the game's keys, the cabinet's coin sounds and the host's coins.
+    host.ccTalkBus = &b.ccBus;
     // The Mux units' displays: 0-2 one each, the fourth shared by ids 3-7.
     host.displays.mpu6 = true;
     host.displays.mpu6AlphaChar = [d](int display, int position) -> int {

@@ -103,6 +103,7 @@ TEST(Mpu6Load, TheGameRunsThroughTheHostCalls)
     EXPECT_EQ(h.clockRate(), 80000000);
     EXPECT_EQ(h.board.persistence.nvram, d->board.ram());
     EXPECT_EQ(h.board.persistence.nvramLength, 524288);
+    EXPECT_EQ(h.ccTalkBus, &d->board.ccBus);
     h.setKeyPlug(1, 3);
     h.setKeyPlug(2, 5);
     h.setKeyPlug(3, 2);
