@@ -200,7 +200,8 @@ public:
     virtual uint8_t* provideFetchPage(uint32_t /*page*/, uint32_t /*cs*/) { return nullptr; }
     virtual void setSupervisor(uint32_t s, uint32_t m);
 
-    void reset();
+    // Virtual: a reset through a reference to this core runs the variant's own reset.
+    virtual void reset();
     void resetCore(uint32_t modelCode);
     // After a state load: the handler table the saved core had, and empty caches.
     void afterStateLoad();

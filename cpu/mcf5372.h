@@ -32,7 +32,7 @@ public:
     bool interruptSourcesSettled() const;
     bool interruptPendingAboveMask() const;
     uint32_t ticksToNextEvent() const;
-    void reset();
+    void reset() override;
 
     void exception(uint32_t vector) override;
     bool requestInterrupt(uint32_t level, uint32_t vector) override;
@@ -127,7 +127,7 @@ public:
         m68k_handler handler = nullptr;
         const uint8_t* host = nullptr; // the opcode word in board memory
         uint32_t address = 0, next = 0;
-        uint16_t raw = 0, opcode = 0;
+        uint16_t opcode = 0;
         uint8_t counted = 0, line = 0;
     };
     struct Trace {

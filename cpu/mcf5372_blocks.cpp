@@ -533,7 +533,6 @@ void mcf5372::recordTraceStep(uint32_t u, uint32_t super, bool end, uint16_t op)
     en.host = nullptr;
     en.address = u;
     en.next = m68k_cpu.pc;
-    en.raw = op;
     en.opcode = op;
     en.counted = 0;
     en.line = static_cast<uint8_t>(li);

@@ -22,6 +22,7 @@
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
+#include "drivers/tmpu6_20.h"
 #include "drivers/tpluto6.h"
 #include "drivers/tscorpion4.h"
 #include "drivers/tscorpion5.h"
@@ -702,6 +703,42 @@ DebugTarget mpu6OldTarget(TMPU6& d, std::function<void()> initPods)
     return t;
 }
 
+// MPU6: the ColdFire 5372's registers over the board's two memories: space 2 is the 512 KB battery
+// RAM, every other space the 8 MB program ROM; the rest of the map answers -1, and writes go into
+// the same two memories by the same rule.
+int mpu6Memory(TMPU6_20& d, uint32_t address, int space, uint8_t* write = nullptr)
+{
+    MPU6_20& b = d.board;
+    uint8_t* at = nullptr;
+    if (space == 2 && address < MPU6_20::kRamSize)
+        at = b.ram() + address;
+    else if (space != 2 && address < MPU6_20::kRomSize)
+        at = b.rom() + address;
+    if (!at)
+        return -1;
+    if (write)
+        *at = *write;
+    return *at;
+}
+
+DebugTarget mpu6Target(TMPU6_20& d, std::function<void()> initPods)
+{
+    MPU6_20& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 33, [&b] { return b.m68k_cpu.pc; }, {}, 0);
+    t.read = [&d](uint32_t address, int space, int) { return mpu6Memory(d, address, space); };
+    t.spaceSize = [](int space) -> uint64_t {
+        return space == 2 ? MPU6_20::kRamSize : space == 1 ? MPU6_20::kRomSize : 0x90000000ull;
+    };
+    driverHooks(t, &d, std::move(initPods));
+    t.write = [&d](uint32_t address, uint8_t value, int space) { mpu6Memory(d, address, space, &value); };
+    stackFromSp(
+        t, [&b] { return b.m68k_cpu.ar[7]; }, uint64_t{1} << 32);
+    m68kRegisters(t, &b, kMCF5206e, true, nullptr);
+    return t;
+}
+
 // SCORPION4: the 68307 with its memories seen without the bus's side effects (ROM on chip select
 // 0, the 64 KB RAM at the start of chip select 1); a reset of the board keeps the run state.
 DebugTarget scorpion4Target(TSCORPION4& d)
@@ -902,6 +939,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* p6 = dynamic_cast<TPluto6*>(driver)) {
         attachTarget(0, pluto6Target(*p6, std::move(initPods)));
+        return true;
+    }
+    if (auto* mpu6 = dynamic_cast<TMPU6_20*>(driver)) {
+        attachTarget(0, mpu6Target(*mpu6, std::move(initPods)));
         return true;
     }
     return false;

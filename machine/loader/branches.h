@@ -238,6 +238,14 @@ class TMPU6;
 // The one-line diagnostic state of a running MPU6 bring-up board.
 std::string mpu6OldStatusLine(const TMPU6& d);
 
+// The MPU6 board (TMPU6_20): the ColdFire 5372 with its Barbus units; its 512 KB battery RAM
+// is the RAM file, with the ".msp", ".mux6" and ".rc" files beside it.
+bool loadMpu6(LoadContext& load);
+inline constexpr DriverBranch kMpu6Branch = &loadMpu6;
+class TMPU6_20;
+// The one-line diagnostic state of a running MPU6.
+std::string mpu6StatusLine(const TMPU6_20& d);
+
 // The ASTRASYSA1 board (TSYSA1): 64 KB of NVRAM, its six reels, both displays' rings and the link.
 bool loadSysa1(LoadContext& load);
 inline constexpr DriverBranch kSysa1Branch = &loadSysa1;

@@ -57,7 +57,7 @@ const DriverEntry kTable[] = {
     {"MPU6", "TAMB_MPU6_OLD", 1, -1, "TMPU6", 66000000, false, kMpu6OldBranch, 0x600000},
     {"SCORPION4", nullptr, -1, -1, "TSCORPION4", 16670000, false, kScorpion4Branch, 0x200000},
     // ColdFire boards
-    {"MPU6", nullptr, -1, -1, "TMPU6_20", 80000000, false, nullptr},
+    {"MPU6", nullptr, -1, -1, "TMPU6_20", 80000000, false, kMpu6Branch, 0x800000},
     {"SCORPION5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, kScorpion5Branch, 0x1000000},
     {"ADDER5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, kScorpion5Branch, 0x1000000},
     {"PLUTO6", nullptr, -1, -1, "TPluto6", 40000000, false, kPluto6Branch, 0x200000},

@@ -17,6 +17,7 @@
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
+#include "drivers/tmpu6_20.h"
 #include "drivers/tpluto6.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
@@ -43,6 +44,7 @@
 #include "machine/state/mpu4_generated.h"
 #include "machine/state/mpu4vid_generated.h"
 #include "machine/state/mpu5_generated.h"
+#include "machine/state/mpu6_generated.h"
 #include "machine/state/pluto5_generated.h"
 #include "machine/state/pluto6_generated.h"
 #include "machine/state/scorpion1_generated.h"
@@ -171,6 +173,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TSCORPION4), "TSCORPION4", &visitGenerated<TSCORPION4>},
     // The PLUTO6 board.
     {typeid(TPluto6), "TPluto6", &visitGenerated<TPluto6>, &pluto6AfterLoad},
+    // The MPU6 board on its ColdFire 5372.
+    {typeid(TMPU6_20), "TMPU6_20", &visitGenerated<TMPU6_20>},
 };
 
 const PortableDriverRow* findRow(const TSystem& driver, std::span<const PortableDriverRow> rows)

@@ -1,0 +1,74 @@
+// The MPU6 machine headless through the host's run slices on its test program (a 1 kHz PIT tick,
+// STOP between ticks, frame gaps in the PIT wait loop and a Barbus frame every fourth tick),
+// loaded through the game loader from a game folder made here. The first case runs as the loader
+// sets it up (block runner, wait-loop fast-forward and idle skip on); the others with one of the
+// developer switches that turn them off. machine_s_per_s is machine seconds per second (2 wanted,
+// 4 hoped for); items are bus ticks.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/machineglobals.h"
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
+#include "drivers/tmpu6_20.h"
+#include "machine/host/machinehost.h"
+#include "machine/loader/loadgame.h"
+
+namespace {
+
+constexpr const char* kSwitches[] = {nullptr, "MPU6_NOBLOCKS", "MPU6_NOFASTWAIT", "MPU6_NOIDLESKIP",
+                                     "MPU6_NOQUIET"};
+
+void BM_Mpu6MachineSecond(benchmark::State& state)
+{
+#ifdef ZENDRY_MPU6_COLDFIRE
+    std::ifstream in(ZENDRY_MPU6_COLDFIRE, std::ios::binary);
+    const std::string rom{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+#else
+    const std::string rom;
+#endif
+    if (rom.empty()) {
+        state.SkipWithError("the MPU6 test program was not assembled");
+        return;
+    }
+    const char* off = kSwitches[state.range(0)];
+    state.SetLabel(off ? off : "as loaded");
+    testsupport::ScopedEnv env;
+    env.set("TAMB_MPU6_OLD", nullptr);
+    for (const char* s : kSwitches)
+        if (s)
+            env.set(s, s == off ? "1" : nullptr);
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("prog.bin"), std::ios::binary) << rom;
+    std::ofstream(dir.file("game.gam")) << "System MPU6\r\nGame Six\r\nROM prog.bin\r\n";
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    MachineGlobals::bindContext(table, store);
+    table.isContext = 0;
+    auto host = std::make_unique<MachineHost>(table, true);
+    if (!loadGame(*host, dir.file("game.gam"))) {
+        state.SkipWithError("the game did not load");
+        return;
+    }
+    constexpr int32_t kClock = TMPU6_20::kClock;
+    int64_t cycles = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i)
+            host->runSlice(kClock / 100);
+        cycles += kClock;
+    }
+    auto* d = dynamic_cast<TMPU6_20*>(host->driver());
+    if (!d || d->board.barbusMsgs == 0)
+        state.SkipWithError("the program sent no Barbus frame");
+    state.counters["machine_s_per_s"] =
+        benchmark::Counter(static_cast<double>(cycles) / kClock, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(cycles);
+}
+BENCHMARK(BM_Mpu6MachineSecond)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+} // namespace

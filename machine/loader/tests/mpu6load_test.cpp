@@ -1,0 +1,278 @@
+// The MPU6 branch: a game made here (a game file with System MPU6, a layout of its own and the
+// board's own ColdFire 5372 program as its ROM) loads through loadGame and is read back through the
+// host's calls: lamps of the Mux units, the Reel6's reel, the display text, the key rows, and the
+// RAM, clock offset and flash images across a reload. The companion files' bad forms, the layout's
+// options and the host coins.
+#include "loaderfixture.h"
+
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tools.h"
+#include "drivers/tmpu6_20.h"
+#include "machine/loader/branches.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace loadertest;
+
+namespace {
+
+// A game folder with the program as its one ROM and, when asked, a layout with the given tags.
+struct Mpu6Game {
+    testsupport::TempDir dir;
+    bool ready = false;
+    explicit Mpu6Game(const std::vector<std::pair<int, int>>& tags = {}, bool layout = true,
+                      const std::vector<std::pair<int, std::vector<std::int32_t>>>& lists = {})
+    {
+#ifdef LOADER_MPU6_COLDFIRE
+        const std::string rom = readBytes(LOADER_MPU6_COLDFIRE);
+        if (rom.empty())
+            return;
+        writeBytes(dir.file("prog.bin"), rom);
+        std::string gam = "System MPU6\r\nGame Six\r\nROM prog.bin\r\n";
+        if (layout) {
+            writeLayout(dir.path(), "six.kpw", tags, {}, 96, lists);
+            gam += "Layout six.kpw\r\n";
+        }
+        writeBytes(dir.file("six.gam"), gam);
+        ready = true;
+#else
+        (void)tags;
+        (void)layout;
+        (void)lists;
+#endif
+    }
+    std::string gam()
+    {
+        return dir.file("six.gam");
+    }
+    std::string base()
+    {
+        return dir.file("six");
+    }
+};
+
+bool loadQuietly(MachineHost& h, Mpu6Game& game, std::string* out = nullptr)
+{
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (out)
+        *out = text;
+    return ok;
+}
+
+void runSeconds(MachineHost& h, double seconds)
+{
+    testing::internal::CaptureStderr();
+    const auto slices = static_cast<int>(seconds * 100);
+    for (int i = 0; i < slices; ++i)
+        h.runSlice(800000);
+    testing::internal::GetCapturedStderr();
+}
+
+uint32_t hostLong(MachineHost& h, uint32_t a)
+{
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < 4; ++k)
+        v = v << 8 | static_cast<uint32_t>(h.peekByte(a + k));
+    return v;
+}
+
+#define MPU6_GAME_READY(game)                                                                                \
+    if (!(game).ready) {                                                                                     \
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");                                                           \
+        FAIL() << "the MPU6 ColdFire program was not assembled";                                             \
+    }
+
+} // namespace
+
+TEST(Mpu6Load, TheGameRunsThroughTheHostCalls)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string out;
+    ASSERT_TRUE(loadQuietly(h, game, &out)) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(out.find("  z20 MPU6 tags: 51 0, 72 0, 95 0"), std::string::npos) << out;
+    EXPECT_EQ(h.clockRate(), 80000000);
+    EXPECT_EQ(h.board.persistence.nvram, d->board.ram());
+    EXPECT_EQ(h.board.persistence.nvramLength, 524288);
+    EXPECT_EQ(h.ccTalkBus, &d->board.ccBus);
+    h.setKeyPlug(1, 3);
+    h.setKeyPlug(2, 5);
+    h.setKeyPlug(3, 2);
+
+    runSeconds(h, 0.5);
+    EXPECT_EQ(hostLong(h, 0), 1u) << "one boot";
+    EXPECT_GE(hostLong(h, 4), 480u) << "1 ms PIT ticks";
+    EXPECT_LE(hostLong(h, 4), 500u);
+    EXPECT_GT(hostLong(h, 0x20), 40u) << "reply bytes reached the program";
+    for (int j = 0; j < 8; ++j)
+        EXPECT_TRUE(h.lampOn(64 + 8 * j)) << "lamp " << 64 + 8 * j;
+    for (int j = 0; j < 4; ++j)
+        EXPECT_TRUE(h.lampOn(192 + 8 * j)) << "lamp " << 192 + 8 * j;
+    EXPECT_FALSE(h.lampOn(65));
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += static_cast<char>('@' + h.alphaCharOf(0, i));
+    EXPECT_EQ(text, "HELLO");
+    EXPECT_NE(h.reelPosition(0), 0) << "the Reel6's program moved reel 0";
+    // The key rows of selects 1, 2, 4, 8 and 3 as the program read them.
+    EXPECT_EQ(h.peekByte(0x10), static_cast<uint8_t>(~h.keyPlug(2) | 0x40));
+    EXPECT_EQ(h.peekByte(0x11), static_cast<uint8_t>((~h.keyPlug(1) & 7) | 0x40));
+    EXPECT_EQ(h.peekByte(0x12), static_cast<uint8_t>(~4 | 0x40));
+    EXPECT_EQ(h.peekByte(0x14), 0xFF);
+    // The reel units' button lamps: inputs 480-527 to node and button.
+    int node = -1, button = -1;
+    EXPECT_TRUE(h.lampRoute(514, node, button));
+    EXPECT_EQ(node, 7);
+    EXPECT_EQ(button, 1);
+    EXPECT_FALSE(h.lampRoute(485, node, button));
+    const std::string status = h.board.status.debug();
+    EXPECT_NE(status.find("mux 110 reel 10000"), std::string::npos) << status;
+}
+
+uint32_t hostLittleLong(MachineHost& h, uint32_t a)
+{
+    uint32_t v = 0;
+    for (uint32_t k = 4; k-- > 0;)
+        v = v << 8 | static_cast<uint32_t>(h.peekByte(a + k));
+    return v;
+}
+
+// The program reads the clock at boot and sets it an hour on: the offset goes to the ".msp" file
+// and comes back with the RAM and the Mux units' flash at the next load.
+TEST(Mpu6Load, RamClockOffsetAndFlashSurviveAReload)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    testsupport::ScopedEnv clock("MPU6_CLOCK", "1700000000");
+    constexpr uint32_t kSince1900 = 1700000000u + 2208988800u;
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    {
+        Machine m;
+        MachineHost& h = *m.host;
+        ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+        auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+        ASSERT_NE(d, nullptr);
+        runSeconds(h, 0.05);
+        EXPECT_EQ(hostLittleLong(h, 0x30), kSince1900) << "the clock as the program read it";
+        EXPECT_EQ(d->board.mspClockOffset, 3600) << "and set it";
+        Z20Mux6Flash& f = d->board.nodeFlash[2];
+        f.image = {1, 2, 3, 4};
+        f.version = 7;
+        f.imageChanged = true;
+        h.powerDown();
+    }
+    EXPECT_TRUE(std::filesystem::exists(game.base() + ".ram"));
+    EXPECT_EQ(readBytes(game.base() + ".msp"), std::string("\x10\x0E\0\0\0\0\0\0", 8));
+    EXPECT_TRUE(std::filesystem::exists(game.base() + ".mux6"));
+    EXPECT_FALSE(std::filesystem::exists(game.base() + ".rc")) << "no recycler with note type 1";
+
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->board.mspClockOffset, 3600);
+    EXPECT_EQ(d->board.nodeFlash[2].image, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(d->board.nodeFlash[2].version, 7);
+    runSeconds(h, 0.05);
+    EXPECT_EQ(hostLong(h, 0), 2u) << "the boot count survived in the RAM file";
+    EXPECT_EQ(hostLittleLong(h, 0x30), kSince1900 + 3600) << "the clock kept its hour";
+    EXPECT_EQ(d->board.mspClockOffset, 7200);
+}
+
+TEST(Mpu6Load, CompanionFilesOfBadForm)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    testsupport::ScopedEnv note("MPU6_NOTETYPE", "2");
+    struct Case {
+        const char* name;
+        std::string msp, mux6, rc;
+        int64_t offset;
+        bool rcRead;
+    };
+    std::string count31 = "RC1 1 2 1 3 4 5 6 31";
+    for (int i = 0; i < 31; ++i)
+        count31 += " 9";
+    const Case kCases[] = {
+        {"whole", std::string("\x10\x0E\0\0\0\0\0\0", 8), "", "RC1 1 2 1 3 4 5 6 2 10 20\n", 3600, true},
+        {"short msp", std::string("\x10\x0E\0", 3), "", "RC1 1 2 1 3 4 5 6 0", 0, true},
+        {"damaged mux6", "", "MUX6garbage", "", 0, false},
+        {"rc count 31", "", "", count31, 0, false},
+        {"rc of another record", "", "", "RC2 1 2 1 3 4 5 6 0", 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Mpu6Game game({}, false); // MPU6_NOTETYPE without a layout
+        MPU6_GAME_READY(game);
+        if (!c.msp.empty())
+            writeBytes(game.base() + ".msp", c.msp);
+        if (!c.mux6.empty())
+            writeBytes(game.base() + ".mux6", c.mux6);
+        if (!c.rc.empty())
+            writeBytes(game.base() + ".rc", c.rc);
+        Machine m;
+        MachineHost& h = *m.host;
+        std::string out;
+        ASSERT_TRUE(loadQuietly(h, game, &out)) << h.lastLoadError();
+        auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->board.noteType, 2);
+        EXPECT_EQ(d->board.mspClockOffset, c.offset);
+        const bool refused = out.find("[MPU6] " + game.base() + ".rc not read") != std::string::npos;
+        EXPECT_EQ(refused, !c.rcRead) << out;
+        if (c.rcRead)
+            EXPECT_EQ(d->board.recycler.route, 1);
+        else
+            EXPECT_EQ(d->board.recycler.route, 0) << "a refused record changes nothing";
+        for (const Z20Mux6Flash& f : d->board.nodeFlash)
+            EXPECT_TRUE(f.image.empty());
+        // The record goes back out at power-down, whole.
+        d->board.recycler.route = 5;
+        h.powerDown();
+        Mpu6RecyclerRecord back;
+        EXPECT_TRUE(back.parse(readBytes(game.base() + ".rc")));
+        EXPECT_EQ(back.route, 5);
+    }
+}
+
+TEST(Mpu6Load, LayoutTagsBecomeTheBoardsOptions)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game({{51, 1}, {72, 2}, {95, 5}, {93, 2}, {94, 3}, {98, 4}, {79, 6}}, true,
+                  {{145, {2, 3}}, {39, {7, 8}}, {81, {9, 10}}});
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string out;
+    ASSERT_TRUE(loadQuietly(h, game, &out)) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    const MPU6_20& b = d->board;
+    EXPECT_NE(out.find("  z20 MPU6 tags: 51 1, 72 2, 95 5"), std::string::npos) << out;
+    EXPECT_EQ(b.tag51, 1);
+    EXPECT_EQ(b.tag72, 2);
+    EXPECT_EQ(b.desBits, 5);
+    EXPECT_EQ(b.coinTable, 2);
+    EXPECT_EQ(b.hopperType[0], 4);
+    EXPECT_EQ(b.hopperType[1], 1);
+    EXPECT_EQ(b.coinType, 2);
+    EXPECT_EQ(b.noteType, 3);
+    EXPECT_EQ(b.noteTable, 4);
+    EXPECT_EQ(b.jumpers, (std::array<int32_t, 9>{7, 8, 0, 0, 6, 0, 0, 9, 10}));
+    EXPECT_EQ(b.reels.r[0].steps, 96) << "the layout's reel on the bank";
+
+    // Host coins on the EU coin set: coins 7-10 are its four coins, coin 11 inserts nothing.
+    EXPECT_EQ(acceptorCoinOf(b.coin->coinTable(), 7), 1);
+    EXPECT_EQ(acceptorCoinOf(b.coin->coinTable(), 10), 4);
+    EXPECT_EQ(acceptorCoinOf(b.coin->coinTable(), 11), 0);
+    EXPECT_FALSE(h.board.inputs.coinInsert(11));
+}

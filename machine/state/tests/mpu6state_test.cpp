@@ -1,0 +1,158 @@
+// The MPU6 driver's saved state: the board's own ColdFire 5372 program runs to some point before
+// its first Barbus frame, is saved and loaded over a fresh machine, and both run on in step; once
+// a frame has made a unit on the bus the save is refused and the machine is left as it was; the
+// field list is the committed one.
+#include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
+#include "drivers/tmpu6_20.h"
+#include "machine/state/driverstate.h"
+#include "machine/state/tests/stateschema.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace mpu6state {
+
+std::vector<uint8_t> mpu6Program()
+{
+#ifdef STATE_MPU6_COLDFIRE
+    std::ifstream in(STATE_MPU6_COLDFIRE, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+#else
+    return {};
+#endif
+}
+
+struct Mpu6Rig {
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    testsupport::TempDir dir;
+    std::vector<std::string> roms;
+    std::unique_ptr<TMPU6_20> d;
+    BoardWiring w;
+
+    Mpu6Rig()
+    {
+        MachineGlobals::bindContext(table, store);
+        const std::vector<uint8_t> prog = mpu6Program();
+        std::ofstream(dir.file("p.bin"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(prog.data()), static_cast<std::streamsize>(prog.size()));
+        roms = {dir.file("p.bin")};
+        d = std::make_unique<TMPU6_20>(dir.path() + "/game.", dir.path(), &roms, table);
+        w = configureMpu6_20(*d, Mpu6Options{});
+        d->board.clockSource = [] { return int64_t{1700000000}; };
+        d->load_intelhex();
+        d->hard_reset();
+    }
+    // Batches as the loader's hook runs them, in slices of 20,000 cycles.
+    void run(uint64_t cycles)
+    {
+        const uint64_t end = d->board.cycles64 + cycles;
+        while (d->board.cycles64 < end) {
+            const auto want = static_cast<int32_t>(std::min<uint64_t>(20000, end - d->board.cycles64));
+            int32_t steps = 0;
+            w.run.sliceStart(want);
+            w.run.batch(d->Total_cycles, want, steps);
+        }
+    }
+    struct Saved {
+        bool failed = false, busy = false;
+        std::string error;
+        std::vector<SchemaEntry> schema;
+    };
+    Saved save(std::vector<uint8_t>& out)
+    {
+        SnapshotArchive ar(SnapshotArchive::Save);
+        ar.attachOutput(out);
+        visitDriver(ar, *d);
+        return {ar.failed, ar.busy, ar.error, ar.schema};
+    }
+};
+
+#define REQUIRE_MPU6_PROGRAM()                                                                               \
+    do {                                                                                                     \
+        if (mpu6state::mpu6Program().empty()) {                                                              \
+            ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");                                                       \
+            FAIL() << "mpu6coldfire.bin was not built";                                                      \
+        }                                                                                                    \
+    } while (false)
+
+} // namespace mpu6state
+
+using mpu6state::Mpu6Rig;
+
+TEST(Mpu6State, RoundTripBeforeTheFirstFrame)
+{
+    REQUIRE_MPU6_PROGRAM();
+    {
+        Mpu6Rig a;
+        EXPECT_STREQ(portableBoardName(*a.d), "TMPU6_20");
+    }
+    // Inside the first ticks: the PIT running, interrupts taken, the first frame not yet sent.
+    for (const uint32_t cycles : {1u, 4999u, 123457u, 250001u}) {
+        SCOPED_TRACE(cycles);
+        Mpu6Rig a;
+        a.run(cycles);
+        ASSERT_EQ(a.d->board.bus.units.size(), 0u);
+        std::vector<uint8_t> saved;
+        const Mpu6Rig::Saved ar = a.save(saved);
+        ASSERT_FALSE(ar.failed) << ar.error;
+        const std::vector<SchemaEntry> schema = ar.schema;
+
+        Mpu6Rig b;
+        b.run(3000);
+        SnapshotArchive load(SnapshotArchive::Load);
+        load.attachInput(saved.data(), saved.size(), &schema);
+        ASSERT_TRUE(visitDriver(load, *b.d));
+        ASSERT_FALSE(load.failed) << load.error;
+        std::vector<uint8_t> again;
+        b.save(again);
+        EXPECT_EQ(again, saved);
+
+        // On past the first frames: the same machine in both.
+        a.run(3000000);
+        b.run(3000000);
+        EXPECT_EQ(a.d->getPC(), b.d->getPC());
+        EXPECT_EQ(a.d->board.cycles64, b.d->board.cycles64);
+        for (int r = 0; r < 8; ++r) {
+            EXPECT_EQ(a.d->board.m68k_cpu.dr[r], b.d->board.m68k_cpu.dr[r]) << r;
+            EXPECT_EQ(a.d->board.m68k_cpu.ar[r], b.d->board.m68k_cpu.ar[r]) << r;
+        }
+        EXPECT_EQ(a.d->board.mem, b.d->board.mem);
+        EXPECT_GT(a.d->board.barbusMsgs, 0u);
+        EXPECT_EQ(a.d->board.barbusMsgs, b.d->board.barbusMsgs);
+        EXPECT_EQ(a.d->board.barbusReplies, b.d->board.barbusReplies);
+        EXPECT_EQ(a.d->board.reels.r[0].pos, b.d->board.reels.r[0].pos);
+    }
+}
+
+TEST(Mpu6State, UnitsOnTheBusRefuseTheSave)
+{
+    REQUIRE_MPU6_PROGRAM();
+    Mpu6Rig a;
+    a.run(4000000);
+    ASSERT_GT(a.d->board.bus.units.size(), 0u);
+    const uint32_t pc = a.d->getPC();
+    const uint64_t cycles = a.d->board.cycles64;
+    const std::vector<uint8_t> mem = a.d->board.mem;
+    std::vector<uint8_t> out;
+    const Mpu6Rig::Saved ar = a.save(out);
+    EXPECT_TRUE(ar.failed);
+    EXPECT_TRUE(ar.busy);
+    EXPECT_EQ(ar.error, "Barbus units are on the bus; their saved form is still to come");
+    EXPECT_EQ(a.d->getPC(), pc);
+    EXPECT_EQ(a.d->board.cycles64, cycles);
+    EXPECT_EQ(a.d->board.mem, mem);
+}
+
+TEST(Mpu6State, FieldListIsTheCommittedOne)
+{
+    REQUIRE_MPU6_PROGRAM();
+    Mpu6Rig c;
+    SnapshotArchive describe(SnapshotArchive::Describe);
+    ASSERT_TRUE(visitDriver(describe, *c.d));
+    EXPECT_EQ(statetest::goldenDifference("TMPU6_20.schm", statetest::schemaText(describe.schema)), "");
+}
