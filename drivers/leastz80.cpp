@@ -53,10 +53,27 @@ void SYS1Z80::out(uint16_t port, uint8_t value)
     unmappedWrite(port, value, true);
 }
 
+void SYS1Z80::mapRegisters(uint16_t base, uint8_t* array, uint8_t count)
+{
+    registers = array;
+    registerBase = base;
+    registerCount = count;
+    pages[(base & map->mirror) >> 8] = kRegisters;
+}
+
 int SYS1Z80::read(uint16_t address)
 {
     const uint16_t a = address & map->mirror;
-    if (pages[a >> 8] == kUnmapped)
+    const uint8_t kind = pages[a >> 8];
+    if (kind == kRegisters) [[unlikely]] {
+        const uint32_t n = uint32_t{a} - registerBase;
+        if (n >= registerCount)
+            return unmappedRead(address, false);
+        const uint8_t v = registers[n] & 0x0F;
+        vorn::busWatchRead(0, 1, address, v, regs.PC);
+        return v;
+    }
+    if (kind == kUnmapped)
         return unmappedRead(address, false);
     const uint8_t v = mem[a];
     vorn::busWatchRead(0, 1, address, v, regs.PC);
@@ -80,6 +97,14 @@ void SYS1Z80::write(uint16_t address, uint8_t value)
         ++romWrites;
         vorn::busWatchWrite(0, 1, address, value, regs.PC);
         break;
+    case kRegisters:
+        if (const uint32_t n = uint32_t{a} - registerBase; n < registerCount) {
+            registers[n] = value & 0x0F;
+            vorn::busWatchWrite(0, 1, address, value, regs.PC);
+        } else {
+            unmappedWrite(address, value, false);
+        }
+        break;
     default: unmappedWrite(address, value, false); break;
     }
 }
@@ -89,6 +114,10 @@ int SYS1Z80::peek(uint32_t address) const
     if (address > 0xFFFF)
         return -1;
     const uint32_t a = address & map->mirror;
+    if (pages[a >> 8] == kRegisters) {
+        const uint32_t n = a - registerBase;
+        return n < registerCount ? registers[n] & 0x0F : -1;
+    }
     return pages[a >> 8] == kUnmapped ? -1 : mem[a];
 }
 
@@ -142,8 +171,13 @@ uint8_t TLeastZ80::peekByte(uint32_t address)
 void TLeastZ80::pokeByte(uint32_t address, uint8_t value)
 {
     // The debugger may patch the program as well as the RAM.
-    if (board.peek(address) >= 0)
-        board.mem[address & map->mirror] = value;
+    if (board.peek(address) < 0)
+        return;
+    const uint32_t a = address & map->mirror;
+    if (board.kindOf(static_cast<uint16_t>(a)) == SYS1Z80::kRegisters)
+        board.registers[a - board.registerBase] = value & 0x0F;
+    else
+        board.mem[a] = value;
 }
 
 int TLeastZ80::disassemble(uint32_t address, char* text, int size)

@@ -74,7 +74,7 @@ inline constexpr std::array<const Z80BoardMap*, 7> kLeastZ80Maps{
 // bus watch.
 class SYS1Z80 : public z80cpu {
 public:
-    enum : uint8_t { kUnmapped = 0, kRom = 1, kRam = 2 };
+    enum : uint8_t { kUnmapped = 0, kRom = 1, kRam = 2, kRegisters = 3 };
 
     explicit SYS1Z80(const Z80BoardMap& map);
 
@@ -92,11 +92,18 @@ public:
 
     // What an address decodes to, without side effects: the byte, or -1 where nothing answers.
     int peek(uint32_t address) const;
+    // Places the register page; the registers live in the driver.
+    void mapRegisters(uint16_t base, uint8_t* array, uint8_t count);
     uint8_t kindOf(uint16_t address) const { return pages[(address & map->mirror) >> 8]; }
 
     ZSTATE_WIRED const Z80BoardMap* map;
     ZSTATE_WIRED uint8_t* mem = nullptr; // the driver's 64 KiB memory array
     ZSTATE_WIRED std::array<uint8_t, 256> pages{};
+    // A page of 4-bit registers (the ACE video board's display registers): the first
+    // registerCount addresses of the page answer, the rest of it is unmapped.
+    ZSTATE_WIRED uint8_t* registers = nullptr;
+    ZSTATE_WIRED uint16_t registerBase = 0;
+    ZSTATE_WIRED uint8_t registerCount = 0;
     uint32_t unmappedReads = 0, unmappedWrites = 0, romWrites = 0;
     uint16_t lastUnmappedRead = 0, lastUnmappedWrite = 0;
 

@@ -6,6 +6,7 @@
 
 #include "base/tsystem.h"
 #include "debugger/core/registers.h"
+#include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
@@ -696,6 +697,56 @@ DebugTarget scorpion4Dm01Target(Z20BfmDm01& dm)
     return t;
 }
 
+// ACEVIDEO: the board's memories and display registers, the VIDROM as space 9, and the Z80's
+// refresh register at the end of the table.
+DebugTarget aceVideoTarget(TACEVIDEO20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 31, [&d] { return d.getPC(); }, {}, 0x10000);
+    driverHooks(t, &d, {});
+    t.read = [&d](uint32_t address, int space, int) { return d.peekSpace(address, space); };
+    t.write = [&d](uint32_t address, uint8_t value, int space) { d.pokeSpace(address, value, space); };
+    t.spaceSize = [](int space) -> uint64_t {
+        return space == 0 || space == 1 ? 0x10000 : space == 2 ? 256 : space == 9 ? 0x2000 : 0;
+    };
+    stackFromSp(
+        t, [&d] { return d.board.regs.SP & 0xFFFFu; }, 0x10000);
+    z80Registers(t, &d.board, true, true, true);
+    const int r = static_cast<int>(t.registers.size());
+    t.registers.push_back({"Z80_R", 2, false, false});
+    t.getRegister = [&d, r, inner = std::move(t.getRegister)](int index) -> uint32_t {
+        if (index == r) {
+            const Z80_Regs& regs = d.board.regs;
+            return (regs.R_2 & 0x80) | (regs.R & 0x7F);
+        }
+        return inner ? inner(index) : 0;
+    };
+    t.formatTrace = [](const uint32_t* v, std::string& text) {
+        char line[64];
+        std::snprintf(line, sizeof line, "   %02x %02x %04x %04x %04X %04X", v[0] & 0xFF, v[0] >> 8 & 0xFF,
+                      v[1], v[2], v[3], v[6]);
+        text = line;
+    };
+    return t;
+}
+
+// The first-generation ACE1 and Proconn: peek up to 0xFFFF as bytes, the driver's reset through
+// the host's initPods.
+DebugTarget firstGenZ80Target(TFirstGenZ80& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    const bool proconn = dynamic_cast<TProconn*>(&d) != nullptr;
+    initTarget(
+        t, proconn ? 15 : 6, [&d] { return d.getPC(); },
+        [&d](uint32_t address) -> int { return address > 0xFFFF ? -1 : int{d.peekByte(address)}; }, 0x10000);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&d] { return d.board.regs.SP & 0xFFFFu; }, 0x10000);
+    z80Registers(t, &d.board, true, true, proconn);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -734,6 +785,14 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* pluto5 = dynamic_cast<TPluto5*>(driver)) {
         attachTarget(0, pluto5Target(*pluto5, std::move(initPods)));
+        return true;
+    }
+    if (auto* ace = dynamic_cast<TACEVIDEO20*>(driver)) {
+        attachTarget(0, aceVideoTarget(*ace));
+        return true;
+    }
+    if (auto* first = dynamic_cast<TFirstGenZ80*>(driver)) {
+        attachTarget(0, firstGenZ80Target(*first, std::move(initPods)));
         return true;
     }
     if (auto* least = dynamic_cast<TLeastZ80*>(driver)) {

@@ -166,6 +166,11 @@ inline constexpr DriverBranch kLeastZ80Branch = &loadLeastZ80;
 // area); empty for any other row or when it can.
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);
 
+// ACEVIDEO (TACEVIDEO20) and the first-generation ACE1 and Proconn drivers (TACE1, TProconn) on
+// the Z80 board base: processor and memory only.
+bool loadAceZ80(LoadContext& load);
+inline constexpr DriverBranch kAceZ80Branch = &loadAceZ80;
+
 // The M1VIDEO machine (TM1VIDEO): the 68000 video board and the 8051 reel board; 128 KB of NVRAM.
 bool loadM1Video(LoadContext& load);
 inline constexpr DriverBranch kM1VideoBranch = &loadM1Video;

@@ -1,6 +1,7 @@
 #include "machine/loader/driverfactory.h"
 
 #include "base/diagswitch.h"
+#include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "machine/loader/branches.h"
 
@@ -61,18 +62,18 @@ const DriverEntry kTable[] = {
     {"ADDER5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, kScorpion5Branch, 0x1000000},
     {"PLUTO6", nullptr, -1, -1, "TPluto6", 40000000, false, kPluto6Branch, 0x200000},
     // Z80 and Z180 boards
-    {"ACE1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, nullptr},
-    {"SYS1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, nullptr},
+    {"ACE1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, kAceZ80Branch, kAce1Map.romSize},
+    {"SYS1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, kAceZ80Branch, kAce1Map.romSize},
     {"ACE1", nullptr, -1, -1, "TSYS1_20", 4000000, false, nullptr},
     {"SYS1", nullptr, -1, -1, "TSYS1_20", 4000000, false, nullptr},
-    {"PROCONN", "TAMB_PROCONN_2005", 1, -1, "TProconn", 3686400, false, nullptr},
+    {"PROCONN", "TAMB_PROCONN_2005", 1, -1, "TProconn", 3686400, false, kAceZ80Branch, kProconnMap.romSize},
     {"PROCONN", nullptr, -1, -1, "TPROCONN20", 3686400, true, nullptr},
-    {"Proconn", nullptr, -1, -1, "TProconn", 3686400, false, nullptr},
-    {"ProConn", nullptr, -1, -1, "TProconn", 3686400, false, nullptr},
+    {"Proconn", nullptr, -1, -1, "TProconn", 3686400, false, kAceZ80Branch, kProconnMap.romSize},
+    {"ProConn", nullptr, -1, -1, "TProconn", 3686400, false, kAceZ80Branch, kProconnMap.romSize},
     {"ELECTROCOIN", nullptr, -1, -1, "TECOIN20", 4000000, false, nullptr},
     {"MMM", nullptr, -1, -1, "TMMM20", 2500000, false, kLeastZ80Branch, kMmm20Map.romSize},
     {"INDER", nullptr, -1, -1, "TINDER20", 3680000, false, kLeastZ80Branch, kInder20Map.romSize},
-    {"ACEVIDEO", nullptr, -1, -1, "TACEVIDEO20", 2500000, false, nullptr},
+    {"ACEVIDEO", nullptr, -1, -1, "TACEVIDEO20", 2500000, false, kAceZ80Branch, kAceVideoMap.romSize},
     {"COINMASTER", nullptr, -1, -1, "TCOINMASTER20", 3500000, false, nullptr},
     {"WHITTAKER", nullptr, -1, -1, "TWHITTAKER", 2000000, false, kLeastZ80Branch, kWhittakerMap.romSize},
     {"TRIDENT", nullptr, -1, -1, "TTRIDENT", 4000000, false, kLeastZ80Branch, kTridentMap.romSize},

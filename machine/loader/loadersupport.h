@@ -72,6 +72,7 @@ enum class SampleEngineKind : int {
     Inder = 44,
     Scorpion5 = 26,
     Adder5 = 27,
+    AceVideo = 31,
 };
 // The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.

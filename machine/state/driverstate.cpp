@@ -1,6 +1,7 @@
 #include "machine/state/driverstate.h"
 
 #include "base/tsystem.h"
+#include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"
@@ -26,6 +27,7 @@
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "drivers/tsysa1.h"
+#include "machine/state/acez80_generated.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/guab_generated.h"
@@ -149,6 +151,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TCLEARTONE), "TCLEARTONE", &visitGenerated<TCLEARTONE>},
     {typeid(TSUMMITVID), "TSUMMITVID", &visitGenerated<TSUMMITVID>},
     {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
+    {typeid(TACEVIDEO20), "TACEVIDEO20", &visitGenerated<TACEVIDEO20>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
     {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},

@@ -15,6 +15,7 @@
 #include "devices/reels.h"
 #include "devices/scc8530.h"
 #include "devices/sec.h"
+#include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"

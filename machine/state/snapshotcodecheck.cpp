@@ -7,6 +7,7 @@
 #include "cpu/mcs51.h"
 #include "cpu/z180.h"
 #include "cpu/z80.h"
+#include "machine/state/acez80_generated.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/cctalk_generated.h"
 #include "machine/state/devices_generated.h"
@@ -42,6 +43,7 @@ namespace {
 #type, sizeof(type), sizeof(type), generated                                                         \
     }
 constexpr SchemaSizeRow kRows[] = {
+#include "machine/state/acez80_generated.inc"
 #include "machine/state/blackbox_generated.inc"
 #include "machine/state/cctalk_generated.inc"
 #include "machine/state/devices_generated.inc"

@@ -4,6 +4,7 @@
 // kind, and both run on in step; each field list is the committed one.
 #include "base/diagswitch.h"
 #include "base/testsupport/tools.h"
+#include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "drivers/mpu3.h"
 #include "drivers/tests/bytelanes.h"
@@ -451,6 +452,33 @@ struct MarianVidRoundTripRig : LeastZ80RoundTripRigOf<TMARIANVID> {
     MarianVidRoundTripRig() : LeastZ80RoundTripRigOf(kProgram) {}
 };
 
+// ACEVIDEO runs the program built for its NVRAM, with a prepared sample vector the host's pull
+// drains at fixed machine times.
+struct AceVideoRoundTripRig {
+    static constexpr const char* kName = "TACEVIDEO20";
+    static constexpr const char* kProgram = "leastz80_acevideo.bin";
+    std::unique_ptr<TACEVIDEO20> d = std::make_unique<TACEVIDEO20>("game.", ".", nullptr, nullptr);
+    BoardWiring w;
+    AceVideoRoundTripRig()
+    {
+        w = configureAceZ80(*d, {});
+        d->loadRomImages({roundTripProgram(kProgram)});
+        for (int i = 0; i < 300; ++i)
+            d->samples.push_back(static_cast<int16_t>(i * 97 - 12000));
+        d->hard_reset();
+    }
+    void step()
+    {
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        d->board.write(0x6000 + static_cast<uint16_t>(before % 6), static_cast<uint8_t>(before));
+        if (before / 8192 != d->Total_cycles / 8192) {
+            std::array<int16_t, 3> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+};
+
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
 {
     const uint32_t from = r.d->Total_cycles;
@@ -596,6 +624,11 @@ TEST(DriverRoundTrip, LeastZ80Machines)
     checkDriverRoundTrip<CleartoneRoundTripRig>();
     checkDriverRoundTrip<SummitVidRoundTripRig>();
     checkDriverRoundTrip<MarianVidRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, AceVideo)
+{
+    checkDriverRoundTrip<AceVideoRoundTripRig>();
 }
 
 TEST(DriverRoundTrip, Sys5)
