@@ -22,6 +22,7 @@
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
+#include "drivers/tphoenix.h"
 #include "drivers/tpluto6.h"
 #include "drivers/tscorpion4.h"
 #include "drivers/tscorpion5.h"
@@ -747,6 +748,29 @@ DebugTarget firstGenZ80Target(TFirstGenZ80& d, std::function<void()> initPods)
     return t;
 }
 
+// The PHOENIX family: the Z180's logical space through its MMU, the stack window up to 0xE300.
+DebugTarget phoenixTarget(TPHOENIXBASE20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, d.machineType, [&d] { return d.getPC(); },
+        [&d](uint32_t address) -> int {
+            return address > 0xFFFF ? -1
+                                    : d.board.peekPhysical(d.board.physical(static_cast<uint16_t>(address)));
+        },
+        0x10000);
+    driverHooks(t, &d, {});
+    t.stackRange = [&d](uint32_t& from, uint32_t& to) {
+        const uint32_t sp = d.board.sp & 0xFFFF;
+        constexpr uint32_t kTop = 0xE300;
+        from = std::min(sp, kTop);
+        to = std::min(kTop, from + 128);
+        return true;
+    };
+    z180Registers(t, &d.board, true);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -785,6 +809,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* pluto5 = dynamic_cast<TPluto5*>(driver)) {
         attachTarget(0, pluto5Target(*pluto5, std::move(initPods)));
+        return true;
+    }
+    if (auto* phoenix = dynamic_cast<TPHOENIXBASE20*>(driver)) {
+        attachTarget(0, phoenixTarget(*phoenix));
         return true;
     }
     if (auto* ace = dynamic_cast<TACEVIDEO20*>(driver)) {

@@ -171,6 +171,11 @@ std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);
 bool loadAceZ80(LoadContext& load);
 inline constexpr DriverBranch kAceZ80Branch = &loadAceZ80;
 
+// The PHOENIX family (TPHOENIX20, TPHOENIX2_20, TOXO) on the Z180 board PHOENIX20: processor and
+// memory only; 8 KiB of NVRAM.
+bool loadPhoenix(LoadContext& load);
+inline constexpr DriverBranch kPhoenixBranch = &loadPhoenix;
+
 // The M1VIDEO machine (TM1VIDEO): the 68000 video board and the 8051 reel board; 128 KB of NVRAM.
 bool loadM1Video(LoadContext& load);
 inline constexpr DriverBranch kM1VideoBranch = &loadM1Video;

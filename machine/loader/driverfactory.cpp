@@ -80,9 +80,9 @@ const DriverEntry kTable[] = {
     {"CLEARTONE", nullptr, -1, -1, "TCLEARTONE", 2000000, true, kLeastZ80Branch, kCleartoneMap.romSize},
     {"SUMMITVIDEO", nullptr, -1, -1, "TSUMMITVID", 4000000, false, kLeastZ80Branch, kSummitVidMap.romSize},
     {"MARIANVIDEO", nullptr, -1, -1, "TMARIANVID", 3000000, false, kLeastZ80Branch, kMarianVidMap.romSize},
-    {"PHOENIX", nullptr, -1, -1, "TPHOENIX20", 6144000, false, nullptr},
-    {"PHOENIX2", nullptr, -1, -1, "TPHOENIX2_20", 6144000, false, nullptr},
-    {"OXO", nullptr, -1, -1, "TOXO", 6144000, false, nullptr},
+    {"PHOENIX", nullptr, -1, -1, "TPHOENIX20", 6144000, true, kPhoenixBranch, k64K},
+    {"PHOENIX2", nullptr, -1, -1, "TPHOENIX2_20", 6144000, true, kPhoenixBranch, k64K},
+    {"OXO", nullptr, -1, -1, "TOXO", 6144000, true, kPhoenixBranch, k64K},
     // Other boards
     {"MPS2", nullptr, -1, -1, "TMPS2", 1500000, false, nullptr, 0, 0, kTms9995},
     {"SYS80", "TAMB_SYS80_2005", 1, -1, "TSYS80", 2500000, false, nullptr, 0, 0, kTms9995},

@@ -31,8 +31,9 @@ void loadWarning(MachineHost& host, const std::string& raw)
 
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game)
 {
-    // The boards of processor and memory only, whose program ROMs must fit their ROM area.
-    static constexpr DriverBranch kBranches[] = {kLeastZ80Branch, kAceZ80Branch};
+    // The boards of processor and memory only (the Z80 ones and PHOENIX), whose program ROMs
+    // must fit their ROM area.
+    static constexpr DriverBranch kBranches[] = {kLeastZ80Branch, kAceZ80Branch, kPhoenixBranch};
     if (std::find(std::begin(kBranches), std::end(kBranches), entry.branch) == std::end(kBranches) ||
         entry.programSpace == 0)
         return {};

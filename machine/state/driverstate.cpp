@@ -17,6 +17,7 @@
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
+#include "drivers/tphoenix.h"
 #include "drivers/tpluto6.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
@@ -42,6 +43,7 @@
 #include "machine/state/mpu4_generated.h"
 #include "machine/state/mpu4vid_generated.h"
 #include "machine/state/mpu5_generated.h"
+#include "machine/state/phoenix_generated.h"
 #include "machine/state/pluto5_generated.h"
 #include "machine/state/pluto6_generated.h"
 #include "machine/state/scorpion1_generated.h"
@@ -152,6 +154,10 @@ const PortableDriverRow kRows[] = {
     {typeid(TSUMMITVID), "TSUMMITVID", &visitGenerated<TSUMMITVID>},
     {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
     {typeid(TACEVIDEO20), "TACEVIDEO20", &visitGenerated<TACEVIDEO20>},
+    // The PHOENIX family: each class under its own name, so that no snapshot crosses between them.
+    {typeid(TPHOENIX20), "TPHOENIX20", &visitGenerated<TPHOENIX20>},
+    {typeid(TPHOENIX2_20), "TPHOENIX2_20", &visitGenerated<TPHOENIX2_20>},
+    {typeid(TOXO), "TOXO", &visitGenerated<TOXO>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
     {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},

@@ -31,6 +31,7 @@
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
+#include "drivers/tphoenix.h"
 #include "drivers/tpluto6.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"

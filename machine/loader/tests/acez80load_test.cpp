@@ -5,6 +5,7 @@
 #include "base/testsupport/scopedenv.h"
 #include "drivers/acez80.h"
 #include "machine/loader/branches.h"
+#include "machine/state/savestates.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,9 @@ TEST(AceZ80Load, FirstGenerationDriversKeepTheirLampsInTheClassicArray)
     h.runSlice(1000);
     EXPECT_EQ(h.board.displays.classicLamps->on[17], 1);
     EXPECT_EQ(h.board.displays.classicLamps->on[16], 0);
-    // No portable state: a save is refused, writes nothing and leaves the machine as it was.
+    // No portable state: a save is refused, writes nothing and leaves the machine as it was; an
+    // ACEVIDEO machine beside it saves.
+    installSaveStates();
     const uint32_t pc = d->getPC(), cycles = d->Total_cycles;
     h.snapshotsEnabled = true;
     EXPECT_FALSE(h.canSnapshot());
@@ -194,6 +197,15 @@ TEST(AceZ80Load, FirstGenerationDriversKeepTheirLampsInTheClassicArray)
     EXPECT_FALSE(std::filesystem::exists(game.dir.file("pro.qsnap")));
     EXPECT_EQ(d->getPC(), pc);
     EXPECT_EQ(d->Total_cycles, cycles);
+
+    AceGame video("ACEVIDEO");
+    Machine v;
+    v.host->snapshotsEnabled = true;
+    ASSERT_TRUE(quietLoad(*v.host, video.gam())) << v.host->lastLoadError();
+    v.host->runSlice(1000);
+    EXPECT_TRUE(v.host->canSnapshot());
+    EXPECT_EQ(v.host->writeSnapshotFile(video.dir.file("vid.qsnap"), 0, text), 0) << text;
+    EXPECT_TRUE(std::filesystem::exists(video.dir.file("vid.qsnap")));
 }
 
 TEST(AceZ80Load, BadInputIsToldAndLosesNothing)

@@ -87,7 +87,9 @@ TEST(ProgramSpace, EveryLandedBoardTellsImagesPastItsSpaceAndKeepsTheRamFile)
                                       std::string(row.system) + " board";
 
             // The least Z80 boards refuse such a set before anything changes.
-            if ((row.branch == kLeastZ80Branch || row.branch == kAceZ80Branch) && c.pastSpace) {
+            if ((row.branch == kLeastZ80Branch || row.branch == kAceZ80Branch ||
+                 row.branch == kPhoenixBranch) &&
+                c.pastSpace) {
                 Machine m;
                 EXPECT_FALSE(loadGame(*m.host, dir.file("game.gam")));
                 EXPECT_NE(m.host->lastLoadError().find("bytes of the " + std::string(row.system) +

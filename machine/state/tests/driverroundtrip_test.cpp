@@ -13,6 +13,7 @@
 #include "drivers/tmaygaym2.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
+#include "drivers/tphoenix.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
@@ -479,6 +480,45 @@ struct AceVideoRoundTripRig {
     }
 };
 
+// The PHOENIX family runs its Z180 program with eight reels fitted; the host pulls sound at
+// fixed machine times.
+template <class Driver> struct PhoenixRoundTripRigOf {
+    static constexpr const char* kProgram = "phoenixprog.bin";
+    std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
+    BoardWiring w;
+    PhoenixRoundTripRigOf()
+    {
+        PhoenixOptions o;
+        o.reels.assign(8, Z20LayoutReel{true, 0, 96, 12});
+        o.reelOptions = {3, 9, -1, 40};
+        w = configurePhoenix(*d, o);
+        if constexpr (std::is_base_of_v<TPHOENIX2_20, Driver>)
+            d->loadOkiRom({{1, 2, 3, 4}});
+        else
+            d->ayStream.core.init(48000, 6144000);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step()
+    {
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        if (before / 16384 != d->Total_cycles / 16384) {
+            std::array<int16_t, 16> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+};
+struct PhoenixRoundTripRig : PhoenixRoundTripRigOf<TPHOENIX20> {
+    static constexpr const char* kName = "TPHOENIX20";
+};
+struct Phoenix2RoundTripRig : PhoenixRoundTripRigOf<TPHOENIX2_20> {
+    static constexpr const char* kName = "TPHOENIX2_20";
+};
+struct OxoRoundTripRig : PhoenixRoundTripRigOf<TOXO> {
+    static constexpr const char* kName = "TOXO";
+};
+
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
 {
     const uint32_t from = r.d->Total_cycles;
@@ -629,6 +669,32 @@ TEST(DriverRoundTrip, LeastZ80Machines)
 TEST(DriverRoundTrip, AceVideo)
 {
     checkDriverRoundTrip<AceVideoRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, PhoenixFamily)
+{
+    checkDriverRoundTrip<PhoenixRoundTripRig>();
+    checkDriverRoundTrip<Phoenix2RoundTripRig>();
+    checkDriverRoundTrip<OxoRoundTripRig>();
+}
+
+// A PHOENIX snapshot does not load into a PHOENIX2 machine: their field lists differ, and the
+// check pass refuses it before anything is loaded.
+TEST(DriverRoundTrip, APhoenixSnapshotIsRefusedByAPhoenix2Machine)
+{
+    PhoenixRoundTripRig a;
+    runRoundTripRig(a, 4999);
+    std::vector<SchemaEntry> schema;
+    const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+    Phoenix2RoundTripRig b;
+    runRoundTripRig(b, 3000);
+    EXPECT_STRNE(portableBoardName(*a.d), portableBoardName(*b.d));
+    const std::vector<uint8_t> before = saveRoundTripRig(b);
+    SnapshotArchive check(SnapshotArchive::Check);
+    check.attachInput(saved.data(), saved.size(), &schema);
+    visitDriver(check, *b.d);
+    EXPECT_TRUE(check.failed);
+    EXPECT_EQ(saveRoundTripRig(b), before);
 }
 
 TEST(DriverRoundTrip, Sys5)
