@@ -289,6 +289,14 @@ public:
 Z80LeastLeds* leastZ80Leds(TLeastZ80& driver);
 Z80LeastSound* leastZ80Sound(TLeastZ80& driver);
 
+// The reel set-up of the least boards with layout reels (PHOENIX, IGTS+): each of the first
+// `most` records that is present and has steps is fitted (counted, its bit in the present mask)
+// with its steps, stops, opto type and kind; a REEL start position p >= 0 sets its position, phase
+// p & 7 and drawn position (2 x steps - p) mod steps, -1 keeps the position it has. Returns the
+// number fitted.
+int fitLayoutReels(Z20Reels& reels, int most, const std::vector<Z20LayoutReel>& records,
+                   const std::vector<int32_t>& reelOptions);
+
 // The lines of the status bar and the diagnostic log.
 std::string leastZ80StatusLine(TLeastZ80& driver);
 // "%02x %02x %04x %04x %04X %04X %04X %04X": A, F, BC, DE, HL, IX, IY, SP.

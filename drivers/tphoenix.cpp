@@ -157,32 +157,7 @@ int32_t TPHOENIXBASE20::step()
 int TPHOENIXBASE20::configureReels(const std::vector<Z20LayoutReel>& records,
                                    const std::vector<int32_t>& reelOptions)
 {
-    reels.fittedMask = 0;
-    reels.fitted = 0;
-    const size_t count = std::min<size_t>(records.size(), kReels);
-    for (size_t n = 0; n < count; ++n) {
-        const Z20LayoutReel& record = records[n];
-        if (!record.present || record.steps <= 0)
-            continue;
-        Z20Reels::Reel& r = reels.r[n];
-        ++reels.fitted;
-        reels.fittedMask |= 1u << n;
-        r.steps = record.steps;
-        r.stops = record.stops;
-        r.optoType = record.type;
-        r.kind = record.kind;
-        // A start position of -1 (or none) keeps the one the set-up leaves.
-        const int32_t p = n < reelOptions.size() ? reelOptions[n] : -1;
-        if (p >= 0) {
-            r.pos = p % r.steps;
-            r.phase = r.pos & 7;
-            r.dispPos = (2 * r.steps - r.pos) % r.steps;
-        } else {
-            r.dispPos = (2 * r.steps - r.pos) % r.steps;
-        }
-        reels.updateOpto(r, static_cast<int>(n));
-    }
-    return reels.fitted;
+    return fitLayoutReels(reels, kReels, records, reelOptions);
 }
 
 TPHOENIX20::TPHOENIX20(std::string_view fileStem, std::string_view basePath,

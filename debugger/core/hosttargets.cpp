@@ -14,6 +14,7 @@
 #include "drivers/pluto5.h"
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
+#include "drivers/tigtsplus.h"
 #include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
@@ -771,6 +772,18 @@ DebugTarget phoenixTarget(TPHOENIXBASE20& d)
     return t;
 }
 
+// IGTS+: the 8051's 64 KiB program memory in every space, no stack window.
+DebugTarget igtsPlusTarget(TIGTSPLUS_20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 25, [&d] { return d.getPC(); },
+        [&d](uint32_t address) -> int { return address > 0xFFFF ? -1 : int{d.rom[address]}; }, 0x10000);
+    driverHooks(t, &d, {});
+    mcs51Registers(t, &d.board, true);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -809,6 +822,10 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* pluto5 = dynamic_cast<TPluto5*>(driver)) {
         attachTarget(0, pluto5Target(*pluto5, std::move(initPods)));
+        return true;
+    }
+    if (auto* igts = dynamic_cast<TIGTSPLUS_20*>(driver)) {
+        attachTarget(0, igtsPlusTarget(*igts));
         return true;
     }
     if (auto* phoenix = dynamic_cast<TPHOENIXBASE20*>(driver)) {

@@ -19,14 +19,6 @@
 
 namespace {
 
-void loadWarning(MachineHost& host, const std::string& raw)
-{
-    const std::string text = vorn::printable(raw);
-    std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
-    vorn::logError(text);
-    loaderState(host).warnings.push_back(text);
-}
-
 // The layout's video components, -1 without a layout.
 int videoComponents(const tamb::Layout* layout)
 {
@@ -57,7 +49,7 @@ bool loadAceZ80(LoadContext& load)
     BoardWiring w = configureAceZ80(*d, options);
     w.run.batch = batchOf(host, [d] { d->step(); });
     for (const std::string& m : w.messages)
-        loadWarning(host, m);
+        boardLoadWarning(host, m);
 
     auto* video = dynamic_cast<TACEVIDEO20*>(d);
     if (video) {

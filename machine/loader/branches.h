@@ -162,6 +162,8 @@ inline constexpr DriverBranch kPluto5Branch = &loadPluto5;
 // CLEARTONE, SUMMITVIDEO, MARIANVIDEO): processor and memory only.
 bool loadLeastZ80(LoadContext& load);
 inline constexpr DriverBranch kLeastZ80Branch = &loadLeastZ80;
+// A warning of a board's configuration to the console, the error log and the load's warnings.
+void boardLoadWarning(MachineHost& host, const std::string& text);
 // Why one of them cannot load before anything changes (its program ROMs do not fit its ROM
 // area); empty for any other row or when it can.
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);
@@ -175,6 +177,11 @@ inline constexpr DriverBranch kAceZ80Branch = &loadAceZ80;
 // memory only; 8 KiB of NVRAM.
 bool loadPhoenix(LoadContext& load);
 inline constexpr DriverBranch kPhoenixBranch = &loadPhoenix;
+
+// The IGT S+ machine (TIGTSPLUS_20) on its 8051 board: processor and memory only; 8 KiB of NVRAM
+// and the EEPROM in the ".eep" file beside the RAM file.
+bool loadIgtsPlus(LoadContext& load);
+inline constexpr DriverBranch kIgtsPlusBranch = &loadIgtsPlus;
 
 // The M1VIDEO machine (TM1VIDEO): the 68000 video board and the 8051 reel board; 128 KB of NVRAM.
 bool loadM1Video(LoadContext& load);

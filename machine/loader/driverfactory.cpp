@@ -93,7 +93,7 @@ const DriverEntry kTable[] = {
     {"MARIAN", nullptr, -1, -1, "TMARIAN", 3000000, false, nullptr, 0, 0, kTms9995},
     {"MACH2000A", nullptr, -1, -1, "TMACH2000A20", 2000000, false, nullptr},
     {"MACH2000E", nullptr, -1, -1, "TMACH2000E20", k1M, false, nullptr},
-    {"IGTS+", nullptr, -1, -1, "TIGTSPLUS_20", 833000, false, nullptr},
+    {"IGTS+", nullptr, -1, -1, "TIGTSPLUS_20", 833000, false, kIgtsPlusBranch, k64K},
     {"IGTS2000", nullptr, -1, -1, "TIGTS2000_20", 8000000, false, nullptr, 0, 0, "i960"},
     {"ELECTRO", nullptr, -1, -1, "TELECTRO20", k1M, false, kElectroBranch},
     {"PCLMAXI", nullptr, -1, -1, "TPCLMAXI20", 500000, false, nullptr, 0, 0, "INS8060"},

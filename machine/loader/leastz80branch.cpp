@@ -17,9 +17,7 @@
 #include <iterator>
 #include <memory>
 
-namespace {
-
-void loadWarning(MachineHost& host, const std::string& raw)
+void boardLoadWarning(MachineHost& host, const std::string& raw)
 {
     const std::string text = vorn::printable(raw);
     std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
@@ -27,13 +25,12 @@ void loadWarning(MachineHost& host, const std::string& raw)
     loaderState(host).warnings.push_back(text);
 }
 
-} // namespace
-
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game)
 {
-    // The boards of processor and memory only (the Z80 ones and PHOENIX), whose program ROMs
-    // must fit their ROM area.
-    static constexpr DriverBranch kBranches[] = {kLeastZ80Branch, kAceZ80Branch, kPhoenixBranch};
+    // The boards of processor and memory only (the Z80 ones, PHOENIX and IGTS+), whose program
+    // ROMs must fit their ROM area.
+    static constexpr DriverBranch kBranches[] = {kLeastZ80Branch, kAceZ80Branch, kPhoenixBranch,
+                                                 kIgtsPlusBranch};
     if (std::find(std::begin(kBranches), std::end(kBranches), entry.branch) == std::end(kBranches) ||
         entry.programSpace == 0)
         return {};
@@ -77,7 +74,7 @@ bool loadLeastZ80(LoadContext& load)
     BoardWiring w = configureLeastZ80(*d, options);
     w.run.batch = batchOf(host, [d] { d->step(); });
     for (const std::string& m : w.messages)
-        loadWarning(host, m);
+        boardLoadWarning(host, m);
 
     int coinRow = 0, coinClosed = 0, coinOpen = 0;
     if (auto* mmm = dynamic_cast<TMMM20*>(d)) {

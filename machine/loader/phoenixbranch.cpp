@@ -20,14 +20,6 @@
 
 namespace {
 
-void loadWarning(MachineHost& host, const std::string& raw)
-{
-    const std::string text = vorn::printable(raw);
-    std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
-    vorn::logError(text);
-    loaderState(host).warnings.push_back(text);
-}
-
 // An OKI ROM is at most the player's 16 MiB of address space.
 constexpr uint64_t kOkiRomCap = uint64_t{1} << 24;
 
@@ -53,7 +45,7 @@ bool loadPhoenix(LoadContext& load)
     w.run.batch = batchOf(host, [d] { d->step(); });
     installReelBankHooks(w, d->reels);
     for (const std::string& m : w.messages)
-        loadWarning(host, m);
+        boardLoadWarning(host, m);
 
     if (auto* p2 = dynamic_cast<TPHOENIX2_20*>(d)) {
         p2->loadOkiRom(readRomImages(load.game.soundRomFiles, kOkiRomCap));

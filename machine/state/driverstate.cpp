@@ -8,6 +8,7 @@
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
+#include "drivers/tigtsplus.h"
 #include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
@@ -32,6 +33,7 @@
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/guab_generated.h"
+#include "machine/state/igtsplus_generated.h"
 #include "machine/state/impact_generated.h"
 #include "machine/state/leastz80_generated.h"
 #include "machine/state/m1a_generated.h"
@@ -158,6 +160,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TPHOENIX20), "TPHOENIX20", &visitGenerated<TPHOENIX20>},
     {typeid(TPHOENIX2_20), "TPHOENIX2_20", &visitGenerated<TPHOENIX2_20>},
     {typeid(TOXO), "TOXO", &visitGenerated<TOXO>},
+    {typeid(TIGTSPLUS_20), "TIGTSPLUS_20", &visitGenerated<TIGTSPLUS_20>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
     {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},

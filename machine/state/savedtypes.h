@@ -22,6 +22,7 @@
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
+#include "drivers/tigtsplus.h"
 #include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"

@@ -1,5 +1,5 @@
-// The debug targets of the PHOENIX family: the driver's platform code, the Z180 table, the
-// logical view through the MMU and the stack window below 0xE300.
+// The debug targets of the PHOENIX family (the driver's platform code, the Z180 table, the
+// logical view through the MMU and the stack window below 0xE300) and of IGTS+.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/hosttargets.h"
 #include "debugger/core/registers.h"
+#include "drivers/tigtsplus.h"
 #include "drivers/tphoenix.h"
 
 namespace {
@@ -63,6 +64,40 @@ TEST(PhoenixTargets, KindsRegistersViewsAndStackWindow)
         EXPECT_EQ(d->board.pc, 0u);
         debugger::reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+// IGTS+: kind 25, the writable MCS-51 table, the program memory in every space, no stack window.
+TEST(IgtsPlusTargets, KindRegistersAndView)
+{
+    TIGTSPLUS_20 d("", "", nullptr, nullptr);
+    ASSERT_TRUE(d.loadRomImages({{0x74, 0x42}})); // MOV A,#42h
+    d.hard_reset();
+    ASSERT_TRUE(debugger::attachDriver(&d));
+    debugger::CpuInfo info;
+    ASSERT_TRUE(debugger::cpuInfo(0, &info));
+    EXPECT_EQ(info.kind, 25);
+    ASSERT_GT(debugger::registerCount(0), 0);
+    EXPECT_TRUE(debugger::registerTable(0)[0].writable);
+    uint32_t from = 0, to = 0;
+    EXPECT_FALSE(debugger::stackRange(0, &from, &to));
+    for (int space : {0, 1, 2, 5})
+        EXPECT_EQ(debugger::memorySize(0, space), 0x10000u) << space;
+    EXPECT_EQ(debugger::readMemory(0, 1), 0x42);
+    EXPECT_EQ(debugger::readMemory(0, 1, 3), 0x42);
+    EXPECT_EQ(debugger::readMemory(0, 0x10000), -1);
+    debugger::writeMemory(0, 0x0100, 0x5A);
+    EXPECT_EQ(d.rom[0x100], 0x5A);
+    debugger::writeMemory(0, 0x10100, 0x5A); // outside: ignored
+    char line[96];
+    EXPECT_EQ(debugger::disassemble(0, 0, line, sizeof line), 2);
+    d.board.pc = 0x1234;
+    debugger::resetCpu(0);
+    EXPECT_EQ(d.board.pc, 0u);
+    debugger::reset();
 }
 
 } // namespace

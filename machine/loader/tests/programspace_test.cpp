@@ -88,7 +88,7 @@ TEST(ProgramSpace, EveryLandedBoardTellsImagesPastItsSpaceAndKeepsTheRamFile)
 
             // The least Z80 boards refuse such a set before anything changes.
             if ((row.branch == kLeastZ80Branch || row.branch == kAceZ80Branch ||
-                 row.branch == kPhoenixBranch) &&
+                 row.branch == kPhoenixBranch || row.branch == kIgtsPlusBranch) &&
                 c.pastSpace) {
                 Machine m;
                 EXPECT_FALSE(loadGame(*m.host, dir.file("game.gam")));

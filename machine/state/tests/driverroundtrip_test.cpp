@@ -9,6 +9,7 @@
 #include "drivers/mpu3.h"
 #include "drivers/tests/bytelanes.h"
 #include "drivers/tguab.h"
+#include "drivers/tigtsplus.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmaygaym2.h"
 #include "drivers/tmpu1.h"
@@ -519,6 +520,39 @@ struct OxoRoundTripRig : PhoenixRoundTripRigOf<TOXO> {
     static constexpr const char* kName = "TOXO";
 };
 
+// IGTS+ runs its 8051 program with five reels fitted and an EEPROM image of its own; the host
+// pulls sound at fixed machine times.
+struct IgtsPlusRoundTripRig {
+    static constexpr const char* kName = "TIGTSPLUS_20";
+    static constexpr const char* kProgram = "igtsplusprog.bin";
+    std::unique_ptr<TIGTSPLUS_20> d = std::make_unique<TIGTSPLUS_20>("game.", ".", nullptr, nullptr);
+    BoardWiring w;
+    IgtsPlusRoundTripRig()
+    {
+        IgtsPlusOptions o;
+        o.reels.assign(5, Z20LayoutReel{true, 0, 96, 12});
+        o.reelOptions = {7, 0, 95};
+        w = configureIgtsPlus(*d, o);
+        d->ayStream.core.init(48000, TIGTSPLUS_20::kClock);
+        for (size_t i = 0; i < d->eeprom.mem.size(); ++i)
+            d->eeprom.mem[i] = static_cast<uint8_t>(i * 13);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step()
+    {
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        // The program's loop leaves the EEPROM alone: the rig writes it as a board would.
+        if (before / 4096 != d->Total_cycles / 4096) {
+            d->eeprom.mem[before / 4096 % Z20Eeprom24::kSize] ^= 0x5A;
+            ++d->eeprom.writes;
+            std::array<int16_t, 16> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+};
+
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
 {
     const uint32_t from = r.d->Total_cycles;
@@ -669,6 +703,11 @@ TEST(DriverRoundTrip, LeastZ80Machines)
 TEST(DriverRoundTrip, AceVideo)
 {
     checkDriverRoundTrip<AceVideoRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, IgtsPlus)
+{
+    checkDriverRoundTrip<IgtsPlusRoundTripRig>();
 }
 
 TEST(DriverRoundTrip, PhoenixFamily)

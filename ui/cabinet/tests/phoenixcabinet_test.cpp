@@ -1,4 +1,5 @@
-// The PHOENIX family in a Cabinet with its layout: the reels stand where the driver reports them.
+// The PHOENIX family and IGTS+ in a Cabinet with their layout: the reels stand where the driver
+// reports them.
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 #include "ui/cabinet/cabinet.h"
@@ -24,14 +25,26 @@ tamb::Layout phoenixLayout()
     return l;
 }
 
-TEST(PhoenixCabinet, ReelsOfEachMachine)
+TEST(PhoenixCabinet, ReelsOfEachMachineAndIgtsPlus)
 {
     installGameLoader();
-    for (const char* system : {"PHOENIX", "PHOENIX2", "OXO"}) {
+    struct Case {
+        const char* system;
+        const char* program;
+        uint32_t loop;
+    };
+    const Case cases[] = {
+        {"PHOENIX", "phoenixprog", 0x16},
+        {"PHOENIX2", "phoenixprog", 0x16},
+        {"OXO", "phoenixprog", 0x16},
+        {"IGTS+", "igtsplusprog", 0x0B},
+    };
+    for (const Case& c : cases) {
+        const char* system = c.system;
         SCOPED_TRACE(system);
         testsupport::TempDir dir;
         {
-            std::ifstream in(std::string(CABINET_Z80_PROGRAMS) + "/phoenixprog.bin", std::ios::binary);
+            std::ifstream in(std::string(CABINET_Z80_PROGRAMS) + "/" + c.program + ".bin", std::ios::binary);
             std::ofstream(dir.file("prog.bin"), std::ios::binary) << in.rdbuf();
         }
         std::ofstream(dir.file("phx.gam"))
@@ -43,7 +56,7 @@ TEST(PhoenixCabinet, ReelsOfEachMachine)
         cab.resize(200, 150);
         MachineHost& host = defaultMachine();
         host.runSlice(host.clockRate() / 100);
-        EXPECT_EQ(host.driver()->getPC(), 0x0016u);
+        EXPECT_EQ(host.driver()->getPC(), c.loop);
         const QImage shot = cab.grab().toImage();
         ASSERT_EQ(cab.reelSlots.size(), 3u);
         const int positions[3] = {5, 0, 40};
