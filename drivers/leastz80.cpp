@@ -212,7 +212,7 @@ void TLeastZ80::fillSilence(int16_t* out, int count)
         std::fill(out, out + count, int16_t{0});
 }
 
-void Z80LeastSound::mix(int16_t* out, int count, uint64_t now)
+void mixCoreStreams(int16_t* out, int count, uint64_t now, std::initializer_list<Z20CoreStream*> streams)
 {
     if (!out || count <= 0)
         return;
@@ -221,11 +221,17 @@ void Z80LeastSound::mix(int16_t* out, int count, uint64_t now)
     for (int done = 0; done < count;) {
         const int n = std::min(count - done, static_cast<int>(sum.size()));
         std::fill_n(sum.begin(), n, 0);
-        stream.mixInto(sum.data(), n, now);
+        for (Z20CoreStream* s : streams)
+            s->mixInto(sum.data(), n, now);
         for (int i = 0; i < n; ++i)
             out[done + i] = static_cast<int16_t>(std::clamp(sum[static_cast<size_t>(i)], -32768, 32767));
         done += n;
     }
+}
+
+void Z80LeastSound::mix(int16_t* out, int count, uint64_t now)
+{
+    mixCoreStreams(out, count, now, {&stream});
 }
 
 TMMM20::TMMM20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -296,6 +297,28 @@ Z80LeastSound* leastZ80Sound(TLeastZ80& driver);
 // number fitted.
 int fitLayoutReels(Z20Reels& reels, int most, const std::vector<Z20LayoutReel>& records,
                    const std::vector<int32_t>& reelOptions);
+
+// Writes count samples of the streams' sum, each run up to the board's time now.
+void mixCoreStreams(int16_t* out, int count, uint64_t now, std::initializer_list<Z20CoreStream*> streams);
+
+// What the least boards with a lamp model, an LED record, meter outputs, an aux word, one RAM as
+// NVRAM and a sound fill of their own give the machine alike.
+template <class Driver> void wireLeastBoard(BoardWiring& w, Driver& d, int32_t clock, int lampCount)
+{
+    Driver* p = &d;
+    w.run.clockRate = clock;
+    w.run.step = [p] { p->step(); };
+    w.displays.lamps = &d.lamps;
+    w.displays.lampCount = lampCount;
+    w.displays.ledDigits = d.leds.digitWords.data();
+    w.displays.digitBytes = d.leds.digitBytes.data();
+    w.displays.digitSegmentLevels = d.leds.segmentLevels.data();
+    w.outputs.bytes = d.outputBits.data();
+    w.outputs.aux1 = [p] { return uint32_t{p->auxWord}; };
+    w.persistence.nvram = d.ram.data();
+    w.persistence.nvramLength = static_cast<int32_t>(d.ram.size());
+    w.sound.fill = [p](int16_t* out, int count) { p->fillSound(out, count); };
+}
 
 // The lines of the status bar and the diagnostic log.
 std::string leastZ80StatusLine(TLeastZ80& driver);

@@ -144,17 +144,7 @@ int TIGTSPLUS_20::configureReels(const std::vector<Z20LayoutReel>& records,
 
 void TIGTSPLUS_20::fillSound(int16_t* out, int count)
 {
-    if (!out || count <= 0)
-        return;
-    std::array<int32_t, 1024> sum{};
-    for (int done = 0; done < count;) {
-        const int n = std::min(count - done, static_cast<int>(sum.size()));
-        std::fill_n(sum.begin(), n, 0);
-        ayStream.mixInto(sum.data(), n, cycles64);
-        for (int i = 0; i < n; ++i)
-            out[done + i] = static_cast<int16_t>(std::clamp(sum[static_cast<size_t>(i)], -32768, 32767));
-        done += n;
-    }
+    mixCoreStreams(out, count, cycles64, {&ayStream});
 }
 
 std::string igtsPlusStatusLine(const TIGTSPLUS_20& d)
@@ -182,20 +172,10 @@ BoardWiring configureIgtsPlus(TIGTSPLUS_20& d, const IgtsPlusOptions& o)
 {
     BoardWiring w;
     TIGTSPLUS_20* p = &d;
-    w.run.clockRate = TIGTSPLUS_20::kClock;
-    w.run.step = [p] { p->step(); };
-    w.displays.lamps = &d.lamps;
-    w.displays.lampCount = TIGTSPLUS_20::kLampCount;
-    w.displays.ledDigits = d.leds.digitWords.data();
-    w.displays.digitBytes = d.leds.digitBytes.data();
-    w.displays.digitSegmentLevels = d.leds.segmentLevels.data();
+    wireLeastBoard(w, d, TIGTSPLUS_20::kClock, TIGTSPLUS_20::kLampCount);
+    // The LED level table besides.
     w.displays.ledOn = d.leds.driven.data();
     w.displays.ledValue = d.leds.values.data();
-    w.outputs.bytes = d.outputBits.data();
-    w.outputs.aux1 = [p] { return uint32_t{p->auxWord}; };
-    w.persistence.nvram = d.ram.data();
-    w.persistence.nvramLength = IGTSPLUS_20::kRamSize;
-    w.sound.fill = [p](int16_t* out, int count) { p->fillSound(out, count); };
     w.status.debug = [p] { return igtsPlusStatusLine(*p); };
     w.messages.push_back(
         "the IGTS+ board runs its processor and memory only; its I/O is not emulated in this "

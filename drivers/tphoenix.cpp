@@ -168,19 +168,7 @@ TPHOENIX20::TPHOENIX20(std::string_view fileStem, std::string_view basePath,
 
 void TPHOENIX20::fillSound(int16_t* out, int count)
 {
-    if (!out || count <= 0)
-        return;
-    // Mixed in passes through a fixed buffer, so that a request of any size is written whole.
-    std::array<int32_t, 1024> sum{};
-    for (int done = 0; done < count;) {
-        const int n = std::min(count - done, static_cast<int>(sum.size()));
-        std::fill_n(sum.begin(), n, 0);
-        ayStream.mixInto(sum.data(), n, cycles64);
-        ymStream.mixInto(sum.data(), n, cycles64);
-        for (int i = 0; i < n; ++i)
-            out[done + i] = static_cast<int16_t>(std::clamp(sum[static_cast<size_t>(i)], -32768, 32767));
-        done += n;
-    }
+    mixCoreStreams(out, count, cycles64, {&ayStream, &ymStream});
 }
 
 TPHOENIX2_20::TPHOENIX2_20(std::string_view fileStem, std::string_view basePath,
@@ -277,18 +265,7 @@ BoardWiring configurePhoenix(TPHOENIXBASE20& d, const PhoenixOptions& o)
 {
     BoardWiring w;
     TPHOENIXBASE20* p = &d;
-    w.run.clockRate = 6144000;
-    w.run.step = [p] { p->step(); };
-    w.displays.lamps = &d.lamps;
-    w.displays.lampCount = TPHOENIXBASE20::kLampCount;
-    w.displays.ledDigits = d.leds.digitWords.data();
-    w.displays.digitBytes = d.leds.digitBytes.data();
-    w.displays.digitSegmentLevels = d.leds.segmentLevels.data();
-    w.outputs.bytes = d.outputBits.data();
-    w.outputs.aux1 = [p] { return uint32_t{p->auxWord}; };
-    w.persistence.nvram = d.ram.data();
-    w.persistence.nvramLength = PHOENIX20::kRamSize;
-    w.sound.fill = [p](int16_t* out, int count) { p->fillSound(out, count); };
+    wireLeastBoard(w, d, 6144000, TPHOENIXBASE20::kLampCount);
     w.status.line = [p] { return formatZ180Registers(p->board); };
     w.status.debug = [p] { return phoenixStatusLine(*p); };
     const char* system = dynamic_cast<TOXO*>(&d) ? "OXO" : d.machineType == 39 ? "PHOENIX" : "PHOENIX2";

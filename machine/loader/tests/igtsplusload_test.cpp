@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 using namespace loadertest;
 
@@ -190,6 +192,93 @@ TEST(IgtsPlusLoad, BadRomsAreToldAndLoseNothing)
               "the ROM images hold 65537 bytes, more than the 65536 bytes of the IGTS+ board's ROM area");
     EXPECT_EQ(h.driver(), before);
     EXPECT_EQ(readBytes(dir.file("big.ram")), std::string(8192, '\x33'));
+}
+
+// The second-generation least boards run as machines of an in-process set, and bad input there
+// is told and loses nothing as it does alone.
+TEST(IgtsPlusLoad, BadInputInsideAnInProcessSet)
+{
+    const std::string six = LOADER_6800_PROGRAMS;
+    struct Case {
+        const char* name;
+        const char* system;
+        const char* program;
+        std::string extra;                                      // further game lines
+        std::vector<std::pair<std::string, std::string>> files; // further files
+        const char* missing;                                    // the missing file told, or none
+        const char* refusal;                                    // the load's error, or none: it loads
+        const char* console;                                    // in the console, or none
+    };
+    const Case cases[] = {
+        {"missing VIDROM",
+         "ACEVIDEO",
+         "leastz80_acevideo.bin",
+         "VIDROM gone.bin\r\n",
+         {},
+         "Video ROM gone.bin",
+         nullptr,
+         nullptr},
+        {"missing SLAVEROM",
+         "IGTS+",
+         "igtsplusprog.bin",
+         "SLAVEROM gone.bin\r\n",
+         {},
+         "Slave ROM gone.bin",
+         nullptr,
+         nullptr},
+        {"short .eep",
+         "IGTS+",
+         "igtsplusprog.bin",
+         "",
+         {{"game.eep", std::string(3, '\x01')}},
+         nullptr,
+         nullptr,
+         "the EEPROM file game.eep holds 3 bytes, not 512"},
+        {"oversized ROM",
+         "PHOENIX2",
+         nullptr,
+         "",
+         {},
+         nullptr,
+         "the ROM images hold 65537 bytes, more than the 65536 bytes of the PHOENIX2 board's ROM area",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        writeBytes(dir.file("prog.bin"),
+                   c.program ? readBytes(six + "/" + c.program) : std::string(0x10001, '\0'));
+        for (const auto& [name, bytes] : c.files)
+            writeBytes(dir.file(name), bytes);
+        writeBytes(dir.file("game.ram"),
+                   std::string(c.system == std::string("ACEVIDEO") ? 256 : 8192, '\x33'));
+        writeBytes(dir.file("game.gam"),
+                   std::string("System ") + c.system + "\r\nROM prog.bin\r\n" + c.extra);
+        Machine m(true);
+        MachineHost& h = *m.host;
+        std::string console;
+        const bool ok = quietLoad(h, dir.file("game.gam"), &console);
+        if (c.refusal) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(h.lastLoadError(), c.refusal);
+            EXPECT_EQ(h.driver(), nullptr);
+        } else {
+            ASSERT_TRUE(ok) << h.lastLoadError();
+            h.runSlice(10000);
+            ASSERT_NE(h.driver(), nullptr);
+            EXPECT_EQ(h.driver()->getPC(), c.system == std::string("ACEVIDEO") ? 0x0009u : 0x000Bu);
+        }
+        if (c.missing) {
+            ASSERT_EQ(h.missingFiles().size(), 1u);
+            EXPECT_EQ(h.missingFiles()[0], c.missing);
+        }
+        if (c.console)
+            EXPECT_NE(console.find(c.console), std::string::npos) << console;
+        for (const auto& [name, bytes] : c.files)
+            EXPECT_EQ(readBytes(dir.file(name)), bytes);
+        if (c.refusal)
+            EXPECT_EQ(readBytes(dir.file("game.ram")), std::string(8192, '\x33'));
+    }
 }
 
 #endif
