@@ -181,7 +181,8 @@ TEST(AceZ80Machines, WiringOfTheSystems)
         SCOPED_TRACE(c.system);
         auto d = make(c.system);
         ASSERT_NE(d, nullptr);
-        const std::string name = typeid(*d).name();
+        const auto& built = *d;
+        const std::string name = typeid(built).name();
         EXPECT_NE(name.find(c.driver), std::string::npos) << name;
         const BoardWiring w = configureAceZ80(*d, {});
         EXPECT_EQ(w.run.clockRate, c.clock);

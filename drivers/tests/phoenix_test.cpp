@@ -127,7 +127,8 @@ TEST(PhoenixMachines, WiringOfTheThreeSystems)
         SCOPED_TRACE(c.system);
         auto d = make(c.system);
         ASSERT_NE(d, nullptr);
-        const std::string name = typeid(*d).name();
+        const auto& built = *d;
+        const std::string name = typeid(built).name();
         EXPECT_NE(name.find(c.driver), std::string::npos) << name;
         EXPECT_EQ(d->machineType, c.code);
         EXPECT_EQ(dynamic_cast<TPHOENIX2_20*>(d.get()) != nullptr, c.oki);

@@ -80,7 +80,8 @@ TEST(AceZ80Load, SwitchAndSpellingRules)
         const bool ok = quietLoad(*m.host, game.gam());
         if (c.ours) {
             ASSERT_TRUE(ok) << m.host->lastLoadError();
-            const std::string name = typeid(*m.host->driver()).name();
+            const auto& built = *m.host->driver();
+            const std::string name = typeid(built).name();
             EXPECT_NE(name.find(c.driver), std::string::npos) << name;
         } else {
             EXPECT_FALSE(ok);

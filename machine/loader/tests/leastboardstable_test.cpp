@@ -75,7 +75,8 @@ TEST(LeastBoardsTable, WhatEachSystemHandsTheMachine)
         const bool ok = loadGame(h, dir.file("game.gam"));
         testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << h.lastLoadError();
-        const std::string name = typeid(*h.driver()).name();
+        const auto& built = *h.driver();
+        const std::string name = typeid(built).name();
         EXPECT_NE(name.find(c.driver), std::string::npos) << name;
         EXPECT_EQ(h.clockRate(), c.clock);
         const BoardWiring& w = h.board;

@@ -59,7 +59,8 @@ TEST(PhoenixLoad, EachSystemLoadsRunsAndKeepsItsNvram)
         auto* d = dynamic_cast<TPHOENIXBASE20*>(h.driver());
         ASSERT_NE(d, nullptr);
         EXPECT_STREQ(selectDriver(driverTable(), c.system, false)->driverClass, c.driver);
-        const std::string name = typeid(*d).name();
+        const auto& built = *d;
+        const std::string name = typeid(built).name();
         EXPECT_NE(name.find(c.driver), std::string::npos) << name;
         EXPECT_EQ(h.clockRate(), 6144000);
         EXPECT_TRUE(h.mechActive);
