@@ -25,22 +25,9 @@ TACEVIDEO20::TACEVIDEO20(std::string_view fileStem, std::string_view basePath,
 
 bool TACEVIDEO20::loadVideoRomImages(const std::vector<std::vector<uint8_t>>& images)
 {
-    uint64_t total = 0;
-    for (const auto& image : images)
-        total += image.size();
-    if (total > kVideoRomSize) {
-        romError = "the VIDROM images hold " + std::to_string(total) + " bytes, more than the " +
-                   std::to_string(kVideoRomSize) + " bytes of the ACEVIDEO board's video memory";
-        return false;
-    }
-    std::fill(vidrom.begin(), vidrom.end(), uint8_t{0xFF});
-    uint32_t at = 0;
-    for (const auto& image : images) {
-        std::copy(image.begin(), image.end(), vidrom.begin() + at);
-        at += static_cast<uint32_t>(image.size());
-    }
-    videoRomBytes = at;
-    return true;
+    romError = placeRomImages(images, vidrom.data(), kVideoRomSize, "VIDROM",
+                              "the ACEVIDEO board's video memory", videoRomBytes);
+    return romError.empty();
 }
 
 void TACEVIDEO20::load_intelhex()

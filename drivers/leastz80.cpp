@@ -128,25 +128,30 @@ TLeastZ80::TLeastZ80(const Z80BoardMap& m, std::string_view fileStem, std::strin
     board.reset();
 }
 
-bool TLeastZ80::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
+std::string placeRomImages(const std::vector<std::vector<uint8_t>>& images, uint8_t* memory, uint32_t size,
+                           std::string_view what, std::string_view where, uint32_t& placed)
 {
     uint64_t total = 0;
     for (const auto& image : images)
         total += image.size();
-    romError.clear();
-    if (total > map->romSize) {
-        romError = "the ROM images hold " + std::to_string(total) + " bytes, more than the " +
-                   std::to_string(map->romSize) + " bytes of the " + map->system + " board's ROM area";
-        return false;
-    }
-    std::fill(board.mem, board.mem + map->romSize, uint8_t{0xFF});
+    if (total > size)
+        return "the " + std::string(what) + " images hold " + std::to_string(total) +
+               " bytes, more than the " + std::to_string(size) + " bytes of " + std::string(where);
+    std::fill(memory, memory + size, uint8_t{0xFF});
     uint32_t at = 0;
     for (const auto& image : images) {
-        std::copy(image.begin(), image.end(), board.mem + at);
+        std::copy(image.begin(), image.end(), memory + at);
         at += static_cast<uint32_t>(image.size());
     }
-    romBytes = at;
-    return true;
+    placed = at;
+    return {};
+}
+
+bool TLeastZ80::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
+{
+    romError = placeRomImages(images, board.mem, map->romSize, "ROM",
+                              std::string("the ") + map->system + " board's ROM area", romBytes);
+    return romError.empty();
 }
 
 void TLeastZ80::load_intelhex()

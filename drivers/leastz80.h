@@ -298,6 +298,13 @@ Z80LeastSound* leastZ80Sound(TLeastZ80& driver);
 int fitLayoutReels(Z20Reels& reels, int most, const std::vector<Z20LayoutReel>& records,
                    const std::vector<int32_t>& reelOptions);
 
+// The images in list order into memory from its start, the rest of its size bytes erased to 0xFF,
+// placed the bytes they hold. When they hold more than size nothing changes and the result says so
+// ("the ROM images hold ... bytes of the X board's ROM area", what and where filling in); empty
+// when they fit.
+std::string placeRomImages(const std::vector<std::vector<uint8_t>>& images, uint8_t* memory, uint32_t size,
+                           std::string_view what, std::string_view where, uint32_t& placed);
+
 // Writes count samples of the streams' sum, each run up to the board's time now.
 void mixCoreStreams(int16_t* out, int count, uint64_t now, std::initializer_list<Z20CoreStream*> streams);
 

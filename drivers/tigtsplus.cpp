@@ -54,45 +54,23 @@ TIGTSPLUS_20::TIGTSPLUS_20(std::string_view fileStem, std::string_view basePath,
     board.reset();
 }
 
-namespace {
-
-// The images in list order into memory from its start, the rest erased; false (memory untouched,
-// error set) when they hold more than it does.
-bool placeImages(const std::vector<std::vector<uint8_t>>& images, std::vector<uint8_t>& memory, size_t size,
-                 const char* what, const char* area, std::string& error, uint32_t& placed)
-{
-    uint64_t total = 0;
-    for (const auto& image : images)
-        total += image.size();
-    error.clear();
-    if (total > size) {
-        error = std::string("the ") + what + " images hold " + std::to_string(total) +
-                " bytes, more than the " + std::to_string(size) + " bytes of the IGTS+ board's " + area;
-        return false;
-    }
-    memory.assign(size, 0xFF);
-    uint32_t at = 0;
-    for (const auto& image : images) {
-        std::copy(image.begin(), image.end(), memory.begin() + at);
-        at += static_cast<uint32_t>(image.size());
-    }
-    placed = at;
-    return true;
-}
-
-} // namespace
-
 bool TIGTSPLUS_20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
 {
-    const bool ok = placeImages(images, rom, 0x10000, "ROM", "ROM area", romError, romBytes);
-    board.code = rom.data();
-    return ok;
+    romError = placeRomImages(images, rom.data(), 0x10000, "ROM", "the IGTS+ board's ROM area", romBytes);
+    return romError.empty();
 }
 
 bool TIGTSPLUS_20::loadSlaveRomImages(const std::vector<std::vector<uint8_t>>& images)
 {
+    // The slave image exists once a SLAVEROM set is given.
+    std::vector<uint8_t> image(kSlaveRomSize, 0xFF);
     uint32_t placed = 0;
-    return placeImages(images, slaveRom, kSlaveRomSize, "SLAVEROM", "slave ROM", romError, placed);
+    romError = placeRomImages(images, image.data(), kSlaveRomSize, "SLAVEROM", "the IGTS+ board's slave ROM",
+                              placed);
+    if (!romError.empty())
+        return false;
+    slaveRom = std::move(image);
+    return true;
 }
 
 void TIGTSPLUS_20::load_intelhex()

@@ -83,23 +83,9 @@ TPHOENIXBASE20::TPHOENIXBASE20(int32_t platformCode, std::string_view fileStem, 
 
 bool TPHOENIXBASE20::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
 {
-    uint64_t total = 0;
-    for (const auto& image : images)
-        total += image.size();
-    romError.clear();
-    if (total > PHOENIX20::kRomSize) {
-        romError = "the ROM images hold " + std::to_string(total) + " bytes, more than the " +
-                   std::to_string(PHOENIX20::kRomSize) + " bytes of the PHOENIX board's ROM area";
-        return false;
-    }
-    std::fill(rom.begin(), rom.end(), uint8_t{0xFF});
-    uint32_t at = 0;
-    for (const auto& image : images) {
-        std::copy(image.begin(), image.end(), rom.begin() + at);
-        at += static_cast<uint32_t>(image.size());
-    }
-    romBytes = at;
-    return true;
+    romError = placeRomImages(images, rom.data(), PHOENIX20::kRomSize, "ROM", "the PHOENIX board's ROM area",
+                              romBytes);
+    return romError.empty();
 }
 
 void TPHOENIXBASE20::load_intelhex()
