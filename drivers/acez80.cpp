@@ -146,16 +146,14 @@ std::string aceVideoStatusLine(const TACEVIDEO20& d)
     const SYS1Z80& b = d.board;
     const Z80_Regs& r = b.regs;
     const auto& n = d.nib;
-    char head[400];
-    std::snprintf(head, sizeof head,
-                  "t=%.2fs PC=%04X SP=%04X IFF=%u IM=%u | irq req=%u taken=%u outs=%u | col=%d vbl=%d "
+    std::string line =
+        wholeLine("t=%.2fs PC=%04X SP=%04X IFF=%u IM=%u | irq req=%u taken=%u outs=%u | col=%d vbl=%d "
                   "frames=%u | tone period=%d chg=%u | meters=%03X counted %u %u %u %u %u | triac=%02X | nib "
                   "%X%X%X%X%X%X%X%X | unmapped r/w=%u/%u | reload other=%u | colours",
                   d.seconds(), r.PC & 0xFFFF, r.SP & 0xFFFF, r.IFF1, r.IM, d.irqRequests, d.irqTaken, d.outs,
                   d.column, d.vbl, d.frameSerial - 1, d.tonePeriod, d.toneChanges, unsigned{d.meterBits}, 0u,
                   0u, 0u, 0u, 0u, unsigned{d.triac}, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7],
                   b.unmappedReads, b.unmappedWrites, d.reloadOther);
-    std::string line = head;
     // The list grows with the colours drawn and is never cut.
     for (size_t v = 0; v < d.colourUse.size(); ++v) {
         if (d.colourUse[v] == 0)

@@ -5,6 +5,7 @@
 #include "drivers/romcrc.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -215,6 +216,21 @@ void TLeastZ80::fillSilence(int16_t* out, int count)
 {
     if (out && count > 0)
         std::fill(out, out + count, int16_t{0});
+}
+
+std::string wholeLine(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(line.data(), line.size() + 1, format, again);
+    va_end(again);
+    return line;
 }
 
 void mixCoreStreams(int16_t* out, int count, uint64_t now, std::initializer_list<Z20CoreStream*> streams)

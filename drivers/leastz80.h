@@ -305,6 +305,14 @@ int fitLayoutReels(Z20Reels& reels, int most, const std::vector<Z20LayoutReel>& 
 std::string placeRomImages(const std::vector<std::vector<uint8_t>>& images, uint8_t* memory, uint32_t size,
                            std::string_view what, std::string_view where, uint32_t& placed);
 
+// A printf-style line built whole, however long its values make it: the boards' diagnostic lines
+// are never cut.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string
+wholeLine(const char* format, ...);
+
 // Writes count samples of the streams' sum, each run up to the board's time now.
 void mixCoreStreams(int16_t* out, int count, uint64_t now, std::initializer_list<Z20CoreStream*> streams);
 

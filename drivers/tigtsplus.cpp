@@ -130,9 +130,7 @@ std::string igtsPlusStatusLine(const TIGTSPLUS_20& d)
     const IGTSPLUS_20& b = d.board;
     const auto& s = b.sfr;
     const auto& r = d.reels.r;
-    char line[500];
-    std::snprintf(
-        line, sizeof line,
+    return wholeLine(
         "t=%.2fs PC=%04X SP=%02X A=%02X PSW=%02X IE=%02X TCON=%02X | irq0 edges=%u active=%02X | out=%08X "
         "latches=%u row=%d | reels %d %d %d %d %d steps %d optos=%02X fitted=%d p1=%02X w=%u moved=%u | "
         "meters=%02X counted %u %u %u short %u in %d out %d hopper=%d | leds=%u eep w=%u busy=%d | duart "
@@ -143,7 +141,6 @@ std::string igtsPlusStatusLine(const TIGTSPLUS_20& d)
         0u, unsigned{d.outputBits[1]}, 0u, 0u, 0u, 0u, d.moneyIn ? d.moneyIn() : 0,
         d.moneyOut ? d.moneyOut() : 0, 0, d.ledWrites, d.eeprom.writes, d.eeprom.busy, 0, 0, b.ramReads,
         d.ayWrites, d.ayChanges, 0, 0, size_t{0});
-    return line;
 }
 
 BoardWiring configureIgtsPlus(TIGTSPLUS_20& d, const IgtsPlusOptions& o)

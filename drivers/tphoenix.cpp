@@ -190,12 +190,10 @@ std::string formatZ180Registers(const Z20Z180& c)
 std::string oxoStatusText(const TOXO& d)
 {
     const Z20Sec& s = d.sec;
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  " | sec status=%02X market=%u counters=%u last id=%d error=%02X shown %d/%d | protocol=%d",
-                  s.status, s.marketType, s.counterCount, s.lastId == 255 ? -1 : int{s.lastId}, s.lastError,
-                  s.nameShown, s.valueShown, d.protocol);
-    return line;
+    return wholeLine(
+        " | sec status=%02X market=%u counters=%u last id=%d error=%02X shown %d/%d | protocol=%d", s.status,
+        s.marketType, s.counterCount, s.lastId == 255 ? -1 : int{s.lastId}, s.lastError, s.nameShown,
+        s.valueShown, d.protocol);
 }
 
 std::string phoenixStatusLine(const TPHOENIXBASE20& d)
@@ -203,9 +201,7 @@ std::string phoenixStatusLine(const TPHOENIXBASE20& d)
     const PHOENIX20& b = d.board;
     const auto& io = b.io;
     const auto& r = d.reels.r;
-    char head[640];
-    std::snprintf(
-        head, sizeof head,
+    std::string line = wholeLine(
         "t=%.2fs PC=%04X SP=%04X IFF=%u IM=%u halt=%u | irq int0/1/2 %u/%u/%u prt %u/%u dma %u/%u | "
         "ITC=%02X IL=%02X TCR=%02X CBAR=%02X CBR=%02X BBR=%02X asci %02X/%02X dp=%u | reels %d %d %d "
         "%d %d %d %d %d optos=%02X fitted=%d | meters=%02X counted %u %u %u %u %u %u %u %u | "
@@ -217,18 +213,13 @@ std::string phoenixStatusLine(const TPHOENIXBASE20& d)
         r[6].pos, r[7].pos, d.reels.optos & 0xFF, d.reels.fitted, unsigned{d.outputBits[1]}, 0u, 0u, 0u, 0u,
         0u, 0u, 0u, 0u, unsigned{d.triac}, b.highReads, b.highWrites, b.unmappedReads, b.unmappedWrites,
         b.illegalOps, b.slpCount);
-    std::string line = head;
-    char part[160];
     if (auto* p = dynamic_cast<const TPHOENIX20*>(&d)) {
-        std::snprintf(part, sizeof part, " | int0=%u int1=%u held %d%d strobe=%d ay=%d", b.irqCount[2],
-                      b.irqCount[3], p->int0Held, p->int1Held, p->strobe, p->ayLatch);
-        line += part;
+        line += wholeLine(" | int0=%u int1=%u held %d%d strobe=%d ay=%d", b.irqCount[2], b.irqCount[3],
+                          p->int0Held, p->int1Held, p->strobe, p->ayLatch);
     } else if (auto* p2 = dynamic_cast<const TPHOENIX2_20*>(&d)) {
         const Z20PhoenixOki& o = p2->oki;
-        std::snprintf(part, sizeof part, " | strobe=%d oki bank=%d starts=%u stops=%u busy=%d%d%d%d reset=%d",
-                      p2->strobe, o.bank, o.starts, o.stops, o.busy[0], o.busy[1], o.busy[2], o.busy[3],
-                      o.resets);
-        line += part;
+        line += wholeLine(" | strobe=%d oki bank=%d starts=%u stops=%u busy=%d%d%d%d reset=%d", p2->strobe,
+                          o.bank, o.starts, o.stops, o.busy[0], o.busy[1], o.busy[2], o.busy[3], o.resets);
         if (auto* x = dynamic_cast<const TOXO*>(&d))
             line += oxoStatusText(*x);
     }
