@@ -168,6 +168,25 @@ TEST(AceZ80Load, AceVideoIsTheVideoSourceAndCountsItsFiles)
     ASSERT_TRUE(h.board.reels.position);
     for (int reel = 0; reel < 10; ++reel)
         EXPECT_EQ(h.board.reels.position(reel), 0);
+
+    // With a layout of two video screens the line counts them.
+    {
+        tamb::Layout l;
+        l.makeBlank(300, 200, 0x101010);
+        for (int n = 0; n < 2; ++n)
+            if (auto rec = tamb::encodeRecord(tamb::RecTags::make(33, 10 + 140 * n, 10, 128, 128, n)))
+                l.records.push_back(*rec);
+        l.rebuild();
+        const std::string tpl = game.dir.file("template.kpw");
+        tamb::writeContainerTemplate(tpl, false);
+        ASSERT_TRUE(tamb::exportContainer(l.encode(), tpl, game.dir.file("ace.kpw")));
+    }
+    writeBytes(game.gam(), "System ACEVIDEO\r\nROM prog.bin\r\nLayout ace.kpw\r\n");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadGame(h, game.gam())) << h.lastLoadError();
+    const std::string second = testing::internal::GetCapturedStderr();
+    EXPECT_NE(second.find("VIDROM 0 file(s), DIP 1 00 DIP 2 00, class 33 components 2\n"), std::string::npos)
+        << second;
 }
 
 TEST(AceZ80Load, FirstGenerationDriversKeepTheirLampsInTheClassicArray)
