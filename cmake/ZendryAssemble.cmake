@@ -1,4 +1,4 @@
-# Build-time assembly of test programs for the 6800-family, 8051 and Z80 cores with Debian's own
+# Build-time assembly of test programs for the 6800-family, 8051, Z80 and Z180 cores with Debian's own
 # assemblers, run as tools: crasm (6800, 6801, 6803; objcopy turns its S-records into a binary
 # image) and as31. HD6303-only instructions, which crasm does not know, are written as byte lines
 # with the instruction in a comment ("db $18 ; xgdx"). Images live in the build tree only.
@@ -128,6 +128,34 @@ function(zendry_assemble_z80)
             COMMENT "Assembling ${Z_SOURCE} with z80asm")
     else()
         _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "z80asm" "z80asm")
+    endif()
+    add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
+endfunction()
+
+# zendry_assemble_z180(TARGET name SOURCE file.asm OUTPUT file.bin)
+# The Z180 programs: sdcc's sdasz80 in HD64180 mode (the source says .hd64 and places itself
+# with .org in an absolute area), linked by sdldz80 into Intel HEX and made a binary image by
+# makebin; the image runs from 0x0000 to the program's last byte.
+function(zendry_assemble_z180)
+    cmake_parse_arguments(Z "" "TARGET;SOURCE;OUTPUT" "" ${ARGN})
+    find_program(ZENDRY_SDASZ80 sdasz80)
+    find_program(ZENDRY_SDLDZ80 sdldz80)
+    find_program(ZENDRY_MAKEBIN makebin)
+    if(ZENDRY_SDASZ80 AND ZENDRY_SDLDZ80 AND ZENDRY_MAKEBIN)
+        # The assembler writes beside its output: a copy in the build tree keeps the source folder
+        # clean.
+        get_filename_component(stem ${Z_OUTPUT} NAME_WE)
+        get_filename_component(dir ${Z_OUTPUT} DIRECTORY)
+        set(copy ${dir}/${stem}.s)
+        add_custom_command(OUTPUT ${Z_OUTPUT}
+            COMMAND ${CMAKE_COMMAND} -E copy ${Z_SOURCE} ${copy}
+            COMMAND ${ZENDRY_SDASZ80} -o ${dir}/${stem}.rel ${copy}
+            COMMAND ${ZENDRY_SDLDZ80} -i ${dir}/${stem}.ihx ${dir}/${stem}.rel
+            COMMAND ${ZENDRY_MAKEBIN} -p ${dir}/${stem}.ihx ${Z_OUTPUT}
+            DEPENDS ${Z_SOURCE}
+            COMMENT "Assembling ${Z_SOURCE} with sdasz80")
+    else()
+        _zendry_missing_assembler(${Z_OUTPUT} ${Z_SOURCE} "sdasz80, sdldz80 and makebin" "sdcc")
     endif()
     add_custom_target(${Z_TARGET} DEPENDS ${Z_OUTPUT})
 endfunction()

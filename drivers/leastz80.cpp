@@ -5,6 +5,7 @@
 #include "drivers/romcrc.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -53,10 +54,27 @@ void SYS1Z80::out(uint16_t port, uint8_t value)
     unmappedWrite(port, value, true);
 }
 
+void SYS1Z80::mapRegisters(uint16_t base, uint8_t* array, uint8_t count)
+{
+    registers = array;
+    registerBase = base;
+    registerCount = count;
+    pages[(base & map->mirror) >> 8] = kRegisters;
+}
+
 int SYS1Z80::read(uint16_t address)
 {
     const uint16_t a = address & map->mirror;
-    if (pages[a >> 8] == kUnmapped)
+    const uint8_t kind = pages[a >> 8];
+    if (kind == kRegisters) [[unlikely]] {
+        const uint32_t n = uint32_t{a} - registerBase;
+        if (n >= registerCount)
+            return unmappedRead(address, false);
+        const uint8_t v = registers[n] & 0x0F;
+        vorn::busWatchRead(0, 1, address, v, regs.PC);
+        return v;
+    }
+    if (kind == kUnmapped)
         return unmappedRead(address, false);
     const uint8_t v = mem[a];
     vorn::busWatchRead(0, 1, address, v, regs.PC);
@@ -80,6 +98,14 @@ void SYS1Z80::write(uint16_t address, uint8_t value)
         ++romWrites;
         vorn::busWatchWrite(0, 1, address, value, regs.PC);
         break;
+    case kRegisters:
+        if (const uint32_t n = uint32_t{a} - registerBase; n < registerCount) {
+            registers[n] = value & 0x0F;
+            vorn::busWatchWrite(0, 1, address, value, regs.PC);
+        } else {
+            unmappedWrite(address, value, false);
+        }
+        break;
     default: unmappedWrite(address, value, false); break;
     }
 }
@@ -89,6 +115,10 @@ int SYS1Z80::peek(uint32_t address) const
     if (address > 0xFFFF)
         return -1;
     const uint32_t a = address & map->mirror;
+    if (pages[a >> 8] == kRegisters) {
+        const uint32_t n = a - registerBase;
+        return n < registerCount ? registers[n] & 0x0F : -1;
+    }
     return pages[a >> 8] == kUnmapped ? -1 : mem[a];
 }
 
@@ -99,25 +129,30 @@ TLeastZ80::TLeastZ80(const Z80BoardMap& m, std::string_view fileStem, std::strin
     board.reset();
 }
 
-bool TLeastZ80::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
+std::string placeRomImages(const std::vector<std::vector<uint8_t>>& images, uint8_t* memory, uint32_t size,
+                           std::string_view what, std::string_view where, uint32_t& placed)
 {
     uint64_t total = 0;
     for (const auto& image : images)
         total += image.size();
-    romError.clear();
-    if (total > map->romSize) {
-        romError = "the ROM images hold " + std::to_string(total) + " bytes, more than the " +
-                   std::to_string(map->romSize) + " bytes of the " + map->system + " board's ROM area";
-        return false;
-    }
-    std::fill(board.mem, board.mem + map->romSize, uint8_t{0xFF});
+    if (total > size)
+        return "the " + std::string(what) + " images hold " + std::to_string(total) +
+               " bytes, more than the " + std::to_string(size) + " bytes of " + std::string(where);
+    std::fill(memory, memory + size, uint8_t{0xFF});
     uint32_t at = 0;
     for (const auto& image : images) {
-        std::copy(image.begin(), image.end(), board.mem + at);
+        std::copy(image.begin(), image.end(), memory + at);
         at += static_cast<uint32_t>(image.size());
     }
-    romBytes = at;
-    return true;
+    placed = at;
+    return {};
+}
+
+bool TLeastZ80::loadRomImages(const std::vector<std::vector<uint8_t>>& images)
+{
+    romError = placeRomImages(images, board.mem, map->romSize, "ROM",
+                              std::string("the ") + map->system + " board's ROM area", romBytes);
+    return romError.empty();
 }
 
 void TLeastZ80::load_intelhex()
@@ -142,8 +177,13 @@ uint8_t TLeastZ80::peekByte(uint32_t address)
 void TLeastZ80::pokeByte(uint32_t address, uint8_t value)
 {
     // The debugger may patch the program as well as the RAM.
-    if (board.peek(address) >= 0)
-        board.mem[address & map->mirror] = value;
+    if (board.peek(address) < 0)
+        return;
+    const uint32_t a = address & map->mirror;
+    if (board.kindOf(static_cast<uint16_t>(a)) == SYS1Z80::kRegisters)
+        board.registers[a - board.registerBase] = value & 0x0F;
+    else
+        board.mem[a] = value;
 }
 
 int TLeastZ80::disassemble(uint32_t address, char* text, int size)
@@ -178,7 +218,22 @@ void TLeastZ80::fillSilence(int16_t* out, int count)
         std::fill(out, out + count, int16_t{0});
 }
 
-void Z80LeastSound::mix(int16_t* out, int count, uint64_t now)
+std::string wholeLine(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(line.data(), line.size() + 1, format, again);
+    va_end(again);
+    return line;
+}
+
+void mixCoreStreams(int16_t* out, int count, uint64_t now, std::initializer_list<Z20CoreStream*> streams)
 {
     if (!out || count <= 0)
         return;
@@ -187,11 +242,17 @@ void Z80LeastSound::mix(int16_t* out, int count, uint64_t now)
     for (int done = 0; done < count;) {
         const int n = std::min(count - done, static_cast<int>(sum.size()));
         std::fill_n(sum.begin(), n, 0);
-        stream.mixInto(sum.data(), n, now);
+        for (Z20CoreStream* s : streams)
+            s->mixInto(sum.data(), n, now);
         for (int i = 0; i < n; ++i)
             out[done + i] = static_cast<int16_t>(std::clamp(sum[static_cast<size_t>(i)], -32768, 32767));
         done += n;
     }
+}
+
+void Z80LeastSound::mix(int16_t* out, int count, uint64_t now)
+{
+    mixCoreStreams(out, count, now, {&stream});
 }
 
 TMMM20::TMMM20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
@@ -283,6 +344,36 @@ TMARIANVID::TMARIANVID(std::string_view fileStem, std::string_view basePath,
     : TLeastZ80Video(kMarianVidMap, 256, 256, fileStem, basePath, romList)
 {
     board.mem = mem.data();
+}
+
+int fitLayoutReels(Z20Reels& reels, int most, const std::vector<Z20LayoutReel>& records,
+                   const std::vector<int32_t>& reelOptions)
+{
+    reels.fittedMask = 0;
+    reels.fitted = 0;
+    const size_t count =
+        std::min<size_t>(records.size(), static_cast<size_t>(std::clamp(most, 0, Z20Reels::kReels)));
+    for (size_t n = 0; n < count; ++n) {
+        const Z20LayoutReel& record = records[n];
+        if (!record.present || record.steps <= 0)
+            continue;
+        Z20Reels::Reel& r = reels.r[n];
+        ++reels.fitted;
+        reels.fittedMask |= 1u << n;
+        r.steps = record.steps;
+        r.stops = record.stops;
+        r.optoType = record.type;
+        r.kind = record.kind;
+        // A start position of -1 (or none) keeps the one the set-up leaves.
+        const int32_t p = n < reelOptions.size() ? reelOptions[n] : -1;
+        if (p >= 0) {
+            r.pos = p % r.steps;
+            r.phase = r.pos & 7;
+        }
+        r.dispPos = (2 * r.steps - r.pos % r.steps) % r.steps;
+        reels.updateOpto(r, static_cast<int>(n));
+    }
+    return reels.fitted;
 }
 
 std::string formatZ80Registers(const z80cpu& cpu)

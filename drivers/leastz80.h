@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,7 +75,7 @@ inline constexpr std::array<const Z80BoardMap*, 7> kLeastZ80Maps{
 // bus watch.
 class SYS1Z80 : public z80cpu {
 public:
-    enum : uint8_t { kUnmapped = 0, kRom = 1, kRam = 2 };
+    enum : uint8_t { kUnmapped = 0, kRom = 1, kRam = 2, kRegisters = 3 };
 
     explicit SYS1Z80(const Z80BoardMap& map);
 
@@ -92,11 +93,18 @@ public:
 
     // What an address decodes to, without side effects: the byte, or -1 where nothing answers.
     int peek(uint32_t address) const;
+    // Places the register page; the registers live in the driver.
+    void mapRegisters(uint16_t base, uint8_t* array, uint8_t count);
     uint8_t kindOf(uint16_t address) const { return pages[(address & map->mirror) >> 8]; }
 
     ZSTATE_WIRED const Z80BoardMap* map;
     ZSTATE_WIRED uint8_t* mem = nullptr; // the driver's 64 KiB memory array
     ZSTATE_WIRED std::array<uint8_t, 256> pages{};
+    // A page of 4-bit registers (the ACE video board's display registers): the first
+    // registerCount addresses of the page answer, the rest of it is unmapped.
+    ZSTATE_WIRED uint8_t* registers = nullptr;
+    ZSTATE_WIRED uint16_t registerBase = 0;
+    ZSTATE_WIRED uint8_t registerCount = 0;
     uint32_t unmappedReads = 0, unmappedWrites = 0, romWrites = 0;
     uint16_t lastUnmappedRead = 0, lastUnmappedWrite = 0;
 
@@ -281,6 +289,51 @@ public:
 // others.
 Z80LeastLeds* leastZ80Leds(TLeastZ80& driver);
 Z80LeastSound* leastZ80Sound(TLeastZ80& driver);
+
+// The reel set-up of the least boards with layout reels (PHOENIX, IGTS+): each of the first
+// `most` records that is present and has steps is fitted (counted, its bit in the present mask)
+// with its steps, stops, opto type and kind; a REEL start position p >= 0 sets its position, phase
+// p & 7 and drawn position (2 x steps - p) mod steps, -1 keeps the position it has. Returns the
+// number fitted.
+int fitLayoutReels(Z20Reels& reels, int most, const std::vector<Z20LayoutReel>& records,
+                   const std::vector<int32_t>& reelOptions);
+
+// The images in list order into memory from its start, the rest of its size bytes erased to 0xFF,
+// placed the bytes they hold. When they hold more than size nothing changes and the result says so
+// ("the ROM images hold ... bytes of the X board's ROM area", what and where filling in); empty
+// when they fit.
+std::string placeRomImages(const std::vector<std::vector<uint8_t>>& images, uint8_t* memory, uint32_t size,
+                           std::string_view what, std::string_view where, uint32_t& placed);
+
+// A printf-style line built whole, however long its values make it: the boards' diagnostic lines
+// are never cut.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string
+wholeLine(const char* format, ...);
+
+// Writes count samples of the streams' sum, each run up to the board's time now.
+void mixCoreStreams(int16_t* out, int count, uint64_t now, std::initializer_list<Z20CoreStream*> streams);
+
+// What the least boards with a lamp model, an LED record, meter outputs, an aux word, one RAM as
+// NVRAM and a sound fill of their own give the machine alike.
+template <class Driver> void wireLeastBoard(BoardWiring& w, Driver& d, int32_t clock, int lampCount)
+{
+    Driver* p = &d;
+    w.run.clockRate = clock;
+    w.run.step = [p] { p->step(); };
+    w.displays.lamps = &d.lamps;
+    w.displays.lampCount = lampCount;
+    w.displays.ledDigits = d.leds.digitWords.data();
+    w.displays.digitBytes = d.leds.digitBytes.data();
+    w.displays.digitSegmentLevels = d.leds.segmentLevels.data();
+    w.outputs.bytes = d.outputBits.data();
+    w.outputs.aux1 = [p] { return uint32_t{p->auxWord}; };
+    w.persistence.nvram = d.ram.data();
+    w.persistence.nvramLength = static_cast<int32_t>(d.ram.size());
+    w.sound.fill = [p](int16_t* out, int count) { p->fillSound(out, count); };
+}
 
 // The lines of the status bar and the diagnostic log.
 std::string leastZ80StatusLine(TLeastZ80& driver);

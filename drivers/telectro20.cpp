@@ -1,6 +1,7 @@
 #include "drivers/telectro20.h"
 
 #include "base/diagswitch.h"
+#include "drivers/leastz80.h"
 #include "sound/core/effecttable.h"
 #include "sound/core/soundmanager.h"
 
@@ -415,5 +416,24 @@ BoardWiring configureElectro(TELECTRO20& driver, const ElectroOptions& options)
         return reel >= 0 && reel < TELECTRO20::kReels ? d->reels.r[static_cast<size_t>(reel)].dispPos : -1;
     };
     w.reels.device = [d] { return &d->reels; };
+    w.status.debug = [d] { return electroStatusLine(*d); };
     return w;
+}
+
+std::string electroStatusLine(const TELECTRO20& d)
+{
+    const auto& all = d.model.lists[LAll];
+    int on = 0;
+    for (const z20em::Node* n : all)
+        on += n->state == 2 ? 1 : 0;
+    const auto& r = d.reels.r;
+    const auto& c = d.meterBank.counted;
+    return wholeLine("t=%.2fs | list %s nodes=%zu groups=%zu on=%d | settles=%u solves=%u motorTicks=%u sw "
+                     "samples=%u changes=%u matrix=%08X | lamp writes=%u | reels %d %d %d %d %d moves=%u | "
+                     "meters=%02X counted %u %u %u %u %u %u %u %u | sm plays=%ld",
+                     static_cast<double>(d.cycles64) / TELECTRO20::kClock, d.listLoaded ? "ok" : "MISSING",
+                     all.size(), d.model.groups.size(), on, d.settles, d.solves, d.motorTicks, d.swSamples,
+                     d.swChanges, d.swLast, d.lampWrites, r[0].pos, r[1].pos, r[2].pos, r[3].pos, r[4].pos,
+                     d.reelMoves, d.meterWord & 0xFFu, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
+                     static_cast<long>(d.sm ? d.sm->plays : 0));
 }

@@ -102,3 +102,5 @@ struct ElectroOptions {
 // Points the driver at the machine's switches and sounds and gives the rows the host runs and
 // draws it by: the step, the lamps and the reels.
 BoardWiring configureElectro(TELECTRO20& driver, const ElectroOptions& options);
+// The one-line diagnostic state of the machine: its circuit, switches, lamps, reels and meters.
+std::string electroStatusLine(const TELECTRO20& driver);

@@ -6,6 +6,7 @@
 
 #include "base/tsystem.h"
 #include "debugger/core/registers.h"
+#include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
@@ -14,6 +15,7 @@
 #include "drivers/pluto5.h"
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
+#include "drivers/tigtsplus.h"
 #include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
@@ -23,6 +25,7 @@
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
 #include "drivers/tmpu6_20.h"
+#include "drivers/tphoenix.h"
 #include "drivers/tpluto6.h"
 #include "drivers/tscorpion4.h"
 #include "drivers/tscorpion5.h"
@@ -824,6 +827,91 @@ DebugTarget scorpion4Dm01Target(Z20BfmDm01& dm)
     return t;
 }
 
+// ACEVIDEO: the board's memories and display registers, the VIDROM as space 9, and the Z80's
+// refresh register at the end of the table.
+DebugTarget aceVideoTarget(TACEVIDEO20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 31, [&d] { return d.getPC(); }, {}, 0x10000);
+    driverHooks(t, &d, {});
+    t.read = [&d](uint32_t address, int space, int) { return d.peekSpace(address, space); };
+    t.write = [&d](uint32_t address, uint8_t value, int space) { d.pokeSpace(address, value, space); };
+    t.spaceSize = [](int space) -> uint64_t {
+        return space == 0 || space == 1 ? 0x10000 : space == 2 ? 256 : space == 9 ? 0x2000 : 0;
+    };
+    stackFromSp(
+        t, [&d] { return d.board.regs.SP & 0xFFFFu; }, 0x10000);
+    z80Registers(t, &d.board, true, true, true);
+    const int r = static_cast<int>(t.registers.size());
+    t.registers.push_back({"Z80_R", 2, false, false});
+    t.getRegister = [&d, r, inner = std::move(t.getRegister)](int index) -> uint32_t {
+        if (index == r) {
+            const Z80_Regs& regs = d.board.regs;
+            return (regs.R_2 & 0x80) | (regs.R & 0x7F);
+        }
+        return inner ? inner(index) : 0;
+    };
+    t.formatTrace = [](const uint32_t* v, std::string& text) {
+        char line[64];
+        std::snprintf(line, sizeof line, "   %02x %02x %04x %04x %04X %04X", v[0] & 0xFF, v[0] >> 8 & 0xFF,
+                      v[1], v[2], v[3], v[6]);
+        text = line;
+    };
+    return t;
+}
+
+// The first-generation ACE1 and Proconn: peek up to 0xFFFF as bytes, the driver's reset through
+// the host's initPods.
+DebugTarget firstGenZ80Target(TFirstGenZ80& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    const bool proconn = dynamic_cast<TProconn*>(&d) != nullptr;
+    initTarget(
+        t, proconn ? 15 : 6, [&d] { return d.getPC(); },
+        [&d](uint32_t address) -> int { return address > 0xFFFF ? -1 : int{d.peekByte(address)}; }, 0x10000);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromSp(
+        t, [&d] { return d.board.regs.SP & 0xFFFFu; }, 0x10000);
+    z80Registers(t, &d.board, true, true, proconn);
+    return t;
+}
+
+// The PHOENIX family: the Z180's logical space through its MMU, the stack window up to 0xE300.
+DebugTarget phoenixTarget(TPHOENIXBASE20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, d.machineType, [&d] { return d.getPC(); },
+        [&d](uint32_t address) -> int {
+            return address > 0xFFFF ? -1
+                                    : d.board.peekPhysical(d.board.physical(static_cast<uint16_t>(address)));
+        },
+        0x10000);
+    driverHooks(t, &d, {});
+    t.stackRange = [&d](uint32_t& from, uint32_t& to) {
+        const uint32_t sp = d.board.sp & 0xFFFF;
+        constexpr uint32_t kTop = 0xE300;
+        from = std::min(sp, kTop);
+        to = std::min(kTop, from + 128);
+        return true;
+    };
+    z180Registers(t, &d.board, true);
+    return t;
+}
+
+// IGTS+: the 8051's 64 KiB program memory in every space, no stack window.
+DebugTarget igtsPlusTarget(TIGTSPLUS_20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 25, [&d] { return d.getPC(); },
+        [&d](uint32_t address) -> int { return address > 0xFFFF ? -1 : int{d.rom[address]}; }, 0x10000);
+    driverHooks(t, &d, {});
+    mcs51Registers(t, &d.board, true);
+    return t;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -879,6 +967,22 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
         // Its own step asks the gate for both processors.
         machE->gate = gate();
         setDriverGated(true);
+        return true;
+    }
+    if (auto* igts = dynamic_cast<TIGTSPLUS_20*>(driver)) {
+        attachTarget(0, igtsPlusTarget(*igts));
+        return true;
+    }
+    if (auto* phoenix = dynamic_cast<TPHOENIXBASE20*>(driver)) {
+        attachTarget(0, phoenixTarget(*phoenix));
+        return true;
+    }
+    if (auto* ace = dynamic_cast<TACEVIDEO20*>(driver)) {
+        attachTarget(0, aceVideoTarget(*ace));
+        return true;
+    }
+    if (auto* first = dynamic_cast<TFirstGenZ80*>(driver)) {
+        attachTarget(0, firstGenZ80Target(*first, std::move(initPods)));
         return true;
     }
     if (auto* least = dynamic_cast<TLeastZ80*>(driver)) {

@@ -241,3 +241,34 @@ TEST(Electro, NodesPastTheMachinesOutputsAreIgnoredAndReportedOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The diagnostic line from a fixed state: the list's state, its counters, the five reel
+// positions, the meters and the plays of a sound manager (0 without one).
+TEST(Electro, StatusLineFromAFixedState)
+{
+    Machine m("");
+    const BoardWiring w = configureElectro(*m.d, {});
+    ASSERT_TRUE(w.status.debug);
+    TELECTRO20& d = *m.d;
+    d.cycles64 = 2500000;
+    d.settles = 1, d.solves = 2, d.motorTicks = 3, d.swSamples = 4, d.swChanges = 5, d.swLast = 0x01020304;
+    d.lampWrites = 6, d.reelMoves = 7, d.meterWord = 0x1A5;
+    d.reels.r[4].pos = 44;
+    d.meterBank.counted[7] = 9;
+    int on = 0;
+    for (Node* n : d.model.lists[LAll])
+        on += n->state == 2 ? 1 : 0;
+    const std::string expected =
+        "t=2.50s | list ok nodes=" + std::to_string(d.model.lists[LAll].size()) +
+        " groups=" + std::to_string(d.model.groups.size()) + " on=" + std::to_string(on) +
+        " | settles=1 solves=2 motorTicks=3 sw samples=4 changes=5 matrix=01020304 | "
+        "lamp writes=6 | reels 0 0 0 0 44 moves=7 | meters=A5 counted 0 0 0 0 0 0 0 9 "
+        "| sm plays=0";
+    EXPECT_EQ(w.status.debug(), expected);
+    d.listLoaded = false;
+    EXPECT_NE(w.status.debug().find("| list MISSING nodes="), std::string::npos);
+}
+
+} // namespace

@@ -187,6 +187,20 @@ inline constexpr DriverBranch kMach2000Branch = &loadMach2000;
 // Why one of them cannot load before anything changes (ROM or SLAVEROM images past the ROM
 // area); empty for any other row or when it can.
 std::string mach2000Refusal(const DriverEntry& entry, const GameFileInfo& game);
+// ACEVIDEO (TACEVIDEO20) and the first-generation ACE1 and Proconn drivers (TACE1, TProconn) on
+// the Z80 board base: processor and memory only.
+bool loadAceZ80(LoadContext& load);
+inline constexpr DriverBranch kAceZ80Branch = &loadAceZ80;
+
+// The PHOENIX family (TPHOENIX20, TPHOENIX2_20, TOXO) on the Z180 board PHOENIX20: processor and
+// memory only; 8 KiB of NVRAM.
+bool loadPhoenix(LoadContext& load);
+inline constexpr DriverBranch kPhoenixBranch = &loadPhoenix;
+
+// The IGT S+ machine (TIGTSPLUS_20) on its 8051 board: processor and memory only; 8 KiB of NVRAM
+// and the EEPROM in the ".eep" file beside the RAM file.
+bool loadIgtsPlus(LoadContext& load);
+inline constexpr DriverBranch kIgtsPlusBranch = &loadIgtsPlus;
 
 // The M1VIDEO machine (TM1VIDEO): the 68000 video board and the 8051 reel board; 128 KB of NVRAM.
 bool loadM1Video(LoadContext& load);

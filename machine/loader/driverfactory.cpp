@@ -1,6 +1,7 @@
 #include "machine/loader/driverfactory.h"
 
 #include "base/diagswitch.h"
+#include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "drivers/mach2000.h"
 #include "machine/loader/branches.h"
@@ -62,27 +63,27 @@ const DriverEntry kTable[] = {
     {"ADDER5", nullptr, -1, -1, "TSCORPION5_20", 40000000, false, kScorpion5Branch, 0x1000000},
     {"PLUTO6", nullptr, -1, -1, "TPluto6", 40000000, false, kPluto6Branch, 0x200000},
     // Z80 and Z180 boards
-    {"ACE1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, nullptr},
-    {"SYS1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, nullptr},
+    {"ACE1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, kAceZ80Branch, kAce1Map.romSize},
+    {"SYS1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, kAceZ80Branch, kAce1Map.romSize},
     {"ACE1", nullptr, -1, -1, "TSYS1_20", 4000000, false, nullptr},
     {"SYS1", nullptr, -1, -1, "TSYS1_20", 4000000, false, nullptr},
-    {"PROCONN", "TAMB_PROCONN_2005", 1, -1, "TProconn", 3686400, false, nullptr},
+    {"PROCONN", "TAMB_PROCONN_2005", 1, -1, "TProconn", 3686400, false, kAceZ80Branch, kProconnMap.romSize},
     {"PROCONN", nullptr, -1, -1, "TPROCONN20", 3686400, true, nullptr},
-    {"Proconn", nullptr, -1, -1, "TProconn", 3686400, false, nullptr},
-    {"ProConn", nullptr, -1, -1, "TProconn", 3686400, false, nullptr},
+    {"Proconn", nullptr, -1, -1, "TProconn", 3686400, false, kAceZ80Branch, kProconnMap.romSize},
+    {"ProConn", nullptr, -1, -1, "TProconn", 3686400, false, kAceZ80Branch, kProconnMap.romSize},
     {"ELECTROCOIN", nullptr, -1, -1, "TECOIN20", 4000000, false, nullptr},
     {"MMM", nullptr, -1, -1, "TMMM20", 2500000, false, kLeastZ80Branch, kMmm20Map.romSize},
     {"INDER", nullptr, -1, -1, "TINDER20", 3680000, false, kLeastZ80Branch, kInder20Map.romSize},
-    {"ACEVIDEO", nullptr, -1, -1, "TACEVIDEO20", 2500000, false, nullptr},
+    {"ACEVIDEO", nullptr, -1, -1, "TACEVIDEO20", 2500000, false, kAceZ80Branch, kAceVideoMap.romSize},
     {"COINMASTER", nullptr, -1, -1, "TCOINMASTER20", 3500000, false, nullptr},
     {"WHITTAKER", nullptr, -1, -1, "TWHITTAKER", 2000000, false, kLeastZ80Branch, kWhittakerMap.romSize},
     {"TRIDENT", nullptr, -1, -1, "TTRIDENT", 4000000, false, kLeastZ80Branch, kTridentMap.romSize},
     {"CLEARTONE", nullptr, -1, -1, "TCLEARTONE", 2000000, true, kLeastZ80Branch, kCleartoneMap.romSize},
     {"SUMMITVIDEO", nullptr, -1, -1, "TSUMMITVID", 4000000, false, kLeastZ80Branch, kSummitVidMap.romSize},
     {"MARIANVIDEO", nullptr, -1, -1, "TMARIANVID", 3000000, false, kLeastZ80Branch, kMarianVidMap.romSize},
-    {"PHOENIX", nullptr, -1, -1, "TPHOENIX20", 6144000, false, nullptr},
-    {"PHOENIX2", nullptr, -1, -1, "TPHOENIX2_20", 6144000, false, nullptr},
-    {"OXO", nullptr, -1, -1, "TOXO", 6144000, false, nullptr},
+    {"PHOENIX", nullptr, -1, -1, "TPHOENIX20", 6144000, true, kPhoenixBranch, k64K},
+    {"PHOENIX2", nullptr, -1, -1, "TPHOENIX2_20", 6144000, true, kPhoenixBranch, k64K},
+    {"OXO", nullptr, -1, -1, "TOXO", 6144000, true, kPhoenixBranch, k64K},
     // Other boards
     {"MPS2", nullptr, -1, -1, "TMPS2", 1500000, false, nullptr, 0, 0, kTms9995},
     {"SYS80", "TAMB_SYS80_2005", 1, -1, "TSYS80", 2500000, false, nullptr, 0, 0, kTms9995},
@@ -93,7 +94,7 @@ const DriverEntry kTable[] = {
     {"MARIAN", nullptr, -1, -1, "TMARIAN", 3000000, false, nullptr, 0, 0, kTms9995},
     {"MACH2000A", nullptr, -1, -1, "TMACH2000A20", 2000000, false, kMach2000Branch, kMach2000AMap.romSize},
     {"MACH2000E", nullptr, -1, -1, "TMACH2000E20", k1M, false, kMach2000Branch, kMach2000EMainMap.romSize},
-    {"IGTS+", nullptr, -1, -1, "TIGTSPLUS_20", 833000, false, nullptr},
+    {"IGTS+", nullptr, -1, -1, "TIGTSPLUS_20", 833000, false, kIgtsPlusBranch, k64K},
     {"IGTS2000", nullptr, -1, -1, "TIGTS2000_20", 8000000, false, nullptr, 0, 0, "i960"},
     {"ELECTRO", nullptr, -1, -1, "TELECTRO20", k1M, false, kElectroBranch},
     {"PCLMAXI", nullptr, -1, -1, "TPCLMAXI20", 500000, false, nullptr, 0, 0, "INS8060"},

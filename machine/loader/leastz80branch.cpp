@@ -12,27 +12,19 @@
 #include "machine/loader/loadgame.h"
 #include "machine/loader/romhelpers.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
-
-namespace {
-
-const Z80BoardMap* mapOf(std::string_view system)
-{
-    for (const Z80BoardMap* m : kLeastZ80Maps)
-        if (system == m->system)
-            return m;
-    return nullptr;
-}
-
-} // namespace
 
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game)
 {
-    if (entry.branch != kLeastZ80Branch)
-        return {};
-    const Z80BoardMap* map = mapOf(entry.system);
-    if (!map)
+    // The boards of processor and memory only (the Z80 ones, PHOENIX and IGTS+), whose program
+    // ROMs must fit their ROM area.
+    static constexpr DriverBranch kBranches[] = {kLeastZ80Branch, kAceZ80Branch, kPhoenixBranch,
+                                                 kIgtsPlusBranch};
+    if (std::find(std::begin(kBranches), std::end(kBranches), entry.branch) == std::end(kBranches) ||
+        entry.programSpace == 0)
         return {};
     uint64_t total = 0;
     for (const std::string& path : game.romFiles) {
@@ -42,10 +34,11 @@ std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game)
         std::fclose(f.file);
         total += f.size;
     }
-    if (total <= map->romSize)
+    if (total <= entry.programSpace)
         return {};
     return "the ROM images hold " + std::to_string(total) + " bytes, more than the " +
-           std::to_string(map->romSize) + " bytes of the " + map->system + " board's ROM area";
+           std::to_string(entry.programSpace) + " bytes of the " + std::string(entry.system) +
+           " board's ROM area";
 }
 
 bool loadLeastZ80(LoadContext& load)

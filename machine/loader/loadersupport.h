@@ -77,6 +77,7 @@ enum class SampleEngineKind : int {
     Adder5 = 27,
     Mach2000E = 17,
     Mach2000A = 22,
+    AceVideo = 31,
 };
 // The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.

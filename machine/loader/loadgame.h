@@ -102,6 +102,9 @@ struct LoaderMachineState : MachineHost::LoaderExtension {
     const TSystem* dipsOwner = nullptr;
     // The lamps of a board that keeps the classic lamp record, as the machine reads them.
     ClassicLampArray classicLamps;
+    // The VIDROM and SLAVEROM files of the boards that read them through a list of their own,
+    // refilled in the game file's order on every load.
+    std::vector<std::string> videoRomList, slaveRomList;
     // The layout document the last load read (the named file, else its ".dat") and that file,
     // until the front takes it: a load reads the layout once. Kept only by a load a front asked
     // for (keepNextLayoutForFront); a machine nobody draws holds no document between loads.

@@ -31,8 +31,29 @@ int platformNumber(std::string_view system)
 bool canRunInProcessSet(std::string_view system)
 {
     static constexpr std::string_view kEligible[] = {
-        "MPU4",  "MPU5",  "SCORPION4", "ASTRASYSA1", "PLUTO6",    "TESTRIG",        "MPU1", "MPU2",    "MPU3",
-        "SYS83", "SYS85", "BLACKBOX",  "SCORPION1",  "SCORPION2", "SCORPION2VIDEO", "M1AB", "ELECTRO",
+        "MPU4",
+        "MPU5",
+        "SCORPION4",
+        "ASTRASYSA1",
+        "PLUTO6",
+        "TESTRIG",
+        "MPU1",
+        "MPU2",
+        "MPU3",
+        "SYS83",
+        "SYS85",
+        "BLACKBOX",
+        "SCORPION1",
+        "SCORPION2",
+        "SCORPION2VIDEO",
+        "M1AB",
+        "ELECTRO",
+        // The least boards whose drivers keep all their state in the machine.
+        "ACEVIDEO",
+        "PHOENIX",
+        "PHOENIX2",
+        "OXO",
+        "IGTS+",
     };
     for (std::string_view name : kEligible) {
         if (system == name)

@@ -1,6 +1,7 @@
 #include "machine/state/driverstate.h"
 
 #include "base/tsystem.h"
+#include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "drivers/mach2000.h"
 #include "drivers/mpu3.h"
@@ -8,6 +9,7 @@
 #include "drivers/tblackbox20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
+#include "drivers/tigtsplus.h"
 #include "drivers/timpact.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
@@ -18,6 +20,7 @@
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6_20.h"
+#include "drivers/tphoenix.h"
 #include "drivers/tpluto6.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
@@ -29,10 +32,12 @@
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "drivers/tsysa1.h"
+#include "machine/state/acez80_generated.h"
 #include "machine/state/blackbox_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/guab_generated.h"
 #include "machine/state/hd6303_generated.h"
+#include "machine/state/igtsplus_generated.h"
 #include "machine/state/impact_generated.h"
 #include "machine/state/leastz80_generated.h"
 #include "machine/state/m1a_generated.h"
@@ -45,6 +50,7 @@
 #include "machine/state/mpu4vid_generated.h"
 #include "machine/state/mpu5_generated.h"
 #include "machine/state/mpu6_generated.h"
+#include "machine/state/phoenix_generated.h"
 #include "machine/state/pluto5_generated.h"
 #include "machine/state/pluto6_generated.h"
 #include "machine/state/scorpion1_generated.h"
@@ -158,6 +164,12 @@ const PortableDriverRow kRows[] = {
     {typeid(TSPACE20), "TSPACE20", &visitGenerated<TSPACE20>},
     {typeid(TMACH2000A20), "TMACH2000A20", &visitGenerated<TMACH2000A20>},
     {typeid(TMACH2000E20), "TMACH2000E20", &visitGenerated<TMACH2000E20>},
+    {typeid(TACEVIDEO20), "TACEVIDEO20", &visitGenerated<TACEVIDEO20>},
+    // The PHOENIX family: each class under its own name, so that no snapshot crosses between them.
+    {typeid(TPHOENIX20), "TPHOENIX20", &visitGenerated<TPHOENIX20>},
+    {typeid(TPHOENIX2_20), "TPHOENIX2_20", &visitGenerated<TPHOENIX2_20>},
+    {typeid(TOXO), "TOXO", &visitGenerated<TOXO>},
+    {typeid(TIGTSPLUS_20), "TIGTSPLUS_20", &visitGenerated<TIGTSPLUS_20>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
     {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},

@@ -16,6 +16,12 @@ void snapshotVisit(SnapshotArchive& ar, SYS1Z80& o)
         ar.wired("mem", "wired", savestate_detail::wiredValue(o.mem));
     if (ar.mode == SnapshotArchive::Constants)
         ar.wired("pages", "wired", savestate_detail::wiredValue(o.pages));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("registers", "wired", savestate_detail::wiredValue(o.registers));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("registerBase", "wired", savestate_detail::wiredValue(o.registerBase));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("registerCount", "wired", savestate_detail::wiredValue(o.registerCount));
     ar.field("unmappedReads", o.unmappedReads);
     ar.field("unmappedWrites", o.unmappedWrites);
     ar.field("romWrites", o.romWrites);

@@ -323,3 +323,22 @@ End Connections
 }
 
 } // namespace
+
+namespace {
+
+// A game without a layout fits no reel; the line still shows the five reel positions.
+TEST_F(ElectroGame, WithoutALayoutNoReelIsFittedAndTheLineShowsFivePositions)
+{
+    ASSERT_TRUE(load("electro.gam")) << m.host->lastLoadError();
+    TELECTRO20* d = driver();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->reels.fitted, 0);
+    run(50);
+    const std::string line = m.host->board.status.debug();
+    EXPECT_NE(line.find(" | reels 0 0 0 0 0 moves="), std::string::npos) << line;
+    ASSERT_TRUE(m.host->board.reels.position);
+    for (int reel = 0; reel < 12; ++reel)
+        EXPECT_EQ(m.host->board.reels.position(reel), 0) << reel;
+}
+
+} // namespace

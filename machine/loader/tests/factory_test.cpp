@@ -158,10 +158,11 @@ TEST(MachineSetup, PlatformNumbers)
 
 TEST(MachineSetup, InProcessEligibility)
 {
-    for (const char* yes :
-         {"MPU4", "MPU5", "SCORPION4", "ASTRASYSA1", "PLUTO6", "MPU3", "SCORPION2VIDEO", "M1AB", "ELECTRO"})
+    for (const char* yes : {"MPU4", "MPU5", "SCORPION4", "ASTRASYSA1", "PLUTO6", "MPU3", "SCORPION2VIDEO",
+                            "M1AB", "ELECTRO", "ACEVIDEO", "PHOENIX", "PHOENIX2", "OXO", "IGTS+"})
         EXPECT_TRUE(canRunInProcessSet(yes)) << yes;
-    for (const char* no : {"SCORPION4VIDEO", "scorpion4", "mpu4", "", "PLUTO", "spACE", "SYS1"})
+    for (const char* no : {"SCORPION4VIDEO", "scorpion4", "mpu4", "", "PLUTO", "spACE", "SYS1", "ACE1",
+                           "Proconn", "ProConn", "PROCONN", "MMM", "acevideo", "IGTS2000"})
         EXPECT_FALSE(canRunInProcessSet(no)) << no;
 }
 

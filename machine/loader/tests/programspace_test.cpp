@@ -87,7 +87,10 @@ TEST(ProgramSpace, EveryLandedBoardTellsImagesPastItsSpaceAndKeepsTheRamFile)
                                       std::string(row.system) + " board";
 
             // The least Z80 and HD6303 boards refuse such a set before anything changes.
-            if ((row.branch == kLeastZ80Branch || row.branch == kMach2000Branch) && c.pastSpace) {
+            if ((row.branch == kLeastZ80Branch || row.branch == kMach2000Branch ||
+                 row.branch == kAceZ80Branch || row.branch == kPhoenixBranch ||
+                 row.branch == kIgtsPlusBranch) &&
+                c.pastSpace) {
                 Machine m;
                 EXPECT_FALSE(loadGame(*m.host, dir.file("game.gam")));
                 EXPECT_NE(m.host->lastLoadError().find("bytes of the " + std::string(row.system) +

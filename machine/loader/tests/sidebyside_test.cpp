@@ -172,6 +172,18 @@ TEST(BoardsSideBySide, TwoMachinesOfEveryBoardOnTheirOwnThreadsEndAsEachDoesAlon
          0x1F80,
          3},
         {"ELECTRO", {{"circuit.txt", kKeyBarCircuit}}, "", {}, false, 0, 0, 0},
+        {"ACEVIDEO", {{"ace.p1", sideProgram(six, "leastz80_acevideo.bin")}}, "", {}, false, 256, 0x80, 3},
+        {"PHOENIX", {{"phx.p1", sideProgram(six, "phoenixprog.bin")}}, "", {}, true, 8192, 0x100, 3},
+        {"PHOENIX2", {{"phx.p1", sideProgram(six, "phoenixprog.bin")}}, "", {}, true, 8192, 0x100, 3},
+        {"OXO",
+         {{"oxo.p1", sideProgram(six, "phoenixprog.bin")}},
+         "Protocol 2\r\n",
+         {},
+         true,
+         8192,
+         0x100,
+         3},
+        {"IGTS+", {{"igt.p1", sideProgram(six, "igtsplusprog.bin")}}, "", {}, true, 8192, 0x100, 3},
     };
     for (const SideBoard& b : boards) {
         SCOPED_TRACE(b.system);

@@ -4,15 +4,18 @@
 // kind, and both run on in step; each field list is the committed one.
 #include "base/diagswitch.h"
 #include "base/testsupport/tools.h"
+#include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "drivers/mach2000.h"
 #include "drivers/mpu3.h"
 #include "drivers/tests/bytelanes.h"
 #include "drivers/tguab.h"
+#include "drivers/tigtsplus.h"
 #include "drivers/tm1a.h"
 #include "drivers/tmaygaym2.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
+#include "drivers/tphoenix.h"
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
@@ -496,6 +499,103 @@ struct Mach2000ERoundTripRig {
         d->hard_reset();
     }
     void step() { w.run.step(); }
+// ACEVIDEO runs the program built for its NVRAM, with a prepared sample vector the host's pull
+// drains at fixed machine times.
+struct AceVideoRoundTripRig {
+    static constexpr const char* kName = "TACEVIDEO20";
+    static constexpr const char* kProgram = "leastz80_acevideo.bin";
+    std::unique_ptr<TACEVIDEO20> d = std::make_unique<TACEVIDEO20>("game.", ".", nullptr, nullptr);
+    BoardWiring w;
+    AceVideoRoundTripRig()
+    {
+        w = configureAceZ80(*d, {});
+        d->loadRomImages({roundTripProgram(kProgram)});
+        for (int i = 0; i < 300; ++i)
+            d->samples.push_back(static_cast<int16_t>(i * 97 - 12000));
+        d->hard_reset();
+    }
+    void step()
+    {
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        d->board.write(0x6000 + static_cast<uint16_t>(before % 6), static_cast<uint8_t>(before));
+        if (before / 8192 != d->Total_cycles / 8192) {
+            std::array<int16_t, 3> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+};
+
+// The PHOENIX family runs its Z180 program with eight reels fitted; the host pulls sound at
+// fixed machine times.
+template <class Driver> struct PhoenixRoundTripRigOf {
+    static constexpr const char* kProgram = "phoenixprog.bin";
+    std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
+    BoardWiring w;
+    PhoenixRoundTripRigOf()
+    {
+        PhoenixOptions o;
+        o.reels.assign(8, Z20LayoutReel{true, 0, 96, 12});
+        o.reelOptions = {3, 9, -1, 40};
+        w = configurePhoenix(*d, o);
+        if constexpr (std::is_base_of_v<TPHOENIX2_20, Driver>)
+            d->loadOkiRom({{1, 2, 3, 4}});
+        else
+            d->ayStream.core.init(48000, 6144000);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step()
+    {
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        if (before / 16384 != d->Total_cycles / 16384) {
+            std::array<int16_t, 16> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+};
+struct PhoenixRoundTripRig : PhoenixRoundTripRigOf<TPHOENIX20> {
+    static constexpr const char* kName = "TPHOENIX20";
+};
+struct Phoenix2RoundTripRig : PhoenixRoundTripRigOf<TPHOENIX2_20> {
+    static constexpr const char* kName = "TPHOENIX2_20";
+};
+struct OxoRoundTripRig : PhoenixRoundTripRigOf<TOXO> {
+    static constexpr const char* kName = "TOXO";
+};
+
+// IGTS+ runs its 8051 program with five reels fitted and an EEPROM image of its own; the host
+// pulls sound at fixed machine times.
+struct IgtsPlusRoundTripRig {
+    static constexpr const char* kName = "TIGTSPLUS_20";
+    static constexpr const char* kProgram = "igtsplusprog.bin";
+    std::unique_ptr<TIGTSPLUS_20> d = std::make_unique<TIGTSPLUS_20>("game.", ".", nullptr, nullptr);
+    BoardWiring w;
+    IgtsPlusRoundTripRig()
+    {
+        IgtsPlusOptions o;
+        o.reels.assign(5, Z20LayoutReel{true, 0, 96, 12});
+        o.reelOptions = {7, 0, 95};
+        w = configureIgtsPlus(*d, o);
+        d->ayStream.core.init(48000, TIGTSPLUS_20::kClock);
+        for (size_t i = 0; i < d->eeprom.mem.size(); ++i)
+            d->eeprom.mem[i] = static_cast<uint8_t>(i * 13);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step()
+    {
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        // The program's loop leaves the EEPROM alone: the rig writes it as a board would.
+        if (before / 4096 != d->Total_cycles / 4096) {
+            d->eeprom.mem[before / 4096 % Z20Eeprom24::kSize] ^= 0x5A;
+            ++d->eeprom.writes;
+            std::array<int16_t, 16> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
 };
 
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
@@ -685,6 +785,40 @@ TEST(DriverRoundTrip, Mach2000eBothProcessorsAndBothRams)
         EXPECT_GT(a.d->ram[0x102] << 8 | a.d->ram[0x103], 0); // the two programs met
         EXPECT_EQ(saveRoundTripRig(a), saveRoundTripRig(b));
     }
+TEST(DriverRoundTrip, AceVideo)
+{
+    checkDriverRoundTrip<AceVideoRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, IgtsPlus)
+{
+    checkDriverRoundTrip<IgtsPlusRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, PhoenixFamily)
+{
+    checkDriverRoundTrip<PhoenixRoundTripRig>();
+    checkDriverRoundTrip<Phoenix2RoundTripRig>();
+    checkDriverRoundTrip<OxoRoundTripRig>();
+}
+
+// A PHOENIX snapshot does not load into a PHOENIX2 machine: their field lists differ, and the
+// check pass refuses it before anything is loaded.
+TEST(DriverRoundTrip, APhoenixSnapshotIsRefusedByAPhoenix2Machine)
+{
+    PhoenixRoundTripRig a;
+    runRoundTripRig(a, 4999);
+    std::vector<SchemaEntry> schema;
+    const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+    Phoenix2RoundTripRig b;
+    runRoundTripRig(b, 3000);
+    EXPECT_STRNE(portableBoardName(*a.d), portableBoardName(*b.d));
+    const std::vector<uint8_t> before = saveRoundTripRig(b);
+    SnapshotArchive check(SnapshotArchive::Check);
+    check.attachInput(saved.data(), saved.size(), &schema);
+    visitDriver(check, *b.d);
+    EXPECT_TRUE(check.failed);
+    EXPECT_EQ(saveRoundTripRig(b), before);
 }
 
 TEST(DriverRoundTrip, Sys5)
