@@ -499,6 +499,8 @@ struct Mach2000ERoundTripRig {
         d->hard_reset();
     }
     void step() { w.run.step(); }
+};
+
 // ACEVIDEO runs the program built for its NVRAM, with a prepared sample vector the host's pull
 // drains at fixed machine times.
 struct AceVideoRoundTripRig {
@@ -785,6 +787,8 @@ TEST(DriverRoundTrip, Mach2000eBothProcessorsAndBothRams)
         EXPECT_GT(a.d->ram[0x102] << 8 | a.d->ram[0x103], 0); // the two programs met
         EXPECT_EQ(saveRoundTripRig(a), saveRoundTripRig(b));
     }
+}
+
 TEST(DriverRoundTrip, AceVideo)
 {
     checkDriverRoundTrip<AceVideoRoundTripRig>();
