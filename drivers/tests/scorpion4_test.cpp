@@ -76,6 +76,20 @@ struct Rig {
     void write8(uint32_t a, uint8_t v) { b().busWrite8(a, v, b().chipSelect(a, 5)); }
 };
 
+// Thursday 19 December 2024, 23:07:45, for the clock's answers.
+Z20Scorpion4I2C::Time fixedTime()
+{
+    Z20Scorpion4I2C::Time t;
+    t.second = 45;
+    t.minute = 7;
+    t.hour = 23;
+    t.day = 19;
+    t.month = 12;
+    t.year = 2024;
+    t.weekday = 4;
+    return t;
+}
+
 std::vector<uint8_t> program()
 {
     return assembledTestProgram("sc4prog.bin");
@@ -270,17 +284,7 @@ TEST(Scorpion4Program, PaysFromHopperOneAndUsesTheMemoriesOverTheMbus)
         r.d->hard_reset();
         ASSERT_EQ(r.b().hopperFit, 0x10) << "the layout's hopper bits reach the board";
         r.b().seed = c.seed;
-        r.b().i2c.timeSource = [] {
-            Z20Scorpion4I2C::Time t;
-            t.second = 45;
-            t.minute = 7;
-            t.hour = 23;
-            t.day = 19;
-            t.month = 12;
-            t.year = 2024;
-            t.weekday = 4;
-            return t;
-        };
+        r.b().i2c.timeSource = fixedTime;
         for (int i = 0; i < 8; ++i)
             r.b().i2c.eep[0x120 + i] = static_cast<uint8_t>(0x60 + i);
 
@@ -377,17 +381,7 @@ TEST(Scorpion4Program, NotePortShowsANoteForOneHundredMilliseconds)
 TEST(Scorpion4I2CTest, SerialMemoriesAndClock)
 {
     Z20Scorpion4I2C i2c;
-    i2c.timeSource = [] {
-        Z20Scorpion4I2C::Time t;
-        t.second = 45;
-        t.minute = 7;
-        t.hour = 23;
-        t.day = 19;
-        t.month = 12;
-        t.year = 2024;
-        t.weekday = 4;
-        return t;
-    };
+    i2c.timeSource = fixedTime;
     // Page write wrapping at 128 bytes.
     i2c.write(0xA0, 0xA0, 0x00);
     i2c.write(0xA0, 0xA1, 0x7E);
