@@ -75,6 +75,10 @@ BoardWiring configureScorpion4(TSCORPION4& driver, const Scorpion4Options& optio
         cc.noteSettingB = v;
     if (const int v = tag(98, kAbsent); v != kAbsent)
         cc.noteSettingA = v;
+    // The layout's hopper bits (0x40: hopper 1 missing, 0x10: hopper 2 missing); without the tag
+    // neither parallel hopper is fitted.
+    if (const int v = tag(24, kAbsent); v != kAbsent)
+        b.hopperFit = v;
     b.z20Tag61 = tag(61, 0);
     b.z20RngType = tag(74, 0);
     b.z20CabinetStyle = tag(143, 0);

@@ -3,6 +3,7 @@
 // ccTalk line, the random-number units, the link ports and the datapak) on small fixtures.
 #include "drivers/tscorpion4.h"
 
+#include "base/boardwiring.h"
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/duartfifo.h"
@@ -74,6 +75,20 @@ struct Rig {
     uint8_t read8(uint32_t a) { return b().busReadData8(a, b().chipSelect(a, 5)); }
     void write8(uint32_t a, uint8_t v) { b().busWrite8(a, v, b().chipSelect(a, 5)); }
 };
+
+// Thursday 19 December 2024, 23:07:45, for the clock's answers.
+Z20Scorpion4I2C::Time fixedTime()
+{
+    Z20Scorpion4I2C::Time t;
+    t.second = 45;
+    t.minute = 7;
+    t.hour = 23;
+    t.day = 19;
+    t.month = 12;
+    t.year = 2024;
+    t.weekday = 4;
+    return t;
+}
 
 std::vector<uint8_t> program()
 {
@@ -244,6 +259,58 @@ TEST(Scorpion4Board, HopperPayoutNeedsBothEnablesAndFollowsItsTimeline)
     }
 }
 
+// The second program: the EEPROM and the clock over the MBUS, then a payout from hopper 1 whose
+// optic edges it times by the strobe (one per 15,000 cycles against the hopper's 16,670-cycle
+// millisecond). The layout's hopper bits fit hopper 1 through the board's set-up.
+TEST(Scorpion4Program, PaysFromHopperOneAndUsesTheMemoriesOverTheMbus)
+{
+    ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+    const std::vector<uint8_t> image = assembledTestProgram("sc4pay.bin");
+    ASSERT_FALSE(image.empty()) << "the build did not assemble sc4pay.bin";
+    struct Case {
+        uint32_t seed;
+        std::vector<int> edgesMs; // cover, clear, cover, ... after both enables
+    };
+    const Case cases[] = {
+        {0x5C04, {30, 50, 200, 220, 370, 390}}, // the board's own seed: no wait stretched
+        {0x1DC, {60, 80, 530, 550, 700, 720}},  // the start wait doubled, the first gap tripled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        Rig r(image);
+        Scorpion4Options options;
+        options.layoutTag = [](int tag, int fallback) { return tag == 24 ? 0x10 : fallback; };
+        configureScorpion4(*r.d, options);
+        r.d->hard_reset();
+        ASSERT_EQ(r.b().hopperFit, 0x10) << "the layout's hopper bits reach the board";
+        r.b().seed = c.seed;
+        r.b().i2c.timeSource = fixedTime;
+        for (int i = 0; i < 8; ++i)
+            r.b().i2c.eep[0x120 + i] = static_cast<uint8_t>(0x60 + i);
+
+        r.run(SCORPION4::kClock / 1000 * static_cast<uint64_t>(c.edgesMs.back() + 60));
+        const auto& ram = r.b().ram;
+        EXPECT_EQ(std::vector<uint8_t>(ram.begin() + 0x108, ram.begin() + 0x110),
+                  (std::vector<uint8_t>{0x60, 0x61, 0x62, 'S', 'C', '4', '!', 0x67}))
+            << "the bytes around the written four come from the memory as it was";
+        EXPECT_EQ(std::string(r.b().i2c.eep.begin() + 0x123, r.b().i2c.eep.begin() + 0x127), "SC4!");
+        EXPECT_EQ(r.b().i2c.eepChanged, 1);
+        EXPECT_EQ(std::vector<uint8_t>(ram.begin() + 0x110, ram.begin() + 0x115),
+                  (std::vector<uint8_t>{0x45, 0x07, 0x23, 0x19, 0x12 | 4 << 5}))
+            << "seconds, minutes, hours, day, month with the weekday";
+
+        ASSERT_EQ(r.ram32(kRam + 0x11C), 6u) << "six edges of payout status bit 0";
+        const uint32_t start = r.ram32(kRam + 0x118);
+        for (size_t i = 0; i < c.edgesMs.size(); ++i) {
+            const double strobes = c.edgesMs[i] * 16670.0 / 15000.0;
+            const double seen = r.ram32(kRam + 0x120 + 4 * static_cast<uint32_t>(i)) - start;
+            EXPECT_NEAR(seen, strobes, 2.0) << "edge " << i;
+        }
+        EXPECT_EQ(r.b().z20hopper.running[0], 0) << "the program withdrew the outputs";
+        EXPECT_EQ(r.b().z20HopEn1, 0);
+    }
+}
+
 TEST(Scorpion4Board, PayoutStatusByHopperFit)
 {
     Rig r({});
@@ -314,17 +381,7 @@ TEST(Scorpion4Program, NotePortShowsANoteForOneHundredMilliseconds)
 TEST(Scorpion4I2CTest, SerialMemoriesAndClock)
 {
     Z20Scorpion4I2C i2c;
-    i2c.timeSource = [] {
-        Z20Scorpion4I2C::Time t;
-        t.second = 45;
-        t.minute = 7;
-        t.hour = 23;
-        t.day = 19;
-        t.month = 12;
-        t.year = 2024;
-        t.weekday = 4;
-        return t;
-    };
+    i2c.timeSource = fixedTime;
     // Page write wrapping at 128 bytes.
     i2c.write(0xA0, 0xA0, 0x00);
     i2c.write(0xA0, 0xA1, 0x7E);

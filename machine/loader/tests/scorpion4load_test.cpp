@@ -28,9 +28,9 @@ struct Sc4Game {
     testsupport::TempDir dir;
     bool ready = false;
     Sc4Game(const std::vector<std::pair<int, int>>& tags, bool video, bool slave,
-            const std::string& extraLines = {})
+            const std::string& extraLines = {}, const std::string& program = "sc4prog.bin")
     {
-        const std::string prog = readBytes(std::string(LOADER_SC4_PROGRAMS) + "/sc4prog.bin");
+        const std::string prog = readBytes(std::string(LOADER_SC4_PROGRAMS) + "/" + program);
         const std::string vid = readBytes(std::string(LOADER_SC4_PROGRAMS) + "/adder4prog.bin");
         const std::string dm = readBytes(std::string(LOADER_SC4_PROGRAMS) + "/dm01prog.bin");
         if (prog.empty() || vid.empty() || dm.empty())
@@ -219,6 +219,58 @@ TEST(Scorpion4Load, TheCcTalkInterfaceTheClockAndTheLinkFromTheGame)
 
     ASSERT_TRUE(h.board.link.status);
     EXPECT_EQ(h.board.link.status().rfind("position 2: sent ", 0), 0u) << h.board.link.status();
+}
+
+// The second program through the loader: the layout's hopper bits fit hopper 1, which pays on
+// its 30/20/150 ms timeline from the board's own seed; the EEPROM, filled from the game's "eep"
+// file, and the clock answer over the MBUS, and what the program wrote is saved.
+TEST(Scorpion4Load, TheProgramPaysFromTheLayoutsHopperAndUsesTheMbusMemories)
+{
+    Sc4Game game({{24, 0x10}}, false, false, {}, "sc4pay.bin");
+    ASSERT_TRUE(game.ready) << "the build did not assemble the test programs";
+    std::string eep(8192, '\0');
+    for (int i = 0; i < 8; ++i)
+        eep[static_cast<size_t>(0x120 + i)] = static_cast<char>(0x60 + i);
+    writeBytes(game.dir.file("four.eep"), eep);
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string log;
+    TSCORPION4* d = loadCapturing(h, game, log);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
+    const Z20Scorpion4I2C::Time before = d->board.i2c.now();
+    for (int i = 0; i < 5; ++i)
+        h.runSlice(SCORPION4::kClock / 10);
+    const Z20Scorpion4I2C::Time after = d->board.i2c.now();
+    const auto& ram = d->board.ram;
+    auto ram32 = [&ram](uint32_t o) {
+        return static_cast<uint32_t>(ram[o] << 24 | ram[o + 1] << 16 | ram[o + 2] << 8 | ram[o + 3]);
+    };
+
+    EXPECT_EQ(std::vector<uint8_t>(ram.begin() + 0x108, ram.begin() + 0x110),
+              (std::vector<uint8_t>{0x60, 0x61, 0x62, 'S', 'C', '4', '!', 0x67}));
+    auto bcd = [](int v) { return static_cast<uint8_t>((v / 10) << 4 | v % 10); };
+    auto clockBytes = [&bcd](const Z20Scorpion4I2C::Time& t) {
+        return std::vector<uint8_t>{bcd(t.second), bcd(t.minute), bcd(t.hour), bcd(t.day),
+                                    static_cast<uint8_t>(bcd(t.month) | t.weekday << 5)};
+    };
+    const std::vector<uint8_t> read(ram.begin() + 0x110, ram.begin() + 0x115);
+    EXPECT_TRUE(read == clockBytes(before) || read == clockBytes(after))
+        << "the clock as it stood early in the run";
+
+    ASSERT_EQ(ram32(0x11C), 6u) << "six edges of payout status bit 0";
+    const uint32_t start = ram32(0x118);
+    const int timeline[] = {30, 50, 200, 220, 370, 390};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(double(ram32(0x120 + 4 * static_cast<uint32_t>(i)) - start),
+                    timeline[i] * 16670.0 / 15000.0, 2.0)
+            << "edge " << i;
+    EXPECT_EQ(d->board.z20hopper.running[0], 0);
+
+    ASSERT_TRUE(h.board.persistence.saveCompanions);
+    h.board.persistence.saveCompanions(game.dir.file("four"));
+    const std::string saved = readBytes(game.dir.file("four.eep"));
+    ASSERT_EQ(saved.size(), 8192u);
+    EXPECT_EQ(saved.substr(0x120, 8), std::string("\x60\x61\x62SC4!\x67"));
 }
 
 // Two linked machines, each on a thread of its own on the machine link: position 1 (the hub)
