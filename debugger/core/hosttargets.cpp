@@ -91,6 +91,12 @@ DebugTarget mpu4Target(MPU4_20& b, TSystem& d, std::function<void()> initPods)
     t.read = [&b](uint32_t address, int, int page) -> int {
         if (address > 0xFFFF)
             return -1;
+        // An expansion board on the bus (the Dealem video RAM) answers first, without side effects.
+        if (b.ext && address >= MPU4_20::kRamSize) {
+            const int32_t v = b.ext->peek(static_cast<uint16_t>(address));
+            if (v >= 0)
+                return v;
+        }
         size_t index;
         if (b.videoMode == 1 && address >= 0x4000 && address < 0xC000)
             index = MPU4_20::kVram - 0x4000 + address;

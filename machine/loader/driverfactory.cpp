@@ -40,7 +40,7 @@ const DriverEntry kTable[] = {
     {"SYS85", nullptr, -1, -1, "TSYS85_20", k1M, true, kSys85Branch, k64K},
     {"BLACKBOX", nullptr, -1, -1, "TBLACKBOX20", k1M, false, kBlackboxBranch, k64K},
     // 68000-family boards
-    {"MPU4DEALEM", nullptr, -1, -1, "TMPU4DEALEM", 1720000, false, nullptr},
+    {"MPU4DEALEM", nullptr, -1, -1, "TMPU4DEALEM", 1720000, false, kMpu4Branch, k512K, k2K},
     {"MPU4VIDEO", nullptr, -1, -1, "TMPU4VID", 1720000, false, kMpu4VideoBranch, k512K, k2K},
     {"MPU4PLASMA", nullptr, -1, -1, "TMPU4PLASMA", 1720000, false, nullptr},
     {"IMPACT", nullptr, -1, -1, "TIMPACT", 10000000, true, kImpactBranch, 0x100000},

@@ -14,6 +14,7 @@
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu4dealem.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tpluto6.h"
@@ -27,6 +28,7 @@
 #include "drivers/tsys85.h"
 #include "drivers/tsysa1.h"
 #include "machine/state/blackbox_generated.h"
+#include "machine/state/dealem_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/guab_generated.h"
 #include "machine/state/impact_generated.h"
@@ -152,6 +154,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
     {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},
+    // The MPU4 machine with the Dealem video extension.
+    {typeid(TMPU4DEALEM), "TMPU4DEALEM", &visitGenerated<TMPU4DEALEM>},
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},

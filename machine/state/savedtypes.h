@@ -28,6 +28,7 @@
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu4dealem.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tpluto6.h"

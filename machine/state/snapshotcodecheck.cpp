@@ -44,6 +44,7 @@ namespace {
 constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/blackbox_generated.inc"
 #include "machine/state/cctalk_generated.inc"
+#include "machine/state/dealem_generated.inc"
 #include "machine/state/devices_generated.inc"
 #include "machine/state/electro_generated.inc"
 #include "machine/state/extras_generated.inc"
