@@ -42,7 +42,7 @@ const DriverEntry kTable[] = {
     // 68000-family boards
     {"MPU4DEALEM", nullptr, -1, -1, "TMPU4DEALEM", 1720000, false, kMpu4Branch, k512K, k2K},
     {"MPU4VIDEO", nullptr, -1, -1, "TMPU4VID", 1720000, false, kMpu4VideoBranch, k512K, k2K},
-    {"MPU4PLASMA", nullptr, -1, -1, "TMPU4PLASMA", 1720000, false, nullptr},
+    {"MPU4PLASMA", nullptr, -1, -1, "TMPU4PLASMA", 1720000, false, kMpu4PlasmaBranch, k512K, k2K},
     {"IMPACT", nullptr, -1, -1, "TIMPACT", 10000000, true, kImpactBranch, 0x100000},
     {"IMPACTVIDEO", nullptr, -1, -1, "TIMPACTV", 10000000, true, nullptr},
     {"SYS5", nullptr, -1, -1, "TSYS5", 8000000, true, kSys5Branch, 0x40000},

@@ -15,6 +15,7 @@
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu4dealem.h"
+#include "drivers/tmpu4plasma.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tpluto6.h"
@@ -42,6 +43,7 @@
 #include "machine/state/mpu4_generated.h"
 #include "machine/state/mpu4vid_generated.h"
 #include "machine/state/mpu5_generated.h"
+#include "machine/state/plasma_generated.h"
 #include "machine/state/pluto5_generated.h"
 #include "machine/state/pluto6_generated.h"
 #include "machine/state/scorpion1_generated.h"
@@ -156,6 +158,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},
     // The MPU4 machine with the Dealem video extension.
     {typeid(TMPU4DEALEM), "TMPU4DEALEM", &visitGenerated<TMPU4DEALEM>},
+    // The MPU4 board beside the plasma board's 68000.
+    {typeid(TMPU4PLASMA), "TMPU4PLASMA", &visitGenerated<TMPU4PLASMA>},
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},

@@ -29,6 +29,7 @@
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
 #include "drivers/tmpu4dealem.h"
+#include "drivers/tmpu4plasma.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tpluto6.h"

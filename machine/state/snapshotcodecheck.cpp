@@ -62,6 +62,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/mpu5_generated.inc"
 #include "machine/state/mpu5host_generated.inc"
 #include "machine/state/peripherals_generated.inc"
+#include "machine/state/plasma_generated.inc"
 #include "machine/state/pluto5_generated.inc"
 #include "machine/state/pluto6_generated.inc"
 #include "machine/state/scorpion1_generated.inc"

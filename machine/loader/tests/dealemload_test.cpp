@@ -19,7 +19,7 @@ constexpr const char* kProgram = LOADER_DEALEM_PROGRAM;
 constexpr const char* kProgram = "";
 #endif
 
-bool loadCaught(MachineHost& h, const std::string& gam, std::string* err)
+bool dealemLoadCaught(MachineHost& h, const std::string& gam, std::string* err)
 {
     testing::internal::CaptureStderr();
     const bool ok = loadGame(h, gam);
@@ -36,7 +36,7 @@ TEST(DealemLoad, TheProgramDrawsItsScreen)
     Machine m;
     MachineHost& h = *m.host;
     std::string err;
-    ASSERT_TRUE(loadCaught(h, g.gam(), &err)) << h.lastLoadError();
+    ASSERT_TRUE(dealemLoadCaught(h, g.gam(), &err)) << h.lastLoadError();
     EXPECT_NE(dynamic_cast<TMPU4DEALEM*>(h.driver()), nullptr);
     EXPECT_EQ(h.clockRate(), 1720000);
     EXPECT_NE(err.find("  DEALEM: " + g.dir.file("tiles.bin") + ", 65536 bytes (tiles)\n"), std::string::npos)
@@ -98,7 +98,7 @@ TEST(DealemLoad, BadVideoFilesAreToldAndLoseNothing)
         Machine m;
         MachineHost& h = *m.host;
         std::string err;
-        ASSERT_TRUE(loadCaught(h, g.gam(), &err)) << h.lastLoadError();
+        ASSERT_TRUE(dealemLoadCaught(h, g.gam(), &err)) << h.lastLoadError();
         EXPECT_NE(err.find("  DEALEM: " + g.dir.file(c.file) + c.told), std::string::npos) << err;
         // The machine still runs and shows its picture.
         h.runSlice(200000);
