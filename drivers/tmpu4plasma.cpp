@@ -440,6 +440,30 @@ bool TMPU4PLASMA::reelLampCell(int lamp, int& reel, int& row)
     return mpu4ReelLampCell(lamp, reel, row);
 }
 
+std::string TMPU4PLASMA::statusLine() const
+{
+    const MPU4_20& b = master;
+    const PLASMA68K& p = plasma;
+    const auto& r = p.m68k_cpu;
+    const Z20Scc8530::Chan& a = p.scc.ch[Z20Scc8530::kChannelA];
+    const Z20Scc8530::Chan& c = p.scc.ch[Z20Scc8530::kChannelB];
+    const Z20Reels& reels = b.reels;
+    return vorn::formatText(
+        "t=%.2fs PC=%04X page=%d | 68K PC=%06X SP=%08X SR-mask=%u stop=%d | SCC A wr1=%02X wr4=%02X wr5=%02X "
+        "wr9=%02X wr11=%02X wr14=%02X rr0=%02X rx=%d tx=%d | B wr1=%02X wr4=%02X wr5=%02X wr11=%02X "
+        "wr14=%02X "
+        "tc=%02X%02X shift=%d rr0=%02X | irqs %u | frames %u full %u | link bit %d | reels %d %d %d %d %d %d "
+        "optos=%X fitted=%X | meters=%X triacs=%X | unmapped 6809 %ld/%ld 68K %u/%u",
+        static_cast<double>(b.cycles64) / MPU4_20::kClock, b.pc & 0xFFFF, b.page, r.pc & 0xFFFFFF, r.ar[7],
+        r.int_mask >> 8, r.stopped ? 1 : 0, a.wr[1], a.wr[4], a.wr[5], a.wr[9], a.wr[11], a.wr[14], a.rr[0],
+        a.rxCount, a.txBits, c.wr[1], c.wr[4], c.wr[5], c.wr[11], c.wr[14], c.wr[13], c.wr[12], c.shift,
+        c.rr[0], p.sccIrqs, p.frames, p.queueFull, b.ic3.cb2, reels.r[0].pos, reels.r[1].pos, reels.r[2].pos,
+        reels.r[3].pos, reels.r[4].pos, reels.r[5].pos, static_cast<unsigned>(reels.optos), reels.fittedMask,
+        static_cast<unsigned>(meter.state), static_cast<unsigned>(triac.value),
+        static_cast<long>(b.unmappedReads), static_cast<long>(b.unmappedWrites), p.unmappedReads,
+        p.unmappedWrites);
+}
+
 std::string mpu4PlasmaTagLine(const TMPU4PLASMA& driver)
 {
     const MPU4_20& b = driver.master;
@@ -481,12 +505,7 @@ BoardWiring configureMpu4Plasma(TMPU4PLASMA& driver, const Mpu4Options& options)
         return runPowerFail(
             *d, MPU4_20::kClock, [d] { d->master.holdMainsSense(); }, [d] { d->step(); });
     };
-    w.status.line = [d] {
-        const auto& r = d->master;
-        return vorn::formatText(
-            "PC=%04X  A=%02X B=%02X (D=%04X)  X=%04X Y=%04X\nU=%04X S=%04X  DP=%02X  CC=%02X", r.pc & 0xFFFF,
-            r.a(), r.b(), r.dd & 0xFFFF, r.x & 0xFFFF, r.y & 0xFFFF, r.u & 0xFFFF, r.s & 0xFFFF, r.dp & 0xFF,
-            r.cc);
-    };
+    // The register line is the loader's (formatM6809Registers); this is the board's state line.
+    w.status.debug = [d] { return d->statusLine(); };
     return w;
 }

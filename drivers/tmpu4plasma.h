@@ -111,6 +111,8 @@ public:
     // The reel bank from the layout's reels (10), with saved positions where given.
     void configureReels(const std::vector<Mpu4ReelSpec>& reels);
     bool popFrame(uint8_t* out512) { return plasma.popFrame(out512); }
+    // The one-line diagnostic state of both boards and the serial controller.
+    std::string statusLine() const;
 
     PLASMA68K plasma;
     MPU4_20 master;

@@ -44,7 +44,7 @@ const DriverEntry kTable[] = {
     {"MPU4VIDEO", nullptr, -1, -1, "TMPU4VID", 1720000, false, kMpu4VideoBranch, k512K, k2K},
     {"MPU4PLASMA", nullptr, -1, -1, "TMPU4PLASMA", 1720000, false, kMpu4PlasmaBranch, k512K, k2K},
     {"IMPACT", nullptr, -1, -1, "TIMPACT", 10000000, true, kImpactBranch, 0x100000},
-    {"IMPACTVIDEO", nullptr, -1, -1, "TIMPACTV", 10000000, true, nullptr},
+    {"IMPACTVIDEO", nullptr, -1, -1, "TIMPACTV", 10000000, true, kImpactBranch, 0x100000},
     {"SYS5", nullptr, -1, -1, "TSYS5", 8000000, true, kSys5Branch, 0x40000},
     {"SYS5VIDEO", nullptr, -1, -1, "TSYS5V", 8000000, true, kSys5VideoBranch, 0x420000},
     {"ASTRASYSA1", nullptr, -1, -1, "TSYSA1", 8389000, true, kSysa1Branch, 0x800000},

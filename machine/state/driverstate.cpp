@@ -8,6 +8,7 @@
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
 #include "drivers/timpact.h"
+#include "drivers/timpactv.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
 #include "drivers/tmaygaym2.h"
@@ -33,6 +34,7 @@
 #include "machine/state/electro_generated.h"
 #include "machine/state/guab_generated.h"
 #include "machine/state/impact_generated.h"
+#include "machine/state/impactv_generated.h"
 #include "machine/state/leastz80_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/m1video_generated.h"
@@ -129,6 +131,12 @@ void pluto6AfterLoad(TSystem& driver)
     static_cast<TPluto6&>(driver).board.afterStateLoad();
 }
 
+// The GSP's pixel routines follow its loaded registers.
+void impactVideoAfterLoad(TSystem& driver)
+{
+    static_cast<TIMPACTV&>(driver).dsp.selectPixelOps();
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
@@ -155,6 +163,8 @@ const PortableDriverRow kRows[] = {
     {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
+    // The IMPACT board with its video board.
+    {typeid(TIMPACTV), "TIMPACTV", &visitGenerated<TIMPACTV>, &impactVideoAfterLoad},
     {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},
     // The MPU4 machine with the Dealem video extension.
     {typeid(TMPU4DEALEM), "TMPU4DEALEM", &visitGenerated<TMPU4DEALEM>},

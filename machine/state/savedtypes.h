@@ -22,6 +22,7 @@
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
 #include "drivers/timpact.h"
+#include "drivers/timpactv.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
 #include "drivers/tmaygaym2.h"

@@ -50,6 +50,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/extras_generated.inc"
 #include "machine/state/guab_generated.inc"
 #include "machine/state/impact_generated.inc"
+#include "machine/state/impactv_generated.inc"
 #include "machine/state/leastz80_generated.inc"
 #include "machine/state/m1a_generated.inc"
 #include "machine/state/m1video_generated.inc"

@@ -81,3 +81,24 @@ TEST(PlasmaLoad, MismatchedPairIsTold)
     h.runSlice(200000);
     EXPECT_EQ(h.peekByte(0x10), 3);
 }
+
+TEST(PlasmaLoad, StatusLinesOfBothBoards)
+{
+    plasmagame::PlasmaGame g(kPrograms);
+    ASSERT_TRUE(g.ready) << "the plasma test programs were not assembled";
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string err;
+    ASSERT_TRUE(plasmaLoadCaught(h, g.gam(), &err)) << h.lastLoadError();
+    h.runSlice(172000);
+    ASSERT_TRUE(h.board.status.line);
+    EXPECT_EQ(h.board.status.line().rfind("PC=", 0), 0u) << h.board.status.line();
+    EXPECT_NE(h.board.status.line().find("DP=00"), std::string::npos);
+    ASSERT_TRUE(h.board.status.debug);
+    const std::string line = h.board.status.debug();
+    EXPECT_EQ(line.rfind("t=0.10s PC=", 0), 0u) << line;
+    EXPECT_NE(line.find("| 68K PC="), std::string::npos) << line;
+    EXPECT_NE(line.find("| B wr1=00 wr4=04 wr5=E8 wr11=10 wr14=03 tc=0000 shift=2"), std::string::npos)
+        << line;
+    EXPECT_NE(line.find("unmapped 6809"), std::string::npos) << line;
+}
