@@ -363,6 +363,21 @@ bool TIMPACTV::loadRoms(const std::vector<std::string>& program, const std::vect
     return ok;
 }
 
+std::string TIMPACTV::statusLine() const
+{
+    const auto& r = board.m68k_cpu;
+    // The level word as the core keeps it, either the level or the level in its high byte.
+    const unsigned level = r.int_mask < 8 ? r.int_mask : r.int_mask >> 8;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "t=%.2fs PC=%06X I%u | tms pc=%08X halt=%d irq=%d dpyctl=%04X vcount=%d | touches=%u",
+                  static_cast<double>(board.cycles64) / TIMPACT::kClock, r.pc & 0xFFFFFF, level, dsp.m_pc,
+                  (dsp.m_IOregs[tms340x0_device::REG_HSTCTLH] >> 15) & 1, tmsIrq,
+                  dsp.m_IOregs[tms340x0_device::REG_DPYCTL], dsp.m_IOregs[tms340x0_device::REG_VCOUNT],
+                  touches);
+    return line;
+}
+
 BoardWiring configureImpactVideo(TIMPACTV& driver, const ImpactOptions& options)
 {
     BoardWiring w = configureImpact(driver, options);

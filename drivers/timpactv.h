@@ -60,6 +60,8 @@ public:
                   const std::string& variant);
     // A press on the touch screen, x and y 0-255: "*", then a row and a column digit.
     void touch(int x, int y);
+    // The one-line diagnostic state of the main board's processor and the GSP.
+    std::string statusLine() const;
     // The GSP's visible area; 400 x 300 of the last frame when it is not usable.
     const uint32_t* videoFrame(int& width, int& height);
 

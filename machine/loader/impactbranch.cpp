@@ -157,13 +157,10 @@ bool loadImpact(LoadContext& load)
         return true;
     };
     w.status.line = [d] { return formatM68kRegisters(d->board); };
-    w.status.debug = [d, video] {
-        std::string line = impactStatusLine(*d);
-        if (video)
-            line += " | GSP PC=" + std::to_string(video->dsp.m_pc) + " irq " + std::to_string(video->tmsIrq) +
-                    " touches " + std::to_string(video->touches);
-        return line;
-    };
+    if (video)
+        w.status.debug = [video] { return video->statusLine(); };
+    else
+        w.status.debug = [d] { return impactStatusLine(*d); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kImpactCoinByte, kImpactCoinPulseMs, kImpactCoinGapMs, 0);
     return true;

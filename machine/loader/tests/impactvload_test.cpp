@@ -56,6 +56,15 @@ TEST(ImpactVideoLoad, TheGspDrawsAndATouchIsSent)
     EXPECT_EQ(px[35 * 400 + 50], 0xFF008000u) << "pen 2 in the rectangle";
     EXPECT_EQ(px[299 * 400 + 399], 0xFFFC0000u);
 
+    ASSERT_TRUE(h.board.status.debug);
+    const std::string line = h.board.status.debug();
+    EXPECT_EQ(line.rfind("t=0.16s PC=", 0), 0u) << line;
+    EXPECT_NE(line.find("| tms pc=FF8"), std::string::npos) << line;
+    EXPECT_NE(line.find(" halt=0 irq=0 dpyctl=E010 vcount="), std::string::npos) << line;
+    EXPECT_NE(line.find("| touches=0"), std::string::npos) << line;
+    ASSERT_TRUE(h.board.status.line);
+    EXPECT_NE(h.board.status.line().find("PC"), std::string::npos);
+
     // A press at the top right: "*", "7", "7" into the second DUART's channel B, once per press.
     Z20Duart68681& u = d->board.duart2;
     u.s.rxEnabled[1] = 1;
