@@ -13,7 +13,7 @@ constexpr int kCtrlA = 2, kDataA = 3, kCtrlB = 0, kDataB = 1;
 void reg(Z20Scc8530& s, int ctrl, int r, uint8_t v)
 {
     if (r != 0)
-        s.write(ctrl, static_cast<uint8_t>(r & 7 | (r & 8 ? 0x08 : 0)));
+        s.write(ctrl, static_cast<uint8_t>((r & 7) | (r & 8 ? 0x08 : 0)));
     s.write(ctrl, v);
 }
 
@@ -53,7 +53,7 @@ TEST(Scc8530, PointerAndRegisterReads)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reg(s, c.ctrl, c.reg, c.stored);
-        s.write(c.ctrl, static_cast<uint8_t>(c.reg & 7 | (c.reg & 8 ? 0x08 : 0)));
+        s.write(c.ctrl, static_cast<uint8_t>((c.reg & 7) | (c.reg & 8 ? 0x08 : 0)));
         EXPECT_EQ(s.read(c.ctrl), c.expect);
         EXPECT_EQ(s.read(c.ctrl), s.ch[c.ctrl == kCtrlA ? 0 : 1].rr[0]) << "then RR0 again";
     }
