@@ -11,6 +11,7 @@
 #include "debugger/core/debugger.h"
 #include "demo/mpu4demo.h"
 #include "forms/form.h"
+#include "library/manager.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
@@ -22,6 +23,7 @@
 #include "render/programfonts.h"
 #include "ui/commandline.h"
 #include "ui/diagnostichooks.h"
+#include "ui/gamelibrary.h"
 #include "ui/machinelink.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
@@ -258,6 +260,9 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
         w->mainCabinet->loadGame(machineapi::gameFilePath(), false);
     };
     w->applyLaunchOptions(options);
+    // The game library stands behind the window from the start: Random Game draws from its list,
+    // and the game just loaded joins it.
+    installGameLibrary(*w, programLibrary());
     if (w->mainCabinet->gameLoaded && !game.isEmpty() && !options.noHistory)
         w->addRecentGame(game);
     if (line.kind == 2 && game.isEmpty()) {
@@ -323,6 +328,8 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, w, [w] { w->closeInProcessSet(false); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, w, [w] { w->updateManagerGame(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, w,
+                     [] { programLibrary().manager().saveSettings(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [l, mayLeaveTraces] {
         if (mayLeaveTraces) {
             l->saveLinkedSet();

@@ -142,6 +142,9 @@ struct BoardWiring {
         // NVRAM.
         bool ramFileTail = false;
         bool clearNvramOnFreshStart = false;
+        // A RAM file of this shorter length (an older version's, without the board's later
+        // part) fills the NVRAM's first bytes and zeroes the rest; 0 for none.
+        int32_t ramFileOlderLength = 0;
         // Machine seconds since power-on for a real-time clock. Slot: the MPU5 and PLUTO boards.
         std::function<int64_t()> machineSeconds;
     } persistence;

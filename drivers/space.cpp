@@ -100,7 +100,7 @@ std::string SPACE::lastNote() const
 void SPACE::watchRead(uint16_t address, uint8_t value)
 {
     if (parent) {
-        TSystem& d = *static_cast<TSystem*>(parent);
+        TSystem& d = *parent;
         if ((address & d.read_mask) == d.read_bp && (value & d.read_value_mask) == d.read_value_bp) {
             d.read_addr = address;
             d.read_value = value;
@@ -114,7 +114,7 @@ void SPACE::watchRead(uint16_t address, uint8_t value)
 void SPACE::watchWrite(uint16_t address, uint8_t value)
 {
     if (parent) {
-        TSystem& d = *static_cast<TSystem*>(parent);
+        TSystem& d = *parent;
         if ((address & d.write_mask) == d.write_bp && (value & d.write_value_mask) == d.write_value_bp) {
             d.write_addr = address;
             d.write_value = value;
@@ -329,8 +329,10 @@ void SPACE::afterInstruction(int32_t c)
         // The receive interrupt is gated by RIE, as on the chip.
         const bool txIrq = (t & 0x24) == 0x24;
         const bool rxIrq = (t & 0x10) && (t & 0xC0);
-        if (txIrq || rxIrq)
+        if (txIrq || rxIrq) {
+            ++sciIrqs;
             takeInterrupt(kSciVector);
+        }
     }
 
     nmiAcc += c;
@@ -346,7 +348,7 @@ int32_t SPACE::step()
 {
     if (++stepCount >= 100000)
         stepCount = 0;
-    TSystem& d = *static_cast<TSystem*>(parent);
+    TSystem& d = *parent;
     switch (d.state) {
     case 0: {
         if (stepCount % kDecaySteps == 0) {

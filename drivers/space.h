@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "base/boardwiring.h"
+#include "base/statemarks.h"
 #include "base/tsystem.h"
 #include "cpu/mc6800.h"
 #include "devices/firstgen.h"
 #include "devices/meters.h"
 #include "devices/pia6821.h"
 #include "sound/core/ay8910.h"
-
-class TSPACE;
 
 // The behaviour switches of the board. Each is read from the environment once per process
 // (spaceProcessSwitches); a board copies them at construction so that a test can set its own.
@@ -64,6 +63,15 @@ public:
     void write(uint16_t address, uint8_t value) override;
     int32_t step();
     void hardReset();
+    // The debugger's and the host's look at the map: the memory array, without side effects.
+    uint8_t peek(uint32_t address) const { return address > 0xFFFF ? 0xFF : memory[address]; }
+    void poke(uint32_t address, uint8_t value)
+    {
+        if (address <= 0xFFFF)
+            memory[address] = value;
+    }
+    // One instruction's text into text (size bytes); returns its length.
+    int disassembleInto(uint32_t address, char* text, int size);
 
     // Reel controller.
     void reelNibbleIn(uint8_t v);
@@ -74,9 +82,9 @@ public:
     bool reelsEnabled() const { return !sw.noReels; }
     void reelReset();
 
-    SpaceSwitches sw = spaceProcessSwitches();
+    ZSTATE_NOT_SAVED SpaceSwitches sw = spaceProcessSwitches();
     // Copied here so that a probe that is off costs one test of a board field.
-    SpaceProbeGroups probes = spaceProbeGroups();
+    ZSTATE_NOT_SAVED SpaceProbeGroups probes = spaceProbeGroups();
 
     Z20Pia6821 pia;
     Ay8910 ay1, ay2;
@@ -129,18 +137,20 @@ public:
     std::array<int32_t, 16> reelMessages{};
     std::array<int32_t, 16> reelMatched{};
 
-    std::array<uint8_t, 0x10000> memory{};
-    TSPACE* parent = nullptr;
+    ZSTATE_RAM("0,8192") std::array<uint8_t, 0x10000> memory{};
+    // The driver that steps the board: either spACE driver.
+    ZSTATE_WIRED TSystem* parent = nullptr;
 
     // Cabinet inputs the board reads: switch matrix bytes 0-4 and the two DIP banks.
     std::array<uint8_t, 8> ownMatrix{};
-    const uint8_t* matrix = ownMatrix.data();
+    ZSTATE_WIRED const uint8_t* matrix = ownMatrix.data();
     std::array<uint8_t, 2> ownDips{};
-    const uint8_t* dips = ownDips.data(); // banks 1 and 2
+    ZSTATE_WIRED const uint8_t* dips = ownDips.data(); // banks 1 and 2
 
     // Frame and NMI interrupts taken (tests and diagnostics).
     uint32_t frameIrqs = 0;
     uint32_t nmis = 0;
+    uint32_t sciIrqs = 0;
 
     // The last note on the bus for a debugging eye: a register read or written, or a write
     // outside RAM. Kept raw; the text is made only when asked for.
@@ -207,3 +217,6 @@ struct SpaceOptions {
 };
 
 BoardWiring configureSpace(TSPACE& driver, const SpaceOptions& options);
+// The alphanumeric display (16 characters from RAM at vfd) and the dot-matrix rows of a SPACE
+// board, as either spACE driver shows them.
+void wireSpaceDisplays(BoardWiring& w, SPACE& board, uint16_t vfd);

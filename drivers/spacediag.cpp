@@ -52,7 +52,7 @@ int reelHistEvery()
 
 uint32_t totalCycles(const SPACE& b)
 {
-    return b.parent ? reinterpret_cast<const TSystem*>(b.parent)->Total_cycles : b.cycleTotal;
+    return b.parent ? b.parent->Total_cycles : b.cycleTotal;
 }
 
 } // namespace
@@ -461,7 +461,7 @@ void histStep(SPACE& b)
     if (kResetSrc.on() && pc == 0x34E9 && h.steps > 2000000 && h.resets < 6) {
         std::fprintf(stderr, "[RESET#%d @tot=%ld] last PCs:", ++h.resets, h.steps);
         if (b.parent) {
-            const TSystem& d = *reinterpret_cast<const TSystem*>(b.parent);
+            const TSystem& d = *b.parent;
             for (int i = 1; i <= 20; ++i)
                 std::fprintf(
                     stderr, " %04x",

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr uint32_t kGspBlack = 0xFF000000u;
 constexpr uint32_t kProg2Base = 0x100000;
 constexpr uint32_t kQromBase = 0xC00000;
 constexpr uint32_t kHostBase = 0x800000;
@@ -60,7 +60,7 @@ void Bt477::componentWritten(bool overlay)
     const uint32_t r = static_cast<uint8_t>(colorRam[base] << s);
     const uint32_t g = static_cast<uint8_t>(colorRam[base + 1] << s);
     const uint32_t b = static_cast<uint8_t>(colorRam[base + 2] << s);
-    pen[overlay ? 256 + (address & 15u) : address] = kOpaqueBlack | r << 16 | g << 8 | b;
+    pen[overlay ? 256 + (address & 15u) : address] = kGspBlack | r << 16 | g << 8 | b;
 }
 
 void Bt477::write(int reg, uint8_t value)
@@ -115,7 +115,7 @@ uint8_t Bt477::read(int reg)
 
 TIMPACTV::TIMPACTV(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
     : TIMPACT(fileStem, basePath, romList), gfx(kGfxWords, 0xFFFF), prog2(kProg2Size, 0xFF),
-      qrom(kQromSize, 0xFF), frame(static_cast<size_t>(kWidth) * kHeight, kOpaqueBlack)
+      qrom(kQromSize, 0xFF), frame(static_cast<size_t>(kWidth) * kHeight, kGspBlack)
 {
     wireGsp();
     board.ext = this;
@@ -290,7 +290,7 @@ const uint32_t* TIMPACTV::videoFrame(int& width, int& height)
         return frame.data();
     }
     // An unusable area shows the last frame at the board's own size.
-    frame.resize(static_cast<size_t>(kWidth) * kHeight, kOpaqueBlack);
+    frame.resize(static_cast<size_t>(kWidth) * kHeight, kGspBlack);
     width = kWidth;
     height = kHeight;
     return frame.data();

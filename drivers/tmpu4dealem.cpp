@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr uint32_t kDealemBlack = 0xFF000000u;
 constexpr uint16_t kCrtcIndex = 0x0800;
 constexpr uint16_t kCrtcData = 0x0801;
 constexpr uint16_t kAttributes = 0x1000;
@@ -72,14 +72,14 @@ uint32_t dealemColour(uint8_t prom)
     const uint32_t r = channel(w.red, prom & 7u);
     const uint32_t g = channel(w.green, (prom >> 3) & 7u);
     const uint32_t b = channel(w.blue, (prom >> 6) & 3u);
-    return kOpaqueBlack | r << 16 | g << 8 | b;
+    return kDealemBlack | r << 16 | g << 8 | b;
 }
 
 TMPU4DEALEM::TMPU4DEALEM(std::string_view fileStem, std::string_view basePath,
                          std::vector<std::string>* romList)
     : TMPU4_20(fileStem, basePath, romList)
 {
-    frame.fill(kOpaqueBlack);
+    frame.fill(kDealemBlack);
     board.ext = this;
     crtc.onVsync = [this](bool level) { onVsync(level); };
 }

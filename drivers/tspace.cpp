@@ -103,19 +103,23 @@ uint32_t TSPACE::getPC()
 
 uint8_t TSPACE::peekByte(uint32_t address)
 {
-    return address > 0xFFFF ? 0xFF : board.memory[address];
+    return board.peek(address);
 }
 
 void TSPACE::pokeByte(uint32_t address, uint8_t value)
 {
-    if (address <= 0xFFFF)
-        board.memory[address] = value;
+    board.poke(address, value);
 }
 
 int TSPACE::disassemble(uint32_t address, char* text, int size)
 {
+    return board.disassembleInto(address, text, size);
+}
+
+int SPACE::disassembleInto(uint32_t address, char* text, int size)
+{
     std::string line;
-    const int32_t n = board.disassemble(static_cast<uint16_t>(address), line);
+    const int32_t n = disassemble(static_cast<uint16_t>(address), line);
     if (text && size > 0)
         std::snprintf(text, static_cast<size_t>(size), "%s", line.c_str());
     return n;
@@ -156,6 +160,35 @@ uint16_t spaceVfdBuffer(const std::optional<std::string>& text, bool* fellBack)
     return static_cast<uint16_t>(v);
 }
 
+void wireSpaceDisplays(BoardWiring& w, SPACE& b, uint16_t vfd)
+{
+    SPACE* p = &b;
+    w.displays.alphaChar = [p, vfd](int position) {
+        if (position < 0 || position >= 16)
+            return -1;
+        int c = p->memory[static_cast<size_t>(vfd + position)] & 0x7F;
+        if (c == 0)
+            c = ' ';
+        return c & 0x3F;
+    };
+    w.displays.alphaChars = b.memory.data() + vfd;
+    // The 60 x 21 dot rows, 8 bytes a row with the leftmost dot in bit 0, as the host's frame
+    // of 9 bytes a row with it in bit 7; a frame only when the rows changed.
+    w.displays.dotMatrix = [p, shown = std::array<uint8_t, 168>{}, first = true](uint8_t* frame) mutable {
+        const uint8_t* rows = p->memory.data() + TSPACE::kDotBuffer;
+        if (!first && std::equal(shown.begin(), shown.end(), rows))
+            return false;
+        first = false;
+        std::copy_n(rows, shown.size(), shown.begin());
+        std::fill_n(frame, 189, uint8_t{0});
+        for (int y = 0; y < 21; ++y)
+            for (int x = 0; x < 60; ++x)
+                if ((rows[8 * y + x / 8] >> (x % 8)) & 1)
+                    frame[9 * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        return true;
+    };
+}
+
 BoardWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
 {
     SPACE& b = driver.board;
@@ -191,29 +224,8 @@ BoardWiring configureSpace(TSPACE& driver, const SpaceOptions& o)
     w.reels.position = [p](int reel) {
         return reel >= 0 && reel < reels::kReels ? p->reels.reelpos[static_cast<size_t>(reel)] : 0;
     };
-    w.displays.alphaChar = [p, vfd](int position) {
-        if (position < 0 || position >= 16)
-            return -1;
-        int c = p->memory[static_cast<size_t>(vfd + position)] & 0x7F;
-        if (c == 0)
-            c = ' ';
-        return c & 0x3F;
-    };
     w.outputs.meterLines = [p] { return p->z20meters.last; };
-    w.displays.alphaChars = b.memory.data() + vfd;
-    w.displays.dotMatrix = [p, shown = std::array<uint8_t, 168>{}, first = true](uint8_t* frame) mutable {
-        const uint8_t* rows = p->memory.data() + TSPACE::kDotBuffer;
-        if (!first && std::equal(shown.begin(), shown.end(), rows))
-            return false;
-        first = false;
-        std::copy_n(rows, shown.size(), shown.begin());
-        std::fill_n(frame, 189, uint8_t{0});
-        for (int y = 0; y < 21; ++y)
-            for (int x = 0; x < 60; ++x)
-                if ((rows[8 * y + x / 8] >> (x % 8)) & 1)
-                    frame[9 * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        return true;
-    };
+    wireSpaceDisplays(w, b, vfd);
     w.sound.mix = [p, a = std::vector<int16_t>(), c = std::vector<int16_t>()](float* out, int count,
                                                                               int) mutable {
         if (count <= 0)

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -28,6 +29,16 @@ QList<QSslCertificate>& extraAuthorities()
     static QList<QSslCertificate> list;
     return list;
 }
+
+// The proxies the system names for each address (on Linux the http_proxy, https_proxy and
+// no_proxy variables), as the report server is reached from behind a company proxy too.
+class SystemProxies : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        return systemProxyForQuery(query);
+    }
+};
 
 // One call's manager, request and reply, with a time-out that starts again whenever the
 // server makes progress: a limit on each phase (connecting, the handshake, the headers, every
@@ -56,6 +67,7 @@ public:
                 tls.addCaCertificates(extraAuthorities());
         }
         request.setSslConfiguration(tls);
+        manager_.setProxyFactory(new SystemProxies);
         reply_ = manager_.sendCustomRequest(request, method.toLatin1(), body);
         reply_->setReadBufferSize(kChunk);
         timer_.setSingleShot(true);

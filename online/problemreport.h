@@ -76,8 +76,9 @@ using ZipMaker = std::function<QByteArray(std::int32_t)>;
 // Challenge, proof of work and POST; on the worker thread.
 UploadResult upload(const QString& address, const ZipMaker& zipFor, const std::atomic<bool>& cancel);
 // The first nonce whose SHA-256 over "token:nonce" starts with bits zero bits, in decimal; empty
-// when cancelled.
-QByteArray proofOfWork(const QByteArray& token, int bits, const std::atomic<bool>& cancel);
+// when cancelled. hashes, when given, follows the count of hashes made so far.
+QByteArray proofOfWork(const QByteArray& token, int bits, const std::atomic<bool>& cancel,
+                       std::atomic<std::int64_t>* hashes = nullptr);
 
 // The report dialog; true when a report was sent or saved.
 bool showDialog(QWidget* parent, const Context& context);

@@ -83,9 +83,11 @@ bool saveZip(QWidget* parent, const Context& context, const QString& whatHappene
     if (!path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
         path += QStringLiteral(".zip");
     const QByteArray zip = makeReportZip(context, whatHappened, false, 0);
-    // A failed save leaves any older file of that name as it was.
+    // A failed save leaves any older file of that name as it was. Unbuffered, because a buffered
+    // QSaveFile whose last flush fails still commits the file cut short.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(zip) != zip.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(zip) != zip.size() ||
+        !file.commit()) {
         QMessageBox::warning(parent, kTitle,
                              QStringLiteral("The zip could not be saved as\n") +
                                  QDir::toNativeSeparators(path));

@@ -107,7 +107,8 @@ QString reportAddress()
     return {};
 }
 
-QByteArray proofOfWork(const QByteArray& token, int bits, const std::atomic<bool>& cancel)
+QByteArray proofOfWork(const QByteArray& token, int bits, const std::atomic<bool>& cancel,
+                       std::atomic<std::int64_t>* hashes)
 {
     const MdCtx prefix(EVP_MD_CTX_new());
     const MdCtx work(EVP_MD_CTX_new());
@@ -118,6 +119,8 @@ QByteArray proofOfWork(const QByteArray& token, int bits, const std::atomic<bool
     unsigned char digest[EVP_MAX_MD_SIZE];
     char digits[24];
     for (std::int64_t n = 0; n < std::numeric_limits<std::int64_t>::max(); ++n) {
+        if (hashes)
+            hashes->store(n, std::memory_order_relaxed);
         if (n % kCancelEvery == 0 && cancel.load(std::memory_order_relaxed))
             return {};
         int len = 0;

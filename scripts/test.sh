@@ -72,10 +72,11 @@ sanitizer_build() {
 
 # The tests of the libraries that start threads: the machine worker and the in-process set
 # (host), the snapshot writer, the audio pump, the glow worker pool (render/core) and the window
-# with its worker and the hooks it posts to the GUI thread (ui, cabinet). Only those targets are
-# built, with the light optimisation of the sanitizer build.
+# with its worker and the hooks it posts to the GUI thread (ui, cabinet), and the game library's
+# folder scan with its worker. Only those targets are built, with the light optimisation of the
+# sanitizer build.
 tsan_tests=(machine/host/host_tests base/snapshot/snapshot_tests sound/out/sound_out_tests
-    render/core/render_core_tests ui/cabinet/cabinet_tests ui/ui_tests)
+    render/core/render_core_tests ui/cabinet/cabinet_tests library/library_tests ui/ui_tests)
 thread_sanitizer_build() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \

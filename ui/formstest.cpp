@@ -670,7 +670,7 @@ void phaseAwardLadder(FormsTestRun& t)
         bytes.insert(bytes.end(), r.props.begin(), r.props.end());
     }
     QSaveFile file(t.folder + QStringLiteral("/awds_ladder.bin"));
-    if (file.open(QIODevice::WriteOnly)) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
         file.commit();
     }

@@ -3,6 +3,8 @@
 // sit above it or are built later: the Game Manager, the update check, the debugger windows, the
 // window link between program instances and the desktop shell's hooks. Each neighbour implements
 // its slot; tests put fakes in. Nothing here is owned by the window unless said so.
+#include "library/managerhost.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,40 +17,6 @@
 class MainWindow;
 class QMenu;
 class QWidget;
-
-namespace gamemgr {
-
-// The running game as the window describes it to the Game Manager.
-struct LiveGame {
-    QString path;
-    QString layoutName;
-    QString title;
-    QString version;
-    int rating = -1;
-    int lastMeter = 0;
-    int totalIn = 0;
-    int totalOut = 0;
-    int linkType = 0;
-    bool wip = false;
-    bool dx = false;
-    bool loTech = false;
-    bool readOnly = false;
-};
-
-// The nine callbacks the window lends the Game Manager, in the manager's order.
-struct ManagerHost {
-    std::function<QString()> currentGame;
-    std::function<bool()> hiddenFromManager;
-    std::function<bool(LiveGame&)> fillLiveGame;
-    std::function<void(const QString& path)> play;
-    std::function<void()> back;
-    std::function<void()> randomGame;
-    std::function<void(int vtp)> setVtp;
-    std::function<void()> hideThisGame;
-    std::function<void(const QString& path)> forget;
-};
-
-} // namespace gamemgr
 
 namespace updatecheck {
 
@@ -74,6 +42,8 @@ public:
     virtual bool changed() const = 0;
     virtual bool takeChanged() = 0;
     virtual void saveIfChanged() = 0;
+    // Puts the library window's position and its list columns back to their defaults.
+    virtual void resetLayout() {}
     // An older list file was found in the main game folder.
     virtual bool hasOlderList() const { return false; }
     // The main game folder (native separators); set at all, and set to another folder than the

@@ -113,6 +113,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     initUiResources();
     if (!neighbours.warningBox)
         neighbours.warningBox = defaultWarningBox;
+    if (!neighbours.portSettings)
+        neighbours.portSettings = [](MainWindow& w) { return w.openConfigDialog(); };
     const bool formsTest = scriptedFormsTest();
     std::string muteSetting, panelOff;
     muted = vorn::settingsGet("Muted", muteSetting) && std::atoi(muteSetting.c_str()) != 0;
@@ -347,7 +349,8 @@ bool MainWindow::launchRomLoaderGame(const QString& system, const QList<QString>
         return false;
     const QString file = folder + QStringLiteral("/ROM Loader.gam");
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(text) != text.size() ||
+        !out.commit())
         return false;
     romLoaderGamePath = file;
 

@@ -49,6 +49,9 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 class QTimer;
+namespace layoutrec {
+struct Host;
+}
 namespace tamb {
 class Layout;
 }
@@ -170,6 +173,8 @@ public:
     void chooseCabinetColour();
     void cabinetColourAsPhotographed();
     void portSettings();
+    // Runs the port settings dialog on the window's machine; true when it asks for the reset.
+    bool openConfigDialog();
 
     // ---- start-up, preferences and recent games
     void openPreferences();
@@ -597,6 +602,11 @@ public:
     QString takeScreenshot();
     QTimer* snapReminderTimer = nullptr;
     std::unique_ptr<dfm::Form> snapshotForm;
+    // ---- the layout record host of the image and lamp tools (recordhost.cpp): the main Cabinet's
+    // records lent to a tool, edited in place.
+    layoutrec::Host layoutRecHost();
+    // Makes the component properties window, when shown, follow the selection again.
+    void refreshPropertiesWindow();
     // ---- the LED array tool's host (discohost.cpp): the tool is made on first use and kept; its
     // hooks act on the main Cabinet.
     tooldisco::DiscoForm* disco();

@@ -5,6 +5,7 @@
 #include "ui/aboutbox.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/tools/configdialog.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -265,14 +266,19 @@ void MainWindow::cabinetColourAsPhotographed()
 
 void MainWindow::portSettings()
 {
-    if (!neighbours.portSettings) {
-        showStatus(notAvailableText(QStringLiteral("The port settings dialog")), kNotAvailableMs);
-        return;
-    }
-    if (neighbours.portSettings(*this) && cabinet) {
+    // One reset however often the dialog applied: the machine takes every setting at once.
+    const bool reset = neighbours.portSettings ? neighbours.portSettings(*this) : openConfigDialog();
+    if (reset && cabinet) {
         cabinet->resetMachine();
         cabinet->setFocus(Qt::OtherFocusReason);
     }
+}
+
+bool MainWindow::openConfigDialog()
+{
+    ConfigDialog dialog(this, *this);
+    dialog.exec();
+    return dialog.resetOnClose;
 }
 
 void MainWindow::showAbout()

@@ -148,8 +148,15 @@ void MainWindow::scheduleUiTestScript(const QString& script)
 void MainWindow::openPreferences()
 {
     prefs::Host host;
-    host.setDragMove = [this](bool on) { mainCabinet->dragMove = on; };
-    host.setDragOffscreen = [this](bool on) { mainCabinet->dragOffscreen = on; };
+    // Every screen's Cabinet drags as the main one does.
+    auto everyCabinet = [this](bool Cabinet::*flag, bool on) {
+        mainCabinet->*flag = on;
+        for (const ScreenWin& s : screens)
+            if (s.cabinet)
+                s.cabinet->*flag = on;
+    };
+    host.setDragMove = [everyCabinet](bool on) { everyCabinet(&Cabinet::dragMove, on); };
+    host.setDragOffscreen = [everyCabinet](bool on) { everyCabinet(&Cabinet::dragOffscreen, on); };
     host.setMuted = [this](bool on) {
         muted = on;
         setMuted(on);
@@ -165,6 +172,10 @@ void MainWindow::openPreferences()
         recentGames.clear();
         updateHistoryMenu(true);
     };
+    host.resetManagerList = [this] {
+        if (GameManagerSlot* manager = hosts.gameManagerInstance ? hosts.gameManagerInstance() : nullptr)
+            manager->resetLayout();
+    };
     host.gameLoaded = [this] { return isGameLoaded(); };
     host.audioDevices = [] {
         QStringList names;
@@ -172,8 +183,8 @@ void MainWindow::openPreferences()
             names << QString::fromStdString(audioDeviceName(i));
         return names;
     };
-    host.selectAudioDevice = [](int index) { audioSelectDevice(index); };
-    host.sampleRate = [] { return defaultMachine().sampleRate(); };
+    host.selectAudioDevice = [](int index) { return audioSelectDevice(index); };
+    host.sampleRate = [this] { return MachineCalls::sampleRate(); };
 
     auto form = std::make_unique<prefs::Form>(this, std::move(host));
     if (!form->built()) {
@@ -184,15 +195,15 @@ void MainWindow::openPreferences()
         dialog->exec();
     else
         form->window()->show();
-    if (form->longTermMetersClicked && form->host.refreshMeters)
+    if (form->metersChanged && form->host.refreshMeters)
         form->host.refreshMeters();
     // The panel ends up shown exactly when "MeterPanelOff" is 0, however often its box was clicked.
-    if (form->meterPanelOffClicked && form->host.toggleMeterPanel && form->host.meterPanelVisible) {
+    if (form->meterPanelChanged && form->host.toggleMeterPanel && form->host.meterPanelVisible) {
         const bool off = vorn::readSettingFlag("MeterPanelOff") != 0;
         if (off == form->host.meterPanelVisible())
             form->host.toggleMeterPanel();
     }
-    form->longTermMetersClicked = form->meterPanelOffClicked = false;
+    form->metersChanged = false;
     if (cabinet)
         cabinet->setFocus(Qt::OtherFocusReason);
 }

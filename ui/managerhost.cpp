@@ -261,9 +261,9 @@ void MainWindow::showGameListNotice(QWidget* parent)
 void MainWindow::showLibrary()
 {
     if (!shell) {
-        // The library view hides the window behind the Game Manager: without one it would hide
-        // the window with nothing in its place.
-        if (!hosts.gameManager && !hosts.gameManagerInstance) {
+        // The library view hides the window behind the Game Manager's own window: without that
+        // window it would hide this one with nothing in its place.
+        if ((!hosts.gameManager && !hosts.gameManagerInstance) || !neighbours.showGameManager) {
             showStatus(notAvailableText(QStringLiteral("Game Manager")), kNotAvailableMs);
             return;
         }

@@ -227,7 +227,8 @@ QStringList splitRomParts(const QByteArray& data, const QString& folder, const Q
         const QString path = p == 0 ? folder + name + suffix + QStringLiteral(".p1")
                                     : folder + name + QStringLiteral(".p%1").arg(p + 1);
         QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(part) != kPart || !out.commit())
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(part) != kPart ||
+            !out.commit())
             break;
         written << path;
     }

@@ -9,6 +9,7 @@
 #include "drivers/leastz80.h"
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
+#include "drivers/mach2000.h"
 #include "drivers/mpu4.h"
 #include "drivers/pluto5.h"
 #include "drivers/telectro20.h"
@@ -25,6 +26,7 @@
 #include "drivers/tpluto6.h"
 #include "drivers/tscorpion4.h"
 #include "drivers/tscorpion5.h"
+#include "drivers/tspace20.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsysa1.h"
 #include "em/model/emmodel.h"
@@ -554,6 +556,95 @@ DebugTarget leastZ80Target(TLeastZ80& d, std::function<void()> initPods)
     return t;
 }
 
+// The default spACE driver: the HD6303 through the driver's peek up to 0xFFFF, its flags read-only
+// and shown in 6 bits; space 2 is the 8 KiB NVRAM.
+DebugTarget space20Target(TSPACE20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 14, [&d] { return d.getPC(); },
+        [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; }, 0x10000);
+    driverHooks(t, &d, {});
+    t.spaceSize = [](int space) -> uint64_t {
+        return space == 0 || space == 1 ? 0x10000 : space == 2 ? 8192 : 0;
+    };
+    stackFromSp(
+        t, [&d] { return d.board.regs.s & 0xFFFFu; }, 0x10000);
+    m6800Registers(t, &d.board, true, false, true);
+    t.formatTrace = [](const uint32_t* v, std::string& text) {
+        char line[48];
+        std::snprintf(line, sizeof line, "   %02x %02x %04X %04X %02X", v[0], v[1], v[2], v[3], v[4]);
+        text = line;
+    };
+    return t;
+}
+
+// MACH2000A and the MACH2000E main board: the driver's peek for any address; space 2 is the
+// NVRAM's size.
+DebugTarget mach2000Target(TMach2000& d, int kind)
+{
+    DebugTarget t;
+    initTarget(
+        t, kind, [&d] { return d.getPC(); }, [&d](uint32_t address) { return int{d.peekByte(address)}; },
+        0x10000);
+    driverHooks(t, &d, {});
+    const uint64_t second = static_cast<uint64_t>(d.nvramSize());
+    t.spaceSize = [second](int space) -> uint64_t {
+        return space == 0 || space == 1 ? 0x10000 : space == 2 ? second : 0;
+    };
+    stackFromSp(
+        t, [&d] { return d.main->regs.s & 0xFFFFu; }, 0x10000);
+    m6800RegistersPlain(t, d.main, true);
+    return t;
+}
+
+// The MACH2000E sub board as its own bus shows it: the port registers that read the shared RAM,
+// its RAM while enabled, the shared RAM at 0x4000 and its ROM from 0x8000.
+int mach2000SubView(const TMACH2000E20& d, uint32_t address)
+{
+    const Mach2000ESub& s = d.sub;
+    if (address <= 0xFFFF && Mach2000ESub::portFromShared(static_cast<uint16_t>(address)))
+        return d.ram[address];
+    if (address >= 0x40 && address < 0x140)
+        return s.internalRamOn() ? s.subRam[address] : -1;
+    if (address >= 0x4000 && address < 0x4800)
+        return d.ram[address - 0x4000];
+    if (address >= 0x8000 && address <= 0xFFFF)
+        return s.image[address];
+    return -1;
+}
+
+DebugTarget mach2000SubTarget(TMACH2000E20& d)
+{
+    Mach2000ESub& s = d.sub;
+    DebugTarget t;
+    initTarget(
+        t, 21, [&s] { return s.regs.pc & 0xFFFFu; },
+        [&d](uint32_t address) { return mach2000SubView(d, address); }, 0x10000);
+    t.spaceSize = [](int space) -> uint64_t {
+        return space == 0 || space == 1 ? 0x10000 : space == 2 ? 2048 : 0;
+    };
+    t.write = [&d, &s](uint32_t address, uint8_t value, int) {
+        const uint32_t a = address & 0xFFFF;
+        if (a >= 0x40 && a < 0x140) {
+            if (s.internalRamOn())
+                s.subRam[a] = value;
+        } else if (a >= 0x4000 && a < 0x4800) {
+            d.ram[a - 0x4000] = value;
+        } else {
+            s.image[a] = value;
+        }
+    };
+    t.disassemble = [&s](uint32_t address, std::string& text) {
+        return static_cast<int>(s.disassembleQuiet(static_cast<uint16_t>(address), text));
+    };
+    t.reset = [&s] { s.resetBoard(); };
+    stackFromSp(
+        t, [&s] { return s.regs.s & 0xFFFFu; }, 0x10000);
+    m6800RegistersPlain(t, &s, true);
+    return t;
+}
+
 // IMPACT: the plain 68000 over its ROM image and RAM, read without touching a device.
 DebugTarget impactTarget(TIMPACT& d, std::function<void()> initPods)
 {
@@ -785,6 +876,23 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* pluto5 = dynamic_cast<TPluto5*>(driver)) {
         attachTarget(0, pluto5Target(*pluto5, std::move(initPods)));
+        return true;
+    }
+    if (auto* space = dynamic_cast<TSPACE20*>(driver)) {
+        // The reel controller's own processor is not emulated, so there is no second slot.
+        attachTarget(0, space20Target(*space));
+        return true;
+    }
+    if (auto* machA = dynamic_cast<TMACH2000A20*>(driver)) {
+        attachTarget(0, mach2000Target(*machA, 22));
+        return true;
+    }
+    if (auto* machE = dynamic_cast<TMACH2000E20*>(driver)) {
+        attachTarget(0, mach2000Target(*machE, 17));
+        attachTarget(1, mach2000SubTarget(*machE));
+        // Its own step asks the gate for both processors.
+        machE->gate = gate();
+        setDriverGated(true);
         return true;
     }
     if (auto* least = dynamic_cast<TLeastZ80*>(driver)) {

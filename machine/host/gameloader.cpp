@@ -59,6 +59,44 @@ void MachineHost::applyDips()
         gameLoaderOps().applyDips(*this);
 }
 
+bool MachineHost::readsDipBank(int bank)
+{
+    return gameLoaderOps().readsDipBank && gameLoaderOps().readsDipBank(*this, bank);
+}
+
+int MachineHost::dipSwitchBank(int bank)
+{
+    return gameLoaderOps().dipSwitchBank ? gameLoaderOps().dipSwitchBank(*this, bank) : 0;
+}
+
+void MachineHost::setDipBank(int bank, int value)
+{
+    if (gameLoaderOps().setDipBank)
+        gameLoaderOps().setDipBank(*this, bank, value);
+}
+
+void MachineHost::saveDipSwitches()
+{
+    if (gameLoaderOps().saveDipSwitches)
+        gameLoaderOps().saveDipSwitches(*this);
+}
+
+int MachineHost::volumeType()
+{
+    return gameLoaderOps().volumeType ? gameLoaderOps().volumeType(*this) : 0;
+}
+
+void MachineHost::setVolumeType(int value)
+{
+    if (gameLoaderOps().setVolumeType)
+        gameLoaderOps().setVolumeType(*this, value);
+}
+
+int MachineHost::gameAttribute(int index)
+{
+    return gameLoaderOps().gameAttribute ? gameLoaderOps().gameAttribute(*this, index) : 0;
+}
+
 namespace {
 void setChoice(MachineHost& host, GameChoice which, int value)
 {

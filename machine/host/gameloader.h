@@ -23,6 +23,15 @@ struct GameLoaderOps {
                                 const std::vector<std::string>& values) = nullptr;
     void (*writeGameMeters)(MachineHost& host) = nullptr;
     void (*applyDips)(MachineHost& host) = nullptr;
+    // The DIP switch banks 1-3 of the running machine; the board of its platform reads some.
+    bool (*readsDipBank)(MachineHost& host, int bank) = nullptr;
+    int (*dipSwitchBank)(MachineHost& host, int bank) = nullptr;
+    void (*setDipBank)(MachineHost& host, int bank, int value) = nullptr;
+    // The game file's "DIP" lines written from the machine's banks.
+    void (*saveDipSwitches)(MachineHost& host) = nullptr;
+    int (*volumeType)(MachineHost& host) = nullptr;
+    void (*setVolumeType)(MachineHost& host, int value) = nullptr;
+    int (*gameAttribute)(MachineHost& host, int index) = nullptr;
     void (*setChoice)(MachineHost& host, GameChoice which, int value) = nullptr;
     int (*choice)(MachineHost& host, GameChoice which) = nullptr;
 };

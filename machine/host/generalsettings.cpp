@@ -2,7 +2,9 @@
 
 #include "machine/host/settingsstore.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -88,6 +90,33 @@ int readSettingFlag(std::string_view name)
 bool writeSettingInt(std::string_view name, int value)
 {
     return settingsSet(name, std::to_string(value));
+}
+
+std::string outputGainSetting(std::string_view system)
+{
+    return "outputGainDb/" + std::string(system);
+}
+
+int storedOutputGainDb(std::string_view system)
+{
+    std::string text;
+    if (system.empty() || !settingsGet(outputGainSetting(system), text))
+        return 0;
+    char* end = nullptr;
+    const long db = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str())
+        return 0;
+    return static_cast<int>(std::clamp<long>(db, kMinOutputGainDb, kMaxOutputGainDb));
+}
+
+bool storeOutputGainDb(std::string_view system, int db)
+{
+    return !system.empty() && writeSettingInt(outputGainSetting(system), db);
+}
+
+float outputGainFactor(int db)
+{
+    return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0));
 }
 
 } // namespace vorn

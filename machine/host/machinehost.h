@@ -105,6 +105,13 @@ public:
     MachineHost(const MachineHost&) = delete;
     MachineHost& operator=(const MachineHost&) = delete;
 
+    // What the game loader keeps of this machine between loads. It lives and dies with the
+    // machine, so that a machine made later never finds an earlier one's settings.
+    struct LoaderExtension {
+        virtual ~LoaderExtension() = default;
+    };
+    std::unique_ptr<LoaderExtension> loaderExtension;
+
     // Takes ownership of the driver and everything the board gives the host (pointers into the
     // driver, its hooks). Hands back the driver it replaces, so that a loader can keep the old one
     // alive until the new one has finished loading.
@@ -299,6 +306,18 @@ public:
     bool setGameSettingLines(const std::string& key, const std::vector<std::string>& values);
     void writeGameMeters();
     void applyDips();
+    // DIP switch banks 1-3 (one byte each): whether the board reads bank n, its value, a new
+    // value the board reads at its next DIP read (other banks ignored), and the game file's "DIP"
+    // lines rewritten from them.
+    bool readsDipBank(int bank);
+    int dipSwitchBank(int bank);
+    void setDipBank(int bank, int value);
+    void saveDipSwitches();
+    // The volume type 0 (loud) to 2 (off) the sound ROMs are decoded with at a load.
+    int volumeType();
+    void setVolumeType(int value);
+    // 0 reel type, 1 hopper type, 2 LED type, 4 extender type, 5 sound type; others 0.
+    int gameAttribute(int index);
     void setStake(int index);
     void setJackpot(int index);
     void setPercentage(int value);

@@ -167,6 +167,13 @@
       (key, values))                                                                                         \
     X(void, writeGameMeters, (), ())                                                                         \
     X(void, applyDips, (), ())                                                                               \
+    X(bool, readsDipBank, (int bank), (bank))                                                                \
+    X(int, dipSwitchBank, (int bank), (bank))                                                                \
+    X(void, setDipBank, (int bank, int value), (bank, value))                                                \
+    X(void, saveDipSwitches, (), ())                                                                         \
+    X(int, volumeType, (), ())                                                                               \
+    X(void, setVolumeType, (int value), (value))                                                             \
+    X(int, gameAttribute, (int index), (index))                                                              \
     X(void, setStake, (int index), (index))                                                                  \
     X(void, setJackpot, (int index), (index))                                                                \
     X(void, setPercentage, (int value), (value))                                                             \

@@ -42,6 +42,7 @@ class Layout;
 }
 class MachineHost;
 class TMPU3;
+class TSystem;
 struct ReelEntry;
 struct Z20LayoutReel;
 struct Z20Reels;
@@ -52,6 +53,9 @@ std::vector<Z20LayoutReel> layoutReels(const tamb::Layout& layout, int count);
 // The game's DIP banks copied into the machine's own, the rest cleared; boards keep a pointer to
 // them, so they live with the machine, not the load.
 std::uint8_t* loadDipBanks(LoadContext& load);
+// For a board that copies the banks at its set-up: how it takes them again when one changes.
+void copyDipBanksOnChange(LoadContext& load, const TSystem* driver,
+                          std::function<void(const std::uint8_t*)> copy);
 struct ClassicLampArray;
 struct lamps;
 // The first-generation boards' lamp record as the machine's classic lamp array: lit or not, and
@@ -115,6 +119,16 @@ inline constexpr DriverBranch kM1abBranch = &loadM1ab;
 bool loadSpace(LoadContext& load);
 inline constexpr DriverBranch kSpaceBranch = &loadSpace;
 
+// The default spACE board (TSPACE20): 8 KB of NVRAM at the end of a longer RAM file, the reel
+// controller's program looked for beside the "Carry On" program.
+bool loadSpace20(LoadContext& load);
+inline constexpr DriverBranch kSpace20Branch = &loadSpace20;
+class Z20SoundManager;
+// The game's Sound files into a spACE board's own sound-object manager: reset, full level, the
+// uPD7759 set or (unless the sound type is 7) OKI banks at a eighth of the OKI rate.
+void loadSpaceSoundRoms(Z20SoundManager& manager, const std::vector<std::string>& soundFiles, int soundType,
+                        int okiRate);
+
 // The one-line diagnostic state of a running MPU3.
 std::string mpu3StatusLine(const TMPU3& d);
 class TMPU2_20;
@@ -169,6 +183,14 @@ inline constexpr DriverBranch kLeastZ80Branch = &loadLeastZ80;
 // Why one of them cannot load before anything changes (its program ROMs do not fit its ROM
 // area); empty for any other row or when it can.
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game);
+
+// The HD6303 machines MACH2000A (TMACH2000A20) and MACH2000E (TMACH2000E20 with its sub board):
+// processors and memory only.
+bool loadMach2000(LoadContext& load);
+inline constexpr DriverBranch kMach2000Branch = &loadMach2000;
+// Why one of them cannot load before anything changes (ROM or SLAVEROM images past the ROM
+// area); empty for any other row or when it can.
+std::string mach2000Refusal(const DriverEntry& entry, const GameFileInfo& game);
 
 // The M1VIDEO machine (TM1VIDEO): the 68000 video board and the 8051 reel board; 128 KB of NVRAM.
 bool loadM1Video(LoadContext& load);

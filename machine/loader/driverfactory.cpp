@@ -2,6 +2,7 @@
 
 #include "base/diagswitch.h"
 #include "drivers/leastz80.h"
+#include "drivers/mach2000.h"
 #include "machine/loader/branches.h"
 
 #include <array>
@@ -30,7 +31,7 @@ const DriverEntry kTable[] = {
     {"MPU2", nullptr, -1, -1, "TMPU2_20", k1M, false, kMpu2Branch, k64K},
     {"MPU1", nullptr, -1, -1, "TMPU1", k1M, false, kMpu1Branch, k8K},
     {"spACE", "TAMB_SPACE_2005", 1, -1, "TSPACE", 2000000, false, kSpaceBranch, k64K},
-    {"spACE", nullptr, -1, -1, "TSPACE20", 2000000, false, nullptr},
+    {"spACE", nullptr, -1, -1, "TSPACE20", 2000000, true, kSpace20Branch, k64K},
     {"M1AB", nullptr, -1, -1, "TM1A", 2000000, true, kM1abBranch, k128K},
     {"SCORPION1", nullptr, -1, -1, "TSCORPION1_20", k1M, true, kScorpion1Branch, k64K},
     {"SCORPION2", "TAMB_SC2_2005", 1, -1, "TSCORPION2", 2000000, false, kScorpion2ClassicBranch, k64K},
@@ -90,8 +91,8 @@ const DriverEntry kTable[] = {
     {"SYSTEM80", nullptr, -1, -1, "TSYS80_20", 2500000, false, nullptr, 0, 0, kTms9995},
     {"SRU", nullptr, -1, -1, "TSRU20", 1500000, false, nullptr, 0, 0, kTms9995},
     {"MARIAN", nullptr, -1, -1, "TMARIAN", 3000000, false, nullptr, 0, 0, kTms9995},
-    {"MACH2000A", nullptr, -1, -1, "TMACH2000A20", 2000000, false, nullptr},
-    {"MACH2000E", nullptr, -1, -1, "TMACH2000E20", k1M, false, nullptr},
+    {"MACH2000A", nullptr, -1, -1, "TMACH2000A20", 2000000, false, kMach2000Branch, kMach2000AMap.romSize},
+    {"MACH2000E", nullptr, -1, -1, "TMACH2000E20", k1M, false, kMach2000Branch, kMach2000EMainMap.romSize},
     {"IGTS+", nullptr, -1, -1, "TIGTSPLUS_20", 833000, false, nullptr},
     {"IGTS2000", nullptr, -1, -1, "TIGTS2000_20", 8000000, false, nullptr, 0, 0, "i960"},
     {"ELECTRO", nullptr, -1, -1, "TELECTRO20", k1M, false, kElectroBranch},
@@ -157,8 +158,5 @@ std::string notEmulatedMessage(const DriverEntry& entry)
 
 std::string notEmulatedMessage(std::string_view system)
 {
-    std::string text = "the " + std::string(system) + " board is not emulated in this version";
-    if (system == "spACE")
-        text += " (set TAMB_SPACE_2005 to run the first-generation spACE driver)";
-    return text;
+    return "the " + std::string(system) + " board is not emulated in this version";
 }

@@ -25,14 +25,6 @@ const Z80BoardMap* mapOf(std::string_view system)
     return nullptr;
 }
 
-void loadWarning(MachineHost& host, const std::string& raw)
-{
-    const std::string text = vorn::printable(raw);
-    std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
-    vorn::logError(text);
-    loaderState(host).warnings.push_back(text);
-}
-
 } // namespace
 
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game)
@@ -81,7 +73,7 @@ bool loadLeastZ80(LoadContext& load)
     BoardWiring w = configureLeastZ80(*d, options);
     w.run.batch = batchOf(host, [d] { d->step(); });
     for (const std::string& m : w.messages)
-        loadWarning(host, m);
+        branchWarning(host, m);
 
     int coinRow = 0, coinClosed = 0, coinOpen = 0;
     if (auto* mmm = dynamic_cast<TMMM20*>(d)) {

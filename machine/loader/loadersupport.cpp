@@ -13,8 +13,10 @@
 #include "devices/coinentry.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/gamefile.h"
+#include "machine/loader/loadgame.h"
 
-RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::size_t length, bool tailRule)
+RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::size_t length, bool tailRule,
+                           std::size_t olderLength)
 {
     RamFileResult r;
     if (!nvram || length == 0 || path.empty())
@@ -25,6 +27,18 @@ RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::si
     r.ok = false;
     if (!f.ok()) {
         r.error = "the RAM file " + path + " " + f.problem();
+    } else if (olderLength > 0 && olderLength < length && f.size == olderLength) {
+        std::vector<std::uint8_t> bytes(olderLength);
+        const bool read = std::fread(bytes.data(), 1, olderLength, f.file) == olderLength;
+        std::fclose(f.file);
+        if (read) {
+            std::memcpy(nvram, bytes.data(), olderLength);
+            std::memset(nvram + olderLength, 0, length - olderLength);
+            r.ok = true;
+            r.loaded = true;
+            return r;
+        }
+        r.error = "the RAM file " + path + " cannot be read";
     } else if (f.size == length || (tailRule && f.size > length)) {
         // Only the bytes the NVRAM takes are read, however long the file is.
         std::vector<std::uint8_t> bytes(length);
@@ -47,6 +61,14 @@ RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::si
     }
     vorn::logError(r.error);
     return r;
+}
+
+void branchWarning(MachineHost& host, const std::string& raw)
+{
+    const std::string text = vorn::printable(raw);
+    std::fprintf(stderr, "  WARNING: %s\n", text.c_str());
+    vorn::logError(text);
+    loaderState(host).warnings.push_back(text);
 }
 
 bool writeCompanionFile(const std::string& base, std::string_view name, const void* data, std::size_t length)

@@ -25,7 +25,10 @@ struct RamFileResult {
     bool loaded = false;
     std::string error;
 };
-RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::size_t length, bool tailRule);
+// A file of olderLength bytes (shorter than the NVRAM: an older board's file, 0 for none) fills
+// the NVRAM's first bytes and zeroes the rest.
+RamFileResult readRamImage(const std::string& path, std::uint8_t* nvram, std::size_t length, bool tailRule,
+                           std::size_t olderLength = 0);
 
 // Writes base + "." + name atomically; on failure logs "cannot write the companion file" and
 // the path and returns false (the old file stays).
@@ -72,6 +75,8 @@ enum class SampleEngineKind : int {
     Inder = 44,
     Scorpion5 = 26,
     Adder5 = 27,
+    Mach2000E = 17,
+    Mach2000A = 22,
 };
 // The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.
@@ -95,6 +100,10 @@ std::string awardDisplayText(const std::uint8_t* lamps, std::size_t lampCount);
 
 // Before a load: the host's display frame caches forget the last game's frames.
 void clearDisplayTrackers(MachineHost& host);
+
+// A load warning of a branch: printed, logged and kept among the load's warnings, made safe to
+// print first.
+void branchWarning(MachineHost& host, const std::string& raw);
 
 // Appends a ROM name to the list and gives its index.
 int addRomName(std::vector<std::string>& list, std::string name);

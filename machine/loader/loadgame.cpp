@@ -13,6 +13,7 @@
 #include "layout/layout.h"
 #include "layout/readlayout.h"
 #include "machine/host/gameloader.h"
+#include "machine/host/generalsettings.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/gamesettings.h"
 #include "machine/loader/layouttags.h"
@@ -47,12 +48,6 @@ std::mutex& statesMutex()
 {
     static std::mutex m;
     return m;
-}
-
-std::map<const MachineHost*, LoaderMachineState>& states()
-{
-    static std::map<const MachineHost*, LoaderMachineState> s;
-    return s;
 }
 
 // Checks each file the way its reader will open it: without blocking, regular files only. Appends
@@ -197,8 +192,9 @@ RamRead readRamForLoad(MachineHost& host, const std::string& path, bool tail, Lo
 {
     if (!host.board.persistence.nvram || host.board.persistence.nvramLength <= 0)
         return RamRead::None;
-    const RamFileResult r = readRamImage(path, host.board.persistence.nvram,
-                                         static_cast<std::size_t>(host.board.persistence.nvramLength), tail);
+    const RamFileResult r = readRamImage(
+        path, host.board.persistence.nvram, static_cast<std::size_t>(host.board.persistence.nvramLength),
+        tail, static_cast<std::size_t>(std::max(host.board.persistence.ramFileOlderLength, 0)));
     if (!r.ok) {
         warn(state, r.error + "; the RAM file is not overwritten");
         return RamRead::Refused;
@@ -348,6 +344,10 @@ bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, cons
         return true;
     }
     if (std::string refusal = leastZ80Refusal(*entry, game); !refusal.empty()) {
+        host.lastLoadError_ = refusal;
+        return true;
+    }
+    if (std::string refusal = mach2000Refusal(*entry, game); !refusal.empty()) {
         host.lastLoadError_ = refusal;
         return true;
     }
@@ -536,6 +536,10 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
 
     // The platform's branch builds and attaches the driver.
     const TSystem* before = host.driver();
+    // The old board's way of taking changed DIP banks goes with it, unless it stays.
+    std::function<void()> previousDipsChanged = std::move(state.dipsChanged);
+    const TSystem* previousDipsOwner = std::exchange(state.dipsOwner, nullptr);
+    state.dipsChanged = nullptr;
     LoadContext load{host,
                      *game,
                      gameConfig,
@@ -552,8 +556,11 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     host.cyclesPerSecond = entry->clock;
     const bool built = entry->branch(load);
     if (!built || !host.driver() || host.driver() == before) {
-        if (host.driver() == before)
+        if (host.driver() == before) {
             host.board = std::move(previousBoard);
+            state.dipsChanged = std::move(previousDipsChanged);
+            state.dipsOwner = previousDipsOwner;
+        }
         if (host.lastLoadError_.empty())
             host.lastLoadError_ = "the " + game->system + " driver could not be built";
         return false;
@@ -606,6 +613,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     stderrLine("[ML] hard_reset done\n");
 
     host.gameName_ = game->gameName;
+    // Each platform's cabinet has its own loudness; the gain the user chose for it comes back.
+    host.setOutputGain(vorn::outputGainFactor(vorn::storedOutputGainDb(game->system)));
     loadGameMeters(host, layout.get(), game->system == "MPS2");
     host.attachDebugger();
     host.loadWarnings_ = state.warnings;
@@ -702,7 +711,17 @@ void applyGameChoices(const GameFileInfo& game, MachineConfig& config)
 LoaderMachineState& loaderState(MachineHost& host)
 {
     std::lock_guard<std::mutex> lock(statesMutex());
-    return states()[&host];
+    if (!host.loaderExtension)
+        host.loaderExtension = std::make_unique<LoaderMachineState>();
+    return static_cast<LoaderMachineState&>(*host.loaderExtension);
+}
+
+void copyDipBanksOnChange(LoadContext& load, const TSystem* driver,
+                          std::function<void(const std::uint8_t*)> copy)
+{
+    LoaderMachineState& state = loaderState(load.host);
+    state.dipsOwner = driver;
+    state.dipsChanged = [&state, copy = std::move(copy)] { copy(state.dips.data()); };
 }
 
 std::uint8_t* loadDipBanks(LoadContext& load)

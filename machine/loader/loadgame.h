@@ -53,7 +53,7 @@ std::unique_ptr<tamb::Layout> readDatLayoutFor(const std::string& layoutPath, Ma
 void applyGameChoices(const GameFileInfo& game, MachineConfig& config);
 
 // What the loader keeps of a machine between loads, beside the machine object.
-struct LoaderMachineState {
+struct LoaderMachineState : MachineHost::LoaderExtension {
     std::int32_t platformNumber = 0;
     std::vector<std::string> gameFiles;
     std::vector<InstanceLine> instances;
@@ -65,6 +65,10 @@ struct LoaderMachineState {
     std::function<void(const std::string&)> loadCompanionFiles, saveCompanionFiles;
     // DIP switch banks a board reaches through a pointer.
     std::array<std::uint8_t, 6> dips{};
+    // A board that keeps copies of the banks takes changed banks through this; it belongs to the
+    // driver in dipsOwner and is called only while that driver runs.
+    std::function<void()> dipsChanged;
+    const TSystem* dipsOwner = nullptr;
     // The lamps of a board that keeps the classic lamp record, as the machine reads them.
     ClassicLampArray classicLamps;
     // The layout document the last load read (the named file, else its ".dat") and that file,

@@ -64,6 +64,10 @@ bool loadMpu3(LoadContext& load)
     options.outputRate = host.sampleRate();
     options.roms = host.romList;
     BoardWiring w = configureMpu3(*d, options);
+    copyDipBanksOnChange(load, d, [d](const std::uint8_t* banks) {
+        d->board.dip1 = banks[0];
+        d->board.dip2 = banks[1];
+    });
     w.run.batch = batchOf(host, [d] { d->board.step(); });
     d->sampleEngine = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu3);
     bindMeterHooks(host, d->board.z20meters, d->board.z20triacs);

@@ -87,6 +87,10 @@ bool loadScorpion2(LoadContext& load)
     options.engine = host.sampleEngine();
     options.outputRate = host.sampleRate();
     BoardWiring w = configureScorpion2(*d, options);
+    copyDipBanksOnChange(load, d, [d](const std::uint8_t* banks) {
+        d->dip1 = banks[0];
+        d->dip2 = banks[1];
+    });
     bindMeterHooks(host, d->meterBank, d->triacBank);
     if (auto* video = dynamic_cast<TSCORPION2V*>(d))
         w.run.batch = batchOf(host, [video] { video->stepAll(); });

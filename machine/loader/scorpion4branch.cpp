@@ -133,6 +133,10 @@ bool loadScorpion4(LoadContext& load)
     const std::uint8_t* dips = loadDipBanks(load);
     for (size_t i = 1; i < b.dips.size(); ++i)
         b.dips[i] = dips[i - 1];
+    copyDipBanksOnChange(load, d, [d](const std::uint8_t* banks) {
+        for (size_t i = 1; i < d->board.dips.size(); ++i)
+            d->board.dips[i] = banks[i - 1];
+    });
     w.inputs.keyLatch = &b.doorByte;
     if (layout) {
         std::array<ReelEntry, 10> table{};

@@ -2,6 +2,7 @@
 
 #include "base/tsystem.h"
 #include "drivers/leastz80.h"
+#include "drivers/mach2000.h"
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"
@@ -24,6 +25,7 @@
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
 #include "drivers/tscorpion5.h"
+#include "drivers/tspace20.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
@@ -33,6 +35,7 @@
 #include "machine/state/dealem_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/guab_generated.h"
+#include "machine/state/hd6303_generated.h"
 #include "machine/state/impact_generated.h"
 #include "machine/state/impactv_generated.h"
 #include "machine/state/leastz80_generated.h"
@@ -161,6 +164,10 @@ const PortableDriverRow kRows[] = {
     {typeid(TCLEARTONE), "TCLEARTONE", &visitGenerated<TCLEARTONE>},
     {typeid(TSUMMITVID), "TSUMMITVID", &visitGenerated<TSUMMITVID>},
     {typeid(TMARIANVID), "TMARIANVID", &visitGenerated<TMARIANVID>},
+    // The HD6303 machines: the default spACE driver and the two MACH2000 boards.
+    {typeid(TSPACE20), "TSPACE20", &visitGenerated<TSPACE20>},
+    {typeid(TMACH2000A20), "TMACH2000A20", &visitGenerated<TMACH2000A20>},
+    {typeid(TMACH2000E20), "TMACH2000E20", &visitGenerated<TMACH2000E20>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
     // The IMPACT board with its video board.

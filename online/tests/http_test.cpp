@@ -1,9 +1,11 @@
+#include "base/testsupport/scopedenv.h"
 #include "online/http.h"
 #include "online/tests/localserver.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <thread>
 
@@ -178,3 +180,45 @@ TEST(HttpText, CleanServerTextMakesOneShortLine)
 }
 
 } // namespace
+
+// The system's proxy settings are followed; no_proxy keeps an address away from the proxy.
+TEST(HttpProxy, RequestsGoThroughTheSystemProxyUnlessExempted)
+{
+    QTcpServer proxy;
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+    QByteArray seen;
+    QObject::connect(&proxy, &QTcpServer::newConnection, &proxy, [&] {
+        QTcpSocket* s = proxy.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&seen, s] {
+            seen += s->readAll();
+            if (seen.contains("\r\n\r\n")) {
+                s->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+                s->disconnectFromHost();
+            }
+        });
+    });
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(proxy.serverPort());
+    const testsupport::ScopedEnv http("http_proxy", address.constData());
+    const testsupport::ScopedEnv https("https_proxy", address.constData());
+    struct Case {
+        const char* name;
+        const char* noProxy; // nullptr: unset
+        bool throughProxy;
+    };
+    const Case cases[] = {
+        {"no exemption", nullptr, true},
+        {"exempted host", "reports.invalid", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        const testsupport::ScopedEnv exempt("no_proxy", c.noProxy);
+        const HttpResult r = httpRequest("GET", "https://reports.invalid/r/", {}, {}, 5000, 4096);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(r.error.isEmpty());
+        if (c.throughProxy)
+            EXPECT_TRUE(seen.startsWith("CONNECT reports.invalid:443 HTTP/1.1\r\n")) << seen.toStdString();
+        else
+            EXPECT_TRUE(seen.isEmpty()) << seen.toStdString();
+    }
+}

@@ -12,11 +12,47 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
 using onlinetest::ModalScript;
 using onlinetest::named;
+
+// Caps the size of any file this process writes while it lives; writes past it fail with EFBIG
+// instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        if (bytes == RLIM_INFINITY)
+            return;
+        active_ = true;
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cap = saved_;
+        cap.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~FileSizeLimit()
+    {
+        if (!active_)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    bool active_ = false;
+    void (*oldHandler_)(int) = SIG_DFL;
+};
 
 bool isReportDialog(QWidget* w)
 {
@@ -101,12 +137,17 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
     struct Case {
         const char* name;
         QString chosen;
-        QString saved; // empty: the save fails
+        QString saved;       // empty: the save fails
+        QByteArray old = {}; // a file already there under the chosen name
+        rlim_t sizeLimit = RLIM_INFINITY;
     };
+    // A file size limit makes the write itself fail part way, with the old file in place, even
+    // for root.
     const Case cases[] = {
         {"no extension", folder + "/mine", folder + "/mine.zip"},
         {"upper-case extension", folder + "/OTHER.ZIP", folder + "/OTHER.ZIP"},
         {"unwritable", f.dir.path() + "/afile/x.zip", QString()},
+        {"write fails over an old file", folder + "/old.zip", QString(), "the old report", 64},
     };
     QStringList shown;
     problemreport::Context context = f.context();
@@ -134,13 +175,20 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
                  if (!name)
                      return false;
                  name->setText(c.chosen);
-                 static_cast<QDialog*>(d)->accept();
+                 // Accepted from the event loop, so that a question it asks reaches the script.
+                 QTimer::singleShot(0, d, [d] { static_cast<QDialog*>(d)->accept(); });
                  return true;
              },
              [&](QWidget* w) {
                  auto* box = qobject_cast<QMessageBox*>(w);
                  if (!box)
                      return false;
+                 // The file dialog asks first whether an old file may be replaced.
+                 if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                     EXPECT_FALSE(c.old.isEmpty());
+                     yes->click();
+                     return false;
+                 }
                  boxText = box->text();
                  for (QAbstractButton* b : box->buttons())
                      if (b->text() == "Show in folder") {
@@ -150,9 +198,16 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
                  box->accept();
                  return true;
              }});
+        if (!c.old.isEmpty())
+            onlinetest::writeFile(c.chosen, c.old);
         const testsupport::ScopedEnv debug("VORN_SHELL_DEBUG", "1");
         const onlinetest::StderrCapture err;
-        EXPECT_EQ(problemreport::showDialog(nullptr, context), !c.saved.isEmpty());
+        bool sent = false;
+        {
+            const FileSizeLimit limit(c.sizeLimit);
+            sent = problemreport::showDialog(nullptr, context);
+        }
+        EXPECT_EQ(sent, !c.saved.isEmpty());
         EXPECT_TRUE(script.done());
         EXPECT_EQ(proposed, expectedProposal);
         expectedProposal = QDir(folder).absolutePath();
@@ -160,7 +215,15 @@ TEST(ProblemReport, DialogSavesTheZipAndRemembersTheFolder)
         EXPECT_EQ(vorn::openSettings()->value("problemReportDir").toString(), expectedProposal);
         if (c.saved.isEmpty()) {
             EXPECT_EQ(boxText, "The zip could not be saved as\n" + QDir::toNativeSeparators(c.chosen));
-            EXPECT_FALSE(QFileInfo::exists(c.chosen));
+            if (c.old.isEmpty()) {
+                EXPECT_FALSE(QFileInfo::exists(c.chosen));
+            } else {
+                QFile old(c.chosen);
+                ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+                EXPECT_EQ(old.readAll(), c.old);
+                // No half-written temporary file is left beside it.
+                EXPECT_EQ(QDir(folder).entryList({"old.zip*"}, QDir::Files), QStringList{"old.zip"});
+            }
             continue;
         }
         EXPECT_EQ(shown, QStringList{c.saved});

@@ -287,17 +287,21 @@ TEST(ReportUploadWork, ProofOfWorkMatchesHashlibAndStops)
     }
     cancel = true;
     EXPECT_TRUE(problemreport::proofOfWork("abc", 1, cancel).isEmpty());
+    // A cancel is seen within 4,096 hashes of the moment it is set.
     cancel = false;
-    QElapsedTimer clock;
-    clock.start();
+    std::atomic<std::int64_t> hashes{0};
+    std::int64_t atCancel = 0;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (hashes.load() < 20000)
+            std::this_thread::yield();
         cancel = true;
+        atCancel = hashes.load();
     });
-    const QByteArray nonce = problemreport::proofOfWork("abc", 30, cancel);
+    const QByteArray nonce = problemreport::proofOfWork("abc", 60, cancel, &hashes);
     stopper.join();
     EXPECT_TRUE(nonce.isEmpty());
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_GE(atCancel, 20000);
+    EXPECT_LE(hashes.load() - atCancel, 4096);
 }
 
 TEST(ReportUploadWork, AddressTakesOnlySafeSchemes)

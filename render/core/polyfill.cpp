@@ -8,14 +8,6 @@
 
 namespace gr32 {
 
-namespace {
-
-struct SubPoint {
-    std::int64_t x, y;
-};
-
-} // namespace
-
 bool toFixed(double v, std::int32_t& out)
 {
     const double r = std::nearbyint(v * 65536.0);
@@ -24,6 +16,75 @@ bool toFixed(double v, std::int32_t& out)
         return false;
     out = static_cast<std::int32_t>(r);
     return true;
+}
+
+void scanPolygonEdges(std::span<const EdgePoint> points, const EdgeClip& clip,
+                      std::vector<std::vector<std::uint32_t>>& rows)
+{
+    const std::size_t n = points.size();
+    if (n < 3 || rows.empty())
+        return;
+    const std::int64_t ymin = clip.yMin;
+    const std::int64_t ymax =
+        std::min<std::int64_t>(clip.yMax, ymin + static_cast<std::int64_t>(rows.size()) - 1);
+    if (ymax < ymin)
+        return;
+    const auto add = [&](std::int64_t y, std::int64_t x, bool up) {
+        if (y < ymin || y > ymax)
+            return;
+        x = std::clamp<std::int64_t>(x, clip.xMin, clip.xMax);
+        rows[static_cast<std::size_t>(y - ymin)].push_back(static_cast<std::uint32_t>(x) |
+                                                           (up ? kCrossingUp : 0u));
+    };
+    // The direction the outline arrives at the first point with: the last edge that moves.
+    int d = 0;
+    for (std::size_t i = n - 1; i >= 1; --i) {
+        if (points[i].y != points[0].y) {
+            d = points[0].y > points[i].y ? 1 : -1;
+            break;
+        }
+    }
+    if (d == 0)
+        return; // flat: every edge is horizontal
+    for (std::size_t i = 1; i <= n; ++i) {
+        const EdgePoint a = points[i - 1], b = points[i % n];
+        if (a.y == b.y)
+            continue;
+        const int sy = b.y > a.y ? 1 : -1;
+        // A local top or bottom gets a second crossing of the opposite sense on its own row,
+        // so that the vertex opens and closes nothing.
+        if (sy != d) {
+            add(a.y, a.x, sy > 0);
+            d = sy;
+        }
+        const std::int64_t ay = a.y, by = b.y, ax = a.x, bx = b.x;
+        const std::int64_t dy = by > ay ? by - ay : ay - by;
+        const std::int64_t dx = bx > ax ? bx - ax : ax - bx;
+        const std::int64_t sx = bx > ax ? 1 : -1;
+        const bool up = by < ay;
+        std::int64_t err = (dx % dy) / 2;
+        std::int64_t x = ax, y = ay;
+        for (std::int64_t k = 0; k < dy; ++k, y += sy) {
+            // Rows past the stored range in the walk's direction store nothing more.
+            if ((sy > 0 && y > ymax) || (sy < 0 && y < ymin))
+                break;
+            add(y, x, up);
+            err += dx;
+            if (err > dy) {
+                err -= dy;
+                x += sx;
+                if (err > dy) {
+                    x += sx;
+                    if (err - dy > dy) {
+                        x += sx * ((err - 1) / dy);
+                        err = ((err - 1) % dy) - dy + 1;
+                    } else {
+                        err -= dy;
+                    }
+                }
+            }
+        }
+    }
 }
 
 bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int q, SpanList& out)
@@ -43,7 +104,8 @@ bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int 
         return nothing();
 
     // The same 2047 is added at every quality, so the coarser grids round slightly less than half.
-    thread_local std::vector<std::vector<SubPoint>> subs; // kept between calls with its storage
+    // Shifted down by at least 11 bits, every sub-sample coordinate fits 32 bits.
+    thread_local std::vector<std::vector<EdgePoint>> subs; // kept between calls with its storage
     std::size_t kept = 0;
     std::int64_t ymin = std::numeric_limits<std::int64_t>::max(),
                  ymax = std::numeric_limits<std::int64_t>::min();
@@ -55,10 +117,10 @@ bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int 
         auto& sp = subs[kept++];
         sp.clear();
         for (const FixedPoint& p : poly) {
-            const SubPoint s{(std::int64_t{p.x} + 2047) >> (16 - shift),
-                             (std::int64_t{p.y} + 2047) >> (16 - shift)};
-            ymin = std::min(ymin, s.y);
-            ymax = std::max(ymax, s.y);
+            const EdgePoint s{static_cast<std::int32_t>((std::int64_t{p.x} + 2047) >> (16 - shift)),
+                              static_cast<std::int32_t>((std::int64_t{p.y} + 2047) >> (16 - shift))};
+            ymin = std::min<std::int64_t>(ymin, s.y);
+            ymax = std::max<std::int64_t>(ymax, s.y);
             sp.push_back(s);
         }
     }
@@ -75,66 +137,10 @@ bool buildSpanList(int width, int height, const FixedPolygonList& polygons, int 
         row.clear();
         row.reserve(4);
     }
-
-    const auto add = [&](std::int64_t y, std::int64_t x, bool up) {
-        if (y < ymin || y > ymax)
-            return;
-        x = std::clamp<std::int64_t>(x, 0, maxX);
-        out.rows[static_cast<std::size_t>(y - ymin)].push_back(static_cast<std::uint32_t>(x) |
-                                                               (up ? kCrossingUp : 0u));
-    };
-
-    for (std::size_t pi = 0; pi < kept; ++pi) {
-        const auto& P = subs[pi];
-        const std::size_t n = P.size();
-        int d = 0;
-        for (std::size_t i = n - 1; i >= 1; --i) {
-            if (P[i].y != P[0].y) {
-                d = P[0].y > P[i].y ? 1 : -1;
-                break;
-            }
-        }
-        if (d == 0)
-            continue; // flat: every edge is horizontal
-        for (std::size_t i = 1; i <= n; ++i) {
-            const SubPoint a = P[i - 1], b = P[i % n];
-            if (a.y == b.y)
-                continue;
-            const int sy = b.y > a.y ? 1 : -1;
-            // A local top or bottom gets a second crossing of the opposite sense on its own row,
-            // so that the vertex opens and closes nothing.
-            if (sy != d) {
-                add(a.y, a.x, sy > 0);
-                d = sy;
-            }
-            const std::int64_t dy = b.y > a.y ? b.y - a.y : a.y - b.y;
-            const std::int64_t dx = b.x > a.x ? b.x - a.x : a.x - b.x;
-            const std::int64_t sx = b.x > a.x ? 1 : -1;
-            const bool up = b.y < a.y;
-            std::int64_t err = (dx % dy) / 2;
-            std::int64_t x = a.x, y = a.y;
-            for (std::int64_t k = 0; k < dy; ++k, y += sy) {
-                // Rows past the stored range in the walk's direction store nothing more.
-                if ((sy > 0 && y > ymax) || (sy < 0 && y < ymin))
-                    break;
-                add(y, x, up);
-                err += dx;
-                if (err > dy) {
-                    err -= dy;
-                    x += sx;
-                    if (err > dy) {
-                        x += sx;
-                        if (err - dy > dy) {
-                            x += sx * ((err - 1) / dy);
-                            err = ((err - 1) % dy) - dy + 1;
-                        } else {
-                            err -= dy;
-                        }
-                    }
-                }
-            }
-        }
-    }
+    const EdgeClip clip{0, static_cast<std::int32_t>(ymin), static_cast<std::int32_t>(maxX),
+                        static_cast<std::int32_t>(ymax)};
+    for (std::size_t pi = 0; pi < kept; ++pi)
+        scanPolygonEdges(subs[pi], clip, out.rows);
     // Rows hold a handful of crossings: an insertion sort is stable and allocates nothing.
     for (auto& row : out.rows) {
         for (std::size_t i = 1; i < row.size(); ++i) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace gr32 {
@@ -30,6 +31,25 @@ struct SpanList {
 };
 
 inline constexpr std::uint32_t kCrossingUp = 0x80000000u;
+
+// A vertex of scanPolygonEdges: x in whatever sub-pixel unit the caller uses, y in rows.
+struct EdgePoint {
+    std::int32_t x = 0, y = 0;
+    bool operator==(const EdgePoint&) const = default;
+};
+// The x range crossings are clamped to and the rows kept; rows[0] of the table is row yMin.
+struct EdgeClip {
+    std::int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// Appends to the row list of every row from yMin to yMax (and within the table) that an edge of
+// the closed polygon crosses the edge's x there, clamped to [xMin, xMax], with kCrossingUp for
+// an edge running upwards. Each edge covers its start row and not its end row, x stepping by
+// an integer accumulator. Where the vertical direction turns, the vertex gets one more crossing
+// of the opposite sense, so that a local top or bottom opens and closes nothing. Horizontal
+// edges, and polygons of fewer than three points, add nothing.
+void scanPolygonEdges(std::span<const EdgePoint> points, const EdgeClip& clip,
+                      std::vector<std::vector<std::uint32_t>>& rows);
 
 // Coverage gain per quality index: full coverage S * (S - 1) times the gain, shifted right by 8,
 // gives the alpha (251 at q 0, 255 otherwise).

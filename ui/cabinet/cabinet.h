@@ -585,6 +585,9 @@ public:
     // Ids, groups, delete with undo and the component clipboard (the Cabinet's own, not the
     // system clipboard).
     void refreshComponentIds();
+    // Gives every record still without an id the next one of the run's single counter (first 1),
+    // which every Cabinet and the tool hosts share, so that no id is ever given twice.
+    static void assignComponentIds(std::vector<tamb::LayoutRecord>& records);
     void addGroupMembers(int ownerRecord, const std::vector<int>& members);
     void gatherBorderMembers(int borderRecord, const std::vector<int>* candidates);
     void gatherAllBorders(const std::vector<int>* candidates);

@@ -950,11 +950,16 @@ QRect borderTagRect(const tamb::TagList& list, int tag, int bx, int by)
 }
 } // namespace
 
-void Cabinet::refreshComponentIds()
+void Cabinet::assignComponentIds(std::vector<tamb::LayoutRecord>& records)
 {
-    for (tamb::LayoutRecord& r : layout.records)
+    for (tamb::LayoutRecord& r : records)
         if (r.id == 0)
             r.id = nextComponentId++;
+}
+
+void Cabinet::refreshComponentIds()
+{
+    assignComponentIds(layout.records);
     pruneGroups(layout.records, borderGroups, &tamb::LayoutRecord::inBorder);
     pruneGroups(layout.records, blockGroups, &tamb::LayoutRecord::inBlock);
 }

@@ -53,7 +53,7 @@ bool savePicture(const QImage& picture, const QString& path)
         return false;
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (!picture.save(&file, format.isEmpty() ? "png" : format.constData())) {
         file.cancelWriting();

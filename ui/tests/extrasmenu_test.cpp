@@ -176,7 +176,8 @@ TEST(ExtrasMenu, ToolsReachTheirSlotsOrSayTheyAreMissing)
         // Without a slot the window writes the .dat itself (layoutsave_test.cpp).
         {"Save Layout as .&dat (transcribe)...", nullptr,
          [](WindowNeighbours& n, int& calls) { n.saveLayoutAsDat = [&calls](MainWindow&) { ++calls; }; }},
-        {"Port &Settings...", "The port settings dialog is not available in this version",
+        // Without a slot the window runs its own dialog (portsettings_test.cpp).
+        {"Port &Settings...", nullptr,
          [](WindowNeighbours& n, int& calls) {
              n.portSettings = [&calls](MainWindow&) {
                  ++calls;

@@ -70,8 +70,8 @@ TEST(GeneralSettings, PreferencesAlignTheMeterPanelWithMeterPanelOff)
     };
     const Case cases[] = {
         {"box untouched leaves the panel", 1, true, {}, true, 1},
-        {"box clicked once hides it", 0, true, {"MeterPanelOff"}, false, 1},
-        {"box clicked twice still aligns it", 0, false, {"MeterPanelOff", "MeterPanelOff"}, true, 0},
+        {"box clicked once hides it", 0, true, {"meterPanelOff"}, false, 1},
+        {"box clicked twice still aligns it", 0, false, {"meterPanelOff", "meterPanelOff"}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,8 +97,8 @@ TEST(GeneralSettings, PreferencesBoxesShowAndWriteTheSettings)
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        auto* drag = dialog->findChild<QAbstractButton*>(QStringLiteral("DragMove"));
-        auto* muted = dialog->findChild<QAbstractButton*>(QStringLiteral("Muted"));
+        auto* drag = dialog->findChild<QAbstractButton*>(QStringLiteral("dragmove"));
+        auto* muted = dialog->findChild<QAbstractButton*>(QStringLiteral("SoundOff"));
         ASSERT_TRUE(drag && muted);
         EXPECT_FALSE(drag->isChecked()) << "loaded from the settings";
         drag->click();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/mach2000.h"
 #include "drivers/mpu3.h"
 #include "drivers/space.h"
 #include "drivers/tblackbox20.h"
@@ -20,6 +21,7 @@
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2classic.h"
+#include "drivers/tspace20.h"
 #include "drivers/tsys83_20.h"
 #include "drivers/tsys85.h"
 #include "machine/host/machinecontext.h"
@@ -76,6 +78,35 @@ std::vector<uint8_t> idleRom(size_t size, uint16_t base)
 }
 
 const BoardCase kBoards[] = {
+    {"spACE default",
+     [](uint8_t* m) {
+         auto d = make<TSPACE20>();
+         static std::array<uint8_t, 2> dips{};
+         Space20Options o;
+         o.switchMatrix = m;
+         o.dips = dips.data();
+         o.romImages = {idleRom(0x8000, 0x8000)};
+         BoardWiring w = configureSpace20(*d, o);
+         return Built{std::move(d), std::move(w)};
+     },
+     true, true, true, true, batchWith<TSPACE20>(kStep)},
+    {"MACH2000A",
+     [](uint8_t*) {
+         auto d = make<TMACH2000A20>();
+         BoardWiring w = configureMach2000(*d, {});
+         d->loadRomImages({idleRom(0x8000, 0x8000)});
+         return Built{std::move(d), std::move(w)};
+     },
+     true, false, false, true, batchWith<TMACH2000A20>(kStep)},
+    {"MACH2000E",
+     [](uint8_t*) {
+         auto d = std::make_unique<TMACH2000E20>("game.", ".", nullptr, std::vector<std::string>{});
+         BoardWiring w = configureMach2000(*d, {});
+         d->loadRomImages({idleRom(0x8000, 0x8000)});
+         d->loadSubRomImages({idleRom(0x8000, 0x8000)});
+         return Built{std::move(d), std::move(w)};
+     },
+     true, false, false, true, batchWith<TMACH2000E20>(kStep)},
     {"MPU1",
      [](uint8_t* m) {
          auto d = make<TMPU1>();
@@ -305,6 +336,7 @@ std::vector<std::pair<const char*, bool>> rowsOf(const BoardWiring& w)
         {"persistence.saveCompanions", bool(p.saveCompanions)},
         {"persistence.ramFileTail", p.ramFileTail},
         {"persistence.clearNvramOnFreshStart", p.clearNvramOnFreshStart},
+        {"persistence.ramFileOlderLength", p.ramFileOlderLength != 0},
         {"persistence.machineSeconds", bool(p.machineSeconds)},
         {"status.line", bool(w.status.line)},
         {"status.debug", bool(w.status.debug)},

@@ -92,7 +92,7 @@ TEST(DriverFactory, EarlyBoardsBuiltInThisVersion)
         {"SCORPION2", "TAMB_SC2_2005", "TSCORPION2", 2000000, kScorpion2ClassicBranch},
         {"MPU4", "TAMB_MPU4_2005", "TMPU4", 1720000, kMpu4ClassicBranch},
         {"spACE", "TAMB_SPACE_2005", "TSPACE", 2000000, kSpaceBranch},
-        {"spACE", nullptr, "TSPACE20", 2000000, nullptr},
+        {"spACE", nullptr, "TSPACE20", 2000000, kSpace20Branch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.system) + (c.env ? " with " + std::string(c.env) : ""));

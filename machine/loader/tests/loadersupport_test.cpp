@@ -20,6 +20,7 @@ TEST(RamFile, SizesAndTheTailRule)
         bool tailRule;
         bool ok, loaded;
         const char* nvram;
+        std::size_t older = 0; // the length of an older board's file
     };
     const Case cases[] = {
         {"exact", "ABCD", false, true, true, "ABCD"},
@@ -29,6 +30,9 @@ TEST(RamFile, SizesAndTheTailRule)
         {"shorter with the tail rule", "AB", true, false, false, "----"},
         {"empty", std::string("\0", 0), false, false, false, "----"},
         {"missing", "", false, true, false, "----"},
+        {"an older board's length: its head, the rest zeroed", "AB", false, true, true, "AB\0\0", 2},
+        {"neither length", "ABC", false, false, false, "----", 2},
+        {"the full length beside an older one", "ABCD", false, true, true, "ABCD", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,11 +41,11 @@ TEST(RamFile, SizesAndTheTailRule)
         if (!c.file.empty() || std::string(c.name) == "empty")
             writeText(path, c.file);
         std::string nvram = "----";
-        const RamFileResult r =
-            readRamImage(path, reinterpret_cast<std::uint8_t*>(nvram.data()), nvram.size(), c.tailRule);
+        const RamFileResult r = readRamImage(path, reinterpret_cast<std::uint8_t*>(nvram.data()),
+                                             nvram.size(), c.tailRule, c.older);
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(r.loaded, c.loaded);
-        EXPECT_EQ(nvram, c.nvram);
+        EXPECT_EQ(nvram, std::string(c.nvram, 4));
         EXPECT_EQ(r.error.empty(), c.ok);
         if (!c.ok)
             EXPECT_NE(r.error.find("game.ram"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "drivers/mpu3.h"
 #include "machine/loader/branches.h"
+#include "machine/loader/loadgame.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,28 @@ TEST(Mpu3Load, SyntheticGameLoadsAndRunsOneSecond)
     testing::internal::GetCapturedStderr();
     EXPECT_NE(h.driver(), d);
     EXPECT_EQ(h.board.persistence.nvram[0x300], 0); // no RAM file: a fresh start clears the NVRAM
+}
+
+TEST(Mpu3Load, ChangedDipBanksReachTheBoardsCopies)
+{
+    installGameLoader(); // the machine's DIP operations reach the loader
+    Mpu3Game game;
+    writeBytes(game.dir.file("three.gam"), "System MPU3\r\nGame Three\r\nROM three.p1\r\nDIP 1 11000000\r\n");
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, game.gam());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU3*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->board.dip1, 0x03);
+    EXPECT_TRUE(h.readsDipBank(1));
+    EXPECT_TRUE(h.readsDipBank(2));
+    h.setDipBank(1, 0x5A);
+    h.setDipBank(2, 0xA5);
+    EXPECT_EQ(d->board.dip1, 0x5A);
+    EXPECT_EQ(d->board.dip2, 0xA5);
 }
 
 #endif

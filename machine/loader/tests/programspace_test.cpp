@@ -86,8 +86,8 @@ TEST(ProgramSpace, EveryLandedBoardTellsImagesPastItsSpaceAndKeepsTheRamFile)
             const std::string where = "past the " + vorn::sizeText(space) + " of program space of the " +
                                       std::string(row.system) + " board";
 
-            // The least Z80 boards refuse such a set before anything changes.
-            if (row.branch == kLeastZ80Branch && c.pastSpace) {
+            // The least Z80 and HD6303 boards refuse such a set before anything changes.
+            if ((row.branch == kLeastZ80Branch || row.branch == kMach2000Branch) && c.pastSpace) {
                 Machine m;
                 EXPECT_FALSE(loadGame(*m.host, dir.file("game.gam")));
                 EXPECT_NE(m.host->lastLoadError().find("bytes of the " + std::string(row.system) +

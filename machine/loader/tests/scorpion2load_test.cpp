@@ -3,6 +3,7 @@
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
 #include "machine/loader/branches.h"
+#include "machine/loader/loadgame.h"
 #include "sound/core/z20ymz280b.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,27 @@ TEST(Scorpion2Load, SoundFilesJoinByNameForSpeechButKeepTheirOrderForTheSamplePl
     EXPECT_EQ(std::string(chip.rom.begin(), chip.rom.end()), std::string(16, 'B') + std::string(8, 'A'));
     EXPECT_EQ(chip.panMode, 2);
     EXPECT_TRUE(h.sampledSound());
+}
+
+TEST(Scorpion2Load, ChangedDipBanksReachTheBoardsCopies)
+{
+    installGameLoader(); // the machine's DIP operations reach the loader
+    testsupport::TempDir dir;
+    writeBytes(dir.file("sc2.p1"), sc2Program("sc2prog.bin"));
+    writeBytes(dir.file("sc2.gam"), "System SCORPION2\r\nGame Sc2\r\nROM sc2.p1\r\nDIP 2 10000000\r\n");
+    Machine m;
+    MachineHost& h = *m.host;
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, dir.file("sc2.gam"));
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << h.lastLoadError();
+    auto* d = dynamic_cast<TSCORPION2_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->dip2, 0x01);
+    h.setDipBank(1, 0x0F);
+    h.setDipBank(2, 0xF0);
+    EXPECT_EQ(d->dip1, 0x0F);
+    EXPECT_EQ(d->dip2, 0xF0);
 }
 
 #endif

@@ -8,6 +8,7 @@
 #include "machine/host/linkbus.h"
 #include "machine/host/machinecontext.h"
 #include "machine/loader/branches.h"
+#include "machine/loader/loadgame.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,28 @@ TEST(Scorpion4Load, TwoLinkedMachinesOnTwoThreads)
     EXPECT_EQ(board(hub).linkTaken, 8u);
     EXPECT_EQ(slaveHeard, (std::vector<uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
     EXPECT_EQ(hubHeard, (std::vector<uint8_t>{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47}));
+}
+
+TEST(Scorpion4Load, ChangedDipBanksReachTheBoardsCopies)
+{
+    installGameLoader(); // the machine's DIP operations reach the loader
+    Sc4Game game({}, false, false);
+    ASSERT_TRUE(game.ready) << "the build did not assemble the test programs";
+    Machine m;
+    MachineHost& h = *m.host;
+    std::string log;
+    TSCORPION4* d = loadCapturing(h, game, log);
+    ASSERT_NE(d, nullptr) << h.lastLoadError();
+    h.setDipBank(1, 0x42);
+    h.setDipBank(2, 0x24);
+    EXPECT_EQ(d->board.dips[1], 0x42);
+    EXPECT_EQ(d->board.dips[2], 0x24);
+    // The next game's board is another; the old one's copies are no longer reached.
+    Sc4Game other({}, false, false);
+    TSCORPION4* next = loadCapturing(h, other, log);
+    ASSERT_NE(next, nullptr) << h.lastLoadError();
+    h.setDipBank(1, 0x99);
+    EXPECT_EQ(next->board.dips[1], 0x99);
 }
 
 #endif

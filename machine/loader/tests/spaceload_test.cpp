@@ -13,25 +13,16 @@ using namespace loadertest;
 
 namespace {
 
-TEST(SpaceLoad, WithoutItsSwitchSpaceStaysRefusedAndSaysWhy)
+TEST(SpaceLoad, TheSwitchPicksTheDriver)
 {
     testsupport::ScopedEnv off("TAMB_SPACE_2005", nullptr);
     const DriverEntry* e = selectDriver(driverTable(), "spACE", false);
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->driverClass, "TSPACE20");
-    EXPECT_EQ(e->branch, nullptr);
-    EXPECT_EQ(notEmulatedMessage("spACE"), "the spACE board is not emulated in this version (set "
-                                           "TAMB_SPACE_2005 to run the first-generation spACE driver)");
-
-    testsupport::TempDir dir;
-    writeBytes(dir.file("a.p1"), std::string(0x8000, '\0'));
-    writeBytes(dir.file("sp.gam"), "System spACE\r\nGame Sp\r\nROM a.p1\r\n");
-    Machine m;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(loadGame(*m.host, dir.file("sp.gam")));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(m.host->driver(), nullptr);
-    EXPECT_NE(m.host->lastLoadError().find("TAMB_SPACE_2005"), std::string::npos) << m.host->lastLoadError();
+    EXPECT_EQ(e->branch, kSpace20Branch);
+    EXPECT_EQ(e->clock, 2000000);
+    // The refusal no longer sends the user to the switch: without it spACE runs.
+    EXPECT_EQ(notEmulatedMessage("spACE"), "the spACE board is not emulated in this version");
 
     testsupport::ScopedEnv on("TAMB_SPACE_2005", "");
     e = selectDriver(driverTable(), "spACE", false);

@@ -5,6 +5,7 @@
 #include "base/diagswitch.h"
 #include "base/testsupport/tools.h"
 #include "drivers/leastz80.h"
+#include "drivers/mach2000.h"
 #include "drivers/mpu3.h"
 #include "drivers/tests/bytelanes.h"
 #include "drivers/tguab.h"
@@ -15,6 +16,7 @@
 #include "drivers/tscorpion1.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
+#include "drivers/tspace20.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
@@ -451,6 +453,51 @@ struct MarianVidRoundTripRig : LeastZ80RoundTripRigOf<TMARIANVID> {
     MarianVidRoundTripRig() : LeastZ80RoundTripRigOf(kProgram) {}
 };
 
+// The default spACE driver runs the board's own program with both AY chips written.
+struct Space20RoundTripRig {
+    static constexpr const char* kName = "TSPACE20";
+    static constexpr const char* kProgram = "spaceprog.bin";
+    std::unique_ptr<TSPACE20> d = std::make_unique<TSPACE20>("game.", ".", nullptr);
+    BoardWiring w;
+    Space20RoundTripRig()
+    {
+        Space20Options o;
+        o.romImages = {roundTripProgram(kProgram)};
+        w = configureSpace20(*d, o);
+    }
+    void step() { w.run.step(); }
+};
+
+// MACH2000A, and MACH2000E with both its programs meeting in the shared RAM.
+struct Mach2000ARoundTripRig {
+    static constexpr const char* kName = "TMACH2000A20";
+    static constexpr const char* kProgram = "mach2000a.bin";
+    std::unique_ptr<TMACH2000A20> d = std::make_unique<TMACH2000A20>("game.", ".", nullptr);
+    BoardWiring w;
+    Mach2000ARoundTripRig()
+    {
+        w = configureMach2000(*d, {});
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->hard_reset();
+    }
+    void step() { w.run.step(); }
+};
+struct Mach2000ERoundTripRig {
+    static constexpr const char* kName = "TMACH2000E20";
+    static constexpr const char* kProgram = "mach2000e_main.bin";
+    std::unique_ptr<TMACH2000E20> d =
+        std::make_unique<TMACH2000E20>("game.", ".", nullptr, std::vector<std::string>{});
+    BoardWiring w;
+    Mach2000ERoundTripRig()
+    {
+        w = configureMach2000(*d, {});
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->loadSubRomImages({roundTripProgram("mach2000e_sub.bin")});
+        d->hard_reset();
+    }
+    void step() { w.run.step(); }
+};
+
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
 {
     const uint32_t from = r.d->Total_cycles;
@@ -596,6 +643,48 @@ TEST(DriverRoundTrip, LeastZ80Machines)
     checkDriverRoundTrip<CleartoneRoundTripRig>();
     checkDriverRoundTrip<SummitVidRoundTripRig>();
     checkDriverRoundTrip<MarianVidRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Hd6303Machines)
+{
+    checkDriverRoundTrip<Space20RoundTripRig>();
+    checkDriverRoundTrip<Mach2000ARoundTripRig>();
+    checkDriverRoundTrip<Mach2000ERoundTripRig>();
+}
+
+TEST(DriverRoundTrip, Mach2000eBothProcessorsAndBothRams)
+{
+    if (roundTripProgram("mach2000e_sub.bin").empty()) {
+        if (testsupport::underCi())
+            FAIL() << "the drivers' test programs were not assembled";
+        GTEST_SKIP() << "the drivers' test programs were not assembled";
+    }
+    for (const uint32_t cycles : {1u, 4999u, 123457u, 600001u}) {
+        SCOPED_TRACE(cycles);
+        Mach2000ERoundTripRig a;
+        runRoundTripRig(a, cycles);
+        std::vector<SchemaEntry> schema;
+        const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+        Mach2000ERoundTripRig b;
+        SnapshotArchive load(SnapshotArchive::Load);
+        load.attachInput(saved.data(), saved.size(), &schema);
+        ASSERT_TRUE(visitDriver(load, *b.d));
+        ASSERT_FALSE(load.failed) << load.error;
+        runRoundTripRig(a, 200000);
+        runRoundTripRig(b, 200000);
+        const std::pair<const Hd6303LeastBoard*, const Hd6303LeastBoard*> boards[] = {
+            {&a.d->board, &b.d->board}, {&a.d->sub, &b.d->sub}};
+        for (const auto& [x, y] : boards) {
+            EXPECT_EQ(x->regs.pc, y->regs.pc);
+            EXPECT_EQ(x->regs.d, y->regs.d);
+            EXPECT_EQ(x->regs.x, y->regs.x);
+            EXPECT_EQ(x->regs.s, y->regs.s);
+            EXPECT_EQ(x->regs.cc, y->regs.cc);
+        }
+        EXPECT_EQ(a.d->ram, b.d->ram);                        // the shared 2 KiB and the sub's 320 bytes
+        EXPECT_GT(a.d->ram[0x102] << 8 | a.d->ram[0x103], 0); // the two programs met
+        EXPECT_EQ(saveRoundTripRig(a), saveRoundTripRig(b));
+    }
 }
 
 TEST(DriverRoundTrip, Sys5)

@@ -19,29 +19,9 @@
 
 #include <cstdlib>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "closerequest.h"
 
 namespace {
-
-// A close request as a window manager sends it when the user picks Close in the system menu.
-bool sendCloseRequest(QWidget* window)
-{
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return false;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = static_cast<Window>(window->winId());
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
-    XSync(d, False);
-    XCloseDisplay(d);
-    return sent != 0;
-}
 
 int countLeds(const Cabinet& c)
 {
@@ -104,17 +84,8 @@ TEST(LedArrayHost, TheDialogOnTheScreenIsTheDialogAsItDrawsItself)
         reference.save(referencePath);
         ASSERT_EQ(screen.size(), QSize(229, 326));
         ASSERT_EQ(reference.size(), screen.size());
-        int differ = 0;
         QPoint first(-1, -1);
-        for (int y = 0; y < screen.height(); ++y)
-            for (int x = 0; x < screen.width(); ++x) {
-                const QRgb a = screen.pixel(x, y), b = reference.pixel(x, y);
-                if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
-                    std::abs(qBlue(a) - qBlue(b)) > 3) {
-                    if (differ++ == 0)
-                        first = QPoint(x, y);
-                }
-            }
+        const int differ = x11test::differingPixels(screen, reference, &first);
         EXPECT_LE(differ, screen.width() * screen.height() / 1000)
             << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
         // The colour panel's face in the chosen colour, the buttons in their states.
@@ -126,7 +97,7 @@ TEST(LedArrayHost, TheDialogOnTheScreenIsTheDialogAsItDrawsItself)
         EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("DeleteButton"))->isEnabled());
 
         // Closed by the window system; the next turn ends the test's dialog if that did not.
-        EXPECT_TRUE(sendCloseRequest(dialog));
+        EXPECT_TRUE(x11test::sendCloseRequest(dialog));
         looked = true;
         QTimer::singleShot(2000, dialog, [dialog] {
             if (dialog->isVisible())

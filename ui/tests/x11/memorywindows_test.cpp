@@ -54,13 +54,7 @@ void compareView(debugui::MemView* view, const QString& name)
     screen.save(QDir::current().filePath(name + QStringLiteral("_screen.png")));
     reference.save(QDir::current().filePath(name + QStringLiteral("_reference.png")));
     ASSERT_EQ(screen.size(), reference.size());
-    int differ = 0;
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) {
-            const QRgb a = screen.pixel(x, y), b = reference.pixel(x, y);
-            differ += std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
-                      std::abs(qBlue(a) - qBlue(b)) > 3;
-        }
+    const int differ = x11test::differingPixels(screen, reference);
     EXPECT_LE(differ, screen.width() * screen.height() / 1000) << differ << " pixels differ";
 
     // Row 1 holds the selection from its byte 2 to byte 5; the strip and the space beyond the

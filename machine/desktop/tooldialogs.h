@@ -1,0 +1,42 @@
+#pragma once
+// The dialogs of the tool windows (message boxes, file and folder choosers, the colour dialog)
+// behind one process-wide record that tests and scripted runs fill with their own answers. A
+// member left empty is Qt's own dialog. GUI thread only.
+#include <QColor>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tooldialogs {
+
+struct Dialogs {
+    // A QMessageBox icon, its standard buttons and default button; answers the standard button
+    // chosen (the escape button when the box is closed).
+    std::function<int(QWidget* parent, int icon, const QString& title, const QString& text, int buttons,
+                      int defaultButton)>
+        message;
+    // An open (save false) or save dialog; an empty answer is a cancel.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& start,
+                          const QString& filter, bool save)>
+        file;
+    // A folder chooser; an empty answer is a cancel.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& start)> folder;
+    // The colour comes in as the start and goes out as the choice; false when cancelled.
+    std::function<bool(QWidget* parent, QColor& colour, const QString& title)> colour;
+};
+
+// The record in use; replace members to answer the dialogs, reset it to {} for Qt's own.
+Dialogs& dialogs();
+
+int message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QString openFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
+QString saveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
+QString chooseFolder(QWidget* parent, const QString& caption, const QString& start);
+bool chooseColour(QWidget* parent, QColor& colour, const QString& title);
+
+} // namespace tooldialogs

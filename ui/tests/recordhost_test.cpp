@@ -1,0 +1,190 @@
+// The layout record host on a real main window over a layout file of our own: the records it
+// lends, ids that outlive erases, the current group's records, pictures and lamp slots through
+// the record accessors, and the rebuild that keeps or empties the designer's selection.
+#include "ui/tests/layoutfixture.h"
+
+#include "editors/layoutrec.h"
+
+#include <set>
+
+using layouttest::LayoutWindow;
+
+namespace {
+
+// A window on a layout of a Background and three lamps, two of them on screen 2.
+struct HostWindow {
+    testsupport::TempDir dir;
+    std::unique_ptr<LayoutWindow> lw;
+    layoutrec::Host host;
+    HostWindow()
+    {
+        tamb::Layout l;
+        l.makeBlank(400, 300, 0x101010);
+        l.records.push_back(rigtest::lampRecord(1, 100, 40, 30, 20));
+        l.records.push_back(rigtest::lampRecord(2, 150, 60, 30, 30));
+        tamb::RecTags other = tamb::RecTags::make(4, 10, 10, 20, 20, 3);
+        tamb::setTagInt(other.base, 61, 2);
+        l.records.push_back(layouttest::recordOf(other));
+        tamb::ScreenHeader screen;
+        screen.number = 2;
+        screen.width = 200;
+        screen.height = 100;
+        l.records.push_back(tamb::LayoutRecord::fromScreenHeader(screen));
+        tamb::setTagInt(other.base, 1, 60);
+        l.records.push_back(layouttest::recordOf(other));
+        const std::string path = dir.file("layout.kpw");
+        EXPECT_TRUE(layouttest::writeKpw(path, l));
+        lw = std::make_unique<LayoutWindow>(path);
+        cab().setEditMode(true);
+        cab().rebuildComponentIndex();
+        w().layoutEdited = false;
+        host = w().layoutRecHost();
+    }
+    MainWindow& w() { return lw->w(); }
+    Cabinet& cab() { return lw->cab(); }
+    // The index of the lamp numbered n on the main screen.
+    int lamp(int n)
+    {
+        for (std::size_t i = 0; i < cab().layout.records.size(); ++i) {
+            tamb::RecTags t;
+            const auto& r = cab().layout.records[i];
+            if (r.type == 4 && r.group() == 0 && r.decode(t) && tamb::tagInt(t.base, 5, -1) == n)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+};
+
+TEST(LayoutRecordHost, FillsEveryMember)
+{
+    HostWindow hw;
+    const layoutrec::Host& h = hw.host;
+    const bool all[] = {bool(h.records),        bool(h.currentGroup),      bool(h.image),
+                        bool(h.setImage),       bool(h.lampSlots),         bool(h.setLampSlots),
+                        bool(h.setTransparent), bool(h.setLampFlags),      bool(h.layoutChanged),
+                        bool(h.markEdited),     bool(h.refreshProperties), bool(h.recordId)};
+    for (std::size_t i = 0; i < std::size(all); ++i)
+        EXPECT_TRUE(all[i]) << "member " << i;
+    EXPECT_EQ(&hw.host.records(), &hw.cab().layout.records) << "the layout's own list, not a copy";
+    hw.host.refreshProperties(); // no properties window in this build: nothing to follow
+}
+
+TEST(LayoutRecordHost, RecordIdsOutliveErases)
+{
+    HostWindow hw;
+    auto& records = hw.host.records();
+    records.push_back(rigtest::lampRecord(9, 300, 200, 10, 10));
+    const int added = static_cast<int>(records.size()) - 1;
+    ASSERT_EQ(records[static_cast<std::size_t>(added)].id, 0u);
+    const std::uint32_t id = hw.host.recordId(added);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(hw.host.recordId(added), id) << "asked twice";
+    std::set<std::uint32_t> ids;
+    for (int i = 0; i < static_cast<int>(records.size()); ++i)
+        ids.insert(hw.host.recordId(i));
+    EXPECT_EQ(ids.size(), records.size()) << "every record has its own id";
+    EXPECT_FALSE(ids.count(0));
+
+    const int second = hw.lamp(2);
+    const std::uint32_t secondId = hw.host.recordId(second);
+    records.erase(records.begin() + hw.lamp(1));
+    EXPECT_EQ(hw.host.recordId(second - 1), secondId);
+    EXPECT_EQ(hw.host.recordId(added - 1), id);
+    EXPECT_EQ(hw.host.recordId(static_cast<int>(records.size())), 0u) << "outside the list";
+
+    // The cabinet's own ids come from the same counter: a new record there gets a new id too.
+    hw.cab().layout.records.push_back(rigtest::lampRecord(10, 5, 5, 10, 10));
+    hw.cab().refreshComponentIds();
+    EXPECT_FALSE(ids.count(hw.cab().layout.records.back().id));
+}
+
+TEST(LayoutRecordHost, CurrentGroupRecords)
+{
+    HostWindow hw;
+    EXPECT_EQ(hw.host.currentGroup(), 0);
+    const std::vector<int> main = layoutrec::groupRecordIndices(hw.host);
+    EXPECT_EQ(main, (std::vector<int>{0, hw.lamp(1), hw.lamp(2)}));
+    hw.cab().layout.group = 2;
+    EXPECT_EQ(hw.host.currentGroup(), 2);
+    const std::vector<int> second = layoutrec::groupRecordIndices(hw.host);
+    ASSERT_EQ(second.size(), 2u);
+    for (int i : second) {
+        EXPECT_EQ(hw.host.records()[static_cast<std::size_t>(i)].type, 4u);
+        EXPECT_EQ(hw.host.records()[static_cast<std::size_t>(i)].group(), 2);
+    }
+}
+
+TEST(LayoutRecordHost, PicturesSlotsAndShapeThroughTheAccessors)
+{
+    HostWindow hw;
+    const int index = hw.lamp(1);
+    tamb::RecTags t;
+    ASSERT_TRUE(hw.host.records()[static_cast<std::size_t>(index)].decode(t));
+    EXPECT_TRUE(hw.host.image(t, 1).isNull());
+
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    picture.fill(0xFF00FF00);
+    picture.setPixel(1, 1, 0x80FF0000);
+    hw.host.setImage(t, 1, picture);
+    EXPECT_EQ(hw.host.image(t, 1).convertToFormat(QImage::Format_ARGB32), picture) << "kept with its alpha";
+    hw.host.setTransparent(t, true);
+    const QImage keyed = hw.host.image(t, 1).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 0) << "the bottom-left colour is keyed out";
+    EXPECT_EQ(keyed.pixel(1, 1), 0xFFFF0000u) << "the rest made opaque";
+
+    hw.host.setLampSlots(t, {5, -2, 7});
+    EXPECT_EQ(hw.host.lampSlots(t, 3), (std::vector<int>{5, -2, 7}));
+    hw.host.setLampFlags(t, 7);
+    EXPECT_EQ(tamb::tagInt(t.typeTags, 14, 0), 50);
+
+    const std::uint32_t id = hw.host.recordId(index);
+    ASSERT_TRUE(layoutrec::storeRecord(hw.host, index, t));
+    EXPECT_EQ(hw.host.records()[static_cast<std::size_t>(index)].id, id);
+    tamb::RecTags back;
+    ASSERT_TRUE(hw.host.records()[static_cast<std::size_t>(index)].decode(back));
+    EXPECT_EQ(back, t);
+    const layoutrec::LampInfo info =
+        layoutrec::lampInfo(hw.host.records()[static_cast<std::size_t>(index)], back);
+    EXPECT_TRUE(info.transparent);
+    EXPECT_EQ(info.bounds, QRect(100, 40, 30, 20));
+    EXPECT_EQ(info.assigned, 2);
+}
+
+TEST(LayoutRecordHost, LayoutChangedKeepsOrEmptiesTheSelection)
+{
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "cleared" : "kept");
+        HostWindow hw;
+        int changes = 0;
+        hw.cab().componentsChangedHook = [&changes] { ++changes; };
+        const int first = hw.lamp(1), second = hw.lamp(2);
+        hw.cab().setSelection({first, second});
+        // A tool moves a lamp: the cabinet takes the record over at the rebuild.
+        tamb::RecTags t;
+        ASSERT_TRUE(hw.host.records()[static_cast<std::size_t>(second)].decode(t));
+        tamb::setTagInt(t.base, 1, 250);
+        ASSERT_TRUE(layoutrec::storeRecord(hw.host, second, t));
+        EXPECT_EQ(hw.cab().componentRect(second).x(), 150) << "not before the rebuild";
+        hw.host.layoutChanged(clear);
+        EXPECT_EQ(hw.cab().componentRect(second).x(), 250);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(hw.cab().selection, clear ? std::vector<int>{} : (std::vector<int>{first, second}));
+        EXPECT_FALSE(hw.w().layoutEdited) << "a rebuild alone marks nothing";
+        hw.host.markEdited();
+        EXPECT_TRUE(hw.w().layoutEdited);
+        EXPECT_TRUE(hw.w().windowTitle().contains(QStringLiteral("Edited")))
+            << hw.w().windowTitle().toStdString();
+    }
+}
+
+TEST(LayoutRecordHost, SelectionPastAnEraseIsDropped)
+{
+    HostWindow hw;
+    const int last = static_cast<int>(hw.host.records().size()) - 1;
+    hw.cab().setSelection({hw.lamp(1), last});
+    hw.host.records().pop_back();
+    hw.host.layoutChanged(false);
+    EXPECT_EQ(hw.cab().selection, (std::vector<int>{hw.lamp(1)}));
+}
+
+} // namespace
