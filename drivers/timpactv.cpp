@@ -24,17 +24,21 @@ constexpr uint32_t kDspRamBase = 0x7800000;
 constexpr uint32_t kDspRamEnd = 0x8000000;
 constexpr size_t kBlock = 0x10000;
 
-// A file read whole in blocks of 64 KiB; false when it does not open.
-bool readBlocks(const std::string& path, std::vector<uint8_t>& out)
+// A file read in blocks of 64 KiB, up to `limit` bytes (what its target holds); `more` tells
+// whether the file goes on past it. False when it does not open.
+bool readBlocks(const std::string& path, size_t limit, std::vector<uint8_t>& out, bool& more)
 {
     out.clear();
+    more = false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
     std::vector<uint8_t> block(kBlock);
     size_t n = 0;
-    while ((n = std::fread(block.data(), 1, block.size(), f)) > 0)
+    while (out.size() < limit &&
+           (n = std::fread(block.data(), 1, std::min(block.size(), limit - out.size()), f)) > 0)
         out.insert(out.end(), block.begin(), block.begin() + static_cast<long>(n));
+    more = std::fgetc(f) != EOF;
     std::fclose(f);
     return true;
 }
@@ -316,47 +320,49 @@ bool TIMPACTV::loadRoms(const std::vector<std::string>& program, const std::vect
 {
     bool ok = true;
     std::vector<uint8_t> data;
-    auto read = [&](const std::string& path) {
-        if (readBlocks(path, data))
+    bool more = false;
+    auto read = [&](const std::string& path, size_t limit) {
+        if (readBlocks(path, limit, data, more)) {
+            if (more)
+                messages.push_back("VIDEO ROM: \"" + path +
+                                   "\" holds more than its part of the ROM; the rest is not loaded");
             return true;
+        }
         messages.push_back("VIDEO ROM: \"" + path + "\" cannot be read; its area stays 0xFF");
         ok = false;
         return false;
     };
     // Program files 3 and 4: the second program ROM, even and odd bytes.
     for (size_t k = 2; k < 4 && k < program.size(); ++k) {
-        if (!read(program[k]))
+        if (!read(program[k], prog2.size() / 2))
             continue;
-        for (size_t i = 0; i < data.size() && 2 * i + (k - 2) < prog2.size(); ++i)
+        for (size_t i = 0; i < data.size(); ++i)
             prog2[2 * i + (k - 2)] = data[i];
-        if (data.size() * 2 > prog2.size())
-            messages.push_back("VIDEO ROM: \"" + program[k] + "\" holds more than its half of the 1 MiB ROM");
     }
     // VIDROM 1 and 2: the graphics ROM, low and high bytes; "tqst" and "tqstp" use its upper half.
     const size_t base = variant == "tqst" || variant == "tqstp" ? 0x80000 : 0;
     for (size_t k = 0; k < 2 && k < video.size(); ++k) {
-        if (!read(video[k]))
+        if (!read(video[k], gfx.size() - base))
             continue;
-        for (size_t j = 0; j < data.size() && j + base < gfx.size(); ++j) {
+        for (size_t j = 0; j < data.size(); ++j) {
             uint16_t& w = gfx[j + base];
             w = k == 0 ? static_cast<uint16_t>((w & 0xFF00) | data[j])
                        : static_cast<uint16_t>((w & 0x00FF) | data[j] << 8);
         }
-        if (data.size() + base > gfx.size())
-            messages.push_back("VIDEO ROM: \"" + video[k] + "\" runs past the graphics ROM");
     }
     if (variant.rfind("cluedo", 0) == 0)
         std::copy_n(gfx.begin(), 0x80000, gfx.begin() + 0x80000);
     // VIDROM 3 onward: the question ROM in pairs of 1 MiB.
     for (size_t k = 2; k < video.size(); ++k) {
-        if (!read(video[k]))
-            continue;
         const size_t pair = (k - 2) / 2, lane = (k - 2) % 2;
         const size_t start = pair * 0x100000 + lane;
         if (start >= qrom.size()) {
-            messages.push_back("VIDEO ROM: \"" + video[k] + "\" lies past the 4 MiB question ROM");
+            messages.push_back("VIDEO ROM: \"" + video[k] +
+                               "\" lies past the 4 MiB question ROM; it is not loaded");
             continue;
         }
+        if (!read(video[k], 0x80000))
+            continue;
         for (size_t i = 0; i < data.size() && start + 2 * i < qrom.size(); ++i)
             qrom[start + 2 * i] = data[i];
     }

@@ -183,6 +183,16 @@ TEST(ImpactVideo, RomVariants)
         EXPECT_EQ(r.d->qrom[2], 2);
         EXPECT_EQ(r.d->qrom[0x100000], 5) << "the second pair's first file";
     }
+    // A graphics file longer than the upper half it goes to: what fits is loaded, the rest told.
+    {
+        VideoRig r;
+        const std::string big = file("g.big", std::vector<uint8_t>(0x80001, 0x5A));
+        EXPECT_TRUE(r.d->loadRoms({}, {big}, "tqst"));
+        EXPECT_EQ(r.d->gfx[0xFFFFF], 0xFF5A);
+        EXPECT_EQ(r.d->gfx[0], 0xFFFF);
+        ASSERT_EQ(r.d->messages.size(), 1u);
+        EXPECT_NE(r.d->messages[0].find("the rest is not loaded"), std::string::npos);
+    }
     VideoRig r;
     EXPECT_FALSE(r.d->loadRoms({lo, lo, q1, dir.file("absent")}, {dir.file("absent"), hi}, ""));
     EXPECT_EQ(r.d->prog2[0], 1);
