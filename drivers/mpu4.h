@@ -32,7 +32,7 @@
 
 // Expansion board on the MPU4 bus (video and Dealem cabinets). It sees every access above RAM
 // before the board decodes it.
-class MPU4BusExt {
+class ZSTATE_FACE MPU4BusExt {
 public:
     virtual ~MPU4BusExt() = default;
     // A byte, or a negative number when the expansion does not decode the address.

@@ -263,15 +263,8 @@ void MPU4_20::plasmaClock(int level, int previous)
             if (mpu4LogOn())
                 std::fprintf(stderr, "[MPU4] plasma link byte %02x @ %05x\n", plasmaShift,
                              static_cast<unsigned>((uint32_t{page} << 16) + pc));
-            if (plasmaScc) {
-                Z20Scc8530::Channel& a = plasmaScc->ch[0];
-                if (plasmaScc->trace)
-                    plasmaScc->trace('R', 0, a.rxCount, plasmaShift);
-                if (a.rxCount <= 2) {
-                    a.rxFifo[a.rxCount++] = plasmaShift;
-                    a.rr0 |= 0x01;
-                }
-            }
+            if (plasmaScc)
+                plasmaScc->receiveA(plasmaShift);
             break;
         }
         default:
@@ -281,23 +274,7 @@ void MPU4_20::plasmaClock(int level, int previous)
         }
     } else if (!level && previous) {
         // Plasma to board.
-        int bit = 1;
-        if (plasmaScc) {
-            Z20Scc8530::Channel& a = plasmaScc->ch[0];
-            if ((a.wr[11] & 0x18) == 0x08 && (a.wr[5] & 0x08)) {
-                const int32_t n = a.txBits;
-                if (n == 1) {
-                    a.txBits = 0;
-                    a.rr0 |= 0x04;
-                } else if (n == 10) {
-                    bit = 0;
-                    a.txBits = 9;
-                } else if (n >= 2 && n <= 9) {
-                    bit = (a.txData >> (9 - n)) & 1;
-                    a.txBits = n - 1;
-                }
-            }
-        }
+        const int bit = plasmaScc ? plasmaScc->linkTxBit() : 1;
         const uint8_t old = ic3.cb2;
         ic3.cb2 = static_cast<uint8_t>(bit);
         ic3.cb2in = static_cast<uint8_t>(bit);

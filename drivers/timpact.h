@@ -38,7 +38,7 @@ double& impactTriggerSeconds();
 
 // A board added to the IMPACT bus: asked before the board's own decode for every access above the
 // ROM window and every write. Owned by the driver that installs it.
-class ImpactBusExt {
+class ZSTATE_FACE ImpactBusExt {
 public:
     virtual ~ImpactBusExt() = default;
     // 0-255 / 0-65535, or negative when the address is not the extension's.

@@ -36,35 +36,6 @@ void optoWindow(int type, int32_t& start, int32_t& end)
     end = k[i][1];
 }
 
-void applyReelSpecs(Z20Reels& bank, const std::vector<Mpu4ReelSpec>& specs)
-{
-    bank.fittedMask = 0;
-    bank.fitted = 0;
-    for (int n = 0; n < Z20Reels::kReels && n < static_cast<int>(specs.size()); ++n) {
-        const Mpu4ReelSpec& s = specs[static_cast<size_t>(n)];
-        if (s.steps <= 0)
-            continue;
-        Z20Reels::Reel& r = bank.r[static_cast<size_t>(n)];
-        ++bank.fitted;
-        bank.fittedMask |= r.bit;
-        r.optoType = s.optoType;
-        r.steps = s.steps;
-        r.stops = s.stops;
-        r.invert = s.invert ? 1 : 0;
-        r.kind = s.kind;
-        r.f88 = s.bounce;
-        r.offset = 0;
-        optoWindow(s.optoType, r.optoStart, r.optoEnd);
-        if (s.position >= 0) {
-            r.pos = s.position % r.steps;
-            r.phase = r.pos & 7;
-            r.dispPos = (2 * r.steps + r.offset - r.pos) % r.steps;
-        }
-        if (!bank.optoFreeze)
-            bank.updateOpto(r, n);
-    }
-}
-
 } // namespace
 
 TMPU4_20::TMPU4_20(std::string_view fileStem, std::string_view basePath, std::vector<std::string>* romList)
@@ -233,6 +204,37 @@ std::string TMPU4_20::tagLine() const
         b.protocol);
 }
 
+void applyMpu4ReelSpecs(Z20Reels& bank, const std::vector<Mpu4ReelSpec>& specs,
+                        void (*window)(int type, int32_t& start, int32_t& end), bool negativeBounce)
+{
+    bank.fittedMask = 0;
+    bank.fitted = 0;
+    for (int n = 0; n < Z20Reels::kReels && n < static_cast<int>(specs.size()); ++n) {
+        const Mpu4ReelSpec& s = specs[static_cast<size_t>(n)];
+        if (s.steps <= 0)
+            continue;
+        Z20Reels::Reel& r = bank.r[static_cast<size_t>(n)];
+        ++bank.fitted;
+        bank.fittedMask |= r.bit;
+        r.optoType = s.optoType;
+        r.steps = s.steps;
+        r.stops = s.stops;
+        r.invert = s.invert ? 1 : 0;
+        r.kind = s.kind;
+        if (negativeBounce || s.bounce >= 0)
+            r.f88 = s.bounce;
+        r.offset = 0;
+        window(s.optoType, r.optoStart, r.optoEnd);
+        if (s.position >= 0) {
+            r.pos = s.position % r.steps;
+            r.phase = r.pos & 7;
+            r.dispPos = (2 * r.steps + r.offset - r.pos) % r.steps;
+        }
+        if (!bank.optoFreeze)
+            bank.updateOpto(r, n);
+    }
+}
+
 BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options)
 {
     return configureMpu4Board(driver.board, driver, driver.seg7, driver.meter, driver.triac, options,
@@ -273,7 +275,7 @@ BoardWiring configureMpu4Board(MPU4_20& b, TSystem& driver, led& seg7, meters& m
     if (options.reelSetup)
         options.reelSetup(b.reels);
     else if (!options.reels.empty())
-        applyReelSpecs(b.reels, options.reels);
+        applyMpu4ReelSpecs(b.reels, options.reels, optoWindow, true);
 
     // Sound ROMs on the board's own sound manager.
     b.sm.clockOpt = options.layoutTag ? options.layoutTag(163, 128000) : 128000;

@@ -96,6 +96,10 @@ BoardWiring configureMpu4(TMPU4_20& driver, const Mpu4Options& options);
 BoardWiring configureMpu4Board(MPU4_20& board, TSystem& driver, led& seg7, meters& meter,
                                latchWithChangeMask& triac, const Mpu4Options& options,
                                const std::function<std::string()>& tagLine);
+// The layout's reels into the board's reel bank: the opto window of a reel type from `window`;
+// a negative bounce profile is kept only when negativeBounce is set.
+void applyMpu4ReelSpecs(Z20Reels& bank, const std::vector<Mpu4ReelSpec>& specs,
+                        void (*window)(int type, int32_t& start, int32_t& end), bool negativeBounce);
 // The board's reel-lamp cells: lamps 0-6, 8-14 and 16-22 are rows 0-2 of reels 0-6.
 bool mpu4ReelLampCell(int lamp, int& reel, int& row);
 // One line of 6809 disassembly read without side effects; returns the instruction's length.

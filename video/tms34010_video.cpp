@@ -190,11 +190,12 @@ uint16_t tms34010_device::hostRead(int reg)
 void tms34010_device::hostWrite(int reg, uint16_t data, uint16_t mask)
 {
     switch (reg) {
-    case 0: m_IOregs[REG_HSTADRL] = data; return;
-    case 1: m_IOregs[REG_HSTADRH] = data; return;
+    // A byte access of the host (mask 0x00FF or 0xFF00) changes only its own half.
+    case 0: m_IOregs[REG_HSTADRL] = uint16_t((m_IOregs[REG_HSTADRL] & ~mask) | (data & mask)); return;
+    case 1: m_IOregs[REG_HSTADRH] = uint16_t((m_IOregs[REG_HSTADRH] & ~mask) | (data & mask)); return;
     case 2: {
         const uint32_t a = uint32_t(m_IOregs[REG_HSTADRH]) << 16 | m_IOregs[REG_HSTADRL];
-        write16(a, data);
+        write16(a, mask == 0xFFFF ? data : uint16_t((read16(a) & ~mask) | (data & mask)));
         if (m_IOregs[REG_HSTCTLH] & 0x0800) {
             m_IOregs[REG_HSTADRL] = uint16_t(a + 16);
             m_IOregs[REG_HSTADRH] = uint16_t((a + 16) >> 16);

@@ -21,6 +21,7 @@
 #include "drivers/tm1video.h"
 #include "drivers/tmaygaym2.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu4plasma.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6.h"
@@ -97,6 +98,12 @@ DebugTarget mpu4Target(MPU4_20& b, TSystem& d, std::function<void()> initPods)
     t.read = [&b](uint32_t address, int, int page) -> int {
         if (address > 0xFFFF)
             return -1;
+        // An expansion board on the bus (the Dealem video RAM) answers first, without side effects.
+        if (b.ext && address >= MPU4_20::kRamSize) {
+            const int32_t v = b.ext->peek(static_cast<uint16_t>(address));
+            if (v >= 0)
+                return v;
+        }
         size_t index;
         if (b.videoMode == 1 && address >= 0x4000 && address < 0xC000)
             index = MPU4_20::kVram - 0x4000 + address;
@@ -166,6 +173,42 @@ DebugTarget mpu4VideoTarget(MPU4VID_68K& v)
     stackFromSp(
         t, [&v] { return v.m68k_cpu.ar[7]; }, 0x1000000);
     m68kRegisters(t, &v, kM68000, true);
+    return t;
+}
+
+// The plasma board's 68000 of the MPU4 plasma machine: ROM and RAM, space 2 the RAM alone; the
+// serial controller is never read by the debugger.
+DebugTarget plasmaTarget(PLASMA68K& p)
+{
+    DebugTarget t;
+    initTarget(
+        t, 32, [&p] { return p.m68k_cpu.pc; }, {}, 0);
+    t.read = [&p](uint32_t a, int space, int) -> int {
+        if (space == 2)
+            return a < PLASMA68K::kRamSize ? p.ram[a] : -1;
+        if (a < PLASMA68K::kRomSize)
+            return p.rom[a];
+        if (a >= PLASMA68K::kRamBase && a < PLASMA68K::kRamBase + PLASMA68K::kRamSize)
+            return p.ram[a - PLASMA68K::kRamBase];
+        return a >= 0xFFFFFF00u ? -1 : 0;
+    };
+    t.write = [&p](uint32_t address, uint8_t value, int) { p.busWrite8(address, value, 0); };
+    t.spaceSize = [](int space) -> uint64_t {
+        return space == 0 || space == 1 ? PLASMA68K::kRomSize : space == 2 ? PLASMA68K::kRamSize : 0;
+    };
+    t.disassemble = [&p](uint32_t address, std::string& text) {
+        return static_cast<int>(p.disassemble(address, text));
+    };
+    t.reset = [&p] { p.reset(); };
+    stackFromSp(
+        t, [&p] { return p.m68k_cpu.ar[7]; }, 0x100000000ull);
+    m68kRegisters(t, &p, kM68000, true);
+    t.traceRegisters = {21, 9, 10, 11};
+    t.formatTrace = [](const uint32_t* v, std::string& text) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "   %08x %08x %08x %08x", v[0], v[1], v[2], v[3]);
+        text += buf;
+    };
     return t;
 }
 
@@ -921,6 +964,14 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
         return false;
     if (auto* mpu4 = dynamic_cast<TMPU4_20*>(driver)) {
         attachTarget(0, mpu4Target(mpu4->board, *mpu4, std::move(initPods)));
+        return true;
+    }
+    if (auto* plasma = dynamic_cast<TMPU4PLASMA*>(driver)) {
+        attachTarget(0, mpu4Target(plasma->master, *plasma, std::move(initPods)));
+        attachTarget(1, plasmaTarget(plasma->plasma));
+        // Its interleaved step asks the gate for both processors.
+        plasma->dbgGate = gate();
+        setDriverGated(true);
         return true;
     }
     if (auto* vid = dynamic_cast<TMPU4VID*>(driver)) {

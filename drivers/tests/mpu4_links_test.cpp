@@ -291,8 +291,8 @@ TEST(Mpu4Plasma, BytesTowardsThePlasmaBoard)
         clockBit((v >> i) & 1);
     clockBit(1); // stop
     EXPECT_EQ(scc.ch[0].rxCount, 1);
-    EXPECT_EQ(scc.ch[0].rxFifo[0], v);
-    EXPECT_EQ(scc.ch[0].rr0 & 0x01, 0x01);
+    EXPECT_EQ(scc.ch[0].rx[0], v);
+    EXPECT_EQ(scc.ch[0].rr[0] & 0x01, 0x01);
     // CA2 as a manual output re-arms the reset.
     bd.b->write(0x0A01, 0x00);
     EXPECT_EQ(resets, 2);

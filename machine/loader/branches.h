@@ -17,6 +17,10 @@ inline constexpr int kCoinBitLeadMs = 30;
 bool loadMpu4(LoadContext& load);
 inline constexpr DriverBranch kMpu4Branch = &loadMpu4;
 
+// The MPU4 plasma machine (TMPU4PLASMA): the MPU4 board beside the plasma board's 68000.
+bool loadMpu4Plasma(LoadContext& load);
+inline constexpr DriverBranch kMpu4PlasmaBranch = &loadMpu4Plasma;
+
 // The ELECTRO machine (TELECTRO20): no ROM, its node list is its program.
 bool loadElectro(LoadContext& load);
 inline constexpr DriverBranch kElectroBranch = &loadElectro;

@@ -5,6 +5,7 @@
 
 #include "devices/reels.h"
 #include "drivers/timpact.h"
+#include "drivers/timpactv.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
@@ -65,7 +66,16 @@ std::string impactStatusLine(const TIMPACT& d)
 bool loadImpact(LoadContext& load)
 {
     MachineHost& host = load.host;
-    auto driver = std::make_unique<TIMPACT>(load.fileStem, load.basePath, &host.romList);
+    const bool withVideo = load.entry.system == "IMPACTVIDEO";
+    std::unique_ptr<TIMPACT> driver;
+    TIMPACTV* video = nullptr;
+    if (withVideo) {
+        auto v = std::make_unique<TIMPACTV>(load.fileStem, load.basePath, &host.romList);
+        video = v.get();
+        driver = std::move(v);
+    } else {
+        driver = std::make_unique<TIMPACT>(load.fileStem, load.basePath, &host.romList);
+    }
     TIMPACT* d = driver.get();
     IMPACT& b = d->board;
 
@@ -77,7 +87,28 @@ bool loadImpact(LoadContext& load)
     options.coinTag = host.globals.coinTag;
     if (load.layout)
         options.secFitted = tamb::tagValue(*load.layout, kTagSecFitted, 0) != 0;
-    BoardWiring w = configureImpact(*d, options);
+    BoardWiring w = video ? configureImpactVideo(*video, options) : configureImpact(*d, options);
+    if (video) {
+        const bool ok = video->loadRoms(load.game.romFiles, load.game.videoRomFiles, load.game.variant);
+        for (const std::string& m : video->messages)
+            std::fprintf(stderr, "  %s\n", m.c_str());
+        std::fprintf(stderr,
+                     "  IMPACT VIDEO: program %d file(s), VIDROM %d file(s) (graphics, then questions)%s\n",
+                     static_cast<int>(load.game.romFiles.size()),
+                     static_cast<int>(load.game.videoRomFiles.size()), ok ? "" : " - a file did not load");
+        // The touch screen takes the press edge of the cabinet's touch word: bit 31 down, x in
+        // bits 0-15 of 65535, y in bits 16-30 of 32767.
+        auto pressed = std::make_shared<bool>(false);
+        w.inputs.touch = [video, pressed](uint32_t word) {
+            const bool down = (word & 0x80000000u) != 0;
+            if (down && !*pressed) {
+                const double x = (word & 0xFFFF) * 255.0 / 65535.0;
+                const double y = ((word >> 16) & 0x7FFF) * 255.0 / 32767.0;
+                video->touch(static_cast<int>(x + 0.5), static_cast<int>(y + 0.5));
+            }
+            *pressed = down;
+        };
+    }
     if (load.layout) {
         std::array<ReelEntry, kImpactLayoutReels> table{};
         reelsFromLayout(*load.layout, table.data(), static_cast<int>(table.size()));
@@ -126,7 +157,10 @@ bool loadImpact(LoadContext& load)
         return true;
     };
     w.status.line = [d] { return formatM68kRegisters(d->board); };
-    w.status.debug = [d] { return impactStatusLine(*d); };
+    if (video)
+        w.status.debug = [video] { return video->statusLine(); };
+    else
+        w.status.debug = [d] { return impactStatusLine(*d); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
     initCoinMech(host, kImpactCoinByte, kImpactCoinPulseMs, kImpactCoinGapMs, 0);
     return true;

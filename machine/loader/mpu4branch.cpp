@@ -1,8 +1,11 @@
-// The MPU4 platform's branch: builds TMPU4_20, configures it from the layout and the game, and
-// wires it into the machine object.
+// The MPU4 platform's branch: builds TMPU4_20 (or, for the Dealem cabinets, TMPU4DEALEM with its
+// video extension and VIDROM files), configures it from the layout and the game, and wires it into
+// the machine object.
 #include "machine/loader/branches.h"
 
+#include "base/files.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu4dealem.h"
 #include "machine/host/machinehost.h"
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
@@ -10,6 +13,8 @@
 #include "machine/loader/romhelpers.h"
 
 #include <array>
+#include <cinttypes>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -17,12 +22,44 @@ namespace {
 // The platform reel type whose opto windows the MPU4 reels take.
 constexpr int kMpu4ReelPlatform = 2;
 
+// Each VIDROM file of a Dealem game: a file of 512 bytes or less is the colour PROM, a larger one
+// the tile ROM; what a file holds beyond its target is told, not loaded.
+void loadDealemVideoRoms(TMPU4DEALEM& d, const std::vector<std::string>& files)
+{
+    for (const std::string& path : files) {
+        vorn::RegularFile f = vorn::openRegularFile(path);
+        if (!f.ok()) {
+            std::fprintf(stderr, "  DEALEM: %s not found\n", path.c_str());
+            continue;
+        }
+        std::fclose(f.file);
+        const bool prom = static_cast<int64_t>(f.size) <= TMPU4DEALEM::kPromLimit;
+        const bool ok = prom ? d.loadColourProm(path) : d.loadTiles(path);
+        std::fprintf(stderr, "  DEALEM: %s, %ld bytes (%s)%s\n", path.c_str(), static_cast<long>(f.size),
+                     prom ? "colour PROM" : "tiles", ok ? "" : " - load failed");
+        const uint64_t holds = prom ? TMPU4DEALEM::kPromRead : TMPU4DEALEM::kTileRomSize;
+        if (f.size > holds)
+            std::fprintf(stderr,
+                         "  DEALEM: %s: the %" PRIu64 " bytes after the first %" PRIu64 " are not used\n",
+                         path.c_str(), f.size - holds, holds);
+    }
+}
+
 } // namespace
 
 bool loadMpu4(LoadContext& load)
 {
     MachineHost& host = load.host;
-    auto driver = std::make_unique<TMPU4_20>(load.fileStem, load.basePath, &host.romList);
+    const bool dealem = load.entry.system == "MPU4DEALEM";
+    std::unique_ptr<TMPU4_20> driver;
+    TMPU4DEALEM* video = nullptr;
+    if (dealem) {
+        auto v = std::make_unique<TMPU4DEALEM>(load.fileStem, load.basePath, &host.romList);
+        video = v.get();
+        driver = std::move(v);
+    } else {
+        driver = std::make_unique<TMPU4_20>(load.fileStem, load.basePath, &host.romList);
+    }
     TMPU4_20* d = driver.get();
 
     // The board keeps a pointer to the DIP banks: they live with the machine, not this load.
@@ -54,9 +91,14 @@ bool loadMpu4(LoadContext& load)
     host.mechTimedByBoard = true;
     options.coinMech = &host.hostMech;
 
-    BoardWiring w = configureMpu4(*d, options);
+    BoardWiring w = video ? configureMpu4Dealem(*video, options) : configureMpu4(*d, options);
     bindMeterHooks(host, d->board.meterBank, d->board.triacBank);
-    w.run.batch = batchOf(host, [d] { d->board.step(); });
+    if (video) {
+        loadDealemVideoRoms(*video, load.game.videoRomFiles);
+        w.run.batch = batchOf(host, [video] { video->step(); });
+    } else {
+        w.run.batch = batchOf(host, [d] { d->board.step(); });
+    }
     load.ramFileTail = w.persistence.ramFileTail;
     load.clearNvramOnFreshStart = w.persistence.clearNvramOnFreshStart;
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

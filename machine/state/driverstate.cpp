@@ -11,12 +11,15 @@
 #include "drivers/tguab.h"
 #include "drivers/tigtsplus.h"
 #include "drivers/timpact.h"
+#include "drivers/timpactv.h"
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
 #include "drivers/tmaygaym2.h"
 #include "drivers/tmpu1.h"
 #include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu4dealem.h"
+#include "drivers/tmpu4plasma.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
 #include "drivers/tmpu6_20.h"
@@ -34,11 +37,13 @@
 #include "drivers/tsysa1.h"
 #include "machine/state/acez80_generated.h"
 #include "machine/state/blackbox_generated.h"
+#include "machine/state/dealem_generated.h"
 #include "machine/state/electro_generated.h"
 #include "machine/state/guab_generated.h"
 #include "machine/state/hd6303_generated.h"
 #include "machine/state/igtsplus_generated.h"
 #include "machine/state/impact_generated.h"
+#include "machine/state/impactv_generated.h"
 #include "machine/state/leastz80_generated.h"
 #include "machine/state/m1a_generated.h"
 #include "machine/state/m1video_generated.h"
@@ -51,6 +56,7 @@
 #include "machine/state/mpu5_generated.h"
 #include "machine/state/mpu6_generated.h"
 #include "machine/state/phoenix_generated.h"
+#include "machine/state/plasma_generated.h"
 #include "machine/state/pluto5_generated.h"
 #include "machine/state/pluto6_generated.h"
 #include "machine/state/scorpion1_generated.h"
@@ -136,6 +142,12 @@ void pluto6AfterLoad(TSystem& driver)
     static_cast<TPluto6&>(driver).board.afterStateLoad();
 }
 
+// The GSP's pixel routines follow its loaded registers.
+void impactVideoAfterLoad(TSystem& driver)
+{
+    static_cast<TIMPACTV&>(driver).dsp.selectPixelOps();
+}
+
 // A row comes with a driver's generated visitor (tools/savestate/targets.txt).
 const PortableDriverRow kRows[] = {
     {typeid(TBLACKBOX20), "TBLACKBOX20", &visitGenerated<TBLACKBOX20>},
@@ -172,7 +184,13 @@ const PortableDriverRow kRows[] = {
     {typeid(TIGTSPLUS_20), "TIGTSPLUS_20", &visitGenerated<TIGTSPLUS_20>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
+    // The IMPACT board with its video board.
+    {typeid(TIMPACTV), "TIMPACTV", &visitGenerated<TIMPACTV>, &impactVideoAfterLoad},
     {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},
+    // The MPU4 machine with the Dealem video extension.
+    {typeid(TMPU4DEALEM), "TMPU4DEALEM", &visitGenerated<TMPU4DEALEM>},
+    // The MPU4 board beside the plasma board's 68000.
+    {typeid(TMPU4PLASMA), "TMPU4PLASMA", &visitGenerated<TMPU4PLASMA>},
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},

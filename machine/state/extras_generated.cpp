@@ -53,18 +53,27 @@ void snapshotVisit(SnapshotArchive& ar, Z20Ppi8255& o)
     ar.field("written", o.written.data(), 3u);
 }
 
-void snapshotVisit(SnapshotArchive& ar, Z20Scc8530::Channel& o)
+void snapshotVisit(SnapshotArchive& ar, Z20Scc8530::Chan& o)
 {
     ar.field("wr", o.wr.data(), 16u);
-    ar.field("rr0", o.rr0);
-    ar.field("rxFifo", o.rxFifo.data(), 3u);
+    ar.field("rr", o.rr.data(), 16u);
+    ar.field("rx", o.rx.data(), 3u);
     savestate_detail::ranged<std::uint8_t>(ar, "rxCount", o.rxCount, 0, 3);
+    ar.field("brg", o.brg);
+    ar.field("acc", o.acc);
+    savestate_detail::ranged<std::uint8_t>(ar, "shift", o.shift, 0, 14);
     ar.field("txBits", o.txBits);
     ar.field("txData", o.txData);
+    savestate_detail::ranged<std::uint8_t>(ar, "ptr", o.ptr, 0, 15);
+    ar.field("dtr", o.dtr);
+    ar.field("rts", o.rts);
+    ar.field("rtsChg", o.rtsChg);
+    ar.field("wr5Last", o.wr5Last);
 }
 
 void snapshotVisit(SnapshotArchive& ar, Z20Scc8530& o)
 {
+    savestate_detail::ranged<std::uint32_t>(ar, "clk", o.clk, 1, 2);
     ar.pushName("ch");
     for (std::uint32_t i = 0; i < 2u; ++i) {
         ar.pushIndex(i);

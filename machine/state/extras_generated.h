@@ -6,7 +6,7 @@
 void snapshotVisit(SnapshotArchive& ar, Z20HopperB& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Hopper& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Ppi8255& o);
-void snapshotVisit(SnapshotArchive& ar, Z20Scc8530::Channel& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Scc8530::Chan& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Scc8530& o);
 void snapshotVisit(SnapshotArchive& ar, Z20BfmDotVfd::RingEntry& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Sec& o);

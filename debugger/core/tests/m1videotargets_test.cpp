@@ -8,6 +8,7 @@
 
 #include "debugger/core/debugger.h"
 #include "debugger/core/hosttargets.h"
+#include "debugger/core/registers.h"
 #include "drivers/tm1video.h"
 
 namespace m1vtargets {
