@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<uint8_t> testProgram(const char* name)
+std::vector<uint8_t> phoenixProgram(const char* name)
 {
 #ifdef ZENDRY_Z80_PROGRAMS
     std::ifstream in(std::string(ZENDRY_Z80_PROGRAMS) + "/" + name, std::ios::binary);
@@ -56,7 +56,7 @@ void BM_PhoenixTestProgram(benchmark::State& state)
 {
     const char* system = kSystems[state.range(0)];
     state.SetLabel(system);
-    const std::vector<uint8_t> image = testProgram("phoenixprog.bin");
+    const std::vector<uint8_t> image = phoenixProgram("phoenixprog.bin");
     if (image.empty()) {
         state.SkipWithError("the PHOENIX program is missing");
         return;
@@ -73,7 +73,7 @@ BENCHMARK(BM_PhoenixTestProgram)->DenseRange(0, 2)->Unit(benchmark::kMillisecond
 
 void BM_IgtsPlusTestProgram(benchmark::State& state)
 {
-    const std::vector<uint8_t> image = testProgram("igtsplusprog.bin");
+    const std::vector<uint8_t> image = phoenixProgram("igtsplusprog.bin");
     if (image.empty()) {
         state.SkipWithError("the IGTS+ program is missing");
         return;
