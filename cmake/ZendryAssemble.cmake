@@ -59,7 +59,8 @@ endfunction()
 #                      [DEFINES symbol...] [SREC S1|S2|S3])
 # GNU as and ld for the 68000 family (binutils-m68k-linux-gnu); the image is the .text section
 # linked at ORIGIN (0 unless given), so a program places its vectors and code with .org. Each
-# DEFINES symbol is set to 1 for the assembler's .ifdef. SREC writes Motorola S-records instead of
+# DEFINES symbol is set to 1 for the assembler's .ifdef, or to the value a symbol=value entry
+# gives. SREC writes Motorola S-records instead of
 # a binary: objcopy picks the shortest address field that holds every address (S1 below 64 KiB, S2
 # below 16 MiB); S3 forces 32-bit addresses.
 function(zendry_assemble_m68k)
@@ -72,7 +73,11 @@ function(zendry_assemble_m68k)
     endif()
     set(defines)
     foreach(symbol ${Z_DEFINES})
-        list(APPEND defines --defsym ${symbol}=1)
+        if(symbol MATCHES "=")
+            list(APPEND defines --defsym ${symbol})
+        else()
+            list(APPEND defines --defsym ${symbol}=1)
+        endif()
     endforeach()
     if(Z_SREC STREQUAL "S3")
         set(format -O srec --srec-forceS3)

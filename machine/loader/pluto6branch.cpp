@@ -182,6 +182,8 @@ bool loadPluto6(LoadContext& load)
     loadCardImage(b, load.game.cfImagePath);
 
     b.family = row.family;
+    // The game family is the FPGA bitstream the board's register map, interrupts and DUART follow.
+    b.fpgaMap = row.family;
     b.reelsFitted = row.reelsFitted;
     b.optoActiveHigh = row.optoActiveHigh != 0;
     b.optoWinStart = row.optoWinStart;

@@ -9,6 +9,28 @@
 | channels, then polls its credit buffer), keeps the first random-number frame arriving on port 1
 | through FPGA UART 1, and plays a 256-frame DMA block to the FPGA's sound port over and over.
 | No interrupts: the program polls.
+|
+| Each FPGA bitstream places the register groups elsewhere in the window, and two scatter the
+| control registers, so the build assembles the program once per bitstream with these symbols
+| given (window offsets); left out, they are the board's own register numbers.
+        .ifndef FPGA_COLUMN
+        .equ    FPGA_COLUMN, 1          | control register 1: the lamp column
+        .endif
+        .ifndef FPGA_VOLUME
+        .equ    FPGA_VOLUME, 2          | control register 2: the sound volume
+        .endif
+        .ifndef FPGA_SOUND
+        .equ    FPGA_SOUND, 4           | control register 4: the sound port
+        .endif
+        .ifndef FPGA_LAMPS
+        .equ    FPGA_LAMPS, 0x800       | the lamp data group
+        .endif
+        .ifndef FPGA_SERIAL
+        .equ    FPGA_SERIAL, 0x1000     | the serial group (the FPGA UARTs)
+        .endif
+        .ifndef FPGA_IO
+        .equ    FPGA_IO, 0x1800         | the I/O group (inputs, outputs, display lines)
+        .endif
         .equ    SRAM, 0x10000000
         .equ    CF, 0x12000000
         .equ    FPGA, 0x20000000
@@ -58,9 +80,9 @@ start:  move.l  #MBAR+1,%d0
         lea     STACK,%sp
         addq.l  #1,BOOTS(%a5)
         moveq   #4,%d0
-        move.b  %d0,0x1002(%a4)         | FPGA UART 0 on port 4: ccTalk
+        move.b  %d0,FPGA_SERIAL+2(%a4)  | FPGA UART 0 on port 4: ccTalk
         moveq   #1,%d0
-        move.b  %d0,0x1006(%a4)         | FPGA UART 1 on port 1: random numbers
+        move.b  %d0,FPGA_SERIAL+6(%a4)  | FPGA UART 1 on port 1: random numbers
         lea     LOOPS(%a5),%a0
         moveq   #0,%d0
         moveq   #VARLONGS,%d1
@@ -90,12 +112,12 @@ ident:  move.w  (%a3),%d0
         bsr     sndstart
 
         move.b  #0x02,%d0
-        move.b  %d0,0x1807(%a4)         | output 33: hopper motor
+        move.b  %d0,FPGA_IO+7(%a4)      | output 33: hopper motor
         move.b  #0x10,%d0
-        move.b  %d0,0x1804(%a4)         | output 60: ticket motor
+        move.b  %d0,FPGA_IO+4(%a4)      | output 60: ticket motor
 
 main:   addq.l  #1,LOOPS(%a5)
-        move.l  0x1800(%a4),%d0         | the input word
+        move.l  FPGA_IO(%a4),%d0        | the input word
         move.l  %d0,INPUTW(%a5)
         move.l  LASTIN(%a5),%d1
         move.l  %d0,%d2
@@ -113,19 +135,19 @@ main:   addq.l  #1,LOOPS(%a5)
         bsr     eewrite
 3:      move.l  INPUTW(%a5),%d0
         not.l   %d0
-        move.l  %d0,0x800(%a4)          | column 0: the lines held low
+        move.l  %d0,FPGA_LAMPS(%a4)     | column 0: the lines held low
         moveq   #0,%d0
-        move.b  %d0,1(%a4)
+        move.b  %d0,FPGA_COLUMN(%a4)
         move.l  #0x80,%d0
-        move.l  %d0,0x800(%a4)          | column 3: lamp 103 alone
+        move.l  %d0,FPGA_LAMPS(%a4)     | column 3: lamp 103 alone
         moveq   #3,%d0
-        move.b  %d0,1(%a4)
+        move.b  %d0,FPGA_COLUMN(%a4)
         move.l  #0x3F065B4F,%d0
-        move.l  %d0,0x800(%a4)          | column 15: the segments of "0123"
+        move.l  %d0,FPGA_LAMPS(%a4)     | column 15: the segments of "0123"
         moveq   #15,%d0
-        move.b  %d0,1(%a4)
+        move.b  %d0,FPGA_COLUMN(%a4)
         moveq   #0,%d0
-        move.l  %d0,0x800(%a4)
+        move.l  %d0,FPGA_LAMPS(%a4)
 
         move.l  INPUTW(%a5),%d0
         moveq   #3,%d2
@@ -134,14 +156,14 @@ main:   addq.l  #1,LOOPS(%a5)
         btst    #21,%d0
         beq.s   4f
         moveq   #0,%d2
-        move.b  %d2,0x1807(%a4)         | three coins out: hopper off
+        move.b  %d2,FPGA_IO+7(%a4)      | three coins out: hopper off
 4:      moveq   #3,%d2
         cmp.l   TICKETS(%a5),%d2
         bgt.s   5f
         btst    #4,%d0
         beq.s   5f
         moveq   #0,%d2
-        move.b  %d2,0x1804(%a4)         | ticket motor off
+        move.b  %d2,FPGA_IO+4(%a4)      | ticket motor off
 5:      bsr     reelstep
         bsr     cfread
         bsr     ccserv
@@ -149,13 +171,13 @@ main:   addq.l  #1,LOOPS(%a5)
         bsr     sndserv
         bra     main
 
-| Full brightness and "ZENDRY 6" on the display lines (0x1900 clock, 0x1901 data, 0x1902 enable;
-| all active low).
+| Full brightness and "ZENDRY 6" on the display lines (I/O registers 0x100 clock, 0x101 data, 0x102
+| enable; all active low).
 vfdtext:
         moveq   #1,%d0
-        move.b  %d0,0x1900(%a4)         | clock released
+        move.b  %d0,FPGA_IO+0x100(%a4)  | clock released
         moveq   #0,%d0
-        move.b  %d0,0x1902(%a4)         | enabled
+        move.b  %d0,FPGA_IO+0x102(%a4)  | enabled
         lea     vfdmsg(%pc),%a0
         moveq   #9,%d6
 1:      moveq   #0,%d1
@@ -172,18 +194,18 @@ vfdbyte:
         btst    #7,%d1
         beq.s   2f
         moveq   #0,%d0                  | a one asserts the data line
-2:      move.b  %d0,0x1901(%a4)
+2:      move.b  %d0,FPGA_IO+0x101(%a4)
         moveq   #0,%d0
-        move.b  %d0,0x1900(%a4)
+        move.b  %d0,FPGA_IO+0x100(%a4)
         moveq   #1,%d0
-        move.b  %d0,0x1900(%a4)
+        move.b  %d0,FPGA_IO+0x100(%a4)
         lsl.l   #1,%d1
         subq.l  #1,%d2
         bne.s   1b
         rts
 
 | The sound block: 256 frames, 32 high and 32 low, at full volume; DMA channel 1 copies it to
-| FPGA register 4.
+| FPGA control register 4.
 sndstart:
         lea     SNDBUF(%a5),%a0
         moveq   #0,%d1
@@ -196,10 +218,10 @@ sndstart:
         cmp.l   #256,%d1
         blt.s   1b
         move.l  #0xFF,%d0
-        move.b  %d0,2(%a4)              | volume 15
+        move.b  %d0,FPGA_VOLUME(%a4)    | volume 15
         lea     SNDBUF(%a5),%a0
         move.l  %a0,0x240(%a2)          | SAR1
-        move.l  #FPGA+4,%d0
+        move.l  #FPGA+FPGA_SOUND,%d0
         move.l  %d0,0x244(%a2)          | DAR1
         move.l  #1024,%d0
         move.w  %d0,0x24C(%a2)          | BCR1
@@ -226,11 +248,11 @@ sndserv:
 | poll, frame 2, repeats). A frame without its reply is sent again after 20,000 passes.
 ccserv:
 1:      moveq   #0,%d0
-        move.b  0x1000(%a4),%d0
+        move.b  FPGA_SERIAL(%a4),%d0
         btst    #1,%d0
         beq.s   2f
         moveq   #0,%d1
-        move.b  0x1001(%a4),%d1
+        move.b  FPGA_SERIAL+1(%a4),%d1
         move.l  CCLEN(%a5),%d2
         cmp.l   #64,%d2
         bge.s   1b
@@ -251,7 +273,7 @@ ccserv:
         btst    #0,%d0
         beq.s   9f
         move.b  2(%a0,%d2.l),%d1
-        move.b  %d1,0x1001(%a4)
+        move.b  %d1,FPGA_SERIAL+1(%a4)
         addq.l  #1,%d2
         move.l  %d2,CCTXPOS(%a5)
         bra.s   9f
@@ -288,11 +310,11 @@ ccserv:
 | the first frame.
 rngserv:
 1:      moveq   #0,%d0
-        move.b  0x1004(%a4),%d0
+        move.b  FPGA_SERIAL+4(%a4),%d0
         btst    #1,%d0
         beq.s   9f
         moveq   #0,%d1
-        move.b  0x1005(%a4),%d1
+        move.b  FPGA_SERIAL+5(%a4),%d1
         move.l  RNGCOUNT(%a5),%d2
         tst.l   %d2
         bne.s   2f
@@ -339,12 +361,12 @@ reelstep:
         move.l  %d3,%d6
         lsl.l   #4,%d6
         or.l    %d6,%d5
-3:      move.b  %d5,0x1800(%a4)
+3:      move.b  %d5,FPGA_IO(%a4)
         moveq   #0,%d5
         btst    #2,%d4
         bne.s   4f
         move.l  %d3,%d5
-4:      move.b  %d5,0x1801(%a4)
+4:      move.b  %d5,FPGA_IO+1(%a4)
         rts
 
 | Reads the next of sectors 0-3 and sums it as longs.

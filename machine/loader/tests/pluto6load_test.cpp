@@ -26,6 +26,8 @@ std::string cardImage(size_t sectors)
     return image;
 }
 
+// program: one of the test program's builds; a test that runs it picks the one for the FPGA map of
+// its row's family (pluto6prog-mapN), as the board addresses the registers through that map.
 struct Pluto6Game {
     testsupport::TempDir dir;
     bool ready = false;
@@ -84,7 +86,7 @@ using namespace p6load;
 
 TEST(Pluto6Load, RandomGamblerRunsPaysOutAndKeepsItsFiles)
 {
-    Pluto6Game game("pluto6prog.s19", "Pluto6Game randomgambler\r\nCFImage card.img\r\n");
+    Pluto6Game game("pluto6prog-map5.s19", "Pluto6Game randomgambler\r\nCFImage card.img\r\n");
     REQUIRE_P6_GAME(game);
     Machine m;
     MachineHost& h = *m.host;
@@ -158,7 +160,7 @@ TEST(Pluto6Load, RandomGamblerRunsPaysOutAndKeepsItsFiles)
 
 TEST(Pluto6Load, TicketStationRunsFromDramAndPrintsTickets)
 {
-    Pluto6Game game("pluto6prog.bin", "Pluto6Game tk_station\r\nCFImage card.img\r\n");
+    Pluto6Game game("pluto6prog-map6.bin", "Pluto6Game tk_station\r\nCFImage card.img\r\n");
     REQUIRE_P6_GAME(game);
     Machine m;
     MachineHost& h = *m.host;
@@ -187,6 +189,58 @@ TEST(Pluto6Load, TicketStationRunsFromDramAndPrintsTickets)
     EXPECT_EQ(led[3], 0x4F);
 }
 
+// The row's family is the FPGA bitstream: the board takes its register map, and the program built
+// for that map reaches every register it uses (the lamp column and volume among the control
+// registers, which family 7 scatters; the lamp data, the UARTs and the I/O lines); the program
+// built for the board's own numbering misses them under a family's map.
+TEST(Pluto6Load, TheBoardTakesTheFpgaMapOfItsRowsFamily)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* key;
+        int32_t family;
+        bool built;       // the program was built for the family's map
+        bool plainCcTalk; // the row's acceptor answers the program's unencrypted frames
+    };
+    const Case cases[] = {
+        {"family 1 from the boot ROM", "pluto6prog-map1.s19", "wild777", 1, true, false},
+        {"family 4 from the DRAM", "pluto6prog-map4.bin", "hottodrop", 4, true, true},
+        {"family 7 from the DRAM", "pluto6prog-map7.bin", "gs_wgp", 7, true, true},
+        {"family 9 from the DRAM", "pluto6prog-map9.bin", "rx_tbirds", 9, true, true},
+        {"family 1 with the board's own numbering", "pluto6prog.s19", "wild777", 1, false, false},
+        {"family 7 with the board's own numbering", "pluto6prog.bin", "gs_wgp", 7, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pluto6Game game(c.program, std::string("Pluto6Game ") + c.key + "\r\nCFImage card.img\r\n");
+        REQUIRE_P6_GAME(game);
+        Machine m;
+        MachineHost& h = *m.host;
+        testing::internal::CaptureStderr();
+        const bool ok = loadGame(h, game.gam());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << h.lastLoadError();
+        auto* d = dynamic_cast<TPluto6*>(h.driver());
+        ASSERT_NE(d, nullptr);
+        const PLUTO6& b = d->board;
+        EXPECT_EQ(b.fpgaMap, c.family);
+        runSeconds(h, 0.3);
+        EXPECT_EQ(b.unmapped == 0, c.built) << b.unmapped << " accesses missed the map";
+        EXPECT_EQ(b.fpga[2] == 0xFF, c.built) << "volume 15";
+        EXPECT_EQ(b.sndTransfers > 0, c.built) << "sound blocks reached the sound port";
+        EXPECT_EQ(h.board.displays.classicLamps->on[103] != 0, c.built) << "lamp 103";
+        if (!c.built)
+            continue;
+        EXPECT_GT(programLong(h, 4), 100u) << "main loop passes";
+        EXPECT_EQ(b.alphaText().substr(0, 8), "ZENDRY 6");
+        EXPECT_EQ(h.driver()->peekByte(0x10000000 + 104), 2) << "FPGA UART 0 heard its own ccTalk bytes";
+        if (c.plainCcTalk)
+            EXPECT_GE(programLong(h, 68), 3u) << "ccTalk exchanges with the acceptor";
+        EXPECT_GT(programLong(h, 32), 0u) << "sectors read";
+    }
+}
+
 TEST(Pluto6Load, BadGamesAndCards)
 {
     struct Case {
@@ -204,7 +258,7 @@ TEST(Pluto6Load, BadGamesAndCards)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Pluto6Game game("pluto6prog.s19", c.lines);
+        Pluto6Game game("pluto6prog-map5.s19", c.lines);
         REQUIRE_P6_GAME(game);
         writeBytes(game.dir.file("odd.img"), std::string(700, 'x'));
         writeBytes(game.dir.file("empty.img"), "");
@@ -272,7 +326,7 @@ TEST(Pluto6Games, TableRowsAndLookups)
 
 TEST(Pluto6Load, CoinsByMaskAndByLineAndTheUsersKeys)
 {
-    Pluto6Game game("pluto6prog.bin", "Pluto6Game tk_station\r\n");
+    Pluto6Game game("pluto6prog-map6.bin", "Pluto6Game tk_station\r\n");
     REQUIRE_P6_GAME(game);
     // The layout gives the door key itself: the row's button does not replace it.
     writeLayout(game.dir.path(), "six.kpw", {{31, 50}}, {});
@@ -302,7 +356,7 @@ TEST(Pluto6Load, CoinsByMaskAndByLineAndTheUsersKeys)
 
 TEST(Pluto6Load, TheProgramTalksCcTalkTakesRandomNumbersShowsTextAndIsHeard)
 {
-    Pluto6Game game("pluto6prog.bin", "Pluto6Game gs_mermaids\r\n");
+    Pluto6Game game("pluto6prog-map7.bin", "Pluto6Game gs_mermaids\r\n");
     REQUIRE_P6_GAME(game);
     Machine m;
     MachineHost& h = *m.host;
@@ -439,15 +493,15 @@ TEST(Pluto6Link, PortLinkBetweenTwoMachinesAndTheTerminalLines)
         bool linked;
     };
     const Case cases[] = {
-        {"position 0: no link, terminal 2", "pluto6prog.bin", "bbsplayer", 0,
+        {"position 0: no link, terminal 2", "pluto6prog-map4.bin", "bbsplayer", 0,
          "  PLUTO6: terminal 2 (DIL bank 1)\n", 0, false},
-        {"position 3 takes DIL seat 1", "pluto6prog.bin", "bbsplayer", 3,
+        {"position 3 takes DIL seat 1", "pluto6prog-map4.bin", "bbsplayer", 3,
          "  PLUTO6: terminal 3 (DIL bank 1)\n", 64, true},
-        {"terminal 6 is past the seats", "pluto6prog.bin", "bbsplayer", 6,
+        {"terminal 6 is past the seats", "pluto6prog-map4.bin", "bbsplayer", 6,
          "  PLUTO6: terminal 6 is past the DIL seats (2-5)\n", 0, true},
-        {"ID links of terminal 7", "pluto6prog.bin", "hottodrop", 7, "  PLUTO6: terminal 7 (ID links)\n", 0,
-         true},
-        {"terminal 16 has none", "pluto6prog.bin", "hottodrop", 16,
+        {"ID links of terminal 7", "pluto6prog-map4.bin", "hottodrop", 7, "  PLUTO6: terminal 7 (ID links)\n",
+         0, true},
+        {"terminal 16 has none", "pluto6prog-map4.bin", "hottodrop", 16,
          "  PLUTO6: terminal 16 has no ID links (2-15)\n", 0, true},
     };
     for (const Case& c : cases) {
@@ -475,8 +529,8 @@ TEST(Pluto6Link, PortLinkBetweenTwoMachinesAndTheTerminalLines)
 
     // Two stations of one set on port 7: each byte the board puts on the port goes out as
     // (position + 10, byte, 38,400) and lands in the other's port 7 queue.
-    Pluto6Game one("pluto6prog.s19", "Pluto6Game winnies\r\nPluto6LinkPosition 1\r\n");
-    Pluto6Game two("pluto6prog.s19", "Pluto6Game winniestop\r\nPluto6LinkPosition 2\r\n");
+    Pluto6Game one("pluto6prog-map1.s19", "Pluto6Game winnies\r\nPluto6LinkPosition 1\r\n");
+    Pluto6Game two("pluto6prog-map1.s19", "Pluto6Game winniestop\r\nPluto6LinkPosition 2\r\n");
     REQUIRE_P6_GAME(one);
     Machine a(true), b(true);
     std::string said;
@@ -506,8 +560,8 @@ TEST(Pluto6Link, PortLinkBetweenTwoMachinesAndTheTerminalLines)
 
 TEST(Pluto6Link, BetcomStationAndTopBox)
 {
-    Pluto6Game topGame("pluto6prog.s19", "Pluto6Game betcom_kkctop\r\nPluto6LinkPosition 1\r\n");
-    Pluto6Game stationGame("pluto6prog.s19", "Pluto6Game betcom_kkcbase\r\nPluto6LinkPosition 2\r\n");
+    Pluto6Game topGame("pluto6prog-map2.s19", "Pluto6Game betcom_kkctop\r\nPluto6LinkPosition 1\r\n");
+    Pluto6Game stationGame("pluto6prog-map2.s19", "Pluto6Game betcom_kkcbase\r\nPluto6LinkPosition 2\r\n");
     REQUIRE_P6_GAME(topGame);
     Machine top(true), station(true);
     std::string said;
@@ -546,8 +600,8 @@ TEST(Pluto6Link, BetcomStationAndTopBox)
 
 TEST(Pluto6Link, WireMessagesAreResentAndOnlyBaudZeroTouchesTheInputs)
 {
-    Pluto6Game masterGame("pluto6prog.bin", "Pluto6Game tk_master\r\nPluto6LinkPosition 1\r\n");
-    Pluto6Game stationGame("pluto6prog.bin", "Pluto6Game tk_station\r\nPluto6LinkPosition 2\r\n");
+    Pluto6Game masterGame("pluto6prog-map6.bin", "Pluto6Game tk_master\r\nPluto6LinkPosition 1\r\n");
+    Pluto6Game stationGame("pluto6prog-map6.bin", "Pluto6Game tk_station\r\nPluto6LinkPosition 2\r\n");
     REQUIRE_P6_GAME(masterGame);
     Machine master(true), station(true);
     std::string said;
