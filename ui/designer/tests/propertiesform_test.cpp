@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -589,4 +590,38 @@ TEST(FontFields, ImageFieldOfTheForm)
     EXPECT_EQ(label->pixmap().size(), label->size());
     // No such control: nothing happens.
     designer::showImageField(*f.form, QStringLiteral("NoSuchImage"), {});
+}
+
+TEST(PropertiesFormText, PagesAreLaidOutWithoutOverlaps)
+{
+    PropertiesForm f;
+    ASSERT_TRUE(f.form->window);
+    auto* pages = qobject_cast<QTabWidget*>(f.find("Pages"));
+    ASSERT_NE(pages, nullptr);
+    // Every control of a page (and of a lamp box) lies inside it and clear of the others.
+    std::function<void(QWidget*)> check = [&](QWidget* parent) {
+        const QSize design = parent->property("vclDesign").toSize().isValid()
+                                 ? parent->property("vclDesign").toSize()
+                                 : parent->size();
+        const QRect area(QPoint(0, 0), design);
+        QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (int i = 0; i < children.size(); ++i) {
+            QWidget* a = children[i];
+            if (a->objectName().isEmpty())
+                continue;
+            EXPECT_TRUE(area.contains(a->geometry())) << a->objectName().toStdString() << " outside "
+                                                      << parent->objectName().toStdString();
+            for (int j = i + 1; j < children.size(); ++j) {
+                QWidget* b = children[j];
+                if (b->objectName().isEmpty())
+                    continue;
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " over " << b->objectName().toStdString();
+            }
+            if (qobject_cast<QGroupBox*>(a))
+                check(a);
+        }
+    };
+    for (int i = 0; i < pages->count(); ++i)
+        check(pages->widget(i));
 }
