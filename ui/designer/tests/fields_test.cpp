@@ -1,25 +1,15 @@
 // Fonts as the records store them, pictures drawn into image labels, and colour panels.
 #include "render/recimages.h"
 #include "ui/designer/fields.h"
+#include "ui/designer/tests/designerfixture.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
-namespace {
+using designertest::fontValue;
 
-tamb::Bytes fontValue(const std::string& name, std::int32_t size, std::uint8_t kept, std::int32_t colour,
-                      std::uint8_t style)
-{
-    tamb::Bytes b;
-    tamb::appendLe32(b, static_cast<std::uint32_t>(name.size()));
-    b.insert(b.end(), name.begin(), name.end());
-    tamb::appendLe32(b, static_cast<std::uint32_t>(size));
-    b.push_back(kept);
-    tamb::appendLe32(b, static_cast<std::uint32_t>(colour));
-    b.push_back(style);
-    return b;
-}
+namespace {
 
 // An image label as the form interpreter makes one.
 std::unique_ptr<QLabel> imageLabel(int w, int h, const char* scaleMode, const char* align, int checker)

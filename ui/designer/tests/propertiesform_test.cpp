@@ -8,6 +8,7 @@
 #include "ui/designer/fields.h"
 #include "ui/designer/propertiesform.h"
 #include "ui/designer/proptable.h"
+#include "ui/designer/tests/designerfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -74,18 +75,6 @@ void collectHandlers(const dfm::Node& n, std::set<std::string>& out)
             out.insert(value);
     for (const dfm::Node& c : n.children)
         collectHandlers(c, out);
-}
-
-tamb::Bytes fontValue(const QByteArray& name, std::int32_t size, std::int32_t colour, std::uint8_t style)
-{
-    tamb::Bytes b;
-    tamb::appendLe32(b, static_cast<std::uint32_t>(name.size()));
-    b.insert(b.end(), name.begin(), name.end());
-    tamb::appendLe32(b, static_cast<std::uint32_t>(size));
-    b.push_back(0);
-    tamb::appendLe32(b, static_cast<std::uint32_t>(colour));
-    b.push_back(style);
-    return b;
 }
 
 } // namespace
@@ -543,7 +532,7 @@ TEST(FontFields, ShownOnTheFormsControls)
         SCOPED_TRACE(c.family);
         tamb::RecTags rec;
         rec.type = 4;
-        tamb::setTag(rec.base, 39, fontValue(c.family, 8, 0x0000FF, 1));
+        tamb::setTag(rec.base, 39, designertest::fontValue(c.family, 8, 0, 0x0000FF, 1));
         panel->setProperty("rgb", QVariant());
         ASSERT_TRUE(designer::showTextAndFont(*f.form, rec, 0, c.black));
         EXPECT_EQ(name->text(), QString::fromLatin1(c.family));
@@ -568,7 +557,7 @@ TEST(FontFields, ShownOnTheFormsControls)
     EXPECT_EQ(text->font(), before);
     EXPECT_EQ(panel->property("rgb").toUInt(), 0x123456u);
     // Position 3 of a lamp reads its own tag; another type leaves the lamp's panel alone.
-    tamb::setTag(rec.typeTags, 29, fontValue("DejaVu Sans", 0, 0x00FF00, 0));
+    tamb::setTag(rec.typeTags, 29, designertest::fontValue("DejaVu Sans", 0, 0, 0x00FF00, 0));
     EXPECT_TRUE(designer::showTextAndFont(*f.form, rec, 3, false));
     EXPECT_EQ(text->font().pixelSize(), 1);
     EXPECT_EQ(panel->property("rgb").toUInt(), 0x00FF00u);
@@ -609,8 +598,8 @@ TEST(PropertiesFormText, PagesAreLaidOutWithoutOverlaps)
             QWidget* a = children[i];
             if (a->objectName().isEmpty())
                 continue;
-            EXPECT_TRUE(area.contains(a->geometry())) << a->objectName().toStdString() << " outside "
-                                                      << parent->objectName().toStdString();
+            EXPECT_TRUE(area.contains(a->geometry()))
+                << a->objectName().toStdString() << " outside " << parent->objectName().toStdString();
             for (int j = i + 1; j < children.size(); ++j) {
                 QWidget* b = children[j];
                 if (b->objectName().isEmpty())
