@@ -509,6 +509,12 @@ bool findDescriptor(int type, std::string_view control, PropertyDescriptor& out)
     return false;
 }
 
+bool findDescriptor(const tamb::RecTags& record, bool recordDecoded, std::string_view control,
+                    PropertyDescriptor& out)
+{
+    return recordDecoded && findDescriptor(record.type, control, out);
+}
+
 bool colourField(int type, int colourIndex, char& store, int& tag, bool& hasDefault,
                  std::int32_t& defaultValue)
 {

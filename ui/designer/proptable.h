@@ -44,6 +44,10 @@ int lampPageOf(int firstLamp);
 
 // The first row of the type whose control is the name (compared case-sensitively).
 bool findDescriptor(int type, std::string_view control, PropertyDescriptor& out);
+// The same for the shown record, which finds nothing unless it was decoded with all its tags
+// known: no control can then change a record the window keeps as it is.
+bool findDescriptor(const tamb::RecTags& record, bool recordDecoded, std::string_view control,
+                    PropertyDescriptor& out);
 
 // The first colour row of the type with that index: its store letter, page-1 tag and default.
 bool colourField(int type, int colourIndex, char& store, int& tag, bool& hasDefault,

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -270,6 +271,25 @@ TEST(PropertyTable, LookupIsByTypeAndExactName)
     ASSERT_TRUE(designer::findDescriptor(3, "ReelLamp15", d));
     EXPECT_EQ(d.index, 30);
     EXPECT_EQ(d.element, 14);
+}
+
+TEST(PropertyTable, UndecodableRecordFindsNothing)
+{
+    tamb::RecTags reel = tamb::RecTags::make(3, 10, 10, 40, 120, 1);
+    const std::optional<tamb::LayoutRecord> whole = tamb::encodeRecord(reel);
+    ASSERT_TRUE(whole.has_value());
+    tamb::LayoutRecord good = *whole;
+    // Cut into its last value: the walk runs out inside it.
+    tamb::LayoutRecord cut = good;
+    cut.props = tamb::Bytes(good.props.data(), good.props.data() + good.props.size() - 3);
+    for (const tamb::LayoutRecord* r : {&good, &cut}) {
+        tamb::RecTags shown;
+        const bool decoded = r->decode(shown);
+        shown.type = static_cast<int>(r->type);
+        PropertyDescriptor d;
+        for (const char* control : {"ReelStops", "ReelReversed", "ReelLamp1", "ReelBand"})
+            EXPECT_EQ(designer::findDescriptor(shown, decoded, control, d), r == &good) << control;
+    }
 }
 
 TEST(PropertyTable, StoreRuleMirrorsTheReadRule)
