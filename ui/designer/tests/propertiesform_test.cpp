@@ -332,7 +332,8 @@ TEST(PropertiesFormText, Popups)
     EXPECT_EQ(shortcut->actions()[0]->text(), QStringLiteral("Clear"));
 
     // Every colour panel opens the colour menu (the table's 75 and the four text colours); every
-    // picture field, the lamp positions and the two result views open the image menu.
+    // picture field of the table, the lamp positions, the character set and bonus reel mask
+    // pictures and the two result views open the image menu.
     int colourPanels = 0;
     int imageFields = 0;
     std::function<void(const dfm::Node&)> count = [&](const dfm::Node& n) {
@@ -345,7 +346,7 @@ TEST(PropertiesFormText, Popups)
     };
     count(*f.form->root);
     EXPECT_EQ(colourPanels, 79);
-    EXPECT_EQ(imageFields, 52);
+    EXPECT_EQ(imageFields, 54);
 }
 
 TEST(PropertiesFormText, NamesEveryHandlerTheWindowBinds)
