@@ -210,7 +210,7 @@ bool isWalkedType(std::uint32_t type)
     return type < 48 && typeTables().has[type];
 }
 
-const char* componentTypeName(std::uint32_t type)
+const char* componentListTypeName(std::uint32_t type)
 {
     static const char* const names[49] = {"",
                                           "Background",
@@ -262,6 +262,15 @@ const char* componentTypeName(std::uint32_t type)
                                           "Video",
                                           "Lasso"};
     return type <= 48 ? names[type] : "";
+}
+
+const char* componentTypeName(std::uint32_t type)
+{
+    // The rubber band and the lasso are drawn by the designer, never stored: only the components
+    // list names them.
+    if (type == 2 || type == 48)
+        return "";
+    return componentListTypeName(type);
 }
 
 int scalarTagWidth(int type, int tag, bool baseList)

@@ -41,8 +41,11 @@ int baseTagKind(int tag);
 int typeTagKind(int type, int tag);
 // True for the component types whose property bytes are tag lists that parsing decodes.
 bool isWalkedType(std::uint32_t type);
-// Display name of a component type; empty for types without one.
+// Display name of a component type; empty for types without one (the rubber band and the lasso
+// among them).
 const char* componentTypeName(std::uint32_t type);
+// The components list's names: those above, and "RubberBand" for 2 and "Lasso" for 48.
+const char* componentListTypeName(std::uint32_t type);
 // 4 for an int tag, 1 for a byte tag, else 0.
 int scalarTagWidth(int type, int tag, bool baseList);
 

@@ -3,6 +3,7 @@
 // sit above it or are built later: the Game Manager, the update check, the debugger windows, the
 // window link between program instances and the desktop shell's hooks. Each neighbour implements
 // its slot; tests put fakes in. Nothing here is owned by the window unless said so.
+#include "editors/bmp32.h"
 #include "library/managerhost.h"
 
 #include <QList>
@@ -190,6 +191,19 @@ struct ShellHooks {
 };
 
 // The window's slots for these neighbours. Empty slots do nothing.
+// A picture handed to the graphic editor beside the one it edits, with the name it shows.
+struct NamedPicture {
+    QString name;
+    devtool::Bmp32 picture;
+};
+
+// The graphic editor on a picture it edits in place: the second picture, whether the first may
+// be changed, the caller's save-back (takes whether to keep, returns whether it did) and the
+// notice that the editor closed.
+using GraphicEditorOpener =
+    std::function<void(MainWindow&, devtool::Bmp32& picture, const NamedPicture& second, bool editable,
+                       std::function<bool(bool)> result, std::function<void()> closed)>;
+
 struct WindowHosts {
     // The Game Manager when it has been made (asking does not make it), and made on first use.
     std::function<GameManagerSlot*()> gameManager;
@@ -216,6 +230,8 @@ struct WindowHosts {
     std::function<void(const QString& text)> toast;
     // The picture files of a game's base path; unset, the window's own list.
     std::function<QStringList(const QString& base)> pictureFiles;
+    // The graphic editor; unset, the window says it is not in this version.
+    GraphicEditorOpener openGraphicEditor;
 };
 
 // The picture files of a game's base path (folder and base name, no suffix): the first of

@@ -54,7 +54,8 @@ struct Host;
 }
 namespace tamb {
 class Layout;
-}
+struct RecTags;
+} // namespace tamb
 namespace dfm {
 class Form;
 struct Event;
@@ -605,6 +606,17 @@ public:
     // ---- the layout record host of the image and lamp tools (recordhost.cpp): the main Cabinet's
     // records lent to a tool, edited in place.
     layoutrec::Host layoutRecHost();
+    // One record of the main Cabinet's layout decoded; false for an index outside the records or
+    // a record that does not decode (out is then not to be used).
+    bool decodeRecordAt(int index, tamb::RecTags& out) const;
+    // The graphic editor (hosts.openGraphicEditor) on a picture edited in place; without one the
+    // status bar says it is not in this version.
+    void openGraphicEditor(devtool::Bmp32& picture, const NamedPicture& second, bool editable,
+                           std::function<bool(bool)> result, std::function<void()> closed);
+    // A picture of the properties window or the lamp creator in the graphic editor, with an empty
+    // second picture; the callbacks go on unchanged.
+    void editImageInGraphicEditor(devtool::Bmp32& picture, bool editable, std::function<bool(bool)> result,
+                                  std::function<void()> closed);
     // Makes the component properties window, when shown, follow the selection again.
     void refreshPropertiesWindow();
     // ---- the LED array tool's host (discohost.cpp): the tool is made on first use and kept; its

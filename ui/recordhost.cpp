@@ -52,6 +52,33 @@ layoutrec::Host MainWindow::layoutRecHost()
     return h;
 }
 
+bool MainWindow::decodeRecordAt(int index, tamb::RecTags& out) const
+{
+    if (!mainCabinet || index < 0)
+        return false;
+    const std::vector<tamb::LayoutRecord>& records = mainCabinet->layout.records;
+    if (static_cast<std::size_t>(index) >= records.size())
+        return false;
+    return records[static_cast<std::size_t>(index)].decode(out);
+}
+
+void MainWindow::openGraphicEditor(devtool::Bmp32& picture, const NamedPicture& second, bool editable,
+                                   std::function<bool(bool)> result, std::function<void()> closed)
+{
+    if (!hosts.openGraphicEditor) {
+        showStatus(notAvailableText(QStringLiteral("Graphic Editor")), kNotAvailableMs);
+        return;
+    }
+    hosts.openGraphicEditor(*this, picture, second, editable, std::move(result), std::move(closed));
+}
+
+void MainWindow::editImageInGraphicEditor(devtool::Bmp32& picture, bool editable,
+                                          std::function<bool(bool)> result, std::function<void()> closed)
+{
+    const NamedPicture none;
+    openGraphicEditor(picture, none, editable, std::move(result), std::move(closed));
+}
+
 void MainWindow::refreshPropertiesWindow()
 {
     // The component properties window is not in this build yet; with none shown there is nothing

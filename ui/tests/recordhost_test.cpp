@@ -5,6 +5,8 @@
 
 #include "editors/layoutrec.h"
 
+#include <QStatusBar>
+
 #include <set>
 
 using layouttest::LayoutWindow;
@@ -188,3 +190,93 @@ TEST(LayoutRecordHost, SelectionPastAnEraseIsDropped)
 }
 
 } // namespace
+
+TEST(DesignerRecordHelpers, DecodeRecordAt)
+{
+    HostWindow hw;
+    auto& records = hw.cab().layout.records;
+    const int count = static_cast<int>(records.size());
+    // A lamp whose property bytes are cut short.
+    tamb::LayoutRecord cut = records[1];
+    const tamb::Bytes whole(cut.props.data(), cut.props.data() + cut.props.size());
+    cut.props = tamb::Bytes(whole.begin(), whole.end() - 3);
+    records.push_back(cut);
+    struct Case {
+        int index;
+        bool ok;
+    };
+    for (const Case& c : {Case{-1, false}, Case{count + 1, false}, Case{count, false}, Case{1, true}}) {
+        tamb::RecTags t;
+        EXPECT_EQ(hw.w().decodeRecordAt(c.index, t), c.ok) << c.index;
+        if (c.ok) {
+            tamb::RecTags direct;
+            ASSERT_TRUE(records[1].decode(direct));
+            EXPECT_EQ(t, direct);
+            EXPECT_EQ(t.type, 4);
+        }
+    }
+    // The record count itself is past the end once the cut record goes.
+    records.pop_back();
+    tamb::RecTags t;
+    EXPECT_FALSE(hw.w().decodeRecordAt(count, t));
+    EXPECT_TRUE(hw.w().decodeRecordAt(count - 1, t));
+}
+
+TEST(DesignerRecordHelpers, PictureGoesToTheGraphicEditor)
+{
+    HostWindow hw;
+    MainWindow& w = hw.w();
+    devtool::Bmp32 picture;
+    picture.setSize(3, 2);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 0xFF00FF00u);
+
+    // Without the editor: said in the status bar, the picture untouched.
+    w.hosts.openGraphicEditor = nullptr;
+    w.editImageInGraphicEditor(
+        picture, true, [](bool) { return true; }, [] {});
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Graphic Editor is not available in this version"));
+    EXPECT_EQ(picture.width, 3);
+    EXPECT_EQ(picture.pixels, std::vector<std::uint32_t>(6, 0xFF00FF00u));
+
+    // With it: the same picture, an empty unnamed second one, the flag and both callbacks.
+    devtool::Bmp32* got = nullptr;
+    bool gotEditable = true;
+    QString secondName = QStringLiteral("x");
+    int secondPixels = -1;
+    std::function<bool(bool)> gotResult;
+    std::function<void()> gotClosed;
+    w.hosts.openGraphicEditor = [&](MainWindow& owner, devtool::Bmp32& p, const NamedPicture& second,
+                                    bool editable, std::function<bool(bool)> result,
+                                    std::function<void()> closed) {
+        EXPECT_EQ(&owner, &w);
+        got = &p;
+        secondName = second.name;
+        secondPixels =
+            static_cast<int>(second.picture.pixels.size()) + second.picture.width + second.picture.height;
+        gotEditable = editable;
+        gotResult = std::move(result);
+        gotClosed = std::move(closed);
+        p.pixel(0, 0) = 0xFF0000FFu; // the editor edits in place
+    };
+    int results = 0;
+    int closes = 0;
+    w.editImageInGraphicEditor(
+        picture, false,
+        [&](bool keep) {
+            ++results;
+            return keep;
+        },
+        [&] { ++closes; });
+    EXPECT_EQ(got, &picture);
+    EXPECT_FALSE(gotEditable);
+    EXPECT_TRUE(secondName.isEmpty());
+    EXPECT_EQ(secondPixels, 0);
+    EXPECT_EQ(picture.pixel(0, 0), 0xFF0000FFu);
+    ASSERT_TRUE(gotResult && gotClosed);
+    EXPECT_FALSE(gotResult(false));
+    EXPECT_TRUE(gotResult(true));
+    gotClosed();
+    EXPECT_EQ(results, 2);
+    EXPECT_EQ(closes, 1);
+}
