@@ -765,13 +765,15 @@ void GraphicEditor::Impl::ModifyColour1Click()
 {
     if (!host.modifyColour)
         return;
-    std::uint32_t colour = static_cast<std::uint32_t>(drawColour);
+    const std::int32_t before = drawColour;
+    std::uint32_t colour = static_cast<std::uint32_t>(before);
     if (host.modifyColour(colour)) {
         const std::int32_t vcl = static_cast<std::int32_t>(colour & 0x00FFFFFFu);
         showDrawColour(vcl);
         setDrawColour(opaque(devtool::vclToArgb(vcl)));
     } else {
-        showDrawColour(static_cast<std::int32_t>(colour));
+        // A refused dialog may still have written the argument; the colour stays as it was.
+        showDrawColour(before);
     }
 }
 
