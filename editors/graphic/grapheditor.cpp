@@ -338,12 +338,7 @@ void GraphicEditor::Impl::NewLayer1Click()
     }
     current = s;
     ++suppress;
-    setSliderValue(QStringLiteral("Brightness"), s->brightness);
-    setSliderValue(QStringLiteral("Contrast"), s->contrast);
-    setSliderValue(QStringLiteral("Red"), s->red);
-    setSliderValue(QStringLiteral("Blue"), s->blue);
-    setSliderValue(QStringLiteral("Green"), s->green);
-    setSliderValue(QStringLiteral("Transparency"), s->transparency);
+    setLayerSliders(s->brightness, s->contrast, s->red, s->green, s->blue, s->transparency);
     --suppress;
     resetUndo();
 }
@@ -408,12 +403,8 @@ void GraphicEditor::Impl::LayerTabChange()
     if (!current)
         return;
     ++suppress;
-    setSliderValue(QStringLiteral("Brightness"), current->brightness);
-    setSliderValue(QStringLiteral("Contrast"), current->contrast);
-    setSliderValue(QStringLiteral("Red"), current->red);
-    setSliderValue(QStringLiteral("Blue"), current->blue);
-    setSliderValue(QStringLiteral("Green"), current->green);
-    setSliderValue(QStringLiteral("Transparency"), current->shownTransparency);
+    setLayerSliders(current->brightness, current->contrast, current->red, current->green, current->blue,
+                    current->shownTransparency);
     setSliderValue(QStringLiteral("PerColourTransparency"), 255);
     updateUndoButtons();
     --suppress;
@@ -537,12 +528,7 @@ void GraphicEditor::Impl::restoreSnapshot(const LayerSnapshot& s)
             current->comp->setGeometry(0, 0, snap.docWidth, snap.docHeight);
     }
     ++suppress;
-    setSliderValue(QStringLiteral("Red"), snap.red);
-    setSliderValue(QStringLiteral("Green"), snap.green);
-    setSliderValue(QStringLiteral("Blue"), snap.blue);
-    setSliderValue(QStringLiteral("Brightness"), snap.brightness);
-    setSliderValue(QStringLiteral("Contrast"), snap.contrast);
-    setSliderValue(QStringLiteral("Transparency"), snap.transparency);
+    setLayerSliders(snap.brightness, snap.contrast, snap.red, snap.green, snap.blue, snap.transparency);
     current->drawColour = snap.drawColour;
     showDrawColour(argbToVcl(snap.drawColour));
     setSliderValue(QStringLiteral("PerColourTransparency"), static_cast<int>(snap.drawColour >> 24));
@@ -1020,6 +1006,17 @@ int GraphicEditor::Impl::sliderValue(const QString& name) const
 {
     QScrollBar* s = slider(name);
     return s ? s->value() : 0;
+}
+
+void GraphicEditor::Impl::setLayerSliders(int brightness, int contrast, int red, int green, int blue,
+                                          int transparency)
+{
+    setSliderValue(QStringLiteral("Brightness"), brightness);
+    setSliderValue(QStringLiteral("Contrast"), contrast);
+    setSliderValue(QStringLiteral("Red"), red);
+    setSliderValue(QStringLiteral("Green"), green);
+    setSliderValue(QStringLiteral("Blue"), blue);
+    setSliderValue(QStringLiteral("Transparency"), transparency);
 }
 
 void GraphicEditor::Impl::setSliderValue(const QString& name, int value)

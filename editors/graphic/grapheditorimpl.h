@@ -123,6 +123,8 @@ struct GraphicEditor::Impl : QObject {
     int controlTag(const QString& name) const;
     int sliderValue(const QString& name) const;
     void setSliderValue(const QString& name, int value);
+    // The six sliders that show a layer's adjustments.
+    void setLayerSliders(int brightness, int contrast, int red, int green, int blue, int transparency);
     QScrollBar* slider(const QString& name) const;
     QTabBar* layerTabBar() const;
     QString statusText(int panel) const;
