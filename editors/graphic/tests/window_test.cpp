@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
