@@ -4,11 +4,14 @@
 
 #include "forms/form.h"
 #include "forms/imgview.h"
+#include "render/syscolours.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTabBar>
@@ -177,6 +180,13 @@ TEST(GraphicEditorWindow, WheelZoomsAnywhereInTheWindow)
         EXPECT_EQ(w.d().view->scaleX, static_cast<float>(s.want));
         EXPECT_EQ(red->value(), redBefore); // the slider under the wheel does not move
     }
+    // The slider itself zooms too, and its label follows.
+    scale->setValue(5);
+    EXPECT_EQ(w.d().view->scaleX, 5.0f);
+    EXPECT_EQ(w.d().content->size(), QSize(1000, 1000));
+    auto* label = qobject_cast<QLabel*>(w.d().form->find("ScaleValue"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "5");
 }
 
 TEST(GraphicEditorWindow, RepeatedClosesCallTheHostOnce)
@@ -284,6 +294,88 @@ TEST(GraphicEditorWindow, ModeAndDrawModeFollowTheirControls)
     EXPECT_FALSE(w.d().view->checkerboard);
     box->click();
     EXPECT_TRUE(w.d().view->checkerboard);
+}
+
+} // namespace
+
+namespace {
+
+void sendMouse(QWidget* to, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent ev(type, QPointF(local), to->mapToGlobal(QPointF(local)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &ev);
+}
+
+TEST(GraphicEditorWindow, RightButtonPansAndTheWheelWaitsForIt)
+{
+    Window w;
+    devtool::Bmp32 target = picture(900, 900, 0xFF808080u);
+    w.editor->edit(&target, {}, false, {}, {});
+    QApplication::processEvents();
+    dfm::Gr32ImgView* view = w.d().view;
+    QWidget* content = w.d().content;
+    const float h0 = view->hBar->position, v0 = view->vBar->position;
+    sendMouse(content, QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(w.d().panning);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::SizeAllCursor);
+    // The content moves with the bars: the next point is taken in the view, where the press was.
+    const QPoint pressInView = content->mapTo(view, QPoint(100, 100));
+    sendMouse(content, QEvent::MouseMove, content->mapFrom(view, pressInView - QPoint(30, 20)), Qt::NoButton,
+              Qt::RightButton);
+    EXPECT_EQ(view->hBar->position, h0 + 30);
+    EXPECT_EQ(view->vBar->position, v0 + 20);
+    const int scale = w.d().sliderValue("Scale");
+    w.wheel(content, -120);
+    EXPECT_EQ(w.d().sliderValue("Scale"), scale);
+    sendMouse(content, QEvent::MouseButtonRelease, {70, 80}, Qt::RightButton, Qt::NoButton);
+    EXPECT_FALSE(w.d().panning);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(GraphicEditorWindow, MovesOffTheEditableClearTheStatus)
+{
+    Window w;
+    w.editor->edit(nullptr, {}, false, {}, {});
+    w.d().onMouseMove({}, true, {3, 4});
+    EXPECT_EQ(w.d().statusText(0), "X = 3, Y = 4");
+    EXPECT_EQ(w.d().statusText(1), "Colour = ffffffff");
+    w.d().onMouseMove({}, false, {300, 4});
+    EXPECT_EQ(w.d().statusText(0), "X = , Y =");
+    EXPECT_EQ(w.d().statusText(1), "Colour = ");
+    EXPECT_EQ(w.d().hoverColour, vclColourToArgb(kClBtnFace));
+}
+
+TEST(GraphicEditorWindow, AnEnabledSourceNamesTheComponentAndSizesTheBlankPage)
+{
+    Window w;
+    GraphicEditor::EditSource source;
+    source.enabled = 1;
+    source.width = 30;
+    source.height = 12;
+    source.componentName = "Lamp 7";
+    source.image = picture(30, 12, 0xFF0000FFu);
+    w.editor->edit(nullptr, source, false, {}, {});
+    EXPECT_EQ(w.d().scene.width, 30);
+    EXPECT_EQ(w.d().scene.height, 12);
+    EXPECT_EQ(w.d().statusText(5), "Component = Lamp 7");
+    EXPECT_TRUE(w.d().eraseAvailable);
+    EXPECT_EQ(w.d().eraseSource.pixel(29, 11), 0xFF0000FFu);
+}
+
+TEST(GraphicEditorWindow, ANewEditorShowsThePresetsAppliedBefore)
+{
+    GraphicEditor::brightnessPreset = 310;
+    GraphicEditor::contrastPreset = 120;
+    Window w;
+    auto* b = qobject_cast<QAbstractButton*>(w.d().form->find("SetBrightness"));
+    auto* c = qobject_cast<QAbstractButton*>(w.d().form->find("SetContrast"));
+    ASSERT_TRUE(b && c);
+    EXPECT_EQ(b->text(), "310");
+    EXPECT_EQ(w.d().controlTag("SetBrightness"), 310);
+    EXPECT_EQ(c->text(), "120");
+    EXPECT_EQ(w.d().controlTag("SetContrast"), 120);
+    GraphicEditor::brightnessPreset = GraphicEditor::contrastPreset = 255;
 }
 
 } // namespace
