@@ -230,7 +230,7 @@ struct WindowHosts {
     std::function<void(const QString& text)> toast;
     // The picture files of a game's base path; unset, the window's own list.
     std::function<QStringList(const QString& base)> pictureFiles;
-    // The graphic editor; unset, the window says it is not in this version.
+    // The graphic editor; unset, the window's own layered editor.
     GraphicEditorOpener openGraphicEditor;
 };
 

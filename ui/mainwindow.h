@@ -4,6 +4,7 @@
 // worker thread that runs the default machine. Owns its forms, its worker and its Cabinet (as Qt
 // child); the neighbours it cannot build yet are reached through `neighbours`.
 #include "base/errorlog.h"
+#include "editors/graphic/grapheditor.h"
 #include "editors/led/discoform.h"
 #include "machine/host/machinecalls.h"
 #include "ui/gamepictures.h"
@@ -609,8 +610,8 @@ public:
     // One record of the main Cabinet's layout decoded; false for an index outside the records or
     // a record that does not decode (out is then not to be used).
     bool decodeRecordAt(int index, tamb::RecTags& out) const;
-    // The graphic editor (hosts.openGraphicEditor) on a picture edited in place; without one the
-    // status bar says it is not in this version.
+    // The graphic editor on a picture edited in place: hosts.openGraphicEditor when set, else the
+    // window's own layered editor.
     void openGraphicEditor(devtool::Bmp32& picture, const NamedPicture& second, bool editable,
                            std::function<bool(bool)> result, std::function<void()> closed);
     // A picture of the properties window or the lamp creator in the graphic editor, with an empty
@@ -624,6 +625,17 @@ public:
     tooldisco::DiscoForm* disco();
     void bindDiscoTool(dfm::Form& f);
     std::unique_ptr<tooldisco::DiscoForm> discoTool;
+    // ---- the graphic editor's host (graphichost.cpp): a new editor for every opening, deleted
+    // from the event loop after its window closes.
+    GraphicEditor::Host graphicEditorHost(QWidget* parent);
+    // Apply writes into target only while targetOwner (when given) lives: an opener whose picture
+    // goes away with an object names it here, and a late Apply then writes nothing.
+    GraphicEditor* openGraphicEditor(QWidget* parent, devtool::Bmp32* target, const QObject* targetOwner,
+                                     const GraphicEditor::EditSource& source, bool applyAllowed,
+                                     std::function<bool(bool)> onApply, std::function<void()> onApplied);
+    // The size dialog of Resize Bitmap: true with the new size when applied.
+    bool askBitmapSize(QWidget* parent, int& width, int& height);
+    std::vector<std::unique_ptr<GraphicEditor>> graphicEditors;
     // The colour chooser of the tool hosts: the colour it starts at in, the chosen one out, false
     // when cancelled. Empty: Qt's colour dialog. Tests put their own in.
     std::function<bool(QColor& colour, const QString& title)> colourChooser;

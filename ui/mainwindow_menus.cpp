@@ -145,7 +145,6 @@ void MainWindow::bindMenuHandlers()
         {"CheckFonts1Click", "Check Fonts"},
         {"PlatformClick", "ROM Loader"},
         {"EMEditor1Click", "EM Editor"},
-        {"GraphicEditorClick", "Graphic Editor"},
         {"ReelEditor1Click", "Reel Symbol Editor"},
         {"ComponentList1Click", "Component List"},
         {"LampCreator1Click", "DX Lamp Creator"},
@@ -168,6 +167,8 @@ void MainWindow::bindMenuHandlers()
     });
     bindCropMenus(f);
     bindDiscoTool(f);
+    f.bind(QStringLiteral("GraphicEditorClick"),
+           [this] { openGraphicEditor(this, nullptr, nullptr, {}, false, {}, {}); });
     f.bind(QStringLiteral("Screen1Click"), [this] { newScreen(); });
     f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });
     f.bind(QStringLiteral("FullScreenBorderlessClick"), [this] { setScreenMode(3); });

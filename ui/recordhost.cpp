@@ -65,11 +65,18 @@ bool MainWindow::decodeRecordAt(int index, tamb::RecTags& out) const
 void MainWindow::openGraphicEditor(devtool::Bmp32& picture, const NamedPicture& second, bool editable,
                                    std::function<bool(bool)> result, std::function<void()> closed)
 {
-    if (!hosts.openGraphicEditor) {
-        showStatus(notAvailableText(QStringLiteral("Graphic Editor")), kNotAvailableMs);
+    if (hosts.openGraphicEditor) {
+        hosts.openGraphicEditor(*this, picture, second, editable, std::move(result), std::move(closed));
         return;
     }
-    hosts.openGraphicEditor(*this, picture, second, editable, std::move(result), std::move(closed));
+    // The window's own layered editor; the second picture, when there is one, is its erase source.
+    GraphicEditor::EditSource source;
+    source.enabled = second.picture.pixels.empty() ? 0 : 1;
+    source.width = second.picture.width;
+    source.height = second.picture.height;
+    source.componentName = second.name;
+    source.image = second.picture;
+    openGraphicEditor(this, &picture, nullptr, source, editable, std::move(result), std::move(closed));
 }
 
 void MainWindow::editImageInGraphicEditor(devtool::Bmp32& picture, bool editable,

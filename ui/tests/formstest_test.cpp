@@ -204,7 +204,8 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                     "border members",
                                     "block",
                                     "disco",
-                                    "graphic editor 0 (windows 0 -> 0)",
+                                    "graphic_editor",
+                                    "graphic editor 1 (windows 0 -> 0)",
                                     "group file",
                                     "no action Size1",
                                     "no action GroupApply",
@@ -222,7 +223,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
          3,
          // The three lamps go out as a group file and come back as three more records, selected.
          {"[FORMSTEST] group file: written 1, 8 -> 11 records, group 3",
-          "[FORMSTEST] graphic editor 0 (windows 0 -> 0), lamp creator 0", "[FORMSTEST] disco 229x326"}},
+          "[FORMSTEST] graphic editor 1 (windows 0 -> 0), lamp creator 0", "[FORMSTEST] disco 229x326"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +239,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         EXPECT_EQ(pictures.contains(QStringLiteral("capture_all_lamp.png")), c.lamps > 0);
         EXPECT_TRUE(pictures.contains(QStringLiteral("awds_added.png")));
         EXPECT_EQ(pictures.contains(QStringLiteral("disco.png")), c.lamps > 0);
+        EXPECT_EQ(pictures.contains(QStringLiteral("graphic_editor.png")), c.lamps > 0);
         // The alternate marking drops the veil over the selected lamps.
         EXPECT_EQ(pictures.contains(QStringLiteral("real_layout_group_alt.png")), !c.layout.isEmpty());
         if (c.lamps > 0) {

@@ -230,14 +230,15 @@ TEST(DesignerRecordHelpers, PictureGoesToTheGraphicEditor)
     picture.setSize(3, 2);
     std::fill(picture.pixels.begin(), picture.pixels.end(), 0xFF00FF00u);
 
-    // Without the editor: said in the status bar, the picture untouched.
+    // Without another: the window's own editor opens on it, the picture untouched until Apply.
     w.hosts.openGraphicEditor = nullptr;
+    const std::size_t editorsBefore = w.graphicEditors.size();
     w.editImageInGraphicEditor(
         picture, true, [](bool) { return true; }, [] {});
-    EXPECT_EQ(w.statusBar()->currentMessage(),
-              QStringLiteral("Graphic Editor is not available in this version"));
+    EXPECT_EQ(w.graphicEditors.size(), editorsBefore + 1);
     EXPECT_EQ(picture.width, 3);
     EXPECT_EQ(picture.pixels, std::vector<std::uint32_t>(6, 0xFF00FF00u));
+    w.graphicEditors.clear();
 
     // With it: the same picture, an empty unnamed second one, the flag and both callbacks.
     devtool::Bmp32* got = nullptr;

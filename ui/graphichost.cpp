@@ -1,0 +1,148 @@
+// The graphic editor's host: file dialogs, picture loading, the clipboard and the size dialog lent
+// to every editor the main window opens.
+#include "editors/bmp32.h"
+#include "editors/graphic/grapheditor.h"
+#include "forms/form.h"
+#include "machine/desktop/tooldialogs.h"
+#include "render/core/img32.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
+
+namespace {
+
+const QString kBitmapMime = QStringLiteral("application/x-tamb-bitmap");
+const QString kColourMime = QStringLiteral("application/x-tamb-colour");
+
+// A picture file decoded only when it is PNG, BMP or JPEG and small enough to hold: the reader's
+// allocation limit stops a header that promises more than the editors' largest picture.
+devtool::Bmp32 readPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(static_cast<int>(kMaxImagePixels * 4 / (1024 * 1024)));
+    const QByteArray format = reader.format().toLower();
+    if (format != "png" && format != "bmp" && format != "jpeg" && format != "jpg")
+        return {};
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
+                           std::int64_t{size.width()} * size.height() > kMaxImagePixels))
+        return {};
+    return devtool::fromQImage(reader.read());
+}
+
+QImage toQImage(const devtool::Bmp32& bmp)
+{
+    if (bmp.isEmpty())
+        return {};
+    QImage image(bmp.width, bmp.height, QImage::Format_ARGB32);
+    for (int y = 0; y < bmp.height; ++y)
+        std::copy_n(bmp.pixels.data() + static_cast<std::size_t>(y) * bmp.width, bmp.width,
+                    reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+    return image;
+}
+
+} // namespace
+
+GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
+{
+    GraphicEditor::Host h;
+    h.openImage = [parent](QWidget* editor) {
+        return tooldialogs::openFile(editor ? editor : parent, QStringLiteral("Load Bitmap"), QString(),
+                                     QStringLiteral("Images (*.bmp *.jpg *.png)"));
+    };
+    h.saveImage = [parent](QWidget* editor) {
+        QString path = tooldialogs::saveFile(editor ? editor : parent, QStringLiteral("Save Bitmap"),
+                                             QString(), QStringLiteral("Bitmaps (*.bmp)"));
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".bmp");
+        return path;
+    };
+    h.load = [](const QString& path, devtool::Bmp32& out) {
+        out = readPicture(path);
+        return !out.isEmpty();
+    };
+    h.copyBitmap = [](const devtool::Bmp32& bmp) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!toQImage(bmp).save(&buffer, "PNG"))
+            return;
+        auto* data = new QMimeData;
+        data->setData(kBitmapMime, png);
+        QApplication::clipboard()->setMimeData(data);
+    };
+    h.copyColour = [](std::uint32_t argb) {
+        auto* data = new QMimeData;
+        data->setData(kColourMime, QByteArray::number(argb, 16));
+        QApplication::clipboard()->setMimeData(data);
+    };
+    h.pasteColour = []() -> std::uint32_t {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        if (!data || !data->hasFormat(kColourMime))
+            return 0;
+        bool ok = false;
+        const std::uint32_t value = data->data(kColourMime).trimmed().toUInt(&ok, 16);
+        return ok ? value : 0;
+    };
+    // The colour modifier, the lamp mask and gradient tools and the disc reel editor are not in
+    // this version: their members stay empty and the editor's items do nothing.
+    h.resize = [this, parent](int& width, int& height) { return askBitmapSize(parent, width, height); };
+    h.closed = [this](GraphicEditor* editor) {
+        // From the event loop, so the editor's close handler returns before it is deleted.
+        QTimer::singleShot(0, this, [this, editor] {
+            std::erase_if(graphicEditors, [editor](const auto& e) { return e.get() == editor; });
+        });
+    };
+    return h;
+}
+
+GraphicEditor* MainWindow::openGraphicEditor(QWidget* parent, devtool::Bmp32* target,
+                                             const QObject* targetOwner,
+                                             const GraphicEditor::EditSource& source, bool applyAllowed,
+                                             std::function<bool(bool)> onApply,
+                                             std::function<void()> onApplied)
+{
+    graphicEditors.push_back(std::make_unique<GraphicEditor>(parent, graphicEditorHost(parent)));
+    GraphicEditor* editor = graphicEditors.back().get();
+    editor->edit(target, source, applyAllowed, std::move(onApply), std::move(onApplied), targetOwner);
+    return editor;
+}
+
+bool MainWindow::askBitmapSize(QWidget* parent, int& width, int& height)
+{
+    dfm::Form form(QStringLiteral("TRESIZEBITMAPFORM"), parent ? parent : this, false);
+    auto* dialog = qobject_cast<QDialog*>(form.window.data());
+    auto* w = qobject_cast<QLineEdit*>(form.find(QStringLiteral("ResizeWidth")));
+    auto* h = qobject_cast<QLineEdit*>(form.find(QStringLiteral("ResizeHeight")));
+    if (!dialog || !w || !h)
+        return false;
+    w->setText(QString::number(width));
+    h->setText(QString::number(height));
+    int newWidth = 0, newHeight = 0;
+    form.bind(QStringLiteral("ResizeOKClick"), [&] {
+        newWidth = devtool::strToIntDef(w->text(), 0);
+        newHeight = devtool::strToIntDef(h->text(), 0);
+        if (newWidth < 1 || newHeight < 1) {
+            tooldialogs::message(dialog, QMessageBox::Warning, QStringLiteral("Resize Bitmap"),
+                                 QStringLiteral("Width and height must be whole numbers of at least 1."));
+            return;
+        }
+        dialog->accept();
+    });
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (accepted) {
+        width = newWidth;
+        height = newHeight;
+    }
+    delete dialog;
+    return accepted;
+}

@@ -1,0 +1,221 @@
+// The graphic editor from a real main window: opened from the Design menu, its host's clipboard,
+// picture files and size dialog, and the editor deleted after its window closes.
+#include "windowfixture.h"
+
+#include "base/testsupport/tempdir.h"
+#include "editors/graphic/grapheditorimpl.h"
+#include "forms/form.h"
+#include "machine/desktop/tooldialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+struct EditorWindow {
+    windowtest::Boxes boxes;
+    MainWindow w{nullptr, nullptr, boxes.neighbours()};
+    std::vector<QString> messages;
+
+    EditorWindow()
+    {
+        tooldialogs::dialogs().message = [this](QWidget*, int, const QString&, const QString& text, int,
+                                                int) {
+            messages.push_back(text);
+            return static_cast<int>(QMessageBox::Ok);
+        };
+    }
+    ~EditorWindow() { tooldialogs::dialogs() = {}; }
+    GraphicEditor* open()
+    {
+        QAction* item = w.formAction(QStringLiteral("GraphicEditor"));
+        if (!item)
+            return nullptr;
+        item->trigger();
+        return w.graphicEditors.empty() ? nullptr : w.graphicEditors.back().get();
+    }
+};
+
+TEST(GraphicEditorHost, DesignMenuOpensTheEditorOnABlankPage)
+{
+    EditorWindow t;
+    GraphicEditor* editor = t.open();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->window());
+    EXPECT_TRUE(editor->window()->isVisible());
+    EXPECT_EQ(editor->window()->windowTitle(), QStringLiteral("Graphic Editor"));
+    EXPECT_EQ(editor->impl().scene.width, 200);
+    EXPECT_TRUE(t.boxes.shown.empty());
+    editor->window()->close();
+    EXPECT_EQ(t.w.graphicEditors.size(), 1u); // deleted from the event loop, not inside close
+    QApplication::processEvents();
+    EXPECT_TRUE(t.w.graphicEditors.empty());
+}
+
+TEST(GraphicEditorHost, ColourCopyAndPasteGoThroughTheClipboard)
+{
+    EditorWindow t;
+    GraphicEditor* editor = t.open();
+    ASSERT_NE(editor, nullptr);
+    GraphicEditor::Impl& d = editor->impl();
+    d.setDrawColour(0xFF123456u);
+    qobject_cast<QAction*>(d.form->find(QStringLiteral("Copy1")))->trigger();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data(QStringLiteral("application/x-tamb-colour")), QByteArray("ff123456"));
+    d.setDrawColour(0xFF000000u);
+    qobject_cast<QAction*>(d.form->find(QStringLiteral("Paste1")))->trigger();
+    EXPECT_EQ(d.current->drawColour, 0xFF123456u);
+    QApplication::clipboard()->setText(QStringLiteral("no colour"));
+    qobject_cast<QAction*>(d.form->find(QStringLiteral("Paste1")))->trigger();
+    EXPECT_EQ(d.current->drawColour, 0u);
+
+    GraphicEditor::Host h = t.w.graphicEditorHost(&t.w);
+    devtool::Bmp32 bmp;
+    bmp.setSize(3, 2);
+    bmp.fill(0x80FF0000u);
+    h.copyBitmap(bmp);
+    const QImage back = QImage::fromData(
+        QApplication::clipboard()->mimeData()->data(QStringLiteral("application/x-tamb-bitmap")), "PNG");
+    EXPECT_EQ(back.size(), QSize(3, 2));
+    EXPECT_EQ(back.pixel(2, 1), 0x80FF0000u);
+}
+
+TEST(GraphicEditorHost, SizeDialogRefusesWhatIsNoSize)
+{
+    EditorWindow t;
+    struct Step {
+        const char* width;
+        const char* height;
+        bool staysOpen;
+    };
+    const Step steps[] = {{"0", "20", true}, {"abc", "20", true}, {"30", "-4", true}, {"$1E", " 40", false}};
+    std::size_t next = 0;
+    std::function<void()> answer = [&] {
+        QDialog* dialog = nullptr;
+        for (QWidget* x : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(x);
+                d && d->isVisible() && d->windowTitle() == "Resize Bitmap")
+                dialog = d;
+        if (!dialog) {
+            QTimer::singleShot(5, &t.w, answer);
+            return;
+        }
+        const Step& s = steps[next++];
+        dialog->findChild<QLineEdit*>(QStringLiteral("ResizeWidth"))->setText(QLatin1String(s.width));
+        dialog->findChild<QLineEdit*>(QStringLiteral("ResizeHeight"))->setText(QLatin1String(s.height));
+        dialog->findChild<QPushButton*>(QStringLiteral("ResizeOK"))->click();
+        EXPECT_EQ(dialog->isVisible(), s.staysOpen) << s.width << " " << s.height;
+        EXPECT_EQ(t.messages.size(), next - (s.staysOpen ? 0 : 1)) << s.width;
+        if (s.staysOpen)
+            QTimer::singleShot(0, &t.w, answer);
+    };
+    QTimer::singleShot(0, &t.w, answer);
+    int width = 7, height = 8;
+    EXPECT_TRUE(t.w.askBitmapSize(&t.w, width, height));
+    EXPECT_EQ(next, 4u);
+    EXPECT_EQ(width, 30);
+    EXPECT_EQ(height, 40);
+    EXPECT_EQ(t.messages.size(), 3u);
+
+    // Cancel keeps the size.
+    QTimer::singleShot(0, &t.w, [&] {
+        for (QWidget* x : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(x); d && d->isVisible())
+                d->findChild<QPushButton*>(QStringLiteral("ResizeCancel"))->click();
+    });
+    EXPECT_FALSE(t.w.askBitmapSize(&t.w, width, height));
+    EXPECT_EQ(width, 30);
+}
+
+TEST(GraphicEditorHost, PicturesLoadOnlyFromImageFiles)
+{
+    EditorWindow t;
+    testsupport::TempDir dir;
+    GraphicEditor::Host h = t.w.graphicEditorHost(&t.w);
+    QImage image(5, 4, QImage::Format_ARGB32);
+    image.fill(0xFF102030u);
+    const QString png = QString::fromStdString(dir.file("a.png"));
+    const QString jpg = QString::fromStdString(dir.file("a.jpg"));
+    const QString bmp = QString::fromStdString(dir.file("a.bmp"));
+    ASSERT_TRUE(image.save(png, "PNG"));
+    ASSERT_TRUE(image.save(jpg, "JPEG"));
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    const QString text = QString::fromStdString(dir.file("b.png"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    // A PNG header that promises 60000 x 60000 pixels.
+    const QString huge = QString::fromStdString(dir.file("huge.png"));
+    {
+        QImage small(1, 1, QImage::Format_ARGB32);
+        small.fill(0);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        small.save(&buf, "PNG");
+        const char side[4] = {0, 0, char(0xEA), char(0x60)};
+        bytes.replace(16, 4, QByteArray(side, 4));
+        bytes.replace(20, 4, QByteArray(side, 4));
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    struct Case {
+        QString path;
+        bool loads;
+    };
+    for (const Case& c : {Case{png, true}, Case{jpg, true}, Case{bmp, true}, Case{text, false},
+                          Case{huge, false}, Case{QString::fromStdString(dir.file("missing.png")), false}}) {
+        devtool::Bmp32 out;
+        out.setSize(2, 2);
+        EXPECT_EQ(h.load(c.path, out), c.loads) << c.path.toStdString();
+        EXPECT_EQ(out.width, c.loads ? 5 : 0) << c.path.toStdString();
+    }
+
+    std::vector<QString> filters;
+    std::deque<QString> answers = {"/tmp/x/picture", "/tmp/x/picture.png", "", "/tmp/x/in.bmp"};
+    tooldialogs::dialogs().file = [&](QWidget*, const QString&, const QString&, const QString& filter, bool) {
+        filters.push_back(filter);
+        QString a = answers.front();
+        answers.pop_front();
+        return a;
+    };
+    EXPECT_EQ(h.saveImage(nullptr), "/tmp/x/picture.bmp");
+    EXPECT_EQ(h.saveImage(nullptr), "/tmp/x/picture.png");
+    EXPECT_EQ(h.saveImage(nullptr), "");
+    EXPECT_EQ(h.openImage(nullptr), "/tmp/x/in.bmp");
+    EXPECT_EQ(filters, (std::vector<QString>{"Bitmaps (*.bmp)", "Bitmaps (*.bmp)", "Bitmaps (*.bmp)",
+                                             "Images (*.bmp *.jpg *.png)"}));
+    EXPECT_FALSE(h.modifyColour);
+    EXPECT_FALSE(h.discReel);
+}
+
+TEST(GraphicEditorHost, ApplyWritesNothingOnceThePicturesOwnerIsGone)
+{
+    EditorWindow t;
+    auto owner = std::make_unique<QObject>();
+    auto target = std::make_unique<devtool::Bmp32>();
+    target->setSize(4, 4);
+    target->fill(0xFF0000FFu);
+    GraphicEditor* editor = t.w.openGraphicEditor(&t.w, target.get(), owner.get(), {}, true, {}, {});
+    GraphicEditor::Impl& d = editor->impl();
+    d.editableOf(d.current)->fill(0xFF00FF00u);
+    d.commit();
+    owner.reset();
+    qobject_cast<QPushButton*>(d.form->find(QStringLiteral("Apply")))->click();
+    EXPECT_EQ(target->pixel(0, 0), 0xFF0000FFu);
+}
+
+} // namespace
