@@ -8,6 +8,7 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/tools/autoplay.h"
 
 #include <QAction>
 #include <QMenu>
@@ -139,9 +140,7 @@ void MainWindow::bindMenuHandlers()
     });
     // Tools that this version does not have say so rather than "not ported".
     static const std::pair<const char*, const char*> kMissingTools[] = {
-        {"Diag1Click", "Diag"},
         {"Effects1Click", "Effects"},
-        {"AutoPlay1Click", "Auto Play"},
         {"CheckFonts1Click", "Check Fonts"},
         {"PlatformClick", "ROM Loader"},
         {"EMEditor1Click", "EM Editor"},
@@ -149,9 +148,6 @@ void MainWindow::bindMenuHandlers()
         {"ReelEditor1Click", "Reel Symbol Editor"},
         {"ComponentList1Click", "Component List"},
         {"LampCreator1Click", "DX Lamp Creator"},
-        {"PictureViewerClick", "Picture Viewer"},
-        {"SpriteViewer1Click", "Sprite Viewer"},
-        {"A5VideoViewer1Click", "A5 Video Viewer"},
         {"SplitROMClick", "Unpack ROM (MPU5)"},
     };
     for (const auto& [handler, tool] : kMissingTools) {
@@ -168,6 +164,7 @@ void MainWindow::bindMenuHandlers()
     });
     bindCropMenus(f);
     bindDiscoTool(f);
+    bindToolWindows(f);
     f.bind(QStringLiteral("Screen1Click"), [this] { newScreen(); });
     f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });
     f.bind(QStringLiteral("FullScreenBorderlessClick"), [this] { setScreenMode(3); });
@@ -439,6 +436,8 @@ void MainWindow::installLifeCycleHooks()
         if (machineDebugger && machineDebuggerWidget && machineDebuggerWidget->isVisible())
             machineDebugger->fillCpuList();
         armPictureWatch();
+        if (autoPlayForm)
+            autoPlayForm->loadFromGame();
     };
 }
 
