@@ -134,6 +134,7 @@ public:
     QPointer<PreviewForm> previewForm;
     void buildToolWindows();
     void bindToolWindows(dfm::Form& f);
+    // Shows a tool window, centred on this one the first time.
     void showToolWindow(QWidget* w);
     // Shows a picture in the preview, making the preview on first use.
     void showPreviewPicture(const QImage& picture);

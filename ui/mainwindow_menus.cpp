@@ -119,15 +119,7 @@ void MainWindow::bindMenuHandlers()
     f.bind(QStringLiteral("SEC1Click"), [this] {
         if (!secForm || !secForm->built())
             return;
-        QWidget* w = secForm->window();
-        if (!w->property("vornShownOnce").toBool()) {
-            w->setProperty("vornShownOnce", true);
-            const QRect frame = frameGeometry();
-            w->move(frame.left() + (frame.width() - w->width()) / 2,
-                    frame.top() + (frame.height() - w->height()) / 2);
-        }
-        w->show();
-        w->raise();
+        showToolWindow(secForm->window());
         secForm->updateTitle();
     });
     f.bind(QStringLiteral("MainBoard1Click"),
