@@ -5,6 +5,7 @@
 #include "layout/layout.h"
 #include "ui/cabinet/virtualkeys.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
