@@ -2,9 +2,13 @@
 // query hook of the test's own.
 #include "ui/tools/viewers.h"
 
+#include "demo/mpu4demo.h"
+#include "demo/mpu4demohost.h"
 #include "forms/form.h"
 #include "forms/inputs.h"
 #include "forms/panels.h"
+#include "machine/host/machineapi.h"
+#include "machine/host/machinehost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -360,6 +364,41 @@ TEST(VideoViewer, ClosingTheWindowDeletesTheViewer)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(v.isNull());
+}
+
+// The demo machine as the default machine, through the main window's face to it.
+struct DemoMachine {
+    struct Calls final : MachineCalls {
+    } calls;
+    std::string error;
+    bool attached = mpu4demo::attachToHost(defaultMachine(), error) != nullptr;
+    ~DemoMachine() { defaultMachine().closeGame(); }
+};
+
+TEST(SpriteViewer, ReadsTheDemoMachinesProgram)
+{
+    DemoMachine demo;
+    ASSERT_TRUE(demo.attached) << demo.error;
+    ASSERT_TRUE(demo.calls.isGameLoaded());
+    SpriteViewer v(nullptr, GraphicsSource::of(demo.calls));
+    // All three planes on the program: a set bit gives palette entry 7, a clear one entry 0.
+    for (const char* edit : {"RedAddress", "GreenAddress", "BlueAddress"})
+        v.setEditText(QLatin1String(edit), QStringLiteral("8000"));
+    ASSERT_EQ(v.spriteDecoded.size(), QSize(32, 32));
+    int set = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int byte = demo.calls.peekByte(uint32_t(mpu4demo::kImageBase + x / 8 + y * 4));
+            const bool on = byte & (0x80 >> (x % 8));
+            set += on ? 1 : 0;
+            ASSERT_EQ(v.spriteDecoded.pixel(x, y), on ? SpriteViewer::kDefaultPalette[7] : 0xFF000000u)
+                << x << "," << y;
+        }
+    EXPECT_GT(set, 0) << "the program's first bytes are not all zero";
+    // The MPU4 board answers no video query.
+    VideoViewer video(nullptr, GraphicsSource::of(demo.calls));
+    EXPECT_FALSE(video.hasVideoBoard);
+    EXPECT_TRUE(video.window()->windowTitle().endsWith(QLatin1String("- no video board")));
 }
 
 } // namespace
