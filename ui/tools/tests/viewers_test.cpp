@@ -395,6 +395,19 @@ TEST(SpriteViewer, ReadsTheDemoMachinesProgram)
                 << x << "," << y;
         }
     EXPECT_GT(set, 0) << "the program's first bytes are not all zero";
+    // Addresses are the user's: ones past the machine's memory read as the machine answers them.
+    const QImage before = v.spriteDecoded;
+    v.setEditText(QStringLiteral("RedAddress"), QStringLiteral("fffffff0"));
+    v.setEditText(QStringLiteral("GreenAddress"), QStringLiteral("fffffff0"));
+    v.setEditText(QStringLiteral("BlueAddress"), QStringLiteral("fffffff0"));
+    EXPECT_EQ(v.redPlane, 0xFFFFFFF0u);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int byte = demo.calls.peekByte(0xFFFFFFF0u + uint32_t(x / 8 + y * 4));
+            ASSERT_EQ(v.spriteDecoded.pixel(x, y),
+                      (byte & (0x80 >> (x % 8))) ? SpriteViewer::kDefaultPalette[7] : 0xFF000000u);
+        }
+    EXPECT_NE(v.spriteDecoded, before);
     // The MPU4 board answers no video query.
     VideoViewer video(nullptr, GraphicsSource::of(demo.calls));
     EXPECT_FALSE(video.hasVideoBoard);
