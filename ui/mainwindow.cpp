@@ -1,4 +1,7 @@
 #include "ui/mainwindow.h"
+#include "ui/tools/autoplay.h"
+#include "ui/tools/smallwindows.h"
+#include "ui/tools/viewers.h"
 
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
@@ -182,6 +185,7 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
 
     // Of the hosted forms only the SEC window is in this build; the others are neighbours.
     secForm = std::make_unique<SecForm>(this, this);
+    buildToolWindows();
     registerMachineHooks();
     if (secForm->built()) {
         for (int n = 0; n <= 30; ++n)
@@ -234,6 +238,12 @@ MainWindow::~MainWindow()
         delete shellMenuBar;
     // The tool's hooks reach the main Cabinet.
     discoTool.reset();
+    if (autoPlayForm)
+        autoPlayForm->stop();
+    autoPlayForm.reset();
+    spriteViewer.reset();
+    dataWindow.reset();
+    delete previewForm.data();
     secForm.reset();
     mainForm.reset();
 }

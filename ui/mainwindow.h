@@ -34,7 +34,11 @@
 #include <utility>
 #include <vector>
 
+class AutoPlayForm;
 class Cabinet;
+class DataWindow;
+class PreviewForm;
+class SpriteViewer;
 class MainCabinet;
 class MachineLink;
 struct InstanceOptions;
@@ -124,6 +128,19 @@ public:
     bool restoringGeometry = false;
     QToolBar* meterToolBar = nullptr;
     std::unique_ptr<SecForm> secForm;
+    // Tool windows built once with the window; the video viewers and the picture preview are
+    // made on demand.
+    std::unique_ptr<AutoPlayForm> autoPlayForm;
+    std::unique_ptr<SpriteViewer> spriteViewer;
+    std::unique_ptr<DataWindow> dataWindow;
+    QPointer<PreviewForm> previewForm;
+    void buildToolWindows();
+    void bindToolWindows(dfm::Form& f);
+    // Shows a tool window, centred on this one the first time.
+    void showToolWindow(QWidget* w);
+    // Shows a picture in the preview, making the preview on first use.
+    void showPreviewPicture(const QImage& picture);
+    void pictureViewer();
     bool autoplayOn = false;
     bool profitLossShown = false;
     int screenMode = 0;

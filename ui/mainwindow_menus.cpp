@@ -8,6 +8,7 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/tools/autoplay.h"
 
 #include <QAction>
 #include <QMenu>
@@ -118,15 +119,7 @@ void MainWindow::bindMenuHandlers()
     f.bind(QStringLiteral("SEC1Click"), [this] {
         if (!secForm || !secForm->built())
             return;
-        QWidget* w = secForm->window();
-        if (!w->property("vornShownOnce").toBool()) {
-            w->setProperty("vornShownOnce", true);
-            const QRect frame = frameGeometry();
-            w->move(frame.left() + (frame.width() - w->width()) / 2,
-                    frame.top() + (frame.height() - w->height()) / 2);
-        }
-        w->show();
-        w->raise();
+        showToolWindow(secForm->window());
         secForm->updateTitle();
     });
     f.bind(QStringLiteral("MainBoard1Click"),
@@ -139,18 +132,13 @@ void MainWindow::bindMenuHandlers()
     });
     // Tools that this version does not have say so rather than "not ported".
     static const std::pair<const char*, const char*> kMissingTools[] = {
-        {"Diag1Click", "Diag"},
         {"Effects1Click", "Effects"},
-        {"AutoPlay1Click", "Auto Play"},
         {"CheckFonts1Click", "Check Fonts"},
         {"PlatformClick", "ROM Loader"},
         {"EMEditor1Click", "EM Editor"},
         {"ReelEditor1Click", "Reel Symbol Editor"},
         {"ComponentList1Click", "Component List"},
         {"LampCreator1Click", "DX Lamp Creator"},
-        {"PictureViewerClick", "Picture Viewer"},
-        {"SpriteViewer1Click", "Sprite Viewer"},
-        {"A5VideoViewer1Click", "A5 Video Viewer"},
         {"SplitROMClick", "Unpack ROM (MPU5)"},
     };
     for (const auto& [handler, tool] : kMissingTools) {
@@ -169,6 +157,7 @@ void MainWindow::bindMenuHandlers()
     bindDiscoTool(f);
     f.bind(QStringLiteral("GraphicEditorClick"),
            [this] { openGraphicEditor(this, nullptr, nullptr, {}, false, {}, {}); });
+    bindToolWindows(f);
     f.bind(QStringLiteral("Screen1Click"), [this] { newScreen(); });
     f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });
     f.bind(QStringLiteral("FullScreenBorderlessClick"), [this] { setScreenMode(3); });
@@ -440,6 +429,8 @@ void MainWindow::installLifeCycleHooks()
         if (machineDebugger && machineDebuggerWidget && machineDebuggerWidget->isVisible())
             machineDebugger->fillCpuList();
         armPictureWatch();
+        if (autoPlayForm)
+            autoPlayForm->loadFromGame();
     };
 }
 

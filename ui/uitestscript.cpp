@@ -13,6 +13,9 @@
 #include "ui/mainwindow.h"
 #include "ui/selftestoutput.h"
 #include "ui/settingsimport.h"
+#include "ui/tools/autoplay.h"
+#include "ui/tools/smallwindows.h"
+#include "ui/tools/viewers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -707,17 +710,12 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
     } else if (cmd == QLatin1String("picview")) {
         QString path = arg;
         QImage picture;
-        if (completeImageFileName(path) && picture.load(path)) {
-            auto* viewer = w.findChild<QLabel*>(QStringLiteral("PreviewForm"));
-            if (!viewer) {
-                viewer = new QLabel(&w, Qt::Window);
-                viewer->setObjectName(QStringLiteral("PreviewForm"));
-            }
-            viewer->setWindowTitle(QFileInfo(path).fileName());
-            viewer->setPixmap(QPixmap::fromImage(picture));
-            viewer->adjustSize();
-            viewer->show();
-        }
+        if (completeImageFileName(path) && picture.load(path))
+            w.showPreviewPicture(picture);
+        say(QStringLiteral("picview %1")
+                .arg(w.previewForm && w.previewForm->window() && !picture.isNull()
+                         ? w.previewForm->window()->windowTitle()
+                         : QStringLiteral("none")));
     } else if (cmd == QLatin1String("oki")) {
         // The sound-ROM editor is not in this build: it has no ROM or added samples, and its voices,
         // which only it starts, are silent.
@@ -759,8 +757,22 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
         const int size = view->magnifierSizeHook ? view->magnifierSizeHook() : 300;
         view->showMagnifier(QPointF(f[0].toDouble(), f[1].toDouble()), size > 0 ? size : 300,
                             f.size() > 2 ? num(f[2]) : w.magnifierScale);
-    } else if (cmd == QLatin1String("sprite") || cmd == QLatin1String("autoplay")) {
-        // The sprite viewer and the autoplay form are not in this build: nothing to set.
+    } else if (cmd == QLatin1String("sprite")) {
+        // "Name=text" sets one of the viewer's edits as typing it would.
+        if (w.spriteViewer && w.spriteViewer->built()) {
+            const qsizetype eq = arg.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                w.spriteViewer->setEditText(arg.left(eq), arg.mid(eq + 1));
+            w.showToolWindow(w.spriteViewer->window());
+            w.spriteViewer->redraw();
+        }
+    } else if (cmd == QLatin1String("autoplay")) {
+        if (w.autoPlayForm) {
+            const bool ok = w.autoPlayForm->runFile(arg);
+            say(QStringLiteral("autoplay %1")
+                    .arg(ok && w.autoPlayForm->running ? QStringLiteral("running")
+                                                       : w.autoPlayForm->statusText()));
+        }
     } else if (cmd == QLatin1String("savegameas")) {
         w.saveGame(arg);
     } else if (cmd == QLatin1String("loadgame")) {
@@ -791,7 +803,22 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
         if (!form)
             say(QStringLiteral("dbg%1 not open").arg(slot));
     } else if (cmd == QLatin1String("diag")) {
-        say(QStringLiteral("diag none"));
+        DataWindow* d = w.dataWindow && w.dataWindow->built() ? w.dataWindow.get() : nullptr;
+        if (!d) {
+            say(QStringLiteral("diag none"));
+        } else if (arg.startsWith(QLatin1String("click:"))) {
+            const QString name = arg.mid(6);
+            auto* box = qobject_cast<QCheckBox*>(d->form()->find(name));
+            if (box)
+                box->click();
+            say(QStringLiteral("diag click %1 %2").arg(name).arg(box && box->isChecked() ? 1 : 0));
+        } else if (arg == QLatin1String("dump")) {
+            const QString text = d->text();
+            const QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+            say(QStringLiteral("diag %1 lines").arg(lines.size()));
+            for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 20); ++i)
+                say(QStringLiteral("  %1").arg(lines[i]));
+        }
     } else if (cmd == QLatin1String("gm")) {
         // The manager writes its own lines; without one there is nobody to write them.
         if (GameManagerSlot* m = w.hosts.gameManagerInstance ? w.hosts.gameManagerInstance() : nullptr) {

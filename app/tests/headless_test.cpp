@@ -118,6 +118,31 @@ TEST(Window, DemoOpensAndClosesAfterItsSeconds)
     EXPECT_EQ(r.out.find("display ["), std::string::npos) << "no headless printout: " << r.out;
 }
 
+TEST(Window, ScriptedAutoplayPressesItsKeysAndTheDiagnosticsLogIsDumped)
+{
+    ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    testsupport::TempDir dir;
+    const std::string aut = dir.file("soak.aut");
+    {
+        std::ofstream out(aut, std::ios::binary);
+        out << "0 200 -1 -1\r\n65 2\r\n66 0\r\n";
+        for (int i = 0; i < 13; ++i)
+            out << "-1 -1\r\n";
+    }
+    const std::string script = "0.5:diag:click:Misc;;0.8:autoplay:" + aut + ";;2.5:diag:dump";
+    const ProgramRun r = runWithEnvironment("TAMB_ZID_FEATURES=1 TAMB_KEYS=1 TAMB_UITEST=" + quoted(script),
+                                            {"--seconds", "4"}, dir.file("userdata"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[UITEST] diag click Misc 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[UITEST] autoplay running"), std::string::npos) << r.out;
+    // Three presses of A, then one of B, through the cabinet's key mapping.
+    EXPECT_NE(r.out.find("[key] autoplay vk=0x41 DOWN"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[key] autoplay vk=0x41 UP"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[key] autoplay vk=0x42 DOWN"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[UITEST] diag "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" lines"), std::string::npos) << r.out;
+}
+
 TEST(ProgramStartUp, CommandLineProblemsAreLoggedAndTheWindowOpensWithoutAGame)
 {
     testsupport::TempDir dir;

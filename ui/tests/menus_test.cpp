@@ -201,7 +201,7 @@ TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
         const char* item;
         const char* text;
     };
-    const Tool tools[] = {{"Diag1", "Diag is not available in this version"},
+    const Tool tools[] = {{"CheckFonts1", "Check Fonts is not available in this version"},
                           {"Effects1", "Effects is not available in this version"},
                           {"MainBoard1", "Debugger is not available in this version"},
                           {"GameManager1", "Game Manager is not available in this version"}};

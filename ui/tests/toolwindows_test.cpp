@@ -1,0 +1,159 @@
+// The main window's machine tool windows: autoplay, the sprite and video RAM viewers, the
+// diagnostics log and the picture preview, opened from the menus, the keys and the UI test player.
+#include "hostfakes.h"
+#include "windowfixture.h"
+
+#include "base/testsupport/tempdir.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/selftestoutput.h"
+#include "ui/tools/autoplay.h"
+#include "ui/tools/smallwindows.h"
+#include "ui/tools/viewers.h"
+#include "ui/uitestscript.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStatusBar>
+
+namespace {
+
+struct ToolLines {
+    QStringList lines;
+    std::function<void(const QByteArray&)> previous = selfTestOutput();
+    ToolLines()
+    {
+        selfTestOutput() = [this](const QByteArray& l) { lines << QString::fromLocal8Bit(l).trimmed(); };
+    }
+    ~ToolLines() { selfTestOutput() = previous; }
+};
+
+void toolStep(MainWindow& w, const char* command, const QString& argument)
+{
+    UiTestStep s;
+    s.window = &w;
+    s.command = QLatin1String(command);
+    s.argument = argument;
+    runUiTestScript(s);
+}
+
+bool toolKey(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers m)
+{
+    QKeyEvent e(QEvent::KeyPress, key, m);
+    return w.handleKeyPress(&e);
+}
+
+TEST(ToolWindows, MenuItemsOpenTheRealWindows)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    ASSERT_TRUE(w.autoPlayForm && w.autoPlayForm->built());
+    ASSERT_TRUE(w.spriteViewer && w.spriteViewer->built());
+    ASSERT_TRUE(w.dataWindow && w.dataWindow->built());
+    struct Case {
+        const char* action;
+        QString title;
+    };
+    const Case cases[] = {
+        {"AutoPlay1", QStringLiteral("Auto Play")},
+        {"SpriteViewer1", QStringLiteral("Sprite Viewer")},
+        {"Diag1", QStringLiteral("Diagnostics")},
+        // The test rig's board answers no video query.
+        {"A5VideoViewer1", QStringLiteral("Video RAM Viewer - no video board")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction* a = w.formAction(QLatin1String(c.action));
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        bool shown = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            shown = shown || (top->isVisible() && top->windowTitle() == c.title);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(w.statusBar()->currentMessage().contains(QLatin1String("not")))
+            << w.statusBar()->currentMessage().toStdString();
+    }
+}
+
+TEST(ToolWindows, AltPTogglesAutoplayAndCtrlDShowsTheLog)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    AutoPlayForm& a = *w.autoPlayForm;
+    // Without a usable list Alt+P starts nothing.
+    EXPECT_TRUE(toolKey(w, Qt::Key_P, Qt::AltModifier));
+    EXPECT_FALSE(a.running);
+    a.settings.keys[0] = 0x41;
+    a.settings.counts[0] = 0;
+    EXPECT_TRUE(toolKey(w, Qt::Key_P, Qt::AltModifier));
+    EXPECT_TRUE(a.running);
+    EXPECT_TRUE(w.autoplayOn);
+    EXPECT_TRUE(w.windowTitle().contains(QLatin1String("Autoplay"))) << w.windowTitle().toStdString();
+    EXPECT_TRUE(toolKey(w, Qt::Key_P, Qt::AltModifier));
+    EXPECT_FALSE(a.running);
+    EXPECT_FALSE(w.windowTitle().contains(QLatin1String("Autoplay")));
+
+    EXPECT_FALSE(w.dataWindow->window()->isVisible());
+    EXPECT_TRUE(toolKey(w, Qt::Key_D, Qt::ControlModifier));
+    EXPECT_TRUE(w.dataWindow->window()->isVisible());
+}
+
+TEST(ToolWindows, TheLogTakesTheDebuggersReports)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    ASSERT_TRUE(bool(w.neighbours.dataWindowLog));
+    w.dataWindow->mask = 1;
+    w.neighbours.dataWindowLog(0xB0, "breakpoint at 1234");
+    w.neighbours.dataWindowLog(0x10, "reel line");
+    EXPECT_EQ(w.dataWindow->text(), QStringLiteral("breakpoint at 1234"));
+}
+
+TEST(ToolWindows, TheTestPlayerStepsActOnTheWindows)
+{
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    testsupport::TempDir dir;
+    ToolLines out;
+
+    toolStep(w, "diag", QStringLiteral("click:Misc"));
+    EXPECT_TRUE(out.lines.contains(QStringLiteral("[UITEST] diag click Misc 1")))
+        << out.lines.join('|').toStdString();
+    w.dataWindow->appendLine(0xB0, QStringLiteral("first"));
+    w.dataWindow->appendLine(0xB0, QStringLiteral("second"));
+    toolStep(w, "diag", QStringLiteral("dump"));
+    EXPECT_TRUE(out.lines.contains(QStringLiteral("[UITEST] diag 2 lines")));
+    EXPECT_TRUE(out.lines.contains(QStringLiteral("[UITEST]   second")));
+
+    toolStep(w, "sprite", QStringLiteral("Edit1=8"));
+    EXPECT_EQ(w.spriteViewer->widthBytes, 8);
+    EXPECT_TRUE(w.spriteViewer->window()->isVisible());
+
+    const QString aut = QString::fromStdString(dir.file("run.aut"));
+    AutoplaySettings s;
+    s.keys[0] = 0x42;
+    s.counts[0] = 2;
+    ASSERT_TRUE(writeAutoplayFile(aut, s).isEmpty());
+    toolStep(w, "autoplay", aut);
+    EXPECT_TRUE(w.autoPlayForm->running);
+    EXPECT_EQ(w.autoPlayForm->settings.keys[0], 0x42);
+    EXPECT_TRUE(out.lines.contains(QStringLiteral("[UITEST] autoplay running")));
+    w.autoPlayForm->stop();
+    toolStep(w, "autoplay", QString::fromStdString(dir.file("missing.aut")));
+    EXPECT_FALSE(w.autoPlayForm->running);
+    EXPECT_TRUE(out.lines.last().startsWith(QLatin1String("[UITEST] autoplay Cannot read missing.aut")))
+        << out.lines.last().toStdString();
+
+    const QString png = QString::fromStdString(dir.file("shot.png"));
+    QImage picture(64, 16, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(png));
+    toolStep(w, "picview", png);
+    ASSERT_TRUE(w.previewForm);
+    EXPECT_TRUE(w.previewForm->window()->isVisible());
+    EXPECT_TRUE(out.lines.contains(QStringLiteral("[UITEST] picview Viewer - 64 x 16")));
+    EXPECT_EQ(w.previewForm->picture.size(), QSize(64, 16));
+}
+
+} // namespace
