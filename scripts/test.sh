@@ -24,7 +24,8 @@ run_whole() {
     (cd "$build/$(dirname "$binary")" &&
         env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
             VORN_USER_DATA_DIR="$root/$build/test-userdata-$(basename "$binary")" \
-            TAMB_UITEST=1 "./$(basename "$binary")" --gtest_brief=1)
+            XDG_CONFIG_HOME="$root/$build/test-userdata-$(basename "$binary")/config" \
+            TAMB_UITEST=1 "./$(basename "$binary")" --gtest_brief=1 "${@:3}")
 }
 
 step "dependencies"
@@ -77,6 +78,11 @@ sanitizer_build() {
 # sanitizer build.
 tsan_tests=(machine/host/host_tests base/snapshot/snapshot_tests sound/out/sound_out_tests
     render/core/render_core_tests ui/cabinet/cabinet_tests library/library_tests ui/ui_tests)
+# Tests that start an outside program through QProcess, whose clone-based start the thread
+# sanitizer's runtime cannot follow (it stops on a failed check); they run in the release build.
+declare -A tsan_filter=(
+    [library/library_tests]="-GameListStore.KeysAreTheFolderNameAndTheHashOfThePathAsWritten"
+)
 thread_sanitizer_build() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
@@ -121,7 +127,8 @@ for binary in "${tsan_tests[@]}"; do
     while find_live_tsan && ((${#live_tsan[@]} >= jobs)); do wait -n "${live_tsan[@]}"; done
     log="build-tsan/${binary##*/}.log"
     rm -f "${log%.log}.rc"
-    (run_whole build-tsan "$binary" >"$log" 2>&1; echo $? >"${log%.log}.rc") &
+    (run_whole build-tsan "$binary" --gtest_filter="${tsan_filter[$binary]:-*}" >"$log" 2>&1
+        echo $? >"${log%.log}.rc") &
     tsan_pids+=($!)
 done
 wait "${tsan_pids[@]}"

@@ -88,14 +88,15 @@ void Z20MachineAudio::mixHostVoices(int cycles, std::int64_t clock)
 
 void Z20MachineAudio::applyLevels(std::int32_t* mix, std::int16_t* out, int n) const
 {
+    const float gain = outputGain.load(std::memory_order_relaxed);
     for (int i = 0; i < n; ++i) {
         std::int64_t v = mix[i];
         if (audioMuted)
             v = 0;
         else if (volumePercent != 100)
             v = v * volumePercent / 100;
-        if (outputGain != 1.0f)
-            v = static_cast<std::int64_t>(static_cast<double>(v) * outputGain);
+        if (gain != 1.0f)
+            v = static_cast<std::int64_t>(static_cast<double>(v) * gain);
         out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
     }
 }

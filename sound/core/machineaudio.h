@@ -5,6 +5,7 @@
 // blocks to the audio output or a sink, the idle pump of the test voices, and the WAV export of
 // an effect sample. Held by the machine host and run on the thread that runs the machine.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -35,7 +36,8 @@ public:
     using Sink = std::function<void(const std::int16_t* buffer, int count)>;
 
     std::int32_t audioRate = 64000;
-    float outputGain = 1.0f;
+    // Set from the window's thread while the machine's worker mixes.
+    std::atomic<float> outputGain{1.0f};
     std::int32_t renderCycle = 0;
     bool audioOpenFlag = false;
     Z20SoundManager testVoices;
