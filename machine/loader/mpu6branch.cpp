@@ -225,6 +225,19 @@ bool loadMpu6(LoadContext& load)
     host.displays.reelLampMap = [](int lamp, int& unit, int& row) {
         return MPU6_20::inputToNodeButton(lamp, unit, row);
     };
+    host.displays.reelUnitLampWord = [d](int unit, int row, uint32_t& word) {
+        return d->board.reelUnitLampWord(unit, row, word);
+    };
+    host.displays.reelUnitLamp = [d](int unit, int row, int& value) {
+        uint32_t word = 0;
+        if (!d->board.reelUnitLampWord(unit, row, word))
+            return false;
+        value = static_cast<int>(word);
+        return true;
+    };
+    // The AWDS unit comes with the game's first frame to it; the host reads its lamps from then on.
+    host.displays.awdsData = b.awdsData();
+    b.awdsMade = [&host](const uint8_t* data) { host.displays.awdsData = data; };
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     w.status.debug = [d] { return mpu6StatusLine(*d); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

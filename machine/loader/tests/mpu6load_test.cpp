@@ -138,6 +138,65 @@ TEST(Mpu6Load, TheGameRunsThroughTheHostCalls)
     EXPECT_NE(status.find("mux 110 reel 10000"), std::string::npos) << status;
 }
 
+// The Reel6's colour lamps and the AWDS unit's lamps as the program sets them, read through the
+// host's lamp queries.
+TEST(Mpu6Load, ReelUnitAndAwdsLampsThroughTheHost)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    EXPECT_TRUE(h.hasMpu6Board());
+    EXPECT_FALSE(h.lampOn(1408)) << "no AWDS unit before its frame";
+    int value = 0;
+    EXPECT_FALSE(h.reelLampOf(480, value)) << "no reel unit before its frame";
+    EXPECT_EQ(h.reelLampLevel(480), 0);
+
+    runSeconds(h, 0.5);
+    struct ReelCase {
+        int lamp;
+        bool present;
+        int value;
+        int level; // the host's colour read: the word without its level byte
+        bool on;
+        int lampLevel;
+    };
+    const ReelCase reelCases[] = {
+        {480, true, 0x66554480, 0x665544, true, 0x80},
+        {488, true, 0, 0, false, 0},
+        {496, true, 0x332211FF, 0x332211, true, 0xFF},
+        {481, false, 0, 0, false, 0}, // no unit at id 1
+        {504, false, 0, 0, false, 0}, // nor at id 5
+    };
+    for (const ReelCase& c : reelCases) {
+        SCOPED_TRACE(c.lamp);
+        value = -1;
+        EXPECT_EQ(h.reelLampOf(c.lamp, value), c.present);
+        if (c.present)
+            EXPECT_EQ(value, c.value);
+        EXPECT_EQ(h.reelLampLevel(c.lamp), c.level);
+        EXPECT_EQ(h.lampOn(c.lamp), c.on);
+        EXPECT_EQ(h.lampLevel(c.lamp), c.lampLevel);
+    }
+    EXPECT_FALSE(h.reelLampOf(485, value)) << "not a reel unit's lamp";
+
+    // AWDS lamp 0 is lit in both copies, lamp 1 in the first only.
+    struct AwdsCase {
+        int lamp;
+        bool on;
+        int level;
+    };
+    const AwdsCase awdsCases[] = {{1408, true, 255}, {1409, true, 128}, {1410, false, 0}, {2007, false, 0}};
+    for (const AwdsCase& c : awdsCases) {
+        SCOPED_TRACE(c.lamp);
+        EXPECT_TRUE(h.isAwdsLamp(c.lamp));
+        EXPECT_EQ(h.lampOn(c.lamp), c.on);
+        EXPECT_EQ(h.lampLevel(c.lamp), c.level);
+    }
+}
+
 uint32_t hostLittleLong(MachineHost& h, uint32_t a)
 {
     uint32_t v = 0;
