@@ -197,6 +197,63 @@ TEST(Mpu6Load, ReelUnitAndAwdsLampsThroughTheHost)
     }
 }
 
+// Host switches of matrix byte 0 reach the program through the key row of select 8, which it
+// stores at +0x13 on every tick; bit 6 of that row always reads high.
+TEST(Mpu6Load, HostSwitchesReachTheProgramThroughTheKeyRow)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    runSeconds(h, 0.05);
+    EXPECT_EQ(h.peekByte(0x13), 0xFF);
+    struct Case {
+        const char* name;
+        std::vector<int> switches;
+        uint8_t row;
+    };
+    const Case cases[] = {
+        {"none", {}, 0xFF},      {"switch 0", {0}, 0xFE}, {"switches 3 and 5", {3, 5}, 0xD7},
+        {"switch 6", {6}, 0xFF}, {"switch 7", {7}, 0x7F}, {"switch 8 is the next byte", {8}, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int sw : c.switches)
+            h.setSwitch(sw, true);
+        runSeconds(h, 0.02);
+        EXPECT_EQ(h.peekByte(0x13), c.row);
+        for (int sw : c.switches)
+            h.setSwitch(sw, false);
+        runSeconds(h, 0.02);
+        EXPECT_EQ(h.peekByte(0x13), 0xFF) << "released";
+    }
+}
+
+// The machine's seconds since power-on are what a restored snapshot's clock is set back by: with
+// the host's offset at minus those seconds, the clock the program reads starts again from the
+// start time.
+TEST(Mpu6Load, MachineSecondsForTheSnapshotClock)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    testsupport::ScopedEnv clock("MPU6_CLOCK", "1700000000");
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(h.board.persistence.machineSeconds);
+    EXPECT_EQ(h.board.persistence.machineSeconds(), 0);
+    runSeconds(h, 2.1);
+    EXPECT_EQ(h.board.persistence.machineSeconds(), 2);
+    EXPECT_EQ(d->board.hostTime(), 1700000002);
+    h.rtcOffset = -h.board.persistence.machineSeconds();
+    EXPECT_EQ(d->board.hostTime(), 1700000000);
+}
+
 uint32_t hostLittleLong(MachineHost& h, uint32_t a)
 {
     uint32_t v = 0;
