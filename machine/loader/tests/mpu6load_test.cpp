@@ -150,6 +150,9 @@ TEST(Mpu6Load, ReelUnitAndAwdsLampsThroughTheHost)
     ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
     EXPECT_TRUE(h.hasMpu6Board());
     EXPECT_FALSE(h.lampOn(1408)) << "no AWDS unit before its frame";
+    // Fifteen blank groups of four digits, and no lamp lit.
+    const std::string blank = " | awds " + std::string(15 * 4 + 14, ' ') + " (0 lit)";
+    EXPECT_NE(h.board.status.debug().find(blank), std::string::npos) << h.board.status.debug();
     int value = 0;
     EXPECT_FALSE(h.reelLampOf(480, value)) << "no reel unit before its frame";
     EXPECT_EQ(h.reelLampLevel(480), 0);
@@ -195,6 +198,18 @@ TEST(Mpu6Load, ReelUnitAndAwdsLampsThroughTheHost)
         EXPECT_EQ(h.lampOn(c.lamp), c.on);
         EXPECT_EQ(h.lampLevel(c.lamp), c.level);
     }
+    // Both lie below the award display's first digit, so its digits stay blank.
+    const std::string status = h.board.status.debug();
+    EXPECT_NE(status.find(" (2 lit)"), std::string::npos) << status;
+    // Segments b and c of the last group's first digit (lamps 1429 and 1430), in both copies.
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    const uint8_t digit[] = {0x7F, 0xA1, 0xE3, 0x20, 0x00, 0x06, 0, 0};
+    d->board.barbusFrame(digit, static_cast<int>(sizeof digit));
+    EXPECT_TRUE(h.lampOn(1429));
+    EXPECT_EQ(h.lampLevel(1430), 255);
+    const std::string shown = h.board.status.debug();
+    EXPECT_NE(shown.find("1    (4 lit)"), std::string::npos) << shown;
 }
 
 // Host switches of matrix byte 0 reach the program through the key row of select 8, which it
