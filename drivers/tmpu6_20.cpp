@@ -683,9 +683,28 @@ void MPU6_20::barbusFrame(const uint8_t* frame, int length)
             reelUnit[static_cast<size_t>(id)] = static_cast<Z20Reel5*>(made);
         } else if (type == 10) {
             awdsUnit = made;
+            if (awdsMade)
+                awdsMade(awdsData());
         }
     }
     bus.handleFrame(buffer.data(), n, cycles64);
+}
+
+bool MPU6_20::reelUnitLampWord(int unit, int row, uint32_t& word) const
+{
+    if (unit < 0 || unit >= static_cast<int>(reelUnit.size()) || row < 0 || row > 2)
+        return false;
+    const Z20Reel5* u = reelUnit[static_cast<size_t>(unit)];
+    if (!u || u->unitNum != 9 || u->count < 1)
+        return false;
+    word = static_cast<uint32_t>(u->rec[0].lampLev[static_cast<size_t>(row)]);
+    return true;
+}
+
+const uint8_t* MPU6_20::awdsData() const
+{
+    const auto* awds = dynamic_cast<const Z20Awds*>(awdsUnit);
+    return awds ? awds->data.data() : nullptr;
 }
 
 bool MPU6_20::inputToNodeButton(int input, int& node, int& button)

@@ -107,6 +107,11 @@ public:
     static bool inputToNodeButton(int input, int& node, int& button);
     // The reel units' coils to the reel bank, and their home optos back; every 100,000 cycles.
     void reelTick();
+    // Lamp word of row 0-2 of the one-reel unit at an id (red << 24 | green << 16 | blue << 8 |
+    // level); false unless that id's reel slot holds such a unit.
+    bool reelUnitLampWord(int unit, int row, uint32_t& word) const;
+    // The AWDS unit's 160 data bytes; null until a frame has made the unit.
+    const uint8_t* awdsData() const;
     // Whether recomputing the interrupt lines would change them.
     bool interruptLinesSettled() const;
     void updateInterruptLines();
@@ -133,6 +138,9 @@ public:
     ZSTATE_NOT_SAVED std::array<Z20Reel5*, 8> reelUnit{};
     ZSTATE_NOT_SAVED std::array<Z20BarbusDevice*, 8> muxUnit{};
     ZSTATE_NOT_SAVED Z20BarbusDevice* awdsUnit = nullptr;
+    // Told the AWDS unit's data bytes once a frame has made it: they stay put while the board
+    // lives, so the host may keep the pointer.
+    ZSTATE_NOT_SAVED std::function<void(const uint8_t* data)> awdsMade;
     Z20Mux6Flashes nodeFlash;
     Z20Sec sec;
     // The SEC unit's reset flag and line-low flag as the FPGA keeps them.

@@ -577,6 +577,59 @@ TEST(Mpu6Barbus, InputToNodeButton)
     }
 }
 
+TEST(Mpu6Barbus, ReelUnitLampWordsAndAwdsData)
+{
+    Machine m;
+    MPU6_20& b = m.b();
+    int told = 0;
+    const uint8_t* toldData = nullptr;
+    b.awdsMade = [&](const uint8_t* data) {
+        ++told;
+        toldData = data;
+    };
+    send(b, frame(0x12, 0xD0)); // a Reel5 at id 1
+    send(b, frame(0x90, 0xD0)); // a Reel6 at id 0 whose lamps stay dark
+    // A Reel6 at id 5: lamp 0 (504) from items 8-11, lamp 2 (520) from items 0-3.
+    send(b, frame(0x9A, 0xEA, {0xF0, 0x11, 0x22, 0x33, 0xFF, 0xF0, 0x44, 0x55, 0x66, 0x80}));
+    struct Case {
+        int unit, row;
+        bool ok;
+        uint32_t word;
+    };
+    constexpr Case kCases[] = {
+        {5, 0, true, 0x66554480}, {5, 1, true, 0},   {5, 2, true, 0x332211FF}, {0, 0, true, 0},
+        {1, 0, false, 0},         {2, 0, false, 0},  {5, 3, false, 0},         {-1, 0, false, 0},
+        {8, 0, false, 0},         {5, -1, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "unit " << c.unit << " row " << c.row);
+        uint32_t word = 0xDEADBEEF;
+        EXPECT_EQ(b.reelUnitLampWord(c.unit, c.row, word), c.ok);
+        EXPECT_EQ(word, c.ok ? c.word : 0xDEADBEEF);
+    }
+    // The lamp numbers of those words map back to the unit and row.
+    int node = -1, row = -1;
+    ASSERT_TRUE(MPU6_20::inputToNodeButton(520, node, row));
+    EXPECT_EQ(node, 5);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(b.lamps.lamp[504].level, 0x80);
+    EXPECT_EQ(b.lamps.lamp[504].state, 1);
+    EXPECT_EQ(b.lamps.lamp[520].level, 0xFF);
+
+    // The AWDS unit's bytes are told once, when its first frame makes it.
+    EXPECT_EQ(b.awdsData(), nullptr);
+    send(b, frame(0xA0, 0xE4, {0x80, 0x80, 0xC0, 0x80}));
+    ASSERT_NE(b.awdsData(), nullptr);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(toldData, b.awdsData());
+    EXPECT_EQ(b.awdsData()[0], 0xC0);
+    EXPECT_EQ(b.awdsData()[8], 0x80);
+    send(b, frame(0xA7, 0xE4, {0x80, 0x00, 0x01}));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(b.awdsData()[0], 0x01) << "another id reaches the same unit";
+    EXPECT_EQ(b.awdsData()[8], 0x01);
+}
+
 // ---- ROM, RAM and reset -----------------------------------------------------------------------------------
 
 TEST(Mpu6Board, RomPlacementAndScans)

@@ -131,6 +131,20 @@ void saveCompanions(TMPU6_20& d, MspFile& clock, const std::string& base)
     }
 }
 
+// The award display as the AWDS unit's lamps show it: a lamp is lit when either copy of its bit
+// is set.
+std::string awdsText(const uint8_t* data)
+{
+    constexpr int kFirst = 1408, kCount = 600;
+    std::vector<uint8_t> lit(kFirst + kCount, 0);
+    for (int n = 0; data && n < kCount; ++n) {
+        const size_t copy1 = static_cast<size_t>((n / 64) * 16 + (n % 64) / 8);
+        const int bit = 7 - n % 8;
+        lit[static_cast<size_t>(kFirst + n)] = ((data[copy1] | data[copy1 + 8]) >> bit) & 1;
+    }
+    return awardDisplayText(lit.data(), lit.size());
+}
+
 } // namespace
 
 std::string mpu6StatusLine(const TMPU6_20& d)
@@ -151,7 +165,7 @@ std::string mpu6StatusLine(const TMPU6_20& d)
                   unit(b.reelUnit[1]), unit(b.reelUnit[2]), unit(b.reelUnit[3]), unit(b.reelUnit[4]),
                   b.softResets, b.softResetPc, b.excCount, b.excVector, b.excPc, b.nodeUnknown,
                   b.nodeUnknownAddr, b.coreTx[0], b.coreTx[1], b.coreTx[2]);
-    return text;
+    return std::string(text) + " | awds " + awdsText(b.awdsData());
 }
 
 bool loadMpu6(LoadContext& load)
@@ -225,6 +239,19 @@ bool loadMpu6(LoadContext& load)
     host.displays.reelLampMap = [](int lamp, int& unit, int& row) {
         return MPU6_20::inputToNodeButton(lamp, unit, row);
     };
+    host.displays.reelUnitLampWord = [d](int unit, int row, uint32_t& word) {
+        return d->board.reelUnitLampWord(unit, row, word);
+    };
+    host.displays.reelUnitLamp = [d](int unit, int row, int& value) {
+        uint32_t word = 0;
+        if (!d->board.reelUnitLampWord(unit, row, word))
+            return false;
+        value = static_cast<int>(word);
+        return true;
+    };
+    // The AWDS unit comes with the game's first frame to it; the host reads its lamps from then on.
+    host.displays.awdsData = b.awdsData();
+    b.awdsMade = [&host](const uint8_t* data) { host.displays.awdsData = data; };
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     w.status.debug = [d] { return mpu6StatusLine(*d); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

@@ -4,8 +4,10 @@
 | receive interrupt. Then, woken by each tick, it reads the key rows for key selects 1, 2, 4, 8 and
 | 3 through port 6, sums 8 KiB of its ROM, and every fourth wake waits out a frame gap in the PIT
 | wait loop the board finds and sends the next Barbus frame. The frames light lamps on a Mux unit at
-| id 0 and one at id 1, write "HELLO" to its display and give a Reel6 unit at id 0 a program of 100
-| steps; then position and opto queries follow each other for ever. Every reply byte is kept.
+| id 0 and one at id 1, write "HELLO" to its display, give a Reel6 unit at id 0 a program of 100
+| steps, set two of that unit's colour lamps and light two lamps of the AWDS unit, one in both of
+| its copies and one in the first only; then opto and position queries follow each other for ever.
+| Every reply byte is kept.
 |
 | RAM layout (battery RAM, kept in the ".ram" file): +0 boots, +4 PIT ticks, +8 frames sent,
 | +0x10..+0x14 the key rows of selects 1, 2, 4, 8 and 3, +0x20 reply bytes received, +0x24 the
@@ -210,10 +212,10 @@ sendnext:
         asl.l   #4,%d0
         adda.l  %d0,%a0
         addq.l  #1,%d6
-        moveq   #6,%d0
+        moveq   #8,%d0
         cmp.l   %d0,%d6
         blt.s   1f
-        moveq   #4,%d6
+        moveq   #6,%d6
 1:      addq.l  #1,8(%a5)
         | Transmitter on, RTS up, the bytes (a 0x7F after the first twice), wait until empty,
         | transmitter off: the RTS drop ends the frame.
@@ -297,5 +299,7 @@ frames:
         .byte   10, 0x7F, 0x01, 0xA5, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x5B, 0xD4, 0, 0, 0, 0, 0
         .byte   11, 0x7F, 0x90, 0x96, 0x83, 0x01, 0x96, 0x00, 0x63, 0x87, 0x18, 0x41, 0, 0, 0, 0
         .byte   10, 0x7F, 0x02, 0xB5, 0x00, 0x00, 0x80, 0x00, 0x0F, 0x6A, 0x49, 0, 0, 0, 0, 0
-        .byte   5, 0x7F, 0x91, 0xA0, 0x93, 0x37, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+        .byte   15, 0x7F, 0x91, 0xEA, 0xF0, 0x11, 0x22, 0x33, 0xFF, 0xF0, 0x44, 0x55, 0x66, 0x80, 0x13, 0xF0
+        .byte   9, 0x7F, 0xA0, 0xE4, 0x80, 0x80, 0xC0, 0x80, 0x11, 0x25, 0, 0, 0, 0, 0, 0
         .byte   5, 0x7F, 0x90, 0x70, 0x93, 0x3B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+        .byte   5, 0x7F, 0x91, 0xA0, 0x93, 0x37, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0

@@ -138,6 +138,137 @@ TEST(Mpu6Load, TheGameRunsThroughTheHostCalls)
     EXPECT_NE(status.find("mux 110 reel 10000"), std::string::npos) << status;
 }
 
+// The Reel6's colour lamps and the AWDS unit's lamps as the program sets them, read through the
+// host's lamp queries.
+TEST(Mpu6Load, ReelUnitAndAwdsLampsThroughTheHost)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    EXPECT_TRUE(h.hasMpu6Board());
+    EXPECT_FALSE(h.lampOn(1408)) << "no AWDS unit before its frame";
+    // Fifteen blank groups of four digits, and no lamp lit.
+    const std::string blank = " | awds " + std::string(15 * 4 + 14, ' ') + " (0 lit)";
+    EXPECT_NE(h.board.status.debug().find(blank), std::string::npos) << h.board.status.debug();
+    int value = 0;
+    EXPECT_FALSE(h.reelLampOf(480, value)) << "no reel unit before its frame";
+    EXPECT_EQ(h.reelLampLevel(480), 0);
+
+    runSeconds(h, 0.5);
+    struct ReelCase {
+        int lamp;
+        bool present;
+        int value;
+        int level; // the host's colour read: the word without its level byte
+        bool on;
+        int lampLevel;
+    };
+    const ReelCase reelCases[] = {
+        {480, true, 0x66554480, 0x665544, true, 0x80},
+        {488, true, 0, 0, false, 0},
+        {496, true, 0x332211FF, 0x332211, true, 0xFF},
+        {481, false, 0, 0, false, 0}, // no unit at id 1
+        {504, false, 0, 0, false, 0}, // nor at id 5
+    };
+    for (const ReelCase& c : reelCases) {
+        SCOPED_TRACE(c.lamp);
+        value = -1;
+        EXPECT_EQ(h.reelLampOf(c.lamp, value), c.present);
+        if (c.present)
+            EXPECT_EQ(value, c.value);
+        EXPECT_EQ(h.reelLampLevel(c.lamp), c.level);
+        EXPECT_EQ(h.lampOn(c.lamp), c.on);
+        EXPECT_EQ(h.lampLevel(c.lamp), c.lampLevel);
+    }
+    EXPECT_FALSE(h.reelLampOf(485, value)) << "not a reel unit's lamp";
+
+    // AWDS lamp 0 is lit in both copies, lamp 1 in the first only.
+    struct AwdsCase {
+        int lamp;
+        bool on;
+        int level;
+    };
+    const AwdsCase awdsCases[] = {{1408, true, 255}, {1409, true, 128}, {1410, false, 0}, {2007, false, 0}};
+    for (const AwdsCase& c : awdsCases) {
+        SCOPED_TRACE(c.lamp);
+        EXPECT_TRUE(h.isAwdsLamp(c.lamp));
+        EXPECT_EQ(h.lampOn(c.lamp), c.on);
+        EXPECT_EQ(h.lampLevel(c.lamp), c.level);
+    }
+    // Both lie below the award display's first digit, so its digits stay blank.
+    const std::string status = h.board.status.debug();
+    EXPECT_NE(status.find(" (2 lit)"), std::string::npos) << status;
+    // Segments b and c of the last group's first digit (lamps 1429 and 1430), in both copies.
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    const uint8_t digit[] = {0x7F, 0xA1, 0xE3, 0x20, 0x00, 0x06, 0, 0};
+    d->board.barbusFrame(digit, static_cast<int>(sizeof digit));
+    EXPECT_TRUE(h.lampOn(1429));
+    EXPECT_EQ(h.lampLevel(1430), 255);
+    const std::string shown = h.board.status.debug();
+    EXPECT_NE(shown.find("1    (4 lit)"), std::string::npos) << shown;
+}
+
+// Host switches of matrix byte 0 reach the program through the key row of select 8, which it
+// stores at +0x13 on every tick; bit 6 of that row always reads high.
+TEST(Mpu6Load, HostSwitchesReachTheProgramThroughTheKeyRow)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    runSeconds(h, 0.05);
+    EXPECT_EQ(h.peekByte(0x13), 0xFF);
+    struct Case {
+        const char* name;
+        std::vector<int> switches;
+        uint8_t row;
+    };
+    const Case cases[] = {
+        {"none", {}, 0xFF},      {"switch 0", {0}, 0xFE}, {"switches 3 and 5", {3, 5}, 0xD7},
+        {"switch 6", {6}, 0xFF}, {"switch 7", {7}, 0x7F}, {"switch 8 is the next byte", {8}, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int sw : c.switches)
+            h.setSwitch(sw, true);
+        runSeconds(h, 0.02);
+        EXPECT_EQ(h.peekByte(0x13), c.row);
+        for (int sw : c.switches)
+            h.setSwitch(sw, false);
+        runSeconds(h, 0.02);
+        EXPECT_EQ(h.peekByte(0x13), 0xFF) << "released";
+    }
+}
+
+// The machine's seconds since power-on are what a restored snapshot's clock is set back by: with
+// the host's offset at minus those seconds, the clock the program reads starts again from the
+// start time.
+TEST(Mpu6Load, MachineSecondsForTheSnapshotClock)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    testsupport::ScopedEnv clock("MPU6_CLOCK", "1700000000");
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(h.board.persistence.machineSeconds);
+    EXPECT_EQ(h.board.persistence.machineSeconds(), 0);
+    runSeconds(h, 2.1);
+    EXPECT_EQ(h.board.persistence.machineSeconds(), 2);
+    EXPECT_EQ(d->board.hostTime(), 1700000002);
+    h.rtcOffset = -h.board.persistence.machineSeconds();
+    EXPECT_EQ(d->board.hostTime(), 1700000000);
+}
+
 uint32_t hostLittleLong(MachineHost& h, uint32_t a)
 {
     uint32_t v = 0;

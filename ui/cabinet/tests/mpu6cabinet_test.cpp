@@ -1,7 +1,7 @@
 // An MPU6 game made here (the board's own ColdFire 5372 program as the ROM, a layout with a lamp
-// of a Mux unit, a lamp no unit drives, the alphanumeric display and a reel) in a Cabinet
-// offscreen: the unit's lamp, the display's text and the reel change on screen where the program
-// drives them, and nowhere else.
+// of a Mux unit, a colour lamp of the Reel6 unit, a lamp no unit drives, the alphanumeric display
+// and a reel) in a Cabinet offscreen: the units' lamps, the display's text and the reel change on
+// screen where the program drives them, and nowhere else.
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tmpu6_20.h"
@@ -35,6 +35,7 @@ std::string mpu6Program()
 
 const QRect kLamp(300, 200, 40, 40);     // lamp 64: Mux unit 0's first lamp
 const QRect kDarkLamp(350, 200, 40, 40); // lamp 65: never driven
+const QRect kReelLamp(250, 200, 40, 40); // lamp 480: the Reel6 unit's first colour lamp
 const QRect kAlpha(180, 60, 200, 30);
 const QRect kReel(20, 60, 60, 120);
 
@@ -51,6 +52,8 @@ struct Mpu6CabinetGame {
         l.records.push_back(rigtest::lampRecord(64, kLamp.x(), kLamp.y(), kLamp.width(), kLamp.height()));
         l.records.push_back(
             rigtest::lampRecord(65, kDarkLamp.x(), kDarkLamp.y(), kDarkLamp.width(), kDarkLamp.height()));
+        l.records.push_back(
+            rigtest::lampRecord(480, kReelLamp.x(), kReelLamp.y(), kReelLamp.width(), kReelLamp.height()));
         rigtest::writeLayout(dir.file("six.kpw"), l);
         game = dir.file("six.gam");
         std::ofstream(game) << "System MPU6\nGame Six\nROM prog.bin\nLayout six.kpw\n";
@@ -115,6 +118,8 @@ TEST_F(Mpu6Cabinet, UnitLampsDisplayTextAndReelShow)
     EXPECT_TRUE(h.lampOn(64));
     EXPECT_TRUE(regionDiffers(before, after, kLamp)) << "the Mux unit's lamp lit";
     EXPECT_FALSE(regionDiffers(before, after, kDarkLamp)) << "a lamp no unit drives stays dark";
+    EXPECT_TRUE(h.lampOn(480));
+    EXPECT_TRUE(regionDiffers(before, after, kReelLamp)) << "the Reel6 unit's colour lamp lit";
     std::string text;
     for (int i = 0; i < 5; ++i)
         text += static_cast<char>('@' + h.alphaCharOf(0, i));
