@@ -99,7 +99,8 @@ struct BoardWiring {
         std::function<bool(int key, int code)> keypad;
         std::function<void(bool on)> door;
         // A touch on the screen as a word: bit 31 down, x = bits 0-15 / 65535, y = bits 16-30 /
-        // 32767. Slot for the front: the PLUTO5 video card's touch screen takes it.
+        // 32767. While the host takes analog input it hands over the front's word at the start
+        // of the first run slice after the word changed.
         std::function<void(uint32_t word)> touch;
     } inputs;
 

@@ -453,7 +453,8 @@ std::string TMPU4PLASMA::statusLine() const
         "wr9=%02X wr11=%02X wr14=%02X rr0=%02X rx=%d tx=%d | B wr1=%02X wr4=%02X wr5=%02X wr11=%02X "
         "wr14=%02X "
         "tc=%02X%02X shift=%d rr0=%02X | irqs %u | frames %u full %u | link bit %d | reels %d %d %d %d %d %d "
-        "optos=%X fitted=%X | meters=%X triacs=%X | unmapped 6809 %ld/%ld 68K %u/%u",
+        "optos=%X fitted=%X | meters=%X triacs=%X | unmapped 6809 %ld/%ld 68K %u/%u | ay r7=%02X v=%02X %02X "
+        "%02X lvl=%d snd=%d ym 20-28 %02X %02X %02X %02X %02X %02X %02X %02X %02X out %d",
         static_cast<double>(b.cycles64) / MPU4_20::kClock, b.pc & 0xFFFF, b.page, r.pc & 0xFFFFFF, r.ar[7],
         r.int_mask >> 8, r.stopped ? 1 : 0, a.wr[1], a.wr[4], a.wr[5], a.wr[9], a.wr[11], a.wr[14], a.rr[0],
         a.rxCount, a.txBits, c.wr[1], c.wr[4], c.wr[5], c.wr[11], c.wr[14], c.wr[13], c.wr[12], c.shift,
@@ -461,7 +462,9 @@ std::string TMPU4PLASMA::statusLine() const
         reels.r[3].pos, reels.r[4].pos, reels.r[5].pos, static_cast<unsigned>(reels.optos), reels.fittedMask,
         static_cast<unsigned>(meter.state), static_cast<unsigned>(triac.value),
         static_cast<long>(b.unmappedReads), static_cast<long>(b.unmappedWrites), p.unmappedReads,
-        p.unmappedWrites);
+        p.unmappedWrites, b.ay.reg[7], b.ay.reg[8], b.ay.reg[9], b.ay.reg[10], b.ay.level, b.soundType,
+        b.ym.reg[0x20], b.ym.reg[0x21], b.ym.reg[0x22], b.ym.reg[0x23], b.ym.reg[0x24], b.ym.reg[0x25],
+        b.ym.reg[0x26], b.ym.reg[0x27], b.ym.reg[0x28], b.ym.out);
 }
 
 std::string mpu4PlasmaTagLine(const TMPU4PLASMA& driver)

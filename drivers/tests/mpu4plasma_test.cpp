@@ -313,3 +313,63 @@ TEST(Mpu4Plasma, ReelsTakeThePlasmaOptoWindows)
         EXPECT_GE(bank.r[1].f88, 0) << "a negative bounce leaves the reel's own";
     }
 }
+
+TEST(Mpu4Plasma, StatusLineEndsWithTheSoundChips)
+{
+    // The line's last part: the AY's mixer and three channel volumes, its output level and the
+    // board's sound type, then the YM2413's key-on, block and F-number high registers 0x20-0x28
+    // and its last sample; a board without the YM shows them as nothing written.
+    struct Case {
+        const char* name;
+        int soundType;
+        std::array<uint8_t, 4> ay; // registers 7, 8, 9 and 10
+        int32_t ayLevel;
+        bool ymWritten;
+        int16_t ymOut;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {"the AY alone",
+         0,
+         {0x38, 0x0F, 0x10, 0x05},
+         1234,
+         false,
+         0,
+         " | ay r7=38 v=0F 10 05 lvl=1234 snd=0 ym 20-28 00 00 00 00 00 00 00 00 00 out 0"},
+        {"the YM beside it",
+         4,
+         {0x3F, 0x00, 0x0A, 0x1F},
+         0,
+         true,
+         -321,
+         " | ay r7=3F v=00 0A 1F lvl=0 snd=4 ym 20-28 10 11 12 13 14 15 16 17 18 out -321"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = std::make_unique<TMPU4PLASMA>("game.", "", nullptr, std::vector<std::string>{});
+        Mpu4Options o;
+        o.printTags = false;
+        o.outputRate = 48000;
+        o.layoutTag = [&c](int tag, int fallback) { return tag == 14 ? c.soundType : fallback; };
+        configureMpu4Plasma(*d, o);
+        d->hard_reset();
+        MPU4_20& b = d->master;
+        ASSERT_EQ(b.soundType, c.soundType);
+        for (int i = 0; i < 4; ++i)
+            b.ay.writeRegister(i == 0 ? 7 : 7 + i, c.ay[static_cast<size_t>(i)]);
+        b.ay.level = c.ayLevel;
+        if (c.ymWritten) {
+            // Through the board's bus: the register number at 0x0880, its value at 0x0881.
+            for (int r = 0x20; r <= 0x28; ++r) {
+                b.write(0x0880, static_cast<uint8_t>(r));
+                b.write(0x0881, static_cast<uint8_t>(r - 0x10));
+            }
+        }
+        b.ym.out = c.ymOut;
+        const std::string line = d->statusLine();
+        const size_t at = line.find(" | ay r7=");
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_EQ(line.substr(at), c.tail);
+        EXPECT_NE(line.find("| unmapped 6809 0/0 68K 0/0 | ay r7="), std::string::npos) << line;
+    }
+}

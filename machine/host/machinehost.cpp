@@ -152,6 +152,8 @@ std::unique_ptr<TSystem> MachineHost::attachBoard(std::unique_ptr<TSystem> drive
     if (board.run.clockRate > 0)
         cyclesPerSecond = board.run.clockRate;
     triacSeen = aux1Seen = aux2Seen = 0;
+    // A word the front left before this board came is no touch of its own.
+    touchSeen = analogWord;
     closed = false;
     audio.gameClosed = false;
     return previous;
@@ -257,6 +259,12 @@ void MachineHost::runSlice(int32_t cycles)
     const auto start = std::chrono::steady_clock::now();
     const uint32_t startCount = d.Total_cycles;
     const uint32_t want = cycles > 0 ? static_cast<uint32_t>(cycles) : 0;
+    // The front's touch reaches the board once per change of the word, between instructions and
+    // on the machine's own thread, before the board's own slice work sees it.
+    if (analogInput && board.inputs.touch && analogWord != touchSeen) {
+        touchSeen = analogWord;
+        board.inputs.touch(analogWord);
+    }
     if (board.run.sliceStart)
         board.run.sliceStart(cycles);
 

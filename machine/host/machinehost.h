@@ -570,6 +570,7 @@ public:
     std::vector<int> defaultSwitches; // closed at every power cycle
     bool analogInput = false;
     uint32_t analogWord = 0; // x in bits 0-15, y in bits 16-30, index bit 0 in bit 31
+    uint32_t touchSeen = 0;  // the analog word the board's touch row was last handed
     std::array<int32_t, 5> auxNumbers{-1, -1, -1, -1, -1};
 
     // ---- display frame caches and video

@@ -97,7 +97,9 @@ bool loadImpact(LoadContext& load)
                      static_cast<int>(load.game.romFiles.size()),
                      static_cast<int>(load.game.videoRomFiles.size()), ok ? "" : " - a file did not load");
         // The touch screen takes the press edge of the cabinet's touch word: bit 31 down, x in
-        // bits 0-15 of 65535, y in bits 16-30 of 32767.
+        // bits 0-15 of 65535, y in bits 16-30 of 32767. The host hands the word over as it
+        // changes, once it takes analog input.
+        host.analogInput = true;
         auto pressed = std::make_shared<bool>(false);
         w.inputs.touch = [video, pressed](uint32_t word) {
             const bool down = (word & 0x80000000u) != 0;

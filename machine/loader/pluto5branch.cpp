@@ -80,18 +80,10 @@ bool loadPluto5(LoadContext& load)
     const FpgaDescriptor& v = b.io.var;
     w.run.batch = batchOf(host, [d] { d->board.execute(); });
     std::function<void()> mirror = offerClassicDisplays(host, w, b.lamp, b.display[0]);
-    // The host's touch word reaches the touch screen whenever it changes.
-    const bool touchScreen = !d->videoRoms.empty() && v.duart_base != 0;
-    host.analogInput = touchScreen;
-    auto lastTouch = std::make_shared<uint32_t>(host.analogWord);
-    auto touch = w.inputs.touch;
-    w.run.sliceStart = [mirror, &host, touchScreen, lastTouch, touch](int32_t) {
-        if (touchScreen && host.analogWord != *lastTouch) {
-            *lastTouch = host.analogWord;
-            touch(host.analogWord);
-        }
-        mirror();
-    };
+    // The front's touch word reaches the touch screen through the host's touch row, only when
+    // the card has the DUART the screen talks through.
+    host.analogInput = !d->videoRoms.empty() && v.duart_base != 0;
+    w.run.sliceStart = [mirror](int32_t) { mirror(); };
     // A variant with coin-mech lines takes its coins as pulsed switches.
     if (v.mech_lines.count > 0) {
         host.coinSwitch.fill(false);

@@ -303,16 +303,10 @@ bool loadPluto6(LoadContext& load)
     w.displays.classicLamps = lampArray;
     w.displays.ledBlock = b.ledDisp.digits.data();
     const uint8_t* matrix = host.matrix();
-    // The host's touch word reaches the touch screen at the slice after it changes.
-    const bool touchScreen = b.touchPort >= 0;
-    host.analogInput = touchScreen;
-    auto lastTouch = std::make_shared<uint32_t>(host.analogWord);
-    w.run.sliceStart = [d, &row, &host, forced, matrix, lampArray, touchScreen, lastTouch](int32_t) {
+    // The front's touch word reaches the touch screen through the host's touch row (below).
+    host.analogInput = b.touchPort >= 0;
+    w.run.sliceStart = [d, &row, forced, matrix, lampArray](int32_t) {
         refreshInputs(d->board, row, *forced, matrix);
-        if (touchScreen && host.analogWord != *lastTouch) {
-            *lastTouch = host.analogWord;
-            d->board.touch.touchWord(host.analogWord, d->board.cycles64);
-        }
         mirrorClassicLamps(d->board.lampDisp, *lampArray);
     };
     w.reels.position = [d](int r) {

@@ -507,6 +507,9 @@ public:
     void showMagnifier(QPointF widgetPoint, int size, int scale);
     void hideMagnifier();
     bool touchScreenPointer(QPointF layoutPoint, bool down);
+    // Where a press reaches the machine's touch screen, in layout pixels: the layout's video
+    // screen, else the whole layout while the machine's picture covers it; empty for none.
+    QRect touchScreenArea();
     bool devicePress(QMouseEvent* event, QPointF layoutPoint);
     bool deviceMove(QMouseEvent* event, QPointF layoutPoint);
     bool deviceHandleAt(int device, QPoint layoutPoint) const;

@@ -733,12 +733,29 @@ void Cabinet::hideMagnifier()
     update();
 }
 
+QRect Cabinet::touchScreenArea()
+{
+    if (touchScreenRect.width() > 0 && touchScreenRect.height() > 0)
+        return touchScreenRect;
+    // A layout without a video screen of its own is covered by the machine's picture (see
+    // paintContent), and the screen being touched is that picture.
+    if (pictureMode || !videoFeeds.empty() || layoutWidth <= 0 || layoutHeight <= 0)
+        return {};
+    int fw = 0, fh = 0;
+    if (!videoFrame(fw, fh) || fw <= 0 || fh <= 0)
+        return {};
+    return QRect(0, 0, layoutWidth, layoutHeight);
+}
+
 bool Cabinet::touchScreenPointer(QPointF p, bool down)
 {
-    if (!acceptsAnalogInput() || touchScreenRect.width() <= 0 || touchScreenRect.height() <= 0)
+    if (!acceptsAnalogInput())
         return false;
-    const double fx = (p.x() - touchScreenRect.left()) / touchScreenRect.width();
-    const double fy = (p.y() - touchScreenRect.top()) / touchScreenRect.height();
+    const QRect area = touchScreenArea();
+    if (area.width() <= 0 || area.height() <= 0)
+        return false;
+    const double fx = (p.x() - area.left()) / area.width();
+    const double fy = (p.y() - area.top()) / area.height();
     if (down && !touchScreenCaptured && (fx < 0 || fx >= 1 || fy < 0 || fy >= 1))
         return false;
     setAnalogInput(down ? 1 : 0, fx, fy);

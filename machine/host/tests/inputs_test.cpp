@@ -484,3 +484,59 @@ TEST(Inputs, CoinBitMaskMarksTheCoinMechsInputs)
         EXPECT_FALSE(h.isCoinSwitch(128));
     }
 }
+
+TEST(Inputs, TheFrontsTouchReachesTheBoardsTouchRowAtTheNextSlice)
+{
+    ScriptedMachine m(false);
+    MachineHost& h = m.host();
+    std::vector<uint32_t> words;
+    long steps = 0;
+    h.attachBoard(std::make_unique<FakeDriver>(),
+                  BoardWiring{.run = {.step =
+                                          [&h, &steps] {
+                                              ++steps;
+                                              h.driver()->Total_cycles += 10;
+                                          }},
+                              .inputs = {.touch = [&words, &steps](uint32_t w) {
+                                  EXPECT_EQ(steps, 0) << "handed over before the slice's first step";
+                                  words.push_back(w);
+                              }}});
+    constexpr uint32_t kDown = 0x80000000u;
+    constexpr uint32_t kMiddle = 32768u | 16384u << 16;
+    struct Case {
+        const char* name;
+        bool analog;
+        int index;
+        double x, y;
+        std::vector<uint32_t> handed; // every word the row has had after the slice
+    };
+    const std::vector<Case> cases = {
+        {"a press without analog input is not taken", false, 1, 0.5, 0.5, {}},
+        {"a press in the middle", true, 1, 0.5, 0.5, {kDown | kMiddle}},
+        {"the same word again is no change", true, 1, 0.5, 0.5, {kDown | kMiddle}},
+        {"a drag to the top left", true, 1, 0.0, 0.0, {kDown | kMiddle, kDown}},
+        {"the release", true, 0, 0.0, 0.0, {kDown | kMiddle, kDown, 0u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.analogInput = c.analog;
+        h.setAnalogInput(c.index, c.x, c.y);
+        steps = 0;
+        h.runSlice(100);
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(words, c.handed);
+    }
+
+    // A word the front left before the board came is not handed to it.
+    std::vector<uint32_t> second;
+    h.setAnalogInput(1, 1.0, 1.0);
+    h.attachBoard(std::make_unique<FakeDriver>(),
+                  BoardWiring{.run = {.step = [&h] { h.driver()->Total_cycles += 10; }},
+                              .inputs = {.touch = [&second](uint32_t w) { second.push_back(w); }}});
+    h.analogInput = true;
+    h.runSlice(100);
+    EXPECT_TRUE(second.empty());
+    h.setAnalogInput(0, 1.0, 1.0);
+    h.runSlice(100);
+    EXPECT_EQ(second, (std::vector<uint32_t>{65535u | 32767u << 16}));
+}

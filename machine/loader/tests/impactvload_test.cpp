@@ -65,18 +65,44 @@ TEST(ImpactVideoLoad, TheGspDrawsAndATouchIsSent)
     ASSERT_TRUE(h.board.status.line);
     EXPECT_NE(h.board.status.line().find("PC"), std::string::npos);
 
-    // A press at the top right: "*", "7", "7" into the second DUART's channel B, once per press.
+    // Touches as the front gives them: the host's analog input, handed over at the next slice.
+    // Each press sends "*", then the row from the top and the column from the left, into the
+    // second DUART's channel B, whose receiver our program turned on; a drag and a release send
+    // nothing, and neither does a word that did not change.
+    ASSERT_TRUE(h.acceptsAnalogInput());
     Z20Duart68681& u = d->board.duart2;
-    u.s.rxEnabled[1] = 1;
-    ASSERT_TRUE(h.board.inputs.touch);
-    const int32_t wr = u.s.queueWr[1];
-    h.board.inputs.touch(0x80000000u | 0xFFFF);
-    h.board.inputs.touch(0x80000000u | 0xFFFF);
-    EXPECT_EQ(d->touches, 1u) << "only the press edge";
-    const char* want = "*77";
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(u.s.queue[static_cast<size_t>(Z20Duart68681::kQueue + (wr + i) % Z20Duart68681::kQueue)],
-                  static_cast<uint8_t>(want[i]));
+    EXPECT_EQ(u.s.rxEnabled[1], 1) << "the program turned the receiver on";
+    struct Case {
+        const char* name;
+        int index;
+        double x, y;
+        uint32_t touches;
+        const char* sent; // null when nothing is sent
+    };
+    const Case cases[] = {
+        {"press at the top right", 1, 1.0, 0.0, 1, "*77"},   {"held there", 1, 1.0, 0.0, 1, nullptr},
+        {"dragged to the middle", 1, 0.5, 0.5, 1, nullptr},  {"released", 0, 0.5, 0.5, 1, nullptr},
+        {"press at the bottom left", 1, 0.0, 1.0, 2, "*00"}, {"released there", 0, 0.0, 1.0, 2, nullptr},
+        {"press in the middle", 1, 0.5, 0.5, 3, "*34"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t wr = u.s.queueWr[1];
+        h.setAnalogInput(c.index, c.x, c.y);
+        EXPECT_EQ(d->touches, c.touches - (c.sent ? 1 : 0)) << "nothing before the slice";
+        h.runSlice(100000); // 10 ms: a message is through before the next press
+        EXPECT_EQ(d->touches, c.touches);
+        if (!c.sent) {
+            EXPECT_EQ(u.s.queueWr[1], wr);
+            continue;
+        }
+        ASSERT_EQ(u.s.queueWr[1], (wr + 3) % Z20Duart68681::kQueue);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(
+                u.s.queue[static_cast<size_t>(Z20Duart68681::kQueue + (wr + i) % Z20Duart68681::kQueue)],
+                static_cast<uint8_t>(c.sent[i]));
+    }
+    EXPECT_NE(h.board.status.debug().find("| touches=3"), std::string::npos) << h.board.status.debug();
 }
 
 TEST(ImpactVideoLoad, MissingVideoRomIsTold)

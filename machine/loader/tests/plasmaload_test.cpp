@@ -101,4 +101,9 @@ TEST(PlasmaLoad, StatusLinesOfBothBoards)
     EXPECT_NE(line.find("| B wr1=00 wr4=04 wr5=E8 wr11=10 wr14=03 tc=0000 shift=2"), std::string::npos)
         << line;
     EXPECT_NE(line.find("unmapped 6809"), std::string::npos) << line;
+    // The sound chips close the line: the layout names no sound type, so the YM is not written.
+    const std::string tail = " lvl=0 snd=0 ym 20-28 00 00 00 00 00 00 00 00 00 out 0";
+    ASSERT_GE(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    EXPECT_NE(line.find(" | ay r7="), std::string::npos) << line;
 }
