@@ -6,6 +6,7 @@
 #include "drivers/tmpu6_20.h"
 
 #include "base/buswatch.h"
+#include "base/testsupport/sweep.h"
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/testprogram.h"
@@ -200,7 +201,8 @@ TEST(Mpu6Program, RunnersAgree)
         b.noBlocks = !mode.blocks;
         b.noFastWait = !mode.fastWait;
         b.noIdleSkip = !mode.idleSkip;
-        const uint64_t cycles = uint64_t{MPU6_20::kClock} * 10;
+        // Ten machine seconds; the sanitizer builds, ten times slower, take the first part of them.
+        const uint64_t cycles = uint64_t{MPU6_20::kClock} * 10 / testsupport::kSweepStride;
         if (mode.batch)
             runBatches(m, cycles);
         else
