@@ -6,7 +6,6 @@
 #include "drivers/tmpu6_20.h"
 
 #include "base/buswatch.h"
-#include "base/testsupport/sweep.h"
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/testprogram.h"
@@ -201,8 +200,7 @@ TEST(Mpu6Program, RunnersAgree)
         b.noBlocks = !mode.blocks;
         b.noFastWait = !mode.fastWait;
         b.noIdleSkip = !mode.idleSkip;
-        // Ten machine seconds; the sanitizer builds, ten times slower, take the first part of them.
-        const uint64_t cycles = uint64_t{MPU6_20::kClock} * 10 / testsupport::kSweepStride;
+        const uint64_t cycles = uint64_t{MPU6_20::kClock} * 10;
         if (mode.batch)
             runBatches(m, cycles);
         else
