@@ -1,6 +1,7 @@
 // gamemgr::Manager's public operations, its settings helpers and the store of its record list.
 #include "library/manager.h"
 
+#include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
 #include "library/managerimpl.h"
@@ -53,14 +54,15 @@ ManagerDialogs defaultDialogs()
 
 bool isTestRun()
 {
-    return (qEnvironmentVariableIsSet("TAMB_UITEST") || qEnvironmentVariableIsSet("TAMB_SHOT") ||
-            qEnvironmentVariableIsSet("TAMB_FORMSTEST")) &&
-           !qEnvironmentVariableIsSet("VORN_TEST_SAVES");
+    return (vorn::environmentSet("TAMB_UITEST") || vorn::environmentSet("TAMB_SHOT") ||
+            vorn::environmentSet("TAMB_FORMSTEST")) &&
+           !vorn::environmentSet("VORN_TEST_SAVES");
 }
 
 bool savesAllowed()
 {
-    return !isTestRun() || !qEnvironmentVariableIsEmpty("TAMB_MANAGER_FOLDER");
+    const auto folder = vorn::environmentText("TAMB_MANAGER_FOLDER");
+    return !isTestRun() || (folder && !folder->empty());
 }
 
 int settingInt(const char* key, int fallback)
@@ -314,14 +316,14 @@ void Manager::Impl::notifyListChanged()
 
 void Manager::Impl::loadFolderSettings()
 {
-    QString folder = qEnvironmentVariableIsSet("TAMB_MANAGER_FOLDER")
-                         ? QString::fromLocal8Bit(qgetenv("TAMB_MANAGER_FOLDER"))
-                         : settingText("BrowseDir", QString());
+    const auto managerFolder = vorn::environmentText("TAMB_MANAGER_FOLDER");
+    QString folder =
+        managerFolder ? QString::fromLocal8Bit(managerFolder->c_str()) : settingText("BrowseDir", QString());
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QString::fromLocal8Bit(vorn::userDataDir().c_str());
     mainFolder = nativePath(folder);
     additionalFolders.clear();
-    if (!qEnvironmentVariableIsSet("TAMB_MANAGER_FOLDER"))
+    if (!managerFolder)
         additionalFolders =
             settingText("AdditionalFolders", QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }

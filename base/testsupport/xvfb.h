@@ -36,6 +36,8 @@ public:
             why = "no pipe for the display number";
             return {};
         }
+        // Read before the fork: the child only execs.
+        const bool verbose = vorn::environmentSet("ZENDRY_X11_TEST_VERBOSE");
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid < 0) {
@@ -51,7 +53,7 @@ public:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            if (!std::getenv("ZENDRY_X11_TEST_VERBOSE")) {
+            if (!verbose) {
                 const int null = open("/dev/null", O_WRONLY);
                 if (null >= 0) {
                     dup2(null, 1);
