@@ -37,14 +37,6 @@ struct AceGame {
     std::string gam() { return dir.file("ace.gam"); }
 };
 
-bool quietLoad(MachineHost& h, const std::string& path)
-{
-    testing::internal::CaptureStderr();
-    const bool ok = loadGame(h, path);
-    testing::internal::GetCapturedStderr();
-    return ok;
-}
-
 // Which driver each System builds, with and without its switch.
 TEST(AceZ80Load, SwitchAndSpellingRules)
 {

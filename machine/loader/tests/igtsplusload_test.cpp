@@ -32,16 +32,6 @@ struct IgtsGame {
     std::string gam() { return dir.file("game.gam"); }
 };
 
-bool quietLoad(MachineHost& h, const std::string& path, std::string* console = nullptr)
-{
-    testing::internal::CaptureStderr();
-    const bool ok = loadGame(h, path);
-    const std::string text = testing::internal::GetCapturedStderr();
-    if (console)
-        *console = text;
-    return ok;
-}
-
 TEST(IgtsPlusLoad, LoadsRunsAndKeepsItsNvramAndEeprom)
 {
     IgtsGame game("SLAVEROM slave.bin\r\n");

@@ -44,14 +44,6 @@ struct LeastGame {
     std::string gam() { return dir.file("least.gam"); }
 };
 
-bool quietLoad(MachineHost& h, const std::string& path)
-{
-    testing::internal::CaptureStderr();
-    const bool ok = loadGame(h, path);
-    testing::internal::GetCapturedStderr();
-    return ok;
-}
-
 TEST(LeastZ80Load, EachSystemLoadsRunsAndKeepsItsNvram)
 {
     struct Case {

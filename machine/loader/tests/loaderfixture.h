@@ -13,6 +13,8 @@
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadgame.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <fstream>
 #include <memory>
@@ -137,6 +139,17 @@ inline std::string readBytes(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Loads a game with the loader's console lines held back, handing them over when asked.
+inline bool quietLoad(MachineHost& h, const std::string& path, std::string* console = nullptr)
+{
+    testing::internal::CaptureStderr();
+    const bool ok = loadGame(h, path);
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (console)
+        *console = text;
+    return ok;
 }
 
 inline void setScalar(tamb::RecTags& t, int tag, std::int32_t v, bool base)

@@ -27,14 +27,6 @@ struct Mpu1Game {
     std::string gam() { return dir.file("one.gam"); }
 };
 
-bool quietLoad(MachineHost& h, const std::string& path)
-{
-    testing::internal::CaptureStderr();
-    const bool ok = loadGame(h, path);
-    testing::internal::GetCapturedStderr();
-    return ok;
-}
-
 TEST(Mpu1Load, SyntheticGameLoadsAndRunsOneSecond)
 {
     ASSERT_EQ(mpu1Program().size(), 0x800u);

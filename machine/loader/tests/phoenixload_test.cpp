@@ -32,16 +32,6 @@ struct PhoenixGame {
     std::string gam() { return dir.file("phx.gam"); }
 };
 
-bool quietLoad(MachineHost& h, const std::string& path, std::string* console = nullptr)
-{
-    testing::internal::CaptureStderr();
-    const bool ok = loadGame(h, path);
-    const std::string text = testing::internal::GetCapturedStderr();
-    if (console)
-        *console = text;
-    return ok;
-}
-
 TEST(PhoenixLoad, EachSystemLoadsRunsAndKeepsItsNvram)
 {
     struct Case {
