@@ -203,11 +203,26 @@ void Z20Mpu5Barbus::receiveByte(uint8_t byte)
     }
 }
 
-void Z20Mpu5Barbus::adopt(Z20BarbusDevice* unit)
+std::unique_ptr<Z20BarbusDevice> Z20Mpu5Barbus::makeUnit(int code, int lampBase)
 {
+    std::unique_ptr<Z20BarbusDevice> unit;
+    if (code >= 0 && code < kSlots) {
+        unit = std::make_unique<Z20Mux5>(code, lamp, led, &display[static_cast<std::size_t>(code)], lampBase,
+                                         &tag72, tag51 != 0);
+    } else if (code >= kSlots && code < 2 * kSlots) {
+        unit = std::make_unique<Z20Reel5>(code - kSlots, lamp, &tag72, jumpers.data());
+    } else {
+        return nullptr;
+    }
     unit->matrix = swMatrix;
     unit->matrixSize = swMatrixSize;
-    bus.units.emplace_back(unit);
+    return unit;
+}
+
+Z20BarbusDevice* Z20Mpu5Barbus::adopt(std::unique_ptr<Z20BarbusDevice> unit)
+{
+    bus.units.push_back(std::move(unit));
+    return bus.units.back().get();
 }
 
 void Z20Mpu5Barbus::handleFrame(uint8_t* frame)
@@ -232,15 +247,13 @@ void Z20Mpu5Barbus::handleFrame(uint8_t* frame)
             if (tag146 != 0 && tag146 == unitId) {
                 return;
             }
-            mux[unitId] = new Z20Mux5(unitId, lamp, led, &display[unitId], lampNext, &tag72, tag51 != 0);
+            mux[unitId] = static_cast<Z20Mux5*>(adopt(makeUnit(unitId, lampNext)));
             lampNext += tag51 ? 192 : 128;
-            adopt(mux[unitId]);
         }
         reply = mux[unitId]->dispatch(frame);
     } else if (type == 1) {
         if (!reel[unitId]) {
-            reel[unitId] = new Z20Reel5(unitId, lamp, &tag72, jumpers.data());
-            adopt(reel[unitId]);
+            reel[unitId] = static_cast<Z20Reel5*>(adopt(makeUnit(8 + unitId, 0)));
         }
         reply = reel[unitId]->dispatch(frame);
     } else if (type == 15) {

@@ -65,16 +65,18 @@ public:
     // Sets the payload to the given bytes and builds the reply.
     int answer(std::initializer_list<uint8_t> bytes);
 
-    const uint8_t* matrix = nullptr; // the machine's switch matrix
-    int32_t matrixSize = 0;
-    int32_t unitNum;
-    int32_t id;
+    ZSTATE_WIRED const uint8_t* matrix = nullptr; // the machine's switch matrix
+    ZSTATE_WIRED int32_t matrixSize = 0;
+    // The unit's type and id pick its slot and the broadcasts it answers.
+    ZSTATE_RANGE(0, 15) int32_t unitNum;
+    ZSTATE_RANGE(0, 7) int32_t id;
     uint8_t option = 0; // set by system command 24
     uint16_t count24 = 0;
     uint16_t count28 = 0;
     uint8_t resetFlag = 1; // the reset announcement is due
     std::array<uint8_t, kPayload> payload{};
-    uint8_t* frame = nullptr;
+    // The frame being answered, only while one is dispatched.
+    ZSTATE_RESET uint8_t* frame = nullptr;
     int32_t replyLen = 0;
     uint8_t toggle = 1;
     int32_t lastLen = 0;
@@ -101,7 +103,8 @@ public:
 
 // The receive side of the bus: reassembles frames from the processor's bytes.
 struct Z20BarbusBus {
-    // In creation order. Their saved form is still to come: a save while any exists is refused.
+    // In the order the program first addressed them; the host's visitor saves them as a list of
+    // unit codes followed by each unit's fields.
     ZSTATE_NOT_SAVED std::vector<std::unique_ptr<Z20BarbusDevice>> units;
     std::array<uint8_t, kBarbusFrameBytes> buf{};
     // Bytes of the frame being received; past the buffer only counted, but never beyond it in a
@@ -133,10 +136,15 @@ public:
     void handleFrame(uint8_t* frame);
     void broadcast(int typeSelector, uint8_t* frame);
     void advance(int cycles);
+    // A unit for a code (type x 8 + id: 0-7 a Mux5, 8-15 a Reel5) made as a first frame makes
+    // it, with the host's switch matrix, but neither listed nor given a slot; a Mux5 gets the
+    // given lamp base and the host's next lamp base stays. Null for any other code.
+    std::unique_ptr<Z20BarbusDevice> makeUnit(int code, int lampBase);
 
     Z20BarbusBus bus;
-    // The units by address, pointing into bus.units: made again with them.
-    ZSTATE_NOT_SAVED std::array<Z20Mux5*, kSlots> mux{};
+    // The units by address, pointing into bus.units; the unit list visit (after "bus") saves and
+    // rebuilds them.
+    ZSTATE_STEP("savestate_steps::mpu5BarbusUnits") std::array<Z20Mux5*, kSlots> mux{};
     ZSTATE_NOT_SAVED std::array<Z20Reel5*, kSlots> reel{};
     Z20Reels reels;
     std::array<int32_t, 9> jumpers{};
@@ -160,5 +168,5 @@ public:
 
 private:
     void stepReelPrograms();
-    void adopt(Z20BarbusDevice* unit);
+    Z20BarbusDevice* adopt(std::unique_ptr<Z20BarbusDevice> unit);
 };

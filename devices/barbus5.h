@@ -37,20 +37,20 @@ public:
     void reset() override;
     void powerUp() override;
 
-    Z20Lamps* lamp;
-    Z20Led* led;
-    Z20AstraAlpha* display;
+    ZSTATE_WIRED Z20Lamps* lamp;
+    ZSTATE_WIRED Z20Led* led;
+    ZSTATE_WIRED Z20AstraAlpha* display;
     int32_t lampBase;
     int32_t lampCount;
     bool hasLeds;
     int32_t columns;
-    int32_t tickRow = 0;
+    ZSTATE_RANGE(0, 7) int32_t tickRow = 0;
     uint8_t statusFlag = 0;
     int32_t statusHold = 0;
     uint8_t holdLow = 0; // class 12: its data byte was below 2
     std::array<Row, 8> row{};
     std::array<uint8_t, 16> table{}; // `on` of rows 0-7, then `span` of rows 0-7
-    const int32_t* noStatus;
+    ZSTATE_WIRED const int32_t* noStatus;
 
 private:
     void lampGroups(const uint8_t* data, int n);
@@ -73,7 +73,8 @@ public:
 
     struct Reel {
         int32_t timer = 0;
-        int32_t pc = kNoProgram;
+        // The next program byte, kNoProgram while none runs.
+        ZSTATE_RANGE(0, Z20Reel5::kNoProgram) int32_t pc = kNoProgram;
         std::array<int32_t, 3> lampLevel{};
         std::array<uint8_t, kProg> prog{};
         uint16_t pos = 0;
@@ -100,8 +101,8 @@ public:
     // One program step of every reel below `count`; true when any reel's pattern changed.
     bool stepPrograms();
 
-    Z20Lamps* lamp;
-    int32_t count = kReels;
+    ZSTATE_WIRED Z20Lamps* lamp;
+    ZSTATE_RANGE(0, Z20Reel5::kReels) int32_t count = kReels;
     std::array<Reel, kReels> rec{};
     uint8_t optoSet = 0;
     uint8_t options = 0;
@@ -112,8 +113,8 @@ public:
     std::array<std::array<int32_t, 4>, 8> lev{};
     std::array<int32_t, 8> div{};
     std::array<int32_t, 3> bright{};
-    const int32_t* tag72;
-    const int32_t* jumpers; // nine values, or null
+    ZSTATE_WIRED const int32_t* tag72;
+    ZSTATE_WIRED const int32_t* jumpers; // nine values, or null
 
 protected:
     Z20Reel5(int unitNum, int id, Z20Lamps* lamp, const int32_t* tag72, const int32_t* jumpers, int reels);

@@ -756,12 +756,26 @@ Z20BarbusDevice* Z20Mpu6Barbus::unit(int number)
     if (byNumber[number]) {
         return byNumber[number];
     }
+    std::unique_ptr<Z20BarbusDevice> u = make(number, firstLamp, tag51 != 0);
+    if (!u) {
+        return nullptr;
+    }
+    byNumber[number] = u.get();
+    units.push_back(std::move(u));
+    return byNumber[number];
+}
+
+std::unique_ptr<Z20BarbusDevice> Z20Mpu6Barbus::make(int number, int lampBase, bool leds)
+{
+    if (number < 0 || number >= kUnitNumbers) {
+        return nullptr;
+    }
     const int type = number / 8;
     const int id = number % 8;
     Z20AstraAlpha* alpha = &display[std::min(id, 3)];
     std::unique_ptr<Z20BarbusDevice> u;
     switch (type) {
-    case 0: u = std::make_unique<Z20Mux5>(id, lamp, led, alpha, firstLamp, &tag72, tag51 != 0); break;
+    case 0: u = std::make_unique<Z20Mux5>(id, lamp, led, alpha, lampBase, &tag72, leds); break;
     case 1: u = std::make_unique<Z20Reel5>(id, lamp, &tag72, jumpers.data()); break;
     case 2: u = std::make_unique<Z20LedUnit>(id, lamp); break;
     case 3: u = std::make_unique<Z20RgbUnit>(id, lamp, led, &tag72); break;
@@ -779,14 +793,11 @@ Z20BarbusDevice* Z20Mpu6Barbus::unit(int number)
         }
         break;
     }
-    if (!u) {
-        return nullptr;
+    if (u) {
+        u->matrix = matrix;
+        u->matrixSize = matrixSize;
     }
-    u->matrix = matrix;
-    u->matrixSize = matrixSize;
-    byNumber[number] = u.get();
-    units.push_back(std::move(u));
-    return byNumber[number];
+    return u;
 }
 
 void Z20Mpu6Barbus::broadcast(int typeSelector, uint8_t* frame)

@@ -57,13 +57,14 @@ public:
     void powerUp() override;
     void flashWrite(const uint8_t* data, int n) override;
 
-    Z20Lamps* lamp;
-    Z20Led* led;
-    Z20AstraAlpha* display;
+    ZSTATE_WIRED Z20Lamps* lamp;
+    ZSTATE_WIRED Z20Led* led;
+    ZSTATE_WIRED Z20AstraAlpha* display;
     int32_t statusHold = 0;
     uint8_t statusFlag = 0;
-    const int32_t* noStatus;
-    Z20Mux6Flash* flash;
+    ZSTATE_WIRED const int32_t* noStatus;
+    // The board's flash record of this id, saved with the board.
+    ZSTATE_WIRED Z20Mux6Flash* flash;
 
 private:
     void groups(const uint8_t* data, int n);
@@ -90,7 +91,7 @@ public:
     void message(uint8_t type, const uint8_t* data, int n, int unitId) override;
     void reset() override;
 
-    Z20Lamps* lamp;
+    ZSTATE_WIRED Z20Lamps* lamp;
     std::array<uint8_t, 32> lev{}; // levels of lamps 448-479
 };
 
@@ -102,11 +103,11 @@ public:
     // The unit keeps quiet after a bus time-out: it never announces itself again.
     void powerUp() override {}
 
-    Z20Lamps* lamp;
-    Z20Led* led;
+    ZSTATE_WIRED Z20Lamps* lamp;
+    ZSTATE_WIRED Z20Led* led;
     int32_t statusHold = 0;
     uint8_t lampSeen = 0;
-    const int32_t* noStatus;
+    ZSTATE_WIRED const int32_t* noStatus;
 };
 
 class Z20Eye6 : public Z20BarbusDevice {
@@ -115,7 +116,7 @@ public:
     void message(uint8_t type, const uint8_t* data, int n, int unitId) override;
     void reset() override;
 
-    Z20Led* led;
+    ZSTATE_WIRED Z20Led* led;
     std::array<uint8_t, 80> dat{};
     std::array<uint32_t, 16> col{};
     std::array<uint8_t, 4> seg{};
@@ -160,6 +161,10 @@ public:
     void handleFrame(uint8_t* frame, int length, uint64_t cycles);
     // The unit of a number, made on first use; null for numbers that make none.
     Z20BarbusDevice* unit(int number);
+    // A unit for a number as unit() makes it (a Mux5 with the given lamp base and LED option),
+    // with the bus's switch matrix, but neither listed nor given its number; null for numbers that
+    // make none.
+    std::unique_ptr<Z20BarbusDevice> make(int number, int lampBase, bool leds);
     // Every unit of one type (15: all), in creation order, without replies.
     void broadcast(int typeSelector, uint8_t* frame);
 

@@ -131,9 +131,10 @@ public:
     Z20Lamps lamps;
     Z20Led led;
     Z20Reels reels;
-    // The units' saved form is still to come: while the bus holds any, a save is refused.
-    ZSTATE_NOT_SAVED Z20Mpu6Barbus bus;
-    ZSTATE_BUSY("Barbus units are on the bus; their saved form is still to come") uint32_t busUnits = 0;
+    // Its units are saved as the list of their unit codes, then each unit's fields; a load
+    // rebuilds the list (drivers/mpu6units.h).
+    ZSTATE_STEP("savestate_steps::mpu6BarbusUnits") Z20Mpu6Barbus bus;
+    uint32_t busUnits = 0;
     // The reel and Mux units by id, into the bus's list; a Mux id's first unit keeps the slot.
     ZSTATE_NOT_SAVED std::array<Z20Reel5*, 8> reelUnit{};
     ZSTATE_NOT_SAVED std::array<Z20BarbusDevice*, 8> muxUnit{};

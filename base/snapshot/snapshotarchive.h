@@ -471,6 +471,13 @@ public:
     // class (visitEmNode), the groups and the random seed.
     template <class Model> void visitEmModelWiring(std::string_view name, Model& model);
     template <class Node> void visitEmNode(Node& node);
+    // The units on a Barbus host, right after its "bus" group: the list of unit codes (type x 8 +
+    // id) in the bus's order, then each unit's fields. A load rebuilds the bus's unit set and
+    // order from the list; a check reads units the machine lacks through temporary ones.
+    template <class Host> void visitMpu5Barbus(Host& host);
+    // The same for the MPU6 board, whose units all get the given switch matrix.
+    template <class Board>
+    void visitMpu6Barbus(Board& board, const std::uint8_t* matrix, std::int32_t matrixSize);
 
     // --- errors and the end of a pass
     // Latches the first failure; a later one never replaces it.

@@ -464,8 +464,8 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
     ar.field("aux2Seen", aux2Seen);
 
     // The MPU5's bus objects, only on a machine that has them: a snapshot of one loads only into
-    // a machine with the same (the presence byte says which is missing). The Barbus's units have
-    // no saved form yet: a save while it holds any is refused rather than losing them.
+    // a machine with the same (the presence byte says which is missing). The Barbus saves its
+    // units with it and rebuilds them on a load.
     if (ccTalkSet || (ar.reading() && ar.storedFieldIs("mpu5CcTalk"))) {
         ar.objectPresence("mpu5CcTalk", ccTalkSet, [&](Z20Mpu5CcTalk& set) {
             if (ops.visitMpu5CcTalk)
@@ -473,8 +473,6 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
         });
     }
     if (mpu5Barbus || (ar.reading() && ar.storedFieldIs("mpu5Barbus"))) {
-        if (mpu5Barbus && ar.mode == SnapshotArchive::Save && !mpu5Barbus->bus.units.empty())
-            ar.failBusy("the Barbus holds units whose state cannot be saved yet");
         ar.objectPresence("mpu5Barbus", mpu5Barbus, [&](Z20Mpu5Barbus& bus) {
             if (ops.visitMpu5Barbus)
                 ops.visitMpu5Barbus(ar, bus);

@@ -46,11 +46,124 @@ void snapshotVisit(SnapshotArchive& ar, Z20BarbusBus& o)
     ar.field("timeouts", o.timeouts);
 }
 
+void snapshotVisit(SnapshotArchive& ar, Z20BarbusDevice& o)
+{
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("matrix", "wired", savestate_detail::wiredValue(o.matrix));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("matrixSize", "wired", savestate_detail::wiredValue(o.matrixSize));
+    savestate_detail::ranged<std::int32_t>(ar, "unitNum", o.unitNum, 0, 15);
+    savestate_detail::ranged<std::int32_t>(ar, "id", o.id, 0, 7);
+    ar.field("option", o.option);
+    ar.field("count24", o.count24);
+    ar.field("count28", o.count28);
+    ar.field("resetFlag", o.resetFlag);
+    ar.field("payload", o.payload.data(), 48u);
+    if (ar.mode == SnapshotArchive::Load && !ar.failed)
+        o.frame = {};
+    ar.field("replyLen", o.replyLen);
+    ar.field("toggle", o.toggle);
+    ar.field("lastLen", o.lastLen);
+    ar.field("refreshLamps", o.refreshLamps);
+    ar.field("refreshLeds", o.refreshLeds);
+    ar.field("refreshDisplay", o.refreshDisplay);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Mux5::Row& o)
+{
+    ar.field("on", o.on);
+    ar.field("span", o.span);
+    ar.field("lev", o.lev.data(), 4u);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Mux5& o)
+{
+    ar.pushName("^Z20BarbusDevice");
+    snapshotVisit(ar, static_cast<Z20BarbusDevice&>(o));
+    ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("lamp", "wired", savestate_detail::wiredValue(o.lamp));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("led", "wired", savestate_detail::wiredValue(o.led));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("display", "wired", savestate_detail::wiredValue(o.display));
+    ar.field("lampBase", o.lampBase);
+    ar.field("lampCount", o.lampCount);
+    ar.field("hasLeds", o.hasLeds);
+    ar.field("columns", o.columns);
+    savestate_detail::ranged<std::int32_t>(ar, "tickRow", o.tickRow, 0, 7);
+    ar.field("statusFlag", o.statusFlag);
+    ar.field("statusHold", o.statusHold);
+    ar.field("holdLow", o.holdLow);
+    ar.pushName("row");
+    for (std::uint32_t i = 0; i < 8u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.row[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.field("table", o.table.data(), 16u);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("noStatus", "wired", savestate_detail::wiredValue(o.noStatus));
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Reel5::Reel& o)
+{
+    ar.field("timer", o.timer);
+    savestate_detail::ranged<std::int32_t>(ar, "pc", o.pc, 0, Z20Reel5::kNoProgram);
+    ar.field("lampLevel", o.lampLevel.data(), 3u);
+    ar.field("prog", o.prog.data(), 18u);
+    ar.field("pos", o.pos);
+    ar.field("lastCmd", o.lastCmd);
+    ar.field("phase", o.phase);
+    ar.field("lastPhase", o.lastPhase);
+    ar.field("started", o.started);
+    ar.field("atHome", o.atHome);
+    ar.field("opt45", o.opt45);
+    ar.field("opt46", o.opt46);
+    ar.field("changed", o.changed);
+    ar.field("rot", o.rot);
+    ar.field("lampBits", o.lampBits);
+    ar.field("lampChg", o.lampChg.data(), 3u);
+    ar.field("lampLev", o.lampLev.data(), 3u);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Reel5& o)
+{
+    ar.pushName("^Z20BarbusDevice");
+    snapshotVisit(ar, static_cast<Z20BarbusDevice&>(o));
+    ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("lamp", "wired", savestate_detail::wiredValue(o.lamp));
+    savestate_detail::ranged<std::int32_t>(ar, "count", o.count, 0, Z20Reel5::kReels);
+    ar.pushName("rec");
+    for (std::uint32_t i = 0; i < 5u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.rec[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.field("optoSet", o.optoSet);
+    ar.field("options", o.options);
+    ar.field("optoClr", o.optoClr);
+    ar.field("statusHold", o.statusHold);
+    ar.field("lampSeen", o.lampSeen);
+    ar.field("strobe", o.strobe);
+    savestate_detail::flatField(ar, "lev", o.lev);
+    ar.field("div", o.div.data(), 8u);
+    ar.field("bright", o.bright.data(), 3u);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("tag72", "wired", savestate_detail::wiredValue(o.tag72));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("jumpers", "wired", savestate_detail::wiredValue(o.jumpers));
+}
+
 void snapshotVisit(SnapshotArchive& ar, Z20Mpu5Barbus& o)
 {
     ar.pushName("bus");
     ar.visit(o.bus);
     ar.popName();
+    savestate_steps::mpu5BarbusUnits(ar, "mux", o);
     ar.pushName("reels");
     ar.visit(o.reels);
     ar.popName();

@@ -5,4 +5,9 @@
 
 void snapshotVisit(SnapshotArchive& ar, Z20Mpu5CcTalk& o);
 void snapshotVisit(SnapshotArchive& ar, Z20BarbusBus& o);
+void snapshotVisit(SnapshotArchive& ar, Z20BarbusDevice& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Mux5::Row& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Mux5& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Reel5::Reel& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Reel5& o);
 void snapshotVisit(SnapshotArchive& ar, Z20Mpu5Barbus& o);

@@ -6,6 +6,8 @@
 #include "machine/state/devices_generated.h"
 #include "machine/state/extras_generated.h"
 #include "machine/state/mpu5_generated.h"
+#include "machine/state/mpu5host_generated.h"
+#include "machine/state/statesteps.h"
 #include "machine/state/tsystem_generated.h"
 
 void snapshotVisit(SnapshotArchive& ar, Z20Mux6Flash& o)
@@ -16,6 +18,81 @@ void snapshotVisit(SnapshotArchive& ar, Z20Mux6Flash& o)
     ar.vector("image", o.image, 0x10000000u);
     ar.field("version", o.version);
     ar.field("imageChanged", o.imageChanged);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20LedUnit& o)
+{
+    ar.pushName("^Z20BarbusDevice");
+    snapshotVisit(ar, static_cast<Z20BarbusDevice&>(o));
+    ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("lamp", "wired", savestate_detail::wiredValue(o.lamp));
+    ar.field("lev", o.lev.data(), 32u);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20RgbUnit& o)
+{
+    ar.pushName("^Z20BarbusDevice");
+    snapshotVisit(ar, static_cast<Z20BarbusDevice&>(o));
+    ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("lamp", "wired", savestate_detail::wiredValue(o.lamp));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("led", "wired", savestate_detail::wiredValue(o.led));
+    ar.field("statusHold", o.statusHold);
+    ar.field("lampSeen", o.lampSeen);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("noStatus", "wired", savestate_detail::wiredValue(o.noStatus));
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Eye6& o)
+{
+    ar.pushName("^Z20BarbusDevice");
+    snapshotVisit(ar, static_cast<Z20BarbusDevice&>(o));
+    ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("led", "wired", savestate_detail::wiredValue(o.led));
+    ar.field("dat", o.dat.data(), 80u);
+    ar.field("col", o.col.data(), 16u);
+    ar.field("seg", o.seg.data(), 4u);
+    ar.field("spare", o.spare);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Mux6& o)
+{
+    ar.pushName("^Z20BarbusDevice");
+    snapshotVisit(ar, static_cast<Z20BarbusDevice&>(o));
+    ar.popName();
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("lamp", "wired", savestate_detail::wiredValue(o.lamp));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("led", "wired", savestate_detail::wiredValue(o.led));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("display", "wired", savestate_detail::wiredValue(o.display));
+    ar.field("statusHold", o.statusHold);
+    ar.field("statusFlag", o.statusFlag);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("noStatus", "wired", savestate_detail::wiredValue(o.noStatus));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("flash", "wired", savestate_detail::wiredValue(o.flash));
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Reel6& o)
+{
+    ar.pushName("^Z20Reel5");
+    snapshotVisit(ar, static_cast<Z20Reel5&>(o));
+    ar.popName();
+    ar.field("rgb", o.rgb.data(), 12u);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Awds& o)
+{
+    ar.pushName("^Z20BarbusDevice");
+    snapshotVisit(ar, static_cast<Z20BarbusDevice&>(o));
+    ar.popName();
+    ar.field("data", o.data.data(), 160u);
+    ar.field("c1", o.c1);
+    ar.field("updates", o.updates);
 }
 
 void snapshotVisit(SnapshotArchive& ar, Mpu6RecyclerRecord& o)
@@ -49,9 +126,8 @@ void snapshotVisit(SnapshotArchive& ar, MPU6_20& o)
     ar.pushName("reels");
     ar.visit(o.reels);
     ar.popName();
+    savestate_steps::mpu6BarbusUnits(ar, "bus", o);
     ar.field("busUnits", o.busUnits);
-    if (ar.mode == SnapshotArchive::Save && o.busUnits && !ar.failed)
-        ar.failBusy("Barbus units are on the bus; their saved form is still to come");
     ar.pushName("nodeFlash");
     for (std::uint32_t i = 0; i < 8u; ++i) {
         ar.pushIndex(i);

@@ -4,6 +4,12 @@
 #include "machine/state/savedtypes.h"
 
 void snapshotVisit(SnapshotArchive& ar, Z20Mux6Flash& o);
+void snapshotVisit(SnapshotArchive& ar, Z20LedUnit& o);
+void snapshotVisit(SnapshotArchive& ar, Z20RgbUnit& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Eye6& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Mux6& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Reel6& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Awds& o);
 void snapshotVisit(SnapshotArchive& ar, Mpu6RecyclerRecord& o);
 void snapshotVisit(SnapshotArchive& ar, MPU6_20& o);
 void snapshotVisit(SnapshotArchive& ar, TMPU6_20& o);

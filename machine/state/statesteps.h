@@ -20,6 +20,13 @@ template <> void SnapshotArchive::visitEmNode<z20em::Node>(z20em::Node& node);
 
 class TELECTRO20;
 class Z20CcTalkBus;
+class Z20Mpu5Barbus;
+class MPU6_20;
+
+template <> void SnapshotArchive::visitMpu5Barbus<Z20Mpu5Barbus>(Z20Mpu5Barbus& host);
+template <>
+void SnapshotArchive::visitMpu6Barbus<MPU6_20>(MPU6_20& board, const std::uint8_t* matrix,
+                                               std::int32_t matrixSize);
 
 namespace savestate_steps {
 
@@ -32,6 +39,9 @@ void electroModel(SnapshotArchive& ar, std::string_view name, TELECTRO20& machin
 // The devices on a ccTalk line, in the bus's order, each by its exact class; a line with another
 // number of devices is refused.
 void ccTalkDevices(SnapshotArchive& ar, std::string_view name, Z20CcTalkBus& bus);
+// The Barbus units of the MPU5 host and of the MPU6 board, at the member that holds their slots.
+void mpu5BarbusUnits(SnapshotArchive& ar, std::string_view name, Z20Mpu5Barbus& host);
+void mpu6BarbusUnits(SnapshotArchive& ar, std::string_view name, MPU6_20& board);
 // A node sound's voice: its position in the innermost sound manager's effect voices.
 void nodeSoundVoice(SnapshotArchive& ar, std::string_view name, z20em::WavRec& sound);
 

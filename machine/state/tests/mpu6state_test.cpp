@@ -1,9 +1,9 @@
 // The MPU6 driver's saved state: the board's own ColdFire 5372 program runs to some point before
-// its first Barbus frame, is saved and loaded over a fresh machine, and both run on in step; once
-// a frame has made a unit on the bus the save is refused and the machine is left as it was; the
-// field list is the committed one.
+// its first Barbus frame, and again with units on the bus, is saved and loaded over a fresh
+// machine, and both run on in step; the field list is the committed one.
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "drivers/mpu6units.h"
 #include "drivers/tmpu6_20.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
@@ -129,23 +129,55 @@ TEST(Mpu6State, RoundTripBeforeTheFirstFrame)
     }
 }
 
-TEST(Mpu6State, UnitsOnTheBusRefuseTheSave)
+TEST(BarbusUnitListsMpu6Program, SavedWithUnitsOnTheBusAndLoadedIntoAFreshMachineRunsOnInStep)
 {
     REQUIRE_MPU6_PROGRAM();
-    Mpu6Rig a;
-    a.run(4000000);
-    ASSERT_GT(a.d->board.bus.units.size(), 0u);
-    const uint32_t pc = a.d->getPC();
-    const uint64_t cycles = a.d->board.cycles64;
-    const std::vector<uint8_t> mem = a.d->board.mem;
-    std::vector<uint8_t> out;
-    const Mpu6Rig::Saved ar = a.save(out);
-    EXPECT_TRUE(ar.failed);
-    EXPECT_TRUE(ar.busy);
-    EXPECT_EQ(ar.error, "Barbus units are on the bus; their saved form is still to come");
-    EXPECT_EQ(a.d->getPC(), pc);
-    EXPECT_EQ(a.d->board.cycles64, cycles);
-    EXPECT_EQ(a.d->board.mem, mem);
+    // Points after the program's first frames made their units, while it keeps addressing them.
+    for (const uint64_t cycles : {4000000ull, 4500001ull, 5123457ull, 6000003ull}) {
+        SCOPED_TRACE(cycles);
+        Mpu6Rig a;
+        a.run(cycles);
+        ASSERT_GT(a.d->board.bus.units.size(), 0u);
+        std::vector<uint8_t> saved;
+        const Mpu6Rig::Saved ar = a.save(saved);
+        ASSERT_FALSE(ar.failed) << ar.error;
+        EXPECT_FALSE(ar.busy);
+        const std::vector<SchemaEntry> schema = ar.schema;
+
+        Mpu6Rig b;
+        b.run(3000);
+        ASSERT_EQ(b.d->board.bus.units.size(), 0u);
+        SnapshotArchive load(SnapshotArchive::Load);
+        load.attachInput(saved.data(), saved.size(), &schema);
+        ASSERT_TRUE(visitDriver(load, *b.d));
+        ASSERT_FALSE(load.failed) << load.error;
+        ASSERT_EQ(b.d->board.bus.units.size(), a.d->board.bus.units.size());
+        for (size_t i = 0; i < a.d->board.bus.units.size(); ++i)
+            EXPECT_EQ(mpu6UnitCode(b.d->board, b.d->board.bus.units[i].get()),
+                      mpu6UnitCode(a.d->board, a.d->board.bus.units[i].get()))
+                << i;
+        std::vector<uint8_t> again;
+        b.save(again);
+        EXPECT_EQ(again, saved);
+
+        a.run(200000);
+        b.run(200000);
+        EXPECT_EQ(a.d->getPC(), b.d->getPC());
+        EXPECT_EQ(a.d->board.cycles64, b.d->board.cycles64);
+        for (int r = 0; r < 8; ++r) {
+            EXPECT_EQ(a.d->board.m68k_cpu.dr[r], b.d->board.m68k_cpu.dr[r]) << r;
+            EXPECT_EQ(a.d->board.m68k_cpu.ar[r], b.d->board.m68k_cpu.ar[r]) << r;
+        }
+        for (int i = 0; i < Z20Lamps::kLamps; ++i)
+            EXPECT_EQ(a.d->board.lamps.lamp[i].level, b.d->board.lamps.lamp[i].level) << i;
+        for (int r = 0; r < Z20Reels::kReels; ++r)
+            EXPECT_EQ(a.d->board.reels.r[r].pos, b.d->board.reels.r[r].pos) << r;
+        EXPECT_EQ(a.d->board.barbusReplies, b.d->board.barbusReplies);
+        std::vector<uint8_t> sa, sb;
+        a.save(sa);
+        b.save(sb);
+        EXPECT_EQ(sa, sb);
+    }
 }
 
 TEST(Mpu6State, FieldListIsTheCommittedOne)
