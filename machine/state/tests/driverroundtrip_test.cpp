@@ -927,4 +927,124 @@ TEST(DriverRoundTrip, M1AReadPagesFollowTheLoadedPage)
     EXPECT_EQ(b.d->board.readPages, b.d->board.readPageTable.data());
 }
 
+// --- the least machines side by side ----------------------------------------------------------
+
+// One least machine behind a common face, for the tables that take every one of them.
+struct LeastMachine {
+    virtual ~LeastMachine() = default;
+    virtual TSystem& driver() = 0;
+    virtual void run(uint32_t cycles) = 0;
+};
+template <class Rig> struct LeastMachineOf final : LeastMachine {
+    Rig rig;
+    TSystem& driver() override { return *rig.d; }
+    void run(uint32_t cycles) override { runRoundTripRig(rig, cycles); }
+};
+struct LeastMachineRow {
+    const char* name;
+    const char* program;
+    std::unique_ptr<LeastMachine> (*make)();
+};
+template <class Rig> LeastMachineRow leastMachineRow()
+{
+    return {Rig::kName, Rig::kProgram, [] { return std::unique_ptr<LeastMachine>(new LeastMachineOf<Rig>); }};
+}
+
+// Every least machine this version builds: a machine of another least board joins with its row.
+const LeastMachineRow kLeastMachines[] = {
+    leastMachineRow<MmmRoundTripRig>(),       leastMachineRow<InderRoundTripRig>(),
+    leastMachineRow<WhittakerRoundTripRig>(), leastMachineRow<TridentRoundTripRig>(),
+    leastMachineRow<CleartoneRoundTripRig>(), leastMachineRow<SummitVidRoundTripRig>(),
+    leastMachineRow<MarianVidRoundTripRig>(), leastMachineRow<AceVideoRoundTripRig>(),
+    leastMachineRow<PhoenixRoundTripRig>(),   leastMachineRow<Phoenix2RoundTripRig>(),
+    leastMachineRow<OxoRoundTripRig>(),       leastMachineRow<IgtsPlusRoundTripRig>(),
+    leastMachineRow<Space20RoundTripRig>(),   leastMachineRow<Mach2000ARoundTripRig>(),
+    leastMachineRow<Mach2000ERoundTripRig>(),
+};
+
+std::vector<uint8_t> saveLeastMachine(LeastMachine& m, std::vector<SchemaEntry>* schema = nullptr)
+{
+    std::vector<uint8_t> bytes;
+    SnapshotArchive ar(SnapshotArchive::Save);
+    ar.attachOutput(bytes);
+    EXPECT_TRUE(visitDriver(ar, m.driver()));
+    EXPECT_FALSE(ar.failed) << ar.error;
+    if (schema)
+        *schema = ar.schema;
+    return bytes;
+}
+
+TEST(LeastStatesCrossRefusal, EveryLeastMachinesSnapshotIsRefusedByEveryOtherInTheCheckPass)
+{
+    for (const LeastMachineRow& row : kLeastMachines) {
+        if (roundTripProgram(row.program).empty()) {
+            if (testsupport::underCi())
+                FAIL() << "the drivers' test programs were not assembled";
+            GTEST_SKIP() << "the drivers' test programs were not assembled";
+        }
+    }
+    struct Snapshot {
+        std::vector<uint8_t> bytes;
+        std::vector<SchemaEntry> schema;
+    };
+    std::vector<std::unique_ptr<LeastMachine>> machines;
+    std::vector<Snapshot> snapshots;
+    for (const LeastMachineRow& row : kLeastMachines) {
+        machines.push_back(row.make());
+        EXPECT_STREQ(portableBoardName(machines.back()->driver()), row.name);
+        machines.back()->run(5000);
+        Snapshot s;
+        s.bytes = saveLeastMachine(*machines.back(), &s.schema);
+        snapshots.push_back(std::move(s));
+    }
+    const std::size_t n = machines.size();
+    for (std::size_t to = 0; to < n; ++to) {
+        for (std::size_t from = 0; from < n; ++from) {
+            SCOPED_TRACE(std::string(kLeastMachines[from].name) + " offered to " + kLeastMachines[to].name);
+            SnapshotArchive check(SnapshotArchive::Check);
+            check.attachInput(snapshots[from].bytes.data(), snapshots[from].bytes.size(),
+                              &snapshots[from].schema);
+            ASSERT_TRUE(visitDriver(check, machines[to]->driver()));
+            check.finish();
+            if (from == to) {
+                EXPECT_FALSE(check.failed) << check.error;
+                continue;
+            }
+            EXPECT_TRUE(check.failed);
+            EXPECT_FALSE(check.error.empty());
+        }
+        // No check pass changed the machine.
+        EXPECT_EQ(saveLeastMachine(*machines[to]), snapshots[to].bytes) << kLeastMachines[to].name;
+    }
+}
+
+TEST(LeastStatesShape, APhoenixSnapshotFailsThePhoenix2CheckAndLeavesTheMachineAsItWas)
+{
+    if (roundTripProgram(PhoenixRoundTripRig::kProgram).empty()) {
+        if (testsupport::underCi())
+            FAIL() << "the drivers' test programs were not assembled";
+        GTEST_SKIP() << "the drivers' test programs were not assembled";
+    }
+    PhoenixRoundTripRig a;
+    runRoundTripRig(a, 123457);
+    std::vector<SchemaEntry> schema;
+    const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+    Phoenix2RoundTripRig b;
+    runRoundTripRig(b, 4999);
+    const std::vector<uint8_t> before = saveRoundTripRig(b);
+    const uint32_t pc = b.d->getPC();
+    SnapshotArchive check(SnapshotArchive::Check);
+    check.attachInput(saved.data(), saved.size(), &schema);
+    ASSERT_TRUE(visitDriver(check, *b.d));
+    EXPECT_TRUE(check.failed);
+    // The shared base list reads through; the members after it differ.
+    std::size_t firstOwn = 0;
+    while (firstOwn < schema.size() && schema[firstOwn].path.rfind("board.^TPHOENIXBASE20.", 0) == 0)
+        ++firstOwn;
+    ASSERT_LT(firstOwn, schema.size());
+    EXPECT_NE(check.error.find(schema[firstOwn].path), std::string::npos) << check.error;
+    EXPECT_EQ(saveRoundTripRig(b), before);
+    EXPECT_EQ(b.d->getPC(), pc);
+}
+
 } // namespace
