@@ -15,15 +15,35 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr std::uint32_t kMpu5MaxUnits = 16;
 
-bool listHolds(const std::vector<std::int32_t>& codes, std::int32_t code)
+bool barbusListHolds(const std::vector<std::int32_t>& codes, std::int32_t code)
 {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The unit codes under COUNT (at most MAXIMUM) and ELEMENT[i].code: written from the list when
+// saving, read into it when checking or loading. A snapshot from before the units were saved has
+// no COUNT and holds none: it was refused while any existed.
+void barbusUnitCodes(SnapshotArchive& ar, std::string_view count, std::string_view element,
+                     std::uint32_t maximum, std::vector<std::int32_t>& codes)
+{
+    if (ar.reading() && ar.tracking() && !ar.storedFieldIs(count))
+        return;
+    const std::uint32_t n = ar.count(count, static_cast<std::uint32_t>(codes.size()), maximum);
+    codes.resize(n);
+    ar.pushName(element);
+    for (std::uint32_t i = 0; i < n && !ar.failed; ++i) {
+        ar.pushIndex(i);
+        codes[i] = ar.controlValue("code", codes[i]);
+        ar.popName();
+    }
+    ar.popName();
 }
 
 // The slot of a MPU5 code: the Mux5 slots are codes 0-7, the Reel5 slots 8-15.
@@ -41,9 +61,9 @@ void rebuildMpu5Bus(Z20Mpu5Barbus& host, const std::vector<std::int32_t>& codes)
     std::vector<std::unique_ptr<Z20BarbusDevice>> old = std::move(host.bus.units);
     host.bus.units.clear();
     for (int i = 0; i < Z20Mpu5Barbus::kSlots; ++i) {
-        if (!listHolds(codes, i))
+        if (!barbusListHolds(codes, i))
             host.mux[static_cast<std::size_t>(i)] = nullptr;
-        if (!listHolds(codes, Z20Mpu5Barbus::kSlots + i))
+        if (!barbusListHolds(codes, Z20Mpu5Barbus::kSlots + i))
             host.reel[static_cast<std::size_t>(i)] = nullptr;
     }
     for (const std::int32_t code : codes) {
@@ -134,8 +154,6 @@ template <> void SnapshotArchive::visitMpu5Barbus<Z20Mpu5Barbus>(Z20Mpu5Barbus& 
     if (failed)
         return;
     std::vector<std::int32_t> codes;
-    // A snapshot from before the units were saved holds none: it was refused while any existed.
-    const bool earlierForm = reading() && tracking() && !storedFieldIs("units");
     if (!reading()) {
         for (const auto& u : host.bus.units) {
             std::int32_t code = -1;
@@ -152,23 +170,13 @@ template <> void SnapshotArchive::visitMpu5Barbus<Z20Mpu5Barbus>(Z20Mpu5Barbus& 
             codes.push_back(code);
         }
         for (std::int32_t code = 0; code < 2 * Z20Mpu5Barbus::kSlots; ++code) {
-            if (mpu5Slot(host, code) && !listHolds(codes, code)) {
+            if (mpu5Slot(host, code) && !barbusListHolds(codes, code)) {
                 fail("a Barbus unit is not on the bus");
                 return;
             }
         }
     }
-    if (!earlierForm) {
-        const std::uint32_t n = count("units", static_cast<std::uint32_t>(codes.size()), kMpu5MaxUnits);
-        codes.resize(n);
-        pushName("unit");
-        for (std::uint32_t i = 0; i < n && !failed; ++i) {
-            pushIndex(i);
-            codes[i] = controlValue("code", codes[i]);
-            popName();
-        }
-        popName();
-    }
+    barbusUnitCodes(*this, "units", "unit", kMpu5MaxUnits, codes);
     if (failed)
         return;
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -221,8 +229,6 @@ void SnapshotArchive::visitMpu6Barbus<MPU6_20>(MPU6_20& board, const std::uint8_
     if (failed)
         return;
     std::vector<std::int32_t> codes;
-    // A snapshot from before the units were saved holds none: it was refused while any existed.
-    const bool earlierForm = reading() && tracking() && !storedFieldIs("nodes");
     if (!reading()) {
         for (const auto& u : board.bus.units) {
             const int code = mpu6UnitCode(board, u.get());
@@ -241,17 +247,7 @@ void SnapshotArchive::visitMpu6Barbus<MPU6_20>(MPU6_20& board, const std::uint8_
             return;
         }
     }
-    if (!earlierForm) {
-        const std::uint32_t n = count("nodes", static_cast<std::uint32_t>(codes.size()), kMpu6MaxNodes);
-        codes.resize(n);
-        pushName("node");
-        for (std::uint32_t i = 0; i < n && !failed; ++i) {
-            pushIndex(i);
-            codes[i] = controlValue("code", codes[i]);
-            popName();
-        }
-        popName();
-    }
+    barbusUnitCodes(*this, "nodes", "node", kMpu6MaxNodes, codes);
     if (failed)
         return;
     for (std::size_t i = 0; i < codes.size(); ++i) {

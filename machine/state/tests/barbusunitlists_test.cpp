@@ -309,44 +309,44 @@ struct Mpu6BoardRig {
         uint8_t frame[5] = {0x7F, addr, 0x00, 0x00, 0x00};
         b().barbusFrame(frame, 5);
     }
-    statetest::Saved save()
+    // A pass over the whole driver, or over the unit list visit alone (whose stored codes then sit
+    // at known places).
+    template <class Visit> statetest::Saved savePass(Visit visit)
     {
         statetest::Saved s;
         SnapshotArchive ar(SnapshotArchive::Save);
         ar.attachOutput(s.bytes);
-        visitDriver(ar, *d);
+        visit(ar);
         s.schema = ar.schema;
         s.error = ar.error;
         s.busy = ar.busy;
         return s;
+    }
+    template <class Visit> std::string readPass(std::uint32_t mode, const statetest::Saved& s, Visit visit)
+    {
+        SnapshotArchive ar(mode);
+        ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
+        visit(ar);
+        ar.finish();
+        return ar.error;
+    }
+    void visitDriverOf(SnapshotArchive& ar) { visitDriver(ar, *d); }
+    void visitList(SnapshotArchive& ar) { ar.visitMpu6Barbus(b(), b().bus.matrix, b().bus.matrixSize); }
+    statetest::Saved save()
+    {
+        return savePass([this](SnapshotArchive& ar) { visitDriverOf(ar); });
     }
     std::string read(std::uint32_t mode, const statetest::Saved& s)
     {
-        SnapshotArchive ar(mode);
-        ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
-        visitDriver(ar, *d);
-        ar.finish();
-        return ar.error;
+        return readPass(mode, s, [this](SnapshotArchive& ar) { visitDriverOf(ar); });
     }
-    // The unit list visit alone, so that its stored codes sit at known places.
     statetest::Saved saveList()
     {
-        statetest::Saved s;
-        SnapshotArchive ar(SnapshotArchive::Save);
-        ar.attachOutput(s.bytes);
-        ar.visitMpu6Barbus(b(), b().bus.matrix, b().bus.matrixSize);
-        s.schema = ar.schema;
-        s.error = ar.error;
-        s.busy = ar.busy;
-        return s;
+        return savePass([this](SnapshotArchive& ar) { visitList(ar); });
     }
     std::string readList(std::uint32_t mode, const statetest::Saved& s)
     {
-        SnapshotArchive ar(mode);
-        ar.attachInput(s.bytes.data(), s.bytes.size(), &s.schema);
-        ar.visitMpu6Barbus(b(), b().bus.matrix, b().bus.matrixSize);
-        ar.finish();
-        return ar.error;
+        return readPass(mode, s, [this](SnapshotArchive& ar) { visitList(ar); });
     }
 };
 
@@ -550,6 +550,28 @@ TEST(BarbusUnitListsMpu6, BadInputIsRefusedInTheCheckPassAndChangesNothing)
         EXPECT_EQ(boardCodes(b.b()), std::vector<int>{3});
         EXPECT_EQ(b.save().bytes, before);
     }
+}
+
+TEST(BarbusUnitListsMpu6, TheConstantsPassRecordsEachUnitsWiring)
+{
+    Mpu6BoardRig m;
+    for (uint8_t addr : {0x2A, 0x3C, 0x6E, 0x84})
+        m.address(addr); // LED 5, RGB 6, eye 7, Mux6 2
+    SnapshotArchive ar(SnapshotArchive::Constants);
+    ar.visitMpu6Barbus(m.b(), m.b().bus.matrix, m.b().bus.matrixSize);
+    ASSERT_FALSE(ar.failed) << ar.error;
+    std::vector<std::string> wired;
+    for (const WiredEntry& e : ar.wiredList)
+        if (e.path.find("^Z20BarbusDevice") == std::string::npos)
+            wired.push_back(e.path);
+    EXPECT_EQ(wired,
+              (std::vector<std::string>{"unit[21].lamp", "unit[30].lamp", "unit[30].led", "unit[30].noStatus",
+                                        "unit[55].led", "unit[66].lamp", "unit[66].led", "unit[66].display",
+                                        "unit[66].noStatus", "unit[66].flash"}));
+    // The wiring is the board's: the Mux6's flash record is its id's.
+    for (const WiredEntry& e : ar.wiredList)
+        if (e.path == "unit[66].flash")
+            EXPECT_EQ(e.value, reinterpret_cast<std::uintptr_t>(&m.b().nodeFlash[2]));
 }
 
 TEST(BarbusUnitListsMpu6, ASnapshotUnderTheEarlierFieldListLoads)

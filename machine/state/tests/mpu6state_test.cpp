@@ -63,6 +63,15 @@ struct Mpu6Rig {
         std::string error;
         std::vector<SchemaEntry> schema;
     };
+    // The load pass's error, empty when it went through.
+    std::string load(const std::vector<uint8_t>& saved, const std::vector<SchemaEntry>& schema)
+    {
+        SnapshotArchive ar(SnapshotArchive::Load);
+        ar.attachInput(saved.data(), saved.size(), &schema);
+        if (!visitDriver(ar, *d))
+            return "no portable row";
+        return ar.error;
+    }
     Saved save(std::vector<uint8_t>& out)
     {
         SnapshotArchive ar(SnapshotArchive::Save);
@@ -71,6 +80,17 @@ struct Mpu6Rig {
         return {ar.failed, ar.busy, ar.error, ar.schema};
     }
 };
+
+// The two machines' processors in the same state.
+void expectSameProcessor(const Mpu6Rig& a, const Mpu6Rig& b)
+{
+    EXPECT_EQ(a.d->getPC(), b.d->getPC());
+    EXPECT_EQ(a.d->board.cycles64, b.d->board.cycles64);
+    for (int r = 0; r < 8; ++r) {
+        EXPECT_EQ(a.d->board.m68k_cpu.dr[r], b.d->board.m68k_cpu.dr[r]) << r;
+        EXPECT_EQ(a.d->board.m68k_cpu.ar[r], b.d->board.m68k_cpu.ar[r]) << r;
+    }
+}
 
 #define REQUIRE_MPU6_PROGRAM()                                                                               \
     do {                                                                                                     \
@@ -82,6 +102,7 @@ struct Mpu6Rig {
 
 } // namespace mpu6state
 
+using mpu6state::expectSameProcessor;
 using mpu6state::Mpu6Rig;
 
 TEST(Mpu6State, RoundTripBeforeTheFirstFrame)
@@ -104,10 +125,7 @@ TEST(Mpu6State, RoundTripBeforeTheFirstFrame)
 
         Mpu6Rig b;
         b.run(3000);
-        SnapshotArchive load(SnapshotArchive::Load);
-        load.attachInput(saved.data(), saved.size(), &schema);
-        ASSERT_TRUE(visitDriver(load, *b.d));
-        ASSERT_FALSE(load.failed) << load.error;
+        ASSERT_EQ(b.load(saved, schema), "");
         std::vector<uint8_t> again;
         b.save(again);
         EXPECT_EQ(again, saved);
@@ -115,12 +133,7 @@ TEST(Mpu6State, RoundTripBeforeTheFirstFrame)
         // On past the first frames: the same machine in both.
         a.run(3000000);
         b.run(3000000);
-        EXPECT_EQ(a.d->getPC(), b.d->getPC());
-        EXPECT_EQ(a.d->board.cycles64, b.d->board.cycles64);
-        for (int r = 0; r < 8; ++r) {
-            EXPECT_EQ(a.d->board.m68k_cpu.dr[r], b.d->board.m68k_cpu.dr[r]) << r;
-            EXPECT_EQ(a.d->board.m68k_cpu.ar[r], b.d->board.m68k_cpu.ar[r]) << r;
-        }
+        expectSameProcessor(a, b);
         EXPECT_EQ(a.d->board.mem, b.d->board.mem);
         EXPECT_GT(a.d->board.barbusMsgs, 0u);
         EXPECT_EQ(a.d->board.barbusMsgs, b.d->board.barbusMsgs);
@@ -147,10 +160,7 @@ TEST(BarbusUnitListsMpu6Program, SavedWithUnitsOnTheBusAndLoadedIntoAFreshMachin
         Mpu6Rig b;
         b.run(3000);
         ASSERT_EQ(b.d->board.bus.units.size(), 0u);
-        SnapshotArchive load(SnapshotArchive::Load);
-        load.attachInput(saved.data(), saved.size(), &schema);
-        ASSERT_TRUE(visitDriver(load, *b.d));
-        ASSERT_FALSE(load.failed) << load.error;
+        ASSERT_EQ(b.load(saved, schema), "");
         ASSERT_EQ(b.d->board.bus.units.size(), a.d->board.bus.units.size());
         for (size_t i = 0; i < a.d->board.bus.units.size(); ++i)
             EXPECT_EQ(mpu6UnitCode(b.d->board, b.d->board.bus.units[i].get()),
@@ -162,12 +172,7 @@ TEST(BarbusUnitListsMpu6Program, SavedWithUnitsOnTheBusAndLoadedIntoAFreshMachin
 
         a.run(200000);
         b.run(200000);
-        EXPECT_EQ(a.d->getPC(), b.d->getPC());
-        EXPECT_EQ(a.d->board.cycles64, b.d->board.cycles64);
-        for (int r = 0; r < 8; ++r) {
-            EXPECT_EQ(a.d->board.m68k_cpu.dr[r], b.d->board.m68k_cpu.dr[r]) << r;
-            EXPECT_EQ(a.d->board.m68k_cpu.ar[r], b.d->board.m68k_cpu.ar[r]) << r;
-        }
+        expectSameProcessor(a, b);
         for (int i = 0; i < Z20Lamps::kLamps; ++i)
             EXPECT_EQ(a.d->board.lamps.lamp[i].level, b.d->board.lamps.lamp[i].level) << i;
         for (int r = 0; r < Z20Reels::kReels; ++r)
