@@ -552,6 +552,55 @@ TEST(BarbusUnitListsMpu6, BadInputIsRefusedInTheCheckPassAndChangesNothing)
     }
 }
 
+TEST(BarbusUnitListsMpu6, EachUnitKindSavesItsFieldsAfterItsBaseGroup)
+{
+    Mpu6BoardRig m;
+    struct Case {
+        int code;
+        const char* base;   // the group the unit's base is saved in
+        const char* fields; // the fields after it: kind and count each
+    };
+    const Case cases[] = {
+        {16, "^Z20BarbusDevice", "u8 32"},
+        {24, "^Z20BarbusDevice", "i32 1 u8 1"},
+        {48, "^Z20BarbusDevice", "u8 80 u32 16 u8 4 u8 1"},
+        {64, "^Z20BarbusDevice", "i32 1 u8 1"},
+        {72, "^Z20Reel5", "u8 12"},
+        {80, "^Z20BarbusDevice", "u8 160 u8 1 u32 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::unique_ptr<Z20BarbusDevice> unit = makeMpu6Unit(m.b(), c.code, nullptr, 0);
+        ASSERT_NE(unit, nullptr);
+        m.b().bus.units.push_back(std::move(unit));
+        Z20BarbusDevice* u = m.b().bus.units.back().get();
+        setMpu6SlotUnit(m.b(), c.code, u);
+        ASSERT_EQ(mpu6UnitCode(m.b(), u), c.code);
+        SnapshotArchive ar(SnapshotArchive::Describe);
+        m.visitList(ar);
+        ASSERT_FALSE(ar.failed) << ar.error;
+        const std::string prefix = "unit[" + std::to_string(c.code) + "].";
+        std::string fields;
+        bool sawBase = false;
+        for (const SchemaEntry& e : ar.schema) {
+            if (e.path.rfind(prefix, 0) != 0)
+                continue;
+            if (e.path.rfind(prefix + c.base + ".", 0) == 0) {
+                sawBase = true;
+                continue;
+            }
+            EXPECT_TRUE(sawBase) << e.path << " comes after the base group";
+            fields += std::string(fields.empty() ? "" : " ") + SnapshotArchive::kindName(e.kind) + " " +
+                      std::to_string(e.count);
+        }
+        EXPECT_TRUE(sawBase);
+        EXPECT_EQ(fields, c.fields);
+        m.b().bus.units.clear();
+        setMpu6SlotUnit(m.b(), c.code, nullptr);
+        m.b().bus.byNumber.fill(nullptr);
+    }
+}
+
 TEST(BarbusUnitListsMpu6, TheConstantsPassRecordsEachUnitsWiring)
 {
     Mpu6BoardRig m;
