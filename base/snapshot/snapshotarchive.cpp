@@ -32,7 +32,9 @@ void SnapshotArchive::foldShape(char tag, std::string_view name, std::uint64_t a
 {
     if (shapeQuiet_ > 0)
         return;
-    // FNV-1a over the step: its tag, its name with a terminator, then the two numbers.
+    // FNV-1a over the step: its tag, its name with a terminator, then the two numbers a word at
+    // a time (each step of the fold is one-to-one, so two walks that differ in a number still
+    // differ; the value only keys this process's cache of field lists).
     constexpr std::uint64_t kPrime = 1099511628211ull;
     std::uint64_t h = shape;
     auto byte = [&h](std::uint8_t v) { h = (h ^ v) * kPrime; };
@@ -40,10 +42,8 @@ void SnapshotArchive::foldShape(char tag, std::string_view name, std::uint64_t a
     for (const char c : name)
         byte(static_cast<std::uint8_t>(c));
     byte(0);
-    for (int i = 0; i < 8; ++i)
-        byte(static_cast<std::uint8_t>(a >> (8 * i)));
-    for (int i = 0; i < 8; ++i)
-        byte(static_cast<std::uint8_t>(b >> (8 * i)));
+    h = (h ^ a) * kPrime;
+    h = (h ^ b) * kPrime;
     shape = h;
 }
 
