@@ -9,6 +9,7 @@
 #include "machine/host/machinehost.h"
 #include "machine/state/driverstate.h"
 #include "machine/state/savestates.h"
+#include "machine/state/tests/barbusrig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,20 +71,9 @@ struct Mpu5BarbusBenchMachine {
         bus->led = &d->board.z20led;
         bus->swMatrix = host.matrix();
         bus->swMatrixSize = 32;
-        for (int type = 0; type < 2; ++type) {
-            for (int id = 0; id < Z20Mpu5Barbus::kSlots; ++id) {
-                std::vector<uint8_t> body{static_cast<uint8_t>(type << 4 | id << 1), 0x00};
-                const uint16_t crc = barbusCrc(body.data(), body.size(), kBarbusRequestCrc);
-                body.push_back(static_cast<uint8_t>(crc));
-                body.push_back(static_cast<uint8_t>(crc >> 8));
-                bus->receiveByte(0x7F);
-                for (uint8_t b : body) {
-                    if (b == 0x7F)
-                        bus->receiveByte(0x7F);
-                    bus->receiveByte(b);
-                }
-            }
-        }
+        for (int type = 0; type < 2; ++type)
+            for (int id = 0; id < Z20Mpu5Barbus::kSlots; ++id)
+                statetest::sendBarbusStatusRequest(*bus, static_cast<uint8_t>(type << 4 | id << 1));
         host.setMpu5Barbus(std::move(bus));
     }
     bool full() { return ctx.host().mpu5Barbus->bus.units.size() == 16; }

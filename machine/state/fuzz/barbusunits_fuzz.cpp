@@ -12,6 +12,7 @@
 #include "drivers/tmpu6_20.h"
 #include "machine/state/mpu5host_generated.h"
 #include "machine/state/statesteps.h"
+#include "machine/state/tests/barbusrig.h"
 
 #include <array>
 #include <cstdint>
@@ -22,32 +23,7 @@
 
 namespace {
 
-struct FuzzMpu5 {
-    Z20Lamps lamps;
-    Z20Led led;
-    std::array<uint8_t, 32> matrix{};
-    Z20Mpu5Barbus host;
-    FuzzMpu5()
-    {
-        host.lamp = &lamps;
-        host.led = &led;
-        host.swMatrix = matrix.data();
-        host.swMatrixSize = 32;
-    }
-    void address(uint8_t addr)
-    {
-        std::vector<uint8_t> body{addr, 0x00};
-        const uint16_t crc = barbusCrc(body.data(), body.size(), kBarbusRequestCrc);
-        body.push_back(static_cast<uint8_t>(crc));
-        body.push_back(static_cast<uint8_t>(crc >> 8));
-        host.receiveByte(0x7F);
-        for (uint8_t b : body) {
-            if (b == 0x7F)
-                host.receiveByte(0x7F);
-            host.receiveByte(b);
-        }
-    }
-};
+using FuzzMpu5 = statetest::Mpu5BusRig;
 
 struct FuzzMpu6 {
     MachineGlobalsStore store{false};

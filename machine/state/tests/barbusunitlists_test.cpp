@@ -15,6 +15,7 @@
 #include "machine/state/driverstate.h"
 #include "machine/state/mpu5host_generated.h"
 #include "machine/state/statesteps.h"
+#include "machine/state/tests/barbusrig.h"
 #include "machine/state/tests/roundtrip.h"
 #include "machine/state/tests/stateschema.h"
 
@@ -30,34 +31,7 @@ namespace {
 
 // --- the MPU5 host -----------------------------------------------------------------------------
 
-// A host with its sinks and switch matrix, fed whole frames as the board's serial line sends them.
-struct Mpu5BusRig {
-    Z20Lamps lamps;
-    Z20Led led;
-    std::array<uint8_t, 32> matrix{};
-    Z20Mpu5Barbus host;
-    Mpu5BusRig()
-    {
-        host.lamp = &lamps;
-        host.led = &led;
-        host.swMatrix = matrix.data();
-        host.swMatrixSize = 32;
-    }
-    // A status request to the unit at an address byte (type << 4 | id << 1): the first one makes it.
-    void address(uint8_t addr)
-    {
-        std::vector<uint8_t> body{addr, 0x00};
-        const uint16_t crc = barbusCrc(body.data(), body.size(), kBarbusRequestCrc);
-        body.push_back(static_cast<uint8_t>(crc));
-        body.push_back(static_cast<uint8_t>(crc >> 8));
-        host.receiveByte(0x7F);
-        for (uint8_t b : body) {
-            if (b == 0x7F)
-                host.receiveByte(0x7F);
-            host.receiveByte(b);
-        }
-    }
-};
+using statetest::Mpu5BusRig;
 
 std::vector<const Z20BarbusDevice*> unitOrder(const Z20Mpu5Barbus& host)
 {
