@@ -232,6 +232,8 @@ MainWindow::~MainWindow()
     }
     if (debugNotifyInstalled)
         setDebugHooks(false);
+    else if (reportSinkInstalled)
+        setReportSinkHook(false);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(&trackFilter);
     if (shellMenuBar && !shellMenuBar->parent())

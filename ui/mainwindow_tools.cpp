@@ -57,6 +57,7 @@ void MainWindow::buildToolWindows()
             if (dataWindow)
                 dataWindow->appendLine(unsigned(category), QString::fromStdString(text));
         };
+    setReportSinkHook(true);
 }
 
 void MainWindow::showToolWindow(QWidget* w)

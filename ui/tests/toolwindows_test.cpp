@@ -3,6 +3,7 @@
 #include "hostfakes.h"
 #include "windowfixture.h"
 
+#include "base/debugreport.h"
 #include "base/testsupport/tempdir.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/selftestoutput.h"
@@ -108,6 +109,24 @@ TEST(ToolWindows, TheLogTakesTheDebuggersReports)
     w.neighbours.dataWindowLog(0xB0, "breakpoint at 1234");
     w.neighbours.dataWindowLog(0x10, "reel line");
     EXPECT_EQ(w.dataWindow->text(), QStringLiteral("breakpoint at 1234"));
+}
+
+// A machine's own messages (the circuit model's notes, device reports) go to the process-wide
+// report sink: the log hears them with no debugger window ever opened, and a closed window
+// leaves no sink behind that would reach into it.
+TEST(ToolWindows, TheLogTakesTheMachinesMessagesFromTheStart)
+{
+    {
+        windowtest::RigWindow rig;
+        MainWindow& w = *rig.window;
+        ASSERT_TRUE(debugger::hasReportSink());
+        w.dataWindow->mask = 1;
+        debugger::report(debugger::kReportCode, "relay R3 closed");
+        debugger::report(0x10, "reel line");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.dataWindow->text(), QStringLiteral("relay R3 closed"));
+    }
+    EXPECT_FALSE(debugger::hasReportSink());
 }
 
 TEST(ToolWindows, TheTestPlayerStepsActOnTheWindows)
