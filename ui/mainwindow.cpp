@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "forms/form.h"
 #include "forms/panels.h"
+#include "editors/soundrom/okieditor.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
@@ -245,6 +246,8 @@ MainWindow::~MainWindow()
     autoPlayForm.reset();
     spriteViewer.reset();
     dataWindow.reset();
+    // Its voices are stopped before the samples they play go.
+    okiEditor.reset();
     delete previewForm.data();
     secForm.reset();
     mainForm.reset();

@@ -95,6 +95,7 @@ private:
     std::map<int, Row> rows_;
 };
 
+class OkiEditor;
 class MainWindow : public QMainWindow, public MachineCalls {
 public:
     // Feeds raw pointer input to the trackball capture; never swallows a message.
@@ -134,6 +135,9 @@ public:
     std::unique_ptr<AutoPlayForm> autoPlayForm;
     std::unique_ptr<SpriteViewer> spriteViewer;
     std::unique_ptr<DataWindow> dataWindow;
+    // The OKI sound-ROM editor: made on first use, kept while the window lives.
+    std::unique_ptr<OkiEditor> okiEditor;
+    OkiEditor& ensureOkiEditor();
     QPointer<PreviewForm> previewForm;
     void buildToolWindows();
     void bindToolWindows(dfm::Form& f);
