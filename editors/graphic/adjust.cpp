@@ -75,6 +75,13 @@ void GraphicEditor::Impl::adjustFromSliders(bool withGains)
     commit();
 }
 
+void GraphicEditor::Impl::bake()
+{
+    commit();
+    rebaseLayer();
+    pushUndo();
+}
+
 void GraphicEditor::Impl::BrightnessChange()
 {
     showPercent("BrightnessValue", "Brightness");
@@ -228,9 +235,7 @@ void GraphicEditor::Impl::SetTransparencyClick()
     ++suppress;
     setSliderValue(QStringLiteral("PerColourTransparency"), 0);
     --suppress;
-    commit();
-    rebaseLayer();
-    pushUndo();
+    bake();
 }
 
 void GraphicEditor::Impl::ClearTransparencyClick()
@@ -245,9 +250,7 @@ void GraphicEditor::Impl::ClearTransparencyClick()
     ++suppress;
     setSliderValue(QStringLiteral("PerColourTransparency"), 255);
     --suppress;
-    commit();
-    rebaseLayer();
-    pushUndo();
+    bake();
 }
 
 void GraphicEditor::Impl::ClearTransparentClick()
@@ -263,9 +266,7 @@ void GraphicEditor::Impl::ClearTransparentClick()
     // The layer says what its slider now shows, so an undo entry records it.
     current->transparency = current->shownTransparency = 255;
     --suppress;
-    commit();
-    rebaseLayer();
-    pushUndo();
+    bake();
 }
 
 void GraphicEditor::Impl::GrayScaleClick()
@@ -279,9 +280,7 @@ void GraphicEditor::Impl::GrayScaleClick()
         const std::uint32_t g = (174 * (p >> 8 & 0xFF) + 61 * (p >> 16 & 0xFF) + 21 * (p & 0xFF)) >> 8;
         p = (p & 0xFF000000u) | g << 16 | g << 8 | g;
     }
-    commit();
-    rebaseLayer();
-    pushUndo();
+    bake();
 }
 
 void GraphicEditor::Impl::ScrollClick(QObject* sender)
@@ -297,9 +296,7 @@ void GraphicEditor::Impl::ScrollClick(QObject* sender)
         return;
     e->scroll(step.x(), step.y(), true, e->pixel(0, e->height - 1));
     current->comp->bitmap.fill(0);
-    commit();
-    rebaseLayer();
-    pushUndo();
+    bake();
 }
 
 void GraphicEditor::Impl::StretchClick(QObject* sender)
@@ -525,9 +522,8 @@ void GraphicEditor::Impl::applyToolResult(const devtool::Bmp32& result)
     if (!e)
         return;
     result.drawAt(*e, 0, 0);
-    commit();
-    pushUndo();
-    applyRule();
+    // Rebased like every kept change, so a slider moved next does not take the result away.
+    bake();
 }
 
 void GraphicEditor::Impl::FloodFillDiffChange()

@@ -636,6 +636,9 @@ void GraphicEditor::Impl::edit(devtool::Bmp32* t, const EditSource& source, bool
     if (layers.empty())
         return;
     adjustEnabled = false;
+    // A figure or selection of the last picture has no place on the next one.
+    shape.reset();
+    setControlEnabled(QStringLiteral("SaveSelection"), false);
     removeUpperLayers();
     componentEnabled = source.enabled != 0;
     componentName = source.componentName;
@@ -964,12 +967,8 @@ bool GraphicEditor::Impl::eventFilter(QObject* watched, QEvent* event)
             view->setRangeBars(static_cast<float>(panAnchor.x() - p.x()),
                                static_cast<float>(panAnchor.y() - p.y()));
         const QPoint doc = view ? view->controlToBitmap(p) : p;
-        bool inside = doc.x() >= 0 && doc.y() >= 0 && doc.x() < scene.width && doc.y() < scene.height;
-        if (inside && current) {
-            const GComp* c = current->comp;
-            inside =
-                doc.x() >= c->x && doc.y() >= c->y && doc.x() < c->x + c->width && doc.y() < c->y + c->height;
-        }
+        const bool inside = doc.x() >= 0 && doc.y() >= 0 && doc.x() < scene.width && doc.y() < scene.height &&
+                            hitsEditable(doc.x(), doc.y());
         onMouseMove(p, inside, doc);
         return true;
     }

@@ -128,6 +128,8 @@ struct GraphicEditor::Impl : QObject {
     void showPercent(const char* label, const char* sliderName);
     // "Apply" lights up after a change to a layer above the background when Apply is allowed.
     void applyRule();
+    // The end of an operation that keeps its result: commit, rebase and one undo entry.
+    void bake();
     // Reads a picture through the host; false (and the message said) when it gives none.
     bool loadPicture(const QString& path, devtool::Bmp32& out);
     // Writes the picture where the save dialog says; the message when it cannot.

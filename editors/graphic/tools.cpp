@@ -86,11 +86,8 @@ void GraphicEditor::Impl::onPress(Qt::MouseButton button, QPoint viewPos)
             setButtonChecked(shape->mode == 10 ? QStringLiteral("Select") : QStringLiteral("Lasso"), false);
             toolMode = 0;
             shape->selection->drawAt(*e, shape->x - origin.x(), shape->y - origin.y());
-            commit();
             // Later adjustments start from the picture with the selection in it.
-            rebaseLayer();
-            applyRule();
-            pushUndo();
+            bake();
         }
         shape.reset();
         setControlEnabled(QStringLiteral("SaveSelection"), false);
@@ -129,11 +126,8 @@ void GraphicEditor::Impl::onPress(Qt::MouseButton button, QPoint viewPos)
             e->floodFill(at.x(), at.y(), colour, e->pixel(at.x(), at.y()));
         else
             boundaryFill(*e, at.x(), at.y(), colour);
-        commit();
         // A slider moved after the fill adjusts the filled picture.
-        rebaseLayer();
-        pushUndo();
-        applyRule();
+        bake();
         break;
     default: break;
     }
@@ -166,10 +160,7 @@ void GraphicEditor::Impl::onRelease(Qt::MouseButton button, QPoint viewPos)
         if (devtool::Bmp32* e = editableOf(current))
             shape->bitmap.drawAt(*e, -current->comp->x, -current->comp->y);
         shape.reset();
-        commit();
-        rebaseLayer();
-        applyRule();
-        pushUndo();
+        bake();
         updateStatus();
         return;
     }
@@ -217,10 +208,7 @@ void GraphicEditor::Impl::Cut1Click()
         shape->mask->pixelFn = cutInsideLasso;
         shape->mask->drawAt(*e, x, y);
     }
-    commit();
-    rebaseLayer();
-    applyRule();
-    pushUndo();
+    bake();
 }
 
 void GraphicEditor::Impl::MaskBackground1Click()
@@ -235,10 +223,7 @@ void GraphicEditor::Impl::MaskBackground1Click()
     shape->bitmap.drawAt(*e, shape->x - current->comp->x, shape->y - current->comp->y);
     shape.reset();
     setControlEnabled(QStringLiteral("SaveSelection"), false);
-    commit();
-    rebaseLayer();
-    applyRule();
-    pushUndo();
+    bake();
 }
 
 void GraphicEditor::Impl::Fill1Click()
@@ -256,10 +241,7 @@ void GraphicEditor::Impl::Fill1Click()
     shape->render();
     shape->recomposeRect();
     shape->selection->drawAt(*e, shape->x - current->comp->x, shape->y - current->comp->y);
-    commit();
-    rebaseLayer();
-    applyRule();
-    pushUndo();
+    bake();
 }
 
 void GraphicEditor::Impl::UndoMove1Click()

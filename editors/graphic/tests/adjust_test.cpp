@@ -552,6 +552,11 @@ TEST(GraphicEditorAdjust, ToolResultsAreDrawnOntoTheLayerWithAnUndoEntry)
     EXPECT_EQ(w.editable().pixel(1, 1), 0xFF0000FFu);
     EXPECT_EQ(w.editable().pixel(2, 2), 0xFFFFFFFFu);
     EXPECT_EQ(w.undoIndex(), 1);
+    // A slider moved next starts from the picture with the result in it.
+    w.d().slider("Contrast")->setValue(254);
+    EXPECT_NE(w.editable().pixel(1, 1) & 0xFF, 0xFFu);
+    EXPECT_EQ(w.editable().pixel(1, 1) >> 16 & 0xFF, 0u);
+    w.d().slider("Contrast")->setValue(255);
     EXPECT_TRUE(w.d().controlEnabled("Apply"));
     w.click("DiscReelEditor");
     w.click("DiscReelEditor");
