@@ -3,7 +3,9 @@
 
 #include <QMenu>
 
+#include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 
 using namespace grapheditor;
