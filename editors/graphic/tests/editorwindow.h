@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -85,14 +86,16 @@ struct Window {
         QMouseEvent ev(type, QPointF(local), to->mapToGlobal(QPointF(local)), button, held, Qt::NoModifier);
         QApplication::sendEvent(to, &ev);
     }
+    // Presses and releases go through QTest, as the window system would deliver them. Moves are
+    // sent to the content directly: QTest's own move also moves the pointer of the next test.
     void press(int x, int y, Qt::MouseButton button = Qt::LeftButton) const
     {
-        mouse(QEvent::MouseButtonPress, x, y, button, button);
+        QTest::mousePress(d().content, button, Qt::NoModifier, contentPoint(x, y));
     }
     void move(int x, int y) const { mouse(QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton); }
     void release(int x, int y, Qt::MouseButton button = Qt::LeftButton) const
     {
-        mouse(QEvent::MouseButtonRelease, x, y, button, Qt::NoButton);
+        QTest::mouseRelease(d().content, button, Qt::NoModifier, contentPoint(x, y));
     }
     void drag(int x0, int y0, int x1, int y1) const
     {
