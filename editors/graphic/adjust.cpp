@@ -223,7 +223,8 @@ void GraphicEditor::Impl::PerColourTransparencyChange()
     rebaseLayer();
 }
 
-void GraphicEditor::Impl::SetTransparencyClick()
+// Every pixel of the draw colour's RGB gets the alpha, and the colour slider shows it.
+void GraphicEditor::Impl::setDrawColourAlpha(std::uint32_t alpha)
 {
     devtool::Bmp32* e = editableOf(current);
     if (!e || e->isEmpty())
@@ -231,26 +232,21 @@ void GraphicEditor::Impl::SetTransparencyClick()
     const std::uint32_t rgb = devtool::vclToArgb(drawColour) & 0x00FFFFFFu;
     for (std::uint32_t& p : e->pixels)
         if ((p & 0x00FFFFFFu) == rgb)
-            p = rgb;
+            p = alpha << 24 | rgb;
     ++suppress;
-    setSliderValue(QStringLiteral("PerColourTransparency"), 0);
+    setSliderValue(QStringLiteral("PerColourTransparency"), static_cast<int>(alpha));
     --suppress;
     bake();
 }
 
+void GraphicEditor::Impl::SetTransparencyClick()
+{
+    setDrawColourAlpha(0);
+}
+
 void GraphicEditor::Impl::ClearTransparencyClick()
 {
-    devtool::Bmp32* e = editableOf(current);
-    if (!e || e->isEmpty())
-        return;
-    const std::uint32_t rgb = devtool::vclToArgb(drawColour) & 0x00FFFFFFu;
-    for (std::uint32_t& p : e->pixels)
-        if ((p & 0x00FFFFFFu) == rgb)
-            p = 0xFF000000u | rgb;
-    ++suppress;
-    setSliderValue(QStringLiteral("PerColourTransparency"), 255);
-    --suppress;
-    bake();
+    setDrawColourAlpha(255);
 }
 
 void GraphicEditor::Impl::ClearTransparentClick()

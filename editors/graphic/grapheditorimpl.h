@@ -107,6 +107,7 @@ struct GraphicEditor::Impl : QObject {
     void SetBrightnessClick();
     void TransparencyChange();
     void PerColourTransparencyChange();
+    void setDrawColourAlpha(std::uint32_t alpha);
     void SetTransparencyClick();
     void ClearTransparencyClick();
     void ClearTransparentClick();
