@@ -13,17 +13,7 @@
 
 namespace {
 
-struct StoreEnv {
-    testsupport::TempDir dir;
-    testsupport::ScopedEnv env;
-    QString folder;
-    StoreEnv()
-    {
-        folder = QString::fromStdString(dir.path()) + QStringLiteral("/library");
-        env.set("VORN_LIBRARY_DIR", folder.toStdString());
-    }
-    QString storePath() const { return folder + QStringLiteral("/machine_database.json"); }
-};
+using StoreEnv = librarytest::LibraryFolderEnv;
 
 MachineRecord onlyName(const QString& name)
 {

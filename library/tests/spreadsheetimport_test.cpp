@@ -18,27 +18,14 @@ const QString kNotReadable =
 const QString kNoSheet =
     QStringLiteral("No sheet with \"Name\" and \"Manufacturer\" columns was found in that spreadsheet.");
 
-// A library folder of the test's own, and a database on it.
-struct ImportEnv {
-    testsupport::TempDir dir;
-    testsupport::ScopedEnv env;
-    QString folder;
-    ImportEnv()
-    {
-        folder = QString::fromStdString(dir.path()) + QStringLiteral("/lib");
-        env.set("VORN_LIBRARY_DIR", folder.toStdString());
-    }
-    QString file(const QString& name) const
-    {
-        return QString::fromStdString(dir.path()) + QLatin1Char('/') + name;
-    }
+// A library folder of the test's own, and spreadsheets written beside it.
+struct ImportEnv : librarytest::LibraryFolderEnv {
     QString write(const QString& name, const std::vector<xlsxtest::Member>& members) const
     {
         const QString path = file(name);
         EXPECT_TRUE(xlsxtest::writeArchive(path, members));
         return path;
     }
-    QString storePath() const { return folder + QStringLiteral("/machine_database.json"); }
 };
 
 const QStringList kHeader = {QStringLiteral("Name"), QStringLiteral("Manufacturer"),

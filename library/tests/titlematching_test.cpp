@@ -124,9 +124,7 @@ TEST(TitleMatching, MakersNamedInTitlesAndFolders)
 }
 
 // A database on the machines, in a library folder of the test's own.
-struct MatchEnv {
-    testsupport::TempDir dir;
-    testsupport::ScopedEnv env{"VORN_LIBRARY_DIR", dir.path() + "/lib"};
+struct MatchEnv : librarytest::LibraryFolderEnv {
     MachineDatabase db;
     explicit MatchEnv(std::vector<MachineRecord> machines)
     {
