@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class QImage;
+
 struct PictureLibrary {
     struct Entry {
         QString path;
