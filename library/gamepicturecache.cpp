@@ -66,7 +66,7 @@ QString gamePicturePath(const QString& gamePath)
     // One listing of the folder: lower-cased name -> the names it stands for.
     QHash<QString, QString> byLower;
     QSet<QString> exact;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QString& n : names) {
         exact.insert(n);
         byLower.insert(n.toLower(), n);

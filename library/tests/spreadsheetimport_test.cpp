@@ -344,6 +344,35 @@ TEST(SpreadsheetImport, SheetRowsCellByCell)
     }
 }
 
+TEST(SpreadsheetImport, EntitiesReadNoFileAndExpandNoBomb)
+{
+    testsupport::TempDir dir;
+    const QString secret = QString::fromStdString(dir.file("secret.txt"));
+    ASSERT_TRUE(librarytest::writeBytes(secret, "leaked"));
+    const QByteArray external =
+        "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY x SYSTEM \"file://" + secret.toUtf8() +
+        "\">]><worksheet><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>a&x;b</t></is>"
+        "</c></row></sheetData></worksheet>";
+    for (const QStringList& row : readSheetRows(external, {}))
+        for (const QString& cell : row)
+            EXPECT_FALSE(cell.contains(QLatin1String("leaked"))) << cell.toStdString();
+    for (const QString& s : readSharedStrings(external))
+        EXPECT_FALSE(s.contains(QLatin1String("leaked")));
+    // Ten levels of ten: a billion characters if every reference were expanded.
+    QByteArray bomb = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        bomb += "<!ENTITY l" + QByteArray::number(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            bomb += "&l" + QByteArray::number(i - 1) + ';';
+        bomb += "\">";
+    }
+    bomb += "]><sst><si><t>&l9;</t></si><si><t>after</t></si></sst>";
+    qsizetype total = 0;
+    for (const QString& s : readSharedStrings(bomb))
+        total += s.size();
+    EXPECT_LT(total, 1 << 20);
+}
+
 TEST(SpreadsheetImport, CutSheetImportsTheRowsBeforeTheCut)
 {
     ImportEnv env;
