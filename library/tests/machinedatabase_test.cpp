@@ -123,7 +123,10 @@ TEST(MachineDatabaseStore, LibraryFolder)
 {
     testsupport::TempDir dir;
     const QString root = QDir(QString::fromStdString(dir.path())).canonicalPath();
-    const QString before = QDir::currentPath();
+    struct BackHome {
+        QString folder = QDir::currentPath();
+        ~BackHome() { QDir::setCurrent(folder); }
+    } const home;
     ASSERT_TRUE(QDir::setCurrent(root));
     {
         testsupport::ScopedEnv env("VORN_LIBRARY_DIR", "rel/lib");
@@ -135,7 +138,7 @@ TEST(MachineDatabaseStore, LibraryFolder)
         MachineDatabase again;
         EXPECT_EQ(again.count(), 1);
     }
-    ASSERT_TRUE(QDir::setCurrent(before));
+    ASSERT_TRUE(QDir::setCurrent(home.folder));
     const QString user = root + QStringLiteral("/user/");
     testsupport::ScopedEnv env("VORN_USER_DATA_DIR", user.toStdString());
     for (const char* value : {static_cast<const char*>(nullptr), ""}) {
