@@ -111,7 +111,7 @@ QString normalizeTitle(const QString& text, bool dropClassic)
     }
     s.truncate(cut);
     for (qsizetype dash = s.indexOf(QLatin1String(" - ")); dash >= 0;
-         dash = s.indexOf(QLatin1String(" - "), dash + 1)) {
+         dash = s.indexOf(QLatin1String(" - "), dash + 3)) {
         if (!realSubtitle(s, dash)) {
             s.truncate(dash);
             break;
