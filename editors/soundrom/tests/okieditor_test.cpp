@@ -219,7 +219,8 @@ TEST(OkiEditorWindow, WavFilesJoinTheAvailableListOrAreNamed)
 {
     Rig r;
     const std::vector<std::uint8_t> mono16 = {0x10, 0x00, 0x20, 0x00};
-    const QString good = r.file("good.wav", wavBytes(1, 1, 16, mono16));
+    // A name outside every 8-bit code page opens: paths go to the file system as UTF-8.
+    const QString good = r.file("g\u00f6\u00f6d \u2013 \u97f3.wav", wavBytes(1, 1, 16, mono16));
     const QString stereo = r.file("stereo.wav", wavBytes(1, 2, 16, mono16));
     const QString eight = r.file("eight.wav", wavBytes(1, 1, 8, {0x80, 0x81}));
     const QString floating = r.file("float.wav", wavBytes(3, 1, 32, {0, 0, 0x80, 0x3F}));

@@ -10,7 +10,9 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -367,4 +369,82 @@ TEST(WavReaders, TheMonoReaderConvertsEightBitAndStereo)
             EXPECT_EQ(s.data, std::vector<std::int16_t>{42}) << "a refused file changes nothing";
         }
     }
+}
+
+namespace {
+
+// Runs a Python program and returns what it printed; empty when Python is missing.
+std::string pythonOutput(const std::string& program)
+{
+    const std::string command = "/usr/bin/python3 -W ignore -c '" + program + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The smallest sample that, from a predictor of 0 at step index i, sets the code's step bit:
+// the step size at i, whatever the encoder's rounding elsewhere.
+int ourStepAt(int i)
+{
+    int lo = 1, hi = 32767;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        Mpu5AdpcmState st{0, i};
+        if (mpu5AdpcmEncodeStep(st, static_cast<std::int16_t>(mid)) & 4)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+} // namespace
+
+// The step and index tables against Python's audioop, the reference IMA coder: the step sizes found
+// the same way from both encoders, and the index after every code of a run of audioop's codes.
+TEST(Mpu5SampleEncoder, TablesAgreeWithTheReferenceImaCoder)
+{
+    const std::string steps = pythonOutput("import audioop\n"
+                                           "def step(i):\n"
+                                           "    lo, hi = 1, 32767\n"
+                                           "    while lo < hi:\n"
+                                           "        mid = (lo + hi) // 2\n"
+                                           "        code = audioop.lin2adpcm(mid.to_bytes(2, \"little\", "
+                                           "signed=True) + bytes(2), 2, (0, i))[0][0] >> 4\n"
+                                           "        if code & 4: hi = mid\n"
+                                           "        else: lo = mid + 1\n"
+                                           "    return lo\n"
+                                           "print(\" \".join(str(step(i)) for i in range(89)))\n");
+    ASSERT_FALSE(steps.empty()) << "python3 is needed";
+    ASSERT_EQ(steps.find("Error"), std::string::npos) << steps;
+    std::string ours;
+    for (int i = 0; i < 89; ++i)
+        ours += (i ? " " : "") + std::to_string(ourStepAt(i));
+    EXPECT_EQ(ours + "\n", steps);
+
+    // A run of samples coded by audioop: its codes and the index after each.
+    const std::string run =
+        pythonOutput("import audioop\n"
+                     "state = None\n"
+                     "for k in range(300):\n"
+                     "    v = ((k * 7919) % 40000) - 20000 if k % 50 < 25 else (k % 3) * 5\n"
+                     "    b = v.to_bytes(2, \"little\", signed=True)\n"
+                     "    code = audioop.lin2adpcm(b + bytes(2), 2, state)[0][0] >> 4\n"
+                     "    state = audioop.lin2adpcm(b, 2, state)[1]\n"
+                     "    print(code, state[1])\n");
+    ASSERT_FALSE(run.empty()) << "python3 is needed";
+    std::istringstream in(run);
+    Mpu5AdpcmState st{0, 0};
+    int code = 0, index = 0, lines = 0;
+    while (in >> code >> index) {
+        mpu5AdpcmStep(st, code);
+        EXPECT_EQ(st.i, index) << "after code " << lines;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 300);
 }
