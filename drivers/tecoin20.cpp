@@ -2,7 +2,6 @@
 
 #include "base/buswatch.h"
 #include "base/debuggate.h"
-#include "cpu/dasmz80.h"
 #include "drivers/romcrc.h"
 
 #include <algorithm>
@@ -138,11 +137,7 @@ int TECOIN20::disassemble(uint32_t address, char* text, int size)
     uint8_t bytes[8];
     for (uint32_t i = 0; i < 8; ++i)
         bytes[i] = peekByte((address + i) & 0xFFFF);
-    char line[96] = {};
-    const int length = z80Disassemble(bytes, line, static_cast<uint16_t>(address));
-    if (text && size > 0)
-        std::snprintf(text, static_cast<size_t>(size), "%s", line);
-    return length;
+    return disassembleZ80Bytes(bytes, address, text, size);
 }
 
 int TECOIN20::disassembleSound(uint32_t address, char* text, int size)
@@ -150,11 +145,7 @@ int TECOIN20::disassembleSound(uint32_t address, char* text, int size)
     uint8_t bytes[8];
     for (uint32_t i = 0; i < 8; ++i)
         bytes[i] = static_cast<uint8_t>(snd.read(static_cast<uint16_t>(address + i)));
-    char line[96] = {};
-    const int length = z80Disassemble(bytes, line, static_cast<uint16_t>(address));
-    if (text && size > 0)
-        std::snprintf(text, static_cast<size_t>(size), "%s", line);
-    return length;
+    return disassembleZ80Bytes(bytes, address, text, size);
 }
 
 void TECOIN20::clearNvram()

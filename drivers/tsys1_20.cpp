@@ -1,7 +1,5 @@
 #include "drivers/tsys1_20.h"
 
-#include "cpu/dasmz80.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -54,11 +52,7 @@ int TSYS1_20::disassemble(uint32_t address, char* text, int size)
         const int v = board.peek((address + i) & 0xFFFF);
         bytes[i] = static_cast<uint8_t>(v < 0 ? 0xFF : v);
     }
-    char line[96] = {};
-    const int length = z80Disassemble(bytes, line, static_cast<uint16_t>(address));
-    if (text && size > 0)
-        std::snprintf(text, static_cast<size_t>(size), "%s", line);
-    return length;
+    return disassembleZ80Bytes(bytes, address, text, size);
 }
 
 TPROCONN20::TPROCONN20(std::string_view fileStem, std::string_view basePath,

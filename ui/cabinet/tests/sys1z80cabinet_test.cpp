@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -46,7 +47,16 @@ struct Sys1Z80CabinetGame {
                "6\nREEL 3 7\n";
         EXPECT_TRUE(rigtest::writeLayout(dir.file("z80.kpw"), sys1Z80Layout()));
     }
-    std::string gam() { return dir.file("z80.gam"); }
+    // The game in a Cabinet offscreen at the layout's size, the machine run by the tests' slices.
+    std::unique_ptr<Cabinet> open()
+    {
+        testing::internal::CaptureStderr();
+        auto cab = std::make_unique<Cabinet>(dir.file("z80.gam").c_str(), nullptr, false);
+        testing::internal::GetCapturedStderr();
+        cab->clock.setTurbo(false);
+        cab->resize(200, 150);
+        return cab;
+    }
 };
 
 TEST(Sys1Z80Cabinet, ReelsAndScreenOfEachMachine)
@@ -67,12 +77,9 @@ TEST(Sys1Z80Cabinet, ReelsAndScreenOfEachMachine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.system);
         Sys1Z80CabinetGame game(c.system, c.program);
-        testing::internal::CaptureStderr();
-        Cabinet cab(game.gam().c_str(), nullptr, false);
-        testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(cab.gameLoaded) << defaultMachine().lastLoadError();
-        cab.clock.setTurbo(false);
-        cab.resize(200, 150);
+        std::unique_ptr<Cabinet> front = game.open();
+        ASSERT_TRUE(front->gameLoaded) << defaultMachine().lastLoadError();
+        Cabinet& cab = *front;
         MachineHost& host = defaultMachine();
         host.runSlice(host.clockRate() / 100);
         EXPECT_EQ(host.driver()->getPC(), 0x0009u);
@@ -103,12 +110,9 @@ TEST(Sys1Z80Cabinet, ProconnTextDisplayAndGraphicLcd)
 {
     installGameLoader();
     Sys1Z80CabinetGame game("PROCONN", "proconn");
-    testing::internal::CaptureStderr();
-    Cabinet cab(game.gam().c_str(), nullptr, false);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(cab.gameLoaded) << defaultMachine().lastLoadError();
-    cab.clock.setTurbo(false);
-    cab.resize(200, 150);
+    std::unique_ptr<Cabinet> front = game.open();
+    ASSERT_TRUE(front->gameLoaded) << defaultMachine().lastLoadError();
+    Cabinet& cab = *front;
     MachineHost& host = defaultMachine();
     auto* d = dynamic_cast<TPROCONN20*>(host.driver());
     ASSERT_NE(d, nullptr);
