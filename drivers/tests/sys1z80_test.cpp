@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -169,6 +170,21 @@ TEST(Sys1Z80Sound, ElectrocoinSoundBoardRunsOnTheMainBoardsCycles)
     // 10 cycles for LD HL, then 11 + 12 = 23 a round.
     EXPECT_EQ(ec.snd.ram[0], static_cast<uint8_t>((sound - 10 + 22) / 23));
     EXPECT_EQ(ec.main.regs.PC, ec.cycles64 / 4 & 0xFFFF);
+}
+
+TEST(Sys1Z80Sound, ElectrocoinFillWritesEverySampleAsked)
+{
+    TECOIN20 ec("", "", nullptr, nullptr);
+    const BoardWiring w = configureEcoin(ec, {});
+    for (Z20CoreStream& s : ec.streams)
+        s.core.init(48000, TECOIN20::kClock);
+    for (int count : {1, 4096, 4097, 10000}) {
+        SCOPED_TRACE(count);
+        std::vector<int16_t> out(static_cast<size_t>(count) + 1, 0x7777);
+        w.sound.fill(out.data(), count);
+        EXPECT_EQ(std::count(out.begin(), out.end() - 1, int16_t{0x7777}), 0);
+        EXPECT_EQ(out.back(), 0x7777) << "nothing past the count";
+    }
 }
 
 struct SecCase {

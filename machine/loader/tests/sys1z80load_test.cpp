@@ -139,7 +139,13 @@ TEST(Sys1Z80Load, EachMachineRunsItsProgramForAMachineSecondAndKeepsItsNvram)
         Machine m;
         MachineHost& h = *m.host;
         h.setPersistent(true);
-        ASSERT_TRUE(quietLoad(h, game.gam())) << h.lastLoadError();
+        std::string console;
+        ASSERT_TRUE(quietLoad(h, game.gam(), &console)) << h.lastLoadError();
+        if (c.clock == 4000000 && c.nvram == 2048)
+            EXPECT_NE(
+                console.find("  z20 SYS1 tags: Sys1ReelType(55) 0 SYS1Stepper(131) 0 DIP1 00 DIP2 00\n"),
+                std::string::npos)
+                << console;
         TSystem* d = h.driver();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(h.clockRate(), c.clock);
