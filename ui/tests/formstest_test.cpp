@@ -215,8 +215,8 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         layoutWithLamps.insert(at + k, lampPhases[k]);
     const QStringList award = {"no NewMenu item AWDS Award Ladder", "awds_added", "AWDS ladder"};
     const Case cases[] = {
-        {"without a layout file", QString(), mainPhases + award},
-        {"with the rig's layout", QStringLiteral("/rig.kpw"), mainPhases + layoutPhases + award},
+        {"without a layout file", QString(), mainPhases + award, 0, {}},
+        {"with the rig's layout", QStringLiteral("/rig.kpw"), mainPhases + layoutPhases + award, 0, {}},
         {"with three lamps",
          QStringLiteral("/rig.kpw"),
          mainPhases + layoutWithLamps + award,
