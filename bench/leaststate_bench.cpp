@@ -1,9 +1,9 @@
-// Save-state passes of the largest least machine in this version (MMM, whose RAM windows are the
-// largest) on its own test program, and of an MPU5 machine whose Barbus holds all 16 units: a
-// save with field names, and a check and a load pass together, through the machine's visitor.
+// Save-state passes of the largest least machine (COINMASTER, with its 64 KiB memory and its
+// frame) on its own test program, and of an MPU5 machine whose Barbus holds all 16 units: a save
+// with field names, and a check and a load pass together, through the machine's visitor.
 #include "base/snapshot/snapshotarchive.h"
 #include "devices/barbus.h"
-#include "drivers/leastz80.h"
+#include "drivers/tcoinmaster20.h"
 #include "drivers/tmpu5.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/machinehost.h"
@@ -26,7 +26,7 @@ namespace {
 std::vector<uint8_t> leastStateProgram()
 {
 #ifdef ZENDRY_Z80_PROGRAMS
-    std::ifstream in(std::string(ZENDRY_Z80_PROGRAMS) + "/leastz80_top.bin", std::ios::binary);
+    std::ifstream in(std::string(ZENDRY_Z80_PROGRAMS) + "/leastz80_coinmaster.bin", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 #else
     return {};
@@ -34,15 +34,18 @@ std::vector<uint8_t> leastStateProgram()
 }
 
 struct LeastStateBenchMachine {
-    std::unique_ptr<TMMM20> d = std::make_unique<TMMM20>("game.", ".", nullptr);
+    std::unique_ptr<TCOINMASTER20> d =
+        std::make_unique<TCOINMASTER20>("game.", ".", nullptr, nullptr, nullptr);
     BoardWiring w;
     bool ok = false;
     LeastStateBenchMachine()
     {
         const std::vector<uint8_t> program = leastStateProgram();
         ok = !program.empty();
-        w = configureLeastZ80(*d, {});
+        w = configureCoinmaster(*d, {});
+        d->sound.stream.core.init(48000, d->map->clock);
         d->loadRomImages({program});
+        d->loadQuestionImages({{1, 2, 3}});
         d->hard_reset();
         const uint32_t start = d->Total_cycles;
         while (ok && d->Total_cycles - start < 600000)
@@ -118,7 +121,7 @@ void BM_LeastStateSaveOfTheLargestLeastMachine(benchmark::State& state)
 {
     LeastStateBenchMachine m;
     if (!m.ok) {
-        state.SkipWithError("the least Z80 test program was not built");
+        state.SkipWithError("the COINMASTER test program was not built");
         return;
     }
     leastStateSave(state, [&](SnapshotArchive& ar) { visitDriver(ar, *m.d); });
@@ -129,7 +132,7 @@ void BM_LeastStateCheckAndLoadOfTheLargestLeastMachine(benchmark::State& state)
 {
     LeastStateBenchMachine m, fresh;
     if (!m.ok) {
-        state.SkipWithError("the least Z80 test program was not built");
+        state.SkipWithError("the COINMASTER test program was not built");
         return;
     }
     leastStateCheckAndLoad(

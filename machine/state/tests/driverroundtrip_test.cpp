@@ -1059,7 +1059,9 @@ const LeastMachineRow kLeastMachines[] = {
     leastMachineRow<PhoenixRoundTripRig>(),   leastMachineRow<Phoenix2RoundTripRig>(),
     leastMachineRow<OxoRoundTripRig>(),       leastMachineRow<IgtsPlusRoundTripRig>(),
     leastMachineRow<Space20RoundTripRig>(),   leastMachineRow<Mach2000ARoundTripRig>(),
-    leastMachineRow<Mach2000ERoundTripRig>(),
+    leastMachineRow<Mach2000ERoundTripRig>(), leastMachineRow<Sys1RoundTripRig>(),
+    leastMachineRow<Proconn20RoundTripRig>(), leastMachineRow<CoinmasterRoundTripRig>(),
+    leastMachineRow<EcoinRoundTripRig>(),
 };
 
 std::vector<uint8_t> saveLeastMachine(LeastMachine& m, std::vector<SchemaEntry>* schema = nullptr)

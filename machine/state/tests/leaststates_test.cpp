@@ -2,7 +2,7 @@
 // out by (docs/SAVESTATE.md, 2d): the members a list shares with its reference keep the reference's
 // order, save the few recorded here that the machines' first snapshots already held elsewhere, and
 // the members only ours have are the recorded ones. A derived driver's list sits inside its base's
-// group; a driver of the other boards joins with one row once its golden list exists.
+// group; a driver joins with one row once its golden list exists.
 #include "machine/state/driverstate.h"
 #include "machine/state/tests/stateschema.h"
 
@@ -110,10 +110,15 @@ const LeastList kLeastLists[] = {
     {"TPHOENIX20", "board.^TPHOENIXBASE20.", "TPHOENIXBASE20", "triac", "outputBits auxWord"},
     {"TPHOENIX2_20", "board.", "TPHOENIX2_20", "", ""},
     {"TPHOENIX2_20", "board.^TPHOENIXBASE20.", "TPHOENIXBASE20", "triac", "outputBits auxWord"},
-    {"TSYS1_20", "board.", "TSYS1_20", "", ""},
-    {"TPROCONN20", "board.", "TPROCONN20", "", ""},
-    {"TCOINMASTER20", "board.", "TCOINMASTER20", "", ""},
-    {"TECOIN20", "board.", "TECOIN20", "", ""},
+    {"TSYS1_20", "board.", "TSYS1_20", "reels triac",
+     "auxWord sound legacyDisplay alphaDisplay alphaBrightness outputBits meters mem"},
+    {"TPROCONN20", "board.", "TPROCONN20", "reels triac lcd lcdCommands upd",
+     "auxWord sound legacyDisplay alphaDisplay alphaBrightness outputBits meters mem lcdData lcdIgnored "
+     "speechStarts speechStops"},
+    {"TCOINMASTER20", "board.", "TCOINMASTER20", "mem triac", "auxWord sound outputBits meters frameClock"},
+    {"TECOIN20", "board.", "TECOIN20", "sec",
+     "credit cycles64 streams lampLevels legacyDisplay outputBits auxPort leds uartMode uartCommand "
+     "uartStatus uartSent uartTaken chipWrites latch8 latch10"},
 };
 
 std::vector<std::string> leastWords(const char* text)
