@@ -248,4 +248,24 @@ TEST(LeastStatesShape, OxoListHoldsThePhoenix2ListWhichHoldsThePhoenixBaseList)
     EXPECT_EQ(outer[nested.size()].rfind("board.sec.", 0), 0u);
 }
 
+TEST(LeastStatesShape, TheElectrocoinSavesItsTwoProcessorsAsMainAndSndAndNoBoard)
+{
+    const std::string golden = statetest::golden("TECOIN20.schm");
+    ASSERT_FALSE(golden.empty());
+    std::istringstream in(golden);
+    int mainEntries = 0, sndEntries = 0;
+    bool sndAfterMain = true;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_NE(line.rfind("board.board.", 0), 0u) << line;
+        if (line.rfind("board.main.", 0) == 0) {
+            ++mainEntries;
+            sndAfterMain = sndAfterMain && sndEntries == 0;
+        }
+        sndEntries += line.rfind("board.snd.", 0) == 0;
+    }
+    EXPECT_GT(mainEntries, 0);
+    EXPECT_GT(sndEntries, 0);
+    EXPECT_TRUE(sndAfterMain) << "the sound board follows the main board";
+}
+
 } // namespace
