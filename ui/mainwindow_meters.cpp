@@ -297,7 +297,16 @@ void MainWindow::refreshToolbar()
                     b = keyButton(static_cast<int>(i));
             shell->setKeyState(QLatin1String(key), b && b->isEnabled(), b && b->isChecked());
         }
-        shell->setBezelActive(shell->libraryShowing());
+        const bool loaded = isGameLoaded() && !isGameClosed();
+        shell->setBezelActive(!loaded);
+        const bool alone = !mainCabinet->editMode && !cropSelecting && loaded;
+        if (QWidget* focus = shell->controlWidget(QStringLiteral("focus")))
+            focus->setEnabled(alone);
+        LinkPort* link = linkPort();
+        if (QWidget* full = shell->controlWidget(QStringLiteral("fullscreen")))
+            full->setEnabled(alone && !(link && (link->leading || link->following)));
+        const bool notes = loaded && mainCabinet->hasNoteInput();
+        shell->setNoteInput(notes, notes && mainCabinet->noteAccepted());
     }
 
     const int state = pairingState ? pairingState() : ccTalkPairingPhase();
