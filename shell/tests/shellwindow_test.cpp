@@ -234,6 +234,11 @@ TEST_F(DesktopShellWindow, PressesResizeMoveAndDoubleClickMaximises)
     EXPECT_TRUE(host->isMaximized());
     maximise->click();
     EXPECT_FALSE(host->isMaximized());
+    child<QAbstractButton>("vornMinimise")->click();
+    EXPECT_TRUE(host->isMinimized());
+    host->showNormal();
+    child<QAbstractButton>("vornClose")->click();
+    EXPECT_FALSE(host->isVisible());
 }
 
 TEST_F(DesktopShellWindow, OneHintPlateThatFadesAway)

@@ -218,9 +218,22 @@ TEST(ShellProgram, TheFramelessShellWindowRunsTheDemoAndGoesToTheMachineAloneAnd
         ASSERT_TRUE(QFile::copy(from, QString::fromStdString(dir.file("mpu4demo")) + QLatin1String(suffix)))
             << from.toStdString();
     }
+    // The chrome's look is kept for one font: DejaVu Sans is what the program's sans serif means.
+    const std::string fonts = dir.file("fonts.conf");
+    {
+        QFile conf(QString::fromStdString(fonts));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                   "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                   "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
+                   "</prefer></alias>\n"
+                   "<alias binding=\"strong\"><family>Sans Serif</family><prefer><family>DejaVu Sans</family>"
+                   "</prefer></alias>\n</fontconfig>\n");
+    }
     const std::string shot = dir.file("loading.png");
     const testsupport::ChildEnv env = {{"VORN_SHELL", "1"},
                                        {"TAMB_ZID_FEATURES", "1"},
+                                       {"FONTCONFIG_FILE", fonts},
                                        {"TAMB_TOUCH_UI", std::nullopt},
                                        {"VORN_SHELL_SIZE", std::nullopt},
                                        {"TAMB_TIMING", "1"},
