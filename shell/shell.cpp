@@ -4,6 +4,7 @@
 
 #include "base/diagswitch.h"
 #include "shell/bezel.h"
+#include "shell/look.h"
 #include "shell/shellimpl.h"
 #include "shell/widgetkit.h"
 #include "ui/cabinet/cabinet.h"
