@@ -298,7 +298,8 @@ void MainWindow::refreshToolbar()
             shell->setKeyState(QLatin1String(key), b && b->isEnabled(), b && b->isChecked());
         }
         const bool loaded = isGameLoaded() && !isGameClosed();
-        shell->setBezelActive(!loaded);
+        // A layout opened alone, to be designed, is shown as well: the face is for an empty window.
+        shell->setBezelActive(shellIdle());
         const bool alone = !mainCabinet->editMode && !cropSelecting && loaded;
         if (QWidget* focus = shell->controlWidget(QStringLiteral("focus")))
             focus->setEnabled(alone);

@@ -81,6 +81,12 @@ TEST(ShellMainWindow, ToolbarRefreshFollowsTheLoadedGame)
     r.w.refreshToolbar();
     EXPECT_TRUE(r.bezel()->faceShown);
     EXPECT_FALSE(r.shell->controlWidget(QStringLiteral("focus"))->isEnabled());
+    // A layout opened alone, to be designed, is shown rather than the empty face.
+    ASSERT_TRUE(r.w.mainCabinet->loadLayoutFile(r.rig.game.dir.file("rig.kpw")));
+    r.w.refreshToolbar();
+    EXPECT_FALSE(r.bezel()->faceShown);
+    EXPECT_FALSE(r.w.mainCabinet->isHidden());
+    EXPECT_FALSE(r.shell->controlWidget(QStringLiteral("focus"))->isEnabled());
 }
 
 TEST(ShellMainWindow, ScreenModesHideTheChromeAndShowTheWayBack)
