@@ -5,6 +5,7 @@
 #include "shell/bezel.h"
 #include "shell/shell.h"
 #include "shell/widgetkit.h"
+#include "ui/tests/hostfakes.h"
 #include "ui/tests/windowfixture.h"
 
 #include <QApplication>
@@ -71,6 +72,16 @@ TEST(ShellMainWindow, ToolbarRefreshFollowsTheLoadedGame)
     EXPECT_TRUE(r.shell->controlWidget(QStringLiteral("fullscreen"))->isEnabled());
     // The rig has no note acceptor: NOTE IN stays away.
     EXPECT_TRUE(r.shell->controlWidget(QStringLiteral("notein"))->isHidden());
+    // A window linked to other program instances keeps its place: no full screen.
+    hostfakes::FakeLink link;
+    link.following = true;
+    r.w.hosts.linkPort = &link;
+    r.w.refreshToolbar();
+    EXPECT_TRUE(r.shell->controlWidget(QStringLiteral("focus"))->isEnabled());
+    EXPECT_FALSE(r.shell->controlWidget(QStringLiteral("fullscreen"))->isEnabled());
+    r.w.hosts.linkPort = nullptr;
+    r.w.refreshToolbar();
+    EXPECT_TRUE(r.shell->controlWidget(QStringLiteral("fullscreen"))->isEnabled());
     // Design mode takes the machine-alone modes away.
     r.w.mainCabinet->editMode = true;
     r.w.refreshToolbar();
