@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -373,39 +374,59 @@ TEST_F(ShellLayout, EveryNamedWidgetIsThere)
 
 TEST_F(ShellLayout, StoredTabAndViewAreRestoredWithoutWritingTheSettings)
 {
-    {
-        const std::unique_ptr<QSettings> s = vorn::openSettings();
-        s->setValue(QStringLiteral("libraryTab"), 2);
-        s->setValue(QStringLiteral("libraryView"), QStringLiteral("pictures"));
-        s->sync();
+    struct Case {
+        const char* view;
+        bool pictures;
+    };
+    for (const Case c : {Case{"pictures", true}, Case{"list", false}}) {
+        SCOPED_TRACE(c.view);
+        {
+            const std::unique_ptr<QSettings> s = vorn::openSettings();
+            s->setValue(QStringLiteral("libraryTab"), 2);
+            s->setValue(QStringLiteral("libraryView"), QLatin1String(c.view));
+            s->sync();
+        }
+        QFile file(QString::fromStdString(vorn::settingsFilePath()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        {
+            vorn::Shell shell(nullptr);
+            EXPECT_TRUE(shell.findChild<QAbstractButton*>(QStringLiteral("vornTabType"))->isChecked());
+            EXPECT_FALSE(shell.findChild<QAbstractButton*>(QStringLiteral("vornTabAll"))->isChecked());
+            EXPECT_EQ(shell.findChild<QAbstractButton*>(QStringLiteral("vornViewGrid"))->isChecked(),
+                      c.pictures);
+            EXPECT_EQ(shell.findChild<QWidget*>(QStringLiteral("vornGrid"))->isHidden(), !c.pictures);
+            EXPECT_EQ(shell.findChild<QWidget*>(QStringLiteral("vornList"))->isHidden(), c.pictures);
+            // Neither the first layout nor a change of the window's size writes anything.
+            shell.resize(1500, 900);
+            shell.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+            shell.resize(1600, 950);
+            QTest::qWait(50);
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
     }
-    QFile file(QString::fromStdString(vorn::settingsFilePath()));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
-    {
-        vorn::Shell shell(nullptr);
-        EXPECT_TRUE(shell.findChild<QAbstractButton*>(QStringLiteral("vornTabType"))->isChecked());
-        EXPECT_FALSE(shell.findChild<QAbstractButton*>(QStringLiteral("vornTabAll"))->isChecked());
-        EXPECT_TRUE(shell.findChild<QAbstractButton*>(QStringLiteral("vornViewGrid"))->isChecked());
-        EXPECT_FALSE(shell.findChild<QWidget*>(QStringLiteral("vornGrid"))->isHidden());
-        EXPECT_TRUE(shell.findChild<QWidget*>(QStringLiteral("vornList"))->isHidden());
-        QApplication::processEvents();
-    }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
-    file.close();
     // Once restored, a choice is written.
     {
         vorn::Shell shell(nullptr);
         shell.findChild<QAbstractButton*>(QStringLiteral("vornTabTech"))->click();
-        shell.findChild<QAbstractButton*>(QStringLiteral("vornViewList"))->click();
+        shell.findChild<QAbstractButton*>(QStringLiteral("vornViewGrid"))->click();
+        shell.findChild<QTreeWidget*>(QStringLiteral("vornList"))->header()->resizeSection(2, 120);
     }
     const std::unique_ptr<QSettings> s = vorn::openSettings();
     EXPECT_EQ(s->value(QStringLiteral("libraryTab")).toInt(), 3);
-    EXPECT_EQ(s->value(QStringLiteral("libraryView")).toString(), QStringLiteral("list"));
-    s->remove(QStringLiteral("libraryTab"));
-    s->remove(QStringLiteral("libraryView"));
+    EXPECT_EQ(s->value(QStringLiteral("libraryView")).toString(), QStringLiteral("pictures"));
+    EXPECT_FALSE(s->value(QStringLiteral("libraryListColumns")).toByteArray().isEmpty());
+    // The stored columns come back.
+    {
+        vorn::Shell shell(nullptr);
+        EXPECT_EQ(shell.findChild<QTreeWidget*>(QStringLiteral("vornList"))->header()->sectionSize(2), 120);
+    }
+    for (const char* key : {"libraryTab", "libraryView", "libraryListColumns"})
+        s->remove(QLatin1String(key));
 }
 
 TEST_F(ShellLayout, ThreeQuickLettersAskForOneFill)
