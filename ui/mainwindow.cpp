@@ -134,8 +134,26 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     cabinet = mainCabinet;
     mainCabinet->hostWindow = this;
     wireCabinetExtras();
-    // The desktop shell, a library above this one, places the cabinet itself once it is wired.
-    setCentralWidget(mainCabinet);
+    // The desktop shell, a library above this one, is asked for before the central widget is
+    // set: with it the window is frameless and the cabinet sits in the shell's bezel.
+    if (neighbours.makeShell)
+        shell = neighbours.makeShell(*this);
+    if (QWidget* face = shell ? shell->widget() : nullptr) {
+        setWindowFlag(Qt::FramelessWindowHint);
+        mainCabinet->setObjectName(QStringLiteral("vornMachine"));
+        setCentralWidget(face);
+        shell->placeCabinet(mainCabinet);
+        mainCabinet->onGameLoading = [this](const std::string& game) {
+            if (shell)
+                shell->setLoading(QFileInfo(QString::fromLocal8Bit(game.c_str())).completeBaseName());
+        };
+        mainCabinet->onGameLoadFinished = [this] {
+            if (shell)
+                shell->setLoading(QString());
+        };
+    } else {
+        setCentralWidget(mainCabinet);
+    }
 
     // The game's outcome is told once the event loop runs, so that a box never opens inside the
     // constructor.

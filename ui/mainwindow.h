@@ -691,6 +691,9 @@ public:
     void shellWire();
     void refreshShell();
     void refreshShellLibrary();
+    // The shell's library follows the Game Manager's list from now on (the manager may be
+    // installed after the window is built).
+    void connectShellLibrary();
     bool sizeShellWindow();
     bool shellIdle() const;
     void showInFolder(const QString& path);
