@@ -385,7 +385,7 @@ QPainterPath parseDeckPath(const QString& text)
 
 QPolygonF rectCorners(const QRectF& r)
 {
-    return QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
+    return QPolygonF(QList<QPointF>{r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
 }
 
 Hsv rgbToHsv(double red, double green, double blue)

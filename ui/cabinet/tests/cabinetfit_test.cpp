@@ -87,19 +87,19 @@ TEST(CabinetFitPaint, FailuresAndWhatTheyLeave)
         {"top of zero height", [](FitArgs& a) { a.top.setHeight(0); }, "no cabinet"},
         {"collinear top points",
          [](FitArgs& a) {
-             a.profile.top = QPolygonF({{50, 20}, {200, 20}, {350, 20}, {50, 140}});
+             a.profile.top = QPolygonF(QList<QPointF>{{50, 20}, {200, 20}, {350, 20}, {50, 140}});
          },
          "the top glass does not map onto the cabinet"},
         {"top not a number", [](FitArgs& a) { a.top = QRectF(0, 0, std::nan(""), 80); },
          "the top glass does not map onto the cabinet"},
         {"lower glass on a line",
          [](FitArgs& a) {
-             a.profile.lower = QPolygonF({{50, 160}, {350, 160}, {350, 160}, {50, 160}});
+             a.profile.lower = QPolygonF(QList<QPointF>{{50, 160}, {350, 160}, {350, 160}, {50, 160}});
          },
          "the lower glass does not map onto the cabinet"},
         {"deck on a point",
          [](FitArgs& a) {
-             a.profile.deck = QPolygonF({{40, 280}, {40, 280}, {40, 280}, {40, 280}});
+             a.profile.deck = QPolygonF(QList<QPointF>{{40, 280}, {40, 280}, {40, 280}, {40, 280}});
          },
          "the deck does not map onto the cabinet"},
     };
@@ -137,7 +137,7 @@ TEST(CabinetFitPaint, PartsTheProfileLacks)
 
     // A three-point lower glass with its opening: drawn untransformed inside the opening.
     FitArgs three;
-    three.profile.lower = QPolygonF({{50, 160}, {350, 160}, {350, 265}});
+    three.profile.lower = QPolygonF(QList<QPointF>{{50, 160}, {350, 160}, {350, 265}});
     three.lower = QRectF(60, 170, 100, 50); // layout units taken as view units
     const CabinetFit b = fitted(three);
     EXPECT_TRUE(b.lowerTransform.isIdentity());
@@ -161,7 +161,7 @@ TEST(CabinetFitPaint, PartsTheProfileLacks)
 
     // A lower opening under three points: no lower glass drawn, points there map to nothing.
     FitArgs noOpening;
-    noOpening.profile.lowerOpening = QPolygonF({{50, 160}, {350, 160}});
+    noOpening.profile.lowerOpening = QPolygonF(QList<QPointF>{{50, 160}, {350, 160}});
     const CabinetFit c = fitted(noOpening);
     QPointF unused;
     EXPECT_FALSE(c.widgetToLayout(QPointF(200, 200), unused));
@@ -237,7 +237,8 @@ TEST(CabinetFitPaint, MappingsBothWaysAndTheirRules)
 {
     // A slanted top glass, so the perspective is not a plain scaling.
     FitArgs a;
-    a.profile.top = a.profile.topOpening = QPolygonF({{60, 20}, {340, 20}, {360, 140}, {40, 140}});
+    a.profile.top = a.profile.topOpening =
+        QPolygonF(QList<QPointF>{{60, 20}, {340, 20}, {360, 140}, {40, 140}});
     CabinetFit fit = fitted(a);
     fit.setView(QSizeF(800, 1000)); // width-bound: 2 pixels a unit, moved down
     const QPointF layoutPoints[] = {{0.5, 0.5}, {100, 40}, {199, 79}, {13.5, 71.25}, // top glass
@@ -265,14 +266,14 @@ TEST(CabinetFitPaint, MappingsBothWaysAndTheirRules)
     // A layout point on no part, or on a part where the opening does not show it.
     EXPECT_FALSE(fit.layoutToWidget(QPointF(150, 140), w)) << "on the deck but on no button";
     FitArgs narrow = a;
-    narrow.profile.topOpening = QPolygonF({{100, 20}, {300, 20}, {300, 140}, {100, 140}});
+    narrow.profile.topOpening = QPolygonF(QList<QPointF>{{100, 20}, {300, 20}, {300, 140}, {100, 140}});
     const CabinetFit clipped = fitted(narrow);
     EXPECT_FALSE(clipped.layoutToWidget(QPointF(2, 40), w)) << "behind the frame";
     EXPECT_TRUE(clipped.layoutToWidget(QPointF(100, 40), w));
 
     // Where a deck button lies over the top opening, the deck wins.
     FitArgs over;
-    over.profile.deck = QPolygonF({{50, 20}, {350, 20}, {350, 50}, {50, 50}});
+    over.profile.deck = QPolygonF(QList<QPointF>{{50, 20}, {350, 20}, {350, 50}, {50, 50}});
     over.deckButtons = {QRectF(0, 130, 200, 20)};
     CabinetFit both = fitted(over);
     both.setView(both.viewSize);

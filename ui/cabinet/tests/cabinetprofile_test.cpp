@@ -190,7 +190,7 @@ TEST(CabinetProfileFile, OptionalPartsMissingOrOdd)
     ASSERT_TRUE(
         readBack(profileJson("oak", "Oak", R"(,"deck":[[1,2],[3],"x",[4,5,6],["a",7],[8,9],[10,11]])"),
                  standardFrame(), p));
-    EXPECT_EQ(p.deck, QPolygonF({{1, 2}, {0, 7}, {8, 9}, {10, 11}}));
+    EXPECT_EQ(p.deck, QPolygonF(QList<QPointF>{{1, 2}, {0, 7}, {8, 9}, {10, 11}}));
     // Colours: the hexadecimal forms and SVG names read; anything else is an invalid colour.
     const struct {
         const char* text;
