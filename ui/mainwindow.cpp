@@ -119,6 +119,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
         neighbours.warningBox = defaultWarningBox;
     if (!neighbours.portSettings)
         neighbours.portSettings = [](MainWindow& w) { return w.openConfigDialog(); };
+    if (!neighbours.addTechPanel)
+        neighbours.addTechPanel = addPlatformTechPanel;
     const bool formsTest = scriptedFormsTest();
     std::string muteSetting, panelOff;
     muted = vorn::settingsGet("Muted", muteSetting) && std::atoi(muteSetting.c_str()) != 0;
@@ -397,7 +399,8 @@ bool MainWindow::launchRomLoaderGame(const QString& system, const QList<QString>
         return false;
     }
     setNoSave(true);
-    if (cabinet->layout.records.empty() && neighbours.addTechPanel) {
+    // A bare platform gets its panel; a layout that has buttons of its own is left as it is.
+    if (cabinet->layout.buttons.empty() && neighbours.addTechPanel) {
         const std::string added = neighbours.addTechPanel(*cabinet, system.toStdString());
         if (!added.empty()) {
             showStatus(QStringLiteral("Added the ") + QString::fromStdString(added), 10000);

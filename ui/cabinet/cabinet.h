@@ -906,3 +906,7 @@ QImage keyBackground(const QImage& picture, std::uint32_t key);
 // Draws a renderer picture unscaled at (x, y) when w, h are its size, else scaled; RGB32 when
 // opaque, else ARGB32.
 void drawImg32(QPainter& p, const Img32& img, int x, int y, int w, int h, bool opaque);
+
+// The platform's row of the panel table placed on the cabinet's layout: the summary of what was
+// added, empty when the platform has no row or the layout lacked nothing.
+std::string addPlatformTechPanel(Cabinet& cabinet, const std::string& system);
