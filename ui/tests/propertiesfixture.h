@@ -2,6 +2,7 @@
 // A main window over a layout made in code with its component properties window opened, its
 // boxes answered from a queue; and the small record builders the properties tests share.
 #include "layout/rectags.h"
+#include "ui/designer/propertiesform.h"
 #include "ui/designer/zidproperties.h"
 #include "ui/tests/layoutfixture.h"
 
