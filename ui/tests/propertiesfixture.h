@@ -15,6 +15,15 @@
 
 namespace propstest {
 
+// The record of tags, which must encode.
+inline tamb::LayoutRecord encoded(const tamb::RecTags& t)
+{
+    std::string why;
+    std::optional<tamb::LayoutRecord> r = tamb::encodeRecord(t, &why);
+    EXPECT_TRUE(r.has_value()) << why;
+    return r ? *r : tamb::LayoutRecord{};
+}
+
 // A Lamp of twelve lamp slots, numbered 10 upward, drawn as a yellow square.
 inline tamb::RecTags lampTags(int x, int y, int w, int h)
 {

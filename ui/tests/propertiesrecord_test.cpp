@@ -14,14 +14,6 @@ using propstest::PropsWindow;
 
 namespace {
 
-tamb::LayoutRecord recordOf(const tamb::RecTags& t)
-{
-    std::string why;
-    std::optional<tamb::LayoutRecord> r = tamb::encodeRecord(t, &why);
-    EXPECT_TRUE(r.has_value()) << why;
-    return r ? *r : tamb::LayoutRecord{};
-}
-
 tamb::Bytes le32s(const std::vector<std::int32_t>& values)
 {
     tamb::Bytes out;
@@ -51,7 +43,7 @@ TEST(RecordDisplay, EveryTypeShowsItsPage)
                          22, 25, 26, 27, 28, 31, 32, 33, 34, 35, 36, 38, 39, 40, 41, 43, 44, 45, 46, 2};
     for (int type : types) {
         SCOPED_TRACE(type);
-        pw.showOnly({recordOf(tamb::RecTags::make(type, 10, 10, 40, 30, 1))});
+        pw.showOnly({propstest::encoded(tamb::RecTags::make(type, 10, 10, 40, 30, 1))});
         // A Background is no pick: the screen's first Background is shown, on the same page.
         ASSERT_EQ(pw.props().shownIndex, type == 1 ? 0 : 1);
         EXPECT_TRUE(pw.props().recordDecoded);
@@ -90,7 +82,7 @@ TEST(RecordDisplay, LampPagesAndShapes)
             tamb::setTagByte(t.typeTags, 36, 1);
         if (c.rgb)
             tamb::setTagByte(t.typeTags, 105, 1);
-        pw.showOnly({recordOf(t)});
+        pw.showOnly({propstest::encoded(t)});
         EXPECT_EQ(pw.props().firstLamp, 0) << "every lamp starts on page 1";
         EXPECT_TRUE(pw.find<QAbstractButton>("Page1")->isChecked());
         pw.props().showLampPage(c.page);
@@ -120,7 +112,7 @@ TEST(RecordDisplay, LampPagesAndShapes)
         tamb::setTagInt(t.typeTags, 10, s.shape);
         tamb::setTagInt(t.typeTags, 11, s.tag11);
         tamb::setTagInt(t.typeTags, 12, s.tag12);
-        pw.showOnly({recordOf(t)});
+        pw.showOnly({propstest::encoded(t)});
         EXPECT_EQ(pw.find<QComboBox>("LampShape")->currentIndex(), s.shape);
         EXPECT_EQ(hidden(pw, "LampProp1"), s.name1 == nullptr);
         EXPECT_EQ(hidden(pw, "LampPropType1"), s.name1 == nullptr);
@@ -139,7 +131,7 @@ TEST(RecordDisplay, DerivedDisplaysOverwriteTheTable)
     // An LED on segment 7 is a digit's point.
     tamb::RecTags led = tamb::RecTags::make(18, 10, 10, 10, 10, 9);
     tamb::setTagInt(led.typeTags, 4, 7);
-    pw.showOnly({recordOf(led)});
+    pw.showOnly({propstest::encoded(led)});
     EXPECT_EQ(pw.find<QComboBox>("LEDSegment")->currentText(), QStringLiteral("DP"));
     EXPECT_EQ(pw.text("LEDDigit"), QStringLiteral("9"));
     EXPECT_EQ(pw.text("LEDNumber"), QString());
@@ -147,7 +139,7 @@ TEST(RecordDisplay, DerivedDisplaysOverwriteTheTable)
     // A Border's bits, not what its rows alone would check.
     tamb::RecTags border = tamb::RecTags::make(27, 10, 10, 50, 50, 0);
     tamb::setTagInt(border.typeTags, 4, 2);
-    pw.showOnly({recordOf(border)});
+    pw.showOnly({propstest::encoded(border)});
     EXPECT_FALSE(pw.find<QCheckBox>("BorderOuter")->isChecked());
     EXPECT_TRUE(pw.find<QCheckBox>("BorderInner")->isChecked());
 
@@ -158,7 +150,7 @@ TEST(RecordDisplay, DerivedDisplaysOverwriteTheTable)
     tamb::setTagByte(button.base, 25, 1);
     tamb::setTagInt(button.base, 73, 2);
     tamb::setTagInt(button.base, 72, 1);
-    pw.showOnly({recordOf(button)});
+    pw.showOnly({propstest::encoded(button)});
     auto* coin = pw.find<QComboBox>("ButtonCoin");
     ASSERT_NE(coin, nullptr);
     EXPECT_EQ(coin->count(), 75) << "every listed coin";
@@ -172,7 +164,7 @@ TEST(RecordDisplay, DerivedDisplaysOverwriteTheTable)
     // Without the coin: the number, and every effect but "Note".
     tamb::removeTag(button.base, 25);
     tamb::removeTag(button.base, 73);
-    pw.showOnly({recordOf(button)});
+    pw.showOnly({propstest::encoded(button)});
     EXPECT_EQ(pw.text("ButtonNumber"), QStringLiteral("6"));
     EXPECT_EQ(coin->currentIndex(), 0);
     EXPECT_EQ(effect->count(), 11);
@@ -184,7 +176,7 @@ TEST(RecordDisplay, DerivedDisplaysOverwriteTheTable)
     slots[0] = 5;
     slots[11] = 77;
     disc.setLampSlots(slots);
-    pw.showOnly({recordOf(disc)});
+    pw.showOnly({propstest::encoded(disc)});
     EXPECT_EQ(pw.text("LampNum"), QStringLiteral("1"));
     EXPECT_EQ(pw.text("LampNumber"), QStringLiteral("5"));
     struct Typed {
@@ -266,7 +258,7 @@ TEST(SegmentBlockDigits, TabsAndDigits)
         tamb::RecTags t = tamb::RecTags::make(28, 10, 10, 200, 60, 0);
         tamb::setTagInt(t.typeTags, 21, g.columns);
         tamb::setTagInt(t.typeTags, 20, g.rows);
-        pw.showOnly({recordOf(t)});
+        pw.showOnly({propstest::encoded(t)});
         EXPECT_EQ(tabs(), g.tabs);
         EXPECT_EQ(pw.props().currentDigit(), 0);
     }
@@ -286,7 +278,7 @@ TEST(SegmentBlockDigits, TabsAndDigits)
     std::vector<int> slots(48, -2);
     slots[1] = 42;
     t.setLampSlots(slots);
-    pw.showOnly({recordOf(t)});
+    pw.showOnly({propstest::encoded(t)});
     // A stored record holds all 48 digits; a shorter value reaches the window only in its working
     // copy, and reads as padded.
     tamb::setTag(pw.props().shownRecord.typeTags, 27, le32s(segments));
@@ -321,7 +313,7 @@ TEST(SegmentBlockDigits, TabsAndDigits)
     EXPECT_EQ(pw.props().typeTagBytes(27, 1536).size(), 1536u);
 
     // Without tag 27 a programmable digit's boxes are empty.
-    pw.showOnly({recordOf(t)});
+    pw.showOnly({propstest::encoded(t)});
     EXPECT_EQ(pw.text("SSBDigit1"), QString());
     EXPECT_TRUE(pw.enabled("SSBDigit1"));
 }
