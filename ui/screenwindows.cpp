@@ -291,13 +291,15 @@ void MainWindow::closeScreenWindows()
     std::vector<ScreenWin> all;
     all.swap(screens);
     mainCabinet->screenCabinets.clear();
-    for (const ScreenWin& w : all)
+    for (const ScreenWin& w : all) {
+        propertiesCabinetGone(w.cabinet);
         if (w.window) {
             w.window->mayClose = nullptr;
             w.window->onClosed = nullptr;
             w.window->onGeometryChanged = nullptr;
             w.window->close();
         }
+    }
     cabinet = mainCabinet;
 }
 

@@ -199,7 +199,7 @@ TEST(ComponentTests, ReelRingsGroupsAndSingleLamps)
 {
     PropsWindow pw;
     ZidProperties& p = pw.props();
-    auto lit = [&p](const auto& states) {
+    auto lit = [](const auto& states) {
         std::vector<int> on;
         for (std::size_t i = 0; i < states.size(); ++i)
             if (states[i] == 1)
