@@ -57,9 +57,8 @@ public:
         ZidProperties& window;
     };
 
-    // A record larger than this on either side, or of more pixels than kMaxPreviewPixels, is not
-    // drawn: the same cap as the Cabinet's layouts.
-    static constexpr int kMaxPreviewSide = 16384;
+    // A record wider or higher than the Cabinet's layout cap (Cabinet::kMaxLayoutSide), or of more
+    // pixels than this (256 MiB of them), is not drawn.
     static constexpr std::int64_t kMaxPreviewPixels = std::int64_t{64} * 1024 * 1024;
     static constexpr int kSegmentTestMs = 200;
 

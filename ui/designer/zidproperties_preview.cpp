@@ -87,7 +87,8 @@ void ZidProperties::renderPreview()
         w = 1;
     if (h < 2)
         h = 1;
-    if (w > kMaxPreviewSide || h > kMaxPreviewSide || std::int64_t{w} * h > kMaxPreviewPixels) {
+    if (w > Cabinet::kMaxLayoutSide || h > Cabinet::kMaxLayoutSide ||
+        std::int64_t{w} * h > kMaxPreviewPixels) {
         clearPreview();
         if (statusHook)
             statusHook(

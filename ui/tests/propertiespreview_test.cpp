@@ -120,14 +120,24 @@ TEST(RecordPreview, BackgroundOverlayAndSizeCap)
     EXPECT_EQ(p.overlayLabel->pixmap().size(), p.overlayView->displayedSize());
     EXPECT_TRUE(p.overlayView->checkerboard);
 
-    // A record too large to draw is refused, and the status bar says so.
-    tamb::setTagInt(p.shownRecord.base, 4, 100000);
-    tamb::setTagInt(p.shownRecord.base, 3, 100000);
-    p.recordEdited();
-    EXPECT_TRUE(p.previewCabinet->layout.records.empty());
-    EXPECT_TRUE(p.overlayLabel->pixmap().isNull());
-    ASSERT_FALSE(pw.statusTexts.empty());
-    EXPECT_EQ(pw.statusTexts.back(), QStringLiteral("record 1 is too large to preview (100000 x 100000)"));
+    // A record too large to draw is refused, and the status bar says so: past the side cap, or
+    // past the pixel cap with both sides under it.
+    struct Size {
+        int w, h;
+    };
+    for (const Size& z : {Size{100000, 100000}, Size{16385, 2}, Size{10000, 8000}}) {
+        SCOPED_TRACE(z.w);
+        pw.showOnly({propstest::encoded(lamp)});
+        ASSERT_EQ(p.previewCabinet->layout.records.size(), 2u);
+        tamb::setTagInt(p.shownRecord.base, 4, z.w);
+        tamb::setTagInt(p.shownRecord.base, 3, z.h);
+        p.recordEdited();
+        EXPECT_TRUE(p.previewCabinet->layout.records.empty());
+        EXPECT_TRUE(p.overlayLabel->pixmap().isNull());
+        ASSERT_FALSE(pw.statusTexts.empty());
+        EXPECT_EQ(pw.statusTexts.back(),
+                  QStringLiteral("record 1 is too large to preview (%1 x %2)").arg(z.w).arg(z.h));
+    }
 
     // A classic item shows an empty preview.
     p.shownKind = -1;
