@@ -1,7 +1,9 @@
 // The graphic editor's document: painting a dirty rectangle of the view from a large composite,
-// at scale 1 and zoomed, and recomposing the whole composite of three layers.
+// at scale 1 and zoomed, recomposing the whole composite of three layers, and one step of a
+// colour slider (run on every slider move).
 #include "benchgui.h"
 
+#include "editors/colouradjust.h"
 #include "editors/graphic/grapheditorimpl.h"
 #include "forms/imgview.h"
 
@@ -75,5 +77,18 @@ void BM_GraphicEditorInvalidateWhole(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2000 * 2000);
 }
 BENCHMARK(BM_GraphicEditorInvalidateWhole)->Unit(benchmark::kMillisecond);
+
+// One slider step: a 1024 x 1024 layer adjusted from its base, as BrightnessChange does it.
+void BM_GraphicEditorAdjustColours(benchmark::State& state)
+{
+    const devtool::Bmp32 base = noise(1024, 1024, 3);
+    devtool::Bmp32 layer = base;
+    for (auto _ : state) {
+        devtool::adjustColours(base, layer, 300, 200, 255, 240, 260);
+        benchmark::DoNotOptimize(layer.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1024 * 1024);
+}
+BENCHMARK(BM_GraphicEditorAdjustColours)->Unit(benchmark::kMillisecond);
 
 } // namespace

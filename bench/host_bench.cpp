@@ -24,8 +24,9 @@ void BM_HostSliceEmptyStep(benchmark::State& state)
     MachineContext ctx;
     MachineHost& h = ctx.host();
     long steps = 0;
-    h.attachBoard(std::make_unique<IdleDriver>(),
-                  BoardWiring{.run = {.step = [&steps] { benchmark::DoNotOptimize(++steps); }}});
+    BoardWiring wiring;
+    wiring.run.step = [&steps] { benchmark::DoNotOptimize(++steps); };
+    h.attachBoard(std::make_unique<IdleDriver>(), std::move(wiring));
     for (auto _ : state)
         h.runSlice(1000000);
     state.SetItemsProcessed(steps);
@@ -40,9 +41,10 @@ void BM_HostSlicePerStepServices(benchmark::State& state)
     MachineHost& h = ctx.host();
     long steps = 0;
     uint16_t port = 0x55;
-    h.attachBoard(std::make_unique<IdleDriver>(),
-                  BoardWiring{.run = {.step = [&steps] { benchmark::DoNotOptimize(++steps); }},
-                              .outputs = {.triacPort = &port}});
+    BoardWiring wiring;
+    wiring.run.step = [&steps] { benchmark::DoNotOptimize(++steps); };
+    wiring.outputs.triacPort = &port;
+    h.attachBoard(std::make_unique<IdleDriver>(), std::move(wiring));
     h.noteActive = true;
     for (auto _ : state)
         h.runSlice(1000000);

@@ -93,15 +93,23 @@ const DatForm& datForm()
                 shortString(b, "Caption");
                 b.push_back(6);
                 shortString(b, "Win");
-                d.layout.labels.push_back({i + 1, i, 10, 10});
-                d.layout.labels.back().caption = "Lose";
+                tamb::LayoutLabel lose;
+                lose.x = i + 1;
+                lose.y = i;
+                lose.width = lose.height = 10;
+                lose.caption = "Lose";
+                d.layout.labels.push_back(std::move(lose));
             } else {
                 shortString(b, "Picture.Data");
                 b.push_back(10);
                 const tamb::Bytes pic = picture(32, 32);
                 tamb::appendLe32(b, static_cast<std::uint32_t>(pic.size()));
                 b.insert(b.end(), pic.begin(), pic.end());
-                d.layout.bitmaps.push_back({i + 1, i, 32, 32});
+                tamb::LayoutBitmap bitmap;
+                bitmap.x = i + 1;
+                bitmap.y = i;
+                bitmap.width = bitmap.height = 32;
+                d.layout.bitmaps.push_back(std::move(bitmap));
             }
             b.push_back(0);
             b.push_back(0);

@@ -25,7 +25,9 @@ inline std::vector<uint8_t> testProgram(const std::string& set)
 #endif
 }
 
-inline void runMachineSeconds(benchmark::State& state, TLeastZ80& d, const BoardWiring& w, int32_t clock,
+// Driver: any driver whose step runs one instruction (with what it clocks) and gives its cycles.
+template <class Driver>
+inline void runMachineSeconds(benchmark::State& state, Driver& d, const BoardWiring& w, int32_t clock,
                               bool pullFrames)
 {
     std::vector<int16_t> out(1280);

@@ -67,7 +67,7 @@ static void BM_M1VideoRenderFrame(benchmark::State& state)
     d.objRegs[8] = 0x1000;
     d.objRegs[9] = 0x40;
     for (uint16_t k = 0; k < 16; ++k)
-        d.dram[0x40 + k] = static_cast<uint16_t>(k * 0x1111 & 0xFFF0 | k);
+        d.dram[0x40 + k] = static_cast<uint16_t>((k * 0x1111 & 0xFFF0) | k);
     d.dram[0x1000] = 0x0000; // all sixteen objects shown
     for (uint32_t y = 1; y < 300; ++y)
         d.dram[0x1000 + y] = 0xFFFF;

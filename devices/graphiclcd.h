@@ -3,6 +3,8 @@
 // a character generator (ROM, or RAM in display memory), a graphics area, their combination and
 // a cursor. The driver that owns the record emulates the controller's registers and memory and
 // raises `changes`; this forms the pixels from them.
+#include "base/statemarks.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -25,7 +27,7 @@ struct Z20GraphicLcd {
     int32_t fontWidth = 8;
     int32_t width = 0;
     int32_t height = 0;
-    const uint8_t* cgRom = nullptr; // 8 bytes a character, may be null
+    ZSTATE_WIRED const uint8_t* cgRom = nullptr; // 8 bytes a character, may be null
     uint32_t changes = 0;
 
     bool textPixel(int x, int y) const;

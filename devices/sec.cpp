@@ -42,6 +42,27 @@ void Z20Sec::reset(int clockLevel)
     }
 }
 
+void Z20Sec::setEnabled(bool on)
+{
+    if (on) {
+        if (enabled)
+            return;
+        enabled = 1;
+        resetMark = 0;
+        if (secLogLevel())
+            std::fputs("[SEC enabled]\n", stderr);
+        return;
+    }
+    if (enabled) {
+        if (secLogLevel())
+            std::fputs("[SEC reset]\n", stderr);
+        resetMark = 1;
+    }
+    enabled = 0;
+    // The reset reports (0, 1) through the display hook; a counter entry would book money.
+    reset(0);
+}
+
 void Z20Sec::receiveByte(int dataBit, int clock, int32_t time)
 {
     dataIn = dataBit ? 1 : 0;

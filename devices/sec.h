@@ -45,8 +45,15 @@ struct Z20Sec {
     ZSTATE_WIRED uint8_t* texts = nullptr;    // kCounters names of kNameBytes, the machine's
     int32_t nameShown = 0;                    // 0: none, else name number + 1
     int32_t valueShown = 1;                   // 0: none, else counter number + 1
+    // Set when a switch-off reset the unit, cleared when it is switched on; the status lines show
+    // it, a load starts without it.
+    ZSTATE_NOT_SAVED uint8_t resetMark = 0;
 
     void reset(int clockLevel);
+    // Switches the unit on (once: a unit already on stays as it is) or off. Off always returns it
+    // to its power-on state and reports the display choice (0, 1) to the status hooks. With
+    // SEC_LOG set, "[SEC enabled]" and "[SEC reset]" go to the error stream.
+    void setEnabled(bool on);
     void receiveByte(int dataBit, int clock, int32_t time);
     void clockIn(int clock, int32_t time);
 

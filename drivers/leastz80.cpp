@@ -191,6 +191,11 @@ int TLeastZ80::disassemble(uint32_t address, char* text, int size)
     uint8_t bytes[4];
     for (uint32_t i = 0; i < 4; ++i)
         bytes[i] = peekByte((address + i) & 0xFFFF);
+    return disassembleZ80Bytes(bytes, address, text, size);
+}
+
+int disassembleZ80Bytes(const uint8_t* bytes, uint32_t address, char* text, int size)
+{
     char line[96] = {};
     const int length = z80Disassemble(bytes, line, static_cast<uint16_t>(address));
     if (text && size > 0)

@@ -335,6 +335,10 @@ template <class Driver> void wireLeastBoard(BoardWiring& w, Driver& d, int32_t c
     w.sound.fill = [p](int16_t* out, int count) { p->fillSound(out, count); };
 }
 
+// One Z80 instruction of the bytes read from address (at most 8 are looked at) as the debugger
+// shows it, into text of size characters; its length in bytes.
+int disassembleZ80Bytes(const uint8_t* bytes, uint32_t address, char* text, int size);
+
 // The lines of the status bar and the diagnostic log.
 std::string leastZ80StatusLine(TLeastZ80& driver);
 // "%02x %02x %04x %04x %04X %04X %04X %04X": A, F, BC, DE, HL, IX, IY, SP.

@@ -2,6 +2,8 @@
 
 #include "render/core/argb.h"
 
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -224,6 +226,41 @@ Bmp32 fromQImage(const QImage& image)
         std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * out.width, argb.constScanLine(y),
                     static_cast<std::size_t>(out.width) * 4);
     return out;
+}
+
+QImage toQImage(const Bmp32& bmp)
+{
+    if (bmp.isEmpty() || bmp.pixels.size() != static_cast<std::size_t>(bmp.width) * bmp.height)
+        return {};
+    QImage image(bmp.width, bmp.height, QImage::Format_ARGB32);
+    for (int y = 0; y < bmp.height; ++y)
+        std::memcpy(image.scanLine(y), bmp.pixels.data() + static_cast<std::size_t>(y) * bmp.width,
+                    static_cast<std::size_t>(bmp.width) * 4);
+    return image;
+}
+
+bool savePicture(const Bmp32& bmp, const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const char* format = suffix == QLatin1String("png")                                      ? "PNG"
+                         : suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPEG"
+                                                                                             : nullptr;
+    if (!format)
+        return bmp.saveBmp(path, false);
+    QImage image = toQImage(bmp);
+    if (image.isNull())
+        return false;
+    if (qstrcmp(format, "JPEG") == 0)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, format);
+    if (!writer.write(image) || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool Bmp32::saveBmp(const QString& path, bool bottomUp) const

@@ -94,6 +94,12 @@ void drawTo(const Bmp32& src, Bmp32& dst, const Rect& dstRect, const Rect& srcRe
 
 // A default bitmap holding the image as straight ARGB; empty for a null image.
 [[nodiscard]] Bmp32 fromQImage(const QImage& image);
+// The bitmap as a straight-ARGB image; a null image for an empty bitmap.
+[[nodiscard]] QImage toQImage(const Bmp32& bmp);
+// Writes the picture in the format its file name ends in: ".png" PNG, ".jpg" or ".jpeg" JPEG
+// (without alpha), anything else a 32-bit BMP with rows from the top. Always through a temporary
+// file that replaces the old one only when complete: false, old file whole, when it fails.
+[[nodiscard]] bool savePicture(const Bmp32& bmp, const QString& path);
 
 // Integer text of the image tools: leading spaces, one sign, "$", "x", "X", "0x" or "0X" for
 // hexadecimal; def for anything else (trailing characters included) or a value out of range.

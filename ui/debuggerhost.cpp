@@ -77,12 +77,7 @@ void MainWindow::setDebugHooks(bool on)
             return;
         }
         debugger::setStopNotifier([this](int slot) { handOver([this, slot] { debugStopped(slot); }); });
-        debugger::setReportSink([this](int code, const std::string& text) {
-            handOver([this, code, text] {
-                if (neighbours.dataWindowLog)
-                    neighbours.dataWindowLog(code, text);
-            });
-        });
+        debugger::setReportSink(reportSinkToLog());
     };
     if (worker) {
         TicketLock held(worker->lock());
@@ -91,6 +86,32 @@ void MainWindow::setDebugHooks(bool on)
         install();
     }
     debugNotifyInstalled = on;
+    reportSinkInstalled = on;
+}
+
+void MainWindow::setReportSinkHook(bool on)
+{
+    // The machines' own messages (circuit notes, device reports) use the same sink as the
+    // debugger's, so the diagnostics window hears them from the first game on, not only after a
+    // debugger window was opened.
+    auto install = [this, on] { debugger::setReportSink(on ? reportSinkToLog() : debugger::ReportSink{}); };
+    if (worker) {
+        TicketLock held(worker->lock());
+        install();
+    } else {
+        install();
+    }
+    reportSinkInstalled = on;
+}
+
+debugger::ReportSink MainWindow::reportSinkToLog()
+{
+    return [this](int code, const std::string& text) {
+        handOver([this, code, text] {
+            if (neighbours.dataWindowLog)
+                neighbours.dataWindowLog(code, text);
+        });
+    };
 }
 
 void MainWindow::debugStopped(int slot)

@@ -1,6 +1,7 @@
 // The window's Game Manager slot over the game library, and its start-up step.
 #include "ui/gamelibrary.h"
 
+#include "library/gamepicturecache.h"
 #include "library/manager.h"
 #include "ui/gamepictures.h"
 #include "ui/mainwindow.h"
@@ -118,6 +119,8 @@ void installGameLibrary(MainWindow& w, LibraryManagerSlot& slot)
             out.push_back({e[12], e[11]});
         return out;
     };
+    w.pictureLibrary.hasPicture = hasGamePicture;
+    w.pictureLibrary.forget = [](const QString& path) { pictureCache().forgetGame(path); };
     w.linkHooks.libraryHasGame = [m](const QString& path) { return m->findRecord(path) != nullptr; };
     w.linkHooks.updateMeters = [m](const QString& path, int in, int out, int played) {
         m->updateStats(path, in, out, played);

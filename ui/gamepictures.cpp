@@ -4,6 +4,7 @@
 #include "ui/gamepictures.h"
 
 #include "base/errorlog.h"
+#include "library/gamepicturecache.h"
 #include "machine/host/inprocessset.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
@@ -72,23 +73,7 @@ int askPictures(MainWindow& w, QMessageBox::Icon icon, const QString& text,
 
 bool gamePictureExists(const QString& gamePath)
 {
-    if (gamePath.isEmpty())
-        return false;
-    const QFileInfo info(gamePath);
-    const QString base = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
-    static const char* const kSuffixes[] = {".jpg", ".bmp", ".png"};
-    for (const char* s : kSuffixes) {
-        if (QFileInfo::exists(base + QLatin1String(s)))
-            return true;
-    }
-    for (int n = 1; n <= 10; ++n) {
-        for (const char* s : kSuffixes) {
-            if (QFileInfo::exists(base + QStringLiteral("_%1").arg(n) + QLatin1String(s)))
-                return true;
-        }
-    }
-    return QFileInfo::exists(gamePath + QStringLiteral(".jpg")) ||
-           QFileInfo::exists(gamePath + QStringLiteral(".png"));
+    return hasGamePicture(gamePath);
 }
 
 bool completeImageFileName(QString& path)
@@ -345,8 +330,12 @@ void MainWindow::pictureTick()
     const bool written = writeGamePicture(picture, path + QStringLiteral(".jpg"));
     std::fprintf(stderr, "[pictures] %s: %s\n", local(path).constData(),
                  written ? "picture made" : "the picture could not be written");
-    if (written && pictureLibrary.forget)
-        pictureLibrary.forget(path);
+    if (written) {
+        if (pictureLibrary.forget)
+            pictureLibrary.forget(path);
+        else
+            pictureCache().forgetGame(path);
+    }
     if (!picturesRunning)
         return;
     if (written) {

@@ -21,6 +21,9 @@ namespace {
 
 const QString kBitmapMime = QStringLiteral("application/x-tamb-bitmap");
 const QString kColourMime = QStringLiteral("application/x-tamb-colour");
+// The editor writes the format the chosen name ends in; a name without an ending gets ".bmp".
+const QString kSaveFilter =
+    QStringLiteral("Bitmaps (*.bmp);;PNG pictures (*.png);;JPEG pictures (*.jpg *.jpeg)");
 
 // A picture file decoded only when it is PNG, BMP or JPEG and small enough to hold: the reader's
 // allocation limit stops a header that promises more than the editors' largest picture.
@@ -39,17 +42,6 @@ devtool::Bmp32 readPicture(const QString& path)
     return devtool::fromQImage(reader.read());
 }
 
-QImage toQImage(const devtool::Bmp32& bmp)
-{
-    if (bmp.isEmpty())
-        return {};
-    QImage image(bmp.width, bmp.height, QImage::Format_ARGB32);
-    for (int y = 0; y < bmp.height; ++y)
-        std::copy_n(bmp.pixels.data() + static_cast<std::size_t>(y) * bmp.width, bmp.width,
-                    reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
-    return image;
-}
-
 } // namespace
 
 GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
@@ -61,7 +53,7 @@ GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
     };
     h.saveImage = [parent](QWidget* editor) {
         QString path = tooldialogs::saveFile(editor ? editor : parent, QStringLiteral("Save Bitmap"),
-                                             QString(), QStringLiteral("Bitmaps (*.bmp)"));
+                                             QString(), kSaveFilter);
         if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".bmp");
         return path;
@@ -74,7 +66,7 @@ GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        if (!toQImage(bmp).save(&buffer, "PNG"))
+        if (!devtool::toQImage(bmp).save(&buffer, "PNG"))
             return;
         auto* data = new QMimeData;
         data->setData(kBitmapMime, png);

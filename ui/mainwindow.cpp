@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "forms/form.h"
 #include "forms/panels.h"
+#include "editors/soundrom/okieditor.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
@@ -233,6 +234,8 @@ MainWindow::~MainWindow()
     }
     if (debugNotifyInstalled)
         setDebugHooks(false);
+    else if (reportSinkInstalled)
+        setReportSinkHook(false);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(&trackFilter);
     if (shellMenuBar && !shellMenuBar->parent())
@@ -244,6 +247,8 @@ MainWindow::~MainWindow()
     autoPlayForm.reset();
     spriteViewer.reset();
     dataWindow.reset();
+    // Its voices are stopped before the samples they play go.
+    okiEditor.reset();
     delete previewForm.data();
     secForm.reset();
     mainForm.reset();

@@ -3,6 +3,7 @@
 // the status bar below, the SEC window, the machine's hooks and, outside deterministic runs, the
 // worker thread that runs the default machine. Owns its forms, its worker and its Cabinet (as Qt
 // child); the neighbours it cannot build yet are reached through `neighbours`.
+#include "base/debugreport.h"
 #include "base/errorlog.h"
 #include "editors/graphic/grapheditor.h"
 #include "editors/led/discoform.h"
@@ -95,6 +96,7 @@ private:
     std::map<int, Row> rows_;
 };
 
+class OkiEditor;
 class MainWindow : public QMainWindow, public MachineCalls {
 public:
     // Feeds raw pointer input to the trackball capture; never swallows a message.
@@ -134,6 +136,9 @@ public:
     std::unique_ptr<AutoPlayForm> autoPlayForm;
     std::unique_ptr<SpriteViewer> spriteViewer;
     std::unique_ptr<DataWindow> dataWindow;
+    // The OKI sound-ROM editor: made on first use, kept while the window lives.
+    std::unique_ptr<OkiEditor> okiEditor;
+    OkiEditor& ensureOkiEditor();
     QPointer<PreviewForm> previewForm;
     void buildToolWindows();
     void bindToolWindows(dfm::Form& f);
@@ -688,11 +693,14 @@ public:
     void debugNotify();
     // Puts in (or takes out) the core's stop notice and report lines for the debugger windows.
     void setDebugHooks(bool on);
+    void setReportSinkHook(bool on);
+    debugger::ReportSink reportSinkToLog();
     void debugStopped(int slot);
     std::array<std::unique_ptr<DebugFormSlot>, 2> debugForms;
     MachineDebuggerSlot* machineDebugger = nullptr;
     QPointer<QWidget> machineDebuggerWidget;
     bool debugNotifyInstalled = false;
+    bool reportSinkInstalled = false;
     // ---- desktop shell wiring (shellwiring.cpp)
     void shellWire();
     void refreshShell();

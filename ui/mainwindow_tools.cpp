@@ -1,6 +1,9 @@
 // The tool windows of the main window that look at the running machine: autoplay, the sprite and
 // video RAM viewers, the diagnostics log and the picture preview.
+#include "base/debugreport.h"
+#include "editors/soundrom/okieditor.h"
 #include "forms/form.h"
+#include "machine/host/machineapi.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
@@ -57,6 +60,7 @@ void MainWindow::buildToolWindows()
             if (dataWindow)
                 dataWindow->appendLine(unsigned(category), QString::fromStdString(text));
         };
+    setReportSinkHook(true);
 }
 
 void MainWindow::showToolWindow(QWidget* w)
@@ -138,4 +142,27 @@ void MainWindow::bindToolWindows(dfm::Form& f)
             hosts.showDataWindow();
     });
     f.bind(QStringLiteral("PictureViewerClick"), [this] { pictureViewer(); });
+    f.bind(QStringLiteral("OKISoundROMeditor1Click"), [this] {
+        OkiEditor& editor = ensureOkiEditor();
+        if (editor.hasWindow())
+            editor.showWindow();
+    });
+    f.bind(QStringLiteral("EncodeMPU5SampleClick"), [this] {
+        QString folder;
+        if (isGameLoaded())
+            folder = QFileInfo(QString::fromLocal8Bit(gameFilePath().c_str())).absolutePath();
+        encodeMpu5SampleDialog(this, folder);
+    });
+}
+
+OkiEditor& MainWindow::ensureOkiEditor()
+{
+    if (!okiEditor) {
+        OkiEditor::Hooks hooks;
+        hooks.soundManager = [] { return machineapi::soundManager(); };
+        hooks.pumpIdleAudio = [] { machineapi::pumpIdleAudio(); };
+        hooks.report = [](int kind, const std::string& text) { debugger::report(kind, text); };
+        okiEditor = std::make_unique<OkiEditor>(this, std::move(hooks));
+    }
+    return *okiEditor;
 }

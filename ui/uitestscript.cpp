@@ -4,8 +4,10 @@
 #include "ui/uitestscript.h"
 
 #include "base/diagswitch.h"
+#include "editors/soundrom/okieditor.h"
 #include "forms/form.h"
 #include "layout/rectags.h"
+#include "sound/core/mpu5adpcm.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/formstest.h"
 #include "ui/gamepictures.h"
@@ -39,6 +41,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -46,6 +49,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -717,14 +721,50 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
                          ? w.previewForm->window()->windowTitle()
                          : QStringLiteral("none")));
     } else if (cmd == QLatin1String("oki")) {
-        // The sound-ROM editor is not in this build: it has no ROM or added samples, and its voices,
-        // which only it starts, are silent.
-        say(QStringLiteral("oki rom=0 available=0 voices=0"));
+        OkiEditor& editor = w.ensureOkiEditor();
+        // A scripted run must not stop at a warning box.
+        editor.setQuietBoxes(true);
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        const QString sub = eq < 0 ? arg : arg.left(eq);
+        const QString value = eq < 0 ? QString() : arg.mid(eq + 1);
+        if (sub == QLatin1String("open")) {
+            editor.showWindow();
+        } else if (sub == QLatin1String("rom")) {
+            editor.loadRoms(value.split(QLatin1Char('|'), Qt::SkipEmptyParts));
+        } else if (sub == QLatin1String("wav")) {
+            editor.loadWavs(value.split(QLatin1Char('|'), Qt::SkipEmptyParts));
+        } else if (sub == QLatin1String("play")) {
+            const QStringList f = value.split(QLatin1Char(','));
+            if (f.size() == 2)
+                editor.playSample(f[0] == QLatin1String("1"), f[1].toInt());
+        } else if (sub == QLatin1String("remove")) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* list = top->findChild<QTreeWidget*>(QStringLiteral("ListView2"));
+                auto* remove = top->findChild<QPushButton*>(QStringLiteral("Remove"));
+                if (!list || !remove)
+                    continue;
+                if (QTreeWidgetItem* item = list->topLevelItem(value.toInt())) {
+                    list->clearSelection();
+                    item->setSelected(true);
+                    remove->click();
+                }
+                break;
+            }
+        }
+        say(QStringLiteral("oki rom=%1 available=%2 voices=%3")
+                .arg(editor.romSamples().size())
+                .arg(editor.availableSamples().size())
+                .arg(editor.busyVoices()));
     } else if (cmd == QLatin1String("em") || cmd == QLatin1String("reel")) {
         say(QStringLiteral("%1 no editor").arg(cmd));
     } else if (cmd == QLatin1String("encode")) {
-        say(QStringLiteral("encode failed 0 samples -> %1 no editor")
-                .arg(QFileInfo(arg).absolutePath() + QStringLiteral("/Encoded.bin")));
+        std::string out, error;
+        int count = 0;
+        const bool ok = encodeMpu5Sample(arg.toStdString(), out, count, error);
+        say(QStringLiteral("encode %1 %2 samples -> %3 %4")
+                .arg(ok ? QStringLiteral("ok") : QStringLiteral("failed"))
+                .arg(count)
+                .arg(QString::fromStdString(out), QString::fromStdString(error)));
     } else if (cmd == QLatin1String("romload")) {
         const QStringList f = arg.split(QLatin1Char('|'));
         if (f.size() < 2)

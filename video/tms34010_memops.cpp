@@ -306,7 +306,7 @@ void movbAbsToReg(Dev& cpu, uint16_t op)
     loadByte(cpu, op, a);
     cpu.m_icount -= 5;
 }
-void movbAbsToAbs(Dev& cpu, uint16_t op)
+void movbAbsToAbs(Dev& cpu, uint16_t /*op*/)
 {
     const uint32_t sa = cpu.fetchLong();
     const uint32_t da = cpu.fetchLong();

@@ -13,6 +13,8 @@
 #include "drivers/mach2000.h"
 #include "drivers/mpu4.h"
 #include "drivers/pluto5.h"
+#include "drivers/tcoinmaster20.h"
+#include "drivers/tecoin20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
 #include "drivers/tigtsplus.h"
@@ -31,6 +33,7 @@
 #include "drivers/tscorpion4.h"
 #include "drivers/tscorpion5.h"
 #include "drivers/tspace20.h"
+#include "drivers/tsys1_20.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsysa1.h"
 #include "em/model/emmodel.h"
@@ -509,6 +512,16 @@ DebugTarget pluto6Target(TPluto6& d, std::function<void()> initPods)
         d, b, [&b](uint32_t address) { return pluto6ViewByte(b, address); }, std::move(initPods));
 }
 
+// The trace line of the Z80 boards that show the index registers: AF as two columns, then BC, DE,
+// HL, IX, IY and SP.
+void formatZ80WideTrace(const uint32_t* v, std::string& text)
+{
+    char line[80];
+    std::snprintf(line, sizeof line, "   %02x %02x %04x %04x %04X %04X %04X %04X", v[0] >> 8 & 0xFF,
+                  v[0] & 0xFF, v[1], v[2], v[3], v[4], v[5], v[6]);
+    text = line;
+}
+
 // The seven early Z80 machines: the processor through the driver's peek, its registers read-only.
 // The video boards show their RAM of the NVRAM size as space 2.
 DebugTarget leastZ80Target(TLeastZ80& d, std::function<void()> initPods)
@@ -551,12 +564,7 @@ DebugTarget leastZ80Target(TLeastZ80& d, std::function<void()> initPods)
     const bool mmm = dynamic_cast<TMMM20*>(&d) != nullptr;
     z80Registers(t, &d.board, false, mmm, false);
     if (mmm || inder)
-        t.formatTrace = [](const uint32_t* v, std::string& text) {
-            char line[80];
-            std::snprintf(line, sizeof line, "   %02x %02x %04x %04x %04X %04X %04X %04X", v[0] >> 8 & 0xFF,
-                          v[0] & 0xFF, v[1], v[2], v[3], v[4], v[5], v[6]);
-            text = line;
-        };
+        t.formatTrace = &formatZ80WideTrace;
     return t;
 }
 
@@ -920,6 +928,105 @@ DebugTarget firstGenZ80Target(TFirstGenZ80& d, std::function<void()> initPods)
     return t;
 }
 
+// The second-generation SYS1 and PROCONN: peek up to 0xFFFF, the machine's reset. SYS1's view
+// ends at 0x87FF and its disassembler with it; PROCONN's spans the whole space.
+DebugTarget sys1FamilyTarget(TSys1Family& d)
+{
+    DebugTarget t;
+    auto* sys1 = dynamic_cast<TSYS1_20*>(&d);
+    initTarget(
+        t, sys1 ? 6 : 15, [&d] { return d.getPC(); },
+        [&d](uint32_t address) -> int { return address > 0xFFFF ? -1 : d.board.peek(address); }, 0x10000);
+    driverHooks(t, &d, {});
+    t.reset = [&d] { d.hard_reset(); };
+    if (sys1)
+        t.spaceSize = [](int space) -> uint64_t {
+            return space == 0 ? 0x8800 : space == 1 ? 0x8000 : space == 2 ? 2048 : 0;
+        };
+    stackFromSp(
+        t, [&d] { return d.board.regs.SP & 0xFFFFu; }, 0x10000);
+    z80Registers(t, &d.board, true, true, true);
+    t.formatTrace = &formatZ80WideTrace;
+    return t;
+}
+
+// COINMASTER: the processor's 64 KiB as space 0, the question ROM as space 1, the character ROM
+// as space 12; space 2 has a size and reads nothing.
+DebugTarget coinmasterTarget(TCOINMASTER20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 36, [&d] { return d.getPC(); }, {}, 0x10000);
+    driverHooks(t, &d, {});
+    t.read = [&d](uint32_t address, int space, int) { return d.peekSpace(address, space); };
+    t.write = [&d](uint32_t address, uint8_t value, int space) { d.pokeSpace(address, value, space); };
+    t.spaceSize = [](int space) -> uint64_t {
+        switch (space) {
+        case 0: return 0x10000;
+        case 1: return TCOINMASTER20::kQuestionSize;
+        case 2: return 2048;
+        case 12: return TCOINMASTER20::kCharacterSize;
+        default: return 0;
+        }
+    };
+    t.reset = [&d] { d.hard_reset(); };
+    stackFromSp(
+        t, [&d] { return d.board.regs.SP & 0xFFFFu; }, 0x10000);
+    z80Registers(t, &d.board, true, true, true);
+    t.traceRegisters = {1, 2, 3, 4, 7};
+    t.formatTrace = [](const uint32_t* v, std::string& text) {
+        char line[64];
+        std::snprintf(line, sizeof line, "   %02x %02x %04x %04x %04X %04X", v[0] >> 8 & 0xFF, v[0] & 0xFF,
+                      v[1], v[2], v[3], v[4]);
+        text = line;
+    };
+    return t;
+}
+
+// ELECTROCOIN's main board: its ROM and RAM, written through its bus.
+DebugTarget ecoinMainTarget(TECOIN20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 34, [&d] { return d.getPC(); },
+        [&d](uint32_t address) -> int { return address > 0xFFFF ? -1 : d.main.peek(address); }, 0x10000);
+    driverHooks(t, &d, {});
+    t.write = [&d](uint32_t address, uint8_t value, int) {
+        if (address <= 0xFFFF)
+            d.main.write(static_cast<uint16_t>(address), value);
+    };
+    t.reset = [&d] { d.main.reset(); };
+    stackFromSp(
+        t, [&d] { return d.main.regs.SP & 0xFFFFu; }, 0x10000);
+    z80Registers(t, &d.main, true, true, false);
+    return t;
+}
+
+// ELECTROCOIN's sound board: its ROM, two registers and RAM, disassembled and written through
+// its own bus.
+DebugTarget ecoinSoundTarget(TECOIN20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 35, [&d] { return d.snd.regs.PC & 0xFFFFu; },
+        [&d](uint32_t address) -> int { return d.snd.peek(address); }, 0x10000);
+    t.write = [&d](uint32_t address, uint8_t value, int) {
+        if (address <= 0xFFFF)
+            d.snd.write(static_cast<uint16_t>(address), value);
+    };
+    t.disassemble = [&d](uint32_t address, std::string& text) {
+        char line[96] = {};
+        const int n = d.disassembleSound(address, line, static_cast<int>(sizeof line));
+        text = line;
+        return n;
+    };
+    t.reset = [&d] { d.snd.resetBoard(); };
+    stackFromSp(
+        t, [&d] { return d.snd.regs.SP & 0xFFFFu; }, 0x10000);
+    z80Registers(t, &d.snd, true, true, false);
+    return t;
+}
+
 // The PHOENIX family: the Z180's logical space through its MMU, the stack window up to 0xE300.
 DebugTarget phoenixTarget(TPHOENIXBASE20& d)
 {
@@ -1026,6 +1133,22 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* phoenix = dynamic_cast<TPHOENIXBASE20*>(driver)) {
         attachTarget(0, phoenixTarget(*phoenix));
+        return true;
+    }
+    if (auto* sys1 = dynamic_cast<TSys1Family*>(driver)) {
+        attachTarget(0, sys1FamilyTarget(*sys1));
+        return true;
+    }
+    if (auto* coinmaster = dynamic_cast<TCOINMASTER20*>(driver)) {
+        attachTarget(0, coinmasterTarget(*coinmaster));
+        return true;
+    }
+    if (auto* ecoin = dynamic_cast<TECOIN20*>(driver)) {
+        attachTarget(0, ecoinMainTarget(*ecoin));
+        attachTarget(1, ecoinSoundTarget(*ecoin));
+        // Its own step asks the gate for both processors.
+        ecoin->snd.gate = gate();
+        setDriverGated(true);
         return true;
     }
     if (auto* ace = dynamic_cast<TACEVIDEO20*>(driver)) {

@@ -90,9 +90,11 @@ void runBatches(Machine& m, uint64_t cycles)
 {
     const uint64_t end = m.b().cycles64 + cycles;
     while (m.b().cycles64 < end) {
+        // The last batch is cut to what is left, so that every runner stops at the same mark.
+        const auto budget = static_cast<uint32_t>(std::min<uint64_t>(800000, end - m.b().cycles64));
         int32_t steps = 0;
-        m.w.run.sliceStart(800000);
-        m.w.run.batch(m.d->Total_cycles, 800000, steps);
+        m.w.run.sliceStart(budget);
+        m.w.run.batch(m.d->Total_cycles, budget, steps);
     }
 }
 
@@ -167,9 +169,9 @@ TEST(Mpu6Program, ProgramsTheBoardAndDrivesItsBarbusUnits)
     EXPECT_EQ(rows[4], 0xFF);
 }
 
-// Ten machine seconds as loaded and with each of the developer switches that turn the block
-// runner, the wait-loop fast-forward, idle skip and the quiet batch off: the same registers, RAM,
-// lamps, reels and Barbus traffic at the end.
+// 10/7 machine seconds (a mark between two batch ends and between two PIT ticks) as loaded and
+// with each of the developer switches that turn the block runner, the wait-loop fast-forward, idle
+// skip and the quiet batch off: the same registers, RAM, lamps, reels and Barbus traffic at the end.
 TEST(Mpu6Program, RunnersAgree)
 {
     struct Mode {
@@ -200,7 +202,7 @@ TEST(Mpu6Program, RunnersAgree)
         b.noBlocks = !mode.blocks;
         b.noFastWait = !mode.fastWait;
         b.noIdleSkip = !mode.idleSkip;
-        const uint64_t cycles = uint64_t{MPU6_20::kClock} * 10;
+        const uint64_t cycles = uint64_t{MPU6_20::kClock} * 10 / 7;
         if (mode.batch)
             runBatches(m, cycles);
         else

@@ -2,6 +2,7 @@
 // value a plain reading gives, and the drawing operations keep the bitmap's size, write only
 // inside it and leave a fill with no matching pixel beside the filled area.
 #include "editors/bmp32.h"
+#include "editors/colouradjust.h"
 
 #include <QString>
 
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return k == 0 ? v : k == 1 ? v % 64 : k == 2 ? v % 100000 : v % 40;
     };
     for (int op = 0; op < 16 && r.n > 0; ++op) {
-        switch (r.small(5)) {
+        switch (r.small(6)) {
         case 0: b.drawLine(coord(), coord(), coord(), coord(), 0xFF0000FF, r.small(2)); break;
         case 1: {
             std::vector<devtool::Point> pts(static_cast<size_t>(r.small(7)));
@@ -104,6 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             src.stretchFilter = r.small(8);
             devtool::drawTo(src, b, {coord(), coord(), coord(), coord()},
                             {coord(), coord(), coord(), coord()});
+            break;
+        }
+        case 4: {
+            // The colour sliders, neutral or not, on a picture adjusted into itself.
+            const bool neutral = r.small(2);
+            const auto value = [&] { return neutral ? 255 : r.small(256) * 2 - 40; };
+            const int br = value(), co = value(), re = value(), gr = value(), bl = value();
+            const std::vector<uint32_t> before = b.pixels;
+            devtool::adjustColours(b, b, br, co, re, gr, bl);
+            if (neutral && b.pixels != before)
+                std::abort();
             break;
         }
         default: {

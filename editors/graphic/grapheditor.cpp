@@ -32,6 +32,9 @@ namespace {
 
 constexpr std::int32_t kCheckerOn = 0xC0C0C0;
 constexpr std::int32_t kCheckerOff = 0xFFFFFF;
+// The sliders whose changes are baked into the layer when the mouse leaves them.
+constexpr const char* kAdjustSliders[] = {
+    "Brightness", "Red", "Green", "Blue", "Contrast", "Transparency", "PerColourTransparency"};
 
 std::uint32_t opaque(std::uint32_t argb)
 {
@@ -164,8 +167,7 @@ void GraphicEditor::Impl::build(QWidget* parent)
         swatch->setGeometry(210, 2, 29, std::max(1, bar->height() - 3));
         swatch->setAutoFillBackground(true);
     }
-    for (const char* name :
-         {"Brightness", "Red", "Green", "Blue", "Contrast", "Transparency", "PerColourTransparency"})
+    for (const char* name : kAdjustSliders)
         if (QObject* s = form->find(QLatin1String(name)))
             s->installEventFilter(this);
     qApp->installEventFilter(this);
@@ -197,6 +199,45 @@ void GraphicEditor::Impl::build(QWidget* parent)
     f.bind(QStringLiteral("MaskColourClick"), [this] { MaskColourClick(); });
     f.bind(QStringLiteral("ModifyColour1Click"), [this] { ModifyColour1Click(); });
     f.bind(QStringLiteral("ShowCheckerBoardClick"), [this] { ShowCheckerBoardClick(); });
+    const std::pair<const char*, void (Impl::*)()> plain[] = {
+        {"BrightnessChange", &Impl::BrightnessChange},
+        {"ContrastChange", &Impl::ContrastChange},
+        {"SaturationChange", &Impl::SaturationChange},
+        {"SetBrightnessClick", &Impl::SetBrightnessClick},
+        {"TransparencyChange", &Impl::TransparencyChange},
+        {"PerColourTransparencyChange", &Impl::PerColourTransparencyChange},
+        {"SetTransparencyClick", &Impl::SetTransparencyClick},
+        {"ClearTransparencyClick", &Impl::ClearTransparencyClick},
+        {"ClearTransparentClick", &Impl::ClearTransparentClick},
+        {"GrayScaleClick", &Impl::GrayScaleClick},
+        {"ResizeBitmap1Click", &Impl::ResizeBitmap1Click},
+        {"LoadBitmapClick", &Impl::LoadBitmapClick},
+        {"LoadBitmap1Click", &Impl::LoadBitmap1Click},
+        {"SaveBitmapClick", &Impl::SaveBitmapClick},
+        {"SaveSelectionClick", &Impl::SaveSelectionClick},
+        {"LampMask1Click", &Impl::LampMask1Click},
+        {"GradientMask1Click", &Impl::GradientMask1Click},
+        {"DiscReelEditorClick", &Impl::DiscReelEditorClick},
+        {"FloodFillDiffChange", &Impl::FloodFillDiffChange},
+        {"ShapeMenuPopup", &Impl::ShapeMenuPopup},
+        {"Copy2Click", &Impl::Copy2Click},
+        {"Cut1Click", &Impl::Cut1Click},
+        {"MaskBackground1Click", &Impl::MaskBackground1Click},
+        {"Fill1Click", &Impl::Fill1Click},
+        {"UndoMove1Click", &Impl::UndoMove1Click},
+        {"UndoStretchScroll1Click", &Impl::UndoStretchScroll1Click},
+        {"Delete1Click", &Impl::Delete1Click},
+    };
+    for (const auto& [name, fn] : plain)
+        f.bind(QLatin1String(name), [this, fn = fn] { (this->*fn)(); });
+    const std::pair<const char*, void (Impl::*)(QObject*)> withSender[] = {
+        {"SliderEnter", &Impl::SliderEnter},
+        {"SliderExit", &Impl::SliderExit},
+        {"ScrollClick", &Impl::ScrollClick},
+        {"StretchClick", &Impl::StretchClick},
+    };
+    for (const auto& [name, fn] : withSender)
+        f.bindEvent(QLatin1String(name), [this, fn = fn](const dfm::Event& e) { (this->*fn)(e.sender); });
 
     // The document: the background alone, keyed.
     target = nullptr;
@@ -595,6 +636,9 @@ void GraphicEditor::Impl::edit(devtool::Bmp32* t, const EditSource& source, bool
     if (layers.empty())
         return;
     adjustEnabled = false;
+    // A figure or selection of the last picture has no place on the next one.
+    shape.reset();
+    setControlEnabled(QStringLiteral("SaveSelection"), false);
     removeUpperLayers();
     componentEnabled = source.enabled != 0;
     componentName = source.componentName;
@@ -831,6 +875,17 @@ void GraphicEditor::Impl::onMouseMove(QPoint, bool inside, QPoint doc)
         swatch->setPalette(pal);
         swatch->update();
     }
+    if (!shape)
+        return;
+    if (shape->moving) {
+        const QPoint to = doc - shape->grab;
+        if (to != QPoint(shape->x, shape->y)) {
+            shape->setGeometry(to.x(), to.y(), shape->width, shape->height);
+            shape->moved = true;
+        }
+    } else if (!shape->finished) {
+        shape->track(doc.x(), doc.y(), buttonHeld);
+    }
 }
 
 bool GraphicEditor::Impl::eventFilter(QObject* watched, QEvent* event)
@@ -865,6 +920,14 @@ bool GraphicEditor::Impl::eventFilter(QObject* watched, QEvent* event)
             sliderOnEnter = bar->value();
         return false;
     }
+    if (type == QEvent::Leave) {
+        // Leaving a slider bakes what it changed into the layer (the form's exit event).
+        auto* bar = qobject_cast<QScrollBar*>(watched);
+        if (bar && form && bar->window() == window)
+            for (const char* name : kAdjustSliders)
+                if (bar == form->find(QLatin1String(name)))
+                    SliderExit(bar);
+    }
     QWidget* viewParent = content ? content->parentWidget() : nullptr;
     if (!content || (watched != content && watched != viewParent))
         return false;
@@ -877,10 +940,7 @@ bool GraphicEditor::Impl::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(event);
-        const QPoint p = mapped(me);
-        buttonHeld = true;
-        if (me->button() == Qt::RightButton && !shape)
-            startPan(p);
+        onMousePress(me->button(), mapped(me));
         return true;
     }
     case QEvent::MouseButtonRelease: {
@@ -895,7 +955,7 @@ bool GraphicEditor::Impl::eventFilter(QObject* watched, QEvent* event)
         if (me->button() == Qt::LeftButton)
             pressOnEditable = false;
         buttonHeld = false;
-        updateStatus();
+        onRelease(me->button(), mapped(me));
         return true;
     }
     case QEvent::MouseMove: {
@@ -907,12 +967,8 @@ bool GraphicEditor::Impl::eventFilter(QObject* watched, QEvent* event)
             view->setRangeBars(static_cast<float>(panAnchor.x() - p.x()),
                                static_cast<float>(panAnchor.y() - p.y()));
         const QPoint doc = view ? view->controlToBitmap(p) : p;
-        bool inside = doc.x() >= 0 && doc.y() >= 0 && doc.x() < scene.width && doc.y() < scene.height;
-        if (inside && current) {
-            const GComp* c = current->comp;
-            inside =
-                doc.x() >= c->x && doc.y() >= c->y && doc.x() < c->x + c->width && doc.y() < c->y + c->height;
-        }
+        const bool inside = doc.x() >= 0 && doc.y() >= 0 && doc.x() < scene.width && doc.y() < scene.height &&
+                            hitsEditable(doc.x(), doc.y());
         onMouseMove(p, inside, doc);
         return true;
     }

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <Qt>
 
 #include <array>
 #include <memory>
@@ -96,6 +97,64 @@ struct GraphicEditor::Impl : QObject {
     // The end of every change to the current layer's pixels.
     void commit();
 
+    // Adjustments and whole-layer operations.
+    void adjustFromSliders(bool withGains);
+    void BrightnessChange();
+    void ContrastChange();
+    void SaturationChange();
+    void SliderEnter(QObject* sender);
+    void SliderExit(QObject* sender);
+    void SetBrightnessClick();
+    void TransparencyChange();
+    void PerColourTransparencyChange();
+    void setDrawColourAlpha(std::uint32_t alpha);
+    void SetTransparencyClick();
+    void ClearTransparencyClick();
+    void ClearTransparentClick();
+    void GrayScaleClick();
+    void ScrollClick(QObject* sender);
+    void StretchClick(QObject* sender);
+    void ResizeBitmap1Click();
+    void LoadBitmapClick();
+    void LoadBitmap1Click();
+    void SaveBitmapClick();
+    void SaveSelectionClick();
+    void LampMask1Click();
+    void GradientMask1Click();
+    void DiscReelEditorClick();
+    void FloodFillDiffChange();
+    void applyToolResult(const devtool::Bmp32& result);
+    void resetColourSliders();
+    // Slider and the colour-slider value under it: "value x 100 / 255 %".
+    void showPercent(const char* label, const char* sliderName);
+    // "Apply" lights up after a change to a layer above the background when Apply is allowed.
+    void applyRule();
+    // The end of an operation that keeps its result: commit, rebase and one undo entry.
+    void bake();
+    // Reads a picture through the host; false (and the message said) when it gives none.
+    bool loadPicture(const QString& path, devtool::Bmp32& out);
+    // Writes the picture where the save dialog says; the message when it cannot.
+    void savePictureAs(const devtool::Bmp32& picture);
+
+    // Drawing tools and selections.
+    void onMousePress(Qt::MouseButton button, QPoint viewPos);
+    void onPress(Qt::MouseButton button, QPoint viewPos);
+    void onRelease(Qt::MouseButton button, QPoint viewPos);
+    void beginShape(int mode, std::uint32_t colour, const devtool::Bmp32* erase);
+    bool hitsEditable(int x, int y) const;
+    bool shapeIsSelection() const { return shape && (shape->mode == 10 || shape->mode == 11); }
+    // The drawing colour of a press: the draw colour with the PerColourTransparency alpha.
+    std::uint32_t pressColour() const;
+    QPoint toDocument(QPoint viewPos) const;
+    void ShapeMenuPopup();
+    void Copy2Click();
+    void Cut1Click();
+    void MaskBackground1Click();
+    void Fill1Click();
+    void UndoMove1Click();
+    void UndoStretchScroll1Click();
+    void Delete1Click();
+
     // Window.
     void ApplyClick();
     void ScaleChange();
@@ -129,6 +188,8 @@ struct GraphicEditor::Impl : QObject {
     QTabBar* layerTabBar() const;
     QString statusText(int panel) const;
     bool targetAlive() const;
+
+    QPoint pressPoint; // the document point of the last press
 
     GraphicEditor* owner;
     Host host;

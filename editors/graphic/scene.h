@@ -109,6 +109,24 @@ public:
     explicit ShapeComp(GScene* scene);
     void onResized() override;
 
+    // One more point of the drag in document pixels: the figure is drawn anew from the start
+    // point (freehand and lasso add to what is there).
+    void track(int x, int y, bool held);
+    // The end of a drag. A selection not yet made is cut out of what the layers below show;
+    // startMove begins dragging the made selection from (x, y).
+    void finish(bool startMove, int x, int y);
+    // The view point lies on the selection (for a lasso, on a pixel inside it).
+    bool hit(int viewX, int viewY) const;
+    // Cuts the lasso's outside out of the selection and draws the outline shown around it.
+    void lassoMask(devtool::Bmp32& selection);
+    void drawPath(devtool::Bmp32& target, std::uint32_t colour, bool includeEnd) const;
+    // Shows the selection (and its outline) again after it changed; counts as a move.
+    void redraw();
+    // Moves the selection's pixels by one (0 left, 1 right, 2 up, 3 down), doubling the edge.
+    void scrollSelection(int direction);
+    // Grows (0, 2) or shrinks (1, 3) the selection from its base by one pixel on both sides.
+    void stretchSelection(int direction);
+
     std::int32_t x0 = 0, y0 = 0;
     QPoint last{-1, -1};
     QPoint grab{0, 0};
@@ -126,5 +144,16 @@ public:
     std::uint32_t colour = 0;
     std::function<QPoint(int, int)> mapper;
 };
+
+// The outline of selections: a nine-step pattern of black and white pairs and one gap, each side
+// starting it afresh; pixels off the bitmap advance the pattern without being written.
+void drawDashedRect(devtool::Bmp32& bmp, int x1, int y1, int x2, int y2);
+void drawDashedHLine(devtool::Bmp32& bmp, int x1, int x2, int y);
+void drawDashedVLine(devtool::Bmp32& bmp, int x, int y1, int y2);
+// x1 <= x < x2, y1 <= y < y2, clipped to the bitmap.
+void fillRectClipped(devtool::Bmp32& bmp, int x1, int y1, int x2, int y2, std::uint32_t colour);
+// Fills the area around (x, y) bounded by pixels of exactly the colour (alpha included); a seed
+// on the colour starts filling below it.
+void boundaryFill(devtool::Bmp32& bmp, int x, int y, std::uint32_t colour);
 
 } // namespace grapheditor

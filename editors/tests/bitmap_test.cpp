@@ -5,6 +5,7 @@
 
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
+#include "editors/tests/lockedpath.h"
 #include "render/core/argb.h"
 
 #include <QDir>
@@ -424,33 +425,6 @@ TEST(EditorBitmap, SavedFilesDecodeWithAlpha)
     EXPECT_EQ(out, row + row);
 }
 
-// A folder nobody can write into, root included (root passes the mode bits, so there the folder
-// is also made immutable); undone when it goes.
-struct LockedFolder {
-    QString path;
-    bool immutable = false;
-    explicit LockedFolder(const QString& folder) : path(folder)
-    {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        if (!writable() && ::geteuid() != 0)
-            return;
-        immutable = std::system(("chattr +i '" + path.toStdString() + "' 2>/dev/null").c_str()) == 0;
-    }
-    ~LockedFolder()
-    {
-        if (immutable)
-            (void)std::system(("chattr -i '" + path.toStdString() + "'").c_str());
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    bool writable() const
-    {
-        const QString probe = path + QStringLiteral("/probe");
-        const bool ok = QFile(probe).open(QIODevice::WriteOnly);
-        QFile::remove(probe);
-        return ok;
-    }
-};
-
 TEST(EditorBitmap, SaveBmpFailureKeepsTheOldFile)
 {
     testsupport::TempDir dir;
@@ -463,7 +437,7 @@ TEST(EditorBitmap, SaveBmpFailureKeepsTheOldFile)
     ASSERT_EQ(before.size(), 58u);
     Bmp32 next = filled(4, 4, 0xFFFFFFFF);
     {
-        LockedFolder lock(folder);
+        edtest::LockedPath lock(folder);
         if (lock.writable()) {
             if (testsupport::underCi())
                 FAIL() << "the folder could not be made read-only (chattr is needed when run as root)";

@@ -64,6 +64,24 @@ inline QByteArray listBytes(const std::vector<QStringList>& records)
     return data;
 }
 
+// A library folder of the test's own in VORN_LIBRARY_DIR (not made yet), beside room for the
+// test's other files.
+struct LibraryFolderEnv {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env;
+    QString folder;
+    LibraryFolderEnv()
+    {
+        folder = QString::fromStdString(dir.path()) + QStringLiteral("/library");
+        env.set("VORN_LIBRARY_DIR", folder.toStdString());
+    }
+    QString file(const QString& name) const
+    {
+        return QString::fromStdString(dir.path()) + QLatin1Char('/') + name;
+    }
+    QString storePath() const { return folder + QStringLiteral("/machine_database.json"); }
+};
+
 // What the manager would have shown.
 struct ShownBox {
     gamemgr::ManagerDialogs::Icon icon;

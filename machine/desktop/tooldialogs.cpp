@@ -40,6 +40,13 @@ QString openFile(QWidget* parent, const QString& caption, const QString& start, 
     return fileDialog(parent, caption, start, filter, false);
 }
 
+QStringList openFiles(QWidget* parent, const QString& caption, const QString& start, const QString& filter)
+{
+    if (const auto& fn = dialogs().files)
+        return fn(parent, caption, start, filter);
+    return QFileDialog::getOpenFileNames(parent, caption, start, filter);
+}
+
 QString saveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter)
 {
     return fileDialog(parent, caption, start, filter, true);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,6 +23,10 @@ struct Dialogs {
     std::function<QString(QWidget* parent, const QString& caption, const QString& start,
                           const QString& filter, bool save)>
         file;
+    // An open dialog that takes several files; an empty answer is a cancel.
+    std::function<QStringList(QWidget* parent, const QString& caption, const QString& start,
+                              const QString& filter)>
+        files;
     // A folder chooser; an empty answer is a cancel.
     std::function<QString(QWidget* parent, const QString& caption, const QString& start)> folder;
     // The colour comes in as the start and goes out as the choice; false when cancelled.
@@ -35,6 +40,7 @@ int message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const
             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 QString openFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
+QStringList openFiles(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
 QString saveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& start);
 bool chooseColour(QWidget* parent, QColor& colour, const QString& title);

@@ -421,6 +421,9 @@ public:
     void openAudio();
     void closeAudio();
     void serviceAudio();
+    // Mixes the machine voices straight to the audio output while no machine runs (the tools
+    // that play samples without a game).
+    void pumpIdleAudio() { audio.idleAudio(); }
     int sampleRate() const { return audio.audioRate; }
     Z20SoundManager* soundManager() { return &audio.testVoices; }
     int volume() const { return audio.volumePercent; }

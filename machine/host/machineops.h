@@ -202,6 +202,7 @@
     X(void, openAudio, (), ())                                                                               \
     X(void, closeAudio, (), ())                                                                              \
     X(void, serviceAudio, (), ())                                                                            \
+    X(void, pumpIdleAudio, (), ())                                                                           \
     X(void, setAutoplay, (bool active, int noEffects), (active, noEffects))                                  \
     X(bool, exportEffect, (int index, int value, const std::string& path), (index, value, path))             \
     X(int, sampleRate, (), ())                                                                               \

@@ -196,6 +196,20 @@ std::string mach2000Refusal(const DriverEntry& entry, const GameFileInfo& game);
 bool loadAceZ80(LoadContext& load);
 inline constexpr DriverBranch kAceZ80Branch = &loadAceZ80;
 
+// The second-generation SYS1 (TSYS1_20) and PROCONN (TPROCONN20) machines, COINMASTER
+// (TCOINMASTER20) and ELECTROCOIN (TECOIN20) on Z80 boards: processors and memory only.
+bool loadSys1Z80(LoadContext& load);
+inline constexpr DriverBranch kSys1Z80Branch = &loadSys1Z80;
+// Why a COINMASTER or ELECTROCOIN game cannot load before anything changes (character, question
+// or sound program images past their memories); empty for any other row or when it can.
+std::string sys1Z80Refusal(const DriverEntry& entry, const GameFileInfo& game);
+// The money-table tag of a layout's raw header: the last of the tags 11, 34, 58, 105 and 160 the
+// header walk visits; 0 without one.
+int proconnMoneyTableTag(const std::uint8_t* header, std::size_t size);
+// The PROCONN graphic LCD's character ROM: the first of its two files in the game's folder that
+// yields 1024 bytes; false, with rom 1024 zero bytes, when neither does.
+bool proconnCharacterRom(const std::string& gameFolder, std::vector<std::uint8_t>& rom);
+
 // The PHOENIX family (TPHOENIX20, TPHOENIX2_20, TOXO) on the Z180 board PHOENIX20: processor and
 // memory only; 8 KiB of NVRAM.
 bool loadPhoenix(LoadContext& load);

@@ -4,6 +4,9 @@
 #include "drivers/acez80.h"
 #include "drivers/leastz80.h"
 #include "drivers/mach2000.h"
+#include "drivers/tcoinmaster20.h"
+#include "drivers/tecoin20.h"
+#include "drivers/tsys1_20.h"
 #include "machine/loader/branches.h"
 
 #include <array>
@@ -65,17 +68,18 @@ const DriverEntry kTable[] = {
     // Z80 and Z180 boards
     {"ACE1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, kAceZ80Branch, kAce1Map.romSize},
     {"SYS1", "TAMB_ACE1_2005", 1, -1, "TACE1", 4000000, false, kAceZ80Branch, kAce1Map.romSize},
-    {"ACE1", nullptr, -1, -1, "TSYS1_20", 4000000, false, nullptr},
-    {"SYS1", nullptr, -1, -1, "TSYS1_20", 4000000, false, nullptr},
+    {"ACE1", nullptr, -1, -1, "TSYS1_20", 4000000, false, kSys1Z80Branch, kSys1Z80Map.romSize},
+    {"SYS1", nullptr, -1, -1, "TSYS1_20", 4000000, false, kSys1Z80Branch, kSys1Z80Map.romSize},
     {"PROCONN", "TAMB_PROCONN_2005", 1, -1, "TProconn", 3686400, false, kAceZ80Branch, kProconnMap.romSize},
-    {"PROCONN", nullptr, -1, -1, "TPROCONN20", 3686400, true, nullptr},
+    {"PROCONN", nullptr, -1, -1, "TPROCONN20", 3686400, true, kSys1Z80Branch, kProconn20Map.romSize},
     {"Proconn", nullptr, -1, -1, "TProconn", 3686400, false, kAceZ80Branch, kProconnMap.romSize},
     {"ProConn", nullptr, -1, -1, "TProconn", 3686400, false, kAceZ80Branch, kProconnMap.romSize},
-    {"ELECTROCOIN", nullptr, -1, -1, "TECOIN20", 4000000, false, nullptr},
+    {"ELECTROCOIN", nullptr, -1, -1, "TECOIN20", 4000000, false, kSys1Z80Branch, kEcoinMainMap.romSize},
     {"MMM", nullptr, -1, -1, "TMMM20", 2500000, false, kLeastZ80Branch, kMmm20Map.romSize},
     {"INDER", nullptr, -1, -1, "TINDER20", 3680000, false, kLeastZ80Branch, kInder20Map.romSize},
     {"ACEVIDEO", nullptr, -1, -1, "TACEVIDEO20", 2500000, false, kAceZ80Branch, kAceVideoMap.romSize},
-    {"COINMASTER", nullptr, -1, -1, "TCOINMASTER20", 3500000, false, nullptr},
+    {"COINMASTER", nullptr, -1, -1, "TCOINMASTER20", 3500000, false, kSys1Z80Branch,
+     kCoinmaster20Map.romSize},
     {"WHITTAKER", nullptr, -1, -1, "TWHITTAKER", 2000000, false, kLeastZ80Branch, kWhittakerMap.romSize},
     {"TRIDENT", nullptr, -1, -1, "TTRIDENT", 4000000, false, kLeastZ80Branch, kTridentMap.romSize},
     {"CLEARTONE", nullptr, -1, -1, "TCLEARTONE", 2000000, true, kLeastZ80Branch, kCleartoneMap.romSize},

@@ -20,14 +20,14 @@
 std::string leastZ80Refusal(const DriverEntry& entry, const GameFileInfo& game)
 {
     // The boards of processor and memory only (the Z80 ones, PHOENIX and IGTS+), whose program
-    // ROMs must fit their ROM area.
+    // ROMs (DOTROM files never among them) must fit their ROM area.
     static constexpr DriverBranch kBranches[] = {kLeastZ80Branch, kAceZ80Branch, kPhoenixBranch,
-                                                 kIgtsPlusBranch};
+                                                 kIgtsPlusBranch, kSys1Z80Branch};
     if (std::find(std::begin(kBranches), std::end(kBranches), entry.branch) == std::end(kBranches) ||
         entry.programSpace == 0)
         return {};
     uint64_t total = 0;
-    for (const std::string& path : game.romFiles) {
+    for (const std::string& path : programRomFiles(game)) {
         vorn::RegularFile f = vorn::openRegularFile(path);
         if (!f.ok())
             continue; // told as a missing file

@@ -271,3 +271,12 @@ void clearDisplayTrackers(MachineHost& host)
     for (FrameCache& cache : host.frames_)
         cache.clear();
 }
+
+std::vector<std::string> programRomFiles(const GameFileInfo& game)
+{
+    std::vector<std::string> program;
+    for (const std::string& f : game.romFiles)
+        if (std::find(game.dotRomFiles.begin(), game.dotRomFiles.end(), f) == game.dotRomFiles.end())
+            program.push_back(f);
+    return program;
+}

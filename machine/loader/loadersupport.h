@@ -106,5 +106,9 @@ void clearDisplayTrackers(MachineHost& host);
 // print first.
 void branchWarning(MachineHost& host, const std::string& raw);
 
+// A board's program ROMs: the game's ROM files without those its DOTROM lines name (a dot-matrix
+// or question board's, never the main processor's).
+std::vector<std::string> programRomFiles(const GameFileInfo& game);
+
 // Appends a ROM name to the list and gives its index.
 int addRomName(std::vector<std::string>& list, std::string name);

@@ -349,6 +349,10 @@ bool refuse(MachineHost& host, const GameFileInfo& game, DriverTable table, cons
         host.lastLoadError_ = refusal;
         return true;
     }
+    if (std::string refusal = sys1Z80Refusal(*entry, game); !refusal.empty()) {
+        host.lastLoadError_ = refusal;
+        return true;
+    }
     if (std::string refusal = mach2000Refusal(*entry, game); !refusal.empty()) {
         host.lastLoadError_ = refusal;
         return true;

@@ -105,6 +105,8 @@ struct LoaderMachineState : MachineHost::LoaderExtension {
     // The VIDROM and SLAVEROM files of the boards that read them through a list of their own,
     // refilled in the game file's order on every load.
     std::vector<std::string> videoRomList, slaveRomList;
+    // The DOTROM and SLAVEROM files in the game file's order (the COINMASTER question ROMs).
+    std::vector<std::string> extraRomList;
     // The layout document the last load read (the named file, else its ".dat") and that file,
     // until the front takes it: a load reads the layout once. Kept only by a load a front asked
     // for (keepNextLayoutForFront); a machine nobody draws holds no document between loads.

@@ -26,6 +26,7 @@ constexpr int kM1aLayoutReels = 10;
 bool loadM1ab(LoadContext& load)
 {
     MachineHost& host = load.host;
+    host.romList = programRomFiles(load.game);
     auto driver = std::make_unique<TM1A>(load.fileStem, load.basePath, &host.romList);
     TM1A* d = driver.get();
 

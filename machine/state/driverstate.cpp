@@ -7,6 +7,8 @@
 #include "drivers/mpu3.h"
 #include "drivers/pluto5.h"
 #include "drivers/tblackbox20.h"
+#include "drivers/tcoinmaster20.h"
+#include "drivers/tecoin20.h"
 #include "drivers/telectro20.h"
 #include "drivers/tguab.h"
 #include "drivers/tigtsplus.h"
@@ -30,6 +32,7 @@
 #include "drivers/tscorpion2v.h"
 #include "drivers/tscorpion5.h"
 #include "drivers/tspace20.h"
+#include "drivers/tsys1_20.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
@@ -63,6 +66,7 @@
 #include "machine/state/scorpion2_generated.h"
 #include "machine/state/scorpion4_generated.h"
 #include "machine/state/scorpion5_generated.h"
+#include "machine/state/sys1z80_generated.h"
 #include "machine/state/sys5_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
@@ -182,6 +186,11 @@ const PortableDriverRow kRows[] = {
     {typeid(TPHOENIX2_20), "TPHOENIX2_20", &visitGenerated<TPHOENIX2_20>},
     {typeid(TOXO), "TOXO", &visitGenerated<TOXO>},
     {typeid(TIGTSPLUS_20), "TIGTSPLUS_20", &visitGenerated<TIGTSPLUS_20>},
+    // The later Z80 machines: SYS1 and PROCONN of the second generation, COINMASTER, ELECTROCOIN.
+    {typeid(TSYS1_20), "TSYS1_20", &visitGenerated<TSYS1_20>},
+    {typeid(TPROCONN20), "TPROCONN20", &visitGenerated<TPROCONN20>},
+    {typeid(TCOINMASTER20), "TCOINMASTER20", &visitGenerated<TCOINMASTER20>},
+    {typeid(TECOIN20), "TECOIN20", &visitGenerated<TECOIN20>},
     {typeid(TM1VIDEO), "TM1VIDEO", &visitGenerated<TM1VIDEO>},
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
     // The IMPACT board with its video board.

@@ -30,6 +30,7 @@
 #include "machine/state/scorpion2_generated.h"
 #include "machine/state/scorpion4_generated.h"
 #include "machine/state/sound_generated.h"
+#include "machine/state/sys1z80_generated.h"
 #include "machine/state/sys83_generated.h"
 #include "machine/state/sys85_generated.h"
 
@@ -79,6 +80,7 @@ constexpr SchemaSizeRow kRows[] = {
 #include "machine/state/scorpion4_generated.inc"
 #include "machine/state/scorpion5_generated.inc"
 #include "machine/state/sound_generated.inc"
+#include "machine/state/sys1z80_generated.inc"
 #include "machine/state/sys5_generated.inc"
 #include "machine/state/sys83_generated.inc"
 #include "machine/state/sys85_generated.inc"

@@ -1,7 +1,11 @@
 #include "sound/core/mpu5adpcm.h"
 
+#include "base/files.h"
+#include "sound/core/wavfile.h"
+
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace {
 
@@ -43,4 +47,70 @@ std::int16_t mpu5AdpcmStep(Mpu5AdpcmState& s, int code)
         32767));
     s.i = std::clamp(i + kIndexShift[n & 7], 0, 88);
     return static_cast<std::int16_t>(s.p);
+}
+
+int mpu5AdpcmEncodeStep(Mpu5AdpcmState& state, std::int16_t sample)
+{
+    std::int64_t d = std::int64_t{sample} - state.p;
+    int code = 0;
+    if (d < 0) {
+        code = 8;
+        d = -d;
+    }
+    const std::int32_t step = kImaStep[std::clamp(state.i, 0, 88)];
+    if (d >= step) {
+        code |= 4;
+        d -= step;
+    }
+    if (d >= step / 2) {
+        code |= 2;
+        d -= step / 2;
+    }
+    if (d >= step / 4)
+        code |= 1;
+    // The predictor follows the decoder, so rounding never drifts between the two.
+    mpu5AdpcmStep(state, code);
+    return code;
+}
+
+std::vector<std::uint8_t> encodeImaAdpcm(const std::vector<std::int16_t>& samples)
+{
+    std::vector<std::uint8_t> out((samples.size() + 1) / 2, 0);
+    Mpu5AdpcmState state{kMpu5AdpcmStartPredictor, 0};
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        const int code = mpu5AdpcmEncodeStep(state, samples[n]);
+        if (n % 2 == 0)
+            out[n / 2] = static_cast<std::uint8_t>(code << 4);
+        else
+            out[n / 2] = static_cast<std::uint8_t>(out[n / 2] | code);
+    }
+    return out;
+}
+
+bool encodeMpu5Sample(const std::string& wavPath, std::string& outPath, int& sampleCount, std::string& error)
+{
+    WavFormat format;
+    Z20SoundManager::SampleData read;
+    if (!probeWav(wavPath, format) || format.tag != 1 || !readWavFile(wavPath, read)) {
+        error = "Not a PCM WAV file.";
+        return false;
+    }
+    if (format.channels != 1 || format.bits != 16) {
+        error = "The WAV is " + std::to_string(format.bits) + "-bit, " + std::to_string(format.channels) +
+                " channel(s): it must be 16-bit mono.";
+        return false;
+    }
+    const std::vector<std::uint8_t> codes = encodeImaAdpcm(read.data);
+    std::error_code ec;
+    std::filesystem::path folder =
+        std::filesystem::absolute(std::filesystem::path(wavPath), ec).parent_path();
+    const std::string target = (folder / "Encoded.bin").string();
+    outPath = target;
+    // Written beside it and renamed in, so that a failed write never leaves a cut-short file.
+    if (!vorn::writeFileAtomic(target, codes.data(), codes.size())) {
+        error = "Cannot write " + target;
+        return false;
+    }
+    sampleCount = static_cast<int>(read.data.size());
+    return true;
 }

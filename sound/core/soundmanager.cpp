@@ -180,7 +180,7 @@ Z20SoundManager::SampleData* Z20SoundManager::loadSample(int index)
         return nullptr;
     const std::string path = pathResolver ? pathResolver(kFxSampleTable[index].file) : std::string();
     SampleData read;
-    if (!path.empty() && readWavFile(path, read) && !read.data.empty()) {
+    if (!path.empty() && readWavMono16(path, read) && !read.data.empty()) {
         SampleData& s = fxSamples[static_cast<std::size_t>(index)];
         s = std::move(read);
         fxPaths[static_cast<std::size_t>(index)] = path;

@@ -1,5 +1,6 @@
 // Decoding a machine's sound ROMs into the sound manager's machine bank: the OKI phrase-table
 // layout (4-bit OKI ADPCM) and the uPD7759 layout (its ADPCM with the command stream).
+#include "sound/core/okisteps.h"
 #include "sound/core/soundmanager.h"
 #include "sound/core/wavfile.h"
 
@@ -10,12 +11,8 @@
 
 namespace {
 
-// The OKI/Dialogic step table, floor(16 x 1.1^i), kept literal: entry 47 is 1411 here.
-constexpr std::int16_t kOkiStep[49] = {16,  17,  19,  21,  23,  25,   28,   31,   34,   37,  41,  45,  50,
-                                       55,  60,  66,  73,  80,  88,   97,   107,  118,  130, 143, 157, 173,
-                                       190, 209, 230, 253, 279, 307,  337,  371,  408,  449, 494, 544, 598,
-                                       658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
-constexpr int kOkiIndexShift[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+constexpr const std::int16_t (&kOkiStep)[49] = kOkiDialogicSteps;
+constexpr const int (&kOkiIndexShift)[8] = kOkiDialogicIndexShift;
 
 constexpr int kUpdAdjust[16] = {-1, -1, 0, 0, 1, 2, 2, 3, -1, -1, 0, 0, 1, 2, 2, 3};
 constexpr std::int16_t kUpdStep[16][8] = {

@@ -230,7 +230,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         layoutWithLamps.insert(at + k, lampPhases[k]);
     const QStringList award = {"no NewMenu item AWDS Award Ladder", "awds_added", "AWDS ladder"};
     const Case cases[] = {
-        {"without a layout file", QString(), mainPhases(0) + award},
+        {"without a layout file", QString(), mainPhases(0) + award, 0, {}},
         {"with the rig's layout",
          QStringLiteral("/rig.kpw"),
          mainPhases(0) + layoutPhases + award,

@@ -196,8 +196,8 @@ TEST(GraphicEditorHost, PicturesLoadOnlyFromImageFiles)
     EXPECT_EQ(h.saveImage(nullptr), "/tmp/x/picture.png");
     EXPECT_EQ(h.saveImage(nullptr), "");
     EXPECT_EQ(h.openImage(nullptr), "/tmp/x/in.bmp");
-    EXPECT_EQ(filters, (std::vector<QString>{"Bitmaps (*.bmp)", "Bitmaps (*.bmp)", "Bitmaps (*.bmp)",
-                                             "Images (*.bmp *.jpg *.png)"}));
+    const QString save = "Bitmaps (*.bmp);;PNG pictures (*.png);;JPEG pictures (*.jpg *.jpeg)";
+    EXPECT_EQ(filters, (std::vector<QString>{save, save, save, "Images (*.bmp *.jpg *.png)"}));
     EXPECT_FALSE(h.modifyColour);
     EXPECT_FALSE(h.discReel);
 }

@@ -3,6 +3,7 @@
 #include "windowfixture.h"
 
 #include "base/testsupport/tempdir.h"
+#include "library/gamepicturecache.h"
 #include "library/gamesummary.h"
 #include "library/manager.h"
 #include "machine/loader/loadgame.h"
@@ -14,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
+#include <QTest>
 #include <QVariantMap>
 
 namespace {
@@ -165,6 +168,21 @@ TEST(LibraryManagerSlot, HostsAndAnswersReachTheManager)
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_EQ(pictures[0].path, tree.club);
     EXPECT_EQ(pictures[0].status, QStringLiteral("OK"));
+    // Pictures follow the library's rule (a "3.png" form the window's own rule lacked) and its
+    // cache forgets a game whose picture was written.
+    ASSERT_TRUE(w.pictureLibrary.hasPicture && w.pictureLibrary.forget);
+    EXPECT_FALSE(w.pictureLibrary.hasPicture(tree.club));
+    const QFileInfo club(tree.club);
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(club.absolutePath() + QLatin1Char('/') + club.completeBaseName() +
+                             QStringLiteral("3.png")));
+    EXPECT_TRUE(w.pictureLibrary.hasPicture(tree.club));
+    EXPECT_TRUE(gamePictureExists(tree.club));
+    pictureCache().thumbnail(tree.club, QSize(8, 6));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictureCache().isCached(tree.club, QSize(8, 6)); }, 5000));
+    w.pictureLibrary.forget(tree.club);
+    EXPECT_FALSE(pictureCache().isCached(tree.club, QSize(8, 6)));
     ASSERT_TRUE(w.linkHooks.libraryHasGame && w.linkHooks.updateMeters);
     EXPECT_TRUE(w.linkHooks.libraryHasGame(tree.club));
     EXPECT_FALSE(w.linkHooks.libraryHasGame(tree.fresh));

@@ -1,6 +1,6 @@
 // The graphic editor's window driven through its real widgets offscreen: edit, Apply, the wheel,
 // closing, the colour menu and the status bar.
-#include "editors/graphic/grapheditorimpl.h"
+#include "editors/graphic/tests/editorwindow.h"
 
 #include "forms/form.h"
 #include "forms/imgview.h"
@@ -24,53 +24,8 @@ using namespace grapheditor;
 
 namespace {
 
-struct Window {
-    GraphicEditor::Host host;
-    int closedCalls = 0;
-    std::uint32_t copied = 1;
-    std::uint32_t clipboard = 0;
-    std::unique_ptr<GraphicEditor> editor;
-
-    Window()
-    {
-        host.closed = [this](GraphicEditor*) { ++closedCalls; };
-        host.copyColour = [this](std::uint32_t c) { copied = c; };
-        host.pasteColour = [this] { return clipboard; };
-        editor = std::make_unique<GraphicEditor>(nullptr, host);
-    }
-    GraphicEditor::Impl& d() const { return editor->impl(); }
-    void click(const char* name) const
-    {
-        QObject* o = d().form->find(QLatin1String(name));
-        if (auto* b = qobject_cast<QAbstractButton*>(o))
-            b->click();
-        else if (auto* a = qobject_cast<QAction*>(o))
-            a->trigger();
-        else
-            ADD_FAILURE() << "no control " << name;
-    }
-    // A change to the current layer's pixels, ended as every editing operation ends it.
-    void paint(std::uint32_t argb) const
-    {
-        devtool::Bmp32* e = d().editableOf(d().current);
-        e->fill(argb);
-        d().commit();
-    }
-    void wheel(QWidget* over, int delta) const
-    {
-        QWheelEvent ev(QPointF(2, 2), over->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, delta),
-                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(over, &ev);
-    }
-};
-
-devtool::Bmp32 picture(int w, int h, std::uint32_t argb)
-{
-    devtool::Bmp32 b;
-    b.setSize(w, h);
-    b.fill(argb);
-    return b;
-}
+using graphictest::picture;
+using graphictest::Window;
 
 TEST(GraphicEditorWindow, EditWithoutTargetOpensAWhitePageAndApplyOnlyStoresThePresets)
 {

@@ -73,13 +73,14 @@ struct ScriptedMachine {
     {
         auto d = std::make_unique<FakeDriver>();
         drv = d.get();
-        host().attachBoard(std::move(d),
-                           BoardWiring{.run = {.step =
-                                                   [this] {
-                                                       ++steps;
-                                                       drv->Total_cycles += cyclesPerStep;
-                                                   }},
-                                       .persistence = {.nvram = nvram, .nvramLength = sizeof nvram}});
+        BoardWiring wiring;
+        wiring.run.step = [this] {
+            ++steps;
+            drv->Total_cycles += cyclesPerStep;
+        };
+        wiring.persistence.nvram = nvram;
+        wiring.persistence.nvramLength = sizeof nvram;
+        host().attachBoard(std::move(d), std::move(wiring));
     }
     MachineHost& host() { return ctx.host(); }
     bool closed(int sw) { return (host().matrix()[sw / 8] >> (sw % 8)) & 1; }

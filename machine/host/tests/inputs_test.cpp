@@ -491,16 +491,16 @@ TEST(Inputs, TheFrontsTouchReachesTheBoardsTouchRowAtTheNextSlice)
     MachineHost& h = m.host();
     std::vector<uint32_t> words;
     long steps = 0;
-    h.attachBoard(std::make_unique<FakeDriver>(),
-                  BoardWiring{.run = {.step =
-                                          [&h, &steps] {
-                                              ++steps;
-                                              h.driver()->Total_cycles += 10;
-                                          }},
-                              .inputs = {.touch = [&words, &steps](uint32_t w) {
-                                  EXPECT_EQ(steps, 0) << "handed over before the slice's first step";
-                                  words.push_back(w);
-                              }}});
+    BoardWiring wiring;
+    wiring.run.step = [&h, &steps] {
+        ++steps;
+        h.driver()->Total_cycles += 10;
+    };
+    wiring.inputs.touch = [&words, &steps](uint32_t w) {
+        EXPECT_EQ(steps, 0) << "handed over before the slice's first step";
+        words.push_back(w);
+    };
+    h.attachBoard(std::make_unique<FakeDriver>(), std::move(wiring));
     constexpr uint32_t kDown = 0x80000000u;
     constexpr uint32_t kMiddle = 32768u | 16384u << 16;
     struct Case {
@@ -530,9 +530,10 @@ TEST(Inputs, TheFrontsTouchReachesTheBoardsTouchRowAtTheNextSlice)
     // A word the front left before the board came is not handed to it.
     std::vector<uint32_t> second;
     h.setAnalogInput(1, 1.0, 1.0);
-    h.attachBoard(std::make_unique<FakeDriver>(),
-                  BoardWiring{.run = {.step = [&h] { h.driver()->Total_cycles += 10; }},
-                              .inputs = {.touch = [&second](uint32_t w) { second.push_back(w); }}});
+    BoardWiring later;
+    later.run.step = [&h] { h.driver()->Total_cycles += 10; };
+    later.inputs.touch = [&second](uint32_t w) { second.push_back(w); };
+    h.attachBoard(std::make_unique<FakeDriver>(), std::move(later));
     h.analogInput = true;
     h.runSlice(100);
     EXPECT_TRUE(second.empty());

@@ -371,15 +371,15 @@ TEST(MachineWorker, DefaultMachineTakesCallsFromAnotherThread)
     FakeDriver* d = driver.get();
     std::atomic<int> unlockedSteps{0};
     uint8_t nvram[16] = {};
-    h.attachBoard(std::move(driver),
-                  BoardWiring{.run = {.step =
-                                          [&] {
-                                              if (machineapi::defaultMachineLock().owner() !=
-                                                  TicketMutex::currentThreadId())
-                                                  ++unlockedSteps;
-                                              d->Total_cycles += 10;
-                                          }},
-                              .persistence = {.nvram = nvram, .nvramLength = sizeof nvram}});
+    BoardWiring wiring;
+    wiring.run.step = [&] {
+        if (machineapi::defaultMachineLock().owner() != TicketMutex::currentThreadId())
+            ++unlockedSteps;
+        d->Total_cycles += 10;
+    };
+    wiring.persistence.nvram = nvram;
+    wiring.persistence.nvramLength = sizeof nvram;
+    h.attachBoard(std::move(driver), std::move(wiring));
     h.cyclesPerSecond = 2000000;
 
     struct View : MachineCalls {};

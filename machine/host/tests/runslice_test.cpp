@@ -277,10 +277,12 @@ TEST(RunSlice, DebuggerGateStopsTheDefaultMachineOnly)
     long steps = 0;
     auto d = std::make_unique<FakeDriver>();
     FakeDriver* drv = d.get();
-    h.attachBoard(std::move(d), BoardWiring{.run = {.step = [&] {
-                                                ++steps;
-                                                drv->Total_cycles += 10;
-                                            }}});
+    BoardWiring wiring;
+    wiring.run.step = [&] {
+        ++steps;
+        drv->Total_cycles += 10;
+    };
+    h.attachBoard(std::move(d), std::move(wiring));
     int32_t remainder = -1;
     h.board.run.stopRemainder = [&](int32_t c) { remainder = c; };
     gateAnswer = false;

@@ -67,18 +67,14 @@ TEST(AceZ80Load, SwitchAndSpellingRules)
         ASSERT_NE(e, nullptr);
         EXPECT_STREQ(e->driverClass, c.driver);
         EXPECT_EQ(e->branch == kAceZ80Branch, c.ours);
+        // The second generation's rows belong to the branch of the later Z80 machines.
+        EXPECT_EQ(e->branch == kSys1Z80Branch, !c.ours);
         AceGame game(c.system);
         Machine m;
-        const bool ok = quietLoad(*m.host, game.gam());
-        if (c.ours) {
-            ASSERT_TRUE(ok) << m.host->lastLoadError();
-            const auto& built = *m.host->driver();
-            const std::string name = typeid(built).name();
-            EXPECT_NE(name.find(c.driver), std::string::npos) << name;
-        } else {
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(m.host->driver(), nullptr);
-        }
+        ASSERT_TRUE(quietLoad(*m.host, game.gam())) << m.host->lastLoadError();
+        const auto& built = *m.host->driver();
+        const std::string name = typeid(built).name();
+        EXPECT_NE(name.find(c.driver), std::string::npos) << name;
     }
 }
 

@@ -1,4 +1,5 @@
-// One table over the least boards of the Z80, Z180 and 8051 platforms as the loader builds them:
+// One table over the least boards of the Z80, Z180 and 8051 platforms as the loader builds them
+// (both generations of SYS1 and PROCONN among them):
 // the driver class, clock, lamps, NVRAM, the state handed to the machine, the hooks and the coin
 // mech of each System name.
 #include "machine/loader/tests/loaderfixture.h"
@@ -26,32 +27,43 @@ TEST(LeastBoardsTable, WhatEachSystemHandsTheMachine)
         int32_t clock;
         int lamps;    // lamps of the lamp model
         bool classic; // the 640-lamp classic array instead
+        bool reset;   // the first-generation drivers' initPods
         int32_t nvram;
         bool legacy, alpha;            // legacy display, alpha display
         bool steps, configure, device; // reel hooks beside the position hook
         bool fill, line, debug, companions, mech;
     };
     const Case cases[] = {
-        {"ACEVIDEO", nullptr, "leastz80_acevideo", "TACEVIDEO20", 2500000, 40, false, 256, false, false,
-         false, false, false, true, true, true, false, true},
-        {"ACE1", "TAMB_ACE1_2005", "leastz80_ace1", "TACE1", 4000000, 0, true, 2048, true, false, false, true,
-         false, false, false, false, false, false},
-        {"SYS1", "TAMB_ACE1_2005", "leastz80_ace1", "TACE1", 4000000, 0, true, 2048, true, false, false, true,
-         false, false, false, false, false, false},
-        {"Proconn", nullptr, "leastz80_proconn", "TProconn", 3686400, 0, true, 2048, true, true, false, false,
-         false, false, false, false, false, false},
-        {"ProConn", nullptr, "leastz80_proconn", "TProconn", 3686400, 0, true, 2048, true, true, false, false,
-         false, false, false, false, false, false},
-        {"PROCONN", "TAMB_PROCONN_2005", "leastz80_proconn", "TProconn", 3686400, 0, true, 2048, true, true,
-         false, false, false, false, false, false, false, false},
-        {"PHOENIX", nullptr, "phoenixprog", "TPHOENIX20", 6144000, 280, false, 8192, false, false, true,
+        {"ACEVIDEO", nullptr, "leastz80_acevideo", "TACEVIDEO20", 2500000, 40, false, false, 256, false,
+         false, false, false, false, true, true, true, false, true},
+        {"ACE1", "TAMB_ACE1_2005", "leastz80_ace1", "TACE1", 4000000, 0, true, true, 2048, true, false, false,
+         true, false, false, false, false, false, false},
+        {"SYS1", "TAMB_ACE1_2005", "leastz80_ace1", "TACE1", 4000000, 0, true, true, 2048, true, false, false,
+         true, false, false, false, false, false, false},
+        {"ACE1", nullptr, "leastz80_ace1", "TSYS1_20", 4000000, 104, false, false, 2048, true, true, true,
          false, true, true, true, true, false, true},
-        {"PHOENIX2", nullptr, "phoenixprog", "TPHOENIX2_20", 6144000, 280, false, 8192, false, false, true,
+        {"SYS1", nullptr, "leastz80_ace1", "TSYS1_20", 4000000, 104, false, false, 2048, true, true, true,
          false, true, true, true, true, false, true},
-        {"OXO", nullptr, "phoenixprog", "TOXO", 6144000, 280, false, 8192, false, false, true, false, true,
-         true, true, true, false, true},
-        {"IGTS+", nullptr, "igtsplusprog", "TIGTSPLUS_20", 833000, 17, false, 8192, false, false, true, false,
-         true, true, false, true, true, true},
+        {"Proconn", nullptr, "leastz80_proconn", "TProconn", 3686400, 0, true, true, 2048, true, true, false,
+         false, false, false, false, false, false, false},
+        {"ProConn", nullptr, "leastz80_proconn", "TProconn", 3686400, 0, true, true, 2048, true, true, false,
+         false, false, false, false, false, false, false},
+        {"PROCONN", "TAMB_PROCONN_2005", "leastz80_proconn", "TProconn", 3686400, 0, true, true, 2048, true,
+         true, false, false, false, false, false, false, false, false},
+        {"PROCONN", nullptr, "leastz80_proconn", "TPROCONN20", 3686400, 152, false, false, 2048, true, true,
+         true, false, true, true, true, true, false, true},
+        {"COINMASTER", nullptr, "leastz80_coinmaster", "TCOINMASTER20", 3500000, 68, false, false, 16384,
+         false, false, false, false, false, true, true, true, false, true},
+        {"ELECTROCOIN", nullptr, "leastz80_ace1", "TECOIN20", 4000000, 0, true, false, 8192, true, false,
+         true, false, true, true, false, true, false, false},
+        {"PHOENIX", nullptr, "phoenixprog", "TPHOENIX20", 6144000, 280, false, false, 8192, false, false,
+         true, false, true, true, true, true, false, true},
+        {"PHOENIX2", nullptr, "phoenixprog", "TPHOENIX2_20", 6144000, 280, false, false, 8192, false, false,
+         true, false, true, true, true, true, false, true},
+        {"OXO", nullptr, "phoenixprog", "TOXO", 6144000, 280, false, false, 8192, false, false, true, false,
+         true, true, true, true, false, true},
+        {"IGTS+", nullptr, "igtsplusprog", "TIGTSPLUS_20", 833000, 17, false, false, 8192, false, false, true,
+         false, true, true, false, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.system);
@@ -97,7 +109,7 @@ TEST(LeastBoardsTable, WhatEachSystemHandsTheMachine)
         EXPECT_EQ(bool(w.reels.device), c.device);
         EXPECT_TRUE(w.run.step);
         EXPECT_TRUE(w.run.batch);
-        EXPECT_EQ(bool(w.run.reset), c.classic); // the first-generation drivers' initPods
+        EXPECT_EQ(bool(w.run.reset), c.reset);
         EXPECT_EQ(bool(w.sound.fill), c.fill);
         EXPECT_EQ(bool(w.status.line), c.line);
         EXPECT_EQ(bool(w.status.debug), c.debug);

@@ -44,7 +44,7 @@ TEST(M68kBoardStatusLines, GoldenLinesOfAFixedState)
     m2->board.m68k_cpu.pc = 0x1234;
     m2->write16(0xFFFFC2, 0xE6EE); // CS0 off the rest of the map
     m2->read8(0xC00001);           // unmapped
-    for (const auto [port, value] :
+    for (const auto& [port, value] :
          {std::pair{0x2F03C4u, 0x06}, {0x2F03C5u, 0x12}, {0x2F03C4u, 0x07}, {0x2F03C5u, 0x31}})
         m2->write8(port, static_cast<uint8_t>(value)); // unlocked, 8-bit mode, the window at 0x300000
     m2->write8(0x300010, 0x5A);                        // two video memory bytes

@@ -89,7 +89,7 @@ TEST(ProgramSpace, EveryLandedBoardTellsImagesPastItsSpaceAndKeepsTheRamFile)
             // The least Z80 and HD6303 boards refuse such a set before anything changes.
             if ((row.branch == kLeastZ80Branch || row.branch == kMach2000Branch ||
                  row.branch == kAceZ80Branch || row.branch == kPhoenixBranch ||
-                 row.branch == kIgtsPlusBranch) &&
+                 row.branch == kIgtsPlusBranch || row.branch == kSys1Z80Branch) &&
                 c.pastSpace) {
                 Machine m;
                 EXPECT_FALSE(loadGame(*m.host, dir.file("game.gam")));

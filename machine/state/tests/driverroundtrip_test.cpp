@@ -8,6 +8,8 @@
 #include "drivers/leastz80.h"
 #include "drivers/mach2000.h"
 #include "drivers/mpu3.h"
+#include "drivers/tcoinmaster20.h"
+#include "drivers/tecoin20.h"
 #include "drivers/tests/bytelanes.h"
 #include "drivers/tguab.h"
 #include "drivers/tigtsplus.h"
@@ -20,6 +22,7 @@
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
 #include "drivers/tspace20.h"
+#include "drivers/tsys1_20.h"
 #include "drivers/tsys5.h"
 #include "drivers/tsys5v.h"
 #include "drivers/tsys83_20.h"
@@ -600,6 +603,103 @@ struct IgtsPlusRoundTripRig {
     }
 };
 
+// The later Z80 machines run the programs built for their NVRAM: SYS1 with eight reels, PROCONN
+// with its speech ROM and graphic LCD, COINMASTER with its three memories, ELECTROCOIN with both
+// boards' programs. The host pulls sound at fixed machine times.
+template <class Driver> struct Sys1FamilyRoundTripRigOf {
+    std::unique_ptr<Driver> d = std::make_unique<Driver>("game.", ".", nullptr);
+    BoardWiring w;
+    explicit Sys1FamilyRoundTripRigOf(const char* program)
+    {
+        Sys1Options o;
+        o.reels.assign(Driver::kReelCount, Z20LayoutReel{true, 0, 96, 12});
+        o.reelOptions = {3, 9, -1, 40};
+        o.tag55 = 1;
+        o.tag75 = 2;
+        w = configureSys1Family(*d, o);
+        d->sound.stream.core.init(48000, d->map->clock);
+        d->loadRomImages({roundTripProgram(program)});
+        if constexpr (std::is_same_v<Driver, TPROCONN20>) {
+            d->lcdFitted = true;
+            d->lcd.width = 240;
+            d->lcd.height = 64;
+            d->speech.assign(0x400, 0);
+            d->completeSound();
+        }
+        d->hard_reset();
+    }
+    void step()
+    {
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        if (before / 16384 != d->Total_cycles / 16384) {
+            std::array<int16_t, 16> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+};
+struct Sys1RoundTripRig : Sys1FamilyRoundTripRigOf<TSYS1_20> {
+    static constexpr const char* kName = "TSYS1_20";
+    static constexpr const char* kProgram = "leastz80_ace1.bin";
+    Sys1RoundTripRig() : Sys1FamilyRoundTripRigOf(kProgram) {}
+};
+struct Proconn20RoundTripRig : Sys1FamilyRoundTripRigOf<TPROCONN20> {
+    static constexpr const char* kName = "TPROCONN20";
+    static constexpr const char* kProgram = "leastz80_proconn.bin";
+    Proconn20RoundTripRig() : Sys1FamilyRoundTripRigOf(kProgram) {}
+};
+struct CoinmasterRoundTripRig {
+    static constexpr const char* kName = "TCOINMASTER20";
+    static constexpr const char* kProgram = "leastz80_coinmaster.bin";
+    std::unique_ptr<TCOINMASTER20> d =
+        std::make_unique<TCOINMASTER20>("game.", ".", nullptr, nullptr, nullptr);
+    BoardWiring w;
+    CoinmasterRoundTripRig()
+    {
+        w = configureCoinmaster(*d, {});
+        d->sound.stream.core.init(48000, d->map->clock);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->loadQuestionImages({{1, 2, 3}});
+        d->hard_reset();
+    }
+    void step()
+    {
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        if (before / 16384 != d->Total_cycles / 16384) {
+            std::array<int16_t, 16> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+};
+struct EcoinRoundTripRig {
+    static constexpr const char* kName = "TECOIN20";
+    static constexpr const char* kProgram = "leastz80_ace1.bin";
+    std::unique_ptr<TECOIN20> d = std::make_unique<TECOIN20>("game.", ".", nullptr, nullptr);
+    BoardWiring w;
+    EcoinRoundTripRig()
+    {
+        EcoinOptions o;
+        o.layoutRead = true;
+        o.tag30 = 1;
+        w = configureEcoin(*d, o);
+        for (Z20CoreStream& s : d->streams)
+            s.core.init(48000, TECOIN20::kClock);
+        d->loadRomImages({roundTripProgram(kProgram)});
+        d->loadSoundImages({roundTripProgram("leastz80_ecoinsnd.bin")});
+        d->hard_reset();
+    }
+    void step()
+    {
+        const uint32_t before = d->Total_cycles;
+        w.run.step();
+        if (before / 16384 != d->Total_cycles / 16384) {
+            std::array<int16_t, 16> pcm{};
+            w.sound.fill(pcm.data(), static_cast<int>(pcm.size()));
+        }
+    }
+};
+
 template <class Rig> void runRoundTripRig(Rig& r, uint32_t cycles)
 {
     const uint32_t from = r.d->Total_cycles;
@@ -928,3 +1028,47 @@ TEST(DriverRoundTrip, M1AReadPagesFollowTheLoadedPage)
 }
 
 } // namespace
+
+TEST(DriverRoundTrip, LaterZ80Machines)
+{
+    checkDriverRoundTrip<Sys1RoundTripRig>();
+    checkDriverRoundTrip<Proconn20RoundTripRig>();
+    checkDriverRoundTrip<CoinmasterRoundTripRig>();
+    checkDriverRoundTrip<EcoinRoundTripRig>();
+}
+
+TEST(DriverRoundTrip, ElectrocoinBothProcessors)
+{
+    if (roundTripProgram("leastz80_ecoinsnd.bin").empty()) {
+        if (testsupport::underCi())
+            FAIL() << "the drivers' test programs were not assembled";
+        GTEST_SKIP() << "the drivers' test programs were not assembled";
+    }
+    for (const uint32_t cycles : {1u, 4999u, 123457u, 600001u}) {
+        SCOPED_TRACE(cycles);
+        EcoinRoundTripRig a;
+        runRoundTripRig(a, cycles);
+        std::vector<SchemaEntry> schema;
+        const std::vector<uint8_t> saved = saveRoundTripRig(a, &schema);
+        EcoinRoundTripRig b;
+        SnapshotArchive load(SnapshotArchive::Load);
+        load.attachInput(saved.data(), saved.size(), &schema);
+        ASSERT_TRUE(visitDriver(load, *b.d));
+        ASSERT_FALSE(load.failed) << load.error;
+        runRoundTripRig(a, 200000);
+        runRoundTripRig(b, 200000);
+        const std::pair<const z80cpu*, const z80cpu*> cpus[] = {{&a.d->main, &b.d->main},
+                                                                {&a.d->snd, &b.d->snd}};
+        for (const auto& [x, y] : cpus) {
+            EXPECT_EQ(x->regs.PC, y->regs.PC);
+            EXPECT_EQ(x->regs.SP, y->regs.SP);
+            EXPECT_EQ(x->regs.AF, y->regs.AF);
+            EXPECT_EQ(x->regs.HL, y->regs.HL);
+        }
+        EXPECT_EQ(a.d->main.memory, b.d->main.memory);
+        EXPECT_EQ(a.d->snd.ram, b.d->snd.ram);
+        EXPECT_EQ(a.d->snd.ram[0], 1); // the sound board ran its program
+        EXPECT_EQ(a.d->credit, b.d->credit);
+        EXPECT_EQ(saveRoundTripRig(a), saveRoundTripRig(b));
+    }
+}

@@ -54,11 +54,13 @@ struct Sys85Machine {
         drv->loadRomImages({sys85Program()});
         drv->hard_reset();
         d = drv.get();
-        host.attachBoard(std::move(drv),
-                         BoardWiring{.run = {.step = [this] { w.run.step(); }},
-                                     .outputs = {.bytes = w.outputs.bytes, .triacPort = w.outputs.triacPort},
-                                     .persistence = {.nvram = w.persistence.nvram,
-                                                     .nvramLength = w.persistence.nvramLength}});
+        BoardWiring wiring;
+        wiring.run.step = [this] { w.run.step(); };
+        wiring.outputs.bytes = w.outputs.bytes;
+        wiring.outputs.triacPort = w.outputs.triacPort;
+        wiring.persistence.nvram = w.persistence.nvram;
+        wiring.persistence.nvramLength = w.persistence.nvramLength;
+        host.attachBoard(std::move(drv), std::move(wiring));
         host.board.displays.lamps = w.displays.lamps;
         host.board.displays.lampCount = w.displays.lampCount;
         host.cyclesPerSecond = w.run.clockRate;

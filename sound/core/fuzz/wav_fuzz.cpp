@@ -1,4 +1,4 @@
-// The WAV reader must refuse or read any bytes without reading past them, and a refused file must
+// The WAV readers must refuse or read any bytes without reading past them, and a refused file must
 // leave the sample as it was.
 #include "sound/core/wavfile.h"
 
@@ -22,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ok && (s.data.empty() || s.loaded != 1 || s.data.size() > bytes.size() / 2))
         std::abort();
     if (!ok && (s.data.size() != 3 || s.rate != 99 || s.loaded != 0))
+        std::abort();
+    // The probe and the mono reader walk the same chunks; the mono reader never yields more
+    // values than the bytes hold (8-bit data widens one value per byte).
+    WavFormat format;
+    const bool probed = probeWavBytes(bytes.data(), bytes.size(), format);
+    if (probed && (format.tag < 0 || format.tag > 0xFFFF))
+        std::abort();
+    Z20SoundManager::SampleData mono;
+    if (parseWavMono16(bytes.data(), bytes.size(), mono) &&
+        (!probed || mono.data.empty() || mono.data.size() > bytes.size()))
         std::abort();
     return 0;
 }

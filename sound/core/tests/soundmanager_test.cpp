@@ -10,6 +10,10 @@
 
 namespace {
 
+using soundtest::chunk;
+using soundtest::fmtBodyOf;
+using soundtest::pcmBody;
+using soundtest::riff;
 using soundtest::tempFolder;
 using soundtest::wav;
 using soundtest::writeFile;
@@ -430,4 +434,31 @@ TEST(SoundManagerTables, EffectEventsPlayTheirSamples)
     }
     EXPECT_EQ(loops, 8);
     EXPECT_EQ(untracked, 17);
+}
+
+// Effect files of 8-bit or stereo PCM play as what they hold; other depths and formats are
+// reported missing rather than played as noise.
+TEST(SoundManagerEffects, EightBitAndStereoFilesPlayConverted)
+{
+    FxFixture f;
+    const auto file = [&f](int sample) { return f.dir / kFxSampleTable[static_cast<std::size_t>(sample)].file; };
+    std::vector<std::uint8_t> eight, stereo, deep;
+    chunk(eight, "fmt ", fmtBodyOf(1, 1, 8, 8000));
+    chunk(eight, "data", {0x80, 0xC0});
+    chunk(stereo, "fmt ", fmtBodyOf(1, 2, 16, 22050));
+    chunk(stereo, "data", pcmBody({1000, 3000}));
+    chunk(deep, "fmt ", fmtBodyOf(1, 1, 24, 8000));
+    chunk(deep, "data", {1, 2, 3});
+    writeFile(file(1), riff(eight));
+    writeFile(file(2), riff(stereo));
+    writeFile(file(3), riff(deep));
+    const Z20SoundManager::SampleData* a = f.m.loadSample(1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->data, (std::vector<std::int16_t>{0, 64 * 256}));
+    EXPECT_EQ(a->rate, 8000);
+    const Z20SoundManager::SampleData* b = f.m.loadSample(2);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->data, (std::vector<std::int16_t>{2000}));
+    EXPECT_EQ(f.m.loadSample(3), nullptr);
+    EXPECT_EQ(f.count("wav missing 3 file"), 1);
 }

@@ -45,6 +45,19 @@ inline std::vector<std::uint8_t> fmtBody(unsigned tag, std::uint32_t rate)
     return f;
 }
 
+// A format chunk of any tag, channel count and depth.
+inline std::vector<std::uint8_t> fmtBodyOf(unsigned tag, unsigned channels, unsigned bits, std::uint32_t rate)
+{
+    std::vector<std::uint8_t> f;
+    put16(f, tag);
+    put16(f, channels);
+    put32(f, rate);
+    put32(f, rate * channels * bits / 8);
+    put16(f, channels * bits / 8);
+    put16(f, bits);
+    return f;
+}
+
 inline std::vector<std::uint8_t> pcmBody(const std::vector<std::int16_t>& s)
 {
     std::vector<std::uint8_t> d;

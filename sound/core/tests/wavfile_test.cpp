@@ -56,7 +56,7 @@ TEST(WavFile, LayoutsReadOrRefused)
     const Case cases[] = {
         {"plain", wav(16000, pcm), true, pcm, 16000},
         {"other chunks and padding", riff(withList), true, pcm, 22050},
-        {"data before the format is skipped", riff(dataFirst), true, pcm, 8000},
+        {"data before the format fails", riff(dataFirst), false, {}, 0},
         {"oversized data chunk is cut to the bytes present", riff(oversized), true, pcm, 44100},
         {"odd data byte dropped", riff(oddData), true, {0x1234}, 44100},
         {"truncated: the whole samples present", truncated, true, {1, -2, 300}, 16000},
