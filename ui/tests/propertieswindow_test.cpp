@@ -347,6 +347,21 @@ TEST(PropertiesWindow, FollowsTheSelectionHookAndAScreenPick)
     pw.w().propertiesCabinetGone(&other);
     EXPECT_EQ(p.cabinet, static_cast<Cabinet*>(pw.w().mainCabinet));
     EXPECT_FALSE(p.isShown());
+
+    // "Properties" run by the other cabinet's command asks the same before it rebinds; No drops
+    // the edits of the main cabinet's record.
+    pw.w().showProperties();
+    ASSERT_TRUE(pw.show(2));
+    pw.editX(44);
+    pw.answer(QMessageBox::No);
+    const std::size_t asked = pw.boxes();
+    pw.w().withCabinet(&other, [&pw] { pw.w().showProperties(); });
+    EXPECT_EQ(pw.boxes(), asked + 1);
+    EXPECT_EQ(p.cabinet, &other);
+    EXPECT_EQ(pw.storedX(2), 150) << "nothing applied";
+    EXPECT_TRUE(p.isShown());
+    EXPECT_FALSE(p.pendingApply());
+    pw.w().propertiesCabinetGone(&other);
 }
 
 TEST(PropertiesWindow, MenuItemsOpenIt)
