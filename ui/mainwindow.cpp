@@ -1,4 +1,5 @@
 #include "ui/mainwindow.h"
+#include "ui/designer/zidproperties.h"
 #include "ui/tools/autoplay.h"
 #include "ui/tools/smallwindows.h"
 #include "ui/tools/viewers.h"
