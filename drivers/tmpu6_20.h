@@ -96,6 +96,8 @@ public:
 
     // One instruction with the housekeeping before it and the devices after it: bus ticks.
     uint32_t step();
+    // The devices' service after an instruction of `cycles` bus ticks.
+    void perStepDevices(uint32_t cycles);
     // Steps through the block runner until the cycle total has moved `budget` past `start`.
     void runBatch(uint32_t start, uint32_t budget, int32_t& steps, uint32_t& total);
     void hardReset();
@@ -267,7 +269,6 @@ private:
     ZSTATE_NOT_SAVED ReplyToUart replies_;
 
     void housekeeping();
-    void perStepDevices(uint32_t cycles);
     void busError(uint32_t address, uint32_t cs, char kind);
     void fpgaUnrecognised(uint32_t address, char kind);
     uint8_t fpgaRead8(uint32_t address);
