@@ -5,10 +5,13 @@
 #include "drivers/tmpu6_20.h"
 
 #include "base/testsupport/tempdir.h"
+#include "base/testsupport/tools.h"
+#include "drivers/tests/testprogram.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -556,4 +559,72 @@ TEST(Mpu6Switches, TwoBoardsKeepTheirOwnState)
     EXPECT_EQ(c.size(), 5u);
     EXPECT_EQ(a[0].rfind("[pcmark ", 0), 0u);
     EXPECT_NE(a[0].find("] 00000400"), std::string::npos) << a[0];
+}
+
+// ---- the program's serial side ------------------------------------------------------------------------
+
+namespace mpu6serialtest {
+
+// The board's program with its serial side switched on, loaded as the loader loads it.
+bool loadSerialProgram(Board& m)
+{
+    std::vector<uint8_t> prog = assembledTestProgram("mpu6coldfire.bin");
+    if (prog.size() < 0x400)
+        return false;
+    prog[0x3FC] = 1;
+    const std::string path = m.dir.file("prog.bin");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(prog.data()), static_cast<std::streamsize>(prog.size()));
+    m.roms = {path};
+    m.d->load_intelhex();
+    m.b().loadRam(m.dir.file("game"));
+    m.b().protocol = 1;
+    m.b().clockSource = [] { return int64_t{1700000000}; };
+    m.d->hard_reset();
+    return true;
+}
+
+uint32_t ramLong(MPU6_20& b, uint32_t at)
+{
+    const uint8_t* r = b.ram() + at;
+    return static_cast<uint32_t>(r[0] << 24 | r[1] << 16 | r[2] << 8 | r[3]);
+}
+
+void runFor(Board& m, double seconds)
+{
+    const uint64_t end = m.b().cycles64 + static_cast<uint64_t>(seconds * MPU6_20::kClock);
+    while (m.b().cycles64 < end) {
+        int32_t steps = 0;
+        m.w.run.sliceStart(800000);
+        m.w.run.batch(m.d->Total_cycles, 800000, steps);
+    }
+}
+
+} // namespace mpu6serialtest
+
+TEST(Mpu6SerialProgram, ChannelsLcdAndSound)
+{
+    Board m;
+    if (!loadSerialProgram(m)) {
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+        FAIL() << "mpu6coldfire.bin was not built";
+    }
+    MPU6_20& b = m.b();
+    runFor(m, 0.5);
+    EXPECT_EQ(ramLong(b, 0x40), 1u);
+    std::string line1;
+    for (int i = 0; i < 16; ++i)
+        line1 += static_cast<char>(b.lcdChar(i));
+    EXPECT_EQ(line1, "MPU6 SERIAL     ");
+    EXPECT_GT(ramLong(b, 0x44), 20u);
+    EXPECT_GT(ramLong(b, 0x48), 20u);
+    EXPECT_GT(ramLong(b, 0x4C), 20u);
+    EXPECT_EQ(ramLong(b, 0x50), 2u) << "two acknowledgements";
+    EXPECT_GT(ramLong(b, 0x58), 5000u) << "SSI interrupts";
+    EXPECT_GT(b.dac.made + b.ssiTx.frames, 5000u);
+    // Every frame answered: the coin acceptor and the hopper reply on their own wires.
+    EXPECT_GT(b.ccRx[1], 50u);
+    EXPECT_GT(b.ccRx[2], 50u);
+    EXPECT_EQ(b.busErrors, 0u);
+    EXPECT_EQ(b.fpgaUnknown, 0u);
 }
