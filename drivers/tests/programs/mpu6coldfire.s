@@ -16,7 +16,7 @@
 |
 | With the byte at 0x3FC set (the tests patch it) the program also runs its serial side: the LCD in
 | 4-bit form shows "MPU6 SERIAL" and "LCD OK", the FPGA UARTs 1-3 talk ccTalk at 9,600 baud to the
-| coin acceptor (coins and master enabled, then its credit buffer polled), hopper 1 (enabled, three
+| coin acceptor (coins and master enabled, then its credit buffer polled), hopper 1 (enabled, two
 | coins dispensed, then its status polled) and the note validator (notes enabled, then its bill
 | buffer polled), a byte each wake; the datapak on the core's UART 2 gets two messages; and the SSI
 | sends the frame (0x1000, 0x3000) from its transmit interrupt. More RAM: +0x40 1 once the serial
@@ -541,13 +541,13 @@ coinscript:
         .byte   0, 15
 hopscript:
         .byte   6, 0x03, 0x01, 0x01, 0xA4, 0xA5, 0xB2            | enable
-        .byte   9, 0x03, 0x04, 0x01, 0xA7, 0x03, 0x4D, 0x3C, 0x03, 0xC2 | pay three
+        .byte   9, 0x03, 0x04, 0x01, 0xA7, 0x03, 0x4D, 0x3C, 0x02, 0xC3 | pay two
         .byte   5, 0x03, 0x00, 0x01, 0xA6, 0x56                  | dispense status, at 17
         .byte   0, 17
 notescript:
         .byte   7, 0x28, 0x02, 0x01, 0xE7, 0xFF, 0xFF, 0xF0      | every note enabled
         .byte   6, 0x28, 0x01, 0x01, 0xE4, 0x01, 0xF1            | master enable
-        .byte   5, 0x28, 0x00, 0x01, 0xE5, 0xF2                  | read the bill buffer, at 15
+        .byte   5, 0x28, 0x00, 0x01, 0x9F, 0x38                  | read the bill buffer, at 15
         .byte   0, 15
         .balign 4
 scripts:

@@ -7,6 +7,8 @@
 
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tools.h"
+#include "devices/cctalk.h"
+#include "devices/cctalkcrypto.h"
 #include "drivers/tmpu6_20.h"
 #include "machine/loader/branches.h"
 
@@ -17,6 +19,51 @@
 using namespace loadertest;
 
 namespace {
+
+// A frame to the note validator, which takes its frames under the serial-number cipher with a CRC.
+std::string noteFrame(uint8_t header, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> f{40, static_cast<uint8_t>(data.size()), 0, header};
+    f.insert(f.end(), data.begin(), data.end());
+    f.push_back(0);
+    const uint16_t crc = ccTalkCrc16(f.data(), f.size() - 1, true);
+    f[2] = static_cast<uint8_t>(crc);
+    f.back() = static_cast<uint8_t>(crc >> 8);
+    ccTalkSerialEncrypt(cctalk::defaultSerialKey().data(), f.data() + 2, f.size() - 2);
+    return std::string(f.begin(), f.end());
+}
+
+// The program's note script holds plain frames; the validator wants them enciphered: the same
+// lengths, put in their place.
+bool encipherNoteScript(std::string& rom)
+{
+    const std::string plain("\x07\x28\x02\x01\xE7\xFF\xFF\xF0", 8);
+    const size_t at = rom.find(plain);
+    if (at == std::string::npos)
+        return false;
+    rom.replace(at + 1, 7, noteFrame(231, {0xFF, 0xFF}));
+    rom.replace(at + 9, 6, noteFrame(228, {0x01}));
+    rom.replace(at + 16, 5, noteFrame(159, {}));
+    return true;
+}
+
+// The data of the last enciphered reply of the note validator in the bytes; empty for none.
+std::vector<uint8_t> lastNoteReply(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> found;
+    for (size_t i = 0; i + 5 <= bytes.size(); ++i) {
+        const size_t n = bytes[i + 1];
+        if (bytes[i] != 1 || i + 5 + n > bytes.size())
+            continue;
+        std::vector<uint8_t> f(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(i + 5 + n));
+        ccTalkSerialDecrypt(cctalk::defaultSerialKey().data(), f.data() + 2, f.size() - 2);
+        const uint16_t crc = ccTalkCrc16(f.data(), f.size() - 1, true);
+        if (f[3] == 0 && f[2] == static_cast<uint8_t>(crc) && f.back() == static_cast<uint8_t>(crc >> 8))
+            found.assign(f.begin() + 4, f.end() - 1);
+    }
+    return found;
+}
 
 // A game folder with the program as its one ROM and, when asked, a layout with the given tags.
 struct Mpu6Game {
@@ -31,8 +78,11 @@ struct Mpu6Game {
         if (rom.size() < 0x400)
             return;
         // The program's serial side runs when its byte at 0x3FC is set.
-        if (serial)
+        if (serial) {
             rom[0x3FC] = 1;
+            if (!encipherNoteScript(rom))
+                return;
+        }
         writeBytes(dir.file("prog.bin"), rom);
         std::string gam = "System MPU6\r\nGame Six\r\nROM prog.bin\r\n";
         if (serial)
@@ -444,10 +494,10 @@ TEST(Mpu6Load, LayoutTagsBecomeTheBoardsOptions)
     EXPECT_FALSE(h.board.inputs.coinInsert(11));
 }
 
-// The program's serial side through the host: a coin key becomes a credit event the program reads
-// from the coin acceptor on its FPGA UART, the hopper it tells to pay three coins pays them, the
-// datapak acknowledges both its messages on the core's UART 2, the LCD's lines are the host's text
-// display, and the samples its SSI interrupt sends come out of the host's audio mix.
+// The program's serial side through the host: a coin key and a note become events the program
+// reads from the coin acceptor and the note validator on their FPGA UARTs, the hopper it tells to pay two
+// coins pays them, the datapak acknowledges both its messages on the core's UART 2, the LCD's lines are the
+// host's text display, and the samples its SSI interrupt sends come out of the host's audio mix.
 TEST(Mpu6Load, TheSerialSideThroughTheHostCalls)
 {
     testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
@@ -475,13 +525,25 @@ TEST(Mpu6Load, TheSerialSideThroughTheHostCalls)
     EXPECT_EQ(credit[1], 3) << "coin 3";
     EXPECT_EQ(credit[3], before[1]) << "the older events move down";
 
-    // The hopper's status after its three coins.
-    runSeconds(h, 2.5);
+    // A note: an event of the validator on its own wire, in escrow (note 1, escrow 1).
+    const std::vector<uint8_t> bills = lastNoteReply(hostRing(h, 0x600, 0x4C));
+    ASSERT_EQ(bills.size(), 11u) << "the bill buffer's reply";
+    ASSERT_TRUE(h.board.inputs.noteValidator);
+    h.board.inputs.noteValidator(1);
+    runSeconds(h, 0.4);
+    const std::vector<uint8_t> bill = lastNoteReply(hostRing(h, 0x600, 0x4C));
+    ASSERT_EQ(bill.size(), 11u);
+    EXPECT_EQ(bill[0], bills[0] + 1) << "one event more";
+    EXPECT_EQ(bill[1], 1) << "note 1";
+    EXPECT_EQ(bill[2], 1) << "held in escrow";
+
+    // The hopper's status after its two coins.
+    runSeconds(h, 0.8);
     const std::vector<uint8_t> hopper = lastReply(hostRing(h, 0x500, 0x48), 3);
     ASSERT_GE(hopper.size(), 3u);
     EXPECT_EQ(hopper[0], 1) << "one dispense";
     EXPECT_EQ(hopper[1], 0) << "none left to pay";
-    EXPECT_EQ(hopper[2], 3) << "three paid";
+    EXPECT_EQ(hopper[2], 2) << "two paid";
 
     // The datapak's two acknowledgements.
     EXPECT_EQ(hostLong(h, 0x50), 2u);
@@ -490,7 +552,7 @@ TEST(Mpu6Load, TheSerialSideThroughTheHostCalls)
 
     // The SSI's frames (0x1000, 0x3000) are the mono 0x2000 the host mixes.
     ASSERT_TRUE(h.board.sound.mix);
-    EXPECT_GT(hostLong(h, 0x58), 30000u) << "SSI interrupts";
+    EXPECT_GT(hostLong(h, 0x58), 20000u) << "SSI interrupts";
     std::vector<float> out(512, 0.0f);
     h.board.sound.mix(out.data(), 512, 16000); // primes the converter at the host's rate
     runSeconds(h, 0.1);
