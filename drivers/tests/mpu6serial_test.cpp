@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -627,4 +628,62 @@ TEST(Mpu6SerialProgram, ChannelsLcdAndSound)
     EXPECT_GT(b.ccRx[2], 50u);
     EXPECT_EQ(b.busErrors, 0u);
     EXPECT_EQ(b.fpgaUnknown, 0u);
+}
+
+// Traces, dumps, the profiler and the hash only look: a run with all of them on ends as a run
+// without, and what they write goes where the board's diagnostics send it.
+TEST(Mpu6SerialProgram, DiagnosticsOnlyObserve)
+{
+    Board plain, watched;
+    if (!loadSerialProgram(plain) || !loadSerialProgram(watched)) {
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+        FAIL() << "mpu6coldfire.bin was not built";
+    }
+    const std::string dump = watched.dir.file("dump.bin"), sram = watched.dir.file("sram.bin");
+    const Mpu6Switches s = switchesOf({{"MPU6_FTRACE", "100400,100800,2"},
+                                       {"MPU6_FPROF", "0.01,0.02"},
+                                       {"MPU6_PCMARK", "100400"},
+                                       {"MPU6_ARGDUMP", "100404"},
+                                       {"MPU6_PRINTF", "100408"},
+                                       {"MPU6_WAKELOG", "0,1"},
+                                       {"MPU6_STATEHASH", "0.01"},
+                                       {"MPU6_STATEFULL", ""},
+                                       {"MPU6_AWDSCHECK", ""},
+                                       {"MPU6_MEMDUMP", "0.02,100000,400," + dump},
+                                       {"MPU6_SRAMDUMP", "0.02," + sram}});
+    ASSERT_TRUE(s.problems.empty());
+    watched.b().useSwitches(s);
+    std::string text;
+    watched.b().diagnostics()->out = [&text](std::string_view l) { text += l; };
+    for (Board* m : {&plain, &watched}) {
+        const uint64_t end = uint64_t{MPU6_20::kClock} / 20;
+        while (m->b().cycles64 < end)
+            m->d->step();
+    }
+    MPU6_20 &a = plain.b(), &b = watched.b();
+    EXPECT_EQ(a.cycles64, b.cycles64);
+    EXPECT_EQ(a.m68k_cpu.pc, b.m68k_cpu.pc);
+    EXPECT_TRUE(std::equal(a.mem.begin(), a.mem.end(), b.mem.begin()));
+    EXPECT_EQ(a.sram5372, b.sram5372);
+    EXPECT_EQ(a.busErrors, b.busErrors);
+    EXPECT_EQ(a.ccTx, b.ccTx);
+    EXPECT_EQ(a.ccRx, b.ccRx);
+    EXPECT_EQ(a.dac.made, b.dac.made);
+    EXPECT_EQ(a.lcd.ddram, b.lcd.ddram);
+    for (int r = 0; r < 8; ++r)
+        EXPECT_EQ(a.m68k_cpu.dr[r], b.m68k_cpu.dr[r]) << r;
+    // What they saw.
+    EXPECT_NE(text.find("[pcmark 0.0000] 00100400"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("[hash 0.0100] pc "), std::string::npos);
+    EXPECT_NE(text.find("[fprof 0.010..0.020] "), std::string::npos);
+    EXPECT_NE(text.find("[fprof] CS0 CSAR 00000000 CSMR 007F0001"), std::string::npos);
+    EXPECT_NE(text.find("[wake] cyc "), std::string::npos);
+    EXPECT_NE(text.find("[uart] cyc "), std::string::npos);
+    std::ifstream in(dump, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.size(), 0x400u);
+    EXPECT_EQ(std::memcmp(bytes.data(), b.rom() + MPU6_20::kRomBase, 0x400), 0)
+        << "the program's first bytes";
+    std::ifstream sr(sram + ".ram", std::ios::binary);
+    EXPECT_TRUE(sr.good());
 }
