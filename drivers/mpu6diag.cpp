@@ -105,15 +105,15 @@ void mpu6dWriteStderr(std::string_view line)
 
 // ---- the switches ---------------------------------------------------------------------------------
 
-bool Mpu6Switches::wanted() const
+bool Mpu6DevSwitches::wanted() const
 {
     return awdsCheck || memDump.on || sramDump.on || ftrace.on || fprof.size() >= 2 || !pcMarks.empty() ||
            argDump || printfAt || wake.on;
 }
 
-Mpu6Switches Mpu6Switches::parse(const Reader& read)
+Mpu6DevSwitches Mpu6DevSwitches::parse(const Reader& read)
 {
-    Mpu6Switches s;
+    Mpu6DevSwitches s;
     auto set = [&](const char* name) { return read(name).has_value(); };
     auto bad = [&](const char* name, const std::string& text) {
         s.problems.push_back(std::string("[MPU6] ") + name + " ignored: \"" + vorn::printable(text) + "\"");
@@ -184,7 +184,7 @@ Mpu6Switches Mpu6Switches::parse(const Reader& read)
     }
     if (auto t = read("MPU6_FTRACE")) {
         const auto f = mpu6dFields(*t, ',');
-        Mpu6Switches::FTrace ft;
+        Mpu6DevSwitches::FTrace ft;
         bool ok = (f.size() == 2 || f.size() == 3) && mpu6dInteger(f[0], 16, ft.from) &&
                   mpu6dInteger(f[1], 16, ft.to);
         if (ok && f.size() == 3)
@@ -224,10 +224,10 @@ Mpu6Switches Mpu6Switches::parse(const Reader& read)
     return s;
 }
 
-const Mpu6Switches& Mpu6Switches::process()
+const Mpu6DevSwitches& Mpu6DevSwitches::process()
 {
-    static const Mpu6Switches s = [] {
-        Mpu6Switches p = parse([](const char* name) { return vorn::environmentText(name); });
+    static const Mpu6DevSwitches s = [] {
+        Mpu6DevSwitches p = parse([](const char* name) { return vorn::environmentText(name); });
         for (const std::string& line : p.problems)
             std::fprintf(stderr, "%s\n", line.c_str());
         return p;
@@ -324,7 +324,7 @@ std::string mpu6FormatGuestPrintf(const std::function<uint8_t(uint32_t)>& peek, 
 
 // ---- the diagnostics of one board -----------------------------------------------------------------
 
-Mpu6Diagnostics::Mpu6Diagnostics(MPU6_20& board, const Mpu6Switches& switches)
+Mpu6Diagnostics::Mpu6Diagnostics(MPU6_20& board, const Mpu6DevSwitches& switches)
     : out(mpu6dWriteStderr), b_(board), s_(switches)
 {
     if (s_.ftrace.on)

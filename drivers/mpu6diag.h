@@ -15,7 +15,7 @@
 
 class MPU6_20;
 
-struct Mpu6Switches {
+struct Mpu6DevSwitches {
     // Plain switches: on when the variable is set at all.
     bool snoopSound = false, uart1Log = false, ccRaw = false, sndLog = false, sndTab = false, ssiLog = false;
     bool speedLog = false, stateFull = false, awdsCheck = false, printfStack = false;
@@ -61,10 +61,10 @@ struct Mpu6Switches {
     bool wanted() const;
 
     using Reader = std::function<std::optional<std::string>(const char* name)>;
-    static Mpu6Switches parse(const Reader& read);
+    static Mpu6DevSwitches parse(const Reader& read);
     // The process's switches, read from its environment at the first call and logged once when a
     // value is malformed; later calls, from any thread, get the same record.
-    static const Mpu6Switches& process();
+    static const Mpu6DevSwitches& process();
 };
 
 // FNV-1a, 32 bits, over bytes; `h` carries a running hash.
@@ -78,7 +78,7 @@ std::string mpu6FormatGuestPrintf(const std::function<uint8_t(uint32_t)>& peek, 
 
 class Mpu6Diagnostics {
 public:
-    Mpu6Diagnostics(MPU6_20& board, const Mpu6Switches& switches);
+    Mpu6Diagnostics(MPU6_20& board, const Mpu6DevSwitches& switches);
 
     // Before each instruction while any diagnostic that looks at instructions is on.
     void beforeStep();
@@ -97,7 +97,7 @@ public:
     uint32_t fullStateHash() const;
     uint32_t memoryHash() const;
 
-    const Mpu6Switches& switches() const { return s_; }
+    const Mpu6DevSwitches& switches() const { return s_; }
     // Where the lines go; the error stream unless a test listens.
     std::function<void(std::string_view line)> out;
 
@@ -119,7 +119,7 @@ private:
     void wakeLog();
 
     MPU6_20& b_;
-    const Mpu6Switches& s_;
+    const Mpu6DevSwitches& s_;
     uint32_t lastPc_ = 0xFFFFFFFFu;
     bool wasStopped_ = false;
     // AWDS check.

@@ -151,7 +151,7 @@ MPU6_20::MPU6_20(const MachineGlobals& table) : MachineEnv(table)
     note = std::make_unique<Z20CcTalkNote>(ccBus, 0, 40, &noteTable, &noteType);
     datapak.timeout = kMpu6DatapakGap;
     datapak.replyCallback = [this](uint8_t byte) { datapakReply(byte); };
-    const Mpu6Switches& process = Mpu6Switches::process();
+    const Mpu6DevSwitches& process = Mpu6DevSwitches::process();
     dacOn = !process.snoopSound;
     if (!dacOn)
         snd = std::make_unique<Z20Mpu5Snd>();
@@ -1071,7 +1071,7 @@ uint8_t MPU6_20::peek8(uint32_t a) const
     return memByte(readOffset(a, static_cast<uint32_t>(n + 1)));
 }
 
-void MPU6_20::useSwitches(const Mpu6Switches& switches)
+void MPU6_20::useSwitches(const Mpu6DevSwitches& switches)
 {
     switches_ = &switches;
     diagStep_ = switches.wanted();

@@ -167,7 +167,7 @@ public:
     uint8_t peek8(uint32_t address) const;
     // The diagnostics with switches of the caller's (a test's); the process's are taken at
     // construction.
-    void useSwitches(const Mpu6Switches& switches);
+    void useSwitches(const Mpu6DevSwitches& switches);
     Mpu6Diagnostics* diagnostics() { return diag_.get(); }
 
     // Memory: ROM at 0, RAM at 0x800000; each byte beyond the array reads 0.
@@ -293,7 +293,7 @@ private:
 
     // The diagnostics' own state, which belongs to this board; the switches are the process's.
     ZSTATE_NOT_SAVED std::unique_ptr<Mpu6Diagnostics> diag_;
-    ZSTATE_NOT_SAVED const Mpu6Switches* switches_ = nullptr;
+    ZSTATE_NOT_SAVED const Mpu6DevSwitches* switches_ = nullptr;
     // The one flag the step tests with every switch off.
     ZSTATE_NOT_SAVED bool diagStep_ = false, diagHash_ = false;
     // Sound logs: the last table bytes seen per channel, the SSI second's peak.

@@ -52,9 +52,9 @@ struct Board {
     }
 };
 
-Mpu6Switches switchesOf(const std::map<std::string, std::string>& vars)
+Mpu6DevSwitches switchesOf(const std::map<std::string, std::string>& vars)
 {
-    return Mpu6Switches::parse([&vars](const char* name) -> std::optional<std::string> {
+    return Mpu6DevSwitches::parse([&vars](const char* name) -> std::optional<std::string> {
         const auto it = vars.find(name);
         if (it == vars.end())
             return std::nullopt;
@@ -437,15 +437,15 @@ TEST(Mpu6Switches, Parsing)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const Mpu6Switches s = switchesOf(c.vars);
+        const Mpu6DevSwitches s = switchesOf(c.vars);
         EXPECT_EQ(s.wanted(), c.wanted);
         EXPECT_EQ(s.problems.size(), c.problems);
         for (const std::string& p : s.problems)
             EXPECT_EQ(p.rfind("[MPU6] MPU6_", 0), 0u) << p;
     }
-    const Mpu6Switches s = switchesOf({{"MPU6_MEMDUMP", "1.5, 100000, 40 ,/tmp/a,b.bin"},
-                                       {"MPU6_PCMARK", "100400:1004A0"},
-                                       {"MPU6_QTRACE", "10,20"}});
+    const Mpu6DevSwitches s = switchesOf({{"MPU6_MEMDUMP", "1.5, 100000, 40 ,/tmp/a,b.bin"},
+                                          {"MPU6_PCMARK", "100400:1004A0"},
+                                          {"MPU6_QTRACE", "10,20"}});
     EXPECT_EQ(s.memDump.address, 0x100000u);
     EXPECT_EQ(s.memDump.length, 0x40u);
     EXPECT_EQ(s.memDump.file, "/tmp/a,b.bin") << "the file name is the rest";
@@ -464,7 +464,7 @@ TEST(Mpu6Switches, HashTimes)
 {
     Board m;
     MPU6_20& b = m.b();
-    const Mpu6Switches s = switchesOf({{"MPU6_STATEHASH", "1"}, {"MPU6_HASHFROM", "2.5"}});
+    const Mpu6DevSwitches s = switchesOf({{"MPU6_STATEHASH", "1"}, {"MPU6_HASHFROM", "2.5"}});
     b.useSwitches(s);
     std::vector<std::string> lines;
     b.diagnostics()->out = [&lines](std::string_view l) { lines.emplace_back(l); };
@@ -541,7 +541,7 @@ TEST(Mpu6Switches, HostilePrintfFormats)
 // Two boards with the same switches keep their own counts: each logs its own five marks.
 TEST(Mpu6Switches, TwoBoardsKeepTheirOwnState)
 {
-    const Mpu6Switches s = switchesOf({{"MPU6_PCMARK", "400"}});
+    const Mpu6DevSwitches s = switchesOf({{"MPU6_PCMARK", "400"}});
     Board one, two;
     std::vector<std::string> a, c;
     for (Board* m : {&one, &two})
@@ -640,17 +640,17 @@ TEST(Mpu6SerialProgram, DiagnosticsOnlyObserve)
         FAIL() << "mpu6coldfire.bin was not built";
     }
     const std::string dump = watched.dir.file("dump.bin"), sram = watched.dir.file("sram.bin");
-    const Mpu6Switches s = switchesOf({{"MPU6_FTRACE", "100400,100800,2"},
-                                       {"MPU6_FPROF", "0.01,0.02"},
-                                       {"MPU6_PCMARK", "100400"},
-                                       {"MPU6_ARGDUMP", "100404"},
-                                       {"MPU6_PRINTF", "100408"},
-                                       {"MPU6_WAKELOG", "0,1"},
-                                       {"MPU6_STATEHASH", "0.01"},
-                                       {"MPU6_STATEFULL", ""},
-                                       {"MPU6_AWDSCHECK", ""},
-                                       {"MPU6_MEMDUMP", "0.02,100000,400," + dump},
-                                       {"MPU6_SRAMDUMP", "0.02," + sram}});
+    const Mpu6DevSwitches s = switchesOf({{"MPU6_FTRACE", "100400,100800,2"},
+                                          {"MPU6_FPROF", "0.01,0.02"},
+                                          {"MPU6_PCMARK", "100400"},
+                                          {"MPU6_ARGDUMP", "100404"},
+                                          {"MPU6_PRINTF", "100408"},
+                                          {"MPU6_WAKELOG", "0,1"},
+                                          {"MPU6_STATEHASH", "0.01"},
+                                          {"MPU6_STATEFULL", ""},
+                                          {"MPU6_AWDSCHECK", ""},
+                                          {"MPU6_MEMDUMP", "0.02,100000,400," + dump},
+                                          {"MPU6_SRAMDUMP", "0.02," + sram}});
     ASSERT_TRUE(s.problems.empty());
     watched.b().useSwitches(s);
     std::string text;
