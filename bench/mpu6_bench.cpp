@@ -25,6 +25,23 @@ namespace {
 constexpr const char* kSwitches[] = {nullptr, "MPU6_NOBLOCKS", "MPU6_NOFASTWAIT", "MPU6_NOIDLESKIP",
                                      "MPU6_NOQUIET"};
 
+// A game folder with the program as its ROM, loaded into a host of its own.
+struct Mpu6BenchGame {
+    testsupport::TempDir dir;
+    MachineGlobalsStore store{false};
+    MachineGlobals table;
+    std::unique_ptr<MachineHost> host;
+    Mpu6BenchGame(const std::string& rom, const std::string& extraLines)
+    {
+        std::ofstream(dir.file("prog.bin"), std::ios::binary) << rom;
+        std::ofstream(dir.file("game.gam")) << "System MPU6\r\nGame Six\r\nROM prog.bin\r\n" << extraLines;
+        MachineGlobals::bindContext(table, store);
+        table.isContext = 0;
+        host = std::make_unique<MachineHost>(table, true);
+    }
+    MachineHost* load() { return loadGame(*host, dir.file("game.gam")) ? host.get() : nullptr; }
+};
+
 void BM_Mpu6MachineSecond(benchmark::State& state)
 {
 #ifdef ZENDRY_MPU6_COLDFIRE
@@ -44,15 +61,9 @@ void BM_Mpu6MachineSecond(benchmark::State& state)
     for (const char* s : kSwitches)
         if (s)
             env.set(s, s == off ? "1" : nullptr);
-    testsupport::TempDir dir;
-    std::ofstream(dir.file("prog.bin"), std::ios::binary) << rom;
-    std::ofstream(dir.file("game.gam")) << "System MPU6\r\nGame Six\r\nROM prog.bin\r\n";
-    MachineGlobalsStore store{false};
-    MachineGlobals table;
-    MachineGlobals::bindContext(table, store);
-    table.isContext = 0;
-    auto host = std::make_unique<MachineHost>(table, true);
-    if (!loadGame(*host, dir.file("game.gam"))) {
+    Mpu6BenchGame game(rom, "");
+    MachineHost* host = game.load();
+    if (!host) {
         state.SkipWithError("the game did not load");
         return;
     }
@@ -89,15 +100,9 @@ void BM_Mpu6SerialMachineSecond(benchmark::State& state)
     rom[0x3FC] = 1;
     testsupport::ScopedEnv env;
     env.set("TAMB_MPU6_OLD", nullptr);
-    testsupport::TempDir dir;
-    std::ofstream(dir.file("prog.bin"), std::ios::binary) << rom;
-    std::ofstream(dir.file("game.gam")) << "System MPU6\r\nGame Six\r\nROM prog.bin\r\nProtocol 1\r\n";
-    MachineGlobalsStore store{false};
-    MachineGlobals table;
-    MachineGlobals::bindContext(table, store);
-    table.isContext = 0;
-    auto host = std::make_unique<MachineHost>(table, true);
-    if (!loadGame(*host, dir.file("game.gam")) || !host->board.sound.mix) {
+    Mpu6BenchGame game(rom, "Protocol 1\r\n");
+    MachineHost* host = game.load();
+    if (!host || !host->board.sound.mix) {
         state.SkipWithError("the game did not load");
         return;
     }

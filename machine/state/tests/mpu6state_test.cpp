@@ -77,6 +77,23 @@ struct Mpu6Rig {
     }
 };
 
+// a's state saved and loaded over b, which has run a little of its own; b then saves the same bytes.
+void carryOver(Mpu6Rig& a, Mpu6Rig& b)
+{
+    std::vector<uint8_t> saved;
+    const Mpu6Rig::Saved ar = a.save(saved);
+    ASSERT_FALSE(ar.failed) << ar.error;
+    const std::vector<SchemaEntry> schema = ar.schema;
+    b.run(3000);
+    SnapshotArchive load(SnapshotArchive::Load);
+    load.attachInput(saved.data(), saved.size(), &schema);
+    ASSERT_TRUE(visitDriver(load, *b.d));
+    ASSERT_FALSE(load.failed) << load.error;
+    std::vector<uint8_t> again;
+    b.save(again);
+    EXPECT_EQ(again, saved);
+}
+
 #define REQUIRE_MPU6_PROGRAM()                                                                               \
     do {                                                                                                     \
         if (mpu6state::mpu6Program().empty()) {                                                              \
@@ -102,20 +119,8 @@ TEST(Mpu6State, RoundTripBeforeTheFirstFrame)
         Mpu6Rig a;
         a.run(cycles);
         ASSERT_EQ(a.d->board.bus.units.size(), 0u);
-        std::vector<uint8_t> saved;
-        const Mpu6Rig::Saved ar = a.save(saved);
-        ASSERT_FALSE(ar.failed) << ar.error;
-        const std::vector<SchemaEntry> schema = ar.schema;
-
         Mpu6Rig b;
-        b.run(3000);
-        SnapshotArchive load(SnapshotArchive::Load);
-        load.attachInput(saved.data(), saved.size(), &schema);
-        ASSERT_TRUE(visitDriver(load, *b.d));
-        ASSERT_FALSE(load.failed) << load.error;
-        std::vector<uint8_t> again;
-        b.save(again);
-        EXPECT_EQ(again, saved);
+        ASSERT_NO_FATAL_FAILURE(mpu6state::carryOver(a, b));
 
         // On past the first frames: the same machine in both.
         a.run(3000000);
@@ -150,20 +155,8 @@ TEST(Mpu6State, RoundTripWithSerialTrafficAndSound)
         ASSERT_GT(ab.ssiTx.frames, 0u);
         ASSERT_GT(ab.uartTxW[1] + ab.uartTxW[2] + ab.uartTxW[3], 0u);
         ASSERT_GT(ab.dac.made, 0u);
-        std::vector<uint8_t> saved;
-        const Mpu6Rig::Saved ar = a.save(saved);
-        ASSERT_FALSE(ar.failed) << ar.error;
-        const std::vector<SchemaEntry> schema = ar.schema;
-
         Mpu6Rig b(true);
-        b.run(3000);
-        SnapshotArchive load(SnapshotArchive::Load);
-        load.attachInput(saved.data(), saved.size(), &schema);
-        ASSERT_TRUE(visitDriver(load, *b.d));
-        ASSERT_FALSE(load.failed) << load.error;
-        std::vector<uint8_t> again;
-        b.save(again);
-        EXPECT_EQ(again, saved);
+        ASSERT_NO_FATAL_FAILURE(mpu6state::carryOver(a, b));
 
         MPU6_20& bb = b.d->board;
         std::vector<int32_t> mixA(512, 0), mixB(512, 0);
