@@ -347,15 +347,15 @@ void Mpu6Diagnostics::emit(const char* format, ...)
         out(std::string_view(line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1)));
 }
 
-uint8_t Mpu6Diagnostics::peek8(uint32_t a) const
+uint8_t Mpu6Diagnostics::inspect8(uint32_t a) const
 {
-    return b_.peek8(a);
+    return b_.inspect8(a);
 }
 
 uint32_t Mpu6Diagnostics::peek32(uint32_t a) const
 {
-    return uint32_t{peek8(a)} << 24 | uint32_t{peek8(a + 1)} << 16 | uint32_t{peek8(a + 2)} << 8 |
-           peek8(a + 3);
+    return uint32_t{inspect8(a)} << 24 | uint32_t{inspect8(a + 1)} << 16 | uint32_t{inspect8(a + 2)} << 8 |
+           inspect8(a + 3);
 }
 
 void Mpu6Diagnostics::beforeStep()
@@ -398,7 +398,7 @@ void Mpu6Diagnostics::awdsCheck()
         return;
     int diff = 0;
     for (uint32_t i = 0; i < 160; ++i)
-        diff += unit[i] != peek8(0x200015D2u + i) ? 1 : 0;
+        diff += unit[i] != inspect8(0x200015D2u + i) ? 1 : 0;
     int half = 0;
     for (int j = 0; j < 600; ++j) {
         const size_t byte = static_cast<size_t>((j / 64) * 16 + (j / 8) % 8);
@@ -417,12 +417,12 @@ void Mpu6Diagnostics::awdsCheck()
                 }
                 line += " | shadow";
                 for (uint32_t i = 0; i < 16; ++i) {
-                    std::snprintf(hex, sizeof hex, " %02X", peek8(0x200015D2u + 16 * g + i));
+                    std::snprintf(hex, sizeof hex, " %02X", inspect8(0x200015D2u + 16 * g + i));
                     line += hex;
                 }
                 line += " | frame";
                 for (uint32_t i = 0; i < 16; ++i) {
-                    std::snprintf(hex, sizeof hex, " %02X", peek8(0x20001352u + 64 * g + i));
+                    std::snprintf(hex, sizeof hex, " %02X", inspect8(0x20001352u + 64 * g + i));
                     line += hex;
                 }
                 line += "\n";
@@ -456,7 +456,7 @@ void Mpu6Diagnostics::dumps()
         memDumped_ = true;
         std::string bytes(s_.memDump.length, '\0');
         for (uint32_t i = 0; i < s_.memDump.length; ++i)
-            bytes[i] = static_cast<char>(peek8(s_.memDump.address + i));
+            bytes[i] = static_cast<char>(inspect8(s_.memDump.address + i));
         if (!vorn::writeFileAtomic(s_.memDump.file, bytes))
             emit("[MPU6] memory dump to %s failed\n", vorn::printable(s_.memDump.file).c_str());
     }
@@ -530,7 +530,7 @@ void Mpu6Diagnostics::argumentDump()
     std::string line = head;
     char item[16];
     for (uint32_t i = 0; i < 8; ++i) {
-        std::snprintf(item, sizeof item, " %02X", peek8(a1 + i));
+        std::snprintf(item, sizeof item, " %02X", inspect8(a1 + i));
         line += item;
     }
     line += " {";
@@ -549,7 +549,7 @@ void Mpu6Diagnostics::catchPrintf()
 {
     const uint32_t sp = b_.m68k_cpu.ar[7];
     std::string text =
-        mpu6FormatGuestPrintf([this](uint32_t a) { return peek8(a); }, peek32(sp + 4),
+        mpu6FormatGuestPrintf([this](uint32_t a) { return inspect8(a); }, peek32(sp + 4),
                               [this, sp](int i) { return peek32(sp + 8 + 4 * static_cast<uint32_t>(i)); });
     if (s_.printfStack) {
         text += "  {stack";

@@ -108,7 +108,7 @@ private:
         __attribute__((format(printf, 2, 3)))
 #endif
         ;
-    uint8_t peek8(uint32_t a) const;
+    uint8_t inspect8(uint32_t a) const;
     uint32_t peek32(uint32_t a) const;
     void awdsCheck();
     void dumps();

@@ -4,6 +4,7 @@
 // that port again before the device answers. The LCD is an HD44780-style controller that the
 // program strobes through GPIO pins, a nibble or a byte at a time.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct Z20Mpu6Uarts {
@@ -44,7 +45,7 @@ struct Z20Mpu6Uarts {
     // Reset: what the ports were sending and receiving is forgotten.
     void clearTransfers();
     // Whether port n has a loopback wiring.
-    bool loopback(int n) const { return (u[static_cast<size_t>(n)].option & 3) == 2; }
+    bool loopback(int n) const { return (u[static_cast<std::size_t>(n)].option & 3) == 2; }
 };
 
 struct Z20Hd44780 {

@@ -13,7 +13,9 @@ namespace {
 constexpr uint32_t kMpu6SndChannelBytes = 208;
 constexpr uint32_t kMpu6SndTableBytes = 4 * kMpu6SndChannelBytes;
 
-int mpu6SndRate(uint8_t code)
+} // namespace
+
+int MPU6_20::snoopRate(uint8_t code)
 {
     switch (code) {
     case 24: return 8000;
@@ -24,6 +26,8 @@ int mpu6SndRate(uint8_t code)
     default: return 16000;
     }
 }
+
+namespace {
 
 // The engine's voice that plays on a channel now (state 3), or null.
 Z20Mpu5Snd::Voice* mpu6SndVoice(Z20Mpu5Snd* e, int channel, uint8_t state)
@@ -159,14 +163,14 @@ void MPU6_20::ssiLogs(int16_t, int16_t)
             const uint32_t base = soundBase + kMpu6SndChannelBytes * i;
             if (!(rambar & 1) || ((base + 204) >> 15) != (rambar >> 15))
                 break;
-            const uint8_t play = peek8(base + 204);
-            const uint32_t l0 = uint32_t{peek8(base + 184)} << 24 | uint32_t{peek8(base + 185)} << 16 |
-                                uint32_t{peek8(base + 186)} << 8 | peek8(base + 187);
-            const uint32_t l1 = uint32_t{peek8(base + 188)} << 24 | uint32_t{peek8(base + 189)} << 16 |
-                                uint32_t{peek8(base + 190)} << 8 | peek8(base + 191);
+            const uint8_t play = inspect8(base + 204);
+            const uint32_t l0 = uint32_t{inspect8(base + 184)} << 24 | uint32_t{inspect8(base + 185)} << 16 |
+                                uint32_t{inspect8(base + 186)} << 8 | inspect8(base + 187);
+            const uint32_t l1 = uint32_t{inspect8(base + 188)} << 24 | uint32_t{inspect8(base + 189)} << 16 |
+                                uint32_t{inspect8(base + 190)} << 8 | inspect8(base + 191);
             if (play != sndTabPlay_[i]) {
-                const uint32_t sample = uint32_t{peek8(base)} << 24 | uint32_t{peek8(base + 1)} << 16 |
-                                        uint32_t{peek8(base + 2)} << 8 | peek8(base + 3);
+                const uint32_t sample = uint32_t{inspect8(base)} << 24 | uint32_t{inspect8(base + 1)} << 16 |
+                                        uint32_t{inspect8(base + 2)} << 8 | inspect8(base + 3);
                 std::fprintf(stderr, "[sndtab %.4f] ch %u play %02X -> %02X sample %08X levels %08X %08X\n",
                              t, i, sndTabPlay_[i], play, sample, l0, l1);
                 sndTabPlay_[i] = play;
@@ -175,7 +179,7 @@ void MPU6_20::ssiLogs(int16_t, int16_t)
             if (levels != sndTabLevels_[i]) {
                 auto word = [this](uint32_t offset) {
                     const uint32_t a = (rambar & ~0x7FFFu) + offset;
-                    return static_cast<unsigned>(peek8(a) << 8 | peek8(a + 1));
+                    return static_cast<unsigned>(inspect8(a) << 8 | inspect8(a + 1));
                 };
                 std::fprintf(stderr, "[sndtab %.4f] ch %u levels %08X %08X group %04X %04X master %04X\n", t,
                              i, l0, l1, word(0x500A), word(0x500C), word(0x500E));
@@ -211,9 +215,9 @@ void MPU6_20::snoopSoundByte(uint32_t a, uint8_t value)
         return;
     const double t = static_cast<double>(cycles64) / kClock;
     if (value == 1) {
-        const uint32_t sample = uint32_t{peek8(a - 204)} << 24 | uint32_t{peek8(a - 203)} << 16 |
-                                uint32_t{peek8(a - 202)} << 8 | peek8(a - 201);
-        const int rate = mpu6SndRate(peek8(a - 1));
+        const uint32_t sample = uint32_t{inspect8(a - 204)} << 24 | uint32_t{inspect8(a - 203)} << 16 |
+                                uint32_t{inspect8(a - 202)} << 8 | inspect8(a - 201);
+        const int rate = snoopRate(inspect8(a - 1));
         ++sndPlays;
         const size_t i = static_cast<size_t>(ch);
         if (switches_->sndLog) {
@@ -221,10 +225,10 @@ void MPU6_20::snoopSoundByte(uint32_t a, uint8_t value)
             std::fprintf(stderr,
                          "[snd] t=%.4f ch %d play %08X rate %d busy %d L %04X R %04X levels %08X %08X\n", t,
                          ch, sample, rate, snd ? (v ? v->busy : 0) : 255, sndL[i], sndR[i],
-                         uint32_t{peek8(a - 20)} << 24 | uint32_t{peek8(a - 19)} << 16 |
-                             uint32_t{peek8(a - 18)} << 8 | peek8(a - 17),
-                         uint32_t{peek8(a - 16)} << 24 | uint32_t{peek8(a - 15)} << 16 |
-                             uint32_t{peek8(a - 14)} << 8 | peek8(a - 13));
+                         uint32_t{inspect8(a - 20)} << 24 | uint32_t{inspect8(a - 19)} << 16 |
+                             uint32_t{inspect8(a - 18)} << 8 | inspect8(a - 17),
+                         uint32_t{inspect8(a - 16)} << 24 | uint32_t{inspect8(a - 15)} << 16 |
+                             uint32_t{inspect8(a - 14)} << 8 | inspect8(a - 13));
         }
         if (snd)
             snd->playTune(static_cast<int32_t>(sample), ch, sndL[i], sndR[i], rate);

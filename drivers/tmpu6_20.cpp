@@ -1061,7 +1061,7 @@ int MPU6_20::lcdChar(int position) const
     return static_cast<int>(lcd.cell(position / 16, position % 16) & 0xFF);
 }
 
-uint8_t MPU6_20::peek8(uint32_t a) const
+uint8_t MPU6_20::inspect8(uint32_t a) const
 {
     if ((rambar & 1) && (a >> 15) == (rambar >> 15))
         return sram5372[a & (kSramSize - 1)];

@@ -160,11 +160,13 @@ public:
     void snoopSoundByte(uint32_t address, uint8_t value);
     void snoopSoundWord(uint32_t address, uint16_t value);
     void soundTick();
+    // The sample rate a sound table's rate code asks for.
+    static int snoopRate(uint8_t code);
     // The character at an LCD position: 0-15 line 1, 16-31 line 2; -1 outside.
     int lcdChar(int position) const;
     // A byte as the program's own reads would decode it, without any of their side effects: the
     // SRAM, the ROM and RAM behind their chip selects; 0 elsewhere.
-    uint8_t peek8(uint32_t address) const;
+    uint8_t inspect8(uint32_t address) const;
     // The diagnostics with switches of the caller's (a test's); the process's are taken at
     // construction.
     void useSwitches(const Mpu6DevSwitches& switches);

@@ -7,6 +7,7 @@
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/testprogram.h"
+#include "sound/core/z20mpu5snd.h"
 
 #include <gtest/gtest.h>
 
@@ -686,4 +687,58 @@ TEST(Mpu6SerialProgram, DiagnosticsOnlyObserve)
         << "the program's first bytes";
     std::ifstream sr(sram + ".ram", std::ios::binary);
     EXPECT_TRUE(sr.good());
+}
+
+// ---- the snooping path ----------------------------------------------------------------------------------
+
+TEST(Mpu6Snoop, RateCodes)
+{
+    struct Case {
+        uint8_t code;
+        int rate;
+    };
+    constexpr Case kCases[] = {{24, 8000},  {30, 12000}, {36, 16000}, {42, 22050},
+                               {48, 32000}, {40, 16000}, {0, 16000}};
+    for (const Case& c : kCases)
+        EXPECT_EQ(MPU6_20::snoopRate(c.code), c.rate) << int{c.code};
+}
+
+// The program's writes into its sound table: a play byte of 1 starts the channel's tune, a level
+// word written again with the same value reaches the engine no more.
+TEST(Mpu6Snoop, TableWrites)
+{
+    Board m;
+    MPU6_20& b = m.b();
+    b.dacOn = false;
+    b.snd = std::make_unique<Z20Mpu5Snd>();
+    b.rambar = 0x20000001;
+    b.soundBase = 0x20001000;
+    const uint32_t ch1 = b.soundBase + 208;
+    b.snoopSoundByte(ch1 + 204, 1);
+    EXPECT_EQ(b.sndPlays, 1u);
+    b.snoopSoundByte(ch1 + 205, 1);
+    b.snoopSoundByte(b.soundBase + 832, 1);
+    EXPECT_EQ(b.sndPlays, 1u) << "only the play bytes act";
+    // A voice playing on channel 1: the levels reach it once.
+    Z20Mpu5Snd& e = *b.snd;
+    e.slot[1] = 2;
+    e.voice[2].ch = 1;
+    e.voice[2].state = 3;
+    b.snoopSoundWord(ch1 + 190, 0x0040);
+    EXPECT_EQ(b.sndR[1], 0x40);
+    EXPECT_EQ(e.voice[2].R, 0x40);
+    e.voice[2].R = 7;
+    b.snoopSoundWord(ch1 + 190, 0x0040);
+    EXPECT_EQ(e.voice[2].R, 7) << "the same level does nothing";
+    // The tune's end seen by the sound tick: the play byte goes back to 0 for the program.
+    e.voice[2].busy = 1;
+    e.voice[2].ended = 1;
+    b.sram5372[(ch1 + 204) & 0x7FFF] = 1;
+    b.soundTick();
+    EXPECT_EQ(e.voice[2].busy, 0);
+    EXPECT_EQ(b.sram5372[(ch1 + 204) & 0x7FFF], 0) << "the program sees its tune finished";
+    // With the SSI path on none of this acts.
+    b.dacOn = true;
+    b.snoopSoundByte(ch1 + 204, 1);
+    EXPECT_EQ(b.sndPlays, 1u);
 }

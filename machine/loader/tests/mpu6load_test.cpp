@@ -35,7 +35,7 @@ std::string noteFrame(uint8_t header, const std::vector<uint8_t>& data)
 
 // The program's note script holds plain frames; the validator wants them enciphered: the same
 // lengths, put in their place.
-bool encipherNoteScript(std::string& rom)
+[[maybe_unused]] bool encipherNoteScript(std::string& rom)
 {
     const std::string plain("\x07\x28\x02\x01\xE7\xFF\xFF\xF0", 8);
     const size_t at = rom.find(plain);
