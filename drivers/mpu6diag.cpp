@@ -128,6 +128,9 @@ Mpu6DevSwitches Mpu6DevSwitches::parse(const Reader& read)
     s.stateFull = set("MPU6_STATEFULL");
     s.awdsCheck = set("MPU6_AWDSCHECK");
     s.printfStack = set("MPU6_PRINTF_STACK");
+    s.mspDev = set("MPU6_MSPDEV");
+    s.i2cLog = set("MPU6_I2CLOG");
+    s.noQuietSteps = set("MPU6_NOQUIETSTEPS");
 
     if (auto t = read("MPU6_WAKELOG")) {
         const auto f = mpu6dFields(*t, ',');

@@ -19,6 +19,7 @@ struct Mpu6DevSwitches {
     // Plain switches: on when the variable is set at all.
     bool snoopSound = false, uart1Log = false, ccRaw = false, sndLog = false, sndTab = false, ssiLog = false;
     bool speedLog = false, stateFull = false, awdsCheck = false, printfStack = false;
+    bool mspDev = false, i2cLog = false, noQuietSteps = false;
     struct Window {
         bool on = false;
         double from = 0, to = 0;

@@ -156,9 +156,9 @@ MPU6_20::MPU6_20(const MachineGlobals& table) : MachineEnv(table)
     if (!dacOn)
         snd = std::make_unique<Z20Mpu5Snd>();
     useSwitches(process);
-    mspDev = vorn::environmentSet("MPU6_MSPDEV");
-    i2cLog = vorn::environmentSet("MPU6_I2CLOG");
-    noQuietSteps = vorn::environmentSet("MPU6_NOQUIETSTEPS");
+    mspDev = process.mspDev;
+    i2cLog = process.i2cLog;
+    noQuietSteps = process.noQuietSteps;
 }
 
 MPU6_20::~MPU6_20() = default;
