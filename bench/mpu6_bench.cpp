@@ -84,7 +84,8 @@ void BM_Mpu6MachineSecond(benchmark::State& state)
 BENCHMARK(BM_Mpu6MachineSecond)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // The same program with its serial side on: ccTalk on three FPGA UARTs, the LCD, the datapak and
-// the SSI interrupting at some 14.6 kHz, with the host pulling 44.1 kHz audio every slice.
+// the SSI interrupting at some 14.6 kHz, with the host pulling 44.1 kHz audio every slice; timed
+// from its third machine second.
 void BM_Mpu6SerialMachineSecond(benchmark::State& state)
 {
 #ifdef ZENDRY_MPU6_COLDFIRE
@@ -108,6 +109,12 @@ void BM_Mpu6SerialMachineSecond(benchmark::State& state)
     }
     constexpr int32_t kClock = TMPU6_20::kClock;
     std::vector<float> out(441);
+    // Past the boot and the hopper's payout, which keeps every pass awake while it runs: the
+    // serial side as it goes on, polling its devices.
+    for (int i = 0; i < 200; ++i) {
+        host->runSlice(kClock / 100);
+        host->board.sound.mix(out.data(), 441, 44100);
+    }
     int64_t cycles = 0;
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
