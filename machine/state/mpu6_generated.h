@@ -5,5 +5,9 @@
 
 void snapshotVisit(SnapshotArchive& ar, Z20Mux6Flash& o);
 void snapshotVisit(SnapshotArchive& ar, Mpu6RecyclerRecord& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Mpu6Uarts::Uart& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Mpu6Uarts& o);
+void snapshotVisit(SnapshotArchive& ar, Z20Hd44780& o);
+void snapshotVisit(SnapshotArchive& ar, MPU6_20::SsiDac& o);
 void snapshotVisit(SnapshotArchive& ar, MPU6_20& o);
 void snapshotVisit(SnapshotArchive& ar, TMPU6_20& o);
