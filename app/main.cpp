@@ -21,6 +21,7 @@
 #include "machine/loader/usercopy.h"
 #include "machine/state/savestates.h"
 #include "render/programfonts.h"
+#include "shell/shell.h"
 #include "ui/commandline.h"
 #include "ui/diagnostichooks.h"
 #include "ui/gamelibrary.h"
@@ -185,6 +186,13 @@ void showCommandLineErrors(QWidget* window, const QString& errors)
     box->show();
 }
 
+// VORN_SHELL starting with "1".
+bool shellAsked()
+{
+    const std::optional<std::string> asked = vorn::environmentText("VORN_SHELL");
+    return asked && !asked->empty() && (*asked)[0] == '1';
+}
+
 // The desktop front end: the main window on the command line's game (the user's demo when the
 // program was given nothing) with the machine link, for as long as the user keeps it open or,
 // with --seconds, that many seconds. A game that does not load is told in the window, which opens without it.
@@ -242,8 +250,12 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     SessionEndWatch sessionEnd(&app);
     logSuspendNotAvailable();
     const QByteArray gameBytes = game.toLocal8Bit(), assetBytes = assets.toLocal8Bit();
-    auto window = std::make_unique<MainWindow>(gameBytes.constData(),
-                                               assetBytes.isEmpty() ? nullptr : assetBytes.constData());
+    WindowNeighbours faces;
+    // The shell is worn only where asked for until it has its games library.
+    if (vorn::shellEnabled() && shellAsked())
+        faces.makeShell = [](MainWindow& owner) -> DesktopShell* { return new vorn::Shell(&owner); };
+    auto window = std::make_unique<MainWindow>(
+        gameBytes.constData(), assetBytes.isEmpty() ? nullptr : assetBytes.constData(), std::move(faces));
     auto link = std::make_unique<MachineLink>(nullptr);
     MainWindow* w = window.get();
     MachineLink* l = link.get();
@@ -263,6 +275,7 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     // The game library stands behind the window from the start: Random Game draws from its list,
     // and the game just loaded joins it.
     installGameLibrary(*w, programLibrary());
+    w->connectShellLibrary();
     if (w->mainCabinet->gameLoaded && !game.isEmpty() && !options.noHistory)
         w->addRecentGame(game);
     if (line.kind == 2 && game.isEmpty()) {

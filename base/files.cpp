@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace vorn {
@@ -95,9 +96,36 @@ std::string programDirectory()
 {
     return programFolder();
 }
+namespace {
+
+std::mutex& baseFolderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& baseFolderSet()
+{
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
 std::string baseFolder()
 {
+    {
+        std::lock_guard<std::mutex> hold(baseFolderLock());
+        if (!baseFolderSet().empty())
+            return baseFolderSet();
+    }
     return programFolder();
+}
+
+void setBaseFolder(std::string_view folder)
+{
+    std::lock_guard<std::mutex> hold(baseFolderLock());
+    baseFolderSet() = folder.empty() ? std::string() : withTrailingSeparator(folder);
 }
 // The program writes "/" on this platform; both are read everywhere.
 char pathSeparator()

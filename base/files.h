@@ -16,7 +16,11 @@ std::string moduleFilePath();
 // The program file's folder with its trailing separator; empty when there is none.
 std::string programFolder();
 std::string programDirectory();
+// The base data folder: the one set by setBaseFolder (with a trailing separator), else the
+// program's own folder.
 std::string baseFolder();
+// Sets the base data folder for the process; an empty text goes back to the program folder.
+void setBaseFolder(std::string_view folder);
 char pathSeparator();
 std::string withTrailingSeparator(std::string_view path);
 // The last component of a path: what follows its last "\" or "/", or the whole text without one.

@@ -3,6 +3,9 @@
 #include "drivers/tmpu6_20.h"
 
 #include "base/diagswitch.h"
+#include "sound/core/z20mpu5snd.h"
+
+#include <vector>
 
 BoardWiring configureMpu6_20(TMPU6_20& driver, const Mpu6Options& options)
 {
@@ -101,6 +104,20 @@ BoardWiring configureMpu6_20(TMPU6_20& driver, const Mpu6Options& options)
     w.inputs.coinInsert = [d](int coin) {
         const int entry = acceptorCoinOf(d->board.coin->coinTable(), coin);
         return entry != 0 && d->board.insertCoin(entry);
+    };
+    w.inputs.noteValidator = [d](int note) { d->board.insertNote(note); };
+    // The game's own mix from the SSI, or the tunes of the snooping path.
+    w.sound.mix = [d, mix = std::vector<int32_t>()](float* out, int count, int rate) mutable {
+        if (count <= 0 || !out)
+            return;
+        mix.assign(static_cast<size_t>(count), 0);
+        MPU6_20& board = d->board;
+        if (board.dacOn)
+            board.ssiPull(mix.data(), count, rate);
+        else if (board.snd)
+            board.snd->mix(mix.data(), count, rate);
+        for (int i = 0; i < count; ++i)
+            out[i] += static_cast<float>(mix[static_cast<size_t>(i)]);
     };
     w.persistence.nvram = b.ram();
     w.persistence.nvramLength = static_cast<int32_t>(MPU6_20::kRamSize);

@@ -6,6 +6,7 @@
 #include "base/diagswitch.h"
 #include "base/files.h"
 #include "base/statushooks.h"
+#include "sound/core/z20mpu5snd.h"
 
 #include <algorithm>
 #include <charconv>
@@ -34,6 +35,9 @@ constexpr std::array<uint8_t, 34> kPitLoop{
     0x88, 0x30, 0x10, 0x02, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0x43, 0xF1, 0x08, 0x01, 0xB4, 0x89, 0x6E, 0xD8};
 
 vorn::DiagSwitch gSecLog("SEC_LOG", vorn::EnvMeaning::Set);
+
+constexpr int32_t kMpu6HopperPeriod = 13333333;
+constexpr int32_t kMpu6DatapakGap = 2000000;
 
 uint32_t be(const uint8_t* p, int size)
 {
@@ -115,9 +119,9 @@ MPU6_20::MPU6_20(const MachineGlobals& table) : MachineEnv(table)
 {
     for (auto& u : uart5372)
         u.inputClock = kClock;
-    uartByteSink = [this](int n, uint8_t) {
-        if (n >= 0 && n < 3)
-            ++coreTx[static_cast<size_t>(n)];
+    uartByteSink = [this](int n, uint8_t byte) { coreUartTx(n, byte); };
+    ssiFrameSink = [this](int16_t l, int16_t r, bool enabled, uint64_t time) {
+        ssiFrame(l, r, enabled, time);
     };
     reels.useSettleTable(kBounceTable);
     sec.counters = secCounters();
@@ -139,10 +143,22 @@ MPU6_20::MPU6_20(const MachineGlobals& table) : MachineEnv(table)
         bus.display[i].cursor = 15;
         bus.display[i].digits = 16;
     }
+    // Each device goes to the front of the bus list: the note validator, built last, is served
+    // first.
+    hopper1 = std::make_unique<Z20CcTalkHopper>(ccBus, 0, 3, &hopperType[0]);
+    hopper2 = std::make_unique<Z20CcTalkHopper>(ccBus, 1, 4, &hopperType[1]);
     coin = std::make_unique<Z20CcTalkCoin>(ccBus, 0, 2, &coinTable, &coinType);
-    mspDev = vorn::environmentSet("MPU6_MSPDEV");
-    i2cLog = vorn::environmentSet("MPU6_I2CLOG");
-    noQuietSteps = vorn::environmentSet("MPU6_NOQUIETSTEPS");
+    note = std::make_unique<Z20CcTalkNote>(ccBus, 0, 40, &noteTable, &noteType);
+    datapak.timeout = kMpu6DatapakGap;
+    datapak.replyCallback = [this](uint8_t byte) { datapakReply(byte); };
+    const Mpu6DevSwitches& process = Mpu6DevSwitches::process();
+    dacOn = !process.snoopSound;
+    if (!dacOn)
+        snd = std::make_unique<Z20Mpu5Snd>();
+    useSwitches(process);
+    mspDev = process.mspDev;
+    i2cLog = process.i2cLog;
+    noQuietSteps = process.noQuietSteps;
 }
 
 MPU6_20::~MPU6_20() = default;
@@ -273,7 +289,13 @@ void MPU6_20::write(uint32_t a, uint32_t v, uint32_t cs, int size)
     vorn::busWatchWrite(0, size, a, v, m68k_cpu.ppc);
     static constexpr char kKinds[5] = {0, 'B', 'W', 0, 'L'};
     switch (cs) {
-    case kCsSram: break; // the core keeps its SRAM itself; the sound snoop is the sound model's
+    case kCsSram:
+        // The core stores the value itself after this; the snooping path only watches.
+        if (!dacOn && size == 1)
+            snoopSoundByte(a, static_cast<uint8_t>(v));
+        else if (!dacOn && size == 2)
+            snoopSoundWord(a, static_cast<uint16_t>(v));
+        break;
     case kCsRom: busError(a, cs, kKinds[size]); break;
     case kCsRam1:
         // A byte write decodes the battery RAM's full 512 KiB whatever the chip select says.
@@ -309,8 +331,14 @@ void MPU6_20::memoryWindow(uint32_t cs, uint32_t pageBase, PageEntry& e)
     case kCsSram:
         if (reads)
             e.read = sram5372.data();
-        if (writes)
+        if (writes) {
             e.write32 = e.write16 = e.write8 = sram5372.data();
+            // The sound table's writes must reach the snooping path.
+            if (!dacOn) {
+                e.protectFirst = soundBase;
+                e.protectEnd = soundBase + 0x340;
+            }
+        }
         break;
     case kCsRom: {
         const uint64_t o = pageBase & csSize[kCsRom];
@@ -368,9 +396,9 @@ uint8_t MPU6_20::fpgaRead8(uint32_t a)
     case 0x0B: return irqStatus;
     default: break;
     }
-    // The four serial ports' status (2) and receive (4) registers; their model is the UARTs'.
+    // The four serial ports' status (2) and receive (4) registers.
     if (r >= 0x10 && r < 0x50 && ((r & 0xF) == 2 || (r & 0xF) == 4))
-        return 0;
+        return uarts.read(static_cast<int>((r - 0x10) >> 4), static_cast<int>(r & 0xF));
     fpgaUnrecognised(a, 'b');
     return 0;
 }
@@ -423,8 +451,13 @@ void MPU6_20::fpgaWrite(uint32_t a, uint32_t value, int size)
     // The serial ports' mode (0), control (1), transmit (3) and option (5) registers.
     if (r >= 0x10 && r < 0x50) {
         const uint32_t k = r & 0xF;
-        if (k == 0 || k == 1 || k == 3 || k == 5)
+        if (k == 0 || k == 1 || k == 3 || k == 5) {
+            const int n = static_cast<int>((r - 0x10) >> 4);
+            if (k == 3)
+                ++uartTxW[static_cast<size_t>(n)];
+            uarts.write(n, static_cast<int>(k), v);
             return;
+        }
     }
     fpgaUnrecognised(a, kind);
 }
@@ -436,9 +469,15 @@ void MPU6_20::portOutput6(uint8_t pins, uint8_t, int)
     keySel = static_cast<uint8_t>((pins >> 2) & 0x3F);
 }
 
-void MPU6_20::portOutput9(uint8_t, uint8_t, int)
+void MPU6_20::portOutput9(uint8_t pins, uint8_t changed, int)
 {
-    // Bit 4 strobes the character LCD, which is the serial side's model.
+    // A rising bit 4 strobes the LCD: its data on port 6's pins 0-5, moved up two places, its
+    // register select on port 10's bit 5.
+    if (!(pins & changed & 0x10))
+        return;
+    const auto data = static_cast<uint8_t>(gpio.pins[6] << 2);
+    const int rs = (gpio.pins[10] >> 5) & 1;
+    lcd.write(data, rs, parent ? parent->Total_cycles : static_cast<uint32_t>(cycles64));
 }
 
 void MPU6_20::portOutput10(uint8_t pins, uint8_t changed, int)
@@ -505,23 +544,44 @@ void MPU6_20::mbusReadData(uint8_t address, uint8_t, uint8_t& data)
 
 // ---- interrupts, reset ------------------------------------------------------------------------------------
 
-// The FPGA's serial ports raise their levels on the external request lines 1-3; without an
-// active port the lines are clear.
+// The FPGA's serial ports raise their levels on the external request lines: a port whose status
+// shows a byte received or an empty holding register ORs its status into the FPGA's and sets the
+// bit of its level.
+void MPU6_20::computeInterruptLines(uint8_t& status, uint32_t& request) const
+{
+    status = irqStatus & 0x3F;
+    request = intc[0].ipr[1] & ~0x0Eu;
+    for (const Z20Mpu6Uarts::Uart& p : uarts.u) {
+        if (p.status & 0xC0) {
+            status |= p.status;
+            request |= 1u << (p.level & 3);
+        }
+    }
+}
+
 bool MPU6_20::interruptLinesSettled() const
 {
-    return (irqStatus & 0x3F) == irqStatus && (intc[0].ipr[1] & 0x0E) == 0;
+    uint8_t status = 0;
+    uint32_t request = 0;
+    computeInterruptLines(status, request);
+    return status == irqStatus && request == intc[0].ipr[1];
 }
 
 void MPU6_20::updateInterruptLines()
 {
-    irqStatus &= 0x3F;
-    intc[0].ipr[1] &= ~0x0Eu;
+    computeInterruptLines(irqStatus, intc[0].ipr[1]);
 }
 
 void MPU6_20::configureCcTalk()
 {
+    if (hopper1)
+        hopper1->configure(kMpu6HopperPeriod, desBits & 4);
+    if (hopper2)
+        hopper2->configure(kMpu6HopperPeriod, desBits & 8);
     if (coin)
         coin->configure(desBits & 1);
+    if (note)
+        note->configure(desBits & 2);
 }
 
 void MPU6_20::hardReset()
@@ -541,6 +601,17 @@ void MPU6_20::hardReset()
         d.changed = 1;
         ++d.changes;
     }
+    datapak.type = 0;
+    datapak.buf.fill(0);
+    datapak.replyPos = datapak.replyLeft = 0;
+    datapak.acked = 0;
+    datapak.count = 0;
+    datapak.sum = 0;
+    datapak.timer = 0;
+    datapak.lastByte = 0;
+    datapak.idle = 1;
+    pakFlag = 0;
+    lcd.hardReset();
     sec.reset(sec.clk);
     sec.counters = secCounters();
     sec.texts = reinterpret_cast<uint8_t*>(secStrings());
@@ -548,6 +619,7 @@ void MPU6_20::hardReset()
     led.reset(true);
     configureCcTalk();
     reelAcc = soundAcc = 0;
+    uarts.clearTransfers();
     irqStatus = 0;
     keySel = 0;
     irqMask = 0;
@@ -556,6 +628,7 @@ void MPU6_20::hardReset()
 void MPU6_20::onResetOpcode()
 {
     fpgaSync();
+    uarts.clearTransfers();
     configureCcTalk();
 }
 
@@ -594,6 +667,8 @@ uint32_t MPU6_20::loadRom(const std::vector<std::string>& files, std::vector<std
         count += static_cast<uint32_t>(stored);
     }
     scanRom(count);
+    if (snd)
+        snd->loadRom(mem.data(), kMemSize, std::min<uint32_t>(romEnd, kMemSize), Z20Mpu5Snd::kMaxChannels);
     return count;
 }
 
@@ -778,19 +853,74 @@ void MPU6_20::housekeeping()
         reelAcc -= kReelTick;
         reelTick();
     }
-    if (soundAcc > kSoundTick - 1)
-        soundAcc -= kSoundTick; // the sound tick is the sound model's
+    if (soundAcc > kSoundTick - 1) {
+        soundAcc -= kSoundTick;
+        soundTick();
+    }
+    if (diagHash_)
+        diag_->hashTick();
+    if (diagStep_)
+        diag_->beforeStep();
+}
+
+Z20CcTalkDevice* MPU6_20::uartDevice(int n) const
+{
+    switch (n) {
+    case 1: return coin.get();
+    case 2: return hopper1.get();
+    case 3: return note.get();
+    default: return nullptr;
+    }
+}
+
+void MPU6_20::ccTalkTraffic()
+{
+    // Hopper 1, the note validator, then the coin acceptor, as the board's service runs them.
+    static constexpr std::array<int, 3> kOrder{2, 3, 1};
+    const uint32_t t = parent ? parent->Total_cycles : static_cast<uint32_t>(cycles64);
+    for (int n : kOrder) {
+        Z20Mpu6Uarts::Uart& p = uarts.u[static_cast<size_t>(n)];
+        if (!p.txDone)
+            continue;
+        ++ccTx[static_cast<size_t>(n)];
+        if (switches_->ccRaw)
+            std::fprintf(stderr, "[cc%d %.4f] %02X\n", n, static_cast<double>(cycles64) / kClock, p.txOut);
+        // One wire: the sender hears its own byte before any reply.
+        uarts.receive(n, p.txOut);
+        if (Z20CcTalkDevice* dev = uartDevice(n))
+            dev->receiveByte(p.txOut, t);
+        p.txDone = 0;
+    }
+    for (int n : kOrder) {
+        Z20CcTalkDevice* dev = uartDevice(n);
+        Z20Mpu6Uarts::Uart& p = uarts.u[static_cast<size_t>(n)];
+        if (!dev || !dev->isReady() || p.rxTimer != 0)
+            continue;
+        ++ccRx[static_cast<size_t>(n)];
+        p.rxNext = dev->nextReplyByte();
+        // A port never given a rate still takes the byte, at the next tick.
+        p.rxTimer = std::max(p.charTime, 1);
+        uarts.act |= 1u << (4 + n);
+    }
 }
 
 void MPU6_20::perStepDevices(uint32_t cycles)
 {
     cycles64 += cycles;
+    if (diagStep_)
+        diag_->afterStep(cycles);
     reels.now = parent ? parent->Total_cycles : static_cast<uint32_t>(cycles64);
     if (coin && coin->r.inhibitChanged) {
         coin->r.inhibitChanged = 0;
         lamps.setBits(coin->r.effInhibit, kCoinLamps, 16);
     }
+    if (note && note->r.inhibitChanged) {
+        note->r.inhibitChanged = 0;
+        lamps.setBits(note->r.effInhibit, kNoteLamps, 16);
+    }
     updateInterruptLines();
+    if (uarts.act)
+        uarts.tick(cycles);
     reelAcc += static_cast<int32_t>(cycles);
     soundAcc += static_cast<int32_t>(cycles);
     if (uartFrameReady()) {
@@ -798,6 +928,15 @@ void MPU6_20::perStepDevices(uint32_t cycles)
         u.change = 0;
         bus.matrix = switchMatrix();
         barbusFrame(u.txLog.data(), std::min<int>(u.frameLen, static_cast<int>(u.txLog.size())));
+    }
+    if (datapak.timer != 0)
+        datapak.tick(static_cast<int32_t>(std::min<uint32_t>(cycles, INT32_MAX)));
+    ccTalkTraffic();
+    if (ccBus.pending || ccBus.eventFlags)
+        ccBus.tick(static_cast<int32_t>(std::min<uint32_t>(cycles, INT32_MAX)));
+    if (pakFlag && protocol == 1) {
+        pushUartByte(2, pakByte);
+        pakFlag = 0;
     }
 }
 
@@ -809,9 +948,53 @@ uint32_t MPU6_20::step()
     return c;
 }
 
+bool MPU6_20::serialBusy() const
+{
+    if ((coin && coin->r.inhibitChanged) || (note && note->r.inhibitChanged) || uartFrameReady())
+        return true;
+    for (int n = 1; n <= 3; ++n) {
+        const Z20Mpu6Uarts::Uart& p = uarts.u[static_cast<size_t>(n)];
+        const Z20CcTalkDevice* dev = uartDevice(n);
+        if (p.txDone || (dev && dev->isReady() && p.rxTimer == 0))
+            return true;
+    }
+    if (pakFlag && protocol == 1)
+        return true;
+    for (const Z20Mpu6Uarts::Uart& p : uarts.u) {
+        if ((p.status & 0xC0) && !((intc[0].ipr[1] >> (p.level & 3)) & 1))
+            return true;
+        if (uarts.act && (p.mode & 0x40) && !(p.status & 0x40))
+            return true;
+    }
+    for (const Z20CcTalkDevice* dev : ccBus.devices())
+        if (dev->r.evPending[2] || dev->r.state > 1)
+            return true;
+    return false;
+}
+
+uint32_t MPU6_20::serialBudget() const
+{
+    uint64_t m = UINT32_MAX;
+    auto least = [&m](int64_t v) {
+        if (v > 0)
+            m = std::min<uint64_t>(m, static_cast<uint64_t>(v));
+    };
+    if (uarts.act)
+        for (const Z20Mpu6Uarts::Uart& p : uarts.u) {
+            least(p.txTimer);
+            least(p.rxTimer);
+        }
+    if (datapak.timer != 0)
+        least(datapak.timer);
+    for (const Z20CcTalkDevice* dev : ccBus.devices())
+        if (dev->r.state == 1)
+            least(dev->r.replyDelay);
+    return static_cast<uint32_t>(m);
+}
+
 uint32_t MPU6_20::idleBudget()
 {
-    if ((coin && coin->r.inhibitChanged) || uartFrameReady())
+    if (serialBusy())
         return 0;
     uint64_t m = 0x100000;
     if (sliceEnd != UINT64_MAX)
@@ -819,27 +1002,104 @@ uint32_t MPU6_20::idleBudget()
     const int64_t reel = int64_t{kReelTick} + 1 - reelAcc, sound = int64_t{kSoundTick} - soundAcc;
     m = std::min<uint64_t>(m, static_cast<uint64_t>(std::max<int64_t>(reel, 0)));
     m = std::min<uint64_t>(m, static_cast<uint64_t>(std::max<int64_t>(sound, 0)));
+    m = std::min<uint64_t>(m, serialBudget());
     return static_cast<uint32_t>(m);
 }
 
 void MPU6_20::advanceDevices(uint32_t ticks)
 {
-    // The ccTalk bus has no timed work while nothing is pending on it.
-    (void)ticks;
+    const auto c = static_cast<int32_t>(std::min<uint32_t>(ticks, INT32_MAX));
+    if (uarts.act)
+        uarts.tick(ticks);
+    if (datapak.timer != 0)
+        datapak.tick(c);
+    if (ccBus.pending || ccBus.eventFlags)
+        ccBus.tick(c);
 }
 
 bool MPU6_20::insertCoin(int n)
 {
-    return coin && coin->insertCoin(n);
+    if (coin)
+        coin->insertCoin(n);
+    return true;
+}
+
+bool MPU6_20::insertNote(int n)
+{
+    if (note)
+        note->insertNote(n);
+    return true;
+}
+
+void MPU6_20::coreUartTx(int n, uint8_t byte)
+{
+    if (n < 0 || n > 2)
+        return;
+    ++coreTx[static_cast<size_t>(n)];
+    if (n == 0) {
+        // The Barbus is half-duplex: the board hears its own bytes.
+        pushUartByte(0, byte);
+        return;
+    }
+    if (switches_->uart1Log)
+        std::fprintf(stderr, "[uart%d %.4f] %02X\n", n, static_cast<double>(cycles64) / kClock, byte);
+    if (n == 2)
+        datapak.receiveByte(
+            byte, static_cast<int32_t>(parent ? parent->Total_cycles : static_cast<uint32_t>(cycles64)));
+}
+
+void MPU6_20::datapakReply(uint8_t byte)
+{
+    pakByte = byte;
+    pakFlag = 1;
+}
+
+int MPU6_20::lcdChar(int position) const
+{
+    if (position < 0 || position >= 32)
+        return -1;
+    return static_cast<int>(lcd.cell(position / 16, position % 16) & 0xFF);
+}
+
+uint8_t MPU6_20::inspect8(uint32_t a) const
+{
+    if ((rambar & 1) && (a >> 15) == (rambar >> 15))
+        return sram5372[a & (kSramSize - 1)];
+    const int n = chipSelectIndex(a);
+    if (n < 0 || n > 2)
+        return 0;
+    return memByte(readOffset(a, static_cast<uint32_t>(n + 1)));
+}
+
+void MPU6_20::useSwitches(const Mpu6DevSwitches& switches)
+{
+    switches_ = &switches;
+    diagStep_ = switches.wanted();
+    diagHash_ = switches.hashInterval > 0;
+    if (diagStep_ || diagHash_ || switches.speedLog || switches.qtrace.on)
+        diag_ = std::make_unique<Mpu6Diagnostics>(*this, switches);
+    else
+        diag_.reset();
 }
 
 void MPU6_20::runBatch(uint32_t start, uint32_t budget, int32_t& steps, uint32_t& total)
 {
-    beginBatch();
     auto k = static_cast<uint32_t>(steps);
+    if (diagStep_) {
+        // The diagnostics look at every instruction: no block runs, no quiet stretches.
+        while (total - start < budget && ++k <= 3999999)
+            total += step();
+        steps = static_cast<int32_t>(std::min<uint32_t>(k, INT32_MAX));
+        return;
+    }
+    beginBatch();
     while (total - start < budget) {
         if (++k > 3999999)
             break;
+        if (diag_) {
+            diag_->passTrace();
+            diag_->speedTick();
+        }
         uint32_t r = 0;
         const int code = runBlocks(start, budget, k, total, r, false);
         if (code == kBlocksBatchOver)
@@ -861,8 +1121,14 @@ void MPU6_20::runBatch(uint32_t start, uint32_t budget, int32_t& steps, uint32_t
         quiet = 0;
         if (!m68k_cpu.stopped && !noQuietSteps && interruptSourcesSettled() && interruptLinesSettled()) {
             const uint32_t l = ticksToNextEvent(), m = idleBudget();
-            if (l && m) {
-                hz = std::min(l, m);
+            uint64_t h = std::min(l, m);
+            // A quiet stretch never runs past the next state hash.
+            if (diagHash_) {
+                const uint64_t due = diag_->nextHashCycle();
+                h = due > cycles64 ? std::min<uint64_t>(h, due - cycles64) : 0;
+            }
+            if (l && m && h) {
+                hz = static_cast<uint32_t>(h);
                 maskSnapshot = m68k_cpu.int_mask;
                 quiet = 1;
             }

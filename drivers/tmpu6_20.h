@@ -14,19 +14,26 @@
 #include "devices/barbus6.h"
 #include "devices/cctalk.h"
 #include "devices/cctalkcoin.h"
+#include "devices/cctalkhopper.h"
+#include "devices/cctalknote.h"
+#include "devices/datapak.h"
 #include "devices/lamps.h"
 #include "devices/led.h"
 #include "devices/reels.h"
 #include "devices/sec.h"
+#include "drivers/mpu6diag.h"
+#include "drivers/mpu6serial.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TMPU6_20;
+class Z20Mpu5Snd;
 struct Z20CabinetEffects;
 
 // The note recycler's state as the ".rc" file keeps it: one text line "RC1" and seven numbers,
@@ -89,6 +96,8 @@ public:
 
     // One instruction with the housekeeping before it and the devices after it: bus ticks.
     uint32_t step();
+    // The devices' service after an instruction of `cycles` bus ticks.
+    void perStepDevices(uint32_t cycles);
     // Steps through the block runner until the cycle total has moved `budget` past `start`.
     void runBatch(uint32_t start, uint32_t budget, int32_t& steps, uint32_t& total);
     void hardReset();
@@ -119,8 +128,49 @@ public:
     uint8_t keyRow() const;
     // Host time in whole seconds since 1970 as the clock source gives it.
     int64_t hostTime() const { return clockSource ? clockSource() : 0; }
-    // A coin of the acceptor's table (1-16); false when the acceptor refuses it.
+    // A coin of the acceptor's table (1-16) or a note of the validator's as ccTalk events; true
+    // whatever the device made of it, as the cabinet's entry hooks expect.
     bool insertCoin(int coin);
+    bool insertNote(int note);
+    // A byte the core's UART n (0-2) has sent: the Barbus hears itself, UART 2 is the datapak.
+    void coreUartTx(int n, uint8_t byte);
+    void datapakReply(uint8_t byte);
+    // The ccTalk device on FPGA UART n (1 coin acceptor, 2 hopper 1, 3 note validator), or null.
+    Z20CcTalkDevice* uartDevice(int n) const;
+
+    // The SSI converter: stereo frames in, mono samples at the host's rate out.
+    struct SsiDac {
+        static constexpr uint32_t kRing = 16384;
+        int32_t rate = 0;
+        uint64_t k = 0;
+        uint64_t t0 = 0, t1 = 0;
+        int32_t v0 = 0, v1 = 0;
+        bool on = false;
+        std::vector<int16_t> ring;
+        uint32_t rd = 0, wr = 0;
+        bool primed = false;
+        uint64_t made = 0, under = 0, dropped = 0;
+        int16_t last = 0;
+        uint32_t buffered() const { return wr - rd; }
+    };
+    void ssiFrame(int16_t left, int16_t right, bool enabled, uint64_t time);
+    // Adds n samples at rate R into the host's mix; returns n, or 0 when the converter is off.
+    int ssiPull(int32_t* mix, int n, int32_t rate);
+    // The snooping path's view of the program's writes into the sound table in SRAM.
+    void snoopSoundByte(uint32_t address, uint8_t value);
+    void snoopSoundWord(uint32_t address, uint16_t value);
+    void soundTick();
+    // The sample rate a sound table's rate code asks for.
+    static int snoopRate(uint8_t code);
+    // The character at an LCD position: 0-15 line 1, 16-31 line 2; -1 outside.
+    int lcdChar(int position) const;
+    // A byte as the program's own reads would decode it, without any of their side effects: the
+    // SRAM, the ROM and RAM behind their chip selects; 0 elsewhere.
+    uint8_t inspect8(uint32_t address) const;
+    // The diagnostics with switches of the caller's (a test's); the process's are taken at
+    // construction.
+    void useSwitches(const Mpu6DevSwitches& switches);
+    Mpu6Diagnostics* diagnostics() { return diag_.get(); }
 
     // Memory: ROM at 0, RAM at 0x800000; each byte beyond the array reads 0.
     uint8_t* rom() { return mem.data(); }
@@ -153,7 +203,13 @@ public:
     int32_t noteType = 1;
     // The ccTalk line and the coin acceptor on it (saved with the line, by its class).
     Z20CcTalkBus ccBus;
+    ZSTATE_WIRED std::unique_ptr<Z20CcTalkHopper> hopper1, hopper2;
     ZSTATE_WIRED std::unique_ptr<Z20CcTalkCoin> coin;
+    ZSTATE_WIRED std::unique_ptr<Z20CcTalkNote> note;
+    Z20Datapak datapak;
+    uint8_t pakFlag = 0, pakByte = 0;
+    Z20Mpu6Uarts uarts;
+    Z20Hd44780 lcd;
     Mpu6RecyclerRecord recycler;
     // The program ROM (the game's files) and the battery RAM after it: only the RAM is saved.
     ZSTATE_RAM("8388608,524288") std::vector<uint8_t> mem = std::vector<uint8_t>(kMemSize, 0);
@@ -164,6 +220,7 @@ public:
     uint8_t keySel = 0;
     uint8_t last08 = 0, last03 = 0;
     uint16_t irqMask = 0;
+    std::array<uint16_t, 4> sndR{}, sndL{};
     uint32_t soundBase = 0;
     int32_t muxLampNext = 64;
     uint64_t i2cClock = 0;
@@ -191,12 +248,21 @@ public:
     char fuKind = 0;
     uint32_t nodeUnknown = 0;
     uint8_t nodeUnknownAddr = 0;
+    SsiDac dac;
+    uint32_t sndPlays = 0;
     std::array<uint32_t, 3> coreTx{};
+    std::array<uint32_t, 4> uartTxW{}, ccTx{}, ccRx{};
     uint64_t cycles64 = 0;
     uint64_t sliceEnd = UINT64_MAX;
     uint8_t memZero = 0;
     // Switches read when the board is built: the clock device's developer mode, the I2C log.
     ZSTATE_NOT_SAVED bool mspDev = false, i2cLog = false, noQuietSteps = false;
+    // The SSI path, unless the snooping path was asked for when the board was built.
+    ZSTATE_NOT_SAVED bool dacOn = true;
+    // The snooping path's sample engine; null on the SSI path.
+    ZSTATE_NOT_SAVED std::unique_ptr<Z20Mpu5Snd> snd;
+    // Where a profile window adds each step's cycles; null while none is open.
+    ZSTATE_NOT_SAVED uint64_t* fprofCycles = nullptr;
 
 private:
     struct ReplyToUart final : Z20BarbusReplySink {
@@ -206,7 +272,6 @@ private:
     ZSTATE_NOT_SAVED ReplyToUart replies_;
 
     void housekeeping();
-    void perStepDevices(uint32_t cycles);
     void busError(uint32_t address, uint32_t cs, char kind);
     void fpgaUnrecognised(uint32_t address, char kind);
     uint8_t fpgaRead8(uint32_t address);
@@ -222,6 +287,23 @@ private:
     void write(uint32_t a, uint32_t v, uint32_t cs, int size);
     bool uartFrameReady() const;
     void configureCcTalk();
+    void ccTalkTraffic();
+    void computeInterruptLines(uint8_t& status, uint32_t& request) const;
+    void dacFill(uint64_t time, bool hold);
+    void ssiLogs(int16_t left, int16_t right);
+    bool serialBusy() const;
+    uint32_t serialBudget() const;
+
+    // The diagnostics' own state, which belongs to this board; the switches are the process's.
+    ZSTATE_NOT_SAVED std::unique_ptr<Mpu6Diagnostics> diag_;
+    ZSTATE_NOT_SAVED const Mpu6DevSwitches* switches_ = nullptr;
+    // The one flag the step tests with every switch off.
+    ZSTATE_NOT_SAVED bool diagStep_ = false, diagHash_ = false;
+    // Sound logs: the last table bytes seen per channel, the SSI second's peak.
+    ZSTATE_NOT_SAVED std::array<uint8_t, 4> sndTabPlay_{};
+    ZSTATE_NOT_SAVED std::array<uint64_t, 4> sndTabLevels_{};
+    ZSTATE_NOT_SAVED int32_t ssiPeak_ = 0;
+    ZSTATE_NOT_SAVED uint64_t ssiSecond_ = 0, ssiFramesAt_ = 0, ssiUnderAt_ = 0;
 };
 
 class TMPU6_20 final : public TSystem, public MachineEnv {

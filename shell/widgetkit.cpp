@@ -498,6 +498,13 @@ void LogoArea::paintEvent(QPaintEvent*)
     drawWordmark(p, QPointF(a.left() + 18, a.center().y() - 25), 50, QStringLiteral("DESKTOP"));
 }
 
+SystemWindowMoves& systemWindowMoves()
+{
+    static SystemWindowMoves moves{[](QWindow* w) { return w->startSystemMove(); },
+                                   [](QWindow* w, Qt::Edges edges) { return w->startSystemResize(edges); }};
+    return moves;
+}
+
 Masthead::Masthead(QWidget* parent) : QWidget(parent)
 {
     setFixedHeight(92);
@@ -506,8 +513,10 @@ Masthead::Masthead(QWidget* parent) : QWidget(parent)
 void Masthead::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
-        if (QWindow* w = window()->windowHandle())
-            w->startSystemMove();
+        if (QWindow* w = window()->windowHandle(); w && systemWindowMoves().move)
+            systemWindowMoves().move(w);
+        e->accept();
+        return;
     }
     QWidget::mousePressEvent(e);
 }

@@ -11,7 +11,19 @@
 #include <functional>
 #include <vector>
 
+class QWindow;
+
 namespace vorn {
+
+// How the frameless shell asks the window system to move or resize its window. A window manager
+// that does not take the request leaves the window where it is, which is no error; tests put
+// their own recorders in place.
+struct SystemWindowMoves {
+    std::function<bool(QWindow*)> move;
+    std::function<bool(QWindow*, Qt::Edges)> resize;
+};
+// The process's moves, QWindow's own until replaced.
+SystemWindowMoves& systemWindowMoves();
 
 class CaptionButton : public QAbstractButton {
 public:

@@ -10,17 +10,20 @@
 #include "layout/readlayout.h"
 #include "layout/rectags.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/designer/zidproperties.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/screenwindow.h"
 #include "ui/selftestoutput.h"
 #include "ui/uitestscript.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSaveFile>
@@ -29,6 +32,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -58,6 +63,45 @@ struct FormsTestRun {
         return false;
     }
     void insertAt(int x, int y) const { view().menuPoint = QPoint(x, y); }
+    ZidProperties* props() const
+    {
+        return w.propertiesHost && w.propertiesHost->isShown() ? w.propertiesHost.get() : nullptr;
+    }
+    void fireSelectionChanged() const
+    {
+        if (view().componentsChangedHook)
+            view().componentsChangedHook();
+    }
+    void setEdit(const char* name, const QString& text) const
+    {
+        ZidProperties* p = props();
+        if (auto* e = p ? p->findLineEdit(QLatin1String(name)) : nullptr) {
+            e->setText(text);
+            Q_EMIT e->textEdited(text);
+        }
+    }
+    void clickButton(const char* name) const
+    {
+        ZidProperties* p = props();
+        if (auto* b =
+                p && p->form ? qobject_cast<QAbstractButton*>(p->form->find(QLatin1String(name))) : nullptr)
+            b->click();
+    }
+    // A left press and release at the centre of a named widget of the properties window.
+    void clickWidget(const char* name) const
+    {
+        ZidProperties* p = props();
+        auto* target = p && p->form ? qobject_cast<QWidget*>(p->form->find(QLatin1String(name))) : nullptr;
+        if (!target)
+            return;
+        const QPointF c = QRectF(target->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, c, target->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, c, target->mapToGlobal(c), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
     void select(int record) const { view().highlightItem(9, record); }
     void clearHighlight() const
     {
@@ -162,8 +206,28 @@ void phasesMain(FormsTestRun& t)
     selfTestLine("[FORMSTEST] NewMenu adds: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
     t.shot(&w, QStringLiteral("main_added"));
 
-    // 3. Properties pages: their pictures need the properties window, which this build lacks.
+    // 3. Properties pages.
     t.action("Properties1");
+    if (ZidProperties* p = t.props()) {
+        for (std::size_t i = 0; i < t.count(); ++i) {
+            const std::uint32_t type = t.view().layout.records[i].type;
+            const char* name = type == 1   ? "background"
+                               : type == 3 ? "reel"
+                               : type == 4 ? "lamp"
+                               : type == 5 ? "button"
+                                           : nullptr;
+            if (!name)
+                continue;
+            if (type == 1)
+                t.clearHighlight();
+            else
+                t.select(static_cast<int>(i));
+            t.fireSelectionChanged();
+            t.shot(p->window(), QStringLiteral("props_") + QLatin1String(name));
+        }
+        t.clickButton("Next");
+        t.shot(p->window(), QStringLiteral("props_next"));
+    }
 
     // 4. Popup menus.
     for (const char* name : {"NewMenu", "PropertiesMenu"}) {
@@ -175,6 +239,8 @@ void phasesMain(FormsTestRun& t)
     }
 
     // 5. Every NewMenu item on a fresh layout.
+    if (w.propertiesHost)
+        w.propertiesHost->hideWindow();
     t.view().newLayout(900, 700);
     selfTestLine("[FORMSTEST] new layout: record mode %d, %zu records\n", t.count() ? 1 : 0, t.count());
     const std::vector<const char*>& items = formsTestNewMenuItems();
@@ -192,9 +258,34 @@ void phasesMain(FormsTestRun& t)
 
     // 6. The record lamp in the properties window.
     const int a = t.firstOfType(4);
-    if (a >= 0)
+    if (a >= 0) {
         t.select(a);
+        t.fireSelectionChanged();
+    }
     t.action("Properties1");
+    if (ZidProperties* p = t.props(); p && a >= 0) {
+        t.setEdit("Number1", QStringLiteral("57"));
+        t.clickButton("Apply");
+        tamb::RecTags lamp;
+        int first = -9;
+        if (t.view().layout.records[static_cast<std::size_t>(a)].decode(lamp))
+            if (const tamb::RecTagEntry* e = tamb::findTag(lamp.base, 57); e && e->value.size() >= 4)
+                first = e->value[0] | (e->value[1] << 8);
+        selfTestLine("[FORMSTEST] record lamp Apply: lamp 1 = %d\n", first);
+        const int x = t.view().componentRect(a).x();
+        t.setEdit("PosX", QString::number(x + 33));
+        const int typed = t.view().componentRect(a).x();
+        t.clickButton("Undo");
+        const int undone = t.view().componentRect(a).x();
+        t.setEdit("PosX", QString::number(x + 33));
+        t.clickButton("Apply");
+        const int applied = t.view().componentRect(a).x();
+        selfTestLine("[FORMSTEST] working copy: x %d, after typing %d, after Undo %d, after Apply %d\n", x,
+                     typed, undone, applied);
+        t.clickButton("Undo");
+        selfTestLine("[FORMSTEST] record lamp Undo: has lamp array %d\n", t.hasBaseTag(a, 57) ? 1 : 0);
+        t.shot(p->window(), QStringLiteral("rec_props_lamp"));
+    }
 
     // 7. Copy and paste.
     if (a >= 0) {
@@ -345,8 +436,53 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
     t.w.setEditMode(true);
     MainWindow& w = t.w;
     Cabinet& v = t.view();
-    // 21-22. Applying with no edit and the edit probe need the properties window, which this build
-    // lacks: their lines are skipped.
+    if (!w.propertiesHost || !w.propertiesHost->isShown())
+        w.showProperties();
+    if (ZidProperties* p = w.propertiesHost.get(); p && p->formBuilt()) {
+        // 21. Apply with no edit.
+        int unchanged = 0, changed = 0;
+        std::map<std::uint32_t, int> changedTypes;
+        for (std::size_t i = 0; i < t.count(); ++i) {
+            if (v.layout.records[i].type == 1)
+                t.clearHighlight();
+            else
+                t.select(static_cast<int>(i));
+            p->followSelection();
+            if (p->shownKind != 9 || p->shownIndex < 0)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(p->shownIndex);
+            const tamb::Bytes before(v.layout.records[at].props.begin(), v.layout.records[at].props.end());
+            p->applyRecord();
+            const std::size_t now = static_cast<std::size_t>(std::max(p->shownRecordIndex(), 0));
+            const tamb::Bytes after(v.layout.records[now].props.begin(), v.layout.records[now].props.end());
+            if (before == after) {
+                ++unchanged;
+            } else {
+                ++changed;
+                ++changedTypes[v.layout.records[now].type];
+            }
+        }
+        QString kinds;
+        for (const auto& [type, n] : changedTypes)
+            kinds += QStringLiteral(" class %1 x%2").arg(type).arg(n);
+        selfTestLine("[FORMSTEST] Apply with no edit: %d records unchanged, %d changed%s\n", unchanged,
+                     changed, kinds.toLocal8Bit().constData());
+        // 22. The edit probe on the first record of each type.
+        std::set<std::uint32_t> probed;
+        for (std::size_t i = 0; i < t.count(); ++i) {
+            const std::uint32_t type = v.layout.records[i].type;
+            if (!probed.insert(type).second)
+                continue;
+            if (type == 1)
+                t.clearHighlight();
+            else
+                t.select(static_cast<int>(i));
+            p->followSelection();
+            selfTestLine("[FORMSTEST] edit class %u: %s\n", type, p->applyProbe().toLocal8Bit().constData());
+        }
+        w.layoutEdited = false;
+        w.updateWindowTitle();
+    }
     w.layoutEdited = false;
 
     // 23. A lamp to an LED and back.
@@ -502,9 +638,19 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
         if (!t.hasBaseTag(i, 57))
             continue;
         t.select(i);
+        t.fireSelectionChanged();
         t.action("Properties1");
+        ZidProperties* p = t.props();
+        if (p)
+            t.shot(p->window(), QStringLiteral("real_props_lamp"));
         v.componentImage(i, false).save(t.folder + QStringLiteral("/behind_lamp.png"));
         v.componentImage(i, true).save(t.folder + QStringLiteral("/capture_all_lamp.png"));
+        if (p) {
+            t.clickWidget("Test1");
+            t.shot(p->window(), QStringLiteral("real_props_lamp_test1"));
+            t.clickWidget("Test1");
+            t.shot(p->window(), QStringLiteral("real_props_lamp_test1_off"));
+        }
         break;
     }
 

@@ -1,4 +1,5 @@
 #include "ui/mainwindow.h"
+#include "ui/designer/zidproperties.h"
 #include "ui/tools/autoplay.h"
 #include "ui/tools/smallwindows.h"
 #include "ui/tools/viewers.h"
@@ -119,6 +120,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
         neighbours.warningBox = defaultWarningBox;
     if (!neighbours.portSettings)
         neighbours.portSettings = [](MainWindow& w) { return w.openConfigDialog(); };
+    if (!neighbours.addTechPanel)
+        neighbours.addTechPanel = addPlatformTechPanel;
     const bool formsTest = scriptedFormsTest();
     std::string muteSetting, panelOff;
     muted = vorn::settingsGet("Muted", muteSetting) && std::atoi(muteSetting.c_str()) != 0;
@@ -134,8 +137,26 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     cabinet = mainCabinet;
     mainCabinet->hostWindow = this;
     wireCabinetExtras();
-    // The desktop shell, a library above this one, places the cabinet itself once it is wired.
-    setCentralWidget(mainCabinet);
+    // The desktop shell, a library above this one, is asked for before the central widget is
+    // set: with it the window is frameless and the cabinet sits in the shell's bezel.
+    if (neighbours.makeShell)
+        shell = neighbours.makeShell(*this);
+    if (QWidget* face = shell ? shell->widget() : nullptr) {
+        setWindowFlag(Qt::FramelessWindowHint);
+        mainCabinet->setObjectName(QStringLiteral("vornMachine"));
+        setCentralWidget(face);
+        shell->placeCabinet(mainCabinet);
+        mainCabinet->onGameLoading = [this](const std::string& game) {
+            if (shell)
+                shell->setLoading(QFileInfo(QString::fromLocal8Bit(game.c_str())).completeBaseName());
+        };
+        mainCabinet->onGameLoadFinished = [this] {
+            if (shell)
+                shell->setLoading(QString());
+        };
+    } else {
+        setCentralWidget(mainCabinet);
+    }
 
     // The game's outcome is told once the event loop runs, so that a box never opens inside the
     // constructor.
@@ -379,7 +400,8 @@ bool MainWindow::launchRomLoaderGame(const QString& system, const QList<QString>
         return false;
     }
     setNoSave(true);
-    if (cabinet->layout.records.empty() && neighbours.addTechPanel) {
+    // A bare platform gets its panel; a layout that has buttons of its own is left as it is.
+    if (cabinet->layout.buttons.empty() && neighbours.addTechPanel) {
         const std::string added = neighbours.addTechPanel(*cabinet, system.toStdString());
         if (!added.empty()) {
             showStatus(QStringLiteral("Added the ") + QString::fromStdString(added), 10000);

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+class ZidProperties;
 class AutoPlayForm;
 class Cabinet;
 class DataWindow;
@@ -642,6 +643,19 @@ public:
                                   std::function<void()> closed);
     // Makes the component properties window, when shown, follow the selection again.
     void refreshPropertiesWindow();
+    // ---- the component properties window (propertieshost.cpp): made on the first "Properties",
+    // kept until the window goes, bound to the cabinet the commands work on.
+    void showProperties();
+    // The window, made (not shown) when there is none yet.
+    ZidProperties& propertiesWindow();
+    // The selection, pick and pointer hooks through which the window follows a cabinet.
+    void installPropertiesHooks(Cabinet* c);
+    // A screen's cabinet going away: the window bound to it goes back to the main cabinet.
+    void propertiesCabinetGone(Cabinet* s);
+    std::unique_ptr<ZidProperties> propertiesHost;
+    // The reel band editor's notice that a record of a reel type was applied; empty until that
+    // editor is in this build.
+    std::function<void(unsigned type)> reelEditorNotify;
     // ---- the LED array tool's host (discohost.cpp): the tool is made on first use and kept; its
     // hooks act on the main Cabinet.
     tooldisco::DiscoForm* disco();
@@ -691,6 +705,9 @@ public:
     void shellWire();
     void refreshShell();
     void refreshShellLibrary();
+    // The shell's library follows the Game Manager's list from now on (the manager may be
+    // installed after the window is built).
+    void connectShellLibrary();
     bool sizeShellWindow();
     bool shellIdle() const;
     void showInFolder(const QString& path);

@@ -5,11 +5,6 @@
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <set>
-
 namespace {
 
 template <typename Slot, typename Fill> void fillWhenEmpty(Slot& slot, Fill&& fill)
@@ -18,55 +13,34 @@ template <typename Slot, typename Fill> void fillWhenEmpty(Slot& slot, Fill&& fi
         slot = std::forward<Fill>(fill);
 }
 
-// One entry per profile folder under the cabinets folders, by folder name; a name found under an
-// earlier folder hides the same name further on, as the profile search does.
-std::vector<CabinetExtras::Profile> listCabinetProfiles()
-{
-    std::vector<CabinetExtras::Profile> out;
-    std::set<QString> seen;
-    for (const QString& root : cabinetProfileRoots()) {
-        const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& name : names) {
-            if (seen.count(name) || findCabinetProfileFolder(name) != QDir(root).filePath(name))
-                continue;
-            seen.insert(name);
-            CabinetProfile profile;
-            QString error;
-            // An unreadable profile is still listed (under its folder name), so it can be picked and
-            // its error seen when the look is applied.
-            const bool read = CabinetProfile::readHeader(QDir(root).filePath(name), profile, &error);
-            out.push_back({name, read && !profile.label.isEmpty() ? profile.label : name});
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 void MainWindow::wireCabinetExtras()
 {
     CabinetExtras& cx = neighbours.cabinetExtras;
-    fillWhenEmpty(cx.profiles, [] { return listCabinetProfiles(); });
+    fillWhenEmpty(cx.profiles, [] {
+        std::vector<CabinetExtras::Profile> out;
+        for (const CabinetEntry& row : listCabinetProfiles())
+            out.push_back({row.id, row.label});
+        return out;
+    });
     fillWhenEmpty(cx.viewAvailable, [this] {
         return mainCabinet && mainCabinet->nativeLayoutActive &&
-               !mainCabinet->nativeLayout.cabinetProfile.isEmpty() && mainCabinet->cabinetFit.fitted() &&
-               !mainCabinet->cabinetFit.size.isEmpty();
+               !mainCabinet->nativeLayout.cabinetProfile.isEmpty() && mainCabinet->cabinetFit.valid &&
+               !mainCabinet->cabinetFit.viewSize.isEmpty();
     });
     fillWhenEmpty(cx.currentProfile,
                   [this] { return mainCabinet ? mainCabinet->nativeLayout.cabinetProfile : QString(); });
     fillWhenEmpty(cx.setProfile, [this](const QString& id, QString& error) {
         return mainCabinet && mainCabinet->setCabinetProfile(id, &error);
     });
-    fillWhenEmpty(cx.cabinetsFolder, [] {
-        const QStringList roots = cabinetProfileRoots();
-        return roots.isEmpty() ? QString() : roots.front();
-    });
+    fillWhenEmpty(cx.cabinetsFolder, [] { return userCabinetsFolder(); });
     fillWhenEmpty(cx.resetLook, [this] {
         if (mainCabinet)
             mainCabinet->resetCabinetLook();
     });
-    fillWhenEmpty(cx.hasFittedCabinet, [this] { return mainCabinet && mainCabinet->cabinetFit.fitted(); });
-    fillWhenEmpty(cx.paint, [this] { return mainCabinet ? mainCabinet->cabinetFit.paint() : QColor(); });
+    fillWhenEmpty(cx.hasFittedCabinet, [this] { return mainCabinet && mainCabinet->cabinetFit.valid; });
+    fillWhenEmpty(cx.paint, [this] { return mainCabinet ? mainCabinet->cabinetFit.paintColour : QColor(); });
     fillWhenEmpty(cx.setPaint, [this](const QColor& c) {
         if (!mainCabinet)
             return;

@@ -6,6 +6,7 @@
 #include "machine/desktop/windowhelpers.h"
 #include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/designer/zidproperties.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/tools/autoplay.h"
@@ -155,6 +156,15 @@ void MainWindow::bindMenuHandlers()
     });
     bindCropMenus(f);
     bindDiscoTool(f);
+    // The design menu's and the component popup's "Properties".
+    f.bind(QStringLiteral("Properties1Click"), [this] { showProperties(); });
+    f.bind(QStringLiteral("Properties2Click"), [this] { showProperties(); });
+    if (!parityForms)
+        parityForms = [this] {
+            ZidProperties& p = propertiesWindow();
+            return std::vector<std::pair<QString, dfm::Form*>>{
+                {QStringLiteral("TPROPERTIESFORM"), p.form.get()}};
+        };
     f.bind(QStringLiteral("GraphicEditorClick"),
            [this] { openGraphicEditor(this, nullptr, nullptr, {}, false, {}, {}); });
     bindToolWindows(f);
@@ -345,6 +355,7 @@ void MainWindow::installDesignHooks()
         updateWindowTitle();
     };
     c->componentPressedHook = [this](int record) { testPress(record); };
+    installPropertiesHooks(c);
     c->zoomChangedHook = [this] {
         updateWindowTitle();
         if (mainCabinet->zoomLevel == 0)

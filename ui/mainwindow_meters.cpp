@@ -297,7 +297,17 @@ void MainWindow::refreshToolbar()
                     b = keyButton(static_cast<int>(i));
             shell->setKeyState(QLatin1String(key), b && b->isEnabled(), b && b->isChecked());
         }
-        shell->setBezelActive(shell->libraryShowing());
+        const bool loaded = isGameLoaded() && !isGameClosed();
+        // A layout opened alone, to be designed, is shown as well: the face is for an empty window.
+        shell->setBezelActive(shellIdle());
+        const bool alone = !mainCabinet->editMode && !cropSelecting && loaded;
+        if (QWidget* focus = shell->controlWidget(QStringLiteral("focus")))
+            focus->setEnabled(alone);
+        LinkPort* link = linkPort();
+        if (QWidget* full = shell->controlWidget(QStringLiteral("fullscreen")))
+            full->setEnabled(alone && !(link && (link->leading || link->following)));
+        const bool notes = loaded && mainCabinet->hasNoteInput();
+        shell->setNoteInput(notes, notes && mainCabinet->noteAccepted());
     }
 
     const int state = pairingState ? pairingState() : ccTalkPairingPhase();

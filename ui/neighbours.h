@@ -7,6 +7,7 @@
 #include "ui/hosts.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -53,6 +54,25 @@ public:
     // The machine-controls column.
     virtual bool controlsVisible() const { return false; }
     virtual void setControlsVisible(bool on) { (void)on; }
+    // The shell's own widget, which becomes the window's central widget; null for a shell that
+    // has none.
+    virtual QWidget* widget() { return nullptr; }
+    // Shown for the normal screen modes, hidden while the machine is shown alone.
+    virtual void setChromeVisible(bool shown) { (void)shown; }
+    // The way back from a machine-alone mode, centred near the bottom of the anchor.
+    virtual void showHint(const QRect& anchor, const QString& key, const QString& text)
+    {
+        (void)anchor, (void)key, (void)text;
+    }
+    // The loading plate with the game's name; empty takes it away.
+    virtual void setLoading(const QString& text) { (void)text; }
+    // Where the machine's canvas and its view sit when one machine of several is shown.
+    virtual void setMachineRects(const QRect& canvas, const QRect& view, bool fitted)
+    {
+        (void)canvas, (void)view, (void)fitted;
+    }
+    // Where a rectangle of the canvas lands on the screen.
+    virtual QRect screenRectFor(const QRect& r) const { return r; }
 };
 
 // The cabinet commands of the Extras menu that belong to the Cabinet's cabinet profiles, cabinet
@@ -92,6 +112,9 @@ struct CabinetExtras {
 };
 
 struct WindowNeighbours {
+    // The desktop shell the window wears, asked once while the window is built; the window owns
+    // the shell's widget. Empty, or null from it: the classic window.
+    std::function<DesktopShell*(MainWindow&)> makeShell;
     // In-process linked sets.
     std::function<bool(const std::string& path)> inProcessSetUsable;
     std::function<bool(MainWindow&, const std::string& path, bool restore)> openInProcessSet;

@@ -85,9 +85,3 @@ void MainWindow::editImageInGraphicEditor(devtool::Bmp32& picture, bool editable
     const NamedPicture none;
     openGraphicEditor(picture, none, editable, std::move(result), std::move(closed));
 }
-
-void MainWindow::refreshPropertiesWindow()
-{
-    // The component properties window is not in this build yet; with none shown there is nothing
-    // to follow the selection.
-}

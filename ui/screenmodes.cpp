@@ -330,6 +330,8 @@ void MainWindow::setScreenMode(int mode)
     default: break;
     }
 
+    if (shell)
+        shell->setChromeVisible(mode < 2 || mode > 5);
     if (shell && mode >= 2 && mode <= 5 && !(old >= 2 && old <= 5))
         QTimer::singleShot(250, this, [this] { showScreenModeHint(); });
 
@@ -364,11 +366,9 @@ void MainWindow::showScreenModeHint()
         return;
     const bool escapeFree = !mainCabinet->keySwitchMap.count(27) && !mainCabinet->keyButtonMap.count(27);
     lastScreenModeHint = screenModeHintOf(escapeFree, false);
+    // The shell hides the status bar, so the way back is a plate of its own over the machine.
     if (lastScreenModeHint.shown)
-        showStatus(lastScreenModeHint.keyText.isEmpty()
-                       ? lastScreenModeHint.message
-                       : lastScreenModeHint.keyText + QStringLiteral("  ") + lastScreenModeHint.message,
-                   4000);
+        shell->showHint(frameGeometry(), lastScreenModeHint.keyText, lastScreenModeHint.message);
 }
 
 namespace {

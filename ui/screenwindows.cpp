@@ -82,6 +82,7 @@ void MainWindow::wireScreen(Cabinet* s)
     if (auto h = m->bandCutHook)
         s->bandCutHook = [this, s, h](QRect area) { withCabinet(s, [&] { h(area); }); };
     installKeyHooks(s);
+    installPropertiesHooks(s);
     s->layoutChangedHook = [this](Cabinet* changed) { mirrorLayoutToViews(changed); };
     s->layoutEditedHook = [this] {
         layoutEdited = true;
@@ -151,6 +152,7 @@ void MainWindow::screenClosed(Cabinet* s)
     views.erase(std::remove(views.begin(), views.end(), s), views.end());
     if (cabinet == s)
         cabinet = mainCabinet;
+    propertiesCabinetGone(s);
 }
 
 void MainWindow::removeScreen(Cabinet* s)
@@ -167,6 +169,7 @@ void MainWindow::removeScreen(Cabinet* s)
     views.erase(std::remove(views.begin(), views.end(), s), views.end());
     if (cabinet == s)
         cabinet = mainCabinet;
+    propertiesCabinetGone(s);
 
     // The screens above n move down one; the removed screen's header and components go.
     std::vector<tamb::LayoutRecord> kept;
@@ -288,13 +291,15 @@ void MainWindow::closeScreenWindows()
     std::vector<ScreenWin> all;
     all.swap(screens);
     mainCabinet->screenCabinets.clear();
-    for (const ScreenWin& w : all)
+    for (const ScreenWin& w : all) {
+        propertiesCabinetGone(w.cabinet);
         if (w.window) {
             w.window->mayClose = nullptr;
             w.window->onClosed = nullptr;
             w.window->onGeometryChanged = nullptr;
             w.window->close();
         }
+    }
     cabinet = mainCabinet;
 }
 

@@ -169,6 +169,8 @@ void MainWindow::shellWire()
             return g && g->hasMainFolder() ? g->mainFolder() : QString();
         };
         h->onReportProblem = [this] { reportProblem(); };
+        // Windows laid over the bezel follow the machine's place in it.
+        h->onBezelChanged = [this] { scheduleLinkedScreens(); };
         // Offered only where there is a feed to ask.
         if (hosts.updateFeedUrl && !hosts.updateFeedUrl().isEmpty() && hosts.checkForUpdates)
             h->onCheckUpdates = [this, focusMain] {
@@ -186,18 +188,25 @@ void MainWindow::shellWire()
     shellTimer->setSingleShot(true);
     shellTimer->setInterval(kShellLibraryDelayMs);
     connect(shellTimer, &QTimer::timeout, this, [this] { refreshShellLibrary(); });
-    if (GameManagerSlot* g = hosts.gameManager ? hosts.gameManager() : nullptr)
-        g->setListChanged([this] {
-            if (shellTimer)
-                shellTimer->start();
-        });
-    refreshShellLibrary();
+    connectShellLibrary();
     QTimer::singleShot(kGameListNoticeDelayMs, this, [this] { showGameListNotice(this); });
     statusBar()->hide();
     if (meterToolBar)
         meterToolBar->hide();
     refreshShell();
     refreshMeters();
+}
+
+void MainWindow::connectShellLibrary()
+{
+    if (!shell)
+        return;
+    if (GameManagerSlot* g = hosts.gameManager ? hosts.gameManager() : nullptr)
+        g->setListChanged([this] {
+            if (shellTimer)
+                shellTimer->start();
+        });
+    refreshShellLibrary();
 }
 
 void MainWindow::refreshShellLibrary()

@@ -71,6 +71,13 @@ TEST(PathText, TrailingSeparatorAndProgramFolder)
     EXPECT_EQ(folder.back(), '/');
     EXPECT_EQ(moduleFilePath().rfind(folder, 0), 0u);
     EXPECT_EQ(baseFolder(), folder);
+    // A base folder set for the process wins, with its separator, until it is set empty again.
+    setBaseFolder("/data/zendry");
+    EXPECT_EQ(baseFolder(), "/data/zendry/");
+    setBaseFolder("/data/other/");
+    EXPECT_EQ(baseFolder(), "/data/other/");
+    setBaseFolder("");
+    EXPECT_EQ(baseFolder(), folder);
 }
 
 TEST(PathText, FileNameOfEitherSeparator)

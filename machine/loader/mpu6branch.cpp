@@ -152,19 +152,22 @@ std::string mpu6StatusLine(const TMPU6_20& d)
     const MPU6_20& b = d.board;
     auto unit = [](const void* p) { return p ? 1 : 0; };
     char text[1200];
-    std::snprintf(text, sizeof text,
-                  "t=%.2fs PC=%08X | barbus msgs=%u replies=%u | busErr=%u (last %c cs%d %08X pc %08X) "
-                  "fpga?=%u (last %c "
-                  "%08X) stop=%d | snd base %08X | mux %d%d%d reel %d%d%d%d%d | softrst %u @%08X | exc %u "
-                  "(v%u @%08X) | "
-                  "node? %u (%02X) | core tx %u/%u/%u",
-                  static_cast<double>(b.cycles64) / MPU6_20::kClock, b.m68k_cpu.pc, b.barbusMsgs,
-                  b.barbusReplies, b.busErrors, b.beKind ? b.beKind : '-', b.beCs, b.beAddr, b.bePc,
-                  b.fpgaUnknown, b.fuKind ? b.fuKind : '-', b.fuAddr, b.stopReason, b.soundBase,
-                  unit(b.muxUnit[0]), unit(b.muxUnit[1]), unit(b.muxUnit[2]), unit(b.reelUnit[0]),
-                  unit(b.reelUnit[1]), unit(b.reelUnit[2]), unit(b.reelUnit[3]), unit(b.reelUnit[4]),
-                  b.softResets, b.softResetPc, b.excCount, b.excVector, b.excPc, b.nodeUnknown,
-                  b.nodeUnknownAddr, b.coreTx[0], b.coreTx[1], b.coreTx[2]);
+    std::snprintf(
+        text, sizeof text,
+        "t=%.2fs PC=%08X | barbus msgs=%u replies=%u | busErr=%u (last %c cs%d %08X pc %08X) "
+        "fpga?=%u (last %c "
+        "%08X) stop=%d | snd base %08X plays=%u | mux %d%d%d reel %d%d%d%d%d | lcd chg=%u | softrst %u "
+        "@%08X | exc %u (v%u @%08X) | node? %u (%02X) | cc tx %u/%u/%u rx %u/%u/%u | uart w "
+        "%u/%u/%u/%u | core tx %u/%u/%u | ubg %u %u %u",
+        static_cast<double>(b.cycles64) / MPU6_20::kClock, b.m68k_cpu.pc, b.barbusMsgs, b.barbusReplies,
+        b.busErrors, b.beKind ? b.beKind : '-', b.beCs, b.beAddr, b.bePc, b.fpgaUnknown,
+        b.fuKind ? b.fuKind : '-', b.fuAddr, b.stopReason, b.soundBase, b.sndPlays, unit(b.muxUnit[0]),
+        unit(b.muxUnit[1]), unit(b.muxUnit[2]), unit(b.reelUnit[0]), unit(b.reelUnit[1]), unit(b.reelUnit[2]),
+        unit(b.reelUnit[3]), unit(b.reelUnit[4]), static_cast<unsigned>(b.lcd.changes), b.softResets,
+        b.softResetPc, b.excCount, b.excVector, b.excPc, b.nodeUnknown, b.nodeUnknownAddr, b.ccTx[1],
+        b.ccTx[2], b.ccTx[3], b.ccRx[1], b.ccRx[2], b.ccRx[3], b.uartTxW[0], b.uartTxW[1], b.uartTxW[2],
+        b.uartTxW[3], b.coreTx[0], b.coreTx[1], b.coreTx[2], b.uart5372[0].divider, b.uart5372[1].divider,
+        b.uart5372[2].divider);
     return std::string(text) + " | awds " + awdsText(b.awdsData());
 }
 
@@ -250,6 +253,8 @@ bool loadMpu6(LoadContext& load)
         return true;
     };
     // The AWDS unit comes with the game's first frame to it; the host reads its lamps from then on.
+    // The LCD's first line is the machine's text display, its second line follows at 16-31.
+    host.displays.textDisplayChar = [d](int position) { return d->board.lcdChar(position); };
     host.displays.awdsData = b.awdsData();
     b.awdsMade = [&host](const uint8_t* data) { host.displays.awdsData = data; };
     w.status.line = [d] { return formatM68kRegisters(d->board); };

@@ -107,6 +107,85 @@ void snapshotVisit(SnapshotArchive& ar, Mpu6RecyclerRecord& o)
     ar.vector("notes", o.notes, 0x10000000u);
 }
 
+void snapshotVisit(SnapshotArchive& ar, Z20Mpu6Uarts::Uart& o)
+{
+    ar.field("mode", o.mode);
+    ar.field("status", o.status);
+    ar.field("control", o.control);
+    ar.field("txOut", o.txOut);
+    ar.field("txHold", o.txHold);
+    ar.field("txShift", o.txShift);
+    ar.field("txTimer", o.txTimer);
+    ar.field("rxTimer", o.rxTimer);
+    ar.field("option", o.option);
+    ar.field("baud", o.baud);
+    ar.field("txDone", o.txDone);
+    ar.field("level", o.level);
+    ar.field("rxFifo", o.rxFifo.data(), 3u);
+    ar.field("rxCount", o.rxCount);
+    ar.field("rxNext", o.rxNext);
+    ar.field("charTime", o.charTime);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Mpu6Uarts& o)
+{
+    ar.pushName("u");
+    for (std::uint32_t i = 0; i < 4u; ++i) {
+        ar.pushIndex(i);
+        ar.visit(o.u[i]);
+        ar.popName();
+    }
+    ar.popName();
+    ar.field("act", o.act);
+}
+
+void snapshotVisit(SnapshotArchive& ar, Z20Hd44780& o)
+{
+    ar.field("reserved", o.reserved);
+    ar.field("highNext", o.highNext);
+    ar.field("lastTime", o.lastTime);
+    ar.field("latch", o.latch);
+    ar.field("dl", o.dl);
+    ar.field("n", o.n);
+    ar.field("f", o.f);
+    ar.field("d", o.d);
+    ar.field("c", o.c);
+    ar.field("b", o.b);
+    ar.field("s", o.s);
+    ar.field("id", o.id);
+    ar.field("sc", o.sc);
+    ar.field("rl", o.rl);
+    ar.field("ddramAddr", o.ddramAddr);
+    ar.field("cgramAddr", o.cgramAddr);
+    ar.field("ac", o.ac);
+    ar.field("target", o.target);
+    ar.field("ddram", o.ddram.data(), 104u);
+    ar.field("cgram", o.cgram.data(), 64u);
+    ar.field("shift", o.shift);
+    ar.field("cursorCount", o.cursorCount);
+    ar.field("shown", o.shown.data(), 32u);
+    ar.field("changes", o.changes);
+}
+
+void snapshotVisit(SnapshotArchive& ar, MPU6_20::SsiDac& o)
+{
+    ar.field("rate", o.rate);
+    ar.field("k", o.k);
+    ar.field("t0", o.t0);
+    ar.field("t1", o.t1);
+    ar.field("v0", o.v0);
+    ar.field("v1", o.v1);
+    ar.field("on", o.on);
+    ar.vector("ring", o.ring, 0x10000000u);
+    ar.field("rd", o.rd);
+    ar.field("wr", o.wr);
+    ar.field("primed", o.primed);
+    ar.field("made", o.made);
+    ar.field("under", o.under);
+    ar.field("dropped", o.dropped);
+    ar.field("last", o.last);
+}
+
 void snapshotVisit(SnapshotArchive& ar, MPU6_20& o)
 {
     ar.pushName("^mcf5372");
@@ -149,7 +228,24 @@ void snapshotVisit(SnapshotArchive& ar, MPU6_20& o)
     ar.visit(o.ccBus);
     ar.popName();
     if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("hopper1", "wired", savestate_detail::wiredValue(o.hopper1));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("hopper2", "wired", savestate_detail::wiredValue(o.hopper2));
+    if (ar.mode == SnapshotArchive::Constants)
         ar.wired("coin", "wired", savestate_detail::wiredValue(o.coin));
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("note", "wired", savestate_detail::wiredValue(o.note));
+    ar.pushName("datapak");
+    ar.visit(o.datapak);
+    ar.popName();
+    ar.field("pakFlag", o.pakFlag);
+    ar.field("pakByte", o.pakByte);
+    ar.pushName("uarts");
+    ar.visit(o.uarts);
+    ar.popName();
+    ar.pushName("lcd");
+    ar.visit(o.lcd);
+    ar.popName();
     ar.pushName("recycler");
     ar.visit(o.recycler);
     ar.popName();
@@ -162,6 +258,8 @@ void snapshotVisit(SnapshotArchive& ar, MPU6_20& o)
     ar.field("last08", o.last08);
     ar.field("last03", o.last03);
     ar.field("irqMask", o.irqMask);
+    ar.field("sndR", o.sndR.data(), 4u);
+    ar.field("sndL", o.sndL.data(), 4u);
     ar.field("soundBase", o.soundBase);
     ar.field("muxLampNext", o.muxLampNext);
     ar.field("i2cClock", o.i2cClock);
@@ -191,7 +289,14 @@ void snapshotVisit(SnapshotArchive& ar, MPU6_20& o)
     ar.field("fuKind", o.fuKind);
     ar.field("nodeUnknown", o.nodeUnknown);
     ar.field("nodeUnknownAddr", o.nodeUnknownAddr);
+    ar.pushName("dac");
+    ar.visit(o.dac);
+    ar.popName();
+    ar.field("sndPlays", o.sndPlays);
     ar.field("coreTx", o.coreTx.data(), 3u);
+    ar.field("uartTxW", o.uartTxW.data(), 4u);
+    ar.field("ccTx", o.ccTx.data(), 4u);
+    ar.field("ccRx", o.ccRx.data(), 4u);
     ar.field("cycles64", o.cycles64);
     ar.field("sliceEnd", o.sliceEnd);
     ar.field("memZero", o.memZero);

@@ -3,6 +3,7 @@
 // serves as its own child process for what must hold across two processes.
 #include "base/testsupport/scopedenv.h"
 #include "shell/look.h"
+#include "shell/shell.h"
 #include "shell/tests/sheet.h"
 
 #include <QApplication>
@@ -30,6 +31,14 @@ int main(int argc, char** argv)
             for (int x = 0; x < img.width(); ++x)
                 grey.append(static_cast<char>(qRed(img.pixel(x, y))));
         std::printf("%s\n", QCryptographicHash::hash(grey, QCryptographicHash::Sha256).toHex().constData());
+        return 0;
+    }
+    // The shell's choice, then the choice again after VORN_SHELL has been turned round.
+    if (argc == 2 && std::strcmp(argv[1], "--shell-enabled") == 0) {
+        const bool first = vorn::shellEnabled();
+        const testsupport::ScopedEnv turned("VORN_SHELL", first ? "0" : "1");
+        const testsupport::ScopedEnv touch("TAMB_TOUCH_UI", first ? "1" : "0");
+        std::printf("%d %d\n", first ? 1 : 0, vorn::shellEnabled() ? 1 : 0);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--three-fonts") == 0) {

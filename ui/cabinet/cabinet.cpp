@@ -374,7 +374,7 @@ void Cabinet::loadGameLayout()
     std::string readFrom;
     std::unique_ptr<tamb::Layout> handed = takeLoadedLayout(drawnHost(), readFrom);
     nativeLayoutActive = false;
-    cabinetFit.clear();
+    cabinetFit.reset();
     ticketDispenser = TicketDispenser();
     if (hasZendryLayoutSuffix(path)) {
         // The system's own package: no ".dat" retry, no manifest fallback, no "[LAYOUT]" lines.

@@ -675,6 +675,21 @@ public:
     // The simple properties dialog of the picked classic item (propertiesdialog.cpp).
     void editProperties();
     std::function<void()> itemPropertiesHook;
+    // The drawn state of the designer's tests (cabinet_forcedlamps.cpp). With the machine feed
+    // off a picture Cabinet reads no machine at all: its lamps and digits show only what these
+    // calls gave them.
+    bool machineFeedOff = false;
+    // The properties window's preview, set by that window while it is bound to this Cabinet.
+    QPointer<Cabinet> previewCabinet;
+    // Lamp slot `slot` of every lamp-bearing renderer lit or dark at `level` (511 is the bright
+    // test level, drawn highlighted), then a repaint.
+    void forceLampState(int slot, bool on, int level);
+    // A segment pattern on every seven-segment digit, kept as the digit's value, then a repaint.
+    void setAlphaDisplayLevel(int pattern);
+    // The selectable items in drawing order: a record layout's records as kind 9 numbered by
+    // index, a classic layout's typed entries (kinds 0 to 6), its alpha display (8) and the
+    // special item (7).
+    std::vector<ItemRect> itemList() const;
     // Pictures of the layout drawn by a picture Cabinet (cabinet_pictures.cpp), 32-bit ARGB.
     QImage backgroundImage(QRect area) const;
     QImage componentImage(int record, bool includeAbove) const;
@@ -906,3 +921,7 @@ QImage keyBackground(const QImage& picture, std::uint32_t key);
 // Draws a renderer picture unscaled at (x, y) when w, h are its size, else scaled; RGB32 when
 // opaque, else ARGB32.
 void drawImg32(QPainter& p, const Img32& img, int x, int y, int w, int h, bool opaque);
+
+// The platform's row of the panel table placed on the cabinet's layout: the summary of what was
+// added, empty when the platform has no row or the layout lacked nothing.
+std::string addPlatformTechPanel(Cabinet& cabinet, const std::string& system);

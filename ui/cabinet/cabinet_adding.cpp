@@ -306,6 +306,12 @@ QString Cabinet::designAddTechPanel(const techpanel::Panel& panel)
         .arg(QString::fromLatin1(panel.name.c_str()), parts.join(QStringLiteral(", ")));
 }
 
+std::string addPlatformTechPanel(Cabinet& cabinet, const std::string& system)
+{
+    const techpanel::Panel* row = findPlatformPanels(system);
+    return row ? cabinet.designAddTechPanel(*row).toStdString() : std::string();
+}
+
 // ---- the picked item
 
 int Cabinet::pickedListIndex() const

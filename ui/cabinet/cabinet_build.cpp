@@ -645,6 +645,8 @@ void Cabinet::applyLampMapEntry(LampMapEntry& e, int lit, int level)
 
 void Cabinet::feedLamps()
 {
+    if (machineFeedOff)
+        return;
     // The boot screen shows no lamps; the changes wait in the machine's log until it ends.
     if (clock.turbo && !isSecondaryView())
         return;

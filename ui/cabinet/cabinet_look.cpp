@@ -1,5 +1,5 @@
 // The cabinet look: the profile a system layout names, fitted around the layout with the buttons
-// on its deck and beneath it, and the profile name written back into the layout's manifest.
+// on its deck and in the strip panel below it, and the profile name written back into the layout's manifest.
 #include "ui/cabinet/cabinet.h"
 
 #include "base/diagswitch.h"
@@ -18,55 +18,56 @@ const vorn::DiagSwitch kCabinetTiming("TAMB_CABINET_TIMING", vorn::EnvMeaning::S
 
 void Cabinet::applyCabinetLook()
 {
-    cabinetFit.clear();
+    cabinetFit.reset();
     const QString name = nativeLayout.cabinetProfile;
     if (!nativeLayoutActive || name.isEmpty() || nativeLayout.top.isEmpty())
         return;
     auto cached = profileCache.find(name);
     if (cached == profileCache.end()) {
-        const QString folder = findCabinetProfileFolder(name);
+        const QString folder = findCabinetFolder(name);
         if (folder.isEmpty()) {
-            std::fprintf(stderr, "[cabinet] %s: %s\n", name.toLocal8Bit().constData(), "no such cabinet");
+            std::fprintf(stderr, "[cabinet] %s: %s\n", name.toUtf8().constData(), "no such cabinet");
             return;
         }
         CabinetProfile profile;
         QString error;
-        if (!CabinetProfile::read(folder, profile, &error)) {
+        if (!readCabinetProfile(folder, profile, error)) {
             // Not cached: the next application tries again.
-            std::fprintf(stderr, "[cabinet] %s: %s\n", name.toLocal8Bit().constData(),
-                         error.toLocal8Bit().constData());
+            std::fprintf(stderr, "[cabinet] %s: %s\n", name.toUtf8().constData(), error.toUtf8().constData());
             return;
         }
         cached = profileCache.emplace(name, std::move(profile)).first;
     }
-    // A button belongs to the deck when its centre lies on it, else beneath it when its centre
-    // lies on the strip; the deck wins where the two overlap.
-    std::vector<QRectF> deck, beneath;
+    // A button belongs to the deck when its centre lies on it, else to the strip when its centre
+    // lies there; the deck wins where the two overlap.
+    std::vector<QRectF> deck, strip;
     for (const tamb::LayoutButton& b : layout.buttons) {
         const QRectF r(b.x, b.y, b.width, b.height);
         const QPointF centre(b.x + b.width / 2.0, b.y + b.height / 2.0);
         if (nativeLayout.deck.contains(centre))
             deck.push_back(r);
         else if (nativeLayout.strip.contains(centre))
-            beneath.push_back(r);
+            strip.push_back(r);
     }
     QImage art;
     if (!nativeLayout.coin.isEmpty() && !nativeLayout.art.isEmpty()) {
         const QString path = zendryLayoutPath(nativeLayout.path, nativeLayout.art);
         if (path.isEmpty())
             std::fprintf(stderr, "[native] %s: glass art %s lies outside the package; not used\n",
-                         nativeLayout.path.toLocal8Bit().constData(),
-                         nativeLayout.art.toLocal8Bit().constData());
+                         nativeLayout.path.toUtf8().constData(), nativeLayout.art.toUtf8().constData());
         else
-            art = QImage(path);
+            art = readCabinetPicture(path);
     }
+    const QColor layoutColour =
+        nativeLayout.cabinetColour ? QColor::fromRgba(*nativeLayout.cabinetColour) : QColor();
     QString error;
-    if (cabinetFit.fit(cached->second, nativeLayout, QSize(layoutWidth, layoutHeight), deck, beneath, art,
-                       QRectF(nativeLayout.glassRect), &error))
-        std::fprintf(stderr, "[cabinet] %s: %zu deck buttons, %zu beneath\n",
-                     cached->second.id.toLocal8Bit().constData(), deck.size(), beneath.size());
+    if (cabinetFit.fit(cached->second, name, nativeLayout.top, nativeLayout.lower, nativeLayout.deck,
+                       nativeLayout.strip, nativeLayout.coin, layoutColour, deck, strip, art,
+                       QRectF(nativeLayout.glassRect), error))
+        std::fprintf(stderr, "[cabinet] %s: %zu deck buttons, %zu beneath\n", name.toUtf8().constData(),
+                     cabinetFit.deckButtons.size(), cabinetFit.stripButtons.size());
     else
-        std::fprintf(stderr, "[cabinet] %s\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "[cabinet] %s\n", error.toUtf8().constData());
 }
 
 void Cabinet::resetCabinetLook()
@@ -103,7 +104,7 @@ bool Cabinet::setCabinetProfile(const QString& profile, QString* error)
 
 bool Cabinet::cabinetLookActive() const
 {
-    return cabinetLookOn && cabinetFit.fitted() && !editMode && !pictureMode && screenIndex <= 0 &&
+    return cabinetLookOn && cabinetFit.valid && !editMode && !pictureMode && screenIndex <= 0 &&
            layoutWidth > 0 && layoutHeight > 0;
 }
 
@@ -134,8 +135,8 @@ bool Cabinet::setCabinetColour(const QColor& colour, QString* error)
 
 void Cabinet::paintWithCabinetLook(QPainter& p)
 {
-    cabinetFit.setViewSize(QSizeF(width(), height()));
-    const double a = cabinetFit.pictureScale();
+    cabinetFit.setView(QSizeF(width(), height()));
+    const double a = cabinetFit.renderScale();
     const QSize size(static_cast<int>(std::ceil(layoutWidth * a)),
                      static_cast<int>(std::ceil(layoutHeight * a)));
     if (cabinetPicture.size() != size)
@@ -151,7 +152,7 @@ void Cabinet::paintWithCabinetLook(QPainter& p)
         drawLayout(q);
     }
     const double layoutMs = timed ? watch.nsecsElapsed() / 1e6 : 0.0;
-    cabinetFit.draw(p, cabinetPicture, a);
+    cabinetFit.paint(p, cabinetPicture, a);
     if (!timed)
         return;
     cabinetLayoutMs += layoutMs;
@@ -170,9 +171,9 @@ QPointF Cabinet::windowToLayout(QPointF p) const
     if (cabinetLookActive() && !v.designZoom) {
         // The fit is placed for the widget on every paint; a copy placed here keeps this const.
         CabinetFit placed = cabinetFit;
-        placed.setViewSize(QSizeF(width(), height()));
+        placed.setView(QSizeF(width(), height()));
         QPointF out;
-        return placed.mapToLayout(p, &out) ? out : QPointF(-1000000, -1000000);
+        return placed.widgetToLayout(p, out) ? out : QPointF(-1000000, -1000000);
     }
     return cabinetview::windowToLayout(v, p);
 }
@@ -180,9 +181,9 @@ QPointF Cabinet::windowToLayout(QPointF p) const
 QSize Cabinet::naturalSize() const
 {
     if (cabinetLookActive()) {
-        const double s = cabinetFit.layoutScale();
-        return QSize(static_cast<int>(std::lround(cabinetFit.size.width() * s)),
-                     static_cast<int>(std::lround(cabinetFit.size.height() * s)));
+        const double s = cabinetFit.naturalScale();
+        return QSize(static_cast<int>(std::lround(cabinetFit.viewSize.width() * s)),
+                     static_cast<int>(std::lround(cabinetFit.viewSize.height() * s)));
     }
     return cabinetview::naturalSize(layoutWidth, layoutHeight);
 }

@@ -662,7 +662,16 @@ void Cabinet::drawSegmentSlot(QPainter& p, SegmentSlot& s)
     }
     SevenSegDraw& d = *s.draw;
     const bool lampMode = std::any_of(d.lampNumber.begin(), d.lampNumber.end(), [](int n) { return n >= 0; });
-    if (lampMode) {
+    if (machineFeedOff) {
+        // Only setAlphaDisplayLevel gives this digit its pattern; a renderer made anew at another
+        // scale takes it again.
+        if (s.forcedWord >= 0) {
+            if (realistic)
+                s.real->setState(s.forcedWord, nullptr);
+            else
+                d.setDigits(s.forcedWord, nullptr);
+        }
+    } else if (lampMode) {
         for (int k = 0; k < 16; ++k) {
             const int lamp = d.lampNumber[static_cast<std::size_t>(k)];
             if (lamp < 0)

@@ -236,8 +236,8 @@ void Cabinet::clickAtLayoutPoint(QPointF layoutPoint, int holdMs)
     QPointF w;
     const bool throughCabinet = cabinetLookActive();
     if (throughCabinet) {
-        cabinetFit.setViewSize(QSizeF(width(), height()));
-        if (!cabinetFit.mapFromLayout(layoutPoint, &w)) {
+        cabinetFit.setView(QSizeF(width(), height()));
+        if (!cabinetFit.layoutToWidget(layoutPoint, w)) {
             std::fprintf(stderr, "[click] (%.0f,%.0f) is not seen\n", layoutPoint.x(), layoutPoint.y());
             std::fflush(stderr);
             return;

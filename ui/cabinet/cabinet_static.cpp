@@ -204,7 +204,7 @@ void Cabinet::drawStaticEntry(QPainter& p, const DrawOrderEntry& d)
         if (!s.visible || !onLayout(s.x, s.y, s.w, s.h))
             break;
         LabelDraw& r = *s.draw;
-        if (r.hasLamp && r.lamp >= 0) {
+        if (r.hasLamp && r.lamp >= 0 && !machineFeedOff) {
             const int lit = lampLevel(r.lamp) > 0 ? 1 : 0;
             if (lit != s.lastLit) {
                 s.lastLit = lit;

@@ -431,7 +431,7 @@ bool Cabinet::pinchGesture(QTouchEvent* te)
         }
         return true;
     }
-    if (!userZoomEnabled || editMode || cabinetFit.fitted()) {
+    if (!userZoomEnabled || editMode || cabinetFit.valid) {
         pinch.tracking = false;
         return false;
     }

@@ -1,6 +1,8 @@
 #include "ui/cabinet/cabinetlook.h"
 
 #include "base/errorlog.h"
+#include "base/files.h"
+#include "layout/nativelayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,476 +12,640 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
-constexpr qint64 kMaxProfileBytes = 1 << 20;
+const QString kCabinetFileName = QStringLiteral("cabinet.json");
 
-void setError(QString* error, const QString& text)
+// An id names one folder inside a cabinets folder: no path, no "..", no drive.
+bool plainCabinetId(const QString& id)
 {
-    if (error)
-        *error = text;
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..") &&
+           !id.contains(QLatin1Char('/')) && !id.contains(QLatin1Char('\\')) &&
+           !id.contains(QLatin1Char(':'));
 }
 
-QStringList& setRoots()
+QPolygonF cabinetPoints(const QJsonValue& v)
 {
-    static QStringList roots;
-    return roots;
+    QPolygonF out;
+    for (const QJsonValue& e : v.toArray()) {
+        const QJsonArray xy = e.toArray();
+        if (!e.isArray() || xy.size() != 2)
+            continue;
+        out << QPointF(xy[0].toDouble(0), xy[1].toDouble(0));
+    }
+    return out;
 }
 
-// A plain file name of the profile's own folder: no path, no "..", no drive.
-bool plainName(const QString& name)
+bool finitePoints(const QPolygonF& points)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QLatin1Char(':'));
+    return std::all_of(points.begin(), points.end(),
+                       [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); });
 }
 
-bool finiteIn(double v, double limit)
+// The whole file, or false when it does not open or is too large to be a profile.
+bool readCabinetFileText(const QString& path, QByteArray& text, bool& tooLarge)
 {
-    return std::isfinite(v) && v >= -limit && v <= limit;
-}
-
-// [x, y, w, h] of finite numbers, w and h above 0; absent gives an empty rectangle.
-bool readRect(const QJsonObject& o, const char* key, QRectF& out, bool& bad)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
+    tooLarge = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QJsonArray a = v.toArray();
-    if (!v.isArray() || a.size() != 4) {
-        bad = true;
+    // Read one byte past the limit rather than trusting the size of something that may not be
+    // a plain file.
+    text = file.read(kMaxCabinetFileBytes + 1);
+    if (text.size() > kMaxCabinetFileBytes) {
+        tooLarge = true;
         return false;
     }
-    double n[4];
-    for (int i = 0; i < 4; ++i) {
-        if (!a[i].isDouble() || !finiteIn(a[i].toDouble(), CabinetProfile::kMaxSide)) {
-            bad = true;
+    return true;
+}
+
+// A picture named by a profile, read only from inside its folder.
+QImage profilePicture(const QString& folder, const QString& name)
+{
+    if (!isPackageFileName(name))
+        return QImage();
+    return readCabinetPicture(QDir(folder).filePath(name));
+}
+
+// Four corners of which no three lie on one line: only such a quad is the image of a rectangle
+// under a projective map that can be undone.
+bool properQuad(const QPolygonF& q)
+{
+    double extent = 0;
+    for (const QPointF& p : q)
+        extent = std::max({extent, std::abs(p.x() - q[0].x()), std::abs(p.y() - q[0].y())});
+    for (int skip = 0; skip < 4; ++skip) {
+        QPointF t[3];
+        for (int i = 0, n = 0; i < 4; ++i)
+            if (i != skip)
+                t[n++] = q[i];
+        const double cross =
+            (t[1].x() - t[0].x()) * (t[2].y() - t[0].y()) - (t[1].y() - t[0].y()) * (t[2].x() - t[0].x());
+        if (!(std::abs(cross) > 1e-9 * extent * extent))
             return false;
+    }
+    return true;
+}
+
+// The exact projective map from a rectangle's corners onto four points; false where none exists
+// (the toolkit's own mapping accepts three corners on a line and gives a map that cannot be
+// undone) or the numbers are not finite.
+bool quadOnto(const QRectF& from, const QPolygonF& to, QTransform& out)
+{
+    if (to.size() != 4 || !finitePoints(to) || !finitePoints(rectCorners(from)) || !properQuad(to))
+        return false;
+    QTransform t;
+    if (!QTransform::quadToQuad(rectCorners(from), to, t))
+        return false;
+    for (double m : {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()})
+        if (!std::isfinite(m))
+            return false;
+    if (!t.isInvertible())
+        return false;
+    out = t;
+    return true;
+}
+
+// The coin picture seen through the glass art: transparent art shows the coin, opaque art hides
+// it. Sides above this many pixels are no coin mech of a real layout.
+constexpr int kMaxCoinSide = 4096;
+
+QImage cutCoinImage(const QImage& coin, const QRectF& coinRect, const QImage& glassArt,
+                    const QRectF& glassRect)
+{
+    const double w = std::round(coinRect.width() * 2), h = std::round(coinRect.height() * 2);
+    if (!(w >= 1 && h >= 1 && w <= kMaxCoinSide && h <= kMaxCoinSide))
+        return QImage();
+    QImage out(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return QImage();
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const double k = std::max(h / coin.height(), w / coin.width());
+        p.drawImage(QRectF((w - coin.width() * k) * 0.5, (h - coin.height() * k) * 0.5, coin.width() * k,
+                           coin.height() * k),
+                    coin);
+    }
+    const QImage art = glassArt.convertToFormat(QImage::Format_ARGB32);
+    const double sx = art.width() / glassRect.width(), sy = art.height() / glassRect.height();
+    for (int i = 0; i < out.height(); ++i) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(i));
+        const double y = coinRect.top() + (i + 0.5) * 0.5;
+        const double artRow = sy * (y - glassRect.top());
+        // Truncated towards zero: a point just above the art still reads its first row.
+        const bool rowIn = artRow > -1 && artRow < art.height();
+        const auto* artLine =
+            rowIn ? reinterpret_cast<const std::uint32_t*>(art.constScanLine(static_cast<int>(artRow)))
+                  : nullptr;
+        for (int j = 0; j < out.width(); ++j) {
+            const double x = coinRect.left() + (j + 0.5) * 0.5;
+            const double artCol = sx * (x - glassRect.left());
+            int a = 0;
+            if (artLine && artCol > -1 && artCol < art.width())
+                a = qAlpha(artLine[static_cast<int>(artCol)]);
+            if (a == 0)
+                continue;
+            const double keep = 1.0 - a / 255.0;
+            const std::uint32_t px = row[j];
+            row[j] = qRgba(static_cast<int>(qRed(px) * keep), static_cast<int>(qGreen(px) * keep),
+                           static_cast<int>(qBlue(px) * keep), static_cast<int>(qAlpha(px) * keep));
         }
-        n[i] = a[i].toDouble();
     }
-    if (n[2] <= 0 || n[3] <= 0) {
-        bad = true;
-        return false;
-    }
-    out = QRectF(n[0], n[1], n[2], n[3]);
-    return true;
+    return out;
 }
 
-// The corners of r clockwise from the top-left.
-QPolygonF cornersOf(const QRectF& r)
+QRectF scaledBy(const QRectF& r, double s)
 {
-    return QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
+    return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
 }
 
-// Four corners that bound a convex shape of some area, turning one way all round.
-bool convexQuad(const QPolygonF& q)
+QPainterPath closedPolygon(const QPolygonF& points)
 {
-    if (q.size() != 4)
-        return false;
-    int sign = 0;
-    for (int i = 0; i < 4; ++i) {
-        const QPointF a = q[i], b = q[(i + 1) % 4], c = q[(i + 2) % 4];
-        const double cross = (b.x() - a.x()) * (c.y() - b.y()) - (b.y() - a.y()) * (c.x() - b.x());
-        if (!(std::abs(cross) > 1e-6))
-            return false;
-        const int s = cross > 0 ? 1 : -1;
-        if (sign != 0 && s != sign)
-            return false;
-        sign = s;
-    }
-    return true;
+    QPainterPath path;
+    path.addPolygon(points);
+    path.closeSubpath();
+    return path;
 }
 
-// An opening as [x, y, w, h] or as four [x, y] corners; absent gives an empty rectangle.
-bool readOpening(const QJsonObject& o, const char* key, QRectF& rect, QPolygonF& shape, bool& bad)
+// A point of a panel button with its edges.
+bool onOrInside(const QRectF& r, QPointF p)
 {
-    const QJsonArray a = o.value(QLatin1String(key)).toArray();
-    if (a.size() != 4 || !a[0].isArray())
-        return readRect(o, key, rect, bad);
-    QPolygonF q;
-    for (const QJsonValue& corner : a) {
-        const QJsonArray xy = corner.toArray();
-        if (!corner.isArray() || xy.size() != 2 || !xy[0].isDouble() || !xy[1].isDouble() ||
-            !finiteIn(xy[0].toDouble(), CabinetProfile::kMaxSide) ||
-            !finiteIn(xy[1].toDouble(), CabinetProfile::kMaxSide)) {
-            bad = true;
-            return false;
-        }
-        q << QPointF(xy[0].toDouble(), xy[1].toDouble());
-    }
-    QTransform unused;
-    if (!convexQuad(q) || !QTransform::quadToQuad(cornersOf(QRectF(0, 0, 1, 1)), q, unused)) {
-        bad = true;
-        return false;
-    }
-    shape = q;
-    rect = q.boundingRect();
-    return true;
-}
-
-// Half-open, so a point on the edge two parts share belongs to one of them only: the one it
-// starts.
-bool holds(const QRectF& r, QPointF p)
-{
-    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
-}
-
-bool loadProfileText(const QString& folder, QByteArray& text, QString& fileName, QString* error)
-{
-    QFile file(QDir(folder).filePath(QStringLiteral("cabinet.json")));
-    fileName = file.fileName();
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("cannot read ") + file.fileName());
-        return false;
-    }
-    if (file.size() > kMaxProfileBytes) {
-        setError(error, file.fileName() + QStringLiteral(" is too large"));
-        return false;
-    }
-    text = file.readAll();
-    return true;
+    return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
 }
 
 } // namespace
 
-bool CabinetProfile::readHeader(const QString& folder, CabinetProfile& out, QString* error)
+void CabinetProfile::swap(CabinetProfile& o) noexcept
 {
-    QByteArray text;
-    QString name;
-    return loadProfileText(folder, text, name, error) && parse(text, name, folder, out, error);
+    id.swap(o.id);
+    label.swap(o.label);
+    folder.swap(o.folder);
+    std::swap(viewBox, o.viewBox);
+    frame.swap(o.frame);
+    coin.swap(o.coin);
+    std::swap(colour, o.colour);
+    top.swap(o.top);
+    lower.swap(o.lower);
+    deck.swap(o.deck);
+    topOpening.swap(o.topOpening);
+    lowerOpening.swap(o.lowerOpening);
+    deckPath.swap(o.deckPath);
+    std::swap(valid, o.valid);
 }
 
-bool CabinetProfile::read(const QString& folder, CabinetProfile& out, QString* error)
+QImage readCabinetPicture(const QString& path)
 {
-    CabinetProfile profile;
-    if (!readHeader(folder, profile, error))
-        return false;
-    if (!profile.pictureName.isEmpty()) {
-        const QString path = QDir(folder).filePath(profile.pictureName);
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        if (size.width() > kMaxSide || size.height() > kMaxSide) {
-            setError(error, path + QStringLiteral(" is too large"));
-            return false;
-        }
-        QImage picture = reader.read();
-        if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0 || picture.width() > kMaxSide ||
-            picture.height() > kMaxSide) {
-            setError(error, QStringLiteral("cannot read the cabinet picture ") + path);
-            return false;
-        }
-        profile.picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        profile.size = QSizeF(picture.size());
-        // The openings were measured on this picture: one outside it is a broken profile.
-        const QRectF whole(QPointF(0, 0), profile.size);
-        for (const QRectF& r : {profile.top, profile.lower, profile.deck, profile.strip})
-            if (!r.isEmpty() && !whole.contains(r)) {
-                setError(error, folder + QStringLiteral(": an opening lies outside the cabinet picture"));
-                return false;
-            }
-        profile.loaded = true;
-    }
-    out = std::move(profile);
-    return true;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // The header's size first: a file that promises more than any cabinet is not decoded at all.
+    // The decoder itself stays under the reader's allocation limit.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > CabinetProfile::kMaxSide ||
+        size.height() > CabinetProfile::kMaxSide)
+        return QImage();
+    QImage picture = reader.read();
+    if (picture.isNull() || picture.width() > CabinetProfile::kMaxSide ||
+        picture.height() > CabinetProfile::kMaxSide)
+        return QImage();
+    return picture;
 }
 
-bool CabinetProfile::parse(const QByteArray& text, const QString& name, const QString& folder,
-                           CabinetProfile& out, QString* error)
+QString userCabinetsFolder()
 {
-    QJsonParseError status{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &status);
-    if (status.error != QJsonParseError::NoError || !doc.isObject()) {
-        setError(error, name + QStringLiteral(" is not a cabinet profile"));
-        return false;
-    }
-    const QJsonObject o = doc.object();
-    const QString id = o.value(QLatin1String("id")).toString();
-    if (id.isEmpty()) {
-        setError(error, name + QStringLiteral(" names no id"));
-        return false;
-    }
-    CabinetProfile p;
-    p.id = id;
-    p.label = o.value(QLatin1String("label")).toString(id);
-    p.folder = folder;
-    bool bad = false;
-    const struct {
-        const char* key;
-        QRectF* rect;
-        QPolygonF* shape;
-    } openings[] = {{"top", &p.top, &p.topShape},
-                    {"lower", &p.lower, &p.lowerShape},
-                    {"deck", &p.deck, &p.deckShape},
-                    {"strip", &p.strip, &p.stripShape}};
-    for (const auto& opening : openings) {
-        readOpening(o, opening.key, *opening.rect, *opening.shape, bad);
-        if (bad) {
-            setError(error, name + QStringLiteral(": \"%1\" is not a rectangle [x, y, w, h] nor four convex "
-                                                  "corners [[x, y], ...]")
-                                       .arg(QLatin1String(opening.key)));
-            return false;
-        }
-    }
-    if (p.top.isEmpty()) {
-        setError(error, name + QStringLiteral(" has no top glass opening"));
-        return false;
-    }
-    const QJsonValue colour = o.value(QLatin1String("colour"));
-    if (colour.isString()) {
-        const QString c = colour.toString();
-        p.colour = c.startsWith(QLatin1Char('#')) ? QColor::fromString(c) : QColor();
-        if (!p.colour.isValid()) {
-            setError(error, name + QStringLiteral(": \"colour\" is not #rrggbb"));
-            return false;
-        }
-    }
-    const QJsonValue picture = o.value(QLatin1String("picture"));
-    if (picture.isString() && !picture.toString().isEmpty()) {
-        // A shared profile must not read pictures from anywhere else on the disk.
-        if (!plainName(picture.toString())) {
-            setError(error, name + QStringLiteral(": the picture must lie in the profile's folder"));
-            return false;
-        }
-        p.pictureName = picture.toString();
-    } else {
-        bool badSize = false;
-        QRectF size;
-        const QJsonArray a = o.value(QLatin1String("size")).toArray();
-        if (a.size() == 2 && a[0].isDouble() && a[1].isDouble())
-            size = QRectF(0, 0, a[0].toDouble(), a[1].toDouble());
-        else
-            badSize = true;
-        if (badSize || !finiteIn(size.width(), kMaxSide) || !finiteIn(size.height(), kMaxSide) ||
-            size.width() < 1 || size.height() < 1) {
-            setError(error, name + QStringLiteral(" names neither a picture nor a size"));
-            return false;
-        }
-        for (const QRectF& r : {p.top, p.lower, p.deck, p.strip})
-            if (!r.isEmpty() && !size.contains(r)) {
-                setError(error, name + QStringLiteral(": an opening lies outside the cabinet"));
-                return false;
-            }
-        p.size = size.size();
-        p.loaded = true;
-    }
-    out = std::move(p);
-    return true;
+    return QDir::cleanPath(QString::fromStdString(vorn::userDataDir()) + QStringLiteral("/cabinets"));
 }
 
-QStringList cabinetProfileRoots()
+QStringList cabinetFolders()
 {
-    if (!setRoots().isEmpty())
-        return setRoots();
-    return {QDir(QString::fromStdString(vorn::userDataDir())).filePath(QStringLiteral("cabinets"))};
+    QStringList out{userCabinetsFolder()};
+    const QString installed =
+        QDir::cleanPath(QString::fromStdString(vorn::baseFolder()) + QStringLiteral("/cabinets"));
+    if (!out.contains(installed))
+        out << installed;
+    return out;
 }
 
-void setCabinetProfileRoots(const QStringList& roots)
+QString findCabinetFolder(const QString& id)
 {
-    setRoots() = roots;
-}
-
-QString findCabinetProfileFolder(const QString& name)
-{
-    if (!plainName(name))
+    if (!plainCabinetId(id))
         return QString();
-    for (const QString& root : cabinetProfileRoots()) {
-        const QString folder = QDir(root).filePath(name);
-        if (QFileInfo(QDir(folder).filePath(QStringLiteral("cabinet.json"))).isFile())
+    for (const QString& root : cabinetFolders()) {
+        const QString folder = QDir(root).filePath(id);
+        if (QFileInfo(QDir(folder).filePath(kCabinetFileName)).isFile())
             return folder;
     }
     return QString();
 }
 
-bool CabinetFit::fit(const CabinetProfile& profile, const NativeLayout& section, QSize layout,
-                     const std::vector<QRectF>& deck, const std::vector<QRectF>& beneath, const QImage& art,
-                     const QRectF&, QString* error)
+bool readCabinetProfile(const QString& folder, CabinetProfile& out, QString& error)
 {
-    clear();
-    profileId = profile.id;
-    deckButtons = deck;
-    beneathButtons = beneath;
-    glassArt = art;
-    if (!profile.loaded || section.cabinetProfile.isEmpty() || section.top.isEmpty()) {
-        setError(error, QStringLiteral("no cabinet"));
+    out = CabinetProfile();
+    const QString path = QDir(folder).filePath(kCabinetFileName);
+    QByteArray text;
+    bool tooLarge = false;
+    if (!readCabinetFileText(path, text, tooLarge)) {
+        error =
+            tooLarge ? path + QStringLiteral(": larger than 1 MiB") : QStringLiteral("cannot read ") + path;
         return false;
     }
-    const QRectF whole(0, 0, layout.width(), layout.height());
-    std::vector<Part> placed;
-    // A part of the layout goes into its opening, its corners onto the opening's corners; only
-    // the piece of it on the layout is shown, in the share of the opening it takes.
-    auto place = [&](const QRectF& part, const QRectF& opening, const QPolygonF& corners) {
-        const QRectF shown = part & whole;
-        if (shown.isEmpty() || opening.isEmpty())
-            return false;
-        Part placedPart;
-        if (!QTransform::quadToQuad(cornersOf(part), corners.size() == 4 ? corners : cornersOf(opening),
-                                    placedPart.toOpening))
-            return false;
-        placedPart.layout = shown;
-        placedPart.shape = placedPart.toOpening.map(cornersOf(shown));
-        placedPart.opening = placedPart.shape.boundingRect();
-        placed.push_back(placedPart);
-        return true;
+    return parseCabinetProfile(text, folder, out, error);
+}
+
+bool parseCabinetProfile(const QByteArray& text, const QString& folder, CabinetProfile& out, QString& error)
+{
+    out = CabinetProfile();
+    const QString path = QDir(folder).filePath(kCabinetFileName);
+    QJsonParseError status{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &status);
+    if (status.error != QJsonParseError::NoError || !doc.isObject()) {
+        error = path + QStringLiteral(": ") +
+                (status.error != QJsonParseError::NoError ? status.errorString()
+                                                          : QStringLiteral("not an object"));
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    const QJsonValue format = o.value(QLatin1String("format"));
+    if (!format.isString() || format.toString() != QLatin1String(kCabinetFormat) ||
+        o.value(QLatin1String("version")).toInt(0) != kCabinetVersion) {
+        error = path + QStringLiteral(" is not a cabinet profile");
+        return false;
+    }
+    out.folder = folder;
+    out.id = o.value(QLatin1String("id")).toString();
+    out.label = o.value(QLatin1String("label")).toString();
+    const QJsonValue colour = o.value(QLatin1String("colour"));
+    if (colour.isString())
+        out.colour = QColor::fromString(colour.toString());
+    const QJsonArray box = o.value(QLatin1String("viewBox")).toArray();
+    out.viewBox = QSizeF(box.at(0).toDouble(0), box.at(1).toDouble(0));
+    out.top = cabinetPoints(o.value(QLatin1String("top")));
+    out.lower = cabinetPoints(o.value(QLatin1String("lower")));
+    out.deck = cabinetPoints(o.value(QLatin1String("deck")));
+    const QJsonObject openings = o.value(QLatin1String("openings")).toObject();
+    out.topOpening = cabinetPoints(openings.value(QLatin1String("top")));
+    out.lowerOpening = cabinetPoints(openings.value(QLatin1String("lower")));
+    out.deckPath = parseDeckPath(o.value(QLatin1String("deckPath")).toString());
+
+    QImage frame = profilePicture(folder, o.value(QLatin1String("frame")).toString());
+    if (frame.isNull()) {
+        error = QStringLiteral("cannot read the cabinet frame in ") + folder;
+        return false;
+    }
+    out.frame = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QString coin = o.value(QLatin1String("coin")).toString();
+    if (!coin.isEmpty())
+        out.coin = profilePicture(folder, coin);
+
+    // Numbers too large for a double read as infinity; no glass can be placed with them.
+    const bool finite = std::isfinite(out.viewBox.width()) && std::isfinite(out.viewBox.height()) &&
+                        finitePoints(out.top) && finitePoints(out.lower) && finitePoints(out.deck) &&
+                        finitePoints(out.topOpening) && finitePoints(out.lowerOpening);
+    if (!finite || !(out.viewBox.width() > 0) || !(out.viewBox.height() > 0) || out.top.size() != 4 ||
+        out.topOpening.size() < 3) {
+        error = path + QStringLiteral(": no top glass");
+        return false;
+    }
+    if (std::round(out.viewBox.width()) != out.frame.width() ||
+        std::round(out.viewBox.height()) != out.frame.height()) {
+        error = path + QStringLiteral(": the frame is not the viewBox size");
+        return false;
+    }
+    out.valid = true;
+    return true;
+}
+
+std::vector<CabinetEntry> listCabinetProfiles()
+{
+    std::vector<CabinetEntry> rows;
+    for (const QString& root : cabinetFolders()) {
+        const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& name : names) {
+            if (std::any_of(rows.begin(), rows.end(),
+                            [&name](const CabinetEntry& r) { return r.id == name; }))
+                continue;
+            QByteArray text;
+            bool tooLarge = false;
+            if (!readCabinetFileText(QDir(QDir(root).filePath(name)).filePath(kCabinetFileName), text,
+                                     tooLarge))
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(text).object();
+            const QJsonValue format = o.value(QLatin1String("format"));
+            if (!format.isString() || format.toString() != QLatin1String(kCabinetFormat))
+                continue;
+            const QJsonValue label = o.value(QLatin1String("label"));
+            rows.push_back({name, label.isString() ? label.toString() : name});
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const CabinetEntry& a, const CabinetEntry& b) {
+        return QString::localeAwareCompare(a.label, b.label) < 0;
+    });
+    return rows;
+}
+
+QPainterPath parseDeckPath(const QString& text)
+{
+    static const QRegularExpression kToken(QStringLiteral("([MLQZmlqz])|(-?[0-9]*\\.?[0-9]+)"));
+    QPainterPath path;
+    QChar command;
+    std::vector<double> numbers;
+    const auto complete = [&] {
+        if (command == QLatin1Char('M') && numbers.size() >= 2) {
+            path.moveTo(numbers[0], numbers[1]);
+        } else if (command == QLatin1Char('L')) {
+            for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
+                path.lineTo(numbers[i], numbers[i + 1]);
+        } else if (command == QLatin1Char('Q')) {
+            for (std::size_t i = 0; i + 3 < numbers.size(); i += 4)
+                path.quadTo(numbers[i], numbers[i + 1], numbers[i + 2], numbers[i + 3]);
+        }
+        numbers.clear();
     };
-    if (!place(section.top, profile.top, profile.topShape)) {
-        setError(error, QStringLiteral("the top glass does not map onto the cabinet"));
+    for (auto it = kToken.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength(1) > 0) {
+            complete();
+            command = m.captured(1).at(0).toUpper();
+            if (command == QLatin1Char('Z'))
+                path.closeSubpath();
+        } else {
+            numbers.push_back(m.captured(2).toDouble());
+        }
+    }
+    complete();
+    return path;
+}
+
+QPolygonF rectCorners(const QRectF& r)
+{
+    return QPolygonF(QList<QPointF>{r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()});
+}
+
+Hsv rgbToHsv(double red, double green, double blue)
+{
+    const double max = std::max({red, green, blue}), min = std::min({red, green, blue});
+    const double d = max - min;
+    Hsv out;
+    if (d > 0) {
+        if (red == max)
+            out.hue = std::fmod((green - blue) / d + 6, 6);
+        else if (green == max)
+            out.hue = (blue - red) / d + 2;
+        else
+            out.hue = (red - green) / d + 4;
+    }
+    out.saturation = max > 0 ? d / max : 0;
+    out.value = max;
+    return out;
+}
+
+QImage recolourPaint(const QImage& frame, const QColor& from, const QColor& to)
+{
+    // Nothing to move: the frame itself, shared, not a converted copy.
+    if (frame.isNull() || !from.isValid() || !to.isValid() || from.rgb() == to.rgb())
+        return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage img = frame.convertToFormat(QImage::Format_ARGB32);
+    const Hsv f = rgbToHsv(from.redF(), from.greenF(), from.blueF());
+    const Hsv t = rgbToHsv(to.redF(), to.greenF(), to.blueF());
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const std::uint32_t px = row[x];
+            if (qAlpha(px) == 0)
+                continue;
+            const double r = qRed(px) / 255.0, g = qGreen(px) / 255.0, b = qBlue(px) / 255.0;
+            // The cabinet's paint: a warm colour whose red and blue both stand above its green.
+            if (!(r >= 0.16 && r > 1.18 * g && b > 1.1 * g))
+                continue;
+            const Hsv h = rgbToHsv(r, g, b);
+            const double hue = std::fmod(h.hue + t.hue - f.hue + 6, 6);
+            const double sat =
+                std::min(f.saturation > 0 ? h.saturation * t.saturation / f.saturation : h.saturation, 1.0);
+            const double val = std::min(f.value > 0 ? h.value * t.value / f.value : h.value, 1.0);
+            const double whole = std::floor(hue);
+            const int sector = std::clamp(static_cast<int>(whole), 0, 5);
+            const double frac = hue - whole;
+            const double p = val * (1 - sat), q = val * (1 - frac * sat), s = val * (1 - (1 - frac) * sat);
+            double rgb[3];
+            switch (sector) {
+            case 0: rgb[0] = val, rgb[1] = s, rgb[2] = p; break;
+            case 1: rgb[0] = q, rgb[1] = val, rgb[2] = p; break;
+            case 2: rgb[0] = p, rgb[1] = val, rgb[2] = s; break;
+            case 3: rgb[0] = p, rgb[1] = q, rgb[2] = val; break;
+            case 4: rgb[0] = s, rgb[1] = p, rgb[2] = val; break;
+            default: rgb[0] = val, rgb[1] = p, rgb[2] = q; break;
+            }
+            row[x] = qRgba(static_cast<int>(std::lround(rgb[0] * 255)),
+                           static_cast<int>(std::lround(rgb[1] * 255)),
+                           static_cast<int>(std::lround(rgb[2] * 255)), qAlpha(px));
+        }
+    }
+    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool CabinetFit::fit(const CabinetProfile& profileIn, const QString& name, const QRectF& top,
+                     const QRectF& lower, const QRectF& deck, const QRectF& strip, const QRectF& coin,
+                     const QColor& colour, const std::vector<QRectF>& deckIn,
+                     const std::vector<QRectF>& stripIn, const QImage& glassArt, const QRectF& glassRect,
+                     QString& error)
+{
+    reset();
+    if (!profileIn.valid || name.isEmpty() || top.isEmpty()) {
+        error = QStringLiteral("no cabinet");
         return false;
     }
-    if (!section.lower.isEmpty() && !place(section.lower, profile.lower, profile.lowerShape)) {
-        setError(error, QStringLiteral("the lower glass does not map onto the cabinet"));
+    profile = profileIn;
+    profileName = name;
+    topRect = top;
+    lowerRect = lower;
+    deckRect = deck;
+    stripRect = strip;
+    coinRect = coin;
+    layoutColour = colour;
+    if (!quadOnto(topRect, profile.top, topTransform)) {
+        error = QStringLiteral("the top glass does not map onto the cabinet");
         return false;
     }
-    if (!section.deck.isEmpty() && !place(section.deck, profile.deck, profile.deckShape)) {
-        setError(error, QStringLiteral("the deck does not map onto the cabinet"));
+    if (!lowerRect.isEmpty() && profile.lower.size() == 4 &&
+        !quadOnto(lowerRect, profile.lower, lowerTransform)) {
+        error = QStringLiteral("the lower glass does not map onto the cabinet");
         return false;
     }
-    // The strip beneath the deck shows only where the cabinet has room for it.
-    if (!section.strip.isEmpty() && !profile.strip.isEmpty())
-        place(section.strip, profile.strip, profile.stripShape);
-    parts = std::move(placed);
-    size = profile.size;
-    layoutSize = layout;
-    cabinet = profile.picture;
-    photographed = profile.colour;
-    if (section.cabinetColour)
-        paint_ = QColor::fromRgba(*section.cabinetColour);
+    if (!deckRect.isEmpty() && profile.deck.size() == 4) {
+        if (!quadOnto(deckRect, profile.deck, deckTransform)) {
+            error = QStringLiteral("the deck does not map onto the cabinet");
+            return false;
+        }
+        deckButtons = deckIn;
+    }
+    setPaint(layoutColour);
+    viewSize = profile.viewBox;
+    // The panel keeps 24 units of cabinet either side; a cabinet narrower than that has no room
+    // for one.
+    const double panelWidth = profile.viewBox.width() - 48;
+    if (!stripRect.isEmpty() && !stripIn.empty() && panelWidth > 0) {
+        stripButtons = stripIn;
+        stripScale = std::min(panelWidth / stripRect.width(), 1.25);
+        const QSizeF panel = stripRect.size() * stripScale;
+        stripPlace = QRectF(
+            QPointF((profile.viewBox.width() - panel.width()) * 0.5, profile.viewBox.height() + 10), panel);
+        viewSize.setHeight(stripPlace.bottom() + 10);
+    }
+    // The glass rectangle divides the art's pixels: one without area cuts no coin.
+    if (!coinRect.isEmpty() && !profile.coin.isNull() && !glassArt.isNull() && glassRect.width() > 0 &&
+        glassRect.height() > 0)
+        coinImage = cutCoinImage(profile.coin, coinRect, glassArt, glassRect);
     valid = true;
     return true;
 }
 
-void CabinetFit::setViewSize(QSizeF view)
-{
-    if (!valid || size.isEmpty() || view.isEmpty())
-        return;
-    scale = std::min(view.width() / size.width(), view.height() / size.height());
-    offset = QPointF((view.width() - size.width() * scale) / 2, (view.height() - size.height() * scale) / 2);
-}
-
-QRectF CabinetFit::openingBox() const
-{
-    QRectF box;
-    for (const Part& p : parts)
-        box = box.united(p.opening);
-    return box;
-}
-
-QRectF CabinetFit::layoutBox() const
-{
-    QRectF box;
-    for (const Part& p : parts)
-        box = box.united(p.layout);
-    return box;
-}
-
-double CabinetFit::layoutScale() const
-{
-    const QRectF glass = openingBox(), shown = layoutBox();
-    if (!valid || glass.isEmpty() || shown.isEmpty())
-        return 1.0;
-    return std::max(shown.height() / glass.height(), shown.width() / glass.width());
-}
-
-double CabinetFit::pictureScale() const
-{
-    const QRectF glass = openingBox();
-    if (!valid || glass.isEmpty() || layoutSize.isEmpty())
-        return 1.0;
-    const double need =
-        std::max(glass.height() / layoutSize.height(), glass.width() / layoutSize.width()) * scale;
-    if (!std::isfinite(need))
-        return 1.0;
-    return std::clamp(std::ceil(need * 4.0 - 1e-9) / 4.0, 1.0, 2.5);
-}
-
 void CabinetFit::setPaint(const QColor& colour)
 {
-    paint_ = colour;
+    paintColour = colour.isValid() ? colour : profile.colour;
+    paintedFrame = recolourPaint(profile.frame, profile.colour, paintColour);
 }
 
-const QImage& CabinetFit::paintedCabinet() const
+void CabinetFit::setView(QSizeF widget)
 {
-    if (!paint_.isValid() || cabinet.isNull())
-        return cabinet;
-    if (painted_.isNull() || paintedWith_ != paint_) {
-        // The photograph's light and shade stay; its colour becomes the paint's. The alpha of
-        // the photograph is put back, so its cut-out edges stay clear.
-        QImage out = cabinet.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter q(&out);
-        q.setCompositionMode(QPainter::CompositionMode_Multiply);
-        q.fillRect(out.rect(), QColor(paint_.red(), paint_.green(), paint_.blue()));
-        q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        q.drawImage(0, 0, cabinet);
-        q.end();
-        painted_ = out;
-        paintedWith_ = paint_;
-    }
-    return painted_;
-}
-
-void CabinetFit::draw(QPainter& p, const QImage& layoutPicture, double a) const
-{
-    if (!valid || size.isEmpty())
+    if (!valid || viewSize.isEmpty())
         return;
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF body(offset, size * scale);
-    if (!cabinet.isNull())
-        p.drawImage(body, paintedCabinet());
-    else
-        p.fillRect(body, paint_.isValid()         ? paint_
-                         : photographed.isValid() ? photographed
-                                                  : QColor(48, 36, 28));
-    const QTransform view = QTransform::fromTranslate(offset.x(), offset.y()).scale(scale, scale);
-    const QTransform base = p.worldTransform();
-    for (const Part& part : parts) {
-        const QRectF source(part.layout.x() * a, part.layout.y() * a, part.layout.width() * a,
-                            part.layout.height() * a);
-        // Layout units through the opening's perspective, then into the view.
-        p.setWorldTransform(part.toOpening * view * base);
-        p.drawImage(part.layout, layoutPicture, source);
-    }
-    p.setWorldTransform(base);
-    p.restore();
+    const double s = std::min(widget.width() / viewSize.width(), widget.height() / viewSize.height());
+    view = QTransform(s, 0, 0, s, (widget.width() - viewSize.width() * s) * 0.5,
+                      (widget.height() - viewSize.height() * s) * 0.5);
 }
 
-bool CabinetFit::mapFromLayout(QPointF lp, QPointF* viewPoint) const
+double CabinetFit::naturalScale() const
+{
+    const QRectF box = profile.top.boundingRect();
+    if (!valid || !(box.width() > 0) || !(box.height() > 0))
+        return 1.0;
+    return std::max(topRect.height() / box.height(), topRect.width() / box.width());
+}
+
+double CabinetFit::renderScale() const
+{
+    const QRectF box = profile.top.boundingRect();
+    if (!valid)
+        return 1.0;
+    const double r = std::max(box.height() / topRect.height(), box.width() / topRect.width()) * view.m11();
+    if (!std::isfinite(r))
+        return 1.0;
+    // A hair below a quarter step is that step, not the next: the factor comes from a product.
+    return std::clamp(std::ceil(r * 4 - 1e-9) / 4, 1.0, 2.5);
+}
+
+QRectF CabinetFit::shownStripButton(const QRectF& b) const
+{
+    return QRectF(stripPlace.topLeft() + stripScale * (b.topLeft() - stripRect.topLeft()),
+                  b.size() * stripScale);
+}
+
+void CabinetFit::paint(QPainter& painter, const QImage& layoutImage, double scale) const
+{
+    if (!valid)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QTransform base = painter.worldTransform();
+    const QTransform toWidget = view * base;
+    const auto glass = [&](const QPolygonF& opening, const QTransform& glassTransform, const QRectF& rect) {
+        painter.setWorldTransform(toWidget);
+        painter.setClipPath(closedPolygon(opening), Qt::ReplaceClip);
+        painter.setWorldTransform(glassTransform * toWidget);
+        painter.drawImage(rect, layoutImage, scaledBy(rect, scale));
+    };
+    glass(profile.topOpening, topTransform, topRect);
+    if (!coinImage.isNull())
+        painter.drawImage(coinRect, coinImage);
+    if (!lowerRect.isEmpty() && profile.lowerOpening.size() >= 3)
+        glass(profile.lowerOpening, lowerTransform, lowerRect);
+
+    painter.setClipping(false);
+    painter.setWorldTransform(toWidget);
+    painter.drawImage(QRectF(QPointF(0, 0), profile.viewBox), paintedFrame);
+
+    if (!deckButtons.empty()) {
+        painter.setWorldTransform(deckTransform * toWidget);
+        painter.setPen(QPen(QColor(70, 70, 76), 1.2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.setBrush(QColor(8, 8, 10));
+        for (const QRectF& b : deckButtons) {
+            painter.drawRoundedRect(b.adjusted(-4, -4, 4, 4), 5, 5, Qt::AbsoluteSize);
+            painter.drawImage(b, layoutImage, scaledBy(b, scale));
+        }
+    }
+    if (!stripButtons.empty()) {
+        painter.setWorldTransform(toWidget);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(22, 26, 33));
+        painter.drawRoundedRect(stripPlace.adjusted(-6, -4, 6, 4), 6, 6, Qt::AbsoluteSize);
+        for (const QRectF& b : stripButtons)
+            painter.drawImage(shownStripButton(b), layoutImage, scaledBy(b, scale));
+    }
+    painter.restore();
+}
+
+bool CabinetFit::widgetToLayout(QPointF widget, QPointF& layout) const
 {
     if (!valid)
         return false;
-    for (const Part& part : parts) {
-        if (!holds(part.layout, lp))
-            continue;
-        const QPointF c = part.toOpening.map(lp);
-        if (viewPoint)
-            *viewPoint = offset + c * scale;
-        return true;
+    bool invertible = false;
+    const QPointF v = view.inverted(&invertible).map(widget);
+    if (!invertible)
+        return false;
+    for (const QRectF& b : stripButtons) {
+        const QRectF shown = shownStripButton(b);
+        if (onOrInside(shown, v)) {
+            layout = b.topLeft() + (v - shown.topLeft()) / stripScale;
+            return true;
+        }
     }
+    const auto through = [&](const QTransform& t) {
+        bool ok = false;
+        const QPointF p = t.inverted(&ok).map(v);
+        if (ok)
+            layout = p;
+        return ok;
+    };
+    for (const QRectF& b : deckButtons)
+        if (deckTransform.map(rectCorners(b)).containsPoint(v, Qt::OddEvenFill))
+            return through(deckTransform);
+    if (profile.topOpening.containsPoint(v, Qt::OddEvenFill))
+        return through(topTransform);
+    if (!lowerRect.isEmpty() && profile.lowerOpening.containsPoint(v, Qt::OddEvenFill))
+        return through(lowerTransform);
     return false;
 }
 
-bool CabinetFit::mapToLayout(QPointF vp, QPointF* layoutPoint) const
+bool CabinetFit::layoutToWidget(QPointF q, QPointF& widget) const
 {
-    if (!valid || !(scale > 0))
+    if (!valid)
         return false;
-    const QPointF c = (vp - offset) / scale;
-    for (const Part& part : parts) {
-        // An upright opening keeps the half-open rule of the layout's parts; a slanted one is
-        // its shape.
-        const bool upright = part.toOpening.type() <= QTransform::TxScale;
-        if (upright ? !holds(part.opening, c) : !part.shape.containsPoint(c, Qt::OddEvenFill))
-            continue;
-        bool invertible = false;
-        const QPointF l = part.toOpening.inverted(&invertible).map(c);
-        if (!invertible)
-            continue;
-        if (layoutPoint)
-            *layoutPoint = l;
-        return true;
-    }
+    for (const QRectF& b : stripButtons)
+        if (b.contains(q)) {
+            widget = view.map(stripPlace.topLeft() + (q - stripRect.topLeft()) * stripScale);
+            return true;
+        }
+    for (const QRectF& b : deckButtons)
+        if (b.contains(q)) {
+            widget = view.map(deckTransform.map(q));
+            return true;
+        }
+    const auto through = [&](const QTransform& t, const QPolygonF& opening) {
+        const QPointF p = t.map(q);
+        widget = view.map(p);
+        return opening.containsPoint(p, Qt::OddEvenFill);
+    };
+    if (topRect.contains(q))
+        return through(topTransform, profile.topOpening);
+    if (lowerRect.contains(q))
+        return through(lowerTransform, profile.lowerOpening);
     return false;
 }

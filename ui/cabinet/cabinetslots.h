@@ -82,6 +82,8 @@ struct SegmentSlot {
     // What was last handed to the renderer: the LED digit's segment word, or in lamp mode each
     // segment lamp's lit flag and level.
     std::int32_t lastWord = -1;
+    // The pattern a test put on the digit of a Cabinet without a machine feed; -1 none.
+    std::int32_t forcedWord = -1;
     std::array<std::uint8_t, 8> lastBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::array<std::int32_t, 16> lampLit{}, lampLevel{};
     std::int32_t listIndex = -1;

@@ -1,6 +1,7 @@
 #pragma once
-// A platform's technician panel as the ROM loader hands it to the designer: the buttons, the
-// display and the cabinet key switches that one step places on a layout. A plain record.
+// A platform's technician panel: the buttons, the display and the cabinet key switches that one
+// step places on a bare layout. The built-in table holds one row per platform, made once and
+// read-only after; rows are handed out by reference and live as long as the process.
 #include <string>
 #include <vector>
 
@@ -27,3 +28,7 @@ struct Panel {
 
 // The button's label, or "SW " followed by its switch number when it has none.
 std::string platformPanelButtonLabel(const techpanel::PanelButton& button);
+// Every platform's row, in table order; built on the first call, from any thread.
+const std::vector<techpanel::Panel>& platformPanelTable();
+// The first row whose System name is these very bytes (case matters); null for none.
+const techpanel::Panel* findPlatformPanels(const std::string& system);

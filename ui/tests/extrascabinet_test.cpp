@@ -6,6 +6,7 @@
 #include "layout/nativelayout.h"
 #include "ui/cabinet/cabinetlook.h"
 #include "ui/cabinet/displaylook.h"
+#include "ui/cabinet/tests/cabinetfixture.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -20,24 +21,22 @@
 
 namespace {
 
+// The user's "oak" (labelled) and an installed "elm" (no label), both the fixture's cabinet.
 struct CabinetMenuRig {
+    cabinettest::CabinetFolders folders;
     windowtest::RigWindow w;
-    std::string roots = w.game.dir.file("cabinets");
     std::string manifest = w.game.dir.file("look.tzk");
 
     CabinetMenuRig()
     {
-        setCabinetProfileRoots({QString::fromStdString(roots)});
-        profile("oak", R"({"id":"oak","label":"Oak upright","size":[400,320],"top":[50,20,300,120]})");
-        profile("elm", R"({"id":"elm","size":[400,320],"top":[50,20,300,120]})");
+        cabinettest::writeProfile(folders.userRoot(), QStringLiteral("oak"),
+                                  cabinettest::profileJson("oak", "oak upright"),
+                                  cabinettest::standardFrame());
+        std::string elm = cabinettest::profileJson("elm", "");
+        cabinettest::writeProfile(folders.baseRoot(), QStringLiteral("elm"), elm,
+                                  cabinettest::standardFrame());
         std::ofstream(manifest)
             << R"({"format":"tamb-zendry-layout","version":1,"size":[200,150],"cabinet":{"profile":"oak","top":[0,0,200,80]}})";
-    }
-    ~CabinetMenuRig() { setCabinetProfileRoots({}); }
-    void profile(const char* name, const char* text) const
-    {
-        QDir().mkpath(QString::fromStdString(roots + "/" + name));
-        std::ofstream(roots + "/" + name + "/cabinet.json") << text;
     }
     Cabinet& cab() const { return *w.window->mainCabinet; }
     QAction* item(const QString& text) const
@@ -87,20 +86,22 @@ struct CabinetMenuRig {
 TEST(ExtrasMenu, CabinetProfilesComeFromTheCabinetsFolderAndReachTheCabinet)
 {
     CabinetMenuRig rig;
-    EXPECT_EQ(rig.profileEntries(), (QStringList{"elm off", "Oak upright off"})) << "a TAMB layout";
+    EXPECT_EQ(rig.profileEntries(), (QStringList{"elm off", "oak upright off"})) << "a TAMB layout";
 
     ASSERT_TRUE(rig.cab().loadLayoutFile(rig.manifest));
-    ASSERT_TRUE(rig.cab().cabinetFit.fitted());
-    EXPECT_EQ(rig.profileEntries(), (QStringList{"elm on", "Oak upright on *"}));
+    ASSERT_TRUE(rig.cab().cabinetFit.valid);
+    EXPECT_EQ(rig.profileEntries(), (QStringList{"elm on", "oak upright on *"}));
     rig.profileItem(QStringLiteral("elm"))->trigger();
     EXPECT_EQ(rig.onDisk().cabinetProfile, QStringLiteral("elm"));
-    EXPECT_EQ(rig.cab().cabinetFit.profileId, QStringLiteral("elm"));
-    EXPECT_EQ(rig.profileEntries(), (QStringList{"elm on *", "Oak upright on"}));
+    EXPECT_EQ(rig.cab().cabinetFit.profileName, QStringLiteral("elm"));
+    EXPECT_EQ(rig.cab().cabinetFit.profile.folder, rig.folders.baseRoot() + QStringLiteral("/elm"))
+        << "read from the installed cabinets folder";
+    EXPECT_EQ(rig.profileEntries(), (QStringList{"elm on *", "oak upright on"}));
     EXPECT_TRUE(rig.w.boxes.shown.empty());
 
     // A manifest that went away: the "Cabinet" box with the reader's text, the name as it was.
     QFile::remove(QString::fromStdString(rig.manifest));
-    rig.profileItem(QStringLiteral("Oak upright"))->trigger();
+    rig.profileItem(QStringLiteral("oak upright"))->trigger();
     ASSERT_EQ(rig.w.boxes.shown.size(), 1u);
     EXPECT_EQ(rig.w.boxes.shown[0].first, QStringLiteral("Cabinet"));
     EXPECT_FALSE(rig.w.boxes.shown[0].second.isEmpty());
@@ -149,22 +150,23 @@ TEST(ExtrasMenu, CabinetColourPreviewsCancelsAndStores)
     ASSERT_TRUE(rig.cab().loadLayoutFile(rig.manifest));
     answerDialog(false);
     colour->trigger();
-    EXPECT_FALSE(rig.cab().cabinetFit.paint().isValid()) << "the colour it had comes back";
+    EXPECT_EQ(rig.cab().cabinetFit.paintColour, cabinettest::kWood) << "the colour it had comes back";
+    EXPECT_EQ(rig.cab().cabinetFit.paintedFrame.pixelColor(5, 5), cabinettest::kWood);
     EXPECT_FALSE(rig.onDisk().cabinetColour.has_value());
 
     answerDialog(true);
     colour->trigger();
-    EXPECT_EQ(rig.cab().cabinetFit.paint(), QColor(0, 0, 200));
+    EXPECT_EQ(rig.cab().cabinetFit.paintColour, QColor(0, 0, 200));
     ASSERT_TRUE(rig.onDisk().cabinetColour.has_value());
     EXPECT_EQ(*rig.onDisk().cabinetColour & 0xFFFFFFu, 0x0000C8u);
 
     photographed->trigger();
-    EXPECT_FALSE(rig.cab().cabinetFit.paint().isValid());
+    EXPECT_EQ(rig.cab().cabinetFit.paintColour, cabinettest::kWood) << "the profile's own colour";
     EXPECT_FALSE(rig.onDisk().cabinetColour.has_value());
     EXPECT_TRUE(rig.w.boxes.shown.empty());
 
     // Without a fitted cabinet "as photographed" says nothing and writes nothing.
-    rig.cab().cabinetFit.clear();
+    rig.cab().cabinetFit.reset();
     photographed->trigger();
     EXPECT_TRUE(rig.w.boxes.shown.empty());
     EXPECT_FALSE(rig.onDisk().cabinetColour.has_value());

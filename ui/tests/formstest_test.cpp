@@ -174,30 +174,42 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         QStringList facts;
     };
     // Phases 1 to 18; the rig's cabinet has no lamps, so those that need one are quiet. The
-    // properties, configuration, component list and colour windows are not in this build: their
-    // phases say nothing.
-    const QStringList mainPhases = {
-        "main",        "main_edit",           "NewMenu adds",         "main_added",
-        "NewMenu",     "PropertiesMenu",      "new layout",           "NewMenu devices",
-        "rec_layout",  "visible toggled",     "lamp matrix MPU4",     "button matrix MPU4",
-        "rubber band", "no action N1280x800", "window size 1280x800", "edited 0"};
-    // Phases 19 to 41 on the rig's layout, which has too few lamps for 25 to 30.
-    const QStringList layoutPhases = {"save 1 reload 1",
-                                      "lamp -> LED -> lamp",
-                                      "real_layout_edit",
-                                      "real_layout_group",
-                                      "real_layout_group_alt",
-                                      "real_layout_numbers",
-                                      "zoom",
-                                      "real_layout_zoom3",
-                                      "lamp cut",
-                                      "real_layout_lampmode",
-                                      "ctrl-drag lamp onto lamp",
-                                      "layout_notes",
-                                      "group_browser",
-                                      "extra_screen",
-                                      "extra screen"};
-    // With three lamps more, phases 25 to 30 run too.
+    // configuration, component list and colour windows are not in this build: their phases say
+    // nothing. The properties window pictures every Background, Lamp, Reel and Button record.
+    auto mainPhases = [](int extraLamps) {
+        QStringList keys = {"main",       "main_edit",  "NewMenu adds", "main_added", "props_background",
+                            "props_lamp", "props_lamp", "props_reel"};
+        for (int i = 0; i < extraLamps; ++i)
+            keys << QStringLiteral("props_lamp");
+        keys << QStringList{"props_next",
+                            "NewMenu",
+                            "PropertiesMenu",
+                            "new layout",
+                            "NewMenu devices",
+                            "rec_layout",
+                            "visible toggled",
+                            "lamp matrix MPU4",
+                            "button matrix MPU4",
+                            "rubber band",
+                            "no action N1280x800",
+                            "window size 1280x800",
+                            "edited 0"};
+        return keys;
+    };
+    // Phases 19 to 41 on the rig's layout, which has too few lamps for 25 to 30; the properties
+    // window applies every record unedited and probes the first of each type.
+    const QStringList layoutPhases = {"save 1 reload 1",      "Apply with no edit",
+                                      "edit class 1",         "edit class 4",
+                                      "edit class 3",         "edit class 7",
+                                      "lamp -> LED -> lamp",  "real_layout_edit",
+                                      "real_layout_group",    "real_layout_group_alt",
+                                      "real_layout_numbers",  "zoom",
+                                      "real_layout_zoom3",    "lamp cut",
+                                      "real_layout_lampmode", "ctrl-drag lamp onto lamp",
+                                      "layout_notes",         "group_browser",
+                                      "extra_screen",         "extra screen"};
+    // With three lamps more, phases 25 to 31 run too. The properties window counts among the
+    // top-level windows of phase 29.
     QStringList layoutWithLamps = layoutPhases;
     const QStringList lampPhases = {"no action OuterBorder",
                                     "create border",
@@ -205,25 +217,33 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                     "block",
                                     "disco",
                                     "graphic_editor",
-                                    "graphic editor 1 (windows 0 -> 0)",
+                                    "graphic editor 1 (windows 1 -> 1)",
                                     "group file",
                                     "no action Size1",
                                     "no action GroupApply",
-                                    "copy size / apply"};
+                                    "copy size / apply",
+                                    "real_props_lamp",
+                                    "real_props_lamp_test1",
+                                    "real_props_lamp_test1_off"};
     const qsizetype at = layoutWithLamps.indexOf(QStringLiteral("real_layout_edit"));
     for (qsizetype k = 0; k < lampPhases.size(); ++k)
         layoutWithLamps.insert(at + k, lampPhases[k]);
     const QStringList award = {"no NewMenu item AWDS Award Ladder", "awds_added", "AWDS ladder"};
     const Case cases[] = {
-        {"without a layout file", QString(), mainPhases + award, 0, {}},
-        {"with the rig's layout", QStringLiteral("/rig.kpw"), mainPhases + layoutPhases + award, 0, {}},
+        {"without a layout file", QString(), mainPhases(0) + award, 0, {}},
+        {"with the rig's layout",
+         QStringLiteral("/rig.kpw"),
+         mainPhases(0) + layoutPhases + award,
+         0,
+         {"[FORMSTEST] Apply with no edit: 5 records unchanged, 0 changed"}},
         {"with three lamps",
          QStringLiteral("/rig.kpw"),
-         mainPhases + layoutWithLamps + award,
+         mainPhases(3) + layoutWithLamps + award,
          3,
          // The three lamps go out as a group file and come back as three more records, selected.
          {"[FORMSTEST] group file: written 1, 8 -> 11 records, group 3",
-          "[FORMSTEST] graphic editor 1 (windows 0 -> 0), lamp creator 0", "[FORMSTEST] disco 229x326"}},
+          "[FORMSTEST] graphic editor 1 (windows 1 -> 1), lamp creator 0", "[FORMSTEST] disco 229x326",
+          "[FORMSTEST] Apply with no edit: 8 records unchanged, 0 changed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +254,14 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                   c.keys.join(QLatin1Char('|')).toStdString());
         for (const QString& fact : c.facts)
             EXPECT_TRUE(lines.contains(fact)) << fact.toStdString();
+        // The probe names the field it edited: control, list letter and tag, the values around Apply.
+        if (!c.layout.isEmpty()) {
+            static const QRegularExpression probe(QStringLiteral(
+                "^\\[FORMSTEST\\] edit class 4: LampButton \\(tag b18\\): 0 -> -?\\d+, Apply enabled [01]$"));
+            EXPECT_EQ(lines.indexOf(probe),
+                      lines.indexOf(QRegularExpression(QStringLiteral(".*edit class 4:.*"))));
+            EXPECT_GE(lines.indexOf(probe), 0);
+        }
         // The view's own pictures of a numbered lamp are made without the properties window.
         EXPECT_EQ(pictures.contains(QStringLiteral("behind_lamp.png")), c.lamps > 0);
         EXPECT_EQ(pictures.contains(QStringLiteral("capture_all_lamp.png")), c.lamps > 0);

@@ -172,6 +172,55 @@ TEST(MainWindowRomLoader, WritesItsGameFileAtomicallyInTheUserFolder)
     EXPECT_EQ(boxes.shown.size(), 2u) << "a refused name shows no box";
 }
 
+TEST(MainWindowRomLoader, ABarePlatformGetsItsPanel)
+{
+    const auto goOn = [](MainWindow&, bool) { return 1; };
+    // The window's own panel step: the table's row, placed by the Cabinet.
+    {
+        WindowNeighbours n;
+        n.confirmLeaveGame = goOn;
+        windowtest::RigWindow rig(std::move(n));
+        MainWindow& w = *rig.window;
+        ASSERT_TRUE(w.neighbours.addTechPanel);
+        Cabinet picture(nullptr);
+        picture.designMenuHook = [](const QPoint&, int) {};
+        EXPECT_EQ(w.neighbours.addTechPanel(picture, "SYS5"),
+                  "SYS5 panel: the display, 11 buttons, Refill on switch 31, Test on switch 28");
+        EXPECT_EQ(picture.layout.buttons.size(), 11u);
+        picture.setKeySwitch(2, 255);
+        picture.setKeySwitch(4, 255);
+        // A platform the table does not have gets nothing.
+        testing::internal::CaptureStderr();
+        const bool started = w.launchRomLoaderGame("TESTRIG", {}, {}, {}, {});
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(started) << defaultMachine().lastLoadError();
+        EXPECT_EQ(err.find("[ROM Loader] added the"), std::string::npos) << err;
+        EXPECT_TRUE(w.cabinet->layout.buttons.empty());
+        EXPECT_TRUE(rig.boxes.shown.empty());
+        defaultMachine().setNoSave(false); // the ROM loader's game is never saved; later games are
+    }
+    // A layout without buttons asks for the platform's panel and tells what was added.
+    WindowNeighbours n;
+    n.confirmLeaveGame = goOn;
+    std::vector<std::string> asked;
+    n.addTechPanel = [&asked](Cabinet& c, const std::string& system) {
+        asked.push_back(system + (c.layout.buttons.empty() ? " bare" : " with buttons"));
+        return std::string("TESTRIG panel: 2 buttons");
+    };
+    windowtest::RigWindow rig(std::move(n));
+    MainWindow& w = *rig.window;
+    testing::internal::CaptureStderr();
+    const bool started = w.launchRomLoaderGame("TESTRIG", {}, {}, {}, {});
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << defaultMachine().lastLoadError();
+    EXPECT_EQ(asked, std::vector<std::string>{"TESTRIG bare"});
+    EXPECT_EQ(w.lastStatusText, QStringLiteral("Added the TESTRIG panel: 2 buttons"));
+    EXPECT_EQ(w.lastStatusMs, 10000);
+    EXPECT_NE(err.find("[ROM Loader] added the TESTRIG panel: 2 buttons\n"), std::string::npos) << err;
+    EXPECT_TRUE(rig.boxes.shown.empty());
+    defaultMachine().setNoSave(false);
+}
+
 TEST(MainWindowHooks, WorkerHooksRunOnTheGuiThreadWithoutWaiting)
 {
     RigWindow r;

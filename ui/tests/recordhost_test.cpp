@@ -4,6 +4,7 @@
 #include "ui/tests/layoutfixture.h"
 
 #include "editors/layoutrec.h"
+#include "ui/designer/zidproperties.h"
 
 #include <QStatusBar>
 
@@ -68,7 +69,44 @@ TEST(LayoutRecordHost, FillsEveryMember)
     for (std::size_t i = 0; i < std::size(all); ++i)
         EXPECT_TRUE(all[i]) << "member " << i;
     EXPECT_EQ(&hw.host.records(), &hw.cab().layout.records) << "the layout's own list, not a copy";
-    hw.host.refreshProperties(); // no properties window in this build: nothing to follow
+    hw.host.refreshProperties(); // no properties window yet: nothing to follow, nothing made
+    EXPECT_EQ(hw.w().propertiesHost, nullptr);
+}
+
+TEST(LayoutRecordHost, ThePropertiesWindowFollowsRecordEdits)
+{
+    HostWindow hw;
+    const int lamp = hw.lamp(2);
+    ASSERT_GE(lamp, 0);
+    hw.cab().highlightItem(9, lamp);
+    hw.w().showProperties();
+    ZidProperties& p = *hw.w().propertiesHost;
+    ASSERT_EQ(p.shownIndex, lamp);
+    struct Case {
+        const char* what;
+        bool shown;
+    };
+    // A tool moves the lamp in place and asks for the refresh: a shown window reloads the record,
+    // a hidden one is left until it is shown again.
+    const Case cases[] = {{"shown", true}, {"hidden", false}};
+    int x = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.shown)
+            p.hideWindow();
+        const int before = tamb::tagInt(p.shownRecord.base, 1, -1);
+        tamb::RecTags t;
+        auto& rec = hw.host.records()[static_cast<std::size_t>(lamp)];
+        ASSERT_TRUE(rec.decode(t));
+        x += 10;
+        tamb::setTagInt(t.base, 1, x);
+        ASSERT_TRUE(rec.fromRecTags(t));
+        // Rebuilt without the selection notice: only the refresh can make the window follow.
+        hw.cab().refreshAfterRecordEdit(false);
+        hw.host.refreshProperties();
+        EXPECT_EQ(tamb::tagInt(p.shownRecord.base, 1, -1), c.shown ? x : before);
+        EXPECT_FALSE(p.pendingApply());
+    }
 }
 
 TEST(LayoutRecordHost, RecordIdsOutliveErases)

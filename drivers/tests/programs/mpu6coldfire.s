@@ -13,6 +13,16 @@
 | +0x10..+0x14 the key rows of selects 1, 2, 4, 8 and 3, +0x20 reply bytes received, +0x24 the
 | last byte, +0x28 the ROM checksum, +0x30 the clock's seconds since 1900 as read at boot
 | (little-endian), +0x100 a ring of 256 reply bytes.
+|
+| With the byte at 0x3FC set (the tests patch it) the program also runs its serial side: the LCD in
+| 4-bit form shows "MPU6 SERIAL" and "LCD OK", the FPGA UARTs 1-3 talk ccTalk at 9,600 baud to the
+| coin acceptor (coins and master enabled, then its credit buffer polled), hopper 1 (enabled, two
+| coins dispensed, then its status polled) and the note validator (notes enabled, then its bill
+| buffer polled), a byte each wake; the datapak on the core's UART 2 gets two messages; and the SSI
+| sends the frame (0x1000, 0x3000) from its transmit interrupt. More RAM: +0x40 1 once the serial
+| side started, +0x44/+0x48/+0x4C bytes received on FPGA UARTs 1-3, +0x50 datapak bytes received,
+| +0x54 datapak bytes sent, +0x58 SSI interrupts, +0x60..+0x83 per-port state, +0x400/+0x500/+0x600
+| rings of 256 bytes received on FPGA UARTs 1-3, +0x700 the datapak's replies.
         .equ    RAM, 0x40000000
         .equ    CS, 0xFC008000
         .equ    INTC0, 0xFC048000
@@ -22,6 +32,9 @@
         .equ    GPIO, 0xFC0A4000
         .equ    I2C, 0xFC058000
         .equ    FPGA, 0xC0000000
+        .equ    UART2, 0xFC068000
+        .equ    SSI, 0xFC0BC000
+        .equ    CCM, 0xFC0A0000
 
         .text
         .long   0x20007FF0              | supervisor stack in the core's SRAM
@@ -30,6 +43,10 @@
         .long   uart_isr                | UART 0, interrupt controller 0 source 26
         .org    0x2AC
         .long   pit_isr                 | PIT 0, interrupt controller 1 source 43
+        .org    0x2C4
+        .long   ssi_isr                 | SSI, interrupt controller 1 source 49
+        .org    0x3FC
+        .byte   0                       | the serial side runs when this is set
         .org    0x400
 start:
         move.l  #0x20000001,%d0
@@ -152,7 +169,11 @@ start:
         moveq   #0,%d7                  | the tick last handled
         moveq   #0,%d6                  | the next frame
         moveq   #4,%d5                  | wakes to the next frame
-        move.w  #0x2000,%sr
+        moveq   #0,%d0
+        move.b  0x1003FC,%d0
+        beq.s   1f
+        bsr     serialinit
+1:      move.w  #0x2000,%sr
 
 main:
         stop    #0x2000
@@ -178,7 +199,10 @@ main:
         subq.l  #1,%d3
         bne.s   5b
         move.l  %d4,0x28(%a5)
-        subq.l  #1,%d5                  | a frame every fourth wake
+        tst.l   0x40(%a5)
+        beq.s   6f
+        bsr     serial
+6:      subq.l  #1,%d5                  | a frame every fourth wake
         bgt.s   main
         moveq   #4,%d5
         bsr     gap
@@ -291,7 +315,243 @@ uart_isr:
         lea     12(%sp),%sp
         rte
 
+| ---- the serial side -------------------------------------------------------------------------
+
+serialinit:
+        moveq   #1,%d0
+        move.l  %d0,0x40(%a5)
+        | The LCD: port 9 bit 4 its strobe, port 10 bit 5 its register select, both low first.
+        moveq   #0,%d0
+        move.b  %d0,9(%a2)
+        move.b  %d0,0x0A(%a2)
+        moveq   #0x10,%d0
+        move.b  %d0,0x1D(%a2)
+        moveq   #0x20,%d0
+        move.b  %d0,0x1E(%a2)
+        moveq   #0x20,%d0               | function set in 8-bit form: the 4-bit interface
+        moveq   #0,%d1
+        bsr     lcdnib
+        lea     lcdtext,%a0
+2:      moveq   #0,%d1
+        move.b  (%a0)+,%d1
+        cmpi.l  #0xFF,%d1
+        beq.s   3f
+        moveq   #0,%d0
+        move.b  (%a0)+,%d0
+        bsr     lcdbyte
+        bra.s   2b
+3:      | FPGA UARTs 1-3: 9,600 baud, transmitter on.
+        lea     FPGA,%a1
+        moveq   #0x42,%d0
+        move.b  %d0,0x20(%a1)
+        move.b  %d0,0x30(%a1)
+        move.b  %d0,0x40(%a1)
+        | The core's UART 2 for the datapak.
+        lea     UART2,%a1
+        moveq   #0x20,%d0
+        move.b  %d0,8(%a1)
+        moveq   #0x30,%d0
+        move.b  %d0,8(%a1)
+        moveq   #0x10,%d0
+        move.b  %d0,8(%a1)
+        moveq   #0x13,%d0
+        move.b  %d0,(%a1)
+        moveq   #0x07,%d0
+        move.b  %d0,(%a1)
+        move.l  #0xDD,%d0
+        move.b  %d0,4(%a1)
+        moveq   #0,%d0
+        move.b  %d0,0x18(%a1)
+        moveq   #22,%d0
+        move.b  %d0,0x1C(%a1)
+        moveq   #5,%d0
+        move.b  %d0,8(%a1)              | receiver and transmitter on
+        | The SSI at level 5: 16-bit words, two slots a frame, some 14.6 kHz.
+        lea     INTC1,%a1
+        moveq   #5,%d0
+        move.b  %d0,0x71(%a1)
+        lea     CCM,%a1
+        moveq   #0x10,%d0
+        move.w  %d0,0x10(%a1)
+        moveq   #2,%d0
+        move.w  %d0,0x12(%a1)
+        lea     SSI,%a1
+        move.l  #0x220,%d0
+        move.l  %d0,0x1C(%a1)
+        move.l  #0x4E1FF,%d0
+        move.l  %d0,0x24(%a1)
+        move.l  #0x81000,%d0
+        move.l  %d0,0x18(%a1)
+        move.l  #0x103,%d0
+        move.l  %d0,0x10(%a1)
+        rts
+
+| One LCD strobe: d0 the value on data lines 7-2, d1 the register select.
+lcdnib:
+        move.l  %d1,-(%sp)
+        lsl.l   #5,%d1
+        move.b  %d1,0x0A(%a2)
+        move.l  %d0,%d1
+        lsr.l   #2,%d1
+        move.b  %d1,6(%a2)
+        moveq   #0x10,%d1
+        move.b  %d1,9(%a2)
+        moveq   #0,%d1
+        move.b  %d1,9(%a2)
+        move.l  (%sp)+,%d1
+        rts
+| One LCD byte in d0, high nibble first.
+lcdbyte:
+        move.l  %d0,-(%sp)
+        andi.l  #0xF0,%d0
+        bsr.s   lcdnib
+        move.l  (%sp),%d0
+        lsl.l   #4,%d0
+        andi.l  #0xF0,%d0
+        bsr.s   lcdnib
+        move.l  (%sp)+,%d0
+        rts
+
+| Each wake: what the three ccTalk wires and the datapak received is kept, and each sends its
+| script's next byte.
+serial:
+        lea     -24(%sp),%sp
+        movem.l %d0-%d3/%a0-%a1,(%sp)
+        moveq   #1,%d3
+1:      bsr     ccport
+        addq.l  #1,%d3
+        moveq   #4,%d0
+        cmp.l   %d0,%d3
+        blt.s   1b
+        lea     UART2,%a1
+2:      move.b  4(%a1),%d0
+        btst    #0,%d0
+        beq.s   3f
+        move.b  0x0C(%a1),%d0
+        move.l  0x50(%a5),%d1
+        andi.l  #0xFF,%d1
+        lea     0x700(%a5),%a0
+        move.b  %d0,(%a0,%d1.l)
+        addq.l  #1,0x50(%a5)
+        bra.s   2b
+3:      move.l  0x54(%a5),%d1
+        moveq   #pakend-pakscript,%d0
+        cmp.l   %d0,%d1
+        bge.s   4f
+        move.b  4(%a1),%d0
+        btst    #2,%d0
+        beq.s   4f
+        lea     pakscript,%a0
+        move.b  (%a0,%d1.l),%d0
+        move.b  %d0,0x0C(%a1)
+        addq.l  #1,0x54(%a5)
+4:      movem.l (%sp),%d0-%d3/%a0-%a1
+        lea     24(%sp),%sp
+        rts
+
+| FPGA UART d3 (1-3): its received bytes into its ring; then, unless it waits for a reply, the
+| next byte of its script. A script is frames of a length byte and the bytes; length 0 goes back
+| to the offset in the byte after it.
+ccport:
+        move.l  %d3,%d0
+        lsl.l   #4,%d0
+        lea     FPGA+0x10,%a1
+        adda.l  %d0,%a1
+        move.l  %d3,%d2
+        lsl.l   #8,%d2
+        lea     0x300(%a5),%a0
+        adda.l  %d2,%a0
+        move.l  %d3,%d2
+        lsl.l   #2,%d2
+5:      move.b  2(%a1),%d0
+        btst    #7,%d0
+        beq.s   6f
+        move.b  4(%a1),%d0
+        move.l  0x40(%a5,%d2.l),%d1
+        andi.l  #0xFF,%d1
+        move.b  %d0,(%a0,%d1.l)
+        move.l  0x40(%a5,%d2.l),%d1
+        addq.l  #1,%d1
+        move.l  %d1,0x40(%a5,%d2.l)
+        bra.s   5b
+6:      move.l  0x5C(%a5,%d2.l),%d0     | wakes still to wait
+        beq.s   7f
+        subq.l  #1,%d0
+        move.l  %d0,0x5C(%a5,%d2.l)
+        rts
+7:      move.b  2(%a1),%d0
+        btst    #6,%d0
+        beq.s   9f
+        lea     scripts-4,%a0
+        move.l  (%a0,%d2.l),%a0
+        move.l  0x68(%a5,%d2.l),%d1     | the script position
+        move.l  0x74(%a5,%d2.l),%d0     | bytes left of the frame
+        bne.s   8f
+        moveq   #0,%d0
+        move.b  (%a0,%d1.l),%d0
+        addq.l  #1,%d1
+        tst.l   %d0
+        bne.s   8f
+        move.b  (%a0,%d1.l),%d1         | back to the loop
+        andi.l  #0xFF,%d1
+        moveq   #0,%d0
+        move.b  (%a0,%d1.l),%d0
+        addq.l  #1,%d1
+8:      move.l  %d0,-(%sp)
+        move.b  (%a0,%d1.l),%d0
+        move.b  %d0,3(%a1)
+        addq.l  #1,%d1
+        move.l  %d1,0x68(%a5,%d2.l)
+        move.l  (%sp)+,%d0
+        subq.l  #1,%d0
+        move.l  %d0,0x74(%a5,%d2.l)
+        bne.s   9f
+        moveq   #40,%d0                 | a frame sent: 40 ms for its reply
+        move.l  %d0,0x5C(%a5,%d2.l)
+9:      rts
+
+ssi_isr:
+        move.l  %d0,-(%sp)
+        move.l  %a0,-(%sp)
+        lea     SSI,%a0
+        move.l  #0x1000,%d0
+        move.l  %d0,(%a0)
+        move.l  #0x3000,%d0
+        move.l  %d0,4(%a0)
+        addq.l  #1,RAM+0x58
+        move.l  (%sp)+,%a0
+        move.l  (%sp)+,%d0
+        rte
+
 keysel: .byte   0x04, 0x08, 0x10, 0x20, 0x0C
+| LCD writes: register select, byte; 0xFF ends.
+lcdtext:
+        .byte   0, 0x28, 0, 0x01, 0, 0x06, 0, 0x0C
+        .byte   1, 'M', 1, 'P', 1, 'U', 1, '6', 1, ' ', 1, 'S', 1, 'E', 1, 'R', 1, 'I', 1, 'A', 1, 'L'
+        .byte   0, 0xC0, 1, 'L', 1, 'C', 1, 'D', 1, ' ', 1, 'O', 1, 'K', 0xFF
+| The datapak: a short message and one of type 0x70 with two bytes, each with its check byte.
+pakscript:
+        .byte   0x10, 0x10, 0x70, 0x02, 0x41, 0x42, 0xF5
+pakend:
+| ccTalk scripts: coin acceptor at 2, hopper 1 at 3, note validator at 40.
+coinscript:
+        .byte   7, 0x02, 0x02, 0x01, 0xE7, 0xFF, 0xFF, 0x16      | every coin enabled
+        .byte   6, 0x02, 0x01, 0x01, 0xE4, 0x01, 0x17            | master enable
+        .byte   5, 0x02, 0x00, 0x01, 0xE5, 0x18                  | read the credit buffer, at 15
+        .byte   0, 15
+hopscript:
+        .byte   6, 0x03, 0x01, 0x01, 0xA4, 0xA5, 0xB2            | enable
+        .byte   9, 0x03, 0x04, 0x01, 0xA7, 0x03, 0x4D, 0x3C, 0x02, 0xC3 | pay two
+        .byte   5, 0x03, 0x00, 0x01, 0xA6, 0x56                  | dispense status, at 17
+        .byte   0, 17
+notescript:
+        .byte   7, 0x28, 0x02, 0x01, 0xE7, 0xFF, 0xFF, 0xF0      | every note enabled
+        .byte   6, 0x28, 0x01, 0x01, 0xE4, 0x01, 0xF1            | master enable
+        .byte   5, 0x28, 0x00, 0x01, 0x9F, 0x38                  | read the bill buffer, at 15
+        .byte   0, 15
+        .balign 4
+scripts:
+        .long   coinscript, hopscript, notescript
         .balign 16
 | Frames of 16 bytes: the length, then the bytes with their CRC.
 frames:

@@ -7,6 +7,8 @@
 
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tools.h"
+#include "devices/cctalk.h"
+#include "devices/cctalkcrypto.h"
 #include "drivers/tmpu6_20.h"
 #include "machine/loader/branches.h"
 
@@ -18,19 +20,73 @@ using namespace loadertest;
 
 namespace {
 
+// A frame to the note validator, which takes its frames under the serial-number cipher with a CRC.
+std::string noteFrame(uint8_t header, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> f{40, static_cast<uint8_t>(data.size()), 0, header};
+    f.insert(f.end(), data.begin(), data.end());
+    f.push_back(0);
+    const uint16_t crc = ccTalkCrc16(f.data(), f.size() - 1, true);
+    f[2] = static_cast<uint8_t>(crc);
+    f.back() = static_cast<uint8_t>(crc >> 8);
+    ccTalkSerialEncrypt(cctalk::defaultSerialKey().data(), f.data() + 2, f.size() - 2);
+    return std::string(f.begin(), f.end());
+}
+
+// The program's note script holds plain frames; the validator wants them enciphered: the same
+// lengths, put in their place.
+[[maybe_unused]] bool encipherNoteScript(std::string& rom)
+{
+    const std::string plain("\x07\x28\x02\x01\xE7\xFF\xFF\xF0", 8);
+    const size_t at = rom.find(plain);
+    if (at == std::string::npos)
+        return false;
+    rom.replace(at + 1, 7, noteFrame(231, {0xFF, 0xFF}));
+    rom.replace(at + 9, 6, noteFrame(228, {0x01}));
+    rom.replace(at + 16, 5, noteFrame(159, {}));
+    return true;
+}
+
+// The data of the last enciphered reply of the note validator in the bytes; empty for none.
+std::vector<uint8_t> lastNoteReply(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> found;
+    for (size_t i = 0; i + 5 <= bytes.size(); ++i) {
+        const size_t n = bytes[i + 1];
+        if (bytes[i] != 1 || i + 5 + n > bytes.size())
+            continue;
+        std::vector<uint8_t> f(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(i + 5 + n));
+        ccTalkSerialDecrypt(cctalk::defaultSerialKey().data(), f.data() + 2, f.size() - 2);
+        const uint16_t crc = ccTalkCrc16(f.data(), f.size() - 1, true);
+        if (f[3] == 0 && f[2] == static_cast<uint8_t>(crc) && f.back() == static_cast<uint8_t>(crc >> 8))
+            found.assign(f.begin() + 4, f.end() - 1);
+    }
+    return found;
+}
+
 // A game folder with the program as its one ROM and, when asked, a layout with the given tags.
 struct Mpu6Game {
     testsupport::TempDir dir;
     bool ready = false;
     explicit Mpu6Game(const std::vector<std::pair<int, int>>& tags = {}, bool layout = true,
-                      const std::vector<std::pair<int, std::vector<std::int32_t>>>& lists = {})
+                      const std::vector<std::pair<int, std::vector<std::int32_t>>>& lists = {},
+                      bool serial = false)
     {
 #ifdef LOADER_MPU6_COLDFIRE
-        const std::string rom = readBytes(LOADER_MPU6_COLDFIRE);
-        if (rom.empty())
+        std::string rom = readBytes(LOADER_MPU6_COLDFIRE);
+        if (rom.size() < 0x400)
             return;
+        // The program's serial side runs when its byte at 0x3FC is set.
+        if (serial) {
+            rom[0x3FC] = 1;
+            if (!encipherNoteScript(rom))
+                return;
+        }
         writeBytes(dir.file("prog.bin"), rom);
         std::string gam = "System MPU6\r\nGame Six\r\nROM prog.bin\r\n";
+        if (serial)
+            gam += "Protocol 1\r\n";
         if (layout) {
             writeLayout(dir.path(), "six.kpw", tags, {}, 96, lists);
             gam += "Layout six.kpw\r\n";
@@ -41,6 +97,7 @@ struct Mpu6Game {
         (void)tags;
         (void)layout;
         (void)lists;
+        (void)serial;
 #endif
     }
     std::string gam()
@@ -78,6 +135,35 @@ uint32_t hostLong(MachineHost& h, uint32_t a)
     for (uint32_t k = 0; k < 4; ++k)
         v = v << 8 | static_cast<uint32_t>(h.peekByte(a + k));
     return v;
+}
+
+// The bytes a ring of the program's received 256 (at `ring`, its count at `count`) holds, oldest
+// first.
+std::vector<uint8_t> hostRing(MachineHost& h, uint32_t ring, uint32_t count)
+{
+    const uint32_t n = hostLong(h, count);
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = n > 256 ? n - 256 : 0; i < n; ++i)
+        bytes.push_back(static_cast<uint8_t>(h.peekByte(ring + (i & 0xFF))));
+    return bytes;
+}
+
+// The data of the last reply frame from a ccTalk address to the host in the bytes; empty for none.
+std::vector<uint8_t> lastReply(const std::vector<uint8_t>& bytes, uint8_t from)
+{
+    std::vector<uint8_t> found;
+    for (size_t i = 0; i + 4 < bytes.size(); ++i) {
+        const size_t n = bytes[i + 1];
+        if (bytes[i] != 1 || bytes[i + 2] != from || bytes[i + 3] != 0 || i + 5 + n > bytes.size())
+            continue;
+        uint8_t sum = 0;
+        for (size_t k = 0; k < n + 5; ++k)
+            sum = static_cast<uint8_t>(sum + bytes[i + k]);
+        if (sum == 0)
+            found.assign(bytes.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(i + 4 + n));
+    }
+    return found;
 }
 
 #define MPU6_GAME_READY(game)                                                                                \
@@ -406,4 +492,77 @@ TEST(Mpu6Load, LayoutTagsBecomeTheBoardsOptions)
     EXPECT_EQ(acceptorCoinOf(b.coin->coinTable(), 10), 4);
     EXPECT_EQ(acceptorCoinOf(b.coin->coinTable(), 11), 0);
     EXPECT_FALSE(h.board.inputs.coinInsert(11));
+}
+
+// The program's serial side through the host: a coin key and a note become events the program
+// reads from the coin acceptor and the note validator on their FPGA UARTs, the hopper it tells to pay two
+// coins pays them, the datapak acknowledges both its messages on the core's UART 2, the LCD's lines are the
+// host's text display, and the samples its SSI interrupt sends come out of the host's audio mix.
+TEST(Mpu6Load, TheSerialSideThroughTheHostCalls)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game({}, true, {}, true);
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    runSeconds(h, 0.3);
+    std::string line1;
+    for (int i = 0; i < 16; ++i)
+        line1 += static_cast<char>(h.textDisplayChar(i));
+    EXPECT_EQ(line1, "MPU6 SERIAL     ");
+
+    // Coin key 8 on the GB coin set is the 20p, the acceptor's coin 3: one more event, the newest
+    // first.
+    const std::vector<uint8_t> before = lastReply(hostRing(h, 0x400, 0x44), 2);
+    ASSERT_EQ(before.size(), 11u) << "the credit buffer's reply";
+    ASSERT_TRUE(h.board.inputs.coinInsert);
+    EXPECT_TRUE(h.board.inputs.coinInsert(8));
+    runSeconds(h, 0.4);
+    const std::vector<uint8_t> credit = lastReply(hostRing(h, 0x400, 0x44), 2);
+    ASSERT_EQ(credit.size(), 11u);
+    EXPECT_EQ(credit[0], before[0] + 1) << "one event more";
+    EXPECT_EQ(credit[1], 3) << "coin 3";
+    EXPECT_EQ(credit[3], before[1]) << "the older events move down";
+
+    // A note: an event of the validator on its own wire, in escrow (note 1, escrow 1).
+    const std::vector<uint8_t> bills = lastNoteReply(hostRing(h, 0x600, 0x4C));
+    ASSERT_EQ(bills.size(), 11u) << "the bill buffer's reply";
+    ASSERT_TRUE(h.board.inputs.noteValidator);
+    h.board.inputs.noteValidator(1);
+    runSeconds(h, 0.4);
+    const std::vector<uint8_t> bill = lastNoteReply(hostRing(h, 0x600, 0x4C));
+    ASSERT_EQ(bill.size(), 11u);
+    EXPECT_EQ(bill[0], bills[0] + 1) << "one event more";
+    EXPECT_EQ(bill[1], 1) << "note 1";
+    EXPECT_EQ(bill[2], 1) << "held in escrow";
+
+    // The hopper's status after its two coins.
+    runSeconds(h, 0.8);
+    const std::vector<uint8_t> hopper = lastReply(hostRing(h, 0x500, 0x48), 3);
+    ASSERT_GE(hopper.size(), 3u);
+    EXPECT_EQ(hopper[0], 1) << "one dispense";
+    EXPECT_EQ(hopper[1], 0) << "none left to pay";
+    EXPECT_EQ(hopper[2], 2) << "two paid";
+
+    // The datapak's two acknowledgements.
+    EXPECT_EQ(hostLong(h, 0x50), 2u);
+    EXPECT_EQ(h.peekByte(0x700), 0x06);
+    EXPECT_EQ(h.peekByte(0x701), 0x06);
+
+    // The SSI's frames (0x1000, 0x3000) are the mono 0x2000 the host mixes.
+    ASSERT_TRUE(h.board.sound.mix);
+    EXPECT_GT(hostLong(h, 0x58), 20000u) << "SSI interrupts";
+    std::vector<float> out(512, 0.0f);
+    h.board.sound.mix(out.data(), 512, 16000); // primes the converter at the host's rate
+    runSeconds(h, 0.1);
+    std::fill(out.begin(), out.end(), 0.0f);
+    h.board.sound.mix(out.data(), 512, 16000);
+    EXPECT_FLOAT_EQ(out[0], static_cast<float>(0x2000 * 1024 / 255));
+    EXPECT_FLOAT_EQ(out[511], static_cast<float>(0x2000 * 1024 / 255));
+
+    const std::string status = h.board.status.debug();
+    EXPECT_NE(status.find("lcd chg="), std::string::npos) << status;
+    EXPECT_NE(status.find(" | cc tx "), std::string::npos) << status;
+    EXPECT_NE(status.find(" | uart w 0/"), std::string::npos) << status;
 }

@@ -34,10 +34,13 @@ struct Mpu6Rig {
     std::unique_ptr<TMPU6_20> d;
     BoardWiring w;
 
-    Mpu6Rig()
+    // serial: the program's serial side on (its byte at 0x3FC), the datapak connected.
+    explicit Mpu6Rig(bool serial = false)
     {
         MachineGlobals::bindContext(table, store);
-        const std::vector<uint8_t> prog = mpu6Program();
+        std::vector<uint8_t> prog = mpu6Program();
+        if (serial && prog.size() > 0x3FC)
+            prog[0x3FC] = 1;
         std::ofstream(dir.file("p.bin"), std::ios::binary)
             .write(reinterpret_cast<const char*>(prog.data()), static_cast<std::streamsize>(prog.size()));
         roms = {dir.file("p.bin")};
@@ -45,6 +48,8 @@ struct Mpu6Rig {
         w = configureMpu6_20(*d, Mpu6Options{});
         d->board.clockSource = [] { return int64_t{1700000000}; };
         d->load_intelhex();
+        if (serial)
+            d->board.protocol = 1;
         d->hard_reset();
     }
     // Batches as the loader's hook runs them, in slices of 20,000 cycles.
@@ -92,6 +97,23 @@ void expectSameProcessor(const Mpu6Rig& a, const Mpu6Rig& b)
     }
 }
 
+// a's state saved and loaded over b, which has run a little of its own; b then saves the same bytes.
+void carryOver(Mpu6Rig& a, Mpu6Rig& b)
+{
+    std::vector<uint8_t> saved;
+    const Mpu6Rig::Saved ar = a.save(saved);
+    ASSERT_FALSE(ar.failed) << ar.error;
+    const std::vector<SchemaEntry> schema = ar.schema;
+    b.run(3000);
+    SnapshotArchive load(SnapshotArchive::Load);
+    load.attachInput(saved.data(), saved.size(), &schema);
+    ASSERT_TRUE(visitDriver(load, *b.d));
+    ASSERT_FALSE(load.failed) << load.error;
+    std::vector<uint8_t> again;
+    b.save(again);
+    EXPECT_EQ(again, saved);
+}
+
 #define REQUIRE_MPU6_PROGRAM()                                                                               \
     do {                                                                                                     \
         if (mpu6state::mpu6Program().empty()) {                                                              \
@@ -118,17 +140,8 @@ TEST(Mpu6State, RoundTripBeforeTheFirstFrame)
         Mpu6Rig a;
         a.run(cycles);
         ASSERT_EQ(a.d->board.bus.units.size(), 0u);
-        std::vector<uint8_t> saved;
-        const Mpu6Rig::Saved ar = a.save(saved);
-        ASSERT_FALSE(ar.failed) << ar.error;
-        const std::vector<SchemaEntry> schema = ar.schema;
-
         Mpu6Rig b;
-        b.run(3000);
-        ASSERT_EQ(b.load(saved, schema), "");
-        std::vector<uint8_t> again;
-        b.save(again);
-        EXPECT_EQ(again, saved);
+        ASSERT_NO_FATAL_FAILURE(mpu6state::carryOver(a, b));
 
         // On past the first frames: the same machine in both.
         a.run(3000000);
@@ -139,6 +152,49 @@ TEST(Mpu6State, RoundTripBeforeTheFirstFrame)
         EXPECT_EQ(a.d->board.barbusMsgs, b.d->board.barbusMsgs);
         EXPECT_EQ(a.d->board.barbusReplies, b.d->board.barbusReplies);
         EXPECT_EQ(a.d->board.reels.r[0].pos, b.d->board.reels.r[0].pos);
+    }
+}
+
+// The same with the serial side running: ccTalk bytes on the FPGA UARTs, the LCD written, the
+// SSI interrupting and its converter filling; a host pulling samples from both machines alike.
+TEST(Mpu6State, RoundTripWithSerialTrafficAndSound)
+{
+    REQUIRE_MPU6_PROGRAM();
+    for (const uint32_t cycles : {1250000u, 1390001u}) {
+        SCOPED_TRACE(cycles);
+        Mpu6Rig a(true);
+        std::vector<int32_t> mix(256, 0);
+        a.d->board.ssiPull(mix.data(), 256, 16000);
+        a.run(cycles);
+        MPU6_20& ab = a.d->board;
+        ASSERT_EQ(ab.bus.units.size(), 0u);
+        ASSERT_GT(ab.ssiTx.frames, 0u);
+        ASSERT_GT(ab.uartTxW[1] + ab.uartTxW[2] + ab.uartTxW[3], 0u);
+        ASSERT_GT(ab.dac.made, 0u);
+        Mpu6Rig b(true);
+        ASSERT_NO_FATAL_FAILURE(mpu6state::carryOver(a, b));
+
+        MPU6_20& bb = b.d->board;
+        std::vector<int32_t> mixA(512, 0), mixB(512, 0);
+        for (int k = 0; k < 6; ++k) {
+            a.run(500000);
+            b.run(500000);
+            ab.ssiPull(mixA.data(), 512, 16000);
+            bb.ssiPull(mixB.data(), 512, 16000);
+        }
+        EXPECT_EQ(mixA, mixB);
+        EXPECT_EQ(a.d->getPC(), b.d->getPC());
+        EXPECT_EQ(ab.cycles64, bb.cycles64);
+        EXPECT_EQ(ab.mem, bb.mem);
+        EXPECT_EQ(ab.sram5372, bb.sram5372);
+        EXPECT_EQ(ab.ccTx, bb.ccTx);
+        EXPECT_EQ(ab.ccRx, bb.ccRx);
+        EXPECT_EQ(ab.lcd.ddram, bb.lcd.ddram);
+        EXPECT_EQ(ab.dac.made, bb.dac.made);
+        EXPECT_EQ(ab.dac.ring, bb.dac.ring);
+        EXPECT_EQ(ab.uarts.act, bb.uarts.act);
+        EXPECT_GT(ab.ccRx[1], 0u) << "replies came";
+        EXPECT_EQ(ab.barbusMsgs, bb.barbusMsgs);
     }
 }
 

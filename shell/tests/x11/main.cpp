@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     std::string why;
     static testsupport::Xvfb server;
-    const std::string display = server.start(1280, 1024, why);
+    const std::string display = server.start(1920, 1080, why);
     if (display.empty())
         return testsupport::noXvfb(why);
     testsupport::ScopedEnv xcb("DISPLAY", display);

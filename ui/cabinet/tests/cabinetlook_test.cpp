@@ -1,6 +1,7 @@
 // The cabinet look of a system layout: the profile read once per name until a reset, the lines of
 // every failure, the deck and strip rule, and the profile name written back into the manifest.
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/tests/cabinetfixture.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 
@@ -18,30 +20,36 @@ using rigtest::RigGame;
 namespace {
 
 struct LookPackage {
+    cabinettest::CabinetFolders folders;
     RigGame game;
-    std::string roots = game.dir.file("cabinets");
+    QString roots = folders.userRoot();
     std::string manifest = game.dir.file("look.tzk");
 
     explicit LookPackage(const char* cabinetSection)
     {
-        QDir().mkpath(QString::fromStdString(roots));
-        setCabinetProfileRoots({QString::fromStdString(roots)});
         std::ofstream(manifest) << R"({"format":"tamb-zendry-layout","version":1,"size":[200,150],"cabinet":)"
                                 << cabinetSection << "}";
     }
-    ~LookPackage() { setCabinetProfileRoots({}); }
     void writeProfile(const char* name, const std::string& text) const
     {
-        QDir().mkpath(QString::fromStdString(roots + "/" + name));
-        std::ofstream(roots + "/" + name + "/cabinet.json") << text;
+        cabinettest::writeProfile(roots, QString::fromLatin1(name), text, cabinettest::standardFrame());
     }
 };
 
-// A cabinet of 400x320 without a picture, its top glass opening at (50, 20, 300, 120).
+// The fixture's 400 x 320 cabinet: top glass (50, 20)-(350, 140), lower glass (50, 160)-(350,
+// 265), deck (40, 280)-(360, 310).
 std::string lookProfile(const char* id, const char* more = "")
 {
-    return std::string(R"({"id":")") + id + R"(","size":[400,320],"top":[50,20,300,120])" + more + "}";
+    return cabinettest::profileJson(id, id, more);
 }
+
+std::string lookReplaced(std::string text, const std::string& from, const std::string& to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+const std::string kLookTop = cabinettest::pointsJson(cabinettest::kTopGlass);
 
 std::string lookLines(const std::function<void()>& action)
 {
@@ -58,15 +66,16 @@ TEST(CabinetLook, ProfileReadOnceUntilReset)
     pkg.writeProfile("oak", lookProfile("oak-1"));
     Cabinet cab(pkg.game.game.c_str(), nullptr, false);
     std::string lines = lookLines([&] { ASSERT_TRUE(cab.loadLayoutFile(pkg.manifest)); });
-    EXPECT_NE(lines.find("[cabinet] oak-1: 0 deck buttons, 0 beneath"), std::string::npos) << lines;
-    EXPECT_EQ(cab.cabinetFit.profileId, QStringLiteral("oak-1"));
+    EXPECT_NE(lines.find("[cabinet] oak: 0 deck buttons, 0 beneath"), std::string::npos) << lines;
+    EXPECT_EQ(cab.cabinetFit.profile.id, QStringLiteral("oak-1"));
+    EXPECT_EQ(cab.cabinetFit.profileName, QStringLiteral("oak"));
     EXPECT_TRUE(cab.cabinetLookActive());
 
     pkg.writeProfile("oak", lookProfile("oak-2"));
     ASSERT_TRUE(cab.loadLayoutFile(pkg.manifest));
-    EXPECT_EQ(cab.cabinetFit.profileId, QStringLiteral("oak-1")) << "the cache keeps the first read";
+    EXPECT_EQ(cab.cabinetFit.profile.id, QStringLiteral("oak-1")) << "the cache keeps the first read";
     cab.resetCabinetLook();
-    EXPECT_EQ(cab.cabinetFit.profileId, QStringLiteral("oak-2"));
+    EXPECT_EQ(cab.cabinetFit.profile.id, QStringLiteral("oak-2"));
 }
 
 TEST(CabinetLook, FailuresPrintTheirLineAndCacheNothing)
@@ -79,23 +88,44 @@ TEST(CabinetLook, FailuresPrintTheirLineAndCacheNothing)
         EXPECT_NE(lines.find("[cabinet] pine: no such cabinet"), std::string::npos) << lines;
         EXPECT_TRUE(cab.profileCache.empty());
     }
-    pkg.writeProfile("pine", "{ not json");
-    std::string lines = lookLines([&] { cab.applyCabinetLook(); });
-    EXPECT_NE(lines.find("[cabinet] pine: "), std::string::npos);
-    EXPECT_NE(lines.find("is not a cabinet profile"), std::string::npos) << lines;
-    EXPECT_TRUE(cab.profileCache.empty()) << "an unreadable profile is tried again";
+    const std::string folder = (pkg.roots + QStringLiteral("/pine")).toStdString();
+    const struct {
+        std::string text;
+        std::string line;
+    } broken[] = {
+        {"{ not json", "[cabinet] pine: " + folder + "/cabinet.json: "},
+        {R"({"format":"tamb-zendry-cabinet","version":2})",
+         "[cabinet] pine: " + folder + "/cabinet.json is not a cabinet profile\n"},
+        {lookReplaced(lookProfile("pine"), "[400,320]", "[400,300]"),
+         "[cabinet] pine: " + folder + "/cabinet.json: the frame is not the viewBox size\n"},
+    };
+    std::string lines;
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.text);
+        pkg.writeProfile("pine", b.text);
+        lines = lookLines([&] { cab.applyCabinetLook(); });
+        EXPECT_EQ(lines.rfind(b.line, 0), 0u) << lines;
+        EXPECT_TRUE(cab.profileCache.empty()) << "an unreadable profile is tried again";
+        EXPECT_FALSE(cab.cabinetFit.valid);
+    }
+    // The fit's own failure has its line too.
+    pkg.writeProfile("pine",
+                     lookReplaced(lookProfile("pine"), kLookTop, "[[50,20],[200,20],[350,20],[50,140]]"));
+    lines = lookLines([&] { cab.applyCabinetLook(); });
+    EXPECT_EQ(lines, "[cabinet] the top glass does not map onto the cabinet\n");
+    cab.profileCache.clear();
     pkg.writeProfile("pine", lookProfile("pine"));
     cab.applyCabinetLook();
     EXPECT_EQ(cab.profileCache.size(), 1u);
-    EXPECT_TRUE(cab.cabinetFit.fitted());
+    EXPECT_TRUE(cab.cabinetFit.valid);
 
     // A name that is not a plain folder name finds nothing, wherever it points.
     pkg.writeProfile("pine/inner", lookProfile("inner"));
     for (const char* name : {"../cabinets/pine", "pine/inner", "/tmp", ".."}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(findCabinetProfileFolder(QString::fromLatin1(name)).isEmpty());
+        EXPECT_TRUE(findCabinetFolder(QString::fromLatin1(name)).isEmpty());
     }
-    EXPECT_FALSE(findCabinetProfileFolder(QStringLiteral("pine")).isEmpty());
+    EXPECT_FALSE(findCabinetFolder(QStringLiteral("pine")).isEmpty());
 
     // No profile name, or an empty top glass: no cabinet and nothing printed.
     for (const char* section : {R"({"top":[0,0,200,80]})", R"({"profile":"pine"})"}) {
@@ -105,15 +135,15 @@ TEST(CabinetLook, FailuresPrintTheirLineAndCacheNothing)
         EXPECT_TRUE(cab.loadLayoutFile(quiet.manifest));
         lines = lookLines([&] { cab.applyCabinetLook(); });
         EXPECT_EQ(lines.find("[cabinet]"), std::string::npos) << lines;
-        EXPECT_FALSE(cab.cabinetFit.fitted());
-        EXPECT_TRUE(cab.cabinetFit.profileId.isEmpty()) << "the fit is not even tried";
+        EXPECT_FALSE(cab.cabinetFit.valid);
+        EXPECT_TRUE(cab.cabinetFit.profileName.isEmpty()) << "the fit is not even tried";
     }
 }
 
 TEST(CabinetLook, DeckWinsOverStrip)
 {
     LookPackage pkg(R"({"profile":"oak","top":[0,0,200,80],"deck":[0,100,200,30],"strip":[0,90,200,60]})");
-    pkg.writeProfile("oak", lookProfile("oak", R"(,"deck":[40,260,320,32])"));
+    pkg.writeProfile("oak", lookProfile("oak"));
     Cabinet cab(pkg.game.game.c_str(), nullptr, false);
     ASSERT_TRUE(cab.loadLayoutFile(pkg.manifest));
     const auto button = [](int x, int y, int w, int h) {
@@ -129,8 +159,8 @@ TEST(CabinetLook, DeckWinsOverStrip)
     ASSERT_EQ(cab.cabinetFit.deckButtons.size(), 2u);
     EXPECT_EQ(cab.cabinetFit.deckButtons[0], QRectF(10, 110, 10, 10));
     EXPECT_EQ(cab.cabinetFit.deckButtons[1], QRectF(40, 105, 10, 20));
-    ASSERT_EQ(cab.cabinetFit.beneathButtons.size(), 1u);
-    EXPECT_EQ(cab.cabinetFit.beneathButtons[0], QRectF(10, 90, 10, 10));
+    ASSERT_EQ(cab.cabinetFit.stripButtons.size(), 1u);
+    EXPECT_EQ(cab.cabinetFit.stripButtons[0], QRectF(10, 90, 10, 10));
 }
 
 TEST(CabinetLook, ProfileNameWrittenBackOrLeftAsItWas)
@@ -144,7 +174,7 @@ TEST(CabinetLook, ProfileNameWrittenBackOrLeftAsItWas)
     QString error;
     ASSERT_TRUE(cab.setCabinetProfile(QStringLiteral("elm"), &error)) << error.toStdString();
     EXPECT_EQ(cab.nativeLayout.cabinetProfile, QStringLiteral("elm"));
-    EXPECT_EQ(cab.cabinetFit.profileId, QStringLiteral("elm"));
+    EXPECT_EQ(cab.cabinetFit.profileName, QStringLiteral("elm"));
     NativeLayout onDisk;
     ASSERT_TRUE(readZendryLayout(QString::fromStdString(pkg.manifest), onDisk, error));
     EXPECT_EQ(onDisk.cabinetProfile, QStringLiteral("elm"));
@@ -175,29 +205,23 @@ TEST(CabinetLook, ProfileNameWrittenBackOrLeftAsItWas)
 
 namespace {
 
-// The cabinet of lookProfile with a lower glass and a deck, around a 200x150 layout whose top,
-// lower glass and deck fill it from top to bottom.
-const char* const kFittedOpenings = R"(,"lower":[50,160,300,75],"deck":[40,260,320,32])";
+// A 200x150 layout whose top, lower glass and deck fill it from top to bottom, around the
+// fixture's cabinet read from its file.
+struct LookSection {
+    QRectF top{0, 0, 200, 80}, lower{0, 80, 200, 50}, deck{0, 130, 200, 20}, strip;
+    std::vector<QRectF> deckButtons, stripButtons;
+};
 
-NativeLayout lookSection(QRectF top, QRectF lower = {}, QRectF deck = {}, QRectF strip = {})
+CabinetFit fittedOak(const std::string& text, const LookSection& section, QString& error)
 {
-    NativeLayout s;
-    s.cabinetProfile = QStringLiteral("oak");
-    s.top = top, s.lower = lower, s.deck = deck, s.strip = strip;
-    return s;
-}
-
-const NativeLayout kFittedSection = lookSection({0, 0, 200, 80}, {0, 80, 200, 50}, {0, 130, 200, 20});
-
-CabinetFit fittedOak(const char* more, const NativeLayout& section, QString* error)
-{
+    cabinettest::CabinetFolders folders;
+    const QString folder = cabinettest::writeProfile(folders.userRoot(), QStringLiteral("oak"), text,
+                                                     cabinettest::standardFrame());
     CabinetProfile profile;
-    QString text;
-    EXPECT_TRUE(CabinetProfile::parse(QByteArray::fromStdString(lookProfile("oak", more)), "cabinet.json",
-                                      "/oak", profile, &text))
-        << text.toStdString();
+    EXPECT_TRUE(readCabinetProfile(folder, profile, error)) << error.toStdString();
     CabinetFit fit;
-    fit.fit(profile, section, QSize(200, 150), {}, {}, QImage(), QRectF(), error);
+    fit.fit(profile, QStringLiteral("oak"), section.top, section.lower, section.deck, section.strip, QRectF(),
+            QColor(), section.deckButtons, section.stripButtons, QImage(), QRectF(), error);
     return fit;
 }
 
@@ -206,142 +230,162 @@ CabinetFit fittedOak(const char* more, const NativeLayout& section, QString* err
 TEST(CabinetFit, OpeningsMapBothWaysAndSizeTheView)
 {
     QString error;
-    CabinetFit fit = fittedOak(kFittedOpenings, kFittedSection, &error);
-    ASSERT_TRUE(fit.fitted()) << error.toStdString();
-    ASSERT_EQ(fit.parts.size(), 3u);
-    EXPECT_EQ(fit.size, QSizeF(400, 320));
-    // Openings span (40, 20) to (360, 292): 320x272 pixels for 200x150 units.
-    EXPECT_DOUBLE_EQ(fit.layoutScale(), 0.625);
+    LookSection section;
+    section.deckButtons = {QRectF(90, 135, 20, 10)};
+    CabinetFit fit = fittedOak(lookProfile("oak"), section, error);
+    ASSERT_TRUE(fit.valid) << error.toStdString();
+    EXPECT_EQ(fit.viewSize, QSizeF(400, 320));
+    // The top glass is 300x120 for 200x80 units.
+    EXPECT_DOUBLE_EQ(fit.naturalScale(), 200.0 / 300);
 
-    fit.setViewSize(QSizeF(800, 320)); // height-bound: scale 1, centred across
-    EXPECT_DOUBLE_EQ(fit.scale, 1.0);
-    EXPECT_EQ(fit.offset, QPointF(200, 0));
+    fit.setView(QSizeF(800, 320)); // height-bound: scale 1, centred across
+    EXPECT_EQ(fit.view, QTransform::fromTranslate(200, 0));
     struct Case {
         QPointF layout, view;
     } cases[] = {
         {{100, 40}, {400, 80}},   // top glass: 1.5 pixels a unit from (50, 20)
-        {{0, 80}, {250, 160}},    // lower glass corner
-        {{100, 140}, {400, 276}}, // deck: 1.6 across, 1.6 down from (40, 260)
+        {{0, 90}, {250, 181}},    // lower glass: 2.1 units a unit down from (50, 160)
+        {{100, 140}, {400, 295}}, // deck button: 1.6 across, 1.5 down from (40, 280)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout.x() * 1000 + c.layout.y());
         QPointF view, back;
-        ASSERT_TRUE(fit.mapFromLayout(c.layout, &view));
+        ASSERT_TRUE(fit.layoutToWidget(c.layout, view));
         EXPECT_NEAR(view.x(), c.view.x(), 1e-9);
         EXPECT_NEAR(view.y(), c.view.y(), 1e-9);
-        ASSERT_TRUE(fit.mapToLayout(view, &back));
+        ASSERT_TRUE(fit.widgetToLayout(view, back));
         EXPECT_NEAR(back.x(), c.layout.x(), 1e-9);
         EXPECT_NEAR(back.y(), c.layout.y(), 1e-9);
     }
     QPointF unused;
-    EXPECT_FALSE(fit.mapFromLayout(QPointF(100, 160), &unused)) << "below the layout";
-    EXPECT_FALSE(fit.mapToLayout(QPointF(205, 5), &unused)) << "the cabinet's wood, no glass";
-    EXPECT_FALSE(fit.mapToLayout(QPointF(100, 100), &unused)) << "beside the cabinet";
+    EXPECT_FALSE(fit.layoutToWidget(QPointF(100, 160), unused)) << "below the layout";
+    EXPECT_FALSE(fit.widgetToLayout(QPointF(205, 5), unused)) << "the cabinet's wood, no glass";
+    EXPECT_FALSE(fit.widgetToLayout(QPointF(100, 100), unused)) << "beside the cabinet";
 
-    // The picture scale: the openings' pixels a layout unit at this view, up in quarters, 1..2.5.
+    // The render scale: the top glass's pixels a layout unit at this view, up in quarters, 1..2.5.
     const struct {
         QSizeF view;
         double scale;
-    } pictures[] = {{{400, 320}, 2.0}, {{800, 640}, 2.5}, {{100, 80}, 1.0}, {{600, 480}, 2.5}};
+    } pictures[] = {{{400, 320}, 1.5}, {{800, 640}, 2.5}, {{100, 80}, 1.0}, {{600, 480}, 2.25}};
     for (const auto& c : pictures) {
         SCOPED_TRACE(c.view.width());
-        fit.setViewSize(c.view);
-        EXPECT_DOUBLE_EQ(fit.pictureScale(), c.scale);
+        fit.setView(c.view);
+        EXPECT_DOUBLE_EQ(fit.renderScale(), c.scale);
     }
     CabinetFit empty;
-    empty.setViewSize(QSizeF(800, 600));
-    EXPECT_DOUBLE_EQ(empty.pictureScale(), 1.0);
-    EXPECT_DOUBLE_EQ(empty.layoutScale(), 1.0);
-    EXPECT_FALSE(empty.mapToLayout(QPointF(1, 1), &unused));
+    empty.setView(QSizeF(800, 600));
+    EXPECT_DOUBLE_EQ(empty.renderScale(), 1.0);
+    EXPECT_DOUBLE_EQ(empty.naturalScale(), 1.0);
+    EXPECT_FALSE(empty.widgetToLayout(QPointF(1, 1), unused));
 }
 
 TEST(CabinetFit, APartWithoutItsOpeningGivesItsLine)
 {
+    const std::string lower = cabinettest::pointsJson(cabinettest::kLowerGlass);
+    const std::string deck = cabinettest::pointsJson(cabinettest::kDeck);
+    LookSection flatTop;
+    flatTop.top = QRectF(0, 0, 0, 80);
     const struct {
-        const char* openings;
-        NativeLayout section;
+        std::string text;
+        LookSection section;
         const char* error;
     } cases[] = {
-        {R"(,"deck":[40,260,320,32])", kFittedSection, "the lower glass does not map onto the cabinet"},
-        {R"(,"lower":[50,160,300,75])", kFittedSection, "the deck does not map onto the cabinet"},
-        {kFittedOpenings, lookSection({300, 0, 50, 50}), "the top glass does not map onto the cabinet"},
-        {kFittedOpenings, lookSection({0, 0, 0, 80}), "no cabinet"},
+        {lookReplaced(lookProfile("oak"), lower, "[[50,160],[350,160],[350,160],[50,160]]"),
+         {},
+         "the lower glass does not map onto the cabinet"},
+        {lookReplaced(lookProfile("oak"), deck, "[[40,280],[40,280],[40,280],[40,280]]"),
+         {},
+         "the deck does not map onto the cabinet"},
+        {lookReplaced(lookProfile("oak"), kLookTop, "[[50,20],[350,20],[200,20],[50,140]]"),
+         {},
+         "the top glass does not map onto the cabinet"},
+        {lookProfile("oak"), flatTop, "no cabinet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         QString error;
-        const CabinetFit fit = fittedOak(c.openings, c.section, &error);
-        EXPECT_FALSE(fit.fitted());
+        const CabinetFit fit = fittedOak(c.text, c.section, error);
+        EXPECT_FALSE(fit.valid);
         EXPECT_EQ(error, QLatin1String(c.error));
     }
-    // A layout without a lower glass or a deck needs no such opening; a strip the cabinet has no
-    // room for is left out.
+    // A layout without a lower glass or a deck needs no such part of the cabinet; a strip without
+    // buttons gets no panel.
     QString error;
-    const CabinetFit fit = fittedOak("", lookSection({0, 0, 200, 80}, {}, {}, {0, 130, 200, 20}), &error);
-    ASSERT_TRUE(fit.fitted()) << error.toStdString();
-    EXPECT_EQ(fit.parts.size(), 1u);
-    // A top glass partly off the layout shows its part on the layout in the same share of the
-    // opening.
-    const CabinetFit half = fittedOak("", lookSection({100, 0, 200, 80}), &error);
-    ASSERT_TRUE(half.fitted()) << error.toStdString();
-    EXPECT_EQ(half.parts[0].layout, QRectF(100, 0, 100, 80));
-    EXPECT_EQ(half.parts[0].opening, QRectF(50, 20, 150, 120));
+    LookSection bare;
+    bare.lower = bare.deck = QRectF();
+    bare.strip = QRectF(0, 130, 200, 20);
+    const CabinetFit fit = fittedOak(lookProfile("oak"), bare, error);
+    ASSERT_TRUE(fit.valid) << error.toStdString();
+    EXPECT_TRUE(fit.lowerTransform.isIdentity());
+    EXPECT_TRUE(fit.deckTransform.isIdentity());
+    EXPECT_TRUE(fit.stripPlace.isEmpty());
+    // A top area away from the layout's corner still puts its own corners on the glass's.
+    LookSection moved;
+    moved.top = QRectF(100, 0, 200, 80);
+    const CabinetFit half = fittedOak(lookProfile("oak"), moved, error);
+    ASSERT_TRUE(half.valid) << error.toStdString();
+    EXPECT_EQ(half.topTransform.map(QPointF(100, 0)), QPointF(50, 20));
+    EXPECT_EQ(half.topTransform.map(QPointF(300, 80)), QPointF(350, 140));
 }
 
 TEST(CabinetProfile, FilesThatDoNotDescribeACabinet)
 {
-    rigtest::RigGame game;
-    const QString folder = QString::fromStdString(game.dir.file("oak"));
-    QDir().mkpath(folder);
-    QImage grey(40, 30, QImage::Format_RGB32);
-    grey.fill(QColor(128, 128, 128));
-    ASSERT_TRUE(grey.save(folder + QStringLiteral("/cabinet.png")));
-    const auto write = [&](const std::string& text) {
-        std::ofstream(folder.toStdString() + "/cabinet.json", std::ios::trunc) << text;
+    cabinettest::CabinetFolders folders;
+    const std::string good = lookProfile("oak");
+    const auto with = [&good](const std::string& from, const std::string& to) {
+        return lookReplaced(good, from, to);
     };
+    const std::string frameMessage = "cannot read the cabinet frame in ";
     const struct {
         std::string text;
-        const char* error; // nullptr: reads
+        std::string error; // empty: reads
     } cases[] = {
-        {R"({"id":"oak","picture":"cabinet.png","top":[5,5,30,10]})", nullptr},
-        {R"({"id":"oak","picture":"missing.png","top":[5,5,30,10]})", "cannot read the cabinet picture"},
-        {R"({"id":"oak","picture":"../oak/cabinet.png","top":[5,5,30,10]})",
-         "must lie in the profile's folder"},
-        {R"({"id":"oak","picture":"/tmp/cabinet.png","top":[5,5,30,10]})",
-         "must lie in the profile's folder"},
-        {R"({"id":"oak","picture":"cabinet.png","top":[5,5,60,10]})", "outside the cabinet picture"},
-        {R"({"id":"oak","size":[40,30],"top":[5,5,30,10],"deck":[0,0,-1,5]})", "\"deck\" is not a rectangle"},
-        {R"({"id":"oak","size":[40,30],"top":[5,5,30,"10"]})", "\"top\" is not a rectangle"},
-        {R"({"id":"oak","size":[40,30]})", "has no top glass opening"},
-        {R"({"id":"oak","top":[5,5,30,10]})", "names neither a picture nor a size"},
-        {R"({"id":"oak","size":[1e300,30],"top":[5,5,30,10]})", "names neither a picture nor a size"},
-        {R"({"id":"oak","size":[40,30],"top":[5,5,30,10],"colour":"red"})", "\"colour\" is not #rrggbb"},
+        {good, ""},
+        {with("frame.png", "missing.png"), frameMessage},
+        {with("frame.png", "../oak/frame.png"), frameMessage},
+        {with("frame.png", "/tmp/frame.png"), frameMessage},
+        {with("[400,320]", "[400,330]"), ": the frame is not the viewBox size"},
+        // A deck corner that is no pair is left out: the deck has three corners and is not used.
+        {with(cabinettest::pointsJson(cabinettest::kDeck), "[[40,280],[360,280],[360,310],[-1]]"), ""},
+        // An element that is no number reads as 0.
+        {with("[[50.000000,20.000000]", R"([["50",20])"), ""},
+        {with(R"("top":)" + kLookTop + ",", ""), ": no top glass"},
+        {with(R"("viewBox":[400,320],)", ""), ": no top glass"},
+        {with("[400,320]", "[1e300,320]"), ": the frame is not the viewBox size"},
+        {with("#a03c5a", "red"), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        write(c.text);
+        const QString folder = cabinettest::writeProfile(folders.userRoot(), QStringLiteral("oak"), c.text,
+                                                         cabinettest::standardFrame());
         CabinetProfile profile;
         QString error;
-        const bool read = CabinetProfile::read(folder, profile, &error);
-        EXPECT_EQ(read, c.error == nullptr) << error.toStdString();
-        EXPECT_EQ(profile.loaded, read);
-        if (c.error)
-            EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        const bool read = readCabinetProfile(folder, profile, error);
+        EXPECT_EQ(read, c.error.empty()) << error.toStdString();
+        EXPECT_EQ(profile.valid, read);
+        if (!c.error.empty())
+            EXPECT_TRUE(error.contains(QString::fromStdString(c.error))) << error.toStdString();
         else
-            EXPECT_EQ(profile.size, QSizeF(40, 30));
+            EXPECT_EQ(profile.frame.size(), QSize(400, 320));
     }
+    CabinetProfile profile;
+    QString error;
+    const QString folder = cabinettest::writeProfile(folders.userRoot(), QStringLiteral("oak"),
+                                                     with("[[50.000000,20.000000]", R"([["50",20])"),
+                                                     cabinettest::standardFrame());
+    ASSERT_TRUE(readCabinetProfile(folder, profile, error));
+    EXPECT_EQ(profile.top[0], QPointF(0, 20));
+    ASSERT_TRUE(
+        readCabinetProfile(cabinettest::writeProfile(folders.userRoot(), QStringLiteral("oak"),
+                                                     with("#a03c5a", "red"), cabinettest::standardFrame()),
+                           profile, error));
+    EXPECT_EQ(profile.colour, QColor(Qt::red)) << "an SVG colour name";
 }
 
 TEST(CabinetLook, TheLayoutIsDrawnInsideItsCabinet)
 {
     LookPackage pkg(R"({"profile":"oak","top":[0,0,200,80],"lower":[0,80,200,70]})");
-    // A grey photograph of 400x320 with a top and a lower glass opening.
-    const std::string folder = pkg.roots + "/oak";
-    pkg.writeProfile(
-        "oak", R"({"id":"oak","picture":"cabinet.png","top":[50,20,300,120],"lower":[50,160,300,105]})");
-    QImage photo(400, 320, QImage::Format_RGB32);
-    photo.fill(QColor(128, 128, 128));
-    ASSERT_TRUE(photo.save(QString::fromStdString(folder + "/cabinet.png")));
+    pkg.writeProfile("oak", lookProfile("oak"));
     Cabinet cab(pkg.game.game.c_str(), nullptr, false);
     ASSERT_TRUE(cab.loadLayoutFile(pkg.manifest));
     ASSERT_TRUE(cab.cabinetLookActive());
@@ -352,24 +396,21 @@ TEST(CabinetLook, TheLayoutIsDrawnInsideItsCabinet)
     cab.layoutBackgroundColour = QColor(0, 200, 0);
     const auto shot = [&cab] { return cab.grab().toImage(); };
     QImage frame = shot();
-    EXPECT_EQ(frame.pixelColor(10, 10), QColor(128, 128, 128)) << "the cabinet round the layout";
+    EXPECT_EQ(frame.pixelColor(10, 10), cabinettest::kWood) << "the cabinet round the layout";
     EXPECT_EQ(frame.pixelColor(400, 160), QColor(0, 200, 0)) << "the top glass shows the layout";
     EXPECT_EQ(frame.pixelColor(400, 400), QColor(0, 200, 0)) << "and so does the lower glass";
-    EXPECT_EQ(frame.pixelColor(400, 300), QColor(128, 128, 128)) << "wood between the glasses";
-    EXPECT_DOUBLE_EQ(cab.cabinetFit.pictureScale(), 2.5);
+    EXPECT_EQ(frame.pixelColor(400, 300), cabinettest::kWood) << "wood between the glasses";
+    EXPECT_DOUBLE_EQ(cab.cabinetFit.renderScale(), 2.5);
     EXPECT_EQ(cab.cabinetPicture.size(), QSize(500, 375));
     EXPECT_EQ(cab.windowToLayout(QPointF(400, 160)), QPointF(100, 40));
     EXPECT_EQ(cab.windowToLayout(QPointF(10, 10)), QPointF(-1000000, -1000000)) << "no glass, no hit";
 
-    // Painted: the photograph's shade in the paint's colour, drawn at once.
-    cab.cabinetFit.setPaint(QColor(255, 0, 0));
+    // Painted: the wood takes the paint's colour, drawn at once.
+    cab.cabinetFit.setPaint(QColor(60, 90, 160));
     frame = shot();
-    const QColor painted = frame.pixelColor(10, 10);
-    EXPECT_NEAR(painted.red(), 128, 1);
-    EXPECT_EQ(painted.green(), 0);
-    EXPECT_EQ(painted.blue(), 0);
+    EXPECT_EQ(frame.pixelColor(10, 10), QColor(60, 90, 160));
     cab.cabinetFit.setPaint(QColor());
-    EXPECT_EQ(shot().pixelColor(10, 10), QColor(128, 128, 128)) << "as photographed";
+    EXPECT_EQ(shot().pixelColor(10, 10), cabinettest::kWood) << "the profile's own colour";
 
     // Switched off or in design mode the layout fills the view as before.
     for (bool* flag : {&cab.editMode, &cab.cabinetLookOn}) {
@@ -397,15 +438,16 @@ TEST(CabinetLook, ColourKeptInTheManifestOnlyWhenWritten)
     ASSERT_TRUE(onDisk.cabinetColour.has_value());
     EXPECT_EQ(*onDisk.cabinetColour & 0xFFFFFFu, 0x0A141Eu);
     cab.resetCabinetLook();
-    EXPECT_EQ(cab.cabinetFit.paint(), QColor(10, 20, 30)) << "the next fit paints it";
+    EXPECT_EQ(cab.cabinetFit.paintColour, QColor(10, 20, 30)) << "the next fit paints it";
 
     ASSERT_TRUE(cab.setCabinetColour(QColor(), &error));
     ASSERT_TRUE(readZendryLayout(QString::fromStdString(pkg.manifest), onDisk, error));
-    EXPECT_FALSE(onDisk.cabinetColour.has_value()) << "as photographed";
+    EXPECT_FALSE(onDisk.cabinetColour.has_value()) << "the profile's own colour";
+    EXPECT_EQ(cab.cabinetFit.paintColour, cabinettest::kWood);
 
     QFile::remove(QString::fromStdString(pkg.manifest));
     EXPECT_FALSE(cab.setCabinetColour(QColor(1, 2, 3), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(cab.cabinetFit.paint(), QColor(1, 2, 3)) << "drawn, though not kept";
+    EXPECT_EQ(cab.cabinetFit.paintColour, QColor(1, 2, 3)) << "drawn, though not kept";
     EXPECT_FALSE(cab.nativeLayout.cabinetColour.has_value());
 }

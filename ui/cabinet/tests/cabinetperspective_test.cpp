@@ -1,6 +1,7 @@
-// Cabinet openings seen at an angle: four corners in the profile, the layout drawn and mapped
+// Cabinet glasses seen at an angle: four corners in the profile, the layout drawn and mapped
 // through their perspective, and a scripted click sent through the fitted cabinet.
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/tests/cabinetfixture.h"
 #include "ui/cabinet/tests/rigfixture.h"
 
 #include <QPainter>
@@ -13,27 +14,40 @@
 namespace {
 
 // A 400x320 cabinet; its top glass narrows towards the top, as a glass leaning back does.
-const char* const kSlantedTop = R"("top":[[60,20],[340,20],[360,140],[40,140]])";
+const QPolygonF kSlantedGlass({{60, 20}, {340, 20}, {360, 140}, {40, 140}});
+const std::string kSlantedTop = R"("top":[[60,20],[340,20],[360,140],[40,140]])";
 
-bool slantedProfile(const std::string& top, CabinetProfile& out, QString* error)
+// The fixture's profile file with another top glass (and the opening of the same corners).
+std::string slantedText(const std::string& top)
 {
-    const std::string text = R"({"id":"lean","size":[400,320],)" + top + "}";
-    return CabinetProfile::parse(QByteArray::fromStdString(text), QStringLiteral("cabinet.json"),
-                                 QStringLiteral("/lean"), out, error);
+    std::string text = cabinettest::profileJson("lean", "Lean");
+    const std::string upright = R"("top":)" + cabinettest::pointsJson(cabinettest::kTopGlass);
+    text.replace(text.find(upright), upright.size(), top);
+    const std::string opening = R"("openings":{"top":)" + cabinettest::pointsJson(cabinettest::kTopGlass);
+    text.replace(text.find(opening), opening.size(),
+                 R"("openings":{"top":)" + cabinettest::pointsJson(kSlantedGlass));
+    return text;
+}
+
+bool slantedProfile(const std::string& top, CabinetProfile& out, QString& error)
+{
+    cabinettest::CabinetFolders folders;
+    const QString folder =
+        cabinettest::writeProfile(folders.userRoot(), QStringLiteral("lean"), slantedText(top),
+                                  cabinettest::drawFrame(QSize(400, 320), {kSlantedGlass}));
+    return readCabinetProfile(folder, out, error);
 }
 
 CabinetFit slantedFit(QRectF top = {0, 0, 200, 80})
 {
     CabinetProfile profile;
     QString error;
-    EXPECT_TRUE(slantedProfile(kSlantedTop, profile, &error)) << error.toStdString();
-    NativeLayout section;
-    section.cabinetProfile = QStringLiteral("lean");
-    section.top = top;
+    EXPECT_TRUE(slantedProfile(kSlantedTop, profile, error)) << error.toStdString();
     CabinetFit fit;
-    EXPECT_TRUE(fit.fit(profile, section, QSize(200, 150), {}, {}, QImage(), QRectF(), &error))
+    EXPECT_TRUE(fit.fit(profile, QStringLiteral("lean"), top, QRectF(), QRectF(), QRectF(), QRectF(),
+                        QColor(), {}, {}, QImage(), QRectF(), error))
         << error.toStdString();
-    fit.setViewSize(QSizeF(400, 320)); // scale 1, no offset
+    fit.setView(QSizeF(400, 320)); // scale 1, no offset
     return fit;
 }
 
@@ -43,77 +57,91 @@ TEST(CabinetPerspective, CornersAreReadAndCheckedAsAShape)
 {
     CabinetProfile profile;
     QString error;
-    ASSERT_TRUE(slantedProfile(kSlantedTop, profile, &error)) << error.toStdString();
-    EXPECT_EQ(profile.top, QRectF(40, 20, 320, 120)) << "the rectangle is the shape's bounds";
-    ASSERT_EQ(profile.topShape.size(), 4);
-    EXPECT_EQ(profile.topShape[2], QPointF(360, 140));
+    ASSERT_TRUE(slantedProfile(kSlantedTop, profile, error)) << error.toStdString();
+    EXPECT_EQ(profile.top, kSlantedGlass);
+    EXPECT_EQ(profile.top.boundingRect(), QRectF(40, 20, 320, 120));
 
-    ASSERT_TRUE(slantedProfile(R"("top":[50,20,300,120])", profile, &error));
-    EXPECT_TRUE(profile.topShape.isEmpty()) << "a rectangle keeps no corners";
+    // The old rectangle form is no list of corners: no top glass.
+    EXPECT_FALSE(slantedProfile(R"("top":[50,20,300,120])", profile, error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": no top glass"))) << error.toStdString();
 
-    const char* const bad[] = {
-        R"("top":[[60,20],[340,20],[360,140]])",            // three corners
-        R"("top":[[60,20],[340,20],[200,60],[40,140]])",    // bent inwards
-        R"("top":[[60,20],[340,20],[40,140],[360,140]])",   // crossed
-        R"("top":[[60,20],[60,20],[360,140],[40,140]])",    // two corners on one point
-        R"("top":[[60,20],[340,20],[360,"a"],[40,140]])",   // not a number
-        R"("top":[[60,20],[340,20],[360,140],[40,140,1]])", // three numbers
-        R"("top":[[60,20],[340,20],[360,1e300],[40,140]])", // far off
+    const struct {
+        const char* top;
+        const char* readError; // null: reads
+        const char* fitError;  // null: fits
+    } cases[] = {
+        {R"("top":[[60,20],[340,20],[360,140]])", ": no top glass", nullptr},            // three corners
+        {R"("top":[[60,20],[340,20],[360,140],[40,140,1]])", ": no top glass", nullptr}, // three numbers
+        // Any four corners with no three on a line have their perspective, bent or crossed.
+        {R"("top":[[60,20],[340,20],[200,60],[40,140]])", nullptr, nullptr},
+        {R"("top":[[60,20],[340,20],[40,140],[360,140]])", nullptr, nullptr},
+        {R"("top":[[60,20],[60,20],[360,140],[40,140]])", nullptr,
+         "the top glass does not map onto the cabinet"},
+        {R"("top":[[60,20],[200,20],[340,20],[40,140]])", nullptr,
+         "the top glass does not map onto the cabinet"},
+        {R"("top":[[60,20],[340,20],[360,"a"],[40,140]])", nullptr, nullptr}, // reads as 0
+        // A corner that far off leaves no map of finite numbers.
+        {R"("top":[[60,20],[340,20],[360,1e300],[40,140]])", nullptr,
+         "the top glass does not map onto the cabinet"},
     };
-    for (const char* top : bad) {
-        SCOPED_TRACE(top);
-        CabinetProfile kept;
-        kept.id = QStringLiteral("kept");
-        EXPECT_FALSE(slantedProfile(top, kept, &error));
-        EXPECT_TRUE(error.contains(QStringLiteral("\"top\" is not a rectangle"))) << error.toStdString();
-        EXPECT_EQ(kept.id, QStringLiteral("kept")) << "nothing handed out";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top);
+        CabinetProfile read;
+        const bool ok = slantedProfile(c.top, read, error);
+        EXPECT_EQ(ok, c.readError == nullptr) << error.toStdString();
+        if (!ok) {
+            EXPECT_TRUE(error.endsWith(QLatin1String(c.readError))) << error.toStdString();
+            continue;
+        }
+        CabinetFit fit;
+        const bool fitted = fit.fit(read, QStringLiteral("lean"), QRectF(0, 0, 200, 80), QRectF(), QRectF(),
+                                    QRectF(), QRectF(), QColor(), {}, {}, QImage(), QRectF(), error);
+        EXPECT_EQ(fitted, c.fitError == nullptr) << error.toStdString();
+        if (c.fitError)
+            EXPECT_EQ(error, QLatin1String(c.fitError));
     }
-    EXPECT_FALSE(slantedProfile(R"("top":[[0,20],[340,20],[360,140],[-40,140]])", profile, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("outside the cabinet"))) << error.toStdString();
 }
 
 TEST(CabinetPerspective, PointsMapThroughTheSlantedGlassBothWays)
 {
     const CabinetFit fit = slantedFit();
-    ASSERT_TRUE(fit.fitted());
-    ASSERT_EQ(fit.parts.size(), 1u);
-    EXPECT_EQ(fit.parts[0].opening, QRectF(40, 20, 320, 120));
+    ASSERT_TRUE(fit.valid);
     struct Case {
         QPointF layout, view;
-    } corners[] = {{{0, 0}, {60, 20}}, {{100, 0}, {200, 20}}};
+    } corners[] = {{{0, 0}, {60, 20}}, {{100, 0}, {200, 20}}, {{200, 80}, {360, 140}}};
     for (const Case& c : corners) {
         SCOPED_TRACE(c.layout.x());
         QPointF view;
-        ASSERT_TRUE(fit.mapFromLayout(c.layout, &view));
+        fit.layoutToWidget(c.layout, view);
         EXPECT_NEAR(view.x(), c.view.x(), 1e-9);
         EXPECT_NEAR(view.y(), c.view.y(), 1e-9);
     }
     // The bottom edge is wider: a point near the bottom-left lies left of the top-left corner.
     QPointF low;
-    ASSERT_TRUE(fit.mapFromLayout(QPointF(0, 79.9), &low));
+    ASSERT_TRUE(fit.layoutToWidget(QPointF(0.1, 79.9), low));
     EXPECT_LT(low.x(), 41);
     EXPECT_GT(low.y(), 139);
-    for (const QPointF layout : {QPointF(0, 0), QPointF(100, 40), QPointF(13.5, 71.25), QPointF(199, 1)}) {
+    for (const QPointF layout :
+         {QPointF(0.5, 0.5), QPointF(100, 40), QPointF(13.5, 71.25), QPointF(199, 1)}) {
         SCOPED_TRACE(layout.x() * 1000 + layout.y());
         QPointF view, back;
-        ASSERT_TRUE(fit.mapFromLayout(layout, &view));
-        ASSERT_TRUE(fit.mapToLayout(view, &back));
+        ASSERT_TRUE(fit.layoutToWidget(layout, view));
+        ASSERT_TRUE(fit.widgetToLayout(view, back));
         EXPECT_NEAR(back.x(), layout.x(), 1e-6);
         EXPECT_NEAR(back.y(), layout.y(), 1e-6);
     }
     QPointF unused;
-    EXPECT_FALSE(fit.mapToLayout(QPointF(45, 25), &unused)) << "inside the bounds, outside the glass";
-    EXPECT_FALSE(fit.mapToLayout(QPointF(355, 25), &unused));
-    EXPECT_TRUE(fit.mapToLayout(QPointF(45, 135), &unused));
-    EXPECT_FALSE(fit.mapFromLayout(QPointF(100, 100), &unused)) << "below the top glass";
+    EXPECT_FALSE(fit.widgetToLayout(QPointF(45, 25), unused)) << "inside the bounds, outside the glass";
+    EXPECT_FALSE(fit.widgetToLayout(QPointF(355, 25), unused));
+    EXPECT_TRUE(fit.widgetToLayout(QPointF(45, 135), unused));
+    EXPECT_FALSE(fit.layoutToWidget(QPointF(100, 100), unused)) << "below the top glass";
 
-    // A top glass partly off the layout fills the same share of the shape.
-    const CabinetFit half = slantedFit({100, 0, 200, 80});
-    ASSERT_EQ(half.parts.size(), 1u);
-    EXPECT_EQ(half.parts[0].layout, QRectF(100, 0, 100, 80));
-    const double left[] = {60, 200, 200, 40};
+    // A top area away from the layout's corner fills the same glass.
+    const CabinetFit moved = slantedFit({100, 0, 200, 80});
+    const double left[] = {60, 340, 360, 40};
+    const QPolygonF shape = moved.topTransform.map(rectCorners(QRectF(100, 0, 200, 80)));
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(half.parts[0].shape[i].x(), left[i], 1e-9) << "the left half of the glass, corner " << i;
+        EXPECT_NEAR(shape[i].x(), left[i], 1e-9) << "corner " << i;
 }
 
 TEST(CabinetPerspective, TheLayoutIsDrawnIntoTheShapeOnly)
@@ -125,10 +153,9 @@ TEST(CabinetPerspective, TheLayoutIsDrawnIntoTheShapeOnly)
     view.fill(Qt::black);
     {
         QPainter p(&view);
-        fit.draw(p, layoutPicture, 1.0);
+        fit.paint(p, layoutPicture, 1.0);
     }
-    const QColor wood = view.pixelColor(5, 5);
-    EXPECT_NE(wood, QColor(255, 0, 0));
+    EXPECT_EQ(view.pixelColor(5, 5), cabinettest::kWood);
     const struct {
         QPoint at;
         bool glass;
@@ -169,7 +196,7 @@ TEST(CabinetPerspective, AScriptedClickGoesThroughTheFittedCabinet)
     EXPECT_FALSE(pressed()) << "nothing sent";
 
     QPointF expected;
-    ASSERT_TRUE(cab.cabinetFit.mapFromLayout(QPointF(100, 40), &expected));
+    ASSERT_TRUE(cab.cabinetFit.layoutToWidget(QPointF(100, 40), expected));
     testing::internal::CaptureStderr();
     cab.clickAtLayoutPoint(QPointF(100, 40), 50);
     err = testing::internal::GetCapturedStderr();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -131,6 +132,60 @@ TEST_F(Mpu6Cabinet, UnitLampsDisplayTextAndReelShow)
     EXPECT_GE(h.reelDrawPosition(0), 0);
     EXPECT_NE(h.reelDrawPosition(0), drawnBefore);
     EXPECT_EQ(h.reelPosition(1), 0) << "reel 1 was never driven";
+}
+
+// The program's serial side in a game without a layout: the Cabinet draws the LCD's first line as
+// its text display, the same picture the text display's own drawing gives for that text.
+TEST(Mpu6CabinetLcd, AnEmptyLayoutShowsTheLcdText)
+{
+    testsupport::ScopedEnv old{"TAMB_MPU6_OLD", nullptr};
+    std::string rom = mpu6Program();
+    if (rom.size() < 0x400) {
+        ZENDRY_REQUIRE_TOOLS("m68k-linux-gnu-as");
+        FAIL() << "the MPU6 ColdFire program was not assembled";
+    }
+    rom[0x3FC] = 1;
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("prog.bin"), std::ios::binary) << rom;
+    const std::string game = dir.file("six.gam");
+    std::ofstream(game) << "System MPU6\nGame Six\nROM prog.bin\n";
+    installGameLoader();
+    testing::internal::CaptureStderr();
+    auto cab = std::make_unique<Cabinet>(game.c_str(), nullptr, false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(cab->gameLoaded) << defaultMachine().lastLoadError();
+    cab->clock.setTurbo(false);
+    cab->resize(400, 300);
+    MachineHost& h = defaultMachine();
+    const QImage before = cab->grab().toImage();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 30; ++i)
+        h.runSlice(800000);
+    testing::internal::GetCapturedStderr();
+    const QImage after = cab->grab().toImage();
+    std::string text;
+    for (int i = 0; i < 16; ++i)
+        text += static_cast<char>(h.textDisplayChar(i));
+    EXPECT_EQ(text, "MPU6 SERIAL     ");
+    // Where the Cabinet puts the text display on the blank layout it makes for the game.
+    const QRect r(102, 6, 196, 13);
+    EXPECT_NE(before.copy(r), after.copy(r)) << "the text arrived";
+    // Ink in the cells that hold a character, the glass alone in the blank ones.
+    auto darkIn = [&after, &r](int cell) {
+        int dark = 0;
+        const int x0 = r.x() + cell * r.width() / 16 + 1, x1 = r.x() + (cell + 1) * r.width() / 16 - 1;
+        for (int y = r.y() + 1; y < r.bottom(); ++y)
+            for (int x = x0; x < x1; ++x)
+                dark += after.pixelColor(x, y).green() < 120 ? 1 : 0;
+        return dark;
+    };
+    for (int cell : {0, 1, 2, 3, 5, 10})
+        EXPECT_GT(darkIn(cell), 3) << "cell " << cell << " of \"MPU6 SERIAL\"";
+    for (int cell : {4, 11, 12, 15})
+        EXPECT_EQ(darkIn(cell), 0) << "blank cell " << cell;
+    EXPECT_EQ(after.pixelColor(r.x() + r.width() - 4, r.y() + r.height() / 2), QColor(150, 200, 70))
+        << "a blank cell shows the glass";
+    h.closeGame();
 }
 
 } // namespace

@@ -1,0 +1,114 @@
+#pragma once
+// The desktop shell: the main window's frameless face, with the masthead and its meters, the menu
+// strip, the games library column, the bezel round the running machine, the machine controls and
+// the file rows. Owned by the main window as its central widget; it reaches the window, the Game
+// Manager and the machine only through its hooks.
+#include "ui/hosts.h"
+#include "ui/neighbours.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QMenuBar;
+
+namespace vorn {
+
+// Whether the main window wears the shell: VORN_SHELL starting with "1" asks for it, otherwise it
+// is used unless the touch interface is asked for. Decided at the first call for the process.
+bool shellEnabled();
+
+// The keys of the optional cabinet switches, which show only while the machine has them.
+bool isOptionalSwitchKey(const QString& key);
+
+class Shell : public QWidget, public DesktopShell {
+public:
+    using Hooks = ShellHooks;
+    struct Impl;
+
+    explicit Shell(QWidget* parent);
+    ~Shell() override;
+
+    // The window's callbacks; each starts empty and an empty one makes its control do nothing.
+    Hooks shellHooks;
+    bool chromeShown = true;
+    // How long the way-back plate stays, then how long it fades.
+    int hintHoldMs = 3200;
+    int hintFadeMs = 450;
+
+    // Edges of the frameless window that a press at this point (shell coordinates) resizes.
+    Qt::Edges resizeEdgesAt(const QPoint& p) const;
+    static Qt::CursorShape cursorForEdges(Qt::Edges edges);
+
+    void adoptMenuBar(QMenuBar* bar);
+    void setMachineWidget(QWidget* view);
+    void setControlState(const QString& key, bool enabled, bool lit);
+    void setNoteInState(bool available, bool accepting);
+    void showRunningGame(const QString& title, const QString& system, const QString& gamePath,
+                         const QString& romPath, const QString& layoutPath, const QString& played);
+    QString selectedGame() const;
+    // The open way-back plate, or null.
+    QWidget* hintPlate() const;
+    bool busy() const;
+    // How often the library list has been filled since the shell was built.
+    int fillCount() const;
+    void fillList();
+
+    // DesktopShell
+    QWidget* widget() override { return this; }
+    void takeMenuBar(QMenuBar* bar) override { adoptMenuBar(bar); }
+    void placeCabinet(Cabinet* cabinet) override;
+    void setKeyState(const QString& key, bool enabled, bool checked) override
+    {
+        setControlState(key, enabled, checked);
+    }
+    void setNoteInput(bool on, bool accepted) override { setNoteInState(on, accepted); }
+    void setBezelActive(bool on) override;
+    bool libraryShowing() const override;
+    void setMeters(const QString& in, const QString& out, const QString& percent, const QString& drift,
+                   bool profitLoss, const QString& vtp) override;
+    void refresh() override { update(); }
+    void focusSearch() override;
+    QString currentLibraryGame() const override { return selectedGame(); }
+    ShellHooks* hooks() override { return &shellHooks; }
+    void setGameInfo(const QString& title, const QString& system, const QString& gamePath,
+                     const QString& romPath, const QString& layoutPath, const QString& played) override
+    {
+        showRunningGame(title, system, gamePath, romPath, layoutPath, played);
+    }
+    void setGames(const QList<ShellGame>& games) override;
+    QWidget* controlWidget(const QString& key) const override;
+    bool controlsVisible() const override;
+    void setControlsVisible(bool on) override;
+    void setChromeVisible(bool shown) override;
+    void showHint(const QRect& anchor, const QString& key, const QString& text) override;
+    void setLoading(const QString& text) override;
+    void setMachineRects(const QRect& canvas, const QRect& view, bool fitted) override;
+    QRect screenRectFor(const QRect& r) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void build();
+    void buildMasthead();
+    void buildLibrary();
+    void restoreLibrarySettings();
+    void buildMachineColumn();
+    void buildControls(QWidget* column);
+    void buildBottomPanel();
+    void addFileRow(int row, const QString& name);
+    bool searchKey(QKeyEvent* k);
+    void toggleMaximised();
+
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace vorn

@@ -1,0 +1,329 @@
+// The program as a user starts it with the desktop shell asked for, on the X server: one frameless
+// window placed where the shell's first rectangle says, the demo running in its bezel, the chrome
+// looking as it should, F1 and Escape going to the machine alone and back, and the loading plate's
+// picture written when a game loads. The program is not built in the sanitizer builds: there the
+// file holds no test.
+#ifdef ZENDRY_PROGRAM
+#include "base/testsupport/programstart.h"
+#include "base/testsupport/tempdir.h"
+#include "ui/mainwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct TopWindow {
+    unsigned long id = 0;
+    QRect rect;
+    std::string title;
+};
+
+// The viewable top-level windows of a process; with no window manager they are the root's children.
+std::vector<TopWindow> windowsOf(Display* d, pid_t pid)
+{
+    std::vector<TopWindow> out;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (pidAtom == None || !XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return out;
+    for (unsigned i = 0; i < count; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool ours = XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                             &format, &items, &after, &data) == Success &&
+                          data && items == 1 && format == 32 &&
+                          static_cast<pid_t>(*reinterpret_cast<long*>(data)) == pid;
+        if (data)
+            XFree(data);
+        XWindowAttributes a{};
+        if (!ours || !XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        TopWindow w;
+        w.id = children[i];
+        w.rect = QRect(a.x, a.y, a.width, a.height);
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) && name) {
+            w.title = name;
+            XFree(name);
+        }
+        out.push_back(w);
+    }
+    if (children)
+        XFree(children);
+    return out;
+}
+
+// The main window: the largest of the process's windows.
+TopWindow mainWindowOf(Display* d, pid_t pid)
+{
+    TopWindow best;
+    for (const TopWindow& w : windowsOf(d, pid))
+        if (w.rect.width() * w.rect.height() > best.rect.width() * best.rect.height())
+            best = w;
+    return best;
+}
+
+bool hasWindowTitled(Display* d, pid_t pid, const std::string& title)
+{
+    for (const TopWindow& w : windowsOf(d, pid))
+        if (w.title == title)
+            return true;
+    return false;
+}
+
+// Whether the window asks the window manager for no decorations (Motif hints, flag 2).
+bool askedForNoFrame(Display* d, unsigned long window)
+{
+    const Atom hints = XInternAtom(d, "_MOTIF_WM_HINTS", True);
+    if (hints == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool none = false;
+    if (XGetWindowProperty(d, window, hints, 0, 5, False, AnyPropertyType, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 32 && items >= 3) {
+        const long* v = reinterpret_cast<long*>(data);
+        none = (v[0] & 2) != 0 && v[2] == 0;
+    }
+    if (data)
+        XFree(data);
+    return none;
+}
+
+QImage grabScreen(Display* d, const QRect& r)
+{
+    XImage* x = XGetImage(d, DefaultRootWindow(d), r.x(), r.y(), r.width(), r.height(), AllPlanes, ZPixmap);
+    if (!x)
+        return {};
+    QImage img(r.width(), r.height(), QImage::Format_RGB32);
+    for (int y = 0; y < r.height(); ++y)
+        for (int col = 0; col < r.width(); ++col)
+            img.setPixel(col, y, static_cast<QRgb>(XGetPixel(x, col, y)) | 0xFF000000u);
+    XDestroyImage(x);
+    return img;
+}
+
+template <typename F> bool waitFor(F done, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+void pressKey(Display* d, unsigned long window, KeySym key)
+{
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(d, key);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+}
+
+// The shell's chrome as a coarse picture: the mean grey of each cell of a 32 x 18 grid laid over
+// the window, 0 to 255. The cells that cover the bezel's well are left out (-1): the machine
+// runs there.
+constexpr int kCols = 32, kRows = 18;
+using ChromePicture = std::array<int, kCols * kRows>;
+
+ChromePicture chromePicture(const QImage& img, const QRect& well)
+{
+    ChromePicture out{};
+    const int cw = img.width() / kCols, ch = img.height() / kRows;
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kCols; ++col) {
+            const QRect cell(col * cw, row * ch, cw, ch);
+            if (cell.intersects(well)) {
+                out[row * kCols + col] = -1;
+                continue;
+            }
+            long sum = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    sum += qGray(img.pixel(x, y));
+            out[row * kCols + col] = static_cast<int>(sum / (cw * ch));
+        }
+    return out;
+}
+
+// What the chrome of the 1766 x 993 shell window showed on this server when the test was written.
+// Run with SHELL_X11_PRINT=1 to print it again.
+constexpr ChromePicture kChromeLook = {
+    31, 68, 69, 76, 56, 43, 40,  45,  35, 29, 29, 27, 17,  28, 20,  23, 21, 28, 28, 28, 20, 27, 29,  29,
+    36, 67, 82, 61, 48, 53, 32,  34,  26, 43, 42, 42, 36,  51, 51,  44, 35, 26, 26, 18, 18, 19, 16,  22,
+    28, 20, 16, 17, 21, 25, 26,  26,  31, 45, 46, 42, 41,  48, 26,  26, 35, 49, 53, 49, 54, 33, 39,  34,
+    36, 37, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 84, 84,  88,
+    61, 90, 59, 56, 44, 41, 42,  46,  38, 41, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, 98, 104, 105, 27, 27, 27, 26, 27,  26, 28,  30, 47, 40, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  81, 96,  79, 36, 42, 26, 26, 25, 34, 26,  32,
+    33, 29, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 58, 66,  49,
+    23, 21, 21, 21, 21, 21, 21,  21,  21, 21, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, 59, 72,  45,  23, 21, 21, 21, 21,  21, 21,  21, 21, 21, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  53, 62,  44, 23, 21, 21, 21, 21, 21, 21,  21,
+    21, 21, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 51, 63,  54,
+    23, 21, 21, 21, 21, 21, 21,  21,  21, 21, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, 52, 62,  54,  23, 21, 21, 21, 21,  21, 21,  21, 21, 21, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  51, 63,  46, 23, 21, 21, 21, 21, 21, 21,  21,
+    21, 21, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 55, 68,  52,
+    23, 21, 21, 21, 21, 21, 21,  21,  21, 21, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, 57, 71,  49,  28, 26, 26, 26, 26,  26, 26,  26, 26, 26, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  41, 45,  39, 13, 2,  14, 31, 31, 31, 31,  31,
+    31, 31, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 23, 23,  23,
+    11, 0,  13, 31, 31, 31, 31,  31,  31, 31, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, 23, 23,  23,  14, 3,  15, 31, 31,  31, 31,  31, 31, 31, 34, 36, 31, 33, 33,  33,
+    34, 33, 34, 24, 20, 20, 20,  20,  20, 41, 44, 39, 100, 95, 105, 96, 21, 19, 19, 19, 19, 19, 19,  19,
+    19, 19, 31, 39, 30, 32, 31,  31,  33, 31, 32, 25, 18,  18, 18,  18, 18, 40, 20, 21, 84, 99, 100, 77,
+};
+constexpr int kChromeTolerance = 6;
+
+std::string programOutput;
+
+} // namespace
+
+TEST(ShellProgram, TheFramelessShellWindowRunsTheDemoAndGoesToTheMachineAloneAndBack)
+{
+    testsupport::TempDir dir;
+    // A copy of the demo for the load the script asks for, so that nothing is written beside the
+    // built one.
+    const QFileInfo shipped(QStringLiteral(ZENDRY_DEMO_GAME));
+    for (const char* suffix : {".gam", ".kpw", ".bin"}) {
+        const QString from = shipped.absolutePath() + QStringLiteral("/mpu4demo") + QLatin1String(suffix);
+        ASSERT_TRUE(QFile::copy(from, QString::fromStdString(dir.file("mpu4demo")) + QLatin1String(suffix)))
+            << from.toStdString();
+    }
+    // The chrome's look is kept for one font: DejaVu Sans is what the program's sans serif means.
+    const std::string fonts = dir.file("fonts.conf");
+    {
+        QFile conf(QString::fromStdString(fonts));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                   "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                   "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
+                   "</prefer></alias>\n"
+                   "<alias binding=\"strong\"><family>Sans Serif</family><prefer><family>DejaVu Sans</family>"
+                   "</prefer></alias>\n</fontconfig>\n");
+    }
+    const std::string shot = dir.file("loading.png");
+    const testsupport::ChildEnv env = {{"VORN_SHELL", "1"},
+                                       {"TAMB_ZID_FEATURES", "1"},
+                                       {"FONTCONFIG_FILE", fonts},
+                                       {"TAMB_TOUCH_UI", std::nullopt},
+                                       {"VORN_SHELL_SIZE", std::nullopt},
+                                       {"TAMB_TIMING", "1"},
+                                       {"TAMB_QUIT_AFTER", "40"},
+                                       {"VORN_LOADING_SHOT", shot},
+                                       {"TAMB_UITEST", "3.5:loadgame:" + dir.file("mpu4demo.gam")},
+                                       {"VORN_USER_DATA_DIR", dir.file("userdata")}};
+    testsupport::TimedStart s = testsupport::startUntilLine(
+        ZENDRY_PROGRAM, env, "[timing] first playable frame", std::chrono::milliseconds(8000));
+    // The program keeps writing its diagnostics: they are read away so that it never blocks.
+    std::atomic<bool> reading{true};
+    std::thread drain([&] {
+        char buffer[4096];
+        while (reading) {
+            pollfd p{s.err, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0 && ::read(s.err, buffer, sizeof buffer) <= 0)
+                break;
+        }
+    });
+    struct End {
+        testsupport::TimedStart& s;
+        std::atomic<bool>& reading;
+        std::thread& drain;
+        ~End()
+        {
+            reading = false;
+            drain.join();
+            testsupport::endProgram(s);
+        }
+    } end{s, reading, drain};
+    ASSERT_TRUE(s.seen) << s.out;
+
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const QRect expected = shellWindowRect(QRect(0, 0, 1920, 1080), QString());
+    TopWindow main;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            main = mainWindowOf(d, s.pid);
+            return main.rect == expected;
+        },
+        3000))
+        << main.rect.x() << "," << main.rect.y() << " " << main.rect.width() << "x" << main.rect.height();
+    EXPECT_TRUE(askedForNoFrame(d, main.id));
+
+    // The chrome, once the first paints have settled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const QImage grab = grabScreen(d, expected);
+    ASSERT_FALSE(grab.isNull());
+    // The well: right of the library column, left of the controls, between the menu strip and the
+    // bottom panel, less the bezel's frame.
+    const QRect well(6 + 560 + 8 + 22, 6 + 92 + 6 + 28 + 6 + 22, expected.width() - 6 - 160 - 8 - 574 - 44,
+                     expected.height() - 138 - 6 - 104 - 8 - 44);
+    const ChromePicture look = chromePicture(grab, well);
+    if (const char* print = std::getenv("SHELL_X11_PRINT")) {
+        for (int row = 0; row < kRows; ++row) {
+            for (int col = 0; col < kCols; ++col)
+                std::printf("%d, ", look[row * kCols + col]);
+            std::printf("\n");
+        }
+        if (QString::fromLocal8Bit(print).endsWith(QLatin1String(".png")))
+            grab.save(QString::fromLocal8Bit(print));
+    }
+    int worst = 0;
+    for (std::size_t i = 0; i < look.size(); ++i)
+        worst = std::max(worst, std::abs(look[i] - kChromeLook[i]));
+    EXPECT_LE(worst, kChromeTolerance);
+    // The demo runs in the well: its picture is not the bezel's own dark face.
+    const QImage inWell = grab.copy(well);
+    int coloured = 0;
+    for (int y = 0; y < inWell.height(); y += 4)
+        for (int x = 0; x < inWell.width(); x += 4) {
+            const QColor c = inWell.pixelColor(x, y);
+            coloured += c.hsvSaturation() > 80 && c.value() > 60 ? 1 : 0;
+        }
+    EXPECT_GT(coloured, 200);
+
+    // F1: the machine alone, borderless, and the way back on its plate.
+    pressKey(d, main.id, XK_F1);
+    EXPECT_TRUE(waitFor([&] { return hasWindowTitled(d, s.pid, "VORN Desktop - the way back"); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return mainWindowOf(d, s.pid).rect != expected; }, 2000));
+    // Escape: the shell again, where it was, and no plate.
+    pressKey(d, mainWindowOf(d, s.pid).id, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return mainWindowOf(d, s.pid).rect == expected; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !hasWindowTitled(d, s.pid, "VORN Desktop - the way back"); }, 2000));
+
+    // The script's load shows the loading plate, whose picture is the whole window.
+    QImage loading;
+    EXPECT_TRUE(waitFor([&] { return loading.load(QString::fromStdString(shot)); }, 8000));
+    EXPECT_EQ(loading.size(), expected.size());
+    XCloseDisplay(d);
+}
+#endif

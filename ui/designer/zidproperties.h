@@ -1,0 +1,209 @@
+#pragma once
+// The component properties window of the layout designer: one tool window built from the form
+// text "TPROPERTIESFORM" that shows the highlighted item of one Cabinet, a component record with
+// a live preview, and writes the user's edits back on Apply. It is a MachineCalls bound like its
+// Cabinet (a plain copy of the handle and lock), so that the seven-segment test can read the
+// machine's digit. GUI thread only; owned by the main window, its tool windows and preview by it.
+#include "layout/rectags.h"
+#include "machine/host/machinecalls.h"
+#include "ui/designer/proptable.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class Cabinet;
+class LampCreator;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QWidget;
+
+namespace devtool {
+struct Bmp32;
+} // namespace devtool
+
+namespace dfm {
+class Form;
+class Gr32ImgView;
+struct Event;
+} // namespace dfm
+
+class ZidProperties : public MachineCalls {
+public:
+    // Calls its callback on every close of the watched window; never consumes an event.
+    class CloseHook : public QObject {
+    public:
+        explicit CloseHook(std::function<void()> onClose, QObject* parent = nullptr)
+            : QObject(parent), callback(std::move(onClose))
+        {
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        std::function<void()> callback;
+    };
+    // Installed on the application: a wheel event over any widget of the window is consumed and
+    // zooms the preview.
+    class WheelFilter : public QObject {
+    public:
+        explicit WheelFilter(ZidProperties& owner) : window(owner) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        ZidProperties& window;
+    };
+
+    // A record wider or higher than the Cabinet's layout cap (Cabinet::kMaxLayoutSide), or of more
+    // pixels than this (256 MiB of them), is not drawn.
+    static constexpr std::int64_t kMaxPreviewPixels = std::int64_t{64} * 1024 * 1024;
+    static constexpr int kSegmentTestMs = 200;
+
+    ZidProperties(Cabinet* cabinet, QWidget* parent);
+    ~ZidProperties();
+    ZidProperties(const ZidProperties&) = delete;
+    ZidProperties& operator=(const ZidProperties&) = delete;
+
+    // ---- members
+    CloseHook* closeHook = nullptr;
+    std::function<void(const QString&)> statusHook;
+    std::function<void(unsigned)> reelNotify;
+    Cabinet* cabinet = nullptr;
+    std::unique_ptr<dfm::Form> form;
+    // -1 classic background, 0 to 8 a classic kind, 9 a component record.
+    int shownKind = -1;
+    int shownIndex = -1;
+    bool loading = false;
+    std::map<QString, tamb::Bytes> pendingImages;
+    tamb::RecTags shownRecord;
+    bool recordDecoded = false;
+    // The run-time id of the record shown: Apply finds the record by it, wherever it has moved.
+    std::uint32_t shownRecordId = 0;
+    int firstLamp = 0;
+    // Set while Apply rebuilds the cabinet: the selection notice that rebuild sends must not
+    // make the window follow (and ask) again in the middle of it.
+    bool applying = false;
+    std::function<void(devtool::Bmp32*, bool, std::function<bool(bool)>, std::function<void()>)>
+        graphicEditorHook;
+    std::function<LampCreator*()> lampCreatorHook;
+    std::uint64_t generation = 1;
+    QTimer* testTimer = nullptr;
+    int segmentTestStep = 0;
+    int segmentTestSaved = 0;
+    // The preview: a picture Cabinet inside the "Combined" view, the overlay label inside the
+    // "CombinedOverlay" view; both live in the form's window.
+    QPointer<Cabinet> previewCabinet;
+    QPointer<dfm::Gr32ImgView> combinedView;
+    QPointer<dfm::Gr32ImgView> overlayView;
+    QPointer<QLabel> overlayLabel;
+    std::unique_ptr<WheelFilter> wheelFilter;
+
+    // The window's boxes, answered like the main window's messageBox (QMessageBox icon, standard
+    // buttons and default; the answer is the standard button chosen). Unset: a real box.
+    std::function<int(int icon, const QString& title, const QString& text, int buttons, int defaultButton)>
+        messageBox;
+    // The property control events of a record and the bounds edit; later designer work fills
+    // them. Empty, a change reports that the handler is not ported.
+    std::function<void(ZidProperties&, const dfm::Event&)> recordControlChanged;
+    std::function<void(ZidProperties&, const dfm::Event&)> boundsChanged;
+    // The classic items' own show, apply and undo copy; empty, a classic item shows its empty
+    // page and Apply reports that it is not ported.
+    std::function<void(ZidProperties&)> showClassic, applyClassic, saveClassicUndo, restoreClassicUndo;
+    // The reel band editor's notice that it changed the shown component.
+    std::function<void()> componentEdited;
+
+    // ---- the window
+    bool formBuilt() const;
+    QWidget* window() const;
+    bool followSelection();
+    bool isShown() const;
+    void hideWindow();
+    void applyProperties();
+    void undo();
+    void saveUndoCopy();
+    void showComponent();
+    void stepComponent(int direction);
+    bool pendingApply() const;
+    void setEdited(bool on);
+    void recordEdited();
+    void refreshCabinet();
+    void setStatusPanel(int panel, const QString& text);
+    void refreshStatusBar();
+    // Panel 0 from the cabinet's pointer; -1, -1 when it left the cabinet.
+    void pointerMoved(int x, int y);
+    // Writes the shown record into its layout record; false (edits kept, status told) when the
+    // record is gone or the tags do not encode.
+    bool applyRecord();
+    // The record the window shows, found by its run-time id; -1 when it is gone.
+    int shownRecordIndex() const;
+    // Rebinding to another cabinet: asks first when edited; false when the user cancelled.
+    bool rebind(Cabinet* to);
+    // Answers "Component Edited, Apply Changes?"; Yes applies. False on Cancel.
+    bool askApply(bool withCancel);
+
+    // ---- form accessors (missing control or another class: nothing, or the default)
+    void setCheckBox(const QString& name, bool on);
+    bool checkBoxValue(const QString& name, bool fallback) const;
+    void setEditText(const QString& name, const QString& text);
+    QString editText(const QString& name) const;
+    int editInt(const QString& name, int fallback) const;
+    void setColourPanel(const QString& name, std::uint32_t rgb);
+    std::uint32_t panelColour(const QString& name, std::uint32_t fallback) const;
+    QComboBox* findComboBox(const QString& name) const;
+    QLineEdit* findLineEdit(const QString& name) const;
+    void setEnabled(const QString& name, bool on);
+    void setVisible(const QString& name, bool on);
+    void showPage(const QString& name);
+
+    // ---- showing a record
+    void showRecord();
+    void showField(const tamb::RecTags& record, const designer::PropertyDescriptor& row);
+    void showLampPage(int first);
+    void showLampShape();
+    void showCoinKeyEffect();
+    void fillEffectList();
+    void selectEffect(int value);
+    tamb::Bytes typeTagBytes(int tag, std::size_t n) const;
+    void fillDigitTabs();
+    int currentDigit() const;
+    void showDigit();
+    void fillCoinLists();
+
+    // ---- preview
+    void createPreview();
+    void renderPreview();
+    void clearPreview();
+    // One wheel step over the window: +1 toward the user, -1 away; false when nothing changed.
+    bool wheelZoom(int angleY);
+
+    // ---- tests
+    void bindTests();
+    void testLamp(const dfm::Event& e, bool press);
+    void testBrightness(const dfm::Event& e);
+    void testReelLamps(const dfm::Event& e);
+    void testDiscRing(const dfm::Event& e, bool press);
+    void testDiscLamp(bool press);
+    void testBandReel(const dfm::Event& e, bool press);
+    void testFlipReel(const dfm::Event& e, bool press);
+    void sevenSegmentTest(const dfm::Event& e);
+    void segmentTestTick();
+    bool testsAllowed() const;
+    void forceLamp(int slot, bool on, int level);
+
+    // ---- the self-test's probe: one edit and Apply, reported as a line
+    QString applyProbe();
+
+private:
+    void closeRule();
+    void buildWindow(QWidget* parent);
+};
+
+// Segment patterns of the seven-segment test: 0 to 9 then the point alone, and 0 to 9 on
+// sixteen segments.
+const std::array<int, 11>& sevenSegmentTestPatterns();
+const std::array<int, 10>& sixteenSegmentTestPatterns();
+// The lamp slots of a band reel's test row t (0 to 2): twelve-slot rows, then every fourth.
+std::array<int, 10> bandReelTestGroup(int row);
