@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QTest>
@@ -415,6 +416,42 @@ TEST_F(EmEditorWindow, AnInPlaceRenameReachesTheModel)
     ASSERT_NE(item("Lamp9"), nullptr);
     EXPECT_EQ(w->model().currentModel()->lists[z20em::LAll].front()->name, "Lamp9");
     EXPECT_EQ(list()->item(0)->text().left(6), "Lamp9.");
+}
+
+TEST_F(EmEditorWindow, TheTreeMenuOffersWhatAppliesToTheItemUnderTheRightButton)
+{
+    w->test("select:Motors");
+    w->test("add");
+    w->test("select:Lamps");
+    w->test("add");
+    w->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()));
+    auto* menu = child<QMenu>("TreeViewMenu");
+    ASSERT_NE(menu, nullptr);
+    struct Case {
+        const char* item;
+        bool addCam, addContact;
+    };
+    const Case cases[] = {{"Motor1", true, false}, {"Lamp1", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        QTreeWidgetItem* target = item(QLatin1String(c.item));
+        ASSERT_NE(target, nullptr);
+        tree()->scrollToItem(target);
+        QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, tree()->visualItemRect(target).center());
+        EXPECT_EQ(tree()->currentItem(), target);
+        EXPECT_EQ(w->model().currentItem()->text, QLatin1String(c.item));
+        Q_EMIT menu->aboutToShow();
+        EXPECT_EQ(action("AddCam")->isVisible(), c.addCam);
+        EXPECT_EQ(action("AddContact")->isVisible(), c.addContact);
+        EXPECT_TRUE(action("Delete")->isVisible());
+        menu->close();
+    }
+    action("AddCam")->setVisible(true);
+    tree()->setCurrentItem(item("Motor1"));
+    action("AddCam")->trigger();
+    EXPECT_NE(item("Cam1"), nullptr);
+    EXPECT_TRUE(w->model().isEdited());
 }
 
 } // namespace
