@@ -211,6 +211,9 @@ void EmEditorWindow::Impl::build(QWidget* parent, const QString& formClass)
     form->buildMenuBar(QStringLiteral("MainMenu1"), bar);
     layout->setMenuBar(bar);
     layout->addWidget(form->window);
+    // The form's constraints count a frame and a menu the window has of its own: the window's
+    // minimum is the one that holds.
+    form->window->setMinimumSize(0, 0);
     window->setMinimumSize(944, 687);
     window->resize(944, bar->sizeHint().height() + 667);
 
@@ -505,8 +508,13 @@ void EmEditorWindow::Impl::refreshTree()
     QTreeWidgetItem* current = widgets.value(model->currentItem());
     if (tree->currentItem() != current) {
         tree->setCurrentItem(current);
-        if (current)
+        if (current) {
+            // Showing the current item opens the branches above it; the model keeps them open.
             tree->scrollToItem(current);
+            for (QTreeWidgetItem* up = current->parent(); up; up = up->parent())
+                if (EmEditor::Item* i = items.value(up))
+                    i->expanded = up->isExpanded();
+        }
     }
     rebuilding = false;
 }

@@ -1,6 +1,7 @@
 // The circuit editor's window on the X server, on a circuit of the test's own with its cam
 // selected: the screen shows the window as it draws itself, and the cam row shows the profile's
-// picture (the reference, made here from the profile: its on degrees red, its off degrees green).
+// picture (the reference, made here from the profile: the degrees it names red, where the cam is
+// off, the others green).
 // The screenshot is kept in the test's working folder for a look.
 #include "x11server.h"
 
@@ -61,9 +62,10 @@ TEST(EmEditorWindow, TheScreenShowsTheEditorAndItsCamPicture)
     const QPoint origin = cam->mapTo(win, QPoint(0, 0));
     QImage expected(360, 16, QImage::Format_RGB32);
     for (int x = 0; x < 360; ++x) {
-        const bool on = (x <= 89) || (x >= 180 && x <= 269);
+        // A range names its first degree and the degree after its last.
+        const bool named = x < 89 || (x >= 180 && x < 269);
         for (int y = 0; y < 16; ++y)
-            expected.setPixel(x, y, on ? 0xFFFF0000u : 0xFF00FF00u);
+            expected.setPixel(x, y, named ? 0xFFFF0000u : 0xFF00FF00u);
     }
     const QImage shown = screen.copy(QRect(origin, QSize(360, 16)));
     first = QPoint(-1, -1);
