@@ -454,4 +454,26 @@ TEST_F(EmEditorWindow, TheTreeMenuOffersWhatAppliesToTheItemUnderTheRightButton)
     EXPECT_TRUE(w->model().isEdited());
 }
 
+TEST_F(EmEditorWindow, SetColourGivesTheWireTheCombosColours)
+{
+    loadCircuit();
+    auto* main = child<QComboBox>("ColourMain");
+    auto* stripe = child<QComboBox>("ColourStripe");
+    auto* set = child<QToolButton>("SetColour");
+    ASSERT_TRUE(main && stripe && set);
+    w->test("select:A.+");
+    EXPECT_FALSE(set->isEnabled()) << "a terminal without a wire";
+    w->test("select:L.a");
+    ASSERT_TRUE(set->isEnabled());
+    EXPECT_EQ(main->currentText(), "RED");
+    EXPECT_EQ(stripe->currentText(), "YELLOW");
+    main->setCurrentIndex(1);
+    stripe->setCurrentIndex(0);
+    QTest::mouseClick(set, Qt::LeftButton);
+    EXPECT_EQ(item("L")->child(0)->text(0), "a ( BLK )");
+    EXPECT_EQ(item("M")->child(0)->text(0), "a ( BLK )");
+    EXPECT_TRUE(w->model().isEdited());
+    EXPECT_EQ(main->currentText(), "BLACK");
+}
+
 } // namespace
