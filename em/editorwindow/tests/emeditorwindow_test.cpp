@@ -32,6 +32,8 @@ Lamp "L" "a" "b" 6 10
 End Lamp
 Lamp "M" "a" "b" 6 10
 End Lamp
+Lamp "b" "a" "b" 6 10
+End Lamp
 Stepper "St" 4 0
   Solenoid "Up" "1" "2" 24 50 0
   End Solenoid
@@ -95,7 +97,7 @@ protected:
         const std::string path = dir.path() + "/circuit.txt";
         std::ofstream(path, std::ios::binary) << kEmWindowCircuit;
         ASSERT_EQ(w->test(QString::fromStdString("load:" + path)).toStdString(),
-                  "nodes 5 groups 1 edited 0 attached 0");
+                  "nodes 6 groups 1 edited 0 attached 0");
     }
     // The tree item whose text is text, searched depth first.
     QTreeWidgetItem* item(const QString& text) const
@@ -203,7 +205,7 @@ TEST_F(EmEditorWindow, TreeAndListShowTheCircuit)
     ASSERT_EQ(rail->childCount(), 1);
     EXPECT_EQ(rail->child(0)->text(0), "+");
     EXPECT_EQ(rail->child(0)->data(0, Qt::UserRole).toInt(), EmEditor::KindTerminal);
-    EXPECT_EQ(tree()->topLevelItem(5)->text(0), "Lamps ( 2 )");
+    EXPECT_EQ(tree()->topLevelItem(5)->text(0), "Lamps ( 3 )");
     // A red and yellow wire, and the other end of it under each terminal.
     for (const char* lamp : {"L", "M"}) {
         QTreeWidgetItem* node = item(QLatin1String(lamp));
@@ -222,9 +224,11 @@ TEST_F(EmEditorWindow, TreeAndListShowTheCircuit)
     for (int c = 0; c < stepper->childCount(); ++c)
         solenoid |= stepper->child(c)->text(0) == "Up";
     EXPECT_TRUE(solenoid);
-    // The list: every terminal, in character-code order.
-    ASSERT_EQ(list()->count(), 7);
+    // The list: every terminal, in character-code order (lower case after upper).
+    ASSERT_EQ(list()->count(), 9);
     EXPECT_EQ(list()->item(0)->text(), "A.+");
+    EXPECT_EQ(list()->item(7)->text(), "b.a");
+    EXPECT_EQ(list()->item(8)->text(), "b.b");
     QStringList texts;
     for (int r = 0; r < list()->count(); ++r)
         texts << list()->item(r)->text();
@@ -323,7 +327,7 @@ TEST_F(EmEditorWindow, TheMotorsPanelFillsAndWritesBackOnlyTheUsersEdits)
     auto* rpm = child<QLineEdit>("RevsPerMin");
     auto* capacitance = child<QLineEdit>("Capacitance");
     ASSERT_TRUE(volts && rpm && capacitance);
-    select("Lamps ( 2 )");
+    select("Lamps ( 3 )");
     select("Motor1");
     EXPECT_TRUE(volts->isEnabled());
     EXPECT_TRUE(rpm->isEnabled());
@@ -411,6 +415,17 @@ TEST_F(EmEditorWindow, AnInPlaceRenameReachesTheModel)
     ASSERT_NE(lamp, nullptr);
     EXPECT_TRUE(lamp->flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(tree()->topLevelItem(5)->flags() & Qt::ItemIsEditable);
+    // The edit key opens the item's editor; committing it renames the lamp.
+    w->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()));
+    tree()->setCurrentItem(lamp);
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_F2);
+    EXPECT_EQ(editorsOpen(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(editorsOpen(), 0);
+    EXPECT_EQ(w->model().currentModel()->lists[z20em::LAll].front()->name, "Lamp1")
+        << "Escape renames nothing";
     lamp->setText(0, "Lamp9");
     QApplication::processEvents();
     ASSERT_NE(item("Lamp9"), nullptr);
