@@ -7,9 +7,10 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
+#include "editors/soundrom/okieditor.h"
+#include "em/editorwindow/emeditorwindow.h"
 #include "forms/form.h"
 #include "forms/panels.h"
-#include "editors/soundrom/okieditor.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
@@ -269,6 +270,8 @@ MainWindow::~MainWindow()
     dataWindow.reset();
     // Its voices are stopped before the samples they play go.
     okiEditor.reset();
+    // Never left holding a circuit that the machine frees.
+    emEditor.reset();
     delete previewForm.data();
     secForm.reset();
     mainForm.reset();

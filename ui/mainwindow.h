@@ -97,6 +97,7 @@ private:
 };
 
 class OkiEditor;
+class EmEditorWindow;
 class MainWindow : public QMainWindow, public MachineCalls {
 public:
     // Feeds raw pointer input to the trackball capture; never swallows a message.
@@ -139,6 +140,12 @@ public:
     // The OKI sound-ROM editor: made on first use, kept while the window lives.
     std::unique_ptr<OkiEditor> okiEditor;
     OkiEditor& ensureOkiEditor();
+    // The circuit editor: made on first use, deleted when it asks to be released.
+    std::unique_ptr<EmEditorWindow> emEditor;
+    void emEditorClick();
+    // Lets the editor go of the running game's circuit; every path that ends or replaces the
+    // game calls it first.
+    void detachEmEditor();
     QPointer<PreviewForm> previewForm;
     void buildToolWindows();
     void bindToolWindows(dfm::Form& f);

@@ -136,7 +136,6 @@ void MainWindow::bindMenuHandlers()
         {"Effects1Click", "Effects"},
         {"CheckFonts1Click", "Check Fonts"},
         {"PlatformClick", "ROM Loader"},
-        {"EMEditor1Click", "EM Editor"},
         {"ReelEditor1Click", "Reel Symbol Editor"},
         {"ComponentList1Click", "Component List"},
         {"LampCreator1Click", "DX Lamp Creator"},
@@ -383,6 +382,7 @@ void MainWindow::installLifeCycleHooks()
         sendLampNamesToPanel();
     };
     mainCabinet->onLeavingGame = [this] {
+        detachEmEditor();
         updateManagerGame();
         // The reminder belongs to the game that goes.
         if (snapReminderTimer)
@@ -447,6 +447,8 @@ void MainWindow::installLifeCycleHooks()
 
 void MainWindow::exitGame()
 {
+    // The editor may hold the circuit of the game that closes.
+    detachEmEditor();
     // The library keeps the game's meters and play count from before it closes.
     updateManagerGame();
     if (mainCabinet->magnifierShown)

@@ -1,7 +1,9 @@
 // The tool windows of the main window that look at the running machine: autoplay, the sprite and
 // video RAM viewers, the diagnostics log and the picture preview.
 #include "base/debugreport.h"
+#include "drivers/telectro20.h"
 #include "editors/soundrom/okieditor.h"
+#include "em/editorwindow/emeditorwindow.h"
 #include "forms/form.h"
 #include "machine/host/machineapi.h"
 #include "ui/cabinet/cabinet.h"
@@ -11,10 +13,15 @@
 #include "ui/tools/smallwindows.h"
 #include "ui/tools/viewers.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
+
+#include <mutex>
 
 void MainWindow::buildToolWindows()
 {
@@ -147,6 +154,7 @@ void MainWindow::bindToolWindows(dfm::Form& f)
         if (editor.hasWindow())
             editor.showWindow();
     });
+    f.bind(QStringLiteral("EMEditor1Click"), [this] { emEditorClick(); });
     f.bind(QStringLiteral("EncodeMPU5SampleClick"), [this] {
         QString folder;
         if (isGameLoaded())
@@ -165,4 +173,49 @@ OkiEditor& MainWindow::ensureOkiEditor()
         okiEditor = std::make_unique<OkiEditor>(this, std::move(hooks));
     }
     return *okiEditor;
+}
+
+void MainWindow::emEditorClick()
+{
+    if (!emEditor) {
+        EmEditor::Host host;
+        // The default machine only: its driver runs on this thread between its slices, so the
+        // circuit is read under its lock and then used here.
+        host.gameModel = []() -> z20em::Model* {
+            std::lock_guard<TicketMutex> lock(machineapi::defaultMachineLock());
+            auto* electro = dynamic_cast<TELECTRO20*>(defaultMachine().driver());
+            return electro ? &electro->model : nullptr;
+        };
+        host.gameNodeListPath = []() -> std::string {
+            std::lock_guard<TicketMutex> lock(machineapi::defaultMachineLock());
+            auto* electro = dynamic_cast<TELECTRO20*>(defaultMachine().driver());
+            return electro ? electro->nodeListPath() : std::string();
+        };
+        host.defaultFolder = [this] {
+            QString folder;
+            if (isGameLoaded())
+                folder = QFileInfo(QString::fromLocal8Bit(gameFilePath().c_str())).absolutePath();
+            else if (mainCabinet && !mainCabinet->layoutPath.empty())
+                folder = QFileInfo(QString::fromLocal8Bit(mainCabinet->layoutPath.c_str())).absolutePath();
+            else
+                folder = QCoreApplication::applicationDirPath();
+            return QDir::toNativeSeparators(folder);
+        };
+        host.soundManager = [] { return machineapi::soundManager(); };
+        host.showStatus = [this](const QString& text) { showStatus(text, 5000); };
+        host.releaseEditor = [this] {
+            QTimer::singleShot(0, this, [this] {
+                // Taken out first: deleting it may run code that asks for it again.
+                std::unique_ptr<EmEditorWindow> going = std::move(emEditor);
+            });
+        };
+        emEditor = std::make_unique<EmEditorWindow>(this, std::move(host));
+    }
+    emEditor->showWindow();
+}
+
+void MainWindow::detachEmEditor()
+{
+    if (emEditor)
+        emEditor->detachGame();
 }

@@ -5,6 +5,7 @@
 
 #include "base/diagswitch.h"
 #include "editors/soundrom/okieditor.h"
+#include "em/editorwindow/emeditorwindow.h"
 #include "forms/form.h"
 #include "layout/rectags.h"
 #include "sound/core/mpu5adpcm.h"
@@ -755,7 +756,18 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
                 .arg(editor.romSamples().size())
                 .arg(editor.availableSamples().size())
                 .arg(editor.busyVoices()));
-    } else if (cmd == QLatin1String("em") || cmd == QLatin1String("reel")) {
+    } else if (cmd == QLatin1String("em")) {
+        if (arg == QLatin1String("open")) {
+            w.emEditorClick();
+            say(QStringLiteral("em open %1")
+                    .arg(w.emEditor && w.emEditor->window() ? w.emEditor->window()->windowTitle()
+                                                            : QStringLiteral("no window")));
+        } else if (w.emEditor) {
+            say(QStringLiteral("em ") + w.emEditor->test(arg));
+        } else {
+            say(QStringLiteral("em no editor"));
+        }
+    } else if (cmd == QLatin1String("reel")) {
         say(QStringLiteral("%1 no editor").arg(cmd));
     } else if (cmd == QLatin1String("encode")) {
         std::string out, error;

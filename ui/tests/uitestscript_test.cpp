@@ -191,7 +191,7 @@ TEST(UiTestScript, MissingThingsSayNo)
     run(w, "popup", QStringLiteral("NoMenu"));
     run(w, "dbg", QStringLiteral("7:open"));
     run(w, "dbg", QStringLiteral("-2:state"));
-    run(w, "em", QStringLiteral("open"));
+    run(w, "em", QStringLiteral("count"));
     run(w, "trigger", QStringLiteral("NoSuchAction"));
     for (const char* line : {"[UITEST] no action NoSuchAction", "[UITEST] vis NoSuchAction missing",
                              "[UITEST] no button NoButton", "[UITEST] no edit NoEdit",
