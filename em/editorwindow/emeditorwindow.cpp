@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -411,6 +412,12 @@ void EmEditorWindow::Impl::bindHandlers()
     // form's own event from counting as unbound.
     form->bind(QStringLiteral("SoundFileSelect"), [] {});
     form->bind(QStringLiteral("DirectionSelect"), [] {});
+    // The play and stop buttons carry the usual media pictures beside their captions.
+    for (const auto& [name, picture] :
+         {std::pair{"SoundPlayOn", QStyle::SP_MediaPlay}, std::pair{"SoundPlayOff", QStyle::SP_MediaPlay},
+          std::pair{"SoundStopOn", QStyle::SP_MediaStop}, std::pair{"SoundStopOff", QStyle::SP_MediaStop}})
+        if (auto* b = qobject_cast<QAbstractButton*>(form->find(QLatin1String(name))))
+            b->setIcon(b->style()->standardIcon(picture));
     form->bindEvent(QStringLiteral("SoundPlayClick"), [this](const dfm::Event& e) {
         run([this, on = tagOf(e) == 1] { model->playSound(on, true); });
     });

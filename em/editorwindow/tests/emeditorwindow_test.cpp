@@ -362,6 +362,8 @@ TEST_F(EmEditorWindow, SoundsAreChosenAndPlayedOnTheMachinesManager)
     auto* off = child<QComboBox>("SoundFileOff");
     auto* play = child<QToolButton>("SoundPlayOff");
     ASSERT_TRUE(off && play);
+    EXPECT_FALSE(play->icon().isNull()) << "the play button carries its picture";
+    EXPECT_FALSE(child<QToolButton>("SoundStopOn")->icon().isNull());
     EXPECT_TRUE(off->isEnabled());
     EXPECT_EQ(off->currentIndex(), 0);
     EXPECT_FALSE(play->isEnabled());
