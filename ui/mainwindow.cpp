@@ -1,4 +1,6 @@
 #include "ui/mainwindow.h"
+
+#include "hardware/pacio.h"
 #include "ui/tools/autoplay.h"
 #include "ui/tools/smallwindows.h"
 #include "ui/tools/viewers.h"
@@ -6,9 +8,9 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
+#include "editors/soundrom/okieditor.h"
 #include "forms/form.h"
 #include "forms/panels.h"
-#include "editors/soundrom/okieditor.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
@@ -209,12 +211,22 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     cabinet->fitWindowToLayout();
     QTimer::singleShot(0, this, [this] { cabinet->fitWindowToLayout(); });
 
+    // The cabinet hardware once the window is built, then configured for the game on show.
+    pacStart();
+    configurePacIo();
+
     if (!deterministicRun())
         startWorker();
 }
 
 MainWindow::~MainWindow()
 {
+    // The cabinet hardware's worker posts to this window: it ends first.
+    if (pac) {
+        pac->stop();
+        PacIo* self = pac.get();
+        pacIo.compare_exchange_strong(self, nullptr);
+    }
     // The machine stops before anything it could call goes: first the worker, then the hooks.
     if (worker) {
         worker->stop();
@@ -469,11 +481,6 @@ void MainWindow::registerMachineHooks()
         else
             saveWindowSettings();
     });
-}
-
-void MainWindow::pacStart()
-{
-    // The cabinet hardware is a neighbour of a later build; without it nothing is wired.
 }
 
 // ---------------------------------------------------------------------------------------------
