@@ -9,6 +9,7 @@
 
 std::atomic<PacIo*> pacIo{nullptr};
 std::function<int(PacIo&)> pacBoardDiscovery;
+std::function<int()> pacRunningCopies;
 
 namespace {
 
@@ -610,6 +611,8 @@ void installPacHooks()
 
 int countRunningCopies()
 {
+    if (pacRunningCopies)
+        return pacRunningCopies();
     const size_t n = vorn::otherInstances().size();
     return n == 0 ? 1 : int(n);
 }

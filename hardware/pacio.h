@@ -255,5 +255,7 @@ void installPacHooks();
 // Board discovery of the board layer: installs the boards it finds and returns the count; unset,
 // no board is found.
 extern std::function<int(PacIo&)> pacBoardDiscovery;
-// Running copies of this program, this one included.
+// Running copies of this program, this one included; pacRunningCopies answers instead when set
+// (tests, which run beside copies of themselves).
 int countRunningCopies();
+extern std::function<int()> pacRunningCopies;

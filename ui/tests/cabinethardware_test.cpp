@@ -45,6 +45,8 @@ struct HardwareWindow {
     explicit HardwareWindow(const tamb::Layout& layout = rigtest::standardLayout(), WindowNeighbours n = {})
         : game("hw.kpw", true, layout)
     {
+        // Copies of the test binary may run beside this one.
+        pacRunningCopies = [] { return 1; };
         pacBoardDiscovery = [this](PacIo& p) {
             p.removeBoards();
             return p.installBoard(1, 0, 1, writer) + 1;
@@ -60,6 +62,7 @@ struct HardwareWindow {
         window.reset();
         defaultMachine().closeGame();
         pacBoardDiscovery = nullptr;
+        pacRunningCopies = nullptr;
         clearCabinetHooks();
     }
     bool key(QEvent::Type type, Qt::Key k)
@@ -158,12 +161,13 @@ TEST(CabinetHardwareWindow, ErrorBoxIsQueuedAndStopDoesNotWaitForIt)
     h.pac->rebuildOutputMap();
     h.pac->stop();
     h.writer->setFailWrites(true, "PacSetLEDStates failed");
+    const uint64_t before = h.pac->pollCount();
     h.pac->startWorker();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (h.pac->pollCount() < 3 && std::chrono::steady_clock::now() < until)
+    while (h.pac->pollCount() < before + 5 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // The worker went on polling while the box waited to be shown.
-    EXPECT_GE(h.pac->pollCount(), 3u);
+    EXPECT_GE(h.pac->pollCount(), before + 5);
     h.writer->setFailWrites(false);
     const auto t0 = std::chrono::steady_clock::now();
     h.pac->stop();
