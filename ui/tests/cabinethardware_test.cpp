@@ -36,6 +36,8 @@ tamb::Layout hwLayout()
 }
 
 struct HardwareWindow {
+    // The machine runs on the window's clock, so it changes no lamp while a test drives them.
+    testsupport::ScopedEnv env;
     std::shared_ptr<FakeBoardWriter> writer = std::make_shared<FakeBoardWriter>();
     rigtest::RigGame game;
     windowtest::Boxes boxes;
@@ -45,6 +47,7 @@ struct HardwareWindow {
     explicit HardwareWindow(const tamb::Layout& layout = rigtest::standardLayout(), WindowNeighbours n = {})
         : game("hw.kpw", true, layout)
     {
+        env.set("TAMB_DETERMINISTIC", "1");
         // Copies of the test binary may run beside this one.
         pacRunningCopies = [] { return 1; };
         pacBoardDiscovery = [this](PacIo& p) {
@@ -101,6 +104,10 @@ TEST(CabinetHardwareWindow, LayoutAssignmentsDriveTheBoard)
     EXPECT_TRUE(h.pac->lampMapped(5));
     // The poll runs here, not on the worker: the test decides when.
     h.pac->stop();
+    // The lamp model sends changes only: start from a lamp that is off, whatever the game's
+    // restored state left.
+    rigtest::rig().setLamp(5, false);
+    h.pac->pollOnce();
     rigtest::rig().setLamp(5, true);
     h.pac->pollOnce();
     EXPECT_EQ(h.writer->lastState(0, 0) & (1 << 2), 1 << 2);
