@@ -80,12 +80,13 @@ int PacIo::insertEntryLocked(const PacAssignment& entry)
 {
     trimStorage();
     const bool byValue = isKind(entry, PacKind::Meter) || isKind(entry, PacKind::Inhibit);
-    const int own = entry.value * 10 + entry.value2;
+    // Values from a layout may be anything: the key is formed in 64 bits.
+    auto orderKey = [](const PacAssignment& e) { return int64_t(e.value) * 10 + e.value2; };
+    const int64_t own = orderKey(entry);
     size_t at = storage_.size();
     for (size_t i = 0; i < storage_.size(); ++i) {
         const PacAssignment& e = storage_[i];
-        if (e.output > entry.output ||
-            (e.output == entry.output && (!byValue || e.value * 10 + e.value2 >= own))) {
+        if (e.output > entry.output || (e.output == entry.output && (!byValue || orderKey(e) >= own))) {
             at = i;
             break;
         }

@@ -3,7 +3,9 @@
 #include "base/process.h"
 #include "devices/cabinethooks.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 
@@ -138,7 +140,8 @@ void PacIo::sourceEvent(int n, bool on, int which)
         if (!on || s.slot > s.group->slotCount)
             return;
         PacSlot& slot = s.group->slots[s.slot - 1];
-        slot.toPay += s.count - 1;
+        // Counts come from layout tags and may be anything: the sum saturates.
+        slot.toPay = int(std::clamp<int64_t>(int64_t(slot.toPay) + s.count - 1, INT_MIN, INT_MAX));
         // A meter step is not worth a line: meters step all the time.
         if (which != 1 || n < kPacFirstMeter) {
             queueMessage("Hopper %d Add Coin(s) %d To Pay %d Empty %d", slot.number, s.count - 1, slot.toPay,
@@ -281,7 +284,8 @@ void PacIo::testHoppers()
         for (int g = 0; g < b.groupCount; ++g)
             for (int s = 0; s < b.groups[g].slotCount; ++s)
                 if (b.groups[g].slots[s].type == 2)
-                    b.groups[g].slots[s].toPay += 5;
+                    b.groups[g].slots[s].toPay =
+                        int(std::min<int64_t>(int64_t(b.groups[g].slots[s].toPay) + 5, INT_MAX));
 }
 
 void PacIo::testOff()

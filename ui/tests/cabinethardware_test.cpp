@@ -212,3 +212,31 @@ TEST(CabinetHardwareWindow, ButtonLampLookup)
     EXPECT_EQ(h.pac->outputEntry(0).value, 13);
     EXPECT_EQ(h.pac->outputEntry(0).value2, 14);
 }
+
+TEST(CabinetHardwareWindow, ScreenshotRunsInstallTheHooksAndStartNothing)
+{
+    testsupport::ScopedEnv env;
+    env.set("TAMB_SHOT", "1");
+    bool discovered = false;
+    pacRunningCopies = [] { return 1; };
+    pacBoardDiscovery = [&](PacIo&) {
+        discovered = true;
+        return 0;
+    };
+    {
+        rigtest::RigGame game;
+        windowtest::Boxes boxes;
+        MainWindow w(game.game.c_str(), nullptr, boxes.neighbours());
+        ASSERT_NE(w.cabinetHardware(), nullptr);
+        EXPECT_EQ(pacIo.load(), w.cabinetHardware());
+        EXPECT_NE(cabinetSetLamp.load(), nullptr);
+        EXPECT_NE(cabinetHopperCoin.load(), nullptr);
+        EXPECT_FALSE(discovered);
+        EXPECT_FALSE(w.cabinetHardware()->workerRunning());
+    }
+    EXPECT_EQ(pacIo.load(), nullptr) << "the window took its object back";
+    defaultMachine().closeGame();
+    pacBoardDiscovery = nullptr;
+    pacRunningCopies = nullptr;
+    clearCabinetHooks();
+}
