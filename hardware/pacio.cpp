@@ -57,6 +57,11 @@ PacIo::PacIo()
 
 PacIo::~PacIo()
 {
+    // The worker reads the hooks: it ends before they go.
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) {
+        stopFlag_.store(1, std::memory_order_release);
+        worker_.join();
+    }
     // The hooks' owners may be gone by now: the last all-off reports to no one.
     errorHook = nullptr;
     messageHook = nullptr;

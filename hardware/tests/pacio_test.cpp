@@ -394,3 +394,32 @@ TEST(PacIo, AlwaysOnSurvivesABoardReset)
 }
 
 } // namespace
+
+namespace {
+
+// The owner may drop a running object: the worker ends before the hooks go, and the boards end
+// dark.
+TEST(PacIo, DestroyingARunningObjectEndsTheWorkerFirst)
+{
+    auto writer = std::make_shared<FakeBoardWriter>();
+    std::atomic<int> lines{0};
+    {
+        PacIo pac;
+        pac.messageHook = [&](const std::string&) { ++lines; };
+        pac.installBoard(1, 0, 1, writer);
+        pac.addEntry(pacEntry(1, PacKind::Hopper1, 3));
+        pac.addEntry(pacEntry(2, PacKind::AlwaysOn));
+        pac.startWorker();
+        pac.hopperCoin(0, true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (writer->lastState(0, 0) != 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(writer->lastState(0, 0), 3) << "the hopper motor and the always-on channel";
+    }
+    EXPECT_EQ(writer->finalReportCount(), 1);
+    EXPECT_EQ(writer->allOffCount(), 1);
+    EXPECT_EQ(writer->lastState(0, 0), 0);
+    EXPECT_GE(lines.load(), 2);
+}
+
+} // namespace
