@@ -73,11 +73,12 @@ sanitizer_build() {
 
 # The tests of the libraries that start threads: the machine worker and the in-process set
 # (host), the snapshot writer, the audio pump, the glow worker pool (render/core) and the window
-# with its worker and the hooks it posts to the GUI thread (ui, cabinet), and the game library's
-# folder scan with its worker. Only those targets are built, with the light optimisation of the
-# sanitizer build.
+# with its worker and the hooks it posts to the GUI thread (ui, cabinet), the game library's
+# folder scan with its worker, and the cabinet hardware's poll worker. Only those targets are
+# built, with the light optimisation of the sanitizer build.
 tsan_tests=(machine/host/host_tests base/snapshot/snapshot_tests sound/out/sound_out_tests
-    render/core/render_core_tests ui/cabinet/cabinet_tests library/library_tests ui/ui_tests)
+    render/core/render_core_tests ui/cabinet/cabinet_tests library/library_tests ui/ui_tests
+    hardware/hardware_tests)
 # Tests that start an outside program through QProcess, whose clone-based start the thread
 # sanitizer's runtime cannot follow (it stops on a failed check); they run in the release build.
 declare -A tsan_filter=(

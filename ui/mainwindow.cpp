@@ -11,6 +11,7 @@
 #include "em/editorwindow/emeditorwindow.h"
 #include "forms/form.h"
 #include "forms/panels.h"
+#include "hardware/pacio.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
@@ -231,12 +232,22 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     cabinet->fitWindowToLayout();
     QTimer::singleShot(0, this, [this] { cabinet->fitWindowToLayout(); });
 
+    // The cabinet hardware once the window is built, then configured for the game on show.
+    pacStart();
+    configurePacIo();
+
     if (!deterministicRun())
         startWorker();
 }
 
 MainWindow::~MainWindow()
 {
+    // The cabinet hardware's worker posts to this window: it ends first.
+    if (pac) {
+        pac->stop();
+        PacIo* self = pac.get();
+        pacIo.compare_exchange_strong(self, nullptr);
+    }
     // The machine stops before anything it could call goes: first the worker, then the hooks.
     if (worker) {
         worker->stop();
@@ -494,11 +505,6 @@ void MainWindow::registerMachineHooks()
         else
             saveWindowSettings();
     });
-}
-
-void MainWindow::pacStart()
-{
-    // The cabinet hardware is a neighbour of a later build; without it nothing is wired.
 }
 
 // ---------------------------------------------------------------------------------------------

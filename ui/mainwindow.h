@@ -46,6 +46,7 @@ class MachineLink;
 struct InstanceOptions;
 struct StartActionSwitches;
 class MachineWorker;
+class PacIo;
 class QAbstractButton;
 class QAction;
 class QColor;
@@ -188,6 +189,17 @@ public:
     void attachMachine(MachineContext* machine, TicketMutex* lock);
     void registerMachineHooks();
     void pacStart();
+    // The cabinet hardware for the game on show: template, the layout's assignment tags, the
+    // bindings. After pacStart and after every game load.
+    void configurePacIo();
+    // The lamps of the layout button whose shortcut is the key (the lookup of the button-lamp
+    // assignment); false when no button has it.
+    bool pacButtonLamps(uint16_t key, int& lamp1, int& lamp2) const;
+    // The cabinet hardware object; null before pacStart.
+    PacIo* cabinetHardware() const { return pac.get(); }
+    // The template of the cabinet's output assignments from the program's folder, read again.
+    void reloadPacTemplate();
+    std::unique_ptr<PacIo> pac;
 
     // ---- extras and about
     // The "&Extras" menu after the window's own menus.

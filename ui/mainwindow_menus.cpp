@@ -389,8 +389,8 @@ void MainWindow::installLifeCycleHooks()
             snapReminderTimer->stop();
         closeSnapReminder();
     };
-    // What a load brings is taken up in a fixed order. The cabinet hardware's output assignments,
-    // the font check and the sample player are not in this build, so their steps are left out.
+    // What a load brings is taken up in a fixed order. The font check and the sample player are
+    // not in this build, so their steps are left out.
     mainCabinet->onGameLoaded = [this] {
         const QString game = QString::fromLocal8Bit(gameFilePath().c_str());
         // A picture run loads one library game after another: none of them is the user's, so
@@ -404,6 +404,8 @@ void MainWindow::installLifeCycleHooks()
             showNotesOnLoad();
         profitLossShown = false;
         refreshMeters();
+        // The cabinet's outputs follow the new game's assignments.
+        configurePacIo();
         if (!pictureRun)
             addRecentGame(game);
         if (GameManagerSlot* manager = hosts.gameManager ? hosts.gameManager() : nullptr)

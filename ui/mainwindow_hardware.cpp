@@ -1,0 +1,149 @@
+// The main window's side of the cabinet hardware: starting the object, its hooks and keys, and
+// configuring it for each game.
+#include "base/diagswitch.h"
+#include "base/files.h"
+#include "hardware/pacio.h"
+#include "machine/host/settingsstore.h"
+#include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/cabinetslots.h"
+#include "ui/maincabinet.h"
+#include "ui/mainwindow.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr unsigned kCabinetHardwareLog = 176;
+
+int pacSettingInt(const char* name, int fallback)
+{
+    std::string text;
+    if (!vorn::settingsGet(name, text) || text.empty())
+        return fallback;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    return end && *end == 0 ? int(v) : fallback;
+}
+
+std::string pacProgramFolder()
+{
+    std::string folder = vorn::programFolder();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+void MainWindow::pacStart()
+{
+    if (!pac)
+        pac = std::make_unique<PacIo>();
+    pacIo.store(pac.get(), std::memory_order_release);
+
+    // Log lines come from the poll worker as often as from this thread; the data window is
+    // this thread's.
+    QPointer<MainWindow> self(this);
+    pac->messageHook = [self](const std::string& text) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, text] {
+                if (self && self->neighbours.dataWindowLog)
+                    self->neighbours.dataWindowLog(int(kCabinetHardwareLog), text);
+            },
+            Qt::QueuedConnection);
+    };
+    pac->messageBoxHook = [self](const std::string& text, const std::string& title) {
+        if (!self)
+            return;
+        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
+                        QMessageBox::Ok, self.data());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+    // A box is shown without waiting for it: the worker that reports must never wait for this
+    // thread, which may be joining it at quit. The object reports a failing board once until a
+    // write gets through.
+    pac->errorHook = [self](const std::string& text) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, text] {
+                if (!self)
+                    return;
+                auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(),
+                                            QString::fromStdString(text), QMessageBox::Ok, self.data());
+                box->setTextFormat(Qt::PlainText);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setObjectName(QStringLiteral("cabinetHardwareError"));
+                box->show();
+            },
+            Qt::QueuedConnection);
+    };
+    pac->displayClock = pacSettingInt("DisplayClock", 1) != 0;
+    pac->displayBrightness = pacSettingInt("DisplayBrightness", 7);
+    installPacHooks();
+
+    hosts.hopperKey = [this](int vk) { return pac && pac->hopperKey(vk); };
+    hosts.hopperKeyUp = [this](int vk) { return pac && pac->hopperKeyUp(vk); };
+    hosts.refillKeyUp = [this] {
+        if (pac)
+            pac->refillHoppers();
+    };
+
+    if (vorn::environmentSet("TAMB_FORMSTEST") || vorn::environmentSet("TAMB_SHOT"))
+        return;
+    const int copies = hosts.otherInstances ? hosts.otherInstances() : countRunningCopies();
+    if (copies == 1 && pac->discoverBoards() > 0)
+        pac->startWorker();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (pac)
+                pac->stop();
+        });
+}
+
+void MainWindow::configurePacIo()
+{
+    if (!pac)
+        return;
+    pac->resetForLayout(pacProgramFolder());
+    const tamb::Layout& layout = mainCabinet->layout;
+    tamb::Bytes bytes;
+    if (layout.findHeaderTag(107, bytes))
+        pac->applyLegacyKinds(bytes);
+    if (layout.findHeaderTag(108, bytes))
+        pac->applyLegacyValue2(bytes);
+    if (layout.findHeaderTag(147, bytes))
+        pac->applyEntryTag(bytes);
+    if (layout.findHeaderTag(148, bytes))
+        pac->applyLabelTag(bytes);
+    if (layout.findHeaderTag(149, bytes))
+        pac->applyKeyTag(bytes);
+    pac->rebuildOutputMap();
+    pac->gameLoaded = mainCabinet->gameLoaded;
+}
+
+bool MainWindow::pacButtonLamps(uint16_t key, int& lamp1, int& lamp2) const
+{
+    if (!mainCabinet || key == 0)
+        return false;
+    for (const ButtonSlot& b : mainCabinet->buttonSlots) {
+        if (b.shortcut != int(key))
+            continue;
+        lamp1 = b.lamps.empty() ? b.lamp : b.lamps[0];
+        lamp2 = b.lamps.size() > 1 ? b.lamps[1] : -1;
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::reloadPacTemplate()
+{
+    if (pac)
+        pac->reloadTemplate(pacProgramFolder());
+}
