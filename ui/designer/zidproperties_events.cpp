@@ -2,7 +2,6 @@
 // cases of the general handlers, the generic store through the property table, the bounds, the
 // colour panels, the font button and the caption memo. A record's working copy changes at once;
 // the layout only on Apply.
-#include "ui/cabinet/cabinet.h"
 #include "ui/designer/coins.h"
 #include "ui/designer/fields.h"
 #include "ui/designer/zidproperties.h"
