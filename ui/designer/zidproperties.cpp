@@ -108,17 +108,6 @@ void ZidProperties::buildWindow(QWidget* parent)
         });
     recordControlChanged = [](ZidProperties& self, const dfm::Event& e) { self.recordControlEvent(e); };
     boundsChanged = [](ZidProperties& self, const dfm::Event& e) { self.boundsEvent(e); };
-    // The band reel's lamp edits name a handler of their own; it is the band reel's edit change.
-    form->bindEvent(QStringLiteral("BandReelLamp1Change"), [this](const dfm::Event& e) {
-        if (shownKind != 9) {
-            setEdited(true);
-            return;
-        }
-        dfm::Event band = e;
-        band.handler = QStringLiteral("BandReelEditChange");
-        if (!loading && recordControlChanged)
-            recordControlChanged(*this, band);
-    });
     form->bindEvent(QStringLiteral("ColourMouseDown"), [this](const dfm::Event& e) {
         if (e.mouseButton() == Qt::LeftButton)
             pickColour(qobject_cast<QWidget*>(e.sender));

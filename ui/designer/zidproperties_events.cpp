@@ -589,8 +589,7 @@ void ZidProperties::recordControlEvent(const dfm::Event& e)
         return edited();
     }
     if (is("BandReelEditChange")) {
-        // The form's band reel edits carry Tags of their own; the property table's index says
-        // which lamp slot or number each one is.
+        // The property table's index says which lamp slot or number each edit is.
         designer::PropertyDescriptor row;
         const bool hasRow = designer::findDescriptor(shownRecord.type, name.toStdString(), row);
         const int index = hasRow ? row.index : -1;

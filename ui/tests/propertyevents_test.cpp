@@ -39,7 +39,10 @@ enum class Rec {
     Segment,
     Led,
     RgbLed,
-    Checkbox
+    Checkbox,
+    LampReel,
+    BandReel,
+    Border
 };
 
 tamb::RecTags recordFor(Rec r)
@@ -74,6 +77,17 @@ tamb::RecTags recordFor(Rec r)
         t.setLampSlots(slots);
         return t;
     }
+    case Rec::LampReel: {
+        tamb::RecTags t = tamb::RecTags::make(3, 10, 10, 40, 120, 0);
+        tamb::setTagByte(t.typeTags, 7, 1);
+        std::vector<int> slots(15);
+        for (int i = 0; i < 15; ++i)
+            slots[static_cast<std::size_t>(i)] = 200 + i;
+        t.setLampSlots(slots);
+        return t;
+    }
+    case Rec::BandReel: return tamb::RecTags::make(8, 10, 10, 40, 120, 1);
+    case Rec::Border: return tamb::RecTags::make(27, 10, 10, 40, 40, 0);
     case Rec::Type25: return tamb::RecTags::make(25, 30, 30, 12, 20, 0);
     case Rec::Segment: return tamb::RecTags::make(14, 30, 30, 20, 30, 2);
     case Rec::Led: return tamb::RecTags::make(18, 30, 30, 10, 10, 7);
@@ -366,6 +380,54 @@ const std::vector<EventCase>& eventCases()
          0,
          {{'b', 5, 11}, {'b', 24, 11}},
          true},
+        {"LampReverse turns each group of five",
+         Rec::LampReel,
+         0,
+         "LampReverseClick",
+         "LampReverse",
+         "",
+         0,
+         {{'s', 0, 204}, {'s', 4, 200}, {'s', 5, 209}, {'s', 14, 210}},
+         true,
+         "ReelLamp1",
+         "204"},
+        {"LampReverse without custom lamps",
+         Rec::Reel40,
+         0,
+         "LampReverseClick",
+         "LampReverse",
+         "",
+         0,
+         {},
+         false},
+        {"a band reel lamp",
+         Rec::BandReel,
+         0,
+         "BandReelEditChange",
+         "BandReelLamp1",
+         "55",
+         0,
+         {{'s', 0, 55}},
+         true},
+        {"band reel number 10 is ignored",
+         Rec::BandReel,
+         0,
+         "BandReelEditChange",
+         "BandReelNumber",
+         "10",
+         0,
+         {{'b', 5, 1}},
+         false},
+        {"ButtonInverted",
+         Rec::Button,
+         0,
+         "ButtonCheckboxClick",
+         "ButtonInverted",
+         "",
+         1,
+         {{'b', 60, 1}, {'t', 10, kAbsent}},
+         true},
+        {"BorderOuter", Rec::Border, 0, "BorderClick", "BorderOuter", "", 1, {{'t', 4, 1}}, true},
         // The number checks the edits took unchecked.
         {"disc lamp -100 is refused",
          Rec::Disc12,
