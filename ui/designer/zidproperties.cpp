@@ -106,6 +106,13 @@ void ZidProperties::buildWindow(QWidget* parent)
             else if (statusHook)
                 statusHook(zidNotPorted(e));
         });
+    recordControlChanged = [](ZidProperties& self, const dfm::Event& e) { self.recordControlEvent(e); };
+    boundsChanged = [](ZidProperties& self, const dfm::Event& e) { self.boundsEvent(e); };
+    form->bindEvent(QStringLiteral("ColourMouseDown"), [this](const dfm::Event& e) {
+        if (e.mouseButton() == Qt::LeftButton)
+            pickColour(qobject_cast<QWidget*>(e.sender));
+    });
+    form->bind(QStringLiteral("FontClick"), [this] { pickFont(); });
     // 5. Bounds, then the tests, the coins and keys, the image tools.
     form->bindEvent(QStringLiteral("BoundsChange1"), [this](const dfm::Event& e) {
         if (loading)
@@ -116,7 +123,7 @@ void ZidProperties::buildWindow(QWidget* parent)
             statusHook(zidNotPorted(e));
     });
     bindTests();
-    fillCoinLists();
+    bindCoinsAndKeys();
     // 6. Apply, Undo, Previous and Next.
     form->bind(QStringLiteral("ApplyClick"), [this] { applyProperties(); });
     form->bind(QStringLiteral("UndoClick"), [this] { undo(); });
@@ -131,7 +138,7 @@ void ZidProperties::buildWindow(QWidget* parent)
             if (shownKind == 9) {
                 if (!recordDecoded)
                     return;
-                shownRecord.updateCaption(memo->toPlainText());
+                storeCaptionText(memo->toPlainText());
                 recordEdited();
             } else if (memo->hasFocus()) {
                 setEdited(true);

@@ -6,6 +6,7 @@
 // machine's digit. GUI thread only; owned by the main window, its tool windows and preview by it.
 #include "layout/rectags.h"
 #include "machine/host/machinecalls.h"
+#include "ui/designer/fields.h"
 #include "ui/designer/proptable.h"
 
 #include <QObject>
@@ -20,7 +21,9 @@
 
 class Cabinet;
 class LampCreator;
+class QColor;
 class QComboBox;
+class QFont;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -53,6 +56,15 @@ public:
     class WheelFilter : public QObject {
     public:
         explicit WheelFilter(ZidProperties& owner) : window(owner) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        ZidProperties& window;
+    };
+
+    // The key capture of one shortcut edit, parented to it: a key pressed there becomes the
+    // shortcut's virtual-key code.
+    class KeyHook : public QObject {
+    public:
+        KeyHook(ZidProperties& owner, QObject* parent) : QObject(parent), window(owner) {}
         bool eventFilter(QObject* watched, QEvent* event) override;
         ZidProperties& window;
     };
@@ -105,8 +117,9 @@ public:
     // buttons and default; the answer is the standard button chosen). Unset: a real box.
     std::function<int(int icon, const QString& title, const QString& text, int buttons, int defaultButton)>
         messageBox;
-    // The property control events of a record and the bounds edit; later designer work fills
-    // them. Empty, a change reports that the handler is not ported.
+    // The property control events of a record and the bounds edit; the window's own
+    // (recordControlEvent, boundsEvent) unless replaced. Empty, a change reports that the
+    // handler is not ported.
     std::function<void(ZidProperties&, const dfm::Event&)> recordControlChanged;
     std::function<void(ZidProperties&, const dfm::Event&)> boundsChanged;
     // The classic items' own show, apply and undo copy; empty, a classic item shows its empty
@@ -171,6 +184,47 @@ public:
     int currentDigit() const;
     void showDigit();
     void fillCoinLists();
+
+    // ---- control events of a record (the defaults of recordControlChanged and boundsChanged)
+    void recordControlEvent(const dfm::Event& e);
+    void boundsEvent(const dfm::Event& e);
+    void recordBoundsChanged(QObject* sender);
+    // Stores the sender's value through its property-table row; false without a row or for a
+    // kind that cannot be stored.
+    bool storeControlValue(QObject* sender);
+    void storeDescriptorValue(const designer::PropertyDescriptor& row, std::int32_t value);
+    // One byte or four by the tag's width for the type (base tags 5, 24, 74 always four, 23 and
+    // 62 always one).
+    void setBaseScalar(int tag, std::int32_t value);
+    void setTypeScalar(int tag, std::int32_t value);
+    void setBaseOrTypeTag(int baseTag, int typeTag, std::int32_t value);
+    void setLampSlot(int index, int value, int count);
+    void setByteArrayEntry(int tag, int index, std::uint8_t byte, std::size_t length);
+    void setIntArrayEntry(int tag, int index, std::int32_t value, int count);
+    static bool storeFontEntry(tamb::RecTags& record, int position, const designer::FontField& font);
+    void resetCoin();
+    // The line edit's integer, commas dropped; the fallback for another control or no number.
+    int editIntValue(const QObject* sender, int fallback) const;
+    // An empty box the fallback, text that is no number -1; valid from -2 to limit - 1. The
+    // box's text turns red when invalid and black when valid.
+    bool validateLampNumberEdit(QObject* sender, int fallback, int limit, int& value);
+    // The lamp text tab shown (0 the caption; 1 to 8 a lamp's own texts).
+    int textTabPosition() const;
+    void showTextTab();
+    void storeCaptionText(const QString& text);
+    void pickColour(QWidget* panel);
+    bool storeColour(QWidget* panel, std::uint32_t rgb);
+    void pickFont();
+    // The colour and font dialogs, answered like messageBox: true with the choice, false when
+    // cancelled. Unset: Qt's dialogs titled "Colour" and "Font".
+    std::function<bool(const QColor& start, QColor& out)> colourPrompt;
+    std::function<bool(const QFont& start, QFont& out)> fontPrompt;
+
+    // ---- coins, effects and shortcut keys
+    void bindCoinsAndKeys();
+    void coinChange();
+    void effectChange();
+    void clearShortcutIfEmpty(QLineEdit* edit);
 
     // ---- preview
     void createPreview();
