@@ -441,7 +441,9 @@ TEST(SoundManagerTables, EffectEventsPlayTheirSamples)
 TEST(SoundManagerEffects, EightBitAndStereoFilesPlayConverted)
 {
     FxFixture f;
-    const auto file = [&f](int sample) { return f.dir / kFxSampleTable[static_cast<std::size_t>(sample)].file; };
+    const auto file = [&f](int sample) {
+        return f.dir / kFxSampleTable[static_cast<std::size_t>(sample)].file;
+    };
     std::vector<std::uint8_t> eight, stereo, deep;
     chunk(eight, "fmt ", fmtBodyOf(1, 1, 8, 8000));
     chunk(eight, "data", {0x80, 0xC0});
