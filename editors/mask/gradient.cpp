@@ -12,29 +12,27 @@
 
 #include <algorithm>
 
-GradientTool::GradientTool(QWidget* parent, Hooks hooks) : hooks_(std::move(hooks))
+GradientTool::GradientTool(QWidget* parent, Hooks hooks)
+    : hooks_(std::move(hooks)), ui_(QStringLiteral("TREELGRADIENTFORM"), parent)
 {
-    devmask::initResources();
-    form_ = std::make_unique<dfm::Form>(QStringLiteral("TREELGRADIENTFORM"), parent, false);
-    if (!form_->window)
+    if (!ui_.window())
         return;
-    form_->fallback = [](const dfm::Event&) {};
-    dfm::Form& f = *form_;
+    dfm::Form& f = ui_.form();
     for (const char* name : {"LeftToRight", "RightToLeft"})
-        if (auto* b = qobject_cast<QAbstractButton*>(control(name)); b && b->isChecked())
+        if (auto* b = qobject_cast<QAbstractButton*>(ui_.control(name)); b && b->isChecked())
             lastRadio_ = b;
     const std::pair<devmask::UpDown*, const char*> upDowns[] = {
         {&height_, "HeightUpDown"}, {&fade_, "FadeUpDown"}, {&origin_, "OriginUpDown"},
         {&levelLo_, "UpDown1"},     {&levelHi_, "UpDown2"}, {&originX_, "UpDown3"}};
     for (const auto& [u, name] : upDowns) {
         u->bind(f, QLatin1String(name));
-        u->onChange = [this] { guarded([this] { draw(); }); };
+        u->onChange = [this] { ui_.guarded([this] { draw(); }); };
     }
-    if (QWidget* panel = control("MaskColour"))
+    if (QWidget* panel = ui_.control("MaskColour"))
         devmask::setPanelColour(panel, devmask::panelColour(panel));
 
     f.bindEvent(QStringLiteral("DrawClick"), [this](const dfm::Event& e) {
-        guarded([this, &e] {
+        ui_.guarded([this, &e] {
             if (auto* radio = qobject_cast<QAbstractButton*>(e.sender);
                 radio && (radio->objectName() == QLatin1String("LeftToRight") ||
                           radio->objectName() == QLatin1String("RightToLeft"))) {
@@ -45,80 +43,51 @@ GradientTool::GradientTool(QWidget* parent, Hooks hooks) : hooks_(std::move(hook
             draw();
         });
     });
-    f.bind(QStringLiteral("VerticalClick"), [this] { guarded([this] { draw(); }); });
+    f.bind(QStringLiteral("VerticalClick"), [this] { ui_.guarded([this] { draw(); }); });
     f.bind(QStringLiteral("ApplyClick"), [this] {
         if (hooks_.apply)
             hooks_.apply(id_, image_, slot_);
-        if (QWidget* b = control("Apply"))
+        if (QWidget* b = ui_.control("Apply"))
             b->setEnabled(false);
     });
     f.bind(QStringLiteral("MirrorClick"), [this] {
-        guarded([this] {
-            const int mirrored = h_ - devmask::toIntDef(editText("Offsety"), 0);
-            devmask::setEditText(qobject_cast<QLineEdit*>(control("Offsety")), QString::number(mirrored), {});
+        ui_.guarded([this] {
+            const int mirrored = h_ - devmask::toIntDef(ui_.editText("Offsety"), 0);
+            devmask::setEditText(qobject_cast<QLineEdit*>(ui_.control("Offsety")), QString::number(mirrored),
+                                 {});
             draw();
         });
     });
     f.bindEvent(QStringLiteral("MaskColourMouseDown"), [this](const dfm::Event& e) {
         if (e.mouseButton() != Qt::LeftButton)
             return;
-        guarded([this] {
+        ui_.guarded([this] {
             QColor colour = QColor::fromRgb(0xFF000000u | lastChosen_);
             if (!tooldialogs::chooseColour(window(), colour, QString()))
                 return;
             lastChosen_ = colour.rgb() & 0xFFFFFFu;
-            devmask::setPanelColour(control("MaskColour"), lastChosen_);
+            devmask::setPanelColour(ui_.control("MaskColour"), lastChosen_);
             draw();
         });
     });
-    devmask::showPreview(qobject_cast<QLabel*>(control("Preview")), image_);
+    devmask::showPreview(qobject_cast<QLabel*>(ui_.control("Preview")), image_);
 }
 
-GradientTool::~GradientTool()
-{
-    if (form_)
-        delete form_->window.data();
-    form_.reset();
-}
-
-QWidget* GradientTool::window() const
-{
-    return form_ ? form_->window.data() : nullptr;
-}
-
-QWidget* GradientTool::control(const char* name) const
-{
-    return form_ && form_->window ? qobject_cast<QWidget*>(form_->find(QLatin1String(name))) : nullptr;
-}
-
-QString GradientTool::editText(const char* name) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(control(name));
-    return edit ? edit->text() : QStringLiteral("0");
-}
-
-void GradientTool::guarded(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const devmask::ConvertError& e) {
-        devmask::showConvertError(window(), e);
-    }
-}
+GradientTool::~GradientTool() = default;
 
 GradientTool::Params GradientTool::params()
 {
     Params p;
-    p.originY = devmask::toInt(editText("Offsety"));
-    p.bandHeight = devmask::toInt(editText("Height"));
-    p.fade = devmask::toInt(editText("HeightFade"));
-    p.colour = 0xFF000000u | devmask::panelColour(control("MaskColour"));
-    devmask::toInt(editText("Offsetx"));
+    p.originY = devmask::toInt(ui_.editText("Offsety"));
+    p.bandHeight = devmask::toInt(ui_.editText("Height"));
+    p.fade = devmask::toInt(ui_.editText("HeightFade"));
+    p.colour = 0xFF000000u | devmask::panelColour(ui_.control("MaskColour"));
+    devmask::toInt(ui_.editText("Offsetx"));
     p.originX = originX_.value();
     p.levelHi = levelHi_.value();
     p.levelLo = levelLo_.value();
-    auto* vertical = qobject_cast<QAbstractButton*>(control("Vertical"));
-    auto* ltr = qobject_cast<QAbstractButton*>(control("LeftToRight"));
+    auto* vertical = qobject_cast<QAbstractButton*>(ui_.control("Vertical"));
+    auto* ltr = qobject_cast<QAbstractButton*>(ui_.control("LeftToRight"));
     p.vertical = vertical && vertical->isChecked();
     p.leftToRight = ltr && ltr->isChecked();
     return p;
@@ -132,8 +101,8 @@ void GradientTool::draw()
     const int result = devmask::renderReelGradient(image_, p);
     if (result != 0)
         throw devmask::ConvertError(devmask::gradientResultText(result));
-    devmask::showPreview(qobject_cast<QLabel*>(control("Preview")), image_);
-    if (QWidget* b = control("Apply"))
+    devmask::showPreview(qobject_cast<QLabel*>(ui_.control("Preview")), image_);
+    if (QWidget* b = ui_.control("Apply"))
         b->setEnabled(true);
 }
 
@@ -154,7 +123,7 @@ void GradientTool::open(std::uint64_t id, int w, int h, int slot)
             fade_.setPosition(h);
             draw();
         }
-        if (QWidget* b = control("Apply"))
+        if (QWidget* b = ui_.control("Apply"))
             b->setEnabled(true);
     } catch (const devmask::ConvertError& e) {
         devmask::showConvertError(window(), e);

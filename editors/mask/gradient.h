@@ -38,17 +38,13 @@ public:
     void draw();
     Params params();
 
-    QWidget* window() const;
-    dfm::Form* form() const { return form_.get(); }
+    QWidget* window() const { return ui_.window(); }
+    dfm::Form* form() const { return &ui_.form(); }
     const Img32& image() const { return image_; }
 
 private:
-    void guarded(const std::function<void()>& work);
-    QWidget* control(const char* name) const;
-    QString editText(const char* name) const;
-
     Hooks hooks_;
-    std::unique_ptr<dfm::Form> form_;
+    devmask::ToolForm ui_;
     devmask::UpDown height_, fade_, origin_, levelLo_, levelHi_, originX_;
     Img32 image_;
     int w_ = -1, h_ = -1;

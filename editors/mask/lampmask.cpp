@@ -53,87 +53,55 @@ bool MouseTap::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-LampMaskTool::LampMaskTool(QWidget* parent, Hooks hooks) : hooks_(std::move(hooks))
+LampMaskTool::LampMaskTool(QWidget* parent, Hooks hooks)
+    : hooks_(std::move(hooks)), ui_(QStringLiteral("TLAMPMASKFORM"), parent)
 {
-    devmask::initResources();
-    form_ = std::make_unique<dfm::Form>(QStringLiteral("TLAMPMASKFORM"), parent, false);
-    if (!form_->window)
+    if (!ui_.window())
         return;
-    form_->window->setWindowFlag(Qt::Tool, true);
-    form_->fallback = [](const dfm::Event&) {};
-    dfm::Form& f = *form_;
+    ui_.window()->setWindowFlag(Qt::Tool, true);
+    dfm::Form& f = ui_.form();
     const std::pair<devmask::UpDown*, const char*> upDowns[] = {
         {&originX_, "OriginX"}, {&originY_, "OriginY"}, {&diameter_, "DiameterUpDown"},
         {&fade_, "FadeUpDown"}, {&edge_, "UpDown1"},    {&dark_, "UpDown3"},
         {&spare_, "UpDown2"}};
     for (const auto& [u, name] : upDowns) {
         u->bind(f, QLatin1String(name));
-        u->onChange = [this] { guarded([this] { redraw(); }); };
+        u->onChange = [this] { ui_.guarded([this] { redraw(); }); };
     }
     for (const char* name : {"MaskColour", "BackgroundColour"})
-        if (QWidget* panel = control(name))
+        if (QWidget* panel = ui_.control(name))
             devmask::setPanelColour(panel, devmask::panelColour(panel));
     title_ = f.window->windowTitle();
     bindHandlers();
-    if (QWidget* preview = control("Preview")) {
+    if (QWidget* preview = ui_.control("Preview")) {
         preview->setMouseTracking(true);
         preview->installEventFilter(
             new MouseTap(preview, [this](int type, int x, int y) { mouse(type, x, y); }));
     }
-    devmask::showPreview(qobject_cast<QLabel*>(control("Preview")), image_);
+    devmask::showPreview(qobject_cast<QLabel*>(ui_.control("Preview")), image_);
 }
 
-LampMaskTool::~LampMaskTool()
-{
-    if (form_)
-        delete form_->window.data();
-    form_.reset();
-}
-
-QWidget* LampMaskTool::window() const
-{
-    return form_ ? form_->window.data() : nullptr;
-}
-
-QWidget* LampMaskTool::control(const char* name) const
-{
-    return form_ && form_->window ? qobject_cast<QWidget*>(form_->find(QLatin1String(name))) : nullptr;
-}
-
-QString LampMaskTool::editText(const char* name) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(control(name));
-    return edit ? edit->text() : QStringLiteral("0");
-}
-
-void LampMaskTool::guarded(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const devmask::ConvertError& e) {
-        devmask::showConvertError(window(), e);
-    }
-}
+LampMaskTool::~LampMaskTool() = default;
 
 void LampMaskTool::bindHandlers()
 {
-    dfm::Form& f = *form_;
+    dfm::Form& f = ui_.form();
     auto on = [this, &f](const char* name, std::function<void()> work) {
-        f.bind(QLatin1String(name), [this, work = std::move(work)] { guarded(work); });
+        f.bind(QLatin1String(name), [this, work = std::move(work)] { ui_.guarded(work); });
     };
     on("DrawClick", [this] { redraw(); });
     on("ApplyButtonClick", [this] {
         if (hooks_.apply) {
-            last_ = {
-                originX_.value(),
-                originY_.value(),
-                diameter_.value(),
-                fade_.value(),
-                static_cast<std::int32_t>(0xFF000000u | devmask::panelColour(control("MaskColour"))),
-                static_cast<std::int32_t>(0xFF000000u | devmask::panelColour(control("BackgroundColour")))};
+            last_ = {originX_.value(),
+                     originY_.value(),
+                     diameter_.value(),
+                     fade_.value(),
+                     static_cast<std::int32_t>(0xFF000000u | devmask::panelColour(ui_.control("MaskColour"))),
+                     static_cast<std::int32_t>(0xFF000000u |
+                                               devmask::panelColour(ui_.control("BackgroundColour")))};
             hooks_.apply(id_, image_, slot_, last_);
         }
-        if (QWidget* b = control("ApplyButton"))
+        if (QWidget* b = ui_.control("ApplyButton"))
             b->setEnabled(false);
     });
     on("ResetButtonClick", [this] {
@@ -141,8 +109,8 @@ void LampMaskTool::bindHandlers()
         fade_.setPosition(std::min(w_, h_) / 2);
         originX_.setPosition((w_ + 1) / 2);
         originY_.setPosition((h_ + 1) / 2);
-        devmask::setPanelColour(control("MaskColour"), 0xFFFFFF);
-        devmask::setPanelColour(control("BackgroundColour"), 0x000000);
+        devmask::setPanelColour(ui_.control("MaskColour"), 0xFFFFFF);
+        devmask::setPanelColour(ui_.control("BackgroundColour"), 0x000000);
     });
     on("UndoButtonClick", [this] {
         {
@@ -156,12 +124,12 @@ void LampMaskTool::bindHandlers()
     });
     f.bindEvent(QStringLiteral("MaskColourMouseDown"), [this](const dfm::Event& e) {
         if (e.mouseButton() == Qt::LeftButton)
-            guarded([this, &e] { chooseColour(qobject_cast<QWidget*>(e.sender)); });
+            ui_.guarded([this, &e] { chooseColour(qobject_cast<QWidget*>(e.sender)); });
     });
     // A choice from the menu colours the panel it was opened over, as a click on that panel does.
-    on("SetColour1Click", [this] { chooseColour(devmask::popupComponent(*form_)); });
+    on("SetColour1Click", [this] { chooseColour(devmask::popupComponent(ui_.form())); });
     on("Copy1Click", [this] {
-        QWidget* panel = devmask::popupComponent(*form_);
+        QWidget* panel = devmask::popupComponent(ui_.form());
         if (!panel)
             return;
         auto* data = new QMimeData;
@@ -169,7 +137,7 @@ void LampMaskTool::bindHandlers()
         QApplication::clipboard()->setMimeData(data);
     });
     on("Paste1Click", [this] {
-        QWidget* panel = devmask::popupComponent(*form_);
+        QWidget* panel = devmask::popupComponent(ui_.form());
         const QMimeData* data = QApplication::clipboard()->mimeData();
         if (panel && data && data->hasFormat(kLampColourMime)) {
             bool ok = false;
@@ -180,7 +148,7 @@ void LampMaskTool::bindHandlers()
         redraw();
     });
     on("ModifyColour1Click", [this] {
-        QWidget* panel = devmask::popupComponent(*form_);
+        QWidget* panel = devmask::popupComponent(ui_.form());
         if (!panel)
             return;
         if (hooks_.modifyColour) {
@@ -244,9 +212,9 @@ void LampMaskTool::open(std::uint64_t id, int w, int h, int defaultW, int defaul
                 originY_.setPosition(record->originY);
                 diameter_.setPosition(record->diameter);
                 fade_.setPosition(record->fade);
-                devmask::setPanelColour(control("MaskColour"),
+                devmask::setPanelColour(ui_.control("MaskColour"),
                                         static_cast<std::uint32_t>(record->maskColour) & 0xFFFFFFu);
-                devmask::setPanelColour(control("BackgroundColour"),
+                devmask::setPanelColour(ui_.control("BackgroundColour"),
                                         static_cast<std::uint32_t>(record->backgroundColour) & 0xFFFFFFu);
             } else {
                 if (diameter_.value() == 0)
@@ -261,7 +229,7 @@ void LampMaskTool::open(std::uint64_t id, int w, int h, int defaultW, int defaul
             }
         }
         redraw();
-        if (QWidget* b = control("ApplyButton"))
+        if (QWidget* b = ui_.control("ApplyButton"))
             b->setEnabled(true);
         id_ = id;
     } catch (const devmask::ConvertError& e) {
@@ -293,47 +261,47 @@ void LampMaskTool::redraw()
 {
     if (hold_ > 0 || !window())
         return;
-    drawMask(devmask::toInt(editText("Offsetx")), devmask::toInt(editText("Offsety")));
+    drawMask(devmask::toInt(ui_.editText("Offsetx")), devmask::toInt(ui_.editText("Offsety")));
 }
 
 void LampMaskTool::drawMask(int ox, int oy)
 {
-    const int d = devmask::toInt(editText("Diameter"));
-    const int fade = devmask::toInt(editText("DiameterFade"));
-    const int edge = devmask::toInt(editText("BGLevel"));
+    const int d = devmask::toInt(ui_.editText("Diameter"));
+    const int fade = devmask::toInt(ui_.editText("DiameterFade"));
+    const int edge = devmask::toInt(ui_.editText("BGLevel"));
     const int dark = dark_.value();
     devmask::renderLampMask(image_, ox, oy, d, fade,
-                            0xFF000000u | devmask::panelColour(control("MaskColour")),
-                            0xFF000000u | devmask::panelColour(control("BackgroundColour")), edge, dark);
-    devmask::showPreview(qobject_cast<QLabel*>(control("Preview")), image_);
-    if (QWidget* b = control("ApplyButton"))
+                            0xFF000000u | devmask::panelColour(ui_.control("MaskColour")),
+                            0xFF000000u | devmask::panelColour(ui_.control("BackgroundColour")), edge, dark);
+    devmask::showPreview(qobject_cast<QLabel*>(ui_.control("Preview")), image_);
+    if (QWidget* b = ui_.control("ApplyButton"))
         b->setEnabled(true);
 }
 
 void LampMaskTool::previewMouseDown(int x, int y)
 {
-    QWidget* preview = control("Preview");
+    QWidget* preview = ui_.control("Preview");
     if (!preview)
         return;
     const devmask::Point p =
         devmask::previewToImage(preview->width(), preview->height(), image_.width, image_.height, x, y);
-    auto* lockX = qobject_cast<QAbstractButton*>(control("LockX"));
-    auto* lockY = qobject_cast<QAbstractButton*>(control("LockY"));
-    const int ox = lockX && lockX->isChecked() ? devmask::toInt(editText("Offsetx")) : p.x;
-    const int oy = lockY && lockY->isChecked() ? devmask::toInt(editText("Offsety")) : p.y;
+    auto* lockX = qobject_cast<QAbstractButton*>(ui_.control("LockX"));
+    auto* lockY = qobject_cast<QAbstractButton*>(ui_.control("LockY"));
+    const int ox = lockX && lockX->isChecked() ? devmask::toInt(ui_.editText("Offsetx")) : p.x;
+    const int oy = lockY && lockY->isChecked() ? devmask::toInt(ui_.editText("Offsety")) : p.y;
     drawMask(ox, oy);
     {
         LampMaskHold hold(hold_);
-        devmask::setEditText(qobject_cast<QLineEdit*>(control("Offsetx")), QString::number(ox), {});
-        devmask::setEditText(qobject_cast<QLineEdit*>(control("Offsety")), QString::number(oy), {});
+        devmask::setEditText(qobject_cast<QLineEdit*>(ui_.control("Offsetx")), QString::number(ox), {});
+        devmask::setEditText(qobject_cast<QLineEdit*>(ui_.control("Offsety")), QString::number(oy), {});
     }
     dragging_ = true;
 }
 
 void LampMaskTool::previewMouseMove(int x, int y)
 {
-    devmask::toInt(editText("Offsetx"));
-    devmask::toInt(editText("Offsety"));
+    devmask::toInt(ui_.editText("Offsetx"));
+    devmask::toInt(ui_.editText("Offsety"));
     if (!dragging_)
         return;
     const bool was = dragging_;
@@ -343,7 +311,7 @@ void LampMaskTool::previewMouseMove(int x, int y)
 
 void LampMaskTool::mouse(int type, int x, int y)
 {
-    guarded([&] {
+    ui_.guarded([&] {
         if (type == QEvent::MouseButtonPress)
             previewMouseDown(x, y);
         else if (type == QEvent::MouseMove)

@@ -57,24 +57,20 @@ public:
     void previewMouseMove(int x, int y);
     void redraw();
 
-    QWidget* window() const;
-    dfm::Form* form() const { return form_.get(); }
+    QWidget* window() const { return ui_.window(); }
+    dfm::Form* form() const { return &ui_.form(); }
     const Img32& image() const { return image_; }
     const Record& lastApplied() const { return last_; }
     bool dragging() const { return dragging_; }
 
 private:
     void bindHandlers();
-    // Runs work and shows a conversion error in the tool's box.
-    void guarded(const std::function<void()>& work);
     void drawMask(int ox, int oy);
-    QWidget* control(const char* name) const;
-    QString editText(const char* name) const;
     void chooseColour(QWidget* panel);
     void mouse(int type, int x, int y);
 
     Hooks hooks_;
-    std::unique_ptr<dfm::Form> form_;
+    devmask::ToolForm ui_;
     devmask::UpDown originX_, originY_, diameter_, fade_, edge_, dark_, spare_;
     Img32 image_;
     int w_ = -1, h_ = -1;

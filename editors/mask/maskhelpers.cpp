@@ -131,6 +131,45 @@ void showConvertError(QWidget* parent, const ConvertError& error)
                          convertErrorText(error), QMessageBox::Ok);
 }
 
+ToolForm::ToolForm(const QString& className, QWidget* parent)
+{
+    initResources();
+    form_ = std::make_unique<dfm::Form>(className, parent, false);
+    if (form_->window)
+        form_->fallback = [](const dfm::Event&) {};
+}
+
+ToolForm::~ToolForm()
+{
+    delete form_->window.data();
+    form_.reset();
+}
+
+QWidget* ToolForm::window() const
+{
+    return form_->window.data();
+}
+
+QWidget* ToolForm::control(const char* name) const
+{
+    return form_->window ? qobject_cast<QWidget*>(form_->find(QLatin1String(name))) : nullptr;
+}
+
+QString ToolForm::editText(const char* name) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(control(name));
+    return edit ? edit->text() : QStringLiteral("0");
+}
+
+void ToolForm::guarded(const std::function<void()>& work) const
+{
+    try {
+        work();
+    } catch (const ConvertError& e) {
+        showConvertError(window(), e);
+    }
+}
+
 void UpDown::bind(dfm::Form& form, const QString& name)
 {
     if (const dfm::Node* node = form.nonVisualNode(name)) {
@@ -375,7 +414,10 @@ void renderLampMask(Img32& image, int ox, int oy, int diameter, int fade, std::u
         std::uint32_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
         for (int x = 0; x < image.width; ++x) {
             const std::int64_t dx = std::int64_t{x} - ox;
-            const double r = Extended(dx * dx + dy * dy).sqrt().toDouble();
+            // An origin typed far outside the picture still squares exactly: in 64 unsigned bits.
+            const std::uint64_t ux = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
+            const std::uint64_t uy = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
+            const double r = Extended(ux * ux + uy * uy).sqrt().toDouble();
             if (d > r) {
                 row[x] = mask;
             } else if (f > r) {

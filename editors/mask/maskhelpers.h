@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -27,6 +28,30 @@ namespace devmask {
 
 // Registers the tools' form texts; call before building a tool's form.
 void initResources();
+
+// The form a tool's window is built from, with the lookups and the error box both tools use. A
+// form that cannot be built leaves the tool inert: every lookup gives nothing.
+class ToolForm {
+public:
+    ToolForm(const QString& className, QWidget* parent);
+    ~ToolForm();
+    ToolForm(const ToolForm&) = delete;
+    ToolForm& operator=(const ToolForm&) = delete;
+
+    dfm::Form& form() const { return *form_; }
+    QWidget* window() const;
+    QWidget* control(const char* name) const;
+    // "0" when the form has no such edit.
+    QString editText(const char* name) const;
+    // Runs work and shows a conversion error in a box over the window.
+    void guarded(const std::function<void()>& work) const;
+
+private:
+    std::unique_ptr<dfm::Form> form_;
+};
+
+class ConvertError;
+void showConvertError(QWidget* parent, const ConvertError& error);
 
 // A field that is no integer. what() is the fixed "VCL exception"; the user's text is message.
 class ConvertError : public std::runtime_error {
@@ -94,6 +119,7 @@ public:
     explicit Extended(double v) : v_(v) {}
     explicit Extended(float v) : v_(v) {}
     explicit Extended(std::int64_t v) : v_(static_cast<long double>(v)) {}
+    explicit Extended(std::uint64_t v) : v_(static_cast<long double>(v)) {}
     explicit Extended(int v) : v_(v) {}
     static Extended fromLongDouble(long double v)
     {

@@ -91,6 +91,10 @@ TEST(LampMaskTool, FadeRingAndLevels)
             const int s = (x - 6) * (x - 6) + (y - 6) * (y - 6);
             ASSERT_EQ(flat.pixel(x, y), s < 16 ? 0xFF00FF00u : 0xFF070707u) << x << "," << y;
         }
+    // An origin at the far end of the int32 range: every pixel lies beyond the fade.
+    Img32 far = maskImage(3, 3);
+    renderLampMask(far, INT32_MIN, INT32_MIN, 5, 9, 0xFFFFFFFFu, 0xFF000000u, 12, 12);
+    EXPECT_EQ(std::count(far.pixels.begin(), far.pixels.end(), 0xFF0C0C0Cu), 9);
     Img32 none;
     renderLampMask(none, 0, 0, 1, 1, 0, 0, 0, 0);
     EXPECT_TRUE(none.pixels.empty());
