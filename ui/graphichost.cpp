@@ -42,6 +42,16 @@ devtool::Bmp32 readPicture(const QString& path)
     return devtool::fromQImage(reader.read());
 }
 
+// A tool's picture goes to the editor that opened the tool last, as that editor's own bitmap.
+void handToolResult(const std::function<void(const devtool::Bmp32&)>& done, const Img32& image)
+{
+    if (!done)
+        return;
+    devtool::Bmp32 result;
+    static_cast<Img32&>(result) = image;
+    done(result);
+}
+
 } // namespace
 
 GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
@@ -85,8 +95,32 @@ GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
         const std::uint32_t value = data->data(kColourMime).trimmed().toUInt(&ok, 16);
         return ok ? value : 0;
     };
-    // The colour modifier, the lamp mask and gradient tools and the disc reel editor are not in
-    // this version: their members stay empty and the editor's items do nothing.
+    h.lampMask = [this](int width, int height, std::function<void(const devtool::Bmp32&)> done) {
+        if (!lampMaskTool) {
+            LampMaskTool::Hooks hooks;
+            hooks.apply = [this](std::uint64_t, const Img32& image, int, const LampMaskTool::Record&) {
+                handToolResult(lampMaskDone, image);
+            };
+            // The colour modifier is not lent to the tool; its menu item says so here.
+            hooks.message = [this](const QString& text) { showStatus(text, 5000); };
+            lampMaskTool = std::make_unique<LampMaskTool>(this, std::move(hooks));
+        }
+        lampMaskDone = std::move(done);
+        lampMaskTool->open(0, width, height, width, height, 0, nullptr);
+    };
+    h.gradientMask = [this](int width, int height, std::function<void(const devtool::Bmp32&)> done) {
+        if (!gradientTool) {
+            GradientTool::Hooks hooks;
+            hooks.apply = [this](std::uint64_t, const Img32& image, int) {
+                handToolResult(gradientDone, image);
+            };
+            gradientTool = std::make_unique<GradientTool>(this, std::move(hooks));
+        }
+        gradientDone = std::move(done);
+        gradientTool->open(0, width, height, 0);
+    };
+    // The colour modifier and the disc reel editor are not in this version: their members stay
+    // empty and the editor's items do nothing.
     h.resize = [this, parent](int& width, int& height) { return askBitmapSize(parent, width, height); };
     h.closed = [this](GraphicEditor* editor) {
         // From the event loop, so the editor's close handler returns before it is deleted.

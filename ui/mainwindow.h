@@ -7,6 +7,8 @@
 #include "base/errorlog.h"
 #include "editors/graphic/grapheditor.h"
 #include "editors/led/discoform.h"
+#include "editors/mask/gradient.h"
+#include "editors/mask/lampmask.h"
 #include "machine/host/machinecalls.h"
 #include "ui/gamepictures.h"
 #include "ui/layoutwork.h"
@@ -691,6 +693,13 @@ public:
     // The size dialog of Resize Bitmap: true with the new size when applied.
     bool askBitmapSize(QWidget* parent, int& width, int& height);
     std::vector<std::unique_ptr<GraphicEditor>> graphicEditors;
+    // The lamp mask tool lent to the graphic editors: made on first use and kept; its Apply goes to
+    // the editor that opened it last.
+    std::unique_ptr<LampMaskTool> lampMaskTool;
+    std::function<void(const devtool::Bmp32&)> lampMaskDone;
+    // The reel gradient tool, kept the same way.
+    std::unique_ptr<GradientTool> gradientTool;
+    std::function<void(const devtool::Bmp32&)> gradientDone;
     // The colour chooser of the tool hosts: the colour it starts at in, the chosen one out, false
     // when cancelled. Empty: Qt's colour dialog. Tests put their own in.
     std::function<bool(QColor& colour, const QString& title)> colourChooser;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
@@ -202,6 +203,39 @@ TEST(GraphicEditorHost, PicturesLoadOnlyFromImageFiles)
     EXPECT_FALSE(h.discReel);
 }
 
+TEST(GraphicEditorHost, LampMaskAppliesOntoTheLayerAsOneUndoStep)
+{
+    EditorWindow t;
+    GraphicEditor* editor = t.open();
+    ASSERT_NE(editor, nullptr);
+    GraphicEditor::Impl& d = editor->impl();
+    const int before = d.current->current;
+    qobject_cast<QAction*>(d.form->find(QStringLiteral("LampMask1")))->trigger();
+    ASSERT_TRUE(t.w.lampMaskTool);
+    LampMaskTool& tool = *t.w.lampMaskTool;
+    EXPECT_TRUE(tool.isVisible());
+    EXPECT_EQ(tool.window()->windowTitle(), QStringLiteral("Create Lamp Mask"));
+    EXPECT_EQ(tool.image().width, d.scene.width);
+    EXPECT_EQ(tool.image().height, d.scene.height);
+    qobject_cast<QPushButton*>(tool.form()->find(QStringLiteral("ApplyButton")))->click();
+    const devtool::Bmp32& layer = *d.editableOf(d.current);
+    EXPECT_EQ(static_cast<const Img32&>(layer), tool.image());
+    EXPECT_EQ(layer.pixel(d.scene.width / 2, d.scene.height / 2), 0xFFFFFFFFu); // the mask colour
+    EXPECT_EQ(layer.pixel(0, 0), 0xFF000000u);                                  // edge level 0
+    EXPECT_EQ(d.current->current, before + 1);
+
+    // The tool is made once; a second opening reuses it, and its notice goes to the status bar.
+    qobject_cast<QAction*>(d.form->find(QStringLiteral("LampMask1")))->trigger();
+    EXPECT_EQ(t.w.lampMaskTool.get(), &tool);
+    auto* menu = tool.form()->findMenu(QStringLiteral("ColourMenu"));
+    menu->setProperty("PopupComponent",
+                      QVariant::fromValue<QWidget*>(qobject_cast<QWidget*>(tool.form()->find("MaskColour"))));
+    qobject_cast<QAction*>(tool.form()->find(QStringLiteral("ModifyColour1")))->trigger();
+    EXPECT_EQ(
+        t.w.lastStatusText,
+        QStringLiteral("Modify Colour (TColourForm) is not ported yet (TAMB handler ModifyColour1Click)"));
+}
+
 TEST(GraphicEditorHost, ApplyWritesNothingOnceThePicturesOwnerIsGone)
 {
     EditorWindow t;
@@ -216,6 +250,32 @@ TEST(GraphicEditorHost, ApplyWritesNothingOnceThePicturesOwnerIsGone)
     owner.reset();
     qobject_cast<QPushButton*>(d.form->find(QStringLiteral("Apply")))->click();
     EXPECT_EQ(target->pixel(0, 0), 0xFF0000FFu);
+}
+
+TEST(GraphicEditorHost, ReelGradientAppliesOntoTheLayerAsOneUndoStep)
+{
+    EditorWindow t;
+    GraphicEditor* editor = t.open();
+    ASSERT_NE(editor, nullptr);
+    GraphicEditor::Impl& d = editor->impl();
+    const int before = d.current->current;
+    bool ran = false;
+    // The tool's window is modal: driven from inside it, then closed.
+    QTimer::singleShot(0, &t.w, [&] {
+        ran = true;
+        ASSERT_TRUE(t.w.gradientTool);
+        GradientTool& tool = *t.w.gradientTool;
+        EXPECT_EQ(tool.image().width, d.scene.width);
+        EXPECT_EQ(tool.image().height, d.scene.height);
+        qobject_cast<QPushButton*>(tool.form()->find(QStringLiteral("Apply")))->click();
+        qobject_cast<QDialog*>(tool.window())->reject();
+    });
+    qobject_cast<QAction*>(d.form->find(QStringLiteral("GradientMask1")))->trigger();
+    EXPECT_TRUE(ran);
+    const devtool::Bmp32& layer = *d.editableOf(d.current);
+    EXPECT_EQ(static_cast<const Img32&>(layer), t.w.gradientTool->image());
+    EXPECT_EQ(layer.pixel(0, (d.scene.height + 1) / 2), 0xFFFFFFFFu); // the band's origin row
+    EXPECT_EQ(d.current->current, before + 1);
 }
 
 } // namespace
