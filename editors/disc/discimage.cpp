@@ -179,7 +179,9 @@ inline void discImageCombine(const Bitmap32& src, std::uint32_t c, std::uint32_t
     const int w = (alpha * (src.masterAlpha + 1)) >> 8;
     if (w == 0)
         return;
-    out = blendArgb(c, out, w);
+    // A fully weighted pixel is the source itself: blendArgb at 255/256 would darken opaque
+    // pictures a little on every turn.
+    out = w >= 255 ? c : blendArgb(c, out, w);
 }
 
 } // namespace
@@ -291,6 +293,17 @@ void drawProjective(Bitmap32& dst, const Bitmap32& src, ProjectiveTransform& t)
         }
 }
 
+namespace {
+
+// Cross and dot products of pixel offsets; exact in doubles, so a pixel on a radial that two
+// wedges share falls into exactly one of them.
+inline double discPieCross(double ax, double ay, double bx, double by)
+{
+    return ax * by - ay * bx;
+}
+
+} // namespace
+
 void fillPie(Bitmap32& b, std::uint32_t colorRef, int left, int top, int right, int bottom, int x1, int y1,
              int x2, int y2)
 {
@@ -305,27 +318,45 @@ void fillPie(Bitmap32& b, std::uint32_t colorRef, int left, int top, int right, 
     const std::uint32_t value = (colorRef & 0xFF) << 16 | (colorRef & 0xFF00) | (colorRef >> 16 & 0xFF);
     const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
     const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
-    constexpr double kTwoPi = 2 * std::numbers::pi;
-    // Angles counter-clockwise on the screen, so y is flipped.
-    const double start = std::atan2(-(y1 - cy), x1 - cx);
-    const double end = std::atan2(-(y2 - cy), x2 - cx);
-    double sweep = std::fmod(end - start + 2 * kTwoPi, kTwoPi);
-    const bool whole = sweep == 0;
+    // Directions with y upwards, so counter-clockwise on the screen is the positive turn; a radial
+    // through the centre points to the right.
+    double sx = x1 - cx, sy = cy - y1, ex = x2 - cx, ey = cy - y2;
+    if (sx == 0 && sy == 0)
+        sx = 1;
+    if (ex == 0 && ey == 0)
+        ex = 1;
+    const double turn = discPieCross(sx, sy, ex, ey);
+    const double along = sx * ex + sy * ey;
+    const bool whole = turn == 0 && along > 0;
+    // The pie covers the turn from the start radial, included, to the end radial, left out.
+    auto inside = [&](double px, double py) {
+        if (whole)
+            return true;
+        if (turn > 0)
+            return discPieCross(sx, sy, px, py) >= 0 && discPieCross(px, py, ex, ey) > 0;
+        if (turn == 0) // a half turn
+            return discPieCross(sx, sy, px, py) > 0 ||
+                   (discPieCross(sx, sy, px, py) == 0 && sx * px + sy * py > 0);
+        // More than a half turn: everything but the wedge from the end radial to the start one.
+        return !(discPieCross(ex, ey, px, py) >= 0 && discPieCross(px, py, sx, sy) > 0);
+    };
     const int x0 = std::max(left, 0), xe = std::min(right, b.width);
     const int y0 = std::max(top, 0), ye = std::min(bottom, b.height);
-    for (int y = y0; y < ye; ++y)
+    for (int y = y0; y < ye; ++y) {
+        const double py = cy - (y + 0.5);
+        const double dy = py / ry;
+        if (dy * dy > 1.0)
+            continue;
+        std::uint32_t* row = b.pixels.data() + static_cast<std::size_t>(y) * b.width;
         for (int x = x0; x < xe; ++x) {
-            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            const double px = x + 0.5 - cx;
+            const double dx = px / rx;
             if (dx * dx + dy * dy > 1.0)
                 continue;
-            if (!whole) {
-                const double a = std::atan2(-(y + 0.5 - cy), x + 0.5 - cx);
-                // Half-open, so two wedges that share a radial never both take a pixel.
-                if (std::fmod(a - start + 2 * kTwoPi, kTwoPi) >= sweep)
-                    continue;
-            }
-            b.pixel(x, y) = value;
+            if (inside(px, py))
+                row[x] = value;
         }
+    }
 }
 
 void drawRect(const Bitmap32& src, Bitmap32& dst, gr32::Rect dstRect, gr32::Rect srcRect)
