@@ -2,6 +2,7 @@
 
 #include "render/core/argb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -178,7 +179,13 @@ void DiscDrawing::taperStrip(Bitmap32& dst, const Bitmap32& src, int taperPercen
     dst.setSize(src.width, src.height);
     float left = 0, right = w;
     for (int n = src.height; n >= 0; --n) {
-        temp.clear(0);
+        // A round draws only rows n - 1 to n + 2 (its quadrilateral's bounds), so only those are
+        // cleared and combined.
+        const int rowFirst = std::max(n - 1, 0), rowEnd = std::min(n + 3, src.height);
+        const std::size_t kFirst = static_cast<std::size_t>(std::max(rowFirst, 0)) * src.width;
+        const std::size_t kEnd = static_cast<std::size_t>(std::max(rowEnd, rowFirst)) * src.width;
+        std::fill(temp.pixels.begin() + static_cast<std::ptrdiff_t>(kFirst),
+                  temp.pixels.begin() + static_cast<std::ptrdiff_t>(kEnd), 0u);
         ProjectiveTransform t;
         const float fn = static_cast<float>(n);
         t.source = {0, fn, w, fn + 1};
@@ -189,7 +196,7 @@ void DiscDrawing::taperStrip(Bitmap32& dst, const Bitmap32& src, int taperPercen
         drawProjective(temp, src, t);
         left = static_cast<float>(left + step);
         right = static_cast<float>(right - step);
-        for (std::size_t k = 0; k < temp.pixels.size(); ++k) {
+        for (std::size_t k = kFirst; k < kEnd; ++k) {
             const std::uint32_t c = temp.pixels[k];
             const int alpha = static_cast<int>(c >> 24);
             if (alpha == 0)

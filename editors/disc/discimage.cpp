@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace tooldisc {
 
@@ -254,13 +255,53 @@ void drawAffine(Bitmap32& dst, const Bitmap32& src, AffineTransform& t)
     const DiscImageClip c = discImageClip(dst, src, t.source, t.bounds());
     if (c.empty)
         return;
-    for (int y = c.dst.top; y <= c.dst.bottom; ++y)
-        for (int x = c.dst.left; x <= c.dst.right; ++x) {
-            const int u = (t.a * x + t.c * y + t.e + 2047) >> 12;
-            const int v = (t.b * x + t.d * y + t.f + 2047) >> 12;
-            if (u >= c.src.left && u <= c.src.right && v >= c.src.top && v <= c.src.bottom)
-                discImageCombine(src, src.pixel(u, v), dst.pixel(x, y));
+    const bool copy = src.drawMode == 0 || src.drawMode == 2;
+    // The sums (A x + C y + E + 2047) >> 12 and (B x + D y + F + 2047) >> 12 are linear along a
+    // row, so the run of x whose source pixel lies in the source clip is found once per row.
+    const std::int64_t uLo = std::int64_t{c.src.left} << 12, uHi = (std::int64_t{c.src.right} << 12) + 4095;
+    const std::int64_t vLo = std::int64_t{c.src.top} << 12, vHi = (std::int64_t{c.src.bottom} << 12) + 4095;
+    auto narrow = [](std::int64_t sum0, std::int64_t step, std::int64_t lo, std::int64_t hi, std::int64_t& k0,
+                     std::int64_t& k1) {
+        auto floorDiv = [](std::int64_t a, std::int64_t b) {
+            const std::int64_t q = a / b;
+            return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+        };
+        if (step == 0) {
+            if (sum0 < lo || sum0 > hi)
+                k1 = k0 - 1;
+            return;
         }
+        std::int64_t first, last;
+        if (step > 0) {
+            first = -floorDiv(-(lo - sum0), step); // ceil
+            last = floorDiv(hi - sum0, step);
+        } else {
+            first = -floorDiv(-(hi - sum0), step);
+            last = floorDiv(lo - sum0, step);
+        }
+        k0 = std::max(k0, first);
+        k1 = std::min(k1, last);
+    };
+    for (int y = c.dst.top; y <= c.dst.bottom; ++y) {
+        const std::int32_t uSum0 = t.a * c.dst.left + t.c * y + t.e + 2047;
+        const std::int32_t vSum0 = t.b * c.dst.left + t.d * y + t.f + 2047;
+        std::int64_t k0 = 0, k1 = c.dst.right - c.dst.left;
+        narrow(uSum0, t.a, uLo, uHi, k0, k1);
+        narrow(vSum0, t.b, vLo, vHi, k0, k1);
+        if (k1 < k0)
+            continue;
+        std::uint32_t* row = dst.pixels.data() + static_cast<std::size_t>(y) * dst.width + c.dst.left;
+        std::int32_t uSum = uSum0 + t.a * static_cast<std::int32_t>(k0);
+        std::int32_t vSum = vSum0 + t.b * static_cast<std::int32_t>(k0);
+        for (std::int64_t k = k0; k <= k1; ++k, uSum += t.a, vSum += t.b) {
+            const std::uint32_t px =
+                src.pixels[static_cast<std::size_t>(vSum >> 12) * src.width + (uSum >> 12)];
+            if (copy)
+                row[k] = px;
+            else
+                discImageCombine(src, px, row[k]);
+        }
+    }
 }
 
 void drawProjective(Bitmap32& dst, const Bitmap32& src, ProjectiveTransform& t)
@@ -340,18 +381,42 @@ void fillPie(Bitmap32& b, std::uint32_t colorRef, int left, int top, int right, 
         // More than a half turn: everything but the wedge from the end radial to the start one.
         return !(discPieCross(ex, ey, px, py) >= 0 && discPieCross(px, py, sx, sy) > 0);
     };
-    const int x0 = std::max(left, 0), xe = std::min(right, b.width);
-    const int y0 = std::max(top, 0), ye = std::min(bottom, b.height);
+    int x0 = std::max(left, 0), xe = std::min(right, b.width);
+    int y0 = std::max(top, 0), ye = std::min(bottom, b.height);
+    if (!whole) {
+        // Only the box around the centre, the arc's ends and the ellipse's extremes the arc
+        // passes can hold covered pixels; a pixel of margin keeps rounding on the safe side.
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        auto take = [&](double px, double py) {
+            minX = std::min(minX, px);
+            maxX = std::max(maxX, px);
+            minY = std::min(minY, py);
+            maxY = std::max(maxY, py);
+        };
+        for (const auto& [vx, vy] : {std::pair{sx, sy}, std::pair{ex, ey}}) {
+            const double k = 1.0 / std::sqrt(vx * vx / (rx * rx) + vy * vy / (ry * ry));
+            take(vx * k, vy * k);
+        }
+        const double extremes[4][2] = {{rx, 0}, {0, ry}, {-rx, 0}, {0, -ry}};
+        for (const auto& e : extremes)
+            if (inside(e[0], e[1]))
+                take(e[0], e[1]);
+        x0 = std::max(x0, static_cast<int>(std::floor(cx + minX)) - 1);
+        xe = std::min(xe, static_cast<int>(std::ceil(cx + maxX)) + 1);
+        y0 = std::max(y0, static_cast<int>(std::floor(cy - maxY)) - 1);
+        ye = std::min(ye, static_cast<int>(std::ceil(cy - minY)) + 1);
+    }
+    // Offsets and radii are multiples of a half, so these products are exact.
+    const double rx2 = rx * rx, ry2 = ry * ry, limit = rx2 * ry2;
     for (int y = y0; y < ye; ++y) {
         const double py = cy - (y + 0.5);
-        const double dy = py / ry;
-        if (dy * dy > 1.0)
+        const double rowPart = py * py * rx2;
+        if (rowPart > limit)
             continue;
         std::uint32_t* row = b.pixels.data() + static_cast<std::size_t>(y) * b.width;
         for (int x = x0; x < xe; ++x) {
             const double px = x + 0.5 - cx;
-            const double dx = px / rx;
-            if (dx * dx + dy * dy > 1.0)
+            if (px * px * ry2 + rowPart > limit)
                 continue;
             if (inside(px, py))
                 row[x] = value;
