@@ -40,6 +40,17 @@ bool loadDiscReelPicture(const QString& path, Img32& image)
     return true;
 }
 
+bool discReelColourDialog(QColor& colour, const QString& title, QWidget* parent)
+{
+    QColorDialog chooser(colour, parent);
+    chooser.setWindowTitle(title);
+    chooser.setOption(QColorDialog::DontUseNativeDialog);
+    if (chooser.exec() != QDialog::Accepted || !chooser.selectedColor().isValid())
+        return false;
+    colour = chooser.selectedColor();
+    return true;
+}
+
 DiscReelEditor::Hooks discReelDesktopHooks(DiscReelHostParts parts)
 {
     auto parent = [parts] { return parts.dialogParent ? parts.dialogParent() : nullptr; };
@@ -48,17 +59,8 @@ DiscReelEditor::Hooks discReelDesktopHooks(DiscReelHostParts parts)
         QColor colour(static_cast<int>(colorRef & 255), static_cast<int>(colorRef >> 8 & 255),
                       static_cast<int>(colorRef >> 16 & 255));
         const QString title = QStringLiteral("Colour");
-        bool chosen = false;
-        if (parts.colourChooser) {
-            chosen = parts.colourChooser(colour, title);
-        } else {
-            QColorDialog chooser(colour, parent());
-            chooser.setWindowTitle(title);
-            chooser.setOption(QColorDialog::DontUseNativeDialog);
-            chosen = chooser.exec() == QDialog::Accepted && chooser.selectedColor().isValid();
-            if (chosen)
-                colour = chooser.selectedColor();
-        }
+        const bool chosen = parts.colourChooser ? parts.colourChooser(colour, title)
+                                                : discReelColourDialog(colour, title, parent());
         if (!chosen)
             return false;
         colorRef = static_cast<std::uint32_t>(colour.red()) |

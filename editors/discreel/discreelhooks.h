@@ -28,6 +28,9 @@ struct DiscReelHostParts {
 
 DiscReelEditor::Hooks discReelDesktopHooks(DiscReelHostParts parts);
 
+// Qt's colour dialog starting at colour; true with the chosen colour, false when cancelled.
+bool discReelColourDialog(QColor& colour, const QString& title, QWidget* parent);
+
 // Reads a picture file: a ".bmp" name of any case through the BMP decoder alone, anything else
 // through Qt's readers. False, with image untouched, when it cannot be read.
 bool loadDiscReelPicture(const QString& path, Img32& image);
