@@ -344,6 +344,9 @@ DiscReelEditor::DiscReelEditor(QWidget* parent, Hooks hooks)
         if (applied)
             applied(which, b);
     };
+    // Every redraw of a picture shows in its view at once.
+    d->draw.discChanged = [impl = d.get()] { impl->showDisc(); };
+    d->draw.overlayChanged = [impl = d.get()] { impl->showOverlay(); };
     d->draw.storeImage = [this](int which, const Bitmap32& b) {
         if (d->hooks.storeImage)
             d->hooks.storeImage(which, b);

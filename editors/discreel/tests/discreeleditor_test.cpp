@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -251,6 +253,10 @@ TEST(DiscReelEditor, DrawBandErrorsReachShowErrorAndLeaveThePictures)
         t.click("DrawBand");
         ASSERT_TRUE(t.host.errors.empty());
         EXPECT_TRUE(t.get<QPushButton>("ApplyDisc")->isEnabled());
+        // The disc view shows the drawn disc: its centre in the inner colour, the band's top-left.
+        const QImage shown = t.get<QLabel>("Image")->pixmap().toImage();
+        ASSERT_EQ(shown.size(), QSize(125, 125));
+        EXPECT_EQ(QColor(shown.pixel(62, 62)), QColor(0x0A, 0x0B, 0x01));
         const std::vector<std::uint32_t> before = t.editor.drawing().discImage.pixels;
 
         t.edit("Stops")->setText(QStringLiteral("0"));
