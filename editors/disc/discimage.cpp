@@ -117,9 +117,9 @@ void AffineTransform::translate(float dx, float dy)
 void AffineTransform::rotate(float degrees)
 {
     const float r = static_cast<float>(degrees * std::numbers::pi / 180.0);
-    const float c = std::cos(r);
-    const float s = std::sin(r);
-    const float rot[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
+    const float cr = std::cos(r);
+    const float sr = std::sin(r);
+    const float rot[9] = {cr, -sr, 0, sr, cr, 0, 0, 0, 1};
     multiplyMatrix(matrix, rot, matrix);
     prepared = false;
 }

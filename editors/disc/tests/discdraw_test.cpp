@@ -1,6 +1,7 @@
 // The disc reel drawing on a band of solid pieces: which piece lands in which wedge, the circle's
 // edges, the overlay's window, the taper, the errors and what they leave behind.
 #include "editors/disc/discdraw.h"
+#include "editors/disc/tests/discraised.h"
 
 #include <gtest/gtest.h>
 
@@ -53,15 +54,6 @@ struct DiscReelDrawing : ::testing::Test {
         const int x = static_cast<int>(std::lround(100 + distance * std::sin(r)));
         const int y = static_cast<int>(std::lround(100 - distance * std::cos(r)));
         return d.discImage.pixel(x, y);
-    }
-    QString raised(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const Raise& r) {
-            return r.message;
-        }
-        return {};
     }
 };
 
@@ -179,7 +171,7 @@ TEST_F(DiscReelDrawing, TaperNarrowsTheTopRow)
     EXPECT_EQ(opaqueIn(full, 0), 20) << "Taper 0 leaves the strip's width";
 
     Bitmap32 empty;
-    EXPECT_EQ(raised([&] { d.taperStrip(tapered, empty, 50); }), "Invalid floating point operation");
+    EXPECT_EQ(discRaised([&] { d.taperStrip(tapered, empty, 50); }), "Invalid floating point operation");
 }
 
 TEST_F(DiscReelDrawing, ErrorsLeaveThePicturesDrawnSoFar)
@@ -187,14 +179,14 @@ TEST_F(DiscReelDrawing, ErrorsLeaveThePicturesDrawnSoFar)
     d.drawBand();
     const std::vector<std::uint32_t> before = d.discImage.pixels;
     d.settings.stops = 0;
-    EXPECT_EQ(raised([&] { d.drawBand(); }), "Division by zero");
+    EXPECT_EQ(discRaised([&] { d.drawBand(); }), "Division by zero");
     EXPECT_EQ(d.discImage.pixels, before) << "nothing drawn before the error";
-    EXPECT_EQ(raised([&] { d.segmentMask(0); }), "Floating point division by zero");
+    EXPECT_EQ(discRaised([&] { d.segmentMask(0); }), "Floating point division by zero");
 
     d.settings.stops = 12;
     d.settings.bandPosition = 13;
     d.applyDiscEnabled = false;
-    EXPECT_EQ(raised([&] { d.drawBand(); }), "Source rectangle is invalid");
+    EXPECT_EQ(discRaised([&] { d.drawBand(); }), "Source rectangle is invalid");
     EXPECT_EQ(d.discImage.pixels, d.circle.pixels) << "the circle is drawn, the pieces are not";
     EXPECT_FALSE(d.applyDiscEnabled) << "a failure leaves the Apply buttons";
 }

@@ -1,6 +1,7 @@
 // The disc reel editor's primitives: rounding, checked division, matrix inverse, the fixed-point
 // rotation, the quadrilateral mapping, the pie fill and the checked rectangle draw.
 #include "editors/disc/discimage.h"
+#include "editors/disc/tests/discraised.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@ Bitmap32 primsPicture(int w, int h, std::uint32_t fill = 0)
     return b;
 }
 
-QString primsRaised(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Raise& r) {
-        return r.message;
-    }
-    return {};
-}
-
 } // namespace
 
 TEST(DiscImagePrimitives, RoundHalfEvenTable)
@@ -43,9 +34,9 @@ TEST(DiscImagePrimitives, RoundHalfEvenTable)
 TEST(DiscImagePrimitives, DivideChecked)
 {
     EXPECT_FLOAT_EQ(divideChecked(3, 2), 1.5f);
-    EXPECT_EQ(primsRaised([] { divideChecked(0, 0); }), "Invalid floating point operation");
-    EXPECT_EQ(primsRaised([] { divideChecked(std::nan(""), 0); }), "Invalid floating point operation");
-    EXPECT_EQ(primsRaised([] { divideChecked(1, 0); }), "Floating point division by zero");
+    EXPECT_EQ(discRaised([] { divideChecked(0, 0); }), "Invalid floating point operation");
+    EXPECT_EQ(discRaised([] { divideChecked(std::nan(""), 0); }), "Invalid floating point operation");
+    EXPECT_EQ(discRaised([] { divideChecked(1, 0); }), "Floating point division by zero");
 }
 
 TEST(DiscImagePrimitives, InvertMatrix)
@@ -199,7 +190,7 @@ TEST(DiscImagePrimitives, DrawRectChecksTheSource)
 {
     Bitmap32 src = primsPicture(10, 10, 0xFF112233);
     Bitmap32 dst = primsPicture(10, 10);
-    EXPECT_EQ(primsRaised([&] {
+    EXPECT_EQ(discRaised([&] {
                   drawRect(src, dst, {0, 0, 10, 10}, {0, 0, 11, 10});
               }),
               "Source rectangle is invalid");
