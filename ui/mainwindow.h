@@ -5,6 +5,7 @@
 // child); the neighbours it cannot build yet are reached through `neighbours`.
 #include "base/debugreport.h"
 #include "base/errorlog.h"
+#include "editors/discreel/discreeleditor.h"
 #include "editors/graphic/grapheditor.h"
 #include "editors/led/discoform.h"
 #include "editors/mask/gradient.h"
@@ -682,6 +683,10 @@ public:
     tooldisco::DiscoForm* disco();
     void bindDiscoTool(dfm::Form& f);
     std::unique_ptr<tooldisco::DiscoForm> discoTool;
+    // ---- the disc reel editor's host (discreelhost.cpp): the editor is made on first use with its
+    // desktop hooks and kept; an opener sets it up for its component and sets applied.
+    tooldisc::DiscReelEditor* discReelEditor();
+    std::unique_ptr<tooldisc::DiscReelEditor> discReelTool;
     // ---- the graphic editor's host (graphichost.cpp): a new editor for every opening, deleted
     // from the event loop after its window closes.
     GraphicEditor::Host graphicEditorHost(QWidget* parent);
