@@ -7,9 +7,9 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
+#include "editors/soundrom/okieditor.h"
 #include "forms/form.h"
 #include "forms/panels.h"
-#include "editors/soundrom/okieditor.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
@@ -236,6 +236,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
 
 MainWindow::~MainWindow()
 {
+    // The leader's foreign window is ours to free; the leader's own window stays.
+    delete ownerHandle.data();
     // The machine stops before anything it could call goes: first the worker, then the hooks.
     if (worker) {
         worker->stop();
