@@ -151,12 +151,8 @@ int WindowLink::discover()
 {
     peers.clear();
     for (long long pid : findPeers())
-        if (pid != currentProcessId() && !peer(pid)) {
-            Peer p;
-            p.pid = pid;
-            p.reportedPid = pid;
-            peers.push_back(p);
-        }
+        if (pid != currentProcessId() && !peer(pid))
+            peers.push_back(Peer::of(pid));
     return static_cast<int>(peers.size());
 }
 
@@ -270,9 +266,7 @@ void WindowLink::handleMessage(long long from, int code, long long value)
         break;
     }
     case Join: {
-        Peer p;
-        p.pid = value;
-        p.reportedPid = value;
+        Peer p = Peer::of(value);
         p.role = 2;
         peers.push_back(p);
         if (static_cast<int>(peers.size()) == expected)
@@ -335,9 +329,8 @@ void WindowLink::handleCopyData(long long from, int record, const QByteArray& pa
                      from, r.role, r.netId, static_cast<long long>(r.pid), r.path.toLocal8Bit().constData());
         Peer* p = peer(from);
         if (!p) {
-            peers.push_back(Peer{});
+            peers.push_back(Peer::of(from));
             p = &peers.back();
-            p->pid = from;
         }
         p->gamePath = r.path;
         p->role = r.role;

@@ -35,6 +35,14 @@ public:
         bool geometryKnown = false;
         // The process id inside the peer's announce.
         long long reportedPid = 0;
+        // A new entry for that process, which reports itself under the same id until it announces.
+        static Peer of(long long pid)
+        {
+            Peer p;
+            p.pid = pid;
+            p.reportedPid = pid;
+            return p;
+        }
     };
 
     // Message codes of type-1 messages.

@@ -54,13 +54,6 @@ struct LinkedWindow : windowtest::RigWindow {
     }
 };
 
-WindowLink::Peer linkMember(long long pid)
-{
-    WindowLink::Peer p;
-    p.pid = pid;
-    return p;
-}
-
 } // namespace
 
 TEST(WindowLinkHost, FollowerToastShowsTwoSecondsWithoutTakingTheFocus)
@@ -230,7 +223,7 @@ TEST(WindowLinkHost, StayOnTopMessageActsOnFollowersOnly)
         w.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         lw.link->leading = c.leading;
         lw.link->following = !c.leading;
-        lw.link->peers.push_back(linkMember(9));
+        lw.link->peers.push_back(WindowLink::Peer::of(9));
         lw.link->handleMessage(9, WindowLink::StayOnTop, 1);
         EXPECT_EQ(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTopAfter);
     }
@@ -279,7 +272,7 @@ TEST(WindowLinkHost, OtherProcessesCannotStepOutsideTheTable)
     lw.link->reset = [&resets] { ++resets; };
     lw.link->resetReload = [&resets] { ++resets; };
     lw.link->closeWindow = [&closed] { closed = true; };
-    lw.link->peers.push_back(linkMember(6));
+    lw.link->peers.push_back(WindowLink::Peer::of(6));
     for (int code : {WindowLink::Close, WindowLink::Reset, WindowLink::ResetReload, WindowLink::Key,
                      WindowLink::Library, WindowLink::StayOnTop})
         lw.link->handleMessage(5, code, 0);

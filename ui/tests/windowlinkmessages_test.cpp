@@ -58,13 +58,6 @@ Sent msg(long long pid, int code, long long value)
     return {pid, wlink::TypeMessage, code, value, {}};
 }
 
-WindowLink::Peer tablePeer(long long pid)
-{
-    WindowLink::Peer p;
-    p.pid = pid;
-    return p;
-}
-
 } // namespace
 
 TEST(WindowLinkMessages, LinkedFollowerAnnouncesItselfToTheMaster)
@@ -166,7 +159,7 @@ TEST(WindowLinkMessages, UnlinkedEmptiesTheTableAndForgetsTheMaster)
 {
     RecorderLink l;
     l.handleMessage(500, WindowLink::Linked, 500);
-    l.peers.push_back(tablePeer(501));
+    l.peers.push_back(WindowLink::Peer::of(501));
     l.handleMessage(500, WindowLink::Unlinked, 500);
     EXPECT_TRUE(l.peers.empty());
     EXPECT_FALSE(l.following);
@@ -198,7 +191,7 @@ TEST(WindowLinkMessages, DisplayRequestsAndTheirRelay)
         l.library = [&calls](int v) { calls.push_back(v); };
         l.following = c.slave;
         l.leaderPid = 900;
-        l.peers = {tablePeer(901), tablePeer(902)};
+        l.peers = {WindowLink::Peer::of(901), WindowLink::Peer::of(902)};
         l.handleMessage(900, WindowLink::Library, c.value);
         EXPECT_EQ(calls, c.hookCalls);
         ASSERT_EQ(l.out.size(), c.relayed);
@@ -210,7 +203,7 @@ TEST(WindowLinkMessages, DisplayRequestsAndTheirRelay)
 TEST(WindowLinkMessages, CopyDataUpdatesTheTableAndReportsStatistics)
 {
     RecorderLink l;
-    l.peers = {tablePeer(41)};
+    l.peers = {WindowLink::Peer::of(41)};
     const QByteArray a = wlink::announcePayload({QStringLiteral("/g/a.gam"), 4141, 1, 3});
     l.handleWire({wlink::TypeCopyData, 41, wlink::RecordAnnounce, 0, a});
     l.handleWire({wlink::TypeCopyData, 42, wlink::RecordAnnounce, 0, a});
