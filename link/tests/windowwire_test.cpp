@@ -1,6 +1,9 @@
 // The window link's wire: the message codec and reading from real local sockets in one process.
 #include "link/windowwire.h"
 
+#include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
+
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <QTest>
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -228,4 +232,27 @@ TEST(WindowLinkSocket, SendReachesAServerAndMissesAnAbsentOne)
     EXPECT_EQ(sender.peerSocket(0), nullptr);
     EXPECT_EQ(sender.peerSocket(realPid()), nullptr) << "never to itself";
     EXPECT_FALSE(sender.send(wireTestOwnPid() + 1, 1, 9, 0)) << "no server of that name";
+}
+
+TEST(WindowLinkSocket, AServerThatCannotListenSaysWhyAndLeavesNothingBehind)
+{
+    testsupport::TempDir dir;
+    WindowWire wire(wireTestOwnPid() + 7);
+    {
+        // The socket file would go into a "folder" that is a plain file.
+        const std::string notAFolder = dir.file("plain");
+        std::FILE* f = std::fopen(notAFolder.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fclose(f);
+        const testsupport::ScopedEnv tmp("TMPDIR", notAFolder);
+        QString error;
+        EXPECT_FALSE(wire.listen(&error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(wire.listening());
+    }
+    const testsupport::ScopedEnv tmp("TMPDIR", dir.path());
+    QString error;
+    EXPECT_TRUE(wire.listen(&error)) << error.toStdString();
+    EXPECT_TRUE(wire.listening());
+    EXPECT_TRUE(wire.listen(&error)) << "a second call keeps the server";
 }
