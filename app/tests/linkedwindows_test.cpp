@@ -21,7 +21,7 @@
 namespace {
 
 // One started window: its process, and the file its output goes to.
-struct Instance {
+struct LinkedInstance {
     pid_t pid = -1;
     std::string outFile;
     int status = -1;
@@ -41,7 +41,7 @@ public:
     }
     ~LinkedSet()
     {
-        for (Instance& i : instances)
+        for (LinkedInstance& i : instances)
             if (i.pid > 0 && i.status == -1) {
                 ::kill(i.pid, SIGKILL);
                 ::waitpid(i.pid, nullptr, 0);
@@ -49,7 +49,7 @@ public:
     }
 
     // Starts a window on its own copy of the demo game with the script, for that many seconds.
-    Instance& start(const std::string& script, int seconds)
+    LinkedInstance& start(const std::string& script, int seconds)
     {
         const std::string n = std::to_string(instances.size());
         const std::filesystem::path from = std::filesystem::path(ZENDRY_DEMO_GAME).parent_path();
@@ -57,7 +57,7 @@ public:
         std::filesystem::create_directories(game);
         for (const char* f : {"mpu4demo.gam", "mpu4demo.bin", "mpu4demo.kpw"})
             std::filesystem::copy_file(from / f, game + "/" + f);
-        Instance i;
+        LinkedInstance i;
         i.outFile = dir.file("out" + n + ".txt");
         const std::string cmd = "exec env -u TAMB_UITEST -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "
                                 "TAMB_ZID_FEATURES=1 TAMB_KEYS=1 TMPDIR=" +
@@ -78,7 +78,7 @@ public:
     }
     void waitAll()
     {
-        for (Instance& i : instances) {
+        for (LinkedInstance& i : instances) {
             int status = 0;
             if (i.pid > 0 && ::waitpid(i.pid, &status, 0) == i.pid) {
                 i.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -91,7 +91,7 @@ public:
     // The folder the servers' socket files are in.
     std::string socketFolder() const { return dir.path(); }
 
-    std::vector<Instance> instances;
+    std::vector<LinkedInstance> instances;
 
 private:
     testsupport::TempDir dir;
@@ -99,7 +99,7 @@ private:
 };
 
 // The state lines a script's "link" steps printed, in order.
-std::vector<std::string> stateLines(const std::string& out)
+std::vector<std::string> linkStateLines(const std::string& out)
 {
     std::vector<std::string> lines;
     std::istringstream in(out);
@@ -112,7 +112,7 @@ std::vector<std::string> stateLines(const std::string& out)
     return lines;
 }
 
-std::size_t count(const std::string& text, const std::string& part)
+std::size_t countOf(const std::string& text, const std::string& part)
 {
     std::size_t n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -136,7 +136,7 @@ int positionX(const std::string& line)
 }
 
 // A client of our own on a window's server: the raw header, written as the wire has it.
-bool sendRaw(const std::string& folder, pid_t to, std::int32_t sender, std::int32_t code)
+bool sendRawLinkMessage(const std::string& folder, pid_t to, std::int32_t sender, std::int32_t code)
 {
     const std::string path = folder + "/vorn-window-" + std::to_string(to);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -170,19 +170,20 @@ TEST(LinkedWindows, TwoWindowsLinkResetMoveAndUnlink)
 {
     ASSERT_TRUE(std::filesystem::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
     LinkedSet set;
-    // Both go borderless (screen mode 2) first; A links, and once its two-second notice is gone
-    // (keys wait for it) resets, moves, then unlinks.
+    // A goes borderless (screen mode 2) first, links, and once its two-second notice is gone (keys
+    // wait for it) resets, moves, then unlinks. B's lines are read only for what holds whatever
+    // the two start-ups' skew: its first line comes before the move, its last after it.
     const pid_t a = set.start("1.0:key:F1;;1.5:key:Alt+L;;2.0:link;;3.7:key:Ctrl+R;;4.0:key:Shift+Right;;"
                               "4.5:link;;4.7:key:Alt+U;;5.3:link",
                               6)
                         .pid;
-    const pid_t b = set.start("1.0:key:F1;;2.0:link;;3.9:link;;4.5:link;;5.3:link", 6).pid;
+    const pid_t b = set.start("2.0:link;;3.9:link;;4.5:link;;5.3:link", 6).pid;
     set.waitAll();
-    const Instance& A = set.instances[0];
-    const Instance& B = set.instances[1];
+    const LinkedInstance& A = set.instances[0];
+    const LinkedInstance& B = set.instances[1];
     ASSERT_EQ(A.status, 0) << A.out;
     ASSERT_EQ(B.status, 0) << B.out;
-    const auto la = stateLines(A.out), lb = stateLines(B.out);
+    const auto la = linkStateLines(A.out), lb = linkStateLines(B.out);
     ASSERT_EQ(la.size(), 3u) << A.out;
     ASSERT_EQ(lb.size(), 4u) << B.out;
 
@@ -198,13 +199,13 @@ TEST(LinkedWindows, TwoWindowsLinkResetMoveAndUnlink)
     // Ctrl+R on A resets B once, and the reset does not come back.
     const std::string aToB = "[wlink] " + std::to_string(b) + " <- " + std::to_string(a) + " code 20 ";
     const std::string bToA = "[wlink] " + std::to_string(a) + " <- " + std::to_string(b) + " code 20 ";
-    EXPECT_EQ(count(B.out, aToB), 1u) << B.out;
-    EXPECT_EQ(count(A.out, bToA), 0u) << A.out;
+    EXPECT_EQ(countOf(B.out, aToB), 1u) << B.out;
+    EXPECT_EQ(countOf(A.out, bToA), 0u) << A.out;
 
     // Shift+Right in mode 2 moves B by the same step, and B's new place is in A's table within
     // half a second.
-    EXPECT_NE(lb[1].find(" mode 2 "), std::string::npos) << lb[1];
-    EXPECT_EQ(positionX(lb[2]), positionX(lb[1]) + 1) << lb[1] << "\n" << lb[2];
+    EXPECT_NE(la[0].find(" mode 2 "), std::string::npos) << la[0];
+    EXPECT_EQ(positionX(lb[3]), positionX(lb[0]) + 1) << lb[0] << "\n" << lb[3];
     EXPECT_NE(entryX(la[0], b), INT_MIN) << la[0];
     EXPECT_EQ(entryX(la[1], b), entryX(la[0], b) + 1) << la[0] << "\n" << la[1];
 
@@ -222,8 +223,8 @@ TEST(LinkedWindows, FollowerCtrlQClosesTheMaster)
     const pid_t a = set.start("1.5:key:Alt+L", 30).pid;
     const pid_t b = set.start("4.0:key:Ctrl+Q", 5).pid;
     set.waitAll();
-    const Instance& A = set.instances[0];
-    const Instance& B = set.instances[1];
+    const LinkedInstance& A = set.instances[0];
+    const LinkedInstance& B = set.instances[1];
     EXPECT_EQ(B.status, 0) << B.out;
     EXPECT_NE(B.out.find("[wlink] " + std::to_string(b) + " -> " + std::to_string(a) + " code 9 "),
               std::string::npos)
@@ -242,11 +243,11 @@ TEST(LinkedWindows, ThreeWindowsLearnEachOther)
     const pid_t b = set.start("4.0:link", 5).pid;
     const pid_t c = set.start("4.0:link", 5).pid;
     set.waitAll();
-    for (const Instance& i : set.instances)
+    for (const LinkedInstance& i : set.instances)
         ASSERT_EQ(i.status, 0) << i.out;
-    const auto la = stateLines(set.instances[0].out);
-    const auto lb = stateLines(set.instances[1].out);
-    const auto lc = stateLines(set.instances[2].out);
+    const auto la = linkStateLines(set.instances[0].out);
+    const auto lb = linkStateLines(set.instances[1].out);
+    const auto lc = linkStateLines(set.instances[2].out);
     ASSERT_EQ(la.size(), 1u);
     ASSERT_EQ(lb.size(), 1u);
     ASSERT_EQ(lc.size(), 1u);
@@ -266,13 +267,13 @@ TEST(LinkedWindows, StrangersCannotCloseAWindow)
     LinkedSet set;
     const pid_t w = set.start("4.5:link", 5).pid;
     // A forged sender, then this process's own id but outside the window's table.
-    EXPECT_TRUE(sendRaw(set.socketFolder(), w, static_cast<std::int32_t>(w) + 1, 9));
-    EXPECT_TRUE(sendRaw(set.socketFolder(), w, static_cast<std::int32_t>(::getpid()), 9));
+    EXPECT_TRUE(sendRawLinkMessage(set.socketFolder(), w, static_cast<std::int32_t>(w) + 1, 9));
+    EXPECT_TRUE(sendRawLinkMessage(set.socketFolder(), w, static_cast<std::int32_t>(::getpid()), 9));
     set.waitAll();
-    const Instance& i = set.instances[0];
+    const LinkedInstance& i = set.instances[0];
     EXPECT_EQ(i.status, 0) << i.out;
     EXPECT_NE(i.out.find("dropped a connection: the sender is not the connected process"), std::string::npos)
         << i.out;
     EXPECT_NE(i.out.find("ignored code 9 from " + std::to_string(::getpid())), std::string::npos) << i.out;
-    EXPECT_EQ(stateLines(i.out).size(), 1u) << "the window stayed open to its end: " << i.out;
+    EXPECT_EQ(linkStateLines(i.out).size(), 1u) << "the window stayed open to its end: " << i.out;
 }

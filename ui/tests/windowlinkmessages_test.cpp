@@ -11,26 +11,26 @@
 
 namespace {
 
-struct Sent {
+struct LinkSent {
     long long pid;
     int type;
     int code;
     long long value;
     QByteArray payload;
-    bool operator==(const Sent& o) const
+    bool operator==(const LinkSent& o) const
     {
         return std::tie(pid, type, code, value) == std::tie(o.pid, o.type, o.code, o.value);
     }
 };
 
-void PrintTo(const Sent& s, std::ostream* os)
+void PrintTo(const LinkSent& s, std::ostream* os)
 {
     *os << "{" << s.pid << " type " << s.type << " code " << s.code << " value " << s.value << "}";
 }
 
 // A link whose sends are recorded instead of written to sockets.
 struct RecorderLink : WindowLink {
-    std::vector<Sent> out;
+    std::vector<LinkSent> out;
     std::vector<QString> toasts;
     RecorderLink()
     {
@@ -48,12 +48,12 @@ struct RecorderLink : WindowLink {
     }
 };
 
-long long self()
+long long linkSelf()
 {
     return currentProcessId();
 }
 
-Sent msg(long long pid, int code, long long value)
+LinkSent linkMsg(long long pid, int code, long long value)
 {
     return {pid, wlink::TypeMessage, code, value, {}};
 }
@@ -69,14 +69,14 @@ TEST(WindowLinkMessages, LinkedFollowerAnnouncesItselfToTheMaster)
     EXPECT_EQ(l.leaderPid, 500);
     EXPECT_EQ(l.toasts, std::vector<QString>{QStringLiteral("Game Linked")});
     ASSERT_EQ(l.out.size(), 2u);
-    EXPECT_EQ(l.out[0], (Sent{500, wlink::TypeCopyData, wlink::RecordAnnounce, 0, {}}));
+    EXPECT_EQ(l.out[0], (LinkSent{500, wlink::TypeCopyData, wlink::RecordAnnounce, 0, {}}));
     wlink::AnnounceRecord r;
     ASSERT_TRUE(wlink::readAnnounce(l.out[0].payload, r));
     EXPECT_EQ(r.path, QStringLiteral("/games/b.gam"));
-    EXPECT_EQ(r.pid, self());
+    EXPECT_EQ(r.pid, linkSelf());
     EXPECT_EQ(r.role, 2) << "a follower announces itself as slave";
     EXPECT_EQ(r.netId, 2);
-    EXPECT_EQ(l.out[1], (Sent{500, wlink::TypeGeometry, 0, 0, {}}));
+    EXPECT_EQ(l.out[1], (LinkSent{500, wlink::TypeGeometry, 0, 0, {}}));
     QRect rect;
     std::int32_t mode = 0;
     ASSERT_TRUE(wlink::readGeometry(l.out[1].payload, rect, mode));
@@ -99,7 +99,7 @@ TEST(WindowLinkMessages, HandshakeCodes)
          700,
          {wlink::TypeCopyData, wlink::TypeGeometry},
          700},
-        {"announce naming this process", WindowLink::Announce, self(), {}, 0},
+        {"announce naming this process", WindowLink::Announce, linkSelf(), {}, 0},
         {"introduce: ask the member to announce itself", WindowLink::Member, 700, {wlink::TypeMessage}, 700},
     };
     for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST(WindowLinkMessages, HandshakeCodes)
             EXPECT_EQ(l.out[i].pid, c.sentTo);
         }
         if (c.code == WindowLink::Member)
-            EXPECT_EQ(l.out[0], msg(700, WindowLink::Announce, self()));
+            EXPECT_EQ(l.out[0], linkMsg(700, WindowLink::Announce, linkSelf()));
         EXPECT_TRUE(l.peers.empty());
     }
 }
@@ -130,10 +130,10 @@ TEST(WindowLinkMessages, JoinsCompleteTheSetAndIntroduceEveryMember)
     EXPECT_EQ(l.peers[0].role, 2);
     EXPECT_EQ(l.peers[1].pid, 802);
     EXPECT_TRUE(l.ready());
-    const std::vector<Sent> want = {
-        msg(801, WindowLink::Announce, self()), msg(801, WindowLink::Member, self()),
-        msg(801, WindowLink::Member, 802),      msg(802, WindowLink::Announce, self()),
-        msg(802, WindowLink::Member, 801),      msg(802, WindowLink::Member, self()),
+    const std::vector<LinkSent> want = {
+        linkMsg(801, WindowLink::Announce, linkSelf()), linkMsg(801, WindowLink::Member, linkSelf()),
+        linkMsg(801, WindowLink::Member, 802),          linkMsg(802, WindowLink::Announce, linkSelf()),
+        linkMsg(802, WindowLink::Member, 801),          linkMsg(802, WindowLink::Member, linkSelf()),
     };
     EXPECT_EQ(l.out, want);
 
@@ -195,7 +195,7 @@ TEST(WindowLinkMessages, DisplayRequestsAndTheirRelay)
         l.handleMessage(900, WindowLink::Library, c.value);
         EXPECT_EQ(calls, c.hookCalls);
         ASSERT_EQ(l.out.size(), c.relayed);
-        for (const Sent& s : l.out)
+        for (const LinkSent& s : l.out)
             EXPECT_EQ(s.code == WindowLink::Library && s.value == 1, true);
     }
 }
@@ -259,5 +259,5 @@ TEST(WindowLinkMessages, GameStatsGoToTheMasterOnly)
     l.out.clear();
     EXPECT_TRUE(l.sendGameStats(QStringLiteral("g"), 1, 2, 3));
     ASSERT_EQ(l.out.size(), 1u);
-    EXPECT_EQ(l.out[0], (Sent{55, wlink::TypeCopyData, wlink::RecordGameStats, 0, {}}));
+    EXPECT_EQ(l.out[0], (LinkSent{55, wlink::TypeCopyData, wlink::RecordGameStats, 0, {}}));
 }
