@@ -156,13 +156,13 @@ public:
     virtual void forwardKey(int key, int modifiers) = 0;
     virtual void broadcast(int code, int value) = 0;
     virtual void sendMessage(long long pid, int code, int value) = 0;
-    virtual void sendMove(int dx, int dy) = 0;
+    virtual void moveAll(int dx, int dy) = 0;
     // True when there were peers.
-    virtual bool unlink() = 0;
-    virtual int discoverPeers() = 0;
-    virtual void announce(int code) = 0;
+    virtual bool unlinkAll() = 0;
+    virtual int discover() = 0;
+    virtual void linkAll(int code) = 0;
     // The running game's totals to the peer that keeps the list; false when they did not go.
-    virtual bool sendGameUpdate(const QString& path, int totalIn, int totalOut, int played) = 0;
+    virtual bool sendGameStats(const QString& path, int totalIn, int totalOut, int played) = 0;
 };
 
 // A library row handed to the shell: fifteen strings and two ints.

@@ -248,6 +248,8 @@ MainWindow::~MainWindow()
         PacIo* self = pac.get();
         pacIo.compare_exchange_strong(self, nullptr);
     }
+    // The leader's foreign window is ours to free; the leader's own window stays.
+    delete ownerHandle.data();
     // The machine stops before anything it could call goes: first the worker, then the hooks.
     if (worker) {
         worker->stop();

@@ -26,6 +26,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QWindow>
 
 #include <array>
 #include <atomic>
@@ -538,12 +539,16 @@ public:
     QTimer* linkArrangeTimer = nullptr;
     // The native id of the window that owns this one while it is embedded; 0 for none.
     std::size_t ownerWindow = 0;
+    // The leader's window as a foreign window of this process, the owner of an embedded follower
+    // under X11.
+    QPointer<QWindow> ownerHandle;
     // Installs the window link's callbacks, then makes it listen.
     void linkSetup();
     // Types a key that a peer forwarded or a test script asked for into the open volume window,
     // else into the main cabinet.
     void typeForwardedKey(int vk, int modifiers);
     void showToast(const QString& text);
+    void setOwnerHandle(std::size_t owner);
     WindowLink::Geometry linkGeometry();
     QRect displayRect();
     void scheduleGeometryAnnounce();

@@ -160,7 +160,7 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
         const int dy = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : 0;
         move(pos() + QPoint(dx, dy));
         if (link)
-            link->sendMove(dx, dy);
+            link->moveAll(dx, dy);
         return true;
     }
     if (key == Qt::Key_Tab && !design) {
@@ -200,7 +200,7 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
                 keepLinkedPosition = false;
                 const std::vector<int> modes = gameSettingInts("LoadMode");
                 loadMode = modes.empty() ? -1 : modes.front();
-                if (link && link->unlink()) {
+                if (link && link->unlinkAll()) {
                     if (hosts.toast)
                         hosts.toast(QStringLiteral("Game Unlinked"));
                     else
@@ -219,7 +219,7 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
                         QMessageBox::information(this, QStringLiteral("Info"),
                                                  QStringLiteral("Not Available on Slave"));
                 } else if (link) {
-                    const int n = link->discoverPeers();
+                    const int n = link->discover();
                     if (n > 0) {
                         link->leading = true;
                         link->expected = n;
@@ -231,7 +231,7 @@ bool MainWindow::handleKeyPress(QKeyEvent* e)
                         linkedPosition = mainCabinet->mapToGlobal(QPoint(0, 0));
                         keepLinkedPosition = true;
                         loadMode = screenMode;
-                        link->announce(1);
+                        link->linkAll(1);
                     }
                 }
             }

@@ -204,7 +204,7 @@ void MainWindow::scheduleGeometryAnnounce()
         geometryAnnounceTimer->setInterval(kGeometryAnnounceMs);
         connect(geometryAnnounceTimer, &QTimer::timeout, this, [this] {
             if (windowLink && (windowLink->leading || windowLink->following))
-                windowLink->sendGeometry();
+                windowLink->sendGeometryToAll();
         });
     }
     geometryAnnounceTimer->start();
@@ -274,6 +274,7 @@ void MainWindow::embedInHost(const QRect& rect, std::size_t host)
         setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
         if (wasVisible)
             show();
+        setOwnerHandle(owner);
     };
     if (rect.isValid()) {
         if (!embeddedInHost) {
@@ -300,6 +301,23 @@ void MainWindow::embedInHost(const QRect& rect, std::size_t host)
     scheduleGeometryAnnounce();
 }
 
+void MainWindow::setOwnerHandle(std::size_t owner)
+{
+    // Only X11 lets a window of one process own a window of another; elsewhere the follower keeps
+    // its own window, placed by the rectangle alone.
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    QWindow* own = windowHandle();
+    if (own)
+        own->setTransientParent(nullptr);
+    if (ownerHandle)
+        delete ownerHandle.data();
+    if (owner == 0 || !x11 || !own)
+        return;
+    ownerHandle = QWindow::fromWinId(static_cast<WId>(owner));
+    if (ownerHandle)
+        own->setTransientParent(ownerHandle);
+}
+
 bool MainWindow::linkReady() const
 {
     if (toastWindow && toastWindow->isVisible())
@@ -315,7 +333,7 @@ LinkPort* MainWindow::linkPort() const
 
 QString MainWindow::windowStateLine() const
 {
-    const QString linkText = windowLink ? windowLink->stateText() : WindowLink().stateText();
+    const QString linkText = windowLink ? windowLink->tableText() : WindowLink().tableText();
     const bool toast = toastWindow && toastWindow->isVisible();
     return QStringLiteral("%1 toast %2 mode %3 volume %4 muted %5 position %6,%7 linked-pos %8,%9")
         .arg(linkText)

@@ -211,7 +211,7 @@ void MainWindow::updateManagerGame()
     // cleared only once they went; totals that could not be sent leave the list to be saved here.
     if (!manager->changed())
         return;
-    if (filled && link->sendGameUpdate(live.path, live.totalIn, live.totalOut, live.lastMeter))
+    if (filled && link->sendGameStats(live.path, live.totalIn, live.totalOut, live.lastMeter))
         manager->takeChanged();
     else
         manager->saveIfChanged();

@@ -1,6 +1,10 @@
 #include "ui/windowlink.h"
 
+#include "base/process.h"
+
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,37 +14,93 @@ long long currentProcessId()
     return static_cast<long long>(QCoreApplication::applicationPid());
 }
 
+WindowLink::WindowLink() = default;
+WindowLink::~WindowLink() = default;
+
 QString WindowLink::serverName(long long pid)
 {
-    return QStringLiteral("vorn-window-%1").arg(pid);
+    return WindowWire::serverName(pid);
+}
+
+WindowWire& WindowLink::wire()
+{
+    if (!wireObject) {
+        wireObject = std::make_unique<WindowWire>(currentProcessId());
+        wireObject->received = [this](const wlink::Message& m) { handleWire(m); };
+        wireObject->batchDone = [this] { batchDone(); };
+    }
+    return *wireObject;
 }
 
 bool WindowLink::listen(QString* error)
 {
-    if (error)
-        *error = QStringLiteral("linked play between program instances is not in this build");
-    return false;
+    return wire().listen(error);
 }
 
-void WindowLink::sendMessage(long long, int, int) {}
-
-void WindowLink::sendGeometry() {}
-
-void WindowLink::sendHostRect(long long, const QRect&, std::size_t) {}
-
-bool WindowLink::sendMoveMessage(long long, int, int)
+bool WindowLink::sendWire(long long pid, std::uint8_t type, std::int32_t code, std::int64_t value,
+                          const QByteArray& payload)
 {
-    return false;
+    return wire().send(pid, type, code, value, payload);
 }
 
-bool WindowLink::sendGameUpdateMessage(long long, const QString&, int, int, int)
+void WindowLink::sendMessage(long long pid, int code, int value)
 {
-    return false;
+    sendWire(pid, wlink::TypeMessage, code, value);
+}
+
+void WindowLink::sendGeometryToAll()
+{
+    if (!geometry)
+        return;
+    const Geometry g = geometry();
+    const QByteArray payload = wlink::geometryPayload(g.rect, g.mode);
+    // Over a copy: a send may run the event loop, whose handlers change the table.
+    const std::vector<Peer> to = peers;
+    for (const Peer& p : to)
+        sendWire(p.pid, wlink::TypeGeometry, 0, 0, payload);
+}
+
+void WindowLink::sendHostRect(long long pid, const QRect& rect, std::size_t hostWindow)
+{
+    sendWire(pid, wlink::TypeHostRect, 0, static_cast<std::int64_t>(hostWindow),
+             wlink::hostRectPayload(rect));
+}
+
+bool WindowLink::sendMoveMessage(long long pid, int dx, int dy)
+{
+    return sendWire(pid, wlink::TypeMove, dx, dy);
+}
+
+bool WindowLink::sendGameUpdateMessage(long long pid, const QString& path, int totalIn, int totalOut,
+                                       int played)
+{
+    return sendWire(pid, wlink::TypeCopyData, wlink::RecordGameStats, 0,
+                    wlink::gameStatsPayload({path, totalIn, totalOut, played}));
 }
 
 std::vector<long long> WindowLink::findPeers()
 {
-    return {};
+    std::vector<long long> found;
+    const long long self = currentProcessId();
+    for (std::uint32_t id : vorn::otherInstances()) {
+        const long long pid = id;
+        if (pid != self && wire().peerSocket(pid))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+void WindowLink::announce(long long pid)
+{
+    const int role = following ? 2 : leading ? 1 : 0;
+    const int netId = linkType ? linkType() : 0;
+    sendWire(pid, wlink::TypeCopyData, wlink::RecordAnnounce, 0,
+             wlink::announcePayload({gamePath ? gamePath() : QString(), currentProcessId(),
+                                     static_cast<std::uint8_t>(role), static_cast<std::uint8_t>(netId)}));
+    if (geometry) {
+        const Geometry g = geometry();
+        sendWire(pid, wlink::TypeGeometry, 0, 0, wlink::geometryPayload(g.rect, g.mode));
+    }
 }
 
 bool WindowLink::ready() const
@@ -68,75 +128,169 @@ void WindowLink::forwardKey(int key, int modifiers)
     if (handlingForwardedKey)
         return;
     const int value = (modifiers << 16) | (key & 0xFFFF);
-    for (const Peer& p : peers)
+    const std::vector<Peer> to = peers;
+    for (const Peer& p : to)
         sendMessage(p.pid, Key, value);
 }
 
 void WindowLink::broadcast(int code, int value)
 {
-    for (const Peer& p : peers)
+    const std::vector<Peer> to = peers;
+    for (const Peer& p : to)
         sendMessage(p.pid, code, value);
 }
 
-void WindowLink::sendMove(int dx, int dy)
+void WindowLink::moveAll(int dx, int dy)
 {
-    for (const Peer& p : peers)
+    const std::vector<Peer> to = peers;
+    for (const Peer& p : to)
         sendMoveMessage(p.pid, dx, dy);
 }
 
-int WindowLink::discoverPeers()
+int WindowLink::discover()
 {
     peers.clear();
     for (long long pid : findPeers())
         if (pid != currentProcessId() && !peer(pid))
-            peers.push_back(Peer{pid, {}, 0, 0, {}, 0, false});
+            peers.push_back(Peer::of(pid));
     return static_cast<int>(peers.size());
 }
 
-void WindowLink::announce(int code)
+void WindowLink::introduceAll(int code)
 {
     const long long self = currentProcessId();
-    for (const Peer& to : peers) {
-        sendMessage(to.pid, code, static_cast<int>(self));
-        for (const Peer& member : peers)
-            sendMessage(to.pid, Member, static_cast<int>(member.pid == to.pid ? self : member.pid));
+    const std::vector<Peer> to = peers;
+    for (const Peer& i : to) {
+        sendMessage(i.pid, code, static_cast<int>(self));
+        for (const Peer& j : to)
+            sendMessage(i.pid, Member, static_cast<int>(j.pid == i.pid ? self : j.pid));
     }
 }
 
-bool WindowLink::sendGameUpdate(const QString& path, int totalIn, int totalOut, int played)
+void WindowLink::linkAll(int code)
 {
+    introduceAll(code);
+}
+
+bool WindowLink::sendGameStats(const QString& path, int totalIn, int totalOut, int played)
+{
+    // A window that unlinked itself keeps the master's id but no longer reports to it.
     if (!following || leaderPid == 0)
         return false;
     return sendGameUpdateMessage(leaderPid, path, totalIn, totalOut, played);
 }
 
-void WindowLink::handleMessage(long long from, int code, int value)
+bool WindowLink::linkedTo(long long pid) const
 {
+    if (pid <= 0)
+        return false;
+    if (pid == leaderPid)
+        return true;
+    return std::any_of(peers.begin(), peers.end(), [pid](const Peer& p) { return p.pid == pid; });
+}
+
+void WindowLink::handleWire(const wlink::Message& m)
+{
+    switch (m.type) {
+    case wlink::TypeMessage: handleMessage(m.sender, m.code, m.value); break;
+    case wlink::TypeCopyData: handleCopyData(m.sender, m.code, m.payload); break;
+    case wlink::TypeMove: handleMove(m.sender, m.code, static_cast<int>(m.value)); break;
+    case wlink::TypeGeometry: {
+        QRect rect;
+        std::int32_t mode = 0;
+        if (wlink::readGeometry(m.payload, rect, mode))
+            handleGeometry(m.sender, rect, mode);
+        break;
+    }
+    case wlink::TypeHostRect: {
+        QRect rect;
+        if (!wlink::readHostRect(m.payload, rect))
+            break;
+        QScreen* primary = QGuiApplication::primaryScreen();
+        handleHostRect(m.sender, rect, static_cast<std::size_t>(m.value),
+                       primary ? primary->virtualGeometry() : QRect());
+        break;
+    }
+    default:
+        // A newer or foreign sender's type: nothing here knows it.
+        break;
+    }
+}
+
+void WindowLink::handleMessage(long long from, int code, long long value)
+{
+    const long long self = currentProcessId();
+    std::fprintf(stderr, "[wlink] %lld <- %lld code %d wParam %lld\n", self, from, code, value);
     switch (code) {
+    case Key:
+    case Library:
+    case Close:
+    case ResetReload:
+    case StayOnTop:
+    case Reset:
+        // These act on the window: a process outside the link cannot send them.
+        if (!linkedTo(from)) {
+            std::fprintf(stderr, "[wlink] %lld ignored code %d from %lld, which is not linked here\n", self,
+                         code, from);
+            return;
+        }
+        break;
+    default: break;
+    }
+    switch (code) {
+    case Announce:
+        if (value != self)
+            announce(value);
+        break;
     case Linked:
         linkedFollower = true;
         following = true;
-        leaderPid = from;
+        leaderPid = value;
         if (toast)
             toast(QStringLiteral("Game Linked"));
+        if (value != self)
+            announce(value);
         break;
+    case Member: sendMessage(value, Announce, static_cast<int>(self)); break;
     case Unlinked:
-        linkedFollower = false;
-        following = false;
+        peers.clear();
+        leading = following = linkedFollower = false;
         if (toast)
             toast(QStringLiteral("Game Unlinked"));
+        leaderPid = 0;
         break;
+    case Drop: {
+        auto it = std::find_if(peers.begin(), peers.end(), [value](const Peer& p) { return p.pid == value; });
+        if (it != peers.end())
+            peers.erase(it);
+        break;
+    }
+    case Join: {
+        Peer p = Peer::of(value);
+        p.role = 2;
+        peers.push_back(p);
+        if (static_cast<int>(peers.size()) == expected)
+            introduceAll(Announce);
+        break;
+    }
     case Key:
         if (forwardedKey) {
             const bool outer = handlingForwardedKey;
             handlingForwardedKey = true;
-            forwardedKey(value & 0xFFFF, (value >> 16) & 0x7);
+            forwardedKey(static_cast<int>(value & 0xFFFF), static_cast<int>((value >> 16) & 0x7));
             handlingForwardedKey = outer;
         }
         break;
     case Library:
-        if (library && value >= 0 && value <= 2)
-            library(value);
+        if (value == 0) {
+            if (following)
+                break;
+            if (library)
+                library(0);
+            broadcast(Library, 1);
+        } else if ((value == 1 || value == 2) && library) {
+            library(static_cast<int>(value));
+        }
         break;
     case RandomGame:
         if (!following && randomGame)
@@ -164,11 +318,71 @@ void WindowLink::handleMessage(long long from, int code, int value)
     }
 }
 
+void WindowLink::handleCopyData(long long from, int record, const QByteArray& payload)
+{
+    const long long self = currentProcessId();
+    if (record == wlink::RecordAnnounce) {
+        wlink::AnnounceRecord r;
+        if (!wlink::readAnnounce(payload, r))
+            return;
+        std::fprintf(stderr, "[wlink] %lld <- %lld copydata 0: role %d NetId %d pid %lld path %s\n", self,
+                     from, r.role, r.netId, static_cast<long long>(r.pid), r.path.toLocal8Bit().constData());
+        Peer* p = peer(from);
+        if (!p) {
+            peers.push_back(Peer::of(from));
+            p = &peers.back();
+        }
+        p->gamePath = r.path;
+        p->role = r.role;
+        p->netId = r.netId;
+        p->reportedPid = r.pid;
+    } else if (record == wlink::RecordGameStats) {
+        wlink::GameStatsRecord r;
+        if (!wlink::readGameStats(payload, r))
+            return;
+        std::fprintf(stderr, "[wlink] %lld <- %lld copydata 1: in %d out %d played %d %s\n", self, from, r.in,
+                     r.out, r.played, r.text.toLocal8Bit().constData());
+        if (meters)
+            meters(r.text, r.in, r.out, r.played);
+    }
+}
+
+void WindowLink::handleMove(long long from, int dx, int dy)
+{
+    if (!linkedTo(from))
+        return;
+    if (moved)
+        moved(dx, dy);
+}
+
+void WindowLink::handleGeometry(long long from, const QRect& rect, int mode)
+{
+    for (Peer& p : peers)
+        if (p.pid == from) {
+            p.rect = rect;
+            p.mode = mode;
+            p.geometryKnown = true;
+        }
+}
+
 void WindowLink::handleHostRect(long long from, const QRect& rect, std::size_t hostWindow,
                                 const QRect& desktop)
 {
     std::fprintf(stderr, "[wlink] %lld <- %lld host %d,%d %dx%d\n", currentProcessId(), from, rect.x(),
                  rect.y(), rect.width(), rect.height());
+    if (!linkedTo(from))
+        return;
+    // Wayland gives a client neither another client's window as owner nor a place of its own.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::fprintf(stderr,
+                         "[wlink] %lld keeps its own window: Wayland places no window inside another\n",
+                         currentProcessId());
+        }
+        return;
+    }
     if (rect.isValid() && desktop.isValid() && !desktop.intersects(rect))
         return;
     if (hostRect)
@@ -181,7 +395,7 @@ void WindowLink::batchDone()
         batchRead();
 }
 
-QString WindowLink::stateText() const
+QString WindowLink::tableText() const
 {
     const char* role = leading ? "master" : following ? "slave" : "unlinked";
     QString s = QStringLiteral("window %1 %2 master-window %3 expected %4 table %5:")
@@ -213,12 +427,13 @@ void WindowLink::resetState()
     peers.clear();
 }
 
-bool WindowLink::unlink()
+bool WindowLink::unlinkAll()
 {
     const bool had = !peers.empty();
-    for (const Peer& p : peers)
-        sendMessage(p.pid, Unlinked, static_cast<int>(currentProcessId()));
     leading = following = false;
+    const std::vector<Peer> to = peers;
+    for (const Peer& p : to)
+        sendMessage(p.pid, Unlinked, static_cast<int>(currentProcessId()));
     peers.clear();
     expected = 0;
     return had;

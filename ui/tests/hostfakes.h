@@ -40,16 +40,16 @@ struct FakeLink : LinkPort {
     {
         sent.push_back({"message", static_cast<int>(pid), code, value});
     }
-    void sendMove(int dx, int dy) override { sent.push_back({"move", dx, dy, 0}); }
-    bool unlink() override
+    void moveAll(int dx, int dy) override { sent.push_back({"move", dx, dy, 0}); }
+    bool unlinkAll() override
     {
-        sent.push_back({"unlink", 0, 0, 0});
+        sent.push_back({"unlinkAll", 0, 0, 0});
         leading = following = false;
         return hadPeers;
     }
-    int discoverPeers() override { return peers; }
-    void announce(int code) override { sent.push_back({"announce", code, 0, 0}); }
-    bool sendGameUpdate(const QString& path, int in, int out, int played) override
+    int discover() override { return peers; }
+    void linkAll(int code) override { sent.push_back({"linkAll", code, 0, 0}); }
+    bool sendGameStats(const QString& path, int in, int out, int played) override
     {
         updatePath = path;
         sent.push_back({"update", in, out, played});

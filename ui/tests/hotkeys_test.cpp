@@ -358,7 +358,7 @@ TEST(HotKeys, LinkKeysLinkUnlinkAndNudge)
     EXPECT_TRUE(link.leading);
     EXPECT_TRUE(w.keepLinkedPosition);
     EXPECT_EQ(w.loadMode, 0);
-    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"announce", 1, 0, 0}}));
+    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"linkAll", 1, 0, 0}}));
     EXPECT_EQ(toasts, QStringList{QStringLiteral("2 Games Linked")});
 
     // The borderless window moves by a pixel and takes its linked windows along.
@@ -376,7 +376,7 @@ TEST(HotKeys, LinkKeysLinkUnlinkAndNudge)
     EXPECT_TRUE(pressKey(w, Qt::Key_U, Qt::AltModifier));
     EXPECT_FALSE(w.keepLinkedPosition);
     EXPECT_EQ(w.loadMode, -1) << "the game has no LoadMode line";
-    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"unlink", 0, 0, 0}}));
+    EXPECT_EQ(link.sent, (std::vector<hostfakes::Sent>{{"unlinkAll", 0, 0, 0}}));
     EXPECT_EQ(toasts.last(), QStringLiteral("Game Unlinked"));
 
     // A slave machine cannot lead a link.

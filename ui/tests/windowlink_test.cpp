@@ -21,7 +21,7 @@ struct RecordingLink : WindowLink {
     };
     std::vector<HostRect> hostRects;
     bool listen(QString*) override { return true; }
-    void sendGeometry() override { ++geometrySends; }
+    void sendGeometryToAll() override { ++geometrySends; }
     void sendHostRect(long long pid, const QRect& rect, std::size_t host) override
     {
         hostRects.push_back({pid, rect, host});
@@ -65,7 +65,7 @@ TEST(WindowLinkHost, FollowerToastShowsTwoSecondsWithoutTakingTheFocus)
     QWidget* before = QApplication::activeWindow();
     QElapsedTimer shown;
     shown.start();
-    lw.link->handleMessage(4242, WindowLink::Linked, 0);
+    lw.link->handleMessage(4242, WindowLink::Linked, 4242);
     ASSERT_TRUE(w.toastWindow);
     EXPECT_TRUE(lw.link->following);
     EXPECT_EQ(lw.link->leaderPid, 4242);
@@ -223,6 +223,7 @@ TEST(WindowLinkHost, StayOnTopMessageActsOnFollowersOnly)
         w.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         lw.link->leading = c.leading;
         lw.link->following = !c.leading;
+        lw.link->peers.push_back(WindowLink::Peer::of(9));
         lw.link->handleMessage(9, WindowLink::StayOnTop, 1);
         EXPECT_EQ(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTopAfter);
     }
@@ -236,6 +237,8 @@ TEST(WindowLinkHost, ForwardedKeyGoesToAnOpenVolumeWindow)
     std::vector<std::tuple<QWidget*, int, int>> sent;
     w.linkHooks.volumeWindow = [&volume] { return &volume; };
     w.linkHooks.sendKey = [&sent](QWidget* to, int vk, int mods) { sent.emplace_back(to, vk, mods); };
+    lw.link->leaderPid = 9;
+    lw.link->following = true;
     lw.link->handleMessage(9, WindowLink::Key, (4 << 16) | 0x26);
     volume.show();
     lw.link->handleMessage(9, WindowLink::Key, (1 << 16) | 0x28);
@@ -258,14 +261,35 @@ TEST(WindowLinkHost, OtherProcessesCannotStepOutsideTheTable)
     w.linkHooks.libraryHasGame = [](const QString& path) { return path == QLatin1String("listed.gam"); };
 
     // Codes without a meaning here change nothing.
-    for (int code : {0, 4, 11, 18, 21, 255, -1})
+    for (int code : {11, 18, 21, 255, -1})
         lw.link->handleMessage(5, code, 1);
     EXPECT_FALSE(lw.link->following);
     EXPECT_FALSE(w.toastWindow);
 
+    // What acts on the window comes only from the master or a member of the table.
+    int resets = 0;
+    bool closed = false;
+    lw.link->reset = [&resets] { ++resets; };
+    lw.link->resetReload = [&resets] { ++resets; };
+    lw.link->closeWindow = [&closed] { closed = true; };
+    lw.link->peers.push_back(WindowLink::Peer::of(6));
+    for (int code : {WindowLink::Close, WindowLink::Reset, WindowLink::ResetReload, WindowLink::Key,
+                     WindowLink::Library, WindowLink::StayOnTop})
+        lw.link->handleMessage(5, code, 0);
+    lw.link->handleMove(5, 40, 40);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(w.geometry(), before);
+    lw.link->handleMessage(6, WindowLink::Reset, 0);
+    EXPECT_EQ(resets, 1) << "a member of the table resets";
+
     // A rectangle outside every screen does not embed.
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    lw.link->handleHostRect(5, QRect(desktop.right() + 100, 0, 300, 200), 77, desktop);
+    lw.link->handleHostRect(6, QRect(desktop.right() + 100, 0, 300, 200), 77, desktop);
+    EXPECT_FALSE(w.embeddedInHost);
+    EXPECT_EQ(w.geometry(), before);
+    // Nor one from outside the link, wherever it lies.
+    lw.link->handleHostRect(5, QRect(desktop.x(), desktop.y(), 300, 200), 77, desktop);
     EXPECT_FALSE(w.embeddedInHost);
     EXPECT_EQ(w.geometry(), before);
 

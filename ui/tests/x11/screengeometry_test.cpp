@@ -198,3 +198,22 @@ TEST(ScreenWindows, X11OuterFrameLiesOnTheAskedRectangle)
     EXPECT_EQ(s.cabinet->viewMapping().scaleX, 1.0);
     w.closeScreenWindows();
 }
+
+TEST(ScreenModes, X11EmbeddedFollowerIsOwnedByTheLeadersWindowUntilReleased)
+{
+    X11Window follower;
+    QWidget leader;
+    leader.setGeometry(50, 50, 600, 400);
+    leader.show();
+    ASSERT_TRUE(x11test::waitFor([&] { return leader.isVisible(); }));
+    const auto leaderId = static_cast<std::size_t>(leader.winId());
+    follower.w.embedInHost(QRect(100, 100, 400, 300), leaderId);
+    QWindow* own = follower.w.windowHandle();
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(own->transientParent());
+    EXPECT_EQ(static_cast<std::size_t>(own->transientParent()->winId()), leaderId);
+    EXPECT_TRUE(follower.placed(QRect(100, 100, 400, 300)));
+    follower.w.embedInHost(QRect(), 0);
+    EXPECT_EQ(own->transientParent(), nullptr);
+    EXPECT_FALSE(follower.w.embeddedInHost);
+}
