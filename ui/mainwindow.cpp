@@ -7,9 +7,9 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
+#include "editors/soundrom/okieditor.h"
 #include "forms/form.h"
 #include "forms/panels.h"
-#include "editors/soundrom/okieditor.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "machine/host/settingsstore.h"
@@ -313,6 +313,7 @@ void MainWindow::buildMenus()
     bindMenuHandlers();
     bindLayoutCommands();
     bindHostCommands();
+    bindEditMenus();
     installHotKeys();
     installDesignHooks();
     installLifeCycleHooks();
