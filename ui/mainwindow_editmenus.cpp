@@ -14,8 +14,15 @@
 #include <QAction>
 #include <QMenu>
 
-#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -14,7 +14,11 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 using propstest::PropsWindow;
 
