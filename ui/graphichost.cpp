@@ -20,7 +20,7 @@
 namespace {
 
 const QString kBitmapMime = QStringLiteral("application/x-tamb-bitmap");
-const QString kColourMime = QStringLiteral("application/x-tamb-colour");
+const QString kGraphicHostColourMime = QStringLiteral("application/x-tamb-colour");
 // The editor writes the format the chosen name ends in; a name without an ending gets ".bmp".
 const QString kSaveFilter =
     QStringLiteral("Bitmaps (*.bmp);;PNG pictures (*.png);;JPEG pictures (*.jpg *.jpeg)");
@@ -84,15 +84,15 @@ GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
     };
     h.copyColour = [](std::uint32_t argb) {
         auto* data = new QMimeData;
-        data->setData(kColourMime, QByteArray::number(argb, 16));
+        data->setData(kGraphicHostColourMime, QByteArray::number(argb, 16));
         QApplication::clipboard()->setMimeData(data);
     };
     h.pasteColour = []() -> std::uint32_t {
         const QMimeData* data = QApplication::clipboard()->mimeData();
-        if (!data || !data->hasFormat(kColourMime))
+        if (!data || !data->hasFormat(kGraphicHostColourMime))
             return 0;
         bool ok = false;
-        const std::uint32_t value = data->data(kColourMime).trimmed().toUInt(&ok, 16);
+        const std::uint32_t value = data->data(kGraphicHostColourMime).trimmed().toUInt(&ok, 16);
         return ok ? value : 0;
     };
     h.lampMask = [this](int width, int height, std::function<void(const devtool::Bmp32&)> done) {

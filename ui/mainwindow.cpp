@@ -329,6 +329,7 @@ void MainWindow::buildMenus()
     bindMenuHandlers();
     bindLayoutCommands();
     bindHostCommands();
+    bindEditMenus();
     installHotKeys();
     installDesignHooks();
     installLifeCycleHooks();

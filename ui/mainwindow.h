@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -281,6 +282,61 @@ public:
     // first. Their three items go at the end of the form's "NewMenu".
     void addTechDevice(int device);
     void bindTechDeviceAdds();
+    // ---- the layout edit menus (mainwindow_editmenus.cpp): the design popups' handlers, their
+    // item states as they open, the new components and matrices, and the refresh after an edit.
+    struct NewComponentRow {
+        const char* handler;
+        int type, width, height;
+        int numberKind; // 2 first free reel, 3 the number 3, 5 first free alpha, else 0
+        bool edited, follow;
+    };
+    static const std::vector<NewComponentRow>& newComponentRows();
+    void bindEditMenus();
+    // Runs a design command; a classic layout (records none, layout loaded) takes only the
+    // components its typed lists can hold, through the design-mode add.
+    void runEditCommand(const dfm::Event& e, std::function<void()> command);
+    // The main Cabinet refreshed after an edit, its selection kept exactly as it was.
+    void refreshAfterLayoutEdit();
+    // The selection, else the highlighted record, else nothing.
+    std::vector<int> commandTargets() const;
+    void propertiesMenuPopup();
+    void groupMenuPopup();
+    void newMenuPopup();
+    // The text of an Apply item for the property set held; empty when the mask has no name.
+    QString applyCaption(bool groupMenu) const;
+    // The property set a copy command holds for the Apply items: the parts mask, and whether it
+    // came from a picture slot (the mask then carries 0x400 and the slot).
+    struct CopiedProperties {
+        bool held = false;
+        int parts = 0;
+        bool fromBitmap = false;
+    } copiedProperties;
+    // Positions before the last alignment, for its undo: record index and top-left.
+    std::vector<std::pair<int, QPoint>> alignUndo;
+    // The numbers of one kind (0 lamps, 1 LED lamps, 2 reels, 3 buttons, 4 digits, 5 alphas)
+    // that the current cabinet's records use.
+    std::set<int> numbersInUse(int kind) const;
+    // The design point of the last right press, the origin while there is none.
+    QPoint designPoint() const;
+    void newComponent(const NewComponentRow& row);
+    int newLamp(int lampNumber, QPoint point, bool led, bool rebuild);
+    int newButton(int buttonNumber, QPoint point, const QString& caption, bool rebuild);
+    int newLed(int number, QPoint point, bool led, bool rebuild);
+    // The single components of the NewMenu by handler name; false for another name.
+    bool newSingleComponent(const QString& handler);
+    void newSevenSegBlock();
+    void newFrame();
+    void addLampMatrix(int perRow, int rows, int firstLamp, bool sequential, bool includeUsed);
+    void addButtonMatrix(int perRow, int rows, int firstButton, int rowStride, const QString& prefix,
+                         int captionStyle);
+    // The fixed lamp and LED matrices: 0 the M1A lamps, 1 every unused lamp, 2 the 512 LEDs.
+    void addFixedMatrix(int which);
+    void addAwdsLadder();
+    // The added record, highlighted, shown by the properties window when that is on show.
+    void followNewComponent(int record);
+    bool classicLayoutShown() const;
+    // An item of a design popup by its handler, or a submenu by its caption; null when absent.
+    QAction* popupItem(const char* menu, const char* handler, const char* caption = nullptr) const;
     // ---- menus, design mode and the game life cycle (mainwindow_menus.cpp)
     // The status-bar notice of a menu handler that has no command in this version.
     void showNotPorted(const dfm::Event& e);

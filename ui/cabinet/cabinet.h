@@ -565,8 +565,10 @@ public:
     QRect componentRect(int record) const;
     void rebuildComponentIndex();
     void refreshRenderers();
-    // Rebuilds the layout from its records, then renderers and index (the full refresh).
-    void refreshAfterRecordEdit(bool notify);
+    // Rebuilds the layout from its records, then renderers and index (the full refresh); then
+    // highlights record highlightIndex when it is 0 or more, and tells the selection hook when
+    // notify is set.
+    void refreshAfterRecordEdit(bool notify, int highlightIndex = -1);
     int componentAt(QPointF layoutPoint, bool any) const;
     int handleAt(QPointF layoutPoint) const; // edge bits 1 left, 2 right, 4 top, 8 bottom
     QCursor hoverCursor(int record) const;
@@ -710,7 +712,9 @@ public:
     std::vector<IndexEntry> componentIndex;
     std::vector<int> selection;
     int hoverIndex = -1;
-    QPoint menuPoint;
+    // Where the last design-mode right press fell; x negative while there was none, so that the
+    // classic add picks a place of its own.
+    QPoint menuPoint{-1, -1};
     bool bandActive = false;
     QPoint bandStart, bandEnd;
     bool moveActive = false;

@@ -118,13 +118,15 @@ void Cabinet::refreshRenderers()
     update();
 }
 
-void Cabinet::refreshAfterRecordEdit(bool notify)
+void Cabinet::refreshAfterRecordEdit(bool notify, int highlightIndex)
 {
     refreshComponentIds();
     layout.rebuild();
     if (layoutChangedHook)
         layoutChangedHook(this);
     refreshRenderers();
+    if (highlightIndex >= 0)
+        highlightItem(9, highlightIndex);
     if (notify && componentsChangedHook)
         componentsChangedHook();
 }

@@ -181,19 +181,35 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                             "props_lamp", "props_lamp", "props_reel"};
         for (int i = 0; i < extraLamps; ++i)
             keys << QStringLiteral("props_lamp");
+        // The lamp, button and reel the NewMenu added.
+        keys << QStringList{"props_lamp", "props_button", "props_reel"};
         keys << QStringList{"props_next",
                             "NewMenu",
                             "PropertiesMenu",
                             "new layout",
                             "NewMenu devices",
                             "rec_layout",
+                            "record lamp Apply",
+                            "working copy",
+                            "record lamp Undo",
+                            "rec_props_lamp",
+                            "copy+paste",
+                            "bring to front",
                             "visible toggled",
+                            "no action Delete1",
+                            "no action Undo2",
+                            "delete",
                             "lamp matrix MPU4",
                             "button matrix MPU4",
+                            "no action AlignTops",
+                            "align tops",
+                            "undo align",
+                            "swap",
+                            "nudge group right",
                             "rubber band",
                             "no action N1280x800",
                             "window size 1280x800",
-                            "edited 0"};
+                            "edited 1"};
         return keys;
     };
     // Phases 19 to 41 on the rig's layout, which has too few lamps for 25 to 30; the properties
@@ -228,9 +244,15 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
     const qsizetype at = layoutWithLamps.indexOf(QStringLiteral("real_layout_edit"));
     for (qsizetype k = 0; k < lampPhases.size(); ++k)
         layoutWithLamps.insert(at + k, lampPhases[k]);
-    const QStringList award = {"no NewMenu item AWDS Award Ladder", "awds_added", "AWDS ladder"};
+    const QStringList award = {"awds_added", "AWDS ladder"};
     const Case cases[] = {
-        {"without a layout file", QString(), mainPhases(0) + award, 0, {}},
+        {"without a layout file",
+         QString(),
+         mainPhases(0) + award,
+         0,
+         {"[FORMSTEST] AWDS ladder: +181 records (60 digits, 120 lamps, 1 Block), 180 in the Block",
+          "[FORMSTEST] lamp matrix MPU4: +128 lamps; MPU5 after it: +0",
+          "[FORMSTEST] button matrix MPU4: +46 buttons; again: +0"}},
         {"with the rig's layout",
          QStringLiteral("/rig.kpw"),
          mainPhases(0) + layoutPhases + award,

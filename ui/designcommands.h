@@ -1,0 +1,26 @@
+#pragma once
+// Pieces of the layout edit commands that the designer panel's drops share with the main
+// window's menus (mainwindow_editmenus.cpp).
+#include "layout/rectags.h"
+
+#include <array>
+
+class Cabinet;
+
+namespace designcommands {
+
+// A Lamp record made a segment of a dropped digit: its lamp list only that lamp, red on a dark
+// red off colour, drawn as an LED without an outline.
+void initDigitSegmentLamp(tamb::RecTags& t, int lamp);
+// A dropped lamp put in one column (0 to 4) of a reel's fifteen lamp slots (three rows of five,
+// negative = empty): the column's first empty slot takes it and every other slot holding it is
+// emptied. A column that already holds it above its first empty slot only sets changed; a full
+// column takes nothing.
+bool assignReelLampColumn(std::array<int, 15>& slots, int column, int lamp, bool& changed);
+
+} // namespace designcommands
+
+// The refresh of any Cabinet after an edit of its records: ids, layout, renderers, index and a
+// repaint, then the highlight of record highlightIndex (when 0 or more) and the selection hook
+// (when notifySelection is set).
+void refreshCabinetAfterEdit(Cabinet* cabinet, int highlightIndex, bool notifySelection);
