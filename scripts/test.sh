@@ -82,7 +82,7 @@ tsan_tests=(machine/host/host_tests base/snapshot/snapshot_tests sound/out/sound
 # Tests that start an outside program through QProcess, whose clone-based start the thread
 # sanitizer's runtime cannot follow (it stops on a failed check); they run in the release build.
 declare -A tsan_filter=(
-    [library/library_tests]="-GameListStore.KeysAreTheFolderNameAndTheHashOfThePathAsWritten"
+    [library/library_tests]="-GameListStore.KeysAreTheFolderNameAndTheHashOfThePathAsWritten:TitleMatching.NoiseExpressionAgreesWithPcre2grep"
 )
 thread_sanitizer_build() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \

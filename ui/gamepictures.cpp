@@ -214,6 +214,7 @@ void MainWindow::makeMissingPictures(bool ask)
         updateWindowTitle();
     }
     picturesRunning = true;
+    picturesNoSaveBefore = isNoSave();
     picturesFirstGame = true;
     pictureQueue = queue;
     picturesTotal = int(queue.size());
@@ -374,6 +375,8 @@ void MainWindow::finishPictures(bool stopped)
         pictureProgress->close();
     mainCabinet->pictureBatch = false;
     exitGame();
+    // The run's games ran without saving; the next game the user plays saves as before the run.
+    setNoSave(picturesNoSaveBefore);
     std::fprintf(stderr, "[pictures] %s: %d of %d pictures made\n", stopped ? "stopped" : "done",
                  picturesMade, picturesTotal);
     QString text =

@@ -643,6 +643,8 @@ public:
     bool picturesSwitching = false;
     QList<QString> pictureQueue;
     int picturesTotal = 0, picturesMade = 0, picturesLinked = 0;
+    // Whether the machine saved before the run, which runs its games without saving.
+    bool picturesNoSaveBefore = false;
     QString pictureWatchedGame;
     // Milliseconds on pictureClockMs when the game finished loading and when it became ready;
     // -1 when not running.

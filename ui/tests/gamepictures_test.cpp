@@ -286,6 +286,8 @@ TEST(GamePictures, QueuedPathsCompareAsTheFileSystemDoes)
     ASSERT_TRUE(w.picturesRunning);
     EXPECT_EQ(w.picturesTotal, 2)
         << "one file under two spellings once; another file differing in case counts";
+    EXPECT_TRUE(w.isNoSave()) << "the run's games run without saving";
     w.finishPictures(true);
     EXPECT_TRUE(w.lastPictureReport.startsWith(QStringLiteral("Stopped. Pictures made: 0 of 2.")));
+    EXPECT_FALSE(w.isNoSave()) << "the next game saves again, as before the run";
 }
