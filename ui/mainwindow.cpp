@@ -410,12 +410,15 @@ bool MainWindow::launchRomLoaderGame(const QString& system, const QList<QString>
     const std::string path = file.toLocal8Bit().toStdString();
     if (neighbours.closeInProcessSet)
         neighbours.closeInProcessSet(*this, false);
+    const bool before = romLoaderNoSave ? romLoaderNoSaveBefore : isNoSave();
     const bool ok = mainCabinet->loadGame(path, true);
     if (!ok) {
         neighbours.warningBox(this, QStringLiteral("ROM Loader"),
                               QStringLiteral("Could not start that platform."));
         return false;
     }
+    romLoaderNoSaveBefore = before;
+    romLoaderNoSave = true;
     setNoSave(true);
     // A bare platform gets its panel; a layout that has buttons of its own is left as it is.
     if (cabinet->layout.buttons.empty() && neighbours.addTechPanel) {

@@ -188,6 +188,8 @@ public:
                              const QList<QString>& videoRoms, const QList<QString>& slaveRoms);
     // The ROM loader's game file; empty until the first launch wrote one.
     QString romLoaderGamePath;
+    // The ROM loader's game runs without saving; the next game loaded saves as before it.
+    bool romLoaderNoSave = false, romLoaderNoSaveBefore = false;
     void exitGame();
 
     // ---- machine attachment

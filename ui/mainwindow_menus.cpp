@@ -396,6 +396,10 @@ void MainWindow::installLifeCycleHooks()
         // A picture run loads one library game after another: none of them is the user's, so
         // they open no notes, join no recent games, remind of no snapshot and take no pointer.
         const bool pictureRun = picturesRunning;
+        if (romLoaderNoSave && game != romLoaderGamePath) {
+            romLoaderNoSave = false;
+            setNoSave(romLoaderNoSaveBefore);
+        }
         // A new game starts unlinked; the machine link links it again once it is up.
         if (windowLink)
             windowLink->resetState();

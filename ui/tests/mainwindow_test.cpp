@@ -197,7 +197,10 @@ TEST(MainWindowRomLoader, ABarePlatformGetsItsPanel)
         EXPECT_EQ(err.find("[ROM Loader] added the"), std::string::npos) << err;
         EXPECT_TRUE(w.cabinet->layout.buttons.empty());
         EXPECT_TRUE(rig.boxes.shown.empty());
-        defaultMachine().setNoSave(false); // the ROM loader's game is never saved; later games are
+        // The ROM loader's game is never saved; the next game loaded is, as before it.
+        EXPECT_TRUE(w.isNoSave());
+        ASSERT_TRUE(w.mainCabinet->loadGame(rig.game.game, false));
+        EXPECT_FALSE(w.isNoSave()) << "a game loaded after the ROM loader's saves again";
     }
     // A layout without buttons asks for the platform's panel and tells what was added.
     WindowNeighbours n;
