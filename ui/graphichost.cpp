@@ -119,8 +119,8 @@ GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
         gradientDone = std::move(done);
         gradientTool->open(0, width, height, 0);
     };
-    // The colour modifier and the disc reel editor are not in this version: their members stay
-    // empty and the editor's items do nothing.
+    // The colour-modifier and disc-reel members are left unset: the editor's items for them then
+    // do nothing, rather than open a tool the window cannot host.
     h.resize = [this, parent](int& width, int& height) { return askBitmapSize(parent, width, height); };
     h.closed = [this](GraphicEditor* editor) {
         // From the event loop, so the editor's close handler returns before it is deleted.

@@ -389,8 +389,8 @@ void MainWindow::installLifeCycleHooks()
             snapReminderTimer->stop();
         closeSnapReminder();
     };
-    // What a load brings is taken up in a fixed order. The font check and the sample player are
-    // not in this build, so their steps are left out.
+    // What a load brings is taken up in a fixed order: notes, meters, the cabinet's outputs,
+    // recent games, the manager, then the display settings on the next turn.
     mainCabinet->onGameLoaded = [this] {
         const QString game = QString::fromLocal8Bit(gameFilePath().c_str());
         // A picture run loads one library game after another: none of them is the user's, so

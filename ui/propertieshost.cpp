@@ -36,7 +36,7 @@ ZidProperties& MainWindow::propertiesWindow()
             if (picture)
                 editImageInGraphicEditor(*picture, editable, std::move(result), std::move(closed));
         };
-        // The lamp creator is not in this build: the image tools that take its pictures get none.
+        // No lamp creator belongs to the window, so the image tools that take its pictures get none.
         p.lampCreatorHook = [] { return static_cast<LampCreator*>(nullptr); };
         p.reelNotify = [this](unsigned type) {
             if (propertiesReelType(type) && reelEditorNotify)
