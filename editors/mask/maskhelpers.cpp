@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 // The form texts are resources of this static library: registered before the first build.
 static void registerMaskForms()
@@ -356,6 +357,7 @@ void setEditText(QLineEdit* edit, const QString& text, const std::function<void(
         changed();
 }
 
+#ifdef ZENDRY_HARDWARE_EXTENDED
 Extended Extended::sqrt() const
 {
     return fromLongDouble(std::sqrt(v_));
@@ -368,6 +370,32 @@ std::int64_t Extended::toInt64() const
         return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(v_);
 }
+
+// The x87 layout in memory: the significand in the low eight bytes, then sign and exponent.
+ExtendedBits Extended::bits() const
+{
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &v_, sizeof v_);
+    ExtendedBits b;
+    std::memcpy(&b.significand, raw, 8);
+    const auto top = static_cast<std::uint16_t>(raw[8] | (raw[9] << 8));
+    b.negative = (top & 0x8000) != 0;
+    b.exponent = static_cast<std::uint16_t>(top & 0x7FFF);
+    return b;
+}
+
+Extended Extended::fromBits(const ExtendedBits& b)
+{
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &b.significand, 8);
+    const auto top = static_cast<std::uint16_t>(b.exponent | (b.negative ? 0x8000 : 0));
+    raw[8] = static_cast<unsigned char>(top);
+    raw[9] = static_cast<unsigned char>(top >> 8);
+    Extended e;
+    std::memcpy(&e.v_, raw, sizeof e.v_);
+    return e;
+}
+#endif
 
 std::array<std::uint8_t, 24> writeMaskRecord(const MaskRecord& r)
 {
@@ -395,19 +423,24 @@ bool readMaskRecord(const std::uint8_t* data, std::size_t size, MaskRecord& out)
     return true;
 }
 
-void renderLampMask(Img32& image, int ox, int oy, int diameter, int fade, std::uint32_t mask,
-                    std::uint32_t background, int edgeLevel, int darkLevel)
+namespace {
+
+// The pictures are written once over the arithmetic type so that the integer format can be shown
+// to draw the very same pixels as the hardware one.
+template <class X>
+void renderLampMaskIn(Img32& image, int ox, int oy, int diameter, int fade, std::uint32_t mask,
+                      std::uint32_t background, int edgeLevel, int darkLevel)
 {
     if (image.width < 1 || image.height < 1)
         return;
     const double d = diameter, f = fade;
-    const Extended eD(diameter), eF(fade), e255(255);
-    const Extended ringWidth = eF - eD;
+    const X eD(diameter), eF(fade), e255(255);
+    const X ringWidth = eF - eD;
     const std::uint32_t edge = 0xFF000000u + (static_cast<std::uint32_t>(edgeLevel) & 0xFFu) * 0x010101u;
-    Extended m[3], b[3];
+    X m[3], b[3];
     for (int c = 0; c < 3; ++c) {
-        m[c] = Extended(static_cast<int>(maskChannelOf(mask, 16 - 8 * c)));
-        b[c] = Extended(static_cast<int>(maskChannelOf(background, 16 - 8 * c)));
+        m[c] = X(static_cast<int>(maskChannelOf(mask, 16 - 8 * c)));
+        b[c] = X(static_cast<int>(maskChannelOf(background, 16 - 8 * c)));
     }
     for (int y = 0; y < image.height; ++y) {
         const std::int64_t dy = std::int64_t{y} - oy;
@@ -417,16 +450,16 @@ void renderLampMask(Img32& image, int ox, int oy, int diameter, int fade, std::u
             // An origin typed far outside the picture still squares exactly: in 64 unsigned bits.
             const std::uint64_t ux = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
             const std::uint64_t uy = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
-            const double r = Extended(ux * ux + uy * uy).sqrt().toDouble();
+            const double r = X(ux * ux + uy * uy).sqrt().toDouble();
             if (d > r) {
                 row[x] = mask;
             } else if (f > r) {
-                const Extended q = (Extended(r) - eD) / ringWidth;
+                const X q = (X(r) - eD) / ringWidth;
                 const double xw = (q * e255).toDouble();
-                const Extended ex(xw), u = e255 - ex;
+                const X ex(xw), u = e255 - ex;
                 std::uint32_t out = 0xFF000000u;
                 for (int c = 0; c < 3; ++c) {
-                    const Extended v = m[c] * u / e255 + b[c] * ex / e255;
+                    const X v = m[c] * u / e255 + b[c] * ex / e255;
                     out += (static_cast<std::uint32_t>(v.toInt64()) & 0xFFu) << (16 - 8 * c);
                 }
                 row[x] = out;
@@ -439,7 +472,7 @@ void renderLampMask(Img32& image, int ox, int oy, int diameter, int fade, std::u
         0xFF000000u + (static_cast<std::uint32_t>(darkLevel) & 0xFFu) * 0x010101u;
 }
 
-int renderReelGradient(Img32& image, const GradientParams& p)
+template <class X> int renderReelGradientIn(Img32& image, const GradientParams& p)
 {
     const int w = std::max(image.width, 0), h = std::max(image.height, 0);
     std::fill(image.pixels.begin(), image.pixels.end(), 0xFFFFFFFFu);
@@ -452,8 +485,7 @@ int renderReelGradient(Img32& image, const GradientParams& p)
         if (p.bandHeight > d) {
             colour = p.colour;
         } else if (p.fade > d) {
-            const Extended t = (Extended(d) - Extended(p.bandHeight)) /
-                               (Extended(p.fade) - Extended(p.bandHeight)) * Extended(255);
+            const X t = (X(d) - X(p.bandHeight)) / (X(p.fade) - X(p.bandHeight)) * X(255);
             const auto k = static_cast<std::int64_t>(std::trunc(t.toDouble()));
             colour = 0xFF000000u;
             for (int shift = 16; shift >= 0; shift -= 8) {
@@ -472,28 +504,52 @@ int renderReelGradient(Img32& image, const GradientParams& p)
     std::int64_t n = 0, first = 0;
     float step = 0;
     std::int64_t start = 0;
-    const Extended span = Extended(p.levelHi) - Extended(p.levelLo);
+    const X span = X(p.levelHi) - X(p.levelLo);
     if (p.leftToRight) {
         n = p.originX;
-        step = (span / Extended(p.originX)).toFloat();
+        step = (span / X(p.originX)).toFloat();
         start = p.levelLo & 0xFF;
     } else {
         if (w == p.originX)
             return p.levelLo == p.levelHi ? 2 : 1;
         n = std::int64_t{w} - p.originX;
         first = p.originX;
-        step = (Extended(0) - span / Extended(n)).toFloat();
+        step = (X(0) - span / X(n)).toFloat();
         start = p.levelHi & 0xFF;
     }
     const std::int64_t from = std::max<std::int64_t>(0, -first), to = std::min<std::int64_t>(n, w - first);
     for (std::int64_t c = from; c < to; ++c) {
-        const std::int64_t level = (Extended(c) * Extended(step) + Extended(start)).toInt64();
+        const std::int64_t level = (X(c) * X(step) + X(start)).toInt64();
         const std::uint32_t grey = 0xFF000000u + (static_cast<std::uint32_t>(level) & 0xFFu) * 0x010101u;
         const auto column = static_cast<int>(first + c);
         for (int y = 0; y < h; ++y)
             image.pixel(column, y) = grey;
     }
     return 0;
+}
+
+} // namespace
+
+void renderLampMask(Img32& image, int ox, int oy, int diameter, int fade, std::uint32_t mask,
+                    std::uint32_t background, int edgeLevel, int darkLevel)
+{
+    renderLampMaskIn<Extended>(image, ox, oy, diameter, fade, mask, background, edgeLevel, darkLevel);
+}
+
+int renderReelGradient(Img32& image, const GradientParams& p)
+{
+    return renderReelGradientIn<Extended>(image, p);
+}
+
+void renderLampMaskInIntegers(Img32& image, int ox, int oy, int diameter, int fade, std::uint32_t mask,
+                              std::uint32_t background, int edgeLevel, int darkLevel)
+{
+    renderLampMaskIn<SoftExtended>(image, ox, oy, diameter, fade, mask, background, edgeLevel, darkLevel);
+}
+
+int renderReelGradientInIntegers(Img32& image, const GradientParams& p)
+{
+    return renderReelGradientIn<SoftExtended>(image, p);
 }
 
 QString gradientResultText(int result)

@@ -3,12 +3,14 @@
 // integer conversion that raises ConvertError and the box that shows it, colour panels, the
 // preview of a work image, the extended-precision arithmetic their pictures are computed in, and
 // the two renderings themselves. GUI thread only.
+#include "editors/mask/softextended.h"
 #include "render/core/img32.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -110,9 +112,9 @@ void showPreview(QLabel* label, const Img32& image);
 void setEditText(QLineEdit* edit, const QString& text, const std::function<void()>& changed);
 
 // The 80-bit extended format, 64-bit significand, every operation rounded to nearest even. The
-// x86-64 long double is that format, and its x87 unit rounds every operation to it.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the mask tools need a long double with a 64-bit significand");
+// x86-64 long double is that format, and its x87 unit rounds every operation to it; elsewhere the
+// same arithmetic is worked out in integers (SoftExtended).
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
 class Extended {
 public:
     Extended() = default;
@@ -127,6 +129,8 @@ public:
         e.v_ = v;
         return e;
     }
+    static Extended fromBits(const ExtendedBits& b);
+    ExtendedBits bits() const;
 
     friend Extended operator+(Extended a, Extended b) { return fromLongDouble(a.v_ + b.v_); }
     friend Extended operator-(Extended a, Extended b) { return fromLongDouble(a.v_ - b.v_); }
@@ -139,11 +143,16 @@ public:
     float toFloat() const { return static_cast<float>(v_); }
     // Truncated towards zero; a magnitude of 2^63 or more (or no number) gives the most negative.
     std::int64_t toInt64() const;
+    bool isNan() const { return v_ != v_; }
     long double raw() const { return v_; }
 
 private:
     long double v_ = 0;
 };
+#define ZENDRY_HARDWARE_EXTENDED 1
+#else
+using Extended = SoftExtended;
+#endif
 
 // Six int32 stored with a component as 24 bytes, little-endian.
 struct MaskRecord {
@@ -169,5 +178,11 @@ struct GradientParams {
 // 0 drawn; 1 a division by zero, 2 an invalid operation (right to left with no columns).
 int renderReelGradient(Img32& image, const GradientParams& p);
 QString gradientResultText(int result);
+
+// The same two pictures computed in SoftExtended whatever the build's long double, so that the
+// integer arithmetic can be checked against the pictures it stands in for.
+void renderLampMaskInIntegers(Img32& image, int ox, int oy, int diameter, int fade, std::uint32_t mask,
+                              std::uint32_t background, int edgeLevel, int darkLevel);
+int renderReelGradientInIntegers(Img32& image, const GradientParams& p);
 
 } // namespace devmask

@@ -18,6 +18,7 @@ using namespace devmask;
 
 namespace {
 
+#ifdef ZENDRY_HARDWARE_EXTENDED
 // MPFR at the extended format's precision, rounding to nearest even.
 struct Mp {
     mpfr_t v;
@@ -27,6 +28,7 @@ struct Mp {
     Mp(const Mp&) = delete;
     long double ld() const { return mpfr_get_ld(v, MPFR_RNDN); }
 };
+#endif
 
 } // namespace
 
@@ -187,6 +189,7 @@ TEST(ImageToolHelpers, MaskRecordIsTwentyFourLittleEndianBytes)
     EXPECT_EQ(kept, (MaskRecord{1, 2, 3, 4, 5, 6}));
 }
 
+#ifdef ZENDRY_HARDWARE_EXTENDED
 TEST(ImageToolHelpers, ExtendedAgreesWithMpfr)
 {
     EXPECT_EQ(((Extended(4) - Extended(2)) / (Extended(6) - Extended(2)) * Extended(255)).toDouble(), 127.5);
@@ -225,3 +228,4 @@ TEST(ImageToolHelpers, ExtendedAgreesWithMpfr)
     EXPECT_EQ(Extended::fromLongDouble(-9223372036854775808.0L).toInt64(), INT64_MIN);
     EXPECT_EQ(Extended(-2.9).toInt64(), -2);
 }
+#endif

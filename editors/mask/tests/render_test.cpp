@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mpfr.h>
 
+#include <random>
+
 using namespace devmask;
 
 namespace {
@@ -211,4 +213,37 @@ TEST(ReelGradientTool, GreyRamps)
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 3; ++y)
             ASSERT_EQ(img.pixel(x, y), 0xFF000000u + static_cast<std::uint32_t>(x * 10) * 0x010101u) << x;
+}
+
+// Builds whose long double is not the x87 format draw with the integer arithmetic; here both
+// run, and every pixel and every result must agree over random settings.
+TEST(MaskPictures, TheIntegerArithmeticDrawsTheSamePixels)
+{
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> coord(-40, 80), size(0, 70), level(-20, 300);
+    for (int i = 0; i < 60; ++i) {
+        const int w = 1 + static_cast<int>(rng() % 64), h = 1 + static_cast<int>(rng() % 48);
+        const int d = size(rng), f = d + size(rng) / (i % 3 + 1);
+        const std::uint32_t m = 0xFF000000u | (rng() & 0xFFFFFFu), b = 0xFF000000u | (rng() & 0xFFFFFFu);
+        Img32 hw = maskImage(w, h), sw = maskImage(w, h);
+        const int ox = coord(rng), oy = coord(rng), edge = level(rng);
+        renderLampMask(hw, ox, oy, d, f, m, b, edge, 7);
+        renderLampMaskInIntegers(sw, ox, oy, d, f, m, b, edge, 7);
+        ASSERT_EQ(hw.pixels, sw.pixels) << "mask " << i;
+
+        GradientParams p;
+        p.originY = coord(rng);
+        p.bandHeight = size(rng) / 4;
+        p.fade = p.bandHeight + size(rng) / 3;
+        p.colour = m;
+        p.originX = static_cast<int>(rng() % static_cast<unsigned>(w + 1));
+        p.levelLo = level(rng);
+        p.levelHi = level(rng);
+        p.vertical = rng() % 4 == 0;
+        p.leftToRight = rng() % 2 == 0;
+        Img32 ghw = maskImage(w, h), gsw = maskImage(w, h);
+        const int rh = renderReelGradient(ghw, p), rs = renderReelGradientInIntegers(gsw, p);
+        ASSERT_EQ(rh, rs) << "gradient " << i;
+        ASSERT_EQ(ghw.pixels, gsw.pixels) << "gradient " << i;
+    }
 }
