@@ -55,6 +55,7 @@ void DiscDrawing::resize(int w, int h, bool forComponent)
     componentMode = forComponent;
     for (Bitmap32* b : {&mask, &accumulator, &circle, &rotated})
         b->setSize(w, h);
+    maskBox = kWholeMask;
     centreX = static_cast<float>(w / 2);
     centreY = static_cast<float>(h / 2);
 }
@@ -99,7 +100,7 @@ void DiscDrawing::segmentMask(int index)
     pivot = pointAt(static_cast<float>(a - seg / 2));
     fillPie(mask, kDiscMaskMarker, discTrunc(centreX - r), discTrunc(centreY - r), discTrunc(r + centreX),
             discTrunc(r + centreY), discTrunc(pieStart.x), discTrunc(pieStart.y), discTrunc(pieEnd.x),
-            discTrunc(pieEnd.y));
+            discTrunc(pieEnd.y), &maskBox);
 }
 
 void DiscDrawing::pieWindow(int position, int radius)
@@ -115,6 +116,7 @@ void DiscDrawing::pieWindow(int position, int radius)
     fillPie(mask, kDiscMaskMarker, discTrunc(centreX - b), discTrunc(centreY - b), discTrunc(b + centreX),
             discTrunc(b + centreY), discTrunc(pieStart.x), discTrunc(pieStart.y), discTrunc(pieEnd.x),
             discTrunc(pieEnd.y));
+    maskBox = kWholeMask;
 }
 
 void DiscDrawing::markDisc(int radius, std::uint32_t value)
@@ -124,6 +126,7 @@ void DiscDrawing::markDisc(int radius, std::uint32_t value)
         for (int x = 0; x < w; ++x)
             if (std::hypot(static_cast<double>(x) - centreX, static_cast<double>(y) - centreY) < radius)
                 mask.pixel(x, y) = value;
+    maskBox = kWholeMask;
 }
 
 void DiscDrawing::drawOverlay()
@@ -140,6 +143,7 @@ void DiscDrawing::drawOverlay()
         markDisc(settings.innerRadius, 0);
     for (std::uint32_t& p : mask.pixels)
         p = p == kDiscMaskMarker ? 0 : overlayArgb;
+    maskBox = kWholeMask;
     copyBitmap(overlayImage, mask);
     overlayImage.drawMode = 1;
     if (overlayChanged)
@@ -150,7 +154,13 @@ void DiscDrawing::drawOverlay()
 
 void DiscDrawing::rotateSegment(float x, float y)
 {
-    rotated.clear(0);
+    const IntRect box{
+        std::max(maskBox.left, 0), std::max(maskBox.top, 0),
+        std::min({maskBox.right, width, mask.width, rotated.width, accumulator.width}),
+        std::min({maskBox.bottom, std::max(height, 0), mask.height, rotated.height, accumulator.height})};
+    for (int y = box.top; y < box.bottom; ++y)
+        std::fill_n(rotated.pixels.begin() + static_cast<std::ptrdiff_t>(y) * rotated.width + box.left,
+                    std::max(box.right - box.left, 0), 0u);
     rotation.reset();
     const bool moved = x != 0 || y != 0;
     if (moved)
@@ -158,13 +168,16 @@ void DiscDrawing::rotateSegment(float x, float y)
     rotation.rotate(angle);
     if (moved)
         rotation.translate(x, y);
-    drawAffine(rotated, work, rotation);
-    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(height, 0));
-    const std::size_t limit =
-        std::min({n, mask.pixels.size(), rotated.pixels.size(), accumulator.pixels.size()});
-    for (std::size_t k = 0; k < limit; ++k)
-        if (mask.pixels[k] == kDiscMaskMarker)
-            accumulator.pixels[k] = rotated.pixels[k];
+    // Only where the mask is marked is the turned picture taken, so nothing outside its box is
+    // cleared or drawn.
+    drawAffine(rotated, work, rotation, &box);
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            const std::size_t k = static_cast<std::size_t>(y) * mask.width + x;
+            if (mask.pixels[k] == kDiscMaskMarker)
+                accumulator.pixels[static_cast<std::size_t>(y) * accumulator.width + x] =
+                    rotated.pixels[static_cast<std::size_t>(y) * rotated.width + x];
+        }
 }
 
 void DiscDrawing::taperStrip(Bitmap32& dst, const Bitmap32& src, int taperPercent) const

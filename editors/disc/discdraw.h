@@ -67,6 +67,10 @@ public:
     Bitmap32 bandImage;    // the loaded band; filter 5 once one was loaded
 
     Bitmap32 mask, work, rotated, accumulator, circle;
+    // Where the mask can hold markers: the wedge's box after segmentMask, else the whole mask, so
+    // that turning a segment touches only that box.
+    static constexpr IntRect kWholeMask{0, 0, 1 << 30, 1 << 30};
+    IntRect maskBox = kWholeMask;
     AffineTransform rotation;
     float angle = 0;
     DiscPoint pieStart, pieEnd, pivot;

@@ -248,11 +248,19 @@ void ProjectiveTransform::prepare()
     prepared = true;
 }
 
-void drawAffine(Bitmap32& dst, const Bitmap32& src, AffineTransform& t)
+void drawAffine(Bitmap32& dst, const Bitmap32& src, AffineTransform& t, const IntRect* within)
 {
     if (!t.prepared)
         t.prepare();
-    const DiscImageClip c = discImageClip(dst, src, t.source, t.bounds());
+    DiscImageClip c = discImageClip(dst, src, t.source, t.bounds());
+    if (within) {
+        c.dst.left = std::max(c.dst.left, within->left);
+        c.dst.top = std::max(c.dst.top, within->top);
+        c.dst.right = std::min(c.dst.right, within->right - 1);
+        c.dst.bottom = std::min(c.dst.bottom, within->bottom - 1);
+        if (c.dst.right < c.dst.left || c.dst.bottom < c.dst.top)
+            return;
+    }
     if (c.empty)
         return;
     const bool copy = src.drawMode == 0 || src.drawMode == 2;
@@ -346,8 +354,10 @@ inline double discPieCross(double ax, double ay, double bx, double by)
 } // namespace
 
 void fillPie(Bitmap32& b, std::uint32_t colorRef, int left, int top, int right, int bottom, int x1, int y1,
-             int x2, int y2)
+             int x2, int y2, IntRect* touched)
 {
+    if (touched)
+        *touched = {};
     if (b.isEmpty())
         return;
     if (right < left)
@@ -406,6 +416,8 @@ void fillPie(Bitmap32& b, std::uint32_t colorRef, int left, int top, int right, 
         y0 = std::max(y0, static_cast<int>(std::floor(cy - maxY)) - 1);
         ye = std::min(ye, static_cast<int>(std::ceil(cy - minY)) + 1);
     }
+    if (touched && x0 < xe && y0 < ye)
+        *touched = {x0, y0, xe, ye};
     // Offsets and radii are multiples of a half, so these products are exact.
     const double rx2 = rx * rx, ry2 = ry * ry, limit = rx2 * ry2;
     for (int y = y0; y < ye; ++y) {

@@ -79,15 +79,17 @@ struct ProjectiveTransform {
     IntRect bounds() const;
 };
 
-void drawAffine(Bitmap32& dst, const Bitmap32& src, AffineTransform& t);
+// Only the pixels of dst inside `within` (right and bottom exclusive) are drawn when it is given.
+void drawAffine(Bitmap32& dst, const Bitmap32& src, AffineTransform& t, const IntRect* within = nullptr);
 void drawProjective(Bitmap32& dst, const Bitmap32& src, ProjectiveTransform& t);
 
 // A pie of the ellipse inscribed in (left, top, right, bottom), right and bottom exclusive, from
 // the radial through (x1, y1) counter-clockwise to the one through (x2, y2); radials in the same
 // direction fill the whole ellipse. Pixels take the colour reference (0x00BBGGRR) as a 32-bit
-// picture holds it, 0x00RRGGBB.
+// picture holds it, 0x00RRGGBB. `touched`, when given, receives a box (right and bottom
+// exclusive) outside which no pixel was written.
 void fillPie(Bitmap32& b, std::uint32_t colorRef, int left, int top, int right, int bottom, int x1, int y1,
-             int x2, int y2);
+             int x2, int y2, IntRect* touched = nullptr);
 
 // Draws srcRect of src (right and bottom exclusive) into dstRect of dst with src's filter, draw
 // mode and master alpha; nothing for empty pictures or an empty srcRect; raises "Source rectangle

@@ -230,3 +230,54 @@ TEST(DiscImagePrimitives, BitmapSizeAndCopy)
     copyBitmap(dst, Bitmap32{});
     EXPECT_EQ(dst.width, 2) << "an empty source changes nothing";
 }
+
+// Turning a segment draws only inside its wedge's box, so the box fillPie reports must hold every
+// pixel it wrote, and a bounded drawAffine must equal the full one inside and leave the rest.
+TEST(DiscImagePrimitives, FillPieBoxHoldsItsPixelsAndBoundedDrawAffineMatches)
+{
+    struct Pie {
+        int left, top, right, bottom, x1, y1, x2, y2;
+    };
+    for (const Pie& p : {Pie{0, 0, 64, 64, 32, 0, 10, 5}, Pie{0, 0, 64, 64, 60, 40, 32, 0},
+                         Pie{-10, 5, 50, 70, 0, 0, 40, 70}, Pie{0, 0, 64, 48, 32, 0, 32, 0},
+                         Pie{8, 8, 56, 56, 56, 32, 8, 32}, Pie{0, 0, 64, 64, 0, 63, 63, 63}}) {
+        Bitmap32 b = primsPicture(64, 64);
+        IntRect box{-1, -1, -1, -1};
+        fillPie(b, 0x00FFFFFF, p.left, p.top, p.right, p.bottom, p.x1, p.y1, p.x2, p.y2, &box);
+        int marked = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (b.pixel(x, y)) {
+                    ++marked;
+                    ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom)
+                        << p.x1 << "," << p.y1 << " pixel " << x << "," << y;
+                }
+        EXPECT_GT(marked, 0);
+    }
+    IntRect none{1, 1, 1, 1};
+    Bitmap32 empty;
+    fillPie(empty, 0xFF, 0, 0, 10, 10, 5, 0, 5, 0, &none);
+    EXPECT_EQ(none, IntRect{});
+
+    Bitmap32 src = primsPicture(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            src.pixel(x, y) = 0xFF000000u | static_cast<std::uint32_t>(y * 40 + x);
+    AffineTransform t;
+    t.source = {0, 0, 40, 30};
+    t.translate(-20, -15);
+    t.rotate(33);
+    t.translate(20, 15);
+    Bitmap32 full = primsPicture(40, 30, 7);
+    drawAffine(full, src, t);
+    for (const IntRect& within : {IntRect{5, 3, 30, 20}, IntRect{0, 0, 40, 30}, IntRect{39, 29, 40, 30},
+                                  IntRect{10, 10, 10, 20}, IntRect{-5, -5, 100, 100}}) {
+        Bitmap32 part = primsPicture(40, 30, 7);
+        drawAffine(part, src, t, &within);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool in = x >= within.left && x < within.right && y >= within.top && y < within.bottom;
+                ASSERT_EQ(part.pixel(x, y), in ? full.pixel(x, y) : 7u) << x << "," << y;
+            }
+    }
+}

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -310,4 +311,39 @@ TEST(DiscReelEditor, OversizeIsRefusedThroughShowError)
     EXPECT_TRUE(t.host.errors[0].contains(QStringLiteral("4096")));
     EXPECT_EQ(t.editor.drawing().width, 0);
     EXPECT_TRUE(t.editor.drawing().discImage.pixels.empty());
+}
+
+// The Band Start arrows run from 1 to the stop count, which follows the Stops edit.
+TEST(DiscReelEditor, BandStartArrowsStayBetweenOneAndTheStops)
+{
+    EditorTool t;
+    t.editor.setupComponent(200, 200, 12, true);
+    t.run([&] {
+        QWidget* upDown = t.get("UpDown4");
+        ASSERT_NE(upDown, nullptr);
+        QToolButton *up = nullptr, *down = nullptr;
+        for (QToolButton* b : upDown->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+            if (b->arrowType() == Qt::UpArrow)
+                up = b;
+            else if (b->arrowType() == Qt::DownArrow)
+                down = b;
+        }
+        ASSERT_TRUE(up && down);
+        const auto press = [](QToolButton* b, int times) {
+            for (int i = 0; i < times; ++i)
+                b->click();
+        };
+        struct Step {
+            const char* stops;
+            QToolButton* arrow;
+            int presses;
+            const char* want;
+        };
+        for (const Step& s : {Step{"12", up, 20, "12"}, Step{"12", down, 5, "7"}, Step{"12", down, 20, "1"},
+                              Step{"5", up, 9, "5"}, Step{"x", up, 3, "1"}}) {
+            t.type("Stops", QLatin1String(s.stops));
+            press(s.arrow, s.presses);
+            EXPECT_EQ(t.text("BandStartPosition"), QLatin1String(s.want)) << s.stops << " " << s.presses;
+        }
+    });
 }
