@@ -115,6 +115,7 @@ void setEditText(QLineEdit* edit, const QString& text, const std::function<void(
 // x86-64 long double is that format, and its x87 unit rounds every operation to it; elsewhere the
 // same arithmetic is worked out in integers (SoftExtended).
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+static_assert(std::numeric_limits<long double>::digits == 64);
 class Extended {
 public:
     Extended() = default;
