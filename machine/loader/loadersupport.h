@@ -78,6 +78,7 @@ enum class SampleEngineKind : int {
     Mach2000E = 17,
     Mach2000A = 22,
     AceVideo = 31,
+    Mpu6, // the snooping path's tunes; the kind has no number of its own
 };
 // The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.

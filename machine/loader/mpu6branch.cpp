@@ -191,6 +191,7 @@ bool loadMpu6(LoadContext& load)
     }
     options.reelBounce = reelBounceSetting();
     options.effects = host.cabinetEffects();
+    options.sound = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu6);
     int64_t start = machineClockSeconds();
     if (const auto fixed = vorn::environmentText("MPU6_CLOCK"); fixed && !fixed->empty())
         start = std::strtoll(fixed->c_str(), nullptr, 10);
