@@ -6,6 +6,7 @@
 
 #include "base/diagswitch.h"
 #include "base/files.h"
+#include "drivers/mpu6units.h"
 #include "drivers/tmpu6_20.h"
 #include "layout/layout.h"
 #include "machine/host/machinehost.h"
@@ -147,6 +148,9 @@ std::string awdsText(const uint8_t* data)
 
 } // namespace
 
+// The unit codes (type x 8 + id) of the first eye, LED and RGB units the status line shows.
+constexpr int kMpu6LedCode = 2 * 8, kMpu6RgbCode = 3 * 8, kMpu6EyeCode = 6 * 8;
+
 std::string mpu6StatusLine(const TMPU6_20& d)
 {
     const MPU6_20& b = d.board;
@@ -157,17 +161,19 @@ std::string mpu6StatusLine(const TMPU6_20& d)
         "t=%.2fs PC=%08X | barbus msgs=%u replies=%u | busErr=%u (last %c cs%d %08X pc %08X) "
         "fpga?=%u (last %c "
         "%08X) stop=%d | snd base %08X plays=%u | mux %d%d%d reel %d%d%d%d%d | lcd chg=%u | softrst %u "
-        "@%08X | exc %u (v%u @%08X) | node? %u (%02X) | cc tx %u/%u/%u rx %u/%u/%u | uart w "
-        "%u/%u/%u/%u | core tx %u/%u/%u | ubg %u %u %u",
+        "@%08X | exc %u (v%u @%08X) | node? %u (%02X) eye%d led%d rgb%d | cc tx %u/%u/%u rx %u/%u/%u | uart "
+        "w "
+        "%u/%u/%u/%u | core tx %u/%u/%u | pll %02X %02X %02X %02X | ubg %u %u %u",
         static_cast<double>(b.cycles64) / MPU6_20::kClock, b.m68k_cpu.pc, b.barbusMsgs, b.barbusReplies,
         b.busErrors, b.beKind ? b.beKind : '-', b.beCs, b.beAddr, b.bePc, b.fpgaUnknown,
         b.fuKind ? b.fuKind : '-', b.fuAddr, b.stopReason, b.soundBase, b.sndPlays, unit(b.muxUnit[0]),
         unit(b.muxUnit[1]), unit(b.muxUnit[2]), unit(b.reelUnit[0]), unit(b.reelUnit[1]), unit(b.reelUnit[2]),
         unit(b.reelUnit[3]), unit(b.reelUnit[4]), static_cast<unsigned>(b.lcd.changes), b.softResets,
-        b.softResetPc, b.excCount, b.excVector, b.excPc, b.nodeUnknown, b.nodeUnknownAddr, b.ccTx[1],
-        b.ccTx[2], b.ccTx[3], b.ccRx[1], b.ccRx[2], b.ccRx[3], b.uartTxW[0], b.uartTxW[1], b.uartTxW[2],
-        b.uartTxW[3], b.coreTx[0], b.coreTx[1], b.coreTx[2], b.uart5372[0].divider, b.uart5372[1].divider,
-        b.uart5372[2].divider);
+        b.softResetPc, b.excCount, b.excVector, b.excPc, b.nodeUnknown, b.nodeUnknownAddr,
+        unit(mpu6SlotUnit(b, kMpu6EyeCode)), unit(mpu6SlotUnit(b, kMpu6LedCode)),
+        unit(mpu6SlotUnit(b, kMpu6RgbCode)), b.ccTx[1], b.ccTx[2], b.ccTx[3], b.ccRx[1], b.ccRx[2], b.ccRx[3],
+        b.uartTxW[0], b.uartTxW[1], b.uartTxW[2], b.uartTxW[3], b.coreTx[0], b.coreTx[1], b.coreTx[2], b.podr,
+        b.pcr, b.pmdr, b.pfdr, b.uart5372[0].divider, b.uart5372[1].divider, b.uart5372[2].divider);
     return std::string(text) + " | awds " + awdsText(b.awdsData());
 }
 

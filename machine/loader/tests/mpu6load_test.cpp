@@ -300,6 +300,49 @@ TEST(Mpu6Load, ReelUnitAndAwdsLampsThroughTheHost)
 
 // Host switches of matrix byte 0 reach the program through the key row of select 8, which it
 // stores at +0x13 on every tick; bit 6 of that row always reads high.
+// The status line's unit flags follow the first eye, LED and RGB units as frames make them, and
+// its PLL field shows the core's four PLL registers as the program leaves them.
+TEST(Mpu6Load, StatusLineShowsTheEyeLedRgbUnitsAndThePll)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    MPU6_20& b = d->board;
+    EXPECT_NE(h.board.status.debug().find("(00) eye0 led0 rgb0 | cc tx"), std::string::npos)
+        << h.board.status.debug();
+    EXPECT_NE(h.board.status.debug().find(" | pll 26 00 00 00 | ubg "), std::string::npos)
+        << h.board.status.debug();
+    struct UnitCase {
+        uint8_t address; // type << 4 | id << 1
+        const char* shown;
+    };
+    const UnitCase units[] = {
+        {0x62, "eye0 led0 rgb0"}, // an eye unit at id 1 is not the first slot's
+        {0x60, "eye1 led0 rgb0"},
+        {0x20, "eye1 led1 rgb0"},
+        {0x30, "eye1 led1 rgb1"},
+    };
+    for (const UnitCase& c : units) {
+        SCOPED_TRACE(int{c.address});
+        const uint8_t frame[] = {0x7F, c.address, 0x00, 0, 0};
+        b.barbusFrame(frame, static_cast<int>(sizeof frame));
+        const std::string status = h.board.status.debug();
+        EXPECT_NE(status.find(std::string("(00) ") + c.shown + " | cc tx"), std::string::npos) << status;
+    }
+    b.write8(0xFC0C0000, 0x14);
+    b.write8(0xFC0C0004, 0x5A);
+    b.write8(0xFC0C0008, 0xA5);
+    b.write8(0xFC0C000C, 0x07);
+    const std::string status = h.board.status.debug();
+    EXPECT_NE(status.find(" | core tx 0/0/0 | pll 14 5A A5 07 | ubg "), std::string::npos) << status;
+    EXPECT_LE(status.size(), 1200u);
+}
+
 TEST(Mpu6Load, HostSwitchesReachTheProgramThroughTheKeyRow)
 {
     testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
