@@ -786,6 +786,16 @@ const uint8_t* MPU6_20::awdsData() const
     return awds ? awds->data.data() : nullptr;
 }
 
+bool MPU6_20::awdsStatus(uint8_t& c1, uint32_t& state) const
+{
+    const auto* awds = dynamic_cast<const Z20Awds*>(awdsUnit);
+    if (!awds)
+        return false;
+    c1 = awds->c1;
+    state = awds->updates;
+    return true;
+}
+
 bool MPU6_20::inputToNodeButton(int input, int& node, int& button)
 {
     int u = 0, base = 0;

@@ -122,6 +122,8 @@ public:
     bool reelUnitLampWord(int unit, int row, uint32_t& word) const;
     // The AWDS unit's 160 data bytes; null until a frame has made the unit.
     const uint8_t* awdsData() const;
+    // The AWDS unit's C1 byte and its count of data changes; false until a frame has made it.
+    bool awdsStatus(uint8_t& c1, uint32_t& state) const;
     // Whether recomputing the interrupt lines would change them.
     bool interruptLinesSettled() const;
     void updateInterruptLines();

@@ -146,6 +146,37 @@ std::string awdsText(const uint8_t* data)
     return awardDisplayText(lit.data(), lit.size());
 }
 
+// The AWDS diagnostic's three lamp groups in AWDS lamps 0-599: the award display's digits, and
+// the surround's lamps between them, split at the middle of the ladder (lamp 1694, where the
+// lower eight rungs begin).
+constexpr int kMpu6AwdsFirst = 1408, kMpu6AwdsCount = 600, kMpu6AwdsLower = 1694 - kMpu6AwdsFirst;
+
+std::array<std::vector<DisplaySources::LampRange>, 3> mpu6AwdsGroups()
+{
+    constexpr int kDigitLamps = 32;
+    std::array<std::vector<DisplaySources::LampRange>, 3> groups;
+    std::vector<int> digitStarts;
+    for (int lamp : kAwardDisplayGroupLamps)
+        digitStarts.push_back(lamp - kMpu6AwdsFirst);
+    std::sort(digitStarts.begin(), digitStarts.end());
+    int n = 0;
+    auto surround = [&groups](int from, int to) {
+        for (int half = 0; half < 2; ++half) {
+            const int a = std::max(from, half ? kMpu6AwdsLower : 0);
+            const int b = std::min(to, half ? kMpu6AwdsCount : kMpu6AwdsLower);
+            if (a < b)
+                groups[static_cast<size_t>(half)].push_back({a, b - a});
+        }
+    };
+    for (int start : digitStarts) {
+        surround(n, start);
+        groups[2].push_back({start, kDigitLamps});
+        n = start + kDigitLamps;
+    }
+    surround(n, kMpu6AwdsCount);
+    return groups;
+}
+
 } // namespace
 
 // The unit codes (type x 8 + id) of the first eye, LED and RGB units the status line shows.
@@ -264,6 +295,8 @@ bool loadMpu6(LoadContext& load)
     host.displays.textDisplayChar = [d](int position) { return d->board.lcdChar(position); };
     host.displays.awdsData = b.awdsData();
     b.awdsMade = [&host](const uint8_t* data) { host.displays.awdsData = data; };
+    host.displays.awdsStatus = [d](uint8_t& c1, uint32_t& state) { return d->board.awdsStatus(c1, state); };
+    host.displays.awdsGroups = mpu6AwdsGroups();
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     w.status.debug = [d] { return mpu6StatusLine(*d); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

@@ -343,6 +343,71 @@ TEST(Mpu6Load, StatusLineShowsTheEyeLedRgbUnitsAndThePll)
     EXPECT_LE(status.size(), 1200u);
 }
 
+// What the host's AWDS diagnostic reads from the board: the unit's C1 byte and change count once
+// a frame has made it, and three lamp groups that share out the 600 lamps: the award display's
+// digits and the surround between them, upper and lower half of the ladder.
+TEST(Mpu6Load, AwdsDiagnosticSourcesFromTheBoard)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    ASSERT_TRUE(h.displays.awdsStatus);
+    uint8_t c1 = 0xEE;
+    uint32_t state = 0;
+    EXPECT_FALSE(h.displays.awdsStatus(c1, state)) << "no AWDS unit before its frame";
+
+    std::array<int, 600> groupOf;
+    groupOf.fill(-1);
+    std::array<int, 3> sizes{};
+    for (size_t g = 0; g < 3; ++g) {
+        for (const DisplaySources::LampRange& r : h.displays.awdsGroups[g]) {
+            for (int n = r.first; n < r.first + r.count; ++n) {
+                ASSERT_TRUE(n >= 0 && n < 600) << n;
+                EXPECT_EQ(groupOf[static_cast<size_t>(n)], -1) << "lamp " << n << " in two groups";
+                groupOf[static_cast<size_t>(n)] = static_cast<int>(g);
+                ++sizes[g];
+            }
+        }
+    }
+    EXPECT_EQ(sizes, (std::array<int, 3>{62, 58, 480}));
+    struct LampCase {
+        int lamp;
+        int group; // 0 surround upper, 1 surround lower, 2 digits
+    };
+    const LampCase lamps[] = {{1408, 0}, {1420, 0}, {1427, 0}, {1428, 2}, {1459, 2},
+                              {1460, 0}, {1693, 2}, {1694, 1}, {1739, 1}, {1740, 2},
+                              {1772, 1}, {1973, 2}, {2004, 2}, {2005, 1}, {2007, 1}};
+    for (const LampCase& c : lamps)
+        EXPECT_EQ(groupOf[static_cast<size_t>(c.lamp - 1408)], c.group) << c.lamp;
+
+    runSeconds(h, 0.5);
+    ASSERT_TRUE(h.displays.awdsStatus(c1, state)) << "the program's frame made the unit";
+    ASSERT_NE(h.displays.awdsData, nullptr);
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    struct FrameCase {
+        std::vector<uint8_t> frame;
+        uint8_t c1;
+        bool changed;
+    };
+    const FrameCase frames[] = {
+        {{0x7F, 0xA1, 0xC1, 0x5A, 0, 0}, 0x5A, false},
+        {{0x7F, 0xA0, 0xE3, 0x20, 0x00, 0x06, 0, 0}, 0x5A, true},
+        {{0x7F, 0xA1, 0xC1, 0x33, 0, 0}, 0x33, false},
+    };
+    for (const FrameCase& c : frames) {
+        SCOPED_TRACE(int{c.frame[2]});
+        const uint32_t before = state;
+        d->board.barbusFrame(c.frame.data(), static_cast<int>(c.frame.size()));
+        ASSERT_TRUE(h.displays.awdsStatus(c1, state));
+        EXPECT_EQ(c1, c.c1);
+        EXPECT_EQ(state != before, c.changed);
+    }
+}
+
 TEST(Mpu6Load, HostSwitchesReachTheProgramThroughTheKeyRow)
 {
     testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
