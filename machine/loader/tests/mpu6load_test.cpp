@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace loadertest;
@@ -406,6 +407,46 @@ TEST(Mpu6Load, AwdsDiagnosticSourcesFromTheBoard)
         EXPECT_EQ(c1, c.c1);
         EXPECT_EQ(state != before, c.changed);
     }
+}
+
+namespace {
+
+// The game with the AWDS log on, in a process of its own (the switch is read once): the program
+// lights lamps 1408 (both copies) and 1409 (the first); frames add a digit's two segments and a
+// lamp of the lower surround, and one more slice logs the groups' counts.
+void runAwdsLog(const std::string& gam)
+{
+    testsupport::ScopedEnv env;
+    env.set("MPU6_AWDSLOG", "1");
+    env.set("TAMB_MPU6_OLD", nullptr);
+    Machine m;
+    MachineHost& h = *m.host;
+    if (!loadGame(h, gam))
+        std::exit(2);
+    for (int i = 0; i < 50; ++i)
+        h.runSlice(800000);
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    if (!d)
+        std::exit(3);
+    const uint8_t digit[] = {0x7F, 0xA1, 0xE3, 0x20, 0x00, 0x06, 0, 0};
+    d->board.barbusFrame(digit, static_cast<int>(sizeof digit));
+    // Group 4, item 3: lamps 280-287, of which 286 (lamp 1694) is the lower surround's first.
+    const uint8_t lower[] = {0x7F, 0xA0, 0xEB, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x00, 0x02, 0, 0};
+    d->board.barbusFrame(lower, static_cast<int>(sizeof lower));
+    h.runSlice(800000);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(Mpu6Load, AwdsLogCountsTheBoardsLampGroups)
+{
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runAwdsLog(game.gam()), testing::ExitedWithCode(0),
+                "surround upper 1/0/1  lower 0/0/0  digits 0/0/0 \\(copy1 only/copy2 only/both\\)\n.*"
+                "\\[awds [0-9.]+\\] C1 [0-9A-F]{2}  surround upper 1/0/1  lower 0/0/1  digits 0/0/2 ");
 }
 
 TEST(Mpu6Load, HostSwitchesReachTheProgramThroughTheKeyRow)
