@@ -82,6 +82,7 @@ void ZidProperties::buildWindow(QWidget* parent)
     form = designer::buildPropertiesForm(parent);
     if (!form || !form->window)
         return;
+    formTitle = form->window->windowTitle();
     // 2. Every page hidden; showPage makes one visible.
     if (auto* pages = qobject_cast<QTabWidget*>(form->find(QStringLiteral("Pages"))))
         for (int i = 0; i < pages->count(); ++i)
@@ -416,6 +417,7 @@ void ZidProperties::showComponent()
         return;
     loading = true;
     if (shownKind == 9) {
+        form->window->setWindowTitle(formTitle);
         recordDecoded = false;
         shownRecord = tamb::RecTags{};
         if (cabinet && shownIndex >= 0 &&

@@ -144,6 +144,8 @@ public:
         std::int32_t width = 0, height = 0;
     };
     ClassicUndo classicUndo;
+    // The form's own title, which a record shows; a classic item names itself in the title.
+    QString formTitle;
     // The reel band editor's notice that it changed the shown component.
     std::function<void()> componentEdited;
 

@@ -68,9 +68,12 @@ std::span<const std::uint8_t> zclSpan(const tamb::SharedBytes& b)
 }
 
 // Captions are UTF-8 (or Windows-1252) with line breaks written as a backslash and n; the memo
-// shows real line breaks and gives them back in the stored form.
-std::string zclCaptionBytes(const QString& memo)
+// shows real line breaks and gives them back in the stored form. A caption the memo shows
+// unchanged keeps its bytes, whichever of the two it was written in.
+std::string zclCaptionBytes(const QString& memo, const std::string& old)
 {
+    if (memo == decodeLayoutText(old))
+        return old;
     QString text = memo;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
@@ -335,7 +338,7 @@ void ZidProperties::applyClassicItem()
                 s->outlineWidth = 0;
             else if (s->outlineWidth == 0)
                 s->outlineWidth = 1;
-            s->caption = zclCaptionBytes(memoText);
+            s->caption = zclCaptionBytes(memoText, s->caption);
             const bool asked = pendingImages.count(QStringLiteral("OnImage1")) != 0 ||
                                pendingImages.count(QStringLiteral("OffImage")) != 0 ||
                                check("Graphic", false);
@@ -374,7 +377,7 @@ void ZidProperties::applyClassicItem()
                 s->hasColour = true;
             }
             s->transparent = check("LabelTransparent", s->transparent);
-            s->caption = zclCaptionBytes(memoText);
+            s->caption = zclCaptionBytes(memoText, s->caption);
         }
     } else if (shownKind == 5) {
         if (tamb::LayoutSevenSeg* s = zclEntry(l.sevenSegs, i)) {
@@ -416,7 +419,7 @@ void ZidProperties::applyClassicItem()
                 b->noPicture = true;
             else if (!b->onPicture.empty())
                 b->noPicture = false;
-            b->caption = zclCaptionBytes(memoText);
+            b->caption = zclCaptionBytes(memoText, b->caption);
         }
     }
     pendingImages.clear();

@@ -60,7 +60,7 @@ tamb::Layout classicLayout()
     tamb::LayoutLabel label;
     label.x = 200, label.y = 20, label.width = 80, label.height = 20;
     label.fontColour = 0x112233, label.colour = 0x445566, label.hasColour = false, label.transparent = false;
-    label.fontName = "Label Font", label.fontHeight = 14, label.caption = "Win";
+    label.fontName = "Label Font", label.fontHeight = 14, label.caption = "Win \xA3";
     l.labels.push_back(label);
     tamb::LayoutSevenSeg seg;
     seg.number = 5, seg.x = 300, seg.y = 20, seg.width = 20, seg.height = 30;
@@ -243,7 +243,7 @@ TEST(ClassicProperties, ShowsEveryKindFromItsList)
          {{"LabelTransparent", false}},
          {{"LabelTextColour", 0x112233}, {"LabelBackgroundColour", 0xF0F0F0}},
          {},
-         "Win"},
+         "Win \u00A3"},
         {5,
          0,
          "Properties - Seven Segment 0",
@@ -307,6 +307,10 @@ TEST(ClassicProperties, ShowsEveryKindFromItsList)
     EXPECT_EQ(pw.find<QLabel>("FontName")->text(), QStringLiteral("Label Font 14px"));
     ASSERT_TRUE(cw.show(2, 1));
     EXPECT_EQ(pw.find<QComboBox>("LampShape")->currentIndex(), 4);
+    // A record takes the form's own title again.
+    pw.showOnly({propstest::encoded(propstest::lampTags(10, 10, 20, 20))});
+    EXPECT_EQ(cw.props().shownKind, 9);
+    EXPECT_EQ(cw.title(), QStringLiteral("Properties"));
 }
 
 TEST(ClassicProperties, ApplyWritesEachKindBack)
@@ -439,6 +443,8 @@ TEST(ClassicProperties, ApplyWritesEachKindBack)
          [](const tamb::Layout& l) {
              EXPECT_TRUE(l.labels[0].hasColour);
              EXPECT_EQ(l.labels[0].colour, 0xF0F0F0);
+             EXPECT_EQ(l.labels[0].caption, "Win \xA3")
+                 << "an unchanged caption keeps its Windows-1252 bytes";
          }},
         {"seven segment: alpha forced, digit 64 refused", 5, 0,
          [](ClassicWindow& cw) {
@@ -579,8 +585,8 @@ TEST(ClassicProperties, UndoAfterApplyRestoresTheItemAsFirstShown)
         EXPECT_EQ(cw.layout().labels[0].caption, caption);
     }
     cw.pw.dispatch("UndoClick", "Undo");
-    EXPECT_EQ(cw.layout().labels[0].caption, "Win");
-    EXPECT_EQ(cw.memo(), QStringLiteral("Win"));
+    EXPECT_EQ(cw.layout().labels[0].caption, "Win \xA3");
+    EXPECT_EQ(cw.memo(), QStringLiteral("Win \u00A3"));
     EXPECT_FALSE(cw.pw.enabled("Undo"));
 
     // The background: its colour, picture and size come back, and the cabinet follows.
