@@ -137,6 +137,7 @@ public:
         tamb::LayoutLabel label;
         tamb::LayoutSevenSeg sevenSeg;
         tamb::LayoutButton button;
+        bool hasAlpha = false;
         std::int32_t alphaX = 0, alphaY = 0, alphaWidth = 0, alphaHeight = 0;
         std::uint32_t backgroundColour = 0;
         tamb::SharedBytes backgroundPicture;

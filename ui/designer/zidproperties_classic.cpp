@@ -101,13 +101,21 @@ bool ZidProperties::componentRect(std::int32_t* x, std::int32_t* y, std::int32_t
 {
     if (!cabinet || shownKind < 0 || shownKind == 7 || shownKind > 8)
         return false;
-    const std::array<std::int32_t*, 4> r = zclRectOf(cabinet->layout, shownKind, shownIndex);
-    if (!r[0])
-        return false;
+    std::array<std::int32_t, 4> rect{};
+    if (shownKind == 8 && !cabinet->layout.hasAlpha) {
+        // The display the cabinet places by itself for a layout that has none.
+        const QRect a = cabinet->alphaRect;
+        rect = {a.x(), a.y(), a.width(), a.height()};
+    } else {
+        const std::array<std::int32_t*, 4> r = zclRectOf(cabinet->layout, shownKind, shownIndex);
+        if (!r[0])
+            return false;
+        rect = {*r[0], *r[1], *r[2], *r[3]};
+    }
     std::int32_t* const out[] = {x, y, width, height};
     for (std::size_t i = 0; i < 4; ++i)
         if (out[i])
-            *out[i] = *r[i];
+            *out[i] = rect[i];
     return true;
 }
 
@@ -467,6 +475,7 @@ void ZidProperties::saveClassicUndoCopy()
     case 5: keep(l.sevenSegs, u.sevenSeg); break;
     case 6: keep(l.buttons, u.button); break;
     case 8:
+        u.hasAlpha = l.hasAlpha;
         u.alphaX = l.alphaX, u.alphaY = l.alphaY, u.alphaWidth = l.alphaWidth, u.alphaHeight = l.alphaHeight;
         break;
     default: break;
@@ -499,6 +508,7 @@ void ZidProperties::restoreClassicUndoCopy()
     case 5: put(l.sevenSegs, u.sevenSeg); break;
     case 6: put(l.buttons, u.button); break;
     case 8:
+        l.hasAlpha = u.hasAlpha;
         l.alphaX = u.alphaX, l.alphaY = u.alphaY, l.alphaWidth = u.alphaWidth, l.alphaHeight = u.alphaHeight;
         break;
     default: return;
@@ -510,9 +520,16 @@ void ZidProperties::classicBoundsChanged()
 {
     if (!cabinet || loading)
         return;
-    const std::array<std::int32_t*, 4> r = zclRectOf(cabinet->layout, shownKind, shownIndex);
-    if (!r[0])
+    std::array<std::int32_t, 4> old{};
+    if (!componentRect(&old[0], &old[1], &old[2], &old[3]))
         return;
+    const std::array<std::int32_t*, 4> r = zclRectOf(cabinet->layout, shownKind, shownIndex);
+    // A display rectangle the layout did not have becomes its own, or the next rebuild would put
+    // the default one back.
+    if (shownKind == 8)
+        cabinet->layout.hasAlpha = true;
+    for (std::size_t k = 0; k < 4; ++k)
+        *r[k] = old[k];
     const std::int32_t x = editInt(QStringLiteral("PosX"), *r[0]);
     const std::int32_t y = editInt(QStringLiteral("PosY"), *r[1]);
     const std::int32_t w = editInt(QStringLiteral("PosWidth"), *r[2]);
@@ -520,10 +537,6 @@ void ZidProperties::classicBoundsChanged()
     *r[0] = x, *r[1] = y;
     *r[2] = w < 2 ? 1 : w;
     *r[3] = h < 2 ? 1 : h;
-    // A display rectangle the layout did not have becomes its own, or the next rebuild would put
-    // the default one back.
-    if (shownKind == 8)
-        cabinet->layout.hasAlpha = true;
     cabinet->layoutModified = true;
     setEnabled(QStringLiteral("Undo"), true);
     refreshCabinet();

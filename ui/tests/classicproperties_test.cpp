@@ -693,6 +693,26 @@ TEST(ClassicProperties, BoundsAndFontAreStoredAtOnce)
         EXPECT_EQ(cw.pw.text("PosX"), QString::number(c.before[0]));
     }
 
+    // A layout without a display of its own shows the one the cabinet placed; moving it makes
+    // it the layout's, and Undo gives it back to the cabinet.
+    {
+        cw.reset();
+        cw.layout().hasAlpha = false;
+        cw.layout().alphaX = cw.layout().alphaY = cw.layout().alphaWidth = cw.layout().alphaHeight = 0;
+        cw.cab().refreshRenderers();
+        cw.cab().alphaRect = QRect(50, 260, 120, 16);
+        ASSERT_TRUE(cw.show(8, 0));
+        EXPECT_EQ(cw.pw.text("PosWidth"), QStringLiteral("120"));
+        cw.typeBounds("PosY", "270");
+        EXPECT_TRUE(cw.layout().hasAlpha);
+        EXPECT_EQ(std::tuple(cw.layout().alphaX, cw.layout().alphaY, cw.layout().alphaWidth,
+                             cw.layout().alphaHeight),
+                  std::tuple(50, 270, 120, 16));
+        EXPECT_EQ(cw.cab().alphaRect, QRect(50, 270, 120, 16)) << "the cabinet draws it from the layout now";
+        cw.props().undo();
+        EXPECT_FALSE(cw.layout().hasAlpha);
+    }
+
     // The background's size waits for Apply.
     {
         cw.reset();
