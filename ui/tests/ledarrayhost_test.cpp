@@ -2,8 +2,10 @@
 // moved and deleted as records of the main Cabinet's layout through the window's hooks.
 #include "ui/tests/layoutfixture.h"
 
+#include "editors/colourmodifier.h"
 #include "editors/led/discoform.h"
 #include "editors/lookalike/vclctl.h"
+#include "forms/form.h"
 #include "ui/formstest.h"
 
 #include <QAction>
@@ -231,10 +233,66 @@ TEST(LedArrayHost, ColoursThroughTheChooserAndTheClipboard)
         EXPECT_FALSE(popUp());
         action("PasteColour")->trigger();
         EXPECT_EQ(vclctl::colourRef(panel), 0x00604020u);
+    });
+}
 
-        // No colour modifier in this version: the item changes nothing.
+// The colour modifier's dialog of the process, driven while it runs over the LED tool.
+static void driveLedModifier(const std::function<void(dfm::Form&)>& drive)
+{
+    QTimer::singleShot(0, [drive] {
+        ColourModifier::State& s = ColourModifier::state();
+        ASSERT_TRUE(s.form && s.form->window);
+        drive(*s.form);
+        if (s.form && s.form->window && s.form->window->isVisible())
+            s.form->window->close();
+    });
+}
+
+TEST(ModifyColourHooks, TheLedToolsColourMenuTunesItsOffColour)
+{
+    LedWindow l;
+    auto action = [&](const char* name) { return l.get<QAction>(name); };
+    l.open([&] {
+        QWidget* panel = l.get("OffColour");
+        ASSERT_NE(panel, nullptr);
+        l.type("Base", QStringLiteral("1"));
+        l.click("CreateButton");
+        vclctl::setColourRef(panel, 0x00604020u);
+
+        // Closed after edits: the panel and the ring stay as they were.
+        QString red, blue;
+        QWidget* parent = nullptr;
+        bool livePanel = false;
+        driveLedModifier([&](dfm::Form& f) {
+            red = qobject_cast<QLineEdit*>(f.find("Red"))->text();
+            blue = qobject_cast<QLineEdit*>(f.find("Blue"))->text();
+            parent = f.window->parentWidget();
+            auto* e = qobject_cast<QLineEdit*>(f.find("Green"));
+            e->selectAll();
+            QTest::keyClicks(e, QStringLiteral("FF"));
+            livePanel = ColourModifier::widgetColour(panel) == 0x20FF60u;
+        });
         action("ModifyColour")->trigger();
+        EXPECT_EQ(red, "20"); // the panel's 0x00BBGGRR read as red, green, blue
+        EXPECT_EQ(blue, "60");
+        EXPECT_EQ(parent, l.tool());
+        EXPECT_TRUE(livePanel);
         EXPECT_EQ(vclctl::colourRef(panel), 0x00604020u);
+        EXPECT_EQ(ColourModifier::widgetColour(panel), 0x204060u);
+
+        // Applied: the panel keeps the tuned colour and the live ring takes it.
+        driveLedModifier([&](dfm::Form& f) {
+            auto* e = qobject_cast<QLineEdit*>(f.find("Red"));
+            e->selectAll();
+            QTest::keyClicks(e, QStringLiteral("A0"));
+            qobject_cast<QPushButton*>(f.find("Apply"))->click();
+        });
+        action("ModifyColour")->trigger();
+        EXPECT_EQ(vclctl::colourRef(panel), 0x006040A0u);
+        const std::vector<int> leds = l.leds();
+        ASSERT_EQ(leds.size(), 12u);
+        for (int r : leds)
+            EXPECT_EQ(static_cast<std::uint32_t>(tamb::tagInt(l.tags(r).typeTags, 2, 0)), 0xFFA04060u);
     });
 }
 
