@@ -7,6 +7,7 @@
 #include "editors/graphic/grapheditorimpl.h"
 #include "forms/form.h"
 #include "machine/desktop/tooldialogs.h"
+#include "ui/tests/modifierdrive.h"
 
 #include <QAction>
 #include <QApplication>
@@ -231,27 +232,6 @@ TEST(GraphicEditorHost, LampMaskAppliesOntoTheLayerAsOneUndoStep)
     EXPECT_EQ(t.w.lampMaskTool.get(), &tool);
 }
 
-// The colour modifier's dialog of the process, driven while it runs; a drive that does not end
-// the run has it closed.
-static void driveHostModifier(const std::function<void(dfm::Form&)>& drive)
-{
-    QTimer::singleShot(0, [drive] {
-        ColourModifier::State& s = ColourModifier::state();
-        ASSERT_TRUE(s.form && s.form->window);
-        drive(*s.form);
-        if (s.form && s.form->window && s.form->window->isVisible())
-            s.form->window->close();
-    });
-}
-
-static void typeInModifier(dfm::Form& f, const char* edit, const QString& text)
-{
-    auto* e = qobject_cast<QLineEdit*>(f.find(QLatin1String(edit)));
-    ASSERT_NE(e, nullptr);
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
-
 TEST(ModifyColourHooks, TheGraphicEditorsMemberKeepsTheAlphaByte)
 {
     EditorWindow t;
@@ -261,7 +241,7 @@ TEST(ModifyColourHooks, TheGraphicEditorsMemberKeepsTheAlphaByte)
     // Accepted unchanged: the colour comes back whole, alpha included.
     std::uint32_t colour = 0x80FF0000u;
     QString red, blue;
-    driveHostModifier([&](dfm::Form& f) {
+    modifiertest::drive([&](dfm::Form& f) {
         red = qobject_cast<QLineEdit*>(f.find("Red"))->text();
         blue = qobject_cast<QLineEdit*>(f.find("Blue"))->text();
         qobject_cast<QPushButton*>(f.find("Apply"))->click();
@@ -273,13 +253,13 @@ TEST(ModifyColourHooks, TheGraphicEditorsMemberKeepsTheAlphaByte)
 
     // An edit comes back in the editor's order; a closed dialog leaves the colour alone.
     colour = 0x00332211u;
-    driveHostModifier([&](dfm::Form& f) {
-        typeInModifier(f, "Red", QStringLiteral("AA"));
+    modifiertest::drive([&](dfm::Form& f) {
+        modifiertest::type(f, "Red", QStringLiteral("AA"));
         qobject_cast<QPushButton*>(f.find("Apply"))->click();
     });
     EXPECT_TRUE(h.modifyColour(colour));
     EXPECT_EQ(colour, 0x003322AAu);
-    driveHostModifier([&](dfm::Form& f) { typeInModifier(f, "Green", QStringLiteral("00")); });
+    modifiertest::drive([&](dfm::Form& f) { modifiertest::type(f, "Green", QStringLiteral("00")); });
     EXPECT_FALSE(h.modifyColour(colour));
     EXPECT_EQ(colour, 0x003322AAu);
 }
@@ -291,13 +271,13 @@ TEST(ModifyColourHooks, TheEditorsModifyColourItemTakesTheAppliedColour)
     ASSERT_NE(editor, nullptr);
     GraphicEditor::Impl& d = editor->impl();
     d.setDrawColour(0xFF102030u);
-    driveHostModifier([&](dfm::Form& f) {
-        typeInModifier(f, "Blue", QStringLiteral("FF"));
+    modifiertest::drive([&](dfm::Form& f) {
+        modifiertest::type(f, "Blue", QStringLiteral("FF"));
         qobject_cast<QPushButton*>(f.find("Apply"))->click();
     });
     qobject_cast<QAction*>(d.form->find(QStringLiteral("ModifyColour1")))->trigger();
     EXPECT_EQ(d.current->drawColour, 0xFF1020FFu);
-    driveHostModifier([&](dfm::Form& f) { typeInModifier(f, "Red", QStringLiteral("00")); });
+    modifiertest::drive([&](dfm::Form& f) { modifiertest::type(f, "Red", QStringLiteral("00")); });
     qobject_cast<QAction*>(d.form->find(QStringLiteral("ModifyColour1")))->trigger();
     EXPECT_EQ(d.current->drawColour, 0xFF1020FFu);
 }
@@ -325,10 +305,10 @@ TEST(ModifyColourHooks, TheLampMaskToolTunesThePanelItWasOpenedOver)
     QString red;
     std::uint32_t liveCentre = 0;
     QWidget* parent = nullptr;
-    driveHostModifier([&](dfm::Form& f) {
+    modifiertest::drive([&](dfm::Form& f) {
         red = qobject_cast<QLineEdit*>(f.find("Red"))->text();
         parent = f.window->parentWidget();
-        typeInModifier(f, "Green", QStringLiteral("40"));
+        modifiertest::type(f, "Green", QStringLiteral("40"));
         liveCentre = tool.image().pixel(cx, cy);
     });
     modify();
@@ -340,8 +320,8 @@ TEST(ModifyColourHooks, TheLampMaskToolTunesThePanelItWasOpenedOver)
     EXPECT_TRUE(t.w.lastStatusText.isEmpty());
 
     // Applied: the panel keeps the colour and the mask is drawn in it.
-    driveHostModifier([&](dfm::Form& f) {
-        typeInModifier(f, "Blue", QStringLiteral("00"));
+    modifiertest::drive([&](dfm::Form& f) {
+        modifiertest::type(f, "Blue", QStringLiteral("00"));
         qobject_cast<QPushButton*>(f.find("Apply"))->click();
     });
     modify();

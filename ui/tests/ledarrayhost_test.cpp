@@ -7,6 +7,7 @@
 #include "editors/lookalike/vclctl.h"
 #include "forms/form.h"
 #include "ui/formstest.h"
+#include "ui/tests/modifierdrive.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -236,18 +237,6 @@ TEST(LedArrayHost, ColoursThroughTheChooserAndTheClipboard)
     });
 }
 
-// The colour modifier's dialog of the process, driven while it runs over the LED tool.
-static void driveLedModifier(const std::function<void(dfm::Form&)>& drive)
-{
-    QTimer::singleShot(0, [drive] {
-        ColourModifier::State& s = ColourModifier::state();
-        ASSERT_TRUE(s.form && s.form->window);
-        drive(*s.form);
-        if (s.form && s.form->window && s.form->window->isVisible())
-            s.form->window->close();
-    });
-}
-
 TEST(ModifyColourHooks, TheLedToolsColourMenuTunesItsOffColour)
 {
     LedWindow l;
@@ -263,13 +252,11 @@ TEST(ModifyColourHooks, TheLedToolsColourMenuTunesItsOffColour)
         QString red, blue;
         QWidget* parent = nullptr;
         bool livePanel = false;
-        driveLedModifier([&](dfm::Form& f) {
+        modifiertest::drive([&](dfm::Form& f) {
             red = qobject_cast<QLineEdit*>(f.find("Red"))->text();
             blue = qobject_cast<QLineEdit*>(f.find("Blue"))->text();
             parent = f.window->parentWidget();
-            auto* e = qobject_cast<QLineEdit*>(f.find("Green"));
-            e->selectAll();
-            QTest::keyClicks(e, QStringLiteral("FF"));
+            modifiertest::type(f, "Green", QStringLiteral("FF"));
             livePanel = ColourModifier::widgetColour(panel) == 0x20FF60u;
         });
         action("ModifyColour")->trigger();
@@ -281,10 +268,8 @@ TEST(ModifyColourHooks, TheLedToolsColourMenuTunesItsOffColour)
         EXPECT_EQ(ColourModifier::widgetColour(panel), 0x204060u);
 
         // Applied: the panel keeps the tuned colour and the live ring takes it.
-        driveLedModifier([&](dfm::Form& f) {
-            auto* e = qobject_cast<QLineEdit*>(f.find("Red"));
-            e->selectAll();
-            QTest::keyClicks(e, QStringLiteral("A0"));
+        modifiertest::drive([&](dfm::Form& f) {
+            modifiertest::type(f, "Red", QStringLiteral("A0"));
             qobject_cast<QPushButton*>(f.find("Apply"))->click();
         });
         action("ModifyColour")->trigger();
