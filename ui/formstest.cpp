@@ -4,6 +4,7 @@
 #include "ui/formstest.h"
 
 #include "base/diagswitch.h"
+#include "editors/colourmodifier.h"
 #include "editors/led/discoform.h"
 #include "forms/form.h"
 #include "layout/layout.h"
@@ -18,6 +19,7 @@
 #include "ui/uitestscript.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -571,7 +573,36 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
             "%d, saved %d, after Edit Mode: blocks %d, members %d\n",
             made ? 1 : 0, blockMembers, blockPicks, blockMoved, saved, blocksAfter, membersAfter);
 
-        // 27. The colour modifier is not in this build: its picture and line are skipped.
+        // 27. The colour modifier on a scratch widget: a timer inside its own loop takes its picture,
+        // lightens by 50 and applies.
+        {
+            QWidget scratch;
+            scratch.setProperty("rgb", 0x336699u);
+            ColourModifier::State& cm = ColourModifier::state();
+            QTimer::singleShot(300, &w, [&t, &cm] {
+                if (!cm.form || !cm.form->window || !cm.form->window->isVisible())
+                    return;
+                t.shot(cm.form->window, QStringLiteral("colour_modifier"));
+                if (auto* adjust = qobject_cast<QAbstractSlider*>(cm.form->find(QStringLiteral("Adjust"))))
+                    adjust->setValue(50);
+                QObject* apply = cm.form->find(QStringLiteral("Apply"));
+                if (auto* a = qobject_cast<QAction*>(apply))
+                    a->trigger();
+                else if (auto* b = qobject_cast<QAbstractButton*>(apply))
+                    b->click();
+            });
+            std::uint32_t live = 0;
+            const int result = ColourModifier::exec(
+                cm, &scratch, [&live](std::uint32_t c) { live = c; }, &w);
+            auto* intensityEdit =
+                cm.form && cm.form->window
+                    ? qobject_cast<QLineEdit*>(cm.form->find(QStringLiteral("IntensityValue")))
+                    : nullptr;
+            const QByteArray intensityText =
+                intensityEdit ? intensityEdit->text().toLatin1() : QByteArray("-");
+            selfTestLine("[FORMSTEST] colour modifier: result %d, panel %06X, live %08X, intensity %s\n",
+                         result, scratch.property("rgb").toUInt(), live, intensityText.constData());
+        }
 
         // 28. The LED array tool: modal, so its picture is taken from inside its loop, which the
         // same turn then ends.

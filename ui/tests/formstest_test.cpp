@@ -231,6 +231,8 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                     "create border",
                                     "border members",
                                     "block",
+                                    "colour_modifier",
+                                    "colour modifier",
                                     "disco",
                                     "graphic_editor",
                                     "graphic editor 1 (windows 1 -> 1)",
@@ -265,6 +267,9 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
          // The three lamps go out as a group file and come back as three more records, selected.
          {"[FORMSTEST] group file: written 1, 8 -> 11 records, group 3",
           "[FORMSTEST] graphic editor 1 (windows 1 -> 1), lamp creator 0", "[FORMSTEST] disco 229x326",
+          // 0x336699 lightened by 50 on every channel, applied; (g x 174 + r x 61 + b x 21) / 256.
+          "[FORMSTEST] colour_modifier 282x178",
+          "[FORMSTEST] colour modifier: result 1, panel 6598CB, live FF6598CB, intensity 90",
           "[FORMSTEST] Apply with no edit: 8 records unchanged, 0 changed"}},
     };
     for (const Case& c : cases) {
