@@ -97,24 +97,24 @@ struct EditsWindow : propstest::PropsWindow {
     }
 };
 
-template <class T> T* child(QWidget* window, const char* name)
+template <class T> T* editsChild(QWidget* window, const char* name)
 {
     T* found = window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
     EXPECT_NE(found, nullptr) << name;
     return found;
 }
 
-void clickRadio(QWidget* window, const char* group, int index)
+void editsClickRadio(QWidget* window, const char* group, int index)
 {
-    auto* g = child<QWidget>(window, group);
+    auto* g = editsChild<QWidget>(window, group);
     const QList<QRadioButton*> buttons = g ? g->findChildren<QRadioButton*>() : QList<QRadioButton*>{};
     ASSERT_LT(index, buttons.size()) << group;
     buttons[index]->click();
 }
 
-void typeInto(QWidget* window, const char* edit, const QString& text)
+void editsType(QWidget* window, const char* edit, const QString& text)
 {
-    auto* e = child<QLineEdit>(window, edit);
+    auto* e = editsChild<QLineEdit>(window, edit);
     if (!e)
         return;
     e->selectAll();
@@ -122,19 +122,19 @@ void typeInto(QWidget* window, const char* edit, const QString& text)
     QTest::keyClicks(e, text);
 }
 
-void click(QWidget* window, const char* button)
+void editsClick(QWidget* window, const char* button)
 {
-    if (auto* b = child<QAbstractButton>(window, button))
+    if (auto* b = editsChild<QAbstractButton>(window, button))
         b->click();
 }
 
-bool enabled(QWidget* window, const char* name)
+bool editsEnabled(QWidget* window, const char* name)
 {
-    auto* wdg = child<QWidget>(window, name);
+    auto* wdg = editsChild<QWidget>(window, name);
     return wdg && wdg->isEnabled();
 }
 
-void closeWindow(QPointer<QWidget> window)
+void editsClose(QPointer<QWidget> window)
 {
     if (window)
         window->close();
@@ -428,12 +428,12 @@ TEST(ComponentEdits, WindowSizeLeavesTheWholeWindowThatSize)
 namespace {
 
 // Three components of the given x positions and widths in one row, all selected.
-struct AlignRow {
+struct EditsAlignRow {
     std::vector<int> x, width;
     std::vector<int> y = {10, 10, 10};
 };
 
-std::vector<tamb::RecTags> alignRecords(const AlignRow& row)
+std::vector<tamb::RecTags> editsAlignRecords(const EditsAlignRow& row)
 {
     std::vector<tamb::RecTags> out;
     for (std::size_t i = 0; i < row.x.size(); ++i)
@@ -447,7 +447,7 @@ TEST(Alignment, TheWindowAppliesItsSettingsToTheSelection)
 {
     struct Case {
         const char* name;
-        AlignRow row;
+        EditsAlignRow row;
         int horizontal;
         QString spaceX;
         int vertical;
@@ -490,7 +490,7 @@ TEST(Alignment, TheWindowAppliesItsSettingsToTheSelection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EditsWindow ew(alignRecords(c.row));
+        EditsWindow ew(editsAlignRecords(c.row));
         ew.select({1, 2, 3});
         ew.trigger("GroupMenu", "AlignmentClick");
         QPointer<QWidget> win = ew.w().alignmentWindow;
@@ -498,28 +498,28 @@ TEST(Alignment, TheWindowAppliesItsSettingsToTheSelection)
         EXPECT_EQ(win->windowTitle(), QStringLiteral("Alignment"));
         EXPECT_TRUE(win->isVisible());
         EXPECT_EQ(win->windowModality(), Qt::ApplicationModal);
-        EXPECT_FALSE(enabled(win, "Undo"));
-        clickRadio(win, "Horizontal", c.horizontal);
-        clickRadio(win, "Vertical", c.vertical);
-        typeInto(win, "SpaceX", c.spaceX);
+        EXPECT_FALSE(editsEnabled(win, "Undo"));
+        editsClickRadio(win, "Horizontal", c.horizontal);
+        editsClickRadio(win, "Vertical", c.vertical);
+        editsType(win, "SpaceX", c.spaceX);
         EXPECT_EQ(ew.stored(1).x(), c.row.x[0]) << "settings count only on Apply";
-        click(win, "Apply");
+        editsClick(win, "Apply");
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(ew.stored(i + 1).x(), c.x[i]) << i;
             EXPECT_EQ(ew.stored(i + 1).y(), c.y[i]) << i;
             EXPECT_EQ(ew.stored(i + 1).width(), c.row.width[i]) << "sizes never change";
         }
-        EXPECT_TRUE(enabled(win, "Undo"));
+        EXPECT_TRUE(editsEnabled(win, "Undo"));
         EXPECT_TRUE(ew.w().layoutEdited);
         // Undo puts them back with their current sizes.
         ew.cab().setComponentRect(2, ew.stored(2).x(), ew.stored(2).y(), 44, 20);
         ew.cab().refreshAfterRecordEdit(false);
-        click(win, "Undo");
+        editsClick(win, "Undo");
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(ew.stored(i + 1).topLeft(), QPoint(c.row.x[i], c.row.y[i])) << i;
         }
         EXPECT_EQ(ew.stored(2).width(), 44);
-        click(win, "Cancel");
+        editsClick(win, "Cancel");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(win.isNull()) << "deleted when closed";
     }
@@ -533,17 +533,17 @@ TEST(Alignment, CentreInWindowAndTheSingleComponentRule)
     QPointer<QWidget> win = ew.w().alignmentWindow;
     ASSERT_NE(win, nullptr);
     // One component without centring: nothing moves and nothing is saved for Undo Align.
-    clickRadio(win, "Horizontal", 1);
-    click(win, "Apply");
+    editsClickRadio(win, "Horizontal", 1);
+    editsClick(win, "Apply");
     EXPECT_EQ(ew.stored(1).topLeft(), QPoint(30, 40));
     EXPECT_TRUE(ew.w().alignUndo.empty());
     EXPECT_FALSE(ew.w().layoutEdited);
-    clickRadio(win, "Horizontal", 6);
-    clickRadio(win, "Vertical", 6);
-    click(win, "Apply");
+    editsClickRadio(win, "Horizontal", 6);
+    editsClickRadio(win, "Vertical", 6);
+    editsClick(win, "Apply");
     EXPECT_EQ(ew.stored(1).topLeft(), QPoint(349, 289));
     EXPECT_EQ(ew.w().alignUndo.size(), 1u);
-    closeWindow(win);
+    editsClose(win);
 
     // The Quick Align items run the same operation with their rows.
     struct Quick {
@@ -573,9 +573,9 @@ TEST(SizeForms, AdjustSizeResizesTheLayoutLive)
     QPointer<QWidget> win = ew.w().adjustSizeWindow;
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->windowTitle(), QStringLiteral("Adjust Size"));
-    EXPECT_EQ(child<QLineEdit>(win, "ResWidth")->text(), QStringLiteral("800"));
-    EXPECT_EQ(child<QLineEdit>(win, "ResHeight")->text(), QStringLiteral("600"));
-    EXPECT_FALSE(enabled(win, "Undo"));
+    EXPECT_EQ(editsChild<QLineEdit>(win, "ResWidth")->text(), QStringLiteral("800"));
+    EXPECT_EQ(editsChild<QLineEdit>(win, "ResHeight")->text(), QStringLiteral("600"));
+    EXPECT_FALSE(editsEnabled(win, "Undo"));
     auto size = [&ew] { return QSize(ew.cab().layout.width, ew.cab().layout.height); };
     struct Step {
         const char* name;
@@ -585,45 +585,48 @@ TEST(SizeForms, AdjustSizeResizesTheLayoutLive)
     };
     const Step steps[] = {
         {"9999 wide is clamped",
-         [&] { typeInto(win, "ResWidth", QStringLiteral("9999")); },
+         [&] { editsType(win, "ResWidth", QStringLiteral("9999")); },
          {5120, 600},
          true},
         {"+100 at 2850 high",
          [&] {
-             typeInto(win, "ResHeight", QStringLiteral("2850"));
-             click(win, "SpeedButton4");
+             editsType(win, "ResHeight", QStringLiteral("2850"));
+             editsClick(win, "SpeedButton4");
          },
          {5120, 2880},
          true},
         {"-100 at 150 wide",
          [&] {
-             typeInto(win, "ResWidth", QStringLiteral("150"));
-             click(win, "SpeedButton1");
+             editsType(win, "ResWidth", QStringLiteral("150"));
+             editsClick(win, "SpeedButton1");
          },
          {100, 2880},
          true},
         {"the up arrow writes 1,024",
          [&] {
-             typeInto(win, "ResWidth", QStringLiteral("1023"));
-             if (auto* u = child<dfm::VclUpDown>(win, "UpDown1"))
+             editsType(win, "ResWidth", QStringLiteral("1023"));
+             if (auto* u = editsChild<dfm::VclUpDown>(win, "UpDown1"))
                  u->upButton->click();
-             EXPECT_EQ(child<QLineEdit>(win, "ResWidth")->text(), QStringLiteral("1,024"));
+             EXPECT_EQ(editsChild<QLineEdit>(win, "ResWidth")->text(), QStringLiteral("1,024"));
          },
          {1024, 2880},
          true},
-        {"Undo", [&] { click(win, "Undo"); }, {800, 600}, false},
-        {"a change after Undo", [&] { typeInto(win, "ResHeight", QStringLiteral("700")); }, {800, 700}, true},
-        {"Undo again", [&] { click(win, "Undo"); }, {800, 600}, false},
+        {"Undo", [&] { editsClick(win, "Undo"); }, {800, 600}, false},
+        {"a change after Undo",
+         [&] { editsType(win, "ResHeight", QStringLiteral("700")); },
+         {800, 700},
+         true},
+        {"Undo again", [&] { editsClick(win, "Undo"); }, {800, 600}, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         s.act();
         EXPECT_EQ(size(), s.layout);
         EXPECT_EQ(ew.stored(0).size(), s.layout) << "through the Background record";
-        EXPECT_EQ(enabled(win, "Undo"), s.undoEnabled);
+        EXPECT_EQ(editsEnabled(win, "Undo"), s.undoEnabled);
     }
-    EXPECT_EQ(child<QLineEdit>(win, "ResWidth")->text(), QStringLiteral("800"));
-    closeWindow(win);
+    EXPECT_EQ(editsChild<QLineEdit>(win, "ResWidth")->text(), QStringLiteral("800"));
+    editsClose(win);
     EXPECT_TRUE(win.isNull());
 }
 
@@ -655,7 +658,7 @@ TEST(SizeForms, SizeDialogSetsTheSelectionsSizes)
             EXPECT_TRUE(d->isVisible());
             whileShown(d);
             if (d->isVisible())
-                click(d, "Cancel");
+                editsClick(d, "Cancel");
         });
         ew.trigger("GroupMenu", "SizeClick");
     };
@@ -681,11 +684,11 @@ TEST(SizeForms, SizeDialogSetsTheSelectionsSizes)
         ew.cab().refreshAfterRecordEdit(false);
         run([&c](QWidget* d) {
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Size"));
-            clickRadio(d, "Width", c.widthMode);
-            typeInto(d, "SetWidth", c.width);
-            EXPECT_EQ(enabled(d, "Apply"), c.applyEnabled);
+            editsClickRadio(d, "Width", c.widthMode);
+            editsType(d, "SetWidth", c.width);
+            EXPECT_EQ(editsEnabled(d, "Apply"), c.applyEnabled);
             if (c.applyEnabled)
-                click(d, "Apply");
+                editsClick(d, "Apply");
         });
         for (std::size_t i = 1; i <= 3; ++i)
             EXPECT_EQ(ew.stored(i).width(), c.widths[i - 1]) << i;
@@ -704,9 +707,9 @@ TEST(SizeForms, SizeDialogSetsTheSelectionsSizes)
         ew.cab().setComponentRect(3, 200, 30, 60, 45);
         ew.cab().refreshAfterRecordEdit(false);
         run([&m](QWidget* d) {
-            clickRadio(d, "Width", m.widthMode);
-            clickRadio(d, "Height", m.heightMode);
-            click(d, "Apply");
+            editsClickRadio(d, "Width", m.widthMode);
+            editsClickRadio(d, "Height", m.heightMode);
+            editsClick(d, "Apply");
         });
         for (std::size_t i = 1; i <= 3; ++i)
             EXPECT_EQ(ew.stored(i), m.after[i - 1]) << i;
@@ -716,20 +719,20 @@ TEST(SizeForms, SizeDialogSetsTheSelectionsSizes)
     for (const bool reset : {true, false}) {
         SCOPED_TRACE(reset);
         run([reset](QWidget* d) {
-            if (auto* box = child<QCheckBox>(d, "ResetOnClose"))
+            if (auto* box = editsChild<QCheckBox>(d, "ResetOnClose"))
                 box->setChecked(reset);
-            clickRadio(d, "Width", 3);
-            typeInto(d, "SetWidth", QStringLiteral("33"));
+            editsClickRadio(d, "Width", 3);
+            editsType(d, "SetWidth", QStringLiteral("33"));
         });
         run([reset](QWidget* d) {
-            auto* g = child<QWidget>(d, "Width");
+            auto* g = editsChild<QWidget>(d, "Width");
             const QList<QRadioButton*> buttons =
                 g ? g->findChildren<QRadioButton*>() : QList<QRadioButton*>{};
             ASSERT_EQ(buttons.size(), 4);
             EXPECT_EQ(buttons[0]->isChecked(), reset);
             EXPECT_EQ(buttons[3]->isChecked(), !reset);
-            EXPECT_EQ(child<QLineEdit>(d, "SetWidth")->text(), reset ? QString() : QStringLiteral("33"));
-            EXPECT_EQ(enabled(d, "Apply"), true);
+            EXPECT_EQ(editsChild<QLineEdit>(d, "SetWidth")->text(), reset ? QString() : QStringLiteral("33"));
+            EXPECT_EQ(editsEnabled(d, "Apply"), true);
         });
     }
     EXPECT_EQ(ew.stored(1).width(), 60) << "cancelled runs change nothing";
@@ -798,9 +801,9 @@ TEST(RenumberForm, OffsetsOneLampSlotOfTheTargetLamps)
         QPointer<QWidget> win = ew.w().renumberWindow;
         ASSERT_NE(win, nullptr);
         EXPECT_EQ(win->windowTitle(), QStringLiteral("Renumber"));
-        EXPECT_EQ(child<QLineEdit>(win, "Offset")->text(), QStringLiteral("0"));
-        typeInto(win, "Offset", c.offset);
-        click(win, "OKButton");
+        EXPECT_EQ(editsChild<QLineEdit>(win, "Offset")->text(), QStringLiteral("0"));
+        editsType(win, "Offset", c.offset);
+        editsClick(win, "OKButton");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(win.isNull()) << "closed and deleted by OK";
         bool changed = false;
@@ -829,8 +832,8 @@ TEST(RenumberForm, OffsetsOneLampSlotOfTheTargetLamps)
     // Cancel closes without a change.
     ew.trigger("GroupMenu", "RenumberClick", 0);
     QPointer<QWidget> win = ew.w().renumberWindow;
-    typeInto(win, "Offset", QStringLiteral("3"));
-    click(win, "CancelButton");
+    editsType(win, "Offset", QStringLiteral("3"));
+    editsClick(win, "CancelButton");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(win.isNull());
     EXPECT_EQ(ew.tags(4).lampSlots(12)[0], 6);
