@@ -422,11 +422,18 @@ void MainWindow::openAdjustSizeForm()
     dfm::setUpDownPosition(form->find(QStringLiteral("UpDown1")), undoSize.width());
     dfm::setUpDownPosition(form->find(QStringLiteral("UpDown2")), undoSize.height());
     auto* undo = qobject_cast<QWidget*>(form->find(QStringLiteral("Undo")));
-    auto resize = [this, width, height, undo] {
+    // Every size given here changes the Background record, so the layout is edited: closing must
+    // ask before the new size is lost.
+    auto edited = [this] {
+        if (Cabinet* c = editCabinet(); c->layoutEditedHook)
+            c->layoutEditedHook();
+    };
+    auto resize = [this, width, height, undo, edited] {
         const int w = std::max(std::min(arrangeDecimal(width->text()), kArrangeMaxWidth), kArrangeMinWidth);
         const int h =
             std::max(std::min(arrangeDecimal(height->text()), kArrangeMaxHeight), kArrangeMinHeight);
         setLayoutSize(w, h);
+        edited();
         if (undo)
             undo->setEnabled(true);
     };
@@ -439,10 +446,11 @@ void MainWindow::openAdjustSizeForm()
         target->setText(QString::number(arrangeDecimal(target->text()) + tag));
         resize();
     });
-    form->bind(QStringLiteral("UndoClick"), [this, width, height, undo, undoSize] {
+    form->bind(QStringLiteral("UndoClick"), [this, width, height, undo, undoSize, edited] {
         width->setText(QString::number(undoSize.width()));
         height->setText(QString::number(undoSize.height()));
         setLayoutSize(undoSize.width(), undoSize.height());
+        edited();
         if (undo)
             undo->setEnabled(false);
     });

@@ -309,7 +309,11 @@ void MainWindow::windowSize(int tag)
         return;
     }
     if (tag == 13) {
+        // The Background record takes the picture's size: the layout is edited, as by the
+        // resize to the background item.
         resizeLayoutToBackground();
+        if (Cabinet* c = editCabinet(); c->layoutEditedHook)
+            c->layoutEditedHook();
         return;
     }
     const QSize target = windowSizeTarget(tag);

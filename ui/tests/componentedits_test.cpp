@@ -3,6 +3,7 @@
 // through its widgets.
 #include "forms/form.h"
 #include "forms/inputs.h"
+#include "render/recimages.h"
 #include "ui/awdsladder.h"
 #include "ui/designcommands.h"
 #include "ui/formstest.h"
@@ -626,8 +627,34 @@ TEST(SizeForms, AdjustSizeResizesTheLayoutLive)
         EXPECT_EQ(editsEnabled(win, "Undo"), s.undoEnabled);
     }
     EXPECT_EQ(editsChild<QLineEdit>(win, "ResWidth")->text(), QStringLiteral("800"));
+    EXPECT_TRUE(ew.w().layoutEdited) << "closing asks before a new size is lost";
     editsClose(win);
     EXPECT_TRUE(win.isNull());
+}
+
+TEST(SizeForms, TheBackgroundPicturesSize)
+{
+    for (const int tag : {-1, 13}) {
+        SCOPED_TRACE(tag);
+        EditsWindow ew({editsBox(5, 10, 10, 20, 20, 1)});
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        ew.cab().layout.hasBackgroundPicture = true;
+        ew.cab().layout.backgroundPicture = imageToBmpBytes(picture);
+        if (tag < 0) {
+            ew.trigger("NewMenu", "ResizeLayouttoBackgroundImage1Click");
+        } else if (QAction* a = ew.item("NewMenu", "WindowSizeClick", tag)) {
+            a->trigger(); // the hidden "Background Bitmap" item
+        }
+        EXPECT_EQ(QSize(ew.cab().layout.width, ew.cab().layout.height), QSize(200, 100));
+        EXPECT_EQ(ew.stored(0), QRect(0, 0, 200, 100));
+        EXPECT_EQ(ew.stored(1), QRect(10, 10, 20, 20));
+        EXPECT_TRUE(ew.w().layoutEdited);
+    }
+    // Without a picture nothing changes.
+    EditsWindow plain;
+    plain.w().resizeLayoutToBackground();
+    EXPECT_EQ(QSize(plain.cab().layout.width, plain.cab().layout.height), QSize(800, 600));
 }
 
 TEST(SizeForms, WithoutABackgroundOnlyTheLayoutSizeChanges)
