@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -223,45 +224,47 @@ void MainWindow::alignSelection(int h, int sx, int v, int sy)
     refreshEditedCabinet(c);
 }
 
-void MainWindow::flipSelection(bool leftRight)
+namespace {
+// Every indexed component of a non-empty selection moved by `move` within the union of them all,
+// after the positions were saved for Undo Align.
+void arrangeInUnion(MainWindow& w, const std::function<void(QRect&, const QRect&)>& move)
 {
-    Cabinet* c = editCabinet();
+    Cabinet* c = w.editCabinet();
     if (c->selection.empty())
         return;
-    saveAlignUndo();
+    w.saveAlignUndo();
     std::vector<ArrangeItem> items = arrangeItems(*c);
     const QRect b = arrangeUnion(items);
+    for (ArrangeItem& i : items)
+        move(i.rect, b);
+    arrangeWriteBack(*c, items);
+    w.refreshEditedCabinet(c);
+}
+} // namespace
+
+void MainWindow::flipSelection(bool leftRight)
+{
     // Mirrored about the exact middle of the union, so that two mirrors put everything back
     // whatever the union's width.
-    for (ArrangeItem& i : items) {
+    arrangeInUnion(*this, [leftRight](QRect& r, const QRect& b) {
         if (leftRight)
-            i.rect.moveLeft(2 * b.x() + b.width() - i.rect.width() - i.rect.x());
+            r.moveLeft(2 * b.x() + b.width() - r.width() - r.x());
         else
-            i.rect.moveTop(2 * b.y() + b.height() - i.rect.height() - i.rect.y());
-    }
-    arrangeWriteBack(*c, items);
-    refreshEditedCabinet(c);
+            r.moveTop(2 * b.y() + b.height() - r.height() - r.y());
+    });
 }
 
 void MainWindow::rotateSelection(bool clockwise)
 {
-    Cabinet* c = editCabinet();
-    if (c->selection.empty())
-        return;
-    saveAlignUndo();
-    std::vector<ArrangeItem> items = arrangeItems(*c);
-    const QRect b = arrangeUnion(items);
-    const double cx = b.x() + b.width() * 0.5, cy = b.y() + b.height() * 0.5;
-    for (ArrangeItem& i : items) {
-        const double w = i.rect.width(), h = i.rect.height();
-        const double dx = i.rect.x() + w * 0.5 - cx, dy = i.rect.y() + h * 0.5 - cy;
+    arrangeInUnion(*this, [clockwise](QRect& r, const QRect& b) {
+        const double cx = b.x() + b.width() * 0.5, cy = b.y() + b.height() * 0.5;
+        const double w = r.width(), h = r.height();
+        const double dx = r.x() + w * 0.5 - cx, dy = r.y() + h * 0.5 - cy;
         if (clockwise)
-            i.rect.moveTo(arrangeRound(cx - dy - w * 0.5), arrangeRound(cy + dx - h * 0.5));
+            r.moveTo(arrangeRound(cx - dy - w * 0.5), arrangeRound(cy + dx - h * 0.5));
         else
-            i.rect.moveTo(arrangeRound(cx + dy - w * 0.5), arrangeRound(cy - dx - h * 0.5));
-    }
-    arrangeWriteBack(*c, items);
-    refreshEditedCabinet(c);
+            r.moveTo(arrangeRound(cx + dy - w * 0.5), arrangeRound(cy - dx - h * 0.5));
+    });
 }
 
 void MainWindow::sizeSelection(int widthMode, int width, int heightMode, int height)
