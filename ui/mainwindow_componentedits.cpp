@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -51,6 +52,7 @@ struct ComponentEditsKept {
         for (std::uint32_t id : selected)
             if (const int r = c.recordWithId(id); r >= 0)
                 out.push_back(r);
+        std::sort(out.begin(), out.end());
         return out;
     }
 };
