@@ -10,9 +10,11 @@
 #include "ui/tests/propertiesfixture.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -422,6 +424,13 @@ TEST(ComponentEdits, WindowSizeLeavesTheWholeWindowThatSize)
     ew.trigger("NewMenu", "WindowSizeClick", 0);
     EXPECT_EQ(ew.cab().layout.width, 784);
     EXPECT_EQ(ew.cab().layout.height, 511);
+    // "Max Monitor Res" is the available area of the window's screen.
+    QScreen* screen = ew.w().screen() ? ew.w().screen() : QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QSize avail = screen->availableGeometry().size();
+    ew.trigger("NewMenu", "WindowSizeClick", 11);
+    EXPECT_EQ(ew.cab().layout.width, std::max(1, avail.width() - 16));
+    EXPECT_EQ(ew.cab().layout.height, std::max(1, avail.height() - 39 - 30 - 20));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1048,4 +1057,41 @@ TEST(ComponentEdits, TheSelfTestFindsTheItemsByTheirClassicNames)
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a, ew.item(n.menu, n.handler, n.tag));
     }
+}
+
+TEST(ComponentEdits, AClassicLayoutRunsNoneOfThem)
+{
+    EditsWindow ew;
+    Cabinet& c = ew.cab();
+    c.layout = tamb::Layout{};
+    c.refreshRenderers();
+    ASSERT_TRUE(c.hasLayout);
+    const struct {
+        const char* menu;
+        const char* handler;
+        int tag;
+        const char* text;
+    } items[] = {
+        {"PropertiesMenu", "DeleteItemClick", 0, "Delete"},
+        {"GroupMenu", "QuickAlignClick", 0, "Top"},
+        {"GroupMenu", "FlipClick", 1, "Left to Right"},
+        {"GroupMenu", "AlignmentClick", 0, "Alignment"},
+        {"GroupMenu", "SizeClick", 0, "Size"},
+        {"GroupMenu", "RenumberClick", 0, "Lamp 1"},
+        {"NewMenu", "DeleteOffScreenCompsClick", 0, "Delete Off Screen Components"},
+    };
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.handler);
+        ew.w().lastStatusText.clear();
+        if (QAction* a = ew.item(i.menu, i.handler, i.tag))
+            a->trigger();
+        EXPECT_EQ(ew.w().lastStatusText,
+                  QStringLiteral("%1 is not in this version yet").arg(QLatin1String(i.text)));
+        EXPECT_TRUE(c.layout.records.empty());
+        EXPECT_EQ(ew.boxes(), 0u);
+    }
+    EXPECT_TRUE(ew.w().alignmentWindow.isNull());
+    EXPECT_TRUE(ew.w().renumberWindow.isNull());
+    EXPECT_EQ(ew.w().sizeDialog, nullptr);
+    EXPECT_FALSE(ew.w().layoutEdited);
 }
