@@ -366,11 +366,15 @@ void phasesMain(FormsTestRun& t)
         t.action("AlignTops");
         selfTestLine("[FORMSTEST] align tops: %d %d %d (member 2 was %d)\n", t.view().componentRect(l[0]).y(),
                      t.view().componentRect(l[1]).y(), t.view().componentRect(l[2]).y(), 37);
+        if (QMenu* menu = w.mainForm ? w.mainForm->findMenu(QStringLiteral("GroupMenu")) : nullptr)
+            Q_EMIT menu->aboutToShow();
         t.action("UndoAlign");
         selfTestLine("[FORMSTEST] undo align: member 2 top %d\n", t.view().componentRect(l[1]).y());
         (void)r1;
         const QRect a1 = t.view().componentRect(l[0]), a3 = t.view().componentRect(l[2]);
         t.view().setSelection({l[0], l[2]});
+        if (QMenu* menu = w.mainForm ? w.mainForm->findMenu(QStringLiteral("GroupMenu")) : nullptr)
+            Q_EMIT menu->aboutToShow();
         t.action("Swap1");
         const QRect b1 = t.view().componentRect(l[0]), b3 = t.view().componentRect(l[2]);
         selfTestLine("[FORMSTEST] swap: %d,%d <-> %d,%d now %d,%d / %d,%d\n", a1.x(), a1.y(), a3.x(), a3.y(),
@@ -884,6 +888,38 @@ QAction* formItemAction(const dfm::Form& form, const QString& name)
         return a;
     if (!form.root)
         return nullptr;
+    // The classic names of items whose handler names differ from them (or are shared), by popup,
+    // handler and Tag.
+    static const struct {
+        const char* name;
+        const char* menu;
+        const char* handler;
+        int tag;
+    } kByHandler[] = {
+        {"Delete1", "PropertiesMenu", "DeleteItemClick", 0},
+        {"Undo2", "NewMenu", "UndoClick", 0},
+        {"AlignTops", "GroupMenu", "QuickAlignClick", 0},
+        {"N1280x800", "NewMenu", "WindowSizeClick", 1},
+    };
+    for (const auto& alias : kByHandler) {
+        if (name != QLatin1String(alias.name))
+            continue;
+        for (const dfm::Node& popup : form.root->children) {
+            if (popup.name != alias.menu)
+                continue;
+            std::vector<const dfm::Node*> stack{&popup};
+            while (!stack.empty()) {
+                const dfm::Node* n = stack.back();
+                stack.pop_back();
+                if (const std::string* h = n->findProp("OnClick");
+                    h && *h == alias.handler && n->intProp("Tag", 0) == alias.tag)
+                    return qobject_cast<QAction*>(form.find(QString::fromStdString(n->name)));
+                for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+                    stack.push_back(&*it);
+            }
+        }
+        return nullptr;
+    }
     const dfm::Node* n = itemWithHandler(*form.root, (name + QStringLiteral("Click")).toStdString());
     return n ? qobject_cast<QAction*>(form.find(QString::fromStdString(n->name))) : nullptr;
 }

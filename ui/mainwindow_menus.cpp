@@ -155,9 +155,9 @@ void MainWindow::bindMenuHandlers()
     });
     bindCropMenus(f);
     bindDiscoTool(f);
-    // The design menu's and the component popup's "Properties".
+    // The design menu's and the component popup's "Properties" (the group popup's own is bound
+    // with the edit commands, since it first highlights the selection's first component).
     f.bind(QStringLiteral("Properties1Click"), [this] { showProperties(); });
-    f.bind(QStringLiteral("Properties2Click"), [this] { showProperties(); });
     if (!parityForms)
         parityForms = [this] {
             ZidProperties& p = propertiesWindow();

@@ -196,18 +196,14 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                             "copy+paste",
                             "bring to front",
                             "visible toggled",
-                            "no action Delete1",
-                            "no action Undo2",
                             "delete",
                             "lamp matrix MPU4",
                             "button matrix MPU4",
-                            "no action AlignTops",
                             "align tops",
                             "undo align",
                             "swap",
                             "nudge group right",
                             "rubber band",
-                            "no action N1280x800",
                             "window size 1280x800",
                             "edited 1"};
         return keys;
@@ -281,6 +277,15 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                   c.keys.join(QLatin1Char('|')).toStdString());
         for (const QString& fact : c.facts)
             EXPECT_TRUE(lines.contains(fact)) << fact.toStdString();
+        // The design popups' delete, undo and swap act: one record out and back at the end, and
+        // two positions exchanged.
+        EXPECT_GE(lines.indexOf(QRegularExpression(QStringLiteral(
+                      "^\\[FORMSTEST\\] delete: (\\d+) -> \\d+, undo -> \\1, class \\d+ back at the end 1, "
+                      "undo slots now 0$"))),
+                  0);
+        EXPECT_GE(lines.indexOf(QRegularExpression(
+                      QStringLiteral("^\\[FORMSTEST\\] swap: (\\d+,\\d+) <-> (\\d+,\\d+) now \\2 / \\1$"))),
+                  0);
         // The probe names the field it edited: control, list letter and tag, the values around Apply.
         if (!c.layout.isEmpty()) {
             static const QRegularExpression probe(QStringLiteral(
