@@ -71,17 +71,6 @@ QJsonArray pointArray(const QPolygonF& points)
     return out;
 }
 
-QPolygonF pointsOf(const QJsonValue& v)
-{
-    QPolygonF out;
-    for (const QJsonValue& e : v.toArray()) {
-        const QJsonArray xy = e.toArray();
-        if (xy.size() == 2)
-            out << QPointF(xy[0].toDouble(0), xy[1].toDouble(0));
-    }
-    return out;
-}
-
 QString deckPathText(const QPolygonF& deck)
 {
     QString text;
@@ -186,6 +175,17 @@ bool cabinetPictureWrite(const QImage& picture, QFile& file)
 }
 
 } // namespace
+
+QPolygonF planPoints(const QJsonValue& v)
+{
+    QPolygonF out;
+    for (const QJsonValue& e : v.toArray()) {
+        const QJsonArray xy = e.toArray();
+        if (xy.size() == 2)
+            out << QPointF(xy[0].toDouble(0), xy[1].toDouble(0));
+    }
+    return out;
+}
 
 QString partLabel(int part)
 {
@@ -339,10 +339,10 @@ bool readTestPhoto(const QString& path, CabinetPlan& plan, QString& error)
         return false;
     }
     plan.photo = picture.convertToFormat(QImage::Format_ARGB32);
-    plan.top = pointsOf(o.value(QLatin1String("top")));
-    plan.lower = pointsOf(o.value(QLatin1String("lower")));
-    plan.deck = pointsOf(o.value(QLatin1String("deck")));
-    plan.outline = pointsOf(o.value(QLatin1String("outline")));
+    plan.top = planPoints(o.value(QLatin1String("top")));
+    plan.lower = planPoints(o.value(QLatin1String("lower")));
+    plan.deck = planPoints(o.value(QLatin1String("deck")));
+    plan.outline = planPoints(o.value(QLatin1String("outline")));
     const QJsonArray coin = o.value(QLatin1String("coin")).toArray();
     if (coin.size() == 4)
         plan.coinRect =

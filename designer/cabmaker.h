@@ -17,6 +17,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QJsonValue;
 class QLabel;
 class QLineEdit;
 
@@ -40,6 +41,8 @@ QString partLabel(int part);
 QColor partColour(int part);
 QString partHint(int part);
 
+// A point list of "cabinet.json" or a test description ([[x, y], ...]; other elements skipped).
+QPolygonF planPoints(const QJsonValue& v);
 // The quad's start corners for a photo of that size (part 0 to 3).
 QPolygonF startCorners(int part, QSizeF photo);
 

@@ -32,17 +32,6 @@ namespace {
 constexpr double kHandleReach = 9.0;
 const QString kMakerTitle = QStringLiteral("Cabinet Maker");
 
-QPolygonF makerPoints(const QJsonValue& v)
-{
-    QPolygonF out;
-    for (const QJsonValue& e : v.toArray()) {
-        const QJsonArray xy = e.toArray();
-        if (xy.size() == 2)
-            out << QPointF(xy[0].toDouble(0), xy[1].toDouble(0));
-    }
-    return out;
-}
-
 QString lowerLabel(int part)
 {
     return partLabel(part).toLower();
@@ -430,10 +419,10 @@ void Maker::openMadeCabinet(const QString& folder)
         return;
     }
     canvas->photo = picture.convertToFormat(QImage::Format_ARGB32);
-    canvas->quads[0] = makerPoints(o.value(QLatin1String("top")));
-    canvas->quads[1] = makerPoints(o.value(QLatin1String("lower")));
-    canvas->quads[2] = makerPoints(o.value(QLatin1String("deck")));
-    canvas->outline = makerPoints(maker.value(QLatin1String("outline")));
+    canvas->quads[0] = planPoints(o.value(QLatin1String("top")));
+    canvas->quads[1] = planPoints(o.value(QLatin1String("lower")));
+    canvas->quads[2] = planPoints(o.value(QLatin1String("deck")));
+    canvas->outline = planPoints(maker.value(QLatin1String("outline")));
     const QJsonArray coin = maker.value(QLatin1String("coin")).toArray();
     canvas->coinRect = coin.size() == 4 ? QRectF(coin[0].toDouble(), coin[1].toDouble(), coin[2].toDouble(),
                                                  coin[3].toDouble())
