@@ -508,7 +508,7 @@ TEST_F(CabinetMaker, MakeCabinetRefusesWhatCannotBeAProfile)
     }
 }
 
-TEST(CabinetMakerNames, IdsAndCornerChecks)
+TEST_F(CabinetMaker, IdsFromNamesAndCornersGoingRound)
 {
     const std::pair<const char*, const char*> ids[] = {{"Club Casino 2000!", "club_casino_2000"},
                                                        {"!!!", "cabinet"},

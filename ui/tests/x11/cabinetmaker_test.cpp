@@ -81,7 +81,9 @@ TEST(CabinetMakerSelfTest, AChildRunSavesItsCabinetOnce)
            " \"lower\": [[30,220],[270,220],[270,300],[30,300]],"
            " \"deck\": [[20,320],[280,320],[280,340],[20,340]], \"paint\": \"#5a3c1e\"}";
     const std::string userData = dir.file("userdata");
+    // The self-test is a developer switch.
     const testsupport::ChildEnv env = {{"TAMB_UITEST", std::nullopt},
+                                       {"TAMB_ZID_FEATURES", "1"},
                                        {"TAMB_CABMAKER", description},
                                        {"TAMB_QUIT_AFTER", "20"},
                                        {"VORN_USER_DATA_DIR", userData}};
