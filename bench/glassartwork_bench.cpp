@@ -1,5 +1,5 @@
 // The derivation of glass artwork from a 6000 x 4000 glass and its last black (read from
-// uncompressed files, halved to 3000 x 2000, 40 openings and 5 reel windows): milliseconds per
+// a PNG and a BMP file, halved to 3000 x 2000, 40 openings and 5 reel windows): milliseconds per
 // derivation and the peak of the heap while it runs, sampled every millisecond from the heap's
 // own totals (glibc's mallinfo2, which counts the large pictures' mapped blocks).
 #include "designer/glassartwork.h"
@@ -36,7 +36,7 @@ struct BigGlassFiles {
             for (int i = 0; i < 40; ++i)
                 pl.fillRect(200 + (i % 10) * 560, 200 + (i / 10) * 500, 300, 300, Qt::white);
         }
-        glass = dir.filePath(QStringLiteral("glass.bmp"));
+        glass = dir.filePath(QStringLiteral("glass.png"));
         lastBlack = dir.filePath(QStringLiteral("lastblack.bmp"));
         g.save(glass);
         l.save(lastBlack);
