@@ -49,6 +49,15 @@ QString designerEnv(const char* name)
 
 } // namespace
 
+QString artworkSourceFor(const QString& picked, const std::function<QString(const QString&)>& findLastBlack)
+{
+    const QFileInfo info(picked);
+    if (info.fileName().compare(QLatin1String("prepared-assets.json"), Qt::CaseInsensitive) == 0)
+        return info.absolutePath();
+    const QString lastBlack = findLastBlack ? findLastBlack(picked) : QString();
+    return lastBlack.isEmpty() ? QString() : picked + QLatin1Char('|') + lastBlack;
+}
+
 QString artworkDisplayName(const QString& path)
 {
     const int bar = path.indexOf(QLatin1Char('|'));
@@ -295,12 +304,13 @@ void MainWindow::designerRun(const QString& game)
     if (vorn::environmentSet("TAMB_DESIGNER_PKG")) {
         QString package = pkgValue;
         if (!pkgValue.contains(QLatin1Char('|')) && QFileInfo(pkgValue).isFile()) {
-            const QString found =
-                designer.findLastBlackPicture ? designer.findLastBlackPicture(pkgValue) : QString();
-            std::fprintf(stderr, "[designer] last black for %s: %s\n",
-                         qPrintable(QFileInfo(pkgValue).fileName()),
-                         found.isEmpty() ? "none found" : qPrintable(found));
-            package = found.isEmpty() ? QString() : pkgValue + QLatin1Char('|') + found;
+            package = artworkSourceFor(pkgValue, designer.findLastBlackPicture);
+            if (!package.contains(QLatin1Char('|')) && !package.isEmpty())
+                std::fprintf(stderr, "[designer] package %s\n", qPrintable(package));
+            else
+                std::fprintf(stderr, "[designer] last black for %s: %s\n",
+                             qPrintable(QFileInfo(pkgValue).fileName()),
+                             package.isEmpty() ? "none found" : qPrintable(package.mid(pkgValue.size() + 1)));
         }
         if (!package.isEmpty())
             loadArtworkPackage(package, true);

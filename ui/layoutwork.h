@@ -84,5 +84,9 @@ QString notesVersionText(int tag167, int tag136, const std::string& tag168);
 // The picture of a group file; null when the file is no group or its picture claims more bytes
 // than the file holds.
 QImage groupPicture(const QString& path);
+// The artwork source for a file the user picked: a package's "prepared-assets.json" gives its
+// folder, a glass picture "glass|lastblack" with the last black findLastBlack finds beside it,
+// and empty when it finds none (the user is then asked for it).
+QString artworkSourceFor(const QString& picked, const std::function<QString(const QString&)>& findLastBlack);
 // artworkDisplayName: the glass picture's file name, or the package folder's name.
 QString artworkDisplayName(const QString& path);

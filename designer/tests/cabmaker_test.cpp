@@ -589,3 +589,56 @@ TEST_F(CabinetMaker, ATestDescriptionIsReadIntoAPlan)
     EXPECT_FALSE(cabmaker::readTestPhoto(artworktest::pathIn(files, "none.json"), p, e));
     EXPECT_EQ(e, QStringLiteral("cannot read ") + artworktest::pathIn(files, "none.json"));
 }
+
+TEST_F(CabinetMaker, HandlesAreReachedWithinNinePixelsAndOutlinePointsComeAndGo)
+{
+    maker->loadPhoto(photo(400, 600));
+    cabmaker::Canvas* c = maker->canvas;
+    c->fitPhoto();
+    const QPointF corner = c->quads[0][0] * c->scale + c->offset;
+    struct Reach {
+        double dx, dy;
+        int handle;
+    };
+    const Reach reaches[] = {{0, 0, 0}, {9, 0, 0}, {0, -9, 0}, {6, 6, 0}, {9.5, 0, -1}, {7, 7, -1}};
+    for (const Reach& r : reaches) {
+        SCOPED_TRACE(testing::Message() << r.dx << ", " << r.dy);
+        EXPECT_EQ(c->handleAt(corner + QPointF(r.dx, r.dy)), r.handle);
+    }
+    choosePart(4);
+    EXPECT_EQ(c->handleAt(corner), -1) << "the outline has no points yet";
+    for (const QPointF p : {QPointF(50, 50), QPointF(350, 50), QPointF(350, 550), QPointF(50, 550)})
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, shown(p));
+    ASSERT_EQ(c->outline.size(), 4);
+    // A right click off every point removes nothing, on one removes it.
+    QTest::mouseClick(c, Qt::RightButton, Qt::NoModifier, shown(QPointF(200, 300)));
+    EXPECT_EQ(c->outline.size(), 4);
+    QTest::mouseClick(c, Qt::RightButton, Qt::NoModifier, shown(QPointF(350, 50)));
+    ASSERT_EQ(c->outline.size(), 3);
+    EXPECT_NEAR(c->outline[1].x(), 350, 1.0 / c->scale);
+    EXPECT_NEAR(c->outline[1].y(), 550, 1.0 / c->scale);
+    // A point dragged moves; a press off the photo lands on its edge.
+    drag(c->outline[0], QPointF(60, 70));
+    EXPECT_NEAR(c->outline[0].x(), 60, 1.0 / c->scale);
+    QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(c->outline.last(), QPointF(0, 0));
+    click("Clear the outline");
+    EXPECT_TRUE(c->outline.isEmpty());
+}
+
+TEST_F(CabinetMaker, AMadeCabinetsPhotoMustLieInItsFolder)
+{
+    maker->loadPhoto(photo(400, 600));
+    const QImage before = maker->canvas->photo;
+    testsupport::TempDir other;
+    QImage outside(10, 10, QImage::Format_ARGB32);
+    outside.fill(Qt::red);
+    ASSERT_TRUE(outside.save(QString::fromStdString(other.file("outside.png"))));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other.file("cab"))));
+    std::ofstream(other.file("cab/cabinet.json")) << "{\"format\": \"tamb-zendry-cabinet\", \"version\": 1, "
+                                                     "\"maker\": {\"photo\": \"../outside.png\"}}";
+    maker->openMadeCabinet(QString::fromStdString(other.file("cab")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("That cabinet was not made here, so it has no photo to change."));
+    EXPECT_EQ(maker->canvas->photo, before);
+}

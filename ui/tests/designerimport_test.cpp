@@ -358,3 +358,28 @@ TEST(DesignerImport, TheWindowsOwnReaderPlacesReelsOnTheGlassWindows)
     EXPECT_EQ(placed[0], left);
     EXPECT_EQ(placed[1], right);
 }
+
+TEST(DesignerImport, APickedFileBecomesAnArtworkSource)
+{
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    auto finder = [&folder](const QString& glass) {
+        return glass.endsWith(QLatin1String("glass.png")) ? folder + QStringLiteral("/glass-mask.png")
+                                                          : QString();
+    };
+    struct Case {
+        const char* name;
+        QString picked, source;
+    };
+    const Case cases[] = {
+        {"a package's manifest", folder + QStringLiteral("/prepared-assets.json"), folder},
+        {"the manifest in other letters", folder + QStringLiteral("/Prepared-Assets.JSON"), folder},
+        {"a glass with its last black", folder + QStringLiteral("/glass.png"),
+         folder + QStringLiteral("/glass.png|") + folder + QStringLiteral("/glass-mask.png")},
+        {"a glass without one", folder + QStringLiteral("/other.png"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(artworkSourceFor(c.picked, finder), c.source);
+    }
+}
