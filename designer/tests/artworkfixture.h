@@ -8,7 +8,9 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 
 namespace artworktest {
 
@@ -39,6 +41,33 @@ inline QString save(const QImage& p, const testsupport::TempDir& dir, const char
     const QString path = pathIn(dir, name);
     p.save(path);
     return path;
+}
+
+// A last black with a single-pixel opening on every other pixel of every other row.
+inline QImage dottedLastBlack(int w, int h)
+{
+    QImage p = filled(w, h, 0xFF000000u, QImage::Format_RGB32);
+    for (int y = 0; y < h; y += 2)
+        for (int x = 0; x < w; x += 2)
+            p.setPixel(x, y, 0xFFFFFFFFu);
+    return p;
+}
+
+// What a command wrote on its standard output; status gets its exit status (-1 when it did not
+// start).
+inline std::string commandOutput(const std::string& cmd, int& status)
+{
+    std::string text;
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return text;
+    }
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, pipe))
+        text += buf;
+    status = ::pclose(pipe);
+    return text;
 }
 
 } // namespace artworktest

@@ -387,13 +387,9 @@ TEST_F(CabinetMaker, SavedKeysComeSortedAsPythonSortsThem)
                              "print('sorted' if keys(data) == keys(again) else 'unsorted')\n"
                              "print('indented' if text.startswith('{\\n    \"') else 'flat')\n";
     const std::string cmd = python + " '" + script + "' '" + json.toStdString() + "'";
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, pipe))
-        out += buf;
-    ASSERT_EQ(::pclose(pipe), 0);
+    int status = 0;
+    const std::string out = artworktest::commandOutput(cmd, status);
+    ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out, "sorted\nindented\n");
 
     const QJsonObject o = cabinetJson("test_cab");

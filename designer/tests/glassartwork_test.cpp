@@ -176,12 +176,8 @@ TEST(GlassArtwork, WindowsOfOneRowAreOrderedByTheirLeftEdges)
 TEST(GlassArtwork, OffIsSixTenthsOfTheGlassAndOpeningsAreNumberedInTheIndexMap)
 {
     testsupport::TempDir dir;
-    // 300 single-pixel openings on every other pixel of every other row.
-    QImage lastBlack = filled(60, 40, 0xFF000000u, QImage::Format_RGB32);
-    for (int y = 0; y < 40; y += 2)
-        for (int x = 0; x < 60; x += 2)
-            lastBlack.setPixel(x, y, 0xFFFFFFFFu);
-    const GlassArtwork art = derive(dir, filled(60, 40, 0xFFFFFFFFu), lastBlack);
+    // 600 single-pixel openings, 30 a row.
+    const GlassArtwork art = derive(dir, filled(60, 40, 0xFFFFFFFFu), artworktest::dottedLastBlack(60, 40));
     ASSERT_TRUE(art.ok) << art.error.toStdString();
     EXPECT_EQ(rgbaAt(art.off, 5, 5), qRgba(153, 153, 153, 255));
     EXPECT_EQ(rgbaAt(art.art, 5, 5), qRgba(255, 255, 255, 255));
@@ -223,11 +219,8 @@ TEST(GlassArtwork, TooManyOpeningsStopTheDerivation)
 {
     testsupport::TempDir dir;
     // 65,536 single-pixel openings: the index map holds 65,535.
-    QImage lastBlack = filled(512, 512, 0xFF000000u, QImage::Format_RGB32);
-    for (int y = 0; y < 512; y += 2)
-        for (int x = 0; x < 512; x += 2)
-            lastBlack.setPixel(x, y, 0xFFFFFFFFu);
-    const GlassArtwork art = derive(dir, filled(512, 512, kOpaqueGrey), lastBlack);
+    const GlassArtwork art =
+        derive(dir, filled(512, 512, kOpaqueGrey), artworktest::dottedLastBlack(512, 512));
     EXPECT_FALSE(art.ok);
     EXPECT_EQ(art.error, QStringLiteral("the glass has too many openings"));
 }
@@ -293,13 +286,9 @@ TEST(GlassArtwork, LabelRegionsAgreesWithScipy)
             .write(reinterpret_cast<const char*>(binary.data()), std::streamsize(binary.size()));
         const std::string cmd = python + " '" + script + "' '" + maskPath + "' " + std::to_string(c.w) + " " +
                                 std::to_string(c.h);
-        FILE* pipe = ::popen(cmd.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string text;
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, pipe))
-            text += buf;
-        ASSERT_EQ(::pclose(pipe), 0) << text;
+        int status = 0;
+        const std::string text = artworktest::commandOutput(cmd, status);
+        ASSERT_EQ(status, 0) << text;
         std::istringstream in(text);
         std::size_t theirCount = 0;
         in >> theirCount;
