@@ -214,6 +214,7 @@ public:
     // Fills the cabinet slots of the Extras menu that the caller left empty with this window's
     // own Cabinet.
     void wireCabinetExtras();
+    void wireDesignerSlots();
     void showAbout();
     void reportProblem();
     void openIoMonitor();

@@ -1,6 +1,7 @@
 // The main window's Extras menu, the About box and the problem report.
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
+#include "machine/desktop/tooldialogs.h"
 #include "machine/host/settingsstore.h"
 #include "ui/aboutbox.h"
 #include "ui/maincabinet.h"
@@ -200,18 +201,21 @@ void MainWindow::fillCabinetMenu(QMenu* menu)
                     showStatus(notAvailableText(QStringLiteral("The cabinet maker")), kNotAvailableMs);
                     return;
                 }
-                neighbours.cabinetExtras.openMaker(this, [this, applyProfile](const QString& id) {
-                    const CabinetExtras& now = neighbours.cabinetExtras;
-                    if (now.resetLook)
-                        now.resetLook();
-                    const bool shown = now.viewAvailable && now.viewAvailable();
-                    if (!shown || (now.currentProfile && now.currentProfile() == id))
-                        return;
-                    if (QMessageBox::question(this, QStringLiteral("Cabinet Maker"),
-                                              QStringLiteral("Saved. Show this game in it now?"),
-                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-                        applyProfile(id);
-                });
+                neighbours.cabinetExtras.openMaker(
+                    this,
+                    [this, applyProfile](const QString& id) {
+                        const CabinetExtras& now = neighbours.cabinetExtras;
+                        if (now.resetLook)
+                            now.resetLook();
+                        const bool shown = now.viewAvailable && now.viewAvailable();
+                        if (!shown || (now.currentProfile && now.currentProfile() == id))
+                            return;
+                        if (tooldialogs::message(this, QMessageBox::Question, QStringLiteral("Cabinet Maker"),
+                                                 QStringLiteral("Saved. Show this game in it now?"),
+                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                            applyProfile(id);
+                    },
+                    QString());
             });
     connect(menu->addAction(QStringLiteral("Open the Cabinets Folder...")), &QAction::triggered, this,
             [this] {

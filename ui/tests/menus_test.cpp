@@ -697,7 +697,7 @@ TEST(GameLifeCycle, ALoadTakesUpTheNewGame)
         // What the previous game left: a link, glass artwork, a designer panel and its history.
         w.windowLink->leading = true;
         w.windowLink->peers.push_back({});
-        w.glassArtwork.valid = true;
+        w.glassArtwork.ok = true;
         w.artworkScale = 0.5;
         w.artworkOverlay = QImage(4, 4, QImage::Format_ARGB32);
         std::vector<QImage> overlays;
@@ -721,7 +721,7 @@ TEST(GameLifeCycle, ALoadTakesUpTheNewGame)
         // A picture run's games are not the user's: no recent game, no snapshot reminder.
         EXPECT_EQ(w.recentGames.isEmpty(), pictureRun);
         EXPECT_EQ(w.snapReminderTimer && w.snapReminderTimer->isActive(), !pictureRun);
-        EXPECT_FALSE(w.glassArtwork.valid);
+        EXPECT_FALSE(w.glassArtwork.ok);
         EXPECT_EQ(w.artworkScale, 0.0);
         EXPECT_TRUE(w.artworkOverlay.isNull());
         ASSERT_EQ(overlays.size(), 1u);
