@@ -233,6 +233,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                     "block",
                                     "disco",
                                     "graphic_editor",
+                                    "lamp_creator",
                                     "graphic editor 1 (windows 1 -> 1)",
                                     "group file",
                                     "no action Size1",
@@ -264,7 +265,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
          3,
          // The three lamps go out as a group file and come back as three more records, selected.
          {"[FORMSTEST] group file: written 1, 8 -> 11 records, group 3",
-          "[FORMSTEST] graphic editor 1 (windows 1 -> 1), lamp creator 0", "[FORMSTEST] disco 229x326",
+          "[FORMSTEST] graphic editor 1 (windows 1 -> 1), lamp creator 1", "[FORMSTEST] disco 229x326",
           "[FORMSTEST] Apply with no edit: 8 records unchanged, 0 changed"}},
     };
     for (const Case& c : cases) {
@@ -290,6 +291,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         EXPECT_TRUE(pictures.contains(QStringLiteral("awds_added.png")));
         EXPECT_EQ(pictures.contains(QStringLiteral("disco.png")), c.lamps > 0);
         EXPECT_EQ(pictures.contains(QStringLiteral("graphic_editor.png")), c.lamps > 0);
+        EXPECT_EQ(pictures.contains(QStringLiteral("lamp_creator.png")), c.lamps > 0);
         // The alternate marking drops the veil over the selected lamps.
         EXPECT_EQ(pictures.contains(QStringLiteral("real_layout_group_alt.png")), !c.layout.isEmpty());
         if (c.lamps > 0) {
