@@ -68,12 +68,14 @@ TEST(LampCreatorPicture, TheCreatorOnTheScreenShowsItsFourViews)
         << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
 
     // Each 236 x 166 view fits the 2:1 sheet into 236 x 118, centred: yellow bands above and
-    // below, the glass at the edge and the lamp at the centre (dark off, red lit, white in the mask).
+    // below, the glass at the edge and the lamp at the centre (dark off, red lit, white in the
+    // mask).
     struct View {
         const char* name;
         QColor centre, glass;
     };
-    const View views[] = {{"On2Image", QColor(0xFF, 0, 0), QColor(0x30, 0x50, 0x70)},
+    // The lamp has no second lit picture: the on2 sheet is the glass alone.
+    const View views[] = {{"On2Image", QColor(0x30, 0x50, 0x70), QColor(0x30, 0x50, 0x70)},
                           {"OnImage", QColor(0xFF, 0, 0), QColor(0x30, 0x50, 0x70)},
                           {"Background", QColor(0x20, 0x20, 0x20), QColor(0x30, 0x50, 0x70)},
                           {"Result", QColor(0xFF, 0xFF, 0xFF), QColor(0, 0, 0)}};
