@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace {

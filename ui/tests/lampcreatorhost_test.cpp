@@ -6,8 +6,10 @@
 #include "editors/graphic/grapheditorimpl.h"
 #include "editors/lamp/lampcreator.h"
 #include "forms/form.h"
+#include "machine/desktop/tooldialogs.h"
 #include "render/recimages.h"
 #include "ui/designer/zidproperties.h"
+#include "ui/tools/smallwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -236,4 +238,39 @@ TEST(LampCreatorHost, ClosingTheCreatorFirstLeavesApplyNothingToWrite)
     // A later use makes a new creator.
     LampCreator& again = cw.open();
     EXPECT_EQ(again.onSheet, expectedSheet(0xFFF0E0D0u, 0xFF00FF80u));
+}
+
+TEST(LampCreatorHost, PicturesComeFromFilesAndMismatchesGoToTheWindowsBoxes)
+{
+    CreatorWindow cw;
+    LampCreator& lc = cw.open();
+    QImage lit(60, 40, QImage::Format_RGB32);
+    lit.fill(0xFF405060u);
+    const QString litPath = QString::fromStdString(cw.dir.file("lit.png"));
+    ASSERT_TRUE(lit.save(litPath));
+    const QString smallPath = QString::fromStdString(cw.dir.file("small.bmp"));
+    ASSERT_TRUE(QImage(30, 30, QImage::Format_RGB32).save(smallPath));
+    QString answer;
+    tooldialogs::dialogs().file = [&answer](QWidget*, const QString&, const QString&, const QString&, bool) {
+        return answer;
+    };
+    cw.popupOn(lc, "OnImage");
+    answer = litPath;
+    cw.trigger(lc, "LoadImage1");
+    EXPECT_EQ(lc.onSheet.pixel(7, 7), 0xFF405060u);
+    EXPECT_EQ(lc.onSheet.width, 60);
+    EXPECT_TRUE(cw.lw->asked.boxes.empty());
+    answer = smallPath;
+    cw.trigger(lc, "LoadImage1");
+    tooldialogs::dialogs() = {};
+    ASSERT_EQ(cw.lw->asked.boxes.size(), 1u);
+    EXPECT_EQ(cw.lw->asked.boxes[0].icon, int(QMessageBox::Critical));
+    EXPECT_EQ(cw.lw->asked.boxes[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(cw.lw->asked.boxes[0].text, QStringLiteral("All Images must be the same size!"));
+    EXPECT_EQ(lc.onSheet.pixel(7, 7), 0xFF405060u);
+    // The preview window shows the sheet.
+    cw.trigger(lc, "Preview1");
+    ASSERT_TRUE(cw.w().previewForm);
+    EXPECT_EQ(cw.w().previewForm->picture.size(), QSize(60, 40));
+    EXPECT_EQ(cw.w().previewForm->picture.pixel(7, 7), 0xFF405060u);
 }
