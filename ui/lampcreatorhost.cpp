@@ -213,7 +213,14 @@ LampCreator::Host MainWindow::lampCreatorHost()
 
 void MainWindow::openLampCreator()
 {
-    if (!lampCreator)
+    if (!lampCreator) {
         lampCreator = std::make_unique<LampCreator>(this, lampCreatorHost());
+        // A new creator opens centred on the main window.
+        if (QWidget* w = lampCreator->widget()) {
+            const QRect frame = frameGeometry();
+            w->move(frame.left() + (frame.width() - w->width()) / 2,
+                    frame.top() + (frame.height() - w->height()) / 2);
+        }
+    }
     lampCreator->showWindow();
 }

@@ -127,6 +127,8 @@ TEST(LampCreatorHost, TheSheetsAreTheBackgroundWithTheLampPicturesPasted)
     ASSERT_NE(lc.widget(), nullptr);
     EXPECT_TRUE(lc.widget()->isVisible());
     EXPECT_EQ(lc.widget()->parentWidget(), &cw.w());
+    const QPoint middle = cw.w().frameGeometry().center(), at = lc.widget()->frameGeometry().center();
+    EXPECT_LE((middle - at).manhattanLength(), 8) << "centred on the main window (within a frame)";
     EXPECT_EQ(lc.offSheet, expectedSheet(0xFF101010u, 0xFF202020u));
     EXPECT_EQ(lc.onSheet, expectedSheet(0xFFF0E0D0u, 0xFF00FF80u));
     // The second screen's lamp is not among the components, the screen header never is.
