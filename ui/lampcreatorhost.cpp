@@ -201,10 +201,15 @@ LampCreator::Host MainWindow::lampCreatorHost()
     };
     h.maskChanged = [] {};
     h.closed = [this] {
+        if (!lampCreator)
+            return;
         // From the event loop, so that the creator's close handler returns before it is deleted.
-        LampCreator* closing = lampCreator.get();
+        // The creator is named by its flag, whose record outlives it: one made again meanwhile has
+        // another and stays.
+        std::weak_ptr<bool> closing = lampCreator->alive;
         QTimer::singleShot(0, this, [this, closing] {
-            if (lampCreator.get() == closing)
+            if (lampCreator && !closing.owner_before(lampCreator->alive) &&
+                !lampCreator->alive.owner_before(closing))
                 lampCreator.reset();
         });
     };
@@ -213,6 +218,9 @@ LampCreator::Host MainWindow::lampCreatorHost()
 
 void MainWindow::openLampCreator()
 {
+    // A creator whose window closed waits only for its deletion: a use before that makes a new one.
+    if (lampCreator && !(lampCreator->alive && *lampCreator->alive))
+        lampCreator.reset();
     if (!lampCreator) {
         lampCreator = std::make_unique<LampCreator>(this, lampCreatorHost());
         // A new creator opens centred on the main window.

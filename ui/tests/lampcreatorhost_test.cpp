@@ -276,3 +276,18 @@ TEST(LampCreatorHost, PicturesComeFromFilesAndMismatchesGoToTheWindowsBoxes)
     EXPECT_EQ(cw.w().previewForm->picture.size(), QSize(60, 40));
     EXPECT_EQ(cw.w().previewForm->picture.pixel(7, 7), 0xFF405060u);
 }
+
+TEST(LampCreatorHost, ReopenedBeforeTheDeletionTheNewCreatorStays)
+{
+    CreatorWindow cw;
+    LampCreator& first = cw.open();
+    first.widget()->close();
+    // The menu used again before the event loop deleted the closed creator.
+    LampCreator& second = cw.open();
+    EXPECT_TRUE(*second.alive);
+    QApplication::processEvents();
+    ASSERT_TRUE(cw.w().lampCreator);
+    EXPECT_EQ(cw.w().lampCreator.get(), &second);
+    EXPECT_TRUE(second.widget()->isVisible());
+    EXPECT_EQ(second.onSheet, expectedSheet(0xFFF0E0D0u, 0xFF00FF80u));
+}
