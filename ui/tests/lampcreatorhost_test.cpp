@@ -291,3 +291,33 @@ TEST(LampCreatorHost, ReopenedBeforeTheDeletionTheNewCreatorStays)
     EXPECT_TRUE(second.widget()->isVisible());
     EXPECT_EQ(second.onSheet, expectedSheet(0xFFF0E0D0u, 0xFF00FF80u));
 }
+
+TEST(LampCreatorHost, UpdatingTheOffSheetWritesTheBackgroundAndAPicturesOwnPicture)
+{
+    CreatorWindow cw;
+    // A Bitmap over the whole layout whose own picture is opaque only at its left half.
+    tamb::RecTags b = tamb::RecTags::make(10, 0, 0, 60, 40, 0);
+    QImage half(60, 40, QImage::Format_ARGB32);
+    half.fill(0x00000000u);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 30; ++x)
+            half.setPixel(x, y, 0xFF000000u);
+    tamb::setTag(b.base, 54, imageToBmp32Bytes(half));
+    cw.cab().layout.records.push_back(layouttest::recordOf(b));
+    cw.cab().refreshAfterRecordEdit(true);
+    LampCreator& lc = cw.open();
+    lc.offSheet.pixel(10, 20) = 0xFF00FF00u;
+    lc.offSheet.pixel(50, 20) = 0xFF00FF00u;
+    auto* update = qobject_cast<QPushButton*>(lc.form->find(QStringLiteral("UpdateOffs")));
+    update->setEnabled(true);
+    update->click();
+    EXPECT_EQ(lc.host.background().pixel(10, 20), 0xFF00FF00u);
+    tamb::RecTags t;
+    ASSERT_TRUE(cw.cab().layout.records.back().decode(t));
+    const QImage picture = imageFromBmpBytes(tamb::RecTags::bytes(t.base, 54));
+    ASSERT_EQ(picture.size(), QSize(60, 40));
+    EXPECT_EQ(picture.pixel(10, 20), 0xFF00FF00u);
+    EXPECT_EQ(picture.pixel(0, 0), 0xFFFF0000u) << "the glass's own pixel";
+    EXPECT_EQ(qAlpha(picture.pixel(50, 20)), 0) << "transparent pixels stay transparent";
+    EXPECT_TRUE(cw.w().layoutEdited);
+}

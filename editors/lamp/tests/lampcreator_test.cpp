@@ -396,3 +396,34 @@ TEST(LampCreator, TheTransparentColourIsPickedFromTheColourDialog)
     }
     tooldialogs::dialogs() = {};
 }
+
+TEST(LampCreator, GetBackgroundStartsEverySheetAgainFromTheLayout)
+{
+    Creator t;
+    t.layout.background = solid(10, 8, 0xFF112233u);
+    lamptest::FakeComp lamp = lamptest::lamp(2, 2, 2, 2);
+    lamp.images[1] = solid(2, 2, 0xFF010101u);
+    lamp.images[2] = solid(2, 2, 0xFFFEFEFEu);
+    t.layout.comps = {lamp};
+    t.make();
+    t.lc->buildSheets();
+    t.slider("OffBrightness")->setValue(100);
+    t.slider("On2Contrast")->setValue(50);
+    t.lc->onSheet.fill(0xFF000000u);
+    t.popupOn("OnImage");
+    t.trigger("GetBackground");
+    EXPECT_EQ(t.lc->onSheet.pixel(0, 0), 0xFF112233u);
+    EXPECT_EQ(t.lc->onSheet.pixel(3, 3), 0xFFFEFEFEu) << "the lamp pictures pasted again";
+    EXPECT_EQ(t.lc->offSheet.pixel(3, 3), 0xFF010101u);
+    EXPECT_EQ(t.lc->on2Sheet.pixel(3, 3), 0xFF112233u) << "no second lit picture";
+    EXPECT_EQ(t.lc->offSource, t.lc->offSheet);
+    EXPECT_EQ(t.lc->on2Source, t.lc->on2Sheet);
+    EXPECT_EQ(t.slider("OffBrightness")->value(), 255);
+    EXPECT_EQ(t.slider("On2Contrast")->value(), 255);
+    EXPECT_EQ(t.text("On2ContrastPercent"), QStringLiteral("100%"));
+    // The mask view offers no Get Background; a press there changes nothing.
+    t.lc->onSheet.fill(0xFF000000u);
+    t.popupOn("Result");
+    t.trigger("GetBackground");
+    EXPECT_EQ(t.lc->onSheet.pixel(0, 0), 0xFF000000u);
+}
