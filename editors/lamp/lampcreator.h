@@ -122,4 +122,6 @@ private:
     void wizardClick();
     void pickTransparentColour();
     std::uint32_t transparentKey() const;
+    // A lamp drawn from its pictures whose box lies on the off sheet, edges included.
+    bool placedImageLamp(const Comp& c) const;
 };

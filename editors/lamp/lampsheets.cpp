@@ -65,13 +65,18 @@ int editNumber(const dfm::Form* form, const char* name)
 
 } // namespace
 
+bool LampCreator::placedImageLamp(const Comp& c) const
+{
+    return c.type == 4 && c.imageLamp &&
+           devtool::Rect(0, 0, offSheet.width, offSheet.height).contains(c.bounds);
+}
+
 void LampCreator::pasteLampImages()
 {
     const int count = host.componentCount ? host.componentCount() : 0;
-    const devtool::Rect sheetRect(0, 0, offSheet.width, offSheet.height);
     for (int i = 0; i < count; ++i) {
         const Comp c = host.component(i);
-        if (c.type != 4 || !c.imageLamp || !sheetRect.contains(c.bounds))
+        if (!placedImageLamp(c))
             continue;
         const bool has1 = host.hasLampImage(i, 1), has2 = host.hasLampImage(i, 2),
                    has3 = host.hasLampImage(i, 3);
@@ -119,10 +124,9 @@ void LampCreator::maskFromLampImages()
     maskSheet.fill(kSheetBlack);
     const std::uint32_t key = transparentKey();
     const int count = host.componentCount ? host.componentCount() : 0;
-    const devtool::Rect sheetRect(0, 0, offSheet.width, offSheet.height);
     for (int i = 0; i < count; ++i) {
         const Comp c = host.component(i);
-        if (c.type != 4 || !c.imageLamp || !sheetRect.contains(c.bounds))
+        if (!placedImageLamp(c))
             continue;
         if (!host.hasLampImage(i, 1) || !host.hasLampImage(i, 2))
             continue;
@@ -288,13 +292,11 @@ bool LampCreator::remaskImages()
     const std::uint32_t key = transparentKey();
     bool result = false;
     const int count = host.componentCount ? host.componentCount() : 0;
-    const devtool::Rect sheetRect(0, 0, offSheet.width, offSheet.height);
     for (int i = 0; i < count; ++i) {
         const Comp c = host.component(i);
         if (c.type != 4)
             continue;
-        if (c.imageLamp && c.transparent && sheetRect.contains(c.bounds) && host.hasLampImage(i, 1) &&
-            host.hasLampImage(i, 2)) {
+        if (placedImageLamp(c) && c.transparent && host.hasLampImage(i, 1) && host.hasLampImage(i, 2)) {
             devtool::Bmp32 f = host.lampImage(i, 1);
             devtool::Bmp32 nimg = host.lampImage(i, 2);
             std::array<devtool::Bmp32, 3> extra;
