@@ -239,7 +239,6 @@ void LampCreator::bindHandlers()
         devtool::Bmp32* s = sheet(currentView());
         if (!s)
             return;
-        // The sheet may be replaced by the rebuild the first call starts: its size is read first.
         const int w = s->width, h = s->height;
         if (host.setBackground)
             host.setBackground(*s);

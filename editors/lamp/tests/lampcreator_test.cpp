@@ -427,3 +427,20 @@ TEST(LampCreator, GetBackgroundStartsEverySheetAgainFromTheLayout)
     t.trigger("GetBackground");
     EXPECT_EQ(t.lc->onSheet.pixel(0, 0), 0xFF000000u);
 }
+
+TEST(LampCreator, ASaveThatCannotBeWrittenSaysSo)
+{
+    testsupport::TempDir dir;
+    DialogAnswers answers;
+    Creator t;
+    t.layout.background = solid(4, 4, 0xFF102030u);
+    t.make();
+    t.lc->buildSheets();
+    answers.file = QString::fromStdString(dir.file("no such folder/sheet"));
+    t.popupOn("OnImage");
+    t.trigger("SaveImage");
+    ASSERT_EQ(t.layout.errors.size(), 1u);
+    EXPECT_TRUE(t.layout.errors[0].startsWith(QStringLiteral("The picture could not be written to ")));
+    EXPECT_TRUE(t.layout.errors[0].contains(QStringLiteral("sheet.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.file("no such folder"))));
+}
