@@ -643,8 +643,15 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
         }
         t.action("LampCreator1");
         QApplication::processEvents();
+        int creator = 0;
+        if (QWidget* lc = w.lampCreator ? w.lampCreator->widget() : nullptr) {
+            creator = 1;
+            t.shot(lc, QStringLiteral("lamp_creator"));
+            lc->close();
+        }
+        QApplication::processEvents();
         selfTestLine("[FORMSTEST] graphic editor %d (windows %d -> %d), lamp creator %d\n", editor ? 1 : 0,
-                     windowsBefore, topLevels(), 0);
+                     windowsBefore, topLevels(), creator);
 
         // 30. A group file written and inserted again, then a size copied onto two lamps.
         v.setSelection(l);

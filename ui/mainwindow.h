@@ -7,6 +7,7 @@
 #include "base/errorlog.h"
 #include "editors/discreel/discreeleditor.h"
 #include "editors/graphic/grapheditor.h"
+#include "editors/lamp/lampcreator.h"
 #include "editors/led/discoform.h"
 #include "editors/mask/gradient.h"
 #include "editors/mask/lampmask.h"
@@ -822,6 +823,14 @@ public:
     // the editor that opened it last.
     std::unique_ptr<LampMaskTool> lampMaskTool;
     std::function<void(const devtool::Bmp32&)> lampMaskDone;
+    // ---- the lamp creator's host (lampcreatorhost.cpp): the creator is made on first use and
+    // deleted from the event loop after its window closes; a later use makes a new one. Its
+    // callbacks work on the main Cabinet's current screen.
+    LampCreator::Host lampCreatorHost();
+    void openLampCreator();
+    std::unique_ptr<LampCreator> lampCreator;
+    // The records the creator's component indices name, renewed on every count it asks for.
+    std::vector<int> lampCreatorRecords;
     // The reel gradient tool, kept the same way.
     std::unique_ptr<GradientTool> gradientTool;
     std::function<void(const devtool::Bmp32&)> gradientDone;

@@ -138,7 +138,6 @@ void MainWindow::bindMenuHandlers()
         {"PlatformClick", "ROM Loader"},
         {"ReelEditor1Click", "Reel Symbol Editor"},
         {"ComponentList1Click", "Component List"},
-        {"LampCreator1Click", "DX Lamp Creator"},
         {"SplitROMClick", "Unpack ROM (MPU5)"},
     };
     for (const auto& [handler, tool] : kMissingTools) {
@@ -166,6 +165,7 @@ void MainWindow::bindMenuHandlers()
         };
     f.bind(QStringLiteral("GraphicEditorClick"),
            [this] { openGraphicEditor(this, nullptr, nullptr, {}, false, {}, {}); });
+    f.bind(QStringLiteral("LampCreator1Click"), [this] { openLampCreator(); });
     bindToolWindows(f);
     f.bind(QStringLiteral("Screen1Click"), [this] { newScreen(); });
     f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });

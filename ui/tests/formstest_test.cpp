@@ -231,6 +231,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                     "colour modifier",
                                     "disco",
                                     "graphic_editor",
+                                    "lamp_creator",
                                     "graphic editor 1 (windows 1 -> 1)",
                                     "group file",
                                     "no action Size1",
@@ -262,7 +263,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
          3,
          // The three lamps go out as a group file and come back as three more records, selected.
          {"[FORMSTEST] group file: written 1, 8 -> 11 records, group 3",
-          "[FORMSTEST] graphic editor 1 (windows 1 -> 1), lamp creator 0", "[FORMSTEST] disco 229x326",
+          "[FORMSTEST] graphic editor 1 (windows 1 -> 1), lamp creator 1", "[FORMSTEST] disco 229x326",
           // 0x336699 lightened by 50 on every channel, applied; (g x 174 + r x 61 + b x 21) / 256.
           "[FORMSTEST] colour_modifier 282x178",
           "[FORMSTEST] colour modifier: result 1, panel 6598CB, live FF6598CB, intensity 90",
@@ -300,6 +301,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         EXPECT_TRUE(pictures.contains(QStringLiteral("awds_added.png")));
         EXPECT_EQ(pictures.contains(QStringLiteral("disco.png")), c.lamps > 0);
         EXPECT_EQ(pictures.contains(QStringLiteral("graphic_editor.png")), c.lamps > 0);
+        EXPECT_EQ(pictures.contains(QStringLiteral("lamp_creator.png")), c.lamps > 0);
         // The alternate marking drops the veil over the selected lamps.
         EXPECT_EQ(pictures.contains(QStringLiteral("real_layout_group_alt.png")), !c.layout.isEmpty());
         if (c.lamps > 0) {
