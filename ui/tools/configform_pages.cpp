@@ -106,126 +106,120 @@ const std::vector<ConfigForm::OptionRow>& ConfigForm::optionTable()
 
 const std::vector<ConfigForm::PlatformPage>& ConfigForm::platformPages()
 {
-    static const std::vector<PlatformPage>
-        table =
-            {
-                {1, "MPU3", true, 13, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,PayoutSense 311 5,Switches 441 58,Aux 441 "
-                 "157,Reelsmoothing 311 106"}, // MPU3
-                {2, "MPU4", true, 4111, "Genesis",
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Payout 311 5,Extender 311 56,Switches 422 "
-                 "5,Misc 422 150,StakePrize 4 292,Paging 4 369,LVD 116 369,SegmentDisplay 311 107,Reels 311 "
-                 "158,Snd 311 209,Encryption 311 260,DataPak 311 362,MPU4Alpha 422 227,VolumeControl 191 "
-                 "292,MPU4Type 178 369,MODType 422 286,AutoLampTest 248 369,CabinetType 422 339"}, // MPU4
-                {3, "IMPACT", true, 4167, "Electra",
-                 "DIPSwitch1 4 5,Switches 311 5,StakePrize 4 98,THoppers 4 175,CoinMech 100 175,TSECFitted "
-                 "176 175,DataPak 238 175,Meters 4 236,CabinetType 349 175"}, // IMPACT
-                {4, "M1A/B", true, 31, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,StakePrize 4 191,Meters 4 268,OKIRate 4 369,CoinMech 191 "
-                 "191,Switches 311 5,THoppers 267 191,DataPak 363 191"}, // M1AB
-                {5, "MPS2", true, 0, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,THoppers 4 191,RotarySwitch 100 191,DataPak 191 191,Meters "
-                 "4 252,MPS2Specific 311 5"}, // MPS2
-                {6, "SYS1", true, 15, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,Sys1ReelType 422 5,SYS1Stepper "
-                 "422 82"}, // SYS1
-                {7, "SCORPION 2", true, 12039, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,StakePrize 4 292,DataPak 311 "
-                 "219"}, // SCORPION2
-                {9, "SYS80", true, 31, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch3 4 98,RotarySwitch 191 98,Meters 4 191,IOMapping 311 5,Switches 4 "
-                 "292"}, // SYSTEM80
-                {10, "SYS5", true, 16399, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,RotarySwitch 4 292,sys5sound 95 292,Sys5CoinIf "
-                 "186 292,Switches 311 5"}, // SYS5
-                {11, "MPU4Video", true, 13, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,SegmentDisplay 422 5,Extender "
-                 "422 56,Mouse_Mode 311 104,VideoBrightness 311 211,StakePrize 4 292,Paging 4 369,MPU4Type "
-                 "227 369,DataPak 297 369,PCKeyLoc 408 369,Palette_Type 191 292,xram 290 292"}, // MPU4VIDEO
-                {12, "SCORPION 1", true, 12047, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,StakePrize 4 292,DataPak 311 "
-                 "242,Encryption 191 292,SampledSound 302 292"}, // SCORPION1
-                {13, "SYS85", true, 16399, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,SYS85Irq 4 292"}, // SYS85
-                {14, "SPACE", true, 7, nullptr,
-                 "DIPSwitch1 4 5,Switches 311 5,DIPSwitch2 4 98,Meters 4 191,OKIRate 4 292,AceExtender 319 "
-                 "191,DataPak 410 191"}, // spACE
-                {15, "PROCONN", true, 31, nullptr,
-                 "DIPSwitch1 4 5,Meters 4 98,Switches 311 5,ProconnType 4 199,DataPak 103 199,THoppers 214 "
-                 "199,ProconnDisplay 310 199"}, // PROCONN
-                {16, "SCORPION 4", true, 12295, "Eclipse",
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 311 5,THoppers 4 292,RotaryCtl 100 "
-                 "292,S4SerialPort 199 292,Switches 311 82,Network 422 82,S4LEDS 4 353,DataPak 293 "
-                 "292,Channels 106 353,TSECFitted 208 353,RNG 270 353,CoinMech 354 353,NoteAcc 430 "
-                 "353,CabinetType 505 353"}, // SCORPION4
-                {17, "MACH2000", true, 7, nullptr,
-                 "DIPSwitch1 4 5,Switches 311 5,DIPSwitch2 4 98,Meters 4 191"}, // MACH2000E
-                {18, "MPU5", true, 4295, "Genesis",
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,StakePrize 4 191,Network 191 191,Meters 4 268,Switches 311 "
-                 "5,Reel5Jumpers 422 5,Reel5Jumpers2 422 162,THopperMPU5 311 173,ShowTime 422 319,DataPak 4 "
-                 "369,AutoLampTest 115 369,NoteAcc 190 369,J2 265 369,MUX5E 333 369,TSECFitted 393 "
-                 "369,CoinMech 455 369,MPU5Ramsize 522 319,CabinetType 311 290"}, // MPU5
-                {19, "SRU", true, 7, nullptr,
-                 "Meters 4 5,IOMapping 319 5,PitchBox 4 106,Switches 4 168"}, // SRU
-                {20, "EPOCH", true, 4111, "Elegance",
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,ReelBoard 191 292,EpochHop "
-                 "272 292,NoteAcc 383 292,DataPak 4 369,AutoLampTest 115 369,Switches 311 5,CabinetType 311 "
-                 "150"}, // EPOCH
-                {22, "MACH2000", true, 7, nullptr,
-                 "DIPSwitch1 4 5,Switches 311 5,DIPSwitch2 4 98,Meters 4 191"}, // MACH2000A
-                {23, "MMM", true, 0, nullptr, "Meters 4 5"},                    // MMM
-                {24, "MPU2", true, 5, nullptr,
-                 "Meters 4 5,Switches 319 5,MPU2Relay 4 106,BBReelType 119 106,Reelsmoothing 218 106"}, // MPU2
-                {25, "IGT S+", true, 0, nullptr, "DIPSwitch1 4 5,Meters 4 98"}, // IGTS+
-                {26, "SCORPION 5", true, 0, "Eclipse",
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,ccTalk 4 292,StakePrize 311 5,Network 311 "
-                 "82,Channels 311 148,CabinetType 311 218,S4LEDS 424 82,DataPak 424 149,Adder5Screens 424 "
-                 "268,S5Alpha 311 286"}, // SCORPION5
-                {27, "ADDER 5", true, 0, "Eclipse",
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,ccTalk 4 292,StakePrize 311 5,Network 311 "
-                 "82,Channels 311 148,CabinetType 311 218,S4LEDS 424 82,DataPak 424 149,Adder5Screens 424 "
-                 "268"}, // ADDER5
-                {28, "SYS83", true, 16397, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5"}, // SYS83
-                {29, "IGT S2000", true, 0, nullptr, "Meters 4 5"},              // IGTS2000
-                {31, "ACE Video", true, 0, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191"}, // ACEVIDEO
-                {32, "MPU4Plasma", true, 4111, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Payout 311 5,Extender 311 56,Switches 422 "
-                 "5,Misc 422 150,StakePrize 4 292,Paging 4 369,LVD 116 369,SegmentDisplay 311 107,Reels 311 "
-                 "158,Snd 311 209,Encryption 311 260,DataPak 311 362,MPU4Alpha 422 227,VolumeControl 191 "
-                 "292,MPU4Type 178 369,MODType 422 286,AutoLampTest 248 369"}, // MPU4PLASMA
-                {33, "MPU6", true, 0, "Horizon",
-                 "Meters 4 5,StakePrize 4 106,Reel5Jumpers 319 5,Reel5Jumpers2 319 162,MUX5E 4 183,ccTalk 4 "
-                 "242,AutoLampTest 64 183,DataPak 139 183,CabinetType 250 183"}, // MPU6
-                {34, "Electrocoin", true, 15, nullptr,
-                 "DIPSwitch1 4 5,Meters 4 98,Switches 311 5,ECoinHopper 422 5,DataPak 4 199,ECoinLED 311 "
-                 "127"}, // ELECTROCOIN
-                {36, "Coinmaster EVF", true, 15, nullptr,
-                 "DIPSwitch1 4 5,Meters 4 98,Switches 319 98"}, // COINMASTER
-                {37, "SYSA1", true, 4111, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5,IOType 311 "
-                 "150,Network 422 5,DataPak 422 71,FPGAType 422 122,TSECFitted 422 175,AstraDM 422 "
-                 "242,AstraR5Optos 422 295,A1HopperType 311 201,ID_Detect 311 283,NoteAcc 311 349"}, // ASTRASYSA1
-                {38, "PLUTO5", true, 4111, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5,IOType 311 "
-                 "150,Network 422 5,DataPak 422 71,FPGAType 422 122,TSECFitted 422 175,AstraDM 422 "
-                 "242,AstraR5Optos 422 295,A1HopperType 311 201,ID_Detect 311 283,NoteAcc 311 349"}, // PLUTO5
-                {39, "Phoenix", true, 15, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5"}, // PHOENIX
-                {40, "BlackBox", true, 32781, nullptr,
-                 "Meters 4 5,Switches 319 5,BBNVRam 4 106,BBReelType 103 106,BBSoundType 202 106,BBMotorType "
-                 "4 167,BBRelayType 93 167,BBTestRunType 202 176"},              // BLACKBOX
-                {41, "Electro", false, 5, nullptr, "Meters 4 5,Switches 319 5"}, // ELECTRO
-                {42, "M1 Video", true, 15, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5,DataPak 191 "
-                 "292"},                                                       // M1VIDEO
-                {44, "INDER", true, 0, nullptr, "DIPSwitch1 4 5,Meters 4 98"}, // INDER
-                {45, "MAXI PCL", true, 13, nullptr,
-                 "Meters 4 5,Switches 319 5,MAXI_ReelType 430 5"}, // PCLMAXI
-                {47, "Phoenix2", true, 15, nullptr,
-                 "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5"}, // PHOENIX2
-            };
+    static const std::vector<PlatformPage> table = {
+        {1, "MPU3", true, 13, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,PayoutSense 311 5,Switches 441 58,Aux 441 "
+         "157,Reelsmoothing 311 106"}, // MPU3
+        {2, "MPU4", true, 4111, "Genesis",
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Payout 311 5,Extender 311 56,Switches 422 "
+         "5,Misc 422 150,StakePrize 4 292,Paging 4 369,LVD 116 369,SegmentDisplay 311 107,Reels 311 "
+         "158,Snd 311 209,Encryption 311 260,DataPak 311 362,MPU4Alpha 422 227,VolumeControl 191 "
+         "292,MPU4Type 178 369,MODType 422 286,AutoLampTest 248 369,CabinetType 422 339"}, // MPU4
+        {3, "IMPACT", true, 4167, "Electra",
+         "DIPSwitch1 4 5,Switches 311 5,StakePrize 4 98,THoppers 4 175,CoinMech 100 175,TSECFitted "
+         "176 175,DataPak 238 175,Meters 4 236,CabinetType 349 175"}, // IMPACT
+        {4, "M1A/B", true, 31, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,StakePrize 4 191,Meters 4 268,OKIRate 4 369,CoinMech 191 "
+         "191,Switches 311 5,THoppers 267 191,DataPak 363 191"}, // M1AB
+        {5, "MPS2", true, 0, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,THoppers 4 191,RotarySwitch 100 191,DataPak 191 191,Meters "
+         "4 252,MPS2Specific 311 5"}, // MPS2
+        {6, "SYS1", true, 15, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,Sys1ReelType 422 5,SYS1Stepper "
+         "422 82"}, // SYS1
+        {7, "SCORPION 2", true, 12039, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,StakePrize 4 292,DataPak 311 "
+         "219"}, // SCORPION2
+        {9, "SYS80", true, 31, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch3 4 98,RotarySwitch 191 98,Meters 4 191,IOMapping 311 5,Switches 4 "
+         "292"}, // SYSTEM80
+        {10, "SYS5", true, 16399, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,RotarySwitch 4 292,sys5sound 95 292,Sys5CoinIf "
+         "186 292,Switches 311 5"}, // SYS5
+        {11, "MPU4Video", true, 13, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,SegmentDisplay 422 5,Extender "
+         "422 56,Mouse_Mode 311 104,VideoBrightness 311 211,StakePrize 4 292,Paging 4 369,MPU4Type "
+         "227 369,DataPak 297 369,PCKeyLoc 408 369,Palette_Type 191 292,xram 290 292"}, // MPU4VIDEO
+        {12, "SCORPION 1", true, 12047, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,StakePrize 4 292,DataPak 311 "
+         "242,Encryption 191 292,SampledSound 302 292"}, // SCORPION1
+        {13, "SYS85", true, 16399, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5,SYS85Irq 4 292"}, // SYS85
+        {14, "SPACE", true, 7, nullptr,
+         "DIPSwitch1 4 5,Switches 311 5,DIPSwitch2 4 98,Meters 4 191,OKIRate 4 292,AceExtender 319 "
+         "191,DataPak 410 191"}, // spACE
+        {15, "PROCONN", true, 31, nullptr,
+         "DIPSwitch1 4 5,Meters 4 98,Switches 311 5,ProconnType 4 199,DataPak 103 199,THoppers 214 "
+         "199,ProconnDisplay 310 199"}, // PROCONN
+        {16, "SCORPION 4", true, 12295, "Eclipse",
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 311 5,THoppers 4 292,RotaryCtl 100 "
+         "292,S4SerialPort 199 292,Switches 311 82,Network 422 82,S4LEDS 4 353,DataPak 293 "
+         "292,Channels 106 353,TSECFitted 208 353,RNG 270 353,CoinMech 354 353,NoteAcc 430 "
+         "353,CabinetType 505 353"}, // SCORPION4
+        {17, "MACH2000", true, 7, nullptr,
+         "DIPSwitch1 4 5,Switches 311 5,DIPSwitch2 4 98,Meters 4 191"}, // MACH2000E
+        {18, "MPU5", true, 4295, "Genesis",
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,StakePrize 4 191,Network 191 191,Meters 4 268,Switches 311 "
+         "5,Reel5Jumpers 422 5,Reel5Jumpers2 422 162,THopperMPU5 311 173,ShowTime 422 319,DataPak 4 "
+         "369,AutoLampTest 115 369,NoteAcc 190 369,J2 265 369,MUX5E 333 369,TSECFitted 393 "
+         "369,CoinMech 455 369,MPU5Ramsize 522 319,CabinetType 311 290"},                          // MPU5
+        {19, "SRU", true, 7, nullptr, "Meters 4 5,IOMapping 319 5,PitchBox 4 106,Switches 4 168"}, // SRU
+        {20, "EPOCH", true, 4111, "Elegance",
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,ReelBoard 191 292,EpochHop "
+         "272 292,NoteAcc 383 292,DataPak 4 369,AutoLampTest 115 369,Switches 311 5,CabinetType 311 "
+         "150"}, // EPOCH
+        {22, "MACH2000", true, 7, nullptr,
+         "DIPSwitch1 4 5,Switches 311 5,DIPSwitch2 4 98,Meters 4 191"}, // MACH2000A
+        {23, "MMM", true, 0, nullptr, "Meters 4 5"},                    // MMM
+        {24, "MPU2", true, 5, nullptr,
+         "Meters 4 5,Switches 319 5,MPU2Relay 4 106,BBReelType 119 106,Reelsmoothing 218 106"}, // MPU2
+        {25, "IGT S+", true, 0, nullptr, "DIPSwitch1 4 5,Meters 4 98"},                         // IGTS+
+        {26, "SCORPION 5", true, 0, "Eclipse",
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,ccTalk 4 292,StakePrize 311 5,Network 311 "
+         "82,Channels 311 148,CabinetType 311 218,S4LEDS 424 82,DataPak 424 149,Adder5Screens 424 "
+         "268,S5Alpha 311 286"}, // SCORPION5
+        {27, "ADDER 5", true, 0, "Eclipse",
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,ccTalk 4 292,StakePrize 311 5,Network 311 "
+         "82,Channels 311 148,CabinetType 311 218,S4LEDS 424 82,DataPak 424 149,Adder5Screens 424 "
+         "268"}, // ADDER5
+        {28, "SYS83", true, 16397, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Switches 311 5"},                     // SYS83
+        {29, "IGT S2000", true, 0, nullptr, "Meters 4 5"},                                  // IGTS2000
+        {31, "ACE Video", true, 0, nullptr, "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191"}, // ACEVIDEO
+        {32, "MPU4Plasma", true, 4111, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,Payout 311 5,Extender 311 56,Switches 422 "
+         "5,Misc 422 150,StakePrize 4 292,Paging 4 369,LVD 116 369,SegmentDisplay 311 107,Reels 311 "
+         "158,Snd 311 209,Encryption 311 260,DataPak 311 362,MPU4Alpha 422 227,VolumeControl 191 "
+         "292,MPU4Type 178 369,MODType 422 286,AutoLampTest 248 369"}, // MPU4PLASMA
+        {33, "MPU6", true, 0, "Horizon",
+         "Meters 4 5,StakePrize 4 106,Reel5Jumpers 319 5,Reel5Jumpers2 319 162,MUX5E 4 183,ccTalk 4 "
+         "242,AutoLampTest 64 183,DataPak 139 183,CabinetType 250 183"}, // MPU6
+        {34, "Electrocoin", true, 15, nullptr,
+         "DIPSwitch1 4 5,Meters 4 98,Switches 311 5,ECoinHopper 422 5,DataPak 4 199,ECoinLED 311 "
+         "127"}, // ELECTROCOIN
+        {36, "Coinmaster EVF", true, 15, nullptr, "DIPSwitch1 4 5,Meters 4 98,Switches 319 98"}, // COINMASTER
+        {37, "SYSA1", true, 4111, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5,IOType 311 "
+         "150,Network 422 5,DataPak 422 71,FPGAType 422 122,TSECFitted 422 175,AstraDM 422 "
+         "242,AstraR5Optos 422 295,A1HopperType 311 201,ID_Detect 311 283,NoteAcc 311 349"}, // ASTRASYSA1
+        {38, "PLUTO5", true, 4111, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5,IOType 311 "
+         "150,Network 422 5,DataPak 422 71,FPGAType 422 122,TSECFitted 422 175,AstraDM 422 "
+         "242,AstraR5Optos 422 295,A1HopperType 311 201,ID_Detect 311 283,NoteAcc 311 349"}, // PLUTO5
+        {39, "Phoenix", true, 15, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5"}, // PHOENIX
+        {40, "BlackBox", true, 32781, nullptr,
+         "Meters 4 5,Switches 319 5,BBNVRam 4 106,BBReelType 103 106,BBSoundType 202 106,BBMotorType "
+         "4 167,BBRelayType 93 167,BBTestRunType 202 176"},              // BLACKBOX
+        {41, "Electro", false, 5, nullptr, "Meters 4 5,Switches 319 5"}, // ELECTRO
+        {42, "M1 Video", true, 15, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5,DataPak 191 "
+         "292"},                                                                              // M1VIDEO
+        {44, "INDER", true, 0, nullptr, "DIPSwitch1 4 5,Meters 4 98"},                        // INDER
+        {45, "MAXI PCL", true, 13, nullptr, "Meters 4 5,Switches 319 5,MAXI_ReelType 430 5"}, // PCLMAXI
+        {47, "Phoenix2", true, 15, nullptr,
+         "DIPSwitch1 4 5,DIPSwitch2 4 98,Meters 4 191,StakePrize 4 292,Switches 311 5"}, // PHOENIX2
+    };
     return table;
 }
 
@@ -344,7 +338,8 @@ void ConfigForm::showPage(bool hideFirst)
         QWidget* panel = widget(name);
         if (!panel)
             return panel;
-        panel->move(x, y);
+        // Through the layouter, so that a resize of the page area keeps the page's places.
+        dfm::setControlRect(panel, QRect(QPoint(x, y), panel->size()));
         panel->show();
         panel->raise();
         return panel;
@@ -399,9 +394,9 @@ void ConfigForm::showSwitchRows(int mask)
         const bool shown = (mask >> row & 1) != 0;
         if (shown) {
             if (edit)
-                edit->move(edit->x(), y);
+                dfm::setControlRect(edit, QRect(QPoint(edit->x(), y), edit->size()));
             if (label)
-                label->move(label->x(), y + 4);
+                dfm::setControlRect(label, QRect(QPoint(label->x(), y + 4), label->size()));
             y += 23;
         }
         for (QWidget* w : {edit, label})
@@ -409,5 +404,5 @@ void ConfigForm::showSwitchRows(int mask)
                 w->setVisible(shown);
     }
     if (QWidget* group = widget(QStringLiteral("Switches")))
-        group->resize(group->width(), y + 7);
+        dfm::setControlRect(group, QRect(group->pos(), QSize(group->width(), y + 7)));
 }
