@@ -79,6 +79,11 @@ TEST(ConfigFormWindow, MadeOnceFilledAgainOnlyWhileHidden)
     EXPECT_EQ(w.get<QWidget>("Payout")->pos(), QPoint(311, 5));
     EXPECT_EQ(w.get<QWidget>("CabinetType")->pos(), QPoint(422, 339));
 
+    // The long-term meters follow the machine while the window is on show.
+    defaultMachine().setMeterTotal(true, 1234);
+    w.window->refreshMeters();
+    EXPECT_EQ(w.get<QLineEdit>("InMeter")->text(), QStringLiteral("1234"));
+
     // Scribbled on while open: a second opening leaves the window as it is.
     made->setText(QStringLiteral("TGameName"), QStringLiteral("scribble"));
     bar->setCurrentIndex(2);

@@ -307,20 +307,18 @@ void ConfigForm::bindHandlers()
         storeInt(103, v);
         setSruPitch(v);
     });
-    f.bindEvent(QStringLiteral("ECoinMotorChange"), [this](const dfm::Event& e) {
-        auto* box = qobject_cast<QLineEdit*>(e.sender);
-        int v = 255;
-        if (!box || !configNumber(box->text(), v))
-            v = 255;
-        storeInt(box && box->property("Tag").toInt() == 1 ? 141 : 132, v);
-    });
-    f.bindEvent(QStringLiteral("ECoinOptoChange"), [this](const dfm::Event& e) {
-        auto* box = qobject_cast<QLineEdit*>(e.sender);
-        int v = 255;
-        if (!box || !configNumber(box->text(), v))
-            v = 255;
-        storeInt(box && box->property("Tag").toInt() == 1 ? 142 : 133, v);
-    });
+    // The hopper IO boxes: the box's Tag picks hopper 1 or 2; a box that is not a number is none.
+    auto hopperIo = [this](int tag1, int tag2) {
+        return [this, tag1, tag2](const dfm::Event& e) {
+            auto* box = qobject_cast<QLineEdit*>(e.sender);
+            int v = 255;
+            if (!box || !configNumber(box->text(), v))
+                v = 255;
+            storeInt(box && box->property("Tag").toInt() == 1 ? tag2 : tag1, v);
+        };
+    };
+    f.bindEvent(QStringLiteral("ECoinMotorChange"), hopperIo(132, 141));
+    f.bindEvent(QStringLiteral("ECoinOptoChange"), hopperIo(133, 142));
     f.bindEvent(QStringLiteral("TrustedClick"), [this](const dfm::Event& e) {
         auto* box = qobject_cast<QCheckBox*>(e.sender);
         if (!box)

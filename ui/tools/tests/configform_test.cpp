@@ -3,6 +3,8 @@
 // (the System name picks the platform), and a BLACKBOX game loaded through the real loader.
 #include "ui/tools/configform.h"
 
+#include "gamemachine.h"
+
 #include "base/testsupport/tempdir.h"
 #include "devices/cctalk.h"
 #include "drivers/tblackbox20.h"
@@ -34,30 +36,15 @@ namespace {
 
 // A configuration window on a machine of its own and a blank layout; counts the layout edits and
 // keeps the status messages.
-struct ConfigRig {
-    testsupport::TempDir dir;
-    MachineContext ctx;
-    TicketMutex lock;
-    std::string path;
-    struct Calls final : MachineCalls {
-        using MachineCalls::MachineCalls;
-    } calls{&ctx, &lock};
+struct ConfigRig : toolstest::GameMachine {
     tamb::Layout layout;
     int edits = 0;
     QStringList messages;
     std::unique_ptr<ConfigForm> form;
 
     explicit ConfigRig(const char* system = "MPU4", const std::string& lines = {})
+        : GameMachine(system, std::string("System ") + system + "\nGame Rig\n" + lines)
     {
-        installGameLoader();
-        path = dir.file("game.gam");
-        std::ofstream(path, std::ios::binary) << "System " << system << "\nGame ConfigRig\n" << lines;
-        MachineHost& h = ctx.host();
-        h.systemName_ = system;
-        h.gameFilePath_ = path;
-        h.persistent = true;
-        loaderState(h).dips.fill(0);
-        loaderState(h).config = MachineConfig{};
         layout.makeBlank(320, 240, 0);
         makeForm();
     }
@@ -67,7 +54,6 @@ struct ConfigRig {
             nullptr, [this]() -> tamb::Layout& { return layout; }, [this] { ++edits; }, calls);
         form->statusMessage = [this](const QString& t) { messages << t; };
     }
-    MachineHost& host() { return ctx.host(); }
     void load(bool editable = true, bool keys = true) { form->load(calls.platformIndex(), editable, keys); }
     QObject* find(const char* name) const { return form->form->find(QLatin1String(name)); }
     template <class T> T* get(const char* name) const
