@@ -8,6 +8,7 @@
 #include "ui/tools/configdialog.h"
 #include "ui/tools/configform.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QColorDialog>
 #include <QDesktopServices>

@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
