@@ -12,6 +12,7 @@
 #include "forms/inputs.h"
 #include "forms/rocker.h"
 #include "layout/layout.h"
+#include "machine/host/generalsettings.h"
 #include "machine/host/machinecontext.h"
 #include "machine/host/ticketmutex.h"
 #include "machine/loader/loadgame.h"
@@ -706,4 +707,26 @@ TEST(ConfigFormPages, SwitchRowsStackByMask)
     EXPECT_EQ(qobject_cast<QLabel*>(r.form->switchLabels[3])->text(), QStringLiteral("Test"));
     EXPECT_EQ(r.get<QWidget>("Switches")->height(), 95);
     EXPECT_EQ(r.get<QWidget>("Switches")->pos(), QPoint(441, 58)) << "MPU3 places the group";
+}
+
+TEST(ConfigFormStore, ShowingTheWindowRefreshesMetersAndDisplaySettings)
+{
+    ASSERT_TRUE(vorn::writeSettingInt("DisplayClock", 0));
+    ASSERT_TRUE(vorn::writeSettingInt("DisplayBrightness", 9));
+    ConfigRig r;
+    r.load();
+    EXPECT_EQ(r.get<QLineEdit>("InMeter")->text(), QStringLiteral("0"));
+    r.host().setMeterTotal(true, 250);
+    r.host().setMeterTotal(false, 120);
+    r.get<QCheckBox>("Clock")->setChecked(true);
+    r.form->window()->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.get<QLineEdit>("InMeter")->text(), QStringLiteral("250"));
+    EXPECT_EQ(r.get<QLineEdit>("OutMeter")->text(), QStringLiteral("120"));
+    EXPECT_FALSE(r.get<QCheckBox>("Clock")->isChecked());
+    EXPECT_EQ(dfm::controlIndex(r.find("DisplayIntensity")), 9);
+    EXPECT_EQ(r.edits, 0);
+    r.form->window()->hide();
+    vorn::writeSettingInt("DisplayClock", 1);
+    vorn::writeSettingInt("DisplayBrightness", 7);
 }
