@@ -435,6 +435,24 @@ TEST(ConfigFormStore, HandlersWriteTheirStore)
              EXPECT_EQ(r.setting("Protocol"), "2");
          },
          0},
+        {"names and tags", [](ConfigRig&) {},
+         [](ConfigRig& r) {
+             configType(r.get<QLineEdit>("TGameName"), QStringLiteral("Go"));
+             configType(r.get<QLineEdit>("ShortName"), QStringLiteral("G"));
+             configType(r.get<QLineEdit>("GameTags"), QStringLiteral("old"));
+             r.get<QCheckBox>("WIPBox")->click();
+         },
+         [](ConfigRig& r) {
+             tamb::Bytes name(101, 0);
+             name[0] = 'G';
+             name[1] = 'o';
+             EXPECT_EQ(r.layout.headerBytes(12), name);
+             EXPECT_EQ(r.layout.headerString(44), "G");
+             EXPECT_EQ(r.layout.headerBytes(44).size(), 101u);
+             EXPECT_EQ(r.setting("Tags"), "old");
+             EXPECT_EQ(r.setting("WIP"), "1");
+         },
+         3},
         {"stake and jackpot keys", [](ConfigRig&) {},
          [](ConfigRig& r) {
              configChoose(r.get<QComboBox>("StakeKey"), 3);
