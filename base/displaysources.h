@@ -118,7 +118,8 @@ struct DisplaySources {
     std::function<std::string()> emDescription;
     void* emModel = nullptr;
 
-    // Commands of the BLACKBOX and SRU drivers.
-    std::function<void(int, int)> blackboxCommand;
-    std::function<void(int)> sruCommand;
+    // Settings of the BLACKBOX and SRU drivers that act on the running board: a board option by
+    // its layout tag, the SRU's tone pitch. Empty on every other board.
+    std::function<void(int optionId, int value)> setBlackboxOption;
+    std::function<void(int value)> setSruPitch;
 };

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 #include "ui/designer/zidproperties.h"
 #include "ui/tools/autoplay.h"
+#include "ui/tools/configform.h"
 #include "ui/tools/smallwindows.h"
 #include "ui/tools/viewers.h"
 
@@ -122,6 +123,20 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
         neighbours.warningBox = defaultWarningBox;
     if (!neighbours.portSettings)
         neighbours.portSettings = [](MainWindow& w) { return w.openConfigDialog(); };
+    if (!neighbours.showConfiguration)
+        neighbours.showConfiguration = [](MainWindow& w) { w.openConfigForm(); };
+    if (!neighbours.configDoorControls)
+        neighbours.configDoorControls = [this](bool doorOpen) {
+            if (configForm)
+                configForm->setKeysEnabled(doorOpen);
+        };
+    if (!neighbours.configMeters)
+        neighbours.configMeters = [this](int in, int out) {
+            if (!configForm || !configForm->window()->isVisible())
+                return;
+            configForm->setText(QStringLiteral("InMeter"), QString::number(in));
+            configForm->setText(QStringLiteral("OutMeter"), QString::number(out));
+        };
     if (!neighbours.addTechPanel)
         neighbours.addTechPanel = addPlatformTechPanel;
     const bool formsTest = scriptedFormsTest();

@@ -44,6 +44,7 @@
 class ZidProperties;
 class AutoPlayForm;
 class Cabinet;
+class ConfigForm;
 class DataWindow;
 class PreviewForm;
 class SpriteViewer;
@@ -228,6 +229,10 @@ public:
     void portSettings();
     // Runs the port settings dialog on the window's machine; true when it asks for the reset.
     bool openConfigDialog();
+    // The game configuration window: made on first use and kept; filled again at each opening
+    // while it is hidden. Without its form text the port settings dialog stands in for it.
+    void openConfigForm();
+    std::unique_ptr<ConfigForm> configForm;
 
     // ---- start-up, preferences and recent games
     void openPreferences();

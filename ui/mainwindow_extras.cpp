@@ -7,7 +7,9 @@
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/tools/configdialog.h"
+#include "ui/tools/configform.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -283,6 +285,43 @@ bool MainWindow::openConfigDialog()
     ConfigDialog dialog(this, *this);
     dialog.exec();
     return dialog.resetOnClose;
+}
+
+void MainWindow::openConfigForm()
+{
+    if (!configForm) {
+        auto made = std::make_unique<ConfigForm>(
+            this, [this]() -> tamb::Layout& { return mainCabinet->layout; },
+            [this] {
+                if (mainCabinet->layoutEditedHook)
+                    mainCabinet->layoutEditedHook();
+            },
+            *this);
+        if (!made->built()) {
+            made.reset();
+            if (openConfigDialog() && cabinet) {
+                cabinet->resetMachine();
+                cabinet->setFocus(Qt::OtherFocusReason);
+            }
+            return;
+        }
+        made->statusMessage = [this](const QString& text) { showStatus(text, ConfigForm::kStatusMs); };
+        made->pac = pac.get();
+        made->gameFolder = [this] {
+            const std::string path = gameFilePath();
+            return path.empty() ? QString() : QFileInfo(QString::fromLocal8Bit(path.c_str())).absolutePath();
+        };
+        made->titleChanged = [this] { updateWindowTitle(); };
+        configForm = std::move(made);
+    }
+    QAbstractButton* door = keyButton(0);
+    const bool keysEnabled = door && door->isChecked();
+    const bool editable = mainCabinet->editMode;
+    QWidget* w = configForm->window();
+    if (w->isVisible())
+        return;
+    configForm->load(platformIndex(), editable, keysEnabled);
+    showToolWindow(w);
 }
 
 void MainWindow::showAbout()

@@ -10,6 +10,7 @@
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/tools/autoplay.h"
+#include "ui/tools/configform.h"
 
 #include <QAction>
 #include <QMenu>
@@ -204,6 +205,8 @@ void MainWindow::setEditMode(bool on)
         s.cabinet->update();
     }
     mainCabinet->setEditMode(on);
+    if (configForm)
+        configForm->setEditable(on);
     // Designing needs the pointer; playing again takes the trackball back.
     setTrackballCapture(!on);
     mainCabinet->setFocus(Qt::OtherFocusReason);

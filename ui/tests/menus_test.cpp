@@ -1,6 +1,8 @@
 #include "hostfakes.h"
 #include "windowfixture.h"
 
+#include "ui/tools/configform.h"
+
 #include "layout/rectags.h"
 #include "machine/host/generalsettings.h"
 #include "ui/commandline.h"
@@ -194,8 +196,14 @@ TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
     EXPECT_EQ(w.lastStatusText, QStringLiteral("Samples is not in this version yet"));
     EXPECT_EQ(w.lastStatusMs, 6000);
 
+    // The configuration window is in this version: the item opens it, on no platform's page.
+    w.lastStatusText.clear();
     menusTestAction(w, "Configuration")->trigger();
-    EXPECT_EQ(w.lastStatusText, QStringLiteral("Configuration is not available in this version"));
+    EXPECT_EQ(w.lastStatusText, QString());
+    ASSERT_TRUE(w.configForm);
+    EXPECT_TRUE(w.configForm->window()->isVisible());
+    EXPECT_EQ(w.configForm->platform, 0);
+    w.configForm->window()->close();
 
     struct Tool {
         const char* item;
