@@ -34,8 +34,7 @@ using BmpFallback = bool (*)(const std::uint8_t* bytes, std::size_t length, Img3
 // Decodes the BMP at the start of the range into out and returns the bytes it occupies, or 0 with
 // out unchanged. A BMP that neither reader takes empties out and still returns its size, so a
 // walker over concatenated pictures steps over it. Never reads past length.
-std::size_t decodeBmp(const std::uint8_t* bytes, std::size_t length, Img32& out,
-                      BmpFallback fallback = nullptr);
+std::size_t decodeBmp(const std::uint8_t* bytes, std::size_t length, Img32& out, BmpFallback fallback);
 // A 54-byte header and the pixels top-down as little-endian ARGB words.
 std::vector<std::uint8_t> encodeBmp(const Img32& image);
 

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Img32 picture;
     std::size_t at = 0;
     while (at < size) {
-        const std::size_t used = toolreel::decodeBmp(data + at, size - at, picture);
+        const std::size_t used = toolreel::decodeBmp(data + at, size - at, picture, nullptr);
         if (used == 0)
             break;
         if (used > size - at)

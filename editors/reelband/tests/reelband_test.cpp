@@ -151,7 +151,7 @@ TEST(ReelBandModel, EncodedBandsDecodeToTheSamePixelsAndAlpha)
     const std::vector<std::uint8_t> bytes = encodeBmp(img);
     ASSERT_EQ(bytes.size(), 54u + 4 * 7 * 5);
     Img32 back;
-    EXPECT_EQ(decodeBmp(bytes.data(), bytes.size(), back), bytes.size());
+    EXPECT_EQ(decodeBmp(bytes.data(), bytes.size(), back, nullptr), bytes.size());
     EXPECT_EQ(back.width, 7);
     EXPECT_EQ(back.height, 5);
     EXPECT_EQ(back.pixels, img.pixels);
@@ -164,7 +164,7 @@ TEST(ReelBandModel, DecodedExtentFollowsTheHeaderNotTheSizeField)
     put32(wrong, 2, 9999);                       // a size field far past the picture
     wrong.insert(wrong.end(), {'B', 'M', 0, 0}); // the next picture of a walk
     Img32 out;
-    EXPECT_EQ(decodeBmp(wrong.data(), wrong.size(), out), 54u + 24);
+    EXPECT_EQ(decodeBmp(wrong.data(), wrong.size(), out, nullptr), 54u + 24);
     EXPECT_EQ(out.pixels, img.pixels);
 
     // A 24-bit picture is measured by its size field: 2 x 2 pixels, rows padded to 8 bytes.
@@ -180,7 +180,7 @@ TEST(ReelBandModel, DecodedExtentFollowsTheHeaderNotTheSizeField)
     rgb[28] = 24;
     rgb[54] = 0xFF; // bottom-left pixel blue
     Img32 rgbOut;
-    EXPECT_EQ(decodeBmp(rgb.data(), rgb.size(), rgbOut), 54u + 16);
+    EXPECT_EQ(decodeBmp(rgb.data(), rgb.size(), rgbOut, nullptr), 54u + 16);
     ASSERT_EQ(rgbOut.width, 2);
     EXPECT_EQ(rgbOut.pixel(0, 1), 0xFF0000FFu);
 }
@@ -222,12 +222,13 @@ TEST(ReelBandModel, HostileHeadersReturnZeroAndLeaveThePicture)
         exact.shrink_to_fit();
         Img32 out = bandPicture(2, 2, 77);
         const Img32 before = out;
-        EXPECT_EQ(decodeBmp(exact.data(), exact.size(), out), 0u);
+        EXPECT_EQ(decodeBmp(exact.data(), exact.size(), out, nullptr), 0u);
         EXPECT_EQ(out, before);
     }
     const std::string notBmp(60, 'x');
     Img32 out;
-    EXPECT_EQ(decodeBmp(reinterpret_cast<const std::uint8_t*>(notBmp.data()), notBmp.size(), out), 0u);
+    EXPECT_EQ(decodeBmp(reinterpret_cast<const std::uint8_t*>(notBmp.data()), notBmp.size(), out, nullptr),
+              0u);
 }
 
 TEST(ReelBandModel, UndecodablePicturesAreSteppedOverEmpty)
@@ -242,7 +243,7 @@ TEST(ReelBandModel, UndecodablePicturesAreSteppedOverEmpty)
     put32(b, 22, 1);
     b[28] = 7;
     Img32 out = bandPicture(2, 2, 1);
-    EXPECT_EQ(decodeBmp(b.data(), b.size(), out), b.size());
+    EXPECT_EQ(decodeBmp(b.data(), b.size(), out, nullptr), b.size());
     EXPECT_TRUE(out.isEmpty());
 }
 
