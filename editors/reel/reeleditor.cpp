@@ -99,6 +99,13 @@ ReelEditor::Impl::Impl(ReelEditor* o, QWidget* parentWidget, Host h)
 
 ReelEditor::Impl::~Impl()
 {
+    dropWindow();
+    previewWindows.clear();
+}
+
+void ReelEditor::Impl::dropWindow()
+{
+    // No event reaches this Impl while the window goes.
     if (auto* f = static_cast<EventFilter*>(filterObject))
         f->callback = nullptr;
     freeReels();
@@ -107,7 +114,8 @@ ReelEditor::Impl::~Impl()
     rowLabels.clear();
     form.reset();
     delete window.data();
-    previewWindows.clear();
+    filterObject = nullptr;
+    scrollArea = nullptr;
 }
 
 bool ReelEditor::Impl::hasForm() const
@@ -124,16 +132,7 @@ QWidget* ReelEditor::Impl::control(const QString& name) const
 void ReelEditor::Impl::build()
 {
     initReelEditorResources();
-    if (auto* f = static_cast<EventFilter*>(filterObject))
-        f->callback = nullptr;
-    freeReels();
-    for (QLabel* l : rowLabels)
-        delete l;
-    rowLabels.clear();
-    form.reset();
-    delete window.data();
-    filterObject = nullptr;
-    scrollArea = nullptr;
+    dropWindow();
     window = new QWidget(parent.data(), Qt::Tool | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     form = std::make_unique<dfm::Form>(formClass, window.data(), true);

@@ -136,6 +136,10 @@ struct ReelEditor::Impl {
 
     bool hasForm() const;
     void build();
+    // The window, its form and everything shown in it go; the pictures stay.
+    void dropWindow();
+    // Apply and Undo both on or both off.
+    void setApplyUndo(bool on);
     void bindAll();
     void show();
     void layoutChanged();

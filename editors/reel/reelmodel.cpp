@@ -151,9 +151,7 @@ void ReelEditor::Impl::loadReels(bool resetViews)
         preview = devtool::Bmp32();
         overlay = devtool::Bmp32();
     }
-    for (const char* name : {"Apply", "Undo"})
-        if (QWidget* w = control(QLatin1String(name)))
-            w->setEnabled(false);
+    setApplyUndo(false);
     signature = currentSignature();
 }
 
@@ -219,11 +217,16 @@ void ReelEditor::Impl::fitStripArea()
     stripArea->resize(size);
 }
 
-void ReelEditor::Impl::markEdited()
+void ReelEditor::Impl::setApplyUndo(bool on)
 {
     for (const char* name : {"Apply", "Undo"})
         if (QWidget* w = control(QLatin1String(name)))
-            w->setEnabled(true);
+            w->setEnabled(on);
+}
+
+void ReelEditor::Impl::markEdited()
+{
+    setApplyUndo(true);
 }
 
 bool ReelEditor::Impl::hasUnappliedEdits() const
@@ -340,9 +343,7 @@ void ReelEditor::Impl::apply()
     if (host.tagChanged)
         for (const Written& w : written)
             host.tagChanged(w.index, w.tag, w.bytes);
-    for (const char* name : {"Apply", "Undo"})
-        if (QWidget* w = control(QLatin1String(name)))
-            w->setEnabled(false);
+    setApplyUndo(false);
 }
 
 void ReelEditor::Impl::undoAll()
@@ -355,9 +356,7 @@ void ReelEditor::Impl::undoAll()
         e.symbolHeight = e.savedSymbolHeight;
         e.symbolWidth = e.savedSymbolWidth;
     }
-    for (const char* name : {"Apply", "Undo"})
-        if (QWidget* w = control(QLatin1String(name)))
-            w->setEnabled(false);
+    setApplyUndo(false);
 }
 
 } // namespace toolreel

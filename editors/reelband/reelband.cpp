@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace toolreel {
 
@@ -123,28 +124,33 @@ std::vector<std::uint8_t> encodeBmp(const Img32& image)
     return out;
 }
 
-void rotateClockwise(const Img32& source, Img32& target)
+namespace {
+
+// A quarter turn: source pixel (x, y) goes to at(x, y) of a picture of swapped size.
+template <typename Place> void reelQuarterTurn(const Img32& source, Img32& target, Place at)
 {
     const int w = source.width, h = source.height;
     Img32 turned;
     turned.setSize(source.isEmpty() ? 0 : h, source.isEmpty() ? 0 : w, 0);
     if (!source.isEmpty())
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                turned.pixel(h - 1 - y, x) = source.pixel(x, y);
+            for (int x = 0; x < w; ++x) {
+                const auto [tx, ty] = at(x, y, w, h);
+                turned.pixel(tx, ty) = source.pixel(x, y);
+            }
     target = std::move(turned);
+}
+
+} // namespace
+
+void rotateClockwise(const Img32& source, Img32& target)
+{
+    reelQuarterTurn(source, target, [](int x, int y, int, int h) { return std::pair{h - 1 - y, x}; });
 }
 
 void rotateCounterClockwise(const Img32& source, Img32& target)
 {
-    const int w = source.width, h = source.height;
-    Img32 turned;
-    turned.setSize(source.isEmpty() ? 0 : h, source.isEmpty() ? 0 : w, 0);
-    if (!source.isEmpty())
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                turned.pixel(y, w - 1 - x) = source.pixel(x, y);
-    target = std::move(turned);
+    reelQuarterTurn(source, target, [](int x, int y, int w, int) { return std::pair{y, w - 1 - x}; });
 }
 
 std::vector<ReelRecord> readReelRecords(const std::vector<tamb::LayoutRecord>& records, BmpFallback fallback)
