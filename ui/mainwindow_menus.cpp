@@ -136,7 +136,6 @@ void MainWindow::bindMenuHandlers()
         {"Effects1Click", "Effects"},
         {"CheckFonts1Click", "Check Fonts"},
         {"PlatformClick", "ROM Loader"},
-        {"ReelEditor1Click", "Reel Symbol Editor"},
         {"ComponentList1Click", "Component List"},
         {"LampCreator1Click", "DX Lamp Creator"},
         {"SplitROMClick", "Unpack ROM (MPU5)"},
@@ -155,6 +154,7 @@ void MainWindow::bindMenuHandlers()
     });
     bindCropMenus(f);
     bindDiscoTool(f);
+    bindReelEditor(f);
     // The design menu's and the component popup's "Properties".
     f.bind(QStringLiteral("Properties1Click"), [this] { showProperties(); });
     f.bind(QStringLiteral("Properties2Click"), [this] { showProperties(); });
@@ -352,6 +352,8 @@ void MainWindow::installDesignHooks()
     c->layoutEditedHook = [this] {
         layoutEdited = true;
         updateWindowTitle();
+        if (reelEditor)
+            reelEditor->layoutChanged();
     };
     c->componentPressedHook = [this](int record) { testPress(record); };
     installPropertiesHooks(c);

@@ -197,6 +197,8 @@ void ReelEditor::Impl::show()
     if (!hasForm())
         return;
     if (!window->isVisible()) {
+        // A window hidden other than by closing still holds its reels: they are loaded anew.
+        freeReels();
         loadReels(true);
         QScreen* screen = parent ? parent->screen() : nullptr;
         if (!screen)

@@ -120,6 +120,13 @@ TEST(ReelEditorWindow, ShowLoadsOnceAndKeepsUnappliedEdits)
     EXPECT_TRUE(rig.d().hasUnappliedEdits());
     EXPECT_EQ(rig.d().reels[0]->band.pixel(0, 0), 0xFF123456u);
     EXPECT_EQ(rig.d().preview.width, 4);
+    // Hidden other than by closing, the editor keeps its reels; showing it again loads them anew
+    // rather than adding a second set.
+    rig.editor->window()->hide();
+    rig.editor->show();
+    EXPECT_EQ(rig.d().reels.size(), 2u);
+    EXPECT_EQ(rig.d().reelByStrip.size(), 2);
+    EXPECT_FALSE(rig.d().hasUnappliedEdits());
 }
 
 TEST(ReelEditorWindow, CloseQuestionCancelKeepsNoDiscardsYesApplies)
