@@ -1,8 +1,10 @@
 // The reel band editor's host: the editor is made by the designer's reel-editor command while the
 // main Cabinet is in design mode, kept until its window closes, and lent the main Cabinet's layout
 // and the services below.
+#include "base/errorlog.h"
 #include "editors/bmp32.h"
 #include "editors/reel/reeleditor.h"
+#include "editors/reel/reeleditorimpl.h"
 #include "forms/form.h"
 #include "layout/rectags.h"
 #include "ui/cabinet/cabinet.h"
@@ -10,6 +12,7 @@
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
+#include <QMessageBox>
 #include <QTimer>
 
 toolreel::ReelEditor::Host MainWindow::reelEditorHost()
@@ -67,8 +70,25 @@ void MainWindow::reelEditorClick()
 {
     if (!mainCabinet || !mainCabinet->editMode)
         return;
-    if (!reelEditor)
+    if (!reelEditor) {
         reelEditor = std::make_unique<toolreel::ReelEditor>(this, reelEditorHost());
+        // The close question goes through the window's boxes. A scripted run has no one to answer
+        // it (the application's quit closes the editor too) and saves nothing: it discards.
+        reelEditor->impl().confirmClose = [this] {
+            const QString title = QStringLiteral("Confirm"),
+                          text = QStringLiteral("Symbols Edited, Apply Changes?");
+            const int buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            if (messageBox)
+                return messageBox(QMessageBox::Warning, title, text, buttons, QMessageBox::Yes);
+            if (vorn::isScriptedRun())
+                return int(QMessageBox::No);
+            QWidget* parent = reelEditor ? reelEditor->window() : this;
+            QMessageBox box(QMessageBox::Warning, title, text,
+                            static_cast<QMessageBox::StandardButtons>(buttons), parent);
+            box.setDefaultButton(QMessageBox::Yes);
+            return box.exec();
+        };
+    }
     reelEditor->show();
 }
 

@@ -87,7 +87,18 @@ TEST(ReelEditorWindow, ClosingDeletesTheEditorOnALaterTurn)
     w.setEditMode(true);
     rig.command();
     ASSERT_NE(w.reelEditor, nullptr);
+    // With edits, the question comes as the window's box; Cancel keeps the editor open.
+    w.reelEditor->impl().markEdited();
+    rig.lw->asked.answers = {QMessageBox::Cancel, QMessageBox::No};
     w.reelEditor->window()->close();
+    ASSERT_EQ(rig.lw->asked.boxes.size(), 1u);
+    EXPECT_EQ(rig.lw->asked.boxes[0].title, QStringLiteral("Confirm"));
+    EXPECT_EQ(rig.lw->asked.boxes[0].text, QStringLiteral("Symbols Edited, Apply Changes?"));
+    EXPECT_TRUE(w.reelEditor->window()->isVisible());
+    QApplication::processEvents();
+    ASSERT_NE(w.reelEditor, nullptr);
+    w.reelEditor->window()->close();
+    EXPECT_EQ(rig.lw->asked.boxes.size(), 2u);
     EXPECT_NE(w.reelEditor, nullptr) << "never deleted inside its own close";
     QApplication::processEvents();
     EXPECT_EQ(w.reelEditor, nullptr);
