@@ -258,6 +258,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
 
 MainWindow::~MainWindow()
 {
+    // The reel band editor's window is a child of this one; the editor goes before it.
+    reelEditor.reset();
     // The cabinet hardware's worker posts to this window: it ends first.
     if (pac) {
         pac->stop();

@@ -11,6 +11,7 @@
 #include "editors/led/discoform.h"
 #include "editors/mask/gradient.h"
 #include "editors/mask/lampmask.h"
+#include "editors/reel/reeleditor.h"
 #include "machine/host/machinecalls.h"
 #include "ui/gamepictures.h"
 #include "ui/layoutwork.h"
@@ -801,9 +802,14 @@ public:
     // A screen's cabinet going away: the window bound to it goes back to the main cabinet.
     void propertiesCabinetGone(Cabinet* s);
     std::unique_ptr<ZidProperties> propertiesHost;
-    // The reel band editor's notice that a record of a reel type was applied; empty until that
-    // editor is in this build.
+    // The reel band editor's notice that a record of a reel type was applied.
     std::function<void(unsigned type)> reelEditorNotify;
+    // ---- the reel band editor's host (reelhost.cpp): made by the designer's command in design
+    // mode, kept until its window closed, then deleted on a later turn of the event loop.
+    void reelEditorClick();
+    toolreel::ReelEditor::Host reelEditorHost();
+    void bindReelEditor(dfm::Form& f);
+    std::unique_ptr<toolreel::ReelEditor> reelEditor;
     // ---- the LED array tool's host (discohost.cpp): the tool is made on first use and kept; its
     // hooks act on the main Cabinet.
     tooldisco::DiscoForm* disco();

@@ -137,7 +137,6 @@ void MainWindow::bindMenuHandlers()
         {"Effects1Click", "Effects"},
         {"CheckFonts1Click", "Check Fonts"},
         {"PlatformClick", "ROM Loader"},
-        {"ReelEditor1Click", "Reel Symbol Editor"},
         {"ComponentList1Click", "Component List"},
         {"SplitROMClick", "Unpack ROM (MPU5)"},
     };
@@ -155,6 +154,7 @@ void MainWindow::bindMenuHandlers()
     });
     bindCropMenus(f);
     bindDiscoTool(f);
+    bindReelEditor(f);
     // The design menu's and the component popup's "Properties" (the group popup's own is bound
     // with the edit commands, since it first highlights the selection's first component).
     f.bind(QStringLiteral("Properties1Click"), [this] { showProperties(); });
@@ -355,6 +355,8 @@ void MainWindow::installDesignHooks()
     c->layoutEditedHook = [this] {
         layoutEdited = true;
         updateWindowTitle();
+        if (reelEditor)
+            reelEditor->layoutChanged();
     };
     c->componentPressedHook = [this](int record) { testPress(record); };
     installPropertiesHooks(c);
