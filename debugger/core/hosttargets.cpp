@@ -1116,6 +1116,12 @@ void stackFromS(DebugTarget& t, const uint32_t* s)
         t, [s] { return *s & 0xFFFFu; }, 0x10000);
 }
 
+// The driver's peek of the 16-bit boards, -1 past the processor's space.
+std::function<int(uint32_t)> peekBelow64K(TSystem& d)
+{
+    return [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; };
+}
+
 uint64_t sizeOfSpaces(int space, uint64_t first, uint64_t second)
 {
     return space == 0 || space == 1 ? first : space == 2 ? second : 0;
@@ -1127,12 +1133,10 @@ DebugTarget scorpion2Target(TSCORPION2_20& d)
 {
     DebugTarget t;
     initTarget(
-        t, 7, [&d] { return d.board.pc & 0xFFFFu; },
-        [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; }, 0x10000);
+        t, 7, [&d] { return d.board.pc & 0xFFFFu; }, peekBelow64K(d), 0x10000);
     driverHooks(t, &d, {});
     t.page = [&d] { return static_cast<int>(d.bank); };
-    t.disassemble = bankedDisassembler(
-        viewDisassembler6809([&d](uint32_t address) { return int{d.peekByte(address)}; }), t.page);
+    t.disassemble = bankedDisassembler(viewDisassembler6809(peekBelow64K(d)), t.page);
     t.reset = [&d] { d.hard_reset(); };
     stackFromS(t, &d.board.s);
     m6809Registers(
@@ -1148,8 +1152,7 @@ DebugTarget scorpion2ClassicTarget(TSCORPION2& d)
     SCORPION2& b = d.board;
     DebugTarget t;
     initTarget(
-        t, 7, [&b] { return b.pc & 0xFFFFu; },
-        [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; }, 0x10000);
+        t, 7, [&b] { return b.pc & 0xFFFFu; }, peekBelow64K(d), 0x10000);
     driverHooks(t, &d, {});
     t.page = [&b] { return static_cast<int>(b.page); };
     t.disassemble = bankedDisassembler(t.disassemble, t.page);
@@ -1187,12 +1190,10 @@ DebugTarget sys85Target(TSYS85_20& d)
 {
     DebugTarget t;
     initTarget(
-        t, 13, [&d] { return d.board.pc & 0xFFFFu; },
-        [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; }, 0x10000);
+        t, 13, [&d] { return d.board.pc & 0xFFFFu; }, peekBelow64K(d), 0x10000);
     driverHooks(t, &d, {});
     t.spaceSize = [](int space) { return sizeOfSpaces(space, 0x10000, 8192); };
-    t.disassemble = bankedDisassembler(
-        viewDisassembler6809([&d](uint32_t address) { return int{d.peekByte(address)}; }), [] { return 0; });
+    t.disassemble = bankedDisassembler(viewDisassembler6809(peekBelow64K(d)), [] { return 0; });
     t.reset = [&d] { d.hard_reset(); };
     stackFromS(t, &d.board.s);
     m6809Registers(t, &d.board, true, [] { return 0; });
@@ -1245,8 +1246,7 @@ DebugTarget mpu3Target(TMPU3& d, std::function<void()> initPods)
 {
     DebugTarget t;
     initTarget(
-        t, 1, [&d] { return d.getPC(); },
-        [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; }, 0x10000);
+        t, 1, [&d] { return d.getPC(); }, peekBelow64K(d), 0x10000);
     driverHooks(t, &d, std::move(initPods));
     t.write = [&d](uint32_t address, uint8_t value, int) {
         if (address < 0x800)
@@ -1263,8 +1263,7 @@ DebugTarget spaceTarget(TSPACE& d, std::function<void()> initPods)
 {
     DebugTarget t;
     initTarget(
-        t, 14, [&d] { return d.getPC(); },
-        [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; }, 0x10000);
+        t, 14, [&d] { return d.getPC(); }, peekBelow64K(d), 0x10000);
     driverHooks(t, &d, std::move(initPods));
     stackFromS(t, &d.board.regs.s);
     m6800Registers(t, &d.board, true, false, true);
@@ -1310,8 +1309,7 @@ DebugTarget sys83Target(TSYS83_20& d)
 {
     DebugTarget t;
     initTarget(
-        t, 28, [&d] { return d.getPC(); },
-        [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; }, 0x10000);
+        t, 28, [&d] { return d.getPC(); }, peekBelow64K(d), 0x10000);
     driverHooks(t, &d, {});
     t.write = [&d](uint32_t address, uint8_t value, int) {
         if (address < static_cast<uint32_t>(TSYS83_20::kRamSize))
