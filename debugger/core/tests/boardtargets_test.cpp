@@ -653,11 +653,22 @@ TEST(BoardTargets, AResetFromTheTargetIsTheDriversOwn)
         for (Board* b : {&own, &viaTarget})
             for (int i = 0; i < 2000; ++i)
                 b->w.run.step();
-        ASSERT_TRUE(debugger::attachDriver(viaTarget.d.get()));
+        // Every register of the table, the page latch with them, after the driver's own reset.
         own.d->hard_reset();
+        ASSERT_TRUE(debugger::attachDriver(own.d.get()));
+        std::vector<uint32_t> expected;
+        for (int i = 0; i < debugger::registerCount(0); ++i)
+            expected.push_back(debugger::getRegister(0, i));
+        debugger::reset();
+
+        ASSERT_TRUE(debugger::attachDriver(viaTarget.d.get()));
+        EXPECT_NE(debugger::pc(0), expected[0]) << "the run left the reset address";
         debugger::resetCpu(0);
+        std::vector<uint32_t> after;
+        for (int i = 0; i < debugger::registerCount(0); ++i)
+            after.push_back(debugger::getRegister(0, i));
+        EXPECT_EQ(after, expected);
         EXPECT_EQ(viaTarget.d->getPC(), own.d->getPC());
-        EXPECT_EQ(debugger::pc(0), own.d->getPC());
         debugger::reset();
     }
 }
@@ -750,4 +761,26 @@ TEST(BoardTargets, TheSecondBoardsStepThroughTheirGatesWhileTheMainOneRuns)
         debugger::setRunMode(1, debugger::kRunning);
         debugger::setEnabled(1, false);
     }
+}
+
+// The display board skips asking the gate while its slot is disabled; the gate says so.
+TEST(BoardTargets, TheGateFollowsOnlyEnabledSlots)
+{
+    Board b = makeBoard("SCORPION2");
+    ASSERT_TRUE(b.ok);
+    ASSERT_TRUE(debugger::attachDriver(b.d.get()));
+    const Z20DebugGate* gate = debugger::gate();
+    EXPECT_FALSE(gate->follows(0));
+    EXPECT_FALSE(gate->follows(1));
+    debugger::setEnabled(1, true);
+    EXPECT_FALSE(gate->follows(0));
+    EXPECT_TRUE(gate->follows(1));
+    debugger::setEnabled(0, true);
+    debugger::setEnabled(1, false);
+    EXPECT_TRUE(gate->follows(0));
+    EXPECT_FALSE(gate->follows(1));
+    debugger::setEnabled(1, true);
+    debugger::reset();
+    EXPECT_FALSE(gate->follows(0));
+    EXPECT_FALSE(gate->follows(1));
 }
