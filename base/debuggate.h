@@ -12,4 +12,11 @@ public:
     virtual bool beforeStep(int cpu) = 0;
     // The instruction just executed took cycles.
     virtual void afterStep(int cpu, uint32_t cycles) = 0;
+    // False while the gate would let processor cpu run without looking: a step loop may then
+    // leave out both calls for the steps it runs before it asks again.
+    bool follows(int cpu) const { return followed_ == nullptr || followed_[cpu]; }
+
+protected:
+    // Set by a gate that knows which processors it follows (two entries); null: every one.
+    const bool* followed_ = nullptr;
 };

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "debugger/core/debugger.h"
+#include "debugger/core/hosttargets.h"
 #include "drivers/tscorpion2.h"
 #include "drivers/tscorpion2v.h"
 #include "sound/core/sample.h"
@@ -169,7 +171,8 @@ std::vector<uint8_t> tileGraphics()
 // One machine second per iteration, headless: every 20 ms of machine time the host drains the
 // display board's frames (or reads the video picture) and pulls the sound.
 template <class Driver>
-void runMachineSeconds(benchmark::State& state, std::vector<uint8_t> mainImage, Scorpion2Options o)
+void runMachineSeconds(benchmark::State& state, std::vector<uint8_t> mainImage, Scorpion2Options o,
+                       bool debugged = false)
 {
     auto engine = std::make_unique<Sample>();
     std::array<uint8_t, 32> matrix{};
@@ -189,6 +192,12 @@ void runMachineSeconds(benchmark::State& state, std::vector<uint8_t> mainImage, 
     }
     d->loadRomImages({mainImage});
     d->hard_reset();
+    // The debugger's targets in both slots, both disabled: the second board asks the gate at
+    // every one of its steps.
+    if (debugged && !debugger::attachDriver(d.get())) {
+        state.SkipWithError("no debug target");
+        return;
+    }
     std::array<uint8_t, 189> frame{};
     std::vector<float> mix(1280);
     uint32_t seen = 0;
@@ -221,6 +230,8 @@ void runMachineSeconds(benchmark::State& state, std::vector<uint8_t> mainImage, 
     state.counters["machine_s_per_s"] =
         benchmark::Counter(static_cast<double>(cycles) / TSCORPION2_20::kClock, benchmark::Counter::kIsRate);
     state.SetItemsProcessed(cycles);
+    if (debugged)
+        debugger::reset();
 }
 
 // The test programs: the main board's (sc2prog) with the DM01's (dm01prog).
@@ -251,6 +262,16 @@ void BM_Scorpion2GameShapeWithDm01(benchmark::State& state)
     runMachineSeconds<TSCORPION2_20>(state, assembled(kMainProgram, 0x8000, 0x8000), o);
 }
 BENCHMARK(BM_Scorpion2GameShapeWithDm01)->Unit(benchmark::kMillisecond);
+
+// The same with the debugger's targets attached and both slots disabled: within 2 % of the case
+// above.
+void BM_Scorpion2GameShapeWithDm01Debugged(benchmark::State& state)
+{
+    Scorpion2Options o;
+    o.slaveRomImages = {assembled(kDm01Program, 0x4000, 0xC000)};
+    runMachineSeconds<TSCORPION2_20>(state, assembled(kMainProgram, 0x8000, 0x8000), o, true);
+}
+BENCHMARK(BM_Scorpion2GameShapeWithDm01Debugged)->Unit(benchmark::kMillisecond);
 
 void BM_Scorpion2VideoGameShape(benchmark::State& state)
 {

@@ -216,7 +216,8 @@ void Z20BfmDm01Clock::run(Z20BfmDm01& board, int32_t hostCycles, int32_t hostClo
 {
     if (!board.loaded)
         return;
-    if (!gate) {
+    // A gate that follows no display board would let every step run: skip asking it.
+    if (!gate || !gate->follows(Z20BfmDm01::kDebugSlot)) {
         spend(hostCycles, hostClock, [&board] { return bfm6809Step(board); });
         return;
     }

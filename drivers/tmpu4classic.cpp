@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/buswatch.h"
 #include "drivers/firstgenrun.h"
 #include "drivers/peekcpu.h"
 #include "drivers/powerfail.h"
@@ -221,6 +222,7 @@ uint8_t MPU4::read(uint16_t address)
 {
     const uint8_t v = readMapped(address);
     firstgen::watchRead(*sys, address, v);
+    vorn::busWatchRead(0, 1, address, v, pc);
     return v;
 }
 
@@ -228,6 +230,7 @@ void MPU4::write(uint16_t address, uint8_t value)
 {
     writeMapped(address, value);
     firstgen::watchWrite(*sys, address, value);
+    vorn::busWatchWrite(0, 1, address, value, pc);
 }
 
 uint8_t MPU4::readMapped(uint16_t a)

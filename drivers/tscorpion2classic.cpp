@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/buswatch.h"
 #include "base/diagswitch.h"
 #include "drivers/firstgenrun.h"
 #include "drivers/peekcpu.h"
@@ -127,6 +128,7 @@ uint8_t SCORPION2::read(uint16_t address)
 {
     const uint8_t v = readMapped(address);
     firstgen::watchRead(*parent, address, v);
+    vorn::busWatchRead(0, 1, address, v, pc);
     return v;
 }
 
@@ -134,6 +136,7 @@ void SCORPION2::write(uint16_t address, uint8_t value)
 {
     writeMapped(address, value);
     firstgen::watchWrite(*parent, address, value);
+    vorn::busWatchWrite(0, 1, address, value, pc);
 }
 
 bool SCORPION2::phrasePlaying(int32_t tune) const

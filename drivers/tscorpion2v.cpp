@@ -127,8 +127,10 @@ void ADDER2_CPU::run(int32_t cycles)
     if (!loaded)
         return;
     cycleDebt += cycles;
+    // A gate that does not follow this board would let every step run: leave it out.
+    Z20DebugGate* const gate = dbgGate && dbgGate->follows(kDebugSlot) ? dbgGate : nullptr;
     while (cycleDebt > 0) {
-        if (dbgGate && !dbgGate->beforeStep(kDebugSlot)) {
+        if (gate && !gate->beforeStep(kDebugSlot)) {
             --cycleDebt;
             continue;
         }
@@ -139,8 +141,8 @@ void ADDER2_CPU::run(int32_t cycles)
         // An instruction reported as taking no time is charged one cycle, so the loop always ends.
         if (used < 1)
             used = 1;
-        if (dbgGate)
-            dbgGate->afterStep(kDebugSlot, static_cast<uint32_t>(used));
+        if (gate)
+            gate->afterStep(kDebugSlot, static_cast<uint32_t>(used));
         cycleDebt -= used;
         frameLeft -= used;
         if (frameLeft < 1) {

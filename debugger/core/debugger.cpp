@@ -117,6 +117,7 @@ void reset()
         s.totalCycles = s.lastStepCycles = s.cycleMark = s.lastReportCycles = s.stepCycles = 0;
         s.annotations.clear();
     }
+    st.hostGate.following.fill(false);
     st.driverGated = false;
     vorn::busWatch.callback = busAccess;
     st.active = false;
@@ -153,6 +154,7 @@ void setEnabled(int slot, bool on)
     if (on)
         ensureRing(*s);
     State& st = state();
+    st.hostGate.following[static_cast<size_t>(slot)] = on;
     st.active = st.slots[0].enabled || st.slots[1].enabled;
     updateBusWatch();
 }

@@ -114,8 +114,13 @@ struct Slot {
 // The gate the core hands to drivers that step a second processor.
 class HostGate final : public Z20DebugGate {
 public:
+    HostGate() { followed_ = following.data(); }
+    HostGate(const HostGate&) = delete;
+    HostGate& operator=(const HostGate&) = delete;
     bool beforeStep(int cpu) override;
     void afterStep(int cpu, uint32_t cycles) override;
+    // Whether each slot is enabled, as the core keeps it.
+    std::array<bool, kSlots> following{};
 };
 
 // ---- core and run gate

@@ -11,8 +11,12 @@
 #include "drivers/m1a.h"
 #include "drivers/m1adot20.h"
 #include "drivers/mach2000.h"
+#include "drivers/mpu3.h"
 #include "drivers/mpu4.h"
+#include "drivers/peekcpu.h"
 #include "drivers/pluto5.h"
+#include "drivers/space.h"
+#include "drivers/tblackbox20.h"
 #include "drivers/tcoinmaster20.h"
 #include "drivers/tecoin20.h"
 #include "drivers/telectro20.h"
@@ -22,7 +26,10 @@
 #include "drivers/tm1a.h"
 #include "drivers/tm1video.h"
 #include "drivers/tmaygaym2.h"
+#include "drivers/tmpu1.h"
+#include "drivers/tmpu2.h"
 #include "drivers/tmpu4.h"
+#include "drivers/tmpu4classic.h"
 #include "drivers/tmpu4plasma.h"
 #include "drivers/tmpu4vid.h"
 #include "drivers/tmpu5.h"
@@ -30,11 +37,17 @@
 #include "drivers/tmpu6_20.h"
 #include "drivers/tphoenix.h"
 #include "drivers/tpluto6.h"
+#include "drivers/tscorpion1.h"
+#include "drivers/tscorpion2.h"
+#include "drivers/tscorpion2classic.h"
+#include "drivers/tscorpion2v.h"
 #include "drivers/tscorpion4.h"
 #include "drivers/tscorpion5.h"
 #include "drivers/tspace20.h"
 #include "drivers/tsys1_20.h"
 #include "drivers/tsys5.h"
+#include "drivers/tsys83_20.h"
+#include "drivers/tsys85.h"
 #include "drivers/tsysa1.h"
 #include "em/model/emmodel.h"
 #include "machine/host/machinehost.h"
@@ -1062,6 +1075,380 @@ DebugTarget igtsPlusTarget(TIGTSPLUS_20& d)
     return t;
 }
 
+// ---- The 8-bit 6809 and 6800 boards
+
+// A trace line printed from the captured values in the order of the row's list.
+std::function<void(const uint32_t*, std::string&)> eightBitTrace(const char* format)
+{
+    return [format](const uint32_t* v, std::string& text) {
+        char line[80];
+        std::snprintf(line, sizeof line, format, v[0], v[1], v[2], v[3], v[4], v[5]);
+        text += line;
+    };
+}
+
+// The 6809 core's text for the bytes a view shows: the listing fetches through the view, so it
+// never touches a device, and a hole in the view lists as 0xFF.
+Disassembler viewDisassembler6809(std::function<int(uint32_t)> view)
+{
+    struct Source {
+        const std::function<int(uint32_t)>* byteAt;
+        uint8_t peekByte(uint16_t address) const
+        {
+            const int v = (*byteAt)(address);
+            return v < 0 ? 0xFF : static_cast<uint8_t>(v);
+        }
+    };
+    return [view = std::move(view)](uint32_t address, std::string& text) {
+        Source source{&view};
+        PeekCpu6809<Source> cpu(source);
+        char line[mc6809::disassemblyBufferSize] = {};
+        const int n = cpu.disassemble(static_cast<uint16_t>(address), line);
+        text = line;
+        return n;
+    };
+}
+
+// The SP rule of the 8-bit boards: from S, at most 128 bytes, never past the 64 KiB space.
+void stackFromS(DebugTarget& t, const uint32_t* s)
+{
+    stackFromSp(
+        t, [s] { return *s & 0xFFFFu; }, 0x10000);
+}
+
+// The driver's peek of the 16-bit boards, -1 past the processor's space.
+std::function<int(uint32_t)> peekBelow64K(TSystem& d)
+{
+    return [&d](uint32_t address) { return address <= 0xFFFF ? int{d.peekByte(address)} : -1; };
+}
+
+uint64_t sizeOfSpaces(int space, uint64_t first, uint64_t second)
+{
+    return space == 0 || space == 1 ? first : space == 2 ? second : 0;
+}
+
+// SCORPION2, second generation (and the main board of SCORPION2VIDEO): the 6809 through the
+// driver's peek, its 8 KiB ROM window's bank as the page.
+DebugTarget scorpion2Target(TSCORPION2_20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 7, [&d] { return d.board.pc & 0xFFFFu; }, peekBelow64K(d), 0x10000);
+    driverHooks(t, &d, {});
+    t.page = [&d] { return static_cast<int>(d.bank); };
+    t.disassemble = bankedDisassembler(viewDisassembler6809(peekBelow64K(d)), t.page);
+    t.reset = [&d] { d.hard_reset(); };
+    stackFromS(t, &d.board.s);
+    m6809Registers(
+        t, &d.board, true, [&d] { return static_cast<int>(d.bank); },
+        [&d](int v) { d.bank = static_cast<uint8_t>(v & 7); });
+    return t;
+}
+
+// SCORPION2, first generation: the same through its driver's peek and disassembler; the page
+// latch selects the window through its low two bits only.
+DebugTarget scorpion2ClassicTarget(TSCORPION2& d)
+{
+    SCORPION2& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 7, [&b] { return b.pc & 0xFFFFu; }, peekBelow64K(d), 0x10000);
+    driverHooks(t, &d, {});
+    t.page = [&b] { return static_cast<int>(b.page); };
+    t.disassemble = bankedDisassembler(t.disassemble, t.page);
+    t.reset = [&d] { d.hard_reset(); };
+    stackFromS(t, &b.s);
+    m6809Registers(
+        t, &b, true, [&b] { return static_cast<int>(b.page); },
+        [&b](int v) { b.page = static_cast<uint8_t>(v); });
+    return t;
+}
+
+// SCORPION1: the map's own answer, -1 on the I/O page.
+DebugTarget scorpion1Target(TSCORPION1_20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 12, [&d] { return d.board.pc & 0xFFFFu; },
+        [&d](uint32_t address) { return address <= 0xFFFF ? d.peek(static_cast<uint16_t>(address)) : -1; },
+        0x10000);
+    driverHooks(t, &d, {});
+    t.page = [&d] { return static_cast<int>(d.bank); };
+    t.disassemble = bankedDisassembler(
+        viewDisassembler6809([&d](uint32_t address) { return d.peek(static_cast<uint16_t>(address)); }),
+        t.page);
+    t.reset = [&d] { d.hard_reset(); };
+    stackFromS(t, &d.board.s);
+    m6809Registers(
+        t, &d.board, true, [&d] { return static_cast<int>(d.bank); },
+        [&d](int v) { d.bank = static_cast<uint8_t>(v & 7); });
+    return t;
+}
+
+// SYS85: no ROM banking, but its listing keeps the banked boards' form with page 0.
+DebugTarget sys85Target(TSYS85_20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 13, [&d] { return d.board.pc & 0xFFFFu; }, peekBelow64K(d), 0x10000);
+    driverHooks(t, &d, {});
+    t.spaceSize = [](int space) { return sizeOfSpaces(space, 0x10000, 8192); };
+    t.disassemble = bankedDisassembler(viewDisassembler6809(peekBelow64K(d)), [] { return 0; });
+    t.reset = [&d] { d.hard_reset(); };
+    stackFromS(t, &d.board.s);
+    m6809Registers(t, &d.board, true, [] { return 0; });
+    t.traceRegisters = {1, 2, 5, 7, 6, 8};
+    t.formatTrace = eightBitTrace("   %02x %02x %04x %04x %04X %04X");
+    return t;
+}
+
+// First-generation MPU4: RAM below 0x800, the I/O page unmapped, the banked ROM from 0x1000 as
+// far as the 512 KiB memory array reaches.
+DebugTarget mpu4ClassicTarget(TMPU4& d, std::function<void()> initPods)
+{
+    MPU4& b = d.board;
+    DebugTarget t;
+    initTarget(
+        t, 2, [&b] { return b.pc & 0xFFFFu; }, {}, 0x10000);
+    driverHooks(t, &d, std::move(initPods));
+    t.read = [&b](uint32_t address, int, int page) -> int {
+        if (address > 0xFFFF)
+            return -1;
+        if (address < static_cast<uint32_t>(TMPU4::kRamSize))
+            return b.memory[address];
+        if (address < 0x1000)
+            return -1;
+        const uint32_t index = static_cast<uint32_t>(page < 0 ? b.page : page & 0xFF) * 0x10000u + address;
+        return index <= 0x7FFFF && index < b.memory.size() ? b.memory[index] : -1;
+    };
+    // The driver's poke, kept off the I/O page: the bank latch is held below 4, so the array
+    // index stays inside the memory.
+    t.write = [&d](uint32_t address, uint8_t value, int) {
+        if (address <= 0xFFFF && (address < static_cast<uint32_t>(TMPU4::kRamSize) || address >= 0x1000))
+            d.pokeByte(address, value);
+    };
+    t.spaceSize = [](int space) { return sizeOfSpaces(space, 0x10000, 2048); };
+    t.page = [&b] { return static_cast<int>(b.page); };
+    t.disassemble = bankedDisassembler(t.disassemble, t.page);
+    t.stackRange = [&b](uint32_t& from, uint32_t& to) {
+        from = b.s & 0xFFFF;
+        to = 0x2000;
+        return true;
+    };
+    m6809Registers(
+        t, &b, true, [&b] { return static_cast<int>(b.page); },
+        [&b](int v) { b.page = static_cast<uint8_t>(v & 3); });
+    return t;
+}
+
+// MPU3: the driver's peek up to 0xFFFF; writes reach the 2 KiB RAM only.
+DebugTarget mpu3Target(TMPU3& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    initTarget(
+        t, 1, [&d] { return d.getPC(); }, peekBelow64K(d), 0x10000);
+    driverHooks(t, &d, std::move(initPods));
+    t.write = [&d](uint32_t address, uint8_t value, int) {
+        if (address < 0x800)
+            d.pokeByte(address, value);
+    };
+    t.spaceSize = [](int space) { return sizeOfSpaces(space, 0x10000, 256); };
+    stackFromS(t, &d.board.regs.s);
+    m6800Registers(t, &d.board, true, true, false);
+    return t;
+}
+
+// The first-generation spACE driver: its board's memory array, the flags read-only in 6 bits.
+DebugTarget spaceTarget(TSPACE& d, std::function<void()> initPods)
+{
+    DebugTarget t;
+    initTarget(
+        t, 14, [&d] { return d.getPC(); }, peekBelow64K(d), 0x10000);
+    driverHooks(t, &d, std::move(initPods));
+    stackFromS(t, &d.board.regs.s);
+    m6800Registers(t, &d.board, true, false, true);
+    return t;
+}
+
+// BLACKBOX: the memory array below 0x6000, the 32 KiB ROM image (at 0x8000 of the array) from
+// there, the serial NVRAM's nibbles as space 2.
+DebugTarget blackboxTarget(TBLACKBOX20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 40, [&d] { return d.getPC(); }, {}, 0x10000);
+    driverHooks(t, &d, {});
+    t.read = [&d](uint32_t address, int space, int) -> int {
+        if (space == 2)
+            return address < d.nv.size() ? d.nv[address] : -1;
+        if (space == 3 && address > 125)
+            return -1;
+        if (address > 0xFFFF)
+            return -1;
+        return address < 0x6000 ? d.mem[address] : d.mem[0x8000 + (address & 0x7FFF)];
+    };
+    t.write = [&d](uint32_t address, uint8_t value, int space) {
+        if (space == 2) {
+            if (address < d.nv.size())
+                d.nv[address] = value;
+        } else if (address < 0x80) {
+            d.mem[address] = value;
+        }
+    };
+    t.spaceSize = [](int space) -> uint64_t {
+        return space == 0 || space == 1 ? 0x10000 : space == 2 ? TBLACKBOX20::kNvSize : space == 3 ? 125 : 0;
+    };
+    t.reset = [&d] { d.hard_reset(); };
+    stackFromS(t, &d.board.regs.s);
+    m6800Registers(t, &d.board, true, true, false);
+    return t;
+}
+
+// SYS83: the driver's peek; writes reach the 2 KiB RAM only.
+DebugTarget sys83Target(TSYS83_20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 28, [&d] { return d.getPC(); }, peekBelow64K(d), 0x10000);
+    driverHooks(t, &d, {});
+    t.write = [&d](uint32_t address, uint8_t value, int) {
+        if (address < static_cast<uint32_t>(TSYS83_20::kRamSize))
+            d.ram[address] = value;
+    };
+    t.spaceSize = [](int space) { return sizeOfSpaces(space, 0x10000, 2048); };
+    t.reset = [&d] { d.hard_reset(); };
+    stackFromS(t, &d.board.regs.s);
+    m6800Registers(t, &d.board, true, false, false);
+    t.traceRegisters = {1, 2, 4, 5};
+    t.formatTrace = eightBitTrace("   %02x %02x %04x %04x");
+    return t;
+}
+
+// MPU2: 2 KiB blocks by address bits 11 to 14: the RAM block, the three ROMs mirrored, every
+// other block 0. The driver's poke runs the bus, so the view writes the RAM bytes itself.
+DebugTarget mpu2Target(TMPU2_20& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 24, [&d] { return d.getPC(); }, {}, 0x10000);
+    driverHooks(t, &d, {});
+    t.read = [&d](uint32_t address, int space, int) -> int {
+        if (address > 0xFFFF)
+            return -1;
+        if ((address & 0x7800) == 0)
+            return space == 0 ? d.mem[address] : d.mem[0xE800 + (address & 0x7FF)];
+        return d.peek(address);
+    };
+    t.write = [&d](uint32_t address, uint8_t value, int) {
+        if (address < static_cast<uint32_t>(TMPU2_20::kRamSize))
+            d.mem[address] = value;
+    };
+    t.spaceSize = [](int space) { return sizeOfSpaces(space, 0x10000, 128); };
+    t.reset = [&d] { d.hard_reset(); };
+    stackFromS(t, &d.board.regs.s);
+    m6800Registers(t, &d.board, true, true, false);
+    return t;
+}
+
+// MPU1: the 8 KiB image seen in every 8 KiB block from 2 KiB on, the RAM in the lowest 128
+// bytes of each 32 KiB; the driver's poke runs the bus, so the view writes the RAM itself.
+DebugTarget mpu1Target(TMPU1& d)
+{
+    DebugTarget t;
+    initTarget(
+        t, 24, [&d] { return d.getPC(); }, [&d](uint32_t address) { return int{d.peek(address)}; }, 0x10000);
+    driverHooks(t, &d, {});
+    t.write = [&d](uint32_t address, uint8_t value, int) {
+        if (address <= 0xFFFF && (address & 0x7FFF) < static_cast<uint32_t>(TMPU1::kRamSize))
+            d.memory[address & 0x7FFF] = value;
+    };
+    t.spaceSize = [](int space) { return sizeOfSpaces(space, 0x10000, 128); };
+    t.reset = [&d] { d.hard_reset(); };
+    stackFromS(t, &d.board.regs.s);
+    m6800Registers(t, &d.board, true, true, false);
+    return t;
+}
+
+// The Adder2's view: the banked program ROM, the selected screen page and the RAM after it, the
+// fixed ROM at the top. Nothing is read past the program image.
+int adder2ViewByte(const ADDER2_CPU& a, uint32_t address)
+{
+    if (address > 0xFFFF)
+        return -1;
+    if (address < 0x8000 || address >= 0xE000) {
+        if (!a.loaded)
+            return -1;
+        const size_t at = address < 0x8000 ? static_cast<size_t>(a.romPage) * 0x8000 + address : address;
+        return at < a.rom.size() ? a.rom[at] : -1;
+    }
+    if (address < 0x9180)
+        return a
+            .screenRam[static_cast<size_t>(a.screenPage & 1) * ADDER2_CPU::kPageSize + (address - 0x8000)];
+    if (address < 0xA000)
+        return a.ram[address - 0x9180];
+    return -1;
+}
+
+// SCORPION2VIDEO's Adder2 board: its 6809 over the view above; writes reach the screen page (the
+// pens with it) and the RAM.
+DebugTarget adder2Target(ADDER2_CPU& a)
+{
+    constexpr uint32_t kFirstPen = 0x8067;
+    DebugTarget t;
+    initTarget(
+        t, 102, [&a] { return a.pc & 0xFFFFu; },
+        [&a](uint32_t address) { return adder2ViewByte(a, address); }, 0x10000);
+    t.write = [&a](uint32_t address, uint8_t value, int) {
+        if (address >= 0x8000 && address < 0x9180) {
+            a.screenRam[static_cast<size_t>(a.screenPage & 1) * ADDER2_CPU::kPageSize + (address - 0x8000)] =
+                value;
+            if (address >= kFirstPen && address < kFirstPen + a.pen.size())
+                a.pen[address - kFirstPen] = ADDER2_CPU::penColour(value);
+        } else if (address >= 0x9180 && address < 0xA000) {
+            a.ram[address - 0x9180] = value;
+        }
+    };
+    t.disassemble = viewDisassembler6809([&a](uint32_t address) { return adder2ViewByte(a, address); });
+    t.reset = [&a] { a.reset(); };
+    stackFromS(t, &a.s);
+    m6809Registers(t, &a, false);
+    return t;
+}
+
+// The DM01 dot-matrix board of the SCORPION2 machines: its RAM, a hole, then its program image;
+// writes go through the board's own bus.
+int dotMatrixViewByte(const Z20BfmDm01& dm, uint32_t address)
+{
+    if (address < static_cast<uint32_t>(Z20BfmDm01::kRamSize))
+        return dm.ram[address];
+    return address >= 0x4000 && address < dm.rom.size() ? dm.rom[address] : -1;
+}
+
+DebugTarget dotMatrixTarget(Z20BfmDm01& dm)
+{
+    DebugTarget t;
+    initTarget(
+        t, 8, [&dm] { return dm.pc & 0xFFFFu; },
+        [&dm](uint32_t address) { return dotMatrixViewByte(dm, address); }, 0x10000);
+    t.write = [&dm](uint32_t address, uint8_t value, int) {
+        if (address <= 0xFFFF)
+            dm.write(static_cast<uint16_t>(address), value);
+    };
+    t.disassemble = viewDisassembler6809([&dm](uint32_t address) { return dotMatrixViewByte(dm, address); });
+    t.reset = [&dm] { bfm6809Reset(dm); };
+    stackFromS(t, &dm.s);
+    m6809Registers(t, &dm, false);
+    return t;
+}
+
+// Slot 1 of the SCORPION2 machines. A board without its program is never stepped, so it keeps
+// no gate: a gate would wait on a processor that does not run.
+void attachDotMatrix(Z20BfmDm01& dm)
+{
+    attachTarget(1, dotMatrixTarget(dm));
+    dm.dbgGate = dm.loaded ? gate() : nullptr;
+}
+
 } // namespace
 
 bool attachDriver(TSystem* driver, std::function<void()> initPods)
@@ -1221,6 +1608,59 @@ bool attachDriver(TSystem* driver, std::function<void()> initPods)
     }
     if (auto* mpu6 = dynamic_cast<TMPU6_20*>(driver)) {
         attachTarget(0, mpu6Target(*mpu6, std::move(initPods)));
+        return true;
+    }
+    if (auto* sc2 = dynamic_cast<TSCORPION2_20*>(driver)) {
+        attachTarget(0, scorpion2Target(*sc2));
+        // The second processor asks the gate itself; the run slice keeps gating the main one.
+        if (auto* video = dynamic_cast<TSCORPION2V*>(sc2)) {
+            attachTarget(1, adder2Target(video->adder));
+            video->adder.dbgGate = gate();
+            sc2->dm01.dbgGate = nullptr;
+        } else {
+            attachDotMatrix(sc2->dm01);
+        }
+        return true;
+    }
+    if (auto* sc2 = dynamic_cast<TSCORPION2*>(driver)) {
+        attachTarget(0, scorpion2ClassicTarget(*sc2));
+        attachDotMatrix(sc2->board.dm01);
+        return true;
+    }
+    if (auto* sc1 = dynamic_cast<TSCORPION1_20*>(driver)) {
+        attachTarget(0, scorpion1Target(*sc1));
+        return true;
+    }
+    if (auto* sys85 = dynamic_cast<TSYS85_20*>(driver)) {
+        attachTarget(0, sys85Target(*sys85));
+        return true;
+    }
+    if (auto* mpu4 = dynamic_cast<TMPU4*>(driver)) {
+        attachTarget(0, mpu4ClassicTarget(*mpu4, std::move(initPods)));
+        return true;
+    }
+    if (auto* mpu3 = dynamic_cast<TMPU3*>(driver)) {
+        attachTarget(0, mpu3Target(*mpu3, std::move(initPods)));
+        return true;
+    }
+    if (auto* space = dynamic_cast<TSPACE*>(driver)) {
+        attachTarget(0, spaceTarget(*space, std::move(initPods)));
+        return true;
+    }
+    if (auto* bb = dynamic_cast<TBLACKBOX20*>(driver)) {
+        attachTarget(0, blackboxTarget(*bb));
+        return true;
+    }
+    if (auto* sys83 = dynamic_cast<TSYS83_20*>(driver)) {
+        attachTarget(0, sys83Target(*sys83));
+        return true;
+    }
+    if (auto* mpu2 = dynamic_cast<TMPU2_20*>(driver)) {
+        attachTarget(0, mpu2Target(*mpu2));
+        return true;
+    }
+    if (auto* mpu1 = dynamic_cast<TMPU1*>(driver)) {
+        attachTarget(0, mpu1Target(*mpu1));
         return true;
     }
     return false;
