@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // A BFM-style or EPOCH alpha device as the renderer copies it.
 struct AlphaDeviceState {
@@ -48,12 +49,13 @@ struct DisplaySources {
     // The AWDS unit's data bytes (two copies of the lamp bits, 160 bytes), null without the unit.
     const uint8_t* awdsData = nullptr;
     // For the AWDS diagnostic: the unit's C1 byte and state word, and its three lamp groups
-    // (surround upper, surround lower, digits) as ranges of AWDS lamps 0-599.
+    // (surround upper, surround lower, digits), each a list of ranges of AWDS lamps 0-599: the
+    // digits' lamps lie between the surround's.
     std::function<bool(uint8_t& c1, uint32_t& state)> awdsStatus;
     struct LampRange {
         int first = 0, count = 0;
     };
-    std::array<LampRange, 3> awdsGroups{};
+    std::array<std::vector<LampRange>, 3> awdsGroups{};
     // Reel unit u (0-7) row r (0-2): the unit's lamp word; false when the unit is absent.
     std::function<bool(int unit, int row, uint32_t& word)> reelUnitLampWord;
     // The driver's map of a lamp to (unit 0-7, row 0-2), and the value of a present kind-9 unit
@@ -116,7 +118,8 @@ struct DisplaySources {
     std::function<std::string()> emDescription;
     void* emModel = nullptr;
 
-    // Commands of the BLACKBOX and SRU drivers.
-    std::function<void(int, int)> blackboxCommand;
-    std::function<void(int)> sruCommand;
+    // Settings of the BLACKBOX and SRU drivers that act on the running board: a board option by
+    // its layout tag, the SRU's tone pitch. Empty on every other board.
+    std::function<void(int optionId, int value)> setBlackboxOption;
+    std::function<void(int value)> setSruPitch;
 };

@@ -3,7 +3,6 @@
 #include "drivers/tmpu6_20.h"
 
 #include "base/diagswitch.h"
-#include "sound/core/z20mpu5snd.h"
 
 #include <vector>
 
@@ -53,6 +52,8 @@ BoardWiring configureMpu6_20(TMPU6_20& driver, const Mpu6Options& options)
         b.noteType = std::atoi(text->c_str());
     b.reelBounce = options.reelBounce ? 1 : 0;
     b.fx = options.effects;
+    if (options.sound)
+        b.sound = options.sound;
     const int64_t start = options.clockStart;
     b.clockSource = [d, start] { return start + static_cast<int64_t>(d->board.cycles64 / MPU6_20::kClock); };
 
@@ -106,19 +107,18 @@ BoardWiring configureMpu6_20(TMPU6_20& driver, const Mpu6Options& options)
         return entry != 0 && d->board.insertCoin(entry);
     };
     w.inputs.noteValidator = [d](int note) { d->board.insertNote(note); };
-    // The game's own mix from the SSI, or the tunes of the snooping path.
-    w.sound.mix = [d, mix = std::vector<int32_t>()](float* out, int count, int rate) mutable {
-        if (count <= 0 || !out)
-            return;
-        mix.assign(static_cast<size_t>(count), 0);
-        MPU6_20& board = d->board;
-        if (board.dacOn)
-            board.ssiPull(mix.data(), count, rate);
-        else if (board.snd)
-            board.snd->mix(mix.data(), count, rate);
-        for (int i = 0; i < count; ++i)
-            out[i] += static_cast<float>(mix[static_cast<size_t>(i)]);
-    };
+    // The game's own mix from the SSI. The snooping path's tunes play on the machine's engine,
+    // which the host mixes itself.
+    if (b.dacOn) {
+        w.sound.mix = [d, mix = std::vector<int32_t>()](float* out, int count, int rate) mutable {
+            if (count <= 0 || !out)
+                return;
+            mix.assign(static_cast<size_t>(count), 0);
+            d->board.ssiPull(mix.data(), count, rate);
+            for (int i = 0; i < count; ++i)
+                out[i] += static_cast<float>(mix[static_cast<size_t>(i)]);
+        };
+    }
     w.persistence.nvram = b.ram();
     w.persistence.nvramLength = static_cast<int32_t>(MPU6_20::kRamSize);
     w.persistence.machineSeconds = [d] { return static_cast<int64_t>(d->board.cycles64 / MPU6_20::kClock); };

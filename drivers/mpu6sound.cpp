@@ -2,6 +2,7 @@
 // older path, the program's sound table in SRAM watched and its tunes played from the ROM.
 #include "drivers/tmpu6_20.h"
 
+#include "sound/core/sample.h"
 #include "sound/core/z20mpu5snd.h"
 
 #include <algorithm>
@@ -25,6 +26,11 @@ int MPU6_20::snoopRate(uint8_t code)
     case 48: return 32000;
     default: return 16000;
     }
+}
+
+Z20Mpu5Snd* MPU6_20::snoopEngine() const
+{
+    return !dacOn && sound ? &sound->mpu5 : nullptr;
 }
 
 namespace {
@@ -214,6 +220,7 @@ void MPU6_20::snoopSoundByte(uint32_t a, uint8_t value)
     if (off % kMpu6SndChannelBytes != 204)
         return;
     const double t = static_cast<double>(cycles64) / kClock;
+    Z20Mpu5Snd* snd = snoopEngine();
     if (value == 1) {
         const uint32_t sample = uint32_t{inspect8(a - 204)} << 24 | uint32_t{inspect8(a - 203)} << 16 |
                                 uint32_t{inspect8(a - 202)} << 8 | inspect8(a - 201);
@@ -221,7 +228,7 @@ void MPU6_20::snoopSoundByte(uint32_t a, uint8_t value)
         ++sndPlays;
         const size_t i = static_cast<size_t>(ch);
         if (switches_->sndLog) {
-            const Z20Mpu5Snd::Voice* v = mpu6SndVoice(snd.get(), ch, 0);
+            const Z20Mpu5Snd::Voice* v = mpu6SndVoice(snd, ch, 0);
             std::fprintf(stderr,
                          "[snd] t=%.4f ch %d play %08X rate %d busy %d L %04X R %04X levels %08X %08X\n", t,
                          ch, sample, rate, snd ? (v ? v->busy : 0) : 255, sndL[i], sndR[i],
@@ -236,7 +243,7 @@ void MPU6_20::snoopSoundByte(uint32_t a, uint8_t value)
     }
     if (switches_->sndLog)
         std::fprintf(stderr, "[snd] t=%.4f ch %d stop (byte %02X)\n", t, ch, value);
-    if (mpu6SndVoice(snd.get(), ch, 3))
+    if (mpu6SndVoice(snd, ch, 3))
         snd->endVoice(ch);
 }
 
@@ -249,6 +256,7 @@ void MPU6_20::snoopSoundWord(uint32_t a, uint16_t value)
     const uint32_t at = off % kMpu6SndChannelBytes;
     const size_t i = static_cast<size_t>(ch);
     const double t = static_cast<double>(cycles64) / kClock;
+    Z20Mpu5Snd* snd = snoopEngine();
     if (at == 186) {
         if (value == sndL[i])
             return;
@@ -263,7 +271,7 @@ void MPU6_20::snoopSoundWord(uint32_t a, uint16_t value)
         sndR[i] = value;
         if (switches_->sndLog)
             std::fprintf(stderr, "[snd] t=%.4f ch %d level R %04X\n", t, ch, value);
-        if (Z20Mpu5Snd::Voice* v = mpu6SndVoice(snd.get(), ch, 3)) {
+        if (Z20Mpu5Snd::Voice* v = mpu6SndVoice(snd, ch, 3)) {
             v->R = value & 0xFF;
             v->L = sndL[i] & 0xFF;
         }
@@ -272,10 +280,11 @@ void MPU6_20::snoopSoundWord(uint32_t a, uint16_t value)
 
 void MPU6_20::soundTick()
 {
-    if (dacOn || !snd)
+    Z20Mpu5Snd* snd = snoopEngine();
+    if (!snd)
         return;
     for (int ch = 0; ch < 4; ++ch) {
-        Z20Mpu5Snd::Voice* v = mpu6SndVoice(snd.get(), ch, 0);
+        Z20Mpu5Snd::Voice* v = mpu6SndVoice(snd, ch, 0);
         if (!v || !v->busy || !v->ended)
             continue;
         v->busy = 0;

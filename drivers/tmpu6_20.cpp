@@ -6,6 +6,7 @@
 #include "base/diagswitch.h"
 #include "base/files.h"
 #include "base/statushooks.h"
+#include "sound/core/sample.h"
 #include "sound/core/z20mpu5snd.h"
 
 #include <algorithm>
@@ -153,8 +154,7 @@ MPU6_20::MPU6_20(const MachineGlobals& table) : MachineEnv(table)
     datapak.replyCallback = [this](uint8_t byte) { datapakReply(byte); };
     const Mpu6DevSwitches& process = Mpu6DevSwitches::process();
     dacOn = !process.snoopSound;
-    if (!dacOn)
-        snd = std::make_unique<Z20Mpu5Snd>();
+    sound = sampleEngine();
     useSwitches(process);
     mspDev = process.mspDev;
     i2cLog = process.i2cLog;
@@ -667,8 +667,12 @@ uint32_t MPU6_20::loadRom(const std::vector<std::string>& files, std::vector<std
         count += static_cast<uint32_t>(stored);
     }
     scanRom(count);
-    if (snd)
-        snd->loadRom(mem.data(), kMemSize, std::min<uint32_t>(romEnd, kMemSize), Z20Mpu5Snd::kMaxChannels);
+    if (Z20Mpu5Snd* e = snoopEngine()) {
+        e->loadRom(mem.data(), kMemSize, std::min<uint32_t>(romEnd, kMemSize), Z20Mpu5Snd::kMaxChannels);
+        // The machine mixes and saves its engine only when the ROM holds tunes.
+        if (!e->tunes.empty())
+            romHoldsSamples() = 1;
+    }
     return count;
 }
 
@@ -780,6 +784,16 @@ const uint8_t* MPU6_20::awdsData() const
 {
     const auto* awds = dynamic_cast<const Z20Awds*>(awdsUnit);
     return awds ? awds->data.data() : nullptr;
+}
+
+bool MPU6_20::awdsStatus(uint8_t& c1, uint32_t& state) const
+{
+    const auto* awds = dynamic_cast<const Z20Awds*>(awdsUnit);
+    if (!awds)
+        return false;
+    c1 = awds->c1;
+    state = awds->updates;
+    return true;
 }
 
 bool MPU6_20::inputToNodeButton(int input, int& node, int& button)

@@ -33,6 +33,7 @@
 #include <vector>
 
 class TMPU6_20;
+class Sample;
 class Z20Mpu5Snd;
 struct Z20CabinetEffects;
 
@@ -121,6 +122,8 @@ public:
     bool reelUnitLampWord(int unit, int row, uint32_t& word) const;
     // The AWDS unit's 160 data bytes; null until a frame has made the unit.
     const uint8_t* awdsData() const;
+    // The AWDS unit's C1 byte and its count of data changes; false until a frame has made it.
+    bool awdsStatus(uint8_t& c1, uint32_t& state) const;
     // Whether recomputing the interrupt lines would change them.
     bool interruptLinesSettled() const;
     void updateInterruptLines();
@@ -162,6 +165,9 @@ public:
     void soundTick();
     // The sample rate a sound table's rate code asks for.
     static int snoopRate(uint8_t code);
+    // The engine's tune player the snooping path drives; null on the SSI path or without an
+    // engine.
+    Z20Mpu5Snd* snoopEngine() const;
     // The character at an LCD position: 0-15 line 1, 16-31 line 2; -1 outside.
     int lcdChar(int position) const;
     // A byte as the program's own reads would decode it, without any of their side effects: the
@@ -259,8 +265,9 @@ public:
     ZSTATE_NOT_SAVED bool mspDev = false, i2cLog = false, noQuietSteps = false;
     // The SSI path, unless the snooping path was asked for when the board was built.
     ZSTATE_NOT_SAVED bool dacOn = true;
-    // The snooping path's sample engine; null on the SSI path.
-    ZSTATE_NOT_SAVED std::unique_ptr<Z20Mpu5Snd> snd;
+    // The machine's sampled-sound engine, which plays the snooping path's tunes and is saved with
+    // the machine; null when the machine has none.
+    ZSTATE_WIRED Sample* sound = nullptr;
     // Where a profile window adds each step's cycles; null while none is open.
     ZSTATE_NOT_SAVED uint64_t* fprofCycles = nullptr;
 
@@ -354,6 +361,7 @@ struct Mpu6Options {
     // Seconds since 1970 at power-on; the clock source adds machine time to it.
     int64_t clockStart = 0;
     Z20CabinetEffects* effects = nullptr; // the reels' stepper sounds; null: silent reels
+    Sample* sound = nullptr;              // the snooping path's engine; null: the machine's
 };
 
 // Builds the machine in the loader's order, up to but not including load_intelhex and

@@ -24,3 +24,14 @@ bool assignReelLampColumn(std::array<int, 15>& slots, int column, int lamp, bool
 // repaint, then the highlight of record highlightIndex (when 0 or more) and the selection hook
 // (when notifySelection is set).
 void refreshCabinetAfterEdit(Cabinet* cabinet, int highlightIndex, bool notifySelection);
+
+namespace dfm {
+class Form;
+}
+class QString;
+
+// Index, among the radio buttons inside a form's control (in creation order), of the last one
+// checked; 0 when none is or the control is missing.
+int formRadioIndex(const dfm::Form& form, const QString& control);
+// A form's line edit read as a decimal whole number; 0 when it is not one or is missing.
+int formEditInt(const dfm::Form& form, const QString& control);

@@ -49,6 +49,15 @@ QString designerEnv(const char* name)
 
 } // namespace
 
+QString artworkSourceFor(const QString& picked, const std::function<QString(const QString&)>& findLastBlack)
+{
+    const QFileInfo info(picked);
+    if (info.fileName().compare(QLatin1String("prepared-assets.json"), Qt::CaseInsensitive) == 0)
+        return info.absolutePath();
+    const QString lastBlack = findLastBlack ? findLastBlack(picked) : QString();
+    return lastBlack.isEmpty() ? QString() : picked + QLatin1Char('|') + lastBlack;
+}
+
 QString artworkDisplayName(const QString& path)
 {
     const int bar = path.indexOf(QLatin1Char('|'));
@@ -67,7 +76,7 @@ bool MainWindow::loadArtworkPackage(const QString& path, bool fitLayout)
     GlassArtwork art = designer.loadGlassArtwork ? designer.loadGlassArtwork(path) : GlassArtwork{};
     if (!designer.loadGlassArtwork)
         art.error = notAvailableText(QStringLiteral("The artwork reader"));
-    if (!art.valid || art.width < 1 || art.height < 1) {
+    if (!art.ok || art.width < 1 || art.height < 1) {
         showStatus(QStringLiteral("Artwork not loaded: ") + art.error, 8000);
         return false;
     }
@@ -77,15 +86,15 @@ bool MainWindow::loadArtworkPackage(const QString& path, bool fitLayout)
     if (!fit) {
         artworkScale = double(c->layout.width) / art.width;
         const int hs = int(std::lround(art.height * artworkScale));
-        artworkOverlay = art.blackoutPicture.scaled(c->layout.width, std::max(hs, 1), Qt::IgnoreAspectRatio,
-                                                    Qt::SmoothTransformation);
+        artworkOverlay = art.blackout.scaled(c->layout.width, std::max(hs, 1), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation);
         if (designer.setArtworkOverlay)
             designer.setArtworkOverlay(artworkOverlay);
         glassArtwork = std::move(art);
         if (panel && designer.setArtworkStatus)
             designer.setArtworkStatus(QStringLiteral("Artwork: %1 \u00b7 %2 openings")
                                           .arg(artworkDisplayName(path))
-                                          .arg(glassArtwork.openings.size()));
+                                          .arg(glassArtwork.openingMap.size()));
         return true;
     }
     if (c->layout.records.empty())
@@ -100,13 +109,14 @@ bool MainWindow::loadArtworkPackage(const QString& path, bool fitLayout)
         QPainter p(&background);
         p.drawImage(0, 0, c->backgroundImage(QRect(0, 0, w, h)));
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(0, 0, w, hs), art.offPicture);
+        p.drawImage(QRect(0, 0, w, hs), art.off);
     }
     const tamb::Bytes bmp = imageToBmpBytes(background);
     c->setBackgroundRecord(&bmp, background.width(), background.height(), nullptr);
     int placed = 0;
-    for (std::size_t k = 0; k < art.openings.size(); ++k) {
-        const QRect o = art.openings[k];
+    // Reel records are numbered in the artwork's reading order of its reel windows.
+    for (std::size_t k = 0; k < art.reels.size(); ++k) {
+        const QRect o = art.reels[k].bounds;
         if (!o.isValid())
             continue;
         for (std::size_t i = 0; i < c->layout.records.size(); ++i) {
@@ -121,12 +131,11 @@ bool MainWindow::loadArtworkPackage(const QString& path, bool fitLayout)
         }
     }
     rebuildAfterRecordChange(*c);
-    artworkOverlay =
-        art.blackoutPicture.scaled(w, std::max(hs, 1), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    artworkOverlay = art.blackout.scaled(w, std::max(hs, 1), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (designer.setArtworkOverlay)
         designer.setArtworkOverlay(artworkOverlay);
     artworkScale = scale;
-    const std::size_t openings = art.openings.size();
+    const std::size_t openings = art.openingMap.size();
     glassArtwork = std::move(art);
     vorn::openSettings()->setValue(designerPackageKey(), path);
     if (panel && designer.setArtworkStatus)
@@ -203,7 +212,7 @@ QString MainWindow::learnedLampName(int lamp)
 void MainWindow::makeDesignerLayout()
 {
     const QString title = QStringLiteral("Make VORN layout");
-    if (!glassArtwork.valid || artworkScale <= 0) {
+    if (!glassArtwork.ok || artworkScale <= 0) {
         layoutBox(*this, QMessageBox::Information, title,
                   QStringLiteral("Load the artwork package first (Load artwork...)."), QMessageBox::Ok);
         return;
@@ -215,8 +224,8 @@ void MainWindow::makeDesignerLayout()
     const QString game = QString::fromLocal8Bit(gameFilePath().c_str());
     const QString folder = ownLayoutFolderFor(game);
     QString project;
-    if (!glassArtwork.fromGlassPictures) {
-        QDir above(glassArtwork.path);
+    if (!glassArtwork.derived) {
+        QDir above(glassArtwork.folder);
         above.cdUp();
         project =
             layoutFileDialog(*this, QStringLiteral("Lamps from a standalone designer project (Cancel: none)"),
@@ -253,7 +262,7 @@ void MainWindow::openedPlacement()
 {
     resetPlacementUndo();
     sendLampNamesToPanel();
-    if (glassArtwork.valid)
+    if (glassArtwork.ok)
         return;
     const QString remembered = vorn::openSettings()->value(designerPackageKey()).toString();
     if (!remembered.isEmpty())
@@ -295,12 +304,13 @@ void MainWindow::designerRun(const QString& game)
     if (vorn::environmentSet("TAMB_DESIGNER_PKG")) {
         QString package = pkgValue;
         if (!pkgValue.contains(QLatin1Char('|')) && QFileInfo(pkgValue).isFile()) {
-            const QString found =
-                designer.findLastBlackPicture ? designer.findLastBlackPicture(pkgValue) : QString();
-            std::fprintf(stderr, "[designer] last black for %s: %s\n",
-                         qPrintable(QFileInfo(pkgValue).fileName()),
-                         found.isEmpty() ? "none found" : qPrintable(found));
-            package = found.isEmpty() ? QString() : pkgValue + QLatin1Char('|') + found;
+            package = artworkSourceFor(pkgValue, designer.findLastBlackPicture);
+            if (!package.contains(QLatin1Char('|')) && !package.isEmpty())
+                std::fprintf(stderr, "[designer] package %s\n", qPrintable(package));
+            else
+                std::fprintf(stderr, "[designer] last black for %s: %s\n",
+                             qPrintable(QFileInfo(pkgValue).fileName()),
+                             package.isEmpty() ? "none found" : qPrintable(package.mid(pkgValue.size() + 1)));
         }
         if (!package.isEmpty())
             loadArtworkPackage(package, true);

@@ -1,6 +1,7 @@
 // The LED array tool's host: the hooks through which the tool reads the designer's selection and
 // adds, removes and redraws LED components of the main Cabinet's layout, picks colours and moves
 // them through the clipboard.
+#include "editors/colourmodifier.h"
 #include "editors/led/discoform.h"
 #include "forms/form.h"
 #include "layout/rectags.h"
@@ -112,8 +113,22 @@ tooldisco::DiscoForm* MainWindow::disco()
                    static_cast<std::uint32_t>(colour.blue()) << 16;
         return true;
     };
-    // The colour modifier is not in this version: modifyColour stays empty and the tool's Modify
-    // Colour item changes nothing.
+    // Fine-tuned on the tool's own Off Colour panel, which shows it live. The panel holds
+    // 0x00BBGGRR and the modifier's "rgb" 0x00RRGGBB. No callback: one left by another window's
+    // run would write that window's record with this colour.
+    h.modifyColour = [this](std::uint32_t& colorRef) {
+        QWidget* window = discoTool ? discoTool->widget() : nullptr;
+        auto* panel = window ? window->findChild<QWidget*>(QStringLiteral("OffColour")) : nullptr;
+        if (!panel)
+            return false;
+        panel->setProperty("rgb", ColourModifier::swapRedBlue(colorRef) & 0xFFFFFFu);
+        const QPointer<QWidget> target = panel;
+        if (ColourModifier::exec(ColourModifier::state(), panel, {}, panel->window()) != 1 || !target)
+            return false;
+        colorRef = (colorRef & 0xFF000000u) |
+                   (ColourModifier::swapRedBlue(ColourModifier::widgetColour(target)) & 0xFFFFFFu);
+        return true;
+    };
     h.copyColour = [](std::uint32_t argb) {
         auto* data = new QMimeData;
         data->setData(kColourMime, QByteArray::number(argb, 16));

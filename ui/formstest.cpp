@@ -4,6 +4,7 @@
 #include "ui/formstest.h"
 
 #include "base/diagswitch.h"
+#include "editors/colourmodifier.h"
 #include "editors/led/discoform.h"
 #include "forms/form.h"
 #include "layout/layout.h"
@@ -18,6 +19,7 @@
 #include "ui/uitestscript.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -364,11 +366,15 @@ void phasesMain(FormsTestRun& t)
         t.action("AlignTops");
         selfTestLine("[FORMSTEST] align tops: %d %d %d (member 2 was %d)\n", t.view().componentRect(l[0]).y(),
                      t.view().componentRect(l[1]).y(), t.view().componentRect(l[2]).y(), 37);
+        if (QMenu* menu = w.mainForm ? w.mainForm->findMenu(QStringLiteral("GroupMenu")) : nullptr)
+            Q_EMIT menu->aboutToShow();
         t.action("UndoAlign");
         selfTestLine("[FORMSTEST] undo align: member 2 top %d\n", t.view().componentRect(l[1]).y());
         (void)r1;
         const QRect a1 = t.view().componentRect(l[0]), a3 = t.view().componentRect(l[2]);
         t.view().setSelection({l[0], l[2]});
+        if (QMenu* menu = w.mainForm ? w.mainForm->findMenu(QStringLiteral("GroupMenu")) : nullptr)
+            Q_EMIT menu->aboutToShow();
         t.action("Swap1");
         const QRect b1 = t.view().componentRect(l[0]), b3 = t.view().componentRect(l[2]);
         selfTestLine("[FORMSTEST] swap: %d,%d <-> %d,%d now %d,%d / %d,%d\n", a1.x(), a1.y(), a3.x(), a3.y(),
@@ -571,7 +577,36 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
             "%d, saved %d, after Edit Mode: blocks %d, members %d\n",
             made ? 1 : 0, blockMembers, blockPicks, blockMoved, saved, blocksAfter, membersAfter);
 
-        // 27. The colour modifier is not in this build: its picture and line are skipped.
+        // 27. The colour modifier on a scratch widget: a timer inside its own loop takes its picture,
+        // lightens by 50 and applies.
+        {
+            QWidget scratch;
+            scratch.setProperty("rgb", 0x336699u);
+            ColourModifier::State& cm = ColourModifier::state();
+            QTimer::singleShot(300, &w, [&t, &cm] {
+                if (!cm.form || !cm.form->window || !cm.form->window->isVisible())
+                    return;
+                t.shot(cm.form->window, QStringLiteral("colour_modifier"));
+                if (auto* adjust = qobject_cast<QAbstractSlider*>(cm.form->find(QStringLiteral("Adjust"))))
+                    adjust->setValue(50);
+                QObject* apply = cm.form->find(QStringLiteral("Apply"));
+                if (auto* a = qobject_cast<QAction*>(apply))
+                    a->trigger();
+                else if (auto* b = qobject_cast<QAbstractButton*>(apply))
+                    b->click();
+            });
+            std::uint32_t live = 0;
+            const int result = ColourModifier::exec(
+                cm, &scratch, [&live](std::uint32_t c) { live = c; }, &w);
+            auto* intensityEdit =
+                cm.form && cm.form->window
+                    ? qobject_cast<QLineEdit*>(cm.form->find(QStringLiteral("IntensityValue")))
+                    : nullptr;
+            const QByteArray intensityText =
+                intensityEdit ? intensityEdit->text().toLatin1() : QByteArray("-");
+            selfTestLine("[FORMSTEST] colour modifier: result %d, panel %06X, live %08X, intensity %s\n",
+                         result, scratch.property("rgb").toUInt(), live, intensityText.constData());
+        }
 
         // 28. The LED array tool: modal, so its picture is taken from inside its loop, which the
         // same turn then ends.
@@ -608,8 +643,15 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
         }
         t.action("LampCreator1");
         QApplication::processEvents();
+        int creator = 0;
+        if (QWidget* lc = w.lampCreator ? w.lampCreator->widget() : nullptr) {
+            creator = 1;
+            t.shot(lc, QStringLiteral("lamp_creator"));
+            lc->close();
+        }
+        QApplication::processEvents();
         selfTestLine("[FORMSTEST] graphic editor %d (windows %d -> %d), lamp creator %d\n", editor ? 1 : 0,
-                     windowsBefore, topLevels(), 0);
+                     windowsBefore, topLevels(), creator);
 
         // 30. A group file written and inserted again, then a size copied onto two lamps.
         v.setSelection(l);
@@ -853,6 +895,38 @@ QAction* formItemAction(const dfm::Form& form, const QString& name)
         return a;
     if (!form.root)
         return nullptr;
+    // The classic names of items whose handler names differ from them (or are shared), by popup,
+    // handler and Tag.
+    static const struct {
+        const char* name;
+        const char* menu;
+        const char* handler;
+        int tag;
+    } kByHandler[] = {
+        {"Delete1", "PropertiesMenu", "DeleteItemClick", 0},
+        {"Undo2", "NewMenu", "UndoClick", 0},
+        {"AlignTops", "GroupMenu", "QuickAlignClick", 0},
+        {"N1280x800", "NewMenu", "WindowSizeClick", 1},
+    };
+    for (const auto& alias : kByHandler) {
+        if (name != QLatin1String(alias.name))
+            continue;
+        for (const dfm::Node& popup : form.root->children) {
+            if (popup.name != alias.menu)
+                continue;
+            std::vector<const dfm::Node*> stack{&popup};
+            while (!stack.empty()) {
+                const dfm::Node* n = stack.back();
+                stack.pop_back();
+                if (const std::string* h = n->findProp("OnClick");
+                    h && *h == alias.handler && n->intProp("Tag", 0) == alias.tag)
+                    return qobject_cast<QAction*>(form.find(QString::fromStdString(n->name)));
+                for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+                    stack.push_back(&*it);
+            }
+        }
+        return nullptr;
+    }
     const dfm::Node* n = itemWithHandler(*form.root, (name + QStringLiteral("Click")).toStdString());
     return n ? qobject_cast<QAction*>(form.find(QString::fromStdString(n->name))) : nullptr;
 }

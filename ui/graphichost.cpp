@@ -1,6 +1,7 @@
-// The graphic editor's host: file dialogs, picture loading, the clipboard and the size dialog lent
-// to every editor the main window opens.
+// The graphic editor's host: file dialogs, picture loading, the clipboard, the colour modifier and
+// the size dialog lent to every editor the main window opens.
 #include "editors/bmp32.h"
+#include "editors/colourmodifier.h"
 #include "editors/graphic/grapheditor.h"
 #include "forms/form.h"
 #include "machine/desktop/tooldialogs.h"
@@ -95,14 +96,46 @@ GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
         const std::uint32_t value = data->data(kGraphicHostColourMime).trimmed().toUInt(&ok, 16);
         return ok ? value : 0;
     };
+    // The editor's colour is 0x00BBGGRR and the modifier's "rgb" 0x00RRGGBB. The top byte is the
+    // caller's: it goes back as it came, since the swap alone would make every colour clear.
+    h.modifyColour = [parent](std::uint32_t& colour) {
+        QWidget swatch;
+        swatch.setProperty("rgb", ColourModifier::swapRedBlue(colour) & 0xFFFFFFu);
+        QWidget* over = QApplication::activeWindow() ? QApplication::activeWindow() : parent;
+        if (ColourModifier::exec(ColourModifier::state(), &swatch, {}, over) != 1)
+            return false;
+        colour = (colour & 0xFF000000u) |
+                 (ColourModifier::swapRedBlue(ColourModifier::widgetColour(&swatch)) & 0xFFFFFFu);
+        return true;
+    };
     h.lampMask = [this](int width, int height, std::function<void(const devtool::Bmp32&)> done) {
         if (!lampMaskTool) {
             LampMaskTool::Hooks hooks;
             hooks.apply = [this](std::uint64_t, const Img32& image, int, const LampMaskTool::Record&) {
                 handToolResult(lampMaskDone, image);
             };
-            // The colour modifier is not lent to the tool; its menu item says so here.
-            hooks.message = [this](const QString& text) { showStatus(text, 5000); };
+            // The mask follows the panel while the colour is tuned (the modifier writes the panel
+            // before it calls back); a field that is no number leaves the last picture until the
+            // tool's own redraw reports it.
+            hooks.modifyColour = [this](QWidget* panel) {
+                if (!lampMaskTool || !panel)
+                    return false;
+                LampMaskTool* tool = lampMaskTool.get();
+                const QPointer<QWidget> window = tool->window();
+                const int result = ColourModifier::exec(
+                    ColourModifier::state(), panel,
+                    [this, tool](std::uint32_t) {
+                        if (lampMaskTool.get() != tool)
+                            return;
+                        try {
+                            tool->redraw();
+                        } catch (const devmask::ConvertError&) {
+                        }
+                    },
+                    window ? window.data() : static_cast<QWidget*>(this));
+                return result == 1;
+            };
+            hooks.message = [this](const QString& text) { showStatus(text, 6000); };
             lampMaskTool = std::make_unique<LampMaskTool>(this, std::move(hooks));
         }
         lampMaskDone = std::move(done);
@@ -119,8 +152,8 @@ GraphicEditor::Host MainWindow::graphicEditorHost(QWidget* parent)
         gradientDone = std::move(done);
         gradientTool->open(0, width, height, 0);
     };
-    // The colour-modifier and disc-reel members are left unset: the editor's items for them then
-    // do nothing, rather than open a tool the window cannot host.
+    // The disc-reel member is left unset: the editor's item for it then does nothing, rather than
+    // open a tool the window cannot host.
     h.resize = [this, parent](int& width, int& height) { return askBitmapSize(parent, width, height); };
     h.closed = [this](GraphicEditor* editor) {
         // From the event loop, so the editor's close handler returns before it is deleted.

@@ -458,10 +458,8 @@ void MainWindow::bindLayoutCommands()
         if (changed == mainCabinet)
             pushPlacementUndo();
     };
-    // Developer runs of the designer and the cabinet maker, once the window stands.
+    // The developer run of the designer, once the window stands (the cabinet maker's self-test
+    // is one of the start actions).
     if (const auto game = vorn::environmentText("TAMB_DESIGNER"))
         QTimer::singleShot(1500, this, [this, g = QString::fromLocal8Bit(game->c_str())] { designerRun(g); });
-    if (const auto description = vorn::environmentText("TAMB_CABMAKER"))
-        QTimer::singleShot(1000, this,
-                           [this, d = QString::fromLocal8Bit(description->c_str())] { cabinetMakerRun(d); });
 }

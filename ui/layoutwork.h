@@ -2,6 +2,7 @@
 // What the main window's layout commands (saving, own packages, the designer's import and undo,
 // component groups, notes) share: the designer neighbours they reach through slots, one step of
 // the designer's undo history, and the boxes and dialogs they ask through the window's hooks.
+#include "designer/glassartwork.h"
 #include "layout/nativelayout.h"
 #include "layout/rectags.h"
 
@@ -17,27 +18,9 @@
 class Cabinet;
 class MainWindow;
 
-// A machine's glass artwork as the designer's artwork reader gives it. Pixel values are in the
-// artwork's own pixels.
-struct GlassArtwork {
-    bool valid = false;
-    QString path;
-    QString error;
-    QImage offPicture;      // drawn into the layout background
-    QImage blackoutPicture; // the Cabinet's overlay
-    int width = 0, height = 0;
-    std::vector<QRect> openings;
-    // Read from a glass picture and its last-black picture, both then held here.
-    bool fromGlassPictures = false;
-    QImage glassPicture, lastBlackPicture;
-    // The files of a prepared package (its art picture and its transmission picture).
-    QString glassArtPath, lastBlackPath;
-    QString cabinetProfile;
-    QRect top, lower, coin;
-};
-
-// The layout designer panel, artwork reader and cabinet maker, which come in a later build:
-// each slot is empty until its neighbour fills it, and an empty slot does nothing.
+// The layout designer's neighbours: the panel (a later build), the artwork reader and the cabinet
+// maker. The main window fills the reader's and the maker's slots where they are still empty;
+// an empty slot does nothing.
 struct DesignerSlots {
     std::function<GlassArtwork(const QString& path)> loadGlassArtwork;
     std::function<QString(const QString& glassPicture)> findLastBlackPicture;
@@ -101,5 +84,9 @@ QString notesVersionText(int tag167, int tag136, const std::string& tag168);
 // The picture of a group file; null when the file is no group or its picture claims more bytes
 // than the file holds.
 QImage groupPicture(const QString& path);
+// The artwork source for a file the user picked: a package's "prepared-assets.json" gives its
+// folder, a glass picture "glass|lastblack" with the last black findLastBlack finds beside it,
+// and empty when it finds none (the user is then asked for it).
+QString artworkSourceFor(const QString& picked, const std::function<QString(const QString&)>& findLastBlack);
 // artworkDisplayName: the glass picture's file name, or the package folder's name.
 QString artworkDisplayName(const QString& path);

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 #include "ui/designer/zidproperties.h"
 #include "ui/tools/autoplay.h"
+#include "ui/tools/configform.h"
 #include "ui/tools/smallwindows.h"
 #include "ui/tools/viewers.h"
 
@@ -122,6 +123,20 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
         neighbours.warningBox = defaultWarningBox;
     if (!neighbours.portSettings)
         neighbours.portSettings = [](MainWindow& w) { return w.openConfigDialog(); };
+    if (!neighbours.showConfiguration)
+        neighbours.showConfiguration = [](MainWindow& w) { w.openConfigForm(); };
+    if (!neighbours.configDoorControls)
+        neighbours.configDoorControls = [this](bool doorOpen) {
+            if (configForm)
+                configForm->setKeysEnabled(doorOpen);
+        };
+    if (!neighbours.configMeters)
+        neighbours.configMeters = [this](int in, int out) {
+            if (!configForm || !configForm->window()->isVisible())
+                return;
+            configForm->setText(QStringLiteral("InMeter"), QString::number(in));
+            configForm->setText(QStringLiteral("OutMeter"), QString::number(out));
+        };
     if (!neighbours.addTechPanel)
         neighbours.addTechPanel = addPlatformTechPanel;
     const bool formsTest = scriptedFormsTest();
@@ -139,6 +154,7 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     cabinet = mainCabinet;
     mainCabinet->hostWindow = this;
     wireCabinetExtras();
+    wireDesignerSlots();
     // The desktop shell, a library above this one, is asked for before the central widget is
     // set: with it the window is frameless and the cabinet sits in the shell's bezel.
     if (neighbours.makeShell)
@@ -246,6 +262,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
 
 MainWindow::~MainWindow()
 {
+    // The reel band editor's window is a child of this one; the editor goes before it.
+    reelEditor.reset();
     // The cabinet hardware's worker posts to this window: it ends first.
     if (pac) {
         pac->stop();

@@ -7,9 +7,11 @@
 #include "base/errorlog.h"
 #include "editors/discreel/discreeleditor.h"
 #include "editors/graphic/grapheditor.h"
+#include "editors/lamp/lampcreator.h"
 #include "editors/led/discoform.h"
 #include "editors/mask/gradient.h"
 #include "editors/mask/lampmask.h"
+#include "editors/reel/reeleditor.h"
 #include "machine/host/machinecalls.h"
 #include "ui/gamepictures.h"
 #include "ui/layoutwork.h"
@@ -43,6 +45,7 @@
 class ZidProperties;
 class AutoPlayForm;
 class Cabinet;
+class ConfigForm;
 class DataWindow;
 class PreviewForm;
 class SpriteViewer;
@@ -214,6 +217,7 @@ public:
     // Fills the cabinet slots of the Extras menu that the caller left empty with this window's
     // own Cabinet.
     void wireCabinetExtras();
+    void wireDesignerSlots();
     void showAbout();
     void reportProblem();
     void openIoMonitor();
@@ -226,6 +230,10 @@ public:
     void portSettings();
     // Runs the port settings dialog on the window's machine; true when it asks for the reset.
     bool openConfigDialog();
+    // The game configuration window: made on first use and kept; filled again at each opening
+    // while it is hidden. Without its form text the port settings dialog stands in for it.
+    void openConfigForm();
+    std::unique_ptr<ConfigForm> configForm;
 
     // ---- start-up, preferences and recent games
     void openPreferences();
@@ -313,8 +321,9 @@ public:
         int parts = 0;
         bool fromBitmap = false;
     } copiedProperties;
-    // Positions before the last alignment, for its undo: record index and top-left.
-    std::vector<std::pair<int, QPoint>> alignUndo;
+    // Positions before the last arrangement, for its undo: the component's id and top-left. Ids
+    // follow their components when records move; an entry whose component has gone is skipped.
+    std::vector<std::pair<std::uint32_t, QPoint>> alignUndo;
     // The numbers of one kind (0 lamps, 1 LED lamps, 2 reels, 3 buttons, 4 digits, 5 alphas)
     // that the current cabinet's records use.
     std::set<int> numbersInUse(int kind) const;
@@ -339,6 +348,59 @@ public:
     bool classicLayoutShown() const;
     // An item of a design popup by its handler, or a submenu by its caption; null when absent.
     QAction* popupItem(const char* menu, const char* handler, const char* caption = nullptr) const;
+    // ---- component edits (mainwindow_componentedits.cpp): delete, undo, copy and paste,
+    // drawing order, visibility, saved positions, swap, off-screen deletes and layout sizes.
+    void bindComponentEdits(dfm::Form& f);
+    // The Cabinet a design command acts on: a screen window's while its command runs.
+    Cabinet* editCabinet() const;
+    // The refresh after an edit (refreshAfterLayoutEdit) on that Cabinet, selection kept.
+    void refreshEditedCabinet(Cabinet* c);
+    // A record's rectangle in the component index; false when the index has no entry for it
+    // (a component of another screen, a screen header).
+    static bool indexedRect(const Cabinet& c, int record, QRect& out);
+    // The highlighted component (when it is not selected) or the selection to the front or back.
+    void moveHighlighted(bool toFront);
+    void moveSelection(bool toFront);
+    void toggleVisibility();
+    void setSelectionVisible(bool visible);
+    void setAllVisible();
+    void groupAll();
+    void savePositions();
+    void restorePositions();
+    void swapPositions();
+    void deleteOffScreenComponents();
+    // The window-size items by Tag: 0 to 11 a window size, 12 the Adjust Size window, 13 the
+    // background picture's size.
+    void windowSize(int tag);
+    // The whole window's size of a window-size Tag (0 to 11); an empty size for another Tag.
+    QSize windowSizeTarget(int tag) const;
+    void resizeLayoutToBackground();
+    // Top-left points saved by "Save" of the Position items, by component id.
+    std::map<std::uint32_t, QPoint> savedPositions;
+    // What the window's frame adds to its size; the frame's own margins when unset (tests set it).
+    std::function<QSize()> frameMarginsHook;
+    // ---- arrangement and the size and renumber forms (mainwindow_arrange.cpp)
+    void saveAlignUndo();
+    void undoAlign();
+    // Modes as the alignment window's radio items: 0 none, 1 left or top, 2 centres, 3 right or
+    // bottom, 4 space equally, 5 space by pixels, 6 centre in the window.
+    void alignSelection(int horizontal, int spaceX, int vertical, int spaceY);
+    void flipSelection(bool leftRight);
+    void rotateSelection(bool clockwise);
+    // Modes 1 smallest, 2 largest, 3 the given size, 0 unchanged.
+    void sizeSelection(int widthMode, int width, int heightMode, int height);
+    void alignmentForm();
+    // The modal "Size" dialog, built on first use and kept.
+    void sizeForm();
+    std::unique_ptr<dfm::Form> sizeDialog;
+    int sizeFormValue(const QString& control) const;
+    void openAdjustSizeForm();
+    void setLayoutSize(int width, int height);
+    void renumberForm(QWidget* owner, int slot);
+    // Adds offset to lamp slot `slot` of the target Lamps; the number of records changed.
+    int renumberLamps(int slot, int offset);
+    // The window each form last opened (tests drive them).
+    QPointer<QWidget> alignmentWindow, adjustSizeWindow, renumberWindow;
     // ---- menus, design mode and the game life cycle (mainwindow_menus.cpp)
     // The status-bar notice of a menu handler that has no command in this version.
     void showNotPorted(const dfm::Event& e);
@@ -740,9 +802,14 @@ public:
     // A screen's cabinet going away: the window bound to it goes back to the main cabinet.
     void propertiesCabinetGone(Cabinet* s);
     std::unique_ptr<ZidProperties> propertiesHost;
-    // The reel band editor's notice that a record of a reel type was applied; empty until that
-    // editor is in this build.
+    // The reel band editor's notice that a record of a reel type was applied.
     std::function<void(unsigned type)> reelEditorNotify;
+    // ---- the reel band editor's host (reelhost.cpp): made by the designer's command in design
+    // mode, kept until its window closed, then deleted on a later turn of the event loop.
+    void reelEditorClick();
+    toolreel::ReelEditor::Host reelEditorHost();
+    void bindReelEditor(dfm::Form& f);
+    std::unique_ptr<toolreel::ReelEditor> reelEditor;
     // ---- the LED array tool's host (discohost.cpp): the tool is made on first use and kept; its
     // hooks act on the main Cabinet.
     tooldisco::DiscoForm* disco();
@@ -767,6 +834,14 @@ public:
     // the editor that opened it last.
     std::unique_ptr<LampMaskTool> lampMaskTool;
     std::function<void(const devtool::Bmp32&)> lampMaskDone;
+    // ---- the lamp creator's host (lampcreatorhost.cpp): the creator is made on first use and
+    // deleted from the event loop after its window closes; a later use makes a new one. Its
+    // callbacks work on the main Cabinet's current screen.
+    LampCreator::Host lampCreatorHost();
+    void openLampCreator();
+    std::unique_ptr<LampCreator> lampCreator;
+    // The records the creator's component indices name, renewed on every count it asks for.
+    std::vector<int> lampCreatorRecords;
     // The reel gradient tool, kept the same way.
     std::unique_ptr<GradientTool> gradientTool;
     std::function<void(const devtool::Bmp32&)> gradientDone;

@@ -1,5 +1,8 @@
-// The Extras menu's cabinet slots bound to this window's own Cabinet: a caller that set a slot
-// keeps its own, so tests and other front ends can still stand in for the Cabinet.
+// The Extras menu's cabinet slots bound to this window's own Cabinet, and the designer's slots
+// bound to the artwork reader and the cabinet maker: a caller that set a slot keeps its own, so
+// tests and other front ends can still stand in for them.
+#include "designer/cabmaker.h"
+#include "designer/glassartwork.h"
 #include "ui/cabinet/cabinetlook.h"
 #include "ui/cabinet/displaylook.h"
 #include "ui/maincabinet.h"
@@ -35,6 +38,10 @@ void MainWindow::wireCabinetExtras()
         return mainCabinet && mainCabinet->setCabinetProfile(id, &error);
     });
     fillWhenEmpty(cx.cabinetsFolder, [] { return userCabinetsFolder(); });
+    fillWhenEmpty(cx.openMaker,
+                  [](QWidget* parent, std::function<void(const QString&)> saved, const QString& photo) {
+                      cabmaker::openMaker(parent, std::move(saved), photo);
+                  });
     fillWhenEmpty(cx.resetLook, [this] {
         if (mainCabinet)
             mainCabinet->resetCabinetLook();
@@ -67,5 +74,16 @@ void MainWindow::wireCabinetExtras()
     fillWhenEmpty(cx.editProperties, [this] {
         if (cabinet)
             cabinet->editProperties();
+    });
+}
+
+void MainWindow::wireDesignerSlots()
+{
+    fillWhenEmpty(designer.loadGlassArtwork, [](const QString& source) { return loadGlassArtwork(source); });
+    fillWhenEmpty(designer.findLastBlackPicture,
+                  [](const QString& glassPicture) { return findLastBlackPicture(glassPicture); });
+    fillWhenEmpty(designer.makeCabinetProfile, [](const QString& description, QString& id, QString& error) {
+        cabmaker::CabinetPlan plan;
+        return cabmaker::readTestPhoto(description, plan, error) && cabmaker::makeCabinet(plan, id, error);
     });
 }

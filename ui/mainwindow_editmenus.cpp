@@ -234,7 +234,11 @@ void MainWindow::runEditCommand(const dfm::Event& e, std::function<void()> comma
 
 void MainWindow::refreshAfterLayoutEdit()
 {
-    Cabinet* c = mainCabinet;
+    refreshEditedCabinet(mainCabinet);
+}
+
+void MainWindow::refreshEditedCabinet(Cabinet* c)
+{
     const std::vector<int> kept = c->selection;
     c->refreshAfterRecordEdit(false);
     if (c->componentsChangedHook)
@@ -715,6 +719,7 @@ void MainWindow::bindEditMenus()
     auto runner = [this](std::function<void()> command) {
         return [this, command](const dfm::Event& e) { runEditCommand(e, command); };
     };
+    bindComponentEdits(f);
     f.bind(QStringLiteral("PropertiesMenuPopup"), [this] { propertiesMenuPopup(); });
     f.bind(QStringLiteral("GroupMenuPopup"), [this] { groupMenuPopup(); });
     f.bind(QStringLiteral("NewMenuPopup"), [this] { newMenuPopup(); });

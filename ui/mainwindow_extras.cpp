@@ -1,12 +1,15 @@
 // The main window's Extras menu, the About box and the problem report.
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
+#include "machine/desktop/tooldialogs.h"
 #include "machine/host/settingsstore.h"
 #include "ui/aboutbox.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/tools/configdialog.h"
+#include "ui/tools/configform.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -200,18 +203,21 @@ void MainWindow::fillCabinetMenu(QMenu* menu)
                     showStatus(notAvailableText(QStringLiteral("The cabinet maker")), kNotAvailableMs);
                     return;
                 }
-                neighbours.cabinetExtras.openMaker(this, [this, applyProfile](const QString& id) {
-                    const CabinetExtras& now = neighbours.cabinetExtras;
-                    if (now.resetLook)
-                        now.resetLook();
-                    const bool shown = now.viewAvailable && now.viewAvailable();
-                    if (!shown || (now.currentProfile && now.currentProfile() == id))
-                        return;
-                    if (QMessageBox::question(this, QStringLiteral("Cabinet Maker"),
-                                              QStringLiteral("Saved. Show this game in it now?"),
-                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-                        applyProfile(id);
-                });
+                neighbours.cabinetExtras.openMaker(
+                    this,
+                    [this, applyProfile](const QString& id) {
+                        const CabinetExtras& now = neighbours.cabinetExtras;
+                        if (now.resetLook)
+                            now.resetLook();
+                        const bool shown = now.viewAvailable && now.viewAvailable();
+                        if (!shown || (now.currentProfile && now.currentProfile() == id))
+                            return;
+                        if (tooldialogs::message(this, QMessageBox::Question, QStringLiteral("Cabinet Maker"),
+                                                 QStringLiteral("Saved. Show this game in it now?"),
+                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                            applyProfile(id);
+                    },
+                    QString());
             });
     connect(menu->addAction(QStringLiteral("Open the Cabinets Folder...")), &QAction::triggered, this,
             [this] {
@@ -279,6 +285,43 @@ bool MainWindow::openConfigDialog()
     ConfigDialog dialog(this, *this);
     dialog.exec();
     return dialog.resetOnClose;
+}
+
+void MainWindow::openConfigForm()
+{
+    if (!configForm) {
+        auto made = std::make_unique<ConfigForm>(
+            this, [this]() -> tamb::Layout& { return mainCabinet->layout; },
+            [this] {
+                if (mainCabinet->layoutEditedHook)
+                    mainCabinet->layoutEditedHook();
+            },
+            *this);
+        if (!made->built()) {
+            made.reset();
+            if (openConfigDialog() && cabinet) {
+                cabinet->resetMachine();
+                cabinet->setFocus(Qt::OtherFocusReason);
+            }
+            return;
+        }
+        made->statusMessage = [this](const QString& text) { showStatus(text, ConfigForm::kStatusMs); };
+        made->pac = pac.get();
+        made->gameFolder = [this] {
+            const std::string path = gameFilePath();
+            return path.empty() ? QString() : QFileInfo(QString::fromLocal8Bit(path.c_str())).absolutePath();
+        };
+        made->titleChanged = [this] { updateWindowTitle(); };
+        configForm = std::move(made);
+    }
+    QAbstractButton* door = keyButton(0);
+    const bool keysEnabled = door && door->isChecked();
+    const bool editable = mainCabinet->editMode;
+    QWidget* w = configForm->window();
+    if (w->isVisible())
+        return;
+    configForm->load(platformIndex(), editable, keysEnabled);
+    showToolWindow(w);
 }
 
 void MainWindow::showAbout()

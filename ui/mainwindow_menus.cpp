@@ -10,6 +10,7 @@
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/tools/autoplay.h"
+#include "ui/tools/configform.h"
 
 #include <QAction>
 #include <QMenu>
@@ -136,9 +137,7 @@ void MainWindow::bindMenuHandlers()
         {"Effects1Click", "Effects"},
         {"CheckFonts1Click", "Check Fonts"},
         {"PlatformClick", "ROM Loader"},
-        {"ReelEditor1Click", "Reel Symbol Editor"},
         {"ComponentList1Click", "Component List"},
-        {"LampCreator1Click", "DX Lamp Creator"},
         {"SplitROMClick", "Unpack ROM (MPU5)"},
     };
     for (const auto& [handler, tool] : kMissingTools) {
@@ -155,9 +154,10 @@ void MainWindow::bindMenuHandlers()
     });
     bindCropMenus(f);
     bindDiscoTool(f);
-    // The design menu's and the component popup's "Properties".
+    bindReelEditor(f);
+    // The design menu's and the component popup's "Properties" (the group popup's own is bound
+    // with the edit commands, since it first highlights the selection's first component).
     f.bind(QStringLiteral("Properties1Click"), [this] { showProperties(); });
-    f.bind(QStringLiteral("Properties2Click"), [this] { showProperties(); });
     if (!parityForms)
         parityForms = [this] {
             ZidProperties& p = propertiesWindow();
@@ -166,6 +166,7 @@ void MainWindow::bindMenuHandlers()
         };
     f.bind(QStringLiteral("GraphicEditorClick"),
            [this] { openGraphicEditor(this, nullptr, nullptr, {}, false, {}, {}); });
+    f.bind(QStringLiteral("LampCreator1Click"), [this] { openLampCreator(); });
     bindToolWindows(f);
     f.bind(QStringLiteral("Screen1Click"), [this] { newScreen(); });
     f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });
@@ -204,6 +205,8 @@ void MainWindow::setEditMode(bool on)
         s.cabinet->update();
     }
     mainCabinet->setEditMode(on);
+    if (configForm)
+        configForm->setEditable(on);
     // Designing needs the pointer; playing again takes the trackball back.
     setTrackballCapture(!on);
     mainCabinet->setFocus(Qt::OtherFocusReason);
@@ -352,6 +355,8 @@ void MainWindow::installDesignHooks()
     c->layoutEditedHook = [this] {
         layoutEdited = true;
         updateWindowTitle();
+        if (reelEditor)
+            reelEditor->layoutChanged();
     };
     c->componentPressedHook = [this](int record) { testPress(record); };
     installPropertiesHooks(c);

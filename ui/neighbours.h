@@ -88,8 +88,10 @@ struct CabinetExtras {
     std::function<bool()> viewAvailable;
     std::function<QString()> currentProfile;
     std::function<bool(const QString& id, QString& error)> setProfile;
-    // Opens the cabinet maker; the callback gets the id of a saved cabinet.
-    std::function<void(QWidget* parent, std::function<void(const QString& id)> saved)> openMaker;
+    // Opens the cabinet maker, with the photo when one is named; the callback gets the id of a
+    // saved cabinet.
+    std::function<void(QWidget* parent, std::function<void(const QString& id)> saved, const QString& photo)>
+        openMaker;
     // The folder of the cabinet profiles; the user data folder's "cabinets" when not set.
     std::function<QString()> cabinetsFolder;
     std::function<void()> resetLook;

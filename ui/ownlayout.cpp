@@ -180,13 +180,12 @@ QString MainWindow::writeDesignerLayoutPackage(const QString& folder, const QStr
     const GlassArtwork& art = glassArtwork;
     const QString glass = folder + QStringLiteral("/glass.png"),
                   lastBlack = folder + QStringLiteral("/lastblack.png");
-    if (art.fromGlassPictures) {
-        if (!savePictureAtomic(art.glassPicture, glass) ||
-            !savePictureAtomic(art.lastBlackPicture, lastBlack)) {
+    if (art.derived) {
+        if (!savePictureAtomic(art.workGlass, glass) || !savePictureAtomic(art.workLastBlack, lastBlack)) {
             error = QStringLiteral("Cannot write the glass art / last black into ") + folder;
             return {};
         }
-    } else if (!QFile::copy(art.glassArtPath, glass) || !QFile::copy(art.lastBlackPath, lastBlack)) {
+    } else if (!QFile::copy(art.artPath, glass) || !QFile::copy(art.transmissionPath, lastBlack)) {
         error = QStringLiteral("Cannot copy the glass art / last black into ") + folder;
         return {};
     }
@@ -205,14 +204,13 @@ QString MainWindow::writeDesignerLayoutPackage(const QString& folder, const QStr
     }
     if (!copyNamesFile(*this, folder, manifest, error))
         return {};
-    if (art.top.isValid()) {
+    if (art.topCrop.isValid()) {
         const QRect g = manifest.glassRect;
         const QPointF origin = g.topLeft();
-        manifest.cabinetProfile =
-            art.cabinetProfile.isEmpty() ? QStringLiteral("genesis") : art.cabinetProfile;
-        manifest.top = scaledRect(art.top, artworkScale, origin);
-        manifest.lower = scaledRect(art.lower, artworkScale, origin);
-        manifest.coin = scaledRect(art.coin, artworkScale, origin);
+        manifest.cabinetProfile = art.cabinetId.isEmpty() ? QStringLiteral("genesis") : art.cabinetId;
+        manifest.top = scaledRect(art.topCrop, artworkScale, origin);
+        manifest.lower = scaledRect(art.lowerCrop, artworkScale, origin);
+        manifest.coin = scaledRect(art.coinCutout, artworkScale, origin);
         QRectF deck, strip;
         const int glassBottom = g.top() + g.height() - 1;
         for (const tamb::LayoutButton& b : layout.buttons) {

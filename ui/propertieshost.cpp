@@ -36,8 +36,8 @@ ZidProperties& MainWindow::propertiesWindow()
             if (picture)
                 editImageInGraphicEditor(*picture, editable, std::move(result), std::move(closed));
         };
-        // No lamp creator belongs to the window, so the image tools that take its pictures get none.
-        p.lampCreatorHook = [] { return static_cast<LampCreator*>(nullptr); };
+        // The creator while it lives: the image tools take its sheets, which it empties on closing.
+        p.lampCreatorHook = [this] { return lampCreator.get(); };
         p.reelNotify = [this](unsigned type) {
             if (propertiesReelType(type) && reelEditorNotify)
                 reelEditorNotify(type);

@@ -87,6 +87,8 @@ void MainWindow::wireScreen(Cabinet* s)
     s->layoutEditedHook = [this] {
         layoutEdited = true;
         updateWindowTitle();
+        if (reelEditor)
+            reelEditor->layoutChanged();
     };
 }
 

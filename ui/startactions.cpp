@@ -141,7 +141,7 @@ void MainWindow::runStartActions(const StartActionSwitches& s)
             if (makeTestCabinet)
                 makeTestCabinet(path);
             else
-                std::fprintf(stderr, "[cabmaker] the cabinet maker is not available in this version\n");
+                cabinetMakerRun(path);
         });
     }
     if (!s.cabinetMakerPhoto.isEmpty()) {
@@ -151,8 +151,8 @@ void MainWindow::runStartActions(const StartActionSwitches& s)
                 return;
             }
             std::fprintf(stderr, "[cabmaker] photograph %s\n", photo.toLocal8Bit().constData());
-            neighbours.cabinetExtras.openMaker(this,
-                                               [this](const QString&) { mainCabinet->resetCabinetLook(); });
+            neighbours.cabinetExtras.openMaker(
+                this, [this](const QString&) { mainCabinet->resetCabinetLook(); }, photo);
         });
     }
     if (s.designer) {

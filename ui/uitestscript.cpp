@@ -768,7 +768,8 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
             say(QStringLiteral("em no editor"));
         }
     } else if (cmd == QLatin1String("reel")) {
-        say(QStringLiteral("%1 no editor").arg(cmd));
+        say(w.reelEditor ? QStringLiteral("reel ") + w.reelEditor->test(arg)
+                         : QStringLiteral("reel no editor"));
     } else if (cmd == QLatin1String("encode")) {
         std::string out, error;
         int count = 0;

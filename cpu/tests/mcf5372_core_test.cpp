@@ -54,6 +54,46 @@ TEST(Mcf5372Clock, CoreCyclesBecomeBusTicksCarryingTheRest)
     }
 }
 
+// The PLL's four byte registers read back what was written, are left alone by a reset, and take
+// no word or long access; only PODR changes the clock ratio.
+TEST(Mcf5372Clock, PllRegistersAreBytesThatAResetLeavesAlone)
+{
+    struct Reg {
+        const char* name;
+        uint32_t address;
+        uint8_t built, written;
+    };
+    constexpr Reg kRegs[] = {{"PODR", 0xFC0C0000, 0x26, 0x14},
+                             {"PCR", 0xFC0C0004, 0x00, 0x5A},
+                             {"PMDR", 0xFC0C0008, 0x00, 0xA5},
+                             {"PFDR", 0xFC0C000C, 0x00, 0x7C}};
+    Board5372 b;
+    b.start();
+    for (const Reg& r : kRegs) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(b.read8(r.address), r.built);
+        b.write8(r.address, r.written);
+    }
+    b.busCarry = 0;
+    EXPECT_EQ(b.coreToBus(4), 1u) << "PODR 0x14: four core cycles a bus tick";
+    b.write16(0xFC0C0004, 0x1111);
+    b.write32(0xFC0C0008, 0x22222222);
+    b.reset();
+    for (const Reg& r : kRegs) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(b.read8(r.address), r.written);
+        EXPECT_EQ(b.read16(r.address), 0u);
+        EXPECT_EQ(b.read32(r.address), 0u);
+    }
+    EXPECT_EQ(b.pcr, 0x5A);
+    EXPECT_EQ(b.pmdr, 0xA5);
+    EXPECT_EQ(b.pfdr, 0x7C);
+    // Other offsets of the module hold nothing.
+    b.write8(0xFC0C0001, 0x99);
+    EXPECT_EQ(b.read8(0xFC0C0001), 0u);
+    EXPECT_EQ(b.read8(0xFC0C0000), 0x14);
+}
+
 TEST(Mcf5372Clock, ExecuteReturnsBusTicksAndAdvancesBusClock)
 {
     Board5372 b;

@@ -7,6 +7,7 @@
 #include "base/testsupport/tempdir.h"
 #include "base/testsupport/tools.h"
 #include "drivers/tests/testprogram.h"
+#include "sound/core/sample.h"
 #include "sound/core/z20mpu5snd.h"
 
 #include <gtest/gtest.h>
@@ -710,7 +711,8 @@ TEST(Mpu6Snoop, TableWrites)
     Board m;
     MPU6_20& b = m.b();
     b.dacOn = false;
-    b.snd = std::make_unique<Z20Mpu5Snd>();
+    auto engine = std::make_unique<Sample>();
+    b.sound = engine.get();
     b.rambar = 0x20000001;
     b.soundBase = 0x20001000;
     const uint32_t ch1 = b.soundBase + 208;
@@ -720,7 +722,7 @@ TEST(Mpu6Snoop, TableWrites)
     b.snoopSoundByte(b.soundBase + 832, 1);
     EXPECT_EQ(b.sndPlays, 1u) << "only the play bytes act";
     // A voice playing on channel 1: the levels reach it once.
-    Z20Mpu5Snd& e = *b.snd;
+    Z20Mpu5Snd& e = engine->mpu5;
     e.slot[1] = 2;
     e.voice[2].ch = 1;
     e.voice[2].state = 3;

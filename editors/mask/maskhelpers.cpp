@@ -2,6 +2,7 @@
 // comes out pixel for pixel the same whatever the compiler does with doubles.
 #include "editors/mask/maskhelpers.h"
 
+#include "editors/colourmodifier.h"
 #include "forms/form.h"
 #include "machine/desktop/tooldialogs.h"
 
@@ -270,28 +271,15 @@ void UpDown::updateText()
         onChange();
 }
 
+// The panels are the colour modifier's targets too: one way of keeping a panel's colour.
 std::uint32_t panelColour(const QWidget* panel)
 {
-    if (!panel)
-        return 0;
-    const QVariant rgb = panel->property("rgb");
-    if (rgb.isValid())
-        return rgb.toUInt() & 0xFFFFFFu;
-    return panel->palette().color(QPalette::Window).rgb() & 0xFFFFFFu;
+    return ColourModifier::widgetColour(panel);
 }
 
 void setPanelColour(QWidget* panel, std::uint32_t rgb)
 {
-    if (!panel)
-        return;
-    QPalette pal = panel->palette();
-    pal.setBrush(QPalette::Window, QColor::fromRgb(0xFF000000u | rgb));
-    panel->setPalette(pal);
-    panel->setAutoFillBackground(true);
-    panel->setProperty("rgb", rgb & 0xFFFFFFu);
-    // Look-alike panels paint their own fill colour.
-    panel->setProperty("vclFill", QColor::fromRgb(0xFF000000u | rgb));
-    panel->update();
+    ColourModifier::setWidgetColour(panel, rgb);
 }
 
 QWidget* popupComponent(const dfm::Form& form)

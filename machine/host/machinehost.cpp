@@ -355,13 +355,15 @@ void MachineHost::logAwds()
         int counts[3][3] = {};
         const uint8_t* data = displays.awdsData;
         for (size_t g = 0; g < 3; ++g) {
-            const DisplaySources::LampRange r = displays.awdsGroups[g];
-            for (int n = std::max(r.first, 0); n < std::min(r.first + r.count, kAwdsLamps); ++n) {
-                const size_t byte = static_cast<size_t>((n / 64) * 16 + (n % 64) / 8);
-                const int bit = 7 - n % 8;
-                const bool one = (data[byte] >> bit) & 1, two = (data[byte + 8] >> bit) & 1;
-                if (one || two)
-                    ++counts[g][one && two ? 2 : one ? 0 : 1];
+            for (const DisplaySources::LampRange& r : displays.awdsGroups[g]) {
+                const int64_t end = std::min<int64_t>(int64_t{r.first} + std::max(r.count, 0), kAwdsLamps);
+                for (int n = std::max(r.first, 0); n < end; ++n) {
+                    const size_t byte = static_cast<size_t>((n / 64) * 16 + (n % 64) / 8);
+                    const int bit = 7 - n % 8;
+                    const bool one = (data[byte] >> bit) & 1, two = (data[byte + 8] >> bit) & 1;
+                    if (one || two)
+                        ++counts[g][one && two ? 2 : one ? 0 : 1];
+                }
             }
         }
         std::fprintf(stderr,

@@ -290,8 +290,8 @@ public:
     void runCommand(int command);
     void clearNvramAndReset();
     void powerCycle();
-    void blackboxCommand(int a, int b);
-    void sruCommand(int value);
+    void setBlackboxOption(int optionId, int value);
+    void setSruPitch(int value);
 
     // ---- game, settings, meters
     // Both go through the game loader's entry points (gameloader.h).

@@ -638,16 +638,16 @@ void MachineHost::setConfigValue(int select, int32_t value)
 
 // ---- commands of particular drivers
 
-void MachineHost::blackboxCommand(int a, int b)
+void MachineHost::setBlackboxOption(int optionId, int value)
 {
-    if (driver_ && displays.blackboxCommand)
-        displays.blackboxCommand(a, b);
+    if (driver_ && displays.setBlackboxOption)
+        displays.setBlackboxOption(optionId, value);
 }
 
-void MachineHost::sruCommand(int value)
+void MachineHost::setSruPitch(int value)
 {
-    if (driver_ && displays.sruCommand)
-        displays.sruCommand(value);
+    if (driver_ && displays.setSruPitch)
+        displays.setSruPitch(value);
 }
 
 void MachineHost::setPlasmaFlag(int value)

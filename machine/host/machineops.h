@@ -51,8 +51,8 @@
     X(void, setConfigWord, (int32_t value), (value))                                                         \
     X(int32_t, configValue, (int select), (select))                                                          \
     X(void, setConfigValue, (int select, int32_t value), (select, value))                                    \
-    X(void, blackboxCommand, (int a, int b), (a, b))                                                         \
-    X(void, sruCommand, (int value), (value))                                                                \
+    X(void, setBlackboxOption, (int optionId, int value), (optionId, value))                                 \
+    X(void, setSruPitch, (int value), (value))                                                               \
     X(void, setPlasmaFlag, (int value), (value))                                                             \
     X(bool, lampOn, (int lamp), (lamp))                                                                      \
     X(int, lampBright, (int lamp), (lamp))                                                                   \

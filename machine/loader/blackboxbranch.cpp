@@ -78,6 +78,9 @@ bool loadBlackbox(LoadContext& load)
     w.run.minHold = [](int) { return kBbCoinPulseMs - kCoinBitLeadMs; };
     w.status.debug = [d] { return blackboxStatusLine(*d); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));
+    // The configuration form's board options act on the running board; the board ignores tags
+    // that are not its options.
+    host.displays.setBlackboxOption = [d](int tag, int value) { d->setBoardOption(tag, value); };
     initCoinMech(host, kBbCoinByte, kBbCoinPulseMs, kBbCoinGapMs, 0);
     return true;
 }

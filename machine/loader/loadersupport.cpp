@@ -214,8 +214,7 @@ bool soundRomHasSpeechHeader(const GameFileInfo& info)
 
 std::string awardDisplayText(const std::uint8_t* lamps, std::size_t lampCount)
 {
-    static constexpr int kBases[15] = {1973, 1934, 1895, 1858, 1819, 1782, 1740, 1701,
-                                       1662, 1623, 1584, 1545, 1506, 1467, 1428};
+    const auto& kBases = kAwardDisplayGroupLamps;
     constexpr int kFirst = 1408, kCount = 600;
     auto lit = [&](int lamp) {
         return lamp >= kFirst && lamp < kFirst + kCount && static_cast<std::size_t>(lamp) < lampCount &&
@@ -229,7 +228,7 @@ std::string awardDisplayText(const std::uint8_t* lamps, std::size_t lampCount)
         for (int j = 0; j < 4; ++j) {
             int bits = 0;
             for (int s = 0; s < 8; ++s)
-                bits |= lit(kBases[g] + 8 * j + s) ? 1 << s : 0;
+                bits |= lit(kBases[static_cast<std::size_t>(g)] + 8 * j + s) ? 1 << s : 0;
             const int seg = bits & 0x7F;
             char ch = '?';
             if (seg == 0)

@@ -2,6 +2,7 @@
 // Small routines the loader's platform branches and the hooks they install share: the NVRAM
 // image and companion files beside the RAM file, a numbered value from a text, the host's coin
 // and note mechs, fixed sound-stream clocks, and the award display text of the status lines.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,7 @@ enum class SampleEngineKind : int {
     Mach2000E = 17,
     Mach2000A = 22,
     AceVideo = 31,
+    Mpu6, // the snooping path's tunes; the kind has no number of its own
 };
 // The machine's sampled-sound engine as a driver of system keeps it (null when the machine has
 // none). Every kind binds the same engine, the one the loader decoded the game's sound into.
@@ -98,6 +100,10 @@ bool soundRomHasSpeechHeader(const GameFileInfo& info);
 
 // The award display of a 600-lamp board as fifteen four-digit groups and the lit count.
 std::string awardDisplayText(const std::uint8_t* lamps, std::size_t lampCount);
+// The first lamp of each of the award display's fifteen groups: four digits of eight lamps each
+// (segments a-g, then the point).
+inline constexpr std::array<int, 15> kAwardDisplayGroupLamps = {
+    1973, 1934, 1895, 1858, 1819, 1782, 1740, 1701, 1662, 1623, 1584, 1545, 1506, 1467, 1428};
 
 // Before a load: the host's display frame caches forget the last game's frames.
 void clearDisplayTrackers(MachineHost& host);

@@ -6,6 +6,7 @@
 
 #include "base/diagswitch.h"
 #include "base/files.h"
+#include "drivers/mpu6units.h"
 #include "drivers/tmpu6_20.h"
 #include "layout/layout.h"
 #include "machine/host/machinehost.h"
@@ -145,7 +146,41 @@ std::string awdsText(const uint8_t* data)
     return awardDisplayText(lit.data(), lit.size());
 }
 
+// The AWDS diagnostic's three lamp groups in AWDS lamps 0-599: the award display's digits, and
+// the surround's lamps between them, split at the middle of the ladder (lamp 1694, where the
+// lower eight rungs begin).
+constexpr int kMpu6AwdsFirst = 1408, kMpu6AwdsCount = 600, kMpu6AwdsLower = 1694 - kMpu6AwdsFirst;
+
+std::array<std::vector<DisplaySources::LampRange>, 3> mpu6AwdsGroups()
+{
+    constexpr int kDigitLamps = 32;
+    std::array<std::vector<DisplaySources::LampRange>, 3> groups;
+    std::vector<int> digitStarts;
+    for (int lamp : kAwardDisplayGroupLamps)
+        digitStarts.push_back(lamp - kMpu6AwdsFirst);
+    std::sort(digitStarts.begin(), digitStarts.end());
+    int n = 0;
+    auto surround = [&groups](int from, int to) {
+        for (int half = 0; half < 2; ++half) {
+            const int a = std::max(from, half ? kMpu6AwdsLower : 0);
+            const int b = std::min(to, half ? kMpu6AwdsCount : kMpu6AwdsLower);
+            if (a < b)
+                groups[static_cast<size_t>(half)].push_back({a, b - a});
+        }
+    };
+    for (int start : digitStarts) {
+        surround(n, start);
+        groups[2].push_back({start, kDigitLamps});
+        n = start + kDigitLamps;
+    }
+    surround(n, kMpu6AwdsCount);
+    return groups;
+}
+
 } // namespace
+
+// The unit codes (type x 8 + id) of the first eye, LED and RGB units the status line shows.
+constexpr int kMpu6LedCode = 2 * 8, kMpu6RgbCode = 3 * 8, kMpu6EyeCode = 6 * 8;
 
 std::string mpu6StatusLine(const TMPU6_20& d)
 {
@@ -157,17 +192,19 @@ std::string mpu6StatusLine(const TMPU6_20& d)
         "t=%.2fs PC=%08X | barbus msgs=%u replies=%u | busErr=%u (last %c cs%d %08X pc %08X) "
         "fpga?=%u (last %c "
         "%08X) stop=%d | snd base %08X plays=%u | mux %d%d%d reel %d%d%d%d%d | lcd chg=%u | softrst %u "
-        "@%08X | exc %u (v%u @%08X) | node? %u (%02X) | cc tx %u/%u/%u rx %u/%u/%u | uart w "
-        "%u/%u/%u/%u | core tx %u/%u/%u | ubg %u %u %u",
+        "@%08X | exc %u (v%u @%08X) | node? %u (%02X) eye%d led%d rgb%d | cc tx %u/%u/%u rx %u/%u/%u | uart "
+        "w "
+        "%u/%u/%u/%u | core tx %u/%u/%u | pll %02X %02X %02X %02X | ubg %u %u %u",
         static_cast<double>(b.cycles64) / MPU6_20::kClock, b.m68k_cpu.pc, b.barbusMsgs, b.barbusReplies,
         b.busErrors, b.beKind ? b.beKind : '-', b.beCs, b.beAddr, b.bePc, b.fpgaUnknown,
         b.fuKind ? b.fuKind : '-', b.fuAddr, b.stopReason, b.soundBase, b.sndPlays, unit(b.muxUnit[0]),
         unit(b.muxUnit[1]), unit(b.muxUnit[2]), unit(b.reelUnit[0]), unit(b.reelUnit[1]), unit(b.reelUnit[2]),
         unit(b.reelUnit[3]), unit(b.reelUnit[4]), static_cast<unsigned>(b.lcd.changes), b.softResets,
-        b.softResetPc, b.excCount, b.excVector, b.excPc, b.nodeUnknown, b.nodeUnknownAddr, b.ccTx[1],
-        b.ccTx[2], b.ccTx[3], b.ccRx[1], b.ccRx[2], b.ccRx[3], b.uartTxW[0], b.uartTxW[1], b.uartTxW[2],
-        b.uartTxW[3], b.coreTx[0], b.coreTx[1], b.coreTx[2], b.uart5372[0].divider, b.uart5372[1].divider,
-        b.uart5372[2].divider);
+        b.softResetPc, b.excCount, b.excVector, b.excPc, b.nodeUnknown, b.nodeUnknownAddr,
+        unit(mpu6SlotUnit(b, kMpu6EyeCode)), unit(mpu6SlotUnit(b, kMpu6LedCode)),
+        unit(mpu6SlotUnit(b, kMpu6RgbCode)), b.ccTx[1], b.ccTx[2], b.ccTx[3], b.ccRx[1], b.ccRx[2], b.ccRx[3],
+        b.uartTxW[0], b.uartTxW[1], b.uartTxW[2], b.uartTxW[3], b.coreTx[0], b.coreTx[1], b.coreTx[2], b.podr,
+        b.pcr, b.pmdr, b.pfdr, b.uart5372[0].divider, b.uart5372[1].divider, b.uart5372[2].divider);
     return std::string(text) + " | awds " + awdsText(b.awdsData());
 }
 
@@ -191,6 +228,7 @@ bool loadMpu6(LoadContext& load)
     }
     options.reelBounce = reelBounceSetting();
     options.effects = host.cabinetEffects();
+    options.sound = bindSampleEngine(host, load.entry.system, SampleEngineKind::Mpu6);
     int64_t start = machineClockSeconds();
     if (const auto fixed = vorn::environmentText("MPU6_CLOCK"); fixed && !fixed->empty())
         start = std::strtoll(fixed->c_str(), nullptr, 10);
@@ -257,6 +295,8 @@ bool loadMpu6(LoadContext& load)
     host.displays.textDisplayChar = [d](int position) { return d->board.lcdChar(position); };
     host.displays.awdsData = b.awdsData();
     b.awdsMade = [&host](const uint8_t* data) { host.displays.awdsData = data; };
+    host.displays.awdsStatus = [d](uint8_t& c1, uint32_t& state) { return d->board.awdsStatus(c1, state); };
+    host.displays.awdsGroups = mpu6AwdsGroups();
     w.status.line = [d] { return formatM68kRegisters(d->board); };
     w.status.debug = [d] { return mpu6StatusLine(*d); };
     load.previousDriver = host.attachBoard(std::move(driver), std::move(w));

@@ -300,6 +300,8 @@ void snapshotVisit(SnapshotArchive& ar, MPU6_20& o)
     ar.field("cycles64", o.cycles64);
     ar.field("sliceEnd", o.sliceEnd);
     ar.field("memZero", o.memZero);
+    if (ar.mode == SnapshotArchive::Constants)
+        ar.wired("sound", "wired", savestate_detail::wiredValue(o.sound));
 }
 
 void snapshotVisit(SnapshotArchive& ar, TMPU6_20& o)

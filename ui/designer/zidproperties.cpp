@@ -82,6 +82,7 @@ void ZidProperties::buildWindow(QWidget* parent)
     form = designer::buildPropertiesForm(parent);
     if (!form || !form->window)
         return;
+    formTitle = form->window->windowTitle();
     // 2. Every page hidden; showPage makes one visible.
     if (auto* pages = qobject_cast<QTabWidget*>(form->find(QStringLiteral("Pages"))))
         for (int i = 0; i < pages->count(); ++i)
@@ -108,6 +109,10 @@ void ZidProperties::buildWindow(QWidget* parent)
         });
     recordControlChanged = [](ZidProperties& self, const dfm::Event& e) { self.recordControlEvent(e); };
     boundsChanged = [](ZidProperties& self, const dfm::Event& e) { self.boundsEvent(e); };
+    showClassic = [](ZidProperties& self) { self.showClassicItem(); };
+    applyClassic = [](ZidProperties& self) { self.applyClassicItem(); };
+    saveClassicUndo = [](ZidProperties& self) { self.saveClassicUndoCopy(); };
+    restoreClassicUndo = [](ZidProperties& self) { self.restoreClassicUndoCopy(); };
     form->bindEvent(QStringLiteral("ColourMouseDown"), [this](const dfm::Event& e) {
         if (e.mouseButton() == Qt::LeftButton)
             pickColour(qobject_cast<QWidget*>(e.sender));
@@ -229,7 +234,9 @@ bool ZidProperties::followSelection()
     int kind = -1, index = -1;
     if (cabinet->picked && cabinet->pickKind != 7) {
         kind = cabinet->pickKind;
-        index = cabinet->pickNumber;
+        // A classic pick names the cabinet's slot, which skips entries it cannot draw; the
+        // window works on the list entry behind it.
+        index = kind >= 0 && kind <= 6 ? cabinet->pickedListIndex() : cabinet->pickNumber;
     }
     if (!cabinet->layout.records.empty() && kind < 0) {
         kind = 9;
@@ -410,6 +417,7 @@ void ZidProperties::showComponent()
         return;
     loading = true;
     if (shownKind == 9) {
+        form->window->setWindowTitle(formTitle);
         recordDecoded = false;
         shownRecord = tamb::RecTags{};
         if (cabinet && shownIndex >= 0 &&
@@ -462,9 +470,10 @@ void ZidProperties::stepComponent(int direction)
         return;
     const int n = static_cast<int>(items.size());
     int target = direction > 0 ? 0 : n - 1;
+    const int shownSlot = classicSlotOf(shownKind, shownIndex);
     for (int p = 0; p < n; ++p)
         if (items[static_cast<std::size_t>(p)].kind == shownKind &&
-            items[static_cast<std::size_t>(p)].id == shownIndex) {
+            items[static_cast<std::size_t>(p)].id == shownSlot) {
             target = ((p + (direction > 0 ? 1 : -1)) % n + n) % n;
             break;
         }
@@ -482,7 +491,7 @@ void ZidProperties::refreshCabinet()
     cabinet->rebuildComponentIndex();
     cabinet->update();
     if (shownKind >= 0)
-        cabinet->highlightItem(shownKind, shownIndex);
+        cabinet->highlightItem(shownKind, classicSlotOf(shownKind, shownIndex));
 }
 
 void ZidProperties::setStatusPanel(int panel, const QString& text)

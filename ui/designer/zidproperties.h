@@ -4,6 +4,7 @@
 // a live preview, and writes the user's edits back on Apply. It is a MachineCalls bound like its
 // Cabinet (a plain copy of the handle and lock), so that the seven-segment test can read the
 // machine's digit. GUI thread only; owned by the main window, its tool windows and preview by it.
+#include "layout/layouttypes.h"
 #include "layout/rectags.h"
 #include "machine/host/machinecalls.h"
 #include "ui/designer/fields.h"
@@ -122,9 +123,30 @@ public:
     // handler is not ported.
     std::function<void(ZidProperties&, const dfm::Event&)> recordControlChanged;
     std::function<void(ZidProperties&, const dfm::Event&)> boundsChanged;
-    // The classic items' own show, apply and undo copy; empty, a classic item shows its empty
-    // page and Apply reports that it is not ported.
+    // The classic items' show, apply and undo copy; the window's own (showClassicItem,
+    // applyClassicItem, saveClassicUndoCopy, restoreClassicUndoCopy) unless replaced. Empty, a
+    // classic item shows its empty page and Apply reports that it is not ported.
     std::function<void(ZidProperties&)> showClassic, applyClassic, saveClassicUndo, restoreClassicUndo;
+    // The undo copy of the classic item shown: the element of its kind, the alpha rectangle, or
+    // the background's colour, picture and size.
+    struct ClassicUndo {
+        tamb::LayoutBitmap bitmap;
+        tamb::LayoutReel reel;
+        tamb::LayoutLamp lamp;
+        tamb::LayoutLampImage lampImage;
+        tamb::LayoutLabel label;
+        tamb::LayoutSevenSeg sevenSeg;
+        tamb::LayoutButton button;
+        bool hasAlpha = false;
+        std::int32_t alphaX = 0, alphaY = 0, alphaWidth = 0, alphaHeight = 0;
+        std::uint32_t backgroundColour = 0;
+        tamb::SharedBytes backgroundPicture;
+        bool hasBackgroundPicture = false;
+        std::int32_t width = 0, height = 0;
+    };
+    ClassicUndo classicUndo;
+    // The form's own title, which a record shows; a classic item names itself in the title.
+    QString formTitle;
     // The reel band editor's notice that it changed the shown component.
     std::function<void()> componentEdited;
 
@@ -170,6 +192,24 @@ public:
     void setEnabled(const QString& name, bool on);
     void setVisible(const QString& name, bool on);
     void showPage(const QString& name);
+
+    // ---- classic items (a layout without records: its typed lists; shownIndex is the list index)
+    void showClassicItem();
+    void applyClassicItem();
+    void saveClassicUndoCopy();
+    void restoreClassicUndoCopy();
+    // A bounds edit of a classic item: stored at once.
+    void classicBoundsChanged();
+    // The font of a classic shape lamp, label or button: stored at once.
+    void pickClassicFont();
+    // The rectangle of the classic item shown (kinds 0 to 6, and 8 the alpha display); false for
+    // the background, a record, or an item no longer in its list. Null pointers are skipped.
+    bool componentRect(std::int32_t* x, std::int32_t* y, std::int32_t* width, std::int32_t* height) const;
+    // The picture loaded for the control, when there is one, replaces bytes; true then.
+    bool takePendingImage(const QString& control, tamb::SharedBytes& bytes) const;
+    // The cabinet's slot of a classic kind's list entry (its highlight number); the number itself
+    // for the alpha display; -1 when the entry has no slot.
+    int classicSlotOf(int kind, int index) const;
 
     // ---- showing a record
     void showRecord();

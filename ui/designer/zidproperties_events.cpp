@@ -917,8 +917,11 @@ void ZidProperties::boundsEvent(const dfm::Event& e)
         recordBoundsChanged(e.sender);
         return;
     }
-    if (statusHook)
-        statusHook(QStringLiteral("%1 (BoundsChange1): its field is not ported yet").arg(zevName(e.sender)));
+    // The background's size waits for Apply; an item's rectangle is stored at once.
+    if (shownKind == -1)
+        setEdited(true);
+    else
+        classicBoundsChanged();
 }
 
 void ZidProperties::recordBoundsChanged(QObject* sender)
@@ -1021,7 +1024,11 @@ bool ZidProperties::storeColour(QWidget* panel, std::uint32_t rgb)
 
 void ZidProperties::pickFont()
 {
-    if (!formBuilt() || shownKind != 9 || !recordDecoded)
+    if (formBuilt() && shownKind != 9) {
+        pickClassicFont();
+        return;
+    }
+    if (!formBuilt() || !recordDecoded)
         return;
     const int p = textTabPosition();
     designer::FontField first, start;

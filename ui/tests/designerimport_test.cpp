@@ -2,11 +2,13 @@
 // fitting an artwork onto the layout, reading a designer project into light sources, the names
 // hand-over and the developer run's drop list.
 #include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
 #include "machine/host/settingsstore.h"
 #include "ui/tests/layoutfixture.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QSettings>
 
 #include <fstream>
@@ -36,17 +38,23 @@ struct FakePanel {
     }
 };
 
-GlassArtwork fakeArtwork(int w, int h, std::vector<QRect> openings)
+// An artwork whose windows are each an opening and a reel window, in that order.
+GlassArtwork fakeArtwork(int w, int h, const std::vector<QRect>& windows)
 {
     GlassArtwork art;
-    art.valid = true;
+    art.ok = true;
     art.width = w;
     art.height = h;
-    art.offPicture = QImage(w, h, QImage::Format_RGB32);
-    art.offPicture.fill(QColor(10, 200, 30));
-    art.blackoutPicture = QImage(w, h, QImage::Format_ARGB32);
-    art.blackoutPicture.fill(Qt::black);
-    art.openings = std::move(openings);
+    art.off = QImage(w, h, QImage::Format_RGBA8888);
+    art.off.fill(QColor(10, 200, 30));
+    art.blackout = QImage(w, h, QImage::Format_RGBA8888);
+    art.blackout.fill(Qt::black);
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        const auto n = std::int32_t(k + 1);
+        art.openingMap[n] = {n, windows[k], QStringLiteral("opening %1").arg(n)};
+        art.reels.push_back(
+            {QStringLiteral("reel%1").arg(k), QStringLiteral("Reel %1").arg(k + 1), windows[k], 0, {}});
+    }
     return art;
 }
 
@@ -264,9 +272,9 @@ TEST(DesignerImport, MakeVornLayoutFromTheArtwork)
     FakePanel panel;
     panel.attach(w);
     GlassArtwork art = fakeArtwork(400, 300, {});
-    art.fromGlassPictures = true;
-    art.glassPicture = art.offPicture;
-    art.lastBlackPicture = art.offPicture;
+    art.derived = true;
+    art.workGlass = art.off.convertToFormat(QImage::Format_RGB32);
+    art.workLastBlack = art.workGlass;
     w.glassArtwork = art;
     w.artworkScale = 0.5;
     testsupport::TempDir out;
@@ -302,4 +310,76 @@ TEST(DesignerImport, MakeVornLayoutFromTheArtwork)
     EXPECT_EQ(QString::fromStdString(w.mainCabinet->layoutPath), made);
     EXPECT_EQ(layouttest::fileBytes(game), before);
     EXPECT_TRUE(asked.captions.empty()) << "glass pictures: no project asked for";
+}
+
+TEST(DesignerImport, TheWindowsOwnReaderPlacesReelsOnTheGlassWindows)
+{
+    testsupport::TempDir dir;
+    // An 800 x 600 glass with two transparent reel windows, and a last black with one opening.
+    QImage glass(800, 600, QImage::Format_ARGB32);
+    glass.fill(0xFF806040u);
+    const QRect left(100, 200, 150, 200), right(400, 210, 150, 200);
+    {
+        QPainter p(&glass);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(right, Qt::transparent);
+        p.fillRect(left, Qt::transparent);
+    }
+    QImage lastBlack(800, 600, QImage::Format_RGB32);
+    lastBlack.fill(Qt::black);
+    QPainter(&lastBlack).fillRect(QRect(20, 20, 30, 30), Qt::white);
+    const QString glassPath = QString::fromStdString(dir.file("glass.png"));
+    const QString lastBlackPath = QString::fromStdString(dir.file("glass-lastblack.png"));
+    ASSERT_TRUE(glass.save(glassPath));
+    ASSERT_TRUE(lastBlack.save(lastBlackPath));
+
+    windowtest::RigWindow rig;
+    MainWindow& w = *rig.window;
+    Cabinet& cab = *w.mainCabinet;
+    FakePanel panel;
+    panel.attach(w);
+    ASSERT_TRUE(w.designer.loadGlassArtwork) << "the window fills the reader's slot";
+    ASSERT_TRUE(w.designer.findLastBlackPicture);
+    EXPECT_EQ(w.designer.findLastBlackPicture(glassPath), QFileInfo(lastBlackPath).absoluteFilePath());
+    cab.newLayout(800, 600);
+    cab.layout.records.push_back(rigtest::reelRecord(1, 10, 40, 60, 90));
+    cab.layout.records.push_back(rigtest::reelRecord(0, 10, 40, 60, 90));
+    cab.refreshAfterRecordEdit(false);
+    ASSERT_TRUE(w.loadArtworkPackage(glassPath + QLatin1Char('|') + lastBlackPath, true));
+    EXPECT_EQ(panel.status, QStringLiteral("Artwork: glass.png \u00b7 1 openings \u00b7 2 reels placed"));
+    EXPECT_TRUE(w.glassArtwork.ok);
+    EXPECT_TRUE(w.glassArtwork.derived);
+    std::map<int, QRect> placed;
+    for (const tamb::LayoutRecord& r : cab.layout.records) {
+        tamb::RecTags t;
+        if (r.type == 3 && r.decode(t))
+            placed[tamb::tagInt(t.base, 5, -1)] = recordRect(r);
+    }
+    EXPECT_EQ(placed[0], left);
+    EXPECT_EQ(placed[1], right);
+}
+
+TEST(DesignerImport, APickedFileBecomesAnArtworkSource)
+{
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    auto finder = [&folder](const QString& glass) {
+        return glass.endsWith(QLatin1String("glass.png")) ? folder + QStringLiteral("/glass-mask.png")
+                                                          : QString();
+    };
+    struct Case {
+        const char* name;
+        QString picked, source;
+    };
+    const Case cases[] = {
+        {"a package's manifest", folder + QStringLiteral("/prepared-assets.json"), folder},
+        {"the manifest in other letters", folder + QStringLiteral("/Prepared-Assets.JSON"), folder},
+        {"a glass with its last black", folder + QStringLiteral("/glass.png"),
+         folder + QStringLiteral("/glass.png|") + folder + QStringLiteral("/glass-mask.png")},
+        {"a glass without one", folder + QStringLiteral("/other.png"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(artworkSourceFor(c.picked, finder), c.source);
+    }
 }

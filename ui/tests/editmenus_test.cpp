@@ -124,11 +124,7 @@ struct EditWindow : PropsWindow {
     }
     static tamb::Layout layoutOf(const std::vector<tamb::RecTags>& records, int width, int height)
     {
-        tamb::Layout l;
-        l.makeBlank(width, height, 0x101010);
-        for (const tamb::RecTags& t : records)
-            l.records.push_back(propstest::encoded(t));
-        return l;
+        return propstest::layoutWith(records, width, height);
     }
     // The same window over a fresh layout, as a new window would show it.
     void reset(const std::vector<tamb::RecTags>& records = {})

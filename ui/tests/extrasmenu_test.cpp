@@ -1,6 +1,9 @@
 #include "windowfixture.h"
 
 #include "base/testsupport/scopedenv.h"
+#include "base/testsupport/tempdir.h"
+#include "designer/cabmaker.h"
+#include "machine/desktop/tooldialogs.h"
 #include "machine/host/settingsstore.h"
 
 #include <QAbstractButton>
@@ -10,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -327,4 +331,71 @@ TEST(ExtrasMenu, CabinetColourPreviewsAndACancelRestoresTheColour)
     w.cabinetColourAsPhotographed();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_FALSE(stored[0].isValid()) << "the profile's own colour";
+}
+
+TEST(ExtrasMenu, TheMakersSaveOffersToShowTheGameInTheNewCabinet)
+{
+    testsupport::TempDir dir;
+    QImage photo(200, 300, QImage::Format_RGB32);
+    photo.fill(QColor(40, 80, 120));
+    const QString photoPath = QString::fromStdString(dir.file("Corner Bar.png"));
+    ASSERT_TRUE(photo.save(photoPath));
+    struct Case {
+        const char* name;
+        int answer;
+        QStringList set;
+    };
+    const Case cases[] = {
+        {"Yes shows it", QMessageBox::Yes, {"corner_bar"}},
+        {"No keeps the cabinet", QMessageBox::No, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A cabinets folder of each case's own: no replace question.
+        const testsupport::ScopedEnv data("VORN_USER_DATA_DIR", dir.file(std::string("userdata ") + c.name));
+        windowtest::Boxes boxes;
+        WindowNeighbours n = boxes.neighbours();
+        QStringList set;
+        int resets = 0;
+        n.cabinetExtras.viewAvailable = [] { return true; };
+        n.cabinetExtras.currentProfile = [] { return QStringLiteral("genesis"); };
+        n.cabinetExtras.setProfile = [&set](const QString& id, QString&) {
+            set << id;
+            return true;
+        };
+        n.cabinetExtras.resetLook = [&resets] { ++resets; };
+        std::vector<QString> asked;
+        tooldialogs::dialogs().message = [&](QWidget*, int, const QString& title, const QString& text, int,
+                                             int) {
+            asked.push_back(title + QLatin1Char('|') + text);
+            return c.answer;
+        };
+        MainWindow w(nullptr, nullptr, n);
+        auto* menu = w.findChild<QMenu*>(QStringLiteral("CabinetMenu"));
+        ASSERT_NE(menu, nullptr);
+        w.fillCabinetMenu(menu);
+        QAction* make = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String("Make a Cabinet from a Photo..."))
+                make = a;
+        ASSERT_NE(make, nullptr);
+        make->trigger();
+        cabmaker::Maker* maker = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* m = dynamic_cast<cabmaker::Maker*>(top); m && m->isVisible())
+                maker = m;
+        ASSERT_NE(maker, nullptr);
+        EXPECT_TRUE(maker->canvas->photo.isNull()) << "opened from the menu without a photo";
+        QPointer<cabmaker::Maker> alive(maker);
+        maker->loadPhoto(photoPath);
+        maker->save();
+        EXPECT_EQ(asked,
+                  (std::vector<QString>{QStringLiteral("Cabinet Maker|Saved. Show this game in it now?")}));
+        EXPECT_EQ(resets, 1);
+        EXPECT_EQ(set, c.set);
+        maker->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull()) << "the maker deletes itself when closed";
+        tooldialogs::dialogs() = {};
+    }
 }

@@ -196,18 +196,14 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                             "copy+paste",
                             "bring to front",
                             "visible toggled",
-                            "no action Delete1",
-                            "no action Undo2",
                             "delete",
                             "lamp matrix MPU4",
                             "button matrix MPU4",
-                            "no action AlignTops",
                             "align tops",
                             "undo align",
                             "swap",
                             "nudge group right",
                             "rubber band",
-                            "no action N1280x800",
                             "window size 1280x800",
                             "edited 1"};
         return keys;
@@ -231,8 +227,11 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                     "create border",
                                     "border members",
                                     "block",
+                                    "colour_modifier",
+                                    "colour modifier",
                                     "disco",
                                     "graphic_editor",
+                                    "lamp_creator",
                                     "graphic editor 1 (windows 1 -> 1)",
                                     "group file",
                                     "no action Size1",
@@ -264,7 +263,10 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
          3,
          // The three lamps go out as a group file and come back as three more records, selected.
          {"[FORMSTEST] group file: written 1, 8 -> 11 records, group 3",
-          "[FORMSTEST] graphic editor 1 (windows 1 -> 1), lamp creator 0", "[FORMSTEST] disco 229x326",
+          "[FORMSTEST] graphic editor 1 (windows 1 -> 1), lamp creator 1", "[FORMSTEST] disco 229x326",
+          // 0x336699 lightened by 50 on every channel, applied; (g x 174 + r x 61 + b x 21) / 256.
+          "[FORMSTEST] colour_modifier 282x178",
+          "[FORMSTEST] colour modifier: result 1, panel 6598CB, live FF6598CB, intensity 90",
           "[FORMSTEST] Apply with no edit: 8 records unchanged, 0 changed"}},
     };
     for (const Case& c : cases) {
@@ -276,6 +278,15 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                   c.keys.join(QLatin1Char('|')).toStdString());
         for (const QString& fact : c.facts)
             EXPECT_TRUE(lines.contains(fact)) << fact.toStdString();
+        // The design popups' delete, undo and swap act: one record out and back at the end, and
+        // two positions exchanged.
+        EXPECT_GE(lines.indexOf(QRegularExpression(QStringLiteral(
+                      "^\\[FORMSTEST\\] delete: (\\d+) -> \\d+, undo -> \\1, class \\d+ back at the end 1, "
+                      "undo slots now 0$"))),
+                  0);
+        EXPECT_GE(lines.indexOf(QRegularExpression(
+                      QStringLiteral("^\\[FORMSTEST\\] swap: (\\d+,\\d+) <-> (\\d+,\\d+) now \\2 / \\1$"))),
+                  0);
         // The probe names the field it edited: control, list letter and tag, the values around Apply.
         if (!c.layout.isEmpty()) {
             static const QRegularExpression probe(QStringLiteral(
@@ -290,6 +301,7 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
         EXPECT_TRUE(pictures.contains(QStringLiteral("awds_added.png")));
         EXPECT_EQ(pictures.contains(QStringLiteral("disco.png")), c.lamps > 0);
         EXPECT_EQ(pictures.contains(QStringLiteral("graphic_editor.png")), c.lamps > 0);
+        EXPECT_EQ(pictures.contains(QStringLiteral("lamp_creator.png")), c.lamps > 0);
         // The alternate marking drops the veil over the selected lamps.
         EXPECT_EQ(pictures.contains(QStringLiteral("real_layout_group_alt.png")), !c.layout.isEmpty());
         if (c.lamps > 0) {

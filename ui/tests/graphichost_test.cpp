@@ -3,9 +3,11 @@
 #include "windowfixture.h"
 
 #include "base/testsupport/tempdir.h"
+#include "editors/colourmodifier.h"
 #include "editors/graphic/grapheditorimpl.h"
 #include "forms/form.h"
 #include "machine/desktop/tooldialogs.h"
+#include "ui/tests/modifierdrive.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -199,7 +202,7 @@ TEST(GraphicEditorHost, PicturesLoadOnlyFromImageFiles)
     EXPECT_EQ(h.openImage(nullptr), "/tmp/x/in.bmp");
     const QString save = "Bitmaps (*.bmp);;PNG pictures (*.png);;JPEG pictures (*.jpg *.jpeg)";
     EXPECT_EQ(filters, (std::vector<QString>{save, save, save, "Images (*.bmp *.jpg *.png)"}));
-    EXPECT_FALSE(h.modifyColour);
+    EXPECT_TRUE(h.modifyColour);
     EXPECT_FALSE(h.discReel);
 }
 
@@ -224,16 +227,106 @@ TEST(GraphicEditorHost, LampMaskAppliesOntoTheLayerAsOneUndoStep)
     EXPECT_EQ(layer.pixel(0, 0), 0xFF000000u);                                  // edge level 0
     EXPECT_EQ(d.current->current, before + 1);
 
-    // The tool is made once; a second opening reuses it, and its notice goes to the status bar.
+    // The tool is made once; a second opening reuses it.
     qobject_cast<QAction*>(d.form->find(QStringLiteral("LampMask1")))->trigger();
     EXPECT_EQ(t.w.lampMaskTool.get(), &tool);
+}
+
+TEST(ModifyColourHooks, TheGraphicEditorsMemberKeepsTheAlphaByte)
+{
+    EditorWindow t;
+    GraphicEditor::Host h = t.w.graphicEditorHost(&t.w);
+    ASSERT_TRUE(h.modifyColour);
+
+    // Accepted unchanged: the colour comes back whole, alpha included.
+    std::uint32_t colour = 0x80FF0000u;
+    QString red, blue;
+    modifiertest::drive([&](dfm::Form& f) {
+        red = qobject_cast<QLineEdit*>(f.find("Red"))->text();
+        blue = qobject_cast<QLineEdit*>(f.find("Blue"))->text();
+        qobject_cast<QPushButton*>(f.find("Apply"))->click();
+    });
+    EXPECT_TRUE(h.modifyColour(colour));
+    EXPECT_EQ(colour, 0x80FF0000u);
+    EXPECT_EQ(red, "00"); // the editor's 0x00BBGGRR: its low byte is red
+    EXPECT_EQ(blue, "FF");
+
+    // An edit comes back in the editor's order; a closed dialog leaves the colour alone.
+    colour = 0x00332211u;
+    modifiertest::drive([&](dfm::Form& f) {
+        modifiertest::type(f, "Red", QStringLiteral("AA"));
+        qobject_cast<QPushButton*>(f.find("Apply"))->click();
+    });
+    EXPECT_TRUE(h.modifyColour(colour));
+    EXPECT_EQ(colour, 0x003322AAu);
+    modifiertest::drive([&](dfm::Form& f) { modifiertest::type(f, "Green", QStringLiteral("00")); });
+    EXPECT_FALSE(h.modifyColour(colour));
+    EXPECT_EQ(colour, 0x003322AAu);
+}
+
+TEST(ModifyColourHooks, TheEditorsModifyColourItemTakesTheAppliedColour)
+{
+    EditorWindow t;
+    GraphicEditor* editor = t.open();
+    ASSERT_NE(editor, nullptr);
+    GraphicEditor::Impl& d = editor->impl();
+    d.setDrawColour(0xFF102030u);
+    modifiertest::drive([&](dfm::Form& f) {
+        modifiertest::type(f, "Blue", QStringLiteral("FF"));
+        qobject_cast<QPushButton*>(f.find("Apply"))->click();
+    });
+    qobject_cast<QAction*>(d.form->find(QStringLiteral("ModifyColour1")))->trigger();
+    EXPECT_EQ(d.current->drawColour, 0xFF1020FFu);
+    modifiertest::drive([&](dfm::Form& f) { modifiertest::type(f, "Red", QStringLiteral("00")); });
+    qobject_cast<QAction*>(d.form->find(QStringLiteral("ModifyColour1")))->trigger();
+    EXPECT_EQ(d.current->drawColour, 0xFF1020FFu);
+}
+
+TEST(ModifyColourHooks, TheLampMaskToolTunesThePanelItWasOpenedOver)
+{
+    EditorWindow t;
+    GraphicEditor* editor = t.open();
+    ASSERT_NE(editor, nullptr);
+    GraphicEditor::Impl& d = editor->impl();
+    qobject_cast<QAction*>(d.form->find(QStringLiteral("LampMask1")))->trigger();
+    ASSERT_TRUE(t.w.lampMaskTool);
+    LampMaskTool& tool = *t.w.lampMaskTool;
+    auto* panel = qobject_cast<QWidget*>(tool.form()->find("MaskColour"));
+    ASSERT_NE(panel, nullptr);
     auto* menu = tool.form()->findMenu(QStringLiteral("ColourMenu"));
-    menu->setProperty("PopupComponent",
-                      QVariant::fromValue<QWidget*>(qobject_cast<QWidget*>(tool.form()->find("MaskColour"))));
-    qobject_cast<QAction*>(tool.form()->find(QStringLiteral("ModifyColour1")))->trigger();
-    EXPECT_EQ(
-        t.w.lastStatusText,
-        QStringLiteral("Modify Colour (TColourForm) is not ported yet (TAMB handler ModifyColour1Click)"));
+    menu->setProperty("PopupComponent", QVariant::fromValue<QWidget*>(panel));
+    auto modify = [&] {
+        qobject_cast<QAction*>(tool.form()->find(QStringLiteral("ModifyColour1")))->trigger();
+    };
+    const int cx = tool.image().width / 2, cy = tool.image().height / 2;
+    ASSERT_EQ(tool.image().pixel(cx, cy), 0xFFFFFFFFu); // the mask colour at the origin
+
+    // Closed after edits: the panel and the mask stay; while it ran, the mask followed.
+    QString red;
+    std::uint32_t liveCentre = 0;
+    QWidget* parent = nullptr;
+    modifiertest::drive([&](dfm::Form& f) {
+        red = qobject_cast<QLineEdit*>(f.find("Red"))->text();
+        parent = f.window->parentWidget();
+        modifiertest::type(f, "Green", QStringLiteral("40"));
+        liveCentre = tool.image().pixel(cx, cy);
+    });
+    modify();
+    EXPECT_EQ(red, "FF");
+    EXPECT_EQ(parent, tool.window());
+    EXPECT_EQ(liveCentre, 0xFFFF40FFu);
+    EXPECT_EQ(ColourModifier::widgetColour(panel), 0xFFFFFFu);
+    EXPECT_EQ(tool.image().pixel(cx, cy), 0xFFFFFFFFu);
+    EXPECT_TRUE(t.w.lastStatusText.isEmpty());
+
+    // Applied: the panel keeps the colour and the mask is drawn in it.
+    modifiertest::drive([&](dfm::Form& f) {
+        modifiertest::type(f, "Blue", QStringLiteral("00"));
+        qobject_cast<QPushButton*>(f.find("Apply"))->click();
+    });
+    modify();
+    EXPECT_EQ(ColourModifier::widgetColour(panel), 0xFFFF00u);
+    EXPECT_EQ(tool.image().pixel(cx, cy), 0xFFFFFF00u);
 }
 
 TEST(GraphicEditorHost, ApplyWritesNothingOnceThePicturesOwnerIsGone)

@@ -2,9 +2,12 @@
 // moved and deleted as records of the main Cabinet's layout through the window's hooks.
 #include "ui/tests/layoutfixture.h"
 
+#include "editors/colourmodifier.h"
 #include "editors/led/discoform.h"
 #include "editors/lookalike/vclctl.h"
+#include "forms/form.h"
 #include "ui/formstest.h"
+#include "ui/tests/modifierdrive.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -231,10 +234,50 @@ TEST(LedArrayHost, ColoursThroughTheChooserAndTheClipboard)
         EXPECT_FALSE(popUp());
         action("PasteColour")->trigger();
         EXPECT_EQ(vclctl::colourRef(panel), 0x00604020u);
+    });
+}
 
-        // No colour modifier in this version: the item changes nothing.
+TEST(ModifyColourHooks, TheLedToolsColourMenuTunesItsOffColour)
+{
+    LedWindow l;
+    auto action = [&](const char* name) { return l.get<QAction>(name); };
+    l.open([&] {
+        QWidget* panel = l.get("OffColour");
+        ASSERT_NE(panel, nullptr);
+        l.type("Base", QStringLiteral("1"));
+        l.click("CreateButton");
+        vclctl::setColourRef(panel, 0x00604020u);
+
+        // Closed after edits: the panel and the ring stay as they were.
+        QString red, blue;
+        QWidget* parent = nullptr;
+        bool livePanel = false;
+        modifiertest::drive([&](dfm::Form& f) {
+            red = qobject_cast<QLineEdit*>(f.find("Red"))->text();
+            blue = qobject_cast<QLineEdit*>(f.find("Blue"))->text();
+            parent = f.window->parentWidget();
+            modifiertest::type(f, "Green", QStringLiteral("FF"));
+            livePanel = ColourModifier::widgetColour(panel) == 0x20FF60u;
+        });
         action("ModifyColour")->trigger();
+        EXPECT_EQ(red, "20"); // the panel's 0x00BBGGRR read as red, green, blue
+        EXPECT_EQ(blue, "60");
+        EXPECT_EQ(parent, l.tool());
+        EXPECT_TRUE(livePanel);
         EXPECT_EQ(vclctl::colourRef(panel), 0x00604020u);
+        EXPECT_EQ(ColourModifier::widgetColour(panel), 0x204060u);
+
+        // Applied: the panel keeps the tuned colour and the live ring takes it.
+        modifiertest::drive([&](dfm::Form& f) {
+            modifiertest::type(f, "Red", QStringLiteral("A0"));
+            qobject_cast<QPushButton*>(f.find("Apply"))->click();
+        });
+        action("ModifyColour")->trigger();
+        EXPECT_EQ(vclctl::colourRef(panel), 0x006040A0u);
+        const std::vector<int> leds = l.leds();
+        ASSERT_EQ(leds.size(), 12u);
+        for (int r : leds)
+            EXPECT_EQ(static_cast<std::uint32_t>(tamb::tagInt(l.tags(r).typeTags, 2, 0)), 0xFFA04060u);
     });
 }
 

@@ -1,6 +1,8 @@
 #include "hostfakes.h"
 #include "windowfixture.h"
 
+#include "ui/tools/configform.h"
+
 #include "layout/rectags.h"
 #include "machine/host/generalsettings.h"
 #include "ui/commandline.h"
@@ -194,8 +196,14 @@ TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
     EXPECT_EQ(w.lastStatusText, QStringLiteral("Samples is not in this version yet"));
     EXPECT_EQ(w.lastStatusMs, 6000);
 
+    // The configuration window is in this version: the item opens it, on no platform's page.
+    w.lastStatusText.clear();
     menusTestAction(w, "Configuration")->trigger();
-    EXPECT_EQ(w.lastStatusText, QStringLiteral("Configuration is not available in this version"));
+    EXPECT_EQ(w.lastStatusText, QString());
+    ASSERT_TRUE(w.configForm);
+    EXPECT_TRUE(w.configForm->window()->isVisible());
+    EXPECT_EQ(w.configForm->platform, 0);
+    w.configForm->window()->close();
 
     struct Tool {
         const char* item;
@@ -697,7 +705,7 @@ TEST(GameLifeCycle, ALoadTakesUpTheNewGame)
         // What the previous game left: a link, glass artwork, a designer panel and its history.
         w.windowLink->leading = true;
         w.windowLink->peers.push_back({});
-        w.glassArtwork.valid = true;
+        w.glassArtwork.ok = true;
         w.artworkScale = 0.5;
         w.artworkOverlay = QImage(4, 4, QImage::Format_ARGB32);
         std::vector<QImage> overlays;
@@ -721,7 +729,7 @@ TEST(GameLifeCycle, ALoadTakesUpTheNewGame)
         // A picture run's games are not the user's: no recent game, no snapshot reminder.
         EXPECT_EQ(w.recentGames.isEmpty(), pictureRun);
         EXPECT_EQ(w.snapReminderTimer && w.snapReminderTimer->isActive(), !pictureRun);
-        EXPECT_FALSE(w.glassArtwork.valid);
+        EXPECT_FALSE(w.glassArtwork.ok);
         EXPECT_EQ(w.artworkScale, 0.0);
         EXPECT_TRUE(w.artworkOverlay.isNull());
         ASSERT_EQ(overlays.size(), 1u);

@@ -148,16 +148,16 @@ TEST(OwnLayoutWriting, DesignerPackageCabinetSection)
         MainWindow& w = *rig.window;
         testsupport::TempDir out;
         GlassArtwork art;
-        art.valid = true;
+        art.ok = true;
         art.width = 400;
         art.height = 200;
-        art.fromGlassPictures = true;
-        art.glassPicture = QImage(40, 20, QImage::Format_RGB32);
-        art.glassPicture.fill(Qt::blue);
-        art.lastBlackPicture = art.glassPicture;
+        art.derived = true;
+        art.workGlass = QImage(40, 20, QImage::Format_RGB32);
+        art.workGlass.fill(Qt::blue);
+        art.workLastBlack = art.workGlass;
         if (top)
-            art.top = QRect(0, 0, 400, 60);
-        art.coin = QRect(10, 10, 20, 20);
+            art.topCrop = QRect(0, 0, 400, 60);
+        art.coinCutout = QRect(10, 10, 20, 20);
         w.glassArtwork = art;
         w.artworkScale = 0.5;
         w.mainCabinet->layout.buttons.clear();

@@ -48,6 +48,16 @@ inline tamb::Layout smallLayout()
     return l;
 }
 
+// A Background of the size and the given records after it.
+inline tamb::Layout layoutWith(const std::vector<tamb::RecTags>& records, int width, int height)
+{
+    tamb::Layout l;
+    l.makeBlank(width, height, 0x101010);
+    for (const tamb::RecTags& t : records)
+        l.records.push_back(encoded(t));
+    return l;
+}
+
 struct PropsWindow {
     testsupport::TempDir dir;
     std::unique_ptr<layouttest::LayoutWindow> lw;

@@ -229,7 +229,7 @@ TEST(PropertiesWindow, PreviousAndNextWrapOnAClassicLayout)
     c.picked = false;
     ASSERT_TRUE(p.followSelection());
     EXPECT_EQ(p.shownKind, -1) << "no highlight on a classic layout: the background";
-    EXPECT_EQ(pw.currentPage(), QStringLiteral("None"));
+    EXPECT_EQ(pw.currentPage(), QStringLiteral("Background"));
     std::vector<int> kinds;
     for (const ItemRect& it : c.itemList())
         if (it.kind != 7)
@@ -252,11 +252,14 @@ TEST(PropertiesWindow, PreviousAndNextWrapOnAClassicLayout)
     p.stepComponent(1);
     EXPECT_EQ(p.shownIndex, 1);
     EXPECT_EQ(c.pickNumber, 2);
-    // A classic item's Apply is not in this build and says so.
+    // Apply writes the form into the shown lamp and keeps the window on it.
+    p.setEditText(QStringLiteral("Number1"), QStringLiteral("77"));
     p.applyProperties();
-    ASSERT_FALSE(pw.statusTexts.empty());
-    EXPECT_TRUE(pw.statusTexts.back().contains(QStringLiteral("not ported yet")))
-        << pw.statusTexts.back().toStdString();
+    EXPECT_TRUE(pw.statusTexts.empty()) << pw.statusTexts.front().toStdString();
+    EXPECT_EQ(c.layout.lamps[1].number, 77);
+    EXPECT_EQ(p.shownIndex, 1);
+    EXPECT_FALSE(p.pendingApply());
+    EXPECT_TRUE(pw.enabled("Undo"));
 }
 
 TEST(PropertiesWindow, ClosingAsksOnlyWhenEdited)

@@ -1,10 +1,17 @@
 // The main window's timed start-up actions: the switch and click scripts and the parity file.
 #include "windowfixture.h"
 
+#include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tempdir.h"
+#include "designer/cabmaker.h"
+#include "ui/cabinet/cabinetlook.h"
 #include "ui/startactions.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+
+#include <fstream>
 
 namespace {
 
@@ -179,4 +186,48 @@ TEST(TimedStartActions, ParityFileInTwoStages)
     EXPECT_EQ(both.size(), first.size() + second.parityLines().size());
     EXPECT_TRUE(both.last().startsWith(QStringLiteral("TCONFIG\t")));
     EXPECT_FALSE(second.window->isVisible()) << "the form's window does not stay visible";
+}
+
+TEST(TimedStartActions, TheCabinetMakerSwitchesOpenTheMakerAndRunTheSelfTestOnce)
+{
+    testsupport::TempDir dir;
+    const testsupport::ScopedEnv data("VORN_USER_DATA_DIR", dir.file("userdata"));
+    QImage photo(200, 300, QImage::Format_RGB32);
+    photo.fill(QColor(40, 80, 120));
+    const QString photoPath = QString::fromStdString(dir.file("photo.png"));
+    ASSERT_TRUE(photo.save(photoPath));
+    const std::string description = dir.file("test.json");
+    std::ofstream(description) << "{\"label\": \"Timed Cab\", \"photo\": \"" << photoPath.toStdString()
+                               << "\", \"top\": [[20,20],[180,20],[180,150],[20,150]],"
+                                  " \"lower\": [[20,160],[180,160],[180,220],[20,220]],"
+                                  " \"deck\": [[10,240],[190,240],[190,260],[10,260]]}";
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    TimedActions timers;
+    timers.install(w);
+    StartActionSwitches s;
+    s.cabinetMaker = QString::fromStdString(description);
+    s.cabinetMakerPhoto = photoPath;
+    w.runStartActions(s);
+    EXPECT_EQ(timers.count(1000), 1) << "one self-test";
+    EXPECT_EQ(timers.count(1500), 1);
+
+    ASSERT_TRUE(timers.fire(1500));
+    cabmaker::Maker* maker = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* m = dynamic_cast<cabmaker::Maker*>(top))
+            maker = m;
+    ASSERT_NE(maker, nullptr);
+    EXPECT_TRUE(maker->isVisible());
+    EXPECT_EQ(maker->canvas->photo.size(), QSize(200, 300));
+    EXPECT_EQ(maker->status->text(), QStringLiteral("Photo 200 x 300"));
+    EXPECT_TRUE(maker->testAttribute(Qt::WA_DeleteOnClose));
+    maker->close();
+
+    ASSERT_TRUE(timers.fire(1000));
+    CabinetProfile profile;
+    QString error;
+    EXPECT_TRUE(readCabinetProfile(userCabinetsFolder() + QStringLiteral("/timed_cab"), profile, error))
+        << error.toStdString();
+    EXPECT_EQ(profile.label, QStringLiteral("Timed Cab"));
 }

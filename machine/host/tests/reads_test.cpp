@@ -808,11 +808,14 @@ TEST(OutputReads, AwdsDiagnosticReportsChangesOfTheUnit)
         s = state;
         return true;
     };
-    h.displays.awdsGroups = {{{0, 8}, {8, 8}, {64, 8}}};
-    r.awds[0] = 0xC0;      // lamps 0 and 1 in copy 1
-    r.awds[8] = 0x40;      // lamp 1 in copy 2
-    r.awds[16 + 8] = 0x80; // lamp 64 in copy 2 only
-    h.cyclesPerSecond = 0; // the time falls back to 80 MHz
+    // The digits' group in two ranges with the surround's between them; a range past the last
+    // lamp stops there.
+    h.displays.awdsGroups = {{{{0, 8}}, {{8, 8}}, {{64, 4}, {596, 40}, {68, 4}}}};
+    r.awds[0] = 0xC0;          // lamps 0 and 1 in copy 1
+    r.awds[8] = 0x40;          // lamp 1 in copy 2
+    r.awds[16 + 8] = 0x80;     // lamp 64 in copy 2 only
+    r.awds[9 * 16 + 2] = 0x01; // lamp 599 (the last) in copy 1 only
+    h.cyclesPerSecond = 0;     // the time falls back to 80 MHz
     testing::internal::CaptureStderr();
     h.runSlice(100);
     h.runSlice(100); // nothing changed: nothing printed
@@ -821,6 +824,6 @@ TEST(OutputReads, AwdsDiagnosticReportsChangesOfTheUnit)
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(
         out,
-        "[awds 0.000] C1 10  surround upper 1/0/1  lower 0/0/0  digits 0/1/0 (copy1 only/copy2 only/both)\n"
+        "[awds 0.000] C1 10  surround upper 1/0/1  lower 0/0/0  digits 1/1/0 (copy1 only/copy2 only/both)\n"
         "[awds 0.000] C1 10 -> 11\n");
 }

@@ -57,6 +57,16 @@ TEST(BlackboxLoad, SyntheticGameLoadsAndRunsOneSecond)
     EXPECT_NEAR(d->mem[0x20] << 8 | d->mem[0x21], 100, 1);
     EXPECT_EQ(h.board.persistence.nvram[5], 0x5A);
 
+    // Board options set through the machine act on the running board; a tag that is no board
+    // option changes none of them.
+    h.setBlackboxOption(101, 0);
+    h.setBlackboxOption(123, 2);
+    h.setBlackboxOption(105, 7);
+    EXPECT_EQ(d->bbReelType, 0);
+    EXPECT_EQ(d->bbTestRunType, 2);
+    EXPECT_EQ(d->bbSoundType, 2);
+    EXPECT_EQ(d->bbNVRam, 0);
+
     writeBytes(dir.file("other.gam"), "System BLACKBOX\r\nGame Other\r\nROM bb.p1\r\n");
     testing::internal::CaptureStderr();
     ASSERT_TRUE(loadGame(h, dir.file("other.gam"))) << h.lastLoadError();

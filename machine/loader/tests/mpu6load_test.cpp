@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace loadertest;
@@ -300,6 +301,154 @@ TEST(Mpu6Load, ReelUnitAndAwdsLampsThroughTheHost)
 
 // Host switches of matrix byte 0 reach the program through the key row of select 8, which it
 // stores at +0x13 on every tick; bit 6 of that row always reads high.
+// The status line's unit flags follow the first eye, LED and RGB units as frames make them, and
+// its PLL field shows the core's four PLL registers as the program leaves them.
+TEST(Mpu6Load, StatusLineShowsTheEyeLedRgbUnitsAndThePll)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    MPU6_20& b = d->board;
+    EXPECT_NE(h.board.status.debug().find("(00) eye0 led0 rgb0 | cc tx"), std::string::npos)
+        << h.board.status.debug();
+    EXPECT_NE(h.board.status.debug().find(" | pll 26 00 00 00 | ubg "), std::string::npos)
+        << h.board.status.debug();
+    struct UnitCase {
+        uint8_t address; // type << 4 | id << 1
+        const char* shown;
+    };
+    const UnitCase units[] = {
+        {0x62, "eye0 led0 rgb0"}, // an eye unit at id 1 is not the first slot's
+        {0x60, "eye1 led0 rgb0"},
+        {0x20, "eye1 led1 rgb0"},
+        {0x30, "eye1 led1 rgb1"},
+    };
+    for (const UnitCase& c : units) {
+        SCOPED_TRACE(int{c.address});
+        const uint8_t frame[] = {0x7F, c.address, 0x00, 0, 0};
+        b.barbusFrame(frame, static_cast<int>(sizeof frame));
+        const std::string status = h.board.status.debug();
+        EXPECT_NE(status.find(std::string("(00) ") + c.shown + " | cc tx"), std::string::npos) << status;
+    }
+    b.write8(0xFC0C0000, 0x14);
+    b.write8(0xFC0C0004, 0x5A);
+    b.write8(0xFC0C0008, 0xA5);
+    b.write8(0xFC0C000C, 0x07);
+    const std::string status = h.board.status.debug();
+    EXPECT_NE(status.find(" | core tx 0/0/0 | pll 14 5A A5 07 | ubg "), std::string::npos) << status;
+    EXPECT_LE(status.size(), 1200u);
+}
+
+// What the host's AWDS diagnostic reads from the board: the unit's C1 byte and change count once
+// a frame has made it, and three lamp groups that share out the 600 lamps: the award display's
+// digits and the surround between them, upper and lower half of the ladder.
+TEST(Mpu6Load, AwdsDiagnosticSourcesFromTheBoard)
+{
+    testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(loadQuietly(h, game)) << h.lastLoadError();
+    ASSERT_TRUE(h.displays.awdsStatus);
+    uint8_t c1 = 0xEE;
+    uint32_t state = 0;
+    EXPECT_FALSE(h.displays.awdsStatus(c1, state)) << "no AWDS unit before its frame";
+
+    std::array<int, 600> groupOf;
+    groupOf.fill(-1);
+    std::array<int, 3> sizes{};
+    for (size_t g = 0; g < 3; ++g) {
+        for (const DisplaySources::LampRange& r : h.displays.awdsGroups[g]) {
+            for (int n = r.first; n < r.first + r.count; ++n) {
+                ASSERT_TRUE(n >= 0 && n < 600) << n;
+                EXPECT_EQ(groupOf[static_cast<size_t>(n)], -1) << "lamp " << n << " in two groups";
+                groupOf[static_cast<size_t>(n)] = static_cast<int>(g);
+                ++sizes[g];
+            }
+        }
+    }
+    EXPECT_EQ(sizes, (std::array<int, 3>{62, 58, 480}));
+    struct LampCase {
+        int lamp;
+        int group; // 0 surround upper, 1 surround lower, 2 digits
+    };
+    const LampCase lamps[] = {{1408, 0}, {1420, 0}, {1427, 0}, {1428, 2}, {1459, 2},
+                              {1460, 0}, {1693, 2}, {1694, 1}, {1739, 1}, {1740, 2},
+                              {1772, 1}, {1973, 2}, {2004, 2}, {2005, 1}, {2007, 1}};
+    for (const LampCase& c : lamps)
+        EXPECT_EQ(groupOf[static_cast<size_t>(c.lamp - 1408)], c.group) << c.lamp;
+
+    runSeconds(h, 0.5);
+    ASSERT_TRUE(h.displays.awdsStatus(c1, state)) << "the program's frame made the unit";
+    ASSERT_NE(h.displays.awdsData, nullptr);
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    struct FrameCase {
+        std::vector<uint8_t> frame;
+        uint8_t c1;
+        bool changed;
+    };
+    const FrameCase frames[] = {
+        {{0x7F, 0xA1, 0xC1, 0x5A, 0, 0}, 0x5A, false},
+        {{0x7F, 0xA0, 0xE3, 0x20, 0x00, 0x06, 0, 0}, 0x5A, true},
+        {{0x7F, 0xA1, 0xC1, 0x33, 0, 0}, 0x33, false},
+    };
+    for (const FrameCase& c : frames) {
+        SCOPED_TRACE(int{c.frame[2]});
+        const uint32_t before = state;
+        d->board.barbusFrame(c.frame.data(), static_cast<int>(c.frame.size()));
+        ASSERT_TRUE(h.displays.awdsStatus(c1, state));
+        EXPECT_EQ(c1, c.c1);
+        EXPECT_EQ(state != before, c.changed);
+    }
+}
+
+namespace {
+
+// The game with the AWDS log on, in a process of its own (the switch is read once): the program
+// lights lamps 1408 (both copies) and 1409 (the first); frames add a digit's two segments and a
+// lamp of the lower surround, and one more slice logs the groups' counts.
+void runAwdsLog(const std::string& gam)
+{
+    testsupport::ScopedEnv env;
+    env.set("MPU6_AWDSLOG", "1");
+    env.set("TAMB_MPU6_OLD", nullptr);
+    Machine m;
+    MachineHost& h = *m.host;
+    if (!loadGame(h, gam))
+        std::exit(2);
+    for (int i = 0; i < 50; ++i)
+        h.runSlice(800000);
+    auto* d = dynamic_cast<TMPU6_20*>(h.driver());
+    if (!d)
+        std::exit(3);
+    const uint8_t digit[] = {0x7F, 0xA1, 0xE3, 0x20, 0x00, 0x06, 0, 0};
+    d->board.barbusFrame(digit, static_cast<int>(sizeof digit));
+    // Group 4, item 3: lamps 280-287, of which 286 (lamp 1694) is the lower surround's first.
+    const uint8_t lower[] = {0x7F, 0xA0, 0xEB, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x00, 0x02, 0, 0};
+    d->board.barbusFrame(lower, static_cast<int>(sizeof lower));
+    h.runSlice(800000);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(Mpu6Load, AwdsLogCountsTheBoardsLampGroups)
+{
+    Mpu6Game game;
+    MPU6_GAME_READY(game);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runAwdsLog(game.gam()), testing::ExitedWithCode(0),
+                "surround upper 1/0/1  lower 0/0/0  digits 0/0/0 \\(copy1 only/copy2 only/both\\)\n.*"
+                "\\[awds [0-9.]+\\] C1 [0-9A-F]{2}  surround upper 1/0/1  lower 0/0/1  digits 0/0/2 ");
+}
+
 TEST(Mpu6Load, HostSwitchesReachTheProgramThroughTheKeyRow)
 {
     testsupport::ScopedEnv old("TAMB_MPU6_OLD", nullptr);

@@ -5,14 +5,20 @@
 #include "base/testsupport/tools.h"
 #include "drivers/mpu6units.h"
 #include "drivers/tmpu6_20.h"
+#include "machine/host/machinecontext.h"
+#include "machine/host/machinehost.h"
 #include "machine/state/driverstate.h"
+#include "machine/state/savestates.h"
 #include "machine/state/tests/stateschema.h"
+#include "sound/core/sample.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace mpu6state {
 
@@ -248,4 +254,146 @@ TEST(Mpu6State, FieldListIsTheCommittedOne)
     SnapshotArchive describe(SnapshotArchive::Describe);
     ASSERT_TRUE(visitDriver(describe, *c.d));
     EXPECT_EQ(statetest::goldenDifference("TMPU6_20.schm", statetest::schemaText(describe.schema)), "");
+}
+
+namespace mpu6state {
+
+// A machine whose MPU6 board is on the snooping path, wired as the loader wires it, its ROM one
+// tune of our own behind some padding; the program never runs, the test writes its sound table.
+struct Mpu6SnoopHost {
+    static constexpr uint32_t kTable = 0x20001000;
+    static constexpr uint32_t kTuneAt = 0x400; // in the ROM file
+    static constexpr uint32_t kSamples = 4000; // a quarter of a second at 16 kHz
+    MachineContext ctx;
+    testsupport::TempDir dir;
+    std::vector<std::string> roms;
+    TMPU6_20* d = nullptr;
+
+    Mpu6SnoopHost()
+    {
+        installSaveStates();
+        MachineHost& host = h();
+        std::vector<uint8_t> rom(kTuneAt, 0x4E);
+        const uint8_t header[16] = {
+            'S',        'A',          'M', 'P', 1, 0, 0, 0, kSamples >> 8, kSamples & 0xFF,
+            16000 >> 8, 16000 & 0xFF, 0,   0,   0, 0};
+        rom.insert(rom.end(), std::begin(header), std::end(header));
+        for (uint32_t i = 0; i < kSamples; ++i) {
+            const auto v = static_cast<uint16_t>(static_cast<int16_t>((i % 40) * 800 - 16000));
+            rom.push_back(static_cast<uint8_t>(v));
+            rom.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        rom.resize(rom.size() + 64, 0);
+        std::ofstream(dir.file("snd.bin"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+        roms = {dir.file("snd.bin")};
+        auto drv = std::make_unique<TMPU6_20>(dir.path() + "/game.", dir.path(), &roms, host.globals);
+        drv->board.dacOn = false; // as MPU6_SNOOPSOUND builds it
+        Mpu6Options options;
+        options.sound = host.sampleEngine();
+        BoardWiring w = configureMpu6_20(*drv, options);
+        drv->board.clockSource = [] { return int64_t{1700000000}; };
+        drv->load_intelhex();
+        drv->hard_reset();
+        d = drv.get();
+        host.attachBoard(std::move(drv), std::move(w));
+        host.enableSnapshots(true);
+        MPU6_20& b = d->board;
+        b.rambar = 0x20000001;
+        b.soundBase = kTable;
+    }
+    MachineHost& h() { return ctx.host(); }
+    Sample& engine() { return *h().sampleEngine(); }
+    // The program's table entry for channel ch: the tune's address and rate code, then its play
+    // byte written through the board's view of SRAM writes.
+    void play(int ch, uint8_t rateCode)
+    {
+        MPU6_20& b = d->board;
+        const uint32_t base = kTable + 208 * static_cast<uint32_t>(ch);
+        const uint32_t tune = MPU6_20::kRomBase + kTuneAt + 16;
+        for (uint32_t k = 0; k < 4; ++k)
+            b.sram5372[(base + k) & 0x7FFF] = static_cast<uint8_t>(tune >> (24 - 8 * k));
+        b.sram5372[(base + 203) & 0x7FFF] = rateCode;
+        b.sram5372[(base + 204) & 0x7FFF] = 1;
+        b.snoopSoundByte(base + 204, 1);
+    }
+    std::vector<int32_t> mix(int n)
+    {
+        std::vector<int32_t> out(static_cast<size_t>(n), 0);
+        engine().mix(out.data(), n, 16000);
+        return out;
+    }
+    bool save(std::vector<uint8_t>& bytes, std::vector<SchemaEntry>& schema, std::string& error)
+    {
+        bytes.clear();
+        SnapshotArchive ar(SnapshotArchive::Save);
+        ar.attachOutput(bytes);
+        h().visitMachine(ar);
+        schema = ar.schema;
+        error = ar.error;
+        return !ar.failed;
+    }
+    std::string load(const std::vector<uint8_t>& bytes, const std::vector<SchemaEntry>& schema)
+    {
+        SnapshotArchive ar(SnapshotArchive::Load);
+        ar.attachInput(bytes.data(), bytes.size(), &schema);
+        h().visitMachine(ar);
+        ar.finish();
+        return ar.failed ? ar.error : std::string();
+    }
+};
+
+} // namespace mpu6state
+
+// The snooping path's tunes play on the machine's own engine, which the host mixes and saves: a
+// tune saved halfway plays out alike in a fresh machine, whose sound tick then hands the program
+// the same finished play byte.
+TEST(Mpu6State, SnoopedTuneOnTheMachinesEngineSurvivesARoundTrip)
+{
+    mpu6state::Mpu6SnoopHost a;
+    MPU6_20& ab = a.d->board;
+    ASSERT_EQ(ab.sound, a.h().sampleEngine());
+    ASSERT_EQ(a.engine().mpu5.tunes.size(), 1u);
+    EXPECT_TRUE(a.h().sampledSound()) << "the host mixes and saves the engine";
+    EXPECT_FALSE(a.h().board.sound.mix) << "no second mix of the board's own";
+    a.play(1, 36);
+    ASSERT_EQ(ab.sndPlays, 1u);
+    const int slot = a.engine().mpu5.slot[1];
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(a.engine().mpu5.voice[static_cast<size_t>(slot)].state, 3);
+    EXPECT_EQ(a.engine().mpu5.voice[static_cast<size_t>(slot)].hz, 16000);
+    a.mix(1500);
+
+    std::vector<uint8_t> bytes;
+    std::vector<SchemaEntry> schema;
+    std::string error;
+    ASSERT_TRUE(a.save(bytes, schema, error)) << error;
+    bool engineSaved = false;
+    for (const SchemaEntry& e : schema)
+        engineSaved = engineSaved || e.path.find("sample.mpu5.voice") != std::string::npos;
+    EXPECT_TRUE(engineSaved);
+
+    mpu6state::Mpu6SnoopHost b;
+    ASSERT_EQ(b.load(bytes, schema), "");
+    MPU6_20& bb = b.d->board;
+    EXPECT_EQ(bb.sndPlays, 1u);
+    EXPECT_EQ(b.engine().mpu5.slot, a.engine().mpu5.slot);
+    const auto& va = a.engine().mpu5.voice[static_cast<size_t>(slot)];
+    const auto& vb = b.engine().mpu5.voice[static_cast<size_t>(slot)];
+    EXPECT_EQ(vb.state, va.state);
+    EXPECT_EQ(vb.pos, va.pos);
+    EXPECT_EQ(vb.busy, 1);
+    // Both play the rest of the tune alike and end it in the same block.
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(a.mix(800), b.mix(800));
+    }
+    EXPECT_EQ(va.ended, 1) << "the tune has played out";
+    EXPECT_EQ(vb.ended, 1);
+    for (mpu6state::Mpu6SnoopHost* m : {&a, &b}) {
+        MPU6_20& board = m->d->board;
+        board.soundTick();
+        EXPECT_EQ(board.sram5372[(mpu6state::Mpu6SnoopHost::kTable + 208 + 204) & 0x7FFF], 0)
+            << "the program sees its tune finished";
+    }
 }

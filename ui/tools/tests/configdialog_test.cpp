@@ -3,6 +3,8 @@
 // switch, one with a ccTalk bus, and the default machine.
 #include "ui/tools/configdialog.h"
 
+#include "gamemachine.h"
+
 #include "base/testsupport/tempdir.h"
 #include "devices/cctalk.h"
 #include "machine/host/generalsettings.h"
@@ -43,32 +45,7 @@ std::string readText(const std::string& path)
     return s.str();
 }
 
-// A machine of its own on a game file in a temporary folder.
-struct Machine {
-    testsupport::TempDir dir;
-    MachineContext ctx;
-    TicketMutex lock;
-    std::string path;
-    struct Calls final : MachineCalls {
-        using MachineCalls::MachineCalls;
-    } calls{&ctx, &lock};
-
-    Machine(const char* system, const std::string& text)
-    {
-        installGameLoader();
-        path = dir.file("game.gam");
-        std::ofstream(path, std::ios::binary) << text;
-        MachineHost& h = ctx.host();
-        h.systemName_ = system;
-        h.gameFilePath_ = path;
-        h.persistent = true;
-        // The loader keeps its state per machine address; a machine of an earlier test may have
-        // had this one's.
-        loaderState(h).dips.fill(0);
-        loaderState(h).config = MachineConfig{};
-    }
-    MachineHost& host() { return ctx.host(); }
-};
+using Machine = toolstest::GameMachine;
 
 QStringList tabNames(const ConfigDialog& d)
 {

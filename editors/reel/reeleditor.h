@@ -1,0 +1,71 @@
+#pragma once
+// The Reel Editor: the layout designer's tool window for the band pictures of a layout's reel
+// components (Reel, BandReel and FlipReel). It holds one strip per reel, a preview, an overlay and
+// a scratchpad, and reaches the layout and the cabinet only through the host record it is handed.
+// The host keeps the one editor it makes and deletes it on a later turn of the event loop after
+// its window closed. GUI thread only.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace devtool {
+struct Bmp32;
+}
+namespace tamb {
+class Layout;
+}
+
+namespace toolreel {
+
+class ReelEditor {
+public:
+    // Any callback may be empty; the editor skips an empty one.
+    struct Host {
+        // The layout whose band records are edited; null gives an editor without reels.
+        std::function<tamb::Layout*()> layout;
+        // Afterwards every record of the layout carries a non-zero serial (its run-time id).
+        std::function<void()> numberRecords;
+        std::function<void()> markModified;
+        // The cabinet rebuilds its component lists and renderers and redraws, keeping its selection.
+        std::function<void()> rebuildCabinet;
+        // A properties window showing that record takes the tag's new bytes.
+        std::function<void(int recordIndex, std::uint8_t tag, const std::vector<std::uint8_t>& bytes)>
+            tagChanged;
+        // written(true) asks whether the editor still exists, written(false) follows a write back.
+        std::function<void(devtool::Bmp32* picture, std::function<bool(bool)> written,
+                           std::function<void()> closed)>
+            openGraphicEditor;
+        // The window closed: delete the editor later, never from inside this call.
+        std::function<void()> closed;
+    };
+
+    ReelEditor(QWidget* parent, Host host);
+    ~ReelEditor();
+    ReelEditor(const ReelEditor&) = delete;
+    ReelEditor& operator=(const ReelEditor&) = delete;
+
+    // Shows and activates the window, loading the reels when it was hidden.
+    void show();
+    // The layout changed outside the editor: reloads when a band record came, went or was renumbered.
+    void layoutChanged();
+    // The properties window changed a component of this type: reloads for the reel types.
+    void componentEdited(unsigned type);
+    // One text command of a scripted run; its answer line.
+    QString test(const QString& command);
+
+    // The editor's window; null after a form that could not be built is gone.
+    QWidget* window() const;
+
+    struct Impl;
+    Impl& impl() { return *d; }
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace toolreel

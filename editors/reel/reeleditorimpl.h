@@ -1,0 +1,191 @@
+#pragma once
+// The reel band editor's state, for its own sources and its tests: the window's members, the reel
+// entries and their views, the pictures, the file requests and the scripted commands.
+#include "editors/bmp32.h"
+#include "editors/reel/reeleditor.h"
+#include "editors/reelband/reelband.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QEvent;
+class QLabel;
+class QObject;
+class QPaintEvent;
+class QScrollArea;
+
+namespace dfm {
+class Form;
+}
+
+namespace toolreel {
+
+// One reel component as the editor holds it. Horizontal bands are held turned a quarter turn
+// clockwise, so every held band runs top to bottom with symbol 0 at the top.
+struct ReelEntry {
+    QLabel* strip = nullptr;   // owned: deleted with the entry
+    QLabel* caption = nullptr; // likewise
+    std::uint32_t recordSerial = 0;
+    std::int32_t componentType = 0;
+    std::uint8_t symbolMode = 0;
+    devtool::Bmp32 band;
+    devtool::Bmp32 savedBand;
+    std::int32_t symbolHeight = 0;
+    std::int32_t symbolWidth = 0;
+    std::int32_t reelNumber = 0;
+    std::int32_t occurrence = 1;
+    std::int32_t symbolCount = 1;
+    bool horizontal = false;
+    bool savedHorizontal = false;
+    std::int32_t savedSymbolHeight = 0, savedSymbolWidth = 0;
+
+    ReelEntry() = default;
+    ReelEntry(const ReelEntry&) = delete;
+    ReelEntry& operator=(const ReelEntry&) = delete;
+    ~ReelEntry();
+    // The reel number, then 'a', 'b', ... from the second entry of that number on.
+    QString name() const;
+};
+
+// What a file command asks for, and afterwards the files chosen.
+struct FileRequest {
+    QString filter; // descriptions and patterns alternating, separated by "|"
+    QString defaultExt;
+    QString initialDir;
+    QString fileName;
+    QStringList files;
+    bool save = false;
+    bool multiSelect = false;
+};
+
+// The name filters of a request's filter text: "description (patterns)" per pair of parts.
+QStringList nameFilters(const QString& filter);
+// Two decimal numbers separated by ","; 0 for a missing or unreadable one.
+void parsePair(const QString& text, int& x, int& y);
+
+// A widget showing one image at its natural size from the top left (the scratchpad browser's view).
+class ImageContent : public QWidget {
+public:
+    explicit ImageContent(QWidget* parent = nullptr);
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A font choice of the symbol and text tools.
+struct FontSpec {
+    QString family = QStringLiteral("MS Sans Serif");
+    std::int32_t height = -11;
+    std::int32_t style = 0; // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+    std::int32_t charset = 1;
+    std::uint32_t colour = 0; // 0x00BBGGRR
+};
+
+struct ReelEditor::Impl {
+    static constexpr int kScratchSlots = 50;
+
+    ReelEditor* owner;
+    Host host;
+    QPointer<QWidget> parent;
+    QPointer<QWidget> window; // owned
+    std::unique_ptr<dfm::Form> form;
+    QScrollArea* scrollArea = nullptr;
+    QPointer<QWidget> stripArea;
+    QObject* filterObject = nullptr; // child of the window
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    QPointer<QWidget> pressTarget, dragSource;
+    FileRequest pictureRequest, saveRequest, scratchRequest;
+    QStringList queuedFiles;
+    std::vector<ReelSignature> signature;
+    std::vector<std::unique_ptr<QWidget>> previewWindows;
+    bool geOpen = false;
+
+    std::vector<std::unique_ptr<ReelEntry>> reels;
+    QHash<QLabel*, ReelEntry*> reelByStrip;
+    int reelCount = 0;
+    std::vector<QLabel*> rowLabels; // owned
+    devtool::Bmp32 preview, overlay, scratchStrip;
+    std::array<std::unique_ptr<devtool::Bmp32>, kScratchSlots> scratchSlots;
+    int dragSymbol = 0;
+    ReelEntry* dragReel = nullptr;
+    int previewTop = 0;
+    int scratchDragColumn = 0, scratchDragRow = 0;
+    int borderX = 0, borderY = 0;
+    std::shared_ptr<devtool::Bmp32> geCopy;
+    devtool::Bmp32* popupImage = nullptr;
+    ReelEntry* geReel = nullptr;
+    ReelEntry* wheelReel = nullptr;
+    FontSpec symbolFont, textFont;
+    // The form text the window is built from; another name lets a test build a window without one.
+    QString formClass = QStringLiteral("TREELEDITORFORM");
+    // The close question's answer (a QMessageBox::StandardButton); empty asks with a message box.
+    std::function<int()> confirmClose;
+
+    Impl(ReelEditor* o, QWidget* parentWidget, Host h);
+    ~Impl();
+
+    bool hasForm() const;
+    void build();
+    // The window, its form and everything shown in it go; the pictures stay.
+    void dropWindow();
+    // Apply and Undo both on or both off.
+    void setApplyUndo(bool on);
+    void bindAll();
+    void show();
+    void layoutChanged();
+    void componentEdited(unsigned type);
+    void freeReels();
+    bool eventFilter(QObject* watched, QEvent* event);
+
+    // Model and views.
+    tamb::Layout* layout() const;
+    void loadReels(bool resetViews);
+    std::vector<ReelSignature> currentSignature() const;
+    void refreshViews();
+    void showBitmap(QLabel* label, const devtool::Bmp32& bitmap, std::int32_t background, int scaling,
+                    bool centred, int checkerSize) const;
+    void fitStripArea();
+    void markEdited();
+    bool hasUnappliedEdits() const;
+    void setActionEnabled(const QString& name, bool on);
+    devtool::Bmp32 extractSymbol(int index, const ReelEntry& entry) const;
+    void updateCaptionColour(ReelEntry& entry);
+    void adoptNewBand(ReelEntry& entry);
+    void apply();
+    void undoAll();
+
+    // Popups and the handlers bound here.
+    QWidget* popupComponent(const QString& menuName) const;
+    ReelEntry* popupReel() const;
+    devtool::Bmp32* bigReelMenuImage() const;
+    QLabel* bigReelLabel() const;
+    QLabel* overlayLabel() const;
+    void imageMenuPopup();
+    void bigReelMenuPopup();
+
+    bool runFileDialog(FileRequest& request);
+
+    QString test(const QString& command);
+    QString dumpState() const;
+    QString testPopup(const QString& menuName, QWidget* target, const QString& item);
+    QWidget* testTarget(const QString& name) const;
+
+    QWidget* control(const QString& name) const;
+};
+
+// The renderers' BMP reader, then Qt's for what it refuses (made opaque).
+std::size_t decodeBmp(const std::uint8_t* bytes, std::size_t length, Img32& out);
+void rotateClockwise(const devtool::Bmp32& source, devtool::Bmp32& target);
+void rotateCounterClockwise(const devtool::Bmp32& source, devtool::Bmp32& target);
+
+} // namespace toolreel

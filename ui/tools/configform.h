@@ -1,0 +1,136 @@
+#pragma once
+// The game configuration window: the loaded game's names, rating, tags, effects, keys and
+// statistics, and on one page per platform every machine option of the game's platform. It is
+// built from the form text TCONFIG and owned by the main window, which makes it on first use and
+// keeps it; it stores almost everything as header tags of the main cabinet's layout, a few
+// values as lines of the game file and some on the running machine.
+#include "machine/host/machinecalls.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class PacIo;
+class QCheckBox;
+class QObject;
+class QWidget;
+
+namespace dfm {
+class Form;
+struct Event;
+} // namespace dfm
+namespace tamb {
+class Layout;
+}
+
+class ConfigForm : public MachineCalls {
+public:
+    // One simple option: a radio group or combo box whose item index is stored as an int in the
+    // header tag.
+    struct OptionRow {
+        const char* control;
+        int tag;
+        const char* handler;
+    };
+    // Which panels a platform shows, and where: placements are "panel x y" entries joined by
+    // commas, positions inside the page area.
+    struct PlatformPage {
+        int platform;
+        const char* caption;
+        bool effects;
+        int switchMask;
+        const char* thirdCabinetStyle; // null: the cabinet style box keeps "Default" and "Rio"
+        const char* placements;
+    };
+    struct Item {
+        QString text;
+        int data;
+    };
+
+    static constexpr int kDipCount = 20;
+    static constexpr int kSwitchRows = 16;
+    static constexpr int kStatusMs = 6000;
+
+    ConfigForm(QWidget* parent, std::function<tamb::Layout&()> layout, std::function<void()> edited,
+               const MachineCalls& machine);
+    ~ConfigForm();
+    ConfigForm(const ConfigForm&) = delete;
+    ConfigForm& operator=(const ConfigForm&) = delete;
+
+    std::function<void(const QString&)> statusMessage;
+    PacIo* pac = nullptr;
+    std::function<bool(uint16_t lamp, int& first, int& second)> componentLamps;
+    std::function<QString()> gameFolder;
+    std::function<void()> titleChanged;
+    std::function<tamb::Layout&()> layout;
+    std::function<void()> edited;
+    std::unique_ptr<dfm::Form> form;
+    bool loading = false;
+    int reelsLoading = 0;
+    int platform = 0;
+    QStringList dipLabelClipboard;
+    std::array<QWidget*, kDipCount> dipSwitches{};
+    std::array<QWidget*, kDipCount> dipLabels{};
+    std::array<QWidget*, kSwitchRows> switchEdits{};
+    std::array<QWidget*, kSwitchRows> switchLabels{};
+    std::vector<Item> jackpotItems;
+    std::vector<Item> triacEffectItems;
+    std::vector<uint8_t> headerScratch;
+
+    // False when the form text could not be built: the object has no window then.
+    bool built() const;
+    QWidget* window() const;
+
+    void load(int platform, bool editable, bool keysEnabled);
+    void setEditable(bool on);
+    void setKeysEnabled(bool on);
+
+    // Control operations: the control by object name, left alone when absent or of another
+    // kind, set with its signals blocked.
+    void setIndex(const QString& name, int index);
+    void setComboData(const QString& name, int value);
+    void setCheck(const QString& name, bool on);
+    void setText(const QString& name, const QString& text);
+    void fillCombo(const QString& name, const std::vector<Item>& items);
+    QCheckBox* checkBox(const QString& name) const;
+
+    // Header tags: n int32 values (zero where the tag holds none); a whole list written as one
+    // tag, then the layout reported edited unless filling; a text stored in width bytes.
+    std::vector<int32_t> headerInts(int tag, int n) const;
+    void setHeaderWords(int tag, const std::vector<int32_t>& values);
+    void setHeaderText(int tag, const QString& text, std::size_t width);
+
+    void initControls();
+    void bindHandlers();
+
+    static const std::vector<OptionRow>& optionTable();
+    static const std::vector<PlatformPage>& platformPages();
+    static const PlatformPage* pageOf(int platform);
+    void showPlatform(int platform);
+    void showPage(bool hideFirst);
+    void showSwitchRows(int mask);
+
+private:
+    QObject* find(const QString& name) const;
+    QWidget* widget(const QString& name) const;
+    QString textOf(const QString& name) const;
+    QList<QWidget*> panels() const;
+    // The layout was changed by a handler: reported unless the form is filling.
+    void stored();
+    void storeInt(int tag, int32_t value);
+    int settingInt(const char* key, int fallback);
+    void formShow();
+    void wipClicked(QObject* sender);
+    void effectsClicked();
+    void copyDipLabels();
+    void pasteDipLabels();
+    void clearDipLabels();
+    void writeDipLabelTags(const std::array<QString, kDipCount>& labels);
+    void fillOptions();
+    void fillSwitchRows();
+};
