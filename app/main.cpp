@@ -20,6 +20,7 @@
 #include "machine/loader/loadgame.h"
 #include "machine/loader/usercopy.h"
 #include "machine/state/savestates.h"
+#include "online/updatecheck.h"
 #include "render/programfonts.h"
 #include "shell/shell.h"
 #include "ui/commandline.h"
@@ -334,6 +335,13 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
         (commandLineGame.isEmpty() && line.argumentCount < 1 &&
          vorn::readSettingFlag("StartInManager") != 0 && !vorn::environmentSet("TAMB_FORMSTEST")))
         QTimer::singleShot(0, w, [w] { w->startInLibrary(); });
+    // The quiet look for a newer build, once the window is up and the game has started.
+    if (vorn::shellEnabled() && !updatecheck::baseUrl().isEmpty())
+        QTimer::singleShot(5000, w, [w] {
+            updatecheck::Host host;
+            w->updateHost(host);
+            updatecheck::startupCheck(w, host);
+        });
     // Runs driven by a script or a screenshot leave the game file as it was.
     const bool mayLeaveTraces = !vorn::environmentSet("TAMB_SHOT") && !vorn::isScriptedRun() &&
                                 !vorn::environmentSet("TAMB_DETERMINISTIC");

@@ -173,11 +173,30 @@ QString cleanServerText(const QString& text)
 HttpResult httpRequest(const QString& method, const QString& address, const QStringList& headers,
                        const QByteArray& body, std::int32_t timeoutMs, std::uint64_t maxBytes)
 {
+    return httpRequest(method, address, headers, body, timeoutMs, maxBytes, nullptr);
+}
+
+HttpResult httpRequest(const QString& method, const QString& address, const QStringList& headers,
+                       const QByteArray& body, std::int32_t timeoutMs, std::uint64_t maxBytes,
+                       const std::atomic<bool>* abandon)
+{
     HttpResult r;
     QUrl url;
     if (!readAddress(address, url, r.error))
         return r;
     Exchange x(method, url, headers, body, timeoutMs);
+    // Looked at a few times a second: a caller that gave up need not wait for a slow server.
+    QTimer watch;
+    if (abandon) {
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, x.reply(), [&x, abandon] {
+            if (abandon->load() && !x.stopped())
+                x.stop();
+        });
+        watch.start();
+        if (abandon->load())
+            x.stop();
+    }
     const auto take = [&] {
         while (std::uint64_t(r.body.size()) < maxBytes && x.reply()->bytesAvailable() > 0) {
             const qint64 room =

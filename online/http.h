@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -23,6 +24,12 @@ struct HttpResult {
 [[nodiscard]] HttpResult httpRequest(const QString& method, const QString& address,
                                      const QStringList& headers, const QByteArray& body,
                                      std::int32_t timeoutMs, std::uint64_t maxBytes);
+
+// The same, broken off within a twentieth of a second once *abandon becomes true (status 0).
+[[nodiscard]] HttpResult httpRequest(const QString& method, const QString& address,
+                                     const QStringList& headers, const QByteArray& body,
+                                     std::int32_t timeoutMs, std::uint64_t maxBytes,
+                                     const std::atomic<bool>* abandon);
 
 // progress(received, total or -1) returns false to stop.
 using HttpProgress = std::function<bool(std::int64_t, std::int64_t)>;

@@ -5,6 +5,7 @@
 // its slot; tests put fakes in. Nothing here is owned by the window unless said so.
 #include "editors/bmp32.h"
 #include "library/managerhost.h"
+#include "online/updatecheck.h"
 
 #include <QList>
 #include <QString>
@@ -18,19 +19,6 @@
 class MainWindow;
 class QMenu;
 class QWidget;
-
-namespace updatecheck {
-
-// The five callbacks the window lends an update check, in its order.
-struct Host {
-    std::function<bool()> closeGame;
-    std::function<void()> hide;
-    std::function<void()> show;
-    std::function<void()> closeAndQuit;
-    std::function<int()> otherInstances;
-};
-
-} // namespace updatecheck
 
 // What the window asks of the Game Manager.
 class GameManagerSlot {

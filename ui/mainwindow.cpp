@@ -237,6 +237,10 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     // below may put its own in their place.
     hosts.toast = [this](const QString& text) { showToast(text); };
     hosts.openNotes = [this] { notesOpen(); };
+    hosts.updateFeedUrl = [] { return updatecheck::baseUrl(); };
+    hosts.checkForUpdates = [](QWidget* parent, const updatecheck::Host& host) {
+        updatecheck::check(parent, host);
+    };
     if (!formsTest) {
         managerHost();
         if (neighbours.managerHost)

@@ -73,8 +73,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(301, b"moved", [("Location", "/status/200")])
         elif p == "/big":
             self.answer(200, b"x" * 5000)
-        elif p == "/stall":
+        elif p.startswith("/stall"):
             time.sleep(20)
+        elif p.startswith("/files/"):
+            # Files the test wrote into the state folder's "files", by their path below it.
+            name = os.path.normpath(p[len("/files/"):])
+            path = os.path.join(state, "files", name)
+            if name.startswith("..") or os.path.isabs(name) or not os.path.isfile(path):
+                self.answer(404, b"no such file")
+            else:
+                with open(path, "rb") as f:
+                    self.answer(200, f.read())
         elif p == "/dl/ok":
             self.answer(200, bytes(i % 251 for i in range(200000)))
         elif p == "/dl/declared-big":
