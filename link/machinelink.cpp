@@ -322,6 +322,7 @@ void MachineLink::trace(char direction, int number, uint8_t data)
 void MachineLink::gameLoaded(QPoint origin, const QString& layoutArgument)
 {
     processLink = this;
+    ++gameLoads_;
     if (machine_.setLinkSendHook)
         machine_.setLinkSendHook([this](int kind, int data, int param, int target) {
             sendData(kind, static_cast<uint8_t>(data), static_cast<uint16_t>(param), target);

@@ -104,6 +104,8 @@ public:
     QString listeningName() const;
     uint32_t framesSent() const { return framesSent_; }
     uint32_t framesReceived() const { return framesReceived_; }
+    // Calls of gameLoaded so far.
+    int gameLoads() const { return gameLoads_; }
     // The NetId a slave socket announced; -1 without a Hello.
     int netIdOf(int slave) const;
     // The program the slaves run; this program's own file unless set.
@@ -158,6 +160,7 @@ private:
     uint32_t framesReceived_ = 0;
     std::vector<int64_t> startedPids_;
     int placementCount_ = 0;
+    int gameLoads_ = 0;
     // Bumped by every teardown: a failed resume queued before it no longer acts.
     uint64_t generation_ = 0;
 };

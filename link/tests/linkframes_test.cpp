@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QThread>
@@ -317,4 +318,138 @@ TEST(LinkFrames, AnUnfinishedPayloadBlocksNoOtherSocket)
     a->flush();
     ASSERT_TRUE(framesWaitFor([&] { return star.topMachine.received.size() == 2; }));
     EXPECT_EQ(star.topMachine.received[1][1], 0x5A);
+}
+
+TEST(LinkedSet, ATopBoxTakesOnlyTheProcessesItStarted)
+{
+    // The peer check is on: this test process was not started by the top box, so its client is
+    // refused, hears no broadcast and its answers count for nothing.
+    LoggingMachine machine;
+    machine.placements = 2;
+    MachineLink top;
+    top.setMachine(machine.face());
+    top.gameLoaded(QPoint(0, 0), QString());
+    ASSERT_TRUE(top.isTopBox());
+    EXPECT_EQ(top.startedCount(), 1); // the second starts when the first links, or 5 s later
+    testing::internal::CaptureStderr();
+    auto client = rawClient(top);
+    client->write(linkframes::makeDataFrame(0, 1, 0) + linkframes::makeControlFrame(linkframes::Paused, {}));
+    client->flush();
+    framesWaitFor([&] { return client->state() != QLocalSocket::ConnectedState; }, 1000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(top.slaveCount(), 0);
+    EXPECT_NE(err.find("[link] a connection from process " +
+                       std::to_string(QCoreApplication::applicationPid()) +
+                       " is refused: this top box did not start it\n"),
+              std::string::npos)
+        << err;
+    top.sendData(11, 0x99, 0, 0);
+    top.pumpSockets(true);
+    EXPECT_EQ(client->bytesAvailable(), 0);
+    EXPECT_EQ(top.framesSent(), 0u);
+    EXPECT_EQ(top.startedCount(), 1) << "a refused client starts no further machine";
+}
+
+TEST(LinkedSet, SlaveCommandLinesAndAPathThatLooksLikeAnOption)
+{
+    LoggingMachine machine;
+    MachineLink top;
+    std::vector<QStringList> started;
+    MachineLink::Machine face = machine.face();
+    face.screenPlacements = [] {
+        return std::vector<MachineLink::Machine::Placement>{
+            {QStringLiteral("-slave"), 5, 6, 300, 200, 2},
+            {QStringLiteral("../up/./b.gam"), -5, 0, 310, 210, 1}};
+    };
+    face.startProcess = [&](const QString&, const QStringList& args) -> int64_t {
+        started.push_back(args);
+        return 1000 + static_cast<int64_t>(started.size());
+    };
+    top.setMachine(face);
+    top.gameLoaded(QPoint(100, 50), QStringLiteral("/layouts/l.kpw"));
+    ASSERT_EQ(started.size(), 1u);
+    const QString server = top.listeningName();
+    EXPECT_EQ(MachineLink::topBoxPidFromServerName(server), QCoreApplication::applicationPid());
+    EXPECT_EQ(started[0],
+              (QStringList{"/games/-slave", "/layouts/l.kpw", "-X", "105", "-Y", "56", "-W", "300", "-H",
+                           "200", "-Mode", "2", "-I", server, "-NoHistory", "-Slave"}));
+    EXPECT_EQ(top.statusText(),
+              QStringLiteral("top box: 0 of 1 machines connected, bytes sent 0 received 0; "));
+    // A second top box game of the process gets the next server, and a resumed set's name.
+    machine.resumedFrom = "20261219T120000Z-0000000000000001";
+    started.clear();
+    top.gameLoaded(QPoint(0, 0), QString());
+    ASSERT_EQ(started.size(), 1u);
+    const QString second = top.listeningName();
+    EXPECT_EQ(second.section(QLatin1Char('-'), 3).toInt(), server.section(QLatin1Char('-'), 3).toInt() + 1);
+    EXPECT_EQ(started[0].mid(started[0].size() - 2),
+              (QStringList{"-LinkSet", "20261219T120000Z-0000000000000001"}));
+    EXPECT_EQ(top.state(), MachineLink::Resuming);
+    EXPECT_TRUE(top.statusText().startsWith(QStringLiteral(
+        "top box: 0 of 1 machines connected, set resuming 20261219T120000Z-0000000000000001")));
+
+    struct NameCase {
+        const char* name;
+        int64_t pid;
+    };
+    const NameCase names[] = {{"vorn-link-4242-1", 4242}, {"vorn-link-4242", 0}, {"other-link-4242-1", 0},
+                              {"vorn-link-x-1", 0},       {"vorn--4242-1", 0},   {"", 0}};
+    for (const NameCase& c : names)
+        EXPECT_EQ(MachineLink::topBoxPidFromServerName(QString::fromLatin1(c.name)), c.pid) << c.name;
+}
+
+TEST(LinkedSet, ASlaveSavesItsPartOnlyUnderASetName)
+{
+    // The test plays the top box on a server of its own; the slave is asked to save under a
+    // good name and under names that are paths.
+    struct Case {
+        QByteArray name;
+        const char* answer;
+        bool saved;
+    };
+    const Case cases[] = {{"20261219T120000Z-00000000000000cd", "1", true},
+                          {"../x", "0", false},
+                          {"20261219T120000Z-00000000000000cd/../../x", "0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QLocalServer server;
+        const QString name = QStringLiteral("linktest-save-%1").arg(QCoreApplication::applicationPid());
+        QLocalServer::removeServer(name);
+        ASSERT_TRUE(server.listen(name));
+        LoggingMachine machine;
+        machine.netId = 4;
+        MachineLink slave;
+        slave.setMachine(machine.face());
+        slave.setPeerCheck(false);
+        slave.setServerName(name);
+        slave.gameLoaded(QPoint(), QString());
+        ASSERT_TRUE(framesWaitFor([&] { return server.hasPendingConnections(); }));
+        QLocalSocket* peer = server.nextPendingConnection();
+        ASSERT_TRUE(framesWaitFor([&] { return peer->bytesAvailable() >= 4; }));
+        EXPECT_EQ(peer->read(4), linkframes::makeDataFrame(0, 4, 0)); // its Hello
+        testing::internal::CaptureStderr();
+        peer->write(linkframes::makeControlFrame(linkframes::Pause, {}) +
+                    linkframes::makeControlFrame(linkframes::SavePart, c.name));
+        peer->flush();
+        ASSERT_TRUE(framesWaitFor([&] { return peer->bytesAvailable() >= 9; }));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(peer->read(4), linkframes::makeControlFrame(linkframes::Paused, {}));
+        EXPECT_EQ(peer->read(5), linkframes::makeControlFrame(linkframes::SaveResult, c.answer));
+        EXPECT_TRUE(machine.held) << "paused at a quiet moment and held";
+        EXPECT_EQ(slave.state(), MachineLink::Saved);
+        EXPECT_EQ(machine.savedAs.size(), c.saved ? 1u : 0u);
+        if (!c.saved)
+            EXPECT_NE(
+                err.find("[link] this machine's part of the set not saved: the set name is not valid\n"),
+                std::string::npos)
+                << err;
+        // Run releases the hold.
+        peer->write(linkframes::makeControlFrame(linkframes::Run, {}));
+        peer->flush();
+        ASSERT_TRUE(framesWaitFor([&] { return !machine.held; }));
+        EXPECT_EQ(slave.state(), MachineLink::Idle);
+        EXPECT_TRUE(
+            slave.statusText().startsWith(QStringLiteral("linked machine (connected), bytes sent 0")));
+        peer->abort();
+    }
 }
