@@ -268,7 +268,13 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
         link->setServerName(options.serverName);
         link->setSetArgument(options.linkSetName);
         // A slave without its top box has nothing to play: its window closes.
-        link->onTopBoxLost = [w] { QTimer::singleShot(0, w, [w] { w->close(); }); };
+        link->onTopBoxLost = [w, name = options.serverName, told = false]() mutable {
+            if (!told)
+                vorn::logError("machine link: " + vorn::printable(name.toStdString()) +
+                               " is not connected: this linked machine closes");
+            told = true;
+            QTimer::singleShot(0, w, [w] { w->close(); });
+        };
     }
     link->onSetNotResumed = [w] {
         machineapi::skipSetResumeOnce();
