@@ -281,11 +281,10 @@ void MachineLink::runLinked(int32_t cycles)
         if (machine_.runSlice)
             machine_.runSlice(n);
         remaining -= n;
-        if (processLink)
-            processLink->pumpSockets(false);
+        // The process has one link, this one; its sockets are the ones exchanged.
+        pumpSockets(false);
     }
-    if (processLink)
-        processLink->pumpSockets(true);
+    pumpSockets(true);
 }
 
 void MachineLink::trace(char direction, int number, uint8_t data)
