@@ -12,6 +12,7 @@
 #include "demo/mpu4demo.h"
 #include "forms/form.h"
 #include "library/manager.h"
+#include "link/machinelink.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/machinehost.h"
@@ -26,7 +27,6 @@
 #include "ui/commandline.h"
 #include "ui/diagnostichooks.h"
 #include "ui/gamelibrary.h"
-#include "ui/machinelink.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/sessionend.h"
@@ -217,7 +217,12 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
                      "[vorn] command line: %s ignored - TAMB's classic window is not in this build "
                      "(VORN_CLASSIC_UI off)\n",
                      line.classicSwitches.join(QStringLiteral(", ")).toLocal8Bit().constData());
-    const InstanceOptions options = instanceOptionsOf(line);
+    InstanceOptions options = instanceOptionsOf(line);
+    // A set name names snapshot files: one of another form is not taken, and the machine boots.
+    if (!options.linkSetName.isEmpty() && !MachineLink::isSetName(options.linkSetName)) {
+        std::fprintf(stderr, "[link] the set name given with -LinkSet is not valid: this machine boots\n");
+        options.linkSetName.clear();
+    }
     machineapi::setLinkedStart(!options.serverName.isEmpty(), options.linkSetName.toStdString());
     const QString commandLineGame = line.kind == 1 ? line.file : QString();
     QString assets = line.assetsFolder;
@@ -257,21 +262,29 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
         faces.makeShell = [](MainWindow& owner) -> DesktopShell* { return new vorn::Shell(&owner); };
     auto window = std::make_unique<MainWindow>(
         gameBytes.constData(), assetBytes.isEmpty() ? nullptr : assetBytes.constData(), std::move(faces));
-    auto link = std::make_unique<MachineLink>(nullptr);
+    auto link = std::make_unique<MachineLink>();
     MainWindow* w = window.get();
     MachineLink* l = link.get();
-    if (!options.serverName.isEmpty())
-        link->setInstance(options, [w] { w->close(); });
-    w->mainCabinet->onBeforeGameSave = [l] { l->saveLinkedSet(); };
-    // The link clock runs the linked machines; this instance's own machine runs from it unless a
-    // worker thread runs it already.
-    w->mainCabinet->linkLockStepHook = [l](int cycles) { l->runLockStep(cycles); };
-    if (!w->worker)
-        l->runMachine = [w](int cycles) { w->mainCabinet->runSlice(cycles); };
-    link->reload = [w] {
+    if (!options.serverName.isEmpty()) {
+        link->setServerName(options.serverName);
+        link->setSetArgument(options.linkSetName);
+        // A slave without its top box has nothing to play: its window closes.
+        link->onTopBoxLost = [w, name = options.serverName, told = false]() mutable {
+            if (!told)
+                vorn::logError("machine link: " + vorn::printable(name.toStdString()) +
+                               " is not connected: this linked machine closes");
+            told = true;
+            QTimer::singleShot(0, w, [w] { w->close(); });
+        };
+    }
+    link->onSetNotResumed = [w] {
         machineapi::skipSetResumeOnce();
         w->mainCabinet->loadGame(machineapi::gameFilePath(), false);
     };
+    w->mainCabinet->onBeforeGameSave = [l] { l->saveSet(); };
+    // While the link clock is on, the linked machine runs here in 1 ms slices with the link's
+    // exchange after each; a worker thread of the machine then waits paused.
+    w->mainCabinet->linkLockStepHook = [l](int cycles) { l->runLinked(cycles); };
     w->applyLaunchOptions(options);
     // The game library stands behind the window from the start: Random Game draws from its list,
     // and the game just loaded joins it.
@@ -291,13 +304,15 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     }
     if (!errors.isEmpty())
         QTimer::singleShot(0, w, [w, errors] { showCommandLineErrors(w, errors); });
-    w->mainCabinet->onGameLoaded = [w, l, assets, previous = w->mainCabinet->onGameLoaded] {
+    // The slaves get the layout argument this instance was started with, when there was one.
+    const QString layoutArgument = line.assetsFolder;
+    w->mainCabinet->onGameLoaded = [w, l, layoutArgument, previous = w->mainCabinet->onGameLoaded] {
         if (previous)
             previous();
-        w->startMachineLink(*l, assets);
+        w->startMachineLink(*l, layoutArgument);
     };
     w->show();
-    QTimer::singleShot(0, w, [w, l, assets] { w->startMachineLink(*l, assets); });
+    QTimer::singleShot(0, w, [w, l, layoutArgument] { w->startMachineLink(*l, layoutArgument); });
     if (vorn::environmentSet("VORN_MAKE_PICTURES"))
         QTimer::singleShot(1500, w, [w] {
             if (w->neighbours.makeMissingPictures)
@@ -353,7 +368,10 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
                      [] { programLibrary().manager().saveSettings(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [l, mayLeaveTraces] {
         if (mayLeaveTraces) {
-            l->saveLinkedSet();
+            // The set's snapshots carry the game file's identity: the file is written first, so
+            // that lines the window link placed (the Instance lines) do not change it afterwards.
+            machineapi::flushGameSettings();
+            l->saveSet();
             machineapi::powerDown();
         }
         machineapi::flushGameSettings();

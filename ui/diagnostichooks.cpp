@@ -4,11 +4,11 @@
 #include "layout/layoutexport.h"
 #include "layout/readlayout.h"
 #include "layout/rectags.h"
+#include "link/machinelink.h"
 #include "machine/host/machineapi.h"
 #include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/linkclock.h"
-#include "ui/machinelink.h"
 #include "ui/mainwindow.h"
 #include "ui/selftestoutput.h"
 

@@ -110,7 +110,9 @@ void MainCabinet::driveWorker()
         clock.runElsewhere = true;
     }
     worker_->setSpeedFactor(factor);
-    worker_->setPaused(clock.held || !gameLoaded);
+    // On the link clock the machine runs on this thread, where the link's sockets are; the worker
+    // only keeps its hook going, and owes nothing when it takes over again.
+    worker_->setPaused(clock.held || !gameLoaded || linkClockActive());
     // The run statistics count the worker's runs as the clock's own: one per tick it runs.
     if (!clock.held && gameLoaded && !linkClockActive())
         noteLinkClockTick(tickClock.isValid() ? tickClock.nsecsElapsed() : 0);

@@ -242,7 +242,7 @@ public:
     // cut so that it ends on the screen it starts on.
     void applyLaunchOptions(const InstanceOptions& options);
     // After every game load and once at start: the game's Position line, then the machine link.
-    void startMachineLink(MachineLink& link, const QString& assetsFolder);
+    void startMachineLink(MachineLink& link, const QString& layoutArgument);
     // The library at start: back to a window when in a full-screen mode, focus in its search.
     void startInLibrary();
     void closeInProcessSet(bool save);

@@ -3,8 +3,8 @@
 // display area, and the machine link's start with the link clock and the Instance lines.
 #include "base/files.h"
 #include "forms/form.h"
+#include "link/machinelink.h"
 #include "ui/cabinet/cabinet.h"
-#include "ui/machinelink.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
@@ -401,7 +401,7 @@ QString instanceLineText(const QString& relativePath, QPoint offset, int mode, Q
         .arg(size.height());
 }
 
-void MainWindow::startMachineLink(MachineLink& link, const QString& assetsFolder)
+void MainWindow::startMachineLink(MachineLink& link, const QString& layoutArgument)
 {
     if (!positionGiven) {
         const std::string line = gameSetting("Position");
@@ -417,11 +417,12 @@ void MainWindow::startMachineLink(MachineLink& link, const QString& assetsFolder
         windowLink->following = windowLink->following || launchFollowing;
     }
     const bool leader = !(windowLink && windowLink->following) && hasScreenPlacements();
-    link.gameLoaded(linkedPosition, assetsFolder);
-    mainCabinet->setLinkClock(!link.serverName().isEmpty() || link.machineCount() > 0);
+    link.gameLoaded(linkedPosition, layoutArgument);
+    const int machines = link.startedCount() + link.pendingCount();
+    mainCabinet->setLinkClock(link.isSlave() || machines > 0);
     if (leader && windowLink) {
         windowLink->leading = true;
-        windowLink->expected = link.machineCount();
+        windowLink->expected = machines;
     }
     if (windowLink && windowLink->leaderPid != 0)
         windowLink->sendMessage(windowLink->leaderPid, WindowLink::Join,

@@ -3,13 +3,13 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "forms/form.h"
+#include "link/machinelink.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
 #include "sound/out/audiooutput.h"
 #include "ui/commandline.h"
 #include "ui/formstest.h"
-#include "ui/machinelink.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/preferences.h"
@@ -96,7 +96,7 @@ void MainWindow::applyLaunchOptions(const InstanceOptions& options)
     if (options.modeGiven)
         launchScreenMode = options.mode;
     // A slave started by a top box follows the top box's window: its keys and requests go there.
-    launchLeaderPid = MachineLink::topPidFromName(options.serverName);
+    launchLeaderPid = MachineLink::topBoxPidFromServerName(options.serverName);
     launchFollowing = options.slave;
     if (windowLink) {
         windowLink->leaderPid = launchLeaderPid;

@@ -76,7 +76,7 @@ bool InProcessSet::load(const std::string& topGamePath, const InProcessSetOption
     std::vector<ScreenPlacement> rows =
         withMachine(*top, [](MachineContext& m) { return m.screenPlacements(); });
     if (options_.snapshots)
-        resumedSetId_ = withMachine(*top, [](MachineContext& m) { return m.resumedSetId(); });
+        resumedSetId_ = withMachine(*top, [](MachineContext& m) { return m.linkedSetName(); });
     stations_.push_back(std::move(top));
 
     if (rows.size() > kMaxSlaves) {
@@ -98,8 +98,9 @@ bool InProcessSet::load(const std::string& topGamePath, const InProcessSetOption
         for (size_t i = 1; i < stations_.size(); ++i) {
             SetStation& s = *stations_[i];
             const bool loaded = s.stationState() == StationState::Loaded;
-            const bool passes =
-                loaded && withMachine(s, [](MachineContext& m) { return m.resumedSetId(); }) == resumedSetId_;
+            const bool passes = loaded && withMachine(s, [](MachineContext& m) {
+                                              return m.linkedSetName();
+                                          }) == resumedSetId_;
             if (!passes) {
                 resumeState_ = 2;
                 std::fprintf(stderr, "[session] linked set %s not resumed: %s %s - the set boots\n",
@@ -182,7 +183,7 @@ void InProcessSet::run()
         for (size_t i = stations_.size(); i-- > 0;) {
             SetStation& s = *stations_[i];
             if (s.machine)
-                withMachine(s, [](MachineContext& m) { m.clearHold(); });
+                withMachine(s, [](MachineContext& m) { m.releaseSetHold(); });
         }
         std::fprintf(stderr, "[session] linked set %s resumed: the top box and its %d machines run\n",
                      resumedSetId_.c_str(), static_cast<int>(stations_.size()) - 1);
@@ -269,7 +270,7 @@ void InProcessSet::stopAll()
 void InProcessSet::releaseHolds(size_t upTo)
 {
     for (size_t i = 0; i <= upTo && i < stations_.size(); ++i)
-        withMachine(*stations_[i], [](MachineContext& m) { m.clearHold(); });
+        withMachine(*stations_[i], [](MachineContext& m) { m.releaseSetHold(); });
 }
 
 bool InProcessSet::save(std::string* error)
@@ -300,11 +301,11 @@ bool InProcessSet::save(std::string* error)
                 bus_->deliver(s.port);
             const int32_t perMs = m.clockRate() / 1000;
             if (perMs > 0) {
-                for (int n = 0; n < kQuietTries && !m.isQuietMoment(); ++n)
+                for (int n = 0; n < kQuietTries && !m.atQuietMoment(); ++n)
                     m.runSlice(perMs);
             }
-            m.setHold(true);
-            return m.isQuietMoment();
+            m.setSetHold(true);
+            return m.atQuietMoment();
         });
         if (!quiet) {
             releaseHolds(i);
@@ -323,7 +324,7 @@ bool InProcessSet::save(std::string* error)
         }
     }
 
-    const std::string setId = withMachine(*stations_[0], [](MachineContext&) { return newLinkSetId(); });
+    const std::string setId = withMachine(*stations_[0], [](MachineContext&) { return newSetName(); });
     held_ = true;
     for (const auto& s : stations_) {
         std::string reason;
@@ -347,7 +348,7 @@ void InProcessSet::releaseHold()
     for (size_t i = stations_.size(); i-- > 0;) {
         SetStation& s = *stations_[i];
         if (s.stationState() == StationState::Running)
-            withMachine(s, [](MachineContext& m) { m.clearHold(); });
+            withMachine(s, [](MachineContext& m) { m.releaseSetHold(); });
     }
 }
 

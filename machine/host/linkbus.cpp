@@ -15,6 +15,10 @@ struct LinkBus::Port {
 
     std::mutex queueMutex; // the queue and the counters
     std::deque<LinkEvent> queue;
+    // Counts the port's goings on and off the link. Written under the queue mutex, read in the
+    // routing snapshot: an event routed before a disconnect finds it moved on and is dropped, so
+    // a reconnect never receives a byte sent while the port was off.
+    std::atomic<uint64_t> session{0};
     LinkCounters counters;
 
     std::string name;
@@ -119,6 +123,10 @@ void LinkBus::goOnline(int port)
     if (!p || !p->machine)
         return;
     p->adapter->installSendHook(*p->machine, [this, port](const LinkEvent& e) { send(port, e); });
+    {
+        std::lock_guard<std::mutex> q(p->queueMutex);
+        p->session.fetch_add(1);
+    }
     std::lock_guard<std::mutex> g(mutex_);
     p->online = true;
 }
@@ -142,6 +150,7 @@ void LinkBus::detach(int port)
     if (p->machine)
         p->adapter->removeSendHook(*p->machine);
     std::lock_guard<std::mutex> q(p->queueMutex);
+    p->session.fetch_add(1);
     p->queue.clear();
 }
 
@@ -204,6 +213,7 @@ void LinkBus::send(int port, LinkEvent event)
     event.sourceIndex = port;
     event.sequence = sequence_.fetch_add(1);
     std::vector<LinkPortView> views;
+    std::vector<uint64_t> sessions;
     Port* sender = nullptr;
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -213,11 +223,16 @@ void LinkBus::send(int port, LinkEvent event)
         sender = ports_[static_cast<size_t>(port)].get();
         event.sourceNetId = sender->netId;
         views.reserve(ports_.size());
-        for (size_t i = 0; i < ports_.size(); ++i)
+        sessions.reserve(ports_.size());
+        for (size_t i = 0; i < ports_.size(); ++i) {
             views.push_back({static_cast<int32_t>(i), ports_[i]->netId, ports_[i]->hub, ports_[i]->online});
+            sessions.push_back(ports_[i]->session.load());
+        }
     }
     std::vector<int32_t> targets;
     topology_->route(event, views, targets);
+    if (afterRoute_)
+        afterRoute_();
     trace(*sender, 'T', event.targetNetId != 0 ? event.targetNetId : event.kind, event.data);
     {
         std::lock_guard<std::mutex> q(sender->queueMutex);
@@ -225,9 +240,11 @@ void LinkBus::send(int port, LinkEvent event)
     }
     for (int32_t t : targets) {
         Port* target = portAt(t);
-        if (!target)
+        if (!target || t < 0 || static_cast<size_t>(t) >= sessions.size())
             continue;
         std::lock_guard<std::mutex> q(target->queueMutex);
+        if (target->session.load() != sessions[static_cast<size_t>(t)])
+            continue; // went off the link after the routing snapshot
         target->queue.push_back(event);
         ++target->counters.received;
         target->counters.maxQueued = std::max<uint64_t>(target->counters.maxQueued, target->queue.size());

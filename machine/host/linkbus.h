@@ -109,6 +109,9 @@ public:
 
     // Routes and queues one event a port's machine sent; reached through the send hook.
     void send(int port, LinkEvent event);
+    // Runs inside send between routing and queueing, with no bus lock held; lets a test put a
+    // disconnect exactly into that gap. Set before any port sends.
+    void setAfterRouteHook(std::function<void()> hook) { afterRoute_ = std::move(hook); }
 
 private:
     struct Port;
@@ -120,4 +123,5 @@ private:
     std::vector<std::unique_ptr<Port>> ports_;
     std::atomic<uint64_t> sequence_{0};
     std::string traceName_;
+    std::function<void()> afterRoute_;
 };

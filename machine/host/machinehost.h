@@ -64,6 +64,10 @@ struct FrameCache {
     void clear();
 };
 
+// What a driver calls for each link byte it sends: kind (11-18 a data byte on channel kind - 10),
+// the byte, the parameter word travelling with it and the NetId it addresses (0 for none).
+using LinkSendHook = std::function<void(int kind, int data, int param, int target)>;
+
 struct ScreenPlacement {
     std::string gamePath;
     int32_t x = 0, y = 0, width = 0, height = 0, mode = 0;
@@ -379,7 +383,7 @@ public:
     bool canSnapshot() const;
     // False with "a coin pulse is in progress" or "switch N is being pulsed" while either runs.
     bool checkNoCoinPulse(std::string& reason) const;
-    bool isQuietMoment() const;
+    bool atQuietMoment() const;
     // 0 built; 1 refused, 2 not now, 4 the walk failed (the reason in error when given).
     int buildSnapshot(SnapshotImage& image, bool resume, std::string* error, const std::string& setId);
     void visitMachine(SnapshotArchive& ar);
@@ -462,9 +466,9 @@ public:
     void setBooting(bool on) { booting = on; }
     void setPersistent(bool on) { persistent = on; }
     void setPlasmaFlag(int value);
-    void setHold(bool on) { setPaused = on; }
+    void setSetHold(bool on) { setPaused = on; }
     // The set's run message: the machine runs and may save again.
-    void clearHold();
+    void releaseSetHold();
     void setLinkedSlave(bool on) { resumeAsSetMember = on; }
     void enableResume(bool on) { topBoxResume = on; }
     void enableSnapshots(bool on) { snapshotsEnabled = on; }
@@ -483,7 +487,7 @@ public:
     }
     // The next resume of a top box is skipped, so that its set boots; that resume clears it.
     void skipSetResumeOnce() { skipResumeOnce = true; }
-    const std::string& resumedSetId() const { return currentSetId; }
+    const std::string& linkedSetName() const { return currentSetId; }
     void setClockOverride(int64_t seconds) { clockOverride = seconds; }
     int32_t clockRate();
 
@@ -508,8 +512,14 @@ public:
     void configureReel(int reel, int a, int b, bool flag, int value);
     int linkHookValue() const { return board.link.netId ? board.link.netId() : 0; }
     void sendLinkByte(int value, bool flag, int channel);
+    // One link byte from a peer into the board's link input (channel 1-8); nothing without one.
+    void linkReceive(int channel, uint8_t data, uint16_t param);
+    // The hook the driver sends its link bytes through; an empty one takes the machine off.
+    void setLinkSendHook(LinkSendHook hook) { linkSendHook = std::move(hook); }
+    // A fresh linked-set name for this machine's part of a set.
+    std::string newSetName() const;
     // The board's line on its link traffic; empty when the board keeps none.
-    std::string linkStatusLine() const;
+    std::string linkStatusText() const;
     std::string statusLine() const { return board.status.line ? board.status.line() : std::string(); }
 
     TSystem* driver() const { return driver_.get(); }
@@ -690,7 +700,7 @@ public:
     std::function<void()> flushGameSettingsHook;
     // A machine on an in-process link: the driver sends each link byte through linkSendHook
     // (kind, data byte, parameter, target NetId), which the link bus installs.
-    std::function<void(int kind, int data, int param, int target)> linkSendHook;
+    LinkSendHook linkSendHook;
     int64_t rtcOffset = 0;
     // The cycle of the last sound mix, kept as a distance in snapshots.
     uint32_t lastMixCycle = 0;

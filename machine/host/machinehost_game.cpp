@@ -7,6 +7,7 @@
 #include "base/diagswitch.h"
 #include "base/sampleplayer.h"
 #include "machine/host/machinehost.h"
+#include "machine/host/setsnapshots.h"
 #include "machine/host/settingsstore.h"
 #include "sound/core/effecttable.h"
 
@@ -288,7 +289,7 @@ uint32_t MachineHost::sampleVoiceInfo(int voice) const
 
 // ---- options
 
-void MachineHost::clearHold()
+void MachineHost::releaseSetHold()
 {
     setPaused = false;
     resumeStateSaved = false;
@@ -398,7 +399,18 @@ void MachineHost::sendLinkByte(int value, bool flag, int channel)
         board.link.byte(value, flag, channel);
 }
 
-std::string MachineHost::linkStatusLine() const
+void MachineHost::linkReceive(int channel, uint8_t data, uint16_t param)
+{
+    if (channel >= 1 && channel <= 8 && board.link.receive)
+        board.link.receive(channel, data, param);
+}
+
+std::string MachineHost::newSetName() const
+{
+    return ::newSetName();
+}
+
+std::string MachineHost::linkStatusText() const
 {
     return board.link.status ? board.link.status() : std::string{};
 }

@@ -332,7 +332,7 @@ bool MachineHost::checkNoCoinPulse(std::string& reason) const
     return true;
 }
 
-bool MachineHost::isQuietMoment() const
+bool MachineHost::atQuietMoment() const
 {
     std::string reason;
     return !driver_ || checkNoCoinPulse(reason);

@@ -198,7 +198,7 @@
     X(bool, hasScreenPlacements, (), ())                                                                     \
     X(bool, writeRamFile, (), ())                                                                            \
     X(bool, writeRamFileInBackground, (), ())                                                                \
-    X(bool, isQuietMoment, (), ())                                                                           \
+    X(bool, atQuietMoment, (), ())                                                                           \
     X(void, openAudio, (), ())                                                                               \
     X(void, closeAudio, (), ())                                                                              \
     X(void, serviceAudio, (), ())                                                                            \
@@ -229,8 +229,8 @@
     X(void, setBooting, (bool on), (on))                                                                     \
     X(bool, bootAssistBusy, (), ())                                                                          \
     X(void, setPersistent, (bool on), (on))                                                                  \
-    X(void, setHold, (bool on), (on))                                                                        \
-    X(void, clearHold, (), ())                                                                               \
+    X(void, setSetHold, (bool on), (on))                                                                     \
+    X(void, releaseSetHold, (), ())                                                                          \
     X(void, setLinkedSlave, (bool on), (on))                                                                 \
     X(void, enableResume, (bool on), (on))                                                                   \
     X(void, enableSnapshots, (bool on), (on))                                                                \
@@ -239,7 +239,7 @@
     X(void, allowSetResume, (bool on), (on))                                                                 \
     X(void, setLinkedStart, (bool linked, const std::string& linkSetName), (linked, linkSetName))            \
     X(void, skipSetResumeOnce, (), ())                                                                       \
-    X(std::string, resumedSetId, (), ())                                                                     \
+    X(std::string, linkedSetName, (), ())                                                                    \
     X(void, setClockOverride, (int64_t seconds), (seconds))                                                  \
     X(int32_t, clockRate, (), ())                                                                            \
     X(MeterRecord, meters, (), ())                                                                           \
@@ -264,4 +264,8 @@
     X(void, configureReel, (int reel, int a, int b, bool flag, int value), (reel, a, b, flag, value))        \
     X(int, linkHookValue, (), ())                                                                            \
     X(void, sendLinkByte, (int value, bool flag, int channel), (value, flag, channel))                       \
+    X(void, linkReceive, (int channel, uint8_t data, uint16_t param), (channel, data, param))                \
+    X(void, setLinkSendHook, (LinkSendHook hook), (std::move(hook)))                                         \
+    X(std::string, newSetName, (), ())                                                                       \
+    X(std::string, linkStatusText, (), ())                                                                   \
     X(std::string, statusLine, (), ())

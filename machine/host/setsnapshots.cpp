@@ -31,7 +31,7 @@ bool saveSnapshot(MachineHost& host)
     return host.saveSnapshot();
 }
 
-std::string newLinkSetId()
+std::string newSetName()
 {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -41,7 +41,7 @@ std::string newLinkSetId()
     std::random_device device;
     const unsigned long long bits = (static_cast<unsigned long long>(device()) << 32) ^ device();
     char id[64] = {};
-    std::snprintf(id, sizeof id, "%s-%016llX", time, bits);
+    std::snprintf(id, sizeof id, "%s-%016llx", time, bits);
     return id;
 }
 

@@ -50,6 +50,6 @@ bool saveResumeState(MachineHost& host, const std::string& setId, std::string& r
 bool resumeFromSnapshot(MachineHost& host);
 bool saveSnapshot(MachineHost& host);
 // A new set id: the current UTC time and 16 hexadecimal digits.
-std::string newLinkSetId();
+std::string newSetName();
 // Marks a machine as a member of a set, which resumes only from a snapshot saved under setId.
 void setLinkedSlave(MachineHost& host, bool slave, const std::string& setId);

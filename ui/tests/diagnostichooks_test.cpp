@@ -3,9 +3,9 @@
 #include "windowfixture.h"
 
 #include "base/testsupport/tempdir.h"
+#include "link/machinelink.h"
 #include "ui/cabinet/linkclock.h"
 #include "ui/diagnostichooks.h"
-#include "ui/machinelink.h"
 #include "ui/selftestoutput.h"
 
 #include <QFile>
@@ -61,7 +61,9 @@ TEST(DiagnosticHooks, StatusLineQuitsATopBoxOnlyAtItsLimit)
         linkRunStats() = LinkRunStats{};
         std::FILE* f = std::tmpfile();
         ASSERT_NE(f, nullptr);
-        MachineLink link(c.slave ? "vorn-link-1-1" : nullptr);
+        MachineLink link;
+        if (c.slave)
+            link.setServerName(QStringLiteral("vorn-link-1-1"));
         LinkLogRecord record;
         record.file = f;
         record.limitSeconds = 30;
@@ -80,9 +82,9 @@ TEST(DiagnosticHooks, StatusLineQuitsATopBoxOnlyAtItsLimit)
                             "paint 0.0 first "),
                   std::string::npos)
             << line;
-        EXPECT_NE(
-            line.find(c.slave ? "| linked machine (not connected)\n" : "| top box, 0 linked machine(s)\n"),
-            std::string::npos)
+        EXPECT_NE(line.find(c.slave ? "| linked machine (not connected), bytes sent 0 received 0; \n"
+                                    : " | \n"), // a game that is no top box has no link status
+                  std::string::npos)
             << line;
         EXPECT_EQ(linkRunStats().runs, 0);
         EXPECT_EQ(linkRunStats().longestGapMs, 0.0);

@@ -2,9 +2,9 @@
 // the link clock's cycles, the link type and the Instance lines a leader writes.
 #include "windowfixture.h"
 
+#include "link/machinelink.h"
 #include "ui/cabinet/linkclock.h"
 #include "ui/commandline.h"
-#include "ui/machinelink.h"
 #include "ui/windowlink.h"
 
 #include <QDir>
@@ -118,7 +118,8 @@ TEST(MachineLinkStart, StartTurnsTheLinkClockOnForAFollower)
         SCOPED_TRACE(c.server);
         windowtest::RigWindow rw;
         MainWindow& w = *rw.window;
-        MachineLink link(c.server);
+        MachineLink link;
+        link.setServerName(QString::fromLatin1(c.server));
         ASSERT_TRUE(w.setGameSetting("Position", "30 40 640 480"));
         w.startMachineLink(link, QString());
         EXPECT_EQ(w.mainCabinet->linkClockActive(), c.clock);
@@ -231,7 +232,7 @@ TEST(MachineLinkStart, ASlaveFollowsTheTopBoxThatStartedIt)
         // A reload resets the link with the game; the machine link's start after it gives the
         // launch's leader and following back.
         w.windowLink->resetState();
-        MachineLink link("");
+        MachineLink link;
         w.startMachineLink(link, QString());
         EXPECT_EQ(w.windowLink->following, c.following) << "after a reload";
         EXPECT_EQ(w.windowLink->leaderPid, c.leader) << "after a reload";

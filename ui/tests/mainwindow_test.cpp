@@ -586,3 +586,30 @@ TEST(MainWindowWorker, TurboBootRunsTheWorkerFlatOut)
     c.driveWorker();
     EXPECT_FALSE(r.window->worker->isPaused());
 }
+
+TEST(MainWindowWorker, TheLinkClockRunsTheMachineWhileTheWorkerWaits)
+{
+    // On the link clock the machine runs on this thread through the link's lock step; the worker
+    // waits paused, and takes over again when the clock goes off.
+    RigWindow r;
+    MainCabinet& c = *r.window->mainCabinet;
+    ASSERT_TRUE(r.window->worker);
+    c.clock.setTurbo(false);
+    c.driveWorker();
+    ASSERT_FALSE(r.window->worker->isPaused());
+    std::int64_t now = 0;
+    int stepped = 0;
+    c.linkClockNowHook = [&now] { return now; };
+    c.linkLockStepHook = [&stepped](int cycles) { stepped += cycles; };
+    c.setLinkClock(true);
+    c.driveWorker();
+    EXPECT_TRUE(r.window->worker->isPaused());
+    now += 2000000; // 2 ms
+    c.linkClockTick();
+    EXPECT_GT(stepped, 0) << "the link clock runs the machine";
+    c.setLinkClock(false);
+    c.driveWorker();
+    EXPECT_FALSE(r.window->worker->isPaused());
+    c.linkLockStepHook = nullptr;
+    c.linkClockNowHook = nullptr;
+}

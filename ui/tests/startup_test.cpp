@@ -3,10 +3,10 @@
 #include "windowfixture.h"
 
 #include "base/testsupport/tempdir.h"
+#include "link/machinelink.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/settingsstore.h"
 #include "ui/commandline.h"
-#include "ui/machinelink.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -205,7 +205,7 @@ TEST(ProgramStartUp, MachineLinkNamesAndStart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(MachineLink::topPidFromName(QString::fromLatin1(c.name)), c.pid);
+        EXPECT_EQ(MachineLink::topBoxPidFromServerName(QString::fromLatin1(c.name)), c.pid);
     }
     // The window passes its launch position on after a game load; a set with nothing linked saves
     // nothing.
@@ -217,28 +217,27 @@ TEST(ProgramStartUp, MachineLinkNamesAndStart)
     w.startMachineLink(link, QString());
     EXPECT_EQ(link.gameLoads(), 1);
     EXPECT_EQ(w.linkedPosition, QPoint(40, 60));
-    EXPECT_FALSE(link.saveLinkedSet());
+    EXPECT_FALSE(link.saveSet()) << "a game without screen placements is no top box";
+    EXPECT_FALSE(link.isTopBox());
+    EXPECT_EQ(link.statusText(), QString());
 
-    // A follower named on the command line is told once that no leader can be reached.
-    auto logText = [] {
-        std::ifstream in(vorn::errorLogPath());
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    };
-    const std::size_t before = logText().size();
-    InstanceOptions follower;
-    follower.serverName = QStringLiteral("vorn-link-99-1\x1b");
+    // A slave whose top box cannot be reached loses it once; a later load connects no more.
+    MachineLink follower;
+    follower.setServerName(QStringLiteral("vorn-link-99-1"));
     int closes = 0;
-    link.setInstance(follower, [&closes] { ++closes; });
-    link.gameLoaded(QPoint(), QString());
-    link.gameLoaded(QPoint(), QString());
-    const std::string added = logText().substr(before);
-    EXPECT_NE(added.find("machine link: linked play between program instances is not available"),
-              std::string::npos)
-        << added;
-    EXPECT_EQ(added.find("not available", added.find("not available") + 1), std::string::npos) << "told once";
-    EXPECT_EQ(added.find('\x1b'), std::string::npos) << "the name is logged printable";
-    EXPECT_EQ(closes, 0);
-    EXPECT_EQ(link.serverName(), follower.serverName);
+    follower.onTopBoxLost = [&closes] { ++closes; };
+    follower.gameLoaded(QPoint(), QString());
+    for (int i = 0; i < 50 && closes == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    follower.gameLoaded(QPoint(), QString());
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(follower.saveSet()) << "a slave saves no set";
+    EXPECT_TRUE(
+        follower.statusText().startsWith(QStringLiteral("linked machine (not connected), bytes sent 0 "
+                                                        "received 0; ")))
+        << follower.statusText().toStdString();
 }
 
 TEST(ProgramStartUp, StartInTheLibraryFocusesItsSearch)

@@ -240,9 +240,9 @@ TEST(GameOperations, ClockRateAndOptions)
     EXPECT_FALSE(h.hasScreenPlacements());
     h.setLinkedSlave(true);
     EXPECT_TRUE(h.hasScreenPlacements());
-    h.setHold(true);
+    h.setSetHold(true);
     h.resumeStateSaved = true;
-    h.clearHold(); // the set's run message: the machine runs and may save again
+    h.releaseSetHold(); // the set's run message: the machine runs and may save again
     EXPECT_FALSE(h.setPaused);
     EXPECT_FALSE(h.resumeStateSaved);
     EXPECT_EQ(h.effectSampleCount(), 55);

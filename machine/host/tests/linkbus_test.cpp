@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/testsupport/tempdir.h"
@@ -134,6 +136,71 @@ TEST(LinkBus, OffTheLinkNeitherSendsNorHears)
     s.bus.send(port, LinkEvent{});
     EXPECT_EQ(s.bus.counters(port).sent, 0u);
     EXPECT_EQ(s.bus.pendingCount(0), 1u);
+}
+
+TEST(LinkBus, ADisconnectBetweenRoutingAndQueueingLeavesNoStaleByte)
+{
+    // The hub routes a byte to slave 1; before it is queued the slave goes off the link and
+    // comes back (hook: none, a disconnect only, a disconnect and a reconnect).
+    struct Case {
+        bool reconnect;
+        bool inGap;
+        size_t pending;
+    };
+    const Case cases[] = {{false, false, 1}, {false, true, 0}, {true, true, 0}};
+    for (const Case& c : cases) {
+        Star s;
+        if (c.inGap) {
+            bool done = false;
+            s.bus.setAfterRouteHook([&] {
+                if (done)
+                    return;
+                done = true;
+                s.bus.detach(1);
+                if (c.reconnect)
+                    s.bus.goOnline(1);
+            });
+        }
+        s.m(0).send(11, 0x5A, 1);
+        EXPECT_EQ(s.bus.pendingCount(1), c.pending) << c.reconnect << c.inGap;
+        EXPECT_EQ(s.bus.isOnline(1), !c.inGap || c.reconnect);
+        // After the reconnect the slave hears what is sent from now on, and only that.
+        if (c.reconnect) {
+            s.m(0).send(11, 0x66, 1);
+            s.bus.deliver(1);
+            ASSERT_EQ(s.m(1).received.size(), 1u);
+            EXPECT_EQ(s.m(1).received[0][1], 0x66);
+        }
+    }
+}
+
+TEST(LinkBus, SendsRacingReconnectsQueueOnlyWhileOnline)
+{
+    // A sender thread against a thread that takes slave 1 off and on; every byte the slave
+    // gets after its last reconnect was sent after that reconnect (the bytes count up).
+    Star s;
+    std::atomic<int> sent{0};
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        for (int i = 1; i <= 4000; ++i) {
+            s.m(0).send(11, i & 0xFF, 1, i & 0xFFFF);
+            sent.store(i);
+        }
+        stop.store(true);
+    });
+    int lastReconnectAt = 0;
+    while (!stop.load()) {
+        s.bus.detach(1);
+        lastReconnectAt = sent.load();
+        s.bus.goOnline(1);
+        s.bus.deliver(1);
+        s.m(1).received.clear();
+    }
+    sender.join();
+    s.bus.deliver(1);
+    for (const auto& r : s.m(1).received)
+        EXPECT_GT(r[2], lastReconnectAt & 0xFFFF);
+    EXPECT_EQ(s.bus.pendingCount(1), 0u);
 }
 
 TEST(LinkBus, TraceWritesOneLinePerSendAndDelivery)

@@ -398,7 +398,7 @@ TEST(AbsentValues, AMachineWithoutADriverAnswersAbsentAndIgnoresInputs)
     EXPECT_FALSE(h.noteAccepted(1));
     EXPECT_EQ(h.ccTalkDesMask(), -1);
     EXPECT_EQ(h.ccTalkPairedMask(), 0);
-    EXPECT_TRUE(h.isQuietMoment());
+    EXPECT_TRUE(h.atQuietMoment());
     uint32_t a = 1, b = 1, c = 1, d = 1, e = 1;
     h.updateCounters(a, b, c, d, e);
     EXPECT_EQ(a + b + c + d + e, 0u);

@@ -186,12 +186,12 @@ TEST(RunSlice, CoinMechTicksOnceAMillisecondOfSteps)
     h.runSlice(2500);                       // two ticks
     EXPECT_EQ(mech.countdown, 2);
     EXPECT_EQ(h.switchByte(2), 0x05);
-    EXPECT_FALSE(h.isQuietMoment());
+    EXPECT_FALSE(h.atQuietMoment());
     h.runSlice(5000); // the third tick releases, the fourth ends the coin
     EXPECT_EQ(h.switchByte(2), 0);
     EXPECT_EQ(mech.state, 0);
     EXPECT_EQ(mech.timer, 0);
-    EXPECT_TRUE(h.isQuietMoment());
+    EXPECT_TRUE(h.atQuietMoment());
     h.board.run.clock = [] { return 4000000; };
     h.runSlice(100);
     EXPECT_EQ(mech.period, 4000);
@@ -199,7 +199,7 @@ TEST(RunSlice, CoinMechTicksOnceAMillisecondOfSteps)
     h.reset(1);
     EXPECT_EQ(mech.countdown, 0);
     EXPECT_EQ(mech.state, 0);
-    EXPECT_TRUE(h.isQuietMoment());
+    EXPECT_TRUE(h.atQuietMoment());
 }
 
 TEST(RunSlice, BatchEntryRunsTheSliceAndServesEveryStep)

@@ -251,7 +251,7 @@ TEST_F(InProcessSetTest, ASavedSetIsHeldUntilReleased)
     for (int i = 0; i < 2; ++i) {
         TicketLock held(set.station(i).worker->lock());
         EXPECT_TRUE(set.station(i).machine->host().setPaused) << i;
-        EXPECT_TRUE(set.station(i).machine->isQuietMoment()) << i;
+        EXPECT_TRUE(set.station(i).machine->atQuietMoment()) << i;
     }
 
     std::string error;

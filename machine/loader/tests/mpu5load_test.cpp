@@ -314,13 +314,13 @@ TEST_F(Mpu5Loaded, NoteCodesPulseSwitchByteElevenWhenIdle)
 
 TEST_F(Mpu5Loaded, LinkStatusLineCountsBothWays)
 {
-    EXPECT_EQ(h.linkStatusLine().rfind("position 0: sent 0, taken 0, channel B tx ", 0), 0u)
-        << h.linkStatusLine();
+    EXPECT_EQ(h.linkStatusText().rfind("position 0: sent 0, taken 0, channel B tx ", 0), 0u)
+        << h.linkStatusText();
     ASSERT_TRUE(h.board.link.receive);
     h.board.link.receive(1, 0x22, 0);
     h.board.link.receive(1, 0x23, 0);
     d->board.linkSent = 3;
-    const std::string line = h.linkStatusLine();
+    const std::string line = h.linkStatusText();
     EXPECT_EQ(line.rfind("position 0: sent 3, taken 2, channel B tx ", 0), 0u) << line;
     EXPECT_EQ(line.substr(line.size() - 5), " baud");
 }
