@@ -3,6 +3,8 @@
 #include "shell/shell.h"
 
 #include "base/diagswitch.h"
+#include "library/gamepicturecache.h"
+#include "library/machinedatabase.h"
 #include "shell/bezel.h"
 #include "shell/look.h"
 #include "shell/shellimpl.h"
@@ -54,8 +56,11 @@ bool isOptionalSwitchKey(const QString& key)
            key == QLatin1String("jpreset") || key == QLatin1String("test2") || key == QLatin1String("demo");
 }
 
-Shell::Shell(QWidget* parent) : QWidget(parent), impl(std::make_unique<Impl>())
+Shell::Shell(QWidget* parent, MachineDatabase* database, PictureCache* pictures)
+    : QWidget(parent), impl(std::make_unique<Impl>())
 {
+    impl->database = database ? database : &machineDatabase();
+    impl->pictures = pictures ? pictures : &pictureCache();
     setAttribute(Qt::WA_MouseTracking);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("vornShell"));
@@ -66,6 +71,7 @@ Shell::Shell(QWidget* parent) : QWidget(parent), impl(std::make_unique<Impl>())
 
 Shell::~Shell()
 {
+    impl->pictures->setOnChanged({});
     if (impl->busy)
         QGuiApplication::restoreOverrideCursor();
     if (impl->hint)
