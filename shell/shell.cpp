@@ -196,6 +196,10 @@ void Shell::setMachineWidget(QWidget* view)
 {
     impl->machine = view;
     impl->bezel->setMachineWidget(view);
+    // The machine takes the keys, as the classic window's own central view does; the search
+    // field is the first in the shell's focus chain and would take them otherwise.
+    if (view)
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 void Shell::placeCabinet(Cabinet* cabinet)
@@ -266,6 +270,9 @@ void Shell::setChromeVisible(bool shown)
         top->activate();
     }
     impl->bezel->placeMachine();
+    // Hiding the chrome can take the focus with it; the machine alone on the screen keeps the keys.
+    if (impl->machine && (!shown || !QApplication::focusWidget()))
+        impl->machine->setFocus(Qt::OtherFocusReason);
     update();
 }
 

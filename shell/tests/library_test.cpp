@@ -829,3 +829,19 @@ TEST_F(ShellDetails, RunningGameStripAndTheSelection)
     EXPECT_TRUE(tagline->subtitle.isEmpty());
     EXPECT_EQ(tagline->accessibleName(), tagline->title);
 }
+
+TEST_F(ShellLibraryList, TheMachineTakesTheKeysWhenPlacedAndWhenTheChromeGoes)
+{
+    auto* machine = new QWidget;
+    machine->setFocusPolicy(Qt::StrongFocus);
+    host->activateWindow();
+    shell->setMachineWidget(machine);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->hasFocus(); }, 1000));
+    search()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search()->hasFocus(); }, 1000));
+    shell->setChromeVisible(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->hasFocus(); }, 1000))
+        << "the search field went with the chrome";
+    shell->setChromeVisible(true);
+    EXPECT_TRUE(machine->hasFocus());
+}
