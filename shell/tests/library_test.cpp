@@ -2,6 +2,7 @@
 // the tabs and the search, the painters of rows and cards, and the details of the chosen game,
 // driven through the shell's real widgets on the offscreen platform.
 #include "base/testsupport/scopedenv.h"
+#include "base/testsupport/stderrcapture.h"
 #include "base/testsupport/tempdir.h"
 #include "library/gamepicturecache.h"
 #include "library/machinedatabase.h"
@@ -31,9 +32,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,44 +60,6 @@ MachineRecord machine(const char* name, const char* maker, const char* type = ""
     m.cabinet = QString::fromUtf8(cabinet);
     return m;
 }
-
-// Everything the process's standard error stream gets within one scope.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        file_ = std::tmpfile();
-        ::dup2(::fileno(file_), 2);
-    }
-    QString text()
-    {
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-        std::rewind(file_);
-        QByteArray out;
-        char buffer[512];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file_))
-            out.append(buffer, static_cast<qsizetype>(n));
-        return QString::fromUtf8(out);
-    }
-    ~StderrCapture()
-    {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, 2);
-            ::close(saved_);
-        }
-        std::fclose(file_);
-    }
-
-private:
-    int saved_ = -1;
-    std::FILE* file_ = nullptr;
-};
 
 // A shell of its own with its own machine database and picture cache, shown 1280 x 900, and
 // the library settings cleared before and after.
@@ -297,10 +258,10 @@ TEST_F(ShellLibraryRows, RowsComeFromTheWindowsCopyAndMatchTheDatabase)
         {machine("Gold Rush", "Acme", "AWP", "Upright"), machine("Twin", "A"), machine("Twin", "B")},
         QStringLiteral("list.xlsx"), {});
     const testsupport::ScopedEnv diag("VORN_IMPORT_FMDB", "1");
-    StderrCapture err;
+    const testsupport::StderrCapture err;
     shell->setGames(
         {row("Gold Rush", "/g/gold.gam"), row("Twin", "/g/twin.gam"), row("Nothing Like It", "/g/n.gam")});
-    const QString said = err.text();
+    const QString said = QString::fromStdString(err.text());
     EXPECT_TRUE(said.contains(
         QStringLiteral("[vorn] library: 3 games; 1 match one machine, 1 share a name, 1 not found\n")))
         << said.toStdString();

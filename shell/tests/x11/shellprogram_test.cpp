@@ -209,6 +209,59 @@ constexpr ChromePicture kChromeLook = {
 };
 constexpr int kChromeTolerance = 6;
 
+// A font configuration under which the program's sans serif is DejaVu Sans, the one font the
+// kept pictures were taken in.
+bool writeDejaVuFontConfig(const std::string& path)
+{
+    QFile conf(QString::fromStdString(path));
+    return conf.open(QIODevice::WriteOnly) &&
+           conf.write(
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+               "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+               "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
+               "</prefer></alias>\n"
+               "<alias binding=\"strong\"><family>Sans Serif</family><prefer><family>DejaVu Sans</family>"
+               "</prefer></alias>\n</fontconfig>\n") > 0;
+}
+
+// The program started, its standard error read away as it writes (so that it never blocks) and
+// kept; ended at the end of the scope.
+struct DrainedProgram {
+    testsupport::TimedStart s;
+    std::mutex said;
+    std::string log;
+    std::atomic<bool> reading{true};
+    std::thread drain;
+
+    explicit DrainedProgram(testsupport::TimedStart started) : s(std::move(started))
+    {
+        drain = std::thread([this] {
+            char buffer[4096];
+            while (reading) {
+                pollfd p{s.err, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const ssize_t n = ::read(s.err, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                const std::lock_guard<std::mutex> hold(said);
+                log.append(buffer, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    ~DrainedProgram()
+    {
+        reading = false;
+        drain.join();
+        testsupport::endProgram(s);
+    }
+    bool logged(const std::string& text)
+    {
+        const std::lock_guard<std::mutex> hold(said);
+        return log.find(text) != std::string::npos;
+    }
+};
+
 std::string programOutput;
 
 } // namespace
@@ -226,16 +279,7 @@ TEST(ShellProgram, TheFramelessShellWindowRunsTheDemoAndGoesToTheMachineAloneAnd
     }
     // The chrome's look is kept for one font: DejaVu Sans is what the program's sans serif means.
     const std::string fonts = dir.file("fonts.conf");
-    {
-        QFile conf(QString::fromStdString(fonts));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                   "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                   "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
-                   "</prefer></alias>\n"
-                   "<alias binding=\"strong\"><family>Sans Serif</family><prefer><family>DejaVu Sans</family>"
-                   "</prefer></alias>\n</fontconfig>\n");
-    }
+    ASSERT_TRUE(writeDejaVuFontConfig(fonts));
     const std::string shot = dir.file("loading.png");
     const testsupport::ChildEnv env = {{"VORN_SHELL", "1"},
                                        {"TAMB_ZID_FEATURES", "1"},
@@ -247,29 +291,9 @@ TEST(ShellProgram, TheFramelessShellWindowRunsTheDemoAndGoesToTheMachineAloneAnd
                                        {"VORN_LOADING_SHOT", shot},
                                        {"TAMB_UITEST", "3.5:loadgame:" + dir.file("mpu4demo.gam")},
                                        {"VORN_USER_DATA_DIR", dir.file("userdata")}};
-    testsupport::TimedStart s = testsupport::startUntilLine(
-        ZENDRY_PROGRAM, env, "[timing] first playable frame", std::chrono::milliseconds(8000));
-    // The program keeps writing its diagnostics: they are read away so that it never blocks.
-    std::atomic<bool> reading{true};
-    std::thread drain([&] {
-        char buffer[4096];
-        while (reading) {
-            pollfd p{s.err, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0 && ::read(s.err, buffer, sizeof buffer) <= 0)
-                break;
-        }
-    });
-    struct End {
-        testsupport::TimedStart& s;
-        std::atomic<bool>& reading;
-        std::thread& drain;
-        ~End()
-        {
-            reading = false;
-            drain.join();
-            testsupport::endProgram(s);
-        }
-    } end{s, reading, drain};
+    DrainedProgram run(testsupport::startUntilLine(ZENDRY_PROGRAM, env, "[timing] first playable frame",
+                                                   std::chrono::milliseconds(8000)));
+    testsupport::TimedStart& s = run.s;
     ASSERT_TRUE(s.seen) << s.out;
 
     Display* d = XOpenDisplay(nullptr);
@@ -465,16 +489,7 @@ TEST(ShellProgram, TheLibraryListsPicturesAndRunsTheChosenGame)
     FixtureLibrary lib;
     ASSERT_TRUE(lib.make(dir.path()));
     const std::string fonts = dir.file("fonts.conf");
-    {
-        QFile conf(QString::fromStdString(fonts));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                   "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                   "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
-                   "</prefer></alias>\n"
-                   "<alias binding=\"strong\"><family>Sans Serif</family><prefer><family>DejaVu Sans</family>"
-                   "</prefer></alias>\n</fontconfig>\n");
-    }
+    ASSERT_TRUE(writeDejaVuFontConfig(fonts));
     const testsupport::ChildEnv env = {
         {"VORN_SHELL", std::nullopt},      {"TAMB_ZID_FEATURES", "1"},
         {"FONTCONFIG_FILE", fonts},        {"TAMB_TOUCH_UI", std::nullopt},
@@ -482,40 +497,11 @@ TEST(ShellProgram, TheLibraryListsPicturesAndRunsTheChosenGame)
         {"TAMB_QUIT_AFTER", "40"},         {"TAMB_MANAGER_FOLDER", lib.games.toStdString()},
         {"TAMB_UITEST", "39:link"},        {"VORN_USER_DATA_DIR", lib.user.toStdString()}};
     // The program plays its demo; the script only keeps this run from saving anything beside it.
-    testsupport::TimedStart s = testsupport::startUntilLine(
-        ZENDRY_PROGRAM, env, "[timing] first playable frame", std::chrono::milliseconds(8000));
-    std::mutex said;
-    std::string log;
-    std::atomic<bool> reading{true};
-    std::thread drain([&] {
-        char buffer[4096];
-        while (reading) {
-            pollfd p{s.err, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const ssize_t n = ::read(s.err, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            const std::lock_guard<std::mutex> hold(said);
-            log.append(buffer, static_cast<std::size_t>(n));
-        }
-    });
-    struct End {
-        testsupport::TimedStart& s;
-        std::atomic<bool>& reading;
-        std::thread& drain;
-        ~End()
-        {
-            reading = false;
-            drain.join();
-            testsupport::endProgram(s);
-        }
-    } end{s, reading, drain};
+    DrainedProgram run(testsupport::startUntilLine(ZENDRY_PROGRAM, env, "[timing] first playable frame",
+                                                   std::chrono::milliseconds(8000)));
+    testsupport::TimedStart& s = run.s;
     ASSERT_TRUE(s.seen) << s.out;
-    auto loaded = [&](int i) {
-        const std::lock_guard<std::mutex> hold(said);
-        return log.find("[LAYOUT] " + lib.layoutOf(i) + " loaded=1") != std::string::npos;
-    };
+    auto loaded = [&](int i) { return run.logged("[LAYOUT] " + lib.layoutOf(i) + " loaded=1"); };
 
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
