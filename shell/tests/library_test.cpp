@@ -686,6 +686,14 @@ TEST_F(ShellDetails, NotesDatabaseStarsAndRows)
     const QString gold = path(QStringLiteral("Gold Rush.gam"));
     EXPECT_EQ(vorn::gameNotesPath(gold), path(QStringLiteral("Gold Rush.db")));
     EXPECT_EQ(vorn::gameNotesPath(QStringLiteral("/a.b/game")), QStringLiteral("/a.b/game.db"));
+    // A notes file is read up to a mebibyte: a field beyond it is not one.
+    const QString big = path(QStringLiteral("big.gam"));
+    writeNotes(big, QByteArray(1 << 20, 'n') + QByteArray("\0Late", 5));
+    EXPECT_TRUE(vorn::readGameNotes(big).isEmpty());
+    writeNotes(big, QByteArray((1 << 20) - 6, 'n') + QByteArray("\0Early", 6));
+    ASSERT_EQ(vorn::readGameNotes(big).size(), 1);
+    EXPECT_EQ(vorn::readGameNotes(big)[0].value, QStringLiteral("Early"));
+    EXPECT_TRUE(vorn::readGameNotes(path(QStringLiteral("none.gam"))).isEmpty());
     // Field 1 the maker, field 6 the prizes with the Windows-1252 euro sign.
     writeNotes(gold, QByteArray("Gold Rush\0  Acme \0\0\0\0\0\x80"
                                 "5 jackpot\0comments",
