@@ -187,13 +187,6 @@ void showCommandLineErrors(QWidget* window, const QString& errors)
     box->show();
 }
 
-// VORN_SHELL starting with "1".
-bool shellAsked()
-{
-    const std::optional<std::string> asked = vorn::environmentText("VORN_SHELL");
-    return asked && !asked->empty() && (*asked)[0] == '1';
-}
-
 // The desktop front end: the main window on the command line's game (the user's demo when the
 // program was given nothing) with the machine link, for as long as the user keeps it open or,
 // with --seconds, that many seconds. A game that does not load is told in the window, which opens without it.
@@ -257,8 +250,7 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     logSuspendNotAvailable();
     const QByteArray gameBytes = game.toLocal8Bit(), assetBytes = assets.toLocal8Bit();
     WindowNeighbours faces;
-    // The shell is worn only where asked for until it has its games library.
-    if (vorn::shellEnabled() && shellAsked())
+    if (vorn::shellEnabled())
         faces.makeShell = [](MainWindow& owner) -> DesktopShell* { return new vorn::Shell(&owner); };
     auto window = std::make_unique<MainWindow>(
         gameBytes.constData(), assetBytes.isEmpty() ? nullptr : assetBytes.constData(), std::move(faces));

@@ -3,6 +3,8 @@
 #include "shell/shell.h"
 
 #include "base/diagswitch.h"
+#include "library/gamepicturecache.h"
+#include "library/machinedatabase.h"
 #include "shell/bezel.h"
 #include "shell/look.h"
 #include "shell/shellimpl.h"
@@ -54,8 +56,11 @@ bool isOptionalSwitchKey(const QString& key)
            key == QLatin1String("jpreset") || key == QLatin1String("test2") || key == QLatin1String("demo");
 }
 
-Shell::Shell(QWidget* parent) : QWidget(parent), impl(std::make_unique<Impl>())
+Shell::Shell(QWidget* parent, MachineDatabase* database, PictureCache* pictures)
+    : QWidget(parent), impl(std::make_unique<Impl>())
 {
+    impl->database = database ? database : &machineDatabase();
+    impl->pictures = pictures ? pictures : &pictureCache();
     setAttribute(Qt::WA_MouseTracking);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("vornShell"));
@@ -66,6 +71,7 @@ Shell::Shell(QWidget* parent) : QWidget(parent), impl(std::make_unique<Impl>())
 
 Shell::~Shell()
 {
+    impl->pictures->setOnChanged({});
     if (impl->busy)
         QGuiApplication::restoreOverrideCursor();
     if (impl->hint)
@@ -190,6 +196,10 @@ void Shell::setMachineWidget(QWidget* view)
 {
     impl->machine = view;
     impl->bezel->setMachineWidget(view);
+    // The machine takes the keys, as the classic window's own central view does; the search
+    // field is the first in the shell's focus chain and would take them otherwise.
+    if (view)
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 void Shell::placeCabinet(Cabinet* cabinet)
@@ -260,6 +270,9 @@ void Shell::setChromeVisible(bool shown)
         top->activate();
     }
     impl->bezel->placeMachine();
+    // Hiding the chrome can take the focus with it; the machine alone on the screen keeps the keys.
+    if (impl->machine && (!shown || !QApplication::focusWidget()))
+        impl->machine->setFocus(Qt::OtherFocusReason);
     update();
 }
 

@@ -6,13 +6,19 @@
 #include "ui/hosts.h"
 #include "ui/neighbours.h"
 
+#include "shell/libraryrows.h"
+
 #include <QList>
+#include <QLocale>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+class MachineDatabase;
+class PictureCache;
 class QMenuBar;
 
 namespace vorn {
@@ -29,7 +35,8 @@ public:
     using Hooks = ShellHooks;
     struct Impl;
 
-    explicit Shell(QWidget* parent);
+    // The library reads the machine database and the picture cache given, or the process's own.
+    explicit Shell(QWidget* parent, MachineDatabase* database = nullptr, PictureCache* pictures = nullptr);
     ~Shell() override;
 
     // The window's callbacks; each starts empty and an empty one makes its control do nothing.
@@ -38,6 +45,8 @@ public:
     // How long the way-back plate stays, then how long it fades.
     int hintHoldMs = 3200;
     int hintFadeMs = 450;
+    // The locale of the statistics line's money.
+    QLocale moneyLocale = QLocale::system();
 
     // Edges of the frameless window that a press at this point (shell coordinates) resizes.
     Qt::Edges resizeEdgesAt(const QPoint& p) const;
@@ -56,6 +65,16 @@ public:
     // How often the library list has been filled since the shell was built.
     int fillCount() const;
     void fillList();
+    // Takes a new game list; rows are found by path, as the library compares paths.
+    void setGames(const std::vector<LibraryRow>& rows);
+    const std::vector<LibraryRow>& libraryRows() const;
+    void rematchRows();
+    void showDetails(const QString& path);
+    // The list header's menu of its columns, opened at a point of the header.
+    void showColumnMenu(const QPoint& position);
+    void saveListColumns();
+    // The picture cache's change callback: the views and the details picture repaint.
+    void onPictureReady();
 
     // DesktopShell
     QWidget* widget() override { return this; }

@@ -267,21 +267,4 @@ void Shell::setMeters(const QString& in, const QString& out, const QString& perc
     }
 }
 
-void Shell::showRunningGame(const QString& title, const QString& system, const QString& gamePath,
-                            const QString& romPath, const QString& layoutPath, const QString& played)
-{
-    (void)gamePath;
-    impl->romPath = romPath;
-    impl->layoutPath = layoutPath;
-    impl->fileFields[0]->setText(QDir::toNativeSeparators(romPath));
-    impl->fileFields[1]->setText(QDir::toNativeSeparators(layoutPath));
-    impl->meters[5]->setValue(played);
-    if (impl->runningGame->title != title || impl->runningGame->subtitle != system) {
-        impl->runningGame->title = title;
-        impl->runningGame->subtitle = system;
-        impl->runningGame->setAccessibleName(title);
-        impl->runningGame->update();
-    }
-}
-
 } // namespace vorn

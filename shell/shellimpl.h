@@ -1,6 +1,7 @@
 #pragma once
 // The shell's private record: the widgets later operations touch, the control registry and the
 // library's state. Only the shell's own files include it.
+#include "shell/libraryrows.h"
 #include "shell/shell.h"
 
 #include <QHash>
@@ -9,17 +10,23 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 class QBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenuBar;
 class QScrollArea;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QVBoxLayout;
+
+class MachineDatabase;
+class PictureCache;
 
 namespace vorn {
 
@@ -64,6 +71,9 @@ struct Shell::Impl {
     IconButton* libraryMenu = nullptr;
     QScrollArea* welcomeArea = nullptr;
     QWidget* hiddenLine = nullptr;
+    QLabel* hiddenText = nullptr;
+    LinkButton* showWipLink = nullptr;
+    LinkButton* showNonRunnersLink = nullptr;
     QWidget* soundsLine = nullptr;
     QLabel* picture = nullptr;
     QLabel* nameLabel = nullptr;
@@ -74,10 +84,15 @@ struct Shell::Impl {
     std::array<Field*, 2> fileFields{};
 
     QHash<QString, QWidget*> controls;
-    QList<ShellGame> games;
+    MachineDatabase* database = nullptr;
+    PictureCache* pictures = nullptr;
+    std::vector<LibraryRow> rows;
     bool showWip = false;
     bool showNonRunners = false;
+    // The view key of the last fill: a refill under the same key keeps the scroll positions.
+    QString listSignature;
     QString selectedPath;
+    QString runningGamePath;
     QString detailsPath;
     QString romPath;
     QString layoutPath;
@@ -85,5 +100,8 @@ struct Shell::Impl {
     QPointer<HintPlate> hint;
     int fills = 0;
 };
+
+// Makes the first item of each view that names the game current, scrolled into view.
+void selectGameItem(QTreeWidget* tree, QListWidget* grid, const QString& path);
 
 } // namespace vorn

@@ -1,9 +1,11 @@
 // The shell's widget tree: masthead, menu strip, library column and machine column, with the
 // library's stored choices restored before anything that writes them is connected, and the
 // keyboard of the search field and the library views.
+#include "library/gamepicturecache.h"
 #include "machine/host/settingsstore.h"
 #include "shell/bezel.h"
 #include "shell/glyphs.h"
+#include "shell/librarydelegates.h"
 #include "shell/look.h"
 #include "shell/shell.h"
 #include "shell/shellimpl.h"
@@ -31,9 +33,6 @@ namespace vorn {
 namespace {
 
 constexpr int kSearchDelayMs = 140;
-constexpr int kPathRole = Qt::UserRole + 1;
-// Where the library's copy of a game keeps its texts.
-constexpr int kGameName = 0, kGameRating = 1, kGameVersion = 2, kGameSystem = 3, kGamePath = 10;
 
 struct TabSpec {
     const char* name;
@@ -127,7 +126,9 @@ void Shell::build()
 
     buildLibrary();
     buildMachineColumn();
-    setGames({});
+    impl->pictures->setOnChanged([this] { onPictureReady(); });
+    setGames(std::vector<LibraryRow>{});
+    showDetails(QString());
 }
 
 void Shell::buildMasthead()
@@ -294,6 +295,7 @@ void Shell::buildLibrary()
     impl->grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     impl->grid->setContextMenuPolicy(Qt::CustomContextMenu);
     impl->grid->installEventFilter(this);
+    impl->grid->setItemDelegate(new GridDelegate(*impl->pictures, impl->grid));
     impl->grid->hide();
     panel->layout->addWidget(impl->grid, 1);
 
@@ -307,6 +309,7 @@ void Shell::buildLibrary()
     impl->list->setRootIsDecorated(false);
     impl->list->setUniformRowHeights(true);
     impl->list->setStyleSheet(QLatin1String(gameTreeStyle));
+    impl->list->setItemDelegate(new RowDelegate(*impl->pictures, impl->list));
     QHeaderView* header = impl->list->header();
     header->setFont(shellFont(15, 400, true));
     header->setStretchLastSection(false);
@@ -327,21 +330,26 @@ void Shell::buildLibrary()
     impl->list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     impl->list->installEventFilter(this);
     connect(impl->list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now) {
-        const QString path = now ? now->data(0, kPathRole).toString() : QString();
-        if (!path.isEmpty())
-            impl->selectedPath = path;
+        const QString path = now ? now->data(0, LibraryPathRole).toString() : QString();
+        if (path.isEmpty())
+            return;
+        impl->selectedPath = path;
+        showDetails(path);
     });
     connect(impl->list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        const QString path = item ? item->data(0, kPathRole).toString() : QString();
+        const QString path = item ? item->data(0, LibraryPathRole).toString() : QString();
         if (!path.isEmpty() && shellHooks.onPlay)
             shellHooks.onPlay(path);
     });
     connect(impl->grid, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
-        if (now)
-            impl->selectedPath = now->data(kPathRole).toString();
+        const QString path = now ? now->data(LibraryPathRole).toString() : QString();
+        if (path.isEmpty())
+            return;
+        impl->selectedPath = path;
+        showDetails(path);
     });
     connect(impl->grid, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QString path = item ? item->data(kPathRole).toString() : QString();
+        const QString path = item ? item->data(LibraryPathRole).toString() : QString();
         if (!path.isEmpty() && shellHooks.onPlay)
             shellHooks.onPlay(path);
     });
@@ -437,8 +445,10 @@ void Shell::buildLibrary()
     hidden->setContentsMargins(4, 0, 4, 0);
     hidden->setSpacing(10);
     QLabel* hiddenText = styledLabel(impl->hiddenLine, 14, 400, "color: #A6A9AD;");
+    hiddenText->setObjectName(QStringLiteral("vornHiddenText"));
     hiddenText->setTextFormat(Qt::PlainText);
     hidden->addWidget(hiddenText);
+    impl->hiddenText = hiddenText;
     LinkButton* showWip =
         linkButton(impl->hiddenLine, "vornShowWip", QString(),
                    "Lists them (the library menu's Show work in progress (WIP), which is remembered)");
@@ -448,6 +458,8 @@ void Shell::buildLibrary()
                    "remembered)");
     hidden->addWidget(showWip);
     hidden->addWidget(showNonRunners);
+    impl->showWipLink = showWip;
+    impl->showNonRunnersLink = showNonRunners;
     hidden->addStretch();
     impl->hiddenLine->hide();
     panel->layout->addWidget(impl->hiddenLine);
@@ -501,16 +513,19 @@ void Shell::buildLibrary()
     auto* nameRow = new QHBoxLayout;
     impl->nameLabel = styledLabel(details, 25, 600, "color: #F2F2F0;");
     impl->nameLabel->setTextFormat(Qt::PlainText);
+    impl->nameLabel->setObjectName(QStringLiteral("vornGameName"));
     nameRow->addWidget(impl->nameLabel, 1);
     impl->versionLabel = styledLabel(details, 15, 400, "color: #A6A9AD;");
     nameRow->addWidget(impl->versionLabel);
     texts->addLayout(nameRow);
     impl->detailsLabel = styledLabel(details, 15, 400, "color: #E8E8E6;");
     impl->detailsLabel->setTextFormat(Qt::RichText);
+    impl->detailsLabel->setObjectName(QStringLiteral("vornDetailsText"));
     impl->detailsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     texts->addWidget(impl->detailsLabel, 1);
     impl->databaseNote = styledLabel(details, 12, 400, "color: #8A8D92;");
     impl->databaseNote->setTextFormat(Qt::RichText);
+    impl->databaseNote->setObjectName(QStringLiteral("vornDatabaseNote"));
     texts->addWidget(impl->databaseNote);
     detailsRow->addLayout(texts, 1);
     details->layout->addLayout(detailsRow);
@@ -562,16 +577,22 @@ void Shell::restoreLibrarySettings()
     QHeaderView* header = impl->list->header();
     if (s) {
         const QByteArray columns = s->value(QStringLiteral("libraryListColumns")).toByteArray();
-        if (!columns.isEmpty() && !header->restoreState(columns)) {
-            header->resizeSection(1, 100);
-            header->resizeSection(2, 96);
-            header->resizeSection(3, 82);
+        if (!columns.isEmpty()) {
+            if (header->restoreState(columns)) {
+                // The game's name is never hidden and always takes the room left.
+                header->showSection(0);
+                header->setSectionResizeMode(0, QHeaderView::Stretch);
+                header->setStretchLastSection(false);
+            } else {
+                header->resizeSection(1, 100);
+                header->resizeSection(2, 96);
+                header->resizeSection(3, 82);
+            }
         }
     }
-    connect(header, &QHeaderView::sectionResized, this, [this] {
-        if (const std::unique_ptr<QSettings> store = openSettings())
-            store->setValue(QStringLiteral("libraryListColumns"), impl->list->header()->saveState());
-    });
+    connect(header, &QHeaderView::sectionResized, this, [this] { saveListColumns(); });
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showColumnMenu(at); });
 }
 
 bool Shell::searchKey(QKeyEvent* k)
@@ -605,58 +626,6 @@ bool Shell::searchKey(QKeyEvent* k)
     if (enter && !impl->selectedPath.isEmpty() && shellHooks.onPlay)
         shellHooks.onPlay(impl->selectedPath);
     return true;
-}
-
-void Shell::setGames(const QList<ShellGame>& games)
-{
-    impl->games = games;
-    fillList();
-}
-
-int Shell::fillCount() const
-{
-    return impl->fills;
-}
-
-void Shell::fillList()
-{
-    ++impl->fills;
-    const QString needle = impl->search->text().trimmed();
-    QList<const ShellGame*> shown;
-    for (const ShellGame& g : impl->games)
-        if (needle.isEmpty() || g.text[kGameName].contains(needle, Qt::CaseInsensitive) ||
-            g.text[kGameSystem].contains(needle, Qt::CaseInsensitive))
-            shown.append(&g);
-    std::stable_sort(shown.begin(), shown.end(), [](const ShellGame* a, const ShellGame* b) {
-        return a->text[kGameName].compare(b->text[kGameName], Qt::CaseInsensitive) < 0;
-    });
-    const QSignalBlocker quietList(impl->list), quietGrid(impl->grid);
-    impl->list->clear();
-    impl->grid->clear();
-    for (const ShellGame* g : shown) {
-        auto* row = new QTreeWidgetItem(impl->list, {g->text[kGameName], g->text[kGameRating],
-                                                     g->text[kGameVersion], g->text[kGameSystem]});
-        row->setData(0, kPathRole, g->text[kGamePath]);
-        auto* card = new QListWidgetItem(g->text[kGameName], impl->grid);
-        card->setData(kPathRole, g->text[kGamePath]);
-    }
-    // A game no longer listed is no longer the selected one.
-    bool stillListed = false;
-    for (const ShellGame* g : shown)
-        stillListed = stillListed || g->text[kGamePath] == impl->selectedPath;
-    if (!stillListed)
-        impl->selectedPath.clear();
-}
-
-QString Shell::selectedGame() const
-{
-    return impl->selectedPath;
-}
-
-void Shell::focusSearch()
-{
-    impl->search->setFocus(Qt::OtherFocusReason);
-    impl->search->selectAll();
 }
 
 } // namespace vorn

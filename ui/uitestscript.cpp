@@ -80,7 +80,10 @@ QWidget* targetWindow(MainWindow& w)
 {
     if (QWidget* m = QApplication::activeModalWidget())
         return m;
-    if (QWidget* a = QApplication::activeWindow())
+    // A plate that never takes the focus (the shell's way back) is no target, though a window
+    // system without focus rules may call it active.
+    if (QWidget* a = QApplication::activeWindow();
+        a && !a->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
         return a;
     return &w;
 }

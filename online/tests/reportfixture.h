@@ -2,6 +2,7 @@
 // A game of the tests' own in a temporary home folder: a .gam naming a ROM, a stake, a RAM file,
 // a missing sound file and a layout in a subfolder written with backslashes; an error log.
 #include "base/testsupport/scopedenv.h"
+#include "base/testsupport/stderrcapture.h"
 #include "online/problemreport.h"
 
 #include <QDir>
@@ -61,37 +62,6 @@ struct ReportFixture {
     }
 };
 
-// What the code under test writes to the standard error stream while this lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        file_ = std::tmpfile();
-        ::dup2(::fileno(file_), 2);
-    }
-    ~StderrCapture()
-    {
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        std::fclose(file_);
-    }
-    std::string text() const
-    {
-        std::fflush(stderr);
-        std::string out;
-        std::rewind(file_);
-        char buf[4096];
-        while (const std::size_t n = std::fread(buf, 1, sizeof buf, file_))
-            out.append(buf, n);
-        return out;
-    }
-
-private:
-    int saved_ = -1;
-    std::FILE* file_ = nullptr;
-};
+using StderrCapture = testsupport::StderrCapture;
 
 } // namespace onlinetest

@@ -2,17 +2,21 @@
 // chrome and way-back plate, the toolbar refresh's control states and the loading plate.
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/tempdir.h"
+#include "library/tests/libraryfixture.h"
 #include "shell/bezel.h"
 #include "shell/shell.h"
 #include "shell/widgetkit.h"
+#include "ui/gamelibrary.h"
 #include "ui/tests/hostfakes.h"
 #include "ui/tests/windowfixture.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -149,4 +153,56 @@ TEST(ShellMainWindow, EveryGameLoadShowsTheLoadingPlateAndEndsBusyFree)
     EXPECT_FALSE(r.shell->busy());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(r.bezel()->loadingPlate->text, QStringLiteral("missing"));
+}
+
+TEST(ShellMainWindow, TheLibraryTakesItsRowsFromTheGameManager)
+{
+    // The window's fake manager: thirteen texts per game, copied into the first eleven fields.
+    {
+        ShellRig r;
+        hostfakes::FakeManager fake;
+        QStringList entry;
+        for (int i = 0; i < 13; ++i)
+            entry << QStringLiteral("e%1").arg(i);
+        entry[11] = QStringLiteral("OK");
+        fake.list = {entry};
+        r.w.hosts.gameManager = [&fake] { return &fake; };
+        r.w.shellWire();
+        const std::vector<vorn::LibraryRow>& rows = r.shell->libraryRows();
+        ASSERT_EQ(rows.size(), 1u);
+        const vorn::LibraryRow& row = rows[0];
+        const QString got[] = {row.title,    row.rating, row.version, row.system, row.played, row.moneyIn,
+                               row.moneyOut, row.wip,    row.link,    row.status, row.path};
+        const char* const expected[] = {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e9", "OK", "e12"};
+        for (std::size_t i = 0; i < std::size(expected); ++i)
+            EXPECT_EQ(got[i], QLatin1String(expected[i])) << i;
+        r.w.hosts.gameManager = nullptr;
+    }
+    // The real manager over a games folder of our own: one game that runs, one whose ROM is missing.
+    librarytest::LibraryEnv env;
+    librarytest::TestManager manager;
+    const QString lucky = env.runner(QStringLiteral("Lucky/Lucky Star.gam"));
+    const QString broken = env.game(QStringLiteral("Broken/Broken.gam"));
+    ASSERT_TRUE(librarytest::writeBytes(broken, "System MPU4\nGame Broken\nROM gone.bin\nLayout gone.kpw\n"));
+    manager->addGame(lucky);
+    manager->addGame(broken);
+    LibraryManagerSlot slot(*manager.manager);
+    ShellRig r;
+    r.w.hosts.gameManager = [&slot] { return &slot; };
+    r.w.shellWire();
+    const std::vector<vorn::LibraryRow>& rows = r.shell->libraryRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(gamemgr::samePath(rows[0].path, lucky));
+    EXPECT_EQ(rows[0].status, QStringLiteral("OK"));
+    EXPECT_EQ(rows[0].system, QStringLiteral("MPU4"));
+    EXPECT_NE(rows[1].status, QStringLiteral("OK"));
+    auto* list = r.shell->findChild<QTreeWidget*>(QStringLiteral("vornList"));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Lucky Star"));
+    EXPECT_EQ(r.shell->findChild<QLabel*>(QStringLiteral("vornHiddenText"))->text(),
+              QStringLiteral("1 game hidden:"));
+    EXPECT_TRUE(r.shell->findChild<QLabel*>(QStringLiteral("vornStatistics"))
+                    ->text()
+                    .startsWith(QStringLiteral("Total: <b style='color:#52d03a'>1</b>")));
+    r.w.hosts.gameManager = nullptr;
 }

@@ -71,6 +71,7 @@ ShellGame game(const QString& name, const QString& path, const QString& system =
     ShellGame g;
     g.text[0] = name;
     g.text[3] = system;
+    g.text[9] = QStringLiteral("OK");
     g.text[10] = path;
     return g;
 }
@@ -594,7 +595,8 @@ TEST_F(ShellControls, CallTheirHooks)
     QTest::mouseClick(child<QWidget>("vornShowLayout"), Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(calls, std::vector<QString>{"show /g/demo.rom"});
     EXPECT_EQ(child<vorn::LedMeter>("vornPlayed")->value, QStringLiteral("7"));
-    EXPECT_EQ(child<vorn::Field>("vornRomField")->text, QStringLiteral("/g/demo.rom"));
+    EXPECT_EQ(child<vorn::Field>("vornRomField")->text, QStringLiteral("demo.rom"));
+    EXPECT_EQ(child<vorn::Field>("vornRomField")->toolTip(), QStringLiteral("demo.rom"));
 }
 
 TEST_F(ShellControls, ScreenRunsTheWindowMenuUnderTheButton)

@@ -98,7 +98,7 @@ TEST(ShellWidgetKit, LedCellsDecodeValues)
 }
 
 // Counts the paints a widget receives.
-struct PaintCounter : QObject {
+struct WidgetPaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* e) override
     {
@@ -114,7 +114,7 @@ TEST(ShellWidgetKit, MeterRepaintsOnlyForANewValue)
     meter.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
     QApplication::processEvents();
-    PaintCounter counter;
+    WidgetPaintCounter counter;
     meter.installEventFilter(&counter);
     meter.setValue(QStringLiteral("120"));
     QApplication::processEvents();

@@ -1,16 +1,21 @@
 // The program as a user starts it with the desktop shell asked for, on the X server: one frameless
 // window placed where the shell's first rectangle says, the demo running in its bezel, the chrome
 // looking as it should, F1 and Escape going to the machine alone and back, and the loading plate's
-// picture written when a game loads. The program is not built in the sanitizer builds: there the
+// picture written when a game loads; and, as the program's default face, its games library over a
+// library of our own with pictures, as a list and as cards, running the game a double click or
+// Enter in the search field chooses. The program is not built in the sanitizer builds: there the
 // file holds no test.
 #ifdef ZENDRY_PROGRAM
 #include "base/testsupport/programstart.h"
 #include "base/testsupport/tempdir.h"
+#include "library/gamerecord.h"
 #include "ui/mainwindow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -24,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,9 +188,9 @@ constexpr ChromePicture kChromeLook = {
     36, 37, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 84, 84,  88,
     61, 90, 59, 56, 44, 41, 42,  46,  38, 41, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
     -1, -1, -1, -1, -1, 98, 104, 105, 27, 27, 27, 26, 27,  26, 28,  30, 47, 40, -1, -1, -1, -1, -1,  -1,
-    -1, -1, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  81, 96,  79, 36, 42, 26, 26, 25, 34, 26,  32,
-    33, 29, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 58, 66,  49,
-    23, 21, 21, 21, 21, 21, 21,  21,  21, 21, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  81, 96,  79, 33, 61, 72, 67, 62, 69, 62,  68,
+    69, 69, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 58, 66,  49,
+    25, 26, 28, 28, 28, 28, 28,  28,  28, 28, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
     -1, -1, -1, -1, -1, 59, 72,  45,  23, 21, 21, 21, 21,  21, 21,  21, 21, 21, -1, -1, -1, -1, -1,  -1,
     -1, -1, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  53, 62,  44, 23, 21, 21, 21, 21, 21, 21,  21,
     21, 21, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 51, 63,  54,
@@ -194,14 +200,67 @@ constexpr ChromePicture kChromeLook = {
     21, 21, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 55, 68,  52,
     23, 21, 21, 21, 21, 21, 21,  21,  21, 21, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
     -1, -1, -1, -1, -1, 57, 71,  49,  28, 26, 26, 26, 26,  26, 26,  26, 26, 26, -1, -1, -1, -1, -1,  -1,
-    -1, -1, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  41, 45,  39, 13, 2,  14, 31, 31, 31, 31,  31,
+    -1, -1, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  41, 45,  39, 13, 2,  19, 71, 67, 69, 40,  31,
     31, 31, -1, -1, -1, -1, -1,  -1,  -1, -1, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, 23, 23,  23,
-    11, 0,  13, 31, 31, 31, 31,  31,  31, 31, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
-    -1, -1, -1, -1, -1, 23, 23,  23,  14, 3,  15, 31, 31,  31, 31,  31, 31, 31, 34, 36, 31, 33, 33,  33,
-    34, 33, 34, 24, 20, 20, 20,  20,  20, 41, 44, 39, 100, 95, 105, 96, 21, 19, 19, 19, 19, 19, 19,  19,
-    19, 19, 31, 39, 30, 32, 31,  31,  33, 31, 32, 25, 18,  18, 18,  18, 18, 40, 20, 21, 84, 99, 100, 77,
+    11, 0,  15, 41, 35, 44, 42,  31,  31, 31, -1, -1, -1,  -1, -1,  -1, -1, -1, -1, -1, -1, -1, -1,  -1,
+    -1, -1, -1, -1, -1, 23, 23,  23,  14, 3,  15, 31, 31,  31, 31,  31, 31, 31, 34, 36, 31, 33, 25,  20,
+    20, 20, 20, 20, 20, 20, 20,  20,  20, 41, 44, 39, 100, 95, 105, 96, 28, 25, 26, 28, 28, 25, 29,  28,
+    27, 27, 31, 39, 29, 32, 26,  18,  18, 18, 18, 18, 18,  18, 18,  18, 18, 40, 20, 21, 84, 99, 100, 77,
 };
 constexpr int kChromeTolerance = 6;
+
+// A font configuration under which the program's sans serif is DejaVu Sans, the one font the
+// kept pictures were taken in.
+bool writeDejaVuFontConfig(const std::string& path)
+{
+    QFile conf(QString::fromStdString(path));
+    return conf.open(QIODevice::WriteOnly) &&
+           conf.write(
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+               "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+               "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
+               "</prefer></alias>\n"
+               "<alias binding=\"strong\"><family>Sans Serif</family><prefer><family>DejaVu Sans</family>"
+               "</prefer></alias>\n</fontconfig>\n") > 0;
+}
+
+// The program started, its standard error read away as it writes (so that it never blocks) and
+// kept; ended at the end of the scope.
+struct DrainedProgram {
+    testsupport::TimedStart s;
+    std::mutex said;
+    std::string log;
+    std::atomic<bool> reading{true};
+    std::thread drain;
+
+    explicit DrainedProgram(testsupport::TimedStart started) : s(std::move(started))
+    {
+        drain = std::thread([this] {
+            char buffer[4096];
+            while (reading) {
+                pollfd p{s.err, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const ssize_t n = ::read(s.err, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                const std::lock_guard<std::mutex> hold(said);
+                log.append(buffer, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    ~DrainedProgram()
+    {
+        reading = false;
+        drain.join();
+        testsupport::endProgram(s);
+    }
+    bool logged(const std::string& text)
+    {
+        const std::lock_guard<std::mutex> hold(said);
+        return log.find(text) != std::string::npos;
+    }
+};
 
 std::string programOutput;
 
@@ -220,16 +279,7 @@ TEST(ShellProgram, TheFramelessShellWindowRunsTheDemoAndGoesToTheMachineAloneAnd
     }
     // The chrome's look is kept for one font: DejaVu Sans is what the program's sans serif means.
     const std::string fonts = dir.file("fonts.conf");
-    {
-        QFile conf(QString::fromStdString(fonts));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                   "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                   "<alias binding=\"strong\"><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
-                   "</prefer></alias>\n"
-                   "<alias binding=\"strong\"><family>Sans Serif</family><prefer><family>DejaVu Sans</family>"
-                   "</prefer></alias>\n</fontconfig>\n");
-    }
+    ASSERT_TRUE(writeDejaVuFontConfig(fonts));
     const std::string shot = dir.file("loading.png");
     const testsupport::ChildEnv env = {{"VORN_SHELL", "1"},
                                        {"TAMB_ZID_FEATURES", "1"},
@@ -241,29 +291,9 @@ TEST(ShellProgram, TheFramelessShellWindowRunsTheDemoAndGoesToTheMachineAloneAnd
                                        {"VORN_LOADING_SHOT", shot},
                                        {"TAMB_UITEST", "3.5:loadgame:" + dir.file("mpu4demo.gam")},
                                        {"VORN_USER_DATA_DIR", dir.file("userdata")}};
-    testsupport::TimedStart s = testsupport::startUntilLine(
-        ZENDRY_PROGRAM, env, "[timing] first playable frame", std::chrono::milliseconds(8000));
-    // The program keeps writing its diagnostics: they are read away so that it never blocks.
-    std::atomic<bool> reading{true};
-    std::thread drain([&] {
-        char buffer[4096];
-        while (reading) {
-            pollfd p{s.err, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0 && ::read(s.err, buffer, sizeof buffer) <= 0)
-                break;
-        }
-    });
-    struct End {
-        testsupport::TimedStart& s;
-        std::atomic<bool>& reading;
-        std::thread& drain;
-        ~End()
-        {
-            reading = false;
-            drain.join();
-            testsupport::endProgram(s);
-        }
-    } end{s, reading, drain};
+    DrainedProgram run(testsupport::startUntilLine(ZENDRY_PROGRAM, env, "[timing] first playable frame",
+                                                   std::chrono::milliseconds(8000)));
+    testsupport::TimedStart& s = run.s;
     ASSERT_TRUE(s.seen) << s.out;
 
     Display* d = XOpenDisplay(nullptr);
@@ -324,6 +354,199 @@ TEST(ShellProgram, TheFramelessShellWindowRunsTheDemoAndGoesToTheMachineAloneAnd
     QImage loading;
     EXPECT_TRUE(waitFor([&] { return loading.load(QString::fromStdString(shot)); }, 8000));
     EXPECT_EQ(loading.size(), expected.size());
+    XCloseDisplay(d);
+}
+namespace {
+
+// The mean grey of each cell of a cols x rows grid over a part of a picture, 0 to 255.
+std::vector<int> regionPicture(const QImage& img, const QRect& r, int cols, int rows)
+{
+    std::vector<int> out;
+    const int cw = r.width() / cols, ch = r.height() / rows;
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < cols; ++col) {
+            long sum = 0;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x)
+                    sum += qGray(img.pixel(r.x() + col * cw + x, r.y() + row * ch + y));
+            out.push_back(static_cast<int>(sum / (cw * ch)));
+        }
+    return out;
+}
+
+int worstDifference(const std::vector<int>& a, const std::vector<int>& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst;
+}
+
+void printPicture(const char* name, const std::vector<int>& p, int cols)
+{
+    std::printf("%s:\n", name);
+    for (std::size_t i = 0; i < p.size(); ++i)
+        std::printf("%d,%s", p[i], (i + 1) % static_cast<std::size_t>(cols) == 0 ? "\n" : " ");
+}
+
+void moveAndClick(Display* d, QPoint at, int clicks)
+{
+    XTestFakeMotionEvent(d, -1, at.x(), at.y(), CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    for (int i = 0; i < clicks; ++i) {
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+}
+
+// A library of three games that run (copies of the demo, each with its own layout file name so
+// that the program's log says which one loaded) and their pictures, listed in the Game Manager's
+// own list file of the games folder's store.
+struct FixtureLibrary {
+    QString games, user;
+    QStringList names{QStringLiteral("Alpha Fruits"), QStringLiteral("Beta Bells"),
+                      QStringLiteral("Gamma Gold")};
+    QList<QColor> colours{QColor(200, 40, 40), QColor(40, 160, 60), QColor(40, 80, 200)};
+
+    bool make(const std::string& root)
+    {
+        games = QString::fromStdString(root) + QStringLiteral("/games");
+        user = QString::fromStdString(root) + QStringLiteral("/userdata");
+        const QFileInfo shipped(QStringLiteral(ZENDRY_DEMO_GAME));
+        QByteArray list;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString base = names[i].section(QLatin1Char(' '), 0, 0).toLower();
+            const QString folder = games + QLatin1Char('/') + base;
+            if (!QDir().mkpath(folder) ||
+                !QFile::copy(shipped.absolutePath() + QStringLiteral("/mpu4demo.bin"),
+                             folder + QStringLiteral("/game.bin")) ||
+                !QFile::copy(shipped.absolutePath() + QStringLiteral("/mpu4demo.kpw"),
+                             folder + QLatin1Char('/') + base + QStringLiteral(".kpw")))
+                return false;
+            const QString gam = folder + QLatin1Char('/') + base + QStringLiteral(".gam");
+            QFile g(gam);
+            if (!g.open(QIODevice::WriteOnly))
+                return false;
+            g.write("System MPU4\nGame " + names[i].toUtf8() + "\nROM game.bin\nLayout " + base.toUtf8() +
+                    ".kpw\n");
+            g.close();
+            // A picture of two bands, so that fitting and placing it show in the grab.
+            QImage pic(120, 160, QImage::Format_RGB32);
+            pic.fill(colours[i]);
+            QPainter(&pic).fillRect(0, 100, 120, 60, Qt::white);
+            if (!pic.save(folder + QLatin1Char('/') + base + QStringLiteral(".png")))
+                return false;
+            gamemgr::appendListRecord(
+                list, {names[i], QString::number(i + 2), QStringLiteral("1.%1").arg(i),
+                       QStringLiteral("MPU4"), QString::number(i), QStringLiteral("100"),
+                       QStringLiteral("80"), QStringLiteral("80.00"), QString(), QString(), QString(),
+                       QString(), QString(), QStringLiteral("0"), QStringLiteral("OK"), gam});
+        }
+        const QString store =
+            user + QStringLiteral("/GameManager/") + gamemgr::storeKey(games) + QLatin1Char('/');
+        QFile f(store + QLatin1String(gamemgr::kListFileName));
+        return QDir().mkpath(store) && f.open(QIODevice::WriteOnly) && f.write(list) == list.size();
+    }
+    std::string layoutOf(int i) const
+    {
+        const QString base = names[i].section(QLatin1Char(' '), 0, 0).toLower();
+        return (games + QLatin1Char('/') + base + QLatin1Char('/') + base + QStringLiteral(".kpw"))
+            .toStdString();
+    }
+};
+
+// What the library column showed on this server when the test was written, as list and as
+// pictures. Run with SHELL_X11_PRINT=1 to print them again.
+const std::vector<int> kLibraryListLook = {
+    42, 44, 36, 33, 33, 33, 34, 45, 33, 38, 41, 32, 42, 33, 66, 44, 44, 43, 30, 26, 27, 42, 30, 32,
+    32, 26, 46, 32, 67, 44, 42, 40, 24, 24, 24, 42, 31, 29, 28, 24, 44, 29, 71, 52, 54, 54, 47, 38,
+    38, 56, 51, 43, 42, 38, 58, 43, 21, 48, 86, 87, 80, 72, 72, 72, 72, 72, 72, 72, 89, 76, 21, 21,
+    21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21,
+    21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21,
+    21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21,
+    21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21};
+const std::vector<int> kLibraryGridLook = {
+    17, 70,  79,  42, 21, 43, 85,  77,  15,  16,  72,  72,  28,  22,  12,  82, 95, 45,  18,  46, 103,
+    92, 10,  10,  85, 85, 26, 22,  12,  194, 223, 106, 18,  100, 225, 201, 10, 14, 221, 221, 70, 22,
+    42, 123, 136, 64, 31, 85, 142, 101, 21,  46,  135, 137, 51,  22,  36,  34, 30, 30,  28,  33, 25,
+    25, 23,  33,  27, 25, 25, 21,  16,  1,   1,   1,   24,  21,  21,  21,  21, 21, 21,  21,  21, 21,
+    15, 4,   6,   2,  23, 21, 21,  21,  21,  21,  21,  21,  21,  21,  15,  0,  0,  0,   23,  21, 21,
+    21, 21,  21,  21, 21, 21, 21,  49,  55,  53,  35,  27,  21,  21,  21,  21, 21, 21,  21,  21, 21,
+    34, 31,  27,  27, 24, 21, 21,  21,  21,  21,  21,  21,  21,  21,  21,  21, 21, 21,  21,  21, 21,
+    21, 21,  21,  21, 21, 21, 21,  21,  21,  21,  21,  21,  21,  21,  21,  21, 21, 21,  21,  21, 21};
+constexpr int kLibraryCols = 14, kLibraryRows = 12;
+
+} // namespace
+
+TEST(ShellProgram, TheLibraryListsPicturesAndRunsTheChosenGame)
+{
+    testsupport::TempDir dir;
+    FixtureLibrary lib;
+    ASSERT_TRUE(lib.make(dir.path()));
+    const std::string fonts = dir.file("fonts.conf");
+    ASSERT_TRUE(writeDejaVuFontConfig(fonts));
+    const testsupport::ChildEnv env = {
+        {"VORN_SHELL", std::nullopt},      {"TAMB_ZID_FEATURES", "1"},
+        {"FONTCONFIG_FILE", fonts},        {"TAMB_TOUCH_UI", std::nullopt},
+        {"VORN_SHELL_SIZE", std::nullopt}, {"TAMB_TIMING", "1"},
+        {"TAMB_QUIT_AFTER", "40"},         {"TAMB_MANAGER_FOLDER", lib.games.toStdString()},
+        {"TAMB_UITEST", "39:link"},        {"VORN_USER_DATA_DIR", lib.user.toStdString()}};
+    // The program plays its demo; the script only keeps this run from saving anything beside it.
+    DrainedProgram run(testsupport::startUntilLine(ZENDRY_PROGRAM, env, "[timing] first playable frame",
+                                                   std::chrono::milliseconds(8000)));
+    testsupport::TimedStart& s = run.s;
+    ASSERT_TRUE(s.seen) << s.out;
+    auto loaded = [&](int i) { return run.logged("[LAYOUT] " + lib.layoutOf(i) + " loaded=1"); };
+
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const QRect expected = shellWindowRect(QRect(0, 0, 1920, 1080), QString());
+    TopWindow main;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            main = mainWindowOf(d, s.pid);
+            return main.rect == expected;
+        },
+        3000));
+    const QPoint at = expected.topLeft();
+    // The library panel below its tabs and search row, down to the details panel.
+    const QRect listArea = QRect(6 + 12, 268, 532, 456).translated(at);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const QImage listGrab = grabScreen(d, listArea);
+    // The Pictures button, then the grid once its pictures have come.
+    moveAndClick(d, at + QPoint(489, 239), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const QImage gridGrab = grabScreen(d, listArea);
+    const std::vector<int> listLook = regionPicture(listGrab, listGrab.rect(), kLibraryCols, kLibraryRows);
+    const std::vector<int> gridLook = regionPicture(gridGrab, gridGrab.rect(), kLibraryCols, kLibraryRows);
+    if (const char* print = std::getenv("SHELL_X11_PRINT")) {
+        printPicture("list", listLook, kLibraryCols);
+        printPicture("grid", gridLook, kLibraryCols);
+        if (QString::fromLocal8Bit(print).endsWith(QLatin1String(".png"))) {
+            listGrab.save(QString::fromLocal8Bit(print) + QStringLiteral(".list.png"));
+            gridGrab.save(QString::fromLocal8Bit(print) + QStringLiteral(".grid.png"));
+        }
+    }
+    EXPECT_LE(worstDifference(listLook, kLibraryListLook), kChromeTolerance);
+    EXPECT_LE(worstDifference(gridLook, kLibraryGridLook), kChromeTolerance);
+
+    // Back to the list: a double click on the second row runs Beta Bells.
+    moveAndClick(d, at + QPoint(444, 239), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(loaded(1));
+    moveAndClick(d, at + QPoint(160, 319 + 38), 2);
+    EXPECT_TRUE(waitFor([&] { return loaded(1); }, 8000));
+    // Enter in the search field runs the first match.
+    moveAndClick(d, at + QPoint(218, 239), 1);
+    for (KeySym k : {XK_g, XK_a, XK_m, XK_m})
+        pressKey(d, main.id, k);
+    pressKey(d, main.id, XK_Return);
+    EXPECT_TRUE(waitFor([&] { return loaded(2); }, 8000));
     XCloseDisplay(d);
 }
 #endif
