@@ -42,15 +42,13 @@ set(ZENDRY_TEST_PCH_Test <QTest>)
 
 # Environment every test runs with: no window system, no audio device, and a user data folder
 # inside the build tree so that test runs never touch the user's files. Qt keeps its own state
-# (the file dialogs' last folder and such) under XDG_CONFIG_HOME, which goes there too. An empty
-# update address switches the update service off, so that no test asks the real server.
+# (the file dialogs' last folder and such) under XDG_CONFIG_HOME, which goes there too.
 set(ZENDRY_TEST_ENV
     "QT_QPA_PLATFORM=offscreen"
     "SDL_AUDIODRIVER=dummy"
     "VORN_USER_DATA_DIR=${CMAKE_BINARY_DIR}/test-userdata"
     "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-userdata/config"
     "TAMB_UITEST=1"
-    "VORN_UPDATE_URL="
 )
 
 # True (in OUT) when every target in DEPS exists; libraries skipped in this build make their
