@@ -316,7 +316,9 @@ void ReelEditor::Impl::apply()
             const ReelEntry& e = **it;
             auto rec = std::find_if(l->records.begin(), l->records.end(),
                                     [&e](const tamb::LayoutRecord& r) { return r.id == e.recordSerial; });
-            if (rec == l->records.end())
+            // A record retyped since the load is gone for this entry: its tag of that number
+            // means something else.
+            if (rec == l->records.end() || static_cast<std::int32_t>(rec->type) != e.componentType)
                 continue;
             devtool::Bmp32 picture;
             if (e.horizontal)
@@ -348,14 +350,8 @@ void ReelEditor::Impl::apply()
 
 void ReelEditor::Impl::undoAll()
 {
-    for (auto it = reels.rbegin(); it != reels.rend(); ++it) {
-        ReelEntry& e = **it;
-        e.band = e.savedBand;
-        e.horizontal = e.savedHorizontal;
-        updateCaptionColour(e);
-        e.symbolHeight = e.savedSymbolHeight;
-        e.symbolWidth = e.savedSymbolWidth;
-    }
+    for (auto it = reels.rbegin(); it != reels.rend(); ++it)
+        restoreSaved(**it);
     setApplyUndo(false);
 }
 
