@@ -25,17 +25,6 @@ namespace {
 const QString kReelBitmapMime = QStringLiteral("application/x-tamb-bitmap");
 const QString kReelImagesFilter = QStringLiteral("Reel Images (*.bmp, *.jpg, *.png)|*.bmp;*.jpg;*.png");
 
-void reelImageToImg32(const QImage& image, Img32& out)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    out.setSize(argb.width(), argb.height(), 0);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
-        std::copy(row, row + argb.width(),
-                  out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * argb.width());
-    }
-}
-
 // Reel number, symbol number and occurrence from a symbol file's name ("fruit-105a.bmp"); false
 // for a name that names no symbol 1 to 924.
 bool reelSymbolFromName(const QByteArray& name, int& reel, int& symbol, int& occurrence)
@@ -89,7 +78,7 @@ bool loadBmpOrImage(const QString& path, Img32& picture)
     const QImage image = QImage::fromData(bytes);
     if (image.isNull())
         return false;
-    reelImageToImg32(image, picture);
+    picture = img32FromQImage(image);
     return true;
 }
 
@@ -103,7 +92,7 @@ bool loadImageFile(const QString& path, Img32& picture)
     const QImage image(path);
     if (image.isNull())
         return false;
-    reelImageToImg32(image, picture);
+    picture = img32FromQImage(image);
     if (suffix == QLatin1String("jpg"))
         picture.forceOpaque();
     return true;
@@ -134,7 +123,7 @@ bool pasteBitmap(devtool::Bmp32& target)
         QImage::fromData(QApplication::clipboard()->mimeData()->data(kReelBitmapMime), "PNG");
     if (image.isNull())
         return false;
-    reelImageToImg32(image, target);
+    static_cast<Img32&>(target) = img32FromQImage(image);
     target.drawMode = 0;
     target.stretchFilter = 0;
     target.masterAlpha = 255;
@@ -256,32 +245,26 @@ void ReelEditor::Impl::pasteIntoBand()
     markEdited();
 }
 
+devtool::Bmp32 bandAsStored(const ReelEntry& entry)
+{
+    if (!entry.horizontal)
+        return entry.band;
+    devtool::Bmp32 turned;
+    rotateCounterClockwise(entry.band, turned);
+    return turned;
+}
+
 void ReelEditor::Impl::copyReel()
 {
-    ReelEntry* r = popupReel();
-    if (!r)
-        return;
-    if (!r->horizontal) {
-        copyBitmapToClipboard(r->band);
-        return;
-    }
-    devtool::Bmp32 turned;
-    rotateCounterClockwise(r->band, turned);
-    copyBitmapToClipboard(turned);
+    if (ReelEntry* r = popupReel())
+        copyBitmapToClipboard(bandAsStored(*r));
 }
 
 void ReelEditor::Impl::previewReel()
 {
     ReelEntry* r = popupReel();
-    if (!r || r->band.isEmpty())
-        return;
-    if (!r->horizontal) {
-        showPreviewWindow(r->band);
-        return;
-    }
-    devtool::Bmp32 turned;
-    rotateCounterClockwise(r->band, turned);
-    showPreviewWindow(turned);
+    if (r && !r->band.isEmpty())
+        showPreviewWindow(bandAsStored(*r));
 }
 
 void ReelEditor::Impl::showPreviewWindow(const devtool::Bmp32& bitmap)

@@ -230,6 +230,9 @@ std::size_t decodeBmp(const std::uint8_t* bytes, std::size_t length, Img32& out)
 void rotateClockwise(const devtool::Bmp32& source, devtool::Bmp32& target);
 void rotateCounterClockwise(const devtool::Bmp32& source, devtool::Bmp32& target);
 
+// The band the way the layout stores it: a horizontal one turned back to wide.
+devtool::Bmp32 bandAsStored(const ReelEntry& entry);
+
 // The drag type of the editor's own drags; the data is not read.
 inline constexpr const char* kReelDragMime = "application/x-vorn-reeleditor-drag";
 

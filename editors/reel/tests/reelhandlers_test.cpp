@@ -665,3 +665,105 @@ TEST(ReelSymbolPlacement, DragsOnlyToAnotherCellAndOnlyTheirOwn)
     EXPECT_TRUE(seen.isEmpty());
     QTest::mouseRelease(empty, Qt::LeftButton, Qt::NoModifier, QPoint(6, 31));
 }
+
+TEST(ReelSymbolPlacement, PreviewAndOverlayTakeDropsFilesAndRolls)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A picture on a green key: its bottom-left pixel.
+    QImage keyed(4, 3, QImage::Format_ARGB32);
+    keyed.fill(QColor(0, 255, 0));
+    keyed.setPixelColor(1, 0, QColor(200, 0, 0));
+    writeHandlerImage(dir.filePath(QStringLiteral("keyed.png")), keyed);
+
+    HandlerRig rig(twoReels());
+    ReelEditor::Impl& d = rig.d();
+    rig.editor->test(QStringLiteral("file:") + dir.filePath(QStringLiteral("keyed.png")));
+    EXPECT_EQ(rig.answer(QStringLiteral("bigpopup:Overlay:MenuItem1")), QStringLiteral("MenuItem1 done"));
+    ASSERT_EQ(d.overlay.width, 4);
+    EXPECT_EQ(d.overlay.drawMode, 1);
+    EXPECT_EQ(d.overlay.pixel(0, 0), 0x0000FF00u);
+    EXPECT_EQ(d.overlay.pixel(1, 0), 0xFFC80000u);
+    EXPECT_FALSE(d.hasUnappliedEdits());
+    // The overlay's pixel rolls: 0 up, 1 down, 2 left, 3 right.
+    struct Roll {
+        int direction, x, y; // where the red pixel goes
+    };
+    for (const Roll& r : {Roll{3, 2, 0}, Roll{2, 1, 0}, Roll{0, 1, 2}, Roll{1, 1, 0}}) {
+        d.rollOverlay(r.direction);
+        EXPECT_EQ(d.overlay.pixel(r.x, r.y), 0xFFC80000u) << r.direction;
+    }
+
+    // A strip symbol onto the preview, then the overlay dropped over it blends across the whole.
+    static_cast<Img32&>(rig.reel(0).band) = handlerPicture(80, 896, 21);
+    EXPECT_EQ(rig.answer(QStringLiteral("drag:col0:3,22:BigReel:5,5")), QStringLiteral("dropped"));
+    EXPECT_EQ(static_cast<const Img32&>(d.preview),
+              static_cast<const Img32&>(d.extractSymbol(1, rig.reel(0))));
+    EXPECT_EQ(d.previewTop, 56);
+    const Img32 under = d.preview;
+    EXPECT_EQ(rig.answer(QStringLiteral("drag:Overlay:1,1:BigReel:5,5")), QStringLiteral("dropped"));
+    EXPECT_EQ(d.preview.width, 80);
+    EXPECT_EQ(d.preview.pixel(0, 0), under.pixel(0, 0));
+    EXPECT_EQ(d.preview.pixel(79, 55), under.pixel(79, 55));
+    EXPECT_NE(static_cast<const Img32&>(d.preview), under);
+    // Add Overlay draws it at its own size in the top-left corner.
+    d.preview = devtool::Bmp32();
+    d.preview.setSize(6, 6);
+    d.preview.fill(0xFF0000FFu);
+    EXPECT_EQ(rig.answer(QStringLiteral("bigpopup:BigReel:AddOverlay1")), QStringLiteral("AddOverlay1 done"));
+    EXPECT_EQ(d.preview.pixel(1, 0), 0xFFC80000u);
+    EXPECT_EQ(d.preview.pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(d.preview.pixel(5, 5), 0xFF0000FFu);
+    // Clear on the overlay's menu empties it.
+    EXPECT_EQ(rig.answer(QStringLiteral("bigpopup:Overlay:Clear2")), QStringLiteral("Clear2 done"));
+    EXPECT_TRUE(d.overlay.isEmpty());
+}
+
+TEST(ReelSymbolPlacement, ScratchCopiesAndLoadsAndOneReelsUndo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage blue(160, 112, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 255));
+    writeHandlerImage(dir.filePath(QStringLiteral("s-001.png")), blue);
+
+    HandlerRig rig(twoReels(4));
+    ReelEditor::Impl& d = rig.d();
+    // Copy To Scratch fills from the slot after the one filled last.
+    d.scratchSlots[1] = std::make_unique<devtool::Bmp32>();
+    rig.editor->test(QStringLiteral("popup:0:CopyToScratch"));
+    for (int s : {0, 2, 3, 4})
+        EXPECT_TRUE(d.scratchSlots[static_cast<std::size_t>(s)]) << s;
+    EXPECT_FALSE(d.scratchSlots[5]);
+    EXPECT_EQ(d.scratchSlots[2]->height, 224);
+    rig.editor->test(QStringLiteral("scratchpopup:Clear3"));
+    EXPECT_TRUE(std::none_of(d.scratchSlots.begin(), d.scratchSlots.end(),
+                             [](const auto& s) { return s != nullptr; }));
+    EXPECT_EQ(d.scratchStrip.pixel(40, 28), 0xFFFFFFFFu);
+    d.lastScratchFilled = 47;
+    rig.editor->test(QStringLiteral("popup:0:CopyToScratch"));
+    for (int s : {48, 49, 0, 1})
+        EXPECT_TRUE(d.scratchSlots[static_cast<std::size_t>(s)]) << s;
+
+    // Load Symbols: the first free slot, its cell of the strip stretched over.
+    rig.editor->test(QStringLiteral("scratchpopup:Clear3"));
+    rig.editor->test(QStringLiteral("file:") + dir.filePath(QStringLiteral("s-001.png")) +
+                     QStringLiteral("|") + dir.filePath(QStringLiteral("gone.png")));
+    EXPECT_EQ(rig.answer(QStringLiteral("scratchpopup:LoadBitmaps1")), QStringLiteral("LoadBitmaps1 done"));
+    ASSERT_TRUE(d.scratchSlots[0]);
+    EXPECT_EQ(d.scratchSlots[0]->width, 160);
+    ASSERT_TRUE(d.scratchSlots[1]);
+    EXPECT_TRUE(d.scratchSlots[1]->isEmpty());
+    EXPECT_EQ(d.scratchStrip.pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(d.scratchStrip.pixel(79, 55), 0xFF0000FFu);
+    EXPECT_EQ(d.scratchStrip.pixel(80, 0), 0xFFFFFFFFu);
+
+    // Undo of one reel: Apply stays offered for the other, the whole Undo does not.
+    rig.reel(0).band.fill(1);
+    rig.reel(1).band.fill(2);
+    d.markEdited();
+    rig.editor->test(QStringLiteral("popup:0:Undo1"));
+    EXPECT_EQ(rig.reel(0).band.pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(rig.reel(1).band.pixel(0, 0), 2u);
+    EXPECT_TRUE(rig.editor->test(QStringLiteral("dump")).contains(QStringLiteral("apply=1 undo=0")));
+}
