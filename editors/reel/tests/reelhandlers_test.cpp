@@ -7,6 +7,7 @@
 #include "forms/form.h"
 #include "layout/layout.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -664,6 +666,19 @@ TEST(ReelSymbolPlacement, DragsOnlyToAnotherCellAndOnlyTheirOwn)
     QApplication::sendEvent(empty, &move2);
     EXPECT_TRUE(seen.isEmpty());
     QTest::mouseRelease(empty, Qt::LeftButton, Qt::NoModifier, QPoint(6, 31));
+
+    // Entering a strip makes it the wheel's reel; the wheel over a strip is consumed, over the
+    // preview it is not.
+    QEvent enterStrip(QEvent::Enter);
+    EXPECT_FALSE(d.eventFilter(strip, &enterStrip));
+    EXPECT_EQ(d.wheelReel, &rig.reel(0));
+    QWheelEvent wheel(QPointF(5, 5), strip->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    EXPECT_TRUE(d.eventFilter(strip, &wheel));
+    EXPECT_FALSE(d.eventFilter(d.bigReelLabel(), &wheel));
+    QEvent leaveStrip(QEvent::Leave);
+    EXPECT_FALSE(d.eventFilter(strip, &leaveStrip));
+    EXPECT_EQ(d.wheelReel, nullptr);
 }
 
 TEST(ReelSymbolPlacement, PreviewAndOverlayTakeDropsFilesAndRolls)
