@@ -11,6 +11,7 @@
 #include "ui/designer/zidproperties.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
+#include "ui/tools/smallwindows.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -56,6 +57,17 @@ toolreel::ReelEditor::Host MainWindow::reelEditorHost()
         if (picture)
             editImageInGraphicEditor(*picture, true, std::move(written), std::move(closed));
     };
+    // The editor keeps its previews and deletes them with itself.
+    h.previewWindow = [](QWidget* parent, const QImage& image) -> QObject* {
+        auto* p = new PreviewForm(parent, true);
+        if (!p->built()) {
+            delete p;
+            return nullptr;
+        }
+        p->setImage(image);
+        p->window()->show();
+        return p;
+    };
     // Only the editor that closed goes: the command may have made a new one since.
     h.closed = [this] {
         QTimer::singleShot(0, this, [this, gone = reelEditor.get()] {
@@ -86,6 +98,20 @@ void MainWindow::reelEditorClick()
             QMessageBox box(QMessageBox::Warning, title, text,
                             static_cast<QMessageBox::StandardButtons>(buttons), parent);
             box.setDefaultButton(QMessageBox::Yes);
+            return box.exec();
+        };
+        // The editor's other boxes go through the window's boxes too; a scripted run without
+        // them takes each box's default answer.
+        reelEditor->impl().messageBox = [this](int icon, const QString& title, const QString& text,
+                                               int buttons, int defaultButton) {
+            if (messageBox)
+                return messageBox(icon, title, text, buttons, defaultButton);
+            if (vorn::isScriptedRun())
+                return defaultButton;
+            QWidget* parent = reelEditor ? reelEditor->window() : this;
+            QMessageBox box(static_cast<QMessageBox::Icon>(icon), title, text,
+                            static_cast<QMessageBox::StandardButtons>(buttons), parent);
+            box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
             return box.exec();
         };
     }

@@ -23,7 +23,6 @@ namespace toolreel {
 
 namespace {
 
-const QString kBitmapMime = QStringLiteral("application/x-tamb-bitmap");
 const QString kColourMimeType = QStringLiteral("application/x-tamb-colour");
 
 bool reelClipboardHas(const QString& mime)
@@ -143,7 +142,7 @@ void ReelEditor::Impl::imageMenuPopup()
         setActionEnabled(QStringLiteral("ScrollUp"), whole);
         setActionEnabled(QStringLiteral("ScrollDown"), whole);
     }
-    setActionEnabled(QStringLiteral("Paste"), reelClipboardHas(kBitmapMime));
+    setActionEnabled(QStringLiteral("Paste"), clipboardHasBitmap());
     setActionEnabled(QStringLiteral("CopyToScratch"),
                      std::any_of(scratchSlots.begin(), scratchSlots.end(), [](const auto& s) { return !s; }));
     setActionEnabled(QStringLiteral("ConvertToHorizontal1"), reel && !reel->horizontal);
@@ -153,7 +152,7 @@ void ReelEditor::Impl::imageMenuPopup()
 void ReelEditor::Impl::bigReelMenuPopup()
 {
     popupImage = bigReelMenuImage();
-    const bool paste = reelClipboardHas(kBitmapMime);
+    const bool paste = clipboardHasBitmap();
     setActionEnabled(QStringLiteral("Paste"), paste);
     setActionEnabled(QStringLiteral("Paste2"), paste);
     setActionEnabled(QStringLiteral("GraphicEditor2"), !geOpen && popupImage && !popupImage->isEmpty());
@@ -177,8 +176,38 @@ void ReelEditor::Impl::bindAll()
                 refreshViews();
         });
     };
+    // The sender's Tag tells the controls of one handler apart.
+    auto tagOf = [](const dfm::Event& e, int fallback) {
+        return e.sender ? e.sender->property("Tag").toInt() : fallback;
+    };
     plain("ApplyClick", [this] { apply(); });
     plain("UndoClick", [this] { undoAll(); });
+    withEvent("RollClick", [this, tagOf](const dfm::Event& e) { rollPreview(tagOf(e, 0)); });
+    withEvent("RollClickOverlay", [this, tagOf](const dfm::Event& e) { rollOverlay(tagOf(e, 0)); });
+    plain("LoadImagesClick", [this] { loadImages(false); });
+    plain("LoadImages2Click", [this] { loadImages(true); });
+    plain("LoadBand2Click", [this] { loadBand(); });
+    plain("CopyClick", [this] { copyReel(); });
+    plain("PasteClick", [this] { pasteIntoBand(); });
+    plain("Undo1Click", [this] { undoReel(); });
+    plain("PreviewClick", [this] { previewReel(); });
+    plain("GraphicEditor1Click", [this] { graphicEditorOnBand(); });
+    plain("GraphicEditor2Click", [this] { graphicEditorOnView(); });
+    plain("MenuItem1Click", [this] { loadPreviewImage(); });
+    plain("Copy2Click", [this] {
+        if (devtool::Bmp32* image = bigReelMenuImage())
+            copyBitmapToClipboard(*image);
+    });
+    plain("Paste2Click", [this] {
+        if (devtool::Bmp32* image = bigReelMenuImage())
+            pasteBitmap(*image);
+    });
+    plain("Preview1Click", [this] {
+        if (popupImage && !popupImage->isEmpty())
+            showPreviewWindow(*popupImage);
+    });
+    plain("CopyToScratchClick", [this] { copySymbolsToScratch(); });
+    plain("LoadBitmaps1Click", [this] { loadSymbolsToScratch(); });
     withEvent("ImageMenuPopup", [this](const dfm::Event&) { imageMenuPopup(); });
     withEvent("BigReelMenuPopup", [this](const dfm::Event&) { bigReelMenuPopup(); });
     auto border = [this](const char* edit, int& into) {
@@ -398,6 +427,8 @@ QString ReelEditor::Impl::test(const QString& command)
                 form->dispatch(dfm::propertyText(*handler), QStringLiteral("OnChange"), edit, nullptr);
         return withDump(QStringLiteral("text set"));
     }
+    if (op == QLatin1String("drag"))
+        return testDrag(parts);
     if (op == QLatin1String("mode")) {
         auto* strip = qobject_cast<QLabel*>(testTarget(QStringLiteral("col") + parts.value(1)));
         ReelEntry* reel = strip ? reelByStrip.value(strip, nullptr) : nullptr;

@@ -99,8 +99,11 @@ ReelEditor::Impl::Impl(ReelEditor* o, QWidget* parentWidget, Host h)
 
 ReelEditor::Impl::~Impl()
 {
-    dropWindow();
+    // The previews are children of the window: they go first, while their pointers still tell.
+    for (QPointer<QObject>& p : previewWindows)
+        delete p.data();
     previewWindows.clear();
+    dropWindow();
 }
 
 void ReelEditor::Impl::dropWindow()
@@ -262,7 +265,9 @@ void ReelEditor::Impl::freeReels()
 
 bool ReelEditor::Impl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != window.data() || event->type() != QEvent::Close)
+    if (watched != window.data())
+        return watched->isWidgetType() ? widgetEvent(static_cast<QWidget*>(watched), event) : false;
+    if (event->type() != QEvent::Close)
         return false;
     if (hasUnappliedEdits()) {
         int answer = QMessageBox::Yes;

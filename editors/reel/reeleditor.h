@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class QImage;
+class QObject;
 class QWidget;
 
 namespace devtool {
@@ -40,6 +42,9 @@ public:
         std::function<void(devtool::Bmp32* picture, std::function<bool(bool)> written,
                            std::function<void()> closed)>
             openGraphicEditor;
+        // A picture preview window over parent showing the image, or null when it cannot be made.
+        // The editor deletes what it gets when it is destroyed, unless it went before.
+        std::function<QObject*(QWidget* parent, const QImage& image)> previewWindow;
         // The window closed: delete the editor later, never from inside this call.
         std::function<void()> closed;
     };

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class QDrag;
 class QEvent;
 class QLabel;
 class QObject;
@@ -107,7 +108,9 @@ struct ReelEditor::Impl {
     FileRequest pictureRequest, saveRequest, scratchRequest;
     QStringList queuedFiles;
     std::vector<ReelSignature> signature;
-    std::vector<std::unique_ptr<QWidget>> previewWindows;
+    // Preview windows the host made over this window; deleted with the editor unless gone before.
+    std::vector<QPointer<QObject>> previewWindows;
+    int lastScratchFilled = -1;
     bool geOpen = false;
 
     std::vector<std::unique_ptr<ReelEntry>> reels;
@@ -130,6 +133,12 @@ struct ReelEditor::Impl {
     QString formClass = QStringLiteral("TREELEDITORFORM");
     // The close question's answer (a QMessageBox::StandardButton); empty asks with a message box.
     std::function<int()> confirmClose;
+    // Every other box of the editor (icon, title, text, buttons, default button) answered with a
+    // QMessageBox::StandardButton; empty shows a message box over the window.
+    std::function<int(int icon, const QString& title, const QString& text, int buttons, int defaultButton)>
+        messageBox;
+    // Runs a drag the editor started and returns when it ended; empty runs the drag itself.
+    std::function<void(QDrag& drag)> execDrag;
 
     Impl(ReelEditor* o, QWidget* parentWidget, Host h);
     ~Impl();
@@ -163,6 +172,38 @@ struct ReelEditor::Impl {
     void adoptNewBand(ReelEntry& entry);
     void apply();
     void undoAll();
+    void undoReel();
+    void restoreSaved(ReelEntry& entry);
+    int ask(int icon, const QString& title, const QString& text, int buttons, int defaultButton);
+    void warn(const QString& text);
+
+    // Bands in and out: files, clipboard, preview windows and the graphic editor.
+    void loadBand();
+    void loadImages(bool popupOnly);
+    void pasteIntoBand();
+    void copyReel();
+    void previewReel();
+    void showPreviewWindow(const devtool::Bmp32& bitmap);
+    void graphicEditorOnBand();
+    void graphicEditorOnView();
+    void openGe(devtool::Bmp32* bitmap);
+    void geWritten();
+
+    // Dragging symbols between strips, the preview, the overlay and the scratchpad.
+    bool canStartDrag(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    bool isOtherCell(QWidget* target, QWidget* source, int x, int y) const;
+    void dropOnView(QWidget* target, QWidget* source, int y);
+    void dropOnScratch(QWidget* source, int x, int y);
+    bool placeSymbol(int slot, ReelEntry& entry, const devtool::Bmp32& picture, bool withBorder);
+    void fitBandToSymbol(ReelEntry& entry, const devtool::Bmp32& picture);
+    void rollPreview(int direction);
+    void rollOverlay(int direction);
+    void loadPreviewImage();
+    void copySymbolsToScratch();
+    void loadSymbolsToScratch();
+    void putThumbnail(int slot, const devtool::Bmp32& picture);
+    bool widgetEvent(QWidget* widget, QEvent* event);
+    void startDrag(QWidget* widget);
 
     // Popups and the handlers bound here.
     QWidget* popupComponent(const QString& menuName) const;
@@ -176,6 +217,7 @@ struct ReelEditor::Impl {
     bool runFileDialog(FileRequest& request);
 
     QString test(const QString& command);
+    QString testDrag(const QStringList& parts);
     QString dumpState() const;
     QString testPopup(const QString& menuName, QWidget* target, const QString& item);
     QWidget* testTarget(const QString& name) const;
@@ -187,5 +229,32 @@ struct ReelEditor::Impl {
 std::size_t decodeBmp(const std::uint8_t* bytes, std::size_t length, Img32& out);
 void rotateClockwise(const devtool::Bmp32& source, devtool::Bmp32& target);
 void rotateCounterClockwise(const devtool::Bmp32& source, devtool::Bmp32& target);
+
+// The band the way the layout stores it: a horizontal one turned back to wide.
+devtool::Bmp32 bandAsStored(const ReelEntry& entry);
+
+// The drag type of the editor's own drags; the data is not read.
+inline constexpr const char* kReelDragMime = "application/x-vorn-reeleditor-drag";
+
+// The one folder the band and symbol file commands start in, shared by every editor: at first
+// the library's main game folder when it exists, else the program's folder.
+QString& bandFolder();
+// The chosen file's folder, absolute, with a trailing separator, in native separators.
+QString folderOfFile(const QString& path);
+// A picture file by its suffix: "bmp" (either coding), "jpg" (made opaque) or "png" (alpha kept);
+// false, picture unchanged, for any other suffix or a file that cannot be read.
+bool loadImageFile(const QString& path, Img32& picture);
+// A BMP when the file starts with "BM" (a BMP neither reader takes gives an empty picture), else
+// any format Qt reads; false when the file cannot be read.
+bool loadBmpOrImage(const QString& path, Img32& picture);
+// Bitmaps on the clipboard travel as PNG under "application/x-tamb-bitmap", alone.
+void copyBitmapToClipboard(const devtool::Bmp32& bitmap);
+// False, target unchanged, when the clipboard holds no readable picture of that type.
+bool pasteBitmap(devtool::Bmp32& target);
+bool clipboardHasBitmap();
+// The bottom-left pixel's colour becomes transparent, every other pixel opaque.
+void makeColourKeyTransparent(devtool::Bmp32& bitmap);
+// The picture fitted keeping its aspect, centred on a white 80 x 56 thumbnail.
+void drawThumbnail(const devtool::Bmp32& picture, devtool::Bmp32& thumbnail);
 
 } // namespace toolreel

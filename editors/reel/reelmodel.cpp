@@ -1,5 +1,6 @@
 // The reel entries loaded from the layout, their strips and the other views, symbol cells, and
 // the two operations that move bands between the editor and the layout (Apply and Undo).
+#include "editors/lookalike/imageconvert.h"
 #include "editors/lookalike/vclctl.h"
 #include "editors/reel/reeleditorimpl.h"
 #include "forms/colours.h"
@@ -35,13 +36,7 @@ bool qtBmpReader(const std::uint8_t* bytes, std::size_t length, Img32& out)
         QImage::fromData(bytes, static_cast<int>(std::min<std::size_t>(length, INT_MAX)), "BMP");
     if (image.isNull())
         return false;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    out.setSize(argb.width(), argb.height(), 0);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
-        std::copy(row, row + argb.width(),
-                  out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * argb.width());
-    }
+    out = img32FromQImage(image);
     return true;
 }
 
@@ -316,13 +311,11 @@ void ReelEditor::Impl::apply()
             const ReelEntry& e = **it;
             auto rec = std::find_if(l->records.begin(), l->records.end(),
                                     [&e](const tamb::LayoutRecord& r) { return r.id == e.recordSerial; });
-            if (rec == l->records.end())
+            // A record retyped since the load is gone for this entry: its tag of that number
+            // means something else.
+            if (rec == l->records.end() || static_cast<std::int32_t>(rec->type) != e.componentType)
                 continue;
-            devtool::Bmp32 picture;
-            if (e.horizontal)
-                rotateCounterClockwise(e.band, picture);
-            else
-                picture = e.band;
+            const devtool::Bmp32 picture = bandAsStored(e);
             const auto tag = static_cast<std::uint8_t>(pictureTag(e.componentType));
             tamb::RecTags tags;
             if (!rec->decode(tags))
@@ -348,14 +341,8 @@ void ReelEditor::Impl::apply()
 
 void ReelEditor::Impl::undoAll()
 {
-    for (auto it = reels.rbegin(); it != reels.rend(); ++it) {
-        ReelEntry& e = **it;
-        e.band = e.savedBand;
-        e.horizontal = e.savedHorizontal;
-        updateCaptionColour(e);
-        e.symbolHeight = e.savedSymbolHeight;
-        e.symbolWidth = e.savedSymbolWidth;
-    }
+    for (auto it = reels.rbegin(); it != reels.rend(); ++it)
+        restoreSaved(**it);
     setApplyUndo(false);
 }
 

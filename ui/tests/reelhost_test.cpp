@@ -4,9 +4,11 @@
 #include "editors/reel/reeleditorimpl.h"
 #include "forms/form.h"
 #include "ui/tests/layoutfixture.h"
+#include "ui/tools/smallwindows.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -169,4 +171,35 @@ TEST(ReelEditorWindow, ScriptedReelCommandsReachTheEditor)
         << dump.toStdString();
     EXPECT_TRUE(dump.contains(QStringLiteral(" | col1 reel=1 "))) << dump.toStdString();
     EXPECT_TRUE(dump.contains(QStringLiteral("rec serial="))) << dump.toStdString();
+}
+
+TEST(ReelEditorWindow, PreviewsAndBoxesGoThroughTheMainWindow)
+{
+    ReelWindow rig;
+    MainWindow& w = rig.w();
+    w.setEditMode(true);
+    QStringList boxes;
+    w.messageBox = [&boxes](int, const QString& title, const QString& text, int, int) {
+        boxes << title + QStringLiteral(": ") + text;
+        return int(QMessageBox::Ok);
+    };
+    rig.command();
+    toolreel::ReelEditor& editor = *w.reelEditor;
+    editor.impl().reels[0]->band.setSize(80, 300);
+    editor.impl().reels[0]->band.fill(0xFF0000FFu);
+    EXPECT_EQ(editor.test(QStringLiteral("popup:0:Preview")).section(QStringLiteral(" || "), 0, 0),
+              QStringLiteral("Preview done"));
+    ASSERT_EQ(editor.impl().previewWindows.size(), 1u);
+    auto* preview = qobject_cast<PreviewForm*>(editor.impl().previewWindows[0].data());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->picture.size(), QSize(80, 300));
+    EXPECT_EQ(preview->picture.pixel(5, 5), 0xFF0000FFu);
+    EXPECT_TRUE(preview->window()->isVisible());
+    // A file Load Band cannot read is named in the window's own box.
+    const std::string missing = rig.dir.file("missing.bmp");
+    editor.test(QStringLiteral("file:") + QString::fromStdString(missing));
+    editor.test(QStringLiteral("popup:0:LoadBand2"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Warning: Cannot read ") +
+                                 QDir::toNativeSeparators(QString::fromStdString(missing))});
+    EXPECT_EQ(editor.impl().reels[0]->band.height, 300);
 }
