@@ -47,6 +47,19 @@ Img32 detectPicture(int w, int h)
     return p;
 }
 
+// Record n of the list decoded with its lamp description, when it is a lamp (type 4) that decodes.
+bool detectLamp(const std::vector<tamb::LayoutRecord>& records, int n, tamb::RecTags& tags,
+                layoutrec::LampInfo& info)
+{
+    if (n < 0 || static_cast<std::size_t>(n) >= records.size())
+        return false;
+    const tamb::LayoutRecord& record = records[static_cast<std::size_t>(n)];
+    if (record.type != 4 || !record.decode(tags))
+        return false;
+    info = layoutrec::lampInfo(record, tags);
+    return true;
+}
+
 void detectSet(Img32& p, int x, int y, std::uint32_t v)
 {
     if (p.contains(x, y))
@@ -142,12 +155,9 @@ void LampWizard::Impl::loadExistingLamps()
     std::vector<tamb::LayoutRecord>& records = host.records();
     const devtool::Rect area(0, 0, scratch.width, scratch.height);
     for (int n : layoutrec::groupRecordIndices(host)) {
-        const tamb::LayoutRecord& record = records[static_cast<std::size_t>(n)];
         tamb::RecTags tags;
-        if (record.type != 4 || !record.decode(tags))
-            continue;
-        const layoutrec::LampInfo info = layoutrec::lampInfo(record, tags);
-        if (!info.graphic ||
+        layoutrec::LampInfo info;
+        if (!detectLamp(records, n, tags, info) || !info.graphic ||
             !area.contains(devtool::Rect(info.x, info.y, info.x + info.width, info.y + info.height)))
             continue;
         const QImage off = host.image(tags, 1), on = host.image(tags, 2), on2 = host.image(tags, 3);
@@ -261,12 +271,10 @@ void LampWizard::Impl::fillLampFromMask(int index, int left, int top, bool withO
 
 void LampWizard::Impl::showLampOnDisplay(int index)
 {
-    std::vector<tamb::LayoutRecord>& records = host.records();
     tamb::RecTags tags;
-    if (index < 0 || static_cast<std::size_t>(index) >= records.size() ||
-        !records[static_cast<std::size_t>(index)].decode(tags))
+    layoutrec::LampInfo info;
+    if (!detectLamp(host.records(), index, tags, info))
         return;
-    const layoutrec::LampInfo info = layoutrec::lampInfo(records[static_cast<std::size_t>(index)], tags);
     devtool::Bmp32 on = layoutrec::pictureToBmp(host.image(tags, 2), info.transparent);
     on.drawMode = 1;
     on.drawAt(display, info.x, info.y);
@@ -493,14 +501,9 @@ void LampWizard::Impl::deleteLampAt(int x, int y, std::uint32_t state)
     while (p < list.size()) {
         const int n = list[p];
         std::vector<tamb::LayoutRecord>& records = host.records();
-        const tamb::LayoutRecord& record = records[static_cast<std::size_t>(n)];
         tamb::RecTags tags;
-        if (record.type != 4 || !record.decode(tags)) {
-            ++p;
-            continue;
-        }
-        const layoutrec::LampInfo info = layoutrec::lampInfo(record, tags);
-        if (!info.bounds.contains(x, y) || !info.graphic) {
+        layoutrec::LampInfo info;
+        if (!detectLamp(records, n, tags, info) || !info.bounds.contains(x, y) || !info.graphic) {
             ++p;
             continue;
         }
@@ -551,15 +554,11 @@ void LampWizard::Impl::deleteCreated()
     while (p < list.size()) {
         const int n = list[p];
         std::vector<tamb::LayoutRecord>& records = host.records();
-        const tamb::LayoutRecord& record = records[static_cast<std::size_t>(n)];
         tamb::RecTags tags;
-        if (record.type != 4 || !record.decode(tags)) {
-            ++p;
-            continue;
-        }
-        const layoutrec::LampInfo info = layoutrec::lampInfo(record, tags);
-        const std::uint32_t id = host.recordId ? host.recordId(n) : 0;
-        if (!info.graphic || !createdIds.count(id) ||
+        layoutrec::LampInfo info;
+        const bool lamp = detectLamp(records, n, tags, info);
+        const std::uint32_t id = lamp && host.recordId ? host.recordId(n) : 0;
+        if (!lamp || !info.graphic || !createdIds.count(id) ||
             !area.contains(devtool::Rect(info.x, info.y, info.x + info.width, info.y + info.height))) {
             ++p;
             continue;
@@ -584,12 +583,10 @@ void LampWizard::Impl::restoreLampArea(int index, const devtool::Bmp32& picture,
 {
     if (view < 0 || view > 3)
         return;
-    std::vector<tamb::LayoutRecord>& records = host.records();
     tamb::RecTags tags;
-    if (index < 0 || static_cast<std::size_t>(index) >= records.size() ||
-        !records[static_cast<std::size_t>(index)].decode(tags))
+    layoutrec::LampInfo info;
+    if (!detectLamp(host.records(), index, tags, info))
         return;
-    const layoutrec::LampInfo info = layoutrec::lampInfo(records[static_cast<std::size_t>(index)], tags);
     const std::uint32_t key = picture.isEmpty() ? 0 : picture.pixel(0, picture.height - 1) & kDetectRgb;
     const auto copyFrom = [](devtool::Bmp32& target, const devtool::Bmp32* sheet, int x, int y) {
         std::uint32_t v = 0;

@@ -80,6 +80,9 @@ LampWizard::~LampWizard()
         QGuiApplication::restoreOverrideCursor();
         d->cursorOverridden = false;
     }
+    // The window goes on a later turn and may paint meanwhile: its sheet no longer reaches here.
+    if (d->sheetContent)
+        d->sheetContent->paint = nullptr;
     if (d->form && d->form->window)
         d->form->window->deleteLater();
     delete d;

@@ -5,6 +5,8 @@
 
 #include "editors/layoutrec.h"
 
+#include <algorithm>
+
 using namespace wizardtest;
 
 namespace {
@@ -325,4 +327,22 @@ TEST(LampDetection, ATransparentCornerIsNoHitAndRefreshMakesCreatedLampsLoaded)
     r.click("DeleteAll");
     ASSERT_EQ(r.records.size(), 1u);
     EXPECT_EQ(boxOf(r, 0), QRect(25, 5, 8, 8));
+}
+
+TEST(LampDetection, AnAreaNeedingManyPendingSeedsIsSelectedWhole)
+{
+    // A comb: one white spine down the left edge with a white tooth on every other row. Every
+    // tooth waits as a seed while the spine is filled, far more than a fixed stack of 32,767.
+    constexpr int kTall = 70000;
+    Rig r(4, kTall);
+    for (int y = 0; y < kTall; ++y) {
+        r.mask.pixel(0, y) = kRigWhite;
+        if (y % 2 == 0)
+            paint(r.mask, 1, y, 3, 1, kRigWhite);
+    }
+    r.open();
+    r.d().toggleSelection(0, 0);
+    EXPECT_EQ(std::count(r.d().workMask.pixels.begin(), r.d().workMask.pixels.end(), kRigWhite), 0);
+    EXPECT_EQ(r.d().workMask.pixel(3, kTall - 2), LampWizard::Impl::kSelected);
+    EXPECT_EQ(r.d().display.pixel(3, kTall - 2), LampWizard::Impl::kSelected);
 }

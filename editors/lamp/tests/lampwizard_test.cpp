@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include <cmath>
+#include <numbers>
 
 using namespace wizardtest;
 
@@ -25,7 +26,7 @@ std::vector<QPoint> circle(int cx, int cy, int radius)
 {
     std::vector<QPoint> p;
     for (int k = 0; k <= 32; ++k) {
-        const double a = k * 2 * M_PI / 32;
+        const double a = k * 2 * std::numbers::pi / 32;
         p.emplace_back(cx + static_cast<int>(std::lround(radius * std::cos(a))),
                        cy + static_cast<int>(std::lround(radius * std::sin(a))));
     }
@@ -296,4 +297,19 @@ TEST(LampWizard, ClosingCallsTheHostAndTheFilterLeavesWithTheWizard)
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
     QCoreApplication::sendEvent(&other, &e);
     EXPECT_EQ(spy.keys, std::vector<int>{Qt::Key_Shift});
+}
+
+TEST(LampWizard, TheWindowLeftForDeletionPaintsWithoutTheWizard)
+{
+    Rig r;
+    r.open();
+    QPointer<QWidget> window = r.window();
+    QPointer<SheetContent> sheet = r.d().sheetContent;
+    r.wizard.reset();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->paint);
+    sheet->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
 }
