@@ -296,15 +296,68 @@ devtool::Rect LampWizard::Impl::selectedBox() const
 
 void LampWizard::Impl::createAll()
 {
+    // Each lamp's box spans every red pixel of the mask. Red pixels short of full alpha never
+    // change here, and exactly red ones are the selections made before (until the first area
+    // uses them up) plus the area just filled: so the boxes come from two scans made once and
+    // the pixels of each fill, not from a scan of the whole mask per lamp.
+    const std::uint32_t redRgb = kSelected & kDetectRgb;
+    devtool::Rect lasting(65535, 65535, 0, 0), selected(65535, 65535, 0, 0);
+    const auto grow = [](devtool::Rect& box, int x, int y) {
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1);
+        box.bottom = std::max(box.bottom, y + 1);
+    };
+    for (int y = 0; y < workMask.height; ++y)
+        for (int x = 0; x < workMask.width; ++x) {
+            const std::uint32_t v = workMask.pixel(x, y);
+            if (v == kSelected)
+                grow(selected, x, y);
+            else if ((v & kDetectRgb) == redRgb)
+                grow(lasting, x, y);
+        }
+    bool selectionsLeft = true;
     bool made = false;
+    std::vector<std::size_t> area;
+    std::vector<std::size_t> pending;
+    const auto at = [this](int x, int y) { return static_cast<std::size_t>(y) * workMask.width + x; };
     for (int x = 0; x < display.width; ++x)
         for (int y = 0; y < display.height; ++y) {
             if (!workMask.contains(x, y) || (workMask.pixel(x, y) & kDetectRgb) != kDetectRgb)
                 continue;
-            // Exact colours whatever the graphic editor's tolerance holds: a loose fill would run
-            // from one lamp area over the background into every other.
-            workMask.floodFill(x, y, kSelected, kFree, 0);
-            const devtool::Rect box = selectedBox();
+            // Exact colours whatever the graphic editor's tolerance holds (a loose fill would run
+            // from one lamp area over the background into every other), through left, right,
+            // upper and lower neighbours, on a stack that grows with the area.
+            area.clear();
+            pending.clear();
+            if (workMask.pixel(x, y) == kFree)
+                pending.push_back(at(x, y));
+            devtool::Rect box = lasting;
+            if (selectionsLeft) {
+                box.left = std::min(box.left, selected.left);
+                box.top = std::min(box.top, selected.top);
+                box.right = std::max(box.right, selected.right);
+                box.bottom = std::max(box.bottom, selected.bottom);
+            }
+            while (!pending.empty()) {
+                const std::size_t k = pending.back();
+                pending.pop_back();
+                if (workMask.pixels[k] != kFree)
+                    continue;
+                workMask.pixels[k] = kSelected;
+                area.push_back(k);
+                const int px = static_cast<int>(k % static_cast<std::size_t>(workMask.width));
+                const int py = static_cast<int>(k / static_cast<std::size_t>(workMask.width));
+                grow(box, px, py);
+                if (px > 0 && workMask.pixels[k - 1] == kFree)
+                    pending.push_back(k - 1);
+                if (px + 1 < workMask.width && workMask.pixels[k + 1] == kFree)
+                    pending.push_back(k + 1);
+                if (py > 0 && workMask.pixels[k - workMask.width] == kFree)
+                    pending.push_back(k - workMask.width);
+                if (py + 1 < workMask.height && workMask.pixels[k + workMask.width] == kFree)
+                    pending.push_back(k + workMask.width);
+            }
             const int index = addLampRecord(box.left, box.top, box.right, box.bottom);
             if (index >= 0) {
                 fillLampFromMask(index, box.left, box.top, true);
@@ -314,7 +367,14 @@ void LampWizard::Impl::createAll()
                     host.markEdited();
                 made = true;
             }
-            std::replace(workMask.pixels.begin(), workMask.pixels.end(), kSelected, kMade);
+            // Every exactly red pixel is used up, by a lamp or, for an area too small, without.
+            if (selectionsLeft) {
+                std::replace(workMask.pixels.begin(), workMask.pixels.end(), kSelected, kMade);
+                selectionsLeft = false;
+            } else {
+                for (const std::size_t k : area)
+                    workMask.pixels[k] = kMade;
+            }
         }
     if (made && host.layoutChanged)
         host.layoutChanged(true);

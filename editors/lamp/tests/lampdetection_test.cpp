@@ -346,3 +346,23 @@ TEST(LampDetection, AnAreaNeedingManyPendingSeedsIsSelectedWhole)
     EXPECT_EQ(r.d().workMask.pixel(3, kTall - 2), LampWizard::Impl::kSelected);
     EXPECT_EQ(r.d().display.pixel(3, kTall - 2), LampWizard::Impl::kSelected);
 }
+
+TEST(LampDetection, FaintRedJoinsEveryLampAndSelectionsOnlyTheFirst)
+{
+    Rig r;
+    paint(r.mask, 2, 2, 6, 6, kRigWhite);
+    paint(r.mask, 20, 2, 6, 6, kRigWhite);
+    paint(r.mask, 10, 20, 6, 6, kRigWhite);
+    r.mask.pixel(35, 25) = 0x80FF0000u;
+    r.open();
+    r.clickAt(11, 21);
+    r.click("AutoCreate");
+    ASSERT_EQ(r.records.size(), 2u);
+    EXPECT_EQ(boxOf(r, 0), QRect(2, 2, 34, 24));
+    EXPECT_EQ(boxOf(r, 1), QRect(20, 2, 16, 24));
+    EXPECT_TRUE(allOf(r.d().workMask, 10, 20, 6, 6, LampWizard::Impl::kMade));
+    EXPECT_EQ(r.d().workMask.pixel(35, 25), 0x80FF0000u);
+    // The first lamp holds the selected area's pictures, the second only its own area.
+    EXPECT_EQ(tamb::image(r.tags(0), 1).pixel(9, 19), offAt(11, 21));
+    EXPECT_EQ(qAlpha(tamb::image(r.tags(1), 1).pixel(0, 19)), 0);
+}
