@@ -195,11 +195,40 @@ LampCreator::Host MainWindow::lampCreatorHost()
         const QObject* owner = lampCreator ? lampCreator->widget() : nullptr;
         openGraphicEditor(this, target, owner, {}, applyAllowed, std::move(onApply), std::move(onApplied));
     };
-    // The lamp wizard is not in this build: the creator's "Lamp Wizard" then opens nothing.
-    h.openLampWizard = [](devtool::Bmp32*, devtool::Bmp32*, devtool::Bmp32*, devtool::Bmp32*) {
-        return false;
+    h.openLampWizard = [this](devtool::Bmp32* mask, devtool::Bmp32* off, devtool::Bmp32* on,
+                              devtool::Bmp32* on2) {
+        QWidget* parent = lampCreator ? lampCreator->widget() : nullptr;
+        if (!parent)
+            return false;
+        LampWizard::Host wh;
+        static_cast<layoutrec::Host&>(wh) = layoutRecHost();
+        // Names the wizard this host belongs to, so that a late close of one wizard never takes
+        // another made meanwhile.
+        auto self = std::make_shared<const LampWizard*>(nullptr);
+        wh.closed = [this, self] {
+            // The wizard's close handler is still running: the wizard goes on the next turn.
+            QTimer::singleShot(0, this, [this, self] {
+                if (!lampWizard || lampWizard.get() != *self)
+                    return;
+                lampWizard.reset();
+                if (lampCreator)
+                    lampCreator->wizardClosed();
+            });
+        };
+        lampWizard.reset();
+        lampWizard = std::make_unique<LampWizard>(parent, std::move(wh), designCursor);
+        *self = lampWizard.get();
+        if (!lampWizard->isBuilt()) {
+            lampWizard.reset();
+            return false;
+        }
+        lampWizard->setSheets(mask, off, on, on2);
+        return true;
     };
-    h.maskChanged = [] {};
+    h.maskChanged = [this] {
+        if (lampWizard)
+            lampWizard->refresh();
+    };
     h.closed = [this] {
         if (!lampCreator)
             return;
@@ -209,8 +238,11 @@ LampCreator::Host MainWindow::lampCreatorHost()
         std::weak_ptr<bool> closing = lampCreator->alive;
         QTimer::singleShot(0, this, [this, closing] {
             if (lampCreator && !closing.owner_before(lampCreator->alive) &&
-                !lampCreator->alive.owner_before(closing))
+                !lampCreator->alive.owner_before(closing)) {
+                // The wizard works on the creator's sheets and lives in its window.
+                lampWizard.reset();
                 lampCreator.reset();
+            }
         });
     };
     return h;
@@ -219,8 +251,10 @@ LampCreator::Host MainWindow::lampCreatorHost()
 void MainWindow::openLampCreator()
 {
     // A creator whose window closed waits only for its deletion: a use before that makes a new one.
-    if (lampCreator && !(lampCreator->alive && *lampCreator->alive))
+    if (lampCreator && !(lampCreator->alive && *lampCreator->alive)) {
+        lampWizard.reset();
         lampCreator.reset();
+    }
     if (!lampCreator) {
         lampCreator = std::make_unique<LampCreator>(this, lampCreatorHost());
         // A new creator opens centred on the main window.

@@ -262,6 +262,9 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
 
 MainWindow::~MainWindow()
 {
+    // The lamp wizard filters every event of the application and works on the creator's sheets:
+    // it goes before anything else.
+    lampWizard.reset();
     // The reel band editor's window is a child of this one; the editor goes before it.
     reelEditor.reset();
     // The cabinet hardware's worker posts to this window: it ends first.

@@ -8,6 +8,7 @@
 #include "editors/discreel/discreeleditor.h"
 #include "editors/graphic/grapheditor.h"
 #include "editors/lamp/lampcreator.h"
+#include "editors/lamp/lampwizard.h"
 #include "editors/led/discoform.h"
 #include "editors/mask/gradient.h"
 #include "editors/mask/lampmask.h"
@@ -840,6 +841,10 @@ public:
     LampCreator::Host lampCreatorHost();
     void openLampCreator();
     std::unique_ptr<LampCreator> lampCreator;
+    // The lamp wizard the creator opened: made anew for every opening (one still held goes
+    // first), parented to the creator's window, destroyed one event-loop turn after it closes.
+    // Declared after the creator so that it goes before the creator's window.
+    std::unique_ptr<LampWizard> lampWizard;
     // The records the creator's component indices name, renewed on every count it asks for.
     std::vector<int> lampCreatorRecords;
     // The reel gradient tool, kept the same way.

@@ -5,7 +5,9 @@
 
 #include "editors/graphic/grapheditorimpl.h"
 #include "editors/lamp/lampcreator.h"
+#include "editors/lamp/lampwizardimpl.h"
 #include "forms/form.h"
+#include "forms/panels.h"
 #include "machine/desktop/tooldialogs.h"
 #include "render/recimages.h"
 #include "ui/designer/zidproperties.h"
@@ -320,4 +322,93 @@ TEST(LampCreatorHost, UpdatingTheOffSheetWritesTheBackgroundAndAPicturesOwnPictu
     EXPECT_EQ(picture.pixel(0, 0), 0xFFFF0000u) << "the glass's own pixel";
     EXPECT_EQ(qAlpha(picture.pixel(50, 20)), 0) << "transparent pixels stay transparent";
     EXPECT_TRUE(cw.w().layoutEdited);
+}
+
+namespace {
+
+QString wizardPanel(LampWizard& wz, int k)
+{
+    auto* bar = qobject_cast<dfm::VclStatusBar*>(wz.impl().form->find(QStringLiteral("StatusBar1")));
+    return bar && k < bar->panelTexts.size() ? bar->panelTexts[k] : QString();
+}
+
+} // namespace
+
+TEST(LampCreatorHost, TheWizardCutsLampsIntoTheLayoutAndClosingEnablesItsButtonAgain)
+{
+    CreatorWindow cw;
+    LampCreator& lc = cw.open();
+    // A lamp area of our own on the creator's mask, beside the two the sheets gave.
+    for (int y = 20; y < 28; ++y)
+        for (int x = 40; x < 48; ++x)
+            lc.maskSheet.pixel(x, y) = 0xFFFFFFFFu;
+    auto* button = qobject_cast<QPushButton*>(lc.form->find(QStringLiteral("LampWizard")));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(cw.w().lampWizard);
+    LampWizard& wz = *cw.w().lampWizard;
+    ASSERT_NE(wz.widget(), nullptr);
+    EXPECT_TRUE(wz.widget()->isVisible());
+    EXPECT_EQ(wz.widget()->parentWidget(), lc.widget());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(wizardPanel(wz, 5), QStringLiteral("Loaded : 2"));
+
+    const std::size_t before = cw.cab().layout.records.size();
+    QTest::mouseClick(qobject_cast<QWidget*>(wz.impl().form->find(QStringLiteral("AutoCreate"))),
+                      Qt::LeftButton);
+    ASSERT_EQ(cw.cab().layout.records.size(), before + 1);
+    tamb::RecTags t;
+    ASSERT_TRUE(cw.cab().layout.records.back().decode(t));
+    EXPECT_EQ(t.type, 4);
+    EXPECT_EQ(tamb::tagInt(t.base, 1, 0), 40);
+    EXPECT_EQ(tamb::tagInt(t.base, 2, 0), 20);
+    EXPECT_EQ(tamb::tagInt(t.typeTags, 7, 0), 1);
+    EXPECT_FALSE(tamb::image(t, 2).isNull());
+    EXPECT_NE(cw.cab().layout.records.back().id, 0u);
+    EXPECT_TRUE(cw.w().layoutEdited);
+
+    // A new mask from the sheets reloads the wizard: the lamp it made counts as loaded now.
+    lc.maskFromSheets(2);
+    EXPECT_EQ(wizardPanel(wz, 5), QStringLiteral("Loaded : 3"));
+    EXPECT_EQ(wizardPanel(wz, 4), QStringLiteral("Created : 0"));
+
+    wz.widget()->close();
+    EXPECT_TRUE(cw.w().lampWizard); // not inside its own close
+    QApplication::processEvents();
+    EXPECT_FALSE(cw.w().lampWizard);
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST(LampCreatorHost, TheWizardGoesWithTheMainWindow)
+{
+    {
+        CreatorWindow cw;
+        LampCreator& lc = cw.open();
+        ASSERT_TRUE(lc.host.openLampWizard(&lc.maskSheet, &lc.offSheet, &lc.onSheet, &lc.on2Sheet));
+        const LampWizard* first = cw.w().lampWizard.get();
+        // Opening again replaces the wizard held.
+        ASSERT_TRUE(lc.host.openLampWizard(&lc.maskSheet, &lc.offSheet, &lc.onSheet, &lc.on2Sheet));
+        ASSERT_TRUE(cw.w().lampWizard);
+        EXPECT_NE(cw.w().lampWizard.get(), first);
+        // Closing the one held lets it go on the next turn.
+        cw.w().lampWizard->widget()->close();
+        QApplication::processEvents();
+        EXPECT_FALSE(cw.w().lampWizard);
+        ASSERT_TRUE(lc.host.openLampWizard(&lc.maskSheet, &lc.offSheet, &lc.onSheet, &lc.on2Sheet));
+    }
+    // With the main window gone no filter of the wizard's is left on the application.
+    QWidget other;
+    struct Spy : QObject {
+        int keys = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            keys += e->type() == QEvent::KeyPress;
+            return false;
+        }
+    } spy;
+    other.installEventFilter(&spy);
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QCoreApplication::sendEvent(&other, &e);
+    EXPECT_EQ(spy.keys, 1);
 }

@@ -2,6 +2,7 @@
 // screen shows the window as it draws itself, with its four views each showing its sheet fitted
 // into the view on the yellow ground. The screenshot and the reference are kept beside the test's
 // working folder for a look.
+#include "glasswithlamp.h"
 #include "ui/tests/layoutfixture.h"
 #include "x11server.h"
 
@@ -17,24 +18,7 @@
 TEST(LampCreatorPicture, TheCreatorOnTheScreenShowsItsFourViews)
 {
     testsupport::TempDir dir;
-    // A 200 x 100 glass with one graphic lamp, lit red, at its centre.
-    tamb::Layout layout;
-    layout.makeBlank(200, 100, 0x101010);
-    tamb::RecTags bg;
-    ASSERT_TRUE(layout.records[0].decode(bg));
-    QImage glass(200, 100, QImage::Format_RGB32);
-    glass.fill(0xFF305070u);
-    tamb::setTag(bg.typeTags, 3, imageToBmpBytes(glass));
-    layout.records[0] = layouttest::recordOf(bg);
-    tamb::RecTags lamp;
-    ASSERT_TRUE(rigtest::lampRecord(1, 80, 30, 40, 40).decode(lamp));
-    tamb::setTagByte(lamp.typeTags, 7, 1);
-    QImage off(40, 40, QImage::Format_ARGB32), on(40, 40, QImage::Format_ARGB32);
-    off.fill(0xFF202020u);
-    on.fill(0xFFFF0000u);
-    tamb::setImage(lamp, 1, off, true);
-    tamb::setImage(lamp, 2, on, true);
-    layout.records.push_back(layouttest::recordOf(lamp));
+    const tamb::Layout layout = glassWithRedLamp();
     const std::string path = dir.file("glass.kpw");
     ASSERT_TRUE(layouttest::writeKpw(path, layout));
 
