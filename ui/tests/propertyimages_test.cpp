@@ -958,3 +958,30 @@ TEST(PixelTools, CaptureAndEditorHandOffs)
     EXPECT_EQ(decoded(p.shownRecord.typeTags, 19).pixel(0, 0), 0xFF808080u);
     EXPECT_EQ(tamb::RecTags::bytes(p.shownRecord.typeTags, 94).size(), 24u);
 }
+
+TEST(PixelTools, MainWindowToolsFollowTheWindow)
+{
+    PropsWindow pw;
+    ZidProperties& p = pw.props();
+    const ZidProperties::ImageTools& t = p.imageTools;
+    EXPECT_TRUE(t.preview && t.modifyColour && t.lampMask && t.lampMaskVisible && t.lampMaskClose &&
+                t.lampMaskHide && t.gradient && t.discReel)
+        << "the main window lends every tool";
+    tamb::RecTags lamp = plainLamp();
+    tamb::setTag(lamp.typeTags, 19, bmp(solid(30, 20, 0xFF000000u)));
+    pw.showOnly({propstest::encoded(lamp), propstest::encoded(plainLamp())});
+    openImageMenu(pw, "Mask3");
+    imageItem(pw, "CreateLampMask1")->trigger();
+    EXPECT_TRUE(t.lampMaskVisible());
+    // Taking another item closes it; the close rule hides it.
+    p.setEdited(false);
+    pw.show(2);
+    EXPECT_FALSE(t.lampMaskVisible());
+    openImageMenu(pw, "Mask3");
+    imageItem(pw, "CreateLampMask1")->trigger();
+    ASSERT_TRUE(t.lampMaskVisible());
+    const std::uint64_t before = p.generation;
+    p.window()->close();
+    EXPECT_FALSE(t.lampMaskVisible());
+    EXPECT_EQ(p.generation, before + 1);
+}
