@@ -505,6 +505,22 @@ void ZidProperties::prepareImageMenu(QObject* control)
 
 namespace {
 
+// The image menu's control and its picture; false when either is missing.
+bool zimMenuPicture(ZidProperties& p, QObject*& control, QImage& image)
+{
+    control = p.imageMenuControl;
+    if (!control)
+        return false;
+    image = p.controlImage(control);
+    return !image.isNull();
+}
+
+void zimUnreadable(ZidProperties& p, const QString& path)
+{
+    if (p.statusHook)
+        p.statusHook(QStringLiteral("%1 could not be read as a picture").arg(QDir::toNativeSeparators(path)));
+}
+
 // The chosen path, or empty.
 QString zimAsk(ZidProperties& p, const QString& title, const QString& filter, bool save)
 {
@@ -527,9 +543,7 @@ void ZidProperties::loadImageField(int variant)
         return;
     QImage image(path);
     if (image.isNull()) {
-        if (statusHook)
-            statusHook(
-                QStringLiteral("%1 could not be read as a picture").arg(QDir::toNativeSeparators(path)));
+        zimUnreadable(*this, path);
         return;
     }
     if (!canvasFits(image.width(), image.height()))
@@ -576,9 +590,7 @@ void ZidProperties::loadClassicImage(QObject* control)
         return;
     const QImage image(path);
     if (image.isNull()) {
-        if (statusHook)
-            statusHook(
-                QStringLiteral("%1 could not be read as a picture").arg(QDir::toNativeSeparators(path)));
+        zimUnreadable(*this, path);
         return;
     }
     if (!canvasFits(image.width(), image.height()))
@@ -601,9 +613,7 @@ void ZidProperties::loadOverlay()
         return;
     const QImage loaded(path);
     if (loaded.isNull()) {
-        if (statusHook)
-            statusHook(
-                QStringLiteral("%1 could not be read as a picture").arg(QDir::toNativeSeparators(path)));
+        zimUnreadable(*this, path);
         return;
     }
     QImage base = controlImage(control);
@@ -624,11 +634,9 @@ void ZidProperties::loadOverlay()
 
 void ZidProperties::doubleUp()
 {
-    QObject* control = imageMenuControl;
-    if (!control)
-        return;
-    const QImage image = controlImage(control);
-    if (image.isNull())
+    QObject* control = nullptr;
+    QImage image;
+    if (!zimMenuPicture(*this, control, image))
         return;
     const int w = componentWidth(), h = componentHeight();
     if (!canvasFits(2 * w, h))
@@ -645,11 +653,9 @@ void ZidProperties::doubleUp()
 
 void ZidProperties::saveBitmap()
 {
-    QObject* control = imageMenuControl;
-    if (!control)
-        return;
-    const QImage image = controlImage(control);
-    if (image.isNull())
+    QObject* control = nullptr;
+    QImage image;
+    if (!zimMenuPicture(*this, control, image))
         return;
     QString path = zimAsk(*this, QStringLiteral("Save"), QStringLiteral("Bitmaps (*.bmp)"), true);
     if (path.isEmpty())
@@ -695,11 +701,9 @@ void ZidProperties::resizeBitmapToComponent()
 
 void ZidProperties::copyImage()
 {
-    QObject* control = imageMenuControl;
-    if (!control)
-        return;
-    const QImage image = controlImage(control);
-    if (image.isNull())
+    QObject* control = nullptr;
+    QImage image;
+    if (!zimMenuPicture(*this, control, image))
         return;
     auto* data = new QMimeData;
     data->setData(QLatin1String(kZimBitmapMime), zimPng(image));
@@ -789,9 +793,7 @@ void ZidProperties::defaultImage()
                                             : QLatin1String("/DefaultMasks/ReelLampMask.bmp"));
     const QImage image(path);
     if (image.isNull()) {
-        if (statusHook)
-            statusHook(
-                QStringLiteral("%1 could not be read as a picture").arg(QDir::toNativeSeparators(path)));
+        zimUnreadable(*this, path);
         return;
     }
     setControlImage(control, image.convertToFormat(QImage::Format_ARGB32), false);
