@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 using propstest::PropsWindow;
 
@@ -984,4 +985,56 @@ TEST(PixelTools, MainWindowToolsFollowTheWindow)
     p.window()->close();
     EXPECT_FALSE(t.lampMaskVisible());
     EXPECT_EQ(p.generation, before + 1);
+}
+
+TEST(PixelTools, ExtractFromLampCreatorAndGradient)
+{
+    PropsWindow pw;
+    ZidProperties& p = pw.props();
+    pw.show(1);
+    auto* action = qobject_cast<QAction*>(pw.w().mainForm->find(QStringLiteral("LampCreator1")));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    ASSERT_TRUE(pw.w().lampCreator);
+    devtool::Bmp32 sheet;
+    sheet.setSize(400, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            sheet.pixel(x, y) =
+                0xFF000000u | static_cast<std::uint32_t>(x) << 8 | static_cast<std::uint32_t>(y);
+    pw.w().lampCreator->offSheet = sheet;
+    openImageMenu(pw, "OffImage");
+    ASSERT_TRUE(imageItem(pw, "ExtractFromLampCreator1")->isEnabled());
+    openImageMenu(pw, "OnImage3");
+    EXPECT_FALSE(imageItem(pw, "ExtractFromLampCreator1")->isEnabled());
+    openImageMenu(pw, "OffImage");
+    imageItem(pw, "ExtractFromLampCreator1")->trigger();
+    const QImage off = decoded(p.shownRecord.typeTags, 3);
+    ASSERT_EQ(off.size(), QSize(30, 20));
+    EXPECT_EQ(off.pixel(0, 0), 0xFF000000u | 100u << 8 | 40u);
+    EXPECT_EQ(off.pixel(29, 19), 0xFF000000u | 129u << 8 | 59u);
+    // An empty sheet leaves the field alone.
+    pw.w().lampCreator->onSheet = devtool::Bmp32();
+    openImageMenu(pw, "OnImage1");
+    const tamb::RecTags before = p.shownRecord;
+    imageItem(pw, "ExtractFromLampCreator1")->trigger();
+    EXPECT_EQ(p.shownRecord.typeTags, before.typeTags);
+
+    // The gradient tool opens at the component's size for a field without a picture, and its
+    // result lands in the slot it was opened for.
+    std::vector<std::tuple<int, int, int>> opened;
+    std::function<void(std::uint64_t, const Img32&, int)> apply;
+    std::uint64_t id = 0;
+    p.imageTools.gradient = [&](std::function<void(std::uint64_t, const Img32&, int)> a, std::uint64_t gen,
+                                int w, int h, int slot) {
+        apply = std::move(a);
+        id = gen;
+        opened.emplace_back(w, h, slot);
+    };
+    openImageMenu(pw, "Mask2");
+    imageItem(pw, "CreateGradientMask1")->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_tuple(30, 20, 18));
+    apply(id, img32FromQImage(solid(30, 20, 0xFF404040u)), 18);
+    EXPECT_EQ(decoded(p.shownRecord.typeTags, 18).pixel(3, 3), 0xFF404040u);
 }
