@@ -562,8 +562,9 @@ void ZidProperties::setEditText(const QString& name, const QString& text)
 
 QString ZidProperties::editText(const QString& name) const
 {
+    // Numbers may be typed with thousands separators.
     QLineEdit* e = findLineEdit(name);
-    return e ? e->text() : QString();
+    return e ? e->text().remove(QLatin1Char(',')) : QString();
 }
 
 int ZidProperties::editInt(const QString& name, int fallback) const

@@ -188,6 +188,7 @@ public:
     void setCheckBox(const QString& name, bool on);
     bool checkBoxValue(const QString& name, bool fallback) const;
     void setEditText(const QString& name, const QString& text);
+    // The edit's text with every "," dropped; empty without the edit.
     QString editText(const QString& name) const;
     int editInt(const QString& name, int fallback) const;
     void setColourPanel(const QString& name, std::uint32_t rgb);

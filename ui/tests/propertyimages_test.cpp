@@ -198,6 +198,11 @@ TEST(ImageFields, SlotsTagsAndHelpers)
     for (const auto& [slot, tag] : tags)
         EXPECT_EQ(lampImageTag(slot), tag) << slot;
     EXPECT_EQ(controlTag(nullptr), 0);
+    pw.find<QLineEdit>("PosWidth")->setText(QStringLiteral("1,024"));
+    EXPECT_EQ(p.editText(QStringLiteral("PosWidth")), QStringLiteral("1024"));
+    EXPECT_EQ(p.editText(QStringLiteral("NoSuchEdit")), QString());
+    p.setEditNumber(QStringLiteral("PosWidth"), 77);
+    EXPECT_EQ(pw.text("PosWidth"), QStringLiteral("77"));
     EXPECT_TRUE(ZidProperties::isLampOnImage(control(pw, "OnImage3")));
     EXPECT_FALSE(ZidProperties::isLampOnImage(mask2));
     EXPECT_FALSE(ZidProperties::isLampMask(nullptr));
