@@ -10,6 +10,7 @@
 #include "ui/designer/fields.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -629,6 +630,26 @@ TEST(ImageMenu, CanvasCapRefusesTooLargePictures)
     EXPECT_EQ(tamb::findTag(p.shownRecord.typeTags, 1), nullptr);
     ASSERT_EQ(pw.statusTexts.size(), 1u);
     EXPECT_TRUE(pw.statusTexts[0].contains(QStringLiteral("too large")));
+
+    // A pasted picture past the cap is refused from its header, before it is decoded.
+    QImage wide(Cabinet::kMaxLayoutSide + 1, 1, QImage::Format_ARGB32);
+    wide.fill(0xFF00FF00u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "PNG"));
+    setClipboard("application/x-tamb-bitmap", png);
+    openImageMenu(pw, "OnImage1");
+    pw.statusTexts.clear();
+    imageItem(pw, "Paste1")->trigger();
+    EXPECT_EQ(tamb::findTag(p.shownRecord.typeTags, 1), nullptr);
+    ASSERT_EQ(pw.statusTexts.size(), 1u);
+    EXPECT_TRUE(pw.statusTexts[0].contains(QStringLiteral("too large")));
+    // Bytes that are no PNG change nothing either.
+    setClipboard("application/x-tamb-bitmap", "not a picture");
+    openImageMenu(pw, "OnImage1");
+    imageItem(pw, "Paste1")->trigger();
+    EXPECT_EQ(tamb::findTag(p.shownRecord.typeTags, 1), nullptr);
 }
 
 // ---- the colour menu
