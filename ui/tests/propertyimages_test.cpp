@@ -887,6 +887,13 @@ TEST(PixelTools, TransparencyKeysAndMasks)
     EXPECT_EQ(qAlpha(out.pixel(0, 0)), 0);
     EXPECT_EQ(out.pixel(2, 2), 0xFF00FF00u) << "on image 1 is not clear there";
     EXPECT_EQ(out.pixel(1, 1), 0xFF00FF00u);
+    // On lamp page 2 the sources are still the first lamps' pictures.
+    p.setEdited(false);
+    pw.showOnly({propstest::encoded(m)});
+    p.showLampPage(4);
+    openImageMenu(pw, "OffImage");
+    p.maskFrom(2);
+    EXPECT_EQ(qAlpha(decoded(p.shownRecord.typeTags, 3).pixel(0, 0)), 0);
 
     // Remove Transparency fills only where the smaller off image overlaps.
     tamb::RecTags r = plainLamp();
