@@ -531,21 +531,30 @@ TEST(ImageMenu, SaveBitmapNamesAndFailures)
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("x.BMP.bmp"))));
 
-    // A folder that cannot be written keeps the old file and says so.
+    // A folder that cannot be written keeps the old file and says so. Root writes into any
+    // folder: there the folder is one that cannot hold a file at all.
     const std::string ro = dir.file("ro");
     std::filesystem::create_directory(ro);
     const QString old = QString::fromStdString(ro + "/old.bmp");
     ASSERT_TRUE(solid(2, 2, 0xFF00FF00u).save(old));
-    std::filesystem::permissions(ro, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    answer = old;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        std::ofstream(dir.file("plain")) << "x";
+        answer = QString::fromStdString(dir.file("plain") + "/old.bmp");
+    } else {
+        std::filesystem::permissions(ro,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        answer = old;
+    }
     pw.statusTexts.clear();
     imageItem(pw, "SaveBitmap1")->trigger();
     std::filesystem::permissions(ro, std::filesystem::perms::owner_all);
-    if (::geteuid() != 0) {
-        ASSERT_EQ(pw.statusTexts.size(), 1u);
-        EXPECT_TRUE(pw.statusTexts[0].startsWith(QStringLiteral("Could not save")));
-        EXPECT_EQ(QImage(old).size(), QSize(2, 2));
-    }
+    ASSERT_EQ(pw.statusTexts.size(), 1u);
+    EXPECT_TRUE(pw.statusTexts[0].startsWith(QStringLiteral("Could not save")));
+    const QImage kept(old);
+    EXPECT_EQ(kept.size(), QSize(2, 2));
+    EXPECT_EQ(kept.pixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(QDir(QString::fromStdString(ro)).entryList(QDir::Files).size(), 1) << "no temporary left";
 }
 
 TEST(ImageMenu, ClipboardFillDefaultAndPreview)
