@@ -798,6 +798,7 @@ public:
     void showProperties();
     // The window, made (not shown) when there is none yet.
     ZidProperties& propertiesWindow();
+    void fillPropertiesImageTools(ZidProperties& p);
     // The selection, pick and pointer hooks through which the window follows a cabinet.
     void installPropertiesHooks(Cabinet* c);
     // A screen's cabinet going away: the window bound to it goes back to the main cabinet.

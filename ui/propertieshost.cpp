@@ -1,11 +1,17 @@
 // The main window's side of the component properties window: opening it for the cabinet the
 // commands work on, the hooks through which it follows every cabinet's selection and pointer,
 // and the rebinding when a screen window goes.
+#include "editors/colourmodifier.h"
+#include "editors/discreel/discreeleditor.h"
+#include "editors/lookalike/imageconvert.h"
+#include "editors/mask/gradient.h"
+#include "editors/mask/lampmask.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/designer/zidproperties.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -16,6 +22,80 @@ bool propertiesReelType(unsigned type)
     return type == 3 || type == 6 || type == 8 || type == 39 || type == 45;
 }
 } // namespace
+
+// The tools the properties window hands its pictures to. Its lamp mask and gradient tools are its
+// own (their results go back to the window, not to the lamp creator's tools of the same kind) and
+// live as long as the window's slots.
+void MainWindow::fillPropertiesImageTools(ZidProperties& p)
+{
+    ZidProperties::ImageTools& t = p.imageTools;
+    t.preview = [this](const QImage& picture) { showPreviewPicture(picture); };
+    t.modifyColour = [](QWidget* target, std::function<void(std::uint32_t)> callback, QWidget* parent) {
+        return ColourModifier::exec(ColourModifier::state(), target, std::move(callback), parent);
+    };
+    auto mask = std::make_shared<std::unique_ptr<LampMaskTool>>();
+    t.lampMask = [this, mask](const ZidProperties::LampMaskHooks& hooks, std::uint64_t id, int w, int h,
+                              int cw, int ch, int slot, const ZidProperties::MaskSettings* settings) {
+        if (!*mask) {
+            LampMaskTool::Hooks to;
+            to.lampForMask = hooks.lampForMask;
+            auto apply = hooks.apply;
+            to.apply = [apply](std::uint64_t gen, const Img32& image, int s, const LampMaskTool::Record& r) {
+                if (apply)
+                    apply(gen, image, s,
+                          ZidProperties::MaskSettings{r.originX, r.originY, r.diameter, r.fade,
+                                                      r.maskColour & 0xFFFFFF,
+                                                      r.backgroundColour & 0xFFFFFF});
+            };
+            to.modifyColour = hooks.pickColour;
+            to.message = hooks.message;
+            *mask = std::make_unique<LampMaskTool>(this, std::move(to));
+        }
+        LampMaskTool::Record record;
+        if (settings) {
+            record.originX = (*settings)[0];
+            record.originY = (*settings)[1];
+            record.diameter = (*settings)[2];
+            record.fade = (*settings)[3];
+            record.maskColour =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>((*settings)[4]) | 0xFF000000u);
+            record.backgroundColour =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>((*settings)[5]) | 0xFF000000u);
+        }
+        (*mask)->open(id, w, h, cw, ch, slot, settings ? &record : nullptr);
+    };
+    t.lampMaskVisible = [mask] { return *mask && (*mask)->isVisible(); };
+    t.lampMaskClose = [mask] {
+        if (*mask)
+            (*mask)->close();
+    };
+    t.lampMaskHide = [mask] {
+        if (*mask)
+            (*mask)->hide();
+    };
+    auto gradient = std::make_shared<std::unique_ptr<GradientTool>>();
+    t.gradient = [this, gradient](std::function<void(std::uint64_t, const Img32&, int)> apply,
+                                  std::uint64_t id, int w, int h, int slot) {
+        if (!*gradient) {
+            GradientTool::Hooks hooks;
+            hooks.apply = std::move(apply);
+            *gradient = std::make_unique<GradientTool>(this, std::move(hooks));
+        }
+        (*gradient)->open(id, w, h, slot);
+    };
+    t.discReel = [this](int w, int h, int stops, bool fresh, std::function<void(int, const QImage&)> done) {
+        const bool made = !discReelTool;
+        tooldisc::DiscReelEditor* editor = discReelEditor();
+        if (!editor)
+            return;
+        editor->setupComponent(w, h, stops, fresh || made);
+        editor->applied = [done](int which, const tooldisc::Bitmap32& picture) {
+            if (done)
+                done(which, bitmapToQImage(picture));
+        };
+        editor->showModal();
+    };
+}
 
 ZidProperties& MainWindow::propertiesWindow()
 {
@@ -38,6 +118,13 @@ ZidProperties& MainWindow::propertiesWindow()
         };
         // The creator while it lives: the image tools take its sheets, which it empties on closing.
         p.lampCreatorHook = [this] { return lampCreator.get(); };
+        fillPropertiesImageTools(p);
+        p.filePrompt = [this](const QString& title, const QString& filter, bool save) {
+            if (fileDialog)
+                return fileDialog(title, QString(), filter, save);
+            return save ? QFileDialog::getSaveFileName(propertiesHost->window(), title, QString(), filter)
+                        : QFileDialog::getOpenFileName(propertiesHost->window(), title, QString(), filter);
+        };
         p.reelNotify = [this](unsigned type) {
             if (propertiesReelType(type) && reelEditorNotify)
                 reelEditorNotify(type);

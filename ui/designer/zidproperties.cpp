@@ -129,6 +129,7 @@ void ZidProperties::buildWindow(QWidget* parent)
     });
     bindTests();
     bindCoinsAndKeys();
+    bindImageTools();
     // 6. Apply, Undo, Previous and Next.
     form->bind(QStringLiteral("ApplyClick"), [this] { applyProperties(); });
     form->bind(QStringLiteral("UndoClick"), [this] { undo(); });
@@ -250,7 +251,9 @@ bool ZidProperties::followSelection()
         if (!askApply(true))
             return false;
     }
-    // The mask tool of the image tools closes with the item; it is not in this window yet.
+    // The lamp mask tool works on the shown item alone: it goes when another is taken.
+    if (!same && imageTools.lampMaskVisible && imageTools.lampMaskVisible() && imageTools.lampMaskClose)
+        imageTools.lampMaskClose();
     ++generation;
     shownKind = kind;
     shownIndex = index;
@@ -299,6 +302,8 @@ void ZidProperties::closeRule()
 {
     if (pendingApply())
         askApply(false);
+    if (imageTools.lampMaskHide)
+        imageTools.lampMaskHide();
     ++generation;
 }
 
@@ -557,8 +562,9 @@ void ZidProperties::setEditText(const QString& name, const QString& text)
 
 QString ZidProperties::editText(const QString& name) const
 {
+    // Numbers may be typed with thousands separators.
     QLineEdit* e = findLineEdit(name);
-    return e ? e->text() : QString();
+    return e ? e->text().remove(QLatin1Char(',')) : QString();
 }
 
 int ZidProperties::editInt(const QString& name, int fallback) const

@@ -10,13 +10,18 @@
 #include "ui/designer/fields.h"
 #include "ui/designer/proptable.h"
 
+#include "render/core/img32.h"
+
+#include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -183,6 +188,7 @@ public:
     void setCheckBox(const QString& name, bool on);
     bool checkBoxValue(const QString& name, bool fallback) const;
     void setEditText(const QString& name, const QString& text);
+    // The edit's text with every "," dropped; empty without the edit.
     QString editText(const QString& name) const;
     int editInt(const QString& name, int fallback) const;
     void setColourPanel(const QString& name, std::uint32_t rgb);
@@ -287,6 +293,103 @@ public:
     bool testsAllowed() const;
     void forceLamp(int slot, bool on, int level);
 
+    // ---- pictures: the image fields, the image and colour menus, the pixel tools and the tools
+    // The lamp mask tool's settings of one mask: origin x, origin y, diameter, fade, mask colour,
+    // background colour (0x00RRGGBB), kept in a record as 24 little-endian bytes.
+    using MaskSettings = std::array<std::int32_t, 6>;
+    struct LampMaskHooks {
+        std::function<int(int maskIndex)> lampForMask;
+        std::function<void(std::uint64_t id, const Img32& image, int slot, const MaskSettings& settings)>
+            apply;
+        std::function<bool(QWidget* panel)> pickColour;
+        std::function<void(const QString& text)> message;
+    };
+    // The tool windows the image menu hands pictures to, filled by the main window; an empty slot
+    // disables its item (or leaves the command without effect).
+    struct ImageTools {
+        std::function<void(const QImage& picture)> preview;
+        // The colour modifier on a panel: 1 when applied.
+        std::function<int(QWidget* target, std::function<void(std::uint32_t)> callback, QWidget* parent)>
+            modifyColour;
+        // Opens the lamp mask tool (made on first use with the hooks) for a picture of w x h, the
+        // component's size, an image slot and the saved settings (null for none).
+        std::function<void(const LampMaskHooks& hooks, std::uint64_t id, int w, int h, int componentW,
+                           int componentH, int slot, const MaskSettings* settings)>
+            lampMask;
+        std::function<bool()> lampMaskVisible;
+        std::function<void()> lampMaskClose;
+        std::function<void()> lampMaskHide;
+        std::function<void(std::function<void(std::uint64_t id, const Img32& image, int slot)> apply,
+                           std::uint64_t id, int w, int h, int slot)>
+            gradient;
+        // Sets the disc reel editor up for a component (fresh on this window's first opening),
+        // installs the done callback (0 the disc, 1 the overlay) and runs it modally.
+        std::function<void(int width, int height, int stops, bool fresh,
+                           std::function<void(int which, const QImage& picture)> done)>
+            discReel;
+        // The folder holding "DefaultMasks"; empty for the program's own folder.
+        QString programFolder;
+    };
+    ImageTools imageTools;
+    // The open and save dialogs of the image menu: the chosen path, empty when cancelled. Unset:
+    // Qt's file dialogs.
+    std::function<QString(const QString& title, const QString& filter, bool save)> filePrompt;
+    QPointer<QObject> imageMenuControl;
+    QPoint menuCursorPos;
+    bool clearRemoves = false;
+    QPointer<QObject> colourMenuControl;
+    bool discReelOpened = false;
+
+    QImage controlImage(QObject* control);
+    void setControlImage(QObject* control, const QImage& image, bool resizeLamp);
+    void storeImageField(QObject* control, const tamb::Bytes& bytes);
+    void takeEditedImage(std::uint64_t gen, const Img32& bitmap, int slot, const MaskSettings* settings);
+    int imageSlot(const QObject* control) const;
+    static bool isLampOnImage(const QObject* control);
+    static bool isLampMask(const QObject* control);
+    static bool nameIn(const QObject* control, std::initializer_list<const char*> names);
+    int componentWidth() const;
+    int componentHeight() const;
+    void setEditNumber(const QString& name, int value);
+    // The page tag of an image control's row; false without a picture row.
+    bool imageRow(const QObject* control, designer::PropertyDescriptor& row, int& tag) const;
+    // Whether a picture of that size fits the designer's canvas; a status message when not.
+    bool canvasFits(int width, int height);
+
+    void bindImageTools();
+    void prepareImageMenu(QObject* control);
+    void loadImageField(int variant);
+    void loadClassicImage(QObject* control);
+    void loadOverlay();
+    void doubleUp();
+    void saveBitmap();
+    void resizeComponentToBitmap();
+    void resizeBitmapToComponent();
+    void copyImage();
+    void pasteImage();
+    void pasteColourImage();
+    void fillWithColour();
+    void previewImage();
+    void defaultImage();
+    void clearImage();
+    void maskFrom(int bits);
+    void removeTransparency();
+    void setTransparency(int tag);
+    void captureImage(bool all, bool intoOverlay);
+    void extractFromLampCreator();
+    void openInGraphicEditor();
+    void createLampMask();
+    void createGradientMask();
+    void discReelEditorClick();
+    LampMaskHooks lampMaskHooks();
+
+    void prepareColourMenu(QObject* panel);
+    void copyColour();
+    void pasteColour();
+    void defaultColour();
+    void modifyColour();
+    void applyModifiedColour(QWidget* panel, std::uint32_t colour, int tag);
+
     // ---- the self-test's probe: one edit and Apply, reported as a line
     QString applyProbe();
 
@@ -294,6 +397,15 @@ private:
     void closeRule();
     void buildWindow(QWidget* parent);
 };
+
+// The type tag of a Lamp's image slot; 0 for a slot without one.
+std::uint8_t lampImageTag(int slot);
+// The object's integer "Tag"; 0 for a missing object or property.
+int controlTag(const QObject* object);
+// Leading blanks dropped, a base-10 int; the default when that fails.
+int parseIntOr(const QString& text, int fallback);
+// An image file as the editors' bitmap; empty when it does not load.
+devtool::Bmp32 bmp32FromImageFile(const QString& path);
 
 // Segment patterns of the seven-segment test: 0 to 9 then the point alone, and 0 to 9 on
 // sixteen segments.

@@ -407,8 +407,9 @@ void ZidProperties::applyClassicItem()
     } else if (shownKind == 6) {
         if (tamb::LayoutButton* b = zclEntry(l.buttons, i)) {
             b->switchNumber = number("ButtonNumber", b->switchNumber);
-            if (findLineEdit(QStringLiteral("ButtonShortcut"))) {
-                const QString key = editText(QStringLiteral("ButtonShortcut"));
+            if (QLineEdit* shortcut = findLineEdit(QStringLiteral("ButtonShortcut"))) {
+                // The key itself, which may be a comma.
+                const QString key = shortcut->text();
                 b->key = key.isEmpty() ? 0 : key.front().toUpper().unicode();
             }
             b->lamp = number("ButtonNumber1", b->lamp, -2, kZclLampLimit);

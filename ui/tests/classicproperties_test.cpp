@@ -6,9 +6,11 @@
 
 #include "render/recimages.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 #include <array>
@@ -815,4 +817,42 @@ TEST(ClassicProperties, ComponentRectAndPendingImages)
     p.pendingImages[QStringLiteral("OnImage1")] = {9, 8};
     EXPECT_TRUE(p.takePendingImage(QStringLiteral("OnImage1"), bytes));
     EXPECT_EQ(tamb::Bytes(bytes.begin(), bytes.end()), (tamb::Bytes{9, 8}));
+}
+
+TEST(ClassicProperties, ImageMenuLoadsIntoPendingImagesForApply)
+{
+    ClassicWindow cw;
+    ZidProperties& p = cw.props();
+    ASSERT_TRUE(cw.show(0, 0));
+    testsupport::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("picture.png"));
+    QImage picture(8, 4, QImage::Format_RGB32);
+    picture.fill(0xFF00FF00u);
+    ASSERT_TRUE(picture.save(path));
+    QString title, filter;
+    p.filePrompt = [&](const QString& t, const QString& f, bool) {
+        title = t;
+        filter = f;
+        return path;
+    };
+    QMenu* menu = cw.pw.form().findMenu(QStringLiteral("ImageMenu"));
+    ASSERT_NE(menu, nullptr);
+    menu->setProperty("PopupComponent", QVariant::fromValue<QWidget*>(cw.pw.find<QWidget>("BitmapImage")));
+    Q_EMIT menu->aboutToShow();
+    QAction* load = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QStringLiteral("LoadBitmap1"))
+            load = a;
+    ASSERT_NE(load, nullptr);
+    load->trigger();
+    EXPECT_EQ(title, QStringLiteral("Load Bitmap"));
+    EXPECT_EQ(filter, QStringLiteral("Images (*.bmp *.png *.jpg *.jpeg *.gif)"));
+    ASSERT_EQ(p.pendingImages.count(QStringLiteral("BitmapImage")), 1u);
+    EXPECT_TRUE(p.pendingApply());
+    p.applyProperties();
+    const tamb::Bytes stored(cw.layout().bitmaps[0].picture.begin(), cw.layout().bitmaps[0].picture.end());
+    const QImage back = imageFromBmpBytes(std::span<const std::uint8_t>(stored.data(), stored.size()));
+    ASSERT_EQ(back.size(), QSize(8, 4));
+    EXPECT_EQ(back.pixel(7, 3), 0xFF00FF00u);
+    EXPECT_TRUE(p.pendingImages.empty());
 }
