@@ -5,6 +5,7 @@
 #include "layout/rectags.h"
 #include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/designcommands.h"
 #include "ui/designer/records.h"
 #include "ui/fontcheckform.h"
 #include "ui/mainwindow.h"
@@ -30,13 +31,6 @@ namespace {
 constexpr int kFontCheckLogCategory = 176;
 
 constexpr std::array<int, 11> kUnpackKeptBaseTags = {21, 22, 42, 43, 25, 41, 74, 23, 24, 73, 72};
-
-int layoutToolsDecimal(const QLineEdit* e)
-{
-    bool ok = false;
-    const int v = e ? e->text().trimmed().toInt(&ok, 10) : 0;
-    return ok ? v : 0;
-}
 
 // The box of the canvas pixels whose mask colour is lit where the picture is not transparent;
 // empty when there is none.
@@ -69,14 +63,10 @@ void unpackCopyKeptTags(tamb::RecTags& lamp, const tamb::RecTags& source)
 
 void MainWindow::snapForm()
 {
-    auto* form = new dfm::Form(QStringLiteral("TSNAPFORM"), this, false);
-    QWidget* window = form->window;
-    if (!window) {
-        delete form;
+    dfm::Form* form = newSelfClosingForm(QStringLiteral("TSNAPFORM"), this);
+    if (!form)
         return;
-    }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &QObject::destroyed, this, [form] { delete form; });
+    QWidget* window = form->window;
     auto* x = qobject_cast<QLineEdit*>(form->find(QStringLiteral("X")));
     auto* y = qobject_cast<QLineEdit*>(form->find(QStringLiteral("Y")));
     auto* show = qobject_cast<QCheckBox*>(form->find(QStringLiteral("ShowGrid1")));
@@ -90,9 +80,9 @@ void MainWindow::snapForm()
         show->setChecked(c->showGrid);
     if (snap)
         snap->setChecked(c->snapToGrid);
-    form->bind(QStringLiteral("Change"), [c, x, y, show, snap] {
+    form->bind(QStringLiteral("Change"), [c, form, show, snap] {
         // A spacing of 0 (or one being typed) keeps the grid as it is; the boxes count anyway.
-        const int gx = layoutToolsDecimal(x), gy = layoutToolsDecimal(y);
+        const int gx = formEditInt(*form, QStringLiteral("X")), gy = formEditInt(*form, QStringLiteral("Y"));
         if (gx > 0 && gy > 0) {
             c->gridX = gx;
             c->gridY = gy;
