@@ -8,6 +8,7 @@
 #include "ui/designcommands.h"
 #include "ui/designer/records.h"
 #include "ui/fontcheckform.h"
+#include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 #include "ui/screenwindow.h"
 

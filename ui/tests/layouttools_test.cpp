@@ -471,20 +471,26 @@ TEST(UnpackBlendedLamps, TheHoveredLampAndEveryComponent)
         EXPECT_EQ(tw.count(), 2u);
         EXPECT_FALSE(tw.w().layoutEdited);
     }
-    // Every component: both lamps go, the new lamps come after the button.
+    // Every component: both lamps go, the new lamps come after the button; a record that does
+    // not decode stays as it is.
     {
         ToolsWindow tw({a, button, b});
+        tamb::LayoutRecord broken;
+        broken.type = 4;
+        broken.props = tamb::Bytes{61, 0, 0, 0, 0, 1, 0xFF};
+        tw.cab().layout.records.push_back(broken);
         tw.cab().setSelection({2});
         tw.trigger(nullptr, "UnpackBlendedLamps3Click");
         ASSERT_EQ(tw.boxes().size(), 1u);
         EXPECT_EQ(tw.boxes()[0].text, QStringLiteral("2 Lamp(s) Unpacked"));
-        ASSERT_EQ(tw.count(), 2u + 2u + 3u);
+        ASSERT_EQ(tw.count(), 3u + 2u + 3u);
         EXPECT_EQ(tw.tags(1).type, 5) << "the button moved up to where the first lamp was";
+        EXPECT_EQ(tw.cab().layout.records[2].props.size(), broken.props.size());
         const std::vector<int> lamps = {10, 11, 30, 31, 32};
         for (std::size_t k = 0; k < lamps.size(); ++k)
-            EXPECT_EQ(tw.tags(2 + k).lampSlots(12)[0], lamps[k]) << k;
-        EXPECT_EQ(toolsRect(tw.tags(2)), QRect(kLampX, kLampY, 4, 4));
-        EXPECT_EQ(toolsRect(tw.tags(3)), QRect(kLampX + 8, kLampY + 8, 4, 4));
+            EXPECT_EQ(tw.tags(3 + k).lampSlots(12)[0], lamps[k]) << k;
+        EXPECT_EQ(toolsRect(tw.tags(3)), QRect(kLampX, kLampY, 4, 4));
+        EXPECT_EQ(toolsRect(tw.tags(4)), QRect(kLampX + 8, kLampY + 8, 4, 4));
         EXPECT_EQ(tw.cab().selection, std::vector<int>{2}) << "the selection is left to selection mode";
         EXPECT_TRUE(tw.w().layoutEdited);
     }
@@ -623,6 +629,11 @@ TEST(FontCheck, ReportLinesNameTheComponentAndItsType)
 {
     const QString missing = QStringLiteral("Zendry No Such Face");
     FontWindow fw({toolsFonted(5, 7, missing, true), toolsFonted(4, 9, {}, false, missing)});
+    // A record that does not decode is passed over.
+    tamb::LayoutRecord broken;
+    broken.type = 5;
+    broken.props = tamb::Bytes{61, 0, 0, 0, 0, 39, 0xFF, 0xFF};
+    fw.cab().layout.records.insert(fw.cab().layout.records.begin() + 1, broken);
     fw.trigger(nullptr, "CheckFonts1Click");
     ASSERT_EQ(fw.logged.size(), 2u);
     EXPECT_EQ(fw.logged[0].second, "Component Number 7 Type " + std::string(tamb::componentTypeName(5)) +
@@ -635,6 +646,20 @@ TEST(FontCheck, ReportLinesNameTheComponentAndItsType)
     const QTextBlock first = list->document()->firstBlock();
     ASSERT_TRUE(first.isValid());
     EXPECT_EQ(first.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+
+    // An OK line is drawn in its own font while Show Font is checked, else in the list's.
+    const QString installed = toolsInstalledFont();
+    FontWindow shown({toolsFonted(5, 1, installed, true)});
+    auto fontOfFirstLine = [](FontWindow& f) {
+        auto* l = qobject_cast<QPlainTextEdit*>(f.check().form()->find(QStringLiteral("FontList")));
+        return l ? l->document()->firstBlock().begin().fragment().charFormat().fontFamilies().toStringList()
+                 : QStringList{QStringLiteral("<none>")};
+    };
+    shown.trigger(nullptr, "CheckFonts1Click");
+    EXPECT_EQ(fontOfFirstLine(shown), QStringList{installed});
+    toolsChild<QCheckBox>(shown.check().window(), "ShowFont")->click();
+    EXPECT_EQ(shown.lines(), QStringList{installed + QStringLiteral(" - OK")});
+    EXPECT_TRUE(fontOfFirstLine(shown).isEmpty());
 }
 
 TEST(FontCheck, FontFilesAndTheLoadedFontsBox)
