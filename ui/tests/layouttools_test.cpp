@@ -689,3 +689,21 @@ TEST(FontCheck, FontFilesAndTheLoadedFontsBox)
     toolsChild<QCheckBox>(fw.check().window(), "ShowFont")->click();
     EXPECT_EQ(fw.lines(), expected);
 }
+
+TEST(FontCheck, TheGameLoadedStepChecksSilently)
+{
+    const struct {
+        const char* name;
+        bool missingFont;
+    } cases[] = {{"fonts installed", false}, {"a font missing", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontWindow fw({toolsFonted(
+            5, 1, c.missingFont ? QStringLiteral("Zendry No Such Face") : toolsInstalledFont(), true)});
+        ASSERT_TRUE(fw.cab().onGameLoaded);
+        fw.cab().onGameLoaded();
+        EXPECT_EQ(fw.shown(), c.missingFont);
+        EXPECT_TRUE(fw.logged.empty()) << "nothing reported without the menu";
+        EXPECT_EQ(fw.check().missingCount(), c.missingFont ? 1 : 0);
+    }
+}
