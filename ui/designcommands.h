@@ -35,3 +35,7 @@ class QString;
 int formRadioIndex(const dfm::Form& form, const QString& control);
 // A form's line edit read as a decimal whole number; 0 when it is not one or is missing.
 int formEditInt(const dfm::Form& form, const QString& control);
+class QWidget;
+// A form whose window deletes itself when closed and frees the form with it; null, with nothing
+// left behind, when the form's window cannot be built.
+dfm::Form* newSelfClosingForm(const QString& className, QWidget* parent);

@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 #include "ui/designer/zidproperties.h"
+#include "ui/fontcheckform.h"
 #include "ui/tools/autoplay.h"
 #include "ui/tools/configform.h"
 #include "ui/tools/smallwindows.h"
@@ -305,6 +306,7 @@ MainWindow::~MainWindow()
         autoPlayForm->stop();
     autoPlayForm.reset();
     spriteViewer.reset();
+    fontCheck.reset();
     dataWindow.reset();
     // Its voices are stopped before the samples they play go.
     okiEditor.reset();

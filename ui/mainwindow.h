@@ -48,6 +48,7 @@ class AutoPlayForm;
 class Cabinet;
 class ConfigForm;
 class DataWindow;
+class FontCheckForm;
 class PreviewForm;
 class SpriteViewer;
 class MainCabinet;
@@ -402,6 +403,24 @@ public:
     int renumberLamps(int slot, int offset);
     // The window each form last opened (tests drive them).
     QPointer<QWidget> alignmentWindow, adjustSizeWindow, renumberWindow;
+    // ---- layout tools (mainwindow_layouttools.cpp): the grid window, the screen title,
+    // unpacking blended lamps and the font check
+    void bindLayoutTools(dfm::Form& f);
+    // The "Snap To Grid" window over the main Cabinet's grid, a new one each time.
+    void snapForm();
+    // The title of the extra screen the current Cabinet shows, asked in a modal dialog.
+    void editScreenTitle();
+    // The header of that screen retitled in the main layout and every open screen window's.
+    void setScreenTitle(int screen, const QString& title);
+    // Each blended lamp among the records replaced by one blended lamp per lamp number, cut to
+    // what its mask lights; the new lamps go after all the records. Selection mode clears the
+    // selection afterwards.
+    void unpackBlendedLamps(const std::vector<int>& indices, bool selectionMode);
+    // The font files of the game's folder, its Fonts folder and the user data's Fonts folder.
+    QStringList fontFiles();
+    void buildFontCheck();
+    std::unique_ptr<FontCheckForm> fontCheck;
+    QPointer<QWidget> snapWindow, screenTitleDialog;
     // ---- menus, design mode and the game life cycle (mainwindow_menus.cpp)
     // The status-bar notice of a menu handler that has no command in this version.
     void showNotPorted(const dfm::Event& e);

@@ -165,6 +165,19 @@ int formRadioIndex(const dfm::Form& form, const QString& control)
     return index;
 }
 
+dfm::Form* newSelfClosingForm(const QString& className, QWidget* parent)
+{
+    auto* form = new dfm::Form(className, parent, false);
+    QWidget* window = form->window;
+    if (!window) {
+        delete form;
+        return nullptr;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(window, &QObject::destroyed, [form] { delete form; });
+    return form;
+}
+
 int formEditInt(const dfm::Form& form, const QString& control)
 {
     auto* e = qobject_cast<QLineEdit*>(form.find(control));
@@ -316,14 +329,10 @@ void MainWindow::setLayoutSize(int width, int height)
 
 void MainWindow::alignmentForm()
 {
-    auto* form = new dfm::Form(QStringLiteral("TALIGNMENTFORM"), this, false);
-    QWidget* window = form->window;
-    if (!window) {
-        delete form;
+    dfm::Form* form = newSelfClosingForm(QStringLiteral("TALIGNMENTFORM"), this);
+    if (!form)
         return;
-    }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &QObject::destroyed, this, [form] { delete form; });
+    QWidget* window = form->window;
     auto* undo = qobject_cast<QWidget*>(form->find(QStringLiteral("Undo")));
     form->bind(QStringLiteral("ApplyClick"), [this, form, undo] {
         alignSelection(
@@ -504,14 +513,10 @@ int MainWindow::renumberLamps(int slot, int offset)
 
 void MainWindow::renumberForm(QWidget* owner, int slot)
 {
-    auto* form = new dfm::Form(QStringLiteral("TRENUMBERFORM"), owner ? owner : this, false);
-    QWidget* window = form->window;
-    if (!window) {
-        delete form;
+    dfm::Form* form = newSelfClosingForm(QStringLiteral("TRENUMBERFORM"), owner ? owner : this);
+    if (!form)
         return;
-    }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &QObject::destroyed, this, [form] { delete form; });
+    QWidget* window = form->window;
     form->bind(QStringLiteral("CancelButtonClick"), [window] { window->close(); });
     form->bind(QStringLiteral("OKButtonClick"), [this, form, window, slot] {
         renumberLamps(slot, formEditInt(*form, QStringLiteral("Offset")));

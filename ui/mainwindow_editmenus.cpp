@@ -720,6 +720,7 @@ void MainWindow::bindEditMenus()
         return [this, command](const dfm::Event& e) { runEditCommand(e, command); };
     };
     bindComponentEdits(f);
+    bindLayoutTools(f);
     f.bind(QStringLiteral("PropertiesMenuPopup"), [this] { propertiesMenuPopup(); });
     f.bind(QStringLiteral("GroupMenuPopup"), [this] { groupMenuPopup(); });
     f.bind(QStringLiteral("NewMenuPopup"), [this] { newMenuPopup(); });

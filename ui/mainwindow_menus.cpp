@@ -135,7 +135,6 @@ void MainWindow::bindMenuHandlers()
     // Tools that this version does not have say so rather than "not ported".
     static const std::pair<const char*, const char*> kMissingTools[] = {
         {"Effects1Click", "Effects"},
-        {"CheckFonts1Click", "Check Fonts"},
         {"PlatformClick", "ROM Loader"},
         {"ComponentList1Click", "Component List"},
         {"SplitROMClick", "Unpack ROM (MPU5)"},
@@ -411,6 +410,9 @@ void MainWindow::installLifeCycleHooks()
         noteLayoutTitles();
         if (!pictureRun)
             showNotesOnLoad();
+        // A font the layout draws with that is not installed opens the font check.
+        if (fontCheck && !pictureRun)
+            fontCheck->refresh(false);
         profitLossShown = false;
         refreshMeters();
         // The cabinet's outputs follow the new game's assignments.

@@ -47,6 +47,7 @@ void MainWindow::buildToolWindows()
     autoPlayForm->loadFromGame();
     spriteViewer = std::make_unique<SpriteViewer>(this, GraphicsSource::of(*this));
     dataWindow = std::make_unique<DataWindow>(this);
+    buildFontCheck();
 
     hosts.toggleAutoplay = [this] {
         if (!autoPlayForm)

@@ -1,6 +1,7 @@
 #include "hostfakes.h"
 #include "windowfixture.h"
 
+#include "ui/fontcheckform.h"
 #include "ui/tools/configform.h"
 
 #include "layout/rectags.h"
@@ -209,8 +210,15 @@ TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
         const char* item;
         const char* text;
     };
-    const Tool tools[] = {{"CheckFonts1", "Check Fonts is not available in this version"},
-                          {"Effects1", "Effects is not available in this version"},
+    // So is the font check: the item opens its window with the layout's fonts.
+    w.lastStatusText.clear();
+    menusTestAction(w, "CheckFonts1")->trigger();
+    EXPECT_EQ(w.lastStatusText, QString());
+    ASSERT_TRUE(w.fontCheck && w.fontCheck->built());
+    EXPECT_TRUE(w.fontCheck->window()->isVisible());
+    w.fontCheck->window()->close();
+
+    const Tool tools[] = {{"Effects1", "Effects is not available in this version"},
                           {"MainBoard1", "Debugger is not available in this version"},
                           {"GameManager1", "Game Manager is not available in this version"}};
     for (const Tool& t : tools) {
