@@ -3,6 +3,7 @@
 // main Cabinet, and the notices of layout and component edits.
 #include "editors/reel/reeleditorimpl.h"
 #include "forms/form.h"
+#include "ui/designer/zidproperties.h"
 #include "ui/tests/layoutfixture.h"
 
 #include <QAction>
