@@ -6,6 +6,7 @@
 #include "designer/panel.h"
 #include "layout/rectags.h"
 #include "machine/host/machineapi.h"
+#include "machine/host/settingsstore.h"
 #include "render/reellamps.h"
 #include "ui/awdsladder.h"
 #include "ui/cabinet/cabinet.h"
@@ -14,6 +15,7 @@
 #include "ui/mainwindow.h"
 
 #include <QFileInfo>
+#include <QSettings>
 #include <QToolBar>
 
 #include <algorithm>
@@ -206,6 +208,34 @@ placement::Editor MainWindow::makePlacementEditor()
     };
     e.saveLayoutAs = [this] { saveLayoutDialog(); };
     e.closeDesigner = [this] { setEditMode(false); };
+    e.loadArtwork = [this] {
+        const QString remembered = vorn::openSettings()->value(designerPackageKey()).toString();
+        const QString start = remembered.isEmpty()
+                                  ? QString()
+                                  : QFileInfo(remembered.section(QLatin1Char('|'), 0, 0)).absolutePath();
+        const QString picked = layoutFileDialog(
+            *this, QStringLiteral("Load artwork: the glass picture (or a package's prepared-assets.json)"),
+            start,
+            QStringLiteral(
+                "Glass artwork or package (*.png *.bmp *.jpg *.jpeg *.tif *.tiff prepared-assets.json);;All "
+                "files (*.*)"),
+            false);
+        if (picked.isEmpty())
+            return;
+        QString source = artworkSourceFor(picked, designer.findLastBlackPicture);
+        if (source.isEmpty()) {
+            const QString lastBlack = layoutFileDialog(
+                *this,
+                QStringLiteral("The last black for ") + QFileInfo(picked).fileName() +
+                    QStringLiteral(" (black where light is stopped, clear where it passes)"),
+                QFileInfo(picked).absolutePath(),
+                QStringLiteral("Pictures (*.png *.bmp *.tif *.tiff);;All files (*.*)"), false);
+            if (lastBlack.isEmpty())
+                return;
+            source = picked + QLatin1Char('|') + lastBlack;
+        }
+        loadArtworkPackage(source, true);
+    };
     e.setBlackout = [c](double opacity) {
         c->blackoutOpacity = std::clamp(opacity, 0.0, 1.0);
         c->update();

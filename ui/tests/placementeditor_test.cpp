@@ -225,3 +225,32 @@ TEST(PlacementEditor, ThirtyOneEditsThirtyUndosThroughTheToolbar)
     redo->trigger();
     EXPECT_EQ(f.recordsOfType(4).size(), 2u);
 }
+
+TEST(PlacementEditor, LoadArtworkAsksForTheLastBlackWhenNoneLiesBeside)
+{
+    PanelWindow f;
+    std::vector<QString> read;
+    f.w().designer.loadGlassArtwork = [&read](const QString& path) {
+        read.push_back(path);
+        return GlassArtwork{};
+    };
+    f.w().designer.findLastBlackPicture = [](const QString&) { return QString(); };
+    placement::Editor e = f.w().makePlacementEditor();
+    f.asked.files = {QStringLiteral("/art/glass.png"), QStringLiteral("/art/black.png")};
+    e.loadArtwork();
+    ASSERT_EQ(f.asked.captions.size(), 2u);
+    EXPECT_EQ(f.asked.captions[0],
+              QStringLiteral("Load artwork: the glass picture (or a package's prepared-assets.json)"));
+    EXPECT_EQ(
+        f.asked.captions[1],
+        QStringLiteral("The last black for glass.png (black where light is stopped, clear where it passes)"));
+    EXPECT_EQ(read, std::vector<QString>{QStringLiteral("/art/glass.png|/art/black.png")});
+    f.asked.captions.clear();
+    f.asked.files = {QStringLiteral("/pkg/prepared-assets.json")};
+    e.loadArtwork();
+    EXPECT_EQ(f.asked.captions.size(), 1u) << "a package needs no last black";
+    EXPECT_EQ(read.back(), QStringLiteral("/pkg"));
+    f.asked.files = {QString()};
+    e.loadArtwork();
+    EXPECT_EQ(read.size(), 2u) << "a cancel reads nothing";
+}
