@@ -3,6 +3,7 @@
 // placement Editor's callbacks. Every edit leaves one undo step (the rebuild's layout-changed hook
 // for records, placementEdited for the own layout's lights) and refreshes the panel.
 #include "base/errorlog.h"
+#include "designer/alphatext.h"
 #include "designer/panel.h"
 #include "layout/rectags.h"
 #include "machine/host/machineapi.h"
@@ -16,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -374,6 +376,66 @@ placement::Editor MainWindow::makePlacementEditor()
             placementPanel->setLightsEditable(true);
             placementPanel->refresh();
         }
+    };
+    e.displayText = [c] {
+        // The display the cabinet shows: the last further alpha display of a machine with several.
+        const AlphaDisplayEntry* shown = nullptr;
+        if (c->alphaDisplays.size() >= 2)
+            for (const AlphaDisplayEntry& a : c->alphaDisplays)
+                if (a.number >= 0 && a.number <= 3)
+                    shown = &a;
+        std::string text;
+        if (shown) {
+            const int display = shown->number;
+            text = placement::alphaText(shown->characters > 0 ? shown->characters : 16, shown->inOrder,
+                                        [display](int i) { return machineapi::alphaCharOf(display, i); });
+        } else {
+            const int count = c->textDisplay.characters > 0 ? c->textDisplay.characters : 16;
+            text = placement::alphaText(count, c->textDisplay.reversed,
+                                        [](int i) { return machineapi::alphaChar(i); });
+        }
+        return QString::fromLatin1(text.c_str());
+    };
+    e.displayIsDots = [c] { return c->dotVfdRectSet || machineapi::hasDotMatrixHook(); };
+    e.buttonCaptions = [c] {
+        std::map<int, QString> captions;
+        for (const auto& b : c->buttonSlots) {
+            const QString caption = b.caption.simplified();
+            if (b.lamp >= 0 && !caption.isEmpty())
+                captions.emplace(b.lamp, caption);
+        }
+        return captions;
+    };
+    e.stepButtons = [c] {
+        // Per switch: the caption of its first button with a lamp and a caption, else its first caption.
+        std::map<int, std::pair<bool, QString>> bySwitch;
+        for (const auto& b : c->buttonSlots) {
+            if (b.coin || b.switchNumber < 0)
+                continue;
+            const QString caption = b.caption.simplified();
+            auto [it, added] = bySwitch.emplace(b.switchNumber, std::pair<bool, QString>{false, QString()});
+            (void)added;
+            if (it->second.first)
+                continue;
+            if (b.lamp >= 0 && !caption.isEmpty())
+                it->second = {true, caption};
+            else if (it->second.second.isEmpty())
+                it->second.second = caption;
+        }
+        std::vector<std::pair<int, QString>> withLamp, others;
+        for (const auto& [sw, entry] : bySwitch)
+            (entry.first ? withLamp : others).push_back({sw, entry.second});
+        withLamp.insert(withLamp.end(), others.begin(), others.end());
+        return withLamp;
+    };
+    e.pressButton = [this, c](int sw) {
+        const bool used = std::any_of(c->buttonSlots.begin(), c->buttonSlots.end(),
+                                      [sw](const auto& b) { return b.switchNumber == sw; });
+        if (!used)
+            return false;
+        machineapi::pressSwitch(sw);
+        QTimer::singleShot(150, this, [sw] { machineapi::releaseSwitch(sw); });
+        return true;
     };
     e.gameName = [] { return QString::fromLocal8Bit(machineapi::gameName().c_str()); };
     e.techPanelName = [] {
