@@ -254,3 +254,28 @@ TEST(PlacementEditor, LoadArtworkAsksForTheLastBlackWhenNoneLiesBeside)
     e.loadArtwork();
     EXPECT_EQ(read.size(), 2u) << "a cancel reads nothing";
 }
+
+TEST(PlacementEditor, ButtonCaptionsAndStepButtons)
+{
+    PanelWindow f;
+    auto button = [](int sw, int lamp, const char* caption, bool coin = false) {
+        ButtonSlot b;
+        b.switchNumber = sw;
+        b.lamp = lamp;
+        b.caption = QString::fromLatin1(caption);
+        b.coin = coin ? 1 : 0;
+        return b;
+    };
+    f.cab().buttonSlots = {
+        button(7, -1, "  Take\n Win "), button(7, 12, "Hold  1"), button(3, 12, "Other"),
+        button(5, -1, "Test"),          button(2, -1, ""),        button(9, 4, "Coin", true)};
+    const placement::Editor e = f.w().makePlacementEditor();
+    EXPECT_EQ(e.buttonCaptions(),
+              (std::map<int, QString>{{12, QStringLiteral("Hold 1")}, {4, QStringLiteral("Coin")}}));
+    const std::vector<std::pair<int, QString>> expected{{3, QStringLiteral("Other")},
+                                                        {7, QStringLiteral("Hold 1")},
+                                                        {2, QString()},
+                                                        {5, QStringLiteral("Test")}};
+    EXPECT_EQ(e.stepButtons(), expected);
+    EXPECT_FALSE(e.pressButton(11)) << "no button on that switch";
+}
