@@ -133,7 +133,7 @@ placement::Editor MainWindow::makePlacementEditor()
         }
         return out;
     };
-    e.recordInfo = [c, decoded](int record) {
+    e.recordInfo = [decoded](int record) {
         placement::Editor::Info info;
         tamb::RecTags t;
         if (!decoded(record, t))
