@@ -156,6 +156,7 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     mainCabinet->hostWindow = this;
     wireCabinetExtras();
     wireDesignerSlots();
+    wirePlacementPanel();
     // The desktop shell, a library above this one, is asked for before the central widget is
     // set: with it the window is frameless and the cabinet sits in the shell's bezel.
     if (neighbours.makeShell)

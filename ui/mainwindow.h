@@ -44,6 +44,10 @@
 #include <vector>
 
 class ZidProperties;
+namespace placement {
+class Panel;
+struct Editor;
+} // namespace placement
 class AutoPlayForm;
 class Cabinet;
 class ConfigForm;
@@ -609,6 +613,15 @@ public:
     std::vector<PlacementState> undoStates, redoStates;
     PlacementState lastState;
     bool restoringState = false;
+    // ---- the layout designer panel (placementpanel.cpp): made on first opening and kept
+    placement::Panel* placementPanel = nullptr;
+    bool placementHooksChained = false;
+    placement::Editor makePlacementEditor();
+    void showPlacementPanel();
+    void refreshPlacementPanel();
+    void wirePlacementPanel();
+    void placeDrop(const QString& text, QPoint point);
+    void placeDigit(int digit, QPoint point);
     // ---- component groups (componentgroups.cpp)
     class DragSource;
     void groupBrowserOpen();

@@ -1,6 +1,7 @@
 // The main form's menu bar and design popup menus bound to the window's commands, design mode
 // as the menus, meter panel and frame show it, the design hooks of the main Cabinet, and what
 // the window does as a game closes, loads or is left.
+#include "designer/panel.h"
 #include "forms/form.h"
 #include "layout/rectags.h"
 #include "machine/desktop/windowhelpers.h"
@@ -204,6 +205,8 @@ void MainWindow::setEditMode(bool on)
         s.cabinet->update();
     }
     mainCabinet->setEditMode(on);
+    if (!on && placementPanel)
+        placementPanel->hide();
     if (configForm)
         configForm->setEditable(on);
     // Designing needs the pointer; playing again takes the trackball back.

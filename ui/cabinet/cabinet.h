@@ -260,6 +260,9 @@ public:
     std::string manifestDir;
     QWidget* hostWindow = nullptr;
     int sidePanelWidth = 0;
+    // The glass artwork's blackout picture over the layout in design mode, at blackoutOpacity.
+    QImage artworkOverlay;
+    double blackoutOpacity = 0.0;
     int loadGeneration = 0;
     std::vector<QPointer<Cabinet>> screenCabinets;
 

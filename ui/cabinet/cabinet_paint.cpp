@@ -343,6 +343,12 @@ void Cabinet::drawLayout(QPainter& p)
         drawNativeMarks(p);
         drawGlassLights(p);
     }
+    if (editMode && blackoutOpacity > 0 && !artworkOverlay.isNull()) {
+        p.save();
+        p.setOpacity(blackoutOpacity);
+        p.drawImage(QPoint(0, 0), artworkOverlay);
+        p.restore();
+    }
     if (frameWorkHook)
         frameWorkHook(p);
     drawDesignMarks(p);

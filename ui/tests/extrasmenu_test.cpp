@@ -175,7 +175,8 @@ TEST(ExtrasMenu, ToolsReachTheirSlotsOrSayTheyAreMissing)
     const Case cases[] = {
         {"I/O Monitor...", "The I/O monitor is not available in this version",
          [](WindowNeighbours& n, int& calls) { n.openIoMonitor = [&calls](MainWindow&) { ++calls; }; }},
-        {"Placement &Panel", "The placement panel is not available in this version",
+        // Without a slot the window docks its own designer panel (placementeditor_test.cpp).
+        {"Placement &Panel", nullptr,
          [](WindowNeighbours& n, int& calls) { n.openPlacement = [&calls](MainWindow&) { ++calls; }; }},
         // Without a slot the window writes the .dat itself (layoutsave_test.cpp).
         {"Save Layout as .&dat (transcribe)...", nullptr,
