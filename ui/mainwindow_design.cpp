@@ -38,6 +38,13 @@ void MainWindow::chooseBackgroundColour()
     if (!cabinet)
         return;
     const std::uint32_t current = cabinet->layout.backgroundColour & 0xFFFFFF;
+    if (colourChooser) {
+        QColor picked = QColor::fromRgb(0xFF000000u | current);
+        if (colourChooser(picked, QStringLiteral("Background Colour")) && picked.isValid())
+            cabinet->setBackgroundColour(picked.rgb() & 0xFFFFFF);
+        cabinet->setFocus();
+        return;
+    }
     QColorDialog chooser(QColor::fromRgb(0xFF000000u | current), this);
     chooser.setWindowTitle(QStringLiteral("Background Colour"));
     chooser.setOption(QColorDialog::DontUseNativeDialog);

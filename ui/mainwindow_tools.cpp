@@ -106,10 +106,14 @@ void MainWindow::pictureViewer()
         if (!pictures.isEmpty())
             path = pictures.first();
     }
-    if (path.isEmpty())
-        path = QFileDialog::getOpenFileName(this, QStringLiteral("Picture Viewer"),
-                                            dialogStartFolder("LastPictureFolder"),
-                                            QStringLiteral("Pictures (*.bmp *.jpg *.jpeg *.png)"));
+    if (path.isEmpty()) {
+        const QString title = QStringLiteral("Picture Viewer");
+        const QString filter = QStringLiteral("Pictures (*.bmp *.jpg *.jpeg *.png)");
+        // The window's own chooser when it has one, as its other file commands take it.
+        path = fileDialog ? fileDialog(title, dialogStartFolder("LastPictureFolder"), filter, false)
+                          : QFileDialog::getOpenFileName(this, title, dialogStartFolder("LastPictureFolder"),
+                                                         filter);
+    }
     if (path.isEmpty())
         return;
     QImage picture;

@@ -15,6 +15,7 @@
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
+#include <QColorDialog>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
@@ -463,6 +464,13 @@ void MainWindow::showPlacementPanel()
     Cabinet* c = mainCabinet;
     if (!placementPanel) {
         placementPanel = new placement::Panel(this, makePlacementEditor());
+        // The window's colour chooser when it has one, as the other tools take it.
+        placementPanel->dialogs.chooseColour = [this](QWidget* parent, QColor initial, const QString& title) {
+            if (!colourChooser)
+                return QColorDialog::getColor(initial, parent, title);
+            QColor c = initial;
+            return colourChooser(c, title) ? c : QColor();
+        };
         addToolBarBreak(Qt::TopToolBarArea);
         addToolBar(Qt::TopToolBarArea, placementPanel->toolBar());
         addDockWidget(Qt::RightDockWidgetArea, placementPanel);

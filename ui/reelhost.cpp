@@ -68,6 +68,12 @@ toolreel::ReelEditor::Host MainWindow::reelEditorHost()
         p->window()->show();
         return p;
     };
+    // The window's own chooser when it has one (tests and scripted runs put theirs there).
+    h.chooseFiles = [this](const QString& filter, bool save) -> std::optional<QStringList> {
+        if (!fileDialog)
+            return std::nullopt;
+        return QStringList{fileDialog(QStringLiteral("Reel Editor"), QString(), filter, save)};
+    };
     // Only the editor that closed goes: the command may have made a new one since.
     h.closed = [this] {
         QTimer::singleShot(0, this, [this, gone = reelEditor.get()] {

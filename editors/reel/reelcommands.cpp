@@ -80,6 +80,18 @@ bool ReelEditor::Impl::runFileDialog(FileRequest& request)
         request.fileName = request.files.value(0);
         return !request.fileName.isEmpty();
     }
+    if (host.chooseFiles) {
+        if (const std::optional<QStringList> chosen =
+                host.chooseFiles(nameFilters(request.filter).join(QStringLiteral(";;")), request.save)) {
+            request.files = *chosen;
+            request.files.removeAll(QString());
+            if (request.save && !request.defaultExt.isEmpty() && !request.files.isEmpty() &&
+                QFileInfo(request.files.first()).suffix().isEmpty())
+                request.files.first() += QLatin1Char('.') + request.defaultExt;
+            request.fileName = request.files.value(0);
+            return !request.fileName.isEmpty();
+        }
+    }
     QString start = request.initialDir;
     if (!request.fileName.isEmpty())
         start = QFileInfo(request.fileName).isAbsolute()

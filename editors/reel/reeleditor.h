@@ -5,10 +5,12 @@
 // The host keeps the one editor it makes and deletes it on a later turn of the event loop after
 // its window closed. GUI thread only.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -47,6 +49,9 @@ public:
         std::function<QObject*(QWidget* parent, const QImage& image)> previewWindow;
         // The window closed: delete the editor later, never from inside this call.
         std::function<void()> closed;
+        // The host's own file chooser, given Qt name filters: the chosen files (none for a cancel),
+        // or no answer when the host has none, in which case the editor asks with its own dialog.
+        std::function<std::optional<QStringList>(const QString& filter, bool save)> chooseFiles;
     };
 
     ReelEditor(QWidget* parent, Host host);

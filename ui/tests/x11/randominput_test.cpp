@@ -6,6 +6,7 @@
 
 #include "base/errorlog.h"
 #include "base/testsupport/scopedenv.h"
+#include "machine/desktop/tooldialogs.h"
 #include "machine/loader/loadgame.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
@@ -121,6 +122,15 @@ TEST(RandomInput, KeysClicksDragsMenusAndDialogsLeaveTheWindowWorking)
         w->fileDialog = [&, game](const QString&, const QString&, const QString&, bool save) {
             return save || chance(70) ? QString() : game;
         };
+        w->colourChooser = [](QColor&, const QString&) { return false; };
+        // The tools' own choosers too: no real file or colour dialog opens.
+        tooldialogs::dialogs().file = [&, game](QWidget*, const QString&, const QString&, const QString&,
+                                                bool save) { return save || chance(70) ? QString() : game; };
+        tooldialogs::dialogs().files = [](QWidget*, const QString&, const QString&, const QString&) {
+            return QStringList();
+        };
+        tooldialogs::dialogs().folder = [](QWidget*, const QString&, const QString&) { return QString(); };
+        tooldialogs::dialogs().colour = [](QWidget*, QColor&, const QString&) { return false; };
         PaintCounter paints;
         w->mainCabinet->installEventFilter(&paints);
         w->show();
@@ -245,6 +255,7 @@ TEST(RandomInput, KeysClicksDragsMenusAndDialogsLeaveTheWindowWorking)
                     dialogsClosed, paints.paints);
         w->mainCabinet->removeEventFilter(&paints);
         w.reset();
+        tooldialogs::dialogs() = {};
         defaultMachine().closeGame();
     }
     QDir::setCurrent(oldCwd);
