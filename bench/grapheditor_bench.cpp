@@ -2,6 +2,7 @@
 // at scale 1 and zoomed, recomposing the whole composite of three layers, and one step of a
 // colour slider (run on every slider move).
 #include "benchgui.h"
+#include "noisepicture.h"
 
 #include "editors/colouradjust.h"
 #include "editors/graphic/grapheditorimpl.h"
@@ -14,20 +15,9 @@
 
 namespace {
 
-devtool::Bmp32 noise(int w, int h, std::uint32_t seed)
-{
-    devtool::Bmp32 b;
-    b.setSize(w, h);
-    for (std::uint32_t& p : b.pixels) {
-        seed = seed * 1664525u + 1013904223u;
-        p = 0xFF000000u | seed >> 8;
-    }
-    return b;
-}
-
 // An editor on a 2000 x 2000 picture with two more layers above it.
 struct BigDocument {
-    devtool::Bmp32 picture = noise(2000, 2000, 7);
+    devtool::Bmp32 picture = benchNoisePicture(2000, 2000, 7);
     GraphicEditor editor{nullptr, {}};
     GraphicEditor::Impl& d = editor.impl();
     BigDocument()
@@ -36,7 +26,8 @@ struct BigDocument {
         d.NewLayer1Click();
         d.NewLayer1Click();
         for (std::size_t i = 1; i < d.layers.size(); ++i)
-            static_cast<grapheditor::LayerComp*>(d.layers[i]->comp)->setImage(noise(2000, 2000, 11 + i));
+            static_cast<grapheditor::LayerComp*>(d.layers[i]->comp)
+                ->setImage(benchNoisePicture(2000, 2000, 11 + i));
         editor.window()->hide();
     }
 };
@@ -81,7 +72,7 @@ BENCHMARK(BM_GraphicEditorInvalidateWhole)->Unit(benchmark::kMillisecond);
 // One slider step: a 1024 x 1024 layer adjusted from its base, as BrightnessChange does it.
 void BM_GraphicEditorAdjustColours(benchmark::State& state)
 {
-    const devtool::Bmp32 base = noise(1024, 1024, 3);
+    const devtool::Bmp32 base = benchNoisePicture(1024, 1024, 3);
     devtool::Bmp32 layer = base;
     for (auto _ : state) {
         devtool::adjustColours(base, layer, 300, 200, 255, 240, 260);

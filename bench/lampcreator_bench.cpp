@@ -2,6 +2,7 @@
 // off sheets (run on every keystroke in its two edits), and pasting the pictures of 300 lamps
 // into the sheets (run every time the window is shown).
 #include "benchgui.h"
+#include "noisepicture.h"
 
 #include "editors/lamp/lampcreator.h"
 
@@ -11,17 +12,6 @@
 
 namespace {
 
-devtool::Bmp32 lampBenchNoise(int w, int h, std::uint32_t seed)
-{
-    devtool::Bmp32 b;
-    b.setSize(w, h);
-    for (std::uint32_t& p : b.pixels) {
-        seed = seed * 1664525u + 1013904223u;
-        p = 0xFF000000u | seed >> 8;
-    }
-    return b;
-}
-
 void BM_LampCreatorMaskMode2(benchmark::State& state)
 {
     if (!ensureBenchGuiApp()) {
@@ -29,8 +19,8 @@ void BM_LampCreatorMaskMode2(benchmark::State& state)
         return;
     }
     LampCreator lc(nullptr, {});
-    lc.offSheet = lampBenchNoise(2000, 1500, 3);
-    lc.onSheet = lampBenchNoise(2000, 1500, 5);
+    lc.offSheet = benchNoisePicture(2000, 1500, 3);
+    lc.onSheet = benchNoisePicture(2000, 1500, 5);
     for (auto _ : state) {
         lc.maskFromSheets(2);
         benchmark::DoNotOptimize(lc.maskSheet.pixels.data());
@@ -62,9 +52,9 @@ void BM_LampCreatorPaste300Lamps(benchmark::State& state)
         l.c.bounds = devtool::Rect(l.c.x, l.c.y, l.c.x + 40, l.c.y + 40);
         l.c.imageLamp = true;
         l.c.transparent = i % 2 == 0;
-        l.images[1] = lampBenchNoise(40, 40, 100u + static_cast<std::uint32_t>(i));
-        l.images[2] = lampBenchNoise(40, 40, 1000u + static_cast<std::uint32_t>(i));
-        l.images[3] = lampBenchNoise(40, 40, 5000u + static_cast<std::uint32_t>(i));
+        l.images[1] = benchNoisePicture(40, 40, 100u + static_cast<std::uint32_t>(i));
+        l.images[2] = benchNoisePicture(40, 40, 1000u + static_cast<std::uint32_t>(i));
+        l.images[3] = benchNoisePicture(40, 40, 5000u + static_cast<std::uint32_t>(i));
         lamps.push_back(std::move(l));
     }
     LampCreator::Host h;
@@ -73,7 +63,7 @@ void BM_LampCreatorPaste300Lamps(benchmark::State& state)
     h.hasLampImage = [&](int i, int s) { return lamps[static_cast<std::size_t>(i)].images.count(s) > 0; };
     h.lampImage = [&](int i, int s) { return lamps[static_cast<std::size_t>(i)].images.at(s); };
     LampCreator lc(nullptr, std::move(h));
-    const devtool::Bmp32 glass = lampBenchNoise(2000, 1500, 9);
+    const devtool::Bmp32 glass = benchNoisePicture(2000, 1500, 9);
     for (auto _ : state) {
         state.PauseTiming();
         lc.offSheet = glass;

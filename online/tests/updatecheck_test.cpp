@@ -236,7 +236,7 @@ TEST_F(UpdateCheck, TheUpdateDialogsTexts)
             EXPECT_TRUE(
                 say.startsWith(QStringLiteral("<b>Update now</b> downloads 11.8 MB from updates.example, ")))
                 << say.toStdString();
-            // The installer is not in this build: "Update now" stays off and the page is offered.
+            // Until an installer is lent to the dialog, "Update now" stays off and the page is offered.
             EXPECT_FALSE(named<QPushButton>(w, "vornUpdateNow")->isEnabled());
             EXPECT_TRUE(named<QPushButton>(w, "vornUpdatePage")->isDefault());
             EXPECT_EQ(named<QCheckBox>(w, "vornUpdateAtStart")->text(),
