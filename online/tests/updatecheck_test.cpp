@@ -110,6 +110,10 @@ protected:
     }
     void TearDown() override
     {
+        // The settings are the test run's shared ones: a check at start left on would reach later
+        // program starts.
+        for (const char* key : {"updateCheckAtStart", "updateLastCheck", "updateSkipBuild"})
+            setSetting(key, {});
         updatecheck::updatetest::setBrowserOpener({});
         updatecheck::updatetest::setPublicKey({});
         updatecheck::updatetest::setProgramFileName({});

@@ -120,6 +120,16 @@ std::string toolsSetting(const char* name)
 
 TEST(DesignGridTitle, TheGridWindowSetsSpacingsAndKeepsThemOnZero)
 {
+    // The grid the window stores would show in every later window of the shared test settings.
+    struct ForgetTheGrid {
+        ~ForgetTheGrid()
+        {
+            auto s = vorn::openSettings();
+            for (const char* key : {"XGrid", "YGrid", "ShowGrid", "SnapToGrid"})
+                s->remove(QLatin1String(key));
+            s->sync();
+        }
+    } forget;
     ToolsWindow tw;
     Cabinet& c = tw.cab();
     c.writesSettings = true;

@@ -17,6 +17,8 @@ TEST(AwdsLadderPicture, TheLadderOnTheScreenIsTheCabinetAsItDrawsItself)
     Cabinet& c = l.cab();
     c.newLayout(420, 820);
     w.setEditMode(true);
+    // The design grid's lines would cross the spot the background is read from.
+    c.showGrid = false;
     c.menuPoint = QPoint(20, 10);
     QAction* ladder = nullptr;
     if (QMenu* menu = w.mainForm ? w.mainForm->findMenu(QStringLiteral("NewMenu")) : nullptr)
