@@ -83,6 +83,7 @@ tsan_tests=(machine/host/host_tests base/snapshot/snapshot_tests sound/out/sound
 # sanitizer's runtime cannot follow (it stops on a failed check); they run in the release build.
 declare -A tsan_filter=(
     [library/library_tests]="-GameListStore.KeysAreTheFolderNameAndTheHashOfThePathAsWritten:TitleMatching.NoiseExpressionAgreesWithPcre2grep"
+    [ui/ui_tests]="-ImageFields.PillowBitmapsRoundTripThroughAField"
 )
 thread_sanitizer_build() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
