@@ -25,7 +25,7 @@ run_whole() {
         env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
             VORN_USER_DATA_DIR="$root/$build/test-userdata-$(basename "$binary")" \
             XDG_CONFIG_HOME="$root/$build/test-userdata-$(basename "$binary")/config" \
-            TAMB_UITEST=1 "./$(basename "$binary")" --gtest_brief=1 "${@:3}")
+            TAMB_UITEST=1 VORN_UPDATE_URL= "./$(basename "$binary")" --gtest_brief=1 "${@:3}")
 }
 
 step "dependencies"

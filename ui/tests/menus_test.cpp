@@ -1,6 +1,7 @@
 #include "hostfakes.h"
 #include "windowfixture.h"
 
+#include "base/testsupport/scopedenv.h"
 #include "ui/fontcheckform.h"
 #include "ui/tools/configform.h"
 
@@ -188,6 +189,8 @@ TEST(MainMenu, ItemsCarryCaptionTagAndInitialVisibility)
 
 TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
 {
+    // No update server: the item must not ask the real one.
+    const testsupport::ScopedEnv noUpdates("VORN_UPDATE_URL", "");
     windowtest::Boxes boxes;
     MainWindow w(nullptr, nullptr, boxes.neighbours());
     QAction* samples = menusTestAction(w, "Samples1");

@@ -1,5 +1,6 @@
 // The desktop shell's hooks as the window fills them, its library and game panel, its first size
 // and the coin tap.
+#include "base/testsupport/scopedenv.h"
 #include "hostfakes.h"
 #include "machine/host/machineapi.h"
 #include "machine/host/ticketmutex.h"
@@ -74,6 +75,7 @@ TEST(ShellWiring, FirstWindowSize)
 
 TEST(ShellWiring, HooksLibraryAndChrome)
 {
+    const testsupport::ScopedEnv noUpdates("VORN_UPDATE_URL", "");
     ShellWindow sw(false);
     sw.manager.list = {entry("a"), entry("b")};
     sw.w.show();

@@ -78,6 +78,8 @@ void collectActions(const QList<QAction*>& actions, std::vector<QPointer<QAction
 
 TEST(RandomInput, KeysClicksDragsMenusAndDialogsLeaveTheWindowWorking)
 {
+    // A random Check For Updates must not ask the real update server.
+    const testsupport::ScopedEnv noUpdates("VORN_UPDATE_URL", "");
     const char* secondsText = std::getenv("ZENDRY_RANDOM_INPUT_SECONDS");
     const int seconds = secondsText && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 60;
     installGameLoader();
