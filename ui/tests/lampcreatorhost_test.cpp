@@ -386,11 +386,13 @@ TEST(LampCreatorHost, TheWizardGoesWithTheMainWindow)
         CreatorWindow cw;
         LampCreator& lc = cw.open();
         ASSERT_TRUE(lc.host.openLampWizard(&lc.maskSheet, &lc.offSheet, &lc.onSheet, &lc.on2Sheet));
-        const LampWizard* first = cw.w().lampWizard.get();
+        // The first wizard's window is marked: a new wizard may well be made at the freed address.
+        ASSERT_TRUE(cw.w().lampWizard && cw.w().lampWizard->widget());
+        cw.w().lampWizard->widget()->setProperty("zendryFirstWizard", true);
         // Opening again replaces the wizard held.
         ASSERT_TRUE(lc.host.openLampWizard(&lc.maskSheet, &lc.offSheet, &lc.onSheet, &lc.on2Sheet));
-        ASSERT_TRUE(cw.w().lampWizard);
-        EXPECT_NE(cw.w().lampWizard.get(), first);
+        ASSERT_TRUE(cw.w().lampWizard && cw.w().lampWizard->widget());
+        EXPECT_FALSE(cw.w().lampWizard->widget()->property("zendryFirstWizard").toBool());
         // Closing the one held lets it go on the next turn.
         cw.w().lampWizard->widget()->close();
         QApplication::processEvents();
