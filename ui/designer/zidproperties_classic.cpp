@@ -374,7 +374,7 @@ void ZidProperties::applyClassicItem()
     } else if (shownKind == 4) {
         if (tamb::LayoutLabel* s = zclEntry(l.labels, i)) {
             s->fontColour = colour("LabelTextColour", s->fontColour);
-            // The panel shows a stand-in colour while the label has no background, so only a
+            // The panel shows the window's face colour while the label has no background, so only a
             // colour the user picked, or one unlike what was shown, gives it one.
             QObject* bg = form->find(QStringLiteral("LabelBackgroundColour"));
             const std::uint32_t shown =
