@@ -126,6 +126,20 @@ void putLe32(std::uint8_t* p, std::uint32_t v)
 
 } // namespace
 
+Rect pointsBounds(const std::vector<Point>& points)
+{
+    if (points.empty())
+        return {0, 0, 1, 1};
+    Rect r(points.front().x, points.front().y, points.front().x, points.front().y);
+    for (const Point& p : points) {
+        r.left = std::min(r.left, p.x);
+        r.right = std::max(r.right, p.x);
+        r.top = std::min(r.top, p.y);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    return {r.left, r.top, r.right + 1, r.bottom + 1};
+}
+
 bool Rect::contains(const Rect& o) const
 {
     return o.left >= left && o.left <= right && o.right >= left && o.right <= right && o.top >= top &&

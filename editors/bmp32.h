@@ -32,6 +32,10 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
+// The smallest rectangle holding every point (right and bottom one past the last point); the
+// 1 x 1 rectangle at the origin for no points.
+Rect pointsBounds(const std::vector<Point>& points);
+
 // The combiner of draw mode 2: called with the source pixel, the target pixel and the source's
 // master alpha; it may change the target.
 using PixelFn = std::function<void(std::uint32_t src, std::uint32_t& dst, std::uint32_t masterAlpha)>;

@@ -251,18 +251,9 @@ void ShapeComp::finish(bool startMove, int x, int y)
             selection->drawAt(bitmap, 0, 0);
             overlay->drawAt(bitmap, 0, 0);
         } else if (mode == 11) {
-            int minX = 0, minY = 0, maxX = 0, maxY = 0;
-            if (!lasso.empty()) {
-                minX = maxX = lasso.front().x;
-                minY = maxY = lasso.front().y;
-                for (const devtool::Point& p : lasso) {
-                    minX = std::min(minX, p.x);
-                    maxX = std::max(maxX, p.x);
-                    minY = std::min(minY, p.y);
-                    maxY = std::max(maxY, p.y);
-                }
-            }
-            const int w = maxX - minX + 1, h = maxY - minY + 1;
+            const devtool::Rect box = devtool::pointsBounds(lasso);
+            const int minX = box.left, minY = box.top;
+            const int w = box.right - box.left, h = box.bottom - box.top;
             setGeometry(minX, minY, w, h);
             selection = std::make_unique<devtool::Bmp32>(keyedBitmap(w, h));
             scene->composeBelow(this, *selection);

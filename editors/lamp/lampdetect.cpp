@@ -443,18 +443,9 @@ void LampWizard::Impl::cutFreeForm(bool withOn2)
 {
     const bool offUsed = detectPresent(offSheet), onUsed = detectPresent(onSheet);
     const bool on2Used = detectPresent(on2Sheet), maskUsed = detectPresent(maskSheet);
-    int minX = 0, maxX = 0, minY = 0, maxY = 0;
-    if (!path.empty()) {
-        minX = maxX = path.front().x;
-        minY = maxY = path.front().y;
-        for (const devtool::Point& p : path) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-        }
-    }
-    const int width = maxX - minX + 1, height = maxY - minY + 1;
+    const devtool::Rect box = devtool::pointsBounds(path);
+    const int minX = box.left, minY = box.top, maxX = box.right - 1, maxY = box.bottom - 1;
+    const int width = box.right - box.left, height = box.bottom - box.top;
     scratch.fill(kDetectBlack);
     scratch.fillPolygon(path, kDetectInside);
     scratch.drawPolygon(path, kDetectInside, false);
