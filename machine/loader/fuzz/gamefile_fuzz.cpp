@@ -3,6 +3,7 @@
 #include "machine/loader/gamefile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <stdlib.h>
 #include <string>
 
@@ -31,10 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The same bytes as a file on disk, read whole, in a folder of its own so that the search
     // for names without regard to case looks through a small folder.
-    static const std::string path = [] {
-        char folder[] = "/tmp/zendry-gamefile-fuzz-XXXXXX";
-        return std::string(::mkdtemp(folder) ? folder : "/tmp") + "/game.gam";
+    // The folder goes with the process: a smoke run starts dozens of these.
+    static const struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } folder = [] {
+        char tmpl[] = "/tmp/zendry-gamefile-fuzz-XXXXXX";
+        return Folder{::mkdtemp(tmpl) ? tmpl : ""};
     }();
+    if (folder.path.empty())
+        return 0;
+    const std::string path = folder.path + "/game.gam";
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);

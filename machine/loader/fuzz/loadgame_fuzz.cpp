@@ -11,13 +11,26 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string folder = [] {
+    // The folder goes with the process: a smoke run starts dozens of these.
+    static const struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } folderKeeper = [] {
         char tmpl[] = "/tmp/zendry-loadgame-fuzz-XXXXXX";
-        const std::string f = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+        if (!::mkdtemp(tmpl))
+            return Folder{};
+        const std::string f = tmpl;
         loadertest::writeBytes(f + "/prog.bin", std::string(64, '\x01'));
         loadertest::writeBytes(f + "/game.ram", std::string(2048, '\x02'));
-        return f;
+        return Folder{f};
     }();
+    if (folderKeeper.path.empty())
+        return 0;
+    const std::string& folder = folderKeeper.path;
     // Kept to the end of the process: its driver logs into a static that may go first.
     static loadertest::Machine& machine = *new loadertest::Machine;
     const std::string path = folder + "/game.gam";
