@@ -333,7 +333,8 @@ LinkPort* MainWindow::linkPort() const
 
 QString MainWindow::windowStateLine() const
 {
-    const QString linkText = windowLink ? windowLink->tableText() : WindowLink().tableText();
+    const QString linkText =
+        windowLink ? windowLink->tableText() + windowLink->geometryText() : WindowLink().tableText();
     const bool toast = toastWindow && toastWindow->isVisible();
     return QStringLiteral("%1 toast %2 mode %3 volume %4 muted %5 position %6,%7 linked-pos %8,%9")
         .arg(linkText)

@@ -406,16 +406,25 @@ QString WindowLink::tableText() const
                     .arg(peers.size());
     for (const Peer& p : peers)
         s += QStringLiteral(" [%1 role %2 NetId %3 pid %4 %5]")
-                 .arg(p.gamePath)
+                 .arg(p.pid)
                  .arg(p.role)
                  .arg(p.netId)
-                 .arg(p.pid)
-                 .arg(p.geometryKnown ? QStringLiteral("%1,%2 %3x%4")
-                                            .arg(p.rect.x())
-                                            .arg(p.rect.y())
-                                            .arg(p.rect.width())
-                                            .arg(p.rect.height())
-                                      : QStringLiteral("-"));
+                 .arg(p.reportedPid)
+                 .arg(p.gamePath);
+    return s;
+}
+
+QString WindowLink::geometryText() const
+{
+    QString s;
+    for (const Peer& p : peers)
+        if (p.geometryKnown)
+            s += QStringLiteral(" peer %1 at %2,%3 %4x%5")
+                     .arg(p.pid)
+                     .arg(p.rect.x())
+                     .arg(p.rect.y())
+                     .arg(p.rect.width())
+                     .arg(p.rect.height());
     return s;
 }
 

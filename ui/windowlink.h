@@ -155,6 +155,8 @@ public:
 
     // "window %1 %2 master-window %3 expected %4 table %5:" plus one entry per peer.
     QString tableText() const;
+    // " peer PID at X,Y WxH" for each peer whose geometry has come: the table's entries leave it out.
+    QString geometryText() const;
     void resetState();
     // Clears leading and following, tells every peer, empties the table; true when there were peers.
     bool unlinkAll() override;

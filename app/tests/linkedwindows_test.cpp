@@ -120,10 +120,18 @@ std::size_t countOf(const std::string& text, const std::string& part)
     return n;
 }
 
-// The x of the table entry of that process in a state line; INT_MIN when it has none.
+// The table entry of that process in a state line, "[pid role ... path]"; empty when it has none.
+std::string entryOf(const std::string& line, pid_t pid)
+{
+    const auto at = line.find("[" + std::to_string(pid) + " role ");
+    const auto end = at == std::string::npos ? at : line.find(']', at);
+    return end == std::string::npos ? std::string() : line.substr(at, end - at + 1);
+}
+
+// The x of that process's window as the state line's peer geometry gives it; INT_MIN when it has none.
 int entryX(const std::string& line, pid_t pid)
 {
-    const std::regex re("pid " + std::to_string(pid) + " (-?[0-9]+),(-?[0-9]+) ");
+    const std::regex re(" peer " + std::to_string(pid) + " at (-?[0-9]+),(-?[0-9]+) ");
     std::smatch m;
     return std::regex_search(line, m, re) ? std::stoi(m[1]) : INT_MIN;
 }
@@ -192,9 +200,9 @@ TEST(LinkedWindows, TwoWindowsLinkResetMoveAndUnlink)
     EXPECT_NE(B.out.find("[wlink] toast 'Game Linked'"), std::string::npos) << B.out;
     EXPECT_NE(la[0].find(" master master-window 0 expected 1 table 1:"), std::string::npos) << la[0];
     EXPECT_NE(lb[0].find(" slave master-window " + std::to_string(a) + " "), std::string::npos) << lb[0];
-    EXPECT_NE(lb[0].find("game0/mpu4demo.gam role 1 NetId 0 pid " + std::to_string(a) + " "),
-              std::string::npos)
+    EXPECT_NE(entryOf(lb[0], a).find(" role 1 NetId 0 pid " + std::to_string(a) + " "), std::string::npos)
         << lb[0];
+    EXPECT_TRUE(entryOf(lb[0], a).ends_with("game0/mpu4demo.gam]")) << lb[0];
 
     // Ctrl+R on A resets B once, and the reset does not come back.
     const std::string aToB = "[wlink] " + std::to_string(b) + " <- " + std::to_string(a) + " code 20 ";
@@ -253,12 +261,21 @@ TEST(LinkedWindows, ThreeWindowsLearnEachOther)
     ASSERT_EQ(lc.size(), 1u);
     EXPECT_NE(la[0].find(" master master-window 0 expected 2 table 2:"), std::string::npos) << la[0];
     // Each follower lists the master and the other follower, with their games.
-    EXPECT_NE(lb[0].find("game0/mpu4demo.gam role 1 NetId 0 pid " + std::to_string(a)), std::string::npos)
-        << lb[0];
-    EXPECT_NE(lb[0].find("game2/mpu4demo.gam role 2 NetId 0 pid " + std::to_string(c)), std::string::npos)
-        << lb[0];
-    EXPECT_NE(lc[0].find("game1/mpu4demo.gam role 2 NetId 0 pid " + std::to_string(b)), std::string::npos)
-        << lc[0];
+    const struct {
+        const std::string& line;
+        pid_t peer;
+        int role;
+        const char* game;
+    } entries[] = {{lb[0], a, 1, "/game0/mpu4demo.gam]"},
+                   {lb[0], c, 2, "/game2/mpu4demo.gam]"},
+                   {lc[0], b, 2, "/game1/mpu4demo.gam]"}};
+    for (const auto& e : entries) {
+        const std::string entry = entryOf(e.line, e.peer);
+        const std::string said =
+            " role " + std::to_string(e.role) + " NetId 0 pid " + std::to_string(e.peer) + " ";
+        EXPECT_NE(entry.find(said), std::string::npos) << e.line;
+        EXPECT_TRUE(entry.ends_with(e.game)) << e.line;
+    }
 }
 
 TEST(LinkedWindows, StrangersCannotCloseAWindow)

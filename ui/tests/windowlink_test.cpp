@@ -304,12 +304,14 @@ TEST(WindowLinkHost, StateLineNamesRoleAndPeers)
     LinkedWindow lw;
     lw.link->leading = true;
     lw.link->expected = 1;
-    lw.link->peers = {{31, QStringLiteral("b.gam"), 1, 2, QRect(1, 2, 3, 4), 0, true}};
+    lw.link->peers = {{31, QStringLiteral("b.gam"), 1, 2, QRect(1, 2, 3, 4), 0, true, 41},
+                      {32, QStringLiteral("c.gam"), 2, 3, QRect(), 0, false, 32}};
     const QString line = lw.window->windowStateLine();
-    EXPECT_TRUE(
-        line.startsWith(QStringLiteral("window %1 master master-window 0 expected 1 table 1: [b.gam role 1 "
-                                       "NetId 2 pid 31 ")
-                            .arg(QCoreApplication::applicationPid())))
+    // The entry's key, then what the peer said of itself; the geometry follows the table.
+    EXPECT_TRUE(line.startsWith(QStringLiteral("window %1 master master-window 0 expected 1 table 2: "
+                                               "[31 role 1 NetId 2 pid 41 b.gam] [32 role 2 NetId 3 "
+                                               "pid 32 c.gam] peer 31 at 1,2 3x4 toast ")
+                                    .arg(QCoreApplication::applicationPid())))
         << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral(" toast 0 mode 0 "))) << line.toStdString();
 }
