@@ -2,6 +2,8 @@
 // and the raw mouse motion of the trackball capture. The binary starts its own Xvfb on a free
 // display, runs the tests on Qt's xcb platform and stops the server at the end. Without Xvfb it
 // says so and ends with the skip code; in a CI run (testsupport::underCi()) a missing server fails instead.
+// A child process of a Wayland test runs on the compositor that test started instead.
+#include "base/diagswitch.h"
 #include "base/testsupport/scopedenv.h"
 #include "base/testsupport/xvfb.h"
 #include "x11server.h"
@@ -40,6 +42,17 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // A child a test starts on its own Wayland compositor: Qt on Wayland, and no X server.
+    if (vorn::environmentSet("ZENDRY_TEST_WAYLAND")) {
+        testsupport::ScopedEnv wayland("QT_QPA_PLATFORM", "wayland");
+        QApplication app(argc, argv);
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            std::fprintf(stderr, "Qt runs on %s, not on the Wayland compositor\n",
+                         qPrintable(QGuiApplication::platformName()));
+            return 1;
+        }
+        return RUN_ALL_TESTS();
+    }
     std::string why;
     static testsupport::Xvfb server;
     const std::string display = server.start(x11test::kScreenWidth, x11test::kScreenHeight, why);
