@@ -114,6 +114,8 @@ step "tests (thread sanitizer, each binary as one process), the fuzz smoke besid
 # The binaries mostly wait on timers and their workers: they run $jobs at a time, and the short
 # smoke of every fuzz target (scripts/fuzz.sh with its default runs the deep one) takes the time
 # they leave over.
+rm -f build/fuzz-units.txt
+touch build/fuzz-smoke.stamp
 nice -n 19 bash scripts/fuzz.sh --no-build -j "$jobs" "${ZENDRY_FUZZ_SECONDS:-3}" >build/fuzz-smoke.log 2>&1 &
 fuzz_pid=$!
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
@@ -147,7 +149,13 @@ if ! wait "$fuzz_pid"; then
     for log in build-san/fuzz-logs/*.log; do
         [[ "$(cat "${log%.log}.rc" 2>/dev/null)" == 0 ]] || { echo "-- $log"; tail -40 "$log"; }
     done
-    failed+=("fuzz")
+    # The summary at the end names what crashed and how, with a small crashing input in base64,
+    # for a log read from its tail.
+    find build-san/fuzz-crashes -type f -newer build/fuzz-smoke.stamp -size -301c 2>/dev/null | while read -r unit; do
+        echo "crashing input ${unit#build-san/fuzz-crashes/}: $(base64 -w0 "$unit")"
+    done >build/fuzz-units.txt
+    failed+=("fuzz ($(awk 'NF > 6 && $1 != "target" { v = $1 ":"; for (i = 7; i <= NF; i++) v = v " " $i; print v }' \
+        build/fuzz-smoke.log | paste -sd ';' -))")
 else
     tail -3 build/fuzz-smoke.log
 fi
@@ -165,6 +173,7 @@ echo "time per step:"
 printf '%s\n' "${phases[@]}"
 echo
 if [[ ${#failed[@]} -gt 0 ]]; then
+    [[ -f build/fuzz-units.txt ]] && cat build/fuzz-units.txt
     echo "FAILED: ${failed[*]}"
     exit 1
 fi
