@@ -1,11 +1,16 @@
 #include "designer/namesfile.h"
 #include "panelfixture.h"
 
+#include "base/testsupport/childtest.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,20 +280,50 @@ TEST(LampNamesFile, RefusedSavesLeaveTheOldFileWhole)
     }
 }
 
-TEST(LampNamesFile, ReadOnlyFolderLeavesTheOldFile)
+// The old file stays, and no backup is left, when the folder takes no new bytes. The folder is
+// made read-only; root writes there regardless, so under root a child process runs the same save
+// with a file size limit that no privilege lifts.
+void expectFailedSaveKeepsTheOldFile(const std::function<bool(SaveFixture&)>& blockWrites,
+                                     const std::function<void(SaveFixture&)>& unblock)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     SaveFixture f;
     const QByteArray old = "lamp\t9\tOld\n";
     writeText(f.names(), old);
-    ASSERT_EQ(::chmod(f.dir.path().c_str(), 0555), 0);
+    ASSERT_TRUE(blockWrites(f));
     const bool saved = f.panel->saveNamesFile({learned("Start", 1)});
-    ::chmod(f.dir.path().c_str(), 0755);
+    unblock(f);
     EXPECT_FALSE(saved);
     EXPECT_EQ(readText(f.names()), old);
     EXPECT_EQ(f.answers.warnings.size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(f.names() + ".20250307-090502.bak")));
+    EXPECT_EQ(QDir(QString::fromStdString(f.dir.path())).entryList(QDir::Files).size(), 1)
+        << "only the old names file";
+}
+
+TEST(LampNamesFile, ReadOnlyFolderLeavesTheOldFile)
+{
+    if (::geteuid() == 0) {
+        const testsupport::ChildRun run =
+            testsupport::runChildTest("LampNamesFile.DISABLED_ChildFileSizeLimitLeavesTheOldFile", {});
+        EXPECT_TRUE(run.passed) << run.out;
+        return;
+    }
+    expectFailedSaveKeepsTheOldFile([](SaveFixture& f) { return ::chmod(f.dir.path().c_str(), 0555) == 0; },
+                                    [](SaveFixture& f) { ::chmod(f.dir.path().c_str(), 0755); });
+}
+
+TEST(LampNamesFile, DISABLED_ChildFileSizeLimitLeavesTheOldFile)
+{
+    expectFailedSaveKeepsTheOldFile(
+        [](SaveFixture&) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit none{0, RLIM_INFINITY};
+            return ::setrlimit(RLIMIT_FSIZE, &none) == 0;
+        },
+        [](SaveFixture&) {
+            const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &any);
+        });
 }
 
 TEST(LampNamesFile, HeaderDateMatchesTheCLocaleDate)
