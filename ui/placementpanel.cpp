@@ -9,7 +9,6 @@
 #include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
 #include "render/reellamps.h"
-#include "ui/awdsladder.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/techpanel.h"
 #include "ui/maincabinet.h"
@@ -85,7 +84,7 @@ bool writeReelCells(Cabinet& c, int record, const std::array<std::int32_t, 15>& 
     const tamb::RecTagEntry* old = tamb::findTag(t.base, 57);
     if (old && old->value == bytes)
         return false;
-    awds::setSizedTag(t.base, 3, 56, true, 15);
+    tamb::setScalarTag(t.base, 3, 56, true, 15);
     tamb::setTag(t.base, 57, bytes);
     if (!rec.fromRecTags(t))
         return false;
@@ -365,7 +364,7 @@ placement::Editor MainWindow::makePlacementEditor()
         tamb::RecTags t;
         if (!decoded(record, t) || t.type != 3 || reellamps::fromRecTags(t).tag41 == value)
             return;
-        awds::setSizedTag(t.typeTags, 3, 41, false, value);
+        tamb::setScalarTag(t.typeTags, 3, 41, false, value);
         if (c->layout.records[static_cast<std::size_t>(record)].fromRecTags(t)) {
             rebuildAfterRecordChange(*c);
             refreshPlacementPanel();
@@ -613,8 +612,8 @@ void MainWindow::placeDigit(int digit, QPoint point)
                 tamb::setTagInt(t.typeTags, 4, static_cast<std::int32_t>(0xFFFF2020u));
                 tamb::setTagInt(t.typeTags, 6, static_cast<std::int32_t>(0xFF3A0808u));
                 tamb::setTagInt(t.typeTags, 12, 0);
-                awds::setSizedTag(t.typeTags, t.type, 8, false, 0);
-                awds::setSizedTag(t.typeTags, t.type, 36, false, 1);
+                tamb::setScalarTag(t.typeTags, t.type, 8, false, 0);
+                tamb::setScalarTag(t.typeTags, t.type, 36, false, 1);
             },
             led, true, false);
         if (index >= 0)
