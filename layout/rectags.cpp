@@ -468,6 +468,20 @@ void removeTag(TagList& list, int tag)
         list.erase(it);
 }
 
+void setScalarTag(TagList& list, int type, int tag, bool baseList, int value)
+{
+    switch (scalarTagWidth(type, tag, baseList)) {
+    case 1: setTagByte(list, tag, static_cast<std::uint8_t>(value)); break;
+    case 0:
+        if (value != 0)
+            setTag(list, tag, {});
+        else
+            removeTag(list, tag);
+        break;
+    default: setTagInt(list, tag, value); break;
+    }
+}
+
 bool LayoutRecord::decode(RecTags& out) const
 {
     out = RecTags{};

@@ -121,6 +121,9 @@ void setTag(TagList& list, int tag, const Bytes& value);
 void setTagInt(TagList& list, int tag, std::int32_t value);
 void setTagByte(TagList& list, int tag, std::uint8_t value);
 void removeTag(TagList& list, int tag);
+// A small value stored in the width its tag has for the type, so the record reads back: 4 or 1
+// bytes, or a flag tag present for a value other than 0.
+void setScalarTag(TagList& list, int type, int tag, bool baseList, int value);
 
 // The extra screen described by a type-42 record.
 struct ScreenHeader {

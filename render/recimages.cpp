@@ -109,10 +109,14 @@ QImage imageFromBmpBytes(std::span<const std::uint8_t> bytes)
     if (offset > bytes.size() || pixelBytes > bytes.size() - offset)
         return decoded;
     const std::uint8_t* pixels = bytes.data() + offset;
-    bool opaque = false, other = false;
-    for (std::uint64_t i = 3; i < pixelBytes; i += 4)
-        (pixels[i] == 0xFF ? opaque : other) = true;
-    if (!opaque || !other)
+    // Writers without alpha leave the fourth bytes all 0 (or all 0xFF); anything else is alpha,
+    // also when no pixel is fully opaque (a soft light).
+    bool someSet = false, someClear = false;
+    for (std::uint64_t i = 3; i < pixelBytes; i += 4) {
+        someSet = someSet || pixels[i] != 0;
+        someClear = someClear || pixels[i] != 0xFF;
+    }
+    if (!someSet || !someClear)
         return decoded;
     QImage img(static_cast<int>(w), static_cast<int>(rows), QImage::Format_ARGB32);
     if (img.isNull())

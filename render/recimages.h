@@ -13,7 +13,7 @@ tamb::Bytes imageToBmpBytes(const QImage& image);
 // A 32-bit uncompressed BMP, rows bottom-up, pixels blue, green, red, alpha: the alpha survives.
 tamb::Bytes imageToBmp32Bytes(const QImage& image);
 // Qt's BMP reader; a complete 32-bit uncompressed picture whose fourth bytes hold real alpha
-// (some pixels fully opaque, some not) comes back as ARGB with that alpha.
+// (neither all 0 nor all 0xFF) comes back as ARGB with that alpha.
 QImage imageFromBmpBytes(std::span<const std::uint8_t> bytes);
 
 namespace tamb {

@@ -3,6 +3,7 @@
 #include "render/recimages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace reellamps {
@@ -21,7 +22,51 @@ std::optional<std::int32_t> tagNumber(const tamb::TagList& list, int tag)
     return std::nullopt;
 }
 
+constexpr int kReelLightTags[3] = {15, 25, 40};
+constexpr int kReelLightPictureSize = 128;
+
 } // namespace
+
+tamb::Bytes lightPicture(std::uint32_t colour)
+{
+    QImage light(kReelLightPictureSize, kReelLightPictureSize, QImage::Format_ARGB32);
+    const int red = static_cast<int>((colour >> 16) & 0xFF), green = static_cast<int>((colour >> 8) & 0xFF),
+              blue = static_cast<int>(colour & 0xFF);
+    for (int row = 0; row < kReelLightPictureSize; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(light.scanLine(row));
+        const double dy = ((row + 0.5) / kReelLightPictureSize - 0.5) / 0.9;
+        for (int column = 0; column < kReelLightPictureSize; ++column) {
+            const double dx = ((column + 0.5) / kReelLightPictureSize - 0.5) / 0.9;
+            // The scale (245 / 255) keeps even the centre just short of opaque.
+            const double alpha =
+                255.0 * 0.9607843137254902 * std::pow(std::max(0.0, 1.0 - (dx * dx + dy * dy)), 0.6);
+            line[column] = qRgba(red, green, blue, static_cast<int>(std::lround(alpha)));
+        }
+    }
+    return imageToBmp32Bytes(light);
+}
+
+void toRecTags(tamb::RecTags& tags, const Lamps& lamps)
+{
+    tamb::setScalarTag(tags.base, 3, 56, true, 15);
+    tamb::Bytes numbers;
+    numbers.reserve(60);
+    for (std::int32_t n : lamps.lamps)
+        tamb::appendLe32(numbers, static_cast<std::uint32_t>(n));
+    tamb::setTag(tags.base, 57, numbers);
+    tamb::removeTag(tags.base, 58);
+    tamb::setScalarTag(tags.base, 3, 28, true, 15);
+    tamb::setScalarTag(tags.typeTags, 3, 6, false, 1);
+    tamb::setScalarTag(tags.typeTags, 3, 7, false, 1);
+    tamb::setScalarTag(tags.typeTags, 3, 42, false, 3);
+    tamb::setScalarTag(tags.typeTags, 3, 41, false, std::clamp<std::int32_t>(lamps.tag41, 0, 255));
+    for (std::size_t light = 0; light < 3; ++light) {
+        const auto first = lamps.lamps.begin() + static_cast<std::ptrdiff_t>(5 * light);
+        const bool lit = std::any_of(first, first + 5, [](std::int32_t n) { return n >= 0; });
+        if (lit || lamps.colourFound[light])
+            tamb::setTag(tags.typeTags, kReelLightTags[light], lightPicture(lamps.colours[light]));
+    }
+}
 
 Lamps fromRecTags(const tamb::RecTags& tags)
 {
@@ -31,9 +76,8 @@ Lamps fromRecTags(const tamb::RecTags& tags)
     if (const tamb::RecTagEntry* e = tamb::findTag(tags.base, 57))
         for (std::size_t k = 0; k < out.lamps.size() && 4 * k + 4 <= e->value.size(); ++k)
             out.lamps[k] = tamb::readLeI32(e->value.data() + 4 * k);
-    static constexpr int kMasks[3] = {15, 25, 40};
     for (std::size_t k = 0; k < 3; ++k) {
-        const tamb::RecTagEntry* e = tamb::findTag(tags.typeTags, kMasks[k]);
+        const tamb::RecTagEntry* e = tamb::findTag(tags.typeTags, kReelLightTags[k]);
         if (!e || e->value.empty())
             continue;
         const QImage mask = QImage::fromData(

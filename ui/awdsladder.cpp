@@ -16,7 +16,7 @@ constexpr std::array<int, 16> kAwdsDigitStart = {1973, 1934, 1895, 1858, 1819, 1
 tamb::RecTags awdsLamp(int lamp, int x, int y, int width, int height, std::uint32_t on, std::uint32_t off)
 {
     tamb::RecTags t = tamb::RecTags::make(4, x, y, width, height, 0);
-    setSizedTag(t.base, t.type, 28, true, 1);
+    tamb::setScalarTag(t.base, t.type, 28, true, 1);
     tamb::setTagInt(t.base, 56, 4);
     tamb::setTag(t.base, 57, int32Bytes({lamp, -2, -2, -2}));
     for (int tag : {4, 5, 21, 22})
@@ -29,7 +29,7 @@ tamb::RecTags awdsDigit(int firstLamp, int x, int y, int width, int height, std:
                         std::uint32_t off)
 {
     tamb::RecTags t = tamb::RecTags::make(14, x, y, width, height, 63);
-    setSizedTag(t.base, t.type, 28, true, 1);
+    tamb::setScalarTag(t.base, t.type, 28, true, 1);
     tamb::setTagInt(t.base, 56, 8);
     tamb::setTag(t.base, 57, int32Bytes(intRange(firstLamp, firstLamp + 7)));
     tamb::setTagInt(t.typeTags, 1, width / 10);
@@ -39,25 +39,11 @@ tamb::RecTags awdsDigit(int firstLamp, int x, int y, int width, int height, std:
     tamb::setTagInt(t.typeTags, 5, static_cast<std::int32_t>(0xFF000000u));
     tamb::setTagInt(t.typeTags, 6, static_cast<std::int32_t>(on));
     tamb::setTagInt(t.typeTags, 7, static_cast<std::int32_t>(off));
-    setSizedTag(t.typeTags, t.type, 11, false, 1);
+    tamb::setScalarTag(t.typeTags, t.type, 11, false, 1);
     return t;
 }
 
 } // namespace
-
-void setSizedTag(tamb::TagList& list, int type, int tag, bool baseList, int value)
-{
-    switch (tamb::scalarTagWidth(type, tag, baseList)) {
-    case 1: tamb::setTagByte(list, tag, static_cast<std::uint8_t>(value)); break;
-    case 0:
-        if (value != 0)
-            tamb::setTag(list, tag, {});
-        else
-            tamb::removeTag(list, tag);
-        break;
-    default: tamb::setTagInt(list, tag, value); break;
-    }
-}
 
 std::vector<int> intRange(int a, int b)
 {
@@ -126,7 +112,7 @@ std::vector<tamb::RecTags> makeAwdsLadderComponents(int x, int y)
                 tamb::RecTags bar =
                     awdsLamp(frame[2 * k + 3 + i], x0 + width - pitch * static_cast<int>(i + 1) - 3, top,
                              pitch - 2, 4, kBarOn, kBarOff);
-                setSizedTag(bar.base, bar.type, 59, true, 0);
+                tamb::setScalarTag(bar.base, bar.type, 59, true, 0);
                 out.push_back(bar);
             }
             top += 12;

@@ -13,9 +13,6 @@ std::vector<tamb::RecTags> makeAwdsLadderComponents(int x, int y);
 
 // The integers from a to b inclusive.
 std::vector<int> intRange(int a, int b);
-// A small value stored in the width its tag has for the type: 4 or 1 bytes, or a flag tag
-// present for a value other than 0.
-void setSizedTag(tamb::TagList& list, int type, int tag, bool baseList, int value);
 // A list of int32 as little-endian bytes.
 tamb::Bytes int32Bytes(const std::vector<int>& values);
 

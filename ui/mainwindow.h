@@ -33,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -48,6 +49,9 @@ namespace placement {
 class Panel;
 struct Editor;
 } // namespace placement
+namespace reellamps {
+struct Lamps;
+} // namespace reellamps
 class AutoPlayForm;
 class Cabinet;
 class ConfigForm;
@@ -622,6 +626,12 @@ public:
     void wirePlacementPanel();
     void placeDrop(const QString& text, QPoint point);
     void placeDigit(int digit, QPoint point);
+    // Edits the lamp set of the main Cabinet's reel record: change says whether it changed
+    // anything; only then is the set written back and the Cabinet rebuilt (one undo step), and
+    // true returned. A record that is no decodable reel is left alone.
+    bool editReelLamps(int index, const std::function<bool(reellamps::Lamps&)>& change);
+    // The round light of a colour that a reel record keeps behind each lamp (a BMP file).
+    static std::vector<std::uint8_t> pictureOfColour(std::uint32_t colour);
     // ---- component groups (componentgroups.cpp)
     class DragSource;
     void groupBrowserOpen();

@@ -64,12 +64,12 @@ void editMenusInitLamp(tamb::RecTags& t, int lamp, bool led)
     t.setSingleLamp(lamp);
     tamb::setTagInt(t.typeTags, 4, static_cast<std::int32_t>(0xFFFFFF00u));
     tamb::setTagInt(t.typeTags, 12, 10);
-    awds::setSizedTag(t.typeTags, t.type, 36, false, led ? 1 : 0);
+    tamb::setScalarTag(t.typeTags, t.type, 36, false, led ? 1 : 0);
 }
 
 void editMenusInitButton(tamb::RecTags& t, int number, const QString& caption)
 {
-    awds::setSizedTag(t.base, t.type, 23, true, 1);
+    tamb::setScalarTag(t.base, t.type, 23, true, 1);
     tamb::setTagInt(t.base, 24, number);
     t.setCaption(caption.isEmpty() ? QString::number(number) : caption);
 }
@@ -117,8 +117,8 @@ void initDigitSegmentLamp(tamb::RecTags& t, int lamp)
     tamb::setTagInt(t.typeTags, 4, static_cast<std::int32_t>(0xFFFF2020u));
     tamb::setTagInt(t.typeTags, 6, static_cast<std::int32_t>(0xFF3A0808u));
     tamb::setTagInt(t.typeTags, 12, 0);
-    awds::setSizedTag(t.typeTags, t.type, 8, false, 0);
-    awds::setSizedTag(t.typeTags, t.type, 36, false, 1);
+    tamb::setScalarTag(t.typeTags, t.type, 8, false, 0);
+    tamb::setScalarTag(t.typeTags, t.type, 36, false, 1);
 }
 
 bool assignReelLampColumn(std::array<int, 15>& slots, int column, int lamp, bool& changed)
@@ -495,7 +495,7 @@ int MainWindow::newLed(int number, QPoint point, bool led, bool rebuild)
     Cabinet* c = cabinet ? cabinet : mainCabinet;
     return c->addComponent(
         18, point, QSize(17, 17),
-        [led](tamb::RecTags& t) { awds::setSizedTag(t.typeTags, t.type, 5, false, led ? 1 : 0); }, number,
+        [led](tamb::RecTags& t) { tamb::setScalarTag(t.typeTags, t.type, 5, false, led ? 1 : 0); }, number,
         true, rebuild);
 }
 

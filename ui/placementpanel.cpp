@@ -9,7 +9,6 @@
 #include "machine/host/machineapi.h"
 #include "machine/host/settingsstore.h"
 #include "render/reellamps.h"
-#include "ui/awdsladder.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/techpanel.h"
 #include "ui/maincabinet.h"
@@ -55,42 +54,19 @@ NativeLampLight placementLight(const placement::Editor::Source& s, const QString
     return l;
 }
 
-bool placementReversed(const tamb::RecTags& t)
+// Puts light `index` of the own layout on the glass: that one light replaced or added when the
+// glass holds the lights before it, else every light again (a glass that was never built, say).
+void placementGlassLight(Cabinet& c, int index)
 {
-    const tamb::RecTagEntry* e = tamb::findTag(t.typeTags, 19);
-    const int reversed = e ? tamb::tagInt(t.typeTags, 19, 0) : tamb::tagInt(t.base, 64, 0);
-    return reversed != 0 && tamb::tagInt(t.typeTags, 7, 0) == 0;
-}
-
-// Writes a reel's 15 cells back into its record (the order the file keeps them in) and rebuilds
-// the cabinet; false when nothing changed or the record refused the new tags.
-bool writeReelCells(Cabinet& c, int record, const std::array<std::int32_t, 15>& cells)
-{
-    if (record < 0 || record >= static_cast<int>(c.layout.records.size()))
-        return false;
-    tamb::LayoutRecord& rec = c.layout.records[static_cast<std::size_t>(record)];
-    tamb::RecTags t;
-    if (!rec.decode(t) || t.type != 3)
-        return false;
-    std::array<std::int32_t, 15> stored = cells;
-    if (placementReversed(t))
-        for (std::size_t g = 0; g < 15; g += 5)
-            std::reverse(stored.begin() + static_cast<std::ptrdiff_t>(g),
-                         stored.begin() + static_cast<std::ptrdiff_t>(g + 5));
-    tamb::Bytes bytes(60);
-    for (std::size_t k = 0; k < 15; ++k)
-        for (int b = 0; b < 4; ++b)
-            bytes[4 * k + static_cast<std::size_t>(b)] =
-                static_cast<std::uint8_t>(static_cast<std::uint32_t>(stored[k]) >> (8 * b));
-    const tamb::RecTagEntry* old = tamb::findTag(t.base, 57);
-    if (old && old->value == bytes)
-        return false;
-    awds::setSizedTag(t.base, 3, 56, true, 15);
-    tamb::setTag(t.base, 57, bytes);
-    if (!rec.fromRecTags(t))
-        return false;
-    rebuildAfterRecordChange(c);
-    return true;
+    glow::Lighting& glass = c.glass.glassLighting;
+    const int held = static_cast<int>(glass.lamps.size());
+    const NativeLampLight& light = c.nativeLayout.lamps[static_cast<std::size_t>(index)];
+    if (index < held && held == static_cast<int>(c.nativeLayout.lamps.size()))
+        glass.setLamp(index, lampLightToGlass(c, light));
+    else if (index == held)
+        glass.addLamp(lampLightToGlass(c, light));
+    else
+        c.addNativeLampLights();
 }
 
 } // namespace
@@ -273,7 +249,7 @@ placement::Editor MainWindow::makePlacementEditor()
         if (!lightIndexOk(index))
             return;
         c->nativeLayout.lamps[static_cast<std::size_t>(index)] = placementLight(s, learnedLampName(s.output));
-        c->addNativeLampLights();
+        placementGlassLight(*c, index);
         placementEdited();
     };
     e.selectSource = [c](int index) {
@@ -330,46 +306,79 @@ placement::Editor MainWindow::makePlacementEditor()
                     r.boardColour[static_cast<std::size_t>(l.light)] = true;
         return r;
     };
-    e.setReelLamp = [this, c, decoded](int record, int cell, int lamp) {
-        tamb::RecTags t;
-        if (cell < 0 || cell >= 15 || !decoded(record, t) || t.type != 3)
+    e.setReelLamp = [this](int record, int cell, int lamp) {
+        if (cell < 0 || cell >= 15)
             return;
-        std::array<std::int32_t, 15> cells = reellamps::fromRecTags(t).lamps;
-        if (lamp >= 0)
-            for (std::int32_t& v : cells)
-                if (v == lamp)
-                    v = -2;
-        cells[static_cast<std::size_t>(cell)] = lamp >= 0 ? lamp : -2;
-        if (writeReelCells(*c, record, cells))
+        const std::int32_t value = lamp >= 0 ? lamp : -2;
+        const bool wrote = editReelLamps(record, [cell, value](reellamps::Lamps& l) {
+            std::int32_t& slot = l.lamps[static_cast<std::size_t>(cell)];
+            if (slot == value)
+                return false;
+            // A lamp sits in one slot of a reel at most.
+            if (value >= 0)
+                std::replace(l.lamps.begin(), l.lamps.end(), value, std::int32_t{-2});
+            slot = value;
+            return true;
+        });
+        if (wrote)
             refreshPlacementPanel();
     };
-    e.setReelBoardColour = [c](int record, int light, bool on) {
-        if (!c->nativeLayoutActive || light < 0 || light > 2)
+    e.setReelLightColour = [this](int record, int light, unsigned rgb) {
+        if (light < 0 || light > 2)
             return;
+        const bool wrote = editReelLamps(record, [light, rgb](reellamps::Lamps& l) {
+            const auto k = static_cast<std::size_t>(light);
+            l.colours[k] = rgb | 0xFF000000u;
+            l.colourFound[k] = 1;
+            return true;
+        });
+        if (wrote)
+            refreshPlacementPanel();
+    };
+    e.setReelBoardColour = [c, decoded](int record, int light, bool on) {
         tamb::RecTags t;
-        if (record < 0 || record >= static_cast<int>(c->layout.records.size()) ||
-            !c->layout.records[static_cast<std::size_t>(record)].decode(t))
+        if (!c->nativeLayoutActive || light < 0 || light > 2 || !decoded(record, t) || t.type != 3)
             return;
         const int reel = tamb::tagInt(t.base, 5, 0);
         auto& list = c->nativeLayout.colourReelLights;
-        const auto it = std::find_if(list.begin(), list.end(), [&](const ColourReelLight& l) {
+        const auto same = [reel, light](const ColourReelLight& l) {
             return l.reel == reel && l.light == light;
-        });
-        if (on && it == list.end())
+        };
+        if (std::any_of(list.begin(), list.end(), same) == on)
+            return;
+        if (on)
             list.push_back({reel, light});
-        else if (!on && it != list.end())
-            list.erase(it);
+        else
+            list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
+        // The drawn reels look their lamps up again; a light back to plain lamps starts dark and white.
+        for (FancyReelEntry& f : c->fancyReels) {
+            if (f.number != reel)
+                continue;
+            f.lampStates.fill(-1);
+            f.lampLevels.fill(-1);
+            if (on || !f.draw)
+                continue;
+            for (int k = light * 5; k < light * 5 + 5; ++k) {
+                f.draw->setLamp(k, false, 0);
+                f.draw->setLampColour(k, 0xFFFFFF);
+                f.lampTints[static_cast<std::size_t>(k)] = 0xFFFFFF;
+            }
+        }
+        if (c->layoutEditedHook)
+            c->layoutEditedHook();
         c->update();
     };
-    e.setReelUnlit = [this, c, decoded](int record, int value, bool) {
-        tamb::RecTags t;
-        if (!decoded(record, t) || t.type != 3 || reellamps::fromRecTags(t).tag41 == value)
-            return;
-        awds::setSizedTag(t.typeTags, 3, 41, false, value);
-        if (c->layout.records[static_cast<std::size_t>(record)].fromRecTags(t)) {
-            rebuildAfterRecordChange(*c);
+    e.setReelUnlit = [this](int record, int value, bool) {
+        // The record keeps one byte: a value that stores as the present one changes nothing.
+        const std::int32_t stored = std::clamp(value, 0, 255);
+        const bool wrote = editReelLamps(record, [stored](reellamps::Lamps& l) {
+            if (l.tag41 == stored)
+                return false;
+            l.tag41 = stored;
+            return true;
+        });
+        if (wrote)
             refreshPlacementPanel();
-        }
     };
     e.makeNativeLayout = [this] {
         makeDesignerLayout();
@@ -450,6 +459,31 @@ placement::Editor MainWindow::makePlacementEditor()
         return row ? c->designAddTechPanel(*row) : QString();
     };
     return e;
+}
+
+bool MainWindow::editReelLamps(int index, const std::function<bool(reellamps::Lamps&)>& change)
+{
+    Cabinet* c = mainCabinet;
+    if (!change || index < 0 || index >= static_cast<int>(c->layout.records.size()))
+        return false;
+    tamb::LayoutRecord& record = c->layout.records[static_cast<std::size_t>(index)];
+    tamb::RecTags t;
+    if (!record.decode(t) || t.type != 3)
+        return false;
+    reellamps::Lamps lamps = reellamps::fromRecTags(t);
+    if (!change(lamps))
+        return false;
+    reellamps::toRecTags(t, lamps);
+    if (!record.fromRecTags(t))
+        return false;
+    // The rebuild's layout-changed hook records the undo step.
+    rebuildAfterRecordChange(*c);
+    return true;
+}
+
+std::vector<std::uint8_t> MainWindow::pictureOfColour(std::uint32_t colour)
+{
+    return reellamps::lightPicture(colour);
 }
 
 // Record edits are recorded by the rebuild's layout-changed hook; the panel only reads them back.
@@ -541,25 +575,24 @@ void MainWindow::placeDrop(const QString& text, QPoint point)
         if (!rect.contains(point) || rect.height() <= 0)
             continue;
         const int row = std::clamp((point.y() - rect.y()) * 5 / rect.height(), 0, 4);
-        std::array<std::int32_t, 15> cells = reellamps::fromRecTags(t).lamps;
         const int reel = tamb::tagInt(t.base, 5, 0);
         bool placed = false;
-        for (int light = 0; light < 3; ++light) {
-            std::int32_t& cell = cells[static_cast<std::size_t>(light * 5 + row)];
-            if (cell == lamp) {
-                placed = true;
-                break;
+        editReelLamps(r, [row, lamp, &placed](reellamps::Lamps& l) {
+            for (int light = 0; light < 3; ++light) {
+                std::int32_t& slot = l.lamps[static_cast<std::size_t>(light * 5 + row)];
+                if (slot == lamp) {
+                    placed = true;
+                    return false;
+                }
+                if (slot < 0) {
+                    std::replace(l.lamps.begin(), l.lamps.end(), std::int32_t{lamp}, std::int32_t{-2});
+                    slot = lamp;
+                    placed = true;
+                    return true;
+                }
             }
-            if (cell < 0) {
-                for (std::int32_t& v : cells)
-                    if (v == lamp)
-                        v = -2;
-                cell = lamp;
-                placed = true;
-                writeReelCells(*c, r, cells);
-                break;
-            }
-        }
+            return false;
+        });
         if (placementPanel && placementPanel->isVisible())
             placementPanel->componentSelected(r);
         showStatus(placed ? QStringLiteral("Lamp %1 on reel %2, %3")
@@ -579,8 +612,8 @@ void MainWindow::placeDrop(const QString& text, QPoint point)
         defaults.y = point.y();
         const NativeLampLight light = placementLight(defaults, learnedLampName(lamp));
         c->nativeLayout.lamps.push_back(light);
-        c->addNativeLampLights();
         const int index = static_cast<int>(c->nativeLayout.lamps.size()) - 1;
+        placementGlassLight(*c, index);
         c->draggedLight = index;
         placementEdited();
         if (placementPanel && placementPanel->isVisible())
@@ -613,8 +646,8 @@ void MainWindow::placeDigit(int digit, QPoint point)
                 tamb::setTagInt(t.typeTags, 4, static_cast<std::int32_t>(0xFFFF2020u));
                 tamb::setTagInt(t.typeTags, 6, static_cast<std::int32_t>(0xFF3A0808u));
                 tamb::setTagInt(t.typeTags, 12, 0);
-                awds::setSizedTag(t.typeTags, t.type, 8, false, 0);
-                awds::setSizedTag(t.typeTags, t.type, 36, false, 1);
+                tamb::setScalarTag(t.typeTags, t.type, 8, false, 0);
+                tamb::setScalarTag(t.typeTags, t.type, 36, false, 1);
             },
             led, true, false);
         if (index >= 0)

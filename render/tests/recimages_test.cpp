@@ -179,6 +179,30 @@ TEST(RecordImages, AlphaIsTakenOnlyWhenItMeansSomething)
     EXPECT_EQ(qAlpha(top.pixel(1, 0)), 0x80);
 }
 
+// A soft picture has no fully opaque pixel and still means its alpha; a writer that leaves the
+// fourth bytes 0 means none.
+TEST(RecordImages, AlphaWithoutAnOpaquePixel)
+{
+    const struct {
+        const char* name;
+        int left, right; // alpha stored in the two columns
+        int leftRead, rightRead;
+    } cases[] = {
+        {"soft light", 0x40, 0xF5, 0x40, 0xF5},
+        {"one even level", 0x80, 0x80, 0x80, 0x80},
+        {"fourth bytes left 0", 0x00, 0x00, 0xFF, 0xFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = imageFromBmpBytes(imageToBmp32Bytes(
+            picture(2, 2, [&c](int x, int) { return qRgba(200, 100, 50, x ? c.right : c.left); })));
+        ASSERT_EQ(img.size(), QSize(2, 2));
+        EXPECT_EQ(qAlpha(img.pixel(0, 1)), c.leftRead);
+        EXPECT_EQ(qAlpha(img.pixel(1, 0)), c.rightRead);
+        EXPECT_EQ(img.pixel(1, 1) & 0xFFFFFFu, 0xC86432u);
+    }
+}
+
 TEST(RecordImages, ImageSlots)
 {
     tamb::RecTags t = tamb::RecTags::make(4, 0, 0, 4, 4, 1);

@@ -905,6 +905,8 @@ QCursor designCrossCursor();
 QCursor designCursor(const QString& name);
 // The Background record (type 1) of the Cabinet's current screen; -1 without one.
 int backgroundComponentIndex(const Cabinet& cabinet);
+// A light source of the Cabinet's own layout as its glass lighting takes it (glass pixels).
+glow::Lamp lampLightToGlass(const Cabinet& cabinet, const NativeLampLight& light);
 
 // The caption of a manifest line: after the first '|', "\\n" a line break.
 QString manifestCaption(const char* line);

@@ -28,6 +28,11 @@ void Cabinet::buildNativeGlass()
     glass.build(nativeLayout, QSize(layoutWidth, layoutHeight));
 }
 
+glow::Lamp lampLightToGlass(const Cabinet& cabinet, const NativeLampLight& light)
+{
+    return cabinet.glass.glassLamp(cabinet.nativeLayout, light);
+}
+
 float Cabinet::glassLampLevel(int lamp)
 {
     if (const auto it = lampOverrides.find(lamp); it != lampOverrides.end())

@@ -98,14 +98,26 @@ bool CabinetGlass::build(const NativeLayout& native, QSize layoutSize)
     return true;
 }
 
+glow::Lamp CabinetGlass::glassLamp(const NativeLayout& native, const NativeLampLight& light) const
+{
+    glow::Lamp g;
+    g.number = light.output;
+    g.x = (light.x - rect.left()) * pixelRatio;
+    g.y = (light.y - rect.top()) * pixelRatio;
+    g.brightness = native.lampBrightness * light.brightness;
+    g.spread = native.lampSpread * light.spread * pixelRatio;
+    g.fill = light.fill;
+    g.colour = light.colour;
+    g.domain = light.domain;
+    g.filter = light.filter;
+    return g;
+}
+
 void CabinetGlass::addNativeLampLights(const NativeLayout& native)
 {
     glassLighting.lamps.clear();
     for (const NativeLampLight& l : native.lamps) {
-        const int index = glassLighting.addLamp(
-            l.output, (l.x - rect.left()) * pixelRatio, (l.y - rect.top()) * pixelRatio,
-            l.brightness * native.lampBrightness, l.spread * native.lampSpread * pixelRatio, l.fill, l.colour,
-            l.domain, l.filter);
+        const int index = glassLighting.addLamp(glassLamp(native, l));
         const bool found = index >= 0 && index < static_cast<int>(glassLighting.lamps.size()) &&
                            glassLighting.lamps[static_cast<std::size_t>(index)].resolvedDomain == l.domain;
         if (l.domain > 0 && !found)

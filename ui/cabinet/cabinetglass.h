@@ -42,6 +42,9 @@ struct CabinetGlass {
     // and leaves the glass unbuilt. layoutSize is the glass rectangle when the package names none.
     bool build(const NativeLayout& native, QSize layoutSize);
     void addNativeLampLights(const NativeLayout& native);
+    // A light of the layout as the glass lighting takes it: moved to the glass rectangle's corner
+    // and scaled to art pixels, with the layout's lamp brightness and spread applied.
+    glow::Lamp glassLamp(const NativeLayout& native, const NativeLampLight& light) const;
     // Lights one frame dt seconds after the last; target gives each lamp's level 0 to 1.
     // warmLog lists the lamps of the warm-up log (none: no log line).
     void render(const NativeLayout& native, double dt, const std::function<float(int)>& target,

@@ -4,7 +4,6 @@
 #include "forms/form.h"
 #include "forms/inputs.h"
 #include "render/recimages.h"
-#include "ui/awdsladder.h"
 #include "ui/designcommands.h"
 #include "ui/formstest.h"
 #include "ui/tests/propertiesfixture.h"
@@ -359,7 +358,7 @@ TEST(ComponentEdits, SwapTwoAndUndoAlign)
 TEST(ComponentEdits, DeleteOffScreenComponents)
 {
     tamb::RecTags checked = editsBox(20, 820, 100, 40, 20, 7);
-    awds::setSizedTag(checked.typeTags, 20, 1, false, 1);
+    tamb::setScalarTag(checked.typeTags, 20, 1, false, 1);
     const std::vector<tamb::RecTags> records = {
         editsLamp(790, 10, {1}),          // 1: over the right edge
         editsLamp(783, 10, {2}),          // 2: inside to the last pixel
