@@ -342,13 +342,16 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
         (commandLineGame.isEmpty() && line.argumentCount < 1 &&
          vorn::readSettingFlag("StartInManager") != 0 && !vorn::environmentSet("TAMB_FORMSTEST")))
         QTimer::singleShot(0, w, [w] { w->startInLibrary(); });
-    // The quiet look for a newer build, once the window is up and the game has started.
-    if (vorn::shellEnabled() && !updatecheck::baseUrl().isEmpty())
+    // A hand-over from the previous build is completed first; the quiet look for a newer build
+    // waits until the window is up and the game has started.
+    if (vorn::shellEnabled() && !updatecheck::baseUrl().isEmpty()) {
+        QTimer::singleShot(600, w, [w] { updatecheck::finishAtStart(w); });
         QTimer::singleShot(5000, w, [w] {
             updatecheck::Host host;
             w->updateHost(host);
             updatecheck::startupCheck(w, host);
         });
+    }
     // Runs driven by a script or a screenshot leave the game file as it was.
     const bool mayLeaveTraces = !vorn::environmentSet("TAMB_SHOT") && !vorn::isScriptedRun() &&
                                 !vorn::environmentSet("TAMB_DETERMINISTIC");

@@ -1,10 +1,11 @@
 #pragma once
-// The update service's checking half: the signed update information on the update server, the
-// user's check with its dialogs, and the quiet check at start. Nothing here installs anything;
-// "Update now" hands over to the installer, which this build does not have yet.
+// The update service: the signed update information on the update server, the user's check with
+// its dialogs, the quiet check at start, and the installer that swaps in a new build, hands over
+// to it and puts the old files back when it does not come up.
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -75,6 +76,56 @@ void debugLog(const QString& text);
 // Checks at start still running; they are stopped when the application quits.
 int runningStartupChecks();
 
+// The installer's limits and times; tests shorten them.
+struct InstallLimits {
+    int maxEntries = 5000;                   // files and folders of a package
+    std::int64_t maxUnpackedBytes = 1 << 30; // the files' declared sizes added up
+    int maxNameLength = 240;                 // characters of an entry name
+    int downloadTimeoutMs = 30000;
+    int waitMs = 120000;    // how long the old build waits for the new one's marker
+    int sliceMs = 300;      // the event loop's turn while it waits
+    int goneAfterMs = 3000; // before this a new build that is not listed is not yet gone
+    int markerAgeS = 300;   // a started marker older than this is tidied away
+    int busyAgeS = 600;     // an entry changed this recently may belong to a running install
+};
+const InstallLimits& installLimits();
+
+// "updates/" in the user data folder, made on every call; ends with "/".
+QString updatesDir();
+// The program file's folder, "/" separators and a trailing "/".
+QString programDir();
+// The running program's file name, "zendry" in a release.
+QString programFileName();
+// The file a new build writes once it is up: "started-b<build>.txt" in updatesDir.
+QString startedMarker(std::int32_t build);
+
+// Why an entry name of a package is refused; empty when it is a plain relative path.
+QString checkEntryName(const QString& name);
+// Unpacks the package (one top folder) into staging (ending with "/"); returns the files below
+// the top folder in archive order and sets root to the top folder's name. On a refusal the list is
+// empty, error says why and staging is gone (left empty when the archive cannot be read at all).
+QStringList unpackPackage(const QString& package, const QString& staging, QString& root, QString& error);
+
+// The download step: the package into partPath, then its size and SHA-256 against the signed
+// information, hashed from the file. Sets error on a failure; a cancel leaves error empty.
+void downloadPackage(const QString& address, const QString& partPath, const Manifest& manifest,
+                     QString& error, std::atomic<bool>& cancel,
+                     const std::function<void(std::int64_t, std::int64_t)>& progress);
+// Moves each listed file of the program folder into backup and copies the new one from source
+// (each folder ending with "/"). On a failure everything handled is put back and false returned.
+bool swapIn(const QString& source, const QStringList& files, const QString& program, const QString& backup,
+            QString& error);
+// These return the names of the old program that could not be put back; backup is removed only
+// when that list is empty, so that no old file is ever lost.
+QStringList undoSwap(const QStringList& handled, const QString& program, const QString& backup);
+QStringList rollBack(const QStringList& files, const QString& program, const QString& backup,
+                     const QString& failed);
+// "Update now": download, check, unpack, close the game, swap, start the new build and quit, or
+// put everything back when the new build does not come up.
+void install(QWidget* parent, const Host& host, const Manifest& manifest);
+// At start: completes a hand-over meant for this build and tidies the updates folder.
+void finishAtStart(QWidget* mainWindow);
+
 // For tests only, each empty to go back: the key the signatures are checked with, the program
 // file name the release rule looks at, the built-in server address, and what opens a page in the
 // browser.
@@ -83,6 +134,13 @@ void setPublicKey(const QString& hex);
 void setProgramFileName(const QString& name);
 void setBuiltInAddress(const QString& address);
 void setBrowserOpener(std::function<bool(const QUrl&)> opener);
+// The program folder the installer works on (empty: the program's own).
+void setProgramFolder(const QString& folder);
+// 1: the build record counts as a clean release, 0: as a developer's, -1: the real record.
+void setReleaseRecord(int release);
+void setInstallLimits(const InstallLimits& limits);
+// Runs at the start of the unpacking work with the progress dialog's cancel flag.
+void setUnpackHook(std::function<void(const std::atomic<bool>&)> hook);
 } // namespace updatetest
 
 } // namespace updatecheck

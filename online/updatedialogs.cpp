@@ -332,9 +332,6 @@ void showUpdateDialog(QWidget* parent, const Host& host, const Manifest& manifes
     layout->addWidget(notes, 1);
 
     const QString base = baseUrl();
-    // "Update now" needs the installer, which this build does not have: it stays off and the
-    // download page is offered instead.
-    constexpr bool haveInstaller = false;
     const QString reason = installBlocker(manifest, host);
     auto* say = new QLabel(&dialog);
     say->setObjectName(QStringLiteral("vornUpdateSay"));
@@ -368,7 +365,7 @@ void showUpdateDialog(QWidget* parent, const Host& host, const Manifest& manifes
     QPushButton* skip =
         add(QStringLiteral("Skip this version"), QDialogButtonBox::ActionRole, "vornUpdateSkip");
     QPushButton* later = add(QStringLiteral("Not now"), QDialogButtonBox::RejectRole, "vornUpdateLater");
-    const bool canInstall = reason.isEmpty() && haveInstaller;
+    const bool canInstall = reason.isEmpty();
     now->setEnabled(canInstall);
     (canInstall ? now : page)->setDefault(true);
     QObject::connect(now, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(1); });
@@ -378,7 +375,9 @@ void showUpdateDialog(QWidget* parent, const Host& host, const Manifest& manifes
     layout->addWidget(buttons);
 
     const int result = dialog.exec();
-    if (result == 2)
+    if (result == 1 && canInstall)
+        install(parent, host, manifest);
+    else if (result == 2)
         openInBrowser(QUrl(base + QStringLiteral("download.html")));
     else if (result == 3)
         writeSetting("updateSkipBuild", manifest.build);

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace updatecheck {
 
@@ -39,11 +41,12 @@ constexpr const char* kUpdatePublicKey = "a2d75d5d24359f75d322da019c2d05f98a8a01
                                          "caeb7e9c7ee18649bd90b120b64fe39545db2d463ffb4321bfd66eba1d2de375";
 constexpr const char* kUpdateAddress = "https://zendry.org/";
 // The program file of a release; any other name is a developer's build, which never installs.
-constexpr const char* kReleaseProgramName = "VORN";
+constexpr const char* kReleaseProgramName = "zendry";
 
 struct TestOverrides {
     std::mutex lock;
-    QString key, programName, address;
+    QString key, programName, address, programFolder;
+    int releaseRecord = -1;
 };
 TestOverrides& overrides()
 {
@@ -51,14 +54,17 @@ TestOverrides& overrides()
     return o;
 }
 
-QString programFileName()
+// A build made from changed sources or for another channel is a developer's too: its number
+// says nothing about what it holds.
+bool isReleaseRecord()
 {
     {
         std::lock_guard g(overrides().lock);
-        if (!overrides().programName.isEmpty())
-            return overrides().programName;
+        if (overrides().releaseRecord >= 0)
+            return overrides().releaseRecord == 1;
     }
-    return QString::fromStdString(vorn::fileNameOf(vorn::moduleFilePath()));
+    const vorn::BuildInfo& info = vorn::buildInfo();
+    return !info.dirty && std::string_view(info.channel) == "release";
 }
 
 QString builtInAddress()
@@ -69,7 +75,8 @@ QString builtInAddress()
 
 bool isDeveloperBuild()
 {
-    return programFileName().compare(QLatin1String(kReleaseProgramName), Qt::CaseInsensitive) != 0;
+    return programFileName().compare(QLatin1String(kReleaseProgramName), Qt::CaseInsensitive) != 0 ||
+           !isReleaseRecord();
 }
 
 // The key the signatures are checked with: a test's, then VORN_UPDATE_PUBKEY in a developer's
@@ -155,6 +162,31 @@ struct ParamFree {
 };
 
 } // namespace
+
+QString programFileName()
+{
+    {
+        std::lock_guard g(overrides().lock);
+        if (!overrides().programName.isEmpty())
+            return overrides().programName;
+    }
+    return QString::fromStdString(vorn::fileNameOf(vorn::moduleFilePath()));
+}
+
+QString programDir()
+{
+    QString folder;
+    {
+        std::lock_guard g(overrides().lock);
+        folder = overrides().programFolder;
+    }
+    if (folder.isEmpty())
+        folder = QString::fromLocal8Bit(vorn::programFolder().c_str());
+    if (folder.isEmpty())
+        return {};
+    folder = QDir::fromNativeSeparators(folder);
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
 
 QString systemName()
 {
@@ -322,11 +354,11 @@ QString installBlocker(const Manifest& manifest, const Host& host)
     if (isDeveloperBuild())
         return QStringLiteral("This is a developer's build (%1), which an update does not replace.")
             .arg(programFileName());
-    const std::string folder = vorn::programFolder();
-    if (!vorn::isFolderWritable(folder))
+    const QString folder = programDir();
+    if (!vorn::isFolderWritable(QFile::encodeName(folder).toStdString()))
         return QStringLiteral(
                    "VORN's program folder cannot be written (%1), so the update cannot be put there.")
-            .arg(QDir::toNativeSeparators(QString::fromStdString(folder)));
+            .arg(QDir::toNativeSeparators(folder));
     if (host.otherInstances && host.otherInstances() > 1)
         return QStringLiteral("Another VORN window is open from the same folder: close it first.");
     return {};
@@ -347,6 +379,16 @@ void setBuiltInAddress(const QString& address)
 {
     std::lock_guard g(overrides().lock);
     overrides().address = address;
+}
+void setProgramFolder(const QString& folder)
+{
+    std::lock_guard g(overrides().lock);
+    overrides().programFolder = folder;
+}
+void setReleaseRecord(int release)
+{
+    std::lock_guard g(overrides().lock);
+    overrides().releaseRecord = release;
 }
 } // namespace updatetest
 

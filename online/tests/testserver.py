@@ -75,6 +75,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, b"x" * 5000)
         elif p.startswith("/stall"):
             time.sleep(20)
+        elif p.startswith("/slow/files/"):
+            # The same files, sent in small pieces with pauses, so that a test can stop a download.
+            name = os.path.normpath(p[len("/slow/files/"):])
+            path = os.path.join(state, "files", name)
+            if name.startswith("..") or os.path.isabs(name) or not os.path.isfile(path):
+                self.answer(404, b"no such file")
+                return
+            with open(path, "rb") as f:
+                body = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                for at in range(0, len(body), 16384):
+                    self.wfile.write(body[at:at + 16384])
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except OSError:
+                pass
         elif p.startswith("/files/"):
             # Files the test wrote into the state folder's "files", by their path below it.
             name = os.path.normpath(p[len("/files/"):])

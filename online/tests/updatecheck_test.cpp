@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,8 @@ protected:
         updatecheck::updatetest::setBrowserOpener({});
         updatecheck::updatetest::setPublicKey({});
         updatecheck::updatetest::setProgramFileName({});
+        updatecheck::updatetest::setProgramFolder({});
+        updatecheck::updatetest::setReleaseRecord(-1);
         updatecheck::updatetest::setBuiltInAddress({});
         closeNotices();
     }
@@ -219,7 +222,11 @@ TEST_F(UpdateCheck, TheUpdateDialogsTexts)
 {
     testsupport::ScopedEnv url("VORN_UPDATE_URL");
     url.set("https://updates.example/vorn/");
-    updatecheck::updatetest::setProgramFileName(QStringLiteral("VORN"));
+    // A clean release in a program folder it may write.
+    QTemporaryDir programFolder;
+    updatecheck::updatetest::setProgramFolder(programFolder.path());
+    updatecheck::updatetest::setProgramFileName(QStringLiteral("zendry"));
+    updatecheck::updatetest::setReleaseRecord(1);
     const QString version = QString::fromLatin1(vorn::buildInfo().version);
     runDialog(
         offered(kThisBuild + 1),
@@ -240,9 +247,10 @@ TEST_F(UpdateCheck, TheUpdateDialogsTexts)
             EXPECT_TRUE(
                 say.startsWith(QStringLiteral("<b>Update now</b> downloads 11.8 MB from updates.example, ")))
                 << say.toStdString();
-            // Until an installer is lent to the dialog, "Update now" stays off and the page is offered.
-            EXPECT_FALSE(named<QPushButton>(w, "vornUpdateNow")->isEnabled());
-            EXPECT_TRUE(named<QPushButton>(w, "vornUpdatePage")->isDefault());
+            // Nothing stands in the way: "Update now" is offered first.
+            EXPECT_TRUE(named<QPushButton>(w, "vornUpdateNow")->isEnabled());
+            EXPECT_TRUE(named<QPushButton>(w, "vornUpdateNow")->isDefault());
+            EXPECT_FALSE(named<QPushButton>(w, "vornUpdatePage")->isDefault());
             EXPECT_EQ(named<QCheckBox>(w, "vornUpdateAtStart")->text(),
                       QStringLiteral("Check for a new version when VORN starts"));
         },
@@ -282,10 +290,10 @@ TEST_F(UpdateCheck, TheUpdateDialogsTexts)
     EXPECT_EQ(opened.size(), 1u);
 
     // A program file of any other name is a developer's build.
-    updatecheck::updatetest::setProgramFileName(QStringLiteral("zendry"));
+    updatecheck::updatetest::setProgramFileName(QStringLiteral("VORN.exe"));
     EXPECT_EQ(updatecheck::installBlocker(offered(kThisBuild + 1), {}),
-              QStringLiteral("This is a developer's build (zendry), which an update does not replace."));
-    updatecheck::updatetest::setProgramFileName(QStringLiteral("vorn"));
+              QStringLiteral("This is a developer's build (VORN.exe), which an update does not replace."));
+    updatecheck::updatetest::setProgramFileName(QStringLiteral("Zendry"));
     updatecheck::Host two;
     two.otherInstances = [] { return 2; };
     EXPECT_EQ(updatecheck::installBlocker(offered(kThisBuild + 1), two),

@@ -10,8 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 namespace updatetestkit {
 
@@ -101,6 +103,36 @@ inline int errorLogLines(const char* containing)
     for (const QByteArray& line : log.split('\n'))
         n += line.contains(containing) ? 1 : 0;
     return n;
+}
+
+// Zips written by Python's zipfile, each from a list of entries (see makezip.py), in one run of
+// Python; false when it failed.
+inline bool makeZips(const QList<std::pair<QString, QJsonArray>>& zips)
+{
+    QStringList args{QStringLiteral(ONLINE_MAKE_ZIP)};
+    for (const auto& [path, entries] : zips) {
+        const QString spec = path + QStringLiteral(".spec.json");
+        if (!writeAll(spec, QJsonDocument(entries).toJson(QJsonDocument::Compact)))
+            return false;
+        args << path << spec;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(ONLINE_PYTHON), args);
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    for (const auto& zip : zips)
+        QFile::remove(zip.first + QStringLiteral(".spec.json"));
+    return ok;
+}
+
+inline bool makeZip(const QString& path, const QJsonArray& entries)
+{
+    return makeZips({{path, entries}});
+}
+
+inline QJsonObject textEntry(const QString& name, const QString& text)
+{
+    return QJsonObject{{"name", name}, {"text", text}};
 }
 
 } // namespace updatetestkit
