@@ -91,7 +91,7 @@ DebugForm::~DebugForm()
     delete d->hexViewer;
     d->hexViewer = nullptr;
     d->form.reset();
-    delete d->window;
+    delete d->window.data();
 }
 
 QWidget* DebugForm::window() const

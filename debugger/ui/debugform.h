@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -75,7 +76,7 @@ struct DebugForm::Impl {
     DebugForm* owner = nullptr;
     int slot = 0;
     Hooks hooks;
-    QWidget* window = nullptr;
+    QPointer<QWidget> window; // owned; a guard, since a parent may delete it first
     std::unique_ptr<dfm::Form> form;
     bool attached = false;
     int cpuKind = 0;
