@@ -592,8 +592,8 @@ TEST(DebugFormMemory, ASearchOverFourGigabytesKeepsTheEventLoopTurning)
     FakeForm rig;
     rig.spaces.bigSpace = 0;
     rig.spaces.bigSize = uint64_t{1} << 32;
-    const uint32_t at = 3 * uint32_t(DebugForm::kSearchChunk) + 5;
-    rig.spaces.bigByte = [at](uint64_t a) { return a == at ? 0xA5 : a == at + 1 ? 0x5A : 0; };
+    constexpr uint32_t at = 3 * uint32_t(DebugForm::kSearchChunk) + 5;
+    rig.spaces.bigByte = [](uint64_t a) { return a == at ? 0xA5 : a == at + 1 ? 0x5A : 0; };
     rig.attachFake();
     rig.get<QLineEdit>("SearchData")->setText(QStringLiteral("A55A"));
     rig.click("Search");
