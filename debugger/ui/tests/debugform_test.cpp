@@ -377,6 +377,32 @@ TEST(DebugFormWindow, TheWheelOverTheCodeListScrollsMemoryOrTheListing)
     EXPECT_EQ(view->topAddress, memoryTop);
 }
 
+TEST(DebugFormWindow, MissingControlsAreSkipped)
+{
+    DemoForm rig;
+    rig.openStopped();
+    for (const char* name : {"Stack", "Cycles", "SearchData", "Value", "LoadBar", "M6809_B", "Traceon"})
+        delete rig.get<QWidget>(name);
+    rig.click("Step");
+    rig.slice();
+    EXPECT_EQ(rig.code()->item(0)->data(Qt::UserRole).toUInt(), debugger::pc(0));
+    EXPECT_EQ(rig.get<QLineEdit>("TotalCycles")->text(), QString::number(debugger::totalCycles(0)));
+    EXPECT_EQ(rig.get<QLineEdit>("M6809_A")->text(), debugui::hexText(rig.drv->board.a(), 2));
+    // Without a pattern edit nothing is searched; without a value edit 0 is written.
+    const int fills = rig.impl().codeFills;
+    rig.click("Search");
+    EXPECT_FALSE(rig.form->searching());
+    EXPECT_EQ(rig.impl().codeFills, fills);
+    debugger::writeMemory(0, 0x0123, 0x55);
+    rig.get<QLineEdit>("WriteAddress")->setText(QStringLiteral("123"));
+    rig.click("Write");
+    EXPECT_EQ(debugger::readMemory(0, 0x0123), 0);
+    rig.form->detach();
+    EXPECT_EQ(rig.runButtons(), std::vector<bool>(5, false));
+    rig.form->attach();
+    EXPECT_EQ(rig.runButtons(), (std::vector<bool>{true, true, true, false, true}));
+}
+
 TEST(DebugFormRegisters, EditsWriteOnEveryKeystrokeUnlessReadOnly)
 {
     DemoForm rig;
