@@ -2,6 +2,7 @@
 // machine debugger) and the debugger core's stop notice, which reaches them on the GUI thread.
 #include "base/debugreport.h"
 #include "debugger/core/debugger.h"
+#include "debugger/ui/debugform.h"
 #include "machine/host/machineworker.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
@@ -31,6 +32,51 @@ void MainWindow::openDebugger(int slot)
         debugNotify();
     }
     form->show();
+}
+
+namespace {
+
+// The classic debugger form behind the main window's slot interface.
+class ClassicDebugForm final : public DebugFormSlot {
+public:
+    ClassicDebugForm(QWidget* parent, int slot, DebugFormSlot::Host host)
+        : form_(parent, slot, hooksOf(std::move(host)))
+    {
+    }
+    void show() override { form_.open(); }
+    void attach() override { form_.attach(); }
+    void detach() override { form_.detach(); }
+    void onNotify() override { form_.stopNotice(); }
+
+private:
+    static debugui::DebugForm::Hooks hooksOf(DebugFormSlot::Host host)
+    {
+        debugui::DebugForm::Hooks hooks;
+        hooks.gameFolder = std::move(host.gameFolder);
+        hooks.loadGeneration = std::move(host.loadCount);
+        return hooks;
+    }
+    debugui::DebugForm form_;
+};
+
+} // namespace
+
+std::unique_ptr<DebugFormSlot> MainWindow::makeClassicDebugForm(MainWindow& window, int slot,
+                                                                DebugFormSlot::Host host)
+{
+    return std::make_unique<ClassicDebugForm>(&window, slot, std::move(host));
+}
+
+void MainWindow::debugFormsFollowGame(bool loaded)
+{
+    for (auto& form : debugForms) {
+        if (!form)
+            continue;
+        if (loaded)
+            form->attach();
+        else
+            form->detach();
+    }
 }
 
 void MainWindow::openMachineDebugger()

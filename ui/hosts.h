@@ -90,6 +90,10 @@ public:
     };
     virtual ~DebugFormSlot() = default;
     virtual void show() = 0;
+    // A game was loaded: the form follows the slot's new processor (or shows it has none).
+    virtual void attach() = 0;
+    // The game was closed: the form lets go of the slot.
+    virtual void detach() = 0;
     // A processor stopped or a step ended: refresh when open and watching.
     virtual void onNotify() = 0;
     // A UI test command and its text; the form's answer.

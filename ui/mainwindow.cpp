@@ -243,6 +243,7 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
     hosts.checkForUpdates = [](QWidget* parent, const updatecheck::Host& host) {
         updatecheck::check(parent, host);
     };
+    hosts.makeDebugForm = &MainWindow::makeClassicDebugForm;
     if (!formsTest) {
         managerHost();
         if (neighbours.managerHost)

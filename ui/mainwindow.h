@@ -910,6 +910,9 @@ public:
     bool layoutHadTitle = false, layoutHadVersion = false;
     // ---- debugger windows (debuggerhost.cpp)
     void openDebugger(int slot);
+    // The classic debugger form of this build, as hosts.makeDebugForm makes it.
+    static std::unique_ptr<DebugFormSlot> makeClassicDebugForm(MainWindow& window, int slot,
+                                                               DebugFormSlot::Host host);
     void openMachineDebugger();
     void debugNotify();
     // Puts in (or takes out) the core's stop notice and report lines for the debugger windows.
@@ -917,6 +920,8 @@ public:
     void setReportSinkHook(bool on);
     debugger::ReportSink reportSinkToLog();
     void debugStopped(int slot);
+    // Game loads and closes reach both classic debugger forms that exist.
+    void debugFormsFollowGame(bool loaded);
     std::array<std::unique_ptr<DebugFormSlot>, 2> debugForms;
     MachineDebuggerSlot* machineDebugger = nullptr;
     QPointer<QWidget> machineDebuggerWidget;

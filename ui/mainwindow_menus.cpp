@@ -389,6 +389,7 @@ void MainWindow::installLifeCycleHooks()
         sendLampNamesToPanel();
     };
     mainCabinet->onLeavingGame = [this] {
+        debugFormsFollowGame(false);
         detachEmEditor();
         updateManagerGame();
         // The reminder belongs to the game that goes.
@@ -455,6 +456,7 @@ void MainWindow::installLifeCycleHooks()
         // The new machine may have other processors than the one the debugger lists.
         if (machineDebugger && machineDebuggerWidget && machineDebuggerWidget->isVisible())
             machineDebugger->fillCpuList();
+        debugFormsFollowGame(true);
         armPictureWatch();
         if (autoPlayForm)
             autoPlayForm->loadFromGame();
@@ -470,6 +472,7 @@ void MainWindow::exitGame()
     if (mainCabinet->magnifierShown)
         mainCabinet->hideMagnifier();
     closeGame();
+    debugFormsFollowGame(false);
     mainCabinet->gameLoaded = false;
     if (windowLink)
         windowLink->resetState();

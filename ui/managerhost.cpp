@@ -53,6 +53,8 @@ void MainWindow::bindHostCommands()
         else
             openTool(QStringLiteral("Debugger"), neighbours.showDebugger);
     });
+    f.bind(QStringLiteral("ClassicDebugger1Click"), [this] { openDebugger(0); });
+    f.bind(QStringLiteral("ClassicDebugger2Click"), [this] { openDebugger(1); });
     f.bind(QStringLiteral("DotMatrixBoard1Click"), [this] {
         if (!hosts.makeMachineDebugger && !machineDebuggerWidget) {
             openTool(QStringLiteral("Debugger"), neighbours.showDebugger);

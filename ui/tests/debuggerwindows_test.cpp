@@ -1,10 +1,14 @@
 // The debugger windows the main window hosts and the core's stop notice reaching them.
+#include "badgamefiles.h"
 #include "base/debugreport.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/state.h"
 #include "hostfakes.h"
 #include "windowfixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -70,9 +74,78 @@ TEST(DebuggerWindows, WithoutTheWindowsTheCommandsSaySo)
     w.openMachineDebugger();
     EXPECT_EQ(w.lastStatusText, QStringLiteral("Debugger is not available in this version"));
     w.lastStatusText.clear();
+    // The classic form is in this build; a window without its maker says so too.
+    w.hosts.makeDebugForm = nullptr;
     w.openDebugger(0);
     EXPECT_EQ(w.lastStatusText, QStringLiteral("Debugger is not available in this version"));
     EXPECT_FALSE(w.debugForms[0]);
+}
+
+TEST(DebuggerWindows, TheMenuOpensTheClassicFormsAndLoadsAndClosesReachThem)
+{
+    DebugWindow d;
+    const char* items[] = {"ClassicDebugger2", "ClassicDebugger1"};
+    for (const char* item : items) {
+        QAction* a = d.w->formAction(QLatin1String(item));
+        ASSERT_TRUE(a) << item;
+        a->trigger();
+    }
+    ASSERT_EQ(d.forms.size(), 2u);
+    EXPECT_EQ(d.formSlots, (std::vector<int>{1, 0}));
+    EXPECT_EQ(d.forms[0]->shown, 1);
+    EXPECT_EQ(d.forms[1]->shown, 1);
+
+    badgames::DemoCopy demo;
+    ASSERT_TRUE(d.w->mainCabinet->loadGame(demo.game.toStdString(), false))
+        << defaultMachine().lastLoadError();
+    for (auto* f : d.forms) {
+        EXPECT_EQ(f->attached, 1);
+        EXPECT_EQ(f->detached, 0);
+    }
+    // A second load leaves the first game and attaches again.
+    ASSERT_TRUE(d.w->mainCabinet->loadGame(demo.game.toStdString(), false));
+    for (auto* f : d.forms) {
+        EXPECT_EQ(f->attached, 2);
+        EXPECT_EQ(f->detached, 1);
+    }
+    d.w->exitGame();
+    for (auto* f : d.forms)
+        EXPECT_EQ(f->detached, 2);
+}
+
+TEST(DebuggerWindows, TheClassicFormFollowsTheDemoMachine)
+{
+    windowtest::Boxes boxes;
+    auto w = std::make_unique<MainWindow>(nullptr, nullptr, boxes.neighbours());
+    // The program's start puts the core's gate into the host, so that loads build the targets.
+    debugger::installHostLink();
+    badgames::DemoCopy demo;
+    ASSERT_TRUE(w->mainCabinet->loadGame(demo.game.toStdString(), false)) << defaultMachine().lastLoadError();
+    w->openDebugger(0);
+    QWidget* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("MainDebugWindow"))
+            window = top;
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Main CPU"));
+    QTabBar* tabs = window->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    auto titles = [tabs] {
+        QStringList t;
+        for (int i = 0; i < tabs->count(); ++i)
+            t << tabs->tabText(i);
+        return t;
+    };
+    EXPECT_EQ(titles(), (QStringList{"6809", "6840", "6850", "Updates"}));
+    EXPECT_TRUE(debugger::enabled(0));
+    w->exitGame();
+    EXPECT_EQ(titles(), QStringList{"Updates"});
+    w.reset();
+    EXPECT_TRUE(
+        std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                     [](QWidget* top) { return top->objectName() == QLatin1String("MainDebugWindow"); }));
+    debugger::reset();
 }
 
 TEST(DebuggerWindows, StopNoticeArrivesOnTheGuiThread)

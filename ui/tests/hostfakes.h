@@ -144,9 +144,11 @@ struct FakeShell : DesktopShell {
 };
 
 struct FakeDebugForm : DebugFormSlot {
-    int shown = 0, notified = 0;
+    int shown = 0, notified = 0, attached = 0, detached = 0;
     Host host;
     void show() override { ++shown; }
+    void attach() override { ++attached; }
+    void detach() override { ++detached; }
     void onNotify() override { ++notified; }
     QString test(const QString& command, const QString& text) override
     {

@@ -141,6 +141,8 @@ TEST(MainMenu, ItemsCarryCaptionTagAndInitialVisibility)
         {"Configuration", "Configuration", 0, true},
         {"MainBoard1", "Main Board", 0, true},
         {"DotMatrixBoard1", "Slave Board", 0, true},
+        {"ClassicDebugger1", "Classic Debugger (Main Board)", 0, true},
+        {"ClassicDebugger2", "Classic Debugger (Slave Board)", 0, true},
         {"GetFile1", "Get Game 1", 0, false},
         {"GetGame21", "Get Game 2", 0, false},
         {"GetGame31", "Get Game 3", 0, false},

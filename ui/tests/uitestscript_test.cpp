@@ -183,6 +183,8 @@ TEST(UiTestScript, MissingThingsSayNo)
 {
     windowtest::RigWindow rw;
     MainWindow& w = *rw.window;
+    // A build without the classic debugger form: its slots stay unopened.
+    w.hosts.makeDebugForm = nullptr;
     UiLines out;
     run(w, "act", QStringLiteral("NoSuchAction"));
     run(w, "vis", QStringLiteral("NoSuchAction"));

@@ -27,6 +27,7 @@ struct FakeSpaces {
     std::function<int(uint64_t)> bigByte;
     int reads = 0;
     int sizeAsks = 0;
+    int writes = 0;
 
     void attach(int slot = 0)
     {
@@ -39,6 +40,11 @@ struct FakeSpaces {
             if (space < 0 || space >= 15 || a >= bytes[size_t(space)].size())
                 return -1;
             return bytes[size_t(space)][a];
+        };
+        t.write = [this](uint32_t a, uint8_t value, int space) {
+            ++writes;
+            if (space >= 0 && space < 15 && space != bigSpace && a < bytes[size_t(space)].size())
+                bytes[size_t(space)][a] = value;
         };
         t.spaceSize = [this](int space) -> uint64_t {
             ++sizeAsks;
