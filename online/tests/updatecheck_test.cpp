@@ -225,7 +225,7 @@ TEST_F(UpdateCheck, TheUpdateDialogsTexts)
     // A clean release in a program folder it may write.
     QTemporaryDir programFolder;
     updatecheck::updatetest::setProgramFolder(programFolder.path());
-    updatecheck::updatetest::setProgramFileName(QStringLiteral("zendry"));
+    updatecheck::updatetest::setProgramFileName(QStringLiteral("VORN"));
     updatecheck::updatetest::setReleaseRecord(1);
     const QString version = QString::fromLatin1(vorn::buildInfo().version);
     runDialog(
@@ -290,10 +290,10 @@ TEST_F(UpdateCheck, TheUpdateDialogsTexts)
     EXPECT_EQ(opened.size(), 1u);
 
     // A program file of any other name is a developer's build.
-    updatecheck::updatetest::setProgramFileName(QStringLiteral("VORN.exe"));
+    updatecheck::updatetest::setProgramFileName(QStringLiteral("zendry"));
     EXPECT_EQ(updatecheck::installBlocker(offered(kThisBuild + 1), {}),
-              QStringLiteral("This is a developer's build (VORN.exe), which an update does not replace."));
-    updatecheck::updatetest::setProgramFileName(QStringLiteral("Zendry"));
+              QStringLiteral("This is a developer's build (zendry), which an update does not replace."));
+    updatecheck::updatetest::setProgramFileName(QStringLiteral("vorn"));
     updatecheck::Host two;
     two.otherInstances = [] { return 2; };
     EXPECT_EQ(updatecheck::installBlocker(offered(kThisBuild + 1), two),

@@ -147,10 +147,10 @@ protected:
         program = folders.path() + "/program/";
         updatecheck::updatetest::setPublicKey(key.publicHex);
         updatecheck::updatetest::setProgramFolder(program);
-        updatecheck::updatetest::setProgramFileName(QStringLiteral("zendry"));
+        updatecheck::updatetest::setProgramFileName(QStringLiteral("VORN"));
         updatecheck::updatetest::setReleaseRecord(1);
         updatecheck::updatetest::setInstallLimits(installShortLimits());
-        ASSERT_TRUE(writeAll(program + "zendry", "old program"));
+        ASSERT_TRUE(writeAll(program + "VORN", "old program"));
         ASSERT_TRUE(writeAll(program + "lib/old.so", "old lib"));
         ASSERT_TRUE(writeAll(program + "keep.txt", "the user's"));
         before = installFilesBelow(program);
@@ -178,7 +178,7 @@ protected:
         const QString root = QStringLiteral("VORN-Desktop-9.8.7/");
         QJsonArray entries{QJsonObject{{"name", root}, {"folder", true}}};
         if (withProgram)
-            entries.append(QJsonObject{{"name", root + "zendry"}, {"copy", ONLINE_NEW_BUILD}});
+            entries.append(QJsonObject{{"name", root + "VORN"}, {"copy", ONLINE_NEW_BUILD}});
         entries.append(
             textEntry(root + "mode.txt",
                       QStringLiteral("%1\n%2\n%3\n")
@@ -271,13 +271,13 @@ TEST_F(UpdateInstall, ANewBuildThatComesUpTakesOverThroughTheDialog)
     EXPECT_EQ(fake.hides, 1);
     EXPECT_EQ(fake.quits, 1);
     EXPECT_EQ(fake.shows, 0);
-    EXPECT_EQ(readAll(program + "zendry"), readAll(ONLINE_NEW_BUILD));
-    EXPECT_TRUE(QFileInfo(program + "zendry").permissions() & QFile::ExeOwner);
+    EXPECT_EQ(readAll(program + "VORN"), readAll(ONLINE_NEW_BUILD));
+    EXPECT_TRUE(QFileInfo(program + "VORN").permissions() & QFile::ExeOwner);
     EXPECT_EQ(readAll(program + "lib/old.so"), QByteArray("new lib"));
     EXPECT_EQ(readAll(program + "lib/added.dat"), QByteArray("added"));
     EXPECT_EQ(readAll(program + "keep.txt"), QByteArray("the user's"));
     const std::map<QString, QByteArray> kept = installFilesBelow(backup);
-    EXPECT_EQ(kept, (std::map<QString, QByteArray>{{"zendry", "old program"}, {"lib/old.so", "old lib"}}));
+    EXPECT_EQ(kept, (std::map<QString, QByteArray>{{"VORN", "old program"}, {"lib/old.so", "old lib"}}));
 
     const QJsonObject pending = QJsonDocument::fromJson(readAll(updates() + "pending.json")).object();
     EXPECT_EQ(pending.value("from").toInt(), kInstallThisBuild);
@@ -321,7 +321,7 @@ TEST_F(UpdateInstall, ANewBuildThatDiesIsRolledBack)
     }
     EXPECT_EQ(now, before);
     EXPECT_EQ(inFailed.size(), 5u);
-    EXPECT_EQ(inFailed["zendry"], readAll(ONLINE_NEW_BUILD));
+    EXPECT_EQ(inFailed["VORN"], readAll(ONLINE_NEW_BUILD));
     EXPECT_EQ(inFailed["lib/added.dat"], QByteArray("added"));
     EXPECT_EQ(inFailed["lib/old.so"], QByteArray("new lib"));
     EXPECT_FALSE(QFileInfo::exists(backup));
@@ -377,7 +377,7 @@ TEST_F(UpdateInstall, RefusalsBeforeTheSwapChangeNothing)
          false,
          false,
          true,
-         "The package could not be used: the package has no zendry." + nothing,
+         "The package could not be used: the package has no VORN." + nothing,
          0,
          {}},
         {"the game is not closed",
@@ -446,19 +446,19 @@ TEST_F(UpdateInstall, TheReasonsNotToInstall)
         int copies;
         QString reason;
     } cases[] = {
-        {"a release may", "zendry", 1, program, false, 1, {}},
-        {"the name is compared without case", "ZENDRY", 1, program, false, 1, {}},
-        {"unverified", "zendry", 1, program, true, 1,
+        {"a release may", "VORN", 1, program, false, 1, {}},
+        {"the name is compared without case", "vorn", 1, program, false, 1, {}},
+        {"unverified", "VORN", 1, program, true, 1,
          "This edition of VORN cannot check an update's signature, so it does not install one itself."},
         {"another name", "zendry-dev", 1, program, false, 1,
          "This is a developer's build (zendry-dev), which an update does not replace."},
-        {"a dirty or other channel's record", "zendry", 0, program, false, 1,
-         "This is a developer's build (zendry), which an update does not replace."},
-        {"a folder that cannot be written", "zendry", 1, folders.path() + "/missing", false, 1,
+        {"a dirty or other channel's record", "VORN", 0, program, false, 1,
+         "This is a developer's build (VORN), which an update does not replace."},
+        {"a folder that cannot be written", "VORN", 1, folders.path() + "/missing", false, 1,
          "VORN's program folder cannot be written (" +
              QDir::toNativeSeparators(folders.path() + "/missing/") +
              "), so the update cannot be put there."},
-        {"two copies", "zendry", 1, program, false, 2,
+        {"two copies", "VORN", 1, program, false, 2,
          "Another VORN window is open from the same folder: close it first."},
     };
     for (const auto& c : cases) {
@@ -471,7 +471,7 @@ TEST_F(UpdateInstall, TheReasonsNotToInstall)
         host.otherInstances = [&c] { return c.copies; };
         EXPECT_EQ(updatecheck::installBlocker(m, host), c.reason);
     }
-    EXPECT_TRUE(QDir(program).entryList(QDir::Files).contains("zendry"));
+    EXPECT_TRUE(QDir(program).entryList(QDir::Files).contains("VORN"));
     EXPECT_EQ(installFilesBelow(program), before) << "the probe leaves nothing behind";
 }
 
@@ -483,7 +483,7 @@ protected:
         program = folders.path() + "/program/";
         backup = program + QStringLiteral("previous-%1-b%2/").arg(kInstallThisVersion).arg(kInstallThisBuild);
         failed = program + QStringLiteral("failed-b%1/").arg(kInstallThisBuild + 1);
-        ASSERT_TRUE(writeAll(program + "zendry", "old program"));
+        ASSERT_TRUE(writeAll(program + "VORN", "old program"));
         ASSERT_TRUE(writeAll(program + "lib/old.so", "old lib"));
     }
     QTemporaryDir folders;
@@ -549,20 +549,20 @@ TEST_F(UpdateSwap, AFailureInTheMiddleOfTheSwapPutsEverythingBack)
 TEST_F(UpdateSwap, AnOldFileThatCannotBePutBackKeepsTheBackup)
 {
     const QString source = folders.path() + "/source/";
-    ASSERT_TRUE(writeAll(source + "zendry", "new program"));
+    ASSERT_TRUE(writeAll(source + "VORN", "new program"));
     ASSERT_TRUE(writeAll(source + "lib/old.so", "new lib"));
     QString error;
-    ASSERT_TRUE(updatecheck::swapIn(source, {"zendry", "lib/old.so"}, program, backup, error));
+    ASSERT_TRUE(updatecheck::swapIn(source, {"VORN", "lib/old.so"}, program, backup, error));
     EXPECT_EQ(readAll(backup + "lib/old.so"), QByteArray("old lib"));
     // The place of lib/old.so becomes a folder with contents: the old file cannot go back there.
     ASSERT_TRUE(QFile::remove(program + "lib/old.so"));
     ASSERT_TRUE(writeAll(program + "lib/old.so/inside", "blocker"));
-    const QStringList lost = updatecheck::rollBack({"zendry", "lib/old.so"}, program, backup, failed);
+    const QStringList lost = updatecheck::rollBack({"VORN", "lib/old.so"}, program, backup, failed);
     EXPECT_EQ(lost, QStringList{"lib/old.so"});
-    EXPECT_EQ(readAll(program + "zendry"), QByteArray("old program"));
+    EXPECT_EQ(readAll(program + "VORN"), QByteArray("old program"));
     EXPECT_EQ(readAll(backup + "lib/old.so"), QByteArray("old lib"))
         << "the backup keeps what was not put back";
-    EXPECT_EQ(readAll(failed + "zendry"), QByteArray("new program"));
+    EXPECT_EQ(readAll(failed + "VORN"), QByteArray("new program"));
 }
 
 class UpdateFinish : public ::testing::Test {
