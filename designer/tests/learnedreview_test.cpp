@@ -1,6 +1,7 @@
 #include "designer/panelstyle.h"
 #include "learnfixture.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableWidget>
 
