@@ -31,7 +31,7 @@ QTableWidget* reviewTable(QDialog* d)
     return d->findChild<QTableWidget*>(QStringLiteral("learnedTable"));
 }
 
-QString cell(QTableWidget* t, int row, int column)
+QString reviewCell(QTableWidget* t, int row, int column)
 {
     return t->item(row, column) ? t->item(row, column)->text() : QString();
 }
@@ -89,12 +89,12 @@ TEST(LearnedNamesReview, SameLampForTwoNamesIsRefused)
 
         ASSERT_EQ(t->rowCount(), 5);
         EXPECT_EQ(tickOf(t, 0), Qt::Checked);
-        EXPECT_EQ(cell(t, 0, 0), QStringLiteral("1"));
-        EXPECT_EQ(cell(t, 0, 2), QStringLiteral("10"));
-        EXPECT_EQ(cell(t, 0, 3), QString());
+        EXPECT_EQ(reviewCell(t, 0, 0), QStringLiteral("1"));
+        EXPECT_EQ(reviewCell(t, 0, 2), QStringLiteral("10"));
+        EXPECT_EQ(reviewCell(t, 0, 3), QString());
         EXPECT_EQ(tickOf(t, 2), Qt::Unchecked);
         EXPECT_TRUE(tickable(t, 2));
-        EXPECT_EQ(cell(t, 2, 3), QStringLiteral("same lamp as HOLD 1"));
+        EXPECT_EQ(reviewCell(t, 2, 3), QStringLiteral("same lamp as HOLD 1"));
 
         t->item(2, 0)->setCheckState(Qt::Checked);
         save->click();
@@ -139,7 +139,7 @@ TEST(LearnedNamesReview, ButtonLampIsChosenFromTheCombo)
         EXPECT_EQ(pick->itemText(0), QStringLiteral("choose..."));
         EXPECT_EQ(pick->itemText(1), QStringLiteral("90 · Start button"));
         EXPECT_EQ(pick->itemText(2), QStringLiteral("91"));
-        EXPECT_EQ(cell(t, 2, 3),
+        EXPECT_EQ(reviewCell(t, 2, 3),
                   QStringLiteral("the test lights its own buttons on every step, so which one this is "
                                  "cannot be seen: choose it"));
         EXPECT_EQ(tickOf(t, 2), Qt::Unchecked);
@@ -213,11 +213,11 @@ TEST(LearnedNamesReview, GroupsUnnumberedStepsAndEditedNames)
         };
         for (const RowCase& r : rows) {
             SCOPED_TRACE(r.row);
-            EXPECT_EQ(cell(t, r.row, 0), QString::fromLatin1(r.test));
-            EXPECT_EQ(cell(t, r.row, 2), QString::fromLatin1(r.lamp));
+            EXPECT_EQ(reviewCell(t, r.row, 0), QString::fromLatin1(r.test));
+            EXPECT_EQ(reviewCell(t, r.row, 2), QString::fromLatin1(r.lamp));
             EXPECT_EQ(t->item(r.row, 0)->data(Qt::CheckStateRole).isValid(), r.hasTick);
             EXPECT_EQ(tickable(t, r.row), r.usable);
-            EXPECT_EQ(cell(t, r.row, 3), QString::fromLatin1(r.note));
+            EXPECT_EQ(reviewCell(t, r.row, 3), QString::fromLatin1(r.note));
             if (r.hasTick)
                 EXPECT_EQ(tickOf(t, r.row), Qt::Unchecked);
         }
@@ -249,8 +249,8 @@ TEST(LearnedNamesReview, WithoutButtonLampsNothingToChoose)
         QTableWidget* t = reviewTable(d);
         ASSERT_EQ(t->rowCount(), 2);
         EXPECT_EQ(t->cellWidget(1, 2), nullptr);
-        EXPECT_EQ(cell(t, 1, 2), QString());
-        EXPECT_EQ(cell(t, 1, 3), QStringLiteral("no lamp seen for it"));
+        EXPECT_EQ(reviewCell(t, 1, 2), QString());
+        EXPECT_EQ(reviewCell(t, 1, 3), QStringLiteral("no lamp seen for it"));
         EXPECT_EQ(tickOf(t, 1), Qt::Unchecked);
         EXPECT_FALSE(tickable(t, 1));
         buttonNamed(d, QStringLiteral("Close"))->click();
