@@ -1,6 +1,8 @@
 #pragma once
 // A game's lamp names file: the names of its lamp numbers in sections, and the segment wiring of
 // its LED digits, kept beside the game file as "<game>.placement.tsv".
+#include "designer/lamplearner.h"
+
 #include <QDate>
 #include <QString>
 
@@ -29,18 +31,6 @@ struct NamesFile {
     bool loaded = false;
 
     int segmentIndex(char letter) const;
-};
-
-// One learned test step (or a merged run of steps); the writer takes name, the one lamp and
-// testNumber.
-struct LearnedEntry {
-    std::string text;
-    int testNumber = -1;
-    std::string name;
-    std::vector<int> lamps;
-    int samples = 0;
-    bool enough = false;
-    int steps = 1;
 };
 
 // "<folder>/<complete base name>.placement.tsv" for a game file; empty for an empty path.

@@ -81,11 +81,17 @@ Panel::Panel(QWidget* parent, Editor e)
 {
     reads.lampOn = [](int lamp) { return machineapi::lampOn(lamp); };
     reads.ledDigit = [](int digit) { return machineapi::ledDigit(digit); };
+    litLamps.level = [](int lamp) { return machineapi::lampLevel(lamp); };
+    litLamps.reelLamp = [](int lamp, uint32_t& value) { return machineapi::reelLampColour(lamp, value); };
+    litLamps.extraExists = [](int lamp) { return machineapi::isAwdsLamp(lamp); };
+    learnReads.totalCycles = [] { return machineapi::totalCycles(); };
+    learnReads.clockRate = [] { return machineapi::clockRate(); };
     setObjectName(QStringLiteral("PlacementPanel"));
     setFeatures(QDockWidget::NoDockWidgetFeatures);
     setTitleBarWidget(new QWidget(this));
     buildToolBar(parent ? parent : this);
     buildContent();
+    wireLearning();
     setStyleSheet(panelStyleSheet());
     bar->setStyleSheet(panelStyleSheet());
     setLightsEditable(false);
@@ -245,7 +251,7 @@ void Panel::buildContent()
     auto* stepLayout = new QHBoxLayout(stepRow);
     stepLayout->setContentsMargins(0, 0, 0, 0);
     stepLayout->addWidget(new QLabel(QStringLiteral("At each bulb check press")));
-    auto* stepBox = new QComboBox;
+    stepBox = new QComboBox;
     stepBox->setObjectName(QStringLiteral("learnStepOn"));
     stepBox->setToolTip(QStringLiteral("The lamp test stops at a lamp whose bulb check fails and waits for a "
                                        "key. Choose the test's own step "
@@ -551,7 +557,7 @@ void Panel::updateRows()
                     text += QStringLiteral(" · ROM test %1").arg(named->second.testNumber);
                 text += QStringLiteral(" · output %1").arg(n);
             } else if (learned != learnedNames.end()) {
-                text = learned->second + QStringLiteral(" · output %1 · learned").arg(n);
+                text = learned->second.name + QStringLiteral(" · output %1 · learned").arg(n);
             } else {
                 text = QStringLiteral("Lamp %1").arg(n);
             }
@@ -605,6 +611,8 @@ void Panel::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == liveTimer)
         liveTick();
+    else if (event->timerId() == learnTimer)
+        learnTick();
     else
         QDockWidget::timerEvent(event);
 }
@@ -1021,7 +1029,9 @@ void Panel::setGame(const std::string& path, const QString& fallback)
     if (path != gamePath) {
         // The learning state of the game before goes with it.
         learnButton->setChecked(false);
-        learnedNames.clear();
+        forgetLearning();
+        setLearning(false);
+        litLamps.forget();
         reviewButton->setEnabled(false);
         learnStatus->hide();
         stepRow->hide();
@@ -1111,6 +1121,7 @@ bool Panel::saveNamesFile(const std::vector<LearnedEntry>& entries)
     setGame(gamePath, namesFallback);
     savedStatus =
         QStringLiteral("Saved %1 lamp names in %2.").arg(entries.size()).arg(QFileInfo(path).fileName());
+    savedCount = static_cast<int>(learner.records.size());
     hintLabel->setText(savedStatus);
     return true;
 }

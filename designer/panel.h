@@ -3,12 +3,16 @@
 // (gold while lit, a tick once on the layout), placing them by drag and drop, and editing the
 // selected component, light source or reel. Owned by the main window, which makes it once; its
 // toolbar is a child of the main window. Everything outside itself goes through the Editor.
+#include "designer/lamplearner.h"
+#include "designer/litlamps.h"
 #include "designer/namesfile.h"
 #include "designer/placementeditor.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QDockWidget>
+
+#include <cstdint>
 
 #include <set>
 #include <string>
@@ -36,6 +40,19 @@ class ReelGrid;
 struct MachineReads {
     std::function<bool(int lamp)> lampOn;
     std::function<int(int digit)> ledDigit;
+};
+
+// The machine's cycle counter and clock as lamp-name learning reads them (the default machine
+// unless replaced).
+struct LearnReads {
+    std::function<uint32_t()> totalCycles;
+    std::function<int32_t()> clockRate;
+};
+
+// A lamp's name as learning last concluded it, shown in the list until a names file names it.
+struct LearnedName {
+    QString name;
+    int testNumber = -1;
 };
 
 // The boxes, dialogs, clock and file writer the panel uses; Qt's own (and the local clock) when
@@ -67,6 +84,21 @@ public:
 
     void setMachineReads(MachineReads reads);
     PanelDialogs dialogs;
+
+    // Lamp-name learning from the game's own lamp test, and its review.
+    void setLearnReads(LearnReads reads);
+    void setLearning(bool on);
+    void learnTick();
+    void showLearnStatus();
+    void fillStepButtons();
+    void pressStepButton();
+    void reviewLearned();
+    LampLearner learner;
+    LitLamps litLamps;
+    // Machine time while learning ran, and of the last tick with display text (-1 never).
+    double machineMs = 0;
+    double lastTextMs = -1;
+    const std::map<int, LearnedName>& learnedLampNames() const { return learnedNames; }
 
     QToolBar* toolBar() const { return bar; }
     QLabel* countLine() const { return countLabel; }
@@ -110,6 +142,10 @@ private:
     int mode() const;
     QString lampName(int n) const;
     void warn(const QString& text);
+    void wireLearning();
+    void forgetLearning();
+    void saveTicked();
+    void startAgain();
 
     Editor editor;
     MachineReads reads;
@@ -126,7 +162,19 @@ private:
     int liveTicks = 0;
     std::string gamePath;
     QString namesFallback;
-    std::map<int, QString> learnedNames;
+    std::map<int, LearnedName> learnedNames;
+    LearnReads learnReads;
+    uint32_t lastCycles = 0;
+    int learnTimer = 0;
+    int learnTicks = 0;
+    // The check the step button was last pressed for (its start), and when.
+    double pressedCheckMs = -1;
+    double lastPressMs = -1;
+    QString pressedButton;
+    // The learner's record count when the names file was last saved.
+    int savedCount = -1;
+    struct Review;
+    Review* review = nullptr;
 
     QToolBar* bar = nullptr;
     QAction *undoAction = nullptr, *redoAction = nullptr;
@@ -139,6 +187,7 @@ private:
     QPushButton *techButton = nullptr, *learnButton = nullptr, *reviewButton = nullptr;
     QLabel* learnStatus = nullptr;
     QWidget* stepRow = nullptr;
+    QComboBox* stepBox = nullptr;
     QLineEdit* findEdit = nullptr;
     PickList* list = nullptr;
     QLabel* titleLabel = nullptr;
