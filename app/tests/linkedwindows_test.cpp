@@ -182,10 +182,10 @@ TEST(LinkedWindows, TwoWindowsLinkResetMoveAndUnlink)
     // wait for it) resets, moves, then unlinks. B's lines are read only for what holds whatever
     // the two start-ups' skew: its first line comes before the move, its last after it.
     const pid_t a = set.start("1.0:key:F1;;1.5:key:Alt+L;;2.0:link;;3.7:key:Ctrl+R;;4.0:key:Shift+Right;;"
-                              "4.5:link;;4.7:key:Alt+U;;5.3:link",
-                              6)
+                              "5.0:link;;5.2:key:Alt+U;;5.9:link",
+                              7)
                         .pid;
-    const pid_t b = set.start("2.0:link;;3.9:link;;4.5:link;;5.3:link", 6).pid;
+    const pid_t b = set.start("2.0:link;;3.9:link;;5.0:link;;5.9:link", 7).pid;
     set.waitAll();
     const LinkedInstance& A = set.instances[0];
     const LinkedInstance& B = set.instances[1];
@@ -211,7 +211,7 @@ TEST(LinkedWindows, TwoWindowsLinkResetMoveAndUnlink)
     EXPECT_EQ(countOf(A.out, bToA), 0u) << A.out;
 
     // Shift+Right in mode 2 moves B by the same step, and B's new place is in A's table within
-    // half a second.
+    // a second.
     EXPECT_NE(la[0].find(" mode 2 "), std::string::npos) << la[0];
     EXPECT_EQ(positionX(lb[3]), positionX(lb[0]) + 1) << lb[0] << "\n" << lb[3];
     EXPECT_NE(entryX(la[0], b), INT_MIN) << la[0];

@@ -281,19 +281,23 @@ TEST(MachineWorker, PromptWakeupsShortenTheSliceAndKeepTheNiceValue)
     struct Seen {
         bool taken = false;
         std::uint64_t sliceBefore = 0, sliceAfter = 0;
-        int niceAfter = 0;
+        int niceBefore = 0, niceAfter = 0;
     } seen;
     std::thread([&] {
-        // A thread may always lower its own priority; the request must not raise it back.
+        // A thread may always lower its own priority; the request must not raise it back. The
+        // tests may run under nice already, so the value is read rather than assumed.
         errno = 0;
         (void)::nice(5);
+        errno = 0;
+        seen.niceBefore = ::nice(0);
         seen.sliceBefore = currentThreadSliceNs();
         seen.taken = preferPromptWakeups();
         seen.sliceAfter = currentThreadSliceNs();
         errno = 0;
         seen.niceAfter = ::nice(0);
     }).join();
-    EXPECT_EQ(seen.niceAfter, 5);
+    EXPECT_GE(seen.niceBefore, 5);
+    EXPECT_EQ(seen.niceAfter, seen.niceBefore);
     if (seen.sliceBefore == 0) {
         EXPECT_EQ(seen.sliceAfter, 0u) << "a kernel without custom slices";
     } else {
