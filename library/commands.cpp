@@ -176,6 +176,7 @@ void Manager::Impl::removeSelected()
     if (!r)
         return;
     removeRecord(r);
+    clearPicturePanel();
     saveList();
     refreshTagList();
 }
@@ -199,6 +200,7 @@ void Manager::Impl::removeAndHide()
                     QStringLiteral(")\n\nThe file is unchanged; the game returns at the next scan."));
     }
     removeRecord(r);
+    clearPicturePanel();
     saveList();
     if (owner.host.forget)
         owner.host.forget(path);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
@@ -142,13 +143,7 @@ void Manager::Impl::fillList(bool refillPool)
             totalOut -= filterMoney(s[kMoneyOut]);
             --listedCount;
             if (r->row == current) {
-                if (pictureTimer)
-                    pictureTimer->stop();
-                previewPicture = QImage();
-                if (gamePreview)
-                    gamePreview->update();
-                if (QObject* notes = form ? form->find(QStringLiteral("Notes")) : nullptr)
-                    QMetaObject::invokeMethod(notes, "clear");
+                clearPicturePanel();
                 current = nullptr;
             }
             removeListRow(r);
@@ -160,6 +155,18 @@ void Manager::Impl::fillList(bool refillPool)
     updateStatusBar();
     if (list->isHidden())
         list->show();
+}
+
+void Manager::Impl::clearPicturePanel()
+{
+    if (pictureTimer)
+        pictureTimer->stop();
+    previewPicture = QImage();
+    if (gamePreview)
+        gamePreview->update();
+    if (auto* notes = form ? qobject_cast<QPlainTextEdit*>(form->find(QStringLiteral("Notes"))) : nullptr)
+        notes->clear();
+    updateStatusBar();
 }
 
 void Manager::Impl::refreshTagList()

@@ -160,6 +160,8 @@ public:
     // when asked the random pool refilled with the listed runners that are no slaves.
     void fillList(bool refillPool);
     void refreshCurrentGame();
+    // The selected game went: the slideshow stops, the preview and the notes are emptied.
+    void clearPicturePanel();
 
     // The window.
     void buildWindow();
