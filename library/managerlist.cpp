@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
+#include <QProxyStyle>
 #include <QSignalBlocker>
+#include <QStyleFactory>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -53,6 +55,20 @@ const QIcon& listHeaderIcon(int kind)
     static const QIcon none;
     return kind == 0 ? icons[0] : kind == 1 ? icons[1] : kind == 3 ? icons[2] : none;
 }
+
+// The rows are painted whole by the delegate; the style's focus frame over the current row would
+// tint the selection's colour.
+class ListNoFocusFrameStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameFocusRect)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 // A trimmed decimal integer, or fallback when the text is no number.
 qint64 listTrimmedInt(const QString& text, qint64 fallback)
@@ -106,6 +122,9 @@ void Manager::Impl::setupList()
     l->setPalette(pal);
     l->setSortingEnabled(false);
     l->setItemDelegate(new Delegate(this, l));
+    auto* style = new ListNoFocusFrameStyle(QStyleFactory::create(l->style()->name()));
+    style->setParent(l);
+    l->setStyle(style);
     QHeaderView* h = l->header();
     h->setSectionsMovable(true);
     h->setSectionsClickable(true);

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <optional>
 
 namespace managertest {
 
@@ -54,7 +55,8 @@ inline QString storedSetting(const char* key)
 // named through TAMB_MANAGER_FOLDER unless asked otherwise.
 struct WindowEnv {
     testsupport::TempDir dir;
-    testsupport::ScopedEnv env;
+    std::optional<testsupport::ScopedEnv> scoped{std::in_place};
+    testsupport::ScopedEnv& env = *scoped;
     QString user, games;
     explicit WindowEnv(bool namedFolder = true)
     {
@@ -76,6 +78,8 @@ struct WindowEnv {
     ~WindowEnv()
     {
         clearWindowSettings();
+        // The variables go back first, so that the kept answer is the one of the run outside.
+        scoped.reset();
         vorn::rereadScriptedRun();
     }
     QString game(const QString& name) const
