@@ -278,17 +278,24 @@ void Manager::Impl::onTechBoxClicked(QCheckBox* box)
     scheduleRefresh();
 }
 
+GameRecord* Manager::Impl::showLiveCurrentGame()
+{
+    GameRecord* r = currentGameEntry();
+    if (!r)
+        return nullptr;
+    LiveGame live;
+    if (owner.host.fillLiveGame && owner.host.fillLiveGame(live))
+        applyLiveGame(r, live);
+    if (r->row && list) {
+        list->setCurrentItem(r->row);
+        list->scrollToItem(r->row);
+    }
+    return r;
+}
+
 void Manager::Impl::refreshCurrentGame()
 {
-    if (GameRecord* r = currentGameEntry()) {
-        LiveGame live;
-        if (owner.host.fillLiveGame && owner.host.fillLiveGame(live))
-            applyLiveGame(r, live);
-        if (r->row && list) {
-            list->setCurrentItem(r->row);
-            list->scrollToItem(r->row);
-        }
-    }
+    showLiveCurrentGame();
     placePreview();
 }
 

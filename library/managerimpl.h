@@ -160,6 +160,9 @@ public:
     // when asked the random pool refilled with the listed runners that are no slaves.
     void fillList(bool refillPool);
     void refreshCurrentGame();
+    // The host's current game brought up to date from the running machine and its row made the
+    // current one; its record, or none.
+    GameRecord* showLiveCurrentGame();
     // The selected game went: the slideshow stops, the preview and the notes are emptied.
     void clearPicturePanel();
 

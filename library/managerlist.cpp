@@ -26,32 +26,28 @@ namespace gamemgr {
 
 namespace {
 
-// The header's pictures: an up and a down arrow, and a blank that keeps the titles in place.
+// A 16 x 16 header picture: a black triangle through the three points, or none, on transparent
+// ground.
+QIcon listArrowIcon(const QPolygon& triangle)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    if (!triangle.isEmpty()) {
+        QPainter p(&picture);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPolygon(triangle);
+    }
+    return QIcon(picture);
+}
+
+// The header's pictures: an up and a down arrow 9 wide and 5 high, and a blank that keeps the
+// titles in place.
 const QIcon& listHeaderIcon(int kind)
 {
-    static const QIcon icons[3] = {[] {
-                                       QPixmap up(16, 16);
-                                       up.fill(Qt::transparent);
-                                       QPainter p(&up);
-                                       p.setPen(Qt::NoPen);
-                                       p.setBrush(Qt::black);
-                                       p.drawPolygon(QPolygon({QPoint(3, 10), QPoint(12, 10), QPoint(7, 5)}));
-                                       return QIcon(up);
-                                   }(),
-                                   [] {
-                                       QPixmap down(16, 16);
-                                       down.fill(Qt::transparent);
-                                       QPainter p(&down);
-                                       p.setPen(Qt::NoPen);
-                                       p.setBrush(Qt::black);
-                                       p.drawPolygon(QPolygon({QPoint(3, 5), QPoint(12, 5), QPoint(7, 10)}));
-                                       return QIcon(down);
-                                   }(),
-                                   [] {
-                                       QPixmap blank(16, 16);
-                                       blank.fill(Qt::transparent);
-                                       return QIcon(blank);
-                                   }()};
+    static const QIcon icons[3] = {listArrowIcon(QPolygon({QPoint(3, 10), QPoint(12, 10), QPoint(7, 5)})),
+                                   listArrowIcon(QPolygon({QPoint(3, 5), QPoint(12, 5), QPoint(7, 10)})),
+                                   listArrowIcon(QPolygon())};
     static const QIcon none;
     return kind == 0 ? icons[0] : kind == 1 ? icons[1] : kind == 3 ? icons[2] : none;
 }

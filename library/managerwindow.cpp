@@ -349,14 +349,7 @@ void Manager::Impl::onShow()
         restoreGeometry();
     if (list && list->topLevelItemCount() == 0)
         fillDefaultRows();
-    if (GameRecord* r = currentGameEntry()) {
-        LiveGame live;
-        if (owner.host.fillLiveGame && owner.host.fillLiveGame(live))
-            applyLiveGame(r, live);
-        if (r->row && list) {
-            list->setCurrentItem(r->row);
-            list->scrollToItem(r->row);
-        }
+    if (showLiveCurrentGame()) {
         placePreview();
     } else if (list) {
         list->setCurrentItem(nullptr);

@@ -17,6 +17,8 @@ using namespace librarytest;
 using namespace managertest;
 using namespace gamemgr;
 
+class ManagerFilter : public ShownManager {};
+
 namespace {
 
 struct FilterWindow {
@@ -85,13 +87,8 @@ void expectTotalsOfTheListedRows(Manager::Impl& impl, const char* step)
 
 } // namespace
 
-TEST(ManagerFilter, TruthTableOverTheFixture)
+TEST_F(ManagerFilter, TruthTableOverTheFixture)
 {
-    WindowEnv env;
-    TestManager m;
-    loadGames(m, env, fixtureGames());
-    Manager::Impl& impl = m.impl();
-    m->show();
     FilterWindow f{impl};
     ASSERT_TRUE(f.box("ShowWIPs") && f.box("DXs") && f.name() && f.tags() && f.timer());
     impl.filterForm->window->show();
@@ -180,13 +177,8 @@ TEST(ManagerFilter, TruthTableOverTheFixture)
     EXPECT_EQ(f.timer()->interval(), 500);
 }
 
-TEST(ManagerFilter, NameAndTagsAfterTheDelayAndReset)
+TEST_F(ManagerFilter, NameAndTagsAfterTheDelayAndReset)
 {
-    WindowEnv env;
-    TestManager m;
-    loadGames(m, env, fixtureGames());
-    Manager::Impl& impl = m.impl();
-    m->show();
     FilterWindow f{impl};
     impl.filterForm->window->show();
     ASSERT_EQ(impl.list->topLevelItemCount(), 8);
@@ -257,13 +249,8 @@ TEST(ManagerFilter, NameAndTagsAfterTheDelayAndReset)
     expectTotalsOfTheListedRows(impl, "select all");
 }
 
-TEST(ManagerFilter, StatsOfListedAndUnlistedGamesAndRemoval)
+TEST_F(ManagerFilter, StatsOfListedAndUnlistedGamesAndRemoval)
 {
-    WindowEnv env;
-    TestManager m;
-    loadGames(m, env, fixtureGames());
-    Manager::Impl& impl = m.impl();
-    m->show();
     const qint64 in = impl.totalIn;
     m->updateStats(env.game(QStringLiteral("Kilo")), 190, 95, 3);
     EXPECT_EQ(impl.totalIn, in + 100) << "a listed game's new takings are in the sum";

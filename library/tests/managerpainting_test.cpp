@@ -13,6 +13,8 @@ using namespace librarytest;
 using namespace managertest;
 using namespace gamemgr;
 
+class ManagerPainting : public ShownManager {};
+
 namespace {
 
 QImage grabList(QTreeWidget& list)
@@ -49,13 +51,8 @@ int orangeColumns(const QImage& shot, int left, int right, int top, int bottom)
 
 } // namespace
 
-TEST(ManagerPainting, RowColours)
+TEST_F(ManagerPainting, RowColours)
 {
-    WindowEnv env;
-    TestManager m;
-    loadGames(m, env, fixtureGames());
-    Manager::Impl& impl = m.impl();
-    m->show();
     QTreeWidget& list = *impl.list;
     GameRecord* alpha = impl.records[0].get();
     GameRecord* kilo = impl.records[10].get();
@@ -84,16 +81,10 @@ TEST(ManagerPainting, RowColours)
     list.setCurrentItem(hotel->row);
     shot = grabList(list);
     EXPECT_EQ(cellColour(list, shot, hotel->row, 0), QColor(0, 255, 255)) << "a selected non-runner";
-    m->hide();
 }
 
-TEST(ManagerPainting, StarsClippedToTheirColumn)
+TEST_F(ManagerPainting, StarsClippedToTheirColumn)
 {
-    WindowEnv env;
-    TestManager m;
-    loadGames(m, env, fixtureGames());
-    Manager::Impl& impl = m.impl();
-    m->show();
     QTreeWidget& list = *impl.list;
     list.setColumnWidth(1, 30);
     GameRecord* foxtrot = impl.records[5].get(); // rating 5
@@ -116,16 +107,10 @@ TEST(ManagerPainting, StarsClippedToTheirColumn)
     alpha->strings[kRating] = QStringLiteral("many");
     shot = grabList(list);
     EXPECT_EQ(starColumns(alpha, 0, 30), 0) << "a rating that is no number shows none";
-    m->hide();
 }
 
-TEST(ManagerPainting, StatusBarPanels)
+TEST_F(ManagerPainting, StatusBarPanels)
 {
-    WindowEnv env;
-    TestManager m;
-    loadGames(m, env, fixtureGames());
-    Manager::Impl& impl = m.impl();
-    m->show();
     m->window()->resize(1000, 500);
     impl.money = MoneyFormat{};
     impl.totalIn = 1234567;
@@ -195,10 +180,9 @@ TEST(ManagerPainting, StatusBarPanels)
     again = impl.statusPanels(bar.width(), bar.height());
     EXPECT_EQ(again[0].rect, QRect(2, 2, 46, bar.height() - 3));
     EXPECT_EQ(again[1].rect.left(), 52);
-    m->hide();
 }
 
-TEST(ManagerPainting, MoneyPatterns)
+TEST_F(ManagerPainting, MoneyPatterns)
 {
     struct Case {
         int positive, negative;

@@ -166,4 +166,18 @@ inline QStringList rowNames(const QTreeWidget& list)
     return out;
 }
 
+// A test with the manager over the fixture store and its window shown.
+class ShownManager : public ::testing::Test {
+protected:
+    WindowEnv env;
+    librarytest::TestManager m;
+    gamemgr::Manager::Impl& impl = m.impl();
+    void SetUp() override
+    {
+        loadGames(m, env, fixtureGames());
+        m->show();
+    }
+    void TearDown() override { m->hide(); }
+};
+
 } // namespace managertest
