@@ -4,6 +4,7 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
+#include "forms/form.h"
 #include "library/managerimpl.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/settingsstore.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
