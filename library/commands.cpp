@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -19,10 +20,16 @@ bool Manager::Impl::applyLiveGame(GameRecord* record, const LiveGame& live)
     if (!record)
         return false;
     QStringList& s = record->strings;
+    const qint64 oldIn = s[kMoneyIn].trimmed().toLongLong();
+    const qint64 oldOut = s[kMoneyOut].trimmed().toLongLong();
     s[kRating] = live.rating < 0 ? QString() : QString::number(live.rating);
     s[kPlayed] = QString::number(live.lastMeter);
     s[kMoneyIn] = QString::number(live.totalIn);
     s[kMoneyOut] = QString::number(live.totalOut);
+    if (record->row) {
+        totalIn += live.totalIn - oldIn;
+        totalOut += live.totalOut - oldOut;
+    }
     s[kPercent] = payoutText(live.totalIn, live.totalOut);
     s[kWip] = live.wip ? QStringLiteral("Yes") : QString();
     s[kDx] = live.dx ? QStringLiteral("Yes") : QString();
@@ -44,6 +51,14 @@ bool Manager::Impl::applyLiveGame(GameRecord* record, const LiveGame& live)
         if (it != records.end())
             std::rotate(it, it + 1, records.end());
     }
+    if (record->row) {
+        refreshRowTexts(record);
+        if (record->row->text(0) != displayName(*record)) {
+            record->row->setText(0, displayName(*record));
+            sortRows();
+        }
+    }
+    updateStatusBar();
     return true;
 }
 
@@ -161,6 +176,7 @@ void Manager::Impl::removeSelected()
     if (!r)
         return;
     removeRecord(r);
+    clearPicturePanel();
     saveList();
     refreshTagList();
 }
@@ -184,6 +200,7 @@ void Manager::Impl::removeAndHide()
                     QStringLiteral(")\n\nThe file is unchanged; the game returns at the next scan."));
     }
     removeRecord(r);
+    clearPicturePanel();
     saveList();
     if (owner.host.forget)
         owner.host.forget(path);

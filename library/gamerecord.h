@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include <array>
-#include <optional>
+class QTreeWidgetItem;
 
 namespace gamemgr {
 
@@ -41,8 +41,9 @@ inline constexpr int kMaxListString = 65535;
 struct GameRecord {
     // Always exactly sixteen texts.
     QStringList strings;
-    // The game's row in the list view; none while it is filtered out or the view was never filled.
-    std::optional<int> row;
+    // The game's row in the list view (owned by the view); none while it is filtered out or the
+    // view was never filled.
+    QTreeWidgetItem* row = nullptr;
     // Index of the System text in the manager's technology list; -1 when empty or not listed.
     int techIndex = -1;
 

@@ -4,6 +4,7 @@
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
 #include "base/files.h"
+#include "forms/form.h"
 #include "library/managerimpl.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/settingsstore.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -128,7 +130,7 @@ bool Manager::exists()
 
 QWidget* Manager::window() const
 {
-    return nullptr;
+    return impl_->window;
 }
 
 void Manager::show()
@@ -189,7 +191,9 @@ QString Manager::randomGame()
     if (pool.isEmpty())
         return {};
     const auto index = qsizetype(QRandomGenerator::global()->bounded(quint64(pool.size())));
-    return pool.takeAt(index);
+    const QString path = pool.takeAt(index);
+    impl_->updateStatusBar();
+    return path;
 }
 
 void Manager::updateStats(const QString& path, int totalIn, int totalOut, int played)
@@ -197,10 +201,18 @@ void Manager::updateStats(const QString& path, int totalIn, int totalOut, int pl
     GameRecord* r = impl_->findRecord(path);
     if (!r)
         return;
+    const qint64 oldIn = r->strings[kMoneyIn].trimmed().toLongLong();
+    const qint64 oldOut = r->strings[kMoneyOut].trimmed().toLongLong();
     r->strings[kPlayed] = QString::number(played);
     r->strings[kMoneyIn] = QString::number(totalIn);
     r->strings[kMoneyOut] = QString::number(totalOut);
     r->strings[kPercent] = payoutText(totalIn, totalOut);
+    if (r->row) {
+        impl_->totalIn += totalIn - oldIn;
+        impl_->totalOut += totalOut - oldOut;
+        impl_->refreshRowTexts(r);
+    }
+    impl_->updateStatusBar();
     impl_->dirty = true;
     impl_->notifyListChanged();
 }
@@ -263,9 +275,15 @@ void Manager::saveSettings()
 {
     // The window's place, its columns and its sort are the window's; without it there is
     // nothing of them to keep.
-    if (isTestRun() || !window())
+    if (isTestRun() || !window() || !impl_->list)
         return;
-    saveSetting("UseFileNames", QStringLiteral("0"));
+    impl_->saveWindowSettings();
+}
+
+void Manager::resetLayout()
+{
+    impl_->resetColumns();
+    impl_->resetWindow();
 }
 
 void Manager::scanCurrentGameFolder()
@@ -290,15 +308,26 @@ QStringList Manager::randomPool() const
 Manager::Impl::Impl(Manager& o) : owner(o)
 {
     loadFolderSettings();
+    buildWindow();
+    buildFilterForm();
     loadList();
 }
 
-Manager::Impl::~Impl() = default;
+Manager::Impl::~Impl()
+{
+    // The rows go with the window; the records must not point at them meanwhile.
+    for (auto& r : records)
+        r->row = nullptr;
+    QWidget* w = window;
+    filterForm.reset();
+    form.reset();
+    delete w;
+}
 
 QWidget* Manager::Impl::dialogParent() const
 {
-    if (QWidget* w = owner.window(); w && w->isVisible())
-        return w;
+    if (window && window->isVisible())
+        return window;
     return QApplication::activeWindow();
 }
 
@@ -335,6 +364,8 @@ QString Manager::Impl::olderListPath() const
 
 void Manager::Impl::clearRecords()
 {
+    listedCount = 0;
+    totalIn = totalOut = 0;
     selected = nullptr;
     randomPool.clear();
     byPath.clear();
@@ -350,12 +381,21 @@ GameRecord* Manager::Impl::addRecord(const QStringList& strings)
     const QString system = r->strings[kSystem];
     if (!system.isEmpty()) {
         const auto same = [&](const QString& t) { return t.compare(system, Qt::CaseInsensitive) == 0; };
-        if (std::none_of(technologies.begin(), technologies.end(), same)) {
+        const auto found = std::find_if(technologies.begin(), technologies.end(), same);
+        if (found == technologies.end()) {
             qsizetype at = 0;
             while (at < technologies.size() && technologies[at].compare(system, Qt::CaseInsensitive) < 0)
                 ++at;
             technologies.insert(at, system);
             techExcluded.insert(at, false);
+            // The records after the new name move up by one; the filter's boxes follow at the
+            // next rebuild of the technology filter.
+            for (auto& other : records)
+                if (other->techIndex >= at)
+                    ++other->techIndex;
+            r->techIndex = int(at);
+        } else {
+            r->techIndex = int(found - technologies.begin());
         }
     }
     // An earlier record of the same game stays the one found.
@@ -375,7 +415,13 @@ void Manager::Impl::removeRecord(GameRecord* record)
 {
     if (!record)
         return;
+    if (record->row) {
+        totalIn -= record->strings[kMoneyIn].trimmed().toLongLong();
+        totalOut -= record->strings[kMoneyOut].trimmed().toLongLong();
+        --listedCount;
+    }
     randomPool.removeAll(record->strings[kPath]);
+    removeListRow(record);
     if (selected == record)
         selected = nullptr;
     const QString key = samePathKey(record->strings[kPath]);
@@ -391,44 +437,6 @@ void Manager::Impl::removeRecord(GameRecord* record)
                 break;
             }
     }
-}
-
-void Manager::Impl::rebuildTechFilter()
-{
-    for (auto& r : records) {
-        r->techIndex = -1;
-        const QString& system = r->strings[kSystem];
-        for (qsizetype i = 0; i < technologies.size() && !system.isEmpty(); ++i)
-            if (technologies[i].compare(system, Qt::CaseInsensitive) == 0)
-                r->techIndex = int(i);
-    }
-}
-
-void Manager::Impl::refreshTagList()
-{
-    // The tag list is the filter window's; what it offers is kept here for it.
-    tags.clear();
-    for (const auto& r : records)
-        for (const QString& t : r->strings[kTags].split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            if (!tags.contains(t, Qt::CaseInsensitive))
-                tags.append(t);
-    tags.sort(Qt::CaseInsensitive);
-}
-
-void Manager::Impl::fillList(bool refillPool)
-{
-    if (!refillPool)
-        return;
-    // With no filter box ticked the pool holds the runners without a WIP mark that are no slaves.
-    randomPool.clear();
-    for (const auto& r : records)
-        if (r->runner() && !r->wip() && !r->strings[kLinkType].startsWith(QLatin1String("Slave")))
-            randomPool.append(r->strings[kPath]);
-}
-
-void Manager::Impl::refreshCurrentGame()
-{
-    // Selecting the loaded game's row is the list view's.
 }
 
 QString Manager::Impl::excludedGamePath() const
@@ -455,7 +463,7 @@ GameRecord* Manager::Impl::readGameFile(const QString& gamePath, bool returnUpda
 
 void Manager::Impl::loadList()
 {
-    clearRecords();
+    clearStore();
     technologies.clear();
     techExcluded.clear();
     tags.clear();
@@ -486,7 +494,7 @@ void Manager::Impl::loadList()
     }
     rebuildTechFilter();
     refreshTagList();
-    if (owner.isVisible())
+    if (window && window->isVisible())
         fillList(true);
     notifyListChanged();
 }

@@ -77,7 +77,10 @@ public:
     void saveList();
     bool takeChanged();
     bool changed() const;
+    // Writes the window's place, its columns and its sort; nothing in a test run or without the window.
     void saveSettings();
+    // The window's columns, size and panels back to their defaults.
+    void resetLayout();
     void scanCurrentGameFolder();
     bool runCommand(const QString& path, const QString& command);
 

@@ -13,14 +13,26 @@
 #include <memory>
 #include <vector>
 
+#include <QImage>
+#include <QStyledItemDelegate>
+
 class QDialog;
 class QLabel;
 class QAbstractButton;
+class QCheckBox;
+class QMouseEvent;
+class QTabWidget;
 class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class QAction;
+class QPainter;
 
 namespace dfm {
 class Form;
-}
+struct Event;
+} // namespace dfm
 
 namespace gamemgr {
 
@@ -33,8 +45,30 @@ struct ScannedFile {
     GameFileSummary summary;
 };
 
+// The money format of the status bar: the currency symbol, the thousands separator and the
+// positive and negative currency patterns (0..3 and 0..15, as the user's locale numbers them).
+struct MoneyFormat {
+    QString symbol = QStringLiteral("\u00a3");
+    QString separator = QStringLiteral(",");
+    int positive = 0;
+    int negative = 1;
+};
+// The user's locale's money format, the defaults above where it gives none.
+MoneyFormat systemMoneyFormat();
+// Whole currency units in the format; the smallest 64-bit value included.
+QString formatMoney(qint64 amount, const MoneyFormat& format);
+// The user's locale's text order: -1, 0 or 1; a comparison that cannot be made is a tie.
+int compareText(const QString& a, const QString& b);
+
+// Columns of the list view.
+inline constexpr int kListColumns = 15;
+// The details panel is never higher than this.
+inline constexpr int kDetailsMaxHeight = 118;
+
 class Manager::Impl : public QObject {
 public:
+    class Delegate;
+
     explicit Impl(Manager& owner);
     ~Impl() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +88,37 @@ public:
     QStringList additionalFolders;
     // The record the game commands act on: the selected row of the list view.
     GameRecord* selected = nullptr;
+
+    // The window and its controls (none when the form text yields no window).
+    QPointer<QWidget> window;
+    std::unique_ptr<dfm::Form> form, filterForm;
+    QPointer<QTreeWidget> list;
+    QPointer<QWidget> statusBar, gamePreview, panel1, panel2, panel5, formWidget;
+    QPointer<QTabWidget> managerTab;
+    QPointer<QLabel> cabinet, flyer;
+    QPointer<QTimer> pictureTimer;
+    QPointer<QAbstractButton> frozen;
+    QList<QPointer<QCheckBox>> techBoxes;
+    bool techGuard = false;
+    QStringList tagWords;
+    MoneyFormat money = systemMoneyFormat();
+
+    // Counters of the listed games.
+    int listedCount = 0, nonRunnerCount = 0, wipCount = 0;
+    qint64 totalIn = 0, totalOut = 0;
+
+    // Sort state: the sorted column, its direction (+1 or -1), the column showing the arrow and
+    // per column its number + 1 with the sign of the direction it was last sorted in.
+    int sortedColumn = 0, sortDirection = 1, iconColumn = 0;
+    QList<int> sortEntries;
+    bool useFileNames = false;
+    QTreeWidgetItem* lastFound = nullptr;
+    QImage previewPicture;
+    bool geometryRestored = false;
+    // The splitter being dragged, where it was pressed (global) and the panel's extent then.
+    QObject* dragging = nullptr;
+    QPoint dragPress;
+    int dragExtent = 0;
 
     // Scan state.
     int files = 0, found = 0, added = 0;
@@ -91,10 +156,81 @@ public:
     void removeRecord(GameRecord* record);
     void rebuildTechFilter();
     void refreshTagList();
-    // Fills the view (the library's window) and, when asked, the random pool with the runners
-    // without a WIP mark that are no slaves.
+    // Applies the filter to every record: rows made and removed, the sums and counts kept, and
+    // when asked the random pool refilled with the listed runners that are no slaves.
     void fillList(bool refillPool);
     void refreshCurrentGame();
+    // The host's current game brought up to date from the running machine and its row made the
+    // current one; its record, or none.
+    GameRecord* showLiveCurrentGame();
+    // The selected game went: the slideshow stops, the preview and the notes are emptied.
+    void clearPicturePanel();
+
+    // The window.
+    void buildWindow();
+    void setupSplitters();
+    void setupPreview();
+    void bindHandlers();
+    void restoreGeometry();
+    void onShow();
+    void resetWindow();
+    void exitManager();
+    void placePreview(bool square = false);
+    void paintImage(QWidget* widget, const QImage& picture, bool smooth, bool stretch);
+    bool dragSplitter(QObject* splitter, QEvent* event);
+    void showGameDetails(QTreeWidgetItem* row);
+    void listKeyDown(const dfm::Event& e);
+    void formKeyDown(const dfm::Event& e);
+    void toggleFileNames();
+    void saveWindowSettings();
+    QWidget* widgetNamed(const QString& name) const;
+    QLabel* labelNamed(const QString& name) const;
+    QAction* actionNamed(const QString& name) const;
+
+    // The list view.
+    void setupList();
+    void updateNameColumnTitle();
+    void applyColumnOrder(QList<int> order);
+    void resetColumns();
+    void setSortIcon(int column, int kind);
+    void sortByColumn(int column);
+    void sortRows();
+    int compareRows(const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column) const;
+    QTreeWidgetItem* addListRow(GameRecord* record);
+    void removeListRow(GameRecord* record);
+    void clearStore();
+    GameRecord* entryOfRow(const QTreeWidgetItem* row) const;
+    QTreeWidgetItem* selectedRow() const;
+    GameRecord* currentGameEntry() const;
+    void selectCurrentGame();
+    void fillDefaultRows();
+    QString displayName(const GameRecord& record) const;
+    // A listed record's columns 1 to 14 from its texts.
+    void refreshRowTexts(GameRecord* record);
+
+    // The filter window.
+    void buildFilterForm();
+    void scheduleRefresh();
+    void applyFilterTags();
+    void onFilterBoxClicked(QObject* box);
+    void resetFilters();
+    void setAllTechs(bool ticked);
+    void onTechBoxClicked(QCheckBox* box);
+    bool filterBoxChecked(const QString& name) const;
+
+    // Painting.
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, int row, int column) const;
+    // One panel of the status bar as painted: caption, value, the value's colour, its rectangle
+    // and where the panel ends.
+    struct StatusPanel {
+        QString caption, value;
+        QColor colour;
+        QRect rect;
+        int right = 0;
+    };
+    QList<StatusPanel> statusPanels(int barWidth, int barHeight) const;
+    void paintStatusBar(QWidget* bar);
+    void updateStatusBar();
     QString excludedGamePath() const;
     GameRecord* readGameFile(const QString& gamePath, bool returnUpdated, bool updateExisting);
     bool applyLiveGame(GameRecord* record, const LiveGame& live);
@@ -105,6 +241,8 @@ public:
     void onScannedFile(const ScannedFile& file);
     void onScanFinished();
     void showScanCounts();
+    // The scan window keeps Escape and, while busy, its close to itself.
+    bool scanDialogEvent(QObject* watched, QEvent* event);
 
     // Main folder and import.
     bool chooseMainFolder();
@@ -118,6 +256,22 @@ public:
     void removeAndHide();
     void rescanEntry();
 };
+
+class Manager::Impl::Delegate : public QStyledItemDelegate {
+public:
+    Delegate(Manager::Impl* impl, QObject* parent) : QStyledItemDelegate(parent), impl_(impl) {}
+    ~Delegate() override = default;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    Manager::Impl* impl_;
+};
+
+// Sets a panel's width (or height) and has its parent's layouter place the aligned children
+// again; extents below 2 become 1. Answers the panel's parent.
+QWidget* setPanelExtent(QWidget* panel, int extent, bool width);
 
 // Scan worker: the recursive walk of one folder, posting every file to impl. Folders named
 // "RAMBackup" are skipped, links to folders are not followed.

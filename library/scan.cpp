@@ -162,7 +162,7 @@ void Manager::Impl::scan(const QString& folder)
     s.form->window = nullptr;
 }
 
-bool Manager::Impl::eventFilter(QObject* watched, QEvent* event)
+bool Manager::Impl::scanDialogEvent(QObject* watched, QEvent* event)
 {
     if (scanning && watched == scanning->dialog) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
@@ -172,7 +172,7 @@ bool Manager::Impl::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QObject::eventFilter(watched, event);
+    return false;
 }
 
 void Manager::Impl::onScannedFile(const ScannedFile& file)

@@ -13,6 +13,16 @@ void LibraryManagerSlot::setHost(gamemgr::ManagerHost host)
     manager_.host = std::move(host);
 }
 
+void LibraryManagerSlot::resetLayout()
+{
+    manager_.resetLayout();
+}
+
+void LibraryManagerSlot::saveSettings()
+{
+    manager_.saveSettings();
+}
+
 void LibraryManagerSlot::updateLiveGame(const gamemgr::LiveGame& live)
 {
     gamemgr::LiveGame copy = live;
@@ -125,6 +135,9 @@ void installGameLibrary(MainWindow& w, LibraryManagerSlot& slot)
     w.linkHooks.updateMeters = [m](const QString& path, int in, int out, int played) {
         m->updateStats(path, in, out, played);
     };
+    // The library view (screen mode 6) stands the manager's window in for this one.
+    w.neighbours.showGameManager = [m](MainWindow&) { m->show(); };
+    w.neighbours.hideGameManager = [m](MainWindow&) { m->hide(); };
     w.managerHost();
     if (w.isGameLoaded() && !w.isGameClosed())
         slot.addGame(QString::fromLocal8Bit(w.gameFilePath().c_str()));

@@ -15,6 +15,8 @@ public:
     gamemgr::Manager& manager() const { return manager_; }
 
     void setHost(gamemgr::ManagerHost host) override;
+    void resetLayout() override;
+    void saveSettings() override;
     void updateLiveGame(const gamemgr::LiveGame& live) override;
     bool changed() const override;
     bool takeChanged() override;
@@ -40,8 +42,9 @@ private:
 };
 
 // Puts the slot into the window's hosts (both the made and the make-on-use slot), fills the
-// picture run's game list and linked play's library answers, lends the manager the window's
-// callbacks and adds the game the window has loaded already. The slot must outlive the window.
+// picture run's game list and linked play's library answers, lets the Game Manager menu item and
+// the library view show the manager's window, lends the manager the window's callbacks and adds
+// the game the window has loaded already. The slot must outlive the window.
 void installGameLibrary(MainWindow& window, LibraryManagerSlot& slot);
 // The program's own slot over the process's manager, made on first use and kept to the end.
 LibraryManagerSlot& programLibrary();

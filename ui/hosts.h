@@ -33,6 +33,8 @@ public:
     virtual void saveIfChanged() = 0;
     // Puts the library window's position and its list columns back to their defaults.
     virtual void resetLayout() {}
+    // Keeps the library window's place, columns and sort for the next run.
+    virtual void saveSettings() {}
     // An older list file was found in the main game folder.
     virtual bool hasOlderList() const { return false; }
     // The main game folder (native separators); set at all, and set to another folder than the

@@ -630,6 +630,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (neighbours.closeInProcessSet)
         neighbours.closeInProcessSet(*this, false);
+    if (GameManagerSlot* manager = hosts.gameManager ? hosts.gameManager() : nullptr)
+        manager->saveSettings();
     QMainWindow::closeEvent(event);
 }
 

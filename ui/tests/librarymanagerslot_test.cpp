@@ -12,12 +12,14 @@
 #include "ui/selftestoutput.h"
 #include "ui/uitestscript.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVariantMap>
 
 namespace {
@@ -205,10 +207,29 @@ TEST(LibraryManagerSlot, HostsAndAnswersReachTheManager)
     EXPECT_FALSE(slot.runCommand(tree.club, QStringLiteral("removeentry1click")));
     EXPECT_TRUE(slot.runCommand(tree.club, QStringLiteral("RemoveEntry1Click")));
     EXPECT_EQ(slot.games().size(), 1);
-    // The library view needs the manager's own window; without it the window stays.
+    // The library view stands the manager's own window in for this one, and boxes stand over
+    // it; its title bar's close, its Exit and F4 in its list come back.
     w.show();
     w.showLibrary();
+    EXPECT_EQ(w.screenMode, 6);
+    EXPECT_TRUE(manager.isVisible());
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_NE(slot.window(), nullptr);
+    EXPECT_EQ(slot.window(), manager.window());
+    manager.window()->close();
     EXPECT_EQ(w.screenMode, 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(manager.isVisible());
+    auto* menuItem = qobject_cast<QAction*>(w.mainForm->find(QStringLiteral("GameManager1")));
+    ASSERT_NE(menuItem, nullptr);
+    menuItem->trigger();
+    EXPECT_EQ(w.screenMode, 6);
+    EXPECT_TRUE(manager.isVisible());
+    auto* list = manager.window()->findChild<QTreeWidget*>(QStringLiteral("GameList"));
+    ASSERT_NE(list, nullptr);
+    pressKey(list, Qt::Key_F4);
+    EXPECT_EQ(w.screenMode, 0);
+    EXPECT_FALSE(manager.isVisible());
     EXPECT_TRUE(w.isVisible());
 }
 
