@@ -377,6 +377,15 @@ void GameManagerView::reload()
                                     "1")));
 }
 
+void GameManagerView::reloadWhenIdle()
+{
+    if (active) {
+        reloadPending = true;
+        return;
+    }
+    reload();
+}
+
 void GameManagerView::showInfo(const QString& text)
 {
     infoLabel->setText(text);
@@ -503,6 +512,11 @@ bool GameManagerView::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         } else if (t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick) {
+            // A rescan asked for during the press comes after the release has been handled.
+            if (t == QEvent::MouseButtonRelease && reloadPending) {
+                reloadPending = false;
+                QTimer::singleShot(0, this, [this] { reload(); });
+            }
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::RightButton)
                 return true;

@@ -41,6 +41,9 @@ public:
     std::function<std::int64_t()> clockMs;
 
     void reload();
+    // A reload that waits for the release of a press in progress: rebuilding the tiles under a
+    // finger would lose the tap (the click that brings the window to the front is one).
+    void reloadWhenIdle();
     void showInfo(const QString& text);
     void openMenu(const QString& path, const QString& title);
     void fitTiles();
@@ -82,6 +85,7 @@ private:
     bool menuOpened = false;
     bool idle = true;
     bool pressByMouse = false;
+    bool reloadPending = false;
     QTimer holdTimer;
     TileHoldBar* holdBar = nullptr;
     QListWidgetItem* pressedItem = nullptr;

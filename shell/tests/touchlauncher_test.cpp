@@ -257,6 +257,14 @@ TEST_F(TouchLauncher, MouseClicksAndWheel)
     EXPECT_EQ(played.size(), 1u);
     view->menu()->reject();
     QCoreApplication::processEvents();
+    // A press held a little, as a hand makes it.
+    played.clear();
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, tileCentre(2));
+    QTest::qWait(80);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, tileCentre(2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], game("G02.gam"));
     QScrollBar* bar = view->tiles()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     const int before = bar->value();
