@@ -7,6 +7,7 @@
 #include "ui/cabinet/touchsettings.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,6 +48,27 @@ QMap<QString, QIcon>& launcherPlaceholders()
 {
     static QMap<QString, QIcon> cache;
     return cache;
+}
+
+// Tiles drawn from a picture, by the picture's path, kept while the file keeps its time and size:
+// the library is read again at every return to the foreground, and decoding every picture each
+// time would make that wait seconds.
+struct LauncherPictureTile {
+    QDateTime modified;
+    qint64 size = -1;
+    QIcon icon;
+};
+
+QHash<QString, LauncherPictureTile>& launcherPictureTiles()
+{
+    static QHash<QString, LauncherPictureTile> cache;
+    return cache;
+}
+
+int& launcherPictureDraws()
+{
+    static int n = 0;
+    return n;
 }
 
 int& launcherPlaceholderCount()
@@ -263,13 +287,25 @@ int GameManagerView::placeholdersDrawn()
     return launcherPlaceholderCount();
 }
 
+int GameManagerView::picturesDrawn()
+{
+    return launcherPictureDraws();
+}
+
 QIcon GameManagerView::tileIcon(const GameHeader& game)
 {
     const QString pictureFile = tilePicturePath(game.path);
+    QFileInfo pictureInfo;
     if (pictureFile.isEmpty()) {
         const auto it = launcherPlaceholders().constFind(game.system);
         if (it != launcherPlaceholders().constEnd())
             return *it;
+    } else {
+        pictureInfo = QFileInfo(pictureFile);
+        const auto it = launcherPictureTiles().constFind(pictureFile);
+        if (it != launcherPictureTiles().constEnd() && it->modified == pictureInfo.lastModified() &&
+            it->size == pictureInfo.size())
+            return it->icon;
     }
     QImage img(680, 460, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(2);
@@ -310,6 +346,9 @@ QIcon GameManagerView::tileIcon(const GameHeader& game)
     if (pictureFile.isEmpty()) {
         ++launcherPlaceholderCount();
         launcherPlaceholders().insert(game.system, icon);
+    } else if (!picture.isNull()) {
+        ++launcherPictureDraws();
+        launcherPictureTiles().insert(pictureFile, {pictureInfo.lastModified(), pictureInfo.size(), icon});
     }
     return icon;
 }
@@ -328,6 +367,11 @@ void GameManagerView::reload()
     active = false;
     pressedItem = nullptr;
     list->clear();
+    QSet<QString> shownPictures;
+    for (const GameHeader& g : games)
+        shownPictures.insert(tilePicturePath(g.path));
+    for (auto it = launcherPictureTiles().begin(); it != launcherPictureTiles().end();)
+        it = shownPictures.contains(it.key()) ? std::next(it) : launcherPictureTiles().erase(it);
     for (const GameHeader& g : games) {
         auto* item = new QListWidgetItem(tileIcon(g), g.title);
         item->setData(Qt::UserRole, QFileInfo(g.path).absoluteFilePath());

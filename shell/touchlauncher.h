@@ -4,6 +4,7 @@
 // the game, a held one opens its menu (saved state, RAM, delete); with a mouse a left click plays
 // and a right click opens the menu. The view knows nothing of running games: it hands the path
 // to its host. GUI thread only.
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 
-class QDialog;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -67,6 +67,8 @@ public:
     static QIcon tileIcon(const GameHeader& game);
     // Placeholders drawn so far: each System's is drawn once.
     static int placeholdersDrawn();
+    // Tiles drawn from a picture file: a picture is drawn again only when its file changed.
+    static int picturesDrawn();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

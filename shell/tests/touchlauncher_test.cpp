@@ -141,10 +141,19 @@ TEST_F(TouchLauncher, OrderTitlesAndPictures)
     EXPECT_GT(mid.red(), 150) << "the picture drawn in the tile";
     EXPECT_LT(mid.green(), 80);
 
-    // Placeholders are drawn once per System name.
+    // Placeholders are drawn once per System name, pictures again only when their file changed.
     const int drawn = touchui::GameManagerView::placeholdersDrawn();
+    const int pictures = touchui::GameManagerView::picturesDrawn();
     view->reload();
     EXPECT_EQ(touchui::GameManagerView::placeholdersDrawn(), drawn);
+    EXPECT_EQ(touchui::GameManagerView::picturesDrawn(), pictures);
+    QImage blue(300, 200, QImage::Format_RGB32);
+    blue.fill(QColor(20, 40, 220));
+    ASSERT_TRUE(touchui::saveTilePicture(touchui::tileJpegPath(game("Zed.gam")), blue));
+    view->reload();
+    EXPECT_EQ(touchui::GameManagerView::picturesDrawn(), pictures + 1);
+    const QImage now = view->tiles()->item(3)->icon().pixmap(QSize(340, 230)).toImage();
+    EXPECT_GT(now.pixelColor(now.width() / 2, now.height() / 2).blue(), 150) << "the new picture shows";
     writeLauncherFile(game("New.gam"), "Game New\nSystem BRANDNEW9\n");
     view->reload();
     EXPECT_EQ(touchui::GameManagerView::placeholdersDrawn(), drawn + 1);

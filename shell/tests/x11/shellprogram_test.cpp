@@ -231,39 +231,6 @@ TEST(ShellProgram, TheFramelessShellWindowRunsTheDemoAndGoesToTheMachineAloneAnd
 }
 namespace {
 
-// The mean grey of each cell of a cols x rows grid over a part of a picture, 0 to 255.
-std::vector<int> regionPicture(const QImage& img, const QRect& r, int cols, int rows)
-{
-    std::vector<int> out;
-    const int cw = r.width() / cols, ch = r.height() / rows;
-    for (int row = 0; row < rows; ++row)
-        for (int col = 0; col < cols; ++col) {
-            long sum = 0;
-            for (int y = 0; y < ch; ++y)
-                for (int x = 0; x < cw; ++x)
-                    sum += qGray(img.pixel(r.x() + col * cw + x, r.y() + row * ch + y));
-            out.push_back(static_cast<int>(sum / (cw * ch)));
-        }
-    return out;
-}
-
-int worstDifference(const std::vector<int>& a, const std::vector<int>& b)
-{
-    if (a.size() != b.size())
-        return 256;
-    int worst = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        worst = std::max(worst, std::abs(a[i] - b[i]));
-    return worst;
-}
-
-void printPicture(const char* name, const std::vector<int>& p, int cols)
-{
-    std::printf("%s:\n", name);
-    for (std::size_t i = 0; i < p.size(); ++i)
-        std::printf("%d,%s", p[i], (i + 1) % static_cast<std::size_t>(cols) == 0 ? "\n" : " ");
-}
-
 void moveAndClick(Display* d, QPoint at, int clicks)
 {
     XTestFakeMotionEvent(d, -1, at.x(), at.y(), CurrentTime);

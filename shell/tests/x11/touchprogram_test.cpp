@@ -14,37 +14,20 @@
 
 #include <X11/extensions/XTest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace x11program;
 
-// The launcher as a coarse picture: the mean grey of each cell of a 16 x 12 grid, 0 to 255.
 constexpr int kTouchCols = 16, kTouchRows = 12;
-using LauncherPicture = std::array<int, kTouchCols * kTouchRows>;
-
-LauncherPicture launcherPicture(const QImage& img)
-{
-    LauncherPicture out{};
-    const int cw = img.width() / kTouchCols, ch = img.height() / kTouchRows;
-    for (int row = 0; row < kTouchRows; ++row)
-        for (int col = 0; col < kTouchCols; ++col) {
-            long sum = 0;
-            for (int y = row * ch; y < (row + 1) * ch; ++y)
-                for (int x = col * cw; x < (col + 1) * cw; ++x)
-                    sum += qGray(img.pixel(x, y));
-            out[row * kTouchCols + col] = static_cast<int>(sum / (cw * ch));
-        }
-    return out;
-}
 
 // What the 1180 x 820 launcher over one game showed when the test was written. Run with
 // TOUCH_X11_PRINT=1 to print it again.
-constexpr LauncherPicture kLauncherLook = {
+const std::vector<int> kLauncherLook = {
     51, 70, 59, 56, 53, 29, 29, 29, 29, 29, 29, 29, 29, 29, 34, 40, 38, 44, 43, 43, 43, 41, 40, 42,
     41, 41, 41, 41, 40, 35, 35, 34, 25, 7,  7,  7,  7,  29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29,
     23, 6,  24, 18, 6,  28, 29, 29, 28, 29, 29, 28, 29, 29, 29, 28, 23, 6,  6,  6,  6,  28, 29, 29,
@@ -104,18 +87,10 @@ TEST_F(TouchProgram, LauncherWritesItsOwnPicture)
     if (const char* keep = std::getenv("TOUCH_X11_PRINT"); keep && QString(keep).endsWith(".png"))
         img.save(keep);
     ASSERT_EQ(img.size(), QSize(1180, 820));
-    const LauncherPicture look = launcherPicture(img);
-    if (std::getenv("TOUCH_X11_PRINT")) {
-        for (int row = 0; row < kTouchRows; ++row) {
-            for (int col = 0; col < kTouchCols; ++col)
-                std::printf("%d, ", look[row * kTouchCols + col]);
-            std::printf("\n");
-        }
-    }
-    int worst = 0;
-    for (std::size_t i = 0; i < look.size(); ++i)
-        worst = std::max(worst, std::abs(look[i] - kLauncherLook[i]));
-    EXPECT_LE(worst, kLauncherTolerance) << "the launcher looks as it did";
+    const std::vector<int> look = regionPicture(img, img.rect(), kTouchCols, kTouchRows);
+    if (std::getenv("TOUCH_X11_PRINT"))
+        printPicture("launcher", look, kTouchCols);
+    EXPECT_LE(worstDifference(look, kLauncherLook), kLauncherTolerance) << "the launcher looks as it did";
 }
 
 TEST_F(TouchProgram, ClickOnATilePlaysAndAnotherWindowTakingTheFocusSaves)
