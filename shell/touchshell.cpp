@@ -17,10 +17,10 @@
 
 namespace {
 
-// A touch shot is a scripted run of its own: it saves nothing.
+// A touch shot is a scripted run: it saves nothing, even before start-up has settled that.
 bool touchShellScripted()
 {
-    return vorn::isScriptedRun() || vorn::environmentSet("TAMB_TOUCH_SHOT");
+    return vorn::isScriptedRun() || (vorn::touchUiRequested() && vorn::environmentSet("TAMB_TOUCH_SHOT"));
 }
 
 struct TouchOverlaySpec {

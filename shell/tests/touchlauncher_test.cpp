@@ -283,6 +283,45 @@ TEST_F(TouchLauncher, MouseClicksAndWheel)
     EXPECT_GT(bar->value(), before) << "the wheel scrolls";
 }
 
+TEST_F(TouchLauncher, RescanDuringAPressWaitsForItsRelease)
+{
+    writeLauncherFile(game("Club.gam"), "Game Club\n");
+    make();
+    // The click that brings the window to the front asks for a rescan while its button is down.
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, tileCentre(0));
+    ASSERT_TRUE(view->pressActive());
+    writeLauncherFile(game("Newer.gam"), "Game Newer\n");
+    view->reloadWhenIdle();
+    EXPECT_EQ(view->tiles()->count(), 1) << "not under the finger";
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, tileCentre(0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(played.size(), 1u) << "the press still plays";
+    EXPECT_EQ(played[0], game("Club.gam"));
+    EXPECT_EQ(view->tiles()->count(), 2) << "the rescan follows the release";
+    view->reloadWhenIdle();
+    EXPECT_EQ(view->countText()->text(), QString("2 GAMES"));
+}
+
+TEST_F(TouchLauncher, EditionWordOfTheHeading)
+{
+    make();
+    struct Case {
+        const char* edition;
+        bool portable;
+    };
+    int desktopWidth = 0, portableWidth = 0;
+    for (const Case& c :
+         {Case{nullptr, false}, Case{"portable", true}, Case{"Portable ", false}, Case{"PORTABLE", true}}) {
+        SCOPED_TRACE(c.edition ? c.edition : "(unset)");
+        env.set("VORN_EDITION", c.edition);
+        view->reload();
+        const QPixmap logo = view->logo()->pixmap();
+        EXPECT_EQ(logo.height(), 64) << "1.6 times the 40-pixel word-mark";
+        (c.portable ? portableWidth : desktopWidth) = logo.width();
+    }
+    EXPECT_GT(portableWidth, desktopWidth) << "PORTABLE is the longer word";
+}
+
 // ---- the game menu
 
 class TouchGameMenu : public TouchLauncher {

@@ -93,6 +93,30 @@ TEST_F(TouchProgram, LauncherWritesItsOwnPicture)
     EXPECT_LE(worstDifference(look, kLauncherLook), kLauncherTolerance) << "the launcher looks as it did";
 }
 
+// A touch shot of a game played at start: the window's picture after the delay, then the quit; a
+// shot run saves nothing of the game.
+TEST_F(TouchProgram, TouchShotOfAGamePlayedAtStart)
+{
+    const std::string shot = dir.file("touch.png");
+    const std::string game = dir.file("games/demo/mpu4demo.gam");
+    DrainedProgram run(testsupport::startUntilLine(
+        ZENDRY_PROGRAM, env({{"TAMB_TOUCH_SHOT", shot + ",1.5"}, {"TAMB_TOUCH_PLAY", game}}), "no such line",
+        std::chrono::milliseconds(1)));
+    ASSERT_GT(run.s.pid, 0);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QString::fromStdString(shot)); }, 20000)) << run.log;
+    int status = 0;
+    ASSERT_TRUE(waitFor([&] { return ::waitpid(run.s.pid, &status, WNOHANG) == run.s.pid; }, 10000));
+    run.s.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(run.logged("loaded=1")) << "the game was played";
+    const QImage img(QString::fromStdString(shot));
+    ASSERT_EQ(img.size(), QSize(1180, 820));
+    EXPECT_GT(worstDifference(regionPicture(img, img.rect(), kTouchCols, kTouchRows), kLauncherLook), 40)
+        << "the machine, not the library";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(game + ".qsnap")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("games/demo/mpu4demo.ram"))));
+}
+
 TEST_F(TouchProgram, ClickOnATilePlaysAndAnotherWindowTakingTheFocusSaves)
 {
     DrainedProgram run(
