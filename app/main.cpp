@@ -24,6 +24,8 @@
 #include "online/updatecheck.h"
 #include "render/programfonts.h"
 #include "shell/shell.h"
+#include "shell/touchlauncher.h"
+#include "shell/touchshell.h"
 #include "ui/commandline.h"
 #include "ui/diagnostichooks.h"
 #include "ui/gamelibrary.h"
@@ -35,6 +37,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -187,6 +190,35 @@ void showCommandLineErrors(QWidget* window, const QString& errors)
     box->show();
 }
 
+// The touch front end: the library of picture tiles and the game played over it, for as long
+// as the user keeps it open or, with --seconds, that many seconds.
+int runTouchShell(QApplication& app, int seconds, bool timed)
+{
+    const bool mayLeaveTraces = !vorn::isScriptedRun() && !vorn::environmentSet("TAMB_TOUCH_SHOT");
+    machineapi::setSavingAllowed(mayLeaveTraces);
+    // The end of the session (or SIGTERM) quits through the ordinary path, which saves the game.
+    SessionEndWatch sessionEnd(&app);
+    TouchShell shell;
+    shell.resize(TouchShell::startSize());
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, [&shell] {
+        shell.saveAtQuit();
+        machineapi::waitSnapshotWriter();
+        machineapi::flushGameSettings();
+        machineapi::closeAudio();
+    });
+    shell.show();
+    std::printf("Zendry: the touch shell shows %d games\n", shell.libraryView()->tiles()->count());
+    std::fflush(stdout);
+    if (timed)
+        QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    const int rc = QApplication::exec();
+    // The quit step saved what may be saved: closing the game must not save it again.
+    MachineHost& machine = defaultMachine();
+    machine.setNoSave(true);
+    machine.closeGame();
+    return rc;
+}
+
 // The desktop front end: the main window on the command line's game (the user's demo when the
 // program was given nothing) with the machine link, for as long as the user keeps it open or,
 // with --seconds, that many seconds. A game that does not load is told in the window, which opens without it.
@@ -203,7 +235,6 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     for (const std::string& a : rest)
         arguments << QString::fromLocal8Bit(a.c_str());
     const CommandLine line = parseCommandLine(arguments, QDir::currentPath());
-    // The touch shell is not built, so the touch UI is never what runs.
     ripWizardTools() = line.ripWizard;
     if (!line.classicSwitches.isEmpty())
         std::fprintf(stderr,
@@ -226,8 +257,7 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
 
     // The switch survives the start-up clean-up only with developer features on.
     if (vorn::touchUiRequested())
-        vorn::logError(
-            "start-up: the touch shell is not available in this version; the desktop window opens");
+        return runTouchShell(app, seconds, timed);
 
     // ---- the desktop path
     if (assets.isEmpty() &&

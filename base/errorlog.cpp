@@ -143,7 +143,9 @@ std::string scriptedSwitchesNow()
     add("TAMB_SHOT");
     add("TAMB_DETERMINISTIC");
     add("VORN_SET_SHOT");
-    // TAMB_TOUCH_SHOT counts only with the touch shell, which this build does not have.
+    // A touch shot is a picture of the touch shell: without it the switch does nothing.
+    if (touchUiRequested())
+        add("TAMB_TOUCH_SHOT");
     return names;
 }
 

@@ -23,8 +23,9 @@ std::string errorLogPath();
 
 // True for runs driven by a script or a test, which save nothing: "TAMB_FORMSTEST" or
 // "TAMB_UITEST" set without "VORN_TEST_SAVES", or "TAMB_SHOT", "TAMB_DETERMINISTIC" or
-// "VORN_SET_SHOT" set. Read on first use and kept; the start-up clean-up of the developer
-// environment decides it again once it has run, so that a switch it removed counts for nothing.
+// "VORN_SET_SHOT" set, or "TAMB_TOUCH_SHOT" with the touch shell asked for. Read on first use
+// and kept; the start-up clean-up of the developer environment decides it again once it has
+// run, so that a switch it removed counts for nothing.
 bool isScriptedRun();
 // The switches that make this a scripted run, joined by ", "; empty for an ordinary run.
 std::string scriptedRunSwitches();

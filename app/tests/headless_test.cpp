@@ -203,12 +203,12 @@ TEST(AboutBox, LicenceListLiesBesideTheProgram)
     EXPECT_NE(text.find("SDL 2"), std::string::npos) << list;
 }
 
-TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
+TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesElseTheDesktopOpens)
 {
     struct Case {
         const char* name;
         std::string env;
-        bool told;
+        bool touch;                   // the touch shell opens instead of the desktop window
         const char* stored = nullptr; // the setting "DeveloperFeatures" as the settings file holds it
     };
     const Case cases[] = {
@@ -230,10 +230,9 @@ TEST(ProgramStartUp, TouchShellNeedsDeveloperFeaturesAndFallsBackToTheDesktop)
         const ProgramRun r = runProgram(c.env, {"--seconds", "1"}, dir.file("userdata"));
         const std::string& out = r.out;
         EXPECT_EQ(r.status, 0) << out;
-        EXPECT_NE(out.find("loaded=1"), std::string::npos) << "the desktop window plays the demo: " << out;
-        std::ifstream in(dir.file("userdata") + "/logs/vorn_errors.log");
-        const std::string log((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(log.find("the touch shell is not available") != std::string::npos, c.told) << log;
+        EXPECT_EQ(out.find("Zendry: the touch shell shows") != std::string::npos, c.touch) << out;
+        EXPECT_EQ(out.find("loaded=1") != std::string::npos, !c.touch)
+            << "the desktop window plays the demo: " << out;
     }
 }
 

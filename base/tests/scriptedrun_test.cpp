@@ -21,7 +21,9 @@ TEST(ProgramStartUp, ScriptedRunTruthTable)
         {"shot", {"TAMB_SHOT="}, "1"},
         {"deterministic", {"TAMB_DETERMINISTIC=1"}, "1"},
         {"set shot", {"VORN_SET_SHOT=1"}, "1"},
-        {"touch shot without the touch shell", {"TAMB_TOUCH_SHOT=1", "TAMB_TOUCH_UI=1"}, "0"},
+        {"touch shot", {"TAMB_TOUCH_SHOT=1", "TAMB_TOUCH_UI=1"}, "1"},
+        {"touch shot without the touch shell", {"TAMB_TOUCH_SHOT=1"}, "0"},
+        {"touch shot with the touch shell off", {"TAMB_TOUCH_SHOT=1", "TAMB_TOUCH_UI=0"}, "0"},
         {"saves kept alone", {"VORN_TEST_SAVES=1"}, "0"},
     };
     for (const auto& c : cases) {

@@ -575,6 +575,13 @@ void Cabinet::timerEvent(QTimerEvent*)
     tickOnce();
 }
 
+void Cabinet::setPaused(bool on)
+{
+    paused = on;
+    tickClock.restart();
+    clock.restart(0);
+}
+
 void Cabinet::tickOnce()
 {
     if (pictureMode || screenIndex > 0) {
@@ -582,7 +589,7 @@ void Cabinet::tickOnce()
         update();
         return;
     }
-    if (!gameLoaded) {
+    if (!gameLoaded || paused) {
         feedLamps();
         update();
         return;

@@ -128,6 +128,10 @@ public:
 
     // ---- clock
     void tickOnce();
+    // While paused the clock only repaints. Both ways the clock starts again from now, with no
+    // carried cycles: the time spent paused is never caught up.
+    void setPaused(bool on);
+    bool paused = false;
     // The status texts: eight LED digits with the coins and sample plays, the reels with the
     // symbol under each drum's middle row, and the speed measured over the last half second.
     QString ledStatusText();
@@ -536,8 +540,10 @@ public:
     bool overlayRelease(int pointer, bool cancelled);
     void overlayCoinTap();
     bool overlayNoteTap();
+    // Opens the door switches refill mode holds closed, then clearRefillState.
     void refillModeOff();
-    void resetExitButton();
+    // Stops the exit button's tap count, leaves refill mode and puts the caption back to "Exit".
+    void clearRefillState();
 
     bool panGesture(QTouchEvent* event);
     bool pinchGesture(QTouchEvent* event);
@@ -908,6 +914,9 @@ int backgroundComponentIndex(const Cabinet& cabinet);
 // A light source of the Cabinet's own layout as its glass lighting takes it (glass pixels).
 glow::Lamp lampLightToGlass(const Cabinet& cabinet, const NativeLampLight& light);
 
+// "cannot load " and the native path, with ": " and the default machine's last load error when
+// it has one; the text also goes to the error log.
+QString gameLoadErrorText(const QString& path);
 // The caption of a manifest line: after the first '|', "\\n" a line break.
 QString manifestCaption(const char* line);
 // One LED digit's segment word as a character: a decimal digit, a blank, or "." for anything else.

@@ -1,12 +1,16 @@
 // The Cabinet's touch input: touch points pressing layout buttons, the touch overlay's buttons,
 // the pan and pinch gestures of the touch shell and the touch trackball.
 #include "base/diagswitch.h"
+#include "base/errorlog.h"
+#include "base/files.h"
 #include "base/trackball.h"
 #include "layout/layout.h"
+#include "machine/host/machineapi.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/keyslog.h"
 
 #include "ui/cabinet/overlaybutton.h"
+#include <QDir>
 #include <QKeyEvent>
 
 #include <QPointingDevice>
@@ -144,7 +148,7 @@ bool Cabinet::overlayPress(int k, QPointF p)
     if (!hit)
         return false;
     if (keysLogLive())
-        std::fprintf(stderr, "[overlay] %s down\n", qPrintable(hit->label()));
+        std::fprintf(stderr, "[overlay] %s down\n", qPrintable(hit->name()));
     overlayPointer = k;
     overlayPressed = hit;
     overlayPressPos = p;
@@ -152,7 +156,7 @@ bool Cabinet::overlayPress(int k, QPointF p)
     overlayMoved = false;
     overlayClock.start();
     overlayPressMs = inputClockMs();
-    hit->setPressedLook(true);
+    hit->pressed = true;
     for (int t = 0; t < 2; ++t)
         if (hit == overlayTrackballButtons[static_cast<std::size_t>(t)])
             pressSwitch(trackballSwitches[static_cast<std::size_t>(t)]);
@@ -163,7 +167,7 @@ bool Cabinet::overlayPress(int k, QPointF p)
             exitLongPressTimer->setInterval(500);
             connect(exitLongPressTimer, &QTimer::timeout, this, [this] {
                 if (overlayPressed)
-                    overlayPressed->setPressedLook(false);
+                    overlayPressed->pressed = false;
                 overlayPointer = kNoPointer;
                 overlayPressed = nullptr;
                 overlayMoved = false;
@@ -190,7 +194,7 @@ bool Cabinet::overlayMove(int k, QPointF p)
                 releaseSwitch(trackballSwitches[static_cast<std::size_t>(t)]);
     }
     if (overlayMoved)
-        overlayPressed->dragTo(overlayButtonStart + d.toPoint());
+        touchui::moveClamped(overlayPressed, overlayButtonStart + d.toPoint());
     return true;
 }
 
@@ -207,7 +211,7 @@ bool Cabinet::overlayRelease(int k, bool cancelled)
     overlayMoved = false;
     if (!b)
         return true;
-    b->setPressedLook(false);
+    b->pressed = false;
     for (int t = 0; t < 2; ++t)
         if (b == overlayTrackballButtons[static_cast<std::size_t>(t)] && !moved)
             releaseSwitch(trackballSwitches[static_cast<std::size_t>(t)]);
@@ -220,7 +224,7 @@ bool Cabinet::overlayRelease(int k, bool cancelled)
     if (b == overlayCoinButton) {
         overlayCoinTap();
     } else if (b == overlayNoteButton) {
-        if (!b->isDimmed())
+        if (!b->dimmed)
             overlayNoteTap();
     } else if (b == overlayExitButton) {
         if (refillMode) {
@@ -316,10 +320,10 @@ void Cabinet::refillModeOff()
     for (int type : {2, 0, 1})
         if (hasCabinetKey(type))
             setCabinetKey(type, false);
-    resetExitButton();
+    clearRefillState();
 }
 
-void Cabinet::resetExitButton()
+void Cabinet::clearRefillState()
 {
     if (exitTapTimer)
         exitTapTimer->stop();
@@ -327,6 +331,16 @@ void Cabinet::resetExitButton()
     refillMode = false;
     if (overlayExitButton)
         overlayExitButton->setCaption(QStringLiteral("Exit"));
+}
+
+QString gameLoadErrorText(const QString& path)
+{
+    QString text = QStringLiteral("cannot load ") + QDir::toNativeSeparators(path);
+    const std::string reason = machineapi::lastLoadError();
+    if (!reason.empty())
+        text += QStringLiteral(": ") + QString::fromStdString(vorn::printable(reason));
+    vorn::logError(text.toStdString());
+    return text;
 }
 
 // ---- gestures

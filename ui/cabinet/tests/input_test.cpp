@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -617,7 +618,7 @@ TEST_F(InputRig, OverlayExitButton)
     host.cabinetType = 1; // a door and a refill key
     ASSERT_TRUE(host.hasCabinetKey(0));
     ASSERT_TRUE(host.hasCabinetKey(2));
-    auto* exitButton = new touchui::OverlayButton("Exit", QString(), cab.get());
+    auto* exitButton = new touchui::OverlayButton(cab.get(), "Exit", QString(), QColor(110, 112, 118), {});
     exitButton->setGeometry(150, 100, 40, 40);
     exitButton->show();
     cab->overlayExitButton = exitButton;
@@ -654,7 +655,7 @@ TEST_F(InputRig, OverlayExitButton)
 
 TEST_F(InputRig, OverlayCoinAndNoteTaps)
 {
-    auto* coinButton = new touchui::OverlayButton("Coin", QString(), cab.get());
+    auto* coinButton = new touchui::OverlayButton(cab.get(), "Coin", QString(), QColor(110, 112, 118), {});
     coinButton->setGeometry(10, 100, 40, 40);
     coinButton->show();
     cab->overlayCoinButton = coinButton;
@@ -728,8 +729,8 @@ TEST_F(InputRig, TouchTrackball)
 
 TEST_F(InputRig, TrackballSetupFromTheLayout)
 {
-    auto* a = new touchui::OverlayButton("A", QString(), cab.get());
-    auto* b = new touchui::OverlayButton("B", QString(), cab.get());
+    auto* a = new touchui::OverlayButton(cab.get(), "A", QString(), QColor(110, 112, 118), {});
+    auto* b = new touchui::OverlayButton(cab.get(), "B", QString(), QColor(110, 112, 118), {});
     cab->overlayTrackballButtons = {a, b};
     struct Case {
         std::vector<std::int32_t> tag115;
@@ -1028,15 +1029,21 @@ TEST_F(InputRig, NoteInputAndTheActiveMachineWidget)
 
 TEST_F(InputRig, OverlayCancelDimmedNoteAndRememberedPlace)
 {
-    auto* ball = new touchui::OverlayButton("Ball", QStringLiteral("OverlayTest/ball"), cab.get());
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    testsupport::ScopedEnv dataDir("VORN_USER_DATA_DIR", data.path().toStdString());
+    const QString game = data.filePath("Ball.gam");
+    auto* ball = new touchui::OverlayButton(cab.get(), "tbleft", QString(), QColor(232, 196, 36), {});
+    ball->round = true;
+    ball->setGame(game);
     ball->setGeometry(10, 100, 40, 40);
     ball->show();
     cab->overlayTrackballButtons = {ball, nullptr};
     cab->trackballSwitches = {30, 255};
-    auto* note = new touchui::OverlayButton("Note", QString(), cab.get());
+    auto* note = new touchui::OverlayButton(cab.get(), "Note", QString(), QColor(110, 112, 118), {});
     note->setGeometry(150, 100, 40, 40);
     note->show();
-    note->setDimmed(true);
+    note->dimmed = true;
     cab->overlayNoteButton = note;
     ButtonSlot noteButton = button(31, 100, 10);
     noteButton.coin = 1;
@@ -1047,18 +1054,18 @@ TEST_F(InputRig, OverlayCancelDimmedNoteAndRememberedPlace)
     // A cancelled touch on a trackball button opens its switch and taps nothing.
     QTest::touchEvent(cab.get(), touchScreen()).press(7, {20, 110});
     EXPECT_EQ(cab->overlayPointer, 7 + Cabinet::kTouchKeyBase);
-    EXPECT_TRUE(ball->isPressedLook());
+    EXPECT_TRUE(ball->pressed);
     EXPECT_EQ(run(), (Log{"switch 30 on"}));
     QTouchEvent cancel(QEvent::TouchCancel, touchScreen());
     QCoreApplication::sendEvent(cab.get(), &cancel);
     EXPECT_EQ(run(), (Log{"switch 30 off"}));
     EXPECT_EQ(cab->overlayPointer, Cabinet::kNoPointer);
-    EXPECT_FALSE(ball->isPressedLook());
+    EXPECT_FALSE(ball->pressed);
 
     // A dimmed note button makes no note tap.
     QTest::mouseClick(cab.get(), Qt::LeftButton, {}, {170, 120});
     EXPECT_EQ(cab->overlayNoteHold.buttonIndex, -1);
-    note->setDimmed(false);
+    note->dimmed = false;
     QTest::mouseClick(cab.get(), Qt::LeftButton, {}, {170, 120});
     EXPECT_EQ(cab->overlayNoteHold.buttonIndex, 0);
     // The release follows on a timer: waited for, so a busy machine cannot make it late.
@@ -1073,9 +1080,13 @@ TEST_F(InputRig, OverlayCancelDimmedNoteAndRememberedPlace)
     EXPECT_EQ(ball->pos(), QPoint(cab->width() - 40, 100));
     mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {520, 110});
     EXPECT_EQ(run(), Log{});
+    EXPECT_EQ(ball->relativePosition(), QPointF(1.0, 100.0 / (cab->height() - 40)));
     ball->move(0, 0);
-    ASSERT_TRUE(ball->restorePosition());
-    EXPECT_EQ(ball->pos(), QPoint(cab->width() - 40, 100));
+    ball->setGame(game);
+    const int side = ball->width();
+    EXPECT_EQ(ball->pos(),
+              QPoint(cab->width() - side, int((cab->height() - side) * 100.0 / (cab->height() - 40) + 0.5)))
+        << "the remembered place, at the button's own size";
 }
 
 TEST_F(InputRig, KeyDiagnostics)
@@ -1083,7 +1094,7 @@ TEST_F(InputRig, KeyDiagnostics)
     testsupport::ScopedEnv env;
     ButtonSlot b = button(24, 100, 100, 0x41);
     add(b);
-    auto* coin = new touchui::OverlayButton("Coin", QString(), cab.get());
+    auto* coin = new touchui::OverlayButton(cab.get(), "Coin", QString(), QColor(110, 112, 118), {});
     coin->setGeometry(10, 100, 40, 40);
     coin->show();
     cab->overlayCoinButton = coin;

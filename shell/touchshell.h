@@ -1,0 +1,68 @@
+#pragma once
+// The program's window on a touch screen: the library of picture tiles, and the one game being
+// played in its Cabinet with the painted overlay buttons. Holding Exit brings the library back
+// with the game saved and paused; losing the foreground saves and pauses it too. GUI thread only;
+// the game runs on the default machine, clocked by its Cabinet.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class Cabinet;
+class QStackedLayout;
+
+namespace touchui {
+class GameManagerView;
+class OverlayButton;
+} // namespace touchui
+
+class TouchShell : public QWidget {
+public:
+    TouchShell();
+    ~TouchShell() override;
+
+    // 1180 x 820, or VORN_TOUCH_SIZE as "<width>x<height>" when both are above 0.
+    static QSize startSize();
+    // TAMB_TOUCH_SHOT split into its file and its delay (8000 ms without a usable comma).
+    struct ShotRequest {
+        QString file;
+        int delayMs = 8000;
+    };
+    static ShotRequest parseTouchShot(const QString& value);
+
+    void play(const QString& path);
+    void leaveGame();
+    void onApplicationState(Qt::ApplicationState state);
+    void refreshNoteButtons();
+    // The tile picture's half second: a game without a picture gets one once it has run 3 s.
+    void tick();
+    // The machine as the user sees it, without the overlay buttons.
+    QImage grabMachinePicture();
+    // Start-up connects this to the application's quit.
+    void saveAtQuit();
+
+    touchui::GameManagerView* libraryView() const { return library; }
+    Cabinet* gameCabinet() const { return cabinet; }
+    QString shownGame() const { return gamePath; }
+    bool showingLibrary() const;
+    bool saveBlocked() const { return noSave; }
+    touchui::OverlayButton* overlay(const QString& name) const;
+
+private:
+    bool mayWriteSaves() const;
+    void saveMachine();
+    void releaseHeldButtons();
+    void setUpCabinet();
+
+    QStackedLayout* stack = nullptr;
+    touchui::GameManagerView* library = nullptr;
+    Cabinet* cabinet = nullptr;
+    QString gamePath;
+    bool noSave = false;
+    bool takePicture = false;
+    QElapsedTimer shownClock;
+    QTimer tickTimer;
+    QTimer noteTimer;
+    bool noteShown = false;
+};
