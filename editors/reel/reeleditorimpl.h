@@ -114,8 +114,8 @@ struct CanvasStyle {
 QFont fontFromSpec(const FontSpec& spec);
 // The panel shows the font in its colour.
 void showFont(QWidget* panel, const FontSpec& spec);
-// "%f" below 1024 bytes, else "%3.1f KB" below 1 MB, else "%3.1f MB", of four bytes a pixel.
-QString memoryText(std::int64_t pixels);
+// A memory size: "%f" bytes below 1024, else "%3.1f KB" below 1 MB, else "%3.1f MB".
+QString memoryText(std::int64_t bytes);
 
 struct ReelEditor::Impl {
     static constexpr int kScratchSlots = 50;

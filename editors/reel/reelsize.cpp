@@ -45,9 +45,8 @@ ShrunkBand shrunkBandOf(const ReelEntry& entry, std::int32_t target)
 
 } // namespace
 
-QString memoryText(std::int64_t pixels)
+QString memoryText(std::int64_t b)
 {
-    const std::int64_t b = 4 * pixels;
     if (b < 1024)
         return QString::asprintf("%f", static_cast<double>(b));
     if (b > 1048575)
@@ -88,7 +87,7 @@ void ReelEditor::Impl::shrinkBand()
         dfm::setLabelText(dialogForm.find(QStringLiteral("CurrentDimension")),
                           QStringLiteral("%1 x %2").arg(band.width).arg(band.height));
         dfm::setLabelText(dialogForm.find(QStringLiteral("CurrentSize")),
-                          memoryText(static_cast<std::int64_t>(band.width) * band.height));
+                          memoryText(4 * static_cast<std::int64_t>(band.width) * band.height));
         // A band without width has no shrunk size to show.
         const bool sized = band.width > 0;
         dfm::setLabelText(dialogForm.find(QStringLiteral("ShrunkDimension")),
@@ -96,7 +95,7 @@ void ReelEditor::Impl::shrinkBand()
                               .arg(sized ? shrunk.width : 0)
                               .arg(sized ? shrunk.height : std::int64_t{0}));
         dfm::setLabelText(dialogForm.find(QStringLiteral("ShrunkSize")),
-                          memoryText(sized ? shrunk.height * shrunk.width : 0));
+                          memoryText(sized ? 4 * shrunk.height * shrunk.width : 0));
     });
     dialogForm.bind(QStringLiteral("ComboBox1Change"), [&dialogForm, &filter] {
         filter = dfm::controlIndex(dialogForm.find(QStringLiteral("ComboBox1")));
