@@ -70,6 +70,17 @@ void drawDefaultCell(devtool::Bmp32& cell, std::uint32_t fill, CanvasStyle style
     canvas.takeBack();
 }
 
+// The badge and the word: outline and fill in the swatch's colour, text in the chosen font; the
+// pen width stays as the last box left it.
+void useSwatchStyle(CanvasStyle& style, QWidget* swatch, const FontSpec& font)
+{
+    const auto c = static_cast<std::int32_t>(vclctl::colourRef(swatch));
+    style.penColour = c;
+    style.brushColour = c;
+    style.brushClear = false;
+    style.setFont(font);
+}
+
 } // namespace
 
 void CanvasStyle::setFont(const FontSpec& spec)
@@ -137,11 +148,7 @@ void ReelEditor::Impl::addNumber()
     if (preview.isEmpty())
         return;
     const int W = preview.width, H = preview.height;
-    const auto c = static_cast<std::int32_t>(vclctl::colourRef(control(QStringLiteral("SymFont"))));
-    drawStyle.penColour = c;
-    drawStyle.brushColour = c;
-    drawStyle.brushClear = false;
-    drawStyle.setFont(symbolFont);
+    useSwatchStyle(drawStyle, control(QStringLiteral("SymFont")), symbolFont);
     DibCanvas canvas(preview);
     copyStyleToCanvas(drawStyle, canvas);
     const int d = canvas.textExtent(u"W").y + 10;
@@ -157,11 +164,7 @@ void ReelEditor::Impl::addText()
     if (preview.isEmpty())
         return;
     const int W = preview.width, H = preview.height;
-    const auto c = static_cast<std::int32_t>(vclctl::colourRef(control(QStringLiteral("TextFont"))));
-    drawStyle.penColour = c;
-    drawStyle.brushColour = c;
-    drawStyle.brushClear = false;
-    drawStyle.setFont(textFont);
+    useSwatchStyle(drawStyle, control(QStringLiteral("TextFont")), textFont);
     DibCanvas canvas(preview);
     copyStyleToCanvas(drawStyle, canvas);
     const std::u16string word = editText(QStringLiteral("Word")).toStdU16String();
