@@ -187,6 +187,7 @@ struct ReelEditor::Impl {
     void loadReels(bool resetViews);
     std::vector<ReelSignature> currentSignature() const;
     void refreshViews();
+    void refreshStrip(const ReelEntry& entry) const;
     void showBitmap(QLabel* label, const devtool::Bmp32& bitmap, std::int32_t background, int scaling,
                     bool centred, int checkerSize) const;
     void fitStripArea();

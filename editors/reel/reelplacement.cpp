@@ -471,7 +471,9 @@ bool ReelEditor::Impl::widgetEvent(QWidget* w, QEvent* event)
         auto* we = static_cast<QWheelEvent*>(event);
         const QPoint angle = we->angleDelta();
         rollBand((we->modifiers() & Qt::ShiftModifier) != 0, angle.y() != 0 ? angle.y() : angle.x());
-        refreshViews();
+        // Only the rolled band changed: its strip is all there is to redraw.
+        if (wheelReel)
+            refreshStrip(*wheelReel);
         return true;
     }
     case QEvent::DragEnter:
