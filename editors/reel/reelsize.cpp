@@ -3,6 +3,7 @@
 #include "editors/reel/reeleditorimpl.h"
 #include "forms/form.h"
 #include "forms/inputs.h"
+#include "forms/layouter.h"
 #include "layout/layout.h"
 
 #include <QComboBox>
