@@ -113,19 +113,17 @@ struct Selection {
             p.setPen(Qt::NoPen);
         }
         p.setBrush(brush && !c.brushClear ? QBrush(qColour(c.brushColour)) : QBrush(Qt::NoBrush));
-        if (font) {
-            std::u16string face = c.faceName.substr(0, 31);
-            QFont f(QString::fromStdU16String(face));
-            f.setPixelSize(std::max(1, std::abs(c.fontHeight)));
-            f.setWeight(c.bold ? QFont::Bold : QFont::Normal);
-            f.setItalic(c.italic);
-            f.setUnderline(c.underline);
-            f.setStrikeOut(c.strikeOut);
-            p.setFont(f);
-        }
+        if (font)
+            p.setFont(c.currentFont());
     }
     QPainter p;
 };
+
+// The cells of one or more lines of text as the painter lays them out in the box.
+void fillTextCells(QPainter& p, const QRect& box, int flags, const QString& text, const QColor& colour)
+{
+    p.fillRect(p.fontMetrics().boundingRect(box, flags, text), colour);
+}
 
 QRect gdiBox(int l, int t, int r, int b)
 {
@@ -250,7 +248,47 @@ void DibCanvas::lineTo(int x, int y)
     curY_ = y;
 }
 
-int DibCanvas::drawText(const std::u16string& text, int& l, int& t, int& r, int& b, unsigned format)
+QFont DibCanvas::currentFont() const
+{
+    QFont f(QString::fromStdU16String(faceName.substr(0, 31)));
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
+    f.setPixelSize(std::max(1, std::abs(fontHeight)));
+    if (fontHeight > 0) {
+        // A cell height: the character height is what is left once the font's leading is taken.
+        const int cell = QFontMetrics(f).height();
+        if (cell > fontHeight)
+            f.setPixelSize(
+                std::max(1, static_cast<int>(std::lround(double(fontHeight) * fontHeight / cell))));
+    }
+    return f;
+}
+
+CanvasPoint DibCanvas::textExtent(const std::u16string& text) const
+{
+    if (!isValid())
+        return {};
+    const QFontMetrics m(currentFont());
+    return {m.horizontalAdvance(QString::fromStdU16String(text)), m.height()};
+}
+
+void DibCanvas::textOut(int x, int y, const std::u16string& text, bool withBrush)
+{
+    if (!isValid() || text.empty())
+        return;
+    Selection s(surface_, *this, false, false, true);
+    const QString str = QString::fromStdU16String(text);
+    const QFontMetrics m = s.p.fontMetrics();
+    if (withBrush && !brushClear)
+        s.p.fillRect(QRect(x, y, m.horizontalAdvance(str), m.height()), qColour(brushColour));
+    s.p.setPen(qColour(textColour));
+    s.p.drawText(QPoint(x, y + m.ascent()), str);
+}
+
+int DibCanvas::drawText(const std::u16string& text, int& l, int& t, int& r, int& b, unsigned format,
+                        bool withBrush)
 {
     if (!isValid())
         return 0;
@@ -273,6 +311,12 @@ int DibCanvas::drawText(const std::u16string& text, int& l, int& t, int& r, int&
         r = l + used.width();
         b = t + used.height();
         return used.height();
+    }
+    if (withBrush && !brushClear && !str.isEmpty()) {
+        s.p.save();
+        s.p.setClipRect(box);
+        fillTextCells(s.p, box, flags, str, qColour(brushColour));
+        s.p.restore();
     }
     s.p.setPen(qColour(textColour));
     s.p.drawText(box, flags, str);

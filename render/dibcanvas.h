@@ -59,7 +59,17 @@ public:
     // Lines from the current position in the pen (any width); the end point becomes current.
     void moveTo(int x, int y);
     void lineTo(int x, int y);
-    int drawText(const std::u16string& text, int& left, int& top, int& right, int& bottom, unsigned format);
+    // With the brush, a brush that is not clear fills the text's cells first (the opaque
+    // background of text); without it, or with a clear brush, only the glyphs are drawn.
+    int drawText(const std::u16string& text, int& left, int& top, int& right, int& bottom, unsigned format,
+                 bool withBrush = false);
+    // One line with its cell's top-left corner at (x, y), no clipping but the surface's.
+    void textOut(int x, int y, const std::u16string& text, bool withBrush = false);
+    // Width and height of the text's cells in the current font; both 0 without a surface.
+    CanvasPoint textExtent(const std::u16string& text) const;
+    // The current font as Qt draws it: a negative height is the character height, a positive
+    // one the cell height (ascent plus descent), as the older program's fonts take them.
+    QFont currentFont() const;
 
     // Copies the surface's pixels over the image's (same size, rows from the top).
     void takeBack();

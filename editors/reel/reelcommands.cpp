@@ -291,6 +291,45 @@ void ReelEditor::Impl::bindAll()
             argb = 0;
         vclctl::setColourRef(panel, (argb >> 16 & 0xFFu) | (argb & 0xFF00u) | (argb & 0xFFu) << 16);
     });
+    // The band transforms act on the reel the image menu was opened on.
+    auto onPopupReel = [this](const std::function<void(ReelEntry&)>& op) {
+        if (ReelEntry* r = popupReel())
+            op(*r);
+    };
+    withEvent("ScrollClick", [this, onPopupReel, tagOf](const dfm::Event& e) {
+        onPopupReel([this, down = tagOf(e, 0) == 1](ReelEntry& r) { rotateSymbols(r, down); });
+    });
+    withEvent("RollUpClick", [this, onPopupReel, tagOf](const dfm::Event& e) {
+        onPopupReel([this, down = tagOf(e, 0) == 1](ReelEntry& r) { rotatePixels(r, down); });
+    });
+    plain("ReverseClick", [this, onPopupReel] { onPopupReel([this](ReelEntry& r) { reverseSymbols(r); }); });
+    withEvent("SplitTwoClick", [this, onPopupReel, tagOf](const dfm::Event& e) {
+        onPopupReel([this, part = tagOf(e, 0)](ReelEntry& r) { splitBand(r, part, 2); });
+    });
+    withEvent("SplitThreeClick", [this, onPopupReel, tagOf](const dfm::Event& e) {
+        onPopupReel([this, part = tagOf(e, 0)](ReelEntry& r) { splitBand(r, part, 3); });
+    });
+    withEvent("ConvertToHorizontal1Click", [this, onPopupReel](const dfm::Event& e) {
+        // An item without a Tag, like a call without a sender, keeps the whole width.
+        const int tag = e.sender ? e.sender->property("Tag").toInt() : 0;
+        onPopupReel(
+            [this, percent = tag != 0 ? tag : 100](ReelEntry& r) { convertToHorizontal(r, percent); });
+    });
+    plain("ResizeBand1Click", [this] { shrinkBand(); });
+    plain("AddBoxClick", [this] { addBox(); });
+    plain("AddNumberClick", [this] { addNumber(); });
+    plain("AddTextClick", [this] { addText(); });
+    plain("SymbolFontClick", [this] { chooseFont(control(QStringLiteral("SymFont")), symbolFont); });
+    plain("TxtFontClick", [this] { chooseFont(control(QStringLiteral("TextFont")), textFont); });
+    withEvent("FontBGClick", [this](const dfm::Event& e) {
+        if (e.sender && e.sender->isWidgetType())
+            chooseSwatchColour(static_cast<QWidget*>(e.sender));
+    });
+    plain("DefaultBGColourClick", [this] { chooseDefaultBackground(); });
+    plain("SetColour1Click", [this] { chooseDefaultBackground(); });
+    plain("DefaultClick", [this] { defaultAllBands(); });
+    plain("DefaultVertClick", [this] { defaultBand(false); });
+    plain("DefaultHorzClick", [this] { defaultBand(true); });
     // The event filter does the work of these.
     for (const char* name : {"FormShow", "FormClose", "FormCloseQuery", "ImageDrop", "ReelDragOver",
                              "BigReelMouseDown", "OverlayMouseDown", "ScratchDrop", "ScratchDrag",
@@ -441,6 +480,20 @@ QString ReelEditor::Impl::test(const QString& command)
     }
     if (op == QLatin1String("drag"))
         return testDrag(parts);
+    if (op == QLatin1String("wheel")) {
+        auto* strip = qobject_cast<QLabel*>(testTarget(QStringLiteral("col") + parts.value(1)));
+        ReelEntry* reel = strip ? reelByStrip.value(strip, nullptr) : nullptr;
+        if (!reel)
+            return QStringLiteral("no column");
+        wheelReel = reel;
+        bool ok = false;
+        int delta = parts.value(2).toInt(&ok);
+        if (!ok)
+            delta = 0;
+        rollBand(parts.value(3) == QLatin1String("shift"), delta);
+        refreshViews();
+        return withDump(QStringLiteral("wheel"));
+    }
     if (op == QLatin1String("mode")) {
         auto* strip = qobject_cast<QLabel*>(testTarget(QStringLiteral("col") + parts.value(1)));
         ReelEntry* reel = strip ? reelByStrip.value(strip, nullptr) : nullptr;

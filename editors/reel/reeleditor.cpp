@@ -42,28 +42,6 @@ public:
     std::function<bool(QObject*, QEvent*)> callback;
 };
 
-QFont reelFontFromSpec(const FontSpec& spec)
-{
-    QFont f(dfm::mapFontFamily(spec.family));
-    f.setPixelSize(std::max(1, spec.height < 0 ? -spec.height : spec.height));
-    f.setBold((spec.style & 1) != 0);
-    f.setItalic((spec.style & 2) != 0);
-    f.setUnderline((spec.style & 4) != 0);
-    f.setStrikeOut((spec.style & 8) != 0);
-    return f;
-}
-
-void reelShowFont(QWidget* panel, const FontSpec& spec)
-{
-    if (!panel)
-        return;
-    panel->setFont(reelFontFromSpec(spec));
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::WindowText, devtool::vclToQColor(static_cast<std::int32_t>(spec.colour)));
-    panel->setPalette(pal);
-    panel->update();
-}
-
 } // namespace
 
 ImageContent::ImageContent(QWidget* parent) : QWidget(parent) {}
@@ -181,8 +159,8 @@ void ReelEditor::Impl::build()
         spec->charset = 1;
         spec->colour = 0xFFFFFF;
     }
-    reelShowFont(control(QStringLiteral("SymFont")), symbolFont);
-    reelShowFont(control(QStringLiteral("TextFont")), textFont);
+    showFont(control(QStringLiteral("SymFont")), symbolFont);
+    showFont(control(QStringLiteral("TextFont")), textFont);
     pictureRequest.filter = QStringLiteral("Images |*.bmp; *.jpg");
     pictureRequest.multiSelect = true;
     saveRequest.save = true;

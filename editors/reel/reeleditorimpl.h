@@ -5,6 +5,7 @@
 #include "editors/reel/reeleditor.h"
 #include "editors/reelband/reelband.h"
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QDrag;
@@ -83,14 +85,37 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-// A font choice of the symbol and text tools.
+// A font choice of the symbol and text tools. Colours are 0x00BBGGRR, negative a system colour.
 struct FontSpec {
     QString family = QStringLiteral("MS Sans Serif");
-    std::int32_t height = -11;
-    std::int32_t style = 0; // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+    std::int32_t height = -11; // negative: character height in pixels; positive: cell height
+    std::int32_t style = 0;    // 1 bold, 2 italic, 4 underline, 8 strike-out
     std::int32_t charset = 1;
-    std::uint32_t colour = 0; // 0x00BBGGRR
+    std::int32_t colour = 0;
 };
+
+// The drawing settings of the symbol tools, copied into a canvas for each drawing.
+struct CanvasStyle {
+    std::int32_t penColour = 0; // 0x00BBGGRR
+    std::int32_t penWidth = 1;
+    std::int32_t brushColour = 0xFFFFFF; // also the background of text
+    bool brushClear = false;             // no fill, and text on a transparent background
+    std::u16string fontName = u"Tahoma";
+    std::int32_t fontHeight = -11; // as FontSpec::height
+    std::int32_t charset = 1;
+    std::int32_t fontStyle = 0; // as FontSpec::style
+    std::int32_t fontColour = 0;
+
+    // Face, height, style and character set; the colour with a system colour resolved.
+    void setFont(const FontSpec& spec);
+};
+
+// The Qt font of a choice: a cell height is taken as four fifths of it in characters.
+QFont fontFromSpec(const FontSpec& spec);
+// The panel shows the font in its colour.
+void showFont(QWidget* panel, const FontSpec& spec);
+// A memory size: "%f" bytes below 1024, else "%3.1f KB" below 1 MB, else "%3.1f MB".
+QString memoryText(std::int64_t bytes);
 
 struct ReelEditor::Impl {
     static constexpr int kScratchSlots = 50;
@@ -129,6 +154,7 @@ struct ReelEditor::Impl {
     ReelEntry* geReel = nullptr;
     ReelEntry* wheelReel = nullptr;
     FontSpec symbolFont, textFont;
+    CanvasStyle drawStyle;
     // The form text the window is built from; another name lets a test build a window without one.
     QString formClass = QStringLiteral("TREELEDITORFORM");
     // The close question's answer (a QMessageBox::StandardButton); empty asks with a message box.
@@ -161,6 +187,7 @@ struct ReelEditor::Impl {
     void loadReels(bool resetViews);
     std::vector<ReelSignature> currentSignature() const;
     void refreshViews();
+    void refreshStrip(const ReelEntry& entry) const;
     void showBitmap(QLabel* label, const devtool::Bmp32& bitmap, std::int32_t background, int scaling,
                     bool centred, int checkerSize) const;
     void fitStripArea();
@@ -215,6 +242,30 @@ struct ReelEditor::Impl {
     void bigReelMenuPopup();
 
     bool runFileDialog(FileRequest& request);
+
+    // Band transforms: rolls by a pixel or a symbol, reversing, splitting and turning horizontal.
+    void rollBand(bool byPixel, int delta);
+    void rotatePixels(ReelEntry& entry, bool down);
+    void rotateSymbols(ReelEntry& entry, bool down);
+    void reverseSymbols(ReelEntry& entry);
+    void splitBand(ReelEntry& entry, int part, int parts);
+    void convertToHorizontal(ReelEntry& entry, int percent);
+
+    // The band size tool.
+    void shrinkBand();
+    std::int32_t componentWidth(const ReelEntry& entry) const;
+
+    // Decorations of the preview, the font and colour choices, and numbered default bands.
+    QString editText(const QString& name) const;
+    void addBox();
+    void addNumber();
+    void addText();
+    void chooseFont(QWidget* swatch, FontSpec& spec);
+    bool chooseColour(std::uint32_t& colour);
+    void chooseSwatchColour(QWidget* swatch);
+    void chooseDefaultBackground();
+    void defaultAllBands();
+    void defaultBand(bool horizontal);
 
     QString test(const QString& command);
     QString testDrag(const QStringList& parts);

@@ -171,6 +171,12 @@ void ReelEditor::Impl::showBitmap(QLabel* label, const devtool::Bmp32& bitmap, s
     label->setPixmap(QPixmap::fromImage(image));
 }
 
+void ReelEditor::Impl::refreshStrip(const ReelEntry& entry) const
+{
+    if (hasForm())
+        showBitmap(entry.strip, entry.band, kButtonFace, 1, false, 0);
+}
+
 QLabel* ReelEditor::Impl::bigReelLabel() const
 {
     return qobject_cast<QLabel*>(control(QStringLiteral("BigReel")));
@@ -186,7 +192,7 @@ void ReelEditor::Impl::refreshViews()
     if (!hasForm())
         return;
     for (const auto& e : reels)
-        showBitmap(e->strip, e->band, kButtonFace, 1, false, 0);
+        refreshStrip(*e);
     showBitmap(bigReelLabel(), preview, kButtonFace, 3, true, 7);
     showBitmap(overlayLabel(), overlay, kButtonFace, 3, true, 7);
     showBitmap(qobject_cast<QLabel*>(control(QStringLiteral("Scratch"))), scratchStrip, kWhiteRef, 1, false,

@@ -464,13 +464,18 @@ bool ReelEditor::Impl::widgetEvent(QWidget* w, QEvent* event)
         if (strip)
             wheelReel = nullptr;
         return false;
-    case QEvent::Wheel:
-        // Rolling the band by the wheel is not in this editor yet; the strip area still must not
-        // scroll under the pointer.
+    case QEvent::Wheel: {
+        // Consumed over a strip, so the strip area does not scroll under the pointer.
         if (!strip)
             return false;
-        refreshViews();
+        auto* we = static_cast<QWheelEvent*>(event);
+        const QPoint angle = we->angleDelta();
+        rollBand((we->modifiers() & Qt::ShiftModifier) != 0, angle.y() != 0 ? angle.y() : angle.x());
+        // Only the rolled band changed: its strip is all there is to redraw.
+        if (wheelReel)
+            refreshStrip(*wheelReel);
         return true;
+    }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* de = static_cast<QDragMoveEvent*>(event);

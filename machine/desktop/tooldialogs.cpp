@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 
 namespace tooldialogs {
 
@@ -67,6 +68,18 @@ bool chooseColour(QWidget* parent, QColor& colour, const QString& title)
     if (!chosen.isValid())
         return false;
     colour = chosen;
+    return true;
+}
+
+bool chooseFont(QWidget* parent, QFont& font, const QString& title)
+{
+    if (const auto& fn = dialogs().font)
+        return fn(parent, font, title);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent, title);
+    if (!ok)
+        return false;
+    font = chosen;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // behind one process-wide record that tests and scripted runs fill with their own answers. A
 // member left empty is Qt's own dialog. GUI thread only.
 #include <QColor>
+#include <QFont>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,8 @@ struct Dialogs {
     std::function<QString(QWidget* parent, const QString& caption, const QString& start)> folder;
     // The colour comes in as the start and goes out as the choice; false when cancelled.
     std::function<bool(QWidget* parent, QColor& colour, const QString& title)> colour;
+    // The font comes in as the start and goes out as the choice; false when cancelled.
+    std::function<bool(QWidget* parent, QFont& font, const QString& title)> font;
 };
 
 // The record in use; replace members to answer the dialogs, reset it to {} for Qt's own.
@@ -44,5 +47,6 @@ QStringList openFiles(QWidget* parent, const QString& caption, const QString& st
 QString saveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& start);
 bool chooseColour(QWidget* parent, QColor& colour, const QString& title);
+bool chooseFont(QWidget* parent, QFont& font, const QString& title);
 
 } // namespace tooldialogs

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 Img32 solid(int w, int h, std::uint32_t c)
@@ -102,6 +104,92 @@ TEST(DibCanvas, WidePensAndPolylines)
         rows += (img.pixel(10, y) & 0xFFFFFFu) != 0;
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(img.pixel(10, 1) & 0xFFFFFFu, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The box (right and bottom exclusive) of the pixels that are not the background; empty as 0s.
+struct TextBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+TextBox textBoxOf(const Img32& img, std::uint32_t background)
+{
+    TextBox b{img.width, img.height, 0, 0};
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.pixel(x, y) != background) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x + 1);
+                b.bottom = std::max(b.bottom, y + 1);
+            }
+    return b.right == 0 ? TextBox{} : b;
+}
+
+TEST(DibCanvas, TextCellsExtentsAndOpaqueBackgrounds)
+{
+    Img32 img = solid(120, 60, 0xFFFFFFFFu);
+    DibCanvas c(img);
+    c.fontHeight = -20;
+    const CanvasPoint w = c.textExtent(u"W");
+    EXPECT_GT(w.x, 0);
+    EXPECT_GE(w.y, 20);
+    EXPECT_EQ(c.textExtent(u"").x, 0);
+    // A positive height is the cell: the font is made smaller until its cells fit.
+    c.fontHeight = 30;
+    EXPECT_LE(c.textExtent(u"W").y, 30);
+    EXPECT_GE(c.textExtent(u"W").y, 28);
+    c.fontHeight = -20;
+
+    struct Case {
+        const char* name;
+        bool withBrush, clear;
+        bool cellFilled;
+    };
+    for (const Case& k : {Case{"opaque", true, false, true}, Case{"clear brush", true, true, false},
+                          Case{"no brush", false, false, false}}) {
+        SCOPED_TRACE(k.name);
+        img = solid(120, 60, 0xFFFFFFFFu);
+        DibCanvas d(img);
+        d.fontHeight = -20;
+        d.brushColour = 0x0000FF;
+        d.brushClear = k.clear;
+        d.textColour = 0x00FF00;
+        const CanvasPoint size = d.textExtent(u"88");
+        d.textOut(10, 5, u"88", k.withBrush);
+        d.takeBack();
+        const TextBox b = textBoxOf(img, 0xFFFFFFFFu);
+        if (k.cellFilled) {
+            // The whole cell of the text takes the background, its corner included.
+            EXPECT_EQ(b.left, 10);
+            EXPECT_EQ(b.top, 5);
+            EXPECT_EQ(b.right, 10 + size.x);
+            EXPECT_EQ(b.bottom, 5 + size.y);
+            EXPECT_EQ(img.pixel(10, 5), 0xFFFF0000u);
+        } else {
+            EXPECT_GE(b.left, 10);
+            EXPECT_GE(b.top, 5);
+            EXPECT_LE(b.right, 10 + size.x);
+            EXPECT_LE(b.bottom, 5 + size.y);
+            EXPECT_EQ(img.pixel(10, 5), 0xFFFFFFFFu);
+        }
+    }
+
+    // Centred in a box without a single line: at the box's top, the background clipped to the box.
+    img = solid(120, 60, 0xFFFFFFFFu);
+    DibCanvas e(img);
+    e.fontHeight = -20;
+    e.brushColour = 0x0000FF;
+    int l = 20, t = 10, r = 100, bottom = 20;
+    e.drawText(u"88", l, t, r, bottom, textfmt::Centre | textfmt::VCentre, true);
+    e.takeBack();
+    const TextBox b = textBoxOf(img, 0xFFFFFFFFu);
+    EXPECT_EQ(b.top, 10);
+    EXPECT_EQ(b.bottom, 20);
+    EXPECT_NEAR((b.left + b.right) / 2.0, 60.0, 1.0);
 }
 
 } // namespace

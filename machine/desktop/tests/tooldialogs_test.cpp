@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -71,6 +72,15 @@ TEST(ToolDialogs, TheRecordAnswers)
     QColor c(Qt::red);
     EXPECT_TRUE(tooldialogs::chooseColour(nullptr, c, "Colour"));
     EXPECT_EQ(c, QColor(1, 2, 3));
+    d.font = [&seen](QWidget*, QFont& f, const QString& title) {
+        seen << title + QLatin1Char('|') + QString::number(f.pointSize());
+        f.setPointSize(12);
+        return true;
+    };
+    QFont f;
+    f.setPointSize(9);
+    EXPECT_TRUE(tooldialogs::chooseFont(nullptr, f, "Font"));
+    EXPECT_EQ(f.pointSize(), 12);
     const QStringList want = {
         QStringLiteral("%1 T Go on? %2 %3")
             .arg(int(QMessageBox::Question))
@@ -80,6 +90,7 @@ TEST(ToolDialogs, TheRecordAnswers)
         "Save|/t|Bitmaps (*.bmp)|save",
         "Folder|/u",
         "Colour|#ff0000",
+        "Font|9",
     };
     EXPECT_EQ(seen, want);
 }
@@ -113,6 +124,23 @@ TEST(ToolDialogs, QtsOwnWhenUnset)
     whenShown<QColorDialog>([](QColorDialog& dlg) { dlg.reject(); });
     EXPECT_FALSE(tooldialogs::chooseColour(nullptr, colour, "Cabinet colour"));
     EXPECT_EQ(colour, QColor(200, 100, 50)) << "a cancel keeps the colour";
+
+    QString fontTitle;
+    whenShown<QFontDialog>([&fontTitle](QFontDialog& dlg) {
+        fontTitle = dlg.windowTitle();
+        QFont chosen = dlg.currentFont();
+        chosen.setPointSize(14);
+        dlg.setCurrentFont(chosen);
+        dlg.accept();
+    });
+    QFont font;
+    font.setPointSize(10);
+    EXPECT_TRUE(tooldialogs::chooseFont(nullptr, font, "Font"));
+    EXPECT_EQ(fontTitle, "Font");
+    EXPECT_EQ(font.pointSize(), 14);
+    whenShown<QFontDialog>([](QFontDialog& dlg) { dlg.reject(); });
+    EXPECT_FALSE(tooldialogs::chooseFont(nullptr, font, "Font"));
+    EXPECT_EQ(font.pointSize(), 14) << "a cancel keeps the font";
 
     testsupport::TempDir dir;
     const std::string file = dir.file("lamp.bmp");

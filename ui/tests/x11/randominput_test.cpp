@@ -133,6 +133,7 @@ TEST(RandomInput, KeysClicksDragsMenusAndDialogsLeaveTheWindowWorking)
         };
         tooldialogs::dialogs().folder = [](QWidget*, const QString&, const QString&) { return QString(); };
         tooldialogs::dialogs().colour = [](QWidget*, QColor&, const QString&) { return false; };
+        tooldialogs::dialogs().font = [](QWidget*, QFont&, const QString&) { return false; };
         PaintCounter paints;
         w->mainCabinet->installEventFilter(&paints);
         w->show();

@@ -12,6 +12,10 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 namespace {
 
 constexpr std::uint32_t kReelColours[] = {0xFFC02020u, 0xFF20A040u, 0xFF2040C0u};
@@ -82,6 +86,127 @@ TEST(ReelEditorPicture, ThreeReelsOnTheScreenShowTheirBandsInTheirStrips)
     EXPECT_NE(corner, next);
     for (const QColor& c : {corner, next})
         EXPECT_TRUE(c == QColor(0xC0, 0xC0, 0xC0) || c == QColor(0xFF, 0xFF, 0xFF)) << c.name().toStdString();
+    w.reelEditor->impl().confirmClose = [] { return int(QMessageBox::No); };
+    window->close();
+}
+
+namespace {
+
+constexpr QRgb kDefaultNumberColours[4] = {qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 128, 0),
+                                           qRgb(0, 0, 255)};
+
+// How far the picture strays from white in each channel, summed over the rectangle.
+std::array<long, 3> whiteDeviation(const QImage& image, const QRect& r)
+{
+    std::array<long, 3> d{};
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            d[0] += 255 - qRed(p);
+            d[1] += 255 - qGreen(p);
+            d[2] += 255 - qBlue(p);
+        }
+    return d;
+}
+
+} // namespace
+
+TEST(ReelEditorPicture, DefaultAllShowsWhiteCellsWithTheirNumbersInTheirColours)
+{
+    testsupport::TempDir dir;
+    tamb::Layout l;
+    l.makeBlank(400, 300, 0x101010);
+    for (int n = 0; n < 2; ++n) {
+        tamb::RecTags t = tamb::RecTags::make(3, 20 + 60 * n, 20, 40, 120, n);
+        tamb::setTagInt(t.typeTags, 4, 20);
+        l.records.push_back(layouttest::recordOf(t));
+    }
+    const std::string path = dir.file("reels.kpw");
+    ASSERT_TRUE(layouttest::writeKpw(path, l));
+    layouttest::LayoutWindow lw(path);
+    MainWindow& w = lw.w();
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.setEditMode(true);
+    w.reelEditorClick();
+    ASSERT_NE(w.reelEditor, nullptr);
+    QWidget* window = w.reelEditor->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(w.reelEditor->test(QStringLiteral("menu:Default")).startsWith(QStringLiteral("done")));
+    QTest::qWait(150);
+    window->repaint();
+    QTest::qWait(100);
+
+    const QImage screen =
+        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    screen.save(QDir::current().filePath(QStringLiteral("reel_editor_default_screen.png")));
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), drawn.size());
+    EXPECT_LE(x11test::differingPixels(screen, drawn), screen.width() * screen.height() / 1000);
+
+    // The reference: every cell white, its number's pixels masked out. The mask of a cell is the
+    // box of the band's own number pixels, scaled onto the strip and widened by two pixels for the stretch
+    // filter.
+    toolreel::ReelEditor::Impl& d = w.reelEditor->impl();
+    ASSERT_EQ(d.reels.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const toolreel::ReelEntry& e = *d.reels[k];
+        ASSERT_EQ(e.band.width, 80);
+        ASSERT_EQ(e.band.height, 1120);
+        QLabel* strip = e.strip;
+        ASSERT_EQ(strip->size(), QSize(30, 21 * 20));
+        const double sx = 30.0 / 80, sy = 21.0 * 20 / 1120;
+        QImage reference(strip->size(), QImage::Format_RGB32);
+        reference.fill(Qt::white);
+        QImage mask(strip->size(), QImage::Format_Mono);
+        mask.fill(0);
+        std::vector<QRect> numbers;
+        for (int i = 0; i < 20; ++i) {
+            int left = 80, top = 56, right = -1, bottom = -1;
+            for (int y = 0; y < 56; ++y)
+                for (int x = 0; x < 80; ++x)
+                    if (e.band.pixel(x, 56 * i + y) != 0xFFFFFFFFu) {
+                        left = std::min(left, x), top = std::min(top, y);
+                        right = std::max(right, x), bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, left) << "cell " << i << " has no number";
+            const QRect onStrip(
+                QPoint(static_cast<int>(left * sx) - 2, static_cast<int>((56 * i + top) * sy) - 2),
+                QPoint(static_cast<int>(right * sx) + 2, static_cast<int>((56 * i + bottom) * sy) + 2));
+            numbers.push_back(onStrip & QRect(QPoint(0, 0), strip->size()));
+            for (int y = numbers.back().top(); y <= numbers.back().bottom(); ++y)
+                for (int x = numbers.back().left(); x <= numbers.back().right(); ++x)
+                    mask.setPixel(x, y, 1);
+        }
+        const QPoint origin = strip->mapTo(window, QPoint(0, 0));
+        const QImage shown = screen.copy(QRect(origin, strip->size()));
+        int differ = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (mask.pixelIndex(x, y) == 0 && QColor(shown.pixel(x, y)) != QColor(reference.pixel(x, y)))
+                    ++differ;
+        EXPECT_EQ(differ, 0) << "pixels outside the numbers that are not white";
+        // Inside its mask each number leans towards its own colour: the channels its colour has
+        // stray from white less than those it lacks.
+        for (int i = 0; i < 20; ++i) {
+            SCOPED_TRACE(i);
+            const std::array<long, 3> dev = whiteDeviation(shown, numbers[static_cast<std::size_t>(i)]);
+            const QRgb c = kDefaultNumberColours[i % 4];
+            const int full[3] = {qRed(c), qGreen(c), qBlue(c)};
+            long most = 0, least = 1L << 40;
+            for (int ch = 0; ch < 3; ++ch) {
+                const long v = dev[static_cast<std::size_t>(ch)];
+                if (full[ch] > 0)
+                    most = std::max(most, v);
+                else
+                    least = std::min(least, v);
+            }
+            EXPECT_GT(least, 0);
+            EXPECT_LT(most, least);
+        }
+    }
     w.reelEditor->impl().confirmClose = [] { return int(QMessageBox::No); };
     window->close();
 }
