@@ -5,6 +5,7 @@
 // reads its whole header tag, changes its part and writes the whole tag back.
 #include "forms/form.h"
 #include "forms/inputs.h"
+#include "forms/layouter.h"
 #include "forms/rocker.h"
 #include "layout/layout.h"
 #include "machine/loader/meters.h"
