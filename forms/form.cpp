@@ -76,6 +76,23 @@ int Event::mouseButton() const
     }
 }
 
+QWidget* popupComponentOf(const Event& event)
+{
+    for (QObject* o = event.sender; o; o = o->parent()) {
+        auto* menu = qobject_cast<QMenu*>(o);
+        if (!menu)
+            continue;
+        const QVariant v = menu->property("PopupComponent");
+        if (!v.isValid())
+            continue;
+        QObject* target = v.value<QObject*>();
+        if (!target)
+            target = v.value<QWidget*>();
+        return target && target->isWidgetType() ? static_cast<QWidget*>(target) : nullptr;
+    }
+    return nullptr;
+}
+
 QString formResourcePath(const QString& className)
 {
     return QStringLiteral(":/dfm/") + className.toUpper() + QStringLiteral(".dfm.txt");

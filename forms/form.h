@@ -97,6 +97,9 @@ private:
     QList<QPointer<Tap>> taps_;
 };
 
+// The control on which the popup menu holding the event's item was opened; null when no menu
+// above the sender carries it.
+QWidget* popupComponentOf(const Event& event);
 // The resource that holds a form class's text.
 QString formResourcePath(const QString& className);
 // A ShortCut value (key code plus 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt) as a key sequence.

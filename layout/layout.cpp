@@ -689,8 +689,15 @@ void Layout::setHeaderInts(int tag, const std::vector<std::int32_t>& values)
 
 void Layout::setHeaderStrings(int tag, const std::vector<std::string>& values)
 {
+    // The label tags carry no length of their own: a reader takes exactly their number of
+    // entries, so any other number would run into the next tag.
+    std::size_t count = values.size();
+    if (isBlockTag(static_cast<std::uint32_t>(tag)))
+        count = static_cast<std::size_t>(blockCount(static_cast<std::uint32_t>(tag)));
     Bytes b;
-    for (const auto& s : values) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string empty;
+        const std::string& s = i < values.size() ? values[i] : empty;
         appendLe32(b, static_cast<std::uint32_t>(s.size()));
         b.insert(b.end(), s.begin(), s.end());
     }

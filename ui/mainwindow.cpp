@@ -120,6 +120,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
 {
     handOverReceiver_ = new HandOverReceiver(this, [this] { runHandOvers(); });
     initUiResources();
+    // The screen title borrows the tool library's label dialog.
+    initToolForms();
     if (!neighbours.warningBox)
         neighbours.warningBox = defaultWarningBox;
     if (!neighbours.portSettings)

@@ -314,6 +314,15 @@ TEST(LayoutDocument, HeaderOperations)
     L.setHeaderStrings(69, {"w", "x", "y", "z"});
     EXPECT_EQ(L.headerStrings(67), (std::vector<std::string>{"a", "bb", "", "d", "e", "f", "g", "h"}));
     EXPECT_EQ(L.headerStrings(69), (std::vector<std::string>{"w", "x", "y", "z"}));
+    // The label tags hold their fixed number of entries whatever the list: a short one is filled
+    // up, a long one cut, and the tags after them stay readable.
+    L.setHeaderStrings(68, {"p"});
+    L.setHeaderStrings(69, {"1", "2", "3", "4", "5"});
+    EXPECT_EQ(L.headerStrings(68), (std::vector<std::string>{"p", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(L.headerStrings(69), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(L.headerInt(9, 0), 42);
+    ASSERT_TRUE(tamb::splitHeader(L.headerRaw, entries));
+    EXPECT_EQ(entries.size(), 6u);
     L.setHeaderBytes(12, Bytes{'T', 'i', 0, 'x'});
     EXPECT_EQ(L.headerString(12), "Ti");
 

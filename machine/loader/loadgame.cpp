@@ -497,6 +497,18 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
             datLayout = readDatLayoutFor(game->layoutPath, config);
     }
     applyGameChoices(*game, config);
+    // The keys the game file sets are also the ones its settings report (and the configuration
+    // window shows) until they are set again.
+    if (game->stake >= 0) {
+        settings.config.stakeIndex = config.stakeIndex;
+        settings.config.stakeCode = config.stakeCode;
+    }
+    if (game->jackpot >= 0) {
+        settings.config.jackpotIndex = config.jackpotIndex;
+        settings.config.jackpotCode = config.jackpotCode;
+    }
+    if (game->percentage >= 0)
+        settings.config.percentageIndex = settings.config.percentageCode = config.percentage;
     prepareSharedSound(host, *game, *entry, config);
     std::fprintf(
         stderr, "  config: Extender %d Reel %d LED %d Hopper %d SEC %d Aux %d MeterSense %04X MeterMask %d\n",

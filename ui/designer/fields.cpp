@@ -6,7 +6,6 @@
 
 #include <QFontDatabase>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -244,23 +243,6 @@ void setPanelColour(QWidget* panel, std::uint32_t argb)
     panel->setProperty("rgb", QVariant::fromValue<uint>(argb & 0x00FFFFFFu));
     panel->setProperty("changed", false);
     panel->update();
-}
-
-QWidget* popupComponentOf(const dfm::Event& event)
-{
-    for (QObject* o = event.sender; o; o = o->parent()) {
-        auto* menu = qobject_cast<QMenu*>(o);
-        if (!menu)
-            continue;
-        const QVariant v = menu->property("PopupComponent");
-        if (!v.isValid())
-            continue;
-        QObject* target = v.value<QObject*>();
-        if (!target)
-            target = v.value<QWidget*>();
-        return target && target->isWidgetType() ? static_cast<QWidget*>(target) : nullptr;
-    }
-    return nullptr;
 }
 
 } // namespace designer

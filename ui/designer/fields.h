@@ -16,6 +16,7 @@ class QWidget;
 namespace dfm {
 class Form;
 struct Event;
+QWidget* popupComponentOf(const Event& event);
 } // namespace dfm
 
 namespace designer {
@@ -67,8 +68,7 @@ void showImageField(dfm::Form& form, const QString& control, std::span<const std
 // Paints a colour panel (its Window role) and sets its "rgb" (0x00RRGGBB) and "changed" (false).
 void setPanelColour(QWidget* panel, std::uint32_t argb);
 
-// The control on which the popup menu holding the event's item was opened; null when no menu
-// above the sender carries it.
-QWidget* popupComponentOf(const dfm::Event& event);
+// The control on which the popup menu holding the event's item was opened (forms/form.h).
+using dfm::popupComponentOf;
 
 } // namespace designer

@@ -9,6 +9,7 @@
 #include "machine/host/machinecalls.h"
 #include "ui/designer/fields.h"
 #include "ui/designer/proptable.h"
+#include "ui/tools/textnumbers.h"
 
 #include "render/core/img32.h"
 
@@ -402,8 +403,6 @@ private:
 std::uint8_t lampImageTag(int slot);
 // The object's integer "Tag"; 0 for a missing object or property.
 int controlTag(const QObject* object);
-// Leading blanks dropped, a base-10 int; the default when that fails.
-int parseIntOr(const QString& text, int fallback);
 // An image file as the editors' bitmap; empty when it does not load.
 devtool::Bmp32 bmp32FromImageFile(const QString& path);
 

@@ -159,16 +159,6 @@ int controlTag(const QObject* object)
     return v.isValid() ? v.toInt() : 0;
 }
 
-int parseIntOr(const QString& text, int fallback)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
-        ++i;
-    bool ok = false;
-    const int v = text.mid(i).toInt(&ok, 10);
-    return ok ? v : fallback;
-}
-
 devtool::Bmp32 bmp32FromImageFile(const QString& path)
 {
     QImage image(path);

@@ -1,13 +1,21 @@
 // The game configuration window as the main window runs it from its "Configuration" item, on a
 // copy of the demo game (an MPU4 board): made once and kept, filled again only while hidden,
-// following design mode and the back door, and a stored option reaching the machine after the
-// layout is saved and the game loaded again through the real loader.
+// following design mode and the back door, and what it stores (a board option, the wiring of a
+// meter to the totals) reaching the machine after the layout is saved and the game loaded again
+// through the real loader.
 #include "badgamefiles.h"
 #include "windowfixture.h"
 
+#include "demo/mpu4demo.h"
+#include "drivers/mpu4.h"
+#include "drivers/tmpu4.h"
 #include "forms/inputs.h"
 #include "layout/layout.h"
+#include "machine/host/machineapi.h"
+#include "machine/host/machinehost.h"
+#include "machine/host/ticketmutex.h"
 #include "machine/loader/loadgame.h"
+#include "machine/loader/meters.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/tools/configform.h"
 
@@ -165,4 +173,97 @@ TEST(ConfigFormWindow, StoredOptionReachesTheMachineAfterSaveAndLoad)
     w.form().window()->close();
     w.open();
     EXPECT_EQ(dfm::controlIndex(w.get<QComboBox>("ReelsType")), 2);
+}
+
+TEST(ConfigFormWindow, ChangedWiringCountsAfterSaveAndLoad)
+{
+    ConfigWindow w;
+    // The main window runs the machine on its worker, in real time: the test reads and presses it
+    // under the machine's lock and waits for it.
+    auto locked = [](auto read) {
+        TicketLock held(machineapi::defaultMachineLock());
+        return read(defaultMachine());
+    };
+    auto clicks = [&locked] {
+        return locked([](MachineHost& m) {
+            auto* driver = dynamic_cast<TMPU4_20*>(m.driver());
+            return driver ? int(driver->board.meterBank.counted[mpu4demo::kCoinMeter]) : -1;
+        });
+    };
+    auto waitForAttract = [] {
+        return QTest::qWaitFor(
+            [] {
+                std::string text;
+                for (int i = 0; i < 11; ++i)
+                    text += char(machineapi::alphaChar(i) + (machineapi::alphaChar(i) < 0x20 ? 0x40 : 0));
+                return text == "INSERT COIN";
+            },
+            20000);
+    };
+    // A 20p coin buys two credits, each clicking the coin-in meter (meter 1) once; the money the
+    // two clicks added.
+    auto coin = [&clicks] {
+        const int from = clicks();
+        const int32_t before = machineapi::meters().totalIn;
+        machineapi::pressSwitch(mpu4demo::kCoinSwitch[1]);
+        QTest::qWait(200);
+        machineapi::releaseSwitch(mpu4demo::kCoinSwitch[1]);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicks() >= from + 2; }, 20000));
+        return machineapi::meters().totalIn - before;
+    };
+    ASSERT_TRUE(waitForAttract());
+    EXPECT_EQ(coin(), 2) << "without a table in the layout, a meter-1 click is one unit";
+
+    w.window->setEditMode(true);
+    w.open();
+    for (const auto& [box, index] : {std::pair{"CashInSource", 1}, std::pair{"CashInMult", 5}}) {
+        auto* c = w.get<QComboBox>(box);
+        ASSERT_NE(c, nullptr);
+        c->setCurrentIndex(index);
+        Q_EMIT c->activated(index);
+    }
+    EXPECT_EQ(w.get<QComboBox>("CashInSource")->currentText(), QStringLiteral("Meter 1"));
+    EXPECT_EQ(w.get<QComboBox>("CashInMult")->currentText(), QStringLiteral("10"));
+    EXPECT_EQ(w.get<QComboBox>("CashOutSource")->currentText(), QStringLiteral("Meter 2"));
+    EXPECT_TRUE(w.window->layoutEdited);
+    const std::string layoutFile = w.window->mainCabinet->layoutPath;
+    ASSERT_FALSE(layoutFile.empty());
+    ASSERT_TRUE(w.window->saveLayoutTo(QString::fromLocal8Bit(layoutFile.c_str())));
+    w.window->setEditMode(false);
+    w.form().window()->close();
+    EXPECT_EQ(coin(), 20) << "the running machine takes the wiring at once";
+
+    ASSERT_TRUE(w.window->loadGameFile(w.demo.game.toLocal8Bit().toStdString(), false))
+        << defaultMachine().lastLoadError();
+    EXPECT_EQ(locked([](MachineHost& m) { return m.meterValues[kMeterIn + 0]; }), 10)
+        << "read from the saved layout";
+    EXPECT_EQ(locked([](MachineHost& m) { return m.meterValues[kMeterOut + 1]; }), 1) << "the out side kept";
+    ASSERT_TRUE(waitForAttract());
+    EXPECT_EQ(coin(), 20) << "loaded again, the meters count with the saved multipliers";
+    w.open();
+    EXPECT_EQ(w.get<QComboBox>("CashInSource")->currentText(), QStringLiteral("Meter 1"));
+    EXPECT_EQ(w.get<QComboBox>("CashInMult")->currentText(), QStringLiteral("10"));
+    EXPECT_EQ(w.get<QComboBox>("CashOutSource")->currentText(), QStringLiteral("Meter 2"));
+}
+
+TEST(ConfigFormWindow, PercentageKeyPastTheBoxShowsItsPercentage)
+{
+    badgames::DemoCopy demo;
+    const QString game = demo.gameWith(QStringLiteral("keyed.gam"), QStringLiteral("Percentage"),
+                                       QStringLiteral("Percentage 15"));
+    windowtest::Boxes boxes;
+    installGameLoader();
+    auto window = std::make_unique<MainWindow>(game.toLocal8Bit().constData(), nullptr, boxes.neighbours());
+    ASSERT_TRUE(window->mainCabinet->gameLoaded) << defaultMachine().lastLoadError();
+    EXPECT_EQ(defaultMachine().percentage(), 16);
+    window->openConfigForm();
+    ASSERT_TRUE(window->configForm);
+    auto* shown = qobject_cast<QLineEdit*>(window->configForm->form->find(QStringLiteral("TPercentage")));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("100"));
+    auto* key = qobject_cast<QComboBox*>(window->configForm->form->find(QStringLiteral("PercentKey")));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->count(), 16) << "the box itself offers keys up to 15";
+    window.reset();
+    defaultMachine().closeGame();
 }

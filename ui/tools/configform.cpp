@@ -53,10 +53,6 @@ QString maskText(int32_t v)
     return v == 0 ? QString() : QStringLiteral("%1").arg(uint32_t(v), 2, 16, QLatin1Char('0')).toUpper();
 }
 
-// The switch-number edits' header tags by row; rows 8-11 share tag 99.
-constexpr int kSwitchTags[ConfigForm::kSwitchRows] = {31, 32, 43, 63, 62,  65, 73,  86,
-                                                      99, 99, 99, 99, 113, 52, 164, 169};
-constexpr int kPaySenseTag = 99, kPaySenseValues = 10;
 constexpr int kOkiRateTag = 163, kOkiDefault = 128000, kOkiLow = 115200, kOkiHigh = 140800;
 constexpr int kEffectBoxes = 5;
 constexpr const char* kEffectBoxNames[kEffectBoxes] = {"ReelSounds", "MeterSounds", "TriacSounds",
@@ -114,7 +110,7 @@ QWidget* ConfigForm::widget(const QString& name) const
     return qobject_cast<QWidget*>(find(name));
 }
 
-QString ConfigForm::textOf(const QString& name) const
+QString ConfigForm::editText(const QString& name) const
 {
     auto* e = qobject_cast<QLineEdit*>(find(name));
     return e ? e->text() : QString();
@@ -269,7 +265,7 @@ void ConfigForm::bindHandlers()
            [this] { storeInt(48, dfm::controlIndex(find(QStringLiteral("ReelBoard"))) == 1 ? 6 : 3); });
     f.bind(QStringLiteral("UpDown1Click"), [this] {
         int v = 0;
-        configNumber(textOf(QStringLiteral("RotarySW")), v);
+        configNumber(editText(QStringLiteral("RotarySW")), v);
         storeInt(36, v);
     });
     f.bind(QStringLiteral("TDoorInvertClick"), [this] {
@@ -292,7 +288,7 @@ void ConfigForm::bindHandlers()
     });
     f.bind(QStringLiteral("oki_rateChange"), [this] {
         int v = kOkiDefault;
-        if (!configNumber(textOf(QStringLiteral("oki_rate")), v) || v < kOkiLow || v > kOkiHigh)
+        if (!configNumber(editText(QStringLiteral("oki_rate")), v) || v < kOkiLow || v > kOkiHigh)
             v = kOkiDefault;
         storeInt(kOkiRateTag, v);
     });
@@ -330,17 +326,17 @@ void ConfigForm::bindHandlers()
     f.bind(QStringLiteral("TGameNameChange"), [this] {
         if (loading)
             return;
-        setHeaderText(12, textOf(QStringLiteral("TGameName")), 101);
+        setHeaderText(12, editText(QStringLiteral("TGameName")), 101);
         stored();
     });
     f.bind(QStringLiteral("ShortNameChange"), [this] {
         if (loading)
             return;
-        setHeaderText(44, textOf(QStringLiteral("ShortName")), 101);
+        setHeaderText(44, editText(QStringLiteral("ShortName")), 101);
         stored();
     });
     f.bind(QStringLiteral("TGameVersionChange"), [this] {
-        setHeaderText(13, textOf(QStringLiteral("TGameVersion")), 8);
+        setHeaderText(13, editText(QStringLiteral("TGameVersion")), 8);
         stored();
     });
     f.bind(QStringLiteral("StakeKeyChange"),
@@ -356,7 +352,7 @@ void ConfigForm::bindHandlers()
     f.bindEvent(QStringLiteral("WIPBoxClick"), [this](const dfm::Event& e) { wipClicked(e.sender); });
     f.bind(QStringLiteral("GameTagsChange"), [this] {
         if (!loading)
-            setGameSetting("Tags", textOf(QStringLiteral("GameTags")).toStdString());
+            setGameSetting("Tags", editText(QStringLiteral("GameTags")).toStdString());
     });
     f.bind(QStringLiteral("SoundsClick"), [this] { effectsClicked(); });
     f.bind(QStringLiteral("CopyAll1Click"), [this] { copyDipLabels(); });
@@ -368,6 +364,7 @@ void ConfigForm::bindHandlers()
             showPage(true);
     });
     f.bind(QStringLiteral("FormShow"), [this] { formShow(); });
+    bindEditors();
     if (auto* version = qobject_cast<QLineEdit*>(find(QStringLiteral("TGameVersion")))) {
         // The validator takes the form text's length limit over.
         version->setValidator(
@@ -385,7 +382,7 @@ void ConfigForm::wipClicked(QObject* sender)
         return;
     }
     int r = 0;
-    if (!configNumber(textOf(QStringLiteral("Rate")), r)) {
+    if (!configNumber(editText(QStringLiteral("Rate")), r)) {
         setText(QStringLiteral("Rate"), QString());
         setGameSetting("Rating", std::string());
         return;
@@ -506,6 +503,8 @@ void ConfigForm::load(int platformNumber, bool editable, bool keysEnabled)
     if (!built())
         return;
     loading = true;
+    // The sub-editors below read the platform (the MPS2 wiring table) before the page is shown.
+    platform = platformNumber;
     for (QWidget* panel : panels())
         panel->hide();
     if (auto* select = widget(QStringLiteral("Select"))) {
@@ -559,6 +558,12 @@ void ConfigForm::load(int platformNumber, bool editable, bool keysEnabled)
 
     fillOptions();
     fillSwitchRows();
+
+    showReels(1);
+    showReels(2);
+    showMeterSources();
+    showEffects();
+    showPort();
 
     setKeysEnabled(keysEnabled);
     showPlatform(platformNumber);
@@ -654,10 +659,10 @@ void ConfigForm::fillSwitchRows()
         if (!edit)
             continue;
         QString text;
-        if (kSwitchTags[row] == kPaySenseTag)
+        if (kSwitchTags[std::size_t(row)] == kPaySenseTag)
             text = hasSense ? blankFor255(senses[std::size_t(row - 8)]) : QString();
         else
-            text = blankFor255(l.headerInt(kSwitchTags[row], 255));
+            text = blankFor255(l.headerInt(kSwitchTags[std::size_t(row)], 255));
         const QSignalBlocker block(edit);
         edit->setText(text);
     }

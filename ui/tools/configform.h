@@ -5,6 +5,7 @@
 // keeps it; it stores almost everything as header tags of the main cabinet's layout, a few
 // values as lines of the game file and some on the running machine.
 #include "machine/host/machinecalls.h"
+#include "ui/tools/textnumbers.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,10 +52,32 @@ public:
         QString text;
         int data;
     };
+    // How the reels of the two reel boards are wired: bit sets over the reel bits (reel 1 = 8 ...
+    // reel 5 = 128), read and written back as a whole so that neither board overwrites the other.
+    struct ReelSettings {
+        int32_t jumpersA1 = 0, jumpersB1 = 0; // tag 39
+        int32_t selectA1 = 0, selectB1 = 0;   // tag 80
+        int32_t variant = 0;                  // tag 79: board 1 bits 0x1/0x4, board 2 0x2/0x8
+        int32_t jumpersA2 = 0, jumpersB2 = 0; // tag 78
+        int32_t selectA2 = 0, selectB2 = 0;   // tag 81
+    };
+    // What each of the board's 512 output ports drives: type byte, then value byte, per port.
+    static constexpr int kPorts = 512;
+    using PortMap = std::array<uint8_t, 2 * kPorts>;
+    // The multipliers with which meters, triacs and SEC counters add to the totals in and out
+    // (0 = not counted).
+    struct MeterSources {
+        std::array<int32_t, 16> meterIn{}, meterOut{}, triacIn{}, triacOut{};
+        std::array<int32_t, 32> secIn{}, secOut{};
+    };
 
     static constexpr int kDipCount = 20;
     static constexpr int kSwitchRows = 16;
     static constexpr int kStatusMs = 6000;
+    // The switch-number edits' header tags by row; rows 8-11 share tag 99, a list of 10 values.
+    static constexpr std::array<int, kSwitchRows> kSwitchTags = {31, 32, 43, 63, 62,  65, 73,  86,
+                                                                 99, 99, 99, 99, 113, 52, 164, 169};
+    static constexpr int kPaySenseTag = 99, kPaySenseValues = 10;
 
     ConfigForm(QWidget* parent, std::function<tamb::Layout&()> layout, std::function<void()> edited,
                const MachineCalls& machine);
@@ -108,6 +131,29 @@ public:
     void initControls();
     void bindHandlers();
 
+    // The reel boards (board 1 or 2).
+    ReelSettings reelSettings() const;
+    void storeReelSettings(const ReelSettings& settings);
+    void showReels(int board);
+    void showReelVariant(int board, bool reelBoxes);
+    bool isChecked(const char* name) const;
+
+    // The output mappings, the mechanisms and the switch numbers.
+    PortMap portMap() const;
+    void showPort();
+    QString editText(const QString& name) const;
+
+    // DIP switches, statistics, meter wiring and effects.
+    void dipClicked(QWidget* lamp);
+    void dipLabel(QWidget* lamp);
+    void meterChanged(const QString& name);
+    MeterSources meterSources() const;
+    void storeMeterSources(const MeterSources& sources);
+    void showMeterSources();
+    void meterSourcesChanged(bool in);
+    void showEffects();
+    void setEffect(bool meters, int entry, int value);
+
     static const std::vector<OptionRow>& optionTable();
     static const std::vector<PlatformPage>& platformPages();
     static const PlatformPage* pageOf(int platform);
@@ -118,7 +164,6 @@ public:
 private:
     QObject* find(const QString& name) const;
     QWidget* widget(const QString& name) const;
-    QString textOf(const QString& name) const;
     QList<QWidget*> panels() const;
     // The layout was changed by a handler: reported unless the form is filling.
     void stored();
@@ -133,4 +178,22 @@ private:
     void writeDipLabelTags(const std::array<QString, kDipCount>& labels);
     void fillOptions();
     void fillSwitchRows();
+    void bindEditors();
+    void bindReels();
+    void bindPorts();
+    void bindMechanisms();
+    void bindDips();
+    void bindMeters();
+    void bindEffects();
+    void reelVariantClicked(int board, QObject* sender);
+    void reelJumperClicked(int board, QObject* sender);
+    void reelBoxChanged(int board, QObject* sender);
+    void storePortMap(const PortMap& map);
+    void portTypeClicked(QObject* sender);
+    void portValueChanged();
+    void resetAllPorts();
+    void setReelPorts(QObject* sender);
+    void switchChanged(QObject* sender);
+    void setAllDips(const dfm::Event& e);
+    void addMeterEffects();
 };

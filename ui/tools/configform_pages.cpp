@@ -287,6 +287,17 @@ void ConfigForm::initControls()
     for (int i = 33; i <= 64; ++i)
         fillCombo(QStringLiteral("ComboBox%1").arg(i), meterEffects);
 
+    // A reel box's item i is the reel's jumper (i % 3: none, second, first of its pair) and its
+    // selection group (i / 3: none, second, third).
+    std::vector<Item> reelItems;
+    for (const char* group : {"", "2", "3"})
+        for (const char* jumper : {"-", "B", "A"})
+            reelItems.push_back({QLatin1String(jumper) + QLatin1String(group), int(reelItems.size())});
+    for (int k = 1; k <= 5; ++k) {
+        fillCombo(QStringLiteral("Reel%1").arg(k), reelItems);
+        fillCombo(QStringLiteral("Reel2%1").arg(k), reelItems);
+    }
+
     jackpotItems = {{QString(), 0},
                     {QStringLiteral("\u00A33"), 9},
                     {QStringLiteral("\u00A34"), 10},

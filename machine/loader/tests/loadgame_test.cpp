@@ -650,6 +650,30 @@ TEST_F(LoadGame, InstalledLoaderServesTheMachineObject)
     EXPECT_EQ(readBytes(gam), "System MPU4\nROM prog.bin\nSetPercent 0\nTotalIn 0\nTotalOut 0\nPlayed 1\n");
 }
 
+TEST_F(LoadGame, KeysOfTheGameFileAreTheOnesItsSettingsReport)
+{
+    struct Case {
+        const char* lines;
+        int stake, jackpot, percentage;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0},
+        {"Stake 2\nJackpot 3\nPercentage 15\n", 3, 4, 16},
+        {"Percentage 0\n", 0, 0, 1},
+    };
+    installGameLoader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        GameFolder g;
+        const std::string gam = g.game("game.gam", std::string("System MPU4\nROM prog.bin\n") + c.lines);
+        Machine m;
+        ASSERT_TRUE(m.load(gam));
+        EXPECT_EQ(m.host->stakeIndex(), c.stake);
+        EXPECT_EQ(m.host->jackpotIndex(), c.jackpot);
+        EXPECT_EQ(m.host->percentage(), c.percentage);
+    }
+}
+
 } // namespace
 
 TEST_F(LoadGame, RamFileIsKeptAsBackupWhenTheRomsChangedOrFailTheirCheck)

@@ -3,7 +3,7 @@
 // (the System name picks the platform), and a BLACKBOX game loaded through the real loader.
 #include "ui/tools/configform.h"
 
-#include "gamemachine.h"
+#include "configrig.h"
 
 #include "base/testsupport/tempdir.h"
 #include "devices/cctalk.h"
@@ -35,91 +35,10 @@
 
 namespace {
 
-// A configuration window on a machine of its own and a blank layout; counts the layout edits and
-// keeps the status messages.
-struct ConfigRig : toolstest::GameMachine {
-    tamb::Layout layout;
-    int edits = 0;
-    QStringList messages;
-    std::unique_ptr<ConfigForm> form;
-
-    explicit ConfigRig(const char* system = "MPU4", const std::string& lines = {})
-        : GameMachine(system, std::string("System ") + system + "\nGame Rig\n" + lines)
-    {
-        layout.makeBlank(320, 240, 0);
-        makeForm();
-    }
-    void makeForm()
-    {
-        form = std::make_unique<ConfigForm>(
-            nullptr, [this]() -> tamb::Layout& { return layout; }, [this] { ++edits; }, calls);
-        form->statusMessage = [this](const QString& t) { messages << t; };
-    }
-    void load(bool editable = true, bool keys = true) { form->load(calls.platformIndex(), editable, keys); }
-    QObject* find(const char* name) const { return form->form->find(QLatin1String(name)); }
-    template <class T> T* get(const char* name) const
-    {
-        T* w = qobject_cast<T*>(find(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QStringList tabs() const
-    {
-        QStringList out;
-        auto* select = qobject_cast<QWidget*>(find("Select"));
-        QTabBar* bar = select ? select->findChild<QTabBar*>() : nullptr;
-        for (int i = 0; bar && i < bar->count(); ++i)
-            out << bar->tabText(i);
-        return out;
-    }
-    void selectTab(const QString& text)
-    {
-        QTabBar* bar = qobject_cast<QWidget*>(find("Select"))->findChild<QTabBar*>();
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == text)
-                bar->setCurrentIndex(i);
-    }
-    // The panels of the page area on show, by name.
-    QStringList shownPanels() const
-    {
-        QStringList out;
-        auto* page = qobject_cast<QWidget*>(find("TabPanel"));
-        for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (!w->isHidden())
-                out << w->objectName();
-        out.sort();
-        return out;
-    }
-    std::string setting(const char* key) { return host().gameSetting(key); }
-};
-
-// A user's choice in a drop-down list.
-void configChoose(QComboBox* c, int index)
-{
-    ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(c->isEnabled());
-    c->setCurrentIndex(index);
-    Q_EMIT c->activated(index);
-}
-
-// A user's typing: the box's text replaced by keys.
-void configType(QLineEdit* e, const QString& text)
-{
-    ASSERT_NE(e, nullptr);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Backspace);
-    if (!text.isEmpty())
-        QTest::keyClicks(e, text);
-}
-
-void configClick(QObject* radioGroup, int index)
-{
-    auto* g = qobject_cast<dfm::VclRadioGroup*>(radioGroup);
-    ASSERT_NE(g, nullptr);
-    ASSERT_NE(g->group.button(index), nullptr);
-    g->group.button(index)->click();
-}
+using configtest::configChoose;
+using configtest::configClick;
+using configtest::ConfigRig;
+using configtest::configType;
 
 QStringList configPlacements(const char* text)
 {
