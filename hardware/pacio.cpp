@@ -145,12 +145,13 @@ void PacIo::sourceEvent(int n, bool on, int which)
         if (!on || s.slot > s.group->slotCount)
             return;
         PacSlot& slot = s.group->slots[s.slot - 1];
-        // Counts come from layout tags and may be anything: the sum saturates.
-        slot.toPay = int(std::clamp<int64_t>(int64_t(slot.toPay) + s.count - 1, INT_MIN, INT_MAX));
+        // Counts come from layout tags and may be anything: the coins and the sum saturate.
+        const int64_t coins = int64_t(s.count) - 1;
+        slot.toPay = int(std::clamp<int64_t>(int64_t(slot.toPay) + coins, INT_MIN, INT_MAX));
         // A meter step is not worth a line: meters step all the time.
         if (which != 1 || n < kPacFirstMeter) {
-            queueMessage("Hopper %d Add Coin(s) %d To Pay %d Empty %d", slot.number, s.count - 1, slot.toPay,
-                         int(slot.empty));
+            queueMessage("Hopper %d Add Coin(s) %d To Pay %d Empty %d", slot.number,
+                         int(std::max<int64_t>(coins, INT_MIN)), slot.toPay, int(slot.empty));
             queued = true;
         }
     }

@@ -293,7 +293,9 @@ void Model::readRecords(Reader& r)
                     lastCount = studs;
                     last = new Wiper(this, name, studs, half, &curMotor->wipers, curMotor);
                 } else if (curStepper) {
-                    last = new Wiper(this, name, lastCount, 0, &curStepper->wipers, curStepper);
+                    // A stepper's wiper takes a stud per position of the stepper.
+                    last = new Wiper(this, name, wiperStuds(name, lastCount), 0, &curStepper->wipers,
+                                     curStepper);
                 }
                 break;
             }

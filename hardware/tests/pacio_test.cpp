@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <thread>
 
 namespace {
@@ -106,6 +107,32 @@ TEST(PacIo, HopperWithoutCoinsStopsEmptyUntilRefilled)
     f.pac.refillHoppers();
     f.polls(1);
     EXPECT_TRUE(f.channelOn(2));
+}
+
+// A count from a layout tag may be any 32-bit number: what the slot owes saturates.
+TEST(PacIo, ExtremeCoinCountsSaturate)
+{
+    const struct {
+        int count;
+        int events;
+        int toPay;
+        const char* line;
+    } cases[] = {
+        {INT_MIN, 2, INT_MIN, "Hopper 1 Add Coin(s) -2147483648 To Pay -2147483648 Empty 0"},
+        {INT_MAX, 3, INT_MAX, "Hopper 1 Add Coin(s) 2147483646 To Pay 2147483647 Empty 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        PacFixture f;
+        f.pac.addEntry(pacEntry(2, PacKind::Hopper1, c.count));
+        f.pac.rebuildOutputMap();
+        for (int i = 0; i < c.events; ++i) {
+            f.pac.hopperCoin(0, true);
+            f.pac.hopperCoin(0, false);
+        }
+        EXPECT_EQ(f.pac.group(0, 0).slots[0].toPay, c.toPay);
+        EXPECT_TRUE(f.logged(c.line));
+    }
 }
 
 TEST(PacIo, HeldOptoKeyCountsOneCoin)

@@ -4,6 +4,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/state.h"
 #include "hostfakes.h"
+#include "machine/loader/loadgame.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@ struct DebugWindow {
     int machinesMade = 0;
     DebugWindow()
     {
+        // Some tests load the demo game: a test run alone has no loader installed yet.
+        installGameLoader();
         debugger::reset();
         w->hosts.makeDebugForm = [this](MainWindow&, int slot, DebugFormSlot::Host host) {
             auto f = std::make_unique<hostfakes::FakeDebugForm>();
@@ -119,6 +122,7 @@ TEST(DebuggerWindows, TheClassicFormFollowsTheDemoMachine)
     auto w = std::make_unique<MainWindow>(nullptr, nullptr, boxes.neighbours());
     // The program's start puts the core's gate into the host, so that loads build the targets.
     debugger::installHostLink();
+    installGameLoader();
     badgames::DemoCopy demo;
     ASSERT_TRUE(w->mainCabinet->loadGame(demo.game.toStdString(), false)) << defaultMachine().lastLoadError();
     w->openDebugger(0);

@@ -240,6 +240,9 @@ TEST(EmNodeList, ReaderMessages)
         {"wiper with a negative stud count",
          "Motor \"M\" \"1\" \"2\" 24 50 10 90\n  Wiper \"W\" -3 0\n  End Wiper\nEnd Motor\n",
          {"Wiper W: -3 studs is out of range; 0 used"}},
+        {"stepper wiper with more studs than degrees",
+         "Stepper \"St\" 2147483647 0\n  Wiper \"SW\"\n  End Wiper\nEnd Stepper\n",
+         {"Wiper SW: 2147483647 studs is out of range; 0 used"}},
         // A reel wiper takes a stud per stop of its reel: an unbounded count took minutes to map.
         {"reel with more stops than degrees",
          "ReelMech \"M\"\n  Reel \"R\" 2333333333333\n    ReelWiper \"RW\" 4\n    End ReelWiper\n  End Reel\n"
