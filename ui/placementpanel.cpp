@@ -406,7 +406,12 @@ placement::Editor MainWindow::makePlacementEditor()
         }
         return QString::fromLatin1(text.c_str());
     };
-    e.displayIsDots = [c] { return c->dotVfdRectSet || machineapi::hasDotMatrixHook(); };
+    // Dots in any form leave no characters to read: a dot VFD (the layout's or the machine's),
+    // a dot-matrix board or a video screen.
+    e.displayIsDots = [c] {
+        return c->dotVfdRectSet || !c->videoFeeds.empty() || machineapi::hasDotVfdDisplay() ||
+               machineapi::hasDotRows() || machineapi::hasDotMatrixHook();
+    };
     e.buttonCaptions = [c] {
         std::map<int, QString> captions;
         for (const auto& b : c->buttonSlots) {

@@ -279,3 +279,17 @@ TEST(PlacementEditor, ButtonCaptionsAndStepButtons)
     EXPECT_EQ(e.stepButtons(), expected);
     EXPECT_FALSE(e.pressButton(11)) << "no button on that switch";
 }
+
+TEST(PlacementEditor, DisplayIsDotsForEveryDrawnDisplay)
+{
+    PanelWindow f;
+    const placement::Editor editor = f.w().makePlacementEditor();
+    const auto& dots = editor.displayIsDots;
+    ASSERT_TRUE(dots);
+    EXPECT_FALSE(dots()) << "the rig's text display has characters to read";
+    f.cab().dotVfdRectSet = true;
+    EXPECT_TRUE(dots()) << "a dot VFD on the layout";
+    f.cab().dotVfdRectSet = false;
+    f.cab().videoFeeds.videoScreens.emplace_back();
+    EXPECT_TRUE(dots()) << "a video screen";
+}
