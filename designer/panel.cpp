@@ -620,10 +620,15 @@ void Panel::timerEvent(QTimerEvent* event)
 void Panel::liveTick()
 {
     bool added = false;
-    if (reads.lampOn)
+    if (reads.lampOn) {
         for (int n = 0; n < kLiveLamps; ++n)
             if (reads.lampOn(n))
                 added |= seenLamps.insert(n).second;
+        // The few numbers above the plain lamps that this machine has (an award display's, say).
+        for (int n : litLamps.extraLamps())
+            if (reads.lampOn(n))
+                added |= seenLamps.insert(n).second;
+    }
     if (reads.ledDigit)
         for (int d = 0; d < kLiveDigits; ++d)
             if ((reads.ledDigit(d) & 0xFF) != 0)

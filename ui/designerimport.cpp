@@ -218,7 +218,7 @@ void MainWindow::makeDesignerLayout()
         return;
     }
     if (mainCabinet->layout.records.empty()) {
-        showStatus(QStringLiteral("This device needs a z20 (.kpw) layout: New Layout makes one"), 6000);
+        tellNeedsZ20Layout();
         return;
     }
     const QString game = QString::fromLocal8Bit(gameFilePath().c_str());

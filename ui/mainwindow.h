@@ -286,6 +286,8 @@ public:
     bool openTool(const QString& tool, const std::function<void(MainWindow&)>& slot);
     // Shows a status-bar text, for ms milliseconds (0 = until replaced).
     void showStatus(const QString& text, int ms);
+    // The status-bar hint for a command that edits component records on a layout without them.
+    void tellNeedsZ20Layout();
     // The designer's background commands: a picture file or a colour for the layout's
     // background, chosen in Qt's own dialogs (mainwindow_design.cpp).
     void chooseBackgroundImage();

@@ -28,12 +28,6 @@ namespace {
 
 constexpr int kEditMenusMessageMs = 6000;
 
-const QString& editMenusNeedsRecords()
-{
-    static const QString text = QStringLiteral("This device needs a z20 (.kpw) layout: New Layout makes one");
-    return text;
-}
-
 int editMenusTag(const dfm::Event& e)
 {
     return e.sender ? e.sender->property("Tag").toInt() : 0;
@@ -596,7 +590,7 @@ void MainWindow::newSevenSegBlock()
 void MainWindow::addLampMatrix(int perRow, int rows, int firstLamp, bool sequential, bool includeUsed)
 {
     if (classicLayoutShown()) {
-        showStatus(editMenusNeedsRecords(), kEditMenusMessageMs);
+        tellNeedsZ20Layout();
         return;
     }
     Cabinet* c = cabinet ? cabinet : mainCabinet;
@@ -620,7 +614,7 @@ void MainWindow::addButtonMatrix(int perRow, int rows, int firstButton, int rowS
                                  int captionStyle)
 {
     if (classicLayoutShown()) {
-        showStatus(editMenusNeedsRecords(), kEditMenusMessageMs);
+        tellNeedsZ20Layout();
         return;
     }
     Cabinet* c = cabinet ? cabinet : mainCabinet;
@@ -674,7 +668,7 @@ void MainWindow::addAwdsLadder()
 {
     Cabinet* c = cabinet ? cabinet : mainCabinet;
     if (c->layout.records.empty()) {
-        showStatus(editMenusNeedsRecords(), kEditMenusMessageMs);
+        tellNeedsZ20Layout();
         return;
     }
     const QPoint at = designPoint();
@@ -803,4 +797,10 @@ void MainWindow::bindEditMenus()
         }
         connect(ladder, &QAction::triggered, this, [this] { addAwdsLadder(); });
     }
+}
+
+void MainWindow::tellNeedsZ20Layout()
+{
+    showStatus(QStringLiteral("This device needs a z20 (.kpw) layout: New Layout makes one"),
+               kEditMenusMessageMs);
 }

@@ -561,7 +561,7 @@ void MainWindow::placeDrop(const QString& text, QPoint point)
         return;
     Cabinet* c = mainCabinet;
     if (c->layout.records.empty() && !c->layoutPath.empty() && !c->nativeLayoutActive) {
-        showStatus(QStringLiteral("This device needs a z20 (.kpw) layout: New Layout makes one"), 6000);
+        tellNeedsZ20Layout();
         return;
     }
     if (parts[0] == QLatin1String("digit")) {

@@ -105,10 +105,13 @@ TEST(DesignerPanel, OnlyLitAddsLampsAbove255)
 {
     PanelCase f;
     placement::Panel& p = *f.panel;
-    f.machine.lit = {5, 300};
+    // 1700 is a lamp of the machine's own above the plain 640; 2000 is none of its lamps.
+    p.litLamps.extraExists = [](int lamp) { return lamp == 1700; };
+    p.litLamps.forget();
+    f.machine.lit = {5, 300, 1700, 2000};
     p.liveTick();
     child<QCheckBox>(p, "")->setChecked(true); // the only check box without a name
-    EXPECT_EQ(p.listedNumbers(), (std::vector<int>{5, 300}));
+    EXPECT_EQ(p.listedNumbers(), (std::vector<int>{5, 300, 1700}));
 }
 
 TEST(DesignerPanel, FindWithAndWithoutNames)
