@@ -97,6 +97,24 @@ void stretchBilinear(Img32& dst, const gr32::Rect& dr, const gr32::Rect& clip, c
     }
 }
 
+// One source row, weighted, into the four channel sums of each column: the inner loop of every
+// kernel stretch. Integer sums give the same pixels whatever the instruction set, and the
+// 32-bit multiplies of AVX2 take a downscale of a tall reel band at about twice the speed
+// of the baseline's.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void accumulateWeightedRow(std::int32_t* b, const std::uint32_t* s, int span, std::int32_t w)
+{
+    for (int i = 0; i < span; ++i, b += 4) {
+        const std::uint32_t p = s[i];
+        b[0] += w * static_cast<std::int32_t>(p >> 24);
+        b[1] += w * static_cast<std::int32_t>((p >> 16) & 0xFF);
+        b[2] += w * static_cast<std::int32_t>((p >> 8) & 0xFF);
+        b[3] += w * static_cast<std::int32_t>(p & 0xFF);
+    }
+}
+
 void stretchKernel(Img32& dst, const gr32::Rect& dr, const gr32::Rect& clip, const Img32& src,
                    const gr32::Rect& sr, int mode, int masterAlpha, int kernel, const PixelCombiner* combiner)
 {
@@ -148,14 +166,7 @@ void stretchKernel(Img32& dst, const gr32::Rect& dr, const gr32::Rect& clip, con
             const std::int32_t w = e.weight;
             std::int32_t* b = buf.data();
             if (base >= 0 && base + span <= static_cast<std::int64_t>(src.pixels.size())) {
-                const std::uint32_t* s = src.pixels.data() + base;
-                for (int i = 0; i < span; ++i, b += 4) {
-                    const std::uint32_t p = s[i];
-                    b[0] += w * static_cast<std::int32_t>(p >> 24);
-                    b[1] += w * static_cast<std::int32_t>((p >> 16) & 0xFF);
-                    b[2] += w * static_cast<std::int32_t>((p >> 8) & 0xFF);
-                    b[3] += w * static_cast<std::int32_t>(p & 0xFF);
-                }
+                accumulateWeightedRow(b, src.pixels.data() + base, span, w);
             } else {
                 for (int i = 0; i < span; ++i, b += 4) {
                     const std::uint32_t p = flatAt(src, base + i);
