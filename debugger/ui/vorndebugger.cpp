@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <string>
 
 namespace debugui {
 
@@ -378,23 +379,34 @@ void VornDebugger::fillCode()
 
 void VornDebugger::fillMemory()
 {
+    // Built as Latin-1 bytes and converted once: a dump of 512 lines is 8192 bytes.
+    static const char kDigits[] = "0123456789ABCDEF";
     const int lines = linesOf(memory, 4, kMaxMemoryLines);
     const int page = debugger::page(selectedSlot);
-    QString text;
-    text.reserve(lines * 80);
+    std::string text;
+    text.reserve(static_cast<size_t>(lines) * 80);
     int bytes[16];
     for (int j = 0; j < lines; ++j) {
         const uint32_t line = memoryAddress + 16u * static_cast<uint32_t>(j);
         debugger::readMemoryBlock(selectedSlot, line, 0, page, bytes, 16);
-        text += hexText(line, 8) + QStringLiteral("  ");
-        QString chars;
+        for (int shift = 28; shift >= 0; shift -= 4)
+            text += kDigits[(line >> shift) & 0xF];
+        text += "  ";
         for (int b : bytes) {
-            text += b < 0 ? QStringLiteral("-- ") : hexText(static_cast<uint32_t>(b), 2) + QLatin1Char(' ');
-            chars += b >= 32 && b <= 126 ? QChar(b) : QChar(u'.');
+            if (b < 0) {
+                text += "-- ";
+                continue;
+            }
+            text += kDigits[(b >> 4) & 0xF];
+            text += kDigits[b & 0xF];
+            text += ' ';
         }
-        text += QLatin1Char(' ') + chars + QLatin1Char('\n');
+        text += ' ';
+        for (int b : bytes)
+            text += b >= 32 && b <= 126 ? static_cast<char>(b) : '.';
+        text += '\n';
     }
-    memory->setPlainText(text);
+    memory->setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void VornDebugger::fillStack()
