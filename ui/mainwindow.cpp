@@ -138,6 +138,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
             configForm->setText(QStringLiteral("InMeter"), QString::number(in));
             configForm->setText(QStringLiteral("OutMeter"), QString::number(out));
         };
+    if (!neighbours.openIoMonitor)
+        neighbours.openIoMonitor = [](MainWindow& w) { w.showIoMonitor(); };
     if (!neighbours.addTechPanel)
         neighbours.addTechPanel = addPlatformTechPanel;
     const bool formsTest = scriptedFormsTest();
@@ -244,6 +246,7 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
         updatecheck::check(parent, host);
     };
     hosts.makeDebugForm = &MainWindow::makeClassicDebugForm;
+    hosts.makeMachineDebugger = &MainWindow::makeVornDebugger;
     if (!formsTest) {
         managerHost();
         if (neighbours.managerHost)
