@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -82,6 +83,15 @@ QPlainTextEdit* vornTextView(bool wrap)
         v->setLineWrapMode(QPlainTextEdit::NoWrap);
     v->setFont(fixedFont(12));
     return v;
+}
+
+// Laying out hundreds of lines is most of a refresh; a view whose text did not change (a stopped
+// processor refreshed again) keeps its layout.
+void vornSetText(QPlainTextEdit* view, const QString& text)
+{
+    if (view->document()->characterCount() - 1 == text.size() && view->toPlainText() == text)
+        return;
+    view->setPlainText(text);
 }
 
 } // namespace
@@ -374,7 +384,7 @@ void VornDebugger::fillCode()
         text += QLatin1Char('\n');
         address += static_cast<uint32_t>(length);
     }
-    code->setPlainText(text);
+    vornSetText(code, text);
 }
 
 void VornDebugger::fillMemory()
@@ -406,7 +416,7 @@ void VornDebugger::fillMemory()
             text += b >= 32 && b <= 126 ? static_cast<char>(b) : '.';
         text += '\n';
     }
-    memory->setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    vornSetText(memory, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void VornDebugger::fillStack()
@@ -424,7 +434,7 @@ void VornDebugger::fillStack()
             text += QLatin1Char('\n');
         }
     }
-    stack->setPlainText(text.isEmpty() ? QStringLiteral("(no stack range for this CPU)") : text);
+    vornSetText(stack, text.isEmpty() ? QStringLiteral("(no stack range for this CPU)") : text);
 }
 
 void VornDebugger::fillBreakpoints()
