@@ -292,6 +292,31 @@ TEST(VornDebugger, AStopOfTheOtherSlotRemovesItsRunToWithoutRefreshing)
     EXPECT_EQ(debugger::breakpointCount(1, debugger::kExecute), 0);
     EXPECT_EQ(dbg.tempBreakpoint, -1);
     EXPECT_EQ(dbg.status->text(), QStringLiteral("marker")) << "slot 0 on show: no refresh";
+    debugger::setRunMode(1, debugger::kStopped);
     dbg.close();
+    for (int slot = 0; slot < 2; ++slot) {
+        EXPECT_FALSE(debugger::enabled(slot)) << slot;
+        EXPECT_EQ(debugger::runMode(slot), debugger::kRunning) << slot;
+    }
     debugger::reset();
+}
+
+TEST(VornDebugger, TheTraceShowsOnlyOnItsTabWhileStopped)
+{
+    DemoDebugger d;
+    d.open();
+    d.dbg->traceSwitch->setChecked(true);
+    d.dbg->stepButtons[1]->click();
+    d.settleSteps();
+    EXPECT_TRUE(d.dbg->trace->toPlainText().isEmpty()) << "the Memory tab is on show";
+    d.dbg->tabs->setCurrentIndex(3);
+    d.dbg->refresh();
+    const QStringList lines = d.dbg->trace->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), debugger::traceCount(0));
+    EXPECT_GE(lines.size(), 10);
+    d.dbg->command(QStringLiteral("run"));
+    d.slice();
+    d.dbg->refresh();
+    EXPECT_EQ(d.dbg->trace->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts), lines)
+        << "a running processor leaves the trace as it was";
 }
