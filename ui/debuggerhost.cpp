@@ -3,6 +3,8 @@
 #include "base/debugreport.h"
 #include "debugger/core/debugger.h"
 #include "debugger/ui/debugform.h"
+#include "debugger/ui/vorndebugger.h"
+#include "machine/host/machineapi.h"
 #include "machine/host/machineworker.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/maincabinet.h"
@@ -79,6 +81,43 @@ void MainWindow::debugFormsFollowGame(bool loaded)
     }
 }
 
+void MainWindow::refreshDebuggers()
+{
+    if (machineDebugger && machineDebuggerWidget && machineDebuggerWidget->isVisible())
+        machineDebugger->rebuildCpuList();
+    debugFormsFollowGame(true);
+}
+
+namespace {
+
+// The debugger window of this build behind the main window's slot; it goes with its window.
+class VornDebuggerSlot final : public QObject, public MachineDebuggerSlot {
+public:
+    explicit VornDebuggerSlot(debugui::VornDebugger* window) : QObject(window), window_(window) {}
+    QWidget* widget() override { return window_; }
+    void refresh() override { window_->refresh(); }
+    void stepTick() override { window_->stepTick(); }
+    void fillCpuList() override { window_->syncCpus(true); }
+    void rebuildCpuList() override { window_->syncCpus(false); }
+    bool stopNotice(int slot, bool finalNotice) override
+    {
+        window_->stopNotice(slot, finalNotice);
+        return true;
+    }
+    QString test(const QString& command) override { return window_->command(command); }
+
+private:
+    debugui::VornDebugger* window_;
+};
+
+} // namespace
+
+MachineDebuggerSlot* MainWindow::makeVornDebugger(MainWindow& window)
+{
+    auto* dialog = new debugui::VornDebugger(&window);
+    return new VornDebuggerSlot(dialog);
+}
+
 void MainWindow::openMachineDebugger()
 {
     if (!machineDebuggerWidget) {
@@ -122,7 +161,12 @@ void MainWindow::setDebugHooks(bool on)
             debugger::setReportSink({});
             return;
         }
-        debugger::setStopNotifier([this](int slot) { handOver([this, slot] { debugStopped(slot); }); });
+        // The core sends two notices per stop, the cause's and then the one of mode 7; which one
+        // this is can only be told here, before the hand-over.
+        debugger::setStopNotifier([this](int slot) {
+            const bool finalNotice = debugger::runMode(slot) == debugger::kStopped;
+            handOver([this, slot, finalNotice] { debugStopped(slot, finalNotice); });
+        });
         debugger::setReportSink(reportSinkToLog());
     };
     if (worker) {
@@ -160,7 +204,7 @@ debugger::ReportSink MainWindow::reportSinkToLog()
     };
 }
 
-void MainWindow::debugStopped(int slot)
+void MainWindow::debugStopped(int slot, bool finalNotice)
 {
     if (slot == 0 || slot == 1)
         if (auto& form = debugForms[static_cast<std::size_t>(slot)])
@@ -168,11 +212,14 @@ void MainWindow::debugStopped(int slot)
     if (!machineDebuggerWidget || !machineDebugger || !machineDebuggerWidget->isVisible())
         return;
     MachineDebuggerSlot& d = *machineDebugger;
+    if (d.stopNotice(slot, finalNotice))
+        return;
     if (d.tempBreakpoint >= 0 && d.tempBreakpointSlot == slot) {
+        TicketLock held(machineapi::defaultMachineLock());
         debugger::deleteBreakpoint(slot, debugger::kExecute, d.tempBreakpoint);
         d.tempBreakpoint = -1;
     }
-    if (slot != d.currentSlot)
+    if (!finalNotice || slot != d.currentSlot)
         return;
     QTimer::singleShot(0, machineDebuggerWidget, [this] {
         if (!machineDebuggerWidget || !machineDebugger)

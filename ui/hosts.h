@@ -115,7 +115,18 @@ public:
     virtual void refresh() = 0;
     // Starts the next pending single step.
     virtual void stepTick() = 0;
+    // Opening: rebuilds the processor list and holds the main processor.
     virtual void fillCpuList() = 0;
+    // A game was loaded: the visible window rebuilds its list without holding.
+    virtual void rebuildCpuList() { fillCpuList(); }
+    // A stop notice of slot (finalNotice: the last of the core's two for one stop). True when the
+    // window acted on it itself; false leaves it to the main window, which uses the fields below.
+    virtual bool stopNotice(int slot, bool finalNotice)
+    {
+        (void)slot;
+        (void)finalNotice;
+        return false;
+    }
     // A text command ("cpu1" selects processor slot 1); its answer.
     virtual QString test(const QString& command)
     {

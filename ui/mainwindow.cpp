@@ -140,6 +140,8 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
             configForm->setText(QStringLiteral("InMeter"), QString::number(in));
             configForm->setText(QStringLiteral("OutMeter"), QString::number(out));
         };
+    if (!neighbours.openIoMonitor)
+        neighbours.openIoMonitor = [](MainWindow& w) { w.showIoMonitor(); };
     if (!neighbours.addTechPanel)
         neighbours.addTechPanel = addPlatformTechPanel;
     const bool formsTest = scriptedFormsTest();
@@ -246,6 +248,7 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
         updatecheck::check(parent, host);
     };
     hosts.makeDebugForm = &MainWindow::makeClassicDebugForm;
+    hosts.makeMachineDebugger = &MainWindow::makeVornDebugger;
     if (!formsTest) {
         managerHost();
         if (neighbours.managerHost)

@@ -21,6 +21,7 @@
 #include "ui/windowlink.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QDialog>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
@@ -231,6 +232,9 @@ public:
     void showAbout();
     void reportProblem();
     void openIoMonitor();
+    // The I/O monitor of this build, as neighbours.openIoMonitor opens it: made once, then shown.
+    void showIoMonitor();
+    QPointer<QDialog> ioMonitor;
     void openPlacement();
     void saveLayoutAsDat();
     // The Extras menu's cabinet commands (also reached by tests).
@@ -921,7 +925,14 @@ public:
     void setDebugHooks(bool on);
     void setReportSinkHook(bool on);
     debugger::ReportSink reportSinkToLog();
-    void debugStopped(int slot);
+    // finalNotice: the last of the core's two notices for one stop; only it queues a reaction of
+    // the machine debugger, so each stop consumes one pending step.
+    void debugStopped(int slot, bool finalNotice = true);
+    // After every game load: the classic forms follow the game, and the visible machine debugger
+    // rebuilds its processor list without holding.
+    void refreshDebuggers();
+    // The machine debugger of this build, as hosts.makeMachineDebugger makes it.
+    static MachineDebuggerSlot* makeVornDebugger(MainWindow& window);
     // Game loads and closes reach both classic debugger forms that exist.
     void debugFormsFollowGame(bool loaded);
     std::array<std::unique_ptr<DebugFormSlot>, 2> debugForms;

@@ -1,6 +1,7 @@
 // The main window's Extras menu, the About box and the problem report.
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
+#include "debugger/ui/iomonitor.h"
 #include "machine/desktop/tooldialogs.h"
 #include "machine/host/settingsstore.h"
 #include "ui/aboutbox.h"
@@ -167,6 +168,17 @@ void MainWindow::buildZendryMenu()
 void MainWindow::openIoMonitor()
 {
     openTool(QStringLiteral("The I/O monitor"), neighbours.openIoMonitor);
+}
+
+void MainWindow::showIoMonitor()
+{
+    if (!ioMonitor) {
+        ioMonitor = new debugui::IoMonitor(this, boundMachine(), boundLock());
+        ioMonitor->resize(470, 760);
+    }
+    ioMonitor->show();
+    ioMonitor->raise();
+    ioMonitor->activateWindow();
 }
 
 void MainWindow::openPlacement()

@@ -453,10 +453,8 @@ void MainWindow::installLifeCycleHooks()
         }
         if (!pictureRun)
             armSnapReminder();
-        // The new machine may have other processors than the one the debugger lists.
-        if (machineDebugger && machineDebuggerWidget && machineDebuggerWidget->isVisible())
-            machineDebugger->fillCpuList();
-        debugFormsFollowGame(true);
+        // The new machine may have other processors than the ones the debuggers list.
+        refreshDebuggers();
         armPictureWatch();
         if (autoPlayForm)
             autoPlayForm->loadFromGame();

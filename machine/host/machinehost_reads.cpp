@@ -441,8 +441,8 @@ int MachineHost::triacPortValue() const
 
 void MachineHost::clearSeen()
 {
-    triacSeen = 0;
-    aux1Seen = 0;
+    // Every accumulator of output bits seen on starts again: a monitor's click clears them at once.
+    triacSeen = aux1Seen = aux2Seen = 0;
 }
 
 int MachineHost::outputByte() const

@@ -3,12 +3,15 @@
 #include "base/debugreport.h"
 #include "debugger/core/debugger.h"
 #include "debugger/core/state.h"
+#include "debugger/ui/vorndebugger.h"
 #include "hostfakes.h"
 #include "machine/loader/loadgame.h"
 #include "windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -74,10 +77,11 @@ TEST(DebuggerWindows, WithoutTheWindowsTheCommandsSaySo)
 {
     windowtest::Boxes boxes;
     MainWindow w(nullptr, nullptr, boxes.neighbours());
+    // Both debuggers are in this build; a window without their makers says so.
+    w.hosts.makeMachineDebugger = nullptr;
     w.openMachineDebugger();
     EXPECT_EQ(w.lastStatusText, QStringLiteral("Debugger is not available in this version"));
     w.lastStatusText.clear();
-    // The classic form is in this build; a window without its maker says so too.
     w.hosts.makeDebugForm = nullptr;
     w.openDebugger(0);
     EXPECT_EQ(w.lastStatusText, QStringLiteral("Debugger is not available in this version"));
@@ -222,4 +226,54 @@ TEST(DebuggerWindows, StopRemovesTheRunToBreakpointAndPendingStepsGoOn)
     d.w->debugStopped(0);
     windowtest::settle();
     EXPECT_EQ(d.machine->refreshed, 1) << "a hidden debugger ignores the notice";
+}
+
+TEST(DebuggerWindows, TheDebugMenuOpensTheDebuggerWindowOnEitherProcessor)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    debugger::reset();
+    debugger::attachTarget(0, debugger::DebugTarget{});
+    debugger::attachTarget(1, debugger::DebugTarget{});
+    ASSERT_NE(w.formAction(QStringLiteral("MainBoard1")), nullptr);
+    w.formAction(QStringLiteral("MainBoard1"))->trigger();
+    auto* dbg = qobject_cast<debugui::VornDebugger*>(w.machineDebuggerWidget.data());
+    ASSERT_NE(dbg, nullptr) << "the window of this build, not a notice";
+    EXPECT_TRUE(w.lastStatusText.isEmpty()) << qPrintable(w.lastStatusText);
+    EXPECT_TRUE(dbg->isVisible());
+    EXPECT_EQ(dbg->windowTitle(), QStringLiteral("VORN Debugger"));
+    EXPECT_EQ(dbg->cpuList->count(), 2);
+    EXPECT_EQ(dbg->selectedSlot, 0);
+    EXPECT_EQ(debugger::runMode(0), debugger::kStopped);
+    EXPECT_EQ(dbg->status->text(), QStringLiteral("stopped"));
+
+    w.formAction(QStringLiteral("DotMatrixBoard1"))->trigger();
+    EXPECT_EQ(w.machineDebuggerWidget.data(), dbg) << "made once";
+    EXPECT_EQ(dbg->selectedSlot, 1);
+    EXPECT_EQ(dbg->cpuList->currentData().toInt(), 1);
+
+    // A game load rebuilds the visible list without holding.
+    dbg->close();
+    EXPECT_EQ(debugger::runMode(0), debugger::kRunning);
+    w.formAction(QStringLiteral("MainBoard1"))->trigger();
+    debugger::setRunMode(0, debugger::kRunning);
+    w.refreshDebuggers();
+    EXPECT_EQ(debugger::runMode(0), debugger::kRunning);
+    EXPECT_EQ(dbg->cpuList->count(), 2);
+    dbg->close();
+    debugger::reset();
+}
+
+TEST(DebuggerWindows, OnlyTheFinalNoticeOfAStopReachesTheMachineDebugger)
+{
+    DebugWindow d;
+    debugger::attachTarget(0, debugger::DebugTarget{});
+    d.w->openMachineDebugger();
+    ASSERT_TRUE(d.machine);
+    d.machine->currentSlot = 0;
+    d.machine->stepsLeft = 3;
+    d.w->debugStopped(0, false);
+    d.w->debugStopped(0, true);
+    windowtest::settle();
+    EXPECT_EQ(d.machine->stepped, 1) << "two notices, one stop, one step";
 }

@@ -173,7 +173,8 @@ TEST(ExtrasMenu, ToolsReachTheirSlotsOrSayTheyAreMissing)
         std::function<void(WindowNeighbours&, int&)> fill;
     };
     const Case cases[] = {
-        {"I/O Monitor...", "The I/O monitor is not available in this version",
+        // Without a slot the window opens its own monitor (IoMonitorOfTheWindow below).
+        {"I/O Monitor...", nullptr,
          [](WindowNeighbours& n, int& calls) { n.openIoMonitor = [&calls](MainWindow&) { ++calls; }; }},
         // Without a slot the window docks its own designer panel (placementeditor_test.cpp).
         {"Placement &Panel", nullptr,
@@ -399,4 +400,24 @@ TEST(ExtrasMenu, TheMakersSaveOffersToShowTheGameInTheNewCabinet)
         EXPECT_TRUE(alive.isNull()) << "the maker deletes itself when closed";
         tooldialogs::dialogs() = {};
     }
+}
+
+TEST(ExtrasMenu, IoMonitorOfTheWindow)
+{
+    windowtest::Boxes boxes;
+    MainWindow w(nullptr, nullptr, boxes.neighbours());
+    QAction* item = extrasItem(w, QStringLiteral("I/O Monitor..."));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(w.ioMonitor);
+    QDialog* first = w.ioMonitor.data();
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("I/O Monitor"));
+    EXPECT_EQ(first->size(), QSize(470, 760));
+    EXPECT_EQ(first->parentWidget(), &w);
+    EXPECT_EQ(w.statusBar()->currentMessage(), QString());
+    first->close();
+    w.openIoMonitor();
+    EXPECT_EQ(w.ioMonitor.data(), first) << "made once, shown again";
+    EXPECT_TRUE(first->isVisible());
 }

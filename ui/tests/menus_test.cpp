@@ -224,7 +224,6 @@ TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
     w.fontCheck->window()->close();
 
     const Tool tools[] = {{"Effects1", "Effects is not available in this version"},
-                          {"MainBoard1", "Debugger is not available in this version"},
                           {"GameManager1", "Game Manager is not available in this version"}};
     for (const Tool& t : tools) {
         SCOPED_TRACE(t.item);

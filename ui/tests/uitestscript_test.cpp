@@ -1,4 +1,5 @@
 // The UI test script player: parsing the script, scheduling its steps and what each step reports.
+#include "debugger/core/debugger.h"
 #include "hostfakes.h"
 #include "windowfixture.h"
 
@@ -388,4 +389,31 @@ TEST(UiTestScript, UnpackSplitsWholeBanksIntoEvenAndOddParts)
     run(w, "unpack", folder + QStringLiteral("absent.bin=rom"));
     run(w, "unpack", QStringLiteral("=rom"));
     EXPECT_TRUE(out.lines.filter(QStringLiteral("[UITEST] unpacked")).isEmpty());
+}
+
+TEST(UiTestScript, XdbgPrintsTheDebuggerWindowsResultLine)
+{
+    windowtest::RigWindow rw;
+    MainWindow& w = *rw.window;
+    // The test machine has no processor: a slot with one stands in.
+    debugger::attachTarget(0, debugger::DebugTarget{});
+    UiLines out;
+    run(w, "xdbg", QStringLiteral("open"));
+    ASSERT_TRUE(w.machineDebugger);
+    EXPECT_EQ(debugger::runMode(0), debugger::kStopped) << "opening holds the main processor";
+    struct Case {
+        const char* argument;
+        const char* said;
+    };
+    const Case cases[] = {{"stop", "[UITEST] xdbg cpu 0 reason 7 pc 0"},
+                          {"run", "[UITEST] xdbg cpu 0 reason 0 pc 0"},
+                          {"unknown", "[UITEST] xdbg cpu 0 reason 0 pc 0"}};
+    for (const Case& c : cases) {
+        out.lines.clear();
+        run(w, "xdbg", QLatin1String(c.argument));
+        EXPECT_EQ(out.lines.mid(1).join(QLatin1Char('\n')).toStdString(), c.said) << c.argument;
+    }
+    if (w.machineDebuggerWidget)
+        w.machineDebuggerWidget->close();
+    debugger::reset();
 }
