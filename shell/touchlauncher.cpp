@@ -92,18 +92,6 @@ QFont launcherFont(int pixels, int weight)
     return f;
 }
 
-QStringList launcherGameFiles(const QString& folder)
-{
-    QStringList out;
-    if (folder.isEmpty())
-        return out;
-    QDirIterator it(folder, {QStringLiteral("*.gam"), QStringLiteral("*.GAM")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    return out;
-}
-
 QString launcherLastComponent(QString name)
 {
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -137,6 +125,18 @@ bool launcherIsLayoutFile(const QString& path)
 }
 
 } // namespace
+
+QStringList launcherGameFiles(const QString& folder)
+{
+    QStringList out;
+    if (folder.isEmpty())
+        return out;
+    QDirIterator it(folder, {QStringLiteral("*.gam"), QStringLiteral("*.GAM")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
 
 // ---- deleting a game
 

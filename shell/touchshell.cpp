@@ -368,27 +368,10 @@ void TouchShell::tick()
     makeNextPicture();
 }
 
-namespace {
-
-QStringList touchShellGameFiles(const QString& folder)
-{
-    QStringList games;
-    if (folder.isEmpty())
-        return games;
-    QDirIterator it(folder, {QStringLiteral("*.gam"), QStringLiteral("*.GAM")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        games << it.next();
-    games.removeDuplicates();
-    return games;
-}
-
-} // namespace
-
 void TouchShell::startPictures()
 {
     QStringList queue;
-    for (const QString& game : touchShellGameFiles(touchui::gamesFolder()))
+    for (const QString& game : touchui::launcherGameFiles(touchui::gamesFolder()))
         if (!touchui::hasTilePicture(game))
             queue << game;
     std::sort(queue.begin(), queue.end());
@@ -466,7 +449,7 @@ void TouchShell::stopPictures(bool stopped)
 void TouchShell::collectGameFiles()
 {
     deleteRun = std::make_shared<DeleteRun>();
-    deleteRun->games = touchShellGameFiles(touchui::gamesFolder());
+    deleteRun->games = touchui::launcherGameFiles(touchui::gamesFolder());
     QTimer::singleShot(0, this, [this] { deletePicturesStep(); });
 }
 
