@@ -425,6 +425,8 @@ TEST_F(TouchLibraryNames, StoredNameLastPlayedAndDeletedEntry)
     EXPECT_TRUE(titles.contains(QStringLiteral("My own name"))) << titles.join(", ").toStdString();
     EXPECT_EQ(titles.size(), 2);
     EXPECT_EQ(titles.count(QStringLiteral("My own name")), 1);
+    EXPECT_TRUE(titles.contains(touchui::readGameHeader(a).title)) << "without a stored name, the Game line";
+    EXPECT_NE(touchui::readGameHeader(a).title, QStringLiteral("My own name"));
 
     // Played from the launcher: the time is kept once the game shows.
     shell->libraryView()->play(a);
