@@ -1,6 +1,7 @@
 #include "shell/touchlauncher.h"
 
 #include "base/diagswitch.h"
+#include "library/portablelibrary.h"
 #include "machine/host/machineapi.h"
 #include "shell/look.h"
 #include "ui/cabinet/overlaybutton.h"
@@ -91,18 +92,6 @@ QFont launcherFont(int pixels, int weight)
     return f;
 }
 
-QStringList launcherGameFiles(const QString& folder)
-{
-    QStringList out;
-    if (folder.isEmpty())
-        return out;
-    QDirIterator it(folder, {QStringLiteral("*.gam"), QStringLiteral("*.GAM")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    return out;
-}
-
 QString launcherLastComponent(QString name)
 {
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -136,6 +125,18 @@ bool launcherIsLayoutFile(const QString& path)
 }
 
 } // namespace
+
+QStringList launcherGameFiles(const QString& folder)
+{
+    QStringList out;
+    if (folder.isEmpty())
+        return out;
+    QDirIterator it(folder, {QStringLiteral("*.gam"), QStringLiteral("*.GAM")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
 
 // ---- deleting a game
 
@@ -178,6 +179,8 @@ void deleteGame(const QString& gamePath)
     for (const QString& f : companions)
         removeIfThere(f);
     forgetOverlaySettings(gamePath);
+    const QString folderOfGames = gamesFolder();
+    portableLibrary(folderOfGames).removeGame(libraryKey(gamePath, folderOfGames));
     QString layout = findInFolder(folder, gamFileValue(gamePath, QStringLiteral("Layout")));
     if (!launcherIsLayoutFile(layout))
         layout.clear();
@@ -357,8 +360,14 @@ void GameManagerView::reload()
 {
     const QString folder = gamesFolder();
     std::vector<GameHeader> games;
-    for (const QString& f : launcherGameFiles(folder))
-        games.push_back(readGameHeader(f));
+    PortableLibrary& names = portableLibrary(folder);
+    for (const QString& f : launcherGameFiles(folder)) {
+        GameHeader g = readGameHeader(f);
+        // The user's own name for the game wins over the one in its file.
+        if (const QString name = names.gameName(libraryKey(f, folder)); !name.isEmpty())
+            g.title = name;
+        games.push_back(g);
+    }
     std::sort(games.begin(), games.end(), [](const GameHeader& a, const GameHeader& b) {
         const int c = a.title.compare(b.title, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.path < b.path;

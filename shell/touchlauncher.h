@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScroller>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -100,6 +101,10 @@ private:
 // Blocks until every queued snapshot file is written: called before the first file of a game is
 // removed, so that the writer cannot bring one back. Tests put their own in to watch the order.
 std::function<void()>& snapshotWriterWait();
+
+// Every "*.gam" file under the folder and its subfolders, in the order the walk finds them; none
+// for an empty folder name.
+QStringList launcherGameFiles(const QString& folder);
 
 // Removes a game with its RAM, saved state and tile pictures, its touch settings, its layout
 // when no other game of its folder names it, and the folder when nothing else is left in it.

@@ -2,17 +2,23 @@
 
 #include "base/diagswitch.h"
 #include "base/errorlog.h"
+#include "library/portablelibrary.h"
 #include "machine/host/machineapi.h"
 #include "shell/touchlauncher.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/overlaybutton.h"
 #include "ui/cabinet/touchsettings.h"
+#include "ui/gamepictures.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QStackedLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,7 +50,13 @@ TouchShell::TouchShell() : QWidget(nullptr)
     stack->setContentsMargins(0, 0, 0, 0);
     library = new touchui::GameManagerView(this);
     stack->addWidget(library);
-    library->play = [this](const QString& path) { play(path); };
+    library->play = [this](const QString& path) {
+        play(path);
+        // Only a game that shows counts as played; a picture run plays through play() itself.
+        if (cabinet && cabinet->gameLoaded && gamePath == path && stack->currentWidget() == cabinet &&
+            !touchShellScripted())
+            markPlayed(path, touchui::gamesFolder());
+    };
     library->aboutToRemoveFiles = [this](const QString& path) {
         if (cabinet && cabinet->gameLoaded && gamePath == path)
             noSave = true;
@@ -69,6 +81,21 @@ TouchShell::TouchShell() : QWidget(nullptr)
     }
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState s) { onApplicationState(s); });
+
+    if (vorn::environmentSet("VORN_DELETE_PICTURES"))
+        QTimer::singleShot(0, this, [this] { collectGameFiles(); });
+    else if (vorn::environmentSet("VORN_MAKE_PICTURES"))
+        QTimer::singleShot(1000, this, [this] { startPictures(); });
+}
+
+std::int64_t TouchShell::nowMs() const
+{
+    if (clockMs)
+        return clockMs();
+    static QElapsedTimer monotonic;
+    if (!monotonic.isValid())
+        monotonic.start();
+    return monotonic.elapsed();
 }
 
 TouchShell::~TouchShell() = default;
@@ -143,7 +170,12 @@ void TouchShell::releaseHeldButtons()
 void TouchShell::setUpCabinet()
 {
     cabinet->hostedView = true;
-    cabinet->exitHook = [this] { leaveGame(); };
+    cabinet->exitHook = [this] {
+        if (picturesMode)
+            stopPictures(true);
+        else
+            leaveGame();
+    };
     cabinet->portraitFit = true;
     cabinet->userZoomEnabled = true;
     cabinet->pinchEndHook = [this](double zoom, double x, double y) {
@@ -226,7 +258,7 @@ void TouchShell::play(const QString& path)
     cabinet->setupTouchTrackball();
 
     takePicture = !touchui::hasTilePicture(path) && !touchShellScripted();
-    shownClock.invalidate();
+    shownClock = -1;
     cabinet->setPaused(false);
     stack->setCurrentWidget(cabinet);
     cabinet->setFocus(Qt::OtherFocusReason);
@@ -237,11 +269,12 @@ QImage TouchShell::grabMachinePicture()
     if (!cabinet)
         return {};
     std::vector<std::pair<QWidget*, bool>> hidden;
-    for (QWidget* w : {static_cast<QWidget*>(cabinet->overlayExitButton),
-                       static_cast<QWidget*>(cabinet->overlayCoinButton),
-                       static_cast<QWidget*>(cabinet->overlayNoteButton),
-                       static_cast<QWidget*>(cabinet->overlayTrackballButtons[0]),
-                       static_cast<QWidget*>(cabinet->overlayTrackballButtons[1])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(cabinet->overlayExitButton),
+          static_cast<QWidget*>(cabinet->overlayCoinButton),
+          static_cast<QWidget*>(cabinet->overlayNoteButton),
+          static_cast<QWidget*>(cabinet->overlayTrackballButtons[0]),
+          static_cast<QWidget*>(cabinet->overlayTrackballButtons[1]), static_cast<QWidget*>(pictureLabel)})
         if (w) {
             hidden.emplace_back(w, w->isVisible());
             w->hide();
@@ -305,17 +338,137 @@ void TouchShell::refreshNoteButtons()
 
 void TouchShell::tick()
 {
+    if (picturesMode && cabinet && !cabinet->paused && pictureClock >= 0 && nowMs() - pictureClock > 90000) {
+        std::fprintf(stderr, "[pictures] no screenshot from %s after %d s: passed over\n",
+                     qPrintable(gamePath), 90);
+        makeNextPicture();
+        return;
+    }
     if (!takePicture || !cabinet || stack->currentWidget() != cabinet || cabinet->clock.turbo ||
         cabinet->paused)
         return;
-    if (!shownClock.isValid()) {
-        shownClock.start();
+    if (shownClock < 0) {
+        shownClock = nowMs();
         return;
     }
-    if (shownClock.elapsed() < 3000)
+    if (nowMs() - shownClock < 3000)
         return;
-    touchui::saveTilePictureIfMissing(gamePath, grabMachinePicture());
+    const bool saved = touchui::saveTilePictureIfMissing(gamePath, grabMachinePicture());
     takePicture = false;
+    if (!picturesMode)
+        return;
+    if (saved) {
+        ++picturesMade;
+        // The one save of a picture run: the game resumes from here when it is played.
+        machineapi::setNoSave(false);
+        machineapi::writeRamFile();
+        machineapi::saveSnapshot();
+        machineapi::setNoSave(true);
+    }
+    makeNextPicture();
+}
+
+void TouchShell::startPictures()
+{
+    QStringList queue;
+    for (const QString& game : touchui::launcherGameFiles(touchui::gamesFolder()))
+        if (!touchui::hasTilePicture(game))
+            queue << game;
+    std::sort(queue.begin(), queue.end());
+    // Writes the count line the picture tools share.
+    countMissingTilePictures(touchui::gamesFolder());
+    pictureQueue = queue;
+    picturesTotal = int(queue.size());
+    picturesMade = 0;
+    picturesMode = true;
+    makeNextPicture();
+}
+
+void TouchShell::makeNextPicture()
+{
+    while (!pictureQueue.isEmpty()) {
+        const QString path = pictureQueue.takeFirst();
+        if (touchui::hasTilePicture(path))
+            continue;
+        play(path);
+        if (cabinet && cabinet->gameLoaded && gamePath == path && stack->currentWidget() == cabinet) {
+            machineapi::setMuted(true);
+            machineapi::setNoSave(true);
+            pictureClock = nowMs();
+            if (!pictureLabel) {
+                pictureLabel = new QLabel(cabinet);
+                pictureLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+                pictureLabel->setStyleSheet(QStringLiteral(
+                    "QLabel { background: rgba(14,15,20,200); color: white; border-radius: 10px; "
+                    "padding: 8px 16px; font-size: 17px; }"));
+            }
+            pictureLabel->setText(QStringLiteral("Making pictures: %1 of %2 - hold Exit to stop")
+                                      .arg(picturesTotal - int(pictureQueue.size()))
+                                      .arg(picturesTotal));
+            pictureLabel->adjustSize();
+            pictureLabel->move((cabinet->width() - pictureLabel->width()) / 2, 52);
+            pictureLabel->show();
+            pictureLabel->raise();
+            return;
+        }
+        std::fprintf(stderr, "[pictures] %s did not load: passed over\n", qPrintable(path));
+    }
+    stopPictures(false);
+}
+
+void TouchShell::stopPictures(bool stopped)
+{
+    const int made = picturesMade, total = picturesTotal;
+    picturesMode = false;
+    pictureQueue.clear();
+    pictureClock = -1;
+    takePicture = false;
+    if (pictureLabel)
+        pictureLabel->hide();
+    if (cabinet) {
+        releaseHeldButtons();
+        cabinet->setPaused(true);
+        noSave = true;
+    }
+    // The run muted the machine and barred its saves; the next game the user plays must sound
+    // and save again (the shell's own noSave still keeps the last game of the run as it was).
+    machineapi::setMuted(false);
+    if (!touchShellScripted())
+        machineapi::setNoSave(false);
+    library->reload();
+    stack->setCurrentWidget(library);
+    QString text = stopped ? QStringLiteral("Stopped. Pictures made: %1 of %2.").arg(made).arg(total)
+                           : QStringLiteral("Pictures made: %1 of %2.").arg(made).arg(total);
+    if (!stopped && made < total)
+        text += QStringLiteral(" The rest did not load or did not finish starting up in time.");
+    library->showInfo(text);
+    // The result for whoever ran the program with the switch and watches its output.
+    std::fprintf(stderr, "[pictures] %s\n", qPrintable(text));
+}
+
+void TouchShell::collectGameFiles()
+{
+    deleteRun = std::make_shared<DeleteRun>();
+    deleteRun->games = touchui::launcherGameFiles(touchui::gamesFolder());
+    QTimer::singleShot(0, this, [this] { deletePicturesStep(); });
+}
+
+void TouchShell::deletePicturesStep()
+{
+    if (!deleteRun)
+        return;
+    for (int i = 0; i < 8 && !deleteRun->games.isEmpty(); ++i)
+        if (touchui::deleteTilePictures(deleteRun->games.takeFirst()))
+            ++deleteRun->deleted;
+    if (!deleteRun->games.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { deletePicturesStep(); });
+        return;
+    }
+    std::fprintf(stderr, "[pictures] VORN_DELETE_PICTURES: %d tile pictures deleted\n", deleteRun->deleted);
+    deleteRun.reset();
+    library->reload();
+    if (vorn::environmentSet("VORN_MAKE_PICTURES"))
+        QTimer::singleShot(1000, this, [this] { startPictures(); });
 }
 
 void TouchShell::saveAtQuit()

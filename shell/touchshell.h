@@ -3,13 +3,18 @@
 // played in its Cabinet with the painted overlay buttons. Holding Exit brings the library back
 // with the game saved and paused; losing the foreground saves and pauses it too. GUI thread only;
 // the game runs on the default machine, clocked by its Cabinet.
-#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 class Cabinet;
+class QLabel;
 class QStackedLayout;
 
 namespace touchui {
@@ -35,8 +40,21 @@ public:
     void leaveGame();
     void onApplicationState(Qt::ApplicationState state);
     void refreshNoteButtons();
-    // The tile picture's half second: a game without a picture gets one once it has run 3 s.
+    // The tile picture's half second: a game without a picture gets one once it has run 3 s;
+    // in a picture run a game that gets none in 90 s is passed over.
     void tick();
+    // The picture run over every game of the games folder without a tile picture, one game at a
+    // time, muted; holding Exit stops it. The result goes to the library's help line.
+    void startPictures();
+    void makeNextPicture();
+    void stopPictures(bool stopped);
+    // Deleting every tile picture of the games folder, 8 games a step from the event loop.
+    void collectGameFiles();
+    void deletePicturesStep();
+    bool picturesRunning() const { return picturesMode; }
+    QLabel* picturesLabel() const { return pictureLabel; }
+    // Milliseconds of a monotonic clock for the 3 s and 90 s; tests set their own.
+    std::function<std::int64_t()> clockMs;
     // The machine as the user sees it, without the overlay buttons.
     QImage grabMachinePicture();
     // Start-up connects this to the application's quit.
@@ -60,8 +78,21 @@ private:
     Cabinet* cabinet = nullptr;
     QString gamePath;
     bool noSave = false;
+    std::int64_t nowMs() const;
     bool takePicture = false;
-    QElapsedTimer shownClock;
+    // Start times on clockMs, -1 when not running.
+    std::int64_t shownClock = -1;
+    bool picturesMode = false;
+    QStringList pictureQueue;
+    int picturesTotal = 0;
+    int picturesMade = 0;
+    std::int64_t pictureClock = -1;
+    QLabel* pictureLabel = nullptr;
+    struct DeleteRun {
+        QStringList games;
+        int deleted = 0;
+    };
+    std::shared_ptr<DeleteRun> deleteRun;
     QTimer tickTimer;
     QTimer noteTimer;
     bool noteShown = false;

@@ -7,6 +7,7 @@
 #include "library/gamepicturecache.h"
 #include "machine/host/inprocessset.h"
 #include "ui/cabinet/cabinet.h"
+#include "ui/cabinet/touchsettings.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr int kPictureWidth = 680;
-constexpr int kPictureQuality = 85;
 constexpr qint64 kReadyMs = 3000;
 constexpr qint64 kGiveUpMs = 90000;
 
@@ -110,13 +109,8 @@ int countMissingTilePictures(const QString& gamesFolder)
 
 bool writeGamePicture(const QImage& picture, const QString& path)
 {
-    if (picture.isNull())
-        return false;
-    QImage out = picture.width() > kPictureWidth
-                     ? picture.scaledToWidth(kPictureWidth, Qt::SmoothTransformation)
-                     : picture;
-    out = out.convertToFormat(QImage::Format_RGB32);
-    return out.save(path, "JPG", kPictureQuality);
+    // Through a part file and a rename, as the tile pictures are: a tile never shows half a JPEG.
+    return touchui::saveTilePicture(path, picture);
 }
 
 // ---------------------------------------------------------------------------------------------

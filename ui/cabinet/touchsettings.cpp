@@ -14,6 +14,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -176,8 +177,11 @@ bool saveTilePicture(const QString& file, const QImage& image)
         QFile::remove(part);
         return false;
     }
-    QFile::remove(file);
-    if (!QFile::rename(part, file)) {
+    // Replaced in one step: an older picture stays whole until the new one is there.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
+                            std::filesystem::path(file.toStdU16String()), error);
+    if (error) {
         QFile::remove(part);
         return false;
     }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <gtest/gtest.h>
 // The X11 headers come after Qt's: they define names Qt uses.
 #include "shell/tests/x11/programwindows.h"
@@ -162,6 +163,29 @@ TEST_F(TouchProgram, ClickOnATilePlaysAndAnotherWindowTakingTheFocusSaves)
     EXPECT_TRUE(waitFor([&] { return run.logged("[gm] foreground back: resumed"); }, 5000)) << run.log;
     XDestroyWindow(d, other);
     XCloseDisplay(d);
+}
+
+// A picture run over three games: each gets its picture beside it, at most 680 pixels wide, and
+// the result is the launcher's help line (echoed on the standard error stream).
+TEST_F(TouchProgram, PictureRunOverThreeGames)
+{
+    const QString folder = QString::fromStdString(dir.file("games/demo"));
+    for (const char* name : {"Second", "Third"})
+        ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/mpu4demo.gam"),
+                                folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".gam")));
+    DrainedProgram run(testsupport::startUntilLine(ZENDRY_PROGRAM, env({{"VORN_MAKE_PICTURES", "1"}}),
+                                                   "no such line", std::chrono::milliseconds(1)));
+    ASSERT_GT(run.s.pid, 0);
+    ASSERT_TRUE(waitFor([&] { return run.logged("[pictures] Pictures made: "); }, 90000)) << run.log;
+    EXPECT_TRUE(run.logged("[pictures] VORN_MAKE_PICTURES: 3 games without a picture\n")) << run.log;
+    EXPECT_TRUE(run.logged("[pictures] Pictures made: 3 of 3.\n")) << run.log;
+    for (const char* name : {"mpu4demo", "Second", "Third"}) {
+        SCOPED_TRACE(name);
+        const QString picture = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".gam.jpg");
+        const QSize size = QImageReader(picture).size();
+        EXPECT_GT(size.width(), 0);
+        EXPECT_LE(size.width(), 680);
+    }
 }
 
 } // namespace
