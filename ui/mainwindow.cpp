@@ -3,6 +3,8 @@
 #include "ui/fontcheckform.h"
 #include "ui/tools/autoplay.h"
 #include "ui/tools/configform.h"
+#include "ui/tools/effectsform.h"
+#include "ui/tools/romloader.h"
 #include "ui/tools/smallwindows.h"
 #include "ui/tools/viewers.h"
 
