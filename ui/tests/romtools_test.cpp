@@ -139,6 +139,16 @@ struct DemoCopy {
     }
 };
 
+// Later tests read the platform of the machine's last game even once it closed: the demo's MPU4
+// is swapped for the rig's, which is in no platform table, as the other window tests leave it.
+void leaveTheRigBehind()
+{
+    rigtest::RigGame rig;
+    EXPECT_TRUE(defaultMachine().loadGame(rig.game)) << defaultMachine().lastLoadError();
+    defaultMachine().closeGame();
+    defaultMachine().setNoSave(false);
+}
+
 struct DemoWindow {
     DemoCopy copy;
     Boxes boxes;
@@ -163,7 +173,7 @@ struct DemoWindow {
     {
         window.reset();
         defaultMachine().closeGame();
-        defaultMachine().setNoSave(false);
+        leaveTheRigBehind();
     }
 };
 
@@ -345,6 +355,7 @@ TEST(RomLoaderForm, TheDemoRomStartsRunsAndStopLeavesAnEmptyLayout)
     EXPECT_TRUE(loader.platform.isEmpty());
     EXPECT_EQ(qobject_cast<QComboBox*>(f->find(QStringLiteral("TechList")))->currentIndex(), -1);
     EXPECT_FALSE(startEnabled(loader));
+    leaveTheRigBehind();
 }
 
 // ---------------------------------------------------------------------------------------------
