@@ -313,10 +313,25 @@ TEST(RomLoaderForm, TheDemoRomStartsRunsAndStopLeavesAnEmptyLayout)
     MainWindow w(nullptr, nullptr, std::move(n));
     RomLoader& loader = *w.romLoader;
     dfm::Form* f = loader.form();
-    loader.choosers.files = [&copy](QWidget*, const QString&) { return QStringList{copy.rom}; };
     w.mainForm->dispatch(QStringLiteral("PlatformClick"), QStringLiteral("OnClick"), nullptr, nullptr);
     EXPECT_TRUE(loader.window()->isVisible());
     ASSERT_TRUE(loader.selectPlatform(QStringLiteral("MPU4")));
+    // A ROM that cannot be read fails the load with the loader's message; the form stays idle.
+    loader.choosers.files = [&copy](QWidget*, const QString&) {
+        return QStringList{copy.folder + QStringLiteral("/absent.bin")};
+    };
+    clickIn(f, "LoadProgram");
+    clickIn(f, "Start");
+    EXPECT_FALSE(w.isGameLoaded());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0],
+              std::make_pair(QStringLiteral("ROM Loader"), QStringLiteral("Could not start that platform.")));
+    EXPECT_FALSE(loader.showsRunning());
+    EXPECT_TRUE(startEnabled(loader));
+    boxes.shown.clear();
+    clickIn(f, "ClearProgram");
+
+    loader.choosers.files = [&copy](QWidget*, const QString&) { return QStringList{copy.rom}; };
     clickIn(f, "LoadProgram");
     ASSERT_TRUE(startEnabled(loader));
     clickIn(f, "Start");
