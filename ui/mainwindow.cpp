@@ -3,6 +3,8 @@
 #include "ui/fontcheckform.h"
 #include "ui/tools/autoplay.h"
 #include "ui/tools/configform.h"
+#include "ui/tools/effectsform.h"
+#include "ui/tools/romloader.h"
 #include "ui/tools/smallwindows.h"
 #include "ui/tools/viewers.h"
 
@@ -440,6 +442,18 @@ bool MainWindow::launchRomLoaderGame(const QString& system, const QList<QString>
         !out.commit())
         return false;
     romLoaderGamePath = file;
+    // The machine starts with a missing ROM left empty; from loose files that is a wrong pick.
+    for (const QList<QString>* list : {&roms, &sounds, &videoRoms, &slaveRoms}) {
+        for (const QString& p : *list) {
+            const QFileInfo rom(QDir(folder), p);
+            if (!rom.isFile() || !rom.isReadable()) {
+                vorn::logError("ROM Loader: cannot read " + QDir::toNativeSeparators(p).toStdString());
+                neighbours.warningBox(this, QStringLiteral("ROM Loader"),
+                                      QStringLiteral("Could not start that platform."));
+                return false;
+            }
+        }
+    }
 
     const std::string path = file.toLocal8Bit().toStdString();
     if (neighbours.closeInProcessSet)

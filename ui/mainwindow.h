@@ -18,6 +18,7 @@
 #include "ui/layoutwork.h"
 #include "ui/neighbours.h"
 #include "ui/screenmodes.h"
+#include "ui/tools/unpackrom.h"
 #include "ui/windowlink.h"
 
 #include <QAbstractNativeEventFilter>
@@ -54,6 +55,8 @@ namespace reellamps {
 struct Lamps;
 } // namespace reellamps
 class AutoPlayForm;
+class EffectsForm;
+class RomLoader;
 class Cabinet;
 class ConfigForm;
 class DataWindow;
@@ -167,6 +170,19 @@ public:
     // game calls it first.
     void detachEmEditor();
     QPointer<PreviewForm> previewForm;
+    // The ROM loader is built with the window and kept; the sample player on first use.
+    std::unique_ptr<RomLoader> romLoader;
+    std::unique_ptr<EffectsForm> effectsForm;
+    // The unpack command's boxes and chooser; tests put their own in.
+    unpackrom::Dialogs unpackDialogs;
+    void buildRomLoader();
+    void bindRomTools(dfm::Form& f);
+    // The loader's Stop: the game closes and an empty layout is left.
+    void stopRomLoaderGame();
+    // The unpack command's view of the loaded game.
+    unpackrom::Host unpackHost();
+    void unpackRomClick();
+    EffectsForm& effects();
     void buildToolWindows();
     void bindToolWindows(dfm::Form& f);
     // Shows a tool window, centred on this one the first time.

@@ -12,6 +12,7 @@
 #include "ui/mainwindow.h"
 #include "ui/tools/autoplay.h"
 #include "ui/tools/configform.h"
+#include "ui/tools/romloader.h"
 
 #include <QAction>
 #include <QMenu>
@@ -135,10 +136,7 @@ void MainWindow::bindMenuHandlers()
     });
     // Tools that this version does not have say so rather than "not ported".
     static const std::pair<const char*, const char*> kMissingTools[] = {
-        {"Effects1Click", "Effects"},
-        {"PlatformClick", "ROM Loader"},
         {"ComponentList1Click", "Component List"},
-        {"SplitROMClick", "Unpack ROM (MPU5)"},
     };
     for (const auto& [handler, tool] : kMissingTools) {
         const QString name = QLatin1String(tool);
@@ -168,6 +166,7 @@ void MainWindow::bindMenuHandlers()
            [this] { openGraphicEditor(this, nullptr, nullptr, {}, false, {}, {}); });
     f.bind(QStringLiteral("LampCreator1Click"), [this] { openLampCreator(); });
     bindToolWindows(f);
+    bindRomTools(f);
     f.bind(QStringLiteral("Screen1Click"), [this] { newScreen(); });
     f.bind(QStringLiteral("NormalBorderlessClick"), [this] { setScreenMode(2); });
     f.bind(QStringLiteral("FullScreenBorderlessClick"), [this] { setScreenMode(3); });
@@ -490,4 +489,6 @@ void MainWindow::exitGame()
         a->setCheckable(true);
         a->setChecked(false);
     }
+    if (romLoader)
+        romLoader->clearAll();
 }

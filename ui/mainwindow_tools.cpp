@@ -48,6 +48,7 @@ void MainWindow::buildToolWindows()
     spriteViewer = std::make_unique<SpriteViewer>(this, GraphicsSource::of(*this));
     dataWindow = std::make_unique<DataWindow>(this);
     buildFontCheck();
+    buildRomLoader();
 
     hosts.toggleAutoplay = [this] {
         if (!autoPlayForm)

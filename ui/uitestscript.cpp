@@ -17,7 +17,9 @@
 #include "ui/selftestoutput.h"
 #include "ui/settingsimport.h"
 #include "ui/tools/autoplay.h"
+#include "ui/tools/romloader.h"
 #include "ui/tools/smallwindows.h"
+#include "ui/tools/unpackrom.h"
 #include "ui/tools/viewers.h"
 
 #include <QAbstractButton>
@@ -219,31 +221,6 @@ int uiTestMemCount(const QString& field, bool present)
     if (!present)
         return 16;
     return std::clamp(field.toInt(), 1, 64);
-}
-
-QStringList splitRomParts(const QByteArray& data, const QString& folder, const QString& name,
-                          const QString& suffix)
-{
-    constexpr qsizetype kPart = 512 * 1024;
-    constexpr qsizetype kBank = 2 * kPart;
-    QStringList written;
-    for (qsizetype p = 0;; ++p) {
-        const qsizetype start = (p / 2) * kBank + (p % 2);
-        // The part's last byte must be in the data: only whole parts are written.
-        if (start + 2 * (kPart - 1) >= data.size())
-            break;
-        QByteArray part(kPart, '\0');
-        for (qsizetype j = 0; j < kPart; ++j)
-            part[j] = data[start + 2 * j];
-        const QString path = p == 0 ? folder + name + suffix + QStringLiteral(".p1")
-                                    : folder + name + QStringLiteral(".p%1").arg(p + 1);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(part) != kPart ||
-            !out.commit())
-            break;
-        written << path;
-    }
-    return written;
 }
 
 int uiTestDebugSlot(const QString& field)
@@ -782,12 +759,23 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
                 .arg(count)
                 .arg(QString::fromStdString(out), QString::fromStdString(error)));
     } else if (cmd == QLatin1String("romload")) {
+        // The loader's own form is filled and started, as a user would.
         const QStringList f = arg.split(QLatin1Char('|'));
-        if (f.size() < 2)
+        if (f.size() < 2 || !w.romLoader || !w.romLoader->built())
             return;
-        const bool ok = w.launchRomLoaderGame(
-            f[0], f[1].split(QLatin1Char(','), Qt::SkipEmptyParts),
-            f.size() > 2 ? f[2].split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList(), {}, {});
+        RomLoader& loader = *w.romLoader;
+        loader.clearAll();
+        bool ok = loader.selectPlatform(f[0]);
+        if (ok) {
+            loader.romList(0)->addItems(f[1].split(QLatin1Char(','), Qt::SkipEmptyParts));
+            if (f.size() > 2)
+                loader.romList(1)->addItems(f[2].split(QLatin1Char(','), Qt::SkipEmptyParts));
+            loader.updateStart();
+            auto* start = qobject_cast<QAbstractButton*>(loader.form()->find(QStringLiteral("Start")));
+            if (start && start->isEnabled())
+                start->click();
+            ok = loader.showsRunning();
+        }
         say(QStringLiteral("romload %1").arg(ok ? 1 : 0));
     } else if (cmd == QLatin1String("unpack")) {
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
@@ -799,8 +787,11 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
         const QString rest = arg.mid(eq + 1);
         const qsizetype comma = rest.indexOf(QLatin1Char(','));
         const QString folder = QFileInfo(file).absolutePath() + QLatin1Char('/');
-        const QStringList written = splitRomParts(file.readAll(), folder, comma < 0 ? rest : rest.left(comma),
-                                                  comma < 0 ? QString() : rest.mid(comma + 1));
+        QStringList written =
+            unpackrom::splitImage(file.readAll(), folder, comma < 0 ? rest : rest.left(comma),
+                                  comma < 0 ? QString() : rest.mid(comma + 1));
+        for (QString& name : written)
+            name.prepend(folder);
         say(QStringLiteral("unpacked %1").arg(written.join(QLatin1Char(' '))));
     } else if (cmd == QLatin1String("lens")) {
         const QStringList f = arg.split(QLatin1Char(','));

@@ -35,8 +35,3 @@ void sendViewMouseEvent(MainWindow& window, QEvent::Type type, QPointF point, Qt
 int uiTestMemCount(const QString& field, bool present);
 // A slot number of "dbg" clamped to 0..1.
 int uiTestDebugSlot(const QString& field);
-// Splits a ROM image into its 512 KiB parts, the even and the odd bytes of each 1 MiB bank:
-// folder + name + suffix + ".p1" first, then folder + name + ".p2" and on. Writes as many whole
-// parts as the data holds and stops at the first part that cannot be written; the written names.
-QStringList splitRomParts(const QByteArray& data, const QString& folder, const QString& name,
-                          const QString& suffix);

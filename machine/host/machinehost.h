@@ -446,7 +446,11 @@ public:
     bool exportEffect(int index, int value, const std::string& path);
     static int effectSampleCount() { return Z20SoundManager::kFxSamples; }
     bool effectSampleInfo(int index, std::string& name, int& length, int& rate) const;
-    void previewEffect(int index, int volume, int loop, bool flag);
+    // A rate of 0 or less plays the sample at its own rate.
+    void previewEffect(int index, int volume, int loop, int rate);
+    void setPreviewVolume(int volume);
+    // The rate the preview voice plays at; 0 when it does not play.
+    int previewRate() const;
     void stopPreview();
     bool isPreviewPlaying() const;
     uint32_t setPreviewLoop(int value);

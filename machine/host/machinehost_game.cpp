@@ -199,16 +199,19 @@ bool MachineHost::effectSampleInfo(int index, std::string& name, int& length, in
     const Z20CabinetEffects* fx = cabinetEffects();
     if (!fx || !fx->sm || index < 0 || index >= Z20SoundManager::kFxSamples)
         return false;
-    const Z20SoundManager::SampleData& s = fx->sm->fxSamples[static_cast<size_t>(index)];
-    if (!s.loaded || s.data.empty())
+    // A sample is read from its file the first time it plays; the sample player asks before that.
+    const Z20SoundManager::SampleData* s = &fx->sm->fxSamples[static_cast<size_t>(index)];
+    if (!s->loaded || s->data.empty())
+        s = fx->sm->loadSample(index);
+    if (!s || !s->loaded || s->data.empty())
         return false;
     name = kFxSampleTable[static_cast<size_t>(index)].name;
-    length = static_cast<int>(std::min<size_t>(s.data.size(), INT32_MAX));
-    rate = s.rate;
+    length = static_cast<int>(std::min<size_t>(s->data.size(), INT32_MAX));
+    rate = s->rate;
     return true;
 }
 
-void MachineHost::previewEffect(int index, int volumeIn, int loop, bool /*flag*/)
+void MachineHost::previewEffect(int index, int volumeIn, int loop, int rate)
 {
     stopPreview();
     previewVoice = nullptr;
@@ -225,6 +228,8 @@ void MachineHost::previewEffect(int index, int volumeIn, int loop, bool /*flag*/
             if (volumeIn > 0)
                 v.vol = std::min(volumeIn, 255);
             v.loop = static_cast<uint8_t>(loop);
+            if (rate > 0)
+                v.rate = rate;
             previewVoice = &v;
             previewSerial = v.serial;
             return;
@@ -236,6 +241,17 @@ void MachineHost::stopPreview()
 {
     if (previewVoice && previewVoice->serial == previewSerial && previewVoice->state == 3)
         previewVoice->state = 4;
+}
+
+void MachineHost::setPreviewVolume(int volume)
+{
+    if (isPreviewPlaying())
+        previewVoice->vol = std::clamp(volume, 0, 255);
+}
+
+int MachineHost::previewRate() const
+{
+    return isPreviewPlaying() ? previewVoice->rate : 0;
 }
 
 bool MachineHost::isPreviewPlaying() const

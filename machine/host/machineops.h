@@ -214,7 +214,9 @@
     X(int, effectSampleCount, (), ())                                                                        \
     X(bool, effectSampleInfo, (int index, std::string& name, int& length, int& rate),                        \
       (index, name, length, rate))                                                                           \
-    X(void, previewEffect, (int index, int volume, int loop, bool flag), (index, volume, loop, flag))        \
+    X(void, previewEffect, (int index, int volume, int loop, int rate), (index, volume, loop, rate))         \
+    X(void, setPreviewVolume, (int volume), (volume))                                                        \
+    X(int, previewRate, (), ())                                                                              \
     X(void, stopPreview, (), ())                                                                             \
     X(bool, isPreviewPlaying, (), ())                                                                        \
     X(uint32_t, setPreviewLoop, (int value), (value))                                                        \

@@ -4,6 +4,7 @@
 #include "base/testsupport/scopedenv.h"
 #include "ui/fontcheckform.h"
 #include "ui/tools/configform.h"
+#include "ui/tools/effectsform.h"
 
 #include "layout/rectags.h"
 #include "machine/host/generalsettings.h"
@@ -223,8 +224,15 @@ TEST(MainMenu, UnboundAndMissingTargetsSayWhy)
     EXPECT_TRUE(w.fontCheck->window()->isVisible());
     w.fontCheck->window()->close();
 
-    const Tool tools[] = {{"Effects1", "Effects is not available in this version"},
-                          {"GameManager1", "Game Manager is not available in this version"}};
+    // And the sample player: the item opens it on the machine's effects.
+    w.lastStatusText.clear();
+    menusTestAction(w, "Effects1")->trigger();
+    EXPECT_EQ(w.lastStatusText, QString());
+    ASSERT_TRUE(w.effectsForm && w.effectsForm->built());
+    EXPECT_TRUE(w.effectsForm->window()->isVisible());
+    w.effectsForm->window()->close();
+
+    const Tool tools[] = {{"GameManager1", "Game Manager is not available in this version"}};
     for (const Tool& t : tools) {
         SCOPED_TRACE(t.item);
         w.lastStatusText.clear();

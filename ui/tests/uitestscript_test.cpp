@@ -350,9 +350,9 @@ TEST(UiTestScript, UnpackSplitsWholeBanksIntoEvenAndOddParts)
     };
     const Case cases[] = {
         {"half a bank is no whole part", 512 * 1024, {}},
-        {"one bank", 1024 * 1024, {"rom_a.p1", "rom.p2"}},
-        {"a bank and a half", 3 * 512 * 1024, {"rom_a.p1", "rom.p2"}},
-        {"two banks", 2 * 1024 * 1024, {"rom_a.p1", "rom.p2", "rom.p3", "rom.p4"}},
+        {"one bank", 1024 * 1024, {"rom_a.p1", "rom_a.p2"}},
+        {"a bank and a half", 3 * 512 * 1024, {"rom_a.p1", "rom_a.p2"}},
+        {"two banks", 2 * 1024 * 1024, {"rom_a.p1", "rom_a.p2", "rom_a.p3", "rom_a.p4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

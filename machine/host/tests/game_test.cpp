@@ -316,8 +316,9 @@ TEST(Sound, EffectSampleInfoAndPreview)
     std::string name;
     int length = 0, rate = 0;
     EXPECT_FALSE(h.effectSampleInfo(1, name, length, rate)); // no effects
-    h.previewEffect(1, 0, 0, false);
+    h.previewEffect(1, 0, 0, 0);
     EXPECT_FALSE(h.isPreviewPlaying());
+    EXPECT_EQ(h.previewRate(), 0);
     std::vector<std::string> log;
     Z20CabinetEffects* fx = enableEffects(h, log);
     fx->sm->fxSamples[2] = {}; // not loaded, and no file to load it from
@@ -333,19 +334,29 @@ TEST(Sound, EffectSampleInfoAndPreview)
     EXPECT_EQ(rate, 16000);
 
     EXPECT_FALSE(h.isPreviewPlaying());
-    h.previewEffect(1, 200, 1, false);
+    h.previewEffect(1, 200, 1, 0);
     ASSERT_TRUE(h.isPreviewPlaying());
     EXPECT_EQ(h.previewVoice->vol, 200);
+    EXPECT_EQ(h.previewRate(), 16000) << "0 plays the sample at its own rate";
+    h.setPreviewVolume(300);
+    EXPECT_EQ(h.previewVoice->vol, 255);
+    h.setPreviewVolume(40);
+    EXPECT_EQ(h.previewVoice->vol, 40);
+    h.previewEffect(1, 200, 1, 22050);
+    EXPECT_EQ(h.previewRate(), 22050);
+    EXPECT_EQ(s.rate, 16000) << "the sample keeps its own rate";
+    h.previewEffect(1, 200, 1, -5);
+    EXPECT_EQ(h.previewRate(), 16000);
     const uint32_t serial = h.setPreviewLoop(0);
     EXPECT_NE(serial, 0u);
     // A second preview ends the first and takes its own voice.
     Z20SoundManager::Voice* first = h.previewVoice;
-    h.previewEffect(1, 0, 0, false);
+    h.previewEffect(1, 0, 0, 0);
     EXPECT_EQ(first->state, 4);
     EXPECT_NE(h.previewVoice, first);
     h.stopPreview();
     EXPECT_EQ(h.previewVoice->state, 4);
-    h.previewEffect(2, 0, 0, false); // a sample that is not loaded starts nothing
+    h.previewEffect(2, 0, 0, 0); // a sample that is not loaded starts nothing
     EXPECT_FALSE(h.isPreviewPlaying());
     EXPECT_EQ(h.setPreviewLoop(1), 0u);
 
@@ -353,7 +364,7 @@ TEST(Sound, EffectSampleInfoAndPreview)
     EXPECT_EQ(fx->sm->muted, 1);
     EXPECT_TRUE(h.audio.audioMuted);
     // A new game's effects replace the old ones, and the preview with them.
-    h.previewEffect(1, 0, 0, false);
+    h.previewEffect(1, 0, 0, 0);
     ASSERT_TRUE(h.isPreviewPlaying());
     Z20CabinetEffects* again = enableEffects(h, log);
     EXPECT_FALSE(h.isPreviewPlaying());
