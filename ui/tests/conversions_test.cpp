@@ -410,8 +410,26 @@ TEST(CopiedProperties, EveryCopyItemKeepsItsPartsAndEmptiesTheClipboard)
         EXPECT_EQ(cw.w().copiedProperties.parts, parts);
         EXPECT_EQ(cw.w().copiedProperties.source, 2);
         EXPECT_EQ(cw.w().copiedProperties.record.props.toBytes(), cw.bytes(2));
-        EXPECT_FALSE(cw.cab().clipboardFull) << "Paste is no longer offered";
+        EXPECT_FALSE(cw.cab().clipboardFull);
     }
+    // A component copied for pasting is offered until a part is copied.
+    cw.cab().clipboard = {cw.cab().layout.records[1]};
+    cw.cab().clipboardFull = true;
+    QAction* paste = cw.w().popupItem("NewMenu", "Paste1Click");
+    ASSERT_NE(paste, nullptr);
+    Q_EMIT cw.w().mainForm->findMenu(QStringLiteral("NewMenu"))->aboutToShow();
+    EXPECT_TRUE(paste->isEnabled());
+    conversionTrigger(cw.w(), "CopyPropertiesClick", 516);
+    EXPECT_EQ(cw.w().copiedProperties.parts, 516);
+    Q_EMIT cw.w().mainForm->findMenu(QStringLiteral("NewMenu"))->aboutToShow();
+    EXPECT_FALSE(paste->isEnabled()) << "Paste is no longer offered";
+    // Nothing selected or highlighted: the component under the pointer is copied.
+    cw.cab().setSelection({});
+    cw.cab().picked = false;
+    cw.cab().hoverIndex = 1;
+    conversionTrigger(cw.w(), "CopyPropertiesClick", 8);
+    EXPECT_EQ(cw.w().copiedProperties.source, 1);
+    EXPECT_EQ(cw.w().copiedProperties.parts, 8);
     EXPECT_FALSE(cw.w().layoutEdited);
 }
 
