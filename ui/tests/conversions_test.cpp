@@ -808,3 +808,22 @@ TEST(MiscTools, CopyImagesToBackgroundPaintsOnlyGraphicLamps)
     EXPECT_EQ(painted.pixel(50, 50) | 0xFF000000u, 0xFF000000u);
     EXPECT_TRUE(graphic.w().layoutEdited);
 }
+
+TEST(DropOnto, AnExtraScreenDropsOnItsOwnRecords)
+{
+    ConvWindow cw({lampWith({3}), lampWith({1})});
+    MainWindow::ScreenWin& screen = cw.w().addScreenWindow(1, QRect(40, 40, 320, 240));
+    ASSERT_NE(screen.cabinet, nullptr);
+    Cabinet& s = *screen.cabinet;
+    ASSERT_TRUE(s.canDropOntoHook && s.dropOntoHook);
+    ASSERT_EQ(s.layout.records.size(), 3u);
+    Cabinet* const before = cw.w().cabinet;
+    EXPECT_TRUE(s.canDropOntoHook(1, 2));
+    s.dropOntoHook(1, 2, QPoint());
+    ASSERT_EQ(s.layout.records.size(), 2u);
+    tamb::RecTags merged;
+    ASSERT_TRUE(s.layout.records[1].decode(merged));
+    EXPECT_EQ(merged.lampSlots(3), (std::vector<int>{1, 3, -2}));
+    EXPECT_EQ(cw.w().cabinet, before) << "the command's cabinet goes back";
+    EXPECT_TRUE(cw.w().layoutEdited);
+}
