@@ -444,11 +444,12 @@ public:
     std::vector<int> recordsOfType(int type) const;
     // The first edit target's record kept with the parts for a later Apply.
     void copyProperties(int parts);
-    // The kept parts applied to the command targets; false when nothing was applied.
+    // The kept parts applied to the command targets but the untouched source.
     void applyCopiedProperties();
     bool canDropOnto(int source, int target) const;
     void dropOnto(int source, int target, QPoint point);
-    // The Misc Tools; each returns whether it changed the layout.
+    // The Misc Tools; each returns whether it changed the layout (amalgamating, how many lamps
+    // it merged).
     bool convertButtonsToLampsTool();
     int amalgamateLamps();
     bool clearLampNumbersTool();
