@@ -666,6 +666,9 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
         t.select(l[0]);
         t.action("Size1");
         v.setSelection({l[1], l[2]});
+        // The popup enables its Apply as it opens, now that a part is held.
+        if (QMenu* menu = w.mainForm ? w.mainForm->findMenu(QStringLiteral("GroupMenu")) : nullptr)
+            Q_EMIT menu->aboutToShow();
         t.action("GroupApply");
         const QRect s1 = v.componentRect(l[0]), s2 = v.componentRect(l[1]), s3 = v.componentRect(l[2]);
         selfTestLine("[FORMSTEST] copy size / apply: %dx%d -> %dx%d, %dx%d\n", s1.width(), s1.height(),
@@ -747,16 +750,22 @@ void phasesWithLayout(FormsTestRun& t, const QString& templatePath)
         w.layoutEdited = false;
     }
 
-    // 35. Dropping a lamp onto a lamp; without a drop command or two records nothing is accepted.
+    // 35. Dropping the last lamp (the one just cut) onto the lamp before it; without two lamps
+    // nothing is accepted.
     {
-        const int n = static_cast<int>(t.count());
+        const std::vector<int> lamps = t.ofType(4, t.count());
+        const int n = static_cast<int>(lamps.size());
+        const int source = n >= 2 ? lamps[std::size_t(n - 1)] : -1,
+                  target = n >= 2 ? lamps[std::size_t(n - 2)] : -1;
         const std::size_t before = t.count();
-        const bool accepted = v.canDropOntoHook && n >= 2 && v.canDropOntoHook(n - 2, n - 1);
+        const bool accepted = v.canDropOntoHook && n >= 2 && v.canDropOntoHook(source, target);
         if (accepted && v.dropOntoHook)
-            v.dropOntoHook(n - 2, n - 1, QPoint());
+            v.dropOntoHook(source, target, QPoint());
+        // The target moves down by one when the emptied source has gone.
+        const int after = t.count() < before && source < target ? target - 1 : target;
         selfTestLine(
             "[FORMSTEST] ctrl-drag lamp onto lamp: accepted %d, %zu -> %zu records, target lamps used %d\n",
-            accepted ? 1 : 0, before, t.count(), t.baseTag(static_cast<int>(t.count()) - 1, 28, -1));
+            accepted ? 1 : 0, before, t.count(), t.baseTag(after, 28, -1));
     }
     w.layoutEdited = false;
 
@@ -907,6 +916,8 @@ QAction* formItemAction(const dfm::Form& form, const QString& name)
         {"Undo2", "NewMenu", "UndoClick", 0},
         {"AlignTops", "GroupMenu", "QuickAlignClick", 0},
         {"N1280x800", "NewMenu", "WindowSizeClick", 1},
+        {"Size1", "PropertiesMenu", "CopyPropertiesClick", 4},
+        {"GroupApply", "GroupMenu", "SelectionApplyClick", 0},
     };
     for (const auto& alias : kByHandler) {
         if (name != QLatin1String(alias.name))

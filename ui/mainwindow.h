@@ -352,6 +352,9 @@ public:
         bool held = false;
         int parts = 0;
         bool fromBitmap = false;
+        // The whole record copied and the index it was copied from.
+        tamb::LayoutRecord record;
+        int source = -1;
     } copiedProperties;
     // Positions before the last arrangement, for its undo: the component's id and top-left. Ids
     // follow their components when records move; an entry whose component has gone is skipped.
@@ -446,6 +449,38 @@ public:
     // what its mask lights; the new lamps go after all the records. Selection mode clears the
     // selection afterwards.
     void unpackBlendedLamps(const std::vector<int>& indices, bool selectionMode);
+    // ---- conversions, copied properties, drops and the Misc Tools (mainwindow_conversions.cpp)
+    // A converter is told the index of the record it converts.
+    using RecordConverter = std::function<bool(int record, const tamb::RecTags& in, tamb::RecTags& out)>;
+    // Binds a handler that runs the command with the sender's Tag; refused with the not-ported
+    // text on a layout without component records.
+    void bindTagCommand(dfm::Form& f, const QString& handler, std::function<void(int)> command);
+    void bindEditOps(dfm::Form& f);
+    void bindEditOps2(dfm::Form& f);
+    void bindMiscTools(dfm::Form& f);
+    // The listed records (empty: the command targets) replaced by what the converter makes of
+    // them, appended in order at the end; the selection follows the same components.
+    void convertComponents(const RecordConverter& converter, std::vector<int> indices = {});
+    void convertButtonsLamps();
+    // Indices, ascending, of the records of the type on the current screen.
+    std::vector<int> recordsOfType(int type) const;
+    // The first edit target's record kept with the parts for a later Apply.
+    void copyProperties(int parts);
+    // The kept parts applied to the command targets but the untouched source.
+    void applyCopiedProperties();
+    bool canDropOnto(int source, int target) const;
+    void dropOnto(int source, int target, QPoint point);
+    // The Misc Tools; each returns whether it changed the layout (amalgamating, how many lamps
+    // it merged).
+    bool convertButtonsToLampsTool();
+    int amalgamateLamps();
+    bool clearLampNumbersTool();
+    bool rebaseLampsTool();
+    bool deleteShortcutsTool();
+    bool copyImagesToBackground(int which);
+    bool convertAlphaTool();
+    bool reverseReelsTool(bool allKinds);
+    bool moveMux2LampsTool();
     // The font files of the game's folder, its Fonts folder and the user data's Fonts folder.
     QStringList fontFiles();
     void buildFontCheck();

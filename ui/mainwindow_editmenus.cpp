@@ -715,6 +715,9 @@ void MainWindow::bindEditMenus()
     };
     bindComponentEdits(f);
     bindLayoutTools(f);
+    bindEditOps(f);
+    bindEditOps2(f);
+    bindMiscTools(f);
     f.bind(QStringLiteral("PropertiesMenuPopup"), [this] { propertiesMenuPopup(); });
     f.bind(QStringLiteral("GroupMenuPopup"), [this] { groupMenuPopup(); });
     f.bind(QStringLiteral("NewMenuPopup"), [this] { newMenuPopup(); });

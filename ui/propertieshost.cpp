@@ -154,6 +154,15 @@ void MainWindow::showProperties()
 
 void MainWindow::installPropertiesHooks(Cabinet* c)
 {
+    // The Ctrl-drag of one component onto another, on the screen it happens on.
+    c->canDropOntoHook = [this, c](int source, int target) {
+        bool ok = false;
+        withCabinet(c, [&] { ok = canDropOnto(source, target); });
+        return ok;
+    };
+    c->dropOntoHook = [this, c](int source, int target, QPoint point) {
+        withCabinet(c, [&] { dropOnto(source, target, point); });
+    };
     auto previous = c->componentsChangedHook;
     c->componentsChangedHook = [this, c, previous] {
         if (previous)

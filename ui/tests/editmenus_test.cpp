@@ -406,7 +406,7 @@ TEST(PopupStates, ApplyCaptions)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.mask);
-        w.copiedProperties = {true, k.mask, k.bitmap};
+        w.copiedProperties = {true, k.mask, k.bitmap, {}, -1};
         EXPECT_EQ(w.applyCaption(false), QLatin1String(k.properties));
         EXPECT_EQ(w.applyCaption(true), QLatin1String(k.group));
     }
@@ -414,11 +414,11 @@ TEST(PopupStates, ApplyCaptions)
     QAction* apply = popupItemNamed(w, "GroupApply");
     ASSERT_NE(apply, nullptr);
     const QString before = apply->text();
-    w.copiedProperties = {true, 77, false};
+    w.copiedProperties = {true, 77, false, {}, -1};
     openPopup(w, "GroupMenu");
     EXPECT_EQ(apply->text(), before);
     EXPECT_TRUE(apply->isEnabled());
-    w.copiedProperties = {true, 32, false};
+    w.copiedProperties = {true, 32, false, {}, -1};
     openPopup(w, "GroupMenu");
     EXPECT_EQ(apply->text(), QStringLiteral("Apply Colours"));
 }

@@ -210,16 +210,29 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
     };
     // Phases 19 to 41 on the rig's layout, which has too few lamps for 25 to 30; the properties
     // window applies every record unedited and probes the first of each type.
-    const QStringList layoutPhases = {"save 1 reload 1",      "Apply with no edit",
-                                      "edit class 1",         "edit class 4",
-                                      "edit class 3",         "edit class 7",
-                                      "lamp -> LED -> lamp",  "real_layout_edit",
-                                      "real_layout_group",    "real_layout_group_alt",
-                                      "real_layout_numbers",  "zoom",
-                                      "real_layout_zoom3",    "lamp cut",
-                                      "real_layout_lampmode", "ctrl-drag lamp onto lamp",
-                                      "layout_notes",         "group_browser",
-                                      "extra_screen",         "extra screen"};
+    const QStringList layoutPhases = {"save 1 reload 1",
+                                      "Apply with no edit",
+                                      "edit class 1",
+                                      "edit class 4",
+                                      "edit class 3",
+                                      "edit class 7",
+                                      "lamp -> LED -> lamp",
+                                      "real_props_lamp",
+                                      "real_props_lamp_test1",
+                                      "real_props_lamp_test1_off",
+                                      "real_layout_edit",
+                                      "real_layout_group",
+                                      "real_layout_group_alt",
+                                      "real_layout_numbers",
+                                      "zoom",
+                                      "real_layout_zoom3",
+                                      "lamp cut",
+                                      "real_layout_lampmode",
+                                      "ctrl-drag lamp onto lamp",
+                                      "layout_notes",
+                                      "group_browser",
+                                      "extra_screen",
+                                      "extra screen"};
     // With three lamps more, phases 25 to 31 run too. The properties window counts among the
     // top-level windows of phase 29.
     QStringList layoutWithLamps = layoutPhases;
@@ -234,13 +247,8 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
                                     "lamp_creator",
                                     "graphic editor 1 (windows 1 -> 1)",
                                     "group file",
-                                    "no action Size1",
-                                    "no action GroupApply",
-                                    "copy size / apply",
-                                    "real_props_lamp",
-                                    "real_props_lamp_test1",
-                                    "real_props_lamp_test1_off"};
-    const qsizetype at = layoutWithLamps.indexOf(QStringLiteral("real_layout_edit"));
+                                    "copy size / apply"};
+    const qsizetype at = layoutWithLamps.indexOf(QStringLiteral("real_props_lamp"));
     for (qsizetype k = 0; k < lampPhases.size(); ++k)
         layoutWithLamps.insert(at + k, lampPhases[k]);
     const QStringList award = {"awds_added", "AWDS ladder"};
@@ -256,7 +264,11 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
          QStringLiteral("/rig.kpw"),
          mainPhases(0) + layoutPhases + award,
          0,
-         {"[FORMSTEST] Apply with no edit: 5 records unchanged, 0 changed"}},
+         // The lamp made again from its LED keeps its lamp number in the compact form, so the
+         // real lamp's phase finds it; the lamp just cut hands its number to it and goes.
+         {"[FORMSTEST] Apply with no edit: 5 records unchanged, 0 changed",
+          "[FORMSTEST] lamp -> LED -> lamp: classes 18 then 4, records 5 -> 5, lamp slots 12",
+          "[FORMSTEST] ctrl-drag lamp onto lamp: accepted 1, 6 -> 5 records, target lamps used 1"}},
         {"with three lamps",
          QStringLiteral("/rig.kpw"),
          mainPhases(3) + layoutWithLamps + award,
@@ -267,7 +279,9 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
           // 0x336699 lightened by 50 on every channel, applied; (g x 174 + r x 61 + b x 21) / 256.
           "[FORMSTEST] colour_modifier 282x178",
           "[FORMSTEST] colour modifier: result 1, panel 6598CB, live FF6598CB, intensity 90",
-          "[FORMSTEST] Apply with no edit: 8 records unchanged, 0 changed"}},
+          "[FORMSTEST] Apply with no edit: 8 records unchanged, 0 changed",
+          "[FORMSTEST] copy size / apply: 20x20 -> 20x20, 20x20",
+          "[FORMSTEST] ctrl-drag lamp onto lamp: accepted 1, 12 -> 11 records, target lamps used 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,8 +310,8 @@ TEST(FormsSelfTest, EveryPhaseReportsInOrder)
             EXPECT_GE(lines.indexOf(probe), 0);
         }
         // The view's own pictures of a numbered lamp are made without the properties window.
-        EXPECT_EQ(pictures.contains(QStringLiteral("behind_lamp.png")), c.lamps > 0);
-        EXPECT_EQ(pictures.contains(QStringLiteral("capture_all_lamp.png")), c.lamps > 0);
+        EXPECT_EQ(pictures.contains(QStringLiteral("behind_lamp.png")), !c.layout.isEmpty());
+        EXPECT_EQ(pictures.contains(QStringLiteral("capture_all_lamp.png")), !c.layout.isEmpty());
         EXPECT_TRUE(pictures.contains(QStringLiteral("awds_added.png")));
         EXPECT_EQ(pictures.contains(QStringLiteral("disco.png")), c.lamps > 0);
         EXPECT_EQ(pictures.contains(QStringLiteral("graphic_editor.png")), c.lamps > 0);
