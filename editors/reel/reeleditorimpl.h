@@ -316,12 +316,7 @@ QString initialScratchFolder();
 // A folder text with a trailing separator, in native separators; empty stays empty.
 QString withTrailingSeparator(const QString& folder);
 
-// One record of a scratchpad file: the slot index as stored and its picture.
-struct ScratchRecord {
-    std::uint32_t index = 0;
-    devtool::Bmp32 picture;
-};
-// The records of a scratchpad file, in file order, up to the first that holds no BMP.
+// The records of a scratchpad file, BMPs the renderers' reader refuses read by Qt's.
 std::vector<ScratchRecord> readScratchRecords(const std::uint8_t* bytes, std::size_t length);
 // The file of the slots that hold a picture, in slot order; empty for an empty scratchpad.
 std::vector<std::uint8_t> scratchpadBytes(const std::array<std::unique_ptr<devtool::Bmp32>, 50>& slots);

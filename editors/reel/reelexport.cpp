@@ -29,12 +29,6 @@ QString exportFolderSetting(const char* name)
     return QFileInfo(dir).isDir() ? dir : QString();
 }
 
-std::uint32_t exportLe32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The letter of the second and later reels that share a reel number; nothing for the first.
 QString occurrenceSuffix(const ReelEntry& entry)
 {
@@ -76,22 +70,6 @@ QString& scratchFolder()
 {
     static QString folder = initialScratchFolder();
     return folder;
-}
-
-std::vector<ScratchRecord> readScratchRecords(const std::uint8_t* bytes, std::size_t length)
-{
-    std::vector<ScratchRecord> out;
-    std::size_t p = 0;
-    while (length - p >= 4) {
-        ScratchRecord record;
-        record.index = exportLe32(bytes + p);
-        const std::size_t used = decodeBmp(bytes + p + 4, length - p - 4, record.picture);
-        if (used == 0)
-            break;
-        out.push_back(std::move(record));
-        p += 4 + used;
-    }
-    return out;
 }
 
 std::vector<std::uint8_t> scratchpadBytes(const std::array<std::unique_ptr<devtool::Bmp32>, 50>& slots)
@@ -219,11 +197,12 @@ bool ReelEditor::Impl::loadScratchpad(const QString& path)
     for (ScratchRecord& r : records) {
         if (r.index >= static_cast<std::uint32_t>(kScratchSlots))
             continue;
-        const int slot = static_cast<int>(r.index);
-        if (!r.picture.isEmpty())
-            devtool::drawTo(r.picture, scratchStrip, scratchpadCell(slot),
-                            devtool::Rect(0, 0, r.picture.width, r.picture.height));
-        scratchSlots[r.index] = std::make_unique<devtool::Bmp32>(std::move(r.picture));
+        auto picture = std::make_unique<devtool::Bmp32>();
+        static_cast<Img32&>(*picture) = std::move(r.picture);
+        if (!picture->isEmpty())
+            devtool::drawTo(*picture, scratchStrip, scratchpadCell(static_cast<int>(r.index)),
+                            devtool::Rect(0, 0, picture->width, picture->height));
+        scratchSlots[r.index] = std::move(picture);
     }
     return true;
 }

@@ -126,16 +126,19 @@ void ScratchViewer::addFile(const QString& path)
     if (bytes.isEmpty())
         return;
     fileNames << path;
-    devtool::Bmp32 row;
+    devtool::Bmp32& row = row_;
     row.setSize(kRowWidth, kThumbBand);
+    std::fill(row.pixels.begin(), row.pixels.end(), 0u);
     for (ScratchRecord& r : readScratchRecords(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                                static_cast<std::size_t>(bytes.size()))) {
         if (r.index > 49 || r.picture.isEmpty())
             continue;
         const int left = 80 * static_cast<int>(r.index / 2), top = 56 * static_cast<int>(r.index % 2);
-        r.picture.stretchFilter = 2;
-        devtool::drawTo(r.picture, row, devtool::Rect(left, top, left + 80, top + 56),
-                        devtool::Rect(0, 0, r.picture.width, r.picture.height));
+        devtool::Bmp32 picture;
+        static_cast<Img32&>(picture) = std::move(r.picture);
+        picture.stretchFilter = 2;
+        devtool::drawTo(picture, row, devtool::Rect(left, top, left + 80, top + 56),
+                        devtool::Rect(0, 0, picture.width, picture.height));
     }
     // Rows go straight into the sheet's pixels: holding each row apart as well would double the
     // memory of a big folder.
@@ -163,11 +166,11 @@ void ScratchViewer::scanFolder(const QString& folder, QSet<QString>& visited)
         }
         if (entry.suffix().toLower() != QLatin1String("scr"))
             continue;
-        if (rowCount >= kMaxRows) {
+        if (paths_.size() >= maxRows) {
             ++leftOut;
             continue;
         }
-        addFile(QDir::toNativeSeparators(entry.absoluteFilePath()));
+        paths_ << QDir::toNativeSeparators(entry.absoluteFilePath());
     }
 }
 
@@ -176,15 +179,22 @@ void ScratchViewer::refresh()
     rowCount = 0;
     leftOut = 0;
     fileNames.clear();
-    sheetPixels_.clear();
+    paths_.clear();
     QSet<QString> visited;
     scanFolder(scratchFolder(), visited);
+    // The whole sheet at once: growing it row by row would copy it over and over.
+    std::vector<std::uint32_t>().swap(sheetPixels_);
+    sheetPixels_.reserve(static_cast<std::size_t>(kRowWidth) *
+                         (static_cast<std::size_t>(paths_.size()) * kRowHeight + kViewerLabelHeight));
+    for (const QString& path : std::as_const(paths_))
+        addFile(path);
+    paths_.clear();
     if (leftOut > 0)
         appendLabel(QStringLiteral("%1 more scratchpad files not shown").arg(leftOut));
-    const int height = rowCount * kRowHeight + (leftOut > 0 ? kViewerLabelHeight : 0);
-    sheet.setSize(kRowWidth, height);
-    if (sheetPixels_.size() == sheet.pixels.size())
-        sheet.pixels.swap(sheetPixels_);
+    sheet.setSize(0, 0);
+    sheet.pixels = std::move(sheetPixels_);
+    sheet.width = kRowWidth;
+    sheet.height = static_cast<std::int32_t>(sheet.pixels.size() / kRowWidth);
     std::vector<std::uint32_t>().swap(sheetPixels_);
     if (!content)
         return;

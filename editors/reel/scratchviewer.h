@@ -49,6 +49,7 @@ public:
     QPointer<ImageContent> content;
     bool needsScan = true;
     int rowCount = 0;
+    int maxRows = kMaxRows;
     int leftOut = 0; // scratchpad files past the last row shown
     QStringList fileNames;
     QString selectedFile;
@@ -62,10 +63,13 @@ protected:
 
 private:
     void showFolder();
+    // The folder's scratchpad files, in the order their rows come, into paths_.
     void scanFolder(const QString& folder, QSet<QString>& visited);
     void addFile(const QString& path);
     void appendLabel(const QString& text);
 
+    QStringList paths_;
+    devtool::Bmp32 row_; // one row's thumbnails, reused for every file
     std::vector<std::uint32_t> sheetPixels_;
 };
 

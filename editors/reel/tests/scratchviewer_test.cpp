@@ -2,6 +2,7 @@
 // picking and accepting with the mouse and the scripted commands, the folder buttons, the wheel,
 // link loops and the cap on rows; and the editor opening it and loading what was picked.
 #include "base/files.h"
+#include "base/testsupport/sweep.h"
 #include "base/testsupport/tempdir.h"
 #include "editors/reel/scratchviewer.h"
 #include "editors/reel/tests/reelbandrig.h"
@@ -225,21 +226,28 @@ TEST(ScratchViewer, LinkLoopsEndAndRowsStopAtTheCap)
     rig.viewer.refresh();
     EXPECT_EQ(rig.viewer.fileNames, QStringList(native(rig.dir.file("sub/a.scr"))));
 
-    // 600 files: 500 rows and one line saying what was left out.
+    // 600 files: 500 rows and one line saying what was left out. The sanitizers, ten times
+    // slower, see the same with a tenth of the rows.
+    const int cap = testsupport::kSweepStride == 1 ? ScratchViewer::kMaxRows : ScratchViewer::kMaxRows / 10;
+    const int files = cap + cap / 5;
+    rig.viewer.maxRows = cap;
     writePad(rig.dir.file("many/0000.scr"), {{0, 0xFF00FF00u}});
-    for (int i = 1; i < 600; ++i) {
+    for (int i = 1; i < files; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "many/%04d.scr", i);
         std::filesystem::copy_file(rig.dir.file("many/0000.scr"), rig.dir.file(name));
     }
     rig.viewer.refresh();
-    EXPECT_EQ(rig.viewer.rowCount, 500);
-    EXPECT_EQ(rig.viewer.leftOut, 101); // sub/a.scr comes after "many"
-    EXPECT_EQ(rig.viewer.fileNames.size(), 500);
-    EXPECT_EQ(rig.viewer.sheet.height, 500 * 128 + 16);
+    EXPECT_EQ(rig.viewer.rowCount, cap);
+    EXPECT_EQ(rig.viewer.leftOut, files - cap + 1); // sub/a.scr comes after "many"
+    EXPECT_EQ(rig.viewer.fileNames.size(), cap);
+    EXPECT_EQ(rig.viewer.sheet.height, cap * 128 + 16);
+    char last[32];
+    std::snprintf(last, sizeof last, "many/%04d.scr", cap - 1);
+    EXPECT_EQ(rig.viewer.fileNames.last(), native(rig.dir.file(last)));
     bool dark = false;
     for (int x = 5; x < 200 && !dark; ++x)
-        for (int y = 500 * 128; y < 500 * 128 + 16 && !dark; ++y)
+        for (int y = cap * 128; y < cap * 128 + 16 && !dark; ++y)
             dark = (rig.viewer.sheet.pixel(x, y) & 0xFFFFFFu) < 0x404040u;
     EXPECT_TRUE(dark);
 }
