@@ -2,6 +2,7 @@
 // and state dump of scripted runs.
 #include "editors/lookalike/vclctl.h"
 #include "editors/reel/reeleditorimpl.h"
+#include "editors/reel/scratchviewer.h"
 #include "forms/form.h"
 #include "layout/layout.h"
 
@@ -219,6 +220,12 @@ void ReelEditor::Impl::bindAll()
             showPreviewWindow(*popupImage);
     });
     plain("CopyToScratchClick", [this] { copySymbolsToScratch(); });
+    plain("SaveImagesClick", [this] { exportSymbols(); });
+    plain("SaveBands1Click", [this] { exportBands(); });
+    plain("SaveBand1Click", [this] { exportBand(); });
+    plain("SaveScratchpad1Click", [this] { saveScratchpad(); });
+    plain("LoadScratcthpad1Click", [this] { chooseScratchpad(); });
+    plain("BrowserClick", [this] { browseScratchpads(); });
     plain("LoadBitmaps1Click", [this] { loadSymbolsToScratch(); });
     withEvent("ImageMenuPopup", [this](const dfm::Event&) { imageMenuPopup(); });
     withEvent("BigReelMenuPopup", [this](const dfm::Event&) { bigReelMenuPopup(); });
@@ -502,6 +509,12 @@ QString ReelEditor::Impl::test(const QString& command)
         const int m = parts.value(2).toInt();
         reel->symbolMode = static_cast<std::uint8_t>(m == 1 || m == 2 ? m : 0);
         return withDump(QStringLiteral("mode set"));
+    }
+    if (op == QLatin1String("viewer")) {
+        ScratchViewer* viewer = scratchViewer(parent.data());
+        if (!viewer)
+            return QStringLiteral("no viewer");
+        return withDump(viewer->test(command.mid(7)));
     }
     if (op == QLatin1String("close")) {
         window->close();

@@ -27,23 +27,6 @@ constexpr int kDefaultCellWidth = 80, kDefaultCellHeight = 56;
 // expanded.
 constexpr unsigned kReelBadgeTextFormat = textfmt::Centre | textfmt::VCentre | 0x40u;
 
-void copyStyleToCanvas(const CanvasStyle& style, DibCanvas& canvas)
-{
-    canvas.penColour = static_cast<std::uint32_t>(style.penColour) & 0xFFFFFFu;
-    canvas.penWidth = style.penWidth;
-    canvas.penStyle = penstyle::Solid;
-    canvas.brushColour = static_cast<std::uint32_t>(style.brushColour) & 0xFFFFFFu;
-    canvas.brushClear = style.brushClear;
-    canvas.faceName = dfm::mapFontFamily(QString::fromStdU16String(style.fontName)).toStdU16String();
-    canvas.fontHeight = style.fontHeight;
-    canvas.charset = static_cast<std::uint8_t>(style.charset);
-    canvas.bold = style.fontStyle & 1;
-    canvas.italic = style.fontStyle & 2;
-    canvas.underline = style.fontStyle & 4;
-    canvas.strikeOut = style.fontStyle & 8;
-    canvas.textColour = static_cast<std::uint32_t>(style.fontColour) & 0xFFFFFFu;
-}
-
 // The style of the numbers of default bands.
 CanvasStyle defaultNumberStyle(int height, bool clear)
 {
@@ -82,6 +65,23 @@ void useSwatchStyle(CanvasStyle& style, QWidget* swatch, const FontSpec& font)
 }
 
 } // namespace
+
+void copyStyleToCanvas(const CanvasStyle& style, DibCanvas& canvas)
+{
+    canvas.penColour = static_cast<std::uint32_t>(style.penColour) & 0xFFFFFFu;
+    canvas.penWidth = style.penWidth;
+    canvas.penStyle = penstyle::Solid;
+    canvas.brushColour = static_cast<std::uint32_t>(style.brushColour) & 0xFFFFFFu;
+    canvas.brushClear = style.brushClear;
+    canvas.faceName = dfm::mapFontFamily(QString::fromStdU16String(style.fontName)).toStdU16String();
+    canvas.fontHeight = style.fontHeight;
+    canvas.charset = static_cast<std::uint8_t>(style.charset);
+    canvas.bold = style.fontStyle & 1;
+    canvas.italic = style.fontStyle & 2;
+    canvas.underline = style.fontStyle & 4;
+    canvas.strikeOut = style.fontStyle & 8;
+    canvas.textColour = static_cast<std::uint32_t>(style.fontColour) & 0xFFFFFFu;
+}
 
 void CanvasStyle::setFont(const FontSpec& spec)
 {

@@ -25,6 +25,7 @@ class QLabel;
 class QObject;
 class QPaintEvent;
 class QScrollArea;
+class DibCanvas;
 
 namespace dfm {
 class Form;
@@ -109,6 +110,9 @@ struct CanvasStyle {
     // Face, height, style and character set; the colour with a system colour resolved.
     void setFont(const FontSpec& spec);
 };
+
+// The style's pen, brush, font and text colour become the canvas's.
+void copyStyleToCanvas(const CanvasStyle& style, DibCanvas& canvas);
 
 // The Qt font of a choice: a cell height is taken as four fifths of it in characters.
 QFont fontFromSpec(const FontSpec& spec);
@@ -267,6 +271,17 @@ struct ReelEditor::Impl {
     void defaultAllBands();
     void defaultBand(bool horizontal);
 
+    // Symbols and bands out to picture files, and the scratchpad to and from its own file.
+    void exportSymbols();
+    void exportBands();
+    void exportBand();
+    void saveScratchpad();
+    void chooseScratchpad();
+    void browseScratchpads();
+    // False, slots unchanged, when the file cannot be read or holds no scratchpad record.
+    bool loadScratchpad(const QString& path);
+    QWidget* scratchWidget() const;
+
     QString test(const QString& command);
     QString testDrag(const QStringList& parts);
     QString dumpState() const;
@@ -290,6 +305,22 @@ inline constexpr const char* kReelDragMime = "application/x-vorn-reeleditor-drag
 // The one folder the band and symbol file commands start in, shared by every editor: at first
 // the library's main game folder when it exists, else the program's folder.
 QString& bandFolder();
+// The library's main game folder ("BrowseDir") when it names a folder, else the program's
+// folder; with a trailing separator.
+QString defaultBrowseFolder();
+// The folder the scratchpad dialogs and the browser start in, shared by every editor: made on
+// first use from initialScratchFolder().
+QString& scratchFolder();
+// "ScratchPadDir" when it names a folder, else defaultBrowseFolder().
+QString initialScratchFolder();
+// A folder text with a trailing separator, in native separators; empty stays empty.
+QString withTrailingSeparator(const QString& folder);
+
+// The records of a scratchpad file, BMPs the renderers' reader refuses read by Qt's.
+std::vector<ScratchRecord> readScratchRecords(const std::uint8_t* bytes, std::size_t length);
+// The file of the slots that hold a picture, in slot order; empty for an empty scratchpad.
+std::vector<std::uint8_t> scratchpadBytes(const std::array<std::unique_ptr<devtool::Bmp32>, 50>& slots);
+
 // The chosen file's folder, absolute, with a trailing separator, in native separators.
 QString folderOfFile(const QString& path);
 // A picture file by its suffix: "bmp" (either coding), "jpg" (made opaque) or "png" (alpha kept);

@@ -54,6 +54,11 @@ std::size_t decodeBmp(const std::uint8_t* bytes, std::size_t length, Img32& out)
     return toolreel::decodeBmp(bytes, length, out, &qtBmpReader);
 }
 
+std::vector<ScratchRecord> readScratchRecords(const std::uint8_t* bytes, std::size_t length)
+{
+    return toolreel::readScratchRecords(bytes, length, &qtBmpReader);
+}
+
 void rotateClockwise(const devtool::Bmp32& source, devtool::Bmp32& target)
 {
     rotateClockwise(static_cast<const Img32&>(source), static_cast<Img32&>(target));

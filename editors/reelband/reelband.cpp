@@ -102,6 +102,23 @@ std::size_t decodeBmp(const std::uint8_t* bytes, std::size_t length, Img32& out,
     return n;
 }
 
+std::vector<ScratchRecord> readScratchRecords(const std::uint8_t* bytes, std::size_t length,
+                                              BmpFallback fallback)
+{
+    std::vector<ScratchRecord> out;
+    std::size_t p = 0;
+    while (length - p >= 4) {
+        ScratchRecord record;
+        record.index = bandLe32(bytes + p);
+        const std::size_t used = decodeBmp(bytes + p + 4, length - p - 4, record.picture, fallback);
+        if (used == 0)
+            break;
+        out.push_back(std::move(record));
+        p += 4 + used;
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> encodeBmp(const Img32& image)
 {
     const std::uint32_t w = image.isEmpty() ? 0 : static_cast<std::uint32_t>(image.width);

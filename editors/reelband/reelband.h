@@ -38,6 +38,16 @@ std::size_t decodeBmp(const std::uint8_t* bytes, std::size_t length, Img32& out,
 // A 54-byte header and the pixels top-down as little-endian ARGB words.
 std::vector<std::uint8_t> encodeBmp(const Img32& image);
 
+// One record of a scratchpad file: a little-endian 32-bit slot index as stored (the reader does
+// not bound it) and the BMP after it.
+struct ScratchRecord {
+    std::uint32_t index = 0;
+    Img32 picture;
+};
+// The records in file order, up to the first index with no BMP after it (the file ends there).
+std::vector<ScratchRecord> readScratchRecords(const std::uint8_t* bytes, std::size_t length,
+                                              BmpFallback fallback);
+
 // Source pixel (x, y) of a W x H picture lands at (H - 1 - y, x) clockwise and at (y, W - 1 - x)
 // counter-clockwise. target may be source.
 void rotateClockwise(const Img32& source, Img32& target);

@@ -311,3 +311,40 @@ TEST(ReelBandModel, ChecksumsMultiplyBy31)
     const std::uint8_t bytes[] = {1, 2, 255};
     EXPECT_EQ(byteChecksum(bytes, 3), (1u * 31 + 2) * 31 + 255);
 }
+
+TEST(ReelBandModel, ScratchpadRecordsWalkToTheFirstIndexWithoutAPicture)
+{
+    const auto record = [](std::uint32_t index, const std::vector<std::uint8_t>& bmp) {
+        std::vector<std::uint8_t> out = {
+            static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
+            static_cast<std::uint8_t>(index >> 16), static_cast<std::uint8_t>(index >> 24)};
+        out.insert(out.end(), bmp.begin(), bmp.end());
+        return out;
+    };
+    const std::vector<std::uint8_t> pic = encodeBmp(bandPicture(3, 2, 7));
+    std::vector<std::uint8_t> two = record(70000, pic);
+    const std::vector<std::uint8_t> second = record(5, pic);
+    two.insert(two.end(), second.begin(), second.end());
+    std::vector<std::uint8_t> trailing = two;
+    trailing.insert(trailing.end(), {9, 0, 0, 0, 'B', 'M'}); // an index whose BMP is cut short
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint32_t> indices;
+    } cases[] = {
+        {"empty", {}, {}},
+        {"three bytes", {1, 2, 3}, {}},
+        {"index alone", {4, 0, 0, 0}, {}},
+        {"two records, the first index past the slots", two, {70000, 5}},
+        {"a cut-off third", trailing, {70000, 5}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ScratchRecord> got = readScratchRecords(c.bytes.data(), c.bytes.size(), nullptr);
+        std::vector<std::uint32_t> indices;
+        for (const ScratchRecord& r : got) {
+            indices.push_back(r.index);
+            EXPECT_EQ(r.picture.pixels, bandPicture(3, 2, 7).pixels) << c.name;
+        }
+        EXPECT_EQ(indices, c.indices) << c.name;
+    }
+}
