@@ -21,13 +21,13 @@
 
 namespace {
 
-void BM_DebugFormStoppedRefreshDemo(benchmark::State& state)
+// The demo game copied into dir and loaded into the default machine, with the debugger's gate in.
+bool loadDemoForBench(benchmark::State& state, const testsupport::TempDir& dir)
 {
     if (!ensureBenchGuiApp()) {
         state.SkipWithError("no widget application");
-        return;
+        return false;
     }
-    testsupport::TempDir dir;
     std::error_code ec;
     std::filesystem::copy_file(mpu4demo::gamePath(), dir.file("mpu4demo.gam"), ec);
     std::filesystem::copy_file(mpu4demo::imagePath(), dir.file("mpu4demo.bin"), ec);
@@ -35,11 +35,19 @@ void BM_DebugFormStoppedRefreshDemo(benchmark::State& state)
     installGameLoader();
     debugger::installHostLink();
     debugger::reset();
-    MachineHost& host = defaultMachine();
-    if (!host.loadGame(dir.file("mpu4demo.gam"))) {
+    if (!defaultMachine().loadGame(dir.file("mpu4demo.gam"))) {
         state.SkipWithError("the demo game does not load");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_DebugFormStoppedRefreshDemo(benchmark::State& state)
+{
+    testsupport::TempDir dir;
+    if (!loadDemoForBench(state, dir))
+        return;
+    MachineHost& host = defaultMachine();
     {
         debugui::DebugForm form(nullptr, 0, {});
         form.open();
@@ -75,23 +83,10 @@ BENCHMARK(BM_DebugFormStoppedRefreshDemo)->Unit(benchmark::kMillisecond);
 
 void BM_DebugFormTraceListingFullRing(benchmark::State& state)
 {
-    if (!ensureBenchGuiApp()) {
-        state.SkipWithError("no widget application");
-        return;
-    }
     testsupport::TempDir dir;
-    std::error_code ec;
-    std::filesystem::copy_file(mpu4demo::gamePath(), dir.file("mpu4demo.gam"), ec);
-    std::filesystem::copy_file(mpu4demo::imagePath(), dir.file("mpu4demo.bin"), ec);
-    std::filesystem::copy_file(mpu4demo::layoutPath(), dir.file("mpu4demo.kpw"), ec);
-    installGameLoader();
-    debugger::installHostLink();
-    debugger::reset();
-    MachineHost& host = defaultMachine();
-    if (!host.loadGame(dir.file("mpu4demo.gam"))) {
-        state.SkipWithError("the demo game does not load");
+    if (!loadDemoForBench(state, dir))
         return;
-    }
+    MachineHost& host = defaultMachine();
     {
         debugui::DebugForm form(nullptr, 0, {});
         form.open();

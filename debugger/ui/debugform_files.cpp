@@ -204,16 +204,22 @@ void DebugForm::Impl::reportSkipped(const QString& path)
                 .arg(QDir::toNativeSeparators(path)));
 }
 
-// Reads a whole file for a load; false, and the user told, when it cannot be read.
-static bool readWholeFile(DebugForm::Impl& d, const QString& path, QByteArray* out)
+// Chooses a file to load and reads it whole; false when none was chosen or, the user told, when
+// it cannot be read.
+static bool chooseAndRead(DebugForm::Impl& d, const QString& filter, const QString& suffix, QString* path,
+                          QByteArray* out)
 {
-    QFile file(path);
+    *path = d.chooseFile(false, filter, suffix);
+    if (path->isEmpty())
+        return false;
+    QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
         d.say(QStringLiteral("Could not read \"%1\": %2")
-                  .arg(QDir::toNativeSeparators(path), file.errorString()));
+                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
         return false;
     }
     *out = file.readAll();
+    d.skippedLines = 0;
     return true;
 }
 
@@ -235,11 +241,10 @@ void DebugForm::Impl::saveBreakpoints()
 
 void DebugForm::Impl::loadBreakpoints()
 {
-    const QString path = chooseFile(false, QStringLiteral("TAMB Breakpoints (*.bkp)"), QStringLiteral("bkp"));
-    if (path.isEmpty())
-        return;
+    QString path;
     QByteArray bytes;
-    if (!readWholeFile(*this, path, &bytes))
+    if (!chooseAndRead(*this, QStringLiteral("TAMB Breakpoints (*.bkp)"), QStringLiteral("bkp"), &path,
+                       &bytes))
         return;
     std::array<size_t, 3> before{};
     for (int kind = 0; kind < 3; ++kind)
@@ -297,11 +302,9 @@ void DebugForm::Impl::saveWatches()
 
 void DebugForm::Impl::loadWatches()
 {
-    const QString path = chooseFile(false, QStringLiteral("TAMB Debug (*.dbg)"), QStringLiteral("dbg"));
-    if (path.isEmpty())
-        return;
+    QString path;
     QByteArray bytes;
-    if (!readWholeFile(*this, path, &bytes))
+    if (!chooseAndRead(*this, QStringLiteral("TAMB Debug (*.dbg)"), QStringLiteral("dbg"), &path, &bytes))
         return;
     skippedLines = 0;
     for (const QByteArray& raw : fileLines(bytes)) {
@@ -357,11 +360,9 @@ void DebugForm::Impl::loadAnnotations()
 {
     if (!attached)
         return;
-    const QString path = chooseFile(false, QString(), QString());
-    if (path.isEmpty())
-        return;
+    QString path;
     QByteArray bytes;
-    if (!readWholeFile(*this, path, &bytes))
+    if (!chooseAndRead(*this, QString(), QString(), &path, &bytes))
         return;
     skippedLines = 0;
     {
