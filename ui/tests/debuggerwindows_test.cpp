@@ -142,9 +142,11 @@ TEST(DebuggerWindows, TheClassicFormFollowsTheDemoMachine)
     w->exitGame();
     EXPECT_EQ(titles(), QStringList{"Updates"});
     w.reset();
-    EXPECT_TRUE(
-        std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                     [](QWidget* top) { return top->objectName() == QLatin1String("MainDebugWindow"); }));
+    // One list: two calls give two lists, whose ends do not meet.
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(tops.cbegin(), tops.cend(), [](QWidget* top) {
+        return top->objectName() == QLatin1String("MainDebugWindow");
+    }));
     debugger::reset();
 }
 
