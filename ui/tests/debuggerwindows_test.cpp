@@ -4,6 +4,7 @@
 #include "debugger/core/debugger.h"
 #include "debugger/core/state.h"
 #include "hostfakes.h"
+#include "machine/loader/loadgame.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -95,6 +96,8 @@ TEST(DebuggerWindows, TheMenuOpensTheClassicFormsAndLoadsAndClosesReachThem)
     EXPECT_EQ(d.forms[0]->shown, 1);
     EXPECT_EQ(d.forms[1]->shown, 1);
 
+    // Run on its own the test has no loader from an earlier one.
+    installGameLoader();
     badgames::DemoCopy demo;
     ASSERT_TRUE(d.w->mainCabinet->loadGame(demo.game.toStdString(), false))
         << defaultMachine().lastLoadError();
@@ -119,6 +122,7 @@ TEST(DebuggerWindows, TheClassicFormFollowsTheDemoMachine)
     auto w = std::make_unique<MainWindow>(nullptr, nullptr, boxes.neighbours());
     // The program's start puts the core's gate into the host, so that loads build the targets.
     debugger::installHostLink();
+    installGameLoader();
     badgames::DemoCopy demo;
     ASSERT_TRUE(w->mainCabinet->loadGame(demo.game.toStdString(), false)) << defaultMachine().lastLoadError();
     w->openDebugger(0);
