@@ -1,6 +1,6 @@
 // The classic debugger window on the demo machine, stopped: one refresh of the whole window (a
 // code list of 50 lines, the register edits, the stack, the memory panel and two watch windows)
-// and the paint that shows it.
+// and the paint that shows it; and the trace listing of a full ring with register capture.
 #include "base/testsupport/tempdir.h"
 #include "bench/benchgui.h"
 #include "debugger/core/debugger.h"
@@ -11,6 +11,7 @@
 #include "machine/host/machinehost.h"
 #include "machine/loader/loadgame.h"
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QListWidget>
 #include <QWidget>
@@ -20,13 +21,13 @@
 
 namespace {
 
-void BM_DebugFormStoppedRefreshDemo(benchmark::State& state)
+// The demo game copied into dir and loaded into the default machine, with the debugger's gate in.
+bool loadDemoForBench(benchmark::State& state, const testsupport::TempDir& dir)
 {
     if (!ensureBenchGuiApp()) {
         state.SkipWithError("no widget application");
-        return;
+        return false;
     }
-    testsupport::TempDir dir;
     std::error_code ec;
     std::filesystem::copy_file(mpu4demo::gamePath(), dir.file("mpu4demo.gam"), ec);
     std::filesystem::copy_file(mpu4demo::imagePath(), dir.file("mpu4demo.bin"), ec);
@@ -34,11 +35,19 @@ void BM_DebugFormStoppedRefreshDemo(benchmark::State& state)
     installGameLoader();
     debugger::installHostLink();
     debugger::reset();
-    MachineHost& host = defaultMachine();
-    if (!host.loadGame(dir.file("mpu4demo.gam"))) {
+    if (!defaultMachine().loadGame(dir.file("mpu4demo.gam"))) {
         state.SkipWithError("the demo game does not load");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_DebugFormStoppedRefreshDemo(benchmark::State& state)
+{
+    testsupport::TempDir dir;
+    if (!loadDemoForBench(state, dir))
+        return;
+    MachineHost& host = defaultMachine();
     {
         debugui::DebugForm form(nullptr, 0, {});
         form.open();
@@ -71,5 +80,39 @@ void BM_DebugFormStoppedRefreshDemo(benchmark::State& state)
     debugger::reset();
 }
 BENCHMARK(BM_DebugFormStoppedRefreshDemo)->Unit(benchmark::kMillisecond);
+
+void BM_DebugFormTraceListingFullRing(benchmark::State& state)
+{
+    testsupport::TempDir dir;
+    if (!loadDemoForBench(state, dir))
+        return;
+    MachineHost& host = defaultMachine();
+    {
+        debugui::DebugForm form(nullptr, 0, {});
+        form.open();
+        debugui::DebugForm::Impl& impl = form.impl();
+        if (auto* traceon = qobject_cast<QAbstractButton*>(form.form()->find(QStringLiteral("Traceon"))))
+            traceon->click();
+        // Run with register capture until the ring is full, then stop.
+        for (int ms = 0; ms < 5000 && debugger::traceCount(0) < debugger::kTraceSize; ms += 50)
+            host.runSlice(50 * (MPU4_20::kClock / 1000));
+        debugger::setRunMode(0, debugger::kSingleStep);
+        host.runSlice(MPU4_20::kClock / 1000);
+        auto* code = qobject_cast<QListWidget*>(form.form()->find(QStringLiteral("Code")));
+        if (debugger::traceCount(0) < debugger::kTraceSize || !code) {
+            state.SkipWithError("the trace ring did not fill");
+        } else {
+            for (auto _ : state) {
+                debugger::setRunMode(0, debugger::kStopped);
+                impl.showTrace();
+                benchmark::DoNotOptimize(code->count());
+            }
+            state.counters["lines"] = code->count();
+        }
+    }
+    host.closeGame();
+    debugger::reset();
+}
+BENCHMARK(BM_DebugFormTraceListingFullRing)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -49,6 +49,10 @@ public:
     void attach() override { form_.attach(); }
     void detach() override { form_.detach(); }
     void onNotify() override { form_.stopNotice(); }
+    QString test(const QString& command, const QString& text) override
+    {
+        return form_.uiCommand(command, text);
+    }
 
 private:
     static debugui::DebugForm::Hooks hooksOf(DebugFormSlot::Host host)

@@ -80,14 +80,7 @@ int num(const QString& s)
 
 QWidget* targetWindow(MainWindow& w)
 {
-    if (QWidget* m = QApplication::activeModalWidget())
-        return m;
-    // A plate that never takes the focus (the shell's way back) is no target, though a window
-    // system without focus rules may call it active.
-    if (QWidget* a = QApplication::activeWindow();
-        a && !a->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
-        return a;
-    return &w;
+    return uiTestTarget(&w);
 }
 
 QWidget* findIn(QWidget* top, const QString& name)
@@ -221,6 +214,27 @@ int uiTestMemCount(const QString& field, bool present)
     if (!present)
         return 16;
     return std::clamp(field.toInt(), 1, 64);
+}
+
+QWidget* uiTestTarget(QWidget* mainWindow)
+{
+    if (QWidget* m = QApplication::activeModalWidget())
+        return m;
+    // A plate that never takes the focus (the shell's way back) is no target, though a window
+    // system without focus rules may call it active.
+    if (QWidget* a = QApplication::activeWindow();
+        a && !a->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return a;
+    return mainWindow;
+}
+
+bool clickCheckBox(const dfm::Form& form, const QString& name)
+{
+    auto* box = qobject_cast<QCheckBox*>(form.find(QString::fromLatin1(name.toLatin1())));
+    if (!box)
+        return false;
+    box->click();
+    return true;
 }
 
 int uiTestDebugSlot(const QString& field)
@@ -855,10 +869,9 @@ void stepTools(MainWindow& w, const QString& cmd, const QString& arg)
             say(QStringLiteral("diag none"));
         } else if (arg.startsWith(QLatin1String("click:"))) {
             const QString name = arg.mid(6);
+            const bool clicked = clickCheckBox(*d->form(), name);
             auto* box = qobject_cast<QCheckBox*>(d->form()->find(name));
-            if (box)
-                box->click();
-            say(QStringLiteral("diag click %1 %2").arg(name).arg(box && box->isChecked() ? 1 : 0));
+            say(QStringLiteral("diag click %1 %2").arg(name).arg(clicked && box->isChecked() ? 1 : 0));
         } else if (arg == QLatin1String("dump")) {
             const QString text = d->text();
             const QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));

@@ -14,6 +14,11 @@
 class MainWindow;
 class QByteArray;
 class QObject;
+class QWidget;
+
+namespace dfm {
+class Form;
+}
 
 struct UiTestStep {
     QPointer<MainWindow> window;
@@ -33,5 +38,11 @@ void sendViewMouseEvent(MainWindow& window, QEvent::Type type, QPointF point, Qt
                         Qt::MouseButtons buttons);
 // The count field of "mem": 16 when absent, else clamped to 1..64.
 int uiTestMemCount(const QString& field, bool present);
+// The window a scripted step acts on: the open modal dialog, else the active window, else the
+// main window given.
+QWidget* uiTestTarget(QWidget* mainWindow);
+// Clicks the form's check box of that name as a user would; false, clicking nothing, when the
+// form has no check box of that name.
+bool clickCheckBox(const dfm::Form& form, const QString& name);
 // A slot number of "dbg" clamped to 0..1.
 int uiTestDebugSlot(const QString& field);

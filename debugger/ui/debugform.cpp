@@ -48,16 +48,6 @@ constexpr const char* kDebugFormDetachEdits[] = {
     "VideoUpdates", "BCastTx",         "BCastRx",     "Load",         "ExecuteTime",
     "FreeTime",     "CyclesPerSecond", "Cycles",      "TotalCycles"};
 
-// Handlers the breakpoint panels, the files and the trace listing take over; until they are
-// built the controls that name them do nothing.
-constexpr const char* kDebugFormLaterHandlers[] = {
-    "CbExecuteClick",   "CbReadClick",      "CbWriteClick",        "BreakChange",         "ClearExecuteClick",
-    "ClearReadClick",   "ClearWriteClick",  "Save1Click",          "Load1Click",          "EnableAll2Click",
-    "DeleteAll1Click",  "DeleteBPClick",    "DisplayBP1Click",     "AddReadBPClick",      "AddWriteBPClick",
-    "AddReadBP1Click",  "AddWriteBP1Click", "AddExecuteBP1Click",  "SaveWatchClick",      "LoadWatchClick",
-    "SaveToFile1Click", "AddClick",         "SaveAnnotationClick", "LoadAnnotationClick", "TraceClick",
-    "CodeClick"};
-
 constexpr const char* kDebugFormIdleHandlers[] = {"FastStepTimerTimer", "Timer1Timer", "FormMouseWheel",
                                                   "FormClose",          "FormDestroy", "CatchErrorsClick"};
 
@@ -345,8 +335,8 @@ void DebugForm::Impl::bindHandlers()
     });
     for (const char* name : kDebugFormIdleHandlers)
         f.bind(QLatin1String(name), [] {});
-    for (const char* name : kDebugFormLaterHandlers)
-        f.bind(QLatin1String(name), [] {});
+    bindBreakpointHandlers();
+    bindFileHandlers();
     f.bind(QStringLiteral("CodeAddressChange"), [this] { goToCodeAddress(); });
     f.bind(QStringLiteral("SearchClick"), [this] { searchClick(); });
     f.bind(QStringLiteral("WriteClick"), [this] { writeClick(); });
@@ -570,6 +560,8 @@ void DebugForm::Impl::refresh()
             return;
     } else if (m == debugger::kSingleStep) {
         clearLastAccess();
+    } else {
+        showBreakHit(m);
     }
     lastMode = m;
     codeAddress = int(debugger::pc(slot));

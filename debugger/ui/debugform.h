@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QLineEdit;
 class QTimer;
 class QWidget;
@@ -64,6 +65,8 @@ public:
     dfm::Form* form() const;
     Impl& impl() { return *d; }
     bool searching() const;
+    // A scripted command on the window's controls, as a user would give it; a short answer.
+    QString uiCommand(const QString& command, const QString& argument);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,6 +106,12 @@ struct DebugForm::Impl {
     QHash<QString, int> registerIndex;
     bool wheelToMemory = false;
     QString presetPath;
+    // Tells the user of a file that could not be read or written; empty: a message box.
+    std::function<void(const QString&)> messageBox;
+    // Lines the last breakpoint, watch or annotation load skipped.
+    int skippedLines = 0;
+    // Where the scripted commands write their listings; empty: the error stream.
+    std::function<void(const QString&)> testLog;
 
     // Milliseconds for the cycle rate; empty: cycleClock. Tests put a clock of their own here.
     std::function<qint64()> clock;
@@ -144,10 +153,58 @@ struct DebugForm::Impl {
     void openHexViewer();
     void deleteWatches();
     QString popupText(const char* menuName) const;
+
+    // Breakpoint panels.
+    void bindBreakpointHandlers();
+    void showBreakpoint(int row);
+    void applyBreakpoint(int kind);
+    void appendBreakpoint(int kind, const QString& text, const debugger::Breakpoint& bp);
+    void addExecuteBreakpoint(const QString& text);
+    void breakAtAddress(int kind, unsigned address);
+    void addDataBreakpoint(int kind, const QString& text);
+    void clearHitCount(int kind);
+    void deleteBreakpoint(QComboBox* box);
+    void deleteAllBreakpoints();
+    void enableAllBreakpoints(bool on);
+    void gotoBreakpoint();
+    void codeClick();
+    void showBreakHit(int mode);
+    bool coreAgrees(int kind, int index);
+    void sendKeptBreakpoints(int kind);
+    void updateCore(int kind, int index, const debugger::Breakpoint& before,
+                    const debugger::Breakpoint& after);
+    int enableKept(int kind, int index);
+
+    // Files, annotations and the trace listing.
+    void bindFileHandlers();
+    QString chooseFile(bool save, const QString& filter, const QString& defaultSuffix);
+    bool writeWhole(const QString& path, const QByteArray& bytes);
+    void reportSkipped(const QString& path);
+    void saveBreakpoints();
+    void loadBreakpoints();
+    void saveWatches();
+    void loadWatches();
+    void saveAnnotations();
+    void loadAnnotations();
+    void addAnnotation();
+    void saveTrace();
+    void showTrace();
+    void say(const QString& line);
     int runMode() const;
     void restartCycleClock();
     qint64 cycleElapsed() const;
 };
+
+// A read or write address under its mask: "*" for a free nibble, leading zeros dropped.
+QString breakpointText(uint32_t address, uint32_t mask);
+// An execute breakpoint's name: the bare address, or the page in two digits, ":" and the address.
+QString executeBreakpointText(int page, uint32_t address);
+// Breakpoint file lines: parses one line into a breakpoint; false for a line to skip.
+bool parseBreakpointLine(const QByteArray& line, debugger::Breakpoint* out);
+QByteArray breakpointLine(const debugger::Breakpoint& bp);
+// The older program's 8-bit text of the watch set files, both ways.
+QByteArray toWindows1252(const QString& text);
+QString fromWindows1252(const QByteArray& bytes);
 
 // The value of a binary register entry: digits characters "0" or "1", most significant first.
 QString binaryText(uint32_t value, int digits);

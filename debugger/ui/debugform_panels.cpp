@@ -447,6 +447,7 @@ void DebugForm::Impl::openHexViewer()
             code->setText(address);
         goToCodeAddress();
     };
+    viewer->addBreakpoint = [this](int kind, unsigned address) { breakAtAddress(kind, address); };
     viewer->showMemory = [this](const QString& address) {
         if (auto* mem = panelControl<QLineEdit>(form, "MemAddress"))
             mem->setText(address);

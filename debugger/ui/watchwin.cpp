@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStringList>
 #include <QWidget>
 
 namespace debugui {
@@ -126,6 +127,26 @@ void WatchWin::resetClick()
     type = initialType;
     view->setSpace(type);
     view->setColumns(columnsOf(columnsIndex));
+}
+
+QString WatchWin::saveLine() const
+{
+    QWidget* w = form ? form->window.data() : nullptr;
+    const QString address =
+        addressText.isEmpty() ? QStringLiteral("%1").arg(startAddress, 8, 16, QLatin1Char('0')) : addressText;
+    const bool selected = view && view->selActive;
+    // Joined rather than filled in, so a "%" in the address or the title stays as typed.
+    const QStringList fields = {QString::number(w ? w->x() : 0),
+                                QString::number(w ? w->y() : 0),
+                                QString::number(w ? w->width() : 0),
+                                QString::number(w ? w->height() : 0),
+                                address,
+                                QString::number(type),
+                                QString::number(columnsIndex),
+                                QString::number(selected ? qint64(view->selStart) : 0),
+                                QString::number(selected ? qint64(view->selLength) : 0),
+                                w ? w->windowTitle() : QString()};
+    return fields.join(QLatin1Char(' '));
 }
 
 void WatchWin::label()

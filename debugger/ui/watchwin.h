@@ -37,6 +37,9 @@ public:
     bool syncing = false;
 
     static int columnsOf(int index) { return index == 0 ? 8 : index == 2 ? 32 : 16; }
+    // The window as one line of a watch set file: position, size, address, type, columns,
+    // selection and the title, which may hold spaces and so comes last.
+    QString saveLine() const;
     // The title dialog; modal, over the watch window.
     void label();
 

@@ -102,6 +102,8 @@ TEST(DebuggerWindows, TheMenuOpensTheClassicFormsAndLoadsAndClosesReachThem)
     EXPECT_EQ(d.forms[0]->shown, 1);
     EXPECT_EQ(d.forms[1]->shown, 1);
 
+    // Run on its own the test has no loader from an earlier one.
+    installGameLoader();
     badgames::DemoCopy demo;
     ASSERT_TRUE(d.w->mainCabinet->loadGame(demo.game.toStdString(), false))
         << defaultMachine().lastLoadError();
@@ -150,9 +152,11 @@ TEST(DebuggerWindows, TheClassicFormFollowsTheDemoMachine)
     w->exitGame();
     EXPECT_EQ(titles(), QStringList{"Updates"});
     w.reset();
-    EXPECT_TRUE(
-        std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                     [](QWidget* top) { return top->objectName() == QLatin1String("MainDebugWindow"); }));
+    // One list: two calls give two lists, whose ends do not meet.
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(tops.cbegin(), tops.cend(), [](QWidget* top) {
+        return top->objectName() == QLatin1String("MainDebugWindow");
+    }));
     debugger::reset();
 }
 

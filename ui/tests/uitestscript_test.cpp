@@ -7,6 +7,11 @@
 #include "ui/selftestoutput.h"
 #include "ui/uitestscript.h"
 
+#include "debugger/ui/debugform.h"
+#include "forms/form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -416,4 +421,42 @@ TEST(UiTestScript, XdbgPrintsTheDebuggerWindowsResultLine)
     if (w.machineDebuggerWidget)
         w.machineDebuggerWidget->close();
     debugger::reset();
+}
+
+TEST(UiTestScript, TheTargetIsTheModalDialogThenTheActiveWindowThenTheMainWindow)
+{
+    QWidget main;
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    {
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.show();
+        QApplication::setActiveWindow(&other);
+        EXPECT_EQ(uiTestTarget(&main), &dialog);
+    }
+    QApplication::setActiveWindow(&other);
+    EXPECT_EQ(uiTestTarget(&main), &other);
+    other.hide();
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(uiTestTarget(&main), &main);
+}
+
+TEST(UiTestScript, ClickCheckBoxClicksOnlyACheckBox)
+{
+    debugui::DebugForm form(nullptr, 0, {});
+    ASSERT_TRUE(form.form() && form.form()->root);
+    auto* box = qobject_cast<QAbstractButton*>(form.form()->find(QStringLiteral("Update")));
+    auto* run = qobject_cast<QAbstractButton*>(form.form()->find(QStringLiteral("Reset")));
+    ASSERT_TRUE(box && run);
+    const bool was = box->isChecked();
+    int runClicks = 0;
+    QObject::connect(run, &QAbstractButton::clicked, [&runClicks] { ++runClicks; });
+    EXPECT_TRUE(clickCheckBox(*form.form(), QStringLiteral("Update")));
+    EXPECT_EQ(box->isChecked(), !was);
+    run->setEnabled(true);
+    EXPECT_FALSE(clickCheckBox(*form.form(), QStringLiteral("Reset")));
+    EXPECT_FALSE(clickCheckBox(*form.form(), QStringLiteral("Nothing")));
+    EXPECT_EQ(runClicks, 0);
 }
