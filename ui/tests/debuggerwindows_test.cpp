@@ -102,8 +102,6 @@ TEST(DebuggerWindows, TheMenuOpensTheClassicFormsAndLoadsAndClosesReachThem)
     EXPECT_EQ(d.forms[0]->shown, 1);
     EXPECT_EQ(d.forms[1]->shown, 1);
 
-    // Run on its own the test has no loader from an earlier one.
-    installGameLoader();
     badgames::DemoCopy demo;
     ASSERT_TRUE(d.w->mainCabinet->loadGame(demo.game.toStdString(), false))
         << defaultMachine().lastLoadError();
