@@ -505,6 +505,10 @@ void ConfigForm::bindPac()
         if (QWidget* w = widget(QLatin1String(name)))
             w->setEnabled(false);
     setText(QStringLiteral("Output"), QStringLiteral("1"));
+    // The box's length limit is for typing, which the key filter never lets through; a key name
+    // such as "Space" is longer and must show whole.
+    if (auto* shortcut = qobject_cast<QLineEdit*>(find(QStringLiteral("Shortcut"))))
+        shortcut->setMaxLength(32767);
     if (QObject* shortcut = find(QStringLiteral("Shortcut")))
         shortcut->installEventFilter(
             new KeyTap([this](QKeyEvent* key) { return pacShortcutKey(key); }, shortcut));

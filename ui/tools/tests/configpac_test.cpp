@@ -266,6 +266,8 @@ TEST(ConfigPacPage, ShortcutsAreCapturedAndCheckedBeforeAdding)
     }
     EXPECT_EQ(r.get<QLineEdit>("Shortcut")->text(), QStringLiteral("F5"));
     EXPECT_EQ(r.form->pacEntry.key, 0);
+    r.key(Qt::Key_Space);
+    EXPECT_EQ(r.get<QLineEdit>("Shortcut")->text(), QStringLiteral("Space")) << "a long name shows whole";
     r.key(Qt::Key_F6);
     EXPECT_EQ(r.form->pacEntry.key, kVkF6);
     EXPECT_TRUE(r.addEnabled());
