@@ -5,6 +5,7 @@
 // change is written whole into header tags 147-149 of the layout.
 #include "forms/form.h"
 #include "forms/inputs.h"
+#include "forms/layouter.h"
 #include "layout/layout.h"
 #include "machine/host/generalsettings.h"
 #include "ui/cabinet/virtualkeys.h"

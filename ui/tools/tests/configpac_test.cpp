@@ -13,7 +13,7 @@
 #include "hardware/pacio.h"
 #include "layout/layout.h"
 #include "machine/host/generalsettings.h"
-#include "machine/loader/loadgame.h"
+#include "ui/cabinet/virtualkeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
