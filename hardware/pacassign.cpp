@@ -738,7 +738,10 @@ bool PacIo::writePac(const std::string& path)
         }
     }
     QSaveFile file(QString::fromUtf8(path.c_str()));
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    // Unbuffered, so a short write (a full disk, a size limit) shows here and the old file stays:
+    // a buffered write would only fail in the flush at commit, after which the rename still ran.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(text) == text.size() &&
+              file.commit();
     if (!ok) {
         file.cancelWriting();
         {

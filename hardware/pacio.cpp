@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 
 std::atomic<PacIo*> pacIo{nullptr};
 std::function<int(PacIo&)> pacBoardDiscovery;
@@ -48,6 +49,13 @@ const char* pacKindName(int code)
     if (code < 0 || code > 14)
         return "";
     return kPacKindNames[code];
+}
+
+const char* pacBoardKindName(int kind)
+{
+    static constexpr const char* kNames[] = {"Unknown",  "PacDrive",   "U-HID",     "BlueHID",   "NanoLED",
+                                             "PacLED64", "UltimateIO", "ServoStik", "USBButton", "TAMB IO"};
+    return kind >= 0 && kind < int(std::size(kNames)) ? kNames[kind] : "";
 }
 
 PacIo::PacIo()
@@ -101,6 +109,15 @@ int PacIo::boardCount() const
 {
     const std::lock_guard lock(mutex_);
     return boardCount_;
+}
+
+PacBoardInfo PacIo::boardInfo(int slot) const
+{
+    const std::lock_guard lock(mutex_);
+    if (slot < 0 || slot >= boardCount_)
+        return {};
+    const PacBoard& b = boards_[slot];
+    return {true, b.type, b.id, b.groupCount};
 }
 
 int PacIo::discoverBoards()

@@ -35,6 +35,19 @@ enum class PacKind : int32_t {
 // The kind's name as the assignment list shows it; "" for other codes.
 const char* pacKindName(int code);
 
+// The board kind's name as the configuration page shows it ("Unknown" ... "TAMB IO"); "" for
+// other codes.
+const char* pacBoardKindName(int kind);
+constexpr int kPacTambIoKind = 9;
+
+// One board slot as the configuration page shows it.
+struct PacBoardInfo {
+    bool present = false;
+    int kind = 0;
+    int id = 0;
+    int groupCount = 0;
+};
+
 // A pulse train or a hopper motor on one channel.
 struct PacSlot {
     uint16_t mask = 0;
@@ -125,12 +138,16 @@ public:
     std::atomic<bool> displayClock{true};
     std::atomic<int> displayBrightness{7};
     std::atomic<bool> gameLoaded{false};
+    // Bit 0 tests the displays, bit 1 the inputs of a TAMB IO board.
+    std::atomic<int> testFlags{0};
 
     // Boards. installBoard is the board layer's (and the tests') way in: the index, -1 when four
     // exist. The writer is shared with the layer that made it.
     int installBoard(int type, int id, int groupCount, std::shared_ptr<PacBoardWriter> writer);
     void removeBoards();
     int boardCount() const;
+    // Slot 0-3; absent beyond the boards installed.
+    PacBoardInfo boardInfo(int slot) const;
     // The boards found by the process-wide discovery (none without a board layer).
     int discoverBoards();
 

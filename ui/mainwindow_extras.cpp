@@ -319,6 +319,9 @@ void MainWindow::openConfigForm()
         }
         made->statusMessage = [this](const QString& text) { showStatus(text, ConfigForm::kStatusMs); };
         made->pac = pac.get();
+        made->componentLamps = [this](uint16_t key, int& first, int& second) {
+            return pacButtonLamps(key, first, second);
+        };
         made->gameFolder = [this] {
             const std::string path = gameFilePath();
             return path.empty() ? QString() : QFileInfo(QString::fromLocal8Bit(path.c_str())).absolutePath();

@@ -1,6 +1,7 @@
 // The main window's side of the cabinet hardware: starting the object, its hooks and keys, and
 // configuring it for each game.
 #include "base/diagswitch.h"
+#include "base/errorlog.h"
 #include "base/files.h"
 #include "hardware/pacio.h"
 #include "machine/host/settingsstore.h"
@@ -10,6 +11,7 @@
 #include "ui/mainwindow.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
@@ -36,6 +38,20 @@ std::string pacProgramFolder()
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+// Where "template.pac" is read from: the user data folder first, since a program installed in a
+// system folder cannot hold the user's template, then the program's own folder.
+std::string pacTemplateFolder()
+{
+    std::string user = vorn::userDataDir();
+    if (!user.empty()) {
+        if (user.back() != '/')
+            user += '/';
+        if (QFileInfo::exists(QString::fromStdString(user + "template.pac")))
+            return user;
+    }
+    return pacProgramFolder();
 }
 
 } // namespace
@@ -111,7 +127,7 @@ void MainWindow::configurePacIo()
 {
     if (!pac)
         return;
-    pac->resetForLayout(pacProgramFolder());
+    pac->resetForLayout(pacTemplateFolder());
     const tamb::Layout& layout = mainCabinet->layout;
     tamb::Bytes bytes;
     if (layout.findHeaderTag(107, bytes))
@@ -145,5 +161,5 @@ bool MainWindow::pacButtonLamps(uint16_t key, int& lamp1, int& lamp2) const
 void MainWindow::reloadPacTemplate()
 {
     if (pac)
-        pac->reloadTemplate(pacProgramFolder());
+        pac->reloadTemplate(pacTemplateFolder());
 }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <string>
 
 namespace {
@@ -242,6 +246,28 @@ TEST(PacFiles, WritePacTurnsQuotesAndReplacesAtomically)
     EXPECT_FALSE(f.pac.writePac(dir.filePath("no/such/folder/x.pac").toStdString()));
     EXPECT_EQ(f.lines().size(), 2u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"q.pac"}) << "no temporary left";
+}
+
+TEST(PacFiles, AShortWriteLeavesTheOldTemplateWhole)
+{
+    QTemporaryDir dir;
+    PacFixture f;
+    f.pac.addEntry(pacEntry(1, PacKind::AlwaysOn, 0, 0, 0, "a label long enough"));
+    const std::string path = pacWrite(dir, "full.pac", "old contents\n");
+    // A file size limit fails the write part way, as a full disk does.
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit tight = was;
+    tight.rlim_cur = 8;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool written = f.pac.writePac(path);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(pacRead(path), QByteArray("old contents\n"));
+    EXPECT_TRUE(f.logged("Template not saved: " + path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"full.pac"}) << "no temporary left";
 }
 
 TEST(PacFiles, MissingFilesAndTemplates)

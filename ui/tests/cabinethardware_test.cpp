@@ -1,17 +1,23 @@
 // The main window's cabinet hardware: started with the window on a recorded board, configured
 // from the layout's assignment tags, reached by the machine's lamps and by the window's keys.
+#include "base/errorlog.h"
 #include "devices/cabinethooks.h"
+#include "forms/form.h"
 #include "hardware/pacio.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/cabinetslots.h"
+#include "ui/tools/configform.h"
 #include "windowfixture.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -239,4 +245,36 @@ TEST(CabinetHardwareWindow, ScreenshotRunsInstallTheHooksAndStartNothing)
     pacBoardDiscovery = nullptr;
     pacRunningCopies = nullptr;
     clearCabinetHooks();
+}
+
+TEST(CabinetHardwareWindow, TheUsersTemplateIsReadFromTheUserDataFolder)
+{
+    // A program installed in a system folder cannot hold the user's template.
+    const std::string path = vorn::userDataDir() + "template.pac";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "7 \"Mine\" 11 0 0 0\r\n";
+    }
+    {
+        HardwareWindow h;
+        ASSERT_EQ(h.pac->entryCount(), 1);
+        EXPECT_EQ(h.pac->outputEntry(0).output, 7);
+        EXPECT_STREQ(h.pac->outputEntry(0).label, "Mine");
+    }
+    std::remove(path.c_str());
+}
+
+TEST(CabinetHardwareWindow, TheConfigurationPageListsTheLoadedLayoutsAssignments)
+{
+    HardwareWindow h(hwLayout());
+    h.window->openConfigForm();
+    ASSERT_TRUE(h.window->configForm);
+    auto* list = qobject_cast<QTreeWidget*>(h.window->configForm->form->find(QStringLiteral("Assignments")));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("1 - 3"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Lamp"));
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("5"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Hopper 1"));
+    h.window->configForm->window()->hide();
 }

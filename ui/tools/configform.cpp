@@ -365,6 +365,7 @@ void ConfigForm::bindHandlers()
     });
     f.bind(QStringLiteral("FormShow"), [this] { formShow(); });
     bindEditors();
+    bindPac();
     if (auto* version = qobject_cast<QLineEdit*>(find(QStringLiteral("TGameVersion")))) {
         // The validator takes the form text's length limit over.
         version->setValidator(
@@ -564,6 +565,7 @@ void ConfigForm::load(int platformNumber, bool editable, bool keysEnabled)
     showMeterSources();
     showEffects();
     showPort();
+    refreshPacPage();
 
     setKeysEnabled(keysEnabled);
     showPlatform(platformNumber);

@@ -4,9 +4,11 @@
 // built from the form text TCONFIG and owned by the main window, which makes it on first use and
 // keeps it; it stores almost everything as header tags of the main cabinet's layout, a few
 // values as lines of the game file and some on the running machine.
+#include "hardware/pacio.h"
 #include "machine/host/machinecalls.h"
 #include "ui/tools/textnumbers.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,9 @@
 
 class PacIo;
 class QCheckBox;
-class QObject;
+class QEvent;
+class QKeyEvent;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace dfm {
@@ -28,6 +32,17 @@ struct Event;
 namespace tamb {
 class Layout;
 }
+
+// An event filter that hands every key press to a function and consumes the press when the
+// function says so; other events pass.
+class KeyTap : public QObject {
+public:
+    KeyTap(std::function<bool(QKeyEvent*)> onKey, QObject* parent);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<bool(QKeyEvent*)> onKey_;
+};
 
 class ConfigForm : public MachineCalls {
 public:
@@ -71,6 +86,18 @@ public:
         std::array<int32_t, 32> secIn{}, secOut{};
     };
 
+    // Raised while a view fills its own controls, so that their change handlers stand aside.
+    class LoadingScope {
+    public:
+        explicit LoadingScope(int& counter) : counter_(counter) { ++counter_; }
+        ~LoadingScope() { --counter_; }
+        LoadingScope(const LoadingScope&) = delete;
+        LoadingScope& operator=(const LoadingScope&) = delete;
+
+    private:
+        int& counter_;
+    };
+
     static constexpr int kDipCount = 20;
     static constexpr int kSwitchRows = 16;
     static constexpr int kStatusMs = 6000;
@@ -104,6 +131,10 @@ public:
     std::vector<Item> jackpotItems;
     std::vector<Item> triacEffectItems;
     std::vector<uint8_t> headerScratch;
+    // The cabinet output page: the output last taken from the "Output" box, and the assignment
+    // the next Add or Replace stores.
+    int pacOutput = 1;
+    PacAssignment pacEntry;
 
     // False when the form text could not be built: the object has no window then.
     bool built() const;
@@ -154,6 +185,15 @@ public:
     void showEffects();
     void setEffect(bool meters, int entry, int value);
 
+    // The cabinet output assignments page.
+    void refreshPacPage();
+    void clearAssignmentEditors();
+    void showOutput();
+    void showAssignment(QTreeWidgetItem* row);
+    void outputTypeChanged();
+    void updateAddButton();
+    void storeAssignments();
+
     static const std::vector<OptionRow>& optionTable();
     static const std::vector<PlatformPage>& platformPages();
     static const PlatformPage* pageOf(int platform);
@@ -185,6 +225,19 @@ private:
     void bindDips();
     void bindMeters();
     void bindEffects();
+    void bindPac();
+    void pacAdd();
+    void pacReplace();
+    void pacDelete();
+    void pacReset(bool all);
+    void pacConfig();
+    void pacSaveTemplate();
+    void pacLoadTemplate();
+    void pacFormKey(QEvent* event);
+    bool pacShortcutKey(QKeyEvent* key);
+    void clearRamClicked();
+    void pacFillRow(QTreeWidgetItem* row, const PacAssignment& a) const;
+    int pacCurrentRow() const;
     void reelVariantClicked(int board, QObject* sender);
     void reelJumperClicked(int board, QObject* sender);
     void reelBoxChanged(int board, QObject* sender);

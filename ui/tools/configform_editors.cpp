@@ -26,17 +26,7 @@
 
 namespace {
 
-// Raised while a view fills its own controls, so that their change handlers stand aside.
-class ReelsLoadingScope {
-public:
-    explicit ReelsLoadingScope(int& counter) : counter_(counter) { ++counter_; }
-    ~ReelsLoadingScope() { --counter_; }
-    ReelsLoadingScope(const ReelsLoadingScope&) = delete;
-    ReelsLoadingScope& operator=(const ReelsLoadingScope&) = delete;
-
-private:
-    int& counter_;
-};
+using ReelsLoadingScope = ConfigForm::LoadingScope;
 
 int editorTagOf(const QObject* o)
 {

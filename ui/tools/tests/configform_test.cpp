@@ -487,22 +487,9 @@ TEST(ConfigFormStore, TrustedBoxesSetTheMachinesPairing)
 
 TEST(ConfigFormStore, BlackboxBoardOptionActsAtOnce)
 {
-#ifndef CONFIGFORM_BB_PROGRAM
-    FAIL() << "the BLACKBOX test program needs crasm at build time";
-#else
     ConfigRig r("BLACKBOX");
-    {
-        std::ifstream in(CONFIGFORM_BB_PROGRAM, std::ios::binary);
-        std::ofstream(r.dir.file("bb.p1"), std::ios::binary) << in.rdbuf();
-    }
-    const std::string game = r.dir.file("bb.gam");
-    std::ofstream(game, std::ios::binary) << "System BLACKBOX\r\nGame Box\r\nROM bb.p1\r\n";
-    ::testing::internal::CaptureStderr();
-    ::testing::internal::CaptureStdout();
-    const bool loaded = loadGame(r.host(), game);
-    ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(loaded) << r.host().lastLoadError();
+    std::string why;
+    ASSERT_TRUE(configtest::configLoadBlackbox(r, why)) << why;
     auto* board = dynamic_cast<TBLACKBOX20*>(r.host().driver());
     ASSERT_NE(board, nullptr);
     r.load();
@@ -518,7 +505,6 @@ TEST(ConfigFormStore, BlackboxBoardOptionActsAtOnce)
     EXPECT_EQ(board->bbSoundType, 0);
     EXPECT_EQ(r.edits, 3);
     r.host().closeGame();
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------

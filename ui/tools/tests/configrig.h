@@ -9,6 +9,7 @@
 #include "forms/form.h"
 #include "forms/inputs.h"
 #include "layout/layout.h"
+#include "machine/loader/loadgame.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -79,6 +81,31 @@ struct ConfigRig : toolstest::GameMachine {
     }
     std::string setting(const char* key) { return host().gameSetting(key); }
 };
+
+// The BLACKBOX board's test program loaded through the real loader: a game with a board and RAM
+// of its own. False with the reason when it cannot be.
+inline bool configLoadBlackbox(ConfigRig& r, std::string& why)
+{
+#ifndef CONFIGFORM_BB_PROGRAM
+    (void)r;
+    why = "the BLACKBOX test program needs crasm at build time";
+    return false;
+#else
+    {
+        std::ifstream in(CONFIGFORM_BB_PROGRAM, std::ios::binary);
+        std::ofstream(r.dir.file("bb.p1"), std::ios::binary) << in.rdbuf();
+    }
+    const std::string game = r.dir.file("bb.gam");
+    std::ofstream(game, std::ios::binary) << "System BLACKBOX\r\nGame Box\r\nROM bb.p1\r\n";
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const bool loaded = loadGame(r.host(), game);
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    why = loaded ? std::string() : r.host().lastLoadError();
+    return loaded;
+#endif
+}
 
 // A user's choice in a drop-down list.
 inline void configChoose(QComboBox* c, int index)
