@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QStyledItemDelegate>
+#include <QUrl>
 
 class QDialog;
 class QLabel;
@@ -335,9 +336,11 @@ QByteArray notesBytes(const GameNotes& notes);
 // One field of an export line: bare, or quoted with inner quotes doubled when it holds a comma,
 // a quote, a CR or a LF.
 QString exportField(const QString& text);
-// The desktop's file manager shows path selected (the FileManager1 service on the session bus),
-// or, without that service, opens the folder holding it.
-void showInFileManager(const QString& path);
+// The desktop's file manager shows path selected (the FileManager1 service on the session bus, or
+// on the bus at busAddress when one is given); without that service openFolder gets the folder
+// holding it. True when the file manager was asked.
+bool showInFileManager(const QString& path, const QString& busAddress = QString(),
+                       const std::function<void(const QUrl& folder)>& openFolder = {});
 // The picture files of a game base path (without extension): base.jpg/.bmp/.png, then for 1 to
 // 10 the first of base_n.jpg/.bmp/.png, basen.bmp/.png; names found ignoring letter case.
 QStringList listPictureFiles(const QString& base);

@@ -578,18 +578,32 @@ void Manager::Impl::copySelectedFolder()
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
-void showInFileManager(const QString& path)
+bool showInFileManager(const QString& path, const QString& busAddress,
+                       const std::function<void(const QUrl& folder)>& openFolder)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus =
+        busAddress.isEmpty()
+            ? QDBusConnection::sessionBus()
+            : QDBusConnection::connectToBus(busAddress, QStringLiteral("zendry-file-manager"));
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    bool asked = false;
     if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service)) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             service, QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()} << QString();
-        if (bus.send(call))
-            return;
+        // The window stays live while the file manager answers; one that never does is given up.
+        asked = bus.call(call, QDBus::BlockWithGui, 3000).type() == QDBusMessage::ReplyMessage;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    if (!busAddress.isEmpty())
+        QDBusConnection::disconnectFromBus(QStringLiteral("zendry-file-manager"));
+    if (asked)
+        return true;
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+    if (openFolder)
+        openFolder(folder);
+    else
+        QDesktopServices::openUrl(folder);
+    return false;
 }
 
 } // namespace gamemgr

@@ -9,6 +9,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -813,4 +817,67 @@ TEST_F(ManagerPictures, ImageMenuRotateDeleteAndViewer)
     remove->trigger();
     EXPECT_TRUE(impl.pictureSets[1].images.isEmpty());
     EXPECT_TRUE(impl.managerTab->tabIcon(cabinetTab).isNull());
+}
+
+// ---- Open Folder over a private session bus
+
+namespace {
+
+// The file manager's service as the test offers it: records the items it is asked to show.
+class RecordingFileManager : public QDBusVirtualObject {
+public:
+    QStringList shown;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("ShowItems") || message.arguments().size() != 2)
+            return false;
+        shown << message.arguments().at(0).toStringList();
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString&) const override { return QString(); }
+};
+
+// A dbus-daemon of the test's own; its address, empty when it did not start.
+struct PrivateBus {
+    QProcess daemon;
+    QString address;
+    PrivateBus()
+    {
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
+            address = QString::fromLatin1(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        daemon.kill();
+        daemon.waitForFinished(2000);
+    }
+};
+
+} // namespace
+
+TEST_F(ManagerCommands, OpenFolderAsksTheFileManagerOrOpensTheFolder)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon is needed (scripts/packages.txt)";
+    const QString game = impl.entryOfRow(impl.list->topLevelItem(0))->strings[kPath];
+    QList<QUrl> opened;
+    const auto open = [&](const QUrl& folder) { opened << folder; };
+
+    // Without the service the folder opens.
+    EXPECT_FALSE(showInFileManager(game, bus.address, open));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(env.games)});
+
+    QDBusConnection offer = QDBusConnection::connectToBus(bus.address, QStringLiteral("test-file-manager"));
+    ASSERT_TRUE(offer.isConnected());
+    RecordingFileManager manager;
+    ASSERT_TRUE(offer.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager));
+    ASSERT_TRUE(offer.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    EXPECT_TRUE(showInFileManager(game, bus.address, open));
+    EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(game).toString()});
+    EXPECT_EQ(opened.size(), 1) << "the folder is not opened as well";
+    offer.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-file-manager"));
 }
