@@ -276,6 +276,9 @@ public:
     QByteArray exportLine(const GameRecord& record) const;
     void findClick();
     void findNext(bool forward);
+    // The first row from index from on in the direction whose name holds the find text becomes
+    // the current and last found row; false when there is none.
+    bool findFrom(int from, bool forward);
     void foldersForm();
 
     // The picture panel: the Game, Cabinet and Flyer sets of the selected game.

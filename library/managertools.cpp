@@ -432,17 +432,22 @@ void Manager::Impl::findClick()
     if (result != 1)
         return;
     lastFound = nullptr;
-    if (findText.isEmpty())
-        return;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    if (!findText.isEmpty())
+        findFrom(0, true);
+}
+
+bool Manager::Impl::findFrom(int from, bool forward)
+{
+    for (int i = from; i >= 0 && i < list->topLevelItemCount(); i += forward ? 1 : -1) {
         QTreeWidgetItem* row = list->topLevelItem(i);
         if (row->text(0).toLower().contains(findText)) {
             list->setCurrentItem(row);
             list->scrollToItem(row);
             lastFound = row;
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void Manager::Impl::findNext(bool forward)
@@ -456,15 +461,8 @@ void Manager::Impl::findNext(bool forward)
         i = list->indexOfTopLevelItem(lastFound) + (forward ? 1 : -1);
     else
         i = forward ? 0 : count - 1;
-    for (; i >= 0 && i < count; i += forward ? 1 : -1) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        if (row->text(0).toLower().contains(findText)) {
-            list->setCurrentItem(row);
-            list->scrollToItem(row);
-            lastFound = row;
-            return;
-        }
-    }
+    if (findFrom(i, forward))
+        return;
     lastFound = nullptr;
     if (GameRecord* live = currentGameEntry(); live && live->row) {
         list->setCurrentItem(live->row);
