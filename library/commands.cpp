@@ -212,7 +212,19 @@ void Manager::Impl::rescanEntry()
     GameRecord* r = selected;
     if (!r)
         return;
-    if (readGameFile(r->strings[kPath], true, true)) {
+    bool inParsed = false, outParsed = false;
+    const qint64 oldIn = r->strings[kMoneyIn].trimmed().toLongLong(&inParsed);
+    const qint64 oldOut = r->strings[kMoneyOut].trimmed().toLongLong(&outParsed);
+    if (GameRecord* updated = readGameFile(r->strings[kPath], true, true)) {
+        if (updated->row) {
+            refreshRowTexts(updated);
+            totalIn += updated->strings[kMoneyIn].trimmed().toLongLong() - (inParsed ? oldIn : 0);
+            totalOut += updated->strings[kMoneyOut].trimmed().toLongLong() - (outParsed ? oldOut : 0);
+            updated->row->setText(0, displayName(*updated));
+            if (list)
+                list->viewport()->update();
+            updateStatusBar();
+        }
         dirty = true;
         rebuildTechFilter();
         refreshTagList();
@@ -241,10 +253,12 @@ bool Manager::runCommand(const QString& path, const QString& command)
     }
     if (command == QLatin1String("VornImportGameList"))
         return d.importCommand(path);
-    // The additional folders form and the notes form are the library window's; until it is
-    // built these commands do nothing and say so by their result.
-    if (command == QLatin1String("SetGameDirectoryClick"))
-        return false;
+    if (command == QLatin1String("SetGameDirectoryClick")) {
+        if (!d.window)
+            return false;
+        d.foldersForm();
+        return true;
+    }
     GameRecord* r = d.findRecord(path);
     if (!r)
         return false;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace gamemgr {
@@ -106,6 +108,22 @@ QString cp1252Text(const QByteArray& bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         out[i] = QChar(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+QByteArray cp1252Bytes(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out += char(u);
+            continue;
+        }
+        const char16_t* hit = std::find(std::begin(kCp1252High), std::end(kCp1252High), u);
+        out += hit == std::end(kCp1252High) ? '?' : char(0x80 + (hit - std::begin(kCp1252High)));
     }
     return out;
 }

@@ -27,6 +27,8 @@ struct GameFileSummary {
 // Windows-1252 bytes as text; its five unassigned bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for
 // the code point of the same value.
 QString cp1252Text(const QByteArray& bytes);
+// Text as Windows-1252 bytes; a character the code page has no byte for becomes "?".
+QByteArray cp1252Bytes(const QString& text);
 
 // Reads a game file's summary from its bytes, as readGameSummary does after opening it; gamePath
 // places the files it names. False when the game is hidden.

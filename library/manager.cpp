@@ -44,6 +44,15 @@ ManagerDialogs defaultDialogs()
     d.chooseFile = [](QWidget* parent, const QString& title, const QString& start, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, title, start, filter);
     };
+    d.chooseSaveFile = [](QWidget* parent, const QString& title, const QString& start,
+                          const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, start, filter);
+    };
+    d.showFile = [](const QString& path) { showInFileManager(path); };
+    d.confirm = [](QWidget* parent, const QString& title, const QString& text) {
+        return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel) ==
+               QMessageBox::Ok;
+    };
     d.startDetached = [](const QString& program, const QStringList& arguments, const QString& folder) {
         return QProcess::startDetached(program, arguments, folder);
     };

@@ -33,6 +33,13 @@ struct ManagerDialogs {
     // The file chosen, empty when cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& start, const QString& filter)>
         chooseFile;
+    // The file to write, empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& title, const QString& start, const QString& filter)>
+        chooseSaveFile;
+    // A question with OK and Cancel; true for OK.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirm;
+    // Shows a file in the desktop's file manager (the folder opened where nothing can select it).
+    std::function<void(const QString& path)> showFile;
     // Starts the program detached with an argument list (never a shell command); false when it
     // did not start.
     std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)>

@@ -166,6 +166,7 @@ void Manager::Impl::clearPicturePanel()
         gamePreview->update();
     if (auto* notes = form ? qobject_cast<QPlainTextEdit*>(form->find(QStringLiteral("Notes"))) : nullptr)
         notes->clear();
+    loadPictures(QString());
     updateStatusBar();
 }
 

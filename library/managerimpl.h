@@ -13,8 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include <QIcon>
 #include <QImage>
 #include <QStyledItemDelegate>
+#include <QUrl>
 
 class QDialog;
 class QLabel;
@@ -115,6 +117,9 @@ public:
     QTreeWidgetItem* lastFound = nullptr;
     QImage previewPicture;
     bool geometryRestored = false;
+    // The key event the window's key handler last acted on and where it first arrived.
+    const QEvent* formKeyEvent = nullptr;
+    QPointer<QWidget> formKeyAt;
     // The splitter being dragged, where it was pressed (global) and the panel's extent then.
     QObject* dragging = nullptr;
     QPoint dragPress;
@@ -255,6 +260,52 @@ public:
     void removeSelected();
     void removeAndHide();
     void rescanEntry();
+    void clearTags();
+    void openSelectedFolder();
+    void copySelectedFolder();
+
+    // Notes, the RAM backup, the export, find and the additional folders.
+    QString findText;
+    void loadNotes(const QString& notesFile);
+    void addNotes();
+    void backupRam();
+    void paintBackupBar(QLabel* bar, int done, int total);
+    void exportForm();
+    // False, with the reason told, when the chosen file could not be written.
+    bool exportGameList(bool full, bool nonRunners, bool wips);
+    QByteArray exportLine(const GameRecord& record) const;
+    void findClick();
+    void findNext(bool forward);
+    // The first row from index from on in the direction whose name holds the find text becomes
+    // the current and last found row; false when there is none.
+    bool findFrom(int from, bool forward);
+    void foldersForm();
+
+    // The picture panel: the Game, Cabinet and Flyer sets of the selected game.
+    struct PictureSet {
+        QStringList files;
+        QList<QImage> images;
+        bool loaded = false;
+        bool smooth = false;
+    };
+    PictureSet pictureSets[3];
+    int picturePosition = -1;
+    int currentSet() const;
+    void loadPictures(const QString& base);
+    void loadImages(int kind);
+    void restartShow();
+    void showNextPicture();
+    void setShownPicture(const QImage& image);
+    void pictureTick();
+    void frozenClick();
+    int slideShowInterval() const;
+    int popupSet() const;
+    void imageMenuPopup();
+    void rotatePicture(const dfm::Event& e);
+    void deleteImage();
+    void openViewer(int kind);
+    void showPictureCount();
+    void markTab(const char* tab, bool marked);
 };
 
 class Manager::Impl::Delegate : public QStyledItemDelegate {
@@ -268,6 +319,40 @@ public:
 private:
     Manager::Impl* impl_;
 };
+
+// The fields of a notes file, in file order: the object names of the details labels.
+inline constexpr const char* kNotesFields[7] = {"Name",       "Manufacturer", "ReleaseDate", "MachineType",
+                                                "Technology", "Stakes",       "Prizes"};
+// Notes files are read up to this size.
+inline constexpr qint64 kNotesLimit = 1 << 20;
+// The notes file beside a game file: its path without the last extension, then ".db".
+QString notesFilePath(const QString& gamePath);
+// The seven facts and the comments of a notes file's bytes; missing fields are empty.
+struct GameNotes {
+    QStringList facts;
+    QString comments;
+};
+GameNotes parseNotes(const QByteArray& bytes);
+// The bytes of a notes file: the facts each ended by 0x00, the comments with CR LF line ends and
+// two 0x00 bytes.
+QByteArray notesBytes(const GameNotes& notes);
+// One field of an export line: bare, or quoted with inner quotes doubled when it holds a comma,
+// a quote, a CR or a LF.
+QString exportField(const QString& text);
+// The desktop's file manager shows path selected (the FileManager1 service on the session bus, or
+// on the bus at busAddress when one is given); without that service openFolder gets the folder
+// holding it. True when the file manager was asked.
+bool showInFileManager(const QString& path, const QString& busAddress = QString(),
+                       const std::function<void(const QUrl& folder)>& openFolder = {});
+// The picture files of a game base path (without extension): base.jpg/.bmp/.png, then for 1 to
+// 10 the first of base_n.jpg/.bmp/.png, basen.bmp/.png; names found ignoring letter case.
+QStringList listPictureFiles(const QString& base);
+
+// The mark of a tab with content: a green disc with a tick.
+QIcon managerTabMark();
+
+// Writes bytes whole through a temporary file and a rename; false, with the reason, on failure.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* problem);
 
 // Sets a panel's width (or height) and has its parent's layouter place the aligned children
 // again; extents below 2 become 1. Answers the panel's parent.

@@ -257,12 +257,36 @@ void Manager::Impl::bindHandlers()
     f.bind(QStringLiteral("RescanEntryClick"), [this] { rescanEntry(); });
     f.bind(QStringLiteral("RemoveEntry1Click"), [this] { removeSelected(); });
     f.bind(QStringLiteral("RemoveAndHide1Click"), [this] { removeAndHide(); });
+    f.bind(QStringLiteral("AddNotes1Click"), [this] { addNotes(); });
+    f.bind(QStringLiteral("FindClick"), [this] { findClick(); });
+    f.bind(QStringLiteral("SetGameDirectoryClick"), [this] { foldersForm(); });
+    f.bind(QStringLiteral("BackupRAM1Click"), [this] { backupRam(); });
+    f.bind(QStringLiteral("ExportGameListClick"), [this] { exportForm(); });
+    f.bind(QStringLiteral("OpenExplorer1Click"), [this] { openSelectedFolder(); });
+    f.bind(QStringLiteral("CopyFolderClick"), [this] { copySelectedFolder(); });
+    f.bind(QStringLiteral("RemoveTags1Click"), [this] { clearTags(); });
+    f.bind(QStringLiteral("ManagerTabChange"), [this] { restartShow(); });
+    f.bind(QStringLiteral("PictureSwitchTimeout"), [this] { pictureTick(); });
+    f.bind(QStringLiteral("FrozenClick"), [this] { frozenClick(); });
+    f.bind(QStringLiteral("CabinetDblClick"), [this] { openViewer(1); });
+    f.bind(QStringLiteral("FlyerDblClick"), [this] { openViewer(2); });
+    f.bind(QStringLiteral("Preview1Click"), [this] { openViewer(popupSet()); });
+    f.bind(QStringLiteral("ImageMenuPopup"), [this] { imageMenuPopup(); });
+    f.bindEvent(QStringLiteral("Rotate"), [this](const dfm::Event& e) { rotatePicture(e); });
+    f.bind(QStringLiteral("DeleteImageClick"), [this] { deleteImage(); });
 }
 
 void Manager::Impl::formKeyDown(const dfm::Event& e)
 {
     if (!e.qevent || e.qevent->type() != QEvent::KeyPress)
         return;
+    // The key preview sees a key again on every parent the unused key travels up to: only its
+    // first receiver counts.
+    if (e.qevent == formKeyEvent && formKeyAt && e.sender && e.sender != formKeyAt &&
+        e.sender->isWidgetType() && static_cast<QWidget*>(e.sender)->isAncestorOf(formKeyAt))
+        return;
+    formKeyEvent = e.qevent;
+    formKeyAt = e.sender && e.sender->isWidgetType() ? static_cast<QWidget*>(e.sender) : nullptr;
     if (managerKeyNumber(static_cast<QKeyEvent*>(e.qevent), false) == 117 && owner.host.randomGame)
         owner.host.randomGame();
 }
@@ -278,8 +302,15 @@ void Manager::Impl::listKeyDown(const dfm::Event& e)
     } else if (k == 13) {
         if (GameRecord* r = entryOfRow(selectedRow()); r && r->runner())
             playSelected();
-    } else if (k == 'G' && (key->modifiers() & Qt::ControlModifier)) {
-        selectCurrentGame();
+    } else if (key->modifiers() & Qt::ControlModifier) {
+        if (k == 'F')
+            QTimer::singleShot(0, this, [this] { findClick(); });
+        else if (k == 'G')
+            selectCurrentGame();
+        else if (k == 'N')
+            findNext(true);
+        else if (k == 'P')
+            findNext(false);
     }
 }
 
@@ -383,15 +414,21 @@ void Manager::Impl::showGameDetails(QTreeWidgetItem* row)
     GameRecord* r = entryOfRow(row);
     if (!r)
         return;
+    const QString notes = notesFilePath(r->strings[kPath]);
+    loadNotes(notes);
     if (QAction* a = actionNamed(QStringLiteral("AddNotes1")))
         a->setEnabled(true);
+    loadPictures(notes.chopped(3));
     if (QAction* a = actionNamed(QStringLiteral("RunGame")))
         a->setEnabled(r->runner());
     previewPicture = QImage();
+    pictureSets[0].smooth = false;
     if (gamePreview)
         gamePreview->update();
     if (QLabel* l = labelNamed(QStringLiteral("ImageNumber")))
         dfm::setLabelText(l, QString());
+    if (const int k = currentSet(); k >= 0 && !pictureSets[k].files.isEmpty())
+        restartShow();
     updateStatusBar();
 }
 
@@ -478,17 +515,20 @@ bool Manager::Impl::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (watched == gamePreview && type == QEvent::Paint) {
-        paintImage(gamePreview, previewPicture, false, true);
+        paintImage(gamePreview, previewPicture, pictureSets[0].smooth, true);
         return true;
     }
     if ((watched == cabinet || watched == flyer) && watched) {
         auto* label = static_cast<QLabel*>(watched);
         if (type == QEvent::Paint) {
-            paintImage(label, label->property("gmImage").value<QImage>(), false, false);
+            paintImage(label, label->property("gmImage").value<QImage>(),
+                       pictureSets[label == cabinet ? 1 : 2].smooth, false);
             return true;
         }
-        if (type == QEvent::MouseButtonDblClick)
+        if (type == QEvent::MouseButtonDblClick) {
+            openViewer(label == cabinet ? 1 : 2);
             return true;
+        }
     }
     if (watched->isWidgetType() && type == QEvent::Paint &&
         static_cast<QWidget*>(watched)->windowTitle().startsWith(QLatin1String("Viewer - "))) {

@@ -2,6 +2,10 @@
 // and the line-keeping rewrite of a game file.
 #include "library/tests/libraryfixture.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,7 +218,6 @@ TEST(GameManagerCore, CommandsByName)
         {"REMOVEENTRY1CLICK", a, false},
         {"NoSuchCommand", a, false},
         {"RemoveEntry1Click", env.game(QStringLiteral("unlisted.gam")), false},
-        {"SetGameDirectoryClick", QString(), false},
         {"vornimportgamelist", QString(), false},
     };
     for (const Case& c : cases) {
@@ -223,6 +226,22 @@ TEST(GameManagerCore, CommandsByName)
         EXPECT_EQ(m->games().size(), 2);
     }
     EXPECT_EQ(m.listChanges, 0);
+    // The additional folders dialog runs by name too; closed at once, it keeps the folders.
+    m.impl().additionalFolders = {QStringLiteral("/data/one")};
+    QString shownTitle;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shownTitle = d->windowTitle();
+            d->close();
+        }
+    });
+    closer.start();
+    EXPECT_TRUE(m->runCommand(QString(), QStringLiteral("SetGameDirectoryClick")));
+    closer.stop();
+    EXPECT_EQ(shownTitle, QStringLiteral("Additional Game Folders"));
+    EXPECT_EQ(m.impl().additionalFolders, QStringList{QStringLiteral("/data/one")});
     // Run in a new instance: the program with the game as its one argument, in the game's folder.
     QStringList started;
     m->dialogs.startDetached = [&](const QString& program, const QStringList& args, const QString& folder) {

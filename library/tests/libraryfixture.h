@@ -143,6 +143,11 @@ struct TestManager {
         manager->dialogs.chooseFile = [](QWidget*, const QString&, const QString&, const QString&) {
             return QString();
         };
+        manager->dialogs.chooseSaveFile = [](QWidget*, const QString&, const QString&, const QString&) {
+            return QString();
+        };
+        manager->dialogs.showFile = [](const QString&) {};
+        manager->dialogs.confirm = [](QWidget*, const QString&, const QString&) { return true; };
         manager->dialogs.startDetached = [](const QString&, const QStringList&, const QString&) {
             return false;
         };

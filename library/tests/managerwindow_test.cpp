@@ -3,6 +3,7 @@
 #include "library/tests/managerwindowfixture.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace librarytest;
 using namespace managertest;
@@ -114,10 +116,22 @@ TEST(ManagerWindow, ExitAndCloseReturnToTheMainWindowWithoutEndingTheProgram)
     ASSERT_NE(exit, nullptr);
     exit->trigger();
     EXPECT_EQ(back, 3);
-    // A menu item without a handler of this window does nothing.
+    // Find opens its dialog over the window; cancelling it leaves the manager where it was.
+    bool found = false;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            found = d->windowTitle() == QLatin1String("Find");
+            d->reject();
+        }
+    });
+    closer.start();
     for (QAction* a : m->window()->findChild<QMenuBar*>()->actions())
         if (a->text() == QLatin1String("Find"))
             a->trigger();
+    closer.stop();
+    EXPECT_TRUE(found);
     EXPECT_EQ(back, 3);
     EXPECT_TRUE(m.boxes.empty());
 }
