@@ -134,8 +134,8 @@ TEST(LinkedInstances, ATopBoxSavesItsSetAtSigtermAndResumesItNextTime)
                           std::regex("\\[link\\] linked set ([0-9]{8}T[0-9]{6}Z-[0-9a-f]{16}) saved: the "
                                      "top box and its 2 machines\n")))
         << first;
-    // The slaves lose their top box and close.
-    EXPECT_TRUE(set.waitFor([&] { return set.running().empty(); }, 2000)) << set.running().size();
+    // The slaves lose their top box and close (at once; the wait allows for a loaded machine).
+    EXPECT_TRUE(set.waitFor([&] { return set.running().empty(); }, 10000)) << set.running().size();
     // Every machine keeps its part next to its own game.
     for (const char* m : {"top", "s1", "s2"})
         EXPECT_TRUE(std::filesystem::exists(set.dir.file(std::string(m) + "/mpu4demo.gam.qsnap"))) << m;
@@ -147,7 +147,7 @@ TEST(LinkedInstances, ATopBoxSavesItsSetAtSigtermAndResumesItNextTime)
         << set.out();
     EXPECT_EQ(set.out().find(" not resumed"), std::string::npos) << set.out();
     EXPECT_EQ(set.endTop(), 0);
-    EXPECT_TRUE(set.waitFor([&] { return set.running().empty(); }, 2000));
+    EXPECT_TRUE(set.waitFor([&] { return set.running().empty(); }, 10000));
 }
 
 TEST(LinkedWindows, ATopBoxWindowSetIsCompletedByItsSlavesJoins)

@@ -5,6 +5,7 @@
 #include "debugger/core/registers.h"
 #include "debugger/ui/vorndebugger.h"
 #include "demo/mpu4demo.h"
+#include "drivers/tm1a.h"
 #include "drivers/tmpu4.h"
 #include "faketarget.h"
 #include "machine/host/machinehost.h"
@@ -299,6 +300,79 @@ TEST(VornDebugger, AStopOfTheOtherSlotRemovesItsRunToWithoutRefreshing)
         EXPECT_EQ(debugger::runMode(slot), debugger::kRunning) << slot;
     }
     debugger::reset();
+}
+
+// The same on the M1A board itself: its main 6809 is slot 0, its dot-matrix 8051 slot 1.
+TEST(VornDebugger, OnTheM1aAStopOfTheDotMatrixProcessorRemovesOnlyItsRunTo)
+{
+    debugger::reset();
+    TM1A m("", "", nullptr);
+    std::vector<uint8_t> rom(0x10000, 0x12);                           // NOP
+    const uint8_t boot[] = {0x10, 0xCE, 0x1F, 0x00, 0x7E, 0xE0, 0x04}; // LDS #$1F00; JMP $E004
+    std::copy(std::begin(boot), std::end(boot), rom.begin() + 0xE000);
+    rom[0xFFFE] = 0xE0;
+    rom[0xFFFF] = 0x00;
+    m.loadRomImages({rom});
+    m.loadDotImages({{0x80, 0xFE}});
+    m.hard_reset();
+    ASSERT_TRUE(debugger::attachDriver(&m));
+    {
+        VornDebugger dbg;
+        dbg.show();
+        dbg.syncCpus(true);
+        ASSERT_EQ(dbg.cpuList->count(), 2);
+        dbg.command(QStringLiteral("cpu1"));
+        ASSERT_EQ(dbg.selectedSlot, 1);
+        dbg.runToEdit->setText(QStringLiteral("20"));
+        QTest::keyClick(dbg.runToEdit, Qt::Key_Return);
+        ASSERT_EQ(debugger::breakpointCount(1, debugger::kExecute), 1);
+        dbg.command(QStringLiteral("cpu0"));
+        dbg.breakpointEdit->setText(QStringLiteral("E004"));
+        dbg.addButton->click();
+        ASSERT_EQ(debugger::breakpointCount(0, debugger::kExecute), 1);
+        dbg.status->setText(QStringLiteral("marker"));
+        dbg.stopNotice(1, true);
+        QApplication::processEvents();
+        EXPECT_EQ(debugger::breakpointCount(1, debugger::kExecute), 0);
+        EXPECT_EQ(debugger::breakpointCount(0, debugger::kExecute), 1) << "slot 0's own entry stays";
+        EXPECT_EQ(dbg.status->text(), QStringLiteral("marker")) << "slot 0 on show: no refresh";
+        dbg.close();
+    }
+    debugger::reset();
+}
+
+// Fields that hold no hex number change nothing; Go to takes address 0 instead.
+TEST(VornDebugger, UnreadableHexFieldsDoNothing)
+{
+    DemoDebugger d;
+    d.open();
+    ASSERT_EQ(debugger::runMode(0), debugger::kStopped);
+    const int before = debugger::readMemory(0, 0x100);
+    const int breakpoints = debugger::breakpointCount(0, debugger::kExecute);
+    const struct {
+        const char* address;
+        const char* value;
+    } writes[] = {{"zz", "55"}, {"100", "qq"}, {"", "55"}};
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.address);
+        d.dbg->writeAddress->setText(QLatin1String(w.address));
+        d.dbg->writeValue->setText(QLatin1String(w.value));
+        d.dbg->writeButton->click();
+        EXPECT_EQ(debugger::readMemory(0, 0x100), before);
+    }
+    for (const char* text : {"zz", "", "-"}) {
+        SCOPED_TRACE(text);
+        d.dbg->breakpointEdit->setText(QLatin1String(text));
+        d.dbg->addButton->click();
+        EXPECT_EQ(debugger::breakpointCount(0, debugger::kExecute), breakpoints);
+    }
+    d.dbg->memoryEdit->setText(QStringLiteral("1230"));
+    d.dbg->memoryEdit->editingFinished();
+    EXPECT_EQ(d.dbg->memoryAddress, 0x1230u);
+    d.dbg->memoryEdit->setText(QStringLiteral("zz"));
+    d.dbg->memoryEdit->editingFinished();
+    EXPECT_EQ(d.dbg->memoryAddress, 0u);
+    d.dbg->close();
 }
 
 TEST(VornDebugger, TheTraceShowsOnlyOnItsTabWhileStopped)
