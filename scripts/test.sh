@@ -82,8 +82,9 @@ tsan_tests=(machine/host/host_tests base/snapshot/snapshot_tests sound/out/sound
 # Tests that start an outside program through QProcess, whose clone-based start the thread
 # sanitizer's runtime cannot follow (it stops on a failed check); they run in the release build.
 declare -A tsan_filter=(
-    [library/library_tests]="-GameListStore.KeysAreTheFolderNameAndTheHashOfThePathAsWritten:TitleMatching.NoiseExpressionAgreesWithPcre2grep"
-    [ui/ui_tests]="-ImageFields.PillowBitmapsRoundTripThroughAField"
+    [library/library_tests]="-GameListStore.KeysAreTheFolderNameAndTheHashOfThePathAsWritten:TitleMatching.NoiseExpressionAgreesWithPcre2grep:PortableLibraryStore.FileNameFromTheDigestOfTheGamesFolder:ManagerCommands.OpenFolderAsksTheFileManagerOrOpensTheFolder"
+    [ui/ui_tests]="-ImageFields.PillowBitmapsRoundTripThroughAField:RomUnpack.SplitMatchesPythonSlicingOfEachMiB:SamplePlayerForm.PlaysListsAndSavesTheDemoMachinesEffects"
+    [ui/cabinet/cabinet_tests]="-TouchSettings.GameIdIsTheMd5OfThePathInTheGamesFolder"
 )
 thread_sanitizer_build() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
