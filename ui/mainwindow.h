@@ -79,6 +79,7 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 class QTimer;
+class QTreeWidget;
 namespace layoutrec {
 struct Host;
 }
@@ -711,6 +712,28 @@ public:
     std::unique_ptr<dfm::Form> notesForm;
     int notesUpdating = 0;
     int notesView = 1;
+    // ---- the components list (componentslist.cpp): every record of the main Cabinet's layout in
+    // one sortable table, which follows the pointer on the Cabinet. The form is built on the
+    // first open in design mode and kept; rows carry their record index as the data of column 0.
+    void compOpen();
+    void compRefresh(bool sortByFirstColumn);
+    QStringList compRowTexts(int record) const;
+    std::vector<int> compSelectedIndices() const;
+    void compSort(int column);
+    void compTitle();
+    QTreeWidget* compListView() const;
+    void compHover(int record);
+    void compPopup();
+    void compDelete();
+    void compToggleVisible();
+    void compToggleGroup();
+    void compMoveToEnd(bool toFront);
+    void compProperties();
+    void compDeleteNotInView();
+    std::unique_ptr<dfm::Form> componentsForm;
+    int compSortColumn = -1;
+    bool compDescending = false;
+    int compHovered = -1;
     // Binds the layout commands above to the main form's handlers.
     void bindLayoutCommands();
 

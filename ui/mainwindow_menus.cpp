@@ -134,14 +134,7 @@ void MainWindow::bindMenuHandlers()
             return;
         showStatus(notAvailableText(QStringLiteral("Lamp Mask/Export")), kNotAvailableMs);
     });
-    // Tools that this version does not have say so rather than "not ported".
-    static const std::pair<const char*, const char*> kMissingTools[] = {
-        {"ComponentList1Click", "Component List"},
-    };
-    for (const auto& [handler, tool] : kMissingTools) {
-        const QString name = QLatin1String(tool);
-        f.bind(QLatin1String(handler), [this, name] { showStatus(notAvailableText(name), kNotAvailableMs); });
-    }
+    f.bind(QStringLiteral("ComponentList1Click"), [this] { compOpen(); });
     f.bind(QStringLiteral("DotMatrixBoard1Click"),
            [this] { openTool(QStringLiteral("Debugger"), neighbours.showDebugger); });
     // Only an extra screen can be deleted; the main layout (screen 0) stays.
@@ -235,6 +228,9 @@ void MainWindow::setEditMode(bool on)
         mainCabinet->hideMagnifier();
     if (!on && groupBrowserForm && groupBrowserForm->window)
         groupBrowserForm->window->hide();
+    // The components list stays built for the next time the designer opens it.
+    if (!on && componentsForm && componentsForm->window)
+        componentsForm->window->hide();
     for (const char* name : {"SnapToGrid", "Platform", "GroupBrowser1", "ReelEditor1", "ComponentList1",
                              "PictureViewer", "LampImageEditor1", "LampCreator1", "Tools"})
         if (QAction* a = formAction(QLatin1String(name)))
