@@ -132,7 +132,7 @@ void MainWindow::bindMenuHandlers()
     f.bind(QStringLiteral("LampImageEditor1Click"), [this] {
         if (cabinet && layoutPublished(*cabinet))
             return;
-        showStatus(notAvailableText(QStringLiteral("Lamp Mask/Export")), kNotAvailableMs);
+        lampExportForm().showWindow();
     });
     // Tools that this version does not have say so rather than "not ported".
     static const std::pair<const char*, const char*> kMissingTools[] = {

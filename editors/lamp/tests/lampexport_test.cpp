@@ -481,10 +481,12 @@ TEST(LampExport, ImportAllWalksSubfoldersButNotALinkLoop)
 {
     ExportRig r;
     r.open();
-    ASSERT_TRUE(QDir(r.folder).mkpath(QStringLiteral("a/b")));
-    ASSERT_TRUE(solidPicture(2, 2, 0xFF0000FFu).save(r.path("a/b/1_1_1_On1_1.bmp")));
+    // A folder name beyond ASCII: names are UTF-8.
+    const QString inner = QStringLiteral("a/b\u00FC");
+    ASSERT_TRUE(QDir(r.folder).mkpath(inner));
+    ASSERT_TRUE(solidPicture(2, 2, 0xFF0000FFu).save(r.path(inner + QStringLiteral("/1_1_1_On1_1.bmp"))));
     ASSERT_TRUE(solidPicture(2, 2, 0xFF0000FFu).save(r.path("a/2_2_2_On1_1.BMP"), "BMP"));
-    ASSERT_EQ(::symlink("..", r.path("a/b/up").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("..", r.path(inner + QStringLiteral("/up")).toUtf8().constData()), 0);
     r.choose("ImportType", kImportAll);
     r.click("ImportImage1");
     EXPECT_EQ(r.records.size(), 2u);
@@ -503,7 +505,8 @@ TEST(LampExport, SheetImportCountsOneUpdatePerLampAndSheet)
 {
     ExportRig r;
     r.records.push_back(backgroundRecord(20, 10));
-    r.records.push_back(lampRecord({2, 2, 3, 3, 1, {1}, {}}));
+    // Of one size, so that a piece kept from the first lamp would show in the second.
+    r.records.push_back(lampRecord({2, 2, 4, 4, 1, {1}, {}}));
     r.records.push_back(lampRecord({18, 8, 4, 4, 2, {2}, {}})); // reaches past the sheet
     r.open();
     QImage on1(20, 10, QImage::Format_ARGB32);
