@@ -213,6 +213,24 @@ TEST(LampExport, NoSheetUnlessTheBackgroundComesFirst)
     EXPECT_TRUE(r.answers.messages.empty());
 }
 
+TEST(LampExport, ABackgroundOfNoPixelsOrTooManyMakesNoSheetAndSaysSo)
+{
+    for (const QSize size : {QSize(0, 100), QSize(40000, 10)}) {
+        SCOPED_TRACE(size.width());
+        ExportRig r;
+        r.records.push_back(backgroundRecord(size.width(), size.height()));
+        r.records.push_back(lampRecord(lamp17({{2, solidPicture(4, 3, 0xFF0000FFu)}})));
+        r.open();
+        r.choose("ExportType", kExportOn1);
+        r.click("ExportSheet1");
+        EXPECT_TRUE(r.files().isEmpty());
+        EXPECT_EQ(r.answers.last(),
+                  QStringLiteral("The background is %1 x %2: no sheet of that size can be made")
+                      .arg(size.width())
+                      .arg(size.height()));
+    }
+}
+
 TEST(LampExport, WrittenFilesDecodeToTheLampPicturesWithTheirAlpha)
 {
     const std::string python = "/usr/bin/python3";
