@@ -8,6 +8,7 @@
 #include "editors/discreel/discreeleditor.h"
 #include "editors/graphic/grapheditor.h"
 #include "editors/lamp/lampcreator.h"
+#include "editors/lamp/lampexport.h"
 #include "editors/lamp/lampwizard.h"
 #include "editors/led/discoform.h"
 #include "editors/mask/gradient.h"
@@ -970,6 +971,10 @@ public:
     std::unique_ptr<LampWizard> lampWizard;
     // The records the creator's component indices name, renewed on every count it asks for.
     std::vector<int> lampCreatorRecords;
+    // ---- the lamp export window's host (lampexporthost.cpp): made on first use under the
+    // window and kept; it works on the main Cabinet's current screen.
+    LampExport& lampExportForm();
+    std::unique_ptr<LampExport> lampExport;
     // The reel gradient tool, kept the same way.
     std::unique_ptr<GradientTool> gradientTool;
     std::function<void(const devtool::Bmp32&)> gradientDone;

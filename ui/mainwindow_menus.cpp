@@ -132,7 +132,7 @@ void MainWindow::bindMenuHandlers()
     f.bind(QStringLiteral("LampImageEditor1Click"), [this] {
         if (cabinet && layoutPublished(*cabinet))
             return;
-        showStatus(notAvailableText(QStringLiteral("Lamp Mask/Export")), kNotAvailableMs);
+        lampExportForm().showWindow();
     });
     f.bind(QStringLiteral("ComponentList1Click"), [this] { compOpen(); });
     f.bind(QStringLiteral("DotMatrixBoard1Click"),
