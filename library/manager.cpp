@@ -113,7 +113,7 @@ void centreOver(QWidget* window, QWidget* over)
 
 // ---- the public object
 
-Manager::Manager() : dialogs(defaultDialogs())
+Manager::Manager() : dialogs(defaultDialogs()), scriptOutput(writeScriptLine)
 {
     impl_ = std::make_unique<Impl>(*this);
 }

@@ -6,6 +6,7 @@
 #include "library/gamerecord.h"
 #include "library/managerhost.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -95,6 +96,14 @@ public:
     const GameRecord* findRecord(const QString& path) const;
     // The random pool: the paths Random Game still draws from.
     QStringList randomPool() const;
+
+    // One step of a scripted run: the command word (letter case counts) and its argument act on
+    // the window, the filter window or the list view; answers and misses go to scriptOutput as
+    // "[UITEST] gm:" lines. An unknown word is told and changes nothing.
+    void uiTest(const QString& command, const QString& argument);
+    // Where uiTest's lines go, each in the local 8-bit code page and ended by a line feed: the
+    // standard error stream unless replaced.
+    std::function<void(const QByteArray& line)> scriptOutput;
 
     class Impl;
     Impl& impl() { return *impl_; }

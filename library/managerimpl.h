@@ -351,6 +351,9 @@ QStringList listPictureFiles(const QString& base);
 // The mark of a tab with content: a green disc with a tick.
 QIcon managerTabMark();
 
+// Writes a line of the script steps to the standard error stream at once.
+void writeScriptLine(const QByteArray& line);
+
 // Writes bytes whole through a temporary file and a rename; false, with the reason, on failure.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* problem);
 

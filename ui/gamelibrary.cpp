@@ -117,6 +117,11 @@ QString LibraryManagerSlot::randomGame()
     return manager_.randomGame();
 }
 
+void LibraryManagerSlot::uiTest(const QString& command, const QString& text)
+{
+    manager_.uiTest(command, text);
+}
+
 void installGameLibrary(MainWindow& w, LibraryManagerSlot& slot)
 {
     GameManagerSlot* s = &slot;

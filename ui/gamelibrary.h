@@ -36,6 +36,8 @@ public:
     // The manager's random pool: each listed runner once, then the pool fills again.
     bool hasGames(QWidget* parent) override;
     QString randomGame() override;
+    // The script player's manager step, answered by the manager in its own lines.
+    void uiTest(const QString& command, const QString& text) override;
 
 private:
     gamemgr::Manager& manager_;
