@@ -54,6 +54,37 @@ bool isHeader(std::string_view line)
            (startsWith(line, "inline ") && line.size() > 6);
 }
 
+// Where a list value stands after the text read so far: the writer breaks a long list over
+// several lines ("Items.Strings = (" and then one item a line), so its value goes on until the
+// opening parenthesis is closed outside quoted text.
+struct ListScan {
+    int depth = 0;
+    char quote = 0;
+    bool open = false;
+
+    void feed(std::string_view text)
+    {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quote) {
+                if (c == '\\')
+                    ++i;
+                else if (c == quote)
+                    quote = 0;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && depth > 0) {
+                --depth;
+            }
+        }
+        // A quote never closed ends with its line, as the value readers take it.
+        quote = 0;
+        open = depth > 0;
+    }
+};
+
 bool splitPair(std::string_view line, Pair& out)
 {
     if (line.size() <= 2)
@@ -356,6 +387,17 @@ bool parseFormText(const QString& text, Node& root, QString* error)
                 i = readCollection(lines, i, col);
                 open.back()->collections.push_back(std::move(col));
             } else {
+                if (!p.second.empty() && p.second.front() == '(') {
+                    // An object line or "end" ends a list never closed, so the objects around it
+                    // keep their shape.
+                    ListScan scan;
+                    scan.feed(p.second);
+                    while (scan.open && i < lines.size() && !isHeader(lines[i]) && lines[i] != "end") {
+                        p.second += ' ';
+                        p.second += lines[i];
+                        scan.feed(lines[i++]);
+                    }
+                }
                 open.back()->properties.push_back(std::move(p));
             }
         }

@@ -16,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -548,6 +550,32 @@ TEST(RomUnpack, AnMpu5GameSplitsItsRomHexAndTakesTheNewNames)
     EXPECT_EQ(readBytes(u.folder + QStringLiteral("ABCDS.p2")), QByteArray("old"));
     EXPECT_EQ(u.romListsSet, 1);
     EXPECT_TRUE(u.messages.empty());
+}
+
+TEST(RomUnpack, TheSetTypeChosenInTheDialogNamesTheFiles)
+{
+    UnpackRig u;
+    MainWindow& w = *u.rig.window;
+    ASSERT_TRUE(writeBytes(u.folder + QStringLiteral("rom.hex"), patternImage(1024 * 1024, 5)));
+    QStringList offered;
+    driveNameDialog([&offered](QDialog& d, dfm::Form*) {
+        auto* types = inDialog<QGroupBox>(d, "ROMTypes");
+        ASSERT_NE(types, nullptr);
+        QAbstractButton* gala = nullptr;
+        for (QRadioButton* b : types->findChildren<QRadioButton*>()) {
+            offered << b->text();
+            if (b->text() == QLatin1String("Gala A"))
+                gala = b;
+        }
+        ASSERT_NE(gala, nullptr);
+        gala->click();
+        typeName(d, QStringLiteral("abc"));
+        inDialog<QAbstractButton>(d, "SpeedButton1")->click();
+    });
+    unpackrom::run(&w, u.mpu5Host(), u.dialogs());
+    EXPECT_EQ(offered, (QStringList{"Standard S", "Gala A", "Bingo B", "Message H", "Arcade K", "Rank R",
+                                    "Key Y", "Casino Z"}));
+    EXPECT_EQ(u.lastList, (QStringList{"ABCA.p1", "ABCA.p2"}));
 }
 
 TEST(RomUnpack, RefusedNamesBadImagesAndFailedWrites)

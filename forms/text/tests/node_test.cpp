@@ -212,3 +212,34 @@ TEST(FormText, DeepNestingNeitherCrashesNorRecurses)
     ASSERT_TRUE(dfm::parseFormText(text, root));
     EXPECT_EQ(root.findNode("Missing"), nullptr);
 }
+
+TEST(FormText, ListsWrittenOverSeveralLines)
+{
+    Node root = parse("object A: TForm\n"
+                      "  object Types: TRadioGroup\n"
+                      "    Items.Strings = (\n"
+                      "      'Standard S'\n"
+                      "      'with ) inside'\n"
+                      "      'Casino Z')\n"
+                      "    ItemIndex = 1\n"
+                      "  end\n"
+                      "  object Direction: TComboBox\n"
+                      "    Items.Strings = ('CW'\n"
+                      "      'CCW')\n"
+                      "  end\n"
+                      "  object Broken: TListBox\n"
+                      "    Items.Strings = (\n"
+                      "      'never closed'\n"
+                      "  end\n"
+                      "  Left = 9\n"
+                      "end\n");
+    ASSERT_EQ(root.children.size(), 3u);
+    EXPECT_EQ(root.children[0].listProp("Items.Strings"),
+              (QStringList{"Standard S", "with ) inside", "Casino Z"}));
+    // The property after the list is still its object's own.
+    EXPECT_EQ(root.children[0].intProp("ItemIndex", -1), 1);
+    EXPECT_EQ(root.children[1].listProp("Items.Strings"), (QStringList{"CW", "CCW"}));
+    // A list never closed ends at its object's "end": what follows belongs to the form again.
+    EXPECT_EQ(root.children[2].listProp("Items.Strings"), QStringList{"never closed"});
+    EXPECT_EQ(root.intProp("Left", 0), 9);
+}
