@@ -590,7 +590,11 @@ void Shell::restoreLibrarySettings()
             }
         }
     }
-    connect(header, &QHeaderView::sectionResized, this, [this] { saveListColumns(); });
+    // The name column stretches with the window; only the user's widths of the others are kept.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != 0)
+            saveListColumns();
+    });
     connect(header, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showColumnMenu(at); });
 }
