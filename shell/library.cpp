@@ -119,6 +119,7 @@ void Shell::setGames(const std::vector<LibraryRow>& rows)
                      "[vorn] library: %d games; %d match one machine, %d share a name, %d not found\n", games,
                      matched, shared, games - matched - shared);
     }
+    updateLibraryPanels();
     fillList();
     if (!impl->selectedPath.isEmpty())
         showDetails(impl->selectedPath);
