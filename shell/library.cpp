@@ -9,6 +9,7 @@
 #include "shell/librarydelegates.h"
 #include "shell/look.h"
 #include "shell/shell.h"
+#include "shell/shelldialogs.h"
 #include "shell/shellimpl.h"
 #include "shell/widgetkit.h"
 #include "ui/hosts.h"
@@ -306,6 +307,7 @@ void Shell::showColumnMenu(const QPoint& position)
     bool chosen = false;
     for (QAction* a : menu.actions())
         connect(a, &QAction::triggered, &menu, [&chosen] { chosen = true; });
+    menuShot(&menu);
     menu.exec(header->mapToGlobal(position));
     if (chosen)
         saveListColumns();
