@@ -9,6 +9,7 @@
 #include "shell/librarydelegates.h"
 #include "shell/look.h"
 #include "shell/shell.h"
+#include "shell/shelldialogs.h"
 #include "shell/shellimpl.h"
 #include "shell/widgetkit.h"
 #include "ui/hosts.h"
@@ -119,6 +120,7 @@ void Shell::setGames(const std::vector<LibraryRow>& rows)
                      "[vorn] library: %d games; %d match one machine, %d share a name, %d not found\n", games,
                      matched, shared, games - matched - shared);
     }
+    updateLibraryPanels();
     fillList();
     if (!impl->selectedPath.isEmpty())
         showDetails(impl->selectedPath);
@@ -305,6 +307,7 @@ void Shell::showColumnMenu(const QPoint& position)
     bool chosen = false;
     for (QAction* a : menu.actions())
         connect(a, &QAction::triggered, &menu, [&chosen] { chosen = true; });
+    menuShot(&menu);
     menu.exec(header->mapToGlobal(position));
     if (chosen)
         saveListColumns();

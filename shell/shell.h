@@ -7,11 +7,13 @@
 #include "ui/neighbours.h"
 
 #include "shell/libraryrows.h"
+#include "shell/shelldialogs.h"
 
 #include <QList>
 #include <QLocale>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -35,6 +37,18 @@ public:
     using Hooks = ShellHooks;
     struct Impl;
 
+    // The Game Manager's summary of its last scan of the current main folder.
+    struct ScanResult {
+        bool done = false;
+        QString folder;
+        int files = 0;
+        int found = 0;
+        int added = 0;
+    };
+    // The map the window's Game Manager slot gives (done, folder, files, found, added); anything
+    // else reads as no scan.
+    static ScanResult scanResultFrom(const QVariant& value);
+
     // The library reads the machine database and the picture cache given, or the process's own.
     explicit Shell(QWidget* parent, MachineDatabase* database = nullptr, PictureCache* pictures = nullptr);
     ~Shell() override;
@@ -47,6 +61,8 @@ public:
     int hintFadeMs = 450;
     // The locale of the statistics line's money.
     QLocale moneyLocale = QLocale::system();
+    // The menus, boxes and dialogs the shell runs.
+    ShellDialogs dialogs;
 
     // Edges of the frameless window that a press at this point (shell coordinates) resizes.
     Qt::Edges resizeEdgesAt(const QPoint& p) const;
@@ -75,6 +91,18 @@ public:
     void saveListColumns();
     // The picture cache's change callback: the views and the details picture repaint.
     void onPictureReady();
+
+    // The library's own menu, run below its button.
+    void showLibraryMenu(QWidget* button);
+    // Imports a spreadsheet into the machine database; quiet reports on standard error only.
+    void importMachineDatabase(const QString& path, bool quiet);
+    // The commands for one game, opened at a global point.
+    void showGameMenu(const QPoint& globalPosition, const QString& path);
+    // The welcome panel in place of the views while the library is empty.
+    void updateLibraryPanels();
+    void updateWelcome();
+    // The cabinet sound effects offer under the library.
+    void updateSoundsLine();
 
     // DesktopShell
     QWidget* widget() override { return this; }

@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+class QAbstractButton;
 class QBoxLayout;
 class QButtonGroup;
 class QLabel;
@@ -70,11 +71,17 @@ struct Shell::Impl {
     IconButton* viewGrid = nullptr;
     IconButton* libraryMenu = nullptr;
     QScrollArea* welcomeArea = nullptr;
+    // Title, text, note, "Coming from TAMB?" and the foot note.
+    std::array<QLabel*, 5> welcomeLabels{};
+    QAbstractButton* welcomeFolder = nullptr;
+    QAbstractButton* welcomeScan = nullptr;
+    QAbstractButton* welcomeImportSettings = nullptr;
     QWidget* hiddenLine = nullptr;
     QLabel* hiddenText = nullptr;
     LinkButton* showWipLink = nullptr;
     LinkButton* showNonRunnersLink = nullptr;
     QWidget* soundsLine = nullptr;
+    QWidget* detailsPanel = nullptr;
     QLabel* picture = nullptr;
     QLabel* nameLabel = nullptr;
     QLabel* versionLabel = nullptr;

@@ -1,9 +1,11 @@
 // The shell's widget tree: masthead, menu strip, library column and machine column, with the
 // library's stored choices restored before anything that writes them is connected, and the
 // keyboard of the search field and the library views.
+#include "base/diagswitch.h"
 #include "library/gamepicturecache.h"
 #include "machine/host/settingsstore.h"
 #include "shell/bezel.h"
+#include "shell/cabinetsounds.h"
 #include "shell/glyphs.h"
 #include "shell/librarydelegates.h"
 #include "shell/look.h"
@@ -129,6 +131,9 @@ void Shell::build()
     impl->pictures->setOnChanged([this] { onPictureReady(); });
     setGames(std::vector<LibraryRow>{});
     showDetails(QString());
+    if (const std::optional<std::string> sheet = environmentText("VORN_IMPORT_FMDB");
+        sheet && !sheet->empty())
+        importMachineDatabase(QString::fromLocal8Bit(sheet->c_str()), true);
 }
 
 void Shell::buildMasthead()
@@ -356,14 +361,35 @@ void Shell::buildLibrary()
     connect(impl->search, &QLineEdit::textChanged, impl->searchTimer, [this] { impl->searchTimer->start(); });
     connect(impl->searchTimer, &QTimer::timeout, this, [this] { fillList(); });
     connect(impl->viewList, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on)
-            fillList();
+        if (!on)
+            return;
+        updateLibraryPanels();
+        fillList();
     });
     connect(impl->viewGrid, &QAbstractButton::toggled, this, [this](bool on) {
-        impl->grid->setVisible(on);
-        impl->list->setVisible(!on);
-        if (on)
-            fillList();
+        if (!on)
+            return;
+        updateLibraryPanels();
+        fillList();
+    });
+    connect(impl->libraryMenu, &QAbstractButton::clicked, this,
+            [this] { showLibraryMenu(impl->libraryMenu); });
+    // Only a game item opens the game's menu; group heads carry no path.
+    connect(impl->list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = impl->list->itemAt(at);
+        const QString path = item ? item->data(0, LibraryPathRole).toString() : QString();
+        if (path.isEmpty())
+            return;
+        impl->list->setCurrentItem(item);
+        showGameMenu(impl->list->viewport()->mapToGlobal(at), path);
+    });
+    connect(impl->grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* item = impl->grid->itemAt(at);
+        const QString path = item ? item->data(LibraryPathRole).toString() : QString();
+        if (path.isEmpty())
+            return;
+        impl->grid->setCurrentItem(item);
+        showGameMenu(impl->grid->viewport()->mapToGlobal(at), path);
     });
 
     // The welcome area shares the list's scroll bars.
@@ -381,8 +407,12 @@ void Shell::buildLibrary()
     auto* w = new QVBoxLayout(welcome);
     w->setContentsMargins(22, 18, 22, 14);
     w->setSpacing(11);
-    w->addWidget(welcomeLabel(welcome, 25, 600, "#F2F2F0"));
-    w->addWidget(welcomeLabel(welcome, 15.5, 400, "#C9CBCF"));
+    QLabel* title = welcomeLabel(welcome, 25, 600, "#F2F2F0");
+    title->setObjectName(QStringLiteral("vornWelcomeTitle"));
+    w->addWidget(title);
+    QLabel* text = welcomeLabel(welcome, 15.5, 400, "#C9CBCF");
+    text->setObjectName(QStringLiteral("vornWelcomeText"));
+    w->addWidget(text);
     QLabel* note = welcomeLabel(welcome, 15, 400, "#F2D9A0");
     note->setObjectName(QStringLiteral("vornWelcomeNote"));
     note->setStyleSheet(QStringLiteral(
@@ -399,11 +429,12 @@ void Shell::buildLibrary()
     w->addWidget(add);
     w->addWidget(scan);
     w->addSpacing(10);
-    w->addWidget(
+    QLabel* coming =
         welcomeLabel(welcome, 15.5, 400, "#C9CBCF",
                      QStringLiteral("<b style='color:#E8E8E6'>Coming from TAMB?</b> VORN can copy what "
                                     "TAMB knows. TAMB's own files and settings are only read, never "
-                                    "changed.")));
+                                    "changed."));
+    w->addWidget(coming);
     MetalButton* importSettings = welcomeButton(
         welcome, GlyphGear, MetalButton::Metal, "IMPORT TAMB 20.1 SETTINGS...", 42,
         "vornWelcomeImportSettings",
@@ -416,26 +447,37 @@ void Shell::buildLibrary()
     w->addWidget(importSettings);
     w->addWidget(importList);
     w->addStretch(1);
-    w->addWidget(
+    QLabel* foot =
         welcomeLabel(welcome, 13, 400, "#8A8D92",
                      QStringLiteral("Use a copy of your collection: like TAMB, VORN writes into a game's "
                                     "folder while you play it.<br>All of this is also in the library menu "
-                                    "- the three dots above.")));
+                                    "- the three dots above."));
+    w->addWidget(foot);
+    impl->welcomeLabels = {title, text, note, coming, foot};
+    impl->welcomeFolder = add;
+    impl->welcomeScan = scan;
+    impl->welcomeImportSettings = importSettings;
     impl->welcomeArea->setWidget(welcome);
     impl->welcomeArea->hide();
     panel->layout->addWidget(impl->welcomeArea, 1);
-    auto command = [this](const char* handler) {
-        return [this, handler] {
-            if (shellHooks.onCommand)
-                shellHooks.onCommand(QString(), QLatin1String(handler));
+    // The folder and scan buttons show the outcome at once; a new game list arrives through
+    // setGames in any case.
+    auto command = [this](const char* handler, bool refresh) {
+        return [this, handler, refresh] {
+            if (!shellHooks.onCommand)
+                return;
+            shellHooks.onCommand(QString(), QLatin1String(handler));
+            if (refresh)
+                updateWelcome();
         };
     };
-    connect(add, &QAbstractButton::clicked, this, command("VornAddGamesFolder"));
-    connect(scan, &QAbstractButton::clicked, this, command("ScanDirectoryClick"));
-    connect(importList, &QAbstractButton::clicked, this, command("VornImportGameList"));
+    connect(add, &QAbstractButton::clicked, this, command("VornAddGamesFolder", true));
+    connect(scan, &QAbstractButton::clicked, this, command("ScanDirectoryClick", true));
+    connect(importList, &QAbstractButton::clicked, this, command("VornImportGameList", false));
     connect(importSettings, &QAbstractButton::clicked, this, [this] {
         if (shellHooks.onImportSettings)
             shellHooks.onImportSettings();
+        updateWelcome();
     });
 
     impl->hiddenLine = new QWidget(panel);
@@ -488,19 +530,30 @@ void Shell::buildLibrary()
                        "DefaultSounds folder). VORN does not include them; it can copy them from "
                        "your TAMB folder."));
     sounds->addWidget(soundsText);
-    sounds->addWidget(
-        linkButton(impl->soundsLine, "vornSoundsFind", QStringLiteral("find my TAMB folder..."), nullptr));
+    LinkButton* soundsFind =
+        linkButton(impl->soundsLine, "vornSoundsFind", QStringLiteral("find my TAMB folder..."), nullptr);
+    sounds->addWidget(soundsFind);
     sounds->addStretch();
-    sounds->addWidget(
+    LinkButton* soundsDismiss =
         linkButton(impl->soundsLine, "vornSoundsDismiss", QStringLiteral("dismiss"),
                    "Puts this line away for good. The helper stays in the library menu (the three "
-                   "dots): Cabinet sound effects"));
+                   "dots): Cabinet sound effects");
+    sounds->addWidget(soundsDismiss);
+    connect(soundsFind, &QAbstractButton::clicked, this, [this] {
+        offerCabinetSounds(window(), dialogs);
+        updateSoundsLine();
+    });
+    connect(soundsDismiss, &QAbstractButton::clicked, this, [this] {
+        dismissCabinetSoundsOffer();
+        updateSoundsLine();
+    });
     impl->soundsLine->hide();
     panel->layout->addWidget(impl->soundsLine);
 
     auto* details = new Panel(QString(), GlyphNone, impl->libraryColumn);
     details->setObjectName(QStringLiteral("vornDetails"));
     details->setFixedHeight(196);
+    impl->detailsPanel = details;
     auto* detailsRow = new QHBoxLayout;
     detailsRow->setSpacing(14);
     impl->picture = new QLabel(details);
@@ -590,7 +643,11 @@ void Shell::restoreLibrarySettings()
             }
         }
     }
-    connect(header, &QHeaderView::sectionResized, this, [this] { saveListColumns(); });
+    // The name column stretches with the window; only the user's widths of the others are kept.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != 0)
+            saveListColumns();
+    });
     connect(header, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showColumnMenu(at); });
 }

@@ -365,6 +365,15 @@ TEST_F(ShellLayout, EveryNamedWidgetIsThere)
     EXPECT_EQ(child<QWidget>("vornMenuStrip")->height(), 28);
     EXPECT_EQ(child<QWidget>("vornBottomPanel")->height(), 104);
     EXPECT_EQ(child<QWidget>("vornMasthead")->geometry().topLeft(), QPoint(6, 6));
+    // No games yet: the welcome panel stands in the views' place until the first game arrives.
+    EXPECT_TRUE(child<QWidget>("vornGrid")->isHidden());
+    EXPECT_FALSE(child<QWidget>("vornWelcomeArea")->isHidden());
+    EXPECT_TRUE(child<QWidget>("vornList")->isHidden());
+    vorn::LibraryRow game;
+    game.title = QStringLiteral("Cash Cow");
+    game.path = QStringLiteral("/g/cow.gam");
+    game.status = QStringLiteral("OK");
+    shell->setGames(std::vector<vorn::LibraryRow>{game});
     EXPECT_TRUE(child<QWidget>("vornGrid")->isHidden());
     EXPECT_TRUE(child<QWidget>("vornWelcomeArea")->isHidden());
     EXPECT_FALSE(child<QWidget>("vornList")->isHidden());
@@ -393,6 +402,11 @@ TEST_F(ShellLayout, StoredTabAndViewAreRestoredWithoutWritingTheSettings)
         file.close();
         {
             vorn::Shell shell(nullptr);
+            vorn::LibraryRow game;
+            game.title = QStringLiteral("Cash Cow");
+            game.path = QStringLiteral("/g/cow.gam");
+            game.status = QStringLiteral("OK");
+            shell.setGames(std::vector<vorn::LibraryRow>{game});
             EXPECT_TRUE(shell.findChild<QAbstractButton*>(QStringLiteral("vornTabType"))->isChecked());
             EXPECT_FALSE(shell.findChild<QAbstractButton*>(QStringLiteral("vornTabAll"))->isChecked());
             EXPECT_EQ(shell.findChild<QAbstractButton*>(QStringLiteral("vornViewGrid"))->isChecked(),

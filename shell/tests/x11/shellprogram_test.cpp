@@ -105,6 +105,16 @@ ChromePicture chromePicture(const QImage& img, const QRect& well)
     return out;
 }
 
+// A cabinet sound effect in the user data folder, so that the library carries no offer to copy
+// them: the looks below were taken without that line.
+bool giveCabinetSounds(const QString& userData)
+{
+    if (!QDir().mkpath(userData + QStringLiteral("/DefaultSounds")))
+        return false;
+    QFile wav(userData + QStringLiteral("/DefaultSounds/CoinIn.wav"));
+    return wav.open(QIODevice::WriteOnly) && wav.write("RIFF", 4) == 4;
+}
+
 // What the chrome of the 1766 x 993 shell window showed on this server when the test was written.
 // Run with SHELL_X11_PRINT=1 to print it again.
 constexpr ChromePicture kChromeLook = {
@@ -153,6 +163,7 @@ TEST(ShellProgram, TheFramelessShellWindowRunsTheDemoAndGoesToTheMachineAloneAnd
     // The chrome's look is kept for one font: DejaVu Sans is what the program's sans serif means.
     const std::string fonts = dir.file("fonts.conf");
     ASSERT_TRUE(writeDejaVuFontConfig(fonts));
+    ASSERT_TRUE(giveCabinetSounds(QString::fromStdString(dir.file("userdata"))));
     const std::string shot = dir.file("loading.png");
     const testsupport::ChildEnv env = {{"VORN_SHELL", "1"},
                                        {"TAMB_ZID_FEATURES", "1"},
@@ -330,6 +341,7 @@ TEST(ShellProgram, TheLibraryListsPicturesAndRunsTheChosenGame)
     ASSERT_TRUE(lib.make(dir.path()));
     const std::string fonts = dir.file("fonts.conf");
     ASSERT_TRUE(writeDejaVuFontConfig(fonts));
+    ASSERT_TRUE(giveCabinetSounds(lib.user));
     const testsupport::ChildEnv env = {
         {"VORN_SHELL", std::nullopt},      {"TAMB_ZID_FEATURES", "1"},
         {"FONTCONFIG_FILE", fonts},        {"TAMB_TOUCH_UI", std::nullopt},
