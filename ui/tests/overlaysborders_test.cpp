@@ -327,8 +327,18 @@ TEST(BitmapHousekeeping, SetReelBounceKeepsABounceOfTwo)
 TEST(BitmapHousekeeping, BackgroundVisibleToggles)
 {
     DesignWindow dw({lamp({1})});
+    const tamb::Bytes red = imageToBmpBytes(filled(400, 300, 0xFFFF0000u));
+    ASSERT_TRUE(dw.cab().setBackgroundRecord(&red, 400, 300, nullptr));
+    dw.cab().resize(400, 300);
+    auto middle = [&dw] {
+        const QImage shot = dw.cab().grab().toImage();
+        return shot.pixel(shot.width() * 3 / 4, shot.height() * 3 / 4) | 0xFF000000u;
+    };
+    ASSERT_EQ(middle(), 0xFFFF0000u);
+    dw.w().layoutEdited = false;
     dw.trigger("BackgroundVisible1Click");
     EXPECT_TRUE(dw.cab().backgroundHidden);
+    EXPECT_NE(middle(), 0xFFFF0000u) << "painted without the background picture";
     dw.w().newMenuPopup();
     QAction* item = designtest::formItems(dw.w(), "BackgroundVisible1Click").front();
     EXPECT_FALSE(item->isChecked());
@@ -336,6 +346,7 @@ TEST(BitmapHousekeeping, BackgroundVisibleToggles)
     EXPECT_FALSE(dw.cab().backgroundHidden);
     dw.w().newMenuPopup();
     EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(middle(), 0xFFFF0000u);
     EXPECT_FALSE(dw.edited()) << "nothing of it is stored";
 }
 

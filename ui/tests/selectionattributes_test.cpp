@@ -513,6 +513,18 @@ TEST(BlendedLamp, FourteenLampsWithLimitOne)
     EXPECT_EQ(off.pixel(135, 5), kClearGreen);
 }
 
+TEST(BlendedLamp, ACanvasTooLargeIsRefused)
+{
+    DesignWindow dw(
+        {pictured({5}, 0, 10, 0xFFFF0000u, 0xFFFFFF00u), pictured({6}, 20000, 10, 0xFF0000FFu, 0xFF00FFFFu)});
+    dw.select({1, 2});
+    dw.trigger("CreateBlendedLampClick", 1);
+    EXPECT_EQ(dw.count(), 3u);
+    EXPECT_TRUE(dw.w().statusBar()->currentMessage().contains(QStringLiteral("too large")));
+    EXPECT_EQ(dw.cab().selection, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(dw.edited());
+}
+
 TEST(BlendedLamp, ScreenTwoAndNoGraphicLamps)
 {
     tamb::RecTags a = pictured({5}, 10, 10, 0xFFFF0000u, 0xFFFFFF00u);
