@@ -234,6 +234,19 @@ TEST(OverlaysBlocksBorders, BorderOnScreenTwoAndDeleteAllBorders)
     EXPECT_TRUE(dw.edited()) << "stored records went";
 }
 
+TEST(OverlaysBlocksBorders, ABorderTooLargeIsRefused)
+{
+    DesignWindow dw({lamp({1}, 0, 10, 20000, 20)});
+    const QRect wide = dw.cab().componentRect(1);
+    ASSERT_GT(wide.width() + 2, Cabinet::kMaxLayoutSide) << "the fixture's component must be past the cap";
+    dw.select({1});
+    dw.trigger("CreateBorder", 1);
+    EXPECT_EQ(dw.count(), 2u);
+    EXPECT_TRUE(dw.w().statusBar()->currentMessage().contains(QStringLiteral("too large")));
+    EXPECT_FALSE(dw.cab().isBorderMember(1));
+    EXPECT_FALSE(dw.edited());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST(BitmapHousekeeping, DeleteUnusedBitmaps)
