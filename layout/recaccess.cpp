@@ -94,6 +94,51 @@ void RecTags::setCaption(const QString& text)
     setTag(base, 63, wideCaption(text));
 }
 
+namespace {
+
+constexpr std::array<int, kTextPositions - 1> kLampTextTags = {38, 39, 40, 41, 82, 83, 84, 85};
+
+QString wideText(const Bytes& value)
+{
+    if (value.size() < 4)
+        return {};
+    const std::size_t units = std::min<std::size_t>(readLe32(value.data()), (value.size() - 4) / 2);
+    QString out;
+    out.reserve(static_cast<qsizetype>(units));
+    for (std::size_t i = 0; i < units; ++i)
+        out.append(QChar(static_cast<char16_t>(value[4 + 2 * i] | value[5 + 2 * i] << 8)));
+    return out;
+}
+
+} // namespace
+
+QString text(const RecTags& tags, int position)
+{
+    if (position == 0)
+        return tags.caption();
+    if (tags.type != 4 || position < 1 || position >= kTextPositions)
+        return {};
+    const RecTagEntry* e = findTag(tags.typeTags, kLampTextTags[static_cast<std::size_t>(position - 1)]);
+    return e ? wideText(e->value) : QString();
+}
+
+void setText(RecTags& tags, int position, const QString& text)
+{
+    if (tags.type != 4 && tags.type != 5 && tags.type != 10 && tags.type != 20)
+        return;
+    if (position == 0) {
+        tags.setCaption(text);
+        return;
+    }
+    if (tags.type != 4 || position < 1 || position >= kTextPositions)
+        return;
+    const int tag = kLampTextTags[static_cast<std::size_t>(position - 1)];
+    if (text.isEmpty())
+        removeAll(tags.typeTags, tag);
+    else
+        setTag(tags.typeTags, tag, wideCaption(text));
+}
+
 void RecTags::updateCaption(const QString& text)
 {
     if (findTag(base, 63)) {

@@ -203,6 +203,13 @@ struct RecTags {
 // The same bytes without the check, for callers that rebuild known-good tags.
 Bytes encodePropsUnchecked(const RecTags& tags);
 
+// The texts of a component by position: 0 the caption, 1 to 8 a Lamp's further texts (wide
+// text type tags 38 to 41 and 82 to 85). Reading gives empty text where the record has none.
+constexpr int kTextPositions = 9;
+QString text(const RecTags& tags, int position);
+// Writes only Lamps, Buttons, Labels and Checkboxes; positions above 0 only on a Lamp, an empty
+// text removing the position's tag.
+void setText(RecTags& tags, int position, const QString& text);
 // The picture tag of an editor's image slot for the component type; 0 when it has none.
 std::uint8_t imageTagFor(int type, int slot);
 // What slotColour returns for a type or slot without a colour.

@@ -4,6 +4,8 @@
 #include "layout/rectags.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 class Cabinet;
 
@@ -24,6 +26,19 @@ bool assignReelLampColumn(std::array<int, 15>& slots, int column, int lamp, bool
 // repaint, then the highlight of record highlightIndex (when 0 or more) and the selection hook
 // (when notifySelection is set).
 void refreshCabinetAfterEdit(Cabinet* cabinet, int highlightIndex, bool notifySelection);
+// The same refresh with the selection kept exactly as it was, and the components hook told;
+// the layout is not marked edited.
+void refreshKeepingSelection(Cabinet* cabinet);
+
+class QImage;
+class QRect;
+// The inner rectangle of a border around outer (relative to its top-left): a probe grown from
+// the centre until each side meets a member's edge or the outer edge, in at most 100000 rounds.
+QRect borderInnerRect(const QRect& outer, const std::vector<QRect>& members);
+// A border picture, clear but for `thickness` one-pixel outlines: on the picture's edge (kind
+// bit 0, outer colour) and on the inner rectangle's edge and outward (kind bit 1, inner colour).
+QImage borderImage(int width, int height, int kind, int thickness, std::uint32_t outerColour,
+                   std::uint32_t innerColour, const QRect& inner);
 
 namespace dfm {
 class Form;

@@ -483,6 +483,50 @@ public:
     bool convertAlphaTool();
     bool reverseReelsTool(bool allKinds);
     bool moveMux2LampsTool();
+    // ---- attribute edits on a selection and the blended lamp (mainwindow_selectionedits.cpp)
+    // The rule run over each command target that decodes, changed records encoded back, then the
+    // Cabinet refreshed keeping its selection (also without targets); true when a record changed.
+    bool editEachTarget(const std::function<bool(tamb::RecTags&)>& rule);
+    // LampBlend switched on every lamp of every screen, then the refresh after an edit.
+    void setLampBlend(bool on);
+    // Exactly two command targets, both decoding; false (outputs not to be used) otherwise.
+    bool twoTargets(tamb::RecTags& a, tamb::RecTags& b) const;
+    // The two records stored back at the targets' indices, then the refresh after an edit.
+    void storeTwoTargets(const tamb::RecTags& a, const tamb::RecTags& b);
+    void swapLampNumbers();
+    void swapButtonNumbers();
+    void swapTexts();
+    // The default lamp mask into mask slot `mask` of every target lamp that does not blend;
+    // nothing at all when the program folder's mask picture does not load.
+    void setDefaultMasks(int mask);
+    // Transparent pixels of one lamp picture copied into another (the Tag names the pair).
+    void maskFrom(int which);
+    // Graphic lamps moved one pixel right and cut one column narrower, pictures with them.
+    void fixOverlap();
+    // One new graphic blend lamp over the targeted graphic lamps (limit 1: the first twelve
+    // drawn and numbered).
+    void createBlendedLamp(int limit);
+    // Where DefaultMasks and DefaultLayouts are looked up; empty for the program's own folder.
+    QString programFolder;
+    QString programFolderPath() const;
+    // A canvas the designer may make; a status message and false for one too large.
+    bool designerCanvasFits(int width, int height);
+    // The attribute edits, the swaps and the blended lamp bound by handler name.
+    void bindAttributeEdits(dfm::Form& f);
+    // ---- overlays, blocks, borders and picture housekeeping (mainwindow_overlays.cpp)
+    void createOverlay();
+    void deleteOverlay();
+    void deleteAllOverlays();
+    void createBlock();
+    void unBlock();
+    void createBorder(int kind);
+    void deleteAllBorders();
+    void deleteUnusedBitmaps();
+    void optimiseLampSizes();
+    void setReelBounce();
+    void toggleBackgroundVisible();
+    void unpublishLayout();
+    void openStarterLayout();
     // The font files of the game's folder, its Fonts folder and the user data's Fonts folder.
     QStringList fontFiles();
     void buildFontCheck();

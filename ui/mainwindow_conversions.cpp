@@ -98,6 +98,7 @@ void MainWindow::bindEditOps(dfm::Form& f)
                                return designer::ledRgbConverter(in, out, mux);
                            });
                        });
+    bindAttributeEdits(f);
 }
 
 void MainWindow::bindEditOps2(dfm::Form& f)
@@ -106,6 +107,20 @@ void MainWindow::bindEditOps2(dfm::Form& f)
     bindTagCommand(f, QStringLiteral("BitmapCopy"),
                    [this](int tag) { copyProperties(tag + designer::kPartsPicture); });
     bindTagCommand(f, QStringLiteral("SelectionApplyClick"), [this](int) { applyCopiedProperties(); });
+    bindTagCommand(f, QStringLiteral("CreateOverlayClick"), [this](int) { createOverlay(); });
+    bindTagCommand(f, QStringLiteral("DeleteOverlayClick"), [this](int) { deleteOverlay(); });
+    bindTagCommand(f, QStringLiteral("DeleteAllOverlays1Click"), [this](int) { deleteAllOverlays(); });
+    bindTagCommand(f, QStringLiteral("BackgroundVisible1Click"), [this](int) { toggleBackgroundVisible(); });
+    bindTagCommand(f, QStringLiteral("DeleteUnusedBitmapsClick"), [this](int) { deleteUnusedBitmaps(); });
+    bindTagCommand(f, QStringLiteral("OptimiseLampsizesClick"), [this](int) { optimiseLampSizes(); });
+    bindTagCommand(f, QStringLiteral("SetReelBounceClick"), [this](int) { setReelBounce(); });
+    bindTagCommand(f, QStringLiteral("CreateBlockClick"), [this](int) { createBlock(); });
+    bindTagCommand(f, QStringLiteral("UnBlockClick"), [this](int) { unBlock(); });
+    bindTagCommand(f, QStringLiteral("CreateBorder"), [this](int tag) { createBorder(tag); });
+    bindTagCommand(f, QStringLiteral("DeleteAllBordersClick"), [this](int) { deleteAllBorders(); });
+    // The layout-wide commands: no Tag, no record test, no properties-window refresh.
+    f.bind(QStringLiteral("ClearPublished1Click"), [this] { unpublishLayout(); });
+    f.bind(QStringLiteral("StarterLayout1Click"), [this] { openStarterLayout(); });
 }
 
 // ---- conversions

@@ -149,6 +149,16 @@ void refreshCabinetAfterEdit(Cabinet* cabinet, int highlightIndex, bool notifySe
         cabinet->refreshAfterRecordEdit(notifySelection, highlightIndex);
 }
 
+void refreshKeepingSelection(Cabinet* c)
+{
+    const std::vector<int> kept = c->selection;
+    c->refreshAfterRecordEdit(false);
+    if (c->componentsChangedHook)
+        c->componentsChangedHook();
+    c->selection = kept;
+    c->update();
+}
+
 const std::vector<MainWindow::NewComponentRow>& MainWindow::newComponentRows()
 {
     static const std::vector<NewComponentRow> rows = {
@@ -233,12 +243,7 @@ void MainWindow::refreshAfterLayoutEdit()
 
 void MainWindow::refreshEditedCabinet(Cabinet* c)
 {
-    const std::vector<int> kept = c->selection;
-    c->refreshAfterRecordEdit(false);
-    if (c->componentsChangedHook)
-        c->componentsChangedHook();
-    c->selection = kept;
-    c->update();
+    refreshKeepingSelection(c);
     if (c->layoutEditedHook)
         c->layoutEditedHook();
 }
@@ -365,7 +370,7 @@ void MainWindow::newMenuPopup()
         a->setEnabled(c->clipboardFull && !c->clipboard.empty());
     if (QAction* a = editMenusItem(*mainForm, "NewMenu", "BackgroundVisible1Click")) {
         a->setCheckable(true);
-        a->setChecked(!c->shotNoBackground);
+        a->setChecked(!c->backgroundHidden);
     }
     if (QAction* a = editMenusItem(*mainForm, "NewMenu", "UndoClick"))
         a->setEnabled(!c->deleteUndo.empty());

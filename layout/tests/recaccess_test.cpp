@@ -111,6 +111,47 @@ TEST(RecordAccessors, Captions)
     EXPECT_TRUE(tamb::RecTags::bytes(t.typeTags, 63).empty());
 }
 
+TEST(RecordAccessors, TextPositions)
+{
+    struct Case {
+        const char* name;
+        int type, position;
+        QString text;
+        int tag;   // the type tag written, 0 for the caption or none
+        bool kept; // the record changes
+    };
+    const Case cases[] = {
+        {"lamp caption", 4, 0, QStringLiteral("Win"), 0, true},
+        {"lamp first text", 4, 1, QStringLiteral("one"), 38, true},
+        {"lamp ninth text", 4, 8, QStringLiteral("nine"), 85, true},
+        {"label caption", 10, 0, QStringLiteral("L"), 0, true},
+        {"label has no further texts", 10, 3, QStringLiteral("x"), 0, false},
+        {"a reel takes no text", 3, 0, QStringLiteral("x"), 0, false},
+        {"past the last position", 4, 9, QStringLiteral("x"), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tamb::RecTags t = tamb::RecTags::make(c.type, 0, 0, 1, 1, 0);
+        const tamb::RecTags before = t;
+        tamb::setText(t, c.position, c.text);
+        EXPECT_EQ(!(t == before), c.kept);
+        if (!c.kept)
+            continue;
+        EXPECT_EQ(tamb::text(t, c.position), c.text);
+        if (c.tag != 0)
+            EXPECT_EQ(tamb::RecTags::bytes(t.typeTags, c.tag), wide(c.text.toStdU16String()));
+        else
+            EXPECT_EQ(t.caption(), c.text);
+    }
+    // An empty text removes a lamp text's tag.
+    tamb::RecTags t = tamb::RecTags::make(4, 0, 0, 1, 1, 0);
+    tamb::setText(t, 5, QStringLiteral("five"));
+    ASSERT_TRUE(tamb::findTag(t.typeTags, 82));
+    tamb::setText(t, 5, QString());
+    EXPECT_FALSE(tamb::findTag(t.typeTags, 82));
+    EXPECT_EQ(tamb::text(t, 5), QString());
+}
+
 TEST(RecordAccessors, LampLists)
 {
     struct SlotCase {

@@ -170,6 +170,9 @@ public:
                                  std::function<void(int)> exitHook = {});
     // The picture views of scripted shots may paint without the layout's background.
     bool shotNoBackground = false;
+    // The designer's "Background Visible" switched off: painted without the background picture
+    // while designing; never stored in the layout.
+    bool backgroundHidden = false;
     // Set by the station windows, in-process sets and the touch shell that host this Cabinet's
     // game view: a hosted Cabinet never takes the TAMB_SHOT picture.
     bool hostedView = false;

@@ -239,6 +239,8 @@ void Cabinet::drawLayout(QPainter& p)
     // Layout background; in play mode with a key colour its see-through pixels take the key.
     if (shotNoBackground) {
         // A scripted picture of the components alone.
+    } else if (backgroundHidden && !layoutBackground.isNull()) {
+        p.fillRect(QRect(0, 0, W, H), layoutBackgroundColour);
     } else if (layoutBackground.isNull()) {
         p.fillRect(QRect(0, 0, W, H), layoutBackgroundColour);
     } else if (backgroundKeyColour == 0 || editMode) {
