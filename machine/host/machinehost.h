@@ -442,6 +442,17 @@ public:
     // Builds the game's effect manager and cabinet effects (replacing the previous game's) and
     // points the cabinet sounds, the ccTalk bus and the coin entry at them.
     Z20CabinetEffects* setupEffects(const Z20SettingReader& read, const Z20EffectsSetup& setup);
+    // The effects a game load replaced. The old board still points at them until it is freed,
+    // and it runs on with them when the new board could not be built.
+    struct ReplacedEffects {
+        std::unique_ptr<Z20SoundManager> sm;
+        std::unique_ptr<Z20CabinetEffects> fx;
+        bool audioMuted = false;
+    };
+    // setupEffects for a load: the previous game's effects go to the caller instead of being freed.
+    [[nodiscard]] ReplacedEffects replaceEffects(const Z20SettingReader& read, const Z20EffectsSetup& setup);
+    // Makes the replaced effects the machine's again; the ones set up since are freed.
+    void restoreEffects(ReplacedEffects kept);
     Z20CabinetEffects* cabinetEffects() const { return audio.hostFx.get(); }
     bool exportEffect(int index, int value, const std::string& path);
     static int effectSampleCount() { return Z20SoundManager::kFxSamples; }

@@ -161,6 +161,31 @@ Z20CabinetEffects* MachineHost::setupEffects(const Z20SettingReader& read, const
     return fx;
 }
 
+MachineHost::ReplacedEffects MachineHost::replaceEffects(const Z20SettingReader& read,
+                                                         const Z20EffectsSetup& setup)
+{
+    ReplacedEffects kept;
+    kept.sm = std::move(audio.hostSm);
+    kept.fx = std::move(audio.hostFx);
+    kept.audioMuted = audio.audioMuted;
+    setupEffects(read, setup);
+    return kept;
+}
+
+void MachineHost::restoreEffects(ReplacedEffects kept)
+{
+    // The preview plays on a voice of the manager that goes now.
+    previewVoice = nullptr;
+    previewSerial = 0;
+    audio.hostSm = std::move(kept.sm);
+    audio.hostFx = std::move(kept.fx);
+    audio.audioMuted = kept.audioMuted;
+    audio.hostSmOut.clear();
+    audio.hostSmRd = 0;
+    audio.hostSmCyc = 0;
+    cabinetSounds.fx = audio.hostFx.get();
+}
+
 bool MachineHost::exportEffect(int index, int value, const std::string& path)
 {
     return audio.exportEffectSample(index, value, path);

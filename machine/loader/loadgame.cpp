@@ -17,6 +17,7 @@
 #include "machine/host/gameloader.h"
 #include "machine/host/generalsettings.h"
 #include "machine/host/machinehost.h"
+#include "machine/host/settingsstore.h"
 #include "machine/loader/gamesettings.h"
 #include "machine/loader/layouttags.h"
 #include "machine/loader/loadersupport.h"
@@ -229,6 +230,32 @@ void prepareSharedSound(MachineHost& host, const GameFileInfo& game, const Drive
         *host.globals.flags[0] = 1;
     std::fprintf(stderr, "  sound: %d ROM(s), %d samples decoded, Volume_Type=%d SampleFreq=%d\n",
                  static_cast<int>(game.soundRomFiles.size()), decoded, config.volumeType, config.sampleFreq);
+}
+
+// What the cabinet's effect sounds take from the game file and its layout: the effect groups the
+// game allows, the autoplay and cabinet style tags, the triac and meter effect pairs, and the
+// folders the sample files are looked for in.
+Z20EffectsSetup effectsSetupFor(const GameFileInfo& game, const tamb::Layout* layout, int platform)
+{
+    Z20EffectsSetup setup;
+    setup.effectsMask = game.effects;
+    if (layout) {
+        setup.tag135 = tamb::tagValue(*layout, 135, 0);
+        setup.tag143 = tamb::tagValue(*layout, 143, 0);
+        for (int i = 0; i < static_cast<int>(setup.tag106.size()); ++i) {
+            setup.tag106[static_cast<std::size_t>(i)] = tamb::tagArrayValue(*layout, 106, i, 0);
+            setup.tag109[static_cast<std::size_t>(i)] = tamb::tagArrayValue(*layout, 109, i, 0);
+        }
+    }
+    setup.tech = platform;
+    setup.dataFolder = vorn::soundsFolder();
+    setup.gameFolder = game.gameFolder;
+    return setup;
+}
+
+bool readStoredSetting(const std::string& name, std::string& value)
+{
+    return vorn::settingsGet(name, value);
 }
 
 // What the program ROMs are, as the RAM file remembers them: the size and an FNV-1a hash of each
@@ -558,6 +585,8 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
     std::function<void()> previousDipsChanged = std::move(state.dipsChanged);
     const TSystem* previousDipsOwner = std::exchange(state.dipsOwner, nullptr);
     state.dipsChanged = nullptr;
+    // Freed after the old board, which points at them until then (load below goes first).
+    MachineHost::ReplacedEffects previousEffects;
     LoadContext load{host,
                      *game,
                      gameConfig,
@@ -572,12 +601,17 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
                      {},
                      {}};
     host.cyclesPerSecond = entry->clock;
+    // The game's effect sounds come before its board: the branches hand them to the boards.
+    previousEffects =
+        host.replaceEffects(readStoredSetting, effectsSetupFor(*game, layout ? layout.get() : datLayout.get(),
+                                                               state.platformNumber));
     const bool built = entry->branch(load);
     if (!built || !host.driver() || host.driver() == before) {
         if (host.driver() == before) {
             host.board = std::move(previousBoard);
             state.dipsChanged = std::move(previousDipsChanged);
             state.dipsOwner = previousDipsOwner;
+            host.restoreEffects(std::move(previousEffects));
         }
         if (host.lastLoadError_.empty())
             host.lastLoadError_ = "the " + game->system + " driver could not be built";
@@ -643,8 +677,9 @@ bool loadLocked(MachineHost& host, const std::string& path, DriverTable table)
                        : datLayout ? withoutExtension(game->layoutPath) + ".dat"
                                    : "";
     state.layout = !keepLayout ? nullptr : layout ? std::move(layout) : std::move(datLayout);
-    // Only now, with the new game running, may the old driver go.
+    // Only now, with the new game running, may the old driver go, and the effects it used after it.
     load.previousDriver.reset();
+    previousEffects = {};
     return true;
 }
 

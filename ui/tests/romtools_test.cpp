@@ -163,13 +163,8 @@ struct DemoWindow {
             prepare(copy);
         WindowNeighbours n = boxes.neighbours();
         n.confirmLeaveGame = [](MainWindow&, bool) { return 1; };
+        // The game load sets up the cabinet's effect sounds from the samples beside the game.
         window = std::make_unique<MainWindow>(copy.game.toLocal8Bit().constData(), nullptr, std::move(n));
-        // The game load leaves the cabinet's effect sounds to the front; here they read the
-        // samples beside the game.
-        TicketLock held(machineapi::defaultMachineLock());
-        Z20EffectsSetup setup;
-        setup.gameFolder = copy.folder.toStdString() + "/";
-        defaultMachine().setupEffects([](const std::string&, std::string&) { return false; }, setup);
     }
     ~DemoWindow()
     {

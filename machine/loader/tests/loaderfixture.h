@@ -68,6 +68,8 @@ public:
     int pods = 0;
     int reelType = -1;
     std::array<ReelEntry, 10> reels{};
+    // The machine's cabinet effects as the branch found them, the way real boards take them.
+    Z20CabinetEffects* effectsAtBuild = nullptr;
 };
 
 // What the fake branch is told to do by the test.
@@ -88,6 +90,7 @@ inline bool fakeBranch(LoadContext& load)
     auto d =
         std::make_unique<FakeDriver>(load.fileStem, load.basePath, &load.host.romList, load.game.gameName);
     FakeDriver* drv = d.get();
+    drv->effectsAtBuild = load.host.cabinetEffects();
     load.host.cyclesPerSecond = load.entry.clock;
     if (load.layout) {
         drv->reelType = tamb::tagValue(*load.layout, 6, 0);
@@ -139,6 +142,35 @@ inline std::string readBytes(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A 16-bit mono PCM file of count samples.
+inline void writeWav(const std::string& path, int count, int rate = 16000)
+{
+    std::string b;
+    auto u32 = [&b](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&b](std::uint16_t v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>(v >> 8));
+    };
+    b += "RIFF";
+    u32(static_cast<std::uint32_t>(36 + 2 * count));
+    b += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate * 2));
+    u16(2);
+    u16(16);
+    b += "data";
+    u32(static_cast<std::uint32_t>(2 * count));
+    for (int i = 0; i < count; ++i)
+        u16(static_cast<std::uint16_t>(i % 2 ? 3000 : -3000));
+    writeBytes(path, b);
 }
 
 // Loads a game with the loader's console lines held back, handing them over when asked.

@@ -4,6 +4,10 @@
 #include "machine/loader/branches.h"
 #include "machine/loader/loadgame.h"
 
+#include "base/testsupport/scopedenv.h"
+#include "machine/host/settingsstore.h"
+#include "sound/core/cabineteffects.h"
+
 #include <gtest/gtest.h>
 
 using namespace loadertest;
@@ -102,6 +106,51 @@ TEST(Mpu3Load, ChangedDipBanksReachTheBoardsCopies)
     h.setDipBank(2, 0xA5);
     EXPECT_EQ(d->board.dip1, 0x5A);
     EXPECT_EQ(d->board.dip2, 0xA5);
+}
+
+// The board's triac outputs play the relay sounds the game's layout gives them, from the
+// samples beside the game.
+TEST(Mpu3Load, ATriacTurningOnAndOffPlaysTheGamesRelaySounds)
+{
+    testsupport::ScopedEnv env;
+    env.unset("TAMB_FX");
+    env.unset("TAMB_ZID_DIR");
+    testsupport::TempDir data; // no settings stored: every effect group is on
+    env.set("VORN_USER_DATA_DIR", data.path());
+    ASSERT_EQ(vorn::settingsFilePath().rfind(data.path(), 0), 0u)
+        << "the settings file was fixed before this test: " << vorn::settingsFilePath();
+    Mpu3Game game;
+    writeLayout(game.dir.path(), "three.kpw", {}, {}, 96, {{106, {14, 15}}});
+    writeWav(game.dir.file("RelayOn.wav"), 1600);
+    writeWav(game.dir.file("RelayOff.wav"), 800);
+    writeBytes(game.gam(), "System MPU3\r\nGame Three\r\nROM three.p1\r\nLayout three.kpw\r\n");
+    Machine m;
+    MachineHost& h = *m.host;
+    ASSERT_TRUE(quietLoad(h, game.gam())) << h.lastLoadError();
+    auto* d = dynamic_cast<TMPU3*>(h.driver());
+    ASSERT_NE(d, nullptr);
+    Z20CabinetEffects* fx = h.cabinetEffects();
+    ASSERT_NE(fx, nullptr);
+    ASSERT_EQ(d->board.fx, fx);
+    Z20SoundManager& sm = *fx->sm;
+    // Port B of the triac PIA: all outputs, then its data register.
+    d->board.write(0x9003, 0x00);
+    d->board.write(0x9002, 0xFF);
+    d->board.write(0x9003, 0x04);
+    struct Step {
+        const char* name;
+        std::uint8_t triacs;
+        int sample;
+    };
+    const Step steps[] = {{"triac 0 on", 0x01, 13}, {"triac 0 off", 0x00, 14}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        d->board.write(0x9002, s.triacs);
+        const Z20SoundManager::Voice* v = sm.fxSlot[24][0].v;
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->state, 3);
+        EXPECT_EQ(v->src, &sm.fxSamples[static_cast<std::size_t>(s.sample)]);
+    }
 }
 
 #endif

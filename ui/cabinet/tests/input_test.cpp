@@ -229,6 +229,33 @@ TEST_F(InputRig, LockedButtonsOnlySound)
 TEST_F(InputRig, CoinAndKeypadPaths)
 {
     MachineHost& host = defaultMachine();
+    // The game's load set up its cabinet effects: a coin without a code goes through the coin
+    // entry (which plays its sound) whether or not the board has a coin path of its own.
+    ASSERT_NE(host.cabinetEffects(), nullptr);
+    for (const bool coinHook : {true, false}) {
+        SCOPED_TRACE(coinHook ? "with the effects, a coin path" : "with the effects, no coin path");
+        host.board.inputs.coinCode = {};
+        host.board.inputs.coin = coinHook ? std::function<void(int)>([](int n) {
+            rig().log.push_back("coin hook " + std::to_string(n));
+        })
+                                          : std::function<void(int)>();
+        cab->buttonSlots.clear();
+        ButtonSlot b = button(45, 100, 100);
+        b.coin = true;
+        b.coinIndex = -1;
+        add(b);
+        const int coins = cab->coinsIn;
+        Cabinet::BtnHold h;
+        cab->btnDown(0, h);
+        EXPECT_EQ(run(), (Log{"coin 7"}));
+        EXPECT_EQ(cab->coinsIn - coins, 1);
+        EXPECT_EQ(h.buttonIndex, -1);
+        cab->btnUp(h);
+        run(500000);
+        run();
+    }
+    // The rest on a machine without cabinet effects.
+    host.restoreEffects({});
     struct Case {
         const char* name;
         bool coin;
