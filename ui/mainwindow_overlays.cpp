@@ -6,6 +6,7 @@
 #include "render/recimages.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/designcommands.h"
+#include "ui/designrecords.h"
 #include "ui/layoutwork.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
@@ -18,25 +19,23 @@
 
 namespace {
 
-constexpr int kReel = 3, kLamp = 4, kDiscReel = 6, kBorder = 27, kBlock = 29;
-constexpr int kTagGraphic = 7, kTagTransparent = 9, kTagBlend = 23;
+using designrec::argbOf;
+using designrec::kBlock;
+using designrec::kBorder;
+using designrec::kDiscReel;
+using designrec::kLamp;
+using designrec::kReel;
+using designrec::kTagBlend;
+using designrec::kTagGraphic;
+using designrec::kTagTransparent;
+using designrec::markEdited;
+using designrec::typeFlag;
 constexpr int kOverlayTag = 54;
-
-bool typeFlag(const tamb::RecTags& t, int tag)
-{
-    return tamb::tagInt(t.typeTags, tag, 0) != 0;
-}
 
 bool decodeAt(const Cabinet& c, int index, tamb::RecTags& out)
 {
     return index >= 0 && std::size_t(index) < c.layout.records.size() &&
            c.layout.records[std::size_t(index)].decode(out);
-}
-
-void markEdited(Cabinet* c)
-{
-    if (c && c->layoutEditedHook)
-        c->layoutEditedHook();
 }
 
 tamb::Bytes rectBytes(const QRect& r)
@@ -54,11 +53,6 @@ tamb::RecTags ownerRecord(const Cabinet& c, int type, const QRect& r)
     if (c.layout.group != 0)
         tamb::setTagInt(t.base, 61, c.layout.group);
     return t;
-}
-
-QImage argbOf(const QImage& picture)
-{
-    return picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace

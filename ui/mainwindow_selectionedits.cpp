@@ -7,6 +7,7 @@
 #include "ui/cabinet/cabinet.h"
 #include "ui/designcommands.h"
 #include "ui/designer/zidproperties.h"
+#include "ui/designrecords.h"
 #include "ui/maincabinet.h"
 #include "ui/mainwindow.h"
 
@@ -18,13 +19,18 @@
 
 namespace {
 
-constexpr int kLamp = 4, kButton = 5, kLed = 18, kCheckbox = 20, kRgbLed = 38;
-constexpr int kTagGraphic = 7, kTagNoOutline = 8, kTagTransparent = 9, kTagBlend = 23;
-
-bool typeFlag(const tamb::RecTags& t, int tag)
-{
-    return tamb::tagInt(t.typeTags, tag, 0) != 0;
-}
+using designrec::argbOf;
+using designrec::kButton;
+using designrec::kCheckbox;
+using designrec::kLamp;
+using designrec::kLed;
+using designrec::kRgbLed;
+using designrec::kTagBlend;
+using designrec::kTagGraphic;
+using designrec::kTagNoOutline;
+using designrec::kTagTransparent;
+using designrec::markEdited;
+using designrec::typeFlag;
 
 bool isGraphicLamp(const tamb::RecTags& t)
 {
@@ -38,17 +44,6 @@ void setFlag(tamb::TagList& list, int tag, bool on)
         tamb::setTagByte(list, tag, 1);
     else
         tamb::removeTag(list, tag);
-}
-
-void markEdited(Cabinet* c)
-{
-    if (c && c->layoutEditedHook)
-        c->layoutEditedHook();
-}
-
-QImage argbOf(const QImage& picture)
-{
-    return picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32);
 }
 
 QImage clearCanvas(int width, int height)
