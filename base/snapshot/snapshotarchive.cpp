@@ -89,6 +89,14 @@ bool SnapshotArchive::storedFieldIs(std::string_view name) const
            (*loadedSchema)[schemaCursor].path == pathOf(name);
 }
 
+bool SnapshotArchive::storedGroupIs(std::string_view name) const
+{
+    if (!(reading() && tracking() && loadedSchema && schemaCursor < loadedSchema->size()))
+        return false;
+    const std::string group = pathOf(name) + '.';
+    return (*loadedSchema)[schemaCursor].path.compare(0, group.size(), group) == 0;
+}
+
 std::string SnapshotArchive::pathOf(std::string_view name) const
 {
     std::string p;

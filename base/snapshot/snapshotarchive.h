@@ -147,6 +147,9 @@ public:
     // changed reads an older snapshot by the list it was written with. False without a stored
     // list (the bare state of this build is always in the current form).
     bool storedFieldIs(std::string_view name) const;
+    // Whether the stored field list's next entry lies inside the group `name` here: a group that
+    // older snapshots do not have can be left as it is when they are read.
+    bool storedGroupIs(std::string_view name) const;
 
     // --- typed operations
     // Plain members: one value, an array of n, or a built-in array. Check validates without

@@ -387,6 +387,11 @@ public:
     // 0 built; 1 refused, 2 not now, 4 the walk failed (the reason in error when given).
     int buildSnapshot(SnapshotImage& image, bool resume, std::string* error, const std::string& setId);
     void visitMachine(SnapshotArchive& ar);
+    // A snapshot written before loads set up the effect sounds has no state of them. The named
+    // check of a restore finds that out (fxAbsentInChecked); the bare load after it then leaves
+    // the effects as they are (fxAbsentInLoad).
+    bool fxAbsentInChecked = false;
+    bool fxAbsentInLoad = false;
     void visitGlobals(SnapshotArchive& ar);
     static std::string fileIdentity(const std::string& path);
     std::string romsIdentity() const;

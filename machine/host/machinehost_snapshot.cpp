@@ -430,7 +430,14 @@ void MachineHost::visitGlobals(SnapshotArchive& ar)
             audio.hostSmCyc = static_cast<int32_t>(cyc);
         }
     }
-    if (audio.hostFx && ops.visitCabinetEffects) {
+    // Snapshots written before a load set up the game's effect sounds have none of their state:
+    // the effects then go on as a fresh load left them, and the rest of the machine resumes.
+    bool fxStored = !(ar.reading() && fxAbsentInLoad);
+    if (ar.reading() && ar.tracking()) {
+        fxStored = ar.storedGroupIs("hostFx");
+        fxAbsentInChecked = !fxStored;
+    }
+    if (audio.hostFx && ops.visitCabinetEffects && fxStored) {
         ar.pushName("hostFx");
         ops.visitCabinetEffects(ar, *audio.hostFx);
         ar.popName();
@@ -851,7 +858,9 @@ int MachineHost::restoreSnapshot(const std::string& path, bool resumeChecks, std
         SnapshotArchive load(SnapshotArchive::Load);
         load.namesOn = false;
         load.attachInput(image.data.data(), image.data.size(), nullptr);
+        fxAbsentInLoad = !listsAgree && fxAbsentInChecked;
         visitMachine(load);
+        fxAbsentInLoad = false;
         load.finish();
         if (load.failed) {
             clearPostLoadFixups();

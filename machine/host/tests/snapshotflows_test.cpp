@@ -408,6 +408,33 @@ TEST(RestoreSnapshot, ALoadThatBreaksOffHalfWayPutsTheMachineBack)
     EXPECT_TRUE(postLoadFixups().empty());
 }
 
+TEST(RestoreSnapshot, ASnapshotTakenBeforeTheEffectsWereSetUpStillResumes)
+{
+    FlowStateOps ops;
+    setSnapshotOps().visitCabinetEffects = [](SnapshotArchive& ar, Z20CabinetEffects& e) {
+        ar.field("mask", e.mask);
+    };
+    FlowGame g;
+    std::string text, message;
+    // Written by a machine without effect sounds, as every load made them before.
+    ASSERT_EQ(g.h.writeSnapshotFile(g.snap(), MachineHost::kSnapshotResume, text), 0) << text;
+    std::vector<std::string> log;
+    Z20CabinetEffects* fx = enableEffects(g.h, log);
+    fx->mask = 5;
+    g.m.drv->state = 9;
+    EXPECT_EQ(g.h.restoreSnapshot(g.snap(), true, message), 0) << message;
+    EXPECT_EQ(g.m.drv->state, 5);
+    EXPECT_EQ(fx->mask, 5) << "the effects go on as the load left them";
+
+    // One written with the effects brings theirs back.
+    ASSERT_EQ(g.h.writeSnapshotFile(g.snap(), MachineHost::kSnapshotResume, text), 0) << text;
+    fx->mask = 7;
+    g.m.drv->state = 9;
+    EXPECT_EQ(g.h.restoreSnapshot(g.snap(), true, message), 0) << message;
+    EXPECT_EQ(fx->mask, 5);
+    EXPECT_EQ(g.m.drv->state, 5);
+}
+
 TEST(RestoreSnapshot, ARestoreWaitsForTheWriterOfItsPath)
 {
     FlowStateOps ops;
