@@ -53,11 +53,11 @@ const char* pacKindName(int code)
     return kPacKindNames[code];
 }
 
-const char* pacBoardKindName(int kind)
+const char* pacBoardTypeName(int type)
 {
     static constexpr const char* kNames[] = {"Unknown",  "PacDrive",   "U-HID",     "BlueHID",   "NanoLED",
                                              "PacLED64", "UltimateIO", "ServoStik", "USBButton", "TAMB IO"};
-    return kind >= 0 && kind < int(std::size(kNames)) ? kNames[kind] : "";
+    return type >= 0 && type < int(std::size(kNames)) ? kNames[type] : "";
 }
 
 PacIo::PacIo() : hidTransport(systemHidTransport())
@@ -460,8 +460,9 @@ void PacIo::pollOnce()
                 const uint16_t state = g.lamp | g.lamp2 | g.test;
                 if (state == g.sent)
                     continue;
-                if (b.type == kPacTambIoKind) {
-                    // The USB board's outputs go out with the next report exchange.
+                if (b.type == kPacTambIoKind && !writers_[i]) {
+                    // The USB board's outputs go out with the next report exchange; a board
+                    // installed with a writer of its own is written through that.
                     if (gi < 4) {
                         usbOut_[2 + 2 * gi] = uint8_t(state & 0xFF);
                         usbOut_[3 + 2 * gi] = uint8_t(state >> 8);

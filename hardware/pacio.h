@@ -42,7 +42,7 @@ const char* pacKindName(int code);
 
 // The board kind's name as the configuration page shows it ("Unknown" ... "TAMB IO"); "" for
 // other codes.
-const char* pacBoardKindName(int kind);
+const char* pacBoardTypeName(int type);
 constexpr int kPacTambIoKind = 9;
 // The program's own USB I/O board.
 constexpr uint16_t kPacUsbVendor = 0x04d8;
@@ -169,6 +169,8 @@ public:
     // Finds the boards of the maker's library, or else the USB I/O board, and switches them off;
     // the count (0 without either). pacBoardDiscovery answers instead when it is set.
     int discoverBoards();
+    // The discovery itself, without pacBoardDiscovery.
+    int discoverLibraryBoards();
     // The board queries of the configuration page, for positions 0 to 3: the id the board is
     // listed under (-1 for none and for a duplicate), its groups of 16 outputs, its id, its type.
     int registeredId(int j) const;
@@ -281,7 +283,6 @@ private:
     void usbExchange();
     bool usbWrite(const uint8_t* report);
     void closeUsb(const std::string& why);
-    int discoverLibraryBoards();
     void trimStorage();
     void publishMapped();
     bool readPacLocked(const std::string& path);

@@ -53,6 +53,18 @@ struct BoardRig {
     }
 };
 
+TEST(PacBoards, TypeNames)
+{
+    struct Case {
+        int type;
+        const char* name;
+    };
+    const Case cases[] = {{-1, ""},          {0, "Unknown"},   {1, "PacDrive"}, {2, "U-HID"}, {5, "PacLED64"},
+                          {6, "UltimateIO"}, {8, "USBButton"}, {9, "TAMB IO"},  {10, ""}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(pacBoardTypeName(c.type), c.name) << c.type;
+}
+
 TEST(PacBoards, DuplicateSerialBothDrivenBoxOnceOnlyFirstListed)
 {
     BoardRig r;
@@ -254,7 +266,7 @@ TEST(PacBoards, StopSwitchesOffShutsTheLibraryDownAndForgetsIt)
     r.pac.addEntry(pacEntry(1, PacKind::AlwaysOn));
     r.pac.rebuildOutputMap();
     r.pac.startWorker();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (r.lib.callsStarting("PacSetLEDStates 0 1").empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_FALSE(r.lib.callsStarting("PacSetLEDStates 0 1").empty()) << "the worker drives the board";

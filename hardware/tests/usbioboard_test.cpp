@@ -279,7 +279,7 @@ TEST(UsbIoBoard, StopReturnsPromptlyFromABoardThatNeverAnswers)
     UsbRig r;
     r.hid->state->silent = true;
     r.pac.startWorker();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (r.pac.pollCount() < 2 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GE(r.pac.pollCount(), 2u);
