@@ -75,10 +75,11 @@ public:
         errno = 0;
         hid_device* d = hid_open_path(path.c_str());
         if (!d) {
+            // The system's own word first (a hidraw node the user may not open, say).
             const int saved = errno;
-            error = narrow(hid_error(nullptr));
-            if (error.empty() || error == "Success")
-                error = saved != 0 ? std::strerror(saved) : "the device did not open";
+            error = saved != 0 ? std::strerror(saved) : narrow(hid_error(nullptr));
+            if (error.empty())
+                error = "the device did not open";
             return nullptr;
         }
         return std::make_unique<HidapiDevice>(d);

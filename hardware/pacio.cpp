@@ -138,8 +138,10 @@ PacBoardInfo PacIo::boardInfo(int slot) const
 
 int PacIo::discoverBoards()
 {
+    usbRefused_ = false;
     const int count = pacBoardDiscovery ? pacBoardDiscovery(*this) : discoverLibraryBoards();
-    if (count <= 0) {
+    // A board that would not open has had its line already.
+    if (count <= 0 && !usbRefused_) {
         {
             const std::lock_guard lock(mutex_);
             queueMessage("cabinet hardware: no output board found");

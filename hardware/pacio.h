@@ -316,6 +316,8 @@ private:
     std::unique_ptr<HidDevice> usbDevice_;
     std::string usbPath_;
     std::atomic<bool> usbOpen_{false};
+    // The last discovery found the board but could not open it.
+    bool usbRefused_ = false;
     uint8_t usbOut_[kPacReportSize] = {};
     uint8_t usbClock_[kPacReportSize] = {};
     uint8_t usbCandidate_[9] = {};

@@ -122,6 +122,7 @@ bool PacIo::openUsbBoard()
         const std::string line =
             "cabinet hardware: the USB I/O board " + paths.front() + " does not open: " + error;
         vorn::logError(line);
+        usbRefused_ = true;
         {
             const std::lock_guard lock(mutex_);
             queueMessage("%s", line.c_str());

@@ -1,5 +1,6 @@
 // Discovery through the maker's library, the group writes per board type, the all-off sequence,
 // the write-failure box, the shutdown and the fall back to the USB I/O board.
+#include "base/errorlog.h"
 #include "hardware/pacio.h"
 #include "hardware/tests/fakehid.h"
 #include "hardware/tests/fakepaclib.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -191,14 +194,20 @@ TEST(PacBoards, FailingInitializeSkipsTheUsbBoard)
 TEST(PacBoards, UsbBoardThatDoesNotOpenIsNamedWithTheReason)
 {
     BoardRig r(nullptr);
-    r.hid->present = {"/dev/hidraw7"};
+    // A name of this run's own: the error log keeps the lines of earlier runs.
+    const std::string device =
+        "/dev/hidraw" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    r.hid->present = {device};
     r.hid->openError = "Permission denied";
     EXPECT_EQ(r.pac.discoverBoards(), 0);
     EXPECT_FALSE(r.pac.usbBoardOpen());
-    ASSERT_EQ(r.log.size(), 2u);
-    EXPECT_NE(r.log[0].find("/dev/hidraw7"), std::string::npos) << r.log[0];
+    EXPECT_EQ(r.pac.boardCount(), 0);
+    ASSERT_EQ(r.log.size(), 1u) << "the board's line says it all";
+    EXPECT_NE(r.log[0].find(device), std::string::npos) << r.log[0];
     EXPECT_NE(r.log[0].find("Permission denied"), std::string::npos) << r.log[0];
-    EXPECT_EQ(r.log[1], "cabinet hardware: no output board found");
+    std::ifstream in(vorn::errorLogPath());
+    const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(errors.find(r.log[0]), std::string::npos) << "the line is in the error log too";
 }
 
 TEST(PacBoards, AllOffRunsItsSequenceWithPauses)
