@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <linux/uhid.h>
 
 #include <cerrno>
@@ -270,6 +271,10 @@ TEST(UsbIoBoard, VirtualBoardOverUhidIsFoundDrivenAndPressesTheOptoKey)
     UhidBoard board;
     std::string why;
     if (!board.open(why)) {
+        // A kernel built without the uhid device (a container's, say) has nothing the test
+        // command could install; a device that is there but will not open is a fault in CI.
+        if (!std::filesystem::exists("/dev/uhid"))
+            GTEST_SKIP() << "this kernel has no /dev/uhid: no virtual board to test with";
         if (testsupport::underCi())
             FAIL() << "/dev/uhid cannot be opened (" << why << "), and CI runs the virtual board test";
         GTEST_SKIP() << "/dev/uhid cannot be opened here (" << why << "): no virtual board to test with";
