@@ -1,5 +1,7 @@
 #include "hardware/pacio.h"
 
+#include "hardware/paclibrary.h"
+
 #include "base/process.h"
 #include "devices/cabinethooks.h"
 
@@ -51,16 +53,22 @@ const char* pacKindName(int code)
     return kPacKindNames[code];
 }
 
-const char* pacBoardKindName(int kind)
+const char* pacBoardTypeName(int type)
 {
     static constexpr const char* kNames[] = {"Unknown",  "PacDrive",   "U-HID",     "BlueHID",   "NanoLED",
                                              "PacLED64", "UltimateIO", "ServoStik", "USBButton", "TAMB IO"};
-    return kind >= 0 && kind < int(std::size(kNames)) ? kNames[kind] : "";
+    return type >= 0 && type < int(std::size(kNames)) ? kNames[type] : "";
 }
 
-PacIo::PacIo()
+PacIo::PacIo() : hidTransport(systemHidTransport())
 {
-    keySender = [](int, bool) {};
+    localTime = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm t{};
+        localtime_r(&now, &t);
+        return t;
+    };
+    resetUsbLocked();
 }
 
 PacIo::~PacIo()
@@ -91,6 +99,11 @@ int PacIo::installBoard(int type, int id, int groupCount, std::shared_ptr<PacBoa
     boards_[i].groupCount = groupCount;
     writers_[i] = std::move(writer);
     errorShown_[i] = false;
+    registeredIds_[i] = -1;
+    if (id >= 0 && id < int(std::size(idBoards_)) && idBoards_[id] < 0) {
+        idBoards_[id] = i;
+        registeredIds_[i] = id;
+    }
     return i;
 }
 
@@ -100,7 +113,10 @@ void PacIo::removeBoards()
     for (int i = 0; i < kMaxBoards; ++i) {
         boards_[i] = PacBoard{};
         writers_[i].reset();
+        registeredIds_[i] = -1;
     }
+    for (int& b : idBoards_)
+        b = -1;
     boardCount_ = 0;
     rebuildLocked();
 }
@@ -122,9 +138,17 @@ PacBoardInfo PacIo::boardInfo(int slot) const
 
 int PacIo::discoverBoards()
 {
-    if (pacBoardDiscovery)
-        return pacBoardDiscovery(*this);
-    return 0;
+    usbRefused_ = false;
+    const int count = pacBoardDiscovery ? pacBoardDiscovery(*this) : discoverLibraryBoards();
+    // A board that would not open has had its line already.
+    if (count <= 0 && !usbRefused_) {
+        {
+            const std::lock_guard lock(mutex_);
+            queueMessage("cabinet hardware: no output board found");
+        }
+        flushMessages();
+    }
+    return count;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -436,8 +460,19 @@ void PacIo::pollOnce()
                 for (int s = 0; s < g.slotCount && s < 16; ++s)
                     runSlot(g.slots[s], g);
                 const uint16_t state = g.lamp | g.lamp2 | g.test;
-                if (state != g.sent)
+                if (state == g.sent)
+                    continue;
+                if (b.type == kPacTambIoKind && !writers_[i]) {
+                    // The USB board's outputs go out with the next report exchange; a board
+                    // installed with a writer of its own is written through that.
+                    if (gi < 4) {
+                        usbOut_[2 + 2 * gi] = uint8_t(state & 0xFF);
+                        usbOut_[3 + 2 * gi] = uint8_t(state >> 8);
+                    }
+                    g.sent = state;
+                } else {
                     pending[pendingCount++] = {i, gi, state, g.sent};
+                }
             }
             writer = writers_[i];
         }
@@ -476,6 +511,8 @@ void PacIo::pollOnce()
         if (report && errorHook)
             errorHook(firstError);
     }
+    if (usbDevice_)
+        usbExchange();
     polls_.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -487,6 +524,19 @@ void PacIo::workerLoop()
         const auto until = std::chrono::steady_clock::now() + kPacPollPeriod;
         while (!stopFlag_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (usbDevice_) {
+        uint8_t report[kPacReportSize];
+        {
+            const std::lock_guard lock(mutex_);
+            std::copy(std::begin(usbOut_), std::end(usbOut_), report);
+        }
+        report[0] = 0;
+        report[1] = 0x85;
+        std::fill(report + 2, report + 10, uint8_t(0));
+        std::fill(report + 10, report + 26, uint8_t(15));
+        usbWrite(report);
+        return;
     }
     std::shared_ptr<PacBoardWriter> writers[kMaxBoards];
     int count = 0;
@@ -507,6 +557,7 @@ void PacIo::startWorker()
         return;
     {
         const std::lock_guard lock(mutex_);
+        resetUsbLocked();
         for (PacBoard& b : boards_) {
             b.reset = 1;
             for (PacGroup& g : b.groups)
@@ -532,7 +583,21 @@ void PacIo::stop()
         stopFlag_.store(1, std::memory_order_release);
         worker_.join();
     }
+    usbDevice_.reset();
+    usbOpen_ = false;
     allOff();
+    if (library_) {
+        if (!library_->shut) {
+            library_->PacShutdown();
+            library_->shut = true;
+        }
+        // The writers of its boards hold it too: they go, and the library is unloaded.
+        const std::lock_guard lock(mutex_);
+        for (auto& w : writers_)
+            if (auto* lw = dynamic_cast<PacLibraryWriter*>(w.get()); lw && lw->library() == library_)
+                w.reset();
+        library_.reset();
+    }
 }
 
 void PacIo::allOff()
@@ -560,8 +625,11 @@ void PacIo::allOff()
             errorHook(e);
     if (worker_.joinable()) {
         const std::lock_guard lock(mutex_);
+        std::fill(usbOut_ + 2, usbOut_ + 10, uint8_t(0));
+        std::fill(usbOut_ + 10, usbOut_ + 42, uint8_t(15));
         for (PacBoard& b : boards_)
             b.reset = 1;
+        usbReset_ = 1;
     }
 }
 

@@ -5,6 +5,7 @@
 // One non-recursive mutex guards everything; hooks, board writes and message delivery run with
 // it released.
 #include "hardware/boardwriter.h"
+#include "hardware/hidtransport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +15,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <ctime>
+
+struct PacLibrary;
 
 enum class PacKind : int32_t {
     NotAssigned = 0,
@@ -37,8 +42,12 @@ const char* pacKindName(int code);
 
 // The board kind's name as the configuration page shows it ("Unknown" ... "TAMB IO"); "" for
 // other codes.
-const char* pacBoardKindName(int kind);
+const char* pacBoardTypeName(int type);
 constexpr int kPacTambIoKind = 9;
+// The program's own USB I/O board.
+constexpr uint16_t kPacUsbVendor = 0x04d8;
+constexpr uint16_t kPacUsbProduct = 0x003f;
+constexpr int kPacReportSize = 65;
 
 // One board slot as the configuration page shows it.
 struct PacBoardInfo {
@@ -132,14 +141,23 @@ public:
     std::function<void(const std::string& text, const std::string& title)> messageBoxHook;
     std::function<void(const std::string& text)> errorHook;
     std::function<void(const std::string& text)> messageHook;
+    // Keys of the I/O board's inputs, on the worker thread. Unset, they go nowhere: the host
+    // that has a window to give them to sets it; nothing is sent to the rest of the desktop.
     std::function<void(int vk, bool down)> keySender;
 
     // Written directly by the main window and the configuration form.
     std::atomic<bool> displayClock{true};
     std::atomic<int> displayBrightness{7};
     std::atomic<bool> gameLoaded{false};
-    // Bit 0 tests the displays, bit 1 the inputs of a TAMB IO board.
+    // Bit 0 tests the displays, bit 1 the inputs of a TAMB IO board: the flags asked for.
     std::atomic<int> testFlags{0};
+
+    // Where discovery looks for the maker's library; empty, the program's own folder.
+    std::string libraryFolder;
+    // The HID layer the USB I/O board is found and driven through.
+    std::shared_ptr<HidTransport> hidTransport;
+    // The local time the displays' clock shows.
+    std::function<std::tm()> localTime;
 
     // Boards. installBoard is the board layer's (and the tests') way in: the index, -1 when four
     // exist. The writer is shared with the layer that made it.
@@ -148,8 +166,31 @@ public:
     int boardCount() const;
     // Slot 0-3; absent beyond the boards installed.
     PacBoardInfo boardInfo(int slot) const;
-    // The boards found by the process-wide discovery (none without a board layer).
+    // Finds the boards of the maker's library, or else the USB I/O board, and switches them off;
+    // the count (0 without either). pacBoardDiscovery answers instead when it is set.
     int discoverBoards();
+    // The discovery itself, without pacBoardDiscovery.
+    int discoverLibraryBoards();
+    // The board queries of the configuration page, for positions 0 to 3: the id the board is
+    // listed under (-1 for none and for a duplicate), its groups of 16 outputs, its id, its type.
+    int registeredId(int j) const;
+    int boardGroups(int j) const;
+    int boardId(int j) const;
+    int boardType(int j) const;
+
+    // The USB I/O board: found and opened by discovery when no library board is; true when open.
+    bool openUsbBoard();
+    bool usbBoardOpen() const;
+    // Display 1 shows a, 2 shows b, 3 shows d and 4 shows c; a value that does not fit its
+    // eight digits shows dashes.
+    void showDisplayNumbers(int a, int b, float c, float d);
+    // Sends the date and the time to displays 1 and 2, the outputs as they stand.
+    void writeClockReport();
+    void setTestFlags(uint8_t flags);
+    // Hands one key of an I/O board input to the key sender.
+    void sendKeyEvent(int key, bool down);
+    // The USB output report as it stands.
+    std::vector<uint8_t> usbOutputReport() const;
 
     // Source events and queries from the device hooks.
     void setLamp(int source, bool on);
@@ -238,6 +279,10 @@ private:
                      int& index);
     void allOffUnlocked();
     void workerLoop();
+    void resetUsbLocked();
+    void usbExchange();
+    bool usbWrite(const uint8_t* report);
+    void closeUsb(const std::string& why);
     void trimStorage();
     void publishMapped();
     bool readPacLocked(const std::string& path);
@@ -263,6 +308,24 @@ private:
     std::thread worker_;
     std::atomic<uint8_t> stopFlag_{0};
     std::atomic<uint64_t> polls_{0};
+
+    int registeredIds_[kMaxBoards] = {-1, -1, -1, -1};
+    int idBoards_[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::shared_ptr<PacLibrary> library_;
+    // The USB I/O board; the worker alone uses it while it runs.
+    std::unique_ptr<HidDevice> usbDevice_;
+    std::string usbPath_;
+    std::atomic<bool> usbOpen_{false};
+    // The last discovery found the board but could not open it.
+    bool usbRefused_ = false;
+    uint8_t usbOut_[kPacReportSize] = {};
+    uint8_t usbClock_[kPacReportSize] = {};
+    uint8_t usbCandidate_[9] = {};
+    uint8_t usbStable_[9] = {};
+    uint8_t usbReset_ = 0;
+    uint8_t usbSentTest_ = 0;
+    // -1 until the clock first drew the time.
+    int usbClockSecond_ = -1;
 };
 
 // The process-wide object the hooks reach (null: no cabinet hardware).

@@ -1156,6 +1156,8 @@ bool takeGameListNotice(const QString& folder);
 // Sends one key press and its release to target as virtual key vk, with the packed modifiers
 // (Shift 1, Alt 2, Ctrl 4); syntheticKeyCode holds vk meanwhile.
 void sendSyntheticKey(QObject* target, int vk, int modifiers);
+// Only the press (down) or only the release of a virtual key, as a held key sends them.
+void sendSyntheticKeyEdge(QObject* target, int vk, int modifiers, bool down);
 // A key event's modifiers packed the same way.
 int packedModifiers(Qt::KeyboardModifiers m);
 // One Instance line: the follower's game path relative to the leader's game folder (written with

@@ -100,6 +100,22 @@ void MainWindow::pacStart()
             },
             Qt::QueuedConnection);
     };
+    // The I/O board's inputs reach this window only, as its own keys would: nothing goes to
+    // the rest of the desktop.
+    pac->keySender = [self](int vk, bool down) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, vk, down] {
+                if (self && self->mainCabinet)
+                    sendSyntheticKeyEdge(self->mainCabinet, vk, 0, down);
+            },
+            Qt::QueuedConnection);
+    };
+    if (!neighbours.hardwareMeters)
+        neighbours.hardwareMeters = [this](int out, int in, double drift, double percent) {
+            if (pac)
+                pac->showDisplayNumbers(out, in, float(drift), float(percent));
+        };
     pac->displayClock = pacSettingInt("DisplayClock", 1) != 0;
     pac->displayBrightness = pacSettingInt("DisplayBrightness", 7);
     installPacHooks();

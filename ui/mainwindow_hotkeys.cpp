@@ -64,12 +64,12 @@ int packedModifiers(Qt::KeyboardModifiers m)
            (m.testFlag(Qt::ControlModifier) ? 4 : 0);
 }
 
-void sendSyntheticKey(QObject* target, int vk, int modifiers)
+namespace {
+
+Qt::KeyboardModifiers syntheticModifiers(int vk, int modifiers, int& key)
 {
-    if (!target)
-        return;
     bool keypad = false;
-    const int key = vkeys::toQtKey(vk, &keypad);
+    key = vkeys::toQtKey(vk, &keypad);
     Qt::KeyboardModifiers m;
     if (modifiers & 1)
         m |= Qt::ShiftModifier;
@@ -79,6 +79,28 @@ void sendSyntheticKey(QObject* target, int vk, int modifiers)
         m |= Qt::ControlModifier;
     if (keypad)
         m |= Qt::KeypadModifier;
+    return m;
+}
+
+} // namespace
+
+void sendSyntheticKeyEdge(QObject* target, int vk, int modifiers, bool down)
+{
+    if (!target)
+        return;
+    int key = 0;
+    const Qt::KeyboardModifiers m = syntheticModifiers(vk, modifiers, key);
+    vkeys::SyntheticKeyScope scope(vk);
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, key, m, QString(), false, 1);
+    QCoreApplication::sendEvent(target, &e);
+}
+
+void sendSyntheticKey(QObject* target, int vk, int modifiers)
+{
+    if (!target)
+        return;
+    int key = 0;
+    const Qt::KeyboardModifiers m = syntheticModifiers(vk, modifiers, key);
     vkeys::SyntheticKeyScope scope(vk);
     QPointer<QObject> guard(target);
     QKeyEvent press(QEvent::KeyPress, key, m, QString(), false, 1);

@@ -127,6 +127,9 @@ TEST(ToolWindows, TheLogTakesTheMachinesMessagesFromTheStart)
         windowtest::RigWindow rig;
         MainWindow& w = *rig.window;
         ASSERT_TRUE(debugger::hasReportSink());
+        // The window's own start-up lines (the cabinet hardware's word on its boards) come in
+        // first, while the log's filter is still off.
+        windowtest::settle();
         w.dataWindow->mask = 1;
         debugger::report(debugger::kReportCode, "relay R3 closed");
         debugger::report(0x10, "reel line");

@@ -122,15 +122,14 @@ void ConfigForm::refreshPacPage()
     int outputs = 0;
     bool tambIo = false;
     for (int j = 0; j < PacIo::kMaxBoards; ++j) {
-        const PacBoardInfo b = pac->boardInfo(j);
+        // A board whose id another took is driven but not listed.
+        const int id = pac->registeredId(j);
+        const int type = pac->boardType(j);
         QString text;
-        if (b.present) {
-            text = QString::fromLatin1(pacBoardKindName(b.kind));
-            if (b.kind > 0)
-                text += QStringLiteral("-%1").arg(b.id + 1);
-            outputs += 16 * b.groupCount;
-            tambIo = tambIo || b.kind == kPacTambIoKind;
-        }
+        if (id >= 0)
+            text = QStringLiteral("%1-%2").arg(QString::fromLatin1(pacBoardTypeName(type))).arg(id + 1);
+        outputs += 16 * pac->boardGroups(j);
+        tambIo = tambIo || (j < boards && type == kPacTambIoKind);
         setText(QStringLiteral("BoardType%1").arg(j + 1), text);
     }
     dfm::setLabelText(find(QStringLiteral("NumberOfOutputs")), QStringLiteral("%1 Outputs").arg(outputs));

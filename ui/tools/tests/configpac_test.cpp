@@ -174,6 +174,28 @@ private:
 
 } // namespace
 
+TEST(ConfigPacPage, BoardWhoseIdIsTakenCountsItsOutputsButIsNotListed)
+{
+    struct DuplicateRig : ConfigRig {
+        PacIo pac;
+        std::shared_ptr<FakeBoardWriter> writer = std::make_shared<FakeBoardWriter>();
+        DuplicateRig() : ConfigRig("MPU4")
+        {
+            pac.installBoard(5, 2, 4, writer);
+            pac.installBoard(5, 2, 4, writer); // the same serial number
+            pac.installBoard(2, -1, 0, nullptr);
+            pac.rebuildOutputMap();
+            form->pac = &pac;
+            load();
+        }
+    } r;
+    EXPECT_EQ(r.get<QLineEdit>("BoardsInstalled")->text(), QStringLiteral("3"));
+    EXPECT_EQ(r.get<QLineEdit>("BoardType1")->text(), QStringLiteral("PacLED64-3"));
+    EXPECT_EQ(r.get<QLineEdit>("BoardType2")->text(), QString());
+    EXPECT_EQ(r.get<QLineEdit>("BoardType3")->text(), QString());
+    EXPECT_EQ(r.get<QLabel>("NumberOfOutputs")->text(), QStringLiteral("128 Outputs"));
+}
+
 TEST(ConfigPacPage, EditorsFollowTheTypeAndTheListShowsBoardAndChannel)
 {
     PacRig r;
