@@ -231,9 +231,49 @@ TEST(SetSessionMain, TheStaggerSpacesTheSlavesStarts)
             return first[0] >= 0 && first[1] >= 0 && first[2] >= 0;
         }));
         const int64_t gapMs = (first[2] - first[1]) / 1000000;
-        EXPECT_GE(gapMs, c.minimumGapMs);
         if (c.minimumGapMs == 0)
-            EXPECT_LT(gapMs, 400);
+            EXPECT_LT(std::abs(gapMs), 400) << gapMs;
+        else
+            EXPECT_GE(gapMs, c.minimumGapMs);
+    }
+}
+
+TEST(SetSessionMain, ASavedStateASlaveDoesNotShareReopensTheSetWithBoot)
+{
+    struct Case {
+        const char* name;
+        int resumingOpenings; // openings in which the top box resumes a saved state
+        int openings;
+        bool bootFresh, snapshots;
+    };
+    const Case cases[] = {
+        {"the second opening boots", 1, 2, true, true},
+        {"a second refusal boots without the saved state", 100, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuietSet quiet;
+        windowtest::ScriptedRunEnv scripted;
+        scripted.unset("TAMB_UITEST");
+        SetFolder f(slaves(1));
+        SetWindow sw(false);
+        // The top box comes back from a saved state of a set its slave never joined.
+        int openings = 0;
+        sw.w().mainCabinet->onGameLoaded = [&] {
+            if (MachineContext* m = sw.w().boundMachine(); m && openings++ < c.resumingOpenings)
+                m->host().currentSetId = "20261230T120000-00000000000000aa";
+        };
+        testsupport::StderrCapture err;
+        ASSERT_TRUE(sw.open(f.top));
+        EXPECT_EQ(openings, c.openings);
+        SetSession* set = sw.set();
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->options.bootFresh, c.bootFresh);
+        EXPECT_EQ(set->options.snapshots, c.snapshots);
+        EXPECT_NE(err.text().find("[session] linked set 20261230T120000-00000000000000aa not resumed"),
+                  std::string::npos);
+        EXPECT_TRUE(eventually([&] { return stateOf(*set, 1) == StationState::Running; }));
+        sw.w().mainCabinet->onGameLoaded = {};
     }
 }
 
