@@ -92,6 +92,9 @@ struct SetWindow {
                 return shell;
             };
         window = std::make_unique<MainWindow>(nullptr, nullptr, std::move(n));
+        // The window without a game settles its empty face from the event loop first, as at
+        // the program's start.
+        windowtest::settle();
     }
     ~SetWindow()
     {
@@ -723,4 +726,67 @@ TEST(SetDiagnostics, TheStatusLine)
     for (const Char c :
          {Char{0, '@'}, Char{1, 'A'}, Char{31, '_'}, Char{32, ' '}, Char{48, '0'}, Char{63, '?'}})
         EXPECT_EQ(alphaDisplayChar(c.code), c.want) << c.code;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(SetStress, SetsOpenAndCloseWhileEveryStationIsPressed)
+{
+    QuietSet quiet;
+    SetFolder f(slaves(3));
+    SetWindow sw(true);
+    sw.w().resize(1000, 800);
+    sw.w().show();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(sw.open(f.top));
+        SetSession* set = sw.set();
+        ASSERT_NE(set, nullptr);
+        std::vector<Cabinet*> views{sw.w().mainCabinet};
+        for (StationView& v : set->views)
+            views.push_back(v.cabinet);
+        ASSERT_EQ(views.size(), 4u);
+        // Switches pressed through every station's view while its worker runs it and the slaves
+        // still start; a resize rearranges the banks meanwhile.
+        auto allSawASwitch = [&] {
+            for (size_t i = 0; i < set->stationCount(); ++i) {
+                SetStation& st = set->station(static_cast<int>(i));
+                TicketLock held(st.worker->lock());
+                if (testRigOf(st.machine->host())->log.empty())
+                    return false;
+            }
+            return true;
+        };
+        QElapsedTimer pressing;
+        pressing.start();
+        for (int step = 0; step < 40 || (!allSawASwitch() && pressing.elapsed() < 5000); ++step) {
+            for (Cabinet* c : views) {
+                if (step % 2 == 0)
+                    c->pressSwitch(20 + step / 2 % 8);
+                else
+                    c->releaseSwitch(20 + step / 2 % 8);
+            }
+            if (step == 20)
+                sw.w().resize(round % 2 ? 1000 : 900, 800);
+            windowtest::settle(5);
+        }
+        for (size_t i = 0; i < set->stationCount(); ++i) {
+            EXPECT_TRUE(eventually([&] {
+                return stateOf(*set, static_cast<int>(i)) == StationState::Running;
+            })) << i;
+            TTestRig* rig = testRigOf(set->station(static_cast<int>(i)).machine->host());
+            EXPECT_TRUE(eventually([&] {
+                TicketLock held(set->station(static_cast<int>(i)).worker->lock());
+                return !rig->log.empty();
+            })) << "station "
+                << i << " saw no switch";
+        }
+        // Every other round a new opening replaces the set, else it is closed by hand.
+        if (round % 2)
+            sw.sets()->closeInProcessSet(false);
+        EXPECT_TRUE(round % 2 == 0 || sw.set() == nullptr);
+    }
+    sw.sets()->closeInProcessSet(false);
+    EXPECT_EQ(sw.set(), nullptr);
+    EXPECT_EQ(sw.w().boundMachine(), nullptr);
 }
