@@ -15,23 +15,25 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <system_error>
 
 namespace {
 
 constexpr const char* kObjectName = "vornSets";
 
-// The bank log's file, opened once per process for appending; null without VORN_BANK_LOG.
+// The bank log's file, opened once for appending and kept open while VORN_BANK_LOG names it;
+// null without the variable.
 std::FILE* bankLogFile()
 {
     static std::FILE* file = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (const std::optional<std::string> name = vorn::environmentText("VORN_BANK_LOG");
-            name && !name->empty())
-            file = std::fopen(name->c_str(), "a");
-    });
+    static std::string openName;
+    const std::string name = vorn::environmentText("VORN_BANK_LOG").value_or(std::string());
+    if (name != openName) {
+        if (file)
+            std::fclose(file);
+        file = name.empty() ? nullptr : std::fopen(name.c_str(), "a");
+        openName = name;
+    }
     return file;
 }
 
