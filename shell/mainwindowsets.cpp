@@ -100,6 +100,9 @@ bool MainWindowSets::openInProcessSet(const std::string& setFile, bool boot)
     o.linkTraceName = vorn::environmentText("TAMB_LINK_TRACE").value_or(std::string());
     SetSession* s = set.get();
     o.prepare = [s, scripted](MachineContext& m) {
+        // Closing the machine's game powers it down and writes its settings, as the window's own
+        // machine does, except in scripted runs.
+        m.setPersistent(!scripted);
         m.setNoSave(scripted);
         const int source = s->pump->addSource();
         s->audioSources.push_back(source);

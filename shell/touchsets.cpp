@@ -40,6 +40,7 @@ bool TouchShell::openSet(const QString& path, bool boot)
     o.bootFresh = boot;
     SetSession* s = set.get();
     o.prepare = [s, saves](MachineContext& m) {
+        m.setPersistent(saves);
         m.setNoSave(!saves);
         const int source = s->pump->addSource();
         s->audioSources.push_back(source);

@@ -297,10 +297,17 @@ TEST(SetSessionMain, ClosingTheWindowSavesAndFlushesUnlessScripted)
         ASSERT_TRUE(sw.open(f.top));
         SetSession* set = sw.set();
         ASSERT_TRUE(eventually([&] { return stateOf(*set, 1) == StationState::Running; }));
+        // The slave's meters moved while it ran: the close writes them into its game file.
+        {
+            TicketLock held(set->station(1).worker->lock());
+            set->station(1).machine->host().meterTotalIn = 4321;
+        }
         testsupport::StderrCapture err;
         sw.w().show();
         EXPECT_TRUE(sw.w().close());
         EXPECT_EQ(sw.set(), nullptr);
+        const std::string slave = slurp(f.dir.file("m1.gam"));
+        EXPECT_EQ(slave.find("TotalIn 4321") != std::string::npos, !c.scripted) << slave;
         EXPECT_EQ(QFile::exists(QString::fromStdString(f.dir.file("m1.ram"))), !c.scripted);
         // A user's run tries the save as one first (the test machine keeps no snapshots).
         EXPECT_EQ(err.text().find("[session] the set is not saved as one") != std::string::npos, !c.scripted)

@@ -247,9 +247,18 @@ TEST_F(TouchSets, ShotsAndScriptedRunsSaveNothing)
         shell->play(QString::fromStdString(top));
         ASSERT_NE(shell->openSetSession(), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return allRunning(); }, 5000));
+        SetSession* set = shell->openSetSession();
+        {
+            TicketLock held(set->station(1).worker->lock());
+            set->station(1).machine->host().meterTotalIn = 4321;
+        }
         shell->onApplicationState(Qt::ApplicationInactive);
         shell->onApplicationState(Qt::ApplicationActive);
         shell->closeSet(false);
+        QFile slave(QString::fromStdString(dir.file("games/set/m1.gam")));
+        ASSERT_TRUE(slave.open(QIODevice::ReadOnly));
+        EXPECT_EQ(slave.readAll().contains("TotalIn 4321"), c.saves)
+            << "the settings are flushed at the close";
         EXPECT_EQ(QFile::exists(ram), c.saves);
         EXPECT_EQ(QFile::exists(topRam), c.saves);
         variable.set(c.variable ? c.variable : "TAMB_TOUCH_SHOT", nullptr);
