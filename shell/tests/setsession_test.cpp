@@ -619,7 +619,8 @@ TEST(SetDiagnostics, TheScriptReachesTheMachinesAtItsTimes)
 {
     QuietSet quiet;
     testsupport::ScopedEnv script("VORN_SET_INPUT",
-                                  "1:0.2:switch:12:300;0:0.4:coin1;1:0.1:coin7;5:0.1:coin1");
+                                  "1:0.2:switch:12:300;0:0.4:coin1;1:0.1:coin7;5:0.1:coin1;1:0.1:note;"
+                                  "1:0.1:clickcoin;0:0.1:click:100,75;1:0.1:hold:10,20:50");
     SetFolder f(slaves(1));
     SetWindow sw(false);
     testsupport::StderrCapture err;
@@ -642,6 +643,14 @@ TEST(SetDiagnostics, TheScriptReachesTheMachinesAtItsTimes)
     EXPECT_NE(text.find("[set] input: coin 1 through m0's view\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[set] input: coin 7 through m1's view\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("through m5's view"), std::string::npos) << "a machine beyond the set";
+    EXPECT_NE(text.find("[set] input: note through m1's view (note input 0, ready 0)\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[set] input: click on m0's layout at 100,75, held 200 ms\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[set] input: click on m1's layout at 10,20, held 50 ms\n"), std::string::npos)
+        << text;
+    // The test machine's layout has no coin button: the coin-area click does nothing.
+    EXPECT_EQ(text.find("coin area"), std::string::npos) << text;
 }
 
 TEST(SetDiagnostics, TheShotsPictureEveryMachineAndEndTheRun)
