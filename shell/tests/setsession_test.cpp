@@ -362,6 +362,9 @@ TEST(StationWindows, ClosingOneByHandStopsOnlyItsMachine)
     EXPECT_EQ(stateOf(*set, 1), StationState::Stopped);
     EXPECT_EQ(stateOf(*set, 0), StationState::Running);
     EXPECT_EQ(stateOf(*set, 2), StationState::Running);
+    // Only its sound is muted.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(set->pump->sourceMuted(set->audioSources[static_cast<size_t>(i)]), i == 1) << i;
     // The others go on, linked: the top box's and the last slave's steps keep counting.
     TTestRig* top = testRigOf(set->station(0).machine->host());
     TTestRig* other = testRigOf(set->station(2).machine->host());
