@@ -23,6 +23,7 @@
 #include "machine/state/savestates.h"
 #include "online/updatecheck.h"
 #include "render/programfonts.h"
+#include "shell/mainwindowsets.h"
 #include "shell/shell.h"
 #include "shell/touchlauncher.h"
 #include "shell/touchshell.h"
@@ -280,6 +281,7 @@ int runWindow(int argc, char** argv, const std::vector<std::string>& rest, const
     logSuspendNotAvailable();
     const QByteArray gameBytes = game.toLocal8Bit(), assetBytes = assets.toLocal8Bit();
     WindowNeighbours faces;
+    installInProcessSets(faces);
     if (vorn::shellEnabled())
         faces.makeShell = [](MainWindow& owner) -> DesktopShell* { return new vorn::Shell(&owner); };
     auto window = std::make_unique<MainWindow>(

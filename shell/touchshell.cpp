@@ -4,7 +4,9 @@
 #include "base/errorlog.h"
 #include "library/portablelibrary.h"
 #include "machine/host/machineapi.h"
+#include "shell/setsession.h"
 #include "shell/touchlauncher.h"
+#include "sound/out/setaudiopump.h"
 #include "ui/cabinet/cabinet.h"
 #include "ui/cabinet/overlaybutton.h"
 #include "ui/cabinet/touchsettings.h"
@@ -98,7 +100,12 @@ std::int64_t TouchShell::nowMs() const
     return monotonic.elapsed();
 }
 
-TouchShell::~TouchShell() = default;
+TouchShell::~TouchShell()
+{
+    // The set's cabinets are children of this window and show its machines: they go together,
+    // before the window's children do.
+    closeSet(true);
+}
 
 QSize TouchShell::startSize()
 {
@@ -220,6 +227,15 @@ void TouchShell::setUpCabinet()
 
 void TouchShell::play(const QString& path)
 {
+    closeSet(false);
+    if (inProcessSetUsable(path.toLocal8Bit().toStdString(), nullptr)) {
+        if (cabinet)
+            cabinet->setPaused(true);
+        if (!openSet(path, false))
+            library->showInfo(QStringLiteral("Could not load ") + path +
+                              QStringLiteral(" (unsupported system or missing files)."));
+        return;
+    }
     if (cabinet) {
         const bool saveCurrent = mayWriteSaves();
         if (!cabinet->loadGame(path.toLocal8Bit().toStdString(), saveCurrent)) {
@@ -310,6 +326,10 @@ void TouchShell::leaveGame()
 
 void TouchShell::onApplicationState(Qt::ApplicationState state)
 {
+    if (set) {
+        holdSet(state != Qt::ApplicationActive);
+        return;
+    }
     if (showingLibrary()) {
         if (state == Qt::ApplicationActive)
             library->reloadWhenIdle();
@@ -473,6 +493,7 @@ void TouchShell::deletePicturesStep()
 
 void TouchShell::saveAtQuit()
 {
+    closeSet(false);
     if (cabinet && cabinet->gameLoaded)
         saveMachine();
 }

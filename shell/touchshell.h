@@ -12,9 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Cabinet;
 class QLabel;
+class SetSession;
+class SetView;
 class QStackedLayout;
 
 namespace touchui {
@@ -60,6 +63,18 @@ public:
     // Start-up connects this to the application's quit.
     void saveAtQuit();
 
+    // A linked set file played with every machine in this process, on one page: the top box
+    // above the others, ordered by their link positions. Exit on the top box closes the set.
+    bool openSet(const QString& path, bool boot);
+    // discard: thrown away without its save as one (a failed or restarted opening).
+    void closeSet(bool discard);
+    void touchView(Cabinet* cabinet, const QString& path, bool isTopBox);
+    // Losing the foreground saves the set and holds its machines; regaining it lets them run.
+    void holdSet(bool hold);
+    SetSession* openSetSession() const { return set.get(); }
+    SetView* openSetView() const { return setView; }
+    const std::vector<Cabinet*>& setCabinets() const { return stationCabinets; }
+
     touchui::GameManagerView* libraryView() const { return library; }
     Cabinet* gameCabinet() const { return cabinet; }
     QString shownGame() const { return gamePath; }
@@ -96,4 +111,11 @@ private:
     QTimer tickTimer;
     QTimer noteTimer;
     bool noteShown = false;
+
+    // Saves of a set: none in scripted runs and touch shots.
+    static bool setSavesAllowed();
+    std::unique_ptr<SetSession> set;
+    std::vector<Cabinet*> stationCabinets;
+    SetView* setView = nullptr;
+    int setResumeRetries = 0;
 };

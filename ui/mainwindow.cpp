@@ -272,6 +272,9 @@ MainWindow::MainWindow(const char* gamePath, const char* assetsFolder, WindowNei
 
 MainWindow::~MainWindow()
 {
+    // A set's machines are shown in this window's widgets: the set goes while they still stand.
+    if (neighbours.closeInProcessSet)
+        neighbours.closeInProcessSet(*this, false);
     // The lamp wizard filters every event of the application and works on the creator's sheets:
     // it goes before anything else.
     lampWizard.reset();

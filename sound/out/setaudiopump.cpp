@@ -70,6 +70,13 @@ void SetAudioPump::setSourceMuted(int source, bool muted)
     sources_[static_cast<std::size_t>(source)]->muted.store(muted, std::memory_order_release);
 }
 
+bool SetAudioPump::sourceMuted(int source) const
+{
+    if (source < 0 || source >= sourceCount())
+        return false;
+    return sources_[static_cast<std::size_t>(source)]->muted.load(std::memory_order_acquire);
+}
+
 SetAudioPump::Stats SetAudioPump::sourceStats(int source) const
 {
     Stats st;

@@ -48,6 +48,8 @@ public:
     int addSource();
     void push(int source, const std::int16_t* samples, int count);
     void setSourceMuted(int source, bool muted);
+    // False for a source that does not exist.
+    bool sourceMuted(int source) const;
     Stats sourceStats(int source) const;
 
     void start(bool toDevice);

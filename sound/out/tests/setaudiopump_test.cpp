@@ -76,6 +76,9 @@ TEST(SetAudioPump, MixesSourcesWithClampAndDiscardsMutedOnes)
     pump.push(b, loud.data(), 1000);
     pump.push(c, quiet.data(), 1000);
     pump.setSourceMuted(c, true);
+    EXPECT_TRUE(pump.sourceMuted(c));
+    EXPECT_FALSE(pump.sourceMuted(b));
+    EXPECT_FALSE(pump.sourceMuted(9)) << "no such source";
     std::vector<std::int16_t> out(10);
     pump.mix(out.data(), 10);
     EXPECT_EQ(out[0], 32767);
