@@ -228,12 +228,29 @@ void TouchShell::setUpCabinet()
 void TouchShell::play(const QString& path)
 {
     closeSet(false);
-    if (inProcessSetUsable(path.toLocal8Bit().toStdString(), nullptr)) {
-        if (cabinet)
+    // A picture run plays a set file as a single game: its top box alone.
+    std::string reason;
+    const bool set = !picturesMode && inProcessSetUsable(path.toLocal8Bit().toStdString(), &reason);
+    if (set) {
+        if (cabinet && cabinet->gameLoaded) {
+            // The single game is put away before the set's machines start: saved, paused and
+            // closed, and kept from saving again until a single game is played.
+            if (!picturesMode)
+                saveMachine();
             cabinet->setPaused(true);
+            machineapi::closeGame();
+            noSave = true;
+        } else if (cabinet) {
+            cabinet->setPaused(true);
+        }
         if (!openSet(path, false))
             library->showInfo(QStringLiteral("Could not load ") + path +
                               QStringLiteral(" (unsupported system or missing files)."));
+        return;
+    }
+    if (!picturesMode && !reason.empty()) {
+        library->showInfo(QStringLiteral("Could not open the set: ") +
+                          QString::fromLocal8Bit(reason.c_str()) + QLatin1Char('.'));
         return;
     }
     if (cabinet) {

@@ -7,6 +7,7 @@
 #include "shell/cabinetsounds.h"
 #include "shell/shell.h"
 #include "shell/shellimpl.h"
+#include "shell/widgetkit.h"
 
 #include <QAbstractButton>
 #include <QDir>

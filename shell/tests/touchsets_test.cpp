@@ -274,3 +274,17 @@ TEST_F(TouchSets, ASetThatDoesNotOpenIsTold)
     EXPECT_EQ(shell->openSetSession(), nullptr);
     EXPECT_TRUE(shell->showingLibrary());
 }
+
+TEST_F(TouchSets, ASetTheProcessCannotRunSaysWhyAndPlaysNothing)
+{
+    const std::string top = makeSet({1});
+    // A slave of a system that cannot run beside others in this process.
+    std::ofstream(dir.file("games/set/m1.gam")) << "System SYS5\nLayout rig.kpw\n";
+    shell->play(QString::fromStdString(top));
+    EXPECT_EQ(shell->openSetSession(), nullptr);
+    EXPECT_TRUE(shell->showingLibrary());
+    const QString info = shell->libraryView()->infoText()->text();
+    EXPECT_TRUE(info.startsWith(QStringLiteral("Could not open the set: "))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("SYS5"))) << info.toStdString();
+    EXPECT_TRUE(info.endsWith(QLatin1Char('.'))) << info.toStdString();
+}
