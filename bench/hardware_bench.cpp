@@ -1,11 +1,17 @@
 // The cabinet hardware's lamp hook as the emulation calls it: the query for an unmapped lamp, and
-// a change of a mapped lamp (query and set), each through the device layer's slots.
+// a change of a mapped lamp (query and set), each through the device layer's slots. And the
+// discovery at start on a cabinet with no board at all, which every start of the program waits
+// for.
 #include "devices/cabinethooks.h"
+#include "hardware/hidtransport.h"
 #include "hardware/pacio.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -59,3 +65,28 @@ void BM_PacLampMappedChange(benchmark::State& state)
 BENCHMARK(BM_PacLampMappedChange);
 
 } // namespace
+
+// No maker's library in the program's folder and no I/O board on the system's HID layer: the
+// library lookup, the USB search over hidapi and the "no output board found" line.
+void BM_PacDiscoveryWithoutBoards(benchmark::State& state)
+{
+    char pattern[] = "/tmp/zendry-pacbench-XXXXXX";
+    const char* folder = ::mkdtemp(pattern);
+    if (!folder) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    int found = 0;
+    for (auto _ : state) {
+        PacIo pac;
+        pac.libraryFolder = folder;
+        pac.hidTransport = systemHidTransport();
+        pac.messageHook = [](const std::string&) {};
+        found += pac.discoverBoards();
+        pac.stop();
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["boards"] = found;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PacDiscoveryWithoutBoards)->Unit(benchmark::kMillisecond);
