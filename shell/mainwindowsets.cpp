@@ -99,17 +99,9 @@ bool MainWindowSets::openInProcessSet(const std::string& setFile, bool boot)
     o.bootFresh = boot;
     o.linkTraceName = vorn::environmentText("TAMB_LINK_TRACE").value_or(std::string());
     SetSession* s = set.get();
-    o.prepare = [s, scripted](MachineContext& m) {
-        // Closing the machine's game powers it down and writes its settings, as the window's own
-        // machine does, except in scripted runs.
-        m.setPersistent(!scripted);
-        m.setNoSave(scripted);
-        const int source = s->pump->addSource();
-        s->audioSources.push_back(source);
-        SetAudioPump* pump = s->pump.get();
-        m.setAudioSink(
-            [pump, source](const int16_t* samples, int count) { pump->push(source, samples, count); });
-    };
+    // Closing a machine's game powers it down and writes its settings, as the window's own
+    // machine does, except in scripted runs.
+    o.prepare = [s, scripted](MachineContext& m) { s->attachMachine(m, !scripted); };
     o.load = [this](int index, MachineContext& m, MachineWorker& worker, const std::string& path) {
         return loadStationHook(index, m, worker, path);
     };

@@ -120,6 +120,16 @@ SetSession::~SetSession()
     pump.reset();
 }
 
+void SetSession::attachMachine(MachineContext& m, bool saves)
+{
+    m.setPersistent(saves);
+    m.setNoSave(!saves);
+    const int source = pump->addSource();
+    audioSources.push_back(source);
+    SetAudioPump* p = pump.get();
+    m.setAudioSink([p, source](const int16_t* samples, int count) { p->push(source, samples, count); });
+}
+
 // ---------------------------------------------------------------------------------------------
 // The decision
 

@@ -71,6 +71,9 @@ public:
 
     // The options every shell starts from: 500 ms apart, the local time, saves on.
     static InProcessSetOptions initialOptions();
+    // Before a machine's game loads: it powers down and writes its settings when its game closes
+    // only when saves are allowed, and its sound goes to a source of its own on the pump.
+    void attachMachine(MachineContext& m, bool saves);
 };
 
 // Whether the file can run as an in-process set; the checker's refusal is written as

@@ -39,15 +39,7 @@ bool TouchShell::openSet(const QString& path, bool boot)
     o.snapshots = saves && setResumeRetries < 2;
     o.bootFresh = boot;
     SetSession* s = set.get();
-    o.prepare = [s, saves](MachineContext& m) {
-        m.setPersistent(saves);
-        m.setNoSave(!saves);
-        const int source = s->pump->addSource();
-        s->audioSources.push_back(source);
-        SetAudioPump* pump = s->pump.get();
-        m.setAudioSink(
-            [pump, source](const int16_t* samples, int count) { pump->push(source, samples, count); });
-    };
+    o.prepare = [s, saves](MachineContext& m) { s->attachMachine(m, saves); };
     o.load = [this](int index, MachineContext& m, MachineWorker& worker, const std::string& gamePath) {
         auto* c = new Cabinet(gamePath.c_str(), nullptr, false, &m, &worker.lock());
         if (!c->gameLoaded) {
