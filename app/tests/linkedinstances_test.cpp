@@ -1,7 +1,8 @@
 // A linked set of real program instances: the top box on a copy of the demo game whose Instance
-// lines name two further copies starts two more windows of the program, links them, saves the set
-// when it is ended with SIGTERM and resumes it at its next start. The program runs as a copy under
-// a file name of its own, so that its windows never meet those of another test.
+// lines name two further copies starts two more windows of the program (with the set in one
+// process switched off), links them, saves the set when it is ended with SIGTERM and resumes it
+// at its next start. The program runs as a copy under a file name of its own, so that its windows
+// never meet those of another test.
 #include "base/testsupport/tempdir.h"
 #include "programrun.h"
 
@@ -46,7 +47,8 @@ public:
     {
         outFile = dir.file("out" + std::to_string(n) + ".txt");
         const std::string cmd =
-            "exec env -u TAMB_UITEST -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "
+            // The set of windows, not the set in one process the window opens by default.
+            "exec env -u TAMB_UITEST -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen VORN_LINK_INPROCESS=0 "
             "SDL_AUDIODRIVER=dummy TAMB_ZID_FEATURES=1 TMPDIR=" +
             programrun::quoted(dir.path()) + " VORN_USER_DATA_DIR=" + programrun::quoted(dir.file("user")) +
             " TAMB_LINK_LOG=" + programrun::quoted(dir.file("log")) + " " + env + " " +
