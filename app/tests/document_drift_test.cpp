@@ -1,9 +1,11 @@
 // The README and the guides in docs/ name only what the program has: every switch they name is
-// read by the built program, the README's table of options is the program's own usage list, and
-// every option of that table is taken by a window run without a command-line error.
+// read by the built program; the README's table of options is the program's own usage list, and a
+// window run takes every option of it without a command-line error; each key of its table of the
+// demo's keys does in the demo what the table says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -219,5 +221,67 @@ TEST(DocumentDrift, EveryWindowOptionOfTheReadmeIsTakenWithoutACommandLineError)
                              o.out.find("unknown option") != std::string::npos;
         EXPECT_EQ(refused, i == 0) << o.out << "\n--- error log ---\n" << o.log;
         EXPECT_EQ(o.status, 0) << o.out;
+    }
+}
+
+TEST(DocumentDrift, EveryKeyOfTheReadmesPlayTableDoesWhatItSaysInTheDemo)
+{
+    ASSERT_TRUE(fs::exists(ZENDRY_DEMO_GAME)) << "build the target zendry_demo_rom";
+    const std::string play = section(documentText("README.md"), "Play");
+    static const std::regex row(R"(\n\| `([^`]+)` \| ([^|]*[^ |]) \|)");
+    struct Key {
+        std::string key;
+        std::string script;   // the UI test player's steps
+        std::string expected; // what the alpha display then shows
+    };
+    std::vector<Key> keys;
+    for (auto it = std::sregex_iterator(play.begin(), play.end(), row); it != std::sregex_iterator(); ++it) {
+        const std::string key = (*it)[1], does = (*it)[2];
+        // The demo counts its credit in tens of pence.
+        static const std::map<std::string, int> coins = {
+            {"puts in 10p", 1}, {"puts in 20p", 2}, {"puts in 50p", 5}, {"puts in £1", 10}};
+        if (const auto coin = coins.find(does); coin != coins.end()) {
+            char credit[8];
+            std::snprintf(credit, sizeof credit, "CR%02d]", coin->second);
+            keys.push_back({key, "0.8:key:" + key, std::string("PRESS START ") + credit});
+        } else if (does == "Start") {
+            // A pound in, then a spin: the display leaves its "press start" at once (what the spin
+            // wins is the game's own).
+            keys.push_back({key, "0.8:key:4;1.5:key:" + key, ""});
+        } else {
+            ADD_FAILURE() << "the README's Play table says " << key << " " << does
+                          << ", which this test does not know how to see";
+        }
+    }
+    ASSERT_GE(keys.size(), 5u);
+
+    const auto runKey = [](const Key& k) {
+        testsupport::TempDir dir;
+        return programrun::runWithEnvironment("TAMB_ZID_FEATURES=1 TAMB_UITEST=" +
+                                                  programrun::quoted(k.script),
+                                              {"--seconds", "4"}, dir.path() + "/userdata/");
+    };
+    std::vector<std::future<programrun::ProgramRun>> running;
+    for (const Key& k : keys)
+        running.push_back(std::async(std::launch::async, runKey, std::cref(k)));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE("key " + keys[i].key);
+        const programrun::ProgramRun r = running[i].get();
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("[UITEST] key " + keys[i].key), std::string::npos) << r.out;
+        if (!keys[i].expected.empty()) {
+            EXPECT_NE(r.out.find(keys[i].expected), std::string::npos) << r.out;
+        } else {
+            // The first display after the key.
+            const std::size_t pressed = r.out.find("[UITEST] key " + keys[i].key);
+            const std::size_t shown =
+                r.out.find("shows [", pressed == std::string::npos ? r.out.size() : pressed);
+            ASSERT_NE(shown, std::string::npos) << r.out;
+            const std::string after = r.out.substr(shown + 7, r.out.find(']', shown) - shown - 7);
+            EXPECT_NE(after, "PRESS START CR10") << r.out;
+            EXPECT_NE(after.find("CR"), std::string::npos) << r.out;
+        }
+        // Before the key the demo has no credit: what the key did is what the display shows.
+        EXPECT_NE(r.out.find("shows [INSERT COIN CR00]"), std::string::npos) << r.out;
     }
 }

@@ -233,7 +233,7 @@ TEST(ReadmePromises, TheListCoversEverySwitchTheReadmeNames)
 {
     // The README and the guides beside it; the table of switches is the developer guide's.
     std::string readme;
-    for (const std::string doc :
+    for (const std::string& doc :
          {std::string(ZENDRY_README), std::string(ZENDRY_SOURCE_DIR) + "/docs/USER_GUIDE.md",
           std::string(ZENDRY_SOURCE_DIR) + "/docs/DEVELOPER.md"}) {
         const std::string text = fileText(doc);
