@@ -106,6 +106,9 @@ private:
                 line_.missingFiles << path;
         } else if (line_.assetsFolder.isEmpty() && info.isDir()) {
             line_.assetsFolder = path;
+        } else if (a.startsWith(QLatin1Char('-')) && !info.exists()) {
+            // A mistyped option after the game would otherwise go unnoticed.
+            line_.unknownOptions << a;
         }
     }
 
@@ -159,12 +162,12 @@ QStringList commandLineProblems(const CommandLine& line)
             out << (QFileInfo::exists(f)
                         ? QDir::toNativeSeparators(f) + QStringLiteral(" is not a regular file")
                         : QStringLiteral("File not found: ") + QDir::toNativeSeparators(f));
-        for (const QString& o : line.unknownOptions)
-            out << QStringLiteral("Not a TAMB option: ") + o;
     } else if (line.kind == 3) {
         out << QStringLiteral("Not a TAMB game (.gam) or layout (.kpw): ") +
                    QDir::toNativeSeparators(line.file);
     }
+    for (const QString& o : line.unknownOptions)
+        out << QStringLiteral("Not a TAMB option: ") + o;
     for (const QString& e : line.numberErrors)
         out << QStringLiteral("Option without a usable number: ") + e;
     return out;

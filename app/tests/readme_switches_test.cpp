@@ -1,7 +1,8 @@
-// What the README promises a user about the program's switches and options holds in a user's run:
-// each switch either survives the start-up clean-up and works, or the README says it needs
-// developer features, the clean-up removes it in a user's run (and says so) and it works in a
-// developer run. The table below is the list of what the README names.
+// What the README and its guides promise a user about the program's switches and options holds in
+// a user's run: each switch either survives the start-up clean-up and works, or the table of
+// switches (docs/DEVELOPER.md) says it needs developer features, the clean-up removes it in a
+// user's run (and says so) and it works in a developer run. The table below is the list of what
+// the documents name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -230,8 +231,15 @@ std::map<std::string, bool> readmeSwitchTable(const std::string& readme)
 
 TEST(ReadmePromises, TheListCoversEverySwitchTheReadmeNames)
 {
-    const std::string readme = fileText(ZENDRY_README);
-    ASSERT_FALSE(readme.empty()) << ZENDRY_README;
+    // The README and the guides beside it; the table of switches is the developer guide's.
+    std::string readme;
+    for (const std::string& doc :
+         {std::string(ZENDRY_README), std::string(ZENDRY_SOURCE_DIR) + "/docs/USER_GUIDE.md",
+          std::string(ZENDRY_SOURCE_DIR) + "/docs/DEVELOPER.md"}) {
+        const std::string text = fileText(doc);
+        ASSERT_FALSE(text.empty()) << doc;
+        readme += text + "\n";
+    }
     std::set<std::string> listed;
     for (const Row& row : rows())
         listed.insert(row.name);
@@ -244,7 +252,7 @@ TEST(ReadmePromises, TheListCoversEverySwitchTheReadmeNames)
         named.insert(it->str());
     ASSERT_FALSE(named.empty());
     for (const std::string& n : named)
-        EXPECT_EQ(listed.count(n), 1u) << n << " is in the README but not in the test's list";
+        EXPECT_EQ(listed.count(n), 1u) << n << " is in the documents but not in the test's list";
     // The README's table says the same as the list about developer features, row for row.
     const std::map<std::string, bool> table = readmeSwitchTable(readme);
     for (const Row& row : rows()) {
@@ -252,7 +260,7 @@ TEST(ReadmePromises, TheListCoversEverySwitchTheReadmeNames)
             continue;
         SCOPED_TRACE(row.name);
         const auto at = table.find(row.name);
-        ASSERT_NE(at, table.end()) << "missing from the README's table of switches";
+        ASSERT_NE(at, table.end()) << "missing from the table of switches in docs/DEVELOPER.md";
         EXPECT_EQ(at->second, row.developerOnly);
     }
     EXPECT_EQ(table.size(), static_cast<std::size_t>(std::count_if(

@@ -99,6 +99,25 @@ TEST(CommandLine, FilesFoldersAndKinds)
     EXPECT_EQ(l.file, f.path("a.gam"));
     EXPECT_TRUE(commandLineProblems(l).isEmpty());
 
+    // An unknown option after the game is told as well; a folder or file named like one is not.
+    struct After {
+        QStringList args;
+        QStringList unknown;
+    };
+    EXPECT_TRUE(QDir(f.dir.path()).mkpath(QStringLiteral("-art")));
+    for (const After& c :
+         {After{{"a.gam", "-nosuch"}, {"-nosuch"}}, After{{"a.gam", "assets", "-Zoom"}, {"-Zoom"}},
+          After{{"a.gam", "-art"}, {}}, After{{"a.gam", "-x", "1", "-nohistory"}, {}}}) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        l = f.parse(c.args);
+        EXPECT_EQ(l.file, f.path("a.gam"));
+        EXPECT_EQ(l.unknownOptions, c.unknown);
+        QStringList told;
+        for (const QString& o : c.unknown)
+            told << QStringLiteral("Not a TAMB option: ") + o;
+        EXPECT_EQ(commandLineProblems(l), told);
+    }
+
     l = f.parse({"missing.gam", "-g", "b.gam"});
     EXPECT_EQ(l.file, f.path("b.gam"));
     EXPECT_EQ(l.kind, 1);
