@@ -182,6 +182,8 @@ const std::vector<Row>& rows()
         // at the first second, and on a busy machine either may come first.
         // A machine that is not linked sends and takes no byte: nothing to see in a demo run.
         {"TAMB_LINK_TRACE", true, true, {{"TAMB_LINK_TRACE", "@"}}, demo1, nullptr},
+        // The demo is no linked set: its run looks the same either way.
+        {"VORN_LINK_INPROCESS", true, true, {{"VORN_LINK_INPROCESS", "0"}}, demo1, nullptr},
         {"TAMB_LINK_SECS", true, true, {{"TAMB_LINK_LOG", "@"}, {"TAMB_LINK_SECS", "2"}}, {"--seconds", "8"},
          [](R r) { return r.printed("window at  1 s") && !r.printed("window at  6 s"); }},
         // The check changes the window's layout, and a window whose layout changed asks at quit
