@@ -188,7 +188,8 @@ void MainWindow::maskFrom(int which)
     static constexpr std::array<std::pair<int, int>, 4> kPairs = {{{2, 1}, {3, 1}, {1, 2}, {1, 3}}};
     if (which < 0 || which > 3)
         return;
-    const auto [target, source] = kPairs[std::size_t(which)];
+    // Plain names rather than a structured binding: clang 14 cannot capture one in a lambda.
+    const int target = kPairs[std::size_t(which)].first, source = kPairs[std::size_t(which)].second;
     if (editEachTarget([target, source](tamb::RecTags& t) {
             if (t.type != kLamp || !typeFlag(t, kTagGraphic) || !typeFlag(t, kTagTransparent))
                 return false;
