@@ -143,12 +143,14 @@ struct DemoCopy {
 
 // Later tests read the platform of the machine's last game even once it closed: the demo's MPU4
 // is swapped for the rig's, which is in no platform table, as the other window tests leave it.
+// Through the machine operations, under the default machine's lock: the window's worker may
+// still be running it.
 void leaveTheRigBehind()
 {
     rigtest::RigGame rig;
-    EXPECT_TRUE(defaultMachine().loadGame(rig.game)) << defaultMachine().lastLoadError();
-    defaultMachine().closeGame();
-    defaultMachine().setNoSave(false);
+    EXPECT_TRUE(machineapi::loadGame(rig.game)) << machineapi::lastLoadError();
+    machineapi::closeGame();
+    machineapi::setNoSave(false);
 }
 
 struct DemoWindow {
