@@ -49,15 +49,8 @@ bool reelSymbolFromName(const QByteArray& name, int& reel, int& symbol, int& occ
 
 QString& bandFolder()
 {
-    static QString folder = [] {
-        std::string browse;
-        if (vorn::settingsGet("BrowseDir", browse) && !browse.empty()) {
-            const QString dir = QString::fromLocal8Bit(browse.c_str());
-            if (QFileInfo(dir).isDir())
-                return dir;
-        }
-        return QString::fromLocal8Bit(vorn::programDirectory().c_str());
-    }();
+    // The band dialogs start where the export dialogs do, until the user picks a folder.
+    static QString folder = defaultBrowseFolder();
     return folder;
 }
 

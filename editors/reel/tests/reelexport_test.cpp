@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 using namespace toolreel;
@@ -429,5 +430,33 @@ TEST(Scratchpad, TheFolderFallsBackFromItsSettingToTheLibraryToTheProgram)
         EXPECT_TRUE(initialScratchFolder().endsWith(QLatin1Char('/')));
     }
     vorn::settingsSet("ScratchPadDir", "");
+    vorn::settingsSet("BrowseDir", "");
+}
+
+// The folder the band dialogs open in is the export dialogs' first folder, with its separator, so
+// a file name appended to it lands inside; run in a child process, where it is not yet chosen.
+TEST(ReelExport, TheBandFolderStartsAtTheBrowseFolder)
+{
+    testsupport::TempDir library;
+    const struct {
+        std::string browseDir;
+        QString expected;
+    } cases[] = {
+        {library.file(""), QDir::toNativeSeparators(QString::fromStdString(library.file("")))},
+        {library.file("missing"),
+         withTrailingSeparator(QString::fromLocal8Bit(vorn::programDirectory().c_str()))},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.browseDir);
+        ASSERT_TRUE(vorn::settingsSet("BrowseDir", c.browseDir));
+        EXPECT_EXIT(
+            {
+                const QString first = bandFolder();
+                std::fprintf(stderr, "band folder %s\n", qPrintable(first));
+                std::exit(first == c.expected && first == defaultBrowseFolder() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "band folder");
+    }
     vorn::settingsSet("BrowseDir", "");
 }
