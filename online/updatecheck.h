@@ -94,7 +94,7 @@ const InstallLimits& installLimits();
 QString updatesDir();
 // The program file's folder, "/" separators and a trailing "/".
 QString programDir();
-// The running program's file name, "zendry" in a release.
+// The running program's file name, "VORN" in a release.
 QString programFileName();
 // The file a new build writes once it is up: "started-b<build>.txt" in updatesDir.
 QString startedMarker(std::int32_t build);

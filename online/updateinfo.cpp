@@ -41,6 +41,7 @@ constexpr const char* kUpdatePublicKey = "a2d75d5d24359f75d322da019c2d05f98a8a01
                                          "caeb7e9c7ee18649bd90b120b64fe39545db2d463ffb4321bfd66eba1d2de375";
 constexpr const char* kUpdateAddress = "https://zendry.org/";
 // The program file of a release; any other name is a developer's build, which never installs.
+// Not "zendry": that is the program a build tree makes, and an update must never replace it.
 constexpr const char* kReleaseProgramName = "VORN";
 
 struct TestOverrides {
