@@ -74,17 +74,19 @@ sanitizer_build() {
 # The tests of the libraries that start threads: the machine worker and the in-process set
 # (host), the snapshot writer, the audio pump, the glow worker pool (render/core) and the window
 # with its worker and the hooks it posts to the GUI thread (ui, cabinet), the game library's
-# folder scan with its worker, and the cabinet hardware's poll worker. Only those targets are
-# built, with the light optimisation of the sanitizer build.
+# folder scan with its worker, the cabinet hardware's poll worker, and the shell's sets of machines
+# in one process with their pump. Only those targets are built, with the light optimisation of
+# the sanitizer build.
 tsan_tests=(machine/host/host_tests base/snapshot/snapshot_tests sound/out/sound_out_tests
     render/core/render_core_tests ui/cabinet/cabinet_tests library/library_tests ui/ui_tests
-    hardware/hardware_tests)
+    hardware/hardware_tests shell/shell_tests)
 # Tests that start an outside program through QProcess, whose clone-based start the thread
 # sanitizer's runtime cannot follow (it stops on a failed check); they run in the release build.
 declare -A tsan_filter=(
     [library/library_tests]="-GameListStore.KeysAreTheFolderNameAndTheHashOfThePathAsWritten:TitleMatching.NoiseExpressionAgreesWithPcre2grep:PortableLibraryStore.FileNameFromTheDigestOfTheGamesFolder:ManagerCommands.OpenFolderAsksTheFileManagerOrOpensTheFolder"
     [ui/ui_tests]="-ImageFields.PillowBitmapsRoundTripThroughAField:RomUnpack.SplitMatchesPythonSlicingOfEachMiB:SamplePlayerForm.PlaysListsAndSavesTheDemoMachinesEffects"
     [ui/cabinet/cabinet_tests]="-TouchSettings.GameIdIsTheMd5OfThePathInTheGamesFolder"
+    [shell/shell_tests]="SetSessionMain.*:StationWindows.*:SetBanks.*:SetDiagnostics.*:SetStress.*:TouchSets.*"
 )
 thread_sanitizer_build() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
