@@ -106,21 +106,10 @@ bool MainWindowSets::openInProcessSet(const std::string& setFile, bool boot)
         return loadStationHook(index, m, worker, path);
     };
 
-    std::string error;
-    if (!set->load(setFile, o, &error)) {
-        std::fprintf(stderr, "[set] %s\n", error.c_str());
-        closeInProcessSet(true);
-        resumeRetries = 0;
-        return false;
-    }
-    if (set->resumeState() == 2) {
-        closeInProcessSet(true);
-        ++resumeRetries;
-        const bool ok = openInProcessSet(setFile, true);
-        resumeRetries = 0;
-        return ok;
-    }
-    resumeRetries = 0;
+    if (const std::optional<bool> answer = loadSetOrReopen(
+            *set, setFile, resumeRetries, [this] { closeInProcessSet(true); },
+            [this, &setFile] { return openInProcessSet(setFile, true); }))
+        return *answer;
 
     placeStations();
     logBanks("opened");

@@ -150,6 +150,27 @@ bool inProcessSetUsable(const std::string& setFile, std::string* error)
     return true;
 }
 
+std::optional<bool> loadSetOrReopen(SetSession& set, const std::string& setFile, int& retries,
+                                    const std::function<void()>& close, const std::function<bool()>& reopen)
+{
+    std::string error;
+    if (!set.load(setFile, set.options, &error)) {
+        std::fprintf(stderr, "[set] %s\n", error.c_str());
+        close();
+        retries = 0;
+        return false;
+    }
+    if (set.resumeState() == 2) {
+        close();
+        ++retries;
+        const bool ok = reopen();
+        retries = 0;
+        return ok;
+    }
+    retries = 0;
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Placement
 

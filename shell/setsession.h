@@ -80,6 +80,15 @@ public:
 // "[set] <reason>" and stored in error.
 bool inProcessSetUsable(const std::string& setFile, std::string* error);
 
+// Loads the set from setFile with its options, the one step both shells open a set with. Empty
+// when it loaded: the caller goes on to place and run it. Otherwise the caller's answer: a load
+// that fails is told as "[set] <reason>" and closed (false); a saved state a machine did not
+// share closes the set and reopens it with boot (reopen's answer). retries counts those
+// reopenings for the options of the next opening and is 0 again when this returns. close
+// destroys the set, so nothing of it is touched after close.
+std::optional<bool> loadSetOrReopen(SetSession& set, const std::string& setFile, int& retries,
+                                    const std::function<void()>& close, const std::function<bool()>& reopen);
+
 // ---- placement rules, shared by the windows and their tests
 
 // The size a slave stands at: the Instance line's when both sides are above 0, else the

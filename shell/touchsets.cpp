@@ -53,21 +53,10 @@ bool TouchShell::openSet(const QString& path, bool boot)
     };
 
     const std::string local = path.toLocal8Bit().toStdString();
-    std::string error;
-    if (!set->load(local, o, &error)) {
-        std::fprintf(stderr, "[set] %s\n", error.c_str());
-        closeSet(true);
-        setResumeRetries = 0;
-        return false;
-    }
-    if (set->resumeState() == 2) {
-        closeSet(true);
-        ++setResumeRetries;
-        const bool ok = openSet(path, true);
-        setResumeRetries = 0;
-        return ok;
-    }
-    setResumeRetries = 0;
+    if (const std::optional<bool> answer = loadSetOrReopen(
+            *set, local, setResumeRetries, [this] { closeSet(true); },
+            [this, &path] { return openSet(path, true); }))
+        return *answer;
 
     std::vector<int> stations, positions;
     for (size_t i = 1; i < stationCabinets.size(); ++i) {
