@@ -35,22 +35,11 @@ TEST(GraphicEditorPicture, TheEditorOnTheScreenShowsThePictureOverTheCheckerboar
     ASSERT_NE(editor, nullptr);
     QWidget* window = editor->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(100);
-    window->repaint();
-    QTest::qWait(100);
-
-    const QImage screen =
-        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage reference = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    screen.save(QDir::current().filePath(QStringLiteral("graphic_editor_screen.png")));
-    reference.save(QDir::current().filePath(QStringLiteral("graphic_editor_reference.png")));
-    ASSERT_EQ(screen.size(), reference.size());
+    const x11test::ScreenAndSelf shot = x11test::grabScreenAndSelf(window, QStringLiteral("graphic_editor"));
+    const QImage& screen = shot.screen;
     EXPECT_GE(screen.width(), 631);
     EXPECT_GE(screen.height(), 661);
-    QPoint first(-1, -1);
-    const int differ = x11test::differingPixels(screen, reference, &first);
-    EXPECT_LE(differ, screen.width() * screen.height() / 1000)
-        << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+    ASSERT_NO_FATAL_FAILURE(x11test::expectScreenIsSelf(shot));
 
     QWidget* content = editor->impl().content;
     ASSERT_NE(content, nullptr);

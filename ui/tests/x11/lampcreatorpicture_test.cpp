@@ -35,21 +35,10 @@ TEST(LampCreatorPicture, TheCreatorOnTheScreenShowsItsFourViews)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->move(20, 20);
     window->raise();
-    QTest::qWait(100);
-    window->repaint();
-    QTest::qWait(100);
-
-    const QImage screen =
-        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage reference = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    screen.save(QDir::current().filePath(QStringLiteral("lamp_creator_screen.png")));
-    reference.save(QDir::current().filePath(QStringLiteral("lamp_creator_reference.png")));
+    const x11test::ScreenAndSelf shot = x11test::grabScreenAndSelf(window, QStringLiteral("lamp_creator"));
+    const QImage& screen = shot.screen;
     ASSERT_EQ(screen.size(), QSize(972, 371));
-    ASSERT_EQ(screen.size(), reference.size());
-    QPoint first(-1, -1);
-    const int differ = x11test::differingPixels(screen, reference, &first);
-    EXPECT_LE(differ, screen.width() * screen.height() / 1000)
-        << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+    ASSERT_NO_FATAL_FAILURE(x11test::expectScreenIsSelf(shot));
 
     // Each 236 x 166 view fits the 2:1 sheet into 236 x 118, centred: yellow bands above and
     // below, the glass at the edge and the lamp at the centre (dark off, red lit, white in the

@@ -44,21 +44,10 @@ TEST(LampExportPicture, TheWindowWithAnExportTypeChosen)
     ASSERT_EQ(dfm::controlIndex(group), 3);
     window->move(20, 20);
     window->raise();
-    QTest::qWait(100);
-    window->repaint();
-    QTest::qWait(100);
-
-    const QImage screen =
-        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage reference = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    screen.save(QDir::current().filePath(QStringLiteral("lamp_export_screen.png")));
-    reference.save(QDir::current().filePath(QStringLiteral("lamp_export_reference.png")));
+    const x11test::ScreenAndSelf shot = x11test::grabScreenAndSelf(window, QStringLiteral("lamp_export"));
+    const QImage& screen = shot.screen;
     ASSERT_EQ(screen.size(), QSize(623, 297));
-    ASSERT_EQ(screen.size(), reference.size());
-    QPoint first(-1, -1);
-    const int differ = x11test::differingPixels(screen, reference, &first);
-    EXPECT_LE(differ, screen.width() * screen.height() / 1000)
-        << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+    ASSERT_NO_FATAL_FAILURE(x11test::expectScreenIsSelf(shot));
 
     struct Control {
         const char* name;

@@ -33,20 +33,9 @@ TEST(LampMaskPicture, TheToolOnTheScreenShowsItsPreview)
     editor->window()->move(0, 0);
     window->move(1100, 100);
     window->raise();
-    QTest::qWait(100);
-    window->repaint();
-    QTest::qWait(100);
-
-    const QImage screen =
-        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage reference = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    screen.save(QDir::current().filePath(QStringLiteral("lamp_mask_screen.png")));
-    reference.save(QDir::current().filePath(QStringLiteral("lamp_mask_reference.png")));
-    ASSERT_EQ(screen.size(), reference.size());
-    QPoint first(-1, -1);
-    const int differ = x11test::differingPixels(screen, reference, &first);
-    EXPECT_LE(differ, screen.width() * screen.height() / 1000)
-        << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+    const x11test::ScreenAndSelf shot = x11test::grabScreenAndSelf(window, QStringLiteral("lamp_mask"));
+    const QImage& screen = shot.screen;
+    ASSERT_NO_FATAL_FAILURE(x11test::expectScreenIsSelf(shot));
 
     // The 50 x 50 mask fills the 125 x 125 preview: white around the origin at its centre, the
     // edge grey 0 beyond the fade, the dark level 255 at the bottom-left pixel.

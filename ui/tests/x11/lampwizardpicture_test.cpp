@@ -51,21 +51,10 @@ TEST(LampWizardPicture, TheWizardAfterCreateAllOnTheScreen)
                       Qt::LeftButton);
     window->move(20, 20);
     window->raise();
-    QTest::qWait(100);
-    window->repaint();
-    QTest::qWait(100);
-
-    const QImage screen =
-        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage reference = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    screen.save(QDir::current().filePath(QStringLiteral("lamp_wizard_screen.png")));
-    reference.save(QDir::current().filePath(QStringLiteral("lamp_wizard_reference.png")));
+    const x11test::ScreenAndSelf shot = x11test::grabScreenAndSelf(window, QStringLiteral("lamp_wizard"));
+    const QImage& screen = shot.screen;
     ASSERT_EQ(screen.size(), QSize(662, 466));
-    ASSERT_EQ(screen.size(), reference.size());
-    QPoint first(-1, -1);
-    const int differ = x11test::differingPixels(screen, reference, &first);
-    EXPECT_LE(differ, screen.width() * screen.height() / 1000)
-        << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+    ASSERT_NO_FATAL_FAILURE(x11test::expectScreenIsSelf(shot));
 
     // The sheet at scale 1: made lamps show their lit picture (the glass), the layout's lamp its
     // lit red, the rest of the mask black, and the view's checkerboard beyond the sheet.

@@ -52,21 +52,11 @@ TEST(ReelEditorPicture, ThreeReelsOnTheScreenShowTheirBandsInTheirStrips)
     ASSERT_NE(w.reelEditor, nullptr);
     QWidget* window = w.reelEditor->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(150);
-    window->repaint();
-    QTest::qWait(100);
-
-    const QImage screen =
-        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage reference = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    screen.save(QDir::current().filePath(QStringLiteral("reel_editor_screen.png")));
-    reference.save(QDir::current().filePath(QStringLiteral("reel_editor_reference.png")));
-    ASSERT_EQ(screen.size(), reference.size());
+    const x11test::ScreenAndSelf shot =
+        x11test::grabScreenAndSelf(window, QStringLiteral("reel_editor"), 150);
+    const QImage& screen = shot.screen;
     EXPECT_GE(screen.width(), 718);
-    QPoint first(-1, -1);
-    const int differ = x11test::differingPixels(screen, reference, &first);
-    EXPECT_LE(differ, screen.width() * screen.height() / 1000)
-        << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+    ASSERT_NO_FATAL_FAILURE(x11test::expectScreenIsSelf(shot));
 
     toolreel::ReelEditor::Impl& d = w.reelEditor->impl();
     ASSERT_EQ(d.reels.size(), 3u);
@@ -134,16 +124,10 @@ TEST(ReelEditorPicture, DefaultAllShowsWhiteCellsWithTheirNumbersInTheirColours)
     QWidget* window = w.reelEditor->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_TRUE(w.reelEditor->test(QStringLiteral("menu:Default")).startsWith(QStringLiteral("done")));
-    QTest::qWait(150);
-    window->repaint();
-    QTest::qWait(100);
-
-    const QImage screen =
-        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    screen.save(QDir::current().filePath(QStringLiteral("reel_editor_default_screen.png")));
-    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(screen.size(), drawn.size());
-    EXPECT_LE(x11test::differingPixels(screen, drawn), screen.width() * screen.height() / 1000);
+    const x11test::ScreenAndSelf shot =
+        x11test::grabScreenAndSelf(window, QStringLiteral("reel_editor_default"), 150);
+    const QImage& screen = shot.screen;
+    ASSERT_NO_FATAL_FAILURE(x11test::expectScreenIsSelf(shot));
 
     // The reference: every cell white, its number's pixels masked out. The mask of a cell is the
     // box of the band's own number pixels, scaled onto the strip and widened by two pixels for the stretch

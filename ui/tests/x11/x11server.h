@@ -2,10 +2,15 @@
 // What the X11 window tests know of the server their main starts: one screen of 1920 x 1080
 // whose bottom and right edges a desktop panel takes, so that the available area differs from
 // the screen.
+#include <QDir>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QScreen>
 #include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -46,6 +51,35 @@ inline int differingPixels(const QImage& a, const QImage& b, QPoint* first = nul
             }
         }
     return differ;
+}
+
+// A window as the server shows it and as it draws itself, after settleMs and a repaint; both are
+// kept in the working folder as "<name>_screen.png" and "<name>_reference.png".
+struct ScreenAndSelf {
+    QImage screen, self;
+};
+inline ScreenAndSelf grabScreenAndSelf(QWidget* window, const QString& name, int settleMs = 100)
+{
+    QTest::qWait(settleMs);
+    window->repaint();
+    QTest::qWait(100);
+    ScreenAndSelf shot;
+    shot.screen =
+        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    shot.self = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.screen.save(QDir::current().filePath(name + QStringLiteral("_screen.png")));
+    shot.self.save(QDir::current().filePath(name + QStringLiteral("_reference.png")));
+    return shot;
+}
+
+// The server shows what the window draws: one size, at most one pixel in a thousand apart.
+inline void expectScreenIsSelf(const ScreenAndSelf& shot)
+{
+    ASSERT_EQ(shot.screen.size(), shot.self.size());
+    QPoint first(-1, -1);
+    const int differ = differingPixels(shot.screen, shot.self, &first);
+    EXPECT_LE(differ, shot.screen.width() * shot.screen.height() / 1000)
+        << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
 }
 
 } // namespace x11test
