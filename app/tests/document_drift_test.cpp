@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,43 @@ TEST(DocumentDrift, EverySwitchTheDocumentsNameIsReadByTheProgram)
             << n << " is named in " << doc << " but the program never reads it";
     // A name no part of the program reads is told.
     EXPECT_FALSE(programReads(programBytes(), "VORN_NO_SUCH_SWITCH"));
+}
+
+// A picture a document shows is a small PNG in the tree, where the document's link leads: what a
+// page on the project's site or a Markdown viewer draws in its place.
+TEST(DocumentDrift, EveryPictureTheDocumentsShowIsASmallPngBesideThem)
+{
+    static const std::regex picture(R"(!\[[^\]]*\]\(([^)\s]+)\))");
+    std::size_t shown = 0;
+    for (const std::string& doc : documents()) {
+        const std::string text = documentText(doc);
+        const fs::path folder = (fs::path(ZENDRY_SOURCE_DIR) / doc).parent_path();
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), picture); it != std::sregex_iterator();
+             ++it) {
+            const std::string link = (*it)[1];
+            SCOPED_TRACE(doc + " shows " + link);
+            ++shown;
+            ASSERT_EQ(link.find("://"), std::string::npos) << "a picture from outside the tree";
+            const std::string bytes = fileText((folder / link).string());
+            ASSERT_GE(bytes.size(), 33u) << "no picture there";
+            EXPECT_LE(bytes.size(), 200u * 1024u) << "not a small picture";
+            // The PNG signature, then the IHDR chunk with the width and height (big-endian).
+            ASSERT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+            ASSERT_EQ(bytes.substr(12, 4), "IHDR");
+            const auto word = [&bytes](std::size_t at) {
+                return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |
+                       (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
+                       (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
+                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+            };
+            EXPECT_GE(word(16), 200u);
+            EXPECT_GE(word(20), 150u);
+            EXPECT_LE(word(16), 4096u);
+            EXPECT_LE(word(20), 4096u);
+        }
+    }
+    // The README's picture of the demo and the user guide's.
+    EXPECT_GE(shown, 2u);
 }
 
 TEST(DocumentDrift, TheReadmeOptionsAreTheProgramsOwnUsageList)
