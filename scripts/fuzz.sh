@@ -3,9 +3,11 @@
 # prints one line per target: executions, coverage, corpus size and the crash it found, if any.
 # Exits non-zero when a target crashed, timed out or ran out of memory.
 #
-#   scripts/fuzz.sh [-j JOBS] [--no-build] [SECONDS] [NAME...]
+#   scripts/fuzz.sh [-j JOBS] [--no-build] [--seed N] [SECONDS] [NAME...]
 #
-# SECONDS defaults to 600. JOBS (default: the number of cores) targets run at once. NAMEs
+# SECONDS defaults to 600. JOBS (default: the number of cores) targets run at once. --seed fixes
+# libFuzzer's random seed, so that a run repeats the inputs of an earlier one with that seed (as
+# far as its time takes it); without it every run draws new ones. NAMEs
 # (e.g. "bmp") limit the run to those targets. ZENDRY_SAN_BUILD names another sanitizer build
 # folder than build-san. The corpus grows in build-san/fuzz-corpus/NAME
 # and is kept between runs, seeded from <folder>/fuzz/corpus/NAME; a crashing input is written
@@ -17,13 +19,15 @@ cd "$root"
 jobs=$(nproc)
 build=1
 seconds=600
+seed=
 names=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
     -j) jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
     --no-build) build=0; shift ;;
-    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --seed) seed=$2; shift 2 ;;
+    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *)
         if [[ "$1" =~ ^[0-9]+$ ]]; then
             seconds=$1
@@ -81,7 +85,7 @@ run_one() {
     local seeds=()
     for d in */fuzz/corpus/"$name" */*/fuzz/corpus/"$name"; do seeds+=("$d"); done
     # A single input that takes more than a minute is a hang, and reported as one.
-    "$san/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
+    "$san/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 ${seed:+-seed="$seed"} \
         -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "${seeds[@]}" \
         >"$san/fuzz-logs/$name.log" 2>&1
     echo $? >"$san/fuzz-logs/$name.rc"
@@ -109,7 +113,7 @@ report() {
     printf '%-14s %12s %8s %8s %8s  %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$corp" "$verdict"
 }
 
-echo "fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
+echo "fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at a time${seed:+, seed $seed}"
 running=0
 for name in "${targets[@]}"; do
     if [[ $running -ge $jobs ]]; then

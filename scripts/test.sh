@@ -119,7 +119,10 @@ step "tests (thread sanitizer, each binary as one process), the fuzz smoke besid
 # they leave over.
 rm -f build/fuzz-units.txt
 touch build/fuzz-smoke.stamp
-nice -n 19 bash scripts/fuzz.sh --no-build -j "$jobs" "${ZENDRY_FUZZ_SECONDS:-3}" >build/fuzz-smoke.log 2>&1 &
+# The smoke draws its inputs from one fixed seed, so that a run on a fresh clone here repeats
+# what CI runs; the deep run (scripts/fuzz.sh alone) draws new ones each time.
+nice -n 19 bash scripts/fuzz.sh --no-build --seed "${ZENDRY_FUZZ_SEED:-1}" -j "$jobs" "${ZENDRY_FUZZ_SECONDS:-3}" \
+    >build/fuzz-smoke.log 2>&1 &
 fuzz_pid=$!
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 tsan_pids=()
