@@ -1,6 +1,6 @@
 // The award ladder added through the design popup, on the X server: what the screen shows of
-// the main Cabinet is the Cabinet as it draws itself (the reference picture, made by the test
-// from the same widget), and the ladder's digits and bars are in it where their records say.
+// the main Cabinet is the Cabinet as it draws itself and the picture of it kept here in 12 x 24
+// cells (awdsladderthumb.inc), and the ladder's digits and bars are in it where their records say.
 // The screenshot and the reference are kept beside the test's working folder for a look.
 #include "ui/tests/layoutfixture.h"
 #include "x11server.h"
@@ -9,6 +9,17 @@
 #include <QMenu>
 #include <QScreen>
 #include <QWindow>
+
+namespace {
+
+// The Cabinet with the ladder as the server showed it, in 12 x 24 cells (see
+// x11test::cellsOffTheKept for how it is made).
+constexpr int kThumbWidth = 12, kThumbHeight = 24;
+const unsigned kAwdsLadderThumb[kThumbWidth * kThumbHeight] = {
+#include "awdsladderthumb.inc"
+};
+
+} // namespace
 
 TEST(AwdsLadderPicture, TheLadderOnTheScreenIsTheCabinetAsItDrawsItself)
 {
@@ -47,6 +58,11 @@ TEST(AwdsLadderPicture, TheLadderOnTheScreenIsTheCabinetAsItDrawsItself)
     const int differ = x11test::differingPixels(screen, reference, &first);
     EXPECT_LE(differ, screen.width() * screen.height() / 1000)
         << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+    int worst = 0;
+    EXPECT_LE(x11test::cellsOffTheKept(x11test::thumbnail(screen, kThumbWidth, kThumbHeight),
+                                       kAwdsLadderThumb, &worst),
+              4)
+        << "cells of the kept picture that differ; the worst by " << worst;
 
     // Every digit's and bar's rectangle on the screen holds pixels other than the background's.
     // The widget point of a layout point, from the Cabinet's own mapping the other way (a scale

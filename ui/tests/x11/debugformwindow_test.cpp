@@ -1,8 +1,7 @@
 // The classic debugger window on the X server, stopped on the demo machine: the screenshot of the
-// window, the pc row of the code list in its highlight colour and the memory panel's address
-// strip, each against a reference picture the test keeps (made by the test itself: the row's
-// colour, and the strip as the memory view draws it). The pictures are kept beside the test's
-// working folder for a look.
+// window against a picture of it kept here in 24 x 24 cells (debugformthumb.inc), the pc row of
+// the code list in its highlight colour and the memory panel's address strip as the memory view
+// draws it. The pictures are kept beside the test's working folder for a look.
 #include "x11server.h"
 
 #include "debugger/core/debugger.h"
@@ -23,6 +22,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The window stopped on the demo machine as the server showed it, in 24 x 24 cells (see
+// x11test::cellsOffTheKept for how it is made).
+constexpr int kThumbSide = 24;
+const unsigned kDebugFormThumb[kThumbSide * kThumbSide] = {
+#include "debugformthumb.inc"
+};
 
 QImage grabOfScreen(QWidget* w, const QRect& inWindow)
 {
@@ -59,6 +65,11 @@ TEST(DebugFormScreen, StoppedOnTheDemoMachine)
         const QImage shot = grabOfScreen(window, window->rect());
         shot.save(QDir::current().filePath(QStringLiteral("debugform_screen.png")));
         EXPECT_EQ(shot.size(), window->size());
+        int worst = 0;
+        EXPECT_LE(x11test::cellsOffTheKept(x11test::thumbnail(shot, kThumbSide, kThumbSide), kDebugFormThumb,
+                                           &worst),
+                  4)
+            << "cells of the kept picture that differ; the worst by " << worst;
 
         // The pc row: beyond its text the whole row is the highlight colour.
         auto* code = qobject_cast<QListWidget*>(form.form()->find(QStringLiteral("Code")));

@@ -1,6 +1,6 @@
 // The LED array tool's dialog on the X server, over a main window in design mode: what the screen
-// shows of it is the dialog as it draws itself (the reference picture, made by the test from the
-// same widgets), it stands centred on the main window, its colour panel shows the chosen colour,
+// shows of it is the dialog as it draws itself and the picture of it kept here in 12 x 16 cells
+// (ledarraythumb.inc), it stands centred on the main window, its colour panel shows the chosen colour,
 // and the window system's close request ends it like its system menu would, leaving the ring.
 // The screenshot and the reference are kept beside the test's working folder for a look.
 #include "ui/tests/layoutfixture.h"
@@ -22,6 +22,13 @@
 #include "closerequest.h"
 
 namespace {
+
+// The dialog as the server showed it, in 12 x 16 cells (see x11test::cellsOffTheKept for how it
+// is made).
+constexpr int kThumbWidth = 12, kThumbHeight = 16;
+const unsigned kLedArrayThumb[kThumbWidth * kThumbHeight] = {
+#include "ledarraythumb.inc"
+};
 
 int countLeds(const Cabinet& c)
 {
@@ -88,6 +95,11 @@ TEST(LedArrayHost, TheDialogOnTheScreenIsTheDialogAsItDrawsItself)
         const int differ = x11test::differingPixels(screen, reference, &first);
         EXPECT_LE(differ, screen.width() * screen.height() / 1000)
             << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+        int worst = 0;
+        EXPECT_LE(x11test::cellsOffTheKept(x11test::thumbnail(screen, kThumbWidth, kThumbHeight),
+                                           kLedArrayThumb, &worst),
+                  3)
+            << "cells of the kept picture that differ; the worst by " << worst;
         // The colour panel's face in the chosen colour, the buttons in their states.
         QWidget* panel = dialog->findChild<QWidget*>(QStringLiteral("OffColour"));
         ASSERT_NE(panel, nullptr);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace x11test {
@@ -80,6 +82,38 @@ inline void expectScreenIsSelf(const ScreenAndSelf& shot)
     const int differ = differingPixels(shot.screen, shot.self, &first);
     EXPECT_LE(differ, shot.screen.width() * shot.screen.height() / 1000)
         << differ << " pixels differ, the first at " << first.x() << ", " << first.y();
+}
+
+// A picture brought down to width x height cells of its mean colours: what a test keeps of a
+// window, coarse enough that a glyph drawn a pixel aside does not count.
+inline QImage thumbnail(const QImage& picture, int width, int height)
+{
+    return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The cells of a thumbnail that differ from the kept one (0xRRGGBB, row by row) by more than 24
+// in a channel; the largest difference in worst. With ZENDRY_PRINT_THUMBS set the thumbnail is
+// printed as a kept table is written, to make one anew.
+inline int cellsOffTheKept(const QImage& thumb, const unsigned* kept, int* worst = nullptr)
+{
+    if (std::getenv("ZENDRY_PRINT_THUMBS")) {
+        for (int y = 0; y < thumb.height(); ++y)
+            for (int x = 0; x < thumb.width(); ++x)
+                std::printf("0x%06x,%s", thumb.pixel(x, y) & 0xffffffu, x + 1 < thumb.width() ? " " : "\n");
+    }
+    int off = 0, most = 0;
+    for (int y = 0; y < thumb.height(); ++y)
+        for (int x = 0; x < thumb.width(); ++x) {
+            const QRgb a = thumb.pixel(x, y), b = kept[y * thumb.width() + x];
+            const int gap = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+            most = std::max(most, gap);
+            off += gap > 24 ? 1 : 0;
+        }
+    if (worst)
+        *worst = most;
+    return off;
 }
 
 } // namespace x11test
