@@ -516,6 +516,11 @@ void MainWindow::handOver(std::function<void()> action)
         action();
         return;
     }
+    queueHandOver(std::move(action));
+}
+
+void MainWindow::queueHandOver(std::function<void()> action)
+{
     {
         const std::lock_guard lock(handOverMutex_);
         handOvers_.push_back(std::move(action));

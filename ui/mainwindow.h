@@ -1100,6 +1100,8 @@ private:
     void startWorker();
     // Runs action on the GUI thread: at once when called there, else posted without waiting.
     void handOver(std::function<void()> action);
+    // Runs action on the GUI thread later, from any thread, in order with the posts above.
+    void queueHandOver(std::function<void()> action);
     QAbstractButton* keyButton(int type) const;
     void applyDoor(int type, bool open);
     void keyDown(const dfm::Event& e);

@@ -62,18 +62,17 @@ void MainWindow::pacStart()
         pac = std::make_unique<PacIo>();
     pacIo.store(pac.get(), std::memory_order_release);
 
-    // Log lines come from the poll worker as often as from this thread; the data window is
-    // this thread's.
-    QPointer<MainWindow> self(this);
-    pac->messageHook = [self](const std::string& text) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, text] {
-                if (self && self->neighbours.dataWindowLog)
-                    self->neighbours.dataWindowLog(int(kCabinetHardwareLog), text);
-            },
-            Qt::QueuedConnection);
+    // Log lines, error boxes and the I/O board's keys come from the poll worker as often as from
+    // this thread, and always reach it later, through the window's own queue: what the worker
+    // wrote is then seen here through a lock of ours, not only one inside Qt. The worker ends in
+    // the window's destructor before anything it posts to goes.
+    pac->messageHook = [this](const std::string& text) {
+        queueHandOver([this, text] {
+            if (neighbours.dataWindowLog)
+                neighbours.dataWindowLog(int(kCabinetHardwareLog), text);
+        });
     };
+    QPointer<MainWindow> self(this);
     pac->messageBoxHook = [self](const std::string& text, const std::string& title) {
         if (!self)
             return;
@@ -85,31 +84,23 @@ void MainWindow::pacStart()
     // A box is shown without waiting for it: the worker that reports must never wait for this
     // thread, which may be joining it at quit. The object reports a failing board once until a
     // write gets through.
-    pac->errorHook = [self](const std::string& text) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, text] {
-                if (!self)
-                    return;
-                auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(),
-                                            QString::fromStdString(text), QMessageBox::Ok, self.data());
-                box->setTextFormat(Qt::PlainText);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->setObjectName(QStringLiteral("cabinetHardwareError"));
-                box->show();
-            },
-            Qt::QueuedConnection);
+    pac->errorHook = [this](const std::string& text) {
+        queueHandOver([this, text] {
+            auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(),
+                                        QString::fromStdString(text), QMessageBox::Ok, this);
+            box->setTextFormat(Qt::PlainText);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setObjectName(QStringLiteral("cabinetHardwareError"));
+            box->show();
+        });
     };
     // The I/O board's inputs reach this window only, as its own keys would: nothing goes to
     // the rest of the desktop.
-    pac->keySender = [self](int vk, bool down) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, vk, down] {
-                if (self && self->mainCabinet)
-                    sendSyntheticKeyEdge(self->mainCabinet, vk, 0, down);
-            },
-            Qt::QueuedConnection);
+    pac->keySender = [this](int vk, bool down) {
+        queueHandOver([this, vk, down] {
+            if (mainCabinet)
+                sendSyntheticKeyEdge(mainCabinet, vk, 0, down);
+        });
     };
     if (!neighbours.hardwareMeters)
         neighbours.hardwareMeters = [this](int out, int in, double drift, double percent) {
