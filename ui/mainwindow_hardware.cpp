@@ -63,11 +63,11 @@ void MainWindow::pacStart()
     pacIo.store(pac.get(), std::memory_order_release);
 
     // Log lines, error boxes and the I/O board's keys come from the poll worker as often as from
-    // this thread, and always reach it later, through the window's own queue: what the worker
-    // wrote is then seen here through a lock of ours, not only one inside Qt. The worker ends in
-    // the window's destructor before anything it posts to goes.
+    // this thread. The worker's reach this thread through the window's own queue, so what it
+    // wrote is seen here through a lock of ours, not only one inside Qt; it ends in the window's
+    // destructor before anything it posts to goes. A log line of this thread is written at once.
     pac->messageHook = [this](const std::string& text) {
-        queueHandOver([this, text] {
+        handOver([this, text] {
             if (neighbours.dataWindowLog)
                 neighbours.dataWindowLog(int(kCabinetHardwareLog), text);
         });
