@@ -274,22 +274,7 @@ void MainWindowSets::closeInProcessSet(bool discard)
     MainCabinet* main = w.mainCabinet;
     if (main && main->onLeavingGame && w.isGameLoaded() && !w.isGameClosed())
         main->onLeavingGame();
-    const bool keep = !discard && !vorn::isScriptedRun();
-    if (keep)
-        set->save(nullptr);
-    set->stopAll();
-    if (keep) {
-        for (size_t i = 0; i < set->stationCount(); ++i) {
-            SetStation& s = set->station(static_cast<int>(i));
-            if (s.stationState() != StationState::Stopped || !s.machine || !s.worker)
-                continue;
-            TicketLock held(s.worker->lock());
-            s.machine->flushGameSettings();
-        }
-    }
-    // The pump reads what the cabinets' machines pushed: its thread ends before they go.
-    if (set->pump)
-        set->pump->stop();
+    set->stopMachines(!discard && !vorn::isScriptedRun());
     for (StationView& v : set->views) {
         if (v.window) {
             v.window->onClose = {};

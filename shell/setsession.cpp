@@ -130,6 +130,25 @@ void SetSession::attachMachine(MachineContext& m, bool saves)
     m.setAudioSink([p, source](const int16_t* samples, int count) { p->push(source, samples, count); });
 }
 
+void SetSession::stopMachines(bool keep)
+{
+    if (keep)
+        save(nullptr);
+    stopAll();
+    if (keep) {
+        for (size_t i = 0; i < stationCount(); ++i) {
+            SetStation& s = station(static_cast<int>(i));
+            if (s.stationState() != StationState::Stopped || !s.machine || !s.worker)
+                continue;
+            TicketLock held(s.worker->lock());
+            s.machine->flushGameSettings();
+        }
+    }
+    // The pump reads what the cabinets' machines pushed: its thread ends before they go.
+    if (pump)
+        pump->stop();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The decision
 

@@ -74,6 +74,9 @@ public:
     // Before a machine's game loads: it powers down and writes its settings when its game closes
     // only when saves are allowed, and its sound goes to a source of its own on the pump.
     void attachMachine(MachineContext& m, bool saves);
+    // Stops every machine, then the pump that reads what they pushed. With keep the set is saved
+    // first and each machine that stopped writes its game's settings.
+    void stopMachines(bool keep);
 };
 
 // Whether the file can run as an in-process set; the checker's refusal is written as

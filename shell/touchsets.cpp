@@ -163,22 +163,7 @@ void TouchShell::closeSet(bool discard)
             c->btnUp(h);
         }
     }
-    const bool keep = !discard && setSavesAllowed();
-    if (keep)
-        set->save(nullptr);
-    set->stopAll();
-    if (keep) {
-        for (size_t i = 0; i < set->stationCount(); ++i) {
-            SetStation& s = set->station(static_cast<int>(i));
-            if (s.stationState() != StationState::Stopped || !s.machine || !s.worker)
-                continue;
-            TicketLock held(s.worker->lock());
-            s.machine->flushGameSettings();
-        }
-    }
-    // The pump reads what the cabinets' machines pushed: its thread ends before they go.
-    if (set->pump)
-        set->pump->stop();
+    set->stopMachines(!discard && setSavesAllowed());
     if (setView) {
         stack->removeWidget(setView);
         delete setView;
