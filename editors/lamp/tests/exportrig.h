@@ -4,6 +4,7 @@
 // of its notices, and the dialog layer answering with the tests' choices.
 #include "base/testsupport/tempdir.h"
 #include "editors/lamp/lampexport.h"
+#include "editors/lamp/tests/recordaccess.h"
 #include "forms/form.h"
 #include "forms/inputs.h"
 #include "machine/desktop/tooldialogs.h"
@@ -129,12 +130,7 @@ struct ExportRig {
     LampExport::Host host()
     {
         LampExport::Host h;
-        h.records = [this]() -> std::vector<tamb::LayoutRecord>& { return records; };
-        h.currentGroup = [this] { return group; };
-        h.image = [](const tamb::RecTags& t, int slot) { return tamb::image(t, slot); };
-        h.setImage = [](tamb::RecTags& t, int slot, const QImage& p) { tamb::setImage(t, slot, p, true); };
-        h.lampSlots = [](const tamb::RecTags& t, int n) { return t.lampSlots(n); };
-        h.setLampSlots = [](tamb::RecTags& t, const std::vector<int>& s) { t.setLampSlots(s); };
+        lamptest::recordAccess(h, records, group);
         h.setTransparent = [](tamb::RecTags& t, bool on) { tamb::setTransparent(t, on, true); };
         h.setLampFlags = [](tamb::RecTags& t, int v) { layoutrec::setLampFlags(t, v); };
         h.layoutChanged = [this](bool clear) {

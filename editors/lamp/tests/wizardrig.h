@@ -3,6 +3,7 @@
 // counts its notices, and helpers that press the window's real controls and send the sheet view
 // its mouse, keys and wheel.
 #include "editors/lamp/lampwizardimpl.h"
+#include "editors/lamp/tests/recordaccess.h"
 #include "forms/form.h"
 #include "forms/imgview.h"
 #include "forms/panels.h"
@@ -94,12 +95,7 @@ struct Rig {
     LampWizard::Host host()
     {
         LampWizard::Host h;
-        h.records = [this]() -> std::vector<tamb::LayoutRecord>& { return records; };
-        h.currentGroup = [this] { return group; };
-        h.image = [](const tamb::RecTags& t, int slot) { return tamb::image(t, slot); };
-        h.setImage = [](tamb::RecTags& t, int slot, const QImage& p) { tamb::setImage(t, slot, p, true); };
-        h.lampSlots = [](const tamb::RecTags& t, int n) { return t.lampSlots(n); };
-        h.setLampSlots = [](tamb::RecTags& t, const std::vector<int>& s) { t.setLampSlots(s); };
+        lamptest::recordAccess(h, records, group);
         h.setTransparent = [this](tamb::RecTags& t, bool on) {
             transparentCalls.push_back(on);
             tamb::setTransparent(t, on, true);
