@@ -3,6 +3,7 @@
 #include "forms/form.h"
 #include "render/recimages.h"
 #include "ui/designer/conversions.h"
+#include "ui/tests/designfixture.h"
 #include "ui/tests/propertiesfixture.h"
 
 #include <QMenu>
@@ -98,24 +99,8 @@ QImage halfPicture(int w, int h, QRgb c)
     return i;
 }
 
-struct ConvWindow : PropsWindow {
-    explicit ConvWindow(const std::vector<tamb::RecTags>& records, int width = 400, int height = 300)
-        : PropsWindow(propstest::layoutWith(records, width, height))
-    {
-        w().layoutEdited = false;
-        cab().selection.clear();
-        cab().picked = false;
-    }
-    std::size_t count() { return cab().layout.records.size(); }
-    tamb::RecTags at(std::size_t i)
-    {
-        tamb::RecTags t;
-        EXPECT_TRUE(cab().layout.records.at(i).decode(t)) << i;
-        return t;
-    }
-    tamb::Bytes bytes(std::size_t i) { return cab().layout.records.at(i).props.toBytes(); }
-    void select(std::vector<int> s) { cab().setSelection(std::move(s)); }
-};
+// The design window of the other design tests: records, bytes and the selection.
+using ConvWindow = designtest::DesignWindow;
 
 } // namespace
 
