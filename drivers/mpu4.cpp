@@ -238,6 +238,8 @@ void MPU4_20::resetPia(Z20Pia6821& p)
 
 void MPU4_20::reset()
 {
+    // What is not set here keeps counting from where the owed cycles leave it.
+    settleQuiet();
     quietCycles_ = 0;
     piaIrq = 0;
     addrMask = romMask(romSize);
@@ -328,6 +330,7 @@ void MPU4_20::reset()
 }
 
 // Every access of the processor is reported to the process-wide bus watch after it is decoded.
+// Reads of the plain pages bypass this while no one watches reads (selectReadPages).
 uint8_t MPU4_20::read(uint16_t address)
 {
     const uint8_t v = readMemory(address);
@@ -338,7 +341,53 @@ uint8_t MPU4_20::read(uint16_t address)
 void MPU4_20::write(uint16_t address, uint8_t value)
 {
     writeMemory(address, value);
+    // A write to a paging latch moves the ROM bank under the read pages: the rest of the
+    // instruction already reads the new bank.
+    if (static_cast<int32_t>(page) != mappedPage && readPages) [[unlikely]]
+        mapReadPages();
     vorn::busWatchWrite(0, 1, address, value, pc);
+}
+
+void MPU4_20::mapReadPages()
+{
+    mappedMemory = memory.data();
+    mappedExt = ext;
+    mappedMask = addrMask;
+    mappedVideoMode = videoMode;
+    mappedPage = page;
+    readPageTable.fill(nullptr);
+    const uint64_t size = memory.size();
+    for (uint32_t n = 0; n < 0x100; ++n) {
+        const uint32_t at = n << 8;
+        uint32_t offset = at;
+        if (at >= kRamSize) {
+            // As readMemory decodes: an expansion sees everything above RAM, and the I/O block
+            // has side effects.
+            if (ext || at < 0x1000)
+                continue;
+            if (videoMode == 1 && at >= 0x4000 && at < 0xC000)
+                offset = kVram + at - 0x4000u;
+            else
+                // The mask keeps at least the low 16 bits, so a page stays in one piece.
+                offset = ((uint32_t{page} << 16) + at) & addrMask;
+        }
+        if (uint64_t{offset} + 0x100 <= size)
+            readPageTable[n] = memory.data() + offset;
+    }
+}
+
+void MPU4_20::selectReadPages()
+{
+    if (vorn::busWatch.readWatch[0] != 0) [[unlikely]] {
+        readPages = nullptr;
+        return;
+    }
+    // The bank, the ROM mask, the video mode and an expansion can change between steps (a state
+    // load, the debugger, the driver's set-up).
+    if (mappedPage != static_cast<int32_t>(page) || mappedMemory != memory.data() || mappedMask != addrMask ||
+        mappedExt != ext || mappedVideoMode != videoMode) [[unlikely]]
+        mapReadPages();
+    readPages = readPageTable.data();
 }
 
 uint8_t MPU4_20::readMemory(uint16_t address)
@@ -485,14 +534,24 @@ int32_t MPU4_20::step()
     // Inside a quiet stretch none of the periodic work below is due.
     if (quietCycles_ <= 0)
         pollPeriodic();
+    selectReadPages();
 
     const int32_t cycles = irqCarry + execute();
     irqCarry = 0;
-    if (cycles < quietCycles_ && !quietBroken(cycles)) {
-        quietCycles_ -= cycles;
-        countQuiet(cycles);
+    if (owedCycles_ + cycles < quietCycles_ && !quietBroken(cycles)) {
+        // Owed, and counted all at once when the stretch ends or someone looks. The coin
+        // mechanism is the machine's and the driver's total is the host's: both stay current.
+        owedCycles_ += cycles;
+        if (coinMech && coinMech->timer > 0) {
+            coinMech->timer -= cycles;
+            if (coinMech->timer <= 0 && coinMech->countdown > 0)
+                coinMech->tick();
+        }
+        if (sys)
+            *sys += static_cast<uint32_t>(cycles);
         return cycles;
     }
+    settleQuiet();
     quietCycles_ = 0;
     stepDevices(cycles);
     planQuiet();
@@ -684,9 +743,11 @@ bool MPU4_20::quietBroken(int32_t cycles) const
     // Whatever the host, its sound mixing or a link may start between two steps without an I/O
     // access: a voice that ends hands the OKI its next phrase and moves its NAR line.
     // The video board's link raises the ACIA's interrupt, or ends its hold, from outside.
+    // The NAR timer has not yet counted the owed cycles.
     return ay.levelStale() || duart.s.flags != 0 || datapak.timer != 0 || dataPort.rxTimer != 0 ||
            dataPort.txTimer != 0 || pia9.cb1 != (oki.nar != 0) ||
-           (oki.narTimer > 0 && oki.narTimer <= cycles) || (videoMode == 1 && ((acia.sr & 0x80) || ctsFlag));
+           (oki.narTimer > 0 && oki.narTimer - owedCycles_ <= cycles) ||
+           (videoMode == 1 && ((acia.sr & 0x80) || ctsFlag));
 }
 
 void MPU4_20::planQuiet()
@@ -701,8 +762,10 @@ void MPU4_20::planQuiet()
     // Each bound is the first instruction length that would make the step do more than count.
     int64_t q = std::min({int64_t{tOki}, int64_t{tMeter}, int64_t{kHopperTick} - tHopper, int64_t{tReel},
                           int64_t{t50}, int64_t{sndTickLeft}});
+    // The lamp timer does nothing when it runs out, but it stops there: a stretch that ran past
+    // it would count it on.
     for (const int32_t armed :
-         {alpha.recTimer, prizeTimer, strobe.countdown, ic7Timer, hop11Timer, oki.narTimer})
+         {alpha.recTimer, prizeTimer, strobe.countdown, lampTimer, ic7Timer, hop11Timer, oki.narTimer})
         if (armed > 0)
             q = std::min<int64_t>(q, armed);
     if (!(ptm.t[0].cr & 0x01)) {
@@ -733,9 +796,17 @@ void MPU4_20::planQuiet()
     quietCycles_ = static_cast<int32_t>(std::clamp<int64_t>(q, 0, INT32_MAX));
 }
 
+void MPU4_20::payOwedCycles()
+{
+    const int32_t owed = owedCycles_;
+    owedCycles_ = 0;
+    quietCycles_ -= owed;
+    countQuiet(owed);
+}
+
 void MPU4_20::countQuiet(int32_t cycles)
 {
-    // The full step's work for an instruction in which nothing falls due: only counting.
+    // The full step's work for instructions in which nothing falls due: only counting.
     countPeriodic(cycles);
     if (alpha.recTimer > 0)
         alpha.recTimer -= cycles;
@@ -759,18 +830,11 @@ void MPU4_20::countQuiet(int32_t cycles)
         ay.envCount += add;
     for (Z20Ay8913::Chan& c : ay.ch)
         c.counter += add;
-    if (coinMech && coinMech->timer > 0) {
-        coinMech->timer -= cycles;
-        if (coinMech->timer <= 0 && coinMech->countdown > 0)
-            coinMech->tick();
-    }
     sndFrameCycles += cycles;
     sndTickLeft -= cycles;
     now += static_cast<uint32_t>(cycles);
     cycles64 += static_cast<uint64_t>(cycles);
     reels.now = now;
-    if (sys)
-        *sys += static_cast<uint32_t>(cycles);
 }
 
 bool MPU4_20::ptmBulk(int32_t cycles)
@@ -853,6 +917,7 @@ void MPU4_20::setSampleRate(int32_t rate)
 {
     if (rate <= 0)
         return;
+    settleQuiet();
     sndBuf.setClockedRate(rate, kClock);
     for (Z20BlipSynth& s : synth) {
         s.buf = &sndBuf;

@@ -153,7 +153,21 @@ public:
     void reset();
     int32_t step();
     // The mains has gone: the AC sense keeps its level through the next step.
-    void holdMainsSense() { t50 = kMainsHalfPeriod; }
+    void holdMainsSense()
+    {
+        settleQuiet();
+        t50 = kMainsHalfPeriod;
+    }
+    // Applies the cycles the current quiet stretch still owes to the counters it defers (the
+    // board's periodic timers, the system PTM, the AY's counters, `now` and `cycles64`), so that
+    // they read as after a full step each. The board calls it before every I/O access, a reset
+    // and a full step; whoever reads those counters between steps calls it first (the state
+    // visits do). Changes nothing a program can see.
+    void settleQuiet()
+    {
+        if (owedCycles_ != 0)
+            payOwedCycles();
+    }
 
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
@@ -322,6 +336,21 @@ public:
     ZSTATE_NOT_SAVED Mpu4FrameStats frameStats;
     // Cycles of the current quiet stretch; 0 outside one. An I/O access, a reset and a load end it.
     ZSTATE_RESET int32_t quietCycles_ = 0;
+    // Cycles run inside the stretch and not yet counted (settleQuiet counts them): taken out of
+    // quietCycles_ once they are.
+    ZSTATE_RESET int32_t owedCycles_ = 0;
+    // The processor's plain read pages over memory: RAM, and above the I/O block the ROM bank of
+    // `page` (or the video RAM in video mode 1); I/O never, nor anything above RAM while an
+    // expansion sees the accesses. Mapped again whenever what they were mapped for changes, and
+    // withdrawn while reads are watched.
+    ZSTATE_NOT_SAVED std::array<const uint8_t*, 256> readPageTable{};
+    ZSTATE_NOT_SAVED const uint8_t* mappedMemory = nullptr;
+    ZSTATE_NOT_SAVED MPU4BusExt* mappedExt = nullptr;
+    ZSTATE_NOT_SAVED uint32_t mappedMask = 0;
+    ZSTATE_NOT_SAVED int32_t mappedVideoMode = -1;
+    ZSTATE_NOT_SAVED int32_t mappedPage = -1;
+    // Maps the read pages for the board as it stands now; the next step selects them.
+    void mapReadPages();
 
     Mpu4Inputs ownInputs;
     ZSTATE_WIRED uint8_t* switches = ownInputs.switches.data();
@@ -349,11 +378,17 @@ private:
     void countPeriodic(int32_t cycles);
     void stepDevices(int32_t cycles);
     // A quiet stretch: the cycles in which nothing but counting can happen in the devices the
-    // step drives, worked out after a full step; countQuiet does that counting for one
-    // instruction of `cycles`, and quietBroken tells whether something outside the processor
-    // started work that such an instruction would have to do.
+    // step drives, worked out after a full step. Its instructions only add their cycles to
+    // owedCycles_; countQuiet does the counting for any number of them in one go (nothing in a
+    // stretch reaches the end of a count, so one sum counts as the instructions one by one), and
+    // payOwedCycles hands it what is owed. quietBroken tells whether something outside the
+    // processor started work that an instruction of the stretch would have to do.
     void planQuiet();
     void countQuiet(int32_t cycles);
+    void payOwedCycles();
+    // Hands the processor the read pages, mapped afresh when the board moved under them, or none
+    // while the bus watch looks at reads.
+    void selectReadPages();
     bool quietBroken(int32_t cycles) const;
     // Counts PTM IC2 over a whole instruction when no timer can reach its end in it.
     bool ptmBulk(int32_t cycles);

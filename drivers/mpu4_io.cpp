@@ -126,7 +126,9 @@ void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
 
 uint8_t MPU4_20::readIo(uint16_t address)
 {
-    // A device read may clear a flag or start a timer: the quiet stretch ends.
+    // A device read may clear a flag or start a timer, and reads counters: the quiet stretch
+    // ends, counted up to this instruction.
+    settleQuiet();
     quietCycles_ = 0;
     const int pageNo = (address >> 4) & 0xFF;
     switch (pageNo) {
@@ -179,6 +181,7 @@ uint8_t MPU4_20::readIo(uint16_t address)
 
 void MPU4_20::writeIo(uint16_t address, uint8_t value)
 {
+    settleQuiet();
     quietCycles_ = 0;
     const int pageNo = (address >> 4) & 0xFF;
     switch (pageNo) {

@@ -304,9 +304,9 @@ std::string MPU4_20::debugStatus() const
         buf, sizeof buf,
         "t=%.2fs PC=%04X page=%d reel %d hopper %d led %d ext %d snd %d lvd %d proto %d strobe %d en %d "
         "ic7 %02X irqs %d pia %05X ptm %02X/%02X reels %d %d %d %d",
-        static_cast<double>(cycles64) / kClock, pc & 0xFFFF, page, reelType, hopperType, ledType,
-        extenderType, soundType, lvdType, protocol, strobe.bits, strobe.enable, ic7Last, irqs, piaIrq,
-        ptm.status & 0xFF, ptm2.status & 0xFF, reels.r[0].pos, reels.r[1].pos, reels.r[2].pos,
-        reels.r[3].pos);
+        static_cast<double>(cycles64 + static_cast<uint64_t>(owedCycles_)) / kClock, pc & 0xFFFF, page,
+        reelType, hopperType, ledType, extenderType, soundType, lvdType, protocol, strobe.bits, strobe.enable,
+        ic7Last, irqs, piaIrq, ptm.status & 0xFF, ptm2.status & 0xFF, reels.r[0].pos, reels.r[1].pos,
+        reels.r[2].pos, reels.r[3].pos);
     return buf;
 }

@@ -164,6 +164,36 @@ TEST(Mpu4DemoState, WholeMachineRunsTenSecondsAlikeAfterALoad)
     EXPECT_NE(a.save().bytes, s.bytes) << "the machine moved on";
 }
 
+// The board counts a quiet stretch's cycles when the stretch ends. A save inside one holds them
+// counted, byte for byte as a board that counts after every step, and the stretch runs on after it
+// as it would have.
+TEST(Mpu4DemoState, ASaveInsideAQuietStretchHoldsTheCyclesItOwes)
+{
+    DemoStateMachine a;
+    DemoStateMachine b;
+    const auto step = [&a, &b] {
+        a.w.run.step();
+        b.w.run.step();
+        b.d->board.settleQuiet();
+    };
+    a.setSwitch(mpu4demo::kCoinSwitch[0], true);
+    b.setSwitch(mpu4demo::kCoinSwitch[0], true);
+    for (int i = 0; i < 150000; ++i)
+        step();
+    for (int i = 0; i < 1000 && a.d->board.owedCycles_ == 0; ++i)
+        step();
+    ASSERT_GT(a.d->board.owedCycles_, 0);
+    ASSERT_EQ(b.d->board.owedCycles_, 0);
+    EXPECT_EQ(a.save().bytes, b.save().bytes);
+    EXPECT_EQ(a.d->board.owedCycles_, 0) << "counted by the save";
+    EXPECT_GT(a.d->board.quietCycles_, 0) << "the stretch goes on";
+    EXPECT_EQ(a.d->board.quietCycles_, b.d->board.quietCycles_);
+    for (int i = 0; i < 150000; ++i)
+        step();
+    EXPECT_EQ(a.d->Total_cycles, b.d->Total_cycles);
+    EXPECT_EQ(a.save().bytes, b.save().bytes);
+}
+
 TEST(Mpu4DemoState, TheDriverHasItsRowAndItsFieldListIsTheCommittedOne)
 {
     DemoStateMachine m;

@@ -2,6 +2,8 @@
 // programs assembled in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -419,4 +421,131 @@ TEST(Mpu4Rom, DescramblingTableDefaultsToTheIdentity)
     for (size_t i = 0; i < 0x10000; ++i)
         ASSERT_EQ(t2[i], static_cast<uint8_t>(t1[i] ^ 0xFF)) << i;
     EXPECT_EQ(t2[0x10000], image[0x10000]); // only the first 64 KiB
+}
+
+// The processor reads RAM and ROM through plain pages: each mapped page must read what the board's
+// decode reads, in every bank and configuration, and I/O must stay on the decode.
+TEST(Mpu4Memory, ReadPagesReadWhatTheDecodeReads)
+{
+    struct Case {
+        const char* name;
+        uint32_t romSize;
+        uint8_t page;
+        int32_t videoMode;
+        bool expansion;
+    };
+    const Case cases[] = {
+        {"one bank", 0x10000, 0, 0, false},        {"bank 5 of eight", 0x80000, 5, 0, false},
+        {"bank 2 of three", 0x30000, 2, 0, false}, {"odd size, bank 1", 0x18000, 1, 0, false},
+        {"video RAM", 0x20000, 1, 1, false},       {"expansion", 0x20000, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = std::make_unique<MPU4_20>();
+        std::vector<uint8_t> rom(c.romSize);
+        for (size_t i = 0; i < rom.size(); ++i)
+            rom[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
+        b->loadRomImages({rom});
+        b->reset();
+        for (uint32_t i = 0; i < MPU4_20::kRamSize; ++i)
+            b->memory[i] = static_cast<uint8_t>(i ^ 0x5A);
+        for (uint32_t i = 0; i < 0x8000; ++i)
+            b->memory[MPU4_20::kVram + i] = static_cast<uint8_t>(i * 3);
+        TestExt ext;
+        b->ext = c.expansion ? &ext : nullptr;
+        b->page = c.page;
+        b->videoMode = c.videoMode;
+        b->mapReadPages();
+        int mapped = 0;
+        for (uint32_t a = 0; a < 0x10000; ++a) {
+            const uint8_t* page = b->readPageTable[a >> 8];
+            if (a >= MPU4_20::kRamSize && a < 0x1000)
+                ASSERT_EQ(page, nullptr) << std::hex << a;
+            if (!page)
+                continue;
+            ++mapped;
+            ASSERT_EQ(page[a & 0xFF], b->readMemory(static_cast<uint16_t>(a))) << std::hex << a;
+        }
+        EXPECT_EQ(mapped, c.expansion ? 0x800 : 0x10000 - 0x800) << "all of RAM and ROM, or RAM alone";
+    }
+}
+
+// A program reading ROM, the video RAM and an expansion's address: whatever moves the map between
+// steps (the debugger's bank register, the video mode, an expansion fitted) shows at once.
+TEST(Mpu4Memory, ReadPagesFollowTheBoardBetweenSteps)
+{
+    const std::vector<uint8_t> code = assembleImage(R"(
+        org $C000
+start   lds #$07F0
+loop    lda $2000
+        sta $10
+        lda $3000
+        sta $11
+        lda $5000
+        sta $12
+        bra loop
+        org $FFFE
+        fdb start
+)",
+                                                    0xC000, 0x4000);
+    std::vector<uint8_t> rom(0x20000, 0);
+    for (uint32_t bank = 0; bank < 2; ++bank) {
+        std::copy(code.begin(), code.end(), rom.begin() + bank * 0x10000 + 0xC000);
+        rom[bank * 0x10000 + 0x2000] = static_cast<uint8_t>(0xB0 + bank);
+        rom[bank * 0x10000 + 0x3000] = 0x30;
+        rom[bank * 0x10000 + 0x5000] = 0x50;
+    }
+    auto b = std::make_unique<MPU4_20>();
+    uint32_t total = 0;
+    b->wire(&total);
+    b->loadRomImages({rom});
+    b->reset();
+    b->memory[MPU4_20::kVram + 0x1000] = 0x5A;
+    TestExt ext;
+    const auto run = [&b] {
+        for (int i = 0; i < 40; ++i)
+            b->step();
+        return std::array<int, 3>{b->memory[0x10], b->memory[0x11], b->memory[0x12]};
+    };
+    EXPECT_EQ(run(), (std::array<int, 3>{0xB0, 0x30, 0x50}));
+    b->page = 1;
+    EXPECT_EQ(run(), (std::array<int, 3>{0xB1, 0x30, 0x50}));
+    b->videoMode = 1;
+    EXPECT_EQ(run(), (std::array<int, 3>{0xB1, 0x30, 0x5A}));
+    b->videoMode = 0;
+    b->ext = &ext;
+    EXPECT_EQ(run(), (std::array<int, 3>{0xB1, 0x80, 0x50}));
+    b->ext = nullptr;
+    b->page = 0;
+    EXPECT_EQ(run(), (std::array<int, 3>{0xB0, 0x30, 0x50}));
+}
+
+// Reads take the plain pages while no one watches; a watch armed between steps sees the very next
+// instruction's reads, and the pages come back once it is disarmed.
+TEST(Mpu4Memory, BusWatchArmedWhileRunningSeesTheNextReads)
+{
+    static std::vector<uint32_t> seen;
+    seen.clear();
+    Rig rig(R"(
+        org $8000
+start   lds #$07F0
+loop    lda $0123
+        bra loop
+        org $FFFE
+        fdb start
+)");
+    rig.run(100);
+    ASSERT_NE(rig.b->readPages, nullptr) << "the pages are in use";
+    const BusWatch saved = vorn::busWatch;
+    vorn::busWatch.readWatch = {1, 0};
+    vorn::busWatch.callback = [](int, bool write, int, uint32_t address, uint32_t, uint32_t, bool) {
+        if (!write)
+            seen.push_back(address);
+    };
+    rig.run(40);
+    vorn::busWatch = saved;
+    EXPECT_NE(std::count(seen.begin(), seen.end(), 0x0123u), 0) << "the RAM read";
+    EXPECT_NE(std::count(seen.begin(), seen.end(), 0x8004u), 0) << "the opcode fetch from ROM";
+    rig.b->step();
+    EXPECT_EQ(rig.b->readPages, rig.b->readPageTable.data());
 }

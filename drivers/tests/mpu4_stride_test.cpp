@@ -78,6 +78,8 @@ TEST(Mpu4Stride, AyMatchesCycleByCycleStepping)
         int changes = 0;
         while (done < 200000) {
             const int32_t n = rig.b->step();
+            // A quiet stretch owes its cycles until someone looks: they are counted first.
+            rig.b->settleQuiet();
             for (int32_t i = 0; i < n; ++i)
                 changes += ref.step() ? 1 : 0;
             done += static_cast<uint64_t>(n);
@@ -131,6 +133,7 @@ TEST(Mpu4Stride, SystemTimerMatchesCycleByCycleCounting)
         std::array<int32_t, 3> last{};
         while (done < 100000) {
             const int32_t n = rig.b->step();
+            rig.b->settleQuiet();
             for (int32_t i = 0; i < n; ++i)
                 ref.clock(1);
             done += static_cast<uint64_t>(n);
@@ -229,6 +232,7 @@ TEST(Mpu4Stride, QuietStretchesEndWhereTheFullStepEnds)
         }
     }
     EXPECT_GT(quietSteps, 1000) << "the stretches were taken";
+    quiet.settleQuiet();
     EXPECT_GT(quiet.memory[0x10], 0) << "the timer interrupted";
     EXPECT_EQ(quiet.memory, full.memory);
     EXPECT_EQ(rigs[0].total, rigs[1].total);
@@ -263,4 +267,64 @@ TEST(Mpu4Stride, QuietStretchesEndWhereTheFullStepEnds)
                                        int64_t(b.cycles64)};
     };
     EXPECT_EQ(counters(quiet), counters(full));
+}
+
+// A quiet stretch counts its cycles only when it ends: a timer read through the bus in the middle
+// of the program's work reads every cycle run before it, as on a board that steps in full.
+TEST(Mpu4Stride, TimerReadsThroughTheBusCountEveryCycleBeforeThem)
+{
+    const asm6809::Result r = asm6809::assemble(R"(
+        org $8000
+start   lds #$07F0
+        lda #$01
+        sta $0901
+        ldd #$FFFF
+        std $0902
+        lda #$82
+        sta $0900
+outer   ldx #$0100
+next    mul
+        pshs a,b,x,y,u
+        puls a,b,x,y,u
+        mul
+        ldd $0902
+        std ,x++
+        cmpx #$0200
+        bne next
+        bra outer
+        org $FFFE
+        fdb start
+)");
+    ASSERT_TRUE(r.ok());
+    SilentExpansion none;
+    std::array<StrideRig, 2> rigs;
+    rigs[1].b->ext = &none;
+    for (StrideRig& rig : rigs) {
+        rig.b->loadRomImages({r.image(0x8000, 0x8000)});
+        rig.b->reset();
+        // The AY's longest periods, so that a stretch spans the loop up to the timer read.
+        for (const auto& [reg, v] : std::vector<std::pair<int, uint8_t>>{
+                 {0, 0xFF}, {1, 0x0F}, {2, 0xFF}, {3, 0x0F}, {4, 0xFF}, {5, 0x0F}, {6, 0x1F}})
+            rig.b->ay.writeRegister(reg, v);
+    }
+    MPU4_20& quiet = *rigs[0].b;
+    MPU4_20& full = *rigs[1].b;
+    int owing = 0;
+    for (uint64_t done = 0; done < 100000;) {
+        const int32_t n = quiet.step();
+        ASSERT_EQ(full.step(), n);
+        owing += quiet.owedCycles_ > 0 ? 1 : 0;
+        done += static_cast<uint64_t>(n);
+    }
+    EXPECT_GT(owing, 1000) << "the stretches owed cycles";
+    const auto readsOf = [](const MPU4_20& b) {
+        std::vector<uint16_t> reads;
+        for (size_t a = 0x100; a < 0x200; a += 2)
+            reads.push_back(static_cast<uint16_t>((b.memory[a] << 8) | b.memory[a + 1]));
+        return reads;
+    };
+    const std::vector<uint16_t> reads = readsOf(quiet);
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), reads.front()), 1) << "the timer moved";
+    EXPECT_EQ(reads, readsOf(full));
+    EXPECT_TRUE(quiet.memory == full.memory);
 }

@@ -118,6 +118,45 @@ void m1aAfterLoad(TSystem& driver)
     d.board.readPages = nullptr;
 }
 
+// An MPU4 board counts a quiet stretch's cycles when the stretch ends: a visit sees them counted.
+// A load maps the processor's read pages again for the loaded bank.
+void mpu4Settle(MPU4_20& board)
+{
+    board.settleQuiet();
+}
+void mpu4BeforeVisit(TSystem& driver)
+{
+    mpu4Settle(static_cast<TMPU4_20&>(driver).board);
+}
+void mpu4AfterLoad(TSystem& driver)
+{
+    static_cast<TMPU4_20&>(driver).board.mapReadPages();
+}
+void mpu4DealemBeforeVisit(TSystem& driver)
+{
+    mpu4Settle(static_cast<TMPU4DEALEM&>(driver).board);
+}
+void mpu4DealemAfterLoad(TSystem& driver)
+{
+    static_cast<TMPU4DEALEM&>(driver).board.mapReadPages();
+}
+void mpu4VidBeforeVisit(TSystem& driver)
+{
+    mpu4Settle(static_cast<TMPU4VID&>(driver).master);
+}
+void mpu4VidAfterLoad(TSystem& driver)
+{
+    static_cast<TMPU4VID&>(driver).master.mapReadPages();
+}
+void mpu4PlasmaBeforeVisit(TSystem& driver)
+{
+    mpu4Settle(static_cast<TMPU4PLASMA&>(driver).master);
+}
+void mpu4PlasmaAfterLoad(TSystem& driver)
+{
+    static_cast<TMPU4PLASMA&>(driver).master.mapReadPages();
+}
+
 // The GUAB picture is painted from the loaded video memory and palette, not saved itself.
 void guabAfterLoad(TSystem& driver)
 {
@@ -164,7 +203,7 @@ const PortableDriverRow kRows[] = {
     {typeid(TMPU1), "TMPU1", &visitGenerated<TMPU1>},
     {typeid(TMPU3), "TMPU3", &visitGenerated<TMPU3>},
     {typeid(TSCORPION1_20), "TSCORPION1_20", &visitGenerated<TSCORPION1_20>, &scorpion1AfterLoad},
-    {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>},
+    {typeid(TMPU4_20), "TMPU4_20", &visitGenerated<TMPU4_20>, &mpu4AfterLoad, &mpu4BeforeVisit},
     {typeid(TELECTRO20), "TELECTRO20", &visitGenerated<TELECTRO20>},
     {typeid(TMPU5), "TMPU5", &visitGenerated<TMPU5>},
     {typeid(TPluto5), "TPluto5", &visitGenerated<TPluto5>},
@@ -195,11 +234,13 @@ const PortableDriverRow kRows[] = {
     {typeid(TIMPACT), "TIMPACT", &visitGenerated<TIMPACT>},
     // The IMPACT board with its video board.
     {typeid(TIMPACTV), "TIMPACTV", &visitGenerated<TIMPACTV>, &impactVideoAfterLoad},
-    {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>},
+    {typeid(TMPU4VID), "TMPU4VID", &visitGenerated<TMPU4VID>, &mpu4VidAfterLoad, &mpu4VidBeforeVisit},
     // The MPU4 machine with the Dealem video extension.
-    {typeid(TMPU4DEALEM), "TMPU4DEALEM", &visitGenerated<TMPU4DEALEM>},
+    {typeid(TMPU4DEALEM), "TMPU4DEALEM", &visitGenerated<TMPU4DEALEM>, &mpu4DealemAfterLoad,
+     &mpu4DealemBeforeVisit},
     // The MPU4 board beside the plasma board's 68000.
-    {typeid(TMPU4PLASMA), "TMPU4PLASMA", &visitGenerated<TMPU4PLASMA>},
+    {typeid(TMPU4PLASMA), "TMPU4PLASMA", &visitGenerated<TMPU4PLASMA>, &mpu4PlasmaAfterLoad,
+     &mpu4PlasmaBeforeVisit},
     {typeid(TGUAB), "TGUAB", &visitGenerated<TGUAB>, &guabAfterLoad},
     {typeid(TSYS5), "TSYS5", &visitGenerated<TSYS5>},
     {typeid(TSYS5V), "TSYS5V", &visitGenerated<TSYS5V>, &sys5VideoAfterLoad},
@@ -247,6 +288,8 @@ bool visitDriver(SnapshotArchive& ar, TSystem& driver, std::span<const PortableD
     const PortableDriverRow* r = findRow(driver, rows);
     if (!r)
         return false;
+    if (r->beforeVisit)
+        r->beforeVisit(driver);
     ar.pushName("board");
     r->visit(ar, driver);
     ar.popName();

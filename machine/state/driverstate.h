@@ -17,6 +17,9 @@ struct PortableDriverRow {
     // Rebuilds what the driver derives from its saved state (caches, clamps), after a load that
     // succeeded; null when nothing is derived.
     void (*afterLoad)(TSystem& driver) = nullptr;
+    // Brings the driver's state up to date before any visit (work a board defers between its
+    // steps); null when a driver defers none.
+    void (*beforeVisit)(TSystem& driver) = nullptr;
 };
 
 // The rows of every driver class whose visitor covers all of its state.
@@ -27,7 +30,8 @@ const char* portableBoardName(const TSystem& driver, std::span<const PortableDri
 const char* portableBoardName(const TSystem& driver);
 
 // Visits the driver under "board" when its exact type has a row and answers true; else visits
-// nothing, latches nothing and answers false. A load that succeeded runs the row's afterLoad.
+// nothing, latches nothing and answers false. The row's beforeVisit runs first; a load that
+// succeeded runs the row's afterLoad.
 bool visitDriver(SnapshotArchive& ar, TSystem& driver, std::span<const PortableDriverRow> rows);
 bool visitDriver(SnapshotArchive& ar, TSystem& driver);
 

@@ -277,6 +277,8 @@ void snapshotVisit(SnapshotArchive& ar, MPU4_20& o)
     ar.field("unmappedWrites", o.unmappedWrites);
     if (ar.mode == SnapshotArchive::Load && !ar.failed)
         o.quietCycles_ = {};
+    if (ar.mode == SnapshotArchive::Load && !ar.failed)
+        o.owedCycles_ = {};
     ar.pushName("ownInputs");
     ar.visit(o.ownInputs);
     ar.popName();
