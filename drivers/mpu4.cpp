@@ -239,8 +239,7 @@ void MPU4_20::resetPia(Z20Pia6821& p)
 void MPU4_20::reset()
 {
     // What is not set here keeps counting from where the owed cycles leave it.
-    settleQuiet();
-    quietCycles_ = 0;
+    endQuiet();
     piaIrq = 0;
     addrMask = romMask(romSize);
     if (pageCfg == 0) {
@@ -539,23 +538,46 @@ int32_t MPU4_20::step()
     const int32_t cycles = irqCarry + execute();
     irqCarry = 0;
     if (owedCycles_ + cycles < quietCycles_ && !quietBroken(cycles)) {
-        // Owed, and counted all at once when the stretch ends or someone looks. The coin
-        // mechanism is the machine's and the driver's total is the host's: both stay current.
-        owedCycles_ += cycles;
-        if (coinMech && coinMech->timer > 0) {
-            coinMech->timer -= cycles;
-            if (coinMech->timer <= 0 && coinMech->countdown > 0)
-                coinMech->tick();
-        }
-        if (sys)
-            *sys += static_cast<uint32_t>(cycles);
+        oweQuiet(cycles);
         return cycles;
+    }
+    if (planDue_) {
+        // The full step before left its plan to this instruction, which touched no I/O: the
+        // devices stand as that step left them. An instruction that does touch I/O drops the
+        // plan unmade, and pays for no plan it could not use.
+        planDue_ = false;
+        planQuiet();
+        if (cycles < quietCycles_ && !quietBroken(cycles)) {
+            oweQuiet(cycles);
+            return cycles;
+        }
     }
     settleQuiet();
     quietCycles_ = 0;
     stepDevices(cycles);
-    planQuiet();
+    planDue_ = true;
     return cycles;
+}
+
+void MPU4_20::oweQuiet(int32_t cycles)
+{
+    // Owed, and counted all at once when the stretch ends or someone looks. The coin mechanism is
+    // the machine's and the driver's total is the host's: both stay current.
+    owedCycles_ += cycles;
+    if (coinMech && coinMech->timer > 0) {
+        coinMech->timer -= cycles;
+        if (coinMech->timer <= 0 && coinMech->countdown > 0)
+            coinMech->tick();
+    }
+    if (sys)
+        *sys += static_cast<uint32_t>(cycles);
+}
+
+void MPU4_20::endQuiet()
+{
+    settleQuiet();
+    quietCycles_ = 0;
+    planDue_ = false;
 }
 
 void MPU4_20::pollPeriodic()
@@ -917,14 +939,13 @@ void MPU4_20::setSampleRate(int32_t rate)
 {
     if (rate <= 0)
         return;
-    settleQuiet();
+    endQuiet();
     sndBuf.setClockedRate(rate, kClock);
     for (Z20BlipSynth& s : synth) {
         s.buf = &sndBuf;
         s.lastAmp = 0;
         s.setVolumeUnit(1.0 / 131072.0);
     }
-    quietCycles_ = 0;
     sndTickLeft = kSoundTick;
     sndTicks = 0;
     sndFrameCycles = 0;

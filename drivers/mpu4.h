@@ -339,6 +339,8 @@ public:
     // Cycles run inside the stretch and not yet counted (settleQuiet counts them): taken out of
     // quietCycles_ once they are.
     ZSTATE_RESET int32_t owedCycles_ = 0;
+    // A full step leaves planning the next stretch to the step after it (planQuiet).
+    ZSTATE_RESET bool planDue_ = false;
     // The processor's plain read pages over memory: RAM, and above the I/O block the ROM bank of
     // `page` (or the video RAM in video mode 1); I/O never, nor anything above RAM while an
     // expansion sees the accesses. Mapped again whenever what they were mapped for changes, and
@@ -378,14 +380,17 @@ private:
     void countPeriodic(int32_t cycles);
     void stepDevices(int32_t cycles);
     // A quiet stretch: the cycles in which nothing but counting can happen in the devices the
-    // step drives, worked out after a full step. Its instructions only add their cycles to
-    // owedCycles_; countQuiet does the counting for any number of them in one go (nothing in a
+    // step drives, worked out from the devices as a full step leaves them. Its instructions only add their
+    // cycles to owedCycles_; countQuiet does the counting for any number of them in one go (nothing in a
     // stretch reaches the end of a count, so one sum counts as the instructions one by one), and
     // payOwedCycles hands it what is owed. quietBroken tells whether something outside the
     // processor started work that an instruction of the stretch would have to do.
     void planQuiet();
     void countQuiet(int32_t cycles);
     void payOwedCycles();
+    // An instruction of the stretch, and the end of the stretch with its cycles counted.
+    void oweQuiet(int32_t cycles);
+    void endQuiet();
     // Hands the processor the read pages, mapped afresh when the board moved under them, or none
     // while the bus watch looks at reads.
     void selectReadPages();

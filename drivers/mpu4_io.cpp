@@ -128,8 +128,7 @@ uint8_t MPU4_20::readIo(uint16_t address)
 {
     // A device read may clear a flag or start a timer, and reads counters: the quiet stretch
     // ends, counted up to this instruction.
-    settleQuiet();
-    quietCycles_ = 0;
+    endQuiet();
     const int pageNo = (address >> 4) & 0xFF;
     switch (pageNo) {
     case 0x80:
@@ -181,8 +180,7 @@ uint8_t MPU4_20::readIo(uint16_t address)
 
 void MPU4_20::writeIo(uint16_t address, uint8_t value)
 {
-    settleQuiet();
-    quietCycles_ = 0;
+    endQuiet();
     const int pageNo = (address >> 4) & 0xFF;
     switch (pageNo) {
     case 0x80:

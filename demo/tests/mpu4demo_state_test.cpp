@@ -164,6 +164,33 @@ TEST(Mpu4DemoState, WholeMachineRunsTenSecondsAlikeAfterALoad)
     EXPECT_NE(a.save().bytes, s.bytes) << "the machine moved on";
 }
 
+// An expansion that decodes nothing: the board behaves as without one, but steps every
+// instruction in full and reads everything above RAM through its decode.
+struct NoExpansion final : MPU4BusExt {
+    int32_t read(uint16_t) override { return -1; }
+    bool write(uint16_t, uint8_t) override { return false; }
+    int32_t peek(uint16_t) override { return -1; }
+};
+
+// The demo's ten seconds of play with the board's quiet stretches and read pages, and with every
+// instruction stepped in full through the decode: alike in every saved byte and in the sound.
+TEST(Mpu4DemoState, QuietStretchesAndReadPagesChangeNothingInTenSecondsOfPlay)
+{
+    DemoStateMachine a;
+    DemoStateMachine b;
+    NoExpansion none;
+    b.d->board.ext = &none;
+    for (DemoStateMachine* m : {&a, &b}) {
+        m->setSwitch(mpu4demo::kCoinSwitch[0], true);
+        m->run(MPU4_20::kClock / 10);
+        m->setSwitch(mpu4demo::kCoinSwitch[0], false);
+        demoStateScript(*m, MPU4_20::kClock * 10ull);
+    }
+    EXPECT_EQ(b.d->board.quietCycles_, 0);
+    ASSERT_GT(a.mix.size(), 9000u);
+    expectDemoMachinesAlike(a, b);
+}
+
 // The board counts a quiet stretch's cycles when the stretch ends. A save inside one holds them
 // counted, byte for byte as a board that counts after every step, and the stretch runs on after it
 // as it would have.

@@ -279,6 +279,8 @@ void snapshotVisit(SnapshotArchive& ar, MPU4_20& o)
         o.quietCycles_ = {};
     if (ar.mode == SnapshotArchive::Load && !ar.failed)
         o.owedCycles_ = {};
+    if (ar.mode == SnapshotArchive::Load && !ar.failed)
+        o.planDue_ = {};
     ar.pushName("ownInputs");
     ar.visit(o.ownInputs);
     ar.popName();
