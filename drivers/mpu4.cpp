@@ -339,6 +339,12 @@ uint8_t MPU4_20::read(uint16_t address)
 
 void MPU4_20::write(uint16_t address, uint8_t value)
 {
+    // RAM, most of what the processor writes, without the rest of the decode.
+    if (address < kRamSize) {
+        memory[address] = value;
+        vorn::busWatchWrite(0, 1, address, value, pc);
+        return;
+    }
     writeMemory(address, value);
     // A write to a paging latch moves the ROM bank under the read pages: the rest of the
     // instruction already reads the new bank.
@@ -381,10 +387,10 @@ void MPU4_20::selectReadPages()
         readPages = nullptr;
         return;
     }
-    // The bank, the ROM mask, the video mode and an expansion can change between steps (a state
-    // load, the debugger, the driver's set-up).
-    if (mappedPage != static_cast<int32_t>(page) || mappedMemory != memory.data() || mappedMask != addrMask ||
-        mappedExt != ext || mappedVideoMode != videoMode) [[unlikely]]
+    // The bank, the video mode and an expansion can change between any two steps (a state load,
+    // the debugger, the driver's set-up); step looks at the ROM mask and the memory block.
+    if (mappedPage != static_cast<int32_t>(page) || mappedExt != ext || mappedVideoMode != videoMode)
+        [[unlikely]]
         mapReadPages();
     readPages = readPageTable.data();
 }
@@ -530,9 +536,14 @@ void MPU4_20::setSoundPiaLines()
 
 int32_t MPU4_20::step()
 {
-    // Inside a quiet stretch none of the periodic work below is due.
-    if (quietCycles_ <= 0)
-        pollPeriodic();
+    // Inside a quiet stretch none of the periodic work below is due, and the ROM mask and the
+    // memory block, which only a reset or a new block changes, stay as the pages were mapped.
+    if (quietCycles_ <= 0) {
+        if (periodicDue())
+            pollPeriodic();
+        if (mappedMemory != memory.data() || mappedMask != addrMask) [[unlikely]]
+            mapReadPages();
+    }
     selectReadPages();
 
     const int32_t cycles = irqCarry + execute();
@@ -541,10 +552,15 @@ int32_t MPU4_20::step()
         oweQuiet(cycles);
         return cycles;
     }
+    return stepOutsideStretch(cycles);
+}
+
+int32_t MPU4_20::stepOutsideStretch(int32_t cycles)
+{
     if (planDue_) {
-        // The full step before left its plan to this instruction, which touched no I/O: the
-        // devices stand as that step left them. An instruction that does touch I/O drops the
-        // plan unmade, and pays for no plan it could not use.
+        // A full step or an I/O access left the plan to the end of this instruction: the devices
+        // stand as the full step left them, or as the access left them, and planQuiet refuses
+        // whatever the full step would still have to settle.
         planDue_ = false;
         planQuiet();
         if (cycles < quietCycles_ && !quietBroken(cycles)) {
@@ -578,6 +594,13 @@ void MPU4_20::endQuiet()
     settleQuiet();
     quietCycles_ = 0;
     planDue_ = false;
+}
+
+void MPU4_20::endQuietForIo()
+{
+    settleQuiet();
+    quietCycles_ = 0;
+    planDue_ = true;
 }
 
 void MPU4_20::pollPeriodic()
@@ -780,6 +803,11 @@ void MPU4_20::planQuiet()
     // board's link breaks a stretch when it raises the ACIA's interrupt.
     if (ext || videoMode > 1 || soundType == 4 || !(ptm2.t[0].cr & 0x01) || quietBroken(0) ||
         (ptm.status & 0x80) || (ptm2.status & 0x80) || piaIrq != 0 || duart.interruptPending())
+        return;
+    // What a full step settles first, and only an I/O access can leave unsettled: the IC3 CA1
+    // line and the tone behind the system timer's outputs, and IC4 CB1 behind the data line.
+    if (ic3.ca1 != (ptm.t[1].outSeen ? 1 : 0) || ptm.t[2].outSeen != toneLast ||
+        (protocol != 2 && ic4.cb1 != (dataPort.txLine != 0)))
         return;
     // Each bound is the first instruction length that would make the step do more than count.
     int64_t q = std::min({int64_t{tOki}, int64_t{tMeter}, int64_t{kHopperTick} - tHopper, int64_t{tReel},

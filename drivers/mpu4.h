@@ -376,6 +376,10 @@ private:
     void hopperOutputs(uint8_t pb, uint8_t changed);
     void aux2Hopper(uint8_t p, uint8_t c);
     // The periodic work due before an instruction, and every device's share after it.
+    bool periodicDue() const
+    {
+        return tOki <= 0 || tMeter <= 0 || tHopper >= kHopperTick || tReel <= 0 || t50 <= 0;
+    }
     void pollPeriodic();
     void countPeriodic(int32_t cycles);
     void stepDevices(int32_t cycles);
@@ -388,9 +392,14 @@ private:
     void planQuiet();
     void countQuiet(int32_t cycles);
     void payOwedCycles();
-    // An instruction of the stretch, and the end of the stretch with its cycles counted.
+    // An instruction of the stretch, and the end of the stretch with its cycles counted; after an
+    // I/O access the step then plans a stretch that may start with the accessing instruction.
     void oweQuiet(int32_t cycles);
     void endQuiet();
+    void endQuietForIo();
+    // The rest of a step whose instruction is not one of a stretch: the plan left to it, or the
+    // full step. Out of line, so that the stretch's own path stays short.
+    [[gnu::noinline]] int32_t stepOutsideStretch(int32_t cycles);
     // Hands the processor the read pages, mapped afresh when the board moved under them, or none
     // while the bus watch looks at reads.
     void selectReadPages();

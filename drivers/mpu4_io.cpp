@@ -127,8 +127,9 @@ void MPU4_20::loadPiaInputs(int pageNo, uint16_t address)
 uint8_t MPU4_20::readIo(uint16_t address)
 {
     // A device read may clear a flag or start a timer, and reads counters: the quiet stretch
-    // ends, counted up to this instruction.
-    endQuiet();
+    // ends, counted up to this instruction. The step plans the next one from what the access
+    // left, this instruction included.
+    endQuietForIo();
     const int pageNo = (address >> 4) & 0xFF;
     switch (pageNo) {
     case 0x80:
@@ -180,7 +181,7 @@ uint8_t MPU4_20::readIo(uint16_t address)
 
 void MPU4_20::writeIo(uint16_t address, uint8_t value)
 {
-    endQuiet();
+    endQuietForIo();
     const int pageNo = (address >> 4) & 0xFF;
     switch (pageNo) {
     case 0x80:
