@@ -42,6 +42,12 @@ TMPU4_20* attachToHost(MachineHost& host, std::string& error)
     w.run.minHold = nullptr;
     const int32_t rate = w.run.clockRate;
     w.run.clock = [rate] { return rate; };
+    // The host's step loop calls the board's step itself, without an indirect call each, as
+    // the game loader has it for every MPU4 machine.
+    w.run.batch = [&host, d](uint32_t start, int32_t cycles, int32_t& steps) {
+        steps =
+            host.runSteps(start, cycles > 0 ? static_cast<uint32_t>(cycles) : 0u, [d] { d->board.step(); });
+    };
     host.attachBoard(std::move(driver), std::move(w));
     return d;
 }
