@@ -787,10 +787,11 @@ bool MPU4_20::quietBroken(int32_t cycles) const
 {
     // Whatever the host, its sound mixing or a link may start between two steps without an I/O
     // access: a voice that ends hands the OKI its next phrase and moves its NAR line.
-    // The video board's link raises the ACIA's interrupt, or ends its hold, from outside.
+    // The video board's link raises the ACIA's interrupt, or ends its hold, from outside, and a
+    // PIA request raised from outside is taken after the instruction as by a full step.
     // The NAR timer has not yet counted the owed cycles.
-    return ay.levelStale() || duart.s.flags != 0 || datapak.timer != 0 || dataPort.rxTimer != 0 ||
-           dataPort.txTimer != 0 || pia9.cb1 != (oki.nar != 0) ||
+    return ay.levelStale() || piaIrq != 0 || duart.s.flags != 0 || datapak.timer != 0 ||
+           dataPort.rxTimer != 0 || dataPort.txTimer != 0 || pia9.cb1 != (oki.nar != 0) ||
            (oki.narTimer > 0 && oki.narTimer - owedCycles_ <= cycles) ||
            (videoMode == 1 && ((acia.sr & 0x80) || ctsFlag));
 }
@@ -832,17 +833,8 @@ void MPU4_20::planQuiet()
             q = std::min<int64_t>(q, int64_t{tm.counter & 0xFFFF} + 1);
         }
     }
-    // The AY strides n clocks while every counter stays below its period.
-    constexpr int64_t kTick = 8192;
-    auto ayBound = [](int64_t count, int64_t period) {
-        const int64_t room = period - count - 1;
-        return room < 0 ? int64_t{0} : room / kTick + 1;
-    };
-    q = std::min(q, ayBound(ay.noiseCount, ay.noisePeriod));
-    if (!ay.envHolding)
-        q = std::min(q, ayBound(ay.envCount, ay.envPeriod));
-    for (const Z20Ay8913::Chan& c : ay.ch)
-        q = std::min(q, ayBound(c.counter, c.period));
+    // The AY sets no bound: the stretch's cycles run it as single clocks would, its level changes
+    // going to the sound at their own cycles (countQuiet).
     quietCycles_ = static_cast<int32_t>(std::clamp<int64_t>(q, 0, INT32_MAX));
 }
 
@@ -874,12 +866,14 @@ void MPU4_20::countQuiet(int32_t cycles)
         oki.narTimer -= cycles;
     if (!(ptm.t[0].cr & 0x01))
         ptmCount(cycles);
-    const int32_t add = 8192 * cycles;
-    ay.noiseCount += add;
-    if (!ay.envHolding)
-        ay.envCount += add;
-    for (Z20Ay8913::Chan& c : ay.ch)
-        c.counter += add;
+    // Mostly no AY counter reaches its period in a stretch, and the counters only move.
+    if (!ayBulk(cycles)) {
+        const bool haveBuf = !sndBuf.buf.empty();
+        ay.runAsSteps(cycles, [this, haveBuf](int32_t k) {
+            if (haveBuf)
+                synth[1].update(sndFrameCycles + k, ay.level);
+        });
+    }
     sndFrameCycles += cycles;
     sndTickLeft -= cycles;
     now += static_cast<uint32_t>(cycles);

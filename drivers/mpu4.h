@@ -384,10 +384,11 @@ private:
     void countPeriodic(int32_t cycles);
     void stepDevices(int32_t cycles);
     // A quiet stretch: the cycles in which nothing but counting can happen in the devices the
-    // step drives, worked out from the devices as a full step leaves them. Its instructions only add their
-    // cycles to owedCycles_; countQuiet does the counting for any number of them in one go (nothing in a
-    // stretch reaches the end of a count, so one sum counts as the instructions one by one), and
-    // payOwedCycles hands it what is owed. quietBroken tells whether something outside the
+    // step drives, worked out from the devices as a full step leaves them. Its instructions only
+    // add their cycles to owedCycles_; countQuiet does the counting for any number of them in one
+    // go (no timer of a stretch reaches the end of its count, so one sum counts as the
+    // instructions one by one; the AY, which may cross its periods, runs as single clocks would),
+    // and payOwedCycles hands it what is owed. quietBroken tells whether something outside the
     // processor started work that an instruction of the stretch would have to do.
     void planQuiet();
     void countQuiet(int32_t cycles);

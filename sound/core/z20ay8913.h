@@ -159,6 +159,18 @@ public:
     // this holds.
     bool levelStale() const { return levelStale_; }
 
+    // run, for a board that otherwise clocks the chip with step: the chip is left exactly as
+    // `cycles` calls of step leave it, its run caches forgotten again.
+    template <class F> void runAsSteps(std::int32_t cycles, F&& changed)
+    {
+        if (cycles <= 0)
+            return;
+        run(cycles, changed);
+        quiet_ = 0;
+        silentState_ = 0;
+        levelStale_ = false;
+    }
+
     // Clocks that can pass before the next one at which a tone, noise or envelope counter
     // crosses its period.
     std::int32_t quietClocks() const
